@@ -1,0 +1,29 @@
+# Every third-party library comes from Debian's packages (tools/install-deps.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(Protobuf REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(glm REQUIRED)
+find_package(utf8cpp REQUIRED)
+
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+
+# The Debian Lua modules are linked by file name: their pkg-config files would
+# pull in the reference Lua 5.1 library, whose symbols must not meet LuaJIT's.
+add_library(zq_lua_modules INTERFACE)
+target_link_libraries(zq_lua_modules INTERFACE
+  -l:liblua5.1-lpeg.so -l:liblua5.1-cjson.so -l:liblua5.1-socket.so)
+
+# asio (standalone) and cpp-httplib are header-only.
+add_library(zq_asio INTERFACE)
+target_compile_definitions(zq_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(zq_asio INTERFACE Threads::Threads)
+add_library(zq_httplib INTERFACE)
+target_link_libraries(zq_httplib INTERFACE Threads::Threads)

@@ -1,0 +1,81 @@
+#pragma once
+// Base of everything the engine owns (game objects and components) and the
+// handle type that client code keeps to them. A handle tests false once its
+// object has been destroyed, the way the client's existence tests expect.
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+namespace engine {
+
+// Shared by an object and every handle to it; outlives the object.
+struct Lifetime {
+  bool alive = true;
+};
+
+class Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  // Unique for the life of the process; never reused.
+  std::int64_t GetInstanceID() const noexcept { return id_; }
+  bool IsAlive() const noexcept { return life_->alive; }
+  const std::shared_ptr<Lifetime>& lifetime() const noexcept { return life_; }
+
+ protected:
+  // Called by the engine when the object is really destroyed (at the end of
+  // the frame for Destroy, at once for DestroyImmediate); handles read absent
+  // from then on, even before the memory goes away.
+  void MarkDestroyed() noexcept { life_->alive = false; }
+
+ private:
+  std::int64_t id_;
+  std::shared_ptr<Lifetime> life_;
+};
+
+// A handle to an engine object: copying it allocates nothing (it shares the
+// object's lifetime block) and it reads null once the object is destroyed.
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  Ref(T* p) : ptr_(p) {
+    if (p) life_ = static_cast<const Object*>(p)->lifetime();
+  }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& o) noexcept : ptr_(o.raw()), life_(o.life()) {}
+
+  explicit operator bool() const noexcept { return ptr_ && life_ && life_->alive; }
+  T* get() const noexcept { return *this ? ptr_ : nullptr; }
+  T* operator->() const noexcept { return get(); }
+  T& operator*() const noexcept { return *get(); }
+
+  // The pointer as stored, whether or not the object still lives; only for
+  // identity comparisons and conversions.
+  T* raw() const noexcept { return ptr_; }
+  const std::shared_ptr<Lifetime>& life() const noexcept { return life_; }
+  void reset() noexcept { ptr_ = nullptr; life_.reset(); }
+
+  // A destroyed object compares equal to null, as the engine's test does.
+  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return !a; }
+  template <class U>
+  friend bool operator==(const Ref& a, const Ref<U>& b) noexcept {
+    if (!a || !b) return !a && !b;
+    return static_cast<const void*>(a.ptr_) == static_cast<const void*>(b.raw());
+  }
+
+ private:
+  T* ptr_ = nullptr;
+  std::shared_ptr<Lifetime> life_;
+};
+
+template <class T, class U>
+Ref<T> RefCast(const Ref<U>& r) {
+  return Ref<T>(dynamic_cast<T*>(r.get()));
+}
+
+}  // namespace engine
