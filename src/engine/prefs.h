@@ -1,0 +1,35 @@
+#pragma once
+// Persistent key-value preferences: typed get/set/has/delete of int, float and
+// string, kept in one file in the persistent data folder. Every change is
+// written through at Save (and at the end of each frame by the engine when
+// dirty) with a temporary file and a rename, so a crash never leaves a
+// half-written file.
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+class PlayerPrefs {
+ public:
+  static int GetInt(const std::string& key, int def = 0);
+  static float GetFloat(const std::string& key, float def = 0.0f);
+  static std::string GetString(const std::string& key, const std::string& def = "");
+  static void SetInt(const std::string& key, int value);
+  static void SetFloat(const std::string& key, float value);
+  static void SetString(const std::string& key, const std::string& value);
+  static bool HasKey(const std::string& key);
+  static void DeleteKey(const std::string& key);
+  static void DeleteAll();
+  // Writes the file now when anything changed since the last write.
+  static void Save();
+
+  // Binds the preferences to a file (loading what it holds) and returns
+  // false, with a log line, when an existing file cannot be read. Without a
+  // bind the preferences live in memory only.
+  static bool Open(const std::filesystem::path& file);
+  // Forgets the in-memory state and the bound file (tests).
+  static void Close();
+  static const std::filesystem::path& File();
+};
+
+}  // namespace engine
