@@ -1,0 +1,122 @@
+#include "client/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace client {
+namespace {
+
+bool ParseLong(const std::string& s, long& out) {
+  const char* b = s.data();
+  const char* e = s.data() + s.size();
+  auto [p, ec] = std::from_chars(b, e, out);
+  return ec == std::errc() && p == e;
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+bool ParseScreen(const std::string& s, int& w, int& h) {
+  auto x = s.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  long lw = 0, lh = 0;
+  if (!ParseLong(s.substr(0, x), lw) || !ParseLong(s.substr(x + 1), lh)) return false;
+  if (lw < 1 || lh < 1 || lw > 16384 || lh > 16384) return false;
+  w = static_cast<int>(lw);
+  h = static_cast<int>(lh);
+  return true;
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: client [--data DIR] [--persistent DIR] [--frames N] [--dt S] [--screen WxH] [-- ARGS...]\n"
+         "  --data DIR        data folder (default: data)\n"
+         "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
+         "  --frames N        stop after N frames\n"
+         "  --dt S            fixed frame step in seconds instead of real time\n"
+         "  --screen WxH      screen size in pixels (default 1920x1080)\n"
+         "  -- ARGS           passed on to the game as its own command line\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      o.passthrough.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    if (a == "-h" || a == "--help") {
+      r.help = true;
+      r.message = Usage();
+      return r;
+    }
+    // Both "--opt value" and "--opt=value".
+    std::string name = a, value;
+    bool inline_value = false;
+    if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inline_value = true;
+    }
+    auto need_value = [&](std::string& out) {
+      if (inline_value) {
+        out = value;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
+        name == "--screen") {
+      if (!need_value(v)) {
+        r.message = "client: option " + name + " needs a value";
+        return r;
+      }
+    } else {
+      r.message = "client: unknown option " + a;
+      return r;
+    }
+    if (name == "--data") {
+      if (v.empty()) {
+        r.message = "client: --data needs a folder";
+        return r;
+      }
+      o.data_dir = v;
+    } else if (name == "--persistent") {
+      if (v.empty()) {
+        r.message = "client: --persistent needs a folder";
+        return r;
+      }
+      o.persistent_dir = v;
+    } else if (name == "--frames") {
+      if (!ParseLong(v, o.frames) || o.frames < 0) {
+        r.message = "client: --frames needs a whole number of frames, not '" + v + "'";
+        return r;
+      }
+    } else if (name == "--dt") {
+      if (!ParseDouble(v, o.dt) || o.dt <= 0.0 || o.dt > 10.0) {
+        r.message = "client: --dt needs a frame step in seconds above 0 and at most 10, not '" + v + "'";
+        return r;
+      }
+    } else if (name == "--screen") {
+      if (!ParseScreen(v, o.screen_width, o.screen_height)) {
+        r.message = "client: --screen needs WIDTHxHEIGHT, not '" + v + "'";
+        return r;
+      }
+    }
+  }
+  r.options = o;
+  return r;
+}
+
+}  // namespace client

@@ -1,0 +1,28 @@
+#pragma once
+// Command-line options of the client executable.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace client {
+
+struct Options {
+  std::string data_dir = "data";   // the shipped data folder
+  std::string persistent_dir;      // empty: the platform default
+  long frames = -1;                // stop after this many frames; -1 runs until quit
+  double dt = 0.0;                 // fixed frame step in seconds; 0 steps in real time
+  int screen_width = 1920;
+  int screen_height = 1080;
+  std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
+};
+
+struct ParseResult {
+  std::optional<Options> options;  // empty on error or on --help
+  std::string message;             // the error, or the usage text
+  bool help = false;
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string Usage();
+
+}  // namespace client
