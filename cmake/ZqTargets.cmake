@@ -23,8 +23,11 @@ endfunction()
 # zq_test(LABEL DIR [DEPS ...]): one GoogleTest executable per test folder,
 # each test registered with the ctest label of its subsystem.
 function(zq_test label dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${ex}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
