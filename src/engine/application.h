@@ -1,6 +1,7 @@
 #pragma once
 // Application-wide settings that the engine reads from the device. Here they
 // are settings with defaults, set from the command line or a test.
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -48,6 +49,9 @@ class Application {
   static void Quit(int exit_code = 0);
   static bool quitRequested();
   static int exitCode();
+  // Called once, at the first Quit, with the exit code; the engine's run
+  // loop installs it to stop after the current frame.
+  static void SetQuitHandler(std::function<void(int)> handler);
   // Restores every setting to its default (tests).
   static void ResetForTests();
 };

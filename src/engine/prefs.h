@@ -22,6 +22,10 @@ class PlayerPrefs {
   static void DeleteAll();
   // Writes the file now when anything changed since the last write.
   static void Save();
+  // True when a change has not been written yet.
+  static bool IsDirty();
+  // The end-of-frame autosave: same as Save (writes only when dirty).
+  static void SaveIfDirty();
 
   // Binds the preferences to a file (loading what it holds) and returns
   // false, with a log line, when an existing file cannot be read. Without a

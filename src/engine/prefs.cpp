@@ -1,0 +1,300 @@
+#include "engine/prefs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+#include <variant>
+
+#include "engine/debug.h"
+
+namespace engine {
+namespace {
+
+using Value = std::variant<int, float, std::string>;
+
+// File layout: {"format": 1, "entries": {"key": {"type": "int"|"float"|"string", "value": ...}}}.
+// The type travels with each entry so that a key keeps the type it was last set with.
+constexpr int kFormat = 1;
+
+struct State {
+  std::mutex mu;
+  std::map<std::string, Value, std::less<>> values;
+  std::filesystem::path file;
+  bool dirty = false;
+  bool save_failed = false;  // to log a failing disk once, not every frame
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& p, const char* suffix) {
+  std::filesystem::path out = p;
+  out += suffix;
+  return out;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void SyncDirectory(const std::filesystem::path& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// Writes <file>.tmp, flushes it to the disk and renames it over the file, so
+// that a reader (or the next start after a crash) sees the old or the new
+// content in full, never a mix.
+bool WriteAtomically(const std::filesystem::path& file, const std::string& data, std::string& error) {
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  const auto tmp = WithSuffix(file, ".tmp");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = std::string("cannot create ") + tmp.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  int saved = errno;
+  ::close(fd);
+  if (!ok) {
+    error = std::string("cannot write ") + tmp.string() + ": " + std::strerror(saved);
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
+    error = std::string("cannot replace ") + file.string() + ": " + std::strerror(errno);
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  SyncDirectory(file.parent_path());
+  return true;
+}
+
+std::string Serialise(const State& s) {
+  nlohmann::json entries = nlohmann::json::object();
+  for (const auto& [key, v] : s.values) {
+    nlohmann::json e;
+    if (const int* i = std::get_if<int>(&v)) {
+      e["type"] = "int";
+      e["value"] = *i;
+    } else if (const float* f = std::get_if<float>(&v)) {
+      e["type"] = "float";
+      e["value"] = static_cast<double>(*f);
+    } else {
+      e["type"] = "string";
+      e["value"] = std::get<std::string>(v);
+    }
+    entries[key] = std::move(e);
+  }
+  nlohmann::json doc = {{"format", kFormat}, {"entries", std::move(entries)}};
+  return doc.dump(1);
+}
+
+// Parses the file's text; false (with a reason) when it is not a preferences file.
+bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& out, std::string& error) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    error = "not valid JSON";
+    return false;
+  }
+  if (!doc.is_object() || !doc.contains("entries") || !doc["entries"].is_object()) {
+    error = "no entries object";
+    return false;
+  }
+  for (const auto& [key, e] : doc["entries"].items()) {
+    if (!e.is_object() || !e.contains("type") || !e.contains("value") || !e["type"].is_string()) {
+      error = "malformed entry \"" + key + "\"";
+      return false;
+    }
+    const std::string type = e["type"].get<std::string>();
+    const auto& v = e["value"];
+    if (type == "int" && v.is_number_integer()) {
+      out[key] = static_cast<int>(v.get<std::int64_t>());
+    } else if (type == "float" && v.is_number()) {
+      out[key] = static_cast<float>(v.get<double>());
+    } else if (type == "string" && v.is_string()) {
+      out[key] = v.get<std::string>();
+    } else {
+      error = "entry \"" + key + "\" has a bad type or value";
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class T>
+T GetTyped(const std::string& key, T def) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  auto it = s.values.find(key);
+  if (it == s.values.end()) return def;
+  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  return def;  // stored with another type
+}
+
+template <class T>
+void SetTyped(const std::string& key, T value) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  auto it = s.values.find(key);
+  if (it != s.values.end()) {
+    if (const T* v = std::get_if<T>(&it->second); v && *v == value) return;
+    it->second = std::move(value);
+  } else {
+    s.values.emplace(key, std::move(value));
+  }
+  s.dirty = true;
+}
+
+void SaveLocked(State& s) {
+  if (!s.dirty || s.file.empty()) return;
+  std::string error;
+  if (WriteAtomically(s.file, Serialise(s), error)) {
+    s.dirty = false;
+    s.save_failed = false;
+    return;
+  }
+  // Stays dirty so that the next frame tries again; the log says it once.
+  if (!s.save_failed) Debug::LogError("PlayerPrefs: saving failed, " + error);
+  s.save_failed = true;
+}
+
+}  // namespace
+
+int PlayerPrefs::GetInt(const std::string& key, int def) { return GetTyped<int>(key, def); }
+float PlayerPrefs::GetFloat(const std::string& key, float def) { return GetTyped<float>(key, def); }
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& def) {
+  return GetTyped<std::string>(key, def);
+}
+void PlayerPrefs::SetInt(const std::string& key, int value) { SetTyped<int>(key, value); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) { SetTyped<float>(key, value); }
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+  SetTyped<std::string>(key, value);
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.values.find(key) != s.values.end();
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (s.values.erase(key) > 0) s.dirty = true;
+}
+
+void PlayerPrefs::DeleteAll() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.values.empty()) s.dirty = true;
+  s.values.clear();
+}
+
+void PlayerPrefs::Save() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  SaveLocked(s);
+}
+
+bool PlayerPrefs::IsDirty() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.dirty;
+}
+
+void PlayerPrefs::SaveIfDirty() { Save(); }
+
+bool PlayerPrefs::Open(const std::filesystem::path& file) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.values.clear();
+  s.dirty = false;
+  s.save_failed = false;
+  s.file = file;
+
+  std::error_code ec;
+  // A temporary file left behind means a write was cut short before its
+  // rename: the file itself still holds the last complete save.
+  const auto tmp = WithSuffix(file, ".tmp");
+  if (std::filesystem::exists(tmp, ec)) {
+    Debug::LogWarning("PlayerPrefs: removing an unfinished save " + tmp.string());
+    std::filesystem::remove(tmp, ec);
+  }
+  if (!std::filesystem::exists(file, ec)) return true;  // first start: empty prefs
+
+  std::string text;
+  std::string error;
+  bool ok = false;
+  {
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+      std::ostringstream buf;
+      buf << in.rdbuf();
+      if (in.bad()) {
+        error = "read error";
+      } else {
+        text = buf.str();
+        ok = true;
+      }
+    } else {
+      error = std::string("cannot open: ") + std::strerror(errno);
+    }
+  }
+  std::map<std::string, Value, std::less<>> loaded;
+  if (ok) ok = Parse(text, loaded, error);
+  if (ok) {
+    s.values = std::move(loaded);
+    return true;
+  }
+  // Keep the damaged file for inspection instead of overwriting it with the
+  // next save; the preferences start empty.
+  const auto aside = WithSuffix(file, ".corrupt");
+  std::filesystem::rename(file, aside, ec);
+  Debug::LogError("PlayerPrefs: cannot load " + file.string() + " (" + error + "); " +
+                  (ec ? "starting empty, the file could not be moved aside: " + ec.message()
+                      : "starting empty, kept the old file as " + aside.string()));
+  return false;
+}
+
+void PlayerPrefs::Close() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.values.clear();
+  s.file.clear();
+  s.dirty = false;
+  s.save_failed = false;
+}
+
+const std::filesystem::path& PlayerPrefs::File() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.file;
+}
+
+}  // namespace engine
