@@ -1,0 +1,173 @@
+#include "engine/resources.h"
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "engine/application.h"
+#include "engine/debug.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LoaderEntry {
+  std::string suffix;
+  Resources::Loader load;
+};
+
+struct State {
+  std::vector<LoaderEntry> loaders;
+  std::map<std::string, std::shared_ptr<Asset>> cache;  // by file path
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+const char* const kTextSuffixes[] = {".txt", ".bytes", ".json", ".xml", ".csv", ".lua", ".html", ".yaml", ".md"};
+
+std::optional<std::string> ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return s.str();
+}
+
+std::string LeafName(std::string_view path) {
+  auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::shared_ptr<Asset> LoadSprite(const fs::path& file, const std::string& name) {
+  auto text = ReadFile(file);
+  if (!text) return nullptr;
+  auto j = nlohmann::json::parse(*text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    Debug::LogError("Resources: bad sprite descriptor " + file.string());
+    return nullptr;
+  }
+  auto sprite = std::make_shared<Sprite>(j.value("name", name));
+  try {
+    sprite->texture = j.value("texture", std::string());
+    auto vec = [&](const char* key, auto& out, std::size_t n) {
+      if (!j.contains(key)) return;
+      const auto& a = j[key];
+      if (!a.is_array() || a.size() != n) throw std::runtime_error(std::string("bad ") + key);
+      for (std::size_t i = 0; i < n; ++i) out[static_cast<int>(i)] = a[i].get<float>();
+    };
+    vec("rect", sprite->rect, 4);
+    vec("pivot", sprite->pivot, 2);
+    vec("border", sprite->border, 4);
+    sprite->pixelsPerUnit = j.value("pixelsPerUnit", 100.0f);
+  } catch (const std::exception& e) {
+    Debug::LogError("Resources: bad sprite descriptor " + file.string() + ": " + e.what());
+    return nullptr;
+  }
+  return sprite;
+}
+
+struct Candidate {
+  std::string suffix;
+  std::function<std::shared_ptr<Asset>(const fs::path&, const std::string&)> load;
+};
+
+std::vector<Candidate> Candidates() {
+  std::vector<Candidate> out;
+  for (const auto& l : S().loaders) out.push_back({l.suffix, l.load});
+  out.push_back({".sprite.json", LoadSprite});
+  for (const char* img : {".png", ".jpg"}) {
+    out.push_back({img, [](const fs::path&, const std::string& name) { return std::make_shared<Texture>(name); }});
+  }
+  for (const char* t : kTextSuffixes) {
+    out.push_back({t, [](const fs::path& f, const std::string& name) -> std::shared_ptr<Asset> {
+                     auto text = ReadFile(f);
+                     if (!text) return nullptr;
+                     return std::make_shared<TextAsset>(name, std::move(*text));
+                   }});
+  }
+  return out;
+}
+
+}  // namespace
+
+bool Resources::IsSafePath(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    auto seg = path.substr(start, end - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+fs::path Resources::Root() { return fs::path(Application::dataPath()) / "Resources"; }
+
+std::shared_ptr<Asset> Resources::LoadMatching(std::string_view path,
+                                               const std::function<bool(const Asset&)>& accept) {
+  if (!IsSafePath(path)) {
+    Debug::LogError("Resources: refused path \"" + std::string(path) + "\"");
+    return nullptr;
+  }
+  const fs::path base = Root() / std::string(path);
+  const std::string name = LeafName(path);
+  auto& cache = S().cache;
+  for (const auto& c : Candidates()) {
+    fs::path file = base;
+    file += c.suffix;
+    const std::string key = file.string();
+    std::shared_ptr<Asset> asset;
+    if (auto it = cache.find(key); it != cache.end()) {
+      asset = it->second;
+    } else {
+      std::error_code ec;
+      if (!fs::is_regular_file(file, ec)) continue;
+      asset = c.load(file, name);
+      if (!asset) continue;
+      cache[key] = asset;
+    }
+    if (!accept || accept(*asset)) return asset;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Asset> Resources::Load(std::string_view path) { return LoadMatching(path, nullptr); }
+
+std::optional<std::string> Resources::LoadText(std::string_view path) {
+  auto t = Load<TextAsset>(path);
+  if (!t) return std::nullopt;
+  return t->text();
+}
+
+void Resources::UnloadUnusedAssets() {
+  std::erase_if(S().cache, [](const auto& kv) { return kv.second.use_count() == 1; });
+}
+
+void Resources::ClearCache() { S().cache.clear(); }
+
+void Resources::RegisterLoader(std::string suffix, Loader loader) {
+  auto& loaders = S().loaders;
+  if (!loader) {
+    std::erase_if(loaders, [&](const LoaderEntry& l) { return l.suffix == suffix; });
+    return;
+  }
+  for (auto& l : loaders) {
+    if (l.suffix == suffix) {
+      l.load = std::move(loader);
+      return;
+    }
+  }
+  loaders.push_back({std::move(suffix), std::move(loader)});
+}
+
+}  // namespace engine
