@@ -8,6 +8,10 @@
 
 namespace engine {
 
+class GameObject;
+class Transform;
+class Template;
+
 // Shared by an object and every handle to it; outlives the object.
 struct Lifetime {
   bool alive = true;
@@ -24,6 +28,21 @@ class Object {
   std::int64_t GetInstanceID() const noexcept { return id_; }
   bool IsAlive() const noexcept { return life_->alive; }
   const std::shared_ptr<Lifetime>& lifetime() const noexcept { return life_; }
+
+  // Destroys a game object (with its children and components) or a
+  // component at the end of the frame, or once `delay` seconds of scaled
+  // time have passed. Null or already destroyed objects are ignored.
+  static void Destroy(Object* obj, float delay = 0.0f);
+  // Destroys at once: OnDisable and OnDestroy run before this returns and
+  // handles read absent; the memory goes at the next safe point.
+  static void DestroyImmediate(Object* obj);
+  // Keeps a root object (or a component's root object) across single scene loads.
+  static void DontDestroyOnLoad(Object* obj);
+  // A copy of a live object tree with its components. With a parent, the
+  // copy keeps the original's local values unless worldPositionStays.
+  static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
+                                 bool worldPositionStays = false);
+  static GameObject* Instantiate(const Template& prototype, Transform* parent = nullptr);
 
  protected:
   // Called by the engine when the object is really destroyed (at the end of

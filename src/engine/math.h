@@ -1,0 +1,68 @@
+#pragma once
+// Vector, rotation and rectangle types of the engine, as aliases on glm, and
+// the conversions the engine's conventions need: Euler angles are degrees
+// applied z first, then x, then y, and are read back in 0..360.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+using Vector2 = glm::vec2;
+using Vector3 = glm::vec3;
+using Vector4 = glm::vec4;
+using Quaternion = glm::quat;  // glm stores w first in its constructor: Quaternion(w, x, y, z)
+using Matrix4x4 = glm::mat4;
+using Color = glm::vec4;  // r, g, b, a in 0..1
+
+enum class Space { World, Self };
+
+namespace vec {
+inline constexpr Vector3 zero{0.0f, 0.0f, 0.0f};
+inline constexpr Vector3 one{1.0f, 1.0f, 1.0f};
+inline constexpr Vector3 up{0.0f, 1.0f, 0.0f};
+inline constexpr Vector3 down{0.0f, -1.0f, 0.0f};
+inline constexpr Vector3 right{1.0f, 0.0f, 0.0f};
+inline constexpr Vector3 left{-1.0f, 0.0f, 0.0f};
+inline constexpr Vector3 forward{0.0f, 0.0f, 1.0f};
+inline constexpr Vector3 back{0.0f, 0.0f, -1.0f};
+}  // namespace vec
+
+inline const Quaternion kIdentity{1.0f, 0.0f, 0.0f, 0.0f};
+
+// Two vectors are the same point when their squared distance is below 1e-10.
+bool Approximately(const Vector3& a, const Vector3& b);
+bool Approximately(const Vector2& a, const Vector2& b);
+// Same rotation (q and -q are the same rotation).
+bool Approximately(const Quaternion& a, const Quaternion& b);
+
+// Rotation from Euler angles in degrees: z, then x, then y.
+Quaternion Euler(const Vector3& degrees);
+inline Quaternion Euler(float x, float y, float z) { return Euler(Vector3(x, y, z)); }
+// Euler angles of a rotation in degrees, each in [0, 360).
+Vector3 ToEuler(const Quaternion& q);
+// Rotation by `degrees` about `axis` (need not be normalised).
+Quaternion AngleAxis(float degrees, const Vector3& axis);
+// Rotation whose forward (+z) is `forward` and whose up is as close to
+// `up` as possible; identity for a zero forward.
+Quaternion LookRotation(const Vector3& forward, const Vector3& up = vec::up);
+// Angle in [0, 360).
+float NormalizeAngle(float degrees);
+
+// An axis-aligned rectangle in a rect transform's own space.
+struct Rect {
+  float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+
+  Vector2 position() const { return {x, y}; }
+  Vector2 size() const { return {width, height}; }
+  Vector2 min() const { return {x, y}; }
+  Vector2 max() const { return {x + width, y + height}; }
+  Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+  float xMin() const { return x; }
+  float yMin() const { return y; }
+  float xMax() const { return x + width; }
+  float yMax() const { return y + height; }
+  bool Contains(const Vector2& p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  friend bool operator==(const Rect& a, const Rect& b) = default;
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// Frame time and screen settings. The engine's frame loop advances the
+// times; realtimeSinceStartup reads the engine Clock.
+namespace engine {
+
+class Time {
+ public:
+  // Scaled duration of the current frame.
+  static float deltaTime();
+  static float unscaledDeltaTime();
+  // Scaled game time at the start of this frame.
+  static float time();
+  static double timeAsDouble();
+  static float unscaledTime();
+  static double unscaledTimeAsDouble();
+  // Seconds on the engine clock since the engine started (or was reset).
+  static float realtimeSinceStartup();
+  static float timeScale();
+  // Negative values are refused (clamped to 0).
+  static void SetTimeScale(float scale);
+  // Frames begun so far (the first frame is 1).
+  static int frameCount();
+  // Frames per second Engine::Run paces itself to; -1 = the default (60).
+  static int targetFrameRate();
+  static void SetTargetFrameRate(int fps);
+};
+
+struct SleepTimeout {
+  static constexpr int NeverSleep = -1;
+  static constexpr int SystemSetting = -2;
+};
+
+class Screen {
+ public:
+  static int sleepTimeout();
+  static void SetSleepTimeout(int timeout);
+  static int width();
+  static int height();
+  // Set from the command line ("--screen WxH") or a test.
+  static void SetResolution(int width, int height);
+  static float dpi();
+  static void SetDpi(float dpi);
+};
+
+}  // namespace engine
