@@ -21,9 +21,10 @@ add_library(zq_lua_modules INTERFACE)
 target_link_libraries(zq_lua_modules INTERFACE
   -l:liblua5.1-lpeg.so -l:liblua5.1-cjson.so -l:liblua5.1-socket.so)
 
-# asio (standalone) and cpp-httplib are header-only.
+# asio (standalone) is header-only; Debian builds cpp-httplib as a shared
+# library (libcpp-httplib.so), so its target links that library.
 add_library(zq_asio INTERFACE)
 target_compile_definitions(zq_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(zq_asio INTERFACE Threads::Threads)
 add_library(zq_httplib INTERFACE)
-target_link_libraries(zq_httplib INTERFACE Threads::Threads)
+target_link_libraries(zq_httplib INTERFACE Threads::Threads cpp-httplib)

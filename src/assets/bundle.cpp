@@ -1,0 +1,352 @@
+#include "assets/bundle.h"
+
+#include <zip.h>
+
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "assets/file_util.h"
+#include "engine/debug.h"
+
+namespace assets {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Objects read from a bundle can be destroyed by the bundle's unload.
+struct BundleObject {
+  virtual ~BundleObject() = default;
+  virtual void DestroyFromBundle() = 0;
+};
+template <class T>
+struct Owned final : T, BundleObject {
+  template <class... A>
+  explicit Owned(A&&... a) : T(std::forward<A>(a)...) {}
+  void DestroyFromBundle() override { this->MarkDestroyed(); }
+};
+
+std::map<std::string, AssetKindLoader>& KindLoaders() {
+  static std::map<std::string, AssetKindLoader> m;
+  return m;
+}
+std::mutex& KindMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<engine::Asset> BuiltIn(const std::string& kind, const std::string& name, std::string bytes) {
+  if (kind == "template") return std::make_shared<Owned<TemplateAsset>>(name, std::move(bytes));
+  if (kind == "manifest") {
+    auto out = std::make_shared<Owned<AssetBundleManifest>>(name);
+    if (!AssetBundleManifest::ParseInto(bytes, *out)) return nullptr;
+    return out;
+  }
+  if (kind == "sprite") {
+    json j = json::parse(bytes, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return nullptr;
+    auto s = std::make_shared<Owned<engine::Sprite>>(name);
+    s->texture = j.value("texture", std::string());
+    auto vec4 = [&](const char* key, glm::vec4& v) {
+      if (j.contains(key) && j[key].is_array() && j[key].size() == 4)
+        for (int i = 0; i < 4; ++i) v[i] = j[key][i].get<float>();
+    };
+    vec4("rect", s->rect);
+    vec4("border", s->border);
+    if (j.contains("pivot") && j["pivot"].is_array() && j["pivot"].size() == 2)
+      s->pivot = {j["pivot"][0].get<float>(), j["pivot"][1].get<float>()};
+    s->pixelsPerUnit = j.value("pixelsPerUnit", 100.0f);
+    return s;
+  }
+  if (kind == "clip") {
+    json j = json::parse(bytes, nullptr, false);
+    float len = 0;
+    if (!j.is_discarded() && j.is_object()) len = j.value("length", 0.0f);
+    return std::make_shared<Owned<AudioClipAsset>>(name, len);
+  }
+  return std::make_shared<Owned<engine::TextAsset>>(name, std::move(bytes));
+}
+
+}  // namespace
+
+// ---- manifest ----
+
+std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(std::string_view text) {
+  auto m = std::make_shared<AssetBundleManifest>();
+  if (!ParseInto(text, *m)) return nullptr;
+  return m;
+}
+
+bool AssetBundleManifest::ParseInto(std::string_view text, AssetBundleManifest& out) {
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("bundles") || !j["bundles"].is_array()) {
+    engine::Debug::LogError("[AssetBundleManifest]malformed manifest");
+    return false;
+  }
+  AssetBundleManifest* m = &out;
+  for (const auto& b : j["bundles"]) {
+    if (!b.is_object() || !b.contains("name") || !b["name"].is_string()) {
+      engine::Debug::LogError("[AssetBundleManifest]malformed bundle entry");
+      return false;
+    }
+    std::vector<std::string> deps;
+    if (b.contains("dependencies") && b["dependencies"].is_array())
+      for (const auto& d : b["dependencies"])
+        if (d.is_string()) deps.push_back(d.get<std::string>());
+    m->AddBundle(b["name"].get<std::string>(), std::move(deps));
+  }
+  return true;
+}
+
+std::string AssetBundleManifest::ToJson() const {
+  json j;
+  j["format"] = 1;
+  j["bundles"] = json::array();
+  for (const auto& n : names_) {
+    json b;
+    b["name"] = n;
+    b["dependencies"] = deps_.at(n);
+    j["bundles"].push_back(b);
+  }
+  return j.dump(1);
+}
+
+void AssetBundleManifest::AddBundle(std::string name, std::vector<std::string> deps) {
+  if (deps_.count(name)) {
+    deps_[name] = std::move(deps);
+    return;
+  }
+  if (name.find('.') != std::string::npos) withVariant_.push_back(name);
+  names_.push_back(name);
+  deps_.emplace(std::move(name), std::move(deps));
+}
+
+const std::vector<std::string>& AssetBundleManifest::GetDirectDependencies(std::string_view name) const {
+  static const std::vector<std::string> none;
+  auto it = deps_.find(name);
+  return it == deps_.end() ? none : it->second;
+}
+
+std::vector<std::string> AssetBundleManifest::GetAllDependencies(std::string_view name) const {
+  std::vector<std::string> out;
+  std::set<std::string, std::less<>> seen{std::string(name)};
+  std::vector<std::string> frontier{std::string(name)};
+  for (std::size_t i = 0; i < frontier.size(); ++i) {
+    for (const auto& d : GetDirectDependencies(frontier[i])) {
+      if (seen.insert(d).second) {
+        out.push_back(d);
+        frontier.push_back(d);
+      }
+    }
+  }
+  return out;
+}
+
+// ---- bundle ----
+
+struct Bundle::Impl {
+  std::string bytes;
+  zip_t* za = nullptr;
+  mutable std::vector<std::weak_ptr<engine::Asset>> handedOut;
+  ~Impl() { Close(); }
+  void Close() {
+    if (za) zip_discard(za);
+    za = nullptr;
+    bytes.clear();
+    bytes.shrink_to_fit();
+  }
+  std::optional<std::string> Read(const std::string& entry) const {
+    if (!za) return std::nullopt;
+    zip_int64_t idx = zip_name_locate(za, entry.c_str(), ZIP_FL_NOCASE);
+    if (idx < 0) return std::nullopt;
+    zip_stat_t st;
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(idx), 0, &st) != 0) return std::nullopt;
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(idx), 0);
+    if (!f) return std::nullopt;
+    std::string out;
+    out.resize((st.valid & ZIP_STAT_SIZE) ? static_cast<std::size_t>(st.size) : 0);
+    zip_int64_t got = out.empty() ? 0 : zip_fread(f, out.data(), out.size());
+    zip_fclose(f);
+    if (got < 0 || static_cast<std::size_t>(got) != out.size()) return std::nullopt;
+    return out;
+  }
+};
+
+Bundle::~Bundle() = default;
+
+std::unique_ptr<Bundle> Bundle::LoadFromFile(const std::string& path) {
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) {
+    engine::Debug::LogError("[AssetBundleLoad]cannot read bundle file:" + path);
+    return nullptr;
+  }
+  return LoadFromMemory(std::move(*bytes), path);
+}
+
+std::unique_ptr<Bundle> Bundle::LoadFromMemory(std::string bytes, const std::string& where) {
+  std::unique_ptr<Bundle> b(new Bundle());
+  b->impl_ = std::make_unique<Impl>();
+  Impl& im = *b->impl_;
+  im.bytes = std::move(bytes);
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* src = zip_source_buffer_create(im.bytes.data(), im.bytes.size(), 0, &ze);
+  if (src) {
+    im.za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    if (!im.za) zip_source_free(src);
+  }
+  zip_error_fini(&ze);
+  if (!im.za) {
+    engine::Debug::LogError("[AssetBundleLoad]not a bundle archive:" + where);
+    return nullptr;
+  }
+  auto index = im.Read("index.json");
+  json j = index ? json::parse(*index, nullptr, false) : json();
+  if (!index || j.is_discarded() || !j.is_object() || !j.contains("name") || !j["name"].is_string() ||
+      !j.contains("assets") || !j["assets"].is_array()) {
+    engine::Debug::LogError("[AssetBundleLoad]bundle index missing or broken:" + where);
+    return nullptr;
+  }
+  b->name_ = j["name"].get<std::string>();
+  b->scene_ = j.value("scene", false);
+  for (const auto& a : j["assets"]) {
+    if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
+      engine::Debug::LogError("[AssetBundleLoad]bundle index entry broken:" + where);
+      return nullptr;
+    }
+    b->entries_.push_back({a["name"].get<std::string>(), a.value("kind", std::string("text"))});
+  }
+  return b;
+}
+
+std::vector<std::string> Bundle::GetAllAssetNames() const {
+  std::vector<std::string> out;
+  for (const auto& e : entries_) out.push_back(e.name);
+  return out;
+}
+
+std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std::string_view kind) const {
+  if (unloaded_) return nullptr;
+  std::string want = ToLower(assetName);
+  for (const auto& e : entries_) {
+    if (ToLower(e.name) != want) continue;
+    if (!kind.empty() && e.kind != kind) return nullptr;
+    auto bytes = impl_->Read(e.name);
+    if (!bytes) {
+      engine::Debug::LogError("[AssetBundleLoad]damaged asset " + e.name + " in bundle " + name_);
+      return nullptr;
+    }
+    std::shared_ptr<engine::Asset> obj;
+    AssetKindLoader custom;
+    {
+      std::lock_guard<std::mutex> lk(KindMutex());
+      auto it = KindLoaders().find(e.kind);
+      if (it != KindLoaders().end()) custom = it->second;
+    }
+    obj = custom ? custom(e.name, std::move(*bytes)) : BuiltIn(e.kind, e.name, std::move(*bytes));
+    if (obj) impl_->handedOut.push_back(obj);
+    return obj;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<engine::Asset>> Bundle::LoadAllAssets() const {
+  std::vector<std::shared_ptr<engine::Asset>> out;
+  for (const auto& e : entries_)
+    if (auto a = LoadAsset(e.name)) out.push_back(std::move(a));
+  return out;
+}
+
+void Bundle::Unload(bool unloadAllObjects) {
+  if (unloadAllObjects)
+    for (auto& w : impl_->handedOut)
+      if (auto a = w.lock())
+        if (auto* bo = dynamic_cast<BundleObject*>(a.get())) bo->DestroyFromBundle();
+  impl_->handedOut.clear();
+  impl_->Close();
+  unloaded_ = true;
+}
+
+void Bundle::RegisterKindLoader(std::string kind, AssetKindLoader loader) {
+  std::lock_guard<std::mutex> lk(KindMutex());
+  KindLoaders()[std::move(kind)] = std::move(loader);
+}
+
+// ---- writer ----
+
+void BundleWriter::AddAsset(std::string assetName, std::string kind, std::string bytes) {
+  assets_.push_back({std::move(assetName), std::move(kind), std::move(bytes)});
+}
+
+bool BundleWriter::Write(const std::string& path) const {
+  json index;
+  index["format"] = 1;
+  index["name"] = name_;
+  index["scene"] = scene_;
+  index["assets"] = json::array();
+  for (const auto& a : assets_) index["assets"].push_back({{"name", a.name}, {"kind", a.kind}});
+  std::string indexText = index.dump(1);
+
+  // Build the archive in memory, then write it atomically.
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  if (!out) return false;
+  zip_source_keep(out);
+  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
+  zip_error_fini(&ze);
+  if (!za) {
+    zip_source_free(out);
+    return false;
+  }
+  auto add = [&](const std::string& name, const std::string& bytes) {
+    zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+    if (!s) return false;
+    zip_int64_t i = zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+    if (i < 0) {
+      zip_source_free(s);
+      return false;
+    }
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 6);
+    zip_file_set_mtime(za, static_cast<zip_uint64_t>(i), 0, 0);  // reproducible bundles
+    return true;
+  };
+  bool ok = add("index.json", indexText);
+  for (const auto& a : assets_) ok = ok && add(a.name, a.bytes);
+  if (!ok) {
+    engine::Debug::LogError("[BundleWriter]cannot add asset to " + name_ + ": " + zip_strerror(za));
+    zip_discard(za);
+    zip_source_free(out);
+    return false;
+  }
+  if (zip_close(za) != 0) {
+    zip_discard(za);
+    zip_source_free(out);
+    return false;
+  }
+  std::string bytes;
+  zip_stat_t st;
+  if (zip_source_stat(out, &st) == 0 && zip_source_open(out) == 0) {
+    bytes.resize(static_cast<std::size_t>(st.size));
+    zip_int64_t got = zip_source_read(out, bytes.data(), bytes.size());
+    zip_source_close(out);
+    if (got < 0 || static_cast<std::size_t>(got) != bytes.size()) ok = false;
+  } else {
+    ok = false;
+  }
+  zip_source_free(out);
+  return ok && WriteFileAtomic(path, bytes);
+}
+
+std::string KindFromFileName(std::string_view fileName) {
+  std::string n = ToLower(fileName);
+  if (EndsWith(n, ".prefab.json") || EndsWith(n, ".prefab.json.bytes")) return "template";
+  if (EndsWith(n, ".sprite.json")) return "sprite";
+  if (EndsWith(n, ".clip.json")) return "clip";
+  return "text";
+}
+
+}  // namespace assets

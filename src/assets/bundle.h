@@ -1,0 +1,147 @@
+#pragma once
+// The resource bundle container and the platform manifest.
+//
+// A bundle is a zip archive (file extension ".kyrel3d") holding "index.json"
+// and one entry per asset:
+//   {"format": 1, "name": "<bundle name>", "scene": false,
+//    "assets": [{"name": "Main.lua.bytes", "kind": "text"}, ...]}
+// The entry of an asset is stored under its name. Kinds: "text" (text or
+// byte asset), "template" (an object template as JSON), "sprite" (sprite
+// descriptor JSON), "clip" (audio clip descriptor JSON: {"length": s}),
+// "manifest" (the platform manifest JSON). Asset names match without regard
+// to case.
+//
+// The platform manifest is the bundle named after the platform ("Android")
+// holding the asset "AssetBundleManifest":
+//   {"format": 1, "bundles": [{"name": "ui/login.big", "dependencies": ["shaders"]}, ...]}
+// It lists every bundle with its direct dependencies; the variant of a bundle
+// is the part of its name after the first "."; all dependencies are computed.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/asset.h"
+
+namespace assets {
+
+inline constexpr std::string_view kBundleExtension = ".kyrel3d";
+inline constexpr std::string_view kManifestAssetName = "AssetBundleManifest";
+
+// An object template read from a bundle: the JSON description of the tree.
+class TemplateAsset : public engine::Asset {
+ public:
+  TemplateAsset(std::string name, std::string json) : Asset(std::move(name)), json_(std::move(json)) {}
+  const std::string& json() const { return json_; }
+
+ private:
+  std::string json_;
+};
+
+// An audio clip descriptor (nothing is decoded or played here).
+class AudioClipAsset : public engine::Asset {
+ public:
+  AudioClipAsset(std::string name, float length) : Asset(std::move(name)), length_(length) {}
+  float length() const { return length_; }
+
+ private:
+  float length_;
+};
+
+class AssetBundleManifest : public engine::Asset {
+ public:
+  explicit AssetBundleManifest(std::string name = std::string(kManifestAssetName)) : Asset(std::move(name)) {}
+  // Parses the manifest JSON; nullptr (and a log line) when it is malformed.
+  static std::shared_ptr<AssetBundleManifest> Parse(std::string_view json);
+  // Fills `out` (empty) from the JSON; false (and a log line) when malformed.
+  static bool ParseInto(std::string_view json, AssetBundleManifest& out);
+  std::string ToJson() const;
+
+  void AddBundle(std::string name, std::vector<std::string> directDependencies);
+  // Every bundle name in manifest order.
+  const std::vector<std::string>& GetAllAssetBundles() const { return names_; }
+  // The names that carry a variant ("base.variant"), in manifest order.
+  const std::vector<std::string>& GetAllAssetBundlesWithVariant() const { return withVariant_; }
+  const std::vector<std::string>& GetDirectDependencies(std::string_view name) const;
+  // Direct and indirect dependencies, each once, nearest first; cycles end the walk.
+  std::vector<std::string> GetAllDependencies(std::string_view name) const;
+  bool Contains(std::string_view name) const { return deps_.count(std::string(name)) != 0; }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::string> withVariant_;
+  std::map<std::string, std::vector<std::string>, std::less<>> deps_;
+};
+
+// Builds the engine object for one asset entry of a kind. The object model
+// can register its own loader for "template".
+using AssetKindLoader =
+    std::function<std::shared_ptr<engine::Asset>(const std::string& name, std::string bytes)>;
+
+// A loaded bundle: the archive in memory and the objects read from it.
+class Bundle {
+ public:
+  ~Bundle();
+  Bundle(const Bundle&) = delete;
+  Bundle& operator=(const Bundle&) = delete;
+
+  // Reads and checks a bundle file; nullptr (and a log line) when the file
+  // is missing, not a zip archive, or its index is broken.
+  static std::unique_ptr<Bundle> LoadFromFile(const std::string& path);
+  static std::unique_ptr<Bundle> LoadFromMemory(std::string bytes, const std::string& where = "memory");
+
+  const std::string& name() const { return name_; }
+  bool isStreamedSceneAssetBundle() const { return scene_; }
+  std::vector<std::string> GetAllAssetNames() const;
+  bool unloaded() const { return unloaded_; }
+
+  // The asset of that name (any case), or nullptr when absent or damaged.
+  // `kind` filters by the index kind when not empty.
+  std::shared_ptr<engine::Asset> LoadAsset(std::string_view assetName, std::string_view kind = {}) const;
+  std::vector<std::shared_ptr<engine::Asset>> LoadAllAssets() const;
+  // Drops the archive; with unloadAllObjects every object read from it is
+  // destroyed as well (handles to them read absent).
+  void Unload(bool unloadAllObjects);
+
+  static void RegisterKindLoader(std::string kind, AssetKindLoader loader);
+
+ private:
+  Bundle() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string name_;
+  bool scene_ = false;
+  bool unloaded_ = false;
+  struct Entry {
+    std::string name;
+    std::string kind;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Writes bundle files.
+class BundleWriter {
+ public:
+  explicit BundleWriter(std::string bundleName, bool scene = false)
+      : name_(std::move(bundleName)), scene_(scene) {}
+  void AddAsset(std::string assetName, std::string kind, std::string bytes);
+  // Writes the archive atomically (temporary file, then rename); false on failure.
+  bool Write(const std::string& path) const;
+  std::size_t assetCount() const { return assets_.size(); }
+
+ private:
+  struct Item {
+    std::string name, kind, bytes;
+  };
+  std::string name_;
+  bool scene_;
+  std::vector<Item> assets_;
+};
+
+// The kind an asset file gets from its name when packed.
+std::string KindFromFileName(std::string_view fileName);
+
+}  // namespace assets

@@ -1,0 +1,209 @@
+#include "assets/http_downloader.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "assets/file_util.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+
+namespace assets {
+
+namespace {
+
+double Now() { return engine::Clock::Get().Monotonic(); }
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+}  // namespace
+
+struct DownloadRoutine::Transfer {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  std::string body;
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  std::size_t lastReceived = 0;
+  bool done = false;
+  CURLcode result = CURLE_OK;
+
+  ~Transfer() {
+    if (multi && easy) curl_multi_remove_handle(multi, easy);
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+  }
+};
+
+HttpDownloader::HttpDownloader(std::vector<std::string> baseUrls) {
+  GlobalInit();
+  for (auto& u : baseUrls) urlQueue_.push_back(std::move(u));
+}
+
+HttpDownloader::~HttpDownloader() = default;
+
+std::unique_ptr<DownloadRoutine> HttpDownloader::Download(std::string subPath) {
+  return std::unique_ptr<DownloadRoutine>(new DownloadRoutine(*this, std::move(subPath)));
+}
+
+DownloadRoutine::DownloadRoutine(HttpDownloader& owner, std::string subPath)
+    : owner_(owner), subPath_(std::move(subPath)) {}
+
+DownloadRoutine::~DownloadRoutine() = default;
+
+bool DownloadRoutine::MoveNext(int ioWaitMs) {
+  for (;;) {
+    switch (step_) {
+      case Step::Begin:
+        mirrorsTried_ = 0;
+        if (owner_.urlQueue_.empty()) {
+          owner_.error_ = "HttpDownloader no mirror";
+          owner_.isDone_ = true;
+          step_ = Step::End;
+          return false;
+        }
+        step_ = Step::TakeMirror;
+        continue;
+      case Step::TakeMirror:
+        owner_.attemptIndex_ = 0;
+        currentBaseUrl_ = owner_.urlQueue_.front();
+        fullUrl_ = currentBaseUrl_ + subPath_;
+        [[fallthrough]];
+      case Step::Wait:
+        if (step_ != Step::Wait) {
+          int i = owner_.attemptIndex_++;
+          waitSeconds_ = static_cast<double>(HttpDownloader::kRetryWaits[static_cast<std::size_t>(i)]);
+          owner_.waitStart_ = Now();
+          step_ = Step::Wait;
+        }
+        if (Now() < owner_.waitStart_ + waitSeconds_) return true;
+        StartAttempt();
+        step_ = Step::Transfer;
+        [[fallthrough]];
+      case Step::Transfer:
+        if (!PollTransfer(ioWaitMs)) return true;
+        Evaluate();
+        EndAttempt();
+        if (owner_.attemptIndex_ < static_cast<int>(HttpDownloader::kRetryWaits.size()) &&
+            !owner_.error_.empty()) {
+          int i = owner_.attemptIndex_++;
+          waitSeconds_ = static_cast<double>(HttpDownloader::kRetryWaits[static_cast<std::size_t>(i)]);
+          owner_.waitStart_ = Now();
+          step_ = Step::Wait;
+          ioWaitMs = 0;
+          continue;
+        }
+        if (owner_.error_.empty()) {
+          owner_.isDone_ = true;
+          step_ = Step::End;
+          return false;
+        }
+        // Five failures on this mirror: move it to the tail and try the next.
+        owner_.urlQueue_.pop_front();
+        owner_.urlQueue_.push_back(currentBaseUrl_);
+        ++mirrorsTried_;
+        if (mirrorsTried_ >= static_cast<int>(owner_.urlQueue_.size())) {
+          owner_.isDone_ = true;
+          step_ = Step::End;
+          return false;
+        }
+        step_ = Step::TakeMirror;
+        ioWaitMs = 0;
+        continue;
+      case Step::End:
+        return false;
+    }
+  }
+}
+
+void DownloadRoutine::StartAttempt() {
+  owner_.error_.clear();
+  owner_.isDone_ = false;
+  transfer_ = std::make_unique<Transfer>();
+  Transfer& t = *transfer_;
+  t.multi = curl_multi_init();
+  t.easy = curl_easy_init();
+  curl_easy_setopt(t.easy, CURLOPT_URL, fullUrl_.c_str());
+  curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t.body);
+  curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, t.errbuf);
+  curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
+  // A status of 400 or above ends the transfer as an error, body discarded.
+  curl_easy_setopt(t.easy, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(t.easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(t.easy, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(t.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_multi_add_handle(t.multi, t.easy);
+  owner_.progress_ = 0;
+  owner_.lastRise_ = Now();
+  owner_.isTimeout_ = false;
+}
+
+bool DownloadRoutine::PollTransfer(int ioWaitMs) {
+  Transfer& t = *transfer_;
+  if (!t.done) {
+    if (ioWaitMs > 0) curl_multi_poll(t.multi, nullptr, 0, ioWaitMs, nullptr);
+    int running = 0;
+    curl_multi_perform(t.multi, &running);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(t.multi, &left)) {
+      if (m->msg == CURLMSG_DONE) {
+        t.done = true;
+        t.result = m->data.result;
+      }
+    }
+  }
+  // Progress first, then the stall limit, then completion.
+  curl_off_t total = -1;
+  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  if (t.body.size() > t.lastReceived) {
+    t.lastReceived = t.body.size();
+    owner_.lastRise_ = Now();
+  }
+  float r = 0;
+  if (total > 0) r = static_cast<float>(static_cast<double>(t.body.size()) / static_cast<double>(total));
+  else if (t.done && t.result == CURLE_OK) r = 1;
+  if (r > 1) r = 1;
+  if (r > owner_.progress_) owner_.progress_ = r;
+  if (Now() - owner_.lastRise_ > HttpDownloader::kStallSeconds) {
+    owner_.isTimeout_ = true;
+    return true;
+  }
+  return t.done;
+}
+
+void DownloadRoutine::Evaluate() {
+  Transfer& t = *transfer_;
+  std::string err;
+  if (owner_.isTimeout_) {
+    err = "HttpDownloader timeout";
+  } else if (t.result != CURLE_OK) {
+    err = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.result));
+  } else {
+    long code = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    bool isFile = StartsWith(ToLower(fullUrl_), "file:");
+    if (!isFile && (code < 200 || code > 299)) err = "HTTP status " + std::to_string(code);
+  }
+  if (err.empty()) {
+    owner_.bytes_ = std::move(t.body);
+    owner_.progress_ = 1;
+    owner_.isDone_ = true;
+  } else {
+    owner_.error_ = err;
+    engine::Debug::LogWarning("[HttpDownloader]" + fullUrl_ + ",error:" + err +
+                              ",retry:" + std::to_string(owner_.attemptIndex_));
+  }
+}
+
+void DownloadRoutine::EndAttempt() { transfer_.reset(); }
+
+}  // namespace assets

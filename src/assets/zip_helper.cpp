@@ -1,0 +1,316 @@
+#include "assets/zip_helper.h"
+
+#include <nettle/base64.h>
+#include <nettle/cbc.h>
+#include <nettle/des.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "assets/file_util.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+
+namespace assets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Defaults of the two cipher settings; deployments set their own.
+std::string& KeyTextSetting() {
+  static std::string s = "enFjbGllbnQ=";
+  return s;
+}
+std::string& IvTextSetting() {
+  static std::string s = "enEtY2xpZW50LWl2LTIwMjYh";
+  return s;
+}
+
+std::time_t NowTime() {
+  return static_cast<std::time_t>(engine::Clock::Get().WallMillis() / 1000);
+}
+
+struct Archive {
+  zip_t* za = nullptr;
+  ~Archive() {
+    if (za) zip_discard(za);
+  }
+  void Close() {
+    if (zip_close(za) != 0) {
+      std::string msg = zip_strerror(za);
+      zip_discard(za);
+      za = nullptr;
+      throw ZipError("zip close failed: " + msg);
+    }
+    za = nullptr;
+  }
+};
+
+Archive CreateArchive(const std::string& zipPath) {
+  int err = 0;
+  Archive a;
+  a.za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!a.za) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    std::string msg = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    throw ZipError("cannot create archive " + zipPath + ": " + msg);
+  }
+  return a;
+}
+
+std::string ReadWhole(const std::string& path) {
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) throw ZipError("file not found: " + path);
+  return std::move(*bytes);
+}
+
+// Adds a copy of the bytes as an entry; returns its index.
+zip_int64_t AddBuffer(zip_t* za, const std::string& name, std::string_view bytes, int level) {
+  void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
+  if (!copy) throw ZipError("out of memory");
+  std::memcpy(copy, bytes.data(), bytes.size());
+  zip_source_t* src = zip_source_buffer(za, copy, bytes.size(), 1);
+  if (!src) {
+    std::free(copy);
+    throw ZipError(std::string("zip source failed: ") + zip_strerror(za));
+  }
+  zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+  if (idx < 0) {
+    zip_source_free(src);
+    throw ZipError("cannot add entry " + name + ": " + zip_strerror(za));
+  }
+  zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level));
+  zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), NowTime(), 0);
+  return idx;
+}
+
+std::string AfterLastBackslash(const std::string& path) {
+  auto p = path.rfind('\\');
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+void CheckExists(const std::string& file) {
+  if (!fs::is_regular_file(file)) throw ZipError("指定要压缩的文件: " + file + " 不存在!");
+}
+
+void AddDirectory(zip_t* za, const fs::path& folder, const std::string& prefix) {
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::string n = e.path().filename().string();
+    if (e.is_directory()) {
+      AddDirectory(za, e.path(), prefix + n + "\\");
+    } else if (e.is_regular_file()) {
+      AddBuffer(za, prefix + n, ReadWhole(e.path().string()), 6);
+    }
+  }
+}
+
+struct ZipReader {
+  zip_t* za = nullptr;
+  ~ZipReader() {
+    if (za) zip_discard(za);
+  }
+};
+
+void Extract(zip_t* za, const std::string& targetFolder, bool overwrite) {
+  fs::path target = targetFolder.empty() ? fs::current_path() : fs::path(targetFolder);
+  zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+    if (!raw) continue;
+    std::string name = raw;
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    bool isFolder = !name.empty() && name.back() == '/';
+    std::string rel = name;
+    while (!rel.empty() && rel.back() == '/') rel.pop_back();
+    if (rel.empty()) continue;
+    if (!IsSafeRelativeName(rel)) {
+      engine::Debug::LogError("[UnZip]skip entry outside the target folder:" + std::string(raw));
+      continue;
+    }
+    fs::path out = target / rel;
+    std::error_code ec;
+    fs::create_directories(isFolder ? out : out.parent_path(), ec);
+    if (isFolder) continue;
+    if (!overwrite && fs::exists(out)) continue;
+    zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    if (!zf) throw ZipError("cannot read entry " + name + ": " + zip_strerror(za));
+    std::string data;
+    char buf[2048];
+    zip_int64_t got;
+    while ((got = zip_fread(zf, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(got));
+    bool bad = got < 0;
+    zip_fclose(zf);
+    if (bad) throw ZipError("damaged entry " + name);
+    if (!WriteFileAtomic(out, data)) throw ZipError("cannot write " + out.string());
+  }
+}
+
+}  // namespace
+
+void ZipHelper::SetKeyText(std::string s) { KeyTextSetting() = std::move(s); }
+void ZipHelper::SetIvText(std::string s) { IvTextSetting() = std::move(s); }
+const std::string& ZipHelper::KeyText() { return KeyTextSetting(); }
+const std::string& ZipHelper::IvText() { return IvTextSetting(); }
+
+void ZipHelper::ZipFiles(const std::vector<std::string>& files, const std::string& zipPath,
+                         const std::function<void(std::int32_t)>& onProgress, std::int32_t key) {
+  Archive a = CreateArchive(zipPath);
+  std::int32_t counter = 0;
+  for (const auto& path : files) {
+    std::string buf = ReadWhole(path);
+    if (key != 0) {
+      auto k = static_cast<unsigned char>(key & 0xff);
+      for (char& c : buf) c = static_cast<char>(static_cast<unsigned char>(c) ^ k);
+    }
+    auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // libzip keeps names unique; a second file of the same name is an error
+    // rather than a silent replacement of the first.
+    AddBuffer(a.za, name, buf, 6);
+    if (onProgress) onProgress(++counter);
+  }
+  a.Close();
+}
+
+void ZipHelper::ZipFile(const std::string& file, const std::string& zipPath) {
+  CheckExists(file);
+  std::string buf = ReadWhole(file);
+  Archive a = CreateArchive(zipPath);
+  AddBuffer(a.za, AfterLastBackslash(file), buf, 5);
+  a.Close();
+}
+
+void ZipHelper::ZipFile(const std::string& file, const std::string& zipPath, std::int32_t level,
+                        std::int32_t blockSize) {
+  CheckExists(file);
+  if (level < 0 || level > 9) throw ZipError("bad compression level " + std::to_string(level));
+  if (blockSize <= 0) throw ZipError("bad block size " + std::to_string(blockSize));
+  Archive a = CreateArchive(zipPath);
+  // libzip streams the file itself, in its own blocks, when the archive closes.
+  zip_source_t* src = zip_source_file(a.za, file.c_str(), 0, -1);
+  if (!src) throw ZipError(std::string("zip source failed: ") + zip_strerror(a.za));
+  zip_int64_t idx = zip_file_add(a.za, AfterLastBackslash(file).c_str(), src, ZIP_FL_ENC_UTF_8);
+  if (idx < 0) {
+    zip_source_free(src);
+    throw ZipError(std::string("cannot add entry: ") + zip_strerror(a.za));
+  }
+  zip_set_file_compression(a.za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level));
+  a.Close();
+}
+
+void ZipHelper::ZipFileDirectory(const std::string& folder, const std::string& zipPath) {
+  if (!fs::is_directory(folder)) throw ZipError("folder not found: " + folder);
+  Archive a = CreateArchive(zipPath);
+  AddDirectory(a.za, folder, "");
+  a.Close();
+}
+
+void ZipHelper::UnZip(const std::string& zipPath, const std::string& targetFolder, bool overwrite) {
+  int err = 0;
+  ZipReader r;
+  r.za = zip_open(zipPath.c_str(), ZIP_RDONLY, &err);
+  if (!r.za) throw ZipError("cannot open archive " + zipPath);
+  Extract(r.za, targetFolder, overwrite);
+}
+
+void ZipHelper::UnZipBytes(std::string_view archive, const std::string& targetFolder, bool overwrite) {
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &ze);
+  if (!src) {
+    zip_error_fini(&ze);
+    throw ZipError("cannot read archive bytes");
+  }
+  ZipReader r;
+  r.za = zip_open_from_source(src, ZIP_RDONLY, &ze);
+  if (!r.za) {
+    zip_source_free(src);
+    zip_error_fini(&ze);
+    throw ZipError("unreadable archive");
+  }
+  zip_error_fini(&ze);
+  Extract(r.za, targetFolder, overwrite);
+}
+
+std::string ZipHelper::Base64Encode(std::string_view bytes) {
+  std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
+  base64_encode_raw(reinterpret_cast<char*>(out.data()), bytes.size(),
+                    reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  return out;
+}
+
+std::string ZipHelper::Base64Decode(std::string_view text) {
+  if (text.size() % 4 != 0) throw ZipError("malformed Base64");
+  base64_decode_ctx ctx;
+  base64_decode_init(&ctx);
+  std::string out(BASE64_DECODE_LENGTH(text.size()), '\0');
+  std::size_t len = out.size();
+  if (!base64_decode_update(&ctx, &len, reinterpret_cast<std::uint8_t*>(out.data()), text.size(), text.data()) ||
+      !base64_decode_final(&ctx))
+    throw ZipError("malformed Base64");
+  out.resize(len);
+  return out;
+}
+
+std::string ZipHelper::DesCbcEncrypt(std::string_view key8, std::string_view iv8, std::string_view plain) {
+  if (key8.size() < DES_KEY_SIZE || iv8.size() < DES_BLOCK_SIZE) throw ZipError("bad DES key or IV");
+  des_ctx ctx;
+  des_set_key(&ctx, reinterpret_cast<const std::uint8_t*>(key8.data()));
+  std::size_t pad = DES_BLOCK_SIZE - plain.size() % DES_BLOCK_SIZE;
+  std::string buf(plain);
+  buf.append(pad, static_cast<char>(pad));
+  std::uint8_t iv[DES_BLOCK_SIZE];
+  std::memcpy(iv, iv8.data(), DES_BLOCK_SIZE);
+  std::string out(buf.size(), '\0');
+  cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_encrypt), DES_BLOCK_SIZE, iv, buf.size(),
+              reinterpret_cast<std::uint8_t*>(out.data()), reinterpret_cast<const std::uint8_t*>(buf.data()));
+  return out;
+}
+
+std::string ZipHelper::DesCbcDecrypt(std::string_view key8, std::string_view iv8, std::string_view cipher) {
+  if (key8.size() < DES_KEY_SIZE || iv8.size() < DES_BLOCK_SIZE) throw ZipError("bad DES key or IV");
+  if (cipher.empty() || cipher.size() % DES_BLOCK_SIZE != 0) throw ZipError("bad cipher text length");
+  des_ctx ctx;
+  des_set_key(&ctx, reinterpret_cast<const std::uint8_t*>(key8.data()));
+  std::uint8_t iv[DES_BLOCK_SIZE];
+  std::memcpy(iv, iv8.data(), DES_BLOCK_SIZE);
+  std::string out(cipher.size(), '\0');
+  cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_decrypt), DES_BLOCK_SIZE, iv, cipher.size(),
+              reinterpret_cast<std::uint8_t*>(out.data()), reinterpret_cast<const std::uint8_t*>(cipher.data()));
+  auto pad = static_cast<unsigned char>(out.back());
+  if (pad == 0 || pad > DES_BLOCK_SIZE) throw ZipError("wrong padding");
+  for (std::size_t i = out.size() - pad; i < out.size(); ++i)
+    if (static_cast<unsigned char>(out[i]) != pad) throw ZipError("wrong padding");
+  out.resize(out.size() - pad);
+  return out;
+}
+
+std::string ZipHelper::EncryptString(std::string_view text) {
+  std::string key = Base64Decode(KeyText());
+  std::string iv = Base64Decode(IvText());
+  return Base64Encode(DesCbcEncrypt(key, iv, text));
+}
+
+std::string ZipHelper::DecryptString(std::string_view base64) {
+  std::string key = Base64Decode(KeyText());
+  std::string iv = Base64Decode(IvText());
+  return DesCbcDecrypt(key, iv, Base64Decode(base64));
+}
+
+std::string ZipHelper::GetMD5HashFromFile(std::string_view data) {
+  try {
+    return Md5Hex(data);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("GetMD5HashFromFile() fail,error:") + e.what());
+  }
+}
+
+}  // namespace assets

@@ -1,0 +1,61 @@
+#pragma once
+// Zip archives (libzip, deflate) and the short-text cipher (DES-CBC with
+// PKCS#7 padding, Base64) of the client.
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace assets {
+
+// Raised by every ZipHelper operation on failure.
+class ZipError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ZipHelper {
+ public:
+  ZipHelper() = default;
+
+  // The cipher's key (12 characters of Base64, 8 bytes) and initialisation
+  // vector (24 characters of Base64; the first 8 decoded bytes are used).
+  // Settings: they must match the texts the client reads.
+  static void SetKeyText(std::string base64Key);
+  static void SetIvText(std::string base64Iv);
+  static const std::string& KeyText();
+  static const std::string& IvText();
+
+  // Flat archive of the files (entry = file name); with key != 0 every byte is
+  // XORed with its low 8 bits. onProgress gets 1, 2, ... after each file.
+  static void ZipFiles(const std::vector<std::string>& files, const std::string& zipPath,
+                       const std::function<void(std::int32_t)>& onProgress, std::int32_t key);
+  // One file; the entry is the text after the last backslash, else the whole path.
+  static void ZipFile(const std::string& file, const std::string& zipPath);
+  static void ZipFile(const std::string& file, const std::string& zipPath, std::int32_t level,
+                      std::int32_t blockSize);
+  // A folder tree; entries are relative paths with backslashes between levels.
+  static void ZipFileDirectory(const std::string& folder, const std::string& zipPath);
+  // Unpacks into the folder (the working folder when empty). Backslashes in
+  // entry names become "/"; an entry that would land outside the folder is
+  // skipped and logged. Existing files stay unless overwrite is true.
+  static void UnZip(const std::string& zipPath, const std::string& targetFolder, bool overwrite);
+  static void UnZipBytes(std::string_view archive, const std::string& targetFolder, bool overwrite);
+
+  static std::string EncryptString(std::string_view text);
+  static std::string DecryptString(std::string_view base64);
+
+  // 32 lowercase hex digits of the MD5 of the bytes.
+  static std::string GetMD5HashFromFile(std::string_view data);
+
+  // Base64 (standard alphabet, "=" padding). Decode raises ZipError on bad input.
+  static std::string Base64Encode(std::string_view bytes);
+  static std::string Base64Decode(std::string_view text);
+  // Raw DES-CBC with PKCS#7 over bytes, for a given 8-byte key and IV.
+  static std::string DesCbcEncrypt(std::string_view key8, std::string_view iv8, std::string_view plain);
+  static std::string DesCbcDecrypt(std::string_view key8, std::string_view iv8, std::string_view cipher);
+};
+
+}  // namespace assets

@@ -1,0 +1,244 @@
+// HttpDownloader against a real HTTP server on 127.0.0.1.
+#include "assets/http_downloader.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/clock.h"
+#include "engine/debug.h"
+
+using assets::DownloadRoutine;
+using assets::HttpDownloader;
+
+namespace {
+
+// A file server whose routes misbehave on purpose.
+class TestServer {
+ public:
+  TestServer() {
+    svr_.Get("/ok.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(5000, 'x'), "application/octet-stream");
+    });
+    svr_.Get("/flaky.bin", [this](const httplib::Request&, httplib::Response& res) {
+      if (flakyCalls_++ == 0) {
+        res.status = 500;
+        res.set_content("<html>server error</html>", "text/html");
+        return;
+      }
+      res.set_content("good body", "application/octet-stream");
+    });
+    svr_.Get("/always500.bin", [this](const httplib::Request&, httplib::Response& res) {
+      times_.push_back(engine::Clock::Get().Monotonic());
+      res.status = 500;
+      res.set_content("error page", "text/html");
+    });
+    // Declares 1000 bytes, sends 10 and closes the connection.
+    svr_.Get("/truncated.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "application/octet-stream",
+                               [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;
+                                 sink.write("0123456789", 10);
+                                 return true;
+                               });
+    });
+    // Sends 10 of 1000 bytes, then stalls until released.
+    svr_.Get("/stall.bin", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "application/octet-stream",
+                               [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) {
+                                   sink.write("0123456789", 10);
+                                   return true;
+                                 }
+                                 std::unique_lock<std::mutex> lk(mu_);
+                                 cv_.wait(lk, [this] { return released_; });
+                                 return false;
+                               });
+    });
+    port_ = svr_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { svr_.listen_after_bind(); });
+    while (!svr_.is_running()) std::this_thread::yield();
+  }
+  ~TestServer() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+    svr_.stop();
+    thread_.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::vector<double> times_;
+  std::atomic<int> flakyCalls_{0};
+
+ private:
+  httplib::Server svr_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+// Steps the routine, waiting for network activity but never for time: while
+// the routine waits before an attempt the fake clock is moved on instead.
+void Drive(DownloadRoutine& r, engine::ManualClock& clock, double stepSeconds = 0.5) {
+  for (int i = 0; i < 100000 && r.MoveNext(5); ++i)
+    if (r.waiting()) clock.Advance(stepSeconds);
+}
+
+// A port that refuses connections: bind one, remember it, close it.
+int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+class HttpDownloaderTest : public ::testing::Test {
+ protected:
+  engine::ManualClock clock_{100.0};
+  engine::ScopedClock scoped_{clock_};
+  engine::LogCapture log_;
+  TestServer server_;
+};
+
+TEST_F(HttpDownloaderTest, DownloadsAFileOnTheFirstAttempt) {
+  HttpDownloader d({server_.base()});
+  auto r = d.Download("ok.bin");
+  Drive(*r, clock_);
+  EXPECT_TRUE(d.isDone());
+  EXPECT_EQ(d.error(), "");
+  EXPECT_EQ(d.bytes(), std::string(5000, 'x'));
+  EXPECT_FLOAT_EQ(d.progress(), 1.0f);
+  EXPECT_EQ(log_.Count(engine::LogType::Warning), 0u);
+}
+
+TEST_F(HttpDownloaderTest, MissingFileFailsFiveTimesAndNeverKeepsTheErrorPage) {
+  HttpDownloader d({server_.base()});
+  auto r = d.Download("missing.bin");
+  Drive(*r, clock_);
+  EXPECT_TRUE(d.isDone());
+  EXPECT_NE(d.error().find("404"), std::string::npos) << d.error();
+  EXPECT_EQ(d.bytes(), "");
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_TRUE(log_.Contains(engine::LogType::Warning,
+                              "[HttpDownloader]" + server_.base() + "missing.bin,error:" + d.error() +
+                                  ",retry:" + std::to_string(i)));
+  EXPECT_EQ(log_.Count(engine::LogType::Warning), 5u);
+}
+
+TEST_F(HttpDownloaderTest, ServerErrorOnceThenSuccessOnTheSecondAttempt) {
+  HttpDownloader d({server_.base()});
+  auto r = d.Download("flaky.bin");
+  Drive(*r, clock_);
+  EXPECT_EQ(d.error(), "");
+  EXPECT_EQ(d.bytes(), "good body");
+  EXPECT_EQ(server_.flakyCalls_.load(), 2);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, ",retry:1"));
+  EXPECT_EQ(log_.Count(engine::LogType::Warning), 1u);
+}
+
+TEST_F(HttpDownloaderTest, BackOffScheduleIsZeroOneTwoFourEightSeconds) {
+  HttpDownloader d({server_.base()});
+  auto r = d.Download("always500.bin");
+  Drive(*r, clock_, 0.25);
+  ASSERT_EQ(server_.times_.size(), 5u);
+  const double expected[] = {0, 1, 3, 7, 15};  // cumulative waits
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(server_.times_[i] - 100.0, expected[i]) << i;
+  EXPECT_NE(d.error().find("500"), std::string::npos);
+}
+
+TEST_F(HttpDownloaderTest, NoAttemptStartsBeforeItsWaitIsOver) {
+  HttpDownloader d({server_.base()});
+  auto r = d.Download("always500.bin");
+  while (server_.times_.size() < 2) {
+    ASSERT_TRUE(r->MoveNext(5));
+    if (r->waiting() && server_.times_.size() < 2) clock_.Advance(0.5);
+  }
+  // Third attempt is due 2 s after the second: 1.9 s on is not enough.
+  while (!r->waiting()) r->MoveNext(5);
+  clock_.Advance(1.9);
+  for (int i = 0; i < 20; ++i) r->MoveNext(1);
+  EXPECT_EQ(server_.times_.size(), 2u);
+  clock_.Advance(0.1);
+  while (server_.times_.size() < 3) r->MoveNext(5);
+  EXPECT_EQ(server_.times_.size(), 3u);
+}
+
+TEST_F(HttpDownloaderTest, TruncatedBodyIsAFailedAttempt) {
+  HttpDownloader d({server_.base()});
+  auto r = d.Download("truncated.bin");
+  Drive(*r, clock_);
+  EXPECT_TRUE(d.isDone());
+  EXPECT_FALSE(d.error().empty());
+  EXPECT_EQ(d.bytes(), "");
+  EXPECT_EQ(log_.Count(engine::LogType::Warning), 5u);
+}
+
+TEST_F(HttpDownloaderTest, StalledTransferTimesOutAfterTenSecondsWithoutProgress) {
+  HttpDownloader d({server_.base()});
+  auto r = d.Download("stall.bin");
+  // Wait (on the network, not on time) for the first ten bytes.
+  while (d.progress() <= 0.0f) ASSERT_TRUE(r->MoveNext(5));
+  EXPECT_NEAR(d.progress(), 0.01f, 1e-6);
+  clock_.Advance(10.0);  // exactly the limit: not yet over
+  r->MoveNext(1);
+  EXPECT_FALSE(r->waiting());
+  EXPECT_FALSE(log_.Contains("HttpDownloader timeout"));
+  clock_.Advance(0.5);
+  r->MoveNext(1);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, ",error:HttpDownloader timeout,retry:1"));
+  EXPECT_TRUE(r->waiting());
+  EXPECT_EQ(d.error(), "HttpDownloader timeout");
+}
+
+TEST_F(HttpDownloaderTest, FailedMirrorMovesToTheTailAndTheNextOneAnswers) {
+  std::string dead = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  std::string third = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  HttpDownloader d({dead, server_.base(), third});
+  auto r = d.Download("ok.bin");
+  Drive(*r, clock_);
+  EXPECT_EQ(d.error(), "");
+  EXPECT_EQ(d.bytes().size(), 5000u);
+  EXPECT_EQ(log_.Count(engine::LogType::Warning), 5u);
+  std::deque<std::string> expected{server_.base(), third, dead};
+  EXPECT_EQ(d.urlQueue(), expected);
+}
+
+TEST_F(HttpDownloaderTest, AllMirrorsFailingLeavesTheQueueInItsOrderAndKeepsOldBytes) {
+  HttpDownloader d({server_.base()});
+  auto ok = d.Download("ok.bin");
+  Drive(*ok, clock_);
+  std::string a = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  HttpDownloader two({a, server_.base()});
+  auto r = two.Download("missing.bin");
+  Drive(*r, clock_);
+  EXPECT_TRUE(two.isDone());
+  EXPECT_NE(two.error().find("404"), std::string::npos);
+  std::deque<std::string> expected{a, server_.base()};
+  EXPECT_EQ(two.urlQueue(), expected);
+  // The first object's earlier body stays after a later failure.
+  auto miss = d.Download("missing.bin");
+  Drive(*miss, clock_);
+  EXPECT_FALSE(d.error().empty());
+  EXPECT_EQ(d.bytes().size(), 5000u);
+}
