@@ -1,0 +1,109 @@
+#include "config/client_config.h"
+
+#include <memory>
+
+#include "config/json_manager.h"
+#include "config/sources.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+
+namespace config {
+namespace {
+
+std::unique_ptr<ClientConfig>& Live() {
+  static std::unique_ptr<ClientConfig> c;
+  return c;
+}
+
+std::function<std::int32_t()>& ChannelSource() {
+  static std::function<std::int32_t()> f;
+  return f;
+}
+
+}  // namespace
+
+bool ClientConfig::SetClientConfig() {
+  auto text = ConfigSources::LoadBuiltinText("ClientConfig");
+  if (!text) {
+    engine::Debug::LogError("[ClientConfig] The built-in resource \"ClientConfig\" is missing; using the defaults");
+    return false;
+  }
+  try {
+    auto obj = JsonManager::DeserializeObject(*text);
+    if (!obj) return false;
+    ClientConfig read = *this;
+    auto text_field = [&](const char* key, std::string& out) {
+      auto it = obj->find(key);
+      if (it == obj->end()) return;
+      out = it->is_null() ? std::string() : it->get<std::string>();
+    };
+    auto int_field = [&](const char* key, std::int32_t& out) {
+      auto it = obj->find(key);
+      if (it != obj->end()) out = it->is_null() ? 0 : ToInt32(*it);
+    };
+    text_field("Version", read.Version);
+    text_field("FileServerUrl", read.FileServerUrl);
+    text_field("AnalyticsAppID", read.AnalyticsAppID);
+    int_field("Sdkid", read.Sdkid);
+    text_field("GameID", read.GameID);
+    int_field("LoadingGroupID", read.LoadingGroupID);
+    int_field("LogoID", read.LogoID);
+    *this = read;
+    return true;
+  } catch (const std::exception& e) {
+    engine::Debug::LogError("[ClientConfig] The built-in resource \"ClientConfig\" is unreadable; using the defaults");
+    LogException(e);
+    return false;
+  }
+}
+
+std::string ClientConfig::ToString() const {
+  return "ver[" + Version + "],url[" + FileServerUrl + "],tdappid[" + AnalyticsAppID + "],sdkid[" +
+         std::to_string(Sdkid) + "],gameid[" + GameID + "],LoadingGroupID[" + std::to_string(LoadingGroupID) +
+         "],LogoID[" + std::to_string(LogoID) + "]";
+}
+
+ClientConfig& Client::Config() {
+  auto& live = Live();
+  if (!live) {
+    // Held before loading, so a failed load still leaves one record.
+    live = std::make_unique<ClientConfig>();
+    live->SetClientConfig();
+  }
+  return *live;
+}
+
+void Client::SetClientVersionAndFileServerUrl(std::string version, std::string file_server_url,
+                                              std::string analytics_app_id, std::int32_t sdk_id, std::string game_id,
+                                              std::int32_t loading_group_id, std::int32_t logo_id) {
+  ClientConfig& c = Config();
+  c.Version = std::move(version);
+  c.FileServerUrl = std::move(file_server_url);
+  c.AnalyticsAppID = std::move(analytics_app_id);
+  c.Sdkid = sdk_id;
+  c.GameID = std::move(game_id);
+  c.LoadingGroupID = loading_group_id;
+  c.LogoID = logo_id;
+}
+
+std::int32_t Client::SDKChannel() {
+  auto& f = ChannelSource();
+  return f ? f() : 0;
+}
+
+std::string Client::CheckOnlineUrl() { return FileServerUrl() + "packages/" + engine::Application::identifier(); }
+
+void Client::SetSdkChannelSource(std::function<std::int32_t()> source) { ChannelSource() = std::move(source); }
+
+void Client::ResetForTests() {
+  Live().reset();
+  OnlineState = 1;
+  groupSuffix = 0;
+  s_channel_to_locate_group = 0;
+  s_zone = 0;
+  s_zone_name.clear();
+  s_login_urls.clear();
+  s_game_urls.clear();
+}
+
+}  // namespace config

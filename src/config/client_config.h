@@ -1,0 +1,91 @@
+#pragma once
+// Who and where the client is: the packaged build settings ("ClientConfig")
+// and the values learned while running (channels, zone, server addresses).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace config {
+
+// The build-settings record, packaged among the built-in resources as the
+// JSON object "ClientConfig" with these member names.
+class ClientConfig {
+ public:
+  std::string Version = "1.0.0.1";
+  std::string FileServerUrl;
+  std::string AnalyticsAppID;
+  std::int32_t Sdkid = 0;
+  std::string GameID = "default";
+  std::int32_t LoadingGroupID = 1;
+  std::int32_t LogoID = 0;
+
+  // Copies the seven fields of the packaged record. Returns false, with an
+  // error log, when the record is missing or unreadable; the fields are then
+  // left as they were.
+  bool SetClientConfig();
+  std::string ToString() const;
+};
+
+class Client {
+ public:
+  Client() = delete;
+
+  static inline std::int32_t OnlineState = 1;
+  static inline std::int32_t groupSuffix = 0;
+
+  // The live record, loaded from the packaged one on first read.
+  static ClientConfig& Config();
+
+  static const std::string& Version() { return Config().Version; }
+  static void SetVersion(std::string v) { Config().Version = std::move(v); }
+  static const std::string& FileServerUrl() { return Config().FileServerUrl; }
+  static const std::string& AnalyticsAppID() { return Config().AnalyticsAppID; }
+  static std::int32_t sdkid() { return Config().Sdkid; }
+  static const std::string& GameID() { return Config().GameID; }
+  static std::int32_t LoadingGroupID() { return Config().LoadingGroupID; }
+  static std::int32_t LogoID() { return Config().LogoID; }
+
+  static void SetClientVersionAndFileServerUrl(std::string version, std::string file_server_url,
+                                               std::string analytics_app_id, std::int32_t sdk_id,
+                                               std::string game_id, std::int32_t loading_group_id,
+                                               std::int32_t logo_id);
+
+  // The platform SDK's channel id (0 while it has none) and the group channel.
+  static std::int32_t SDKChannel();
+  static std::int32_t Channel() { return SDKChannel() + 50000; }
+  static std::int32_t ChannelToGetGoodsId() { return Channel() + groupSuffix * 100; }
+  // "<FileServerUrl>packages/<package id>"
+  static std::string CheckOnlineUrl();
+
+  static std::int32_t ChannelToLocateGroup() { return s_channel_to_locate_group; }
+  static void SetChannelToLocateGroup(std::int32_t v) { s_channel_to_locate_group = v; }
+  static std::int32_t Zone() { return s_zone; }
+  static void SetZone(std::int32_t v) { s_zone = v; }
+  static const std::string& ZoneName() { return s_zone_name; }
+  static void SetZoneName(std::string v) { s_zone_name = std::move(v); }
+  static const std::vector<std::string>& LoginUrls() { return s_login_urls; }
+  static void SetLoginUrls(std::vector<std::string> v) { s_login_urls = std::move(v); }
+  static const std::vector<std::string>& GameUrls() { return s_game_urls; }
+  static void SetGameUrls(std::vector<std::string> v) { s_game_urls = std::move(v); }
+
+  // The SDK layer registers where the channel id comes from at start-up.
+  static void SetSdkChannelSource(std::function<std::int32_t()> source);
+  // Forgets everything, the live record included (tests, client restart).
+  static void ResetForTests();
+
+ private:
+  static inline std::int32_t s_channel_to_locate_group = 0;
+  static inline std::int32_t s_zone = 0;
+  static inline std::string s_zone_name;
+  static inline std::vector<std::string> s_login_urls;
+  static inline std::vector<std::string> s_game_urls;
+};
+
+// Shows nothing: the stand-in of a platform message box.
+class MessageBoxStub {
+ public:
+  static void ShowMessage(const std::string& /*title*/, const std::string& /*message*/) {}
+};
+
+}  // namespace config

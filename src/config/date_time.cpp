@@ -1,0 +1,109 @@
+#include "config/date_time.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "config/value.h"
+#include "engine/clock.h"
+
+namespace config {
+namespace {
+
+using namespace std::chrono;
+
+year_month_day Ymd(std::int64_t ticks) {
+  const std::int64_t days = ticks / DateTime::kTicksPerDay - DateTime::kUnixEpochTicks / DateTime::kTicksPerDay;
+  return year_month_day{sys_days{std::chrono::days{days}}};
+}
+
+std::int64_t TicksOfDay(std::int64_t ticks) { return ticks % DateTime::kTicksPerDay; }
+
+}  // namespace
+
+DateTime DateTime::FromParts(int y, int mo, int d, int h, int mi, int s, DateTimeKind kind) {
+  const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+  if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || !ymd.ok() || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+      s > 59) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "Year, Month, Day, Hour, Minute and Second describe an unrepresentable DateTime: %d-%d-%d %d:%d:%d",
+                  y, mo, d, h, mi, s);
+    throw ConfigError(ConfigError::Kind::OutOfRange, buf);
+  }
+  const std::int64_t days = sys_days{ymd}.time_since_epoch().count();
+  const std::int64_t secs = days * 86400 + h * 3600 + mi * 60 + s;
+  return {secs * kTicksPerSecond + kUnixEpochTicks, kind};
+}
+
+DateTime DateTime::FromTicks(std::int64_t ticks, DateTimeKind kind) { return {ticks, kind}; }
+
+DateTime DateTime::UtcNow() {
+  return {engine::Clock::Get().WallMillis() * kTicksPerMillisecond + kUnixEpochTicks, DateTimeKind::Utc};
+}
+
+DateTime DateTime::Now() {
+  const auto& c = engine::Clock::Get();
+  const std::int64_t local_ms = c.WallMillis() + static_cast<std::int64_t>(c.UtcOffsetSeconds()) * 1000;
+  return {local_ms * kTicksPerMillisecond + kUnixEpochTicks, DateTimeKind::Local};
+}
+
+DateTime DateTime::LocalFromUnixSeconds(double seconds) {
+  const std::int64_t offset = engine::Clock::Get().UtcOffsetSeconds();
+  const auto t = static_cast<std::int64_t>(seconds * static_cast<double>(kTicksPerSecond));
+  return {kUnixEpochTicks + t + offset * kTicksPerSecond, DateTimeKind::Local};
+}
+
+int DateTime::Year() const { return static_cast<int>(Ymd(ticks).year()); }
+int DateTime::Month() const { return static_cast<int>(static_cast<unsigned>(Ymd(ticks).month())); }
+int DateTime::Day() const { return static_cast<int>(static_cast<unsigned>(Ymd(ticks).day())); }
+int DateTime::Hour() const { return static_cast<int>(TicksOfDay(ticks) / (3600 * kTicksPerSecond)); }
+int DateTime::Minute() const { return static_cast<int>(TicksOfDay(ticks) / (60 * kTicksPerSecond) % 60); }
+int DateTime::Second() const { return static_cast<int>(TicksOfDay(ticks) / kTicksPerSecond % 60); }
+
+int DateTime::DayOfYear() const {
+  const auto ymd = Ymd(ticks);
+  const sys_days jan1{ymd.year() / January / 1};
+  return static_cast<int>((sys_days{ymd} - jan1).count()) + 1;
+}
+
+std::string DateTime::ToDateString() const {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", Year(), Month(), Day());
+  return buf;
+}
+
+std::string DateTime::ToString() const {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", Year(), Month(), Day(), Hour(), Minute(), Second());
+  return buf;
+}
+
+std::optional<DateTime> DateTime::Parse(std::string_view text) {
+  std::string s(text);
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
+  char sep1 = 0, sep2 = 0;
+  if (std::sscanf(s.c_str(), " %d%c%d%c%d%n", &y, &sep1, &mo, &sep2, &d, &used) != 5) return std::nullopt;
+  if (sep1 != sep2 || (sep1 != '-' && sep1 != '/' && sep1 != '.')) return std::nullopt;
+  std::string rest = s.substr(static_cast<std::size_t>(used));
+  std::size_t p = rest.find_first_not_of(" \t");
+  if (p != std::string::npos) {
+    rest = rest.substr(p);
+    if (rest[0] == 'T') rest.erase(0, 1);
+    int used2 = 0;
+    const int n = std::sscanf(rest.c_str(), "%d:%d%n", &h, &mi, &used2);
+    if (n != 2) return std::nullopt;
+    rest = rest.substr(static_cast<std::size_t>(used2));
+    if (!rest.empty() && rest[0] == ':') {
+      int used3 = 0;
+      if (std::sscanf(rest.c_str(), ":%d%n", &sec, &used3) != 1) return std::nullopt;
+      rest = rest.substr(static_cast<std::size_t>(used3));
+    }
+    if (rest.find_first_not_of(" \t") != std::string::npos) return std::nullopt;
+  }
+  try {
+    return FromParts(y, mo, d, h, mi, sec);
+  } catch (const ConfigError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace config

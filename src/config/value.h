@@ -1,0 +1,60 @@
+#pragma once
+// Cell and configuration values as the JSON reader gives them for a value read
+// without a target type: null (none), a 64-bit integer, a double, a text, a
+// boolean, or an array / object node. Objects keep their member order.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace config {
+
+using Value = nlohmann::ordered_json;
+
+// The failures that table reads and value conversions hand to their caller.
+class ConfigError : public std::runtime_error {
+ public:
+  enum class Kind { Type, Overflow, Format, OutOfRange, Argument, Duplicate };
+  ConfigError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const noexcept { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// The one null value handed out for absent cells.
+const Value& NullValue();
+
+// True for a JSON number without fraction or exponent.
+inline bool IsInteger(const Value& v) { return v.is_number_integer(); }
+
+// The integer conversion of table cells and configuration values:
+// integers must fit 32 bits; doubles round half to even; texts are decimal
+// integers with optional sign and blanks; true/false give 1/0. Arrays,
+// objects and null raise a type error (callers decide what null means).
+std::int32_t ToInt32(const Value& v);
+
+// Decimal integer with optional sign and surrounding white space.
+// Throws Format or Overflow.
+std::int32_t ParseInt32(std::string_view text);
+std::optional<std::int32_t> TryParseInt32(std::string_view text);
+std::optional<std::int64_t> TryParseInt64(std::string_view text);
+
+// The text form of a value: integers in decimal, doubles in their shortest
+// form (1.0 gives "1"), booleans as True / False, texts unchanged, arrays and
+// objects as compact JSON. Null raises a type error.
+std::string TextForm(const Value& v);
+
+// A short name of the value's kind for messages ("integer", "text", ...).
+const char* KindName(const Value& v);
+
+// Composite formatting: "{0}", "{1,5}", "{0:0.00}" are replaced by the text
+// form of the argument; "{{" and "}}" stand for braces. A placeholder past
+// the arguments or a malformed one raises a Format error.
+std::string FormatComposite(std::string_view format, const std::vector<Value>& args);
+
+}  // namespace config
