@@ -1,0 +1,182 @@
+#include "assets/bundle_packer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "assets/bundle.h"
+#include "assets/file_util.h"
+
+namespace assets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PendingBundle {
+  std::string name;
+  bool scene = false;
+  std::vector<std::string> deps;
+  std::vector<std::pair<std::string, std::string>> files;  // asset name, source file
+};
+
+std::string Rel(const fs::path& p, const fs::path& root) { return p.lexically_relative(root).generic_string(); }
+
+}  // namespace
+
+std::string ScriptBundleName(const std::string& rel) {
+  auto slash = rel.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "lua";
+  std::string folder = rel.substr(0, slash);
+  std::replace(folder.begin(), folder.end(), '/', '_');
+  return ToLower("lua_" + folder);
+}
+
+PackResult PackBundles(const PackOptions& o) {
+  PackResult r;
+  std::map<std::string, PendingBundle> bundles;
+  std::vector<std::string> order;
+  auto bundle = [&](const std::string& name) -> PendingBundle& {
+    auto it = bundles.find(name);
+    if (it == bundles.end()) {
+      order.push_back(name);
+      it = bundles.emplace(name, PendingBundle{name, false, {}, {}}).first;
+    }
+    return it->second;
+  };
+  auto fail = [&](std::string e) { r.errors.push_back(std::move(e)); };
+
+  for (const auto& root : o.bundleRoots) {
+    if (!fs::is_directory(root)) {
+      fail("not a folder: " + root);
+      continue;
+    }
+    std::vector<fs::path> dirs;
+    for (const auto& e : fs::directory_iterator(root))
+      if (e.is_directory()) dirs.push_back(e.path());
+    std::sort(dirs.begin(), dirs.end());
+    for (const auto& d : dirs) {
+      PendingBundle& b = bundle(ToLower(d.filename().string()));
+      fs::path meta = d / "_bundle.json";
+      if (fs::exists(meta)) {
+        auto text = ReadFileBytes(meta);
+        auto j = nlohmann::json::parse(text ? *text : "", nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+          fail("broken " + meta.string());
+        } else {
+          b.scene = j.value("scene", false);
+          if (j.contains("dependencies") && j["dependencies"].is_array())
+            for (const auto& dep : j["dependencies"])
+              if (dep.is_string()) b.deps.push_back(ToLower(dep.get<std::string>()));
+        }
+      }
+      std::vector<fs::path> files;
+      for (const auto& e : fs::recursive_directory_iterator(d))
+        if (e.is_regular_file() && e.path().filename() != "_bundle.json") files.push_back(e.path());
+      std::sort(files.begin(), files.end());
+      for (const auto& f : files) b.files.emplace_back(f.filename().string(), f.string());
+    }
+  }
+  auto addTree = [&](const std::string& root, const std::string& ext,
+                     const std::function<std::string(const std::string&)>& bundleOf) {
+    if (!fs::is_directory(root)) {
+      fail("not a folder: " + root);
+      return;
+    }
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file() && EndsWith(ToLower(e.path().filename().string()), ext)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+      std::string rel = Rel(f, root);
+      std::string noExt = rel.substr(0, rel.size() - ext.size());
+      bundle(bundleOf(noExt)).files.emplace_back(f.filename().string() + ".bytes", f.string());
+    }
+  };
+  for (const auto& root : o.scriptRoots) addTree(root, ".lua", ScriptBundleName);
+  for (const auto& c : o.configRoots)
+    addTree(c.dir, ".json", [&](const std::string& rel) {
+      std::string n = ScriptBundleName("Config/" + rel);
+      return c.variant.empty() ? n : n + "." + ToLower(c.variant);
+    });
+  for (const auto& [name, deps] : o.extraDependencies)
+    for (const auto& d : deps) bundle(ToLower(name)).deps.push_back(ToLower(d));
+
+  // Names, dependencies and cycles.
+  for (const auto& n : order) {
+    if (!IsSafeRelativeName(n) || n == ToLower(o.platform)) fail("bad bundle name: " + n);
+    for (const auto& d : bundles[n].deps)
+      if (!bundles.count(d)) fail("bundle " + n + " depends on missing bundle " + d);
+    std::set<std::string> seen;
+    for (const auto& [asset, src] : bundles[n].files) {
+      if (!seen.insert(ToLower(asset)).second) fail("bundle " + n + " has two assets named " + asset);
+      if (ToLower(asset) == "index.json") fail("bundle " + n + " has an asset named index.json");
+    }
+  }
+  std::map<std::string, int> state;  // 0 new, 1 on stack, 2 done
+  std::function<bool(const std::string&)> acyclic = [&](const std::string& n) {
+    if (state[n] == 1) return false;
+    if (state[n] == 2) return true;
+    state[n] = 1;
+    for (const auto& d : bundles[n].deps)
+      if (bundles.count(d) && !acyclic(d)) return false;
+    state[n] = 2;
+    return true;
+  };
+  for (const auto& n : order)
+    if (!acyclic(n)) {
+      fail("dependency cycle through bundle " + n);
+      break;
+    }
+  if (!r.errors.empty()) return r;
+
+  fs::path outPlat = fs::path(o.outDir) / o.platform;
+  AssetBundleManifest manifest;
+  std::vector<std::string> fileNames;
+  for (const auto& n : order) {
+    PendingBundle& b = bundles[n];
+    BundleWriter w(n, b.scene);
+    for (const auto& [asset, src] : b.files) {
+      auto bytes = ReadFileBytes(src);
+      if (!bytes) {
+        fail("cannot read " + src);
+        return r;
+      }
+      w.AddAsset(asset, KindFromFileName(asset), std::move(*bytes));
+    }
+    r.assetCount += w.assetCount();
+    std::string file = n + std::string(kBundleExtension);
+    if (!w.Write((outPlat / file).string())) {
+      fail("cannot write " + (outPlat / file).string());
+      return r;
+    }
+    fileNames.push_back(file);
+    manifest.AddBundle(n, b.deps);
+    r.bundles.push_back(n);
+  }
+  BundleWriter mw(o.platform);
+  mw.AddAsset(std::string(kManifestAssetName), "manifest", manifest.ToJson());
+  std::string mfile = o.platform + std::string(kBundleExtension);
+  if (!mw.Write((outPlat / mfile).string())) {
+    fail("cannot write the manifest bundle");
+    return r;
+  }
+  fileNames.push_back(mfile);
+  std::sort(fileNames.begin(), fileNames.end());
+  std::ostringstream list;
+  for (const auto& f : fileNames) {
+    fs::path p = outPlat / f;
+    list << o.platform << "/" << f << "|" << fs::file_size(p) << "|" << *Md5OfFile(p) << "\n";
+  }
+  if (!WriteFileAtomic(fs::path(o.outDir) / "files.txt", list.str())) {
+    fail("cannot write files.txt");
+    return r;
+  }
+  r.ok = true;
+  return r;
+}
+
+}  // namespace assets

@@ -1,0 +1,49 @@
+#pragma once
+// Packs folders into bundle files, variants and the platform manifest; the
+// packbundles tool is a thin command line over this.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace assets {
+
+struct PackOptions {
+  std::string platform = "Android";
+  std::string outDir;
+  // Each sub-folder is one bundle named after the folder, lower-cased; a
+  // folder "base.variant" is a variant of "base". Every file below it is an
+  // asset named by its file name. An optional "_bundle.json" in the folder
+  // gives {"dependencies": [...], "scene": false} and is not packed.
+  std::vector<std::string> bundleRoots;
+  // Lua script trees: "Base/Game_C.lua" becomes asset "Game_C.lua.bytes" of
+  // bundle "lua_base"; files at the top go to bundle "lua".
+  std::vector<std::string> scriptRoots;
+  // Configuration trees with an optional variant: "ui/UIPanelConfig.json"
+  // becomes asset "UIPanelConfig.json.bytes" of "lua_config_ui" (or
+  // "lua_config_ui.<variant>").
+  struct ConfigRoot {
+    std::string dir;
+    std::string variant;
+  };
+  std::vector<ConfigRoot> configRoots;
+  // Extra direct dependencies by bundle name.
+  std::map<std::string, std::vector<std::string>> extraDependencies;
+};
+
+struct PackResult {
+  bool ok = false;
+  std::vector<std::string> errors;
+  std::vector<std::string> bundles;  // names, manifest order
+  std::size_t assetCount = 0;
+};
+
+// Writes <out>/<platform>/<name>.kyrel3d for every bundle, the manifest bundle
+// <out>/<platform>/<platform>.kyrel3d, and <out>/files.txt with one line
+// "<platform>/<file>|<size>|<md5>" per bundle file. Missing or cyclic
+// dependencies and unsafe names are errors; nothing is written then.
+PackResult PackBundles(const PackOptions& options);
+
+// The bundle and asset a script or configuration file goes to.
+std::string ScriptBundleName(const std::string& relPathNoExt);
+
+}  // namespace assets

@@ -1,0 +1,176 @@
+// The bundle container, the manifest and the packing of folders.
+#include "assets/bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "assets/bundle_packer.h"
+#include "assets/file_util.h"
+#include "assets/test_util.h"
+#include "engine/debug.h"
+
+using namespace assets;
+using assets_test::TempDir;
+
+TEST(BundleTest, WriterAndReaderRoundTripEveryKind) {
+  TempDir t;
+  BundleWriter w("ui/login.big");
+  w.AddAsset("Main.lua.bytes", "text", "print('hi')");
+  w.AddAsset("UI_Login_Panel", "template", R"({"name":"UI_Login_Panel"})");
+  w.AddAsset("icon", "sprite", R"({"texture":"atlas","rect":[1,2,3,4],"pivot":[0,1]})");
+  w.AddAsset("click", "clip", R"({"length":1.5})");
+  ASSERT_TRUE(w.Write(t.str("b.kyrel3d")));
+  auto b = Bundle::LoadFromFile(t.str("b.kyrel3d"));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->name(), "ui/login.big");
+  EXPECT_FALSE(b->isStreamedSceneAssetBundle());
+  auto text = std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset("MAIN.LUA.BYTES"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), "print('hi')");
+  EXPECT_EQ(text->name(), "Main.lua.bytes");
+  auto tpl = std::dynamic_pointer_cast<TemplateAsset>(b->LoadAsset("ui_login_panel"));
+  ASSERT_TRUE(tpl);
+  EXPECT_NE(tpl->json().find("UI_Login_Panel"), std::string::npos);
+  auto sp = std::dynamic_pointer_cast<engine::Sprite>(b->LoadAsset("icon", "sprite"));
+  ASSERT_TRUE(sp);
+  EXPECT_EQ(sp->texture, "atlas");
+  EXPECT_FLOAT_EQ(sp->rect[3], 4);
+  EXPECT_FALSE(b->LoadAsset("icon", "text"));  // a kind filter that does not match
+  auto clip = std::dynamic_pointer_cast<AudioClipAsset>(b->LoadAsset("click"));
+  ASSERT_TRUE(clip);
+  EXPECT_FLOAT_EQ(clip->length(), 1.5f);
+  EXPECT_FALSE(b->LoadAsset("absent"));
+  EXPECT_EQ(b->LoadAllAssets().size(), 4u);
+}
+
+TEST(BundleTest, UnloadWithObjectsDestroysWhatWasReadAndWithoutKeepsIt) {
+  TempDir t;
+  BundleWriter w("x");
+  w.AddAsset("a", "text", "A");
+  ASSERT_TRUE(w.Write(t.str("x.kyrel3d")));
+  for (bool all : {true, false}) {
+    auto b = Bundle::LoadFromFile(t.str("x.kyrel3d"));
+    auto a = b->LoadAsset("a");
+    engine::Ref<engine::Asset> handle(a.get());
+    b->Unload(all);
+    EXPECT_EQ(static_cast<bool>(handle), !all);
+    EXPECT_FALSE(b->LoadAsset("a"));
+  }
+}
+
+TEST(BundleTest, BadFilesAreReportedNotCrashed) {
+  TempDir t;
+  BundleWriter w("good");
+  w.AddAsset("a", "text", std::string(10000, 'q'));
+  ASSERT_TRUE(w.Write(t.str("good.kyrel3d")));
+  std::string whole = t.Read("good.kyrel3d");
+  t.Write("truncated.kyrel3d", whole.substr(0, whole.size() / 2));
+  t.Write("garbage.kyrel3d", "definitely not a zip");
+  struct {
+    const char* file;
+  } cases[] = {{"missing.kyrel3d"}, {"truncated.kyrel3d"}, {"garbage.kyrel3d"}};
+  for (const auto& c : cases) {
+    engine::LogCapture log;
+    EXPECT_FALSE(Bundle::LoadFromFile(t.str(c.file))) << c.file;
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u) << c.file;
+  }
+}
+
+TEST(ManifestTest, DirectAndComputedDependenciesVariantsAndCycles) {
+  AssetBundleManifest m;
+  m.AddBundle("a", {"b", "c"});
+  m.AddBundle("b", {"d"});
+  m.AddBundle("c", {"d"});
+  m.AddBundle("d", {"a"});  // a cycle back to the start
+  m.AddBundle("ui/login.big", {});
+  m.AddBundle("ui/login.main", {});
+  auto parsed = AssetBundleManifest::Parse(m.ToJson());
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->GetAllAssetBundles(), m.GetAllAssetBundles());
+  EXPECT_EQ(parsed->GetDirectDependencies("a"), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(parsed->GetAllDependencies("a"), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_EQ(parsed->GetAllDependencies("b"), (std::vector<std::string>{"d", "a", "c"}));
+  EXPECT_EQ(parsed->GetAllAssetBundlesWithVariant(), (std::vector<std::string>{"ui/login.big", "ui/login.main"}));
+  EXPECT_TRUE(parsed->GetDirectDependencies("nope").empty());
+  engine::LogCapture log;
+  EXPECT_FALSE(AssetBundleManifest::Parse("{\"bundles\": 3}"));
+  EXPECT_FALSE(AssetBundleManifest::Parse("[broken"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
+}
+
+TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
+  TempDir src, out;
+  src.Write("lua/Main.lua", "Main = function() end");
+  src.Write("lua/Base/Game_C.lua", "Game = {}");
+  src.Write("cfg/ui/UIPanelConfig.json", "[]");
+  src.Write("cfg/Unit.json", "{}");
+  src.Write("cfg_big/ui/UIPanelConfig.json", "[1]");
+  src.Write("res/shaders/s.txt", "shader");
+  src.Write("res/ui_login_panel/UI_Login_Panel.prefab.json", "{}");
+  src.Write("res/ui_login_panel/_bundle.json", R"({"dependencies":["shaders"]})");
+  PackOptions o;
+  o.outDir = out.str();
+  o.scriptRoots = {src.str("lua")};
+  o.configRoots = {{src.str("cfg"), ""}, {src.str("cfg_big"), "big"}};
+  o.bundleRoots = {src.str("res")};
+  PackResult r = PackBundles(o);
+  ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+  auto mb = Bundle::LoadFromFile(out.str("Android/Android.kyrel3d"));
+  ASSERT_TRUE(mb);
+  auto m = std::dynamic_pointer_cast<AssetBundleManifest>(mb->LoadAsset("AssetBundleManifest"));
+  ASSERT_TRUE(m);
+  for (const char* n : {"lua", "lua_base", "lua_config_ui", "lua_config", "lua_config_ui.big", "shaders",
+                        "ui_login_panel"})
+    EXPECT_TRUE(m->Contains(n)) << n;
+  EXPECT_EQ(m->GetDirectDependencies("ui_login_panel"), std::vector<std::string>{"shaders"});
+  auto ui = Bundle::LoadFromFile(out.str("Android/lua_config_ui.kyrel3d"));
+  ASSERT_TRUE(ui);
+  EXPECT_TRUE(ui->LoadAsset("UIPanelConfig.json.bytes"));
+  auto base = Bundle::LoadFromFile(out.str("Android/lua_base.kyrel3d"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<engine::TextAsset>(base->LoadAsset("Game_C.lua.bytes")));
+  auto panel = Bundle::LoadFromFile(out.str("Android/ui_login_panel.kyrel3d"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<TemplateAsset>(panel->LoadAsset("UI_Login_Panel.prefab.json")));
+  // Every line of the file list names a real file with its size and MD5.
+  std::istringstream list(out.Read("files.txt"));
+  std::string line;
+  int lines = 0;
+  while (std::getline(list, line)) {
+    auto a = line.find('|'), b = line.rfind('|');
+    std::string path = line.substr(0, a);
+    EXPECT_EQ(std::stoull(line.substr(a + 1, b - a - 1)), std::filesystem::file_size(out.path() / path));
+    EXPECT_EQ(line.substr(b + 1), *Md5OfFile(out.path() / path));
+    ++lines;
+  }
+  EXPECT_EQ(lines, 8);
+}
+
+TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {
+  TempDir src, out;
+  src.Write("res/a/x.txt", "x");
+  src.Write("res/b/y.txt", "y");
+  struct {
+    std::map<std::string, std::vector<std::string>> deps;
+    std::string error;
+  } cases[] = {{{{"a", {"zz"}}}, "depends on missing bundle zz"},
+               {{{"a", {"b"}}, {"b", {"a"}}}, "dependency cycle"}};
+  for (const auto& c : cases) {
+    PackOptions o;
+    o.outDir = out.str();
+    o.bundleRoots = {src.str("res")};
+    o.extraDependencies = c.deps;
+    PackResult r = PackBundles(o);
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_NE(r.errors[0].find(c.error), std::string::npos) << r.errors[0];
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "files.txt"));
+  }
+}
+
+TEST(ScriptBundleNameTest, FileToBundleRule) {
+  EXPECT_EQ(ScriptBundleName("Main"), "lua");
+  EXPECT_EQ(ScriptBundleName("/Main"), "lua");
+  EXPECT_EQ(ScriptBundleName("Base/Game_C"), "lua_base");
+  EXPECT_EQ(ScriptBundleName("Config/ui/UIPanelConfig"), "lua_config_ui");
+  EXPECT_EQ(ScriptBundleName("a/b/c"), "lua_a_b");
+}
