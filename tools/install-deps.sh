@@ -6,7 +6,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
   libluajit2-5.1-dev lua-lpeg-dev lua-cjson-dev lua-socket-dev
-  libprotobuf-dev protobuf-compiler
+  libprotobuf-dev libprotoc-dev protobuf-compiler
   nlohmann-json3-dev libpugixml-dev
   zlib1g-dev libzip-dev
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev

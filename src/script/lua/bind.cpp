@@ -1,0 +1,473 @@
+#include "script/lua/bind.h"
+
+#include <cstring>
+
+#include "engine/debug.h"
+
+namespace lua {
+
+namespace {
+
+// Registry keys of the shared metamethods: one function object each, so that
+// __eq works between boxes of different classes (Lua 5.1 requires the same
+// __eq on both sides).
+const char kGcKey = 0, kEqKey = 0, kToStringKey = 0, kIndexFactoryKey = 0;
+
+int BoxGc(lua_State* L) {
+  if (Box* b = ToBox(L, 1)) {
+    if (b->deleter && b->ptr) b->deleter(b->ptr);
+    b->~Box();
+    b->magic = 0;
+  }
+  return 0;
+}
+
+int BoxEq(lua_State* L) {
+  Box* a = ToBox(L, 1);
+  Box* b = ToBox(L, 2);
+  if (!a || !b) {
+    lua_pushboolean(L, 0);
+  } else if (!a->alive() || !b->alive()) {
+    lua_pushboolean(L, !a->alive() && !b->alive());  // destroyed objects all read as null
+  } else {
+    lua_pushboolean(L, a->identity == b->identity);
+  }
+  return 1;
+}
+
+int BoxToString(lua_State* L) {
+  Box* b = ToBox(L, 1);
+  if (!b) {
+    lua_pushstring(L, "?");
+  } else if (!b->alive()) {
+    lua_pushstring(L, "null");
+  } else {
+    lua_pushfstring(L, "%s: %p", b->cls->name.c_str(), b->identity);
+  }
+  return 1;
+}
+
+// IsNull(v): true for nil and for a destroyed native object.
+int IsNullFn(lua_State* L) {
+  if (lua_type(L, 1) <= LUA_TNIL) {
+    lua_pushboolean(L, 1);
+  } else if (Box* b = ToBox(L, 1)) {
+    lua_pushboolean(L, !b->alive());
+  } else {
+    lua_pushboolean(L, 0);
+  }
+  return 1;
+}
+
+void PushShared(lua_State* L, const char* key, lua_CFunction fn) {
+  lua_pushlightuserdata(L, const_cast<char*>(key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushcfunction(L, fn);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+}
+
+// Factories of the Lua closures used as __index/__newindex: a plain Lua
+// function is traced by the JIT, a C function would cost a call per access.
+const char* kIndexFactory = R"(
+local error, rawset, tostring = error, rawset, tostring
+local M = {}
+function M.instance_index(methods, getters)
+  return function(self, k)
+    local m = methods[k]
+    if m ~= nil then return m end
+    local g = getters[k]
+    if g ~= nil then return g(self) end
+    return nil
+  end
+end
+function M.instance_newindex(setters, getters, name)
+  return function(self, k, v)
+    local s = setters[k]
+    if s ~= nil then return s(self, v) end
+    if getters[k] ~= nil then error("property '" .. tostring(k) .. "' of " .. name .. " is read-only", 2) end
+    error("cannot set field '" .. tostring(k) .. "' of " .. name, 2)
+  end
+end
+function M.static_index(getters)
+  return function(t, k)
+    local g = getters[k]
+    if g ~= nil then return g() end
+    return nil
+  end
+end
+function M.static_newindex(setters, getters, name)
+  return function(t, k, v)
+    local s = setters[k]
+    if s ~= nil then return s(v) end
+    if getters[k] ~= nil then error("property '" .. tostring(k) .. "' of " .. name .. " is read-only", 2) end
+    rawset(t, k, v)
+  end
+end
+function M.call(t, ...)
+  local new = t.New
+  if new == nil then error("class has no constructor", 2) end
+  return new(...)
+end
+return M
+)";
+
+void PushFactory(lua_State* L, const char* field) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kIndexFactoryKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    if (luaL_loadbuffer(L, kIndexFactory, std::strlen(kIndexFactory), "=binding") != 0) lua_error(L);
+    lua_call(L, 0, 1);
+    lua_pushlightuserdata(L, const_cast<char*>(&kIndexFactoryKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  lua_getfield(L, -1, field);
+  lua_remove(L, -2);
+}
+
+int Dispatch(lua_State* L);
+
+int RaiseNoMatch(lua_State* L, const FunctionSet* fs) {
+  if (fs->is_method && fs->owner) {
+    if (Box* b = ToBox(L, 1); b && !b->alive())
+      return luaL_error(L, "attempt to use a destroyed %s (%s)", fs->owner->name.c_str(), fs->name.c_str());
+  }
+  return luaL_error(L, "invalid arguments to method: %s", fs->name.c_str());
+}
+
+int Dispatch(lua_State* L) {
+  auto* fs = static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int n = lua_gettop(L);
+  const Overload* best = nullptr;
+  const std::size_t count = fs->overloads.size();
+  if (count == 1) {
+    const Overload& o = fs->overloads[0];
+    if (n >= o.min_args && n <= o.max_args && o.score(L, n) > 0) best = &o;
+  } else {
+    int best_score = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Overload& o = fs->overloads[i];
+      if (n < o.min_args || n > o.max_args) continue;
+      const int s = o.score(L, n);
+      if (s > best_score) {
+        best_score = s;
+        best = &o;
+      }
+    }
+  }
+  if (!best) return RaiseNoMatch(L, fs);
+  const int r = best->invoke(L, best->fn);
+  if (r < 0) return lua_error(L);  // message pushed by the wrapper, no native frame left
+  return r;
+}
+
+
+ClassInfo* FindClass(lua_State* L, const void* key) {
+  lua_pushlightuserdata(L, const_cast<void*>(key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  ClassInfo* info = nullptr;
+  if (lua_istable(L, -1)) {
+    lua_rawgeti(L, -1, 1);
+    info = static_cast<ClassInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return info;
+}
+
+// Copies the entries of table src_ref that dst_ref lacks.
+void CopyMissing(lua_State* L, int src_ref, int dst_ref) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, dst_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, src_ref);
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -5);
+    const bool missing = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (missing) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, -5);
+    } else {
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 2);
+}
+
+void SetInstanceIndex(lua_State* L, ClassInfo* info) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->metatable_ref);
+  if (info->has_properties) {
+    PushFactory(L, "instance_index");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info->methods_ref);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info->getters_ref);
+    lua_call(L, 2, 1);
+  } else {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info->methods_ref);
+  }
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+StateCore::~StateCore() = default;
+
+FunctionSet::~FunctionSet() {
+  for (auto& o : overloads)
+    if (o.destroy) o.destroy(o.fn);
+}
+
+void* CastTo(const ClassInfo* from, void* p, const void* key, bool* exact) {
+  if (!from || !p) return nullptr;
+  if (from->key == key) {
+    if (exact) *exact = true;
+    return p;
+  }
+  for (const auto& b : from->bases) {
+    if (void* r = CastTo(b.base, b.up(p), key, nullptr)) {
+      if (exact) *exact = false;
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_ptr, void* p,
+                std::shared_ptr<engine::Lifetime> life, void (*deleter)(void*)) {
+  ClassInfo* info = nullptr;
+  void* ptr = p;
+  void* identity = dyn_ptr ? dyn_ptr : p;
+  if (dyn_type) {
+    // Prefer the most-derived bound class, so that a Base* of a Derived object
+    // sees the Derived members.
+    if (ClassInfo* dyn = FindClass(L, dyn_type); dyn && CastTo(dyn, dyn_ptr, key)) {
+      info = dyn;
+      ptr = dyn_ptr;
+    }
+  }
+  if (!info) info = FindClass(L, key);
+  if (!info) {
+    engine::Debug::LogError("lua: a native object of a class that is not bound was passed to a script");
+    if (deleter) deleter(p);
+    lua_pushnil(L);
+    return;
+  }
+  auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
+  new (b) Box();
+  b->cls = info;
+  b->ptr = ptr;
+  b->identity = identity;
+  b->life = std::move(life);
+  b->deleter = deleter;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->metatable_ref);
+  lua_setmetatable(L, -2);
+}
+
+void PushNamespace(lua_State* L, std::string_view dotted) {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  std::size_t start = 0;
+  while (start <= dotted.size()) {
+    std::size_t dot = dotted.find('.', start);
+    if (dot == std::string_view::npos) dot = dotted.size();
+    const std::string_view part = dotted.substr(start, dot - start);
+    lua_pushlstring(L, part.data(), part.size());
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      lua_newtable(L);
+      lua_pushlstring(L, part.data(), part.size());
+      lua_pushvalue(L, -2);
+      lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    start = dot + 1;
+  }
+}
+
+void AddFunction(lua_State* L, const ClassInfo* owner, std::string_view qualified, std::string_view name,
+                 bool is_method, Overload o) {
+  StateCore* core = CoreOf(L);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, -2);
+  if (lua_tocfunction(L, -1) == &Dispatch) {
+    lua_getupvalue(L, -1, 1);
+    auto* fs = static_cast<FunctionSet*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    if (fs && fs->owner == owner) {
+      fs->overloads.push_back(o);
+      return;
+    }
+  } else {
+    lua_pop(L, 1);
+  }
+  auto fs = std::make_unique<FunctionSet>();
+  fs->name = std::string(qualified);
+  fs->owner = owner;
+  fs->is_method = is_method;
+  fs->overloads.push_back(o);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushlightuserdata(L, fs.get());
+  lua_pushcclosure(L, &Dispatch, 1);
+  lua_rawset(L, -3);
+  core->functions.push_back(std::move(fs));
+}
+
+ClassBase::ClassBase(lua_State* L, std::string_view name, const void* key, const void* type_id) : L_(L) {
+  info_ = FindClass(L, key);
+  if (info_) return;  // bound before: add to it
+  StateCore* core = CoreOf(L);
+  auto info = std::make_unique<ClassInfo>();
+  info->name = std::string(name);
+  info->key = key;
+  info_ = info.get();
+  core->classes.push_back(std::move(info));
+
+  lua_newtable(L);
+  info_->methods_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  info_->getters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  info_->setters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+
+  // The instance metatable.
+  lua_newtable(L);
+  lua_pushlightuserdata(L, info_);
+  lua_rawseti(L, -2, 1);
+  PushShared(L, &kGcKey, &BoxGc);
+  lua_setfield(L, -2, "__gc");
+  PushShared(L, &kEqKey, &BoxEq);
+  lua_setfield(L, -2, "__eq");
+  PushShared(L, &kToStringKey, &BoxToString);
+  lua_setfield(L, -2, "__tostring");
+  lua_pushlstring(L, name.data(), name.size());
+  lua_setfield(L, -2, "__name");
+  PushFactory(L, "instance_newindex");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info_->setters_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info_->getters_ref);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_call(L, 3, 1);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushvalue(L, -1);
+  info_->metatable_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushlightuserdata(L, const_cast<void*>(key));
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  if (type_id) {
+    lua_pushlightuserdata(L, const_cast<void*>(type_id));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  lua_pop(L, 1);
+  SetInstanceIndex(L, info_);
+
+  // The class table: statics, enums, constructor; static properties through
+  // its metatable.
+  PushNamespace(L, name);
+  lua_newtable(L);
+  lua_newtable(L);  // static getters
+  lua_newtable(L);  // static setters
+  PushFactory(L, "static_index");
+  lua_pushvalue(L, -3);
+  lua_call(L, 1, 1);
+  lua_setfield(L, -4, "__index");
+  PushFactory(L, "static_newindex");
+  lua_pushvalue(L, -2);
+  lua_pushvalue(L, -4);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_call(L, 3, 1);
+  lua_setfield(L, -4, "__newindex");
+  lua_setfield(L, -3, "__setters");
+  lua_setfield(L, -2, "__getters");
+  PushFactory(L, "call");
+  lua_setfield(L, -2, "__call");
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+}
+
+void ClassBase::AddBase(const void* base_key, void* (*up)(void*)) {
+  ClassInfo* base = FindClass(L_, base_key);
+  if (!base) {
+    engine::Debug::LogError("lua: base class of " + info_->name + " must be bound first");
+    return;
+  }
+  info_->bases.push_back({base, up});
+  CopyMissing(L_, base->methods_ref, info_->methods_ref);
+  CopyMissing(L_, base->getters_ref, info_->getters_ref);
+  CopyMissing(L_, base->setters_ref, info_->setters_ref);
+  if (base->has_properties && !info_->has_properties) {
+    info_->has_properties = true;
+    SetInstanceIndex(L_, info_);
+  }
+}
+
+void ClassBase::AddMethod(std::string_view name, Overload o) {
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->methods_ref);
+  AddFunction(L_, info_, info_->name + "." + std::string(name), name, true, o);
+  lua_pop(L_, 1);
+}
+
+void ClassBase::AddStatic(std::string_view name, Overload o) {
+  PushNamespace(L_, info_->name);
+  AddFunction(L_, info_, info_->name + "." + std::string(name), name, false, o);
+  lua_pop(L_, 1);
+}
+
+void ClassBase::SetConstructor(Overload o) { AddStatic("New", o); }
+
+void ClassBase::AddProperty(std::string_view name, Overload getter, Overload* setter, bool is_static) {
+  const std::string qualified = info_->name + "." + std::string(name);
+  if (is_static) {
+    PushNamespace(L_, info_->name);
+    lua_getmetatable(L_, -1);
+    lua_getfield(L_, -1, "__getters");
+    AddFunction(L_, info_, qualified, name, false, getter);
+    lua_pop(L_, 1);
+    if (setter) {
+      lua_getfield(L_, -1, "__setters");
+      AddFunction(L_, info_, qualified, name, false, *setter);
+      lua_pop(L_, 1);
+    }
+    lua_pop(L_, 2);
+    return;
+  }
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->getters_ref);
+  AddFunction(L_, info_, qualified, name, true, getter);
+  lua_pop(L_, 1);
+  if (setter) {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->setters_ref);
+    AddFunction(L_, info_, qualified, name, true, *setter);
+    lua_pop(L_, 1);
+  }
+  if (!info_->has_properties) {
+    info_->has_properties = true;
+    SetInstanceIndex(L_, info_);
+  }
+}
+
+void ClassBase::AddEnum(std::string_view name, std::initializer_list<std::pair<const char*, double>> values) {
+  lua::Enum(L_, info_->name + "." + std::string(name), values);
+}
+
+void Enum(lua_State* L, std::string_view dotted, std::initializer_list<std::pair<const char*, double>> values) {
+  PushNamespace(L, dotted);
+  for (const auto& [k, v] : values) {
+    lua_pushnumber(L, v);
+    lua_setfield(L, -2, k);
+  }
+  lua_pop(L, 1);
+}
+
+void RegisterBindingGlobals(lua_State* L) {
+  lua_pushcfunction(L, &IsNullFn);
+  lua_setglobal(L, "IsNull");
+}
+
+}  // namespace lua

@@ -1,0 +1,413 @@
+#pragma once
+// The binding layer: native classes, functions, properties and enums made
+// visible to scripts under dotted names.
+//
+//   lua::Class<Foo>(state, "ClientFramework.Foo")
+//       .Base<Bar>()                              // Bar bound before; Foo sees Bar's members
+//       .Constructor<int, std::string>()          // Foo.New(1, "a") or Foo(1, "a"); script-owned
+//       .Method("Add", &Foo::AddInt)              // obj:Add(1)
+//       .Method("Add", &Foo::AddText)             // same name again: an overload
+//       .Method("Twice", [](Foo& f, int x) { return 2 * x; })
+//       .Static("Make", &Foo::Make)               // Foo.Make()
+//       .Property("value", &Foo::GetValue, &Foo::SetValue)
+//       .Property("count", &Foo::count)           // data member, read/write
+//       .StaticProperty("limit", &Foo::limit)     // class-wide variable
+//       .Enum("Kind", {{"A", 0}, {"B", 1}});      // Foo.Kind.A
+//
+// Overloads are chosen by argument count and by how well each argument fits
+// (see Convert<T>::Score); when none fits the call raises
+// "invalid arguments to method: Class.Method".
+//
+// Engine objects (engine::Object subclasses) are held by their lifetime: a
+// destroyed object reads as absent. Scripts test it with IsNull(obj), which is
+// true for nil and for destroyed objects; a method call or property access
+// on a destroyed object raises "attempt to use a destroyed Class (Class.Member)".
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "script/lua/stack.h"
+
+namespace lua {
+
+// One callable of an overload set.
+struct Overload {
+  int min_args = 0;  // script arguments, self included for methods
+  int max_args = 0;
+  int (*score)(lua_State* L, int nargs) = nullptr;
+  // Returns the number of results, or -1 with an error message pushed.
+  int (*invoke)(lua_State* L, void* fn) = nullptr;
+  void* fn = nullptr;
+  void (*destroy)(void*) = nullptr;
+};
+
+struct FunctionSet {
+  std::string name;      // "Class.Method", used in error texts
+  const ClassInfo* owner = nullptr;
+  bool is_method = false;  // first argument is the object
+  std::vector<Overload> overloads;
+  ~FunctionSet();
+};
+
+namespace detail {
+
+// ---- argument handling ---------------------------------------------------------
+
+template <class A>
+struct Arg {
+  using D = std::remove_cv_t<std::remove_reference_t<A>>;
+  static constexpr bool kByPointer = !Convertible<D> && std::is_class_v<D>;
+  using Stored = std::conditional_t<kByPointer, D*, D>;
+  static constexpr bool kOptional = requires { typename D::value_type; } &&
+                                    std::is_same_v<D, std::optional<typename D::value_type>>;
+
+  static int Score(lua_State* L, int idx) {
+    if constexpr (kByPointer) return ObjectScore<D>(L, idx, false);
+    else return Convert<D>::Score(L, idx);
+  }
+  static Stored Get(lua_State* L, int idx) {
+    if constexpr (kByPointer) return ToObject<D>(L, idx);
+    else return Convert<D>::Get(L, idx);
+  }
+  static decltype(auto) Pass(Stored& s) {
+    if constexpr (kByPointer) return static_cast<D&>(*s);
+    else return static_cast<D&>(s);
+  }
+};
+
+template <class... A>
+constexpr int CountTrailingOptional() {
+  constexpr bool opt[] = {Arg<A>::kOptional..., false};
+  int n = 0;
+  for (int i = static_cast<int>(sizeof...(A)) - 1; i >= 0 && opt[i]; --i) ++n;
+  return n;
+}
+
+template <class... A, std::size_t... I>
+int ScoreArgs(lua_State* L, int first, std::index_sequence<I...>) {
+  int total = 0;
+  bool ok = true;
+  (void)std::initializer_list<int>{(ok && [&] {
+     const int s = Arg<A>::Score(L, first + static_cast<int>(I));
+     if (s == 0) ok = false;
+     total += s;
+     return 0;
+   }(), 0)...};
+  return ok ? total + 1 : 0;
+}
+
+template <class R>
+int PushResult(lua_State* L, R&& r) {
+  using D = std::remove_cv_t<std::remove_reference_t<R>>;
+  if constexpr (Convertible<D>) {
+    Convert<D>::Push(L, r);
+    return ResultCount<D>::value;
+  } else if constexpr (std::is_lvalue_reference_v<R>) {
+    PushBorrowed(L, &r);
+    return 1;
+  } else {
+    static_assert(std::is_class_v<D>, "unsupported result type");
+    PushOwned(L, new D(std::forward<R>(r)));
+    return 1;
+  }
+}
+
+// Catches native exceptions so that no C++ frame is left when the script
+// error is raised.
+template <class Body>
+int Guard(lua_State* L, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    // Only native exceptions: a catch-all would also swallow the unwinding
+    // of a script error raised below this frame.
+    lua_pushstring(L, e.what());
+  }
+  return -1;
+}
+
+template <class F, class Self, class R, class... A>
+struct Wrap {
+  static constexpr bool kMethod = !std::is_void_v<Self>;
+  static constexpr int kSelf = kMethod ? 1 : 0;
+  static constexpr int kArgs = static_cast<int>(sizeof...(A));
+
+  static int Score(lua_State* L, int nargs) {
+    int total = 1;
+    if constexpr (kMethod) {
+      const int s = ObjectScore<Self>(L, 1, false);
+      if (!s) return 0;
+      total += s;
+    }
+    // Arguments that were left out read as none (only trailing optionals may be).
+    (void)nargs;
+    const int a = ScoreArgs<A...>(L, 1 + kSelf, std::index_sequence_for<A...>{});
+    return a ? total + a : 0;
+  }
+
+  static int Invoke(lua_State* L, void* fn) {
+    return Guard(L, [&]() -> int {
+      F& f = *static_cast<F*>(fn);
+      return Call(L, f, std::index_sequence_for<A...>{});
+    });
+  }
+
+  template <std::size_t... I>
+  static int Call(lua_State* L, F& f, std::index_sequence<I...>) {
+    std::tuple<typename Arg<A>::Stored...> args{Arg<A>::Get(L, 1 + kSelf + static_cast<int>(I))...};
+    if constexpr (kMethod) {
+      Self* self = ToObject<Self>(L, 1);
+      if constexpr (std::is_void_v<R>) {
+        std::invoke(f, *self, Arg<A>::Pass(std::get<I>(args))...);
+        return 0;
+      } else {
+        return PushResult<R>(L, std::invoke(f, *self, Arg<A>::Pass(std::get<I>(args))...));
+      }
+    } else {
+      if constexpr (std::is_void_v<R>) {
+        std::invoke(f, Arg<A>::Pass(std::get<I>(args))...);
+        return 0;
+      } else {
+        return PushResult<R>(L, std::invoke(f, Arg<A>::Pass(std::get<I>(args))...));
+      }
+    }
+  }
+
+  static Overload Make(F f) {
+    Overload o;
+    o.max_args = kSelf + kArgs;
+    o.min_args = o.max_args - CountTrailingOptional<A...>();
+    o.score = &Score;
+    o.invoke = &Invoke;
+    o.fn = new F(std::move(f));
+    o.destroy = [](void* p) { delete static_cast<F*>(p); };
+    return o;
+  }
+};
+
+// ---- signatures of callables ------------------------------------------------------
+
+template <class M>
+struct MemberSig;
+template <class C, class R, class... A>
+struct MemberSig<R (C::*)(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct MemberSig<R (C::*)(A...) const> : MemberSig<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct MemberSig<R (C::*)(A...) noexcept> : MemberSig<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct MemberSig<R (C::*)(A...) const noexcept> : MemberSig<R (C::*)(A...)> {};
+
+// kMember: a member function pointer (called on the object); otherwise a
+// function pointer or a functor (lambda) with the signature of its call operator.
+template <class F, class Enable = void>
+struct Sig : MemberSig<decltype(&F::operator())> {
+  static constexpr bool kMember = false;
+};
+template <class F>
+struct Sig<F, std::enable_if_t<std::is_member_function_pointer_v<F>>> : MemberSig<F> {
+  static constexpr bool kMember = true;
+};
+template <class R, class... A>
+struct Sig<R (*)(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+  static constexpr bool kMember = false;
+};
+template <class R, class... A>
+struct Sig<R (*)(A...) noexcept> : Sig<R (*)(A...)> {};
+
+template <class F, class R, class Tuple>
+struct StaticOf;
+template <class F, class R, class... A>
+struct StaticOf<F, R, std::tuple<A...>> {
+  using W = Wrap<F, void, R, A...>;
+};
+
+// Methods: member function pointers, or callables whose first parameter is
+// the object (T&, const T&, T*).
+template <class T, class F, class R, class Tuple>
+struct MethodOf;
+template <class T, class F, class R, class First, class... A>
+struct MethodOf<T, F, R, std::tuple<First, A...>> {
+  static auto Adapt(F f) {
+    return [f = std::move(f)](T& self, A... a) -> R {
+      if constexpr (std::is_pointer_v<First>) return std::invoke(f, &self, std::forward<A>(a)...);
+      else return std::invoke(f, self, std::forward<A>(a)...);
+    };
+  }
+  using Adapted = decltype(Adapt(std::declval<F>()));
+  using W = Wrap<Adapted, T, R, A...>;
+};
+
+template <class T, class F>
+Overload MakeMethod(F f) {
+  using S = Sig<std::decay_t<F>>;
+  if constexpr (S::kMember) {
+    return [&]<class... A>(std::tuple<A...>*) {
+      return Wrap<std::decay_t<F>, T, typename S::Ret, A...>::Make(std::move(f));
+    }(static_cast<typename S::Args*>(nullptr));
+  } else {
+    using M = MethodOf<T, std::decay_t<F>, typename S::Ret, typename S::Args>;
+    return M::W::Make(M::Adapt(std::move(f)));
+  }
+}
+
+template <class F>
+Overload MakeStatic(F f) {
+  using S = Sig<std::decay_t<F>>;
+  return StaticOf<std::decay_t<F>, typename S::Ret, typename S::Args>::W::Make(std::move(f));
+}
+
+}  // namespace detail
+
+// A result that hands the object to the script: it is deleted when collected.
+template <class T>
+struct Owned {
+  T* ptr = nullptr;
+};
+template <class T>
+struct Convert<Owned<T>> {
+  static void Push(lua_State* L, Owned<T> o) { PushOwned(L, o.ptr); }
+};
+
+namespace detail {
+template <class T, class... A>
+struct Ctor {
+  static Owned<T> New(A... a) { return Owned<T>{new T(std::forward<A>(a)...)}; }
+};
+
+}  // namespace detail
+
+// ---- registration (bind.cpp) ----------------------------------------------------------
+
+// Creates (or finds) the nested global tables of a dotted name and leaves the
+// last one on the stack.
+void PushNamespace(lua_State* L, std::string_view dotted);
+
+// Adds an overload to the function `name` of the table at the top of the stack
+// (a function set of the same owner gains an overload; one inherited from a
+// base class is replaced).
+void AddFunction(lua_State* L, const ClassInfo* owner, std::string_view qualified, std::string_view name,
+                 bool is_method, Overload o);
+
+class ClassBase {
+ public:
+  ClassBase(lua_State* L, std::string_view name, const void* key, const void* type_id);
+  const ClassInfo& info() const { return *info_; }
+
+ protected:
+  void AddBase(const void* base_key, void* (*up)(void*));
+  void AddMethod(std::string_view name, Overload o);
+  void AddStatic(std::string_view name, Overload o);
+  void AddProperty(std::string_view name, Overload getter, Overload* setter, bool is_static);
+  void AddEnum(std::string_view name, std::initializer_list<std::pair<const char*, double>> values);
+  void SetConstructor(Overload o);
+
+  lua_State* L_;
+  ClassInfo* info_;
+};
+
+template <class T>
+class Class : public ClassBase {
+ public:
+  Class(lua_State* L, std::string_view name) : ClassBase(L, name, KeyOf<T>(), &typeid(T)) {}
+  template <class S>
+  Class(S& state, std::string_view name) : Class(state.L(), name) {}
+
+  template <class B>
+  Class& Base() {
+    static_assert(std::is_base_of_v<B, T>, "not a base class");
+    AddBase(KeyOf<B>(), [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
+    return *this;
+  }
+  template <class... A>
+  Class& Constructor() {
+    SetConstructor(detail::MakeStatic(&detail::Ctor<T, A...>::New));
+    return *this;
+  }
+  template <class F>
+  Class& Method(std::string_view name, F f) {
+    AddMethod(name, detail::MakeMethod<T>(std::move(f)));
+    return *this;
+  }
+  template <class F>
+  Class& Static(std::string_view name, F f) {
+    AddStatic(name, detail::MakeStatic(std::move(f)));
+    return *this;
+  }
+  // Data member, read and write.
+  template <class V, class C>
+    requires(!std::is_function_v<V> && std::is_base_of_v<C, T>)
+  Class& Property(std::string_view name, V C::*member) {
+    Overload g = detail::MakeMethod<T>([member](const T& self) -> V { return self.*member; });
+    Overload s = detail::MakeMethod<T>([member](T& self, V v) { self.*member = std::move(v); });
+    AddProperty(name, g, &s, false);
+    return *this;
+  }
+  // Getter, and optionally a setter (read-only without).
+  template <class G>
+    requires(!std::is_member_object_pointer_v<G>)
+  Class& Property(std::string_view name, G getter) {
+    AddProperty(name, detail::MakeMethod<T>(std::move(getter)), nullptr, false);
+    return *this;
+  }
+  template <class G, class S>
+  Class& Property(std::string_view name, G getter, S setter) {
+    Overload s = detail::MakeMethod<T>(std::move(setter));
+    AddProperty(name, detail::MakeMethod<T>(std::move(getter)), &s, false);
+    return *this;
+  }
+  // Class-wide variable, read and write.
+  template <class V>
+  Class& StaticProperty(std::string_view name, V* var) {
+    Overload g = detail::MakeStatic([var]() -> V { return *var; });
+    Overload s = detail::MakeStatic([var](V v) { *var = std::move(v); });
+    AddProperty(name, g, &s, true);
+    return *this;
+  }
+  template <class G>
+  Class& StaticProperty(std::string_view name, G getter) {
+    AddProperty(name, detail::MakeStatic(std::move(getter)), nullptr, true);
+    return *this;
+  }
+  template <class G, class S>
+  Class& StaticProperty(std::string_view name, G getter, S setter) {
+    Overload s = detail::MakeStatic(std::move(setter));
+    AddProperty(name, detail::MakeStatic(std::move(getter)), &s, true);
+    return *this;
+  }
+  Class& Enum(std::string_view name, std::initializer_list<std::pair<const char*, double>> values) {
+    AddEnum(name, values);
+    return *this;
+  }
+};
+
+// A free function (or any callable) under a dotted global name, e.g. "Util.Clamp".
+template <class F>
+void Function(lua_State* L, std::string_view dotted, F f) {
+  const auto dot = dotted.rfind('.');
+  if (dot == std::string_view::npos) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+  } else {
+    PushNamespace(L, dotted.substr(0, dot));
+  }
+  AddFunction(L, nullptr, dotted, dot == std::string_view::npos ? dotted : dotted.substr(dot + 1), false,
+              detail::MakeStatic(std::move(f)));
+  lua_pop(L, 1);
+}
+
+// Installs the binding layer's globals (IsNull).
+void RegisterBindingGlobals(lua_State* L);
+
+// An enum table under a dotted global name: name -> value.
+void Enum(lua_State* L, std::string_view dotted, std::initializer_list<std::pair<const char*, double>> values);
+
+}  // namespace lua

@@ -1,0 +1,500 @@
+#pragma once
+// Conversions between native values and script values.
+//
+// Convert<T> gives, for each supported type:
+//   Push(L, v)      push v (never raises a script error)
+//   Score(L, idx)   how well the script value at idx fits T: 0 = not at all,
+//                   1 = by coercion (a fractional number for an integer, nil
+//                   for a pointer), 2 = good, 3 = exact; overloads take the
+//                   candidate with the highest total
+//   Get(L, idx)     the native value (call after a positive Score)
+//
+// Numbers within +-2^53 travel as Lua numbers; 64-bit integers beyond that
+// travel as boxed integers (LuaJIT cdata int64_t / uint64_t), in both directions.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "engine/object.h"
+#include "script/lua/ref.h"
+
+namespace lua {
+
+template <class T, class Enable = void>
+struct Convert {};  // unsupported type: no members
+
+template <class T>
+concept Convertible = requires(lua_State* L) { Convert<T>::Push; };
+
+// Number of script values a type pushes (tuples push one per element).
+template <class T>
+struct ResultCount : std::integral_constant<int, 1> {};
+template <>
+struct ResultCount<void> : std::integral_constant<int, 0> {};
+template <class... T>
+struct ResultCount<std::tuple<T...>> : std::integral_constant<int, sizeof...(T)> {};
+
+inline constexpr double kMaxExactDouble = 9007199254740992.0;  // 2^53
+
+inline bool IsNoneOrNil(lua_State* L, int idx) { return lua_type(L, idx) <= LUA_TNIL; }
+
+// ---- integers and floating point -------------------------------------------
+
+inline std::int64_t ToInt64(lua_State* L, int idx) {
+  if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx))
+    return static_cast<std::int64_t>(ReadBoxedInt64(L, idx));
+  const double d = lua_tonumber(L, idx);
+  if (!(d == d)) return 0;
+  if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
+}
+inline std::uint64_t ToUInt64(lua_State* L, int idx) {
+  if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) return ReadBoxedInt64(L, idx);
+  const double d = lua_tonumber(L, idx);
+  if (d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
+  return static_cast<std::uint64_t>(ToInt64(L, idx));
+}
+
+template <class T>
+struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static void Push(lua_State* L, T v) {
+    if constexpr (sizeof(T) == 8) {
+      constexpr T kLimit = static_cast<T>(1) << 53;
+      bool exact;
+      if constexpr (std::is_unsigned_v<T>) exact = v <= kLimit;
+      else exact = v <= kLimit && v >= -kLimit;
+      if (exact) {
+        lua_pushnumber(L, static_cast<lua_Number>(v));
+      } else {
+        PushBoxedInt64(L, static_cast<std::uint64_t>(v), std::is_unsigned_v<T>);
+      }
+    } else {
+      lua_pushnumber(L, static_cast<lua_Number>(v));
+    }
+  }
+  static int Score(lua_State* L, int idx) {
+    const int t = lua_type(L, idx);
+    if (t == LUA_TNUMBER) {
+      const double d = lua_tonumber(L, idx);
+      return d == std::floor(d) ? 3 : 1;
+    }
+    if (t == kCData && BoxedInt64Kind(L, idx)) return sizeof(T) == 8 ? 3 : 1;
+    return 0;
+  }
+  static T Get(lua_State* L, int idx) {
+    if constexpr (std::is_unsigned_v<T>) {
+      return static_cast<T>(ToUInt64(L, idx));
+    } else {
+      return static_cast<T>(ToInt64(L, idx));
+    }
+  }
+};
+
+template <class T>
+struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+  static int Score(lua_State* L, int idx) {
+    const int t = lua_type(L, idx);
+    if (t == LUA_TNUMBER) return 2;
+    if (t == kCData && BoxedInt64Kind(L, idx)) return 1;
+    return 0;
+  }
+  static T Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) == kCData) {
+      return BoxedInt64Kind(L, idx) == 2 ? static_cast<T>(ReadBoxedInt64(L, idx))
+                                          : static_cast<T>(static_cast<std::int64_t>(ReadBoxedInt64(L, idx)));
+    }
+    return static_cast<T>(lua_tonumber(L, idx));
+  }
+};
+
+template <class T>
+struct Convert<T, std::enable_if_t<std::is_enum_v<T>>> {
+  using U = std::underlying_type_t<T>;
+  static void Push(lua_State* L, T v) { Convert<U>::Push(L, static_cast<U>(v)); }
+  static int Score(lua_State* L, int idx) { return Convert<U>::Score(L, idx) == 3 ? 3 : 0; }
+  static T Get(lua_State* L, int idx) { return static_cast<T>(Convert<U>::Get(L, idx)); }
+};
+
+template <>
+struct Convert<bool> {
+  static void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
+  static int Score(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TBOOLEAN ? 3 : 0; }
+  static bool Get(lua_State* L, int idx) { return lua_toboolean(L, idx) != 0; }
+};
+
+// ---- strings ----------------------------------------------------------------
+
+inline int StringScore(lua_State* L, int idx) {
+  const int t = lua_type(L, idx);
+  return t == LUA_TSTRING ? 3 : (t == LUA_TNUMBER ? 1 : 0);
+}
+
+template <>
+struct Convert<std::string> {
+  static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+  static int Score(lua_State* L, int idx) { return StringScore(L, idx); }
+  static std::string Get(lua_State* L, int idx) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    return s ? std::string(s, n) : std::string();
+  }
+};
+template <>
+struct Convert<std::string_view> {
+  static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
+  static int Score(lua_State* L, int idx) { return StringScore(L, idx); }
+  // Points into the script string, valid while it stays on the stack.
+  static std::string_view Get(lua_State* L, int idx) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    return s ? std::string_view(s, n) : std::string_view();
+  }
+};
+template <>
+struct Convert<const char*> {
+  static void Push(lua_State* L, const char* v) {
+    if (v) lua_pushstring(L, v); else lua_pushnil(L);
+  }
+  static int Score(lua_State* L, int idx) { return IsNoneOrNil(L, idx) ? 1 : StringScore(L, idx); }
+  static const char* Get(lua_State* L, int idx) { return IsNoneOrNil(L, idx) ? nullptr : lua_tostring(L, idx); }
+};
+template <>
+struct Convert<char*> : Convert<const char*> {};
+template <std::size_t N>
+struct Convert<char[N]> {
+  static void Push(lua_State* L, const char (&v)[N]) { lua_pushstring(L, v); }
+};
+
+// ---- references and values --------------------------------------------------
+
+template <class R, int LuaType>
+struct RefConvert {
+  static void Push(lua_State* L, const R& r) { r.Push(L); }
+  static int Score(lua_State* L, int idx) {
+    const int t = lua_type(L, idx);
+    return t == LuaType ? 3 : (t <= LUA_TNIL ? 1 : 0);
+  }
+  static R Get(lua_State* L, int idx) { return R(LuaRef(L, idx)); }
+};
+template <>
+struct Convert<LuaFunction> : RefConvert<LuaFunction, LUA_TFUNCTION> {};
+template <>
+struct Convert<LuaTable> : RefConvert<LuaTable, LUA_TTABLE> {};
+template <>
+struct Convert<LuaRef> {
+  static void Push(lua_State* L, const LuaRef& r) { r.Push(L); }
+  static int Score(lua_State*, int) { return 2; }
+  static LuaRef Get(lua_State* L, int idx) { return LuaRef(L, idx); }
+};
+template <>
+struct Convert<Value> {
+  static void Push(lua_State* L, const Value& v) { v.Push(L); }
+  static int Score(lua_State*, int) { return 2; }
+  static Value Get(lua_State* L, int idx) { return Value::FromStack(L, idx); }
+};
+template <>
+struct Convert<std::nullptr_t> {
+  static void Push(lua_State* L, std::nullptr_t) { lua_pushnil(L); }
+  static int Score(lua_State* L, int idx) { return IsNoneOrNil(L, idx) ? 3 : 0; }
+  static std::nullptr_t Get(lua_State*, int) { return nullptr; }
+};
+
+// ---- containers ---------------------------------------------------------------
+
+template <class T>
+struct Convert<std::optional<T>> {
+  static void Push(lua_State* L, const std::optional<T>& v) {
+    if (v) Convert<T>::Push(L, *v); else lua_pushnil(L);
+  }
+  static int Score(lua_State* L, int idx) { return IsNoneOrNil(L, idx) ? 2 : Convert<T>::Score(L, idx); }
+  static std::optional<T> Get(lua_State* L, int idx) {
+    if (IsNoneOrNil(L, idx)) return std::nullopt;
+    return Convert<T>::Get(L, idx);
+  }
+};
+
+template <class T>
+struct Convert<std::vector<T>> {
+  static void Push(lua_State* L, const std::vector<T>& v) {
+    lua_createtable(L, static_cast<int>(v.size()), 0);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      Convert<T>::Push(L, v[i]);
+      lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+  }
+  static int Score(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TTABLE) return 0;
+    // An element that does not fit rules the table out, so overloads on
+    // element types stay distinguishable.
+    const int n = static_cast<int>(lua_objlen(L, idx));
+    if (n > 0) {
+      lua_rawgeti(L, idx, 1);
+      const int s = Convert<T>::Score(L, lua_gettop(L));
+      lua_pop(L, 1);
+      if (s == 0) return 0;
+    }
+    return 2;
+  }
+  static std::vector<T> Get(lua_State* L, int idx) {
+    std::vector<T> out;
+    const int n = static_cast<int>(lua_objlen(L, idx));
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+      lua_rawgeti(L, idx, i);
+      const int top = lua_gettop(L);
+      out.push_back(Convert<T>::Score(L, top) ? Convert<T>::Get(L, top) : T{});
+      lua_pop(L, 1);
+    }
+    return out;
+  }
+};
+
+template <class... T>
+struct Convert<std::tuple<T...>> {
+  static void Push(lua_State* L, const std::tuple<T...>& v) {
+    std::apply([L](const auto&... e) { (Convert<std::decay_t<decltype(e)>>::Push(L, e), ...); }, v);
+  }
+};
+
+// ---- native objects -----------------------------------------------------------
+
+template <class T>
+void* DynamicPointer(T* p) {
+  if constexpr (std::is_polymorphic_v<T>) return dynamic_cast<void*>(p);
+  else return p;
+}
+template <class T>
+const void* DynamicType(T* p) {
+  if constexpr (std::is_polymorphic_v<T>) return &typeid(*p);
+  else return nullptr;
+}
+
+template <class T>
+std::shared_ptr<engine::Lifetime> LifetimeOf(T* p) {
+  if constexpr (std::is_base_of_v<engine::Object, T>) {
+    return static_cast<const engine::Object*>(p)->lifetime();
+  } else {
+    return nullptr;
+  }
+}
+
+// Pushes a borrowed object (the caller guarantees its lifetime, or it is an
+// engine object whose destruction the box notices).
+template <class T>
+void PushBorrowed(lua_State* L, T* p) {
+  if (!p) {
+    lua_pushnil(L);
+    return;
+  }
+  using U = std::remove_cv_t<T>;
+  U* q = const_cast<U*>(p);
+  PushObject(L, KeyOf<U>(), DynamicType(q), DynamicPointer(q), q, LifetimeOf(q), nullptr);
+}
+
+// Pushes an object that the script owns; it is deleted when collected.
+template <class T>
+void PushOwned(lua_State* L, T* p) {
+  if (!p) {
+    lua_pushnil(L);
+    return;
+  }
+  PushObject(L, KeyOf<T>(), nullptr, nullptr, p, LifetimeOf(p), [](void* q) { delete static_cast<T*>(q); });
+}
+
+template <class T>
+T* ToObject(lua_State* L, int idx, bool* exact = nullptr) {
+  Box* b = ToBox(L, idx);
+  if (!b || !b->alive()) return nullptr;
+  return static_cast<T*>(CastTo(b->cls, b->ptr, KeyOf<std::remove_cv_t<T>>(), exact));
+}
+
+template <class T>
+int ObjectScore(lua_State* L, int idx, bool nil_ok) {
+  const int t = lua_type(L, idx);
+  if (t <= LUA_TNIL) return nil_ok ? 1 : 0;
+  Box* b = ToBox(L, idx);
+  if (!b) return 0;
+  bool exact = false;
+  if (!CastTo(b->cls, b->ptr, KeyOf<std::remove_cv_t<T>>(), &exact)) return 0;
+  if (!b->alive()) return nil_ok ? 1 : 0;  // a destroyed object passes as null
+  return exact ? 3 : 2;
+}
+
+template <class T>
+struct Convert<T*, std::enable_if_t<std::is_class_v<T>>> {
+  static void Push(lua_State* L, T* p) { PushBorrowed(L, p); }
+  static int Score(lua_State* L, int idx) { return ObjectScore<T>(L, idx, true); }
+  static T* Get(lua_State* L, int idx) { return ToObject<T>(L, idx); }
+};
+
+template <class T>
+struct Convert<engine::Ref<T>> {
+  static void Push(lua_State* L, const engine::Ref<T>& r) {
+    if (!r) {
+      lua_pushnil(L);
+      return;
+    }
+    T* p = r.raw();
+    PushObject(L, KeyOf<std::remove_cv_t<T>>(), DynamicType(p), DynamicPointer(p), p, r.life(), nullptr);
+  }
+  static int Score(lua_State* L, int idx) { return ObjectScore<T>(L, idx, true); }
+  static engine::Ref<T> Get(lua_State* L, int idx) { return engine::Ref<T>(ToObject<T>(L, idx)); }
+};
+
+// ---- native callbacks made from script functions --------------------------------
+
+template <class R, class... A>
+struct Convert<std::function<R(A...)>> {
+  static void Push(lua_State* L, const std::function<R(A...)>&) { lua_pushnil(L); }
+  static int Score(lua_State* L, int idx) {
+    const int t = lua_type(L, idx);
+    return t == LUA_TFUNCTION ? 3 : (t <= LUA_TNIL ? 1 : 0);
+  }
+  // The callback keeps the script function alive until the last copy of the
+  // callback goes; a call after the state closed does nothing (and returns R{}).
+  static std::function<R(A...)> Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TFUNCTION) return {};
+    auto fn = std::make_shared<LuaFunction>(LuaRef(L, idx));
+    return [fn](A... args) -> R {
+      if constexpr (std::is_void_v<R>) {
+        fn->Invoke<void>(args...);
+      } else {
+        auto r = fn->Invoke<R>(args...);
+        return r ? std::move(*r) : R{};
+      }
+    };
+  }
+};
+
+// ---- the stack helper ---------------------------------------------------------------
+
+class Stack {
+ public:
+  explicit Stack(lua_State* L) : L_(L) {}
+  lua_State* L() const { return L_; }
+  int Top() const { return lua_gettop(L_); }
+  void SetTop(int n) const { lua_settop(L_, n); }
+  void Pop(int n = 1) const { lua_pop(L_, n); }
+
+  template <class... T>
+  void Push(const T&... v) const {
+    (Convert<std::decay_t<T>>::Push(L_, v), ...);
+  }
+  template <class T>
+  bool Is(int idx) const {
+    return Convert<T>::Score(L_, idx) > 0;
+  }
+  template <class T>
+  T Get(int idx) const {
+    return Convert<T>::Get(L_, idx);
+  }
+  // The value when it fits T, else `fallback`.
+  template <class T>
+  T Get(int idx, T fallback) const {
+    return Convert<T>::Score(L_, idx) > 0 ? Convert<T>::Get(L_, idx) : std::move(fallback);
+  }
+
+ private:
+  lua_State* L_;
+};
+
+// ---- protected calls --------------------------------------------------------------
+
+// Runs the function at the top of the stack below nargs arguments under the
+// traceback handler; on error logs the message with its traceback and
+// returns false (the stack is restored to `base`). On success leaves nres results.
+bool ProtectedCall(lua_State* L, int base, int nargs, int nres);
+// Pushes the traceback message handler.
+void PushTraceback(lua_State* L);
+
+template <class R>
+R ReadResults(lua_State* L, int first) {
+  if constexpr (ResultCount<R>::value > 1 || requires { std::tuple_size<R>::value; }) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return R{Convert<std::tuple_element_t<I, R>>::Get(L, first + static_cast<int>(I))...};
+    }(std::make_index_sequence<std::tuple_size_v<R>>{});
+  } else {
+    return Convert<R>::Get(L, first);
+  }
+}
+
+template <class... A>
+std::optional<std::vector<Value>> LuaFunction::Call(A&&... args) const {
+  if (!IsAlive()) return std::nullopt;
+  lua_State* L = core_->L;
+  const int base = lua_gettop(L);
+  PushTraceback(L);
+  Push(L);
+  (Convert<std::decay_t<A>>::Push(L, args), ...);
+  if (!ProtectedCall(L, base, static_cast<int>(sizeof...(A)), LUA_MULTRET)) return std::nullopt;
+  std::vector<Value> out;
+  const int top = lua_gettop(L);
+  out.reserve(static_cast<std::size_t>(top - base - 1));
+  for (int i = base + 2; i <= top; ++i) out.push_back(Value::FromStack(L, i));
+  lua_settop(L, base);
+  return out;
+}
+
+template <class R, class... A>
+InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
+  if (!IsAlive()) return InvokeResult<R>{};
+  lua_State* L = core_->L;
+  const int base = lua_gettop(L);
+  PushTraceback(L);
+  Push(L);
+  (Convert<std::decay_t<A>>::Push(L, args), ...);
+  constexpr int nres = ResultCount<R>::value;
+  if (!ProtectedCall(L, base, static_cast<int>(sizeof...(A)), nres)) return InvokeResult<R>{};
+  if constexpr (std::is_void_v<R>) {
+    lua_settop(L, base);
+    return true;
+  } else {
+    std::optional<R> r;
+    // A result of the wrong type reads as a failed call.
+    bool ok = true;
+    if constexpr (requires { Convert<R>::Score; }) ok = Convert<R>::Score(L, base + 2) > 0;
+    if (ok) r.emplace(ReadResults<R>(L, base + 2));
+    lua_settop(L, base);
+    return r;
+  }
+}
+
+template <class T, class K>
+T LuaTable::Get(const K& key) const {
+  lua_State* L = state();
+  if (!L) return T{};
+  Push(L);
+  Convert<std::decay_t<K>>::Push(L, key);
+  lua_gettable(L, -2);
+  T r = Convert<T>::Score(L, -1) > 0 ? Convert<T>::Get(L, lua_gettop(L)) : T{};
+  lua_pop(L, 2);
+  return r;
+}
+
+template <class K, class V>
+void LuaTable::Set(const K& key, const V& value) const {
+  lua_State* L = state();
+  if (!L) return;
+  Push(L);
+  Convert<std::decay_t<K>>::Push(L, key);
+  Convert<std::decay_t<V>>::Push(L, value);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+template <class... A>
+std::optional<std::vector<Value>> LuaTable::Call(std::string_view name, A&&... args) const {
+  LuaFunction f = Get<LuaFunction>(name);
+  return f.Call(std::forward<A>(args)...);
+}
+
+}  // namespace lua

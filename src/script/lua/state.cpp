@@ -1,0 +1,413 @@
+#include "script/lua/state.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/debug.h"
+#include "script/lua/modules.h"
+
+namespace lua {
+
+namespace {
+
+void* Alloc(void* ud, void* ptr, size_t, size_t nsize) {
+  auto* core = static_cast<StateCore*>(ud);
+  if (nsize == 0) {
+    std::free(ptr);
+    return nullptr;
+  }
+  ++core->lua_allocs;
+  return std::realloc(ptr, nsize);
+}
+
+int Panic(lua_State* L) {
+  const char* msg = lua_tostring(L, -1);
+  engine::Debug::LogError(std::string("lua: unprotected error: ") + (msg ? msg : "?"));
+  std::abort();
+}
+
+// Internals of the runtime: int64 boxes and the script-side routines.
+const char* kRuntimePrelude = R"(
+local reg = ...
+local ffi = require "ffi"
+local i64t, u64t = ffi.typeof("int64_t"), ffi.typeof("uint64_t")
+local istype, type, tostring, error = ffi.istype, type, tostring, error
+
+reg.int64_new = function(u) if u then return u64t() end return i64t() end
+reg.int64_kind = function(v)
+  if istype(i64t, v) then return 1 elseif istype(u64t, v) then return 2 end
+  return 0
+end
+
+-- 64-bit integers beyond 2^53 are boxed (cdata); these helpers build and print them.
+local function parse(s, t)
+  local sign, digits = s:match("^%s*([-+]?)(%d+)%s*$")
+  if not digits then error("not an integer: " .. s, 3) end
+  local r = t(0)
+  for i = 1, #digits do r = r * 10 + (digits:byte(i) - 48) end
+  if sign == "-" then r = -r end
+  return r
+end
+local function maker(t)
+  return function(v)
+    if type(v) == "string" then return parse(v, t) end
+    return t(v or 0)
+  end
+end
+local function int_tostring(v)
+  if type(v) == "cdata" then return (tostring(v):gsub("U?LL$", "")) end
+  if type(v) == "number" and v == math.floor(v) and v > -2^53 and v < 2^53 then
+    return string.format("%d", v)
+  end
+  return tostring(v)
+end
+local function is_int64(v) return istype(i64t, v) or istype(u64t, v) end
+int64 = { new = maker(i64t), tostring = int_tostring, isint64 = is_int64 }
+uint64 = { new = maker(u64t), tostring = int_tostring, isint64 = is_int64 }
+
+-- Script-side routines, resumed by the per-frame looper:
+--   coroutine.start(fn, ...)  runs fn at once up to its first wait; returns the coroutine
+--   coroutine.wait(seconds)   resumes after that much scaled frame time
+--   coroutine.step(n)         resumes after n frames (default 1)
+--   coroutine.stop(co)        a waiting coroutine is never resumed
+local create, resume, yield, running = coroutine.create, coroutine.resume, coroutine.yield, coroutine.running
+local traceback = debug.traceback
+local list, spare = {}, {}
+local record_of = setmetatable({}, { __mode = "k" })
+
+local function report(co, err)
+  local msg = traceback(co, tostring(err))
+  if Debug and Debug.LogError then Debug.LogError(msg) else print(msg) end
+end
+local function step(co, ...)
+  local ok, err = resume(co, ...)
+  if not ok then report(co, err) end
+end
+local function park(r)
+  local co = running()
+  if not co then error("coroutine.wait and coroutine.step must run inside a coroutine", 3) end
+  r.co = co
+  record_of[co] = r
+  list[#list + 1] = r
+  return yield()
+end
+
+function coroutine.start(f, ...)
+  local co = create(f)
+  step(co, ...)
+  return co
+end
+function coroutine.wait(t) return park({ t = t or 0 }) end
+function coroutine.step(n) return park({ n = n or 1 }) end
+function coroutine.stop(co)
+  local r = co and record_of[co]
+  if r then r.dead = true; record_of[co] = nil end
+end
+
+reg.co_update = function(dt)
+  if list[1] == nil then return end
+  local cur = list
+  list, spare = spare, cur
+  for i = 1, #cur do
+    local r = cur[i]
+    cur[i] = nil
+    if not r.dead then
+      local due
+      if r.n then r.n = r.n - 1; due = r.n <= 0 else r.t = r.t - dt; due = r.t <= 0 end
+      if due then
+        record_of[r.co] = nil
+        step(r.co)
+      else
+        list[#list + 1] = r
+      end
+    end
+  end
+end
+)";
+
+template <engine::LogType Type>
+int LogFn(lua_State* L) {
+  const int n = lua_gettop(L);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) luaL_addchar(&b, ' ');
+    lua_getglobal(L, "tostring");
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    luaL_addvalue(&b);
+  }
+  luaL_pushresult(&b);
+  size_t len = 0;
+  const char* s = lua_tolstring(L, -1, &len);
+  try {
+    engine::Debug::Write(Type, std::string_view(s ? s : "", len));
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
+
+// Resolves a dotted name inside a protected call (metamethods may raise).
+int Resolve(lua_State* L) {
+  size_t n = 0;
+  const char* s = lua_tolstring(L, 1, &n);
+  const std::string_view path(s ? s : "", n);
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t dot = path.find('.', start);
+    if (dot == std::string_view::npos) dot = path.size();
+    const int t = lua_type(L, -1);
+    if (t != LUA_TTABLE && t != LUA_TUSERDATA) {
+      lua_pushnil(L);
+      return 1;
+    }
+    lua_pushlstring(L, path.data() + start, dot - start);
+    lua_gettable(L, -2);
+    lua_remove(L, -2);
+    start = dot + 1;
+  }
+  return 1;
+}
+
+// package.loaders entry that asks the state's file loader.
+int LoaderBody(lua_State* L, State* s, const char* name) {
+  try {
+    std::string path(name);
+    for (char& c : path)
+      if (c == '.') c = '/';
+    std::optional<std::string> text = s->file_loader()(path);
+    if (!text) {
+      lua_pushfstring(L, "\n\tno script '%s' from the file loader", path.c_str());
+      return 1;
+    }
+    const std::string chunk = "@" + path + ".lua";
+    if (luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) != 0) return -1;
+    return 1;
+  } catch (const std::exception& e) {
+    lua_pushstring(L, e.what());
+  }
+  return -1;
+}
+
+int Loader(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  State* s = State::From(L);
+  if (!s || !s->file_loader()) return 0;
+  const int r = LoaderBody(L, s, name);
+  if (r < 0) return lua_error(L);
+  return r;
+}
+
+const char kResolveKey = 0;
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& p) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+State::State() {
+  core_ = std::make_shared<StateCore>();
+  core_->self = core_;
+  core_->owner = this;
+  lua_State* L = lua_newstate(&Alloc, core_.get());
+  if (!L) throw Error("lua: cannot create a script state");
+  core_->L = L;
+  lua_atpanic(L, &Panic);
+  luaL_openlibs(L);
+
+  PushTraceback(L);
+  lua_pop(L, 1);
+
+  // Runtime internals first: the int64 boxes are needed by every conversion.
+  lua_newtable(L);
+  const int reg = lua_gettop(L);
+  if (luaL_loadbuffer(L, kRuntimePrelude, std::strlen(kRuntimePrelude), "=runtime") != 0) {
+    throw Error(std::string("lua: runtime prelude: ") + lua_tostring(L, -1));
+  }
+  lua_pushvalue(L, reg);
+  if (lua_pcall(L, 1, 0, 0) != 0) throw Error(std::string("lua: runtime prelude: ") + lua_tostring(L, -1));
+  lua_getfield(L, reg, "int64_new");
+  core_->int64_new_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_getfield(L, reg, "int64_kind");
+  core_->int64_kind_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_getfield(L, reg, "co_update");
+  lua_setfield(L, LUA_REGISTRYINDEX, "zq.co_update");
+  lua_settop(L, 0);
+
+  OpenModules();
+
+  RegisterBindingGlobals(L);
+  lua_newtable(L);
+  lua_pushcfunction(L, &LogFn<engine::LogType::Log>);
+  lua_setfield(L, -2, "Log");
+  lua_pushcfunction(L, &LogFn<engine::LogType::Warning>);
+  lua_setfield(L, -2, "LogWarning");
+  lua_pushcfunction(L, &LogFn<engine::LogType::Error>);
+  lua_setfield(L, -2, "LogError");
+  lua_setglobal(L, "Debug");
+
+  lua_pushlightuserdata(L, const_cast<char*>(&kResolveKey));
+  lua_pushcfunction(L, &Resolve);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+
+  InstallLoader();
+  lua_settop(L, 0);
+}
+
+State::~State() { Close(); }
+
+void State::Close() {
+  if (!core_ || !core_->L) return;
+  lua_State* L = core_->L;
+  // References read not alive from here on, also inside __gc during the close.
+  core_->L = nullptr;
+  lua_close(L);
+  core_->ref_count = 0;
+  core_->owner = nullptr;
+}
+
+State* State::From(lua_State* L) {
+  void* ud = nullptr;
+  if (lua_getallocf(L, &ud) != &Alloc) return nullptr;
+  return static_cast<StateCore*>(ud)->owner;
+}
+
+void State::OpenModules() { OpenNativeModules(L()); }
+
+void State::InstallLoader() {
+  lua_State* L = this->L();
+  lua_getglobal(L, "package");
+  // Scripts come from the search paths and the file loader only: no current
+  // folder, no native libraries from disk.
+  lua_pushstring(L, "");
+  lua_setfield(L, -2, "path");
+  lua_pushstring(L, "");
+  lua_setfield(L, -2, "cpath");
+  lua_getfield(L, -1, "loaders");
+  const int n = static_cast<int>(lua_objlen(L, -1));
+  for (int i = n; i >= 2; --i) {
+    lua_rawgeti(L, -1, i);
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_pushcfunction(L, &Loader);
+  lua_rawseti(L, -2, 2);
+  lua_pop(L, 2);
+}
+
+void State::AddSearchPath(const std::string& dir) {
+  lua_State* L = this->L();
+  if (!L) return;
+  std::string d = dir;
+  while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+  for (const auto& p : search_paths_)
+    if (p == d) return;
+  search_paths_.push_back(d);
+  std::string path;
+  for (const auto& p : search_paths_) path += p + "/?.lua;" + p + "/?/init.lua;";
+  lua_getglobal(L, "package");
+  lua_pushlstring(L, path.data(), path.size());
+  lua_setfield(L, -2, "path");
+  lua_pop(L, 1);
+}
+
+bool State::RunLoaded(int base, std::string_view) {
+  lua_State* L = this->L();
+  if (!ProtectedCall(L, base, 0, 0)) return false;
+  lua_settop(L, base);
+  return true;
+}
+
+bool State::DoString(std::string_view code, std::string_view chunk_name) {
+  lua_State* L = this->L();
+  if (!L) return false;
+  const int base = lua_gettop(L);
+  PushTraceback(L);
+  const std::string name(chunk_name);
+  if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
+    engine::Debug::LogError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "lua: cannot load chunk");
+    lua_settop(L, base);
+    return false;
+  }
+  return RunLoaded(base, chunk_name);
+}
+
+bool State::DoFile(const std::string& name) {
+  lua_State* L = this->L();
+  if (!L) return false;
+  std::optional<std::string> text;
+  std::string chunk = "@" + name;
+  if (loader_) {
+    try {
+      text = loader_(name);
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(e.what());
+      return false;
+    }
+  } else {
+    for (const auto& dir : search_paths_) {
+      const std::filesystem::path base = std::filesystem::path(dir) / name;
+      if ((text = ReadWholeFile(base))) break;
+      if ((text = ReadWholeFile(base.string() + ".lua"))) break;
+    }
+    if (!text && std::filesystem::path(name).is_absolute()) text = ReadWholeFile(name);
+  }
+  if (!text) {
+    engine::Debug::LogError("lua: cannot open " + name);
+    return false;
+  }
+  const int base = lua_gettop(L);
+  PushTraceback(L);
+  if (luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) != 0) {
+    engine::Debug::LogError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "lua: cannot load file");
+    lua_settop(L, base);
+    return false;
+  }
+  return RunLoaded(base, name);
+}
+
+std::optional<Value> State::Require(const std::string& name) {
+  lua_State* L = this->L();
+  if (!L) return std::nullopt;
+  const int base = lua_gettop(L);
+  PushTraceback(L);
+  lua_getglobal(L, "require");
+  lua_pushlstring(L, name.data(), name.size());
+  if (!ProtectedCall(L, base, 1, 1)) return std::nullopt;
+  Value v = Value::FromStack(L, -1);
+  lua_settop(L, base);
+  return v;
+}
+
+Value State::GetGlobal(std::string_view dotted) {
+  lua_State* L = this->L();
+  if (!L) return {};
+  const int base = lua_gettop(L);
+  PushTraceback(L);
+  lua_pushlightuserdata(L, const_cast<char*>(&kResolveKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_pushlstring(L, dotted.data(), dotted.size());
+  if (!ProtectedCall(L, base, 1, 1)) return {};
+  Value v = Value::FromStack(L, -1);
+  lua_settop(L, base);
+  return v;
+}
+
+LuaFunction State::GetFunction(std::string_view dotted) { return GetGlobal(dotted).AsFunction(); }
+LuaTable State::GetTable(std::string_view dotted) { return GetGlobal(dotted).AsTable(); }
+
+void State::Collect() {
+  if (lua_State* L = this->L()) lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+}  // namespace lua

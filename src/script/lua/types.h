@@ -1,0 +1,115 @@
+#pragma once
+// Shared pieces of the script runtime: the per-state core that references
+// point at, the userdata box that carries a native object into scripts, and
+// the class records of the binding layer.
+#include <lua.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace lua {
+
+class State;
+struct ClassInfo;
+struct FunctionSet;
+
+// Raised by native code called from scripts; the binding layer turns it (and
+// any other std::exception) into a script error at the boundary.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Outlives the lua_State: references keep it alive and read "not alive" once
+// the state has been closed (L becomes null).
+struct StateCore {
+  lua_State* L = nullptr;
+  State* owner = nullptr;
+  std::weak_ptr<StateCore> self;
+  int ref_count = 0;              // live registry references held by native code
+  std::uint64_t lua_allocs = 0;   // allocations made by Lua's own allocator
+  int traceback_ref = LUA_NOREF;  // message handler used by every protected call
+  int int64_new_ref = LUA_NOREF;  // function(unsigned) -> fresh int64/uint64 cdata
+  int int64_kind_ref = LUA_NOREF; // function(v) -> 0 (other), 1 (int64), 2 (uint64)
+  // Binding records live as long as the core, so boxes and closures may
+  // point at them until the very end of lua_close.
+  std::vector<std::unique_ptr<ClassInfo>> classes;
+  std::vector<std::unique_ptr<FunctionSet>> functions;
+  ~StateCore();
+};
+
+// The core of the state that owns L (the allocator's user data is the core).
+inline StateCore* CoreOf(lua_State* L) {
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  return static_cast<StateCore*>(ud);
+}
+
+// One unique address per C++ type, used as the type's key in the registry.
+template <class T>
+struct TypeKey {
+  static inline const char id = 0;
+};
+template <class T>
+const void* KeyOf() {
+  return &TypeKey<std::remove_cv_t<T>>::id;
+}
+
+struct ClassInfo {
+  std::string name;          // script name, e.g. "ClientFramework.LuaHelper"
+  const void* key = nullptr; // KeyOf<T>()
+  struct BaseLink {
+    const ClassInfo* base;
+    void* (*up)(void*);      // pointer to this class -> pointer to base
+  };
+  std::vector<BaseLink> bases;
+  bool has_properties = false;
+  int metatable_ref = LUA_NOREF;
+  int methods_ref = LUA_NOREF;
+  int getters_ref = LUA_NOREF;
+  int setters_ref = LUA_NOREF;
+};
+
+// Casts an object of class `from` to the class with `key`; nullptr when that
+// class is not `from` or one of its bases. `exact` tells whether no walk was needed.
+void* CastTo(const ClassInfo* from, void* p, const void* key, bool* exact = nullptr);
+
+// The userdata payload of every native object in a script. Engine objects
+// carry their lifetime block, so a destroyed object reads as absent.
+struct Box {
+  static constexpr std::uint32_t kMagic = 0x5a514f42;  // "ZQOB"
+  std::uint32_t magic = kMagic;
+  const ClassInfo* cls = nullptr;
+  void* ptr = nullptr;       // the object as a pointer to class cls
+  void* identity = nullptr;  // the most-derived object, for ==
+  std::shared_ptr<engine::Lifetime> life;
+  void (*deleter)(void*) = nullptr;  // set when the script owns the object
+
+  bool alive() const noexcept { return ptr && (!life || life->alive); }
+};
+
+// The box at idx, or nullptr when the value is not one of ours.
+inline Box* ToBox(lua_State* L, int idx) {
+  if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+  auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+  return b->magic == Box::kMagic ? b : nullptr;
+}
+
+// Pushes a box for p of class key (nil when the class is not bound, with an error logged).
+void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_ptr, void* p,
+                std::shared_ptr<engine::Lifetime> life, void (*deleter)(void*));
+
+// Boxed 64-bit integers (LuaJIT cdata int64_t / uint64_t).
+void PushBoxedInt64(lua_State* L, std::uint64_t bits, bool is_unsigned);
+// 0 when the value at idx is not a boxed 64-bit integer, 1 for int64, 2 for uint64.
+int BoxedInt64Kind(lua_State* L, int idx);
+std::uint64_t ReadBoxedInt64(lua_State* L, int idx);
+
+constexpr int kCData = 10;  // lua_type of LuaJIT cdata
+
+}  // namespace lua

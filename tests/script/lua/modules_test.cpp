@@ -1,0 +1,167 @@
+// The native modules that the script state opens at start-up, used from Lua.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/debug.h"
+#include "script/lua/state.h"
+
+namespace {
+
+// Runs a chunk that must set the global `ok` to true; reports `err` otherwise.
+void ExpectScript(lua::State& s, const char* code) {
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString(code, "test")) << (log.lines().empty() ? "" : log.lines().back().text);
+  lua::Value ok = s.GetGlobal("ok");
+  EXPECT_TRUE(ok.AsBool()) << s.GetGlobal("err").AsString();
+}
+
+TEST(LuaModules, EveryModuleIsRequirable) {
+  lua::State s;
+  for (const char* name : {"pb", "sproto.core", "protobuf.c", "lpeg", "bit", "socket.core", "cjson", "cjson.safe"}) {
+    auto v = s.Require(name);
+    ASSERT_TRUE(v.has_value()) << name;
+    EXPECT_EQ(v->kind(), lua::Value::Kind::Table) << name;
+  }
+}
+
+TEST(LuaModules, LpegBitSocket) {
+  lua::State s;
+  ExpectScript(s, R"(
+    local lpeg = require "lpeg"
+    local digits = lpeg.C(lpeg.R("09")^1)
+    local bit = require "bit"
+    local socket = require "socket.core"
+    local t = socket.gettime()
+    ok = digits:match("123abc") == "123" and digits:match("abc") == nil
+         and bit.band(0xF0, 0x3C) == 0x30 and bit.lshift(1, 10) == 1024 and bit.bxor(5, 3) == 6
+         and type(t) == "number" and t > 0
+  )");
+}
+
+TEST(LuaModules, CjsonRoundTripAndSafeDecode) {
+  lua::State s;
+  ExpectScript(s, R"(
+    local cjson = require "cjson"
+    local safe = require "cjson.safe"
+    local text = cjson.encode({ name = "zorvik", list = { 1, 2, 3 }, nested = { flag = true } })
+    local back = cjson.decode(text)
+    local v, e = safe.decode("{broken")
+    local raised = not pcall(cjson.decode, "{broken")
+    ok = back.name == "zorvik" and #back.list == 3 and back.list[3] == 3 and back.nested.flag == true
+         and v == nil and type(e) == "string" and raised
+  )");
+}
+
+TEST(LuaModules, StandInsRaiseNotAvailable) {
+  lua::State s;
+  engine::LogCapture log;
+  EXPECT_FALSE(s.DoString("require('sproto.core').newproto('x')"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "sproto.core: not available in this build"));
+  EXPECT_FALSE(s.DoString("require('protobuf.c').encode('x', {})"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "protobuf.c: not available in this build"));
+}
+
+const char* kProto = R"(
+  syntax = "proto3";
+  package test;
+  enum Kind { KIND_NONE = 0; KIND_FIRE = 1; KIND_WATER = 2; }
+  message Skill { int32 id = 1; string name = 2; }
+  message Pet {
+    int32 id = 1;
+    string name = 2;
+    Kind kind = 3;
+    repeated int32 levels = 4;
+    repeated Skill skills = 5;
+    Skill main = 6;
+    int64 uid = 7;
+    uint64 big = 8;
+    bool shiny = 9;
+    double weight = 10;
+    map<string, int32> stats = 11;
+    bytes blob = 12;
+  }
+)";
+
+TEST(LuaModules, PbEncodeDecodeRoundTrip) {
+  lua::State s;
+  s.SetGlobal("PROTO", std::string(kProto));
+  ExpectScript(s, R"(
+    local pb = require "pb"
+    assert(pb.loadstring(PROTO, "test/pet.proto"))
+    local uid = int64.new("9007199254740993")          -- 2^53 + 1
+    local big = uint64.new("18446744073709551615")
+    local bytes = pb.encode("test.Pet", {
+      id = 7, name = "Ember", kind = "KIND_FIRE", levels = { 1, 2, 3 },
+      skills = { { id = 1, name = "bite" }, { id = 2, name = "flame" } },
+      main = { id = 9, name = "roar" }, uid = uid, big = big, shiny = true, weight = 2.5,
+      stats = { atk = 10, def = 4 }, blob = "\0\1\2",
+    })
+    local p = pb.decode("test.Pet", bytes)
+    pb.option("enum_as_value")
+    local q = pb.decode("test.Pet", pb.encode("test.Pet", { kind = 2 }))
+    local empty = pb.decode("test.Pet", "")
+    local bad, berr = pb.decode("test.Pet", "\255\255\255")
+    local raised, rerr = pcall(pb.encode, "test.Nope", {})
+    local wrong, werr = pcall(pb.encode, "test.Pet", { id = "x" })
+    ok = p.id == 7 and p.name == "Ember" and p.kind == "KIND_FIRE" and #p.levels == 3 and p.levels[2] == 2
+         and #p.skills == 2 and p.skills[2].name == "flame" and p.main.id == 9
+         and p.uid == uid and int64.tostring(p.uid) == "9007199254740993"
+         and uint64.tostring(p.big) == "18446744073709551615"
+         and p.shiny == true and p.weight == 2.5 and p.stats.atk == 10 and p.stats.def == 4 and p.blob == "\0\1\2"
+         and q.kind == 2 and empty.id == 0 and empty.name == "" and #empty.levels == 0 and empty.main == nil
+         and bad == nil and type(berr) == "string"
+         and not raised and rerr:find("unknown message type", 1, true) ~= nil
+         and not wrong and werr:find("test.Pet.id", 1, true) ~= nil
+         and pb.type("test.Skill") == "test.Skill" and pb.type("test.Missing") == nil
+    if not ok then
+      local parts = {}
+      for _, v in ipairs({ p.id, p.name, p.kind, #p.levels, #p.skills, p.main and p.main.id, int64.tostring(p.uid),
+                           uint64.tostring(p.big), p.shiny, p.weight, p.stats.atk, q.kind, empty.id, empty.main == nil,
+                           bad == nil, rerr, werr, pb.type("test.Skill") }) do
+        parts[#parts + 1] = tostring(v)
+      end
+      err = table.concat(parts, " | ")
+    end
+  )");
+}
+
+TEST(LuaModules, PbLoadsDescriptorSetAndProtoFiles) {
+  const std::string dir = std::string(ZQ_BINARY_DIR) + "/lua_pb_test";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir + "/base.proto") << "syntax = \"proto3\"; package zq; message Id { int64 value = 1; }\n";
+    std::ofstream(dir + "/user.proto")
+        << "syntax = \"proto3\"; package zq; import \"base.proto\"; message User { Id id = 1; string nick = 2; }\n";
+  }
+  const std::string set_file = dir + "/set.pb";
+  const std::string cmd = "protoc -I" + dir + " --include_imports -o" + set_file + " " + dir + "/user.proto";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(set_file, std::ios::binary);
+  const std::string set((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  lua::State a;
+  a.SetGlobal("SET", set);
+  ExpectScript(a, R"(
+    local pb = require "pb"
+    assert(pb.load(SET))
+    local u = pb.decode("zq.User", pb.encode("zq.User", { id = { value = 42 }, nick = "n" }))
+    local bad, e = pb.load("not a descriptor set \255")
+    ok = u.id.value == 42 and u.nick == "n" and bad == nil and type(e) == "string"
+  )");
+
+  lua::State b;
+  b.SetGlobal("DIR", dir);
+  ExpectScript(b, R"(
+    local pb = require "pb"
+    pb.addpath(DIR)
+    assert(pb.loadfile("user.proto"))
+    local u = pb.decode("zq.User", pb.encode("zq.User", { id = { value = -5 }, nick = "m" }))
+    local missing, e = pb.loadfile("nope.proto")
+    ok = u.id.value == -5 and missing == nil and type(e) == "string"
+  )");
+}
+
+}  // namespace
