@@ -1,0 +1,174 @@
+#include "devtools/fileserver.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "assets/file_util.h"
+#include "engine/debug.h"
+
+namespace devtools {
+
+namespace fs = std::filesystem;
+
+struct FileServer::Impl {
+  httplib::Server svr;
+  std::thread thread;
+  mutable std::mutex mu;
+  std::condition_variable stopCv;
+  bool stopping = false;
+  struct Fail {
+    int status;
+    int times;
+  };
+  std::map<std::string, Fail> fails;
+  std::map<std::string, std::size_t> stalls, truncs;
+  std::map<std::string, std::string> overrides;
+  std::map<std::string, std::size_t> counts;
+};
+
+FileServer::FileServer(fs::path root) : impl_(std::make_unique<Impl>()), root_(std::move(root)) {}
+
+FileServer::~FileServer() { Stop(); }
+
+int FileServer::Start(const std::string& host, int port) {
+  Impl& im = *impl_;
+  im.svr.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+    Impl& m = *impl_;
+    std::string rel = req.matches[1];
+    if (!assets::IsSafeRelativeName(rel)) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    std::size_t stallAt = std::string::npos, truncAt = std::string::npos;
+    {
+      std::lock_guard<std::mutex> lk(m.mu);
+      ++m.counts[rel];
+      auto f = m.fails.find(rel);
+      if (f != m.fails.end() && f->second.times > 0) {
+        --f->second.times;
+        res.status = f->second.status;
+        res.set_content("<html><body>error " + std::to_string(f->second.status) + "</body></html>", "text/html");
+        return;
+      }
+      auto o = m.overrides.find(rel);
+      if (o != m.overrides.end()) {
+        res.set_content(o->second, "application/octet-stream");
+        return;
+      }
+      if (auto s = m.stalls.find(rel); s != m.stalls.end()) stallAt = s->second;
+      if (auto t = m.truncs.find(rel); t != m.truncs.end()) truncAt = t->second;
+    }
+    fs::path file = root_ / rel;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    std::size_t size = static_cast<std::size_t>(fs::file_size(file, ec));
+    auto fp = std::shared_ptr<std::FILE>(std::fopen(file.c_str(), "rb"), [](std::FILE* f) {
+      if (f) std::fclose(f);
+    });
+    if (!fp) {
+      res.status = 500;
+      return;
+    }
+    res.set_content_provider(
+        size, "application/octet-stream",
+        [this, fp, stallAt, truncAt](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          std::size_t limit = std::min(stallAt, truncAt);
+          if (offset >= limit) {
+            if (truncAt != std::string::npos) return false;  // close early
+            std::unique_lock<std::mutex> lk(impl_->mu);
+            impl_->stopCv.wait(lk, [this] { return impl_->stopping; });
+            return false;
+          }
+          std::size_t n = std::min<std::size_t>({length, 1 << 16, limit - offset});
+          std::vector<char> buf(n);
+          std::fseek(fp.get(), static_cast<long>(offset), SEEK_SET);
+          std::size_t got = std::fread(buf.data(), 1, n, fp.get());
+          if (got == 0) return false;
+          sink.write(buf.data(), got);
+          return true;
+        });
+  });
+  port_ = port == 0 ? im.svr.bind_to_any_port(host) : (im.svr.bind_to_port(host, port) ? port : -1);
+  if (port_ < 0) {
+    engine::Debug::LogError("[FileServer]cannot listen on " + host);
+    return -1;
+  }
+  im.thread = std::thread([this] { impl_->svr.listen_after_bind(); });
+  while (!im.svr.is_running()) std::this_thread::yield();
+  return port_;
+}
+
+void FileServer::Stop() {
+  Impl& im = *impl_;
+  {
+    std::lock_guard<std::mutex> lk(im.mu);
+    im.stopping = true;
+  }
+  im.stopCv.notify_all();
+  if (im.thread.joinable()) {
+    im.svr.stop();
+    im.thread.join();
+  }
+}
+
+std::string FileServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+void FileServer::FailNext(const std::string& path, int status, int times) {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  impl_->fails[path] = {status, times};
+}
+void FileServer::StallAfter(const std::string& path, std::size_t bytes) {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  impl_->stalls[path] = bytes;
+}
+void FileServer::Truncate(const std::string& path, std::size_t bytes) {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  impl_->truncs[path] = bytes;
+}
+void FileServer::Override(const std::string& path, std::string body) {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  impl_->overrides[path] = std::move(body);
+}
+void FileServer::ClearMisbehaviour() {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  impl_->fails.clear();
+  impl_->stalls.clear();
+  impl_->truncs.clear();
+  impl_->overrides.clear();
+}
+std::size_t FileServer::RequestCount(const std::string& path) const {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  auto it = impl_->counts.find(path);
+  return it == impl_->counts.end() ? 0 : it->second;
+}
+
+bool FileServer::WriteFileList(const fs::path& folder, const std::string& listName) {
+  std::vector<std::string> rels;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    std::string rel = e.path().lexically_relative(folder).generic_string();
+    if (rel == listName) continue;
+    rels.push_back(rel);
+  }
+  std::sort(rels.begin(), rels.end());
+  std::ostringstream out;
+  for (const auto& r : rels) {
+    auto md5 = assets::Md5OfFile(folder / r);
+    if (!md5) return false;
+    out << r << "|" << fs::file_size(folder / r) << "|" << *md5 << "\n";
+  }
+  return assets::WriteFileAtomic(folder / listName, out.str());
+}
+
+}  // namespace devtools

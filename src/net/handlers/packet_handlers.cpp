@@ -1,0 +1,224 @@
+#include "net/handlers/packet_handlers.h"
+
+#include <string>
+
+#include "engine/debug.h"
+#include "net/message_manager.h"
+#include "net/packet_serializer.h"
+
+namespace net {
+
+using engine::Debug;
+
+namespace {
+MessageHooks& H() { return MessageManager::Hooks(); }
+}  // namespace
+
+void PacketHandlerLoginRep::OnMessage(std::span<const std::uint8_t> body) {
+  auto rep = PacketSerializer::Deserialize<Packet::LoginRep>(body);
+  if (!rep) return;
+  using E = Packet::LoginRep;
+  switch (rep->errcode()) {
+    case E::SUCCESS: {
+      if (!rep->has_token()) {
+        // Without a token there is nothing to verify with at the game server.
+        Debug::LogError("登陆失败，登陆回复缺少令牌");
+        H().OnLoginVerifyRep(false, nullptr);
+        return;
+      }
+      std::shared_ptr<Packet::Token> token(rep->release_token());
+      H().SetPlayerAccid(token->accid());
+      Debug::Log("登陆成功，accid = " + std::to_string(token->accid()) +
+                 ", expiretime = " + std::to_string(token->expirytime()));
+      H().OnLoginVerifyRep(true, token);
+      H().OnSDKLoginGame(rep->userid(), rep->username(), rep->usertoken());
+      return;
+    }
+    case E::PARAM_ERROR:
+      Debug::Log("登陆失败，参数错误");
+      H().OnLoginVerifyRep(false, nullptr);
+      H().SetVerifyErrorCode(1);
+      return;
+    case E::PASSWORD_ERROR:
+      Debug::Log("登陆失败，密码错误");
+      H().OnLoginVerifyRep(false, nullptr);
+      H().SetVerifyErrorCode(2);
+      return;
+    case E::FIRSTCREATE_ERROR:
+      Debug::Log("登陆失败，账号首创");
+      H().OnLoginVerifyRep(false, nullptr);
+      H().SetVerifyErrorCode(4);
+      return;
+    case E::NUMLIMIT_ERROR:
+      Debug::Log("登陆失败，数量限制");
+      H().OnLoginVerifyRep(false, nullptr);
+      H().SetVerifyErrorCode(6);
+      return;
+    case E::UNKNOWN_ERROR:
+    default:
+      Debug::Log("登陆失败，未知错误");
+      H().OnLoginVerifyRep(false, nullptr);
+      return;
+  }
+}
+
+void PacketHandlerTokenLoginRep::OnMessage(std::span<const std::uint8_t> body) {
+  auto rep = PacketSerializer::Deserialize<Packet::TokenLoginRep>(body);
+  if (!rep) return;
+  using E = Packet::TokenLoginRep;
+  const char* text = nullptr;
+  int code = 5;
+  switch (rep->errcode()) {
+    case E::SUCCESS:
+      H().OnGameVerifyRep(true);
+      H().AddLoginRecord(1);
+      return;
+    case E::PARAM_ERROR: text = "登陆失败，参数错误"; code = 5; break;
+    case E::VERIFY_ERROR: text = "登陆失败，验证错误"; code = 5; break;
+    case E::LOAD_ERROR: text = "登陆失败，超过负载"; code = 6; break;
+    default: text = "登陆失败，未知错误"; code = 5; break;
+  }
+  Debug::Log(text);
+  H().OnGameVerifyRep(false);
+  H().SetVerifyErrorCode(code);
+}
+
+void PacketHandlerLogoutNtf::OnMessage(std::span<const std::uint8_t> body) {
+  auto ntf = PacketSerializer::Deserialize<Packet::LogoutNtf>(body);
+  if (!ntf) return;
+  using E = Packet::LogoutNtf;
+  switch (ntf->reason()) {
+    case E::LOGOUT_ACTIVE: Debug::Log("退出游戏成功"); break;
+    case E::LOGOUT_KICKOUT: Debug::Log("您已被踢出游戏，请重新登陆"); break;
+    case E::LOGOUT_REPLACE: Debug::Log("该账号已在其它地方登陆，请重新登陆"); break;
+    case E::LOGOUT_CLOSE: Debug::Log("服务器关闭"); break;
+    default: Debug::Log("退出游戏，未知原因"); break;
+  }
+  H().OnLogout(ntf->reason());
+}
+
+void PacketHandlerServerTimeSync::OnMessage(std::span<const std::uint8_t> body) {
+  auto msg = PacketSerializer::Deserialize<Packet::ServerTimeSync>(body);
+  if (!msg) return;
+  H().InitServerTime(static_cast<double>(msg->time()), static_cast<double>(msg->local_time()));
+}
+
+void PacketHandlerGameReadyNtf::OnMessage(std::span<const std::uint8_t> body) {
+  if (!PacketSerializer::Deserialize<Packet::GameReadyNtf>(body)) return;
+  H().ReadyToEnterGame();
+}
+
+void PacketHandlerQueueInfoSync::OnMessage(std::span<const std::uint8_t> body) {
+  auto msg = PacketSerializer::Deserialize<Packet::QueueInfoSync>(body);
+  if (!msg) return;
+  H().QueueToEnterGame(msg->waitnum());
+}
+
+void PacketHandlerListRoleRep::OnMessage(std::span<const std::uint8_t> body) {
+  std::shared_ptr<Packet::ListRoleRep> rep = PacketSerializer::Deserialize<Packet::ListRoleRep>(body);
+  if (!rep) return;
+  switch (rep->errcode()) {
+    case Packet::ListRoleRep::SUCCESS:
+      Debug::Log("列举角色成功");
+      H().OnListRoleResponse(rep);
+      return;
+    case Packet::ListRoleRep::PARAM_ERROR: Debug::Log("列举角色失败，参数错误"); return;
+    default: Debug::Log("列举角色失败，未知错误"); return;
+  }
+}
+
+void PacketHandlerCreateRoleRep::OnMessage(std::span<const std::uint8_t> body) {
+  auto rep = PacketSerializer::Deserialize<Packet::CreateRoleRep>(body);
+  if (!rep) return;
+  if (rep->errcode() == Packet::CreateRoleRep::SUCCESS) {
+    Debug::Log("创建角色成功");
+    H().OnCreateRoleResponse(rep->roleid());
+    H().OnRoleCreate(rep->roleid(), rep->nickname(), rep->create_time());
+    return;
+  }
+  const bool param = rep->errcode() == Packet::CreateRoleRep::PARAM_ERROR;
+  H().ShowHintMessageBox(param ? 42 : 43, {});
+  Debug::Log(param ? "创建角色失败，参数错误" : "创建角色失败，未知错误");
+  H().HideNetWait();
+}
+
+void PacketHandlerRemoveRoleRep::OnMessage(std::span<const std::uint8_t> body) {
+  auto rep = PacketSerializer::Deserialize<Packet::RemoveRoleRep>(body);
+  if (!rep) return;
+  switch (rep->errcode()) {
+    case Packet::RemoveRoleRep::SUCCESS:
+      Debug::Log("删除角色成功");
+      H().OnRemoveRoleResponse(rep->roleid());
+      return;
+    case Packet::RemoveRoleRep::PARAM_ERROR: Debug::Log("删除角色失败，参数错误"); return;
+    default: Debug::Log("删除角色失败，未知错误"); return;
+  }
+}
+
+void PacketHandlerEnterRoleRep::OnMessage(std::span<const std::uint8_t> body) {
+  auto rep = PacketSerializer::Deserialize<Packet::EnterRoleRep>(body);
+  if (!rep) return;
+  if (rep->errcode() == Packet::EnterRoleRep::SUCCESS) {
+    Debug::Log("进入游戏成功");
+    H().CallEnterGame(true);
+    H().OnPlayerLogin();
+    H().OnRoleLogin();
+    return;
+  }
+  H().HideNetWait();
+  Debug::Log(rep->errcode() == Packet::EnterRoleRep::PARAM_ERROR ? "进入游戏失败，参数错误"
+                                                                  : "进入游戏失败，未知错误");
+  H().ShowHintMessageBox(38, [] { MessageManager::Hooks().SdkLogout(); });
+}
+
+void PacketHandlerScriptCallNtf::OnMessage(std::span<const std::uint8_t> body) {
+  auto ntf = PacketSerializer::Deserialize<Packet::ScriptCallNtf>(body);
+  if (!ntf || !ntf->has_buff()) return;
+  const std::string& buff = ntf->buff();
+  H().OnRemoteScriptCall(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buff.data()), buff.size()));
+}
+
+void PacketHandlerClientPingRep::OnMessage(std::span<const std::uint8_t>) {}
+
+void PacketHandlerPlayerBaseInfoSync::OnMessage(std::span<const std::uint8_t> body) {
+  auto msg = PacketSerializer::Deserialize<Packet::PlayerBaseInfoSync>(body);
+  if (!msg) return;
+  H().SetPlayerBaseInfo(msg->id(), msg->role(), msg->nickname(), msg->autograph());
+  Debug::Log("【玩家】基础信息同步，角色ID = " + std::to_string(msg->id()) + "，职业 = " + std::to_string(msg->role()) +
+             ", 昵称 = " + msg->nickname() + "，创建时间 = " + std::to_string(msg->createtime()));
+  H().OnPlayerLoginTime(msg->createtime());
+}
+
+void PacketHandlerPlayerValuesSync::OnMessage(std::span<const std::uint8_t> body) {
+  auto msg = PacketSerializer::Deserialize<Packet::PlayerValuesSync>(body);
+  if (!msg) return;
+  H().OnPlayerValuesSync(*msg);
+}
+
+void PacketHandlerPlayerVarsSync::OnMessage(std::span<const std::uint8_t> body) {
+  auto msg = PacketSerializer::Deserialize<Packet::PlayerVarsSync>(body);
+  if (!msg) return;
+  for (const auto& v : msg->vars()) H().OnPlayerVarSync(v.key(), v.value());
+}
+
+void PacketHandlerGuildBaseInfoSync::OnMessage(std::span<const std::uint8_t> body) {
+  auto msg = PacketSerializer::Deserialize<Packet::GuildBaseInfoSync>(body);
+  if (!msg) return;
+  H().SetGuildBaseInfo(*msg);
+  Debug::Log("【公会】基础信息同步，公会ID = " + std::to_string(msg->id()) + "，等级 = " +
+             std::to_string(H().GuildLevel()) + ", 昵称 = " + msg->name());
+}
+
+void PacketHandlerGuildValuesSync::OnMessage(std::span<const std::uint8_t> body) {
+  auto msg = PacketSerializer::Deserialize<Packet::GuildValuesSync>(body);
+  if (!msg) return;
+  H().OnGuildValuesSync(*msg);
+}
+
+void PacketHandlerGuildVarsSync::OnMessage(std::span<const std::uint8_t> body) {
+  auto msg = PacketSerializer::Deserialize<Packet::GuildVarsSync>(body);
+  if (!msg) return;
+  for (const auto& v : msg->vars()) H().OnGuildVarSync(v.key(), v.value());
+}
+
+}  // namespace net

@@ -1,0 +1,125 @@
+#pragma once
+// The session front: the one door through which the client talks to the
+// login server and the game server. It numbers every outgoing packet, keeps
+// reliable packets until the server acknowledges them (and writes them again
+// on request after a reconnection), drains and dispatches every received
+// packet once per frame, and reports a lost connection to its subscribers.
+//
+// Wiring: the frame loop calls Net::Instance().Update() once per frame (it
+// also steps the heartbeat); the client configuration hands the session key
+// over with SetConfig before the first connect; the login flow drives
+// Open/Connect and the sequence switches (see the routines below).
+#include <google/protobuf/message.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/net_config.h"
+#include "net/net_routine.h"
+#include "net/packet.h"
+#include "net/tcp_client.h"
+#include "net/tcp_client_heartbeat.h"
+
+namespace net {
+
+class Net {
+ public:
+  // The one instance for the whole run, created on first use.
+  static Net& Instance();
+  // Ends the instance as the destruction of its object would (runs Close).
+  static void DestroyInstance();
+
+  explicit Net(NetConfig config = {});
+  ~Net();
+  Net(const Net&) = delete;
+  Net& operator=(const Net&) = delete;
+
+  void SetConfig(const NetConfig& config) { config_ = config; }
+  const NetConfig& config() const { return config_; }
+
+  // Serialises, numbers and writes one message; keeps the packet for
+  // resending when reliable. A message that does not encode is not sent,
+  // queued, nor given a sequence number (false).
+  bool Send(std::uint16_t id, const google::protobuf::Message& message, bool reliable);
+  // Writes every queued packet again with fresh numbers, oldest first.
+  void RetransCmd();
+  // Ends the session and forgets it (no disconnect report).
+  void Close();
+  // Drops the connection and keeps the session; reported next frame.
+  void Disconnect();
+  void StartHeartBeat();
+  void CloseHeartBeat();
+  void SetUseReverifyingSeq(bool on) { useReverifyingSeq_ = on; }
+  void ResetSeqAndWaitRestore() { waitRestoreSeq_ = true; }
+  bool Connected() const { return connected_; }
+
+  // OnDisconnectHandler: subscribers are called in the order they came, once
+  // for each loss detected. Add returns the token for Remove.
+  int AddDisconnectHandler(std::function<void()> handler);
+  void RemoveDisconnectHandler(int token);
+
+  // Connection routines; creating one does no work, stepping it does.
+  // Tries the entries ("host:port", split at the last colon) in a shuffled
+  // order; the list is reordered in place and must outlive the routine.
+  std::unique_ptr<NetRoutine> Open(std::vector<std::string>& addresses);
+  // Closes any session, makes a new client for host:port and connects it.
+  std::unique_ptr<NetRoutine> Open(std::string host, int port);
+  // Connects the current client again, keeping the session.
+  std::unique_ptr<NetRoutine> Connect();
+
+  // Once per frame: drains and dispatches every received packet, checks for
+  // a lost connection, then steps the heartbeat.
+  void Update();
+
+  // Inspection (diagnostics and tests).
+  std::uint16_t sendSeq() const { return sendSeq_; }
+  std::uint16_t recvSeq() const { return recvSeq_; }
+  bool waitRestoreSeq() const { return waitRestoreSeq_; }
+  bool useReverifyingSeq() const { return useReverifyingSeq_; }
+  std::vector<std::uint16_t> UnackedSeqs() const;
+  std::size_t UnackedCount() const { return unackedPackets_.size(); }
+  TcpClient* tcpClient() const { return tcpClient_.get(); }
+  TcpClientHeartBeat* heartBeat() const { return heartBeat_.get(); }
+  void SetShuffleSeed(std::uint32_t seed) { rng_.seed(seed); }
+
+ private:
+  class ConnectRoutine;
+  class OpenRoutine;
+  class OpenListRoutine;
+
+  void SendBytes(std::span<const std::uint8_t> bytes);
+  void HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body);
+  void CheckDisconnect();
+  void StepRoutines();
+
+  NetConfig config_;
+  std::shared_ptr<TcpClient> tcpClient_;
+  std::shared_ptr<TcpClientHeartBeat> heartBeat_;
+  bool waitRestoreSeq_ = false;
+  bool useReverifyingSeq_ = false;
+  std::uint16_t sendSeq_ = 0;
+  std::uint16_t recvSeq_ = 0;
+  std::deque<std::shared_ptr<PacketData>> unackedPackets_;
+  bool connected_ = false;
+
+  struct Subscriber {
+    int token;
+    std::function<void()> fn;
+  };
+  std::vector<Subscriber> disconnectHandlers_;
+  int nextToken_ = 1;
+
+  std::vector<std::unique_ptr<NetRoutine>> routines_;
+  std::vector<std::uint8_t> inbound_;
+  std::vector<std::uint8_t> body_;
+  std::vector<std::uint8_t> outbound_;
+  std::mt19937 rng_{std::random_device{}()};
+};
+
+}  // namespace net

@@ -1,0 +1,69 @@
+#include "net/net_config.h"
+
+#include <nlohmann/json.hpp>
+
+namespace net {
+
+namespace {
+// Default deployment value of the session key; a deployment overrides it in
+// the client configuration and on the server alike.
+constexpr std::string_view kDefaultSessionKeyHex = "3A7F1C9E5B2D8046";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+NetConfig::SessionKey NetConfig::DefaultSessionKey() { return *ParseSessionKey(kDefaultSessionKeyHex); }
+
+std::optional<NetConfig::SessionKey> NetConfig::ParseSessionKey(std::string_view hex) {
+  if (hex.size() != kSessionKeySize * 2) return std::nullopt;
+  SessionKey key{};
+  for (std::size_t i = 0; i < kSessionKeySize; ++i) {
+    const int hi = HexDigit(hex[2 * i]);
+    const int lo = HexDigit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    key[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return key;
+}
+
+std::string NetConfig::FormatSessionKey(const SessionKey& key) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  for (auto b : key) {
+    s.push_back(digits[b >> 4]);
+    s.push_back(digits[b & 15]);
+  }
+  return s;
+}
+
+std::optional<NetConfig> NetConfig::FromJson(std::string_view text, std::string* error) {
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    if (error) *error = "network settings are not a JSON object";
+    return std::nullopt;
+  }
+  NetConfig cfg;
+  if (auto it = j.find("session_key"); it != j.end()) {
+    auto key = it->is_string() ? ParseSessionKey(it->get<std::string>()) : std::nullopt;
+    if (!key) {
+      if (error) *error = "session_key must be 16 hex digits";
+      return std::nullopt;
+    }
+    cfg.sessionKey = *key;
+  }
+  if (auto it = j.find("zip_enabled"); it != j.end()) {
+    if (!it->is_boolean()) {
+      if (error) *error = "zip_enabled must be true or false";
+      return std::nullopt;
+    }
+    cfg.zipEnabled = it->get<bool>();
+  }
+  return cfg;
+}
+
+}  // namespace net

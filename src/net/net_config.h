@@ -1,0 +1,32 @@
+#pragma once
+// Settings of the game-server session. The session key is shared with the
+// server and provisioned by the deployment; the client configuration carries
+// it as "session_key" (16 hex digits). Never log it.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace net {
+
+struct NetConfig {
+  static constexpr std::size_t kSessionKeySize = 8;
+  using SessionKey = std::array<std::uint8_t, kSessionKeySize>;
+
+  SessionKey sessionKey = DefaultSessionKey();
+  // Compression of outgoing packets over 128 bytes.
+  bool zipEnabled = true;
+
+  // The key that the shipped configuration and the development game server
+  // use unless told otherwise.
+  static SessionKey DefaultSessionKey();
+  // 16 hex digits (either case) to a key; none for anything else.
+  static std::optional<SessionKey> ParseSessionKey(std::string_view hex);
+  static std::string FormatSessionKey(const SessionKey& key);
+  // Reads "session_key" and "zip_enabled" from a JSON object text; missing
+  // members keep their defaults. None, with error set, on bad input.
+  static std::optional<NetConfig> FromJson(std::string_view text, std::string* error);
+};
+
+}  // namespace net

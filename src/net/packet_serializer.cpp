@@ -1,0 +1,104 @@
+#include "net/packet_serializer.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/unknown_field_set.h>
+
+#include "engine/debug.h"
+
+namespace net {
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+using google::protobuf::Reflection;
+
+namespace {
+
+bool CheckEnum(const FieldDescriptor* f, int value, std::string* reason) {
+  if (f->enum_type()->FindValueByNumber(value)) return true;
+  if (reason)
+    *reason = f->full_name() + ": value " + std::to_string(value) + " is not a member of " +
+              f->enum_type()->full_name();
+  return false;
+}
+
+bool Check(const Message& m, std::string* reason) {
+  const Descriptor* d = m.GetDescriptor();
+  const Reflection* r = m.GetReflection();
+  const auto& unknown = r->GetUnknownFields(m);
+  for (int i = 0; i < unknown.field_count(); ++i) {
+    const int number = unknown.field(i).number();
+    if (d->FindFieldByNumber(number)) {
+      if (reason) *reason = d->full_name() + ": field " + std::to_string(number) + " has the wrong wire type";
+      return false;
+    }
+  }
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    if (f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) {
+      if (f->is_repeated()) {
+        for (int k = 0, n = r->FieldSize(m, f); k < n; ++k)
+          if (!CheckEnum(f, r->GetRepeatedEnumValue(m, f, k), reason)) return false;
+      } else if (!CheckEnum(f, r->GetEnumValue(m, f), reason)) {
+        return false;
+      }
+    } else if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+      if (f->is_repeated()) {
+        for (int k = 0, n = r->FieldSize(m, f); k < n; ++k)
+          if (!Check(r->GetRepeatedMessage(m, f, k), reason)) return false;
+      } else if (r->HasField(m, f) && !Check(r->GetMessage(m, f), reason)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PacketSerializer::Validate(const Message& msg, std::string* reason) { return Check(msg, reason); }
+
+bool PacketSerializer::SerializeTo(const Message& msg, std::vector<std::uint8_t>& out) {
+  std::string reason;
+  if (!Check(msg, &reason)) {
+    engine::Debug::Log("Protobuf serialize error " + reason);
+    return false;
+  }
+  const std::size_t n = msg.ByteSizeLong();
+  if (n > static_cast<std::size_t>(INT32_MAX)) {
+    engine::Debug::Log("Protobuf serialize error " + msg.GetDescriptor()->full_name() + ": message too large");
+    return false;
+  }
+  out.resize(n);
+  if (n > 0 && !msg.SerializeWithCachedSizesToArray(out.data())) {
+    engine::Debug::Log("Protobuf serialize error " + msg.GetDescriptor()->full_name() + ": encoding failed");
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> PacketSerializer::Serialize(const Message& msg) {
+  std::vector<std::uint8_t> out;
+  if (!SerializeTo(msg, out)) return std::nullopt;
+  return out;
+}
+
+bool PacketSerializer::DeserializeInto(std::span<const std::uint8_t> body, Message& msg) {
+  msg.Clear();
+  if (body.size() > static_cast<std::size_t>(INT32_MAX) ||
+      !msg.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
+    engine::Debug::Log("Protobuf deserialize error " + msg.GetDescriptor()->full_name() +
+                       ": malformed body of " + std::to_string(body.size()) + " bytes");
+    msg.Clear();
+    return false;
+  }
+  std::string reason;
+  if (!Check(msg, &reason)) {
+    engine::Debug::Log("Protobuf deserialize error " + reason);
+    msg.Clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace net

@@ -1,0 +1,260 @@
+#include "net/tcp_client.h"
+
+#include <asio.hpp>
+#include <thread>
+
+#include "engine/debug.h"
+
+namespace net {
+
+using asio::ip::tcp;
+using engine::Debug;
+
+struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
+  explicit Link(TcpClient* c) : owner(c), socket(io) {}
+
+  TcpClient* owner;
+  asio::io_context io;
+  tcp::socket socket;
+  std::thread thread;
+  std::atomic<bool> connected{false};
+  std::atomic<bool> closing{false};
+  std::shared_ptr<ConnectHandle> handle;
+
+  std::mutex write_mutex;
+  std::deque<std::vector<std::uint8_t>> writes;
+  bool writing = false;
+
+  std::uint8_t word[4] = {};
+  FrameCodec::Word current;
+  std::vector<std::uint8_t> body;
+  std::vector<std::uint8_t> packet;
+
+  // Closes the socket on the connection's own thread.
+  void CloseSocket() {
+    connected.store(false);
+    asio::error_code ec;
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+  }
+
+  void ReadWord() {
+    auto self = shared_from_this();
+    asio::async_read(socket, asio::buffer(word, 4), [self](const asio::error_code& ec, std::size_t n) {
+      if (ec) {
+        if (self->closing.load()) return;
+        if (ec == asio::error::eof && n == 0)
+          Debug::Log("Close Socket");
+        else
+          Debug::Log("SelectError Close Socket: " + ec.message());
+        self->CloseSocket();
+        return;
+      }
+      self->current = self->owner->recv_codec_.ReadWord(self->word);
+      self->body.resize(self->current.length);
+      if (self->current.length == 0) {
+        self->FinishFrame();
+        return;
+      }
+      self->ReadBody();
+    });
+  }
+
+  void ReadBody() {
+    auto self = shared_from_this();
+    asio::async_read(socket, asio::buffer(body), [self](const asio::error_code& ec, std::size_t) {
+      if (ec) {
+        if (self->closing.load()) return;
+        // The framing and the keystream are out of step from here on.
+        Debug::LogError("Frame body read failed, closing the connection: " + ec.message());
+        self->CloseSocket();
+        return;
+      }
+      self->FinishFrame();
+    });
+  }
+
+  void FinishFrame() {
+    std::string error;
+    packet.clear();
+    if (owner->recv_codec_.Unpack(current, body, packet, &error)) {
+      owner->EnqueueInbound(std::move(packet));
+      packet = std::vector<std::uint8_t>();
+    } else {
+      Debug::LogError("Frame dropped: " + error);
+    }
+    body = std::vector<std::uint8_t>();
+    ReadWord();
+  }
+
+  void StartWrite() {
+    // Runs on the connection's thread; writing is already set.
+    auto self = shared_from_this();
+    std::vector<std::uint8_t>* front;
+    {
+      std::lock_guard<std::mutex> lock(write_mutex);
+      if (writes.empty()) {
+        writing = false;
+        return;
+      }
+      front = &writes.front();
+    }
+    asio::async_write(socket, asio::buffer(*front), [self](const asio::error_code& ec, std::size_t) {
+      if (ec) {
+        {
+          std::lock_guard<std::mutex> lock(self->write_mutex);
+          self->writes.clear();
+          self->writing = false;
+        }
+        if (!self->closing.load()) {
+          Debug::LogError("Send failed, closing the connection: " + ec.message());
+          self->CloseSocket();
+        }
+        return;
+      }
+      {
+        std::lock_guard<std::mutex> lock(self->write_mutex);
+        self->writes.pop_front();
+      }
+      self->StartWrite();
+    });
+  }
+};
+
+TcpClient::TcpClient(std::string host, int port, bool zip_enabled)
+    : host_(std::move(host)), port_(port), send_codec_(zip_enabled), recv_codec_(zip_enabled) {}
+
+TcpClient::~TcpClient() { Close(); }
+
+void TcpClient::SetKey(std::span<const std::uint8_t> key) {
+  std::lock_guard<std::mutex> lock(send_mutex_);
+  send_codec_.SetKey(key);
+  recv_codec_.SetKey(key);
+}
+
+std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
+  Close();
+  auto link = std::make_shared<Link>(this);
+  asio::error_code ec;
+  tcp::resolver resolver(link->io);
+  auto results = resolver.resolve(host_, std::to_string(port_), ec);
+  if (!ec && results.empty()) ec = asio::error::host_not_found;
+  if (!ec) link->socket.open(results.begin()->endpoint().protocol(), ec);
+  if (!ec) link->socket.set_option(tcp::no_delay(true), ec);
+  if (ec) {
+    Debug::Log("Connect to " + host_ + ":" + std::to_string(port_) + " failed: " + ec.message());
+    return nullptr;
+  }
+  auto handle = std::make_shared<ConnectHandle>();
+  link->handle = handle;
+  asio::async_connect(link->socket, results, [link](const asio::error_code& e, const tcp::endpoint&) {
+    if (e) {
+      if (!link->closing.load()) Debug::Log("Connect failed: " + e.message());
+      link->handle->done_.store(true);
+      return;
+    }
+    asio::error_code ignored;
+    link->socket.set_option(tcp::no_delay(true), ignored);
+    link->connected.store(true);
+    link->handle->ok_.store(true);
+    link->handle->done_.store(true);
+    link->ReadWord();
+    // Frames queued while connecting go out now.
+    std::lock_guard<std::mutex> lock(link->write_mutex);
+    if (!link->writes.empty() && !link->writing) {
+      link->writing = true;
+      asio::post(link->io, [link] { link->StartWrite(); });
+    }
+  });
+  link_ = link;
+  link->thread = std::thread([link] {
+    try {
+      link->io.run();
+    } catch (const std::exception& e) {
+      Debug::LogError(std::string("Connection thread failed: ") + e.what());
+      link->connected.store(false);
+    }
+  });
+  return handle;
+}
+
+bool TcpClient::Connect() {
+  auto handle = ConnectAsync();
+  if (!handle) return false;
+  while (!handle->IsCompleted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return handle->Succeeded() && Connected();
+}
+
+void TcpClient::Send(std::span<const std::uint8_t> packet) {
+  std::lock_guard<std::mutex> lock(send_mutex_);
+  auto link = link_;
+  if (!link || !link->connected.load()) return;  // no socket: dropped
+  std::string error;
+  if (!send_codec_.Pack(packet, frame_, &error)) {
+    Debug::LogError("Packet not sent: " + error);
+    return;
+  }
+  std::lock_guard<std::mutex> wl(link->write_mutex);
+  link->writes.push_back(std::move(frame_));
+  frame_ = std::vector<std::uint8_t>();
+  if (!link->writing) {
+    link->writing = true;
+    asio::post(link->io, [link] { link->StartWrite(); });
+  }
+}
+
+void TcpClient::EnqueueInbound(std::vector<std::uint8_t> packet) {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  recv_queue_.push_back(std::move(packet));
+}
+
+void TcpClient::InjectReceived(std::vector<std::uint8_t> packet) { EnqueueInbound(std::move(packet)); }
+
+std::optional<std::vector<std::uint8_t>> TcpClient::DequeuePacket() {
+  std::vector<std::uint8_t> out;
+  if (!DequeuePacket(out)) return std::nullopt;
+  return out;
+}
+
+bool TcpClient::DequeuePacket(std::vector<std::uint8_t>& out) {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  if (recv_queue_.empty()) return false;
+  out = std::move(recv_queue_.front());
+  recv_queue_.pop_front();
+  return true;
+}
+
+std::size_t TcpClient::QueuedPackets() const {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return recv_queue_.size();
+}
+
+void TcpClient::Close() {
+  std::shared_ptr<Link> link;
+  {
+    std::lock_guard<std::mutex> lock(send_mutex_);
+    link.swap(link_);
+  }
+  if (!link) return;
+  link->closing.store(true);
+  link->connected.store(false);
+  // Shut the socket down on its own thread; pending reads, writes and the
+  // connect end at once, so the join below cannot hang.
+  asio::post(link->io, [link] { link->CloseSocket(); });
+  if (link->thread.joinable()) {
+    if (link->thread.get_id() == std::this_thread::get_id()) {
+      link->thread.detach();
+    } else {
+      link->thread.join();
+    }
+  }
+  asio::error_code ec;
+  link->socket.close(ec);
+}
+
+bool TcpClient::Connected() const {
+  auto link = link_;
+  return link && link->connected.load();
+}
+
+}  // namespace net

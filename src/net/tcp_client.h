@@ -1,0 +1,91 @@
+#pragma once
+// The client's one TCP connection to a game server. Outgoing packets are
+// framed, compressed and enciphered on the caller's thread and written in
+// order by one write queue; the connection's own thread (the receive thread)
+// reads, deciphers and inflates whole frames into the inbound queue, which
+// the session front drains once per frame under the queue's lock.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/frame_codec.h"
+
+namespace net {
+
+// Completion of one asynchronous connect.
+class ConnectHandle {
+ public:
+  bool IsCompleted() const { return done_.load(); }
+  bool Succeeded() const { return ok_.load(); }
+
+ private:
+  friend class TcpClient;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> ok_{false};
+};
+
+class TcpClient {
+ public:
+  static constexpr int PH_LEN = FrameCodec::PH_LEN;
+  static constexpr std::size_t PACKET_ZIP_MIN = FrameCodec::PACKET_ZIP_MIN;
+  static constexpr std::uint32_t PACKET_ZIP = FrameCodec::PACKET_ZIP;
+  static constexpr std::uint32_t PACKET_MASK = FrameCodec::PACKET_MASK;
+  static constexpr std::size_t TRUNK_SIZE = FrameCodec::TRUNK_SIZE;
+
+  TcpClient(std::string host, int port, bool zip_enabled);
+  ~TcpClient();
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+  const std::string& host() const { return host_; }
+  int port() const { return port_; }
+  bool zipEnabled() const { return send_codec_.zipEnabled(); }
+
+  // Keys both directions afresh. Only while no connection runs.
+  void SetKey(std::span<const std::uint8_t> key);
+
+  // Closes what is open, resolves the host (blocking) and starts connecting.
+  // None, logged, when the host does not resolve or no socket can be made.
+  std::shared_ptr<ConnectHandle> ConnectAsync();
+  // Blocking variant: true once connected.
+  bool Connect();
+
+  // Frames and writes one packet; dropped when not connected, refused with
+  // a log line when it cannot be framed. A failed write closes the socket.
+  void Send(std::span<const std::uint8_t> packet);
+
+  // Oldest inbound packet, or none.
+  std::optional<std::vector<std::uint8_t>> DequeuePacket();
+  bool DequeuePacket(std::vector<std::uint8_t>& out);
+  std::size_t QueuedPackets() const;
+  // Puts a packet into the inbound queue as if it had been read (tools).
+  void InjectReceived(std::vector<std::uint8_t> packet);
+
+  // Shuts the socket down, waits for the connection's thread and forgets
+  // the socket. Never blocks on a pending read; safe to call twice.
+  void Close();
+  bool Connected() const;
+
+  struct Link;
+
+ private:
+  void EnqueueInbound(std::vector<std::uint8_t> packet);
+
+  std::string host_;
+  int port_;
+  std::mutex send_mutex_;
+  FrameCodec send_codec_;  // sending keystream, deflater: caller's thread
+  FrameCodec recv_codec_;  // receiving keystream, inflater: receive thread
+  std::shared_ptr<Link> link_;
+  mutable std::mutex queue_mutex_;
+  std::deque<std::vector<std::uint8_t>> recv_queue_;
+  std::vector<std::uint8_t> frame_;
+};
+
+}  // namespace net

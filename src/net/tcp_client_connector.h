@@ -1,0 +1,44 @@
+#pragma once
+// Opens the connection of one TcpClient in up to five attempts, waiting 0,
+// 1, 2, 4 and 8 s before them and giving each 2,000 ms. Stepped once per
+// frame; time is the monotonic millisecond tick.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "net/net_routine.h"
+#include "net/tcp_client.h"
+
+namespace net {
+
+class TcpClientConnector {
+ public:
+  static constexpr std::uint64_t CONNECT_TIMEOUT = 2000;
+
+  explicit TcpClientConnector(std::shared_ptr<TcpClient> client);
+
+  // The attempts routine; the connector must outlive it.
+  std::unique_ptr<NetRoutine> Connect();
+  bool Connected() const { return connected_; }
+  int attempt() const { return attempt_; }
+  // True while an attempt's connect is pending.
+  bool AwaitingConnect() const { return step_ == Step::Connecting; }
+
+ private:
+  class Routine;
+  enum class Step { Begin, Delay, Connecting, Ended };
+  bool Advance();
+  void Schedule();
+  void GiveUpOrRetry();
+
+  std::shared_ptr<TcpClient> tcpClient_;
+  std::uint64_t startTime_ = 0;
+  int attempt_ = 0;
+  std::array<std::uint64_t, 5> retryDelays_{0, 1, 2, 4, 8};
+  bool connected_ = false;
+  Step step_ = Step::Begin;
+  std::uint64_t delay_ = 0;
+  std::shared_ptr<ConnectHandle> handle_;
+};
+
+}  // namespace net

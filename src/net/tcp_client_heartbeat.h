@@ -1,0 +1,49 @@
+#pragma once
+// Finds out that the server has gone silent: after 10 s without a packet in
+// either direction it sends a ping, and when no packet at all arrives within
+// 5 s after that it has the session front disconnect. Time is the monotonic
+// millisecond tick.
+#include <cstdint>
+#include <memory>
+
+#include "net/net_routine.h"
+
+namespace net {
+
+class Net;
+
+class TcpClientHeartBeat : public std::enable_shared_from_this<TcpClientHeartBeat> {
+ public:
+  static constexpr std::uint64_t PING_INTERVAL = 10000;
+  static constexpr std::uint64_t PING_REPLY_TIMEOUT = 5000;
+  enum class HeartBeatState : std::int32_t { NONE = 0, PING_WAIT = 1, PING_REPLY_WAIT = 2 };
+
+  explicit TcpClientHeartBeat(Net& net) : net_(net) {}
+
+  // The heartbeat routine; it keeps the heartbeat alive until it ends.
+  std::unique_ptr<NetRoutine> Start();
+  void OnRecvPacket();
+  void OnSendPacket();
+  void Close() { closed_ = true; }
+
+  HeartBeatState state() const { return state_; }
+  bool closed() const { return closed_; }
+  std::uint64_t lastSendTime() const { return lastSendTime_; }
+  std::uint64_t lastRecvTime() const { return lastRecvTime_; }
+  std::uint64_t pingTime() const { return pingTime_; }
+
+ private:
+  class Routine;
+  void SendPing();
+  // One step of the routine; true once ended.
+  bool StepRoutine(bool& started, int& handler);
+
+  Net& net_;
+  std::uint64_t lastSendTime_ = 0;
+  std::uint64_t lastRecvTime_ = 0;
+  std::uint64_t pingTime_ = 0;
+  bool closed_ = false;
+  HeartBeatState state_ = HeartBeatState::NONE;
+};
+
+}  // namespace net
