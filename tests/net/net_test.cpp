@@ -1,0 +1,312 @@
+// The session front against the development game server: numbering,
+// acknowledgements, the resend queue, dispatch and the disconnect report.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "login.pb.h"
+#include "net/net.h"
+#include "net/packet_handler.h"
+#include "net/packet_serializer.h"
+#include "net_test_support.h"
+#include "packet_id.pb.h"
+#include "role.pb.h"
+
+namespace {
+
+using nettest::PollUntil;
+using Received = devtools::GameServer::Received;
+
+// Keeps the bodies that arrive under one id.
+class Keep : public net::PacketHandler {
+ public:
+  Keep(std::uint16_t id, std::vector<std::vector<std::uint8_t>>* out) : PacketHandler(id), out_(out) {}
+  void OnMessage(std::span<const std::uint8_t> body) override { out_->emplace_back(body.begin(), body.end()); }
+
+ private:
+  std::vector<std::vector<std::uint8_t>>* out_;
+};
+
+class Throws : public net::PacketHandler {
+ public:
+  explicit Throws(std::uint16_t id) : PacketHandler(id) {}
+  void OnMessage(std::span<const std::uint8_t>) override { throw std::runtime_error("handler failed"); }
+};
+
+class NetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net::PacketHandlerFactory::Clear();
+    for (std::uint16_t id : {1, 4, 6, 8, 10, 19, 20, 22, 101, 200, 201}) new Keep(id, &got[id]);
+    ASSERT_TRUE(server.Start());
+    Open();
+  }
+  void TearDown() override {
+    session.reset();
+    net::PacketHandlerFactory::Clear();
+  }
+  void Open() {
+    auto r = session->Open("127.0.0.1", server.port());
+    ASSERT_TRUE(nettest::RunRoutine(*r));
+    ASSERT_TRUE(session->Connected());
+  }
+  // Runs frames until pred holds (bytes take real time over the loopback).
+  bool Pump(const std::function<bool()>& pred) {
+    return PollUntil([&] {
+      session->Update();
+      return pred();
+    });
+  }
+  const Received& SentLast() {
+    EXPECT_TRUE(server.WaitForReceived(seen + 1));
+    auto all = server.ReceivedPackets();
+    last = all.back();
+    seen = all.size();
+    return last;
+  }
+  // Has the server send a packet with the given acknowledgement and waits
+  // until the client handled it.
+  void ServerAcks(std::uint16_t ack) {
+    const std::size_t before = got[1].size();
+    server.SetNextAck(ack);
+    ASSERT_TRUE(server.Push(1, Packet::ClientPing()));
+    ASSERT_TRUE(Pump([&] { return got[1].size() > before; }));
+  }
+  std::shared_ptr<Packet::Token> LoginAndEnter() {
+    Packet::LoginReq login;
+    login.set_account("alice");
+    session->Send(Packet::LOGIN_REQ, login, false);
+    EXPECT_TRUE(Pump([&] { return !got[4].empty(); }));
+    auto rep = net::PacketSerializer::Deserialize<Packet::LoginRep>(got[4].back());
+    std::shared_ptr<Packet::Token> token(rep->release_token());
+    session->Close();
+    Open();
+    Packet::TokenLoginReq verify;
+    *verify.mutable_token() = *token;
+    verify.set_isfirst(true);
+    session->Send(Packet::TOKEN_LOGIN_REQ, verify, false);
+    EXPECT_TRUE(Pump([&] { return !got[20].empty(); }));
+    return token;
+  }
+
+  engine::ManualClock clock;
+  engine::ScopedClock scoped{clock};
+  nettest::SafeLog log;
+  devtools::GameServer server{nettest::QuietServer()};
+  std::unique_ptr<net::Net> session = std::make_unique<net::Net>();
+  std::map<std::uint16_t, std::vector<std::vector<std::uint8_t>>> got;
+  std::size_t seen = 0;
+  Received last;
+};
+
+TEST_F(NetTest, SequenceAndAcknowledgementNumbers) {
+  Packet::ListRoleReq req;
+  session->Send(7, req, false);
+  EXPECT_EQ(SentLast().seq, 1);  // fresh session
+  EXPECT_EQ(last.ack, 0);
+
+  // Restoring from the server's acknowledgement, then wrapping after 65535.
+  session->ResetSeqAndWaitRestore();
+  ServerAcks(40);
+  EXPECT_EQ(session->sendSeq(), 40);
+  ServerAcks(7);  // only the first packet after the reset restores
+  EXPECT_EQ(session->sendSeq(), 40);
+  session->Send(7, req, false);
+  EXPECT_EQ(SentLast().seq, 41);
+  EXPECT_EQ(last.ack, session->recvSeq());
+
+  session->ResetSeqAndWaitRestore();
+  ServerAcks(65535);
+  session->Send(7, req, false);
+  EXPECT_EQ(SentLast().seq, 0);
+
+  session->SetUseReverifyingSeq(true);
+  session->Send(7, req, false);
+  EXPECT_EQ(SentLast().seq, 1);
+  session->Send(7, req, false);
+  EXPECT_EQ(SentLast().seq, 1);
+  EXPECT_EQ(session->sendSeq(), 0);
+  session->SetUseReverifyingSeq(false);
+
+  // A message that does not encode takes no number and is not queued.
+  Packet::LoginReq bad;
+  bad.set_mode(static_cast<Packet::LoginReq::Mode>(9));
+  EXPECT_FALSE(session->Send(3, bad, true));
+  EXPECT_EQ(session->sendSeq(), 0);
+  EXPECT_EQ(session->UnackedCount(), 0u);
+}
+
+TEST_F(NetTest, AcknowledgementsPruneTheResendQueueInSerialOrder) {
+  server.SetSilent(true);
+  Packet::ListRoleReq req;
+  struct Case {
+    std::uint16_t restore;  // sendSeq before three reliable sends
+    std::uint16_t ack;
+    std::vector<std::uint16_t> left;
+  } cases[] = {
+      {4, 6, {7}},
+      {65534, 0, {1}},
+      {65533, 3, {}},                   // 65534, 65535, 0 are all before 3
+      {2, 65534, {3, 4, 5}},            // 65534 is not after 3 in serial order
+  };
+  for (const auto& c : cases) {
+    session->Close();
+    Open();
+    session->ResetSeqAndWaitRestore();
+    ServerAcks(c.restore);
+    for (int i = 0; i < 3; ++i) session->Send(7, req, true);
+    ServerAcks(c.ack);
+    EXPECT_EQ(session->UnackedSeqs(), c.left) << c.restore << " ack " << c.ack;
+  }
+  session->Send(7, req, false);
+  EXPECT_EQ(session->UnackedCount(), 3u);  // unreliable sends never queue
+}
+
+TEST_F(NetTest, RetransCmdWritesTheQueueAgainWithFreshNumbers) {
+  server.SetSilent(true);
+  session->ResetSeqAndWaitRestore();
+  ServerAcks(7);
+  Packet::EnterRoleReq req;
+  for (std::uint64_t role = 1; role <= 3; ++role) {
+    req.set_roleid(role);
+    session->Send(13, req, true);
+  }
+  ASSERT_TRUE(server.WaitForReceived(3));
+  session->RetransCmd();
+  ASSERT_TRUE(server.WaitForReceived(6));
+  const auto all = server.ReceivedPackets();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(all[3 + i].seq, 11 + i);
+    EXPECT_EQ(all[3 + i].ack, session->recvSeq());
+    EXPECT_EQ(all[3 + i].body, all[i].body);  // the stored body, not re-encoded
+  }
+  EXPECT_EQ(session->sendSeq(), 13);
+  EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{11, 12, 13}));
+}
+
+TEST_F(NetTest, ReliableRequestsSurviveAForcedDisconnectNoneLostOrDoubled) {
+  auto token = LoginAndEnter();
+  int disconnects = 0;
+  session->AddDisconnectHandler([&] { ++disconnects; });
+
+  // The server holds its replies back, so nothing is acknowledged, and it
+  // drops the connection when the second request arrives (that one is lost).
+  server.HoldReplies(true);
+  server.DropAfterPackets(2);
+  Packet::CreateRoleReq create;
+  for (const char* name : {"a", "b"}) {
+    create.set_nickname(name);
+    session->Send(Packet::CREATEROLE_REQ, create, true);
+  }
+  ASSERT_TRUE(Pump([&] { return disconnects == 1; }));
+  create.set_nickname("c");  // sent while down: only queued
+  session->Send(Packet::CREATEROLE_REQ, create, true);
+  ASSERT_EQ(session->UnackedCount(), 3u);
+  const std::uint16_t a_seq = session->UnackedSeqs()[0];
+  server.HoldReplies(false);
+
+  // Re-verify over the same client, then resend what the server lacks.
+  session->ResetSeqAndWaitRestore();
+  auto reconnect = session->Connect();
+  ASSERT_TRUE(nettest::RunRoutine(*reconnect));
+  ASSERT_TRUE(session->Connected());
+  Packet::TokenLoginReq verify;
+  *verify.mutable_token() = *token;
+  session->SetUseReverifyingSeq(true);
+  session->Send(Packet::TOKEN_LOGIN_REQ, verify, false);
+  session->SetUseReverifyingSeq(false);
+  const std::size_t replies = got[6].size();
+  ASSERT_TRUE(Pump([&] { return got[6].size() > replies; }));
+  EXPECT_EQ(session->sendSeq(), a_seq);  // the server had a, not b
+  EXPECT_EQ(session->UnackedCount(), 2u);
+
+  session->RetransCmd();
+  ASSERT_TRUE(Pump([&] { return got[10].size() >= 2; }));
+  Packet::ListRoleReq list;
+  session->Send(Packet::LISTROLE_REQ, list, true);
+  ASSERT_TRUE(Pump([&] { return !got[8].empty(); }));
+  auto roles = net::PacketSerializer::Deserialize<Packet::ListRoleRep>(got[8].back());
+  ASSERT_TRUE(roles);
+  std::vector<std::string> names;
+  for (const auto& r : roles->rolelist()) names.push_back(r.nickname());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(session->UnackedCount(), 0u);  // every reply acknowledged them
+  EXPECT_EQ(disconnects, 1);
+}
+
+TEST_F(NetTest, ALostConnectionIsReportedOnceAndCloseReportsNothing) {
+  int calls = 0;
+  const int token = session->AddDisconnectHandler([&] { ++calls; });
+  session->Disconnect();
+  EXPECT_EQ(calls, 0);
+  session->Update();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(session->Connected());
+  session->Update();
+  session->Update();
+  EXPECT_EQ(calls, 1);
+
+  auto again = session->Connect();
+  ASSERT_TRUE(nettest::RunRoutine(*again));
+  ASSERT_TRUE(session->Connected());
+  Packet::ListRoleReq req;
+  session->Send(7, req, true);
+  session->Close();
+  session->Update();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(session->Connected());
+  EXPECT_EQ(session->sendSeq(), 0);
+  EXPECT_EQ(session->recvSeq(), 0);
+  EXPECT_EQ(session->UnackedCount(), 0u);
+  session->RemoveDisconnectHandler(token);
+
+  // Without a client a reliable message still takes a number and waits.
+  session->Send(7, req, true);
+  EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{1}));
+}
+
+TEST_F(NetTest, AFailingPacketEndsTheFrameAndTheRestWaitsForTheNext) {
+  new Throws(200);
+  ASSERT_TRUE(server.PushPacket({3, 2, 1}));  // shorter than a head
+  ASSERT_TRUE(server.Push(200, Packet::ClientPing()));
+  ASSERT_TRUE(server.Push(201, Packet::ClientPing()));
+  ASSERT_TRUE(PollUntil([&] { return session->tcpClient()->QueuedPackets() == 3; }));
+  session->Update();
+  EXPECT_EQ(session->tcpClient()->QueuedPackets(), 2u);
+  session->Update();
+  EXPECT_EQ(session->tcpClient()->QueuedPackets(), 1u);
+  EXPECT_TRUE(got[201].empty());
+  session->Update();
+  EXPECT_EQ(got[201].size(), 1u);
+  EXPECT_EQ(log.Count("[消息处理]消息处理失败"), 2);
+}
+
+TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {
+  // A port nobody listens on refuses at once.
+  devtools::GameServer gone(nettest::QuietServer());
+  ASSERT_TRUE(gone.Start());
+  const int dead = gone.port();
+  gone.Stop();
+
+  std::vector<std::string> list{"127.0.0.1:" + std::to_string(dead), "127.0.0.1:" + std::to_string(server.port()),
+                                "bad-entry"};
+  session->SetShuffleSeed(7);
+  // Connection attempts wait on the clock between retries; move it along.
+  auto r = session->Open(list);
+  ASSERT_TRUE(PollUntil([&] {
+    clock.Advance(0.25);
+    return r->Step();
+  }, std::chrono::seconds(10)));
+  EXPECT_TRUE(session->Connected());
+  // Every entry before the live one was tried, none after it.
+  const auto live = std::find(list.begin(), list.end(), "127.0.0.1:" + std::to_string(server.port()));
+  for (auto it = list.begin(); it != list.end(); ++it)
+    EXPECT_EQ(log.Count("服务器[" + *it + "]连接中..."), it <= live ? 1 : 0) << *it;
+
+  std::vector<std::string> empty;
+  auto none = session->Open(empty);
+  EXPECT_TRUE(none->Step());
+  EXPECT_TRUE(session->Connected());  // not touched
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The TCP client against the development game server over loopback.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "net/frame_codec.h"
+#include "net/net_config.h"
+#include "net/packet.h"
+#include "net/tcp_client.h"
+#include "net_test_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using nettest::PollUntil;
+
+Bytes Packet(std::uint16_t id, std::size_t body_len, bool random = false) {
+  Bytes p(net::PacketHead::Length + body_len);
+  net::PacketHead(id, 1, 0).WriteTo(p.data());
+  std::mt19937 rng(static_cast<unsigned>(body_len));
+  for (std::size_t i = net::PacketHead::Length; i < p.size(); ++i)
+    p[i] = random ? static_cast<std::uint8_t>(rng()) : static_cast<std::uint8_t>('a' + i % 3);
+  return p;
+}
+
+class TcpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start());
+    Reconnect(true);
+  }
+  void Reconnect(bool zip) {
+    client = std::make_unique<net::TcpClient>("127.0.0.1", server.port(), zip);
+    client->SetKey(net::NetConfig::DefaultSessionKey());
+    ASSERT_TRUE(client->Connect());
+    ASSERT_TRUE(server.WaitForOpenConnections(1));
+  }
+  // The next packet the client gets, waiting for it over the loopback.
+  Bytes Next() {
+    Bytes out;
+    EXPECT_TRUE(PollUntil([&] { return client->DequeuePacket(out); }));
+    return out;
+  }
+  // Sends a packet and returns the server's view of it.
+  devtools::GameServer::Received SendAndSee(const Bytes& p) {
+    const std::size_t before = server.ReceivedCount();
+    client->Send(p);
+    EXPECT_TRUE(server.WaitForReceived(before + 1));
+    return server.ReceivedPackets().back();
+  }
+
+  nettest::SafeLog log;
+  devtools::GameServer server{nettest::QuietServer()};
+  std::unique_ptr<net::TcpClient> client;
+};
+
+TEST_F(TcpClientTest, CompressesPacketsOver128BytesEvenWhenThatMakesThemLonger) {
+  struct Case {
+    std::size_t length;
+    bool random;
+    bool zipped;
+  } cases[] = {{6, false, false}, {128, false, false}, {129, false, true}, {129, true, true}, {4096, false, true}};
+  for (const auto& c : cases) {
+    const Bytes p = Packet(300, c.length - net::PacketHead::Length, c.random);
+    const auto r = SendAndSee(p);
+    EXPECT_EQ((r.frameWord & net::FrameCodec::PACKET_ZIP) != 0, c.zipped) << c.length;
+    EXPECT_EQ(r.frameWord & ~(net::FrameCodec::PACKET_ZIP | net::FrameCodec::PACKET_MASK), 0u);
+    if (!c.zipped) {
+      EXPECT_EQ(r.frameWord & net::FrameCodec::PACKET_MASK, c.length);
+    }
+    if (c.random) {  // longer, still compressed
+      EXPECT_GT(r.frameWord & net::FrameCodec::PACKET_MASK, c.length);
+    }
+    if (c.length == 4096) {
+      EXPECT_LT(r.frameWord & net::FrameCodec::PACKET_MASK, 200u);
+    }
+    EXPECT_EQ(r.body, Bytes(p.begin() + 6, p.end())) << c.length;
+  }
+}
+
+TEST_F(TcpClientTest, WithCompressionOffNoFrameIsFlagged) {
+  Reconnect(false);
+  const Bytes p = Packet(300, 3000);
+  const auto r = SendAndSee(p);
+  EXPECT_EQ(r.frameWord, 3006u);
+  EXPECT_EQ(r.body.size(), 3000u);
+}
+
+TEST_F(TcpClientTest, AssemblesFramesThatArriveOneToThreeBytesAtATime) {
+  server.SetWriteInPieces(true);
+  const Bytes small = Packet(40, 10), big = Packet(41, 500), empty = Packet(42, 0);
+  ASSERT_TRUE(server.PushPacket(small));
+  ASSERT_TRUE(server.PushPacket(big));
+  ASSERT_TRUE(server.PushPacket(empty));
+  EXPECT_EQ(Next(), small);
+  EXPECT_EQ(Next(), big);
+  EXPECT_EQ(Next(), empty);
+}
+
+TEST_F(TcpClientTest, AnEmptyBodyIsAnEmptyPacketAndHighWordBitsAreIgnored) {
+  ASSERT_TRUE(server.PushFrame(0, {}));
+  EXPECT_TRUE(Next().empty());
+  const Bytes p = Packet(43, 4);
+  ASSERT_TRUE(server.PushFrame(0x80000000u | 0x003F0000u | static_cast<std::uint32_t>(p.size()), p));
+  EXPECT_EQ(Next(), p);
+}
+
+TEST_F(TcpClientTest, BodiesThatDoNotInflateAreDroppedAndTheStreamStaysInStep) {
+  const Bytes after = Packet(44, 200);
+  ASSERT_TRUE(server.PushMalformed(devtools::GameServer::Malformed::BadZlibBody));
+  ASSERT_TRUE(server.PushMalformed(devtools::GameServer::Malformed::OversizedInflate));
+  ASSERT_TRUE(server.PushPacket(after));
+  EXPECT_EQ(Next(), after);
+  EXPECT_EQ(client->QueuedPackets(), 0u);
+  EXPECT_EQ(log.Count("Frame dropped"), 2);
+  EXPECT_TRUE(log.Contains("exceeds 16777216 bytes"));
+  EXPECT_TRUE(client->Connected());
+}
+
+TEST_F(TcpClientTest, AReadErrorInsideAFrameClosesTheConnection) {
+  ASSERT_TRUE(server.PushMalformed(devtools::GameServer::Malformed::TruncatedFrame));
+  EXPECT_TRUE(PollUntil([&] { return !client->Connected(); }));
+  EXPECT_EQ(client->QueuedPackets(), 0u);
+}
+
+TEST_F(TcpClientTest, ThePeerClosingIsSeenAsNotConnected) {
+  server.DropConnections();
+  EXPECT_TRUE(PollUntil([&] { return !client->Connected(); }));
+  EXPECT_TRUE(PollUntil([&] { return log.Contains("Close Socket"); }));
+  client->Send(Packet(45, 1));  // no socket: dropped without a fuss
+}
+
+TEST_F(TcpClientTest, APacketTooLargeForAFrameIsRefusedAndTheNextOneStillArrives) {
+  Reconnect(false);
+  client->Send(Packet(46, 70000));
+  EXPECT_TRUE(log.Contains("Packet not sent"));
+  const Bytes ok = Packet(47, 20);
+  const auto r = SendAndSee(ok);
+  EXPECT_EQ(r.id, 47);
+  EXPECT_EQ(r.body, Bytes(ok.begin() + 6, ok.end()));
+}
+
+TEST_F(TcpClientTest, CloseReturnsWhileAReadIsPendingAndTwiceIsHarmless) {
+  client->Close();  // the connection's read is pending on an idle socket
+  EXPECT_FALSE(client->Connected());
+  EXPECT_TRUE(server.WaitForOpenConnections(0));
+  client->Close();
+  EXPECT_FALSE(client->DequeuePacket().has_value());
+  net::TcpClient never("127.0.0.1", 1, true);
+  never.Close();
+  EXPECT_FALSE(never.Connected());
+}
+
+}  // namespace
