@@ -1,0 +1,328 @@
+#include "core/game_manager.h"
+
+#include <charconv>
+#include <exception>
+#include <typeinfo>
+
+#include "core/camera_rig.h"
+#include "core/pools/pool_module.h"
+#include "core/pools/timeline_module.h"
+#include "core/services.h"
+#include "core/timers/script_timer.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+
+namespace core {
+
+bool GameManager::initialize = false;
+float GameManager::LoicFrameTime = 0.05f;
+float GameManager::ExecuteFrameTime = 0.016666668f;
+bool GameManager::isPaused = false;
+float GameManager::timeScale = 1.0f;
+bool GameManager::IsPrivacyOk = false;
+
+namespace {
+// Local date and time in milliseconds.
+std::int64_t LocalNowMillis() {
+  const auto& c = engine::Clock::Get();
+  return c.WallMillis() + static_cast<std::int64_t>(c.UtcOffsetSeconds()) * 1000;
+}
+
+std::string Decimal(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::shared_ptr<GameModule> FromHook(const std::function<std::shared_ptr<GameModule>()>& hook) {
+  std::shared_ptr<GameModule> m = hook ? hook() : nullptr;
+  // A layer that is not wired yet: a module that does nothing keeps the
+  // name and its place in the order.
+  return m ? m : std::make_shared<GameModule>();
+}
+}  // namespace
+
+void GameManager::ResetStaticsForTests() {
+  initialize = false;
+  LoicFrameTime = 0.05f;
+  ExecuteFrameTime = 0.016666668f;
+  isPaused = false;
+  timeScale = 1.0f;
+  IsPrivacyOk = false;
+}
+
+GameManager::GameManager() : pauseTime_(LocalNowMillis()) { modules_.reserve(8); }
+
+GameManager::~GameManager() = default;
+
+void GameManager::Awake() {
+  engine::Debug::Log("===========> GameManager Awake");
+  RegisterModules();
+}
+
+void GameManager::RegisterModules() {
+  const Services& s = GetServices();
+  AddGameModule("PoolModule", std::make_shared<PoolModule>());
+  AddGameModule("MessageManager", FromHook(s.messageManager));
+  AddGameModule("RoleController", FromHook(s.roleController));
+  AddGameModule("CameraModule", FromHook(s.cameraModule));
+  AddGameModule("TimelineModule", std::make_shared<TimelineModule>());
+  AddGameModule("ScalableScriptTimer", std::make_shared<ScalableScriptTimer>());
+  AddGameModule("NormalScriptTimer", std::make_shared<NormalScriptTimer>());
+}
+
+void GameManager::AddGameModule(std::string_view name, std::shared_ptr<GameModule> module) {
+  for (auto& [n, m] : modules_) {
+    if (n == name) {
+      m = std::move(module);
+      return;
+    }
+  }
+  modules_.emplace_back(std::string(name), std::move(module));
+}
+
+GameModule* GameManager::FindGameModule(std::string_view name) const {
+  for (const auto& [n, m] : modules_) {
+    if (n == name) return m.get();
+  }
+  return nullptr;
+}
+
+GameModule& GameManager::GetGameModule(std::string_view name) const {
+  GameModule* m = FindGameModule(name);
+  if (!m) throw UnknownModule("GameManager.GetGameModule: no game module named \"" + std::string(name) + "\"");
+  return *m;
+}
+
+std::int32_t GameManager::GetLogicFrame() const {
+  return dynamic_cast<NormalScriptTimer&>(GetGameModule("NormalScriptTimer")).GetLogicFrame();
+}
+
+std::int32_t GameManager::GetBattleLogicFrame() const {
+  return dynamic_cast<ScalableScriptTimer&>(GetGameModule("ScalableScriptTimer")).GetBattleLogicFrame();
+}
+
+void GameManager::SetTimeScale(float scale) {
+  timeScale = scale;
+  engine::Time::SetTimeScale(scale);
+}
+
+template <class F>
+void GameManager::Each(F&& f) {
+  // Index walk: the table is filled once at creation and never changes while walked.
+  for (std::size_t i = 0; i < modules_.size(); ++i) {
+    if (GameModule* m = modules_[i].second.get()) f(*m);
+  }
+}
+
+void GameManager::StepModules(float unscaledDt, float engineTimeScale) {
+  unscaledTimeAcc_ += unscaledDt;
+  // ExecuteFrameTime is read again at every test, so a script's change applies at once.
+  while (unscaledTimeAcc_ >= ExecuteFrameTime) {
+    ++unscaledLogicFrame_;
+    unscaledTimeAcc_ -= ExecuteFrameTime;
+    const std::uint64_t f = unscaledLogicFrame_;
+    Each([f](GameModule& m) { m.OnUnscaledFixedUpdate(f); });
+  }
+  scaledTimeAcc_ += unscaledDt * engineTimeScale;
+  while (scaledTimeAcc_ >= ExecuteFrameTime) {
+    ++scaledLogicFrame_;
+    scaledTimeAcc_ -= ExecuteFrameTime;
+    const std::uint64_t f = scaledLogicFrame_;
+    Each([f](GameModule& m) { m.OnScaledFixedUpdate(f); });
+  }
+  Each([](GameModule& m) { m.OnUpdate(); });
+  HandleSdkRequests();
+}
+
+void GameManager::HandleSdkRequests() {
+  if (isPaused) return;  // handled on the first frame after resume
+  const Services& s = GetServices();
+  if (s.sdkLogoutSucc && s.sdkLogoutSucc()) {
+    if (s.sdkInitialize) s.sdkInitialize();
+    if (s.isInGame && s.isInGame() && s.logout) s.logout();
+  }
+  if (s.sdkSwitchAcc && s.sdkSwitchAcc()) {
+    if (s.sdkClearSwitchAcc) s.sdkClearSwitchAcc();
+    if (s.isInGame && s.isInGame() && s.logout) s.logout();
+  }
+}
+
+void GameManager::Tick(float unscaledDt, float engineTimeScale) {
+  // A non-positive step would never leave the loop; keep the last good one.
+  if (!(ExecuteFrameTime > 0.0f)) {
+    engine::Debug::LogError("==========> ExecuteFrameTime must stay above 0; reset to 1/60 s");
+    ExecuteFrameTime = 0.016666668f;
+  }
+  try {
+    StepModules(unscaledDt, engineTimeScale);
+  } catch (const std::exception& e) {
+    // A failing module call ends this frame's step; the next frame starts over.
+    engine::Debug::LogError(std::string("==========> GameManager frame step failed: ") + e.what());
+  }
+}
+
+void GameManager::Update() { Tick(engine::Time::unscaledDeltaTime(), engine::Time::timeScale()); }
+
+void GameManager::LateUpdate() {
+  try {
+    Each([](GameModule& m) { m.OnLateUpdate(); });
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("==========> GameManager late step failed: ") + e.what());
+  }
+}
+
+void GameManager::Start() {
+  const Services& s = GetServices();
+  IResourceManager* rm = s.resourceManager ? s.resourceManager() : nullptr;
+  if (rm && rm->ResourceLoadOk()) {
+    try {
+      StartScripts();
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(std::string("==========> StartScripts failed: ") + e.what());
+    }
+  }
+  try {
+    Each([](GameModule& m) { m.OnStart(); });
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("==========> GameManager start failed: ") + e.what());
+  }
+}
+
+void GameManager::OnApplicationQuit() {
+  try {
+    Each([](GameModule& m) { m.Close(); });
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("==========> GameManager quit step failed: ") + e.what());
+  }
+}
+
+void GameManager::Init() {
+  const Services& s = GetServices();
+  engine::Object::DontDestroyOnLoad(gameObject());
+  if (s.tweenDefaults) s.tweenDefaults();
+  if (IResourceManager* rm = s.resourceManager ? s.resourceManager() : nullptr) {
+    engine::Ref<GameManager> self(this);
+    rm->LoadResource([self] {
+      if (self) self->OnResourceLoaded();
+    });
+  }
+  engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
+  engine::Time::SetTargetFrameRate(60);
+}
+
+void GameManager::OnResourceLoaded() { StartRoutine(StartScriptsNextFrame()); }
+
+engine::Routine GameManager::StartScriptsNextFrame() {
+  co_await engine::NextFrame{};
+  try {
+    StartScripts();
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("==========> StartScripts failed: ") + e.what());
+  }
+}
+
+void GameManager::StartScripts() {
+  if (initialize) return;
+  const Services& s = GetServices();
+  if (s.waitingOverlayCreate) s.waitingOverlayCreate();
+  if (s.isIOSSPMode && s.isIOSSPMode() && s.waitingOverlaySetSilent) s.waitingOverlaySetSilent(true);
+  ILuaManager* lua = CachedLuaManager();
+  if (!lua) {
+    engine::Debug::LogError("==========> StartScripts: no \"LuaManager\" registered; scripts not started");
+    return;
+  }
+  lua->InitStart();
+  if (s.badWordInitialize) (void)s.badWordInitialize();
+  lua->DoFile("PreLoad");
+  lua->DoFile("Base/Game_C");
+  lua->CallMethod("Game", "OnInitOK");
+  lua->DoFile("Base/EventManager");
+  initialize = true;
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  engine::Debug::Log(std::string("==========> OnApplicationPause ") + (paused ? "True" : "False"));
+  isPaused = paused;
+  if (paused) {
+    pauseTime_ = LocalNowMillis();
+    return;
+  }
+  const Services& s = GetServices();
+  if (s.keepResolution) s.keepResolution();
+  const double delta = static_cast<double>(LocalNowMillis() - pauseTime_) / 1000.0;
+  const std::string scene = engine::SceneManager::GetActiveScene().name();
+  if (scene != "Scenes_Launcher" && delta >= 600.0) {
+    if (s.jumpToCheckUpdate) s.jumpToCheckUpdate();
+    engine::Debug::Log("==========> LoginManager.Instance.JumpToCheckUpdate()");
+  }
+  engine::Debug::Log("==========> delta " + Decimal(delta) + ", scene.name " + scene);
+}
+
+void GameManager::OnDestroy() {
+  if (ILuaManager* lua = CachedLuaManager()) lua->Close();
+  engine::Debug::Log("~GameManager was destroyed");
+}
+
+engine::Routine GameManager::Reset() {
+  engine::Ref<GameManager> self(this);
+  const Services& s = GetServices();
+  auto loading = [&s] { return s.isLoadingBundle && s.isLoadingBundle(); };
+  // Phase 1: scene-level presentation and the scripts' own state.
+  if (auto* rig = dynamic_cast<ICameraRig*>(FindGameModule("CameraModule"))) rig->ResetModule();
+  if (s.switchScreenReleaseAll) s.switchScreenReleaseAll();
+  while (loading()) {
+    co_await engine::NextFrame{};
+    if (!self) co_return;
+  }
+  if (ILuaManager* lua = CachedLuaManager()) lua->CallMethod("Game", "Clear");
+  if (s.languageClear) s.languageClear();
+  if (s.closeFadeIfExists) s.closeFadeIfExists();
+  while (loading()) {
+    co_await engine::NextFrame{};
+    if (!self) co_return;
+  }
+  if (s.panelClear) s.panelClear();
+  co_await engine::NextFrame{};
+  if (!self) co_return;
+  // Phase 2: bundles, script time points, resource tables.
+  if (s.resetBundleModule) s.resetBundleModule();
+  if (auto* t = dynamic_cast<ScriptTimer*>(FindGameModule("ScalableScriptTimer"))) t->Reset();
+  if (auto* t = dynamic_cast<ScriptTimer*>(FindGameModule("NormalScriptTimer"))) t->Reset();
+  if (s.resetResourceTables) s.resetResourceTables();
+  co_await engine::NextFrame{};
+  if (!self) co_return;
+  // Phase 3: the script state.
+  if (ILuaManager* lua = CachedLuaManager()) lua->Close();
+  co_await engine::NextFrame{};
+  if (!self) co_return;
+  // Phase 4: class-wide state; the next Init starts a new script state.
+  if (s.badWordRelease) s.badWordRelease();
+  initialize = false;
+  if (s.stringConstReset) s.stringConstReset();
+  if (s.setFirstEnterHome) s.setFirstEnterHome(true);
+}
+
+void GameManager::CheckIAPConn(std::function<void()> onDone) {
+  if (!onDone) return;
+  const Services& s = GetServices();
+  if (!s.checkAppState) {
+    engine::Debug::LogWarning("==========> CheckIAPConn: the launcher's check is not available");
+    return;
+  }
+  StartRoutine(s.checkAppState([cb = std::move(onDone)] { cb(); }));
+}
+
+void GameManager::CheckFunctionState(std::string name, std::function<void(bool)> onDone) {
+  if (!onDone) return;
+  const Services& s = GetServices();
+  if (!s.checkFunctionState) {
+    engine::Debug::LogWarning("==========> CheckFunctionState: the launcher's check is not available");
+    return;
+  }
+  StartRoutine(s.checkFunctionState(std::move(name), [cb = std::move(onDone)](bool ok) { cb(ok); }));
+}
+
+}  // namespace core

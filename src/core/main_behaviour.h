@@ -1,0 +1,47 @@
+#pragma once
+// The client's entry behaviour and its deferred-start sibling.
+//
+// Main: the boot scene carries one; when it starts it calls
+// AppFacade::Instance().StartUp(), whose start-up command creates the
+// managers. The first use of the class switches the debug logging library
+// on (console without colour markup, per-type log files under the persistent
+// data path), through the logging hooks below.
+//
+// LazyMain: switches two scene objects on (skillObj first, then
+// gameManager) two seconds of game time after it starts.
+#include <functional>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+
+namespace core {
+
+// Installed by the logging library: DebugLog.SetEnableState(isEnable,
+// isUseColorMode) and FileLogDebug.SetIsEditorState(bIsEditor, isBuildLog).
+struct LoggingHooks {
+  std::function<void(bool, bool)> setEnableState;
+  std::function<void(bool, bool)> setIsEditorState;
+};
+LoggingHooks& GetLoggingHooks();
+
+class Main : public engine::Behaviour {
+ public:
+  Main();
+  void Start() override;
+  // Whether the first-use set-up has run (once per process).
+  static bool LoggingConfigured();
+};
+
+class LazyMain : public engine::Behaviour {
+ public:
+  engine::Ref<engine::GameObject> gameManager;
+  engine::Ref<engine::GameObject> skillObj;
+
+  void Start() override;
+
+ private:
+  engine::Routine ActivateLater();
+};
+
+}  // namespace core

@@ -1,0 +1,65 @@
+#pragma once
+// A pool of clones of one template scene object: hands out a free clone or
+// makes a new one (Spawn), takes clones back (UnSpawn, UnSpawnAll) and
+// destroys all of them on request (ClearAll). Free clones are handed out
+// first in, first out. Clones destroyed by someone else are dropped from the
+// pool's lists when the pool next meets them, so they neither block Spawn
+// nor keep counting. Main thread only.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/gameobject.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace core {
+
+class GameObjectPool {
+ public:
+  using InitializeFunc = std::function<void(engine::GameObject*)>;
+  using Excute = std::function<void(engine::GameObject*)>;
+
+  GameObjectPool(std::string name, engine::GameObject* prefab, int initialSize, InitializeFunc initializeFunc,
+                 bool activeRecursively, engine::GameObject* parent, bool isCreateFromAB);
+  GameObjectPool(const GameObjectPool&) = delete;
+  GameObjectPool& operator=(const GameObjectPool&) = delete;
+
+  // A free clone placed at the position and rotation, or a new one; null
+  // only when no copy can be made (the template no longer exists).
+  engine::GameObject* Spawn(const engine::Vector3& position, const engine::Quaternion& rotation);
+  // False (with an error and the script-side stack) when already free.
+  bool UnSpawn(engine::GameObject* clone);
+  void UnSpawnAll();
+  void ClearAll(bool immediate);
+  void PrePopulate(int count);
+  void ForEach(const Excute& visitor, bool activeOnly);
+
+  int GetActiveCount();
+  int GetAvailableCount();
+  int GetAllCount();
+  const std::vector<engine::Ref<engine::GameObject>>& GetAllObjects();
+  const std::deque<engine::Ref<engine::GameObject>>& GetUnspawnObjects();
+  const std::string& Name() const { return name_; }
+  engine::GameObject* Prefab() const { return prefab_.get(); }
+  void SetPrefab(engine::GameObject* prefab) { prefab_ = engine::Ref<engine::GameObject>(prefab); }
+
+  float LastUseTime = 0.0f;
+  bool IsCreateFromAB = false;
+
+ private:
+  void SetObjectActive(engine::GameObject* go, bool active);
+  // Drops clones that someone else destroyed from both lists.
+  void Prune();
+
+  std::string name_;
+  engine::Ref<engine::GameObject> prefab_;
+  std::deque<engine::Ref<engine::GameObject>> available_;
+  std::vector<engine::Ref<engine::GameObject>> all_;
+  InitializeFunc initializeFunc_;
+  bool activeRecursively_ = false;
+  engine::Ref<engine::Transform> parent_;
+};
+
+}  // namespace core

@@ -1,0 +1,197 @@
+#include "core/pools/pool_module.h"
+
+#include <algorithm>
+
+#include "core/services.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+
+namespace core {
+
+PoolModule::PoolModule() {
+  order_.reserve(16);
+  removeList_.reserve(8);
+}
+
+PoolModule::~PoolModule() = default;
+
+GameObjectPool* PoolModule::GetPool(const std::string& name) const {
+  auto it = pools_.find(name);
+  return it == pools_.end() ? nullptr : it->second.get();
+}
+
+engine::GameObject* PoolModule::LoadTemplate(const std::string& name) {
+  const Services& s = GetServices();
+  engine::GameObject* prefab = s.loadPrefabSync ? s.loadPrefabSync(name, POOL_BUNDLE_USER) : nullptr;
+  if (!prefab) engine::Debug::LogError("ResourceManager.Load:null == kPrefab : " + name);
+  return prefab;
+}
+
+GameObjectPool* PoolModule::CreatePool(const std::string& name, engine::GameObject* prefab, int initialSize,
+                                       bool activeRecursively, engine::GameObject* parent,
+                                       GameObjectPool::InitializeFunc initializeFunc) {
+  GameObjectPool* pool = GetPool(name);
+  if (pool) {
+    if (!pool->Prefab()) pool->SetPrefab(prefab ? prefab : LoadTemplate(name));
+  } else {
+    bool fromBundle = false;
+    if (!prefab) {
+      prefab = LoadTemplate(name);
+      if (!prefab) return nullptr;
+      fromBundle = true;
+    }
+    auto p = std::make_shared<GameObjectPool>(name, prefab, initialSize, std::move(initializeFunc),
+                                              activeRecursively, parent, fromBundle);
+    pool = p.get();
+    pools_.emplace(name, std::move(p));
+    order_.push_back(name);
+  }
+  pool->LastUseTime = engine::Time::time();
+  return pool;
+}
+
+engine::GameObject* PoolModule::CreateObject(const std::string& name, engine::GameObject* prefab,
+                                             bool activeRecursively, const engine::Vector3& position,
+                                             const engine::Quaternion& rotation, engine::GameObject* parent) {
+  if (!parent) {
+    if (!poolRoot_) {
+      engine::GameObject* root = engine::GameObject::Find("PoolRoot");
+      if (!root) root = engine::GameObject::Create("PoolRoot");
+      poolRoot_ = engine::Ref<engine::GameObject>(root);
+    }
+    parent = poolRoot_.get();
+  }
+  GameObjectPool* pool = CreatePool(name, prefab, 0, activeRecursively, parent, nullptr);
+  if (!pool) {
+    engine::Debug::LogError("CreatePool null : " + name);
+    return nullptr;
+  }
+  engine::GameObject* go = pool->Spawn(position, rotation);
+  if (!go) {
+    engine::Debug::LogError("CreateObject null : " + name);
+    return nullptr;
+  }
+  PoolCtrl* ctrl = go->GetComponent<PoolCtrl>();
+  if (!ctrl) ctrl = go->AddComponent<PoolCtrl>();
+  // The pool may be cleared while the instance is out: hold it weakly.
+  std::weak_ptr<GameObjectPool> weak = pools_.at(name);
+  ctrl->SetReleaseFunc([weak](engine::GameObject* o) {
+    auto p = weak.lock();
+    return p ? p->UnSpawn(o) : false;
+  });
+  ctrl->Initialize(false);
+  return go;
+}
+
+void PoolModule::ReleaseBundleOf(const std::string& name, bool fromBundle) {
+  if (!fromBundle) return;
+  const Services& s = GetServices();
+  if (s.releaseBundle) s.releaseBundle(name, POOL_BUNDLE_USER);
+}
+
+void PoolModule::Clear(bool immediate) {
+  const std::vector<std::string> names = order_;
+  for (const auto& n : names) {
+    GameObjectPool* p = GetPool(n);
+    if (!p) continue;
+    p->ClearAll(immediate);
+    ReleaseBundleOf(n, p->IsCreateFromAB);
+  }
+  pools_.clear();
+  order_.clear();
+}
+
+void PoolModule::Clear(bool immediate, const std::string& name) {
+  auto it = pools_.find(name);
+  if (it == pools_.end()) return;
+  std::shared_ptr<GameObjectPool> p = std::move(it->second);
+  pools_.erase(it);
+  order_.erase(std::find(order_.begin(), order_.end(), name));
+  p->ClearAll(immediate);
+  ReleaseBundleOf(name, p->IsCreateFromAB);
+}
+
+void PoolModule::Release() {
+  for (const auto& n : order_) {
+    if (GameObjectPool* p = GetPool(n)) p->UnSpawnAll();
+  }
+}
+
+void PoolModule::GCNow() { CollectIdlePools(0.0f); }
+
+void PoolModule::CollectIdlePools(float idleSeconds) {
+  removeList_.clear();
+  const float now = engine::Time::time();
+  for (const auto& n : order_) {
+    if (static_cast<int>(pools_.size() - removeList_.size()) <= GCAbove) break;
+    GameObjectPool* p = GetPool(n);
+    if (!p) continue;
+    if (p->GetActiveCount() == 0 && now - p->LastUseTime > idleSeconds) {
+      removeList_.push_back(n);
+      p->ClearAll(GCImmediately);
+    }
+  }
+  for (const auto& n : removeList_) {
+    auto it = pools_.find(n);
+    if (it == pools_.end()) continue;
+    const bool fromBundle = it->second->IsCreateFromAB;
+    pools_.erase(it);
+    order_.erase(std::find(order_.begin(), order_.end(), n));
+    ReleaseBundleOf(n, fromBundle);
+  }
+}
+
+void PoolModule::OnUpdate() {
+  if (!GCPoolActive || static_cast<int>(pools_.size()) <= GCAbove) return;
+  const float now = engine::Time::time();
+  if (now - lastGCTime_ >= GCInterval) {
+    lastGCTime_ = now;
+    CollectIdlePools(GCTime);
+  }
+}
+
+void PoolCtrl::Initialize(bool pauseWithBattle) {
+  initialized_ = true;
+  releaseDelay_ = 0.0f;
+  pauseWithBattle_ = pauseWithBattle;
+}
+
+void PoolCtrl::Release() {
+  if (initialized_) {
+    if (releaseFunc_) {
+      releaseFunc_(gameObject());
+    } else {
+      engine::Debug::LogError("m_kReleaseFunc == null");
+    }
+  } else {
+    engine::Debug::LogError("Release error!" + name());
+  }
+  initialized_ = false;
+  releaseDelay_ = 0.0f;
+}
+
+void PoolCtrl::Release(float delay) {
+  releaseDelay_ = delay;
+  if (delay == 0.0f) Release();
+}
+
+bool PoolCtrl::OnUpdate(float deltaTime) {
+  const Services& s = GetServices();
+  if (pauseWithBattle_ && s.battleIsPaused && s.battleIsPaused()) return false;
+  if (!(releaseDelay_ > 0.0f)) return true;
+  releaseDelay_ -= deltaTime;
+  if (releaseDelay_ > 0.0f) return true;
+  releaseDelay_ = 0.0f;
+  engine::Transform* t = transform();
+  t->SetPosition(engine::vec::zero);
+  t->SetLocalPosition(engine::vec::zero);
+  t->SetLocalScale(engine::vec::one);
+  Release();
+  return true;
+}
+
+void PoolCtrl::Update() { OnUpdate(engine::Time::deltaTime()); }
+
+}  // namespace core

@@ -1,0 +1,89 @@
+#pragma once
+// The pool module ("PoolModule" game module) owns every named object pool of
+// the running game, creating a pool on first request (loading its template
+// from the resource bundle of the same name when the caller brings none),
+// clearing pools, taking every handed-out instance back, and collecting
+// idle pools while GCPoolActive is on (off unless a caller sets it).
+//
+// PoolCtrl is the base behaviour of pooled scene objects: it holds the
+// release callback its spawner sets (the pool's UnSpawn), an initialised
+// flag and a release countdown that halts while the battle is paused.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_module.h"
+#include "core/pools/game_object_pool.h"
+#include "engine/component.h"
+
+namespace core {
+
+enum class PoolRootType { ACTOR = 0, SKILL = 1, OTHER = 2 };
+
+class PoolModule : public GameModule {
+ public:
+  static constexpr const char* POOL_BUNDLE_USER = "_Pool";
+
+  PoolModule();
+  ~PoolModule() override;
+
+  GameObjectPool* CreatePool(const std::string& name, engine::GameObject* prefab, int initialSize,
+                             bool activeRecursively, engine::GameObject* parent,
+                             GameObjectPool::InitializeFunc initializeFunc = nullptr);
+  engine::GameObject* CreateObject(const std::string& name, engine::GameObject* prefab, bool activeRecursively,
+                                   const engine::Vector3& position, const engine::Quaternion& rotation,
+                                   engine::GameObject* parent = nullptr);
+  bool CheckPoolExist(const std::string& name) const { return pools_.count(name) != 0; }
+  std::map<std::string, std::shared_ptr<GameObjectPool>>& GetPools() { return pools_; }
+  GameObjectPool* GetPool(const std::string& name) const;
+  void Clear(bool immediate);
+  void Clear(bool immediate, const std::string& name);
+  void Release();
+  void GCNow();
+  void OnUpdate() override;
+
+  bool GCPoolActive = false;
+  bool GCImmediately = true;
+  int GCAbove = 5;
+  float GCInterval = 30.0f;
+  float GCTime = 30.0f;
+
+ private:
+  void CollectIdlePools(float idleSeconds);
+  void ReleaseBundleOf(const std::string& name, bool fromBundle);
+  engine::GameObject* LoadTemplate(const std::string& name);
+
+  engine::Ref<engine::GameObject> poolRoot_;
+  // Pools in creation order (the table's iteration order for collection).
+  std::map<std::string, std::shared_ptr<GameObjectPool>> pools_;
+  std::vector<std::string> order_;
+  float lastGCTime_ = 0.0f;
+  std::vector<std::string> removeList_;
+};
+
+class PoolCtrl : public engine::Behaviour {
+ public:
+  using ReleaseFunc = std::function<bool(engine::GameObject*)>;
+
+  virtual void Release(float delay);
+  virtual void Initialize(bool pauseWithBattle = false);
+  virtual void Release();
+  // The per-frame step with the frame's game-time step.
+  virtual bool OnUpdate(float deltaTime);
+
+  bool IsInitialized() const { return initialized_; }
+  void SetReleaseFunc(ReleaseFunc f) { releaseFunc_ = std::move(f); }
+  float ReleaseDelay() const { return releaseDelay_; }
+
+  void Update() override;
+
+ private:
+  ReleaseFunc releaseFunc_;
+  bool initialized_ = false;
+  float releaseDelay_ = 0.0f;
+  bool pauseWithBattle_ = true;
+};
+
+}  // namespace core

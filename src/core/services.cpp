@@ -1,0 +1,12 @@
+#include "core/services.h"
+
+namespace core {
+
+Services& GetServices() {
+  static Services s;
+  return s;
+}
+
+void ResetServices() { GetServices() = Services{}; }
+
+}  // namespace core

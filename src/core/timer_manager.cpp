@@ -1,0 +1,68 @@
+#include "core/timer_manager.h"
+
+#include <algorithm>
+
+#include "engine/time.h"
+
+namespace core {
+
+TimerInfo::TimerInfo(std::string name, ITimerBehaviour* t) : target(t), className(std::move(name)) {
+  if (auto* o = dynamic_cast<engine::Object*>(t)) life = o->lifetime();
+}
+
+void TimerManager::Start() { StartTimer(1.0f); }
+
+void TimerManager::StartTimer(float value) {
+  interval_ = value;
+  period_ = value;
+  scheduled_ = true;
+  nextTick_ = engine::Time::timeAsDouble();
+  Tick();
+  nextTick_ += period_;
+}
+
+void TimerManager::Update() {
+  if (!scheduled_) return;
+  const double now = engine::Time::timeAsDouble();
+  // One tick per frame at most, like a repeating call of the engine; a
+  // non-positive period ticks every frame.
+  if (now + 1e-9 >= nextTick_) {
+    Tick();
+    nextTick_ = period_ > 0.0f ? nextTick_ + period_ : now;
+    if (nextTick_ < now) nextTick_ = now + (period_ > 0.0f ? period_ : 0.0f);
+  }
+}
+
+TimerInfo* TimerManager::Find(const Entry& info) {
+  auto it = std::find(timers_.begin(), timers_.end(), info);
+  return it == timers_.end() ? nullptr : it->get();
+}
+
+void TimerManager::AddTimerEvent(const Entry& info) {
+  if (info && !Find(info)) timers_.push_back(info);
+}
+void TimerManager::StopTimerEvent(const Entry& info) {
+  if (auto* t = Find(info)) t->stop = true;
+}
+void TimerManager::RemoveTimerEvent(const Entry& info) {
+  if (auto* t = Find(info)) t->delete_ = true;
+}
+void TimerManager::ResumeTimerEvent(const Entry& info) {
+  if (auto* t = Find(info)) t->delete_ = false;
+}
+
+void TimerManager::Tick() {
+  if (timers_.empty()) return;
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    Entry e = timers_[i];
+    if (e->delete_ || e->stop) continue;
+    if (!e->target || (e->life && !e->life->alive)) continue;
+    e->target->TimerUpdate();
+    ++e->tick;
+  }
+  for (std::size_t i = timers_.size(); i-- > 0;) {
+    if (timers_[i]->delete_) timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+}  // namespace core

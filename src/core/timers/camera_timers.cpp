@@ -1,0 +1,90 @@
+#include "core/timers/camera_timers.h"
+
+#include <cmath>
+
+#include "core/camera_rig.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "engine/transform.h"
+
+namespace core {
+
+ICameraRig* FindCameraRig() {
+  auto* gm = AppFacade::Instance().GetManager<GameManager>("GameManager");
+  if (!gm) return nullptr;
+  return dynamic_cast<ICameraRig*>(gm->FindGameModule("CameraModule"));
+}
+
+CameraScaleTimer::CameraScaleTimer(float triggerTime, float targetFov, float duration)
+    : Timer(triggerTime, -1.0f, -1.0f) {
+  ICameraRig* rig = FindCameraRig();
+  if (rig) rig->SaveFov();
+  scaleTime_ = 0.0f;
+  targetFov_ = targetFov;
+  duration_ = duration;
+  startFov_ = rig ? rig->Fov() : 0.0f;
+}
+
+CameraScaleTimer::CameraScaleTimer(float triggerTime, float duration) : Timer(triggerTime, -1.0f, -1.0f) {
+  ICameraRig* rig = FindCameraRig();
+  targetFov_ = rig ? rig->LoadFov() : 0.0f;
+  duration_ = duration;
+  scaleTime_ = 0.0f;
+  startFov_ = rig ? rig->Fov() : 0.0f;
+}
+
+void CameraScaleTimer::OnUpdate(float stepTime) {
+  ICameraRig* rig = FindCameraRig();
+  if (scaleTime_ >= duration_) {
+    if (rig) rig->SetFov(targetFov_);
+    Timer::Stop();
+  } else if (rig) {
+    rig->SetFov(startFov_ + (targetFov_ - startFov_) * scaleTime_ / duration_);
+  }
+  scaleTime_ += stepTime;
+}
+
+CameraShakeTimer::CameraShakeTimer(float triggerTime, float duration, eShakeType shakeType, float amplitude,
+                                   float frequency, float acceleration)
+    : Timer(triggerTime, duration, -1.0f) {
+  amplitude_ = amplitude;
+  duration_ = duration;
+  shakeType_ = shakeType;
+  if (amplitude < 0.0f) positive_ = false;
+  frequency_ = frequency;
+  acceleration_ = acceleration;
+}
+
+void CameraShakeTimer::Stop() {
+  if (ICameraRig* rig = FindCameraRig()) rig->SetParentPosOffset(engine::vec::zero);
+  // The timer must stop too: a stopped shake that kept running would write
+  // a new offset at its next step.
+  Timer::Stop();
+}
+
+void CameraShakeTimer::OnUpdate(float stepTime) {
+  float shake = 0.0f;
+  if (shakeTime_ < duration_) {
+    const float s = std::sin(shakeTime_ * (frequency_ * 6.2831855f));
+    amplitude_ += acceleration_ * stepTime;
+    if ((positive_ && amplitude_ <= 0.0f) || (!positive_ && amplitude_ >= 0.0f)) amplitude_ = 0.0f;
+    shake = s * amplitude_;
+  }
+  shakeTime_ += stepTime;
+  ICameraRig* rig = FindCameraRig();
+  if (!rig) return;
+  engine::Transform* cam = rig->CameraTransform();
+  switch (shakeType_) {
+    case eShakeType::ZoomInAndOut:
+      rig->SetFovOffset(shake * rig->CameraFieldOfView());
+      break;
+    case eShakeType::LeftAndRight:
+      rig->SetParentPosOffset((cam ? cam->right() : engine::vec::right) * shake);
+      break;
+    default:
+      rig->SetParentPosOffset((cam ? cam->up() : engine::vec::up) * shake);
+      break;
+  }
+}
+
+}  // namespace core

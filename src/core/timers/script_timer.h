@@ -1,0 +1,64 @@
+#pragma once
+// Script timers: two game modules that count timer frames (one per three
+// logic steps, 50 ms at the default step) for the scripts, and report each
+// registered time point through one shared callback once its frame is
+// reached. ScalableScriptTimer follows the scaled clock (battle time),
+// NormalScriptTimer the unscaled one (interface time). A time point is an
+// absolute timer-frame number and is also its id.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/game_module.h"
+
+namespace core {
+
+class ScriptTimer : public GameModule {
+ public:
+  using GameModule::OnUpdate;
+  using OnTimeCallback = std::function<void(std::uint64_t id, bool isScalable)>;
+  static constexpr std::uint64_t INTERVAL = 3;
+
+  // Registers a time point; returns its id (the same number). A point that
+  // is already pending fires once.
+  std::uint64_t Register(std::uint64_t timerFrame);
+  // The one callback of both timers; replaces the one before.
+  static void RegisterOnTimeCallback(OnTimeCallback callback);
+  static const OnTimeCallback& GetOnTimeCallback();
+  // Fires every pending point not above `frame`, each once.
+  void OnUpdate(std::uint64_t frame);
+  // Drops the pending points without a callback; counters stay.
+  void Reset();
+
+  std::size_t PendingCount() const { return pending_.size(); }
+  bool IsScalable() const { return isScalable_; }
+  // The timer's current frame (GetLogicFrame / GetBattleLogicFrame).
+  std::int32_t TimerFrame() const { return timerFrame_; }
+
+ protected:
+  explicit ScriptTimer(bool scalable);
+  // One logic step of the timer's clock.
+  void Step(std::uint64_t logicFrame);
+
+ private:
+  std::vector<std::uint64_t> pending_;
+  bool isScalable_;
+  std::uint64_t lastStepFrame_ = 0;
+  std::int32_t timerFrame_ = 0;
+};
+
+class ScalableScriptTimer final : public ScriptTimer {
+ public:
+  ScalableScriptTimer() : ScriptTimer(true) {}
+  void OnScaledFixedUpdate(std::uint64_t frame) override { Step(frame); }
+  std::int32_t GetBattleLogicFrame() const { return TimerFrame(); }
+};
+
+class NormalScriptTimer final : public ScriptTimer {
+ public:
+  NormalScriptTimer() : ScriptTimer(false) {}
+  void OnUnscaledFixedUpdate(std::uint64_t frame) override { Step(frame); }
+  std::int32_t GetLogicFrame() const { return TimerFrame(); }
+};
+
+}  // namespace core

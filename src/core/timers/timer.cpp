@@ -1,0 +1,189 @@
+#include "core/timers/timer.h"
+
+#include "engine/debug.h"
+
+namespace core {
+
+Timer::Timer(float triggerTime, float holdTime, float interval) { Restart(triggerTime, holdTime, interval); }
+
+void Timer::Restart(float triggerTime, float holdTime, float interval) {
+  triggerTime_ = triggerTime;
+  holdTime_ = holdTime;
+  interval_ = interval;
+  running_ = true;
+  elapsed_ = 0.0f;
+  holdElapsed_ = 0.0f;
+  intervalElapsed_ = interval;
+  inited_ = false;
+  ended_ = false;
+}
+
+void Timer::ResetTriggerTime(float triggerTime) {
+  elapsed_ = 0.0f;
+  triggerTime_ = triggerTime;
+}
+
+void Timer::ResetHoldTime(float holdTime) {
+  holdTime_ = holdTime;
+  holdElapsed_ = 0.0f;
+}
+
+void Timer::Update(float frameTime) {
+  if (!running_) return;
+  // The trigger test looks at the time of the earlier updates only.
+  if (static_cast<double>(elapsed_) + 0.00001 >= static_cast<double>(triggerTime_)) {
+    if (HasFiniteHold()) {
+      if (holdElapsed_ + 0.0001f >= holdTime_) {
+        running_ = false;
+        // Interval steps that would fall after the end of the hold are dropped.
+        intervalElapsed_ -= holdElapsed_ - holdTime_;
+      }
+      holdElapsed_ += frameTime;
+    }
+    if (interval_ > 0.0001f) {
+      while (intervalElapsed_ + 0.0001f >= interval_) {
+        intervalElapsed_ -= interval_;
+        Do(interval_);
+      }
+      intervalElapsed_ += frameTime;
+      // The hold ran out with no interval step left in this update: the timer
+      // still ends, so its end notification must not be lost.
+      if (!running_) RaiseEndOnce();
+    } else {
+      Do(frameTime);
+    }
+  }
+  elapsed_ += frameTime;
+}
+
+void Timer::Do(float stepTime) {
+  if (!inited_) {
+    inited_ = true;
+    OnInit();
+    EventInit.Raise();
+  }
+  OnUpdate(stepTime);
+  EventUpdate.Raise();
+  EventUpdatePara.Raise(ParaObject);
+  if (!running_) RaiseEndOnce();
+}
+
+void Timer::RaiseEndOnce() {
+  if (ended_) return;
+  ended_ = true;
+  OnEnd();
+  EventEnd.Raise();
+}
+
+void TimerMgr::AddTimer(TimerPtr timer) {
+  if (timer) timers_.push_back(std::move(timer));
+}
+
+namespace {
+TimerMgr::TimerPtr Make(float trigger, float hold, float interval) {
+  return std::make_shared<Timer>(trigger, hold, interval);
+}
+}  // namespace
+
+TimerMgr::TimerPtr TimerMgr::Wait(float triggerTime, Timer::EventHandler callback) {
+  return Wait(triggerTime, 0.0f, -1.0f, std::move(callback));
+}
+
+TimerMgr::TimerPtr TimerMgr::Wait(float triggerTime, float holdTime, Timer::EventHandler callback) {
+  return Wait(triggerTime, holdTime, -1.0f, std::move(callback));
+}
+
+TimerMgr::TimerPtr TimerMgr::Wait(float triggerTime, float holdTime, float interval,
+                                  Timer::EventHandler callback) {
+  auto t = Make(triggerTime, holdTime, interval);
+  t->EventUpdate += std::move(callback);
+  AddTimer(t);
+  return t;
+}
+
+TimerMgr::TimerPtr TimerMgr::Wait(float triggerTime, engine::Ref<engine::Object> para,
+                                  Timer::EventHandlerPara callback) {
+  return Wait(triggerTime, 0.0f, -1.0f, std::move(para), std::move(callback));
+}
+
+TimerMgr::TimerPtr TimerMgr::Wait(float triggerTime, float holdTime, engine::Ref<engine::Object> para,
+                                  Timer::EventHandlerPara callback) {
+  return Wait(triggerTime, holdTime, -1.0f, std::move(para), std::move(callback));
+}
+
+TimerMgr::TimerPtr TimerMgr::Wait(float triggerTime, float holdTime, float interval,
+                                  engine::Ref<engine::Object> para, Timer::EventHandlerPara callback) {
+  auto t = Make(triggerTime, holdTime, interval);
+  t->ParaObject = std::move(para);
+  t->EventUpdatePara += std::move(callback);
+  AddTimer(t);
+  return t;
+}
+
+void TimerMgr::OnUpdate(float frameTime) {
+  // Index walk, re-reading the length: notifications may append, remove or
+  // empty the list while the pass runs.
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    Timer* t = timers_[i].get();
+    if (!t) {
+      engine::Debug::LogError("Update kTimer == null");
+      continue;
+    }
+    if (t->running_) {
+      // Keep the timer alive while it runs even if a notification removes it.
+      TimerPtr keep = timers_[i];
+      t->Update(frameTime);
+    } else {
+      timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+      --i;
+    }
+  }
+}
+
+void TimerMgr::Clear() { timers_.clear(); }
+
+void TimerMgr::Clear(const Timer* timer) {
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    if (timers_[i].get() == timer) {
+      timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+void TimerMgr::Clear(float time) {
+  for (std::size_t i = timers_.size(); i-- > 0;) {
+    if (i >= timers_.size()) continue;  // a Stop override may have emptied the list
+    TimerPtr t = timers_[i];
+    if (t && t->GetTriggerReleaseTime() >= time) {
+      t->Stop();
+      if (i < timers_.size() && timers_[i] == t) {
+        timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        Clear(t.get());
+      }
+    }
+  }
+}
+
+void TimerMgr::Foreach(const ForeachFunc& visitor) {
+  if (!visitor) return;
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    TimerPtr t = timers_[i];
+    if (t) visitor(*t);
+  }
+}
+
+void TimerMgr::ForceExecuteNow() {
+  Foreach([](Timer& t) {
+    // A finished timer has done its work already; stepping it again would
+    // repeat its callback.
+    if (!t.running_) return;
+    // A timer whose next step would be its last (a one-shot wait, or a hold
+    // that has run out) ends with the forced step instead of stepping again.
+    if (t.HasFiniteHold() && t.holdElapsed_ + 0.0001f >= t.holdTime_) t.running_ = false;
+    t.Do(9999.0f);
+  });
+}
+
+}  // namespace core

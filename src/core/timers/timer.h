@@ -1,0 +1,141 @@
+#pragma once
+// Frame-driven timers. A Timer waits its trigger time, then performs steps
+// (one per update, or one per fixed interval) for its hold time or until it
+// is stopped; at its first step it raises EventInit, at every step
+// EventUpdate and EventUpdatePara, and at the first step after it stopped
+// running EventEnd. Derived timers put their work into OnInit/OnUpdate/OnEnd.
+//
+// A TimerMgr is the ordered list of timers of one owner. There is no
+// application-wide timer service: every owner keeps its own manager, steps it
+// from its own per-frame call with its own frame time and empties it when it
+// is released. Main thread only; re-entrant use from notifications is allowed.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace core {
+
+// A multicast list of callbacks: subscribers run in the order they were added.
+// Raising walks by index, so a subscriber may add further subscribers.
+template <class... Args>
+class Event {
+ public:
+  using Fn = std::function<void(Args...)>;
+  Event& operator+=(Fn f) {
+    if (f) subs_.push_back(std::move(f));
+    return *this;
+  }
+  void Clear() { subs_.clear(); }
+  bool empty() const { return subs_.empty(); }
+  std::size_t size() const { return subs_.size(); }
+  void Raise(Args... args) const {
+    for (std::size_t i = 0; i < subs_.size(); ++i) subs_[i](args...);
+  }
+
+ private:
+  std::vector<Fn> subs_;
+};
+
+class Timer {
+ public:
+  using EventHandler = std::function<void()>;
+  using EventHandlerPara = std::function<void(const engine::Ref<engine::Object>&)>;
+
+  Timer(float triggerTime, float holdTime, float interval);
+  Timer(float triggerTime, float holdTime) : Timer(triggerTime, holdTime, -1.0f) {}
+  virtual ~Timer() = default;
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  // Advances the timer by one frame; does nothing when it no longer runs.
+  void Update(float frameTime);
+  // Performs one step with the given step time.
+  void Do(float stepTime);
+  bool IsFinish() const { return !running_; }
+  virtual void Stop() { running_ = false; }
+  void Restart(float triggerTime, float holdTime, float interval);
+  void ResetTriggerTime(float triggerTime);
+  void ResetHoldTime(float holdTime);
+  float GetTriggerTime() const { return triggerTime_; }
+  float GetTriggerReleaseTime() const { return triggerTime_ - elapsed_; }
+  float GetHoldReleaseTime() const { return holdTime_ - holdElapsed_; }
+  // True when the hold time is finite (the timer ends by itself).
+  bool HasFiniteHold() const { return holdTime_ + 0.0001f >= 0.0f; }
+
+  Event<> EventInit;
+  Event<> EventEnd;
+  Event<> EventUpdate;
+  Event<const engine::Ref<engine::Object>&> EventUpdatePara;
+  engine::Ref<engine::Object> ParaObject;
+
+ protected:
+  virtual void OnInit() {}
+  virtual void OnUpdate(float /*stepTime*/) {}
+  virtual void OnEnd() {}
+  // Clears the running flag without going through the (virtual) Stop.
+  void StopRunning() { running_ = false; }
+
+ private:
+  friend class TimerMgr;
+  void RaiseEndOnce();
+
+  bool running_ = true;
+  float elapsed_ = 0.0f;
+  float triggerTime_ = 0.0f;
+  float holdTime_ = 0.0f;
+  float holdElapsed_ = 0.0f;
+  float interval_ = -1.0f;
+  float intervalElapsed_ = -1.0f;
+  bool inited_ = false;
+  bool ended_ = false;
+};
+
+class TimerMgr {
+ public:
+  using ForeachFunc = std::function<void(Timer&)>;
+  using TimerPtr = std::shared_ptr<Timer>;
+
+  TimerMgr() = default;
+  TimerMgr(const TimerMgr&) = delete;
+  TimerMgr& operator=(const TimerMgr&) = delete;
+
+  // Appends the timer (no duplicate check); nothing for none.
+  void AddTimer(TimerPtr timer);
+
+  TimerPtr Wait(float triggerTime, Timer::EventHandler callback);
+  TimerPtr Wait(float triggerTime, float holdTime, Timer::EventHandler callback);
+  TimerPtr Wait(float triggerTime, float holdTime, float interval, Timer::EventHandler callback);
+  TimerPtr Wait(float triggerTime, engine::Ref<engine::Object> para, Timer::EventHandlerPara callback);
+  TimerPtr Wait(float triggerTime, float holdTime, engine::Ref<engine::Object> para,
+                Timer::EventHandlerPara callback);
+  TimerPtr Wait(float triggerTime, float holdTime, float interval, engine::Ref<engine::Object> para,
+                Timer::EventHandlerPara callback);
+
+  // One pass over the list: running timers are updated, finished ones removed.
+  void OnUpdate(float frameTime);
+  // Empties the list; the timers are neither stopped nor notified.
+  void Clear();
+  // Removes the first entry that is this very timer.
+  void Clear(const Timer* timer);
+  void Clear(const TimerPtr& timer) { Clear(timer.get()); }
+  // Stops and removes every timer that is at least `time` from its trigger.
+  void Clear(float time);
+  void Foreach(const ForeachFunc& visitor);
+  // Performs the pending work of every running timer now, as one step of
+  // 9999 s. A timer whose next step would be its last (a one-shot wait) ends
+  // with that step (end notification, dropped at the next pass), so it does
+  // not call back a second time at its trigger; other timers keep running.
+  void ForceExecuteNow();
+
+  std::size_t Count() const { return timers_.size(); }
+  const std::vector<TimerPtr>& timers() const { return timers_; }
+
+ private:
+  std::vector<TimerPtr> timers_;
+};
+
+}  // namespace core

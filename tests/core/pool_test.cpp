@@ -1,0 +1,196 @@
+// Object pools, the pool module and pooled objects.
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "core/pools/pool_module.h"
+
+namespace core::testing {
+namespace {
+
+class PoolTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    prefab = engine::GameObject::Create("Bullet");
+    child = engine::GameObject::Create("Spark");
+    child->transform()->SetParent(prefab->transform());
+    parent = engine::GameObject::Create("Parent");
+  }
+  engine::GameObject* prefab = nullptr;
+  engine::GameObject* child = nullptr;
+  engine::GameObject* parent = nullptr;
+  const engine::Quaternion id{1, 0, 0, 0};
+};
+
+TEST_F(PoolTest, CountsAndFirstInFirstOut) {
+  int inits = 0;
+  GameObjectPool pool("p", prefab, 3, [&](engine::GameObject*) { ++inits; }, false, parent, false);
+  EXPECT_EQ(inits, 3);
+  EXPECT_EQ(pool.GetAvailableCount(), 3);
+  EXPECT_EQ(pool.GetAllCount(), 3);
+  EXPECT_EQ(pool.GetActiveCount(), 0);
+  for (const auto& c : pool.GetAllObjects()) {
+    EXPECT_FALSE(c->activeSelf());
+    EXPECT_EQ(c->transform()->parent(), parent->transform());
+  }
+  std::vector<engine::GameObject*> out;
+  for (int i = 0; i < 10; ++i) out.push_back(pool.Spawn(engine::Vector3(1, 2, 3), id));
+  EXPECT_EQ(pool.GetAllCount(), 10);
+  EXPECT_EQ(pool.GetActiveCount(), 10);
+  EXPECT_EQ(inits, 10);
+  EXPECT_TRUE(out[5]->activeSelf());
+  EXPECT_EQ(out[5]->transform()->position(), engine::Vector3(1, 2, 3));
+
+  EXPECT_TRUE(pool.UnSpawn(out[7]));
+  EXPECT_TRUE(pool.UnSpawn(out[2]));
+  EXPECT_EQ(pool.Spawn(engine::vec::zero, id), out[7]);  // returned first, handed out first
+  EXPECT_EQ(pool.Spawn(engine::vec::zero, id), out[2]);
+}
+
+TEST_F(PoolTest, ASecondReturnIsRefused) {
+  engine::LogCapture log;
+  GameObjectPool pool("p", prefab, 0, nullptr, false, parent, false);
+  engine::GameObject* a = pool.Spawn(engine::vec::zero, id);
+  EXPECT_TRUE(pool.UnSpawn(a));
+  EXPECT_FALSE(pool.UnSpawn(a));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Object has UnSpawn!" + a->name()));
+  EXPECT_EQ(pool.GetAvailableCount(), 1);
+}
+
+TEST_F(PoolTest, AFreeCloneDestroyedElsewhereYieldsAFreshCloneAndStopsCounting) {
+  GameObjectPool pool("p", prefab, 2, nullptr, false, parent, false);
+  engine::GameObject* first = pool.GetUnspawnObjects().front().get();
+  engine::Object::DestroyImmediate(first);
+  engine::GameObject* got = pool.Spawn(engine::vec::zero, id);
+  ASSERT_NE(got, nullptr);
+  EXPECT_TRUE(got->IsAlive());
+  EXPECT_EQ(pool.GetAllCount(), 1);
+  EXPECT_EQ(pool.GetActiveCount(), 1);
+  engine::Object::DestroyImmediate(got);
+  EXPECT_EQ(pool.GetActiveCount(), 0);
+  engine::GameObject* fresh = pool.Spawn(engine::vec::zero, id);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(pool.GetAllCount(), 1);
+}
+
+TEST_F(PoolTest, ActiveRecursivelySwitchesDescendantsBackOn) {
+  for (bool recursive : {true, false}) {
+    SCOPED_TRACE(recursive);
+    GameObjectPool pool("p", prefab, 0, nullptr, recursive, parent, false);
+    engine::GameObject* c = pool.Spawn(engine::vec::zero, id);
+    engine::GameObject* spark = c->transform()->GetChild(0)->gameObject();
+    spark->SetActive(false);
+    pool.UnSpawn(c);
+    pool.Spawn(engine::vec::zero, id);
+    EXPECT_EQ(spark->activeSelf(), recursive);
+  }
+}
+
+TEST_F(PoolTest, PrePopulateAndClearAll) {
+  GameObjectPool pool("p", prefab, 2, nullptr, false, parent, false);
+  pool.PrePopulate(5);
+  EXPECT_EQ(pool.GetAvailableCount(), 5);
+  EXPECT_EQ(pool.GetAllCount(), 5);
+  engine::GameObject* any = pool.GetAllObjects().front().get();
+  engine::Ref<engine::GameObject> ref(any);
+  pool.ClearAll(false);
+  EXPECT_EQ(pool.GetAllCount(), 0);
+  EXPECT_TRUE(ref);  // destroyed at the end of the frame
+  Frames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_NE(pool.Spawn(engine::vec::zero, id), nullptr);  // makes clones again
+}
+
+TEST_F(PoolTest, ModuleCreatesPoolsOnceAndCollectsIdleOnes) {
+  PoolModule m;
+  int initA = 0;
+  GameObjectPool* a = m.CreatePool("a", prefab, 1, false, parent, [&](engine::GameObject*) { ++initA; });
+  GameObjectPool* again = m.CreatePool("a", nullptr, 4, true, nullptr, [&](engine::GameObject*) { ++initA; });
+  EXPECT_EQ(a, again);
+  EXPECT_EQ(initA, 1);
+  EXPECT_EQ(a->GetAllCount(), 1);
+
+  engine::LogCapture log;
+  EXPECT_EQ(m.CreatePool("missing", nullptr, 0, false, parent), nullptr);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "ResourceManager.Load:null == kPrefab : missing"));
+  EXPECT_FALSE(m.CheckPoolExist("missing"));
+
+  for (int i = 1; i < 6; ++i) m.CreatePool("p" + std::to_string(i), prefab, 0, false, parent);
+  Frames(1, 0.5f);  // game time moves past the pools' last use
+  Frames(1, 0.5f);
+  m.GCNow();  // six idle pools, five kept
+  EXPECT_EQ(m.GetPools().size(), 5u);
+  EXPECT_FALSE(m.CheckPoolExist("a"));
+
+  // A pool with an instance out is never collected.
+  m.CreatePool("busy", prefab, 0, false, parent)->Spawn(engine::vec::zero, id);
+  m.GCAbove = 0;
+  Frames(1, 0.5f);
+  m.GCNow();
+  EXPECT_EQ(m.GetPools().size(), 1u);
+  EXPECT_TRUE(m.CheckPoolExist("busy"));
+}
+
+TEST_F(PoolTest, BundleTemplatesAreReleasedWithTheirPool) {
+  std::vector<std::string> released;
+  auto& s = GetServices();
+  s.loadPrefabSync = [&](const std::string& b, const std::string& user) -> engine::GameObject* {
+    EXPECT_EQ(user, "_Pool");
+    return b == "fx" ? prefab : nullptr;
+  };
+  s.releaseBundle = [&](const std::string& b, const std::string&) { released.push_back(b); };
+  PoolModule m;
+  ASSERT_NE(m.CreatePool("fx", nullptr, 0, false, parent), nullptr);
+  m.CreatePool("own", prefab, 0, false, parent);
+  m.Clear(true);
+  EXPECT_EQ(released, std::vector<std::string>{"fx"});
+  EXPECT_TRUE(m.GetPools().empty());
+}
+
+TEST_F(PoolTest, CreateObjectWiresThePoolCtrlAndReleaseReturnsIt) {
+  PoolModule m;
+  engine::GameObject* o = m.CreateObject("bullets", prefab, false, engine::vec::zero, id);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->transform()->parent()->gameObject()->name(), "PoolRoot");
+  auto* ctrl = o->GetComponent<PoolCtrl>();
+  ASSERT_NE(ctrl, nullptr);
+  EXPECT_TRUE(ctrl->IsInitialized());
+  ctrl->Release();
+  EXPECT_FALSE(o->activeSelf());
+  EXPECT_EQ(m.GetPool("bullets")->GetAvailableCount(), 1);
+  engine::LogCapture log;
+  ctrl->Release();
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Release error!"));
+  EXPECT_EQ(m.GetPool("bullets")->GetAvailableCount(), 1);
+}
+
+TEST_F(PoolTest, DelayedReleaseCountsGameTimeAndHaltsWhileTheBattleIsPaused) {
+  bool paused = false;
+  GetServices().battleIsPaused = [&] { return paused; };
+  PoolModule m;
+  engine::GameObject* o = m.CreateObject("fx", prefab, false, engine::Vector3(5, 5, 5), id);
+  auto* ctrl = o->GetComponent<PoolCtrl>();
+  ctrl->Initialize(true);
+  ctrl->Release(0.5f);
+  paused = true;
+  EXPECT_FALSE(ctrl->OnUpdate(1.0f));
+  EXPECT_FLOAT_EQ(ctrl->ReleaseDelay(), 0.5f);
+  paused = false;
+  EXPECT_TRUE(ctrl->OnUpdate(0.25f));
+  EXPECT_TRUE(o->activeSelf());
+  EXPECT_TRUE(ctrl->OnUpdate(0.25f));
+  EXPECT_FALSE(o->activeSelf());
+  EXPECT_EQ(o->transform()->localScale(), engine::vec::one);
+
+  engine::GameObject* p = m.CreateObject("fx", prefab, false, engine::vec::zero, id);
+  auto* c2 = p->GetComponent<PoolCtrl>();
+  c2->Release(-1.0f);
+  for (int i = 0; i < 5; ++i) c2->OnUpdate(1.0f);
+  EXPECT_TRUE(p->activeSelf());
+  c2->Release(0.0f);
+  EXPECT_FALSE(p->activeSelf());
+}
+
+}  // namespace
+}  // namespace core::testing

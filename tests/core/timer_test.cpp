@@ -1,0 +1,238 @@
+// Frame-driven timers and the per-owner timer list.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/timers/timer.h"
+#include "engine/debug.h"
+
+namespace core {
+namespace {
+
+enum class Form { Trigger, Hold, Interval };
+
+// One Wait form stepped with per-frame deltas: the passes (1-based) in which
+// the callback runs, the step time it sees, and the pass whose step raises
+// the end notification (0: none).
+struct WaitCase {
+  const char* name;
+  Form form;
+  float trigger, hold, interval;
+  std::vector<float> deltas;
+  std::vector<int> callPasses;
+  int endPass;
+  float stepTime;  // < 0: the frame time
+};
+
+struct Probe {
+  std::vector<int> calls;
+  std::vector<float> steps;
+  int endPass = 0;
+};
+
+class StepRecorder : public Timer {
+ public:
+  using Timer::Timer;
+  std::vector<float>* steps = nullptr;
+
+ protected:
+  void OnUpdate(float dt) override {
+    if (steps) steps->push_back(dt);
+  }
+};
+
+TEST(TimerWaitForms, TableOfDeltasAndExpectedCalls) {
+  const WaitCase cases[] = {
+      {"Wait(0,f)", Form::Trigger, 0, 0, -1, {0.5f, 0.5f}, {1}, 1, -1},
+      {"Wait(1,f) at 0.5 per pass", Form::Trigger, 1.0f, 0, -1, {0.5f, 0.5f, 0.5f, 0.5f}, {3}, 3, -1},
+      {"Wait(0,1,f) at 0.25", Form::Hold, 0, 1.0f, -1, {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f}, {1, 2, 3, 4, 5}, 5, -1},
+      {"Wait(0,-1,f) without end", Form::Hold, 0, -1.0f, -1, {0.1f, 0.1f, 0.1f, 0.1f}, {1, 2, 3, 4}, 0, -1},
+      {"Wait(0,1,0.3,f) at 0.25", Form::Interval, 0, 1.0f, 0.3f, {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f}, {1, 3, 4, 5}, 5, 0.3f},
+      {"Wait(0,5,0.3,f) at 1.0", Form::Interval, 0, 5.0f, 0.3f, {1.0f, 1.0f}, {1, 2, 2, 2}, 0, 0.3f},
+      {"hold -0.0001 is one step", Form::Hold, 0, -0.0001f, -1, {0.1f, 0.1f, 0.1f}, {1}, 1, -1},
+      {"hold -0.0002 has no end", Form::Hold, 0, -0.0002f, -1, {0.1f, 0.1f, 0.1f}, {1, 2, 3}, 0, -1},
+      {"interval 0 steps per update", Form::Interval, 0, 1.0f, 0.0f, {0.5f, 0.5f, 0.5f, 0.5f}, {1, 2, 3}, 3, -1},
+      {"negative interval steps per update", Form::Interval, 0, -1.0f, -2.0f, {0.5f, 0.5f}, {1, 2}, 0, -1},
+      // The hold runs out with no interval step left in that update: the
+      // timer still ends with its end notification (pass 3, without a step).
+      {"interval hold end without a step", Form::Interval, 0, 0.5f, 0.3f, {0.4f, 0.4f, 0.4f, 0.4f}, {1, 2}, 3, 0.3f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimerMgr mgr;
+    Probe p;
+    int pass = 0;
+    auto cb = [&] { p.calls.push_back(pass); };
+    TimerMgr::TimerPtr t;
+    switch (c.form) {
+      case Form::Trigger: t = mgr.Wait(c.trigger, cb); break;
+      case Form::Hold: t = mgr.Wait(c.trigger, c.hold, cb); break;
+      case Form::Interval: t = mgr.Wait(c.trigger, c.hold, c.interval, cb); break;
+    }
+    t->EventEnd += [&] { p.endPass = pass; };
+    for (float d : c.deltas) {
+      ++pass;
+      mgr.OnUpdate(d);
+    }
+    EXPECT_EQ(p.calls, c.callPasses);
+    EXPECT_EQ(p.endPass, c.endPass);
+  }
+}
+
+TEST(TimerWaitForms, StepTimesOfIntervalAndUpdateModes) {
+  std::vector<float> steps;
+  auto t = std::make_shared<StepRecorder>(0.0f, 5.0f, 0.3f);
+  t->steps = &steps;
+  TimerMgr mgr;
+  mgr.AddTimer(t);
+  mgr.OnUpdate(1.0f);
+  mgr.OnUpdate(1.0f);  // the gathered 1.0 allows three steps, leaving 0.1
+  ASSERT_EQ(steps.size(), 4u);
+  for (float s : steps) EXPECT_FLOAT_EQ(s, 0.3f);
+  auto u = std::make_shared<StepRecorder>(0.0f, -1.0f);
+  std::vector<float> usteps;
+  u->steps = &usteps;
+  mgr.AddTimer(u);
+  mgr.OnUpdate(0.125f);
+  EXPECT_EQ(usteps, std::vector<float>{0.125f});
+  EXPECT_FLOAT_EQ(u->GetHoldReleaseTime(), -1.0f);
+}
+
+TEST(TimerStop, FromInsideAStepEndsInThatStepAndBetweenPassesWithoutEnd) {
+  TimerMgr mgr;
+  int calls = 0, ends = 0;
+  TimerMgr::TimerPtr t = mgr.Wait(0.0f, -1.0f, [&] {
+    ++calls;
+    if (calls == 2) t->Stop();
+  });
+  t->EventEnd += [&] { ++ends; };
+  mgr.OnUpdate(0.1f);
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(mgr.Count(), 1u);  // finished, dropped at the next pass
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(mgr.Count(), 0u);
+  EXPECT_EQ(calls, 2);
+
+  int ends2 = 0;
+  auto u = mgr.Wait(0.0f, -1.0f, [] {});
+  u->EventEnd += [&] { ++ends2; };
+  mgr.OnUpdate(0.1f);
+  u->Stop();
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(ends2, 0);
+  EXPECT_EQ(mgr.Count(), 0u);
+}
+
+TEST(TimerReentrancy, AddStopAndClearFromNotifications) {
+  TimerMgr mgr;
+  std::vector<std::string> log;
+  // A wait made inside a notification runs in the same pass.
+  mgr.Wait(0.0f, [&] {
+    log.push_back("a");
+    mgr.Wait(0.0f, [&] { log.push_back("g"); });
+  });
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "g"}));
+
+  // Emptying the list from a notification ends the pass.
+  log.clear();
+  mgr.Clear();
+  mgr.Wait(0.0f, [&] {
+    log.push_back("x");
+    mgr.Clear();
+  });
+  mgr.Wait(0.0f, [&] { log.push_back("y"); });
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(log, std::vector<std::string>{"x"});
+  EXPECT_EQ(mgr.Count(), 0u);
+
+  // Removing the running timer itself from its own notification: the walk
+  // goes on at the next index, so the entry moved into its place waits for
+  // the next pass.
+  log.clear();
+  TimerMgr::TimerPtr self = mgr.Wait(0.0f, -1.0f, [&] {
+    log.push_back("s");
+    mgr.Clear(self);
+  });
+  mgr.Wait(0.0f, [&] { log.push_back("next"); });
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(log, std::vector<std::string>{"s"});
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"s", "next"}));
+}
+
+TEST(TimerMgrClear, ByTimeAndByIdentity) {
+  TimerMgr mgr;
+  auto waiting = mgr.Wait(1.0f, [] {});
+  auto stepping = mgr.Wait(0.0f, -1.0f, [] {});
+  mgr.OnUpdate(0.0f);
+  mgr.Clear(0.5f);
+  EXPECT_TRUE(waiting->IsFinish());
+  EXPECT_FALSE(stepping->IsFinish());
+  ASSERT_EQ(mgr.Count(), 1u);
+  EXPECT_EQ(mgr.timers()[0], stepping);
+
+  int calls = 0;
+  auto twice = std::make_shared<Timer>(0.0f, -1.0f);
+  twice->EventUpdate += [&] { ++calls; };
+  mgr.AddTimer(twice);
+  mgr.AddTimer(twice);
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(calls, 2);
+  mgr.Clear(twice);
+  EXPECT_EQ(mgr.Count(), 2u);
+  mgr.AddTimer(nullptr);
+  EXPECT_EQ(mgr.Count(), 2u);
+}
+
+TEST(TimerMgrForce, OneShotRunsOnceAndEndlessTimersKeepRunning) {
+  TimerMgr mgr;
+  int oneShot = 0, endless = 0, ends = 0;
+  auto a = mgr.Wait(5.0f, [&] { ++oneShot; });
+  a->EventEnd += [&] { ++ends; };
+  std::vector<float> steps;
+  auto b = std::make_shared<StepRecorder>(0.0f, -1.0f);
+  b->steps = &steps;
+  b->EventUpdate += [&] { ++endless; };
+  mgr.AddTimer(b);
+  mgr.ForceExecuteNow();
+  EXPECT_EQ(oneShot, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(steps, std::vector<float>{9999.0f});
+  for (int i = 0; i < 12; ++i) mgr.OnUpdate(0.5f);
+  EXPECT_EQ(oneShot, 1);  // not again at its trigger
+  EXPECT_FALSE(b->IsFinish());
+  EXPECT_EQ(endless, 13);
+}
+
+TEST(TimerReset, TriggerAndHoldTimes) {
+  TimerMgr mgr;
+  int calls = 0;
+  auto t = mgr.Wait(0.0f, -1.0f, [&] { ++calls; });
+  mgr.OnUpdate(1.0f);
+  t->ResetTriggerTime(2.0f);
+  for (int i = 0; i < 4; ++i) mgr.OnUpdate(0.5f);
+  EXPECT_EQ(calls, 1);
+  mgr.OnUpdate(0.5f);
+  EXPECT_EQ(calls, 2);
+  EXPECT_FLOAT_EQ(t->GetTriggerReleaseTime(), 2.0f - 2.5f);
+}
+
+TEST(TimerParaForms, ParaObjectGoesToTheCallback) {
+  TimerMgr mgr;
+  int seen = 0;
+  auto t = mgr.Wait(0.0f, 0.2f, engine::Ref<engine::Object>(), [&](const engine::Ref<engine::Object>& o) {
+    if (!o) ++seen;
+  });
+  mgr.OnUpdate(0.1f);
+  mgr.OnUpdate(0.1f);
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(seen, 3);
+  EXPECT_TRUE(t->IsFinish());
+}
+
+}  // namespace
+}  // namespace core
