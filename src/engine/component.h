@@ -63,8 +63,11 @@ class Component : public Object {
   friend class GameObject;
   friend class Engine;
   friend struct EngineAccess;
+  friend class Behaviour;
+  void MarkDestroyedByEngine() noexcept;
   GameObject* go_ = nullptr;
   detail::CloneFn clone_ = nullptr;
+  bool dying_ = false;
 };
 
 class Behaviour : public Component {

@@ -84,7 +84,12 @@ class GameObject final : public Object {
   friend struct EngineAccess;
   friend class Transform;
   friend class RectTransform;
+  friend class Object;
+  friend class Scene;
+  friend class Behaviour;
+  friend class Component;
   explicit GameObject(std::string name);
+  void MarkDestroyedByEngine() noexcept;
 
   Component* Attach(std::unique_ptr<Component> c, detail::CloneFn clone);
   RectTransform* ConvertToRect();
@@ -95,6 +100,9 @@ class GameObject final : public Object {
   static Component* CloneAs(GameObject& target, const Component& source);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const;
+  // The engine's object slots: null for free or dying slots (no allocation).
+  static std::size_t SlotCount() noexcept;
+  static GameObject* SlotAt(std::size_t i) noexcept;
   int ChildCount() const noexcept;
   GameObject* ChildAt(int i) const noexcept;
   GameObject* ParentObject() const noexcept;
@@ -211,8 +219,9 @@ T* GameObject::GetComponentInParent() const {
 
 template <class T>
 T* GameObject::FindObjectOfType(bool includeInactive) {
-  for (GameObject* go : AllObjects()) {
-    if (!includeInactive && !go->activeInHierarchy()) continue;
+  for (std::size_t i = 0; i < SlotCount(); ++i) {
+    GameObject* go = SlotAt(i);
+    if (!go || (!includeInactive && !go->activeInHierarchy())) continue;
     if (T* t = go->GetComponent<T>()) return t;
   }
   return nullptr;
@@ -221,8 +230,9 @@ T* GameObject::FindObjectOfType(bool includeInactive) {
 template <class T>
 std::vector<T*> GameObject::FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
-  for (GameObject* go : AllObjects()) {
-    if (!includeInactive && !go->activeInHierarchy()) continue;
+  for (std::size_t i = 0; i < SlotCount(); ++i) {
+    GameObject* go = SlotAt(i);
+    if (!go || (!includeInactive && !go->activeInHierarchy())) continue;
     go->GetComponents(out);
   }
   return out;

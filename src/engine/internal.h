@@ -1,0 +1,26 @@
+#pragma once
+// Engine internals shared by the engine's own source files (not for clients).
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/gameobject.h"
+#include "engine/transform.h"
+
+namespace engine {
+
+struct EngineAccess {
+  // Brings the subtree's active state and the lifecycle of its behaviours
+  // in line with the hierarchy (Awake, OnEnable, OnDisable, routine stops).
+  static void SyncTree(GameObject* go);
+  // Attaches a new child without lifecycle (objects under construction).
+  static void LinkChild(Transform* parent, Transform* child);
+  static void SetBuilding(GameObject* go, bool building) { go->building_ = building; }
+  static void SetActiveSelfRaw(GameObject* go, bool active) { go->activeSelf_ = active; }
+  static void SetEnabledRaw(Behaviour* b, bool on) { b->enabled_ = on; }
+  static const std::vector<std::unique_ptr<Component>>& Components(const GameObject* go) { return go->components_; }
+  static detail::CloneFn CloneOf(const Component* c) { return c->clone_; }
+  static void CopyRect(RectTransform& dst, const RectTransform& src);
+  static void CopyLocal(Transform& dst, const Transform& src);
+};
+
+}  // namespace engine
