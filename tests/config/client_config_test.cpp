@@ -1,0 +1,70 @@
+#include "config/client_config.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "test_support.h"
+
+namespace config {
+namespace {
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Client::ResetForTests(); }
+  void TearDown() override {
+    Client::ResetForTests();
+    Client::SetSdkChannelSource({});
+    engine::Application::ResetForTests();
+  }
+  testing::TempFolder dir_;
+};
+
+TEST_F(ClientTest, FirstReadLoadsThePackagedRecord) {
+  dir_.Write("Resources/ClientConfig.json",
+             R"({"Version":"2.3.4.5","FileServerUrl":"http://127.0.0.1:1/","AnalyticsAppID":"td","Sdkid":9,)"
+             R"("GameID":"g","LoadingGroupID":3,"LogoID":-1})");
+  testing::ScopedSources sources(dir_.path());
+  EXPECT_EQ(Client::Version(), "2.3.4.5");
+  EXPECT_EQ(Client::sdkid(), 9);
+  EXPECT_EQ(Client::Config().ToString(),
+            "ver[2.3.4.5],url[http://127.0.0.1:1/],tdappid[td],sdkid[9],gameid[g],LoadingGroupID[3],LogoID[-1]");
+}
+
+TEST_F(ClientTest, MissingRecordKeepsTheInitialValuesWithALog) {
+  testing::ScopedSources sources(dir_.path());
+  engine::LogCapture log;
+  EXPECT_EQ(Client::Version(), "1.0.0.1");
+  EXPECT_EQ(Client::GameID(), "default");
+  EXPECT_EQ(Client::LoadingGroupID(), 1);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "ClientConfig"));
+  log.Clear();
+  EXPECT_EQ(Client::Version(), "1.0.0.1");
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ClientTest, ValuesSetByTheUpdateReadBackUnchanged) {
+  testing::ScopedSources sources(dir_.path());
+  engine::Application::SetIdentifier("com.example.zq");
+  Client::SetClientVersionAndFileServerUrl("3.0.0.0", "", "", 0, "", 0, -5);
+  EXPECT_EQ(Client::Version(), "3.0.0.0");
+  EXPECT_EQ(Client::FileServerUrl(), "");
+  EXPECT_EQ(Client::LogoID(), -5);
+  EXPECT_EQ(Client::CheckOnlineUrl(), "packages/com.example.zq");
+  Client::SetClientVersionAndFileServerUrl("3.0.0.0", "http://h/", "", 0, "", 0, 0);
+  EXPECT_EQ(Client::CheckOnlineUrl(), "http://h/packages/com.example.zq");
+  EXPECT_EQ(Client::Config().ToString(), "ver[3.0.0.0],url[http://h/],tdappid[],sdkid[0],gameid[],LoadingGroupID[0],LogoID[0]");
+}
+
+TEST_F(ClientTest, ChannelsFollowTheSdk) {
+  EXPECT_EQ(Client::SDKChannel(), 0);
+  EXPECT_EQ(Client::Channel(), 50000);
+  Client::SetSdkChannelSource([] { return 7; });
+  Client::groupSuffix = 2;
+  EXPECT_EQ(Client::SDKChannel(), 7);
+  EXPECT_EQ(Client::Channel(), 50007);
+  EXPECT_EQ(Client::ChannelToGetGoodsId(), 50207);
+}
+
+}  // namespace
+}  // namespace config

@@ -1,0 +1,214 @@
+#include "config/debug_config.h"
+
+#include <gtest/gtest.h>
+
+#include "config/client_config.h"
+#include "engine/debug.h"
+#include "test_support.h"
+
+namespace config {
+namespace {
+
+using engine::LogCapture;
+using engine::LogType;
+
+class DebugConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DebugConfig::ResetForTests();
+    Client::ResetForTests();
+  }
+  void TearDown() override {
+    DebugConfig::ResetForTests();
+    Client::ResetForTests();
+    Client::SetSdkChannelSource({});
+  }
+  bool LoadText(const std::string& json) { return cfg_.Load(dir_.Write("debug.json", json).string()); }
+  testing::TempFolder dir_;
+  DebugConfig cfg_;
+};
+
+void ExpectDefaults(DebugConfig& c) {
+  EXPECT_EQ(c.LoginSceneType(), 1);
+  EXPECT_TRUE(c.HasLanguageType());
+  EXPECT_EQ(c.GetQNPayOpenLevel(), 2147483647);
+  EXPECT_EQ(c.GetPayDebugValue(), "1");
+  EXPECT_EQ(c.GetResLoadingShowNextImgTime(), 4);
+  std::int32_t type = 9;
+  std::optional<std::string> u1, u2;
+  EXPECT_FALSE(c.GetResLoadingShowBtnState(type, u1, u2));
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(u1, "");
+  EXPECT_EQ(u2, "");
+  EXPECT_FALSE(c.ShowLoginScene2DBG());
+  EXPECT_FALSE(c.IsOpenInternalPay());
+  EXPECT_FALSE(c.IsThirdPayOpen());
+  EXPECT_FALSE(c.IsWebActivityOpen());
+  EXPECT_FALSE(c.IsGiftCenterActivityOpen());
+  EXPECT_FALSE(c.PayDebugFlag());
+  EXPECT_FALSE(c.IsResLoadingShow());
+  EXPECT_EQ(c.GMViewFlag(), 0);
+  EXPECT_EQ(c.LogViewFlag(), 0);
+  EXPECT_EQ(c.GetConfigType(), "");
+  EXPECT_EQ(c.GetDefaultUIConfigType(), "");
+  EXPECT_EQ(c.GetCWRequestUrl(), "");
+  EXPECT_EQ(c.GetPayCallbackUrl(), "");
+  EXPECT_EQ(c.BattleReplayIP(), DebugConfig::DefaultBattleReplayIP());
+  EXPECT_EQ(c.BattleErrorUploadIP(), DebugConfig::DefaultBattleErrorUploadIP());
+}
+
+TEST_F(DebugConfigTest, MissingOrUnreadableFileReportsFalseAndDefaults) {
+  for (const char* content : std::initializer_list<const char*>{nullptr, "", "null", "{\"a\":", "[1,2]"}) {
+    LogCapture log;
+    const bool ok = content ? LoadText(content) : cfg_.Load((dir_.path() / "absent.json").string());
+    EXPECT_FALSE(ok) << (content ? content : "(no file)");
+    EXPECT_TRUE(log.Contains(LogType::Error, "Debug Parse Error:base node is not dictionary"));
+    ExpectDefaults(cfg_);
+  }
+  // A later failed load also empties what an earlier one attached.
+  ASSERT_TRUE(LoadText(R"({"gm_view_flag":1})"));
+  EXPECT_EQ(cfg_.GMViewFlag(), 1);
+  LogCapture log;
+  EXPECT_FALSE(LoadText("{"));
+  EXPECT_EQ(cfg_.GMViewFlag(), 0);
+}
+
+struct ReadingCase {
+  const char* json;
+  std::function<void(DebugConfig&)> check;
+};
+
+TEST_F(DebugConfigTest, ReadingRules) {
+  const ReadingCase cases[] = {
+      {R"({"qn_pay_open_level":"abc"})", [](DebugConfig& c) { EXPECT_EQ(c.GetQNPayOpenLevel(), 0); }},
+      {R"({"qn_pay_open_level":"12"})", [](DebugConfig& c) { EXPECT_EQ(c.GetQNPayOpenLevel(), 12); }},
+      {R"({"qn_pay_open_level":12})", [](DebugConfig& c) { EXPECT_EQ(c.GetQNPayOpenLevel(), 12); }},
+      {R"({"internalpay":1})", [](DebugConfig& c) { EXPECT_TRUE(c.IsOpenInternalPay()); }},
+      {R"({"internalpay":"1"})", [](DebugConfig& c) { EXPECT_TRUE(c.IsOpenInternalPay()); }},
+      {R"({"internalpay":1.0})", [](DebugConfig& c) { EXPECT_TRUE(c.IsOpenInternalPay()); }},
+      {R"({"internalpay":true})", [](DebugConfig& c) { EXPECT_FALSE(c.IsOpenInternalPay()); }},
+      {R"({"internalpay":2})", [](DebugConfig& c) { EXPECT_FALSE(c.IsOpenInternalPay()); }},
+      {R"({"internalpay":null})", [](DebugConfig& c) { EXPECT_THROW(c.IsOpenInternalPay(), ConfigError); }},
+      {R"({"gm_view_flag":"1"})", [](DebugConfig& c) { EXPECT_EQ(c.GMViewFlag(), 1); }},
+      {R"({"gm_view_flag":true})", [](DebugConfig& c) { EXPECT_EQ(c.GMViewFlag(), 1); }},
+      {R"({"gm_view_flag":1.5})", [](DebugConfig& c) { EXPECT_EQ(c.GMViewFlag(), 2); }},
+      {R"({"gm_view_flag":2.5})", [](DebugConfig& c) { EXPECT_EQ(c.GMViewFlag(), 2); }},
+      {R"({"gm_view_flag":null})", [](DebugConfig& c) { EXPECT_EQ(c.GMViewFlag(), 0); }},
+      {R"({"gm_view_flag":"abc"})", [](DebugConfig& c) { EXPECT_THROW(c.GMViewFlag(), ConfigError); }},
+      {R"({"gm_view_flag":[1]})", [](DebugConfig& c) { EXPECT_THROW(c.GMViewFlag(), ConfigError); }},
+      {R"({"has_language_type":0})", [](DebugConfig& c) { EXPECT_FALSE(c.HasLanguageType()); }},
+      {R"({"has_language_type":null})", [](DebugConfig& c) { EXPECT_FALSE(c.HasLanguageType()); }},
+      {R"({"has_language_type":-3})", [](DebugConfig& c) { EXPECT_TRUE(c.HasLanguageType()); }},
+      {R"({"pay_debug_flag_value":2.50})", [](DebugConfig& c) { EXPECT_EQ(c.GetPayDebugValue(), "2.5"); }},
+      {R"({"pay_debug_flag_value":true})", [](DebugConfig& c) { EXPECT_EQ(c.GetPayDebugValue(), "True"); }},
+      {R"({"battle_replay_ip":"http://h/"})", [](DebugConfig& c) { EXPECT_EQ(c.BattleReplayIP(), "http://h/"); }},
+      {R"({"default_ui_config_type":null})", [](DebugConfig& c) { EXPECT_FALSE(c.GetDefaultUIConfigType()); }},
+      {R"({"default_ui_config_type":3})", [](DebugConfig& c) { EXPECT_THROW(c.GetDefaultUIConfigType(), ConfigError); }},
+      {R"({"Res_loading_show_button_type":2})",
+       [](DebugConfig& c) {
+         std::int32_t t = 0;
+         std::optional<std::string> a, b;
+         EXPECT_TRUE(c.GetResLoadingShowBtnState(t, a, b));
+         EXPECT_EQ(t, 2);
+         EXPECT_EQ(a, "");
+         EXPECT_EQ(b, "");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    DebugConfig cfg;
+    ASSERT_TRUE(cfg.ApplyConfig(Value::parse(c.json)));
+    c.check(cfg);
+  }
+}
+
+TEST_F(DebugConfigTest, ApplyingSetsTheIosModeAndTheLoginScene) {
+  std::vector<std::pair<int, bool>> calls;
+  DebugConfigHooks hooks;
+  hooks.setLoginSceneObjectShowState = [&](int g, bool s) { calls.emplace_back(g, s); };
+  DebugConfig::SetHooks(hooks);
+  ASSERT_TRUE(LoadText(R"({"login_scene_type":3})"));
+  ASSERT_TRUE(LoadText(R"({"config_type":"abc_ios_sp_x","login_scene_type":1})"));
+  EXPECT_TRUE(DebugConfig::Hooks().isIOSSPMode());
+  ASSERT_TRUE(LoadText(R"({"config_type":"plain","login_scene_type":1})"));
+  EXPECT_TRUE(DebugConfig::Hooks().isIOSSPMode());  // never set back
+  EXPECT_EQ(calls, (std::vector<std::pair<int, bool>>{{3, true}, {2, true}, {2, true}}));
+
+  LogCapture log;
+  EXPECT_FALSE(LoadText(R"({"config_type":5})"));
+  EXPECT_FALSE(LoadText(R"({"config_type":null})"));
+  EXPECT_EQ(log.Count(LogType::Error), 2u);
+}
+
+TEST_F(DebugConfigTest, LoadingPictureSlideshowStartsOnlyWithTheUpdateScreen) {
+  ASSERT_TRUE(LoadText(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_url_1":null})"));
+  struct Call {
+    int type;
+    std::string u1, u2;
+    int secs;
+  };
+  std::vector<Call> calls;
+  int started = 0;
+  DebugConfigHooks hooks;
+  hooks.setLoadingImageState = [&](int t, const std::string& a, const std::string& b, int s) {
+    calls.push_back({t, a, b, s});
+  };
+  hooks.startPlayLoadingImage = [&](bool keep) {
+    EXPECT_FALSE(keep);
+    ++started;
+  };
+  DebugConfig::SetHooks(hooks);
+  ASSERT_TRUE(LoadText(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":1,)"
+                       R"("Res_loading_show_button_url_2":"http://b","Res_loading_show_next_img_time":6})"));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].type, 1);
+  EXPECT_EQ(calls[0].u1, "");
+  EXPECT_EQ(calls[0].u2, "http://b");
+  EXPECT_EQ(calls[0].secs, 6);
+  EXPECT_EQ(started, 1);
+  LogCapture log;
+  EXPECT_FALSE(LoadText(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":1,)"
+                        R"("Res_loading_show_button_url_1":null})"));
+  EXPECT_EQ(started, 1);
+}
+
+TEST_F(DebugConfigTest, PayCallbackUrl) {
+  Client::SetSdkChannelSource([] { return 7; });
+  Client::SetClientVersionAndFileServerUrl("1", "", "", 3, "", 1, 0);
+  const char* two = R"({"channels":[{"sdk_id":3,"channel_id":50007,"pay_callback_url":"A"},)"
+                    R"({"sdk_id":null,"channel_id":50007,"pay_callback_url":"X"},)"
+                    R"({"sdk_id":4,"channel_id":50007,"pay_callback_url":"Y"},)"
+                    R"({"sdk_id":"3","channel_id":50007.0,"pay_callback_url":"B"}]})";
+  ASSERT_TRUE(LoadText(two));
+  EXPECT_EQ(cfg_.GetPayCallbackUrl(), "B");
+  // Cached for the life of the instance, across loads.
+  ASSERT_TRUE(LoadText(R"({"channels":[{"sdk_id":3,"channel_id":50007,"pay_callback_url":"C"}]})"));
+  EXPECT_EQ(cfg_.GetPayCallbackUrl(), "B");
+
+  DebugConfig empty;
+  ASSERT_TRUE(empty.ApplyConfig(Value::parse(R"({"channels":[{"sdk_id":3,"channel_id":50007}]})")));
+  EXPECT_EQ(empty.GetPayCallbackUrl(), "");
+  ASSERT_TRUE(empty.ApplyConfig(Value::parse(R"({"channels":[{"sdk_id":3,"channel_id":50007,"pay_callback_url":"D"}]})")));
+  EXPECT_EQ(empty.GetPayCallbackUrl(), "");  // the empty match is cached too
+
+  DebugConfig bad;
+  ASSERT_TRUE(bad.ApplyConfig(Value::parse(R"({"channels":{"a":1}})")));
+  EXPECT_THROW(bad.GetPayCallbackUrl(), ConfigError);
+  ASSERT_TRUE(bad.ApplyConfig(Value::parse(R"({"channels":[1]})")));
+  EXPECT_THROW(bad.GetPayCallbackUrl(), ConfigError);
+}
+
+TEST_F(DebugConfigTest, ClearGivesDefaultsAndBuiltInAddressesAreSettings) {
+  DebugConfig fresh;
+  fresh.Clear();
+  ExpectDefaults(fresh);
+  ASSERT_TRUE(LoadText(R"({"log_view_flag":1})"));
+  cfg_.Clear();
+  ExpectDefaults(cfg_);
+  DebugConfig::SetDefaultBattleErrorUploadIP("10.0.0.9");
+  EXPECT_EQ(cfg_.BattleErrorUploadIP(), "10.0.0.9");
+  EXPECT_EQ(&DebugConfig::Instance(), &DebugConfig::Instance());
+}
+
+}  // namespace
+}  // namespace config
