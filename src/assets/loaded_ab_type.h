@@ -1,13 +1,19 @@
 #pragma once
 // The kinds of loaded bundle and the callback types shared by the bundle code.
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+namespace engine {
+class Asset;
+}
 
 namespace assets {
 
 class LoadedAB;
-class Asset;
+using AssetPtr = std::shared_ptr<engine::Asset>;
 
 enum class LoadedABType : int { NONE = 0, RESIDENT = 1, RELEASE_ROOT_ON_CHANGE_SCENE = 2, UNLOAD_BY_DEPENDENCES = 3 };
 enum class AssetBundleReleaseMode : int { IMMEDIATELY = 0, DELAY = 1 };
@@ -19,6 +25,10 @@ class MultiCallback {
   using Fn = std::function<void(Args...)>;
   MultiCallback() = default;
   MultiCallback(Fn f) { Add(std::move(f)); }  // NOLINT: implicit from one target
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, MultiCallback> &&
+                                              !std::is_same_v<std::decay_t<F>, Fn> &&
+                                              std::is_invocable_v<F&, Args...>>>
+  MultiCallback(F f) : MultiCallback(Fn(std::move(f))) {}  // NOLINT
   void Add(Fn f) {
     if (f) targets_.push_back(std::move(f));
   }
@@ -41,7 +51,7 @@ class MultiCallback {
 // bundle could not be loaded (missing or damaged file).
 using AssetBundleLoadCallBack = MultiCallback<LoadedAB*>;
 // Called with the loaded asset, or nullptr when nothing was loaded.
-using AssetLoadCallBack = MultiCallback<Asset*>;
+using AssetLoadCallBack = MultiCallback<const AssetPtr&>;
 // Hands a downloaded bundle to the bundle module:
 // (bundle name, dependent bundle name, kind, on loaded).
 using DownloadCallBack =

@@ -1,0 +1,776 @@
+#include "assets/asset_bundle_module.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "assets/asset_load.h"
+#include "assets/bundle.h"
+#include "assets/file_util.h"
+#include "engine/application.h"
+#include "engine/asset.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "engine/prefs.h"
+
+namespace assets {
+
+namespace fs = std::filesystem;
+using engine::Debug;
+
+namespace {
+
+std::unique_ptr<AssetBundleModule>& Instance() {
+  static std::unique_ptr<AssetBundleModule> inst;
+  return inst;
+}
+std::string& BaseUrlSetting() {
+  static std::string s;
+  return s;
+}
+AssetBundleReleaseMode& ReleaseModeSetting() {
+  static AssetBundleReleaseMode m = AssetBundleReleaseMode::IMMEDIATELY;
+  return m;
+}
+// Names of bundles being removed right now (guards a removal against coming
+// back to itself through a cycle of holders).
+std::set<std::string>& Removing() {
+  static std::set<std::string> s;
+  return s;
+}
+
+constexpr int kNoRank = 2147483646;
+
+std::string DownloadFolder() { return engine::Application::persistentDataPath() + "/"; }
+std::string PackagedFolder() { return engine::Application::dataPath() + "/"; }
+
+std::string DefaultReadPath(const std::string& name) {
+  std::string file = AssetBundleModule::GetPlatformName() + "/" + AssetBundleModule::BundleFileName(name);
+  std::error_code ec;
+  if (fs::is_regular_file(DownloadFolder() + file, ec)) return DownloadFolder();
+  return PackagedFolder();
+}
+
+bool DefaultSave(const std::string& name, const std::string& bytes) {
+  if (!IsSafeRelativeName(name)) {
+    Debug::LogError("[SaveBytesToFile]refuse unsafe bundle name:" + name);
+    return false;
+  }
+  return WriteFileAtomic(DownloadFolder() + AssetBundleModule::GetPlatformName() + "/" +
+                             AssetBundleModule::BundleFileName(name),
+                         bytes);
+}
+
+std::string DefaultLauncherText(int id) {
+  switch (id) {
+    case 104: return "Connecting...";
+    case 108: return "Can't update, try again please?";
+    case 202: return "Updating configuration file ({0})";
+    case 205: return "Loading...";
+    default: return "";
+  }
+}
+
+std::shared_ptr<AssetBundleManifest> DefaultMainManifest() {
+  std::string platform = AssetBundleModule::GetPlatformName();
+  auto& h = AssetBundleModule::hooks();
+  std::string folder = h.dataReadPath ? h.dataReadPath(platform) : DefaultReadPath(platform);
+  std::string path = folder + platform + "/" + AssetBundleModule::BundleFileName(platform);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return nullptr;
+  auto b = Bundle::LoadFromFile(path);
+  if (!b) return nullptr;
+  return std::dynamic_pointer_cast<AssetBundleManifest>(b->LoadAsset(kManifestAssetName));
+}
+
+bool IsTemplate(const AssetPtr& a) {
+  if (!a) return false;
+  return !dynamic_cast<engine::TextAsset*>(a.get()) && !dynamic_cast<engine::Sprite*>(a.get()) &&
+         !dynamic_cast<engine::Texture*>(a.get()) && !dynamic_cast<AudioClipAsset*>(a.get()) &&
+         !dynamic_cast<AssetBundleManifest*>(a.get());
+}
+
+template <class F>
+void Guarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Debug::LogError(std::string(where) + " asset:AssetBundleModule,error:" + e.what());
+  } catch (...) {
+    Debug::LogError(std::string(where) + " asset:AssetBundleModule,error:unknown");
+  }
+}
+
+}  // namespace
+
+double RealTimeSinceStartup() { return engine::Clock::Get().Monotonic(); }
+
+namespace {
+AssetBundleModule::Hooks DefaultHooks() {
+  AssetBundleModule::Hooks d;
+    d.dataReadPath = DefaultReadPath;
+    d.mainManifest = DefaultMainManifest;
+    d.saveBytesToFile = DefaultSave;
+    d.saveManifestToCache = [](const std::string& bytes) {
+      std::string n = AssetBundleModule::GetPlatformName() + "New";
+      return DefaultSave(n, bytes) ? n : std::string();
+    };
+    d.launcherText = DefaultLauncherText;
+    d.currentLanguage = [] { return engine::Application::systemLanguage(); };
+    return d;
+}
+}  // namespace
+
+AssetBundleModule::Hooks& AssetBundleModule::hooks() {
+  static Hooks h = DefaultHooks();
+  return h;
+}
+
+void AssetBundleModule::ResetHooks() { hooks() = DefaultHooks(); }
+
+AssetBundleModule* AssetBundleModule::GetInst() { return Instance().get(); }
+
+void AssetBundleModule::Destroy() {
+  if (Instance()) Instance()->AssetBundleModuleReset();
+  Instance().reset();
+}
+
+void AssetBundleModule::Initialize() {
+  if (!Instance()) {
+    Instance().reset(new AssetBundleModule());
+    Debug::Log("[AssetBundleModule.Initialize]Initialize instance");
+  }
+  AssetBundleModule& m = *Instance();
+  m.AssetBundleModuleReset();
+  auto& h = hooks();
+  if (h.mainManifest)
+    if (auto mf = h.mainManifest()) m.SetManifest(std::move(mf));
+  std::string configType = h.configType ? h.configType() : std::string();
+  if (configType.empty()) Debug::LogWarning("[AssetBundleModule.Initialize]config type is empty");
+  m.VariantNames[0] = configType;
+  std::string def = h.defaultUIConfigType ? h.defaultUIConfigType() : std::string();
+  if (!def.empty()) {
+    m.DefaultVariantNames[0] = def;
+    Debug::Log("[GetDefaultUIConfigType]:" + def);
+  }
+  ReleaseModeSetting() = (h.memoryLevelHigh && h.memoryLevelHigh()) ? AssetBundleReleaseMode::DELAY
+                                                                     : AssetBundleReleaseMode::IMMEDIATELY;
+  if (!m.manifest_)
+    m.DownLoadAssetBundle(GetPlatformName(), [&m](LoadedAB* ab) { m.OnManifestBundleLoaded(ab); });
+}
+
+void AssetBundleModule::SetManifest(std::shared_ptr<AssetBundleManifest> mf) {
+  manifest_ = std::move(mf);
+  BundlesWithVariant = manifest_ ? manifest_->GetAllAssetBundlesWithVariant() : std::vector<std::string>{};
+}
+
+void AssetBundleModule::OnManifestBundleLoaded(LoadedAB* ab) {
+  if (!ab) return;
+  SetManifest(std::dynamic_pointer_cast<AssetBundleManifest>(ab->GetAsset(std::string(kManifestAssetName))));
+}
+
+void AssetBundleModule::SetSourceAssetBundleURL(std::string url) {
+  if (StartsWith(url, "/")) url = "file://" + url;
+  if (!EndsWith(url, "/")) url += "/";
+  BaseUrlSetting() = url + GetPlatformName() + "/";
+}
+const std::string& AssetBundleModule::BaseDownloadingURL() { return BaseUrlSetting(); }
+AssetBundleReleaseMode AssetBundleModule::ReleaseMode() { return ReleaseModeSetting(); }
+void AssetBundleModule::SetReleaseMode(AssetBundleReleaseMode m) { ReleaseModeSetting() = m; }
+
+std::string AssetBundleModule::GetPlatformName() {
+  switch (engine::Application::platform()) {
+    case engine::RuntimePlatform::Android: return "Android";
+    case engine::RuntimePlatform::IPhonePlayer: return "iOS";
+    case engine::RuntimePlatform::WindowsPlayer:
+    case engine::RuntimePlatform::WindowsEditor: return "Windows";
+    case engine::RuntimePlatform::OSXEditor: return "OSX";
+    case engine::RuntimePlatform::LinuxPlayer: return "Linux";
+  }
+  return "Android";
+}
+
+std::string AssetBundleModule::GetABFileName(const std::string&, const std::string& name, const std::string& ext) {
+  // Bundles are stored flat, under their name with the bundle extension.
+  return EndsWith(name, ext) ? name : name + ext;
+}
+std::string AssetBundleModule::BundleFileName(const std::string& name) {
+  return GetABFileName("", name, std::string(kBundleExtension));
+}
+
+std::string AssetBundleModule::GetSavedLanguageName() {
+  if (SavedLanguageName.empty() && engine::PlayerPrefs::HasKey("GameSetting")) {
+    auto j = nlohmann::json::parse(engine::PlayerPrefs::GetString("GameSetting"), nullptr, false);
+    if (j.is_object() && j.contains("LanguageType") && j["LanguageType"].is_string())
+      SavedLanguageName = j["LanguageType"].get<std::string>();
+  }
+  return SavedLanguageName;
+}
+
+std::string AssetBundleModule::RemapVariantName(const std::string& name) const {
+  std::string lower = ToLower(name);
+  std::string base = lower.substr(0, lower.find('.'));
+  const std::string* kept = nullptr;
+  int keptRank = kNoRank;
+  bool any = false;
+  auto rank = [](const std::string& cand, const std::string* variants) {
+    std::string v = cand.substr(cand.find('.') + 1);
+    for (int i = 0; i < 2; ++i)
+      if (!variants[i].empty() && variants[i] == v) return i;
+    return kNoRank;
+  };
+  auto pass = [&](const std::string* variants, bool first) {
+    for (const auto& c : BundlesWithVariant) {
+      if (c.compare(0, c.find('.'), base) != 0 || c.find('.') != base.size()) continue;
+      int r = rank(c, variants);
+      if (first && !any) {
+        any = true;
+        kept = &c;
+        keptRank = r;
+      } else if (r < keptRank) {
+        kept = &c;
+        keptRank = r;
+      }
+    }
+  };
+  pass(VariantNames, true);
+  if (!any) return lower;
+  if (keptRank == kNoRank && base.find("ui") != std::string::npos) pass(DefaultVariantNames, false);
+  if (keptRank == kNoRank)
+    Debug::LogError("[RemapVariantName] error,can't find asset bundle variant: baseName[" + base +
+                    "],ConfigVariantName[" + VariantNames[0] + "],LanguageVariantName[" + VariantNames[1] +
+                    "],now return [" + *kept + "]");
+  return *kept;
+}
+
+// ---- routines ----
+
+void AssetBundleModule::StartRoutine(StepRoutine r) {
+  if (r) routines_.push_back(std::move(r));
+}
+
+StepRoutine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) {
+  struct State {
+    bool lua = false, shaders = false, config = false, se = false;
+    int luaRequested = 0, luaCompleted = 0;
+    bool started = false;
+    std::function<void()> onDone;
+  };
+  auto st = std::make_shared<State>();
+  st->onDone = std::move(onDone);
+  AssetBundleModule* self = this;
+  auto request = [self](const std::string& name, std::function<void()> done) {
+    if (self->manifest_ && !self->manifest_->Contains(self->RemapVariantName(name))) {
+      Debug::LogWarning("[PreloadOnStart]no such bundle:" + name);
+      done();
+      return;
+    }
+    self->LoadBundleAssetAsync(name, "", LoadedABType::RESIDENT, AssetLoadCallBack([done](const AssetPtr&) { done(); }),
+                               "", "", true);
+  };
+  return [self, st, request]() -> bool {
+    if (!st->started) {
+      st->started = true;
+      // Scripts: every bundle holding "lua" but not "lua_config".
+      if (self->manifest_)
+        for (const auto& n : self->manifest_->GetAllAssetBundles())
+          if (n.find("lua") != std::string::npos && n.find("lua_config") == std::string::npos) {
+            ++st->luaRequested;
+            request(n, [st] { ++st->luaCompleted; });
+          }
+      request("shaders", [st] { st->shaders = true; });
+      // Configuration tables one after another, then the language variant,
+      // then the string tables in that variant.
+      auto chain = std::make_shared<std::function<void(std::size_t)>>();
+      static const char* kConfig[] = {"lua_config_client", "lua_config_normal", "lua_config_proto", "lua_config_ui"};
+      *chain = [self, st, request, chain](std::size_t i) {
+        if (i < 4) {
+          request(kConfig[i], [chain, i] { (*chain)(i + 1); });
+          return;
+        }
+        self->ApplyLanguageVariant();
+        request("lua_config_string", [st, chain] {
+          st->config = true;
+          *chain = nullptr;  // break the self-reference
+        });
+      };
+      (*chain)(0);
+      request("audiose", [st] { st->se = true; });
+      return true;
+    }
+    if (!st->lua && st->luaCompleted >= st->luaRequested) st->lua = true;
+    if (st->lua && st->shaders && st->config && st->se) {
+      if (st->onDone) st->onDone();
+      return false;
+    }
+    return true;
+  };
+}
+
+void AssetBundleModule::ApplyLanguageVariant() {
+  auto& h = hooks();
+  std::string lang = h.currentLanguage ? h.currentLanguage() : std::string();
+  auto bytes = LoadConfigBytes("ui/LanguageType", ".json");
+  std::string chosen;
+  if (bytes) {
+    auto j = nlohmann::json::parse(*bytes, nullptr, false);
+    std::vector<nlohmann::json> rows;
+    if (j.is_array())
+      for (auto& r : j) rows.push_back(r);
+    else if (j.is_object())
+      for (auto& [k, r] : j.items()) rows.push_back(r);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto& r = rows[i];
+      if (!r.is_object()) continue;
+      bool match = r.contains("language_name") && r["language_name"].is_string() &&
+                   r["language_name"].get<std::string>() == lang;
+      if (i == 0 || match) {
+        if (r.contains("variant_name") && r["variant_name"].is_string()) chosen = r["variant_name"].get<std::string>();
+      }
+      if (match) break;
+    }
+  }
+  if (chosen.empty())
+    Debug::LogError("Can't find language Variant");
+  else
+    VariantNames[1] = chosen;
+}
+
+// ---- downloads ----
+
+bool AssetBundleModule::IsInDownLoadList(const std::string& name) const { return DownloadTasks.count(name) == 0; }
+
+float AssetBundleModule::GetDownLoadFileInfo(const std::string& name) const {
+  auto it = DownloadTasks.find(name);
+  return it == DownloadTasks.end() ? 0.0f : it->second->GetProgress();
+}
+
+void AssetBundleModule::DownLoadAssetBundle(const std::string& name, const AssetBundleLoadCallBack& cb) {
+  if (!IsSafeRelativeName(name)) {
+    Debug::LogError("[DownLoadAssetBundle]refuse unsafe bundle name:" + name);
+    return;
+  }
+  auto it = DownloadTasks.find(name);
+  if (it != DownloadTasks.end()) {
+    it->second->AddCallBack(DownloadCallBack(), cb);
+    return;
+  }
+  DownloadCallBack load([this](const std::string& n, const std::string& holder, LoadedABType t,
+                               const AssetBundleLoadCallBack& c) { RequestBundleLoad(n, holder, t, c); });
+  DownloadTasks.emplace(name, std::make_shared<BundleDownloadTask>(name, load, cb));
+}
+
+void AssetBundleModule::OnDownloadRetry() {
+  auto& h = hooks();
+  if (h.closeMessageBox) h.closeMessageBox();
+  if (h.startLoadingImage) h.startLoadingImage();
+  DownloadFailed = false;
+  for (auto& [n, t] : DownloadTasks) t->Retry();
+}
+
+void AssetBundleModule::UpdateDownloads() {
+  if (DownloadTasks.empty()) return;
+  auto& h = hooks();
+  if (DownloadFailed) {
+    if (h.pauseLoadingImage) h.pauseLoadingImage();
+    std::string text = h.launcherText ? h.launcherText(108) : std::string();
+    if (h.showRetryBox) h.showRetryBox(text, [this] { OnDownloadRetry(); });
+    return;
+  }
+  std::vector<std::string> done;
+  std::vector<std::pair<std::string, std::shared_ptr<BundleDownloadTask>>> snap(DownloadTasks.begin(),
+                                                                               DownloadTasks.end());
+  for (auto& [name, task] : snap) {
+    if (!task->IsDone()) continue;
+    bool ok = false;
+    try {
+      ok = task->OnFinish();
+    } catch (const std::exception& e) {
+      Debug::LogError(e.what());
+    }
+    if (ok) {
+      done.push_back(name);
+    } else {
+      if (!DownloadFailed && !h.showRetryBox) Debug::LogError("[UpdateDownloads]download failed:" + name);
+      DownloadFailed = true;
+    }
+  }
+  for (const auto& n : done) DownloadTasks.erase(n);
+}
+
+// ---- synchronous reads ----
+
+std::shared_ptr<LoadedAB> AssetBundleModule::GetLoadedAssetBundle(const std::string& name, const std::string& holder) {
+  auto it = LoadedBundles.find(name);
+  if (it == LoadedBundles.end()) return nullptr;
+  std::shared_ptr<LoadedAB> rec = it->second;
+  if (!holder.empty()) rec->AddDependenciesBy(holder);
+  if (manifest_)
+    for (const auto& d : manifest_->GetAllDependencies(name))
+      if (!LoadedBundles.count(RemapVariantName(d))) return nullptr;
+  return rec;
+}
+
+void AssetBundleModule::LogScriptStack() {
+  if (hooks().doString) hooks().doString("Debug.LogWarning(debug.traceback())");
+}
+
+AssetPtr AssetBundleModule::LoadAssetBundleSync(const std::string& bundle, const std::string& asset,
+                                                const std::string& holder) {
+  std::string name = RemapVariantName(bundle);
+  if (auto rec = GetLoadedAssetBundle(name, holder)) return rec->GetAsset(asset);
+  Debug::LogError("[LoadAssetBundleSync]must preload before use this method:" + name + "," + asset);
+  LogScriptStack();
+  return nullptr;
+}
+
+AssetPtr AssetBundleModule::LoadPrefabSync(const std::string& name, const std::string& holder) {
+  AssetPtr a = LoadAssetBundleSync(ToLower(name), name, holder);
+  return IsTemplate(a) ? a : nullptr;
+}
+
+AssetPtr AssetBundleModule::LoadSE(const std::string& name) {
+  AssetPtr a = LoadAssetBundleSync("audiose", name, "");
+  return dynamic_cast<AudioClipAsset*>(a.get()) ? a : nullptr;
+}
+
+std::shared_ptr<engine::Asset> AssetBundleModule::LoadTextAsset(const std::string& path, const std::string& ext) {
+  std::string bundle = "Lua";
+  std::string file = path;
+  auto p = path.rfind('/');
+  if (p != std::string::npos && p > 0) {
+    bundle = "Lua_" + path.substr(0, p);
+    std::replace(bundle.begin(), bundle.end(), '/', '_');
+    file = path.substr(p + 1);
+  }
+  if (!EndsWith(file, ext)) file += ext;
+  AssetPtr a = LoadAssetBundleSync(bundle, file + ".bytes", "");
+  return dynamic_cast<engine::TextAsset*>(a.get()) ? a : nullptr;
+}
+
+std::optional<std::string> AssetBundleModule::LoadTextBytes(const std::string& path, const std::string& ext) {
+  auto a = LoadTextAsset(path, ext);
+  if (!a) return std::nullopt;
+  return static_cast<engine::TextAsset&>(*a).text();
+}
+std::optional<std::string> AssetBundleModule::LoadTextString(const std::string& path, const std::string& ext) {
+  return LoadTextBytes(path, ext);
+}
+std::optional<std::string> AssetBundleModule::LoadConfig(const std::string& name, const std::string& ext) {
+  return LoadTextBytes("Config/" + name, ext);
+}
+std::optional<std::string> AssetBundleModule::LoadConfigBytes(const std::string& name, const std::string& ext) {
+  return LoadTextBytes("Config/" + name, ext);
+}
+std::optional<std::string> AssetBundleModule::LoadConfigString(const std::string& name, const std::string& ext) {
+  return LoadTextString("Config/" + name, ext);
+}
+std::optional<std::string> AssetBundleModule::LoadLua(const std::string& name) { return LoadTextBytes(name, ".lua"); }
+
+std::shared_ptr<void> AssetBundleModule::PreloadPrefabSync(const std::string& name, PoolRootType root) {
+  return hooks().createPool ? hooks().createPool(name, root) : nullptr;
+}
+
+// ---- asynchronous loads ----
+
+AssetBundleLoadRequest* AssetBundleModule::FindRequest(const std::string& name) {
+  for (auto& [n, r] : BundleLoadRequests)
+    if (n == name) return r.get();
+  return nullptr;
+}
+
+void AssetBundleModule::RequestBundleLoad(const std::string& name, const std::string& holder, LoadedABType type,
+                                          const AssetBundleLoadCallBack& cb) {
+  if (AssetBundleLoadRequest* pending = FindRequest(name)) {
+    pending->AddCallBack(AssetBundleLoadCallBack([holder, cb](LoadedAB* ab) {
+      if (ab) ab->AddDependenciesBy(holder);
+      if (cb) cb(ab);
+    }));
+    return;
+  }
+  auto it = LoadedBundles.find(name);
+  if (it != LoadedBundles.end()) {
+    std::shared_ptr<LoadedAB> rec = it->second;
+    if (type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE) rec->Type = type;
+    rec->AddDependenciesBy(holder);
+    if (cb) cb(rec.get());
+    return;
+  }
+  LoadDependencies(name);
+  BundleLoadRequests.emplace_back(name, std::make_shared<AssetBundleLoadRequest>(name, holder, type, cb));
+}
+
+void AssetBundleModule::LoadBundleAsync(const std::string& name, const std::string& holder, LoadedABType type,
+                                        const AssetBundleLoadCallBack& cb) {
+  RequestBundleLoad(name, holder, type, cb);
+}
+
+void AssetBundleModule::LoadDependencies(const std::string& name) {
+  if (!manifest_) return;
+  for (const auto& d : manifest_->GetDirectDependencies(name)) {
+    std::string dep = RemapVariantName(d);
+    if (dep.empty()) {
+      Debug::LogError("[LoadDependencies] there is an empty dependence:" + name);
+      continue;
+    }
+    RequestBundleLoad(dep, name, LoadedABType::UNLOAD_BY_DEPENDENCES, AssetBundleLoadCallBack());
+  }
+}
+
+void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const std::string& asset, LoadedABType type,
+                                             const AssetLoadCallBack& cb, const std::string& holder,
+                                             const std::string& kind, bool unloadObjects) {
+  std::string name = RemapVariantName(bundle);
+  std::string h = holder.empty() ? std::string(kRootReference) : holder;
+  LoadBundleAsync(name, h, type, AssetBundleLoadCallBack([this, name, asset, cb, kind, unloadObjects](LoadedAB* ab) {
+                    if (ab && !unloadObjects) ab->UnloadMode = false;
+                    if (!cb) return;
+                    if (!ab || asset.empty()) {
+                      cb(nullptr);
+                      return;
+                    }
+                    std::string key = name + "." + asset;
+                    auto it = AssetLoads.find(key);
+                    if (it != AssetLoads.end()) {
+                      it->second->AddCallBack(cb);
+                      return;
+                    }
+                    if (auto load = ab->GetAssetAsync(asset, cb, kind)) {
+                      AssetLoads.emplace(key, load);
+                      AssetLoadOrder.push_back(key);
+                    }
+                  }));
+}
+
+void AssetBundleModule::LoadPrefabAsync(const std::string& name, std::function<void(const AssetPtr&)> cb,
+                                        const std::string& holder) {
+  LoadBundleAssetAsync(ToLower(name), name, LoadedABType::UNLOAD_BY_DEPENDENCES,
+                       AssetLoadCallBack([cb](const AssetPtr& a) {
+                         if (cb) cb(IsTemplate(a) ? a : nullptr);
+                       }),
+                       holder, "", true);
+}
+
+void AssetBundleModule::LoadBGM(const std::string& name, std::function<void(const AssetPtr&)> cb) {
+  LoadBundleAssetAsync(ToLower(name), name, LoadedABType::UNLOAD_BY_DEPENDENCES,
+                       AssetLoadCallBack([cb](const AssetPtr& a) {
+                         if (cb) cb(dynamic_cast<AudioClipAsset*>(a.get()) ? a : nullptr);
+                       }),
+                       "", "", true);
+}
+
+void AssetBundleModule::LoadSceneAsync(const std::string& scene, std::function<void()> action) {
+  LoadBundleAssetAsync(ToLower(scene), "", LoadedABType::UNLOAD_BY_DEPENDENCES,
+                       AssetLoadCallBack([action](const AssetPtr&) {
+                         if (action) action();
+                       }),
+                       "", "", true);
+}
+
+void AssetBundleModule::LoadSprite(const std::string& bundle, const std::string& asset,
+                                   std::function<void(const AssetPtr&)> cb, bool unloadObjects) {
+  std::string lower = ToLower(bundle);
+  LoadBundleAssetAsync(lower, asset, LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE,
+                       AssetLoadCallBack([cb, lower, asset](const AssetPtr& a) {
+                         AssetPtr sprite = dynamic_cast<engine::Sprite*>(a.get()) ? a : nullptr;
+                         if (!sprite) Debug::LogError("[LoadSprite] sprite load error:" + lower + "," + asset);
+                         if (cb) cb(sprite);
+                       }),
+                       "", "sprite", unloadObjects);
+}
+
+bool AssetBundleModule::IsLoadingAB() const { return !BundleLoadRequests.empty() || !AssetLoads.empty(); }
+
+bool AssetBundleModule::CheckAndListenLoadFinish(std::function<void()> listener) {
+  if (!IsLoadingAB()) return false;
+  LoadFinishListener = std::move(listener);
+  return true;
+}
+
+void AssetBundleModule::CheckLoadFinishListener() {
+  if (LoadFinishListener && !IsLoadingAB()) {
+    auto l = std::move(LoadFinishListener);
+    LoadFinishListener = nullptr;
+    l();
+  }
+}
+
+std::size_t AssetBundleModule::startedAssetLoads() const {
+  std::size_t n = 0;
+  for (const auto& [k, l] : AssetLoads) n += l->IsStarted() ? 1 : 0;
+  return n;
+}
+
+void AssetBundleModule::UpdateAssetBundleLoad() {
+  if (BundleLoadRequests.empty()) return;
+  std::vector<std::string> names;
+  for (auto& [n, r] : BundleLoadRequests)
+    if (r->IsDone()) names.push_back(n);
+  for (const auto& name : names) {
+    auto pos = std::find_if(BundleLoadRequests.begin(), BundleLoadRequests.end(),
+                            [&](const auto& p) { return p.first == name; });
+    if (pos == BundleLoadRequests.end()) continue;
+    std::shared_ptr<AssetBundleLoadRequest> req = pos->second;
+    bool fail = req->failed();
+    bool wait = false;
+    if (!fail)
+      for (const auto& d : req->Dependeccies) {
+        if (LoadedBundles.count(d)) continue;
+        if (FindRequest(d)) {
+          wait = true;
+          continue;
+        }
+        // Neither loaded nor coming: the bundle cannot be completed.
+        Debug::LogError("[UpdateAssetBundleLoad]dependency " + d + " of " + name + " is not available");
+        fail = true;
+        break;
+      }
+    if (wait && !fail) continue;
+    BundleLoadRequests.erase(pos);
+    std::shared_ptr<LoadedAB> rec;
+    AssetBundleLoadCallBack cb = req->OnFinish(rec);
+    if (fail || !rec) {
+      Debug::LogError("[UpdateAssetBundleLoad]bundle failed to load:" + name);
+      for (const auto& d : req->Dependeccies)
+        if (auto it = LoadedBundles.find(d); it != LoadedBundles.end()) it->second->RemoveDependenciesBy(name);
+      Guarded("[UpdateAssetBundleLoad]", [&] {
+        if (cb) cb(nullptr);
+      });
+      continue;
+    }
+    LoadedBundles[rec->name] = rec;
+    Guarded("[UpdateAssetBundleLoad]", [&] {
+      if (cb) cb(rec.get());
+    });
+  }
+  CheckLoadFinishListener();
+}
+
+void AssetBundleModule::UpdateAssetLoads() {
+  if (AssetLoads.empty()) return;
+  int started = 0;
+  std::vector<std::string> snap = AssetLoadOrder;
+  for (const auto& key : snap) {
+    auto it = AssetLoads.find(key);
+    if (it == AssetLoads.end()) continue;
+    std::shared_ptr<AssetLoad> load = it->second;
+    if (load->IsStarted()) ++started;
+    if (load->IsDone()) {
+      AssetLoads.erase(it);
+      Guarded("[UpdateAssetLoads]", [&] { load->OnFinish(); });
+    }
+  }
+  // Compact the order list (callbacks may have added keys).
+  std::vector<std::string> order;
+  order.reserve(AssetLoads.size());
+  for (const auto& key : AssetLoadOrder)
+    if (AssetLoads.count(key) && std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
+  AssetLoadOrder.swap(order);
+  for (const auto& key : AssetLoadOrder) {
+    if (started >= kMaxAssetLoadsInFlight) break;
+    auto& load = AssetLoads[key];
+    if (!load->IsStarted()) {
+      load->Start();
+      ++started;
+    }
+  }
+  CheckLoadFinishListener();
+}
+
+// ---- release ----
+
+void AssetBundleModule::ReleaseResource(const std::string& name, const std::string& holder) {
+  std::string n = ToLower(RemapVariantName(name));
+  if (auto rec = GetLoadedAssetBundle(n, "")) rec->RemoveDependenciesBy(holder.empty() ? kRootReference : holder);
+}
+
+void AssetBundleModule::RemoveAssetBundle(const std::string& name) {
+  auto it = LoadedBundles.find(name);
+  if (it == LoadedBundles.end()) {
+    Debug::LogError("[RemoveAssetBundleBundle]no this loaded bundle:" + name);
+    return;
+  }
+  if (!Removing().insert(name).second) return;
+  std::shared_ptr<LoadedAB> rec = it->second;
+  rec->Unload(false);
+  auto again = LoadedBundles.find(name);
+  if (again != LoadedBundles.end() && again->second == rec) LoadedBundles.erase(again);
+  Removing().erase(name);
+}
+
+void AssetBundleModule::DelayRemoveAssetBundle(const std::shared_ptr<LoadedAB>& ab) {
+  if (!CheckInDelayRemoveList(ab.get())) DelayRemoveList.push_back(ab);
+}
+
+bool AssetBundleModule::CheckInDelayRemoveList(const LoadedAB* ab) const {
+  for (const auto& r : DelayRemoveList)
+    if (r.get() == ab) return true;
+  return false;
+}
+
+void AssetBundleModule::CheckDelayRemoveAB() {
+  double now = RealTimeSinceStartup();
+  for (std::size_t i = DelayRemoveList.size(); i-- > 0;) {
+    if (i >= DelayRemoveList.size()) continue;
+    std::shared_ptr<LoadedAB> rec = DelayRemoveList[i];
+    if (rec->DelayRemoveTime > now) continue;
+    if (rec->IsNoDependenciesBy()) {
+      auto it = LoadedBundles.find(rec->name);
+      if (it != LoadedBundles.end() && it->second == rec) RemoveAssetBundle(rec->name);
+    }
+    // The removal only appends to the list, so index i still holds rec.
+    auto pos = std::find(DelayRemoveList.begin(), DelayRemoveList.end(), rec);
+    if (pos != DelayRemoveList.end()) DelayRemoveList.erase(pos);
+  }
+}
+
+void AssetBundleModule::ReleaseDependenceOnChangeScene() {
+  std::vector<std::string> names;
+  for (const auto& [n, r] : LoadedBundles) names.push_back(n);
+  for (const auto& n : names) {
+    auto it = LoadedBundles.find(n);
+    if (it == LoadedBundles.end()) continue;
+    std::shared_ptr<LoadedAB> rec = it->second;
+    if (rec->Type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE) rec->RemoveRootReference();
+  }
+}
+
+void AssetBundleModule::AssetBundleModuleReset() {
+  for (auto& [n, t] : DownloadTasks) t->Clear();
+  DownloadTasks.clear();
+  BundleLoadRequests.clear();
+  auto loaded = std::move(LoadedBundles);
+  LoadedBundles.clear();
+  for (auto& [n, rec] : loaded) rec->Unload(true);
+  DelayRemoveList.clear();
+  AssetLoads.clear();
+  AssetLoadOrder.clear();
+  VariantNames[0] = VariantNames[1] = "";
+  DefaultVariantNames[0] = "main";
+  DefaultVariantNames[1] = "";
+  BundlesWithVariant.clear();
+  SavedLanguageName.clear();
+}
+
+// ---- frame ----
+
+void AssetBundleModule::Update() {
+  if (!routines_.empty()) {
+    auto rs = std::move(routines_);
+    routines_.clear();
+    std::vector<StepRoutine> keep;
+    for (auto& r : rs)
+      if (r()) keep.push_back(std::move(r));
+    for (auto& r : routines_) keep.push_back(std::move(r));  // started while stepping
+    routines_ = std::move(keep);
+  }
+  for (auto& [n, t] : DownloadTasks) t->Step();
+  UpdateDownloads();
+  UpdateAssetBundleLoad();
+  UpdateAssetLoads();
+}
+
+}  // namespace assets

@@ -1,0 +1,198 @@
+#pragma once
+// The single owner of every loaded bundle, pending bundle load, asset load
+// and bundle download, and of the platform manifest (names, variants,
+// dependencies). Its Update runs once per frame: downloads, then bundle
+// loads whose dependencies are in, then asset loads (at most 50 in flight).
+//
+// Services of higher layers (the resource update, the UI's message box, the
+// launcher texts, the debug configuration, the scene scheduler, the script
+// state) are reached through AssetBundleModule::Hooks, set at start-up; each
+// has a default that works without that layer.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/loaded_ab.h"
+#include "assets/loaded_ab_type.h"
+
+namespace assets {
+
+class AssetBundleManifest;
+class AssetLoad;
+class AssetBundleLoadRequest;
+class BundleDownloadTask;
+
+// A resumable routine stepped once per frame; returns false when it has ended.
+using StepRoutine = std::function<bool()>;
+
+enum class PoolRootType : int { ACTOR = 0, SKILL = 1, OTHER = 2 };
+
+class AssetBundleModule {
+ public:
+  struct ExpectedFile {
+    std::uint64_t size = 0;
+    std::string md5;
+  };
+  struct Hooks {
+    // Folder (ending with "/") from which a bundle is read; the file is
+    // folder + platform + "/" + name + ".kyrel3d".
+    std::function<std::string(const std::string& name)> dataReadPath;
+    // The main manifest of the data folder, when the resource update has one.
+    std::function<std::shared_ptr<AssetBundleManifest>()> mainManifest;
+    std::function<std::string()> configType;           // debug config "config_type"
+    std::function<std::string()> defaultUIConfigType;  // "default_ui_config_type"
+    std::function<bool()> memoryLevelHigh;
+    std::function<bool()> isGCInThisLoading;
+    std::function<std::string()> currentLanguage;
+    // Runs a line of script text ("Debug.LogWarning(debug.traceback())").
+    std::function<void(const std::string&)> doString;
+    std::function<std::string(int)> launcherText;
+    // A one-button message box (content, OK action).
+    std::function<void(const std::string&, std::function<void()>)> showRetryBox;
+    std::function<void()> closeMessageBox;
+    std::function<void()> pauseLoadingImage;
+    std::function<void()> startLoadingImage;
+    // Size and MD5 that the server's file list gives for a bundle; nullopt
+    // when the list has no entry. When set, downloads are checked against it.
+    std::function<std::optional<ExpectedFile>(const std::string& name)> expectedFile;
+    // Stores a downloaded bundle (atomically); false on failure.
+    std::function<bool(const std::string& name, const std::string& bytes)> saveBytesToFile;
+    // Stores a downloaded manifest bundle; gives the name to load it by ("" = none).
+    std::function<std::string(const std::string& bytes)> saveManifestToCache;
+    // Makes the pool of a template (pool module); returns an opaque pool handle.
+    std::function<std::shared_ptr<void>(const std::string& name, PoolRootType root)> createPool;
+  };
+
+  static AssetBundleModule* GetInst();
+  // Creates (or re-uses) the module, resets it and sets it up.
+  static void Initialize();
+  // Destroys the module (tests, shutdown).
+  static void Destroy();
+  static Hooks& hooks();
+  // Puts every hook back to its default (tests, restart).
+  static void ResetHooks();
+
+  static void SetSourceAssetBundleURL(std::string url);
+  static const std::string& BaseDownloadingURL();
+  static AssetBundleReleaseMode ReleaseMode();
+  static void SetReleaseMode(AssetBundleReleaseMode m);
+  // Platform folder name of bundles ("Android", "iOS", "Windows", "OSX", ...).
+  static std::string GetPlatformName();
+  // The file name of a bundle: its name followed by the bundle extension.
+  static std::string GetABFileName(const std::string& folder, const std::string& name, const std::string& ext);
+  static std::string BundleFileName(const std::string& name);
+  std::string GetSavedLanguageName();
+
+  // Variants.
+  const std::shared_ptr<AssetBundleManifest>& AssetBundleManifestObject() const { return manifest_; }
+  void SetManifest(std::shared_ptr<AssetBundleManifest> m);
+  std::string ConfigVariantName() const { return VariantNames[0]; }
+  std::string LanguageVariantName() const { return VariantNames[1]; }
+  void SetConfigVariantName(std::string v) { VariantNames[0] = std::move(v); }
+  void SetLanguageVariantName(std::string v) { VariantNames[1] = std::move(v); }
+  void SetDefaultConfigVariantName(std::string v) { DefaultVariantNames[0] = std::move(v); }
+  void SetDefaultLanguageVariantName(std::string v) { DefaultVariantNames[1] = std::move(v); }
+  std::string RemapVariantName(const std::string& name) const;
+
+  // Start-up preload; the returned routine must be started (StartRoutine).
+  StepRoutine PreloadOnStart(std::function<void()> onDone);
+  void ApplyLanguageVariant();
+  void StartRoutine(StepRoutine r);
+
+  // Downloads.
+  bool IsInDownLoadList(const std::string& name) const;
+  void DownLoadAssetBundle(const std::string& name, const AssetBundleLoadCallBack& cb);
+  float GetDownLoadFileInfo(const std::string& name) const;
+  void OnDownloadRetry();
+  bool downloadFailed() const { return DownloadFailed; }
+
+  // Synchronous reads (Part of the must-preload rule).
+  std::shared_ptr<LoadedAB> GetLoadedAssetBundle(const std::string& name, const std::string& holder);
+  AssetPtr LoadAssetBundleSync(const std::string& bundle, const std::string& asset, const std::string& holder);
+  AssetPtr LoadPrefabSync(const std::string& name, const std::string& holder);
+  AssetPtr LoadSE(const std::string& name);
+  std::shared_ptr<engine::Asset> LoadTextAsset(const std::string& path, const std::string& ext);
+  std::optional<std::string> LoadTextBytes(const std::string& path, const std::string& ext);
+  std::optional<std::string> LoadTextString(const std::string& path, const std::string& ext);
+  std::optional<std::string> LoadConfig(const std::string& name, const std::string& ext);
+  std::optional<std::string> LoadConfigBytes(const std::string& name, const std::string& ext);
+  std::optional<std::string> LoadConfigString(const std::string& name, const std::string& ext);
+  std::optional<std::string> LoadLua(const std::string& name);
+  std::shared_ptr<void> PreloadPrefabSync(const std::string& name, PoolRootType root);
+
+  // Asynchronous loads.
+  void LoadBundleAsync(const std::string& name, const std::string& holder, LoadedABType type,
+                       const AssetBundleLoadCallBack& cb);
+  void LoadBundleAssetAsync(const std::string& bundle, const std::string& asset, LoadedABType type,
+                            const AssetLoadCallBack& cb, const std::string& holder, const std::string& kind,
+                            bool unloadObjects);
+  void LoadPrefabAsync(const std::string& name, std::function<void(const AssetPtr&)> cb, const std::string& holder);
+  void LoadBGM(const std::string& name, std::function<void(const AssetPtr&)> cb);
+  void LoadSceneAsync(const std::string& scene, std::function<void()> action);
+  void LoadSprite(const std::string& bundle, const std::string& asset, std::function<void(const AssetPtr&)> cb,
+                  bool unloadObjects);
+  bool IsLoadingAB() const;
+  bool CheckAndListenLoadFinish(std::function<void()> listener);
+
+  // Release.
+  void ReleaseResource(const std::string& name, const std::string& holder);
+  void RemoveAssetBundle(const std::string& name);
+  void DelayRemoveAssetBundle(const std::shared_ptr<LoadedAB>& ab);
+  bool CheckInDelayRemoveList(const LoadedAB* ab) const;
+  void CheckDelayRemoveAB();
+  void ReleaseDependenceOnChangeScene();
+  void AssetBundleModuleReset();
+
+  // The per-frame step: hosted routines, downloads, bundle loads, asset loads.
+  void Update();
+
+  // Inspection (tests, benchmarks).
+  const std::map<std::string, std::shared_ptr<LoadedAB>>& loadedBundles() const { return LoadedBundles; }
+  std::size_t pendingBundleLoads() const { return BundleLoadRequests.size(); }
+  std::size_t pendingAssetLoads() const { return AssetLoads.size(); }
+  std::size_t startedAssetLoads() const;
+  std::size_t downloadTasks() const { return DownloadTasks.size(); }
+  const std::vector<std::shared_ptr<LoadedAB>>& delayRemoveList() const { return DelayRemoveList; }
+  const std::vector<std::string>& bundlesWithVariant() const { return BundlesWithVariant; }
+
+  static constexpr int kMaxAssetLoadsInFlight = 50;
+
+ private:
+  AssetBundleModule() = default;
+  void OnManifestBundleLoaded(LoadedAB* ab);
+  void LoadDependencies(const std::string& name);
+  void RequestBundleLoad(const std::string& name, const std::string& holder, LoadedABType type,
+                         const AssetBundleLoadCallBack& cb);
+  void UpdateDownloads();
+  void UpdateAssetBundleLoad();
+  void UpdateAssetLoads();
+  void CheckLoadFinishListener();
+  void LogScriptStack();
+
+  std::map<std::string, std::shared_ptr<LoadedAB>> LoadedBundles;
+  // Pending bundle loads in the order they were requested.
+  std::vector<std::pair<std::string, std::shared_ptr<AssetBundleLoadRequest>>> BundleLoadRequests;
+  std::map<std::string, std::shared_ptr<AssetLoad>> AssetLoads;
+  std::vector<std::string> AssetLoadOrder;  // keys of AssetLoads in insertion order
+  std::map<std::string, std::shared_ptr<BundleDownloadTask>> DownloadTasks;
+  std::vector<std::shared_ptr<LoadedAB>> DelayRemoveList;
+  std::string SavedLanguageName;
+  std::shared_ptr<AssetBundleManifest> manifest_;
+  std::string VariantNames[2] = {"", ""};
+  std::string DefaultVariantNames[2] = {"main", ""};
+  std::vector<std::string> BundlesWithVariant;
+  std::function<void()> LoadFinishListener;
+  bool DownloadFailed = false;
+  std::vector<StepRoutine> routines_;
+
+  AssetBundleLoadRequest* FindRequest(const std::string& name);
+};
+
+// Real time since start-up in seconds (the engine's monotonic clock).
+double RealTimeSinceStartup();
+
+}  // namespace assets

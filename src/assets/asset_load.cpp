@@ -1,0 +1,137 @@
+#include "assets/asset_load.h"
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
+#include "assets/file_util.h"
+#include "assets/http_downloader.h"
+#include "assets/loaded_ab.h"
+#include "engine/asset.h"
+#include "engine/debug.h"
+
+namespace assets {
+
+using engine::Debug;
+
+// ---- AssetLoad ----
+
+AssetLoad::AssetLoad(std::string name, std::shared_ptr<Bundle> bundle, std::string kind, AssetLoadCallBack cb)
+    : name_(std::move(name)), Bundle_(std::move(bundle)), AssetType(std::move(kind)), CallBack(std::move(cb)) {}
+
+void AssetLoad::OnFinish() {
+  AssetPtr asset = Bundle_ ? Bundle_->LoadAsset(name_, AssetType) : nullptr;
+  AssetLoadCallBack cb = std::move(CallBack);
+  CallBack.Clear();
+  Bundle_.reset();
+  cb(asset);
+}
+
+// ---- AssetBundleLoadRequest ----
+
+AssetBundleLoadRequest::AssetBundleLoadRequest(std::string n, std::string holder, LoadedABType t,
+                                               AssetBundleLoadCallBack cb)
+    : name(std::move(n)), dependenciesBy(std::move(holder)), callBack(std::move(cb)), type(t) {
+  auto& h = AssetBundleModule::hooks();
+  std::string platform = AssetBundleModule::GetPlatformName();
+  std::string folder = h.dataReadPath ? h.dataReadPath(name) : std::string();
+  if (!IsSafeRelativeName(name)) {
+    Debug::LogError("[AssetBundleLoad]refuse unsafe bundle name:" + name);
+  } else {
+    std::string path = folder + platform + "/" + AssetBundleModule::BundleFileName(name);
+    std::unique_ptr<Bundle> b = Bundle::LoadFromFile(path);
+    if (b) bundle = std::shared_ptr<Bundle>(std::move(b));
+  }
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (m && m->AssetBundleManifestObject()) {
+    for (const auto& d : m->AssetBundleManifestObject()->GetDirectDependencies(name))
+      Dependeccies.push_back(m->RemapVariantName(d));
+  } else if (name != platform && name != platform + "New") {
+    Debug::LogError("[AssetBundleLoad]no AssetBundleManifestObject,name:" + name);
+  }
+}
+
+AssetBundleLoadCallBack AssetBundleLoadRequest::OnFinish(std::shared_ptr<LoadedAB>& record) {
+  if (bundle) {
+    record = std::make_shared<LoadedAB>(bundle, dependenciesBy, type);
+    if (type == LoadedABType::RESIDENT) record->LoadAllAssets();
+  } else {
+    record.reset();
+  }
+  return callBack;
+}
+
+// ---- BundleDownloadTask ----
+
+BundleDownloadTask::BundleDownloadTask(std::string name, DownloadCallBack d, AssetBundleLoadCallBack l)
+    : baseUrl_(AssetBundleModule::BaseDownloadingURL()),
+      name_(std::move(name)),
+      downloadCallBack(std::move(d)),
+      loadCallBack(std::move(l)) {
+  Start();
+}
+
+BundleDownloadTask::~BundleDownloadTask() = default;
+
+void BundleDownloadTask::Start() {
+  downloader = std::make_unique<HttpDownloader>(std::vector<std::string>{baseUrl_});
+  routine = downloader->Download(AssetBundleModule::BundleFileName(name_));
+}
+
+void BundleDownloadTask::Step(int ioWaitMs) {
+  if (routine && !routine->finished()) routine->MoveNext(ioWaitMs);
+}
+
+void BundleDownloadTask::AddCallBack(const DownloadCallBack& d, const AssetBundleLoadCallBack& l) {
+  downloadCallBack.Add(d);
+  loadCallBack.Add(l);
+}
+
+bool BundleDownloadTask::IsDone() const { return downloader && routine && routine->finished() && downloader->isDone(); }
+
+float BundleDownloadTask::GetProgress() const { return downloader ? downloader->progress() : 0.0f; }
+
+void BundleDownloadTask::Clear() {
+  routine.reset();
+  downloader.reset();
+}
+
+void BundleDownloadTask::Retry() {
+  if (!downloader || (downloader->error().empty() && !checkFailed_)) return;
+  checkFailed_ = false;
+  Start();
+}
+
+bool BundleDownloadTask::OnFinish() {
+  if (!downloader || !downloader->error().empty() || checkFailed_) return false;
+  const std::string& bytes = downloader->bytes();
+  auto& h = AssetBundleModule::hooks();
+  // Checked against the server's file list before anything is stored: a
+  // mismatch is a failed download (retried, never loaded).
+  if (h.expectedFile) {
+    auto want = h.expectedFile(name_);
+    std::string why;
+    if (!want)
+      why = "not in the file list";
+    else if (want->size != bytes.size())
+      why = "size " + std::to_string(bytes.size()) + " expected " + std::to_string(want->size);
+    else if (ToLower(want->md5) != Md5Hex(bytes))
+      why = "md5 mismatch";
+    if (!why.empty()) {
+      Debug::LogError("[BundleDownloadTask]" + name_ + " rejected: " + why);
+      checkFailed_ = true;
+      return false;
+    }
+  }
+  if (name_ == AssetBundleModule::GetPlatformName()) {
+    std::string cachedName = h.saveManifestToCache ? h.saveManifestToCache(bytes) : std::string();
+    if (downloadCallBack) downloadCallBack(cachedName, "", LoadedABType::RESIDENT, loadCallBack);
+    return true;
+  }
+  if (!h.saveBytesToFile || !h.saveBytesToFile(name_, bytes)) {
+    Debug::LogError("[BundleDownloadTask]cannot save " + name_);
+    checkFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace assets

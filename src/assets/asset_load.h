@@ -1,0 +1,87 @@
+#pragma once
+// The pending work items of the bundle module: one asynchronous asset read
+// (AssetLoad), one bundle load (AssetBundleLoadRequest) and one bundle
+// download (BundleDownloadTask).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/loaded_ab_type.h"
+
+namespace assets {
+
+class Bundle;
+class HttpDownloader;
+class DownloadRoutine;
+
+// One asynchronous read of one asset. Started by the module's per-frame
+// step; the read is done by the time the next step polls it.
+class AssetLoad {
+ public:
+  AssetLoad(std::string name, std::shared_ptr<Bundle> bundle, std::string kind, AssetLoadCallBack cb);
+  void Start() { IsStsrt = true; }
+  bool IsStarted() const { return IsStsrt; }
+  bool IsDone() const { return IsStsrt; }
+  void OnFinish();
+  void AddCallBack(const AssetLoadCallBack& cb) { CallBack.Add(cb); }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::shared_ptr<Bundle> Bundle_;
+  std::string AssetType;
+  AssetLoadCallBack CallBack;
+  bool IsStsrt = false;
+};
+
+// One bundle load: the file is read when the request is made; completion
+// waits for the bundle's direct dependencies.
+class AssetBundleLoadRequest {
+ public:
+  AssetBundleLoadRequest(std::string name, std::string dependenciesBy, LoadedABType type,
+                         AssetBundleLoadCallBack cb);
+  bool IsDone() const { return true; }
+  void AddCallBack(const AssetBundleLoadCallBack& cb) { callBack.Add(cb); }
+  // Builds the record (nullptr when the bundle file could not be loaded) and
+  // returns the combined callback.
+  AssetBundleLoadCallBack OnFinish(std::shared_ptr<LoadedAB>& record);
+  bool failed() const { return !bundle; }
+
+  std::string name;
+  std::vector<std::string> Dependeccies;
+
+ private:
+  std::shared_ptr<Bundle> bundle;
+  std::string dependenciesBy;
+  AssetBundleLoadCallBack callBack;
+  LoadedABType type;
+};
+
+// One HTTP download of a bundle file (or of the platform manifest bundle).
+class BundleDownloadTask {
+ public:
+  BundleDownloadTask(std::string name, DownloadCallBack downloadCallBack, AssetBundleLoadCallBack loadCallBack);
+  ~BundleDownloadTask();
+  void AddCallBack(const DownloadCallBack& d, const AssetBundleLoadCallBack& l);
+  bool IsDone() const;
+  // True when the download succeeded, passed its check and was stored.
+  bool OnFinish();
+  float GetProgress() const;
+  void Clear();
+  void Retry();
+  const std::string& baseUrl() const { return baseUrl_; }
+  // Steps the transfer; the module calls it once per frame.
+  void Step(int ioWaitMs = 0);
+
+ private:
+  void Start();
+  std::unique_ptr<HttpDownloader> downloader;
+  std::unique_ptr<DownloadRoutine> routine;
+  std::string baseUrl_;
+  std::string name_;
+  DownloadCallBack downloadCallBack;
+  AssetBundleLoadCallBack loadCallBack;
+  bool checkFailed_ = false;  // the body failed its file-list check or could not be saved
+};
+
+}  // namespace assets

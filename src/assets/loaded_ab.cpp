@@ -1,0 +1,135 @@
+#include "assets/loaded_ab.h"
+
+#include <algorithm>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/asset_load.h"
+#include "assets/bundle.h"
+#include "assets/file_util.h"
+#include "engine/asset.h"
+#include "engine/debug.h"
+
+namespace assets {
+
+using engine::Debug;
+
+LoadedAB::LoadedAB(std::shared_ptr<Bundle> bundle, const std::string& holder, LoadedABType type)
+    : Type(type), Bundle_(std::move(bundle)) {
+  name = Bundle_ ? Bundle_->name() : std::string();
+  AddDependenciesBy(holder);
+  if (Type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE && holder != kRootReference)
+    AddDependenciesBy(kRootReference);
+}
+
+void LoadedAB::CacheAsset(const std::string& key, const AssetPtr& obj) {
+  if (!AssetCache.count(key)) AssetCache.emplace(key, obj);
+}
+
+AssetPtr LoadedAB::GetAsset(const std::string& assetName, const std::string& kind) {
+  std::string key = ToLower(assetName);
+  auto it = AssetCache.find(key);
+  if (it != AssetCache.end()) return it->second;
+  AssetPtr obj = Bundle_ ? Bundle_->LoadAsset(key, kind) : nullptr;
+  if (obj && obj->IsAlive()) CacheAsset(key, obj);
+  return obj;
+}
+
+std::shared_ptr<AssetLoad> LoadedAB::GetAssetAsync(const std::string& assetName, const AssetLoadCallBack& cb,
+                                                   const std::string& kind) {
+  std::string key = ToLower(assetName);
+  auto it = AssetCache.find(key);
+  if (it != AssetCache.end()) {
+    cb(it->second);
+    return nullptr;
+  }
+  // The relay caches the asset in this record (if it still exists) and then
+  // calls the caller back.
+  std::weak_ptr<LoadedAB> owner = weak_from_this();
+  AssetLoadCallBack relay([owner, key, cb](const AssetPtr& asset) {
+    if (asset && asset->IsAlive())
+      if (auto o = owner.lock()) o->CacheAsset(key, asset);
+    cb(asset);
+  });
+  return std::make_shared<AssetLoad>(key, Bundle_, kind, relay);
+}
+
+void LoadedAB::LoadAllAssets() {
+  if (!Bundle_) return;
+  for (auto& a : Bundle_->LoadAllAssets()) CacheAsset(ToLower(a->name()), a);
+}
+
+void LoadedAB::AddDependenciesBy(const std::string& holder) {
+  if (Type == LoadedABType::RESIDENT) return;
+  if (holder == kRootReference) {
+    if (std::find(DependenciesBy.begin(), DependenciesBy.end(), holder) == DependenciesBy.end())
+      DependenciesBy.push_back(holder);
+    if (Type != LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE) ++RootRefCount;
+    return;
+  }
+  if (std::find(DependenciesBy.begin(), DependenciesBy.end(), holder) != DependenciesBy.end())
+    Debug::LogError("[AddDependenciesBy]already have this dependencies by, bundle:" + name +
+                    ", dependencies by:" + holder);
+  if (!holder.empty())
+    DependenciesBy.push_back(holder);
+  else
+    Debug::LogError("[AddDependenciesBy]_sDependenciesBy is empty:" + name);
+}
+
+void LoadedAB::RemoveDependenciesBy(const std::string& holder) {
+  if (Type == LoadedABType::RESIDENT) return;
+  if (Type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE && holder == kRootReference) return;
+  if (holder == kRootReference) {
+    // The count never drops below zero: a release without a matching hold
+    // only takes the token out of the list.
+    if (RootRefCount > 0) --RootRefCount;
+    if (RootRefCount > 0) return;
+    auto it = std::find(DependenciesBy.begin(), DependenciesBy.end(), holder);
+    if (it != DependenciesBy.end()) DependenciesBy.erase(it);
+  } else {
+    auto it = std::find(DependenciesBy.begin(), DependenciesBy.end(), holder);
+    if (it != DependenciesBy.end())
+      DependenciesBy.erase(it);
+    else
+      Debug::LogError("[RemoveDependecciesBy]no this dependencies by, bundle:" + name + ", dependencies by:" + holder);
+  }
+  if (!DependenciesBy.empty()) return;
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (!m) return;
+  bool scene = Bundle_ && Bundle_->isStreamedSceneAssetBundle();
+  if (!scene) {
+    bool gc = AssetBundleModule::hooks().isGCInThisLoading && AssetBundleModule::hooks().isGCInThisLoading();
+    if (AssetBundleModule::ReleaseMode() == AssetBundleReleaseMode::DELAY || !gc) {
+      DelayRemoveTime = static_cast<float>(RealTimeSinceStartup()) + kDelayRemoveTime;
+      m->DelayRemoveAssetBundle(shared_from_this());
+      return;
+    }
+    if (m->CheckInDelayRemoveList(this)) {
+      DelayRemoveTime = 0;
+      return;
+    }
+  }
+  auto keep = shared_from_this();  // the removal drops the module's reference
+  m->RemoveAssetBundle(name);
+}
+
+void LoadedAB::RemoveRootReference() {
+  if (Type != LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE)
+    Debug::LogError("[RemoveRootReference]this LoadedAB is not RELEASE_ROOT_ON_CHANGE_SCENE type,name:" + name);
+  Type = LoadedABType::UNLOAD_BY_DEPENDENCES;
+  RemoveDependenciesBy(kRootReference);
+}
+
+void LoadedAB::Unload(bool skipDependencies) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (!skipDependencies && m && m->AssetBundleManifestObject()) {
+    for (const auto& d : m->AssetBundleManifestObject()->GetDirectDependencies(name)) {
+      std::string dep = m->RemapVariantName(d);
+      if (auto rec = m->GetLoadedAssetBundle(dep, "")) rec->RemoveDependenciesBy(name);
+    }
+  }
+  AssetCache.clear();
+  DependenciesBy.clear();
+  if (Bundle_ && !Bundle_->unloaded()) Bundle_->Unload(UnloadMode);
+}
+
+}  // namespace assets

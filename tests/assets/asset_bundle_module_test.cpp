@@ -1,0 +1,308 @@
+// The bundle module over real bundle files: variants, holders and root
+// counts, delayed removal, dependency cascades, asynchronous loads.
+#include "assets/asset_bundle_module.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/bundle.h"
+#include "assets/loaded_ab.h"
+#include "assets/module_fixture.h"
+
+using namespace assets;
+using assets_test::BundleSpec;
+using assets_test::ModuleFixture;
+
+using AssetBundleModuleTest = ModuleFixture;
+
+TEST_F(AssetBundleModuleTest, RemapVariantNameTable) {
+  Pack({{"ui/login.big", {}, {}}, {"ui/login.main", {}, {}}, {"build/x.a", {}, {}}, {"sound.cn", {}, {}},
+        {"sound.en", {}, {}}, {"plain", {}, {}}},
+       false);
+  auto& m = Init();
+  struct Case {
+    std::string config, language, input, expected;
+    bool logsError;
+  } cases[] = {
+      {"", "", "UI/Login", "ui/login.main", false},      // second pass with the defaults
+      {"big", "", "UI/Login", "ui/login.big", false},    // first pass
+      {"", "", "ui/login.other", "ui/login.main", false},
+      {"", "en", "Sound", "sound.en", false},            // language variant
+      {"cn", "en", "sound", "sound.cn", false},          // configuration variant first
+      {"", "", "sound", "sound.cn", true},               // no "ui": first candidate, logged
+      {"", "", "build/x", "build/x.a", true},            // holds "ui": second pass finds nothing either
+      {"", "", "Plain.Var", "plain.var", false},         // no variants of that base
+      {"", "", "Nothing", "nothing", false},
+  };
+  for (const auto& c : cases) {
+    m.SetConfigVariantName(c.config);
+    m.SetLanguageVariantName(c.language);
+    log_.Clear();
+    EXPECT_EQ(m.RemapVariantName(c.input), c.expected) << c.input << " " << c.config << "/" << c.language;
+    EXPECT_EQ(log_.Contains(engine::LogType::Error, "[RemapVariantName] error"), c.logsError) << c.input;
+  }
+}
+
+TEST_F(AssetBundleModuleTest, HolderAndRootCountTablePerKind) {
+  Pack({{"a", {}, {{"a", "text"}}}});
+  auto& m = Init();
+  struct Step {
+    const char* op;  // "add:<holder>" or "rm:<holder>" or "scene"
+    int root;
+    std::size_t holders;
+  };
+  struct Case {
+    LoadedABType type;
+    std::vector<Step> steps;
+  } cases[] = {
+      {LoadedABType::NONE,
+       {{"add:_KyrelRoot", 2, 1}, {"add:b", 2, 2}, {"rm:_KyrelRoot", 1, 2}, {"rm:_KyrelRoot", 0, 1}, {"rm:_KyrelRoot", 0, 1}}},
+      {LoadedABType::RESIDENT, {{"add:_KyrelRoot", 0, 0}, {"rm:_KyrelRoot", 0, 0}}},
+      {LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE,
+       {{"add:_KyrelRoot", 0, 1}, {"rm:_KyrelRoot", 0, 1}, {"add:b", 0, 2}, {"scene", 0, 1}}},
+      {LoadedABType::UNLOAD_BY_DEPENDENCES, {{"add:b", 1, 2}, {"add:b", 1, 3}, {"rm:b", 1, 2}}},
+  };
+  for (const auto& c : cases) {
+    m.AssetBundleModuleReset();
+    m.LoadBundleAsync("a", kRootReference, c.type, {});
+    Settle();
+    auto rec = Rec("a");
+    ASSERT_TRUE(rec);
+    for (const auto& s : c.steps) {
+      std::string op = s.op;
+      if (op.rfind("add:", 0) == 0) rec->AddDependenciesBy(op.substr(4));
+      else if (op.rfind("rm:", 0) == 0) rec->RemoveDependenciesBy(op.substr(3));
+      else rec->RemoveRootReference();
+      EXPECT_EQ(rec->rootRefCount(), s.root) << static_cast<int>(c.type) << " " << op;
+      EXPECT_EQ(rec->dependenciesBy().size(), s.holders) << static_cast<int>(c.type) << " " << op;
+    }
+  }
+  // The root count never goes below zero, and the extra release was logged nowhere else.
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[AddDependenciesBy]already have this dependencies by, bundle:a"));
+}
+
+TEST_F(AssetBundleModuleTest, DelayedRemovalOnTheFakeClock) {
+  Pack({{"a", {}, {{"a", "text"}}}});
+  auto& m = Init();
+  for (auto mode : {AssetBundleReleaseMode::DELAY, AssetBundleReleaseMode::IMMEDIATELY}) {
+    AssetBundleModule::SetReleaseMode(mode);
+    m.LoadBundleAsync("a", kRootReference, LoadedABType::NONE, {});
+    Settle();
+    m.ReleaseResource("a", "");
+    ASSERT_TRUE(Rec("a"));  // no collecting scene load: it waits
+    EXPECT_EQ(m.delayRemoveList().size(), 1u);
+    clock_.Advance(14.9);
+    m.CheckDelayRemoveAB();
+    EXPECT_TRUE(Rec("a"));
+    clock_.Advance(0.2);
+    m.CheckDelayRemoveAB();
+    EXPECT_FALSE(Rec("a"));
+    EXPECT_TRUE(m.delayRemoveList().empty());
+  }
+  // Taken again while waiting: dropped from the list, stays loaded, and a
+  // new request is answered at once.
+  m.LoadBundleAsync("a", kRootReference, LoadedABType::NONE, {});
+  Settle();
+  m.ReleaseResource("a", "");
+  bool answered = false;
+  m.LoadBundleAsync("a", kRootReference, LoadedABType::NONE, [&](LoadedAB* ab) { answered = ab != nullptr; });
+  EXPECT_TRUE(answered);
+  clock_.Advance(20);
+  m.CheckDelayRemoveAB();
+  EXPECT_TRUE(Rec("a"));
+  EXPECT_TRUE(m.delayRemoveList().empty());
+  m.CheckDelayRemoveAB();  // empty list: nothing happens
+}
+
+TEST_F(AssetBundleModuleTest, CollectingSceneLoadRemovesAtOnceAndSceneBundlesAlwaysDo) {
+  Pack({{"a", {}, {{"a", "text"}}}, {"scn", {}, {}, true}});
+  bool gc = true;
+  AssetBundleModule::hooks().isGCInThisLoading = [&] { return gc; };
+  auto& m = Init();
+  m.LoadBundleAsync("a", kRootReference, LoadedABType::NONE, {});
+  Settle();
+  m.ReleaseResource("a", "");
+  EXPECT_FALSE(Rec("a"));
+  gc = false;
+  m.LoadSceneAsync("SCN", [] {});
+  Settle();
+  ASSERT_TRUE(Rec("scn"));
+  m.ReleaseResource("Scn", "");
+  EXPECT_FALSE(Rec("scn"));
+}
+
+TEST_F(AssetBundleModuleTest, DependencyCascadesDownTheTree) {
+  // top -> mid -> leaf; other -> leaf
+  Pack({{"leaf", {}, {{"l", "text"}}}, {"mid", {"leaf"}, {}}, {"top", {"mid"}, {{"t", "template"}}},
+        {"other", {"leaf"}, {}}});
+  bool gc = true;
+  AssetBundleModule::hooks().isGCInThisLoading = [&] { return gc; };
+  auto& m = Init();
+  m.LoadPrefabAsync("top", nullptr, "");
+  m.LoadBundleAsync("other", kRootReference, LoadedABType::NONE, {});
+  EXPECT_TRUE(m.IsLoadingAB());
+  EXPECT_EQ(m.pendingBundleLoads(), 4u);  // dependencies are requested first
+  m.Update();  // in request order: leaf, mid (leaf is in), top, other
+  EXPECT_EQ(m.pendingBundleLoads(), 0u);
+  Settle();
+  ASSERT_TRUE(Rec("top") && Rec("mid") && Rec("leaf") && Rec("other"));
+  EXPECT_EQ(Rec("leaf")->dependenciesBy(), (std::vector<std::string>{"mid", "other"}));
+  m.ReleaseResource("top", "");
+  EXPECT_FALSE(Rec("top"));
+  EXPECT_FALSE(Rec("mid"));
+  ASSERT_TRUE(Rec("leaf"));  // still held by "other"
+  EXPECT_EQ(Rec("leaf")->dependenciesBy(), std::vector<std::string>{"other"});
+  m.ReleaseResource("other", "");
+  EXPECT_TRUE(m.loadedBundles().empty());
+}
+
+TEST_F(AssetBundleModuleTest, SyncReadsNeedEveryDependencyLoaded) {
+  Pack({{"lua", {}, {{"Main.lua.bytes", "text"}}},
+        {"lua_config_ui", {"dep"}, {{"UIPanelConfig.json.bytes", "text"}}},
+        {"dep", {}, {}}});
+  std::vector<std::string> scripts;
+  AssetBundleModule::hooks().doString = [&](const std::string& s) { scripts.push_back(s); };
+  auto& m = Init();
+  m.LoadBundleAsync("lua", kRootReference, LoadedABType::RESIDENT, {});
+  m.LoadBundleAsync("lua_config_ui", kRootReference, LoadedABType::NONE, {});
+  Settle();
+  EXPECT_EQ(*m.LoadLua("Main"), "content of Main.lua.bytes");
+  EXPECT_EQ(*m.LoadConfigBytes("ui/UIPanelConfig", ".json"), "content of UIPanelConfig.json.bytes");
+  EXPECT_EQ(*m.LoadConfigBytes("ui/UIPanelConfig.json", ".json"), "content of UIPanelConfig.json.bytes");
+  m.RemoveAssetBundle("dep");
+  EXPECT_FALSE(m.LoadConfigBytes("ui/UIPanelConfig", ".json"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error,
+                            "[LoadAssetBundleSync]must preload before use this method:lua_config_ui,"
+                            "UIPanelConfig.json.bytes"));
+  EXPECT_EQ(scripts, std::vector<std::string>{"Debug.LogWarning(debug.traceback())"});
+  EXPECT_FALSE(m.LoadLua("Base/Game_C"));  // bundle lua_base never loaded
+}
+
+TEST_F(AssetBundleModuleTest, SixtyPendingAssetLoadsStartFiftyAtATime) {
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 60; ++i) many.emplace_back("t" + std::to_string(i), "text");
+  Pack({{"big", {}, many}});
+  auto& m = Init();
+  int done = 0;
+  for (int i = 0; i < 60; ++i)
+    m.LoadBundleAssetAsync("big", "t" + std::to_string(i), LoadedABType::NONE,
+                           AssetLoadCallBack([&](const AssetPtr& a) { done += a ? 1 : 0; }), "", "", true);
+  m.Update();  // the bundle completes and the 60 loads are queued, 50 start
+  EXPECT_EQ(m.pendingAssetLoads(), 60u);
+  EXPECT_EQ(m.startedAssetLoads(), 50u);
+  m.Update();  // 50 finish; their places free up in the next frame
+  EXPECT_EQ(done, 50);
+  EXPECT_EQ(m.startedAssetLoads(), 0u);
+  m.Update();
+  EXPECT_EQ(m.startedAssetLoads(), 10u);
+  m.Update();
+  EXPECT_EQ(done, 60);
+  EXPECT_FALSE(m.IsLoadingAB());
+}
+
+TEST_F(AssetBundleModuleTest, MergedLoadsCallBackInCallOrderAndCachedAssetsAnswerAtOnce) {
+  Pack({{"ui_x_panel", {}, {{"UI_X_Panel", "template"}}}});
+  auto& m = Init();
+  std::vector<int> order;
+  AssetPtr first, second;
+  m.LoadPrefabAsync("UI_X_Panel", [&](const AssetPtr& a) { order.push_back(1); first = a; }, "");
+  m.LoadPrefabAsync("UI_X_Panel", [&](const AssetPtr& a) { order.push_back(2); second = a; }, "");
+  m.Update();
+  EXPECT_EQ(m.pendingAssetLoads(), 1u);  // one AssetLoad for both
+  Settle();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(Rec("ui_x_panel")->rootRefCount(), 2);
+  bool now = false;
+  m.LoadPrefabAsync("UI_X_Panel", [&](const AssetPtr& a) { now = a == first; }, "");
+  EXPECT_TRUE(now);  // before returning, nothing queued
+  EXPECT_FALSE(m.IsLoadingAB());
+}
+
+TEST_F(AssetBundleModuleTest, MissingBundleFileIsAFailedLoadNotACrash) {
+  Pack({{"here", {"gone"}, {{"h", "template"}}}, {"gone", {}, {}}});
+  std::filesystem::remove(dir_.path() / "data/Android/gone.kyrel3d");
+  auto& m = Init();
+  int calls = 0;
+  AssetPtr got = std::make_shared<engine::TextAsset>("x", "x");
+  m.LoadPrefabAsync("gone", [&](const AssetPtr& a) { ++calls; got = a; }, "");
+  m.LoadPrefabAsync("here", [&](const AssetPtr& a) { ++calls; got = a; }, "");
+  Settle();
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(m.IsLoadingAB());
+  EXPECT_FALSE(Rec("gone"));
+  EXPECT_FALSE(Rec("here"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[UpdateAssetBundleLoad]bundle failed to load:gone"));
+}
+
+TEST_F(AssetBundleModuleTest, LoadFinishListenerRunsOnceWhenTheLastLoadEnds) {
+  Pack({{"a", {}, {{"a", "template"}}}});
+  auto& m = Init();
+  int first = 0, second = 0;
+  EXPECT_FALSE(m.CheckAndListenLoadFinish([&] { ++first; }));
+  m.LoadPrefabAsync("a", nullptr, "");
+  EXPECT_TRUE(m.CheckAndListenLoadFinish([&] { ++first; }));
+  EXPECT_TRUE(m.CheckAndListenLoadFinish([&] { ++second; }));  // replaces the first
+  Settle();
+  m.Update();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+}
+
+TEST_F(AssetBundleModuleTest, SceneChangeReleasesSpritesAndResetDropsEverything) {
+  Pack({{"icons", {}, {{"star", "sprite"}}}, {"res", {}, {}}});
+  auto& m = Init();
+  AssetPtr sprite;
+  m.LoadSprite("Icons", "star", [&](const AssetPtr& a) { sprite = a; }, true);
+  m.LoadBundleAsync("res", kRootReference, LoadedABType::RESIDENT, {});
+  Settle();
+  ASSERT_TRUE(sprite);
+  engine::Ref<engine::Asset> handle(sprite.get());
+  m.ReleaseResource("icons", "");  // root releases are ignored for this kind
+  EXPECT_TRUE(Rec("icons"));
+  m.ReleaseDependenceOnChangeScene();
+  EXPECT_EQ(Rec("icons")->Type, LoadedABType::UNLOAD_BY_DEPENDENCES);
+  clock_.Advance(16);
+  m.CheckDelayRemoveAB();
+  EXPECT_FALSE(Rec("icons"));
+  EXPECT_FALSE(handle);  // unloaded with its objects
+  auto manifest = m.AssetBundleManifestObject();
+  m.AssetBundleModuleReset();
+  EXPECT_TRUE(m.loadedBundles().empty());
+  EXPECT_FALSE(m.IsLoadingAB());
+  EXPECT_EQ(m.AssetBundleManifestObject(), manifest);
+}
+
+TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVariant) {
+  Pack({{"lua", {}, {{"Main.lua.bytes", "text"}}},
+        {"lua_base", {}, {{"Game_C.lua.bytes", "text"}}},
+        {"lua_config_client", {}, {}},
+        {"lua_config_normal", {}, {}},
+        {"lua_config_proto", {}, {}},
+        {"lua_config_ui", {}, {}},
+        {"lua_config_string.en", {}, {{"Hint.json.bytes", "text"}}},
+        {"lua_config_string.cn", {}, {}}});
+  // The language table: write it with real rows.
+  {
+    BundleWriter w("lua_config_ui");
+    w.AddAsset("LanguageType.json.bytes", "text",
+               R"([{"language_name":"Chinese","variant_name":"cn"},{"language_name":"English","variant_name":"en"}])");
+    ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui.kyrel3d")));
+  }
+  AssetBundleModule::hooks().currentLanguage = [] { return std::string("English"); };
+  auto& m = Init();
+  bool done = false;
+  m.StartRoutine(m.PreloadOnStart([&] { done = true; }));
+  for (int i = 0; i < 30 && !done; ++i) m.Update();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(m.LanguageVariantName(), "en");
+  EXPECT_TRUE(Rec("lua_config_string.en"));
+  EXPECT_FALSE(Rec("lua_config_string.cn"));
+  EXPECT_EQ(*m.LoadLua("Base/Game_C"), "content of Game_C.lua.bytes");
+  EXPECT_EQ(*m.LoadConfig("string/Hint", ".json"), "content of Hint.json.bytes");
+  // Resident: all assets cached at once and never released.
+  EXPECT_TRUE(Rec("lua")->hasCached("main.lua.bytes"));
+  m.ReleaseResource("lua", "");
+  EXPECT_TRUE(Rec("lua"));
+}
