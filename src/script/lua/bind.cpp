@@ -133,13 +133,17 @@ void PushFactory(lua_State* L, const char* field) {
 
 int Dispatch(lua_State* L);
 
+}  // namespace
+
 int RaiseNoMatch(lua_State* L, const FunctionSet* fs) {
   if (fs->is_method && fs->owner) {
     if (Box* b = ToBox(L, 1); b && !b->alive())
-      return luaL_error(L, "attempt to use a destroyed %s (%s)", fs->owner->name.c_str(), fs->name.c_str());
+      return luaL_error(L, "attempt to use a destroyed %s (%s)", b->cls->name.c_str(), fs->name.c_str());
   }
   return luaL_error(L, "invalid arguments to method: %s", fs->name.c_str());
 }
+
+namespace {
 
 int Dispatch(lua_State* L) {
   auto* fs = static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -148,7 +152,12 @@ int Dispatch(lua_State* L) {
   const std::size_t count = fs->overloads.size();
   if (count == 1) {
     const Overload& o = fs->overloads[0];
-    if (n >= o.min_args && n <= o.max_args && o.score(L, n) > 0) best = &o;
+    if (n >= o.min_args && n <= o.max_args) {
+      const int r = o.invoke_checked(L, o.fn);
+      if (r >= 0) return r;
+      if (r == -1) return lua_error(L);  // message pushed by the wrapper, no native frame left
+    }
+    return RaiseNoMatch(L, fs);
   } else {
     int best_score = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -297,16 +306,22 @@ void AddFunction(lua_State* L, const ClassInfo* owner, std::string_view qualifie
   StateCore* core = CoreOf(L);
   lua_pushlstring(L, name.data(), name.size());
   lua_rawget(L, -2);
-  if (lua_tocfunction(L, -1) == &Dispatch) {
-    lua_getupvalue(L, -1, 1);
-    auto* fs = static_cast<FunctionSet*>(lua_touserdata(L, -1));
-    lua_pop(L, 2);
-    if (fs && fs->owner == owner) {
-      fs->overloads.push_back(o);
-      return;
-    }
-  } else {
+  FunctionSet* existing = nullptr;
+  if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1)) {
+    void* up = lua_touserdata(L, -1);
     lua_pop(L, 1);
+    for (const auto& f : core->functions)
+      if (f.get() == up) existing = f.get();
+  }
+  lua_pop(L, 1);
+  if (existing && existing->owner == owner) {
+    // A second overload: from now on the set dispatches.
+    existing->overloads.push_back(o);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushlightuserdata(L, existing);
+    lua_pushcclosure(L, &Dispatch, 1);
+    lua_rawset(L, -3);
+    return;
   }
   auto fs = std::make_unique<FunctionSet>();
   fs->name = std::string(qualified);
@@ -315,7 +330,7 @@ void AddFunction(lua_State* L, const ClassInfo* owner, std::string_view qualifie
   fs->overloads.push_back(o);
   lua_pushlstring(L, name.data(), name.size());
   lua_pushlightuserdata(L, fs.get());
-  lua_pushcclosure(L, &Dispatch, 1);
+  lua_pushcclosure(L, o.direct ? o.direct : &Dispatch, 1);
   lua_rawset(L, -3);
   core->functions.push_back(std::move(fs));
 }
@@ -411,7 +426,13 @@ void ClassBase::AddBase(const void* base_key, void* (*up)(void*)) {
 void ClassBase::AddMethod(std::string_view name, Overload o) {
   lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->methods_ref);
   AddFunction(L_, info_, info_->name + "." + std::string(name), name, true, o);
-  lua_pop(L_, 1);
+  // Also reachable from the class table: Class.Method(obj, ...).
+  PushNamespace(L_, info_->name);
+  lua_pushlstring(L_, name.data(), name.size());
+  lua_pushlstring(L_, name.data(), name.size());
+  lua_rawget(L_, -4);
+  lua_rawset(L_, -3);
+  lua_pop(L_, 2);
 }
 
 void ClassBase::AddStatic(std::string_view name, Overload o) {

@@ -41,6 +41,12 @@ struct Overload {
   int (*score)(lua_State* L, int nargs) = nullptr;
   // Returns the number of results, or -1 with an error message pushed.
   int (*invoke)(lua_State* L, void* fn) = nullptr;
+  // The same, checking the arguments on the way (the path of a function with
+  // a single overload); -2 with nothing pushed when they do not fit.
+  int (*invoke_checked)(lua_State* L, void* fn) = nullptr;
+  // A lua_CFunction for the set while this is its only overload (upvalue 1:
+  // the FunctionSet), skipping the overload dispatch.
+  lua_CFunction direct = nullptr;
   void* fn = nullptr;
   void (*destroy)(void*) = nullptr;
 };
@@ -53,17 +59,24 @@ struct FunctionSet {
   ~FunctionSet();
 };
 
+// Raises "invalid arguments to method: ..." (or the destroyed-object error).
+int RaiseNoMatch(lua_State* L, const FunctionSet* fs);
+
 namespace detail {
 
 // ---- argument handling ---------------------------------------------------------
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class A>
 struct Arg {
   using D = std::remove_cv_t<std::remove_reference_t<A>>;
   static constexpr bool kByPointer = !Convertible<D> && std::is_class_v<D>;
   using Stored = std::conditional_t<kByPointer, D*, D>;
-  static constexpr bool kOptional = requires { typename D::value_type; } &&
-                                    std::is_same_v<D, std::optional<typename D::value_type>>;
+  static constexpr bool kOptional = IsOptional<D>::value;
 
   static int Score(lua_State* L, int idx) {
     if constexpr (kByPointer) return ObjectScore<D>(L, idx, false);
@@ -88,7 +101,7 @@ constexpr int CountTrailingOptional() {
 }
 
 template <class... A, std::size_t... I>
-int ScoreArgs(lua_State* L, int first, std::index_sequence<I...>) {
+int ScoreArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>) {
   int total = 0;
   bool ok = true;
   (void)std::initializer_list<int>{(ok && [&] {
@@ -133,6 +146,7 @@ int Guard(lua_State* L, Body&& body) {
 template <class F, class Self, class R, class... A>
 struct Wrap {
   static constexpr bool kMethod = !std::is_void_v<Self>;
+  using SelfPtr = std::conditional_t<kMethod, Self*, void*>;
   static constexpr int kSelf = kMethod ? 1 : 0;
   static constexpr int kArgs = static_cast<int>(sizeof...(A));
 
@@ -150,17 +164,47 @@ struct Wrap {
   }
 
   static int Invoke(lua_State* L, void* fn) {
+    SelfPtr self = nullptr;
+    if constexpr (kMethod) self = ToObject<Self>(L, 1);
     return Guard(L, [&]() -> int {
       F& f = *static_cast<F*>(fn);
-      return Call(L, f, std::index_sequence_for<A...>{});
+      return Call(L, f, self, std::index_sequence_for<A...>{});
     });
   }
 
+  static int InvokeChecked(lua_State* L, void* fn) {
+    SelfPtr self = nullptr;
+    if constexpr (kMethod) {
+      self = ToObject<Self>(L, 1);
+      if (!self) return -2;
+    }
+    if (!ArgsFit(L, std::index_sequence_for<A...>{})) return -2;
+    return Guard(L, [&]() -> int {
+      F& f = *static_cast<F*>(fn);
+      return Call(L, f, self, std::index_sequence_for<A...>{});
+    });
+  }
+
+  static int Direct(lua_State* L) {
+    auto* fs = static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int n = lua_gettop(L);
+    if (n >= kSelf + kArgs - CountTrailingOptional<A...>() && n <= kSelf + kArgs) {
+      const int r = InvokeChecked(L, fs->overloads.front().fn);
+      if (r >= 0) return r;
+      if (r == -1) return lua_error(L);  // message pushed by the wrapper, no native frame left
+    }
+    return RaiseNoMatch(L, fs);
+  }
+
   template <std::size_t... I>
-  static int Call(lua_State* L, F& f, std::index_sequence<I...>) {
+  static bool ArgsFit([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+    return ((Arg<A>::Score(L, 1 + kSelf + static_cast<int>(I)) > 0) && ...);
+  }
+
+  template <std::size_t... I>
+  static int Call(lua_State* L, F& f, [[maybe_unused]] SelfPtr self, std::index_sequence<I...>) {
     std::tuple<typename Arg<A>::Stored...> args{Arg<A>::Get(L, 1 + kSelf + static_cast<int>(I))...};
     if constexpr (kMethod) {
-      Self* self = ToObject<Self>(L, 1);
       if constexpr (std::is_void_v<R>) {
         std::invoke(f, *self, Arg<A>::Pass(std::get<I>(args))...);
         return 0;
@@ -183,6 +227,8 @@ struct Wrap {
     o.min_args = o.max_args - CountTrailingOptional<A...>();
     o.score = &Score;
     o.invoke = &Invoke;
+    o.invoke_checked = &InvokeChecked;
+    o.direct = &Direct;
     o.fn = new F(std::move(f));
     o.destroy = [](void* p) { delete static_cast<F*>(p); };
     return o;

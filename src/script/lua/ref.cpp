@@ -253,12 +253,19 @@ void PushTraceback(lua_State* L) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
 }
 
+void ReportError(lua_State* L, int base) {
+  size_t n = 0;
+  const char* msg = lua_tolstring(L, -1, &n);
+  try {
+    engine::Debug::LogError(msg ? std::string_view(msg, n) : std::string_view("unknown script error"));
+  } catch (const std::exception&) {
+  }
+  lua_settop(L, base);
+}
+
 bool ProtectedCall(lua_State* L, int base, int nargs, int nres) {
   if (lua_pcall(L, nargs, nres, base + 1) != 0) {
-    size_t n = 0;
-    const char* msg = lua_tolstring(L, -1, &n);
-    engine::Debug::LogError(msg ? std::string_view(msg, n) : std::string_view("unknown script error"));
-    lua_settop(L, base);
+    ReportError(L, base);
     return false;
   }
   return true;

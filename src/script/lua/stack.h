@@ -48,17 +48,17 @@ inline bool IsNoneOrNil(lua_State* L, int idx) { return lua_type(L, idx) <= LUA_
 // ---- integers and floating point -------------------------------------------
 
 inline std::int64_t ToInt64(lua_State* L, int idx) {
-  if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx))
-    return static_cast<std::int64_t>(ReadBoxedInt64(L, idx));
   const double d = lua_tonumber(L, idx);
+  if (d == 0 && lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx))
+    return static_cast<std::int64_t>(ReadBoxedInt64(L, idx));
   if (!(d == d)) return 0;
   if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
   if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(d);
 }
 inline std::uint64_t ToUInt64(lua_State* L, int idx) {
-  if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) return ReadBoxedInt64(L, idx);
   const double d = lua_tonumber(L, idx);
+  if (d == 0 && lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) return ReadBoxedInt64(L, idx);
   if (d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
   return static_cast<std::uint64_t>(ToInt64(L, idx));
 }
@@ -108,11 +108,12 @@ struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     return 0;
   }
   static T Get(lua_State* L, int idx) {
-    if (lua_type(L, idx) == kCData) {
+    const lua_Number d = lua_tonumber(L, idx);
+    if (d != 0 || lua_type(L, idx) != kCData) return static_cast<T>(d);
+    {
       return BoxedInt64Kind(L, idx) == 2 ? static_cast<T>(ReadBoxedInt64(L, idx))
                                           : static_cast<T>(static_cast<std::int64_t>(ReadBoxedInt64(L, idx)));
     }
-    return static_cast<T>(lua_tonumber(L, idx));
   }
 };
 
@@ -314,6 +315,10 @@ template <class T>
 T* ToObject(lua_State* L, int idx, bool* exact = nullptr) {
   Box* b = ToBox(L, idx);
   if (!b || !b->alive()) return nullptr;
+  if (b->cls->key == KeyOf<std::remove_cv_t<T>>()) {
+    if (exact) *exact = true;
+    return static_cast<T*>(b->ptr);
+  }
   return static_cast<T*>(CastTo(b->cls, b->ptr, KeyOf<std::remove_cv_t<T>>(), exact));
 }
 
@@ -415,6 +420,8 @@ class Stack {
 bool ProtectedCall(lua_State* L, int base, int nargs, int nres);
 // Pushes the traceback message handler.
 void PushTraceback(lua_State* L);
+// Logs the error message at the top of the stack and restores the stack to base.
+void ReportError(lua_State* L, int base);
 
 template <class R>
 R ReadResults(lua_State* L, int first) {
@@ -446,14 +453,18 @@ std::optional<std::vector<Value>> LuaFunction::Call(A&&... args) const {
 
 template <class R, class... A>
 InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
-  if (!IsAlive()) return InvokeResult<R>{};
-  lua_State* L = core_->L;
+  const StateCore* core = core_.get();
+  if (!core || !core->L || ref_ == LUA_NOREF) return InvokeResult<R>{};
+  lua_State* L = core->L;
   const int base = lua_gettop(L);
-  PushTraceback(L);
-  Push(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
   constexpr int nres = ResultCount<R>::value;
-  if (!ProtectedCall(L, base, static_cast<int>(sizeof...(A)), nres)) return InvokeResult<R>{};
+  if (lua_pcall(L, static_cast<int>(sizeof...(A)), nres, base + 1) != 0) {
+    ReportError(L, base);
+    return InvokeResult<R>{};
+  }
   if constexpr (std::is_void_v<R>) {
     lua_settop(L, base);
     return true;
@@ -461,7 +472,14 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
     std::optional<R> r;
     // A result of the wrong type reads as a failed call.
     bool ok = true;
-    if constexpr (requires { Convert<R>::Score; }) ok = Convert<R>::Score(L, base + 2) > 0;
+    if constexpr (std::is_floating_point_v<R>) {
+      const lua_Number d = lua_tonumber(L, base + 2);
+      if (d != 0 || lua_type(L, base + 2) == LUA_TNUMBER) r.emplace(static_cast<R>(d));
+      else if (Convert<R>::Score(L, base + 2) > 0) r.emplace(Convert<R>::Get(L, base + 2));
+      ok = false;
+    } else if constexpr (requires { Convert<R>::Score; }) {
+      ok = Convert<R>::Score(L, base + 2) > 0;
+    }
     if (ok) r.emplace(ReadResults<R>(L, base + 2));
     lua_settop(L, base);
     return r;

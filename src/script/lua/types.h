@@ -95,9 +95,11 @@ struct Box {
 
 // The box at idx, or nullptr when the value is not one of ours.
 inline Box* ToBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+  // Only a full userdata of our size passes both tests: lua_objlen is 0 for a
+  // light userdata, and lua_touserdata is null for strings and tables.
+  if (lua_objlen(L, idx) != sizeof(Box)) return nullptr;
   auto* b = static_cast<Box*>(lua_touserdata(L, idx));
-  return b->magic == Box::kMagic ? b : nullptr;
+  return b && b->magic == Box::kMagic ? b : nullptr;
 }
 
 // Pushes a box for p of class key (nil when the class is not bound, with an error logged).

@@ -1,0 +1,251 @@
+// The binding layer seen from scripts: overloads, properties, statics, enums,
+// inheritance, engine objects that are destroyed, conversions and int64.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/debug.h"
+#include "script/lua/state.h"
+
+namespace {
+
+struct Counter {
+  Counter() { ++alive; }
+  explicit Counter(int start) : value(start) { ++alive; }
+  Counter(const Counter& o) : value(o.value) { ++alive; }
+  ~Counter() { --alive; }
+  int Add(int n) { return value += n; }
+  int AddText(const std::string& s) { return value += std::stoi(s); }
+  int Doubled() const { return value * 2; }
+  int value = 0;
+  static inline int alive = 0;
+  static inline int limit = 10;
+  static inline std::string label = "counter";
+};
+
+class Shape : public engine::Object {
+ public:
+  virtual std::string Kind() const { return "shape"; }
+  int Sides() const { return sides; }
+  void Destroy() { MarkDestroyed(); }
+  int sides = 0;
+  std::string name = "s";
+};
+
+class Square : public Shape {
+ public:
+  Square() { sides = 4; }
+  std::string Kind() const override { return "square"; }
+  double Area() const { return size * size; }
+  double size = 2;
+};
+
+struct Picker {
+  static std::string Int(int) { return "int"; }
+  static std::string Double(double) { return "double"; }
+  static std::string Str(const std::string&) { return "string"; }
+  static std::string Bool(bool) { return "bool"; }
+  static std::string Two(int, int) { return "int,int"; }
+  static std::string Table(lua::LuaTable) { return "table"; }
+  static std::string Func(lua::LuaFunction) { return "function"; }
+  static std::string AShape(Shape*) { return "shape"; }
+  static std::string ASquare(Square*) { return "square"; }
+};
+
+class BindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lua::Class<Counter>(s, "Game.Counter")
+        .Constructor<>()
+        .Constructor<int>()
+        .Method("Add", &Counter::Add)
+        .Method("Add", &Counter::AddText)
+        .Method("Triple", [](Counter& c) { return c.value * 3; })
+        .Property("value", &Counter::value)
+        .Property("doubled", &Counter::Doubled)
+        .StaticProperty("limit", &Counter::limit)
+        .StaticProperty("label", &Counter::label)
+        .Static("Copy", [](const Counter& c) { return c; })
+        .Enum("Mode", {{"Up", 1}, {"Down", 2}});
+    lua::Class<Shape>(s, "Game.Shape")
+        .Method("Kind", &Shape::Kind)
+        .Method("Sides", &Shape::Sides)
+        .Property("name", &Shape::name);
+    lua::Class<Square>(s, "Game.Square").Base<Shape>().Method("Area", &Square::Area).Property("size", &Square::size);
+    lua::Class<Picker>(s, "Util.Picker")
+        .Static("Pick", &Picker::Int)
+        .Static("Pick", &Picker::Double)
+        .Static("Pick", &Picker::Str)
+        .Static("Pick", &Picker::Bool)
+        .Static("Pick", &Picker::Two)
+        .Static("Pick", &Picker::Table)
+        .Static("Pick", &Picker::Func)
+        .Static("Pick", &Picker::AShape)
+        .Static("Pick", &Picker::ASquare)
+        .Static("NameOf", [](Shape* p) { return p ? p->name : std::string("null"); })
+        .Static("Boom", []() -> int { throw std::runtime_error("native boom"); });
+  }
+
+  // Runs code that returns one string (or raises: the error text).
+  std::string Eval(const std::string& code) {
+    s.SetGlobal("__code", code);
+    EXPECT_TRUE(s.DoString("local f = assert(loadstring(__code)) local ok, r = pcall(f) __r = tostring(r)"));
+    return s.GetGlobal("__r").AsString();
+  }
+
+  lua::State s;
+  Shape shape;
+  Square square;
+};
+
+TEST_F(BindingTest, OverloadChoiceByCountAndTypes) {
+  s.SetGlobal("shape", &shape);
+  s.SetGlobal("square", &square);
+  const struct {
+    const char* call;
+    const char* expect;
+  } cases[] = {
+      {"Util.Picker.Pick(3)", "int"},
+      {"Util.Picker.Pick(3.5)", "double"},
+      {"Util.Picker.Pick('x')", "string"},
+      {"Util.Picker.Pick(true)", "bool"},
+      {"Util.Picker.Pick(1, 2)", "int,int"},
+      {"Util.Picker.Pick({})", "table"},
+      {"Util.Picker.Pick(print)", "function"},
+      {"Util.Picker.Pick(shape)", "shape"},
+      {"Util.Picker.Pick(square)", "square"},
+      {"Util.Picker.Pick(1, 2, 3)", "invalid arguments to method: Util.Picker.Pick"},
+      {"Util.Picker.Pick()", "invalid arguments to method: Util.Picker.Pick"},
+      {"Util.Picker.Pick(1, 'x')", "invalid arguments to method: Util.Picker.Pick"},
+      {"Util.Picker.NameOf(nil)", "null"},
+      {"Util.Picker.NameOf(square)", "s"},
+      {"Util.Picker.NameOf(Game.Counter(1))", "invalid arguments to method: Util.Picker.NameOf"},
+      {"local c = Game.Counter(1) c:Add(2) return c:Add('4')", "7"},
+      {"return Game.Counter(1):Add(true)", "invalid arguments to method: Game.Counter.Add"},
+      {"return Game.Counter.Add(nil, 1)", "invalid arguments to method: Game.Counter.Add"},
+  };
+  for (const auto& c : cases) {
+    std::string code = c.call;
+    if (code.rfind("return", 0) != 0 && code.rfind("local", 0) != 0) code = "return " + code;
+    EXPECT_EQ(Eval(code), c.expect) << c.call;
+  }
+}
+
+TEST_F(BindingTest, PropertiesStaticsEnumsAndConstructors) {
+  EXPECT_EQ(Eval("local c = Game.Counter.New(4) c.value = c.value + 1 return c.value * 100 + c.doubled"), "510");
+  EXPECT_EQ(Eval("local c = Game.Counter() return c:Triple() + c.value"), "0");
+  EXPECT_EQ(Eval("local c = Game.Counter(1) c.doubled = 3"), std::string("[string \"local c = Game.Counter(1) c.doubled = 3\"]:1: "
+                                                                          "property 'doubled' of Game.Counter is read-only"));
+  EXPECT_EQ(Eval("local c = Game.Counter(1) c.nothing = 3"), std::string("[string \"local c = Game.Counter(1) c.nothing = 3\"]:1: "
+                                                                          "cannot set field 'nothing' of Game.Counter"));
+  EXPECT_EQ(Eval("return Game.Counter.limit"), "10");
+  EXPECT_EQ(Eval("Game.Counter.limit = 25 Game.Counter.label = 'x' .. Game.Counter.label return Game.Counter.limit"), "25");
+  EXPECT_EQ(Counter::limit, 25);
+  EXPECT_EQ(Counter::label, "xcounter");
+  EXPECT_EQ(Eval("return Game.Counter.Mode.Up + Game.Counter.Mode.Down"), "3");
+  EXPECT_EQ(Eval("local c = Game.Counter(3) return Game.Counter.Copy(c).value"), "3");
+}
+
+TEST_F(BindingTest, ScriptOwnedObjectsAreDeletedWhenCollected) {
+  const int before = Counter::alive;
+  ASSERT_TRUE(s.DoString("local list = {} for i = 1, 10 do list[i] = Game.Counter(i) end keep = Game.Counter(7)"));
+  s.Collect();
+  s.Collect();
+  EXPECT_EQ(Counter::alive, before + 1);
+  s.Close();
+  EXPECT_EQ(Counter::alive, before);
+}
+
+TEST_F(BindingTest, InheritanceIdentityAndToString) {
+  s.SetGlobal("sq", &square);
+  s.SetGlobal("sq2", static_cast<Shape*>(&square));  // the most-derived bound class is used
+  s.SetGlobal("sh", &shape);
+  EXPECT_EQ(Eval("return sq:Kind() .. sq:Sides() .. sq.name .. sq:Area()"), "square4s4");
+  EXPECT_EQ(Eval("return sq2:Area()"), "4");
+  EXPECT_EQ(Eval("return tostring(sq == sq2) .. tostring(sq == sh) .. tostring(sh == sh)"), "truefalsetrue");
+  EXPECT_EQ(Eval("return tostring(sq):match('^Game%.Square: ') ~= nil"), "true");
+  EXPECT_EQ(Eval("sq.size = 3 sq.name = 'big' return sq:Area()"), "9");
+  EXPECT_EQ(square.name, "big");
+  EXPECT_EQ(Eval("return sh:Area()"), std::string("[string \"return sh:Area()\"]:1: attempt to call method 'Area' (a nil value)"));
+}
+
+TEST_F(BindingTest, DestroyedEngineObjectReadsAbsentAndNeverCrashes) {
+  auto* w = new Square();
+  s.SetGlobal("w", w);
+  s.SetGlobal("r", engine::Ref<Shape>(w));
+  EXPECT_EQ(Eval("return tostring(IsNull(w)) .. tostring(IsNull(nil)) .. tostring(IsNull(r)) .. w:Sides()"), "falsetruefalse4");
+  w->Destroy();
+  EXPECT_EQ(Eval("return tostring(IsNull(w)) .. tostring(IsNull(r)) .. tostring(w == r) .. tostring(w)"), "truetruetruenull");
+  EXPECT_EQ(Eval("return w:Sides()"), "attempt to use a destroyed Game.Square (Game.Shape.Sides)");
+  EXPECT_THAT(Eval("return w.name"), ::testing::HasSubstr("attempt to use a destroyed Game.Square (Game.Shape.name)"));
+  EXPECT_EQ(Eval("return Util.Picker.NameOf(w)"), "null");
+  delete w;  // memory gone: the box still only reads its lifetime block
+  engine::LogCapture log;
+  EXPECT_FALSE(s.DoString("w:Area()", "dead"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "attempt to use a destroyed Game.Square (Game.Square.Area)"));
+  EXPECT_TRUE(s.DoString("assert(IsNull(w))"));
+}
+
+TEST_F(BindingTest, NativeExceptionBecomesScriptError) {
+  EXPECT_EQ(Eval("return Util.Picker.Boom()"), "native boom");
+  EXPECT_EQ(Eval("return 1 + 1"), "2");
+}
+
+struct Conversions {
+  static std::int64_t Echo64(std::int64_t v) { return v; }
+  static std::uint64_t EchoU64(std::uint64_t v) { return v; }
+  static std::vector<int> Reverse(std::vector<int> v) { return {v.rbegin(), v.rend()}; }
+  static std::optional<int> Maybe(std::optional<int> v) { return v ? std::optional<int>(*v + 1) : std::nullopt; }
+  static std::string Join(std::string_view a, const char* b, float f, std::uint8_t u, std::int16_t i) {
+    return std::string(a) + (b ? b : "null") + std::to_string(static_cast<int>(f * 2)) + std::to_string(u) +
+           std::to_string(i);
+  }
+  static inline std::function<void(std::uint64_t, bool)> callback;
+  static void SetCallback(std::function<void(std::uint64_t, bool)> cb) { callback = std::move(cb); }
+};
+
+TEST_F(BindingTest, ConversionsAndCallbacks) {
+  lua::Class<Conversions>(s, "Conv")
+      .Static("Echo64", &Conversions::Echo64)
+      .Static("EchoU64", &Conversions::EchoU64)
+      .Static("Reverse", &Conversions::Reverse)
+      .Static("Maybe", &Conversions::Maybe)
+      .Static("Join", &Conversions::Join)
+      .Static("SetCallback", &Conversions::SetCallback);
+  EXPECT_EQ(Eval("local r = Conv.Reverse({1, 2, 3}) return r[1] .. r[3] .. #r"), "313");
+  EXPECT_EQ(Eval("return tostring(Conv.Maybe()) .. Conv.Maybe(4)"), "nil5");
+  EXPECT_EQ(Eval("return Conv.Join('a', nil, 1.5, 200, -7)"), "anull3200-7");
+  ASSERT_TRUE(s.DoString("got = nil Conv.SetCallback(function(id, flag) got = int64.tostring(id) .. tostring(flag) end)"));
+  ASSERT_TRUE(Conversions::callback);
+  Conversions::callback(18446744073709551615ull, true);
+  EXPECT_EQ(s.GetGlobal("got").AsString(), "18446744073709551615true");
+  s.Close();
+  Conversions::callback(1, false);  // the state is gone: the callback does nothing
+  Conversions::callback = nullptr;
+}
+
+TEST_F(BindingTest, Int64BeyondDoublePrecisionRoundTripsExactly) {
+  lua::Class<Conversions>(s, "Conv").Static("Echo64", &Conversions::Echo64).Static("EchoU64", &Conversions::EchoU64);
+  const std::int64_t values[] = {0, 42, -42, (1LL << 53), (1LL << 53) + 1, -(1LL << 53) - 1, (1LL << 62) + 3,
+                                 std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  ASSERT_TRUE(s.DoString("function echo(v) return Conv.Echo64(v) end function kind(v) return type(v) end"));
+  auto echo = s.GetFunction("echo");
+  auto kind = s.GetFunction("kind");
+  for (std::int64_t v : values) {
+    EXPECT_EQ(echo.Invoke<std::int64_t>(v), v) << v;
+    const bool exact = v >= -(1LL << 53) && v <= (1LL << 53);
+    EXPECT_EQ(*kind.Invoke<std::string>(v), exact ? "number" : "cdata") << v;
+  }
+  const std::uint64_t u = 18446744073709551557ull;
+  s.SetGlobal("u", u);
+  EXPECT_EQ(Eval("return uint64.tostring(Conv.EchoU64(u))"), "18446744073709551557");
+  EXPECT_EQ(Eval("return int64.tostring(Conv.Echo64(int64.new('-9007199254740993')) - 1)"), "-9007199254740994");
+  EXPECT_EQ(Eval("return tostring(int64.new('9007199254740993') == Conv.Echo64(int64.new('9007199254740993')))"), "true");
+}
+
+}  // namespace
