@@ -1,0 +1,233 @@
+// Running code in a state: errors never reach the host, dotted calls,
+// references, loaders and search paths, the per-frame looper and routines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/debug.h"
+#include "script/lua/looper.h"
+#include "script/lua/state.h"
+
+namespace {
+
+using engine::LogType;
+
+TEST(LuaState, ScriptErrorsAreLoggedWithTracebackAndTheStateRunsOn) {
+  lua::State s;
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString(R"(
+    local function inner() error("bad thing happened") end
+    function Fail() inner() end
+    function Add(a, b) return a + b end
+  )", "setup"));
+  lua::LuaFunction fail = s.GetFunction("Fail");
+  EXPECT_FALSE(fail.Call().has_value());
+  ASSERT_EQ(log.Count(LogType::Error), 1u);
+  const std::string& line = log.lines().back().text;
+  EXPECT_NE(line.find("bad thing happened"), std::string::npos) << line;
+  EXPECT_NE(line.find("stack traceback:"), std::string::npos) << line;
+  EXPECT_NE(line.find("inner"), std::string::npos) << line;
+
+  // Syntax error, run-time error in a chunk, missing file: logged, state intact.
+  EXPECT_FALSE(s.DoString("this is not lua", "broken"));
+  EXPECT_FALSE(s.DoString("local t = nil; t.x = 1", "nilindex"));
+  EXPECT_FALSE(s.DoFile("no/such/file"));
+  EXPECT_EQ(log.Count(LogType::Error), 4u);
+  EXPECT_EQ(s.Call("Add", 2, 3)->at(0).AsNumber(), 5);
+  EXPECT_EQ(lua_gettop(s.L()), 0);
+}
+
+TEST(LuaState, ErrorInsideCallbackCalledFromNativeCodeCalledFromLua) {
+  lua::State s;
+  lua::Function(s.L(), "Native.Run", [](lua::LuaFunction f) { return f.Invoke<int>(5).value_or(-1); });
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString(R"(
+    a = Native.Run(function(x) return x * 2 end)
+    b = Native.Run(function(x) error("callback failed") end)
+  )"));
+  EXPECT_EQ(s.GetGlobal("a").AsNumber(), 10);
+  EXPECT_EQ(s.GetGlobal("b").AsNumber(), -1);
+  EXPECT_TRUE(log.Contains(LogType::Error, "callback failed"));
+  EXPECT_TRUE(log.Contains(LogType::Error, "stack traceback:"));
+}
+
+TEST(LuaState, CallOfDottedFunctionReturnsAllResults) {
+  lua::State s;
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString(R"(
+    Game = { Sub = {} }
+    function Game.OnInitOK(a, b) return a, b .. "!", true, nil, { 1 } end
+    function Game.Sub.Echo(...) return ... end
+    Game.notfn = 3
+  )"));
+  auto r = s.Call("Game.OnInitOK", 1, "two");
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->size(), 5u);
+  EXPECT_EQ((*r)[0].AsNumber(), 1);
+  EXPECT_EQ((*r)[1].AsString(), "two!");
+  EXPECT_TRUE((*r)[2].AsBool());
+  EXPECT_TRUE((*r)[3].IsNil());
+  EXPECT_EQ((*r)[4].AsTable().Get<int>(1), 1);
+  auto e = s.CallWith("Game.Sub.Echo", {lua::Value(7), lua::Value("x"), lua::Value(std::int64_t{1} << 60)});
+  ASSERT_TRUE(e && e->size() == 3);
+  EXPECT_EQ((*e)[2].AsInt64(), std::int64_t{1} << 60);
+  EXPECT_FALSE(s.Call("Game.Missing").has_value());
+  EXPECT_FALSE(s.Call("Nothing.At.All").has_value());
+  EXPECT_FALSE(s.Call("Game.notfn.deeper").has_value());
+  EXPECT_FALSE(s.Call("Game.notfn").has_value());
+  EXPECT_EQ(log.lines().size(), 0u);  // absent functions log nothing
+}
+
+TEST(LuaState, ReferencesAreCountedReleasedAndHarmlessAfterClose) {
+  auto s = std::make_unique<lua::State>();
+  const int baseline = s->RefCount();
+  ASSERT_TRUE(s->DoString("function f(x) return x + 1 end t = { a = 1 }"));
+  {
+    lua::LuaFunction f = s->GetFunction("f");
+    lua::LuaFunction copy = f;
+    lua::LuaTable t = s->GetTable("t");
+    EXPECT_EQ(s->RefCount(), baseline + 3);
+    lua::LuaFunction moved = std::move(copy);
+    EXPECT_EQ(s->RefCount(), baseline + 3);
+    EXPECT_EQ(moved.Invoke<int>(1), 2);
+    EXPECT_TRUE(f == moved);
+    t.Set("b", 2);
+    EXPECT_EQ(t.Get<int>("a") + t.Get<int>("b"), 3);
+    f.Release();
+    EXPECT_FALSE(f.IsAlive());
+    EXPECT_FALSE(f.Call(1).has_value());  // calling a released reference does nothing
+    EXPECT_FALSE(f.Invoke<int>(1).has_value());
+    f.Release();
+    EXPECT_EQ(s->RefCount(), baseline + 2);
+  }
+  EXPECT_EQ(s->RefCount(), baseline);
+
+  lua::LuaFunction survivor = s->GetFunction("f");
+  lua::LuaTable table = s->GetTable("t");
+  ASSERT_TRUE(survivor.IsAlive());
+  s->Close();
+  EXPECT_FALSE(survivor.IsAlive());
+  EXPECT_FALSE(table.IsAlive());
+  EXPECT_FALSE(survivor.Call(1).has_value());
+  EXPECT_EQ(table.Get<int>("a"), 0);
+  survivor.Release();
+  s.reset();  // references outlive the state object itself
+  table.Release();
+}
+
+TEST(LuaState, RequireAndDoFileThroughLoaderAndSearchPath) {
+  const std::filesystem::path dir = std::filesystem::path(ZQ_BINARY_DIR) / "lua_state_test";
+  std::filesystem::create_directories(dir / "pkg");
+  std::ofstream(dir / "Main.lua") << "main_ran = (main_ran or 0) + 1\n";
+  std::ofstream(dir / "pkg" / "mod.lua") << "return { value = 41 + 1 }\n";
+
+  lua::State disk;
+  disk.AddSearchPath(dir.string());
+  EXPECT_TRUE(disk.DoFile("Main.lua"));
+  EXPECT_TRUE(disk.DoFile("Main"));
+  EXPECT_EQ(disk.GetGlobal("main_ran").AsNumber(), 2);
+  auto mod = disk.Require("pkg.mod");
+  ASSERT_TRUE(mod.has_value());
+  EXPECT_EQ(mod->AsTable().Get<int>("value"), 42);
+
+  lua::State bundle;
+  std::vector<std::string> asked;
+  bundle.SetFileLoader([&](const std::string& name) -> std::optional<std::string> {
+    asked.push_back(name);
+    if (name.size() >= 3 && name.compare(name.size() - 3, 3, "_GS") == 0)
+      throw std::runtime_error("can't read " + name + ": invalid client file");
+    if (name == "Base/Game_C") return "Game = { loaded = true }";
+    if (name == "util/strings") return "return { upper = string.upper }";
+    return std::nullopt;
+  });
+  EXPECT_TRUE(bundle.DoFile("Base/Game_C"));
+  EXPECT_TRUE(bundle.GetGlobal("Game.loaded").AsBool());
+  EXPECT_TRUE(bundle.DoString("assert(require('util.strings').upper('a') == 'A')"));
+  engine::LogCapture log;
+  EXPECT_FALSE(bundle.DoString("require 'battle/Fight_GS'"));
+  EXPECT_TRUE(log.Contains(LogType::Error, "can't read battle/Fight_GS: invalid client file"));
+  EXPECT_FALSE(bundle.Require("missing.module").has_value());
+  EXPECT_TRUE(log.Contains(LogType::Error, "no script 'missing/module' from the file loader"));
+  EXPECT_FALSE(bundle.DoFile("Main.lua"));  // the loader is the only source once set
+  EXPECT_EQ(asked.front(), "Base/Game_C");
+}
+
+TEST(LuaState, DebugLogGoesToTheEngineLog) {
+  lua::State s;
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString("Debug.Log('hello', 1, nil) Debug.LogWarning('careful') Debug.LogError({} ~= nil)"));
+  ASSERT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.lines()[0].text, "hello 1 nil");
+  EXPECT_EQ(log.lines()[1].type, LogType::Warning);
+  EXPECT_EQ(log.lines()[2].text, "true");
+  EXPECT_EQ(log.lines()[2].type, LogType::Error);
+}
+
+TEST(LuaLooper, ForwardsFrameEventsAndResumesRoutines) {
+  lua::State s;
+  ASSERT_TRUE(s.DoString(R"(
+    log = {}
+    function Update(dt, udt) log[#log + 1] = string.format("U%.2f/%.2f", dt, udt) end
+    function LateUpdate() log[#log + 1] = "L" end
+    function FixedUpdate(dt) log[#log + 1] = string.format("F%.2f", dt) end
+    events = {}
+    co = coroutine.start(function(tag)
+      events[#events + 1] = tag .. ":start"
+      coroutine.wait(0.25)
+      events[#events + 1] = "waited"
+      coroutine.step(2)
+      events[#events + 1] = "stepped"
+    end, "a")
+    stopped = coroutine.start(function() coroutine.step() never = true end)
+    coroutine.stop(stopped)
+  )"));
+  lua::LuaLooper looper(s);
+  auto count = [&](const char* name) { return static_cast<int>(s.GetTable(name).Length()); };
+  EXPECT_EQ(count("events"), 1);
+  looper.OnFixedUpdate(0.02f);
+  looper.OnUpdate(0.1f, 0.2f);
+  looper.OnLateUpdate();
+  EXPECT_EQ(s.GetTable("log").Get<std::string>(1), "F0.02");
+  EXPECT_EQ(s.GetTable("log").Get<std::string>(2), "U0.10/0.20");
+  EXPECT_EQ(s.GetTable("log").Get<std::string>(3), "L");
+  looper.OnUpdate(0.1f, 0.1f);
+  EXPECT_EQ(count("events"), 1);  // 0.2 s of 0.25 s waited
+  looper.OnUpdate(0.1f, 0.1f);
+  EXPECT_EQ(count("events"), 2);
+  looper.OnUpdate(0.1f, 0.1f);
+  EXPECT_EQ(count("events"), 2);
+  looper.OnUpdate(0.1f, 0.1f);
+  EXPECT_EQ(count("events"), 3);
+  EXPECT_EQ(s.GetTable("events").Get<std::string>(3), "stepped");
+  EXPECT_TRUE(s.GetGlobal("never").IsNil());
+
+  // An error in Update is logged each frame; routines still run.
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString(R"(
+    function Update() error("update broke") end
+    coroutine.start(function() coroutine.step() resumed = true end)
+  )"));
+  looper.OnUpdate(0.1f, 0.1f);
+  EXPECT_TRUE(log.Contains(LogType::Error, "update broke"));
+  EXPECT_TRUE(s.GetGlobal("resumed").AsBool());
+  looper.Stop();
+  looper.OnUpdate(0.1f, 0.1f);
+  EXPECT_EQ(log.Count(LogType::Error), 1u);
+}
+
+TEST(LuaLooper, ErrorInsideRoutineIsLoggedWithTraceback) {
+  lua::State s;
+  lua::LuaLooper looper(s);
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString("coroutine.start(function() coroutine.wait(0.1) error('routine broke') end)"));
+  looper.OnUpdate(0.2f, 0.2f);
+  EXPECT_TRUE(log.Contains(LogType::Error, "routine broke"));
+  EXPECT_TRUE(log.Contains(LogType::Error, "stack traceback:"));
+  EXPECT_TRUE(s.DoString("x = 1"));
+  s.Close();
+  looper.OnUpdate(0.1f, 0.1f);  // the state is gone: nothing happens
+}
+
+}  // namespace
