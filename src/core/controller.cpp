@@ -33,8 +33,10 @@ void Controller::RemoveCommand(std::string_view name) {
 }
 
 Controller::ViewEntry* Controller::FindEntry(const IView* view) {
+  // An entry whose view was destroyed counts as absent: a new view may now
+  // live at the same address.
   for (auto& e : viewTable_) {
-    if (e.view == view) return &e;
+    if (e.view == view && e.alive()) return &e;
   }
   return nullptr;
 }
@@ -45,14 +47,10 @@ void Controller::RegisterViewCommand(IView* view, const std::vector<std::string>
   std::shared_ptr<engine::Lifetime> life;
   if (auto* obj = dynamic_cast<engine::Object*>(view)) life = obj->lifetime();
   ViewEntry* e = FindEntry(view);
-  if (e && !e->alive()) {
-    // A destroyed view's entry: a new view now lives at that address.
-    e->life = life;
-    e->names.clear();
-    e->names = names;
-    return;
-  }
   if (!e) {
+    viewTable_.erase(std::remove_if(viewTable_.begin(), viewTable_.end(),
+                                    [view](const ViewEntry& d) { return d.view == view; }),
+                     viewTable_.end());
     viewTable_.push_back(ViewEntry{view, std::move(life), names});
     return;
   }

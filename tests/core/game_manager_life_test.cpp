@@ -1,0 +1,310 @@
+// The game manager's start of the script layer, pause and resume, the reset
+// routine and the remote checks.
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "core/base.h"
+#include "core/camera_rig.h"
+#include "core/names.h"
+#include "engine/clock.h"
+#include "engine/scene.h"
+
+namespace core::testing {
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+void Note(const std::string& what) {
+  if (g_calls) g_calls->push_back(what + "@" + std::to_string(engine::Time::frameCount()));
+}
+
+// The script-state manager as the script bridge provides it, recording calls.
+struct ScriptManager : Manager, ILuaManager {
+  bool failOnPreload = false;
+  void InitStart() override { Note("InitStart"); }
+  void Close() override { Note("Close"); }
+  void DoFile(std::string_view f) override {
+    if (failOnPreload && f == "PreLoad") throw std::runtime_error("PreLoad failed");
+    Note("DoFile " + std::string(f));
+  }
+  void DoString(std::string_view s) override { Note("DoString " + std::string(s)); }
+  void CallMethod(std::string_view m, std::string_view f) override { Note(std::string(m) + "." + std::string(f)); }
+};
+
+struct Resources : IResourceManager {
+  bool loaded = false;
+  std::function<void()> pending;
+  bool ResourceLoadOk() const override { return loaded; }
+  void LoadResource(std::function<void()> cb) override {
+    if (loaded) {
+      cb();
+    } else if (!pending) {
+      pending = std::move(cb);
+    }
+  }
+  void Finish() {
+    loaded = true;
+    auto cb = std::move(pending);
+    pending = nullptr;
+    if (cb) cb();
+  }
+};
+
+struct Rig : GameModule, ICameraRig {
+  int resets = 0;
+  float fov = 60, offset = 0, saved = 0;
+  engine::Vector3 parentOffset{0.0f};
+  float Fov() const override { return fov; }
+  void SetFov(float f) override { fov = f; }
+  void SetFovOffset(float o) override { offset = o; }
+  void SetParentPosOffset(const engine::Vector3& o) override { parentOffset = o; }
+  void SaveFov() override { saved = fov + offset; }
+  float LoadFov() const override { return saved; }
+  void ResetModule() override {
+    ++resets;
+    Note("camera.ResetModule");
+  }
+  float CameraFieldOfView() override { return fov + offset; }
+  engine::Transform* CameraTransform() override { return nullptr; }
+};
+
+class Life : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    g_calls = &calls;
+    auto& s = GetServices();
+    s.resourceManager = [this]() -> IResourceManager* { return &resources; };
+    s.badWordInitialize = [] {
+      Note("badWord.Initialize");
+      return true;
+    };
+    s.badWordRelease = [] { Note("badWord.Release"); };
+    s.waitingOverlayCreate = [] { Note("waiting.GetInstance"); };
+    s.cameraModule = [this] { return rig; };
+    host = engine::GameObject::Create("GameManager");
+    lua = AppFacade::Instance().AddManager<ScriptManager>("LuaManager");
+  }
+  void TearDown() override {
+    g_calls = nullptr;
+    CoreTest::TearDown();
+  }
+  GameManager* Make() { return AppFacade::Instance().AddManager<GameManager>("GameManager"); }
+
+  std::vector<std::string> calls;
+  Resources resources;
+  std::shared_ptr<Rig> rig = std::make_shared<Rig>();
+  engine::GameObject* host = nullptr;
+  ScriptManager* lua = nullptr;
+};
+
+const std::vector<std::string> kStartSequence = {"InitStart", "DoFile PreLoad", "DoFile Base/Game_C", "Game.OnInitOK",
+                                                 "DoFile Base/EventManager"};
+
+std::vector<std::string> Names(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const auto& c : calls) {
+    const auto at = c.rfind('@');
+    const std::string n = c.substr(0, at);
+    if (n != "waiting.GetInstance" && n != "badWord.Initialize") out.push_back(n);
+  }
+  return out;
+}
+
+TEST_F(Life, LoadedResourcesStartTheScriptsInTheFirstFrameAndLaterInitIsGuarded) {
+  resources.loaded = true;
+  Make();
+  Frames(1);
+  EXPECT_EQ(Names(calls), kStartSequence);
+  EXPECT_TRUE(GameManager::initialize);
+  calls.clear();
+  auto* gm = AppFacade::Instance().GetManager<GameManager>("GameManager");
+  gm->Init();
+  Frames(2);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(engine::Time::targetFrameRate(), 60);
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::SleepTimeout::NeverSleep);
+}
+
+TEST_F(Life, ScriptsStartOneFrameAfterTheResourcesReportLoaded) {
+  GameManager* gm = Make();
+  Frames(1);
+  EXPECT_TRUE(calls.empty());
+  gm->Init();
+  Frames(2);
+  EXPECT_TRUE(calls.empty());
+  resources.Finish();  // reported during frame N's gap; scripts start at frame N+1
+  const int reported = engine::Time::frameCount();
+  Frames(1);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "waiting.GetInstance@" + std::to_string(reported + 1));
+  EXPECT_EQ(Names(calls), kStartSequence);
+}
+
+TEST_F(Life, AFailedStartRunsCompletelyAgainAtTheNextTrigger) {
+  engine::LogCapture log;
+  lua->failOnPreload = true;
+  resources.loaded = true;
+  GameManager* gm = Make();
+  Frames(1);
+  EXPECT_FALSE(GameManager::initialize);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "PreLoad failed"));
+  lua->failOnPreload = false;
+  calls.clear();
+  gm->Init();
+  Frames(2);
+  EXPECT_EQ(Names(calls), kStartSequence);
+  EXPECT_TRUE(GameManager::initialize);
+}
+
+TEST_F(Life, ReturnFromTheBackground) {
+  engine::ManualClock clock;
+  engine::ScopedClock scoped(clock);
+  int jumps = 0;
+  GetServices().jumpToCheckUpdate = [&] { ++jumps; };
+  engine::SceneManager::RegisterScene("Scenes_Town", [] {});
+  engine::SceneManager::RegisterScene("Scenes_Launcher", [] {});
+  engine::SceneManager::LoadScene("Scenes_Town");
+  Frames(1);
+  host = engine::GameObject::Create("GameManager");
+  GameManager* gm = Make();
+  struct Case {
+    double away;
+    const char* scene;
+    int jumps;
+  } cases[] = {{599.0, "Scenes_Town", 0}, {600.0, "Scenes_Town", 1}, {4000.0, "Scenes_Launcher", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.away);
+    if (engine::SceneManager::GetActiveScene().name() != c.scene) {
+      engine::Object::DontDestroyOnLoad(gm->gameObject());
+      engine::SceneManager::LoadScene(c.scene);
+      Frames(1);
+    }
+    jumps = 0;
+    engine::LogCapture log;
+    gm->OnApplicationPause(true);
+    EXPECT_TRUE(GameManager::isPaused);
+    clock.Advance(c.away);
+    gm->OnApplicationPause(false);
+    EXPECT_EQ(jumps, c.jumps);
+    EXPECT_EQ(log.Contains("==========> LoginManager.Instance.JumpToCheckUpdate()"), c.jumps == 1);
+    EXPECT_TRUE(log.Contains("==========> OnApplicationPause True"));
+    EXPECT_TRUE(log.Contains("==========> OnApplicationPause False"));
+    EXPECT_TRUE(log.Contains("==========> delta " + std::to_string(static_cast<int>(c.away)) + ", scene.name " +
+                             c.scene));
+  }
+}
+
+TEST_F(Life, AResumeWithoutPauseMeasuresFromConstruction) {
+  engine::ManualClock clock;
+  engine::ScopedClock scoped(clock);
+  int jumps = 0;
+  GetServices().jumpToCheckUpdate = [&] { ++jumps; };
+  GameManager* gm = Make();
+  clock.Advance(700.5);
+  engine::LogCapture log;
+  gm->OnApplicationPause(false);
+  EXPECT_EQ(jumps, 1);
+  EXPECT_TRUE(log.Contains("==========> delta 700.5, scene.name "));
+}
+
+// Runs a routine on a behaviour of its own, as the login flow does.
+struct Runner : engine::Behaviour {};
+
+TEST_F(Life, TheResetRoutineRunsFourPhasesAcrossFrames) {
+  resources.loaded = true;
+  bool loading = true;
+  auto& s = GetServices();
+  s.isLoadingBundle = [&] { return loading; };
+  s.switchScreenReleaseAll = [] { Note("switchScreen.ReleaseAll"); };
+  s.languageClear = [] { Note("language.Clear"); };
+  s.closeFadeIfExists = [] { Note("fade.Close"); };
+  s.panelClear = [] { Note("panel.Clear"); };
+  s.resetBundleModule = [] { Note("bundles.Reset"); };
+  s.resetResourceTables = [] { Note("resources.Reset"); };
+  s.stringConstReset = [] { Note("stringConst.Reset"); };
+  bool firstEnterHome = false;
+  s.setFirstEnterHome = [&](bool v) {
+    firstEnterHome = v;
+    Note("home.first");
+  };
+  GameManager* gm = Make();
+  Frames(1);
+  ASSERT_TRUE(GameManager::initialize);
+  auto& normal = dynamic_cast<ScriptTimer&>(gm->GetGameModule("NormalScriptTimer"));
+  normal.Register(1000);
+  calls.clear();
+
+  auto* runner = engine::GameObject::Create("runner")->AddComponent<Runner>();
+  const int f0 = engine::Time::frameCount();
+  runner->StartRoutine(gm->Reset());
+  Frames(3);  // a bundle load in progress keeps phase 1 waiting
+  EXPECT_EQ(Names(calls), (std::vector<std::string>{"camera.ResetModule", "switchScreen.ReleaseAll"}));
+  loading = false;
+  Frames(6);
+  const std::vector<std::string> order = {"camera.ResetModule", "switchScreen.ReleaseAll", "Game.Clear",
+                                          "language.Clear",     "fade.Close",              "panel.Clear",
+                                          "bundles.Reset",      "resources.Reset",         "Close",
+                                          "badWord.Release",    "stringConst.Reset",       "home.first"};
+  EXPECT_EQ(Names(calls), order);
+  auto frameOf = [&](const std::string& n) {
+    for (const auto& c : calls)
+      if (c.rfind(n + "@", 0) == 0) return std::stoi(c.substr(c.rfind('@') + 1));
+    return -1;
+  };
+  const int p1 = frameOf("panel.Clear");
+  EXPECT_GT(p1, f0 + 3);
+  EXPECT_EQ(frameOf("bundles.Reset"), p1 + 1);
+  EXPECT_EQ(frameOf("Close"), p1 + 2);
+  EXPECT_EQ(frameOf("badWord.Release"), p1 + 3);
+  EXPECT_FALSE(GameManager::initialize);
+  EXPECT_TRUE(firstEnterHome);
+  EXPECT_EQ(normal.PendingCount(), 0u);
+  EXPECT_EQ(rig->resets, 1);
+  EXPECT_EQ(gm->ModuleCount(), 7u);  // the module table is untouched
+
+  // The next Init starts a whole new script state.
+  calls.clear();
+  gm->Init();
+  Frames(2);
+  EXPECT_EQ(Names(calls), kStartSequence);
+}
+
+TEST_F(Life, RemoteChecksCallBackAndIgnoreAMissingFunction) {
+  int started = 0;
+  auto& s = GetServices();
+  s.checkFunctionState = [&](std::string name, std::function<void(bool)> done) -> engine::Routine {
+    ++started;
+    co_await engine::NextFrame{};
+    done(name == "pay");
+  };
+  s.checkAppState = [&](std::function<void()> done) -> engine::Routine {
+    ++started;
+    done();
+    co_return;
+  };
+  GameManager* gm = Make();
+  Frames(1);
+  std::vector<bool> answers;
+  int appChecks = 0;
+  gm->CheckFunctionState("pay", [&](bool ok) { answers.push_back(ok); });
+  gm->CheckFunctionState("pay", nullptr);
+  gm->CheckIAPConn([&] { ++appChecks; });
+  gm->CheckIAPConn(nullptr);
+  EXPECT_EQ(started, 2);
+  Frames(2);
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(appChecks, 1);
+}
+
+TEST_F(Life, DestructionClosesTheScriptState) {
+  engine::LogCapture log;
+  GameManager* gm = Make();
+  engine::Object::DestroyImmediate(gm);
+  EXPECT_TRUE(log.Contains("~GameManager was destroyed"));
+  EXPECT_EQ(Names(calls), std::vector<std::string>{"Close"});
+}
+
+}  // namespace
+}  // namespace core::testing
