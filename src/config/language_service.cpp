@@ -90,11 +90,12 @@ void LanguageService::LoadTable(TextType type, const char* name) {
   Table& table = strings_by_file_[static_cast<std::int32_t>(type)];
   table = {};
   auto rows = JsonManager::ParseConfigRows(std::move(*bytes));
-  // The row being read, for the message when it fails.
+  // The row being read, for the message when it fails; the enumeration is
+  // kept outside the try block so that the row outlives the failure.
   const ConfigRow* current = nullptr;
+  RowSequence::iterator it;
   try {
-    auto it = rows.begin();
-    for (; it != rows.end(); ++it) {
+    for (it = rows.begin(); it != rows.end(); ++it) {
       current = &*it;
       const std::int32_t id = it->GetInt("id");
       std::optional<std::string> text = it->GetString("string");
