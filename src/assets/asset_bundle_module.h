@@ -156,6 +156,9 @@ class AssetBundleModule {
   std::size_t pendingAssetLoads() const { return AssetLoads.size(); }
   std::size_t startedAssetLoads() const;
   std::size_t downloadTasks() const { return DownloadTasks.size(); }
+  const std::map<std::string, std::shared_ptr<BundleDownloadTask>>& downloadTaskTable() const {
+    return DownloadTasks;
+  }
   const std::vector<std::shared_ptr<LoadedAB>>& delayRemoveList() const { return DelayRemoveList; }
   const std::vector<std::string>& bundlesWithVariant() const { return BundlesWithVariant; }
 

@@ -80,6 +80,8 @@ void BundleDownloadTask::Step(int ioWaitMs) {
   if (routine && !routine->finished()) routine->MoveNext(ioWaitMs);
 }
 
+bool BundleDownloadTask::Waiting() const { return routine && routine->waiting(); }
+
 void BundleDownloadTask::AddCallBack(const DownloadCallBack& d, const AssetBundleLoadCallBack& l) {
   downloadCallBack.Add(d);
   loadCallBack.Add(l);

@@ -72,6 +72,8 @@ class BundleDownloadTask {
   const std::string& baseUrl() const { return baseUrl_; }
   // Steps the transfer; the module calls it once per frame.
   void Step(int ioWaitMs = 0);
+  // True while the transfer waits before its next attempt.
+  bool Waiting() const;
 
  private:
   void Start();

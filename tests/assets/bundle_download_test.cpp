@@ -1,0 +1,155 @@
+// Bundle downloads through the module against the local file server.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/asset_load.h"
+#include "assets/bundle.h"
+#include "assets/file_util.h"
+#include "assets/module_fixture.h"
+#include "devtools/fileserver.h"
+
+using namespace assets;
+using assets_test::ModuleFixture;
+
+class BundleDownloadTest : public ModuleFixture {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    server_ = std::make_unique<devtools::FileServer>(dir_.path() / "server");
+    BundleWriter w("patch");
+    w.AddAsset("p", "text", std::string(20000, 'p'));
+    ASSERT_TRUE(w.Write(dir_.str("server/Android/patch.kyrel3d")));
+    patchBytes_ = *ReadFileBytes(dir_.str("server/Android/patch.kyrel3d"));
+    ASSERT_GT(server_->Start(), 0);
+    Pack({{"patch", {}, {}}}, false);
+    Init();
+    AssetBundleModule::SetSourceAssetBundleURL(server_->BaseUrl());
+  }
+  void TearDown() override {
+    server_->Stop();
+    ModuleFixture::TearDown();
+  }
+  // Frames until the condition holds: waits on the network (1 ms naps),
+  // moves the fake clock only while a download waits before an attempt.
+  template <class F>
+  bool RunUntil(F cond, int maxFrames = 5000) {
+    auto& m = *AssetBundleModule::GetInst();
+    for (int i = 0; i < maxFrames; ++i) {
+      if (cond()) return true;
+      m.Update();
+      bool waiting = false;
+      for (auto& [n, t] : m.downloadTaskTable()) waiting = waiting || t->Waiting();
+      if (waiting) clock_.Advance(1.0);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+  }
+  std::string saved() const { return dir_.str("persist/Android/patch.kyrel3d"); }
+
+  std::unique_ptr<devtools::FileServer> server_;
+  std::string patchBytes_;
+};
+
+TEST_F(BundleDownloadTest, DownloadsAndSavesUnderTheRealNameOnlyWhenComplete) {
+  auto& m = *AssetBundleModule::GetInst();
+  EXPECT_TRUE(m.IsInDownLoadList("patch"));
+  m.DownLoadAssetBundle("patch", {});
+  m.DownLoadAssetBundle("patch", {});  // joins the running task
+  EXPECT_EQ(m.downloadTasks(), 1u);
+  EXPECT_FALSE(m.IsInDownLoadList("patch"));
+  ASSERT_TRUE(RunUntil([&] { return m.IsInDownLoadList("patch"); }));
+  EXPECT_EQ(*ReadFileBytes(saved()), patchBytes_);
+  EXPECT_EQ(server_->RequestCount("Android/patch.kyrel3d"), 1u);
+  EXPECT_EQ(m.GetDownLoadFileInfo("patch"), 0.0f);
+  // No temporary file is left beside it.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir_.path() / "persist/Android")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(BundleDownloadTest, ServerErrorOnceIsRetriedWithinTheRun) {
+  auto& m = *AssetBundleModule::GetInst();
+  server_->FailNext("Android/patch.kyrel3d", 500);
+  m.DownLoadAssetBundle("patch", {});
+  ASSERT_TRUE(RunUntil([&] { return m.IsInDownLoadList("patch"); }));
+  EXPECT_EQ(server_->RequestCount("Android/patch.kyrel3d"), 2u);
+  EXPECT_EQ(*ReadFileBytes(saved()), patchBytes_);
+  EXPECT_FALSE(m.downloadFailed());
+}
+
+TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequest) {
+  struct Case {
+    const char* what;
+    std::function<void(devtools::FileServer&)> spoil;
+  } cases[] = {
+      {"md5", [](devtools::FileServer& s) { s.Override("Android/patch.kyrel3d", "an error page, status 200"); }},
+      {"truncated", [](devtools::FileServer& s) { s.Truncate("Android/patch.kyrel3d", 100); }},
+      {"missing", [](devtools::FileServer& s) { s.FailNext("Android/patch.kyrel3d", 404, 5); }},
+  };
+  std::string md5 = Md5Hex(patchBytes_);
+  for (const auto& c : cases) {
+    std::filesystem::remove(saved());
+    int boxes = 0;
+    std::function<void()> ok;
+    AssetBundleModule::hooks().expectedFile = [&](const std::string& n) -> std::optional<AssetBundleModule::ExpectedFile> {
+      if (n != "patch") return std::nullopt;
+      return AssetBundleModule::ExpectedFile{patchBytes_.size(), md5};
+    };
+    AssetBundleModule::hooks().showRetryBox = [&](const std::string& text, std::function<void()> f) {
+      EXPECT_EQ(text, "Can't update, try again please?");
+      ++boxes;
+      ok = std::move(f);
+    };
+    auto& m = *AssetBundleModule::GetInst();
+    c.spoil(*server_);
+    m.DownLoadAssetBundle("patch", {});
+    ASSERT_TRUE(RunUntil([&] { return boxes > 0; })) << c.what;
+    EXPECT_TRUE(m.downloadFailed()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(saved())) << c.what;
+    EXPECT_FALSE(m.IsInDownLoadList("patch"));  // the failed task stays
+    server_->ClearMisbehaviour();
+    ok();  // the player presses OK
+    ASSERT_TRUE(RunUntil([&] { return m.IsInDownLoadList("patch"); })) << c.what;
+    EXPECT_EQ(*ReadFileBytes(saved()), patchBytes_) << c.what;
+    EXPECT_FALSE(m.downloadFailed());
+  }
+}
+
+TEST_F(BundleDownloadTest, UnsafeNamesAreRefusedAndNothingIsWrittenOutside) {
+  auto& m = *AssetBundleModule::GetInst();
+  for (const char* bad : {"../evil", "/etc/x", "C:\\x", "a\\..\\b", "a/../../b"}) {
+    log_.Clear();
+    m.DownLoadAssetBundle(bad, {});
+    EXPECT_TRUE(m.IsInDownLoadList(bad)) << bad;
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[DownLoadAssetBundle]refuse unsafe bundle name:")) << bad;
+  }
+  EXPECT_EQ(m.downloadTasks(), 0u);
+  EXPECT_FALSE(AssetBundleModule::hooks().saveBytesToFile("../evil", "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "persist/evil.kyrel3d"));
+}
+
+TEST_F(BundleDownloadTest, MissingManifestIsDownloadedSavedAndLoaded) {
+  // The server holds the manifest bundle; the packaged folder has none.
+  std::filesystem::copy_file(dir_.path() / "data/Android/Android.kyrel3d",
+                             dir_.path() / "server/Android/Android.kyrel3d");
+  std::filesystem::remove(dir_.path() / "data/Android/Android.kyrel3d");
+  AssetBundleModule::Destroy();
+  AssetBundleModule::SetSourceAssetBundleURL(server_->BaseUrl());
+  AssetBundleModule::Initialize();
+  auto& m = *AssetBundleModule::GetInst();
+  EXPECT_FALSE(m.AssetBundleManifestObject());
+  ASSERT_TRUE(RunUntil([&] { return m.AssetBundleManifestObject() != nullptr && !m.IsLoadingAB(); }));
+  EXPECT_TRUE(m.AssetBundleManifestObject()->Contains("patch"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "persist/Android/AndroidNew.kyrel3d"));
+  EXPECT_FALSE(log_.Contains("[AssetBundleLoad]no AssetBundleManifestObject"));
+}
+
+TEST(SourceUrlTest, FilePathsAndSlashes) {
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  AssetBundleModule::SetSourceAssetBundleURL("/data/app/");
+  EXPECT_EQ(AssetBundleModule::BaseDownloadingURL(), "file:///data/app/Android/");
+  AssetBundleModule::SetSourceAssetBundleURL("http://h/res");
+  EXPECT_EQ(AssetBundleModule::BaseDownloadingURL(), "http://h/res/Android/");
+}
