@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "engine/debug.h"
+#include "engine/engine.h"
 
 namespace engine {
 namespace {
@@ -184,6 +185,14 @@ void SaveLocked(State& s) {
   s.save_failed = true;
 }
 
+// Changes reach the disk at the end of the frame that made them.
+void EnsureAutosaveHook() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  Engine::Get().AddFrameHook(FramePhase::EndOfFrame, [] { PlayerPrefs::SaveIfDirty(); });
+}
+
 }  // namespace
 
 int PlayerPrefs::GetInt(const std::string& key, int def) { return GetTyped<int>(key, def); }
@@ -231,6 +240,7 @@ bool PlayerPrefs::IsDirty() {
 void PlayerPrefs::SaveIfDirty() { Save(); }
 
 bool PlayerPrefs::Open(const std::filesystem::path& file) {
+  EnsureAutosaveHook();
   auto& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
   s.values.clear();

@@ -8,6 +8,7 @@
 
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/ui.h"
 
 namespace engine {
 namespace {
@@ -119,6 +120,7 @@ std::shared_ptr<Asset> Resources::LoadMatching(std::string_view path,
     Debug::LogError("Resources: refused path \"" + std::string(path) + "\"");
     return nullptr;
   }
+  RegisterUiComponents();  // templates may name the built-in component types
   const fs::path base = Root() / std::string(path);
   const std::string name = LeafName(path);
   auto& cache = S().cache;

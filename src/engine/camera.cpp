@@ -1,0 +1,161 @@
+#include "engine/camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/gameobject.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+
+namespace engine {
+namespace {
+// Templates name the built-in types before any code refers to them.
+const bool kTypesRegistered = (RegisterUiComponents(), true);
+}  // namespace
+
+namespace {
+
+std::vector<Camera*>& Live() {
+  static std::vector<Camera*> cams;
+  return cams;
+}
+
+Ref<Camera>& MainCache() {
+  static Ref<Camera> cache;
+  return cache;
+}
+
+bool IsMainCandidate(const Camera* c) {
+  return c && c->isActiveAndEnabled() && c->CompareTag("MainCamera");
+}
+
+}  // namespace
+
+void Camera::OnEnable() { Live().push_back(this); }
+
+void Camera::OnDisable() {
+  std::erase(Live(), this);
+  if (MainCache().raw() == this) MainCache().reset();
+}
+
+// The engine's reset deletes objects without OnDisable.
+Camera::~Camera() { OnDisable(); }
+
+Camera* Camera::main() {
+  auto& cache = MainCache();
+  if (Camera* c = cache.get(); IsMainCandidate(c)) return c;
+  cache.reset();
+  Camera* best = nullptr;
+  for (Camera* c : Live()) {
+    if (IsMainCandidate(c) && (!best || c->depth < best->depth)) best = c;
+  }
+  if (best) cache = Ref<Camera>(best);
+  return best;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+  std::vector<Camera*> out;
+  for (Camera* c : Live())
+    if (c->isActiveAndEnabled()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  return out;
+}
+
+int Camera::allCamerasCount() {
+  int n = 0;
+  for (Camera* c : Live()) n += c->isActiveAndEnabled() ? 1 : 0;
+  return n;
+}
+
+Vector4 Camera::pixelRect() const {
+  const float w = target_ ? static_cast<float>(target_->width()) : static_cast<float>(Screen::width());
+  const float h = target_ ? static_cast<float>(target_->height()) : static_cast<float>(Screen::height());
+  // The viewport rect is clipped to 0..1 as the engine does.
+  const float x0 = std::clamp(rect.x, 0.0f, 1.0f), y0 = std::clamp(rect.y, 0.0f, 1.0f);
+  const float x1 = std::clamp(rect.x + rect.z, 0.0f, 1.0f), y1 = std::clamp(rect.y + rect.w, 0.0f, 1.0f);
+  return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
+}
+
+int Camera::pixelWidth() const { return static_cast<int>(std::lround(pixelRect().z)); }
+int Camera::pixelHeight() const { return static_cast<int>(std::lround(pixelRect().w)); }
+
+float Camera::aspect() const {
+  if (aspect_ > 0.0f) return aspect_;
+  const Vector4 r = pixelRect();
+  return r.w > 0.0f ? r.z / r.w : 1.0f;
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+  const Transform* t = transform();
+  Matrix4x4 world = glm::translate(Matrix4x4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
+  // Camera space looks down -z; the camera itself looks along +z.
+  return glm::scale(Matrix4x4(1.0f), Vector3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+  const float a = aspect();
+  if (orthographic) {
+    return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
+                      nearClipPlane, farClipPlane);
+  }
+  return glm::perspective(glm::radians(fieldOfView), a, nearClipPlane, farClipPlane);
+}
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+  const Vector4 view = worldToCameraMatrix() * Vector4(world, 1.0f);
+  const Vector4 clip = projectionMatrix() * view;
+  const float w = clip.w != 0.0f ? clip.w : 1e-20f;
+  const Vector3 ndc = Vector3(clip) / w;
+  return {(ndc.x + 1.0f) * 0.5f, (ndc.y + 1.0f) * 0.5f, -view.z};
+}
+
+Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {
+  const Vector4 r = pixelRect();
+  return {r.x + v.x * r.z, r.y + v.y * r.w, v.z};
+}
+
+Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
+  const Vector4 r = pixelRect();
+  return {r.z > 0.0f ? (s.x - r.x) / r.z : 0.0f, r.w > 0.0f ? (s.y - r.y) / r.w : 0.0f, s.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+  return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+
+Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
+  const float nx = v.x * 2.0f - 1.0f, ny = v.y * 2.0f - 1.0f;
+  const float d = v.z;
+  Vector3 view;
+  if (orthographic) {
+    view = {nx * orthographicSize * aspect(), ny * orthographicSize, -d};
+  } else {
+    const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+    view = {nx * d * t * aspect(), ny * d * t, -d};
+  }
+  return Vector3(glm::inverse(worldToCameraMatrix()) * Vector4(view, 1.0f));
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+  return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
+
+Ray Camera::ViewportPointToRay(const Vector3& v) const {
+  Ray r;
+  r.origin = ViewportToWorldPoint({v.x, v.y, nearClipPlane});
+  if (orthographic) {
+    r.direction = transform()->forward();
+  } else {
+    const Vector3 far = ViewportToWorldPoint({v.x, v.y, farClipPlane});
+    r.direction = glm::normalize(far - r.origin);
+  }
+  return r;
+}
+
+Ray Camera::ScreenPointToRay(const Vector3& screen) const {
+  return ViewportPointToRay(ScreenToViewportPoint(screen));
+}
+
+}  // namespace engine

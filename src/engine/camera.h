@@ -1,0 +1,93 @@
+#pragma once
+// Cameras as data: projection settings and the conversions between world,
+// screen and viewport points. Nothing is rendered. The camera looks along
+// its transform's forward (+z); screen (0,0) is the lower left of its pixel
+// rect, and a screen point's z is the distance in front of the camera.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/asset.h"
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace engine {
+
+// A texture a camera can draw into; known by name and size only.
+class RenderTexture : public Texture {
+ public:
+  RenderTexture(int width, int height, int depth = 24, std::string name = "RenderTexture")
+      : Texture(std::move(name), width, height), depth_(depth) {}
+  int depth() const { return depth_; }
+
+ private:
+  int depth_;
+};
+
+struct Ray {
+  Vector3 origin{0.0f};
+  Vector3 direction{0.0f, 0.0f, 1.0f};
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
+class Camera : public Behaviour {
+ public:
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000.0f;
+  bool orthographic = false;
+  float orthographicSize = 5.0f;
+  int cullingMask = -1;  // every layer
+  float depth = 0.0f;
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  Color backgroundColor{0.19f, 0.3f, 0.47f, 0.0f};
+  Vector4 rect{0.0f, 0.0f, 1.0f, 1.0f};  // normalised viewport: x, y, width, height
+  bool allowHDR = false;
+  bool allowMSAA = false;
+  bool useOcclusionCulling = true;
+
+  // Null for the screen.
+  std::shared_ptr<RenderTexture> targetTexture() const { return target_; }
+  void set_targetTexture(std::shared_ptr<RenderTexture> t) { target_ = std::move(t); }
+  // Size of what the camera draws into: its share of the screen, or of its target texture.
+  int pixelWidth() const;
+  int pixelHeight() const;
+  Vector4 pixelRect() const;
+  // pixelWidth / pixelHeight unless set; ResetAspect returns to that.
+  float aspect() const;
+  void set_aspect(float a) { aspect_ = a; }
+  void ResetAspect() { aspect_ = 0.0f; }
+
+  Matrix4x4 worldToCameraMatrix() const;
+  Matrix4x4 projectionMatrix() const;
+
+  Vector3 WorldToScreenPoint(const Vector3& world) const;
+  Vector3 ScreenToWorldPoint(const Vector3& screen) const;
+  Vector3 WorldToViewportPoint(const Vector3& world) const;
+  Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
+  Vector3 ScreenToViewportPoint(const Vector3& screen) const;
+  Vector3 ViewportToScreenPoint(const Vector3& viewport) const;
+  // From the near plane through the screen point.
+  Ray ScreenPointToRay(const Vector3& screen) const;
+  Ray ViewportPointToRay(const Vector3& viewport) const;
+
+  // The enabled camera on an active object tagged "MainCamera" (the first
+  // by depth), or null. Cached; looked up again when the cached one is
+  // destroyed, disabled or retagged.
+  static Camera* main();
+  // Enabled cameras on active objects, by depth.
+  static std::vector<Camera*> allCameras();
+  static int allCamerasCount();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Camera() override;
+
+ private:
+  std::shared_ptr<RenderTexture> target_;
+  float aspect_ = 0.0f;
+};
+
+}  // namespace engine

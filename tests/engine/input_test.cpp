@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ui_fixture.h"
+
+namespace {
+
+using engine::Button;
+using engine::GameObject;
+using engine::Image;
+using engine::Input;
+using engine::Vector2;
+using uitest::PointerLog;
+
+class InputState : public uitest::UiTest {};
+
+int Count(const std::vector<std::string>& log, const std::string& what) {
+  return static_cast<int>(std::count(log.begin(), log.end(), what));
+}
+
+// Two buttons A (left) and B (right) in a panel that takes drags.
+class PointerTable : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    panel = AddRect(canvasObject, "Panel", {0, 0}, {800, 600});
+    panel->AddComponent<uitest::DragLog>(&log);
+    a = AddRect(panel, "A", {-150, 0}, {100, 100});
+    b = AddRect(panel, "B", {150, 0}, {100, 100});
+    for (GameObject* g : {a, b}) {
+      g->AddComponent<Image>();
+      Button* btn = g->AddComponent<Button>();
+      btn->onClick.AddListener([this, g] { clicks.push_back(g->name()); });
+      g->AddComponent<PointerLog>(&log);
+    }
+  }
+  GameObject* panel = nullptr;
+  GameObject* a = nullptr;
+  GameObject* b = nullptr;
+  std::vector<std::string> log;
+  std::vector<std::string> clicks;
+};
+
+struct Gesture {
+  enum Kind { Down, Move, Up, Frame } kind;
+  float x = 0, y = 0;
+};
+
+struct PointerCase {
+  const char* name;
+  std::vector<Gesture> steps;
+  std::vector<std::string> clicks;
+  std::vector<std::string> mustLog;     // in this order (other lines may come between)
+  std::vector<std::string> mustNotLog;
+};
+
+TEST_F(PointerTable, Gestures) {
+  const PointerCase cases[] = {
+      {"tap on A: one click", {{Gesture::Down, -150, 0}, {Gesture::Up, -150, 0}, {Gesture::Frame}}, {"A"},
+       {"A.Enter", "A.Down", "A.Up", "A.Click", "A.Exit"}, {"Panel.BeginDrag"}},
+      {"press and release across frames", {{Gesture::Down, -140, 10}, {Gesture::Frame}, {Gesture::Up, -141, 12}, {Gesture::Frame}},
+       {"A"}, {"A.Down", "A.Click"}, {}},
+      {"down on A, up on B: no click", {{Gesture::Down, -150, 0}, {Gesture::Frame}, {Gesture::Move, -148, 0},
+                                        {Gesture::Frame}, {Gesture::Up, 150, 0}, {Gesture::Frame}},
+       {}, {"A.Down"}, {"A.Click", "B.Click", "B.Down"}},
+      {"drag beyond the threshold: no click, the panel drags",
+       {{Gesture::Down, -150, 0}, {Gesture::Frame}, {Gesture::Move, -150, 30}, {Gesture::Frame},
+        {Gesture::Move, -150, 35}, {Gesture::Frame}, {Gesture::Up, -150, 35}, {Gesture::Frame}},
+       {}, {"A.Down", "Panel.BeginDrag", "A.Up", "Panel.Drag", "Panel.Drag", "Panel.EndDrag"}, {"A.Click"}},
+      {"small wobble under the threshold still clicks",
+       {{Gesture::Down, -150, 0}, {Gesture::Frame}, {Gesture::Move, -145, 4}, {Gesture::Frame}, {Gesture::Up, -145, 4}, {Gesture::Frame}},
+       {"A"}, {"A.Click"}, {"Panel.BeginDrag"}},
+      {"leaving A sends exit, entering B sends enter",
+       {{Gesture::Down, -150, 0}, {Gesture::Frame}, {Gesture::Move, 0, 0}, {Gesture::Frame}, {Gesture::Move, 150, 0},
+        {Gesture::Frame}, {Gesture::Up, 150, 0}, {Gesture::Frame}},
+       {}, {"A.Enter", "A.Exit", "B.Enter", "B.Exit"}, {"A.Click", "B.Click"}},
+      {"tap on empty panel: nothing", {{Gesture::Down, 0, 200}, {Gesture::Up, 0, 200}, {Gesture::Frame}}, {}, {},
+       {"A.Down", "B.Down"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    clicks.clear();
+    for (const auto& s : c.steps) {
+      const Vector2 p = At(s.x, s.y);
+      switch (s.kind) {
+        case Gesture::Down: Input::InjectPointerDown(0, p); break;
+        case Gesture::Move: Input::InjectPointerMove(0, p); break;
+        case Gesture::Up: Input::InjectPointerUp(0, p); break;
+        case Gesture::Frame: Step(); break;
+      }
+    }
+    EXPECT_EQ(clicks, c.clicks);
+    std::size_t at = 0;
+    for (const auto& want : c.mustLog) {
+      auto it = std::find(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(), want);
+      ASSERT_NE(it, log.end()) << "missing " << want << " (in order)";
+      at = static_cast<std::size_t>(it - log.begin()) + 1;
+    }
+    for (const auto& no : c.mustNotLog) EXPECT_EQ(Count(log, no), 0) << no;
+  }
+}
+
+TEST_F(PointerTable, InactiveAndNonRaycastGraphicsAreNotHit) {
+  // C lies over A; while it takes raycasts it gets the tap.
+  GameObject* c = AddRect(panel, "C", {-150, 0}, {100, 100});
+  Image* img = c->AddComponent<Image>();
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), c);
+  img->raycastTarget = false;
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), a);
+  img->raycastTarget = true;
+  c->SetActive(false);
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), a);
+  c->SetActive(true);
+  img->SetEnabled(false);
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), a);
+  img->SetEnabled(true);
+  // A canvas group that does not block raycasts lets the tap through.
+  c->AddComponent<engine::CanvasGroup>()->blocksRaycasts = false;
+  Input::InjectTap(0, At(-150, 0));
+  Step();
+  EXPECT_EQ(clicks, std::vector<std::string>{"A"});
+  // Without a raycaster nothing on the canvas is hit.
+  canvasObject->GetComponent<engine::GraphicRaycaster>()->SetEnabled(false);
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), nullptr);
+}
+
+TEST_F(PointerTable, TopmostByDrawingOrderWins) {
+  // B moved over A: the later sibling is drawn on top.
+  b->rectTransform()->SetAnchoredPosition({-150, 0});
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), b);
+  b->transform()->SetAsFirstSibling();
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), a);
+  // A child is drawn over its parent.
+  GameObject* child = AddRect(a, "Child", {0, 0}, {20, 20});
+  child->AddComponent<Image>();
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), child);
+  // A click on a child without handlers bubbles to the button above it.
+  Input::InjectTap(0, At(-150, 0));
+  Step();
+  EXPECT_EQ(clicks, std::vector<std::string>{"A"});
+
+  // A second root canvas with a higher sorting order is on top of everything here.
+  GameObject* top = GameObject::Create("Top", true);
+  auto* topCanvas = top->AddComponent<engine::Canvas>();
+  top->AddComponent<engine::GraphicRaycaster>();
+  GameObject* cover = AddRect(top, "Cover", {-150, 0}, {50, 50});
+  cover->AddComponent<Image>();
+  topCanvas->sortingOrder = 5;
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), cover);
+  topCanvas->sortingOrder = -5;
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), child);
+  // A nested canvas sorts on its own only with overrideSorting.
+  auto* nested = b->AddComponent<engine::Canvas>();
+  nested->sortingOrder = 10;
+  b->transform()->SetAsLastSibling();
+  a->transform()->SetAsLastSibling();
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), child);
+  nested->overrideSorting = true;
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), b);
+}
+
+TEST_F(PointerTable, NonInteractableOrDisabledButtonRaisesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> make, undo;
+  };
+  Button* btn = a->GetComponent<Button>();
+  engine::CanvasGroup* group = panel->AddComponent<engine::CanvasGroup>();
+  const Case cases[] = {
+      {"not interactable", [&] { btn->set_interactable(false); }, [&] { btn->set_interactable(true); }},
+      {"component disabled", [&] { btn->SetEnabled(false); }, [&] { btn->SetEnabled(true); }},
+      {"canvas group not interactable", [&] { group->interactable = false; }, [&] { group->interactable = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicks.clear();
+    c.make();
+    Input::InjectTap(0, At(-150, 0));
+    Step();
+    EXPECT_TRUE(clicks.empty());
+    c.undo();
+    Input::InjectTap(0, At(-150, 0));
+    Step();
+    EXPECT_EQ(clicks, std::vector<std::string>{"A"});
+  }
+}
+
+TEST_F(PointerTable, ListenerThatDestroysItsButtonDuringTheClick) {
+  Button* btn = a->GetComponent<Button>();
+  btn->onClick.AddListener([this] { engine::Object::DestroyImmediate(a); });
+  Input::InjectTap(0, At(-150, 0));
+  Step();
+  Step();
+  EXPECT_EQ(clicks, std::vector<std::string>{"A"});
+  EXPECT_EQ(Input::RaycastUI(At(-150, 0)), nullptr);
+  Input::InjectTap(0, At(150, 0));
+  Step();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(InputState, TouchMouseAndKeyState) {
+  Input::InjectPointerDown(0, {10, 20});
+  Input::InjectKeyDown(engine::KeyCode::Escape);
+  EXPECT_EQ(Input::touchCount(), 0);  // applied by the next frame
+  Step();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, engine::TouchPhase::Began);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::GetMouseButton(0));
+  EXPECT_EQ(Input::mousePosition(), engine::Vector3(10, 20, 0));
+  EXPECT_TRUE(Input::GetKeyDown(engine::KeyCode::Escape));
+  Step();
+  EXPECT_EQ(Input::GetTouch(0).phase, engine::TouchPhase::Stationary);
+  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::GetKey(engine::KeyCode::Escape));
+  EXPECT_FALSE(Input::GetKeyDown(engine::KeyCode::Escape));
+  Input::InjectPointerMove(0, {15, 20});
+  Input::InjectPointerDown(1, {300, 300});
+  Step();
+  ASSERT_EQ(Input::touchCount(), 2);
+  EXPECT_EQ(Input::GetTouch(0).phase, engine::TouchPhase::Moved);
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vector2(5, 0));
+  EXPECT_EQ(Input::GetTouch(1).fingerId, 1);
+  Input::InjectPointerUp(0, {15, 20});
+  Input::InjectKeyUp(engine::KeyCode::Escape);
+  Step();
+  EXPECT_EQ(Input::GetTouch(0).phase, engine::TouchPhase::Ended);
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_TRUE(Input::GetKeyUp(engine::KeyCode::Escape));
+  Step();
+  EXPECT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 1);
+  EXPECT_EQ(Input::GetTouch(5).fingerId, 0);  // out of range: an empty touch, no crash
+}
+
+TEST_F(InputState, PointerOverUi) {
+  GameObject* img = AddRect(canvasObject, "Img", {0, 0}, {100, 100});
+  img->AddComponent<Image>();
+  GameObject* es = GameObject::Create("EventSystem");
+  auto* system = es->AddComponent<engine::EventSystem>();
+  ASSERT_EQ(engine::EventSystem::current(), system);
+  Input::InjectPointerDown(0, At(0, 0));
+  Step();
+  EXPECT_TRUE(system->IsPointerOverGameObject(0));
+  Input::InjectPointerUp(0, At(0, 0));
+  Step();
+  Step();
+  EXPECT_FALSE(system->IsPointerOverGameObject(0));
+  Input::InjectPointerDown(0, At(300, 0));
+  Step();
+  EXPECT_FALSE(system->IsPointerOverGameObject(0));
+  Input::InjectPointerUp(0, At(300, 0));
+  Step();
+}
+
+}  // namespace
