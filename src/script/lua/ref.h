@@ -111,6 +111,10 @@ class Value {
   LuaFunction AsFunction() const;
   LuaTable AsTable() const;
   const LuaRef* ref() const { return std::get_if<LuaRef>(&v_); }
+  // The native object held by a userdata value (nullptr when it is not one of
+  // class T or its subclasses, or when the engine object has been destroyed).
+  template <class T>
+  T* AsObject() const;
 
   void Push(lua_State* L) const;
   static Value FromStack(lua_State* L, int idx);

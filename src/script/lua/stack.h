@@ -486,15 +486,30 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
   }
 }
 
+template <class T>
+T* Value::AsObject() const {
+  const LuaRef* r = ref();
+  lua_State* L = r ? r->state() : nullptr;
+  if (!L) return nullptr;
+  r->Push(L);
+  T* p = ToObject<T>(L, -1);
+  lua_pop(L, 1);
+  return p;
+}
+
 template <class T, class K>
 T LuaTable::Get(const K& key) const {
   lua_State* L = state();
   if (!L) return T{};
+  // t[key] with metamethods (inherited fields), in a protected call.
+  const int base = lua_gettop(L);
+  PushTraceback(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, core_->gettable_ref);
   Push(L);
   Convert<std::decay_t<K>>::Push(L, key);
-  lua_gettable(L, -2);
+  if (!ProtectedCall(L, base, 2, 1)) return T{};
   T r = Convert<T>::Score(L, -1) > 0 ? Convert<T>::Get(L, lua_gettop(L)) : T{};
-  lua_pop(L, 2);
+  lua_settop(L, base);
   return r;
 }
 

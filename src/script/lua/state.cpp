@@ -37,6 +37,7 @@ local i64t, u64t = ffi.typeof("int64_t"), ffi.typeof("uint64_t")
 local istype, type, tostring, error = ffi.istype, type, tostring, error
 
 reg.int64_new = function(u) if u then return u64t() end return i64t() end
+reg.gettable = function(t, k) return t[k] end
 reg.int64_kind = function(v)
   if istype(i64t, v) then return 1 elseif istype(u64t, v) then return 2 end
   return 0
@@ -105,6 +106,41 @@ function coroutine.step(n) return park({ n = n or 1 }) end
 function coroutine.stop(co)
   local r = co and record_of[co]
   if r then r.dead = true; record_of[co] = nil end
+end
+
+-- A small call-count profiler for scripts: require("profiler"):start() ... :stop();
+-- :report() lists the most-called functions.
+package.preload["profiler"] = function()
+  local M = { counts = {}, running = false }
+  function M.start(self)
+    self = self or M
+    if self.running then return end
+    self.running, self.counts = true, {}
+    local counts, getinfo = self.counts, debug.getinfo
+    debug.sethook(function()
+      local info = getinfo(2, "S")
+      if info then
+        local key = info.short_src .. ":" .. tostring(info.linedefined)
+        counts[key] = (counts[key] or 0) + 1
+      end
+    end, "c")
+  end
+  function M.stop(self)
+    self = self or M
+    if not self.running then return end
+    debug.sethook()
+    self.running = false
+  end
+  function M.report(self, n)
+    self = self or M
+    local list = {}
+    for k, v in pairs(self.counts) do list[#list + 1] = { k, v } end
+    table.sort(list, function(a, b) return a[2] > b[2] end)
+    local lines = {}
+    for i = 1, math.min(n or 20, #list) do lines[i] = list[i][1] .. " " .. list[i][2] end
+    return table.concat(lines, "\n")
+  end
+  return M
 end
 
 reg.co_update = function(dt)
@@ -241,6 +277,8 @@ State::State() {
   core_->int64_new_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_getfield(L, reg, "int64_kind");
   core_->int64_kind_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_getfield(L, reg, "gettable");
+  core_->gettable_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_getfield(L, reg, "co_update");
   lua_setfield(L, LUA_REGISTRYINDEX, "zq.co_update");
   lua_settop(L, 0);

@@ -170,6 +170,12 @@ TEST_F(BindingTest, InheritanceIdentityAndToString) {
   EXPECT_EQ(Eval("return tostring(sq == sq2) .. tostring(sq == sh) .. tostring(sh == sh)"), "truefalsetrue");
   EXPECT_EQ(Eval("return tostring(sq):match('^Game%.Square: ') ~= nil"), "true");
   EXPECT_EQ(Eval("sq.size = 3 sq.name = 'big' return sq:Area()"), "9");
+  ASSERT_TRUE(s.DoString("function give() return sq, 5 end"));
+  auto given = s.Call("give");
+  ASSERT_TRUE(given && given->size() == 2);
+  EXPECT_EQ((*given)[0].AsObject<Shape>(), &square);
+  EXPECT_EQ((*given)[0].AsObject<Counter>(), nullptr);
+  EXPECT_EQ((*given)[1].AsObject<Shape>(), nullptr);
   EXPECT_EQ(square.name, "big");
   EXPECT_EQ(Eval("return sh:Area()"), std::string("[string \"return sh:Area()\"]:1: attempt to call method 'Area' (a nil value)"));
 }

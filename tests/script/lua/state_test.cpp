@@ -95,6 +95,12 @@ TEST(LuaState, ReferencesAreCountedReleasedAndHarmlessAfterClose) {
     EXPECT_TRUE(f == moved);
     t.Set("b", 2);
     EXPECT_EQ(t.Get<int>("a") + t.Get<int>("b"), 3);
+    // Fields inherited through __index are seen; an __index that raises is logged, not fatal.
+    ASSERT_TRUE(s->DoString("setmetatable(t, { __index = function(_, k) if k == 'boom' then error('no ' .. k) end return 9 end })"));
+    EXPECT_EQ(t.Get<int>("inherited"), 9);
+    engine::LogCapture log;
+    EXPECT_EQ(t.Get<int>("boom"), 0);
+    EXPECT_TRUE(log.Contains(LogType::Error, "no boom"));
     f.Release();
     EXPECT_FALSE(f.IsAlive());
     EXPECT_FALSE(f.Call(1).has_value());  // calling a released reference does nothing
@@ -163,6 +169,21 @@ TEST(LuaState, DebugLogGoesToTheEngineLog) {
   EXPECT_EQ(log.lines()[1].type, LogType::Warning);
   EXPECT_EQ(log.lines()[2].text, "true");
   EXPECT_EQ(log.lines()[2].type, LogType::Error);
+}
+
+TEST(LuaState, ProfilerCountsCallsBetweenStartAndStop) {
+  lua::State s;
+  ASSERT_TRUE(s.DoString(R"(
+    local p = require "profiler"
+    local function work() return 1 end
+    p:start() p:start()
+    for i = 1, 5 do work() end
+    p:stop()
+    for i = 1, 5 do work() end
+    local n = 0
+    for k, v in pairs(p.counts) do if v == 5 then n = n + 1 end end
+    assert(n >= 1 and not p.running and p:report():find(" 5") ~= nil)
+  )"));
 }
 
 TEST(LuaLooper, ForwardsFrameEventsAndResumesRoutines) {
