@@ -79,9 +79,22 @@ struct Candidate {
   std::function<std::shared_ptr<Asset>(const fs::path&, const std::string&)> load;
 };
 
+std::shared_ptr<Asset> LoadTemplateFile(const fs::path& file, const std::string& name) {
+  auto text = ReadFile(file);
+  if (!text) return nullptr;
+  auto tpl = Template::Parse(*text, file.string());
+  if (!tpl) return nullptr;  // Parse logged why
+  return std::make_shared<TemplateAsset>(name, std::move(*tpl));
+}
+
 std::vector<Candidate> Candidates() {
   std::vector<Candidate> out;
-  for (const auto& l : S().loaders) out.push_back({l.suffix, l.load});
+  bool ownTemplates = false;
+  for (const auto& l : S().loaders) {
+    out.push_back({l.suffix, l.load});
+    ownTemplates = ownTemplates || l.suffix == ".prefab.json";
+  }
+  if (!ownTemplates) out.push_back({".prefab.json", LoadTemplateFile});
   out.push_back({".sprite.json", LoadSprite});
   for (const char* img : {".png", ".jpg"}) {
     out.push_back({img, [](const fs::path&, const std::string& name) { return std::make_shared<Texture>(name); }});

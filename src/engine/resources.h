@@ -6,7 +6,7 @@
 // null too; nothing is thrown.
 //
 // File kinds, tried in this order for a path P:
-//   P.prefab.json  object template (loader registered by the object model)
+//   P.prefab.json  object template (TemplateAsset; broken JSON is an error line and null)
 //   P.sprite.json  sprite descriptor {"texture", "rect":[x,y,w,h], "pivot":[x,y],
 //                  "border":[l,b,r,t], "pixelsPerUnit"}
 //   P.png / P.jpg  texture (by name; the image is not decoded)
@@ -20,8 +20,19 @@
 #include <string_view>
 
 #include "engine/asset.h"
+#include "engine/template.h"
 
 namespace engine {
+
+// An object template loaded as a resource.
+class TemplateAsset : public Asset {
+ public:
+  TemplateAsset(std::string name, Template tpl) : Asset(std::move(name)), tpl_(std::move(tpl)) {}
+  const Template& get() const { return tpl_; }
+
+ private:
+  Template tpl_;
+};
 
 class Resources {
  public:
@@ -35,6 +46,8 @@ class Resources {
       return dynamic_cast<const T*>(&a) != nullptr;
     }));
   }
+  // The template at the path (P.prefab.json), or null.
+  static std::shared_ptr<TemplateAsset> LoadTemplate(std::string_view path) { return Load<TemplateAsset>(path); }
   // The content of the text asset at the path, or nothing.
   static std::optional<std::string> LoadText(std::string_view path);
 
@@ -45,8 +58,8 @@ class Resources {
   static void UnloadUnusedAssets();
   static void ClearCache();
 
-  // A loader for files ending in `suffix` (".prefab.json"); tried before the
-  // built-in kinds. The object model registers the template loader here.
+  // A loader for files ending in `suffix`; tried before the built-in kinds
+  // (one registered for ".prefab.json" replaces the template loader).
   using Loader = std::function<std::shared_ptr<Asset>(const std::filesystem::path& file,
                                                       const std::string& asset_name)>;
   static void RegisterLoader(std::string suffix, Loader loader);

@@ -8,6 +8,7 @@
 
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/engine.h"
 #include "engine/prefs.h"
 
 namespace {
@@ -194,6 +195,19 @@ TEST_F(PrefsTest, FailingSaveKeepsChangesPendingAndLogsOnce) {
   PlayerPrefs::Save();
   EXPECT_EQ(cap.Count(engine::LogType::Error), 1u);
   EXPECT_TRUE(PlayerPrefs::IsDirty());
+}
+
+TEST_F(PrefsTest, ChangesReachTheFileAtTheEndOfTheFrame) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("LastServer", 3);
+  EXPECT_FALSE(fs::exists(file_));
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_FALSE(PlayerPrefs::IsDirty());
+  EXPECT_NE(ReadFile(file_).find("LastServer"), std::string::npos);
+  const auto before = fs::last_write_time(file_);
+  engine::Engine::Get().Step(0.016f);  // nothing changed: nothing written
+  EXPECT_EQ(fs::last_write_time(file_), before);
+  engine::Engine::Reset();
 }
 
 TEST_F(PrefsTest, QuitSavesPendingChanges) {

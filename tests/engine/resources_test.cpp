@@ -77,6 +77,17 @@ TEST_F(ResourcesTest, MissingBadAndEscapingPathsGiveNull) {
   EXPECT_TRUE(cap.Contains(engine::LogType::Error, "refused path"));
 }
 
+TEST_F(ResourcesTest, TemplatesLoadAndInstantiate) {
+  Put("UI/Panel.prefab.json", R"({"name": "Panel", "children": [{"name": "Title"}]})");
+  Put("UI/Broken.prefab.json", R"({"name": )");
+  auto tpl = Resources::LoadTemplate("UI/Panel");
+  ASSERT_TRUE(tpl);
+  EXPECT_EQ(tpl->get().name(), "Panel");
+  engine::LogCapture cap;
+  EXPECT_EQ(Resources::LoadTemplate("UI/Broken"), nullptr);
+  EXPECT_EQ(cap.Count(engine::LogType::Error), 1u);
+}
+
 TEST_F(ResourcesTest, RegisteredLoaderAndUnloadUnused) {
   int loads = 0;
   Resources::RegisterLoader(".prefab.json", [&](const fs::path&, const std::string& name) {
