@@ -7,7 +7,11 @@
 #include <stdexcept>
 
 #include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/time.h"
 #include "script/lua/looper.h"
+#include "script/lua/looper_behaviour.h"
 #include "script/lua/state.h"
 
 namespace {
@@ -249,6 +253,33 @@ TEST(LuaLooper, ErrorInsideRoutineIsLoggedWithTraceback) {
   EXPECT_TRUE(s.DoString("x = 1"));
   s.Close();
   looper.OnUpdate(0.1f, 0.1f);  // the state is gone: nothing happens
+}
+
+TEST(LuaLooper, AsEngineBehaviourFollowsTheFrameLoop) {
+  engine::Engine::Reset();
+  lua::State s;
+  ASSERT_TRUE(s.DoString(R"(
+    calls = {}
+    function Update(dt, udt) calls[#calls + 1] = string.format("U%.1f/%.1f", dt, udt) end
+    function LateUpdate() calls[#calls + 1] = "L" end
+    coroutine.start(function() coroutine.wait(0.3) calls[#calls + 1] = "R" end)
+  )"));
+  engine::GameObject* go = engine::GameObject::Create("GameManager");
+  auto* looper = go->AddComponent<lua::LuaLooperBehaviour>();
+  looper->SetState(s);
+  engine::Time::SetTimeScale(0.5f);
+  for (int i = 0; i < 4; ++i) engine::Engine::Get().Step(0.2f);
+  engine::Time::SetTimeScale(1.0f);
+  lua::LuaTable calls = s.GetTable("calls");
+  ASSERT_GE(calls.Length(), 8u);
+  EXPECT_EQ(calls.Get<std::string>(1), "U0.1/0.2");
+  EXPECT_EQ(calls.Get<std::string>(2), "L");
+  // Scaled time reaches 0.3 s in the third frame: the routine resumes after that Update.
+  EXPECT_EQ(calls.Get<std::string>(6), "R");
+  const std::size_t before = calls.Length();
+  engine::Object::DestroyImmediate(go);
+  engine::Engine::Get().Step(0.2f);
+  EXPECT_EQ(calls.Length(), before);
 }
 
 }  // namespace
