@@ -9,6 +9,7 @@
 
 #include "assets/asset_load.h"
 #include "assets/bundle.h"
+#include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
 #include "engine/application.h"
 #include "engine/asset.h"
@@ -59,6 +60,9 @@ bool DefaultSave(const std::string& name, const std::string& bytes) {
     Debug::LogError("[SaveBytesToFile]refuse unsafe bundle name:" + name);
     return false;
   }
+  // The save time feeds the download speed of the update screen.
+  if (BundleLoadManager* b = BundleLoadManager::GetInst())
+    b->SetABNameAndDownLoadTime(name, static_cast<float>(RealTimeSinceStartup()));
   return WriteFileAtomic(DownloadFolder() + AssetBundleModule::GetPlatformName() + "/" +
                              AssetBundleModule::BundleFileName(name),
                          bytes);

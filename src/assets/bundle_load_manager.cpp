@@ -1,0 +1,427 @@
+#include "assets/bundle_load_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "assets/bundle.h"
+#include "assets/file_util.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+
+namespace assets {
+
+using engine::Debug;
+
+bool BundleLoadManager::s_IsBundleInitOk = false;
+std::map<std::string, bool> BundleLoadManager::s_PatchABLoadedDic;
+std::int32_t BundleLoadManager::s_PatchABCount = 0;
+std::unique_ptr<std::vector<std::string>> BundleLoadManager::s_PatchABPaths;
+std::int32_t BundleLoadManager::s_LoadedPatchABCount = 0;
+float BundleLoadManager::s_LoadedProcess = 0;
+std::vector<DownLoadABInfo> BundleLoadManager::s_DownLoadABList;
+
+namespace {
+
+std::unique_ptr<BundleLoadManager>& Inst() {
+  static std::unique_ptr<BundleLoadManager> i;
+  return i;
+}
+
+float Now() { return static_cast<float>(RealTimeSinceStartup()); }
+
+std::string Fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::string Fill(std::string text, const std::string& arg0) {
+  auto p = text.find("{0}");
+  if (p != std::string::npos) text.replace(p, 3, arg0);
+  return text;
+}
+
+std::string Text(int id) {
+  auto& h = AssetBundleModule::hooks();
+  return h.launcherText ? h.launcherText(id) : std::string();
+}
+
+BundleLoadManager::Hooks& H() { return BundleLoadManager::hooks(); }
+bool HasRU() { return H().hasResourceUpdate && H().hasResourceUpdate(); }
+bool Resetting() { return HasRU() && H().isResetting && H().isResetting(); }
+void SysLog(const std::string& s) {
+  if (H().fileLog) H().fileLog(s);
+  else Debug::Log(s);
+}
+void SetUIText(const std::string& a, const std::string& b, const std::string& c) {
+  if (H().setUIText) H().setUIText(a, b, c);
+}
+void ChangeUIState(int s) {
+  if (H().changeUIState) H().changeUIState(s);
+}
+ClientVersionNewType VersionType() {
+  return HasRU() && H().clientVersionType ? H().clientVersionType() : ClientVersionNewType::None;
+}
+DataLoadModeEnum LoadMode() { return H().dataLoadMode ? H().dataLoadMode() : DataLoadModeEnum::None; }
+
+}  // namespace
+
+BundleLoadManager::Hooks& BundleLoadManager::hooks() {
+  static Hooks h;
+  return h;
+}
+void BundleLoadManager::ResetHooks() { hooks() = Hooks(); }
+
+BundleLoadManager* BundleLoadManager::GetInst() {
+  if (!Inst()) Inst().reset(new BundleLoadManager());
+  return Inst().get();
+}
+
+void BundleLoadManager::DestroyInst() {
+  Inst().reset();
+  s_IsBundleInitOk = false;
+  s_PatchABLoadedDic.clear();
+  s_PatchABCount = 0;
+  s_PatchABPaths.reset();
+  s_LoadedPatchABCount = 0;
+  s_LoadedProcess = 0;
+  s_DownLoadABList.clear();
+}
+
+void BundleLoadManager::ResetDownload() {
+  m_LastSampleTime = 0;
+  m_LoadedSize = 0;
+  m_WindowLoadedSize = 0;
+  m_WindowLoadTime = 0;
+  m_DownloadSpeed = -1;
+  m_ShowLoadedSize = 0;
+  m_DownloadingSize = 0;
+  m_DownloadingSizeDic.clear();
+  s_LoadedProcess = 0;
+  s_DownLoadABList.clear();
+  s_PatchABCount = 0;
+  s_PatchABLoadedDic.clear();
+  s_LoadedPatchABCount = 0;
+  s_PatchABPaths.reset();
+}
+
+void BundleLoadManager::UpdateLoadedProcess() {
+  s_LoadedProcess = s_PatchABCount < 1 ? -1.0f
+                                       : static_cast<float>(s_LoadedPatchABCount) / static_cast<float>(s_PatchABCount);
+}
+
+void BundleLoadManager::SetABNameAndDownLoadTime(const std::string& name, float time) {
+  m_ABDownLoadTimeDic[name] = time;
+}
+
+bool BundleLoadManager::CheckIsDownloadPatchABFile(const std::string& name) {
+  if (!H().patchABFileDiffList) return false;
+  auto list = H().patchABFileDiffList();
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+void BundleLoadManager::InitPatchABPaths() {
+  std::vector<std::string> list = H().patchABFileDiffList ? H().patchABFileDiffList() : std::vector<std::string>{};
+  s_PatchABPaths = std::make_unique<std::vector<std::string>>();
+  for (const auto& n : list) {
+    // A name from the server's list that would leave the download folder is
+    // never fetched or counted.
+    if (!IsSafeRelativeName(n)) {
+      Debug::LogError("[InitPatchABPaths]refuse unsafe bundle name:" + n);
+      continue;
+    }
+    if (s_PatchABLoadedDic.count(n)) continue;  // each bundle once
+    s_PatchABPaths->push_back(n);
+    s_PatchABLoadedDic[n] = false;
+    ++s_PatchABCount;
+  }
+}
+
+bool BundleLoadManager::CheckNeedDownLoadPatchAB(const std::string& name) {
+  if (name.empty()) return true;
+  auto it = s_PatchABLoadedDic.find(name);
+  if (it == s_PatchABLoadedDic.end()) {
+    Debug::LogError("CheckNeedDownLoadPatchAB Error: " + name + " is not exist!");
+    return false;
+  }
+  if (it->second) return true;
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (m && !m->IsInDownLoadList(name)) return false;
+  it->second = true;
+  ++s_LoadedPatchABCount;
+  SysLog(">>>CheckNeedLoadOtherAB " + name + " Loaded finished!");
+  return true;
+}
+
+std::string BundleLoadManager::FullABNameToShortABName(const std::string& full) {
+  auto p = full.rfind('/');
+  std::string s = p == std::string::npos ? full : full.substr(p + 1);
+  const std::string ext(kBundleExtension);
+  for (auto q = s.find(ext); q != std::string::npos; q = s.find(ext)) s.erase(q, ext.size());
+  return s;
+}
+
+std::string BundleLoadManager::FullAssetNameToShortAssetName(const std::string& full) {
+  auto slash = full.rfind('/');
+  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  auto dot = full.rfind('.');
+  if (dot == std::string::npos || dot < start) return full.substr(start);  // no extension: the whole tail
+  return full.substr(start, dot - start);
+}
+
+void BundleLoadManager::AddDownLoadABInfo(const std::string& name, bool isLua, float start) {
+  s_DownLoadABList.push_back({name, isLua, start});
+}
+
+StepRoutine BundleLoadManager::DownLoadPatchABRoutine() {
+  struct S {
+    bool begun = false;
+    bool waitFull = false;
+    std::size_t i = 0;
+  };
+  auto st = std::make_shared<S>();
+  return [this, st]() -> bool {
+    if (!st->begun) {
+      st->begun = true;
+      ResetDownload();
+      InitPatchABPaths();
+      if (!s_PatchABPaths) return false;
+    }
+    for (;;) {
+      if (st->waitFull) {
+        if (static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum) return true;
+        st->waitFull = false;
+        if (Resetting() || !s_PatchABPaths) return false;
+        ++st->i;
+      }
+      if (!s_PatchABPaths || st->i >= s_PatchABPaths->size()) return false;
+      const std::string name = (*s_PatchABPaths)[st->i];
+      if (AssetBundleModule* m = AssetBundleModule::GetInst())
+        m->DownLoadAssetBundle(name, [](LoadedAB* ab) {
+          if (ab) Debug::Log("LoadedAB ABName:" + ab->name + "," + Fixed(RealTimeSinceStartup(), 2));
+        });
+      AddDownLoadABInfo(name, false, Now());
+      if (static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum) {
+        st->waitFull = true;
+        return true;
+      }
+      if (Resetting() || !s_PatchABPaths) return false;
+      ++st->i;
+    }
+  };
+}
+
+std::string BundleLoadManager::SpeedText(float s) {
+  if (s > 1048576.0f) return Fixed(s / 1048576.0, 2) + " M/s";
+  if (s > 1024.0f) return Fixed(s / 1024.0, 2) + " K/s";
+  return Fixed(s, 0) + " B/s";
+}
+
+std::string BundleLoadManager::SizeText(std::int32_t shown, std::int32_t total) {
+  return Fixed(shown / 1048576.0, 2) + "M/" + Fixed(total / 1048576.0, 2) + "M";
+}
+
+void BundleLoadManager::UpdateDownLoadProcess() {
+  if (Resetting()) return;
+  float now = Now();
+  float elapsed = now - m_LastSampleTime;
+  bool sample = false;
+  if (elapsed > 1.0f) {
+    m_LastSampleTime = now;
+    sample = true;
+  }
+  std::int32_t partialSum = 0;
+  if (!s_DownLoadABList.empty()) {
+    m_IsDownloading = true;
+    AssetBundleModule* m = AssetBundleModule::GetInst();
+    for (std::size_t i = 0; i < s_DownLoadABList.size();) {
+      const DownLoadABInfo info = s_DownLoadABList[i];
+      std::int32_t size = H().abFileSize ? H().abFileSize(info.ABName) : 0;
+      if (CheckNeedDownLoadPatchAB(info.ABName)) {
+        if (H().addToFileTxtVerify) H().addToFileTxtVerify(info.ABName);
+        m_LoadedSize += size;
+        auto d = m_DownloadingSizeDic.find(info.ABName);
+        if (d != m_DownloadingSizeDic.end()) {
+          m_DownloadingSizeDic.erase(d);
+        } else if (auto t = m_ABDownLoadTimeDic.find(info.ABName); t != m_ABDownLoadTimeDic.end()) {
+          m_WindowLoadedSize += size;
+          m_WindowLoadTime += t->second - info.StartTime;
+          m_DownloadSpeed = static_cast<float>(m_MaxDownloadNum * m_WindowLoadedSize) / m_WindowLoadTime;
+          SysLog("downloaded_speed:" + Fixed(m_DownloadSpeed, 6) + ",downloaded_size:" +
+                 Fixed(m_WindowLoadedSize, 2) + ",downloaded_time:" + Fixed(m_WindowLoadTime, 6) + ":" +
+                 Fixed(t->second, 6) + "===" + Fixed(info.StartTime, 6));
+        }
+        s_DownLoadABList.erase(s_DownLoadABList.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      float progress = m ? m->GetDownLoadFileInfo(info.ABName) : 0.0f;
+      auto partial = static_cast<std::int32_t>(static_cast<float>(size) * progress);
+      std::int32_t previous = m_DownloadingSizeDic.count(info.ABName) ? m_DownloadingSizeDic[info.ABName] : 0;
+      m_DownloadingSize += partial - previous;
+      m_DownloadingSizeDic[info.ABName] = partial;
+      partialSum += partial;
+      ++i;
+    }
+  }
+  if (!m_IsDownloading || !sample) return;
+  if (!(s_LoadedProcess >= 0.0f)) return;  // negative or not a number
+  UpdateLoadedProcess();
+  float allSpeed = static_cast<float>(m_WindowLoadedSize + m_DownloadingSize) / elapsed;
+  SysLog("allSpeed:" + Fixed(allSpeed, 6) + ",downloaded_size:" + std::to_string(m_WindowLoadedSize) +
+         ",downloading_size:" + std::to_string(m_DownloadingSize));
+  lastSpeedText_ = SpeedText(allSpeed);
+  std::int32_t total = H().needDownLoadAllSize ? H().needDownLoadAllSize() : 0;
+  std::int32_t candidate = m_LoadedSize + partialSum;
+  if (candidate > m_ShowLoadedSize && candidate <= total) m_ShowLoadedSize = candidate;
+  // A total of 0 would give 0/0: the bar then shows complete.
+  s_LoadedProcess = total > 0 ? static_cast<float>(m_ShowLoadedSize) / static_cast<float>(total) : 1.0f;
+  lastSizeText_ = SizeText(m_ShowLoadedSize, total);
+  SetUIText(Fill(Text(202), lastSizeText_), lastSpeedText_, "");
+  if (!s_DownLoadABList.empty() && s_LoadedProcess < 1.0f) {
+    m_WindowLoadedSize = 0;
+    m_WindowLoadTime = 0;
+    m_DownloadingSize = 0;
+  } else {
+    m_IsDownloading = false;
+    SetUIText(Text(205), "", "");
+    m_WindowLoadedSize = 0;
+    m_WindowLoadTime = 0;
+    m_DownloadingSize = 0;
+  }
+}
+
+StepRoutine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> onInitOk) {
+  enum class Step { Source, WaitFileTxt, Manifest, WaitManifest, Local, Decide, WaitContinue, Download, WaitPatches,
+                    AfterPatches, Closing, WaitPreload, Complete };
+  struct S {
+    Step step = Step::Source;
+    bool isMiniClient = false;
+    bool preloadDone = false;
+    StepRoutine nested;
+    std::function<void()> onInitOk;
+  };
+  auto st = std::make_shared<S>();
+  st->onInitOk = std::move(onInitOk);
+  return [this, st]() -> bool {
+    auto versionServerNew = [] {
+      auto v = VersionType();
+      return v == ClientVersionNewType::ServerNew_SPath || v == ClientVersionNewType::ServerNew_DPath;
+    };
+    for (;;) {
+      switch (st->step) {
+        case Step::Source: {
+          st->isMiniClient = HasRU() && H().isMiniClient && H().isMiniClient();
+          std::string sourceUrl = engine::Application::dataPath() + "/";
+          if (HasRU() && H().url) sourceUrl = H().url();
+          AssetBundleModule::SetSourceAssetBundleURL(sourceUrl);
+          if (versionServerNew() || st->isMiniClient) {
+            if (H().tryDownloadFileTxt) H().tryDownloadFileTxt(true);
+            st->step = Step::WaitFileTxt;
+          } else {
+            st->step = Step::Manifest;
+          }
+          continue;
+        }
+        case Step::WaitFileTxt:
+          if (!(H().checkFileTxtMD5Ok && H().checkFileTxtMD5Ok())) return true;
+          st->step = Step::Manifest;
+          continue;
+        case Step::Manifest:
+          AssetBundleModule::Initialize();
+          st->step = Step::WaitManifest;
+          continue;
+        case Step::WaitManifest:
+          if (!AssetBundleModule::GetInst()->AssetBundleManifestObject()) return true;
+          st->step = Step::Local;
+          continue;
+        case Step::Local:
+          if (LoadMode() == DataLoadModeEnum::SPathABMode && H().checkLocalPathABFileList) H().checkLocalPathABFileList();
+          st->step = Step::Decide;
+          continue;
+        case Step::Decide: {
+          bool cannotFind = LoadMode() == DataLoadModeEnum::SPathABMode && H().cannotFindABFileList &&
+                            !H().cannotFindABFileList().empty();
+          bool needed = versionServerNew() || cannotFind || st->isMiniClient;
+          if (needed) {
+            ChangeUIState(kUIStateResUpdating);
+            if (H().checkPatchABFileDiff) H().checkPatchABFileDiff();
+            st->step = Step::WaitContinue;
+          } else {
+            ChangeUIState(kUIStateLoadResource);
+            SetUIText(Text(205), "", "");
+            st->step = Step::Closing;
+          }
+          continue;
+        }
+        case Step::WaitContinue:
+          if (!(H().isContinueDownloadABFile && H().isContinueDownloadABFile())) return true;
+          st->nested = DownLoadPatchABRoutine();
+          st->step = Step::Download;
+          continue;
+        case Step::Download:
+          if (st->nested && st->nested()) return true;
+          st->nested = nullptr;
+          st->step = Step::WaitPatches;
+          continue;
+        case Step::WaitPatches:
+          if (Resetting()) {
+            SetUIText(Text(104), "", "");
+          } else if (s_LoadedPatchABCount >= s_PatchABCount) {
+            ChangeUIState(kUIStateLoadResource);
+            SetUIText(Text(205), "", "");
+          } else {
+            return true;
+          }
+          st->step = Step::AfterPatches;
+          continue;
+        case Step::AfterPatches:
+          if (Resetting()) return false;  // no callback: the update starts over
+          st->step = Step::Closing;
+          continue;
+        case Step::Closing:
+          if (LoadMode() == DataLoadModeEnum::SPathABMode && H().setPatchFileListToDPath) H().setPatchFileListToDPath();
+          if (VersionType() != ClientVersionNewType::SPathNew && H().copyFilsTextToFilesTextVerity)
+            H().copyFilsTextToFilesTextVerity(true, false);
+          if (H().setMiniClient) H().setMiniClient(false);
+          ResetDownload();
+          st->preloadDone = false;
+          routines_.push_back(AssetBundleModule::GetInst()->PreloadOnStart([st] { st->preloadDone = true; }));
+          st->step = Step::WaitPreload;
+          return true;
+        case Step::WaitPreload:
+          if (!st->preloadDone) return true;
+          st->step = Step::Complete;
+          continue;
+        case Step::Complete:
+          if (st->onInitOk) st->onInitOk();
+          if (H().refreshClientData) H().refreshClientData();
+          s_IsBundleInitOk = true;
+          return false;
+      }
+    }
+  };
+}
+
+void BundleLoadManager::ABLoadMgrInit(std::function<void()> onInitOk) {
+  routines_.push_back(ABLoadMgrInitRoutine(std::move(onInitOk)));
+}
+
+void BundleLoadManager::Update() {
+  if (routines_.empty()) return;
+  auto rs = std::move(routines_);
+  routines_.clear();
+  std::vector<StepRoutine> keep;
+  for (auto& r : rs)
+    if (r()) keep.push_back(std::move(r));
+  for (auto& r : routines_) keep.push_back(std::move(r));
+  routines_ = std::move(keep);
+}
+
+void StepAssetsFrame() {
+  if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->Update();
+  BundleLoadManager* b = BundleLoadManager::GetInst();
+  b->Update();
+  b->LateUpdate();
+}
+
+}  // namespace assets

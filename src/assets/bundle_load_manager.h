@@ -1,0 +1,136 @@
+#pragma once
+// Downloads the patch bundles (at most 10 in flight) with progress, speed and
+// size texts for the update screen, and runs the bundle system's start-up
+// sequence: source folder, manifest, the patch-download decision, preload of
+// the start-up bundles, then the caller's completion.
+//
+// The resource update it works with (version state, file lists, the update
+// screen) is reached through BundleLoadManager::Hooks; without one the
+// sequence loads straight from the packaged data folder.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+
+namespace assets {
+
+enum class ClientVersionNewType : int { None = 0, SPathNew = 1, DPathNew = 2, ServerNew_SPath = 3, ServerNew_DPath = 4 };
+enum class DataLoadModeEnum : int { None = 0, SPathABMode = 1, ZipMode = 2 };
+inline constexpr int kUIStateResUpdating = 5;
+inline constexpr int kUIStateLoadResource = 8;
+
+struct DownLoadABInfo {
+  std::string ABName;
+  bool IsLuaFile = false;
+  float StartTime = 0;
+};
+
+class BundleLoadManager {
+ public:
+  struct Hooks {
+    std::function<bool()> hasResourceUpdate;
+    std::function<bool()> isMiniClient;
+    std::function<void(bool)> setMiniClient;
+    std::function<std::string()> url;
+    std::function<ClientVersionNewType()> clientVersionType;
+    std::function<DataLoadModeEnum()> dataLoadMode;
+    std::function<void(bool)> tryDownloadFileTxt;
+    std::function<bool()> checkFileTxtMD5Ok;
+    std::function<void()> checkLocalPathABFileList;
+    std::function<std::vector<std::string>()> cannotFindABFileList;
+    std::function<void(int)> changeUIState;
+    std::function<void()> checkPatchABFileDiff;
+    std::function<bool()> isContinueDownloadABFile;
+    std::function<std::vector<std::string>()> patchABFileDiffList;
+    std::function<std::int32_t(const std::string&)> abFileSize;  // 0 when unknown
+    std::function<std::int32_t()> needDownLoadAllSize;
+    std::function<bool()> isResetting;
+    std::function<void(const std::string&)> addToFileTxtVerify;
+    std::function<void(const std::string&, const std::string&, const std::string&)> setUIText;
+    std::function<void()> setPatchFileListToDPath;
+    std::function<void(bool, bool)> copyFilsTextToFilesTextVerity;
+    // Puts newly downloaded manifest and client JSON in place and stores the
+    // client version data from the cached client JSON.
+    std::function<void()> refreshClientData;
+    // The system log file (channel SysLog).
+    std::function<void(const std::string&)> fileLog;
+  };
+  static Hooks& hooks();
+  static void ResetHooks();
+
+  static BundleLoadManager* GetInst();
+  static void DestroyInst();
+
+  // Starts the start-up sequence; onInitOk runs once it has preloaded.
+  void ABLoadMgrInit(std::function<void()> onInitOk);
+  void ResetDownload();
+  static void UpdateLoadedProcess();
+  void SetABNameAndDownLoadTime(const std::string& name, float time);
+  static bool CheckIsDownloadPatchABFile(const std::string& name);
+  static bool CheckNeedDownLoadPatchAB(const std::string& name);
+  static std::string FullABNameToShortABName(const std::string& full);
+  static std::string FullAssetNameToShortAssetName(const std::string& full);
+
+  // Once per frame: the routines, then (after the regular updates) the accounting.
+  void Update();
+  void LateUpdate() { UpdateDownLoadProcess(); }
+
+  static const std::vector<std::string>* PatchABPaths() { return s_PatchABPaths.get(); }
+  static float LoadedProcess() { return s_LoadedProcess; }
+  static bool IsBundleInitOk() { return s_IsBundleInitOk; }
+  static std::int32_t PatchABCount() { return s_PatchABCount; }
+  static std::int32_t LoadedPatchABCount() { return s_LoadedPatchABCount; }
+  static const std::vector<DownLoadABInfo>& DownLoadABList() { return s_DownLoadABList; }
+
+  std::int32_t m_MaxDownloadNum = 10;
+  // Inspection.
+  std::int32_t showLoadedSize() const { return m_ShowLoadedSize; }
+  float downloadSpeed() const { return m_DownloadSpeed; }
+  const std::string& lastSpeedText() const { return lastSpeedText_; }
+  const std::string& lastSizeText() const { return lastSizeText_; }
+  bool isDownloading() const { return m_IsDownloading; }
+  bool routineRunning() const { return !routines_.empty(); }
+
+  // Texts of the update screen ({n} placeholders).
+  static std::string SpeedText(float bytesPerSecond);
+  static std::string SizeText(std::int32_t shown, std::int32_t total);
+
+ private:
+  BundleLoadManager() = default;
+  static void InitPatchABPaths();
+  void AddDownLoadABInfo(const std::string& name, bool isLua, float start);
+  StepRoutine DownLoadPatchABRoutine();
+  StepRoutine ABLoadMgrInitRoutine(std::function<void()> onInitOk);
+  void UpdateDownLoadProcess();
+
+  std::map<std::string, float> m_ABDownLoadTimeDic;
+  float m_LastSampleTime = 0;
+  std::int32_t m_LoadedSize = 0;
+  std::int32_t m_WindowLoadedSize = 0;
+  float m_WindowLoadTime = 0;
+  float m_DownloadSpeed = -1;
+  std::int32_t m_ShowLoadedSize = 0;
+  std::int32_t m_DownloadingSize = 0;
+  std::map<std::string, std::int32_t> m_DownloadingSizeDic;
+  bool m_IsDownloading = false;
+  std::string lastSpeedText_, lastSizeText_;
+  std::vector<StepRoutine> routines_;
+
+  static bool s_IsBundleInitOk;
+  static std::map<std::string, bool> s_PatchABLoadedDic;
+  static std::int32_t s_PatchABCount;
+  static std::unique_ptr<std::vector<std::string>> s_PatchABPaths;
+  static std::int32_t s_LoadedPatchABCount;
+  static float s_LoadedProcess;
+  static std::vector<DownLoadABInfo> s_DownLoadABList;
+};
+
+// One frame of the asset layer, in order: the bundle module's update, the
+// bundle load manager's routines, then its accounting.
+void StepAssetsFrame();
+
+}  // namespace assets

@@ -1,0 +1,186 @@
+// The start-up sequence and the patch download with its accounting.
+#include "assets/bundle_load_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "assets/asset_load.h"
+#include "assets/file_util.h"
+#include "assets/module_fixture.h"
+#include "devtools/fileserver.h"
+
+using namespace assets;
+using assets_test::ModuleFixture;
+
+class BundleLoadManagerTest : public ModuleFixture {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    BundleLoadManager::ResetHooks();
+    BundleLoadManager::DestroyInst();
+    auto& h = BundleLoadManager::hooks();
+    h.hasResourceUpdate = [] { return true; };
+    h.changeUIState = [this](int s) { states_.push_back(s); };
+    h.setUIText = [this](const std::string& a, const std::string& b, const std::string&) {
+      texts_.push_back(a + "|" + b);
+    };
+    h.isContinueDownloadABFile = [] { return true; };
+    h.checkFileTxtMD5Ok = [] { return true; };
+    h.checkPatchABFileDiff = [this] { ++diffs_; };
+  }
+  void TearDown() override {
+    BundleLoadManager::DestroyInst();
+    BundleLoadManager::ResetHooks();
+    ModuleFixture::TearDown();
+  }
+  // Frames (waiting on the network with 1 ms naps; the fake clock moves 0.3 s
+  // per frame so that the accounting samples).
+  template <class F>
+  bool Frames(F done, int max = 5000) {
+    for (int i = 0; i < max && !done(); ++i) {
+      StepAssetsFrame();
+      clock_.Advance(0.3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  std::vector<int> states_;
+  std::vector<std::string> texts_;
+  int diffs_ = 0;
+};
+
+TEST_F(BundleLoadManagerTest, StartUpDecisionTable) {
+  Pack({{"lua", {}, {{"Main.lua.bytes", "text"}}}});
+  struct Case {
+    ClientVersionNewType version;
+    DataLoadModeEnum mode;
+    bool cannotFind, mini, download;
+  } cases[] = {
+      {ClientVersionNewType::None, DataLoadModeEnum::None, false, false, false},
+      {ClientVersionNewType::SPathNew, DataLoadModeEnum::SPathABMode, false, false, false},
+      {ClientVersionNewType::DPathNew, DataLoadModeEnum::ZipMode, true, false, false},  // not SPath mode
+      {ClientVersionNewType::DPathNew, DataLoadModeEnum::SPathABMode, true, false, true},
+      {ClientVersionNewType::ServerNew_SPath, DataLoadModeEnum::None, false, false, true},
+      {ClientVersionNewType::ServerNew_DPath, DataLoadModeEnum::None, false, false, true},
+      {ClientVersionNewType::None, DataLoadModeEnum::None, false, true, true},
+  };
+  for (const auto& c : cases) {
+    BundleLoadManager::DestroyInst();
+    states_.clear();
+    diffs_ = 0;
+    int fileTxt = 0, copies = 0;
+    bool miniCleared = false;
+    auto& h = BundleLoadManager::hooks();
+    h.clientVersionType = [&] { return c.version; };
+    h.dataLoadMode = [&] { return c.mode; };
+    h.cannotFindABFileList = [&] { return c.cannotFind ? std::vector<std::string>{"x"} : std::vector<std::string>{}; };
+    h.isMiniClient = [&] { return c.mini; };
+    h.setMiniClient = [&](bool v) { miniCleared = !v; };
+    h.tryDownloadFileTxt = [&](bool) { ++fileTxt; };
+    h.copyFilsTextToFilesTextVerity = [&](bool, bool) { ++copies; };
+    h.url = [this] { return dir_.str("data"); };
+    int ok = 0;
+    BundleLoadManager::GetInst()->ABLoadMgrInit([&] {
+      EXPECT_FALSE(BundleLoadManager::IsBundleInitOk());  // the callback runs first
+      ++ok;
+    });
+    ASSERT_TRUE(Frames([&] { return ok > 0; }, 100)) << static_cast<int>(c.version);
+    EXPECT_TRUE(BundleLoadManager::IsBundleInitOk());
+    EXPECT_EQ(diffs_, c.download ? 1 : 0) << static_cast<int>(c.version);
+    EXPECT_EQ(states_.front(), c.download ? kUIStateResUpdating : kUIStateLoadResource);
+    EXPECT_EQ(states_.back(), kUIStateLoadResource);
+    bool serverNew = c.version == ClientVersionNewType::ServerNew_SPath || c.version == ClientVersionNewType::ServerNew_DPath;
+    EXPECT_EQ(fileTxt, (serverNew || c.mini) ? 1 : 0);
+    EXPECT_EQ(copies, c.version == ClientVersionNewType::SPathNew ? 0 : 1);
+    EXPECT_TRUE(miniCleared);
+    EXPECT_EQ(*AssetBundleModule::GetInst()->LoadLua("Main"), "content of Main.lua.bytes");
+  }
+  EXPECT_EQ(texts_.back(), "Loading...|");
+}
+
+TEST_F(BundleLoadManagerTest, PatchDownloadKeepsTenInFlightAndCountsEveryBundleOnce) {
+  devtools::FileServer server(dir_.path() / "server");
+  std::vector<std::string> names;
+  std::map<std::string, std::int32_t> sizes;
+  std::int32_t total = 0;
+  for (int i = 0; i < 12; ++i) {
+    std::string n = "patch" + std::to_string(i);
+    BundleWriter w(n);
+    w.AddAsset("a", "text", std::string(30000 + i, 'a' + i));
+    ASSERT_TRUE(w.Write(dir_.str("server/Android/" + n + ".kyrel3d")));
+    names.push_back(n);
+    sizes[n] = static_cast<std::int32_t>(std::filesystem::file_size(dir_.path() / ("server/Android/" + n + ".kyrel3d")));
+    total += sizes[n];
+  }
+  names.push_back(names[0]);  // listed twice: fetched and counted once
+  ASSERT_GT(server.Start(), 0);
+  Pack({{"lua", {}, {}}}, true);
+  std::vector<std::string> verified;
+  std::size_t maxInFlight = 0;
+  auto& h = BundleLoadManager::hooks();
+  h.clientVersionType = [] { return ClientVersionNewType::ServerNew_DPath; };
+  h.url = [&] { return server.BaseUrl(); };
+  h.patchABFileDiffList = [&] { return names; };
+  h.abFileSize = [&](const std::string& n) { return sizes.count(n) ? sizes[n] : 0; };
+  h.needDownLoadAllSize = [&] { return total; };
+  h.addToFileTxtVerify = [&](const std::string& n) { verified.push_back(n); };
+  // The manifest comes from the packaged folder (the resource update's main manifest).
+  int ok = 0;
+  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++ok; });
+  std::int32_t lastShown = 0;
+  bool monotone = true;
+  ASSERT_TRUE(Frames([&] {
+    maxInFlight = std::max(maxInFlight, AssetBundleModule::GetInst() ? AssetBundleModule::GetInst()->downloadTasks() : 0);
+    auto* b = BundleLoadManager::GetInst();
+    if (BundleLoadManager::PatchABCount() > 0) {  // until the closing reset
+      monotone = monotone && b->showLoadedSize() >= lastShown && b->showLoadedSize() <= total;
+      lastShown = b->showLoadedSize();
+    }
+    return ok > 0;
+  }));
+  EXPECT_EQ(maxInFlight, 10u);
+  EXPECT_TRUE(monotone);
+  EXPECT_EQ(verified.size(), 12u);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / ("persist/Android/patch" + std::to_string(i) + ".kyrel3d")));
+  EXPECT_EQ(server.RequestCount("Android/patch0.kyrel3d"), 1u);
+  EXPECT_EQ(states_.front(), kUIStateResUpdating);
+  EXPECT_EQ(states_.back(), kUIStateLoadResource);
+}
+
+TEST_F(BundleLoadManagerTest, ResettingDuringTheDownloadEndsWithoutCallback) {
+  Pack({{"lua", {}, {}}});
+  bool resetting = false;
+  auto& h = BundleLoadManager::hooks();
+  h.clientVersionType = [] { return ClientVersionNewType::ServerNew_DPath; };
+  h.url = [this] { return "http://127.0.0.1:1/"; };
+  h.patchABFileDiffList = [] { return std::vector<std::string>{"never"}; };
+  h.isResetting = [&] { return resetting; };
+  int ok = 0;
+  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++ok; });
+  for (int i = 0; i < 5; ++i) StepAssetsFrame();
+  resetting = true;
+  for (int i = 0; i < 5; ++i) StepAssetsFrame();
+  EXPECT_EQ(ok, 0);
+  EXPECT_FALSE(BundleLoadManager::GetInst()->routineRunning());
+  EXPECT_EQ(texts_.back(), "Connecting...|");
+}
+
+TEST(BundleLoadManagerTextTest, SpeedSizeAndNameTexts) {
+  struct {
+    float speed;
+    const char* text;
+  } speeds[] = {{1048576.0f, "1024.00 K/s"}, {1048577.0f, "1.00 M/s"}, {1024.0f, "1024 B/s"},
+                {1536.0f, "1.50 K/s"},       {0.0f, "0 B/s"}};
+  for (const auto& s : speeds) EXPECT_EQ(BundleLoadManager::SpeedText(s.speed), s.text);
+  EXPECT_EQ(BundleLoadManager::SizeText(1048576, 3145728), "1.00M/3.00M");
+  EXPECT_EQ(BundleLoadManager::FullABNameToShortABName("ui/panel/login.kyrel3d"), "login");
+  EXPECT_EQ(BundleLoadManager::FullABNameToShortABName("UIPrefab/UI_Logo_Panel"), "UI_Logo_Panel");
+  EXPECT_EQ(BundleLoadManager::FullABNameToShortABName("plain.kyrel3d"), "plain");
+  EXPECT_EQ(BundleLoadManager::FullAssetNameToShortAssetName("assets/ui/icon.png"), "icon");
+  EXPECT_EQ(BundleLoadManager::FullAssetNameToShortAssetName("icon.big.png"), "icon.big");
+  BundleLoadManager::DestroyInst();
+  BundleLoadManager::UpdateLoadedProcess();
+  EXPECT_EQ(BundleLoadManager::LoadedProcess(), -1.0f);
+}
