@@ -63,6 +63,7 @@ class Net {
   // for each loss detected. Add returns the token for Remove.
   int AddDisconnectHandler(std::function<void()> handler);
   void RemoveDisconnectHandler(int token);
+  std::size_t DisconnectHandlerCount() const { return disconnectHandlers_.size(); }
 
   // Connection routines; creating one does no work, stepping it does.
   // Tries the entries ("host:port", split at the last colon) in a shuffled
