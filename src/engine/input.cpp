@@ -162,9 +162,9 @@ bool ClippedByMasks(const GameObject* go, const Vector2& pos, const Camera* cam)
 
 const Camera* EventCamera(const Canvas& canvas) {
   const Canvas* root = canvas.rootCanvas();
-  if (root->renderMode != RenderMode::WorldSpace) return nullptr;
+  if (root->renderMode == RenderMode::ScreenSpaceOverlay) return nullptr;
   if (Camera* c = root->worldCamera()) return c;
-  return Camera::main();
+  return root->renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr;
 }
 
 // Whether a graphic takes a raycast at the point; fills its key when it does.
@@ -564,14 +564,18 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
   const Canvas* canvas = rect->gameObject()->GetComponentInParent<Canvas>();
   const Canvas* root = canvas ? canvas->rootCanvas() : nullptr;
   Vector3 origin, dir;
-  if (root && root->renderMode == RenderMode::WorldSpace) {
-    if (!cam) cam = root->worldCamera() ? root->worldCamera() : Camera::main();
-    if (!cam) return false;
+  if (root && root->renderMode != RenderMode::ScreenSpaceOverlay) {
+    if (!cam) cam = root->worldCamera();
+    if (!cam && root->renderMode == RenderMode::WorldSpace) cam = Camera::main();
+  } else {
+    cam = nullptr;  // overlay UI needs no camera
+  }
+  if (cam) {
     const Ray ray = cam->ScreenPointToRay({screen, 0.0f});
     origin = ray.origin;
     dir = ray.direction;
   } else {
-    // Screen-space UI lives in pixel coordinates; look straight along +z.
+    // Screen-space UI without a camera lives in pixel coordinates; look straight along +z.
     origin = {screen, -1.0e5f};
     dir = vec::forward;
   }

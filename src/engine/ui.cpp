@@ -129,16 +129,39 @@ void Canvas::UpdateRootPlacement() {
   if (renderMode == RenderMode::WorldSpace || !isRootCanvas()) return;
   RectTransform* rt = gameObject()->rectTransform();
   if (!rt) return;
-  const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
   float s = scaleFactor();
   if (!(s > 0.0f)) s = 1.0f;
+  const Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? worldCamera() : nullptr;
+  const float w = cam ? static_cast<float>(cam->pixelWidth()) : static_cast<float>(Screen::width());
+  const float h = cam ? static_cast<float>(cam->pixelHeight()) : static_cast<float>(Screen::height());
   rt->SetAnchorMin({0.0f, 0.0f});
   rt->SetAnchorMax({0.0f, 0.0f});
   rt->SetPivot({0.5f, 0.5f});
   rt->SetSizeDelta({w / s, h / s});
-  rt->SetLocalScale({s, s, s});
-  rt->SetLocalRotation(kIdentity);
-  rt->SetAnchoredPosition3D({w * 0.5f, h * 0.5f, 0.0f});
+  // World placement, whatever the parents: the parent's scale is divided out.
+  Vector3 parentScale(1.0f);
+  if (const Transform* p = rt->parent()) parentScale = p->lossyScale();
+  auto localFor = [&](float worldScale) {
+    return Vector3(parentScale.x != 0.0f ? worldScale / parentScale.x : worldScale,
+                   parentScale.y != 0.0f ? worldScale / parentScale.y : worldScale,
+                   parentScale.z != 0.0f ? worldScale / parentScale.z : worldScale);
+  };
+  if (cam && h > 0.0f) {
+    // In front of the camera at planeDistance, filling its view: one canvas
+    // pixel is one screen pixel through the camera.
+    const Transform* ct = cam->transform();
+    const float d = std::clamp(planeDistance, cam->nearClipPlane, cam->farClipPlane);
+    const float worldHeight = cam->orthographic ? 2.0f * cam->orthographicSize
+                                                : 2.0f * d * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    rt->SetLocalScale(localFor(worldHeight * s / h));
+    rt->SetRotation(ct->rotation());
+    rt->SetPosition(ct->position() + ct->forward() * d);
+    return;
+  }
+  // Overlay: world space under the canvas is screen pixels.
+  rt->SetLocalScale(localFor(s));
+  rt->SetRotation(kIdentity);
+  rt->SetPosition({w * 0.5f, h * 0.5f, 0.0f});
 }
 
 void Canvas::OnEnable() {

@@ -4,9 +4,14 @@
 // state tests read. Widgets raise their events when pointer input reaches
 // them (see engine/input.h) or when code changes their value.
 //
-// Screen mapping: a root canvas in screen-space mode covers the screen: its
-// rect transform is placed at the screen centre with the canvas scale, so
-// world positions under it are screen pixels ((0,0) lower left).
+// Screen mapping: a root overlay canvas covers the screen: its rect
+// transform is placed at the screen centre with the canvas scale, so world
+// positions under it are screen pixels ((0,0) lower left). A root canvas in
+// camera mode with a camera is placed in front of that camera at
+// planeDistance, filling its view, so that the camera's WorldToScreenPoint
+// of a UI position gives its screen pixel; without a camera it is placed
+// as an overlay. World-space canvases stay where they are and are hit
+// through their event camera (worldCamera, else the main camera).
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/camera.h"
 #include "engine/template.h"
 #include "ui_fixture.h"
 
@@ -183,6 +184,51 @@ TEST_F(WidgetTest, CanvasScalerAndRootPlacement) {
   EXPECT_EQ(Input::RaycastUI({1, 1}), full);
   EXPECT_EQ(Input::RaycastUI({799, 599}), full);
   EXPECT_EQ(Input::RaycastUI({801, 300}), nullptr);
+}
+
+TEST_F(WidgetTest, CameraAndWorldCanvasesMapThroughTheirCamera) {
+  GameObject* camObj = GameObject::Create("UICamera");
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  camObj->transform()->SetPosition({100, 50, -20});
+  camObj->transform()->SetEulerAngles({0, 30, 0});
+  canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
+  canvas->set_worldCamera(cam);
+  canvas->planeDistance = 10;
+  GameObject* btn = AddRect(canvasObject, "Btn", {150, 0}, {100, 100});
+  btn->AddComponent<engine::Image>();
+  for (bool ortho : {false, true}) {
+    SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+    cam->orthographic = ortho;
+    cam->orthographicSize = 3;
+    EXPECT_EQ(Input::RaycastUI(At(150, 0)), btn);
+    EXPECT_EQ(Input::RaycastUI(At(190, 40)), btn);
+    EXPECT_EQ(Input::RaycastUI(At(0, 0)), nullptr);
+    // The UI camera sees the button where the screen mapping puts it.
+    const Vector2 sp = engine::RectTransformUtility::WorldToScreenPoint(cam, btn->transform()->position());
+    EXPECT_NEAR(sp.x, 550.0f, 1e-2f);
+    EXPECT_NEAR(sp.y, 300.0f, 1e-2f);
+    Vector2 local;
+    ASSERT_TRUE(engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(btn->rectTransform(), At(160, -20),
+                                                                                 nullptr, local));
+    EXPECT_NEAR(local.x, 10.0f, 1e-2f);
+    EXPECT_NEAR(local.y, -20.0f, 1e-2f);
+  }
+  // A world-space canvas is hit through the main camera.
+  canvas->set_worldCamera(nullptr);
+  canvas->renderMode = engine::RenderMode::WorldSpace;
+  camObj->SetTag("MainCamera");
+  cam->orthographic = false;
+  camObj->transform()->SetPosition({0, 0, 0});
+  camObj->transform()->SetRotation(engine::kIdentity);
+  auto* crt = canvasObject->rectTransform();
+  crt->SetSizeDelta({100, 100});
+  crt->SetLocalScale({0.01f, 0.01f, 0.01f});
+  crt->SetPosition({0, 0, 10});
+  btn->rectTransform()->SetAnchoredPosition({0, 0});
+  EXPECT_EQ(Input::RaycastUI({400, 300}), btn);
+  EXPECT_EQ(Input::RaycastUI({10, 10}), nullptr);
+  camObj->transform()->SetEulerAngles({0, 180, 0});  // looking away
+  EXPECT_EQ(Input::RaycastUI({400, 300}), nullptr);
 }
 
 TEST_F(WidgetTest, TextSizeEstimates) {
