@@ -96,13 +96,13 @@ bool ConfigTable::ResetData(std::shared_ptr<const ColumnMap> columns) {
 std::int32_t ConfigTable::IndexOf(std::int32_t id) const {
   if (!id_column_) return -1;
   const std::int64_t wanted = id;
+  const Value* cells = id_column_->data();
   for (std::int32_t i = Count() - 1; i >= 0; --i) {
-    const Value& cell = (*id_column_)[static_cast<std::size_t>(i)];
-    if (cell.is_number_integer() && !cell.is_number_unsigned()) {
-      if (cell.get<std::int64_t>() == wanted) return i;
-    } else if (cell.is_number_unsigned()) {
-      const std::uint64_t u = cell.get<std::uint64_t>();
-      if (wanted >= 0 && u == static_cast<std::uint64_t>(wanted)) return i;
+    const Value& cell = cells[i];
+    if (const auto* v = cell.get_ptr<const Value::number_integer_t*>()) {
+      if (*v == wanted) return i;
+    } else if (const auto* u = cell.get_ptr<const Value::number_unsigned_t*>()) {
+      if (wanted >= 0 && *u == static_cast<std::uint64_t>(wanted)) return i;
     } else {
       throw ConfigError(ConfigError::Kind::Type, "Id cell of row " + std::to_string(i) + " holds " + KindName(cell) +
                                                      ", not an integer");

@@ -1,0 +1,172 @@
+// Data-table parsing, row lookups and the language service's full load,
+// each beside the bare JSON parse of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/json_manager.h"
+#include "config/language_service.h"
+#include "config/sources.h"
+#include "engine/debug.h"
+#include "support/alloc_counter.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kCols = 20;
+
+// A column-wise table of kRows rows: the id column and 19 others of ints,
+// doubles, texts, booleans and small arrays.
+const std::string& TableBytes() {
+  static const std::string bytes = [] {
+    std::mt19937 rng(7);
+    std::string s = "{\"id\":[";
+    for (int r = 0; r < kRows; ++r) s += (r ? "," : "") + std::to_string(100000 + r);
+    s += "]";
+    for (int c = 1; c < kCols; ++c) {
+      s += ",\"col" + std::to_string(c) + "\":[";
+      for (int r = 0; r < kRows; ++r) {
+        if (r) s += ',';
+        switch (c % 5) {
+          case 0: s += std::to_string(rng() % 100000); break;
+          case 1: s += std::to_string((rng() % 100000) / 7.0); break;
+          case 2: s += "\"text_" + std::to_string(rng() % 100000) + "_value\""; break;
+          case 3: s += (rng() & 1) ? "true" : "false"; break;
+          default: s += "[" + std::to_string(rng() % 10) + "," + std::to_string(rng() % 10) + "]"; break;
+        }
+      }
+      s += "]";
+    }
+    s += "}";
+    return s;
+  }();
+  return bytes;
+}
+
+void BM_BareParse_Table(benchmark::State& state) {
+  const std::string& bytes = TableBytes();
+  for (auto _ : state) {
+    auto j = nlohmann::json::parse(bytes);
+    benchmark::DoNotOptimize(j);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareParse_Table)->Unit(benchmark::kMillisecond);
+
+void BM_Parse2Table(benchmark::State& state) {
+  const std::string& bytes = TableBytes();
+  for (auto _ : state) {
+    auto t = config::JsonManager::Parse2Table(bytes);
+    benchmark::DoNotOptimize(t);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Parse2Table)->Unit(benchmark::kMillisecond);
+
+void BM_ParseConfigRows(benchmark::State& state) {
+  const auto bytes = std::make_shared<const std::string>(TableBytes());
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    for (config::ConfigRow& row : config::JsonManager::ParseConfigRows(bytes)) sum += row.GetInt("id");
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes->size()));
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseConfigRows)->Unit(benchmark::kMillisecond);
+
+// 10,000 lookups by id through the shared row, reading two cells each.
+void BM_UseRow_10k(benchmark::State& state) {
+  auto table = config::JsonManager::Parse2Table(TableBytes());
+  std::mt19937 rng(11);
+  std::vector<std::int32_t> ids(10000);
+  for (auto& id : ids) id = 100000 + static_cast<std::int32_t>(rng() % kRows);
+  table->UseRow(ids[0]);  // the shared row reaches its size once
+  std::int64_t sum = 0;
+  ZQ_COUNT_ALLOCS(state, {
+    for (auto _ : state) {
+      for (std::int32_t id : ids) {
+        config::ConfigRow* row = table->UseRow(id);
+        sum += row->GetInt("col5") + row->GetInt("id");
+      }
+    }
+  });
+  benchmark::DoNotOptimize(sum);
+  state.counters["lookups/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 10000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_UseRow_10k)->Unit(benchmark::kMillisecond);
+
+// Nine text tables of about 50,000 texts in all, served from memory.
+const std::vector<std::pair<std::string, std::string>>& TextFiles() {
+  static const std::vector<std::pair<std::string, std::string>> files = [] {
+    const char* names[] = {"StringConfig_Hint", "StringConfig_Interface", "StringConfig_Dialogue",
+                           "StringConfig_Task", "StringConfig_Item",      "StringConfig_Unit",
+                           "StringConfig_Skill", "StringConfig_Activity", "StringConfig_Name"};
+    std::vector<std::pair<std::string, std::string>> out;
+    const int per = 50000 / 9 + 1;
+    for (const char* n : names) {
+      std::string ids = "{\"id\":[", texts = "],\"string\":[";
+      for (int i = 0; i < per; ++i) {
+        if (i) ids += ',', texts += ',';
+        ids += std::to_string(i + 1);
+        texts += "\"这是第" + std::to_string(i + 1) + "条文本 text number " + std::to_string(i + 1) + " {0}\"";
+      }
+      out.emplace_back(std::string("string/") + n, ids + texts + "]}");
+    }
+    return out;
+  }();
+  return files;
+}
+
+void BM_BareParse_LanguageFiles(benchmark::State& state) {
+  std::int64_t bytes = 0;
+  for (const auto& f : TextFiles()) bytes += static_cast<std::int64_t>(f.second.size());
+  for (auto _ : state) {
+    for (const auto& f : TextFiles()) {
+      auto j = nlohmann::json::parse(f.second);
+      benchmark::DoNotOptimize(j);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_BareParse_LanguageFiles)->Unit(benchmark::kMillisecond);
+
+void BM_LanguageService_FullLoad(benchmark::State& state) {
+  config::ConfigSources::SetConfigReader([](std::string_view name) -> std::optional<std::string> {
+    for (const auto& f : TextFiles())
+      if (f.first == name) return f.second;
+    return std::nullopt;
+  });
+  std::int64_t bytes = 0;
+  for (const auto& f : TextFiles()) bytes += static_cast<std::int64_t>(f.second.size());
+  std::size_t texts = 0;
+  for (auto _ : state) {
+    config::LanguageService service;
+    texts = 0;
+    for (const auto& [type, table] : service.StringsByFile()) texts += table.size();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["texts"] = static_cast<double>(texts);
+  config::ConfigSources::SetConfigReader({});
+}
+BENCHMARK(BM_LanguageService_FullLoad)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The language service logs its missing review table and so on; keep the
+  // console quiet while measuring.
+  engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
