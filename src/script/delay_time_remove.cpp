@@ -1,0 +1,26 @@
+#include "script/delay_time_remove.h"
+
+#include "engine/time.h"
+
+namespace script {
+
+void DelayTimeRemove::SetDelayCallBack(float delay, Callback callback) {
+  Func = callback;
+  // A none callback schedules a timer that calls nothing.
+  timerMgr_.Wait(delay, [cb = std::move(callback)] {
+    if (cb) cb();
+  });
+}
+
+void DelayTimeRemove::SetDelayCallBackById(float delay, Callback callback, int id) {
+  if (!timersById_) timersById_ = std::make_unique<std::map<int, std::shared_ptr<core::Timer>>>();
+  if (auto it = timersById_->find(id); it != timersById_->end()) timerMgr_.Clear(it->second);
+  Func = callback;
+  (*timersById_)[id] = timerMgr_.Wait(delay, [cb = std::move(callback)] {
+    if (cb) cb();
+  });
+}
+
+void DelayTimeRemove::Update() { timerMgr_.OnUpdate(engine::Time::deltaTime()); }
+
+}  // namespace script

@@ -1,0 +1,44 @@
+#include "script/long_press_event_trigger.h"
+
+#include "engine/time.h"
+
+namespace script {
+
+void LongPressEventTrigger::Start() { countdown_ = TimeDelay; }
+
+void LongPressEventTrigger::ResetPress() {
+  pressed_ = false;
+  fired_ = false;
+  lastLongPress_ = 0;
+  countdown_ = TimeDelay;
+}
+
+void LongPressEventTrigger::Update() {
+  if (!pressed_) return;
+  countdown_ -= engine::Time::deltaTime();
+  if (countdown_ > 0) return;
+  const float now = engine::Time::time();
+  const bool due = IsRepeat ? (!fired_ || now - lastLongPress_ > TimeInterval) : !fired_;
+  if (!due) return;
+  fired_ = true;
+  lastLongPress_ = now;
+  OnLongPress.Invoke();
+}
+
+void LongPressEventTrigger::OnPointerDown(engine::PointerEventData&) {
+  pressed_ = true;
+  fired_ = false;
+  lastLongPress_ = 0;
+  countdown_ = TimeDelay;
+  OnDown.Invoke();
+}
+
+void LongPressEventTrigger::OnPointerUp(engine::PointerEventData& e) {
+  if (pressed_ && !IsRepeat && !fired_ && !e.dragging) OnPress.Invoke();
+  OnUp.Invoke();
+  ResetPress();
+}
+
+void LongPressEventTrigger::OnPointerExit(engine::PointerEventData&) { ResetPress(); }
+
+}  // namespace script

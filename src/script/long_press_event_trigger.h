@@ -1,0 +1,42 @@
+#pragma once
+// A pointer component that turns a held press into long-press events: a
+// press held for TimeDelay seconds raises OnLongPress (once, or every
+// TimeInterval seconds while IsRepeat); a short press that was not dragged
+// raises OnPress on release. OnDown and OnUp frame every press.
+#include "engine/component.h"
+#include "engine/event.h"
+#include "engine/pointer.h"
+
+namespace script {
+
+class LongPressEventTrigger : public engine::Behaviour,
+                              public engine::IPointerDownHandler,
+                              public engine::IPointerUpHandler,
+                              public engine::IPointerExitHandler {
+ public:
+  float TimeInterval = 0.1f;
+  float TimeDelay = 1.0f;
+  bool IsRepeat = false;
+
+  engine::Event<> OnLongPress;
+  engine::Event<> OnPress;
+  engine::Event<> OnUp;
+  engine::Event<> OnDown;
+
+  void Start() override;
+  void Update() override;
+  void OnPointerDown(engine::PointerEventData& e) override;
+  void OnPointerUp(engine::PointerEventData& e) override;
+  void OnPointerExit(engine::PointerEventData& e) override;
+
+  bool pressed() const { return pressed_; }
+
+ private:
+  void ResetPress();
+  bool pressed_ = false;
+  bool fired_ = false;       // a long press was raised during this press
+  float lastLongPress_ = 0;  // game time of the last long-press event
+  float countdown_ = 0;
+};
+
+}  // namespace script

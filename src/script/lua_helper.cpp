@@ -1,0 +1,155 @@
+#include "script/lua_helper.h"
+
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/input_manager.h"
+#include "core/timers/script_timer.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "script/lua_manager.h"
+#include "script/lua_player.h"
+#include "script/panel_manager.h"
+
+namespace script {
+namespace {
+
+engine::Object* Lookup(const char* name) { return core::AppFacade::Instance().GetManagerObject(name); }
+
+template <class T>
+T* LookupAs(const char* name) {
+  return dynamic_cast<T*>(Lookup(name));
+}
+
+std::uint64_t RegisterPoint(const char* module, bool scalable, std::int32_t n) {
+  core::GameManager* gm = LuaHelper::GetGameManager();
+  if (!gm) {
+    engine::Debug::LogError(std::string("[LuaHelper] no GameManager to register a time point on ") + module);
+    return 0;
+  }
+  try {
+    const std::int32_t now = scalable ? gm->GetBattleLogicFrame() : gm->GetLogicFrame();
+    // Signed 32-bit sum, widened with its sign.
+    const std::int32_t sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) + static_cast<std::uint32_t>(n));
+    auto* timer = dynamic_cast<core::ScriptTimer*>(gm->FindGameModule(module));
+    if (!timer) {
+      engine::Debug::LogError(std::string("[LuaHelper] no script timer module ") + module);
+      return 0;
+    }
+    return timer->Register(static_cast<std::uint64_t>(static_cast<std::int64_t>(sum)));
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("[LuaHelper] time point on ") + module + ": " + e.what());
+    return 0;
+  }
+}
+
+}  // namespace
+
+LuaHelperHooks& LuaHelper::Hooks() {
+  static LuaHelperHooks h;
+  return h;
+}
+
+engine::Object* LuaHelper::GetAudioManager() { return Lookup("AudioMgr"); }
+engine::Object* LuaHelper::GetPushManager() { return Lookup("PushMgr"); }
+engine::Object* LuaHelper::GetLoginManager() { return Lookup("LoginManager"); }
+core::GameManager* LuaHelper::GetGameManager() { return LookupAs<core::GameManager>("GameManager"); }
+engine::Object* LuaHelper::GetVaskShareManager() {
+  if (engine::Object* o = Lookup("VaskShareManager")) return o;
+  return Hooks().addVaskShareManager ? Hooks().addVaskShareManager() : nullptr;
+}
+LuaManager* LuaHelper::GetLuaManager() { return LookupAs<LuaManager>("LuaManager"); }
+engine::Object* LuaHelper::GetDownloadManager() { return Lookup("DownloadManager"); }
+core::InputManager* LuaHelper::GetInputManager() { return LookupAs<core::InputManager>("UserInput"); }
+
+PanelManager* LuaHelper::GetPanelManager() { return PanelManager::GetInst(); }
+LuaPlayer* LuaHelper::GetMe() { return PlayerRecord::Self().GetLua(); }
+LuaGuild* LuaHelper::GetMyGuild() { return GuildRecord::Self().GetLua(); }
+
+std::optional<std::string> LuaHelper::GetServerNameByID(int id) {
+  return Hooks().serverNameById ? Hooks().serverNameById(id) : std::nullopt;
+}
+
+std::string LuaHelper::GetServerDebugFileContent() {
+  try {
+    if (!Hooks().debugFilePath) throw std::runtime_error("the launch configuration is not loaded");
+    const std::string path = Hooks().debugFilePath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Could not find file \"" + path + "\"");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("[LuaHelper] GetServerDebugFileContent: ") + e.what());
+    return {};
+  }
+}
+
+std::uint64_t LuaHelper::GetTickCount() { return Hooks().serverTimeMs ? Hooks().serverTimeMs() : 0; }
+std::uint64_t LuaHelper::GetCurTime() { return GetTickCount() / 1000; }
+std::uint64_t LuaHelper::GetCurLocalTime() {
+  return (Hooks().serverLocalTimeMs ? Hooks().serverLocalTimeMs() : 0) / 1000;
+}
+
+std::uint64_t LuaHelper::RegisterNormalTimePoint(std::int32_t n) { return RegisterPoint("NormalScriptTimer", false, n); }
+std::uint64_t LuaHelper::RegisterScalableTimePoint(std::int32_t n) {
+  return RegisterPoint("ScalableScriptTimer", true, n);
+}
+void LuaHelper::RegesiterTimerCallBack(std::function<void(std::uint64_t, bool)> callback) {
+  core::ScriptTimer::RegisterOnTimeCallback(std::move(callback));
+}
+
+void LuaHelper::SetReconnectSilentModel(bool on) {
+  if (Hooks().setSilentMode) Hooks().setSilentMode(on);
+  engine::Debug::Log(std::string("设置重连静默模式") + (on ? "True" : "False"));
+}
+void LuaHelper::SetReconnectForceSilentModel(bool on) {
+  if (Hooks().setForceSilentMode) Hooks().setForceSilentMode(on);
+}
+void LuaHelper::PayItem(const std::string& item, const lua::LuaFunction& fn) {
+  if (Hooks().pay) Hooks().pay(item, fn);
+}
+void LuaHelper::SetAutoDefineEvent(const std::string& name, const std::string& data) {
+  if (Hooks().logEvents) Hooks().logEvents(name, data);
+}
+void LuaHelper::CompleteTutorial() {
+  if (Hooks().completeTutorial) Hooks().completeTutorial();
+}
+void LuaHelper::ChangeLanguage(const std::string& language) {
+  if (Hooks().changeLanguage) Hooks().changeLanguage(language);
+}
+bool LuaHelper::IsSupporThirdPay() { return Hooks().supportThirdPay && Hooks().supportThirdPay(); }
+bool LuaHelper::IsSupportWebActivity() { return Hooks().supportWebActivity && Hooks().supportWebActivity(); }
+bool LuaHelper::HasFilterWord(const std::string& text) { return Hooks().hasFilterWord && Hooks().hasFilterWord(text); }
+std::string LuaHelper::FilterWord(const std::string& text, const std::string& replacement) {
+  return Hooks().filterWord ? Hooks().filterWord(text, replacement) : text;
+}
+bool LuaHelper::IsValidName(const std::string& name) {
+  // The code-range test comes first.
+  if (Hooks().hasNontext && Hooks().hasNontext(name)) return false;
+  if (HasFilterWord(name)) return false;
+  return true;
+}
+std::string LuaHelper::GetSystemLanguageName() { return engine::Application::systemLanguage(); }
+std::string LuaHelper::GetNowCSLanguage() { return Hooks().nowCSLanguage ? Hooks().nowCSLanguage() : std::string(); }
+std::vector<std::string> LuaHelper::GetCSLangTypeList() {
+  return Hooks().csLangTypeList ? Hooks().csLangTypeList() : std::vector<std::string>{};
+}
+bool LuaHelper::IsIOSSPMode() { return Hooks().isIOSSPMode && Hooks().isIOSSPMode(); }
+void LuaHelper::ShowLogForGM() {
+  if (Hooks().showLogForGM) Hooks().showLogForGM();
+}
+
+void LuaHelper::OnCallLuaFunc(const std::string& bytes, const lua::LuaFunction& fn) {
+  if (fn.IsAlive()) fn.Invoke<void>(bytes);
+  engine::Debug::LogWarning("OnCallLuaFunc length:>>" + std::to_string(bytes.size()));
+}
+
+void LuaHelper::OnJsonCallFunc(const std::string& text, const lua::LuaFunction& fn) {
+  if (fn.IsAlive()) fn.Invoke<void>(text);
+}
+
+}  // namespace script

@@ -1,0 +1,111 @@
+#pragma once
+// Where the scripts find the client's managers and singletons, the server
+// clock, logic-frame time points, the reconnection overlay's silent modes,
+// the platform SDK's payment and analytics calls, the word filter and a few
+// platform questions (`ClientFramework.LuaHelper`). Stateless: everything
+// lives in the managers it reaches. Services of the layers above the script
+// bridge are reached through the hooks that those layers fill at start-up;
+// an empty hook reads as nothing / false / 0.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+#include "script/lua/stack.h"
+
+struct lua_State;
+
+namespace core {
+class GameManager;
+class InputManager;
+}  // namespace core
+
+namespace script {
+
+class LuaManager;
+class PanelManager;
+class LuaPlayer;
+class LuaGuild;
+
+// A native object that a higher layer pushes into the script as its own
+// bound class (nil when the pusher is empty).
+struct ScriptObject {
+  std::function<void(lua_State*)> push;
+};
+
+struct LuaHelperHooks {
+  // Singletons of higher layers, pushed as their bound classes.
+  std::function<ScriptObject()> resManager, townSceneControl, townShaderControl, homeSceneControl,
+      guildSceneControl, fadeInOutControl, netConnectingControl, dialogueMgr, showUIModel, showCharacterModel;
+  // VaskShareManager through the facade's AddManager (creates and registers it).
+  std::function<engine::Object*()> addVaskShareManager;
+  std::function<std::optional<std::string>(int)> serverNameById;   // ServerListConfig
+  std::function<std::string()> debugFilePath;                      // LaunchManager.DebugFilePath (may throw)
+  std::function<std::uint64_t()> serverTimeMs, serverLocalTimeMs;  // ServerTime
+  std::function<void(bool)> setSilentMode, setForceSilentMode;     // UI_Waiting_Panel_Manager
+  std::function<void(const std::string&, const lua::LuaFunction&)> pay;  // SDKManager.Pay
+  std::function<void(const std::string&, const std::string&)> logEvents;  // VaskSDKMgr.LogEvents
+  std::function<void()> completeTutorial;
+  std::function<void(const std::string&)> changeLanguage;
+  std::function<bool()> supportThirdPay, supportWebActivity;
+  std::function<bool(const std::string&)> hasFilterWord, hasNontext;
+  std::function<std::string(const std::string&, const std::string&)> filterWord;
+  std::function<std::string()> nowCSLanguage;
+  std::function<std::vector<std::string>()> csLangTypeList;
+  std::function<bool()> isIOSSPMode;
+  std::function<void()> showLogForGM;
+};
+
+class LuaHelper {
+ public:
+  static LuaHelperHooks& Hooks();
+
+  // Managers registered with the facade (null when absent).
+  static engine::Object* GetAudioManager();
+  static engine::Object* GetPushManager();
+  static engine::Object* GetLoginManager();
+  static core::GameManager* GetGameManager();
+  static engine::Object* GetVaskShareManager();
+  static LuaManager* GetLuaManager();
+  static engine::Object* GetDownloadManager();
+  static core::InputManager* GetInputManager();
+
+  static PanelManager* GetPanelManager();
+  static LuaPlayer* GetMe();
+  static LuaGuild* GetMyGuild();
+
+  static std::optional<std::string> GetServerNameByID(int id);
+  static std::string GetServerDebugFileContent();
+  static std::uint64_t GetTickCount();
+  static std::uint64_t GetCurTime();
+  static std::uint64_t GetCurLocalTime();
+  // The absolute logic frame at which the point fires (0 when the game
+  // manager or its timer module is missing, with an error line).
+  static std::uint64_t RegisterNormalTimePoint(std::int32_t n);
+  static std::uint64_t RegisterScalableTimePoint(std::int32_t n);
+  static void RegesiterTimerCallBack(std::function<void(std::uint64_t, bool)> callback);
+  static void SetReconnectSilentModel(bool on);
+  static void SetReconnectForceSilentModel(bool on);
+  static void PayItem(const std::string& item, const lua::LuaFunction& fn);
+  static void SetAutoDefineEvent(const std::string& name, const std::string& data);
+  static void CompleteTutorial();
+  static void ChangeLanguage(const std::string& language);
+  static bool IsSupporThirdPay();
+  static bool IsSupportWebActivity();
+  static bool HasFilterWord(const std::string& text);
+  static std::string FilterWord(const std::string& text, const std::string& replacement);
+  static bool IsValidName(const std::string& name);
+  static std::string GetSystemLanguageName();
+  static std::string GetNowCSLanguage();
+  static std::vector<std::string> GetCSLangTypeList();
+  static bool IsIOSSPMode();
+  static bool IsReviewMode() { return IsIOSSPMode(); }
+  static int GetPlatformFlag() { return 2; }
+  static void ShowLogForGM();
+  static void OnCallLuaFunc(const std::string& bytes, const lua::LuaFunction& fn);
+  static void OnJsonCallFunc(const std::string& text, const lua::LuaFunction& fn);
+};
+
+}  // namespace script

@@ -1,0 +1,104 @@
+#pragma once
+// The manager of the client's one Lua state ("LuaManager" in the facade).
+// InitStart creates the loader and the state (with its native libraries),
+// binds the client's classes, adds the data folder's "lua" search path,
+// defines the feature globals, runs "Main.lua" and its `Main`, and attaches
+// the per-frame looper. Afterwards it runs files and text, requires modules
+// and calls script functions by dotted name. Script errors are logged with
+// their traceback and never leave this class as exceptions.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base.h"
+#include "core/services.h"
+#include "script/lua/state.h"
+#include "script/lua_loader.h"
+#include "script/lua_looper_component.h"
+
+namespace script {
+
+// The debug configuration's switches that shape the preamble.
+struct PreambleSwitches {
+  int gmViewFlag = 0;
+  bool internalPay = false;
+  bool giftCenterActivityOpen = false;
+};
+
+class LuaManager : public core::Manager, public core::ILuaManager {
+ public:
+  using Binder = std::function<void(lua::State&)>;
+
+  ~LuaManager() override;
+
+  // ILuaManager
+  void InitStart() override;
+  void Close() override;
+  void DoFile(std::string_view file) override;
+  void DoString(std::string_view chunk) override;
+  void CallMethod(std::string_view module, std::string_view func) override;
+
+  // True when the last InitStart ran to its end.
+  bool startOk() const { return startOk_; }
+  bool isOpen() const { return state_ && state_->IsOpen(); }
+  lua::State* state() const { return isOpen() ? state_.get() : nullptr; }
+  LuaLoader* loader() const { return loader_.get(); }
+
+  // Runs the file; false when it is missing or failed (logged).
+  bool RunFile(const std::string& file);
+  std::optional<lua::Value> Require(const std::string& name);
+  // Calls the dotted global function: nothing when no state runs or the
+  // function does not exist (nothing logged) or it raised an error (logged).
+  std::optional<std::vector<lua::Value>> CallFunction(std::string_view name, const std::vector<lua::Value>& args);
+  template <class... A>
+  std::optional<std::vector<lua::Value>> CallFunctionArgs(std::string_view name, A&&... args) {
+    lua::State* s = state();
+    if (!s) return std::nullopt;
+    return s->Call(name, std::forward<A>(args)...);
+  }
+  void LuaGC();
+  void AttachProfiler();
+  void DetachProfiler();
+
+  void OnDestroy() override;
+
+  // The manager registered as "LuaManager", or null.
+  static LuaManager* Find();
+  // Util.CallMethod with typed arguments: module.function(args...).
+  template <class... A>
+  static std::optional<std::vector<lua::Value>> CallModule(std::string_view module, std::string_view function,
+                                                           A&&... args) {
+    LuaManager* m = Find();
+    if (!m || !m->state()) return std::nullopt;
+    std::string name;
+    name.reserve(module.size() + 1 + function.size());
+    name.append(module).append(".").append(function);
+    return m->CallFunctionArgs(name, std::forward<A>(args)...);
+  }
+
+  // The preamble of feature globals for the given switches.
+  static std::string BuildPreamble(const PreambleSwitches& switches);
+  // Where the switches come from (the debug configuration, wired at
+  // start-up); without a source every switch is off.
+  static void SetSwitchSource(std::function<PreambleSwitches()> source);
+  // Bindings of the client's classes run on every new state, in the order
+  // they were added (the script bridge adds its own first).
+  static void AddBinder(Binder binder);
+  // The name of the profiler module that AttachProfiler requires.
+  static constexpr const char* kProfilerModule = "profiler";
+
+ private:
+  bool StartSequence();
+  void AttachLooper();
+
+  std::unique_ptr<LuaLoader> loader_;
+  std::unique_ptr<lua::State> state_;
+  engine::Ref<LuaLooperComponent> looper_;
+  lua::LuaTable profiler_;
+  bool startOk_ = false;
+};
+
+}  // namespace script

@@ -1,0 +1,77 @@
+#pragma once
+// Turns an object template into an open UI panel and closes it again. A
+// request loads the template (from the resource bundles, or from the built-in
+// resources), makes a copy, registers it under the requested name, names it,
+// puts it on the UI layer under the panel root, fits it to screens wider than
+// 2:1, gives it a LuaBehaviour and hands it to the requester. All state is
+// class-wide: every instance serves the same registry.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "engine/component.h"
+#include "engine/gameobject.h"
+#include "script/lua/stack.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace script {
+
+// What the panel manager needs of the resource layer (the resource
+// manager's template loading), wired at start-up.
+class PanelResources {
+ public:
+  virtual ~PanelResources() = default;
+  // Loads a template from the bundles; calls back with it (null when the
+  // asset is not an object template), inside the call or in a later frame.
+  virtual void LoadPrefabAsync(const std::string& name, std::function<void(engine::GameObject*)> done) = 0;
+  // A template from the built-in resources, or null.
+  virtual engine::GameObject* LoadFromLocalRes(const std::string& path) = 0;
+  // Gives back the reference that a bundle load took for the name.
+  virtual void ReleaseResource(const std::string& name) = 0;
+};
+
+class PanelManager : public engine::Behaviour {
+ public:
+  using Created = std::function<void(engine::GameObject*)>;
+
+  static constexpr int kUILayer = 5;
+
+  static PanelManager* GetInst(engine::GameObject* host = nullptr);
+  static void CreatePanel(const std::string& name, Created onCreated, bool isLocal);
+  static void CreatePanel(const std::string& name, const lua::LuaFunction& fn, const lua::LuaTable& table);
+  static void ClosePanelUI(engine::GameObject* panel, bool keepResource = false);
+  static engine::Camera* UICamera();
+  // Destroys every registered panel and empties the registry (no template
+  // is released and no script is told).
+  static void Clear();
+
+  // The registry, for tests and diagnostics.
+  static bool IsOpen(const std::string& name);
+  static engine::GameObject* Find(const std::string& name);
+  static std::size_t OpenCount();
+  static std::size_t ReverseCount();
+
+  // "UIPrefab/UI_Logo_Panel" -> "UI_Logo_Panel"; every ".kyrel3d" removed.
+  static std::string ShortName(const std::string& name);
+
+  // ---- wiring ----
+  static void SetResources(PanelResources* resources);
+  // UIManager.GetInst (builds the UI root when the scene has none) and its UI camera.
+  static void SetUiRoot(std::function<void()> ensureRoot, std::function<engine::Camera*()> uiCamera);
+  // Forgets the instance, the panel root and the registry (tests).
+  static void ResetForTests();
+
+ private:
+  static engine::Transform* Parent();
+  static void LoadPrefab(const std::string& name, Created onLoaded, bool isLocal);
+  static void InstantiatePanel(engine::GameObject* prefab, const std::string& name, const Created& onCreated,
+                               bool fromBundle);
+  static void FitWideScreen(engine::GameObject* panel);
+};
+
+}  // namespace script

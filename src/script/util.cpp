@@ -1,0 +1,552 @@
+#include "script/util.h"
+
+#include <nettle/md5.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <utf8.h>
+
+#include "engine/application.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "engine/resources.h"
+#include "script/lua_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace script {
+namespace {
+
+struct Hooks {
+  std::function<std::string(int)> localisedText;
+  std::function<int()> encryptKey;
+  std::function<bool(float, float, const std::string&)> touchTester;
+  std::function<double()> random;
+};
+Hooks& H() {
+  static Hooks h;
+  return h;
+}
+
+std::string Hex(const std::uint8_t* d, std::size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s(n * 2, '0');
+  for (std::size_t i = 0; i < n; ++i) {
+    s[2 * i] = digits[d[i] >> 4];
+    s[2 * i + 1] = digits[d[i] & 15];
+  }
+  return s;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t p = s.find(sep, start);
+    parts.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return parts;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+// A decimal integer as the standard numeric parse reads it: optional white
+// space around, an optional sign, digits only.
+template <class I>
+I ParseInteger(const std::string& text) {
+  std::string t = Trim(text);
+  std::string_view v = t;
+  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
+  I out{};
+  if (v.empty()) throw std::invalid_argument("Input string was not in a correct format: \"" + text + "\"");
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  if (ec == std::errc::result_out_of_range) throw std::out_of_range("Value was either too large or too small: \"" + text + "\"");
+  if (ec != std::errc() || p != v.data() + v.size())
+    throw std::invalid_argument("Input string was not in a correct format: \"" + text + "\"");
+  return out;
+}
+
+double ParseDouble(const std::string& text) {
+  std::string t = Trim(text);
+  std::string_view v = t;
+  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
+  double out = 0;
+  if (v.empty()) throw std::invalid_argument("Input string was not in a correct format: \"" + text + "\"");
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  if (ec == std::errc::result_out_of_range) throw std::out_of_range("Value was either too large or too small: \"" + text + "\"");
+  if (ec != std::errc() || p != v.data() + v.size())
+    throw std::invalid_argument("Input string was not in a correct format: \"" + text + "\"");
+  return out;
+}
+
+// Rounds half to even and checks the range of the target type.
+template <class I>
+I RoundToInteger(double d) {
+  if (std::isnan(d)) throw std::out_of_range("Value was either too large or too small for the integer type.");
+  double r = std::nearbyint(d);  // default rounding mode: to nearest, ties to even
+  if (r < static_cast<double>(std::numeric_limits<I>::min()) ||
+      r >= -static_cast<double>(std::numeric_limits<I>::min()))
+    throw std::out_of_range("Value was either too large or too small for the integer type.");
+  return static_cast<I>(r);
+}
+
+template <class I>
+I ToInteger(const UtilValue& v) {
+  struct V {
+    I operator()(std::monostate) const { return 0; }
+    I operator()(bool b) const { return b ? 1 : 0; }
+    I operator()(double d) const { return RoundToInteger<I>(d); }
+    I operator()(std::int64_t i) const {
+      if (i < std::numeric_limits<I>::min() || i > std::numeric_limits<I>::max())
+        throw std::out_of_range("Value was either too large or too small for the integer type.");
+      return static_cast<I>(i);
+    }
+    I operator()(const std::string& s) const { return ParseInteger<I>(s); }
+  };
+  return std::visit(V{}, v);
+}
+
+std::string TwoDigits(long long n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02lld", n);
+  return buf;
+}
+
+// ---- composite format of a time of day ------------------------------------
+// The date-time is year 1, 1 January, plus a time of day; the format items
+// understand the usual custom date and time specifiers.
+struct DayTime {
+  int hour, minute, second;
+};
+
+std::string FormatDateTime(const std::string& spec, const DayTime& t) {
+  if (spec.empty()) {  // the general form of the invariant culture
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "01/01/0001 %02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+  }
+  std::string out;
+  auto run = [&](std::size_t i, char c) {
+    std::size_t n = 0;
+    while (i + n < spec.size() && spec[i + n] == c) ++n;
+    return n;
+  };
+  auto pad = [](long long v, std::size_t width) {
+    std::string s = std::to_string(v);
+    if (s.size() < width) s.insert(0, width - s.size(), '0');
+    return s;
+  };
+  if (spec.size() == 1) {  // standard one-letter forms that matter here
+    char buf[64];
+    switch (spec[0]) {
+      case 't': std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute); return buf;
+      case 'T': std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second); return buf;
+      case 'd': return "01/01/0001";
+      default: break;
+    }
+  }
+  for (std::size_t i = 0; i < spec.size();) {
+    char c = spec[i];
+    std::size_t n = run(i, c);
+    switch (c) {
+      case 'H': out += pad(t.hour, n >= 2 ? 2 : 1); break;
+      case 'h': out += pad(t.hour % 12 == 0 ? 12 : t.hour % 12, n >= 2 ? 2 : 1); break;
+      case 'm': out += pad(t.minute, n >= 2 ? 2 : 1); break;
+      case 's': out += pad(t.second, n >= 2 ? 2 : 1); break;
+      case 'f': case 'F': out += (c == 'f') ? std::string(n, '0') : std::string(); break;
+      case 't': out += n >= 2 ? (t.hour < 12 ? "AM" : "PM") : (t.hour < 12 ? "A" : "P"); break;
+      case 'y': out += pad(1, n <= 2 ? n : n); break;
+      case 'M': out += n >= 3 ? (n == 3 ? "Jan" : "January") : pad(1, n >= 2 ? 2 : 1); break;
+      case 'd': out += n >= 3 ? (n == 3 ? "Mon" : "Monday") : pad(1, n >= 2 ? 2 : 1); break;
+      case '\'': case '"': {
+        std::size_t close = spec.find(c, i + 1);
+        if (close == std::string::npos) throw std::invalid_argument("Input string was not in a correct format.");
+        out += spec.substr(i + 1, close - i - 1);
+        i = close + 1;
+        continue;
+      }
+      case '\\':
+        if (i + 1 < spec.size()) out += spec[i + 1];
+        i += 2;
+        continue;
+      default: out.append(n, c); break;
+    }
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- paths -----------------------------------------------------------------
+
+std::string Util::DataPath() {
+  using engine::Application;
+  using engine::RuntimePlatform;
+  const std::string name = kGameFolder;
+  switch (Application::platform()) {
+    case RuntimePlatform::Android:
+    case RuntimePlatform::IPhonePlayer:
+    case RuntimePlatform::WindowsPlayer:
+    // Our headless player keeps its writable data where the standalone
+    // player does: in the persistent data folder, never in a fixed drive path.
+    case RuntimePlatform::LinuxPlayer:
+      return Application::persistentDataPath() + "/" + name + "/";
+    case RuntimePlatform::OSXEditor: {
+      const std::string& dp = Application::dataPath();
+      std::size_t slash = dp.rfind('/');
+      return (slash == std::string::npos ? std::string() : dp.substr(0, slash + 1)) + name + "/";
+    }
+    case RuntimePlatform::WindowsEditor:
+    default:
+      return "c:/" + name + "/";
+  }
+}
+
+std::string Util::AppContentPath() {
+  using engine::Application;
+  using engine::RuntimePlatform;
+  switch (Application::platform()) {
+    case RuntimePlatform::IPhonePlayer: return Application::dataPath() + "/Raw/";
+    case RuntimePlatform::Android: return "jar:file://" + Application::dataPath() + "!/assets/";
+    default: {
+      // The packaged-data folder name is the last component of the streaming path.
+      std::string folder = fs::path(Application::streamingAssetsPath()).filename().string();
+      if (folder.empty()) folder = "StreamingAssets";
+      return Application::dataPath() + "/" + folder + "/";
+    }
+  }
+}
+
+std::string Util::GetRelativePath() {
+  using engine::Application;
+  if (Application::isEditor()) {
+    std::string cwd = fs::current_path().generic_string();
+    std::string rel = fs::path(Application::streamingAssetsPath()).lexically_relative(fs::current_path()).generic_string();
+    if (rel.empty() || rel == ".") rel = "StreamingAssets";
+    return "file://" + cwd + "/" + rel + "/";
+  }
+  if (Application::isMobilePlatform()) return "file:///" + DataPath();
+  return "file://" + Application::streamingAssetsPath() + "/";
+}
+
+int Util::CheckRuntimeFile() {
+  using engine::Application;
+  if (!Application::isEditor()) return 0;
+  std::error_code ec;
+  const fs::path packaged = Application::streamingAssetsPath();
+  if (!fs::is_directory(packaged, ec) || fs::is_empty(packaged, ec) || !fs::exists(packaged / "files.txt", ec))
+    return -1;
+  const fs::path bindings = fs::path(Application::dataPath()) / "ClientFramework" / "ToLua";
+  if (!fs::is_directory(bindings, ec) || fs::is_empty(bindings, ec)) return -2;
+  return 0;
+}
+
+// ---- digests ---------------------------------------------------------------
+
+std::string Util::md5(std::string_view text) {
+  md5_ctx ctx;
+  md5_init(&ctx);
+  md5_update(&ctx, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+  std::uint8_t digest[MD5_DIGEST_SIZE];
+  md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+  return Hex(digest, MD5_DIGEST_SIZE);
+}
+
+std::string Util::md5file(const std::string& path, std::int64_t* size) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("md5file() fail, error:Could not open file \"" + path + "\"");
+  std::error_code ec;
+  auto len = fs::file_size(path, ec);
+  if (ec) throw std::runtime_error("md5file() fail, error:" + ec.message());
+  if (size) *size = static_cast<std::int64_t>(len);
+  md5_ctx ctx;
+  md5_init(&ctx);
+  char buf[64 * 1024];
+  while (in) {
+    in.read(buf, sizeof buf);
+    std::streamsize got = in.gcount();
+    if (got > 0) md5_update(&ctx, static_cast<std::size_t>(got), reinterpret_cast<const std::uint8_t*>(buf));
+  }
+  if (in.bad()) throw std::runtime_error("md5file() fail, error:read error on \"" + path + "\"");
+  std::uint8_t digest[MD5_DIGEST_SIZE];
+  md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+  return Hex(digest, MD5_DIGEST_SIZE);
+}
+
+int Util::VersionCompare(const std::string& a, const std::string& b, int parts) {
+  const auto pa = Split(a, '.');
+  const auto pb = Split(b, '.');
+  for (int i = 0; i < parts; ++i) {
+    const std::size_t need = static_cast<std::size_t>(i) + 1;
+    if (pa.size() < need || pb.size() < need) {
+      if (pa.size() > pb.size()) return 1;
+      if (pa.size() < pb.size()) return -1;
+      return 0;
+    }
+    int x = ParseInteger<int>(pa[i]);
+    int y = ParseInteger<int>(pb[i]);
+    if (x > y) return 1;
+    if (x < y) return -1;
+  }
+  return 0;
+}
+
+std::string Util::GetVersionCodeOrBuildNumber() { return std::to_string(engine::Application::versionCode()); }
+
+std::vector<std::uint8_t> Util::EncryptBuff(const std::vector<std::uint8_t>& buff, int key) {
+  std::vector<std::uint8_t> out(buff.size());
+  const std::uint8_t k = static_cast<std::uint8_t>(key & 0xff);
+  for (std::size_t i = 0; i < buff.size(); ++i) out[i] = buff[i] ^ k;
+  return out;
+}
+
+int Util::GetEncryptKey() {
+  if (H().encryptKey) return H().encryptKey();
+  // Without a configuration service the key is read the way the client's
+  // configuration reads it: the packaged text asset "encrypt_key".
+  static int cached = [] {
+    for (const char* name : {"encrypt_key", "encrypt_key.txt", "encrypt_key.bytes"}) {
+      fs::path p = fs::path(engine::Application::dataPath()) / "Resources" / name;
+      std::ifstream in(p);
+      if (!in) continue;
+      std::stringstream ss;
+      ss << in.rdbuf();
+      try {
+        return ParseInteger<int>(ss.str());
+      } catch (const std::exception&) {
+        return 0;
+      }
+    }
+    return 0;
+  }();
+  return cached;
+}
+
+// ---- files -------------------------------------------------------------
+
+std::string Util::GetFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Could not find file \"" + path + "\"");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("Could not read file \"" + path + "\"");
+  std::string bytes = ss.str();
+  auto starts = [&](std::initializer_list<unsigned char> bom) {
+    if (bytes.size() < bom.size()) return false;
+    std::size_t i = 0;
+    for (unsigned char c : bom)
+      if (static_cast<unsigned char>(bytes[i++]) != c) return false;
+    return true;
+  };
+  if (starts({0xEF, 0xBB, 0xBF})) return bytes.substr(3);
+  if (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF})) {
+    const bool le = static_cast<unsigned char>(bytes[0]) == 0xFF;
+    std::u16string u16;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      unsigned char a = bytes[i], b = bytes[i + 1];
+      u16.push_back(static_cast<char16_t>(le ? (a | (b << 8)) : ((a << 8) | b)));
+    }
+    try {
+      return utf8::utf16to8(u16);
+    } catch (const std::exception& e) {
+      throw std::runtime_error("Could not decode file \"" + path + "\": " + e.what());
+    }
+  }
+  return bytes;
+}
+
+std::string Util::GetFileExtName(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+void Util::CheckAndDeleteAllFilesInDir(const std::string& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::error_code fec;
+    if (!entry.is_regular_file(fec) && !entry.is_symlink(fec)) continue;
+    if (!fs::remove(entry.path(), fec) && fec)
+      throw std::runtime_error("Could not delete \"" + entry.path().string() + "\": " + fec.message());
+  }
+  if (ec) throw std::runtime_error("Could not list \"" + dir + "\": " + ec.message());
+}
+
+void Util::WriteListJson(const std::string& text, const std::string& path) {
+  if (text.empty()) return;
+  std::size_t bracket = text.find('[');
+  if (bracket == std::string::npos || bracket == 0) return;
+  std::string body = text.substr(bracket - 1);
+  body.pop_back();
+  const fs::path target(path);
+  fs::path tmp = target;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Could not create file \"" + tmp.string() + "\"");
+    out << body;
+    out.flush();
+    if (!out) throw std::runtime_error("Could not write file \"" + tmp.string() + "\"");
+  }
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    throw std::runtime_error("Could not replace file \"" + path + "\"");
+  }
+}
+
+// ---- time -----------------------------------------------------------------
+
+std::string Util::ConvertSecondToString(int seconds, bool localised) {
+  std::string d = "D", h = "H", m = "M", s = "S";
+  if (localised && H().localisedText) {
+    d = H().localisedText(19);
+    h = H().localisedText(18);
+    m = H().localisedText(17);
+    s = H().localisedText(16);
+  }
+  const long long total = seconds;
+  const long long days = total / 86400;
+  const long long hours = (total / 3600) % 24;
+  const long long minutes = (total / 60) % 60;
+  const long long secs = total % 60;
+  if (days >= 1) return TwoDigits(days) + d + TwoDigits(hours) + h;
+  if (hours >= 1) return TwoDigits(hours) + h + TwoDigits(minutes) + m;
+  if (minutes >= 1) return TwoDigits(minutes) + m + TwoDigits(secs) + s;
+  if (secs >= 1) return TwoDigits(secs) + s;
+  // Zero or negative: the standard duration text [-][d.]hh:mm:ss.
+  long long a = total < 0 ? -total : total;
+  std::string out = total < 0 ? "-" : "";
+  if (a >= 86400) out += std::to_string(a / 86400) + ".";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", (a / 3600) % 24, (a / 60) % 60, a % 60);
+  return out + buf;
+}
+
+std::string Util::ConvertSecondToFormatString(const std::string& format, int seconds) {
+  const int rem = seconds % 86400;
+  if (rem < 0) throw std::invalid_argument("The added or subtracted value results in an un-representable DateTime.");
+  const DayTime t{rem / 3600, (rem / 60) % 60, rem % 60};
+  std::string out;
+  for (std::size_t i = 0; i < format.size();) {
+    char c = format[i];
+    if (c == '{' && i + 1 < format.size() && format[i + 1] == '{') { out += '{'; i += 2; continue; }
+    if (c == '}' && i + 1 < format.size() && format[i + 1] == '}') { out += '}'; i += 2; continue; }
+    if (c == '}') throw std::invalid_argument("Input string was not in a correct format.");
+    if (c != '{') { out += c; ++i; continue; }
+    std::size_t close = format.find('}', i);
+    if (close == std::string::npos) throw std::invalid_argument("Input string was not in a correct format.");
+    std::string item = format.substr(i + 1, close - i - 1);
+    std::string spec;
+    std::size_t colon = item.find(':');
+    if (colon != std::string::npos) {
+      spec = item.substr(colon + 1);
+      item = item.substr(0, colon);
+    }
+    if (Trim(item) != "0") throw std::invalid_argument("Index (zero based) must be 0 for a time-of-day format.");
+    out += FormatDateTime(spec, t);
+    i = close + 1;
+  }
+  return out;
+}
+
+std::int64_t Util::GetTime() { return engine::Clock::Get().WallMillis(); }
+
+// ---- values ----------------------------------------------------------------
+
+int Util::Int(const UtilValue& v) { return ToInteger<int>(v); }
+std::int64_t Util::Long(const UtilValue& v) { return ToInteger<std::int64_t>(v); }
+
+float Util::Float(const UtilValue& v) {
+  struct V {
+    double operator()(std::monostate) const { return 0; }
+    double operator()(bool b) const { return b ? 1 : 0; }
+    double operator()(double d) const { return d; }
+    double operator()(std::int64_t i) const { return static_cast<double>(i); }
+    double operator()(const std::string& s) const { return ParseDouble(s); }
+  };
+  const double d = std::visit(V{}, v);
+  if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+    throw std::out_of_range("Value was either too large or too small for a Single.");
+  const double f = static_cast<float>(d);
+  return static_cast<float>(std::nearbyint(f * 100.0) / 100.0);
+}
+
+namespace {
+double Uniform01() {
+  if (H().random) return H().random();
+  static std::mt19937_64 gen{std::random_device{}()};
+  return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+}
+}  // namespace
+
+float Util::Random(float min, float max) {
+  // Both ends can come out: the fraction is scaled over a closed range.
+  double u = Uniform01();
+  double r = min + (static_cast<double>(max) - min) * std::min(1.0, u * (1.0 + 1e-7));
+  return static_cast<float>(r);
+}
+
+int Util::Random(int min, int max) {
+  if (max <= min) return min;
+  const double u = Uniform01();
+  long long span = static_cast<long long>(max) - min;
+  long long pick = static_cast<long long>(u * static_cast<double>(span));
+  if (pick >= span) pick = span - 1;
+  return static_cast<int>(min + pick);
+}
+
+std::string Util::Uid(const std::string& text) {
+  std::size_t p = text.rfind('_');
+  return p == std::string::npos ? text : text.substr(p + 1);
+}
+
+bool Util::NetAvailable() {
+  return engine::Application::internetReachability() != engine::NetworkReachability::NotReachable;
+}
+
+bool Util::IsWifi() {
+  return engine::Application::internetReachability() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+}
+
+// ---- wiring ----------------------------------------------------------------
+
+void Util::SetLocalisedTextSource(std::function<std::string(int)> source) { H().localisedText = std::move(source); }
+void Util::SetEncryptKeySource(std::function<int()> source) { H().encryptKey = std::move(source); }
+void Util::SetTouchTester(std::function<bool(float, float, const std::string&)> t) { H().touchTester = std::move(t); }
+void Util::SetRandomSource(std::function<double()> source) { H().random = std::move(source); }
+
+std::optional<std::vector<lua::Value>> Util::CallMethod(const std::string& module, const std::string& function,
+                                                       const std::vector<lua::Value>& args) {
+  LuaManager* m = LuaManager::Find();
+  if (!m) return std::nullopt;
+  return m->CallFunction(module + "." + function, args);
+}
+
+void Util::ClearMemory() {
+  engine::Resources::UnloadUnusedAssets();
+  if (LuaManager* m = LuaManager::Find()) m->LuaGC();
+}
+
+bool Util::TouchObjectbyName(float x, float y, const std::string& name) {
+  return H().touchTester ? H().touchTester(x, y, name) : false;
+}
+
+}  // namespace script

@@ -1,0 +1,201 @@
+// The script state's start-up, the preamble, the loader's refused names, and
+// calls into the state by name.
+#include "script/lua_manager.h"
+
+#include "script/util.h"
+#include "script_fixture.h"
+
+namespace script_test {
+namespace {
+
+using script::LuaManager;
+using script::PreambleSwitches;
+
+TEST(LuaPreamble, EachCombinationOfSwitches) {
+  const char* head =
+      "MODULE_GAMECLIENT = true\nENABLE_MULITYLANGUAGE = true\nENABLE_MULITYLANGUAGE_NEW = true\n"
+      "USE_NEW_CHANNEL = true\nUSE_NEW_REIVEW_MODE = true\n";
+  struct Case {
+    PreambleSwitches s;
+    const char* gm;
+    bool pay, gift;
+  } cases[] = {
+      {{0, false, false}, "GM_GAMECLIENT = false\n", false, false},
+      {{1, false, false}, "GM_GAMECLIENT = true\n", false, false},
+      {{2, false, false}, "GM_GAMECLIENT = false\n", false, false},  // exactly 1 only
+      {{0, true, false}, "GM_GAMECLIENT = false\n", true, false},
+      {{0, false, true}, "GM_GAMECLIENT = false\n", false, true},
+      {{1, true, true}, "GM_GAMECLIENT = true\n", true, true},
+      {{1, true, false}, "GM_GAMECLIENT = true\n", true, false},
+      {{-1, false, true}, "GM_GAMECLIENT = false\n", false, true},
+  };
+  for (const auto& c : cases) {
+    std::string expected = std::string(head) + c.gm + (c.pay ? "INTERNAL_PAY = true\n" : "") +
+                           "GAMECLIENT_OVERSEA = true\nOVERSEA_NEW = true\nGAMECENTER_NEWCLIENTMARK = true\n" +
+                           (c.gift ? "GAMECENTER_OPEN = true\n" : "") + "GAMECLIENT_WINDOWS = false\n";
+    EXPECT_EQ(LuaManager::BuildPreamble(c.s), expected) << c.s.gmViewFlag << c.pay << c.gift;
+  }
+  // All switches off: ten lines, the sixth "GM_GAMECLIENT = false".
+  std::string off = LuaManager::BuildPreamble({});
+  EXPECT_EQ(std::count(off.begin(), off.end(), '\n'), 10);
+}
+
+TEST_F(ScriptFixture, StartDefinesTheGlobalsAndRunsMainOnce) {
+  LuaManager::SetSwitchSource([] { return PreambleSwitches{1, false, true}; });
+  files_["Main.lua"] =
+      "SEEN_PAY = INTERNAL_PAY; SEEN_GM = GM_GAMECLIENT; SEEN_GIFT = GAMECENTER_OPEN\n"
+      "function Main() MAIN_RAN = (MAIN_RAN or 0) + 1 end";
+  Start();
+  EXPECT_TRUE(S().GetGlobal("SEEN_PAY").IsNil());
+  EXPECT_TRUE(S().GetGlobal("SEEN_GM").AsBool());
+  EXPECT_TRUE(S().GetGlobal("SEEN_GIFT").AsBool());
+  EXPECT_TRUE(S().GetGlobal("USE_NEW_REIVEW_MODE").AsBool());
+  EXPECT_EQ(Num("MAIN_RAN"), 1);
+  EXPECT_TRUE(host_->GetComponent<script::LuaLooperComponent>()->running());
+}
+
+TEST_F(ScriptFixture, RefusedScriptNames) {
+  const std::pair<const char*, bool> names[] = {
+      {"Logic/Battle_GS", true}, {"Logic/Battle_gc", true}, {"x_LS", true}, {"x_C2S", true},
+      {"skill_s", true},         {"skill_S.lua", true},     {"Logic/Battle_GSX", false},
+      {"Base/Game_C", false},    {"Main.lua", false},       {"plain", false},
+  };
+  for (const auto& [name, refused] : names) EXPECT_EQ(script::LuaLoader::IsRefusedName(name), refused) << name;
+
+  files_["Logic/Battle_GS"] = "SERVER_CODE_RAN = true";
+  files_["Logic/Battle_GSX"] = "OTHER_RAN = true";
+  Start();
+  engine::LogCapture log;
+  EXPECT_FALSE(manager_->RunFile("Logic/Battle_GS"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "can't read Logic/Battle_GS: invalid client file"));
+  EXPECT_TRUE(S().GetGlobal("SERVER_CODE_RAN").IsNil());
+  log.Clear();
+  EXPECT_FALSE(Run("require 'skill_s'"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "can't read skill_s: invalid client file"));
+  EXPECT_TRUE(manager_->RunFile("Logic/Battle_GSX"));
+  EXPECT_TRUE(S().GetGlobal("OTHER_RAN").AsBool());
+}
+
+TEST_F(ScriptFixture, LooseScriptNamesStayInsideTheFolder) {
+  EXPECT_FALSE(script::LuaLoader::ReadLooseFile("/tmp", "../etc/passwd"));
+  EXPECT_FALSE(script::LuaLoader::ReadLooseFile("/tmp", "/etc/passwd"));
+  EXPECT_FALSE(script::LuaLoader::ReadLooseFile("/tmp", "a/./b"));
+}
+
+TEST_F(ScriptFixture, CallFunctionBeforeStartIsQuiet) {
+  engine::LogCapture log;
+  EXPECT_FALSE(manager_->CallFunction("Game.OnInitOK", {}));
+  EXPECT_FALSE(script::Util::CallMethod("Game", "OnInitOK"));
+  EXPECT_EQ(log.lines().size(), 0u);
+}
+
+TEST_F(ScriptFixture, CallFunctionResultsErrorsAndNoReferenceLeak) {
+  files_["Main.lua"] =
+      "Game = {}\n"
+      "function Game.Three(a, b) return a, b, a + b end\n"
+      "function Game.Fail() error('boom in script') end\n"
+      "function Main() end";
+  Start();
+  const int refs = S().RefCount();
+  engine::LogCapture log;
+  for (int i = 0; i < 50; ++i) {
+    auto r = manager_->CallFunction("Game.Three", {lua::Value(2), lua::Value(5)});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), 3u);
+    EXPECT_EQ((*r)[0].AsNumber(), 2);
+    EXPECT_EQ((*r)[1].AsNumber(), 5);
+    EXPECT_EQ((*r)[2].AsNumber(), 7);
+  }
+  EXPECT_EQ(S().RefCount(), refs);  // every looked-up function was released
+  EXPECT_EQ(log.lines().size(), 0u);
+
+  EXPECT_FALSE(manager_->CallFunction("Game.Fail", {}));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "boom in script"));
+  EXPECT_FALSE(manager_->CallFunction("Game.Missing", {}));
+  EXPECT_FALSE(manager_->CallFunction("Nothing.Here", {}));
+  EXPECT_EQ(S().RefCount(), refs);
+  // The state is still usable.
+  auto again = script::Util::CallMethod("Game", "Three", {lua::Value(1), lua::Value(1)});
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)[2].AsNumber(), 2);
+}
+
+TEST_F(ScriptFixture, FailedStartIsClosedBeforeTheNextOne) {
+  files_["Main.lua"] = "KEEP = function() end\nfunction Main() error('main failed') end";
+  engine::LogCapture log;
+  manager_->InitStart();
+  EXPECT_FALSE(manager_->startOk());
+  EXPECT_TRUE(log.Contains("main failed"));
+  ASSERT_TRUE(manager_->state());  // the state stays created
+  lua::LuaFunction old = manager_->state()->GetFunction("KEEP");
+  ASSERT_TRUE(old.IsAlive());
+  EXPECT_EQ(host_->GetComponent<script::LuaLooperComponent>(), nullptr);  // no looper attached
+
+  files_["Main.lua"] = "function Main() end";
+  Start();
+  EXPECT_FALSE(old.IsAlive());  // the old state was closed first
+  manager_->Close();
+  manager_->Close();  // a second close finds nothing
+  EXPECT_FALSE(manager_->state());
+  EXPECT_FALSE(manager_->CallFunction("Main", {}));
+}
+
+TEST_F(ScriptFixture, MissingMainEndsTheStart) {
+  files_["Main.lua"] = "X = 1";
+  engine::LogCapture log;
+  manager_->InitStart();
+  EXPECT_FALSE(manager_->startOk());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Main"));
+}
+
+TEST_F(ScriptFixture, ScriptsReachTheManagerAndCloseSafely) {
+  files_["Main.lua"] =
+      "function Main() end\n"
+      "function Hello(x) return 'hi ' .. x end";
+  Start();
+  EXPECT_TRUE(Run(
+      "local m = ClientFramework.LuaHelper.GetLuaManager()\n"
+      "local r = m:CallFunction('Hello', {'there'})\n"
+      "GOT = r[1]\n"
+      "m:DoString('FROM_DOSTRING = 3')\n"
+      "m:Close()  -- takes effect at the end of the frame\n"
+      "STILL_HERE = true"));
+  EXPECT_EQ(Str("GOT"), "hi there");
+  EXPECT_EQ(Num("FROM_DOSTRING"), 3);
+  EXPECT_TRUE(manager_->state());
+  Step(0.016f);
+  EXPECT_FALSE(manager_->state());
+}
+
+TEST_F(ScriptFixture, ProfilerStartsOnceAndAgainAfterDetach) {
+  Start();
+  // Count the runtime profiler's starts by wrapping its start function.
+  ASSERT_TRUE(Run(
+      "local P = require('profiler'); STARTS = 0\n"
+      "local start = P.start; P.start = function(self) STARTS = STARTS + 1; return start(self) end"));
+  manager_->AttachProfiler();
+  manager_->AttachProfiler();
+  EXPECT_EQ(Num("STARTS"), 1);
+  ASSERT_TRUE(Run("RUNNING = require('profiler').running"));
+  EXPECT_TRUE(S().GetGlobal("RUNNING").AsBool());
+  manager_->DetachProfiler();
+  ASSERT_TRUE(Run("RUNNING = require('profiler').running"));
+  EXPECT_FALSE(S().GetGlobal("RUNNING").AsBool());
+  manager_->AttachProfiler();
+  EXPECT_EQ(Num("STARTS"), 2);
+  manager_->DetachProfiler();
+}
+
+TEST_F(ScriptFixture, ScriptErrorsInFileOperationsAreScriptErrors) {
+  Start();
+  engine::LogCapture log;
+  EXPECT_FALSE(Run("ClientFramework.Util.GetFileText('/no/such/file.txt')"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "/no/such/file.txt"));
+  EXPECT_TRUE(Run("OK = pcall(ClientFramework.Util.md5file, '/no/such') == false"));
+  EXPECT_TRUE(S().GetGlobal("OK").AsBool());
+  EXPECT_TRUE(Run("V = ClientFramework.Util.VersionCompare('1.10.0', '1.9.9', 3)"));
+  EXPECT_EQ(Num("V"), 1);
+}
+
+}  // namespace
+}  // namespace script_test
