@@ -90,12 +90,7 @@ std::shared_ptr<AssetBundleManifest> DefaultMainManifest() {
   return std::dynamic_pointer_cast<AssetBundleManifest>(b->LoadAsset(kManifestAssetName));
 }
 
-bool IsTemplate(const AssetPtr& a) {
-  if (!a) return false;
-  return !dynamic_cast<engine::TextAsset*>(a.get()) && !dynamic_cast<engine::Sprite*>(a.get()) &&
-         !dynamic_cast<engine::Texture*>(a.get()) && !dynamic_cast<AudioClipAsset*>(a.get()) &&
-         !dynamic_cast<AssetBundleManifest*>(a.get());
-}
+bool IsTemplate(const AssetPtr& a) { return dynamic_cast<engine::TemplateAsset*>(a.get()) != nullptr; }
 
 template <class F>
 void Guarded(const char* where, F&& f) {
@@ -438,7 +433,7 @@ AssetPtr AssetBundleModule::LoadPrefabSync(const std::string& name, const std::s
 
 AssetPtr AssetBundleModule::LoadSE(const std::string& name) {
   AssetPtr a = LoadAssetBundleSync("audiose", name, "");
-  return dynamic_cast<AudioClipAsset*>(a.get()) ? a : nullptr;
+  return dynamic_cast<engine::AudioClip*>(a.get()) ? a : nullptr;
 }
 
 std::shared_ptr<engine::Asset> AssetBundleModule::LoadTextAsset(const std::string& path, const std::string& ext) {
@@ -561,7 +556,7 @@ void AssetBundleModule::LoadPrefabAsync(const std::string& name, std::function<v
 void AssetBundleModule::LoadBGM(const std::string& name, std::function<void(const AssetPtr&)> cb) {
   LoadBundleAssetAsync(ToLower(name), name, LoadedABType::UNLOAD_BY_DEPENDENCES,
                        AssetLoadCallBack([cb](const AssetPtr& a) {
-                         if (cb) cb(dynamic_cast<AudioClipAsset*>(a.get()) ? a : nullptr);
+                         if (cb) cb(dynamic_cast<engine::AudioClip*>(a.get()) ? a : nullptr);
                        }),
                        "", "", true);
 }

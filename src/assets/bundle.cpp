@@ -39,7 +39,11 @@ std::mutex& KindMutex() {
 }
 
 std::shared_ptr<engine::Asset> BuiltIn(const std::string& kind, const std::string& name, std::string bytes) {
-  if (kind == "template") return std::make_shared<Owned<TemplateAsset>>(name, std::move(bytes));
+  if (kind == "template") {
+    auto tpl = engine::Template::Parse(bytes, name);
+    if (!tpl) return nullptr;
+    return std::make_shared<Owned<engine::TemplateAsset>>(name, std::move(*tpl));
+  }
   if (kind == "manifest") {
     auto out = std::make_shared<Owned<AssetBundleManifest>>(name);
     if (!AssetBundleManifest::ParseInto(bytes, *out)) return nullptr;
@@ -63,9 +67,9 @@ std::shared_ptr<engine::Asset> BuiltIn(const std::string& kind, const std::strin
   }
   if (kind == "clip") {
     json j = json::parse(bytes, nullptr, false);
-    float len = 0;
-    if (!j.is_discarded() && j.is_object()) len = j.value("length", 0.0f);
-    return std::make_shared<Owned<AudioClipAsset>>(name, len);
+    if (j.is_discarded() || !j.is_object()) return nullptr;
+    return std::make_shared<Owned<engine::AudioClip>>(name, j.value("length", 0.0f), j.value("frequency", 44100),
+                                                      j.value("channels", 2));
   }
   return std::make_shared<Owned<engine::TextAsset>>(name, std::move(bytes));
 }

@@ -6,8 +6,10 @@
 //   {"format": 1, "name": "<bundle name>", "scene": false,
 //    "assets": [{"name": "Main.lua.bytes", "kind": "text"}, ...]}
 // The entry of an asset is stored under its name. Kinds: "text" (text or
-// byte asset), "template" (an object template as JSON), "sprite" (sprite
-// descriptor JSON), "clip" (audio clip descriptor JSON: {"length": s}),
+// byte asset: engine::TextAsset), "template" (an object template as JSON:
+// engine::TemplateAsset), "sprite" (sprite
+// descriptor JSON), "clip" (audio clip descriptor JSON: {"length": s,
+// "frequency": hz, "channels": n}),
 // "manifest" (the platform manifest JSON). Asset names match without regard
 // to case.
 //
@@ -25,31 +27,13 @@
 #include <vector>
 
 #include "engine/asset.h"
+#include "engine/render.h"
+#include "engine/resources.h"
 
 namespace assets {
 
 inline constexpr std::string_view kBundleExtension = ".kyrel3d";
 inline constexpr std::string_view kManifestAssetName = "AssetBundleManifest";
-
-// An object template read from a bundle: the JSON description of the tree.
-class TemplateAsset : public engine::Asset {
- public:
-  TemplateAsset(std::string name, std::string json) : Asset(std::move(name)), json_(std::move(json)) {}
-  const std::string& json() const { return json_; }
-
- private:
-  std::string json_;
-};
-
-// An audio clip descriptor (nothing is decoded or played here).
-class AudioClipAsset : public engine::Asset {
- public:
-  AudioClipAsset(std::string name, float length) : Asset(std::move(name)), length_(length) {}
-  float length() const { return length_; }
-
- private:
-  float length_;
-};
 
 class AssetBundleManifest : public engine::Asset {
  public:

@@ -29,17 +29,17 @@ TEST(BundleTest, WriterAndReaderRoundTripEveryKind) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text(), "print('hi')");
   EXPECT_EQ(text->name(), "Main.lua.bytes");
-  auto tpl = std::dynamic_pointer_cast<TemplateAsset>(b->LoadAsset("ui_login_panel"));
+  auto tpl = std::dynamic_pointer_cast<engine::TemplateAsset>(b->LoadAsset("ui_login_panel"));
   ASSERT_TRUE(tpl);
-  EXPECT_NE(tpl->json().find("UI_Login_Panel"), std::string::npos);
+  EXPECT_EQ(tpl->get().name(), "UI_Login_Panel");
   auto sp = std::dynamic_pointer_cast<engine::Sprite>(b->LoadAsset("icon", "sprite"));
   ASSERT_TRUE(sp);
   EXPECT_EQ(sp->texture, "atlas");
   EXPECT_FLOAT_EQ(sp->rect[3], 4);
   EXPECT_FALSE(b->LoadAsset("icon", "text"));  // a kind filter that does not match
-  auto clip = std::dynamic_pointer_cast<AudioClipAsset>(b->LoadAsset("click"));
+  auto clip = std::dynamic_pointer_cast<engine::AudioClip>(b->LoadAsset("click"));
   ASSERT_TRUE(clip);
-  EXPECT_FLOAT_EQ(clip->length(), 1.5f);
+  EXPECT_FLOAT_EQ(clip->length, 1.5f);
   EXPECT_FALSE(b->LoadAsset("absent"));
   EXPECT_EQ(b->LoadAllAssets().size(), 4u);
 }
@@ -130,7 +130,7 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
   auto base = Bundle::LoadFromFile(out.str("Android/lua_base.kyrel3d"));
   EXPECT_TRUE(std::dynamic_pointer_cast<engine::TextAsset>(base->LoadAsset("Game_C.lua.bytes")));
   auto panel = Bundle::LoadFromFile(out.str("Android/ui_login_panel.kyrel3d"));
-  EXPECT_TRUE(std::dynamic_pointer_cast<TemplateAsset>(panel->LoadAsset("UI_Login_Panel.prefab.json")));
+  EXPECT_TRUE(std::dynamic_pointer_cast<engine::TemplateAsset>(panel->LoadAsset("UI_Login_Panel.prefab.json")));
   // Every line of the file list names a real file with its size and MD5.
   std::istringstream list(out.Read("files.txt"));
   std::string line;
