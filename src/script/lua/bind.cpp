@@ -269,6 +269,28 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
     lua_pushnil(L);
     return;
   }
+  // One object is one userdata while scripts hold it: the same box comes
+  // back, so rawequal and table keys work. A box is reused only for the same
+  // class and lifetime block (a new object at a freed address gets its own).
+  StateCore* core = CoreOf(L);
+  if (core->boxes_ref == LUA_NOREF) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    core->boxes_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, core->boxes_ref);
+  lua_pushlightuserdata(L, identity);
+  lua_rawget(L, -2);
+  if (Box* old = ToBox(L, -1); old && old->cls == info && old->life == life && old->ptr == ptr &&
+                               (!deleter || !old->deleter)) {
+    if (deleter) old->deleter = deleter;  // the script takes ownership of an object it already saw
+    lua_remove(L, -2);
+    return;
+  }
+  lua_pop(L, 1);
   auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
   new (b) Box();
   b->cls = info;
@@ -278,6 +300,10 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
   b->deleter = deleter;
   lua_rawgeti(L, LUA_REGISTRYINDEX, info->metatable_ref);
   lua_setmetatable(L, -2);
+  lua_pushlightuserdata(L, identity);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);
+  lua_remove(L, -2);
 }
 
 void PushNamespace(lua_State* L, std::string_view dotted) {

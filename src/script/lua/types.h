@@ -37,6 +37,7 @@ struct StateCore {
   int int64_new_ref = LUA_NOREF;  // function(unsigned) -> fresh int64/uint64 cdata
   int int64_kind_ref = LUA_NOREF; // function(v) -> 0 (other), 1 (int64), 2 (uint64)
   int gettable_ref = LUA_NOREF;   // function(t, k) return t[k] end, for protected lookups
+  int boxes_ref = LUA_NOREF;      // weak table: object identity -> its box, so one object is one userdata
   // Binding records live as long as the core, so boxes and closures may
   // point at them until the very end of lua_close.
   std::vector<std::unique_ptr<ClassInfo>> classes;

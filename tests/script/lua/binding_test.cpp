@@ -168,6 +168,7 @@ TEST_F(BindingTest, InheritanceIdentityAndToString) {
   EXPECT_EQ(Eval("return sq:Kind() .. sq:Sides() .. sq.name .. sq:Area()"), "square4s4");
   EXPECT_EQ(Eval("return sq2:Area()"), "4");
   EXPECT_EQ(Eval("return tostring(sq == sq2) .. tostring(sq == sh) .. tostring(sh == sh)"), "truefalsetrue");
+  EXPECT_EQ(Eval("local t = { [sq] = 1 } return tostring(rawequal(sq, sq2)) .. tostring(t[sq2])"), "true1");
   EXPECT_EQ(Eval("return tostring(sq):match('^Game%.Square: ') ~= nil"), "true");
   EXPECT_EQ(Eval("sq.size = 3 sq.name = 'big' return sq:Area()"), "9");
   ASSERT_TRUE(s.DoString("function give() return sq, 5 end"));
