@@ -1,0 +1,66 @@
+// The demo data shipped under data/ reads cleanly through the default sources.
+#include <gtest/gtest.h>
+
+#include "config/client_config.h"
+#include "config/json_manager.h"
+#include "config/language_service.h"
+#include "config/sources.h"
+#include "config/string_const.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/resources.h"
+#include "test_support.h"
+
+namespace config {
+namespace {
+
+class DemoData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
+    engine::Resources::ClearCache();
+    LanguageService::ResetForTests();
+    StringConst::Reset();
+    SavedLanguage::Reset();
+    Client::ResetForTests();
+  }
+  void TearDown() override {
+    LanguageService::ResetForTests();
+    StringConst::Reset();
+    Client::ResetForTests();
+    engine::Resources::ClearCache();
+    engine::Application::ResetForTests();
+  }
+  testing::ScopedPrefs prefs_;
+};
+
+TEST_F(DemoData, TextTablesLoadWithoutErrors) {
+  engine::LogCapture log;
+  auto& svc = LanguageService::Instance();
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  EXPECT_EQ(svc.StringsByFile().size(), 9u);
+  EXPECT_EQ(svc.GetFromFile(TextType::INTERFACE, 16), "天");
+  EXPECT_EQ(svc.GetFromFileWithParam(TextType::HINT, 4, {Value(3)}), "正在排队，当前排名第3位");
+}
+
+TEST_F(DemoData, LanguageTableAndLaunchTexts) {
+  std::vector<std::string> names;
+  auto bytes = ConfigSources::LoadConfigBytes("ui/LanguageType");
+  ASSERT_TRUE(bytes);
+  for (ConfigRow& row : JsonManager::ParseConfigRows(std::move(*bytes))) {
+    names.push_back(*row.GetString("language_name"));
+    if (row.Contains("variant_name")) {
+      EXPECT_TRUE(row.GetString("variant_name"));
+    }
+  }
+  EXPECT_EQ(names.size(), 6u);
+  engine::Application::SetSystemLanguage("Korean");
+  engine::LogCapture log;
+  EXPECT_EQ(StringConst::GetNowLanguage(), "Korean");
+  EXPECT_EQ(*StringConst::GetText(104), "서버 연결 중...");
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  EXPECT_EQ(Client::GameID(), "zq");
+}
+
+}  // namespace
+}  // namespace config
