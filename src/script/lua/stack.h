@@ -438,6 +438,7 @@ template <class... A>
 std::optional<std::vector<Value>> LuaFunction::Call(A&&... args) const {
   if (!IsAlive()) return std::nullopt;
   lua_State* L = core_->L;
+  if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 6)) return std::nullopt;
   const int base = lua_gettop(L);
   PushTraceback(L);
   Push(L);
@@ -456,6 +457,9 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
   const StateCore* core = core_.get();
   if (!core || !core->L || ref_ == LUA_NOREF) return InvokeResult<R>{};
   lua_State* L = core->L;
+  if constexpr (sizeof...(A) + 6 > LUA_MINSTACK) {
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 6)) return InvokeResult<R>{};
+  }
   const int base = lua_gettop(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
