@@ -78,6 +78,27 @@ int MouseButtonOf(int pointerId) {
 
 // ---- hit testing ------------------------------------------------------------
 
+// The point in the rect's space under a screen point, seen through `cam`
+// (null: screen-space pixels, looking along +z).
+bool LocalPoint(const RectTransform* rect, const Vector2& screen, const Camera* cam, Vector2& local) {
+  Vector3 origin, dir;
+  if (cam) {
+    const Ray ray = cam->ScreenPointToRay({screen, 0.0f});
+    origin = ray.origin;
+    dir = ray.direction;
+  } else {
+    origin = {screen, -1.0e5f};
+    dir = vec::forward;
+  }
+  const Vector3 n = rect->rotation() * vec::forward;
+  const float denom = glm::dot(dir, n);
+  if (std::abs(denom) < 1e-6f) return false;
+  const float t = glm::dot(rect->position() - origin, n) / denom;
+  if (t < 0.0f) return false;
+  local = Vector2(rect->InverseTransformPoint(origin + dir * t));
+  return true;
+}
+
 struct SortKey {
   int mode = 0;  // overlay above camera canvases above world canvases
   int layer = 0;
@@ -143,7 +164,7 @@ bool ClippedByMasks(const GameObject* go, const Vector2& pos, const Camera* cam)
       const RectTransform* rt = g->rectTransform();
       if (!rt) continue;
       Vector2 local;
-      if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, pos, cam, local)) return true;
+      if (!LocalPoint(rt, pos, cam, local)) return true;
       Rect r = rt->rect();
       if (rect) {
         r.x += rect->padding.x;
@@ -160,11 +181,48 @@ bool ClippedByMasks(const GameObject* go, const Vector2& pos, const Camera* cam)
   return false;
 }
 
+// The outermost canvas above `c` (itself when none), found through the canvas list.
+const Canvas* RootCanvasOf(const Canvas& c) {
+  const Canvas* root = &c;
+  const auto& canvases = Canvas::allCanvases();
+  for (const Transform* t = c.transform()->parent(); t; t = t->parent()) {
+    for (const Canvas* other : canvases)
+      if (other->gameObject() == t->gameObject()) {
+        root = other;
+        break;
+      }
+  }
+  return root;
+}
+
 const Camera* EventCamera(const Canvas& canvas) {
-  const Canvas* root = canvas.rootCanvas();
+  const Canvas* root = RootCanvasOf(canvas);
   if (root->renderMode == RenderMode::ScreenSpaceOverlay) return nullptr;
   if (Camera* c = root->worldCamera()) return c;
   return root->renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr;
+}
+
+// The nearest canvas and raycaster at or above an object. Walks the few
+// existing canvases and raycasters instead of casting every component on the way up.
+void FindCanvasAndRaycaster(const GameObject* go, const Canvas*& canvas, const GraphicRaycaster*& raycaster) {
+  const auto& canvases = Canvas::allCanvases();
+  const auto& raycasters = GraphicRaycaster::all();
+  for (const GameObject* g = go; g && (!canvas || !raycaster);) {
+    if (!canvas)
+      for (const Canvas* c : canvases)
+        if (c->gameObject() == g) {
+          canvas = c;
+          break;
+        }
+    if (!raycaster)
+      for (const GraphicRaycaster* r : raycasters)
+        if (r->gameObject() == g) {
+          raycaster = r;
+          break;
+        }
+    const Transform* p = g->transform()->parent();
+    g = p ? p->gameObject() : nullptr;
+  }
 }
 
 // Whether a graphic takes a raycast at the point; fills its key when it does.
@@ -172,12 +230,14 @@ bool Hits(const Graphic& g, const Vector2& pos, SortKey& key) {
   if (!g.raycastTarget || !g.isActiveAndEnabled()) return false;
   const RectTransform* rt = g.rectTransform();
   if (!rt) return false;
-  const Canvas* canvas = g.canvas();
+  const Canvas* canvas = nullptr;
+  const GraphicRaycaster* raycaster = nullptr;
+  FindCanvasAndRaycaster(g.gameObject(), canvas, raycaster);
   if (!canvas || !canvas->isActiveAndEnabled()) return false;
-  const auto* raycaster = g.GetComponentInParent<GraphicRaycaster>();
   if (!raycaster || !raycaster->isActiveAndEnabled()) return false;
   const Camera* cam = EventCamera(*canvas);
-  if (!RectTransformUtility::RectangleContainsScreenPoint(rt, pos, cam)) return false;
+  Vector2 local;
+  if (!LocalPoint(rt, pos, cam, local) || !rt->rect().Contains(local)) return false;
   if (BlockedByGroups(g.gameObject())) return false;
   if (ClippedByMasks(g.gameObject(), pos, cam)) return false;
   MakeKey(g, *canvas, key);
@@ -563,29 +623,14 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
   if (!rect) return false;
   const Canvas* canvas = rect->gameObject()->GetComponentInParent<Canvas>();
   const Canvas* root = canvas ? canvas->rootCanvas() : nullptr;
-  Vector3 origin, dir;
   if (root && root->renderMode != RenderMode::ScreenSpaceOverlay) {
     if (!cam) cam = root->worldCamera();
     if (!cam && root->renderMode == RenderMode::WorldSpace) cam = Camera::main();
+    if (!cam && root->renderMode == RenderMode::WorldSpace) return false;
   } else {
     cam = nullptr;  // overlay UI needs no camera
   }
-  if (cam) {
-    const Ray ray = cam->ScreenPointToRay({screen, 0.0f});
-    origin = ray.origin;
-    dir = ray.direction;
-  } else {
-    // Screen-space UI without a camera lives in pixel coordinates; look straight along +z.
-    origin = {screen, -1.0e5f};
-    dir = vec::forward;
-  }
-  const Vector3 n = rect->rotation() * vec::forward;
-  const float denom = glm::dot(dir, n);
-  if (std::abs(denom) < 1e-6f) return false;
-  const float t = glm::dot(rect->position() - origin, n) / denom;
-  if (t < 0.0f) return false;
-  local = Vector2(rect->InverseTransformPoint(origin + dir * t));
-  return true;
+  return LocalPoint(rect, screen, cam, local);
 }
 
 bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform* rect, const Vector2& screen,

@@ -83,6 +83,14 @@ std::vector<Graphic*>& LiveGraphics() {
   static std::vector<Graphic*> v;
   return v;
 }
+std::vector<Canvas*>& AllCanvases() {
+  static std::vector<Canvas*> v;
+  return v;
+}
+std::vector<GraphicRaycaster*>& AllRaycasters() {
+  static std::vector<GraphicRaycaster*> v;
+  return v;
+}
 std::vector<EventSystem*>& LiveEventSystems() {
   static std::vector<EventSystem*> v;
   return v;
@@ -170,7 +178,15 @@ void Canvas::OnEnable() {
 }
 void Canvas::OnDisable() { std::erase(LiveCanvases(), this); }
 // The engine's reset deletes objects without OnDisable.
-Canvas::~Canvas() { std::erase(LiveCanvases(), this); }
+Canvas::~Canvas() {
+  std::erase(LiveCanvases(), this);
+  std::erase(AllCanvases(), this);
+}
+Canvas::Canvas() { AllCanvases().push_back(this); }
+const std::vector<Canvas*>& Canvas::allCanvases() { return AllCanvases(); }
+GraphicRaycaster::GraphicRaycaster() { AllRaycasters().push_back(this); }
+GraphicRaycaster::~GraphicRaycaster() { std::erase(AllRaycasters(), this); }
+const std::vector<GraphicRaycaster*>& GraphicRaycaster::all() { return AllRaycasters(); }
 const std::vector<Canvas*>& Canvas::liveCanvases() { return LiveCanvases(); }
 void Canvas::UpdateAllRoots() {
   for (Canvas* c : LiveCanvases()) c->UpdateRootPlacement();

@@ -149,9 +149,12 @@ class Canvas : public Behaviour {
   // before every hit test).
   void UpdateRootPlacement();
 
+  Canvas();
   void OnEnable() override;
   void OnDisable() override;
   ~Canvas() override;
+  // Every canvas that exists, enabled or not (hit tests walk this, not components).
+  static const std::vector<Canvas*>& allCanvases();
   void CopyFrom(const Component& other) override;
   static const std::vector<Canvas*>& liveCanvases();
   static void UpdateAllRoots();
@@ -181,6 +184,9 @@ class CanvasScaler : public Behaviour {
 class GraphicRaycaster : public Behaviour {
  public:
   bool ignoreReversedGraphics = true;
+  GraphicRaycaster();
+  ~GraphicRaycaster() override;
+  static const std::vector<GraphicRaycaster*>& all();
 };
 
 class EventSystem : public Behaviour {

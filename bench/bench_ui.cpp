@@ -1,0 +1,91 @@
+// Frames of a UI screen with pointer input and animated state holders: the
+// steady state must allocate nothing (allocs/iter reads 0).
+#include <benchmark/benchmark.h>
+
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "support/alloc_counter.h"
+
+namespace {
+
+using engine::GameObject;
+
+GameObject* Rect(GameObject* parent, const char* name, engine::Vector2 pos, engine::Vector2 size) {
+  GameObject* go = GameObject::Create(name, true);
+  go->transform()->SetParent(parent->transform(), false);
+  go->rectTransform()->SetAnchoredPosition(pos);
+  go->rectTransform()->SetSizeDelta(size);
+  return go;
+}
+
+// A list of 100 buttons in a scroll view, plus animated, emitting and playing objects.
+void BuildScreen() {
+  engine::Engine::Reset();
+  engine::Input::Reset();
+  engine::Screen::SetResolution(1280, 720);
+  GameObject* root = GameObject::Create("Canvas", true);
+  root->AddComponent<engine::Canvas>();
+  root->AddComponent<engine::GraphicRaycaster>();
+  GameObject* view = Rect(root, "View", {0, 0}, {400, 600});
+  view->AddComponent<engine::Image>();
+  view->AddComponent<engine::RectMask2D>();
+  auto* scroll = view->AddComponent<engine::ScrollRect>();
+  scroll->horizontal = false;
+  GameObject* content = Rect(view, "Content", {0, 0}, {400, 100 * 80});
+  scroll->set_content(content->rectTransform());
+  for (int i = 0; i < 100; ++i) {
+    GameObject* b = Rect(content, "Item", {0, 4000.0f - 80.0f * static_cast<float>(i)}, {380, 70});
+    b->AddComponent<engine::Image>();
+    b->AddComponent<engine::Button>()->onClick.AddListener([] {});
+    Rect(b, "Label", {0, 0}, {300, 40})->AddComponent<engine::Text>()->set_text("item");
+  }
+  for (int i = 0; i < 20; ++i) {
+    GameObject* actor = GameObject::Create("Actor");
+    auto* anim = actor->AddComponent<engine::Animation>();
+    auto clip = std::make_shared<engine::AnimationClip>("idle", 1.0f);
+    clip->wrapMode = engine::WrapMode::Loop;
+    clip->AddEvent({0.5f, "Step", "", 0, 0});
+    anim->AddClip(clip, "idle");
+    anim->Play("idle");
+    actor->AddComponent<engine::ParticleSystem>();
+    auto* audio = actor->AddComponent<engine::AudioSource>();
+    audio->clip = std::make_shared<engine::AudioClip>("loop", 3.0f);
+    audio->loop = true;
+    audio->Play();
+    actor->AddComponent<engine::Animator>()->AddState("Idle", 1.0f, true);
+  }
+  for (int i = 0; i < 10; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+}
+
+void BM_IdleFrame(benchmark::State& state) {
+  BuildScreen();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) engine::Engine::Get().Step(1.0f / 60.0f));
+}
+BENCHMARK(BM_IdleFrame);
+
+void BM_DragFrame(benchmark::State& state) {
+  BuildScreen();
+  engine::Input::InjectPointerDown(0, {640, 360});
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  float y = 360.0f;
+  float dir = 1.0f;
+  // Warm up: the first drag frames size the pointer's lists.
+  for (int i = 0; i < 50; ++i) {
+    y += dir * 3.0f;
+    engine::Input::InjectPointerMove(0, {640, y});
+    engine::Engine::Get().Step(1.0f / 60.0f);
+  }
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    y += dir * 3.0f;
+    if (y > 600.0f || y < 120.0f) dir = -dir;
+    engine::Input::InjectPointerMove(0, {640, y});
+    engine::Engine::Get().Step(1.0f / 60.0f);
+  });
+}
+BENCHMARK(BM_DragFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();
