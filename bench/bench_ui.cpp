@@ -86,6 +86,18 @@ void BM_DragFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DragFrame);
 
+// Raising a widget event with run-time and persistent listeners and a long text argument.
+void BM_EventInvoke(benchmark::State& state) {
+  engine::Event<const std::string&> ev;
+  int sum = 0;
+  for (int i = 0; i < 4; ++i) ev.AddListener([&sum](const std::string& s) { sum += static_cast<int>(s.size()); });
+  ev.AddPersistentListener([&sum](const std::string&) { ++sum; });
+  const std::string text = "a text longer than the small-string buffer of the library";
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) ev.Invoke(text));
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_EventInvoke);
+
 }  // namespace
 
 BENCHMARK_MAIN();

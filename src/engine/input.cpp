@@ -536,6 +536,7 @@ void Input::ProcessFrame() {
   s.work.clear();
 }
 
+const std::vector<Touch>& Input::touches() { return S().touches; }
 int Input::touchCount() { return static_cast<int>(S().touches.size()); }
 Touch Input::GetTouch(int index) {
   const auto& t = S().touches;

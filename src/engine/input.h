@@ -45,6 +45,8 @@ class Input {
   }
 
   static int touchCount();
+  // The current touches, in the order they began.
+  static const std::vector<Touch>& touches();
   static Touch GetTouch(int index);
   static bool touchSupported() { return true; }
   static bool multiTouchEnabled();

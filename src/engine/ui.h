@@ -515,8 +515,8 @@ class InputField : public Selectable, public IPointerClickHandler {
  public:
   enum class ContentType { Standard, IntegerNumber, DecimalNumber, Alphanumeric, Password, Pin, Name, EmailAddress };
   enum class LineType { SingleLine, MultiLineSubmit, MultiLineNewline };
-  Event<std::string> onValueChanged;
-  Event<std::string> onEndEdit;
+  Event<const std::string&> onValueChanged;
+  Event<const std::string&> onEndEdit;
   ContentType contentType = ContentType::Standard;
   LineType lineType = LineType::SingleLine;
   bool readOnly = false;
