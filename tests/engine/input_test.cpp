@@ -187,6 +187,47 @@ TEST_F(PointerTable, NonInteractableOrDisabledButtonRaisesNothing) {
   }
 }
 
+struct ClickCounter : engine::Behaviour, engine::IPointerClickHandler {
+  std::vector<int> counts;
+  void OnPointerClick(engine::PointerEventData& e) override { counts.push_back(e.clickCount); }
+};
+
+TEST_F(PointerTable, TouchesAreIndependentCancelledOnesDoNotClickAndRepeatedTapsCount) {
+  // Two fingers on two buttons at once: each release clicks its own button.
+  Input::InjectPointerDown(0, At(-150, 0));
+  Input::InjectPointerDown(1, At(150, 0));
+  Step();
+  EXPECT_EQ(Input::touchCount(), 2);
+  Input::InjectPointerUp(1, At(150, 0));
+  Step();
+  Input::InjectPointerUp(0, At(-150, 0));
+  Step();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"B", "A"}));
+
+  // A cancelled touch releases its button without a click.
+  clicks.clear();
+  log.clear();
+  Input::InjectPointerDown(0, At(-150, 0));
+  Step();
+  Input::InjectPointerCancel(0);
+  Step();
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_EQ(Count(log, "A.Up"), 1);
+  EXPECT_EQ(Count(log, "A.Exit"), 1);
+  EXPECT_FALSE(a->GetComponent<Button>()->isPointerDown());
+
+  // Taps on the same object within 0.3 s count up; a later one starts again.
+  auto* counter = b->AddComponent<ClickCounter>();
+  for (int i = 0; i < 2; ++i) {
+    Input::InjectTap(0, At(150, 0));
+    Step(0.1f);
+  }
+  Step(0.5f);
+  Input::InjectTap(0, At(150, 0));
+  Step(0.1f);
+  EXPECT_EQ(counter->counts, (std::vector<int>{1, 2, 1}));
+}
+
 TEST_F(PointerTable, ListenerThatDestroysItsButtonDuringTheClick) {
   Button* btn = a->GetComponent<Button>();
   btn->onClick.AddListener([this] { engine::Object::DestroyImmediate(a); });
