@@ -1,0 +1,118 @@
+// The core's classes seen from a real script state.
+#include <string>
+
+#include "core_fixture.h"
+#include "core/app_const.h"
+#include "core/pools/pool_module.h"
+#include "core/script_bindings.h"
+#include "engine/application.h"
+#include "script/lua/state.h"
+
+namespace core::testing {
+namespace {
+
+class Bindings : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    RegisterCoreBindings(state.L());
+  }
+  // Runs a chunk that must not raise (errors are logged by the state).
+  void Run(const std::string& code) {
+    engine::LogCapture log;
+    EXPECT_TRUE(state.DoString(code)) << code;
+    for (const auto& l : log.lines()) ADD_FAILURE() << l.text;
+  }
+  lua::State state;
+};
+
+TEST_F(Bindings, AppConstAsTheScriptsSeeIt) {
+  engine::Application::SetDataPath("/tmp/zq-bind");
+  Run(R"(
+    local A = ClientFramework.AppConst
+    assert(A.LuaBundleMode == 0, "LuaBundleMode")
+    assert(A.DebugMode == 0 and A.LuaByteMode == 1)
+    assert(A.GameFrameRate == 60 and A.Online == 1 and A.Offline == 2)
+    assert(A.ExtName == ".kyrel3d" and A.AppName == "ZQPrj")
+    assert(A.DecryptKey == "decrypt_to_dpath_finish")
+    assert(A.FrameworkRoot == "/tmp/zq-bind/ClientFramework")
+    assert(A.SceneBundleMode == true)
+    A.SceneBundleMode = false
+    A.UserId = "u1"
+    assert(tostring(A.New()) ~= nil)
+  )");
+  EXPECT_FALSE(AppConst::SceneBundleMode);
+  EXPECT_EQ(AppConst::UserId, "u1");
+  AppConst::SceneBundleMode = true;
+  AppConst::UserId.clear();
+  engine::Application::ResetForTests();
+}
+
+TEST_F(Bindings, GameManagerFunctionsAndClassWideValues) {
+  GameManager* gm = MakeGameManager();
+  gm->Tick(0.05f, 1.0f);
+  gm->Tick(0.001f, 1.0f);
+  state.SetGlobal("gm", gm);
+  Run(R"(
+    assert(gm:GetLogicFrame() == 1 and gm:GetBattleLogicFrame() == 1)
+    gm:SetTimeScale(0.5)
+    assert(gm:GetTimeScale() == 0.5)
+    local m = gm:GetGameModule("PoolModule")
+    assert(m ~= nil)
+    m:OnUpdate()
+    local ok, err = pcall(function() return gm:GetGameModule("Nope") end)
+    assert(not ok and tostring(err):find("Nope"), tostring(err))
+    assert(math.abs(GameManager.ExecuteFrameTime - 0.016666668) < 1e-9)
+    assert(math.abs(GameManager.LoicFrameTime - 0.05) < 1e-7)
+    GameManager.IsPrivacyOk = true
+    GameManager.ExecuteFrameTime = 0.05
+    assert(gm == gm and tostring(gm) ~= nil)
+  )");
+  EXPECT_TRUE(GameManager::IsPrivacyOk);
+  EXPECT_FLOAT_EQ(GameManager::ExecuteFrameTime, 0.05f);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+}
+
+TEST_F(Bindings, RemoteChecksCallTheScriptFunction) {
+  GetServices().checkFunctionState = [](std::string name, std::function<void(bool)> done) -> engine::Routine {
+    done(name == "shop");
+    co_return;
+  };
+  GameManager* gm = MakeGameManager();
+  Frames(1);
+  state.SetGlobal("gm", gm);
+  Run(R"(
+    answer = nil
+    gm:CheckFunctionState("shop", function(ok) answer = ok end)
+    gm:CheckFunctionState("shop", nil)
+    assert(answer == true)
+  )");
+}
+
+TEST_F(Bindings, PoolCtrlReleaseFromScripts) {
+  PoolModule m;
+  engine::GameObject* prefab = engine::GameObject::Create("fx");
+  engine::GameObject* o = m.CreateObject("fx", prefab, false, engine::vec::zero, engine::Quaternion(1, 0, 0, 0));
+  lua::Class<engine::GameObject>(state.L(), "GameObject");  // bound by the script bridge in the client
+  state.SetGlobal("ctrl", o->GetComponent<PoolCtrl>());
+  Run(R"(
+    assert(ctrl:IsInitialized())
+    local ok, err = pcall(function() ctrl:Release("x", 2) end)
+    assert(not ok and tostring(err):find("invalid arguments to method: GameBase.PoolCtrl.Release"), tostring(err))
+    released = 0
+    local owner = { n = 0 }
+    ctrl:SetReleaseFunc(GameBase.PoolCtrl.ReleaseFunc(function(self, go)
+      assert(go ~= nil)
+      self.n = self.n + 1; released = self.n; return true
+    end, owner))
+    ctrl:Release()
+    assert(released == 1)
+    ctrl:Initialize()
+    ctrl:Release(0)
+    assert(released == 2)
+    assert(GameBase.PoolRootType.SKILL == 1 and GameBase.PoolRootType.IntToEnum(2) == 2)
+  )");
+}
+
+}  // namespace
+}  // namespace core::testing
