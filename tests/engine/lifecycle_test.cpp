@@ -170,6 +170,36 @@ TEST_F(LifecycleTest, BehaviourDestroyingItselfImmediatelyInsideUpdate) {
   EXPECT_EQ(Take(), (Lines{"a.Update", "a.OnDisable", "a.OnDestroy", "b.Update", "b.LateUpdate"}));
 }
 
+TEST_F(LifecycleTest, DestructionCallbacksThatDestroyAndCreate) {
+  auto* a = GameObject::Create("A")->AddComponent<Recorder>("a");
+  auto* b = GameObject::Create("B")->AddComponent<Recorder>("b");
+  Ref<Recorder> hb(b);
+  GameObject* made = nullptr;
+  a->onDisable = [&](Recorder& self) {
+    Object::Destroy(self.gameObject());  // already going: ignored
+    self.gameObject()->AddComponent<Recorder>("late");  // refused with an error, reads absent
+  };
+  a->onDestroy = [&](Recorder&) {
+    if (hb) Object::DestroyImmediate(hb->gameObject());
+    made = GameObject::Create("Made");
+  };
+  b->onDestroy = [](Recorder& self) { Object::DestroyImmediate(self.gameObject()); };
+  Take();
+  LogCapture cap;
+  Object::Destroy(a->gameObject());
+  Object::Destroy(a->gameObject());
+  Step();
+  Lines l = Take();
+  EXPECT_EQ(std::count(l.begin(), l.end(), "a.OnDestroy"), 1);
+  EXPECT_EQ(std::count(l.begin(), l.end(), "b.OnDestroy"), 1);
+  EXPECT_EQ(std::count(l.begin(), l.end(), "late.Awake"), 0);
+  EXPECT_EQ(cap.Count(LogType::Error), 1u);
+  EXPECT_FALSE(hb);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(GameObject::Find("Made"), made);
+  EXPECT_EQ(Engine::Get().liveObjectCount(), 1u);
+}
+
 TEST_F(LifecycleTest, ObjectsCreatedDuringUpdateStartNextFrame) {
   auto* a = GameObject::Create("A")->AddComponent<Recorder>("a");
   Step();
