@@ -1,0 +1,94 @@
+#include "config/language_components.h"
+
+#include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/ui.h"
+
+namespace config {
+namespace {
+
+LanguageImage::SpriteSetter& Setter() {
+  static LanguageImage::SpriteSetter s;
+  return s;
+}
+
+template <class T>
+void ReadInt(const nlohmann::json& j, const char* key, T& out) {
+  auto it = j.find(key);
+  if (it != j.end() && it->is_number_integer()) out = static_cast<T>(it->get<std::int32_t>());
+}
+
+}  // namespace
+
+void LanguageText::Start() {
+  if (ID < 0) return;
+  Localization = LanguageService::InstancePtr();
+  auto* text = GetComponent<engine::Text>();
+  if (!text) {
+    engine::Debug::LogWarning("LanguageText on \"" + name() + "\" has no Text component");
+    return;
+  }
+  text->set_text(Localization->GetFromFile(Type, ID).value_or(std::string()));
+}
+
+void LanguageText::CopyFrom(const engine::Component& other) {
+  engine::Behaviour::CopyFrom(other);
+  if (auto* o = dynamic_cast<const LanguageText*>(&other)) {
+    ID = o->ID;
+    Type = o->Type;
+  }
+}
+
+void LanguageImage::Start() {
+  if (ImageId <= 0) return;
+  auto* image = GetComponent<engine::Image>();
+  if (!image) {
+    engine::Debug::LogWarning("LanguageImage on \"" + name() + "\" has no Image component");
+    return;
+  }
+  if (Setter()) Setter()(image, CfgType, ImageId);
+}
+
+void LanguageImage::CopyFrom(const engine::Component& other) {
+  engine::Behaviour::CopyFrom(other);
+  if (auto* o = dynamic_cast<const LanguageImage*>(&other)) {
+    ImageId = o->ImageId;
+    CfgType = o->CfgType;
+  }
+}
+
+void LanguageImage::SetSpriteSetter(SpriteSetter setter) { Setter() = std::move(setter); }
+
+void SoundID::CopyFrom(const engine::Component& other) {
+  engine::Component::CopyFrom(other);
+  if (auto* o = dynamic_cast<const SoundID*>(&other)) soundID = o->soundID;
+}
+
+void RegisterConfigComponents() {
+  engine::ComponentRegistry::Register<LanguageText>(
+      "LanguageText",
+      [](const LanguageText& c, nlohmann::json& j) {
+        j["ID"] = c.ID;
+        j["Type"] = static_cast<std::int32_t>(c.Type);
+      },
+      [](LanguageText& c, const nlohmann::json& j) {
+        ReadInt(j, "ID", c.ID);
+        ReadInt(j, "Type", c.Type);
+      });
+  engine::ComponentRegistry::Register<LanguageImage>(
+      "LanguageImage",
+      [](const LanguageImage& c, nlohmann::json& j) {
+        j["ImageId"] = c.ImageId;
+        j["CfgType"] = static_cast<std::int32_t>(c.CfgType);
+      },
+      [](LanguageImage& c, const nlohmann::json& j) {
+        ReadInt(j, "ImageId", c.ImageId);
+        ReadInt(j, "CfgType", c.CfgType);
+      });
+  engine::ComponentRegistry::Register<SoundID>(
+      "SoundID", [](const SoundID& c, nlohmann::json& j) { j["soundID"] = c.soundID; },
+      [](SoundID& c, const nlohmann::json& j) { ReadInt(j, "soundID", c.soundID); });
+}
+
+}  // namespace config
