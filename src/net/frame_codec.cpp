@@ -1,5 +1,6 @@
 #include "net/frame_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace net {
@@ -45,8 +46,9 @@ bool FrameCodec::Decompress(std::span<const std::uint8_t> in, std::vector<std::u
   } else {
     inflateReset(&inflate_);
   }
-  std::size_t cap = in.size() * 4;
-  if (cap < 1024) cap = 1024;
+  // Start from what the buffer already holds, so that a reused buffer
+  // inflates in one pass without growing.
+  std::size_t cap = std::max<std::size_t>({out.capacity(), in.size() * 4, 1024});
   if (cap > kMaxInflatedSize) cap = kMaxInflatedSize;
   out.resize(cap);
   inflate_.next_in = const_cast<Bytef*>(in.data());

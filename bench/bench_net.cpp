@@ -1,0 +1,188 @@
+// The frame codec (cipher and compression) against raw zlib and a plain
+// copy, decoding of a player-values sync, and one session frame draining
+// 1,000 queued packets.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "net/frame_codec.h"
+#include "net/net.h"
+#include "net/net_config.h"
+#include "net/packet.h"
+#include "net/packet_handler.h"
+#include "net/packet_serializer.h"
+#include "support/alloc_counter.h"
+#include "sync.pb.h"
+
+namespace {
+
+// A packet that compresses like a real one: a head, then a values sync.
+std::vector<std::uint8_t> SamplePacket(std::size_t size) {
+  Packet::PlayerValuesSync sync;
+  std::mt19937 rng(42);
+  while (sync.ByteSizeLong() + 6 < size) {
+    auto* v = sync.add_values();
+    v->set_key(rng() % 512);
+    v->set_value(static_cast<std::int64_t>(rng() % 100000));
+  }
+  std::vector<std::uint8_t> p(6);
+  net::PacketHead(103, 1, 0).WriteTo(p.data());
+  auto body = *net::PacketSerializer::Serialize(sync);
+  p.insert(p.end(), body.begin(), body.end());
+  p.resize(size, 0x11);
+  return p;
+}
+
+const auto kKey = net::NetConfig::DefaultSessionKey();
+
+void BM_Pack(benchmark::State& state) {
+  const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
+  net::FrameCodec codec(true);
+  codec.SetKey(kKey);
+  std::vector<std::uint8_t> frame;
+  std::string error;
+  for (auto _ : state) {
+    codec.Pack(packet, frame, &error);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_Unpack(benchmark::State& state) {
+  const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
+  net::FrameCodec sender(true), receiver(true);
+  std::vector<std::vector<std::uint8_t>> frames(256);
+  auto refill = [&] {
+    sender.SetKey(kKey);
+    receiver.SetKey(kKey);
+    std::string error;
+    for (auto& f : frames) sender.Pack(packet, f, &error);
+  };
+  refill();
+  std::size_t next = 0;
+  std::vector<std::uint8_t> body, out;
+  std::string error;
+  for (auto _ : state) {
+    if (next == frames.size()) {
+      state.PauseTiming();
+      refill();
+      next = 0;
+      state.ResumeTiming();
+    }
+    const auto& f = frames[next++];
+    std::uint8_t word[4];
+    std::memcpy(word, f.data(), 4);
+    const auto w = receiver.ReadWord(word);
+    body.assign(f.begin() + 4, f.end());
+    receiver.Unpack(w, body, out, &error);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_RawZlibCompress(benchmark::State& state) {
+  const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint8_t> out(compressBound(static_cast<uLong>(packet.size())));
+  for (auto _ : state) {
+    uLongf n = static_cast<uLongf>(out.size());
+    compress2(out.data(), &n, packet.data(), static_cast<uLong>(packet.size()), 6);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_RawZlibUncompress(benchmark::State& state) {
+  const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint8_t> z(compressBound(static_cast<uLong>(packet.size())));
+  uLongf zn = static_cast<uLongf>(z.size());
+  compress2(z.data(), &zn, packet.data(), static_cast<uLong>(packet.size()), 6);
+  std::vector<std::uint8_t> out(packet.size());
+  for (auto _ : state) {
+    uLongf n = static_cast<uLongf>(out.size());
+    uncompress(out.data(), &n, z.data(), zn);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+  const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint8_t> out(packet.size() + 4);
+  for (auto _ : state) {
+    std::memcpy(out.data() + 4, packet.data(), packet.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_DecodeValuesSync(benchmark::State& state) {
+  Packet::PlayerValuesSync sync;
+  for (int i = 0; i < state.range(0); ++i) {
+    auto* v = sync.add_values();
+    v->set_key(static_cast<std::uint32_t>(i));
+    v->set_value(static_cast<std::int64_t>(i) * 1000 - 77);
+  }
+  const auto body = *net::PacketSerializer::Serialize(sync);
+  for (auto _ : state) {
+    auto msg = net::PacketSerializer::Deserialize<Packet::PlayerValuesSync>(body);
+    benchmark::DoNotOptimize(msg.get());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+class Count final : public net::PacketHandler {
+ public:
+  explicit Count(std::uint16_t id) : PacketHandler(id) {}
+  void OnMessage(std::span<const std::uint8_t> body) override { n += body.size(); }
+  std::size_t n = 0;
+};
+
+void BM_NetFrameDrain1000(benchmark::State& state) {
+  // A session whose client never connected (nobody listens on port 1):
+  // packets are put into its inbound queue as the receive thread would.
+  engine::ManualClock clock;
+  engine::ScopedClock scoped(clock);
+  auto quiet = engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+  net::Net session;
+  auto open = session.Open("127.0.0.1", 1);
+  while (!open->Step()) {
+    clock.Advance(0.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  new Count(200);
+  std::vector<std::uint8_t> packet(6 + 24, 0x33);
+  net::PacketHead(200, 1, 0).WriteTo(packet.data());
+  std::uint64_t allocs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 1000; ++i) session.tcpClient()->InjectReceived(packet);
+    const std::uint64_t before = bench::AllocationCount();
+    state.ResumeTiming();
+    session.Update();
+    state.PauseTiming();
+    allocs += bench::AllocationCount() - before;
+    state.ResumeTiming();
+  }
+  state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
+  net::PacketHandlerFactory::Clear();
+  engine::Debug::SetSink(std::move(quiet));
+}
+
+#define SIZES Arg(6)->Arg(128)->Arg(129)->Arg(4096)->Arg(60 * 1024)
+BENCHMARK(BM_Pack)->SIZES;
+BENCHMARK(BM_RawZlibCompress)->SIZES;
+BENCHMARK(BM_Unpack)->SIZES;
+BENCHMARK(BM_RawZlibUncompress)->SIZES;
+BENCHMARK(BM_PlainCopy)->SIZES;
+BENCHMARK(BM_DecodeValuesSync)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK(BM_NetFrameDrain1000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
