@@ -36,6 +36,11 @@ class Event {
   }
   Event(Event&&) = delete;
   Event& operator=(Event&&) = delete;
+  // A listener may destroy the event's owner (and so the event) while it
+  // runs: every Invoke on the stack learns of it and returns at once.
+  ~Event() {
+    for (InvokeFrame* f = frames_; f; f = f->prev) f->dead = true;
+  }
 
   ListenerId AddListener(Fn fn) { return Add(std::move(fn), false); }
   ListenerId AddPersistentListener(Fn fn) { return Add(std::move(fn), true); }
@@ -66,13 +71,18 @@ class Event {
   int ListenerCount() const { return Count(true) + Count(false); }
 
   void Invoke(Args... args) {
+    InvokeFrame frame{false, frames_};
+    frames_ = &frame;
     ++depth_;
     struct Guard {
       Event* e;
+      InvokeFrame* f;
       ~Guard() {
+        if (f->dead) return;  // the event is gone: touch nothing of it
+        e->frames_ = f->prev;
         if (--e->depth_ == 0) e->Settle();
       }
-    } guard{this};
+    } guard{this, &frame};
     // Entries are not moved while this loop runs: additions wait in pending_
     // and removals only mark, so the callable being run stays in place.
     const std::size_t n = entries_.size();
@@ -82,6 +92,7 @@ class Event {
         Entry& e = entries_[i];
         if (e.removed || e.persistent != persistent) continue;
         e.fn(args...);
+        if (frame.dead) return;
       }
     }
   }
@@ -159,8 +170,14 @@ class Event {
     dirty_ = false;
   }
 
+  struct InvokeFrame {
+    bool dead;
+    InvokeFrame* prev;
+  };
+
   std::vector<Entry> entries_;
   std::vector<Entry> pending_;
+  InvokeFrame* frames_ = nullptr;
   int depth_ = 0;
   bool dirty_ = false;
 };

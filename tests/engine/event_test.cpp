@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,21 @@ TEST(EventTest, ChangesDuringInvoke) {
     EXPECT_EQ(total, 2);  // added ones wait for the outermost Invoke to finish
     EXPECT_EQ(ev.GetRuntimeEventCount(), 101);
   }
+}
+
+TEST(EventTest, ListenerMayDestroyTheEvent) {
+  auto ev = std::make_unique<Event<int>>();
+  int after = 0;
+  ev->AddListener([&](int depth) {
+    if (depth == 0) ev->Invoke(1);  // nested: both Invokes must stop
+  });
+  ev->AddListener([&](int depth) {
+    if (depth == 1) ev.reset();  // the last thing this listener does
+  });
+  ev->AddListener([&](int) { ++after; });
+  ev->Invoke(0);
+  EXPECT_EQ(ev, nullptr);
+  EXPECT_EQ(after, 0);
 }
 
 }  // namespace
