@@ -93,10 +93,12 @@ function M.instance_newindex(setters, getters, name)
     error("cannot set field '" .. tostring(k) .. "' of " .. name, 2)
   end
 end
-function M.static_index(getters)
+function M.static_index(getters, mt)
   return function(t, k)
     local g = getters[k]
     if g ~= nil then return g() end
+    local base = rawget(mt, "__base")  -- statics of the base class
+    if base ~= nil then return base[k] end
     return nil
   end
 end
@@ -417,7 +419,8 @@ ClassBase::ClassBase(lua_State* L, std::string_view name, const void* key, const
   lua_newtable(L);  // static setters
   PushFactory(L, "static_index");
   lua_pushvalue(L, -3);
-  lua_call(L, 1, 1);
+  lua_pushvalue(L, -5);
+  lua_call(L, 2, 1);
   lua_setfield(L, -4, "__index");
   PushFactory(L, "static_newindex");
   lua_pushvalue(L, -2);
@@ -440,6 +443,12 @@ void ClassBase::AddBase(const void* base_key, void* (*up)(void*)) {
     return;
   }
   info_->bases.push_back({base, up});
+  // Class.Static falls back to the base class table.
+  PushNamespace(L_, info_->name);
+  lua_getmetatable(L_, -1);
+  PushNamespace(L_, base->name);
+  lua_setfield(L_, -2, "__base");
+  lua_pop(L_, 2);
   CopyMissing(L_, base->methods_ref, info_->methods_ref);
   CopyMissing(L_, base->getters_ref, info_->getters_ref);
   CopyMissing(L_, base->setters_ref, info_->setters_ref);

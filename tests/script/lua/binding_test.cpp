@@ -73,6 +73,7 @@ class BindingTest : public ::testing::Test {
         .Static("Copy", [](const Counter& c) { return c; })
         .Enum("Mode", {{"Up", 1}, {"Down", 2}});
     lua::Class<Shape>(s, "Game.Shape")
+        .Static("Unit", [] { return 1; })
         .Method("Kind", &Shape::Kind)
         .Method("Sides", &Shape::Sides)
         .Property("name", &Shape::name);
@@ -167,6 +168,7 @@ TEST_F(BindingTest, InheritanceIdentityAndToString) {
   s.SetGlobal("sh", &shape);
   EXPECT_EQ(Eval("return sq:Kind() .. sq:Sides() .. sq.name .. sq:Area()"), "square4s4");
   EXPECT_EQ(Eval("return sq2:Area()"), "4");
+  EXPECT_EQ(Eval("return Game.Square.Unit() + Game.Square.Sides(sq)"), "5");  // statics and methods via the class table
   EXPECT_EQ(Eval("return tostring(sq == sq2) .. tostring(sq == sh) .. tostring(sh == sh)"), "truefalsetrue");
   EXPECT_EQ(Eval("local t = { [sq] = 1 } return tostring(rawequal(sq, sq2)) .. tostring(t[sq2])"), "true1");
   EXPECT_EQ(Eval("return tostring(sq):match('^Game%.Square: ') ~= nil"), "true");
