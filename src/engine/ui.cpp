@@ -854,6 +854,18 @@ std::string CutToCharacters(const std::string& s, int limit) {
   }
   return std::string(s.begin(), it);
 }
+// Characters in a UTF-8 text; a broken byte counts as one.
+std::size_t CountCharacters(const std::string& s) {
+  std::size_t n = 0;
+  for (auto it = s.begin(); it != s.end(); ++n) {
+    try {
+      utf8::next(it, s.end());
+    } catch (const utf8::exception&) {
+      ++it;
+    }
+  }
+  return n;
+}
 }  // namespace
 
 void InputField::Set(std::string t, bool notify) {
@@ -861,8 +873,8 @@ void InputField::Set(std::string t, bool notify) {
   if (lineType == LineType::SingleLine) std::erase(t, '\n');
   if (t == text_) return;
   text_ = std::move(t);
-  if (Text* tc = textComponent()) tc->set_text(contentType == ContentType::Password ? std::string(
-      static_cast<std::size_t>(utf8::distance(text_.begin(), text_.end())), '*') : text_);
+  if (Text* tc = textComponent())
+    tc->set_text(contentType == ContentType::Password ? std::string(CountCharacters(text_), '*') : text_);
   if (notify) onValueChanged.Invoke(text_);
 }
 

@@ -62,6 +62,12 @@ TEST_F(WidgetTest, ValueEventsFireOnlyOnChange) {
   field->DeactivateInputField();
   field->DeactivateInputField();
   EXPECT_EQ(ended, std::vector<std::string>{"名字很"});
+  // A password shows one mask character per character, broken bytes included.
+  auto* shown = AddRect(canvasObject, "Shown", {0, 0}, {100, 20})->AddComponent<engine::Text>();
+  field->set_textComponent(shown);
+  field->contentType = engine::InputField::ContentType::Password;
+  field->set_text(std::string("a\xff名"));
+  EXPECT_EQ(shown->text(), "***");
 }
 
 TEST_F(WidgetTest, ToggleGroupKeepsOneOnAndClicksFlipToggles) {
