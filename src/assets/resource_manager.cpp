@@ -1,0 +1,371 @@
+#include "assets/resource_manager.h"
+
+#include <stdexcept>
+
+#include "assets/bundle.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/file_util.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/names.h"
+#include "core/pools/pool_module.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/resources.h"
+
+namespace assets {
+
+using engine::Debug;
+
+namespace {
+
+struct ClassState {
+  std::map<std::string, PreloadRecord> preload;
+  std::map<int, ResourceManager::LoadCallback> callbacks;
+  int lastId = 0;
+  std::string version;
+  // Holds already given back by a closed request's finished load, per name:
+  // the request's later ReleaseResource must not give the bundle back again.
+  std::map<std::string, int> closedHolds;
+};
+ClassState& S() {
+  static ClassState s;
+  return s;
+}
+std::unique_ptr<ResourceManager>& Inst() {
+  static std::unique_ptr<ResourceManager> i;
+  return i;
+}
+std::map<const engine::Asset*, engine::Ref<engine::GameObject>>& Prototypes() {
+  static std::map<const engine::Asset*, engine::Ref<engine::GameObject>> m;
+  return m;
+}
+
+float Now() { return static_cast<float>(RealTimeSinceStartup()); }
+bool IsPanel(const std::string& name) { return name.find("_Panel") != std::string::npos; }
+
+void LogScriptStack(const char* line) {
+  if (AssetBundleModule::hooks().doString) AssetBundleModule::hooks().doString(line);
+}
+
+std::string Trim(const std::string& s) {
+  auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+core::PoolModule* DefaultPoolModule() {
+  auto* gm = core::AppFacade::Instance().GetManager<core::GameManager>(core::ManagerName::Game);
+  if (!gm) return nullptr;
+  return dynamic_cast<core::PoolModule*>(gm->FindGameModule("PoolModule"));
+}
+
+engine::GameObject* DefaultPoolRoot(PoolRootType t) {
+  const char* name = t == PoolRootType::ACTOR ? "ActorRoot" : "SkillRoot";
+  engine::GameObject* go = engine::GameObject::Find(name);
+  if (!go) {
+    go = engine::GameObject::Create(name);
+    engine::Object::DontDestroyOnLoad(go);
+  }
+  return go;
+}
+
+}  // namespace
+
+ResourceManager::Hooks& ResourceManager::hooks() {
+  static Hooks h = [] {
+    Hooks d;
+    d.poolModule = DefaultPoolModule;
+    d.poolRoot = DefaultPoolRoot;
+    return d;
+  }();
+  return h;
+}
+void ResourceManager::ResetHooks() {
+  Hooks d;
+  d.poolModule = DefaultPoolModule;
+  d.poolRoot = DefaultPoolRoot;
+  hooks() = d;
+}
+
+ResourceManager* ResourceManager::GetInst() {
+  if (!Inst()) Inst().reset(new ResourceManager());
+  return Inst().get();
+}
+void ResourceManager::DestroyInst() {
+  Inst().reset();
+  Reset();
+  S().version.clear();
+}
+
+// ---- start-up gate ----
+
+void ResourceManager::LoadResource(std::function<void()> onLoaded) {
+  if (resourceLoadOk_) {
+    if (onLoaded) onLoaded();
+    return;
+  }
+  if (resourceLoading_) return;  // a load is under way: this request is dropped
+  resourceLoading_ = true;
+  BundleLoadManager::GetInst()->ABLoadMgrInit([this, onLoaded] {
+    resourceLoadOk_ = true;
+    resourceLoading_ = false;
+    if (hooks().loadUIConfig) hooks().loadUIConfig();
+    if (onLoaded) onLoaded();
+  });
+}
+
+void ResourceManager::Reset() {
+  S().closedHolds.clear();
+  S().lastId = 0;
+  S().callbacks.clear();
+  S().preload.clear();
+}
+
+std::string ResourceManager::GetResourceSaveVersion() {
+  if (S().version.empty())
+    if (auto t = engine::Resources::LoadText("BundleVer")) S().version = Trim(*t);
+  return S().version;
+}
+
+std::string ResourceManager::GetResourceSaveLastVersion() {
+  std::string v = GetResourceSaveVersion();
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    auto p = v.find('.', start);
+    parts.push_back(v.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return parts.size() < 4 ? "0" : parts[3];
+}
+
+// ---- templates ----
+
+int ResourceManager::RegisterCallBack(LoadCallback cb) {
+  int id = ++S().lastId;
+  S().callbacks[id] = std::move(cb);
+  return id;
+}
+
+void ResourceManager::OnLoadFinish(int id, const std::string& name, const AssetPtr& loaded) {
+  auto it = S().callbacks.find(id);
+  if (it != S().callbacks.end()) {
+    LoadCallback cb = it->second;
+    if (cb) cb(loaded);
+    S().callbacks.erase(id);  // after the callback (which may have closed it)
+    return;
+  }
+  if (AssetBundleModule* m = AssetBundleModule::GetInst()) {
+    m->ReleaseResource(name, "");
+    ++S().closedHolds[name];
+  }
+}
+
+int ResourceManager::LoadPrefabAsync(const std::string& name, LoadCallback cb) {
+  if (!IsPanel(name)) {
+    auto& rec = S().preload[name];
+    rec.count += 1;
+    rec.time = Now();
+  }
+  int id = RegisterCallBack(std::move(cb));
+  if (AssetBundleModule* m = AssetBundleModule::GetInst())
+    m->LoadPrefabAsync(name, [id, name](const AssetPtr& a) { OnLoadFinish(id, name, a); }, "");
+  else
+    Debug::LogError("[LoadPrefabAsync]the bundle module does not exist:" + name);
+  return id;
+}
+
+void ResourceManager::CloseCallBack(int id) { S().callbacks.erase(id); }
+
+void ResourceManager::ReleaseResource(const std::string& name) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  bool alreadyGiven = false;
+  if (auto c = S().closedHolds.find(name); c != S().closedHolds.end()) {
+    alreadyGiven = true;
+    if (--c->second == 0) S().closedHolds.erase(c);
+  }
+  auto it = S().preload.find(name);
+  if (it == S().preload.end()) {
+    if (IsPanel(name)) {
+      if (m && !alreadyGiven) m->ReleaseResource(name, "");
+      return;
+    }
+    Debug::LogError("[ReleaseResource]not preload this assetbundle:" + name);
+    LogScriptStack("Debug.LogWarning(debug.traceback())");
+    return;
+  }
+  if (it->second.count == 1) {
+    PreloadRecord rec = it->second;
+    S().preload.erase(it);
+    core::PoolModule* pm = hooks().poolModule ? hooks().poolModule() : nullptr;
+    if (rec.isPool && pm && pm->CheckPoolExist(name)) pm->Clear(true, name);
+    if (m && !alreadyGiven) m->ReleaseResource(name, "");
+    return;
+  }
+  it->second.count -= 1;
+}
+
+AssetPtr ResourceManager::LoadPrefabSync(const std::string& name) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  return m ? m->LoadPrefabSync(name, "") : nullptr;
+}
+
+AssetPtr ResourceManager::LoadPrefabFromResource(const std::string& path) {
+  return engine::Resources::Load<engine::TemplateAsset>(path);
+}
+
+bool ResourceManager::CheckAndListenLoadFinish(std::function<void()> listener) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  return m ? m->CheckAndListenLoadFinish(std::move(listener)) : false;
+}
+
+engine::GameObject* ResourceManager::PrototypeOf(const AssetPtr& a) {
+  auto* tpl = dynamic_cast<engine::TemplateAsset*>(a.get());
+  if (!tpl || !a->IsAlive()) return nullptr;
+  auto& protos = Prototypes();
+  for (auto it = protos.begin(); it != protos.end();) it = it->second ? std::next(it) : protos.erase(it);
+  auto it = protos.find(a.get());
+  if (it != protos.end() && it->second) return it->second.get();
+  // Inactive, so that its behaviours never run; clones are activated by their users.
+  nlohmann::json tree = tpl->get().tree();
+  tree["active"] = false;
+  engine::GameObject* go = engine::Object::Instantiate(engine::Template(std::move(tree)));
+  if (!go) return nullptr;
+  engine::Object::DontDestroyOnLoad(go);
+  protos[a.get()] = engine::Ref<engine::GameObject>(go);
+  return go;
+}
+
+// ---- pools ----
+
+core::GameObjectPool* ResourceManager::MakePool(const std::string& name, PoolRootType root) {
+  core::PoolModule* pm = hooks().poolModule ? hooks().poolModule() : nullptr;
+  if (!pm) {
+    Debug::LogError("[LoadPrefabAsyncAndCreatePool]no pool module:" + name);
+    return nullptr;
+  }
+  engine::GameObject* parent = hooks().poolRoot ? hooks().poolRoot(root) : nullptr;
+  auto init = hooks().initPooledClone;
+  return pm->CreatePool(name, nullptr, 1, false, parent, init ? core::GameObjectPool::InitializeFunc(init) : nullptr);
+}
+
+int ResourceManager::LoadPrefabAsyncAndCreatePool(const std::string& name, PoolCallback cb, PoolRootType root,
+                                                  bool keep) {
+  auto found = S().preload.find(name);
+  if (found != S().preload.end()) {
+    found->second.count += 1;
+    found->second.time = Now();
+    found->second.isPool = true;
+  } else {
+    S().preload[name] = PreloadRecord{1, Now(), keep, true};
+  }
+  LoadCallback poolStep = [name, root, cb](const AssetPtr&) {
+    core::GameObjectPool* pool = MakePool(name, root);
+    if (cb) cb(pool);
+  };
+  int id = RegisterCallBack(std::move(poolStep));
+  if (AssetBundleModule* m = AssetBundleModule::GetInst())
+    m->LoadPrefabAsync(name, [id, name](const AssetPtr& a) { OnLoadFinish(id, name, a); }, "");
+  return id;
+}
+
+void ResourceManager::PreloadPrefabListAsync(const std::vector<std::pair<std::string, int>>& table, PoolCallback cb) {
+  for (const auto& [name, root] : table) {
+    if (root < 0 || root > 2) throw std::invalid_argument("not a PoolRootType: " + std::to_string(root));
+    LoadPrefabAsyncAndCreatePool(name, cb, static_cast<PoolRootType>(root), true);
+  }
+}
+
+void ResourceManager::ClearPoolByList(const std::vector<std::string>& names) {
+  core::PoolModule* pm = hooks().poolModule ? hooks().poolModule() : nullptr;
+  std::vector<std::string> list;
+  for (const auto& n : names)
+    if (pm && pm->CheckPoolExist(n)) list.push_back(n);
+  for (const auto& n : list) ReleaseResource(n);
+}
+
+void ResourceManager::Print() {
+  for (const auto& [n, r] : S().preload) Debug::Log("[m_kPreloadDict]" + n);
+}
+
+const std::map<std::string, PreloadRecord>& ResourceManager::PreloadDict() { return S().preload; }
+std::size_t ResourceManager::PendingCallbacks() { return S().callbacks.size(); }
+
+// ---- configuration and script files ----
+
+std::optional<std::string> ResourceManager::LoadMultiVersionConfigBytes(const std::string& name) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (!m) return std::nullopt;
+  return m->LoadConfigBytes(name, ".json");
+}
+std::optional<std::string> ResourceManager::LoadMultiLngConfigBytes(const std::string& name) {
+  return LoadMultiVersionConfigBytes(name);
+}
+std::optional<std::string> ResourceManager::LoadMultiVersionConfig(const std::string& name) {
+  auto b = LoadMultiVersionConfigBytes(name);
+  if (!b) Debug::LogError("LoadMultiVersionConfigBytes找不到配置：" + name);
+  return b;
+}
+std::string ResourceManager::LoadMultiLngConfig(const std::string& name) {
+  auto b = LoadMultiLngConfigBytes(name);
+  if (!b) throw std::runtime_error("configuration not found: " + name);
+  return *b;
+}
+std::optional<std::string> ResourceManager::LoadConfig(const std::string& name) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (!m) return std::string();  // before the bundle module exists: the empty text
+  return m->LoadConfigString(name, ".json");
+}
+std::optional<std::string> ResourceManager::LoadConfigFile(const std::string& name, const std::string& ext) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (!m) throw std::runtime_error("the bundle module does not exist");
+  return m->LoadConfig(name, ext);
+}
+std::string ResourceManager::LoadFile(const std::string& name, const std::string& ext) {
+  auto b = LoadConfigFile(name, ext);
+  if (!b) throw std::runtime_error("file not found: " + name);
+  return *b;
+}
+std::string ResourceManager::GetConfigFileMD5(const std::string& name) {
+  auto t = LoadConfig(name);
+  if (!t) throw std::runtime_error("configuration not found: " + name);
+  return Md5Hex(*t);
+}
+std::optional<std::string> ResourceManager::LoadLuaFile(const std::string& name) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (!m) throw std::runtime_error("the bundle module does not exist");
+  return m->LoadLua(name);
+}
+std::string ResourceManager::GetConfigVariantName() {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
+  if (!m) throw std::runtime_error("the bundle module does not exist");
+  return m->ConfigVariantName();
+}
+
+// ---- wiring ----
+
+void InstallCoreServices() {
+  auto& s = core::GetServices();
+  s.resourceManager = [] { return static_cast<core::IResourceManager*>(ResourceManager::GetInst()); };
+  s.isLoadingBundle = [] {
+    AssetBundleModule* m = AssetBundleModule::GetInst();
+    return m && m->IsLoadingAB();
+  };
+  s.resetBundleModule = [] {
+    if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->AssetBundleModuleReset();
+  };
+  s.resetResourceTables = [] { ResourceManager::Reset(); };
+  s.loadPrefabSync = [](const std::string& bundle, const std::string& user) -> engine::GameObject* {
+    AssetBundleModule* m = AssetBundleModule::GetInst();
+    if (!m) return nullptr;
+    return ResourceManager::PrototypeOf(m->LoadPrefabSync(bundle, user));
+  };
+  s.releaseBundle = [](const std::string& bundle, const std::string& user) {
+    if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->ReleaseResource(bundle, user);
+  };
+}
+
+}  // namespace assets

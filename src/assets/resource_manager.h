@@ -1,0 +1,120 @@
+#pragma once
+// The service through which the game manager, panels and scripts reach
+// resources: the start-up gate (LoadResource with ResourceLoadOk and
+// ResourceLoading), template loads under request ids with a count of
+// requests per template, pools made from templates, preload lists,
+// configuration and script file reads, and the resource version.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "core/services.h"
+
+namespace engine {
+class GameObject;
+}
+namespace core {
+class GameObjectPool;
+class PoolModule;
+}  // namespace core
+
+namespace assets {
+
+struct PreloadRecord {
+  std::int32_t count = 0;
+  float time = 0;
+  bool cache = false;
+  bool isPool = false;
+};
+
+class ResourceManager : public core::IResourceManager {
+ public:
+  // A waiting load: gets the template (engine::TemplateAsset) or nullptr.
+  using LoadCallback = std::function<void(const AssetPtr&)>;
+  using PoolCallback = std::function<void(core::GameObjectPool*)>;
+
+  struct Hooks {
+    std::function<void()> loadUIConfig;              // UIManager.LoadUIConfig
+    std::function<core::PoolModule*()> poolModule;   // the "PoolModule" game module
+    // Parent of pooled instances: the battle's actor root for ACTOR, else
+    // the skill root. Default: kept-across-scenes objects of those names.
+    std::function<engine::GameObject*(PoolRootType)> poolRoot;
+    // Initialiser of each new pooled clone (timeline preload of battle objects).
+    std::function<void(engine::GameObject*)> initPooledClone;
+  };
+  static Hooks& hooks();
+  static void ResetHooks();
+
+  static ResourceManager* GetInst();
+  static void DestroyInst();
+
+  // Start-up gate.
+  void LoadResource(std::function<void()> onLoaded) override;
+  bool ResourceLoadOk() const override { return resourceLoadOk_; }
+  void SetResourceLoadOk(bool v) { resourceLoadOk_ = v; }
+  bool ResourceLoading() const { return resourceLoading_; }
+  void SetResourceLoading(bool v) { resourceLoading_ = v; }
+  static void Reset();
+  static std::string GetResourceSaveVersion();
+  static std::string GetResourceSaveLastVersion();
+
+  // Templates and the load-callback registry.
+  static int LoadPrefabAsync(const std::string& name, LoadCallback cb);
+  static void CloseCallBack(int id);
+  static void ReleaseResource(const std::string& name);
+  static AssetPtr LoadPrefabSync(const std::string& name);
+  static AssetPtr LoadPrefabFromResource(const std::string& path);
+  static bool CheckAndListenLoadFinish(std::function<void()> listener);
+  static void PreloadLog() {}
+  static int RegisterCallBack(LoadCallback cb);
+  static void OnLoadFinish(int id, const std::string& name, const AssetPtr& loaded);
+
+  // Pools and preload lists.
+  static int LoadPrefabAsyncAndCreatePool(const std::string& name, PoolCallback cb, PoolRootType root, bool keep);
+  static int LoadPrefabAsyncAndCreatePool(const std::string& name, PoolCallback cb) {
+    return LoadPrefabAsyncAndCreatePool(name, std::move(cb), PoolRootType::OTHER, false);
+  }
+  // (name, root type) entries, in the order the table yields them.
+  void PreloadPrefabListAsync(const std::vector<std::pair<std::string, int>>& table, PoolCallback cb);
+  void ClearPoolByList(const std::vector<std::string>& names);
+  void Print();
+
+  // Configuration and script files (already-loaded bundles only).
+  static std::optional<std::string> LoadMultiVersionConfigBytes(const std::string& name);
+  static std::optional<std::string> LoadMultiLngConfigBytes(const std::string& name);
+  static std::optional<std::string> LoadMultiVersionConfig(const std::string& name);
+  // Raises std::runtime_error when the file is missing.
+  static std::string LoadMultiLngConfig(const std::string& name);
+  static std::optional<std::string> LoadConfig(const std::string& name);
+  static std::optional<std::string> LoadConfigFile(const std::string& name, const std::string& ext);
+  static std::string LoadFile(const std::string& name, const std::string& ext);
+  static std::string GetConfigFileMD5(const std::string& name);
+  static std::optional<std::string> LoadLuaFile(const std::string& name);
+  static std::string GetConfigVariantName();
+
+  // Inspection.
+  static const std::map<std::string, PreloadRecord>& PreloadDict();
+  static std::size_t PendingCallbacks();
+
+  // The template's prototype object for the pool module and other callers
+  // that clone live objects: made once per template asset, inactive, kept
+  // across scene loads, destroyed with the template.
+  static engine::GameObject* PrototypeOf(const AssetPtr& templateAsset);
+
+ private:
+  ResourceManager() = default;
+  static core::GameObjectPool* MakePool(const std::string& name, PoolRootType root);
+  bool resourceLoadOk_ = false;
+  bool resourceLoading_ = false;
+};
+
+// Wires the asset layer into the core's service hooks (the resource
+// manager, bundle loading state and resets, template loads for pools).
+void InstallCoreServices();
+
+}  // namespace assets

@@ -1,0 +1,214 @@
+// The resource manager over the bundle module and real bundle files.
+#include "assets/resource_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/bundle_load_manager.h"
+#include "assets/file_util.h"
+#include "assets/module_fixture.h"
+#include "core/pools/pool_module.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resources.h"
+
+using namespace assets;
+using assets_test::ModuleFixture;
+
+class ResourceManagerTest : public ModuleFixture {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    engine::Engine::Reset();
+    ResourceManager::DestroyInst();
+    ResourceManager::ResetHooks();
+    BundleLoadManager::DestroyInst();
+    BundleLoadManager::ResetHooks();
+    Pack({{"tpl", {}, {{"tpl", "template"}}},
+          {"ui_a_panel", {}, {{"UI_A_Panel", "template"}}},
+          {"lua_config_ui", {}, {{"UIPanelConfig.json.bytes", "text"}}},
+          {"lua", {}, {{"Main.lua.bytes", "text"}}}});
+  }
+  void TearDown() override {
+    ResourceManager::DestroyInst();
+    ResourceManager::ResetHooks();
+    BundleLoadManager::DestroyInst();
+    engine::Engine::Reset();
+    ModuleFixture::TearDown();
+  }
+};
+
+TEST_F(ResourceManagerTest, RequestIdsAndRecordCountsWithReleaseOfTheLastRequestOnly) {
+  Init();
+  AssetPtr got;
+  EXPECT_EQ(ResourceManager::LoadPrefabAsync("tpl", [&](const AssetPtr& a) { got = a; }), 1);
+  EXPECT_EQ(ResourceManager::LoadPrefabAsync("tpl", nullptr), 2);
+  EXPECT_EQ(ResourceManager::LoadPrefabAsync("UI_A_Panel", nullptr), 3);
+  Settle();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(ResourceManager::PreloadDict().at("tpl").count, 2);
+  EXPECT_FALSE(ResourceManager::PreloadDict().count("UI_A_Panel"));  // panels get no record
+  EXPECT_EQ(ResourceManager::PendingCallbacks(), 0u);
+  EXPECT_EQ(Rec("tpl")->rootRefCount(), 2);
+  ResourceManager::ReleaseResource("tpl");
+  EXPECT_EQ(ResourceManager::PreloadDict().at("tpl").count, 1);
+  EXPECT_EQ(Rec("tpl")->rootRefCount(), 2);  // nothing released yet
+  ResourceManager::ReleaseResource("tpl");
+  EXPECT_FALSE(ResourceManager::PreloadDict().count("tpl"));
+  EXPECT_EQ(Rec("tpl")->rootRefCount(), 1);  // the bundle released once
+  ResourceManager::ReleaseResource("UI_A_Panel");  // a panel releases its bundle directly
+  EXPECT_EQ(Rec("ui_a_panel")->rootRefCount(), 0);
+}
+
+TEST_F(ResourceManagerTest, ClosingARequestReleasesItsLoadOnceAndNeverCallsBack) {
+  Init();
+  int calls = 0;
+  int id = ResourceManager::LoadPrefabAsync("tpl", [&](const AssetPtr&) { ++calls; });
+  ResourceManager::CloseCallBack(id);
+  Settle();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(ResourceManager::PreloadDict().at("tpl").count, 1);  // the record keeps its count
+  auto rec = Rec("tpl");
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->rootRefCount(), 0);  // the load's hold was given back
+  // The documented use, close then release: the bundle is given back once,
+  // not a second time (which would take another holder's hold).
+  ResourceManager::LoadPrefabAsync("tpl", nullptr);  // another holder
+  Settle();
+  EXPECT_EQ(rec->rootRefCount(), 1);
+  ResourceManager::ReleaseResource("tpl");  // the closed request's release
+  EXPECT_EQ(rec->rootRefCount(), 1);
+  EXPECT_EQ(ResourceManager::PreloadDict().at("tpl").count, 1);
+  ResourceManager::ReleaseResource("tpl");
+  EXPECT_EQ(rec->rootRefCount(), 0);
+  EXPECT_FALSE(ResourceManager::PreloadDict().count("tpl"));
+  // A callback that closes its own id; closing unknown ids does nothing.
+  int self = 0;
+  self = ResourceManager::LoadPrefabAsync("tpl", [&](const AssetPtr&) { ResourceManager::CloseCallBack(self); ++calls; });
+  Settle();
+  EXPECT_EQ(calls, 1);
+  ResourceManager::CloseCallBack(self);
+  ResourceManager::CloseCallBack(999);
+}
+
+TEST_F(ResourceManagerTest, ReleaseOfAnUnknownNameLogsAndShowsTheScriptStack) {
+  std::vector<std::string> chunks;
+  AssetBundleModule::hooks().doString = [&](const std::string& s) { chunks.push_back(s); };
+  Init();
+  ResourceManager::ReleaseResource("never");
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[ReleaseResource]not preload this assetbundle:never"));
+  EXPECT_EQ(chunks, std::vector<std::string>{"Debug.LogWarning(debug.traceback())"});
+}
+
+TEST_F(ResourceManagerTest, LoadResourceGateRunsTheStartUpOnceAndIsReadyBeforeTheCallback) {
+  int uiConfig = 0, first = 0, second = 0;
+  ResourceManager::hooks().loadUIConfig = [&] { ++uiConfig; };
+  auto* rm = ResourceManager::GetInst();
+  rm->LoadResource([&] {
+    EXPECT_TRUE(rm->ResourceLoadOk());
+    EXPECT_EQ(uiConfig, 1);
+    ++first;
+  });
+  rm->LoadResource([&] { ++second; });  // dropped while loading
+  EXPECT_TRUE(rm->ResourceLoading());
+  for (int i = 0; i < 20 && !rm->ResourceLoadOk(); ++i) StepAssetsFrame();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_FALSE(rm->ResourceLoading());
+  EXPECT_EQ(*ResourceManager::LoadLuaFile("Main"), "content of Main.lua.bytes");
+  int third = 0;
+  rm->LoadResource([&] { ++third; });
+  EXPECT_EQ(third, 1);  // ready: at once
+  // Cleared from outside: the next request starts again.
+  rm->SetResourceLoadOk(false);
+  rm->LoadResource([&] { ++third; });
+  for (int i = 0; i < 20 && !rm->ResourceLoadOk(); ++i) StepAssetsFrame();
+  EXPECT_EQ(third, 2);
+}
+
+TEST_F(ResourceManagerTest, ResetDropsPendingCallbacksAndRestartsIds) {
+  Init();
+  int calls = 0;
+  ResourceManager::LoadPrefabAsync("tpl", [&](const AssetPtr&) { ++calls; });
+  AssetBundleModule::GetInst()->AssetBundleModuleReset();
+  ResourceManager::Reset();
+  Settle();
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(ResourceManager::PreloadDict().empty());
+  EXPECT_EQ(ResourceManager::LoadPrefabAsync("tpl", nullptr), 1);
+}
+
+TEST_F(ResourceManagerTest, ResourceVersionTable) {
+  struct {
+    const char* text;
+    const char* version;
+    const char* build;
+  } cases[] = {{"  1.2.3.456 \n", "1.2.3.456", "456"}, {"1.2.3", "1.2.3", "0"}, {"1.2.3.4.5", "1.2.3.4.5", "4"}};
+  for (const auto& c : cases) {
+    ResourceManager::DestroyInst();
+    engine::Resources::ClearCache();
+    dir_.Write("data/Resources/BundleVer.txt", c.text);
+    EXPECT_EQ(ResourceManager::GetResourceSaveVersion(), c.version);
+    EXPECT_EQ(ResourceManager::GetResourceSaveLastVersion(), c.build);
+  }
+  ResourceManager::DestroyInst();
+  engine::Resources::ClearCache();
+  std::filesystem::remove(dir_.path() / "data/Resources/BundleVer.txt");
+  EXPECT_EQ(ResourceManager::GetResourceSaveVersion(), "");
+  EXPECT_EQ(ResourceManager::GetResourceSaveLastVersion(), "0");
+}
+
+TEST_F(ResourceManagerTest, ConfigurationReads) {
+  // Before the bundle module exists.
+  EXPECT_EQ(*ResourceManager::LoadConfig("ui/UIPanelConfig"), "");
+  EXPECT_EQ(ResourceManager::GetConfigFileMD5("ui/UIPanelConfig"), Md5Hex(""));
+  EXPECT_FALSE(ResourceManager::LoadMultiVersionConfigBytes("ui/UIPanelConfig"));
+  EXPECT_THROW(ResourceManager::LoadLuaFile("Main"), std::runtime_error);
+  auto& m = Init();
+  m.LoadBundleAsync("lua_config_ui", kRootReference, LoadedABType::RESIDENT, {});
+  Settle();
+  const std::string text = "content of UIPanelConfig.json.bytes";
+  EXPECT_EQ(*ResourceManager::LoadMultiVersionConfigBytes("ui/UIPanelConfig"), text);
+  EXPECT_EQ(*ResourceManager::LoadMultiLngConfigBytes("ui/UIPanelConfig.json"), text);
+  EXPECT_EQ(ResourceManager::GetConfigFileMD5("ui/UIPanelConfig"), Md5Hex(text));
+  EXPECT_EQ(ResourceManager::GetConfigFileMD5("ui/UIPanelConfig").size(), 32u);
+  log_.Clear();
+  EXPECT_FALSE(ResourceManager::LoadConfig("ui/Missing"));
+  EXPECT_FALSE(log_.Contains("LoadMultiVersionConfigBytes"));
+  EXPECT_FALSE(ResourceManager::LoadMultiVersionConfig("ui/Missing"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "LoadMultiVersionConfigBytes找不到配置：ui/Missing"));
+  EXPECT_THROW(ResourceManager::LoadMultiLngConfig("ui/Missing"), std::runtime_error);
+  EXPECT_THROW(ResourceManager::LoadFile("ui/Missing", ".json"), std::runtime_error);
+}
+
+TEST_F(ResourceManagerTest, PoolLoadsShareOnePoolAndTheLastReleaseClearsIt) {
+  core::PoolModule pools;
+  ResourceManager::hooks().poolModule = [&] { return &pools; };
+  InstallCoreServices();
+  Init();
+  std::vector<core::GameObjectPool*> got;
+  ResourceManager::LoadPrefabAsyncAndCreatePool("tpl", [&](core::GameObjectPool* p) { got.push_back(p); },
+                                                PoolRootType::ACTOR, true);
+  ResourceManager::LoadPrefabAsync("tpl", nullptr);
+  ResourceManager::LoadPrefabAsyncAndCreatePool("tpl", [&](core::GameObjectPool* p) { got.push_back(p); });
+  Settle();
+  ASSERT_EQ(got.size(), 2u);
+  ASSERT_NE(got[0], nullptr);
+  EXPECT_EQ(got[0], got[1]);
+  const PreloadRecord& rec = ResourceManager::PreloadDict().at("tpl");
+  EXPECT_EQ(rec.count, 3);
+  EXPECT_TRUE(rec.isPool);
+  EXPECT_TRUE(rec.cache);
+  engine::GameObject* clone = got[0]->Spawn(engine::Vector3(0, 0, 0), engine::Quaternion(1, 0, 0, 0));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->transform()->parent()->gameObject()->name(), "ActorRoot");
+  ResourceManager::ReleaseResource("tpl");
+  ResourceManager::ReleaseResource("tpl");
+  EXPECT_TRUE(pools.CheckPoolExist("tpl"));
+  ResourceManager::ReleaseResource("tpl");
+  EXPECT_FALSE(pools.CheckPoolExist("tpl"));
+  EXPECT_TRUE(ResourceManager::PreloadDict().empty());
+  // ClearPoolByList skips names without a pool.
+  ResourceManager::GetInst()->ClearPoolByList({"nope"});
+  ResourceManager::GetInst()->Print();
+  core::ResetServices();
+}
