@@ -5,6 +5,7 @@
 #include "core/facade.h"
 #include "engine/debug.h"
 #include "script/bindings.h"
+#include "script/components.h"
 #include "script/lua_looper_component.h"
 #include "script/util.h"
 
@@ -57,6 +58,7 @@ void LuaManager::InitStart() {
 }
 
 bool LuaManager::StartSequence() {
+  RegisterComponents();
   // The loader comes first: the state reads every file through it.
   loader_ = std::make_unique<LuaLoader>();
   // The state opens pb, sproto.core, protobuf.c, lpeg, bit, socket.core and

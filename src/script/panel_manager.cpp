@@ -11,6 +11,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "script/auto_adjust_all_screen.h"
+#include "script/components.h"
 #include "script/lua_behaviour.h"
 
 namespace script {
@@ -96,6 +97,7 @@ void PanelManager::ResetForTests() {
 }
 
 PanelManager* PanelManager::GetInst(GameObject* host) {
+  RegisterComponents();
   if (R().instance) return R().instance.get();
   PanelManager* pm = core::MyComponentCtrl::Attach<PanelManager>("_PanelManager", false, host, true, true);
   R().instance = Ref<PanelManager>(pm);
@@ -133,6 +135,7 @@ std::size_t PanelManager::OpenCount() { return R().panelsByName.size(); }
 std::size_t PanelManager::ReverseCount() { return R().namesByPanel.size(); }
 
 void PanelManager::LoadPrefab(const std::string& name, Created onLoaded, bool isLocal) {
+  RegisterComponents();
   if (!isLocal) {
     R().res().LoadPrefabAsync(name, [onLoaded = std::move(onLoaded)](GameObject* prefab) {
       if (onLoaded) onLoaded(prefab);

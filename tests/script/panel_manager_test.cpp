@@ -1,0 +1,214 @@
+// The panel manager: requests from the bundles (delivered now or later) and
+// from the built-in resources, duplicate and destroyed panels, closing, and
+// the fit of panels to screens wider than 2:1.
+#include "script/panel_manager.h"
+
+#include <cmath>
+
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "script/auto_adjust_all_screen.h"
+#include "script/lua_behaviour.h"
+#include "script_fixture.h"
+
+namespace script_test {
+namespace {
+
+using engine::GameObject;
+using script::PanelManager;
+
+// A resource layer whose bundle loads complete when the test says so.
+class FakeResources : public script::PanelResources {
+ public:
+  void LoadPrefabAsync(const std::string& name, std::function<void(GameObject*)> done) override {
+    ++loads[name];
+    pending.push_back({name, std::move(done)});
+  }
+  GameObject* LoadFromLocalRes(const std::string& path) override {
+    auto it = templates.find(path);
+    return it == templates.end() ? nullptr : it->second;
+  }
+  void ReleaseResource(const std::string& name) override { ++releases[name]; }
+  void Deliver() {
+    auto now = std::move(pending);
+    pending.clear();
+    for (auto& [name, done] : now) done(templates.count(name) ? templates[name] : nullptr);
+  }
+
+  std::map<std::string, GameObject*> templates;
+  std::vector<std::pair<std::string, std::function<void(GameObject*)>>> pending;
+  std::map<std::string, int> loads, releases;
+};
+
+class PanelTest : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    PanelManager::SetResources(&res_);
+    root_ = GameObject::Create("GUIRoot", true);
+    root_->SetTag("GUIRoot");
+    root_->rectTransform()->SetSizeDelta({2400.0f, 750.0f});
+    res_.templates["UI_Test_Panel"] = Template("UI_Test_Panel");
+    res_.templates["UIPrefab/UI_Logo_Panel"] = Template("UI_Logo_Panel");
+  }
+  void TearDown() override {
+    PanelManager::SetResources(nullptr);
+    engine::Screen::SetResolution(1334, 750);
+    ScriptFixture::TearDown();
+  }
+  // A template with a stretched rect and three edge-following children.
+  GameObject* Template(const std::string& name) {
+    GameObject* t = GameObject::Create(name, true);
+    auto* rt = t->rectTransform();
+    rt->SetAnchorMin({0.0f, 0.0f});
+    rt->SetAnchorMax({1.0f, 1.0f});
+    rt->SetSizeDelta({10.0f, 10.0f});
+    const std::pair<const char*, script::AllScreenAlignment> kids[] = {
+        {"Left", script::AllScreenAlignment::LEFT},
+        {"Right", script::AllScreenAlignment::RIGHT},
+        {"Both", script::AllScreenAlignment::LEFT_AND_RIGHT},
+        {"None", script::AllScreenAlignment::NONE}};
+    for (const auto& [n, a] : kids) {
+      GameObject* c = GameObject::Create(n, true);
+      c->transform()->SetParent(t->transform(), false);
+      c->AddComponent<script::AutoAdjustAllScreen>()->Align = a;
+      c->rectTransform()->SetOffsetMin({10.0f, 0.0f});
+      c->rectTransform()->SetOffsetMax({20.0f, 0.0f});
+    }
+    t->SetActive(false);
+    return t;
+  }
+
+  FakeResources res_;
+  GameObject* root_ = nullptr;
+};
+
+TEST_F(PanelTest, DuplicateArrivalGivesItsTemplateBack) {
+  int created = 0;
+  PanelManager::CreatePanel("UI_Test_Panel", [&](GameObject*) { ++created; }, false);
+  PanelManager::CreatePanel("UI_Test_Panel", [&](GameObject*) { ++created; }, false);
+  EXPECT_EQ(res_.loads["UI_Test_Panel"], 2);  // both requests load
+  engine::LogCapture log;
+  res_.Deliver();
+  EXPECT_EQ(created, 1);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "UI_Test_Panel panel has existed that can NOT create again"));
+  EXPECT_EQ(res_.releases["UI_Test_Panel"], 1);  // the second load's reference
+  EXPECT_EQ(PanelManager::OpenCount(), 1u);
+  GameObject* panel = PanelManager::Find("UI_Test_Panel");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->transform()->parent(), root_->transform());
+  EXPECT_EQ(panel->layer(), PanelManager::kUILayer);
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_NE(panel->GetComponent<script::LuaBehaviour>(), nullptr);
+
+  PanelManager::ClosePanelUI(panel);
+  EXPECT_EQ(res_.releases["UI_Test_Panel"], 2);
+  EXPECT_EQ(PanelManager::OpenCount(), 0u);
+  EXPECT_EQ(PanelManager::ReverseCount(), 0u);
+}
+
+TEST_F(PanelTest, PanelDestroyedElsewhereDoesNotBlockItsName) {
+  PanelManager::CreatePanel("UI_Test_Panel", nullptr, false);
+  res_.Deliver();
+  GameObject* first = PanelManager::Find("UI_Test_Panel");
+  ASSERT_TRUE(first);
+  engine::Object::DestroyImmediate(first);  // not through ClosePanelUI
+  GameObject* second = nullptr;
+  PanelManager::CreatePanel("UI_Test_Panel", [&](GameObject* p) { second = p; }, false);
+  res_.Deliver();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(PanelManager::OpenCount(), 1u);
+  EXPECT_EQ(PanelManager::ReverseCount(), 1u);
+  EXPECT_EQ(res_.releases["UI_Test_Panel"], 1);  // the lost panel's template went back
+}
+
+TEST_F(PanelTest, LocalNamesShortNamesAndCloseForms) {
+  GameObject* logo = nullptr;
+  PanelManager::CreatePanel("UIPrefab/UI_Logo_Panel", [&](GameObject* p) { logo = p; }, true);
+  ASSERT_TRUE(logo);  // inside the call
+  EXPECT_EQ(logo->name(), "UI_Logo_Panel");
+  EXPECT_TRUE(PanelManager::IsOpen("UIPrefab/UI_Logo_Panel"));
+  EXPECT_EQ(PanelManager::ShortName("ui_bag_panel.kyrel3d"), "ui_bag_panel");
+  PanelManager::ClosePanelUI(logo, true);
+  EXPECT_EQ(res_.releases.count("UIPrefab/UI_Logo_Panel"), 0u);
+
+  engine::LogCapture log;
+  PanelManager::CreatePanel("UIPrefab/Missing", [&](GameObject*) { FAIL(); }, true);
+  EXPECT_TRUE(log.Contains("PanelManager::LoadPrefab::InvalidPrefab, path=UIPrefab/Missing, local=True"));
+
+  GameObject* stray = GameObject::Create("Stray");
+  PanelManager::ClosePanelUI(stray);  // unregistered: destroyed, nothing released
+  PanelManager::ClosePanelUI(nullptr);
+  EXPECT_TRUE(res_.releases.empty());
+  PanelManager::Clear();
+  EXPECT_EQ(PanelManager::OpenCount(), 0u);
+}
+
+struct FitCase {
+  int w, h;
+  bool fitted;
+  float inset;
+};
+
+TEST_F(PanelTest, WideScreenFit) {
+  const FitCase cases[] = {
+      {2400, 1080, true, (2400.0f - 2160.0f) * 0.5f * 750.0f / 1080.0f},  // 83.33
+      {2160, 1080, false, 0.0f},                                          // exactly 2:1
+      {1334, 750, false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    engine::Screen::SetResolution(c.w, c.h);
+    GameObject* panel = nullptr;
+    PanelManager::CreatePanel("UI_Test_Panel", [&](GameObject* p) { panel = p; }, false);
+    res_.Deliver();
+    ASSERT_TRUE(panel);
+    auto* rt = panel->rectTransform();
+    auto child = [&](const char* n) { return panel->transform()->Find(n)->gameObject()->rectTransform(); };
+    if (c.fitted) {
+      EXPECT_FLOAT_EQ(rt->anchorMin().x, 0.0f);
+      EXPECT_FLOAT_EQ(rt->anchorMax().x, 0.0f);
+      EXPECT_FLOAT_EQ(rt->sizeDelta().x, 1500.0f);
+      EXPECT_NEAR(rt->offsetMin().x, c.inset, 1e-3);
+      EXPECT_NEAR(c.inset, 83.333f, 1e-3);
+      EXPECT_NEAR(child("Left")->offsetMin().x, 10.0f - c.inset, 1e-3);
+      EXPECT_NEAR(child("Left")->offsetMax().x, 20.0f - c.inset, 1e-3);
+      EXPECT_NEAR(child("Right")->offsetMin().x, 10.0f + c.inset, 1e-3);
+      EXPECT_NEAR(child("Both")->offsetMin().x, 10.0f - c.inset, 1e-3);
+      EXPECT_NEAR(child("Both")->offsetMax().x, 20.0f + c.inset, 1e-3);
+    } else {
+      EXPECT_FLOAT_EQ(rt->anchorMax().x, 1.0f);  // still stretched
+      EXPECT_FLOAT_EQ(child("Left")->offsetMin().x, 10.0f);
+    }
+    EXPECT_FLOAT_EQ(child("None")->offsetMin().x, 10.0f);
+    EXPECT_FLOAT_EQ(rt->sizeDelta().y, 0.0f);  // the size delta is always zeroed
+    PanelManager::ClosePanelUI(panel);
+    Step(0.016f);
+  }
+}
+
+TEST_F(PanelTest, ScriptCreatedPanelGetsCanvasAndRaycasterAndAwake) {
+  files_["Main.lua"] =
+      "UI_Test_Panel = {}\n"
+      "function UI_Test_Panel.Awake(go) AWOKE = go.name end\n"
+      "function Main() end";
+  Start();
+  ASSERT_TRUE(Run("SELF = { n = 0 }\n"
+                  "ClientFramework.PanelManager.CreatePanel('UI_Test_Panel', function(self, panel)\n"
+                  "  self.n = self.n + 1; GOT = panel end, SELF)"));
+  res_.Deliver();
+  GameObject* panel = PanelManager::Find("UI_Test_Panel");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(Str("AWOKE"), "UI_Test_Panel");
+  ASSERT_TRUE(Run("N = SELF.n; SAME = GOT.name"));
+  EXPECT_EQ(Num("N"), 1);
+  EXPECT_EQ(Str("SAME"), "UI_Test_Panel");
+  auto* canvas = panel->GetComponent<engine::Canvas>();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_TRUE(canvas->overrideSorting);
+  EXPECT_NE(panel->GetComponent<engine::GraphicRaycaster>(), nullptr);
+  ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(GOT)"));
+  EXPECT_EQ(res_.releases["UI_Test_Panel"], 1);
+}
+
+}  // namespace
+}  // namespace script_test
