@@ -72,7 +72,30 @@ void BindManagers(lua_State* L) {
   lua::Class<Manager>(L, "Manager").Base<Base>();
   lua::Class<View>(L, "View").Base<Base>();
   lua::Class<InputManager>(L, "ClientFramework.InputManager").Base<Manager>().Base<Base>();
-  lua::Class<ThreadManager>(L, "ClientFramework.ThreadManager").Base<Manager>().Base<Base>();
+  // Scripts can reach AddEvent but cannot build a job record: ThreadEvent has no constructor.
+  lua::Class<ThreadEvent>(L, "ClientFramework.ThreadEvent").Property("Key", &ThreadEvent::Key);
+  lua::Class<NotiData>(L, "ClientFramework.NotiData")
+      .Property("evName", [](const NotiData& d) { return d.evName; })
+      .Property("evParam", [](const NotiData& d) { return BodyToString(d.evParam); });
+  lua::Class<ThreadManager>(L, "ClientFramework.ThreadManager")
+      .Base<Manager>()
+      .Base<Base>()
+      .Method("AddEvent", [](ThreadManager& tm, ThreadEvent& job, lua::LuaFunction cb) {
+        // Reports come from background threads and the script state belongs
+        // to the main thread: the script function gets each report there.
+        ThreadManager::ReportCallback report;
+        if (cb) {
+          auto fn = std::make_shared<lua::LuaFunction>(std::move(cb));
+          report = [&tm, fn, self = engine::Ref<ThreadManager>(&tm)](const NotiData& d) {
+            tm.PostToMain([fn, self, d] {
+              if (!self) return;
+              NotiData copy = d;
+              fn->Invoke<void>(&copy);
+            });
+          };
+        }
+        tm.AddEvent(job, std::move(report));
+      });
 
   lua::Class<GameModule>(L, "GameModule")
       .Constructor<>()

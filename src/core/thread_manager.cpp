@@ -85,6 +85,22 @@ void ThreadManager::Start() {
 
 void ThreadManager::OnDestroy() { Shutdown(); }
 
+void ThreadManager::PostToMain(std::function<void()> work) {
+  if (!work) return;
+  std::lock_guard<std::mutex> l(mainLock_);
+  mainQueue_.push_back(std::move(work));
+}
+
+void ThreadManager::Update() {
+  {
+    std::lock_guard<std::mutex> l(mainLock_);
+    if (mainQueue_.empty()) return;
+    mainRunning_.swap(mainQueue_);
+  }
+  for (auto& w : mainRunning_) w();
+  mainRunning_.clear();
+}
+
 void ThreadManager::Shutdown() {
   stopping_ = true;
   if (worker_.joinable()) worker_.join();

@@ -34,8 +34,14 @@ class ThreadManager : public Manager {
   // Queues a job; the callback replaces the earlier one for every later report.
   void AddEvent(ThreadEvent job, ReportCallback callback);
 
+  // Runs the work on the main thread, at the manager's next frame (for
+  // report handlers that must not run on a background thread, such as
+  // script functions).
+  void PostToMain(std::function<void()> work);
+
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   // Downloads that have not finished yet.
@@ -63,6 +69,9 @@ class ThreadManager : public Manager {
   std::vector<std::thread> downloads_;
   std::atomic<int> activeDownloads_{0};
   std::function<void(const NotiData&)> reportSink_;
+  std::mutex mainLock_;
+  std::vector<std::function<void()>> mainQueue_;
+  std::vector<std::function<void()>> mainRunning_;
 };
 
 }  // namespace core

@@ -1,10 +1,13 @@
 // The core's classes seen from a real script state.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core_fixture.h"
 #include "core/app_const.h"
 #include "core/pools/pool_module.h"
 #include "core/script_bindings.h"
+#include "core/thread_manager.h"
 #include "engine/application.h"
 #include "script/lua/state.h"
 
@@ -112,6 +115,35 @@ TEST_F(Bindings, PoolCtrlReleaseFromScripts) {
     assert(released == 2)
     assert(GameBase.PoolRootType.SKILL == 1 and GameBase.PoolRootType.IntToEnum(2) == 2)
   )");
+}
+
+}  // namespace
+}  // namespace core::testing
+
+namespace core::testing {
+namespace {
+
+TEST_F(Bindings, ThreadReportsReachTheScriptOnTheMainThread) {
+  engine::GameObject::Create("GameManager");
+  auto* tm = AppFacade::Instance().AddManager<ThreadManager>("ThreadManager");
+  Frames(1);
+  ThreadEvent job{"UpdateExtract", {}};
+  state.SetGlobal("tm", tm);
+  state.SetGlobal("job", &job);
+  const auto main = std::this_thread::get_id();
+  std::thread::id seenOn;
+  lua::Function(state.L(), "WhereAmI", [&] { seenOn = std::this_thread::get_id(); });
+  Run(R"(
+    got = nil
+    tm:AddEvent(job, function(d) got = d.evName; WhereAmI() end)
+  )");
+  for (int i = 0; i < 5000 && !state.GetGlobal("got").AsBool(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Frames(1);
+  }
+  EXPECT_EQ(state.GetGlobal("got").AsString(), "UpdateDownload");
+  EXPECT_EQ(seenOn, main);
+  tm->Shutdown();
 }
 
 }  // namespace

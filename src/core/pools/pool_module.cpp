@@ -17,6 +17,22 @@ PoolModule::PoolModule() {
 
 PoolModule::~PoolModule() = default;
 
+void PoolModule::SyncOrder() {
+  // Callers may change the live table (GetPools): drop names that left it
+  // and append pools that were put into it directly.
+  order_.erase(std::remove_if(order_.begin(), order_.end(), [this](const std::string& n) { return !pools_.count(n); }),
+               order_.end());
+  if (order_.size() == pools_.size()) return;
+  for (const auto& [n, p] : pools_) {
+    if (std::find(order_.begin(), order_.end(), n) == order_.end()) order_.push_back(n);
+  }
+}
+
+void PoolModule::Forget(const std::string& name) {
+  auto it = std::find(order_.begin(), order_.end(), name);
+  if (it != order_.end()) order_.erase(it);
+}
+
 GameObjectPool* PoolModule::GetPool(const std::string& name) const {
   auto it = pools_.find(name);
   return it == pools_.end() ? nullptr : it->second.get();
@@ -92,6 +108,7 @@ void PoolModule::ReleaseBundleOf(const std::string& name, bool fromBundle) {
 }
 
 void PoolModule::Clear(bool immediate) {
+  SyncOrder();
   const std::vector<std::string> names = order_;
   for (const auto& n : names) {
     GameObjectPool* p = GetPool(n);
@@ -108,12 +125,13 @@ void PoolModule::Clear(bool immediate, const std::string& name) {
   if (it == pools_.end()) return;
   std::shared_ptr<GameObjectPool> p = std::move(it->second);
   pools_.erase(it);
-  order_.erase(std::find(order_.begin(), order_.end(), name));
+  Forget(name);
   p->ClearAll(immediate);
   ReleaseBundleOf(name, p->IsCreateFromAB);
 }
 
 void PoolModule::Release() {
+  SyncOrder();
   for (const auto& n : order_) {
     if (GameObjectPool* p = GetPool(n)) p->UnSpawnAll();
   }
@@ -123,6 +141,7 @@ void PoolModule::GCNow() { CollectIdlePools(0.0f); }
 
 void PoolModule::CollectIdlePools(float idleSeconds) {
   removeList_.clear();
+  SyncOrder();
   const float now = engine::Time::time();
   for (const auto& n : order_) {
     if (static_cast<int>(pools_.size() - removeList_.size()) <= GCAbove) break;
@@ -138,7 +157,7 @@ void PoolModule::CollectIdlePools(float idleSeconds) {
     if (it == pools_.end()) continue;
     const bool fromBundle = it->second->IsCreateFromAB;
     pools_.erase(it);
-    order_.erase(std::find(order_.begin(), order_.end(), n));
+    Forget(n);
     ReleaseBundleOf(n, fromBundle);
   }
 }

@@ -52,6 +52,8 @@ class PoolModule : public GameModule {
 
  private:
   void CollectIdlePools(float idleSeconds);
+  void SyncOrder();
+  void Forget(const std::string& name);
   void ReleaseBundleOf(const std::string& name, bool fromBundle);
   engine::GameObject* LoadTemplate(const std::string& name);
 
