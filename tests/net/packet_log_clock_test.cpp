@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "devtools/gameserver/game_server.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "net/net_config.h"
@@ -49,6 +52,21 @@ TEST(NetConfig, SessionKeySetting) {
   EXPECT_FALSE(net::NetConfig::FromJson(R"({"session_key":"short"})", &error));
   EXPECT_FALSE(net::NetConfig::FromJson("{broken", &error));
   EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetConfig, TheShippedSettingsMatchTheDevelopmentServersDefault) {
+  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/Resources/NetConfig.json");
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto cfg = net::NetConfig::FromJson(text, &error);
+  ASSERT_TRUE(cfg) << error;
+  EXPECT_EQ(cfg->sessionKey, devtools::GameServerOptions().sessionKey);
+  EXPECT_TRUE(cfg->zipEnabled);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The gameserver executable as a developer starts it: its first line, its
+// key option, its packet log and its stop on SIGTERM.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "login.pb.h"
+#include "net/net_config.h"
+#include "net/packet.h"
+#include "net/packet_serializer.h"
+#include "net/tcp_client.h"
+
+namespace {
+
+class Process {
+ public:
+  explicit Process(std::vector<std::string> args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Process() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  // The next line of standard output, waiting at most 3 s for it.
+  std::string Line() {
+    std::string line;
+    char c;
+    for (;;) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 3000) <= 0) return line;
+      if (read(out_, &c, 1) != 1 || c == '\n') return line;
+      line.push_back(c);
+    }
+  }
+  int Stop(int sig) {
+    kill(pid_, sig);
+    return Wait();
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+};
+
+const std::string kExe = std::string(ZQ_BINARY_DIR) + "/src/devtools/gameserver";
+
+TEST(GameServerExecutable, ListensOnAnOsPortWithTheGivenKeyAndLogsEachPacket) {
+  Process server({kExe, "--port", "0", "--key", "0102030405060708"});
+  const std::string first = server.Line();
+  const std::string prefix = "listening on 127.0.0.1:";
+  ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+  const int port = std::stoi(first.substr(prefix.size()));
+  ASSERT_GT(port, 0);
+
+  net::TcpClient client("127.0.0.1", port, true);
+  client.SetKey(*net::NetConfig::ParseSessionKey("0102030405060708"));
+  ASSERT_TRUE(client.Connect());
+  Packet::LoginReq req;
+  req.set_account("dev");
+  net::PacketData packet(net::PacketHead(3, 1, 0), *net::PacketSerializer::Serialize(req));
+  client.Send(packet.ToArray());
+
+  EXPECT_NE(server.Line().find("recv id=3"), std::string::npos);
+  std::vector<std::uint8_t> reply;
+  for (int i = 0; i < 3000 && !client.DequeuePacket(reply); ++i) usleep(1000);
+  ASSERT_GE(reply.size(), 6u);
+  net::PacketData rep(reply);
+  EXPECT_EQ(rep._head._id, 4);
+  EXPECT_EQ(rep._head._ack, 1);
+  auto login = net::PacketSerializer::Deserialize<Packet::LoginRep>(rep._body);
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->errcode(), Packet::LoginRep::SUCCESS);
+  EXPECT_EQ(login->token().accname(), "dev");
+
+  client.Close();
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST(GameServerExecutable, RefusesAMalformedKey) {
+  for (const char* bad : {"0102", "zz02030405060708"}) {
+    Process server({kExe, "--key", bad});
+    EXPECT_EQ(server.Wait(), 2) << bad;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The whole road of a login against the development game server: the
+// session front, the registered handlers and a stand-in for the login flow
+// and the role controller wired through the message hooks, as the start-up
+// command wires the real ones.
+#include <gtest/gtest.h>
+
+#include "login.pb.h"
+#include "net/message_manager.h"
+#include "net/net.h"
+#include "net/packet_handler.h"
+#include "net_test_support.h"
+#include "packet_id.pb.h"
+#include "role.pb.h"
+
+namespace {
+
+using nettest::PollUntil;
+
+// The least a login flow and role controller do with the replies.
+class MiniFlow : public net::MessageHooks {
+ public:
+  explicit MiniFlow(net::Net& n) : net_(n) {}
+  void OnLoginVerifyRep(bool ok, std::shared_ptr<Packet::Token> t) override {
+    loginOk = ok;
+    token = t;
+  }
+  void OnGameVerifyRep(bool ok) override { gameOk = ok; }
+  void QueueToEnterGame(std::int32_t n) override {
+    queue.push_back(n);
+    net_.Send(Packet::QUEUEINFO_REQ, Packet::QueueInfoReq(), true);
+  }
+  void ReadyToEnterGame() override {
+    ready = true;
+    net_.Send(Packet::LISTROLE_REQ, Packet::ListRoleReq(), true);
+  }
+  void OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> r) override {
+    roles = r;
+    if (r->rolelist_size() > 0) {
+      Enter(r->rolelist(0).id());
+    } else {
+      Packet::CreateRoleReq create;
+      create.set_nickname("hero");
+      create.set_role(2);
+      net_.Send(Packet::CREATEROLE_REQ, create, true);
+    }
+  }
+  void OnCreateRoleResponse(std::uint64_t id) override { Enter(id); }
+  void SetPlayerBaseInfo(std::uint64_t id, std::uint32_t, const std::string& name, const std::string&) override {
+    playerId = id;
+    playerName = name;
+  }
+  void InitServerTime(double s, double) override { serverTime = s; }
+  void CallEnterGame(bool entered) override { inGame = entered; }
+
+  void Enter(std::uint64_t id) {
+    Packet::EnterRoleReq enter;
+    enter.set_roleid(id);
+    net_.Send(Packet::ENTERROLE_REQ, enter, true);
+  }
+
+  net::Net& net_;
+  bool loginOk = false, gameOk = false, ready = false, inGame = false;
+  std::shared_ptr<Packet::Token> token;
+  std::shared_ptr<Packet::ListRoleRep> roles;
+  std::vector<int> queue;
+  std::uint64_t playerId = 0;
+  std::string playerName;
+  double serverTime = 0;
+};
+
+TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
+  engine::ManualClock clock;
+  engine::ScopedClock scoped(clock);
+  nettest::SafeLog log;
+  devtools::GameServer server(nettest::QuietServer());
+  server.SetQueueLength(2);
+  ASSERT_TRUE(server.Start());
+  net::Net session;
+  MiniFlow flow(session);
+  net::PacketHandlerFactory::Clear();
+  net::MessageManager::SetHooks(&flow);
+  net::MessageManager::Instance().OnStart();
+  auto pump = [&](const std::function<bool()>& pred) {
+    return PollUntil([&] {
+      session.Update();
+      return pred();
+    });
+  };
+
+  std::vector<std::string> login_urls{"127.0.0.1:" + std::to_string(server.port())};
+  auto open = session.Open(login_urls);
+  ASSERT_TRUE(nettest::RunRoutine(*open));
+  Packet::LoginReq login;
+  login.set_account("bob");
+  login.set_password("pw");
+  login.set_mode(Packet::LoginReq::MODE_LOGIN_REGISTER);
+  session.Send(Packet::LOGIN_REQ, login, false);
+  ASSERT_TRUE(pump([&] { return flow.loginOk; }));
+  EXPECT_TRUE(log.Contains("登陆成功，accid = "));
+
+  session.Close();
+  auto game = session.Open("127.0.0.1", server.port());
+  ASSERT_TRUE(nettest::RunRoutine(*game));
+  Packet::TokenLoginReq verify;
+  *verify.mutable_token() = *flow.token;
+  verify.set_isfirst(true);
+  session.Send(Packet::TOKEN_LOGIN_REQ, verify, false);
+  session.StartHeartBeat();
+  ASSERT_TRUE(pump([&] { return flow.inGame; }));
+
+  EXPECT_TRUE(flow.gameOk);
+  EXPECT_EQ(flow.queue, (std::vector<int>{2, 1}));
+  EXPECT_TRUE(flow.ready);
+  EXPECT_EQ(flow.roles->rolelist_size(), 0);
+  EXPECT_EQ(flow.playerName, "hero");
+  EXPECT_NE(flow.playerId, 0u);
+  EXPECT_GT(flow.serverTime, 0);
+  EXPECT_TRUE(log.Contains("创建角色成功"));
+  EXPECT_TRUE(log.Contains("进入游戏成功"));
+  EXPECT_TRUE(log.Contains("【玩家】基础信息同步"));
+  EXPECT_FALSE(log.Contains("消息未处理"));
+  EXPECT_EQ(session.UnackedCount(), 0u);  // every reliable request was answered
+
+  // Logging out: the request, then the connection dropped at once.
+  session.Send(Packet::LOGOUT_REQ, Packet::LogoutReq(), false);
+  session.Disconnect();
+  session.Update();
+  EXPECT_FALSE(session.Connected());
+  net::MessageManager::SetHooks(nullptr);
+  net::PacketHandlerFactory::Clear();
+}
+
+}  // namespace
