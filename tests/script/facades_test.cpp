@@ -1,0 +1,141 @@
+// Delayed callbacks, the player, guild and actor facades, and the script
+// facade's time points and small forwards.
+#include "core/game_manager.h"
+#include "core/timers/script_timer.h"
+#include "script/actor.h"
+#include "script/delay_time_remove.h"
+#include "script/lua_helper.h"
+#include "script/lua_player.h"
+#include "script_fixture.h"
+
+namespace script_test {
+namespace {
+
+using engine::GameObject;
+using script::DelayTimeRemove;
+
+TEST_F(ScriptFixture, DelayedCallbacksByIdAndPlain) {
+  GameObject* go = GameObject::Create("Fx");
+  auto* d = go->AddComponent<DelayTimeRemove>();
+  std::vector<std::string> ran;
+  d->SetDelayCallBackById(0.5f, [&] { ran.push_back("id1-first"); }, 1);
+  d->SetDelayCallBackById(0.25f, [&] { ran.push_back("id2"); }, 2);
+  Step(0.125f);
+  d->SetDelayCallBackById(0.5f, [&] { ran.push_back("id1-second"); }, 1);  // replaces, counted from now
+  d->SetDelayCallBack(0.25f, [&] { ran.push_back("plain-a"); });
+  d->SetDelayCallBack(0.25f, [&] { ran.push_back("plain-b"); });
+  ASSERT_TRUE(d->Func);
+  for (int i = 0; i < 8; ++i) Step(0.125f);
+  EXPECT_EQ(ran, (std::vector<std::string>{"id2", "plain-a", "plain-b", "id1-second"}));
+  // An id whose callback has run schedules normally again.
+  d->SetDelayCallBackById(0.0f, [&] { ran.push_back("id1-again"); }, 1);
+  Step(0.016f);
+  EXPECT_EQ(ran.back(), "id1-again");
+  // Time scale 0: nothing comes closer, a zero delay still runs.
+  engine::Time::SetTimeScale(0.0f);
+  d->SetDelayCallBack(0.1f, [&] { ran.push_back("frozen"); });
+  d->SetDelayCallBack(0.0f, [&] { ran.push_back("zero"); });
+  for (int i = 0; i < 5; ++i) Step(0.1f);
+  EXPECT_EQ(ran.back(), "zero");
+  engine::Time::SetTimeScale(1.0f);
+}
+
+TEST_F(ScriptFixture, DelayedCallbacksFromScripts) {
+  Start();
+  GameObject* go = GameObject::Create("Fx");
+  go->AddComponent<DelayTimeRemove>();
+  S().SetGlobal("FX", go);
+  ASSERT_TRUE(Run("local d = FX:GetComponent('DelayTimeRemove')\n"
+                  "d:SetDelayCallBackById(0.1, function() HITS = (HITS or 0) + 1 end, 7.9)\n"
+                  "d:SetDelayCallBackById(0.1, function() HITS = (HITS or 0) + 10 end, 7)\n"
+                  "SAME = d.Func ~= nil"));
+  Step(0.2f);
+  Step(0.016f);
+  EXPECT_EQ(Num("HITS"), 10);  // 7.9 is cut to 7: the second replaced the first
+  EXPECT_TRUE(S().GetGlobal("SAME").AsBool());
+}
+
+TEST(PlayerFacades, ValuesVariablesAndGuildLink) {
+  script::PlayerRecord player;
+  script::LuaPlayer* me = player.GetLua();
+  player.tables.values[3] = 42;
+  player.tables.vars[7] = 1;
+  player.tables.vars[1ULL << 32] = 2;
+  player.tables.vars[7ULL << 32] = 3;
+  EXPECT_EQ(me->GetValue(3), 42);
+  EXPECT_EQ(me->GetValue(4), 0);
+  EXPECT_EQ(me->GetVar(0, 7), 1);
+  EXPECT_EQ(me->GetVar(1, 0), 2);
+  EXPECT_EQ(me->GetVar(7, 0), 3);
+  EXPECT_EQ(me->GetVar(9, 9), 0);
+
+  auto& guild = script::GuildRecord::Self();
+  guild.id = 11;
+  guild.name = "Owls";
+  guild.tables.values[1] = 5;
+  EXPECT_EQ(me->GetMyGuild(), nullptr);  // no guild id yet
+  me->SetGuildId(5);
+  ASSERT_EQ(me->GetMyGuild(), guild.GetLua());
+  EXPECT_EQ(me->GetMyGuild()->GetValue(1), 5);
+  me->SetGuildId(0);
+  EXPECT_EQ(me->GetMyGuild(), nullptr);
+  EXPECT_EQ(guild.GetLua()->Name(), "Owls");  // base info stays
+  EXPECT_EQ(guild.GetLua()->GetValue(1), 0);  // tables emptied
+
+  std::string sent = "unset";
+  script::LuaPlayer::SetServerScriptSender([&](const std::string& b) { sent = b; });
+  me->CallServerScript("");
+  EXPECT_EQ(sent, "");
+  me->CallServerScript(std::string("\0\1x", 3));
+  EXPECT_EQ(sent, std::string("\0\1x", 3));
+  script::LuaPlayer::SetServerScriptSender({});
+}
+
+TEST_F(ScriptFixture, FacadesAsScriptsSeeThem) {
+  Start();
+  script::PlayerRecord::Self().NickName = "Ann";
+  ASSERT_TRUE(Run("local me = ClientFramework.LuaHelper.GetMe()\n"
+                  "NICK = me.NickName; me:SetNickName('Bob')\n"
+                  "ROLE_ERR = not pcall(function() me.Role = 3 end)\n"
+                  "NEW_ERR = not pcall(LuaGuild.New)\n"
+                  "local a = LuaActor.New(nil); NOACTOR = a.actor == nil\n"
+                  "ACTOR_SET_ERR = not pcall(function() a.actor = 1 end)\n"
+                  "ACTOR_NEW_ERR = not pcall(LuaActor.New, nil, nil)"));
+  EXPECT_EQ(Str("NICK"), "Ann");
+  EXPECT_EQ(script::PlayerRecord::Self().NickName, "Bob");
+  EXPECT_TRUE(S().GetGlobal("ROLE_ERR").AsBool());
+  EXPECT_TRUE(S().GetGlobal("NEW_ERR").AsBool());
+  EXPECT_TRUE(S().GetGlobal("NOACTOR").AsBool());
+  EXPECT_TRUE(S().GetGlobal("ACTOR_SET_ERR").AsBool());
+  EXPECT_TRUE(S().GetGlobal("ACTOR_NEW_ERR").AsBool());
+  script::Actor actor(3, "hero");
+  EXPECT_EQ(actor.GetLua()->actor(), &actor);
+}
+
+TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
+  auto* gm = core::AppFacade::Instance().AddManager<core::GameManager>("GameManager");
+  ASSERT_TRUE(gm);
+  const std::uint64_t at = script::LuaHelper::RegisterNormalTimePoint(0);
+  EXPECT_EQ(at, static_cast<std::uint64_t>(gm->GetLogicFrame()));
+  EXPECT_EQ(script::LuaHelper::RegisterScalableTimePoint(5), static_cast<std::uint64_t>(gm->GetBattleLogicFrame() + 5));
+  EXPECT_EQ(script::LuaHelper::RegisterNormalTimePoint(-1), static_cast<std::uint64_t>(-1LL + gm->GetLogicFrame()));
+
+  auto& h = script::LuaHelper::Hooks();
+  h.serverTimeMs = [] { return std::uint64_t{1999}; };
+  EXPECT_EQ(script::LuaHelper::GetCurTime(), 1u);
+  h.hasNontext = [](const std::string& s) { return s.find('\x01') != std::string::npos; };
+  h.hasFilterWord = [](const std::string& s) { return s.find("bad") != std::string::npos; };
+  EXPECT_TRUE(script::LuaHelper::IsValidName("good"));
+  EXPECT_FALSE(script::LuaHelper::IsValidName("bad"));
+  EXPECT_FALSE(script::LuaHelper::IsValidName("ok\x01"));
+  EXPECT_EQ(script::LuaHelper::IsReviewMode(), script::LuaHelper::IsIOSSPMode());
+  engine::LogCapture log;
+  script::LuaHelper::OnCallLuaFunc("abcd", lua::LuaFunction());
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "OnCallLuaFunc length:>>4"));
+  EXPECT_EQ(script::LuaHelper::GetServerDebugFileContent(), "");  // no launch group: logged, empty
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "GetServerDebugFileContent"));
+  h = script::LuaHelperHooks{};
+}
+
+}  // namespace
+}  // namespace script_test
