@@ -1,0 +1,19 @@
+#pragma once
+// The persistent scene object "Net" that carries the session front through
+// the frame loop: its Update runs Net's per-frame work (dispatch, disconnect
+// check, heartbeat), and its destruction closes the session.
+#include "engine/component.h"
+
+namespace net {
+
+class NetHost final : public engine::Behaviour {
+ public:
+  // The host on the object named "Net", creating that object (kept across
+  // scene loads) when there is none.
+  static NetHost* Ensure();
+
+  void Update() override;
+  void OnDestroy() override;
+};
+
+}  // namespace net

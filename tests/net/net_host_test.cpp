@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "net/net.h"
+#include "net/net_host.h"
+#include "net_test_support.h"
+
+namespace {
+
+TEST(NetHost, TheNetObjectStepsTheSessionEachFrameAndClosesItWhenDestroyed) {
+  engine::Engine::Reset();
+  engine::ManualClock clock;
+  engine::ScopedClock scoped(clock);
+  nettest::SafeLog log;
+  devtools::GameServer server(nettest::QuietServer());
+  ASSERT_TRUE(server.Start());
+
+  auto* host = net::NetHost::Ensure();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->gameObject()->name(), "Net");
+  EXPECT_EQ(net::NetHost::Ensure(), host);
+
+  auto& session = net::Net::Instance();
+  auto open = session.Open("127.0.0.1", server.port());
+  ASSERT_TRUE(nettest::RunRoutine(*open));
+  int lost = 0;
+  const int token = session.AddDisconnectHandler([&] { ++lost; });
+  session.Disconnect();
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_EQ(lost, 1);
+
+  engine::Object::DestroyImmediate(host->gameObject());
+  EXPECT_EQ(session.tcpClient(), nullptr);
+  session.RemoveDisconnectHandler(token);
+  net::Net::DestroyInstance();
+  engine::Engine::Reset();
+}
+
+}  // namespace
