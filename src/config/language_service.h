@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/value.h"
+#include "engine/object.h"
 
 namespace config {
 
@@ -45,7 +46,8 @@ struct LanguageServiceHooks {
   std::function<void(std::string_view chunk)> doString;
 };
 
-class LanguageService {
+// An engine object so that script handles to a dropped instance read absent.
+class LanguageService : public engine::Object {
  public:
   using Table = std::unordered_map<std::int32_t, std::optional<std::string>>;
 

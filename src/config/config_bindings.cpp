@@ -1,0 +1,284 @@
+#include "config/config_bindings.h"
+
+#include <cmath>
+#include <limits>
+
+#include "config/client_config.h"
+#include "config/debug_config.h"
+#include "config/language_service.h"
+#include "config/typed_prefs.h"
+#include "engine/debug.h"
+#include "script/lua/bind.h"
+#include "script/lua/state.h"
+
+namespace config {
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr double kExactDouble = 9007199254740992.0;  // 2^53
+
+// JSON values become plain script values and tables; integers beyond 2^53
+// travel boxed.
+void PushJson(lua_State* L, const Value& v, int depth = 0) {
+  switch (v.type()) {
+    case Value::value_t::boolean:
+      lua_pushboolean(L, v.get<bool>());
+      return;
+    case Value::value_t::number_integer: {
+      const auto i = v.get<std::int64_t>();
+      if (std::fabs(static_cast<double>(i)) <= kExactDouble) lua_pushnumber(L, static_cast<double>(i));
+      else lua::Value(i).Push(L);
+      return;
+    }
+    case Value::value_t::number_unsigned: {
+      const auto u = v.get<std::uint64_t>();
+      if (static_cast<double>(u) <= kExactDouble) lua_pushnumber(L, static_cast<double>(u));
+      else lua::Value(u).Push(L);
+      return;
+    }
+    case Value::value_t::number_float:
+      lua_pushnumber(L, v.get<double>());
+      return;
+    case Value::value_t::string: {
+      const auto& s = v.get_ref<const std::string&>();
+      lua_pushlstring(L, s.data(), s.size());
+      return;
+    }
+    case Value::value_t::array: {
+      lua_createtable(L, static_cast<int>(v.size()), 0);
+      if (depth >= kMaxDepth) return;
+      int i = 1;
+      for (const auto& e : v) {
+        PushJson(L, e, depth + 1);
+        lua_rawseti(L, -2, i++);
+      }
+      return;
+    }
+    case Value::value_t::object: {
+      lua_createtable(L, 0, static_cast<int>(v.size()));
+      if (depth >= kMaxDepth) return;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        lua_pushlstring(L, it.key().data(), it.key().size());
+        PushJson(L, *it, depth + 1);
+        lua_rawset(L, -3);
+      }
+      return;
+    }
+    default:
+      lua_pushnil(L);
+      return;
+  }
+}
+
+lua::Value ToScript(lua_State* L, const Value& v) {
+  PushJson(L, v);
+  lua::Value out = lua::Value::FromStack(L, -1);
+  lua_pop(L, 1);
+  return out;
+}
+
+Value FromStack(lua_State* L, int idx, int depth);
+
+Value FromTable(lua_State* L, int idx, int depth) {
+  if (depth >= kMaxDepth) throw ConfigError(ConfigError::Kind::Argument, "table nested too deeply for JSON");
+  if (idx < 0) idx = lua_gettop(L) + idx + 1;
+  // A table whose keys are exactly 1..n is a list; any other is an object.
+  const auto n = static_cast<std::size_t>(lua_objlen(L, idx));
+  std::size_t keys = 0;
+  bool list = true;
+  lua_pushnil(L);
+  while (lua_next(L, idx) != 0) {
+    ++keys;
+    if (lua_type(L, -2) != LUA_TNUMBER) list = false;
+    lua_pop(L, 1);
+  }
+  if (list && keys == n) {
+    Value arr = Value::array();
+    for (std::size_t i = 1; i <= n; ++i) {
+      lua_rawgeti(L, idx, static_cast<int>(i));
+      arr.push_back(FromStack(L, -1, depth + 1));
+      lua_pop(L, 1);
+    }
+    return arr;
+  }
+  Value obj = Value::object();
+  lua_pushnil(L);
+  while (lua_next(L, idx) != 0) {
+    std::string key;
+    if (lua_type(L, -2) == LUA_TSTRING) {
+      std::size_t len = 0;
+      const char* s = lua_tolstring(L, -2, &len);
+      key.assign(s, len);
+    } else if (lua_type(L, -2) == LUA_TNUMBER) {
+      key = TextForm(Value(lua_tonumber(L, -2)));
+    } else {
+      lua_pop(L, 1);
+      continue;  // keys JSON cannot hold
+    }
+    obj[key] = FromStack(L, -1, depth + 1);
+    lua_pop(L, 1);
+  }
+  return obj;
+}
+
+Value FromStack(lua_State* L, int idx, int depth) {
+  switch (lua_type(L, idx)) {
+    case LUA_TBOOLEAN:
+      return Value(lua_toboolean(L, idx) != 0);
+    case LUA_TNUMBER: {
+      const double d = lua_tonumber(L, idx);
+      if (std::floor(d) == d && std::fabs(d) <= kExactDouble) return Value(static_cast<std::int64_t>(d));
+      return Value(d);
+    }
+    case LUA_TSTRING: {
+      std::size_t len = 0;
+      const char* s = lua_tolstring(L, idx, &len);
+      return Value(std::string(s, len));
+    }
+    case LUA_TTABLE:
+      return FromTable(L, idx, depth);
+    case LUA_TUSERDATA: {
+      const lua::Value v = lua::Value::FromStack(L, idx);
+      if (v.kind() == lua::Value::Kind::Int64) return Value(v.AsInt64());
+      if (v.kind() == lua::Value::Kind::UInt64) return Value(static_cast<std::uint64_t>(v.AsInt64()));
+      return Value();
+    }
+    default:
+      return Value();
+  }
+}
+
+Value FromScript(lua_State* L, const lua::Value& v) {
+  v.Push(L);
+  const int top = lua_gettop(L);
+  Value out;
+  try {
+    out = FromStack(L, top, 0);
+  } catch (...) {
+    lua_settop(L, top - 1);
+    throw;
+  }
+  lua_settop(L, top - 1);
+  return out;
+}
+
+std::vector<Value> FormatArgs(lua_State* L, const std::optional<lua::Value>& a, const std::optional<lua::Value>& b,
+                              const std::optional<lua::Value>& c, const std::optional<lua::Value>& d) {
+  std::vector<Value> args;
+  // One table argument is the argument list itself.
+  if (a && !b && a->kind() == lua::Value::Kind::Table) {
+    Value list = FromScript(L, *a);
+    if (list.is_array()) {
+      for (auto& e : list) args.push_back(std::move(e));
+      return args;
+    }
+  }
+  for (const auto* v : {&a, &b, &c, &d})
+    if (*v) args.push_back(FromScript(L, **v));
+  return args;
+}
+
+}  // namespace
+
+void BindConfig(lua::State& state) {
+  lua_State* L = state.L();
+
+  lua::Class<Client>(L, "Client")
+      .StaticProperty("OnlineState", &Client::OnlineState)
+      .StaticProperty("groupSuffix", &Client::groupSuffix)
+      .StaticProperty("Version", [] { return Client::Version(); }, [](std::string v) { Client::SetVersion(std::move(v)); })
+      .StaticProperty("ChannelToLocateGroup", [] { return Client::ChannelToLocateGroup(); },
+                      [](std::int32_t v) { Client::SetChannelToLocateGroup(v); })
+      .StaticProperty("Zone", [] { return Client::Zone(); }, [](std::int32_t v) { Client::SetZone(v); })
+      .StaticProperty("ZoneName", [] { return Client::ZoneName(); },
+                      [](std::string v) { Client::SetZoneName(std::move(v)); })
+      .StaticProperty("LoginUrls", [] { return Client::LoginUrls(); },
+                      [](std::vector<std::string> v) { Client::SetLoginUrls(std::move(v)); })
+      .StaticProperty("GameUrls", [] { return Client::GameUrls(); },
+                      [](std::vector<std::string> v) { Client::SetGameUrls(std::move(v)); })
+      .StaticProperty("ChannelToGetGoodsId", [] { return Client::ChannelToGetGoodsId(); })
+      .StaticProperty("Channel", [] { return Client::Channel(); })
+      .StaticProperty("SDKChannel", [] { return Client::SDKChannel(); })
+      .StaticProperty("FileServerUrl", [] { return Client::FileServerUrl(); })
+      .StaticProperty("AnalyticsAppID", [] { return Client::AnalyticsAppID(); })
+      .StaticProperty("sdkid", [] { return Client::sdkid(); })
+      .StaticProperty("GameID", [] { return Client::GameID(); })
+      .StaticProperty("LoadingGroupID", [] { return Client::LoadingGroupID(); })
+      .StaticProperty("LogoID", [] { return Client::LogoID(); });
+
+  lua::Class<DebugConfig>(L, "DebugConfig")
+      .Constructor<>()
+      .StaticProperty("Instance", []() -> DebugConfig* { return &DebugConfig::Instance(); })
+      .Method("Load", [](DebugConfig& c, const std::string& path) { return c.Load(path); })
+      .Method("Clear", [](DebugConfig& c) { c.Clear(); })
+      .Method("GetConfigType", [](DebugConfig& c) { return c.GetConfigType(); })
+      .Method("GetDefaultUIConfigType", [](DebugConfig& c) { return c.GetDefaultUIConfigType(); })
+      .Method("GetPayDebugValue", [](DebugConfig& c) { return c.GetPayDebugValue(); })
+      .Method("GetPayCallbackUrl", [](DebugConfig& c) { return c.GetPayCallbackUrl(); })
+      .Method("GetCWRequestUrl", [](DebugConfig& c) { return c.GetCWRequestUrl(); })
+      .Method("BattleReplayIP", [](DebugConfig& c) { return c.BattleReplayIP(); })
+      .Method("BattleErrorUploadIP", [](DebugConfig& c) { return c.BattleErrorUploadIP(); })
+      .Method("LoginSceneType", [](DebugConfig& c) { return c.LoginSceneType(); })
+      .Method("GMViewFlag", [](DebugConfig& c) { return c.GMViewFlag(); })
+      .Method("LogViewFlag", [](DebugConfig& c) { return c.LogViewFlag(); })
+      .Method("GetQNPayOpenLevel", [](DebugConfig& c) { return c.GetQNPayOpenLevel(); })
+      .Method("GetResLoadingShowNextImgTime", [](DebugConfig& c) { return c.GetResLoadingShowNextImgTime(); })
+      .Method("ShowLoginScene2DBG", [](DebugConfig& c) { return c.ShowLoginScene2DBG(); })
+      .Method("HasLanguageType", [](DebugConfig& c) { return c.HasLanguageType(); })
+      .Method("IsOpenInternalPay", [](DebugConfig& c) { return c.IsOpenInternalPay(); })
+      .Method("IsThirdPayOpen", [](DebugConfig& c) { return c.IsThirdPayOpen(); })
+      .Method("IsWebActivityOpen", [](DebugConfig& c) { return c.IsWebActivityOpen(); })
+      .Method("IsGiftCenterActivityOpen", [](DebugConfig& c) { return c.IsGiftCenterActivityOpen(); })
+      .Method("PayDebugFlag", [](DebugConfig& c) { return c.PayDebugFlag(); })
+      .Method("IsResLoadingShow", [](DebugConfig& c) { return c.IsResLoadingShow(); })
+      // The out arguments come back as further results: ok, type, url1, url2.
+      .Method("GetResLoadingShowBtnState", [](DebugConfig& c) {
+        std::int32_t type = 0;
+        std::optional<std::string> u1, u2;
+        const bool ok = c.GetResLoadingShowBtnState(type, u1, u2);
+        return std::make_tuple(ok, type, u1, u2);
+      });
+
+  lua::Class<TypedPrefs>(L, "TypedPrefs")
+      .Constructor<>()
+      .Static("Get", [L](const std::string& key) { return ToScript(L, TypedPrefs::Get(key)); })
+      .Static("Set", [L](const std::string& key, lua::Value v) { TypedPrefs::Set(key, FromScript(L, v)); })
+      .Static("HasKey", [](const std::string& key) { return TypedPrefs::HasKey(key); })
+      .Static("DeleteKey", [](const std::string& key) { TypedPrefs::DeleteKey(key); })
+      .Static("ChecIsNewDayByKey", [](const std::string& key) { return TypedPrefs::ChecIsNewDayByKey(key); })
+      .Static("SaveNowTickByKey", [](const std::string& key) { TypedPrefs::SaveNowTickByKey(key); });
+
+  // BeginTime travels as a tick count.
+  lua::Class<DailyFlag>(L, "DailyFlag")
+      .Static("HasFlag", [](const std::string& key) { return DailyFlag::HasFlag(key); })
+      .Static("SetFlag", [](const std::string& key) { DailyFlag::SetFlag(key); })
+      .StaticProperty("ZeroClickRemained", [] { return DailyFlag::ZeroClickRemained(); })
+      .StaticProperty("BeginTime", [] { return DailyFlag::BeginTime().ticks; },
+                      [](std::int64_t ticks) { DailyFlag::SetBeginTime(DateTime::FromTicks(ticks)); });
+
+  lua::Class<LanguageService>(L, "LanguageService")
+      .Constructor<>()
+      .StaticProperty("Instance", []() -> LanguageService* { return &LanguageService::Instance(); })
+      .StaticProperty("Default", [] { return LanguageService::Default(); })
+      .StaticProperty("Languages", [] { return LanguageService::Languages(); },
+                      [](std::vector<std::string> v) { LanguageService::Languages() = std::move(v); })
+      .Property("Language", [](const LanguageService& s) { return s.Language(); },
+                [](LanguageService& s, const std::string& lang) { s.SetLanguage(lang); })
+      .Method("GetFromFile", [](LanguageService& s, TextType t, std::int32_t id) { return s.GetFromFile(t, id); })
+      .Method("GetFromFile",
+              [](LanguageService& s, TextType t, std::int32_t id, const std::string&) { return s.GetFromFile(t, id); })
+      .Method("GetFromFileWithParam",
+              [L](LanguageService& s, TextType t, std::int32_t id, std::optional<lua::Value> a,
+                  std::optional<lua::Value> b, std::optional<lua::Value> c, std::optional<lua::Value> d) {
+                return s.GetFromFileWithParam(t, id, FormatArgs(L, a, b, c, d));
+              })
+      .Method("Clear", [](LanguageService&) { LanguageService::Clear(); });
+
+  std::string text_types = "TextType = {";
+  for (int i = 0; i <= static_cast<int>(TextType::REVIEW); ++i)
+    text_types += TextTypeName(static_cast<TextType>(i)) + " = " + std::to_string(i) + ", ";
+  text_types += "}";
+  if (!state.DoString(text_types, "TextType")) engine::Debug::LogError("BindConfig: the TextType table failed");
+}
+
+}  // namespace config

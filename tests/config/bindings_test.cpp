@@ -1,0 +1,121 @@
+// The configuration classes as scripts see them, in a real script state.
+#include "config/config_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include "config/client_config.h"
+#include "config/debug_config.h"
+#include "config/language_service.h"
+#include "config/typed_prefs.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "engine/prefs.h"
+#include "script/lua/state.h"
+#include "test_support.h"
+
+namespace config {
+namespace {
+
+class Bindings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Client::ResetForTests();
+    DebugConfig::ResetForTests();
+    LanguageService::ResetForTests();
+    dir_.Write("config/string/StringConfig_Hint.json", R"({"id":[1,2],"string":["A","B {0} {1}"]})");
+    BindConfig(state_);
+  }
+  void TearDown() override {
+    state_.Close();
+    Client::ResetForTests();
+    DebugConfig::ResetForTests();
+    LanguageService::ResetForTests();
+  }
+  // Runs a chunk that must succeed.
+  void Run(const std::string& code) { ASSERT_TRUE(state_.DoString(code)) << code; }
+  std::string Str(const std::string& expr) {
+    Run("__r = tostring(" + expr + ")");
+    return state_.GetGlobal("__r").AsString();
+  }
+
+  testing::TempFolder dir_;
+  testing::ScopedSources sources_{dir_.path()};
+  testing::ScopedPrefs prefs_;
+  lua::State state_;
+};
+
+TEST_F(Bindings, Client) {
+  Run("Client.Zone = 12; Client.ZoneName = 'East'; Client.LoginUrls = {'a:1', 'b:2'}; Client.groupSuffix = 2");
+  EXPECT_EQ(Client::Zone(), 12);
+  EXPECT_EQ(Client::ZoneName(), "East");
+  EXPECT_EQ(Client::LoginUrls(), (std::vector<std::string>{"a:1", "b:2"}));
+  EXPECT_EQ(Str("Client.ChannelToGetGoodsId"), "50200");
+  EXPECT_EQ(Str("Client.GameID"), "default");
+  EXPECT_EQ(Str("#Client.LoginUrls"), "2");
+  Run("Client.Version = '9.9.9.9'");
+  EXPECT_EQ(Client::Version(), "9.9.9.9");
+}
+
+TEST_F(Bindings, DebugConfig) {
+  const auto file = dir_.Write("debug.json", R"({"gm_view_flag":1,"Res_loading_show_button_type":2,)"
+                                             R"("Res_loading_show_button_url_1":"http://a","gm":"x"})");
+  Run("ok = DebugConfig.Instance:Load('" + file.string() + "')");
+  EXPECT_EQ(Str("ok"), "true");
+  EXPECT_EQ(Str("DebugConfig.Instance:GMViewFlag()"), "1");
+  Run("r, t, u1, u2 = DebugConfig.Instance:GetResLoadingShowBtnState()");
+  EXPECT_EQ(Str("r"), "true");
+  EXPECT_EQ(Str("t"), "2");
+  EXPECT_EQ(Str("u1"), "http://a");
+  EXPECT_EQ(Str("u2"), "");
+  Run("own = DebugConfig.New(); lvl = own:GetQNPayOpenLevel()");
+  EXPECT_EQ(Str("lvl"), "2147483647");
+  // A conversion error reaches the script as an error, not a crash.
+  ASSERT_TRUE(DebugConfig::Instance().ApplyConfig(Value::parse(R"({"gm_view_flag":"abc"})")));
+  engine::LogCapture log;
+  EXPECT_FALSE(state_.DoString("DebugConfig.Instance:GMViewFlag()"));
+}
+
+TEST_F(Bindings, TypedPrefsAndDailyFlag) {
+  Run("TypedPrefs.Set('LoginRecord', {{zone = 3, level = 10}})");
+  const Value stored = Value::parse(engine::PlayerPrefs::GetString("LoginRecord"));
+  EXPECT_EQ(stored, Value::parse(R"([{"zone":3,"level":10}])"));
+  Run("rec = TypedPrefs.Get('LoginRecord')");
+  EXPECT_EQ(Str("rec[1].zone + rec[1].level"), "13");
+  Run("TypedPrefs.Set('name', 'abc'); TypedPrefs.Set('big', 1.5)");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("name"), "\"abc\"");
+  EXPECT_EQ(Str("TypedPrefs.Get('name')"), "abc");
+  EXPECT_EQ(Str("TypedPrefs.Get('big')"), "1.5");
+  EXPECT_EQ(Str("TypedPrefs.Get('missing')"), "nil");
+  EXPECT_EQ(Str("TypedPrefs.HasKey('name')"), "true");
+  Run("TypedPrefs.DeleteKey('name')");
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("name"));
+
+  engine::ManualClock clock(0.0, 1767225600000LL + 3600 * 1000);
+  engine::ScopedClock scoped(clock);
+  EXPECT_EQ(Str("TypedPrefs.ChecIsNewDayByKey('tick')"), "true");
+  Run("TypedPrefs.SaveNowTickByKey('tick')");
+  EXPECT_EQ(Str("TypedPrefs.ChecIsNewDayByKey('tick')"), "false");
+  Run("DailyFlag.SetFlag('d')");
+  EXPECT_EQ(Str("DailyFlag.HasFlag('d')"), "true");
+  EXPECT_EQ(Str("DailyFlag.ZeroClickRemained"), std::to_string(23 * 3600));
+}
+
+TEST_F(Bindings, LanguageService) {
+  engine::LogCapture log;
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFile(TextType.HINT, 1)"), "A");
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFile(TextType.HINT, 1, 'x')"), "A");
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, 2, 7, 'x')"), "B 7 x");
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, 2, {8, 9})"), "B 8 9");
+  EXPECT_EQ(Str("LanguageService.Default"), "Chinese");
+  EXPECT_EQ(Str("LanguageService.Languages[1]"), "Chinese");
+  EXPECT_EQ(Str("TextType.ZORVIKEGG"), "8");
+  // A handle kept across Clear reads absent instead of pointing at freed memory.
+  Run("old = LanguageService.Instance; old:Clear()");
+  EXPECT_EQ(Str("IsNull(old)"), "true");
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFile(TextType.HINT, 1)"), "A");
+  Run("mine = LanguageService.New(); mine.Language = 'Chinese'");
+  EXPECT_EQ(Str("mine.Language"), "Chinese");
+}
+
+}  // namespace
+}  // namespace config
