@@ -70,7 +70,12 @@ void BindAppConst(lua_State* L) {
 void BindManagers(lua_State* L) {
   lua::Class<Base>(L, "Base");
   lua::Class<Manager>(L, "Manager").Base<Base>();
-  lua::Class<View>(L, "View").Base<Base>();
+  lua::Class<IMessage>(L, "ClientFramework.IMessage")
+      .Property("Name", [](const IMessage& m) { return m.Name(); })
+      .Property("Type", [](const IMessage& m) { return m.Type(); })
+      .Property("Body", [](const IMessage& m) { return BodyToString(m.Body()); })
+      .Method("ToString", [](const IMessage& m) { return m.ToString(); });
+  lua::Class<View>(L, "View").Base<Base>().Method("OnMessage", [](View& v, IMessage& m) { v.OnMessage(m); });
   lua::Class<InputManager>(L, "ClientFramework.InputManager").Base<Manager>().Base<Base>();
   // Scripts can reach AddEvent but cannot build a job record: ThreadEvent has no constructor.
   lua::Class<ThreadEvent>(L, "ClientFramework.ThreadEvent").Property("Key", &ThreadEvent::Key);

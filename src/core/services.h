@@ -23,6 +23,18 @@
 //     layers (singletons, flags, static resets). Every hook may stay empty:
 //     an empty hook is skipped (or reads false / nothing), so the core runs on
 //     its own in tests and before a layer is wired.
+//
+// Wiring, for example at the client's boot:
+//
+//   auto& s = core::GetServices();
+//   s.resourceManager = [] { return &assets::ResourceManager::GetInst(nullptr); };
+//   s.messageManager = [] {  // a singleton: the game manager only references it
+//     return std::shared_ptr<core::GameModule>(&net::MessageManager::Instance(), [](core::GameModule*) {});
+//   };
+//   s.cameraModule = [] { return std::make_shared<camera::CameraModule>(); };  // implements ICameraRig
+//   s.isInGame = [] { return login::LoginManager::Instance().IsInGame(); };
+//   core::ManagerTypes::Install<script::LuaManager>(core::ManagerName::Lua);  // implements ILuaManager
+//   core::Boot();
 #include <functional>
 #include <memory>
 #include <string>

@@ -170,3 +170,23 @@ TEST_F(ScriptTimers, AfterAStallEveryTimerFrameFiresBeforeTheNextIsCounted) {
 
 }  // namespace
 }  // namespace core::testing
+
+namespace core::testing {
+namespace {
+
+TEST_F(ScriptTimers, HelperTimePointsCountFromTheCurrentFrame) {
+  GameManager* gm = MakeGameManager();
+  std::vector<std::pair<std::uint64_t, bool>> fired;
+  ScriptTimer::RegisterOnTimeCallback([&](std::uint64_t id, bool s) { fired.emplace_back(id, s); });
+  gm->Tick(0.1f, 1.0f);  // six logic steps: timer frame 2 on both clocks
+  EXPECT_EQ(RegisterNormalTimePoint(*gm, 1), 3u);
+  EXPECT_EQ(RegisterScalableTimePoint(*gm, 0), 2u);
+  const std::uint64_t never = RegisterNormalTimePoint(*gm, -5);
+  EXPECT_GE(never, std::uint64_t{1} << 63);
+  gm->Tick(0.05f + 0.001f, 1.0f);
+  EXPECT_EQ(fired, (std::vector<std::pair<std::uint64_t, bool>>{{3, false}, {2, true}}));
+  EXPECT_EQ(dynamic_cast<ScriptTimer&>(gm->GetGameModule("NormalScriptTimer")).PendingCount(), 1u);
+}
+
+}  // namespace
+}  // namespace core::testing

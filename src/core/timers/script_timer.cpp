@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "core/game_manager.h"
 #include "engine/debug.h"
 
 namespace core {
@@ -56,6 +57,23 @@ void ScriptTimer::OnUpdate(std::uint64_t frame) {
                               ": " + e.what());
     }
   }
+}
+
+namespace {
+std::uint64_t PointAfter(std::int32_t frame, std::int32_t n) {
+  const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(frame) + static_cast<std::uint32_t>(n));
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(sum));
+}
+}  // namespace
+
+std::uint64_t RegisterNormalTimePoint(GameManager& gm, std::int32_t n) {
+  auto& t = dynamic_cast<NormalScriptTimer&>(gm.GetGameModule("NormalScriptTimer"));
+  return t.Register(PointAfter(gm.GetLogicFrame(), n));
+}
+
+std::uint64_t RegisterScalableTimePoint(GameManager& gm, std::int32_t n) {
+  auto& t = dynamic_cast<ScalableScriptTimer&>(gm.GetGameModule("ScalableScriptTimer"));
+  return t.Register(PointAfter(gm.GetBattleLogicFrame(), n));
 }
 
 }  // namespace core

@@ -61,4 +61,13 @@ class NormalScriptTimer final : public ScriptTimer {
   std::int32_t GetLogicFrame() const { return TimerFrame(); }
 };
 
+class GameManager;
+
+// The script helpers' time points (LuaHelper.RegisterNormalTimePoint and
+// RegisterScalableTimePoint): the timer's current frame plus n timer frames,
+// added in signed 32-bit arithmetic (wrapping) and widened with its sign, so
+// a negative sum gives an id of 2^63 or more that no frame reaches.
+std::uint64_t RegisterNormalTimePoint(GameManager& gm, std::int32_t n);
+std::uint64_t RegisterScalableTimePoint(GameManager& gm, std::int32_t n);
+
 }  // namespace core
