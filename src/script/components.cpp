@@ -1,6 +1,7 @@
 #include "script/components.h"
 
 #include "engine/component_registry.h"
+#include "engine/ui.h"
 #include "script/auto_adjust_all_screen.h"
 #include "script/delay_time_remove.h"
 #include "script/long_press_event_trigger.h"
@@ -13,6 +14,7 @@ void RegisterComponents() {
   static bool done = false;
   if (done) return;
   done = true;
+  engine::RegisterUiComponents();
   using engine::ComponentRegistry;
   using nlohmann::json;
   ComponentRegistry::Register<LuaBehaviour>("LuaBehaviour");

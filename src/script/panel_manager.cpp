@@ -244,9 +244,7 @@ void PanelManager::ClosePanelUI(GameObject* panel, bool keepResource) {
   if (!Ref<GameObject>(panel)) return;
   if (auto it = R().namesByPanel.find(panel->GetInstanceID()); it != R().namesByPanel.end()) {
     const std::string name = it->second;
-    const bool fromBundle = R().panelsByName.count(name) ? R().panelsByName[name].fromBundle : false;
     Unregister(name);
-    (void)fromBundle;
     if (!keepResource) R().res().ReleaseResource(name);
   }
   engine::Object::Destroy(panel);

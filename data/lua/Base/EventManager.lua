@@ -1,0 +1,36 @@
+-- A small event hub for scripts: listeners by event name, called in the
+-- order they were added; an error in one listener does not stop the others.
+
+EventManager = EventManager or { listeners = {} }
+
+function EventManager.AddListener(name, fn)
+  local list = EventManager.listeners[name]
+  if not list then
+    list = {}
+    EventManager.listeners[name] = list
+  end
+  list[#list + 1] = fn
+end
+
+function EventManager.RemoveListener(name, fn)
+  local list = EventManager.listeners[name]
+  if not list then return end
+  for i = #list, 1, -1 do
+    if list[i] == fn then table.remove(list, i) end
+  end
+end
+
+function EventManager.Dispatch(name, ...)
+  local list = EventManager.listeners[name]
+  if not list then return end
+  for _, fn in ipairs({ unpack(list) }) do
+    local ok, err = pcall(fn, ...)
+    if not ok then Debug.LogError("[EventManager] " .. name .. ": " .. tostring(err)) end
+  end
+end
+
+EventManager.AddListener("DemoStart", function(count)
+  Debug.Log("[EventManager] DemoStart #" .. count)
+end)
+
+Debug.Log("[EventManager] ready")

@@ -1,0 +1,19 @@
+-- The game table: the client calls Game.OnInitOK once the script layer has
+-- started, and Game.Clear when it returns to the launcher.
+
+Game = Game or {}
+
+function Game.OnInitOK()
+  Debug.Log("[Game] OnInitOK: opening UI_Demo_Panel")
+  ClientFramework.PanelManager.CreatePanel("UI_Demo_Panel", Game.OnPanelCreated, Game)
+end
+
+function Game.OnPanelCreated(self, panel)
+  Debug.Log("[Game] panel " .. panel.name .. " is open")
+  self.demoPanel = panel
+end
+
+function Game.Clear()
+  Debug.Log("[Game] Clear")
+  Game.demoPanel = nil
+end

@@ -1,0 +1,21 @@
+#pragma once
+// Wires the script bridge into the application core. Call once at start-up,
+// before AppFacade::StartUp: installs LuaManager under "LuaManager" and
+// PanelManager under "PanelManager" for the start-up command, fills the
+// core's panel-clear hook, and registers the bridge's components.
+//
+// The layers above wire the rest of the bridge themselves (each hook may stay
+// empty; see the header named):
+//   LuaLoader::SetSource              ResourceManager.LoadLuaFile      lua_loader.h
+//   LuaManager::SetSwitchSource       DebugConfig switches             lua_manager.h
+//   LuaManager::AddBinder             bindings of the layer's classes  lua_manager.h
+//   PanelManager::SetResources        template loads and releases      panel_manager.h
+//   PanelManager::SetUiRoot           UIManager.GetInst and UICamera   panel_manager.h
+//   LuaBehaviour::SetSoundIdReader    the SoundID component            lua_behaviour.h
+//   LuaBehaviour::SetSoundPlayer      AudioManager.Play                lua_behaviour.h
+//   LuaHelper::Hooks()                SDK, server clock, word filter   lua_helper.h
+//   LuaPlayer::SetServerScriptSender  Net.Send(101, ScriptCallNtf)     lua_player.h
+//   Util::SetLocalisedTextSource / SetEncryptKeySource / SetTouchTester util.h
+namespace script {
+void InstallScriptBridge();
+}

@@ -1,0 +1,63 @@
+// The client's own scripts in data/lua, started by the game manager through
+// the real boot: Main, PreLoad, Base/Game_C, Game.OnInitOK, Base/EventManager,
+// the demo panel opened by name with its Awake, and its bound button.
+#include "core/boot.h"
+#include "core/game_manager.h"
+#include "core/manager_types.h"
+#include "core/services.h"
+#include "engine/application.h"
+#include "script/install.h"
+#include "script_fixture.h"
+
+namespace script_test {
+namespace {
+
+class ReadyResources : public core::IResourceManager {
+ public:
+  bool ResourceLoadOk() const override { return true; }
+  void LoadResource(std::function<void()> done) override { done(); }
+};
+
+TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
+  engine::Engine::Reset();
+  core::Facade::ResetRegistryForTests();
+  core::GameManager::ResetStaticsForTests();
+  script::PanelManager::ResetForTests();
+  engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
+  ReadyResources res;
+  core::GetServices().resourceManager = [&res]() -> core::IResourceManager* { return &res; };
+  script::InstallScriptBridge();
+
+  engine::LogCapture log;
+  core::Boot();
+  for (int i = 0; i < 120; ++i) engine::Engine::Get().Step(0.016666668f);
+
+  std::vector<std::string> order;
+  for (const auto& l : log.lines()) {
+    for (const char* mark : {"[Main] script layer up", "[Game] OnInitOK", "[EventManager] ready",
+                             "[UI_Demo_Panel] Awake: bound Btn_Start", "[Game] panel UI_Demo_Panel is open",
+                             "[UI_Demo_Panel] Start", "[Audio] button click sound",
+                             "[UI_Demo_Panel] Btn_Start clicked (1)", "[EventManager] DemoStart #1"})
+      if (l.text.find(mark) != std::string::npos) order.push_back(mark);
+  }
+  const std::vector<std::string> expected = {
+      "[Main] script layer up", "[Game] OnInitOK", "[UI_Demo_Panel] Awake: bound Btn_Start",
+      "[Game] panel UI_Demo_Panel is open", "[EventManager] ready", "[UI_Demo_Panel] Start",
+      "[Audio] button click sound", "[UI_Demo_Panel] Btn_Start clicked (1)", "[EventManager] DemoStart #1"};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  core::ResetServices();
+  core::ManagerTypes::ResetToDefaults();
+  core::Facade::ResetRegistryForTests();
+  script::PanelManager::ResetForTests();
+  core::GameManager::ResetStaticsForTests();
+  engine::Application::ResetForTests();
+  engine::Engine::Reset();
+}
+
+}  // namespace
+}  // namespace script_test
