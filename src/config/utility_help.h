@@ -17,6 +17,7 @@
 #include "config/value.h"
 
 #include "engine/gameobject.h"
+#include "engine/routine.h"
 #include "engine/transform.h"
 
 namespace config {
@@ -54,6 +55,10 @@ class PostRoutine {
   void Dispose();  // stops the post; the callback is not called
   // How long a post may take in all (seconds) before it fails with an error.
   static void SetTimeoutSeconds(long seconds);
+  // The post as an engine routine that a behaviour starts: it steps once per
+  // frame and ends with the post; it stops (without calling back) when the
+  // behaviour's object is disabled or destroyed.
+  static engine::Routine Run(std::shared_ptr<PostRoutine> post);
 
  private:
   void Start();

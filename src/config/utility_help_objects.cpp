@@ -43,4 +43,8 @@ void UtilityHelp::SetChildrenActive(engine::GameObject* go, bool active) {
     if (engine::Transform* child = t->GetChild(i)) SetChildrenActive(child->gameObject(), active);
 }
 
+engine::Routine PostRoutine::Run(std::shared_ptr<PostRoutine> post) {
+  while (post->MoveNext()) co_await engine::NextFrame{};
+}
+
 }  // namespace config

@@ -128,3 +128,84 @@ TEST_F(ComponentsTest, ChildSearchesAndWalks) {
 
 }  // namespace
 }  // namespace config
+
+// The form post run as an engine routine by a behaviour.
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace config {
+namespace {
+
+struct Poster : engine::Behaviour {};
+
+class PostRoutineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Engine::Reset();
+    server_.Post("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lock(m_);
+      cv_.wait(lock, [this] { return release_; });
+      res.set_content("late", "text/plain");
+    });
+    server_.Post("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  void TearDown() override {
+    Release();
+    server_.stop();
+    thread_.join();
+    engine::Engine::Reset();
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_);
+    release_ = true;
+    cv_.notify_all();
+  }
+  std::string Url(const char* p) { return "http://127.0.0.1:" + std::to_string(port_) + p; }
+  // Steps frames until the condition holds (the response comes over a real socket).
+  void StepUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+      engine::Engine::Get().Step(0.016f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool release_ = false;
+};
+
+TEST_F(PostRoutineTest, RunsAsARoutineAndStopsWithItsObject) {
+  engine::LogCapture log;
+  GameObject* go = GameObject::Create("Poster");
+  auto* poster = go->AddComponent<Poster>();
+  std::string got;
+  poster->StartRoutine(PostRoutine::Run(UtilityHelp::PostWWW(Url("/fast"), std::nullopt, [&](const WebRequest& r) {
+    got = r.text;
+  })));
+  StepUntil([&] { return !got.empty(); });
+  EXPECT_EQ(got, "ok");
+
+  int calls = 0;
+  GameObject* doomed = GameObject::Create("Doomed");
+  doomed->AddComponent<Poster>()->StartRoutine(
+      PostRoutine::Run(UtilityHelp::PostWWW(Url("/slow"), std::nullopt, [&](const WebRequest&) { ++calls; })));
+  engine::Engine::Get().Step(0.016f);
+  engine::Engine::Get().Step(0.016f);
+  engine::Object::Destroy(doomed);
+  engine::Engine::Get().Step(0.016f);
+  Release();
+  for (int i = 0; i < 50; ++i) engine::Engine::Get().Step(0.016f);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace config
