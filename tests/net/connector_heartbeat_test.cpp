@@ -135,6 +135,7 @@ class HeartBeatTest : public ::testing::Test {
     auto r = session.Open("127.0.0.1", server.port());
     ASSERT_TRUE(nettest::RunRoutine(*r));
     ASSERT_TRUE(session.Connected());
+    ASSERT_TRUE(server.WaitForAccepted(1));
     session.AddDisconnectHandler([this] { ++disconnects; });
   }
   void TearDown() override { net::PacketHandlerFactory::Clear(); }

@@ -121,6 +121,25 @@ TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
   EXPECT_FALSE(log.Contains("消息未处理"));
   EXPECT_EQ(session.UnackedCount(), 0u);  // every reliable request was answered
 
+  // A body that does not decode is logged and dropped; the session goes on.
+  ASSERT_TRUE(server.PushMalformed(devtools::GameServer::Malformed::GarbageProtobuf));
+  ASSERT_TRUE(pump([&] { return log.Contains("Protobuf deserialize error "); }));
+  const bool still = flow.loginOk;
+  EXPECT_TRUE(session.Connected());
+  EXPECT_EQ(flow.loginOk, still);
+
+  // A delayed reply: held back by the server, then let go.
+  server.HoldReplies(true);
+  Packet::ScriptCallNtf call;
+  call.set_buff("ping");
+  const std::size_t handled = server.HandledIds().size();
+  session.Send(Packet::SCRIPTCALL_NTF, call, true);
+  ASSERT_TRUE(PollUntil([&] { return server.HandledIds().size() > handled; }));
+  session.Update();
+  EXPECT_EQ(session.UnackedCount(), 1u);
+  server.ReleaseHeld();
+  ASSERT_TRUE(pump([&] { return session.UnackedCount() == 0; }));
+
   // Logging out: the request, then the connection dropped at once.
   session.Send(Packet::LOGOUT_REQ, Packet::LogoutReq(), false);
   session.Disconnect();

@@ -49,6 +49,7 @@ class NetTest : public ::testing::Test {
     auto r = session->Open("127.0.0.1", server.port());
     ASSERT_TRUE(nettest::RunRoutine(*r));
     ASSERT_TRUE(session->Connected());
+    ASSERT_TRUE(server.WaitForAccepted(++opened));  // the server's side is up too
   }
   // Runs frames until pred holds (bytes take real time over the loopback).
   bool Pump(const std::function<bool()>& pred) {
@@ -96,6 +97,7 @@ class NetTest : public ::testing::Test {
   std::unique_ptr<net::Net> session = std::make_unique<net::Net>();
   std::map<std::uint16_t, std::vector<std::vector<std::uint8_t>>> got;
   std::size_t seen = 0;
+  int opened = 0;
   Received last;
 };
 
@@ -210,6 +212,7 @@ TEST_F(NetTest, ReliableRequestsSurviveAForcedDisconnectNoneLostOrDoubled) {
   auto reconnect = session->Connect();
   ASSERT_TRUE(nettest::RunRoutine(*reconnect));
   ASSERT_TRUE(session->Connected());
+  ASSERT_TRUE(server.WaitForAccepted(++opened));
   Packet::TokenLoginReq verify;
   *verify.mutable_token() = *token;
   session->SetUseReverifyingSeq(true);
@@ -249,6 +252,7 @@ TEST_F(NetTest, ALostConnectionIsReportedOnceAndCloseReportsNothing) {
   auto again = session->Connect();
   ASSERT_TRUE(nettest::RunRoutine(*again));
   ASSERT_TRUE(session->Connected());
+  ASSERT_TRUE(server.WaitForAccepted(++opened));
   Packet::ListRoleReq req;
   session->Send(7, req, true);
   session->Close();

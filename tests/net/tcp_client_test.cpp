@@ -33,7 +33,7 @@ class TcpClientTest : public ::testing::Test {
     client = std::make_unique<net::TcpClient>("127.0.0.1", server.port(), zip);
     client->SetKey(net::NetConfig::DefaultSessionKey());
     ASSERT_TRUE(client->Connect());
-    ASSERT_TRUE(server.WaitForOpenConnections(1));
+    ASSERT_TRUE(server.WaitForAccepted(++opened));
   }
   // The next packet the client gets, waiting for it over the loopback.
   Bytes Next() {
@@ -52,6 +52,7 @@ class TcpClientTest : public ::testing::Test {
   nettest::SafeLog log;
   devtools::GameServer server{nettest::QuietServer()};
   std::unique_ptr<net::TcpClient> client;
+  int opened = 0;
 };
 
 TEST_F(TcpClientTest, CompressesPacketsOver128BytesEvenWhenThatMakesThemLonger) {

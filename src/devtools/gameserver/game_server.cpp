@@ -643,6 +643,15 @@ bool GameServer::WaitForReceived(std::size_t n, std::chrono::milliseconds timeou
 }
 
 int GameServer::AcceptedConnections() const { return impl_->accepted_.load(); }
+bool GameServer::WaitForAccepted(int n, std::chrono::milliseconds timeout) const {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (AcceptedConnections() < n) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 int GameServer::OpenConnections() const { return impl_->open_.load(); }
 
 bool GameServer::WaitForOpenConnections(int n, std::chrono::milliseconds timeout) const {

@@ -90,6 +90,8 @@ class GameServer {
   // Bounded poll until at least n packets were received.
   bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(3)) const;
   int AcceptedConnections() const;
+  // Bounded poll until at least n connections were accepted in all.
+  bool WaitForAccepted(int n, std::chrono::milliseconds timeout = std::chrono::seconds(3)) const;
   int OpenConnections() const;
   bool WaitForOpenConnections(int n, std::chrono::milliseconds timeout = std::chrono::seconds(3)) const;
   // The requests the server carried out (not dropped, not while silent), by id.
