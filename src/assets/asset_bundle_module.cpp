@@ -539,7 +539,7 @@ void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const st
                     }
                     if (auto load = ab->GetAssetAsync(asset, cb, kind)) {
                       AssetLoads.emplace(key, load);
-                      AssetLoadOrder.push_back(key);
+                      AssetLoadOrder.emplace_back(key, load);
                     }
                   }));
 }
@@ -651,26 +651,24 @@ void AssetBundleModule::UpdateAssetBundleLoad() {
 void AssetBundleModule::UpdateAssetLoads() {
   if (AssetLoads.empty()) return;
   int started = 0;
-  std::vector<std::string> snap = AssetLoadOrder;
-  for (const auto& key : snap) {
-    auto it = AssetLoads.find(key);
-    if (it == AssetLoads.end()) continue;
-    std::shared_ptr<AssetLoad> load = it->second;
+  // Loads added by callbacks during this walk wait for the next step.
+  const std::size_t n = AssetLoadOrder.size();
+  for (std::size_t i = 0; i < n && i < AssetLoadOrder.size(); ++i) {
+    std::shared_ptr<AssetLoad> load = AssetLoadOrder[i].second;
+    if (!load) continue;
     if (load->IsStarted()) ++started;
     if (load->IsDone()) {
-      AssetLoads.erase(it);
+      AssetLoads.erase(AssetLoadOrder[i].first);
+      AssetLoadOrder[i].second = nullptr;
       Guarded("[UpdateAssetLoads]", [&] { load->OnFinish(); });
     }
   }
-  // Compact the order list (callbacks may have added keys).
-  std::vector<std::string> order;
-  order.reserve(AssetLoads.size());
-  for (const auto& key : AssetLoadOrder)
-    if (AssetLoads.count(key) && std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
-  AssetLoadOrder.swap(order);
-  for (const auto& key : AssetLoadOrder) {
+  // Drop finished entries (a reset inside a callback has emptied both tables).
+  AssetLoadOrder.erase(
+      std::remove_if(AssetLoadOrder.begin(), AssetLoadOrder.end(), [](const auto& e) { return !e.second; }),
+      AssetLoadOrder.end());
+  for (auto& [key, load] : AssetLoadOrder) {
     if (started >= kMaxAssetLoadsInFlight) break;
-    auto& load = AssetLoads[key];
     if (!load->IsStarted()) {
       load->Start();
       ++started;

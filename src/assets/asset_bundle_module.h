@@ -180,7 +180,8 @@ class AssetBundleModule {
   // Pending bundle loads in the order they were requested.
   std::vector<std::pair<std::string, std::shared_ptr<AssetBundleLoadRequest>>> BundleLoadRequests;
   std::map<std::string, std::shared_ptr<AssetLoad>> AssetLoads;
-  std::vector<std::string> AssetLoadOrder;  // keys of AssetLoads in insertion order
+  // The same loads in insertion order (the order in which they are started).
+  std::vector<std::pair<std::string, std::shared_ptr<AssetLoad>>> AssetLoadOrder;
   std::map<std::string, std::shared_ptr<BundleDownloadTask>> DownloadTasks;
   std::vector<std::shared_ptr<LoadedAB>> DelayRemoveList;
   std::string SavedLanguageName;

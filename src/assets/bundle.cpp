@@ -164,7 +164,7 @@ struct Bundle::Impl {
   }
   std::optional<std::string> Read(const std::string& entry) const {
     if (!za) return std::nullopt;
-    zip_int64_t idx = zip_name_locate(za, entry.c_str(), ZIP_FL_NOCASE);
+    zip_int64_t idx = zip_name_locate(za, entry.c_str(), 0);  // exact names from the index: hashed
     if (idx < 0) return std::nullopt;
     zip_stat_t st;
     if (zip_stat_index(za, static_cast<zip_uint64_t>(idx), 0, &st) != 0) return std::nullopt;
@@ -222,6 +222,7 @@ std::unique_ptr<Bundle> Bundle::LoadFromMemory(std::string bytes, const std::str
       return nullptr;
     }
     b->entries_.push_back({a["name"].get<std::string>(), a.value("kind", std::string("text"))});
+    b->byLowerName_.emplace(ToLower(b->entries_.back().name), b->entries_.size() - 1);
   }
   return b;
 }
@@ -234,9 +235,10 @@ std::vector<std::string> Bundle::GetAllAssetNames() const {
 
 std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std::string_view kind) const {
   if (unloaded_) return nullptr;
-  std::string want = ToLower(assetName);
-  for (const auto& e : entries_) {
-    if (ToLower(e.name) != want) continue;
+  auto found = byLowerName_.find(ToLower(assetName));
+  if (found == byLowerName_.end()) return nullptr;
+  {
+    const Entry& e = entries_[found->second];
     if (!kind.empty() && e.kind != kind) return nullptr;
     auto bytes = impl_->Read(e.name);
     if (!bytes) {

@@ -104,6 +104,7 @@ class Bundle {
     std::string kind;
   };
   std::vector<Entry> entries_;
+  std::map<std::string, std::size_t> byLowerName_;  // lower-cased asset name -> entry
 };
 
 // Writes bundle files.

@@ -10,6 +10,7 @@
 #include "core/names.h"
 #include "core/pools/pool_module.h"
 #include "engine/debug.h"
+#include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/resources.h"
 
@@ -366,6 +367,18 @@ void InstallCoreServices() {
   s.releaseBundle = [](const std::string& bundle, const std::string& user) {
     if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->ReleaseResource(bundle, user);
   };
+}
+
+void InstallAssetFrameHooks() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  engine::Engine::Get().AddFrameHook(engine::FramePhase::AfterUpdate, [] {
+    if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->Update();
+    BundleLoadManager::GetInst()->Update();
+  });
+  engine::Engine::Get().AddFrameHook(engine::FramePhase::AfterLateUpdate,
+                                     [] { BundleLoadManager::GetInst()->LateUpdate(); });
 }
 
 }  // namespace assets

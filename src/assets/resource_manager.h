@@ -116,5 +116,9 @@ class ResourceManager : public core::IResourceManager {
 // Wires the asset layer into the core's service hooks (the resource
 // manager, bundle loading state and resets, template loads for pools).
 void InstallCoreServices();
+// Runs the asset layer each engine frame: the bundle module and the bundle
+// load manager's routines after the Updates, its accounting after the
+// LateUpdates. Idempotent.
+void InstallAssetFrameHooks();
 
 }  // namespace assets

@@ -1,0 +1,215 @@
+// Asset layer benchmarks: start-up from LoadResource to ready with 500
+// bundles and 2,000 script files; one bundle-module frame with 1,000
+// pending asset loads; MD5 of a 100 MB file against md5sum; bundle download
+// throughput over loopback with 10 transfers in flight.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/bundle_packer.h"
+#include "assets/file_util.h"
+#include "assets/http_downloader.h"
+#include "assets/resource_manager.h"
+#include "devtools/fileserver.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Scratch() {
+  static fs::path p = [] {
+    fs::path d = fs::temp_directory_path() / ("zq_bench_assets_" + std::to_string(std::random_device{}()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return p;
+}
+
+void Quiet() {
+  static bool once = [] {
+    engine::Debug::SetSink([](engine::LogType t, std::string_view m) {
+      if (t == engine::LogType::Error) std::fprintf(stderr, "%.*s\n", static_cast<int>(m.size()), m.data());
+    });
+    return true;
+  }();
+  (void)once;
+}
+
+// 500 bundles: 40 script bundles holding 2,000 scripts, the configuration
+// bundles, and 455 template bundles with dependencies on a shared one.
+const fs::path& StartUpData() {
+  static fs::path out = [] {
+    fs::path src = Scratch() / "startup_src", out = Scratch() / "startup";
+    for (int i = 0; i < 2000; ++i) {
+      fs::path f = src / "lua" / ("Mod" + std::to_string(i % 40)) / ("Script" + std::to_string(i) + ".lua");
+      fs::create_directories(f.parent_path());
+      std::ofstream(f) << "local M = {} function M.f() return " << i << " end return M\n" << std::string(400, '-');
+    }
+    for (const char* c : {"client", "normal", "proto", "ui", "string"}) {
+      fs::path f = src / "config" / c / "Table.json";
+      fs::create_directories(f.parent_path());
+      std::ofstream(f) << "[{\"id\":1}]";
+    }
+    std::ofstream(src / "config" / "ui" / "LanguageType.json")
+        << "[{\"language_name\":\"English\",\"variant_name\":\"en\"}]";
+    assets::PackOptions o;
+    o.outDir = out.string();
+    o.scriptRoots = {(src / "lua").string()};
+    o.configRoots = {{(src / "config").string(), ""}};
+    fs::create_directories(src / "res" / "shared");
+    std::ofstream(src / "res" / "shared" / "s.txt") << "shared";
+    for (int i = 0; i < 454; ++i) {
+      fs::path d = src / "res" / ("tpl" + std::to_string(i));
+      fs::create_directories(d);
+      std::ofstream(d / ("tpl" + std::to_string(i) + ".prefab.json")) << "{\"name\":\"tpl" << i << "\"}";
+      o.extraDependencies["tpl" + std::to_string(i)] = {"shared"};
+    }
+    o.bundleRoots = {(src / "res").string()};
+    auto r = assets::PackBundles(o);
+    if (!r.ok || r.bundles.size() != 500) std::fprintf(stderr, "pack failed (%zu bundles)\n", r.bundles.size());
+    return out;
+  }();
+  return out;
+}
+
+void BM_StartUpFromLoadResourceToReady(benchmark::State& state) {
+  Quiet();
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  engine::Application::SetDataPath(StartUpData().string());
+  engine::Application::SetPersistentDataPath((Scratch() / "persist").string());
+  for (auto _ : state) {
+    assets::AssetBundleModule::Destroy();
+    assets::BundleLoadManager::DestroyInst();
+    assets::ResourceManager::DestroyInst();
+    auto* rm = assets::ResourceManager::GetInst();
+    bool ready = false;
+    rm->LoadResource([&] { ready = true; });
+    int frames = 0;
+    while (!ready && frames < 1000) {
+      assets::StepAssetsFrame();
+      ++frames;
+    }
+    if (!ready) state.SkipWithError("start-up did not finish");
+    state.counters["frames"] = frames;
+  }
+  if (!assets::ResourceManager::LoadLuaFile("Mod7/Script7")) state.SkipWithError("script not readable");
+  state.counters["bundles"] = static_cast<double>(assets::AssetBundleModule::GetInst()->loadedBundles().size());
+  assets::AssetBundleModule::Destroy();
+}
+BENCHMARK(BM_StartUpFromLoadResourceToReady)->Unit(benchmark::kMillisecond);
+
+void BM_ModuleFrameWith1000PendingAssetLoads(benchmark::State& state) {
+  Quiet();
+  fs::path root = Scratch() / "frame";
+  static bool packed = [&] {
+    assets::BundleWriter w("many");
+    for (int i = 0; i < 1000; ++i) w.AddAsset("a" + std::to_string(i), "text", std::string(64, 'x'));
+    w.Write((root / "Android" / "many.kyrel3d").string());
+    assets::AssetBundleManifest m;
+    m.AddBundle("many", {});
+    assets::BundleWriter mw("Android");
+    mw.AddAsset("AssetBundleManifest", "manifest", m.ToJson());
+    return mw.Write((root / "Android" / "Android.kyrel3d").string());
+  }();
+  (void)packed;
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  engine::Application::SetDataPath(root.string());
+  assets::AssetBundleModule::Initialize();
+  auto& m = *assets::AssetBundleModule::GetInst();
+  m.LoadBundleAsync("many", assets::kRootReference, assets::LoadedABType::NONE, {});
+  m.Update();
+  int delivered = 0;
+  assets::AssetLoadCallBack cb([&](const assets::AssetPtr&) { ++delivered; });
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.AssetBundleModuleReset();
+    m.LoadBundleAsync("many", assets::kRootReference, assets::LoadedABType::NONE, {});
+    m.Update();
+    for (int i = 0; i < 1000; ++i)
+      m.LoadBundleAssetAsync("many", "a" + std::to_string(i), assets::LoadedABType::NONE, cb, "", "", true);
+    m.Update();  // the first 50 start
+    state.ResumeTiming();
+    m.Update();  // a frame with 1,000 pending: 50 finish
+  }
+  state.counters["pending"] = static_cast<double>(m.pendingAssetLoads());
+  assets::AssetBundleModule::Destroy();
+}
+BENCHMARK(BM_ModuleFrameWith1000PendingAssetLoads)->Unit(benchmark::kMicrosecond);
+
+const fs::path& BigFile() {
+  static fs::path p = [] {
+    fs::path f = Scratch() / "big.bin";
+    std::ofstream o(f, std::ios::binary);
+    std::mt19937 rng(7);
+    std::string block(1 << 20, '\0');
+    for (auto& c : block) c = static_cast<char>(rng());
+    for (int i = 0; i < 100; ++i) o.write(block.data(), static_cast<std::streamsize>(block.size()));
+    return f;
+  }();
+  return p;
+}
+
+void BM_Md5Of100MBFile(benchmark::State& state) {
+  const fs::path& f = BigFile();
+  for (auto _ : state) benchmark::DoNotOptimize(assets::Md5OfFile(f));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(f)));
+}
+BENCHMARK(BM_Md5Of100MBFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Md5sumToolOnTheSameFile(benchmark::State& state) {
+  const fs::path& f = BigFile();
+  std::string cmd = "md5sum '" + f.string() + "' > /dev/null";
+  for (auto _ : state)
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("md5sum failed");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(f)));
+}
+BENCHMARK(BM_Md5sumToolOnTheSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DownloadThroughputTenInFlight(benchmark::State& state) {
+  Quiet();
+  fs::path root = Scratch() / "server";
+  static bool made = [&] {
+    fs::create_directories(root);
+    std::string body(4 << 20, 'd');
+    for (int i = 0; i < 10; ++i) std::ofstream(root / ("b" + std::to_string(i) + ".kyrel3d"), std::ios::binary) << body;
+    return true;
+  }();
+  (void)made;
+  devtools::FileServer server(root);
+  server.Start();
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<assets::HttpDownloader>> ds;
+    std::vector<std::unique_ptr<assets::DownloadRoutine>> rs;
+    for (int i = 0; i < 10; ++i) {
+      ds.push_back(std::make_unique<assets::HttpDownloader>(std::vector<std::string>{server.BaseUrl()}));
+      rs.push_back(ds.back()->Download("b" + std::to_string(i) + ".kyrel3d"));
+    }
+    bool running = true;
+    while (running) {
+      running = false;
+      for (auto& r : rs) running = r->MoveNext(0) || running;
+      if (running) std::this_thread::yield();
+    }
+    for (auto& d : ds) {
+      if (!d->error().empty()) state.SkipWithError(d->error().c_str());
+      bytes += static_cast<std::int64_t>(d->bytes().size());
+    }
+  }
+  state.SetBytesProcessed(bytes);
+  server.Stop();
+}
+BENCHMARK(BM_DownloadThroughputTenInFlight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
