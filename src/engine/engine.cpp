@@ -1351,3 +1351,35 @@ void AsyncOperation::Complete() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+Routine Stepped(std::function<bool(RoutineWait& next)> step) {
+  if (!step) co_return;
+  for (;;) {
+    RoutineWait next;
+    if (!step(next)) co_return;
+    switch (next.kind) {
+      case RoutineWait::Kind::NextFrame:
+        co_await NextFrame{};
+        break;
+      case RoutineWait::Kind::Seconds:
+        co_await WaitForSeconds{next.seconds};
+        break;
+      case RoutineWait::Kind::SecondsRealtime:
+        co_await WaitForSecondsRealtime{next.seconds};
+        break;
+      case RoutineWait::Kind::EndOfFrame:
+        co_await EndOfFrame{};
+        break;
+      case RoutineWait::Kind::Until:
+        if (next.pred) co_await WaitUntil{std::move(next.pred)};
+        break;
+      case RoutineWait::Kind::While:
+        if (next.pred) co_await WaitWhile{std::move(next.pred)};
+        break;
+    }
+  }
+}
+
+}  // namespace engine

@@ -29,6 +29,22 @@ float NormalizeAngle(float degrees) {
   return a;
 }
 
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
+  return glm::normalize(glm::slerp(glm::normalize(a), glm::normalize(b), Clamp01(t)));
+}
+
+float MoveTowards(float current, float target, float maxDelta) {
+  if (std::fabs(target - current) <= maxDelta) return target;
+  return current + (target > current ? maxDelta : -maxDelta);
+}
+
+Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
+  const Vector3 d = target - current;
+  const float len = glm::length(d);
+  if (len <= maxDelta || len == 0.0f) return target;
+  return current + d / len * maxDelta;
+}
+
 Quaternion AngleAxis(float degrees, const Vector3& axis) {
   const float len = glm::length(axis);
   if (len <= 0.0f) return kIdentity;

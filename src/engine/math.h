@@ -48,6 +48,22 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up = vec::up);
 // Angle in [0, 360).
 float NormalizeAngle(float degrees);
 
+// Interpolation clamps its fraction to 0..1; the Unclamped forms do not.
+inline float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
+inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline Vector2 Lerp(const Vector2& a, const Vector2& b, float t) { return a + (b - a) * Clamp01(t); }
+inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
+inline Vector4 Lerp(const Vector4& a, const Vector4& b, float t) { return a + (b - a) * Clamp01(t); }
+inline Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+// Where v lies between a and b, clamped to 0..1 (0 when a == b).
+inline float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
+// Shortest-arc interpolation of rotations, fraction clamped.
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+// Moves from current towards target by at most maxDelta without overshooting.
+float MoveTowards(float current, float target, float maxDelta);
+Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta);
+
 // An axis-aligned rectangle in a rect transform's own space.
 struct Rect {
   float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;

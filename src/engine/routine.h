@@ -13,6 +13,7 @@
 // behaviour is destroyed or when its object stops being active.
 #include <coroutine>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace engine {
@@ -203,5 +204,17 @@ struct WaitWhile {
 };
 template <class F>
 WaitWhile(F) -> WaitWhile<F>;
+
+// A routine driven one step at a time by code that is not a coroutine
+// (hand-written step machines, script coroutines): each call of `step`
+// advances it and says what to wait for before the next call; returning
+// false ends it. The first step runs inside StartRoutine.
+struct RoutineWait {
+  enum class Kind { NextFrame, Seconds, SecondsRealtime, EndOfFrame, Until, While };
+  Kind kind = Kind::NextFrame;
+  float seconds = 0.0f;
+  std::function<bool()> pred;  // Until / While
+};
+Routine Stepped(std::function<bool(RoutineWait& next)> step);
 
 }  // namespace engine

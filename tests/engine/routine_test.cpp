@@ -256,6 +256,30 @@ TEST_F(RoutineTest, ExceptionEndsTheRoutineWithAnErrorLine) {
   EXPECT_EQ(g_alive, 0);
 }
 
+TEST_F(RoutineTest, SteppedRoutineFollowsTheWaitsItAsksFor) {
+  // A step machine: 2 s of game time, then one frame, then done.
+  Host* host = GameObject::Create("Host")->AddComponent<Host>();
+  Marks marks;
+  int stepNo = 0;
+  RoutineHandle h = host->StartRoutine(Stepped([&](RoutineWait& next) {
+    Mark(&marks);
+    switch (stepNo++) {
+      case 0:
+        next.kind = RoutineWait::Kind::Seconds;
+        next.seconds = 2.0f;
+        return true;
+      case 1:
+        next.kind = RoutineWait::Kind::NextFrame;
+        return true;
+      default:
+        return false;
+    }
+  }));
+  for (int i = 0; i < 6; ++i) Step(0.5f);
+  EXPECT_EQ(marks, (Marks{0, 4, 5}));
+  EXPECT_FALSE(h.running());
+}
+
 TEST_F(RoutineTest, ResetFreesSuspendedRoutines) {
   g_alive = 0;
   Host* host = GameObject::Create("Host")->AddComponent<Host>();

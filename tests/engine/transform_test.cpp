@@ -50,6 +50,17 @@ TEST(EulerTest, AnglesApplyZThenXThenY) {
     EXPECT_TRUE(Approximately(Euler(ToEuler(Euler(e))), Euler(e)));
 }
 
+TEST(MathTest, InterpolationClampsItsFraction) {
+  EXPECT_FLOAT_EQ(Lerp(2.0f, 4.0f, 1.5f), 4.0f);
+  EXPECT_FLOAT_EQ(Lerp(2.0f, 4.0f, -1.0f), 2.0f);
+  EXPECT_FLOAT_EQ(LerpUnclamped(2.0f, 4.0f, 1.5f), 5.0f);
+  EXPECT_EQ(Lerp(Vector3(0), Vector3(10), 2.0f), Vector3(10));
+  EXPECT_TRUE(Approximately(Slerp(kIdentity, Euler(0, 90, 0), 0.5f), Euler(0, 45, 0)));
+  EXPECT_FLOAT_EQ(InverseLerp(10, 20, 25), 1.0f);
+  EXPECT_FLOAT_EQ(MoveTowards(0.0f, 1.0f, 0.25f), 0.25f);
+  EXPECT_EQ(MoveTowards(Vector3(0), Vector3(0, 0, 1), 5.0f), Vector3(0, 0, 1));
+}
+
 TEST(MathTest, ApproximatelyUsesSquaredDistance) {
   EXPECT_TRUE(Approximately(Vector3(1, 2, 3), Vector3(1, 2, 3.000005f)));
   EXPECT_FALSE(Approximately(Vector3(1, 2, 3), Vector3(1, 2, 3.0001f)));
