@@ -6,6 +6,7 @@
 // the per-frame looper. Afterwards it runs files and text, requires modules
 // and calls script functions by dotted name. Script errors are logged with
 // their traceback and never leave this class as exceptions.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,14 +68,22 @@ class LuaManager : public core::Manager, public core::ILuaManager {
 
   // The manager registered as "LuaManager", or null.
   static LuaManager* Find();
-  // Util.CallMethod with typed arguments: module.function(args...).
+  // Util.CallMethod with typed arguments: module.function(args...). The
+  // dotted name is built on the stack, so a call allocates nothing itself.
   template <class... A>
   static std::optional<std::vector<lua::Value>> CallModule(std::string_view module, std::string_view function,
                                                            A&&... args) {
     LuaManager* m = Find();
     if (!m || !m->state()) return std::nullopt;
+    char buf[160];
+    const std::size_t n = module.size() + 1 + function.size();
+    if (n <= sizeof buf) {
+      std::memcpy(buf, module.data(), module.size());
+      buf[module.size()] = '.';
+      std::memcpy(buf + module.size() + 1, function.data(), function.size());
+      return m->CallFunctionArgs(std::string_view(buf, n), std::forward<A>(args)...);
+    }
     std::string name;
-    name.reserve(module.size() + 1 + function.size());
     name.append(module).append(".").append(function);
     return m->CallFunctionArgs(name, std::forward<A>(args)...);
   }
