@@ -672,6 +672,11 @@ Engine& Engine::Get() {
 
 void Engine::Reset() {
   Engine& e = Get();
+  if (e.inFrame_ || e.impl_->depth > 0) {
+    // The objects whose code is running would be freed under it.
+    Debug::LogError("Engine::Reset called from inside a frame or an engine callback; ignored");
+    return;
+  }
   e.impl_->ResetAll();
   e.inFrame_ = false;
   e.quit_ = false;

@@ -230,6 +230,16 @@ TEST_F(LifecycleTest, ObjectsCreatedDuringUpdateStartNextFrame) {
   EXPECT_EQ(Engine::Get().liveObjectCount(), 201u);
 }
 
+TEST_F(LifecycleTest, ResetFromInsideAFrameIsRefused) {
+  auto* a = GameObject::Create("A")->AddComponent<Recorder>("a");
+  a->onUpdate = [](Recorder&) { Engine::Reset(); };
+  LogCapture cap;
+  Step();
+  EXPECT_EQ(cap.Count(LogType::Error), 1u);
+  EXPECT_EQ(Engine::Get().liveObjectCount(), 1u);
+  EXPECT_EQ(Time::frameCount(), 1);
+}
+
 TEST_F(LifecycleTest, ComponentDestroyAndTransformRefusal) {
   GameObject* go = GameObject::Create("A");
   auto* r = go->AddComponent<Recorder>("a");
