@@ -67,8 +67,11 @@ void BindAppConst(lua_State* L) {
       .StaticProperty("FrameworkRoot", [] { return A::FrameworkRoot(); });
 }
 
-void BindManagers(lua_State* L) {
-  lua::Class<Base>(L, "Base");
+void BindManagers(lua_State* L, bool behaviour) {
+  {
+    lua::Class<Base> base(L, "Base");
+    if (behaviour) base.Base<engine::Behaviour>();
+  }
   lua::Class<Manager>(L, "Manager").Base<Base>();
   lua::Class<IMessage>(L, "ClientFramework.IMessage")
       .Property("Name", [](const IMessage& m) { return m.Name(); })
@@ -137,10 +140,11 @@ void BindManagers(lua_State* L) {
       .StaticProperty("IsPrivacyOk", &GameManager::IsPrivacyOk);
 }
 
-void BindPools(lua_State* L) {
+void BindPools(lua_State* L, bool behaviour) {
   lua::Class<ScriptReleaseFunc>(L, "GameBase.PoolCtrlReleaseFunc");
-  lua::Class<PoolCtrl>(L, "GameBase.PoolCtrl")
-      .Method("SetReleaseFunc", [](PoolCtrl& c, ScriptReleaseFunc& f) { c.SetReleaseFunc(f.fn); })
+  lua::Class<PoolCtrl> ctrl(L, "GameBase.PoolCtrl");
+  if (behaviour) ctrl.Base<engine::Behaviour>();
+  ctrl.Method("SetReleaseFunc", [](PoolCtrl& c, ScriptReleaseFunc& f) { c.SetReleaseFunc(f.fn); })
       .Method("SetReleaseFunc", [](PoolCtrl& c, lua::LuaFunction f) { c.SetReleaseFunc(MakeRelease(std::move(f), {})); })
       .Method("IsInitialized", &PoolCtrl::IsInitialized)
       .Method("Initialize", [](PoolCtrl& c, std::optional<bool> pause) { c.Initialize(pause.value_or(false)); })
@@ -156,10 +160,10 @@ void BindPools(lua_State* L) {
 
 }  // namespace
 
-void RegisterCoreBindings(lua_State* L) {
+void RegisterCoreBindings(lua_State* L, bool engineBehaviourBound) {
   BindAppConst(L);
-  BindManagers(L);
-  BindPools(L);
+  BindManagers(L, engineBehaviourBound);
+  BindPools(L, engineBehaviourBound);
 }
 
 }  // namespace core

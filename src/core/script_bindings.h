@@ -21,6 +21,9 @@ struct lua_State;
 
 namespace core {
 
-void RegisterCoreBindings(lua_State* L);
+// With engineBehaviourBound (the script bridge has bound engine::Behaviour
+// already), Base and GameBase.PoolCtrl are declared subclasses of it, so the
+// scripts see the behaviour's members on them.
+void RegisterCoreBindings(lua_State* L, bool engineBehaviourBound = false);
 
 }  // namespace core

@@ -148,3 +148,22 @@ TEST_F(Bindings, ThreadReportsReachTheScriptOnTheMainThread) {
 
 }  // namespace
 }  // namespace core::testing
+
+namespace core::testing {
+namespace {
+
+TEST_F(CoreTest, PooledObjectsAreBehavioursToScriptsWhenTheEngineIsBoundFirst) {
+  lua::State s;
+  lua::Class<engine::Behaviour>(s.L(), "Behaviour").Property("enabled", [](const engine::Behaviour& b) {
+    return b.enabled();
+  });
+  RegisterCoreBindings(s.L(), true);
+  auto* ctrl = engine::GameObject::Create("fx")->AddComponent<PoolCtrl>();
+  s.SetGlobal("ctrl", ctrl);
+  engine::LogCapture log;
+  EXPECT_TRUE(s.DoString("assert(ctrl.enabled == true); assert(ctrl:IsInitialized() == false)"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+}
+
+}  // namespace
+}  // namespace core::testing
