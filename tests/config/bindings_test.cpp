@@ -77,8 +77,9 @@ TEST_F(Bindings, DebugConfig) {
 
 TEST_F(Bindings, TypedPrefsAndDailyFlag) {
   Run("TypedPrefs.Set('LoginRecord', {{zone = 3, level = 10}})");
-  const Value stored = Value::parse(engine::PlayerPrefs::GetString("LoginRecord"));
-  EXPECT_EQ(stored, Value::parse(R"([{"zone":3,"level":10}])"));
+  // A script table has no member order of its own: compare unordered.
+  EXPECT_EQ(nlohmann::json::parse(engine::PlayerPrefs::GetString("LoginRecord")),
+            nlohmann::json::parse(R"([{"zone":3,"level":10}])"));
   Run("rec = TypedPrefs.Get('LoginRecord')");
   EXPECT_EQ(Str("rec[1].zone + rec[1].level"), "13");
   Run("TypedPrefs.Set('name', 'abc'); TypedPrefs.Set('big', 1.5)");
