@@ -438,6 +438,8 @@ void Input::InjectPointerCancel(int id) { Push(EvType::Cancel, id, Vector2(0.0f)
 void Input::InjectKeyDown(KeyCode key) { Push(EvType::KeyDown, 0, Vector2(0.0f), key); }
 void Input::InjectKeyUp(KeyCode key) { Push(EvType::KeyUp, 0, Vector2(0.0f), key); }
 
+void Input::EnsureFrameHook() { EnsureHook(); }
+
 void Input::ProcessFrame() {
   auto& s = S();
   s.mouseDown.fill(false);

@@ -64,6 +64,9 @@ class Input {
 
   // Applies the queued events now (the engine calls this each frame).
   static void ProcessFrame();
+  // Joins the engine's frame (done by the first injection and by every
+  // canvas that is enabled, so that root canvases follow the screen size).
+  static void EnsureFrameHook();
   // The pointer's event record (null when the pointer has never been seen).
   static const PointerEventData* GetPointerEventData(int pointerId);
   // The topmost UI object that takes raycasts at a screen point, or null.

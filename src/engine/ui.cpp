@@ -8,6 +8,7 @@
 #include "engine/component_registry.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
+#include "engine/input.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 
@@ -174,6 +175,7 @@ void Canvas::UpdateRootPlacement() {
 
 void Canvas::OnEnable() {
   LiveCanvases().push_back(this);
+  Input::EnsureFrameHook();
   UpdateRootPlacement();
 }
 void Canvas::OnDisable() { std::erase(LiveCanvases(), this); }

@@ -190,6 +190,11 @@ TEST_F(WidgetTest, CanvasScalerAndRootPlacement) {
   EXPECT_EQ(Input::RaycastUI({1, 1}), full);
   EXPECT_EQ(Input::RaycastUI({799, 599}), full);
   EXPECT_EQ(Input::RaycastUI({801, 300}), nullptr);
+  // The root follows a change of screen size at the next frame.
+  engine::Screen::SetResolution(1000, 600);
+  Step();
+  EXPECT_FLOAT_EQ(canvasObject->rectTransform()->rect().width, 400.0f);  // matched on width
+  EXPECT_FLOAT_EQ(canvasObject->rectTransform()->rect().height, 240.0f);
 }
 
 TEST_F(WidgetTest, CameraAndWorldCanvasesMapThroughTheirCamera) {
