@@ -1,6 +1,8 @@
 // The game manager starting, clearing and closing a real script state: the
 // entry scripts run from a folder, Game.OnInitOK sees the core's bindings,
 // and the reset routine calls Game.Clear and closes the state.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>

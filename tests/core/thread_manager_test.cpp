@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
