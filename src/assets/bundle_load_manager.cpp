@@ -7,6 +7,9 @@
 #include "assets/file_util.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/resources.h"
+#include "engine/transform.h"
 
 namespace assets {
 
@@ -167,6 +170,19 @@ std::string BundleLoadManager::FullAssetNameToShortAssetName(const std::string& 
   auto dot = full.rfind('.');
   if (dot == std::string::npos || dot < start) return full.substr(start);  // no extension: the whole tail
   return full.substr(start, dot - start);
+}
+
+engine::GameObject* BundleLoadManager::InstantiateObject(const engine::Asset* templateAsset, const std::string& name,
+                                                        engine::Transform* parent) {
+  auto* tpl = dynamic_cast<const engine::TemplateAsset*>(templateAsset);
+  if (!tpl) return nullptr;
+  engine::GameObject* go = engine::Object::Instantiate(tpl->get(), parent);
+  if (!go) return nullptr;
+  go->SetName(name);
+  go->transform()->SetLocalScale(engine::Vector3(1, 1, 1));
+  go->transform()->SetLocalPosition(engine::Vector3(0, 0, 0));
+  go->transform()->SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
+  return go;
 }
 
 void BundleLoadManager::AddDownLoadABInfo(const std::string& name, bool isLua, float start) {

@@ -16,6 +16,12 @@
 
 #include "assets/asset_bundle_module.h"
 
+namespace engine {
+class Asset;
+class GameObject;
+class Transform;
+}  // namespace engine
+
 namespace assets {
 
 enum class ClientVersionNewType : int { None = 0, SPathNew = 1, DPathNew = 2, ServerNew_SPath = 3, ServerNew_DPath = 4 };
@@ -74,6 +80,10 @@ class BundleLoadManager {
   static bool CheckNeedDownLoadPatchAB(const std::string& name);
   static std::string FullABNameToShortABName(const std::string& full);
   static std::string FullAssetNameToShortAssetName(const std::string& full);
+  // A clone of the template named `name` under the parent, with unit scale,
+  // zero local position and identity local rotation; null for no template.
+  static engine::GameObject* InstantiateObject(const engine::Asset* templateAsset, const std::string& name,
+                                               engine::Transform* parent);
 
   // Once per frame: the routines, then (after the regular updates) the accounting.
   void Update();

@@ -4,6 +4,8 @@
 
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
+#include "assets/download_manager.h"
+#include "core/manager_types.h"
 #include "assets/file_util.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
@@ -367,6 +369,18 @@ void InstallCoreServices() {
   s.releaseBundle = [](const std::string& bundle, const std::string& user) {
     if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->ReleaseResource(bundle, user);
   };
+  // The script stack of a must-preload miss goes through the script state manager.
+  if (!AssetBundleModule::hooks().doString)
+    AssetBundleModule::hooks().doString = [](const std::string& chunk) {
+      try {
+        if (auto* lua = core::AppFacade::Instance().GetManager<core::ILuaManager>(core::ManagerName::Lua))
+          lua->DoString(chunk);
+      } catch (const std::exception& e) {
+        Debug::LogError(std::string("[AssetBundleModule]no script state manager: ") + e.what());
+      }
+    };
+  // The start-up command creates the download service under "DownloadManager".
+  core::ManagerTypes::Install<DownloadManager>(core::ManagerName::DownloadManager);
 }
 
 void InstallAssetFrameHooks() {

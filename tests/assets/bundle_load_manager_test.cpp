@@ -9,6 +9,10 @@
 #include "assets/file_util.h"
 #include "assets/module_fixture.h"
 #include "devtools/fileserver.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resources.h"
+#include "engine/transform.h"
 
 using namespace assets;
 using assets_test::ModuleFixture;
@@ -183,4 +187,20 @@ TEST(BundleLoadManagerTextTest, SpeedSizeAndNameTexts) {
   BundleLoadManager::DestroyInst();
   BundleLoadManager::UpdateLoadedProcess();
   EXPECT_EQ(BundleLoadManager::LoadedProcess(), -1.0f);
+}
+
+TEST(BundleLoadManagerCloneTest, InstantiateObjectPlacesACleanCloneUnderTheParent) {
+  engine::Engine::Reset();
+  auto tpl = engine::Template::Parse(R"({"name":"Logo","position":[5,6,7],"scale":[2,2,2]})");
+  ASSERT_TRUE(tpl);
+  engine::TemplateAsset asset("Logo", *tpl);
+  engine::GameObject* parent = engine::GameObject::Create("Parent");
+  engine::GameObject* go = BundleLoadManager::InstantiateObject(&asset, "MyLogo", parent->transform());
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->name(), "MyLogo");
+  EXPECT_EQ(go->transform()->parent(), parent->transform());
+  EXPECT_EQ(go->transform()->localScale(), engine::Vector3(1, 1, 1));
+  EXPECT_EQ(go->transform()->localPosition(), engine::Vector3(0, 0, 0));
+  EXPECT_EQ(BundleLoadManager::InstantiateObject(nullptr, "x", nullptr), nullptr);
+  engine::Engine::Reset();
 }

@@ -1,0 +1,95 @@
+// The script download service on the engine's routines against the local file server.
+#include "assets/download_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "assets/test_util.h"
+#include "devtools/fileserver.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+
+using assets::DownloadManager;
+
+class DownloadManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Engine::Reset();
+    DownloadManager::ResetHooks();
+    dir_.Write("srv/notice.txt", "公告 text");
+    server_ = std::make_unique<devtools::FileServer>(dir_.path() / "srv");
+    ASSERT_GT(server_->Start(), 0);
+    auto& h = DownloadManager::hooks();
+    h.showWaiting = [this] { ++shown_; };
+    h.hideWaiting = [this] { ++hidden_; };
+    h.hintText = [](int id) { return "hint " + std::to_string(id); };
+    h.askRetry = [this](const std::string& text, std::function<void()> ok, std::function<void()> cancel) {
+      asked_.push_back(text);
+      ok_ = std::move(ok);
+      cancel_ = std::move(cancel);
+    };
+    dm_ = engine::GameObject::Create("DownloadManager")->AddComponent<DownloadManager>();
+  }
+  void TearDown() override {
+    engine::Engine::Reset();
+    server_->Stop();
+    DownloadManager::ResetHooks();
+  }
+  template <class F>
+  bool Frames(F done, int max = 5000) {
+    for (int i = 0; i < max && !done(); ++i) {
+      engine::Engine::Get().Step(0.02f);
+      clock_.Advance(0.5);  // moves the downloader's back-off waits along
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  assets_test::TempDir dir_;
+  engine::ManualClock clock_{50.0};
+  engine::ScopedClock scoped_{clock_};
+  engine::LogCapture log_;
+  std::unique_ptr<devtools::FileServer> server_;
+  DownloadManager* dm_ = nullptr;
+  int shown_ = 0, hidden_ = 0;
+  std::vector<std::string> asked_;
+  std::function<void()> ok_, cancel_;
+};
+
+TEST_F(DownloadManagerTest, DeliversTheTextUnderRisingIdsWithTheOverlayAroundIt) {
+  std::string a, b;
+  EXPECT_EQ(dm_->HttpDownload(server_->BaseUrl(), "notice.txt", [&](const std::string& t) { a = t; }, 7), 1);
+  EXPECT_EQ(dm_->HttpDownload(server_->BaseUrl(), "notice.txt", [&](const std::string& t) { b = t; }, 7), 2);
+  ASSERT_TRUE(Frames([&] { return hidden_ == 2; }));
+  EXPECT_EQ(a, "公告 text");
+  EXPECT_EQ(b, "公告 text");
+  EXPECT_EQ(shown_, 2);
+  EXPECT_EQ(dm_->pending(), 0u);
+  dm_->CloseCallBack(42);  // not registered: nothing happens
+}
+
+TEST_F(DownloadManagerTest, FailureAsksAndOkStartsAFreshRunWhileCancelDropsTheRequest) {
+  std::string got;
+  server_->FailNext("notice.txt", 500, 5);  // the whole first run fails
+  dm_->HttpDownload(server_->BaseUrl(), "notice.txt", [&](const std::string& t) { got = t; }, 12);
+  ASSERT_TRUE(Frames([&] { return !asked_.empty(); }));
+  EXPECT_EQ(asked_[0], "hint 12");
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[DownloadManager]"));
+  EXPECT_EQ(hidden_, 0);  // the overlay stays up while the player decides
+  ok_();
+  ASSERT_TRUE(Frames([&] { return hidden_ == 1; }));
+  EXPECT_EQ(got, "公告 text");
+  EXPECT_EQ(server_->RequestCount("notice.txt"), 6u);
+
+  asked_.clear();
+  got.clear();
+  server_->FailNext("notice.txt", 404, 5);
+  dm_->HttpDownload(server_->BaseUrl(), "notice.txt", [&](const std::string& t) { got = t; }, 12);
+  ASSERT_TRUE(Frames([&] { return !asked_.empty(); }));
+  cancel_();
+  ASSERT_TRUE(Frames([&] { return hidden_ == 2; }));
+  EXPECT_EQ(got, "");
+  EXPECT_EQ(dm_->pending(), 0u);
+}
