@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/input_manager.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/transform.h"
@@ -123,6 +124,7 @@ void BindEngine(lua::State& s) {
       .Method("Find", [](Transform& t, const std::string& n) { return t.Find(n); })
       .Method("GetChild", [](Transform& t, int i) { return t.GetChild(i); })
       .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); });
+  s.BindClass<engine::Camera>("Camera").Base<engine::Behaviour>();
   s.BindClass<engine::Button>("Button").Base<engine::Behaviour>().Method("Press", &engine::Button::Press);
   s.BindClass<engine::Toggle>("Toggle")
       .Base<engine::Behaviour>()
@@ -185,7 +187,12 @@ void BindManagerAndHelpers(lua::State& s) {
       .Static("ClearChild", &Util::ClearChild)
       .Static("GetGameObjectNodePath", &Util::GetGameObjectNodePath)
       .Static("TouchObjectbyName", &Util::TouchObjectbyName)
-      .Static("GetUICamera", [] { return ScriptObject{}; })
+      .Static("GetUICamera", &Util::GetUICamera)
+      .Static("GetOrAddComponent", [](GameObject* g, const std::string& t) { return g ? AddComponentByName(*g, t) : nullptr; })
+      .Static("GetOrAddComponent", [](const std::string& path, const std::string& t) {
+        GameObject* g = Util::GetOrCreateObjByPath(path);
+        return g ? AddComponentByName(*g, t) : nullptr;
+      })
       .Static("Int", [](Value v) { return Util::Int(ToUtilValue(v)); })
       .Static("Long", [](Value v) { return Util::Long(ToUtilValue(v)); })
       .Static("Float", [](Value v) { return Util::Float(ToUtilValue(v)); })

@@ -17,9 +17,9 @@
 #include "script/json_serialization.h"
 #include "script/lua/stack.h"
 
+#include "engine/gameobject.h"
+
 namespace engine {
-class GameObject;
-class Transform;
 class Camera;
 }  // namespace engine
 
@@ -94,6 +94,54 @@ class Util {
   static void ClearChild(engine::Transform* t);
   static std::string GetGameObjectNodePath(engine::GameObject* go);
   static bool TouchObjectbyName(float x, float y, const std::string& name);
+  // The UI root's camera (made when the UI root does not exist yet).
+  static engine::Camera* GetUICamera();
+
+  // The object's component of type T, added when missing; null for null.
+  template <class T>
+  static T* GetOrAddComponent(engine::GameObject* go) {
+    if (!engine::Ref<engine::GameObject>(go)) return nullptr;
+    T* c = go->GetComponent<T>();
+    return c ? c : go->AddComponent<T>();
+  }
+  template <class T>
+  static T* GetOrAddComponent(const std::string& path) {
+    return GetOrAddComponent<T>(GetOrCreateObjByPath(path));
+  }
+  // Replaces every T on the object by one new T.
+  template <class T>
+  static T* Add(engine::GameObject* go) {
+    if (!engine::Ref<engine::GameObject>(go)) return nullptr;
+    for (T* old : go->GetComponents<T>()) engine::Object::DestroyImmediate(old);
+    return go->AddComponent<T>();
+  }
+  template <class T>
+  static T* Add(engine::Transform* t) {
+    return t ? Add<T>(t->gameObject()) : nullptr;
+  }
+  // The T on the named child of the object; null when either is missing.
+  template <class T>
+  static T* Get(engine::GameObject* go, const std::string& child) {
+    engine::GameObject* c = Child(go, child);
+    return c ? c->GetComponent<T>() : nullptr;
+  }
+  template <class T>
+  static T* Get(engine::Transform* t, const std::string& child) {
+    engine::GameObject* c = Child(t, child);
+    return c ? c->GetComponent<T>() : nullptr;
+  }
+  template <class T>
+  static T* Get(engine::Component* owner, const std::string& child) {
+    return owner ? Get<T>(owner->gameObject(), child) : nullptr;
+  }
+  // Enables or disables every T (a behaviour) on the object and its active descendants.
+  template <class T>
+  static void SetAllSubNodeComponentsState(engine::GameObject* go, bool enabled) {
+    if (!engine::Ref<engine::GameObject>(go)) return;
+    for (T* c : go->GetComponentsInChildren<T>(false)) {
+      if (auto* b = dynamic_cast<engine::Behaviour*>(c)) b->SetEnabled(enabled);
+    }
+  }
 
   // Calls module.function through the script state manager registered as
   // "LuaManager"; nothing when there is none or the call yields nothing.

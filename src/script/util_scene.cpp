@@ -1,6 +1,7 @@
 // The scene-node half of the utility library.
 #include "engine/gameobject.h"
 #include "engine/transform.h"
+#include "script/panel_manager.h"
 #include "script/util.h"
 
 namespace script {
@@ -80,5 +81,7 @@ std::string Util::GetGameObjectNodePath(GameObject* go) {
   for (Transform* p = go->transform()->parent(); p; p = p->parent()) path = p->gameObject()->name() + "/" + path;
   return path;
 }
+
+engine::Camera* Util::GetUICamera() { return PanelManager::UICamera(); }
 
 }  // namespace script

@@ -182,3 +182,45 @@ TEST(UtilPaths, DataPathPerPlatform) {
 }
 
 }  // namespace
+
+#include "engine/engine.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+
+namespace {
+
+TEST(UtilScene, SearchPathsLayersAndComponents) {
+  engine::Engine::Reset();
+  using engine::GameObject;
+  GameObject* root = Util::GetOrCreateObjByPath("Root/A/Deep");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Util::GetGameObjectNodePath(root), "Root/A/Deep");
+  const auto before = GameObject::AllObjects().size();
+  EXPECT_EQ(Util::GetOrCreateObjByPath("Root/A/Deep"), root);  // all exist: nothing made
+  EXPECT_EQ(GameObject::AllObjects().size(), before);
+
+  // Depth first: a grandchild under the first child wins over a later child.
+  GameObject* top = GameObject::Find("Root");
+  GameObject* b = GameObject::Create("Deep");
+  b->transform()->SetParent(top->transform(), false);
+  EXPECT_EQ(Util::FindObjectInChildren(top->transform(), "Deep"), root);
+  EXPECT_EQ(Util::FindInChildren(nullptr, "Deep"), nullptr);
+  EXPECT_EQ(Util::Peer(b, "A"), GameObject::Find("Root/A"));
+  EXPECT_EQ(Util::Peer(top, "A"), nullptr);  // a root has no peers
+
+  Util::SetLayer(top, 5);
+  EXPECT_EQ(root->layer(), 5);
+  EXPECT_EQ(Util::Get<engine::Button>(top, "Missing"), nullptr);
+  EXPECT_EQ(Util::Get<engine::Button>(top->transform(), "Missing"), nullptr);
+  auto* btn = Util::GetOrAddComponent<engine::Button>(b);
+  EXPECT_EQ(Util::GetOrAddComponent<engine::Button>(b), btn);
+  EXPECT_EQ(Util::Get<engine::Button>(top, "Deep"), btn);  // the direct child of that name
+  Util::SetAllSubNodeComponentsState<engine::Button>(top, false);
+  EXPECT_FALSE(btn->enabled());
+  Util::ClearChild(top->transform());
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_EQ(top->transform()->childCount(), 0);
+  engine::Engine::Reset();
+}
+
+}  // namespace
