@@ -21,9 +21,19 @@ TEST(NetHost, TheNetObjectStepsTheSessionEachFrameAndClosesItWhenDestroyed) {
   EXPECT_EQ(host->gameObject()->name(), "Net");
   EXPECT_EQ(net::NetHost::Ensure(), host);
 
+  // A login step awaits the connection routine on the engine's routines.
   auto& session = net::Net::Instance();
-  auto open = session.Open("127.0.0.1", server.port());
-  ASSERT_TRUE(nettest::RunRoutine(*open));
+  bool done = false;
+  auto step = [&]() -> engine::Routine {
+    co_await net::AsEngineRoutine(session.Open("127.0.0.1", server.port()));
+    done = true;
+  };
+  host->StartRoutine(step());
+  ASSERT_TRUE(nettest::PollUntil([&] {
+    engine::Engine::Get().Step(0.016f);
+    return done;
+  }));
+  ASSERT_TRUE(session.Connected());
   int lost = 0;
   const int token = session.AddDisconnectHandler([&] { ++lost; });
   session.Disconnect();
