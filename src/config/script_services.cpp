@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "config/language_service.h"
+#include "config/string_const.h"
 #include "core/facade.h"
 #include "core/services.h"
 #include "engine/debug.h"
@@ -21,6 +22,14 @@ void InstallScriptServices() {
     }
   };
   LanguageService::SetHooks(std::move(hooks));
+
+  // The scripts read the settled client language through the helpers.
+  auto& helper = script::LuaHelper::Hooks();
+  helper.nowCSLanguage = [] { return StringConst::GetNowLanguage(); };
+  helper.csLangTypeList = [] {
+    const auto& list = StringConst::CSLanguageTypeList();
+    return list ? *list : std::vector<std::string>{};
+  };
 }
 
 }  // namespace config

@@ -120,3 +120,33 @@ TEST_F(Bindings, LanguageService) {
 
 }  // namespace
 }  // namespace config
+
+#include "config/script_services.h"
+#include "config/string_const.h"
+#include "engine/application.h"
+#include "script/lua_helper.h"
+
+namespace config {
+namespace {
+
+TEST(ScriptServices, HelpersReadTheSettledLanguage) {
+  testing::TempFolder dir;
+  dir.Write("Resources/CSLangType.txt", "English;German");
+  testing::ScopedSources sources(dir.path());
+  testing::ScopedPrefs prefs;
+  StringConst::Reset();
+  SavedLanguage::Reset();
+  engine::Application::SetSystemLanguage("German");
+  InstallScriptServices();
+  engine::LogCapture log;
+  EXPECT_EQ(script::LuaHelper::GetNowCSLanguage(), "German");
+  EXPECT_EQ(script::LuaHelper::GetCSLangTypeList(), (std::vector<std::string>{"English", "German"}));
+  script::LuaHelper::Hooks().nowCSLanguage = {};
+  script::LuaHelper::Hooks().csLangTypeList = {};
+  LanguageService::ResetForTests();
+  StringConst::Reset();
+  engine::Application::ResetForTests();
+}
+
+}  // namespace
+}  // namespace config
