@@ -115,15 +115,15 @@ std::string FixedNumber(double d, int decimals, bool group) {
 
 // Applies a numeric format specifier where one is understood ("0.00", "F2",
 // "N0", "D3"); any other specifier leaves the plain text form.
-[[gnu::noinline]] std::string FormatArg(const Value& v, std::string_view spec) {
+[[gnu::noinline]] std::string FormatArg(const Value& v, std::string_view fmt) {
   if (v.is_null()) return std::string();
-  if (spec.empty() || !v.is_number()) return TextForm(v);
+  if (fmt.empty() || !v.is_number()) return TextForm(v);
   const double d = v.get<double>();
-  const char head = spec[0];
+  const char head = fmt[0];
   if ((head == 'F' || head == 'f' || head == 'N' || head == 'n') ) {
     int decimals = 2;
-    if (spec.size() > 1) {
-      auto p = TryParseInt32(spec.substr(1));
+    if (fmt.size() > 1) {
+      auto p = TryParseInt32(fmt.substr(1));
       if (!p || *p < 0 || *p > 99) return TextForm(v);
       decimals = *p;
     }
@@ -131,8 +131,8 @@ std::string FixedNumber(double d, int decimals, bool group) {
   }
   if ((head == 'D' || head == 'd') && IsInteger(v)) {
     int width = 0;
-    if (spec.size() > 1) {
-      auto p = TryParseInt32(spec.substr(1));
+    if (fmt.size() > 1) {
+      auto p = TryParseInt32(fmt.substr(1));
       if (!p || *p < 0 || *p > 99) return TextForm(v);
       width = *p;
     }
@@ -144,18 +144,18 @@ std::string FixedNumber(double d, int decimals, bool group) {
   }
   // Custom pattern made of '0' and '#' with an optional '.' part.
   bool custom = true;
-  for (char c : spec)
+  for (char c : fmt)
     if (c != '0' && c != '#' && c != '.' && c != ',') custom = false;
   if (!custom) return TextForm(v);
-  const std::size_t dot = spec.find('.');
+  const std::size_t dot = fmt.find('.');
   int min_dec = 0, max_dec = 0;
   if (dot != std::string_view::npos) {
-    for (char c : spec.substr(dot + 1)) {
+    for (char c : fmt.substr(dot + 1)) {
       if (c == '0') ++min_dec, ++max_dec;
       else if (c == '#') ++max_dec;
     }
   }
-  std::string s = FixedNumber(d, max_dec, spec.substr(0, dot).find(',') != std::string_view::npos);
+  std::string s = FixedNumber(d, max_dec, fmt.substr(0, dot).find(',') != std::string_view::npos);
   // Drop optional ('#') decimals that are zero.
   if (max_dec > min_dec && s.find('.') != std::string::npos) {
     int removable = max_dec - min_dec;
@@ -163,7 +163,7 @@ std::string FixedNumber(double d, int decimals, bool group) {
     if (s.back() == '.') s.pop_back();
   }
   // Integer part: "#" patterns drop a lone leading zero.
-  std::string_view ipat = spec.substr(0, dot);
+  std::string_view ipat = fmt.substr(0, dot);
   if (ipat.find('0') == std::string_view::npos && (s.rfind("0.", 0) == 0 || s == "0")) s = s.substr(1);
   return s;
 }
@@ -303,9 +303,9 @@ std::string FormatComposite(std::string_view format, const std::vector<Value>& a
     const std::size_t close = format.find('}', i + 1);
     if (close == std::string_view::npos) throw fail("unterminated placeholder");
     std::string_view item = format.substr(i + 1, close - i - 1);
-    std::string_view spec;
+    std::string_view fmt;
     if (auto colon = item.find(':'); colon != std::string_view::npos) {
-      spec = item.substr(colon + 1);
+      fmt = item.substr(colon + 1);
       item = item.substr(0, colon);
     }
     int align = 0;
@@ -323,7 +323,7 @@ std::string FormatComposite(std::string_view format, const std::vector<Value>& a
       throw ConfigError(ConfigError::Kind::Format,
                         "Index (zero based) must be greater than or equal to zero and less than the size of the "
                         "argument list: {" + std::to_string(*idx) + "}");
-    std::string piece = FormatArg(args[static_cast<std::size_t>(*idx)], spec);
+    std::string piece = FormatArg(args[static_cast<std::size_t>(*idx)], fmt);
     const std::size_t width = static_cast<std::size_t>(align < 0 ? -align : align);
     if (piece.size() < width) {
       if (align > 0) piece.insert(0, width - piece.size(), ' ');
