@@ -20,7 +20,7 @@ GameObject* Rect(GameObject* parent, const char* name, engine::Vector2 pos, engi
   return go;
 }
 
-// A list of 100 buttons in a scroll view, plus animated, emitting and playing objects.
+// A laid-out list of 100 buttons in a scroll view, plus animated, emitting and playing objects.
 void BuildScreen() {
   engine::Engine::Reset();
   engine::Input::Reset();
@@ -35,6 +35,11 @@ void BuildScreen() {
   scroll->horizontal = false;
   GameObject* content = Rect(view, "Content", {0, 0}, {400, 100 * 80});
   scroll->set_content(content->rectTransform());
+  auto* column = content->AddComponent<engine::VerticalLayoutGroup>();
+  column->childControlHeight = column->childForceExpandHeight = false;
+  column->spacing = 10;
+  content->AddComponent<engine::ContentSizeFitter>()->verticalFit =
+      engine::ContentSizeFitter::FitMode::PreferredSize;
   for (int i = 0; i < 100; ++i) {
     GameObject* b = Rect(content, "Item", {0, 4000.0f - 80.0f * static_cast<float>(i)}, {380, 70});
     b->AddComponent<engine::Image>();

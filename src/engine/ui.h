@@ -614,14 +614,33 @@ struct RectOffset {
   int vertical() const { return top + bottom; }
 };
 
+// Layout groups place their active children (those without an ignoring
+// LayoutElement) in the engine's layout pass, after the LateUpdates, and on
+// LayoutRebuilder::ForceRebuildLayoutImmediate.
 class LayoutGroup : public Behaviour {
  public:
   RectOffset padding;
   TextAnchor childAlignment = TextAnchor::UpperLeft;
+
+  // The size the group wants along an axis (0 horizontal, 1 vertical).
+  virtual float PreferredSize(int axis) const = 0;
+  // Places the children in the group's rect.
+  virtual void Arrange() = 0;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~LayoutGroup() override;
+
+ protected:
+  // The children the group places, in sibling order.
+  void Children(std::vector<RectTransform*>& out) const;
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
  public:
+  float PreferredSize(int axis) const override;
+  void Arrange() override;
+
   float spacing = 0.0f;
   bool childForceExpandWidth = true;
   bool childForceExpandHeight = true;
@@ -634,6 +653,7 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {};
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {};
 
+
 class GridLayoutGroup : public LayoutGroup {
  public:
   enum class Corner { UpperLeft, UpperRight, LowerLeft, LowerRight };
@@ -645,13 +665,43 @@ class GridLayoutGroup : public LayoutGroup {
   Axis startAxis = Axis::Horizontal;
   Constraint constraint = Constraint::Flexible;
   int constraintCount = 2;
+
+  float PreferredSize(int axis) const override;
+  void Arrange() override;
+
+ private:
+  // Columns and rows for `n` cells.
+  void Grid(int n, int& cols, int& rows) const;
 };
 
+// Sizes its own rect to its content's minimum or preferred size in the layout pass.
 class ContentSizeFitter : public Behaviour {
  public:
   enum class FitMode { Unconstrained, MinSize, PreferredSize };
   FitMode horizontalFit = FitMode::Unconstrained;
   FitMode verticalFit = FitMode::Unconstrained;
+  void Fit();
+  void OnEnable() override;
+  void OnDisable() override;
+  ~ContentSizeFitter() override;
+};
+
+// Layout sizes of a rect: a LayoutElement's value when it sets one, else
+// what a layout group, text or image on it asks for.
+class LayoutUtility {
+ public:
+  static float GetPreferredSize(const RectTransform* rect, int axis);
+  static float GetPreferredWidth(const RectTransform* rect) { return GetPreferredSize(rect, 0); }
+  static float GetPreferredHeight(const RectTransform* rect) { return GetPreferredSize(rect, 1); }
+  static float GetMinSize(const RectTransform* rect, int axis);
+};
+
+class LayoutRebuilder {
+ public:
+  // Fits and arranges the layout components at and below the rect now.
+  static void ForceRebuildLayoutImmediate(RectTransform* rect);
+  // The layout pass runs every frame; nothing to mark.
+  static void MarkLayoutForRebuild(RectTransform*) {}
 };
 
 // Screen and rect conversions under the screen mapping above.
