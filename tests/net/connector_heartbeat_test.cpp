@@ -166,6 +166,10 @@ TEST_F(HeartBeatTest, ASilentServerIsPingedAfterTenSecondsAndDroppedFiveLater) {
   double ping_at = -1;
   while (NowMs() < 20000 && disconnects == 0) {
     Frame();
+    // The device clock jumps back an hour and then a day ahead: the
+    // heartbeat measures on the monotonic clock and does not notice.
+    if (NowMs() == 3000) clock.SetWallMillis(clock.WallMillis() - 3600 * 1000);
+    if (NowMs() == 12000) clock.SetWallMillis(clock.WallMillis() + 86400 * 1000);
     if (ping_at < 0 && session.heartBeat()->state() == net::TcpClientHeartBeat::HeartBeatState::PING_REPLY_WAIT)
       ping_at = NowMs();
   }

@@ -269,6 +269,31 @@ TEST_F(NetTest, ALostConnectionIsReportedOnceAndCloseReportsNothing) {
   EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{1}));
 }
 
+TEST_F(NetTest, OpeningAnotherServerStartsAFreshSessionEvenWhenItFails) {
+  server.SetSilent(true);
+  Packet::ListRoleReq req;
+  session->Send(7, req, true);
+  session->Send(7, req, true);
+  ServerAcks(0);
+  ASSERT_EQ(session->UnackedCount(), 2u);
+  devtools::GameServer gone(nettest::QuietServer());
+  ASSERT_TRUE(gone.Start());
+  const int dead = gone.port();
+  gone.Stop();
+  auto r = session->Open("127.0.0.1", dead);
+  EXPECT_EQ(session->UnackedCount(), 2u);  // creating the routine does no work
+  ASSERT_TRUE(PollUntil([&] {
+    clock.Advance(0.25);
+    return r->Step();
+  }, std::chrono::seconds(10)));
+  EXPECT_FALSE(session->Connected());
+  EXPECT_EQ(session->UnackedCount(), 0u);
+  EXPECT_EQ(session->sendSeq(), 0);
+  EXPECT_EQ(session->recvSeq(), 0);
+  ASSERT_NE(session->tcpClient(), nullptr);  // the new client stays, unconnected
+  EXPECT_EQ(session->tcpClient()->port(), dead);
+}
+
 TEST_F(NetTest, AFailingPacketEndsTheFrameAndTheRestWaitsForTheNext) {
   new Throws(200);
   ASSERT_TRUE(server.PushPacket({3, 2, 1}));  // shorter than a head
