@@ -13,6 +13,8 @@
 #include <system_error>
 #include <variant>
 
+#include <utf8.h>
+
 #include "engine/debug.h"
 #include "engine/engine.h"
 
@@ -107,8 +109,21 @@ std::string Serialise(const State& s) {
       e["type"] = "float";
       e["value"] = static_cast<double>(*f);
     } else {
+      const std::string& str = std::get<std::string>(v);
       e["type"] = "string";
-      e["value"] = std::get<std::string>(v);
+      if (utf8::is_valid(str.begin(), str.end())) {
+        e["value"] = str;
+      } else {
+        // JSON text cannot hold arbitrary bytes: keep them exactly, as hex.
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        hex.reserve(str.size() * 2);
+        for (unsigned char c : str) {
+          hex += kHex[c >> 4];
+          hex += kHex[c & 15];
+        }
+        e["hex"] = std::move(hex);
+      }
     }
     entries[key] = std::move(e);
   }
@@ -128,6 +143,27 @@ bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& o
     return false;
   }
   for (const auto& [key, e] : doc["entries"].items()) {
+    if (e.is_object() && e.value("type", "") == "string" && e.contains("hex") && e["hex"].is_string()) {
+      const std::string hex = e["hex"].get<std::string>();
+      auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+      };
+      std::string bytes;
+      bool good = hex.size() % 2 == 0;
+      for (std::size_t i = 0; good && i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        good = hi >= 0 && lo >= 0;
+        bytes += static_cast<char>(hi * 16 + lo);
+      }
+      if (!good) {
+        error = "entry \"" + key + "\" has bad hex";
+        return false;
+      }
+      out[key] = std::move(bytes);
+      continue;
+    }
     if (!e.is_object() || !e.contains("type") || !e.contains("value") || !e["type"].is_string()) {
       error = "malformed entry \"" + key + "\"";
       return false;
@@ -175,7 +211,15 @@ void SetTyped(const std::string& key, T value) {
 void SaveLocked(State& s) {
   if (!s.dirty || s.file.empty()) return;
   std::string error;
-  if (WriteAtomically(s.file, Serialise(s), error)) {
+  std::string text;
+  try {
+    text = Serialise(s);
+  } catch (const std::exception& e) {  // a key that is not UTF-8 text
+    if (!s.save_failed) Debug::LogError(std::string("PlayerPrefs: saving failed, ") + e.what());
+    s.save_failed = true;
+    return;
+  }
+  if (WriteAtomically(s.file, text, error)) {
     s.dirty = false;
     s.save_failed = false;
     return;

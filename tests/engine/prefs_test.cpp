@@ -59,6 +59,7 @@ TEST_F(PrefsTest, ValuesSurviveReopenWithTheirTypes) {
   PlayerPrefs::SetString("LoginRecord", "名字\n\"quoted\"");
   PlayerPrefs::SetInt("Gone", 1);
   PlayerPrefs::DeleteKey("Gone");
+  PlayerPrefs::SetString("Raw", std::string("\xff\x00\xfe bytes", 9));  // not UTF-8
   PlayerPrefs::SetInt("Big", 2147483647);
   PlayerPrefs::SetInt("Neg", -5);
   EXPECT_TRUE(PlayerPrefs::IsDirty());
@@ -68,6 +69,7 @@ TEST_F(PrefsTest, ValuesSurviveReopenWithTheirTypes) {
   EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 7);
   EXPECT_EQ(PlayerPrefs::GetFloat("Volume"), 0.1f);  // bit-exact round trip
   EXPECT_EQ(PlayerPrefs::GetString("LoginRecord"), "名字\n\"quoted\"");
+  EXPECT_EQ(PlayerPrefs::GetString("Raw"), std::string("\xff\x00\xfe bytes", 9));
   EXPECT_EQ(PlayerPrefs::GetInt("Big"), 2147483647);
   EXPECT_EQ(PlayerPrefs::GetInt("Neg"), -5);
   EXPECT_FALSE(PlayerPrefs::HasKey("Gone"));
