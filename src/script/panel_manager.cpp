@@ -1,8 +1,5 @@
 #include "script/panel_manager.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/component_ctrl.h"
 #include "engine/debug.h"
 #include "engine/resources.h"
@@ -36,14 +33,9 @@ class BuiltInResources final : public PanelResources {
   }
   GameObject* LoadFromLocalRes(const std::string& path) override {
     if (auto it = cache_.find(path); it != cache_.end() && it->second) return it->second.get();
-    if (!engine::Resources::IsSafePath(path)) return nullptr;
-    std::ifstream in(engine::Resources::Root() / (path + ".prefab.json"), std::ios::binary);
-    if (!in) return nullptr;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto t = engine::Template::Parse(ss.str(), path);
-    if (!t) return nullptr;
-    GameObject* proto = engine::Object::Instantiate(*t);
+    auto t = engine::Resources::LoadTemplate(path);
+    if (!t || !t->get().valid()) return nullptr;
+    GameObject* proto = engine::Object::Instantiate(t->get());
     if (!proto) return nullptr;
     proto->SetActive(false);
     engine::Object::DontDestroyOnLoad(proto);

@@ -91,6 +91,10 @@ TEST_F(PanelTest, DuplicateArrivalGivesItsTemplateBack) {
   engine::LogCapture log;
   res_.Deliver();
   EXPECT_EQ(created, 1);
+  PanelManager::CreatePanel("UI_Nothing_Panel", [&](GameObject*) { ++created; }, false);
+  res_.Deliver();  // no template: logged, no panel
+  EXPECT_EQ(created, 1);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "PanelManager::LoadPrefab::InvalidPrefab, path=UI_Nothing_Panel"));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "UI_Test_Panel panel has existed that can NOT create again"));
   EXPECT_EQ(res_.releases["UI_Test_Panel"], 1);  // the second load's reference
   EXPECT_EQ(PanelManager::OpenCount(), 1u);
