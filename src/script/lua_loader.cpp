@@ -20,6 +20,10 @@ LuaLoader::Source& SourceRef() {
   static LuaLoader::Source s;
   return s;
 }
+bool& LooseFallback() {
+  static bool on = false;
+  return on;
+}
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
   if (s.size() < suffix.size()) return false;
@@ -59,6 +63,7 @@ LuaLoader::~LuaLoader() {
 LuaLoader* LuaLoader::Current() { return g_current; }
 
 void LuaLoader::SetSource(Source source) { SourceRef() = std::move(source); }
+void LuaLoader::SetLooseFallback(bool on) { LooseFallback() = on; }
 
 bool LuaLoader::IsRefusedName(std::string_view name) {
   if (EndsWithNoCase(name, ".lua")) name.remove_suffix(4);
@@ -69,7 +74,10 @@ bool LuaLoader::IsRefusedName(std::string_view name) {
 
 std::optional<std::string> LuaLoader::ReadFile(const std::string& name) const {
   if (IsRefusedName(name)) throw std::runtime_error("can't read " + name + ": invalid client file");
-  if (const Source& s = SourceRef()) return s(name);
+  if (const Source& s = SourceRef()) {
+    if (auto text = s(name)) return text;
+    if (!LooseFallback()) return std::nullopt;
+  }
   return ReadLooseFile(engine::Application::dataPath() + "/lua", name);
 }
 

@@ -37,6 +37,10 @@ class LuaLoader {
 
   // The script bundles' reader (ResourceManager.LoadLuaFile).
   static void SetSource(Source source);
+  // When on, a script that the source does not hold is read from the data
+  // folder's "lua/" tree (a development and demo setting; off by default, so
+  // a wired source is the only one).
+  static void SetLooseFallback(bool on);
   // The loose-file fallback: <root>/<name>.lua with the name kept inside root.
   static std::optional<std::string> ReadLooseFile(const std::string& root, const std::string& name);
 

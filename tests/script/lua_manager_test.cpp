@@ -2,6 +2,7 @@
 // calls into the state by name.
 #include "script/lua_manager.h"
 
+#include "engine/application.h"
 #include "script/util.h"
 #include "script_fixture.h"
 
@@ -74,6 +75,18 @@ TEST_F(ScriptFixture, RefusedScriptNames) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "can't read skill_s: invalid client file"));
   EXPECT_TRUE(manager_->RunFile("Logic/Battle_GSX"));
   EXPECT_TRUE(S().GetGlobal("OTHER_RAN").AsBool());
+}
+
+TEST_F(ScriptFixture, LooseFallbackOnlyWhenAsked) {
+  const std::string root = std::string(ZQ_SOURCE_DIR) + "/data";
+  engine::Application::SetDataPath(root);
+  script::LuaLoader loader;
+  EXPECT_FALSE(loader.ReadFile("PreLoad"));  // the wired source does not hold it
+  script::LuaLoader::SetLooseFallback(true);
+  EXPECT_TRUE(loader.ReadFile("PreLoad"));
+  EXPECT_THROW(loader.ReadFile("Any_GS"), std::runtime_error);  // refused before any source
+  script::LuaLoader::SetLooseFallback(false);
+  engine::Application::ResetForTests();
 }
 
 TEST_F(ScriptFixture, LooseScriptNamesStayInsideTheFolder) {
