@@ -90,7 +90,7 @@ int FileServer::Start(const std::string& host, int port) {
             impl_->stopCv.wait(lk, [this] { return impl_->stopping; });
             return false;
           }
-          std::size_t n = std::min<std::size_t>({length, 1 << 16, limit - offset});
+          std::size_t n = std::min<std::size_t>({length, 1 << 20, limit - offset});
           std::vector<char> buf(n);
           std::fseek(fp.get(), static_cast<long>(offset), SEEK_SET);
           std::size_t got = std::fread(buf.data(), 1, n, fp.get());
