@@ -319,5 +319,47 @@ TEST_F(BehaviourTest, NativeClickPlaysItsOwnSound) {
   script::LuaBehaviour::SetSoundPlayer({});
 }
 
+TEST_F(BehaviourTest, ClickAndLongPressBindingsExcludeEachOther) {
+  ASSERT_TRUE(Run("B:AddClick(Btn, function() Log('click') end)"));
+  ASSERT_TRUE(Run("B:AddLongClick(Btn, 0.7, function() Log('long') end)"));
+  auto& onClick = button_->GetComponent<engine::Button>()->onClick;
+  EXPECT_EQ(onClick.GetRuntimeEventCount(), 0);  // the click listener went
+  auto* t = button_->GetComponent<script::LongPressEventTrigger>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->OnLongPress.GetRuntimeEventCount(), 1);
+  ASSERT_TRUE(Run("B:AddClick(Btn, function() Log('click again') end)"));
+  EXPECT_EQ(t->OnLongPress.GetRuntimeEventCount(), 0);
+  EXPECT_EQ(button_->GetComponent<script::LongPressEventTrigger>(), t);  // trigger and timing stay
+  EXPECT_FLOAT_EQ(t->TimeDelay, 0.7f);
+  EXPECT_EQ(behaviour_->delayFunCount(), 1u);
+  EXPECT_EQ(behaviour_->functionCount(), 0u);
+
+  // Both a button and a toggle: the button only. Neither: nothing bound,
+  // but the throttle is held until the binding is removed.
+  GameObject* both = Widget<engine::Button>("Both");
+  both->AddComponent<engine::Toggle>();
+  GameObject* plain = GameObject::Create("Plain");
+  S().SetGlobal("Plain", plain);
+  ASSERT_TRUE(Run("B:AddClick(Both, function() Log('both') end)\nB:AddClick(Plain, function() end)"));
+  EXPECT_EQ(both->GetComponent<engine::Toggle>()->onValueChanged.GetRuntimeEventCount(), 0);
+  EXPECT_EQ(behaviour_->delayFunCount(), 3u);
+  ASSERT_TRUE(Run("B:RemoveClick(Plain)"));
+  EXPECT_EQ(behaviour_->delayFunCount(), 2u);
+}
+
+TEST_F(BehaviourTest, NativeClickOnAnObjectGoneAfterTheAction) {
+  std::vector<int> played;
+  script::LuaBehaviour::SetSoundPlayer([&](engine::Object*, int, int id) { played.push_back(id); });
+  core::AppFacade::Instance().AddManager("AudioMgr", GameObject::Create("Audio"));
+  GameObject* seen = nullptr;
+  behaviour_->AfterTrigger = [&](GameObject* w) { seen = w; };
+  behaviour_->AddClick(button_, [](GameObject* w) { engine::Object::DestroyImmediate(w); });
+  GameObject* b = button_;
+  Click(b);
+  EXPECT_TRUE(played.empty());  // no sound for an object that is gone
+  EXPECT_EQ(seen, b);           // the after-trigger callback is still told
+  script::LuaBehaviour::SetSoundPlayer({});
+}
+
 }  // namespace
 }  // namespace script_test
