@@ -14,7 +14,9 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/math.h"
 #include "engine/resources.h"
+#include "engine/transform.h"
 
 namespace assets {
 
@@ -272,6 +274,84 @@ int ResourceManager::LoadPrefabAsyncAndCreatePool(const std::string& name, PoolC
   int id = RegisterCallBack(std::move(poolStep));
   if (AssetBundleModule* m = AssetBundleModule::GetInst())
     m->LoadPrefabAsync(name, [id, name](const AssetPtr& a) { OnLoadFinish(id, name, a); }, "");
+  return id;
+}
+
+namespace {
+
+// Spawns a clone from the pool and turns it into an initialised actor
+// controller whose release returns the clone to the pool.
+core::PoolCtrl* MakeActor(core::GameObjectPool* pool, const std::string& templateName, const engine::Vector3& pos,
+                          const engine::Quaternion& rot, int scalePercent, int formationId, int forceId) {
+  engine::GameObject* clone = pool->Spawn(pos, rot);
+  if (!clone) {
+    Debug::LogError("CreateActor Spawn failed:" + templateName);
+    return nullptr;
+  }
+  float s = static_cast<float>(scalePercent) / 100.0f;
+  clone->transform()->SetLocalScale(engine::Vector3(s, s, s));
+  auto& make = ResourceManager::hooks().actorCtrl;
+  core::PoolCtrl* ctrl = make ? make(clone, formationId, forceId) : nullptr;
+  if (!ctrl) {
+    Debug::LogError("CreateActor:no actor controller for " + templateName);
+    return nullptr;
+  }
+  ctrl->SetReleaseFunc([pool](engine::GameObject* go) { return pool->UnSpawn(go); });
+  return ctrl;
+}
+
+engine::Quaternion Facing(float dirX, float dirZ) {
+  return engine::LookRotation(engine::Vector3(dirX, 0.0f, dirZ), engine::Vector3(0.0f, 1.0f, 0.0f));
+}
+
+}  // namespace
+
+core::PoolCtrl* ResourceManager::LoadPrefabSyncAndCreateActorCtrl(int formationId, int forceId, float x, float y,
+                                                                  float z, float dirX, float dirZ,
+                                                                  const std::string& templateName, int scalePercent) {
+  engine::Quaternion rot = Facing(dirX, dirZ);
+  core::PoolModule* pm = hooks().poolModule ? hooks().poolModule() : nullptr;
+  if (!pm) {
+    Debug::LogError("CreateActor:kPool == null");
+    return nullptr;
+  }
+  if (!pm->CheckPoolExist(templateName)) {
+    Debug::LogError("[LoadPrefabSyncAndCreateActorCtrl]pool not exist:" + templateName);
+    LogScriptStack("Debug.LogError(debug.traceback())");
+  }
+  engine::GameObject* parent = hooks().poolRoot ? hooks().poolRoot(PoolRootType::ACTOR) : nullptr;
+  core::GameObjectPool* pool = pm->CreatePool(templateName, nullptr, 1, false, parent);
+  if (!pool) {
+    Debug::LogError("CreateActor:kPool == null");
+    return nullptr;
+  }
+  return MakeActor(pool, templateName, engine::Vector3(x, y, z), rot, scalePercent, formationId, forceId);
+}
+
+int ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(int formationId, int forceId, float x, float y, float z,
+                                                       float dirX, float dirZ, const std::string& templateName,
+                                                       int scalePercent, ActorCallback cb) {
+  engine::Quaternion rot = Facing(dirX, dirZ);
+  engine::Vector3 pos(x, y, z);
+  auto poolResult = std::make_shared<core::GameObjectPool*>(nullptr);
+  // The pool handler waits under its own id; the inner pool load hands it the pool.
+  int id = RegisterCallBack([=](const AssetPtr&) {
+    core::GameObjectPool* pool = *poolResult;
+    if (!pool) {
+      Debug::LogError("CreateActor:kPool == null");
+      if (cb) cb(nullptr);
+      return;
+    }
+    core::PoolCtrl* ctrl = MakeActor(pool, templateName, pos, rot, scalePercent, formationId, forceId);
+    if (ctrl && cb) cb(ctrl);
+  });
+  LoadPrefabAsyncAndCreatePool(
+      templateName,
+      [id, templateName, poolResult](core::GameObjectPool* pool) {
+        *poolResult = pool;
+        OnLoadFinish(id, templateName, nullptr);
+      },
+      PoolRootType::ACTOR, false);
   return id;
 }
 

@@ -21,6 +21,7 @@ class GameObject;
 namespace core {
 class GameObjectPool;
 class PoolModule;
+class PoolCtrl;
 }  // namespace core
 
 namespace assets {
@@ -46,6 +47,10 @@ class ResourceManager : public core::IResourceManager {
     std::function<engine::GameObject*(PoolRootType)> poolRoot;
     // Initialiser of each new pooled clone (timeline preload of battle objects).
     std::function<void(engine::GameObject*)> initPooledClone;
+    // The battle layer's actor controller of a clone: takes the clone's
+    // controller or adds one, and initialises it with the formation and
+    // force ids. Without it no actor controller can be made.
+    std::function<core::PoolCtrl*(engine::GameObject* clone, int formationId, int forceId)> actorCtrl;
   };
   static Hooks& hooks();
   static void ResetHooks();
@@ -83,6 +88,15 @@ class ResourceManager : public core::IResourceManager {
   void PreloadPrefabListAsync(const std::vector<std::pair<std::string, int>>& table, PoolCallback cb);
   void ClearPoolByList(const std::vector<std::string>& names);
   void Print();
+
+  // Actor controllers on pooled clones of a template.
+  using ActorCallback = std::function<void(core::PoolCtrl*)>;
+  static core::PoolCtrl* LoadPrefabSyncAndCreateActorCtrl(int formationId, int forceId, float x, float y, float z,
+                                                          float dirX, float dirZ, const std::string& templateName,
+                                                          int scalePercent);
+  static int LoadPrefabAsyncAndCreateActorCtrl(int formationId, int forceId, float x, float y, float z, float dirX,
+                                               float dirZ, const std::string& templateName, int scalePercent,
+                                               ActorCallback cb);
 
   // Configuration and script files (already-loaded bundles only).
   static std::optional<std::string> LoadMultiVersionConfigBytes(const std::string& name);

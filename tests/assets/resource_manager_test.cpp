@@ -212,3 +212,58 @@ TEST_F(ResourceManagerTest, PoolLoadsShareOnePoolAndTheLastReleaseClearsIt) {
   ResourceManager::GetInst()->Print();
   core::ResetServices();
 }
+
+namespace {
+// A stand-in for the battle layer's actor controller.
+class TestActor : public core::PoolCtrl {
+ public:
+  int formation = 0, force = 0;
+};
+}  // namespace
+
+TEST_F(ResourceManagerTest, ActorControllersComeFromPooledClonesWithScaleFacingAndIds) {
+  core::PoolModule pools;
+  ResourceManager::hooks().poolModule = [&] { return &pools; };
+  ResourceManager::hooks().actorCtrl = [](engine::GameObject* clone, int formation, int force) -> core::PoolCtrl* {
+    auto* a = clone->GetComponent<TestActor>();
+    if (!a) a = clone->AddComponent<TestActor>();
+    a->formation = formation;
+    a->force = force;
+    return a;
+  };
+  InstallCoreServices();
+  Init();
+  // Asynchronous: the pool is made by the load, the callback gets the controller.
+  core::PoolCtrl* asyncActor = nullptr;
+  int id = ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(1, 2, 0, 0, 0, 0, 1, "tpl", 50,
+                                                              [&](core::PoolCtrl* c) { asyncActor = c; });
+  EXPECT_EQ(id, 1);
+  Settle();
+  ASSERT_NE(asyncActor, nullptr);
+  auto* a = static_cast<TestActor*>(asyncActor);
+  EXPECT_EQ(a->formation, 1);
+  EXPECT_EQ(a->force, 2);
+  EXPECT_EQ(a->transform()->localScale(), engine::Vector3(0.5f, 0.5f, 0.5f));
+  engine::Vector3 fwd = a->transform()->rotation() * engine::Vector3(0, 0, 1);
+  EXPECT_NEAR(fwd.z, 1.0f, 1e-5);  // facing (0, 1): world +Z
+  // Synchronous, with the pool now there: a second clone of the same pool.
+  core::PoolCtrl* s = ResourceManager::LoadPrefabSyncAndCreateActorCtrl(3, 4, 1, 2, 3, 1, 0, "tpl", 100);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s, asyncActor);
+  EXPECT_EQ(s->transform()->localScale(), engine::Vector3(1, 1, 1));
+  engine::Vector3 fwd2 = s->transform()->rotation() * engine::Vector3(0, 0, 1);
+  EXPECT_NEAR(fwd2.x, 1.0f, 1e-5);  // facing (1, 0): world +X
+  EXPECT_EQ(pools.GetPools().size(), 1u);
+  EXPECT_FALSE(log_.Contains("pool not exist"));
+  // Closing before the load finishes: the pool is still made, no callback.
+  pools.Clear(true);
+  AssetBundleModule::GetInst()->AssetBundleModuleReset();  // the template must load again
+  int calls = 0;
+  int id2 = ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(1, 1, 0, 0, 0, 1, 0, "tpl", 100,
+                                                               [&](core::PoolCtrl*) { ++calls; });
+  ResourceManager::CloseCallBack(id2);
+  Settle();
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(pools.CheckPoolExist("tpl"));
+  core::ResetServices();
+}
