@@ -127,11 +127,7 @@ class Event {
 
   void Drop(Entry& e) {
     e.removed = true;
-    if (depth_ == 0) {
-      Settle();
-    } else {
-      dirty_ = true;
-    }
+    if (depth_ == 0) Settle();  // else the outermost Invoke compacts
   }
 
   void RemoveWhere(bool persistent) {
@@ -145,11 +141,7 @@ class Event {
       }
     }
     if (!any) return;
-    if (depth_ == 0) {
-      Settle();
-    } else {
-      dirty_ = true;
-    }
+    if (depth_ == 0) Settle();  // else the outermost Invoke compacts
   }
 
   int Count(bool persistent) const {
@@ -167,7 +159,6 @@ class Event {
       if (!e.removed) entries_.push_back(std::move(e));
     }
     pending_.clear();
-    dirty_ = false;
   }
 
   struct InvokeFrame {
@@ -179,7 +170,6 @@ class Event {
   std::vector<Entry> pending_;
   InvokeFrame* frames_ = nullptr;
   int depth_ = 0;
-  bool dirty_ = false;
 };
 
 }  // namespace engine
