@@ -48,6 +48,7 @@ struct State {
   std::map<int, PointerState> pointers;
   bool multiTouch = true;
   bool hooked = false;
+  int lastFrame = 0;  // frame count seen last; going back means the engine was reset
 };
 
 State& S() {
@@ -62,7 +63,19 @@ void EnsureHook() {
   s.queue.reserve(32);
   s.work.reserve(32);
   s.touches.reserve(10);
-  Engine::Get().AddFrameHook(FramePhase::BeforeUpdate, [] { Input::ProcessFrame(); });
+  Engine::Get().AddFrameHook(FramePhase::BeforeUpdate, [] {
+    auto& st = S();
+    // After an engine reset the objects that pointers pressed or hovered are
+    // gone: start from no touches and no pressed pointers (queued events stay).
+    if (Time::frameCount() <= st.lastFrame) {
+      st.touches.clear();
+      st.mouse.fill(false);
+      st.keys.fill(false);
+      st.pointers.clear();
+    }
+    st.lastFrame = Time::frameCount();
+    Input::ProcessFrame();
+  });
 }
 
 void Push(EvType t, int id, const Vector2& pos, KeyCode key = KeyCode::None) {
@@ -611,6 +624,7 @@ void Input::Reset() {
   s.pointers.clear();
   s.multiTouch = true;
   s.hooked = hooked;
+  s.lastFrame = 0;
 }
 
 // ---- event system and rect utilities -------------------------------------------

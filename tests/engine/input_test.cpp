@@ -276,6 +276,19 @@ TEST_F(InputState, TouchMouseAndKeyState) {
   EXPECT_EQ(Input::GetTouch(5).fingerId, 0);  // out of range: an empty touch, no crash
 }
 
+TEST_F(InputState, EngineResetForgetsHeldTouches) {
+  Input::InjectPointerDown(0, {10, 10});
+  Input::InjectKeyDown(engine::KeyCode::Escape);
+  Step();
+  Step();
+  ASSERT_EQ(Input::touchCount(), 1);
+  engine::Engine::Reset();
+  Step();
+  EXPECT_EQ(Input::touchCount(), 0);
+  EXPECT_FALSE(Input::GetMouseButton(0));
+  EXPECT_FALSE(Input::GetKey(engine::KeyCode::Escape));
+}
+
 TEST_F(InputState, PointerOverUi) {
   GameObject* img = AddRect(canvasObject, "Img", {0, 0}, {100, 100});
   img->AddComponent<Image>();
