@@ -111,13 +111,19 @@ void ResourceManager::LoadResource(std::function<void()> onLoaded) {
     if (onLoaded) onLoaded();
     return;
   }
-  if (resourceLoading_) return;  // a load is under way: this request is dropped
+  if (resourceLoading_) {
+    if (onLoaded) waiting_.push_back(std::move(onLoaded));
+    return;
+  }
   resourceLoading_ = true;
   BundleLoadManager::GetInst()->ABLoadMgrInit([this, onLoaded] {
     resourceLoadOk_ = true;
     resourceLoading_ = false;
     if (hooks().loadUIConfig) hooks().loadUIConfig();
     if (onLoaded) onLoaded();
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& cb : waiting) cb();
   });
 }
 

@@ -58,7 +58,8 @@ class ResourceManager : public core::IResourceManager {
   static ResourceManager* GetInst();
   static void DestroyInst();
 
-  // Start-up gate.
+  // Start-up gate. A request made while the start-up runs is called back
+  // when it ends, after the request that started it.
   void LoadResource(std::function<void()> onLoaded) override;
   bool ResourceLoadOk() const override { return resourceLoadOk_; }
   void SetResourceLoadOk(bool v) { resourceLoadOk_ = v; }
@@ -125,6 +126,8 @@ class ResourceManager : public core::IResourceManager {
   static core::GameObjectPool* MakePool(const std::string& name, PoolRootType root);
   bool resourceLoadOk_ = false;
   bool resourceLoading_ = false;
+  // Requests made while the start-up runs: called back when it ends.
+  std::vector<std::function<void()>> waiting_;
 };
 
 // Wires the asset layer into the core's service hooks (the resource

@@ -99,7 +99,7 @@ TEST_F(ResourceManagerTest, ReleaseOfAnUnknownNameLogsAndShowsTheScriptStack) {
   EXPECT_EQ(chunks, std::vector<std::string>{"Debug.LogWarning(debug.traceback())"});
 }
 
-TEST_F(ResourceManagerTest, LoadResourceGateRunsTheStartUpOnceAndIsReadyBeforeTheCallback) {
+TEST_F(ResourceManagerTest, LoadResourceGateRunsTheStartUpOnceAndCallsEveryRequesterBack) {
   int uiConfig = 0, first = 0, second = 0;
   ResourceManager::hooks().loadUIConfig = [&] { ++uiConfig; };
   auto* rm = ResourceManager::GetInst();
@@ -108,11 +108,14 @@ TEST_F(ResourceManagerTest, LoadResourceGateRunsTheStartUpOnceAndIsReadyBeforeTh
     EXPECT_EQ(uiConfig, 1);
     ++first;
   });
-  rm->LoadResource([&] { ++second; });  // dropped while loading
+  rm->LoadResource([&] {
+    EXPECT_EQ(first, 1);  // called back after the request that started the load
+    ++second;
+  });
   EXPECT_TRUE(rm->ResourceLoading());
   for (int i = 0; i < 20 && !rm->ResourceLoadOk(); ++i) StepAssetsFrame();
   EXPECT_EQ(first, 1);
-  EXPECT_EQ(second, 0);
+  EXPECT_EQ(second, 1);  // the start-up ran once for both
   EXPECT_FALSE(rm->ResourceLoading());
   EXPECT_EQ(*ResourceManager::LoadLuaFile("Main"), "content of Main.lua.bytes");
   int third = 0;
