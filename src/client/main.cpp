@@ -1,7 +1,45 @@
-// The client executable: boots the engine with the boot scene and runs it.
-#include "engine/debug.h"
+// The client executable: parses the command line, applies it to the engine,
+// wires the layers, boots and runs the frame loop. The exit code is the
+// engine's (0 after a clean quit or the last of --frames), 2 for a bad
+// command line, 1 when the folders cannot be used.
+#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  engine::Debug::Log("client: engine not yet wired");
-  return 0;
+#include "client/options.h"
+#include "client/wiring.h"
+#include "engine/engine.h"
+#include "engine/prefs.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  client::ParseResult parsed = client::ParseOptions(args);
+  if (parsed.help) {
+    std::fputs(parsed.message.c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.options) {
+    std::fprintf(stderr, "%s\n%s", parsed.message.c_str(), client::Usage().c_str());
+    return 2;
+  }
+  const client::Options& o = *parsed.options;
+
+  client::BootSettings settings;
+  settings.dataDir = o.data_dir;
+  settings.persistentDir = o.persistent_dir;
+  settings.screenWidth = o.screen_width;
+  settings.screenHeight = o.screen_height;
+  settings.gameArgs = o.passthrough;
+  std::string error;
+  if (!client::ApplySettings(settings, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+
+  client::WireLayers();
+  client::StartGame();
+  const int frames = o.frames > 0x7fffffffL ? 0x7fffffff : static_cast<int>(o.frames);
+  const int code = engine::Engine::Get().Run(frames, static_cast<float>(o.dt));
+  engine::PlayerPrefs::Save();
+  return code;
 }

@@ -1,0 +1,1 @@
+#include "battle/kyrel_battle_engine.h"

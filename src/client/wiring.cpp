@@ -1,0 +1,311 @@
+#include "client/wiring.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/resource_manager.h"
+#include "audio/audio_manager.h"
+#include "battle/kyrel_battle_engine.h"
+#include "camera/camera_module.h"
+#include "camera/gesture_kit.h"
+#include "config/command_line_reader.h"
+#include "config/config_bindings.h"
+#include "config/debug_config.h"
+#include "config/language_components.h"
+#include "config/language_service.h"
+#include "config/script_services.h"
+#include "config/string_const.h"
+#include "core/boot.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/main_behaviour.h"
+#include "core/manager_types.h"
+#include "core/names.h"
+#include "core/services.h"
+#include "effects/device_tool.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/prefs.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "launch/launch_manager.h"
+#include "launch/resource_update_module.h"
+#include "login/login_manager.h"
+#include "login/role_controller.h"
+#include "net/message_manager.h"
+#include "net/net_host.h"
+#include "scenes/game_home_scene_control.h"
+#include "scenes/scene_scheduler_native.h"
+#include "script/install.h"
+#include "script/lua_behaviour.h"
+#include "script/lua_helper.h"
+#include "script/lua_manager.h"
+#include "sdk/sdk_manager.h"
+#include "ui/root/ui_fade_in_out_manager.h"
+#include "ui/root/ui_waiting_panel_manager.h"
+#include "ui/transitions/ui_switch_screen_update.h"
+#include "util/bad_word_filter_manager.h"
+#include "util/debug_log.h"
+
+#ifndef ZQ_PACKED_DATA_DIR
+#define ZQ_PACKED_DATA_DIR ""
+#endif
+
+namespace client {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The registry entries under "ResourceManager" and "BundleManager". The
+// asset layer's managers are single instances of their own (GetInst); the
+// start-up command registers a component for each name, separate from those
+// instances, and the resource entry answers the core's accessor by handing
+// on to the single resource manager.
+class ResourceManagerEntry : public engine::Behaviour, public core::IResourceManager {
+ public:
+  bool ResourceLoadOk() const override {
+    auto* rm = assets::ResourceManager::GetInst();
+    return rm && rm->ResourceLoadOk();
+  }
+  void LoadResource(std::function<void()> onLoaded) override {
+    if (auto* rm = assets::ResourceManager::GetInst()) rm->LoadResource(std::move(onLoaded));
+  }
+};
+class BundleManagerEntry : public engine::Behaviour {};
+
+// A module the game manager only references: it must not delete it.
+template <class T>
+std::shared_ptr<core::GameModule> Borrowed(T& module) {
+  return std::shared_ptr<core::GameModule>(&module, [](core::GameModule*) {});
+}
+
+bool& Wired() {
+  static bool w = false;
+  return w;
+}
+int& LauncherHook() {
+  static int id = 0;
+  return id;
+}
+bool& HandedOver() {
+  static bool h = false;
+  return h;
+}
+
+void WireServices() {
+  auto& s = core::GetServices();
+  // Utilities.
+  s.badWordInitialize = [] { return util::BadWordFilterManager::Instance().Initialize(); };
+  s.badWordRelease = [] { util::BadWordFilterManager::Instance().Release(); };
+  // UI.
+  s.waitingOverlayCreate = [] { ui::UI_Waiting_Panel_Manager::GetInstance(); };
+  s.waitingOverlaySetSilent = [](bool on) { ui::UI_Waiting_Panel_Manager::GetInstance().SetForceSilentMode(on); };
+  s.isIOSSPMode = [] { return launch::ResourceUpdateModule::IsIOSSPMode; };
+  s.switchScreenReleaseAll = [] { ui::UI_SwitchScreen_Update::ReleaseAll(); };
+  s.closeFadeIfExists = [] {
+    if (ui::UI_FadeInOut_Manager::IsExist()) ui::UI_FadeInOut_Manager::GetInst().CloseUI();
+  };
+  s.languageClear = [] { config::LanguageService::Clear(); };
+  s.stringConstReset = [] { config::StringConst::Reset(); };
+  s.setFirstEnterHome = [](bool on) { scenes::GameHomeSceneControl::isFirstEnterHome = on; };
+  s.keepResolution = [] { effects::DeviceTool::KeepResolution(); };
+  // Login and SDK.
+  s.isInGame = [] {
+    auto* m = login::LoginManager::Instance();
+    return m && m->IsInGame();
+  };
+  s.logout = [] {
+    if (auto* m = login::LoginManager::Instance()) m->Logout();
+  };
+  s.jumpToCheckUpdate = [] {
+    if (auto* m = login::LoginManager::Instance()) m->JumpToCheckUpdate();
+  };
+  s.sdkLogoutSucc = [] { return sdk::SDKManager::isLogoutSucc; };
+  s.sdkSwitchAcc = [] { return sdk::SDKManager::isSwitchAcc; };
+  s.sdkClearSwitchAcc = [] { sdk::SDKManager::isSwitchAcc = false; };
+  s.sdkInitialize = [] { sdk::SDKManager::Instance().Initialize(); };
+  // Launcher checks.
+  s.checkAppState = [](std::function<void()> done) {
+    return launch::LaunchManager::Instance().CheckAppState(std::move(done));
+  };
+  s.checkFunctionState = [](std::string name, std::function<void(bool)> done) {
+    return launch::LaunchManager::Instance().CheckFunctionState(std::move(name), std::move(done));
+  };
+  // Battle.
+  s.battleIsPaused = [] { return battle::KyrelBattleEngine::IsPause; };
+  // Game modules of the higher layers.
+  s.messageManager = [] { return Borrowed(net::MessageManager::Instance()); };
+  s.roleController = [] { return Borrowed(login::RoleController::Instance()); };
+  s.cameraModule = [] { return std::make_shared<camera::CameraModule>(); };
+}
+
+void WireManagers() {
+  using core::ManagerName;
+  using core::ManagerTypes;
+  ManagerTypes::Install<login::LoginManager>(ManagerName::LoginManager);
+  ManagerTypes::Install<scenes::SceneSchedulerNative>(ManagerName::SceneScheduler);
+  ManagerTypes::Install<BundleManagerEntry>(ManagerName::BundleManager);
+  ManagerTypes::Install<ResourceManagerEntry>(ManagerName::Resource);
+  ManagerTypes::Install<audio::AudioManager>(ManagerName::AudioMgr);
+  ManagerTypes::Install<sdk::SDKPushService>(ManagerName::PushMgr);
+  ManagerTypes::Install<sdk::VaskShareManager>(ManagerName::VaskShareManager);
+}
+
+void WireLayerHooks() {
+  // Logging library: Main switches it on at its first use.
+  auto& lh = core::GetLoggingHooks();
+  lh.setEnableState = [](bool on, bool color) { util::DebugLog::SetEnableState(on, color); };
+  lh.setIsEditorState = [](bool editor, bool build) { util::FileLogDebug::SetIsEditorState(editor, build); };
+
+  // Configuration tables for the word filter come through the resource manager.
+  util::BadWordFilterManager::SetTableSource([](const std::string& name) -> std::optional<std::string> {
+    try {
+      return assets::ResourceManager::LoadConfig(name);
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(std::string("[BadWordFilterManager]") + e.what());
+      return std::nullopt;
+    }
+  });
+
+  // Script bridge: bindings of the configuration, sound ids and the audio manager.
+  // Binders and component kinds are added once per process.
+  static const bool once = [] {
+    config::RegisterConfigComponents();
+    script::LuaManager::AddBinder(&config::BindConfig);
+    return true;
+  }();
+  (void)once;
+  script::LuaManager::SetSwitchSource([] {
+    const config::DebugConfig& d = config::DebugConfig::Instance();
+    script::PreambleSwitches sw;
+    sw.gmViewFlag = d.GMViewFlag();
+    sw.internalPay = d.IsOpenInternalPay();
+    sw.giftCenterActivityOpen = d.IsGiftCenterActivityOpen();
+    return sw;
+  });
+  script::LuaBehaviour::SetSoundIdReader([](engine::GameObject* go) -> int {
+    auto* id = go ? go->GetComponent<config::SoundID>() : nullptr;
+    return id ? id->soundID : -1;
+  });
+  script::LuaBehaviour::SetSoundPlayer([](engine::Object* mgr, int type, int id) {
+    if (auto* audioMgr = dynamic_cast<audio::AudioManager*>(mgr))
+      audioMgr->Play(static_cast<audio::SoundType>(type), id);
+  });
+
+  auto& helper = script::LuaHelper::Hooks();
+  helper.addVaskShareManager = []() -> engine::Object* {
+    return core::AppFacade::Instance().AddManager<sdk::VaskShareManager>(core::ManagerName::VaskShareManager);
+  };
+  helper.setSilentMode = [](bool on) { ui::UI_Waiting_Panel_Manager::GetInstance().SetSilentMode(on); };
+  helper.setForceSilentMode = [](bool on) { ui::UI_Waiting_Panel_Manager::GetInstance().SetForceSilentMode(on); };
+  helper.hasFilterWord = [](const std::string& t) { return util::BadWordFilterManager::Instance().HasFilterWord(t); };
+  helper.hasNontext = [](const std::string& t) { return util::BadWordFilterManager::Instance().HasNontext(t); };
+  helper.filterWord = [](const std::string& t, const std::string& r) {
+    return util::BadWordFilterManager::Instance().Filter(t, r);
+  };
+  helper.isIOSSPMode = [] { return launch::ResourceUpdateModule::IsIOSSPMode; };
+
+  // The login manager tells the SDK that its own logout needs no reply.
+  login::LoginManager::hooks().sdkLogoutNoReply = [] { sdk::SDKManager::Instance().SetLogoutNoReply(true); };
+
+  // Bundles: read from the download folder when it holds them, else packaged.
+  launch::ResourceUpdateModule::InstallBundleSource();
+  // Touch gestures for the input manager.
+  camera::GestureKit::InstallGestureSystem();
+}
+
+}  // namespace
+
+std::string DefaultPersistentDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "zqclient").string();
+  if (const char* h = std::getenv("HOME"); h && *h) return (fs::path(h) / ".local/share/zqclient").string();
+  return "persistent";
+}
+
+std::string FindBundleDir(const std::string& dataDir) {
+  std::error_code ec;
+  const std::string platform = assets::AssetBundleModule::GetPlatformName();
+  if (fs::is_directory(fs::path(dataDir) / platform, ec)) return dataDir;
+  const std::string packed = ZQ_PACKED_DATA_DIR;
+  if (!packed.empty() && fs::is_directory(fs::path(packed) / platform, ec)) return packed;
+  return dataDir;
+}
+
+bool ApplySettings(const BootSettings& st, std::string& error) {
+  std::error_code ec;
+  if (st.dataDir.empty() || !fs::is_directory(st.dataDir, ec)) {
+    error = "client: data folder '" + st.dataDir + "' does not exist (give one with --data DIR)";
+    return false;
+  }
+  const std::string persistent = st.persistentDir.empty() ? DefaultPersistentDir() : st.persistentDir;
+  fs::create_directories(persistent, ec);
+  if (ec || !fs::is_directory(persistent, ec)) {
+    error = "client: cannot create the persistent folder '" + persistent + "'" + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  const std::string data = fs::absolute(st.dataDir, ec).lexically_normal().string();
+  // The client is the Android build; its packaged bundles sit under "Android/".
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  engine::Application::SetDataPath(data);
+  engine::Application::SetStreamingAssetsPath(data);
+  engine::Application::SetPersistentDataPath(fs::absolute(persistent, ec).lexically_normal().string());
+  engine::Screen::SetResolution(st.screenWidth, st.screenHeight);
+  const std::string bundles = st.bundleDir.empty() ? FindBundleDir(data) : st.bundleDir;
+  launch::ResourceUpdateModule::SetPackagedFolder(fs::absolute(bundles, ec).lexically_normal().string());
+  if (!engine::PlayerPrefs::Open(fs::path(engine::Application::persistentDataPath()) / "prefs.json")) {
+    engine::Debug::LogWarning("client: the preferences file could not be read; starting with empty preferences");
+  }
+  config::CommandLineReader::SetCommandLineArgs(st.gameArgs);
+  return true;
+}
+
+void WireLayers() {
+  script::InstallScriptBridge();
+  assets::InstallCoreServices();
+  assets::InstallAssetFrameHooks();
+  config::InstallScriptServices();
+  WireServices();
+  WireManagers();
+  WireLayerHooks();
+  Wired() = true;
+}
+
+void StartGame() {
+  launch::RegisterLauncherScene();
+  login::RegisterLoginScene();
+  core::Boot();
+  // Once the start-up command has made the managers, the boot scene hands
+  // over to the launcher; the network session gets its frame host.
+  if (!LauncherHook()) {
+    LauncherHook() = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, [] {
+      if (HandedOver()) return;
+      if (engine::SceneManager::GetActiveScene().name() != core::kBootScene) return;
+      if (!core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game)) return;
+      HandedOver() = true;
+      net::NetHost::Ensure();
+      engine::SceneManager::LoadScene(launch::kLauncherScene);
+    });
+  }
+}
+
+void ResetForTests() {
+  if (LauncherHook()) engine::Engine::Get().RemoveFrameHook(LauncherHook());
+  LauncherHook() = 0;
+  HandedOver() = false;
+  core::ResetServices();
+  core::ManagerTypes::ResetToDefaults();
+  core::GetLoggingHooks() = {};
+  util::FileLogDebug::Shutdown();
+  launch::ResourceUpdateModule::ResetForTests();
+  camera::GestureKit::ResetForTests();
+  Wired() = false;
+}
+
+}  // namespace client

@@ -1,0 +1,107 @@
+#include "login/login_manager.h"
+
+#include "assets/resource_manager.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/names.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/scene.h"
+#include "launch/launch_manager.h"
+#include "login.pb.h"
+#include "net/net.h"
+#include "ui/root/ui_waiting_panel_manager.h"
+
+namespace login {
+
+namespace {
+core::GameManager* FindGameManager() {
+  try {
+    return core::AppFacade::Instance().GetManager<core::GameManager>(core::ManagerName::Game);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+}  // namespace
+
+LoginManager::Hooks& LoginManager::hooks() {
+  static Hooks h;
+  return h;
+}
+
+LoginManager* LoginManager::Instance() {
+  try {
+    return core::AppFacade::Instance().GetManager<LoginManager>(core::ManagerName::LoginManager);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void LoginManager::Awake() {
+  engine::Ref<LoginManager> self(this);
+  sceneListener_ = engine::SceneManager::AddSceneLoaded([self](engine::Scene scene, engine::LoadSceneMode) {
+    if (self) self->OnSceneLoaded(scene.name());
+  });
+}
+
+void LoginManager::OnDestroy() {
+  if (sceneListener_) engine::SceneManager::RemoveSceneLoaded(sceneListener_);
+  sceneListener_ = 0;
+}
+
+void LoginManager::OnSceneLoaded(const std::string& name) {
+  if (name == launch::kLauncherScene) {
+    returning_ = false;
+  } else if (name == launch::kLoginScene) {
+    // Every arrival at the login scene prepares the game manager again.
+    if (core::GameManager* gm = FindGameManager()) gm->Init();
+  }
+}
+
+bool LoginManager::IsInGame() const {
+  return inGame_ && !engine::SceneManager::GetSceneByName(launch::kLoginScene).isLoaded();
+}
+
+void LoginManager::Logout() {
+  net::Net& n = net::Net::Instance();
+  n.Send(kLogoutRequestId, Packet::LogoutReq{}, false);
+  n.Disconnect();
+  ReturnToLauncher();
+}
+
+void LoginManager::JumpToCheckUpdate() {
+  if (hooks().sdkLogoutNoReply) hooks().sdkLogoutNoReply();
+  ReturnToLauncher();
+}
+
+void LoginManager::ReturnToLauncher() {
+  if (returning_) return;
+  returning_ = true;
+  inGame_ = false;
+  if (ui::UI_Waiting_Panel_Manager::Exists()) {
+    auto& w = ui::UI_Waiting_Panel_Manager::GetInstance();
+    w.HideUI(ui::FloatType::NETCONNECTING);
+    while (w.NormalCount() > 0) w.HideUI(ui::FloatType::NORMALWAITTING);
+  }
+  net::Net::Instance().Close();
+  if (hooks().logoutPlayer) hooks().logoutPlayer();
+  if (assets::ResourceManager* rm = assets::ResourceManager::GetInst()) {
+    rm->SetResourceLoadOk(false);
+    rm->SetResourceLoading(false);
+  }
+  if (hooks().clearMessageBoxes) hooks().clearMessageBoxes();
+  StartRoutine(ReturnRoutine());
+}
+
+engine::Routine LoginManager::ReturnRoutine() {
+  if (core::GameManager* gm = FindGameManager()) co_await gm->Reset();
+  engine::SceneManager::LoadScene(launch::kLauncherScene);
+}
+
+}  // namespace login
+
+namespace login {
+void RegisterLoginScene() {
+  engine::SceneManager::RegisterScene(launch::kLoginScene, [] { engine::GameObject::Create("LoginScene"); });
+}
+}  // namespace login

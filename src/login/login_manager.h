@@ -1,0 +1,58 @@
+#pragma once
+// The login manager ("LoginManager"). What the game loop needs of it: the
+// in-game state, the logout and the jump back to the update check, both of
+// which end in the return to the launcher (the game manager's reset routine
+// run to its end, then "Scenes_Launcher"), and the preparation of the game
+// manager (GameManager.Init) each time the login scene "Scenes_Login" loads.
+#include <functional>
+
+#include "core/base.h"
+#include "engine/routine.h"
+
+namespace login {
+
+class LoginManager : public core::Manager {
+ public:
+  static constexpr std::uint16_t kLogoutRequestId = 15;
+
+  // The manager registered as "LoginManager", or null before the start-up.
+  static LoginManager* Instance();
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  // True while the in-game flag is set and "Scenes_Login" is not loaded.
+  bool IsInGame() const;
+  void SetInGame(bool on) { inGame_ = on; }
+  // Sends the logout request, disconnects, then returns to the launcher.
+  void Logout();
+  // Tells the SDK the coming logout needs no reply, then returns to the launcher.
+  void JumpToCheckUpdate();
+  // At most once until "Scenes_Launcher" has loaded again.
+  void ReturnToLauncher();
+  bool IsReturning() const { return returning_; }
+
+  // Services of the layers above login (player records, SDK); may stay empty.
+  struct Hooks {
+    std::function<void()> logoutPlayer;       // Player.OnLogout, then Player.Release
+    std::function<void()> sdkLogoutNoReply;   // the SDK's next logout needs no reply
+    std::function<void()> clearMessageBoxes;  // every message box closed
+  };
+  static Hooks& hooks();
+
+ private:
+  engine::Routine ReturnRoutine();
+  void OnSceneLoaded(const std::string& name);
+
+  bool inGame_ = false;
+  bool returning_ = false;
+  int sceneListener_ = 0;
+};
+
+}  // namespace login
+
+namespace login {
+// Registers "Scenes_Login" (an object "LoginScene"; its screens are not part
+// of this build).
+void RegisterLoginScene();
+}  // namespace login

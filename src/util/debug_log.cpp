@@ -1,0 +1,148 @@
+#include "util/debug_log.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <fstream>
+#include <system_error>
+
+#include "engine/application.h"
+
+namespace util {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LogState {
+  bool enable = true;
+  bool color = false;
+  bool editor = false;
+  bool build = false;
+  bool sinkInstalled = false;
+  std::array<std::ofstream, 3> files;
+};
+
+LogState& St() {
+  static LogState s;
+  return s;
+}
+
+const char* TypeName(engine::LogType t) {
+  switch (t) {
+    case engine::LogType::Warning: return "Warning";
+    case engine::LogType::Error: return "Error";
+    default: return "Log";
+  }
+}
+
+std::size_t Index(engine::LogType t) { return static_cast<std::size_t>(t) % 3; }
+
+// "yyyyMMdd-HHmmss" of a file's last write (local time).
+std::string StampOf(const fs::path& p) {
+  std::error_code ec;
+  auto ft = fs::last_write_time(p, ec);
+  if (ec) return "00000000-000000";
+  // file_clock and system_clock differ by a fixed offset: carry it over now.
+  auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+      ft - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+  std::time_t t = std::chrono::system_clock::to_time_t(sys);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+void CloseFiles() {
+  for (auto& f : St().files)
+    if (f.is_open()) f.close();
+}
+
+void OpenFiles() {
+  CloseFiles();
+  fs::path dir = FileLogDebug::LogFolder();
+  if (dir.empty()) return;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    engine::Debug::LogWarning("[FileLogDebug]can't create the log folder " + dir.string() + ": " + ec.message());
+    return;
+  }
+  for (auto t : {engine::LogType::Log, engine::LogType::Warning, engine::LogType::Error}) {
+    fs::path file = FileLogDebug::LogFile(t);
+    auto mode = std::ios::out | std::ios::app;
+    if (!St().build && fs::exists(file, ec)) {
+      // The editor keeps the previous run's file under its write time.
+      fs::path kept = dir / (std::string(TypeName(t)) + "_" + StampOf(file) + ".log");
+      fs::copy_file(file, kept, fs::copy_options::overwrite_existing, ec);
+      mode = std::ios::out | std::ios::trunc;
+    }
+    St().files[Index(t)].open(file, mode);
+  }
+}
+
+}  // namespace
+
+void DebugLog::SetEnableState(bool isEnable, bool isUseColorMode) {
+  St().enable = isEnable;
+  St().color = isUseColorMode;
+}
+bool DebugLog::IsEnable() { return St().enable; }
+bool DebugLog::IsUseColorMode() { return St().color; }
+
+void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
+  St().editor = bIsEditor;
+  St().build = isBuildLog;
+  OpenFiles();
+  if (!St().sinkInstalled && !LogFolder().empty()) {
+    St().sinkInstalled = true;
+    // Each line goes on to the sink that was there before (the console when
+    // none was), then to its file. The engine calls sinks under its log lock.
+    auto previous = std::make_shared<engine::Debug::Sink>();
+    *previous = engine::Debug::SetSink([previous](engine::LogType t, std::string_view msg) {
+      if (*previous) {
+        (*previous)(t, msg);
+      } else {
+        std::FILE* out = t == engine::LogType::Log ? stdout : stderr;
+        const char* prefix =
+            t == engine::LogType::Log ? "" : (t == engine::LogType::Warning ? "[Warning] " : "[Error] ");
+        std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(msg.size()), msg.data());
+        std::fflush(out);
+      }
+      FileLogDebug::Write(t, msg);
+    });
+  }
+}
+
+bool FileLogDebug::IsEditor() { return St().editor; }
+bool FileLogDebug::IsBuildLog() { return St().build; }
+
+fs::path FileLogDebug::LogFolder() {
+  if (St().build) return fs::path(engine::Application::persistentDataPath()) / "log";
+  if (St().editor) return fs::path(engine::Application::dataPath()) / ".." / "log";
+  return {};
+}
+
+fs::path FileLogDebug::LogFile(engine::LogType type) {
+  fs::path dir = LogFolder();
+  if (dir.empty()) return {};
+  return dir / (std::string(TypeName(type)) + ".log");
+}
+
+void FileLogDebug::Write(engine::LogType type, std::string_view line) {
+  if (!DebugLog::IsEnable()) return;
+  auto& f = St().files[Index(type)];
+  if (!f.is_open()) return;
+  f << line << '\n';
+  f.flush();
+}
+
+void FileLogDebug::Shutdown() {
+  CloseFiles();
+  St().editor = St().build = false;
+}
+
+}  // namespace util
