@@ -270,9 +270,9 @@ void LuaBehaviour::BindClick(GameObject* go, const Fn& fn, const Table& self, co
   rec->paramTable = extra;
   rec->arity = arity;
   if (auto* button = go->GetComponent<engine::Button>()) {
-    button->onClick.AddListener([rec] { rec->HandleClick(); });
+    button->onClick.AddListener([rec] { auto keep = rec; keep->HandleClick(); });
   } else if (auto* toggle = go->GetComponent<engine::Toggle>()) {
-    toggle->onValueChanged.AddListener([rec](bool on) { rec->HandleToggle(on); });
+    toggle->onValueChanged.AddListener([rec](bool on) { auto keep = rec; keep->HandleToggle(on); });
   }
 }
 
@@ -295,7 +295,7 @@ void LuaBehaviour::AddClick(GameObject* go, Action action) {
   rec->action = std::move(action);
   rec->widget = Ref<GameObject>(go);
   rec->behaviour = Ref<LuaBehaviour>(this);
-  button->onClick.AddListener([rec] { rec->HandleClick(); });
+  button->onClick.AddListener([rec] { auto keep = rec; keep->HandleClick(); });
 }
 
 // ---- long presses -----------------------------------------------------------------------
@@ -310,7 +310,7 @@ void LuaBehaviour::AddLongClick(GameObject* go, float delay, const Fn& fn) {
   LongPressEventTrigger* t = TriggerOf(go);
   t->TimeDelay = delay;
   t->IsRepeat = false;
-  t->OnLongPress.AddListener([rec] { rec->HandleLongPress(); });
+  t->OnLongPress.AddListener([rec] { auto keep = rec; keep->HandleLongPress(); });
 }
 
 void LuaBehaviour::AddLongClick(GameObject* go, float delay, float interval, const Fn& fn) {
@@ -324,7 +324,7 @@ void LuaBehaviour::AddLongClick(GameObject* go, float delay, float interval, con
   t->TimeInterval = interval;
   t->TimeDelay = delay;
   t->IsRepeat = true;
-  t->OnLongPress.AddListener([rec] { rec->HandleLongPress(); });
+  t->OnLongPress.AddListener([rec] { auto keep = rec; keep->HandleLongPress(); });
 }
 
 void LuaBehaviour::BindLongForms(GameObject* go, float delay, const float* interval, const Fn& onLong,
@@ -347,17 +347,17 @@ void LuaBehaviour::BindLongForms(GameObject* go, float delay, const float* inter
   if (interval) t->TimeInterval = *interval;
   t->IsRepeat = interval != nullptr;
 
-  t->OnLongPress.AddListener([rec] { rec->HandleLongPress(); });
+  t->OnLongPress.AddListener([rec] { auto keep = rec; keep->HandleLongPress(); });
   if (Present(onPress)) {
     const ThrottleEntry th = CreateDelayFun(go, onPress, pressDelay);
     auto press = std::make_shared<LongClickPressRecord>();
     press->delayFun = Throttle{th.fun, th.generation};
     press->owner = rec;
     press->behaviour = Ref<LuaBehaviour>(this);
-    t->OnPress.AddListener([press] { press->HandlePress(); });
+    t->OnPress.AddListener([press] { auto keep = press; keep->HandlePress(); });
   }
-  if (onDown) t->OnDown.AddListener([rec] { rec->HandleDown(); });
-  t->OnUp.AddListener([rec] { rec->HandleUp(); });
+  if (onDown) t->OnDown.AddListener([rec] { auto keep = rec; keep->HandleDown(); });
+  t->OnUp.AddListener([rec] { auto keep = rec; keep->HandleUp(); });
 }
 
 void LuaBehaviour::AddLongClick(GameObject* go, float delay, const Fn& onLong, const Fn& onPress, const Fn& onUp,
@@ -387,7 +387,7 @@ void LuaBehaviour::AddValueChange(GameObject* go, const Fn& fn) {
   rec->fn = Store(valueChangeFuncs_, go, fn);
   rec->behaviour = Ref<LuaBehaviour>(this);
   if (auto* slider = go->GetComponent<engine::Slider>())
-    slider->onValueChanged.AddListener([rec](float v) { rec->HandleValueChanged(v); });
+    slider->onValueChanged.AddListener([rec](float v) { auto keep = rec; keep->HandleValueChanged(v); });
 }
 
 // ---- removal --------------------------------------------------------------------------------
