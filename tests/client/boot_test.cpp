@@ -1,0 +1,195 @@
+// The client's boot end to end: the shipped data folder, the bundles this
+// build packed from it, every layer wired. Run in-process to look at the
+// managers and modules, and as the built executable for its exit codes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/resource_manager.h"
+#include "client/wiring.h"
+#include "client_test_support.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/names.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/prefs.h"
+#include "engine/scene.h"
+#include "net/net.h"
+#include "script/lua_manager.h"
+#include "script/panel_manager.h"
+
+namespace {
+
+using client_test::TempDir;
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kBundles = std::string(ZQ_BINARY_DIR) + "/data";
+const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
+
+// The script and panel lines of one start, in the order they must come.
+const std::vector<std::string> kStartLines = {
+    "[Main] script layer up",          "[Game] OnInitOK",          "[UI_Demo_Panel] Awake: bound Btn_Start",
+    "[Game] panel UI_Demo_Panel is open", "[EventManager] ready",   "[UI_Demo_Panel] Start",
+    "[UI_Demo_Panel] Btn_Start clicked (1)", "[EventManager] DemoStart #1"};
+
+// The marks of kStartLines found in the text, in the order they appear.
+std::vector<std::string> MarksInOrder(const std::vector<std::string>& lines) {
+  std::vector<std::string> found;
+  for (const auto& l : lines)
+    for (const auto& m : kStartLines)
+      if (l.find(m) != std::string::npos) found.push_back(m);
+  return found;
+}
+
+void ResetProcess() {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  client::ResetForTests();
+  net::Net::DestroyInstance();
+  engine::Engine::Reset();
+  core::AppFacade::ResetForTests();
+  core::GameManager::ResetStaticsForTests();
+  script::PanelManager::ResetForTests();
+  assets::AssetBundleModule::Destroy();
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::DestroyInst();
+  assets::BundleLoadManager::ResetHooks();
+  assets::ResourceManager::DestroyInst();
+  engine::PlayerPrefs::Close();
+  engine::Application::ResetForTests();
+}
+
+class ClientBoot : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override { ResetProcess(); }
+};
+
+TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
+  TempDir persist;
+  client::BootSettings st;
+  st.dataDir = kData;
+  st.persistentDir = persist.str("p");
+  st.bundleDir = kBundles;
+  std::string error;
+  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(persist.str("p")));
+
+  engine::LogCapture log;
+  client::WireLayers();
+  client::StartGame();
+  EXPECT_EQ(engine::Engine::Get().Run(120, 0.016666668f), 0);
+
+  // Every framework manager is registered and lives on "GameManager", in
+  // the start-up command's order.
+  auto& facade = core::AppFacade::Instance();
+  engine::GameObject* host = engine::GameObject::Find("GameManager");
+  ASSERT_NE(host, nullptr);
+  std::vector<engine::Component*> onHost;
+  for (std::size_t i = 0; i < host->componentCount(); ++i) onHost.push_back(host->GetComponentAt(i));
+  std::size_t last = 0;
+  for (std::string_view name : core::ManagerName::StartUpOrder) {
+    engine::Object* m = facade.GetManagerObject(name);
+    ASSERT_NE(m, nullptr) << name;
+    auto at = std::find(onHost.begin(), onHost.end(), dynamic_cast<engine::Component*>(m));
+    ASSERT_NE(at, onHost.end()) << name << " is not on GameManager";
+    std::size_t pos = static_cast<std::size_t>(at - onHost.begin());
+    EXPECT_GT(pos, last) << name << " out of order";
+    last = pos;
+  }
+
+  // The seven modules, ticked on both clocks.
+  auto* gm = facade.GetManager<core::GameManager>(core::ManagerName::Game);
+  ASSERT_NE(gm, nullptr);
+  const std::vector<std::string> modules = {"PoolModule",     "MessageManager",      "RoleController",
+                                            "CameraModule",   "TimelineModule",      "ScalableScriptTimer",
+                                            "NormalScriptTimer"};
+  ASSERT_EQ(gm->ModuleCount(), modules.size());
+  for (std::size_t i = 0; i < modules.size(); ++i) EXPECT_EQ(gm->ModuleNameAt(i), modules[i]);
+  EXPECT_GE(gm->unscaledLogicFrame(), 118u);
+  EXPECT_GE(gm->scaledLogicFrame(), 118u);
+  EXPECT_TRUE(core::GameManager::initialize);
+
+  std::vector<std::string> lines;
+  for (const auto& l : log.lines()) lines.push_back(l.text);
+  EXPECT_TRUE(log.Contains("===========> GameManager Awake"));
+  EXPECT_FALSE(log.Contains("no manager class installed"));
+  EXPECT_EQ(MarksInOrder(lines), kStartLines);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
+  EXPECT_TRUE(script::PanelManager::IsOpen("UI_Demo_Panel"));
+}
+
+struct ClientRun {
+  int code = -1;
+  std::vector<std::string> lines;
+};
+
+ClientRun RunClient(const std::string& args) {
+  ClientRun r;
+  std::string cmd = "'" + kClient + "' " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  std::string partial;
+  while (fgets(buf.data(), static_cast<int>(buf.size()), p)) {
+    partial += buf.data();
+    if (!partial.empty() && partial.back() == '\n') {
+      partial.pop_back();
+      r.lines.push_back(partial);
+      partial.clear();
+    }
+  }
+  if (!partial.empty()) r.lines.push_back(partial);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool AnyLineHas(const ClientRun& r, const std::string& text) {
+  for (const auto& l : r.lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(ClientExecutable, RunsTheShippedDataAndExitsZero) {
+  TempDir persist;
+  ClientRun r = RunClient("--data '" + kData + "' --persistent '" + persist.str("p") +
+                    "' --frames 120 --dt 0.016666668");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(MarksInOrder(r.lines), kStartLines);
+  EXPECT_TRUE(AnyLineHas(r, "===========> GameManager Awake"));
+  // The logging library writes each log type to its file under the persistent folder.
+  EXPECT_TRUE(std::filesystem::exists(persist.str("p/log/Log.log")));
+}
+
+TEST(ClientExecutable, CommandLineAndFolderErrors) {
+  TempDir tmp;
+  struct Case {
+    std::string args;
+    int code;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"--help", 0, "usage: client"},
+      {"--bogus", 2, "unknown option --bogus"},
+      {"--frames", 2, "needs a value"},
+      {"--dt 0", 2, "--dt needs"},
+      {"--data '" + tmp.str("missing") + "' --frames 1", 1, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    ClientRun r = RunClient(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_TRUE(AnyLineHas(r, c.text)) << c.args;
+  }
+}
+
+}  // namespace
