@@ -16,6 +16,7 @@
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "engine/prefs.h"
+#include "engine/resources.h"
 
 namespace assets {
 
@@ -177,6 +178,21 @@ void AssetBundleModule::SetSourceAssetBundleURL(std::string url) {
   BaseUrlSetting() = url + GetPlatformName() + "/";
 }
 const std::string& AssetBundleModule::BaseDownloadingURL() { return BaseUrlSetting(); }
+
+void AssetBundleModule::SetDevelopmentAssetBundleServer() {
+  auto text = engine::Resources::LoadText("AssetBundleServerURL");
+  std::string url;
+  if (text) {
+    auto b = text->find_first_not_of(" \t\r\n");
+    auto e = text->find_last_not_of(" \t\r\n");
+    if (b != std::string::npos) url = text->substr(b, e - b + 1);
+  }
+  if (url.empty()) {
+    Debug::LogError("Development Server URL could not be found.");
+    return;
+  }
+  SetSourceAssetBundleURL(url);
+}
 AssetBundleReleaseMode AssetBundleModule::ReleaseMode() { return ReleaseModeSetting(); }
 void AssetBundleModule::SetReleaseMode(AssetBundleReleaseMode m) { ReleaseModeSetting() = m; }
 

@@ -77,6 +77,9 @@ class AssetBundleModule {
   static void ResetHooks();
 
   static void SetSourceAssetBundleURL(std::string url);
+  // A development entry point: the URL from the built-in text resource
+  // "AssetBundleServerURL", trimmed.
+  static void SetDevelopmentAssetBundleServer();
   static const std::string& BaseDownloadingURL();
   static AssetBundleReleaseMode ReleaseMode();
   static void SetReleaseMode(AssetBundleReleaseMode m);

@@ -14,6 +14,7 @@
 
 #include "assets/asset_bundle_module.h"
 #include "core/services.h"
+#include "engine/resources.h"
 
 namespace engine {
 class GameObject;
@@ -75,6 +76,12 @@ class ResourceManager : public core::IResourceManager {
   static void ReleaseResource(const std::string& name);
   static AssetPtr LoadPrefabSync(const std::string& name);
   static AssetPtr LoadPrefabFromResource(const std::string& path);
+  // An object of type T from the built-in resources, or null.
+  template <class T>
+  static std::shared_ptr<T> LoadFromLocalRes(const std::string& path) {
+    auto a = engine::Resources::Load<T>(path);
+    return a && a->IsAlive() ? a : nullptr;
+  }
   static bool CheckAndListenLoadFinish(std::function<void()> listener);
   static void PreloadLog() {}
   static int RegisterCallBack(LoadCallback cb);

@@ -7,6 +7,8 @@
 #include "assets/bundle.h"
 #include "assets/loaded_ab.h"
 #include "assets/module_fixture.h"
+#include "engine/prefs.h"
+#include "engine/resources.h"
 
 using namespace assets;
 using assets_test::BundleSpec;
@@ -305,4 +307,24 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVari
   EXPECT_TRUE(Rec("lua")->hasCached("main.lua.bytes"));
   m.ReleaseResource("lua", "");
   EXPECT_TRUE(Rec("lua"));
+}
+
+TEST_F(AssetBundleModuleTest, SavedLanguageAndDevelopmentServer) {
+  auto& m = Init();
+  engine::PlayerPrefs::SetString("GameSetting", R"({"LanguageType":"English","Other":1})");
+  EXPECT_EQ(m.GetSavedLanguageName(), "English");
+  engine::PlayerPrefs::SetString("GameSetting", R"({"LanguageType":"Chinese"})");
+  EXPECT_EQ(m.GetSavedLanguageName(), "English");  // kept until the next reset
+  m.AssetBundleModuleReset();
+  EXPECT_EQ(m.GetSavedLanguageName(), "Chinese");
+  engine::PlayerPrefs::DeleteKey("GameSetting");
+
+  engine::Resources::ClearCache();
+  AssetBundleModule::SetDevelopmentAssetBundleServer();
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "Development Server URL could not be found."));
+  dir_.Write("data/Resources/AssetBundleServerURL.txt", "  http://dev.local/res \n");
+  engine::Resources::ClearCache();
+  AssetBundleModule::SetDevelopmentAssetBundleServer();
+  EXPECT_EQ(AssetBundleModule::BaseDownloadingURL(), "http://dev.local/res/Android/");
+  engine::Resources::ClearCache();
 }
