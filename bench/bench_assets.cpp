@@ -194,11 +194,17 @@ void BM_DownloadThroughputTenInFlight(benchmark::State& state) {
       ds.push_back(std::make_unique<assets::HttpDownloader>(std::vector<std::string>{server.BaseUrl()}));
       rs.push_back(ds.back()->Download("b" + std::to_string(i) + ".kyrel3d"));
     }
+    // Frames as the client runs them; the first transfer of each frame may
+    // wait briefly for the network instead of spinning.
     bool running = true;
     while (running) {
       running = false;
-      for (auto& r : rs) running = r->MoveNext(0) || running;
-      if (running) std::this_thread::yield();
+      bool first = true;
+      for (auto& r : rs) {
+        if (r->finished()) continue;
+        running = r->MoveNext(first ? 1 : 0) || running;
+        first = false;
+      }
     }
     for (auto& d : ds) {
       if (!d->error().empty()) state.SkipWithError(d->error().c_str());

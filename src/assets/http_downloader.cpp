@@ -135,6 +135,7 @@ void DownloadRoutine::StartAttempt() {
   curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t.body);
   curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, t.errbuf);
   curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
   // A status of 400 or above ends the transfer as an error, body discarded.
   curl_easy_setopt(t.easy, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
@@ -151,8 +152,14 @@ bool DownloadRoutine::PollTransfer(int ioWaitMs) {
   Transfer& t = *transfer_;
   if (!t.done) {
     if (ioWaitMs > 0) curl_multi_poll(t.multi, nullptr, 0, ioWaitMs, nullptr);
+    // One step is one frame: keep reading while data is waiting, so that a
+    // transfer's speed does not depend on the frame rate (bounded).
     int running = 0;
-    curl_multi_perform(t.multi, &running);
+    for (int i = 0; i < 64; ++i) {
+      std::size_t before = t.body.size();
+      curl_multi_perform(t.multi, &running);
+      if (running == 0 || t.body.size() == before) break;
+    }
     int left = 0;
     while (CURLMsg* m = curl_multi_info_read(t.multi, &left)) {
       if (m->msg == CURLMSG_DONE) {

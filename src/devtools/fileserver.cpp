@@ -73,6 +73,16 @@ int FileServer::Start(const std::string& host, int port) {
       return;
     }
     std::size_t size = static_cast<std::size_t>(fs::file_size(file, ec));
+    if (stallAt == std::string::npos && truncAt == std::string::npos && size <= (16u << 20)) {
+      // Small enough to answer in one piece.
+      auto bytes = assets::ReadFileBytes(file);
+      if (!bytes) {
+        res.status = 500;
+        return;
+      }
+      res.set_content(std::move(*bytes), "application/octet-stream");
+      return;
+    }
     auto fp = std::shared_ptr<std::FILE>(std::fopen(file.c_str(), "rb"), [](std::FILE* f) {
       if (f) std::fclose(f);
     });
