@@ -347,6 +347,16 @@ TEST_F(BehaviourTest, ClickAndLongPressBindingsExcludeEachOther) {
   EXPECT_EQ(behaviour_->delayFunCount(), 2u);
 }
 
+TEST_F(BehaviourTest, OnDestroyRunsBeforeTheReferencesGo) {
+  ASSERT_TRUE(Run("B:AddClick(Btn, function() end)\nB:AddValueChange(Sld, function() end)\n"
+                  "function Panel.OnDestroy() B:RemoveClick(Btn); Log('destroy') end"));
+  const int refs = S().RefCount();
+  engine::Object::Destroy(panel_);
+  Step(0.016f);
+  EXPECT_EQ(Log(), "destroy");
+  EXPECT_LT(S().RefCount(), refs);  // the value-change function went with ClearClick
+}
+
 TEST_F(BehaviourTest, NativeClickOnAnObjectGoneAfterTheAction) {
   std::vector<int> played;
   script::LuaBehaviour::SetSoundPlayer([&](engine::Object*, int, int id) { played.push_back(id); });

@@ -148,6 +148,19 @@ TEST_F(PanelTest, LocalNamesShortNamesAndCloseForms) {
   EXPECT_EQ(PanelManager::OpenCount(), 0u);
 }
 
+TEST_F(PanelTest, GetInstAttachesOnceToTheFirstHost) {
+  GameObject* host = GameObject::Create("UIHost");
+  PanelManager* pm = PanelManager::GetInst(host);
+  ASSERT_TRUE(pm);
+  EXPECT_EQ(pm->gameObject(), host);
+  EXPECT_EQ(PanelManager::GetInst(GameObject::Create("Other")), pm);  // later hosts are ignored
+  EXPECT_EQ(PanelManager::GetInst(), pm);
+  engine::SceneManager::RegisterScene("Scenes_Empty", [] {});
+  engine::SceneManager::LoadScene("Scenes_Empty");
+  Step(0.016f);
+  EXPECT_TRUE(engine::Ref<PanelManager>(pm));  // kept across scene loads
+}
+
 struct FitCase {
   int w, h;
   bool fitted;

@@ -37,9 +37,10 @@ class ScriptFixture : public ::testing::Test {
     });
     host_ = engine::GameObject::Create("GameManager");
     manager_ = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
+    managerRef_ = engine::Ref<script::LuaManager>(manager_);
   }
   void TearDown() override {
-    if (manager_) manager_->Close();
+    if (managerRef_) managerRef_->Close();  // a scene load may have taken it
     script::LuaLoader::SetSource({});
     script::LuaManager::SetSwitchSource({});
     core::Facade::ResetRegistryForTests();
@@ -61,6 +62,7 @@ class ScriptFixture : public ::testing::Test {
   std::map<std::string, std::string> files_;
   engine::GameObject* host_ = nullptr;
   script::LuaManager* manager_ = nullptr;
+  engine::Ref<script::LuaManager> managerRef_;
 };
 
 }  // namespace script_test
