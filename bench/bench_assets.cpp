@@ -20,6 +20,7 @@
 #include "devtools/fileserver.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "support/alloc_counter.h"
 
 namespace fs = std::filesystem;
 
@@ -144,6 +145,23 @@ void BM_ModuleFrameWith1000PendingAssetLoads(benchmark::State& state) {
   assets::AssetBundleModule::Destroy();
 }
 BENCHMARK(BM_ModuleFrameWith1000PendingAssetLoads)->Unit(benchmark::kMicrosecond);
+
+// An asset frame with loaded bundles and nothing pending allocates nothing.
+void BM_IdleAssetsFrame(benchmark::State& state) {
+  Quiet();
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  engine::Application::SetDataPath(StartUpData().string());
+  assets::AssetBundleModule::Destroy();
+  assets::BundleLoadManager::DestroyInst();
+  assets::ResourceManager::DestroyInst();
+  bool ready = false;
+  assets::ResourceManager::GetInst()->LoadResource([&] { ready = true; });
+  for (int i = 0; i < 1000 && !ready; ++i) assets::StepAssetsFrame();
+  for (int i = 0; i < 3; ++i) assets::StepAssetsFrame();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) assets::StepAssetsFrame());
+  assets::AssetBundleModule::Destroy();
+}
+BENCHMARK(BM_IdleAssetsFrame);
 
 const fs::path& BigFile() {
   static fs::path p = [] {
