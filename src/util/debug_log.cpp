@@ -22,6 +22,7 @@ struct LogState {
   bool editor = false;
   bool build = false;
   bool sinkInstalled = false;
+  int sinkGeneration = 0;  // a wrapper of an older generation only passes lines on
   std::array<std::ofstream, 3> files;
 };
 
@@ -99,10 +100,11 @@ void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
   OpenFiles();
   if (!St().sinkInstalled && !LogFolder().empty()) {
     St().sinkInstalled = true;
+    const int gen = ++St().sinkGeneration;
     // Each line goes on to the sink that was there before (the console when
     // none was), then to its file. The engine calls sinks under its log lock.
     auto previous = std::make_shared<engine::Debug::Sink>();
-    *previous = engine::Debug::SetSink([previous](engine::LogType t, std::string_view msg) {
+    *previous = engine::Debug::SetSink([previous, gen](engine::LogType t, std::string_view msg) {
       if (*previous) {
         (*previous)(t, msg);
       } else {
@@ -112,7 +114,7 @@ void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
         std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(msg.size()), msg.data());
         std::fflush(out);
       }
-      FileLogDebug::Write(t, msg);
+      if (gen == St().sinkGeneration) FileLogDebug::Write(t, msg);
     });
   }
 }
@@ -143,6 +145,8 @@ void FileLogDebug::Write(engine::LogType type, std::string_view line) {
 void FileLogDebug::Shutdown() {
   CloseFiles();
   St().editor = St().build = false;
+  St().sinkInstalled = false;
+  ++St().sinkGeneration;
 }
 
 }  // namespace util

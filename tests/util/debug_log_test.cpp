@@ -1,0 +1,77 @@
+// The file logger writes each log type to its own file under the chosen folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "util/debug_log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class FileLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("zq_util_log_" + std::to_string(rd()));
+    fs::create_directories(dir / "data");
+    engine::Application::SetPersistentDataPath((dir / "persist").string());
+    engine::Application::SetDataPath((dir / "data").string());
+  }
+  void TearDown() override {
+    util::FileLogDebug::Shutdown();
+    util::DebugLog::SetEnableState(true, false);
+    engine::Application::ResetForTests();
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(FileLog, BuildLogWritesEveryTypeToItsFileUnderThePersistentFolder) {
+  engine::LogCapture capture;  // the lines still reach the sink that was there
+  util::FileLogDebug::SetIsEditorState(false, true);
+  EXPECT_EQ(util::FileLogDebug::LogFolder(), dir / "persist" / "log");
+  engine::Debug::Log("hello");
+  engine::Debug::LogWarning("careful");
+  engine::Debug::LogError("broken");
+  EXPECT_TRUE(capture.Contains("hello"));
+  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), "hello\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Warning.log"), "careful\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Error.log"), "broken\n");
+  // Logging switched off: nothing more reaches the files.
+  util::DebugLog::SetEnableState(false, false);
+  engine::Debug::Log("muted");
+  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), "hello\n");
+}
+
+TEST_F(FileLog, EditorStateKeepsThePreviousFileAndNeitherWritesNothing) {
+  fs::create_directories(dir / "log");
+  std::ofstream(dir / "log" / "Log.log") << "old run\n";
+  util::FileLogDebug::SetIsEditorState(true, false);
+  bool kept = false;
+  for (const auto& e : fs::directory_iterator(dir / "log")) {
+    const std::string n = e.path().filename().string();
+    // "Log_yyyyMMdd-HHmmss.log"
+    if (n.rfind("Log_", 0) == 0 && n.size() == std::string("Log_20260101-000000.log").size()) {
+      kept = Slurp(e.path()) == "old run\n";
+    }
+  }
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(Slurp(dir / "log" / "Log.log"), "");
+  util::FileLogDebug::SetIsEditorState(false, false);
+  EXPECT_TRUE(util::FileLogDebug::LogFolder().empty());
+}
+
+}  // namespace
