@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/game_manager.h"
+#include "core/script_bindings.h"
 #include "core/input_manager.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -137,7 +138,7 @@ void BindEngine(lua::State& s) {
 
 void BindManagerAndHelpers(lua::State& s) {
   s.BindClass<LuaManager>("ClientFramework.LuaManager")
-      .Base<engine::Behaviour>()
+      .Base<core::Manager>()
       .Method("InitStart", [](LuaManager& m) { Deferred(m, true); })
       .Method("Close", [](LuaManager& m) { Deferred(m, false); })
       .Method("DoFile", [](LuaManager& m, const std::string& f) { m.RunFile(f); })
@@ -393,6 +394,9 @@ void BindFacades(lua::State& s) {
 
 void BindScriptBridge(lua::State& state) {
   BindEngine(state);
+  // The application core below the bridge: its managers, modules and
+  // constants, over the engine classes bound just above.
+  core::RegisterCoreBindings(state.L(), true);
   BindManagerAndHelpers(state);
   BindWidgets(state);
   BindFacades(state);

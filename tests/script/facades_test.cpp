@@ -120,6 +120,14 @@ TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
   EXPECT_EQ(script::LuaHelper::RegisterScalableTimePoint(5), static_cast<std::uint64_t>(gm->GetBattleLogicFrame() + 5));
   EXPECT_EQ(script::LuaHelper::RegisterNormalTimePoint(-1), static_cast<std::uint64_t>(-1LL + gm->GetLogicFrame()));
 
+  Start();
+  ASSERT_TRUE(Run("local gm = ClientFramework.LuaHelper.GetGameManager()\n"
+                  "FRAME = gm:GetLogicFrame(); NAME = gm.gameObject.name\n"
+                  "LM_NAME = ClientFramework.LuaHelper.GetLuaManager().gameObject.name"));
+  EXPECT_EQ(Num("FRAME"), gm->GetLogicFrame());
+  EXPECT_EQ(Str("NAME"), "GameManager");
+  EXPECT_EQ(Str("LM_NAME"), "GameManager");
+
   auto& h = script::LuaHelper::Hooks();
   h.serverTimeMs = [] { return std::uint64_t{1999}; };
   EXPECT_EQ(script::LuaHelper::GetCurTime(), 1u);
