@@ -39,6 +39,7 @@
 #include "login/login_manager.h"
 #include "login/role_controller.h"
 #include "net/message_manager.h"
+#include "net/net.h"
 #include "net/net_host.h"
 #include "scenes/game_home_scene_control.h"
 #include "scenes/scene_scheduler_native.h"
@@ -46,6 +47,9 @@
 #include "script/lua_behaviour.h"
 #include "script/lua_helper.h"
 #include "script/lua_manager.h"
+#include "script/lua_player.h"
+#include "script/util.h"
+#include "role.pb.h"
 #include "sdk/sdk_manager.h"
 #include "ui/root/ui_fade_in_out_manager.h"
 #include "ui/root/ui_waiting_panel_manager.h"
@@ -211,6 +215,17 @@ void WireLayerHooks() {
     return util::BadWordFilterManager::Instance().Filter(t, r);
   };
   helper.isIOSSPMode = [] { return launch::ResourceUpdateModule::IsIOSSPMode; };
+
+  // Script calls to the server travel as ScriptCallNtf (id 101), kept for resending.
+  script::LuaPlayer::SetServerScriptSender([](const std::string& bytes) {
+    Packet::ScriptCallNtf msg;
+    msg.set_buff(bytes);
+    net::Net::Instance().Send(101, msg, true);
+  });
+  // Interface texts of the language service for the script helpers.
+  script::Util::SetLocalisedTextSource([](int id) {
+    return config::LanguageService::Instance().GetFromFile(config::TextType::INTERFACE, id).value_or(std::string());
+  });
 
   // The login manager tells the SDK that its own logout needs no reply.
   login::LoginManager::hooks().sdkLogoutNoReply = [] { sdk::SDKManager::Instance().SetLogoutNoReply(true); };

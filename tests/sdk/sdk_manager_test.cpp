@@ -1,0 +1,36 @@
+// The SDK manager's login state and its hidden receiver object.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/scene.h"
+#include "sdk/sdk_manager.h"
+
+namespace {
+
+TEST(SDKManagerTest, InitializeClearsTheLoginStateAndTheReceiverOutlivesSceneLoads) {
+  engine::Engine::Reset();
+  sdk::SDKManager::ResetForTests();
+  engine::SceneManager::RegisterScene("Scenes_Other", [] {});
+  auto& m = sdk::SDKManager::Instance();
+  EXPECT_EQ(&m, &sdk::SDKManager::Instance());
+  ASSERT_NE(engine::GameObject::Find("SDKManager"), nullptr);
+  m.OnLogoutSucc();
+  m.OnSwitchAccount();
+  m.SetLogoutNoReply(true);
+  EXPECT_TRUE(sdk::SDKManager::isLogoutSucc);
+  EXPECT_TRUE(sdk::SDKManager::isSwitchAcc);
+  EXPECT_FALSE(m.IsInitialized());
+  m.Initialize();
+  EXPECT_TRUE(m.IsInitialized());
+  EXPECT_FALSE(sdk::SDKManager::isLogoutSucc);
+  EXPECT_FALSE(sdk::SDKManager::isSwitchAcc);
+  EXPECT_FALSE(m.LogoutNoReply());
+  engine::SceneManager::LoadScene("Scenes_Other");
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_NE(engine::GameObject::Find("SDKManager"), nullptr);
+  sdk::SDKManager::ResetForTests();
+  engine::Engine::Reset();
+}
+
+}  // namespace
