@@ -24,6 +24,7 @@
 #include "engine/gameobject.h"
 #include "engine/prefs.h"
 #include "engine/scene.h"
+#include "login/login_manager.h"
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
@@ -126,6 +127,35 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   EXPECT_EQ(MarksInOrder(lines), kStartLines);
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
   EXPECT_TRUE(script::PanelManager::IsOpen("UI_Demo_Panel"));
+}
+
+TEST_F(ClientBoot, ALogoutGoesBackThroughTheLauncherAndStartsAFreshScriptState) {
+  TempDir persist;
+  client::BootSettings st;
+  st.dataDir = kData;
+  st.persistentDir = persist.str("p");
+  st.bundleDir = kBundles;
+  std::string error;
+  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  engine::LogCapture log;
+  client::WireLayers();
+  client::StartGame();
+  EXPECT_EQ(engine::Engine::Get().Run(60, 0.016666668f), 0);
+  ASSERT_TRUE(core::GameManager::initialize);
+  auto* lm = login::LoginManager::Instance();
+  ASSERT_NE(lm, nullptr);
+  log.Clear();
+  lm->Logout();
+  EXPECT_EQ(engine::Engine::Get().Run(120, 0.016666668f), 0);
+  std::vector<std::string> lines;
+  for (const auto& l : log.lines()) lines.push_back(l.text);
+  EXPECT_TRUE(log.Contains("[Launcher]"));
+  EXPECT_EQ(MarksInOrder(lines), kStartLines);  // the whole start once more
+  EXPECT_TRUE(core::GameManager::initialize);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error && l.text.find("language Variant") == std::string::npos)
+      ADD_FAILURE() << l.text;
 }
 
 struct ClientRun {
