@@ -230,8 +230,19 @@ void WireLayerHooks() {
   // The login manager tells the SDK that its own logout needs no reply.
   login::LoginManager::hooks().sdkLogoutNoReply = [] { sdk::SDKManager::Instance().SetLogoutNoReply(true); };
 
-  // Bundles: read from the download folder when it holds them, else packaged.
+  // Bundles: read from the download folder when it holds them, else packaged;
+  // variants follow the debug configuration and the launcher's language.
   launch::ResourceUpdateModule::InstallBundleSource();
+  auto& ab = assets::AssetBundleModule::hooks();
+  ab.configType = [] { return config::DebugConfig::Instance().GetConfigType().value_or(std::string()); };
+  ab.defaultUIConfigType = [] {
+    return config::DebugConfig::Instance().GetDefaultUIConfigType().value_or(std::string());
+  };
+  ab.currentLanguage = [] { return config::StringConst::GetNowLanguage(); };
+  ab.launcherText = [](int id) {
+    const std::string* t = config::StringConst::GetText(id);
+    return t ? *t : std::string();
+  };
   // Touch gestures for the input manager.
   camera::GestureKit::InstallGestureSystem();
 }
