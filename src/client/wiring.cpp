@@ -56,6 +56,7 @@
 #include "ui/transitions/ui_switch_screen_update.h"
 #include "util/bad_word_filter_manager.h"
 #include "util/debug_log.h"
+#include "util/encrypt_key_config.h"
 
 #ifndef ZQ_PACKED_DATA_DIR
 #define ZQ_PACKED_DATA_DIR ""
@@ -215,6 +216,12 @@ void WireLayerHooks() {
     return util::BadWordFilterManager::Instance().Filter(t, r);
   };
   helper.isIOSSPMode = [] { return launch::ResourceUpdateModule::IsIOSSPMode; };
+  helper.debugFilePath = [] { return launch::LaunchManager::Instance().DebugFilePath(); };
+  helper.supportThirdPay = [] { return sdk::SDKManager::SupportThirdPay; };
+  helper.supportWebActivity = [] { return sdk::SDKManager::SupportWebActivity; };
+  helper.completeTutorial = [] { sdk::SDKManager::Instance().OnTutorialComplete(); };
+  helper.changeLanguage = [](const std::string& lang) { sdk::SDKManager::Instance().OnChangeLanguage(lang); };
+  script::Util::SetEncryptKeySource([] { return util::EncryptKeyConfig::Instance().GetKey(); });
 
   // Script calls to the server travel as ScriptCallNtf (id 101), kept for resending.
   script::LuaPlayer::SetServerScriptSender([](const std::string& bytes) {

@@ -1,6 +1,7 @@
 #include "launch/launch_manager.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "config/client_config.h"
 #include "engine/debug.h"
@@ -57,6 +58,11 @@ std::string LaunchManager::CheckOnlineUrl() const {
 
 std::string LaunchManager::FileServerUrl() const {
   return fileServerUrl_ ? *fileServerUrl_ : config::Client::FileServerUrl();
+}
+
+std::string LaunchManager::DebugFilePath() const {
+  if (!groupFolder_) throw std::logic_error("启动文件未加载，当前可能是测试环境。");
+  return *groupFolder_ + "/debug.json";
 }
 
 engine::Routine LaunchManager::CheckAppState(std::function<void()> done) {

@@ -40,6 +40,11 @@ class LaunchManager {
   std::string CheckOnlineUrl() const;
   void SetFileServerUrl(std::optional<std::string> url) { fileServerUrl_ = std::move(url); }
   std::string FileServerUrl() const;
+  // The launch group's folder path (set when the launch files are loaded).
+  void SetGroupFolder(std::optional<std::string> folder) { groupFolder_ = std::move(folder); }
+  // "<group folder>/debug.json"; throws std::logic_error when the launch
+  // group has not been loaded.
+  std::string DebugFilePath() const;
   // Attempts per check (3).
   static constexpr int kAttempts = 3;
 
@@ -47,6 +52,7 @@ class LaunchManager {
   std::optional<std::string> group_;
   std::optional<std::string> checkOnlineUrl_;
   std::optional<std::string> fileServerUrl_;
+  std::optional<std::string> groupFolder_;
 };
 
 // The launcher scene's entry: hands over to the login scene when it starts.

@@ -13,6 +13,9 @@ class SDKManager {
  public:
   static inline bool isLogoutSucc = false;
   static inline bool isSwitchAcc = false;
+  // Set by the login flow from the server's answer.
+  static inline bool SupportThirdPay = false;
+  static inline bool SupportWebActivity = false;
 
   static SDKManager& Instance();
 
@@ -27,6 +30,13 @@ class SDKManager {
   void SetLogoutNoReply(bool on) { logoutNoReply_ = on; }
   bool LogoutNoReply() const { return logoutNoReply_; }
   bool LoginRequested() const { return loginRequested_; }
+  // The platform SDK takes no language change.
+  void OnChangeLanguage(const std::string& /*language*/) {}
+  // Reported to the platform SDK once it is initialised; counted here.
+  void OnTutorialComplete() {
+    if (initialized_) ++tutorialReports_;
+  }
+  int TutorialReports() const { return tutorialReports_; }
 
   static void ResetForTests();
 
@@ -36,6 +46,7 @@ class SDKManager {
   bool reloginRequested_ = false;
   bool reloginReceived_ = false;
   bool logoutNoReply_ = false;
+  int tutorialReports_ = 0;
   std::string loginCallbackData_;
 };
 

@@ -146,3 +146,16 @@ TEST(ResourceUpdateModuleTest, ReadsABundleFromTheDownloadFolderWhenItHoldsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LaunchManagerTest, DebugFilePathNeedsTheLaunchGroup) {
+  auto& lm = launch::LaunchManager::Instance();
+  lm.SetGroupFolder(std::nullopt);
+  EXPECT_THROW(lm.DebugFilePath(), std::logic_error);
+  lm.SetGroupFolder(std::string("/srv/group1"));
+  EXPECT_EQ(lm.DebugFilePath(), "/srv/group1/debug.json");
+  lm.SetGroupFolder(std::nullopt);
+}
+
+}  // namespace
