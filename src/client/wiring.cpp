@@ -54,6 +54,7 @@
 #include "ui/root/ui_fade_in_out_manager.h"
 #include "ui/root/ui_waiting_panel_manager.h"
 #include "ui/transitions/ui_switch_screen_update.h"
+#include "ui/tween/tween_settings.h"
 #include "util/bad_word_filter_manager.h"
 #include "util/debug_log.h"
 #include "util/encrypt_key_config.h"
@@ -121,6 +122,7 @@ void WireServices() {
   s.stringConstReset = [] { config::StringConst::Reset(); };
   s.setFirstEnterHome = [](bool on) { scenes::GameHomeSceneControl::isFirstEnterHome = on; };
   s.keepResolution = [] { effects::DeviceTool::KeepResolution(); };
+  s.tweenDefaults = [] { ui::TweenSettings::ApplyGameDefaults(); };
   // Login and SDK.
   s.isInGame = [] {
     auto* m = login::LoginManager::Instance();

@@ -28,6 +28,8 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "ui/tween/tween_settings.h"
+#include "engine/time.h"
 
 namespace {
 
@@ -127,6 +129,10 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   EXPECT_EQ(MarksInOrder(lines), kStartLines);
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
   EXPECT_TRUE(script::PanelManager::IsOpen("UI_Demo_Panel"));
+  // Preparing the game set the tween defaults, the frame rate and the screen sleep.
+  EXPECT_EQ(ui::TweenSettings::defaultEaseType, ui::Ease::Linear);
+  EXPECT_TRUE(ui::TweenSettings::useSafeMode);
+  EXPECT_EQ(engine::Time::targetFrameRate(), 60);
 }
 
 TEST_F(ClientBoot, ALogoutGoesBackThroughTheLauncherAndStartsAFreshScriptState) {
