@@ -51,6 +51,7 @@
 #include "script/util.h"
 #include "role.pb.h"
 #include "sdk/sdk_manager.h"
+#include "state/server_time.h"
 #include "ui/root/ui_fade_in_out_manager.h"
 #include "ui/root/ui_waiting_panel_manager.h"
 #include "ui/transitions/ui_switch_screen_update.h"
@@ -85,6 +86,24 @@ class ResourceManagerEntry : public engine::Behaviour, public core::IResourceMan
   }
 };
 class BundleManagerEntry : public engine::Behaviour {};
+
+// What the message handlers hand on to the layers above the session. The
+// login flow's and the player records' shares are not part of this build:
+// their operations keep the do-nothing defaults.
+class ClientMessageHooks final : public net::MessageHooks {
+ public:
+  void InitServerTime(double serverTime, double localTime) override { state::ServerTime::Init(serverTime, localTime); }
+  void HideNetWait() override {
+    if (ui::UI_Waiting_Panel_Manager::Exists())
+      ui::UI_Waiting_Panel_Manager::GetInstance().HideUI(ui::FloatType::NORMALWAITTING);
+  }
+  void CallEnterGame(bool entered) override { script::LuaManager::CallModule("EnterGame", "Enter", entered); }
+  void OnRemoteScriptCall(std::span<const std::uint8_t> buff) override {
+    // The bytes reach the script as one byte string.
+    script::LuaManager::CallModule("Rpc", "OnCallScript",
+                                   std::string(reinterpret_cast<const char*>(buff.data()), buff.size()));
+  }
+};
 
 // A module the game manager only references: it must not delete it.
 template <class T>
@@ -149,6 +168,8 @@ void WireServices() {
   s.battleIsPaused = [] { return battle::KyrelBattleEngine::IsPause; };
   // Game modules of the higher layers.
   s.messageManager = [] { return Borrowed(net::MessageManager::Instance()); };
+  static ClientMessageHooks messageHooks;
+  net::MessageManager::SetHooks(&messageHooks);
   s.roleController = [] { return Borrowed(login::RoleController::Instance()); };
   s.cameraModule = [] { return std::make_shared<camera::CameraModule>(); };
 }
@@ -218,6 +239,8 @@ void WireLayerHooks() {
     return util::BadWordFilterManager::Instance().Filter(t, r);
   };
   helper.isIOSSPMode = [] { return launch::ResourceUpdateModule::IsIOSSPMode; };
+  helper.serverTimeMs = [] { return state::ServerTime::GetCurTime(); };
+  helper.serverLocalTimeMs = [] { return state::ServerTime::GetCurLocalTime(); };
   helper.debugFilePath = [] { return launch::LaunchManager::Instance().DebugFilePath(); };
   helper.supportThirdPay = [] { return sdk::SDKManager::SupportThirdPay; };
   helper.supportWebActivity = [] { return sdk::SDKManager::SupportWebActivity; };
@@ -340,6 +363,7 @@ void ResetForTests() {
   util::FileLogDebug::Shutdown();
   launch::ResourceUpdateModule::ResetForTests();
   camera::GestureKit::ResetForTests();
+  net::MessageManager::SetHooks(nullptr);
   Wired() = false;
 }
 

@@ -25,7 +25,9 @@
 #include "engine/prefs.h"
 #include "engine/scene.h"
 #include "login/login_manager.h"
+#include "net/message_manager.h"
 #include "net/net.h"
+#include "state/server_time.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
 #include "ui/tween/tween_settings.h"
@@ -133,6 +135,17 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   EXPECT_EQ(ui::TweenSettings::defaultEaseType, ui::Ease::Linear);
   EXPECT_TRUE(ui::TweenSettings::useSafeMode);
   EXPECT_EQ(engine::Time::targetFrameRate(), 60);
+
+  // Server messages reach the scripts and the server clock through the hooks.
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  lua->DoString("Rpc = { OnCallScript = function(b) Debug.Log('[Rpc] got ' .. #b .. ' bytes') end }");
+  const std::uint8_t bytes[] = {1, 0, 2};
+  net::MessageManager::Hooks().OnRemoteScriptCall(bytes);
+  EXPECT_TRUE(log.Contains("[Rpc] got 3 bytes"));
+  net::MessageManager::Hooks().InitServerTime(5000.0, 2000.0);
+  EXPECT_EQ(state::ServerTime::OffsetMillis(), 3000);
+  state::ServerTime::ResetForTests();
 }
 
 TEST_F(ClientBoot, ALogoutGoesBackThroughTheLauncherAndStartsAFreshScriptState) {
