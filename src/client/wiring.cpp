@@ -265,6 +265,9 @@ void WireLayerHooks() {
   // Bundles: read from the download folder when it holds them, else packaged;
   // variants follow the debug configuration and the launcher's language.
   launch::ResourceUpdateModule::InstallBundleSource();
+  assets::BundleLoadManager::hooks().fileLog = [](const std::string& line) {
+    util::DebugLog::FileLog(util::FLTEnum::SysLog, line);
+  };
   auto& ab = assets::AssetBundleModule::hooks();
   ab.configType = [] { return config::DebugConfig::Instance().GetConfigType().value_or(std::string()); };
   ab.defaultUIConfigType = [] {

@@ -91,6 +91,16 @@ void DebugLog::SetEnableState(bool isEnable, bool isUseColorMode) {
   St().enable = isEnable;
   St().color = isUseColorMode;
 }
+void DebugLog::FileLog(FLTEnum channel, std::string_view line) {
+  if (!St().enable) return;
+  fs::path dir = FileLogDebug::LogFolder();
+  if (dir.empty()) return;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  std::ofstream out(dir / (channel == FLTEnum::NetLog ? "NetLog.log" : "SysLog.log"), std::ios::app);
+  out << line << '\n';
+}
+
 bool DebugLog::IsEnable() { return St().enable; }
 bool DebugLog::IsUseColorMode() { return St().color; }
 

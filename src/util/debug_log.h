@@ -10,9 +10,15 @@
 
 namespace util {
 
+// The channels of the channel log files.
+enum class FLTEnum { NetLog = 0, SysLog = 1 };
+
 class DebugLog {
  public:
   static void SetEnableState(bool isEnable, bool isUseColorMode);
+  // Appends the line to "<log folder>/NetLog.log" or "SysLog.log" (nothing
+  // while no file logging is on or logging is off).
+  static void FileLog(FLTEnum channel, std::string_view line);
   static bool IsEnable();
   static bool IsUseColorMode();
 };

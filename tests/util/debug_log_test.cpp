@@ -50,6 +50,10 @@ TEST_F(FileLog, BuildLogWritesEveryTypeToItsFileUnderThePersistentFolder) {
   EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), "hello\n");
   EXPECT_EQ(Slurp(dir / "persist/log/Warning.log"), "careful\n");
   EXPECT_EQ(Slurp(dir / "persist/log/Error.log"), "broken\n");
+  util::DebugLog::FileLog(util::FLTEnum::SysLog, "sys line");
+  util::DebugLog::FileLog(util::FLTEnum::NetLog, "net line");
+  EXPECT_EQ(Slurp(dir / "persist/log/SysLog.log"), "sys line\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/NetLog.log"), "net line\n");
   // Logging switched off: nothing more reaches the files.
   util::DebugLog::SetEnableState(false, false);
   engine::Debug::Log("muted");
