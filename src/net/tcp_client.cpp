@@ -241,12 +241,22 @@ void TcpClient::Close() {
   // Shut the socket down on its own thread; pending reads, writes and the
   // connect end at once, so the join below cannot hang.
   asio::post(link->io, [link] { link->CloseSocket(); });
+  bool joined = false;
   if (link->thread.joinable()) {
     if (link->thread.get_id() == std::this_thread::get_id()) {
       link->thread.detach();
     } else {
       link->thread.join();
+      joined = true;
     }
+  }
+  if (joined) {
+    // The thread may have run out of work (a refused connect, a peer that
+    // closed) before the close above was posted: run what is still queued
+    // here, since each handler holds the link and would otherwise keep it,
+    // its context and its socket alive for good.
+    link->io.restart();
+    link->io.poll();
   }
   asio::error_code ec;
   link->socket.close(ec);

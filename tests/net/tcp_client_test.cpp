@@ -1,6 +1,7 @@
 // The TCP client against the development game server over loopback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "net/frame_codec.h"
@@ -150,6 +151,28 @@ TEST_F(TcpClientTest, CloseReturnsWhileAReadIsPendingAndTwiceIsHarmless) {
   net::TcpClient never("127.0.0.1", 1, true);
   never.Close();
   EXPECT_FALSE(never.Connected());
+}
+
+// Open descriptors of this process (each connection attempt's context holds
+// an epoll and an event descriptor of its own).
+std::size_t OpenDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(TcpClientCloseTest, AttemptsThatEndedOnTheirOwnLeaveNothingOpenAfterClose) {
+  devtools::GameServer gone(nettest::QuietServer());
+  ASSERT_TRUE(gone.Start());
+  const int dead_port = gone.port();
+  gone.Stop();
+  const std::size_t before = OpenDescriptors();
+  for (int i = 0; i < 5; ++i) {
+    net::TcpClient refused("127.0.0.1", dead_port, true);
+    EXPECT_FALSE(refused.Connect());  // its thread has run out of work by now
+    refused.Close();
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
