@@ -106,7 +106,9 @@ TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
   verify.set_isfirst(true);
   session.Send(Packet::TOKEN_LOGIN_REQ, verify, false);
   session.StartHeartBeat();
-  ASSERT_TRUE(pump([&] { return flow.inGame; }));
+  // The entry reply and the player's base information come as two frames
+  // that may arrive in different reads: wait for both.
+  ASSERT_TRUE(pump([&] { return flow.inGame && flow.playerId != 0; }));
 
   EXPECT_TRUE(flow.gameOk);
   EXPECT_EQ(flow.queue, (std::vector<int>{2, 1}));
