@@ -188,8 +188,18 @@ struct PredicateWait {
 
 // Resumes (checked once per frame after the updates) once pred() is true;
 // does not suspend when it already is.
+// WaitUntil and WaitWhile are written inside co_await as temporaries, so
+// they are not aggregates: GCC 12 destroys an aggregate temporary of a
+// co_await expression twice, which would release a predicate's state (a
+// shared result, say) once too often. The same holds for a lambda written
+// inside the co_await: one that captures by value anything with a
+// destructor (a shared_ptr, a std::function) must be named first,
+//   auto done = [r] { return r->done.load(); };
+//   co_await WaitUntil{std::move(done)};
+// or capture by reference what lives in the routine's frame.
 template <class F>
 struct WaitUntil {
+  explicit WaitUntil(F p) : pred(std::move(p)) {}
   F pred;
   auto operator co_await() && { return detail::PredicateWait<F, true>{std::move(pred)}; }
 };
@@ -199,6 +209,7 @@ WaitUntil(F) -> WaitUntil<F>;
 // Resumes once pred() is false.
 template <class F>
 struct WaitWhile {
+  explicit WaitWhile(F p) : pred(std::move(p)) {}
   F pred;
   auto operator co_await() && { return detail::PredicateWait<F, false>{std::move(pred)}; }
 };

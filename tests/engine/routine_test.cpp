@@ -291,4 +291,55 @@ TEST_F(RoutineTest, ResetFreesSuspendedRoutines) {
   EXPECT_EQ(g_alive, 0);
 }
 
+// A predicate object that keeps a shared value, as a wait on a background
+// result does. It has a constructor of its own: see routine.h on lambdas.
+struct SharedFlag {
+  explicit SharedFlag(std::shared_ptr<bool> f) : flag(std::move(f)) {}
+  bool operator()() const { return *flag; }
+  std::shared_ptr<bool> flag;
+};
+
+Routine WaitOnShared(std::shared_ptr<bool> ready, int* seen) {
+  co_await WaitUntil{SharedFlag{ready}};
+  *seen = 1;
+  co_await WaitWhile{SharedFlag{ready}};
+  *seen = 2;
+}
+
+using PredicateWaitTest = EngineTest;
+
+// Each step checks that the routine and its waits hold exactly the copies
+// they made: a wait that released its predicate twice would free the value.
+TEST_F(PredicateWaitTest, WaitsReleaseWhatTheirPredicatesHoldExactlyOnce) {
+  for (bool stepped : {false, true}) {
+    SCOPED_TRACE(stepped ? "stepped" : "coroutine");
+    Engine::Reset();
+    auto ready = std::make_shared<bool>(false);
+    int seen = 0;
+    Host* host = GameObject::Create("Host")->AddComponent<Host>();
+    if (stepped) {
+      host->StartRoutine(Stepped([ready, &seen, n = 0](RoutineWait& next) mutable {
+        seen = n;
+        if (n == 2) return false;
+        next.kind = n++ == 0 ? RoutineWait::Kind::Until : RoutineWait::Kind::While;
+        next.pred = [ready] { return *ready; };
+        return true;
+      }));
+    } else {
+      host->StartRoutine(WaitOnShared(ready, &seen));
+    }
+    Step();
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(ready.use_count(), 3);  // ours, the routine's and the wait's
+    *ready = true;
+    Step();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(ready.use_count(), 3);
+    *ready = false;
+    Step();
+    EXPECT_EQ(seen, 2);
+    Step();
+    EXPECT_EQ(ready.use_count(), 1);
+  }
+}
 }  // namespace
