@@ -50,7 +50,10 @@ engine::Routine HeadWithRetries(std::string url, int attempts, std::shared_ptr<s
     if (i > 0) co_await engine::WaitForSecondsRealtime{1.0f};
     auto r = StartHeadRequest(url);
     *out = r;
-    co_await engine::WaitUntil{[r] { return r->done.load(); }};
+    // Named first: a capturing lambda written inside co_await would be
+    // destroyed twice by GCC 12, releasing the shared result once too often.
+    auto finished = [r] { return r->done.load(); };
+    co_await engine::WaitUntil{std::move(finished)};
     if (r->transferOk) co_return;
   }
 }
