@@ -21,7 +21,8 @@ engine::Routine CheckAppStateRoutine(std::string url, std::function<void()> done
     co_return;
   }
   auto last = std::make_shared<std::shared_ptr<HeadResult>>();
-  co_await HeadWithRetries(url, LaunchManager::kAttempts, last);
+  engine::Routine requests = HeadWithRetries(url, LaunchManager::kAttempts, last);
+  co_await requests;
   const auto& r = *last;
   if (r && r->transferOk) {
     config::Client::OnlineState = r->responseCode == 200 ? 1 : 0;
@@ -33,7 +34,8 @@ engine::Routine CheckAppStateRoutine(std::string url, std::function<void()> done
 
 engine::Routine CheckFunctionStateRoutine(std::string url, std::function<void(bool)> done) {
   auto last = std::make_shared<std::shared_ptr<HeadResult>>();
-  co_await HeadWithRetries(url, LaunchManager::kAttempts, last);
+  engine::Routine requests = HeadWithRetries(url, LaunchManager::kAttempts, last);
+  co_await requests;
   const auto& r = *last;
   bool ok = r && r->transferOk && r->responseCode == 200;
   if (done) done(ok);

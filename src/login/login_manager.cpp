@@ -94,7 +94,10 @@ void LoginManager::ReturnToLauncher() {
 }
 
 engine::Routine LoginManager::ReturnRoutine() {
-  if (core::GameManager* gm = FindGameManager()) co_await gm->Reset();
+  if (core::GameManager* gm = FindGameManager()) {
+    engine::Routine reset = gm->Reset();
+    co_await reset;
+  }
   engine::SceneManager::LoadScene(launch::kLauncherScene);
 }
 
