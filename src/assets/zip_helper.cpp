@@ -73,10 +73,15 @@ std::string ReadWhole(const std::string& path) {
 
 // Adds a copy of the bytes as an entry; returns its index.
 zip_int64_t AddBuffer(zip_t* za, const std::string& name, std::string_view bytes, int level) {
-  void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
-  if (!copy) throw ZipError("out of memory");
-  std::memcpy(copy, bytes.data(), bytes.size());
-  zip_source_t* src = zip_source_buffer(za, copy, bytes.size(), 1);
+  // libzip never frees a zero-length buffer it was told to own, so an empty
+  // entry is added from no buffer at all.
+  void* copy = nullptr;
+  if (!bytes.empty()) {
+    copy = std::malloc(bytes.size());
+    if (!copy) throw ZipError("out of memory");
+    std::memcpy(copy, bytes.data(), bytes.size());
+  }
+  zip_source_t* src = zip_source_buffer(za, copy, bytes.size(), copy != nullptr);
   if (!src) {
     std::free(copy);
     throw ZipError(std::string("zip source failed: ") + zip_strerror(za));
