@@ -9,7 +9,6 @@
 #include "client/options.h"
 #include "client/wiring.h"
 #include "engine/engine.h"
-#include "engine/prefs.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -40,6 +39,6 @@ int main(int argc, char** argv) {
   client::StartGame();
   const int frames = o.frames > 0x7fffffffL ? 0x7fffffff : static_cast<int>(o.frames);
   const int code = engine::Engine::Get().Run(frames, static_cast<float>(o.dt));
-  engine::PlayerPrefs::Save();
+  client::Shutdown();
   return code;
 }

@@ -356,6 +356,17 @@ void StartGame() {
   }
 }
 
+void Shutdown() {
+  try {
+    if (auto* lua = core::AppFacade::Instance().GetManager<core::ILuaManager>(core::ManagerName::Lua)) lua->Close();
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("client: closing the script state: ") + e.what());
+  }
+  net::Net::DestroyInstance();
+  engine::PlayerPrefs::Save();
+  util::FileLogDebug::Shutdown();
+}
+
 void ResetForTests() {
   if (LauncherHook()) engine::Engine::Get().RemoveFrameHook(LauncherHook());
   LauncherHook() = 0;

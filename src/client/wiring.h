@@ -36,6 +36,10 @@ bool ApplySettings(const BootSettings& settings, std::string& error);
 void WireLayers();
 void StartGame();
 
+// After the frame loop: closes the script state and the session, writes the
+// preferences and closes the log files.
+void Shutdown();
+
 // Undoes WireLayers and StartGame for the next test.
 void ResetForTests();
 
