@@ -333,10 +333,19 @@ void AssetBundleModule::ApplyLanguageVariant() {
   if (bytes) {
     auto j = nlohmann::json::parse(*bytes, nullptr, false);
     std::vector<nlohmann::json> rows;
-    if (j.is_array())
+    if (j.is_array()) {
       for (auto& r : j) rows.push_back(r);
-    else if (j.is_object())
+    } else if (j.is_object() && j.contains("id") && j["id"].is_array()) {
+      // The data tables' column form: one array per column, a row per index.
+      const std::size_t n = j["id"].size();
+      rows.assign(n, nlohmann::json::object());
+      for (auto& [col, values] : j.items()) {
+        if (!values.is_array()) continue;
+        for (std::size_t i = 0; i < n && i < values.size(); ++i) rows[i][col] = values[i];
+      }
+    } else if (j.is_object()) {
       for (auto& [k, r] : j.items()) rows.push_back(r);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const auto& r = rows[i];
       if (!r.is_object()) continue;

@@ -309,6 +309,40 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVari
   EXPECT_TRUE(Rec("lua"));
 }
 
+// The shipped tables are in the data tables' column form (one array per
+// column); the language row must be found in that form as in the row form.
+TEST_F(AssetBundleModuleTest, LanguageVariantFromTheColumnFormOfTheTable) {
+  struct Case {
+    const char* language;
+    const char* expected;
+  } cases[] = {{"Korean", "kr"}, {"Chinese", "cn"}, {"Klingon", "cn"}};
+  for (const auto& c : cases) {
+    Pack({{"lua", {}, {{"Main.lua.bytes", "text"}}},
+          {"lua_config_client", {}, {}},
+          {"lua_config_normal", {}, {}},
+          {"lua_config_proto", {}, {}},
+          {"lua_config_ui", {}, {}},
+          {"lua_config_string.kr", {}, {}},
+          {"lua_config_string.cn", {}, {}}});
+    {
+      BundleWriter w("lua_config_ui");
+      w.AddAsset("LanguageType.json.bytes", "text",
+                 R"({"id":[1,2],"language_name":["Chinese","Korean"],"variant_name":["cn","kr"]})");
+      ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui.kyrel3d")));
+    }
+    const std::string lang = c.language;
+    AssetBundleModule::hooks().currentLanguage = [lang] { return lang; };
+    engine::LogCapture log;
+    auto& m = Init();
+    bool done = false;
+    m.StartRoutine(m.PreloadOnStart([&] { done = true; }));
+    for (int i = 0; i < 30 && !done; ++i) m.Update();
+    EXPECT_TRUE(done) << c.language;
+    EXPECT_EQ(m.LanguageVariantName(), c.expected) << c.language;
+    EXPECT_FALSE(log.Contains("Can't find language Variant")) << c.language;
+  }
+}
+
 TEST_F(AssetBundleModuleTest, SavedLanguageAndDevelopmentServer) {
   auto& m = Init();
   engine::PlayerPrefs::SetString("GameSetting", R"({"LanguageType":"English","Other":1})");
