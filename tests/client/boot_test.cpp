@@ -128,6 +128,8 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   for (const auto& l : log.lines()) lines.push_back(l.text);
   EXPECT_TRUE(log.Contains("===========> GameManager Awake"));
   EXPECT_FALSE(log.Contains("no manager class installed"));
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
   EXPECT_EQ(MarksInOrder(lines), kStartLines);
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
   EXPECT_TRUE(script::PanelManager::IsOpen("UI_Demo_Panel"));
@@ -173,8 +175,7 @@ TEST_F(ClientBoot, ALogoutGoesBackThroughTheLauncherAndStartsAFreshScriptState) 
   EXPECT_TRUE(core::GameManager::initialize);
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
   for (const auto& l : log.lines())
-    if (l.type == engine::LogType::Error && l.text.find("language Variant") == std::string::npos)
-      ADD_FAILURE() << l.text;
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }
 
 struct ClientRun {
@@ -216,6 +217,7 @@ TEST(ClientExecutable, RunsTheShippedDataAndExitsZero) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(MarksInOrder(r.lines), kStartLines);
   EXPECT_TRUE(AnyLineHas(r, "===========> GameManager Awake"));
+  EXPECT_FALSE(AnyLineHas(r, "[Error]"));
   // The logging library writes each log type to its file under the persistent folder.
   EXPECT_TRUE(std::filesystem::exists(persist.str("p/log/Log.log")));
 }
