@@ -219,6 +219,9 @@ std::string AssetBundleModule::BundleFileName(const std::string& name) {
 std::string AssetBundleModule::GetSavedLanguageName() {
   if (SavedLanguageName.empty() && engine::PlayerPrefs::HasKey("GameSetting")) {
     auto j = nlohmann::json::parse(engine::PlayerPrefs::GetString("GameSetting"), nullptr, false);
+    // The typed preference store keeps the setting as a JSON string holding
+    // the object's text; a bare object is read as well.
+    if (j.is_string()) j = nlohmann::json::parse(j.get<std::string>(), nullptr, false);
     if (j.is_object() && j.contains("LanguageType") && j["LanguageType"].is_string())
       SavedLanguageName = j["LanguageType"].get<std::string>();
   }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "config/client_config.h"
+#include "config/string_const.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/scene.h"
@@ -77,6 +78,10 @@ engine::Routine LaunchManager::CheckFunctionState(std::string name, std::functio
 }
 
 void LauncherEntry::Start() {
+  // The first text the launch screen shows, from the built-in tables in the
+  // settled language (nothing downloaded is needed for it).
+  if (const std::string* text = config::StringConst::GetText(kLoadingTextId))
+    engine::Debug::Log("[Launcher] " + *text);
   engine::Debug::Log("[Launcher] no launch sequence in this build: on to " + std::string(kLoginScene));
   engine::SceneManager::LoadScene(kLoginScene);
 }

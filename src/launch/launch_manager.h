@@ -17,6 +17,8 @@ namespace launch {
 
 inline constexpr const char* kLauncherScene = "Scenes_Launcher";
 inline constexpr const char* kLoginScene = "Scenes_Login";
+// The built-in text id of the launch screen's loading line.
+inline constexpr int kLoadingTextId = 205;
 
 class LaunchManager {
  public:

@@ -351,6 +351,10 @@ TEST_F(AssetBundleModuleTest, SavedLanguageAndDevelopmentServer) {
   EXPECT_EQ(m.GetSavedLanguageName(), "English");  // kept until the next reset
   m.AssetBundleModuleReset();
   EXPECT_EQ(m.GetSavedLanguageName(), "Chinese");
+  // As the typed preference store writes it: a JSON string holding the object.
+  engine::PlayerPrefs::SetString("GameSetting", R"("{\"LanguageType\":\"Korean\"}")");
+  m.AssetBundleModuleReset();
+  EXPECT_EQ(m.GetSavedLanguageName(), "Korean");
   engine::PlayerPrefs::DeleteKey("GameSetting");
 
   engine::Resources::ClearCache();

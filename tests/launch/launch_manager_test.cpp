@@ -11,6 +11,10 @@
 
 #include "assets/asset_bundle_module.h"
 #include "config/client_config.h"
+#include "config/string_const.h"
+#include "config/typed_prefs.h"
+#include "engine/prefs.h"
+#include "engine/scene.h"
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
@@ -156,6 +160,48 @@ TEST(LaunchManagerTest, DebugFilePathNeedsTheLaunchGroup) {
   lm.SetGroupFolder(std::string("/srv/group1"));
   EXPECT_EQ(lm.DebugFilePath(), "/srv/group1/debug.json");
   lm.SetGroupFolder(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// The launch screen's first line comes from the built-in tables in the
+// language that the launcher settles: the saved choice, else the device's,
+// else the first offered language.
+TEST(LauncherEntryTest, ShowsTheLoadingTextInTheSettledLanguage) {
+  struct Case {
+    const char* device;
+    const char* saved;  // the "LanguageType" of the "GameSetting" preference, or nullptr
+    const char* expected;
+  } cases[] = {
+      {"English", nullptr, "[Launcher] Loading..."},
+      {"Korean", nullptr, "[Launcher] 리소스 로딩 중..."},
+      {"English", "German", "[Launcher] Laden..."},
+      {"Klingon", nullptr, "[Launcher] 加载资源中..."},
+  };
+  for (const auto& c : cases) {
+    engine::Engine::Reset();
+    engine::Application::ResetForTests();
+    engine::PlayerPrefs::Close();
+    engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
+    engine::Application::SetSystemLanguage(c.device);
+    if (c.saved)
+      config::TypedPrefs::Set("GameSetting", std::string(R"({"LanguageType":")") + c.saved + "\"}");
+    config::StringConst::Reset();
+    config::SavedLanguage::Reset();
+    launch::RegisterLauncherScene();
+    engine::LogCapture log;
+    engine::SceneManager::LoadScene(launch::kLauncherScene);
+    engine::Engine::Get().Step(1.0f / 60);
+    engine::Engine::Get().Step(1.0f / 60);
+    EXPECT_TRUE(log.Contains(c.expected)) << c.device << (c.saved ? c.saved : "");
+  }
+  config::StringConst::Reset();
+  config::SavedLanguage::Reset();
+  engine::PlayerPrefs::Close();
+  engine::Application::ResetForTests();
+  engine::Engine::Reset();
 }
 
 }  // namespace
