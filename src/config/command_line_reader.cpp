@@ -1,4 +1,5 @@
 #include "config/command_line_reader.h"
+#include "config/value.h"
 
 #include <mutex>
 
@@ -25,19 +26,6 @@ std::string Join(const std::vector<std::string>& args) {
   return out;
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t pos = s.find(sep, start);
-    if (pos == std::string::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
-    }
-    parts.push_back(s.substr(start, pos - start));
-    start = pos + 1;
-  }
-}
 
 }  // namespace
 
@@ -85,8 +73,8 @@ std::map<std::string, std::string> CommandLineReader::GetCustomArguments() {
   const std::string prefix = kCustomArgsPrefix;
   for (std::size_t pos; (pos = text.find(prefix)) != std::string::npos;) text.erase(pos, prefix.size());
 
-  for (const auto& piece : Split(text, kSeparator)) {
-    const auto kv = Split(piece, '=');
+  for (const auto& piece : SplitAll(text, kSeparator)) {
+    const auto kv = SplitAll(piece, '=');
     if (kv.size() != 2) {
       engine::Debug::LogWarning("CommandLineReader - GetCustomArguments() - The custom argument [" + piece +
                                 "] seem to be malformed.");

@@ -1,4 +1,5 @@
 #include "config/string_const.h"
+#include "config/value.h"
 
 #include <algorithm>
 
@@ -40,19 +41,6 @@ std::string Trim(std::string s) {
   return s.substr(b, e - b);
 }
 
-std::vector<std::string> SplitAll(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t pos = s.find(sep, start);
-    if (pos == std::string::npos) {
-      out.push_back(s.substr(start));
-      return out;
-    }
-    out.push_back(s.substr(start, pos - start));
-    start = pos + 1;
-  }
-}
 
 bool Listed(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();

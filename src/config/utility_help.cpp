@@ -1,4 +1,5 @@
 #include "config/utility_help.h"
+#include "config/value.h"
 
 #include <curl/curl.h>
 #include <nettle/md5.h>
@@ -142,25 +143,9 @@ std::string UtilityHelp::GetDetailTimeSringWithHMS(std::int32_t total, bool with
   return "0";
 }
 
-namespace {
-std::vector<std::string> SplitAt(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t pos = s.find(sep, start);
-    if (pos == std::string::npos) {
-      out.push_back(s.substr(start));
-      return out;
-    }
-    out.push_back(s.substr(start, pos - start));
-    start = pos + 1;
-  }
-}
-}  // namespace
-
 DateTime UtilityHelp::ConvertDateTime(const std::string& date_text, const std::string& time_text) {
-  const auto d = SplitAt(date_text, '-');
-  const auto t = SplitAt(time_text, ':');
+  const auto d = SplitAll(date_text, '-');
+  const auto t = SplitAll(time_text, ':');
   if (d.size() != 3 || t.size() != 3) {
     engine::Debug::LogError("ConvertDateTime : " + date_text + "  " + time_text);
     return DateTime::UtcNow();
@@ -170,7 +155,7 @@ DateTime UtilityHelp::ConvertDateTime(const std::string& date_text, const std::s
 }
 
 DateTime UtilityHelp::ConvertDateTime(const DateTime& date, const std::string& time_text) {
-  const auto t = SplitAt(time_text, ':');
+  const auto t = SplitAll(time_text, ':');
   if (t.size() != 3) {
     engine::Debug::LogError("ConvertDateTime : " + time_text);
     return date;

@@ -335,4 +335,18 @@ std::string FormatComposite(std::string_view format, const std::vector<Value>& a
   return out;
 }
 
+std::vector<std::string> SplitAll(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t pos = s.find(sep, start);
+    if (pos == std::string::npos) {
+      out.push_back(s.substr(start));
+      return out;
+    }
+    out.push_back(s.substr(start, pos - start));
+    start = pos + 1;
+  }
+}
+
 }  // namespace config
