@@ -134,8 +134,8 @@ struct DayTime {
   int hour, minute, second;
 };
 
-std::string FormatDateTime(const std::string& spec, const DayTime& t) {
-  if (spec.empty()) {  // the general form of the invariant culture
+std::string FormatDateTime(const std::string& pattern, const DayTime& t) {
+  if (pattern.empty()) {  // the general form of the invariant culture
     char buf[64];
     std::snprintf(buf, sizeof buf, "01/01/0001 %02d:%02d:%02d", t.hour, t.minute, t.second);
     return buf;
@@ -143,7 +143,7 @@ std::string FormatDateTime(const std::string& spec, const DayTime& t) {
   std::string out;
   auto run = [&](std::size_t i, char c) {
     std::size_t n = 0;
-    while (i + n < spec.size() && spec[i + n] == c) ++n;
+    while (i + n < pattern.size() && pattern[i + n] == c) ++n;
     return n;
   };
   auto pad = [](long long v, std::size_t width) {
@@ -151,17 +151,17 @@ std::string FormatDateTime(const std::string& spec, const DayTime& t) {
     if (s.size() < width) s.insert(0, width - s.size(), '0');
     return s;
   };
-  if (spec.size() == 1) {  // standard one-letter forms that matter here
+  if (pattern.size() == 1) {  // standard one-letter forms that matter here
     char buf[64];
-    switch (spec[0]) {
+    switch (pattern[0]) {
       case 't': std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute); return buf;
       case 'T': std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second); return buf;
       case 'd': return "01/01/0001";
       default: break;
     }
   }
-  for (std::size_t i = 0; i < spec.size();) {
-    char c = spec[i];
+  for (std::size_t i = 0; i < pattern.size();) {
+    char c = pattern[i];
     std::size_t n = run(i, c);
     switch (c) {
       case 'H': out += pad(t.hour, n >= 2 ? 2 : 1); break;
@@ -174,14 +174,14 @@ std::string FormatDateTime(const std::string& spec, const DayTime& t) {
       case 'M': out += n >= 3 ? (n == 3 ? "Jan" : "January") : pad(1, n >= 2 ? 2 : 1); break;
       case 'd': out += n >= 3 ? (n == 3 ? "Mon" : "Monday") : pad(1, n >= 2 ? 2 : 1); break;
       case '\'': case '"': {
-        std::size_t close = spec.find(c, i + 1);
+        std::size_t close = pattern.find(c, i + 1);
         if (close == std::string::npos) throw std::invalid_argument("Input string was not in a correct format.");
-        out += spec.substr(i + 1, close - i - 1);
+        out += pattern.substr(i + 1, close - i - 1);
         i = close + 1;
         continue;
       }
       case '\\':
-        if (i + 1 < spec.size()) out += spec[i + 1];
+        if (i + 1 < pattern.size()) out += pattern[i + 1];
         i += 2;
         continue;
       default: out.append(n, c); break;
@@ -454,14 +454,14 @@ std::string Util::ConvertSecondToFormatString(const std::string& format, int sec
     std::size_t close = format.find('}', i);
     if (close == std::string::npos) throw std::invalid_argument("Input string was not in a correct format.");
     std::string item = format.substr(i + 1, close - i - 1);
-    std::string spec;
+    std::string pattern;
     std::size_t colon = item.find(':');
     if (colon != std::string::npos) {
-      spec = item.substr(colon + 1);
+      pattern = item.substr(colon + 1);
       item = item.substr(0, colon);
     }
     if (Trim(item) != "0") throw std::invalid_argument("Index (zero based) must be 0 for a time-of-day format.");
-    out += FormatDateTime(spec, t);
+    out += FormatDateTime(pattern, t);
     i = close + 1;
   }
   return out;
