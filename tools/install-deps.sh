@@ -10,7 +10,7 @@ PKGS=(
   nlohmann-json3-dev libpugixml-dev
   zlib1g-dev libzip-dev
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev
-  libglm-dev libutfcpp-dev nettle-dev
+  libglm-dev libutfcpp-dev nettle-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

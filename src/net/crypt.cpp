@@ -11,8 +11,8 @@ RC4::RC4() { std::memset(&ctx_, 0, sizeof ctx_); }
 void RC4::SetKey(std::span<const std::uint8_t> key) {
   if (key.empty()) throw std::invalid_argument("RC4 key must hold at least one byte");
   // The schedule reads key[n mod length] for n < 256 only.
-  const std::size_t n = std::min<std::size_t>(key.size(), ARCFOUR_MAX_KEY_SIZE);
-  arcfour_set_key(&ctx_, n, key.data());
+  const std::size_t n = std::min<std::size_t>(key.size(), 256);
+  RC4_set_key(&ctx_, static_cast<int>(n), key.data());
 }
 
 void RC4::Crypt(std::span<std::uint8_t> data, int offset, int count) {
@@ -24,7 +24,7 @@ void RC4::Crypt(std::span<std::uint8_t> data, int offset, int count) {
 
 void RC4::Crypt(std::uint8_t* data, std::size_t n) {
   if (n == 0) return;
-  arcfour_crypt(&ctx_, n, data, data);
+  ::RC4(&ctx_, n, data, data);
 }
 
 void Crypt::SetKey(std::span<const std::uint8_t> key) {

@@ -1,7 +1,12 @@
 #pragma once
 // The session's stream cipher: RC4 exactly as published (no keystream bytes
 // dropped after keying), one keystream per direction.
-#include <nettle/arcfour.h>
+// The low-level RC4 of libcrypto: its assembly keystream runs about twice as
+// fast as a portable one, and the receive path deciphers every frame.
+#ifndef OPENSSL_SUPPRESS_DEPRECATED
+#define OPENSSL_SUPPRESS_DEPRECATED
+#endif
+#include <openssl/rc4.h>
 
 #include <cstdint>
 #include <span>
@@ -22,7 +27,7 @@ class RC4 {
   void Crypt(std::uint8_t* data, std::size_t n);
 
  private:
-  arcfour_ctx ctx_;
+  RC4_KEY ctx_;
 };
 
 // The TCP client's cipher pair: Encrypt advances the sending keystream,
