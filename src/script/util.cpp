@@ -67,25 +67,14 @@ std::string Trim(const std::string& s) {
 
 // A decimal integer as the standard numeric parse reads it: optional white
 // space around, an optional sign, digits only.
-template <class I>
-I ParseInteger(const std::string& text) {
+// Whole-text parse of a number (integer types or double) with an optional
+// leading '+'; the errors read as the scripts' conversions report them.
+template <class N>
+N ParseNumber(const std::string& text) {
   std::string t = Trim(text);
   std::string_view v = t;
   if (!v.empty() && v[0] == '+') v.remove_prefix(1);
-  I out{};
-  if (v.empty()) throw std::invalid_argument("Input string was not in a correct format: \"" + text + "\"");
-  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-  if (ec == std::errc::result_out_of_range) throw std::out_of_range("Value was either too large or too small: \"" + text + "\"");
-  if (ec != std::errc() || p != v.data() + v.size())
-    throw std::invalid_argument("Input string was not in a correct format: \"" + text + "\"");
-  return out;
-}
-
-double ParseDouble(const std::string& text) {
-  std::string t = Trim(text);
-  std::string_view v = t;
-  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
-  double out = 0;
+  N out{};
   if (v.empty()) throw std::invalid_argument("Input string was not in a correct format: \"" + text + "\"");
   auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
   if (ec == std::errc::result_out_of_range) throw std::out_of_range("Value was either too large or too small: \"" + text + "\"");
@@ -116,7 +105,7 @@ I ToInteger(const UtilValue& v) {
         throw std::out_of_range("Value was either too large or too small for the integer type.");
       return static_cast<I>(i);
     }
-    I operator()(const std::string& s) const { return ParseInteger<I>(s); }
+    I operator()(const std::string& s) const { return ParseNumber<I>(s); }
   };
   return std::visit(V{}, v);
 }
@@ -299,8 +288,8 @@ int Util::VersionCompare(const std::string& a, const std::string& b, int parts) 
       if (pa.size() < pb.size()) return -1;
       return 0;
     }
-    int x = ParseInteger<int>(pa[i]);
-    int y = ParseInteger<int>(pb[i]);
+    int x = ParseNumber<int>(pa[i]);
+    int y = ParseNumber<int>(pb[i]);
     if (x > y) return 1;
     if (x < y) return -1;
   }
@@ -328,7 +317,7 @@ int Util::GetEncryptKey() {
       std::stringstream ss;
       ss << in.rdbuf();
       try {
-        return ParseInteger<int>(ss.str());
+        return ParseNumber<int>(ss.str());
       } catch (const std::exception&) {
         return 0;
       }
@@ -480,7 +469,7 @@ float Util::Float(const UtilValue& v) {
     double operator()(bool b) const { return b ? 1 : 0; }
     double operator()(double d) const { return d; }
     double operator()(std::int64_t i) const { return static_cast<double>(i); }
-    double operator()(const std::string& s) const { return ParseDouble(s); }
+    double operator()(const std::string& s) const { return ParseNumber<double>(s); }
   };
   const double d = std::visit(V{}, v);
   if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
