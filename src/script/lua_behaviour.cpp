@@ -300,7 +300,9 @@ void LuaBehaviour::AddClick(GameObject* go, Action action) {
 
 // ---- long presses -----------------------------------------------------------------------
 
-void LuaBehaviour::AddLongClick(GameObject* go, float delay, const Fn& fn) {
+// The long-press-only forms: a once-only press, or (with an interval) a
+// repeating one.
+void LuaBehaviour::BindLongOnly(GameObject* go, float delay, const float* interval, const Fn& fn) {
   if (!Ref<GameObject>(go) || !Present(fn)) return;
   RemoveClick(go);
   auto rec = std::make_shared<RepeatLongClickRecord>();
@@ -308,23 +310,16 @@ void LuaBehaviour::AddLongClick(GameObject* go, float delay, const Fn& fn) {
   rec->widget = Ref<GameObject>(go);
   rec->behaviour = Ref<LuaBehaviour>(this);
   LongPressEventTrigger* t = TriggerOf(go);
+  if (interval) t->TimeInterval = *interval;
   t->TimeDelay = delay;
-  t->IsRepeat = false;
+  t->IsRepeat = interval != nullptr;
   t->OnLongPress.AddListener([rec] { auto keep = rec; keep->HandleLongPress(); });
 }
 
+void LuaBehaviour::AddLongClick(GameObject* go, float delay, const Fn& fn) { BindLongOnly(go, delay, nullptr, fn); }
+
 void LuaBehaviour::AddLongClick(GameObject* go, float delay, float interval, const Fn& fn) {
-  if (!Ref<GameObject>(go) || !Present(fn)) return;
-  RemoveClick(go);
-  auto rec = std::make_shared<RepeatLongClickRecord>();
-  rec->fn = Store(longPressFuncs_, go, fn);
-  rec->widget = Ref<GameObject>(go);
-  rec->behaviour = Ref<LuaBehaviour>(this);
-  LongPressEventTrigger* t = TriggerOf(go);
-  t->TimeInterval = interval;
-  t->TimeDelay = delay;
-  t->IsRepeat = true;
-  t->OnLongPress.AddListener([rec] { auto keep = rec; keep->HandleLongPress(); });
+  BindLongOnly(go, delay, &interval, fn);
 }
 
 void LuaBehaviour::BindLongForms(GameObject* go, float delay, const float* interval, const Fn& onLong,

@@ -95,6 +95,7 @@ class LuaBehaviour : public core::View {
   void CallModule(const char* function, bool withObject);
   void BindClick(engine::GameObject* go, const Fn& fn, const Table& self, const Table& extra, int arity,
                  bool enableDelay);
+  void BindLongOnly(engine::GameObject* go, float delay, const float* interval, const Fn& fn);
   void BindLongForms(engine::GameObject* go, float delay, const float* interval, const Fn& onLong,
                      const Fn& onPress, const Fn* onDown, const Fn& onUp, const Table* table, bool pressDelay);
 
