@@ -2,6 +2,7 @@
 // copy, decoding of a player-values sync, and one session frame draining
 // 1,000 queued packets.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -82,6 +83,7 @@ void BM_Unpack(benchmark::State& state) {
     receiver.Unpack(w, body, out, &error);
     benchmark::DoNotOptimize(out.data());
   }
+  state.counters["frame_bytes"] = static_cast<double>(frames[0].size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
@@ -107,6 +109,24 @@ void BM_RawZlibUncompress(benchmark::State& state) {
     uncompress(out.data(), &n, z.data(), zn);
     benchmark::DoNotOptimize(out.data());
   }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// The inflater the codec uses, on its own: what the cipher and framing cost
+// on top of it is the difference to BM_Unpack.
+void BM_RawLibdeflateUncompress(benchmark::State& state) {
+  const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint8_t> z(compressBound(static_cast<uLong>(packet.size())));
+  uLongf zn = static_cast<uLongf>(z.size());
+  compress2(z.data(), &zn, packet.data(), static_cast<uLong>(packet.size()), 6);
+  std::vector<std::uint8_t> out(packet.size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    std::size_t n = 0;
+    libdeflate_zlib_decompress(d, z.data(), zn, out.data(), out.size(), &n);
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(d);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
@@ -179,6 +199,7 @@ BENCHMARK(BM_Pack)->SIZES;
 BENCHMARK(BM_RawZlibCompress)->SIZES;
 BENCHMARK(BM_Unpack)->SIZES;
 BENCHMARK(BM_RawZlibUncompress)->SIZES;
+BENCHMARK(BM_RawLibdeflateUncompress)->SIZES;
 BENCHMARK(BM_PlainCopy)->SIZES;
 BENCHMARK(BM_DecodeValuesSync)->Arg(1)->Arg(100)->Arg(10000);
 BENCHMARK(BM_NetFrameDrain1000);

@@ -9,7 +9,7 @@ FrameCodec::FrameCodec(bool zip_enabled) : zip_enabled_(zip_enabled) {}
 
 FrameCodec::~FrameCodec() {
   if (deflate_ready_) deflateEnd(&deflate_);
-  if (inflate_ready_) inflateEnd(&inflate_);
+  if (inflater_) libdeflate_free_decompressor(inflater_);
 }
 
 void FrameCodec::SetKey(std::span<const std::uint8_t> key) {
@@ -37,55 +37,41 @@ bool FrameCodec::Compress(std::span<const std::uint8_t> in, std::vector<std::uin
 }
 
 bool FrameCodec::Decompress(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out, std::string* error) {
-  if (!inflate_ready_) {
-    if (inflateInit(&inflate_) != Z_OK) {
+  // Frames arrive whole, so one-shot inflation serves and libdeflate does it
+  // at about twice zlib's speed; the stream format is the same.
+  if (!inflater_) {
+    inflater_ = libdeflate_alloc_decompressor();
+    if (!inflater_) {
       if (error) *error = "inflate could not start";
-      return false;
-    }
-    inflate_ready_ = true;
-  } else {
-    inflateReset(&inflate_);
-  }
-  // Start from what the buffer already holds, so that a reused buffer
-  // inflates in one pass without growing.
-  std::size_t cap = std::max<std::size_t>({out.capacity(), in.size() * 4, 1024});
-  if (cap > kMaxInflatedSize) cap = kMaxInflatedSize;
-  out.resize(cap);
-  inflate_.next_in = const_cast<Bytef*>(in.data());
-  inflate_.avail_in = static_cast<uInt>(in.size());
-  std::size_t produced = 0;
-  for (;;) {
-    inflate_.next_out = out.data() + produced;
-    inflate_.avail_out = static_cast<uInt>(out.size() - produced);
-    const int rc = inflate(&inflate_, Z_NO_FLUSH);
-    produced = out.size() - inflate_.avail_out;
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_OK || rc == Z_BUF_ERROR) {
-      if (inflate_.avail_out == 0) {
-        if (out.size() >= kMaxInflatedSize) {
-          // One byte more than the bound tells a body that is too large.
-          std::uint8_t probe;
-          inflate_.next_out = &probe;
-          inflate_.avail_out = 1;
-          const int more = inflate(&inflate_, Z_NO_FLUSH);
-          if (more == Z_STREAM_END && inflate_.avail_out == 1) break;
-          if (error) *error = "inflated body exceeds " + std::to_string(kMaxInflatedSize) + " bytes";
-          out.clear();
-          return false;
-        }
-        out.resize(std::min(out.size() * 2, kMaxInflatedSize));
-        continue;
-      }
-      if (error) *error = "compressed body is truncated";
       out.clear();
       return false;
     }
-    if (error) *error = std::string("compressed body is not a zlib stream: ") + (inflate_.msg ? inflate_.msg : "error");
+  }
+  // The body does not say how large it inflates: start from what the buffer
+  // already holds (a reused buffer inflates in one pass), grow on shortage.
+  std::size_t cap = std::max<std::size_t>({out.capacity(), in.size() * 4, 1024});
+  if (cap > kMaxInflatedSize) cap = kMaxInflatedSize;
+  for (;;) {
+    out.resize(cap);
+    std::size_t produced = 0;
+    const libdeflate_result rc =
+        libdeflate_zlib_decompress(inflater_, in.data(), in.size(), out.data(), out.size(), &produced);
+    if (rc == LIBDEFLATE_SUCCESS) {
+      out.resize(produced);
+      return true;
+    }
+    if (rc == LIBDEFLATE_INSUFFICIENT_SPACE && cap < kMaxInflatedSize) {
+      cap = std::min(cap * 2, kMaxInflatedSize);
+      continue;
+    }
+    if (error) {
+      *error = rc == LIBDEFLATE_INSUFFICIENT_SPACE
+                   ? "inflated body exceeds " + std::to_string(kMaxInflatedSize) + " bytes"
+                   : std::string("compressed body is not a whole zlib stream");
+    }
     out.clear();
     return false;
   }
-  out.resize(produced);
-  return true;
 }
 
 bool FrameCodec::Pack(std::span<const std::uint8_t> packet, std::vector<std::uint8_t>& out, std::string* error) {

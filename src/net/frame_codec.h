@@ -4,6 +4,7 @@
 // then the body; the whole frame enciphered with the sender's keystream once
 // a key is set. Bodies over 128 bytes are compressed (zlib, level 6) when
 // compression is on.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -60,7 +61,8 @@ class FrameCodec {
     if (crypt_) crypt_->Encrypt(bytes);
   }
 
-  // zlib helpers, also used by benchmarks as the reference.
+  // The compression steps on their own (zlib streams both ways), also used
+  // by the test server to build frames by hand.
   bool Compress(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out, std::size_t offset);
   bool Decompress(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out, std::string* error);
 
@@ -68,9 +70,8 @@ class FrameCodec {
   bool zip_enabled_;
   std::optional<Crypt> crypt_;
   z_stream deflate_{};
-  z_stream inflate_{};
   bool deflate_ready_ = false;
-  bool inflate_ready_ = false;
+  libdeflate_decompressor* inflater_ = nullptr;
 };
 
 }  // namespace net
