@@ -609,6 +609,22 @@ void AssetBundleModule::LoadSprite(const std::string& bundle, const std::string&
                        "", "sprite", unloadObjects);
 }
 
+namespace {
+AssetBundleModule::UIConfigLookup& UIConfigLookupHook() {
+  static AssetBundleModule::UIConfigLookup hook;
+  return hook;
+}
+}  // namespace
+
+void AssetBundleModule::SetUIConfigLookup(UIConfigLookup lookup) { UIConfigLookupHook() = std::move(lookup); }
+
+void AssetBundleModule::LoadSprite(int type, int id, std::function<void(const AssetPtr&)> cb, bool unloadObjects) {
+  const auto& lookup = UIConfigLookupHook();
+  auto row = lookup ? lookup(type, id) : nullptr;
+  if (!row) return;
+  LoadSprite(row->ABName(), row->AssetName(), std::move(cb), unloadObjects);
+}
+
 bool AssetBundleModule::IsLoadingAB() const { return !BundleLoadRequests.empty() || !AssetLoads.empty(); }
 
 bool AssetBundleModule::CheckAndListenLoadFinish(std::function<void()> listener) {

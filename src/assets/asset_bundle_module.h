@@ -18,6 +18,7 @@
 
 #include "assets/loaded_ab.h"
 #include "assets/loaded_ab_type.h"
+#include "assets/ui_ab_config.h"
 
 namespace assets {
 
@@ -138,6 +139,12 @@ class AssetBundleModule {
   void LoadSceneAsync(const std::string& scene, std::function<void()> action);
   void LoadSprite(const std::string& bundle, const std::string& asset, std::function<void(const AssetPtr&)> cb,
                   bool unloadObjects);
+  // A UI picture named by its table type and row id. Without a row (the
+  // lookup logs why) nothing loads and cb is never called.
+  void LoadSprite(int type, int id, std::function<void(const AssetPtr&)> cb, bool unloadObjects);
+  // The UI root's table lookup (type, id) -> row or null; set by the UI layer.
+  using UIConfigLookup = std::function<std::shared_ptr<const UIABConfigClass>(int type, int id)>;
+  static void SetUIConfigLookup(UIConfigLookup lookup);
   bool IsLoadingAB() const;
   bool CheckAndListenLoadFinish(std::function<void()> listener);
 

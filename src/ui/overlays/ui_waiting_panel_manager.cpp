@@ -1,4 +1,4 @@
-#include "ui/root/ui_waiting_panel_manager.h"
+#include "ui/overlays/ui_waiting_panel_manager.h"
 
 namespace ui {
 

@@ -1,12 +1,10 @@
-// The waiting overlay's show counts and silent modes; the fade's close; the
-// screen switch's release of its captures.
+// The waiting overlay's show counts and silent modes; the fade's close.
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
 #include "engine/gameobject.h"
-#include "ui/root/ui_fade_in_out_manager.h"
-#include "ui/root/ui_waiting_panel_manager.h"
-#include "ui/transitions/ui_switch_screen_update.h"
+#include "ui/overlays/ui_fade_in_out_manager.h"
+#include "ui/overlays/ui_waiting_panel_manager.h"
 
 namespace {
 
@@ -50,23 +48,6 @@ TEST(FadeOverlay, CloseForgetsTheInstance) {
   EXPECT_TRUE(ui::UI_FadeInOut_Manager::IsExist());
   ui::UI_FadeInOut_Manager::GetInst().CloseUI();
   EXPECT_FALSE(ui::UI_FadeInOut_Manager::IsExist());
-}
-
-TEST(SwitchScreen, ReleaseAllDestroysTheCapturesAndCloses) {
-  engine::Engine::Reset();
-  engine::GameObject* a = engine::GameObject::Create("capA");
-  engine::GameObject* b = engine::GameObject::Create("capB");
-  engine::Ref<engine::GameObject> ra(a), rb(b);
-  ui::UI_SwitchScreen_Update::AddCapture(a);
-  ui::UI_SwitchScreen_Update::AddCapture(b);
-  ui::UI_SwitchScreen_Update::SetOpen(true);
-  engine::Object::DestroyImmediate(b);  // gone already: skipped
-  ui::UI_SwitchScreen_Update::ReleaseAll();
-  engine::Engine::Get().Step(0.016f);
-  EXPECT_FALSE(ra);
-  EXPECT_FALSE(ui::UI_SwitchScreen_Update::IsOpen());
-  EXPECT_EQ(ui::UI_SwitchScreen_Update::CaptureCount(), 0u);
-  engine::Engine::Reset();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/root/ui_fade_in_out_manager.h"
+#include "ui/overlays/ui_fade_in_out_manager.h"
 
 #include <memory>
 
