@@ -104,6 +104,42 @@ void DebugLog::FileLog(FLTEnum channel, std::string_view line) {
 bool DebugLog::IsEnable() { return St().enable; }
 bool DebugLog::IsUseColorMode() { return St().color; }
 
+std::string DebugLog::Format(std::string_view format, std::initializer_list<std::string_view> args) {
+  std::string out;
+  out.reserve(format.size());
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if ((c == '{' || c == '}') && i + 1 < format.size() && format[i + 1] == c) {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '{') {
+      std::size_t j = i + 1;
+      std::size_t index = 0;
+      while (j < format.size() && j - i <= 9 && format[j] >= '0' && format[j] <= '9')
+        index = index * 10 + static_cast<std::size_t>(format[j++] - '0');
+      if (j > i + 1 && j < format.size() && format[j] == '}' && index < args.size()) {
+        out += *(args.begin() + index);
+        i = j;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+void DebugLog::LogFormat(std::string_view format, std::initializer_list<std::string_view> args) {
+  if (St().enable) engine::Debug::Log(Format(format, args));
+}
+void DebugLog::LogWarningFormat(std::string_view format, std::initializer_list<std::string_view> args) {
+  if (St().enable) engine::Debug::LogWarning(Format(format, args));
+}
+void DebugLog::LogErrorFormat(std::string_view format, std::initializer_list<std::string_view> args) {
+  if (St().enable) engine::Debug::LogError(Format(format, args));
+}
+
 void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
   St().editor = bIsEditor;
   St().build = isBuildLog;

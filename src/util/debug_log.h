@@ -4,7 +4,9 @@
 // the per-type log files go and, once switched on, copies every line of the
 // engine's log into the file of its type.
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "engine/debug.h"
 
@@ -21,6 +23,17 @@ class DebugLog {
   static void FileLog(FLTEnum channel, std::string_view line);
   static bool IsEnable();
   static bool IsUseColorMode();
+
+  // Composite formats: "{0}", "{1}" ... take the texts of the arguments,
+  // "{{" and "}}" stand for single braces. An item that names no argument or
+  // is malformed is kept as written, so a text that is already formatted
+  // comes out unchanged.
+  static std::string Format(std::string_view format, std::initializer_list<std::string_view> args = {});
+  // The formatted text as an information, warning or error line of the
+  // engine's log, while logging is on.
+  static void LogFormat(std::string_view format, std::initializer_list<std::string_view> args = {});
+  static void LogWarningFormat(std::string_view format, std::initializer_list<std::string_view> args = {});
+  static void LogErrorFormat(std::string_view format, std::initializer_list<std::string_view> args = {});
 };
 
 class FileLogDebug {

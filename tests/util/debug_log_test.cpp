@@ -78,4 +78,38 @@ TEST_F(FileLog, EditorStateKeepsThePreviousFileAndNeitherWritesNothing) {
   EXPECT_TRUE(util::FileLogDebug::LogFolder().empty());
 }
 
+TEST(DebugLogFormat, NumberedItemsTakeTheArgumentsAndOtherBracesStay) {
+  struct Case {
+    const char* format;
+    std::initializer_list<std::string_view> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain text", {}, "plain text"},
+      {"{0} and {1}", {"a", "b"}, "a and b"},
+      {"{1}{0}{1}", {"x", "y"}, "yxy"},
+      {"{{0}} {0}", {"v"}, "{0} v"},
+      {"{2} {x} {0", {"a"}, "{2} {x} {0"},  // no such argument, malformed, unclosed
+      {"ChangeImageSprite error: image is null", {}, "ChangeImageSprite error: image is null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(util::DebugLog::Format(c.format, c.args), c.expected) << c.format;
+}
+
+TEST(DebugLogFormat, LinesGoToTheEngineLogOnlyWhileLoggingIsOn) {
+  engine::LogCapture log;
+  util::DebugLog::SetEnableState(true, false);
+  util::DebugLog::LogErrorFormat("bad {0}", {"thing"});
+  util::DebugLog::LogFormat("note");
+  util::DebugLog::LogWarningFormat("careful");
+  ASSERT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.lines()[0].type, engine::LogType::Error);
+  EXPECT_EQ(log.lines()[0].text, "bad thing");
+  EXPECT_EQ(log.lines()[1].type, engine::LogType::Log);
+  EXPECT_EQ(log.lines()[2].type, engine::LogType::Warning);
+  util::DebugLog::SetEnableState(false, false);
+  util::DebugLog::LogErrorFormat("muted");
+  util::DebugLog::SetEnableState(true, false);
+  EXPECT_EQ(log.lines().size(), 3u);
+}
+
 }  // namespace
