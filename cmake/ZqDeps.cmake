@@ -16,6 +16,7 @@ pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 
 # The Debian Lua modules are linked by file name: their pkg-config files would
 # pull in the reference Lua 5.1 library, whose symbols must not meet LuaJIT's.

@@ -8,7 +8,7 @@ PKGS=(
   libluajit2-5.1-dev lua-lpeg-dev lua-cjson-dev lua-socket-dev
   libprotobuf-dev libprotoc-dev protobuf-compiler
   nlohmann-json3-dev libpugixml-dev
-  zlib1g-dev libdeflate-dev libzip-dev
+  zlib1g-dev libdeflate-dev libzip-dev libpng-dev
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev
   libglm-dev libutfcpp-dev nettle-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

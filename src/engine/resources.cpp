@@ -8,6 +8,7 @@
 
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/material.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -74,6 +75,35 @@ std::shared_ptr<Asset> LoadSprite(const fs::path& file, const std::string& name)
   return sprite;
 }
 
+std::shared_ptr<Asset> LoadMaterial(const fs::path& file, const std::string& name) {
+  auto text = ReadFile(file);
+  if (!text) return nullptr;
+  auto j = nlohmann::json::parse(*text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    Debug::LogError("Resources: bad material descriptor " + file.string());
+    return nullptr;
+  }
+  try {
+    auto m = std::make_shared<Material>(j.value("name", name), j.value("shader", std::string("Standard")));
+    m->set_renderQueue(j.value("renderQueue", -1));
+    if (auto it = j.find("floats"); it != j.end())
+      for (const auto& [k, v] : it->items()) m->SetFloat(k, v.get<float>());
+    if (auto it = j.find("colors"); it != j.end())
+      for (const auto& [k, v] : it->items()) {
+        if (!v.is_array() || v.size() != 4) throw std::runtime_error("bad colour " + k);
+        m->SetColor(k, Color(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()));
+      }
+    if (auto it = j.find("textures"); it != j.end())
+      for (const auto& [k, v] : it->items()) m->SetTexture(k, v.get<std::string>());
+    if (auto it = j.find("keywords"); it != j.end())
+      for (const auto& k : *it) m->EnableKeyword(k.get<std::string>());
+    return m;
+  } catch (const std::exception& e) {
+    Debug::LogError("Resources: bad material descriptor " + file.string() + ": " + e.what());
+    return nullptr;
+  }
+}
+
 struct Candidate {
   std::string suffix;
   std::function<std::shared_ptr<Asset>(const fs::path&, const std::string&)> load;
@@ -96,6 +126,7 @@ std::vector<Candidate> Candidates() {
   }
   if (!ownTemplates) out.push_back({".prefab.json", LoadTemplateFile});
   out.push_back({".sprite.json", LoadSprite});
+  out.push_back({".mat.json", LoadMaterial});
   for (const char* img : {".png", ".jpg"}) {
     out.push_back({img, [](const fs::path&, const std::string& name) { return std::make_shared<Texture>(name); }});
   }

@@ -9,6 +9,8 @@
 //   P.prefab.json  object template (TemplateAsset; broken JSON is an error line and null)
 //   P.sprite.json  sprite descriptor {"texture", "rect":[x,y,w,h], "pivot":[x,y],
 //                  "border":[l,b,r,t], "pixelsPerUnit"}
+//   P.mat.json     material {"shader", "renderQueue", "floats":{name:n},
+//                  "colors":{name:[r,g,b,a]}, "textures":{name:texture}, "keywords":[...]}
 //   P.png / P.jpg  texture (by name; the image is not decoded)
 //   P.txt, P.bytes, P.json, P.xml, P.csv, P.lua, P.html, P.yaml, P.md  text asset
 // Loaded assets are cached by path until UnloadUnusedAssets.

@@ -423,6 +423,7 @@ void Selectable::CopyFrom(const Component& other) {
   const auto& o = static_cast<const Selectable&>(other);
   interactable_ = o.interactable_;
   target_.CopyFrom(o.target_, &o);
+  spriteState_ = o.spriteState_;  // the same sprites, not name-only copies
 }
 
 void Button::OnPointerClick(PointerEventData& e) {

@@ -332,7 +332,18 @@ class Selectable : public Behaviour,
  public:
   enum class Transition { None, ColorTint, SpriteSwap, Animation };
   enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
+  // The sprites a SpriteSwap transition shows in the highlighted, pressed
+  // and disabled states (the normal state shows the target image's own sprite).
+  struct SpriteState {
+    std::shared_ptr<Sprite> highlightedSprite;
+    std::shared_ptr<Sprite> pressedSprite;
+    std::shared_ptr<Sprite> disabledSprite;
+  };
   Transition transition = Transition::ColorTint;
+
+  // A copy of the record; change it and write it back with set_spriteState.
+  SpriteState spriteState() const { return spriteState_; }
+  void set_spriteState(const SpriteState& s) { spriteState_ = s; }
 
   bool interactable() const { return interactable_; }
   void set_interactable(bool on) { interactable_ = on; }
@@ -357,6 +368,7 @@ class Selectable : public Behaviour,
   bool inside_ = false;
   bool down_ = false;
   UiRef<Graphic> target_;
+  SpriteState spriteState_;
 };
 
 class Button : public Selectable, public IPointerClickHandler {

@@ -131,7 +131,36 @@ Props<T>& SelectableProps(Props<T>& p) {
                  c.set_interactable(on);
                })
       .add(ZQ_FIELD(transition))
-      .add(ZQ_REF("targetGraphic", targetGraphic));
+      .add(ZQ_REF("targetGraphic", targetGraphic))
+      .add(
+          // "spriteState": {"highlightedSprite": name, "pressedSprite": ..., "disabledSprite": ...};
+          // templates name the sprites (as images do), a live copy keeps them.
+          [](const T& c, json& j) {
+            const auto st = c.spriteState();
+            json o = json::object();
+            if (st.highlightedSprite) o["highlightedSprite"] = st.highlightedSprite->name();
+            if (st.pressedSprite) o["pressedSprite"] = st.pressedSprite->name();
+            if (st.disabledSprite) o["disabledSprite"] = st.disabledSprite->name();
+            if (!o.empty()) j["spriteState"] = std::move(o);
+          },
+          [](T& c, const json& j) {
+            auto it = j.find("spriteState");
+            if (it == j.end() || !it->is_object()) return;
+            auto st = c.spriteState();
+            auto read = [&](const char* key, std::shared_ptr<Sprite>& slot) {
+              auto v = it->find(key);
+              if (v == it->end()) return;
+              if (v->is_null()) slot.reset();
+              if (!v->is_string()) return;
+              const auto name = v->get<std::string>();
+              if (name.empty()) slot.reset();
+              else if (!slot || slot->name() != name) slot = std::make_shared<Sprite>(name);
+            };
+            read("highlightedSprite", st.highlightedSprite);
+            read("pressedSprite", st.pressedSprite);
+            read("disabledSprite", st.disabledSprite);
+            c.set_spriteState(st);
+          });
 }
 
 void RegisterAll() {
