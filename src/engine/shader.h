@@ -1,0 +1,45 @@
+#pragma once
+// Global shader values and the conversion of projection matrices to the
+// graphics device's conventions. Nothing is drawn here: the values are kept
+// by name so that the client code that publishes them (the UI root's
+// perspective matrix and character light) and the tests that read them meet
+// in one store. Main thread only, like the rest of the engine.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+
+class Shader {
+ public:
+  // Every shader that declares a property of this name reads the value.
+  static void SetGlobalMatrix(std::string_view name, const Matrix4x4& value);
+  static void SetGlobalFloatArray(std::string_view name, const std::vector<float>& values);
+  static void SetGlobalFloat(std::string_view name, float value);
+  static void SetGlobalVector(std::string_view name, const Vector4& value);
+
+  // The value last set under the name: the identity matrix, an empty array,
+  // 0 or the zero vector while none was set, as a shader would read them.
+  static Matrix4x4 GetGlobalMatrix(std::string_view name);
+  static std::vector<float> GetGlobalFloatArray(std::string_view name);
+  static float GetGlobalFloat(std::string_view name);
+  static Vector4 GetGlobalVector(std::string_view name);
+  // Whether any global value of that name has been set.
+  static bool HasGlobal(std::string_view name);
+
+  // Forgets every global value (tests).
+  static void ResetGlobalsForTests();
+};
+
+class GL {
+ public:
+  // The projection matrix as the graphics device expects it. Our headless
+  // device keeps the OpenGL convention (clip depth -1..1, y up), so a matrix
+  // for the screen comes back unchanged; one for drawing into a texture has
+  // its y axis flipped, because texture rows run top-down on the device.
+  static Matrix4x4 GetGPUProjectionMatrix(const Matrix4x4& projection, bool renderIntoTexture);
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#include "ui/root/install_root.h"
+
+#include "assets/asset_bundle_module.h"
+#include "assets/resource_manager.h"
+#include "engine/component_registry.h"
+#include "engine/input_module.h"
+#include "script/panel_manager.h"
+#include "ui/root/ui_manager.h"
+
+namespace ui {
+
+void InstallUiRoot() {
+  script::PanelManager::SetUiRoot([] { UIManager::GetInst(); },
+                                  []() -> engine::Camera* {
+                                    UIManager* root = UIManager::GetInst();
+                                    return root ? root->UICamera() : nullptr;
+                                  });
+  assets::ResourceManager::hooks().loadUIConfig = [] {
+    if (UIManager* root = UIManager::GetInst()) root->LoadUIConfig();
+  };
+  assets::AssetBundleModule::SetUIConfigLookup([](int type, int id) -> std::shared_ptr<const assets::UIABConfigClass> {
+    UIManager* root = UIManager::GetInst();
+    return root ? root->GetUIConfig(type, id) : nullptr;
+  });
+  if (!engine::ComponentRegistry::Find(typeid(engine::StandaloneInputModule)))
+    engine::ComponentRegistry::Register<engine::StandaloneInputModule>("StandaloneInputModule");
+}
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#pragma once
+// A clean engine and UI root for each test: no objects, no recorded root,
+// no shader globals, a 1334 x 750 screen at 420 dpi, logging on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/component_ctrl.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/shader.h"
+#include "engine/time.h"
+#include "ui/interaction/bubble_info.h"
+#include "ui/root/ui_manager.h"
+#include "util/debug_log.h"
+
+namespace ui_root_test {
+
+class RootFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(); }
+  void TearDown() override {
+    Clean();
+    engine::Screen::SetResolution(1280, 720);
+    engine::Screen::SetDpi(96.0f);
+  }
+  static void Clean() {
+    engine::Engine::Reset();
+    core::MyComponentCtrl::DestoryAllObj();
+    ui::UIManager::ResetForTests();
+    ui::BubbleInfo::ResetForTests();
+    engine::Shader::ResetGlobalsForTests();
+    util::DebugLog::SetEnableState(true, false);
+  }
+  static void Fresh() {
+    Clean();
+    engine::Screen::SetResolution(1334, 750);
+    engine::Screen::SetDpi(420.0f);
+  }
+  // One frame: runs the Start of components added since the last one.
+  static void Step() { engine::Engine::Get().Step(0.02f); }
+
+  // Live objects of that name, active or not.
+  static int CountNamed(const std::string& name) {
+    int n = 0;
+    for (engine::GameObject* go : engine::GameObject::AllObjects())
+      if (go->name() == name) ++n;
+    return n;
+  }
+
+  engine::LogCapture log_;
+};
+
+}  // namespace ui_root_test
