@@ -383,6 +383,17 @@ TEST_F(RootFixture, CameraResetWithoutAKnownScalerKeepsTheSize) {
   EXPECT_FLOAT_EQ(s.camera->orthographicSize, 2.0f);
 }
 
+TEST_F(RootFixture, CameraResetRefusesAScalerWithoutPixelsPerUnit) {
+  SceneUi s = MakeSceneUi(true, true, true);
+  ASSERT_NE(UIManager::GetInst(), nullptr);
+  Step();
+  UIManager::ScreenScaler()->referencePixelsPerUnit = 0.0f;
+  UIManager::ResetUICameraOrthographicSize();
+  EXPECT_TRUE(log_.Contains(LogType::Error, "reference pixels per unit"));
+  EXPECT_FLOAT_EQ(s.camera->orthographicSize, 3.75f);  // not 375 / 0
+  EXPECT_TRUE(engine::Shader::HasGlobal("_GlobalCharLight"));
+}
+
 TEST(GpuProjection, ScreenKeepsTheMatrixAndTexturesFlipY) {
   const engine::Matrix4x4 p = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 1000.0f);
   EXPECT_EQ(engine::GL::GetGPUProjectionMatrix(p, false), p);
