@@ -18,11 +18,6 @@ const std::string& BuiltInText(int id) {
 
 }  // namespace
 
-std::stack<UI_MessageBox_Info>& UI_MessageBox_Manager::InfoStack() {
-  static std::stack<UI_MessageBox_Info> stack;
-  return stack;
-}
-
 std::shared_ptr<UI_MessageBox_Manager> UI_MessageBox_Manager::GetInst(engine::GameObject* /*ignored*/) {
   if (!m_Instance) {
     RegisterMessageBoxComponents();
@@ -86,7 +81,7 @@ bool UI_MessageBox_Manager::ShowBox(const std::string& title, const std::string&
   // The shown box makes way; its content hash stays listed (a suspended box
   // keeps it until it is reopened and closed).
   if (UI_MessageBox_Update* shown = m_BoxView.get()) {
-    if (needStack) InfoStack().push(m_CurInfo);
+    if (needStack) m_InfoStack.push(m_CurInfo);
     shown->CloseUI();
     m_BoxView.reset();
   }
@@ -150,11 +145,11 @@ void UI_MessageBox_Manager::CloseShownBox() {
 
 void UI_MessageBox_Manager::CloseUI() {
   auto keep = shared_from_this();
-  const std::size_t suspended = InfoStack().size();
+  const std::size_t suspended = m_InfoStack.size();
   CloseShownBox();
   if (suspended >= 1) {
-    UI_MessageBox_Info info = std::move(InfoStack().top());
-    InfoStack().pop();
+    UI_MessageBox_Info info = std::move(m_InfoStack.top());
+    m_InfoStack.pop();
     // Reopened as it was first shown: no duplicate test, nothing pushed; its
     // hash is still listed from its first showing.
     ShowBox(info.TitleText, info.ContentText, std::move(info.OkFunc), std::move(info.CancelFunc),
@@ -171,7 +166,7 @@ void UI_MessageBox_Manager::ClearAll() {
   CloseShownBox();
   if (m_Instance.get() == this) m_Instance.reset();
   UID_List.clear();
-  while (!InfoStack().empty()) InfoStack().pop();
+  while (!m_InfoStack.empty()) m_InfoStack.pop();
 }
 
 }  // namespace ui

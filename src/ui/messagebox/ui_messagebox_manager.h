@@ -111,7 +111,7 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
   UI_MessageBox_Update* BoxView() const { return m_BoxView.get(); }
   const UI_MessageBox_Info& CurInfo() const { return m_CurInfo; }
   const std::vector<std::int32_t>& UidList() const { return UID_List; }
-  static std::size_t SuspendedCount() { return InfoStack().size(); }
+  static std::size_t SuspendedCount() { return m_InfoStack.size(); }
   // The duplicate key of a content: 32-bit FNV-1a of its bytes.
   static std::int32_t ContentHash(std::string_view content);
 
@@ -129,7 +129,7 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
   void CloseShownBox();
 
   // Suspended requests, newest on top; shared by every service object.
-  static std::stack<UI_MessageBox_Info>& InfoStack();
+  static inline std::stack<UI_MessageBox_Info> m_InfoStack;
   static inline std::shared_ptr<UI_MessageBox_Manager> m_Instance;
 
   engine::Ref<UI_MessageBox_Update> m_BoxView;
