@@ -78,11 +78,9 @@ void LoginManager::ReturnToLauncher() {
   if (returning_) return;
   returning_ = true;
   inGame_ = false;
-  if (ui::UI_Waiting_Panel_Manager::Exists()) {
-    auto& w = ui::UI_Waiting_Panel_Manager::GetInstance();
-    w.HideUI(ui::FloatType::NETCONNECTING);
-    while (w.NormalCount() > 0) w.HideUI(ui::FloatType::NORMALWAITTING);
-  }
+  // The waiting overlay goes with the session; the next one is made when
+  // the script layer starts again.
+  if (ui::UI_Waiting_Panel_Manager::Exists()) ui::UI_Waiting_Panel_Manager::GetInstance().ClosedUI();
   net::Net::Instance().Close();
   if (hooks().logoutPlayer) hooks().logoutPlayer();
   if (assets::ResourceManager* rm = assets::ResourceManager::GetInst()) {

@@ -1,47 +1,99 @@
 #pragma once
-// The network-wait overlay. Shows are counted per kind: a normal wait shows
-// while its counter is above 0, a connecting wait while it is active; the
-// overlay stays hidden while silent or forced silent. A show waits the
-// overlay's delay (0.5 s by default) before the overlay counts as visible.
-#include <memory>
+// The waiting overlay: the panel "UI_NetConnecting_Panel" that covers the
+// screen while the client waits for the game server, a download or a script.
+// Waits are counted per kind, network waits (NETCONNECTING) and others
+// (NORMALWAITTING); overlapping waits share the one overlay, a pending
+// network wait takes precedence, and the overlay goes once the last wait has
+// ended. A wait makes the panel root and its touch-catching "Button_Recover"
+// active at once; the background "Image_BG" follows after a delay through the
+// panel's FloatDelayCtrl, with the text for network waits and without it for
+// normal waits. The scripts hear "OnWaittingPanelVisible" (EventManager.
+// OnGlobalEvent) with true when a reveal completes and false at each hide.
+// Silent and force-silent modes count waits without revealing them.
+//
+// The single instance (GetInstance) asks the panel manager for its panel from
+// the bundles; until the panel has arrived every show is dropped uncounted
+// (hides are still counted). ClosedUI closes the panel and forgets the
+// instance; a panel that arrives for an overlay that was closed meanwhile is
+// closed on arrival, so the next instance can open its own. An overlay made
+// directly (scripts can construct one) never asks for a panel and ignores
+// every request. Main thread only.
+#include <cstdint>
+
+#include "engine/gameobject.h"
+#include "engine/object.h"
+#include "ui/overlays/shared_service.h"
 
 namespace ui {
 
-enum class FloatType { NETCONNECTING = 0, NORMALWAITTING = 1 };
+enum class FloatType : std::int32_t { NETCONNECTING = 0, NORMALWAITTING = 1 };
 
-class UI_Waiting_Panel_Manager {
+class UI_Waiting_Panel_Manager : public detail::SharedService {
  public:
-  // The single overlay manager, made and initialised on first use.
+  enum class NetConnectingState : std::int32_t { NONE = 0, SHOW = 1, HIDE = 2, CLOSED = 3 };
+
+  static constexpr const char* kPanelName = "UI_NetConnecting_Panel";
+  static constexpr const char* kVisibleEvent = "OnWaittingPanelVisible";
+
+  // Last display change; scripts read and write it.
+  NetConnectingState _netConnectingState = NetConnectingState::NONE;
+
+  // An overlay that asks for no panel (see GetInstance for the service).
+  UI_Waiting_Panel_Manager() = default;
+
+  // The single instance, created on first use together with its panel request.
   static UI_Waiting_Panel_Manager& GetInstance();
+  // Whether the single instance exists (never creates it).
   static bool Exists();
-  // Drops the instance (tests, return to the launcher).
-  static void DestroyInstance();
 
-  void Init();
+  // Opens one wait of the kind with the default delay; nothing before the
+  // panel has arrived.
   void ShowUI(FloatType type);
+  // Opens and counts one wait and starts its delayed reveal unless silenced.
+  void ShowUI(FloatType type, float delaySeconds);
+  // Ends one wait of the kind.
   void HideUI(FloatType type);
-  // Does nothing when the mode is the one asked; otherwise stores it and
-  // applies it to the overlay at once.
-  void SetForceSilentMode(bool on);
+  // Activates the root and "Button_Recover" when ready; false otherwise.
+  bool ShowImageBG();
   void SetSilentMode(bool on);
+  void SetForceSilentMode(bool on);
+  // Hides the overlay and clears both counts when any wait is open.
+  void CheckAndHideFloatUI();
+  // Closes the panel and forgets the instance. On the single instance this
+  // is its end: nothing of it may be used by native code afterwards.
+  void ClosedUI();
 
-  bool IsForceSilent() const { return forceSilent_; }
-  bool IsSilent() const { return silent_; }
-  bool IsEnabled() const { return enabled_; }
-  // Whether the overlay is up (a show is active and no silent mode holds).
-  bool IsShowing() const { return showing_; }
-  int NormalCount() const { return normalCount_; }
-  float Delay() const { return delay_; }
+  // ---- state, for tests and diagnostics ----
+  bool isReady() const noexcept { return _isReady; }
+  bool isSilent() const noexcept { return _isSilent; }
+  bool isForceSilent() const noexcept { return _isForceSilent; }
+  int normalWaitCount() const noexcept { return _normalWaitCount; }
+  int netWaitCount() const noexcept { return _netWaitCount; }
+  float defaultDelay() const noexcept { return _defaultDelay; }
+  engine::GameObject* panel() const { return _panel.get(); }
+  engine::GameObject* imageBG() const { return _imageBG.get(); }
+  engine::GameObject* buttonRecover() const { return _buttonRecover.get(); }
+
+  // Forgets the single instance without closing its panel (tests).
+  static void ResetForTests();
 
  private:
-  void Apply();
-  float delay_ = 0.5f;
-  bool enabled_ = false;
-  bool silent_ = false;
-  bool forceSilent_ = false;
-  bool connecting_ = false;
-  int normalCount_ = 0;
-  bool showing_ = false;
+  void CreateWaitingPanel();
+  void OnPanelCreated(engine::GameObject* panel);
+  void StartDelayedShow(float delaySeconds, bool hideText);
+  void HidePanel();
+
+  static UI_Waiting_Panel_Manager* _instance;
+  engine::Ref<engine::GameObject> _panel;
+  engine::Ref<engine::GameObject> _imageBG;
+  engine::Ref<engine::GameObject> _buttonRecover;
+  std::int32_t _normalWaitCount = 0;
+  std::int32_t _netWaitCount = 0;
+  bool _isReady = false;
+  bool _isSilent = false;
+  float _defaultDelay = 0.5f;
+  bool _isForceSilent = false;
+  bool _discarded = false;  // ClosedUI ran: a panel still on its way is not wanted
 };
 
 }  // namespace ui

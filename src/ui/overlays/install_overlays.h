@@ -1,0 +1,21 @@
+#pragma once
+// Start-up wiring of the overlays (the waiting overlay and the fade).
+namespace ui {
+
+// Registers the script bindings (FloatType, UI_Waiting_Panel_Manager,
+// UI_FadeInOut_Manager) with the script state manager, the overlay
+// components with the component registry, and fills the hooks through which
+// the script helper and the game manager reach the overlays:
+// LuaHelper's netConnectingControl, fadeInOutControl, setSilentMode and
+// setForceSilentMode; the core services waitingOverlayCreate,
+// waitingOverlaySetSilent and closeFadeIfExists. Safe to call again (the
+// binder and the components are added once per process; the hooks are set
+// anew, e.g. after the core services were reset).
+void InstallOverlays();
+
+// Makes FloatDelayCtrl and UI_FadeInOut_Update (with its m_Image_Black) known
+// by name to templates. Once per process; the overlays call it before they
+// ask for their panels.
+void RegisterOverlayComponents();
+
+}  // namespace ui
