@@ -2,6 +2,7 @@
 
 #include "engine/gameobject.h"
 #include "engine/transform.h"
+#include "script/lua/stack.h"
 #include "ui/tools/ui_tools.h"
 
 namespace ui {
