@@ -1,5 +1,8 @@
 #include "assets/download_manager.h"
 
+#include <memory>
+#include <utility>
+
 #include "assets/http_downloader.h"
 #include "engine/debug.h"
 
@@ -47,26 +50,30 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
       co_return;
     }
     engine::Debug::LogError("[DownloadManager]" + downloader.error());
-    bool answered = false, cancelled = false;
+    // The box can outlive this routine (its owner destroyed while the box
+    // shows), so the answer lives in shared state and the manager is
+    // reached through a handle that reads absent once it is gone.
+    auto answer = std::make_shared<std::pair<bool, bool>>(false, false);  // answered, cancelled
     if (h.askRetry) {
       std::string hint = h.hintText ? h.hintText(hintTextId) : std::string();
+      engine::Ref<DownloadManager> self(this);
       h.askRetry(
           hint,
-          [&answered] {
-            answered = true;
+          [answer] {
+            answer->first = true;
             if (hooks().closeMessageBox) hooks().closeMessageBox();
           },
-          [this, &answered, &cancelled, id] {
-            answered = true;
-            cancelled = true;
-            CloseCallBack(id);
+          [answer, self, id] {
+            answer->first = answer->second = true;
+            if (DownloadManager* m = self.get()) m->CloseCallBack(id);
             if (hooks().closeMessageBox) hooks().closeMessageBox();
           });
     } else {
-      answered = cancelled = true;
+      answer->first = answer->second = true;
       CloseCallBack(id);
     }
-    co_await engine::WaitUntil{[&answered] { return answered; }};
+    co_await engine::WaitUntil{[answer] { return answer->first; }};
+    const bool cancelled = answer->second;
     if (cancelled) {
       if (h.hideWaiting) h.hideWaiting();
       co_return;

@@ -93,3 +93,18 @@ TEST_F(DownloadManagerTest, FailureAsksAndOkStartsAFreshRunWhileCancelDropsTheRe
   EXPECT_EQ(got, "");
   EXPECT_EQ(dm_->pending(), 0u);
 }
+
+TEST_F(DownloadManagerTest, AnsweringTheRetryBoxAfterTheManagerIsGoneTouchesNothing) {
+  int closed = 0;
+  DownloadManager::hooks().closeMessageBox = [&] { ++closed; };
+  server_->FailNext("notice.txt", 500, 5);
+  dm_->HttpDownload(server_->BaseUrl(), "notice.txt", [](const std::string&) {}, 12);
+  ASSERT_TRUE(Frames([&] { return !asked_.empty(); }));
+  // The box stays on screen while its routine's owner goes away.
+  engine::Object::DestroyImmediate(dm_->gameObject());
+  engine::Engine::Get().Step(0.02f);
+  cancel_();
+  ok_();
+  EXPECT_EQ(closed, 2);
+  engine::Engine::Get().Step(0.02f);
+}
