@@ -62,10 +62,10 @@ void UI_MessageInfo_Update::FinishEvent() {
     case CompleteEventTypeEnum::None:
       break;
   }
-  if (m_CompleteFunc) {
-    const lua::LuaFunction func = m_CompleteFunc;  // the call may replace it
-    func.Invoke<void>();
-  }
+  // Called in place (no copy, so a toast that ends on every frame allocates
+  // nothing): the function is on the script stack before it runs, so it may
+  // replace itself through SetCompleteFunc.
+  if (m_CompleteFunc) m_CompleteFunc.Invoke<void>();
 }
 
 void UI_MessageInfo_Update::CopyFrom(const engine::Component& other) {

@@ -170,6 +170,11 @@ TEST_F(ScriptTools, ToastsAndTheirEndModes) {
   EXPECT_EQ(Str("ended"), "1");
   EXPECT_FALSE(go->activeSelf());
   EXPECT_EQ(Str("UITools.GetComponentInChildren(toast.gameObject, 'UI_MessageInfo_Update')"), "nil");  // inactive
+  // A completion function may hand over to another one while it runs.
+  Run("toast:SetCompleteFunc(function() ended = ended + 1; "
+      "toast:SetCompleteFunc(function() ended = ended + 10 end) end)");
+  Run("toast:FinishEvent(); toast:FinishEvent()");
+  EXPECT_EQ(Str("ended"), "12");
 }
 
 class InstalledTools : public script_test::ScriptFixture {};
