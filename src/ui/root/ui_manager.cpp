@@ -62,11 +62,8 @@ RootState& S() {
   return s;
 }
 
-// The logging library's formatted error line for a text without arguments:
-// written as it stands while its switch is on.
-void LogErrorFormat(std::string_view text) {
-  if (util::DebugLog::IsEnable()) engine::Debug::LogError(text);
-}
+// The logging library's formatted error line for a text without arguments.
+void LogErrorFormat(std::string_view text) { util::DebugLog::LogErrorFormat(text); }
 
 // Writes the script call stack as a warning, when a script state runs.
 void LogScriptStack() {

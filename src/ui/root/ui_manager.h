@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "assets/ui_ab_config.h"
+#include "config/language_service.h"
 #include "engine/component.h"
 
 namespace engine {
@@ -35,7 +36,8 @@ class GameObject;
 namespace ui {
 
 // The UI picture tables by kind; a kind with a row id names one picture.
-enum class UIConfigTypeEnum : std::int32_t { Head = 0, Icon = 1, Skill = 2, UIOther = 3, Review = 4, Num = 5 };
+// One enumeration with the language service's localised images.
+using UIConfigTypeEnum = config::UIConfigTypeEnum;
 
 // "Head" ... "Num" for the kinds, the decimal number for any other value.
 std::string UIConfigTypeName(std::int32_t type);
