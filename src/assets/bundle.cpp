@@ -235,8 +235,18 @@ std::vector<std::string> Bundle::GetAllAssetNames() const {
 
 std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std::string_view kind) const {
   if (unloaded_) return nullptr;
-  auto found = byLowerName_.find(ToLower(assetName));
-  if (found == byLowerName_.end()) return nullptr;
+  const std::string lower = ToLower(assetName);
+  auto found = byLowerName_.find(lower);
+  if (found == byLowerName_.end()) {
+    // Assets packed from folders keep their file names ("UI_Login_Panel.
+    // prefab.json"); panels, sprites and clips are asked for by the bare
+    // name, as the built-in resources are.
+    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json"}) {
+      found = byLowerName_.find(lower + suffix);
+      if (found != byLowerName_.end()) break;
+    }
+    if (found == byLowerName_.end()) return nullptr;
+  }
   {
     const Entry& e = entries_[found->second];
     if (!kind.empty() && e.kind != kind) return nullptr;

@@ -131,6 +131,9 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
   EXPECT_TRUE(std::dynamic_pointer_cast<engine::TextAsset>(base->LoadAsset("Game_C.lua.bytes")));
   auto panel = Bundle::LoadFromFile(out.str("Android/ui_login_panel.kyrel3d"));
   EXPECT_TRUE(std::dynamic_pointer_cast<engine::TemplateAsset>(panel->LoadAsset("UI_Login_Panel.prefab.json")));
+  // ... and by its bare name, the way the panel manager asks for it.
+  EXPECT_TRUE(std::dynamic_pointer_cast<engine::TemplateAsset>(panel->LoadAsset("UI_Login_Panel", "template")));
+  EXPECT_FALSE(panel->LoadAsset("UI_Login"));
   // Every line of the file list names a real file with its size and MD5.
   std::istringstream list(out.Read("files.txt"));
   std::string line;

@@ -1,8 +1,9 @@
 #pragma once
 // The overlays on the real stack: engine frames with chosen durations, the
-// panel manager loading the overlay templates (the demo data's own) from
-// bundle files through the resource manager and the bundle module, and a Lua
-// state whose EventManager.OnGlobalEvent records the visibility events.
+// panel manager loading the overlay templates (the demo data's own, packed
+// by the bundle packer) through the resource manager and the bundle module,
+// and a Lua state whose EventManager.OnGlobalEvent records the visibility
+// events.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,7 +13,7 @@
 #include <string>
 
 #include "assets/asset_bundle_module.h"
-#include "assets/bundle.h"
+#include "assets/bundle_packer.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
 #include "assets/script_wiring.h"
@@ -133,22 +134,20 @@ class OverlayFixture : public ::testing::Test {
     assets::AssetBundleModule::ResetHooks();
   }
 
-  // Writes one bundle per template (bundle = the lower-cased panel name,
-  // asset = the panel name, as the panel manager asks for them) and the
-  // platform manifest.
+  // Packs the templates the way the build packs the demo data: one folder
+  // per bundle (the lower-cased panel name) holding "<panel>.prefab.json",
+  // through the real packer, with the platform manifest.
   void Pack() {
-    assets::AssetBundleManifest manifest;
     for (const auto& [name, json] : templates_) {
       std::string bundle = name;
       for (char& c : bundle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      manifest.AddBundle(bundle, {});
-      assets::BundleWriter w(bundle);
-      w.AddAsset(name, "template", json);
-      ASSERT_TRUE(w.Write(dir_.str("data/Android/" + bundle + ".kyrel3d")));
+      dir_.Write("res/" + bundle + "/" + name + ".prefab.json", json);
     }
-    assets::BundleWriter mw("Android");
-    mw.AddAsset("AssetBundleManifest", "manifest", manifest.ToJson());
-    ASSERT_TRUE(mw.Write(dir_.str("data/Android/Android.kyrel3d")));
+    assets::PackOptions o;
+    o.outDir = dir_.str("data");
+    o.bundleRoots = {dir_.str("res")};
+    assets::PackResult r = assets::PackBundles(o);
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
   }
 
   void Step(float dt, int frames = 1) {

@@ -1,0 +1,229 @@
+// The fade overlay over its real panel: requests before and after the panel
+// arrives, the tween and the callback timer, closing, and the script side.
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "overlay_fixture.h"
+
+namespace overlays_test {
+namespace {
+
+using ui::UI_FadeInOut_Manager;
+
+class FadeOverlayTest : public OverlayFixture {
+ protected:
+  void SetUp() override {
+    OverlayFixture::SetUp();
+    ASSERT_TRUE(Run("ORDER = ''"));
+  }
+  engine::Image* Black(UI_FadeInOut_Manager& f) { return f.view()->image(); }
+  // A script function that notes "lua" in ORDER.
+  lua::LuaFunction LuaNote() {
+    Run("NOTE = function() ORDER = ORDER .. ',lua' end");
+    return Global("NOTE").AsFunction();
+  }
+  // A native callback that notes "native" in ORDER.
+  std::function<void()> NativeNote() {
+    return [this] { Run("ORDER = ORDER .. ',native'"); };
+  }
+  std::string Order() { return Global("ORDER").AsString(); }
+};
+
+TEST_F(FadeOverlayTest, IsExistNeverCreatesTheService) {
+  EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
+  ASSERT_TRUE(Run("EXISTS = UI_FadeInOut_Manager.IsExist()"));
+  EXPECT_FALSE(Global("EXISTS").AsBool());
+  core::GetServices().closeFadeIfExists();  // the game manager's clear
+  Step(0.0f, 5);
+  EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
+  EXPECT_FALSE(script::PanelManager::IsOpen("UI_FadeInOut_Panel"));
+}
+
+TEST_F(FadeOverlayTest, AFadeInRequestedBeforeThePanelRunsWhenItArrives) {
+  auto& f = UI_FadeInOut_Manager::GetInst();
+  EXPECT_TRUE(UI_FadeInOut_Manager::IsExist());
+  f.FadeIn(1.0f, LuaNote(), NativeNote());
+  EXPECT_EQ(f.view(), nullptr);
+  EXPECT_FLOAT_EQ(f.pendingFadeIn(), 1.0f);
+  EXPECT_TRUE(f.holdsLuaFunc());
+  ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
+  EXPECT_FLOAT_EQ(f.pendingFadeIn(), -1.0f);
+  engine::Image* black = Black(f);
+  ASSERT_NE(black, nullptr);
+  EXPECT_EQ(black->gameObject()->name(), "Image_Black");
+  EXPECT_FLOAT_EQ(black->color.a, 0.0f);
+  EXPECT_TRUE(black->raycastTarget);  // nothing under the fade can be touched
+
+  Step(0.25f, 2);
+  EXPECT_NEAR(black->color.a, 0.5f, 1e-5f);
+  Step(0.25f);
+  EXPECT_EQ(Order(), "");
+  Step(0.25f);
+  EXPECT_FLOAT_EQ(black->color.a, 1.0f);
+  EXPECT_FALSE(black->raycastTarget);  // the tween reported its end
+  Step(0.25f);  // the timer has seen the whole second
+  EXPECT_EQ(Order(), ",lua,native");
+  Step(0.25f, 6);
+  EXPECT_EQ(Order(), ",lua,native");
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(FadeOverlayTest, WaitingRequestsDirectionsAndTheirCallbacks) {
+  struct Case {
+    const char* name;
+    bool fadeIn, fadeOut;  // requested before the panel, in this order
+    float alphaAtStart, alphaAtEnd;
+    const char* order;  // ORDER after the fade
+  };
+  const Case cases[] = {
+      {"a waiting fade-out runs with its own duration", false, true, 1.0f, 0.0f, ",out"},
+      {"both waiting: only the fade-in runs, with the later callbacks", true, true, 0.0f, 1.0f, ",out"},
+      {"a single fade-in", true, false, 0.0f, 1.0f, ",in"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto& f = UI_FadeInOut_Manager::GetInst();
+    ASSERT_TRUE(Run("IN = function() ORDER = ORDER .. ',in' end; OUT = function() ORDER = ORDER .. ',out' end"));
+    if (c.fadeIn) f.FadeIn(1.0f, Global("IN").AsFunction(), nullptr);
+    if (c.fadeOut) f.FadeOut(0.5f, Global("OUT").AsFunction(), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
+    EXPECT_FLOAT_EQ(Black(f)->color.a, c.alphaAtStart);
+    if (c.fadeIn && c.fadeOut) {
+      EXPECT_FLOAT_EQ(f.pendingFadeOut(), 0.5f);  // left as it was
+    }
+    Step(0.25f, 8);
+    EXPECT_FLOAT_EQ(Black(f)->color.a, c.alphaAtEnd);
+    EXPECT_EQ(Order(), c.order);
+  }
+}
+
+TEST_F(FadeOverlayTest, ASecondWaitingRequestReleasesTheFirstScriptFunctionUncalled) {
+  ASSERT_TRUE(Run(R"(
+    WEAK = setmetatable({}, {__mode = "v"})
+    CALLS = ""
+    local fade = UI_FadeInOut_Manager.GetInst()
+    local first = function() CALLS = CALLS .. "first" end
+    WEAK.first = first
+    fade:FadeIn(0.5, first)
+    first = nil
+    collectgarbage(); collectgarbage()
+    HELD = WEAK.first ~= nil
+    fade:FadeOut(0.5, function() CALLS = CALLS .. "second" end)
+    collectgarbage(); collectgarbage()
+    RELEASED = WEAK.first == nil
+  )"));
+  EXPECT_TRUE(Global("HELD").AsBool());  // the service held it while it waited
+  EXPECT_TRUE(Global("RELEASED").AsBool());
+  auto& f = UI_FadeInOut_Manager::GetInst();
+  ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
+  Step(0.25f, 4);
+  EXPECT_EQ(Global("CALLS").AsString(), "second");
+}
+
+TEST_F(FadeOverlayTest, DurationZeroEndsAtOnceAndKeepsCatchingInput) {
+  auto& f = ReadyFade();
+  f.FadeIn(0.0f, LuaNote(), NativeNote());
+  engine::Image* black = Black(f);
+  EXPECT_FLOAT_EQ(black->color.a, 1.0f);
+  EXPECT_TRUE(black->raycastTarget);
+  EXPECT_EQ(Order(), "");
+  Step(0.1f);  // the view's next frame update
+  EXPECT_EQ(Order(), ",lua,native");
+  Step(0.1f, 20);
+  EXPECT_TRUE(black->raycastTarget);  // the tween never reports an end
+  f.CloseUI();
+  EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
+}
+
+TEST_F(FadeOverlayTest, EachCallbackRunsOnlyWhenGivenScriptFirst) {
+  struct Case {
+    bool lua, native;
+    const char* order;
+  };
+  const Case cases[] = {{true, true, ",lua,native"}, {true, false, ",lua"}, {false, true, ",native"},
+                        {false, false, ""}};
+  auto& f = ReadyFade();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    Run("ORDER = ''");
+    f.FadeOut(0.5f, c.lua ? LuaNote() : lua::LuaFunction{}, c.native ? NativeNote() : nullptr);
+    Step(0.25f, 3);
+    EXPECT_EQ(Order(), c.order);
+  }
+}
+
+TEST_F(FadeOverlayTest, CloseUIDuringAFadeDropsItsCallbacks) {
+  auto& f = ReadyFade();
+  engine::Ref<GameObject> panel(f.view()->gameObject());
+  f.FadeIn(1.0f, LuaNote(), NativeNote());
+  Step(0.25f, 2);
+  ASSERT_TRUE(Run("UI_FadeInOut_Manager.GetInst():CloseUI(); EXISTS = UI_FadeInOut_Manager.IsExist()"));
+  EXPECT_FALSE(Global("EXISTS").AsBool());
+  EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
+  EXPECT_FALSE(script::PanelManager::IsOpen("UI_FadeInOut_Panel"));
+  Step(0.25f, 8);
+  EXPECT_FALSE(panel);
+  EXPECT_EQ(Order(), "");
+}
+
+TEST_F(FadeOverlayTest, APanelArrivingAfterCloseUIIsClosedAndTheNextServiceGetsItsOwn) {
+  auto& old = UI_FadeInOut_Manager::GetInst();
+  old.FadeIn(0.5f, LuaNote(), NativeNote());
+  old.CloseUI();  // while the panel still loads
+  Step(0.0f, 10);
+  EXPECT_FALSE(script::PanelManager::IsOpen("UI_FadeInOut_Panel"));
+  EXPECT_EQ(Order(), "");
+
+  UI_FadeInOut_Manager::GetInst().CloseUI();
+  auto& next = UI_FadeInOut_Manager::GetInst();  // asks again before the late one arrives
+  next.FadeOut(0.5f, {}, NativeNote());
+  ASSERT_TRUE(StepUntil([&] { return next.view() != nullptr; }));
+  EXPECT_EQ(script::PanelManager::Find("UI_FadeInOut_Panel"), next.view()->gameObject());
+  Step(0.25f, 3);
+  EXPECT_EQ(Order(), ",native");
+  EXPECT_FALSE(log_.Contains("panel has existed"));
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(FadeOverlayTest, AViewWithoutItsBlackImageDoesNothing) {
+  templates_["UI_FadeInOut_Panel"] = R"({"name": "UI_FadeInOut_Panel", "rect": true,
+      "components": [{"type": "UI_FadeInOut_Update"}]})";
+  Pack();
+  assets::AssetBundleModule::Initialize();
+  auto& f = ReadyFade();
+  EXPECT_EQ(f.view()->image(), nullptr);
+  f.FadeIn(0.25f, LuaNote(), NativeNote());
+  Step(0.25f, 4);
+  EXPECT_EQ(Order(), "");
+  EXPECT_EQ(f.view()->timers().Count(), 0u);
+}
+
+TEST_F(FadeOverlayTest, ScriptsDriveTheServiceAndAClosedOneGoesNowhere) {
+  ReadyFade();
+  ASSERT_TRUE(Run(R"(
+    CALLS = ""
+    local fade = ClientFramework.LuaHelper.GetFadeInOutControl()
+    fade:FadeIn(0.5, function() CALLS = CALLS .. "lua" end, function() CALLS = CALLS .. "+native" end)
+    KEPT = UI_FadeInOut_Manager.GetInst()
+  )"));
+  Step(0.25f, 3);
+  EXPECT_EQ(Global("CALLS").AsString(), "lua+native");
+  ASSERT_TRUE(Run(R"(
+    KEPT:CloseUI()
+    KEPT:FadeOut(0.25, function() CALLS = CALLS .. "late" end)
+    KEPT:CloseUI()
+    EXISTS = UI_FadeInOut_Manager.IsExist()
+  )"));
+  EXPECT_FALSE(Global("EXISTS").AsBool());
+  Step(0.25f, 4);
+  EXPECT_EQ(Global("CALLS").AsString(), "lua+native");
+  ASSERT_TRUE(Run("KEPT = nil; collectgarbage(); collectgarbage()"));
+  // A new service still opens its panel.
+  auto& f = ReadyFade();
+  EXPECT_NE(f.view(), nullptr);
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+}  // namespace
+}  // namespace overlays_test
