@@ -52,8 +52,17 @@
 #include "role.pb.h"
 #include "sdk/sdk_manager.h"
 #include "state/server_time.h"
-#include "ui/overlays/ui_fade_in_out_manager.h"
+#include "assets/download_manager.h"
+#include "assets/script_wiring.h"
+#include "ui/messagebox/install_messagebox.h"
+#include "ui/messagebox/ui_messagebox_manager.h"
+#include "ui/overlays/install_overlays.h"
 #include "ui/overlays/ui_waiting_panel_manager.h"
+#include "ui/root/install_root.h"
+#include "ui/root/ui_manager.h"
+#include "ui/tools/install_tools.h"
+#include "ui/tools/ui_tools.h"
+#include "ui/widgets/install_widgets.h"
 #include "ui/transitions/ui_switch_screen_update.h"
 #include "ui/tween/tween_settings.h"
 #include "util/bad_word_filter_manager.h"
@@ -93,9 +102,19 @@ class BundleManagerEntry : public engine::Behaviour {};
 class ClientMessageHooks final : public net::MessageHooks {
  public:
   void InitServerTime(double serverTime, double localTime) override { state::ServerTime::Init(serverTime, localTime); }
+  // The role requests wait as network waits.
   void HideNetWait() override {
     if (ui::UI_Waiting_Panel_Manager::Exists())
-      ui::UI_Waiting_Panel_Manager::GetInstance().HideUI(ui::FloatType::NORMALWAITTING);
+      ui::UI_Waiting_Panel_Manager::GetInstance().HideUI(ui::FloatType::NETCONNECTING);
+  }
+  // A one-button box with a localised hint; OK closes it, then acts.
+  void ShowHintMessageBox(int hintId, std::function<void()> onOk) override {
+    const std::string text =
+        config::LanguageService::Instance().GetFromFile(config::TextType::HINT, hintId).value_or(std::string());
+    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", text, [onOk = std::move(onOk)] {
+      ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+      if (onOk) onOk();
+    });
   }
   void CallEnterGame(bool entered) override { script::LuaManager::CallModule("EnterGame", "Enter", entered); }
   void OnRemoteScriptCall(std::span<const std::uint8_t> buff) override {
@@ -129,14 +148,9 @@ void WireServices() {
   // Utilities.
   s.badWordInitialize = [] { return util::BadWordFilterManager::Instance().Initialize(); };
   s.badWordRelease = [] { util::BadWordFilterManager::Instance().Release(); };
-  // UI.
-  s.waitingOverlayCreate = [] { ui::UI_Waiting_Panel_Manager::GetInstance(); };
-  s.waitingOverlaySetSilent = [](bool on) { ui::UI_Waiting_Panel_Manager::GetInstance().SetForceSilentMode(on); };
+  // UI (the overlays fill their own hooks).
   s.isIOSSPMode = [] { return launch::ResourceUpdateModule::IsIOSSPMode; };
   s.switchScreenReleaseAll = [] { ui::UI_SwitchScreen_Update::ReleaseAll(); };
-  s.closeFadeIfExists = [] {
-    if (ui::UI_FadeInOut_Manager::IsExist()) ui::UI_FadeInOut_Manager::GetInst().CloseUI();
-  };
   s.languageClear = [] { config::LanguageService::Clear(); };
   s.stringConstReset = [] { config::StringConst::Reset(); };
   s.setFirstEnterHome = [](bool on) { scenes::GameHomeSceneControl::isFirstEnterHome = on; };
@@ -231,8 +245,6 @@ void WireLayerHooks() {
   helper.addVaskShareManager = []() -> engine::Object* {
     return core::AppFacade::Instance().AddManager<sdk::VaskShareManager>(core::ManagerName::VaskShareManager);
   };
-  helper.setSilentMode = [](bool on) { ui::UI_Waiting_Panel_Manager::GetInstance().SetSilentMode(on); };
-  helper.setForceSilentMode = [](bool on) { ui::UI_Waiting_Panel_Manager::GetInstance().SetForceSilentMode(on); };
   helper.hasFilterWord = [](const std::string& t) { return util::BadWordFilterManager::Instance().HasFilterWord(t); };
   helper.hasNontext = [](const std::string& t) { return util::BadWordFilterManager::Instance().HasNontext(t); };
   helper.filterWord = [](const std::string& t, const std::string& r) {
@@ -280,6 +292,34 @@ void WireLayerHooks() {
   };
   // Touch gestures for the input manager.
   camera::GestureKit::InstallGestureSystem();
+}
+
+// The UI layer: root, boxes, overlays, the scripts' helper library, widgets,
+// and what the lower layers ask of them.
+void WireUi() {
+  static const bool once = [] {
+    ui::InstallWidgets();
+    return true;
+  }();
+  (void)once;
+  ui::InstallUiRoot();
+  ui::InstallMessageBoxes();
+  ui::InstallOverlays();
+  ui::InstallUiTools();
+  ui::UITools::SetEventSystemSource([] { return ui::UIManager::UIEventSystem(); });
+  config::LanguageImage::SetSpriteSetter([](engine::Image* image, config::UIConfigTypeEnum type, std::int32_t id) {
+    ui::UITools::SetImageSprite(image, static_cast<int>(type), id);
+  });
+  login::LoginManager::hooks().clearMessageBoxes = [] { ui::UI_MessageBox_Manager::GetInst()->ClearAll(); };
+  auto& dm = assets::DownloadManager::hooks();
+  dm.showWaiting = [] { ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NORMALWAITTING); };
+  dm.hideWaiting = [] {
+    if (ui::UI_Waiting_Panel_Manager::Exists())
+      ui::UI_Waiting_Panel_Manager::GetInstance().HideUI(ui::FloatType::NORMALWAITTING);
+  };
+  dm.hintText = [](int id) {
+    return config::LanguageService::Instance().GetFromFile(config::TextType::HINT, id).value_or(std::string());
+  };
 }
 
 }  // namespace
@@ -332,9 +372,11 @@ void WireLayers() {
   assets::InstallCoreServices();
   assets::InstallAssetFrameHooks();
   config::InstallScriptServices();
+  assets::InstallScriptServices();
   WireServices();
   WireManagers();
   WireLayerHooks();
+  WireUi();
   Wired() = true;
 }
 

@@ -1,11 +1,14 @@
 #include "script/bindings.h"
 
 #include <map>
+#include <typeindex>
+#include <typeinfo>
 
 #include "core/game_manager.h"
 #include "core/script_bindings.h"
 #include "core/input_manager.h"
 #include "engine/camera.h"
+#include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/transform.h"
@@ -67,6 +70,12 @@ engine::Component* ComponentByName(GameObject& go, const std::string& type) {
   if (type == "DelayTimeRemove") return go.GetComponent<DelayTimeRemove>();
   if (type == "LongPressEventTrigger") return go.GetComponent<LongPressEventTrigger>();
   if (type == "Transform") return go.transform();
+  // Any other kind that templates know by name (Image, Text, the layers'
+  // own components): the first component of exactly that type.
+  if (const engine::ComponentType* t = engine::ComponentRegistry::Find(type)) {
+    for (engine::Component* c : go.GetComponents<engine::Component>())
+      if (std::type_index(typeid(*c)) == t->type) return c;
+  }
   return nullptr;
 }
 engine::Component* AddComponentByName(GameObject& go, const std::string& type) {

@@ -42,10 +42,16 @@ const std::string kBundles = std::string(ZQ_BINARY_DIR) + "/data";
 const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
 
 // The script and panel lines of one start, in the order they must come.
+// The demo panel comes from its bundle, a frame after it was asked for, so
+// the event hub's script has run by then.
 const std::vector<std::string> kStartLines = {
-    "[Main] script layer up",          "[Game] OnInitOK",          "[UI_Demo_Panel] Awake: bound Btn_Start",
-    "[Game] panel UI_Demo_Panel is open", "[EventManager] ready",   "[UI_Demo_Panel] Start",
-    "[UI_Demo_Panel] Btn_Start clicked (1)", "[EventManager] DemoStart #1"};
+    "[Main] script layer up", "[Game] OnInitOK", "[EventManager] ready", "[UI_Demo_Panel] Awake: bound Btn_Start",
+    "[Game] panel UI_Demo_Panel is open", "[UI_Demo_Panel] Start", "[UI_Demo_Panel] Btn_Start clicked (1)",
+    "[EventManager] DemoStart #1",
+    // The click then shows the UI services: a picture from the icon table,
+    // the waiting overlay revealed after its delay and hidden, a fade.
+    "[UI_Demo_Panel] icon set: Icon_Gem", "[EventManager] waiting overlay visible: true",
+    "[EventManager] waiting overlay visible: false", "[UI_Demo_Panel] faded to black", "[UI_Demo_Panel] faded back"};
 
 // The marks of kStartLines found in the text, in the order they appear.
 std::vector<std::string> MarksInOrder(const std::vector<std::string>& lines) {
@@ -92,7 +98,7 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   engine::LogCapture log;
   client::WireLayers();
   client::StartGame();
-  EXPECT_EQ(engine::Engine::Get().Run(120, 0.016666668f), 0);
+  EXPECT_EQ(engine::Engine::Get().Run(180, 0.016666668f), 0);
 
   // Every framework manager is registered and lives on "GameManager", in
   // the start-up command's order.
@@ -167,7 +173,7 @@ TEST_F(ClientBoot, ALogoutGoesBackThroughTheLauncherAndStartsAFreshScriptState) 
   ASSERT_NE(lm, nullptr);
   log.Clear();
   lm->Logout();
-  EXPECT_EQ(engine::Engine::Get().Run(120, 0.016666668f), 0);
+  EXPECT_EQ(engine::Engine::Get().Run(180, 0.016666668f), 0);
   std::vector<std::string> lines;
   for (const auto& l : log.lines()) lines.push_back(l.text);
   EXPECT_TRUE(log.Contains("[Launcher]"));
@@ -213,7 +219,7 @@ bool AnyLineHas(const ClientRun& r, const std::string& text) {
 TEST(ClientExecutable, RunsTheShippedDataAndExitsZero) {
   TempDir persist;
   ClientRun r = RunClient("--data '" + kData + "' --persistent '" + persist.str("p") +
-                    "' --frames 120 --dt 0.016666668");
+                    "' --frames 180 --dt 0.016666668");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(MarksInOrder(r.lines), kStartLines);
   EXPECT_TRUE(AnyLineHas(r, "===========> GameManager Awake"));

@@ -1,11 +1,17 @@
 // The client's own scripts in data/lua, started by the game manager through
 // the real boot: Main, PreLoad, Base/Game_C, Game.OnInitOK, Base/EventManager,
 // the demo panel opened by name with its Awake, and its bound button.
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
 #include "core/boot.h"
 #include "core/game_manager.h"
 #include "core/manager_types.h"
 #include "core/services.h"
 #include "engine/application.h"
+#include "engine/object.h"
+#include "engine/template.h"
 #include "script/install.h"
 #include "script_fixture.h"
 
@@ -18,6 +24,27 @@ class ReadyResources : public core::IResourceManager {
   void LoadResource(std::function<void()> done) override { done(); }
 };
 
+// The shipped panels travel in bundles; below the asset layer they are read
+// straight from their bundle folders (data/bundles/<lower-case name>/).
+class BundleFolderPanels final : public script::PanelResources {
+ public:
+  void LoadPrefabAsync(const std::string& name, std::function<void(engine::GameObject*)> done) override {
+    std::string folder = name;
+    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/bundles/" + folder + "/" + name + ".prefab.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    engine::GameObject* proto = nullptr;
+    if (auto t = engine::Template::Parse(text.str(), name)) {
+      proto = engine::Object::Instantiate(*t);
+      proto->SetActive(false);
+    }
+    if (done) done(proto);
+  }
+  engine::GameObject* LoadFromLocalRes(const std::string&) override { return nullptr; }
+  void ReleaseResource(const std::string&) override {}
+};
+
 TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
   engine::Engine::Reset();
   core::Facade::ResetRegistryForTests();
@@ -27,6 +54,8 @@ TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
   ReadyResources res;
   core::GetServices().resourceManager = [&res]() -> core::IResourceManager* { return &res; };
   script::InstallScriptBridge();
+  BundleFolderPanels panels;
+  script::PanelManager::SetResources(&panels);
 
   engine::LogCapture log;
   core::Boot();
@@ -53,6 +82,7 @@ TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
   core::ResetServices();
   core::ManagerTypes::ResetToDefaults();
   core::Facade::ResetRegistryForTests();
+  script::PanelManager::SetResources(nullptr);
   script::PanelManager::ResetForTests();
   core::GameManager::ResetStaticsForTests();
   engine::Application::ResetForTests();

@@ -2,6 +2,7 @@
 // facade's time points and small forwards.
 #include "core/game_manager.h"
 #include "core/timers/script_timer.h"
+#include "engine/ui.h"
 #include "script/actor.h"
 #include "script/delay_time_remove.h"
 #include "script/lua_helper.h"
@@ -143,6 +144,21 @@ TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
   EXPECT_EQ(script::LuaHelper::GetServerDebugFileContent(), "");  // no launch group: logged, empty
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "GetServerDebugFileContent"));
   h = script::LuaHelperHooks{};
+}
+
+// Kinds outside the bridge's own list are found by their template name; an
+// unknown name or a kind the object lacks reads nil.
+TEST_F(ScriptFixture, GetComponentFindsAnyKindTemplatesKnowByName) {
+  Start();
+  GameObject* go = GameObject::Create("Label");
+  go->AddComponent<engine::Text>();
+  S().SetGlobal("GO", go);
+  ASSERT_TRUE(Run("HAS_TEXT = GO:GetComponent('Text') ~= nil\n"
+                  "HAS_IMAGE = GO:GetComponent('Image') ~= nil\n"
+                  "HAS_NONSENSE = GO:GetComponent('NoSuchKind') ~= nil"));
+  EXPECT_TRUE(S().GetGlobal("HAS_TEXT").AsBool());
+  EXPECT_FALSE(S().GetGlobal("HAS_IMAGE").AsBool());
+  EXPECT_FALSE(S().GetGlobal("HAS_NONSENSE").AsBool());
 }
 
 }  // namespace

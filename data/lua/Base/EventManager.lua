@@ -29,6 +29,15 @@ function EventManager.Dispatch(name, ...)
   end
 end
 
+-- Events the client raises itself ("OnWaittingPanelVisible", ...).
+function EventManager.OnGlobalEvent(name, ...)
+  EventManager.Dispatch(name, ...)
+end
+
+EventManager.AddListener("OnWaittingPanelVisible", function(visible)
+  Debug.Log("[EventManager] waiting overlay visible: " .. tostring(visible))
+end)
+
 EventManager.AddListener("DemoStart", function(count)
   Debug.Log("[EventManager] DemoStart #" .. count)
 end)

@@ -26,6 +26,29 @@ function M.OnStartClick(self, button)
   self.clicks = self.clicks + 1
   Debug.Log("[UI_Demo_Panel] " .. button.name .. " clicked (" .. self.clicks .. ")")
   EventManager.Dispatch("DemoStart", self.clicks)
+  M.ShowUiServices()
+end
+
+-- The UI services a screen leans on: a picture by table kind and id, the
+-- waiting overlay around a wait, and a fade to black and back.
+function M.ShowUiServices()
+  -- The script bridge's own tests run these scripts without the UI layer.
+  if not UITools then return end
+  local icon = M.gameObject.transform:Find("Icon").gameObject:GetComponent("Image")
+  UITools.SetImageSpriteWithCallback(icon, 1, 2, function()
+    Debug.Log("[UI_Demo_Panel] icon set: " .. icon.sprite.name)
+  end)
+  local waiting = ClientFramework.LuaHelper.GetNetConnectingControl()
+  waiting:ShowUI(FloatType.NORMALWAITTING)
+  coroutine.start(function()
+    coroutine.wait(1.0)
+    waiting:HideUI(FloatType.NORMALWAITTING)
+    local fade = ClientFramework.LuaHelper.GetFadeInOutControl()
+    fade:FadeIn(0.25, function()
+      Debug.Log("[UI_Demo_Panel] faded to black")
+      fade:FadeOut(0.25, function() Debug.Log("[UI_Demo_Panel] faded back") end)
+    end)
+  end)
 end
 
 function M.OnDestroy()

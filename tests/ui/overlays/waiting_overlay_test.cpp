@@ -322,12 +322,5 @@ TEST_F(WaitingOverlayTest, ScriptsReachTheServiceThroughItsBindingAndTheHelper) 
   EXPECT_FALSE(log_.Contains(engine::LogType::Error, "invalid arguments"));
 }
 
-// The client's panel manager reads these templates from the built-in
-// resources while it has no resource layer; those must be the bundles' own.
-TEST(OverlayTemplates, TheBuiltInCopiesAreTheBundleTemplates) {
-  EXPECT_EQ(ReadSource("data/Resources/UI_NetConnecting_Panel.prefab.json"), NetConnectingTemplate());
-  EXPECT_EQ(ReadSource("data/Resources/UI_FadeInOut_Panel.prefab.json"), FadeTemplate());
-}
-
 }  // namespace
 }  // namespace overlays_test
