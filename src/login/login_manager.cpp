@@ -10,7 +10,7 @@
 #include "launch/launch_manager.h"
 #include "login.pb.h"
 #include "net/net.h"
-#include "ui/overlays/ui_waiting_panel_manager.h"
+#include "ui/root/overlays/ui_waiting_panel_manager.h"
 
 namespace login {
 

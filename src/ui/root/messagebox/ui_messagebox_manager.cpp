@@ -1,0 +1,172 @@
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+
+#include <algorithm>
+
+#include "config/string_const.h"
+#include "engine/debug.h"
+#include "script/panel_manager.h"
+
+namespace ui {
+
+namespace {
+
+const std::string& BuiltInText(int id) {
+  static const std::string kNone;
+  const std::string* t = config::StringConst::GetText(id);
+  return t ? *t : kNone;
+}
+
+}  // namespace
+
+std::shared_ptr<UI_MessageBox_Manager> UI_MessageBox_Manager::GetInst(engine::GameObject* /*ignored*/) {
+  if (!m_Instance) {
+    RegisterMessageBoxComponents();
+    m_Instance = std::shared_ptr<UI_MessageBox_Manager>(new UI_MessageBox_Manager());
+  }
+  return m_Instance;
+}
+
+std::int32_t UI_MessageBox_Manager::ContentHash(std::string_view content) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : content) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return static_cast<std::int32_t>(h);
+}
+
+void UI_MessageBox_Manager::ShowMessageBox_OKCancel(const std::string& title, const std::string& content,
+                                                    BoxCallback okFunc, BoxCallback cancelFunc,
+                                                    BoxCallback closeFunc, BoxCallback bgFunc, bool cancelBtnShow,
+                                                    const std::string& okBtnText, const std::string& cancelBtnText,
+                                                    bool isShowOkBtnIcon, bool needUnique, bool needStack) {
+  ShowBox(title, content, std::move(okFunc), std::move(cancelFunc), std::move(closeFunc), std::move(bgFunc),
+          cancelBtnShow, okBtnText, cancelBtnText, isShowOkBtnIcon, needUnique, needStack, false);
+}
+
+void UI_MessageBox_Manager::ShowMessageBox_OK(const std::string& title, const std::string& content,
+                                              BoxCallback okFunc, const std::string& okBtnText,
+                                              const std::string& cancelBtnText, bool isShowOkBtnIcon,
+                                              bool needUnique, bool needStack) {
+  ShowMessageBox_OKCancel(title, content, std::move(okFunc), nullptr, nullptr, nullptr, false, okBtnText,
+                          cancelBtnText, isShowOkBtnIcon, needUnique, needStack);
+}
+
+void UI_MessageBox_Manager::ShowMessageBox_Tips(const std::string& content, BoxCallback bgFunc) {
+  auto keep = shared_from_this();
+  // A dropped duplicate leaves the shown box (and its buttons) as it is.
+  if (ShowBox(std::string(), content, nullptr, nullptr, nullptr, std::move(bgFunc), true, std::string(),
+              std::string(), true, true, true, true))
+    ShowTipsButtons();
+}
+
+bool UI_MessageBox_Manager::ShowBox(const std::string& title, const std::string& content, BoxCallback okFunc,
+                                    BoxCallback cancelFunc, BoxCallback closeFunc, BoxCallback bgFunc,
+                                    bool cancelBtnShow, const std::string& okBtnText,
+                                    const std::string& cancelBtnText, bool isShowOkBtnIcon, bool needUnique,
+                                    bool needStack, bool isTips) {
+  auto holder = std::make_shared<BoxCallbacks>(std::move(okFunc), std::move(cancelFunc), std::move(closeFunc),
+                                               std::move(bgFunc));
+  if (needUnique && needStack) {
+    const std::int32_t hash = ContentHash(content);
+    if (std::find(UID_List.begin(), UID_List.end(), hash) != UID_List.end()) return false;
+    UID_List.push_back(hash);
+  }
+  // The records hold the holder's operations, never the caller's callbacks.
+  BoxCallback boundOk = [holder] { holder->InvokeOk(); };
+  BoxCallback boundCancel = [holder] { holder->InvokeCancel(); };
+  BoxCallback boundClose = [holder] { holder->InvokeClose(); };
+  BoxCallback boundBG = [holder] { holder->InvokeBG(); };
+
+  // The shown box makes way; its content hash stays listed (a suspended box
+  // keeps it until it is reopened and closed).
+  if (UI_MessageBox_Update* shown = m_BoxView.get()) {
+    if (needStack) m_InfoStack.push(m_CurInfo);
+    shown->CloseUI();
+    m_BoxView.reset();
+  }
+
+  m_CurInfo = UI_MessageBox_Info(title, content, std::move(boundOk), std::move(boundCancel), std::move(boundClose),
+                                 std::move(boundBG), cancelBtnShow, okBtnText, cancelBtnText, isShowOkBtnIcon,
+                                 needUnique);
+  m_CurInfo.IsTips = isTips;
+  OpenBoxPanel();
+  return true;
+}
+
+void UI_MessageBox_Manager::ShowTipsButtons() {
+  if (UI_MessageBox_Update* view = m_BoxView.get()) view->SetBtnShowState(false, false, true);
+}
+
+void UI_MessageBox_Manager::OpenBoxPanel() {
+  RegisterMessageBoxComponents();
+  // A built-in template: the panel is created (and OnBoxPanelCreated has
+  // run) before CreatePanel returns.
+  std::weak_ptr<UI_MessageBox_Manager> self = weak_from_this();
+  script::PanelManager::CreatePanel(
+      kPanelPath,
+      [self](engine::GameObject* panel) {
+        if (auto s = self.lock()) s->OnBoxPanelCreated(panel);
+      },
+      true);
+}
+
+void UI_MessageBox_Manager::OnBoxPanelCreated(engine::GameObject* panel) {
+  UI_MessageBox_Update* view = panel ? panel->GetComponent<UI_MessageBox_Update>() : nullptr;
+  if (!view) {
+    // A box nobody could close would block the screen: take it away.
+    engine::Debug::LogError(std::string("UI_MessageBox_Manager: the template ") + kPanelPath +
+                            " carries no UI_MessageBox_Update; the box is not shown");
+    if (panel) script::PanelManager::ClosePanelUI(panel, true);
+    return;
+  }
+  m_BoxView = engine::Ref<UI_MessageBox_Update>(view);
+  view->SetTitleText(m_CurInfo.TitleText);
+  view->SetContentText(m_CurInfo.ContentText);
+  view->m_OkFunc = m_CurInfo.OkFunc;
+  view->m_CancelFunc = m_CurInfo.CancelFunc;
+  view->m_CloseFunc = m_CurInfo.CloseFunc;
+  view->m_BGFunc = m_CurInfo.BGFunc;
+  view->SetBtnShowState(true, m_CurInfo.CancelBtnShow, false);
+  view->SetOkButtonText(m_CurInfo.OkBtnText.empty() ? BuiltInText(kOkTextId) : m_CurInfo.OkBtnText);
+  view->SetCancelButtonText(m_CurInfo.CancelBtnText.empty() ? BuiltInText(kCancelTextId) : m_CurInfo.CancelBtnText);
+  view->SetOkBtnIconShowState(m_CurInfo.IsShowOkBtnIcon);
+}
+
+void UI_MessageBox_Manager::CloseShownBox() {
+  UI_MessageBox_Update* view = m_BoxView.get();
+  if (!view) return;
+  view->CloseUI();
+  m_BoxView.reset();
+  if (!m_CurInfo.NeedUnique) return;
+  auto it = std::find(UID_List.begin(), UID_List.end(), ContentHash(m_CurInfo.ContentText));
+  if (it != UID_List.end()) UID_List.erase(it);
+}
+
+void UI_MessageBox_Manager::CloseUI() {
+  auto keep = shared_from_this();
+  const std::size_t suspended = m_InfoStack.size();
+  CloseShownBox();
+  if (suspended >= 1) {
+    UI_MessageBox_Info info = std::move(m_InfoStack.top());
+    m_InfoStack.pop();
+    // Reopened as it was first shown: no duplicate test, nothing pushed; its
+    // hash is still listed from its first showing.
+    ShowBox(info.TitleText, info.ContentText, std::move(info.OkFunc), std::move(info.CancelFunc),
+            std::move(info.CloseFunc), std::move(info.BGFunc), info.CancelBtnShow, info.OkBtnText,
+            info.CancelBtnText, info.IsShowOkBtnIcon, info.NeedUnique, false, info.IsTips);
+    if (info.IsTips) ShowTipsButtons();
+    return;
+  }
+  if (m_Instance.get() == this) m_Instance.reset();
+}
+
+void UI_MessageBox_Manager::ClearAll() {
+  auto keep = shared_from_this();
+  CloseShownBox();
+  if (m_Instance.get() == this) m_Instance.reset();
+  UID_List.clear();
+  while (!m_InfoStack.empty()) m_InfoStack.pop();
+}
+
+}  // namespace ui

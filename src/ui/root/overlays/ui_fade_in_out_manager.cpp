@@ -1,0 +1,97 @@
+#include "ui/root/overlays/ui_fade_in_out_manager.h"
+
+#include "engine/gameobject.h"
+#include "script/panel_manager.h"
+#include "ui/root/overlays/install_overlays.h"
+
+namespace ui {
+
+UI_FadeInOut_Manager* UI_FadeInOut_Manager::m_Instance = nullptr;
+
+UI_FadeInOut_Manager& UI_FadeInOut_Manager::GetInst() {
+  if (!m_Instance) {
+    m_Instance = new UI_FadeInOut_Manager();
+    m_Instance->RequestPanel();
+  }
+  return *m_Instance;
+}
+
+bool UI_FadeInOut_Manager::IsExist() { return m_Instance != nullptr; }
+
+void UI_FadeInOut_Manager::ResetForTests() {
+  UI_FadeInOut_Manager* old = m_Instance;
+  m_Instance = nullptr;
+  if (old) {
+    old->m_Closed = true;
+    old->Retire();
+  }
+}
+
+void UI_FadeInOut_Manager::RequestPanel() {
+  RegisterOverlayComponents();
+  std::shared_ptr<engine::Lifetime> life = this->life();
+  script::PanelManager::CreatePanel(
+      kPanelName,
+      [this, life](engine::GameObject* panel) {
+        if (!life->alive || m_Closed) {
+          // The service was closed while its panel loaded: close the panel
+          // too, so that the name is free for the next service.
+          script::PanelManager::ClosePanelUI(panel);
+          return;
+        }
+        OnPanelCreated(panel);
+      },
+      false);
+}
+
+void UI_FadeInOut_Manager::OnPanelCreated(engine::GameObject* panel) {
+  m_View = engine::Ref<UI_FadeInOut_Update>(panel ? panel->GetComponent<UI_FadeInOut_Update>() : nullptr);
+  if (m_PendingFadeIn >= 0.0f) {
+    FadeIn(m_PendingFadeIn, m_LuaFunc, m_Callback);
+  } else if (m_PendingFadeOut >= 0.0f) {
+    FadeOut(m_PendingFadeOut, m_LuaFunc, m_Callback);
+  }
+}
+
+void UI_FadeInOut_Manager::FadeIn(float duration, const lua::LuaFunction& luaFunc, std::function<void()> callback) {
+  if (m_View) {
+    m_View->FadeIn(duration, luaFunc, std::move(callback));
+    m_PendingFadeIn = -1.0f;
+    return;
+  }
+  m_PendingFadeIn = duration;
+  // The latest waiting request's callbacks replace the earlier one's.
+  m_LuaFunc.Release();
+  m_LuaFunc = luaFunc;
+  m_Callback = std::move(callback);
+}
+
+void UI_FadeInOut_Manager::FadeOut(float duration, const lua::LuaFunction& luaFunc, std::function<void()> callback) {
+  if (m_View) {
+    m_View->FadeOut(duration, luaFunc, std::move(callback));
+    m_PendingFadeOut = -1.0f;
+    return;
+  }
+  m_PendingFadeOut = duration;
+  m_LuaFunc.Release();
+  m_LuaFunc = luaFunc;
+  m_Callback = std::move(callback);
+}
+
+void UI_FadeInOut_Manager::CloseUI() {
+  m_LuaFunc.Release();
+  m_Callback = nullptr;
+  if (m_View) {
+    m_View->CloseUI();
+    m_View.reset();
+  }
+  m_Closed = true;
+  // Only the single instance is forgotten; an old service that a script kept
+  // must not take the current one's slot with it.
+  if (m_Instance == this) {
+    m_Instance = nullptr;
+    Retire();
+  }
+}
+
+}  // namespace ui

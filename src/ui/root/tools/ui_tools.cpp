@@ -1,0 +1,387 @@
+#include "ui/root/tools/ui_tools.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <typeindex>
+
+#include "assets/asset_bundle_module.h"
+#include "engine/application.h"
+#include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "engine/resources.h"
+#include "engine/transform.h"
+#include "script/util.h"
+#include "util/debug_log.h"
+
+namespace ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kGrayMaterialPath = "Material/DefaultGray";
+constexpr const char* kImageNull = "ChangeImageSprite error: image is null";
+
+struct ToolsState {
+  std::map<std::int64_t, UITools::ImageData> imageRequests;
+  std::map<UITools::ButtonKey, UITools::ImageData> buttonSpriteRequests;
+  std::shared_ptr<engine::Material> grayMaterial;
+  std::function<engine::EventSystem*()> eventSystem;
+};
+
+ToolsState& S() {
+  static ToolsState s;
+  return s;
+}
+
+bool Alive(const engine::Object* o) { return o && o->IsAlive(); }
+
+template <class Map, class Key>
+void Record(Map& map, const Key& key, int type, int id) {
+  if (auto it = map.find(key); it != map.end()) {
+    it->second.type = type;
+    it->second.id = id;
+  } else {
+    map.emplace(key, UITools::ImageData(type, id));
+  }
+}
+
+// The object itself for an empty path, else its child at the path.
+engine::GameObject* Target(engine::GameObject* go, std::string_view childPath) {
+  if (!Alive(go)) return nullptr;
+  if (childPath.empty()) return go;
+  engine::Transform* t = go->transform()->Find(childPath);
+  return t ? t->gameObject() : nullptr;
+}
+
+engine::Component* ComponentOfType(engine::GameObject* go, std::string_view typeName) {
+  if (typeName == "Transform" || typeName == "RectTransform") {
+    if (typeName == "RectTransform") return go->rectTransform();
+    return go->transform();
+  }
+  const engine::ComponentType* type = engine::ComponentRegistry::Find(typeName);
+  if (!type) return nullptr;
+  for (std::size_t i = 0; i < go->componentCount(); ++i) {
+    engine::Component* c = go->GetComponentAt(i);
+    if (c && std::type_index(typeid(*c)) == type->type) return c;
+  }
+  return nullptr;
+}
+
+engine::Component* FirstInChildren(engine::GameObject* go, std::string_view typeName) {
+  if (!go->activeInHierarchy()) return nullptr;
+  if (engine::Component* c = ComponentOfType(go, typeName)) return c;
+  engine::Transform* t = go->transform();
+  for (int i = 0; i < t->childCount(); ++i)
+    if (engine::Component* c = FirstInChildren(t->GetChild(i)->gameObject(), typeName)) return c;
+  return nullptr;
+}
+
+// Encodes the texture and writes it to the capture file through a
+// temporary file, so that a reader never sees half a picture.
+void WriteCapture(const engine::Texture2D& tex) {
+  const std::vector<std::uint8_t> png = tex.EncodeToPNG();
+  const fs::path file = UITools::ScreenShotPath();
+  if (png.empty())
+    throw std::runtime_error("CaptureScreen: cannot encode a " + std::to_string(tex.width()) + "x" +
+                             std::to_string(tex.height()) + " capture as PNG");
+  fs::path tmp = file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      throw std::runtime_error("CaptureScreen: cannot write " + tmp.string());
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    throw std::runtime_error("CaptureScreen: cannot replace " + file.string() + ": " + ec.message());
+  }
+}
+
+std::unique_ptr<engine::Texture2D> ReadCapture(const engine::Rect& rect) {
+  auto tex = std::make_unique<engine::Texture2D>(static_cast<int>(rect.width), static_cast<int>(rect.height),
+                                                 engine::TextureFormat::RGB24, false);
+  tex->ReadPixels(rect, 0, 0);
+  tex->Apply();
+  return tex;
+}
+
+}  // namespace
+
+void UIButtonHelper::CopyFrom(const engine::Component& other) {
+  engine::Behaviour::CopyFrom(other);
+  if (auto* o = dynamic_cast<const UIButtonHelper*>(&other)) {
+    normal = o->normal;
+    gray = o->gray;
+  }
+}
+
+// ---- sprites by table type and id ---------------------------------------------
+
+bool UITools::ChangeImageSprite(engine::Image* image, const std::shared_ptr<engine::Sprite>& sprite) {
+  if (!Alive(image)) {
+    util::DebugLog::LogErrorFormat(kImageNull);
+    return false;
+  }
+  image->set_sprite(sprite);  // the native size is left as it is
+  return true;
+}
+
+void UITools::ImageSpriteRequest::OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const {
+  engine::Image* img = image.get();
+  if (!img || !sprite) return;
+  auto& map = S().imageRequests;
+  auto it = map.find(img->GetInstanceID());
+  if (it == map.end() || it->second.type != type || it->second.id != id) return;  // replaced
+  ChangeImageSprite(img, sprite);
+  map.erase(it);
+  // Removed before the callback, which may well ask for the next sprite.
+  if (callback) callback();
+}
+
+void UITools::SetImageSpriteWithCallback(engine::Image* image, int type, int id, std::function<void()> callback) {
+  if (!Alive(image)) {
+    util::DebugLog::LogErrorFormat(kImageNull);
+    return;
+  }
+  ImageSpriteRequest req{engine::Ref<engine::Image>(image), type, id, std::move(callback)};
+  // Written before the load starts: a completion that comes back within the
+  // call is judged against it.
+  Record(S().imageRequests, image->GetInstanceID(), type, id);
+  LoadSpriteAsync(
+      type, id, [req = std::move(req)](std::shared_ptr<engine::Sprite> s) { req.OnSpriteLoaded(s); }, true);
+}
+
+void UITools::SetImageSprite(engine::Image* image, int type, int id) {
+  SetImageSpriteWithCallback(image, type, id, nullptr);
+}
+
+void UITools::SetImageSprite(engine::Image* image, int type, int id, int /*unused*/) {
+  SetImageSpriteWithCallback(image, type, id, nullptr);
+}
+
+void UITools::SetImageSpriteGo(engine::GameObject* go, int type, int id, int /*unused*/, std::string_view childPath) {
+  engine::GameObject* target = Target(go, childPath);
+  SetImageSpriteWithCallback(target ? target->GetComponent<engine::Image>() : nullptr, type, id, nullptr);
+}
+
+void UITools::LoadSpriteAsync(int type, int id, std::function<void(std::shared_ptr<engine::Sprite>)> cb,
+                              bool unloadObjects) {
+  assets::AssetBundleModule* module = assets::AssetBundleModule::GetInst();
+  if (!module) {
+    engine::Debug::LogError("UITools.LoadSpriteAsync: the bundle module does not exist yet");
+    return;
+  }
+  module->LoadSprite(
+      type, id,
+      [cb = std::move(cb)](const assets::AssetPtr& a) {
+        if (cb) cb(std::dynamic_pointer_cast<engine::Sprite>(a));
+      },
+      unloadObjects);
+}
+
+void UITools::ButtonSpriteRequest::OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const {
+  if (!sprite) return;
+  auto& map = S().buttonSpriteRequests;
+  auto it = map.find(key);
+  if (it == map.end() || it->second.id != id || it->second.type != type) return;  // replaced
+  if (engine::Button* b = button.get()) {
+    auto st = b->spriteState();
+    switch (state) {
+      case static_cast<int>(ButtonSpriteState::Highlighted): st.highlightedSprite = sprite; break;
+      case static_cast<int>(ButtonSpriteState::Pressed): st.pressedSprite = sprite; break;
+      case static_cast<int>(ButtonSpriteState::Disabled): st.disabledSprite = sprite; break;
+      default: break;  // no slot for other states
+    }
+    b->set_spriteState(st);
+  }
+  map.erase(it);  // also when the button is gone
+}
+
+void UITools::SetButtonSpriteState(engine::GameObject* go, int type, int id, int state) {
+  ButtonSpriteRequest req;
+  req.id = id;
+  req.type = type;
+  req.state = state;
+  if (!Alive(go)) {
+    util::DebugLog::LogErrorFormat("SetButtonSpriteState error: button gameobject is null");
+    return;
+  }
+  engine::Button* button = go->GetComponent<engine::Button>();
+  if (!button || button->transition != engine::Selectable::Transition::SpriteSwap) {
+    util::DebugLog::LogErrorFormat("SetButtonSpriteState error: button component is null or transition error");
+    return;
+  }
+  req.button = engine::Ref<engine::Button>(button);
+  req.key = ButtonKey(button->GetInstanceID(), state);
+  Record(S().buttonSpriteRequests, req.key, type, id);
+  assets::AssetBundleModule* module = assets::AssetBundleModule::GetInst();
+  if (!module) {
+    engine::Debug::LogError("UITools.SetButtonSpriteState: the bundle module does not exist yet");
+    return;
+  }
+  module->LoadSprite(
+      type, id,
+      [req = std::move(req)](const assets::AssetPtr& a) {
+        req.OnSpriteLoaded(std::dynamic_pointer_cast<engine::Sprite>(a));
+      },
+      true);
+}
+
+// ---- grey looks -------------------------------------------------------------------
+
+void UITools::SetButtonGray(engine::GameObject* go, bool gray) {
+  if (!Alive(go)) return;
+  engine::Image* image = go->GetComponent<engine::Image>();
+  engine::Button* button = go->GetComponent<engine::Button>();
+  if (!image || !button) return;
+  UIButtonHelper* helper = go->GetComponent<UIButtonHelper>();
+  if (!helper) {
+    helper = go->AddComponent<UIButtonHelper>();
+    auto current = image->sprite();
+    auto disabled = button->spriteState().disabledSprite;
+    if (!current) {
+      engine::Debug::LogError("Please Set Source Image for " + go->name());
+      return;
+    }
+    if (!disabled) {
+      engine::Debug::LogError("Please Set Disabled Sprite for " + go->name());
+      return;
+    }
+    helper->normal = std::move(current);
+    helper->gray = std::move(disabled);
+  }
+  image->set_sprite(gray ? helper->gray : helper->normal);
+}
+
+bool UITools::SetGrayImageType(engine::Image* image, bool gray) {
+  if (!Alive(image)) return false;
+  if (!gray) {
+    // Back to the default UI material; a material it had before is not restored.
+    image->set_material(nullptr);
+    return false;
+  }
+  auto& mat = S().grayMaterial;
+  if (!mat) mat = engine::Resources::Load<engine::Material>(kGrayMaterialPath);
+  if (!mat) return false;  // tried again next time
+  image->set_material(mat);
+  return true;
+}
+
+void UITools::SetGrayImageGo(engine::GameObject* go, bool gray, std::string_view childPath) {
+  if (!Alive(go)) {
+    engine::Debug::LogError("Go为空");
+    return;
+  }
+  engine::GameObject* target = Target(go, childPath);
+  SetGrayImageType(target ? target->GetComponent<engine::Image>() : nullptr, gray);
+}
+
+// ---- colours, sizes, lookups ----------------------------------------------------
+
+void UITools::SetImagesColorInChildren(engine::GameObject* go, float r, float g, float b, float a) {
+  if (!Alive(go)) return;
+  const engine::Color c(r, g, b, a);
+  for (engine::Image* img : go->GetComponentsInChildren<engine::Image>()) img->color = c;
+}
+
+void UITools::SetRectSize(engine::GameObject* go, float width, float height) {
+  if (!Alive(go)) return;
+  engine::RectTransform* rt = go->rectTransform();
+  if (!rt) return;
+  rt->SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Horizontal, width);
+  rt->SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Vertical, height);
+}
+
+engine::Component* UITools::GetComponentInChildren(engine::GameObject* go, std::string_view typeName) {
+  if (!Alive(go)) return nullptr;
+  return FirstInChildren(go, typeName);
+}
+
+engine::GameObject* UITools::GetObjByFindChild(engine::GameObject* parent, std::string_view name) {
+  if (!Alive(parent)) return engine::GameObject::Find(name);
+  engine::Transform* t = parent->transform()->Find(name);
+  return t ? t->gameObject() : nullptr;
+}
+
+engine::GameObject* UITools::GetObjByFindChild(engine::GameObject* parent, std::string_view name, bool active) {
+  engine::GameObject* go = GetObjByFindChild(parent, name);
+  if (go) go->SetActive(active);
+  return go;
+}
+
+engine::Component* UITools::GetComponentByFindChild(engine::GameObject* parent, std::string_view name,
+                                                    std::string_view typeName) {
+  engine::GameObject* go = GetObjByFindChild(parent, name);
+  return go ? ComponentOfType(go, typeName) : nullptr;
+}
+
+// ---- the whole UI -------------------------------------------------------------------
+
+void UITools::HideAllUI(bool hide) {
+  engine::Camera* cam = script::Util::GetUICamera();
+  if (!Alive(cam)) return;
+  cam->SetEnabled(!hide);
+  EnableUIEvent(!hide);
+}
+
+void UITools::EnableUIEvent(bool enabled) {
+  engine::EventSystem* es = S().eventSystem ? S().eventSystem() : nullptr;
+  if (Alive(es)) es->SetEnabled(enabled);
+}
+
+void UITools::SetEventSystemSource(std::function<engine::EventSystem*()> source) {
+  S().eventSystem = std::move(source);
+}
+
+// ---- captures ---------------------------------------------------------------------------
+
+std::string UITools::ScreenShotPath() { return engine::Application::dataPath() + "/ScreenShot.png"; }
+
+std::unique_ptr<engine::Texture2D> UITools::CaptureScreen(const engine::Rect& rect) {
+  auto tex = ReadCapture(rect);
+  WriteCapture(*tex);
+  return tex;
+}
+
+std::unique_ptr<engine::Texture2D> UITools::CaptureScreen(engine::Camera* camera, const engine::Rect& rect) {
+  if (!Alive(camera)) {
+    engine::Debug::LogError("UITools.CaptureScreen: the camera is null");
+    return nullptr;
+  }
+  auto rt = std::make_shared<engine::RenderTexture>(static_cast<int>(rect.width), static_cast<int>(rect.height), 0);
+  camera->set_targetTexture(rt);
+  engine::RenderCamera(*camera);
+  engine::RenderTargets::SetActive(rt);
+  auto tex = ReadCapture(rect);
+  camera->set_targetTexture(nullptr);
+  engine::RenderTargets::SetActive(nullptr);
+  engine::RenderTargets::Release(*rt);
+  rt.reset();
+  WriteCapture(*tex);
+  return tex;
+}
+
+// ---- inspection -----------------------------------------------------------------------------
+
+const std::map<std::int64_t, UITools::ImageData>& UITools::imageRequests() { return S().imageRequests; }
+const std::map<UITools::ButtonKey, UITools::ImageData>& UITools::buttonSpriteRequests() {
+  return S().buttonSpriteRequests;
+}
+const std::shared_ptr<engine::Material>& UITools::grayMaterial() { return S().grayMaterial; }
+
+void UITools::ResetForTests() {
+  S() = ToolsState{};
+  IsPassedEvent = false;
+}
+
+}  // namespace ui
