@@ -70,6 +70,10 @@ class UI_LoginNotice_Panel_Update : public NoticePanel {
   std::string m_Title, m_Content, m_BtnText, m_Url;
   NoticeClick m_OnClick;
   bool m_Skip = false;
+  bool m_Closed = false;  // closing twice (callback, then skip) closes once
 };
+
+// Makes the panel's component kind known to templates (idempotent).
+void RegisterNoticePanelComponents();
 
 }  // namespace launch
