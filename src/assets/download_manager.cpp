@@ -57,22 +57,24 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
     if (h.askRetry) {
       std::string hint = h.hintText ? h.hintText(hintTextId) : std::string();
       engine::Ref<DownloadManager> self(this);
-      h.askRetry(
-          hint,
-          [answer] {
-            answer->first = true;
-            if (hooks().closeMessageBox) hooks().closeMessageBox();
-          },
-          [answer, self, id] {
-            answer->first = answer->second = true;
-            if (DownloadManager* m = self.get()) m->CloseCallBack(id);
-            if (hooks().closeMessageBox) hooks().closeMessageBox();
-          });
+      std::function<void()> onOk = [answer] {
+        answer->first = true;
+        if (hooks().closeMessageBox) hooks().closeMessageBox();
+      };
+      std::function<void()> onCancel = [answer, self, id] {
+        answer->first = answer->second = true;
+        if (DownloadManager* m = self.get()) m->CloseCallBack(id);
+        if (hooks().closeMessageBox) hooks().closeMessageBox();
+      };
+      h.askRetry(hint, onOk, onCancel);
     } else {
       answer->first = answer->second = true;
       CloseCallBack(id);
     }
-    co_await engine::WaitUntil{[answer] { return answer->first; }};
+    // Named before the wait: GCC 12 destroys a capturing lambda written
+    // inside a co_await expression twice.
+    std::function<bool()> answered = [answer] { return answer->first; };
+    co_await engine::WaitUntil{answered};
     const bool cancelled = answer->second;
     if (cancelled) {
       if (h.hideWaiting) h.hideWaiting();
