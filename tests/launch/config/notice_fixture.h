@@ -1,0 +1,184 @@
+#pragma once
+// The notices on the real stack: engine frames, a UI root, the panel manager
+// loading templates through the resource layer (the built-in box and notice
+// panels from a temporary data folder's Resources/, the bundle notice panel
+// packed by the bundle packer), the real message-box service, preferences
+// bound to a file in a temporary persistent folder, and a manual clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/bundle_packer.h"
+#include "assets/resource_manager.h"
+#include "assets/script_wiring.h"
+#include "config/string_const.h"
+#include "engine/application.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/prefs.h"
+#include "engine/resources.h"
+#include "engine/ui.h"
+#include "launch/config/install_launch_config.h"
+#include "launch/config/notice_manager.h"
+#include "launch/config/notice_panel.h"
+#include "launch/config/server_list_config.h"
+#include "script/panel_manager.h"
+#include "support/temp_dir.h"
+#include "ui/root/messagebox/install_messagebox.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+
+namespace notice_test {
+
+// 2026-01-01 00:00 UTC; the tests run in UTC.
+constexpr std::int64_t kNewYear = 1767225600000LL;
+constexpr std::int64_t kHour = 3600LL * 1000;
+
+class NoticeFixture : public ::testing::Test {
+ protected:
+  using GameObject = engine::GameObject;
+  using Type = launch::NoticeInfoType;
+
+  void SetUp() override {
+    engine::Engine::Reset();
+    engine::Application::ResetForTests();
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    engine::Application::SetDataPath(dir_.str("data"));
+    engine::Application::SetPersistentDataPath(dir_.str("persist"));
+    engine::Application::SetSystemLanguage("English");
+    engine::Application::SetOpenURLHandler([this](const std::string& url) { opened_.push_back(url); });
+    engine::Resources::ClearCache();
+    config::StringConst::SetSavedLanguageSource([] { return std::optional<std::string>(); });
+    config::StringConst::Reset();
+    ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.path() / "persist" / "prefs.json"));
+
+    script::PanelManager::ResetForTests();
+    assets::AssetBundleModule::ResetHooks();
+    assets::ResourceManager::DestroyInst();
+    assets::ResourceManager::ResetHooks();
+    assets::BundleLoadManager::DestroyInst();
+    static const bool wired = [] {
+      assets::InstallAssetFrameHooks();
+      assets::InstallScriptServices();
+      return true;
+    }();
+    (void)wired;
+    ui::InstallMessageBoxes();
+    launch::InstallLaunchConfig();
+    launch::NoticeManager::ResetForTests();
+    launch::ServerListConfig::ResetForTests();
+
+    // The shipped templates: built-in ones as files, the bundle one packed.
+    std::filesystem::create_directories(dir_.path() / "data" / "Resources" / "UIPrefab");
+    for (const char* name : {"UI_MessageBox_Local", "UI_ServerNotice_Panel"})
+      std::filesystem::copy_file(Source("data/Resources/UIPrefab") / (std::string(name) + ".prefab.json"),
+                                 dir_.path() / "data" / "Resources" / "UIPrefab" / (std::string(name) + ".prefab.json"));
+    std::filesystem::create_directories(dir_.path() / "res" / "ui_servernotice2_panel");
+    std::filesystem::copy_file(Source("data/bundles/ui_servernotice2_panel/UI_ServerNotice2_Panel.prefab.json"),
+                               dir_.path() / "res" / "ui_servernotice2_panel" / "UI_ServerNotice2_Panel.prefab.json");
+    assets::PackOptions o;
+    o.outDir = dir_.str("data");
+    o.bundleRoots = {dir_.str("res")};
+    assets::PackResult r = assets::PackBundles(o);
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    assets::AssetBundleModule::Initialize();
+
+    GameObject* canvas = GameObject::Create("UICanvas", true);
+    canvas->SetLayer(5);
+    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::GraphicRaycaster>();
+    GameObject* root = GameObject::Create("GUIRoot", true);
+    root->SetTag("GUIRoot");
+    root->transform()->SetParent(canvas->transform(), false);
+  }
+
+  void TearDown() override {
+    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
+    launch::NoticeManager::ResetForTests();
+    launch::ServerListConfig::ResetForTests();
+    script::PanelManager::ResetForTests();
+    engine::Engine::Reset();
+    assets::ResourceManager::DestroyInst();
+    assets::BundleLoadManager::DestroyInst();
+    assets::AssetBundleModule::Destroy();
+    assets::AssetBundleModule::ResetHooks();
+    engine::Resources::ClearCache();
+    engine::PlayerPrefs::Close();
+    config::StringConst::Reset();
+    config::StringConst::SetSavedLanguageSource({});
+    engine::Application::SetOpenURLHandler({});
+    engine::Application::ResetForTests();
+  }
+
+  static std::filesystem::path Source(const std::string& rel) { return std::filesystem::path(ZQ_SOURCE_DIR) / rel; }
+
+  static launch::NoticeManager& M() { return launch::NoticeManager::Instance(); }
+  // Writes the notice file and loads it.
+  bool LoadNotices(const std::string& json) {
+    dir_.Write("data/cn/notice.json", json);
+    return M().Load(dir_.str("data/cn/notice.json"));
+  }
+  static void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  }
+  template <class F>
+  static bool StepUntil(F done, int maxFrames = 30) {
+    for (int i = 0; i < maxFrames && !done(); ++i) Step();
+    return done();
+  }
+
+  // The notice panel the manager holds, as the launcher's panel.
+  static launch::UI_LoginNotice_Panel_Update* Panel() {
+    return dynamic_cast<launch::UI_LoginNotice_Panel_Update*>(M().HeldPanel());
+  }
+  // Open notice panels in the scene by template name.
+  static int OpenPanels(const std::string& name) {
+    int n = 0;
+    for (GameObject* g : GameObject::AllObjects())
+      if (g->name() == name && g->activeInHierarchy() && g->GetComponent<launch::NoticePanel>()) ++n;
+    return n;
+  }
+  // The content of the message box on screen, or "<no box>".
+  static std::string BoxText() {
+    if (!ui::UI_MessageBox_Manager::Exists()) return "<no box>";
+    auto* view = ui::UI_MessageBox_Manager::GetInst()->BoxView();
+    if (!view) return "<no box>";
+    engine::Text* t = view->text_content.get(view);
+    return t ? t->text() : "<no text>";
+  }
+  static void PressBoxOk() {
+    auto* view = ui::UI_MessageBox_Manager::GetInst()->BoxView();
+    ASSERT_TRUE(view);
+    GameObject* ok = view->Resolve(view->btn_ok);
+    ASSERT_TRUE(ok);
+    ok->GetComponent<engine::Button>()->Press();
+  }
+  static void PressPanelButton() {
+    ASSERT_TRUE(Panel());
+    GameObject* b = Panel()->ButtonObject();
+    ASSERT_TRUE(b);
+    b->GetComponent<engine::Button>()->Press();
+  }
+  // Closes whatever notice is up and lets the frame destroy it.
+  static void CloseAll() {
+    M().CloseNoticeUI();
+    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
+    Step();
+  }
+
+  void At(std::int64_t wallMs) { clock_.SetWallMillis(wallMs); }
+
+  test_support::TempDir dir_;
+  engine::ManualClock clock_{1000.0, kNewYear + 9 * kHour};
+  engine::ScopedClock scoped_{clock_};
+  engine::LogCapture log_;
+  std::vector<std::string> opened_;
+};
+
+}  // namespace notice_test
