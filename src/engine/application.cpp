@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/debug.h"
 #include "engine/prefs.h"
 
 namespace engine {
@@ -32,6 +33,8 @@ struct Settings {
   bool run_in_background = false;
   bool quit_requested = false;
   int exit_code = 0;
+  std::string last_opened_url;
+  std::function<void(const std::string&)> open_url;
 };
 
 Settings& S() {
@@ -85,6 +88,16 @@ void Application::SetVersionCode(int code) { S().version_code = code; }
 void Application::SetIdentifier(std::string id) { S().identifier = std::move(id); }
 void Application::SetProductName(std::string name) { S().product = std::move(name); }
 void Application::SetRunInBackground(bool on) { S().run_in_background = on; }
+
+void Application::OpenURL(const std::string& url) {
+  S().last_opened_url = url;
+  Debug::Log("Application.OpenURL " + url);
+  if (S().open_url) S().open_url(url);
+}
+const std::string& Application::lastOpenedURL() { return S().last_opened_url; }
+void Application::SetOpenURLHandler(std::function<void(const std::string&)> handler) {
+  S().open_url = std::move(handler);
+}
 
 void Application::Quit(int exit_code) {
   auto& s = S();

@@ -45,6 +45,12 @@ class Application {
   static void SetProductName(std::string name);
   static void SetRunInBackground(bool on);
 
+  // Asks the platform to open the address in its browser or store. Here the
+  // address is logged, kept (lastOpenedURL) and handed to the handler, if any.
+  static void OpenURL(const std::string& url);
+  static const std::string& lastOpenedURL();
+  static void SetOpenURLHandler(std::function<void(const std::string&)> handler);
+
   // Asks the engine to stop after the current frame.
   static void Quit(int exit_code = 0);
   static bool quitRequested();

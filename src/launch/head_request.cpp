@@ -33,29 +33,18 @@ std::shared_ptr<HeadResult> StartHeadRequest(const std::string& url, long timeou
     // Only the web schemes: a checked address never reaches other protocols.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     CURLcode res = curl_easy_perform(c);
+    // A status that arrived before a transport failure still counts.
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r->responseCode);
     if (res == CURLE_OK) {
       r->transferOk = true;
-      curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r->responseCode);
     } else {
       r->error = curl_easy_strerror(res);
+      if (r->error.empty()) r->error = "transfer failed";
     }
     curl_easy_cleanup(c);
     r->done = true;
   }).detach();
   return r;
-}
-
-engine::Routine HeadWithRetries(std::string url, int attempts, std::shared_ptr<std::shared_ptr<HeadResult>> out) {
-  for (int i = 0; i < attempts; ++i) {
-    if (i > 0) co_await engine::WaitForSecondsRealtime{1.0f};
-    auto r = StartHeadRequest(url);
-    *out = r;
-    // Named first: a capturing lambda written inside co_await would be
-    // destroyed twice by GCC 12, releasing the shared result once too often.
-    auto finished = [r] { return r->done.load(); };
-    co_await engine::WaitUntil{std::move(finished)};
-    if (r->transferOk) co_return;
-  }
 }
 
 }  // namespace launch

@@ -11,16 +11,15 @@ namespace launch {
 
 struct HeadResult {
   std::atomic<bool> done{false};
-  bool transferOk = false;  // the request reached the server
-  long responseCode = 0;
-  std::string error;        // the transfer error when !transferOk
+  bool transferOk = false;  // the request reached the server and was answered
+  long responseCode = 0;    // the status received, 0 when none was
+  std::string error;        // the transport error text when !transferOk
 };
 
-// Starts the request; the result fills in from the worker thread.
+// Starts the request; the result fills in from the worker thread. Only the
+// web schemes are followed: any other address ends as a transport error.
+// The time-out keeps a request that never finishes from holding its caller
+// for ever.
 std::shared_ptr<HeadResult> StartHeadRequest(const std::string& url, long timeoutSeconds = 10);
-
-// Runs up to `attempts` requests (waiting 1 s of real time between failed
-// transfers) and leaves the last result in `out`.
-engine::Routine HeadWithRetries(std::string url, int attempts, std::shared_ptr<std::shared_ptr<HeadResult>> out);
 
 }  // namespace launch

@@ -1,88 +1,158 @@
 #include "launch/launch_manager.h"
 
-#include <memory>
-#include <stdexcept>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
 
+#include "assets/http_downloader.h"
 #include "config/client_config.h"
+#include "config/date_time.h"
 #include "config/string_const.h"
+#include "engine/application.h"
 #include "engine/debug.h"
-#include "engine/gameobject.h"
 #include "engine/scene.h"
-#include "launch/head_request.h"
+#include "launch/config/notice_manager.h"
+#include "launch/config/server_list_config.h"
+#include "launch/resource_update_module.h"
 
 namespace launch {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool IsWebUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
-
-engine::Routine CheckAppStateRoutine(std::string url, std::function<void()> done) {
-  if (!IsWebUrl(url)) {
-    engine::Debug::LogError("[CheckAppState Error:url is invalid ]" + url);
-    co_return;
-  }
-  auto last = std::make_shared<std::shared_ptr<HeadResult>>();
-  engine::Routine requests = HeadWithRetries(url, LaunchManager::kAttempts, last);
-  co_await requests;
-  const auto& r = *last;
-  if (r && r->transferOk) {
-    config::Client::OnlineState = r->responseCode == 200 ? 1 : 0;
-  } else {
-    engine::Debug::LogWarning("[CheckAppState]" + url + " failed: " + (r ? r->error : std::string("no request")));
-  }
-  if (done) done();
+// The launcher core is one object for the application's life; tests swap in
+// a fresh one.
+std::unique_ptr<LaunchManager>& Slot() {
+  static std::unique_ptr<LaunchManager> m;
+  return m;
 }
 
-engine::Routine CheckFunctionStateRoutine(std::string url, std::function<void(bool)> done) {
-  auto last = std::make_shared<std::shared_ptr<HeadResult>>();
-  engine::Routine requests = HeadWithRetries(url, LaunchManager::kAttempts, last);
-  co_await requests;
-  const auto& r = *last;
-  bool ok = r && r->transferOk && r->responseCode == 200;
-  if (done) done(ok);
-}
-
-engine::Routine GroupInvalid(std::function<void(bool)> done) {
-  engine::Debug::LogError("Current group is invalid");
-  if (done) done(false);
-  co_return;
+// True when `inner` (lexically normal) lies inside the folder `root`.
+bool IsInside(fs::path root, const fs::path& inner) {
+  if (!root.has_filename()) root = root.parent_path();  // "dir/" -> "dir"
+  auto i = inner.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++i) {
+    if (i == inner.end() || *r != *i) return false;
+  }
+  return i != inner.end() && !i->empty();
 }
 
 }  // namespace
 
 LaunchManager& LaunchManager::Instance() {
-  static LaunchManager m;
-  return m;
+  if (!Slot()) Slot().reset(new LaunchManager());
+  return *Slot();
 }
 
-std::string LaunchManager::CheckOnlineUrl() const {
-  return checkOnlineUrl_ ? *checkOnlineUrl_ : config::Client::CheckOnlineUrl();
-}
-
-std::string LaunchManager::FileServerUrl() const {
-  return fileServerUrl_ ? *fileServerUrl_ : config::Client::FileServerUrl();
+void LaunchManager::ResetForTests() {
+  Slot().reset(new LaunchManager());
+  closeServerNoticeCallback_ = nullptr;
 }
 
 std::string LaunchManager::DebugFilePath() const {
-  if (!groupFolder_) throw std::logic_error("启动文件未加载，当前可能是测试环境。");
-  return *groupFolder_ + "/debug.json";
+  if (!currentGroup_) throw LaunchFilesNotLoaded("启动文件未加载，当前可能是测试环境。");
+  return dataPath_ + currentGroup_->group.value_or(std::string()) + "/" + DebugFileName;
 }
 
-engine::Routine LaunchManager::CheckAppState(std::function<void()> done) {
-  return CheckAppStateRoutine(CheckOnlineUrl(), std::move(done));
+std::string LaunchManager::RequestStamp() {
+  const config::DateTime now = config::DateTime::Now();
+  int hour12 = now.Hour() % 12;
+  if (hour12 == 0) hour12 = 12;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", now.Year(), now.Minute(), now.Day(), hour12,
+                now.Minute(), now.Second());
+  return buf;
 }
 
-engine::Routine LaunchManager::CheckFunctionState(std::string name, std::function<void(bool)> done) {
-  if (!group_ || group_->empty()) return GroupInvalid(std::move(done));
-  return CheckFunctionStateRoutine(FileServerUrl() + *group_ + "/switch/" + name, std::move(done));
+void LaunchManager::WriteFile(const std::string& dataPath, const std::string& relativePath, const std::string& bytes) {
+  const fs::path root = fs::path(dataPath).lexically_normal();
+  const fs::path target = fs::path(dataPath + relativePath).lexically_normal();
+  if (dataPath.empty() || !IsInside(root, target) || target.filename().empty())
+    throw std::runtime_error("refused to write \"" + relativePath + "\": it leads out of the data folder " + dataPath);
+  fs::create_directories(target.parent_path());
+  // A fresh name beside the target, so the rename stays on one file system
+  // and a crash mid-write leaves the old file whole.
+  std::random_device rd;
+  const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(rd()));
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + temp.string());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      throw std::runtime_error("cannot write " + temp.string());
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw std::runtime_error("cannot replace " + target.string() + ": " + ec.message());
+  }
 }
+
+void LaunchManager::SetPatchUrl(const std::string& groupName) {
+  ResourceUpdateModule* ru = ResourceUpdateModule::GetInst();
+  if (!ru) {
+    engine::Debug::LogError("[LaunchManager] SetPatchUrl: no resource update module");
+    return;
+  }
+  const std::string patch = ServerListConfig::Instance().GetPatchServerUrl();
+  if (!patch.empty()) {
+    ru->SetUrl(patch);
+  } else {
+    ru->SetUrl(config::Client::FileServerUrl() + groupName + "/" + AssetsFolderName);
+  }
+}
+
+bool LaunchManager::CheckCloseServerNotice() {
+  bool show = false;
+  std::error_code ec;
+  const bool marker = fs::exists(engine::Application::persistentDataPath() + CloseServerMarker, ec);
+  if (!marker && NoticeManager::Instance().CheckNoticeExist(NoticeInfoType::CloseServerNotice)) {
+    if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->PausePlayLoadingImage();
+    if (!closeServerNoticeCallback_) closeServerNoticeCallback_ = &LaunchManager::OnCloseServerNoticeConfirmed;
+    // Shown even when its once-a-day mark says it was seen today: the launch
+    // stops here, and the notice's button is the player's only way on.
+    NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::CloseServerNotice, closeServerNoticeCallback_, "", "",
+                                           true);
+    show = true;
+  }
+  isShowCloseServerNotice_ = show;
+  return show;
+}
+
+void LaunchManager::OnCloseServerNoticeConfirmed(engine::GameObject*) {
+  ResourceUpdateModule* ru = ResourceUpdateModule::GetInst();
+  if (ru) ru->StartPlayLoadingImage(false);
+  NoticeManager::Instance().CloseNoticeUI();
+  if (ru) ru->ReConnectServerAndDownload();
+}
+
+std::string LaunchManager::ForceUpdateUrl() const {
+  if (!currentGroup_) return {};
+  auto it = currentGroup_->channels.find(config::Client::ChannelToLocateGroup());
+  if (it == currentGroup_->channels.end() || it->second.urls.empty()) {
+    engine::Debug::LogError("[LaunchManager] the located group has no update address for channel " +
+                            std::to_string(config::Client::ChannelToLocateGroup()));
+    return {};
+  }
+  return it->second.urls.front();
+}
+
+// ---- the launcher scene ----
 
 void LauncherEntry::Start() {
   // The first text the launch screen shows, from the built-in tables in the
   // settled language (nothing downloaded is needed for it).
   if (const std::string* text = config::StringConst::GetText(kLoadingTextId))
     engine::Debug::Log("[Launcher] " + *text);
-  engine::Debug::Log("[Launcher] no launch sequence in this build: on to " + std::string(kLoginScene));
   engine::SceneManager::LoadScene(kLoginScene);
 }
 

@@ -1,17 +1,32 @@
 #pragma once
-// The launcher manager: the remote checks the game manager offers the
-// scripts, and the hand-over from the launcher scene to the login scene.
+// The launcher's core: the state shared by the launch steps and the
+// factories of those steps, each a routine the engine steps once per frame.
 //
-// The launcher's own sequence (logo, launch configuration, notices, the
-// resource update's screens) is not part of this build: the launcher scene
-// "Scenes_Launcher" goes straight on to "Scenes_Login", whose arrival the
-// login manager answers by preparing the game manager.
+// The update screen runs Connect (wait for a network; fetch "package.json"
+// and "group.json"; locate the client's group; fetch and load the group's
+// "server_list.json", "notice.json" and "debug.json") and, when IsGetGroupOk,
+// Download (the version gate: a forced update, or the resource update with
+// or without the client version file, unless the close-server notice stops
+// the launch). The game manager runs the two remote switch checks for the
+// scripts. Every launch file is fetched from the file server's mirrors
+// (Client.FileServerUrl, ";"-separated) into the game data folder
+// (Util.DataPath), written atomically and never outside that folder.
+//
+// A factory only makes the routine; nothing runs until it is stepped, nested
+// (co_await) or started on a component. Main thread only.
 #include <functional>
-#include <optional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/component.h"
+#include "engine/gameobject.h"
 #include "engine/routine.h"
+#include "launch/config/group_config.h"
+
+namespace assets {
+class HttpDownloader;
+}
 
 namespace launch {
 
@@ -20,44 +35,101 @@ inline constexpr const char* kLoginScene = "Scenes_Login";
 // The built-in text id of the launch screen's loading line.
 inline constexpr int kLoadingTextId = 205;
 
-class LaunchManager {
+// Raised by DebugFilePath while no group is located.
+class LaunchFilesNotLoaded : public std::logic_error {
  public:
-  static LaunchManager& Instance();
-
-  // HEAD of the client's check-online address; the online state follows the
-  // answer (1 for a 200 reply, 0 for any other reply); failed transfers are
-  // tried again (3 attempts) and the callback runs after the last one. An
-  // address that is not a web address is logged and not called back.
-  engine::Routine CheckAppState(std::function<void()> done);
-  // HEAD of "{fileServer}{group}/switch/{name}": true only for a 200 reply.
-  // Without a valid current group: "Current group is invalid", false.
-  engine::Routine CheckFunctionState(std::string name, std::function<void(bool)> done);
-
-  // The current launch group's name (set by the launch configuration).
-  void SetCurrentGroupName(std::optional<std::string> name) { group_ = std::move(name); }
-  const std::optional<std::string>& CurrentGroupName() const { return group_; }
-  // The address checked by CheckAppState; by default the client's
-  // check-online address. Tests point it at a local server.
-  void SetCheckOnlineUrl(std::optional<std::string> url) { checkOnlineUrl_ = std::move(url); }
-  std::string CheckOnlineUrl() const;
-  void SetFileServerUrl(std::optional<std::string> url) { fileServerUrl_ = std::move(url); }
-  std::string FileServerUrl() const;
-  // The launch group's folder path (set when the launch files are loaded).
-  void SetGroupFolder(std::optional<std::string> folder) { groupFolder_ = std::move(folder); }
-  // "<group folder>/debug.json"; throws std::logic_error when the launch
-  // group has not been loaded.
-  std::string DebugFilePath() const;
-  // Attempts per check (3).
-  static constexpr int kAttempts = 3;
-
- private:
-  std::optional<std::string> group_;
-  std::optional<std::string> checkOnlineUrl_;
-  std::optional<std::string> fileServerUrl_;
-  std::optional<std::string> groupFolder_;
+  using std::logic_error::logic_error;
 };
 
-// The launcher scene's entry: hands over to the login scene when it starts.
+class LaunchManager {
+ public:
+  using WebRespFinish = std::function<void()>;
+  using WebRespFinishWithParam = std::function<void(bool)>;
+
+  static constexpr const char* PackageFileName = "package.json";
+  static constexpr const char* GroupFileName = "group.json";
+  static constexpr const char* ServerListFileName = "server_list.json";
+  static constexpr const char* NoticeFileName = "notice.json";
+  static constexpr const char* DebugFileName = "debug.json";
+  static constexpr const char* AssetsFolderName = "assets";
+  // The first-run marker in the persistent data folder: while it exists the
+  // close-server notice does not stop the launch.
+  static constexpr const char* CloseServerMarker = "/zq.tmp";
+  // Built-in texts of the launcher's boxes.
+  static constexpr int kNoGroupTextId = 101;
+  static constexpr int kNoNetworkTextId = 102;
+  static constexpr int kDownloadFailedTextId = 103;
+  // Requests per remote switch check.
+  static constexpr int kAttempts = 3;
+
+  static LaunchManager& Instance();
+
+  // True once a Connect run located the group and loaded all five files.
+  // Every Connect run clears it first, so a run that fails part-way never
+  // leaves the success of an earlier run standing.
+  bool IsGetGroupOk = false;
+  bool IsShowCloseServerNotice() const { return isShowCloseServerNotice_; }
+  // <data folder><group folder>/debug.json; LaunchFilesNotLoaded while no
+  // group is located.
+  std::string DebugFilePath() const;
+
+  // ---- public steps ----
+  engine::Routine Connect();
+  engine::Routine Download();
+  // HEAD of Client.CheckOnlineUrl: 404 offline (2), 200 online (1), another
+  // answer online; a transport failure is tried again, three in a row mean
+  // offline. Sets Client.OnlineState, then calls back. An address without
+  // "http" is logged and neither sets nor calls anything.
+  engine::Routine CheckAppState(WebRespFinish onFinish);
+  // HEAD of FileServerUrl + <group name> + "/switch/" + switchName: true only
+  // for a 200 answer. No located group: "Current group is invalid", false.
+  engine::Routine CheckFunctionState(std::string switchName, WebRespFinishWithParam onFinish);
+
+  // ---- what the steps leave (inspection) ----
+  const std::string& dataPath() const { return dataPath_; }
+  const std::shared_ptr<GroupConfig::Group>& currentGroup() const { return currentGroup_; }
+  const std::shared_ptr<assets::HttpDownloader>& downloader() const { return downloader_; }
+
+  // The request stamp of a launch file: "yyyymmddhhmmss" as the launcher has
+  // always written it (minute where the month would be, 12-hour clock).
+  static std::string RequestStamp();
+  // Writes the bytes as the whole file at dataPath + relativePath: folders
+  // made as needed, written to a temporary file beside it and renamed over
+  // the old one. Throws std::runtime_error for a path that leads out of the
+  // data folder or a file-system failure; the old file is then unchanged.
+  static void WriteFile(const std::string& dataPath, const std::string& relativePath, const std::string& bytes);
+
+  // Forgets everything: a fresh launcher core (tests).
+  static void ResetForTests();
+
+ private:
+  LaunchManager() = default;
+
+  // ---- steps of the launch ----
+  engine::Routine DownloadClientVersion(std::string groupName, bool downloadClientVersionFile);
+  static engine::Routine ShowForceUpdate(std::string updateUrl);
+  engine::Routine DownloadFile(std::string relativePath);
+  static engine::Routine WaitForNetwork();
+  engine::Routine DownloadPackageJson();
+  engine::Routine DownloadGroupJson();
+  engine::Routine DownloadGroupConfigFiles(std::string groupName);
+
+  void SetPatchUrl(const std::string& groupName);
+  bool CheckCloseServerNotice();
+  static void OnCloseServerNoticeConfirmed(engine::GameObject* noticeObject);
+  // The first URL of the located group's channel Client.ChannelToLocateGroup, or "".
+  std::string ForceUpdateUrl() const;
+  void ShowNoGroupBox() const;
+
+  std::string dataPath_;
+  std::shared_ptr<GroupConfig::Group> currentGroup_;
+  std::shared_ptr<assets::HttpDownloader> downloader_;
+  bool isShowCloseServerNotice_ = false;
+  static inline std::function<void(engine::GameObject*)> closeServerNoticeCallback_;
+};
+
+// The launcher scene "Scenes_Launcher", where the login flow returns after a
+// logout: it goes straight on to the login scene.
 class LauncherEntry : public engine::Behaviour {
  public:
   void Start() override;

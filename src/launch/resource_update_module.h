@@ -1,28 +1,138 @@
 #pragma once
-// The resource update's share that the bundle system and the game manager
-// read: where each bundle is read from (the download folder when it holds
-// the file, else the packaged bundles), the address the bundle system takes
-// its manifest from, and the special-review mode flag.
+// The resource update module: the component on the logo scene's update
+// object that drives the launch once that object is switched on.
+//
+// This build carries the module's least share:
+//  - where each bundle is read from (the download folder when it holds the
+//    file, else the packaged bundles) and the base the bundle system reads
+//    its manifest from (Url);
+//  - the launch state the launcher reads and writes: the patch address it
+//    sets (SetUrl), the special review mode, the mini-client flag, which
+//    client version file is newest, and the completion flags of the client
+//    version file and of the resource load;
+//  - the update screen's state as the launcher steers it (loading pictures
+//    paused or playing, the screen state), recorded without a screen;
+//  - the update screen's sequence, in its simplest form: when the module
+//    starts it loads the login scene and runs the launcher's Connect and
+//    Download, then boots the framework (see Hooks::bootFramework).
+// Not in this build: the version files, file lists, patch downloads,
+// unpacking and the update panel itself. TryDownloadClientVersionFile
+// therefore completes at once.
+#include <functional>
 #include <string>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/routine.h"
 
 namespace launch {
 
-class ResourceUpdateModule {
+enum class UIResUpdateStateEnum : int {
+  None = 0,
+  ConnectServer = 1,
+  FirstRunUnzip = 2,
+  VerifyFiles = 3,
+  ResTryUpdate = 4,
+  ResUpdating = 5,
+  ForceUpdate = 6,
+  CloseServer = 7,
+  LoadResource = 8,
+};
+const char* UIResUpdateStateName(UIResUpdateStateEnum state);
+
+enum class ClientVersionNewType : int { None = 0, SPathNew = 1, DPathNew = 2, ServerNew_SPath = 3, ServerNew_DPath = 4 };
+const char* ClientVersionNewTypeName(ClientVersionNewType type);
+
+class ResourceUpdateModule : public engine::Behaviour {
  public:
+  // The preference that marks a mini client (a value above 0).
+  static constexpr const char* kMiniClientKey = "ThisisMiniClient";
+
+  // What the module's sequence hands on to the layers above it.
+  struct Hooks {
+    // Boots the game framework once the launch has run. Default: a new scene
+    // object "GameManager", kept across scene loads, with the framework's
+    // entry component (whose start runs AppFacade::StartUp).
+    std::function<void()> bootFramework;
+    // Opens the login screen once the scripts allow it (LoginManager.ShowLoginPanel).
+    std::function<void()> showLoginPanel;
+  };
+  static Hooks& hooks();
+
   // Special iOS review mode: the waiting overlay stays silent at script start.
   static inline bool IsIOSSPMode = false;
 
+  // ---- bundle read folders (class-wide) ----
   // The folder that holds the packaged "<platform>/" bundles (default: the
   // engine's data path).
   static void SetPackagedFolder(std::string folder);
   static std::string PackagedFolder();
   // Folder (ending with "/") from which the named bundle is read.
   static std::string GetDataReadPath(const std::string& name);
-  // The base address of bundle loads ("<packaged folder>/").
+  // The base address of bundle loads ("<packaged folder>/"). The patch
+  // address set by the launcher does not change it: no patch is fetched in
+  // this build.
   static std::string Url();
   // Plugs the read folders into the bundle system.
   static void InstallBundleSource();
+
+  // ---- the module ----
+  // The live module, or null while none has started (and after it is gone).
+  static ResourceUpdateModule* GetInst();
+
+  // Set by the scene data: whether starting runs the update sequence (the
+  // logo scene's module does; a module made only to hold the launch state,
+  // as in tests, does not).
+  bool playUpdateSequence = true;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // The base address under which patch files are fetched; the launcher sets it.
+  void SetUrl(std::string url) { url_ = std::move(url); }
+  const std::string& GetUrl() const { return url_; }
+
+  bool IsMiniClient() const;
+  ClientVersionNewType ClientVersionType() const { return clientVersionType_; }
+  void SetClientVersionType(ClientVersionNewType t) { clientVersionType_ = t; }
+
+  // Marks the server's copy of the client version file as the one to use
+  // and fetches it; here it has nothing to fetch and completes at once.
+  void TryDownloadClientVersionFile();
+  bool isClientFileDown() const { return isClientFileDown_; }
+  // Asks the resource manager to load the resources; isDown follows its completion.
+  void StartCheckABFile();
+  bool isDown() const { return isDown_; }
+
+  // The update screen as the launcher steers it.
+  void PausePlayLoadingImage();
+  void StartPlayLoadingImage(bool keepTiming);
+  void ChangeUIState(UIResUpdateStateEnum state);
+  // Stops the module's routines and runs the update sequence again.
+  void ReConnectServerAndDownload();
+
+  // ---- inspection (tests, diagnostics) ----
+  bool IsLoadingImagePaused() const { return loadingPaused_; }
+  // Scaled time at which the loading pictures last restarted their timing.
+  double LoadingImageStartTime() const { return loadingStart_; }
+  UIResUpdateStateEnum UIState() const { return uiState_; }
+  int ConnectRuns() const { return connectRuns_; }
+
+  // Back to the defaults: no module, no hooks, packaged folder unset (tests).
   static void ResetForTests();
+
+ private:
+  engine::Routine UpdateSequence();
+
+  std::string url_;
+  ClientVersionNewType clientVersionType_ = ClientVersionNewType::None;
+  bool isClientFileDown_ = false;
+  bool isDown_ = false;
+  bool loadingPaused_ = false;
+  double loadingStart_ = 0.0;
+  UIResUpdateStateEnum uiState_ = UIResUpdateStateEnum::None;
+  int connectRuns_ = 0;
 };
 
 }  // namespace launch

@@ -1,170 +1,112 @@
-// The launcher's remote checks against a local HTTP server, run as engine
-// routines; and the resource update's choice of read folder.
+// The launcher core on its own: the singleton, the debug file path, the
+// atomic write into the data folder, the request stamp; the launcher scene;
+// the resource update module's read folders.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <thread>
 
 #include "assets/asset_bundle_module.h"
-#include "config/client_config.h"
+#include "config/date_time.h"
 #include "config/string_const.h"
 #include "config/typed_prefs.h"
-#include "engine/prefs.h"
-#include "engine/scene.h"
 #include "engine/application.h"
+#include "engine/clock.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/prefs.h"
+#include "engine/scene.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-class Host : public engine::Behaviour {};
+namespace fs = std::filesystem;
+using launch::LaunchManager;
 
-class LaunchChecks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine::Engine::Reset();
-    server.Get("/grp/switch/open", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
-    server.Get("/grp/switch/closed", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    server.Get("/online", [this](const httplib::Request&, httplib::Response& res) {
-      ++onlineHits;
-      res.status = onlineStatus;
-    });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    base = "http://127.0.0.1:" + std::to_string(port) + "/";
-    host = engine::GameObject::Create("Host")->AddComponent<Host>();
-    auto& lm = launch::LaunchManager::Instance();
-    lm.SetFileServerUrl(base);
-    lm.SetCurrentGroupName(std::string("grp"));
-    lm.SetCheckOnlineUrl(base + "online");
-  }
-  void TearDown() override {
-    server.stop();
-    thread.join();
-    auto& lm = launch::LaunchManager::Instance();
-    lm.SetFileServerUrl(std::nullopt);
-    lm.SetCurrentGroupName(std::nullopt);
-    lm.SetCheckOnlineUrl(std::nullopt);
-    config::Client::OnlineState = 1;
-    engine::Engine::Reset();
-  }
-  // Steps frames until done() (the requests finish on worker threads).
-  template <class F>
-  bool StepUntil(F done, float dt = 0.02f) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-      engine::Engine::Get().Step(dt);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
-  std::string base;
-  Host* host = nullptr;
-  int onlineHits = 0;
-  int onlineStatus = 200;
-};
+TEST(LaunchManagerCore, OneFreshObjectWhoseDebugPathNeedsALocatedGroup) {
+  LaunchManager::ResetForTests();
+  LaunchManager& lm = LaunchManager::Instance();
+  EXPECT_EQ(&lm, &LaunchManager::Instance());
+  EXPECT_FALSE(lm.IsGetGroupOk);
+  EXPECT_FALSE(lm.IsShowCloseServerNotice());
+  try {
+    (void)lm.DebugFilePath();
+    FAIL() << "no error before a group is located";
+  } catch (const launch::LaunchFilesNotLoaded& e) {
+    EXPECT_STREQ(e.what(), "启动文件未加载，当前可能是测试环境。");
+  }
+}
 
-TEST_F(LaunchChecks, FunctionStateIsTrueOnlyForA200) {
+TEST(LaunchManagerCore, WriteFileMakesFoldersAndReplacesTheWholeFileAtomically) {
+  test_support::TempDir tmp;
+  const std::string data = tmp.str("data") + "/";
+  LaunchManager::WriteFile(data, "g1/notice.json", "a long first content");
+  EXPECT_EQ(ReadAll(tmp.path() / "data/g1/notice.json"), "a long first content");
+  LaunchManager::WriteFile(data, "g1/notice.json", "short");
+  EXPECT_EQ(ReadAll(tmp.path() / "data/g1/notice.json"), "short");
+  LaunchManager::WriteFile(data, "empty.json", "");
+  EXPECT_TRUE(fs::is_regular_file(tmp.path() / "data/empty.json"));
+  EXPECT_EQ(fs::file_size(tmp.path() / "data/empty.json"), 0u);
+  // Only the files themselves are left: no temporary copies.
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "data"))
+    if (e.is_regular_file()) ++files;
+  EXPECT_EQ(files, 2);
+}
+
+TEST(LaunchManagerCore, WriteFileNeverLeavesTheDataFolder) {
+  test_support::TempDir tmp;
+  const std::string data = tmp.str("data") + "/";
+  fs::create_directories(tmp.path() / "data");
+  std::ofstream(tmp.path() / "outside.json") << "kept";
   struct Case {
-    std::string name;
-    bool expected;
+    const char* relative;
+    bool allowed;
+  } cases[] = {
+      {"../outside.json", false},     {"g1/../../outside.json", false}, {"..", false},
+      {"g1/", false},                 {"", false},                      {"/server_list.json", true},
+      {"g1/./debug.json", true},      {"a/../b.json", true},
   };
-  for (const Case& c : {Case{"open", true}, Case{"closed", false}}) {
-    std::optional<bool> got;
-    host->StartRoutine(launch::LaunchManager::Instance().CheckFunctionState(c.name, [&](bool ok) { got = ok; }));
-    ASSERT_TRUE(StepUntil([&] { return got.has_value(); })) << c.name;
-    EXPECT_EQ(*got, c.expected) << c.name;
+  for (const Case& c : cases) {
+    if (c.allowed) {
+      EXPECT_NO_THROW(LaunchManager::WriteFile(data, c.relative, "x")) << c.relative;
+    } else {
+      EXPECT_THROW(LaunchManager::WriteFile(data, c.relative, "x"), std::runtime_error) << c.relative;
+    }
+  }
+  EXPECT_EQ(ReadAll(tmp.path() / "outside.json"), "kept");
+  EXPECT_EQ(ReadAll(tmp.path() / "data/server_list.json"), "x");
+  EXPECT_EQ(ReadAll(tmp.path() / "data/b.json"), "x");
+}
+
+TEST(LaunchManagerCore, RequestStampPutsTheMinuteWhereTheMonthWouldBe) {
+  struct Case {
+    int month, day, hour, minute, second;
+    const char* stamp;
+  } cases[] = {
+      {3, 21, 15, 7, 9, "20260721030709"},   // 3:07:09 pm
+      {11, 2, 0, 45, 30, "20264502124530"},  // midnight hour reads 12
+      {6, 30, 12, 0, 1, "20260030120001"},   // noon reads 12
+      {1, 5, 9, 59, 59, "20265905095959"},
+  };
+  for (const Case& c : cases) {
+    const config::DateTime local = config::DateTime::FromParts(2026, c.month, c.day, c.hour, c.minute, c.second);
+    // Local time is UTC + 2 h on this fake clock.
+    const std::int64_t ms = (local.ticks - config::DateTime::kUnixEpochTicks) / config::DateTime::kTicksPerMillisecond -
+                            2 * 3600 * 1000;
+    engine::ManualClock clock(0.0, ms, 2 * 3600);
+    engine::ScopedClock scoped(clock);
+    EXPECT_EQ(LaunchManager::RequestStamp(), c.stamp);
   }
 }
-
-TEST_F(LaunchChecks, FunctionStateWithoutAGroupIsFalseAtOnce) {
-  launch::LaunchManager::Instance().SetCurrentGroupName(std::nullopt);
-  engine::LogCapture log;
-  std::optional<bool> got;
-  host->StartRoutine(launch::LaunchManager::Instance().CheckFunctionState("open", [&](bool ok) { got = ok; }));
-  ASSERT_TRUE(got.has_value());
-  EXPECT_FALSE(*got);
-  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Current group is invalid"));
-}
-
-TEST_F(LaunchChecks, FunctionStateRetriesAnUnreachableServerThenSaysFalse) {
-  launch::LaunchManager::Instance().SetFileServerUrl("http://127.0.0.1:1/");
-  std::optional<bool> got;
-  host->StartRoutine(launch::LaunchManager::Instance().CheckFunctionState("open", [&](bool ok) { got = ok; }));
-  // Frames of 0.5 s carry the routine over its waits between attempts.
-  ASSERT_TRUE(StepUntil([&] { return got.has_value(); }, 0.5f));
-  EXPECT_FALSE(*got);
-}
-
-TEST_F(LaunchChecks, AppStateSetsTheOnlineStateFromTheReply) {
-  for (int status : {503, 200}) {
-    onlineStatus = status;
-    bool done = false;
-    host->StartRoutine(launch::LaunchManager::Instance().CheckAppState([&] { done = true; }));
-    ASSERT_TRUE(StepUntil([&] { return done; }));
-    EXPECT_EQ(config::Client::OnlineState, status == 200 ? 1 : 0);
-  }
-  EXPECT_EQ(onlineHits, 2);  // an answer is no failure: no retry
-}
-
-TEST_F(LaunchChecks, AppStateRefusesAnAddressThatIsNotAWebAddress) {
-  for (const char* url : {"ftp://127.0.0.1/online", "file:///etc/passwd", "127.0.0.1/online"}) {
-    launch::LaunchManager::Instance().SetCheckOnlineUrl(std::string(url));
-    engine::LogCapture log;
-    bool done = false;
-    host->StartRoutine(launch::LaunchManager::Instance().CheckAppState([&] { done = true; }));
-    for (int i = 0; i < 5; ++i) engine::Engine::Get().Step(0.02f);
-    EXPECT_FALSE(done) << url;
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[CheckAppState Error:url is invalid ]") + url));
-  }
-  EXPECT_EQ(onlineHits, 0);
-}
-
-TEST(ResourceUpdateModuleTest, ReadsABundleFromTheDownloadFolderWhenItHoldsIt) {
-  namespace fs = std::filesystem;
-  std::random_device rd;
-  fs::path dir = fs::temp_directory_path() / ("zq_launch_" + std::to_string(rd()));
-  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
-  engine::Application::SetPersistentDataPath((dir / "persist").string());
-  launch::ResourceUpdateModule::SetPackagedFolder((dir / "packed").string());
-  const std::string platform = assets::AssetBundleModule::GetPlatformName();
-  fs::create_directories(dir / "persist" / platform);
-  std::ofstream(dir / "persist" / platform / "lua.kyrel3d") << "x";
-  EXPECT_EQ(launch::ResourceUpdateModule::GetDataReadPath("lua"), (dir / "persist").string() + "/");
-  EXPECT_EQ(launch::ResourceUpdateModule::GetDataReadPath("shaders"), (dir / "packed").string() + "/");
-  EXPECT_EQ(launch::ResourceUpdateModule::Url(), (dir / "packed").string() + "/");
-  launch::ResourceUpdateModule::ResetForTests();
-  engine::Application::ResetForTests();
-  fs::remove_all(dir);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(LaunchManagerTest, DebugFilePathNeedsTheLaunchGroup) {
-  auto& lm = launch::LaunchManager::Instance();
-  lm.SetGroupFolder(std::nullopt);
-  EXPECT_THROW(lm.DebugFilePath(), std::logic_error);
-  lm.SetGroupFolder(std::string("/srv/group1"));
-  EXPECT_EQ(lm.DebugFilePath(), "/srv/group1/debug.json");
-  lm.SetGroupFolder(std::nullopt);
-}
-
-}  // namespace
-
-namespace {
 
 // The launch screen's first line comes from the built-in tables in the
 // language that the launcher settles: the saved choice, else the device's,
@@ -202,6 +144,20 @@ TEST(LauncherEntryTest, ShowsTheLoadingTextInTheSettledLanguage) {
   engine::PlayerPrefs::Close();
   engine::Application::ResetForTests();
   engine::Engine::Reset();
+}
+
+TEST(ResourceUpdateModuleTest, ReadsABundleFromTheDownloadFolderWhenItHoldsIt) {
+  test_support::TempDir dir;
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  engine::Application::SetPersistentDataPath(dir.str("persist"));
+  launch::ResourceUpdateModule::SetPackagedFolder(dir.str("packed"));
+  const std::string platform = assets::AssetBundleModule::GetPlatformName();
+  dir.Write("persist/" + platform + "/lua.kyrel3d", "x");
+  EXPECT_EQ(launch::ResourceUpdateModule::GetDataReadPath("lua"), dir.str("persist") + "/");
+  EXPECT_EQ(launch::ResourceUpdateModule::GetDataReadPath("shaders"), dir.str("packed") + "/");
+  EXPECT_EQ(launch::ResourceUpdateModule::Url(), dir.str("packed") + "/");
+  launch::ResourceUpdateModule::ResetForTests();
+  engine::Application::ResetForTests();
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The launch configuration sequence: from the file server's package and
+// group tables to the located group's server list, notices and debug
+// switches.
+#include <string>
+#include <vector>
+
+#include "assets/http_downloader.h"
+#include "config/client_config.h"
+#include "config/debug_config.h"
+#include "config/string_const.h"
+#include "config/value.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "launch/config/group_config.h"
+#include "launch/config/notice_manager.h"
+#include "launch/config/package_config.h"
+#include "launch/config/server_list_config.h"
+#include "launch/launch_manager.h"
+#include "script/util.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "util/debug_log.h"
+
+namespace launch {
+
+namespace {
+
+// The mirrors of the file server: the text split at every ";", empty pieces
+// kept (the downloader tries each in turn).
+std::vector<std::string> FileServerMirrors(const std::string& text) {
+  if (text.find(';') == std::string::npos) return {text};
+  return config::SplitAll(text, ';');
+}
+
+std::string NoGroupValues(const std::string& format) {
+  try {
+    return config::FormatComposite(format, {config::Value(config::Client::FileServerUrl()),
+                                            config::Value(config::Client::Version()),
+                                            config::Value(config::Client::ChannelToLocateGroup())});
+  } catch (const std::exception&) {
+    return format;  // a translation with a broken placeholder shows as written
+  }
+}
+
+}  // namespace
+
+void LaunchManager::ShowNoGroupBox() const {
+  const std::string* text = config::StringConst::GetText(kNoGroupTextId);
+  std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+      "", NoGroupValues(text ? *text : std::string()),
+      [service] {
+        if (auto s = service.lock()) s->CloseUI();
+      },
+      "", "", true, true, true);
+}
+
+engine::Routine LaunchManager::Connect() {
+  // Cleared first: only a run that loads every file reports success.
+  IsGetGroupOk = false;
+
+  // Stage 1: data folder, file-server mirrors, a network.
+  dataPath_ = script::Util::DataPath();
+  downloader_ = std::make_shared<assets::HttpDownloader>(FileServerMirrors(config::Client::FileServerUrl()));
+  engine::Routine network = WaitForNetwork();
+  co_await network;
+
+  // Stage 2 and 3: the package table gives the package id, which is part of
+  // the channel id under which the group is looked up.
+  engine::Routine packageFile = DownloadPackageJson();
+  co_await packageFile;
+  PackageConfig packageConfig;
+  if (!packageConfig.Load(dataPath_ + PackageFileName)) {
+    engine::Debug::LogError("Failed to load package config!");
+    co_return;
+  }
+  std::int32_t packageId = 0;
+  if (auto packageGroup = packageConfig.FindPackage(engine::Application::identifier())) packageId = packageGroup->id;
+  config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100 + packageId);
+
+  engine::Routine groupFile = DownloadGroupJson();
+  co_await groupFile;
+
+  // Stage 4: locate the group.
+  GroupConfig groupConfig;
+  if (!groupConfig.Load(dataPath_ + GroupFileName)) {
+    engine::Debug::LogError("Failed to load group config!");
+    co_return;
+  }
+  const std::string channel = std::to_string(config::Client::ChannelToLocateGroup());
+  util::DebugLog::LogFormat("FindGroup:Url[{0}],Version[{1}],Channel[{2}]",
+                            {config::Client::FileServerUrl(), config::Client::Version(), channel});
+  try {
+    currentGroup_ = groupConfig.FindGroup(config::Client::Version(), config::Client::ChannelToLocateGroup());
+  } catch (const std::exception& e) {
+    // A version that cannot be compared fits no group.
+    engine::Debug::LogError(std::string("[LaunchManager] FindGroup: ") + e.what());
+    currentGroup_ = nullptr;
+  }
+  if (!currentGroup_) {
+    ShowNoGroupBox();
+    engine::Debug::LogError(NoGroupValues("Failed to location group! Url[{0}],Client.version[{1}],Channel[{2}]"));
+    IsGetGroupOk = false;
+    co_return;
+  }
+  const std::string group = currentGroup_->group.value_or(std::string());
+  engine::Routine groupFiles = DownloadGroupConfigFiles(group);
+  co_await groupFiles;
+
+  // Stage 5: load the group's files.
+  const std::string folder = dataPath_ + group + "/";
+  if (!ServerListConfig::Instance().Load(folder + ServerListFileName)) {
+    engine::Debug::LogError("Failed to load serverlist config!");
+    co_return;
+  }
+  if (!NoticeManager::Instance().Load(folder + NoticeFileName)) {
+    util::DebugLog::LogErrorFormat("Failed to load server notice list config!");
+    co_return;
+  }
+  if (!config::DebugConfig::Instance().Load(folder + DebugFileName)) {
+    util::DebugLog::LogErrorFormat("Failed to load server debug config!");
+    co_return;
+  }
+  IsGetGroupOk = true;
+}
+
+}  // namespace launch

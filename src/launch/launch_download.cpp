@@ -1,0 +1,126 @@
+// The version gate: the client's version against the server list's window
+// decides between a forced update and the resource update.
+#include <string>
+
+#include "config/client_config.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "launch/config/notice_manager.h"
+#include "launch/config/server_list_config.h"
+#include "launch/launch_manager.h"
+#include "launch/resource_update_module.h"
+#include "util/debug_log.h"
+
+namespace launch {
+
+namespace {
+
+// The addresses the forced update may hand to the platform: web pages and
+// the stores' own schemes, nothing that runs or reads something on the device.
+bool IsOpenableUrl(const std::string& url) {
+  for (const char* scheme : {"http://", "https://", "market://", "itms-apps://"})
+    if (url.rfind(scheme, 0) == 0) return true;
+  return false;
+}
+
+bool ResourcesLoaded() {
+  ResourceUpdateModule* ru = ResourceUpdateModule::GetInst();
+  return ru && ru->isDown();
+}
+
+bool ClientVersionFileDown() {
+  ResourceUpdateModule* ru = ResourceUpdateModule::GetInst();
+  return ru && ru->isClientFileDown();
+}
+
+}  // namespace
+
+engine::Routine LaunchManager::Download() {
+  ResourceUpdateModule* ru = ResourceUpdateModule::GetInst();
+  ServerListConfig& servers = ServerListConfig::Instance();
+  const std::string clientVersion = config::Client::Version();
+  const std::string serverMinVersion = servers.GetServerMinVersoin().value_or(std::string());
+  const std::string serverMaxVersion = servers.GetServerMaxVersoin().value_or(std::string());
+  util::DebugLog::LogFormat(
+      "ClientVer({0})[{1}],ServerMinVer[{2}],ServerMaxVer[{3}],FileServerUrl[{4}]",
+      {ClientVersionNewTypeName(ru ? ru->ClientVersionType() : ClientVersionNewType::None), clientVersion,
+       serverMinVersion, serverMaxVersion, config::Client::FileServerUrl()});
+  if (!currentGroup_) {
+    engine::Debug::LogError("[LaunchManager] Download needs a located group: run Connect first");
+    co_return;
+  }
+  const std::string group = currentGroup_->group.value_or(std::string());
+
+  enum class Outcome { Update, UpdateWithVersionFile, ForceUpdate };
+  Outcome outcome = Outcome::ForceUpdate;
+  if (ResourceUpdateModule::IsIOSSPMode) {
+    outcome = Outcome::Update;
+  } else {
+    try {
+      if (servers.ClientVersionNewThenServer(config::Client::Version())) {
+        outcome = Outcome::ForceUpdate;
+      } else {
+        const bool miniClient = ru && ru->IsMiniClient();
+        if (!miniClient && servers.IsLatestVersion(config::Client::Version())) {
+          outcome = Outcome::Update;
+        } else if (servers.InVersion(config::Client::Version())) {
+          outcome = Outcome::UpdateWithVersionFile;
+        } else {
+          outcome = Outcome::ForceUpdate;
+        }
+      }
+    } catch (const std::exception& e) {
+      // A version that cannot be compared is outside the window: the client
+      // never goes on unchecked.
+      engine::Debug::LogError(std::string("[LaunchManager] the client version cannot be checked: ") + e.what());
+      outcome = Outcome::ForceUpdate;
+    }
+  }
+
+  if (outcome == Outcome::ForceUpdate) {
+    isShowCloseServerNotice_ = false;
+    engine::Routine force = ShowForceUpdate(ForceUpdateUrl());
+    co_await force;
+  } else {
+    engine::Routine update = DownloadClientVersion(group, outcome == Outcome::UpdateWithVersionFile);
+    co_await update;
+  }
+}
+
+engine::Routine LaunchManager::DownloadClientVersion(std::string groupName, bool downloadClientVersionFile) {
+  SetPatchUrl(groupName);
+  if (CheckCloseServerNotice()) co_return;
+  util::DebugLog::LogWarningFormat("DownloadPatchFiles Continue");
+  if (downloadClientVersionFile) {
+    util::DebugLog::LogWarningFormat("[ResUpdate] TryDownloadClientVersionFile");
+    if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->TryDownloadClientVersionFile();
+    co_await engine::WaitUntil{&ClientVersionFileDown};
+    util::DebugLog::LogWarningFormat("[ResUpdate] DownloadClientVersionFile OK");
+  }
+  if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->StartCheckABFile();
+  co_await engine::WaitUntil{&ResourcesLoaded};
+}
+
+engine::Routine LaunchManager::ShowForceUpdate(std::string updateUrl) {
+  if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->ChangeUIState(UIResUpdateStateEnum::ForceUpdate);
+  if (NoticeManager::Instance().CheckNoticeExist(NoticeInfoType::ForceUpdateNotice)) {
+    if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->PausePlayLoadingImage();
+    NoticeClick onConfirm = [updateUrl](engine::GameObject*) {
+      if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->StartPlayLoadingImage(false);
+      if (updateUrl.empty()) return;
+      if (IsOpenableUrl(updateUrl)) {
+        engine::Application::OpenURL(updateUrl);
+      } else {
+        engine::Debug::LogError("[LaunchManager] refused to open the update address " + updateUrl);
+      }
+    };
+    // Shown even when its once-a-day mark says it was seen today: the client
+    // stays here, and the notice's button is the player's way on.
+    NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::ForceUpdateNotice, std::move(onConfirm), "", updateUrl,
+                                           true);
+  }
+  co_await engine::WaitUntil{&ResourcesLoaded};
+  co_await engine::NextFrame{};
+}
+
+}  // namespace launch

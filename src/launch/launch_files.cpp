@@ -1,0 +1,116 @@
+// Fetching the launch files and waiting for a network: the launcher's
+// routines that ask the player to retry.
+#include <array>
+#include <memory>
+
+#include "assets/http_downloader.h"
+#include "config/string_const.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "launch/launch_manager.h"
+#include "launch/resource_update_module.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+
+namespace launch {
+
+namespace {
+
+std::string LauncherText(int id) {
+  const std::string* t = config::StringConst::GetText(id);
+  return t ? *t : std::string();
+}
+
+// Steps one download of the downloader once per frame until it ends. The
+// routine keeps the downloader alive, so a new Connect run that replaces the
+// launcher's downloader does not pull it from under a running fetch.
+engine::Routine RunDownload(std::shared_ptr<assets::HttpDownloader> downloader, std::string path) {
+  std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(std::move(path));
+  while (fetch->MoveNext()) co_await engine::NextFrame{};
+}
+
+// A one-button box whose OK runs `onOk` and then closes the box. The flag
+// that the waiting routine reads is shared, so a box answered after the
+// routine has gone touches nothing of it.
+void ShowRetryBox(const std::string& content, std::function<void()> onOk) {
+  std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+      "", content,
+      [service, onOk = std::move(onOk)] {
+        if (onOk) onOk();
+        if (auto s = service.lock()) s->CloseUI();
+      },
+      "", "", true, true, true);
+}
+
+void PauseLoadingPictures() {
+  if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->PausePlayLoadingImage();
+}
+
+}  // namespace
+
+engine::Routine LaunchManager::DownloadFile(std::string relativePath) {
+  auto confirmed = std::make_shared<bool>(false);
+  for (;;) {
+    *confirmed = false;
+    // Held for this attempt: a later Connect run may replace both.
+    std::shared_ptr<assets::HttpDownloader> downloader = downloader_;
+    const std::string dataPath = dataPath_;
+    std::string error;
+    if (!downloader) {
+      error = "no file server downloader";
+    } else {
+      engine::Routine fetch = RunDownload(downloader, relativePath + "?v=" + RequestStamp());
+      co_await fetch;
+      error = downloader->error();
+      if (error.empty()) {
+        try {
+          WriteFile(dataPath, relativePath, downloader->bytes());
+          co_return;
+        } catch (const std::exception& e) {
+          // A file that cannot be stored is retried like one that could not be fetched.
+          error = e.what();
+        }
+      }
+    }
+    engine::Debug::LogError("[DownloadAndWriteToFile]" + error);
+    PauseLoadingPictures();
+    ShowRetryBox(LauncherText(kDownloadFailedTextId), [confirmed] { *confirmed = true; });
+    auto answered = [confirmed] { return *confirmed; };
+    co_await engine::WaitUntil{std::move(answered)};
+  }
+}
+
+engine::Routine LaunchManager::WaitForNetwork() {
+  auto confirmed = std::make_shared<bool>(false);
+  for (;;) {
+    *confirmed = false;
+    if (engine::Application::internetReachability() != engine::NetworkReachability::NotReachable) co_return;
+    PauseLoadingPictures();
+    ShowRetryBox(LauncherText(kNoNetworkTextId), [confirmed] {
+      if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->StartPlayLoadingImage(false);
+      *confirmed = true;
+    });
+    auto answered = [confirmed] { return *confirmed; };
+    co_await engine::WaitUntil{std::move(answered)};
+  }
+}
+
+engine::Routine LaunchManager::DownloadPackageJson() {
+  engine::Routine file = DownloadFile(PackageFileName);
+  co_await file;
+}
+
+engine::Routine LaunchManager::DownloadGroupJson() {
+  engine::Routine file = DownloadFile(GroupFileName);
+  co_await file;
+}
+
+engine::Routine LaunchManager::DownloadGroupConfigFiles(std::string groupName) {
+  static constexpr std::array<const char*, 3> kFiles{ServerListFileName, NoticeFileName, DebugFileName};
+  for (int index = 0; index < static_cast<int>(kFiles.size()); ++index) {
+    engine::Routine file = DownloadFile(groupName + "/" + kFiles[index]);
+    co_await file;
+  }
+}
+
+}  // namespace launch
