@@ -75,10 +75,9 @@ class NoticeFixture : public ::testing::Test {
     launch::ServerListConfig::ResetForTests();
 
     // The shipped templates: built-in ones as files, the bundle one packed.
-    std::filesystem::create_directories(dir_.path() / "data" / "Resources" / "UIPrefab");
-    for (const char* name : {"UI_MessageBox_Local", "UI_ServerNotice_Panel"})
-      std::filesystem::copy_file(Source("data/Resources/UIPrefab") / (std::string(name) + ".prefab.json"),
-                                 dir_.path() / "data" / "Resources" / "UIPrefab" / (std::string(name) + ".prefab.json"));
+    std::filesystem::create_directories(dir_.path() / "data");
+    std::filesystem::copy(Source("data/Resources"), dir_.path() / "data" / "Resources",
+                          std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(dir_.path() / "res" / "ui_servernotice2_panel");
     std::filesystem::copy_file(Source("data/bundles/ui_servernotice2_panel/UI_ServerNotice2_Panel.prefab.json"),
                                dir_.path() / "res" / "ui_servernotice2_panel" / "UI_ServerNotice2_Panel.prefab.json");
@@ -96,6 +95,7 @@ class NoticeFixture : public ::testing::Test {
     GameObject* root = GameObject::Create("GUIRoot", true);
     root->SetTag("GUIRoot");
     root->transform()->SetParent(canvas->transform(), false);
+    ASSERT_EQ(config::StringConst::GetNowLanguage(), "English");
   }
 
   void TearDown() override {

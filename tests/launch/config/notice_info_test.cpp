@@ -9,6 +9,7 @@
 #include "config/value.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resources.h"
 #include "launch/config/notice_info.h"
 
 namespace {
@@ -20,6 +21,10 @@ using Key = launch::NoticeInfoValueEnum;
 class NoticeInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The offered languages come from the shipped data's built-in resources.
+    engine::Application::ResetForTests();
+    engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
+    engine::Resources::ClearCache();
     config::StringConst::SetSavedLanguageSource([] { return std::optional<std::string>(); });
     SetLanguage("English");
   }
