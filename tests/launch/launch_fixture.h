@@ -1,0 +1,200 @@
+#pragma once
+// A launch against a real file server on 127.0.0.1: the server folder holds
+// real launch files, the client's data folder is a fresh temporary folder,
+// time is a ManualClock, frames are real engine frames, and the boxes are the
+// real message boxes under the real UI root. A resource update module that
+// only holds the launch state stands on its own object.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "assets/http_downloader.h"
+#include "assets/resource_manager.h"
+#include "config/client_config.h"
+#include "config/debug_config.h"
+#include "config/string_const.h"
+#include "core/component_ctrl.h"
+#include "devtools/fileserver.h"
+#include "engine/application.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/prefs.h"
+#include "engine/resources.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "launch/config/notice_manager.h"
+#include "launch/config/server_list_config.h"
+#include "launch/launch_manager.h"
+#include "launch/logo/logo_manager.h"
+#include "launch/resource_update_module.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/services.h"
+#include "script/lua_helper.h"
+#include "script/panel_manager.h"
+#include "script/util.h"
+#include "support/temp_dir.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "ui/root/ui_manager.h"
+#include "util/debug_log.h"
+
+namespace launch_test {
+
+// Runs routines for the tests.
+class Host : public engine::Behaviour {};
+
+// Launch files that fit one another: one package group (id 0 for the test
+// identifier), one group "g1" (name "grp1") serving channel 50000 for every
+// client up to 9.9, a server list admitting 1.0.0 to 2.0.0, no notices.
+struct LaunchFiles {
+  std::string package = R"([{"id":0,"name":"main","packages":["com.zq.test"]}])";
+  std::string group =
+      R"([{"id":1,"name":"grp1","version":"9.9","group":"g1","channels":[{"id":50000,"urls":["https://store.example/zq"]}]}])";
+  std::string serverList =
+      R"({"id":1,"name":"list","version_min":"1.0.0","version_max":"2.0.0","servers":[]})";
+  std::string notice = "[]";
+  std::string debug = R"({"type":"normal"})";
+  std::string folder = "g1";
+};
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kIdentifier = "com.zq.test";
+
+  void SetUp() override {
+    ASSERT_GT(server.Start(), 0);
+    Fresh();
+  }
+
+  // A fresh client against the same server (also between the cases of a table).
+  void Fresh() {
+    Clean();
+    log.Clear();
+    engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
+    engine::Application::SetPersistentDataPath(tmp.str("persist"));
+    engine::Application::SetIdentifier(kIdentifier);
+    engine::Application::SetVersionCode(7);
+    engine::Application::SetSystemLanguage("English");
+    config::StringConst::SetSavedLanguageSource([] { return std::optional<std::string>(); });
+    config::StringConst::Reset();
+    util::DebugLog::SetEnableState(true, false);
+    SetClient(server.BaseUrl(), "1.5.0");
+    host = engine::GameObject::Create("Host")->AddComponent<Host>();
+    engine::GameObject* ruObject = engine::GameObject::Create("ResourceUpdate");
+    ru = ruObject->AddComponent<launch::ResourceUpdateModule>();
+    ru->playUpdateSequence = false;
+  }
+
+  void TearDown() override {
+    server.Stop();
+    Clean();
+  }
+
+  static void Clean() {
+    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
+    engine::Engine::Reset();
+    core::MyComponentCtrl::DestoryAllObj();
+    ui::UIManager::ResetForTests();
+    script::PanelManager::ResetForTests();
+    script::PanelManager::SetResources(nullptr);
+    engine::Resources::ClearCache();
+    engine::PlayerPrefs::Close();
+    engine::Application::ResetForTests();
+    config::Client::ResetForTests();
+    config::Client::SetSdkChannelSource({});
+    config::Client::OnlineState = 1;
+    config::Client::groupSuffix = 0;
+    config::StringConst::Reset();
+    config::StringConst::SetSavedLanguageSource({});
+    config::DebugConfig::ResetForTests();
+    launch::LaunchManager::ResetForTests();
+    launch::ServerListConfig::ResetForTests();
+    launch::NoticeManager::ResetForTests();
+    launch::ResourceUpdateModule::ResetForTests();
+    launch::ResetLogoForTests();
+    assets::ResourceManager::DestroyInst();
+    core::ResetServices();
+    core::AppFacade::ResetForTests();
+    core::GameManager::ResetStaticsForTests();
+    script::LuaHelper::Hooks() = {};
+  }
+
+  static void SetClient(const std::string& fileServerUrl, const std::string& version) {
+    config::Client::Config().FileServerUrl = fileServerUrl;
+    config::Client::Config().Version = version;
+  }
+
+  // The server folder holds these files.
+  void Serve(const LaunchFiles& f) {
+    tmp.Write("server/package.json", f.package);
+    tmp.Write("server/group.json", f.group);
+    tmp.Write("server/" + f.folder + "/server_list.json", f.serverList);
+    tmp.Write("server/" + f.folder + "/notice.json", f.notice);
+    tmp.Write("server/" + f.folder + "/debug.json", f.debug);
+  }
+
+  // The client's game data folder.
+  static std::string DataPath() { return script::Util::DataPath(); }
+
+  // One frame. The downloader's waits before a retry pass on the fake clock
+  // (a second per frame); a transfer in flight gets a moment of real time to
+  // move, which nothing measures.
+  void Frame() {
+    const auto& d = launch::LaunchManager::Instance().downloader();
+    if (d && !d->isDone() && !d->error().empty()) clock.Advance(1.0);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    engine::Engine::Get().Step(0.1f);
+  }
+  // Frames until the condition holds (at most `limit` frames).
+  bool FramesUntil(const std::function<bool()>& done, int limit = 4000) {
+    for (int i = 0; i < limit && !done(); ++i) Frame();
+    return done();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  // Starts the routine on the host and runs frames until it ends.
+  bool RunToEnd(engine::Routine r, int limit = 4000) {
+    engine::RoutineHandle h = host->StartRoutine(std::move(r));
+    return FramesUntil([h] { return !h.running(); }, limit);
+  }
+  bool Connect() { return RunToEnd(launch::LaunchManager::Instance().Connect()) && launch::LaunchManager::Instance().IsGetGroupOk; }
+
+  // ---- the message box on screen ----
+  static ui::UI_MessageBox_Update* Box() {
+    return ui::UI_MessageBox_Manager::Exists() ? ui::UI_MessageBox_Manager::GetInst()->BoxView() : nullptr;
+  }
+  static std::string BoxText() {
+    ui::UI_MessageBox_Update* v = Box();
+    if (!v || !v->gameObject()->activeInHierarchy()) return "<no box>";
+    engine::Text* t = v->text_content.get(v);
+    return t ? t->text() : "<no text>";
+  }
+  static void PressOk() {
+    ui::UI_MessageBox_Update* v = Box();
+    ASSERT_NE(v, nullptr);
+    engine::GameObject* ok = v->Resolve(v->btn_ok);
+    ASSERT_NE(ok, nullptr);
+    ok->GetComponent<engine::Button>()->Press();
+  }
+  static std::string Text(int id) {
+    const std::string* t = config::StringConst::GetText(id);
+    return t ? *t : std::string();
+  }
+
+  test_support::TempDir tmp{"zq_launch_"};
+  engine::ManualClock clock{100.0};
+  engine::ScopedClock scoped{clock};
+  devtools::FileServer server{tmp.path() / "server"};
+  Host* host = nullptr;
+  launch::ResourceUpdateModule* ru = nullptr;
+  engine::LogCapture log;
+};
+
+}  // namespace launch_test

@@ -1,0 +1,178 @@
+// The logo scene: the stored graphics level, the logo panel from the
+// built-in resources, the update object a second later; and a whole launch
+// from the logo scene through the launcher to the framework's boot.
+#include "config/typed_prefs.h"
+#include "core/facade.h"
+#include "core/manager_types.h"
+#include "core/names.h"
+#include "engine/scene.h"
+#include "launch_fixture.h"
+
+namespace launch_test {
+namespace {
+
+using launch::LogoManager;
+using launch::UI_Logo_Panel;
+
+class Logo : public LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    Prepare();
+  }
+  // An inactive update object and a logo manager pointing at it, started in the next frame.
+  void Prepare() {
+    applied.clear();
+    LogoManager::SetGraphicLevelApplier([this](int level) { applied.push_back(level); });
+    update = engine::GameObject::Create("UpdateObject");
+    update->SetActive(false);
+    logo = engine::GameObject::Create("Logo")->AddComponent<LogoManager>();
+    logo->m_ResourceUpdate = engine::Ref<engine::GameObject>(update);
+  }
+  std::vector<std::string> LogoLines() const {
+    std::vector<std::string> out;
+    for (const auto& l : log.lines())
+      if (l.text.rfind("===> LogoManager", 0) == 0) out.push_back(l.text);
+    return out;
+  }
+
+  std::vector<int> applied;
+  engine::GameObject* update = nullptr;
+  LogoManager* logo = nullptr;
+};
+
+TEST_F(Logo, TheStoredGraphicLevelIsAppliedWhenItCanBeRead) {
+  struct Case {
+    const char* name;
+    std::optional<config::Value> stored;  // the "GameSetting" value, or none
+    std::vector<int> applied;
+  } cases[] = {
+      {"no setting", std::nullopt, {}},
+      {"level 1", config::Value(R"({"GraphicLevel":1})"), {1}},
+      {"no level", config::Value(R"({"LanguageType":"English"})"), {2}},
+      {"2.5 rounds to even", config::Value(R"({"GraphicLevel":2.5})"), {2}},
+      {"3.5 rounds to even", config::Value(R"({"GraphicLevel":3.5})"), {4}},
+      {"level as text", config::Value(R"({"GraphicLevel":"3"})"), {3}},
+      {"level no number", config::Value(R"({"GraphicLevel":"high"})"), {}},
+      {"level too large", config::Value(R"({"GraphicLevel":1e12})"), {}},
+      {"not an object", config::Value(R"([1,2])"), {}},
+      {"not JSON", config::Value("GraphicLevel=1"), {}},
+      {"not a text", config::Value(5), {}},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    launch::ResetLogoForTests();
+    Prepare();
+    if (c.stored) config::TypedPrefs::Set("GameSetting", *c.stored);
+    Frame();
+    EXPECT_EQ(applied, c.applied) << c.name;
+    const auto lines = LogoLines();
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_EQ(lines[0], std::string("===> LogoManager start TypedPrefs GameSetting ") + (c.stored ? "True" : "False"))
+        << c.name;
+    if (!c.applied.empty()) {
+      ASSERT_EQ(lines.size(), 3u) << c.name;
+      EXPECT_EQ(lines[1], "===> LogoManager start GameSetting: " + c.stored->get<std::string>()) << c.name;
+      EXPECT_EQ(lines[2], "===> LogoManager start lv: " + std::to_string(c.applied[0])) << c.name;
+    }
+    // Whatever the setting, the logo shows and the launch goes on.
+    EXPECT_TRUE(script::PanelManager::IsOpen(LogoManager::kLogoPanelPath)) << c.name;
+    EXPECT_FALSE(LogoManager::IsFirstTime);
+    Frames(8);
+    EXPECT_FALSE(update->activeSelf()) << c.name;
+    Frames(4);
+    EXPECT_TRUE(update->activeSelf()) << c.name;
+  }
+}
+
+TEST_F(Logo, TheLogoPanelShowsOnlyItsBackgroundUnderTheUiRoot) {
+  Frame();
+  ASSERT_TRUE(logo->m_LogoPanel);
+  Frame();  // the panel's own start
+  UI_Logo_Panel* panel = UI_Logo_Panel::GetInst();
+  ASSERT_EQ(panel, logo->m_LogoPanel.get());
+  EXPECT_TRUE(log.Contains("Start International."));
+  engine::GameObject* root = panel->gameObject();
+  EXPECT_EQ(root->name(), "UI_Logo_Panel");
+  EXPECT_EQ(root->transform()->parent()->gameObject()->name(), "GUIRoot");
+  ASSERT_GE(root->transform()->childCount(), 2);
+  for (int i = 0; i < root->transform()->childCount(); ++i) {
+    engine::GameObject* child = root->transform()->GetChild(i)->gameObject();
+    EXPECT_EQ(child->activeSelf(), child->name() == "Image_BG") << child->name();
+  }
+  // The panel outlives the logo scene's manager; closing it forgets it.
+  engine::Object::Destroy(logo->gameObject());
+  Frame();
+  EXPECT_EQ(UI_Logo_Panel::GetInst(), panel);
+  panel->CloseUI();
+  Frame();
+  EXPECT_EQ(UI_Logo_Panel::GetInst(), nullptr);
+  EXPECT_FALSE(script::PanelManager::IsOpen(LogoManager::kLogoPanelPath));
+}
+
+TEST_F(Logo, ALaterStartSkipsTheLogoAndSwitchesTheUpdateObjectOnAtOnce) {
+  LogoManager::IsFirstTime = false;
+  Frame();
+  EXPECT_TRUE(update->activeSelf());
+  EXPECT_FALSE(script::PanelManager::IsOpen(LogoManager::kLogoPanelPath));
+  EXPECT_FALSE(logo->m_LogoPanel);
+}
+
+TEST_F(Logo, AnUpdateObjectAlreadyOnStaysOn) {
+  update->SetActive(true);
+  Frame();
+  Frames(12);
+  EXPECT_TRUE(update->activeSelf());
+}
+
+TEST_F(Logo, ALogoGoneWithinTheSecondLeavesTheUpdateObjectOff) {
+  Frame();
+  engine::Object::Destroy(logo->gameObject());
+  Frames(15);
+  EXPECT_FALSE(update->activeSelf());
+}
+
+TEST_F(Logo, ALogoPanelThatCannotBeMadeDoesNotHoldTheLaunch) {
+  Fresh();
+  launch::ResetLogoForTests();
+  engine::Application::SetDataPath(tmp.str("no-data"));
+  Prepare();
+  Frame();
+  EXPECT_TRUE(log.Contains(engine::LogType::Error,
+                           "PanelManager::LoadPrefab::InvalidPrefab, path=UIPrefab/UI_Logo_Panel, local=True"));
+  Frames(12);
+  EXPECT_TRUE(update->activeSelf());
+}
+
+TEST_F(Logo, ALaunchFromTheLogoSceneBootsTheFrameworkAndWaitsForThePrivacyAnswer) {
+  Fresh();
+  launch::ResetLogoForTests();
+  core::AppFacade::ResetForTests();
+  core::ManagerTypes::ResetToDefaults();
+  engine::Object::Destroy(ru->gameObject());
+  Serve(LaunchFiles{});
+  assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
+  engine::SceneManager::RegisterScene(launch::kLoginScene, [] { engine::GameObject::Create("LoginScene"); });
+  int loginPanels = 0;
+  launch::ResourceUpdateModule::hooks().showLoginPanel = [&loginPanels] { ++loginPanels; };
+  launch::RegisterLogoScene();
+  engine::SceneManager::LoadScene(launch::kLogoScene);
+
+  // The framework's entry component starts the facade: the core's managers register.
+  ASSERT_TRUE(FramesUntil([] { return core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game) != nullptr; }));
+  EXPECT_TRUE(UI_Logo_Panel::GetInst());
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), launch::kLoginScene);
+  EXPECT_TRUE(launch::LaunchManager::Instance().IsGetGroupOk);
+  EXPECT_EQ(launch::ResourceUpdateModule::GetInst()->UIState(), launch::UIResUpdateStateEnum::ResTryUpdate);
+  EXPECT_EQ(server.RequestCount("g1/debug.json"), 1u);
+  Frames(3);
+  EXPECT_EQ(loginPanels, 0);
+  core::GameManager::IsPrivacyOk = true;
+  Frames(2);
+  EXPECT_EQ(loginPanels, 1);
+  core::GameManager::IsPrivacyOk = false;
+  core::AppFacade::ResetForTests();
+}
+
+}  // namespace
+}  // namespace launch_test
