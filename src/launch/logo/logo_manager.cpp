@@ -72,6 +72,7 @@ void LogoManager::ShowLogo() {
     ActivateUpdateObject();
     return;
   }
+  RegisterLogoPanelComponent();  // the template names the panel's view
   engine::Ref<LogoManager> self(this);
   panelCreated_ = false;
   script::PanelManager::CreatePanel(
