@@ -17,6 +17,10 @@ engine::Routine FloatDelayCtrl::TimeDelay(float delaySeconds, bool hideLabel) {
   script::Util::CallMethod("EventManager", "OnGlobalEvent",
                            {lua::Value("OnWaittingPanelVisible"), lua::Value(true)});
   if (!self) co_return;  // the script destroyed the panel while it was told
+  // A script that hid the overlay while it was told made the panel inactive;
+  // a reveal owned by an inactive panel ends, as it would have a frame later,
+  // instead of bringing back a touch blocker that no wait holds.
+  if (!gameObject()->activeInHierarchy()) co_return;
   engine::Transform* bg = transform()->Find("Image_BG");
   engine::Transform* button = transform()->Find("Button_Recover");
   engine::Transform* text = bg ? bg->Find("Image/Text") : nullptr;

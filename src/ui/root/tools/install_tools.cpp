@@ -225,7 +225,12 @@ void BindUiTools(lua::State& state) {
 
 void InstallUiTools() {
   RegisterUiToolsComponents();
-  script::LuaManager::AddBinder([](lua::State& s) { BindUiTools(s); });
+  // Once per process: a second binder would give every member a duplicate overload.
+  static const bool bound = [] {
+    script::LuaManager::AddBinder([](lua::State& s) { BindUiTools(s); });
+    return true;
+  }();
+  (void)bound;
 }
 
 }  // namespace ui

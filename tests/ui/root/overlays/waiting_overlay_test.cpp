@@ -211,6 +211,26 @@ TEST_F(WaitingOverlayTest, ClosingInTheFrameARevealIsDueRaisesNoEvent) {
   EXPECT_EQ(Events(), "");
 }
 
+// A script that ends the wait while it is told that the overlay shows must
+// not get the blocker back with nothing left to hide it.
+TEST_F(WaitingOverlayTest, AHideInsideTheVisibleEventLeavesTheOverlayHidden) {
+  auto& w = ReadyWaiting();
+  ASSERT_TRUE(Run(R"(
+    local told = EventManager.OnGlobalEvent
+    function EventManager.OnGlobalEvent(name, visible)
+      told(name, visible)
+      if visible then UI_Waiting_Panel_Manager.GetInstance():HideUI(FloatType.NETCONNECTING) end
+    end
+  )"));
+  Play(w, "N+ w");
+  EXPECT_EQ(Events(), "T,F");
+  EXPECT_EQ(w.netWaitCount(), 0);
+  EXPECT_EQ(Current(w), Look::Hidden);
+  EXPECT_FALSE(w.panel()->activeSelf());
+  EXPECT_FALSE(w.buttonRecover()->activeSelf());
+  EXPECT_FALSE(w.imageBG()->activeSelf());
+}
+
 TEST_F(WaitingOverlayTest, APanelArrivingAfterClosedUIIsClosedAndFreesTheName) {
   // Closed while loading, and a new overlay asks again before either arrives.
   UI_Waiting_Panel_Manager::GetInstance().ClosedUI();
