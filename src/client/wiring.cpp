@@ -34,6 +34,8 @@
 #include "engine/prefs.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "launch/config/install_launch_config.h"
+#include "launch/install_launcher.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
 #include "login/login_manager.h"
@@ -149,7 +151,6 @@ void WireServices() {
   s.badWordInitialize = [] { return util::BadWordFilterManager::Instance().Initialize(); };
   s.badWordRelease = [] { util::BadWordFilterManager::Instance().Release(); };
   // UI (the overlays fill their own hooks).
-  s.isIOSSPMode = [] { return launch::ResourceUpdateModule::IsIOSSPMode; };
   s.switchScreenReleaseAll = [] { ui::UI_SwitchScreen_Update::ReleaseAll(); };
   s.languageClear = [] { config::LanguageService::Clear(); };
   s.stringConstReset = [] { config::StringConst::Reset(); };
@@ -171,13 +172,6 @@ void WireServices() {
   s.sdkSwitchAcc = [] { return sdk::SDKManager::isSwitchAcc; };
   s.sdkClearSwitchAcc = [] { sdk::SDKManager::isSwitchAcc = false; };
   s.sdkInitialize = [] { sdk::SDKManager::Instance().Initialize(); };
-  // Launcher checks.
-  s.checkAppState = [](std::function<void()> done) {
-    return launch::LaunchManager::Instance().CheckAppState(std::move(done));
-  };
-  s.checkFunctionState = [](std::string name, std::function<void(bool)> done) {
-    return launch::LaunchManager::Instance().CheckFunctionState(std::move(name), std::move(done));
-  };
   // Battle.
   s.battleIsPaused = [] { return battle::KyrelBattleEngine::IsPause; };
   // Game modules of the higher layers.
@@ -250,10 +244,8 @@ void WireLayerHooks() {
   helper.filterWord = [](const std::string& t, const std::string& r) {
     return util::BadWordFilterManager::Instance().Filter(t, r);
   };
-  helper.isIOSSPMode = [] { return launch::ResourceUpdateModule::IsIOSSPMode; };
   helper.serverTimeMs = [] { return state::ServerTime::GetCurTime(); };
   helper.serverLocalTimeMs = [] { return state::ServerTime::GetCurLocalTime(); };
-  helper.debugFilePath = [] { return launch::LaunchManager::Instance().DebugFilePath(); };
   helper.supportThirdPay = [] { return sdk::SDKManager::SupportThirdPay; };
   helper.supportWebActivity = [] { return sdk::SDKManager::SupportWebActivity; };
   helper.completeTutorial = [] { sdk::SDKManager::Instance().OnTutorialComplete(); };
@@ -377,6 +369,9 @@ void WireLayers() {
   WireManagers();
   WireLayerHooks();
   WireUi();
+  // The launcher's checks, flags and logo panel; the launch tables' bindings.
+  launch::InstallLauncher();
+  launch::InstallLaunchConfig();
   Wired() = true;
 }
 
