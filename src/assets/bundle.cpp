@@ -262,7 +262,17 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
       auto it = KindLoaders().find(e.kind);
       if (it != KindLoaders().end()) custom = it->second;
     }
-    obj = custom ? custom(e.name, std::move(*bytes)) : BuiltIn(e.kind, e.name, std::move(*bytes));
+    // An asset packed from a file carries its bare name ("Icon_Gem"), as
+    // it does when it comes from the built-in resources.
+    std::string shown = e.name;
+    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json"}) {
+      const std::size_t n = std::char_traits<char>::length(suffix);
+      if (shown.size() > n && ToLower(shown.substr(shown.size() - n)) == suffix) {
+        shown.resize(shown.size() - n);
+        break;
+      }
+    }
+    obj = custom ? custom(shown, std::move(*bytes)) : BuiltIn(e.kind, shown, std::move(*bytes));
     if (obj) impl_->handedOut.push_back(obj);
     return obj;
   }

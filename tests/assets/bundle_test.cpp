@@ -109,6 +109,7 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
   src.Write("res/shaders/s.txt", "shader");
   src.Write("res/ui_login_panel/UI_Login_Panel.prefab.json", "{}");
   src.Write("res/ui_login_panel/_bundle.json", R"({"dependencies":["shaders"]})");
+  src.Write("res/ui_icon/Icon_Gem.sprite.json", R"({"texture":"atlas","rect":[0,0,64,64]})");
   PackOptions o;
   o.outDir = out.str();
   o.scriptRoots = {src.str("lua")};
@@ -121,7 +122,7 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
   auto m = std::dynamic_pointer_cast<AssetBundleManifest>(mb->LoadAsset("AssetBundleManifest"));
   ASSERT_TRUE(m);
   for (const char* n : {"lua", "lua_base", "lua_config_ui", "lua_config", "lua_config_ui.big", "shaders",
-                        "ui_login_panel"})
+                        "ui_login_panel", "ui_icon"})
     EXPECT_TRUE(m->Contains(n)) << n;
   EXPECT_EQ(m->GetDirectDependencies("ui_login_panel"), std::vector<std::string>{"shaders"});
   auto ui = Bundle::LoadFromFile(out.str("Android/lua_config_ui.kyrel3d"));
@@ -134,6 +135,12 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
   // ... and by its bare name, the way the panel manager asks for it.
   EXPECT_TRUE(std::dynamic_pointer_cast<engine::TemplateAsset>(panel->LoadAsset("UI_Login_Panel", "template")));
   EXPECT_FALSE(panel->LoadAsset("UI_Login"));
+  // A sprite packed from a file carries its bare name, as a built-in one does.
+  auto icons = Bundle::LoadFromFile(out.str("Android/ui_icon.kyrel3d"));
+  ASSERT_TRUE(icons);
+  auto gem = icons->LoadAsset("Icon_Gem", "sprite");
+  ASSERT_TRUE(std::dynamic_pointer_cast<engine::Sprite>(gem));
+  EXPECT_EQ(gem->name(), "Icon_Gem");
   // Every line of the file list names a real file with its size and MD5.
   std::istringstream list(out.Read("files.txt"));
   std::string line;
@@ -145,7 +152,7 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
     EXPECT_EQ(line.substr(b + 1), *Md5OfFile(out.path() / path));
     ++lines;
   }
-  EXPECT_EQ(lines, 8);
+  EXPECT_EQ(lines, 9);  // eight bundles and the manifest
 }
 
 TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {
