@@ -98,7 +98,12 @@ void InstallScriptServices() {
       return std::nullopt;
     }
   });
-  script::LuaManager::AddBinder(&BindAssets);
+  // Once per process: a second binder would give every member a duplicate overload.
+  static const bool bound = [] {
+    script::LuaManager::AddBinder(&BindAssets);
+    return true;
+  }();
+  (void)bound;
   static PanelResourcesImpl panelResources;
   script::PanelManager::SetResources(&panelResources);
   script::LuaHelper::Hooks().resManager = [] {
