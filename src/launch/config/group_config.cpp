@@ -29,8 +29,9 @@ bool GroupConfig::ParseGroups(const std::optional<config::Value>& root) {
     if (auto it = obj.find("version"); it != obj.end()) group->version = detail::ToOptText(*it, "version");
     if (auto it = obj.find("group"); it != obj.end()) group->group = detail::ToOptText(*it, "group");
     // The launcher stores and reads the group's files below the data folder
-    // under this name: one that leads elsewhere is refused with the file.
-    if (group->group && !IsSafeRelativePath(*group->group))
+    // under this name: one that leads elsewhere is refused with the file. An
+    // empty name keeps the group's files at the data folder's top.
+    if (group->group && !group->group->empty() && !IsSafeRelativePath(*group->group))
       throw config::ConfigError(config::ConfigError::Kind::Argument,
                                 "group folder '" + *group->group + "' leads out of the data folder");
     const auto& channels = detail::Required(obj, "channels");

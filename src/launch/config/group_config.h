@@ -28,8 +28,8 @@ class GroupConfig {
     std::int32_t id = 0;
     std::optional<std::string> name;
     std::optional<std::string> version;  // dotted decimal; only the first two parts count
-    // The folder of the group's launch files below the data folder; a load
-    // refuses a name that would lead out of it.
+    // The folder of the group's launch files below the data folder ("" for
+    // the folder itself); a load refuses a name that would lead out of it.
     std::optional<std::string> group;
     std::map<std::int32_t, Channel> channels;
 

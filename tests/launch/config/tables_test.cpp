@@ -244,7 +244,6 @@ TEST_F(TablesTest, GroupBadFilesFailAndKeepTheGroupsBefore) {
       {"folder leading up", R"([{"id":1,"group":"ok","channels":[]},{"id":2,"group":"../../etc","channels":[]}])", 1},
       {"absolute folder", R"([{"id":1,"group":"/tmp/x","channels":[]}])", 0},
       {"backslash folder", R"([{"id":1,"group":"..\\x","channels":[]}])", 0},
-      {"empty folder", R"([{"id":1,"group":"","channels":[]}])", 0},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +255,16 @@ TEST_F(TablesTest, GroupBadFilesFailAndKeepTheGroupsBefore) {
     EXPECT_EQ(table.groups()->size(), c.groupsKept);
     EXPECT_GE(log_.Count(engine::LogType::Error), 1u);
   }
+}
+
+// An empty folder name is the data folder itself: the launcher then asks for
+// "/server_list.json" and the others as they are and stores them at the top.
+TEST_F(TablesTest, GroupWithAnEmptyFolderNameLoadsAndIsFound) {
+  GroupConfig table;
+  ASSERT_TRUE(table.Load(File("group.json", R"([{"id":1,"version":"1.0","group":"","channels":[{"id":1,"urls":[]}]}])")));
+  auto group = table.FindGroup("1.0", 1);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->group, "");
 }
 
 TEST(LaunchPaths, OnlyPlainRelativePartsStayInTheDataFolder) {
