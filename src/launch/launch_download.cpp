@@ -5,6 +5,7 @@
 #include "config/client_config.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "launch/config/launch_paths.h"
 #include "launch/config/notice_manager.h"
 #include "launch/config/server_list_config.h"
 #include "launch/launch_manager.h"
@@ -14,14 +15,6 @@
 namespace launch {
 
 namespace {
-
-// The addresses the forced update may hand to the platform: web pages and
-// the stores' own schemes, nothing that runs or reads something on the device.
-bool IsOpenableUrl(const std::string& url) {
-  for (const char* scheme : {"http://", "https://", "market://", "itms-apps://"})
-    if (url.rfind(scheme, 0) == 0) return true;
-  return false;
-}
 
 bool ResourcesLoaded() {
   ResourceUpdateModule* ru = ResourceUpdateModule::GetInst();

@@ -20,4 +20,10 @@ bool IsSafeRelativePath(std::string_view path) {
   }
 }
 
+bool IsOpenableUrl(std::string_view url) {
+  for (std::string_view scheme : {"http://", "https://", "market://", "itms-apps://"})
+    if (url.substr(0, scheme.size()) == scheme) return true;
+  return false;
+}
+
 }  // namespace launch

@@ -1,6 +1,7 @@
 #pragma once
-// Checks for folder and file names that the launch tables take from the file
-// server: a name may only lead into the game data folder, never out of it.
+// Checks for names and addresses that the launch tables take from the file
+// server: a name may only lead into the game data folder, never out of it,
+// and only web and store addresses are handed to the platform to open.
 #include <string_view>
 
 namespace launch {
@@ -9,5 +10,10 @@ namespace launch {
 // root, no drive, no backslash, no "." or ".." part, no empty part, no
 // control character.
 bool IsSafeRelativePath(std::string_view path);
+
+// True for an address the platform may open for the player: a web page
+// ("http://", "https://") or an application store ("market://",
+// "itms-apps://"); nothing that runs or reads something on the device.
+bool IsOpenableUrl(std::string_view url);
 
 }  // namespace launch

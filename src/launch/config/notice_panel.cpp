@@ -7,6 +7,8 @@
 #include "config/value.h"
 #include "engine/application.h"
 #include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "launch/config/launch_paths.h"
 #include "launch/config/notice_info.h"
 #include "launch/config/server_list_config.h"
 #include "script/lua_behaviour.h"
@@ -98,7 +100,14 @@ void UI_LoginNotice_Panel_Update::OnButtonClick() {
     return;
   }
   if (skip) CloseUI();
-  if (!url.empty()) engine::Application::OpenURL(url);
+  if (url.empty()) return;
+  // The link comes from the downloaded notice file: only a web page or a
+  // store is opened.
+  if (IsOpenableUrl(url)) {
+    engine::Application::OpenURL(url);
+  } else {
+    engine::Debug::LogError("[Notice] refused to open the link " + url);
+  }
 }
 
 void RegisterNoticePanelComponents() {

@@ -402,6 +402,31 @@ TEST_F(NoticeManagerTest, PanelButtonRunsTheCallbackOrOpensTheLink) {
   EXPECT_EQ(OpenPanels("UI_ServerNotice_Panel"), 0);
 }
 
+// The link comes from the downloaded file: only web pages and stores open.
+TEST_F(NoticeManagerTest, PanelButtonOpensOnlyWebAndStoreLinks) {
+  struct Case {
+    const char* url;
+    bool opens;
+  } cases[] = {
+      {"https://news.example/a", true},   {"market://details?id=com.zq", true}, {"itms-apps://apps/zq", true},
+      {"file:///data/local/evil.apk", false}, {"intent://scan#Intent;end", false}, {"javascript:alert(1)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    CloseAll();
+    opened_.clear();
+    log_.Clear();
+    ASSERT_TRUE(LoadNotices("[" + Entry(3, std::string(R"("skip":1,"url":")") + c.url + "\"") + "]"));
+    M().ShowNoticeUI(Type::LoginNotice, nullptr, "", "", true);
+    ASSERT_TRUE(StepUntil([] { return Panel() != nullptr; }));
+    PressPanelButton();
+    EXPECT_EQ(opened_, c.opens ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+    EXPECT_EQ(log_.Contains(engine::LogType::Error, std::string("refused to open the link ") + c.url), !c.opens);
+    Step();
+    EXPECT_EQ(Panel(), nullptr) << "the panel closes (skip) either way";
+  }
+}
+
 TEST_F(NoticeManagerTest, EmptyButtonTextHidesTheButton) {
   ASSERT_TRUE(LoadNotices(R"([{"type":1,"show":1,"stringconst":1,"title":"t","content":"c"}])"));
   M().ShowNoticeUI(Type::CloseServerNotice, nullptr, "", "", false);
