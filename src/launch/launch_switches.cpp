@@ -62,16 +62,21 @@ engine::Routine LaunchManager::CheckAppState(WebRespFinish onFinish) {
 engine::Routine LaunchManager::CheckFunctionState(std::string switchName, WebRespFinishWithParam onFinish) {
   const std::shared_ptr<GroupConfig::Group> group = currentGroup_;
   const bool valid = group && group->name && !group->name->empty();
+  if (!valid) engine::Debug::LogError("Current group is invalid");
+  // A located group's address is logged even when its missing name makes the
+  // check answer false without asking.
+  std::string url;
+  if (group) {
+    url = config::Client::FileServerUrl() + group->name.value_or(std::string()) + "/switch/" + switchName;
+    engine::Debug::Log("[CheckFunctionState requseturl:]" + url);
+    // Logged only: the request goes out, and an address of another scheme
+    // fails as a transport error.
+    if (!IsWebUrl(url)) engine::Debug::LogError("[CheckFunctionState Error:url is invalid ]" + url);
+  }
   if (!valid) {
-    engine::Debug::LogError("Current group is invalid");
     if (onFinish) onFinish(false);
     co_return;
   }
-  const std::string url = config::Client::FileServerUrl() + *group->name + "/switch/" + switchName;
-  engine::Debug::Log("[CheckFunctionState requseturl:]" + url);
-  // Logged only: the request goes out, and an address of another scheme
-  // fails as a transport error.
-  if (!IsWebUrl(url)) engine::Debug::LogError("[CheckFunctionState Error:url is invalid ]" + url);
   for (int attempts = 0;;) {
     std::shared_ptr<HeadResult> r;
     engine::Routine request = Head(url, &r);

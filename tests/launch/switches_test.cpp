@@ -142,6 +142,17 @@ TEST_F(Switches, AFeatureCheckWithoutALocatedGroupIsOffAtOnce) {
   EXPECT_EQ(Requests("[CheckFunctionState"), 0);
 }
 
+TEST_F(Switches, AFeatureCheckOfANamelessGroupLogsItsAddressAndIsOffWithoutAsking) {
+  LaunchFiles f;
+  f.group = R"([{"id":1,"name":"","version":"9.9","group":"g1","channels":[{"id":50000,"urls":[]}]}])";
+  Serve(f);
+  ASSERT_TRUE(Connect());
+  EXPECT_EQ(RunFunctionCheck("pay"), false);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Current group is invalid"));
+  EXPECT_TRUE(log.Contains("[CheckFunctionState requseturl:]" + server.BaseUrl() + "/switch/pay"));
+  EXPECT_EQ(Requests("[CheckFunctionState responseCode:]"), 0) << "no request goes out";
+}
+
 TEST_F(Switches, AFeatureAddressOfAnotherSchemeIsAskedAndFails) {
   Serve(LaunchFiles{});
   ASSERT_TRUE(Connect());
