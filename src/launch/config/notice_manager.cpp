@@ -210,8 +210,10 @@ void NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
     ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
         std::string(), message,
         [onClick] {
-          if (onClick) onClick(nullptr);
+          // Closed first: the callback may put up a box of its own (the
+          // launcher's reconnection asks for a network), which must stay.
           ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+          if (onClick) onClick(nullptr);
         },
         std::string(), std::string(), false, true, true);
     return;

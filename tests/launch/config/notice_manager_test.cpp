@@ -285,6 +285,20 @@ TEST_F(NoticeManagerTest, MessageBoxOkCallsBackWithoutObjectAndClosesTheBox) {
   EXPECT_FALSE(ui::UI_MessageBox_Manager::Exists());
 }
 
+// The box closes before its callback runs, so a box the callback puts up
+// (the launcher's network prompt after a close-server notice) stays up.
+TEST_F(NoticeManagerTest, MessageBoxOkClosesItsOwnBoxBeforeCallingBack) {
+  ASSERT_TRUE(LoadNotices(R"([{"type":1,"show":1,"messagebox":1,"stringconst":1,"content":"Closed"}])"));
+  auto onClick = [](engine::GameObject*) {
+    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", "Next prompt", nullptr, "", "", true, true, true);
+  };
+  M().ShowNoticeUI(Type::CloseServerNotice, onClick, "", "", true);
+  ASSERT_EQ(BoxText(), "Closed");
+  PressBoxOk();
+  EXPECT_EQ(BoxText(), "Next prompt");
+  EXPECT_EQ(ui::UI_MessageBox_Manager::SuspendedCount(), 0u) << "the confirmed notice does not come back";
+}
+
 TEST_F(NoticeManagerTest, BadMessagePatternIsLoggedAndShowsNothing) {
   for (const char* content : {"{1}", "{", "}", "{x}"}) {
     SCOPED_TRACE(content);
