@@ -31,6 +31,14 @@ std::string WithSlash(std::string s) {
   if (s.empty() || s.back() != '/') s += '/';
   return s;
 }
+}  // namespace
+
+// The platform folder name and the download folder with it (resource_update_paths.cpp).
+std::string& PlatformNameStore();
+std::string& DPathWithPlatformStore();
+std::string& DPathWithPlatformSlashStore();
+
+namespace {
 engine::Ref<ResourceUpdateModule>& Current() {
   static engine::Ref<ResourceUpdateModule> m;
   return m;
@@ -86,14 +94,6 @@ std::string ResourceUpdateModule::PackagedFolder() {
   return Packaged().empty() ? engine::Application::dataPath() : Packaged();
 }
 
-std::string ResourceUpdateModule::GetDataReadPath(const std::string& name) {
-  const std::string download = WithSlash(engine::Application::persistentDataPath());
-  const std::string file = assets::AssetBundleModule::GetPlatformName() + "/" + name + std::string(assets::kBundleExtension);
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(download + file, ec)) return download;
-  return WithSlash(PackagedFolder());
-}
-
 std::string ResourceUpdateModule::Url() { return WithSlash(PackagedFolder()); }
 
 void ResourceUpdateModule::InstallBundleSource() {
@@ -109,6 +109,9 @@ ResourceUpdateModule* ResourceUpdateModule::GetInst() { return Current().get(); 
 
 void ResourceUpdateModule::Awake() {
   Current() = engine::Ref<ResourceUpdateModule>(this);
+  PlatformNameStore() = assets::AssetBundleModule::GetPlatformName();
+  DPathWithPlatformStore() = DPath_Url() + PlatformNameStore();
+  DPathWithPlatformSlashStore() = DPathWithPlatformStore() + "/";
   engine::Object::DontDestroyOnLoad(gameObject());
 }
 
@@ -180,7 +183,11 @@ engine::Routine ResourceUpdateModule::UpdateSequence() {
 
 void ResourceUpdateModule::ResetForTests() {
   IsIOSSPMode = false;
+  DataLoadMode = DataLoadModeEnum::None;
   Packaged().clear();
+  PlatformNameStore().clear();
+  DPathWithPlatformStore().clear();
+  DPathWithPlatformSlashStore().clear();
   Current().reset();
   hooks() = {};
 }

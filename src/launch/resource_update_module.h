@@ -19,13 +19,24 @@
 // unpacking and the update panel itself. TryDownloadClientVersionFile
 // therefore completes at once.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/routine.h"
+#include "launch/client_version.h"
+
+namespace assets {
+class HttpDownloader;
+}
 
 namespace launch {
+
+// How the application package carries its resources: plain bundles, or zip
+// archives that the first run unpacks into the download folder.
+enum class DataLoadModeEnum : int { None = 0, SPathABMode = 1, ZipMode = 2 };
 
 enum class UIResUpdateStateEnum : int {
   None = 0,
@@ -56,6 +67,11 @@ class ResourceUpdateModule : public engine::Behaviour {
     std::function<void()> bootFramework;
     // Opens the login screen once the scripts allow it (LoginManager.ShowLoginPanel).
     std::function<void()> showLoginPanel;
+    // Whether the cached file list and platform manifest of the download
+    // folder pass their MD5 checks (and the file list has been read into its
+    // tables). A cached client version is adopted only when this answers
+    // true; unset, nothing cached can be proven and the package copy stands.
+    std::function<bool(ResourceUpdateModule&)> verifyCachedFiles;
   };
   static Hooks& hooks();
 
@@ -75,6 +91,57 @@ class ResourceUpdateModule : public engine::Behaviour {
   static std::string Url();
   // Plugs the read folders into the bundle system.
   static void InstallBundleSource();
+
+  // ---- local paths ----
+  // The package's read-only folder of packaged resources, ending with "/"
+  // (the packaged folder above stands in for the streaming-assets folder).
+  static std::string SPath_Url();
+  // The writable download folder: the game's data folder + "assets/".
+  static std::string DPath_Url();
+  // The platform folder name, taken when a module wakes; empty before.
+  static const std::string& PlatformName();
+  // DPath_Url + PlatformName (no trailing "/") and the same with "/", taken
+  // when a module wakes; empty before.
+  static const std::string& DPath_Url_WithPlatformName();
+  static const std::string& DPath_Url_WithPlatformNameWithBackSlant();
+  // How the package carries its resources; set once by the start sequence.
+  // While it is None the package form is not known yet and bundles read
+  // from the download folder when it holds their file, else packaged.
+  static inline DataLoadModeEnum DataLoadMode = DataLoadModeEnum::None;
+
+  // Names of the bundles to read from the package folder and from the
+  // download folder; rebuilt by each local bundle check.
+  std::vector<std::string> LoadFromSPathABFileList;
+  std::vector<std::string> LoadFromDPathABFileList;
+  bool CheckCanLoadFromSPath(const std::string& name) const;
+  bool CheckCanLoadFromDPath(const std::string& name) const;
+
+  // ---- client version ----
+  // Name of the text asset inside a client version bundle.
+  static constexpr const char* ClientJsonAssetName = "client.json.bytes";
+  // "/" + the client version bundle's file name.
+  static std::string ClientVersionABName();
+  // The preference holding the version code the cache was built with.
+  static constexpr const char* kVersionCodeKey = "VersionCodeOrBuildNumber";
+
+  // The readers of each copy: true when the copy was found and parsed.
+  // `out` starts at the record's defaults in every case.
+  static bool LoadVersionFileFromLocalABFile(ClientVersionRecord& out);
+  static bool LoadVersionFileFromCacheJsonFile(ClientVersionRecord& out);
+  static bool LoadVersionFileFromCacheABFile(ClientVersionRecord& out);
+
+  // The start's client version step: reads the package copy, adopts the
+  // cached JSON when it is at least as new and the cached files are proven,
+  // and hands the chosen record to the client configuration.
+  void LoadClientVersion();
+  // Adopts the cached client version bundle when the cached files are proven.
+  void ReadDPathVersinFile();
+  // The running build's version code as text (set by the start, or on first read).
+  const std::string& NowVersionCodeOrBuildNumber();
+  void SaveBundleIdentifierVersionToPlayerPrefs();
+  void SetIsMiniClient(bool mini);
+  // Closes the message box on screen (the action of the start's error tip).
+  static void CloseMessageBox();
 
   // ---- the module ----
   // The live module, or null while none has started (and after it is gone).
@@ -100,6 +167,10 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Marks the server's copy of the client version file as the one to use
   // and fetches it; here it has nothing to fetch and completes at once.
   void TryDownloadClientVersionFile();
+  // Takes a downloaded client version bundle: its text becomes the pending
+  // cached copy "client.jsonNew" and isClientFileDown turns true. Bytes that
+  // are no bundle change nothing. True when taken.
+  bool OnClientVersionABDownloaded(const std::string& bytes);
   bool isClientFileDown() const { return isClientFileDown_; }
   // Asks the resource manager to load the resources; isDown follows its completion.
   void StartCheckABFile();
@@ -124,6 +195,8 @@ class ResourceUpdateModule : public engine::Behaviour {
 
  private:
   engine::Routine UpdateSequence();
+  void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
+  bool CachedFilesVerified();
 
   std::string url_;
   ClientVersionNewType clientVersionType_ = ClientVersionNewType::None;
@@ -133,6 +206,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   double loadingStart_ = 0.0;
   UIResUpdateStateEnum uiState_ = UIResUpdateStateEnum::None;
   int connectRuns_ = 0;
+  std::string nowVersionCode_;
+  bool nowVersionCodeSet_ = false;
 };
 
 }  // namespace launch

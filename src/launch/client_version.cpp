@@ -1,0 +1,228 @@
+// The client version file: its reader, the readers of each local copy, the
+// choice of the newest copy, and what the client configuration receives.
+#include "launch/client_version.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
+#include "assets/file_util.h"
+#include "config/client_config.h"
+#include "config/json_manager.h"
+#include "engine/asset.h"
+#include "engine/debug.h"
+#include "engine/prefs.h"
+#include "launch/resource_update_module.h"
+#include "script/util.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "util/debug_log.h"
+
+namespace fs = std::filesystem;
+
+namespace launch {
+
+namespace {
+
+constexpr const char* kTextColumns[] = {"version", "urls", "tdappid", "gameid"};
+
+std::optional<std::string>& TextField(ClientVersionRecord& r, std::string_view column) {
+  if (column == "version") return r.version;
+  if (column == "urls") return r.urls;
+  if (column == "tdappid") return r.tdappid;
+  return r.gameid;
+}
+
+bool IsDir(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool MakeDir(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) engine::Debug::LogError("[ResUpdate] cannot create the folder " + path + ": " + ec.message());
+  return !ec;
+}
+
+// Opens a client version bundle file and parses its text; `unloadAll` also
+// destroys what was read from it.
+bool LoadVersionFromBundleFile(const std::string& path, bool unloadAll, ClientVersionRecord& out) {
+  out = ClientVersionRecord{};
+  std::unique_ptr<assets::Bundle> bundle = assets::Bundle::LoadFromFile(path);
+  if (!bundle) return false;
+  std::string text;
+  if (!ReadClientJsonTextFromAB(*bundle, text)) util::DebugLog::LogErrorFormat("ReadClientJsonFromABFile_String Error 2");
+  bundle->Unload(unloadAll);
+  return ParseClientVersionJson(text, out);
+}
+
+}  // namespace
+
+bool ParseClientVersionJson(std::string_view text, ClientVersionRecord& out) {
+  out = ClientVersionRecord{};
+  if (text.empty()) return false;
+  std::unique_ptr<config::ConfigTable> table = config::JsonManager::Parse2Table(text);
+  const std::int32_t code = script::Util::ClientCode;
+  if (!table) return false;
+  if (table->Count() < code) {
+    engine::Debug::LogError("[ResUpdate] the client version file has " + std::to_string(table->Count()) +
+                            " rows; row " + std::to_string(code) + " is needed");
+    return false;
+  }
+  ClientVersionRecord r;
+  try {
+    const config::ConfigRow& row = table->UseRowByIndex(code - 1);
+    for (const char* column : kTextColumns) {
+      if (!row.Contains(column)) continue;
+      const config::Value& cell = row[column];
+      TextField(r, column) = cell.is_string() ? std::optional<std::string>(cell.get<std::string>()) : std::nullopt;
+    }
+    if (row.Contains("sdkid")) r.sdkid = row.GetInt("sdkid");
+    if (row.Contains("loading_group_id")) r.loading_group_id = row.GetInt("loading_group_id");
+    if (row.Contains("logo_id")) r.logo_id = row.GetInt("logo_id");
+  } catch (const std::exception& e) {
+    // A number column holding something that is no 32-bit integer.
+    engine::Debug::LogError(std::string("[ResUpdate] the client version file has a bad cell: ") + e.what());
+    return false;
+  }
+  out = std::move(r);
+  return true;
+}
+
+bool ReadClientJsonTextFromAB(const assets::Bundle& bundle, std::string& text) {
+  text.clear();
+  auto asset = std::dynamic_pointer_cast<engine::TextAsset>(bundle.LoadAsset(ResourceUpdateModule::ClientJsonAssetName));
+  if (!asset) return false;
+  text = asset->text();
+  return true;
+}
+
+void SetClientConfig(const ClientVersionRecord& r) {
+  config::Client::SetClientVersionAndFileServerUrl(r.version.value_or(""), r.urls.value_or(""), r.tdappid.value_or(""),
+                                                   r.sdkid, r.gameid.value_or(""), r.loading_group_id, r.logo_id);
+}
+
+// ---- the module's share ----
+
+std::string ResourceUpdateModule::ClientVersionABName() {
+  return "/" + assets::AssetBundleModule::GetABFileName("lua", "lua_config_client", std::string(assets::kBundleExtension));
+}
+
+bool ResourceUpdateModule::LoadVersionFileFromLocalABFile(ClientVersionRecord& out) {
+  return LoadVersionFromBundleFile(SPath_Url() + PlatformName() + ClientVersionABName(), false, out);
+}
+
+bool ResourceUpdateModule::LoadVersionFileFromCacheABFile(ClientVersionRecord& out) {
+  return LoadVersionFromBundleFile(DPath_Url_WithPlatformName() + ClientVersionABName(), true, out);
+}
+
+bool ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(ClientVersionRecord& out) {
+  out = ClientVersionRecord{};
+  const std::string folder = DPath_Url() + PlatformName();
+  if (!IsDir(folder)) {
+    MakeDir(folder);
+    return false;
+  }
+  const std::string path = folder + "/client.json";
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::optional<std::string> text = assets::ReadFileBytes(path);
+  if (!text) {
+    engine::Debug::LogError("[ResUpdate] cannot read " + path);
+    return false;
+  }
+  if (!ParseClientVersionJson(*text, out)) {
+    engine::Debug::LogError("[ResUpdate] the cached client version " + path + " is unreadable; it is not used");
+    return false;
+  }
+  return true;
+}
+
+void ResourceUpdateModule::CloseMessageBox() { ui::UI_MessageBox_Manager::GetInst()->CloseUI(); }
+
+bool ResourceUpdateModule::CachedFilesVerified() {
+  if (hooks().verifyCachedFiles) return hooks().verifyCachedFiles(*this);
+  engine::Debug::Log("[ResUpdate] the cached file list cannot be verified; the cached client version is not used");
+  return false;
+}
+
+void ResourceUpdateModule::ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type) {
+  SetClientConfig(r);
+  clientVersionType_ = type;
+}
+
+void ResourceUpdateModule::LoadClientVersion() {
+  if (!IsDir(DPath_Url_WithPlatformName())) MakeDir(DPath_Url_WithPlatformName());
+  ClientVersionRecord packaged;
+  if (!LoadVersionFileFromLocalABFile(packaged)) {
+    engine::Debug::LogError("[ResUpdate] the packaged client version " + SPath_Url() + PlatformName() +
+                            ClientVersionABName() + " is missing or unreadable");
+    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_Tips(
+        "<color=red>SPath lua_config_client.kyrel3d can't find</color>", [] { CloseMessageBox(); });
+    return;
+  }
+  ClientVersionRecord cached;
+  if (LoadVersionFileFromCacheJsonFile(cached)) {
+    int cmp = 1;
+    try {
+      cmp = script::Util::VersionCompare(packaged.version.value_or(""), cached.version.value_or(""), 3);
+    } catch (const std::exception& e) {
+      // A version that is no dotted number cannot be ordered: keep the package's.
+      engine::Debug::LogError(std::string("[ResUpdate] cannot compare the client versions: ") + e.what());
+    }
+    if (cmp <= 0 && CachedFilesVerified()) ApplyClientVersion(cached, ClientVersionNewType::DPathNew);
+  }
+  if (clientVersionType_ == ClientVersionNewType::None) ApplyClientVersion(packaged, ClientVersionNewType::SPathNew);
+}
+
+void ResourceUpdateModule::ReadDPathVersinFile() {
+  ClientVersionRecord cached;
+  if (!LoadVersionFileFromCacheABFile(cached)) return;
+  if (!CachedFilesVerified()) return;
+  ApplyClientVersion(cached, ClientVersionNewType::DPathNew);
+}
+
+const std::string& ResourceUpdateModule::NowVersionCodeOrBuildNumber() {
+  if (!nowVersionCodeSet_) {
+    nowVersionCode_ = script::Util::GetVersionCodeOrBuildNumber();
+    nowVersionCodeSet_ = true;
+  }
+  return nowVersionCode_;
+}
+
+void ResourceUpdateModule::SaveBundleIdentifierVersionToPlayerPrefs() {
+  engine::PlayerPrefs::SetString(kVersionCodeKey, NowVersionCodeOrBuildNumber());
+}
+
+void ResourceUpdateModule::SetIsMiniClient(bool mini) {
+  if (mini) {
+    engine::PlayerPrefs::SetInt(kMiniClientKey, 1);
+  } else {
+    engine::PlayerPrefs::DeleteKey(kMiniClientKey);
+  }
+}
+
+bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes) {
+  std::unique_ptr<assets::Bundle> bundle = assets::Bundle::LoadFromMemory(bytes, "client version download");
+  if (!bundle) {
+    engine::Debug::LogError("[ResUpdate] the downloaded client version is no bundle; it is not used");
+    return false;
+  }
+  std::string text;
+  if (ReadClientJsonTextFromAB(*bundle, text)) {
+    const std::string folder = DPath_Url_WithPlatformName();
+    if (!IsDir(folder)) MakeDir(folder);
+    if (!assets::WriteFileAtomic(folder + "/client.jsonNew", text))
+      engine::Debug::LogError("[ResUpdate] cannot write " + folder + "/client.jsonNew");
+  } else {
+    engine::Debug::LogError("[ResUpdate] the downloaded client version bundle holds no " +
+                            std::string(ClientJsonAssetName));
+  }
+  bundle->Unload(true);
+  isClientFileDown_ = true;
+  return true;
+}
+
+}  // namespace launch

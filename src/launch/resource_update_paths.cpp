@@ -1,0 +1,94 @@
+// The package and download folders and the choice, per bundle, of the folder
+// it is read from.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "launch/resource_update_module.h"
+#include "script/util.h"
+
+namespace launch {
+
+namespace {
+std::string WithSlash(std::string s) {
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}
+}  // namespace
+
+// Shared with the module's wake and reset (resource_update_module.cpp).
+std::string& PlatformNameStore() {
+  static std::string s;
+  return s;
+}
+std::string& DPathWithPlatformStore() {
+  static std::string s;
+  return s;
+}
+std::string& DPathWithPlatformSlashStore() {
+  static std::string s;
+  return s;
+}
+
+std::string ResourceUpdateModule::SPath_Url() { return WithSlash(PackagedFolder()); }
+
+std::string ResourceUpdateModule::DPath_Url() { return script::Util::DataPath() + "assets/"; }
+
+const std::string& ResourceUpdateModule::PlatformName() { return PlatformNameStore(); }
+const std::string& ResourceUpdateModule::DPath_Url_WithPlatformName() { return DPathWithPlatformStore(); }
+const std::string& ResourceUpdateModule::DPath_Url_WithPlatformNameWithBackSlant() {
+  return DPathWithPlatformSlashStore();
+}
+
+bool ResourceUpdateModule::CheckCanLoadFromSPath(const std::string& name) const {
+  return std::find(LoadFromSPathABFileList.begin(), LoadFromSPathABFileList.end(), name) !=
+         LoadFromSPathABFileList.end();
+}
+
+bool ResourceUpdateModule::CheckCanLoadFromDPath(const std::string& name) const {
+  return std::find(LoadFromDPathABFileList.begin(), LoadFromDPathABFileList.end(), name) !=
+         LoadFromDPathABFileList.end();
+}
+
+std::string ResourceUpdateModule::GetDataReadPath(const std::string& name) {
+  if (DataLoadMode == DataLoadModeEnum::None) {
+    // The package form is not known yet (no start sequence has run): read
+    // from the download folder when it holds the file, else packaged.
+    const std::string download = WithSlash(engine::Application::persistentDataPath());
+    const std::string file = assets::AssetBundleModule::GetPlatformName() + "/" + name + std::string(assets::kBundleExtension);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(download + file, ec)) return download;
+    return SPath_Url();
+  }
+  // An archive-carrying package has every bundle unpacked into the download folder.
+  if (DataLoadMode == DataLoadModeEnum::ZipMode) return DPath_Url();
+
+  const ResourceUpdateModule* m = GetInst();
+  const std::string& platform = PlatformName();
+  // The platform manifest and its fresh download come from the download
+  // folder once a cached or server copy of the client version is in use.
+  // This runs before the manifest test: the manifest itself must open
+  // while none is loaded.
+  if (!platform.empty() && (name == platform || name == platform + "New")) {
+    const ClientVersionNewType t = m ? m->ClientVersionType() : ClientVersionNewType::None;
+    if (t == ClientVersionNewType::DPathNew || t == ClientVersionNewType::ServerNew_SPath ||
+        t == ClientVersionNewType::ServerNew_DPath)
+      return DPath_Url();
+    return SPath_Url();
+  }
+  assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst();
+  if (!bundles || !bundles->AssetBundleManifestObject()) {
+    engine::Debug::LogError("[AssetBundleLoad]not load manifest:" + name);
+    return std::string();
+  }
+  // The package list wins; a bundle found in neither list reads packaged.
+  if (m && m->CheckCanLoadFromSPath(name)) return SPath_Url();
+  if (m && m->CheckCanLoadFromDPath(name)) return DPath_Url();
+  return SPath_Url();
+}
+
+}  // namespace launch

@@ -1,0 +1,249 @@
+// The client version file: its reader, the copies in the package and the
+// download folder, the choice of the newest, and what the client
+// configuration receives. Real bundles and JSON files in a temporary folder.
+#include <map>
+
+#include "assets/bundle.h"
+#include "launch/client_version.h"
+#include "launch_fixture.h"
+
+namespace launch_test {
+namespace {
+
+using launch::ClientVersionNewType;
+using launch::ClientVersionRecord;
+using launch::ResourceUpdateModule;
+
+// A client version table of `rows` rows; the last row holds `cells` (JSON
+// texts by column), every other row the placeholder 0.
+std::string Table(int rows, const std::map<std::string, std::string>& cells, bool withId = true) {
+  std::map<std::string, std::string> all = cells;
+  if (withId) all.emplace("id", std::to_string(rows));
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [column, last] : all) {
+    out += (first ? "\"" : ",\"") + column + "\":[";
+    first = false;
+    for (int i = 1; i < rows; ++i) out += (column == "id" ? std::to_string(i) : std::string("0")) + ",";
+    out += last + "]";
+  }
+  return out + "}";
+}
+
+std::string Version(const std::string& v, const std::string& urls = "http://files.example/") {
+  return Table(42, {{"version", "\"" + v + "\""}, {"urls", "\"" + urls + "\""}, {"tdappid", "\"td\""},
+                    {"sdkid", "9"}, {"gameid", "\"g7\""}, {"loading_group_id", "3"}, {"logo_id", "2"}});
+}
+
+class ClientVersion : public LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+  }
+  void WriteBundle(const std::string& path, const std::string& text, bool withAsset = true) {
+    assets::BundleWriter w("lua_config_client");
+    if (withAsset) w.AddAsset(ResourceUpdateModule::ClientJsonAssetName, "text", text);
+    w.AddAsset("other.txt", "text", "x");
+    ASSERT_TRUE(w.Write(path));
+  }
+  void Package(const std::string& text, bool withAsset = true) {
+    WriteBundle(tmp.str("packed/Linux/lua_config_client.kyrel3d"), text, withAsset);
+  }
+  void CachedJson(const std::string& text) { tmp.Write("persist/zqprj/assets/Linux/client.json", text); }
+  void CachedBundle(const std::string& text) {
+    WriteBundle(tmp.str("persist/zqprj/assets/Linux/lua_config_client.kyrel3d"), text);
+  }
+  void Verified(bool ok) {
+    ResourceUpdateModule::hooks().verifyCachedFiles = [ok](ResourceUpdateModule&) { return ok; };
+  }
+};
+
+TEST_F(ClientVersion, TheRowOfTheClientCodeIsRead) {
+  ClientVersionRecord r;
+  ASSERT_TRUE(launch::ParseClientVersionJson(Version("1.2.3"), r));
+  EXPECT_EQ(r.version, "1.2.3");
+  EXPECT_EQ(r.urls, "http://files.example/");
+  EXPECT_EQ(r.tdappid, "td");
+  EXPECT_EQ(r.sdkid, 9);
+  EXPECT_EQ(r.gameid, "g7");
+  EXPECT_EQ(r.loading_group_id, 3);
+  EXPECT_EQ(r.logo_id, 2);
+
+  // Missing columns take their defaults; a text cell of another kind is absent.
+  ASSERT_TRUE(launch::ParseClientVersionJson(Table(42, {{"version", "103"}, {"urls", "null"}}), r));
+  EXPECT_EQ(r.version, std::nullopt);
+  EXPECT_EQ(r.urls, std::nullopt);
+  EXPECT_EQ(r.tdappid, "");
+  EXPECT_EQ(r.gameid, "");
+  EXPECT_EQ(r.sdkid, 0);
+  EXPECT_EQ(r.loading_group_id, 1);
+  EXPECT_EQ(r.logo_id, 0);
+}
+
+TEST_F(ClientVersion, UnreadableFilesGiveFalseAndTheDefaults) {
+  const struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"41 rows", Table(41, {{"version", "\"1.0.0\""}})},
+      {"no id column", Table(42, {{"version", "\"1.0.0\""}}, false)},
+      {"broken JSON", R"({"id":[1,2)"},
+      {"an array", "[1,2,3]"},
+      {"a number column holding a word", Table(42, {{"sdkid", "\"many\""}})},
+      {"a number column holding an object", Table(42, {{"logo_id", "{\"a\":1}"}})},
+  };
+  for (const Case& c : cases) {
+    ClientVersionRecord r;
+    r.version = "junk";
+    r.sdkid = 5;
+    EXPECT_FALSE(launch::ParseClientVersionJson(c.text, r)) << c.what;
+    EXPECT_EQ(r, ClientVersionRecord{}) << c.what;
+  }
+}
+
+TEST_F(ClientVersion, TheNewestProvenCopyIsChosenAndReachesTheClientConfiguration) {
+  struct Case {
+    const char* packaged;
+    const char* cached;  // nullptr: no cached JSON
+    bool verified;
+    ClientVersionNewType type;
+  } cases[] = {
+      {"1.2.3", "1.2.3", true, ClientVersionNewType::DPathNew},    // equal counts as not newer
+      {"1.2.4", "1.2.3", true, ClientVersionNewType::SPathNew},    // the package is newer
+      {"1.2.3", "1.10.0", true, ClientVersionNewType::DPathNew},   // numeric per part
+      {"1.2.3", "1.10.0", false, ClientVersionNewType::SPathNew},  // the cached files fail their check
+      {"1.2.3", nullptr, true, ClientVersionNewType::SPathNew},
+      {"1.2.3", "not.a.version", true, ClientVersionNewType::SPathNew},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.packaged) + " vs " + (c.cached ? c.cached : "none") +
+                              (c.verified ? " verified" : "");
+    Fresh();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+    std::filesystem::remove_all(tmp.path() / "persist");
+    Package(Version(c.packaged, "http://package/"));
+    if (c.cached) CachedJson(Version(c.cached, "http://cached/"));
+    Verified(c.verified);
+    ru->LoadClientVersion();
+    EXPECT_EQ(ru->ClientVersionType(), c.type) << label;
+    const bool cachedUsed = c.type == ClientVersionNewType::DPathNew;
+    EXPECT_EQ(config::Client::Version(), cachedUsed ? c.cached : c.packaged) << label;
+    EXPECT_EQ(config::Client::FileServerUrl(), cachedUsed ? "http://cached/" : "http://package/") << label;
+    EXPECT_EQ(config::Client::AnalyticsAppID(), "td") << label;
+    EXPECT_EQ(config::Client::sdkid(), 9) << label;
+    EXPECT_EQ(config::Client::GameID(), "g7") << label;
+    EXPECT_EQ(config::Client::LoadingGroupID(), 3) << label;
+    EXPECT_EQ(config::Client::LogoID(), 2) << label;
+    EXPECT_EQ(BoxText(), "<no box>") << label;
+  }
+}
+
+TEST_F(ClientVersion, WithoutTheCheckOfTheCachedFilesThePackageCopyStands) {
+  Package(Version("1.0.0"));
+  CachedJson(Version("2.0.0"));
+  ru->LoadClientVersion();
+  EXPECT_EQ(ru->ClientVersionType(), ClientVersionNewType::SPathNew);
+  EXPECT_EQ(config::Client::Version(), "1.0.0");
+}
+
+TEST_F(ClientVersion, AMissingOrBrokenPackageCopyShowsTheRedTipAndChoosesNothing) {
+  const char* cases[] = {"missing", "not a bundle", "no text asset", "broken JSON"};
+  for (const std::string what : cases) {
+    struct {
+      const char* what;
+    } c{what.c_str()};
+    Fresh();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+    std::filesystem::remove_all(tmp.path() / "packed");
+    std::filesystem::remove_all(tmp.path() / "persist");
+    if (what == "not a bundle") tmp.Write("packed/Linux/lua_config_client.kyrel3d", "PK junk");
+    if (what == "no text asset") Package("", false);
+    if (what == "broken JSON") Package("{\"id\":");
+    CachedJson(Version("2.0.0"));
+    Verified(true);
+    config::Client::SetVersion("0.0.9");
+    ru->LoadClientVersion();
+    EXPECT_EQ(ru->ClientVersionType(), ClientVersionNewType::None) << c.what;
+    EXPECT_EQ(config::Client::Version(), "0.0.9") << c.what;
+    EXPECT_EQ(BoxText(), "<color=red>SPath lua_config_client.kyrel3d can't find</color>") << c.what;
+    EXPECT_EQ(log.Contains("ReadClientJsonFromABFile_String Error 2"), std::string(c.what) == "no text asset")
+        << c.what;
+    // The download folder with platform name is there for what follows.
+    EXPECT_TRUE(std::filesystem::is_directory(ResourceUpdateModule::DPath_Url_WithPlatformName())) << c.what;
+    // The tip's background button closes it.
+    ui::UI_MessageBox_Update* v = Box();
+    ASSERT_NE(v, nullptr);
+    engine::GameObject* bg = v->Resolve(v->btn_bg);
+    ASSERT_NE(bg, nullptr);
+    bg->GetComponent<engine::Button>()->Press();
+    EXPECT_EQ(BoxText(), "<no box>") << c.what;
+  }
+}
+
+TEST_F(ClientVersion, TheCachedJsonReaderCreatesAMissingFolderAndCountsTheCopyAbsent) {
+  ClientVersionRecord r;
+  EXPECT_FALSE(ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(r));
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.str("persist/zqprj/assets/Linux")));
+  EXPECT_FALSE(ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(r));
+  CachedJson(Version("3.1.4"));
+  ASSERT_TRUE(ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(r));
+  EXPECT_EQ(r.version, "3.1.4");
+  CachedJson("{ broken");
+  EXPECT_FALSE(ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(r));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "is unreadable; it is not used"));
+}
+
+TEST_F(ClientVersion, AProvenCachedBundleIsAdoptedWhateverItsVersion) {
+  Package(Version("5.0.0"));
+  Verified(true);
+  ru->LoadClientVersion();
+  ASSERT_EQ(ru->ClientVersionType(), ClientVersionNewType::SPathNew);
+
+  ru->ReadDPathVersinFile();  // no cached bundle: nothing changes
+  EXPECT_EQ(ru->ClientVersionType(), ClientVersionNewType::SPathNew);
+
+  CachedBundle(Version("1.0.0", "http://older/"));
+  Verified(false);
+  ru->ReadDPathVersinFile();
+  EXPECT_EQ(ru->ClientVersionType(), ClientVersionNewType::SPathNew);
+  EXPECT_EQ(config::Client::Version(), "5.0.0");
+
+  Verified(true);
+  ru->ReadDPathVersinFile();
+  EXPECT_EQ(ru->ClientVersionType(), ClientVersionNewType::DPathNew);
+  EXPECT_EQ(config::Client::Version(), "1.0.0");
+  EXPECT_EQ(config::Client::FileServerUrl(), "http://older/");
+}
+
+TEST_F(ClientVersion, ADownloadedBundleBecomesThePendingCachedCopy) {
+  const std::string pending = tmp.str("persist/zqprj/assets/Linux/client.jsonNew");
+  EXPECT_FALSE(ru->OnClientVersionABDownloaded("not a bundle"));
+  EXPECT_FALSE(ru->isClientFileDown());
+  EXPECT_FALSE(std::filesystem::exists(pending));
+
+  WriteBundle(tmp.str("made.kyrel3d"), Version("2.2.2"));
+  ASSERT_TRUE(ru->OnClientVersionABDownloaded(tmp.Read("made.kyrel3d")));
+  EXPECT_TRUE(ru->isClientFileDown());
+  EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/client.jsonNew"), Version("2.2.2"));
+  // The live cached copy is not touched until the update ends.
+  EXPECT_FALSE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/client.json")));
+}
+
+TEST_F(ClientVersion, TheMiniClientMarkAndTheSavedVersionCodeLiveInThePreferences) {
+  EXPECT_FALSE(ru->IsMiniClient());
+  ru->SetIsMiniClient(true);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(ResourceUpdateModule::kMiniClientKey), 1);
+  EXPECT_TRUE(ru->IsMiniClient());
+  ru->SetIsMiniClient(false);
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey(ResourceUpdateModule::kMiniClientKey));
+  EXPECT_FALSE(ru->IsMiniClient());
+
+  EXPECT_EQ(ru->NowVersionCodeOrBuildNumber(), "7");
+  ru->SaveBundleIdentifierVersionToPlayerPrefs();
+  EXPECT_EQ(engine::PlayerPrefs::GetString(ResourceUpdateModule::kVersionCodeKey), "7");
+}
+
+}  // namespace
+}  // namespace launch_test
