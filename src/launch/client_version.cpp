@@ -9,6 +9,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
+#include "assets/http_downloader.h"
 #include "config/client_config.h"
 #include "config/json_manager.h"
 #include "engine/asset.h"
@@ -202,6 +203,29 @@ void ResourceUpdateModule::SetIsMiniClient(bool mini) {
   } else {
     engine::PlayerPrefs::DeleteKey(kMiniClientKey);
   }
+}
+
+void ResourceUpdateModule::TryDownloadClientVersionFile() {
+  if (clientVersionType_ == ClientVersionNewType::DPathNew) {
+    clientVersionType_ = ClientVersionNewType::ServerNew_DPath;
+  } else if (clientVersionType_ == ClientVersionNewType::SPathNew) {
+    clientVersionType_ = ClientVersionNewType::ServerNew_SPath;
+  }
+  // A fetch still running keeps its own downloader alive until it stops.
+  downloader_ = std::make_shared<assets::HttpDownloader>(std::vector<std::string>{url_});
+  StartRoutine(DownloadClientVersionRoutine(downloader_, "/" + PlatformName() + ClientVersionABName()));
+}
+
+engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader,
+                                                                   std::string path) {
+  std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(path);
+  while (fetch->MoveNext()) co_await engine::NextFrame{};
+  if (!downloader->error().empty()) {
+    engine::Debug::LogError("[ResUpdate] the client version file " + url_ + path +
+                            " could not be downloaded: " + downloader->error());
+    co_return;
+  }
+  OnClientVersionABDownloaded(downloader->bytes());
 }
 
 bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes) {

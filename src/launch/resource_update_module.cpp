@@ -6,6 +6,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
+#include "assets/http_downloader.h"
 #include "assets/resource_manager.h"
 #include "config/client_config.h"
 #include "core/facade.h"
@@ -127,13 +128,6 @@ void ResourceUpdateModule::OnDestroy() {
 }
 
 bool ResourceUpdateModule::IsMiniClient() const { return engine::PlayerPrefs::GetInt(kMiniClientKey, 0) > 0; }
-
-void ResourceUpdateModule::TryDownloadClientVersionFile() {
-  if (clientVersionType_ == ClientVersionNewType::SPathNew) clientVersionType_ = ClientVersionNewType::ServerNew_SPath;
-  if (clientVersionType_ == ClientVersionNewType::DPathNew) clientVersionType_ = ClientVersionNewType::ServerNew_DPath;
-  // No client version file is fetched in this build: the packaged one stands.
-  isClientFileDown_ = true;
-}
 
 void ResourceUpdateModule::StartCheckABFile() {
   engine::Ref<ResourceUpdateModule> self(this);

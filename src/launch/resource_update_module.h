@@ -15,9 +15,9 @@
 //  - the update screen's sequence, in its simplest form: when the module
 //    starts it loads the login scene and runs the launcher's Connect and
 //    Download, then boots the framework (see Hooks::bootFramework).
-// Not in this build: the version files, file lists, patch downloads,
-// unpacking and the update panel itself. TryDownloadClientVersionFile
-// therefore completes at once.
+// The local folders, the read folder of each bundle and the client version
+// file are here (resource_update_paths.cpp, client_version.cpp). Not in this
+// build: the file lists, patch downloads, unpacking and the update panel.
 #include <functional>
 #include <memory>
 #include <string>
@@ -165,8 +165,12 @@ class ResourceUpdateModule : public engine::Behaviour {
   void SetClientVersionType(ClientVersionNewType t) { clientVersionType_ = t; }
 
   // Marks the server's copy of the client version file as the one to use
-  // and fetches it; here it has nothing to fetch and completes at once.
+  // and fetches "/<platform>/<client version bundle>" below the patch
+  // address (GetUrl) on the module; isClientFileDown turns true once the
+  // fetched bundle opens. A failed fetch is logged and leaves it false.
   void TryDownloadClientVersionFile();
+  // The downloader of the last client version fetch (null before).
+  const std::shared_ptr<assets::HttpDownloader>& Downloader() const { return downloader_; }
   // Takes a downloaded client version bundle: its text becomes the pending
   // cached copy "client.jsonNew" and isClientFileDown turns true. Bytes that
   // are no bundle change nothing. True when taken.
@@ -195,6 +199,7 @@ class ResourceUpdateModule : public engine::Behaviour {
 
  private:
   engine::Routine UpdateSequence();
+  engine::Routine DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader, std::string path);
   void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
   bool CachedFilesVerified();
 
@@ -206,6 +211,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   double loadingStart_ = 0.0;
   UIResUpdateStateEnum uiState_ = UIResUpdateStateEnum::None;
   int connectRuns_ = 0;
+  std::shared_ptr<assets::HttpDownloader> downloader_;
   std::string nowVersionCode_;
   bool nowVersionCodeSet_ = false;
 };

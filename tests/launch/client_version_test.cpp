@@ -231,6 +231,47 @@ TEST_F(ClientVersion, ADownloadedBundleBecomesThePendingCachedCopy) {
   EXPECT_FALSE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/client.json")));
 }
 
+TEST_F(ClientVersion, TheServerCopyIsFetchedBelowThePatchAddress) {
+  struct Case {
+    ClientVersionNewType before, after;
+  } cases[] = {
+      {ClientVersionNewType::SPathNew, ClientVersionNewType::ServerNew_SPath},
+      {ClientVersionNewType::DPathNew, ClientVersionNewType::ServerNew_DPath},
+      {ClientVersionNewType::None, ClientVersionNewType::None},  // stays, the fetch still runs
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    LaunchFiles f;
+    f.clientVersion = Version("1.9.0");
+    Serve(f);
+    ru->SetClientVersionType(c.before);
+    ru->SetUrl(server.BaseUrl() + "g1/assets");
+    ru->TryDownloadClientVersionFile();
+    EXPECT_EQ(ru->ClientVersionType(), c.after) << launch::ClientVersionNewTypeName(c.before);
+    ASSERT_TRUE(FramesUntil([this] { return ru->isClientFileDown(); })) << launch::ClientVersionNewTypeName(c.before);
+    EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/client.jsonNew"), Version("1.9.0"));
+  }
+}
+
+TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDown) {
+  for (bool present : {false, true}) {
+    Fresh();
+    LaunchFiles f;
+    f.clientVersion = "";
+    Serve(f);
+    if (present) tmp.Write("server/g1/assets/Linux/lua_config_client.kyrel3d", "an error page");
+    ru->SetUrl(server.BaseUrl() + "g1/assets");
+    ru->TryDownloadClientVersionFile();
+    ASSERT_TRUE(FramesUntil([this] { return ru->Downloader()->isDone(); }, 400)) << present;
+    Frames(2);
+    EXPECT_FALSE(ru->isClientFileDown()) << present;
+    EXPECT_FALSE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/client.jsonNew"))) << present;
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, present ? "the downloaded client version is no bundle"
+                                                             : "could not be downloaded"))
+        << present;
+  }
+}
+
 TEST_F(ClientVersion, TheMiniClientMarkAndTheSavedVersionCodeLiveInThePreferences) {
   EXPECT_FALSE(ru->IsMiniClient());
   ru->SetIsMiniClient(true);

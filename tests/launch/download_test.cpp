@@ -19,7 +19,8 @@ enum class Outcome { ForceUpdate, Update, UpdateWithVersionFile };
 class Download : public LaunchTest {
  protected:
   // Connects with a server list of that window, then starts Download with
-  // the resources already loadable; frames run until it ends (or 30 frames).
+  // the resources already loadable; frames run until it ends or stops at the
+  // forced update.
   engine::RoutineHandle Gate(const std::string& client, const std::string& min, const std::string& max,
                              LaunchFiles f = {}) {
     f.serverList = R"({"id":1,"name":"list","version_min":")" + min + R"(","version_max":")" + max +
@@ -29,7 +30,9 @@ class Download : public LaunchTest {
     EXPECT_TRUE(Connect()) << client;
     assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
     engine::RoutineHandle h = host->StartRoutine(LaunchManager::Instance().Download());
-    FramesUntil([h] { return !h.running(); }, 30);
+    launch::ResourceUpdateModule* m = ru;
+    FramesUntil([h, m] { return !h.running() || m->UIState() == UIResUpdateStateEnum::ForceUpdate; });
+    Frames(2);
     return h;
   }
   Outcome Seen(const engine::RoutineHandle& h) const {
@@ -120,6 +123,9 @@ TEST_F(Download, ThePatchAddressIsTheServerListsElseTheGroupsAssetsFolder) {
     f.serverList = std::string(R"({"id":1,"name":"l",)") + c.patchJson +
                    R"("version_min":"1.0.0","version_max":"2.0.0","servers":[]})";
     Serve(f);
+    // A client at the window's top fetches no client version file, so the
+    // patch addresses that serve nothing need no server.
+    SetClient(server.BaseUrl(), "2.0.0");
     ASSERT_TRUE(Connect());
     assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
     ASSERT_TRUE(RunToEnd(LaunchManager::Instance().Download(), 30));

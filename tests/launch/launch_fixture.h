@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
 #include "assets/http_downloader.h"
 #include "assets/resource_manager.h"
 #include "config/client_config.h"
@@ -61,6 +63,9 @@ struct LaunchFiles {
   std::string notice = "[]";
   std::string debug = R"({"type":"normal"})";
   std::string folder = "g1";
+  // The server's client version table ("" serves no client version bundle),
+  // under the group's patch folder "<folder>/assets/<platform>/".
+  std::string clientVersion = R"({"id":[1],"version":["1.5.0"]})";
 };
 
 class LaunchTest : public ::testing::Test {
@@ -137,6 +142,12 @@ class LaunchTest : public ::testing::Test {
     tmp.Write("server/" + f.folder + "/server_list.json", f.serverList);
     tmp.Write("server/" + f.folder + "/notice.json", f.notice);
     tmp.Write("server/" + f.folder + "/debug.json", f.debug);
+    if (!f.clientVersion.empty()) {
+      assets::BundleWriter w("lua_config_client");
+      w.AddAsset(launch::ResourceUpdateModule::ClientJsonAssetName, "text", f.clientVersion);
+      ASSERT_TRUE(w.Write(tmp.str("server/" + f.folder + "/assets/" + assets::AssetBundleModule::GetPlatformName() +
+                                  "/lua_config_client.kyrel3d")));
+    }
   }
 
   // The client's game data folder.
@@ -147,7 +158,10 @@ class LaunchTest : public ::testing::Test {
   // move, which nothing measures.
   void Frame() {
     const auto& d = launch::LaunchManager::Instance().downloader();
-    if (d && !d->isDone() && !d->error().empty()) clock.Advance(1.0);
+    const auto* cv = launch::ResourceUpdateModule::GetInst() ? launch::ResourceUpdateModule::GetInst()->Downloader().get()
+                                                             : nullptr;
+    if ((d && !d->isDone() && !d->error().empty()) || (cv && !cv->isDone() && !cv->error().empty()))
+      clock.Advance(1.0);
     std::this_thread::sleep_for(std::chrono::microseconds(300));
     engine::Engine::Get().Step(0.1f);
   }
