@@ -140,6 +140,15 @@ class ResourceUpdateModule : public engine::Behaviour {
   const std::string& NowVersionCodeOrBuildNumber();
   void SaveBundleIdentifierVersionToPlayerPrefs();
   void SetIsMiniClient(bool mini);
+  // The start's version-code check: takes the running build's version code
+  // and resets the cache when the cache was built by another (or unknown) build.
+  void CheckVersionCodeChanged();
+  // Cache reset: deletes the files directly inside the download folder with
+  // platform name (subfolders stay; errors are logged and the rest goes on),
+  // forgets the remembered notice versions, and deletes the preferences of
+  // the version code, the mini-client mark and the packaged-file copy. The
+  // module's own state stays as it is.
+  void DeleteLocalCache();
   // Closes the message box on screen (the action of the start's error tip).
   static void CloseMessageBox();
 

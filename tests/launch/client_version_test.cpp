@@ -288,3 +288,61 @@ TEST_F(ClientVersion, TheMiniClientMarkAndTheSavedVersionCodeLiveInThePreference
 
 }  // namespace
 }  // namespace launch_test
+
+namespace launch_test {
+namespace {
+
+using launch::ResourceUpdateModule;
+
+class LocalCache : public LaunchTest {
+ protected:
+  void FillCache() {
+    tmp.Write("persist/zqprj/assets/Linux/client.json", "{}");
+    tmp.Write("persist/zqprj/assets/Linux/files.txt", "a|b");
+    tmp.Write("persist/zqprj/assets/Linux/ui/login.kyrel3d", "bundle");
+    engine::PlayerPrefs::SetInt(ResourceUpdateModule::kMiniClientKey, 1);
+    engine::PlayerPrefs::SetString("decrypt_to_dpath_finish", "1");
+    engine::PlayerPrefs::SetString("NoticePrefsKey", "{}");
+    engine::PlayerPrefs::SetString("LastServer", "3");
+  }
+  bool Cleared() const {
+    const bool files = std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/client.json")) ||
+                       std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/files.txt"));
+    const bool prefs = engine::PlayerPrefs::HasKey(ResourceUpdateModule::kMiniClientKey) ||
+                       engine::PlayerPrefs::HasKey("decrypt_to_dpath_finish") ||
+                       engine::PlayerPrefs::HasKey("NoticePrefsKey") ||
+                       engine::PlayerPrefs::HasKey(ResourceUpdateModule::kVersionCodeKey);
+    EXPECT_EQ(files, prefs) << "files and preferences go together";
+    return !files && !prefs;
+  }
+};
+
+TEST_F(LocalCache, AnotherOrUnknownBuildClearsTheCacheBeforeTheVersionIsRead) {
+  const struct Case {
+    const char* stored;  // nullptr: never stored (first start)
+    bool cleared;
+  } cases[] = {{nullptr, true}, {"6", true}, {"7", false}, {"", true}, {"07", true}};
+  for (const Case& c : cases) {
+    Fresh();
+    FillCache();
+    if (c.stored) engine::PlayerPrefs::SetString(ResourceUpdateModule::kVersionCodeKey, c.stored);
+    ru->CheckVersionCodeChanged();
+    EXPECT_EQ(ru->NowVersionCodeOrBuildNumber(), "7");
+    EXPECT_EQ(Cleared(), c.cleared) << (c.stored ? c.stored : "none");
+    // Folders below the platform folder and other preferences stay.
+    EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/ui/login.kyrel3d"), "bundle");
+    EXPECT_EQ(engine::PlayerPrefs::GetString("LastServer"), "3");
+  }
+}
+
+TEST_F(LocalCache, AResetWithoutADownloadFolderStillDropsThePreferences) {
+  FillCache();
+  std::filesystem::remove_all(tmp.path() / "persist" / "zqprj");
+  ru->SetClientVersionType(launch::ClientVersionNewType::DPathNew);
+  ru->DeleteLocalCache();
+  EXPECT_TRUE(Cleared());
+  EXPECT_EQ(ru->ClientVersionType(), launch::ClientVersionNewType::DPathNew);
+}
+
+}  // namespace
+}  // namespace launch_test
