@@ -184,6 +184,9 @@ void ResourceUpdateModule::ResetForTests() {
   DPathWithPlatformSlashStore().clear();
   Current().reset();
   hooks() = {};
+  ABNameAndMD5List().clear();
+  VerifyABNameAndMD5List().clear();
+  VerifyABNameAndFileSizeList().clear();
 }
 
 }  // namespace launch

@@ -16,11 +16,17 @@
 //    starts it loads the login scene and runs the launcher's Connect and
 //    Download, then boots the framework (see Hooks::bootFramework).
 // The local folders, the read folder of each bundle and the client version
-// file are here (resource_update_paths.cpp, client_version.cpp). Not in this
-// build: the file lists, patch downloads, unpacking and the update panel.
+// file are here (resource_update_paths.cpp, client_version.cpp), the file
+// saving and single-file fetch (resource_update_download.cpp), the file lists
+// and their MD5 checks (resource_update_filelist.cpp). Not in this build:
+// unpacking and the update panel.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -50,6 +56,17 @@ enum class UIResUpdateStateEnum : int {
   LoadResource = 8,
 };
 const char* UIResUpdateStateName(UIResUpdateStateEnum state);
+
+// The state of one bundle file of the download folder against the digest
+// that the file list gives. The per-file test answers only 2 to 5.
+enum class DPathABFileState : int {
+  None = 0,
+  DirectoryNotExist = 1,
+  ExistAndMD5Same = 2,
+  ExistAndMD5Diff = 3,
+  FileNotExist = 4,
+  MD5NotExit = 5,
+};
 
 enum class ClientVersionNewType : int { None = 0, SPathNew = 1, DPathNew = 2, ServerNew_SPath = 3, ServerNew_DPath = 4 };
 const char* ClientVersionNewTypeName(ClientVersionNewType type);
@@ -152,6 +169,77 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Closes the message box on screen (the action of the start's error tip).
   static void CloseMessageBox();
 
+  // ---- downloads and file saving ----
+  // Built-in text of the failure box ("Failed to load {0}. Please try again!").
+  static constexpr int kLoadFailedTextId = 105;
+  // The single writer below the download folder with platform name: `name`
+  // is relative to that folder with "/" separators. Written atomically
+  // (temporary file, then rename), missing folders created. A name that
+  // would leave the folder is refused with a log line; false on any failure.
+  static bool SaveBytesToFile(const std::string& name, std::string_view bytes);
+  // Fetches `relativePath` (beginning with "/") below the patch address with
+  // the module's downloader and hands the body to `onBytes`. Each failure
+  // logs "[DownloadAndWriteToFile]<path>,<error>", pauses the loading
+  // pictures and asks the player (built-in text 105) to retry; the routine
+  // ends only once a download succeeds. Without a downloader (a client
+  // whose version was not fetched) one is made over the patch address.
+  engine::Routine DownloadAndWriteToFile(std::string relativePath, std::function<void(const std::string&)> onBytes);
+
+  // ---- file lists and MD5 verification ----
+  // The lists' names relative to the download root ("<platform>/files.txt" ...).
+  const std::string& FilesTextNamePath();
+  const std::string& FilesMd5NamePath();
+  const std::string& FilesTextVerifyNamePath();
+  // Automatic re-downloads of the list within one cycle before the player is asked.
+  static constexpr int kFileTxtAutoRetries = 5;
+  // Starts a fresh fetch of files.txt and files.md5 (both flags false; the
+  // retry count back to 0 when asked).
+  void TryDownloadFileTxt(bool resetRetryCount);
+  // Proves the downloaded list by its digest; on a mismatch fetches it again
+  // (five times per cycle), then asks the player, whose OK starts a new cycle.
+  void TryCheckFileTxt();
+  // Parses a list text into the size and digest tables ("" reads the
+  // downloaded files.txt), then marks the list downloaded. Malformed lines
+  // and unsafe names are logged and skipped. False when the file is unreadable.
+  bool ParseFileTxt(const std::string& text);
+  // Sets CheckFileTxtMD5Ok when the downloaded files.txt has the expected
+  // digest ("" takes the first line of files.md5); never clears it.
+  void CheckFileTxtMD5(const std::string& expected);
+  bool DownloadFileTxtOk() const { return downloadFileTxtOk_; }
+  bool CheckFileTxtMD5Ok() const { return checkFileTxtMD5Ok_; }
+  int FileTxtRetryCount() const { return fileTxtRetryCount_; }
+  // The OK action of the box that TryCheckFileTxt shows: a fresh cycle.
+  void RetryFileTxtCheck();
+
+  // Name to size of the downloaded list (this module).
+  const std::map<std::string, std::int32_t>& ABNameAndFileSizeList() const { return abNameAndFileSizeList_; }
+  // Class-wide: name to digest of the list, and name to digest and size of
+  // the files as they lie in the download folder (files_verify.txt).
+  static std::map<std::string, std::string>& ABNameAndMD5List();
+  static std::map<std::string, std::string>& VerifyABNameAndMD5List();
+  static std::map<std::string, std::int32_t>& VerifyABNameAndFileSizeList();
+  // Size and digest that the list gives for a bundle file name (the bundle
+  // download's check); nullopt when the list has no digest for it.
+  struct ExpectedFile {
+    std::optional<std::int32_t> size;
+    std::string md5;
+  };
+  std::optional<ExpectedFile> ExpectedABFile(const std::string& name) const;
+
+  // The per-file test of "<download folder>/<platform>/<name>".
+  static DPathABFileState CheckDPathABFileState(const std::string& name, bool useVerifyList, bool hashNewCopy,
+                                                bool skipExistCheck);
+  static bool CheckABFileExistAndMD5(const std::string& name, bool useVerifyList, bool hashNewCopy,
+                                     bool skipExistCheck);
+  static bool CheckDPathABFileExist(const std::string& name);
+  // Replaces files_verify.txt by the packaged or the downloaded files.txt
+  // (not when one exists and `overwrite` is false).
+  void CopyFilsTextToFilesTextVerity(bool overwrite, bool fromPackage);
+  // Appends "<name>|<length>|<md5>" of the file as it lies in the download folder.
+  void AddToFileTxtVerify(const std::string& name);
+  // Loads files_verify.txt into the verification tables (later lines win).
+  void ReadFileTxtVerify();
+
   // ---- the module ----
   // The live module, or null while none has started (and after it is gone).
   static ResourceUpdateModule* GetInst();
@@ -212,7 +300,14 @@ class ResourceUpdateModule : public engine::Behaviour {
   void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
   bool CachedFilesVerified();
 
+  engine::Routine DownloadFileTxtRoutine();
+
   std::string url_;
+  bool downloadFileTxtOk_ = false;
+  bool checkFileTxtMD5Ok_ = false;
+  int fileTxtRetryCount_ = 0;
+  std::string filesTextNamePath_, filesMd5NamePath_, filesTextVerifyNamePath_;
+  std::map<std::string, std::int32_t> abNameAndFileSizeList_;
   ClientVersionNewType clientVersionType_ = ClientVersionNewType::None;
   bool isClientFileDown_ = false;
   bool isDown_ = false;

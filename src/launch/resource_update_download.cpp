@@ -1,0 +1,85 @@
+// The resource update's download plumbing: the single writer of files below
+// the download folder with platform name, and the fetch of one file below
+// the patch address that asks the player to retry until it has the file.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "assets/bundle_load_manager.h"
+#include "assets/file_util.h"
+#include "assets/http_downloader.h"
+#include "config/string_const.h"
+#include "engine/debug.h"
+#include "engine/time.h"
+#include "launch/resource_update_module.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "util/debug_log.h"
+
+namespace launch {
+
+namespace {
+
+// Steps one download once per frame until it ends; the routine keeps the
+// downloader alive even when the module replaces its own meanwhile.
+engine::Routine RunFetch(std::shared_ptr<assets::HttpDownloader> downloader, std::string path) {
+  std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(std::move(path));
+  while (fetch->MoveNext()) co_await engine::NextFrame{};
+}
+
+}  // namespace
+
+bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_view bytes) {
+  // The time of every saved file feeds the download speed shown on screen.
+  assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(name, engine::Time::realtimeSinceStartup());
+  const std::string& folder = DPath_Url_WithPlatformName();
+  if (folder.empty()) {
+    engine::Debug::LogError("[SaveBytesToFile] no download folder yet; " + name + " is not saved");
+    return false;
+  }
+  // Names come from file lists and servers: none may leave the platform folder.
+  if (!assets::IsSafeRelativeName(name)) {
+    engine::Debug::LogError("[SaveBytesToFile] refused the unsafe name \"" + name + "\"");
+    return false;
+  }
+  // Temporary file, then rename: a crash never leaves half a file under the real name.
+  if (!assets::WriteFileAtomic(folder + "/" + name, bytes)) {
+    engine::Debug::LogError("[SaveBytesToFile] cannot write " + folder + "/" + name);
+    return false;
+  }
+  return true;
+}
+
+engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativePath,
+                                                             std::function<void(const std::string&)> onBytes) {
+  // Shared with the box's OK action, which may run after this routine has gone.
+  auto retry = std::make_shared<bool>(false);
+  engine::Ref<ResourceUpdateModule> self(this);
+  for (;;) {
+    *retry = false;
+    // A client whose version was not fetched (a mini client) has no
+    // downloader yet: it gets one over the patch address.
+    if (!downloader_) downloader_ = std::make_shared<assets::HttpDownloader>(std::vector<std::string>{url_});
+    std::shared_ptr<assets::HttpDownloader> downloader = downloader_;
+    engine::Routine fetch = RunFetch(downloader, relativePath);
+    co_await fetch;
+    if (downloader->error().empty()) {
+      if (onBytes) onBytes(downloader->bytes());
+      co_return;
+    }
+    util::DebugLog::LogErrorFormat("[DownloadAndWriteToFile]{0},{1}", {relativePath, downloader->error()});
+    PausePlayLoadingImage();
+    const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
+    const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {relativePath});
+    std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
+    auto onRetryOk = [self, retry, service] {
+      if (self) self->StartPlayLoadingImage(false);
+      *retry = true;
+      if (auto s = service.lock()) s->CloseUI();
+    };
+    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onRetryOk, "", "", true, true, true);
+    auto answered = [retry] { return *retry; };
+    co_await engine::WaitUntil{std::move(answered)};
+  }
+}
+
+}  // namespace launch

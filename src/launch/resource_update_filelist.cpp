@@ -1,0 +1,351 @@
+// The file lists of the resource update: the server's files.txt (name, size
+// and MD5 of every bundle) proven by files.md5, the tables parsed from it,
+// files_verify.txt (size and MD5 of each bundle as it lies in the download
+// folder) and the per-file test built on them.
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "assets/file_util.h"
+#include "config/string_const.h"
+#include "engine/debug.h"
+#include "launch/resource_update_module.h"
+#include "script/util.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "util/debug_log.h"
+
+namespace fs = std::filesystem;
+
+namespace launch {
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::string TrimEnd(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && std::isspace(static_cast<unsigned char>(s[n - 1]))) --n;
+  return std::string(s.substr(0, n));
+}
+
+// A decimal 32-bit integer with surrounding blanks and a sign allowed.
+std::optional<std::int32_t> ParseInt32(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  std::size_t digits = b;
+  if (digits < e && (s[digits] == '+' || s[digits] == '-')) ++digits;
+  if (digits == e) return std::nullopt;
+  for (std::size_t i = digits; i < e; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
+  errno = 0;
+  const std::string part = s.substr(b, e - b);
+  const long long v = std::strtoll(part.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(v);
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = s.find(sep, start);
+    out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return out;
+}
+
+// One parsed line of a list: name, size (when it parses), digest (three fields).
+struct ListLine {
+  std::string name;
+  std::optional<std::int32_t> size;
+  std::optional<std::string> md5;
+};
+
+// Splits a list text into its usable lines. A line of another field count,
+// or whose name would leave the platform folder, is logged and skipped.
+std::vector<ListLine> ParseListLines(std::string text, const char* what, bool threeFieldsOnly) {
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::vector<ListLine> out;
+  int lineNo = 0;
+  for (const std::string& raw : Split(text, '\n')) {
+    ++lineNo;
+    const std::string line = TrimEnd(raw);
+    if (line.empty()) continue;
+    std::vector<std::string> f = Split(line, '|');
+    if (f.size() != 3 && (threeFieldsOnly || f.size() != 2)) {
+      engine::Debug::LogWarning(std::string("[ResUpdate] ") + what + " line " + std::to_string(lineNo) +
+                                " is malformed and skipped: " + line);
+      continue;
+    }
+    if (!assets::IsSafeRelativeName(f[0])) {
+      engine::Debug::LogError(std::string("[ResUpdate] ") + what + " line " + std::to_string(lineNo) +
+                              " names a file outside the download folder and is skipped: " + f[0]);
+      continue;
+    }
+    ListLine l{f[0], ParseInt32(f[1]), std::nullopt};
+    if (f.size() == 3) l.md5 = f[2];
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- names and tables ----
+
+const std::string& ResourceUpdateModule::FilesTextNamePath() {
+  if (filesTextNamePath_.empty()) filesTextNamePath_ = PlatformName() + "/files.txt";
+  return filesTextNamePath_;
+}
+const std::string& ResourceUpdateModule::FilesMd5NamePath() {
+  if (filesMd5NamePath_.empty()) filesMd5NamePath_ = PlatformName() + "/files.md5";
+  return filesMd5NamePath_;
+}
+const std::string& ResourceUpdateModule::FilesTextVerifyNamePath() {
+  if (filesTextVerifyNamePath_.empty()) filesTextVerifyNamePath_ = PlatformName() + "/files_verify.txt";
+  return filesTextVerifyNamePath_;
+}
+
+std::map<std::string, std::string>& ResourceUpdateModule::ABNameAndMD5List() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+std::map<std::string, std::string>& ResourceUpdateModule::VerifyABNameAndMD5List() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+std::map<std::string, std::int32_t>& ResourceUpdateModule::VerifyABNameAndFileSizeList() {
+  static std::map<std::string, std::int32_t> m;
+  return m;
+}
+
+std::optional<ResourceUpdateModule::ExpectedFile> ResourceUpdateModule::ExpectedABFile(const std::string& name) const {
+  auto md5 = ABNameAndMD5List().find(name);
+  if (md5 == ABNameAndMD5List().end()) return std::nullopt;
+  ExpectedFile e;
+  e.md5 = md5->second;
+  if (auto size = abNameAndFileSizeList_.find(name); size != abNameAndFileSizeList_.end()) e.size = size->second;
+  return e;
+}
+
+// ---- the downloaded list ----
+
+void ResourceUpdateModule::TryDownloadFileTxt(bool resetRetryCount) {
+  downloadFileTxtOk_ = false;
+  checkFileTxtMD5Ok_ = false;
+  if (resetRetryCount) fileTxtRetryCount_ = 0;
+  StartRoutine(DownloadFileTxtRoutine());
+}
+
+engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
+  engine::Ref<ResourceUpdateModule> self(this);
+  auto onList = [self](const std::string& bytes) {
+    if (!self) return;
+    // Parsed from the saved file, so the tables hold what lies on disk.
+    if (SaveBytesToFile("files.txt", bytes)) self->ParseFileTxt("");
+  };
+  engine::Routine list = DownloadAndWriteToFile("/" + PlatformName() + "/files.txt", onList);
+  co_await list;
+  auto listOk = [self] { return !self || self->downloadFileTxtOk_; };
+  co_await engine::WaitUntil{listOk};
+  auto onDigest = [](const std::string& bytes) { SaveBytesToFile("files.md5", bytes); };
+  engine::Routine digest = DownloadAndWriteToFile("/" + PlatformName() + "/files.md5", onDigest);
+  co_await digest;
+  co_await engine::NextFrame{};
+  TryCheckFileTxt();
+}
+
+bool ResourceUpdateModule::ParseFileTxt(const std::string& text) {
+  std::string body = text;
+  if (body.empty()) {
+    const std::string path = DPath_Url() + FilesTextNamePath();
+    std::optional<std::string> bytes = assets::ReadFileBytes(path);
+    if (!bytes) {
+      engine::Debug::LogError("[ResUpdate] cannot read the file list " + path);
+      return false;
+    }
+    body = std::move(*bytes);
+  }
+  abNameAndFileSizeList_.clear();
+  ABNameAndMD5List().clear();
+  for (ListLine& l : ParseListLines(std::move(body), "files.txt", false)) {
+    if (ABNameAndMD5List().count(l.name) || abNameAndFileSizeList_.count(l.name))
+      engine::Debug::LogWarning("[ResUpdate] files.txt names " + l.name + " more than once; the later line counts");
+    abNameAndFileSizeList_.erase(l.name);
+    ABNameAndMD5List().erase(l.name);
+    if (l.size) abNameAndFileSizeList_[l.name] = *l.size;
+    if (l.md5) ABNameAndMD5List()[l.name] = *l.md5;
+  }
+  downloadFileTxtOk_ = true;
+  return true;
+}
+
+void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
+  std::string want = TrimEnd(expected);
+  if (want.empty()) {
+    std::optional<std::string> md5 = assets::ReadFileBytes(DPath_Url() + FilesMd5NamePath());
+    if (!md5) return;
+    want = TrimEnd(Split(*md5, '\n').front());
+    if (want.empty()) return;
+  }
+  std::optional<std::string> have = assets::Md5OfFile(DPath_Url() + FilesTextNamePath());
+  if (!have) {
+    engine::Debug::LogError("[ResUpdate] cannot hash " + DPath_Url() + FilesTextNamePath());
+    return;
+  }
+  if (*have == want) checkFileTxtMD5Ok_ = true;
+}
+
+void ResourceUpdateModule::TryCheckFileTxt() {
+  if (IsFile(DPath_Url() + FilesTextNamePath()) && IsFile(DPath_Url() + FilesMd5NamePath())) CheckFileTxtMD5("");
+  if (checkFileTxtMD5Ok_) return;
+  // Early at start, before any patch address is known, there is no server to
+  // fetch from: the bundle check's own TryDownloadFileTxt starts the cycle.
+  if (!downloader_ && url_.empty()) {
+    engine::Debug::Log("[ResUpdate] the cached file list is not proven; no patch address to fetch it from yet");
+    return;
+  }
+  const int n = fileTxtRetryCount_++;
+  if (n < kFileTxtAutoRetries) {
+    downloadFileTxtOk_ = false;
+    checkFileTxtMD5Ok_ = false;
+    StartRoutine(DownloadFileTxtRoutine());
+    return;
+  }
+  PausePlayLoadingImage();
+  const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
+  const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {"CheckFileTxtMD5Ok"});
+  engine::Ref<ResourceUpdateModule> self(this);
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+      "", content,
+      [self] {
+        if (self) {
+          self->RetryFileTxtCheck();
+        } else {
+          CloseMessageBox();
+        }
+      },
+      "", "", true, true, true);
+}
+
+void ResourceUpdateModule::RetryFileTxtCheck() {
+  StartPlayLoadingImage(false);
+  downloadFileTxtOk_ = false;
+  checkFileTxtMD5Ok_ = false;
+  fileTxtRetryCount_ = 0;
+  StartRoutine(DownloadFileTxtRoutine());
+  CloseMessageBox();
+}
+
+// ---- the per-file test ----
+
+bool ResourceUpdateModule::CheckDPathABFileExist(const std::string& name) {
+  if (!assets::IsSafeRelativeName(name)) return false;
+  return IsFile(DPath_Url() + PlatformName() + "/" + name);
+}
+
+DPathABFileState ResourceUpdateModule::CheckDPathABFileState(const std::string& name, bool useVerifyList,
+                                                             bool hashNewCopy, bool skipExistCheck) {
+  if (!assets::IsSafeRelativeName(name)) {
+    engine::Debug::LogError("[ResUpdate] refused the unsafe bundle name \"" + name + "\"");
+    return DPathABFileState::FileNotExist;
+  }
+  const std::string path = DPath_Url() + PlatformName() + "/" + name;
+  if (!skipExistCheck && !IsFile(path)) return DPathABFileState::FileNotExist;
+  std::string digest;
+  auto recorded = VerifyABNameAndMD5List().find(name);
+  if (useVerifyList && recorded != VerifyABNameAndMD5List().end()) {
+    digest = recorded->second;
+  } else {
+    try {
+      digest = script::Util::md5file(hashNewCopy ? path + "New" : path);
+    } catch (const std::exception& e) {
+      // An unreadable file is never taken for a good one.
+      engine::Debug::LogError(e.what());
+      return ABNameAndMD5List().count(name) ? DPathABFileState::ExistAndMD5Diff : DPathABFileState::MD5NotExit;
+    }
+  }
+  auto listed = ABNameAndMD5List().find(name);
+  if (listed == ABNameAndMD5List().end()) return DPathABFileState::MD5NotExit;
+  return listed->second == digest ? DPathABFileState::ExistAndMD5Same : DPathABFileState::ExistAndMD5Diff;
+}
+
+bool ResourceUpdateModule::CheckABFileExistAndMD5(const std::string& name, bool useVerifyList, bool hashNewCopy,
+                                                  bool skipExistCheck) {
+  return CheckDPathABFileState(name, useVerifyList, hashNewCopy, skipExistCheck) == DPathABFileState::ExistAndMD5Same;
+}
+
+// ---- the verification list ----
+
+void ResourceUpdateModule::CopyFilsTextToFilesTextVerity(bool overwrite, bool fromPackage) {
+  const std::string target = DPath_Url() + FilesTextVerifyNamePath();
+  if (!overwrite && IsFile(target)) return;
+  const std::string source = (fromPackage ? SPath_Url() : DPath_Url()) + FilesTextNamePath();
+  if (!IsFile(source)) return;
+  std::optional<std::string> bytes = assets::ReadFileBytes(source);
+  if (!bytes) {
+    engine::Debug::LogError("[ResUpdate] cannot read " + source);
+    return;
+  }
+  SaveBytesToFile("files_verify.txt", *bytes);
+}
+
+void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
+  // The name as the list records it: relative, "/" between folders.
+  std::string name = given;
+  const std::string root = DPath_Url();
+  for (std::size_t at; !root.empty() && (at = name.find(root)) != std::string::npos;) name.erase(at, root.size());
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (!assets::IsSafeRelativeName(name)) {
+    engine::Debug::LogError("[ResUpdate] AddToFileTxtVerify refused the unsafe name \"" + given + "\"");
+    return;
+  }
+  const std::string file = DPath_Url() + PlatformName() + "/" + name;
+  if (!IsFile(file)) {
+    util::DebugLog::LogErrorFormat("AddToFileTxtVerify check file can't  find {0}", {file});
+    return;
+  }
+  std::int64_t length = 0;
+  std::string digest;
+  try {
+    digest = script::Util::md5file(file, &length);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(e.what());
+    return;
+  }
+  // The whole list is rewritten atomically: a crash never leaves half a line.
+  std::string list = assets::ReadFileBytes(DPath_Url() + FilesTextVerifyNamePath()).value_or(std::string());
+  if (!list.empty() && list.back() != '\n') list += '\n';
+  list += name + "|" + std::to_string(length) + "|" + digest + "\n";
+  SaveBytesToFile("files_verify.txt", list);
+}
+
+void ResourceUpdateModule::ReadFileTxtVerify() {
+  const std::string path = DPath_Url() + FilesTextVerifyNamePath();
+  if (!IsFile(path)) return;
+  std::optional<std::string> text = assets::ReadFileBytes(path);
+  if (!text) {
+    engine::Debug::LogError("[ResUpdate] cannot read " + path);
+    return;
+  }
+  VerifyABNameAndMD5List().clear();
+  VerifyABNameAndFileSizeList().clear();
+  for (ListLine& l : ParseListLines(std::move(*text), "files_verify.txt", true)) {
+    VerifyABNameAndFileSizeList().erase(l.name);
+    if (l.size) VerifyABNameAndFileSizeList()[l.name] = *l.size;
+    VerifyABNameAndMD5List()[l.name] = *l.md5;
+  }
+}
+
+}  // namespace launch

@@ -1,0 +1,161 @@
+// Saving files below the download folder and fetching one file below the
+// patch address with the player's retry: a real file server, real temporary
+// folders, real message boxes and a fake clock for the downloader's waits.
+#include <algorithm>
+#include <filesystem>
+
+#include "launch_fixture.h"
+
+namespace launch_test {
+namespace {
+
+using launch::ResourceUpdateModule;
+namespace fs = std::filesystem;
+
+class UpdateDownload : public LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    ru->SetUrl(server.BaseUrl() + "assets");
+  }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  // Starts a fetch of "/Linux/<name>" on the module; the bytes land in `got`.
+  engine::RoutineHandle Fetch(const std::string& name) {
+    auto cb = [this](const std::string& bytes) {
+      ++calls;
+      got = bytes;
+    };
+    return ru->StartRoutine(ru->DownloadAndWriteToFile("/Linux/" + name, cb));
+  }
+  bool BoxShown() const { return BoxText() != "<no box>"; }
+  std::size_t Errors(const std::string& needle) const {
+    return static_cast<std::size_t>(std::count_if(log.lines().begin(), log.lines().end(), [&](const auto& l) {
+      return l.type == engine::LogType::Error && l.text.find(needle) != std::string::npos;
+    }));
+  }
+
+  int calls = 0;
+  std::string got;
+};
+
+TEST_F(UpdateDownload, SavedFilesLandBelowThePlatformFolderWhole) {
+  // Overwriting a longer file leaves only the new content; an empty body
+  // makes an empty file; a body across the write block size stays whole;
+  // missing subfolders are made.
+  tmp.Write(Local("old.bin"), std::string(10000, 'x'));
+  const std::string big(4097, 'b');
+  struct Case {
+    std::string name, bytes;
+  } cases[] = {{"old.bin", "new"}, {"empty.bin", ""}, {"big.bin", big}, {"sub/deeper/c.kyrel3d", "c"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ResourceUpdateModule::SaveBytesToFile(c.name, c.bytes));
+    EXPECT_TRUE(fs::is_regular_file(tmp.path() / Local(c.name)));
+    EXPECT_EQ(tmp.Read(Local(c.name)), c.bytes);
+  }
+  // Nothing but the saved files: no temporary file stays behind.
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "persist/zqprj/assets/Linux"))
+    files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 4);
+}
+
+TEST_F(UpdateDownload, NamesThatWouldLeaveTheFolderAreRefused) {
+  for (const std::string name : {"../escape.bin", "sub/../../escape.bin", "/abs.bin", "a\\b.bin", "C:x.bin", ""}) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    EXPECT_FALSE(ResourceUpdateModule::SaveBytesToFile(name, "evil"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[SaveBytesToFile] refused the unsafe name"));
+  }
+  EXPECT_FALSE(fs::exists(tmp.path() / "persist/zqprj/assets/escape.bin"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "persist/zqprj/escape.bin"));
+}
+
+TEST_F(UpdateDownload, AFileThatIsThereIsHandedOverOnce) {
+  tmp.Write("server/assets/Linux/a.bin", "payload");
+  ASSERT_EQ(ru->Downloader(), nullptr);
+  engine::RoutineHandle h = Fetch("a.bin");
+  ASSERT_TRUE(FramesUntil([h] { return !h.running(); }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got, "payload");
+  // A client that never fetched its version gets a downloader over the patch address.
+  ASSERT_NE(ru->Downloader(), nullptr);
+  EXPECT_EQ(ru->Downloader()->urlQueue().front(), server.BaseUrl() + "assets");
+  EXPECT_FALSE(BoxShown());
+  EXPECT_EQ(Errors("[DownloadAndWriteToFile]"), 0u);
+}
+
+TEST_F(UpdateDownload, EachFailureAsksThePlayerAndTheFetchGoesOnAfterOk) {
+  // Each attempt of the module is five attempts of the downloader.
+  struct Case {
+    const char* what;
+    std::function<void(devtools::FileServer&)> breakIt;
+  } cases[] = {
+      {"404", [](devtools::FileServer& s) { s.FailNext("assets/Linux/a.bin", 404, 10); }},
+      {"truncated body", [](devtools::FileServer& s) { s.Truncate("assets/Linux/a.bin", 3); }},
+      {"missing file", [](devtools::FileServer&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    ru->SetUrl(server.BaseUrl() + "assets");
+    calls = 0;
+    got.clear();
+    server.ClearMisbehaviour();
+    fs::remove(tmp.path() / "server/assets/Linux/a.bin");
+    if (std::string(c.what) != "missing file") tmp.Write("server/assets/Linux/a.bin", "payload");
+    c.breakIt(server);
+
+    engine::RoutineHandle h = Fetch("a.bin");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      ASSERT_TRUE(FramesUntil([this] { return BoxShown(); }));
+      EXPECT_EQ(BoxText(), "Failed to load /Linux/a.bin. Please try again!");
+      EXPECT_TRUE(ru->IsLoadingImagePaused());
+      EXPECT_EQ(calls, 0);
+      // The routine waits for the player, however long.
+      Frames(20);
+      EXPECT_TRUE(h.running());
+      EXPECT_EQ(calls, 0);
+      if (attempt == 1) {
+        // The file is fixed before the second OK.
+        server.ClearMisbehaviour();
+        tmp.Write("server/assets/Linux/a.bin", "payload");
+      }
+      PressOk();
+      EXPECT_FALSE(ru->IsLoadingImagePaused());
+    }
+    ASSERT_TRUE(FramesUntil([h] { return !h.running(); }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got, "payload");
+    EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Linux/a.bin,"), 2u);
+    EXPECT_FALSE(BoxShown());
+  }
+}
+
+TEST_F(UpdateDownload, AServerThatIsDownIsRetriedOnceItIsBack) {
+  tmp.Write("server/assets/Linux/a.bin", "payload");
+  const int port = server.port();
+  server.Stop();
+  engine::RoutineHandle h = Fetch("a.bin");
+  ASSERT_TRUE(FramesUntil([this] { return BoxShown(); }));
+  EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Linux/a.bin,"), 1u);
+  ASSERT_EQ(server.Start("127.0.0.1", port), port);
+  PressOk();
+  ASSERT_TRUE(FramesUntil([h] { return !h.running(); }));
+  EXPECT_EQ(got, "payload");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(UpdateDownload, StoppingTheModulesRoutinesLeavesTheBoxHarmless) {
+  engine::RoutineHandle h = Fetch("missing.bin");
+  ASSERT_TRUE(FramesUntil([this] { return BoxShown(); }));
+  ru->StopAllRoutines();
+  EXPECT_FALSE(h.running());
+  PressOk();
+  Frames(3);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(BoxShown());
+}
+
+}  // namespace
+}  // namespace launch_test
