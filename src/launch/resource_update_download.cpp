@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
 #include "assets/http_downloader.h"
@@ -80,6 +81,33 @@ engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativ
     auto answered = [retry] { return *retry; };
     co_await engine::WaitUntil{std::move(answered)};
   }
+}
+
+void ResourceUpdateModule::InstallFileListHooks() {
+  auto& b = assets::BundleLoadManager::hooks();
+  b.tryDownloadFileTxt = [](bool reset) {
+    if (ResourceUpdateModule* m = GetInst()) m->TryDownloadFileTxt(reset);
+  };
+  b.checkFileTxtMD5Ok = [] {
+    ResourceUpdateModule* m = GetInst();
+    return m && m->CheckFileTxtMD5Ok();
+  };
+  b.addToFileTxtVerify = [](const std::string& name) {
+    if (ResourceUpdateModule* m = GetInst()) m->AddToFileTxtVerify(name);
+  };
+  b.copyFilsTextToFilesTextVerity = [](bool overwrite, bool fromPackage) {
+    if (ResourceUpdateModule* m = GetInst()) m->CopyFilsTextToFilesTextVerity(overwrite, fromPackage);
+  };
+  auto& a = assets::AssetBundleModule::hooks();
+  a.saveBytesToFile = [](const std::string& name, const std::string& bytes) { return SaveBytesToFile(name, bytes); };
+  a.expectedFile = [](const std::string& name) -> std::optional<assets::AssetBundleModule::ExpectedFile> {
+    ResourceUpdateModule* m = GetInst();
+    if (!m) return std::nullopt;
+    std::optional<ExpectedFile> e = m->ExpectedABFile(name);
+    // Without a size no download can be proven whole.
+    if (!e || !e->size || *e->size < 0) return std::nullopt;
+    return assets::AssetBundleModule::ExpectedFile{static_cast<std::uint64_t>(*e->size), e->md5};
+  };
 }
 
 }  // namespace launch

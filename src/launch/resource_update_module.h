@@ -108,6 +108,12 @@ class ResourceUpdateModule : public engine::Behaviour {
   static std::string Url();
   // Plugs the read folders into the bundle system.
   static void InstallBundleSource();
+  // Plugs the file lists and the file saving of the live module into the
+  // bundle system: the file-list fetch and its proof, the verification
+  // list, the writer of downloaded bundles and the size and digest each
+  // download is checked against (a bundle the list gives no digest and size
+  // for is refused). Meant for builds that fetch patches.
+  static void InstallFileListHooks();
 
   // ---- local paths ----
   // The package's read-only folder of packaged resources, ending with "/"

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "assets/bundle_load_manager.h"
+#include "assets/file_util.h"
 #include "launch_fixture.h"
 
 namespace launch_test {
@@ -155,6 +157,30 @@ TEST_F(UpdateDownload, StoppingTheModulesRoutinesLeavesTheBoxHarmless) {
   Frames(3);
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(BoxShown());
+}
+
+}  // namespace
+}  // namespace launch_test
+
+namespace launch_test {
+namespace {
+
+TEST_F(UpdateDownload, TheBundleSystemReachesTheListsAndTheWriterThroughItsHooks) {
+  launch::ResourceUpdateModule::InstallFileListHooks();
+  auto& a = assets::AssetBundleModule::hooks();
+  auto& b = assets::BundleLoadManager::hooks();
+  ASSERT_TRUE(ru->ParseFileTxt("a.kyrel3d|4|" + assets::Md5Hex("aaaa") + "\nnosize|x|" + assets::Md5Hex("n") + "\n"));
+  EXPECT_EQ(a.expectedFile("a.kyrel3d")->size, 4u);
+  EXPECT_EQ(a.expectedFile("a.kyrel3d")->md5, assets::Md5Hex("aaaa"));
+  EXPECT_EQ(a.expectedFile("nosize"), std::nullopt);
+  EXPECT_EQ(a.expectedFile("unknown"), std::nullopt);
+  EXPECT_TRUE(a.saveBytesToFile("a.kyrel3d", "aaaa"));
+  EXPECT_FALSE(a.saveBytesToFile("../a.kyrel3d", "aaaa"));
+  b.addToFileTxtVerify("a.kyrel3d");
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a.kyrel3d|4|" + assets::Md5Hex("aaaa") + "\n");
+  EXPECT_FALSE(b.checkFileTxtMD5Ok());
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::ResetHooks();
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+// The file lists: files.txt proven by files.md5 from a real file server, the
+// tables parsed from it, the per-file test, and files_verify.txt. Real
+// temporary folders, real message boxes, a fake clock.
+#include <filesystem>
+
+#include "assets/file_util.h"
+#include "launch_fixture.h"
+
+namespace launch_test {
+namespace {
+
+using launch::DPathABFileState;
+using launch::ResourceUpdateModule;
+namespace fs = std::filesystem;
+
+class FileList : public LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    ru->SetUrl(server.BaseUrl() + "assets");
+  }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  // The server's list of its bundles and the list's digest (as given, or the right one).
+  void ServeList(std::optional<std::string> digest = std::nullopt) {
+    tmp.Write("server/assets/Linux/a.kyrel3d", "aaaa");
+    tmp.Write("server/assets/Linux/sub/b.kyrel3d", "bb");
+    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
+    const std::string list = tmp.Read("server/assets/Linux/files.txt");
+    tmp.Write("server/assets/Linux/files.md5", digest ? *digest : assets::Md5Hex(list) + "\r\n");
+  }
+  std::size_t ListRequests() const { return server.RequestCount("assets/Linux/files.txt"); }
+  std::size_t DigestRequests() const { return server.RequestCount("assets/Linux/files.md5"); }
+};
+
+TEST_F(FileList, LinesAreParsedAndBadOnesSkipped) {
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "a|10|aaaa\n"
+      "two|20\n"
+      "nosize|x|cccc\n"
+      "cr| 30 |dddd\r\n"
+      "\n"
+      "noseparator\n"
+      "four|1|2|3\n"
+      "../escape|1|eeee\n"
+      "big|99999999999|ffff\n"
+      "neg|-5|gggg\n"
+      "twice|1|old\n"
+      "twice|2|new\n";
+  ASSERT_TRUE(ru->ParseFileTxt(text));
+  EXPECT_TRUE(ru->DownloadFileTxtOk());
+  const std::map<std::string, std::int32_t> sizes{{"a", 10}, {"two", 20}, {"cr", 30}, {"neg", -5}, {"twice", 2}};
+  const std::map<std::string, std::string> digests{{"a", "aaaa"},  {"nosize", "cccc"}, {"cr", "dddd"},
+                                                   {"big", "ffff"}, {"neg", "gggg"},    {"twice", "new"}};
+  EXPECT_EQ(ru->ABNameAndFileSizeList(), sizes);
+  EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List(), digests);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "line 6 is malformed and skipped: noseparator"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "line 7 is malformed and skipped: four|1|2|3"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "outside the download folder and is skipped: ../escape"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "names twice more than once"));
+  // The bundle download's check: digest and size, or nothing without a digest.
+  EXPECT_EQ(ru->ExpectedABFile("a")->size, 10);
+  EXPECT_EQ(ru->ExpectedABFile("nosize")->size, std::nullopt);
+  EXPECT_EQ(ru->ExpectedABFile("two"), std::nullopt);
+
+  // A second parse replaces the tables; an unreadable downloaded list changes nothing.
+  ASSERT_TRUE(ru->ParseFileTxt("z|1|zzzz"));
+  EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().size(), 1u);
+  EXPECT_FALSE(ru->ParseFileTxt(""));
+  EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().size(), 1u);
+}
+
+TEST_F(FileList, TheDigestOfTheListIsComparedExactly) {
+  tmp.Write(Local("files.txt"), "a|1|x\n");
+  const std::string right = assets::Md5Hex("a|1|x\n");
+  std::string upper = right;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::string md5File;
+    bool ok;
+  } cases[] = {{"right, with a second line", right + " \nanything\n", true},
+               {"upper case", upper, false},
+               {"empty", "", false},
+               {"another", assets::Md5Hex("other"), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    tmp.Write(Local("files.txt"), "a|1|x\n");
+    tmp.Write(Local("files.md5"), c.md5File);
+    ru->CheckFileTxtMD5("");
+    EXPECT_EQ(ru->CheckFileTxtMD5Ok(), c.ok);
+  }
+}
+
+TEST_F(FileList, ADownloadedListThatMatchesItsDigestIsProvenAndParsed) {
+  ServeList();
+  ru->TryDownloadFileTxt(true);
+  ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+  EXPECT_TRUE(ru->DownloadFileTxtOk());
+  EXPECT_EQ(tmp.Read(Local("files.txt")), tmp.Read("server/assets/Linux/files.txt"));
+  const std::map<std::string, std::int32_t> sizes{{"a.kyrel3d", 4}, {"sub/b.kyrel3d", 2}};
+  EXPECT_EQ(ru->ABNameAndFileSizeList(), sizes);
+  EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().at("sub/b.kyrel3d"), assets::Md5Hex("bb"));
+  EXPECT_EQ(ListRequests(), 1u);
+  EXPECT_EQ(DigestRequests(), 1u);
+  EXPECT_EQ(BoxText(), "<no box>");
+}
+
+TEST_F(FileList, AListThatNeverMatchesIsFetchedSixTimesThenThePlayerIsAsked) {
+  ServeList(std::string(32, '0'));
+  ru->TryDownloadFileTxt(true);
+  ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+  EXPECT_EQ(BoxText(), "Failed to load CheckFileTxtMD5Ok. Please try again!");
+  EXPECT_EQ(ListRequests(), 6u);
+  EXPECT_EQ(DigestRequests(), 6u);
+  EXPECT_TRUE(ru->IsLoadingImagePaused());
+  EXPECT_FALSE(ru->CheckFileTxtMD5Ok());
+  // The downloaded list is parsed but never taken as proven.
+  EXPECT_TRUE(ru->DownloadFileTxtOk());
+  Frames(20);
+  EXPECT_EQ(ListRequests(), 6u);
+
+  // OK starts a fresh cycle of six; fixing the digest meanwhile ends it at once.
+  PressOk();
+  EXPECT_FALSE(ru->IsLoadingImagePaused());
+  EXPECT_EQ(ru->FileTxtRetryCount(), 0);
+  ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+  EXPECT_EQ(ListRequests(), 12u);
+  EXPECT_EQ(DigestRequests(), 12u);
+  ServeList();
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+  EXPECT_EQ(ListRequests(), 13u);
+  EXPECT_EQ(BoxText(), "<no box>");
+}
+
+TEST_F(FileList, AFailedListDownloadAsksThePlayerWithItsPath) {
+  ServeList();
+  server.FailNext("assets/Linux/files.md5", 404, 5);
+  ru->TryDownloadFileTxt(true);
+  ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+  EXPECT_EQ(BoxText(), "Failed to load /Linux/files.md5. Please try again!");
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+}
+
+TEST_F(FileList, WithoutAPatchAddressAnUnprovenCacheStartsNoDownload) {
+  ru->SetUrl("");
+  tmp.Write(Local("files.txt"), "a|1|x\n");
+  tmp.Write(Local("files.md5"), std::string(32, '0'));
+  ru->TryCheckFileTxt();
+  Frames(5);
+  EXPECT_FALSE(ru->CheckFileTxtMD5Ok());
+  EXPECT_EQ(ru->Downloader(), nullptr);
+  EXPECT_EQ(BoxText(), "<no box>");
+}
+
+TEST_F(FileList, ThePerFileTestJudgesOneBundleFile) {
+  tmp.Write(Local("good"), "good");
+  tmp.Write(Local("bad"), "changed");
+  tmp.Write(Local("unlisted"), "u");
+  tmp.Write(Local("copy"), "old");
+  tmp.Write(Local("copyNew"), "fresh");
+  tmp.Write(Local("recorded"), "changed on disk");
+  ASSERT_TRUE(ru->ParseFileTxt("good|4|" + assets::Md5Hex("good") + "\nbad|4|" + assets::Md5Hex("bad") +
+                               "\nsizeonly|1\ncopy|5|" + assets::Md5Hex("fresh") + "\nrecorded|4|" +
+                               assets::Md5Hex("rec") + "\ngone|1|" + assets::Md5Hex("gone") + "\n"));
+  ResourceUpdateModule::VerifyABNameAndMD5List() = {{"recorded", assets::Md5Hex("rec")}, {"gone", assets::Md5Hex("gone")}};
+  struct Case {
+    std::string name;
+    bool useVerify, hashNew, skipExist;
+    DPathABFileState want;
+  } cases[] = {
+      {"good", false, false, false, DPathABFileState::ExistAndMD5Same},
+      {"bad", false, false, false, DPathABFileState::ExistAndMD5Diff},
+      {"unlisted", false, false, false, DPathABFileState::MD5NotExit},
+      {"missing", false, false, false, DPathABFileState::FileNotExist},
+      {"copy", false, false, false, DPathABFileState::ExistAndMD5Diff},
+      {"copy", false, true, false, DPathABFileState::ExistAndMD5Same},
+      {"recorded", false, false, false, DPathABFileState::ExistAndMD5Diff},
+      {"recorded", true, false, false, DPathABFileState::ExistAndMD5Same},
+      {"gone", true, false, false, DPathABFileState::FileNotExist},
+      {"gone", true, false, true, DPathABFileState::ExistAndMD5Same},
+      // A file that cannot be read is never a good one.
+      {"gone", false, false, true, DPathABFileState::ExistAndMD5Diff},
+      {"../good", false, false, false, DPathABFileState::FileNotExist},
+  };
+  tmp.Write("persist/zqprj/assets/good", "good");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.useVerify ? " verify" : "") + (c.hashNew ? " new" : "") + (c.skipExist ? " skip" : ""));
+    EXPECT_EQ(ResourceUpdateModule::CheckDPathABFileState(c.name, c.useVerify, c.hashNew, c.skipExist), c.want);
+    EXPECT_EQ(ResourceUpdateModule::CheckABFileExistAndMD5(c.name, c.useVerify, c.hashNew, c.skipExist),
+              c.want == DPathABFileState::ExistAndMD5Same);
+  }
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "md5file() fail, error:"));
+  EXPECT_TRUE(ResourceUpdateModule::CheckDPathABFileExist("good"));
+  EXPECT_FALSE(ResourceUpdateModule::CheckDPathABFileExist("missing"));
+  EXPECT_FALSE(ResourceUpdateModule::CheckDPathABFileExist("../good"));
+}
+
+TEST_F(FileList, TheVerificationListRecordsFilesAsTheyLie) {
+  tmp.Write(Local("a.kyrel3d"), "aaaa");
+  tmp.Write(Local("sub/b.kyrel3d"), "bb");
+  ru->AddToFileTxtVerify("a.kyrel3d");
+  ru->AddToFileTxtVerify(ResourceUpdateModule::DPath_Url() + "sub\\b.kyrel3d");
+  tmp.Write(Local("a.kyrel3d"), "longer now");
+  ru->AddToFileTxtVerify("a.kyrel3d");
+  ru->AddToFileTxtVerify("missing.kyrel3d");
+  ru->AddToFileTxtVerify("../escape");
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a.kyrel3d|4|" + assets::Md5Hex("aaaa") + "\nsub/b.kyrel3d|2|" +
+                                                     assets::Md5Hex("bb") + "\na.kyrel3d|10|" +
+                                                     assets::Md5Hex("longer now") + "\n");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "AddToFileTxtVerify check file can't  find " +
+                                                       ResourceUpdateModule::DPath_Url() + "Linux/missing.kyrel3d"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "refused the unsafe name \"../escape\""));
+
+  // Read back: the later line wins; two-field and broken lines count for nothing.
+  tmp.Write(Local("files_verify.txt"), tmp.Read(Local("files_verify.txt")) + "two|2\nbroken\n");
+  ru->ReadFileTxtVerify();
+  const std::map<std::string, std::string> digests{{"a.kyrel3d", assets::Md5Hex("longer now")},
+                                                   {"sub/b.kyrel3d", assets::Md5Hex("bb")}};
+  EXPECT_EQ(ResourceUpdateModule::VerifyABNameAndMD5List(), digests);
+  EXPECT_EQ(ResourceUpdateModule::VerifyABNameAndFileSizeList().at("a.kyrel3d"), 10);
+  // Without a file the tables keep what they hold.
+  fs::remove(tmp.path() / Local("files_verify.txt"));
+  ru->ReadFileTxtVerify();
+  EXPECT_EQ(ResourceUpdateModule::VerifyABNameAndMD5List(), digests);
+}
+
+TEST_F(FileList, TheVerificationListIsReplacedByAWholeList) {
+  ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+  tmp.Write("packed/Linux/files.txt", "packaged|1|p\n");
+  tmp.Write(Local("files.txt"), "downloaded|1|d\n");
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;
+    bool overwrite, fromPackage;
+    std::string after;
+  } cases[] = {
+      {"first run from the package", std::nullopt, false, true, "packaged|1|p\n"},
+      {"an existing list stays", std::string("kept|1|k\n"), false, true, "kept|1|k\n"},
+      {"after an update", std::string("kept|1|k\n"), true, false, "downloaded|1|d\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(tmp.path() / Local("files_verify.txt"));
+    if (c.before) tmp.Write(Local("files_verify.txt"), *c.before);
+    ru->CopyFilsTextToFilesTextVerity(c.overwrite, c.fromPackage);
+    EXPECT_EQ(tmp.Read(Local("files_verify.txt")), c.after);
+  }
+  // No source: the list stays as it is.
+  fs::remove(tmp.path() / Local("files.txt"));
+  ru->CopyFilsTextToFilesTextVerity(true, false);
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "downloaded|1|d\n");
+}
+
+}  // namespace
+}  // namespace launch_test
