@@ -156,8 +156,13 @@ engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
   };
   engine::Routine list = DownloadAndWriteToFile("/" + PlatformName() + "/files.txt", onList);
   co_await list;
-  auto listOk = [self] { return !self || self->downloadFileTxtOk_; };
-  co_await engine::WaitUntil{listOk};
+  if (!downloadFileTxtOk_) {
+    // Fetched but not stored or not readable back: waiting for the flag would
+    // wait forever. The attempt counts as a failed one of this cycle.
+    engine::Debug::LogError("[ResUpdate] the downloaded file list could not be stored; it is fetched again");
+    RetryOrAskFileTxt();
+    co_return;
+  }
   auto onDigest = [](const std::string& bytes) { SaveBytesToFile("files.md5", bytes); };
   engine::Routine digest = DownloadAndWriteToFile("/" + PlatformName() + "/files.md5", onDigest);
   co_await digest;
@@ -215,6 +220,10 @@ void ResourceUpdateModule::TryCheckFileTxt() {
     engine::Debug::Log("[ResUpdate] the cached file list is not proven; no patch address to fetch it from yet");
     return;
   }
+  RetryOrAskFileTxt();
+}
+
+void ResourceUpdateModule::RetryOrAskFileTxt() {
   const int n = fileTxtRetryCount_++;
   if (n < kFileTxtAutoRetries) {
     downloadFileTxtOk_ = false;

@@ -307,6 +307,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   bool CachedFilesVerified();
 
   engine::Routine DownloadFileTxtRoutine();
+  // One failed check of the list: fetch it again, or ask the player once
+  // the automatic re-downloads of the cycle are used up.
+  void RetryOrAskFileTxt();
 
   std::string url_;
   bool downloadFileTxtOk_ = false;

@@ -145,6 +145,21 @@ TEST_F(FileList, AFailedListDownloadAsksThePlayerWithItsPath) {
   ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
 }
 
+TEST_F(FileList, AListThatCannotBeStoredIsFetchedAgainNotWaitedForForever) {
+  ServeList();
+  // A folder in the list's place: the rename onto it fails.
+  fs::create_directories(tmp.path() / Local("files.txt/in_the_way"));
+  ru->TryDownloadFileTxt(true);
+  ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+  EXPECT_EQ(BoxText(), "Failed to load CheckFileTxtMD5Ok. Please try again!");
+  EXPECT_EQ(ListRequests(), 6u);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the downloaded file list could not be stored"));
+  EXPECT_FALSE(ru->DownloadFileTxtOk());
+  fs::remove_all(tmp.path() / Local("files.txt"));
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+}
+
 TEST_F(FileList, WithoutAPatchAddressAnUnprovenCacheStartsNoDownload) {
   ru->SetUrl("");
   tmp.Write(Local("files.txt"), "a|1|x\n");
