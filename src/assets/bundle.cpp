@@ -100,7 +100,16 @@ bool AssetBundleManifest::ParseInto(std::string_view text, AssetBundleManifest& 
     if (b.contains("dependencies") && b["dependencies"].is_array())
       for (const auto& d : b["dependencies"])
         if (d.is_string()) deps.push_back(d.get<std::string>());
-    m->AddBundle(b["name"].get<std::string>(), std::move(deps));
+    std::string name = b["name"].get<std::string>();
+    m->AddBundle(name, std::move(deps));
+    if (b.contains("hash")) {
+      std::optional<Hash128> h = b["hash"].is_string() ? Hash128::Parse(b["hash"].get<std::string>()) : std::nullopt;
+      // A damaged hash reads as unknown: the bundle then matches no local copy.
+      if (h)
+        m->SetAssetBundleHash(name, *h);
+      else
+        engine::Debug::LogError("[AssetBundleManifest]bad hash of bundle " + name);
+    }
   }
   return true;
 }
@@ -113,6 +122,7 @@ std::string AssetBundleManifest::ToJson() const {
     json b;
     b["name"] = n;
     b["dependencies"] = deps_.at(n);
+    if (auto h = hashes_.find(n); h != hashes_.end()) b["hash"] = h->second.ToString();
     j["bundles"].push_back(b);
   }
   return j.dump(1);
@@ -126,6 +136,49 @@ void AssetBundleManifest::AddBundle(std::string name, std::vector<std::string> d
   if (name.find('.') != std::string::npos) withVariant_.push_back(name);
   names_.push_back(name);
   deps_.emplace(std::move(name), std::move(deps));
+}
+
+Hash128 AssetBundleManifest::GetAssetBundleHash(std::string_view name) const {
+  auto it = hashes_.find(name);
+  return it == hashes_.end() ? Hash128{} : it->second;
+}
+
+void AssetBundleManifest::SetAssetBundleHash(std::string_view name, const Hash128& hash) {
+  hashes_.insert_or_assign(std::string(name), hash);
+}
+
+bool Hash128::isValid() const {
+  for (std::uint8_t b : bytes)
+    if (b) return true;
+  return false;
+}
+
+std::string Hash128::ToString() const {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(32);
+  for (std::uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::optional<Hash128> Hash128::Parse(std::string_view hex) {
+  if (hex.size() != 32) return std::nullopt;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  Hash128 h;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    h.bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return h;
 }
 
 const std::vector<std::string>& AssetBundleManifest::GetDirectDependencies(std::string_view name) const {

@@ -15,9 +15,13 @@
 //
 // The platform manifest is the bundle named after the platform ("Android")
 // holding the asset "AssetBundleManifest":
-//   {"format": 1, "bundles": [{"name": "ui/login.big", "dependencies": ["shaders"]}, ...]}
-// It lists every bundle with its direct dependencies; the variant of a bundle
+//   {"format": 1, "bundles": [{"name": "ui/login.big", "dependencies": ["shaders"],
+//                             "hash": "<32 hex digits>"}, ...]}
+// It lists every bundle with its direct dependencies and its 128-bit content
+// hash (the hash may be absent: it then reads as all zero); the variant of a bundle
 // is the part of its name after the first "."; all dependencies are computed.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +38,17 @@ namespace assets {
 
 inline constexpr std::string_view kBundleExtension = ".kyrel3d";
 inline constexpr std::string_view kManifestAssetName = "AssetBundleManifest";
+
+// The 128-bit content hash of a bundle. Two hashes are equal when all bits are.
+struct Hash128 {
+  std::array<std::uint8_t, 16> bytes{};
+  bool operator==(const Hash128&) const = default;
+  bool isValid() const;  // not all zero
+  // 32 lower-case hexadecimal digits.
+  std::string ToString() const;
+  // Exactly 32 hexadecimal digits (either case); nullopt otherwise.
+  static std::optional<Hash128> Parse(std::string_view hex);
+};
 
 class AssetBundleManifest : public engine::Asset {
  public:
@@ -53,8 +68,13 @@ class AssetBundleManifest : public engine::Asset {
   // Direct and indirect dependencies, each once, nearest first; cycles end the walk.
   std::vector<std::string> GetAllDependencies(std::string_view name) const;
   bool Contains(std::string_view name) const { return deps_.count(std::string(name)) != 0; }
+  // The content hash of a bundle; all zero for a bundle the manifest does
+  // not list or lists without a hash.
+  Hash128 GetAssetBundleHash(std::string_view name) const;
+  void SetAssetBundleHash(std::string_view name, const Hash128& hash);
 
  private:
+  std::map<std::string, Hash128, std::less<>> hashes_;
   std::vector<std::string> names_;
   std::vector<std::string> withVariant_;
   std::map<std::string, std::vector<std::string>, std::less<>> deps_;

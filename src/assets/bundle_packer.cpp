@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -139,13 +140,18 @@ PackResult PackBundles(const PackOptions& o) {
   for (const auto& n : order) {
     PendingBundle& b = bundles[n];
     BundleWriter w(n, b.scene);
+    // The content hash covers the assets (names, kinds and bytes), not the
+    // archive, so that packing the same content twice gives the same hash.
+    std::string content = n + std::string(1, b.scene ? '\1' : '\0');
     for (const auto& [asset, src] : b.files) {
       auto bytes = ReadFileBytes(src);
       if (!bytes) {
         fail("cannot read " + src);
         return r;
       }
-      w.AddAsset(asset, KindFromFileName(asset), std::move(*bytes));
+      const std::string kind = KindFromFileName(asset);
+      content += asset + '\0' + kind + '\0' + std::to_string(bytes->size()) + '\0' + *bytes;
+      w.AddAsset(asset, kind, std::move(*bytes));
     }
     r.assetCount += w.assetCount();
     std::string file = n + std::string(kBundleExtension);
@@ -155,6 +161,7 @@ PackResult PackBundles(const PackOptions& o) {
     }
     fileNames.push_back(file);
     manifest.AddBundle(n, b.deps);
+    if (std::optional<Hash128> h = Hash128::Parse(Md5Hex(content))) manifest.SetAssetBundleHash(n, *h);
     r.bundles.push_back(n);
   }
   BundleWriter mw(o.platform);

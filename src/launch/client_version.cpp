@@ -236,10 +236,7 @@ bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes)
   }
   std::string text;
   if (ReadClientJsonTextFromAB(*bundle, text)) {
-    const std::string folder = DPath_Url_WithPlatformName();
-    if (!IsDir(folder)) MakeDir(folder);
-    if (!assets::WriteFileAtomic(folder + "/client.jsonNew", text))
-      engine::Debug::LogError("[ResUpdate] cannot write " + folder + "/client.jsonNew");
+    SaveClientJsonNew(text);  // a failure is logged by the writer
   } else {
     engine::Debug::LogError("[ResUpdate] the downloaded client version bundle holds no " +
                             std::string(ClientJsonAssetName));

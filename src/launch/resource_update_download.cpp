@@ -92,18 +92,22 @@ void ResourceUpdateModule::InstallFileListHooks() {
     ResourceUpdateModule* m = GetInst();
     return m && m->CheckFileTxtMD5Ok();
   };
+  // The bundle system names bundles without their extension; the lists and
+  // the download folder know them by file name.
   b.addToFileTxtVerify = [](const std::string& name) {
-    if (ResourceUpdateModule* m = GetInst()) m->AddToFileTxtVerify(name);
+    if (ResourceUpdateModule* m = GetInst()) m->AddToFileTxtVerify(assets::AssetBundleModule::BundleFileName(name));
   };
   b.copyFilsTextToFilesTextVerity = [](bool overwrite, bool fromPackage) {
     if (ResourceUpdateModule* m = GetInst()) m->CopyFilsTextToFilesTextVerity(overwrite, fromPackage);
   };
   auto& a = assets::AssetBundleModule::hooks();
-  a.saveBytesToFile = [](const std::string& name, const std::string& bytes) { return SaveBytesToFile(name, bytes); };
+  a.saveBytesToFile = [](const std::string& name, const std::string& bytes) {
+    return SaveBytesToFile(assets::AssetBundleModule::BundleFileName(name), bytes);
+  };
   a.expectedFile = [](const std::string& name) -> std::optional<assets::AssetBundleModule::ExpectedFile> {
     ResourceUpdateModule* m = GetInst();
     if (!m) return std::nullopt;
-    std::optional<ExpectedFile> e = m->ExpectedABFile(name);
+    std::optional<ExpectedFile> e = m->ExpectedABFile(assets::AssetBundleModule::BundleFileName(name));
     // Without a size no download can be proven whole.
     if (!e || !e->size || *e->size < 0) return std::nullopt;
     return assets::AssetBundleModule::ExpectedFile{static_cast<std::uint64_t>(*e->size), e->md5};

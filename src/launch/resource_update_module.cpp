@@ -184,6 +184,7 @@ void ResourceUpdateModule::ResetForTests() {
   DPathWithPlatformSlashStore().clear();
   Current().reset();
   hooks() = {};
+  NewManifestSaved = false;
   ABNameAndMD5List().clear();
   VerifyABNameAndMD5List().clear();
   VerifyABNameAndFileSizeList().clear();

@@ -31,11 +31,14 @@
 
 #include "engine/component.h"
 #include "engine/object.h"
+#include "assets/bundle.h"
 #include "engine/routine.h"
 #include "launch/client_version.h"
 
 namespace assets {
 class HttpDownloader;
+class AssetBundleManifest;
+struct Hash128;
 }
 
 namespace launch {
@@ -246,6 +249,84 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Loads files_verify.txt into the verification tables (later lines win).
   void ReadFileTxtVerify();
 
+  // ---- bundle manifests ----
+  // The platform manifest is the bundle named after the platform folder,
+  // inside it: "<platform>/<platform>.kyrel3d". A manifest fetched from the
+  // server waits as "<platform>New.kyrel3d" until the update is over.
+  // The manifest's file name in the platform folder (with "New" or "Back").
+  static std::string ManifestFileName(const std::string& suffix = std::string());
+  // Opens a manifest bundle and takes its manifest out of it; nullptr when
+  // the file does not open (its log line) or holds no manifest
+  // ("Read local AssetBundleManifest Fail!,<path>").
+  static std::shared_ptr<assets::AssetBundleManifest> LoadABManifestFromFile(const std::string& path);
+  // Load the package's and the download folder's manifest and, on success,
+  // rebuild the name-to-hash table of that copy (a failed load clears the
+  // manifest reference and keeps the table as it was).
+  bool LoadSPathABManifestFile();
+  bool LoadDPathABManifestFile();
+  const std::shared_ptr<assets::AssetBundleManifest>& SPathABManifest() const { return sPathABManifest_; }
+  const std::shared_ptr<assets::AssetBundleManifest>& DPathABManifest() const { return dPathABManifest_; }
+  std::map<std::string, assets::Hash128> SPathABHashList;
+  std::map<std::string, assets::Hash128> DPathABHashList;
+  // The manifest the bundle system adopts: the package copy for a package of
+  // plain bundles whose own client version is newest, the download copy for
+  // a cached one; none (the bundle system fetches the server's) otherwise.
+  std::shared_ptr<assets::AssetBundleManifest> GetMainBundleManifest() const;
+  // A server manifest is kept as the pending copy only while the server's
+  // client version is the one in use; `savedName` is the bundle name to open
+  // it by ("<platform>New"), empty when nothing was saved.
+  static void SaveNetAssetBundleManifestToCache(std::string_view bytes, std::string& savedName);
+  // Set by a saved server manifest; cleared by the refresh. Not stored: a
+  // pending copy left by an earlier run is not promoted.
+  static inline bool NewManifestSaved = false;
+  // At the end of an update: the pending manifest becomes the current one
+  // (the old one is moved aside and removed) and "client.jsonNew" replaces
+  // "client.json". Nothing happens unless a server manifest was saved.
+  static void RefreshDPathManifestFileAndClientJson();
+  // Whether the current download manifest exists and has the digest the
+  // file list gives for it.
+  static bool CheckAssetBundleManifestFileMD5(bool useVerifyList);
+  // Stores the server's client version JSON as "client.jsonNew".
+  static bool SaveClientJsonNew(std::string_view bytes);
+  // Plugs the manifests and the bundle check into the bundle system: the
+  // main manifest, the pending server manifest, the local check, the patch
+  // list and its gate, and the refresh at the end of the update. Also makes
+  // the bundle system's file names (bundle names) meet the file list's.
+  static void InstallBundleCheckHooks();
+
+  // ---- local bundle check and patch difference ----
+  // Bundles recorded with the current hash in the download manifest whose
+  // file is missing or fails its digest; bundles to download, in manifest
+  // order, with the sum of their sizes in bytes.
+  const std::vector<std::string>& CannotFindABFileList() const { return cannotFindABFileList_; }
+  const std::vector<std::string>& PatchABFileDiffList() const { return patchABFileDiffList_; }
+  std::int32_t NeedDownLoadAllSize() const { return needDownLoadAllSize_; }
+  // The gate of the patch download: the bundle system starts it only while true.
+  bool IsContinueDownloadABFile = false;
+  // True from a confirmed cache reset until a patch comparison starts.
+  bool IsResetting = false;
+  // Sorts every bundle of the main manifest into the package list, the
+  // download list or the missing list.
+  void CheckLocalPathABFileList();
+  void AddToCannotFindABPath(const std::string& name);
+  bool CheckCannotFindABPath(const std::string& name) const;
+  // Builds the patch list and its size, then opens the gate at once (under
+  // 1 MB, or without an update notice) or asks the player first.
+  void CheckPatchABFileDiff();
+  // The downloaded bundles are read from the download folder from now on.
+  void SetPatchFileListToDPath();
+  // The player's yes to a large patch: the gate opens.
+  void OnConfirmPatchDownload();
+  // Built-in texts of the patch question and of the update state.
+  static constexpr int kPatchSizeButtonTextId = 202;
+  static constexpr int kUpdatingResourceTextId = 201;
+
+  // The update screen's text lines and progress bar as last set.
+  void SetUIText(const std::string& a, const std::string& b, const std::string& c);
+  void SetProcessBarShow(bool show, bool showText);
+  const std::vector<std::string>& UITexts() const { return uiTexts_; }
+  bool ProcessBarShown() const { return processBarShown_; }
+
   // ---- the module ----
   // The live module, or null while none has started (and after it is gone).
   static ResourceUpdateModule* GetInst();
@@ -327,6 +408,19 @@ class ResourceUpdateModule : public engine::Behaviour {
   std::shared_ptr<assets::HttpDownloader> downloader_;
   std::string nowVersionCode_;
   bool nowVersionCodeSet_ = false;
+
+  // The main manifest's bundle names, taken on first use and kept.
+  const std::vector<std::string>* AllABNames();
+  void CheckLocalABFileDiff();
+  void CheckZipModeABFileDiff();
+  void AddPatch(const std::string& name, bool logMissingSize);
+  std::shared_ptr<assets::AssetBundleManifest> sPathABManifest_, dPathABManifest_;
+  std::optional<std::vector<std::string>> m_AllABNames;
+  std::vector<std::string> cannotFindABFileList_;
+  std::vector<std::string> patchABFileDiffList_;
+  std::int32_t needDownLoadAllSize_ = 0;
+  std::vector<std::string> uiTexts_;
+  bool processBarShown_ = false;
 };
 
 }  // namespace launch

@@ -1,0 +1,324 @@
+// Where each bundle is read from and which bundles must be downloaded: the
+// main manifest's hash of every bundle against the package's and the
+// download folder's manifest and the file list's digest of the file on disk;
+// the patch list with its size, and the gate that lets its download start
+// (a patch of 1 MB or more is put to the player first when the server has an
+// update notice).
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/file_util.h"
+#include "config/string_const.h"
+#include "config/value.h"
+#include "engine/debug.h"
+#include "launch/config/notice_manager.h"
+#include "launch/resource_update_module.h"
+#include "util/debug_log.h"
+
+namespace fs = std::filesystem;
+
+namespace launch {
+
+namespace {
+
+// Bundles are named without the bundle extension; the file list and the
+// download folder hold them under their file names.
+std::string FileNameOf(const std::string& bundle) { return assets::AssetBundleModule::BundleFileName(bundle); }
+
+bool Contains(const std::vector<std::string>& list, const std::string& name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+const assets::AssetBundleManifest* MainManifest() {
+  assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst();
+  return bundles ? bundles->AssetBundleManifestObject().get() : nullptr;
+}
+
+assets::Hash128 MainHash(const assets::AssetBundleManifest* main, const std::string& name) {
+  return main ? main->GetAssetBundleHash(name) : assets::Hash128{};
+}
+
+// The shortest text that reads back as the same single-precision number.
+std::string FloatText(float v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+}  // namespace
+
+const std::vector<std::string>* ResourceUpdateModule::AllABNames() {
+  if (!m_AllABNames) {
+    const assets::AssetBundleManifest* main = MainManifest();
+    if (!main) return nullptr;
+    // A name that would leave the bundle folders is never read, listed or fetched.
+    m_AllABNames.emplace();
+    for (const std::string& name : main->GetAllAssetBundles()) {
+      if (assets::IsSafeRelativeName(name))
+        m_AllABNames->push_back(name);
+      else
+        engine::Debug::LogError("[ResUpdate] the manifest's bundle name \"" + name + "\" is unsafe and skipped");
+    }
+  }
+  return &*m_AllABNames;
+}
+
+void ResourceUpdateModule::AddToCannotFindABPath(const std::string& name) {
+  if (!Contains(cannotFindABFileList_, name)) cannotFindABFileList_.push_back(name);
+}
+
+bool ResourceUpdateModule::CheckCannotFindABPath(const std::string& name) const {
+  return Contains(cannotFindABFileList_, name);
+}
+
+void ResourceUpdateModule::CheckLocalPathABFileList() {
+  LoadFromSPathABFileList.clear();
+  LoadFromDPathABFileList.clear();
+  cannotFindABFileList_.clear();
+  (ClientVersionType() == ClientVersionNewType::SPathNew ? LoadFromSPathABFileList : LoadFromDPathABFileList)
+      .push_back(PlatformName());
+  const std::vector<std::string>* names = AllABNames();
+  if (!names) {
+    util::DebugLog::LogErrorFormat("AssetBundleModule.AssetBundleManifestObject == null");
+    return;
+  }
+  const assets::AssetBundleManifest* main = MainManifest();
+  for (const std::string& name : *names) {
+    const assets::Hash128 hash = MainHash(main, name);
+    if (auto s = SPathABHashList.find(name); s != SPathABHashList.end() && s->second == hash) {
+      LoadFromSPathABFileList.push_back(name);
+    } else if (auto d = DPathABHashList.find(name); d != DPathABHashList.end() && d->second == hash) {
+      if (CheckABFileExistAndMD5(FileNameOf(name), true, false, false))
+        LoadFromDPathABFileList.push_back(name);
+      else
+        AddToCannotFindABPath(name);
+    }
+  }
+}
+
+void ResourceUpdateModule::AddPatch(const std::string& name, bool logMissingSize) {
+  patchABFileDiffList_.push_back(name);
+  auto size = abNameAndFileSizeList_.find(FileNameOf(name));
+  if (size != abNameAndFileSizeList_.end()) {
+    // A damaged list cannot push the total past the range or below zero.
+    const std::int64_t sum = static_cast<std::int64_t>(needDownLoadAllSize_) + std::max<std::int32_t>(size->second, 0);
+    needDownLoadAllSize_ = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+  } else if (logMissingSize) {
+    util::DebugLog::LogErrorFormat("m_ABNameAndSizeList Dic Error:[{0}] can't find", {name});
+  }
+}
+
+void ResourceUpdateModule::CheckLocalABFileDiff() {
+  const std::map<std::string, assets::Hash128>* reference = nullptr;
+  switch (ClientVersionType()) {
+    case ClientVersionNewType::ServerNew_DPath:
+      reference = &DPathABHashList;
+      break;
+    case ClientVersionNewType::ServerNew_SPath:
+      reference = &SPathABHashList;
+      break;
+    default:
+      if (cannotFindABFileList_.empty()) {
+        util::DebugLog::LogErrorFormat("CheckLocalABFileDiff Error: ClientVersionType=[{0}]",
+                                       {ClientVersionNewTypeName(ClientVersionType())});
+        return;
+      }
+      reference = &DPathABHashList;
+      break;
+  }
+  const std::vector<std::string>* names = AllABNames();
+  if (!names) return;
+  const assets::AssetBundleManifest* main = MainManifest();
+  for (const std::string& name : *names) {
+    auto ref = reference->find(name);
+    bool candidate;
+    if (CheckCannotFindABPath(name) || ref == reference->end())
+      candidate = !CheckABFileExistAndMD5(FileNameOf(name), true, false, false);
+    else if (ref->second == MainHash(main, name))
+      candidate = false;
+    else
+      candidate = !CheckABFileExistAndMD5(FileNameOf(name), true, false, false);
+    if (candidate) AddPatch(name, true);
+  }
+}
+
+void ResourceUpdateModule::CheckZipModeABFileDiff() {
+  const bool mini = IsMiniClient();
+  // The files of the download folder by their names relative to it.
+  std::set<std::string> local;
+  const std::string root = DPath_Url_WithPlatformName();
+  const std::string prefix = DPath_Url_WithPlatformNameWithBackSlant();
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string path = it->path().string();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    for (std::size_t at; !prefix.empty() && (at = path.find(prefix)) != std::string::npos;) path.erase(at, prefix.size());
+    local.insert(std::move(path));
+  }
+  if (ec) engine::Debug::LogWarning("[ResUpdate] cannot list " + root + ": " + ec.message());
+
+  const std::vector<std::string>* names = AllABNames();
+  if (!names) return;
+  const assets::AssetBundleManifest* main = MainManifest();
+  for (const std::string& name : *names) {
+    const std::string file = FileNameOf(name);
+    auto d = DPathABHashList.find(name);
+    bool candidate;
+    if (local.count(file) && d != DPathABHashList.end()) {
+      if (!mini && d->second == MainHash(main, name))
+        candidate = false;
+      else
+        candidate = !CheckABFileExistAndMD5(file, mini, false, true);
+    } else {
+      candidate = mini || !CheckABFileExistAndMD5(file, true, false, false);
+    }
+    if (candidate) AddPatch(name, false);
+  }
+}
+
+void ResourceUpdateModule::CheckPatchABFileDiff() {
+  IsResetting = false;
+  if (!MainManifest()) {
+    util::DebugLog::LogErrorFormat("AssetBundleModule.AssetBundleManifestObject == null");
+    return;
+  }
+  if (!CheckFileTxtMD5Ok()) {
+    util::DebugLog::LogErrorFormat("CheckFileTxtMD5Ok == false, Error!");
+    return;
+  }
+  patchABFileDiffList_.clear();
+  needDownLoadAllSize_ = 0;
+  IsContinueDownloadABFile = false;
+  if (DataLoadMode == DataLoadModeEnum::ZipMode)
+    CheckZipModeABFileDiff();
+  else
+    CheckLocalABFileDiff();
+
+  const float mb = static_cast<float>(needDownLoadAllSize_) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
+  if (!(mb >= 1.0f)) {
+    IsContinueDownloadABFile = true;
+    return;
+  }
+  NoticeManager& notices = NoticeManager::Instance();
+  if (notices.CheckNoticeExist(NoticeInfoType::UpdateNotice)) {
+    const std::string size = FloatText(mb);
+    const std::string* pattern = config::StringConst::GetText(kPatchSizeButtonTextId);
+    const std::string btnText = util::DebugLog::Format(pattern ? *pattern : std::string("{0}"), {size});
+    if (ResourceUpdateModule* m = GetInst()) m->PausePlayLoadingImage();
+    // The gate stays shut until the player confirms.
+    auto onConfirm = [](engine::GameObject*) {
+      if (ResourceUpdateModule* m = GetInst()) m->OnConfirmPatchDownload();
+    };
+    notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, false);
+    return;
+  }
+  IsContinueDownloadABFile = true;
+  ChangeUIState(UIResUpdateStateEnum::ResUpdating);
+  const std::string* text = config::StringConst::GetText(kUpdatingResourceTextId);
+  SetUIText(text ? *text : std::string(), "", "");
+  SetProcessBarShow(true, true);
+}
+
+void ResourceUpdateModule::OnConfirmPatchDownload() {
+  ResourceUpdateModule* m = GetInst();
+  if (!m) return;
+  m->StartPlayLoadingImage(false);
+  m->IsContinueDownloadABFile = true;
+  m->ChangeUIState(UIResUpdateStateEnum::ResUpdating);
+  const std::string* text = config::StringConst::GetText(kUpdatingResourceTextId);
+  m->SetUIText(text ? *text : std::string(), "", "");
+  m->SetProcessBarShow(true, true);
+}
+
+void ResourceUpdateModule::SetPatchFileListToDPath() {
+  if (patchABFileDiffList_.empty()) return;
+  LoadFromDPathABFileList.insert(LoadFromDPathABFileList.end(), patchABFileDiffList_.begin(),
+                                 patchABFileDiffList_.end());
+  patchABFileDiffList_.clear();
+}
+
+void ResourceUpdateModule::SetUIText(const std::string& a, const std::string& b, const std::string& c) {
+  uiTexts_ = {a, b, c};
+}
+
+void ResourceUpdateModule::SetProcessBarShow(bool show, bool) { processBarShown_ = show; }
+
+void ResourceUpdateModule::InstallBundleCheckHooks() {
+  auto& a = assets::AssetBundleModule::hooks();
+  a.mainManifest = []() -> std::shared_ptr<assets::AssetBundleManifest> {
+    ResourceUpdateModule* m = GetInst();
+    return m ? m->GetMainBundleManifest() : nullptr;
+  };
+  a.saveManifestToCache = [](const std::string& bytes) {
+    std::string saved;
+    SaveNetAssetBundleManifestToCache(bytes, saved);
+    return saved;
+  };
+  auto& b = assets::BundleLoadManager::hooks();
+  b.clientVersionType = [] {
+    ResourceUpdateModule* m = GetInst();
+    return static_cast<assets::ClientVersionNewType>(m ? m->ClientVersionType() : ClientVersionNewType::None);
+  };
+  b.dataLoadMode = [] { return static_cast<assets::DataLoadModeEnum>(DataLoadMode); };
+  b.isMiniClient = [] {
+    ResourceUpdateModule* m = GetInst();
+    return m && m->IsMiniClient();
+  };
+  b.checkLocalPathABFileList = [] {
+    if (ResourceUpdateModule* m = GetInst()) m->CheckLocalPathABFileList();
+  };
+  b.cannotFindABFileList = [] {
+    ResourceUpdateModule* m = GetInst();
+    return m ? m->CannotFindABFileList() : std::vector<std::string>{};
+  };
+  b.checkPatchABFileDiff = [] {
+    if (ResourceUpdateModule* m = GetInst()) m->CheckPatchABFileDiff();
+  };
+  b.isContinueDownloadABFile = [] {
+    ResourceUpdateModule* m = GetInst();
+    return m && m->IsContinueDownloadABFile;
+  };
+  b.patchABFileDiffList = [] {
+    ResourceUpdateModule* m = GetInst();
+    return m ? m->PatchABFileDiffList() : std::vector<std::string>{};
+  };
+  b.abFileSize = [](const std::string& name) -> std::int32_t {
+    ResourceUpdateModule* m = GetInst();
+    if (!m) return 0;
+    auto it = m->ABNameAndFileSizeList().find(FileNameOf(name));
+    return it == m->ABNameAndFileSizeList().end() ? 0 : it->second;
+  };
+  b.needDownLoadAllSize = [] {
+    ResourceUpdateModule* m = GetInst();
+    return m ? m->NeedDownLoadAllSize() : 0;
+  };
+  b.isResetting = [] {
+    ResourceUpdateModule* m = GetInst();
+    return m && m->IsResetting;
+  };
+  b.setPatchFileListToDPath = [] {
+    if (ResourceUpdateModule* m = GetInst()) m->SetPatchFileListToDPath();
+  };
+  b.changeUIState = [](int state) {
+    if (ResourceUpdateModule* m = GetInst()) m->ChangeUIState(static_cast<UIResUpdateStateEnum>(state));
+  };
+  b.setUIText = [](const std::string& x, const std::string& y, const std::string& z) {
+    if (ResourceUpdateModule* m = GetInst()) m->SetUIText(x, y, z);
+  };
+  b.refreshClientData = [] {
+    RefreshDPathManifestFileAndClientJson();
+    // The client configuration follows the client version now cached.
+    ClientVersionRecord r;
+    ResourceUpdateModule* m = GetInst();
+    if (m && LoadVersionFileFromCacheJsonFile(r)) m->ApplyClientVersion(r, m->ClientVersionType());
+  };
+}
+
+}  // namespace launch

@@ -1,0 +1,149 @@
+// The platform manifests of the resource update: the package's and the
+// download folder's copy with their name-to-hash tables, the manifest the
+// bundle system adopts, the server's copy kept pending during an update and
+// its promotion (with the pending client version JSON) when the update ends.
+#include <filesystem>
+#include <system_error>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
+#include "engine/debug.h"
+#include "launch/resource_update_module.h"
+#include "util/debug_log.h"
+
+namespace fs = std::filesystem;
+
+namespace launch {
+
+namespace {
+
+bool IsFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+// Removes a file when it is there; a failure is logged and answered false.
+bool RemoveIfThere(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+  if (ec) {
+    util::DebugLog::LogErrorFormat("Cannot delete file:{0}", {p.string()});
+    return false;
+  }
+  return true;
+}
+
+bool Rename(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) {
+    engine::Debug::LogError("[ResUpdate] cannot move " + from.string() + " to " + to.string() + ": " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+void FillHashes(const assets::AssetBundleManifest& m, std::map<std::string, assets::Hash128>& out) {
+  out.clear();
+  for (const std::string& name : m.GetAllAssetBundles()) out[name] = m.GetAssetBundleHash(name);
+}
+
+}  // namespace
+
+std::string ResourceUpdateModule::ManifestFileName(const std::string& suffix) {
+  return PlatformName() + suffix + std::string(assets::kBundleExtension);
+}
+
+std::shared_ptr<assets::AssetBundleManifest> ResourceUpdateModule::LoadABManifestFromFile(const std::string& path) {
+  std::unique_ptr<assets::Bundle> bundle = assets::Bundle::LoadFromFile(path);
+  if (!bundle) return nullptr;
+  auto manifest = std::dynamic_pointer_cast<assets::AssetBundleManifest>(
+      bundle->LoadAsset(assets::kManifestAssetName, "manifest"));
+  // The manifest object outlives its bundle: the archive is dropped either way.
+  bundle->Unload(false);
+  if (!manifest) {
+    util::DebugLog::LogErrorFormat("Read local AssetBundleManifest Fail!,{0}", {path});
+    return nullptr;
+  }
+  return manifest;
+}
+
+bool ResourceUpdateModule::LoadSPathABManifestFile() {
+  const std::string path = SPath_Url() + PlatformName() + "/" + ManifestFileName();
+  sPathABManifest_ = LoadABManifestFromFile(path);
+  if (!sPathABManifest_) return false;
+  FillHashes(*sPathABManifest_, SPathABHashList);
+  return true;
+}
+
+bool ResourceUpdateModule::LoadDPathABManifestFile() {
+  const std::string path = DPath_Url_WithPlatformName() + "/" + ManifestFileName();
+  dPathABManifest_ = LoadABManifestFromFile(path);
+  if (!dPathABManifest_) {
+    util::DebugLog::LogErrorFormat("DPath LocalManifestFile[{0}] can't find:", {path});
+    return false;
+  }
+  FillHashes(*dPathABManifest_, DPathABHashList);
+  return true;
+}
+
+std::shared_ptr<assets::AssetBundleManifest> ResourceUpdateModule::GetMainBundleManifest() const {
+  const ClientVersionNewType t = ClientVersionType();
+  if (DataLoadMode == DataLoadModeEnum::SPathABMode && t == ClientVersionNewType::SPathNew) {
+    if (!sPathABManifest_)
+      util::DebugLog::LogErrorFormat("SPathNew Set AssetBundleManifestObject Error:SPathABManifest == null");
+    return sPathABManifest_;
+  }
+  if (t == ClientVersionNewType::DPathNew) {
+    if (!dPathABManifest_)
+      util::DebugLog::LogErrorFormat("DPathNew Set AssetBundleManifestObject Error:DPathABManifest == null");
+    return dPathABManifest_;
+  }
+  // A newer server version: the bundle system fetches the server's manifest.
+  return nullptr;
+}
+
+void ResourceUpdateModule::SaveNetAssetBundleManifestToCache(std::string_view bytes, std::string& savedName) {
+  savedName.clear();
+  const ResourceUpdateModule* m = GetInst();
+  const ClientVersionNewType t = m ? m->ClientVersionType() : ClientVersionNewType::None;
+  if (t != ClientVersionNewType::ServerNew_DPath && t != ClientVersionNewType::ServerNew_SPath) return;
+  if (!SaveBytesToFile(ManifestFileName("New"), bytes)) return;  // logged by the writer
+  savedName = PlatformName() + "New";
+  NewManifestSaved = true;
+}
+
+void ResourceUpdateModule::RefreshDPathManifestFileAndClientJson() {
+  if (!NewManifestSaved) return;
+  const fs::path folder = DPath_Url() + PlatformName();
+  const fs::path current = folder / ManifestFileName();
+  const fs::path pending = folder / ManifestFileName("New");
+  const fs::path backup = folder / ManifestFileName("Back");
+  if (IsFile(pending)) {
+    if (IsFile(current)) {
+      // The old copy steps aside first and comes back if the new one cannot
+      // take its place: there is always a current manifest.
+      RemoveIfThere(backup);
+      if (Rename(current, backup) && !Rename(pending, current)) Rename(backup, current);
+    } else {
+      Rename(pending, current);
+    }
+    if (IsFile(pending)) RemoveIfThere(pending);
+    if (IsFile(backup)) RemoveIfThere(backup);
+  }
+  const fs::path json = folder / "client.json";
+  const fs::path jsonNew = folder / "client.jsonNew";
+  if (IsFile(jsonNew)) Rename(jsonNew, json);
+  NewManifestSaved = false;
+}
+
+bool ResourceUpdateModule::CheckAssetBundleManifestFileMD5(bool useVerifyList) {
+  return CheckABFileExistAndMD5(ManifestFileName(), useVerifyList, false, false);
+}
+
+bool ResourceUpdateModule::SaveClientJsonNew(std::string_view bytes) {
+  // The writer replaces an older pending copy in one rename.
+  return SaveBytesToFile("client.jsonNew", bytes);
+}
+
+}  // namespace launch
