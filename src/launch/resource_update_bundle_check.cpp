@@ -251,6 +251,8 @@ void ResourceUpdateModule::SetUIText(const std::string& a, const std::string& b,
 void ResourceUpdateModule::SetProcessBarShow(bool show, bool) { processBarShown_ = show; }
 
 void ResourceUpdateModule::InstallBundleCheckHooks() {
+  if (!hooks().verifyCachedFiles)
+    hooks().verifyCachedFiles = [](ResourceUpdateModule& m) { return m.CheckCachedFileListAndManifest(); };
   auto& a = assets::AssetBundleModule::hooks();
   a.mainManifest = []() -> std::shared_ptr<assets::AssetBundleManifest> {
     ResourceUpdateModule* m = GetInst();

@@ -141,6 +141,12 @@ bool ResourceUpdateModule::CheckAssetBundleManifestFileMD5(bool useVerifyList) {
   return CheckABFileExistAndMD5(ManifestFileName(), useVerifyList, false, false);
 }
 
+bool ResourceUpdateModule::CheckCachedFileListAndManifest() {
+  CheckFileTxtMD5("");
+  if (!CheckFileTxtMD5Ok() || !ParseFileTxt("")) return false;
+  return CheckAssetBundleManifestFileMD5(false);
+}
+
 bool ResourceUpdateModule::SaveClientJsonNew(std::string_view bytes) {
   // The writer replaces an older pending copy in one rename.
   return SaveBytesToFile("client.jsonNew", bytes);

@@ -18,8 +18,10 @@
 // The local folders, the read folder of each bundle and the client version
 // file are here (resource_update_paths.cpp, client_version.cpp), the file
 // saving and single-file fetch (resource_update_download.cpp), the file lists
-// and their MD5 checks (resource_update_filelist.cpp). Not in this build:
-// unpacking and the update panel.
+// and their MD5 checks (resource_update_filelist.cpp), the platform manifests
+// (resource_update_manifest.cpp) and the local bundle check with the patch
+// list (resource_update_bundle_check.cpp). Not in this build: unpacking and
+// the update panel.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -286,6 +288,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Whether the current download manifest exists and has the digest the
   // file list gives for it.
   static bool CheckAssetBundleManifestFileMD5(bool useVerifyList);
+  // Whether the download folder's cached files.txt has the digest files.md5
+  // gives (it is then read into the tables) and the current download
+  // manifest the digest that list gives: a cached client version is used
+  // only then. InstallBundleCheckHooks makes it the start's proof.
+  bool CheckCachedFileListAndManifest();
   // Stores the server's client version JSON as "client.jsonNew".
   static bool SaveClientJsonNew(std::string_view bytes);
   // Plugs the manifests and the bundle check into the bundle system: the

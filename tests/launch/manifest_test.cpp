@@ -245,6 +245,31 @@ TEST_F(Manifests, TheDownloadCopyIsProvenByTheFileList) {
   EXPECT_FALSE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
 }
 
+TEST_F(Manifests, TheCachedVersionNeedsAProvenListAndManifest) {
+  const std::string bytes = Downloaded({{"ui", H('1')}});
+  const std::string list = "Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + assets::Md5Hex(bytes) + "\n";
+  struct Case {
+    const char* what;
+    std::string digest, manifest;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"both proven", assets::Md5Hex(list) + "\n", bytes, true},
+      {"list digest wrong", assets::Md5Hex("other"), bytes, false},
+      {"no digest file", "", bytes, false},
+      {"manifest changed", assets::Md5Hex(list), "changed", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    tmp.Write(Local("files.txt"), list);
+    fs::remove(tmp.path() / Local("files.md5"));
+    if (!c.digest.empty()) tmp.Write(Local("files.md5"), c.digest);
+    tmp.Write(Local("Linux.kyrel3d"), c.manifest);
+    EXPECT_EQ(ru->CheckCachedFileListAndManifest(), c.ok);
+  }
+}
+
 TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
   const std::string bytes = ManifestBytes({{"ui", H('7')}, {"lua", H('8')}}, tmp.str("server/assets/Linux/Linux.kyrel3d"));
   ASSERT_TRUE(ru->ParseFileTxt("Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + assets::Md5Hex(bytes) + "\n"));
