@@ -83,16 +83,21 @@ class ClientBoot : public ::testing::Test {
  protected:
   void SetUp() override { ResetProcess(); }
   void TearDown() override { ResetProcess(); }
+  // The shipped data with the packed bundles and a fresh persistent folder.
+  void ApplyShippedSettings() {
+    client::BootSettings st;
+    st.dataDir = kData;
+    st.persistentDir = persist.str("p");
+    st.bundleDir = kBundles;
+    std::string error;
+    ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  }
+  TempDir persist;
 };
 
 TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
-  TempDir persist;
-  client::BootSettings st;
-  st.dataDir = kData;
-  st.persistentDir = persist.str("p");
-  st.bundleDir = kBundles;
-  std::string error;
-  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  ApplyShippedSettings();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(std::filesystem::is_directory(persist.str("p")));
 
   engine::LogCapture log;
@@ -157,13 +162,8 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
 }
 
 TEST_F(ClientBoot, ALogoutGoesBackThroughTheLauncherAndStartsAFreshScriptState) {
-  TempDir persist;
-  client::BootSettings st;
-  st.dataDir = kData;
-  st.persistentDir = persist.str("p");
-  st.bundleDir = kBundles;
-  std::string error;
-  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  ApplyShippedSettings();
+  if (HasFatalFailure()) return;
   engine::LogCapture log;
   client::WireLayers();
   client::StartGame();
