@@ -30,6 +30,7 @@
 #include "launch/config/notice_panel.h"
 #include "launch/config/server_list_config.h"
 #include "script/panel_manager.h"
+#include "support/asset_layer.h"
 #include "support/temp_dir.h"
 #include "ui/root/messagebox/install_messagebox.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
@@ -58,17 +59,7 @@ class NoticeFixture : public ::testing::Test {
     config::StringConst::Reset();
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.path() / "persist" / "prefs.json"));
 
-    script::PanelManager::ResetForTests();
-    assets::AssetBundleModule::ResetHooks();
-    assets::ResourceManager::DestroyInst();
-    assets::ResourceManager::ResetHooks();
-    assets::BundleLoadManager::DestroyInst();
-    static const bool wired = [] {
-      assets::InstallAssetFrameHooks();
-      assets::InstallScriptServices();
-      return true;
-    }();
-    (void)wired;
+    test_support::ResetAssetLayer();
     ui::InstallMessageBoxes();
     launch::InstallLaunchConfig();
     launch::NoticeManager::ResetForTests();

@@ -29,6 +29,7 @@
 #include "script/lua_loader.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "support/asset_layer.h"
 #include "support/temp_dir.h"
 #include "ui/root/overlays/install_overlays.h"
 #include "ui/root/overlays/ui_fade_in_out_manager.h"
@@ -79,19 +80,9 @@ class OverlayFixture : public ::testing::Test {
     engine::Application::SetPersistentDataPath(dir_.str("persist"));
     core::AppFacade::ResetForTests();
     core::ResetServices();
-    script::PanelManager::ResetForTests();
-    assets::AssetBundleModule::ResetHooks();
-    assets::ResourceManager::DestroyInst();
-    assets::ResourceManager::ResetHooks();
-    assets::BundleLoadManager::DestroyInst();
     // The real wiring of the resource layer: panel templates come through the
     // resource manager, bundles advance in the frame hooks.
-    static const bool wired = [] {
-      assets::InstallAssetFrameHooks();
-      assets::InstallScriptServices();
-      return true;
-    }();
-    (void)wired;
+    test_support::ResetAssetLayer();
     ui::InstallOverlays();
 
     templates_[ui::UI_Waiting_Panel_Manager::kPanelName] = NetConnectingTemplate();
