@@ -8,8 +8,8 @@
 // allocs/iter counts C++ heap allocations (Lua's own allocator is separate).
 #include <benchmark/benchmark.h>
 
-#include "script/lua/looper.h"
-#include "script/lua/state.h"
+#include "lua/looper.h"
+#include "lua/state.h"
 #include "support/alloc_counter.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "config/language_service.h"
 #include "config/typed_prefs.h"
 #include "engine/debug.h"
-#include "script/lua/bind.h"
-#include "script/lua/state.h"
+#include "lua/bind.h"
+#include "lua/state.h"
 
 namespace config {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/input_manager.h"
 #include "core/pools/pool_module.h"
 #include "core/thread_manager.h"
-#include "script/lua/bind.h"
-#include "script/lua/ref.h"
+#include "lua/bind.h"
+#include "lua/ref.h"
 
 namespace core {
 

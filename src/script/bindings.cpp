@@ -17,7 +17,7 @@
 #include "script/delay_lua_fun.h"
 #include "script/delay_time_remove.h"
 #include "script/long_press_event_trigger.h"
-#include "script/lua/state.h"
+#include "lua/state.h"
 #include "script/lua_behaviour.h"
 #include "script/lua_helper.h"
 #include "script/lua_manager.h"

@@ -5,7 +5,7 @@
 // second window per object serves toggles. Objects come from one pool.
 #include <vector>
 
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 #include "script/object_pool.h"
 
 namespace script {

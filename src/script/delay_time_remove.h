@@ -8,7 +8,7 @@
 
 #include "core/timers/timer.h"
 #include "engine/component.h"
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 
 namespace script {
 

@@ -14,7 +14,7 @@
 #include "core/base.h"
 #include "engine/gameobject.h"
 #include "script/delay_lua_fun.h"
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 
 namespace script {
 

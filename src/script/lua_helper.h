@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 
 struct lua_State;
 

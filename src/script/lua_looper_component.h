@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/component.h"
-#include "script/lua/looper.h"
+#include "lua/looper.h"
 
 namespace script {
 

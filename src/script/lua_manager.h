@@ -16,7 +16,7 @@
 
 #include "core/base.h"
 #include "core/services.h"
-#include "script/lua/state.h"
+#include "lua/state.h"
 #include "script/lua_loader.h"
 #include "script/lua_looper_component.h"
 

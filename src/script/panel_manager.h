@@ -13,7 +13,7 @@
 
 #include "engine/component.h"
 #include "engine/gameobject.h"
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 
 namespace engine {
 class Camera;

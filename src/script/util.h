@@ -15,7 +15,7 @@
 
 #include "engine/object.h"
 #include "script/json_serialization.h"
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 
 #include "engine/gameobject.h"
 

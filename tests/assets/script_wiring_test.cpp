@@ -8,8 +8,8 @@
 #include "assets/resource_manager.h"
 #include "engine/engine.h"
 #include "script/bindings.h"
-#include "script/lua/state.h"
-#include "script/lua/stack.h"
+#include "lua/state.h"
+#include "lua/stack.h"
 #include "script/lua_loader.h"
 
 using namespace assets;

@@ -10,7 +10,7 @@
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "engine/prefs.h"
-#include "script/lua/state.h"
+#include "lua/state.h"
 #include "test_support.h"
 
 namespace config {

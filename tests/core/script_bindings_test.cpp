@@ -9,7 +9,7 @@
 #include "core/script_bindings.h"
 #include "core/thread_manager.h"
 #include "engine/application.h"
-#include "script/lua/state.h"
+#include "lua/state.h"
 
 namespace core::testing {
 namespace {

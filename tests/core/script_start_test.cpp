@@ -11,7 +11,7 @@
 #include "core_fixture.h"
 #include "core/base.h"
 #include "core/script_bindings.h"
-#include "script/lua/state.h"
+#include "lua/state.h"
 
 namespace core::testing {
 namespace {

@@ -3,8 +3,8 @@
 #include "launch/config/notice_panel.h"
 #include "launch/config/server_list_config.h"
 #include "script/components.h"
-#include "script/lua/bind.h"
-#include "script/lua/state.h"
+#include "lua/bind.h"
+#include "lua/state.h"
 #include "script/lua_helper.h"
 #include "script/lua_manager.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "engine/object.h"
-#include "script/lua/ref.h"
+#include "lua/ref.h"
 #include "ui/root/overlays/shared_service.h"
 #include "ui/root/overlays/ui_fade_in_out_update.h"
 

@@ -10,7 +10,7 @@
 #include "core/timers/timer.h"
 #include "engine/component.h"
 #include "engine/ui.h"
-#include "script/lua/ref.h"
+#include "lua/ref.h"
 
 namespace ui {
 

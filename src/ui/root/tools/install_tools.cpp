@@ -9,8 +9,8 @@
 
 #include "engine/component_registry.h"
 #include "engine/texture2d.h"
-#include "script/lua/bind.h"
-#include "script/lua/state.h"
+#include "lua/bind.h"
+#include "lua/state.h"
 #include "script/lua_manager.h"
 #include "ui/root/tools/rect_fixed_scale.h"
 #include "ui/root/tools/ui_message_info_update.h"

@@ -2,7 +2,7 @@
 
 #include "engine/gameobject.h"
 #include "engine/transform.h"
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 #include "ui/root/tools/ui_tools.h"
 
 namespace ui {

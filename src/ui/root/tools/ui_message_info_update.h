@@ -10,7 +10,7 @@
 #include "engine/component.h"
 #include "engine/render.h"
 #include "engine/ui.h"
-#include "script/lua/ref.h"
+#include "lua/ref.h"
 
 namespace ui {
 

@@ -9,7 +9,7 @@
 #include "engine/component_registry.h"
 #include "engine/time.h"
 #include "script/bindings.h"
-#include "script/lua/state.h"
+#include "lua/state.h"
 #include "script/script_fixture.h"
 #include "tools_fixture.h"
 #include "ui/root/tools/ui_message_info_update.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "engine/debug.h"
-#include "script/lua/state.h"
+#include "lua/state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "script/lua/looper.h"
+#include "lua/looper.h"
 
 namespace lua {
 

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 
 namespace lua {
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "script/lua/types.h"
+#include "lua/types.h"
 
 namespace lua {
 

@@ -1,4 +1,4 @@
-#include "script/lua/bind.h"
+#include "lua/bind.h"
 
 #include <cstring>
 

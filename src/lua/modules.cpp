@@ -1,4 +1,4 @@
-#include "script/lua/modules.h"
+#include "lua/modules.h"
 
 #include "engine/debug.h"
 

@@ -10,7 +10,7 @@
 // runs as usual. The per-frame path makes no heap allocation of its own.
 #include <memory>
 
-#include "script/lua/state.h"
+#include "lua/state.h"
 
 namespace lua {
 

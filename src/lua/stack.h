@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "script/lua/ref.h"
+#include "lua/ref.h"
 
 namespace lua {
 

@@ -30,8 +30,8 @@
 #include <memory>
 #include <string>
 
-#include "script/lua/modules.h"
-#include "script/lua/stack.h"
+#include "lua/modules.h"
+#include "lua/stack.h"
 
 namespace lua {
 

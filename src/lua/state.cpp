@@ -1,4 +1,4 @@
-#include "script/lua/state.h"
+#include "lua/state.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/debug.h"
-#include "script/lua/modules.h"
+#include "lua/modules.h"
 
 namespace lua {
 

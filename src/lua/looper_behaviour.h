@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/component.h"
-#include "script/lua/looper.h"
+#include "lua/looper.h"
 
 namespace lua {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/debug.h"
-#include "script/lua/state.h"
+#include "lua/state.h"
 
 namespace {
 

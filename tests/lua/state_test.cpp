@@ -10,9 +10,9 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/time.h"
-#include "script/lua/looper.h"
-#include "script/lua/looper_behaviour.h"
-#include "script/lua/state.h"
+#include "lua/looper.h"
+#include "lua/looper_behaviour.h"
+#include "lua/state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "engine/debug.h"
-#include "script/lua/stack.h"
+#include "lua/stack.h"
 
 namespace lua {
 

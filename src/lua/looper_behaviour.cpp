@@ -1,4 +1,4 @@
-#include "script/lua/looper_behaviour.h"
+#include "lua/looper_behaviour.h"
 
 #include "engine/time.h"
 

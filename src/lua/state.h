@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "script/lua/bind.h"
-#include "script/lua/stack.h"
+#include "lua/bind.h"
+#include "lua/stack.h"
 
 namespace lua {
 

@@ -1,1 +1,0 @@
-#include "core/game_module.h"
