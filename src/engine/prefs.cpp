@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -11,7 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
 #include <utf8.h>
 
@@ -98,6 +103,12 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& data,
   return true;
 }
 
+// A float that JSON numbers cannot carry is written as one of these texts.
+const char* NonFiniteName(float f) {
+  if (std::isnan(f)) return "NaN";
+  return f > 0 ? "Infinity" : "-Infinity";
+}
+
 std::string Serialise(const State& s) {
   nlohmann::json entries = nlohmann::json::object();
   for (const auto& [key, v] : s.values) {
@@ -107,7 +118,11 @@ std::string Serialise(const State& s) {
       e["value"] = *i;
     } else if (const float* f = std::get_if<float>(&v)) {
       e["type"] = "float";
-      e["value"] = static_cast<double>(*f);
+      if (std::isfinite(*f)) {
+        e["value"] = static_cast<double>(*f);
+      } else {
+        e["value"] = NonFiniteName(*f);  // a JSON number cannot hold it
+      }
     } else {
       const std::string& str = std::get<std::string>(v);
       e["type"] = "string";
@@ -131,57 +146,136 @@ std::string Serialise(const State& s) {
   return doc.dump(1);
 }
 
-// Parses the file's text; false (with a reason) when it is not a preferences file.
-bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& out, std::string& error) {
+bool DecodeHex(const std::string& hex, std::string& bytes) {
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  if (hex.size() % 2 != 0) return false;
+  bytes.clear();
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+bool NonFiniteFromName(const std::string& name, float& out) {
+  if (name == "NaN") {
+    out = std::numeric_limits<float>::quiet_NaN();
+  } else if (name == "Infinity") {
+    out = std::numeric_limits<float>::infinity();
+  } else if (name == "-Infinity") {
+    out = -std::numeric_limits<float>::infinity();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Reads one entry; false with a reason when it is not one the preferences wrote.
+bool ParseEntry(const nlohmann::json& e, Value& out, std::string& why) {
+  if (!e.is_object()) {
+    why = "not an object";
+    return false;
+  }
+  const auto type_it = e.find("type");
+  if (type_it == e.end() || !type_it->is_string()) {
+    why = "no type text";
+    return false;
+  }
+  const std::string& type = type_it->get_ref<const std::string&>();
+  if (type == "string") {
+    if (const auto hex = e.find("hex"); hex != e.end()) {
+      std::string bytes;
+      if (!hex->is_string() || !DecodeHex(hex->get_ref<const std::string&>(), bytes)) {
+        why = "bad hex";
+        return false;
+      }
+      out = std::move(bytes);
+      return true;
+    }
+  }
+  const auto v = e.find("value");
+  if (v == e.end()) {
+    why = "no value";
+    return false;
+  }
+  if (type == "int" && v->is_number_integer()) {
+    const bool in_range = v->is_number_unsigned()
+                              ? v->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                              : v->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                    v->get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!in_range) {
+      why = "int out of range";
+      return false;
+    }
+    out = static_cast<int>(v->get<std::int64_t>());
+    return true;
+  }
+  if (type == "float" && v->is_number()) {
+    const double d = v->get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+      why = "float out of range";
+      return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+  }
+  if (type == "float" && v->is_string()) {
+    float f = 0;
+    if (NonFiniteFromName(v->get_ref<const std::string&>(), f)) {
+      out = f;
+      return true;
+    }
+  }
+  if (type == "string" && v->is_string()) {
+    out = v->get<std::string>();
+    return true;
+  }
+  why = "bad type or value";
+  return false;
+}
+
+// Parses the file's text; false (with a reason) when it is not a preferences
+// file at all. An entry that cannot be read is left out and named in `skipped`,
+// so that one damaged entry does not cost the others.
+bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& out, std::string& error,
+           std::vector<std::string>& skipped) {
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) {
     error = "not valid JSON";
     return false;
   }
-  if (!doc.is_object() || !doc.contains("entries") || !doc["entries"].is_object()) {
+  const auto entries = doc.is_object() ? doc.find("entries") : doc.end();
+  if (!doc.is_object() || entries == doc.end() || !entries->is_object()) {
     error = "no entries object";
     return false;
   }
-  for (const auto& [key, e] : doc["entries"].items()) {
-    if (e.is_object() && e.value("type", "") == "string" && e.contains("hex") && e["hex"].is_string()) {
-      const std::string hex = e["hex"].get<std::string>();
-      auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-      };
-      std::string bytes;
-      bool good = hex.size() % 2 == 0;
-      for (std::size_t i = 0; good && i < hex.size(); i += 2) {
-        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
-        good = hi >= 0 && lo >= 0;
-        bytes += static_cast<char>(hi * 16 + lo);
-      }
-      if (!good) {
-        error = "entry \"" + key + "\" has bad hex";
-        return false;
-      }
-      out[key] = std::move(bytes);
-      continue;
-    }
-    if (!e.is_object() || !e.contains("type") || !e.contains("value") || !e["type"].is_string()) {
-      error = "malformed entry \"" + key + "\"";
-      return false;
-    }
-    const std::string type = e["type"].get<std::string>();
-    const auto& v = e["value"];
-    if (type == "int" && v.is_number_integer()) {
-      out[key] = static_cast<int>(v.get<std::int64_t>());
-    } else if (type == "float" && v.is_number()) {
-      out[key] = static_cast<float>(v.get<double>());
-    } else if (type == "string" && v.is_string()) {
-      out[key] = v.get<std::string>();
+  for (const auto& [key, e] : entries->items()) {
+    Value v;
+    std::string why;
+    if (ParseEntry(e, v, why)) {
+      out[key] = std::move(v);
     } else {
-      error = "entry \"" + key + "\" has a bad type or value";
-      return false;
+      skipped.push_back("entry \"" + key + "\" (" + why + ")");
     }
   }
   return true;
+}
+
+// "<file>.corrupt", or the first "<file>.corrupt.N" not taken, so that a kept
+// copy from an earlier start is never overwritten.
+std::filesystem::path FreeAsideName(const std::filesystem::path& file) {
+  std::error_code ec;
+  auto aside = WithSuffix(file, ".corrupt");
+  for (int n = 1; std::filesystem::exists(aside, ec) && n < 100000; ++n) {
+    aside = WithSuffix(file, (".corrupt." + std::to_string(n)).c_str());
+  }
+  return aside;
 }
 
 template <class T>
@@ -195,12 +289,20 @@ T GetTyped(const std::string& key, T def) {
 }
 
 template <class T>
+bool SameValue(const T& a, const T& b) {
+  if constexpr (std::is_same_v<T, float>) {
+    if (std::isnan(a) && std::isnan(b)) return true;
+  }
+  return a == b;
+}
+
+template <class T>
 void SetTyped(const std::string& key, T value) {
   auto& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
   auto it = s.values.find(key);
   if (it != s.values.end()) {
-    if (const T* v = std::get_if<T>(&it->second); v && *v == value) return;
+    if (const T* v = std::get_if<T>(&it->second); v && SameValue(*v, value)) return;
     it->second = std::move(value);
   } else {
     s.values.emplace(key, std::move(value));
@@ -321,19 +423,41 @@ bool PlayerPrefs::Open(const std::filesystem::path& file) {
     }
   }
   std::map<std::string, Value, std::less<>> loaded;
-  if (ok) ok = Parse(text, loaded, error);
+  std::vector<std::string> skipped;
+  if (ok) ok = Parse(text, loaded, error, skipped);
   if (ok) {
     s.values = std::move(loaded);
-    return true;
+    if (skipped.empty()) return true;
+    // The readable entries load; a copy of the file as it was is kept, since
+    // the next save writes the file without the entries left out.
+    const auto aside = FreeAsideName(file);
+    std::filesystem::copy_file(file, aside, std::filesystem::copy_options::none, ec);
+    for (const auto& what : skipped) {
+      Debug::LogError("PlayerPrefs: " + file.string() + ": skipped " + what);
+    }
+    Debug::LogError("PlayerPrefs: loaded " + std::to_string(s.values.size()) + " entries of " + file.string() +
+                    ", skipped " + std::to_string(skipped.size()) + "; " +
+                    (ec ? "the file could not be copied aside: " + ec.message()
+                        : "kept the file as it was as " + aside.string()));
+    return false;
   }
   // Keep the damaged file for inspection instead of overwriting it with the
   // next save; the preferences start empty.
-  const auto aside = WithSuffix(file, ".corrupt");
+  const auto aside = FreeAsideName(file);
   std::filesystem::rename(file, aside, ec);
   Debug::LogError("PlayerPrefs: cannot load " + file.string() + " (" + error + "); " +
                   (ec ? "starting empty, the file could not be moved aside: " + ec.message()
                       : "starting empty, kept the old file as " + aside.string()));
   return false;
+}
+
+int PlayerPrefs::CheckText(const std::string& text, std::vector<std::string>* skipped) {
+  std::map<std::string, Value, std::less<>> loaded;
+  std::string error;
+  std::vector<std::string> left_out;
+  if (!Parse(text, loaded, error, left_out)) return -1;
+  if (skipped) *skipped = std::move(left_out);
+  return static_cast<int>(loaded.size());
 }
 
 void PlayerPrefs::Close() {

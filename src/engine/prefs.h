@@ -6,6 +6,7 @@
 // half-written file.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -30,7 +31,14 @@ class PlayerPrefs {
   // Binds the preferences to a file (loading what it holds) and returns
   // false, with a log line, when an existing file cannot be read. Without a
   // bind the preferences live in memory only.
+  // An entry that cannot be read is skipped with a log line (the others load)
+  // and a file that is not a preferences file at all is moved aside; neither
+  // overwrites a copy kept by an earlier start. Never throws.
   static bool Open(const std::filesystem::path& file);
+  // Reads a file's text as Open would, without touching the preferences:
+  // the number of entries it holds, or -1 when it is not a preferences file;
+  // `skipped` names the entries that would be left out.
+  static int CheckText(const std::string& text, std::vector<std::string>* skipped = nullptr);
   // Forgets the in-memory state and the bound file (tests).
   static void Close();
   static const std::filesystem::path& File();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -226,6 +227,22 @@ TEST(ClientExecutable, RunsTheShippedDataAndExitsZero) {
   EXPECT_FALSE(AnyLineHas(r, "[Error]"));
   // The logging library writes each log type to its file under the persistent folder.
   EXPECT_TRUE(std::filesystem::exists(persist.str("p/log/Log.log")));
+}
+
+TEST(ClientExecutable, StartsWithADamagedPreferencesFile) {
+  TempDir persist;
+  std::filesystem::create_directories(persist.str("p"));
+  {
+    // An entry whose type is not text: it used to throw out of the loader at every start.
+    std::ofstream out(persist.str("p/prefs.json"), std::ios::binary);
+    out << R"({"entries":{"k":{"type":5}}})";
+  }
+  ClientRun r = RunClient("--data '" + kData + "' --persistent '" + persist.str("p") +
+                          "' --frames 180 --dt 0.016666668");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(MarksInOrder(r.lines), kStartLines);
+  EXPECT_TRUE(AnyLineHas(r, "skipped entry \"k\""));
+  EXPECT_TRUE(std::filesystem::exists(persist.str("p/prefs.json.corrupt")));
 }
 
 TEST(ClientExecutable, CommandLineAndFolderErrors) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -167,6 +169,82 @@ TEST_F(PrefsTest, CorruptFileIsKeptAsideAndPrefsStartEmpty) {
     Reopen();
     EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
   }
+}
+
+TEST_F(PrefsTest, ADamagedEntryIsSkippedWithALogLineAndTheOthersLoad) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      // The file that used to throw out of the loader at every start (28 bytes).
+      {"type that is not text", R"({"entries":{"k":{"type":5}}})"},
+      {"type that is not text, beside a good entry",
+       R"({"entries":{"k":{"type":5},"good":{"type":"int","value":3}}})"},
+      {"entry that is not an object", R"({"entries":{"k":[1],"good":{"type":"int","value":3}}})"},
+      {"float written as null by an earlier build",
+       R"({"format":1,"entries":{"k":{"type":"float","value":null},"good":{"type":"int","value":3}}})"},
+      {"int out of range", R"({"entries":{"k":{"type":"int","value":4294967296},"good":{"type":"int","value":3}}})"},
+      {"float out of range", R"({"entries":{"k":{"type":"float","value":1e300},"good":{"type":"int","value":3}}})"},
+      {"hex that is not text", R"({"entries":{"k":{"type":"string","hex":7},"good":{"type":"int","value":3}}})"},
+      {"odd hex", R"({"entries":{"k":{"type":"string","hex":"abc"},"good":{"type":"int","value":3}}})"},
+      {"no value", R"({"entries":{"k":{"type":"string"},"good":{"type":"int","value":3}}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::Close();
+    fs::remove(dir_ / "prefs.json.corrupt");
+    WriteFile(file_, c.text);
+    const bool has_good = c.text.find("good") != std::string::npos;
+    EXPECT_EQ(PlayerPrefs::CheckText(c.text), has_good ? 1 : 0);
+    engine::LogCapture cap;
+    EXPECT_FALSE(PlayerPrefs::Open(file_));  // not everything was read
+    EXPECT_TRUE(cap.Contains(engine::LogType::Error, "skipped entry \"k\""));
+    EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+    EXPECT_EQ(PlayerPrefs::GetInt("good"), has_good ? 3 : 0);
+    // The file as it was is kept; the next save writes what was read.
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), c.text);
+    PlayerPrefs::SetInt("fresh", 1);
+    PlayerPrefs::Save();
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("good"), has_good ? 3 : 0);
+  }
+}
+
+TEST_F(PrefsTest, AKeptCopyIsNeverOverwrittenByALaterDamagedFile) {
+  const std::string first = "{\"entries\":";
+  const std::string second = "not json either";
+  const std::string third = R"({"entries":{"k":{"type":5}}})";
+  for (const auto& text : {first, second, third}) {
+    PlayerPrefs::Close();
+    WriteFile(file_, text);
+    EXPECT_FALSE(PlayerPrefs::Open(file_));
+  }
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), first);
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt.1"), second);
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt.2"), third);
+}
+
+TEST_F(PrefsTest, NonFiniteFloatsReadBackAndTheOtherEntriesSurvive) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+  PlayerPrefs::SetFloat("inf", std::numeric_limits<float>::infinity());
+  PlayerPrefs::SetFloat("-inf", -std::numeric_limits<float>::infinity());
+  PlayerPrefs::SetFloat("max", std::numeric_limits<float>::max());
+  PlayerPrefs::SetInt("LastServer", 7);
+  PlayerPrefs::Save();
+  EXPECT_EQ(ReadFile(file_).find("null"), std::string::npos);
+  engine::LogCapture cap;
+  Reopen();
+  EXPECT_EQ(cap.Count(engine::LogType::Error), 0u);
+  EXPECT_TRUE(std::isnan(PlayerPrefs::GetFloat("nan")));
+  EXPECT_EQ(PlayerPrefs::GetFloat("inf"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(PlayerPrefs::GetFloat("-inf"), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(PlayerPrefs::GetFloat("max"), std::numeric_limits<float>::max());
+  EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 7);
+  // Setting NaN again is no change.
+  PlayerPrefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FALSE(PlayerPrefs::IsDirty());
 }
 
 TEST_F(PrefsTest, DeleteAllEmptiesTheFileAndUnboundPrefsLiveInMemory) {
