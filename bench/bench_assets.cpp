@@ -1,14 +1,17 @@
 // Asset layer benchmarks: start-up from LoadResource to ready with 500
 // bundles and 2,000 script files; one bundle-module frame with 1,000
-// pending asset loads; MD5 of a 100 MB file against md5sum; bundle download
+// pending asset loads; MD5 of a 100 MB file against nettle's own MD5 reading
+// the file the same way (and against md5sum); bundle download
 // throughput over loopback with 10 transfers in flight.
 #include <benchmark/benchmark.h>
+#include <nettle/md5.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
@@ -21,6 +24,7 @@
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "support/alloc_counter.h"
+#include "util/md5.h"
 
 namespace fs = std::filesystem;
 
@@ -178,10 +182,33 @@ const fs::path& BigFile() {
 
 void BM_Md5Of100MBFile(benchmark::State& state) {
   const fs::path& f = BigFile();
-  for (auto _ : state) benchmark::DoNotOptimize(assets::Md5OfFile(f));
+  for (auto _ : state) benchmark::DoNotOptimize(util::Md5OfFile(f));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(f)));
 }
 BENCHMARK(BM_Md5Of100MBFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The raw library doing the same work: 1 MiB reads fed to nettle's MD5.
+void BM_RawNettleMd5OnTheSameFile(benchmark::State& state) {
+  const fs::path& f = BigFile();
+  std::vector<std::uint8_t> buf(1 << 20);
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(f.c_str(), "rb");
+    if (!in) {
+      state.SkipWithError("cannot open the file");
+      break;
+    }
+    md5_ctx ctx;
+    md5_init(&ctx);
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), in)) > 0) md5_update(&ctx, n, buf.data());
+    std::fclose(in);
+    std::uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&ctx, sizeof digest, digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(f)));
+}
+BENCHMARK(BM_RawNettleMd5OnTheSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Md5sumToolOnTheSameFile(benchmark::State& state) {
   const fs::path& f = BigFile();

@@ -7,6 +7,7 @@
 #include "assets/loaded_ab.h"
 #include "engine/asset.h"
 #include "engine/debug.h"
+#include "util/md5.h"
 
 namespace assets {
 
@@ -115,7 +116,7 @@ bool BundleDownloadTask::OnFinish() {
       why = "not in the file list";
     else if (want->size != bytes.size())
       why = "size " + std::to_string(bytes.size()) + " expected " + std::to_string(want->size);
-    else if (ToLower(want->md5) != Md5Hex(bytes))
+    else if (ToLower(want->md5) != util::Md5Hex(bytes))
       why = "md5 mismatch";
     if (!why.empty()) {
       Debug::LogError("[BundleDownloadTask]" + name_ + " rejected: " + why);

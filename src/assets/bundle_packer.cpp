@@ -10,6 +10,7 @@
 
 #include "assets/bundle.h"
 #include "assets/file_util.h"
+#include "util/md5.h"
 
 namespace assets {
 
@@ -161,7 +162,7 @@ PackResult PackBundles(const PackOptions& o) {
     }
     fileNames.push_back(file);
     manifest.AddBundle(n, b.deps);
-    if (std::optional<Hash128> h = Hash128::Parse(Md5Hex(content))) manifest.SetAssetBundleHash(n, *h);
+    if (std::optional<Hash128> h = Hash128::Parse(util::Md5Hex(content))) manifest.SetAssetBundleHash(n, *h);
     r.bundles.push_back(n);
   }
   BundleWriter mw(o.platform);
@@ -176,7 +177,7 @@ PackResult PackBundles(const PackOptions& o) {
   std::ostringstream list;
   for (const auto& f : fileNames) {
     fs::path p = outPlat / f;
-    list << o.platform << "/" << f << "|" << fs::file_size(p) << "|" << *Md5OfFile(p) << "\n";
+    list << o.platform << "/" << f << "|" << fs::file_size(p) << "|" << *util::Md5OfFile(p) << "\n";
   }
   if (!WriteFileAtomic(fs::path(o.outDir) / "files.txt", list.str())) {
     fail("cannot write files.txt");

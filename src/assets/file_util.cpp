@@ -1,7 +1,5 @@
 #include "assets/file_util.h"
 
-#include <nettle/md5.h>
-
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -52,41 +50,6 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes) {
     fs::remove(tmp, ec);
   }
   return ok;
-}
-
-static std::string Hex(const std::uint8_t* d, std::size_t n) {
-  static const char* k = "0123456789abcdef";
-  std::string s(n * 2, '0');
-  for (std::size_t i = 0; i < n; ++i) {
-    s[2 * i] = k[d[i] >> 4];
-    s[2 * i + 1] = k[d[i] & 15];
-  }
-  return s;
-}
-
-std::string Md5Hex(std::string_view bytes) {
-  md5_ctx ctx;
-  md5_init(&ctx);
-  md5_update(&ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-  std::uint8_t d[MD5_DIGEST_SIZE];
-  md5_digest(&ctx, sizeof d, d);
-  return Hex(d, sizeof d);
-}
-
-std::optional<std::string> Md5OfFile(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  md5_ctx ctx;
-  md5_init(&ctx);
-  std::vector<std::uint8_t> buf(1 << 20);
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) md5_update(&ctx, n, buf.data());
-  bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) return std::nullopt;
-  std::uint8_t d[MD5_DIGEST_SIZE];
-  md5_digest(&ctx, sizeof d, d);
-  return Hex(d, sizeof d);
 }
 
 bool IsSafeRelativeName(std::string_view name) {

@@ -1,6 +1,6 @@
 #pragma once
-// File helpers shared by the bundle code: whole-file reads, atomic writes,
-// streaming MD5 and the check that a name from outside stays inside a folder.
+// File helpers shared by the bundle code: whole-file reads, atomic writes
+// and the check that a name from outside stays inside a folder.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,11 +16,6 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 // renames it over the target, creating missing folders. A crash never leaves
 // a half-written file under the real name. Returns false (and logs) on failure.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
-
-// 32 lowercase hex digits of the MD5 of the bytes.
-std::string Md5Hex(std::string_view bytes);
-// MD5 of a file, read in large blocks; nullopt when the file cannot be read.
-std::optional<std::string> Md5OfFile(const std::filesystem::path& path);
 
 // True when `name` is a relative path that stays below its folder: not empty,
 // no leading "/" or "\", no drive ("C:"), no backslash, no "." or ".."

@@ -17,6 +17,7 @@
 #include "engine/math.h"
 #include "engine/resources.h"
 #include "engine/transform.h"
+#include "util/md5.h"
 
 namespace assets {
 
@@ -421,7 +422,7 @@ std::string ResourceManager::LoadFile(const std::string& name, const std::string
 std::string ResourceManager::GetConfigFileMD5(const std::string& name) {
   auto t = LoadConfig(name);
   if (!t) throw std::runtime_error("configuration not found: " + name);
-  return Md5Hex(*t);
+  return util::Md5Hex(*t);
 }
 std::optional<std::string> ResourceManager::LoadLuaFile(const std::string& name) {
   AssetBundleModule* m = AssetBundleModule::GetInst();

@@ -14,6 +14,7 @@
 #include "assets/file_util.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "util/md5.h"
 
 namespace assets {
 
@@ -312,7 +313,7 @@ std::string ZipHelper::DecryptString(std::string_view base64) {
 
 std::string ZipHelper::GetMD5HashFromFile(std::string_view data) {
   try {
-    return Md5Hex(data);
+    return util::Md5Hex(data);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("GetMD5HashFromFile() fail,error:") + e.what());
   }

@@ -2,7 +2,6 @@
 #include "config/value.h"
 
 #include <curl/curl.h>
-#include <nettle/md5.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "config/json_manager.h"
 #include "engine/debug.h"
+#include "util/md5.h"
 
 namespace config {
 namespace {
@@ -72,21 +72,7 @@ void UtilityHelp::Assert(bool condition) {
   if (!condition) throw std::runtime_error("Exception of type 'Exception' was thrown.");
 }
 
-std::string UtilityHelp::GetMd5Hash(const std::string& text) {
-  md5_ctx ctx;
-  md5_init(&ctx);
-  md5_update(&ctx, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
-  std::uint8_t digest[MD5_DIGEST_SIZE];
-  md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * MD5_DIGEST_SIZE);
-  for (std::uint8_t b : digest) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
-}
+std::string UtilityHelp::GetMd5Hash(const std::string& text) { return util::Md5Hex(text); }
 
 glm::vec4 UtilityHelp::RGBColor(int r, int g, int b) {
   return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f};

@@ -11,6 +11,7 @@
 
 #include "assets/file_util.h"
 #include "engine/debug.h"
+#include "util/md5.h"
 
 namespace devtools {
 
@@ -174,7 +175,7 @@ bool FileServer::WriteFileList(const fs::path& folder, const std::string& listNa
   std::sort(rels.begin(), rels.end());
   std::ostringstream out;
   for (const auto& r : rels) {
-    auto md5 = assets::Md5OfFile(folder / r);
+    auto md5 = util::Md5OfFile(folder / r);
     if (!md5) return false;
     out << r << "|" << fs::file_size(folder / r) << "|" << *md5 << "\n";
   }

@@ -17,6 +17,7 @@
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
+#include "util/md5.h"
 
 namespace fs = std::filesystem;
 
@@ -203,7 +204,7 @@ void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
     want = TrimEnd(Split(*md5, '\n').front());
     if (want.empty()) return;
   }
-  std::optional<std::string> have = assets::Md5OfFile(DPath_Url() + FilesTextNamePath());
+  std::optional<std::string> have = util::Md5OfFile(DPath_Url() + FilesTextNamePath());
   if (!have) {
     engine::Debug::LogError("[ResUpdate] cannot hash " + DPath_Url() + FilesTextNamePath());
     return;

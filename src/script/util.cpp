@@ -1,7 +1,5 @@
 #include "script/util.h"
 
-#include <nettle/md5.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include "engine/debug.h"
 #include "engine/resources.h"
 #include "script/lua_manager.h"
+#include "util/md5.h"
 
 namespace fs = std::filesystem;
 
@@ -34,16 +33,6 @@ struct Hooks {
 Hooks& H() {
   static Hooks h;
   return h;
-}
-
-std::string Hex(const std::uint8_t* d, std::size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s(n * 2, '0');
-  for (std::size_t i = 0; i < n; ++i) {
-    s[2 * i] = digits[d[i] >> 4];
-    s[2 * i + 1] = digits[d[i] & 15];
-  }
-  return s;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -248,14 +237,7 @@ int Util::CheckRuntimeFile() {
 
 // ---- digests ---------------------------------------------------------------
 
-std::string Util::md5(std::string_view text) {
-  md5_ctx ctx;
-  md5_init(&ctx);
-  md5_update(&ctx, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
-  std::uint8_t digest[MD5_DIGEST_SIZE];
-  md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
-  return Hex(digest, MD5_DIGEST_SIZE);
-}
+std::string Util::md5(std::string_view text) { return util::Md5Hex(text); }
 
 std::string Util::md5file(const std::string& path, std::int64_t* size) {
   std::ifstream in(path, std::ios::binary);
@@ -264,18 +246,9 @@ std::string Util::md5file(const std::string& path, std::int64_t* size) {
   auto len = fs::file_size(path, ec);
   if (ec) throw std::runtime_error("md5file() fail, error:" + ec.message());
   if (size) *size = static_cast<std::int64_t>(len);
-  md5_ctx ctx;
-  md5_init(&ctx);
-  char buf[64 * 1024];
-  while (in) {
-    in.read(buf, sizeof buf);
-    std::streamsize got = in.gcount();
-    if (got > 0) md5_update(&ctx, static_cast<std::size_t>(got), reinterpret_cast<const std::uint8_t*>(buf));
-  }
-  if (in.bad()) throw std::runtime_error("md5file() fail, error:read error on \"" + path + "\"");
-  std::uint8_t digest[MD5_DIGEST_SIZE];
-  md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
-  return Hex(digest, MD5_DIGEST_SIZE);
+  std::optional<std::string> digest = util::Md5OfFile(path);
+  if (!digest) throw std::runtime_error("md5file() fail, error:read error on \"" + path + "\"");
+  return *digest;
 }
 
 int Util::VersionCompare(const std::string& a, const std::string& b, int parts) {

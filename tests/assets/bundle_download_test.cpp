@@ -9,6 +9,7 @@
 #include "assets/file_util.h"
 #include "assets/module_fixture.h"
 #include "devtools/fileserver.h"
+#include "util/md5.h"
 
 using namespace assets;
 using assets_test::ModuleFixture;
@@ -88,7 +89,7 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
       {"truncated", [](devtools::FileServer& s) { s.Truncate("Android/patch.kyrel3d", 100); }},
       {"missing", [](devtools::FileServer& s) { s.FailNext("Android/patch.kyrel3d", 404, 5); }},
   };
-  std::string md5 = Md5Hex(patchBytes_);
+  std::string md5 = util::Md5Hex(patchBytes_);
   for (const auto& c : cases) {
     std::filesystem::remove(saved());
     int boxes = 0;

@@ -9,6 +9,7 @@
 #include "assets/file_util.h"
 #include "assets/test_util.h"
 #include "engine/debug.h"
+#include "util/md5.h"
 
 using namespace assets;
 using assets_test::TempDir;
@@ -149,7 +150,7 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
     auto a = line.find('|'), b = line.rfind('|');
     std::string path = line.substr(0, a);
     EXPECT_EQ(std::stoull(line.substr(a + 1, b - a - 1)), std::filesystem::file_size(out.path() / path));
-    EXPECT_EQ(line.substr(b + 1), *Md5OfFile(out.path() / path));
+    EXPECT_EQ(line.substr(b + 1), *util::Md5OfFile(out.path() / path));
     ++lines;
   }
   EXPECT_EQ(lines, 9);  // eight bundles and the manifest

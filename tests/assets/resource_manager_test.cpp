@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/resources.h"
+#include "util/md5.h"
 
 using namespace assets;
 using assets_test::ModuleFixture;
@@ -163,7 +164,7 @@ TEST_F(ResourceManagerTest, ResourceVersionTable) {
 TEST_F(ResourceManagerTest, ConfigurationReads) {
   // Before the bundle module exists.
   EXPECT_EQ(*ResourceManager::LoadConfig("ui/UIPanelConfig"), "");
-  EXPECT_EQ(ResourceManager::GetConfigFileMD5("ui/UIPanelConfig"), Md5Hex(""));
+  EXPECT_EQ(ResourceManager::GetConfigFileMD5("ui/UIPanelConfig"), util::Md5Hex(""));
   EXPECT_FALSE(ResourceManager::LoadMultiVersionConfigBytes("ui/UIPanelConfig"));
   EXPECT_THROW(ResourceManager::LoadLuaFile("Main"), std::runtime_error);
   auto& m = Init();
@@ -172,7 +173,7 @@ TEST_F(ResourceManagerTest, ConfigurationReads) {
   const std::string text = "content of UIPanelConfig.json.bytes";
   EXPECT_EQ(*ResourceManager::LoadMultiVersionConfigBytes("ui/UIPanelConfig"), text);
   EXPECT_EQ(*ResourceManager::LoadMultiLngConfigBytes("ui/UIPanelConfig.json"), text);
-  EXPECT_EQ(ResourceManager::GetConfigFileMD5("ui/UIPanelConfig"), Md5Hex(text));
+  EXPECT_EQ(ResourceManager::GetConfigFileMD5("ui/UIPanelConfig"), util::Md5Hex(text));
   EXPECT_EQ(ResourceManager::GetConfigFileMD5("ui/UIPanelConfig").size(), 32u);
   log_.Clear();
   EXPECT_FALSE(ResourceManager::LoadConfig("ui/Missing"));

@@ -7,6 +7,7 @@
 #include "assets/file_util.h"
 #include "assets/test_util.h"
 #include "engine/debug.h"
+#include "util/md5.h"
 
 using assets::ZipError;
 using assets::ZipHelper;
@@ -181,8 +182,8 @@ TEST(Md5Test, DigestTextAndFile) {
   EXPECT_EQ(ZipHelper::GetMD5HashFromFile("abc"), "900150983cd24fb0d6963f7d28e17f72");
   TempDir t;
   t.Write("big.bin", std::string(3 << 20, 'a'));
-  EXPECT_EQ(*assets::Md5OfFile(t.str("big.bin")), assets::Md5Hex(std::string(3 << 20, 'a')));
-  EXPECT_FALSE(assets::Md5OfFile(t.str("none")).has_value());
+  EXPECT_EQ(*util::Md5OfFile(t.str("big.bin")), util::Md5Hex(std::string(3 << 20, 'a')));
+  EXPECT_FALSE(util::Md5OfFile(t.str("none")).has_value());
 }
 
 TEST(SafeNameTest, Table) {

@@ -5,6 +5,7 @@
 
 #include "assets/file_util.h"
 #include "launch_fixture.h"
+#include "util/md5.h"
 
 namespace launch_test {
 namespace {
@@ -26,7 +27,7 @@ class FileList : public LaunchTest {
     tmp.Write("server/assets/Linux/sub/b.kyrel3d", "bb");
     ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
     const std::string list = tmp.Read("server/assets/Linux/files.txt");
-    tmp.Write("server/assets/Linux/files.md5", digest ? *digest : assets::Md5Hex(list) + "\r\n");
+    tmp.Write("server/assets/Linux/files.md5", digest ? *digest : util::Md5Hex(list) + "\r\n");
   }
   std::size_t ListRequests() const { return server.RequestCount("assets/Linux/files.txt"); }
   std::size_t DigestRequests() const { return server.RequestCount("assets/Linux/files.md5"); }
@@ -72,7 +73,7 @@ TEST_F(FileList, LinesAreParsedAndBadOnesSkipped) {
 
 TEST_F(FileList, TheDigestOfTheListIsComparedExactly) {
   tmp.Write(Local("files.txt"), "a|1|x\n");
-  const std::string right = assets::Md5Hex("a|1|x\n");
+  const std::string right = util::Md5Hex("a|1|x\n");
   std::string upper = right;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   struct Case {
@@ -82,7 +83,7 @@ TEST_F(FileList, TheDigestOfTheListIsComparedExactly) {
   } cases[] = {{"right, with a second line", right + " \nanything\n", true},
                {"upper case", upper, false},
                {"empty", "", false},
-               {"another", assets::Md5Hex("other"), false}};
+               {"another", util::Md5Hex("other"), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
@@ -101,7 +102,7 @@ TEST_F(FileList, ADownloadedListThatMatchesItsDigestIsProvenAndParsed) {
   EXPECT_EQ(tmp.Read(Local("files.txt")), tmp.Read("server/assets/Linux/files.txt"));
   const std::map<std::string, std::int32_t> sizes{{"a.kyrel3d", 4}, {"sub/b.kyrel3d", 2}};
   EXPECT_EQ(ru->ABNameAndFileSizeList(), sizes);
-  EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().at("sub/b.kyrel3d"), assets::Md5Hex("bb"));
+  EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().at("sub/b.kyrel3d"), util::Md5Hex("bb"));
   EXPECT_EQ(ListRequests(), 1u);
   EXPECT_EQ(DigestRequests(), 1u);
   EXPECT_EQ(BoxText(), "<no box>");
@@ -178,10 +179,10 @@ TEST_F(FileList, ThePerFileTestJudgesOneBundleFile) {
   tmp.Write(Local("copy"), "old");
   tmp.Write(Local("copyNew"), "fresh");
   tmp.Write(Local("recorded"), "changed on disk");
-  ASSERT_TRUE(ru->ParseFileTxt("good|4|" + assets::Md5Hex("good") + "\nbad|4|" + assets::Md5Hex("bad") +
-                               "\nsizeonly|1\ncopy|5|" + assets::Md5Hex("fresh") + "\nrecorded|4|" +
-                               assets::Md5Hex("rec") + "\ngone|1|" + assets::Md5Hex("gone") + "\n"));
-  ResourceUpdateModule::VerifyABNameAndMD5List() = {{"recorded", assets::Md5Hex("rec")}, {"gone", assets::Md5Hex("gone")}};
+  ASSERT_TRUE(ru->ParseFileTxt("good|4|" + util::Md5Hex("good") + "\nbad|4|" + util::Md5Hex("bad") +
+                               "\nsizeonly|1\ncopy|5|" + util::Md5Hex("fresh") + "\nrecorded|4|" +
+                               util::Md5Hex("rec") + "\ngone|1|" + util::Md5Hex("gone") + "\n"));
+  ResourceUpdateModule::VerifyABNameAndMD5List() = {{"recorded", util::Md5Hex("rec")}, {"gone", util::Md5Hex("gone")}};
   struct Case {
     std::string name;
     bool useVerify, hashNew, skipExist;
@@ -223,9 +224,9 @@ TEST_F(FileList, TheVerificationListRecordsFilesAsTheyLie) {
   ru->AddToFileTxtVerify("a.kyrel3d");
   ru->AddToFileTxtVerify("missing.kyrel3d");
   ru->AddToFileTxtVerify("../escape");
-  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a.kyrel3d|4|" + assets::Md5Hex("aaaa") + "\nsub/b.kyrel3d|2|" +
-                                                     assets::Md5Hex("bb") + "\na.kyrel3d|10|" +
-                                                     assets::Md5Hex("longer now") + "\n");
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a.kyrel3d|4|" + util::Md5Hex("aaaa") + "\nsub/b.kyrel3d|2|" +
+                                                     util::Md5Hex("bb") + "\na.kyrel3d|10|" +
+                                                     util::Md5Hex("longer now") + "\n");
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "AddToFileTxtVerify check file can't  find " +
                                                        ResourceUpdateModule::DPath_Url() + "Linux/missing.kyrel3d"));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "refused the unsafe name \"../escape\""));
@@ -233,8 +234,8 @@ TEST_F(FileList, TheVerificationListRecordsFilesAsTheyLie) {
   // Read back: the later line wins; two-field and broken lines count for nothing.
   tmp.Write(Local("files_verify.txt"), tmp.Read(Local("files_verify.txt")) + "two|2\nbroken\n");
   ru->ReadFileTxtVerify();
-  const std::map<std::string, std::string> digests{{"a.kyrel3d", assets::Md5Hex("longer now")},
-                                                   {"sub/b.kyrel3d", assets::Md5Hex("bb")}};
+  const std::map<std::string, std::string> digests{{"a.kyrel3d", util::Md5Hex("longer now")},
+                                                   {"sub/b.kyrel3d", util::Md5Hex("bb")}};
   EXPECT_EQ(ResourceUpdateModule::VerifyABNameAndMD5List(), digests);
   EXPECT_EQ(ResourceUpdateModule::VerifyABNameAndFileSizeList().at("a.kyrel3d"), 10);
   // Without a file the tables keep what they hold.

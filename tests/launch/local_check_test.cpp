@@ -9,6 +9,7 @@
 #include "assets/bundle.h"
 #include "assets/file_util.h"
 #include "launch_fixture.h"
+#include "util/md5.h"
 
 namespace launch_test {
 namespace {
@@ -56,11 +57,11 @@ class LocalCheck : public LaunchTest {
     for (const File& f : files) {
       if (!f.content.empty()) tmp.Write(Local(f.name + ".kyrel3d"), f.content);
       list += f.name + ".kyrel3d|" + (f.size < 0 ? std::string("x") : std::to_string(f.size)) + "|" +
-              assets::Md5Hex(f.listed) + "\n";
+              util::Md5Hex(f.listed) + "\n";
     }
     tmp.Write(Local("files.txt"), list);
     ASSERT_TRUE(ru->ParseFileTxt(""));
-    ru->CheckFileTxtMD5(assets::Md5Hex(list));
+    ru->CheckFileTxtMD5(util::Md5Hex(list));
     ASSERT_TRUE(ru->CheckFileTxtMD5Ok());
   }
 };

@@ -9,6 +9,7 @@
 #include "assets/bundle_packer.h"
 #include "assets/file_util.h"
 #include "launch_fixture.h"
+#include "util/md5.h"
 
 namespace launch_test {
 namespace {
@@ -237,7 +238,7 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
 
 TEST_F(Manifests, TheDownloadCopyIsProvenByTheFileList) {
   const std::string bytes = Downloaded({{"ui", H('1')}});
-  ASSERT_TRUE(ru->ParseFileTxt("Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + assets::Md5Hex(bytes) + "\n"));
+  ASSERT_TRUE(ru->ParseFileTxt("Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
   EXPECT_TRUE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
   tmp.Write(Local("Linux.kyrel3d"), "changed");
   EXPECT_FALSE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
@@ -247,17 +248,17 @@ TEST_F(Manifests, TheDownloadCopyIsProvenByTheFileList) {
 
 TEST_F(Manifests, TheCachedVersionNeedsAProvenListAndManifest) {
   const std::string bytes = Downloaded({{"ui", H('1')}});
-  const std::string list = "Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + assets::Md5Hex(bytes) + "\n";
+  const std::string list = "Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n";
   struct Case {
     const char* what;
     std::string digest, manifest;
     bool ok;
   };
   const Case cases[] = {
-      {"both proven", assets::Md5Hex(list) + "\n", bytes, true},
-      {"list digest wrong", assets::Md5Hex("other"), bytes, false},
+      {"both proven", util::Md5Hex(list) + "\n", bytes, true},
+      {"list digest wrong", util::Md5Hex("other"), bytes, false},
       {"no digest file", "", bytes, false},
-      {"manifest changed", assets::Md5Hex(list), "changed", false},
+      {"manifest changed", util::Md5Hex(list), "changed", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,7 +273,7 @@ TEST_F(Manifests, TheCachedVersionNeedsAProvenListAndManifest) {
 
 TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
   const std::string bytes = ManifestBytes({{"ui", H('7')}, {"lua", H('8')}}, tmp.str("server/assets/Linux/Linux.kyrel3d"));
-  ASSERT_TRUE(ru->ParseFileTxt("Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + assets::Md5Hex(bytes) + "\n"));
+  ASSERT_TRUE(ru->ParseFileTxt("Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
   ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
   ResourceUpdateModule::InstallBundleSource();

@@ -7,6 +7,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
 #include "launch_fixture.h"
+#include "util/md5.h"
 
 namespace launch_test {
 namespace {
@@ -169,15 +170,15 @@ TEST_F(UpdateDownload, TheBundleSystemReachesTheListsAndTheWriterThroughItsHooks
   launch::ResourceUpdateModule::InstallFileListHooks();
   auto& a = assets::AssetBundleModule::hooks();
   auto& b = assets::BundleLoadManager::hooks();
-  ASSERT_TRUE(ru->ParseFileTxt("a.kyrel3d|4|" + assets::Md5Hex("aaaa") + "\nnosize|x|" + assets::Md5Hex("n") + "\n"));
+  ASSERT_TRUE(ru->ParseFileTxt("a.kyrel3d|4|" + util::Md5Hex("aaaa") + "\nnosize|x|" + util::Md5Hex("n") + "\n"));
   EXPECT_EQ(a.expectedFile("a.kyrel3d")->size, 4u);
-  EXPECT_EQ(a.expectedFile("a.kyrel3d")->md5, assets::Md5Hex("aaaa"));
+  EXPECT_EQ(a.expectedFile("a.kyrel3d")->md5, util::Md5Hex("aaaa"));
   EXPECT_EQ(a.expectedFile("nosize"), std::nullopt);
   EXPECT_EQ(a.expectedFile("unknown"), std::nullopt);
   EXPECT_TRUE(a.saveBytesToFile("a.kyrel3d", "aaaa"));
   EXPECT_FALSE(a.saveBytesToFile("../a.kyrel3d", "aaaa"));
   b.addToFileTxtVerify("a.kyrel3d");
-  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a.kyrel3d|4|" + assets::Md5Hex("aaaa") + "\n");
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a.kyrel3d|4|" + util::Md5Hex("aaaa") + "\n");
   EXPECT_FALSE(b.checkFileTxtMD5Ok());
   assets::AssetBundleModule::ResetHooks();
   assets::BundleLoadManager::ResetHooks();
