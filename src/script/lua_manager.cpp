@@ -4,7 +4,7 @@
 
 #include "core/facade.h"
 #include "engine/debug.h"
-#include "script/bindings.h"
+#include "script/lua_bindings.h"
 #include "script/components.h"
 #include "script/lua_looper_component.h"
 #include "script/util.h"

@@ -10,7 +10,7 @@
 
 #include "core_fixture.h"
 #include "core/base.h"
-#include "core/script_bindings.h"
+#include "core/lua_bindings.h"
 #include "lua/state.h"
 
 namespace core::testing {

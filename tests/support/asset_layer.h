@@ -6,7 +6,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
-#include "assets/script_wiring.h"
+#include "assets/lua_bindings.h"
 #include "script/panel_manager.h"
 
 namespace test_support {

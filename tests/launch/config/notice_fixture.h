@@ -15,7 +15,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/bundle_packer.h"
 #include "assets/resource_manager.h"
-#include "assets/script_wiring.h"
+#include "assets/lua_bindings.h"
 #include "config/string_const.h"
 #include "engine/application.h"
 #include "engine/clock.h"

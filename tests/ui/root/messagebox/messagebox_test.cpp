@@ -11,7 +11,7 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/download_manager.h"
-#include "assets/script_wiring.h"
+#include "assets/lua_bindings.h"
 #include "config/string_const.h"
 #include "engine/application.h"
 #include "engine/debug.h"

@@ -16,7 +16,7 @@
 #include "assets/bundle_packer.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
-#include "assets/script_wiring.h"
+#include "assets/lua_bindings.h"
 #include "core/facade.h"
 #include "core/services.h"
 #include "engine/application.h"

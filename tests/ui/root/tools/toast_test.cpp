@@ -4,7 +4,7 @@
 
 #include "engine/render.h"
 #include "engine/template.h"
-#include "script/bindings.h"
+#include "script/lua_bindings.h"
 #include "lua/state.h"
 #include "tools_fixture.h"
 #include "ui/root/tools/ui_message_info_update.h"

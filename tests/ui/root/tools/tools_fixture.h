@@ -19,6 +19,7 @@
 #include "engine/ui.h"
 #include "script/panel_manager.h"
 #include "ui/root/tools/install_tools.h"
+#include "ui/root/tools/lua_bindings.h"
 #include "ui/root/tools/ui_tools.h"
 
 namespace ui_tools_test {

@@ -6,7 +6,7 @@
 #include "core_fixture.h"
 #include "core/app_const.h"
 #include "core/pools/pool_module.h"
-#include "core/script_bindings.h"
+#include "core/lua_bindings.h"
 #include "core/thread_manager.h"
 #include "engine/application.h"
 #include "lua/state.h"

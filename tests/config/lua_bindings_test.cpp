@@ -1,5 +1,5 @@
 // The configuration classes as scripts see them, in a real script state.
-#include "config/config_bindings.h"
+#include "config/lua_bindings.h"
 
 #include <gtest/gtest.h>
 

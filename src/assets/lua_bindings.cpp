@@ -1,4 +1,4 @@
-#include "assets/script_wiring.h"
+#include "assets/lua_bindings.h"
 
 #include "assets/download_manager.h"
 #include "assets/resource_manager.h"

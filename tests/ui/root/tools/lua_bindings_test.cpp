@@ -8,7 +8,7 @@
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/time.h"
-#include "script/bindings.h"
+#include "script/lua_bindings.h"
 #include "lua/state.h"
 #include "script/script_fixture.h"
 #include "tools_fixture.h"

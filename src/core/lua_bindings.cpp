@@ -1,4 +1,4 @@
-#include "core/script_bindings.h"
+#include "core/lua_bindings.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "script/bindings.h"
+#include "script/lua_bindings.h"
 
 #include <map>
 #include <typeindex>
 #include <typeinfo>
 
 #include "core/game_manager.h"
-#include "core/script_bindings.h"
+#include "core/lua_bindings.h"
 #include "core/input_manager.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"

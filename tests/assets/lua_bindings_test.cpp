@@ -1,13 +1,13 @@
 // Scripts reach the resource manager through the binding layer, and the
 // script loader reads script files from the script bundles.
-#include "assets/script_wiring.h"
+#include "assets/lua_bindings.h"
 
 #include <gtest/gtest.h>
 
 #include "assets/module_fixture.h"
 #include "assets/resource_manager.h"
 #include "engine/engine.h"
-#include "script/bindings.h"
+#include "script/lua_bindings.h"
 #include "lua/state.h"
 #include "lua/stack.h"
 #include "script/lua_loader.h"

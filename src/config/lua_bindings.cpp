@@ -1,4 +1,4 @@
-#include "config/config_bindings.h"
+#include "config/lua_bindings.h"
 
 #include <cmath>
 #include <limits>
