@@ -38,36 +38,65 @@ std::mutex& KindMutex() {
   return m;
 }
 
-std::shared_ptr<engine::Asset> BuiltIn(const std::string& kind, const std::string& name, std::string bytes) {
+// Logs the field of an asset that does not fit its kind; the asset reads as damaged.
+std::shared_ptr<engine::Asset> Unfit(const std::string& bundle, const std::string& name, const char* kind,
+                                     const std::string& field) {
+  engine::Debug::LogError("[AssetBundleLoad]" + std::string(kind) + " asset " + name + " in bundle " + bundle +
+                          " does not fit its format: " + field);
+  return nullptr;
+}
+
+std::shared_ptr<engine::Asset> BuiltIn(const std::string& bundle, const std::string& kind, const std::string& name,
+                                       std::string bytes) {
   if (kind == "template") {
     auto tpl = engine::Template::Parse(bytes, name);
-    if (!tpl) return nullptr;
+    if (!tpl) return Unfit(bundle, name, "template", "not a template");
     return std::make_shared<Owned<engine::TemplateAsset>>(name, std::move(*tpl));
   }
   if (kind == "manifest") {
     auto out = std::make_shared<Owned<AssetBundleManifest>>(name);
-    if (!AssetBundleManifest::ParseInto(bytes, *out)) return nullptr;
+    if (!AssetBundleManifest::ParseInto(bytes, *out)) return Unfit(bundle, name, "manifest", "not a manifest");
     return out;
   }
   if (kind == "sprite") {
     json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return nullptr;
+    if (j.is_discarded() || !j.is_object()) return Unfit(bundle, name, "sprite", "not a JSON object");
     auto s = std::make_shared<Owned<engine::Sprite>>(name);
-    s->texture = j.value("texture", std::string());
-    auto vec4 = [&](const char* key, glm::vec4& v) {
-      if (j.contains(key) && j[key].is_array() && j[key].size() == 4)
-        for (int i = 0; i < 4; ++i) v[i] = j[key][i].get<float>();
+    if (j.contains("texture")) {
+      if (!j["texture"].is_string()) return Unfit(bundle, name, "sprite", "texture");
+      s->texture = j["texture"].get<std::string>();
+    }
+    // Absent keeps the default; present must be an array of n numbers.
+    auto numbers = [&](const char* key, std::size_t n, float* out) {
+      if (!j.contains(key)) return true;
+      const auto& a = j[key];
+      if (!a.is_array() || a.size() != n) return false;
+      for (std::size_t i = 0; i < n; ++i)
+        if (!a[i].is_number()) return false;
+      for (std::size_t i = 0; i < n; ++i) out[i] = a[i].get<float>();
+      return true;
     };
-    vec4("rect", s->rect);
-    vec4("border", s->border);
-    if (j.contains("pivot") && j["pivot"].is_array() && j["pivot"].size() == 2)
-      s->pivot = {j["pivot"][0].get<float>(), j["pivot"][1].get<float>()};
+    float rect[4], border[4], pivot[2];
+    if (!numbers("rect", 4, rect)) return Unfit(bundle, name, "sprite", "rect");
+    if (!numbers("border", 4, border)) return Unfit(bundle, name, "sprite", "border");
+    if (!numbers("pivot", 2, pivot)) return Unfit(bundle, name, "sprite", "pivot");
+    if (j.contains("rect")) s->rect = {rect[0], rect[1], rect[2], rect[3]};
+    if (j.contains("border")) s->border = {border[0], border[1], border[2], border[3]};
+    if (j.contains("pivot")) s->pivot = {pivot[0], pivot[1]};
+    if (j.contains("pixelsPerUnit") && !j["pixelsPerUnit"].is_number()) return Unfit(bundle, name, "sprite", "pixelsPerUnit");
     s->pixelsPerUnit = j.value("pixelsPerUnit", 100.0f);
     return s;
   }
   if (kind == "clip") {
     json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return nullptr;
+    if (j.is_discarded() || !j.is_object()) return Unfit(bundle, name, "clip", "not a JSON object");
+    if (j.contains("length") && !j["length"].is_number()) return Unfit(bundle, name, "clip", "length");
+    for (const char* key : {"frequency", "channels"}) {
+      if (!j.contains(key)) continue;
+      const auto& v = j[key];
+      if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 1 << 24)
+        return Unfit(bundle, name, "clip", key);
+    }
     return std::make_shared<Owned<engine::AudioClip>>(name, j.value("length", 0.0f), j.value("frequency", 44100),
                                                       j.value("channels", 2));
   }
@@ -204,6 +233,12 @@ std::vector<std::string> AssetBundleManifest::GetAllDependencies(std::string_vie
 
 // ---- bundle ----
 
+// Deflate expands at most 1032 to 1, and bundles are written with deflate;
+// anything larger than this is a damaged or hostile archive.
+std::uint64_t MaxEntrySize(std::size_t archiveBytes) {
+  return static_cast<std::uint64_t>(archiveBytes) * 1100u + 64u * 1024u;
+}
+
 struct Bundle::Impl {
   std::string bytes;
   zip_t* za = nullptr;
@@ -215,19 +250,47 @@ struct Bundle::Impl {
     bytes.clear();
     bytes.shrink_to_fit();
   }
-  std::optional<std::string> Read(const std::string& entry) const {
-    if (!za) return std::nullopt;
+  // Reads an entry up to its real end, in chunks: the size an entry declares
+  // is only a hint, since a damaged or hostile archive can declare any size.
+  // No entry may grow past MaxEntrySize of the archive's size.
+  std::optional<std::string> Read(const std::string& entry, std::string* why = nullptr) const {
+    auto fail = [&](std::string text) -> std::optional<std::string> {
+      if (why) *why = std::move(text);
+      return std::nullopt;
+    };
+    if (!za) return fail("archive closed");
     zip_int64_t idx = zip_name_locate(za, entry.c_str(), 0);  // exact names from the index: hashed
-    if (idx < 0) return std::nullopt;
+    if (idx < 0) return fail("no such entry");
     zip_stat_t st;
-    if (zip_stat_index(za, static_cast<zip_uint64_t>(idx), 0, &st) != 0) return std::nullopt;
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(idx), 0, &st) != 0) return fail("cannot stat entry");
+    const std::uint64_t limit = MaxEntrySize(bytes.size());
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
+      return fail("declared size " + std::to_string(st.size) + " exceeds the limit " + std::to_string(limit));
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(idx), 0);
-    if (!f) return std::nullopt;
+    if (!f) return fail(std::string("cannot open entry: ") + zip_strerror(za));
     std::string out;
-    out.resize((st.valid & ZIP_STAT_SIZE) ? static_cast<std::size_t>(st.size) : 0);
-    zip_int64_t got = out.empty() ? 0 : zip_fread(f, out.data(), out.size());
+    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(st.size));
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string error;
+    for (;;) {
+      const std::size_t at = out.size();
+      out.resize(at + kChunk);
+      const zip_int64_t got = zip_fread(f, out.data() + at, kChunk);
+      if (got < 0) {
+        error = std::string("read error: ") + zip_file_strerror(f);
+        break;
+      }
+      out.resize(at + static_cast<std::size_t>(got));
+      if (got == 0) break;
+      if (out.size() > limit) {
+        error = "entry grows past the limit " + std::to_string(limit);
+        break;
+      }
+    }
     zip_fclose(f);
-    if (got < 0 || static_cast<std::size_t>(got) != out.size()) return std::nullopt;
+    if (!error.empty()) return fail(std::move(error));
+    if ((st.valid & ZIP_STAT_SIZE) && out.size() != st.size)
+      return fail("entry ends at " + std::to_string(out.size()) + " bytes, declared " + std::to_string(st.size));
     return out;
   }
 };
@@ -260,20 +323,35 @@ std::unique_ptr<Bundle> Bundle::LoadFromMemory(std::string bytes, const std::str
     engine::Debug::LogError("[AssetBundleLoad]not a bundle archive:" + where);
     return nullptr;
   }
-  auto index = im.Read("index.json");
-  json j = index ? json::parse(*index, nullptr, false) : json();
-  if (!index || j.is_discarded() || !j.is_object() || !j.contains("name") || !j["name"].is_string() ||
-      !j.contains("assets") || !j["assets"].is_array()) {
-    engine::Debug::LogError("[AssetBundleLoad]bundle index missing or broken:" + where);
+  std::string why;
+  auto index = im.Read("index.json", &why);
+  if (!index) {
+    engine::Debug::LogError("[AssetBundleLoad]bundle index missing or broken:" + where + " (index.json: " + why + ")");
+    return nullptr;
+  }
+  json j = json::parse(*index, nullptr, false);
+  // The field of the index that does not fit its format, or empty.
+  auto badField = [&]() -> std::string {
+    if (j.is_discarded() || !j.is_object()) return "index.json";
+    if (!j.contains("name") || !j["name"].is_string()) return "name";
+    if (j.contains("scene") && !j["scene"].is_boolean()) return "scene";
+    if (!j.contains("assets") || !j["assets"].is_array()) return "assets";
+    for (std::size_t i = 0; i < j["assets"].size(); ++i) {
+      const auto& a = j["assets"][i];
+      const std::string at = "assets[" + std::to_string(i) + "]";
+      if (!a.is_object()) return at;
+      if (!a.contains("name") || !a["name"].is_string()) return at + ".name";
+      if (a.contains("kind") && !a["kind"].is_string()) return at + ".kind";
+    }
+    return {};
+  };
+  if (const std::string field = badField(); !field.empty()) {
+    engine::Debug::LogError("[AssetBundleLoad]bundle index missing or broken:" + where + " (field " + field + ")");
     return nullptr;
   }
   b->name_ = j["name"].get<std::string>();
   b->scene_ = j.value("scene", false);
   for (const auto& a : j["assets"]) {
-    if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) {
-      engine::Debug::LogError("[AssetBundleLoad]bundle index entry broken:" + where);
-      return nullptr;
-    }
     b->entries_.push_back({a["name"].get<std::string>(), a.value("kind", std::string("text"))});
     b->byLowerName_.emplace(ToLower(b->entries_.back().name), b->entries_.size() - 1);
   }
@@ -303,9 +381,10 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
   {
     const Entry& e = entries_[found->second];
     if (!kind.empty() && e.kind != kind) return nullptr;
-    auto bytes = impl_->Read(e.name);
+    std::string why;
+    auto bytes = impl_->Read(e.name, &why);
     if (!bytes) {
-      engine::Debug::LogError("[AssetBundleLoad]damaged asset " + e.name + " in bundle " + name_);
+      engine::Debug::LogError("[AssetBundleLoad]damaged asset " + e.name + " in bundle " + name_ + " (" + why + ")");
       return nullptr;
     }
     std::shared_ptr<engine::Asset> obj;
@@ -325,7 +404,13 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
         break;
       }
     }
-    obj = custom ? custom(shown, std::move(*bytes)) : BuiltIn(e.kind, shown, std::move(*bytes));
+    try {
+      obj = custom ? custom(shown, std::move(*bytes)) : BuiltIn(name_, e.kind, shown, std::move(*bytes));
+    } catch (const std::exception& ex) {  // a loader must never take the caller down with a bad asset
+      engine::Debug::LogError("[AssetBundleLoad]asset " + e.name + " in bundle " + name_ + " does not fit its format: " +
+                              ex.what());
+      obj = nullptr;
+    }
     if (obj) impl_->handedOut.push_back(obj);
     return obj;
   }

@@ -2,6 +2,7 @@
 #include "assets/bundle.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <sstream>
 
@@ -76,6 +77,124 @@ TEST(BundleTest, BadFilesAreReportedNotCrashed) {
     EXPECT_FALSE(Bundle::LoadFromFile(t.str(c.file))) << c.file;
     EXPECT_EQ(log.Count(engine::LogType::Error), 1u) << c.file;
   }
+}
+
+namespace {
+
+// A zip archive with exactly these entries (deflate), as a bundle file.
+std::string RawBundle(const std::vector<std::pair<std::string, std::string>>& entries) {
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  zip_source_keep(out);
+  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
+  zip_error_fini(&ze);
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+    zip_file_add(za, name.c_str(), s, 0);
+  }
+  zip_close(za);
+  zip_stat_t st;
+  zip_source_stat(out, &st);
+  std::string bytes(static_cast<std::size_t>(st.size), '\0');
+  zip_source_open(out);
+  zip_source_read(out, bytes.data(), bytes.size());
+  zip_source_close(out);
+  zip_source_free(out);
+  return bytes;
+}
+
+}  // namespace
+
+TEST(BundleTest, AnIndexOfTheWrongShapeIsAFailedLoadNamingTheBundleAndField) {
+  const struct {
+    const char* index;
+    const char* field;
+  } cases[] = {
+      {R"({"name":"b","scene":1,"assets":[]})", "field scene"},
+      {R"({"name":"b","assets":[{"name":"a","kind":5}]})", "field assets[0].kind"},
+      {R"({"name":"b","assets":[{"name":7}]})", "field assets[0].name"},
+      {R"({"name":"b","assets":[3]})", "field assets[0]"},
+      {R"({"name":["b"],"assets":[]})", "field name"},
+      {R"({"name":"b","assets":{}})", "field assets"},
+      {R"([1,2])", "field index.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    engine::LogCapture log;
+    EXPECT_FALSE(Bundle::LoadFromMemory(RawBundle({{"index.json", c.index}, {"a", "A"}}), "shape.kyrel3d"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "shape.kyrel3d"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.field));
+  }
+}
+
+TEST(BundleTest, AnAssetOfTheWrongShapeIsADamagedAssetNamingTheBundleAndField) {
+  const struct {
+    const char* kind;
+    const char* bytes;
+    const char* field;
+  } cases[] = {
+      {"sprite", R"({"texture":"atlas","rect":"0,0,4,4"})", "rect"},
+      {"sprite", R"({"texture":"atlas","rect":["a","b","c","d"]})", "rect"},
+      {"sprite", R"({"texture":5})", "texture"},
+      {"sprite", R"({"pivot":[0,"x"]})", "pivot"},
+      {"sprite", R"({"border":[0,0,0]})", "border"},
+      {"sprite", R"({"pixelsPerUnit":"100"})", "pixelsPerUnit"},
+      {"sprite", R"([])", "not a JSON object"},
+      {"clip", R"({"length":"1.5"})", "length"},
+      {"clip", R"({"frequency":"44100"})", "frequency"},
+      {"clip", R"({"channels":-1})", "channels"},
+      {"template", R"({"name":)", "not a template"},
+      {"manifest", R"({"bundles":7})", "not a manifest"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.bytes);
+    const std::string index = std::string(R"({"name":"shapes","assets":[{"name":"a","kind":")") + c.kind +
+                              R"("},{"name":"ok","kind":"text"}]})";
+    auto b = Bundle::LoadFromMemory(RawBundle({{"index.json", index}, {"a", c.bytes}, {"ok", "fine"}}));
+    ASSERT_TRUE(b);
+    engine::LogCapture log;
+    EXPECT_FALSE(b->LoadAsset("a"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "in bundle shapes"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.field));
+    EXPECT_TRUE(b->LoadAsset("ok"));  // the rest of the bundle still reads
+  }
+}
+
+TEST(BundleTest, AnEntryDeclaringAHugeSizeIsRefusedBeforeAnyAllocation) {
+  // 156 bytes whose index.json declares 4294967294 bytes: the reader used to
+  // size its buffer from that.
+  static const char kHuge[] =
+      "\x50\x4b\x03\x04\x14\x00\x00\x00\x08\x00\x00\x00\x00\x00\x1e\x16"
+      "\xb4\x9f\x26\x00\x00\x00\xfe\xff\xff\xff\x0a\x00\x00\x00\x69\x6e"
+      "\x64\x65\x78\x2e\x6a\x73\x6f\x6e\xab\x56\xca\x4b\xcc\x4d\x55\xb2"
+      "\x52\x4a\x52\xd2\x51\x4a\x2c\x2e\x4e\x2d\x29\x56\xb2\x8a\x8e\x05"
+      "\xb2\x93\x92\x53\x52\xd3\xd2\x33\x32\x95\xac\x0c\x6a\x01\x50\x4b"
+      "\x01\x02\x14\x00\x14\x00\x00\x00\x08\x00\x00\x00\x00\x00\x1e\x16"
+      "\xb4\x9f\x26\x00\x00\x00\xfe\xff\xff\xff\x0a\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x69\x6e\x64\x65"
+      "\x78\x2e\x6a\x73\x6f\x6e\x50\x4b\x05\x06\x00\x00\x00\x00\x01\x00"
+      "\x01\x00\x38\x00\x00\x00\x4e\x00\x00\x00\x00\x00"
+  ;
+  const std::string huge(kHuge, sizeof kHuge - 1);
+  ASSERT_EQ(huge.size(), 156u);
+  engine::LogCapture log;
+  EXPECT_FALSE(Bundle::LoadFromMemory(huge, "huge.kyrel3d"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "huge.kyrel3d"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "exceeds the limit"));
+
+  // An asset whose real end lies past its declared size, or short of it, is damaged too.
+  const std::string index = R"({"name":"b","assets":[{"name":"a"}]})";
+  std::string good = RawBundle({{"index.json", index}, {"a", std::string(5000, 'z')}});
+  ASSERT_TRUE(Bundle::LoadFromMemory(good));
+  // Patch the declared size of "a" (local and central headers) down to 100.
+  for (std::size_t at = 0; (at = good.find("\x88\x13\x00\x00", at)) != std::string::npos; at += 4)
+    good.replace(at, 4, std::string("\x64\x00\x00\x00", 4));
+  auto b = Bundle::LoadFromMemory(good);
+  ASSERT_TRUE(b);
+  engine::LogCapture log2;
+  EXPECT_FALSE(b->LoadAsset("a"));
+  EXPECT_TRUE(log2.Contains(engine::LogType::Error, "damaged asset a in bundle b"));
 }
 
 TEST(ManifestTest, DirectAndComputedDependenciesVariantsAndCycles) {
