@@ -16,6 +16,7 @@
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 
 namespace assets {
@@ -813,5 +814,11 @@ void AssetBundleModule::Update() {
   UpdateAssetBundleLoad();
   UpdateAssetLoads();
 }
+
+namespace {
+// The module's hooks.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "assets::AssetBundleModule", engine::reset_rank::kAssets, [] { AssetBundleModule::ResetHooks(); }};
+}  // namespace
 
 }  // namespace assets

@@ -8,6 +8,7 @@
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/transform.h"
 
@@ -439,5 +440,11 @@ void StepAssetsFrame() {
   b->Update();
   b->LateUpdate();
 }
+
+namespace {
+// The instance, its statics and its hooks.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "assets::BundleLoadManager", engine::reset_rank::kAssets, [] { BundleLoadManager::DestroyInst(); BundleLoadManager::ResetHooks(); }};
+}  // namespace
 
 }  // namespace assets

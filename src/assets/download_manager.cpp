@@ -5,6 +5,7 @@
 
 #include "assets/http_downloader.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 
 namespace assets {
 
@@ -82,5 +83,11 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
     }
   }
 }
+
+namespace {
+// The downloader's hooks.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "assets::DownloadManager", engine::reset_rank::kAssets, [] { DownloadManager::ResetHooks(); }};
+}  // namespace
 
 }  // namespace assets

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/math.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/transform.h"
 #include "util/md5.h"
@@ -481,5 +482,11 @@ void InstallAssetFrameHooks() {
   engine::Engine::Get().AddFrameHook(engine::FramePhase::AfterLateUpdate,
                                      [] { BundleLoadManager::GetInst()->LateUpdate(); });
 }
+
+namespace {
+// The instance and its hooks.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "assets::ResourceManager", engine::reset_rank::kAssets, [] { ResourceManager::DestroyInst(); ResourceManager::ResetHooks(); }};
+}  // namespace
 
 }  // namespace assets

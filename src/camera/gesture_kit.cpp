@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/geometric.hpp>
 
+#include "engine/resets.h"
 #include "engine/time.h"
 
 namespace camera {
@@ -113,5 +114,11 @@ void GestureKit::InstallGestureSystem() {
 }
 
 void GestureKit::ResetForTests() { System().reset(); }
+
+namespace {
+// The gesture system.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "camera::GestureKit", engine::reset_rank::kWorld, [] { GestureKit::ResetForTests(); }};
+}  // namespace
 
 }  // namespace camera

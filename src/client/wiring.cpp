@@ -32,6 +32,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "launch/config/install_launch_config.h"
@@ -417,5 +418,11 @@ void ResetForTests() {
   net::MessageManager::SetHooks(nullptr);
   Wired() = false;
 }
+
+namespace {
+// The start-up wiring.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "client::Wiring", engine::reset_rank::kClient, [] { ResetForTests(); }};
+}  // namespace
 
 }  // namespace client

@@ -6,6 +6,7 @@
 #include "config/sources.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 
 namespace config {
 namespace {
@@ -105,5 +106,11 @@ void Client::ResetForTests() {
   s_login_urls.clear();
   s_game_urls.clear();
 }
+
+namespace {
+// The client settings and the channel source.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "config::Client", engine::reset_rank::kConfig, [] { Client::ResetForTests(); Client::SetSdkChannelSource({}); }};
+}  // namespace
 
 }  // namespace config

@@ -5,6 +5,7 @@
 #include "config/client_config.h"
 #include "config/json_manager.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 
 namespace config {
 namespace {
@@ -217,5 +218,11 @@ std::string DebugConfig::GetPayCallbackUrl() {
   }
   return result;
 }
+
+namespace {
+// The debug settings.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "config::DebugConfig", engine::reset_rank::kConfig, [] { DebugConfig::ResetForTests(); }};
+}  // namespace
 
 }  // namespace config

@@ -5,6 +5,7 @@
 #include "config/json_manager.h"
 #include "config/sources.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 
 namespace config {
 namespace {
@@ -141,5 +142,11 @@ std::string LanguageService::GetFromFileWithParam(TextType type, std::int32_t id
     return "<color=red>GetFromFileWithParam Error:" + TextTypeName(type) + "," + std::to_string(id) + "</color>";
   }
 }
+
+namespace {
+// The language service.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "config::LanguageService", engine::reset_rank::kConfig, [] { LanguageService::ResetForTests(); }};
+}  // namespace
 
 }  // namespace config

@@ -8,6 +8,7 @@
 #include "config/typed_prefs.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 
 namespace config {
 namespace {
@@ -308,5 +309,11 @@ std::optional<std::string> SavedLanguage::GetSavedLanguageName() {
 }
 
 void SavedLanguage::Reset() { SavedCache().reset(); }
+
+namespace {
+// The language tables, the saved language and its source.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "config::StringConst", engine::reset_rank::kConfig, [] { StringConst::Reset(); StringConst::SetSavedLanguageSource({}); SavedLanguage::Reset(); }};
+}  // namespace
 
 }  // namespace config

@@ -1,5 +1,6 @@
 #include "core/component_ctrl.h"
 
+#include "engine/resets.h"
 #include "engine/transform.h"
 
 namespace core {
@@ -53,5 +54,11 @@ engine::GameObject* MyComponentCtrl::Registered(std::string_view name) {
 }
 
 std::size_t MyComponentCtrl::Count() { return Attached().size(); }
+
+namespace {
+// Objects attached by name, before the rest of the core lets go of them.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "core::MyComponentCtrl", engine::reset_rank::kCore + 1, [] { MyComponentCtrl::DestoryAllObj(); }};
+}  // namespace
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include "core/names.h"
 #include "core/startup_command.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 
 namespace core {
 
@@ -124,5 +125,11 @@ void AppFacade::StartUp() {
   SendMessageCommand(NotiConst::START_UP);
   RemoveMultiCommand({std::string(NotiConst::START_UP)});
 }
+
+namespace {
+// The manager registry and its start-up command.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "core::AppFacade", engine::reset_rank::kCore, [] { AppFacade::ResetForTests(); }};
+}  // namespace
 
 }  // namespace core

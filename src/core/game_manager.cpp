@@ -11,6 +11,7 @@
 #include "core/timers/script_timer.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 
@@ -324,5 +325,11 @@ void GameManager::CheckFunctionState(std::string name, std::function<void(bool)>
   }
   StartRoutine(s.checkFunctionState(std::move(name), [cb = std::move(onDone)](bool ok) { cb(ok); }));
 }
+
+namespace {
+// The game manager's statics.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "core::GameManager", engine::reset_rank::kCore, [] { GameManager::ResetStaticsForTests(); }};
+}  // namespace
 
 }  // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/facade.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 
 namespace core {
 
@@ -34,5 +35,11 @@ engine::Routine LazyMain::ActivateLater() {
   if (skillObj) skillObj->SetActive(true);
   if (gameManager) gameManager->SetActive(true);
 }
+
+namespace {
+// The logging hooks.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "core::LoggingHooks", engine::reset_rank::kCore, [] { GetLoggingHooks() = {}; }};
+}  // namespace
 
 }  // namespace core

@@ -11,6 +11,7 @@
 #include "core/timer_manager.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 
 namespace core {
 
@@ -127,5 +128,11 @@ std::string AppView::UpdateProgressText() const {
   std::lock_guard<std::mutex> l(lock_);
   return progress_;
 }
+
+namespace {
+// The manager factories and the view.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "core::ManagerTypes", engine::reset_rank::kCore, [] { ManagerTypes::ResetToDefaults(); }};
+}  // namespace
 
 }  // namespace core

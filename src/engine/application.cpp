@@ -7,6 +7,7 @@
 
 #include "engine/debug.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 
 namespace engine {
 namespace {
@@ -114,5 +115,11 @@ int Application::exitCode() { return S().exit_code; }
 void Application::SetQuitHandler(std::function<void(int)> handler) { QuitHandler() = std::move(handler); }
 
 void Application::ResetForTests() { S() = Settings{}; }
+
+namespace {
+// Paths and settings, last: the resets above may still read them.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::Application", engine::reset_rank::kEngine, [] { Application::ResetForTests(); }};
+}  // namespace
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "engine/internal.h"
+#include "engine/resets.h"
 
 namespace engine {
 
@@ -1386,5 +1387,11 @@ Routine Stepped(std::function<bool(RoutineWait& next)> step) {
     }
   }
 }
+
+namespace {
+// Objects, routines, scenes, time and frame hooks go first, before the engine's settings.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::Engine", engine::reset_rank::kEngine + 5, [] { Engine::Reset(); }};
+}  // namespace
 
 }  // namespace engine

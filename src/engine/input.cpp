@@ -6,6 +6,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/resets.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -661,5 +662,11 @@ Vector2 RectTransformUtility::WorldToScreenPoint(const Camera* cam, const Vector
   if (!cam) return Vector2(world);
   return Vector2(cam->WorldToScreenPoint(world));
 }
+
+namespace {
+// Queued and held input.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::Input", engine::reset_rank::kEngine + 3, [] { Input::Reset(); }};
+}  // namespace
 
 }  // namespace engine

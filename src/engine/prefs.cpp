@@ -22,6 +22,7 @@
 
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "engine/resets.h"
 
 namespace engine {
 namespace {
@@ -474,5 +475,11 @@ const std::filesystem::path& PlayerPrefs::File() {
   std::lock_guard<std::mutex> lock(s.mu);
   return s.file;
 }
+
+namespace {
+// The open preferences file, before the paths that name it.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::PlayerPrefs", engine::reset_rank::kEngine + 1, [] { PlayerPrefs::Close(); }};
+}  // namespace
 
 }  // namespace engine

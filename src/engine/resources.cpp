@@ -9,6 +9,7 @@
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/material.h"
+#include "engine/resets.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -215,5 +216,11 @@ void Resources::RegisterLoader(std::string suffix, Loader loader) {
   }
   loaders.push_back({std::move(suffix), std::move(loader)});
 }
+
+namespace {
+// Loaded built-in resources.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::Resources", engine::reset_rank::kEngine + 3, [] { Resources::ClearCache(); }};
+}  // namespace
 
 }  // namespace engine

@@ -1,3 +1,4 @@
+#include "engine/resets.h"
 #include "engine/shader.h"
 
 #include <map>
@@ -65,5 +66,11 @@ Matrix4x4 GL::GetGPUProjectionMatrix(const Matrix4x4& projection, bool renderInt
   for (int c = 0; c < 4; ++c) m[c][1] = -m[c][1];
   return m;
 }
+
+namespace {
+// Global shader properties.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::Shader", engine::reset_rank::kEngine + 3, [] { Shader::ResetGlobalsForTests(); }};
+}  // namespace
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/resets.h"
 #include "engine/time.h"
 
 namespace engine {
@@ -178,5 +179,11 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
   out.resize(size);
   return out;
 }
+
+namespace {
+// Render targets and captures.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::RenderTargets", engine::reset_rank::kEngine + 3, [] { RenderTargets::ResetForTests(); }};
+}  // namespace
 
 }  // namespace engine

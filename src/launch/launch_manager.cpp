@@ -12,6 +12,7 @@
 #include "config/string_const.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "launch/config/notice_manager.h"
 #include "launch/config/server_list_config.h"
@@ -161,5 +162,11 @@ void RegisterLauncherScene() {
     engine::GameObject::Create("Launcher")->AddComponent<LauncherEntry>();
   });
 }
+
+namespace {
+// The launch state.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "launch::LaunchManager", engine::reset_rank::kLaunch, [] { LaunchManager::ResetForTests(); }};
+}  // namespace
 
 }  // namespace launch

@@ -17,6 +17,7 @@
 #include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "launch/launch_manager.h"
@@ -189,5 +190,11 @@ void ResourceUpdateModule::ResetForTests() {
   VerifyABNameAndMD5List().clear();
   VerifyABNameAndFileSizeList().clear();
 }
+
+namespace {
+// The update module's statics and hooks.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "launch::ResourceUpdateModule", engine::reset_rank::kLaunch, [] { ResourceUpdateModule::ResetForTests(); }};
+}  // namespace
 
 }  // namespace launch

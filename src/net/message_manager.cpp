@@ -1,5 +1,6 @@
 #include "net/message_manager.h"
 
+#include "engine/resets.h"
 #include "net/handlers/packet_handlers.h"
 
 namespace net {
@@ -46,5 +47,11 @@ void MessageManager::OnStart() {
   new PacketHandlerGuildValuesSync();
   new PacketHandlerGuildVarsSync();
 }
+
+namespace {
+// The message hooks.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "net::MessageManager", engine::reset_rank::kNet, [] { MessageManager::SetHooks(nullptr); }};
+}  // namespace
 
 }  // namespace net

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "net/packet_handler.h"
 #include "net/packet_serializer.h"
 #include "net/tcp_client_connector.h"
@@ -290,5 +291,11 @@ std::unique_ptr<NetRoutine> Net::Open(std::string host, int port) {
 }
 
 std::unique_ptr<NetRoutine> Net::Connect() { return std::make_unique<ConnectRoutine>(*this); }
+
+namespace {
+// The connection.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "net::Net", engine::reset_rank::kNet, [] { Net::DestroyInstance(); }};
+}  // namespace
 
 }  // namespace net

@@ -1,5 +1,6 @@
 #include "script/delay_lua_fun.h"
 
+#include "engine/resets.h"
 #include "engine/time.h"
 
 namespace script {
@@ -49,5 +50,11 @@ bool DelayLuaFun::InvokeToggle(const std::vector<lua::Value>& args) {
   lastToggleTime = Now();
   return true;
 }
+
+namespace {
+// The shared click delay.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "script::DelayLuaFun", engine::reset_rank::kScript, [] { DelayLuaFun::ClearTime(); }};
+}  // namespace
 
 }  // namespace script

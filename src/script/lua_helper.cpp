@@ -10,6 +10,7 @@
 #include "core/timers/script_timer.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "script/lua_manager.h"
 #include "script/lua_player.h"
 #include "script/panel_manager.h"
@@ -151,5 +152,11 @@ void LuaHelper::OnCallLuaFunc(const std::string& bytes, const lua::LuaFunction& 
 void LuaHelper::OnJsonCallFunc(const std::string& text, const lua::LuaFunction& fn) {
   if (fn.IsAlive()) fn.Invoke<void>(text);
 }
+
+namespace {
+// The helper's hooks.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "script::LuaHelper", engine::reset_rank::kScript, [] { LuaHelper::Hooks() = {}; }};
+}  // namespace
 
 }  // namespace script

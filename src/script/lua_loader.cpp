@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/application.h"
+#include "engine/resets.h"
 
 namespace fs = std::filesystem;
 
@@ -91,5 +92,11 @@ std::optional<std::string> LuaLoader::ReadLooseFile(const std::string& root, con
   ss << in.rdbuf();
   return ss.str();
 }
+
+namespace {
+// The script source.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "script::LuaLoader", engine::reset_rank::kScript, [] { LuaLoader::SetSource({}); }};
+}  // namespace
 
 }  // namespace script

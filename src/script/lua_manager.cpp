@@ -4,6 +4,7 @@
 
 #include "core/facade.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "script/lua_bindings.h"
 #include "script/components.h"
 #include "script/lua_looper_component.h"
@@ -185,5 +186,11 @@ void LuaManager::DetachProfiler() {
   if (stop) stop.Call(profiler_);
   profiler_.Release();
 }
+
+namespace {
+// The preamble switches.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "script::LuaManager", engine::reset_rank::kScript, [] { LuaManager::SetSwitchSource({}); }};
+}  // namespace
 
 }  // namespace script

@@ -2,6 +2,7 @@
 
 #include "core/component_ctrl.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/template.h"
 #include "engine/time.h"
@@ -248,5 +249,11 @@ void PanelManager::Clear() {
   R().panelsByName.clear();
   R().namesByPanel.clear();
 }
+
+namespace {
+// The panel registry and its resources.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "script::PanelManager", engine::reset_rank::kScript, [] { PanelManager::ResetForTests(); PanelManager::SetResources(nullptr); }};
+}  // namespace
 
 }  // namespace script

@@ -5,6 +5,7 @@
 
 #include "engine/gameobject.h"
 #include "engine/object.h"
+#include "engine/resets.h"
 
 namespace sdk {
 
@@ -52,5 +53,11 @@ void SDKManager::ResetForTests() {
   isLogoutSucc = false;
   isSwitchAcc = false;
 }
+
+namespace {
+// The SDK session.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "sdk::SDKManager", engine::reset_rank::kWorld, [] { SDKManager::ResetForTests(); }};
+}  // namespace
 
 }  // namespace sdk

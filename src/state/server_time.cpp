@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/resets.h"
 
 namespace state {
 
@@ -30,5 +31,11 @@ std::uint64_t ServerTime::GetCurLocalTime() {
 }
 
 void ServerTime::ResetForTests() { offset = 0; }
+
+namespace {
+// The server clock offset.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "state::ServerTime", engine::reset_rank::kState, [] { ServerTime::ResetForTests(); }};
+}  // namespace
 
 }  // namespace state

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/application.h"
+#include "engine/resets.h"
 
 namespace util {
 
@@ -194,5 +195,11 @@ void FileLogDebug::Shutdown() {
   St().sinkInstalled = false;
   ++St().sinkGeneration;
 }
+
+namespace {
+// The log file.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "util::FileLogDebug", engine::reset_rank::kUtil, [] { FileLogDebug::Shutdown(); }};
+}  // namespace
 
 }  // namespace util

@@ -1,5 +1,7 @@
 #include "core/pools/timeline_module.h"
 
+#include "engine/resets.h"
+
 namespace core {
 
 namespace {
@@ -58,5 +60,11 @@ void TimelineModule::OnScaledFixedUpdate(std::uint64_t frame) {
     if (*f) (*f)();
   }
 }
+
+namespace {
+// The last frame the timelines ran.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "core::TimelineModule", engine::reset_rank::kCore, [] { TimelineModule::SetPrevFrame(0); }};
+}  // namespace
 
 }  // namespace core

@@ -6,6 +6,7 @@
 
 #include "core/game_manager.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 
 namespace core {
 
@@ -75,5 +76,11 @@ std::uint64_t RegisterScalableTimePoint(GameManager& gm, std::int32_t n) {
   auto& t = dynamic_cast<ScalableScriptTimer&>(gm.GetGameModule("ScalableScriptTimer"));
   return t.Register(PointAfter(gm.GetBattleLogicFrame(), n));
 }
+
+namespace {
+// The script's timer callback.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "core::ScriptTimer", engine::reset_rank::kCore, [] { ScriptTimer::RegisterOnTimeCallback(nullptr); }};
+}  // namespace
 
 }  // namespace core

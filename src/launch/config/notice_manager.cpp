@@ -9,6 +9,7 @@
 #include "config/string_const.h"
 #include "config/typed_prefs.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "script/panel_manager.h"
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
@@ -276,5 +277,11 @@ void NoticeManager::CloseNoticeUI() {
   if (NoticePanel* panel = m_NoticePanel.get()) panel->CloseUI();
   m_NoticePanel.reset();
 }
+
+namespace {
+// The notices.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "launch::NoticeManager", engine::reset_rank::kLaunch, [] { NoticeManager::ResetForTests(); }};
+}  // namespace
 
 }  // namespace launch

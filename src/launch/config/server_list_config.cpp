@@ -4,6 +4,7 @@
 
 #include "config/json_manager.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "launch/config/json_reads.h"
 #include "script/util.h"
 
@@ -118,5 +119,11 @@ ServerListConfig::ServerState ServerListConfig::GetServerState(std::int32_t id) 
   const Server* server = GetServerConfig(id);
   return static_cast<ServerState>(server ? server->state : 0);
 }
+
+namespace {
+// The server list.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "launch::ServerListConfig", engine::reset_rank::kLaunch, [] { ServerListConfig::ResetForTests(); }};
+}  // namespace
 
 }  // namespace launch

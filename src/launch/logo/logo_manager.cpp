@@ -5,6 +5,7 @@
 #include "config/value.h"
 #include "engine/debug.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "launch/resource_update_module.h"
 #include "script/panel_manager.h"
@@ -116,5 +117,11 @@ void ResetLogoForTests() {
   LogoManager::IsFirstTime = true;
   Applier() = nullptr;
 }
+
+namespace {
+// The logo's first-time flag and applier.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "launch::LogoManager", engine::reset_rank::kLaunch, [] { ResetLogoForTests(); }};
+}  // namespace
 
 }  // namespace launch

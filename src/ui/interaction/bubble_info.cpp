@@ -1,6 +1,7 @@
 #include "ui/interaction/bubble_info.h"
 
 #include "engine/object.h"
+#include "engine/resets.h"
 
 namespace ui {
 
@@ -34,5 +35,11 @@ void BubbleInfo::SetUICanvas3DObj(engine::GameObject* canvasObj) {
 engine::GameObject* BubbleInfo::UICanvas3DObj() { return S().canvasObj.get(); }
 
 void BubbleInfo::ResetForTests() { S() = Shared{}; }
+
+namespace {
+// The shared bubble.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "ui::BubbleInfo", engine::reset_rank::kUi, [] { BubbleInfo::ResetForTests(); }};
+}  // namespace
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/input_module.h"
+#include "engine/resets.h"
 #include "engine/shader.h"
 #include "engine/time.h"
 #include "engine/transform.h"
@@ -394,5 +395,11 @@ bool UIManager::HasConfigTable(std::int32_t type) const {
   return type >= 0 && static_cast<std::size_t>(type) < configDicList_.size() &&
          configDicList_[static_cast<std::size_t>(type)] != nullptr;
 }
+
+namespace {
+// The UI root.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "ui::UIManager", engine::reset_rank::kUi, [] { UIManager::ResetForTests(); }};
+}  // namespace
 
 }  // namespace ui

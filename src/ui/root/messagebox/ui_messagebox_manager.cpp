@@ -4,6 +4,7 @@
 
 #include "config/string_const.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "script/panel_manager.h"
 
 namespace ui {
@@ -168,5 +169,11 @@ void UI_MessageBox_Manager::ClearAll() {
   UID_List.clear();
   while (!m_InfoStack.empty()) m_InfoStack.pop();
 }
+
+namespace {
+// The boxes shown and waiting, before the UI root goes.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "ui::UI_MessageBox_Manager", engine::reset_rank::kUi + 1, [] { if (UI_MessageBox_Manager::Exists()) UI_MessageBox_Manager::GetInst()->ClearAll(); }};
+}  // namespace
 
 }  // namespace ui

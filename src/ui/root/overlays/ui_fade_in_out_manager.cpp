@@ -1,6 +1,7 @@
 #include "ui/root/overlays/ui_fade_in_out_manager.h"
 
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "script/panel_manager.h"
 #include "ui/root/overlays/install_overlays.h"
 
@@ -93,5 +94,11 @@ void UI_FadeInOut_Manager::CloseUI() {
     Retire();
   }
 }
+
+namespace {
+// The fade overlay.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "ui::UI_FadeInOut_Manager", engine::reset_rank::kUi, [] { UI_FadeInOut_Manager::ResetForTests(); }};
+}  // namespace
 
 }  // namespace ui

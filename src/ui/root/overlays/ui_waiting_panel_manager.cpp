@@ -1,6 +1,7 @@
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
 
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "engine/transform.h"
 #include "script/panel_manager.h"
 #include "script/util.h"
@@ -181,5 +182,11 @@ void UI_Waiting_Panel_Manager::ClosedUI() {
     Retire();
   }
 }
+
+namespace {
+// The waiting overlay.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "ui::UI_Waiting_Panel_Manager", engine::reset_rank::kUi, [] { UI_Waiting_Panel_Manager::ResetForTests(); }};
+}  // namespace
 
 }  // namespace ui

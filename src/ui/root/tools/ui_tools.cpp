@@ -10,6 +10,7 @@
 #include "engine/application.h"
 #include "engine/component_registry.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/transform.h"
 #include "script/util.h"
@@ -383,5 +384,11 @@ void UITools::ResetForTests() {
   S() = ToolsState{};
   IsPassedEvent = false;
 }
+
+namespace {
+// The tools' state.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "ui::UITools", engine::reset_rank::kUi, [] { UITools::ResetForTests(); }};
+}  // namespace
 
 }  // namespace ui
