@@ -1,12 +1,9 @@
 #include "assets/http_downloader.h"
 
-#include <curl/curl.h>
-
-#include <mutex>
-
 #include "assets/file_util.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "util/http.h"
 
 namespace assets {
 
@@ -14,36 +11,18 @@ namespace {
 
 double Now() { return engine::Clock::Get().Monotonic(); }
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::size_t OnBody(char* data, std::size_t size, std::size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
-}
-
 }  // namespace
 
 struct DownloadRoutine::Transfer {
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
   std::string body;
   char errbuf[CURL_ERROR_SIZE] = {0};
   std::size_t lastReceived = 0;
   bool done = false;
   CURLcode result = CURLE_OK;
-
-  ~Transfer() {
-    if (multi && easy) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-  }
+  std::unique_ptr<util::MultiTransfer> run;
 };
 
 HttpDownloader::HttpDownloader(std::vector<std::string> baseUrls) {
-  GlobalInit();
   for (auto& u : baseUrls) urlQueue_.push_back(std::move(u));
 }
 
@@ -128,21 +107,17 @@ void DownloadRoutine::StartAttempt() {
   owner_.isDone_ = false;
   transfer_ = std::make_unique<Transfer>();
   Transfer& t = *transfer_;
-  t.multi = curl_multi_init();
-  t.easy = curl_easy_init();
-  curl_easy_setopt(t.easy, CURLOPT_URL, fullUrl_.c_str());
-  curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t.body);
-  curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, t.errbuf);
-  curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+  util::HttpOptions o;
+  o.body = &t.body;
+  o.errorBuffer = t.errbuf;
+  o.receiveBufferSize = 256L * 1024L;
   // A status of 400 or above ends the transfer as an error, body discarded.
-  curl_easy_setopt(t.easy, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(t.easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(t.easy, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(t.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_multi_add_handle(t.multi, t.easy);
+  o.failOnHttpError = true;
+  o.protocols = "http,https,file";
+  o.followRedirects = true;
+  o.maxRedirects = 5;
+  o.redirectProtocols = "http,https";
+  t.run = std::make_unique<util::MultiTransfer>(util::NewHttpRequest(fullUrl_, o));
   owner_.progress_ = 0;
   owner_.lastRise_ = Now();
   owner_.isTimeout_ = false;
@@ -151,26 +126,21 @@ void DownloadRoutine::StartAttempt() {
 bool DownloadRoutine::PollTransfer(int ioWaitMs) {
   Transfer& t = *transfer_;
   if (!t.done) {
-    if (ioWaitMs > 0) curl_multi_poll(t.multi, nullptr, 0, ioWaitMs, nullptr);
+    t.run->Wait(ioWaitMs);
     // One step is one frame: keep reading while data is waiting, so that a
     // transfer's speed does not depend on the frame rate (bounded).
-    int running = 0;
     for (int i = 0; i < 64; ++i) {
       std::size_t before = t.body.size();
-      curl_multi_perform(t.multi, &running);
-      if (running == 0 || t.body.size() == before) break;
+      if (!t.run->Perform() || t.body.size() == before) break;
     }
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(t.multi, &left)) {
-      if (m->msg == CURLMSG_DONE) {
-        t.done = true;
-        t.result = m->data.result;
-      }
+    if (t.run->Finished()) {
+      t.done = true;
+      t.result = t.run->result();
     }
   }
   // Progress first, then the stall limit, then completion.
   curl_off_t total = -1;
-  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  curl_easy_getinfo(t.run->easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
   if (t.body.size() > t.lastReceived) {
     t.lastReceived = t.body.size();
     owner_.lastRise_ = Now();
@@ -196,7 +166,7 @@ void DownloadRoutine::Evaluate() {
     err = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.result));
   } else {
     long code = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(t.run->easy(), CURLINFO_RESPONSE_CODE, &code);
     bool isFile = StartsWith(ToLower(fullUrl_), "file:");
     if (!isFile && (code < 200 || code > 299)) err = "HTTP status " + std::to_string(code);
   }

@@ -1,8 +1,6 @@
 #include "config/utility_help.h"
 #include "config/value.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,6 +10,7 @@
 
 #include "config/json_manager.h"
 #include "engine/debug.h"
+#include "util/http.h"
 #include "util/md5.h"
 
 namespace config {
@@ -59,11 +58,6 @@ std::string ReadRaw(const std::filesystem::path& path) {
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("Could not read file '" + path.string() + "'");
   return data;
-}
-
-size_t CollectBody(char* ptr, size_t size, size_t nmemb, void* user) {
-  static_cast<std::string*>(user)->append(ptr, size * nmemb);
-  return size * nmemb;
 }
 
 }  // namespace
@@ -242,30 +236,26 @@ PostRoutine::~PostRoutine() { Cleanup(); }
 
 void PostRoutine::SetTimeoutSeconds(long seconds) { TimeoutSetting() = seconds; }
 
-void PostRoutine::Cleanup() {
-  if (multi_ && easy_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy_));
-  if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
-  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
-  easy_ = nullptr;
-  multi_ = nullptr;
-}
+void PostRoutine::Cleanup() { transfer_.reset(); }
 
 void PostRoutine::Start() {
-  static const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)curl_ready;
-  CURL* easy = curl_easy_init();
+  util::HttpOptions o;
+  o.body = &request_.bytes;
+  o.errorBuffer = error_buf_;
+  o.timeoutSeconds = TimeoutSetting();
+  o.protocols = "http,https";
+  util::CurlEasy easy = util::NewHttpRequest(url_, o);
   if (!easy) throw std::runtime_error("PostWWW: could not create a web request");
   // Fields are written in the order they were added, as text.
   std::string body;
   if (fields_ && fields_->is_object()) {
     for (auto it = fields_->begin(); it != fields_->end(); ++it) {
       if (it->is_null()) {
-        curl_easy_cleanup(easy);
         throw ConfigError(ConfigError::Kind::Argument, "PostWWW: the field \"" + it.key() + "\" has no value");
       }
       const std::string value = TextForm(*it);
-      char* k = curl_easy_escape(easy, it.key().c_str(), static_cast<int>(it.key().size()));
-      char* v = curl_easy_escape(easy, value.c_str(), static_cast<int>(value.size()));
+      char* k = curl_easy_escape(easy.get(), it.key().c_str(), static_cast<int>(it.key().size()));
+      char* v = curl_easy_escape(easy.get(), value.c_str(), static_cast<int>(value.size()));
       if (!body.empty()) body += '&';
       body += k ? k : "";
       body += '=';
@@ -275,29 +265,17 @@ void PostRoutine::Start() {
     }
   }
   body_ = std::move(body);
-  easy_ = easy;
-  curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(easy, CURLOPT_POST, 1L);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.c_str());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request_.bytes);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buf_);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, TimeoutSetting());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  multi_ = curl_multi_init();
-  curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+  curl_easy_setopt(easy.get(), CURLOPT_POST, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body_.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));
+  transfer_ = std::make_unique<util::MultiTransfer>(std::move(easy));
 }
 
 bool PostRoutine::Poll() {
-  int running = 0;
-  curl_multi_perform(static_cast<CURLM*>(multi_), &running);
-  int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(static_cast<CURLM*>(multi_), &queued)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    const CURLcode rc = msg->data.result;
-    curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &request_.responseCode);
+  transfer_->Perform();
+  if (transfer_->Finished()) {
+    const CURLcode rc = transfer_->result();
+    curl_easy_getinfo(transfer_->easy(), CURLINFO_RESPONSE_CODE, &request_.responseCode);
     if (rc != CURLE_OK) {
       request_.error = error_buf_[0] ? std::string(error_buf_) : std::string(curl_easy_strerror(rc));
     } else if (request_.responseCode >= 400) {

@@ -20,6 +20,10 @@
 #include "engine/routine.h"
 #include "engine/transform.h"
 
+namespace util {
+class MultiTransfer;
+}
+
 namespace config {
 
 // A completed form post: the error text (none on success), the response
@@ -71,9 +75,8 @@ class PostRoutine {
   int state_ = 0;
   WebRequest request_;
   std::string body_;
-  void* easy_ = nullptr;
-  void* multi_ = nullptr;
-  char error_buf_[256] = {};
+  std::unique_ptr<util::MultiTransfer> transfer_;
+  char error_buf_[256] = {};  // libcurl's error text (CURL_ERROR_SIZE bytes)
 };
 
 class UtilityHelp {

@@ -1,7 +1,5 @@
 #include "core/thread_manager.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "core/names.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "util/http.h"
 
 namespace core {
 
@@ -67,7 +66,7 @@ std::deque<ThreadEvent>& ThreadManager::Jobs() {
   return q;
 }
 
-ThreadManager::ThreadManager() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+ThreadManager::ThreadManager() = default;
 
 ThreadManager::~ThreadManager() { Shutdown(); }
 
@@ -184,7 +183,13 @@ void ThreadManager::RunDownload(std::string url, std::string file) {
     engine::Debug::LogError("ThreadManager download cannot write " + temp);
     return;
   }
-  CURL* curl = curl_easy_init();
+  util::HttpOptions o;
+  o.protocols = "http,https";
+  o.followRedirects = true;
+  o.redirectProtocols = "http,https";
+  o.failOnHttpError = true;
+  util::CurlEasy easy = util::NewHttpRequest(url, o);
+  CURL* curl = easy.get();
   if (!curl) {
     std::fclose(out);
     std::remove(temp.c_str());
@@ -200,12 +205,6 @@ void ThreadManager::RunDownload(std::string url, std::string file) {
                Report(NotiData(std::string(NotiConst::UPDATE_PROGRESS), std::string(buf)));
              },
              &stopping_};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -215,7 +214,7 @@ void ThreadManager::RunDownload(std::string url, std::string file) {
   curl_off_t received = 0, expected = -1;
   curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
   curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-  curl_easy_cleanup(curl);
+  easy.reset();
   const bool closed = std::fclose(out) == 0;
   const bool complete = rc == CURLE_OK && closed && (expected < 0 || received == expected);
   if (!complete) {

@@ -1,0 +1,86 @@
+#include "util/http.h"
+
+#include <mutex>
+
+namespace util {
+
+bool CurlGlobalInit() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ok;
+}
+
+CurlEasy NewHttpRequest(const std::string& url, const HttpOptions& o) {
+  CurlGlobalInit();
+  CurlEasy easy(curl_easy_init());
+  if (!easy) return easy;
+  CURL* c = easy.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, o.protocols);
+  if (o.followRedirects) {
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    if (o.maxRedirects >= 0) curl_easy_setopt(c, CURLOPT_MAXREDIRS, o.maxRedirects);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, o.redirectProtocols);
+  }
+  if (o.failOnHttpError) curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  if (o.timeoutSeconds > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, o.timeoutSeconds);
+  if (o.connectTimeoutSeconds > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, o.connectTimeoutSeconds);
+  if (o.headOnly) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  if (o.body) {
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendToString);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, o.body);
+  }
+  if (o.errorBuffer) {
+    o.errorBuffer[0] = '\0';
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, o.errorBuffer);
+  }
+  if (o.receiveBufferSize > 0) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, o.receiveBufferSize);
+  return easy;
+}
+
+std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* text) {
+  static_cast<std::string*>(text)->append(data, size * count);
+  return size * count;
+}
+
+MultiTransfer::MultiTransfer(CurlEasy easy) : multi_(curl_multi_init()), easy_(std::move(easy)) {
+  if (multi_ && easy_) curl_multi_add_handle(multi_, easy_.get());
+}
+
+MultiTransfer::~MultiTransfer() {
+  if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_.get());
+  easy_.reset();
+  if (multi_) curl_multi_cleanup(multi_);
+}
+
+void MultiTransfer::Wait(int ms) {
+  if (multi_ && !done_ && ms > 0) curl_multi_poll(multi_, nullptr, 0, ms, nullptr);
+}
+
+bool MultiTransfer::Perform() {
+  if (!multi_ || !easy_) return false;
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+  return running > 0;
+}
+
+bool MultiTransfer::Finished() {
+  if (!multi_ || !easy_) {
+    // Without handles there is no transfer: it has ended as a failure.
+    done_ = true;
+    result_ = CURLE_FAILED_INIT;
+    return true;
+  }
+  int left = 0;
+  while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+    if (m->msg == CURLMSG_DONE) {
+      done_ = true;
+      result_ = m->data.result;
+    }
+  }
+  return done_;
+}
+
+}  // namespace util

@@ -1,0 +1,82 @@
+#pragma once
+// The libcurl set-up every HTTP client of the client shares: the process-wide
+// initialisation (once, whichever thread comes first), an easy handle made
+// with the options the callers have in common, and one transfer stepped on a
+// multi handle of its own so that a routine can advance it once per frame
+// without blocking.
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace util {
+
+// Initialises libcurl for the whole process exactly once, safely from any
+// thread; later calls return the first call's outcome. NewHttpRequest calls
+// it, so a caller needs it only before using libcurl in some other way.
+bool CurlGlobalInit();
+
+struct CurlEasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+struct HttpOptions {
+  // The schemes the address may use ("http,https", "http,https,file" ...).
+  const char* protocols = "http,https";
+  // Whether redirects are followed; when they are, how many at most (-1:
+  // libcurl's own limit) and to which schemes.
+  bool followRedirects = false;
+  long maxRedirects = -1;
+  const char* redirectProtocols = "http,https";
+  // A status of 400 or above ends the transfer as an error, body discarded.
+  bool failOnHttpError = false;
+  // Limits in seconds on the whole transfer and on connecting; 0: none.
+  long timeoutSeconds = 0;
+  long connectTimeoutSeconds = 0;
+  // A HEAD request: the status and headers only.
+  bool headOnly = false;
+  // Where the response body is appended; when null the caller sets its own
+  // write function.
+  std::string* body = nullptr;
+  // A buffer of CURL_ERROR_SIZE bytes for libcurl's error text, or null.
+  char* errorBuffer = nullptr;
+  // The receive buffer size in bytes; 0: libcurl's default.
+  long receiveBufferSize = 0;
+};
+
+// A new easy handle for `url` with the options set. Signals are never used
+// (the handles run on worker threads and under multi handles). Null when
+// libcurl cannot make a handle.
+CurlEasy NewHttpRequest(const std::string& url, const HttpOptions& options);
+
+// A libcurl write function appending to the std::string given as write data.
+std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* text);
+
+// One transfer on a multi handle of its own. Nothing blocks except Wait;
+// destroying the object aborts a transfer still running.
+class MultiTransfer {
+ public:
+  explicit MultiTransfer(CurlEasy easy);
+  ~MultiTransfer();
+  MultiTransfer(const MultiTransfer&) = delete;
+  MultiTransfer& operator=(const MultiTransfer&) = delete;
+
+  CURL* easy() const { return easy_.get(); }
+  // Blocks up to `ms` milliseconds until there is network activity.
+  void Wait(int ms);
+  // Advances the transfer as far as it can go now; true while it runs.
+  bool Perform();
+  // True once the transfer has ended; result() is then its outcome.
+  bool Finished();
+  CURLcode result() const { return result_; }
+
+ private:
+  CURLM* multi_ = nullptr;
+  CurlEasy easy_;
+  bool done_ = false;
+  CURLcode result_ = CURLE_OK;
+};
+
+}  // namespace util

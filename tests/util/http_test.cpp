@@ -1,0 +1,219 @@
+// The shared libcurl set-up against a local HTTP server on 127.0.0.1 with a
+// port the system picks: options as the callers set them, and one transfer
+// stepped on its own multi handle.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "util/http.h"
+
+namespace {
+
+class HttpSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The server answers HEAD requests with this handler too.
+    server_.Get("/hello", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> l(lock_);
+        methods_.push_back(req.method);
+      }
+      res.set_content("hello there", "text/plain");
+    });
+    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("no such page", "text/plain");
+    });
+    server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/hostname");
+    });
+    server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    // Holds the answer until the test lets it go (or the server stops).
+    server_.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> l(lock_);
+      ++held_;
+      wake_.notify_all();
+      wake_.wait(l, [this] { return released_; });
+      res.set_content("late", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  void TearDown() override {
+    Release();
+    server_.stop();
+    thread_.join();
+  }
+  void Release() {
+    std::lock_guard<std::mutex> l(lock_);
+    released_ = true;
+    wake_.notify_all();
+  }
+  void WaitUntilHeld() {
+    std::unique_lock<std::mutex> l(lock_);
+    wake_.wait(l, [this] { return held_ > 0; });
+  }
+  std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  // Runs the request to its end on the calling thread.
+  static CURLcode Perform(const util::CurlEasy& easy, long* status = nullptr) {
+    const CURLcode rc = curl_easy_perform(easy.get());
+    if (status) curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, status);
+    return rc;
+  }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::vector<std::string> methods_;  // of the requests for /hello
+  std::mutex lock_;
+  std::condition_variable wake_;
+  int held_ = 0;
+  bool released_ = false;
+};
+
+TEST(CurlGlobalInit, OnceFromManyThreads) {
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { ok += util::CurlGlobalInit() ? 1 : 0; });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 8);
+  EXPECT_TRUE(util::CurlGlobalInit());
+}
+
+TEST_F(HttpSetup, OptionsAsTheCallersSetThem) {
+  struct Case {
+    const char* name;
+    const char* path;
+    util::HttpOptions options;
+    CURLcode result;
+    long status;
+    std::string body;
+  };
+  util::HttpOptions plain;
+  util::HttpOptions failing;
+  failing.failOnHttpError = true;
+  util::HttpOptions following;
+  following.followRedirects = true;
+  following.maxRedirects = 5;
+  util::HttpOptions head;
+  head.headOnly = true;
+  const Case cases[] = {
+      {"a body is collected", "/hello", plain, CURLE_OK, 200, "hello there"},
+      {"an error page is a page by default", "/missing", plain, CURLE_OK, 404, "no such page"},
+      {"an error status fails when asked", "/missing", failing, CURLE_HTTP_RETURNED_ERROR, 404, ""},
+      {"a redirect is not followed by default", "/moved", plain, CURLE_OK, 302, ""},
+      {"a redirect is followed when asked", "/moved", following, CURLE_OK, 200, "hello there"},
+      {"a redirect leaves the web schemes", "/to-file", following, CURLE_UNSUPPORTED_PROTOCOL, 302, ""},
+      {"redirects are limited", "/loop", following, CURLE_TOO_MANY_REDIRECTS, 302, ""},
+      {"a HEAD request has no body", "/hello", head, CURLE_OK, 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body;
+    char error[CURL_ERROR_SIZE];
+    util::HttpOptions o = c.options;
+    o.body = &body;
+    o.errorBuffer = error;
+    util::CurlEasy easy = util::NewHttpRequest(Url(c.path), o);
+    ASSERT_TRUE(easy);
+    long status = 0;
+    EXPECT_EQ(Perform(easy, &status), c.result);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(body, c.body);
+    if (c.result == CURLE_OK) EXPECT_STREQ(error, "");
+    else EXPECT_STRNE(error, "");
+  }
+  std::lock_guard<std::mutex> l(lock_);
+  EXPECT_EQ(methods_, (std::vector<std::string>{"GET", "GET", "HEAD"}));
+}
+
+TEST_F(HttpSetup, OnlyTheNamedSchemes) {
+  test_support::TempDir dir("zq_util_http_");
+  dir.Write("local.txt", "on disk");
+  const std::string url = "file://" + dir.str("local.txt");
+  std::string body;
+  util::HttpOptions web;
+  web.body = &body;
+  EXPECT_EQ(Perform(util::NewHttpRequest(url, web)), CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_EQ(body, "");
+  util::HttpOptions withFiles = web;
+  withFiles.protocols = "http,https,file";
+  EXPECT_EQ(Perform(util::NewHttpRequest(url, withFiles)), CURLE_OK);
+  EXPECT_EQ(body, "on disk");
+}
+
+TEST_F(HttpSetup, TheTimeOutEndsAHeldRequest) {
+  util::HttpOptions o;
+  o.timeoutSeconds = 1;
+  util::CurlEasy easy = util::NewHttpRequest(Url("/held"), o);
+  EXPECT_EQ(Perform(easy), CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST_F(HttpSetup, AMultiTransferIsSteppedToItsEnd) {
+  std::string body;
+  util::HttpOptions o;
+  o.body = &body;
+  util::MultiTransfer t(util::NewHttpRequest(Url("/hello"), o));
+  int steps = 0;
+  while (!t.Finished()) {
+    t.Wait(100);
+    t.Perform();
+    ASSERT_LT(++steps, 10000);
+  }
+  EXPECT_EQ(t.result(), CURLE_OK);
+  EXPECT_EQ(body, "hello there");
+  long status = 0;
+  curl_easy_getinfo(t.easy(), CURLINFO_RESPONSE_CODE, &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(t.Finished());  // stays finished
+}
+
+TEST_F(HttpSetup, AMultiTransferEndsWithAFailure) {
+  util::HttpOptions o;
+  o.failOnHttpError = true;
+  util::MultiTransfer t(util::NewHttpRequest(Url("/missing"), o));
+  while (!t.Finished()) {
+    t.Wait(100);
+    t.Perform();
+  }
+  EXPECT_EQ(t.result(), CURLE_HTTP_RETURNED_ERROR);
+}
+
+TEST_F(HttpSetup, DestroyingARunningTransferAbortsIt) {
+  std::string body;
+  util::HttpOptions o;
+  o.body = &body;
+  {
+    util::MultiTransfer t(util::NewHttpRequest(Url("/held"), o));
+    for (;;) {
+      t.Wait(10);
+      EXPECT_TRUE(t.Perform());
+      std::lock_guard<std::mutex> l(lock_);
+      if (held_ > 0) break;
+    }
+    EXPECT_FALSE(t.Finished());
+  }
+  Release();
+  EXPECT_EQ(body, "");
+}
+
+TEST(MultiTransfer, WithoutAHandleItEndsAsAFailure) {
+  util::MultiTransfer t{util::CurlEasy{}};
+  EXPECT_FALSE(t.Perform());
+  EXPECT_TRUE(t.Finished());
+  EXPECT_EQ(t.result(), CURLE_FAILED_INIT);
+}
+
+}  // namespace
