@@ -3,13 +3,20 @@
 #include <nettle/base64.h>
 #include <nettle/cbc.h>
 #include <nettle/des.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "assets/file_util.h"
 #include "engine/clock.h"
@@ -124,8 +131,84 @@ struct ZipReader {
   }
 };
 
-void Extract(zip_t* za, const std::string& targetFolder, bool overwrite) {
+std::uint64_t& MaxUnpackedSetting() {
+  static std::uint64_t limit = ZipHelper::kDefaultMaxUnpackedBytes;
+  return limit;
+}
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    std::swap(fd, o.fd);
+    return *this;
+  }
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens the folder of an entry below the target, creating what is missing,
+// one component at a time and never through a symbolic link: an entry
+// "link/x" where "link" is a link already in the target is refused, so that
+// nothing lands outside the folder. An invalid Fd (errno set) on failure.
+Fd OpenEntryFolder(int targetFd, const std::vector<std::string>& parts, std::size_t count) {
+  Fd dir(::fcntl(targetFd, F_DUPFD_CLOEXEC, 0));
+  for (std::size_t i = 0; i < count && dir.fd >= 0; ++i) {
+    const char* name = parts[i].c_str();
+    int next = ::openat(dir.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      if (::mkdirat(dir.fd, name, 0755) != 0 && errno != EEXIST) return Fd();
+      next = ::openat(dir.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    dir = Fd(next);
+  }
+  return dir;
+}
+
+std::vector<std::string> SplitEntry(const std::string& rel) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= rel.size()) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    if (end > start) parts.push_back(rel.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool WriteAllFd(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Unpacks every entry, streaming each to a temporary file beside its place
+// and renaming it there once complete, so that memory stays flat whatever an
+// entry's size and a cut-short unpack never leaves a half-written file. The
+// whole unpack stops with an error once it has written `limit` bytes.
+void Extract(zip_t* za, const std::string& targetFolder, bool overwrite, std::uint64_t archiveBytes) {
   fs::path target = targetFolder.empty() ? fs::current_path() : fs::path(targetFolder);
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  Fd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (targetFd.fd < 0) throw ZipError("cannot open target folder " + target.string() + ": " + std::strerror(errno));
+  // Deflate expands at most 1032 to 1: past that the sizes are lies.
+  std::uint64_t limit = MaxUnpackedSetting();
+  if (archiveBytes > 0 && archiveBytes < limit / 1100) limit = std::min(limit, archiveBytes * 1100 + 64 * 1024);
+  std::uint64_t written = 0;
+  std::vector<char> buf(64 * 1024);
   zip_int64_t n = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
@@ -141,25 +224,63 @@ void Extract(zip_t* za, const std::string& targetFolder, bool overwrite) {
       engine::Debug::LogError("[UnZip]skip entry outside the target folder:" + std::string(raw));
       continue;
     }
-    fs::path out = target / rel;
-    std::error_code ec;
-    fs::create_directories(isFolder ? out : out.parent_path(), ec);
+    const std::vector<std::string> parts = SplitEntry(rel);
+    if (parts.empty()) continue;
+    Fd dir = OpenEntryFolder(targetFd.fd, parts, isFolder ? parts.size() : parts.size() - 1);
+    if (dir.fd < 0) {
+      engine::Debug::LogError("[UnZip]skip entry whose folder is a link or cannot be made:" + std::string(raw) +
+                              " (" + std::strerror(errno) + ")");
+      continue;
+    }
     if (isFolder) continue;
-    if (!overwrite && fs::exists(out)) continue;
+    const std::string& leaf = parts.back();
+    struct stat st;
+    const bool exists = ::fstatat(dir.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !overwrite) continue;
+    if (exists && S_ISDIR(st.st_mode)) {
+      engine::Debug::LogError("[UnZip]skip entry where a folder stands:" + std::string(raw));
+      continue;
+    }
     zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
     if (!zf) throw ZipError("cannot read entry " + name + ": " + zip_strerror(za));
-    std::string data;
-    char buf[2048];
+    const std::string tmp = "." + leaf + ".unzip" + std::to_string(::getpid()) + ".tmp";
+    ::unlinkat(dir.fd, tmp.c_str(), 0);
+    Fd out(::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.fd < 0) {
+      zip_fclose(zf);
+      throw ZipError("cannot write " + (target / rel).string() + ": " + std::strerror(errno));
+    }
+    std::string error;
     zip_int64_t got;
-    while ((got = zip_fread(zf, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(got));
-    bool bad = got < 0;
+    while ((got = zip_fread(zf, buf.data(), buf.size())) > 0) {
+      written += static_cast<std::uint64_t>(got);
+      if (written > limit) {
+        error = "archive unpacks past the limit of " + std::to_string(limit) + " bytes at entry " + name;
+        break;
+      }
+      if (!WriteAllFd(out.fd, buf.data(), static_cast<std::size_t>(got))) {
+        error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
+        break;
+      }
+    }
+    if (error.empty() && got < 0) error = "damaged entry " + name;
     zip_fclose(zf);
-    if (bad) throw ZipError("damaged entry " + name);
-    if (!WriteFileAtomic(out, data)) throw ZipError("cannot write " + out.string());
+    if (error.empty() && ::fsync(out.fd) != 0) error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
+    out = Fd();
+    // rename replaces a link standing at the leaf itself rather than following it.
+    if (error.empty() && ::renameat(dir.fd, tmp.c_str(), dir.fd, leaf.c_str()) != 0)
+      error = "cannot replace " + (target / rel).string() + ": " + std::strerror(errno);
+    if (!error.empty()) {
+      ::unlinkat(dir.fd, tmp.c_str(), 0);
+      throw ZipError(error);
+    }
   }
 }
 
 }  // namespace
+
+void ZipHelper::SetMaxUnpackedBytes(std::uint64_t bytes) { MaxUnpackedSetting() = bytes; }
+std::uint64_t ZipHelper::MaxUnpackedBytes() { return MaxUnpackedSetting(); }
 
 void ZipHelper::SetKeyText(std::string s) { KeyTextSetting() = std::move(s); }
 void ZipHelper::SetIvText(std::string s) { IvTextSetting() = std::move(s); }
@@ -224,7 +345,9 @@ void ZipHelper::UnZip(const std::string& zipPath, const std::string& targetFolde
   ZipReader r;
   r.za = zip_open(zipPath.c_str(), ZIP_RDONLY, &err);
   if (!r.za) throw ZipError("cannot open archive " + zipPath);
-  Extract(r.za, targetFolder, overwrite);
+  std::error_code ec;
+  const auto size = fs::file_size(zipPath, ec);
+  Extract(r.za, targetFolder, overwrite, ec ? 0 : size);
 }
 
 void ZipHelper::UnZipBytes(std::string_view archive, const std::string& targetFolder, bool overwrite) {
@@ -243,7 +366,7 @@ void ZipHelper::UnZipBytes(std::string_view archive, const std::string& targetFo
     throw ZipError("unreadable archive");
   }
   zip_error_fini(&ze);
-  Extract(r.za, targetFolder, overwrite);
+  Extract(r.za, targetFolder, overwrite, archive.size());
 }
 
 std::string ZipHelper::Base64Encode(std::string_view bytes) {

@@ -39,10 +39,18 @@ class ZipHelper {
   // A folder tree; entries are relative paths with backslashes between levels.
   static void ZipFileDirectory(const std::string& folder, const std::string& zipPath);
   // Unpacks into the folder (the working folder when empty). Backslashes in
-  // entry names become "/"; an entry that would land outside the folder is
-  // skipped and logged. Existing files stay unless overwrite is true.
+  // entry names become "/"; an entry that would land outside the folder, or
+  // reach it through a symbolic link below it, is skipped and logged.
+  // Existing files stay unless overwrite is true. Entries are streamed to
+  // disk and each file is written atomically; an unpack that would write more
+  // than MaxUnpackedBytes (or more than deflate can expand the archive to)
+  // stops with a ZipError.
   static void UnZip(const std::string& zipPath, const std::string& targetFolder, bool overwrite);
   static void UnZipBytes(std::string_view archive, const std::string& targetFolder, bool overwrite);
+
+  static constexpr std::uint64_t kDefaultMaxUnpackedBytes = std::uint64_t{4} << 30;
+  static void SetMaxUnpackedBytes(std::uint64_t bytes);
+  static std::uint64_t MaxUnpackedBytes();
 
   static std::string EncryptString(std::string_view text);
   static std::string DecryptString(std::string_view base64);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <filesystem>
+
 #include "assets/file_util.h"
 #include "assets/test_util.h"
 #include "engine/debug.h"
@@ -134,6 +136,55 @@ TEST(ZipHelperTest, UnzipSkipsAndLogsEntriesThatWouldLeaveTheTargetFolder) {
   EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
   EXPECT_EQ(log.Count(engine::LogType::Error), 5u);
   EXPECT_TRUE(log.Contains("[UnZip]skip entry outside the target folder:../escape.txt"));
+}
+
+TEST(ZipHelperTest, UnzipNeverFollowsALinkBelowTheTargetFolder) {
+  namespace fs = std::filesystem;
+  TempDir t;
+  fs::create_directories(t.path() / "target");
+  fs::create_directories(t.path() / "outside");
+  t.Write("outside/keep.txt", "untouched");
+  // Links already inside the target: a folder link and a file link, both pointing out.
+  fs::create_directory_symlink(t.path() / "outside", t.path() / "target" / "link");
+  fs::create_symlink(t.path() / "outside" / "keep.txt", t.path() / "target" / "file.txt");
+  WriteRawArchive(t.str("links.zip"), {{"link/x", "escaped"},
+                                       {"link/keep.txt", "overwritten"},
+                                       {"link\\y", "escaped"},
+                                       {"file.txt", "replaces the link itself"},
+                                       {"ok/fine.txt", "fine"}});
+  engine::LogCapture log;
+  ZipHelper::UnZip(t.str("links.zip"), t.str("target"), true);
+  EXPECT_FALSE(fs::exists(t.path() / "outside" / "x"));
+  EXPECT_FALSE(fs::exists(t.path() / "outside" / "y"));
+  EXPECT_EQ(t.Read("outside/keep.txt"), "untouched");
+  EXPECT_FALSE(fs::is_symlink(t.path() / "target" / "file.txt"));
+  EXPECT_EQ(t.Read("target/file.txt"), "replaces the link itself");
+  EXPECT_EQ(t.Read("target/ok/fine.txt"), "fine");
+  EXPECT_EQ(log.Count(engine::LogType::Error), 3u);
+  EXPECT_TRUE(log.Contains("[UnZip]skip entry whose folder is a link or cannot be made:link/x"));
+}
+
+TEST(ZipHelperTest, UnzipStreamsToDiskAndStopsAtTheTotalSizeLimit) {
+  namespace fs = std::filesystem;
+  TempDir t;
+  const std::string big(16u << 20, '\0');  // 16 MiB of zeros: a few KiB packed
+  WriteRawArchive(t.str("big.zip"), {{"small.txt", "small"}, {"big.bin", big}, {"after.txt", "after"}});
+  ASSERT_LT(fs::file_size(t.str("big.zip")), 100u * 1024);
+  const std::uint64_t before = ZipHelper::MaxUnpackedBytes();
+  EXPECT_EQ(before, ZipHelper::kDefaultMaxUnpackedBytes);
+
+  ZipHelper::SetMaxUnpackedBytes(4u << 20);
+  EXPECT_THROW(ZipHelper::UnZip(t.str("big.zip"), t.str("limited"), true), ZipError);
+  EXPECT_EQ(t.Read("limited/small.txt"), "small");
+  EXPECT_FALSE(fs::exists(t.path() / "limited" / "big.bin"));  // nothing half-written
+  EXPECT_FALSE(fs::exists(t.path() / "limited" / "after.txt"));
+  for (const auto& e : fs::directory_iterator(t.path() / "limited"))
+    EXPECT_EQ(e.path().filename(), "small.txt") << "left behind: " << e.path();
+
+  ZipHelper::SetMaxUnpackedBytes(before);
+  ZipHelper::UnZip(t.str("big.zip"), t.str("whole"), true);
+  EXPECT_EQ(fs::file_size(t.path() / "whole" / "big.bin"), big.size());
+  EXPECT_EQ(t.Read("whole/after.txt"), "after");
 }
 
 TEST(ZipHelperTest, DamagedArchiveRaisesAnError) {
