@@ -235,12 +235,18 @@ void GameManager::StartScripts() {
     engine::Debug::LogError("==========> StartScripts: no \"LuaManager\" registered; scripts not started");
     return;
   }
-  lua->InitStart();
+  // A script error in any step ends the start before `initialize` is set, so
+  // the next trigger runs the whole sequence again with a new state.
+  auto failed = [](std::string_view step) {
+    engine::Debug::LogError("==========> StartScripts failed at " + std::string(step) +
+                            "; the scripts start again at the next trigger");
+  };
+  if (!lua->InitStart()) return failed("InitStart");
   if (s.badWordInitialize) (void)s.badWordInitialize();
-  lua->DoFile("PreLoad");
-  lua->DoFile("Base/Game_C");
+  for (std::string_view file : {"PreLoad", "Base/Game_C"})
+    if (!lua->DoFile(file)) return failed(file);
   lua->CallMethod("Game", "OnInitOK");
-  lua->DoFile("Base/EventManager");
+  if (!lua->DoFile("Base/EventManager")) return failed("Base/EventManager");
   initialize = true;
 }
 

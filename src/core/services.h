@@ -55,10 +55,12 @@ class ILuaManager {
  public:
   virtual ~ILuaManager() = default;
   // Creates the loader and the state, opens the libraries, runs "Main.lua".
-  virtual void InitStart() = 0;
+  // False when a script error or a missing `Main` ended the start (logged).
+  virtual bool InitStart() = 0;
   // Closes the state; every script reference reads released afterwards.
   virtual void Close() = 0;
-  virtual void DoFile(std::string_view file) = 0;
+  // False when the file is missing or its script raised an error (logged).
+  virtual bool DoFile(std::string_view file) = 0;
   virtual void DoString(std::string_view chunk) = 0;
   // Calls module.func() with no arguments; results are ignored. A script
   // error is logged by the implementation.

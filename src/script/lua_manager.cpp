@@ -50,12 +50,13 @@ std::string LuaManager::BuildPreamble(const PreambleSwitches& s) {
   return text;
 }
 
-void LuaManager::InitStart() {
+bool LuaManager::InitStart() {
   // A start that failed part-way left its state open: end it before a new
   // one is built, so no state, looper or reference of the old one lingers.
   if (state_ || loader_ || looper_) Close();
   startOk_ = StartSequence();
   if (!startOk_) engine::Debug::LogError("[LuaManager] InitStart did not complete; see the script error above");
+  return startOk_;
 }
 
 bool LuaManager::StartSequence() {
@@ -132,7 +133,7 @@ bool LuaManager::RunFile(const std::string& file) {
   return s->DoFile(file);
 }
 
-void LuaManager::DoFile(std::string_view file) { RunFile(std::string(file)); }
+bool LuaManager::DoFile(std::string_view file) { return RunFile(std::string(file)); }
 
 void LuaManager::DoString(std::string_view chunk) {
   if (lua::State* s = state()) s->DoString(chunk, "LuaState");

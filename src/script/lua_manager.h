@@ -36,9 +36,9 @@ class LuaManager : public core::Manager, public core::ILuaManager {
   ~LuaManager() override;
 
   // ILuaManager
-  void InitStart() override;
+  bool InitStart() override;
   void Close() override;
-  void DoFile(std::string_view file) override;
+  bool DoFile(std::string_view file) override;
   void DoString(std::string_view chunk) override;
   void CallMethod(std::string_view module, std::string_view func) override;
 

@@ -22,11 +22,15 @@ namespace {
 // A script-state manager that reads every file through the resource manager.
 class BundleReadingLua : public engine::Behaviour, public core::ILuaManager {
  public:
-  void InitStart() override { ++starts; }
+  bool InitStart() override {
+    ++starts;
+    return true;
+  }
   void Close() override {}
-  void DoFile(std::string_view file) override {
+  bool DoFile(std::string_view file) override {
     auto bytes = assets::ResourceManager::LoadLuaFile(std::string(file));
     ran.push_back(std::string(file) + "=" + (bytes ? *bytes : "<missing>"));
+    return true;
   }
   void DoString(std::string_view) override {}
   void CallMethod(std::string_view m, std::string_view f) override { ran.push_back(std::string(m) + "." + std::string(f)); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/bundle_packer.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
 #include "client/wiring.h"
@@ -181,6 +183,60 @@ TEST_F(ClientBoot, ALogoutGoesBackThroughTheLauncherAndStartsAFreshScriptState) 
   EXPECT_EQ(MarksInOrder(lines), kStartLines);  // the whole start once more
   EXPECT_TRUE(core::GameManager::initialize);
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+// The shipped data packed anew with a "PreLoad" that raises an error while
+// the environment asks it to: the start must stop there, and the next
+// arrival at the login scene must run the whole sequence again.
+TEST_F(ClientBoot, AFailingPreLoadStopsTheStartAndTheNextArrivalStartsAgain) {
+  namespace fs = std::filesystem;
+  fs::copy(kData + "/lua", persist.str("lua"), fs::copy_options::recursive);
+  persist.Write("lua/PreLoad.lua",
+                "if os.getenv('ZQ_TEST_PRELOAD_FAILS') == '1' then error('PreLoad refused to run') end\n" +
+                    persist.Read("lua/PreLoad.lua"));
+  assets::PackOptions o;
+  o.outDir = persist.str("packed");
+  o.scriptRoots = {persist.str("lua")};
+  o.bundleRoots = {kData + "/bundles"};
+  o.configRoots = {{kData + "/config", ""}};
+  assets::PackResult packed = assets::PackBundles(o);
+  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+
+  client::BootSettings st;
+  st.dataDir = kData;
+  st.persistentDir = persist.str("p");
+  st.bundleDir = persist.str("packed");
+  std::string error;
+  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+
+  ::setenv("ZQ_TEST_PRELOAD_FAILS", "1", 1);
+  engine::LogCapture log;
+  client::WireLayers();
+  client::StartGame();
+  EXPECT_EQ(engine::Engine::Get().Run(120, 0.016666668f), 0);
+  ::unsetenv("ZQ_TEST_PRELOAD_FAILS");
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "PreLoad refused to run"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "StartScripts failed at PreLoad"));
+  EXPECT_TRUE(log.Contains("[Main] script layer up"));
+  EXPECT_FALSE(log.Contains("[Game] OnInitOK"));
+  EXPECT_FALSE(log.Contains("[EventManager] ready"));
+  EXPECT_FALSE(core::GameManager::initialize);
+
+  log.Clear();
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  lua->DoString("STALE_STATE = true");
+  engine::SceneManager::LoadScene("Scenes_Login");
+  EXPECT_EQ(engine::Engine::Get().Run(180, 0.016666668f), 0);
+  std::vector<std::string> lines;
+  for (const auto& l : log.lines()) lines.push_back(l.text);
+  EXPECT_EQ(MarksInOrder(lines), kStartLines);  // Main, PreLoad, Game_C, OnInitOK, EventManager: all again
+  EXPECT_TRUE(core::GameManager::initialize);
+  ASSERT_NE(lua->state(), nullptr);
+  EXPECT_TRUE(lua->state()->GetGlobal("STALE_STATE").IsNil());  // a new state, not the failed one
   for (const auto& l : log.lines())
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }

@@ -22,11 +22,15 @@ void Note(const std::string& what) {
 // The script-state manager as the script bridge provides it, recording calls.
 struct ScriptManager : Manager, ILuaManager {
   bool failOnPreload = false;
-  void InitStart() override { Note("InitStart"); }
+  bool InitStart() override {
+    Note("InitStart");
+    return true;
+  }
   void Close() override { Note("Close"); }
-  void DoFile(std::string_view f) override {
+  bool DoFile(std::string_view f) override {
     if (failOnPreload && f == "PreLoad") throw std::runtime_error("PreLoad failed");
     Note("DoFile " + std::string(f));
+    return true;
   }
   void DoString(std::string_view s) override { Note("DoString " + std::string(s)); }
   void CallMethod(std::string_view m, std::string_view f) override { Note(std::string(m) + "." + std::string(f)); }

@@ -23,19 +23,18 @@ struct FolderLuaManager : Manager, ILuaManager {
   static inline std::string folder;
   std::unique_ptr<lua::State> state;
   int clears = 0;
-  void InitStart() override {
+  bool InitStart() override {
     state = std::make_unique<lua::State>();
     RegisterCoreBindings(state->L());
     lua::Function(state->L(), "NoteCleared", [this] { ++clears; });
     state->AddSearchPath(folder);
+    return true;
   }
   void Close() override {
     if (state) state->Close();
     state.reset();
   }
-  void DoFile(std::string_view f) override {
-    if (state) state->DoFile(std::string(f));
-  }
+  bool DoFile(std::string_view f) override { return state && state->DoFile(std::string(f)); }
   void DoString(std::string_view s) override {
     if (state) state->DoString(s);
   }
