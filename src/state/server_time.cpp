@@ -9,31 +9,47 @@
 namespace state {
 
 namespace {
-std::atomic<std::int64_t> offset{0};
+std::atomic<std::int64_t> serverOffset{0};
+std::atomic<std::int64_t> localOffset{0};
 
-std::uint64_t NonNegative(std::int64_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
+double UtcNow() { return static_cast<double>(engine::Clock::Get().WallMillis()); }
+double LocalNow() {
+  const auto& c = engine::Clock::Get();
+  return static_cast<double>(c.WallMillis()) + static_cast<double>(c.UtcOffsetSeconds()) * 1000.0;
+}
+
+// The difference truncated toward zero; a broken value (NaN, out of the
+// 64-bit range) keeps the offset it had.
+void Take(std::atomic<std::int64_t>& offset, double difference) {
+  if (!std::isfinite(difference) || std::fabs(difference) > 9.0e15) return;
+  offset = static_cast<std::int64_t>(std::trunc(difference));
+}
+
+// A clock before the epoch reads as the epoch.
+std::uint64_t Read(double now, std::int64_t offset) {
+  const double t = now + static_cast<double>(offset);
+  return t <= 0.0 ? 0u : static_cast<std::uint64_t>(t);
+}
 }  // namespace
 
-void ServerTime::Init(double serverTimeMs, double localTimeMs) {
-  const double d = serverTimeMs - localTimeMs;
-  // A broken sync (NaN, out of range) keeps the offset it had.
-  if (!std::isfinite(d) || std::fabs(d) > 9.0e15) return;
-  offset = static_cast<std::int64_t>(std::llround(d));
+void ServerTime::Init(double serverTimeMs, double serverLocalTimeMs) {
+  Take(serverOffset, serverTimeMs - UtcNow());
+  Take(localOffset, serverLocalTimeMs - LocalNow());
 }
 
-std::int64_t ServerTime::OffsetMillis() { return offset; }
+std::int64_t ServerTime::ServerOffsetMillis() { return serverOffset; }
+std::int64_t ServerTime::LocalOffsetMillis() { return localOffset; }
 
-std::uint64_t ServerTime::GetCurTime() { return NonNegative(engine::Clock::Get().WallMillis() + offset); }
+std::uint64_t ServerTime::GetCurTime() { return Read(UtcNow(), serverOffset); }
+std::uint64_t ServerTime::GetCurLocalTime() { return Read(LocalNow(), localOffset); }
 
-std::uint64_t ServerTime::GetCurLocalTime() {
-  const auto& c = engine::Clock::Get();
-  return NonNegative(c.WallMillis() + static_cast<std::int64_t>(c.UtcOffsetSeconds()) * 1000 + offset);
+void ServerTime::ResetForTests() {
+  serverOffset = 0;
+  localOffset = 0;
 }
-
-void ServerTime::ResetForTests() { offset = 0; }
 
 namespace {
-// The server clock offset.
+// The server clock offsets.
 [[maybe_unused]] const engine::ResetRegistration kReset{
     "state::ServerTime", engine::reset_rank::kState, [] { ServerTime::ResetForTests(); }};
 }  // namespace

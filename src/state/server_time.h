@@ -1,19 +1,23 @@
 #pragma once
-// The server clock: the device's clock plus the offset taken at the last
-// time sync (0 before the first). Times in milliseconds; the wall clock is
-// read through engine::Clock.
+// The server clock. A time sync carries the server's UTC time and its local
+// wall-clock time; each is kept as an offset against the client's own clock
+// of the same kind (UTC against UTC, local against local), so a server in
+// another time zone reads right on both. Times in milliseconds since
+// 1970-01-01; the wall clock is read through engine::Clock. Both offsets
+// are 0 until the first sync, and each sync replaces both.
 #include <cstdint>
 
 namespace state {
 
 class ServerTime {
  public:
-  // The sync's server time and the client time it answers (both ms UTC).
-  static void Init(double serverTimeMs, double localTimeMs);
-  static std::int64_t OffsetMillis();
-  // UTC now plus the offset.
+  // The sync's `time` (server UTC) and `local_time` (server local clock).
+  static void Init(double serverTimeMs, double serverLocalTimeMs);
+  static std::int64_t ServerOffsetMillis();
+  static std::int64_t LocalOffsetMillis();
+  // The client's UTC now plus the server offset.
   static std::uint64_t GetCurTime();
-  // The device's local time (UTC shifted by its zone) plus the offset.
+  // The client's local wall-clock now plus the local offset.
   static std::uint64_t GetCurLocalTime();
   static void ResetForTests();
 };

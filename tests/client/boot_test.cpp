@@ -22,6 +22,7 @@
 #include "core/game_manager.h"
 #include "core/names.h"
 #include "engine/application.h"
+#include "engine/clock.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
@@ -159,8 +160,14 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   const std::uint8_t bytes[] = {1, 0, 2};
   net::MessageManager::Hooks().OnRemoteScriptCall(bytes);
   EXPECT_TRUE(log.Contains("[Rpc] got 3 bytes"));
-  net::MessageManager::Hooks().InitServerTime(5000.0, 2000.0);
-  EXPECT_EQ(state::ServerTime::OffsetMillis(), 3000);
+  {
+    // A server 60 s ahead on a UTC+8 clock, seen from a client on UTC+1.
+    engine::ManualClock clock(0.0, 1'767'225'600'000, 3600);
+    engine::ScopedClock scoped(clock);
+    net::MessageManager::Hooks().InitServerTime(1'767'225'660'000.0, 1'767'225'660'000.0 + 8 * 3'600'000.0);
+    EXPECT_EQ(state::ServerTime::GetCurTime(), 1'767'225'660'000u);
+    EXPECT_EQ(state::ServerTime::GetCurLocalTime(), 1'767'225'660'000u + 8 * 3'600'000u);
+  }
   state::ServerTime::ResetForTests();
 }
 
