@@ -816,9 +816,12 @@ void AssetBundleModule::Update() {
 }
 
 namespace {
-// The module's hooks.
+// The module and its hooks.
 [[maybe_unused]] const engine::ResetRegistration kReset{
-    "assets::AssetBundleModule", engine::reset_rank::kAssets, [] { AssetBundleModule::ResetHooks(); }};
+    "assets::AssetBundleModule", engine::reset_rank::kAssets, [] {
+      AssetBundleModule::Destroy();
+      AssetBundleModule::ResetHooks();
+    }};
 }  // namespace
 
 }  // namespace assets

@@ -1,8 +1,9 @@
 #pragma once
 // The resource layer as the client wires it, for suites that load panels and
 // bundles through it: singletons and hooks back to their defaults, then the
-// frame hooks and script services installed (once per process, as the
-// client does).
+// frame hooks (added once per process, as the client does) and the script
+// services installed. Suites that reset the whole world with
+// engine::ResetWorld() call this after it, to wire the layer again.
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
@@ -17,12 +18,8 @@ inline void ResetAssetLayer() {
   assets::ResourceManager::DestroyInst();
   assets::ResourceManager::ResetHooks();
   assets::BundleLoadManager::DestroyInst();
-  static const bool wired = [] {
-    assets::InstallAssetFrameHooks();
-    assets::InstallScriptServices();
-    return true;
-  }();
-  (void)wired;
+  assets::InstallAssetFrameHooks();
+  assets::InstallScriptServices();
 }
 
 }  // namespace test_support

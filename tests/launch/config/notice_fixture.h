@@ -23,6 +23,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/ui.h"
 #include "launch/config/install_launch_config.h"
@@ -47,23 +48,18 @@ class NoticeFixture : public ::testing::Test {
   using Type = launch::NoticeInfoType;
 
   void SetUp() override {
-    engine::Engine::Reset();
-    engine::Application::ResetForTests();
+    engine::ResetWorld();
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     engine::Application::SetDataPath(dir_.str("data"));
     engine::Application::SetPersistentDataPath(dir_.str("persist"));
     engine::Application::SetSystemLanguage("English");
     engine::Application::SetOpenURLHandler([this](const std::string& url) { opened_.push_back(url); });
-    engine::Resources::ClearCache();
     config::StringConst::SetSavedLanguageSource([] { return std::optional<std::string>(); });
-    config::StringConst::Reset();
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.path() / "persist" / "prefs.json"));
 
     test_support::ResetAssetLayer();
     ui::InstallMessageBoxes();
     launch::InstallLaunchConfig();
-    launch::NoticeManager::ResetForTests();
-    launch::ServerListConfig::ResetForTests();
 
     // The shipped templates: built-in ones as files, the bundle one packed.
     std::filesystem::create_directories(dir_.path() / "data");
@@ -89,23 +85,7 @@ class NoticeFixture : public ::testing::Test {
     ASSERT_EQ(config::StringConst::GetNowLanguage(), "English");
   }
 
-  void TearDown() override {
-    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
-    launch::NoticeManager::ResetForTests();
-    launch::ServerListConfig::ResetForTests();
-    script::PanelManager::ResetForTests();
-    engine::Engine::Reset();
-    assets::ResourceManager::DestroyInst();
-    assets::BundleLoadManager::DestroyInst();
-    assets::AssetBundleModule::Destroy();
-    assets::AssetBundleModule::ResetHooks();
-    engine::Resources::ClearCache();
-    engine::PlayerPrefs::Close();
-    config::StringConst::Reset();
-    config::StringConst::SetSavedLanguageSource({});
-    engine::Application::SetOpenURLHandler({});
-    engine::Application::ResetForTests();
-  }
+  void TearDown() override { engine::ResetWorld(); }
 
   static std::filesystem::path Source(const std::string& rel) { return std::filesystem::path(ZQ_SOURCE_DIR) / rel; }
 

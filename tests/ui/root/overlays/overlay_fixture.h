@@ -23,6 +23,7 @@
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "engine/resets.h"
 #include "engine/gameobject.h"
 #include "engine/time.h"
 #include "script/lua_helper.h"
@@ -73,13 +74,10 @@ class OverlayFixture : public ::testing::Test {
   using GameObject = engine::GameObject;
 
   void SetUp() override {
-    engine::Engine::Reset();
-    engine::Time::SetTimeScale(1.0f);
+    engine::ResetWorld();
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     engine::Application::SetDataPath(dir_.str("data"));
     engine::Application::SetPersistentDataPath(dir_.str("persist"));
-    core::AppFacade::ResetForTests();
-    core::ResetServices();
     // The real wiring of the resource layer: panel templates come through the
     // resource manager, bundles advance in the frame hooks.
     test_support::ResetAssetLayer();
@@ -110,19 +108,7 @@ class OverlayFixture : public ::testing::Test {
 
   void TearDown() override {
     if (luaRef_) luaRef_->Close();
-    ui::UI_Waiting_Panel_Manager::ResetForTests();
-    ui::UI_FadeInOut_Manager::ResetForTests();
-    script::LuaLoader::SetSource({});
-    script::LuaHelper::Hooks() = {};
-    core::ResetServices();
-    script::PanelManager::ResetForTests();
-    core::AppFacade::ResetForTests();
-    engine::Engine::Reset();
-    engine::Time::SetTimeScale(1.0f);
-    assets::ResourceManager::DestroyInst();
-    assets::BundleLoadManager::DestroyInst();
-    assets::AssetBundleModule::Destroy();
-    assets::AssetBundleModule::ResetHooks();
+    engine::ResetWorld();
   }
 
   // Packs the templates the way the build packs the demo data: one folder
