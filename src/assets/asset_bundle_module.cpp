@@ -816,12 +816,13 @@ void AssetBundleModule::Update() {
 }
 
 namespace {
-// The module and its hooks.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "assets::AssetBundleModule", engine::reset_rank::kAssets, [] {
-      AssetBundleModule::Destroy();
-      AssetBundleModule::ResetHooks();
-    }};
+// The module, its hooks, the picture table lookup and the release mode.
+[[maybe_unused]] const engine::ResetRegistration kReset{"assets::AssetBundleModule", engine::reset_rank::kAssets, [] {
+  AssetBundleModule::Destroy();
+  AssetBundleModule::ResetHooks();
+  AssetBundleModule::SetUIConfigLookup({});
+  ReleaseModeSetting() = AssetBundleReleaseMode::IMMEDIATELY;
+}};
 }  // namespace
 
 }  // namespace assets

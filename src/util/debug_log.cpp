@@ -197,9 +197,11 @@ void FileLogDebug::Shutdown() {
 }
 
 namespace {
-// The log file.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "util::FileLogDebug", engine::reset_rank::kUtil, [] { FileLogDebug::Shutdown(); }};
+// The log files and the log switches.
+[[maybe_unused]] const engine::ResetRegistration kReset{"util::DebugLog", engine::reset_rank::kUtil, [] {
+  FileLogDebug::Shutdown();
+  DebugLog::SetEnableState(true, false);
+}};
 }  // namespace
 
 }  // namespace util

@@ -13,6 +13,7 @@
 #include "engine/application.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 
 namespace assets_test {
 
@@ -26,16 +27,13 @@ struct BundleSpec {
 class ModuleFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::ResetWorld();
     engine::Application::SetDataPath(dir_.str("data"));
     engine::Application::SetPersistentDataPath(dir_.str("persist"));
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
-    assets::AssetBundleModule::ResetHooks();
     assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
   }
-  void TearDown() override {
-    assets::AssetBundleModule::Destroy();
-    assets::AssetBundleModule::ResetHooks();
-  }
+  void TearDown() override { engine::ResetWorld(); }
 
   // Writes the bundles and their manifest into the packaged folder.
   void Pack(const std::vector<BundleSpec>& specs, bool writeFiles = true) {

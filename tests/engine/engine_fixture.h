@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/resets.h"
 
 namespace enginetest {
 
@@ -58,11 +59,11 @@ struct Recorder : engine::Behaviour {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
+    engine::ResetWorld();
     Events().clear();
   }
   void TearDown() override {
-    engine::Engine::Reset();
+    engine::ResetWorld();
     Events().clear();
   }
   static void Step(float dt = 0.1f) { engine::Engine::Get().Step(dt); }

@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/resets.h"
 #include "engine/ui.h"
 
 namespace uitest {
@@ -41,17 +42,13 @@ struct DragLog : engine::Behaviour, engine::IBeginDragHandler, engine::IDragHand
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    engine::Input::Reset();
+    engine::ResetWorld();
     engine::Screen::SetResolution(800, 600);
     canvasObject = engine::GameObject::Create("Canvas", true);
     canvas = canvasObject->AddComponent<engine::Canvas>();
     canvasObject->AddComponent<engine::GraphicRaycaster>();
   }
-  void TearDown() override {
-    engine::Engine::Reset();
-    engine::Input::Reset();
-  }
+  void TearDown() override { engine::ResetWorld(); }
   // A rect child at `center` (pixels from the canvas centre) of the given size.
   static engine::GameObject* AddRect(engine::GameObject* parent, const std::string& name, engine::Vector2 center,
                                      engine::Vector2 size) {

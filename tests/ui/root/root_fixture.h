@@ -9,6 +9,7 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/shader.h"
 #include "engine/time.h"
 #include "ui/interaction/bubble_info.h"
@@ -20,19 +21,9 @@ namespace ui_root_test {
 class RootFixture : public ::testing::Test {
  protected:
   void SetUp() override { Fresh(); }
-  void TearDown() override {
-    Clean();
-    engine::Screen::SetResolution(1280, 720);
-    engine::Screen::SetDpi(96.0f);
-  }
-  static void Clean() {
-    engine::Engine::Reset();
-    core::MyComponentCtrl::DestoryAllObj();
-    ui::UIManager::ResetForTests();
-    ui::BubbleInfo::ResetForTests();
-    engine::Shader::ResetGlobalsForTests();
-    util::DebugLog::SetEnableState(true, false);
-  }
+  void TearDown() override { Clean(); }
+  // Also between the cases of a table.
+  static void Clean() { engine::ResetWorld(); }
   static void Fresh() {
     Clean();
     engine::Screen::SetResolution(1334, 750);

@@ -13,6 +13,7 @@
 #include "assets/module_fixture.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/texture2d.h"
 #include "engine/time.h"
@@ -32,13 +33,7 @@ class ToolsFixture : public assets_test::ModuleFixture {
  protected:
   void SetUp() override {
     assets_test::ModuleFixture::SetUp();
-    engine::Engine::Reset();
-    engine::Time::SetTimeScale(1.0f);
-    engine::Resources::ClearCache();
-    engine::RenderTargets::ResetForTests();
-    script::PanelManager::ResetForTests();
     ui::RegisterUiToolsComponents();
-    ui::UITools::ResetForTests();
     Pack({{"ui_icons", {}, {{"icon_a", "sprite"}, {"icon_b", "sprite"}, {"icon_c", "sprite"}}},
           {"ui_heads", {}, {{"head_1", "sprite"}}}});
     // Rows: Icon 10 -> icon_a, 11 -> icon_b, 12 -> icon_c, 13 -> a missing asset;
@@ -56,15 +51,7 @@ class ToolsFixture : public assets_test::ModuleFixture {
         });
     Init();
   }
-  void TearDown() override {
-    assets::AssetBundleModule::SetUIConfigLookup({});
-    ui::UITools::ResetForTests();
-    script::PanelManager::ResetForTests();
-    engine::RenderTargets::ResetForTests();
-    engine::Resources::ClearCache();
-    engine::Engine::Reset();
-    assets_test::ModuleFixture::TearDown();
-  }
+  void TearDown() override { assets_test::ModuleFixture::TearDown(); }
 
   static std::shared_ptr<const assets::UIABConfigClass> Row(int id, std::string ab, std::string asset) {
     return std::make_shared<assets::UIABConfigClass>(id, std::move(ab), std::move(asset));
