@@ -3,11 +3,16 @@
 // the modules and with the timers.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/services.h"
+#include "core/timer_manager.h"
+#include "core/timers/script_timer.h"
 #include "core/timers/timer.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
@@ -74,6 +79,159 @@ void BM_TimerMgrPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TimerMgrPass)->Arg(0)->Arg(100)->Arg(10000);
+
+// N one-shot timers that all fire in one pass and are dropped by the next:
+// the two passes a frame of many ending timers costs, against the same work
+// on a plain vector (a call each, then one erase_if). The timers are made
+// once and re-armed with Restart and AddTimer, so the loop allocates nothing.
+void BM_TimerMgrOneShotsEnd(benchmark::State& state) {
+  core::TimerMgr mgr;
+  std::uint64_t calls = 0;
+  const int n = static_cast<int>(state.range(0));
+  std::vector<core::TimerMgr::TimerPtr> shots;
+  for (int i = 0; i < n; ++i) {
+    shots.push_back(std::make_shared<core::Timer>(0.0f, 0.0f));
+    shots.back()->EventUpdate += [&calls] { ++calls; };
+  }
+  auto round = [&] {
+    for (auto& t : shots) {
+      t->Restart(0.0f, 0.0f, -1.0f);
+      mgr.AddTimer(t);
+    }
+    mgr.OnUpdate(0.016f);  // every timer steps once and ends
+    mgr.OnUpdate(0.016f);  // every timer is dropped
+  };
+  round();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  if (mgr.Count() != 0 || calls != static_cast<std::uint64_t>(n) * (state.iterations() + 1))
+    state.SkipWithError("timers did not end once each");
+  state.counters["timers"] = n;
+  state.counters["ns/timer"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TimerMgrOneShotsEnd)->Arg(10)->Arg(1000)->Arg(10000);
+
+void BM_RawVectorOneShotsEnd(benchmark::State& state) {
+  struct Shot {
+    bool done = false;
+    std::function<void()> fn;
+  };
+  std::uint64_t calls = 0;
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::shared_ptr<Shot>> shots, list;
+  for (int i = 0; i < n; ++i) shots.push_back(std::make_shared<Shot>(Shot{false, [&calls] { ++calls; }}));
+  list.reserve(shots.size());
+  auto round = [&] {
+    for (auto& s : shots) {
+      s->done = false;
+      list.push_back(s);
+    }
+    for (auto& s : list) {
+      s->fn();
+      s->done = true;
+    }
+    std::erase_if(list, [](const auto& s) { return s->done; });
+  };
+  round();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  benchmark::DoNotOptimize(calls);
+  state.counters["timers"] = n;
+}
+BENCHMARK(BM_RawVectorOneShotsEnd)->Arg(10)->Arg(1000)->Arg(10000);
+
+// The framework timer manager's tick over N entries that were all marked
+// for removal: one tick calls none and drops all.
+void BM_TimerManagerRemoveAll(benchmark::State& state) {
+  struct Target final : engine::Behaviour, core::ITimerBehaviour {
+    std::uint64_t calls = 0;
+    void TimerUpdate() override { ++calls; }
+  };
+  engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+  engine::Engine::Reset();
+  auto* go = engine::GameObject::Create("Timers");
+  auto* tm = go->AddComponent<core::TimerManager>();
+  auto* target = go->AddComponent<Target>();
+  const int n = static_cast<int>(state.range(0));
+  std::vector<core::TimerManager::Entry> entries;
+  for (int i = 0; i < n; ++i) entries.push_back(std::make_shared<core::TimerInfo>("T", target));
+  for (auto _ : state) {
+    for (auto& e : entries) {
+      e->delete_ = false;
+      tm->AddTimerEvent(e);
+    }
+    for (auto& e : entries) tm->RemoveTimerEvent(e);
+    tm->StartTimer(1.0f);  // ticks at once
+  }
+  if (tm->Count() != 0) state.SkipWithError("entries stayed");
+  state.counters["entries"] = n;
+  engine::Engine::Reset();
+}
+BENCHMARK(BM_TimerManagerRemoveAll)->Arg(10)->Arg(1000)->Arg(10000);
+
+// Registering N distinct script time points (then dropping them).
+void BM_ScriptTimerRegister(benchmark::State& state) {
+  core::NormalScriptTimer t;
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  auto round = [&] {
+    for (std::uint64_t i = 0; i < n; ++i) t.Register(1000000 + i);
+    t.Reset();
+  };
+  round();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  state.counters["points"] = static_cast<double>(n);
+}
+BENCHMARK(BM_ScriptTimerRegister)->Arg(10)->Arg(1000)->Arg(10000);
+
+// The same work on the bare containers: a hash set for the duplicate test
+// and a list of the points in their order.
+void BM_RawHashSetRegister(benchmark::State& state) {
+  std::unordered_set<std::uint64_t> set;
+  std::vector<std::uint64_t> order;
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  for (auto _ : state) {
+    for (std::uint64_t i = 0; i < n; ++i)
+      if (set.insert(1000000 + i).second) order.push_back(1000000 + i);
+    set.clear();
+    order.clear();
+  }
+  state.counters["points"] = static_cast<double>(n);
+}
+BENCHMARK(BM_RawHashSetRegister)->Arg(10)->Arg(1000)->Arg(10000);
+
+// A timer frame in which N registered points fall due at once (the points
+// are registered again, by the callback, for the next round).
+void BM_ScriptTimerFrameAllDue(benchmark::State& state) {
+  core::NormalScriptTimer t;
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  std::uint64_t fired = 0;
+  core::ScriptTimer::RegisterOnTimeCallback([&](std::uint64_t, bool) { ++fired; });
+  std::uint64_t frame = 0;
+  auto round = [&] {
+    for (std::uint64_t i = 0; i < n; ++i) t.Register(frame * n + i);
+    t.OnUpdate(frame * n + n);
+    ++frame;
+  };
+  round();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  if (fired != n * (state.iterations() + 1) || t.PendingCount() != 0) state.SkipWithError("points missed");
+  state.counters["points"] = static_cast<double>(n);
+  core::ScriptTimer::RegisterOnTimeCallback({});
+}
+BENCHMARK(BM_ScriptTimerFrameAllDue)->Arg(10)->Arg(1000)->Arg(10000);
+
+// A timer frame with N points pending and none due (the common frame).
+void BM_ScriptTimerFrameNoneDue(benchmark::State& state) {
+  core::NormalScriptTimer t;
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  core::ScriptTimer::RegisterOnTimeCallback([](std::uint64_t, bool) {});
+  for (std::uint64_t i = 0; i < n; ++i) t.Register(1000000 + i);
+  std::uint64_t frame = 0;
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) t.OnUpdate(++frame % 1000));
+  if (t.PendingCount() != n) state.SkipWithError("a point fired");
+  state.counters["points"] = static_cast<double>(n);
+  core::ScriptTimer::RegisterOnTimeCallback({});
+}
+BENCHMARK(BM_ScriptTimerFrameNoneDue)->Arg(10)->Arg(1000)->Arg(10000);
 
 }  // namespace
 

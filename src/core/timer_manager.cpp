@@ -1,7 +1,5 @@
 #include "core/timer_manager.h"
 
-#include <algorithm>
-
 #include "engine/time.h"
 
 namespace core {
@@ -34,12 +32,11 @@ void TimerManager::Update() {
 }
 
 TimerInfo* TimerManager::Find(const Entry& info) {
-  auto it = std::find(timers_.begin(), timers_.end(), info);
-  return it == timers_.end() ? nullptr : it->get();
+  return info && listed_.contains(info.get()) ? info.get() : nullptr;
 }
 
 void TimerManager::AddTimerEvent(const Entry& info) {
-  if (info && !Find(info)) timers_.push_back(info);
+  if (info && listed_.insert(info.get()).second) timers_.push_back(info);
 }
 void TimerManager::StopTimerEvent(const Entry& info) {
   if (auto* t = Find(info)) t->stop = true;
@@ -60,9 +57,12 @@ void TimerManager::Tick() {
     e->target->TimerUpdate();
     ++e->tick;
   }
-  for (std::size_t i = timers_.size(); i-- > 0;) {
-    if (timers_[i]->delete_) timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  // All marked entries go in one compaction; the order of the rest stays.
+  std::erase_if(timers_, [this](const Entry& e) {
+    if (!e->delete_) return false;
+    listed_.erase(e.get());
+    return true;
+  });
 }
 
 }  // namespace core

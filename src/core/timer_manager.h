@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base.h"
@@ -55,6 +56,8 @@ class TimerManager : public Manager {
   double nextTick_ = 0.0;
   bool scheduled_ = false;
   std::vector<Entry> timers_;
+  // The entries of timers_, for the membership test of every entry operation.
+  std::unordered_set<const TimerInfo*> listed_;
 };
 
 }  // namespace core

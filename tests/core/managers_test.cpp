@@ -2,6 +2,7 @@
 // behaviours and the application constants.
 #include <algorithm>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,55 @@ TEST_F(Timers, TickSkipsStoppedAndRemovedEntries) {
   tm->StopTimer();
   Frames(4, 0.5f);
   EXPECT_EQ(b->calls, 1);
+}
+
+// A target that edits the list from its own call: entries it adds are called
+// in the same tick, entries it removes go at the end of the tick, and a
+// removed entry can be added again.
+struct Editor : engine::Behaviour, ITimerBehaviour {
+  std::function<void()> onTick;
+  int calls = 0;
+  void TimerUpdate() override {
+    ++calls;
+    if (onTick) onTick();
+  }
+};
+
+TEST_F(Timers, EntriesAddedOrRemovedByATargetDuringATick) {
+  auto* go = engine::GameObject::Create("GameManager");
+  auto* tm = go->AddComponent<TimerManager>();
+  tm->StopTimer();
+  auto* a = go->AddComponent<Editor>();
+  auto* b = go->AddComponent<Editor>();
+  auto* c = go->AddComponent<Editor>();
+  auto ea = std::make_shared<TimerInfo>("A", a);
+  auto eb = std::make_shared<TimerInfo>("B", b);
+  auto ec = std::make_shared<TimerInfo>("C", c);
+  a->onTick = [&] {
+    tm->RemoveTimerEvent(ea);  // itself
+    tm->RemoveTimerEvent(eb);  // one not yet reached: skipped in this tick
+    tm->AddTimerEvent(ec);     // appended, called in this tick
+  };
+  tm->AddTimerEvent(ea);
+  tm->AddTimerEvent(eb);
+  tm->StartTimer(1.0f);  // ticks at once
+  EXPECT_EQ(a->calls, 1);
+  EXPECT_EQ(b->calls, 0);
+  EXPECT_EQ(c->calls, 1);
+  EXPECT_EQ(tm->Count(), 1u);
+  a->onTick = nullptr;
+  tm->AddTimerEvent(ea);
+  tm->AddTimerEvent(eb);
+  tm->AddTimerEvent(eb);
+  EXPECT_EQ(tm->Count(), 3u);
+  EXPECT_TRUE(ea->delete_);  // added again, an entry keeps its mark until resumed
+  tm->ResumeTimerEvent(ea);
+  tm->ResumeTimerEvent(eb);
+  tm->StartTimer(1.0f);
+  EXPECT_EQ(a->calls, 2);
+  EXPECT_EQ(b->calls, 1);
+  EXPECT_EQ(c->calls, 2);
+  EXPECT_EQ(tm->Count(), 3u);
 }
 
 using Attach = CoreTest;

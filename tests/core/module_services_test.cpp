@@ -1,6 +1,7 @@
 // The timeline module and the script timers.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <memory>
 #include <stdexcept>
@@ -151,6 +152,116 @@ TEST_F(ScriptTimers, ResetDropsPointsAndKeepsCountersAndCallback) {
   t.Register(3);
   for (std::uint64_t f = 7; f <= 9; ++f) t.OnUnscaledFixedUpdate(f);
   EXPECT_EQ(fired, std::vector<std::uint64_t>{3});
+}
+
+// What a callback does while points fall due: 1, 2 and 3 are pending and
+// due, 9 is pending and not; the callback acts once, when 1 fires.
+struct FiringCase {
+  const char* name;
+  std::function<void(ScriptTimer&)> action;
+  std::vector<std::uint64_t> fired;
+  std::size_t pendingAfter;
+};
+
+TEST_F(ScriptTimers, CallbacksThatRegisterOrResetWhilePointsFire) {
+  const FiringCase cases[] = {
+      {"nothing", [](ScriptTimer&) {}, {1, 2, 3}, 1},
+      {"reset: the points not yet fired are dropped", [](ScriptTimer& t) { t.Reset(); }, {1}, 0},
+      {"reset, then a due point: it fires in the same call",
+       [](ScriptTimer& t) {
+         t.Reset();
+         t.Register(0);
+         t.Register(8);
+       },
+       {1, 0},
+       1},
+      {"a pending point registered again fires once", [](ScriptTimer& t) { t.Register(3); }, {1, 2, 3}, 1},
+      {"the fired point registered again fires again", [](ScriptTimer& t) { t.Register(1); }, {1, 2, 3, 1}, 1},
+      {"a due point and a later one", [](ScriptTimer& t) {
+         t.Register(2);
+         t.Register(0);
+         t.Register(10);
+       },
+       {1, 2, 3, 0},
+       2},
+      {"a firing call made from the callback", [](ScriptTimer& t) { t.OnUpdate(3); }, {1, 2, 3}, 1},
+      {"a firing call made from the callback, then a reset",
+       [](ScriptTimer& t) {
+         t.OnUpdate(2);
+         t.Reset();
+       },
+       {1, 2},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NormalScriptTimer t;
+    std::vector<std::uint64_t> fired;
+    bool acted = false;
+    ScriptTimer::RegisterOnTimeCallback([&](std::uint64_t id, bool) {
+      fired.push_back(id);
+      if (id == 1 && !acted) {
+        acted = true;
+        c.action(t);
+      }
+    });
+    for (std::uint64_t id : {1, 9, 2, 3}) t.Register(id);
+    t.OnUpdate(3);
+    // Points due together fire in no fixed order: compare what fired.
+    std::sort(fired.begin(), fired.end());
+    auto expected = c.fired;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fired, expected);
+    EXPECT_EQ(t.PendingCount(), c.pendingAfter);
+    // What stays pending fires once at its frame, and only then.
+    fired.clear();
+    t.OnUpdate(8);
+    t.OnUpdate(20);
+    t.OnUpdate(20);
+    EXPECT_EQ(fired.size(), c.pendingAfter);
+    EXPECT_EQ(t.PendingCount(), 0u);
+  }
+}
+
+TEST_F(ScriptTimers, ManyPointsFallDueInOneTimerFrame) {
+  NormalScriptTimer t;
+  std::vector<std::uint64_t> fired;
+  ScriptTimer::RegisterOnTimeCallback([&](std::uint64_t id, bool) { fired.push_back(id); });
+  for (std::uint64_t id = 1; id <= 5000; ++id) t.Register(id * 2);  // 2, 4, ..., 10000
+  for (std::uint64_t id = 1; id <= 5000; ++id) t.Register(id * 2);  // no duplicates
+  EXPECT_EQ(t.PendingCount(), 5000u);
+  t.OnUpdate(5000);
+  ASSERT_EQ(fired.size(), 2500u);
+  std::sort(fired.begin(), fired.end());
+  EXPECT_EQ(fired.front(), 2u);
+  EXPECT_EQ(fired.back(), 5000u);
+  EXPECT_EQ(t.PendingCount(), 2500u);
+  t.OnUpdate(4999);
+  EXPECT_EQ(fired.size(), 2500u);
+  t.OnUpdate(10000);
+  EXPECT_EQ(fired.size(), 5000u);
+  EXPECT_EQ(t.PendingCount(), 0u);
+  // Few points again: duplicates are still caught.
+  t.Register(10007);
+  t.Register(10007);
+  EXPECT_EQ(t.PendingCount(), 1u);
+  // Many points and a reset from the first callback: none of the rest fires.
+  fired.clear();
+  bool reset = false;
+  ScriptTimer::RegisterOnTimeCallback([&](std::uint64_t id, bool) {
+    fired.push_back(id);
+    if (!reset) {
+      reset = true;
+      t.Reset();
+      t.Register(3);
+      t.Register(3);
+    }
+  });
+  for (std::uint64_t id = 20000; id < 20100; ++id) t.Register(id);
+  t.OnUpdate(30000);
+  EXPECT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired.back(), 3u);
+  EXPECT_EQ(t.PendingCount(), 0u);
 }
 
 TEST_F(ScriptTimers, AfterAStallEveryTimerFrameFiresBeforeTheNextIsCounted) {

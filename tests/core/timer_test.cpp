@@ -1,5 +1,7 @@
 // Frame-driven timers and the per-owner timer list.
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,135 @@ TEST(TimerReentrancy, AddStopAndClearFromNotifications) {
   EXPECT_EQ(log, std::vector<std::string>{"s"});
   mgr.OnUpdate(0.1f);
   EXPECT_EQ(log, (std::vector<std::string>{"s", "next"}));
+}
+
+// The same notifications while the pass has already dropped finished timers
+// in front of the notifying one (so the list is being compacted): the list
+// as notifications see it, the callbacks of the pass and the list after it
+// are what an erase at every removal gives.
+struct ReentryCase {
+  const char* name;
+  std::function<void(TimerMgr&, std::vector<TimerMgr::TimerPtr>&, std::vector<std::string>&)> action;
+  std::vector<std::string> log;    // callbacks of the pass, in order
+  std::vector<std::string> after;  // the list after the pass, by name
+  bool throws = false;
+};
+
+TEST(TimerReentrancy, NotificationsWhileFinishedTimersAreBeingDropped) {
+  const ReentryCase cases[] = {
+      {"count and list seen from a notification",
+       [](TimerMgr& m, auto&, auto& log) {
+         log.push_back("count " + std::to_string(m.Count()) + " first " +
+                       (m.timers().empty() ? "none" : std::to_string(m.timers().size())));
+       },
+       {"A", "count 4 first 4", "B", "C"},
+       {"A", "B", "C"}},
+      {"a timer added runs in the same pass",
+       [](TimerMgr& m, auto& t, auto& log) {
+         t.push_back(m.Wait(0.0f, -1.0f, [&log] { log.push_back("N"); }));
+       },
+       {"A", "B", "C", "N"},
+       {"A", "B", "C", "N"}},
+      {"a later timer removed does not run",
+       [](TimerMgr& m, auto& t, auto&) { m.Clear(t[1]); },
+       {"A", "C"},
+       {"A", "C"}},
+      {"the running timer removes itself: the entry moved into its place is passed over",
+       [](TimerMgr& m, auto& t, auto&) { m.Clear(t[0]); },
+       {"A", "B", "C"},
+       {"B", "C"}},
+      {"emptying the list ends the pass",
+       [](TimerMgr& m, auto&, auto&) { m.Clear(); },
+       {"A"},
+       {}},
+      {"emptied, then one added: the pass is past it",
+       [](TimerMgr& m, auto& t, auto& log) {
+         m.Clear();
+         t.push_back(m.Wait(0.0f, -1.0f, [&log] { log.push_back("N"); }));
+       },
+       {"A"},
+       {"N"}},
+      {"a later timer stopped is dropped when reached",
+       [](TimerMgr&, auto& t, auto&) { t[1]->Stop(); },
+       {"A", "C"},
+       {"A", "C"}},
+      {"clear by time stops and removes all",
+       [](TimerMgr& m, auto&, auto&) { m.Clear(-100.0f); },
+       {"A"},
+       {}},
+      {"a pass run from a notification",
+       [](TimerMgr& m, auto&, auto&) { m.OnUpdate(0.0f); },
+       {"A", "A", "B", "C", "B", "C"},
+       {"A", "B", "C"}},
+      {"visiting from a notification",
+       [](TimerMgr& m, auto&, auto& log) {
+         m.Foreach([&log](Timer& x) { log.push_back(x.IsFinish() ? "done" : "run"); });
+       },
+       {"A", "run", "done", "run", "run", "B", "C"},
+       {"A", "B", "C"}},
+      {"a notification that throws leaves the list whole",
+       [](TimerMgr&, auto&, auto&) { throw std::runtime_error("cb"); },
+       {"A"},
+       {"A", "B", "C"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimerMgr mgr;
+    std::vector<std::string> log;
+    std::vector<TimerMgr::TimerPtr> named;  // A, B, C, then what the action adds
+    bool acted = false;
+    auto finished = [&mgr] {
+      auto t = mgr.Wait(0.0f, -1.0f, [] {});
+      t->Stop();
+    };
+    finished();
+    finished();
+    named.push_back(mgr.Wait(0.0f, -1.0f, [&] {
+      log.push_back("A");
+      if (acted) return;
+      acted = true;
+      c.action(mgr, named, log);
+    }));
+    finished();  // between A and B: dropped after A's notification
+    named.push_back(mgr.Wait(0.0f, -1.0f, [&] { log.push_back("B"); }));
+    named.push_back(mgr.Wait(0.0f, -1.0f, [&] { log.push_back("C"); }));
+    if (c.throws) {
+      EXPECT_THROW(mgr.OnUpdate(0.1f), std::runtime_error);
+    } else {
+      mgr.OnUpdate(0.1f);
+    }
+    EXPECT_EQ(log, c.log);
+    std::vector<std::string> after;
+    for (const auto& t : mgr.timers()) {
+      std::string n = "?";
+      for (std::size_t i = 0; i < named.size(); ++i)
+        if (named[i] == t) n = i < 3 ? std::string(1, static_cast<char>('A' + i)) : "N";
+      after.push_back(n);
+    }
+    // The stopped timer between A and B stays listed when the pass ended
+    // before reaching it.
+    std::erase(after, "?");
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(mgr.Count(), mgr.timers().size());
+  }
+}
+
+TEST(TimerReentrancy, ManyTimersEndingInOnePassAreDroppedAtTheNext) {
+  TimerMgr mgr;
+  int calls = 0;
+  std::vector<TimerMgr::TimerPtr> endless;
+  for (int i = 0; i < 1000; ++i) {
+    if (i % 3 == 0) endless.push_back(mgr.Wait(0.0f, -1.0f, [&] { ++calls; }));
+    else mgr.Wait(0.0f, [&] { ++calls; });
+  }
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(calls, 1000);
+  EXPECT_EQ(mgr.Count(), 1000u);
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(calls, 1000 + 334);
+  ASSERT_EQ(mgr.Count(), endless.size());
+  for (std::size_t i = 0; i < endless.size(); ++i) EXPECT_EQ(mgr.timers()[i], endless[i]);
 }
 
 TEST(TimerMgrClear, ByTimeAndByIdentity) {

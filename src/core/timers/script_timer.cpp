@@ -1,6 +1,5 @@
 #include "core/timers/script_timer.h"
 
-#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -19,9 +18,24 @@ ScriptTimer::OnTimeCallback& Callback() {
 
 ScriptTimer::ScriptTimer(bool scalable) : isScalable_(scalable) { pending_.reserve(64); }
 
+bool ScriptTimer::IsPending(std::uint64_t id) const {
+  if (indexed_) return pendingSet_.contains(id);
+  for (const Point& p : pending_)
+    if (p.id == id && !p.fired) return true;
+  return false;
+}
+
 std::uint64_t ScriptTimer::Register(std::uint64_t timerFrame) {
-  if (std::find(pending_.begin(), pending_.end(), timerFrame) == pending_.end()) {
-    pending_.push_back(timerFrame);
+  if (IsPending(timerFrame)) return timerFrame;
+  pending_.push_back({timerFrame, false});
+  ++live_;
+  if (timerFrame < lowest_) lowest_ = timerFrame;
+  if (indexed_) {
+    pendingSet_.insert(timerFrame);
+  } else if (live_ > kScanMax) {
+    for (const Point& p : pending_)
+      if (!p.fired) pendingSet_.insert(p.id);
+    indexed_ = true;
   }
   return timerFrame;
 }
@@ -30,7 +44,14 @@ void ScriptTimer::RegisterOnTimeCallback(OnTimeCallback callback) { Callback() =
 
 const ScriptTimer::OnTimeCallback& ScriptTimer::GetOnTimeCallback() { return Callback(); }
 
-void ScriptTimer::Reset() { pending_.clear(); }
+void ScriptTimer::Reset() {
+  pending_.clear();
+  live_ = 0;
+  pendingSet_.clear();
+  indexed_ = false;
+  lowest_ = std::numeric_limits<std::uint64_t>::max();
+  ++resets_;
+}
 
 void ScriptTimer::Step(std::uint64_t logicFrame) {
   if (logicFrame - lastStepFrame_ < INTERVAL) return;
@@ -39,16 +60,45 @@ void ScriptTimer::Step(std::uint64_t logicFrame) {
   OnUpdate(static_cast<std::uint64_t>(static_cast<std::int64_t>(timerFrame_)));
 }
 
+void ScriptTimer::Compact() {
+  lowest_ = std::numeric_limits<std::uint64_t>::max();
+  std::erase_if(pending_, [this](const Point& p) {
+    if (p.fired) return true;
+    if (p.id < lowest_) lowest_ = p.id;
+    return false;
+  });
+  // Back to the scan once few are left (at half the limit, so that a count
+  // around it does not rebuild the set at every frame).
+  if (indexed_ && live_ < kScanMax / 2) {
+    pendingSet_.clear();
+    indexed_ = false;
+  }
+}
+
 void ScriptTimer::OnUpdate(std::uint64_t frame) {
-  // The walk starts afresh after every callback: a callback may register
-  // points (one due now fires in this call) or reset the timer.
-  for (;;) {
-    auto due = std::find_if(pending_.begin(), pending_.end(), [frame](std::uint64_t v) { return v <= frame; });
-    if (due == pending_.end()) return;
-    const std::uint64_t id = *due;
+  if (live_ == 0 || frame < lowest_) return;
+  // One walk in registration order fires every due point. A callback may
+  // register points (appended, so one due now is reached by this walk) or
+  // reset the timer (the walk starts again on what is registered after the
+  // reset); a call made from a callback marks what it fires, so neither walk
+  // fires a point twice. Fired points are dropped in one pass at the end.
+  ++firing_;
+  struct Done {
+    ScriptTimer& t;
+    ~Done() {
+      if (--t.firing_ == 0) t.Compact();
+    }
+  } done{*this};
+  std::uint64_t resets = resets_;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    Point& p = pending_[i];
+    if (p.fired || p.id > frame) continue;
+    const std::uint64_t id = p.id;
     // The point leaves the set before its callback runs: a callback that
     // fails must not make the same point fire again at every timer frame.
-    pending_.erase(due);
+    p.fired = true;
+    --live_;
+    if (indexed_) pendingSet_.erase(id);
     const OnTimeCallback& cb = Callback();
     if (!cb) continue;
     try {
@@ -56,6 +106,10 @@ void ScriptTimer::OnUpdate(std::uint64_t frame) {
     } catch (const std::exception& e) {
       engine::Debug::LogError(std::string("ScriptTimer callback failed for time point ") + std::to_string(id) +
                               ": " + e.what());
+    }
+    if (resets_ != resets) {
+      resets = resets_;
+      i = static_cast<std::size_t>(-1);  // what is left was registered after the reset
     }
   }
 }

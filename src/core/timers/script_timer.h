@@ -7,6 +7,9 @@
 // absolute timer-frame number and is also its id.
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory_resource>
+#include <unordered_set>
 #include <vector>
 
 #include "core/game_module.h"
@@ -30,7 +33,7 @@ class ScriptTimer : public GameModule {
   // Drops the pending points without a callback; counters stay.
   void Reset();
 
-  std::size_t PendingCount() const { return pending_.size(); }
+  std::size_t PendingCount() const { return live_; }
   bool IsScalable() const { return isScalable_; }
   // The timer's current frame (GetLogicFrame / GetBattleLogicFrame).
   std::int32_t TimerFrame() const { return timerFrame_; }
@@ -41,7 +44,32 @@ class ScriptTimer : public GameModule {
   void Step(std::uint64_t logicFrame);
 
  private:
-  std::vector<std::uint64_t> pending_;
+  struct Point {
+    std::uint64_t id;
+    bool fired;
+  };
+  void Compact();
+
+  // A scan of a few points is faster than a hash set; above this many the
+  // duplicate test goes through the set.
+  static constexpr std::size_t kScanMax = 32;
+  bool IsPending(std::uint64_t id) const;
+
+  // The pending points in the order they were registered (fired ones stay
+  // as marks until the firing call ends), and, once there are more than
+  // kScanMax, the same ids as a set for the duplicate test. The set's nodes
+  // come from a pool of this timer, so registering and firing do not reach
+  // the heap once the pool has grown.
+  std::vector<Point> pending_;
+  std::size_t live_ = 0;
+  bool indexed_ = false;
+  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::unordered_set<std::uint64_t> pendingSet_{&pool_};
+  // No pending point lies below this (a bound, not always the least).
+  std::uint64_t lowest_ = std::numeric_limits<std::uint64_t>::max();
+  // Grows with every Reset, so a firing call sees one made by a callback.
+  std::uint64_t resets_ = 0;
+  int firing_ = 0;
   bool isScalable_;
   std::uint64_t lastStepFrame_ = 0;
   std::int32_t timerFrame_ = 0;

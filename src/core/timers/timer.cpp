@@ -120,29 +120,59 @@ TimerMgr::TimerPtr TimerMgr::Wait(float triggerTime, float holdTime, float inter
   return t;
 }
 
+void TimerMgr::CloseGap() const {
+  if (gapEnd_ == gapBegin_) return;
+  timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(gapBegin_),
+                timers_.begin() + static_cast<std::ptrdiff_t>(gapEnd_));
+  gapEnd_ = gapBegin_;
+}
+
 void TimerMgr::OnUpdate(float frameTime) {
-  // Index walk, re-reading the length: notifications may append, remove or
-  // empty the list while the pass runs.
-  for (std::size_t i = 0; i < timers_.size(); ++i) {
-    Timer* t = timers_[i].get();
+  // A pass started from a notification of another pass works on the closed
+  // list; the outer pass then goes on from its own position.
+  CloseGap();
+  // The gap is closed however the pass ends, also when a notification throws.
+  struct Closer {
+    const TimerMgr& m;
+    ~Closer() { m.CloseGap(); }
+  } closer{*this};
+  // Index walk over the list as callers see it, re-reading the length:
+  // notifications may append, remove or empty the list while the pass runs.
+  // `i` is the position in that list; while the gap is open it starts at i,
+  // so the entry at i is stored at gapEnd_. A finished timer widens the gap
+  // (its removal) instead of moving the rest of the list.
+  for (std::size_t i = 0;;) {
+    if (gapEnd_ == gapBegin_) gapBegin_ = gapEnd_ = i;  // closed by an operation, or none yet
+    const std::size_t at = gapEnd_;
+    if (at >= timers_.size()) break;
+    Timer* t = timers_[at].get();
+    if (t && !t->running_) {
+      // Removed: the entry moved into its place is visited next.
+      TimerPtr dropped = std::move(timers_[at]);
+      ++gapEnd_;
+      continue;  // `dropped` may run destructors that use this list: the state is whole here
+    }
+    if (at != gapBegin_) timers_[gapBegin_] = std::move(timers_[at]);
+    ++gapBegin_;
+    ++gapEnd_;
+    ++i;
     if (!t) {
       engine::Debug::LogError("Update kTimer == null");
       continue;
     }
-    if (t->running_) {
-      // Keep the timer alive while it runs even if a notification removes it.
-      TimerPtr keep = timers_[i];
-      t->Update(frameTime);
-    } else {
-      timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
-      --i;
-    }
+    // Keep the timer alive while it runs even if a notification removes it.
+    TimerPtr keep = timers_[gapBegin_ - 1];
+    t->Update(frameTime);
   }
 }
 
-void TimerMgr::Clear() { timers_.clear(); }
+void TimerMgr::Clear() {
+  timers_.clear();
+  gapBegin_ = gapEnd_ = 0;
+}
 
 void TimerMgr::Clear(const Timer* timer) {
+  CloseGap();
   for (std::size_t i = 0; i < timers_.size(); ++i) {
     if (timers_[i].get() == timer) {
       timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -152,6 +182,9 @@ void TimerMgr::Clear(const Timer* timer) {
 }
 
 void TimerMgr::Clear(float time) {
+  // Called from a notification, the list closes once: nothing below opens
+  // the gap again (a pass that a Stop override might run closes it on return).
+  CloseGap();
   for (std::size_t i = timers_.size(); i-- > 0;) {
     if (i >= timers_.size()) continue;  // a Stop override may have emptied the list
     TimerPtr t = timers_[i];
@@ -168,6 +201,7 @@ void TimerMgr::Clear(float time) {
 
 void TimerMgr::Foreach(const ForeachFunc& visitor) {
   if (!visitor) return;
+  CloseGap();
   for (std::size_t i = 0; i < timers_.size(); ++i) {
     TimerPtr t = timers_[i];
     if (t) visitor(*t);

@@ -131,11 +131,24 @@ class TimerMgr {
   // not call back a second time at its trigger; other timers keep running.
   void ForceExecuteNow();
 
-  std::size_t Count() const { return timers_.size(); }
-  const std::vector<TimerPtr>& timers() const { return timers_; }
+  std::size_t Count() const { return timers_.size() - (gapEnd_ - gapBegin_); }
+  const std::vector<TimerPtr>& timers() const {
+    CloseGap();
+    return timers_;
+  }
 
  private:
-  std::vector<TimerPtr> timers_;
+  // A pass drops finished timers by compacting the list as it walks: the
+  // slots [gapBegin_, gapEnd_) are the dropped ones, not yet closed up, and
+  // the list as callers see it is timers_ without them. Every operation
+  // that reads or edits the list by position closes the gap first (one move
+  // of the rest), so notifications see the list exactly as an erase at
+  // each removal would have left it; appending needs no closing.
+  void CloseGap() const;
+
+  mutable std::vector<TimerPtr> timers_;
+  mutable std::size_t gapBegin_ = 0;
+  mutable std::size_t gapEnd_ = 0;
 };
 
 }  // namespace core
