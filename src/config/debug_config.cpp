@@ -1,6 +1,8 @@
 #include "config/debug_config.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "config/client_config.h"
 #include "config/json_manager.h"
@@ -94,7 +96,16 @@ void DebugConfig::ResetForTests() {
 
 bool DebugConfig::Load(const std::string& path) {
   Clear();
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
   auto data = JsonManager::DeserializeFileObject(path);
+  // No file means a group without switches: every accessor gives its
+  // default and the launch goes on. A file that is there but is no JSON
+  // object is damaged, and that is reported.
+  if (!data && !exists) {
+    (void)ApplyConfig(std::nullopt);
+    return true;
+  }
   return ApplyConfig(std::move(data));
 }
 

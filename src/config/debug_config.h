@@ -32,9 +32,10 @@ class DebugConfig {
 
   static DebugConfig& Instance();
 
-  // Reads and applies the file. False when the file is missing, unreadable,
-  // not a JSON object (every accessor then gives its default), or when a key
-  // that applying reads holds a value of the wrong kind.
+  // Reads and applies the file. A missing file is true with every default.
+  // False when the file is unreadable or not a JSON object (every accessor
+  // then gives its default), or when a key that applying reads holds a value
+  // of the wrong kind.
   bool Load(const std::string& path);
   // Applies an already parsed object (none logs the parse error).
   bool ApplyConfig(std::optional<Value> data);

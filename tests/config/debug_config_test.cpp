@@ -57,11 +57,21 @@ void ExpectDefaults(DebugConfig& c) {
   EXPECT_EQ(c.BattleErrorUploadIP(), DebugConfig::DefaultBattleErrorUploadIP());
 }
 
-TEST_F(DebugConfigTest, MissingOrUnreadableFileReportsFalseAndDefaults) {
-  for (const char* content : std::initializer_list<const char*>{nullptr, "", "null", "{\"a\":", "[1,2]"}) {
+// A group without switches runs with every default: no file is no failure.
+TEST_F(DebugConfigTest, MissingFileLoadsTheDefaults) {
+  ASSERT_TRUE(LoadText(R"({"gm_view_flag":1,"internalpay":1})"));
+  EXPECT_EQ(cfg_.GMViewFlag(), 1);
+  LogCapture log;
+  EXPECT_TRUE(cfg_.Load((dir_.path() / "absent.json").string()));
+  EXPECT_TRUE(log.Contains(LogType::Error, "Debug Parse Error:base node is not dictionary"));
+  ExpectDefaults(cfg_);  // what an earlier load attached is gone too
+}
+
+TEST_F(DebugConfigTest, UnreadableFileReportsFalseAndDefaults) {
+  for (const char* content : std::initializer_list<const char*>{"", "null", "{\"a\":", "[1,2]"}) {
     LogCapture log;
-    const bool ok = content ? LoadText(content) : cfg_.Load((dir_.path() / "absent.json").string());
-    EXPECT_FALSE(ok) << (content ? content : "(no file)");
+    const bool ok = LoadText(content);
+    EXPECT_FALSE(ok) << content;
     EXPECT_TRUE(log.Contains(LogType::Error, "Debug Parse Error:base node is not dictionary"));
     ExpectDefaults(cfg_);
   }
