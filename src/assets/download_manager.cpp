@@ -1,6 +1,8 @@
 #include "assets/download_manager.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "assets/http_downloader.h"
@@ -9,11 +11,78 @@
 
 namespace assets {
 
+namespace {
+
+// One retry box and every routine waiting on it. The box service shows a box
+// once per text, so a second failure with an equal hint joins the open
+// question instead of asking again, and gets the same answer.
+struct Waiter {
+  engine::Ref<DownloadManager> manager;
+  int id = 0;
+};
+
+}  // namespace
+
+struct DownloadManager::RetryQuestion {
+  std::string hint;
+  bool answered = false;
+  bool cancelled = false;
+  std::vector<Waiter> waiters;
+};
+
+namespace {
+
+std::vector<std::weak_ptr<DownloadManager::RetryQuestion>>& OpenQuestions() {
+  static std::vector<std::weak_ptr<DownloadManager::RetryQuestion>> q;
+  return q;
+}
+
+}  // namespace
+
+std::shared_ptr<DownloadManager::RetryQuestion> DownloadManager::JoinOpenQuestion(const std::string& hint,
+                                                                                  DownloadManager* manager, int id) {
+  auto& open = OpenQuestions();
+  std::erase_if(open, [](const auto& w) { return w.expired(); });
+  for (const auto& w : open) {
+    auto q = w.lock();
+    if (q && !q->answered && q->hint == hint) {
+      q->waiters.push_back({engine::Ref<DownloadManager>(manager), id});
+      return q;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<DownloadManager::RetryQuestion> DownloadManager::OpenQuestion(const std::string& hint,
+                                                                              DownloadManager* manager, int id) {
+  auto q = std::make_shared<RetryQuestion>();
+  q->hint = hint;
+  q->waiters.push_back({engine::Ref<DownloadManager>(manager), id});
+  OpenQuestions().push_back(q);
+  return q;
+}
+
+void DownloadManager::Answer(RetryQuestion& q, bool cancel) {
+  if (q.answered) return;
+  q.answered = true;
+  q.cancelled = cancel;
+  if (cancel)
+    for (const Waiter& w : q.waiters)
+      if (DownloadManager* m = w.manager.get()) m->CloseCallBack(w.id);
+  std::erase_if(OpenQuestions(), [&q](const auto& w) {
+    auto p = w.lock();
+    return !p || p.get() == &q;
+  });
+}
+
 DownloadManager::Hooks& DownloadManager::hooks() {
   static Hooks h;
   return h;
 }
-void DownloadManager::ResetHooks() { hooks() = Hooks(); }
+void DownloadManager::ResetHooks() {
+  hooks() = Hooks();
+  OpenQuestions().clear();
+}
 
 int DownloadManager::RegisterCallBack(TextCallback cb) {
   ++m_iCallBackId;
@@ -52,31 +121,35 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
     }
     engine::Debug::LogError("[DownloadManager]" + downloader.error());
     // The box can outlive this routine (its owner destroyed while the box
-    // shows), so the answer lives in shared state and the manager is
-    // reached through a handle that reads absent once it is gone.
-    auto answer = std::make_shared<std::pair<bool, bool>>(false, false);  // answered, cancelled
+    // shows), so the answer lives in shared state and the managers are
+    // reached through handles that read absent once they are gone.
+    std::shared_ptr<RetryQuestion> question;
     if (h.askRetry) {
       std::string hint = h.hintText ? h.hintText(hintTextId) : std::string();
-      engine::Ref<DownloadManager> self(this);
-      std::function<void()> onOk = [answer] {
-        answer->first = true;
-        if (hooks().closeMessageBox) hooks().closeMessageBox();
-      };
-      std::function<void()> onCancel = [answer, self, id] {
-        answer->first = answer->second = true;
-        if (DownloadManager* m = self.get()) m->CloseCallBack(id);
-        if (hooks().closeMessageBox) hooks().closeMessageBox();
-      };
-      h.askRetry(hint, onOk, onCancel);
+      question = JoinOpenQuestion(hint, this, id);
+      if (!question) {
+        question = OpenQuestion(hint, this, id);
+        std::weak_ptr<RetryQuestion> weak = question;
+        std::function<void()> onOk = [weak] {
+          if (auto q = weak.lock()) Answer(*q, false);
+          if (hooks().closeMessageBox) hooks().closeMessageBox();
+        };
+        std::function<void()> onCancel = [weak] {
+          if (auto q = weak.lock()) Answer(*q, true);
+          if (hooks().closeMessageBox) hooks().closeMessageBox();
+        };
+        h.askRetry(hint, onOk, onCancel);
+      }
     } else {
-      answer->first = answer->second = true;
+      question = std::make_shared<RetryQuestion>();
+      question->answered = question->cancelled = true;
       CloseCallBack(id);
     }
     // Named before the wait: GCC 12 destroys a capturing lambda written
     // inside a co_await expression twice.
-    std::function<bool()> answered = [answer] { return answer->first; };
+    std::function<bool()> answered = [question] { return question->answered; };
     co_await engine::WaitUntil{answered};
-    const bool cancelled = answer->second;
+    const bool cancelled = question->cancelled;
     if (cancelled) {
       if (h.hideWaiting) h.hideWaiting();
       co_return;

@@ -1,9 +1,12 @@
 #pragma once
 // Lets scripts fetch a text file over HTTP: a request id at once, the
 // network-wait overlay while it runs, the text to the callback on success,
-// and an OK/Cancel question after each failed run (OK tries again).
+// and an OK/Cancel question after each failed run (OK tries again). Runs
+// that fail while a question with the same text is open wait on that one
+// question and share its answer.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/base.h"
@@ -32,7 +35,12 @@ class DownloadManager : public core::Manager {
   void OnLoadFinish(int id, const std::string& text);
   std::size_t pending() const { return m_kCallBackDict.size(); }
 
+  struct RetryQuestion;
+
  private:
+  static std::shared_ptr<RetryQuestion> JoinOpenQuestion(const std::string& hint, DownloadManager* manager, int id);
+  static std::shared_ptr<RetryQuestion> OpenQuestion(const std::string& hint, DownloadManager* manager, int id);
+  static void Answer(RetryQuestion& q, bool cancel);
   engine::Routine DownloadRoutine(std::string baseUrl, std::string path, int id, int hintTextId);
   std::map<int, TextCallback> m_kCallBackDict;
   int m_iCallBackId = 0;

@@ -7,12 +7,15 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/asset_bundle_module.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
 #include "config/string_const.h"
+#include "devtools/fileserver.h"
+#include "engine/clock.h"
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
@@ -485,6 +488,68 @@ TEST_F(MessageBoxTest, InstalledHooksShowAndCloseBoxesForTheLowerLayers) {
   EXPECT_EQ(ran.back(), "give up");
   EXPECT_FALSE(UI_MessageBox_Manager::Exists());
 
+  assets::AssetBundleModule::ResetHooks();
+  assets::DownloadManager::ResetHooks();
+}
+
+// Two downloads that fail with the same hint: the service shows one box, and
+// its answer reaches both waiting routines (OK retries both, cancel ends both).
+TEST_F(MessageBoxTest, DownloadsWaitingOnAnEqualBoxShareItsAnswer) {
+  test_support::TempDir dir;
+  devtools::FileServer server(dir.path());
+  ASSERT_GT(server.Start(), 0);
+  engine::ManualClock clock(50.0);
+  engine::ScopedClock scoped(clock);
+  ui::InstallMessageBoxes();
+  auto& hooks = assets::DownloadManager::hooks();
+  hooks.hintText = [](int) { return std::string("Download failed"); };
+  int hidden = 0;
+  hooks.hideWaiting = [&hidden] { ++hidden; };
+  int asks = 0;
+  hooks.askRetry = [&asks, box = hooks.askRetry](const std::string& text, std::function<void()> ok,
+                                                  std::function<void()> cancel) {
+    ++asks;
+    box(text, std::move(ok), std::move(cancel));
+  };
+  auto* dm = GameObject::Create("DownloadManager")->AddComponent<assets::DownloadManager>();
+  auto frames = [&clock](const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      Step();
+      clock.Advance(0.5);  // the downloader's waits before a retry
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+
+  for (bool retry : {true, false}) {
+    SCOPED_TRACE(retry ? "OK" : "cancel");
+    std::filesystem::remove(dir.path() / "notice.txt");
+    hidden = 0;
+    asks = 0;
+    std::string a = "-", b = "-";
+    dm->HttpDownload(server.BaseUrl(), "notice.txt", [&a](const std::string& t) { a = t; }, 12);
+    dm->HttpDownload(server.BaseUrl(), "notice.txt", [&b](const std::string& t) { b = t; }, 12);
+    // Both routines fail; the first asks, the second has the same text.
+    engine::LogCapture log;
+    auto failures = [&log] {
+      int n = 0;
+      for (const auto& l : log.lines()) n += l.text.find("[DownloadManager]") != std::string::npos;
+      return n;
+    };
+    ASSERT_TRUE(frames([&failures] { return failures() == 2; }));
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(Describe(), "Download failed [ ok cancel ]");
+    EXPECT_EQ(UI_MessageBox_Manager::SuspendedCount(), 0u);
+    dir.Write("notice.txt", "notice text");
+    Press(retry ? View()->btn_ok : View()->btn_cancel);
+    ASSERT_TRUE(frames([&hidden] { return hidden == 2; }));
+    EXPECT_EQ(a, retry ? "notice text" : "-");
+    EXPECT_EQ(b, retry ? "notice text" : "-");
+    EXPECT_EQ(dm->pending(), 0u);
+    EXPECT_FALSE(UI_MessageBox_Manager::Exists());
+  }
+  server.Stop();
   assets::AssetBundleModule::ResetHooks();
   assets::DownloadManager::ResetHooks();
 }
