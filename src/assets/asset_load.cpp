@@ -74,7 +74,12 @@ BundleDownloadTask::~BundleDownloadTask() = default;
 
 void BundleDownloadTask::Start() {
   downloader = std::make_unique<HttpDownloader>(std::vector<std::string>{baseUrl_});
-  routine = downloader->Download(AssetBundleModule::BundleFileName(name_));
+  // The body may not grow past the size the file list gives the bundle.
+  std::uint64_t maxBytes = HttpDownloader::kDefaultMaxBytes;
+  auto& h = AssetBundleModule::hooks();
+  if (h.expectedFile)
+    if (auto want = h.expectedFile(name_)) maxBytes = want->size;
+  routine = downloader->Download(AssetBundleModule::BundleFileName(name_), maxBytes);
 }
 
 void BundleDownloadTask::Step(int ioWaitMs) {

@@ -1,5 +1,7 @@
 #include "assets/http_downloader.h"
 
+#include <limits>
+
 #include "assets/file_util.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
@@ -11,15 +13,34 @@ namespace {
 
 double Now() { return engine::Clock::Get().Monotonic(); }
 
+std::string OverLimitError(std::uint64_t maxBytes) {
+  return "HttpDownloader body larger than " + std::to_string(maxBytes) + " bytes";
+}
+
 }  // namespace
 
 struct DownloadRoutine::Transfer {
   std::string body;
+  std::uint64_t maxBytes = 0;
+  bool overLimit = false;
   char errbuf[CURL_ERROR_SIZE] = {0};
   std::size_t lastReceived = 0;
   bool done = false;
   CURLcode result = CURLE_OK;
   std::unique_ptr<util::MultiTransfer> run;
+
+  // Appends the body up to the limit; past it the transfer ends with a
+  // write error and the attempt fails.
+  static std::size_t AppendWithinLimit(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (t->body.size() + n > t->maxBytes) {
+      t->overLimit = true;
+      return 0;
+    }
+    t->body.append(data, n);
+    return n;
+  }
 };
 
 HttpDownloader::HttpDownloader(std::vector<std::string> baseUrls) {
@@ -28,12 +49,13 @@ HttpDownloader::HttpDownloader(std::vector<std::string> baseUrls) {
 
 HttpDownloader::~HttpDownloader() = default;
 
-std::unique_ptr<DownloadRoutine> HttpDownloader::Download(std::string subPath) {
-  return std::unique_ptr<DownloadRoutine>(new DownloadRoutine(*this, std::move(subPath)));
+std::unique_ptr<DownloadRoutine> HttpDownloader::Download(std::string subPath, std::uint64_t maxBytes) {
+  return std::unique_ptr<DownloadRoutine>(new DownloadRoutine(*this, std::move(subPath), maxBytes));
 }
 
-DownloadRoutine::DownloadRoutine(HttpDownloader& owner, std::string subPath)
-    : owner_(owner), subPath_(std::move(subPath)) {}
+DownloadRoutine::DownloadRoutine(HttpDownloader& owner, std::string subPath, std::uint64_t maxBytes)
+    : owner_(owner), subPath_(std::move(subPath)), maxBytes_(maxBytes) {}
+
 
 DownloadRoutine::~DownloadRoutine() = default;
 
@@ -107,8 +129,8 @@ void DownloadRoutine::StartAttempt() {
   owner_.isDone_ = false;
   transfer_ = std::make_unique<Transfer>();
   Transfer& t = *transfer_;
+  t.maxBytes = maxBytes_;
   util::HttpOptions o;
-  o.body = &t.body;
   o.errorBuffer = t.errbuf;
   o.receiveBufferSize = 256L * 1024L;
   // A status of 400 or above ends the transfer as an error, body discarded.
@@ -117,7 +139,15 @@ void DownloadRoutine::StartAttempt() {
   o.followRedirects = true;
   o.maxRedirects = 5;
   o.redirectProtocols = "http,https";
-  t.run = std::make_unique<util::MultiTransfer>(util::NewHttpRequest(fullUrl_, o));
+  util::CurlEasy easy = util::NewHttpRequest(fullUrl_, o);
+  if (easy) {
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Transfer::AppendWithinLimit);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &t);
+    // A declared length past the limit fails before any body is read.
+    if (maxBytes_ < static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+      curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes_));
+  }
+  t.run = std::make_unique<util::MultiTransfer>(std::move(easy));
   owner_.progress_ = 0;
   owner_.lastRise_ = Now();
   owner_.isTimeout_ = false;
@@ -162,6 +192,8 @@ void DownloadRoutine::Evaluate() {
   std::string err;
   if (owner_.isTimeout_) {
     err = "HttpDownloader timeout";
+  } else if (t.overLimit || t.result == CURLE_FILESIZE_EXCEEDED) {
+    err = OverLimitError(t.maxBytes);
   } else if (t.result != CURLE_OK) {
     err = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.result));
   } else {

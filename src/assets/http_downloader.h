@@ -28,6 +28,8 @@ class HttpDownloader {
   static constexpr std::array<std::uint64_t, 5> kRetryWaits{0, 1, 2, 4, 8};
   // Seconds without progress after which an attempt is given up.
   static constexpr double kStallSeconds = 10.0;
+  // The body limit of a download whose caller expects no particular size.
+  static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{256} << 20;
 
   explicit HttpDownloader(std::vector<std::string> baseUrls);
   ~HttpDownloader();
@@ -35,8 +37,11 @@ class HttpDownloader {
   HttpDownloader& operator=(const HttpDownloader&) = delete;
 
   // A new routine for mirror + subPath (plain concatenation). Nothing happens
-  // until it is stepped. One object runs one download at a time.
-  std::unique_ptr<DownloadRoutine> Download(std::string subPath);
+  // until it is stepped. One object runs one download at a time. A body
+  // longer than maxBytes fails the attempt as soon as it is known to be
+  // (from its declared length, or once that much has arrived), so a server
+  // cannot make the client buffer without bound.
+  std::unique_ptr<DownloadRoutine> Download(std::string subPath, std::uint64_t maxBytes = kDefaultMaxBytes);
 
   // The body of the most recent successful download (kept across failures).
   const std::string& bytes() const { return bytes_; }
@@ -82,7 +87,7 @@ class DownloadRoutine {
  private:
   friend class HttpDownloader;
   enum class Step { Begin, TakeMirror, Wait, Transfer, End };
-  DownloadRoutine(HttpDownloader& owner, std::string subPath);
+  DownloadRoutine(HttpDownloader& owner, std::string subPath, std::uint64_t maxBytes);
   void StartAttempt();
   void EndAttempt();
   bool PollTransfer(int ioWaitMs);  // true when the attempt has ended
@@ -95,6 +100,7 @@ class DownloadRoutine {
   std::string subPath_;
   std::string fullUrl_;
   double waitSeconds_ = 0;
+  std::uint64_t maxBytes_;
   struct Transfer;
   std::unique_ptr<Transfer> transfer_;
 };

@@ -24,7 +24,8 @@ std::string LauncherText(int id) {
 // routine keeps the downloader alive, so a new Connect run that replaces the
 // launcher's downloader does not pull it from under a running fetch.
 engine::Routine RunDownload(std::shared_ptr<assets::HttpDownloader> downloader, std::string path) {
-  std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(std::move(path));
+  std::unique_ptr<assets::DownloadRoutine> fetch =
+      downloader->Download(std::move(path), LaunchManager::kLaunchFileMaxBytes);
   while (fetch->MoveNext()) co_await engine::NextFrame{};
 }
 

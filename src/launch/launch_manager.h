@@ -14,6 +14,7 @@
 //
 // A factory only makes the routine; nothing runs until it is stepped, nested
 // (co_await) or started on a component. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -61,6 +62,9 @@ class LaunchManager {
   static constexpr int kDownloadFailedTextId = 103;
   // Requests per remote switch check.
   static constexpr int kAttempts = 3;
+  // The largest launch file (package, group, server list, notice, debug)
+  // accepted from the file server: a longer body fails the attempt.
+  static constexpr std::uint64_t kLaunchFileMaxBytes = std::uint64_t{4} << 20;
 
   static LaunchManager& Instance();
 

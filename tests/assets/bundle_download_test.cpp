@@ -84,10 +84,15 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
   struct Case {
     const char* what;
     std::function<void(devtools::FileServer&)> spoil;
+    const char* logged = nullptr;
   } cases[] = {
       {"md5", [](devtools::FileServer& s) { s.Override("Android/patch.kyrel3d", "an error page, status 200"); }},
       {"truncated", [](devtools::FileServer& s) { s.Truncate("Android/patch.kyrel3d", 100); }},
       {"missing", [](devtools::FileServer& s) { s.FailNext("Android/patch.kyrel3d", 404, 5); }},
+      // A body past the file list's size fails the attempt while it arrives.
+      {"larger than the file list says",
+       [this](devtools::FileServer& s) { s.Override("Android/patch.kyrel3d", patchBytes_ + std::string(300000, 'j')); },
+       "HttpDownloader body larger than"},
   };
   std::string md5 = util::Md5Hex(patchBytes_);
   for (const auto& c : cases) {
@@ -105,8 +110,12 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
     };
     auto& m = *AssetBundleModule::GetInst();
     c.spoil(*server_);
+    engine::LogCapture log;
     m.DownLoadAssetBundle("patch", {});
     ASSERT_TRUE(RunUntil([&] { return boxes > 0; })) << c.what;
+    if (c.logged) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Warning, c.logged)) << c.what;
+    }
     EXPECT_TRUE(m.downloadFailed()) << c.what;
     EXPECT_FALSE(std::filesystem::exists(saved())) << c.what;
     EXPECT_FALSE(m.IsInDownLoadList("patch"));  // the failed task stays

@@ -42,6 +42,18 @@ class TestServer {
       res.status = 500;
       res.set_content("error page", "text/html");
     });
+    // 100000 bytes without a declared length.
+    svr_.Get("/chunked.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= 100000) {
+          sink.done();
+          return true;
+        }
+        const std::string part(10000, 'c');
+        sink.write(part.data(), part.size());
+        return true;
+      });
+    });
     // Declares 1000 bytes, sends 10 and closes the connection.
     svr_.Get("/truncated.bin", [](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(1000, "application/octet-stream",
@@ -182,6 +194,35 @@ TEST_F(HttpDownloaderTest, NoAttemptStartsBeforeItsWaitIsOver) {
   clock_.Advance(0.1);
   while (server_.times_.size() < 3) r->MoveNext(5);
   EXPECT_EQ(server_.times_.size(), 3u);
+}
+
+TEST_F(HttpDownloaderTest, ABodyPastItsExpectedSizeIsAFailedAttempt) {
+  const struct {
+    const char* path;
+    std::uint64_t maxBytes;
+    std::size_t size;  // of the body when it is within the limit, else 0
+  } cases[] = {
+      {"ok.bin", 4999, 0},         // declared length past the limit
+      {"chunked.bin", 25000, 0},   // no declared length: stops once past it
+      {"ok.bin", 5000, 5000},      // exactly the expected size
+      {"chunked.bin", 100000, 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.maxBytes));
+    engine::LogCapture log;
+    HttpDownloader d({server_.base()});
+    auto r = d.Download(c.path, c.maxBytes);
+    Drive(*r, clock_);
+    EXPECT_TRUE(d.isDone());
+    if (c.size == 0) {
+      EXPECT_EQ(d.error(), "HttpDownloader body larger than " + std::to_string(c.maxBytes) + " bytes");
+      EXPECT_EQ(d.bytes(), "");
+      EXPECT_EQ(log.Count(engine::LogType::Warning), 5u);
+    } else {
+      EXPECT_EQ(d.error(), "");
+      EXPECT_EQ(d.bytes().size(), c.size);
+    }
+  }
 }
 
 TEST_F(HttpDownloaderTest, TruncatedBodyIsAFailedAttempt) {

@@ -242,6 +242,22 @@ TEST_F(ConnectSequence, AFailedDownloadAsksUntilTheFileArrives) {
   EXPECT_TRUE(ru->IsLoadingImagePaused());
 }
 
+TEST_F(ConnectSequence, ALaunchFilePastItsFixedSizeIsAFailedDownload) {
+  Serve(LaunchFiles{});
+  server.Override("package.json", std::string(LaunchManager::kLaunchFileMaxBytes + 1, ' '));
+  engine::RoutineHandle h = host->StartRoutine(LaunchManager::Instance().Connect());
+  ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+  EXPECT_EQ(BoxText(), Text(LaunchManager::kDownloadFailedTextId));
+  EXPECT_FALSE(fs::exists(DataPath() + "package.json"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error,
+                           "[DownloadAndWriteToFile]HttpDownloader body larger than " +
+                               std::to_string(LaunchManager::kLaunchFileMaxBytes) + " bytes"));
+  server.ClearMisbehaviour();
+  PressOk();
+  ASSERT_TRUE(FramesUntil([h] { return !h.running(); }));
+  EXPECT_TRUE(LaunchManager::Instance().IsGetGroupOk);
+}
+
 TEST_F(ConnectSequence, AServerThatIsDownKeepsAskingAndChangesNothing) {
   SetClient("http://127.0.0.1:1/", "1.5.0");
   engine::RoutineHandle h = host->StartRoutine(LaunchManager::Instance().Connect());
