@@ -10,6 +10,7 @@
 #include "core/pools/timeline_module.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "engine/resets.h"
 
 namespace core::testing {
 
@@ -17,15 +18,7 @@ class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override { Clean(); }
   void TearDown() override { Clean(); }
-  static void Clean() {
-    engine::Engine::Reset();
-    AppFacade::ResetForTests();
-    ManagerTypes::ResetToDefaults();
-    ResetServices();
-    GameManager::ResetStaticsForTests();
-    ScriptTimer::RegisterOnTimeCallback(nullptr);
-    TimelineModule::SetPrevFrame(0);
-  }
+  static void Clean() { engine::ResetWorld(); }
   static void Frames(int n, float dt = 1.0f / 60.0f) {
     for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);
   }

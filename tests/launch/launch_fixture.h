@@ -27,6 +27,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/time.h"
 #include "engine/ui.h"
@@ -101,34 +102,7 @@ class LaunchTest : public ::testing::Test {
     Clean();
   }
 
-  static void Clean() {
-    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
-    engine::Engine::Reset();
-    core::MyComponentCtrl::DestoryAllObj();
-    ui::UIManager::ResetForTests();
-    script::PanelManager::ResetForTests();
-    script::PanelManager::SetResources(nullptr);
-    engine::Resources::ClearCache();
-    engine::PlayerPrefs::Close();
-    engine::Application::ResetForTests();
-    config::Client::ResetForTests();
-    config::Client::SetSdkChannelSource({});
-    config::Client::OnlineState = 1;
-    config::Client::groupSuffix = 0;
-    config::StringConst::Reset();
-    config::StringConst::SetSavedLanguageSource({});
-    config::DebugConfig::ResetForTests();
-    launch::LaunchManager::ResetForTests();
-    launch::ServerListConfig::ResetForTests();
-    launch::NoticeManager::ResetForTests();
-    launch::ResourceUpdateModule::ResetForTests();
-    launch::ResetLogoForTests();
-    assets::ResourceManager::DestroyInst();
-    core::ResetServices();
-    core::AppFacade::ResetForTests();
-    core::GameManager::ResetStaticsForTests();
-    script::LuaHelper::Hooks() = {};
-  }
+  static void Clean() { engine::ResetWorld(); }
 
   static void SetClient(const std::string& fileServerUrl, const std::string& version) {
     config::Client::Config().FileServerUrl = fileServerUrl;

@@ -10,6 +10,7 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/time.h"
 #include "script/delay_lua_fun.h"
 #include "script/lua_loader.h"
@@ -21,11 +22,7 @@ namespace script_test {
 class ScriptFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    engine::Time::SetTimeScale(1.0f);
-    core::Facade::ResetRegistryForTests();
-    script::PanelManager::ResetForTests();
-    script::DelayLuaFun::ClearTime();
+    engine::ResetWorld();
     files_["Main.lua"] = "function Main() MAIN_RAN = (MAIN_RAN or 0) + 1 end";
     script::LuaLoader::SetSource([this](const std::string& name) -> std::optional<std::string> {
       std::string key = name;
@@ -41,11 +38,7 @@ class ScriptFixture : public ::testing::Test {
   }
   void TearDown() override {
     if (managerRef_) managerRef_->Close();  // a scene load may have taken it
-    script::LuaLoader::SetSource({});
-    script::LuaManager::SetSwitchSource({});
-    core::Facade::ResetRegistryForTests();
-    script::PanelManager::ResetForTests();
-    engine::Engine::Reset();
+    engine::ResetWorld();
   }
 
   // Starts the state; the test fails when the start did not complete.
