@@ -38,6 +38,8 @@ function(zq_test label dir)
   target_compile_definitions(${exe} PRIVATE
     ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
   zq_warnings(${exe})
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label}
-                       DISCOVERY_TIMEOUT 60)
+  # Parameterised cases are named by their name generator only: the printed
+  # value of a parameter struct would put its bytes (addresses) in the name.
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+                       PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 
 #include "engine/debug.h"
@@ -90,6 +91,8 @@ struct RoutineCase {
   std::vector<float> timeScales;  // per frame, empty = 1
   Marks expected;                 // frame count at each mark
 };
+// A failure names the case, not its bytes.
+void PrintTo(const RoutineCase& c, std::ostream* os) { *os << c.name; }
 
 class RoutineTable : public EngineTest, public ::testing::WithParamInterface<RoutineCase> {};
 

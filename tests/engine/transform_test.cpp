@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/debug.h"
 #include "engine_fixture.h"
 
@@ -71,6 +73,8 @@ struct ReparentCase {
   Vector3 parentPos, parentEuler, parentScale;
   Vector3 childPos, childEuler, childScale;  // world placement before, as a root
 };
+// A failure names the case, not its bytes.
+void PrintTo(const ReparentCase& c, std::ostream* os) { *os << c.name; }
 
 class ReparentTable : public EngineTest, public ::testing::WithParamInterface<ReparentCase> {};
 
@@ -264,6 +268,8 @@ struct RectCase {
   Vector2 localPosition;   // pivot in the parent's space
   Vector2 offsetMin, offsetMax;
 };
+// A failure names the case, not its bytes.
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
 
 class RectTable : public EngineTest, public ::testing::WithParamInterface<RectCase> {};
 
