@@ -18,6 +18,7 @@
 #include "engine/prefs.h"
 #include "engine/resets.h"
 #include "engine/resources.h"
+#include "util/strings.h"
 
 namespace assets {
 
@@ -183,11 +184,7 @@ const std::string& AssetBundleModule::BaseDownloadingURL() { return BaseUrlSetti
 void AssetBundleModule::SetDevelopmentAssetBundleServer() {
   auto text = engine::Resources::LoadText("AssetBundleServerURL");
   std::string url;
-  if (text) {
-    auto b = text->find_first_not_of(" \t\r\n");
-    auto e = text->find_last_not_of(" \t\r\n");
-    if (b != std::string::npos) url = text->substr(b, e - b + 1);
-  }
+  if (text) url = util::Trim(*text, util::kLineBlanks);
   if (url.empty()) {
     Debug::LogError("Development Server URL could not be found.");
     return;

@@ -19,6 +19,7 @@
 #include "engine/resources.h"
 #include "engine/transform.h"
 #include "util/md5.h"
+#include "util/strings.h"
 
 namespace assets {
 
@@ -53,13 +54,6 @@ bool IsPanel(const std::string& name) { return name.find("_Panel") != std::strin
 
 void LogScriptStack(const char* line) {
   if (AssetBundleModule::hooks().doString) AssetBundleModule::hooks().doString(line);
-}
-
-std::string Trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
 }
 
 core::PoolModule* DefaultPoolModule() {
@@ -138,20 +132,13 @@ void ResourceManager::Reset() {
 
 std::string ResourceManager::GetResourceSaveVersion() {
   if (S().version.empty())
-    if (auto t = engine::Resources::LoadText("BundleVer")) S().version = Trim(*t);
+    if (auto t = engine::Resources::LoadText("BundleVer")) S().version = util::Trim(*t, util::kLineBlanks);
   return S().version;
 }
 
 std::string ResourceManager::GetResourceSaveLastVersion() {
   std::string v = GetResourceSaveVersion();
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    auto p = v.find('.', start);
-    parts.push_back(v.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) break;
-    start = p + 1;
-  }
+  const std::vector<std::string> parts = util::Split(v, '.');
   return parts.size() < 4 ? "0" : parts[3];
 }
 

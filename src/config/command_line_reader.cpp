@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/debug.h"
+#include "util/strings.h"
 
 namespace config {
 namespace {
@@ -73,8 +74,8 @@ std::map<std::string, std::string> CommandLineReader::GetCustomArguments() {
   const std::string prefix = kCustomArgsPrefix;
   for (std::size_t pos; (pos = text.find(prefix)) != std::string::npos;) text.erase(pos, prefix.size());
 
-  for (const auto& piece : SplitAll(text, kSeparator)) {
-    const auto kv = SplitAll(piece, '=');
+  for (const auto& piece : util::Split(text, kSeparator)) {
+    const auto kv = util::Split(piece, '=');
     if (kv.size() != 2) {
       engine::Debug::LogWarning("CommandLineReader - GetCustomArguments() - The custom argument [" + piece +
                                 "] seem to be malformed.");

@@ -9,6 +9,7 @@
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/resets.h"
+#include "util/strings.h"
 
 namespace config {
 namespace {
@@ -30,16 +31,11 @@ std::optional<std::string>& SavedCache() {
   return c;
 }
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string Trim(std::string s) {
-  if (s.size() >= 3 && static_cast<unsigned char>(s[0]) == 0xEF && static_cast<unsigned char>(s[1]) == 0xBB &&
-      static_cast<unsigned char>(s[2]) == 0xBF)
-    s.erase(0, 3);
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsSpace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && IsSpace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
+// The text without a leading UTF-8 byte-order mark and the white space
+// around it.
+std::string TrimText(std::string_view s) {
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  return std::string(util::Trim(s));
 }
 
 
@@ -249,8 +245,8 @@ void StringConst::ReadCSLanguageType() {
     engine::Debug::LogError("Resources.Load Error : can't find CSLanguageTypeFileName[" + CSLanguageTypeFileName + "]");
     return;
   }
-  s.cs_language_type_str = Trim(*text);
-  s.cs_language_type_list = SplitAll(s.cs_language_type_str, ';');
+  s.cs_language_type_str = TrimText(*text);
+  s.cs_language_type_list = util::Split(s.cs_language_type_str, ';');
   const auto& list = *s.cs_language_type_list;
 
   if (!s.now_language.empty()) {

@@ -12,6 +12,7 @@
 #include "engine/debug.h"
 #include "util/http.h"
 #include "util/md5.h"
+#include "util/strings.h"
 
 namespace config {
 namespace {
@@ -124,8 +125,8 @@ std::string UtilityHelp::GetDetailTimeSringWithHMS(std::int32_t total, bool with
 }
 
 DateTime UtilityHelp::ConvertDateTime(const std::string& date_text, const std::string& time_text) {
-  const auto d = SplitAll(date_text, '-');
-  const auto t = SplitAll(time_text, ':');
+  const auto d = util::Split(date_text, '-');
+  const auto t = util::Split(time_text, ':');
   if (d.size() != 3 || t.size() != 3) {
     engine::Debug::LogError("ConvertDateTime : " + date_text + "  " + time_text);
     return DateTime::UtcNow();
@@ -135,7 +136,7 @@ DateTime UtilityHelp::ConvertDateTime(const std::string& date_text, const std::s
 }
 
 DateTime UtilityHelp::ConvertDateTime(const DateTime& date, const std::string& time_text) {
-  const auto t = SplitAll(time_text, ':');
+  const auto t = util::Split(time_text, ':');
   if (t.size() != 3) {
     engine::Debug::LogError("ConvertDateTime : " + time_text);
     return date;

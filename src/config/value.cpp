@@ -5,22 +5,16 @@
 #include <cstdio>
 #include <limits>
 
+#include "util/strings.h"
+
 namespace config {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 enum class ParseStatus { Ok, Format, Overflow };
 
 // Parses [blanks][sign]digits[blanks] into a 64-bit value, limited to [lo, hi].
 ParseStatus ParseDecimal(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t* out) {
-  std::string_view s = Trim(text);
+  std::string_view s = util::Trim(text);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';
@@ -315,7 +309,7 @@ std::string FormatComposite(std::string_view format, const std::vector<Value>& a
       align = *a;
       item = item.substr(0, comma);
     }
-    std::string_view idx_text = Trim(item);
+    std::string_view idx_text = util::Trim(item);
     if (idx_text.empty() || idx_text.front() == '+' || idx_text.front() == '-') throw fail("bad index");
     auto idx = TryParseInt32(idx_text);
     if (!idx) throw fail("bad index");
@@ -333,20 +327,6 @@ std::string FormatComposite(std::string_view format, const std::vector<Value>& a
     i = close;
   }
   return out;
-}
-
-std::vector<std::string> SplitAll(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t pos = s.find(sep, start);
-    if (pos == std::string::npos) {
-      out.push_back(s.substr(start));
-      return out;
-    }
-    out.push_back(s.substr(start, pos - start));
-    start = pos + 1;
-  }
 }
 
 }  // namespace config

@@ -57,7 +57,4 @@ const char* KindName(const Value& v);
 // the arguments or a malformed one raises a Format error.
 std::string FormatComposite(std::string_view format, const std::vector<Value>& args);
 
-// Every piece between separators, empty ones included ("a;;b" gives three).
-std::vector<std::string> SplitAll(const std::string& s, char sep);
-
 }  // namespace config

@@ -19,6 +19,7 @@
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
+#include "util/strings.h"
 
 namespace launch {
 
@@ -28,7 +29,7 @@ namespace {
 // kept (the downloader tries each in turn).
 std::vector<std::string> FileServerMirrors(const std::string& text) {
   if (text.find(';') == std::string::npos) return {text};
-  return config::SplitAll(text, ';');
+  return util::Split(text, ';');
 }
 
 std::string NoGroupValues(const std::string& format) {

@@ -18,6 +18,7 @@
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
 #include "util/md5.h"
+#include "util/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -30,39 +31,18 @@ bool IsFile(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
-std::string TrimEnd(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && std::isspace(static_cast<unsigned char>(s[n - 1]))) --n;
-  return std::string(s.substr(0, n));
-}
-
 // A decimal 32-bit integer with surrounding blanks and a sign allowed.
 std::optional<std::int32_t> ParseInt32(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  std::size_t digits = b;
-  if (digits < e && (s[digits] == '+' || s[digits] == '-')) ++digits;
-  if (digits == e) return std::nullopt;
-  for (std::size_t i = digits; i < e; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
+  const std::string part(util::Trim(s));
+  std::size_t digits = 0;
+  if (digits < part.size() && (part[digits] == '+' || part[digits] == '-')) ++digits;
+  if (digits == part.size()) return std::nullopt;
+  for (std::size_t i = digits; i < part.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(part[i]))) return std::nullopt;
   errno = 0;
-  const std::string part = s.substr(b, e - b);
   const long long v = std::strtoll(part.c_str(), nullptr, 10);
   if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(v);
-}
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = s.find(sep, start);
-    out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return out;
 }
 
 // One parsed line of a list: name, size (when it parses), digest (three fields).
@@ -78,11 +58,11 @@ std::vector<ListLine> ParseListLines(std::string text, const char* what, bool th
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::vector<ListLine> out;
   int lineNo = 0;
-  for (const std::string& raw : Split(text, '\n')) {
+  for (const std::string& raw : util::Split(text, '\n')) {
     ++lineNo;
-    const std::string line = TrimEnd(raw);
+    const std::string line(util::TrimEnd(raw));
     if (line.empty()) continue;
-    std::vector<std::string> f = Split(line, '|');
+    std::vector<std::string> f = util::Split(line, '|');
     if (f.size() != 3 && (threeFieldsOnly || f.size() != 2)) {
       engine::Debug::LogWarning(std::string("[ResUpdate] ") + what + " line " + std::to_string(lineNo) +
                                 " is malformed and skipped: " + line);
@@ -197,11 +177,11 @@ bool ResourceUpdateModule::ParseFileTxt(const std::string& text) {
 }
 
 void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
-  std::string want = TrimEnd(expected);
+  std::string want(util::TrimEnd(expected));
   if (want.empty()) {
     std::optional<std::string> md5 = assets::ReadFileBytes(DPath_Url() + FilesMd5NamePath());
     if (!md5) return;
-    want = TrimEnd(Split(*md5, '\n').front());
+    want = util::TrimEnd(util::Split(*md5, '\n').front());
     if (want.empty()) return;
   }
   std::optional<std::string> have = util::Md5OfFile(DPath_Url() + FilesTextNamePath());

@@ -18,6 +18,7 @@
 #include "engine/resources.h"
 #include "script/lua_manager.h"
 #include "util/md5.h"
+#include "util/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -35,33 +36,11 @@ Hooks& H() {
   return h;
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t p = s.find(sep, start);
-    parts.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) break;
-    start = p + 1;
-  }
-  return parts;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-// A decimal integer as the standard numeric parse reads it: optional white
-// space around, an optional sign, digits only.
 // Whole-text parse of a number (integer types or double) with an optional
 // leading '+'; the errors read as the scripts' conversions report them.
 template <class N>
 N ParseNumber(const std::string& text) {
-  std::string t = Trim(text);
-  std::string_view v = t;
+  std::string_view v = util::Trim(text, util::kLineBlanks);
   if (!v.empty() && v[0] == '+') v.remove_prefix(1);
   N out{};
   if (v.empty()) throw std::invalid_argument("Input string was not in a correct format: \"" + text + "\"");
@@ -252,8 +231,8 @@ std::string Util::md5file(const std::string& path, std::int64_t* size) {
 }
 
 int Util::VersionCompare(const std::string& a, const std::string& b, int parts) {
-  const auto pa = Split(a, '.');
-  const auto pb = Split(b, '.');
+  const auto pa = util::Split(a, '.');
+  const auto pb = util::Split(b, '.');
   for (int i = 0; i < parts; ++i) {
     const std::size_t need = static_cast<std::size_t>(i) + 1;
     if (pa.size() < need || pb.size() < need) {
@@ -422,7 +401,8 @@ std::string Util::ConvertSecondToFormatString(const std::string& format, int sec
       pattern = item.substr(colon + 1);
       item = item.substr(0, colon);
     }
-    if (Trim(item) != "0") throw std::invalid_argument("Index (zero based) must be 0 for a time-of-day format.");
+    if (util::Trim(item, util::kLineBlanks) != "0")
+      throw std::invalid_argument("Index (zero based) must be 0 for a time-of-day format.");
     out += FormatDateTime(pattern, t);
     i = close + 1;
   }

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 
 #include "engine/resources.h"
+#include "util/strings.h"
 
 namespace util {
 
@@ -16,13 +18,11 @@ int EncryptKeyConfig::GetKey() {
   if (!key_) {
     int v = 0;
     if (auto text = engine::Resources::LoadText("encrypt_key")) {
-      std::string t = *text;
-      const auto b = t.find_first_not_of(" \t\r\n");
-      const auto e = t.find_last_not_of(" \t\r\n");
-      if (b != std::string::npos) {
+      const std::string_view t = util::Trim(*text, util::kLineBlanks);
+      if (!t.empty()) {
         int parsed = 0;
-        auto [p, ec] = std::from_chars(t.data() + b, t.data() + e + 1, parsed);
-        if (ec == std::errc() && p == t.data() + e + 1) v = parsed;
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), parsed);
+        if (ec == std::errc() && p == t.data() + t.size()) v = parsed;
       }
     }
     key_ = v;

@@ -1,0 +1,25 @@
+#pragma once
+// Text helpers every layer shares: trimming and splitting. Trimming returns a
+// view into the text it was given, so that text must outlive the result.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+// The ASCII white space of the C locale: space, tab, line feed, vertical tab,
+// form feed and carriage return.
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+// Blanks as line-oriented text files hold them: space, tab, CR and LF.
+inline constexpr std::string_view kLineBlanks = " \t\r\n";
+
+// The text without the given characters at its ends (start, end or both).
+std::string_view Trim(std::string_view text, std::string_view blanks = kWhiteSpace);
+std::string_view TrimStart(std::string_view text, std::string_view blanks = kWhiteSpace);
+std::string_view TrimEnd(std::string_view text, std::string_view blanks = kWhiteSpace);
+
+// The pieces between the separators, empty pieces included: n separators
+// give n + 1 pieces, and an empty text gives one empty piece.
+std::vector<std::string> Split(std::string_view text, char separator);
+
+}  // namespace util
