@@ -47,10 +47,12 @@ void BM_Pack(benchmark::State& state) {
   codec.SetKey(kKey);
   std::vector<std::uint8_t> frame;
   std::string error;
-  for (auto _ : state) {
+  codec.Pack(packet, frame, &error);
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
     codec.Pack(packet, frame, &error);
     benchmark::DoNotOptimize(frame.data());
-  }
+  });
+  state.counters["frame_bytes"] = static_cast<double>(frame.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
@@ -87,14 +89,39 @@ void BM_Unpack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// zlib with one deflate stream reset for every body, as a sender that keeps
+// its stream does: the reference for the codec's zlib path.
 void BM_RawZlibCompress(benchmark::State& state) {
   const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
-  std::vector<std::uint8_t> out(compressBound(static_cast<uLong>(packet.size())));
+  z_stream z{};
+  deflateInit(&z, 6);
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(packet.size())));
   for (auto _ : state) {
-    uLongf n = static_cast<uLongf>(out.size());
-    compress2(out.data(), &n, packet.data(), static_cast<uLong>(packet.size()), 6);
+    deflateReset(&z);
+    z.next_in = const_cast<Bytef*>(packet.data());
+    z.avail_in = static_cast<uInt>(packet.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
     benchmark::DoNotOptimize(out.data());
   }
+  deflateEnd(&z);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// libdeflate's one-shot zlib compressor at the same level: the reference for
+// the codec's path for larger bodies.
+void BM_RawLibdeflateCompress(benchmark::State& state) {
+  const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(c, packet.size()));
+  std::size_t n = 0;
+  for (auto _ : state) {
+    n = libdeflate_zlib_compress(c, packet.data(), packet.size(), out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_compressor(c);
+  state.counters["zipped_bytes"] = static_cast<double>(n);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
@@ -195,8 +222,10 @@ void BM_NetFrameDrain1000(benchmark::State& state) {
 }
 
 #define SIZES Arg(6)->Arg(128)->Arg(129)->Arg(4096)->Arg(60 * 1024)
-BENCHMARK(BM_Pack)->SIZES;
-BENCHMARK(BM_RawZlibCompress)->SIZES;
+#define ZIP_SIZES Arg(6)->Arg(128)->Arg(129)->Arg(256)->Arg(512)->Arg(768)->Arg(1024)->Arg(2048)->Arg(4096)->Arg(60 * 1024)
+BENCHMARK(BM_Pack)->ZIP_SIZES;
+BENCHMARK(BM_RawZlibCompress)->ZIP_SIZES;
+BENCHMARK(BM_RawLibdeflateCompress)->ZIP_SIZES;
 BENCHMARK(BM_Unpack)->SIZES;
 BENCHMARK(BM_RawZlibUncompress)->SIZES;
 BENCHMARK(BM_RawLibdeflateUncompress)->SIZES;

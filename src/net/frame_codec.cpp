@@ -9,6 +9,7 @@ FrameCodec::FrameCodec(bool zip_enabled) : zip_enabled_(zip_enabled) {}
 
 FrameCodec::~FrameCodec() {
   if (deflate_ready_) deflateEnd(&deflate_);
+  if (deflater_) libdeflate_free_compressor(deflater_);
   if (inflater_) libdeflate_free_decompressor(inflater_);
 }
 
@@ -18,6 +19,16 @@ void FrameCodec::SetKey(std::span<const std::uint8_t> key) {
 }
 
 bool FrameCodec::Compress(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out, std::size_t offset) {
+  if (in.size() >= kLibdeflateMin) {
+    if (!deflater_) deflater_ = libdeflate_alloc_compressor(6);
+    if (!deflater_) return false;
+    const std::size_t bound = libdeflate_zlib_compress_bound(deflater_, in.size());
+    out.resize(offset + bound);
+    const std::size_t n = libdeflate_zlib_compress(deflater_, in.data(), in.size(), out.data() + offset, bound);
+    if (n == 0) return false;
+    out.resize(offset + n);
+    return true;
+  }
   if (!deflate_ready_) {
     if (deflateInit(&deflate_, 6) != Z_OK) return false;
     deflate_ready_ = true;

@@ -80,6 +80,21 @@ TEST_F(TcpClientTest, CompressesPacketsOver128BytesEvenWhenThatMakesThemLonger) 
   }
 }
 
+// Bodies on both sides of the size from which the codec compresses with
+// libdeflate instead of zlib: the server's reader gets every one back whole.
+TEST_F(TcpClientTest, CompressedBodiesOfEverySizeReachTheServerWhole) {
+  const std::size_t min = net::FrameCodec::kLibdeflateMin;
+  for (const bool random : {false, true}) {
+    for (const std::size_t length : {std::size_t{129}, min - 1, min, min + 1, std::size_t{4096},
+                                     std::size_t{60 * 1024}}) {
+      const Bytes p = Packet(301, length - net::PacketHead::Length, random);
+      const auto r = SendAndSee(p);
+      EXPECT_NE(r.frameWord & net::FrameCodec::PACKET_ZIP, 0u) << length;
+      EXPECT_EQ(r.body, Bytes(p.begin() + 6, p.end())) << length << (random ? " random" : "");
+    }
+  }
+}
+
 TEST_F(TcpClientTest, WithCompressionOffNoFrameIsFlagged) {
   Reconnect(false);
   const Bytes p = Packet(300, 3000);
