@@ -2,6 +2,8 @@
 // steady state must allocate nothing (allocs/iter reads 0).
 #include <benchmark/benchmark.h>
 
+#include "engine/animation.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/render.h"

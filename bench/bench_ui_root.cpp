@@ -8,7 +8,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
-#include "engine/render.h"
+#include "engine/animation.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/ui.h"

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "engine/asset.h"
-#include "engine/render.h"
+#include "engine/audio.h"
 #include "engine/resources.h"
 
 namespace assets {

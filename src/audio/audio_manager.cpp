@@ -5,7 +5,7 @@
 #include "core/services.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
-#include "engine/render.h"
+#include "engine/audio.h"
 
 namespace audio {
 

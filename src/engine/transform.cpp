@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/debug.h"
+#include "engine/engine_impl.h"
 #include "engine/internal.h"
 
 namespace engine {
@@ -312,6 +313,42 @@ void EngineAccess::CopyRect(RectTransform& dst, const RectTransform& src) {
   dst.SetPivot(src.pivot());
   dst.SetSizeDelta(src.sizeDelta());
   dst.SetAnchoredPosition3D(src.anchoredPosition3D());
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  GameObject* go = gameObject();
+  if (!go || !IsAlive() || go->destroying_) return;
+  if (parent == parent_) return;
+  if (parent && (!parent->IsAlive() || parent->gameObject()->destroying_)) {
+    Debug::LogError("SetParent: the new parent of '" + go->name() + "' is destroyed");
+    return;
+  }
+  if (parent && parent->IsChildOf(this)) {
+    Debug::LogError("SetParent: '" + parent->gameObject()->name() + "' is inside '" + go->name() +
+                    "' and cannot become its parent");
+    return;
+  }
+  const Vector3 wp = position();
+  const Quaternion wr = rotation();
+  const Vector3 ws = lossyScale();
+  auto& I = Engine::Get().impl();
+  I.DetachFromParent(this);
+  parent_ = parent;
+  if (parent) parent->children_.push_back(this);
+  if (worldPositionStays) {
+    Quaternion pr = parent ? parent->rotation() : kIdentity;
+    localRotation_ = glm::normalize(glm::inverse(pr) * wr);
+    const Vector3 ps = parent ? parent->lossyScale() : Vector3(1.0f);
+    for (int k = 0; k < 3; ++k) localScale_[k] = ps[k] != 0.0f ? ws[k] / ps[k] : ws[k];
+    SetLocalPosition(parent ? parent->InverseTransformPoint(wp) : wp);
+  }
+  if (parent) {
+    std::vector<GameObject*> tree;
+    Engine::Impl::CollectTree(go, tree);
+    for (GameObject* g : tree) g->sceneHandle_ = parent->gameObject()->sceneHandle_;
+  }
+  I.SyncTree(go);
+  I.MaybeCollect(Engine::Get().inFrame());
 }
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
-#include "engine/render.h"
+#include "engine/audio.h"
 
 namespace {
 

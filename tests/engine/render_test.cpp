@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/animation.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/template.h"

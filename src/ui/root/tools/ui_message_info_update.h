@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/component.h"
-#include "engine/render.h"
+#include "engine/animation.h"
 #include "engine/ui.h"
 #include "lua/ref.h"
 

@@ -2,7 +2,7 @@
 // durations; completion functions are real script functions.
 #include <gtest/gtest.h>
 
-#include "engine/render.h"
+#include "engine/animation.h"
 #include "engine/template.h"
 #include "script/lua_bindings.h"
 #include "lua/state.h"

@@ -1,6 +1,8 @@
 // The layout pass: content size fitters (deepest first, so that a container
 // sees its children's fitted sizes) and then layout groups (outermost
 // first, so that a group placed by its parent arranges within its new size).
+#include "engine/ui_layout.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,0 +1,354 @@
+#include "engine/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/component_registry.h"
+#include "engine/gameobject.h"
+#include "engine/state_holders.h"
+
+namespace engine {
+
+using detail::Animations;
+using detail::Animators;
+using detail::EnsureFrameHook;
+using detail::Flag;
+using detail::Num;
+
+void AnimationClip::AddEvent(AnimationEvent e) {
+  auto it = std::upper_bound(events.begin(), events.end(), e.time,
+                             [](float t, const AnimationEvent& x) { return t < x.time; });
+  events.insert(it, std::move(e));
+}
+
+void Animation::set_clip(std::shared_ptr<AnimationClip> c) {
+  default_ = c;
+  if (c && !(*this)[c->name()]) AddClip(c, c->name());
+}
+
+void Animation::AddClip(std::shared_ptr<AnimationClip> clip, std::string name) {
+  if (!clip) return;
+  if (AnimationState* s = (*this)[name]) {
+    s->clip = std::move(clip);
+    return;
+  }
+  auto s = std::make_unique<AnimationState>();
+  s->name = std::move(name);
+  s->clip = std::move(clip);
+  s->wrapMode = s->clip->wrapMode;
+  states_.push_back(std::move(s));
+  if (!default_) default_ = states_.back()->clip;
+}
+
+void Animation::RemoveClip(std::string_view name) {
+  std::erase_if(states_, [&](const auto& s) { return s->name == name; });
+}
+
+AnimationState* Animation::operator[](std::string_view name) {
+  for (auto& s : states_)
+    if (s->name == name) return s.get();
+  return nullptr;
+}
+
+bool Animation::Play(PlayMode mode) {
+  if (!default_) return false;
+  for (auto& s : states_)
+    if (s->clip == default_) return Play(s->name, mode);
+  return false;
+}
+
+bool Animation::Play(std::string_view name, PlayMode) {
+  AnimationState* target = (*this)[name];
+  if (!target || !isActiveAndEnabled()) return false;
+  for (auto& s : states_) {
+    if (s.get() == target) continue;
+    s->enabled = false;
+    s->weight = 0.0f;
+  }
+  // Playing the clip that already plays keeps its time, as the engine does.
+  if (!target->enabled) target->time = 0.0f;
+  target->enabled = true;
+  target->weight = 1.0f;
+  return true;
+}
+
+void Animation::Stop() {
+  for (auto& s : states_) {
+    s->enabled = false;
+    s->time = 0.0f;
+  }
+}
+
+void Animation::Stop(std::string_view name) {
+  if (AnimationState* s = (*this)[name]) {
+    s->enabled = false;
+    s->time = 0.0f;
+  }
+}
+
+void Animation::Rewind() {
+  for (auto& s : states_) s->time = 0.0f;
+}
+void Animation::Rewind(std::string_view name) {
+  if (AnimationState* s = (*this)[name]) s->time = 0.0f;
+}
+
+bool Animation::isPlaying() const {
+  return std::any_of(states_.begin(), states_.end(), [](const auto& s) { return s->enabled; });
+}
+
+bool Animation::IsPlaying(std::string_view name) const {
+  for (const auto& s : states_)
+    if (s->name == name) return s->enabled;
+  return false;
+}
+
+void Animation::FireEvents(const AnimationClip& clip, float from, float to) {
+  // Events in (from, to]; an event at 0 fires when a play starts from 0.
+  for (const AnimationEvent& e : clip.events) {
+    const bool hit = from < to ? (e.time > from && e.time <= to) || (from == 0.0f && e.time == 0.0f)
+                               : (e.time < from && e.time >= to);
+    if (!hit) continue;
+    const Ref<Animation> self(this);
+    for (std::size_t i = 0; i < gameObject()->componentCount(); ++i) {
+      if (auto* r = dynamic_cast<IAnimationEventReceiver*>(gameObject()->GetComponentAt(i))) r->OnAnimationEvent(e);
+      if (!self) return;
+    }
+    onAnimationEvent.Invoke(e);
+    if (!self) return;
+  }
+}
+
+void Animation::AdvanceState(AnimationState& s, float dt) {
+  const float len = s.length();
+  const float step = dt * s.speed;
+  if (step == 0.0f) return;
+  const WrapMode mode = s.wrapMode == WrapMode::Default ? wrapMode : s.wrapMode;
+  if (len <= 0.0f) {
+    s.enabled = mode == WrapMode::Loop || mode == WrapMode::PingPong || mode == WrapMode::ClampForever;
+    return;
+  }
+  const Ref<Animation> self(this);
+  float t = s.time;
+  float left = std::abs(step);
+  const bool forward = step > 0.0f;
+  // Walk the clip cycle by cycle so that events of every pass are fired;
+  // a huge step is cut to a few cycles.
+  left = std::min(left, len * 8.0f);
+  if (mode == WrapMode::Loop) {
+    while (left > 0.0f && self && s.enabled) {
+      const float room = forward ? len - t : t;
+      if (left < room) {
+        const float to = forward ? t + left : t - left;
+        if (s.clip) FireEvents(*s.clip, t, to);
+        t = to;
+        break;
+      }
+      if (s.clip) FireEvents(*s.clip, t, forward ? len : 0.0f);
+      left -= room;
+      t = forward ? 0.0f : len;
+    }
+    if (self) s.time = t;
+    return;
+  }
+  if (mode == WrapMode::PingPong) {
+    // The time keeps growing; the sampled place bounces (events fire on the way out).
+    const float to = s.time + step;
+    const float cycle = std::fmod(std::max(to, 0.0f), 2.0f * len);
+    if (s.clip && cycle <= len && std::fmod(std::max(s.time, 0.0f), 2.0f * len) <= cycle)
+      FireEvents(*s.clip, std::fmod(std::max(s.time, 0.0f), 2.0f * len), cycle);
+    if (self) s.time = to;
+    return;
+  }
+  const float to = std::clamp(t + step, 0.0f, len);
+  if (s.clip) FireEvents(*s.clip, t, to);
+  if (!self) return;
+  s.time = to;
+  const bool ended = forward ? to >= len : to <= 0.0f;
+  if (ended && mode != WrapMode::ClampForever) {
+    // Once: the clip stops and rewinds.
+    s.enabled = false;
+    s.time = 0.0f;
+  }
+}
+
+void Animation::Advance(float dt) {
+  if (dt <= 0.0f) return;
+  const Ref<Animation> self(this);
+  for (std::size_t i = 0; i < states_.size() && self; ++i) {
+    if (states_[i]->enabled) AdvanceState(*states_[i], dt);
+  }
+}
+
+void Animation::OnEnable() {
+  Animations().Add(this);
+  EnsureFrameHook();
+  if (playAutomatically && default_) Play();
+}
+
+void Animation::OnDisable() {
+  Animations().Remove(this);
+  Stop();
+}
+
+void Animation::CopyFrom(const Component& other) {
+  Behaviour::CopyFrom(other);
+  const auto& o = static_cast<const Animation&>(other);
+  playAutomatically = o.playAutomatically;
+  wrapMode = o.wrapMode;
+  states_.clear();
+  for (const auto& s : o.states_) {
+    auto c = std::make_unique<AnimationState>(*s);
+    c->enabled = false;
+    c->time = 0.0f;
+    states_.push_back(std::move(c));
+  }
+  default_ = o.default_;
+  onAnimationEvent.CopyPersistentFrom(o.onAnimationEvent);
+}
+
+// ---- animator --------------------------------------------------------------
+
+void Animator::AddState(std::string name, float length, bool loop) { states_[std::move(name)] = {length, loop}; }
+bool Animator::HasState(std::string_view name) const { return states_.find(name) != states_.end(); }
+void Animator::AddTriggerTransition(std::string from, std::string trigger, std::string to) {
+  transitions_.push_back({std::move(from), std::move(trigger), std::move(to)});
+}
+
+namespace {
+template <class Map, class V>
+void PutParam(Map& m, std::string_view name, V v) {
+  if (auto it = m.find(name); it != m.end()) {
+    it->second = v;
+  } else {
+    m.emplace(std::string(name), v);
+  }
+}
+template <class Map, class V>
+V GetParam(const Map& m, std::string_view name, V def) {
+  auto it = m.find(name);
+  return it == m.end() ? def : it->second;
+}
+}  // namespace
+
+void Animator::SetFloat(std::string_view n, float v) { PutParam(floats_, n, v); }
+float Animator::GetFloat(std::string_view n) const { return GetParam(floats_, n, 0.0f); }
+void Animator::SetInteger(std::string_view n, int v) { PutParam(ints_, n, v); }
+int Animator::GetInteger(std::string_view n) const { return GetParam(ints_, n, 0); }
+void Animator::SetBool(std::string_view n, bool v) { PutParam(bools_, n, v); }
+bool Animator::GetBool(std::string_view n) const { return GetParam(bools_, n, false); }
+void Animator::SetTrigger(std::string_view n) { PutParam(triggers_, n, true); }
+void Animator::ResetTrigger(std::string_view n) { PutParam(triggers_, n, false); }
+bool Animator::IsTriggerSet(std::string_view n) const { return GetParam(triggers_, n, false); }
+bool Animator::HasParameter(std::string_view n) const {
+  return floats_.count(n) || ints_.count(n) || bools_.count(n) || triggers_.count(n);
+}
+
+void Animator::Play(std::string_view state, int, float normalizedTime) {
+  state_.name = std::string(state);
+  auto it = states_.find(state);
+  state_.length = it == states_.end() ? 0.0f : it->second.length;
+  state_.loop = it != states_.end() && it->second.loop;
+  state_.normalizedTime = normalizedTime < 0.0f ? 0.0f : normalizedTime;
+  state_.speed = speed;
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const { return state_; }
+
+void Animator::Advance(float dt, float unscaledDt) {
+  const float step = updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt;
+  for (const Transition& t : transitions_) {
+    auto trig = triggers_.find(t.trigger);
+    if (trig == triggers_.end() || !trig->second) continue;
+    if (!t.from.empty() && t.from != state_.name) continue;
+    trig->second = false;  // a trigger is used up by the transition it fires
+    Play(t.to);
+    break;
+  }
+  if (state_.name.empty() || state_.length <= 0.0f || step <= 0.0f) return;
+  state_.speed = speed;
+  // The normalised time keeps growing past 1 (its whole part counts loops).
+  state_.normalizedTime += step * speed / state_.length;
+  if (!state_.loop && state_.normalizedTime > 1.0f) state_.normalizedTime = std::max(state_.normalizedTime, 1.0f);
+}
+
+void Animator::OnEnable() {
+  Animators().Add(this);
+  EnsureFrameHook();
+  if (state_.name.empty() && !defaultState.empty()) Play(defaultState);
+}
+
+void Animator::OnDisable() { Animators().Remove(this); }
+
+// The engine's reset deletes objects without OnDisable: leave the frame lists.
+Animation::~Animation() { Animations().Remove(this); }
+Animator::~Animator() { Animators().Remove(this); }
+
+void RegisterAnimationComponents() {
+  using nlohmann::json;
+  ComponentRegistry::Register<Animation>(
+      "Animation",
+      [](const Animation& a, json& j) {
+        j["playAutomatically"] = a.playAutomatically;
+        j["wrapMode"] = static_cast<int>(a.wrapMode);
+        json clips = json::array();
+        for (const auto& st : a.states()) {
+          if (!st->clip) continue;
+          json events = json::array();
+          for (const auto& e : st->clip->events)
+            events.push_back({{"time", e.time}, {"functionName", e.functionName}, {"stringParameter", e.stringParameter},
+                              {"floatParameter", e.floatParameter}, {"intParameter", e.intParameter}});
+          clips.push_back({{"name", st->name}, {"length", st->clip->length},
+                           {"wrapMode", static_cast<int>(st->clip->wrapMode)}, {"events", std::move(events)}});
+        }
+        j["clips"] = std::move(clips);
+        for (const auto& st : a.states())
+          if (st->clip == a.clip()) j["clip"] = st->name;
+      },
+      [](Animation& a, const json& j) {
+        Flag(j, "playAutomatically", a.playAutomatically);
+        if (auto it = j.find("wrapMode"); it != j.end() && it->is_number_integer()) a.wrapMode = static_cast<WrapMode>(it->get<int>());
+        // "clips": [{"name", "length", "wrapMode", "events": [{"time", "functionName", ...}]}]
+        if (auto it = j.find("clips"); it != j.end() && it->is_array()) {
+          for (const auto& c : *it) {
+            if (!c.is_object() || !c.contains("name")) continue;
+            auto clip = std::make_shared<AnimationClip>(c.value("name", ""), c.value("length", 0.0f));
+            clip->wrapMode = static_cast<WrapMode>(c.value("wrapMode", 0));
+            if (auto ev = c.find("events"); ev != c.end() && ev->is_array()) {
+              for (const auto& e : *ev) {
+                if (!e.is_object()) continue;
+                clip->AddEvent({e.value("time", 0.0f), e.value("functionName", ""), e.value("stringParameter", ""),
+                                e.value("floatParameter", 0.0f), e.value("intParameter", 0)});
+              }
+            }
+            a.AddClip(clip, clip->name());
+          }
+        }
+        if (auto it = j.find("clip"); it != j.end() && it->is_string()) {
+          if (AnimationState* s = a[it->get<std::string>()]) a.set_clip(s->clip);
+        }
+      });
+  ComponentRegistry::Register<Animator>(
+      "Animator",
+      [](const Animator& a, json& j) {
+        j["speed"] = a.speed;
+        j["applyRootMotion"] = a.applyRootMotion;
+        j["updateMode"] = static_cast<int>(a.updateMode);
+        j["controller"] = a.runtimeAnimatorController;
+        j["defaultState"] = a.defaultState;
+      },
+      [](Animator& a, const json& j) {
+        Num<float>(j, "speed", a.speed);
+        Flag(j, "applyRootMotion", a.applyRootMotion);
+        if (auto it = j.find("updateMode"); it != j.end() && it->is_number_integer())
+          a.updateMode = static_cast<AnimatorUpdateMode>(it->get<int>());
+        if (auto it = j.find("controller"); it != j.end() && it->is_string()) a.runtimeAnimatorController = it->get<std::string>();
+        if (auto it = j.find("defaultState"); it != j.end() && it->is_string()) a.defaultState = it->get<std::string>();
+        if (auto it = j.find("states"); it != j.end() && it->is_array()) {
+          for (const auto& s : *it)
+            if (s.is_object()) a.AddState(s.value("name", ""), s.value("length", 0.0f), s.value("loop", false));
+        }
+      });
+}
+
+}  // namespace engine

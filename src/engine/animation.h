@@ -1,0 +1,174 @@
+#pragma once
+// Animation as data: legacy animations (named clips with length, speed,
+// wrap mode, time and events; layers and cross-fades) and animators
+// (parameters and states). They hold state and advance with time in the
+// engine's frame (after the Updates, before the LateUpdates); nothing is
+// drawn. Tests and client code read them.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/asset.h"
+#include "engine/component.h"
+#include "engine/event.h"
+
+namespace engine {
+
+enum class WrapMode { Default = 0, Once = 1, Loop = 2, PingPong = 4, ClampForever = 8 };
+
+struct AnimationEvent {
+  float time = 0.0f;
+  std::string functionName;
+  std::string stringParameter;
+  float floatParameter = 0.0f;
+  int intParameter = 0;
+};
+
+// Components on an animated object that want the clips' events.
+struct IAnimationEventReceiver {
+  virtual ~IAnimationEventReceiver() = default;
+  virtual void OnAnimationEvent(const AnimationEvent& e) = 0;
+};
+
+class AnimationClip : public Asset {
+ public:
+  AnimationClip(std::string name, float length) : Asset(std::move(name)), length(length) {}
+  float length;
+  float frameRate = 30.0f;
+  WrapMode wrapMode = WrapMode::Default;
+  bool legacy = true;
+  std::vector<AnimationEvent> events;  // sorted by time when added through AddEvent
+  void AddEvent(AnimationEvent e);
+};
+
+class AnimationState {
+ public:
+  std::string name;
+  std::shared_ptr<AnimationClip> clip;
+  float speed = 1.0f;
+  float weight = 0.0f;
+  WrapMode wrapMode = WrapMode::Default;
+  bool enabled = false;  // playing
+  float time = 0.0f;
+  float length() const { return clip ? clip->length : 0.0f; }
+  float normalizedTime() const { return length() > 0.0f ? time / length() : 0.0f; }
+  void set_normalizedTime(float n) { time = n * length(); }
+};
+
+class Animation : public Behaviour {
+ public:
+  enum class PlayMode { StopSameLayer, StopAll };
+  bool playAutomatically = true;
+  WrapMode wrapMode = WrapMode::Default;
+  // Raised for every clip event that the playing time passes, after the
+  // receivers on the object have had it.
+  Event<const AnimationEvent&> onAnimationEvent;
+
+  // The default clip (played by Play() and on enable with playAutomatically).
+  std::shared_ptr<AnimationClip> clip() const { return default_; }
+  void set_clip(std::shared_ptr<AnimationClip> c);
+  void AddClip(std::shared_ptr<AnimationClip> clip, std::string name);
+  void AddClip(std::string name, float length) { AddClip(std::make_shared<AnimationClip>(name, length), name); }
+  void RemoveClip(std::string_view name);
+  int GetClipCount() const { return static_cast<int>(states_.size()); }
+  const std::vector<std::unique_ptr<AnimationState>>& states() const { return states_; }
+  AnimationState* operator[](std::string_view name);
+  AnimationState* GetState(std::string_view name) { return (*this)[name]; }
+
+  // Starts the named clip from its start (the default clip without a name);
+  // false when there is no such clip.
+  bool Play(PlayMode mode = PlayMode::StopSameLayer);
+  bool Play(std::string_view name, PlayMode mode = PlayMode::StopSameLayer);
+  void CrossFade(std::string_view name, float /*fadeLength*/ = 0.3f) { Play(name); }
+  void Stop();
+  void Stop(std::string_view name);
+  void Rewind();
+  void Rewind(std::string_view name);
+  bool isPlaying() const;
+  bool IsPlaying(std::string_view name) const;
+  void Sample() {}
+
+  void Advance(float dt);
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Animation() override;
+  void CopyFrom(const Component& other) override;
+
+ private:
+  void AdvanceState(AnimationState& s, float dt);
+  void FireEvents(const AnimationClip& clip, float from, float to);
+  std::shared_ptr<AnimationClip> default_;
+  std::vector<std::unique_ptr<AnimationState>> states_;
+};
+
+// ---- animator --------------------------------------------------------------
+
+struct AnimatorStateInfo {
+  std::string name;
+  float normalizedTime = 0.0f;
+  float length = 0.0f;
+  float speed = 1.0f;
+  bool loop = false;
+  bool IsName(std::string_view n) const { return name == n; }
+};
+
+enum class AnimatorUpdateMode { Normal, AnimatePhysics, UnscaledTime };
+
+class Animator : public Behaviour {
+ public:
+  float speed = 1.0f;
+  bool applyRootMotion = false;
+  AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+  std::string runtimeAnimatorController;  // controller name
+  std::string defaultState;               // entered on enable
+
+  // States known to the controller, with their clip length and loop flag.
+  void AddState(std::string name, float length, bool loop = false);
+  bool HasState(std::string_view name) const;
+  // When `trigger` is set while in `from` ("" = any state), go to `to`.
+  void AddTriggerTransition(std::string from, std::string trigger, std::string to);
+
+  void SetFloat(std::string_view name, float v);
+  float GetFloat(std::string_view name) const;
+  void SetInteger(std::string_view name, int v);
+  int GetInteger(std::string_view name) const;
+  void SetBool(std::string_view name, bool v);
+  bool GetBool(std::string_view name) const;
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name);
+  bool IsTriggerSet(std::string_view name) const;
+  bool HasParameter(std::string_view name) const;
+
+  // Enters a state at a normalised time (negative: from the start).
+  void Play(std::string_view state, int layer = 0, float normalizedTime = 0.0f);
+  void CrossFade(std::string_view state, float /*duration*/, int layer = 0) { Play(state, layer, 0.0f); }
+  AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
+  const std::string& currentStateName() const { return state_.name; }
+
+  void Advance(float dt, float unscaledDt);
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Animator() override;
+
+ private:
+  struct Transition {
+    std::string from, trigger, to;
+  };
+  struct StateDef {
+    float length;
+    bool loop;
+  };
+  std::map<std::string, float, std::less<>> floats_;
+  std::map<std::string, int, std::less<>> ints_;
+  std::map<std::string, bool, std::less<>> bools_;
+  std::map<std::string, bool, std::less<>> triggers_;
+  std::map<std::string, StateDef, std::less<>> states_;
+  std::vector<Transition> transitions_;
+  AnimatorStateInfo state_;
+};
+
+void RegisterAnimationComponents();
+
+}  // namespace engine
