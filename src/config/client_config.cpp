@@ -102,7 +102,7 @@ void Client::ResetForTests() {
   groupSuffix = 0;
   s_channel_to_locate_group = 0;
   s_zone = 0;
-  s_zone_name.clear();
+  s_zone_name.reset();
   s_login_urls.clear();
   s_game_urls.clear();
 }

@@ -3,6 +3,7 @@
 // and the values learned while running (channels, zone, server addresses).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,14 @@ class Client {
   static void SetChannelToLocateGroup(std::int32_t v) { s_channel_to_locate_group = v; }
   static std::int32_t Zone() { return s_zone; }
   static void SetZone(std::int32_t v) { s_zone = v; }
-  static const std::string& ZoneName() { return s_zone_name; }
-  static void SetZoneName(std::string v) { s_zone_name = std::move(v); }
+  // The chosen zone's display name: none until a server is chosen (and
+  // after scripts set it to nil); native readers see none as the empty text.
+  static const std::string& ZoneName() {
+    static const std::string kNone;
+    return s_zone_name ? *s_zone_name : kNone;
+  }
+  static const std::optional<std::string>& ZoneNameOrNone() { return s_zone_name; }
+  static void SetZoneName(std::optional<std::string> v) { s_zone_name = std::move(v); }
   static const std::vector<std::string>& LoginUrls() { return s_login_urls; }
   static void SetLoginUrls(std::vector<std::string> v) { s_login_urls = std::move(v); }
   static const std::vector<std::string>& GameUrls() { return s_game_urls; }
@@ -77,7 +84,7 @@ class Client {
  private:
   static inline std::int32_t s_channel_to_locate_group = 0;
   static inline std::int32_t s_zone = 0;
-  static inline std::string s_zone_name;
+  static inline std::optional<std::string> s_zone_name;
   static inline std::vector<std::string> s_login_urls;
   static inline std::vector<std::string> s_game_urls;
 };

@@ -190,8 +190,8 @@ void BindConfig(lua::State& state) {
       .StaticProperty("ChannelToLocateGroup", [] { return Client::ChannelToLocateGroup(); },
                       [](std::int32_t v) { Client::SetChannelToLocateGroup(v); })
       .StaticProperty("Zone", [] { return Client::Zone(); }, [](std::int32_t v) { Client::SetZone(v); })
-      .StaticProperty("ZoneName", [] { return Client::ZoneName(); },
-                      [](std::string v) { Client::SetZoneName(std::move(v)); })
+      .StaticProperty("ZoneName", [] { return Client::ZoneNameOrNone(); },
+                      [](std::optional<std::string> v) { Client::SetZoneName(std::move(v)); })
       .StaticProperty("LoginUrls", [] { return Client::LoginUrls(); },
                       [](std::vector<std::string> v) { Client::SetLoginUrls(std::move(v)); })
       .StaticProperty("GameUrls", [] { return Client::GameUrls(); },

@@ -56,6 +56,21 @@ TEST_F(Bindings, Client) {
   EXPECT_EQ(Client::Version(), "9.9.9.9");
 }
 
+// The zone's name is text that may be absent: none before a server is chosen,
+// and scripts may set it back to nil.
+TEST_F(Bindings, ClientZoneNameMayBeNil) {
+  EXPECT_EQ(Str("Client.ZoneName"), "nil");
+  Run("Client.ZoneName = 'East'");
+  EXPECT_EQ(Str("Client.ZoneName"), "East");
+  Run("Client.ZoneName = nil");
+  EXPECT_EQ(Str("Client.ZoneName"), "nil");
+  EXPECT_FALSE(Client::ZoneNameOrNone());
+  EXPECT_EQ(Client::ZoneName(), "");  // native readers see the empty text
+  Run("Client.ZoneName = ''");
+  EXPECT_EQ(Str("Client.ZoneName"), "");
+  EXPECT_TRUE(Client::ZoneNameOrNone());
+}
+
 TEST_F(Bindings, DebugConfig) {
   const auto file = dir_.Write("debug.json", R"({"gm_view_flag":1,"Res_loading_show_button_type":2,)"
                                              R"("Res_loading_show_button_url_1":"http://a","gm":"x"})");
