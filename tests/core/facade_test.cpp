@@ -1,5 +1,6 @@
 // The facade's manager registry, the command controller and the start-up command.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core_fixture.h"
@@ -167,12 +168,23 @@ TEST_F(Commands, ViewRegistrationKeepsNamesOnceExceptAFirstRepeatedList) {
   EXPECT_EQ(c.ViewNames(v), (std::vector<std::string>{"A", "B"}));
 }
 
+// A view that notes each call in a record outside itself, so that a call
+// on a destroyed view is seen without touching that view's memory.
+struct NotingView : View {
+  static inline std::vector<std::pair<const View*, std::string>> calls;
+  void OnMessage(const IMessage& m) override { calls.emplace_back(this, m.Name()); }
+};
+
 TEST_F(Commands, ADestroyedViewIsNotCalled) {
-  auto* v = engine::GameObject::Create("v")->AddComponent<ListeningView>();
-  v->AddViewMessages(v, {"Gone"});
-  engine::Object::DestroyImmediate(v->gameObject());
+  NotingView::calls.clear();
+  auto* gone = engine::GameObject::Create("gone")->AddComponent<NotingView>();
+  auto* kept = engine::GameObject::Create("kept")->AddComponent<NotingView>();
+  gone->AddViewMessages(gone, {"Gone"});
+  kept->AddViewMessages(kept, {"Gone"});
+  engine::Object::DestroyImmediate(gone->gameObject());
   AppFacade::Instance().SendMessageCommand("Gone");  // must not touch the destroyed view
-  SUCCEED();
+  const std::vector<std::pair<const View*, std::string>> expected = {{kept, "Gone"}};
+  EXPECT_EQ(NotingView::calls, expected);
 }
 
 TEST(MessageText, NameBodyAndType) {
