@@ -39,7 +39,13 @@ TEST_F(DemoData, TextTablesLoadWithoutErrors) {
   auto& svc = LanguageService::Instance();
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
   EXPECT_EQ(svc.StringsByFile().size(), 9u);
-  EXPECT_EQ(svc.GetFromFile(TextType::INTERFACE, 16), "天");
+  // The time-unit words: second, minute, hour and day under 16 to 19, as
+  // the countdowns and duration texts read them.
+  const std::pair<int, const char*> units[] = {{16, "秒"}, {17, "分"}, {18, "小时"}, {19, "天"}};
+  for (const auto& [id, word] : units) EXPECT_EQ(svc.GetFromFile(TextType::INTERFACE, id), word) << id;
+  // 3,725 s as a countdown with its words: 1 hour, 02 minutes, 05 seconds.
+  auto word = [&svc](int id) { return svc.GetFromFile(TextType::INTERFACE, id).value_or("?"); };
+  EXPECT_EQ("1" + word(18) + "02" + word(17) + "05" + word(16), "1小时02分05秒");
   EXPECT_EQ(svc.GetFromFileWithParam(TextType::HINT, 4, {Value(3)}), "正在排队，当前排名第3位");
 }
 
