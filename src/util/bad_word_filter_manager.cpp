@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
 #include <utf8.h>
 
 #include "engine/debug.h"
@@ -10,6 +11,8 @@
 namespace util {
 
 namespace {
+
+constexpr std::size_t kMaxWordLength = 16;  // characters
 
 BadWordFilterManager::TableSource& Source() {
   static BadWordFilterManager::TableSource s;
@@ -49,10 +52,25 @@ nlohmann::json ReadRows(const std::string& name) {
   return rows;
 }
 
-char32_t CodePoint(const nlohmann::json& row, const char* a, const char* b) {
-  const nlohmann::json* v = row.contains(a) ? &row[a] : (row.contains(b) ? &row[b] : nullptr);
-  if (!v || !v->is_number_integer()) throw std::runtime_error(std::string("range row without ") + a);
-  return static_cast<char32_t>(v->get<std::int64_t>());
+// A bound of an allowed range: hexadecimal text (0-9, a-f, A-F) with an
+// optional 0x prefix, fitting in 32 bits; a missing bound reads as 0.
+char32_t HexBound(const nlohmann::json& row, const char* field) {
+  if (!row.contains(field)) return 0;
+  const nlohmann::json& v = row[field];
+  const std::string text = v.is_string() ? v.get<std::string>() : v.dump();
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  std::uint64_t value = 0;
+  bool ok = v.is_string() && !digits.empty();
+  for (char c : digits) {
+    if (!ok) break;
+    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    ok = d >= 0;
+    value = value * 16 + static_cast<std::uint64_t>(d < 0 ? 0 : d);
+    ok = ok && value <= 0xFFFFFFFFull;
+  }
+  if (!ok) throw std::runtime_error(std::string("code range \"") + field + "\" is not hexadecimal: " + text);
+  return static_cast<char32_t>(value);
 }
 
 }  // namespace
@@ -68,27 +86,19 @@ bool BadWordFilterManager::Initialize() {
   try {
     auto f = std::make_unique<Filter_>();
     for (const auto& row : ReadRows("normal/BadWords")) {
-      std::string word;
-      if (row.is_string()) {
-        word = row.get<std::string>();
-      } else if (row.is_object()) {
-        if (row.contains("word") && row["word"].is_string()) {
-          word = row["word"].get<std::string>();
-        } else {
-          for (const auto& [k, v] : row.items())  // the first text column
-            if (v.is_string()) {
-              word = v.get<std::string>();
-              break;
-            }
-        }
-      }
-      if (!word.empty()) f->words.push_back(Decode(word));
+      if (!row.is_object() || !row.contains("string") || !row["string"].is_string())
+        throw std::runtime_error("bad word row without \"string\": " + row.dump());
+      std::u32string word = Decode(row["string"].get<std::string>());
+      if (word.empty() || word.size() > kMaxWordLength)
+        throw std::runtime_error("bad word of " + std::to_string(word.size()) + " characters (1 to " +
+                                 std::to_string(kMaxWordLength) + " allowed): " + row["string"].get<std::string>());
+      f->words.push_back(std::move(word));
     }
     std::sort(f->words.begin(), f->words.end(),
               [](const std::u32string& a, const std::u32string& b) { return a.size() > b.size(); });
     for (const auto& row : ReadRows("normal/CodeRanges")) {
       if (!row.is_object()) throw std::runtime_error("range row is not an object");
-      char32_t lo = CodePoint(row, "start", "min"), hi = CodePoint(row, "end", "max");
+      char32_t lo = HexBound(row, "from"), hi = HexBound(row, "to");
       if (lo > hi) std::swap(lo, hi);
       f->ranges.emplace_back(lo, hi);
     }

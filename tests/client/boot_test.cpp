@@ -160,6 +160,13 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   const std::uint8_t bytes[] = {1, 0, 2};
   net::MessageManager::Hooks().OnRemoteScriptCall(bytes);
   EXPECT_TRUE(log.Contains("[Rpc] got 3 bytes"));
+
+  // The word filter reads the shipped "normal/BadWords" and "normal/CodeRanges".
+  lua->DoString(
+      "local H = ClientFramework.LuaHelper\n"
+      "Debug.Log('[Names] ' .. tostring(H.IsValidName('玩家One')) .. ' ' .. tostring(H.IsValidName('a scam')) ..\n"
+      "          ' ' .. tostring(H.IsValidName('tab\\there')) .. ' ' .. H.FilterWord('no cheat', '*'))");
+  EXPECT_TRUE(log.Contains("[Names] true false false no *****"));
   {
     // A server 60 s ahead on a UTC+8 clock, seen from a client on UTC+1.
     engine::ManualClock clock(0.0, 1'767'225'600'000, 3600);

@@ -1,5 +1,5 @@
-// The word filter over tables given by rows or by columns, as the
-// configuration layer ships them.
+// The word filter over the "normal/BadWords" and "normal/CodeRanges" tables,
+// given by rows or by columns, as the configuration layer ships them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -29,12 +29,14 @@ class WordFilter : public ::testing::Test {
   std::map<std::string, std::string> tables_;
 };
 
+// The words are the tables' "string" column; the allowed ranges are "from"
+// and "to", hexadecimal text with or without a 0x prefix.
 TEST_F(WordFilter, ColumnsAndRowsGiveTheSameFilter) {
   const std::vector<std::map<std::string, std::string>> forms = {
-      {{"normal/BadWords", R"({"id":[1,2],"word":["scam","坏蛋"]})"},
-       {"normal/CodeRanges", R"({"id":[1,2],"start":[32,19968],"end":[126,40959]})"}},
-      {{"normal/BadWords", R"([{"id":1,"word":"scam"},{"id":2,"word":"坏蛋"}])"},
-       {"normal/CodeRanges", R"([{"min":32,"max":126},{"start":40959,"end":19968}])"}},
+      {{"normal/BadWords", R"({"id":[1,2],"string":["scam","坏蛋"]})"},
+       {"normal/CodeRanges", R"({"id":[1,2],"from":["20","4e00"],"to":["7E","9FA5"]})"}},
+      {{"normal/BadWords", R"([{"id":1,"string":"scam"},{"id":2,"string":"坏蛋"}])"},
+       {"normal/CodeRanges", R"([{"from":"0x20","to":"0x7e"},{"from":"0X4E00","to":"9fa5"}])"}},
   };
   for (const auto& t : forms) {
     Use(t);
@@ -45,18 +47,34 @@ TEST_F(WordFilter, ColumnsAndRowsGiveTheSameFilter) {
     // One replacement per character, also for characters of several bytes.
     EXPECT_EQ(f.Filter("a scam, 坏蛋!", "*"), "a ****, **!");
     EXPECT_FALSE(f.HasNontext(""));
-    EXPECT_FALSE(f.HasNontext("Hello 你好"));
+    EXPECT_FALSE(f.HasNontext("Hello 你好 123"));
     EXPECT_TRUE(f.HasNontext("tab\there"));
     EXPECT_TRUE(f.HasNontext("ё"));
+    EXPECT_TRUE(f.HasNontext("smile \xF0\x9F\x98\x80"));  // an emoji
   }
+}
+
+TEST_F(WordFilter, AMissingBoundReadsAsZero) {
+  Use({{"normal/BadWords", "[]"}, {"normal/CodeRanges", R"([{"to":"7e"}])"}});
+  ASSERT_TRUE(f.Initialize());
+  EXPECT_FALSE(f.HasNontext(std::string("\0a~", 3)));
+  EXPECT_TRUE(f.HasNontext("\x7f"));
 }
 
 TEST_F(WordFilter, MissingOrBrokenTablesFailWithTheirMessage) {
   const std::vector<std::pair<std::map<std::string, std::string>, std::string>> cases = {
       {{{"normal/CodeRanges", "[]"}}, "table not found: normal/BadWords"},
-      {{{"normal/BadWords", "[{\"word\":"}, {"normal/CodeRanges", "[]"}}, "parse"},
-      {{{"normal/BadWords", "[]"}, {"normal/CodeRanges", R"([{"start":"a","end":3}])"}}, "range row without start"},
-      {{{"normal/BadWords", R"({"word":"x"})"}, {"normal/CodeRanges", "[]"}}, "is not a list"},
+      {{{"normal/BadWords", "[{\"string\":"}, {"normal/CodeRanges", "[]"}}, "parse"},
+      {{{"normal/BadWords", "[]"}, {"normal/CodeRanges", R"([{"from":"4g00","to":"9fa5"}])"}},
+       "not hexadecimal: 4g00"},
+      {{{"normal/BadWords", "[]"}, {"normal/CodeRanges", R"([{"from":"1ffffffff","to":"0"}])"}},
+       "not hexadecimal: 1ffffffff"},
+      {{{"normal/BadWords", "[]"}, {"normal/CodeRanges", R"([{"from":32,"to":126}])"}}, "not hexadecimal: 32"},
+      {{{"normal/BadWords", R"([{"string":""}])"}, {"normal/CodeRanges", "[]"}}, "bad word of 0 characters"},
+      {{{"normal/BadWords", R"([{"id":1}])"}, {"normal/CodeRanges", "[]"}}, "bad word row without \"string\""},
+      {{{"normal/BadWords", R"([{"string":"abcdefghijklmnopq"}])"}, {"normal/CodeRanges", "[]"}},
+       "bad word of 17 characters"},
+      {{{"normal/BadWords", R"({"string":"x"})"}, {"normal/CodeRanges", "[]"}}, "is not a list"},
   };
   for (const auto& [tables, text] : cases) {
     Use(tables);
@@ -69,7 +87,7 @@ TEST_F(WordFilter, MissingOrBrokenTablesFailWithTheirMessage) {
 }
 
 TEST_F(WordFilter, ReleaseDropsTheFilterAndBrokenTextIsNoCrash) {
-  Use({{"normal/BadWords", R"(["bad"])"}, {"normal/CodeRanges", R"([{"start":0,"end":1114111}])"}});
+  Use({{"normal/BadWords", R"([{"string":"bad"}])"}, {"normal/CodeRanges", R"([{"from":"0","to":"10FFFF"}])"}});
   ASSERT_TRUE(f.Initialize());
   EXPECT_EQ(f.Filter("bad\xff", "#"), "###\xEF\xBF\xBD");
   f.Release();
