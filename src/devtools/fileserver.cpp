@@ -110,6 +110,11 @@ int FileServer::Start(const std::string& host, int port) {
           return true;
         });
   });
+  if (requestLog_) {
+    im.svr.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      requestLog_(req.method + " " + req.path + " " + std::to_string(res.status));
+    });
+  }
   port_ = port == 0 ? im.svr.bind_to_any_port(host) : (im.svr.bind_to_port(host, port) ? port : -1);
   if (port_ < 0) {
     engine::Debug::LogError("[FileServer]cannot listen on " + host);
@@ -119,6 +124,8 @@ int FileServer::Start(const std::string& host, int port) {
   while (!im.svr.is_running()) std::this_thread::yield();
   return port_;
 }
+
+void FileServer::SetRequestLog(std::function<void(const std::string& line)> log) { requestLog_ = std::move(log); }
 
 void FileServer::Stop() {
   Impl& im = *impl_;

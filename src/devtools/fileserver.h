@@ -4,6 +4,7 @@
 // launch JSON files) and can misbehave on purpose for chosen paths.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,8 @@ class FileServer {
   FileServer(const FileServer&) = delete;
   FileServer& operator=(const FileServer&) = delete;
 
-  // Starts listening (port 0: the OS picks); returns the port, or -1.
+  // Starts listening (port 0: the OS picks); returns the port it really
+  // listens on, or -1.
   int Start(const std::string& host = "127.0.0.1", int port = 0);
   void Stop();
   int port() const { return port_; }
@@ -37,6 +39,9 @@ class FileServer {
   // Requests of the path are answered with these bytes instead of the file.
   void Override(const std::string& path, std::string body);
   void ClearMisbehaviour();
+  // Called with one line per answered request ("GET /path 200"), from the
+  // server's threads; set before Start. Empty: no log.
+  void SetRequestLog(std::function<void(const std::string& line)> log);
   // How many requests the path has had (paths relative to the root, no "/").
   std::size_t RequestCount(const std::string& path) const;
 
@@ -48,6 +53,7 @@ class FileServer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::filesystem::path root_;
+  std::function<void(const std::string&)> requestLog_;
   int port_ = -1;
 };
 

@@ -1,31 +1,99 @@
 // fileserver: serves a folder over HTTP on 127.0.0.1 for the demo and for
-// developers.  fileserver ROOT [PORT]  (port 0 or none: the OS picks).
-#include <chrono>
+// developers. Prints "listening on 127.0.0.1:PORT" (the port it really
+// listens on) as its first line, logs each request in one line unless
+// --quiet, and serves until it is stopped (SIGINT or SIGTERM). Bad arguments
+// end it with status 2.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
+#include <filesystem>
+#include <mutex>
+#include <string>
 
+#include "devtools/cli.h"
 #include "devtools/fileserver.h"
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+
+constexpr const char* kUsage =
+    "usage: fileserver [--port N] [--quiet] ROOT [PORT]\n"
+    "  ROOT       the folder to serve\n"
+    "  --port N   port on 127.0.0.1, 0 to 65535 (0, the default: the OS picks one);\n"
+    "             PORT after ROOT is the same\n"
+    "  --quiet    do not log each request\n"
+    "  --help     print this and exit\n";
+
+int Usage(const std::string& msg) {
+  std::fprintf(stderr, "fileserver: %s\n%s", msg.c_str(), kUsage);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: fileserver ROOT [PORT]\n");
-    return 2;
+  std::string root;
+  std::string portText;
+  bool portGiven = false;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--quiet") {
+      quiet = true;
+    } else if (a == "--port") {
+      if (i + 1 >= argc) return Usage("--port needs a value");
+      if (portGiven) return Usage("the port is given twice");
+      portText = argv[++i];
+      portGiven = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("unknown argument '" + a + "'");
+    } else if (root.empty()) {
+      root = a;
+    } else if (!portGiven) {
+      portText = a;
+      portGiven = true;
+    } else {
+      return Usage("unexpected argument '" + a + "'");
+    }
   }
-  devtools::FileServer server(argv[1]);
-  int port = server.Start("127.0.0.1", argc > 2 ? std::atoi(argv[2]) : 0);
-  if (port < 0) return 1;
-  std::printf("fileserver: serving %s at %s\n", argv[1], server.BaseUrl().c_str());
-  std::fflush(stdout);
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (root.empty()) return Usage("no folder to serve given");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return Usage("no such folder: " + root);
+  int port = 0;
+  if (portGiven && !devtools::ParsePort(portText, port))
+    return Usage("the port takes a number from 0 to 65535, not '" + portText + "'");
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  // Block before the server's threads start, so that only sigwait sees them.
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  devtools::FileServer server(root);
+  std::mutex out;
+  if (!quiet) {
+    server.SetRequestLog([&out](const std::string& line) {
+      std::lock_guard<std::mutex> lock(out);
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  }
+  const int listening = server.Start("127.0.0.1", port);
+  if (listening < 0) {
+    std::fprintf(stderr, "fileserver: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  {
+    std::lock_guard<std::mutex> lock(out);
+    std::printf("listening on 127.0.0.1:%d\nfileserver: serving %s at %s\n", listening, root.c_str(),
+                server.BaseUrl().c_str());
+    std::fflush(stdout);
+  }
+
+  int sig = 0;
+  sigwait(&signals, &sig);
   server.Stop();
   return 0;
 }

@@ -1,28 +1,28 @@
 // gameserver: the development game server on 127.0.0.1.
-//   gameserver [--port N] [--key HEX16] [--queue N] [--no-zip] [--quiet]
-// Prints "listening on 127.0.0.1:PORT" as its first line and serves until
-// it is stopped (SIGINT or SIGTERM).
+// Prints "listening on 127.0.0.1:PORT" (the port it really listens on) as its
+// first line, logs each packet in one line unless --quiet, and serves until
+// it is stopped (SIGINT or SIGTERM). Bad arguments end it with status 2.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "devtools/cli.h"
 #include "devtools/gameserver/game_server.h"
 
 namespace {
 
-int Usage(const char* msg) {
-  std::fprintf(stderr, "gameserver: %s\nusage: gameserver [--port N] [--key HEX16] [--queue N] [--no-zip] [--quiet]\n",
-               msg);
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: gameserver [--port N] [--key HEX16] [--queue N] [--no-zip] [--quiet]\n"
+    "  --port N     port on 127.0.0.1, 0 to 65535 (0, the default: the OS picks one)\n"
+    "  --key HEX16  session key, 16 hex digits (default: the one in NetConfig.json)\n"
+    "  --queue N    places ahead of a logging-in client in the login queue\n"
+    "  --no-zip     never compress frames\n"
+    "  --quiet      do not log each packet\n"
+    "  --help       print this and exit\n";
 
-bool ParseInt(const std::string& s, int lo, int hi, int& out) {
-  if (s.empty() || s.size() > 6) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  out = std::stoi(s);
-  return out >= lo && out <= hi;
+int Usage(const std::string& msg) {
+  std::fprintf(stderr, "gameserver: %s\n%s", msg.c_str(), kUsage);
+  return 2;
 }
 
 }  // namespace
@@ -32,27 +32,28 @@ int main(int argc, char** argv) {
   int queue = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "gameserver: %s needs a value\n", name);
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (a == "--port") {
-      if (!ParseInt(value("--port"), 0, 65535, options.port)) return Usage("--port takes 0 to 65535");
+    const bool takesValue = a == "--port" || a == "--key" || a == "--queue";
+    if (takesValue && i + 1 >= argc) return Usage(a + " needs a value");
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--port") {
+      const std::string v = argv[++i];
+      if (!devtools::ParsePort(v, options.port)) return Usage("--port takes a number from 0 to 65535, not '" + v + "'");
     } else if (a == "--key") {
-      auto key = net::NetConfig::ParseSessionKey(value("--key"));
+      auto key = net::NetConfig::ParseSessionKey(argv[++i]);
       if (!key) return Usage("--key takes 16 hex digits (8 bytes)");
       options.sessionKey = *key;
     } else if (a == "--queue") {
-      if (!ParseInt(value("--queue"), 0, 100000, queue)) return Usage("--queue takes a count");
+      const std::string v = argv[++i];
+      if (!devtools::ParseCount(v, 0, 100000, queue))
+        return Usage("--queue takes a count from 0 to 100000, not '" + v + "'");
     } else if (a == "--no-zip") {
       options.zipEnabled = false;
     } else if (a == "--quiet") {
       options.logPackets = false;
     } else {
-      return Usage(("unknown argument " + a).c_str());
+      return Usage("unknown argument '" + a + "'");
     }
   }
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   server.SetQueueLength(queue);
   std::string error;
   if (!server.Start(&error)) {
-    std::fprintf(stderr, "gameserver: cannot listen: %s\n", error.c_str());
+    std::fprintf(stderr, "gameserver: cannot listen on 127.0.0.1:%d: %s\n", options.port, error.c_str());
     return 1;
   }
   std::printf("listening on 127.0.0.1:%d\n", server.port());

@@ -1,0 +1,20 @@
+#include "devtools/cli.h"
+
+#include <charconv>
+
+namespace devtools {
+
+bool ParseCount(std::string_view text, int lo, int hi, int& value) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;  // no sign, no spaces, no hex
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return false;
+  value = v;
+  return true;
+}
+
+bool ParsePort(std::string_view text, int& port) { return ParseCount(text, 0, 65535, port); }
+
+}  // namespace devtools

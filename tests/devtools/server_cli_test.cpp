@@ -1,0 +1,136 @@
+// The development servers' command lines, run as a developer runs them: bad
+// arguments end them with a clear message and status 2, --help prints the
+// usage, the first line names the port they really listen on, and each
+// request is logged in one line unless --quiet.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::Process;
+
+const std::string kGameServer = std::string(ZQ_BINARY_DIR) + "/src/devtools/gameserver";
+const std::string kFileServer = std::string(ZQ_BINARY_DIR) + "/src/devtools/fileserver";
+
+struct BadArgs {
+  const char* exe;  // "gameserver" or "fileserver"
+  std::vector<std::string> args;
+  std::string message;  // expected on standard error
+};
+
+TEST(ServerCommandLine, BadArgumentsEndWithAMessageAndStatusTwo) {
+  test_support::TempDir tmp{"zq_cli_"};
+  const std::string root = tmp.str();
+  const std::string missing = tmp.str("no_such_folder");
+  const std::vector<BadArgs> cases = {
+      {"gameserver", {"--port", "abc"}, "--port takes a number from 0 to 65535, not 'abc'"},
+      {"gameserver", {"--port", "65536"}, "--port takes a number from 0 to 65535, not '65536'"},
+      {"gameserver", {"--port", "-1"}, "--port takes a number from 0 to 65535, not '-1'"},
+      {"gameserver", {"--port", "80x"}, "--port takes a number from 0 to 65535, not '80x'"},
+      {"gameserver", {"--port"}, "--port needs a value"},
+      {"gameserver", {"--queue", "many"}, "--queue takes a count from 0 to 100000, not 'many'"},
+      {"gameserver", {"--verbose"}, "unknown argument '--verbose'"},
+      {"gameserver", {"extra"}, "unknown argument 'extra'"},
+      {"fileserver", {}, "no folder to serve given"},
+      {"fileserver", {missing}, "no such folder: " + missing},
+      {"fileserver", {root, "http"}, "the port takes a number from 0 to 65535, not 'http'"},
+      {"fileserver", {root, "--port", "70000"}, "the port takes a number from 0 to 65535, not '70000'"},
+      {"fileserver", {"--port", "-5", root}, "the port takes a number from 0 to 65535, not '-5'"},
+      {"fileserver", {root, "--port"}, "--port needs a value"},
+      {"fileserver", {"--verbose", root}, "unknown argument '--verbose'"},
+      {"fileserver", {root, "8080", "9090"}, "unexpected argument '9090'"},
+  };
+  for (const BadArgs& c : cases) {
+    std::vector<std::string> argv{std::string(c.exe) == "gameserver" ? kGameServer : kFileServer};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown = c.exe;
+    for (const auto& a : c.args) shown += " " + a;
+    SCOPED_TRACE(shown);
+    Process p(argv);
+    ASSERT_TRUE(p.started());
+    EXPECT_TRUE(p.RestOfOutput().empty());  // nothing listens, nothing is announced
+    EXPECT_EQ(p.Wait(), 2);
+    const std::string err = p.Errors();
+    EXPECT_NE(err.find(std::string(c.exe) + ": " + c.message + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("usage: ") + c.exe), std::string::npos) << err;
+  }
+}
+
+TEST(ServerCommandLine, HelpPrintsTheUsageAndSucceeds) {
+  for (const std::string& exe : {kGameServer, kFileServer}) {
+    const std::string name = exe.substr(exe.rfind('/') + 1);
+    SCOPED_TRACE(name);
+    Process p({exe, "--help"});
+    const std::vector<std::string> out = p.RestOfOutput();
+    EXPECT_EQ(p.Wait(), 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].rfind("usage: " + name + " ", 0), 0u) << out[0];
+    bool mentionsQuiet = false;
+    for (const auto& l : out) mentionsQuiet = mentionsQuiet || l.find("--quiet") != std::string::npos;
+    EXPECT_TRUE(mentionsQuiet);
+    EXPECT_TRUE(p.Errors().empty());
+  }
+}
+
+// The port announced on the first line of "listening on 127.0.0.1:PORT".
+int AnnouncedPort(const std::string& line) {
+  const std::string prefix = "listening on 127.0.0.1:";
+  if (line.rfind(prefix, 0) != 0) return -1;
+  return std::stoi(line.substr(prefix.size()));
+}
+
+TEST(FileServerExecutable, AnnouncesTheRealPortAndLogsEachRequest) {
+  test_support::TempDir tmp{"zq_fileserver_"};
+  tmp.Write("g1/hello.txt", "hello");
+  Process server({kFileServer, "--port", "0", tmp.str()});
+  const std::string first = server.Line();
+  const int port = AnnouncedPort(first);
+  ASSERT_GT(port, 0) << first;  // the OS's choice, not the 0 asked for
+  EXPECT_EQ(server.Line(), "fileserver: serving " + tmp.str() + " at http://127.0.0.1:" + std::to_string(port) + "/");
+
+  httplib::Client client("127.0.0.1", port);
+  auto hello = client.Get("/g1/hello.txt");
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->status, 200);
+  EXPECT_EQ(hello->body, "hello");
+  EXPECT_EQ(server.Line(), "GET /g1/hello.txt 200");
+  auto missing = client.Get("/g1/missing.txt");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(server.Line(), "GET /g1/missing.txt 404");
+
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+  EXPECT_TRUE(server.RestOfOutput().empty());
+}
+
+TEST(FileServerExecutable, QuietServesWithoutLoggingRequests) {
+  test_support::TempDir tmp{"zq_fileserver_"};
+  tmp.Write("a.txt", "a");
+  // The older form: the folder, then the port.
+  Process server({kFileServer, "--quiet", tmp.str(), "0"});
+  const int port = AnnouncedPort(server.Line());
+  ASSERT_GT(port, 0);
+  server.Line();  // the folder served
+  httplib::Client client("127.0.0.1", port);
+  auto a = client.Get("/a.txt");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->body, "a");
+  EXPECT_EQ(server.Stop(SIGINT), 0);
+  EXPECT_TRUE(server.RestOfOutput().empty());
+}
+
+TEST(GameServerExecutable, QuietLogsNoPacketsAndStopsOnSigint) {
+  Process server({kGameServer, "--quiet", "--port", "0"});
+  ASSERT_GT(AnnouncedPort(server.Line()), 0);
+  EXPECT_EQ(server.Stop(SIGINT), 0);
+  EXPECT_TRUE(server.RestOfOutput().empty());
+}
+
+}  // namespace
