@@ -1,8 +1,6 @@
 #pragma once
 // The resource update module: the component on the logo scene's update
-// object that drives the launch once that object is switched on.
-//
-// This build carries the module's least share:
+// object that drives the launch once that object is switched on. It holds:
 //  - where each bundle is read from (the download folder when it holds the
 //    file, else the packaged bundles) and the base the bundle system reads
 //    its manifest from (Url);
@@ -12,16 +10,15 @@
 //    version file and of the resource load;
 //  - the update screen's state as the launcher steers it (loading pictures
 //    paused or playing, the screen state), recorded without a screen;
-//  - the update screen's sequence, in its simplest form: when the module
-//    starts it loads the login scene and runs the launcher's Connect and
-//    Download, then boots the framework (see Hooks::bootFramework).
+//  - what the module does when it starts: it loads the login scene, runs
+//    the launcher's Connect and Download, then boots the framework (see
+//    Hooks::bootFramework).
 // The local folders, the read folder of each bundle and the client version
-// file are here (resource_update_paths.cpp, client_version.cpp), the file
-// saving and single-file fetch (resource_update_download.cpp), the file lists
-// and their MD5 checks (resource_update_filelist.cpp), the platform manifests
-// (resource_update_manifest.cpp) and the local bundle check with the patch
-// list (resource_update_bundle_check.cpp). Not in this build: unpacking and
-// the update panel.
+// file are in resource_update_paths.cpp and client_version.cpp, the file
+// saving and single-file fetch in resource_update_download.cpp, the file
+// lists and their MD5 checks in resource_update_filelist.cpp, the platform
+// manifests in resource_update_manifest.cpp and the local bundle check with
+// the patch list in resource_update_bundle_check.cpp.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -108,8 +105,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Folder (ending with "/") from which the named bundle is read.
   static std::string GetDataReadPath(const std::string& name);
   // The base address of bundle loads ("<packaged folder>/"). The patch
-  // address set by the launcher does not change it: no patch is fetched in
-  // this build.
+  // address set by the launcher does not change it.
   static std::string Url();
   // Plugs the read folders into the bundle system.
   static void InstallBundleSource();
@@ -117,7 +113,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   // bundle system: the file-list fetch and its proof, the verification
   // list, the writer of downloaded bundles and the size and digest each
   // download is checked against (a bundle the list gives no digest and size
-  // for is refused). Meant for builds that fetch patches.
+  // for is refused).
   static void InstallFileListHooks();
 
   // ---- local paths ----

@@ -52,7 +52,6 @@ class LoginManager : public core::Manager {
 }  // namespace login
 
 namespace login {
-// Registers "Scenes_Login" (an object "LoginScene"; its screens are not part
-// of this build).
+// Registers "Scenes_Login": a scene holding one object, "LoginScene".
 void RegisterLoginScene();
 }  // namespace login

@@ -1,7 +1,6 @@
 #pragma once
-// The role controller: the game module that will keep the account's roles.
-// For now a single module the game manager ticks, with none of the module
-// calls overridden.
+// The role controller: the game module of the account's roles. The game
+// manager ticks it; it overrides none of the module calls.
 #include "core/game_module.h"
 
 namespace login {

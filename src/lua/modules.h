@@ -16,8 +16,9 @@ namespace lua {
 
 // Our protocol-buffers module over libprotobuf descriptors (pb.cpp).
 int OpenPb(lua_State* L);
-// Modules with no library in this build: every call raises
-// "<module>: not available in this build".
+// Modules that have no library here, registered under their names so that
+// require finds them: every call raises "<module>: not available in this
+// build".
 int OpenSprotoCore(lua_State* L);
 int OpenProtobufC(lua_State* L);
 

@@ -1,6 +1,6 @@
 #pragma once
-// The scene scheduler ("SceneScheduler"): a framework manager that will
-// switch and preload scenes. It has no behaviour of its own yet.
+// The scene scheduler ("SceneScheduler"): a framework manager registered
+// under that name; it has no behaviour of its own.
 #include "core/base.h"
 
 namespace scenes {

@@ -1,5 +1,5 @@
 #pragma once
-// The minimal actor record and its script facade. An Actor creates its own
+// The actor record (id and name) and its script facade. An Actor creates its own
 // LuaActor, which refers back to it (not owning it); a facade that a script
 // makes with New belongs to the script state.
 #include <memory>

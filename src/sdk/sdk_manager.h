@@ -51,7 +51,7 @@ class SDKManager {
 };
 
 // The push manager ("PushMgr") and the share manager ("VaskShareManager"):
-// framework managers with no behaviour of their own yet.
+// framework managers with no behaviour of their own.
 class SDKPushService : public core::Manager {};
 class VaskShareManager : public core::Manager {};
 
