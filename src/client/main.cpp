@@ -1,12 +1,13 @@
 // The client executable: parses the command line, applies it to the engine,
 // wires the layers, boots and runs the frame loop. The exit code is the
-// engine's (0 after a clean quit or the last of --frames), 2 for a bad
-// command line, 1 when the folders cannot be used.
+// engine's (0 after a clean quit, SIGINT or SIGTERM included, or the last of
+// --frames), 2 for a bad command line, 1 when the folders cannot be used.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "client/options.h"
+#include "client/quit_signals.h"
 #include "client/wiring.h"
 #include "engine/engine.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   }
 
   client::WireLayers();
+  client::InstallQuitSignals();
   client::StartGame();
   const int frames = o.frames > 0x7fffffffL ? 0x7fffffff : static_cast<int>(o.frames);
   const int code = engine::Engine::Get().Run(frames, static_cast<float>(o.dt));

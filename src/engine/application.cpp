@@ -105,6 +105,7 @@ void Application::Quit(int exit_code) {
   const bool first = !s.quit_requested;
   s.quit_requested = true;
   s.exit_code = exit_code;
+  if (first) Debug::Log("Application.Quit " + std::to_string(exit_code));
   // Preferences changed this frame must not wait for an end of frame that may not come.
   PlayerPrefs::Save();
   if (first && QuitHandler()) QuitHandler()(exit_code);
