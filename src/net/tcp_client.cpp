@@ -3,6 +3,7 @@
 #include <asio.hpp>
 #include <thread>
 
+#include "engine/clock.h"
 #include "engine/debug.h"
 
 namespace net {
@@ -11,7 +12,7 @@ using asio::ip::tcp;
 using engine::Debug;
 
 struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
-  explicit Link(TcpClient* c) : owner(c), socket(io) {}
+  explicit Link(TcpClient* c) : owner(c), socket(io), work(asio::make_work_guard(io)) {}
 
   TcpClient* owner;
   asio::io_context io;
@@ -20,6 +21,9 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   std::atomic<bool> connected{false};
   std::atomic<bool> closing{false};
   std::shared_ptr<ConnectHandle> handle;
+  // Keeps the connection's thread running while reading waits for room in
+  // the inbound queue (no operation is pending then); released on close.
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
 
   std::mutex write_mutex;
   std::deque<std::vector<std::uint8_t>> writes;
@@ -33,6 +37,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   // Closes the socket on the connection's own thread.
   void CloseSocket() {
     connected.store(false);
+    work.reset();
     asio::error_code ec;
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
@@ -77,14 +82,16 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   void FinishFrame() {
     std::string error;
     packet.clear();
+    bool full = false;
     if (owner->recv_codec_.Unpack(current, body, packet, &error)) {
-      owner->EnqueueInbound(std::move(packet));
+      full = owner->EnqueueInbound(std::move(packet), shared_from_this());
       packet = std::vector<std::uint8_t>();
     } else {
-      Debug::LogError("Frame dropped: " + error);
+      owner->ReportUndecodable(error);
     }
     body = std::vector<std::uint8_t>();
-    ReadWord();
+    // A full queue stops reading here; a dequeue that makes room resumes it.
+    if (!full) ReadWord();
   }
 
   void StartWrite() {
@@ -150,6 +157,7 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
   asio::async_connect(link->socket, results, [link](const asio::error_code& e, const tcp::endpoint&) {
     if (e) {
       if (!link->closing.load()) Debug::Log("Connect failed: " + e.message());
+      link->work.reset();
       link->handle->done_.store(true);
       return;
     }
@@ -203,12 +211,44 @@ void TcpClient::Send(std::span<const std::uint8_t> packet) {
   }
 }
 
-void TcpClient::EnqueueInbound(std::vector<std::uint8_t> packet) {
+bool TcpClient::EnqueueInbound(std::vector<std::uint8_t> packet, const std::shared_ptr<Link>& reader) {
   std::lock_guard<std::mutex> lock(queue_mutex_);
+  queued_bytes_ += packet.size();
   recv_queue_.push_back(std::move(packet));
+  if (!reader || queued_bytes_ < max_queued_bytes_) return false;
+  paused_reader_ = reader;
+  return true;
 }
 
-void TcpClient::InjectReceived(std::vector<std::uint8_t> packet) { EnqueueInbound(std::move(packet)); }
+void TcpClient::ReportUndecodable(const std::string& error) {
+  // A cipher that does not match the server's turns every frame into noise:
+  // one line per frame would flood the log, none would hide the fault.
+  const double now = engine::Clock::Get().Monotonic();
+  if (drop_window_start_ < 0 || now - drop_window_start_ >= 1.0) {
+    drop_window_start_ = now;
+    drop_reports_in_window_ = 0;
+  }
+  if (drop_reports_in_window_ < kDropReportsPerSecond) {
+    ++drop_reports_in_window_;
+    std::string line = "Frame dropped: it does not decode (" + error +
+                       "); the connection's cipher or compression may not match the server's";
+    if (drops_unreported_ > 0) line += "; " + std::to_string(drops_unreported_) + " more dropped unlogged before it";
+    drops_unreported_ = 0;
+    Debug::LogError(line);
+  } else {
+    ++drops_unreported_;
+  }
+  undecodable_.fetch_add(1);
+}
+
+void TcpClient::InjectReceived(std::vector<std::uint8_t> packet) { EnqueueInbound(std::move(packet), nullptr); }
+
+void TcpClient::ResumeReading(std::shared_ptr<Link> reader) {
+  if (!reader) return;
+  asio::post(reader->io, [reader] {
+    if (!reader->closing.load()) reader->ReadWord();
+  });
+}
 
 std::optional<std::vector<std::uint8_t>> TcpClient::DequeuePacket() {
   std::vector<std::uint8_t> out;
@@ -217,10 +257,16 @@ std::optional<std::vector<std::uint8_t>> TcpClient::DequeuePacket() {
 }
 
 bool TcpClient::DequeuePacket(std::vector<std::uint8_t>& out) {
-  std::lock_guard<std::mutex> lock(queue_mutex_);
-  if (recv_queue_.empty()) return false;
-  out = std::move(recv_queue_.front());
-  recv_queue_.pop_front();
+  std::shared_ptr<Link> resume;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    if (recv_queue_.empty()) return false;
+    out = std::move(recv_queue_.front());
+    recv_queue_.pop_front();
+    queued_bytes_ -= out.size();
+    if (paused_reader_ && queued_bytes_ < max_queued_bytes_) resume = std::move(paused_reader_);
+  }
+  ResumeReading(std::move(resume));
   return true;
 }
 
@@ -229,11 +275,41 @@ std::size_t TcpClient::QueuedPackets() const {
   return recv_queue_.size();
 }
 
+std::size_t TcpClient::QueuedBytes() const {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return queued_bytes_;
+}
+
+bool TcpClient::ReadPaused() const {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return paused_reader_ != nullptr;
+}
+
+void TcpClient::SetMaxQueuedBytes(std::size_t bytes) {
+  std::shared_ptr<Link> resume;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    max_queued_bytes_ = bytes;
+    if (paused_reader_ && queued_bytes_ < max_queued_bytes_) resume = std::move(paused_reader_);
+  }
+  ResumeReading(std::move(resume));
+}
+
+std::size_t TcpClient::MaxQueuedBytes() const {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return max_queued_bytes_;
+}
+
 void TcpClient::Close() {
   std::shared_ptr<Link> link;
   {
     std::lock_guard<std::mutex> lock(send_mutex_);
     link.swap(link_);
+  }
+  {
+    // A connection waiting for room is not resumed once closed.
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    paused_reader_.reset();
   }
   if (!link) return;
   link->closing.store(true);

@@ -37,6 +37,12 @@ class TcpClient {
   static constexpr std::uint32_t PACKET_ZIP = FrameCodec::PACKET_ZIP;
   static constexpr std::uint32_t PACKET_MASK = FrameCodec::PACKET_MASK;
   static constexpr std::size_t TRUNK_SIZE = FrameCodec::TRUNK_SIZE;
+  // The inbound queue's bound in bytes of packets: once it holds this much
+  // the connection stops reading the socket (the data waits in the kernel
+  // and the server's sends block), and it reads on once the session front
+  // has drained it below the bound. The queue may pass the bound by the one
+  // packet that filled it.
+  static constexpr std::size_t kDefaultMaxQueuedBytes = 32u << 20;
 
   TcpClient(std::string host, int port, bool zip_enabled);
   ~TcpClient();
@@ -64,6 +70,17 @@ class TcpClient {
   std::optional<std::vector<std::uint8_t>> DequeuePacket();
   bool DequeuePacket(std::vector<std::uint8_t>& out);
   std::size_t QueuedPackets() const;
+  // Bytes of the packets in the inbound queue.
+  std::size_t QueuedBytes() const;
+  // True while reading is stopped because the inbound queue is full.
+  bool ReadPaused() const;
+  void SetMaxQueuedBytes(std::size_t bytes);
+  std::size_t MaxQueuedBytes() const;
+  // Frames dropped because they did not decode, since construction. Each
+  // is reported with an error line, at most kDropReportsPerSecond lines a
+  // second; the next line after a quiet spell tells how many went unlogged.
+  static constexpr int kDropReportsPerSecond = 5;
+  std::uint64_t UndecodableFrames() const { return undecodable_.load(); }
   // Puts a packet into the inbound queue as if it had been read (tools).
   void InjectReceived(std::vector<std::uint8_t> packet);
 
@@ -75,7 +92,13 @@ class TcpClient {
   struct Link;
 
  private:
-  void EnqueueInbound(std::vector<std::uint8_t> packet);
+  // Queues a packet; true when the queue is now full (the caller, the
+  // connection's reader, then stops and is resumed by a dequeue).
+  bool EnqueueInbound(std::vector<std::uint8_t> packet, const std::shared_ptr<Link>& reader);
+  void ResumeReading(std::shared_ptr<Link> reader);
+  // On the connection's thread: logs (rate-limited) and counts a frame that
+  // did not decode.
+  void ReportUndecodable(const std::string& error);
 
   std::string host_;
   int port_;
@@ -85,6 +108,13 @@ class TcpClient {
   std::shared_ptr<Link> link_;
   mutable std::mutex queue_mutex_;
   std::deque<std::vector<std::uint8_t>> recv_queue_;
+  std::size_t queued_bytes_ = 0;
+  std::size_t max_queued_bytes_ = kDefaultMaxQueuedBytes;
+  std::shared_ptr<Link> paused_reader_;  // the connection whose reading waits for room
+  std::atomic<std::uint64_t> undecodable_{0};
+  double drop_window_start_ = -1;  // monotonic seconds; the receive thread's
+  int drop_reports_in_window_ = 0;
+  std::uint64_t drops_unreported_ = 0;
   std::vector<std::uint8_t> frame_;
 };
 

@@ -1,8 +1,15 @@
 // The TCP client against the development game server over loopback.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "net/frame_codec.h"
 #include "net/net_config.h"
@@ -166,6 +173,189 @@ TEST_F(TcpClientTest, CloseReturnsWhileAReadIsPendingAndTwiceIsHarmless) {
   net::TcpClient never("127.0.0.1", 1, true);
   never.Close();
   EXPECT_FALSE(never.Connected());
+}
+
+TEST(TcpClientDecodeTest, FramesThatDoNotDecodeAreLoggedClearlyAtALimitedRate) {
+  engine::ManualClock clock(50.0);
+  engine::ScopedClock scoped(clock);
+  nettest::SafeLog log;
+  devtools::GameServer server(nettest::QuietServer());
+  ASSERT_TRUE(server.Start());
+  net::TcpClient client("127.0.0.1", server.port(), true);
+  client.SetKey(net::NetConfig::DefaultSessionKey());
+  ASSERT_TRUE(client.Connect());
+  ASSERT_TRUE(server.WaitForAccepted(1));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(server.PushMalformed(devtools::GameServer::Malformed::BadZlibBody));
+  ASSERT_TRUE(PollUntil([&] { return client.UndecodableFrames() == 20u; }));
+  EXPECT_EQ(log.Count("Frame dropped: it does not decode"), net::TcpClient::kDropReportsPerSecond);
+  EXPECT_TRUE(log.Contains("cipher or compression may not match"));
+  // A second later the next one is logged with the count of those in between.
+  clock.Advance(1.0);
+  const Bytes after = Packet(48, 300);
+  ASSERT_TRUE(server.PushMalformed(devtools::GameServer::Malformed::BadZlibBody));
+  ASSERT_TRUE(server.PushPacket(after));
+  Bytes out;
+  ASSERT_TRUE(PollUntil([&] { return client.DequeuePacket(out); }));
+  EXPECT_EQ(out, after);  // the stream stays in step
+  EXPECT_EQ(client.UndecodableFrames(), 21u);
+  EXPECT_EQ(log.Count("Frame dropped: it does not decode"), net::TcpClient::kDropReportsPerSecond + 1);
+  EXPECT_TRUE(log.Contains("; 15 more dropped unlogged before it"));
+}
+
+TEST(TcpClientDecodeTest, AServerWithAnotherKeyGivesAClearErrorNotSilence) {
+  engine::ManualClock clock(50.0);
+  engine::ScopedClock scoped(clock);
+  nettest::SafeLog log;
+  devtools::GameServerOptions o = nettest::QuietServer();
+  o.sessionKey = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_NE(o.sessionKey, net::NetConfig::DefaultSessionKey());
+  devtools::GameServer server(o);
+  ASSERT_TRUE(server.Start());
+  net::TcpClient client("127.0.0.1", server.port(), true);
+  client.SetKey(net::NetConfig::DefaultSessionKey());
+  ASSERT_TRUE(client.Connect());
+  ASSERT_TRUE(server.WaitForAccepted(1));
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(server.PushPacket(Packet(49, 2000, true)));
+  ASSERT_TRUE(PollUntil([&] { return client.UndecodableFrames() > 0; }));
+  EXPECT_TRUE(log.Contains("Frame dropped: it does not decode"));
+  EXPECT_LE(log.Count("Frame dropped"), net::TcpClient::kDropReportsPerSecond);
+}
+
+TEST(GameServerRecordTest, KeepsABoundedRecordOfTheNewestPacketsAndCountsThemAll) {
+  const struct {
+    std::size_t limit, bytes, body;
+    std::size_t kept;
+  } cases[] = {
+      {50, std::size_t{8} << 20, 10, 50},  // bounded by count
+      {4096, 10000, 1000, 10},             // bounded by bytes of bodies
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    devtools::GameServerOptions o = nettest::QuietServer();
+    o.recordLimit = c.limit;
+    o.recordBytes = c.bytes;
+    o.zipEnabled = false;
+    devtools::GameServer server(o);
+    ASSERT_TRUE(server.Start());
+    net::TcpClient client("127.0.0.1", server.port(), false);
+    client.SetKey(net::NetConfig::DefaultSessionKey());
+    ASSERT_TRUE(client.Connect());
+    constexpr std::size_t kSent = 200;
+    for (std::size_t i = 0; i < kSent; ++i) {
+      Bytes p = Packet(60, c.body);
+      net::PacketHead(60, static_cast<std::uint16_t>(i), 0).WriteTo(p.data());
+      client.Send(p);
+    }
+    ASSERT_TRUE(server.WaitForReceived(kSent));
+    EXPECT_EQ(server.ReceivedCount(), kSent);
+    const auto kept = server.ReceivedPackets();
+    ASSERT_EQ(kept.size(), c.kept);
+    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k].seq, kSent - c.kept + k);
+  }
+}
+
+// A server on 127.0.0.1 that floods the first client it accepts with
+// `count` compressed frames as fast as the socket takes them: packet i has
+// seq i and a 60,000-byte body (a few hundred bytes on the wire) naming i.
+class FloodServer {
+ public:
+  static constexpr std::size_t kBody = 60000;
+  explicit FloodServer(int count) : count_(count) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FloodServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
+    thread_.join();
+    if (conn_ >= 0) ::close(conn_);
+    ::close(listener_);
+  }
+  int port() const { return port_; }
+  int sent() const { return sent_.load(); }
+  static Bytes PacketOf(int i) {
+    Bytes p(net::PacketHead::Length + kBody);
+    net::PacketHead(500, static_cast<std::uint16_t>(i), 0).WriteTo(p.data());
+    const std::string tag = "frame " + std::to_string(i) + ";";
+    for (std::size_t k = net::PacketHead::Length; k < p.size(); ++k)
+      p[k] = static_cast<std::uint8_t>(tag[k % tag.size()]);
+    return p;
+  }
+
+ private:
+  void Run() {
+    conn_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (conn_ < 0) return;
+    net::FrameCodec codec(true);
+    codec.SetKey(net::NetConfig::DefaultSessionKey());
+    Bytes frame;
+    for (int i = 0; i < count_; ++i) {
+      if (!codec.Pack(PacketOf(i), frame, nullptr)) return;
+      for (std::size_t off = 0; off < frame.size();) {
+        const ssize_t n = ::send(conn_, frame.data() + off, frame.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        off += static_cast<std::size_t>(n);
+      }
+      sent_.store(i + 1);
+    }
+  }
+  int count_;
+  int listener_ = -1;
+  int conn_ = -1;
+  int port_ = 0;
+  std::atomic<int> sent_{0};
+  std::thread thread_;
+};
+
+TEST(TcpClientFloodTest, AStalledClientStopsReadingAtItsBoundAndLosesNoFrame) {
+  constexpr int kFrames = 2000;  // about 120 MB once inflated
+  constexpr std::size_t kBound = 1u << 20;
+  const std::size_t packet = FloodServer::PacketOf(0).size();
+  FloodServer server(kFrames);
+  net::TcpClient client("127.0.0.1", server.port(), true);
+  client.SetKey(net::NetConfig::DefaultSessionKey());
+  EXPECT_EQ(client.MaxQueuedBytes(), net::TcpClient::kDefaultMaxQueuedBytes);
+  client.SetMaxQueuedBytes(kBound);
+  ASSERT_TRUE(client.Connect());
+
+  // The main loop stalls: nothing is dequeued. The client fills its queue
+  // to the bound and stops reading; the rest waits in the kernel.
+  ASSERT_TRUE(PollUntil([&] { return client.ReadPaused(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(PollUntil([&] { return server.sent() == kFrames; }, std::chrono::seconds(10)))
+      << "sent " << server.sent();
+  EXPECT_TRUE(client.ReadPaused());
+  EXPECT_GE(client.QueuedBytes(), kBound);
+  EXPECT_LE(client.QueuedBytes(), kBound + packet);
+  EXPECT_LT(client.QueuedPackets(), static_cast<std::size_t>(kFrames) / 10);
+
+  // The loop resumes: every frame arrives, once and in order, and the queue
+  // never holds more than the bound plus the packet that filled it.
+  int next = 0;
+  Bytes out;
+  const bool all = PollUntil(
+      [&] {
+        EXPECT_LE(client.QueuedBytes(), kBound + packet);
+        while (client.DequeuePacket(out)) {
+          EXPECT_EQ(out, FloodServer::PacketOf(next)) << "frame " << next;
+          ++next;
+        }
+        return next >= kFrames;
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(all) << "got " << next;
+  EXPECT_EQ(next, kFrames);
+  EXPECT_FALSE(client.DequeuePacket(out));
+  EXPECT_FALSE(client.ReadPaused());
+  EXPECT_TRUE(client.Connected());
+  client.Close();
 }
 
 // Open descriptors of this process (each connection attempt's context holds

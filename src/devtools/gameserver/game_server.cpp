@@ -293,7 +293,14 @@ class GameServer::Impl {
     r.dropped = dropNow;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      received_.push_back(r);
+      ++receivedTotal_;
+      receivedBytes_ += r.body.size();
+      received_.push_back(std::move(r));
+      while (!received_.empty() &&
+             (received_.size() > options_.recordLimit || receivedBytes_ > options_.recordBytes)) {
+        receivedBytes_ -= received_.front().body.size();
+        received_.pop_front();
+      }
     }
     if (options_.logPackets)
       Debug::Log("[GameServer] recv id=" + std::to_string(head._id) + " seq=" + std::to_string(head._seq) +
@@ -309,6 +316,7 @@ class GameServer::Impl {
   void Handled(std::uint16_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
     handled_.push_back(id);
+    while (handled_.size() > options_.recordLimit) handled_.pop_front();
   }
 
   void Handle(Session& s, const net::PacketHead& head, const std::vector<std::uint8_t>& packet) {
@@ -503,8 +511,10 @@ class GameServer::Impl {
   std::atomic<int> loginError_{0};
 
   mutable std::mutex mutex_;
-  std::vector<Received> received_;
-  std::vector<std::uint16_t> handled_;
+  std::deque<Received> received_;
+  std::size_t receivedTotal_ = 0;
+  std::size_t receivedBytes_ = 0;
+  std::deque<std::uint16_t> handled_;
 };
 
 GameServer::GameServer(GameServerOptions options) : impl_(std::make_unique<Impl>(options)) {}
@@ -625,12 +635,12 @@ void GameServer::DropConnections() {
 
 std::vector<GameServer::Received> GameServer::ReceivedPackets() const {
   std::lock_guard<std::mutex> lock(impl_->mutex_);
-  return impl_->received_;
+  return {impl_->received_.begin(), impl_->received_.end()};
 }
 
 std::size_t GameServer::ReceivedCount() const {
   std::lock_guard<std::mutex> lock(impl_->mutex_);
-  return impl_->received_.size();
+  return impl_->receivedTotal_;
 }
 
 bool GameServer::WaitForReceived(std::size_t n, std::chrono::milliseconds timeout) const {
@@ -665,7 +675,7 @@ bool GameServer::WaitForOpenConnections(int n, std::chrono::milliseconds timeout
 
 std::vector<std::uint16_t> GameServer::HandledIds() const {
   std::lock_guard<std::mutex> lock(impl_->mutex_);
-  return impl_->handled_;
+  return {impl_->handled_.begin(), impl_->handled_.end()};
 }
 
 }  // namespace devtools

@@ -25,6 +25,11 @@ struct GameServerOptions {
   bool zipEnabled = true;
   // Logs every packet it gets by message id (never the key).
   bool logPackets = true;
+  // The record of received packets (and of handled ids) keeps the newest
+  // ones only, at most this many and this many bytes of bodies, so that a
+  // long run does not grow without bound. Counts cover every packet.
+  std::size_t recordLimit = 4096;
+  std::size_t recordBytes = std::size_t{8} << 20;
 };
 
 class GameServer {
@@ -85,7 +90,9 @@ class GameServer {
   void DropConnections();
 
   // --- observation ------------------------------------------------------
+  // The newest received packets still on record, oldest first.
   std::vector<Received> ReceivedPackets() const;
+  // Every packet received since the start, including those no longer on record.
   std::size_t ReceivedCount() const;
   // Bounded poll until at least n packets were received.
   bool WaitForReceived(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(3)) const;
@@ -94,7 +101,8 @@ class GameServer {
   bool WaitForAccepted(int n, std::chrono::milliseconds timeout = std::chrono::seconds(3)) const;
   int OpenConnections() const;
   bool WaitForOpenConnections(int n, std::chrono::milliseconds timeout = std::chrono::seconds(3)) const;
-  // The requests the server carried out (not dropped, not while silent), by id.
+  // The requests the server carried out (not dropped, not while silent), by
+  // id: the newest recordLimit of them.
   std::vector<std::uint16_t> HandledIds() const;
 
   class Impl;
