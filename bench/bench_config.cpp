@@ -2,8 +2,10 @@
 // each beside the bare JSON parse of the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -102,6 +104,67 @@ void BM_UseRow_10k(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 10000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_UseRow_10k)->Unit(benchmark::kMillisecond);
+
+// The same work on the bare parse: a hash map from id to row built once;
+// per lookup the row's 20 (name, cell) pairs gathered into a reused list,
+// then the two cells found by name in it and read.
+void BM_RawIndexedLookup_10k(benchmark::State& state) {
+  const auto j = nlohmann::json::parse(TableBytes());
+  std::vector<std::pair<std::string, const nlohmann::json*>> columns;
+  for (const auto& [name, col] : j.items()) columns.emplace_back(name, &col);
+  const auto& idCol = j["id"];
+  std::unordered_map<std::int32_t, std::int32_t> rowOf;
+  for (std::size_t r = 0; r < idCol.size(); ++r) rowOf[idCol[r].get<std::int32_t>()] = static_cast<std::int32_t>(r);
+  std::mt19937 rng(11);
+  std::vector<std::int32_t> ids(10000);
+  for (auto& id : ids) id = 100000 + static_cast<std::int32_t>(rng() % kRows);
+  std::vector<std::pair<const std::string*, const nlohmann::json*>> row;
+  row.reserve(columns.size());
+  auto cell = [&row](std::string_view name) -> const nlohmann::json& {
+    for (const auto& [n, v] : row)
+      if (*n == name) return *v;
+    static const nlohmann::json none;
+    return none;
+  };
+  std::int64_t sum = 0;
+  ZQ_COUNT_ALLOCS(state, {
+    for (auto _ : state) {
+      for (std::int32_t id : ids) {
+        const auto r = static_cast<std::size_t>(rowOf.find(id)->second);
+        row.clear();
+        for (const auto& [name, col] : columns) row.emplace_back(&name, &(*col)[r]);
+        sum += cell("col5").get<std::int32_t>() + cell("id").get<std::int32_t>();
+      }
+    }
+  });
+  benchmark::DoNotOptimize(sum);
+  state.counters["lookups/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 10000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RawIndexedLookup_10k)->Unit(benchmark::kMillisecond);
+
+// One IndexOf on tables of N rows (ids in a shuffled order), looking up ids
+// spread over the table: how a lookup grows with the table.
+void BM_IndexOf(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<int> order(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) order[static_cast<std::size_t>(r)] = 7 * r + 3;
+  std::mt19937 rng(5);
+  std::shuffle(order.begin(), order.end(), rng);
+  std::string bytes = "{\"id\":[";
+  for (int r = 0; r < rows; ++r) bytes += (r ? "," : "") + std::to_string(order[static_cast<std::size_t>(r)]);
+  bytes += "]}";
+  auto table = config::JsonManager::Parse2Table(bytes);
+  std::vector<std::int32_t> ids(256);
+  for (auto& id : ids) id = 7 * static_cast<std::int32_t>(rng() % static_cast<unsigned>(rows)) + 3;
+  table->IndexOf(ids[0]);
+  std::size_t k = 0;
+  std::int64_t sum = 0;
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) sum += table->IndexOf(ids[k++ & 255]));
+  benchmark::DoNotOptimize(sum);
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_IndexOf)->Arg(10)->Arg(1000)->Arg(10000);
 
 // Nine text tables of about 50,000 texts in all, served from memory.
 const std::vector<std::pair<std::string, std::string>>& TextFiles() {

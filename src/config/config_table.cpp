@@ -1,5 +1,8 @@
 #include "config/config_table.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/debug.h"
 
 namespace config {
@@ -79,6 +82,10 @@ TableRows::iterator TableRows::begin() const { return iterator(table_, table_ ? 
 bool ConfigTable::ResetData(std::shared_ptr<const ColumnMap> columns) {
   columns_ = std::move(columns);
   id_column_ = nullptr;
+  index_.clear();
+  dense_.clear();
+  last_bad_ = -1;
+  indexed_ = false;
   if (columns_) {
     for (const auto& col : *columns_) {
       if (col.name == IdKey) {
@@ -93,22 +100,64 @@ bool ConfigTable::ResetData(std::shared_ptr<const ColumnMap> columns) {
   return false;
 }
 
-std::int32_t ConfigTable::IndexOf(std::int32_t id) const {
-  if (!id_column_) return -1;
-  const std::int64_t wanted = id;
+void ConfigTable::BuildIndex() const {
+  index_.clear();
+  dense_.clear();
+  last_bad_ = -1;
+  const std::int32_t n = Count();
+  index_.reserve(static_cast<std::size_t>(n));
   const Value* cells = id_column_->data();
-  for (std::int32_t i = Count() - 1; i >= 0; --i) {
+  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+  for (std::int32_t i = 0; i < n; ++i) {
     const Value& cell = cells[i];
     if (const auto* v = cell.get_ptr<const Value::number_integer_t*>()) {
-      if (*v == wanted) return i;
+      if (*v >= lo && *v <= hi) index_.emplace_back(static_cast<std::int32_t>(*v), i);
     } else if (const auto* u = cell.get_ptr<const Value::number_unsigned_t*>()) {
-      if (wanted >= 0 && *u == static_cast<std::uint64_t>(wanted)) return i;
+      if (*u <= static_cast<std::uint64_t>(hi)) index_.emplace_back(static_cast<std::int32_t>(*u), i);
     } else {
-      throw ConfigError(ConfigError::Kind::Type, "Id cell of row " + std::to_string(i) + " holds " + KindName(cell) +
-                                                     ", not an integer");
+      last_bad_ = i;
     }
   }
-  return -1;
+  // By id, and among equal ids the last row first; then one pair per id.
+  std::sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  index_.erase(std::unique(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               index_.end());
+  dense_.clear();
+  if (!index_.empty()) {
+    const std::int64_t span = static_cast<std::int64_t>(index_.back().first) - index_.front().first + 1;
+    if (span <= 2 * static_cast<std::int64_t>(index_.size())) {
+      dense_base_ = index_.front().first;
+      dense_.assign(static_cast<std::size_t>(span), -1);
+      for (const auto& [v, row] : index_) dense_[static_cast<std::size_t>(v - dense_base_)] = row;
+      index_.clear();
+      index_.shrink_to_fit();
+    }
+  }
+  indexed_ = true;
+}
+
+std::int32_t ConfigTable::IndexOf(std::int32_t id) const {
+  if (!id_column_) return -1;
+  if (!indexed_) BuildIndex();
+  std::int32_t match = -1;
+  if (!dense_.empty()) {
+    const std::int64_t at = static_cast<std::int64_t>(id) - dense_base_;
+    if (at >= 0 && at < static_cast<std::int64_t>(dense_.size())) match = dense_[static_cast<std::size_t>(at)];
+  } else {
+    const auto it = std::lower_bound(index_.begin(), index_.end(), id,
+                                     [](const auto& p, std::int32_t v) { return p.first < v; });
+    if (it != index_.end() && it->first == id) match = it->second;
+  }
+  // A scan from the last row back stops at the match; a non-integer cell
+  // after it (or anywhere, without a match) is reached first and fails.
+  if (last_bad_ > match) {
+    const Value& cell = (*id_column_)[static_cast<std::size_t>(last_bad_)];
+    throw ConfigError(ConfigError::Kind::Type, "Id cell of row " + std::to_string(last_bad_) + " holds " +
+                                                   KindName(cell) + ", not an integer");
+  }
+  return match;
 }
 
 std::int32_t ConfigTable::GetId(std::int32_t index) const {

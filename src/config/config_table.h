@@ -116,7 +116,9 @@ class ConfigTable {
     return id_column_ ? static_cast<std::int32_t>(id_column_->size()) : 0;
   }
   // The last row whose id equals the given one; -1 when none. A non-integer
-  // id cell reached by the scan raises a Type error.
+  // id cell that a scan from the last row back to the match would reach
+  // raises a Type error. Looks up an index of the ids that the first lookup
+  // builds (the data never changes once given).
   std::int32_t IndexOf(std::int32_t id) const;
   // 0 outside 0..Count-1, else the integer conversion of the id cell.
   std::int32_t GetId(std::int32_t index) const;
@@ -134,9 +136,20 @@ class ConfigTable {
 
  private:
   void Fill(ConfigRow& row, std::int32_t index) const;
+  void BuildIndex() const;
 
   std::shared_ptr<const ColumnMap> columns_;
   const std::vector<Value>* id_column_ = nullptr;
+  // (id, row) sorted by id, one pair per id with the last row that holds it;
+  // ids outside the 32-bit range, which no lookup asks for, are left out.
+  mutable std::vector<std::pair<std::int32_t, std::int32_t>> index_;
+  // When the ids fill at least half of their range (the usual numbering),
+  // the row of each id of the range at id - dense_base_ (-1: none) instead.
+  mutable std::vector<std::int32_t> dense_;
+  mutable std::int64_t dense_base_ = 0;
+  // The last row whose id cell is not an integer, or -1.
+  mutable std::int32_t last_bad_ = -1;
+  mutable bool indexed_ = false;
   ConfigRow shared_row_;
 };
 

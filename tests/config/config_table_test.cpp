@@ -97,6 +97,73 @@ TEST(ConfigTable, IdCellsThatAreNotIntegers) {
   EXPECT_EQ(first->IndexOf(3), 2);
 }
 
+// Lookups by id on tables with repeated ids, gaps, wide ranges, cells that
+// are not integers and ids beyond 32 bits: the last row holding the id wins,
+// and a cell that is not an integer fails the lookup exactly when a scan from
+// the last row back to the match would reach it.
+struct LookupCase {
+  const char* ids;
+  std::vector<std::pair<std::int32_t, std::int32_t>> found;  // id, row (-1: none)
+  std::vector<std::int32_t> failing;                         // ids whose lookup raises a type error
+};
+
+TEST(ConfigTable, LookupByIdTable) {
+  const LookupCase cases[] = {
+      {"[5,7,5]", {{5, 2}, {7, 1}, {9, -1}}, {}},
+      {"[5,7,5,6,7,7]", {{5, 2}, {7, 5}, {6, 3}, {8, -1}, {4, -1}}, {}},
+      {"[3,1,3,2]", {{3, 2}, {1, 1}, {2, 3}, {0, -1}, {4, -1}}, {}},
+      {"[100,-3,100000,-3,100]", {{100, 4}, {-3, 3}, {100000, 2}, {0, -1}, {-4, -1}}, {}},
+      {"[-2147483648,2147483647,-2147483648]", {{-2147483648, 2}, {2147483647, 1}, {0, -1}}, {}},
+      {"[5,4294967301,2147483648,-2147483649]", {{5, 0}, {-2147483647, -1}}, {}},
+      {"[1,2,\"x\",3,2]", {{2, 4}, {3, 3}}, {1, 9}},
+      {"[1,null,2]", {{2, 2}}, {1, 3}},
+      {"[1,2.0,3]", {{3, 2}}, {1, 2}},
+      {"[\"0\",2,3,2]", {{2, 3}, {3, 2}}, {0, 1}},
+      {"[]", {{1, -1}, {0, -1}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ids);
+    auto t = Table(std::string(R"({"id":)") + c.ids + "}");
+    ASSERT_TRUE(t);
+    // Twice each: the first lookup builds the index, the second uses it.
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& [id, row] : c.found) {
+        EXPECT_EQ(t->IndexOf(id), row) << id;
+        if (row >= 0) {
+          EXPECT_EQ(t->UseRow(id)->GetInt("id"), id);
+        }
+      }
+      for (std::int32_t id : c.failing) {
+        try {
+          t->IndexOf(id);
+          ADD_FAILURE() << id << " did not fail";
+        } catch (const ConfigError& e) {
+          EXPECT_EQ(e.kind(), ConfigError::Kind::Type) << id;
+        }
+      }
+    }
+  }
+}
+
+TEST(ConfigTable, NewDataReplacesTheIdsLookedUpBefore) {
+  ConfigTable t;
+  ColumnMap a;
+  a.push_back(Column{"id", {Value(1), Value(2), Value(1)}});
+  ASSERT_TRUE(t.ResetData(std::move(a)));
+  EXPECT_EQ(t.IndexOf(1), 2);
+  ColumnMap b;
+  b.push_back(Column{"id", {Value(2), Value(1000), Value(2), Value(3)}});
+  ASSERT_TRUE(t.ResetData(std::move(b)));
+  EXPECT_EQ(t.IndexOf(1), -1);
+  EXPECT_EQ(t.IndexOf(2), 2);
+  EXPECT_EQ(t.IndexOf(1000), 1);
+  ColumnMap none;
+  none.push_back(Column{"name", {Value("x")}});
+  engine::LogCapture log;
+  EXPECT_FALSE(t.ResetData(std::move(none)));
+  EXPECT_EQ(t.IndexOf(2), -1);
+}
+
 struct IntCase {
   const char* cell;
   std::int32_t expected;
