@@ -18,23 +18,11 @@ using assets_test::ModuleFixture;
 class ResourceManagerTest : public ModuleFixture {
  protected:
   void SetUp() override {
-    ModuleFixture::SetUp();
-    engine::Engine::Reset();
-    ResourceManager::DestroyInst();
-    ResourceManager::ResetHooks();
-    BundleLoadManager::DestroyInst();
-    BundleLoadManager::ResetHooks();
+    ModuleFixture::SetUp();  // the world reset
     Pack({{"tpl", {}, {{"tpl", "template"}}},
           {"ui_a_panel", {}, {{"UI_A_Panel", "template"}}},
           {"lua_config_ui", {}, {{"UIPanelConfig.json.bytes", "text"}}},
           {"lua", {}, {{"Main.lua.bytes", "text"}}}});
-  }
-  void TearDown() override {
-    ResourceManager::DestroyInst();
-    ResourceManager::ResetHooks();
-    BundleLoadManager::DestroyInst();
-    engine::Engine::Reset();
-    ModuleFixture::TearDown();
   }
 };
 

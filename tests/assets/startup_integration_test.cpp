@@ -16,6 +16,7 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 
 namespace {
 
@@ -52,16 +53,10 @@ TEST(StartUpIntegrationTest, ScriptsStartFromBundlesOnlyOnceResourcesAreReady) {
   o.configRoots = {{dir.str("src/config"), ""}};
   ASSERT_TRUE(assets::PackBundles(o).ok);
 
-  engine::Engine::Reset();
-  core::AppFacade::ResetForTests();
-  core::ResetServices();
-  core::GameManager::ResetStaticsForTests();
+  engine::ResetWorld();
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   engine::Application::SetDataPath(dir.str("data"));
   engine::Application::SetPersistentDataPath(dir.str("persist"));
-  assets::AssetBundleModule::ResetHooks();
-  assets::BundleLoadManager::DestroyInst();
-  assets::ResourceManager::DestroyInst();
   engine::LogCapture log;
   assets::InstallCoreServices();
   assets::InstallAssetFrameHooks();
@@ -84,12 +79,5 @@ TEST(StartUpIntegrationTest, ScriptsStartFromBundlesOnlyOnceResourcesAreReady) {
   EXPECT_EQ(lua->ran[1], "Base/Game_C=-- game");
   EXPECT_EQ(assets::AssetBundleModule::GetInst()->LanguageVariantName(), "en");
 
-  engine::Engine::Reset();
-  core::AppFacade::ResetForTests();
-  core::ResetServices();
-  core::GameManager::ResetStaticsForTests();
-  core::ManagerTypes::ResetToDefaults();
-  assets::AssetBundleModule::Destroy();
-  assets::BundleLoadManager::DestroyInst();
-  assets::ResourceManager::DestroyInst();
+  engine::ResetWorld();
 }

@@ -27,6 +27,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "login/login_manager.h"
 #include "net/message_manager.h"
@@ -68,19 +69,7 @@ std::vector<std::string> MarksInOrder(const std::vector<std::string>& lines) {
 
 void ResetProcess() {
   if (auto* lm = script::LuaManager::Find()) lm->Close();
-  client::ResetForTests();
-  net::Net::DestroyInstance();
-  engine::Engine::Reset();
-  core::AppFacade::ResetForTests();
-  core::GameManager::ResetStaticsForTests();
-  script::PanelManager::ResetForTests();
-  assets::AssetBundleModule::Destroy();
-  assets::AssetBundleModule::ResetHooks();
-  assets::BundleLoadManager::DestroyInst();
-  assets::BundleLoadManager::ResetHooks();
-  assets::ResourceManager::DestroyInst();
-  engine::PlayerPrefs::Close();
-  engine::Application::ResetForTests();
+  engine::ResetWorld();
 }
 
 class ClientBoot : public ::testing::Test {

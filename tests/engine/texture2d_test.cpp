@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/material.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/template.h"
 #include "engine/ui.h"
@@ -52,14 +53,10 @@ Decoded Decode(const std::vector<std::uint8_t>& bytes) {
 class Pixels : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
+    engine::ResetWorld();
     engine::Screen::SetResolution(8, 6);
-    RenderTargets::ResetForTests();
   }
-  void TearDown() override {
-    RenderTargets::ResetForTests();
-    engine::Engine::Reset();
-  }
+  void TearDown() override { engine::ResetWorld(); }
   engine::Camera* MakeCamera(engine::Color bg, engine::CameraClearFlags flags = engine::CameraClearFlags::SolidColor) {
     auto* cam = engine::GameObject::Create("Cam")->AddComponent<engine::Camera>();
     cam->clearFlags = flags;

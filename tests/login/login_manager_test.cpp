@@ -9,6 +9,7 @@
 #include "core/services.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "launch/launch_manager.h"
 #include "login/login_manager.h"
@@ -27,10 +28,7 @@ class CountingResources : public core::IResourceManager {
 class LoginManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    core::AppFacade::ResetForTests();
-    core::ResetServices();
-    core::GameManager::ResetStaticsForTests();
+    engine::ResetWorld();
     core::GetServices().resourceManager = [this]() -> core::IResourceManager* { return &resources; };
     engine::SceneManager::RegisterScene(launch::kLauncherScene, [this] {
       ++launcherLoads;
@@ -43,14 +41,7 @@ class LoginManagerTest : public ::testing::Test {
     lm = f.AddManager<login::LoginManager>(core::ManagerName::LoginManager);
     gm = f.AddManager<core::GameManager>(core::ManagerName::Game);
   }
-  void TearDown() override {
-    net::Net::DestroyInstance();
-    assets::ResourceManager::DestroyInst();
-    engine::Engine::Reset();
-    core::AppFacade::ResetForTests();
-    core::ResetServices();
-    core::GameManager::ResetStaticsForTests();
-  }
+  void TearDown() override { engine::ResetWorld(); }
   void StepUntilLauncher() {
     for (int i = 0; i < 30 && engine::SceneManager::GetActiveScene().name() != launch::kLauncherScene; ++i)
       engine::Engine::Get().Step(1.0f / 60);

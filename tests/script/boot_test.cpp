@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "engine/application.h"
 #include "engine/object.h"
+#include "engine/resets.h"
 #include "engine/template.h"
 #include "script/install.h"
 #include "script_fixture.h"
@@ -46,10 +47,7 @@ class BundleFolderPanels final : public script::PanelResources {
 };
 
 TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
-  engine::Engine::Reset();
-  core::Facade::ResetRegistryForTests();
-  core::GameManager::ResetStaticsForTests();
-  script::PanelManager::ResetForTests();
+  engine::ResetWorld();
   engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
   ReadyResources res;
   core::GetServices().resourceManager = [&res]() -> core::IResourceManager* { return &res; };
@@ -79,14 +77,7 @@ TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 
   if (auto* lm = script::LuaManager::Find()) lm->Close();
-  core::ResetServices();
-  core::ManagerTypes::ResetToDefaults();
-  core::Facade::ResetRegistryForTests();
-  script::PanelManager::SetResources(nullptr);
-  script::PanelManager::ResetForTests();
-  core::GameManager::ResetStaticsForTests();
-  engine::Application::ResetForTests();
-  engine::Engine::Reset();
+  engine::ResetWorld();
 }
 
 }  // namespace

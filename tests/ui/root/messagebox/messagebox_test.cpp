@@ -21,6 +21,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/input.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/time.h"
 #include "engine/ui.h"
@@ -46,13 +47,9 @@ constexpr int kScreenH = 750;
 class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    engine::Input::Reset();
-    engine::Application::ResetForTests();
+    engine::ResetWorld();
     UseDataFolder(std::string(ZQ_SOURCE_DIR) + "/data");
     engine::Screen::SetResolution(kScreenW, kScreenH);
-    script::PanelManager::ResetForTests();
-    script::PanelManager::SetResources(nullptr);
     // The client language comes from the device alone in these tests.
     config::StringConst::SetSavedLanguageSource([] { return std::optional<std::string>(); });
     SetLanguage("English");
@@ -69,16 +66,7 @@ class MessageBoxTest : public ::testing::Test {
     root->rectTransform()->SetAnchorMax({1.0f, 1.0f});
     root->rectTransform()->SetSizeDelta({0.0f, 0.0f});
   }
-  void TearDown() override {
-    if (UI_MessageBox_Manager::Exists()) UI_MessageBox_Manager::GetInst()->ClearAll();
-    script::PanelManager::ResetForTests();
-    engine::Engine::Reset();
-    engine::Input::Reset();
-    engine::Resources::ClearCache();
-    config::StringConst::Reset();
-    config::StringConst::SetSavedLanguageSource({});
-    engine::Application::ResetForTests();
-  }
+  void TearDown() override { engine::ResetWorld(); }
 
   static void UseDataFolder(const std::string& dir) {
     engine::Application::SetDataPath(dir);
