@@ -4,6 +4,7 @@
 
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
+#include "assets/core_layer.h"
 #include "assets/download_manager.h"
 #include "core/manager_types.h"
 #include "assets/file_util.h"
@@ -426,24 +427,7 @@ std::string ResourceManager::GetConfigVariantName() {
 // ---- wiring ----
 
 void InstallCoreServices() {
-  auto& s = core::GetServices();
-  s.resourceManager = [] { return static_cast<core::IResourceManager*>(ResourceManager::GetInst()); };
-  s.isLoadingBundle = [] {
-    AssetBundleModule* m = AssetBundleModule::GetInst();
-    return m && m->IsLoadingAB();
-  };
-  s.resetBundleModule = [] {
-    if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->AssetBundleModuleReset();
-  };
-  s.resetResourceTables = [] { ResourceManager::Reset(); };
-  s.loadPrefabSync = [](const std::string& bundle, const std::string& user) -> engine::GameObject* {
-    AssetBundleModule* m = AssetBundleModule::GetInst();
-    if (!m) return nullptr;
-    return ResourceManager::PrototypeOf(m->LoadPrefabSync(bundle, user));
-  };
-  s.releaseBundle = [](const std::string& bundle, const std::string& user) {
-    if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->ReleaseResource(bundle, user);
-  };
+  core::GetLayers().assets = &CoreLayer();
   // The script stack of a must-preload miss goes through the script state manager.
   if (!AssetBundleModule::hooks().doString)
     AssetBundleModule::hooks().doString = [](const std::string& chunk) {

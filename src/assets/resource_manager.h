@@ -137,7 +137,7 @@ class ResourceManager : public core::IResourceManager {
   std::vector<std::function<void()>> waiting_;
 };
 
-// Wires the asset layer into the core's service hooks (the resource
+// Registers the asset layer with the core (core::IAssetLayer: the resource
 // manager, bundle loading state and resets, template loads for pools).
 void InstallCoreServices();
 // Runs the asset layer each engine frame: the bundle module and the bundle

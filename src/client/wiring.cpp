@@ -9,10 +9,11 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
 #include "audio/audio_manager.h"
-#include "battle/kyrel_battle_engine.h"
-#include "camera/camera_module.h"
+#include "battle/core_layer.h"
+#include "camera/core_layer.h"
 #include "camera/gesture_kit.h"
 #include "config/command_line_reader.h"
+#include "config/core_layer.h"
 #include "config/lua_bindings.h"
 #include "config/debug_config.h"
 #include "config/language_components.h"
@@ -21,12 +22,10 @@
 #include "config/string_const.h"
 #include "core/boot.h"
 #include "core/facade.h"
-#include "core/game_manager.h"
-#include "core/main_behaviour.h"
 #include "core/manager_types.h"
 #include "core/names.h"
 #include "core/services.h"
-#include "effects/device_tool.h"
+#include "effects/core_layer.h"
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
@@ -39,12 +38,13 @@
 #include "launch/install_launcher.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
+#include "login/core_layer.h"
 #include "login/login_manager.h"
-#include "login/role_controller.h"
+#include "net/core_layer.h"
 #include "net/message_manager.h"
 #include "net/net.h"
 #include "net/net_host.h"
-#include "scenes/game_home_scene_control.h"
+#include "scenes/core_layer.h"
 #include "scenes/scene_scheduler_native.h"
 #include "script/install.h"
 #include "script/lua_behaviour.h"
@@ -53,6 +53,7 @@
 #include "script/lua_player.h"
 #include "script/util.h"
 #include "role.pb.h"
+#include "sdk/core_layer.h"
 #include "sdk/sdk_manager.h"
 #include "state/server_time.h"
 #include "assets/download_manager.h"
@@ -66,8 +67,6 @@
 #include "ui/root/tools/install_tools.h"
 #include "ui/root/tools/ui_tools.h"
 #include "ui/root/widgets/install_widgets.h"
-#include "ui/transitions/ui_switch_screen_update.h"
-#include "ui/tween/tween_settings.h"
 #include "util/bad_word_filter_manager.h"
 #include "util/debug_log.h"
 #include "util/encrypt_key_config.h"
@@ -127,12 +126,6 @@ class ClientMessageHooks final : public net::MessageHooks {
   }
 };
 
-// A module the game manager only references: it must not delete it.
-template <class T>
-std::shared_ptr<core::GameModule> Borrowed(T& module) {
-  return std::shared_ptr<core::GameModule>(&module, [](core::GameModule*) {});
-}
-
 bool& Wired() {
   static bool w = false;
   return w;
@@ -146,41 +139,20 @@ bool& HandedOver() {
   return h;
 }
 
-void WireServices() {
-  auto& s = core::GetServices();
-  // Utilities.
-  s.badWordInitialize = [] { return util::BadWordFilterManager::Instance().Initialize(); };
-  s.badWordRelease = [] { util::BadWordFilterManager::Instance().Release(); };
-  // UI (the overlays fill their own hooks).
-  s.switchScreenReleaseAll = [] { ui::UI_SwitchScreen_Update::ReleaseAll(); };
-  s.languageClear = [] { config::LanguageService::Clear(); };
-  s.stringConstReset = [] { config::StringConst::Reset(); };
-  s.setFirstEnterHome = [](bool on) { scenes::GameHomeSceneControl::isFirstEnterHome = on; };
-  s.keepResolution = [] { effects::DeviceTool::KeepResolution(); };
-  s.tweenDefaults = [] { ui::TweenSettings::ApplyGameDefaults(); };
-  // Login and SDK.
-  s.isInGame = [] {
-    auto* m = login::LoginManager::Instance();
-    return m && m->IsInGame();
-  };
-  s.logout = [] {
-    if (auto* m = login::LoginManager::Instance()) m->Logout();
-  };
-  s.jumpToCheckUpdate = [] {
-    if (auto* m = login::LoginManager::Instance()) m->JumpToCheckUpdate();
-  };
-  s.sdkLogoutSucc = [] { return sdk::SDKManager::isLogoutSucc; };
-  s.sdkSwitchAcc = [] { return sdk::SDKManager::isSwitchAcc; };
-  s.sdkClearSwitchAcc = [] { sdk::SDKManager::isSwitchAcc = false; };
-  s.sdkInitialize = [] { sdk::SDKManager::Instance().Initialize(); };
-  // Battle.
-  s.battleIsPaused = [] { return battle::KyrelBattleEngine::IsPause; };
-  // Game modules of the higher layers.
-  s.messageManager = [] { return Borrowed(net::MessageManager::Instance()); };
+// The layers that the start-up wiring of a layer does not register itself
+// (script, assets, launcher and UI do, in their Install calls).
+void RegisterLayers() {
+  auto& l = core::GetLayers();
+  l.net = &net::CoreLayer();
+  l.config = &config::CoreLayer();
+  l.login = &login::CoreLayer();
+  l.scenes = &scenes::CoreLayer();
+  l.camera = &camera::CoreLayer();
+  l.battle = &battle::CoreLayer();
+  l.effects = &effects::CoreLayer();
+  l.sdk = &sdk::CoreLayer();
   static ClientMessageHooks messageHooks;
   net::MessageManager::SetHooks(&messageHooks);
-  s.roleController = [] { return Borrowed(login::RoleController::Instance()); };
-  s.cameraModule = [] { return std::make_shared<camera::CameraModule>(); };
 }
 
 void WireManagers() {
@@ -196,11 +168,6 @@ void WireManagers() {
 }
 
 void WireLayerHooks() {
-  // Logging library: Main switches it on at its first use.
-  auto& lh = core::GetLoggingHooks();
-  lh.setEnableState = [](bool on, bool color) { util::DebugLog::SetEnableState(on, color); };
-  lh.setIsEditorState = [](bool editor, bool build) { util::FileLogDebug::SetIsEditorState(editor, build); };
-
   // Configuration tables for the word filter come through the resource manager.
   util::BadWordFilterManager::SetTableSource([](const std::string& name) -> std::optional<std::string> {
     try {
@@ -366,7 +333,7 @@ void WireLayers() {
   assets::InstallAssetFrameHooks();
   config::InstallScriptServices();
   assets::InstallScriptServices();
-  WireServices();
+  RegisterLayers();
   WireManagers();
   WireLayerHooks();
   WireUi();
@@ -411,7 +378,6 @@ void ResetForTests() {
   HandedOver() = false;
   core::ResetServices();
   core::ManagerTypes::ResetToDefaults();
-  core::GetLoggingHooks() = {};
   util::FileLogDebug::Shutdown();
   launch::ResourceUpdateModule::ResetForTests();
   camera::GestureKit::ResetForTests();

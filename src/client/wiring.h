@@ -2,8 +2,8 @@
 // The client's boot: where every layer is plugged into the core.
 //
 // WireLayers installs the managers that the start-up command creates by
-// name, fills core::GetServices() and the logging hooks, and connects the
-// layers' own hooks (script bindings, sound ids, word filter, bundle
+// name, registers each upper layer's interface with core::GetLayers(), and
+// connects the layers' own hooks (script bindings, sound ids, word filter, bundle
 // folders, gesture system). StartGame registers the launcher and login
 // scenes, boots the core and, once the start-up command has run, moves from
 // the boot scene on to the launcher. Both are safe to call again (tests).

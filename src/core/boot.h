@@ -4,8 +4,8 @@
 // the application view), "GameManager" (which carries every framework
 // manager and is kept across scene loads) and "Main", whose entry behaviour
 // calls AppFacade::StartUp when it starts in the first frame. Install the
-// higher layers' manager classes (ManagerTypes) and hooks (Services) before
-// the first frame runs.
+// higher layers' manager classes (ManagerTypes) and register their
+// interfaces (GetLayers) before the first frame runs.
 //
 //   core::Boot();
 //   return engine::Engine::Get().Run();

@@ -14,6 +14,7 @@
 #include "engine/resets.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "util/bad_word_filter_manager.h"
 
 namespace core {
 
@@ -37,11 +38,15 @@ std::string Decimal(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::shared_ptr<GameModule> FromHook(const std::function<std::shared_ptr<GameModule>()>& hook) {
-  std::shared_ptr<GameModule> m = hook ? hook() : nullptr;
+std::shared_ptr<GameModule> OrIdle(std::shared_ptr<GameModule> m) {
   // A layer that is not wired yet: a module that does nothing keeps the
   // name and its place in the order.
   return m ? m : std::make_shared<GameModule>();
+}
+
+IResourceManager* Resources() {
+  IAssetLayer* assets = GetLayers().assets;
+  return assets ? assets->Resources() : nullptr;
 }
 }  // namespace
 
@@ -64,11 +69,11 @@ void GameManager::Awake() {
 }
 
 void GameManager::RegisterModules() {
-  const Services& s = GetServices();
+  const Layers& l = GetLayers();
   AddGameModule("PoolModule", std::make_shared<PoolModule>());
-  AddGameModule("MessageManager", FromHook(s.messageManager));
-  AddGameModule("RoleController", FromHook(s.roleController));
-  AddGameModule("CameraModule", FromHook(s.cameraModule));
+  AddGameModule("MessageManager", OrIdle(l.net ? l.net->MessageModule() : nullptr));
+  AddGameModule("RoleController", OrIdle(l.login ? l.login->RoleModule() : nullptr));
+  AddGameModule("CameraModule", OrIdle(l.camera ? l.camera->CreateCameraModule() : nullptr));
   AddGameModule("TimelineModule", std::make_shared<TimelineModule>());
   AddGameModule("ScalableScriptTimer", std::make_shared<ScalableScriptTimer>());
   AddGameModule("NormalScriptTimer", std::make_shared<NormalScriptTimer>());
@@ -140,14 +145,18 @@ void GameManager::StepModules(float unscaledDt, float engineTimeScale) {
 
 void GameManager::HandleSdkRequests() {
   if (isPaused) return;  // handled on the first frame after resume
-  const Services& s = GetServices();
-  if (s.sdkLogoutSucc && s.sdkLogoutSucc()) {
-    if (s.sdkInitialize) s.sdkInitialize();
-    if (s.isInGame && s.isInGame() && s.logout) s.logout();
+  ISdkLayer* sdk = GetLayers().sdk;
+  if (!sdk) return;
+  auto logoutIfInGame = [] {
+    if (ILoginLayer* login = GetLayers().login; login && login->IsInGame()) login->Logout();
+  };
+  if (sdk->LogoutSucceeded()) {
+    sdk->Initialize();
+    logoutIfInGame();
   }
-  if (s.sdkSwitchAcc && s.sdkSwitchAcc()) {
-    if (s.sdkClearSwitchAcc) s.sdkClearSwitchAcc();
-    if (s.isInGame && s.isInGame() && s.logout) s.logout();
+  if (sdk->AccountSwitchRequested()) {
+    sdk->ClearAccountSwitch();
+    logoutIfInGame();
   }
 }
 
@@ -176,8 +185,7 @@ void GameManager::LateUpdate() {
 }
 
 void GameManager::Start() {
-  const Services& s = GetServices();
-  IResourceManager* rm = s.resourceManager ? s.resourceManager() : nullptr;
+  IResourceManager* rm = Resources();
   if (rm && rm->ResourceLoadOk()) {
     try {
       StartScripts();
@@ -201,10 +209,9 @@ void GameManager::OnApplicationQuit() {
 }
 
 void GameManager::Init() {
-  const Services& s = GetServices();
   engine::Object::DontDestroyOnLoad(gameObject());
-  if (s.tweenDefaults) s.tweenDefaults();
-  if (IResourceManager* rm = s.resourceManager ? s.resourceManager() : nullptr) {
+  if (IUiLayer* ui = GetLayers().ui) ui->ApplyTweenDefaults();
+  if (IResourceManager* rm = Resources()) {
     engine::Ref<GameManager> self(this);
     rm->LoadResource([self] {
       if (self) self->OnResourceLoaded();
@@ -227,9 +234,9 @@ engine::Routine GameManager::StartScriptsNextFrame() {
 
 void GameManager::StartScripts() {
   if (initialize) return;
-  const Services& s = GetServices();
-  if (s.waitingOverlayCreate) s.waitingOverlayCreate();
-  if (s.isIOSSPMode && s.isIOSSPMode() && s.waitingOverlaySetSilent) s.waitingOverlaySetSilent(true);
+  const Layers& l = GetLayers();
+  if (l.ui) l.ui->CreateWaitingOverlay();
+  if (l.launch && l.launch->IsIOSSPMode() && l.ui) l.ui->SetWaitingOverlayForceSilent(true);
   ILuaManager* lua = CachedLuaManager();
   if (!lua) {
     engine::Debug::LogError("==========> StartScripts: no \"LuaManager\" registered; scripts not started");
@@ -242,7 +249,9 @@ void GameManager::StartScripts() {
                             "; the scripts start again at the next trigger");
   };
   if (!lua->InitStart()) return failed("InitStart");
-  if (s.badWordInitialize) (void)s.badWordInitialize();
+  // The filter's tables come through the asset layer's source; before it is
+  // wired there is nothing to build the filter from.
+  if (util::BadWordFilterManager::HasTableSource()) (void)util::BadWordFilterManager::Instance().Initialize();
   for (std::string_view file : {"PreLoad", "Base/Game_C"})
     if (!lua->DoFile(file)) return failed(file);
   lua->CallMethod("Game", "OnInitOK");
@@ -257,12 +266,11 @@ void GameManager::OnApplicationPause(bool paused) {
     pauseTime_ = LocalNowMillis();
     return;
   }
-  const Services& s = GetServices();
-  if (s.keepResolution) s.keepResolution();
+  if (IEffectsLayer* effects = GetLayers().effects) effects->KeepResolution();
   const double delta = static_cast<double>(LocalNowMillis() - pauseTime_) / 1000.0;
   const std::string scene = engine::SceneManager::GetActiveScene().name();
   if (scene != "Scenes_Launcher" && delta >= 600.0) {
-    if (s.jumpToCheckUpdate) s.jumpToCheckUpdate();
+    if (ILoginLayer* login = GetLayers().login) login->JumpToCheckUpdate();
     engine::Debug::Log("==========> LoginManager.Instance.JumpToCheckUpdate()");
   }
   engine::Debug::Log("==========> delta " + Decimal(delta) + ", scene.name " + scene);
@@ -275,30 +283,31 @@ void GameManager::OnDestroy() {
 
 engine::Routine GameManager::Reset() {
   engine::Ref<GameManager> self(this);
-  const Services& s = GetServices();
-  auto loading = [&s] { return s.isLoadingBundle && s.isLoadingBundle(); };
+  // Read again at every use: a layer may be registered while the routine waits.
+  const Layers& l = GetLayers();
+  auto loading = [&l] { return l.assets && l.assets->IsLoadingBundle(); };
   // Phase 1: scene-level presentation and the scripts' own state.
   if (auto* rig = dynamic_cast<ICameraRig*>(FindGameModule("CameraModule"))) rig->ResetModule();
-  if (s.switchScreenReleaseAll) s.switchScreenReleaseAll();
+  if (l.ui) l.ui->ReleaseScreenSwitches();
   while (loading()) {
     co_await engine::NextFrame{};
     if (!self) co_return;
   }
   if (ILuaManager* lua = CachedLuaManager()) lua->CallMethod("Game", "Clear");
-  if (s.languageClear) s.languageClear();
-  if (s.closeFadeIfExists) s.closeFadeIfExists();
+  if (l.config) l.config->ClearLanguage();
+  if (l.ui) l.ui->CloseFade();
   while (loading()) {
     co_await engine::NextFrame{};
     if (!self) co_return;
   }
-  if (s.panelClear) s.panelClear();
+  if (l.script) l.script->ClearPanels();
   co_await engine::NextFrame{};
   if (!self) co_return;
   // Phase 2: bundles, script time points, resource tables.
-  if (s.resetBundleModule) s.resetBundleModule();
+  if (l.assets) l.assets->ResetBundles();
   if (auto* t = dynamic_cast<ScriptTimer*>(FindGameModule("ScalableScriptTimer"))) t->Reset();
   if (auto* t = dynamic_cast<ScriptTimer*>(FindGameModule("NormalScriptTimer"))) t->Reset();
-  if (s.resetResourceTables) s.resetResourceTables();
+  if (l.assets) l.assets->ResetResourceTables();
   co_await engine::NextFrame{};
   if (!self) co_return;
   // Phase 3: the script state.
@@ -306,30 +315,30 @@ engine::Routine GameManager::Reset() {
   co_await engine::NextFrame{};
   if (!self) co_return;
   // Phase 4: class-wide state; the next Init starts a new script state.
-  if (s.badWordRelease) s.badWordRelease();
+  util::BadWordFilterManager::Instance().Release();
   initialize = false;
-  if (s.stringConstReset) s.stringConstReset();
-  if (s.setFirstEnterHome) s.setFirstEnterHome(true);
+  if (l.config) l.config->ResetLauncherTexts();
+  if (l.scenes) l.scenes->SetFirstEnterHome(true);
 }
 
 void GameManager::CheckIAPConn(std::function<void()> onDone) {
   if (!onDone) return;
-  const Services& s = GetServices();
-  if (!s.checkAppState) {
+  ILaunchLayer* launch = GetLayers().launch;
+  if (!launch) {
     engine::Debug::LogWarning("==========> CheckIAPConn: the launcher's check is not available");
     return;
   }
-  StartRoutine(s.checkAppState([cb = std::move(onDone)] { cb(); }));
+  StartRoutine(launch->CheckAppState([cb = std::move(onDone)] { cb(); }));
 }
 
 void GameManager::CheckFunctionState(std::string name, std::function<void(bool)> onDone) {
   if (!onDone) return;
-  const Services& s = GetServices();
-  if (!s.checkFunctionState) {
+  ILaunchLayer* launch = GetLayers().launch;
+  if (!launch) {
     engine::Debug::LogWarning("==========> CheckFunctionState: the launcher's check is not available");
     return;
   }
-  StartRoutine(s.checkFunctionState(std::move(name), [cb = std::move(onDone)](bool ok) { cb(ok); }));
+  StartRoutine(launch->CheckFunctionState(std::move(name), [cb = std::move(onDone)](bool ok) { cb(ok); }));
 }
 
 namespace {

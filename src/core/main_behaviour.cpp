@@ -2,23 +2,17 @@
 
 #include "core/facade.h"
 #include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "util/debug_log.h"
 
 namespace core {
-
-LoggingHooks& GetLoggingHooks() {
-  static LoggingHooks h;
-  return h;
-}
 
 namespace {
 bool g_loggingConfigured = false;
 void ConfigureLoggingOnce() {
   if (g_loggingConfigured) return;
   g_loggingConfigured = true;
-  auto& h = GetLoggingHooks();
-  if (h.setEnableState) h.setEnableState(true, false);
-  if (h.setIsEditorState) h.setIsEditorState(false, true);
+  util::DebugLog::SetEnableState(true, false);
+  util::FileLogDebug::SetIsEditorState(false, true);
 }
 }  // namespace
 
@@ -35,11 +29,5 @@ engine::Routine LazyMain::ActivateLater() {
   if (skillObj) skillObj->SetActive(true);
   if (gameManager) gameManager->SetActive(true);
 }
-
-namespace {
-// The logging hooks.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "core::LoggingHooks", engine::reset_rank::kCore, [] { GetLoggingHooks() = {}; }};
-}  // namespace
 
 }  // namespace core

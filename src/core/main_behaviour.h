@@ -5,25 +5,15 @@
 // AppFacade::Instance().StartUp(), whose start-up command creates the
 // managers. The first use of the class switches the debug logging library
 // on (console without colour markup, per-type log files under the persistent
-// data path), through the logging hooks below.
+// data path).
 //
 // LazyMain: switches two scene objects on (skillObj first, then
 // gameManager) two seconds of game time after it starts.
-#include <functional>
-
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 
 namespace core {
-
-// Installed by the logging library: DebugLog.SetEnableState(isEnable,
-// isUseColorMode) and FileLogDebug.SetIsEditorState(bIsEditor, isBuildLog).
-struct LoggingHooks {
-  std::function<void(bool, bool)> setEnableState;
-  std::function<void(bool, bool)> setIsEditorState;
-};
-LoggingHooks& GetLoggingHooks();
 
 class Main : public engine::Behaviour {
  public:

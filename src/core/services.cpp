@@ -4,15 +4,15 @@
 
 namespace core {
 
-Services& GetServices() {
-  static Services s;
-  return s;
+Layers& GetLayers() {
+  static Layers l;
+  return l;
 }
 
-void ResetServices() { GetServices() = Services{}; }
+void ResetServices() { GetLayers() = Layers{}; }
 
 namespace {
-// The hooks to the upper layers.
+// The registered upper layers.
 [[maybe_unused]] const engine::ResetRegistration kReset{
     "core::Services", engine::reset_rank::kCore, [] { ResetServices(); }};
 }  // namespace

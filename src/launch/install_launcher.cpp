@@ -1,7 +1,7 @@
 #include "launch/install_launcher.h"
 
 #include "config/debug_config.h"
-#include "core/services.h"
+#include "launch/core_layer.h"
 #include "launch/launch_manager.h"
 #include "launch/logo/ui_logo_panel.h"
 #include "launch/resource_update_module.h"
@@ -12,14 +12,7 @@ namespace launch {
 void InstallLauncher() {
   RegisterLogoPanelComponent();
 
-  auto& s = core::GetServices();
-  s.checkAppState = [](std::function<void()> done) {
-    return LaunchManager::Instance().CheckAppState(std::move(done));
-  };
-  s.checkFunctionState = [](std::string name, std::function<void(bool)> done) {
-    return LaunchManager::Instance().CheckFunctionState(std::move(name), std::move(done));
-  };
-  s.isIOSSPMode = [] { return ResourceUpdateModule::IsIOSSPMode; };
+  core::GetLayers().launch = &CoreLayer();
 
   auto& helper = script::LuaHelper::Hooks();
   helper.debugFilePath = [] { return LaunchManager::Instance().DebugFilePath(); };

@@ -4,6 +4,7 @@
 #include "core/names.h"
 #include "core/services.h"
 #include "script/components.h"
+#include "script/core_layer.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
 
@@ -13,7 +14,7 @@ void InstallScriptBridge() {
   RegisterComponents();
   core::ManagerTypes::Install<LuaManager>(core::ManagerName::Lua);
   core::ManagerTypes::Install<PanelManager>(core::ManagerName::Panel);
-  core::GetServices().panelClear = [] { PanelManager::Clear(); };
+  core::GetLayers().script = &CoreLayer();
 }
 
 }  // namespace script

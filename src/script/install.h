@@ -1,8 +1,9 @@
 #pragma once
 // Wires the script bridge into the application core. Call once at start-up,
 // before AppFacade::StartUp: installs LuaManager under "LuaManager" and
-// PanelManager under "PanelManager" for the start-up command, fills the
-// core's panel-clear hook, and registers the bridge's components.
+// PanelManager under "PanelManager" for the start-up command, registers the
+// bridge with the core (core::IScriptLayer: the panels' clear) and registers
+// the bridge's components.
 //
 // The layers above wire the rest of the bridge themselves (each hook may stay
 // empty; see the header named):

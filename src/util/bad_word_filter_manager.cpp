@@ -81,6 +81,7 @@ BadWordFilterManager& BadWordFilterManager::Instance() {
 }
 
 void BadWordFilterManager::SetTableSource(TableSource source) { Source() = std::move(source); }
+bool BadWordFilterManager::HasTableSource() { return static_cast<bool>(Source()); }
 
 bool BadWordFilterManager::Initialize() {
   try {

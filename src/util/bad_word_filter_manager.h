@@ -22,6 +22,8 @@ class BadWordFilterManager {
 
   static BadWordFilterManager& Instance();
   static void SetTableSource(TableSource source);
+  // Whether a table source is set (before start-up wiring there is none).
+  static bool HasTableSource();
 
   // Builds a new filter from the two tables; false, after logging the
   // error's message, when a table is missing or malformed.

@@ -9,14 +9,23 @@
 #include "core/names.h"
 #include "engine/clock.h"
 #include "engine/scene.h"
+#include "util/bad_word_filter_manager.h"
 
 namespace core::testing {
 namespace {
 
 std::vector<std::string>* g_calls = nullptr;
+bool g_filterUp = false;
 
 void Note(const std::string& what) {
-  if (g_calls) g_calls->push_back(what + "@" + std::to_string(engine::Time::frameCount()));
+  if (!g_calls) return;
+  const std::string at = "@" + std::to_string(engine::Time::frameCount());
+  // The game manager drops the word filter itself; the drop is noted before
+  // the first call that follows it.
+  const bool up = util::BadWordFilterManager::Instance().IsInitialized();
+  if (g_filterUp && !up) g_calls->push_back("badWord.Release" + at);
+  g_filterUp = up;
+  g_calls->push_back(what + at);
 }
 
 // The script-state manager as the script bridge provides it, recording calls.
@@ -36,7 +45,7 @@ struct ScriptManager : Manager, ILuaManager {
   void CallMethod(std::string_view m, std::string_view f) override { Note(std::string(m) + "." + std::string(f)); }
 };
 
-struct Resources : IResourceManager {
+struct ResourceLoad : IResourceManager {
   bool loaded = false;
   std::function<void()> pending;
   bool ResourceLoadOk() const override { return loaded; }
@@ -73,32 +82,80 @@ struct Rig : GameModule, ICameraRig {
   engine::Transform* CameraTransform() override { return nullptr; }
 };
 
+// The layers above the core as the game manager meets them, noting each call.
+struct UpperLayers : IAssetLayer, IUiLayer, IConfigLayer, IScriptLayer, IScenesLayer, ICameraLayer, ILoginLayer {
+  ResourceLoad resources;
+  std::shared_ptr<Rig> rig = std::make_shared<Rig>();
+  bool loading = false;
+  bool firstEnterHome = false;
+  int jumps = 0;
+
+  IResourceManager* Resources() override { return &resources; }
+  bool IsLoadingBundle() override { return loading; }
+  void ResetBundles() override { Note("bundles.Reset"); }
+  void ResetResourceTables() override { Note("resources.Reset"); }
+  engine::GameObject* LoadPrefabSync(const std::string&, const std::string&) override { return nullptr; }
+  void ReleaseBundle(const std::string&, const std::string&) override {}
+
+  void CreateWaitingOverlay() override { Note("waiting.GetInstance"); }
+  void SetWaitingOverlayForceSilent(bool) override {}
+  void ReleaseScreenSwitches() override { Note("switchScreen.ReleaseAll"); }
+  void CloseFade() override { Note("fade.Close"); }
+  void ApplyTweenDefaults() override {}
+
+  void ClearLanguage() override { Note("language.Clear"); }
+  void ResetLauncherTexts() override { Note("stringConst.Reset"); }
+  void ClearPanels() override { Note("panel.Clear"); }
+  void SetFirstEnterHome(bool v) override {
+    firstEnterHome = v;
+    Note("home.first");
+  }
+  std::shared_ptr<GameModule> CreateCameraModule() override { return rig; }
+
+  bool IsInGame() override { return false; }
+  void Logout() override {}
+  void JumpToCheckUpdate() override { ++jumps; }
+  std::shared_ptr<GameModule> RoleModule() override { return nullptr; }
+
+  void Register() {
+    auto& l = GetLayers();
+    l.assets = this;
+    l.ui = this;
+    l.config = this;
+    l.script = this;
+    l.scenes = this;
+    l.camera = this;
+    l.login = this;
+  }
+};
+
 class Life : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
     g_calls = &calls;
-    auto& s = GetServices();
-    s.resourceManager = [this]() -> IResourceManager* { return &resources; };
-    s.badWordInitialize = [] {
-      Note("badWord.Initialize");
-      return true;
-    };
-    s.badWordRelease = [] { Note("badWord.Release"); };
-    s.waitingOverlayCreate = [] { Note("waiting.GetInstance"); };
-    s.cameraModule = [this] { return rig; };
+    g_filterUp = false;
+    layers.Register();
+    // Empty word tables: the filter builds; reading them notes the build.
+    util::BadWordFilterManager::SetTableSource([](const std::string& name) -> std::optional<std::string> {
+      if (name == "normal/BadWords") Note("badWord.Initialize");
+      return std::string("[]");
+    });
     host = engine::GameObject::Create("GameManager");
     lua = AppFacade::Instance().AddManager<ScriptManager>("LuaManager");
   }
   void TearDown() override {
     g_calls = nullptr;
+    util::BadWordFilterManager::Instance().Release();
+    util::BadWordFilterManager::SetTableSource({});
     CoreTest::TearDown();
   }
   GameManager* Make() { return AppFacade::Instance().AddManager<GameManager>("GameManager"); }
 
   std::vector<std::string> calls;
-  Resources resources;
-  std::shared_ptr<Rig> rig = std::make_shared<Rig>();
+  UpperLayers layers;
+  ResourceLoad& resources = layers.resources;
+  std::shared_ptr<Rig>& rig = layers.rig;
   engine::GameObject* host = nullptr;
   ScriptManager* lua = nullptr;
 };
@@ -165,8 +222,7 @@ TEST_F(Life, AFailedStartRunsCompletelyAgainAtTheNextTrigger) {
 TEST_F(Life, ReturnFromTheBackground) {
   engine::ManualClock clock;
   engine::ScopedClock scoped(clock);
-  int jumps = 0;
-  GetServices().jumpToCheckUpdate = [&] { ++jumps; };
+  int& jumps = layers.jumps;
   engine::SceneManager::RegisterScene("Scenes_Town", [] {});
   engine::SceneManager::RegisterScene("Scenes_Launcher", [] {});
   engine::SceneManager::LoadScene("Scenes_Town");
@@ -203,8 +259,7 @@ TEST_F(Life, ReturnFromTheBackground) {
 TEST_F(Life, AResumeWithoutPauseMeasuresFromConstruction) {
   engine::ManualClock clock;
   engine::ScopedClock scoped(clock);
-  int jumps = 0;
-  GetServices().jumpToCheckUpdate = [&] { ++jumps; };
+  int& jumps = layers.jumps;
   GameManager* gm = Make();
   clock.Advance(700.5);
   engine::LogCapture log;
@@ -218,21 +273,9 @@ struct Runner : engine::Behaviour {};
 
 TEST_F(Life, TheResetRoutineRunsFourPhasesAcrossFrames) {
   resources.loaded = true;
-  bool loading = true;
-  auto& s = GetServices();
-  s.isLoadingBundle = [&] { return loading; };
-  s.switchScreenReleaseAll = [] { Note("switchScreen.ReleaseAll"); };
-  s.languageClear = [] { Note("language.Clear"); };
-  s.closeFadeIfExists = [] { Note("fade.Close"); };
-  s.panelClear = [] { Note("panel.Clear"); };
-  s.resetBundleModule = [] { Note("bundles.Reset"); };
-  s.resetResourceTables = [] { Note("resources.Reset"); };
-  s.stringConstReset = [] { Note("stringConst.Reset"); };
-  bool firstEnterHome = false;
-  s.setFirstEnterHome = [&](bool v) {
-    firstEnterHome = v;
-    Note("home.first");
-  };
+  bool& loading = layers.loading;
+  loading = true;
+  const bool& firstEnterHome = layers.firstEnterHome;
   GameManager* gm = Make();
   Frames(1);
   ASSERT_TRUE(GameManager::initialize);
@@ -276,18 +319,22 @@ TEST_F(Life, TheResetRoutineRunsFourPhasesAcrossFrames) {
 }
 
 TEST_F(Life, RemoteChecksCallBackAndIgnoreAMissingFunction) {
-  int started = 0;
-  auto& s = GetServices();
-  s.checkFunctionState = [&](std::string name, std::function<void(bool)> done) -> engine::Routine {
-    ++started;
-    co_await engine::NextFrame{};
-    done(name == "pay");
-  };
-  s.checkAppState = [&](std::function<void()> done) -> engine::Routine {
-    ++started;
-    done();
-    co_return;
-  };
+  struct Launcher : ILaunchLayer {
+    int started = 0;
+    bool IsIOSSPMode() override { return false; }
+    engine::Routine CheckFunctionState(std::string name, std::function<void(bool)> done) override {
+      ++started;
+      co_await engine::NextFrame{};
+      done(name == "pay");
+    }
+    engine::Routine CheckAppState(std::function<void()> done) override {
+      ++started;
+      done();
+      co_return;
+    }
+  } launcher;
+  GetLayers().launch = &launcher;
+  const int& started = launcher.started;
   GameManager* gm = Make();
   Frames(1);
   std::vector<bool> answers;

@@ -147,18 +147,26 @@ TEST_F(LoopTest, AFailingModuleEndsOnlyThatFramesStep) {
 
 TEST_F(LoopTest, SdkLogoutWaitsForResumeAndAccountSwitchNeedsThePlayerInGame) {
   GameManager* gm = MakeGameManager();
-  bool logoutSucc = false, switchAcc = false, inGame = true;
-  int logouts = 0, inits = 0;
-  auto& s = GetServices();
-  s.sdkLogoutSucc = [&] { return logoutSucc; };
-  s.sdkSwitchAcc = [&] { return switchAcc; };
-  s.sdkClearSwitchAcc = [&] { switchAcc = false; };
-  s.sdkInitialize = [&] {
-    ++inits;
-    logoutSucc = switchAcc = false;
-  };
-  s.isInGame = [&] { return inGame; };
-  s.logout = [&] { ++logouts; };
+  // The SDK's requests and the login layer's session, as the game manager sees them.
+  struct Layers : ISdkLayer, ILoginLayer {
+    bool logoutSucc = false, switchAcc = false, inGame = true;
+    int logouts = 0, inits = 0;
+    bool LogoutSucceeded() override { return logoutSucc; }
+    bool AccountSwitchRequested() override { return switchAcc; }
+    void ClearAccountSwitch() override { switchAcc = false; }
+    void Initialize() override {
+      ++inits;
+      logoutSucc = switchAcc = false;
+    }
+    bool IsInGame() override { return inGame; }
+    void Logout() override { ++logouts; }
+    void JumpToCheckUpdate() override {}
+    std::shared_ptr<GameModule> RoleModule() override { return nullptr; }
+  } layers;
+  GetLayers().sdk = &layers;
+  GetLayers().login = &layers;
+  bool &logoutSucc = layers.logoutSucc, &switchAcc = layers.switchAcc, &inGame = layers.inGame;
+  const int &logouts = layers.logouts, &inits = layers.inits;
 
   gm->OnApplicationPause(true);
   logoutSucc = true;

@@ -77,10 +77,15 @@ TEST_F(Bindings, GameManagerFunctionsAndClassWideValues) {
 }
 
 TEST_F(Bindings, RemoteChecksCallTheScriptFunction) {
-  GetServices().checkFunctionState = [](std::string name, std::function<void(bool)> done) -> engine::Routine {
-    done(name == "shop");
-    co_return;
-  };
+  struct Launcher : ILaunchLayer {
+    bool IsIOSSPMode() override { return false; }
+    engine::Routine CheckAppState(std::function<void()>) override { co_return; }
+    engine::Routine CheckFunctionState(std::string name, std::function<void(bool)> done) override {
+      done(name == "shop");
+      co_return;
+    }
+  } launcher;
+  GetLayers().launch = &launcher;
   GameManager* gm = MakeGameManager();
   Frames(1);
   state.SetGlobal("gm", gm);

@@ -17,6 +17,8 @@
 #include "core/startup_command.h"
 #include "core/timer_manager.h"
 #include "engine/application.h"
+#include "support/temp_dir.h"
+#include "util/debug_log.h"
 
 namespace core::testing {
 namespace {
@@ -264,6 +266,17 @@ TEST_F(Entry, LazyMainActivatesAfterTwoSecondsOfGameTime) {
 }
 
 TEST_F(Entry, BootStartsTheFacadeFromTheBootScene) {
+  // Main switches the file logs on under the persistent folder: a test one.
+  test_support::TempDir dir;
+  const std::string persistent = engine::Application::persistentDataPath();
+  engine::Application::SetPersistentDataPath(dir.str("persist"));
+  struct Restore {
+    std::string path;
+    ~Restore() {
+      util::FileLogDebug::Shutdown();
+      engine::Application::SetPersistentDataPath(path);
+    }
+  } restore{persistent};
   engine::LogCapture log;
   Boot();
   Frames(2);
@@ -274,6 +287,8 @@ TEST_F(Entry, BootStartsTheFacadeFromTheBootScene) {
   EXPECT_NE(engine::GameObject::FindObjectOfType<AppView>(), nullptr);
   EXPECT_TRUE(log.Contains("===========> GameManager Awake"));
   EXPECT_TRUE(Main::LoggingConfigured());
+  EXPECT_TRUE(util::DebugLog::IsEnable());
+  EXPECT_TRUE(util::FileLogDebug::IsBuildLog());
   EXPECT_GT(gm->unscaledLogicFrame(), 0u);
 }
 

@@ -133,13 +133,23 @@ TEST_F(PoolTest, ModuleCreatesPoolsOnceAndCollectsIdleOnes) {
 }
 
 TEST_F(PoolTest, BundleTemplatesAreReleasedWithTheirPool) {
-  std::vector<std::string> released;
-  auto& s = GetServices();
-  s.loadPrefabSync = [&](const std::string& b, const std::string& user) -> engine::GameObject* {
-    EXPECT_EQ(user, "_Pool");
-    return b == "fx" ? prefab : nullptr;
-  };
-  s.releaseBundle = [&](const std::string& b, const std::string&) { released.push_back(b); };
+  // The asset layer's template loads and releases.
+  struct Bundles : IAssetLayer {
+    engine::GameObject* prefab = nullptr;
+    std::vector<std::string> released;
+    IResourceManager* Resources() override { return nullptr; }
+    bool IsLoadingBundle() override { return false; }
+    void ResetBundles() override {}
+    void ResetResourceTables() override {}
+    engine::GameObject* LoadPrefabSync(const std::string& b, const std::string& user) override {
+      EXPECT_EQ(user, "_Pool");
+      return b == "fx" ? prefab : nullptr;
+    }
+    void ReleaseBundle(const std::string& b, const std::string&) override { released.push_back(b); }
+  } bundles;
+  bundles.prefab = prefab;
+  GetLayers().assets = &bundles;
+  const std::vector<std::string>& released = bundles.released;
   PoolModule m;
   ASSERT_NE(m.CreatePool("fx", nullptr, 0, false, parent), nullptr);
   m.CreatePool("own", prefab, 0, false, parent);
@@ -166,8 +176,12 @@ TEST_F(PoolTest, CreateObjectWiresThePoolCtrlAndReleaseReturnsIt) {
 }
 
 TEST_F(PoolTest, DelayedReleaseCountsGameTimeAndHaltsWhileTheBattleIsPaused) {
-  bool paused = false;
-  GetServices().battleIsPaused = [&] { return paused; };
+  struct Battle : IBattleLayer {
+    bool paused = false;
+    bool IsPaused() override { return paused; }
+  } battle;
+  GetLayers().battle = &battle;
+  bool& paused = battle.paused;
   PoolModule m;
   engine::GameObject* o = m.CreateObject("fx", prefab, false, engine::Vector3(5, 5, 5), id);
   auto* ctrl = o->GetComponent<PoolCtrl>();

@@ -12,6 +12,7 @@
 #include "core/base.h"
 #include "core/lua_bindings.h"
 #include "lua/state.h"
+#include "support/core_layers.h"
 
 namespace core::testing {
 namespace {
@@ -61,7 +62,7 @@ class ScriptStart : public CoreTest {
           "function Game.Clear() NoteCleared() end\n");
     Write("Base/EventManager.lua", "table.insert(order, 'EventManager')\n");
     FolderLuaManager::folder = dir.string();
-    GetServices().resourceManager = [this]() -> IResourceManager* { return &loaded; };
+    GetLayers().assets = &assets;
     engine::GameObject::Create("GameManager");
     lua = AppFacade::Instance().AddManager<FolderLuaManager>("LuaManager");
   }
@@ -73,6 +74,7 @@ class ScriptStart : public CoreTest {
 
   fs::path dir;
   Loaded loaded;
+  test_support::ResourcesOnlyLayer assets{&loaded};
   FolderLuaManager* lua = nullptr;
 };
 

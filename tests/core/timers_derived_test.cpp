@@ -33,11 +33,17 @@ class CameraTimers : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    GetServices().cameraModule = [this] { return rig; };
+    GetLayers().camera = &camera;
     MakeGameManager();
     rig->cam = engine::GameObject::Create("Camera")->transform();
   }
   std::shared_ptr<Rig> rig = std::make_shared<Rig>();
+  // The camera layer hands the game manager this test's rig.
+  struct Camera : ICameraLayer {
+    std::shared_ptr<Rig>* rig;
+    explicit Camera(std::shared_ptr<Rig>* r) : rig(r) {}
+    std::shared_ptr<GameModule> CreateCameraModule() override { return *rig; }
+  } camera{&rig};
 };
 
 TEST_F(CameraTimers, ZoomThenRestore) {

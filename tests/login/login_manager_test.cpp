@@ -7,6 +7,7 @@
 #include "core/game_manager.h"
 #include "core/names.h"
 #include "core/services.h"
+#include "support/core_layers.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/resets.h"
@@ -29,7 +30,7 @@ class LoginManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ResetWorld();
-    core::GetServices().resourceManager = [this]() -> core::IResourceManager* { return &resources; };
+    core::GetLayers().assets = &assets;
     engine::SceneManager::RegisterScene(launch::kLauncherScene, [this] {
       ++launcherLoads;
       engine::GameObject::Create("Launcher");
@@ -48,6 +49,7 @@ class LoginManagerTest : public ::testing::Test {
   }
 
   CountingResources resources;
+  test_support::ResourcesOnlyLayer assets{&resources};
   int launcherLoads = 0;
   login::LoginManager* lm = nullptr;
   core::GameManager* gm = nullptr;

@@ -9,6 +9,8 @@
 #include "core/game_manager.h"
 #include "core/manager_types.h"
 #include "core/services.h"
+#include "support/core_layers.h"
+#include "support/temp_dir.h"
 #include "engine/application.h"
 #include "engine/object.h"
 #include "engine/resets.h"
@@ -49,8 +51,12 @@ class BundleFolderPanels final : public script::PanelResources {
 TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
   engine::ResetWorld();
   engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
+  // Main switches the file logs on under the persistent folder: a test one.
+  test_support::TempDir dir;
+  engine::Application::SetPersistentDataPath(dir.str("persist"));
   ReadyResources res;
-  core::GetServices().resourceManager = [&res]() -> core::IResourceManager* { return &res; };
+  test_support::ResourcesOnlyLayer assets(&res);
+  core::GetLayers().assets = &assets;
   script::InstallScriptBridge();
   BundleFolderPanels panels;
   script::PanelManager::SetResources(&panels);

@@ -39,8 +39,8 @@ GameObjectPool* PoolModule::GetPool(const std::string& name) const {
 }
 
 engine::GameObject* PoolModule::LoadTemplate(const std::string& name) {
-  const Services& s = GetServices();
-  engine::GameObject* prefab = s.loadPrefabSync ? s.loadPrefabSync(name, POOL_BUNDLE_USER) : nullptr;
+  IAssetLayer* assets = GetLayers().assets;
+  engine::GameObject* prefab = assets ? assets->LoadPrefabSync(name, POOL_BUNDLE_USER) : nullptr;
   if (!prefab) engine::Debug::LogError("ResourceManager.Load:null == kPrefab : " + name);
   return prefab;
 }
@@ -103,8 +103,7 @@ engine::GameObject* PoolModule::CreateObject(const std::string& name, engine::Ga
 
 void PoolModule::ReleaseBundleOf(const std::string& name, bool fromBundle) {
   if (!fromBundle) return;
-  const Services& s = GetServices();
-  if (s.releaseBundle) s.releaseBundle(name, POOL_BUNDLE_USER);
+  if (IAssetLayer* assets = GetLayers().assets) assets->ReleaseBundle(name, POOL_BUNDLE_USER);
 }
 
 void PoolModule::Clear(bool immediate) {
@@ -197,8 +196,8 @@ void PoolCtrl::Release(float delay) {
 }
 
 bool PoolCtrl::OnUpdate(float deltaTime) {
-  const Services& s = GetServices();
-  if (pauseWithBattle_ && s.battleIsPaused && s.battleIsPaused()) return false;
+  IBattleLayer* battle = GetLayers().battle;
+  if (pauseWithBattle_ && battle && battle->IsPaused()) return false;
   if (!(releaseDelay_ > 0.0f)) return true;
   releaseDelay_ -= deltaTime;
   if (releaseDelay_ > 0.0f) return true;

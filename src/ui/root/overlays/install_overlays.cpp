@@ -1,10 +1,10 @@
 #include "ui/root/overlays/install_overlays.h"
 
-#include "core/services.h"
 #include "engine/component_registry.h"
 #include "script/components.h"
 #include "script/lua_helper.h"
 #include "script/lua_manager.h"
+#include "ui/root/core_layer.h"
 #include "ui/root/overlays/float_delay_ctrl.h"
 #include "ui/root/overlays/lua_bindings.h"
 #include "ui/root/overlays/ui_fade_in_out_manager.h"
@@ -57,12 +57,7 @@ void InstallOverlays() {
   helper.setSilentMode = [](bool on) { Waiting::GetInstance().SetSilentMode(on); };
   helper.setForceSilentMode = [](bool on) { Waiting::GetInstance().SetForceSilentMode(on); };
 
-  auto& services = core::GetServices();
-  services.waitingOverlayCreate = [] { Waiting::GetInstance(); };
-  services.waitingOverlaySetSilent = [](bool on) { Waiting::GetInstance().SetForceSilentMode(on); };
-  services.closeFadeIfExists = [] {
-    if (Fade::IsExist()) Fade::GetInst().CloseUI();
-  };
+  core::GetLayers().ui = &CoreLayer();
 }
 
 }  // namespace ui

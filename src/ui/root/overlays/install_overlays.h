@@ -7,10 +7,11 @@ namespace ui {
 // components with the component registry, and fills the hooks through which
 // the script helper and the game manager reach the overlays:
 // LuaHelper's netConnectingControl, fadeInOutControl, setSilentMode and
-// setForceSilentMode; the core services waitingOverlayCreate,
-// waitingOverlaySetSilent and closeFadeIfExists. Safe to call again (the
-// binder and the components are added once per process; the hooks are set
-// anew, e.g. after the core services were reset).
+// setForceSilentMode; and registers the UI layer with the core
+// (CoreLayer: the overlays, screen switches and tween defaults the game
+// manager asks for). Safe to call again (the binder and the components are
+// added once per process; the hooks and the registration are set anew, e.g.
+// after the core's layers were reset).
 void InstallOverlays();
 
 // Makes FloatDelayCtrl and UI_FadeInOut_Update (with its m_Image_Black) known

@@ -32,7 +32,7 @@ TEST_F(FadeOverlayTest, IsExistNeverCreatesTheService) {
   EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
   ASSERT_TRUE(Run("EXISTS = UI_FadeInOut_Manager.IsExist()"));
   EXPECT_FALSE(Global("EXISTS").AsBool());
-  core::GetServices().closeFadeIfExists();  // the game manager's clear
+  core::GetLayers().ui->CloseFade();  // the game manager's clear
   Step(0.0f, 5);
   EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
   EXPECT_FALSE(script::PanelManager::IsOpen("UI_FadeInOut_Panel"));
