@@ -443,8 +443,10 @@ void StepAssetsFrame() {
 
 namespace {
 // The instance, its statics and its hooks.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "assets::BundleLoadManager", engine::reset_rank::kAssets, [] { BundleLoadManager::DestroyInst(); BundleLoadManager::ResetHooks(); }};
+[[maybe_unused]] const engine::ResetRegistration kReset{"assets::BundleLoadManager", engine::reset_rank::kAssets, [] {
+  BundleLoadManager::DestroyInst();
+  BundleLoadManager::ResetHooks();
+}};
 }  // namespace
 
 }  // namespace assets

@@ -456,8 +456,10 @@ void InstallAssetFrameHooks() {
 
 namespace {
 // The instance and its hooks.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "assets::ResourceManager", engine::reset_rank::kAssets, [] { ResourceManager::DestroyInst(); ResourceManager::ResetHooks(); }};
+[[maybe_unused]] const engine::ResetRegistration kReset{"assets::ResourceManager", engine::reset_rank::kAssets, [] {
+  ResourceManager::DestroyInst();
+  ResourceManager::ResetHooks();
+}};
 }  // namespace
 
 }  // namespace assets

@@ -109,8 +109,10 @@ void Client::ResetForTests() {
 
 namespace {
 // The client settings and the channel source.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "config::Client", engine::reset_rank::kConfig, [] { Client::ResetForTests(); Client::SetSdkChannelSource({}); }};
+[[maybe_unused]] const engine::ResetRegistration kReset{"config::Client", engine::reset_rank::kConfig, [] {
+  Client::ResetForTests();
+  Client::SetSdkChannelSource({});
+}};
 }  // namespace
 
 }  // namespace config

@@ -3,6 +3,7 @@
 #include "engine/component_registry.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/ui.h"
 
 namespace config {
@@ -90,5 +91,11 @@ void RegisterConfigComponents() {
       "SoundID", [](const SoundID& c, nlohmann::json& j) { j["soundID"] = c.soundID; },
       [](SoundID& c, const nlohmann::json& j) { ReadInt(j, "soundID", c.soundID); });
 }
+
+namespace {
+// The language image's sprite setter.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "config::LanguageImage", engine::reset_rank::kConfig, [] { LanguageImage::SetSpriteSetter({}); }};
+}  // namespace
 
 }  // namespace config

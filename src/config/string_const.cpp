@@ -308,8 +308,11 @@ void SavedLanguage::Reset() { SavedCache().reset(); }
 
 namespace {
 // The language tables, the saved language and its source.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "config::StringConst", engine::reset_rank::kConfig, [] { StringConst::Reset(); StringConst::SetSavedLanguageSource({}); SavedLanguage::Reset(); }};
+[[maybe_unused]] const engine::ResetRegistration kReset{"config::StringConst", engine::reset_rank::kConfig, [] {
+  StringConst::Reset();
+  StringConst::SetSavedLanguageSource({});
+  SavedLanguage::Reset();
+}};
 }  // namespace
 
 }  // namespace config

@@ -252,8 +252,11 @@ void PanelManager::Clear() {
 
 namespace {
 // The panel registry and its resources.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "script::PanelManager", engine::reset_rank::kScript, [] { PanelManager::ResetForTests(); PanelManager::SetResources(nullptr); }};
+[[maybe_unused]] const engine::ResetRegistration kReset{"script::PanelManager", engine::reset_rank::kScript, [] {
+  PanelManager::ResetForTests();
+  PanelManager::SetResources(nullptr);
+  PanelManager::SetUiRoot({}, {});
+}};
 }  // namespace
 
 }  // namespace script

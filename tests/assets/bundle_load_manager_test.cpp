@@ -20,9 +20,7 @@ using assets_test::ModuleFixture;
 class BundleLoadManagerTest : public ModuleFixture {
  protected:
   void SetUp() override {
-    ModuleFixture::SetUp();
-    BundleLoadManager::ResetHooks();
-    BundleLoadManager::DestroyInst();
+    ModuleFixture::SetUp();  // the world reset
     auto& h = BundleLoadManager::hooks();
     h.hasResourceUpdate = [] { return true; };
     h.changeUIState = [this](int s) { states_.push_back(s); };
@@ -32,11 +30,6 @@ class BundleLoadManagerTest : public ModuleFixture {
     h.isContinueDownloadABFile = [] { return true; };
     h.checkFileTxtMD5Ok = [] { return true; };
     h.checkPatchABFileDiff = [this] { ++diffs_; };
-  }
-  void TearDown() override {
-    BundleLoadManager::DestroyInst();
-    BundleLoadManager::ResetHooks();
-    ModuleFixture::TearDown();
   }
   // Frames (waiting on the network with 1 ms naps; the fake clock moves 0.3 s
   // per frame so that the accounting samples).

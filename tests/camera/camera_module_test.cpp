@@ -8,6 +8,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 
@@ -24,8 +25,8 @@ engine::Camera* MakeMainCamera(float fov, engine::Transform* parent = nullptr) {
 
 class CameraModuleTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine::Engine::Reset(); }
-  void TearDown() override { engine::Engine::Reset(); }
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
 };
 
 TEST_F(CameraModuleTest, LateUpdateAppliesFovOffsetAndParentOffset) {

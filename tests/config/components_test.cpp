@@ -6,6 +6,7 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/template.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -19,16 +20,11 @@ using engine::GameObject;
 class ComponentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    LanguageService::ResetForTests();
+    engine::ResetWorld();
     dir_.Write("config/string/StringConfig_Interface.json", R"({"id":[0,16],"string":["零","天"]})");
     RegisterConfigComponents();
   }
-  void TearDown() override {
-    engine::Engine::Reset();
-    LanguageService::ResetForTests();
-    LanguageImage::SetSpriteSetter({});
-  }
+  void TearDown() override { engine::ResetWorld(); }
   testing::TempFolder dir_;
   testing::ScopedSources sources_{dir_.path()};
 };
@@ -144,7 +140,7 @@ struct Poster : engine::Behaviour {};
 class PostRoutineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
+    engine::ResetWorld();
     server_.Post("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(m_);
       cv_.wait(lock, [this] { return release_; });
@@ -159,7 +155,7 @@ class PostRoutineTest : public ::testing::Test {
     Release();
     server_.stop();
     thread_.join();
-    engine::Engine::Reset();
+    engine::ResetWorld();
   }
   void Release() {
     std::lock_guard<std::mutex> lock(m_);

@@ -8,6 +8,7 @@
 #include "config/string_const.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "test_support.h"
 
@@ -17,20 +18,10 @@ namespace {
 class DemoData : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::ResetWorld();
     engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
-    engine::Resources::ClearCache();
-    LanguageService::ResetForTests();
-    StringConst::Reset();
-    SavedLanguage::Reset();
-    Client::ResetForTests();
   }
-  void TearDown() override {
-    LanguageService::ResetForTests();
-    StringConst::Reset();
-    Client::ResetForTests();
-    engine::Resources::ClearCache();
-    engine::Application::ResetForTests();
-  }
+  void TearDown() override { engine::ResetWorld(); }
   testing::ScopedPrefs prefs_;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "lua/state.h"
 #include "test_support.h"
 
@@ -19,17 +20,13 @@ namespace {
 class Bindings : public ::testing::Test {
  protected:
   void SetUp() override {
-    Client::ResetForTests();
-    DebugConfig::ResetForTests();
-    LanguageService::ResetForTests();
+    engine::ResetWorld();
     dir_.Write("config/string/StringConfig_Hint.json", R"({"id":[1,2],"string":["A","B {0} {1}"]})");
     BindConfig(state_);
   }
   void TearDown() override {
     state_.Close();
-    Client::ResetForTests();
-    DebugConfig::ResetForTests();
-    LanguageService::ResetForTests();
+    engine::ResetWorld();
   }
   // Runs a chunk that must succeed.
   void Run(const std::string& code) { ASSERT_TRUE(state_.DoString(code)) << code; }

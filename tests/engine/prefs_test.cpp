@@ -12,6 +12,7 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class PrefsTest : public ::testing::Test {
     file_ = dir_ / "prefs.json";
   }
   void TearDown() override {
-    PlayerPrefs::Close();
+    engine::ResetWorld();
     fs::remove_all(dir_);
   }
   // Writes, then forgets everything in memory and loads the file again.

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/prefs.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
@@ -123,9 +124,7 @@ TEST(LauncherEntryTest, ShowsTheLoadingTextInTheSettledLanguage) {
       {"Klingon", nullptr, "[Launcher] 加载资源中..."},
   };
   for (const auto& c : cases) {
-    engine::Engine::Reset();
-    engine::Application::ResetForTests();
-    engine::PlayerPrefs::Close();
+    engine::ResetWorld();
     engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
     engine::Application::SetSystemLanguage(c.device);
     if (c.saved)
@@ -139,11 +138,7 @@ TEST(LauncherEntryTest, ShowsTheLoadingTextInTheSettledLanguage) {
     engine::Engine::Get().Step(1.0f / 60);
     EXPECT_TRUE(log.Contains(c.expected)) << c.device << (c.saved ? c.saved : "");
   }
-  config::StringConst::Reset();
-  config::SavedLanguage::Reset();
-  engine::PlayerPrefs::Close();
-  engine::Application::ResetForTests();
-  engine::Engine::Reset();
+  engine::ResetWorld();
 }
 
 TEST(ResourceUpdateModuleTest, ReadsABundleFromTheDownloadFolderWhenItHoldsIt) {

@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "launch/config/install_launch_config.h"
 #include "launch/config/server_list_config.h"
 #include "script/lua_helper.h"
@@ -23,10 +24,7 @@ namespace {
 class LaunchConfigScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    core::AppFacade::ResetForTests();
-    core::ResetServices();
-    launch::ServerListConfig::ResetForTests();
+    engine::ResetWorld();
     launch::InstallLaunchConfig();
     script::LuaLoader::SetSource([](const std::string& name) -> std::optional<std::string> {
       if (name == "Main" || name == "Main.lua") return std::string("function Main() end");
@@ -39,12 +37,7 @@ class LaunchConfigScriptTest : public ::testing::Test {
   }
   void TearDown() override {
     lua_->Close();
-    script::LuaLoader::SetSource({});
-    script::LuaHelper::Hooks() = {};
-    core::ResetServices();
-    core::AppFacade::ResetForTests();
-    engine::Engine::Reset();
-    launch::ServerListConfig::ResetForTests();
+    engine::ResetWorld();
   }
 
   // Runs a chunk that sets the global R; returns R as text.

@@ -47,20 +47,10 @@ class TablesFixture : public RootFixture {
     engine::Application::SetDataPath(dir_.str("data"));
     engine::Application::SetPersistentDataPath(dir_.str("persist"));
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
-    assets::AssetBundleModule::ResetHooks();
     assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
     script::LuaHelper::Hooks().isIOSSPMode = [this] { return review_; };
   }
-  void TearDown() override {
-    assets::AssetBundleModule::Destroy();
-    assets::AssetBundleModule::ResetHooks();
-    assets::AssetBundleModule::SetUIConfigLookup({});
-    assets::ResourceManager::ResetHooks();
-    script::PanelManager::SetUiRoot({}, {});
-    script::PanelManager::ResetForTests();
-    script::LuaHelper::Hooks().isIOSSPMode = {};
-    RootFixture::TearDown();
-  }
+  void TearDown() override { RootFixture::TearDown(); }  // the world reset
 
   void Pack(const std::map<std::string, std::string>& tables) {
     assets::AssetBundleManifest manifest;

@@ -172,8 +172,9 @@ void UI_MessageBox_Manager::ClearAll() {
 
 namespace {
 // The boxes shown and waiting, before the UI root goes.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "ui::UI_MessageBox_Manager", engine::reset_rank::kUi + 1, [] { if (UI_MessageBox_Manager::Exists()) UI_MessageBox_Manager::GetInst()->ClearAll(); }};
+[[maybe_unused]] const engine::ResetRegistration kReset{"ui::UI_MessageBox_Manager", engine::reset_rank::kUi + 1, [] {
+  if (UI_MessageBox_Manager::Exists()) UI_MessageBox_Manager::GetInst()->ClearAll();
+}};
 }  // namespace
 
 }  // namespace ui
