@@ -11,6 +11,8 @@
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
+#include "assets/resource_manager.h"
+#include "core/pools/pool_module.h"
 #include "engine/application.h"
 #include "engine/asset.h"
 #include "engine/clock.h"
@@ -495,8 +497,19 @@ std::optional<std::string> AssetBundleModule::LoadConfigString(const std::string
 }
 std::optional<std::string> AssetBundleModule::LoadLua(const std::string& name) { return LoadTextBytes(name, ".lua"); }
 
-std::shared_ptr<void> AssetBundleModule::PreloadPrefabSync(const std::string& name, PoolRootType root) {
-  return hooks().createPool ? hooks().createPool(name, root) : nullptr;
+core::GameObjectPool* AssetBundleModule::PreloadPrefabSync(const std::string& name, PoolRootType root) {
+  auto& h = ResourceManager::hooks();
+  core::PoolModule* pm = h.poolModule ? h.poolModule() : nullptr;
+  if (!pm) {
+    engine::Debug::LogError("[PreloadPrefabSync]no pool module:" + name);
+    return nullptr;
+  }
+  // Only ACTOR goes under the actor root; SKILL, OTHER and any other value
+  // under the skill root.
+  const PoolRootType parentKind = root == PoolRootType::ACTOR ? PoolRootType::ACTOR : PoolRootType::SKILL;
+  engine::GameObject* parent = h.poolRoot ? h.poolRoot(parentKind) : nullptr;
+  auto init = h.initPooledClone;
+  return pm->CreatePool(name, nullptr, 1, false, parent, init ? core::GameObjectPool::InitializeFunc(init) : nullptr);
 }
 
 // ---- asynchronous loads ----

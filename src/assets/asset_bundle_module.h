@@ -20,6 +20,10 @@
 #include "assets/loaded_ab_type.h"
 #include "assets/ui_ab_config.h"
 
+namespace core {
+class GameObjectPool;
+}
+
 namespace assets {
 
 class AssetBundleManifest;
@@ -64,8 +68,6 @@ class AssetBundleModule {
     std::function<bool(const std::string& name, const std::string& bytes)> saveBytesToFile;
     // Stores a downloaded manifest bundle; gives the name to load it by ("" = none).
     std::function<std::string(const std::string& bytes)> saveManifestToCache;
-    // Makes the pool of a template (pool module); returns an opaque pool handle.
-    std::function<std::shared_ptr<void>(const std::string& name, PoolRootType root)> createPool;
   };
 
   static AssetBundleModule* GetInst();
@@ -126,7 +128,10 @@ class AssetBundleModule {
   std::optional<std::string> LoadConfigBytes(const std::string& name, const std::string& ext);
   std::optional<std::string> LoadConfigString(const std::string& name, const std::string& ext);
   std::optional<std::string> LoadLua(const std::string& name);
-  std::shared_ptr<void> PreloadPrefabSync(const std::string& name, PoolRootType root);
+  // The pool module's pool of the template (made, or found and counted once
+  // more), under the battle's actor root for ACTOR and under the skill root
+  // for every other value; none when the pool module cannot make it.
+  core::GameObjectPool* PreloadPrefabSync(const std::string& name, PoolRootType root);
 
   // Asynchronous loads.
   void LoadBundleAsync(const std::string& name, const std::string& holder, LoadedABType type,

@@ -1,5 +1,11 @@
 #include "assets/resource_manager.h"
 
+#include <system_error>
+
+#include <filesystem>
+
+#include <algorithm>
+
 #include <stdexcept>
 
 #include "assets/bundle.h"
@@ -240,18 +246,30 @@ engine::GameObject* ResourceManager::PrototypeOf(const AssetPtr& a) {
   return go;
 }
 
-// ---- pools ----
+// ---- built-in resources ----
 
-core::GameObjectPool* ResourceManager::MakePool(const std::string& name, PoolRootType root) {
-  core::PoolModule* pm = hooks().poolModule ? hooks().poolModule() : nullptr;
-  if (!pm) {
-    Debug::LogError("[LoadPrefabAsyncAndCreatePool]no pool module:" + name);
-    return nullptr;
+std::vector<std::string> ResourceManager::LocalResPaths(const std::string& path) {
+  std::vector<std::string> paths;
+  if (!engine::Resources::IsSafePath(path)) return paths;
+  paths.push_back(path);
+  std::error_code ec;
+  const std::filesystem::path folder = engine::Resources::Root() / path;
+  if (!std::filesystem::is_directory(folder, ec)) return paths;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    // A resource is named without its kind's extension ("A.prefab.json" is "A").
+    std::string name = e.path().filename().string();
+    name = name.substr(0, name.find('.'));
+    if (!name.empty()) names.push_back(std::move(name));
   }
-  engine::GameObject* parent = hooks().poolRoot ? hooks().poolRoot(root) : nullptr;
-  auto init = hooks().initPooledClone;
-  return pm->CreatePool(name, nullptr, 1, false, parent, init ? core::GameObjectPool::InitializeFunc(init) : nullptr);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const auto& n : names) paths.push_back(path + "/" + n);
+  return paths;
 }
+
+// ---- pools ----
 
 int ResourceManager::LoadPrefabAsyncAndCreatePool(const std::string& name, PoolCallback cb, PoolRootType root,
                                                   bool keep) {
@@ -264,7 +282,8 @@ int ResourceManager::LoadPrefabAsyncAndCreatePool(const std::string& name, PoolC
     S().preload[name] = PreloadRecord{1, Now(), keep, true};
   }
   LoadCallback poolStep = [name, root, cb](const AssetPtr&) {
-    core::GameObjectPool* pool = MakePool(name, root);
+    AssetBundleModule* m = AssetBundleModule::GetInst();
+    core::GameObjectPool* pool = m ? m->PreloadPrefabSync(name, root) : nullptr;
     if (cb) cb(pool);
   };
   int id = RegisterCallBack(std::move(poolStep));
@@ -353,7 +372,6 @@ int ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(int formationId, int forc
 
 void ResourceManager::PreloadPrefabListAsync(const std::vector<std::pair<std::string, int>>& table, PoolCallback cb) {
   for (const auto& [name, root] : table) {
-    if (root < 0 || root > 2) throw std::invalid_argument("not a PoolRootType: " + std::to_string(root));
     LoadPrefabAsyncAndCreatePool(name, cb, static_cast<PoolRootType>(root), true);
   }
 }

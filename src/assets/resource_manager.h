@@ -82,6 +82,23 @@ class ResourceManager : public core::IResourceManager {
     auto a = engine::Resources::Load<T>(path);
     return a && a->IsAlive() ? a : nullptr;
   }
+  // The object of type T at the index among all objects of that type at a
+  // built-in resource path (the asset at the path itself, then the files of
+  // the folder at the path in name order), or null when the index is
+  // negative or at or past the end.
+  template <class T>
+  static std::shared_ptr<T> LoadAllFromLocalRes(const std::string& path, int index) {
+    if (index < 0) return nullptr;
+    int seen = 0;
+    for (const std::string& p : LocalResPaths(path)) {
+      auto a = LoadFromLocalRes<T>(p);
+      if (a && seen++ == index) return a;
+    }
+    return nullptr;
+  }
+  // The resource paths at a built-in resource path: the path itself, then
+  // "path/<name>" for each file of the folder at the path, in name order.
+  static std::vector<std::string> LocalResPaths(const std::string& path);
   static bool CheckAndListenLoadFinish(std::function<void()> listener);
   static void PreloadLog() {}
   static int RegisterCallBack(LoadCallback cb);
@@ -92,7 +109,8 @@ class ResourceManager : public core::IResourceManager {
   static int LoadPrefabAsyncAndCreatePool(const std::string& name, PoolCallback cb) {
     return LoadPrefabAsyncAndCreatePool(name, std::move(cb), PoolRootType::OTHER, false);
   }
-  // (name, root type) entries, in the order the table yields them.
+  // (name, root type) entries, in the order the table yields them; a root
+  // value other than ACTOR puts its pool under the skill root.
   void PreloadPrefabListAsync(const std::vector<std::pair<std::string, int>>& table, PoolCallback cb);
   void ClearPoolByList(const std::vector<std::string>& names);
   void Print();
@@ -130,7 +148,6 @@ class ResourceManager : public core::IResourceManager {
 
  private:
   ResourceManager() = default;
-  static core::GameObjectPool* MakePool(const std::string& name, PoolRootType root);
   bool resourceLoadOk_ = false;
   bool resourceLoading_ = false;
   // Requests made while the start-up runs: called back when it ends.

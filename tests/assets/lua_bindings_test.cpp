@@ -6,6 +6,9 @@
 
 #include "assets/module_fixture.h"
 #include "assets/resource_manager.h"
+#include "core/lua_bindings.h"
+#include "core/pools/pool_module.h"
+#include "core/services.h"
 #include "engine/engine.h"
 #include "script/lua_bindings.h"
 #include "lua/state.h"
@@ -66,4 +69,99 @@ TEST_F(ScriptWiringTest, TheScriptLoaderReadsFromTheScriptBundles) {
   EXPECT_EQ(*loader.ReadFile("Base/Game_C"), "content of Game_C.lua.bytes");
   EXPECT_THROW(loader.ReadFile("Base/Secret_GS"), std::runtime_error);
   script::LuaLoader::SetSource(nullptr);
+}
+
+namespace {
+
+// A stand-in for the battle layer's actor controller.
+class ScriptActor : public core::PoolCtrl {
+ public:
+  int formation = 0, force = 0;
+};
+
+class ScriptPoolTest : public ModuleFixture {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    engine::Engine::Reset();
+    ResourceManager::DestroyInst();
+    Pack({{"tpl", {}, {{"tpl", "template"}}}, {"tpl2", {}, {{"tpl2", "template"}}}, {"tpl3", {}, {{"tpl3", "template"}}}});
+    ResourceManager::hooks().poolModule = [this] { return &pools; };
+    ResourceManager::hooks().actorCtrl = [](engine::GameObject* clone, int formation, int force) -> core::PoolCtrl* {
+      auto* a = clone->GetComponent<ScriptActor>();
+      if (!a) a = clone->AddComponent<ScriptActor>();
+      a->formation = formation;
+      a->force = force;
+      return a;
+    };
+    InstallCoreServices();
+    Init();
+    script::BindScriptBridge(state);
+    core::RegisterCoreBindings(state.L(), true);
+    BindAssets(state);
+    lua::PushBorrowed(state.L(), ResourceManager::GetInst());
+    lua_setglobal(state.L(), "rm");
+  }
+  void TearDown() override {
+    state.Close();
+    ResourceManager::ResetHooks();
+    ResourceManager::DestroyInst();
+    core::ResetServices();
+    engine::Engine::Reset();
+    ModuleFixture::TearDown();
+  }
+  // The parent of the pool's clones.
+  std::string RootOf(const std::string& pool) {
+    core::GameObjectPool* p = pools.GetPools().count(pool) ? pools.GetPools().at(pool).get() : nullptr;
+    if (!p || p->GetAllObjects().empty() || !p->GetAllObjects()[0]) return "<none>";
+    return p->GetAllObjects()[0]->transform()->parent()->gameObject()->name();
+  }
+  core::PoolModule pools;
+  lua::State state;
+};
+
+}  // namespace
+
+TEST_F(ScriptPoolTest, ScriptsGetThePoolsTheyAskForAndClearThemByList) {
+  ASSERT_TRUE(state.DoString(R"(
+    got = {}
+    id2 = rm:LoadPrefabAsyncAndCreatePool("tpl", function(p) got.two = type(p) end)
+    id4 = rm:LoadPrefabAsyncAndCreatePool("tpl2", function(p) got.four = type(p) end, GameBase.PoolRootType.ACTOR, true)
+    preloaded = 0
+    rm:PreloadPrefabListAsync({tpl3 = 7}, function(p) if p then preloaded = preloaded + 1 end end)
+  )"));
+  Settle();
+  EXPECT_EQ(state.GetGlobal("got.two").AsString(), "userdata");  // the pool itself, not a flag
+  EXPECT_EQ(state.GetGlobal("got.four").AsString(), "userdata");
+  EXPECT_EQ(state.GetGlobal("preloaded").AsNumber(), 1);
+  EXPECT_EQ(state.GetGlobal("id4").AsNumber(), state.GetGlobal("id2").AsNumber() + 1);
+  EXPECT_TRUE(ResourceManager::PreloadDict().at("tpl2").cache);
+  EXPECT_FALSE(ResourceManager::PreloadDict().at("tpl").cache);
+  EXPECT_TRUE(ResourceManager::PreloadDict().at("tpl3").cache);
+  EXPECT_EQ(RootOf("tpl"), "SkillRoot");  // OTHER
+  EXPECT_EQ(RootOf("tpl2"), "ActorRoot");
+  EXPECT_EQ(RootOf("tpl3"), "SkillRoot");  // a root value past 2 goes under the skill root
+
+  ASSERT_TRUE(state.DoString(R"(rm:ClearPoolByList({tpl2 = true, tpl3 = 0, nope = 1}))"));
+  EXPECT_FALSE(pools.CheckPoolExist("tpl2"));
+  EXPECT_FALSE(pools.CheckPoolExist("tpl3"));
+  EXPECT_TRUE(pools.CheckPoolExist("tpl"));
+  EXPECT_FALSE(state.DoString(R"(rm:PreloadPrefabListAsync({tpl = "actor"}, nil))"));  // no root type
+  EXPECT_FALSE(state.DoString(R"(rm:PreloadPrefabListAsync(nil, nil))"));
+}
+
+TEST_F(ScriptPoolTest, ScriptsMakeActorControllersBothWays) {
+  ASSERT_TRUE(state.DoString(R"(
+    rm:LoadPrefabAsyncAndCreateActorCtrl(3, 4, 0, 0, 0, 1, 0, "tpl", 50, function(c) asyncActor = c end)
+  )"));
+  Settle();
+  auto* a = state.GetGlobal("asyncActor").AsObject<core::PoolCtrl>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(static_cast<ScriptActor*>(a)->formation, 3);
+  EXPECT_EQ(a->transform()->localScale(), engine::Vector3(0.5f, 0.5f, 0.5f));
+  ASSERT_TRUE(state.DoString(R"(syncActor = rm:LoadPrefabSyncAndCreateActorCtrl(1, 2, 0, 0, 0, 0, 1, "tpl", 100))"));
+  auto* s = state.GetGlobal("syncActor").AsObject<core::PoolCtrl>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s, a);
+  EXPECT_EQ(static_cast<ScriptActor*>(s)->force, 2);
 }

@@ -259,3 +259,61 @@ TEST_F(ResourceManagerTest, ActorControllersComeFromPooledClonesWithScaleFacingA
   EXPECT_TRUE(pools.CheckPoolExist("tpl"));
   core::ResetServices();
 }
+
+// Every object of a kind at a built-in resource path, by index: the folder's
+// files in name order (an asset at the path itself comes first).
+TEST(LocalResources, LoadAllFromLocalResGivesTheObjectAtAnIndex) {
+  assets_test::TempDir dir;
+  const std::string tpl = R"({"name":"X","components":[]})";
+  dir.Write("Resources/Shots/B_Shot.prefab.json", tpl);
+  dir.Write("Resources/Shots/A_Shot.prefab.json", tpl);
+  dir.Write("Resources/Shots/readme.txt", "notes");
+  dir.Write("Resources/Single.prefab.json", tpl);
+  engine::Application::SetDataPath(dir.str());
+  engine::Resources::ClearCache();
+  using engine::TemplateAsset;
+  using engine::TextAsset;
+  auto name = [](const std::shared_ptr<engine::Asset>& a) { return a ? a->name() : std::string("<none>"); };
+  const struct {
+    std::string path;
+    int index;
+    bool text;
+    std::string expected;
+  } rows[] = {
+      {"Shots", 0, false, "A_Shot"}, {"Shots", 1, false, "B_Shot"}, {"Shots", 2, false, "<none>"},
+      {"Shots", 0, true, "readme"},  {"Shots", 1, true, "<none>"},  {"Single", 0, false, "Single"},
+      {"Single", 1, false, "<none>"}, {"Missing", 0, false, "<none>"}, {"../etc", 0, true, "<none>"},
+      {"Shots", -1, false, "<none>"},
+  };
+  for (const auto& r : rows) {
+    auto got = r.text ? std::shared_ptr<engine::Asset>(ResourceManager::LoadAllFromLocalRes<TextAsset>(r.path, r.index))
+                      : std::shared_ptr<engine::Asset>(ResourceManager::LoadAllFromLocalRes<TemplateAsset>(r.path, r.index));
+    EXPECT_EQ(name(got), r.expected) << r.path << " " << r.index;
+  }
+  engine::Resources::ClearCache();
+  engine::Application::ResetForTests();
+}
+
+// The bundle module makes a script's or a panel's pool directly from a
+// template that is loaded already.
+TEST_F(ResourceManagerTest, PreloadPrefabSyncMakesThePoolUnderTheRootOfItsKind) {
+  core::PoolModule pools;
+  ResourceManager::hooks().poolModule = [&] { return &pools; };
+  InstallCoreServices();
+  auto& m = Init();
+  m.LoadBundleAsync("tpl", kRootReference, LoadedABType::RESIDENT, {});
+  Settle();
+  for (int root : {0, 1, 2, 9}) {
+    core::GameObjectPool* pool = m.PreloadPrefabSync("tpl", static_cast<PoolRootType>(root));
+    ASSERT_NE(pool, nullptr) << root;
+    engine::GameObject* clone = pool->Spawn(engine::Vector3(0, 0, 0), engine::Quaternion(1, 0, 0, 0));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->transform()->parent()->gameObject()->name(), root == 0 ? "ActorRoot" : "SkillRoot") << root;
+    pools.Clear(true, "tpl");
+  }
+  ResourceManager::hooks().poolModule = [] { return static_cast<core::PoolModule*>(nullptr); };
+  engine::LogCapture log;
+  EXPECT_EQ(m.PreloadPrefabSync("tpl", PoolRootType::OTHER), nullptr);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "no pool module:tpl"));
+  core::ResetServices();
+}
