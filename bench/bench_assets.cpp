@@ -1,9 +1,10 @@
-// Asset layer benchmarks: start-up from LoadResource to ready with 500
-// bundles and 2,000 script files; one bundle-module frame with 1,000
-// pending asset loads; MD5 of a 100 MB file against nettle's own MD5 reading
-// the file the same way (and against md5sum); bundle download
+// Asset layer benchmarks: start-up from LoadResource to ready on a data
+// folder of 500 bundles (2,000 script files), against libzip reading the
+// bundles that start-up loads; one bundle-module frame with 1,000 pending
+// asset loads; MD5 of a 100 MB file against md5sum; bundle download
 // throughput over loopback with 10 transfers in flight.
 #include <benchmark/benchmark.h>
+#include <zip.h>
 #include <nettle/md5.h>
 
 #include <cstdio>
@@ -51,6 +52,14 @@ void Quiet() {
 
 // 500 bundles: 40 script bundles holding 2,000 scripts, the configuration
 // bundles, and 455 template bundles with dependencies on a shared one.
+// Start-up loads the script and configuration bundles (45 with the
+// manifest's); the template bundles wait for their first use, so the 500
+// weigh only through the manifest that lists them.
+std::vector<std::string>& StartUpBundleNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 const fs::path& StartUpData() {
   static fs::path out = [] {
     fs::path src = Scratch() / "startup_src", out = Scratch() / "startup";
@@ -107,10 +116,59 @@ void BM_StartUpFromLoadResourceToReady(benchmark::State& state) {
     state.counters["frames"] = frames;
   }
   if (!assets::ResourceManager::LoadLuaFile("Mod7/Script7")) state.SkipWithError("script not readable");
-  state.counters["bundles"] = static_cast<double>(assets::AssetBundleModule::GetInst()->loadedBundles().size());
+  auto* module = assets::AssetBundleModule::GetInst();
+  state.counters["bundles_loaded"] = static_cast<double>(module->loadedBundles().size());
+  const auto& manifest = module->AssetBundleManifestObject();
+  state.counters["bundles_listed"] = manifest ? static_cast<double>(manifest->GetAllAssetBundles().size()) : 0.0;
+  StartUpBundleNames().clear();
+  for (const auto& [name, ab] : module->loadedBundles()) StartUpBundleNames().push_back(name);
   assets::AssetBundleModule::Destroy();
 }
 BENCHMARK(BM_StartUpFromLoadResourceToReady)->Unit(benchmark::kMillisecond);
+
+// The raw floor of that start-up: libzip opens each bundle that start-up
+// loaded and reads every entry whole (index, scripts, tables, manifest).
+void BM_RawLibzipReadStartUpBundles(benchmark::State& state) {
+  if (StartUpBundleNames().empty()) {
+    state.SkipWithError("run after BM_StartUpFromLoadResourceToReady");
+    return;
+  }
+  const fs::path dir = StartUpData() / "Android";
+  std::vector<std::string> files;
+  for (const auto& n : StartUpBundleNames()) {
+    fs::path f = dir / (n + ".kyrel3d");
+    if (!fs::exists(f)) f = dir / n;
+    files.push_back(f.string());
+  }
+  std::vector<char> buf;
+  std::int64_t bytes = 0, entries = 0;
+  for (auto _ : state) {
+    bytes = entries = 0;
+    for (const auto& f : files) {
+      int err = 0;
+      zip_t* z = zip_open(f.c_str(), ZIP_RDONLY, &err);
+      if (!z) {
+        state.SkipWithError(("cannot open " + f).c_str());
+        return;
+      }
+      const zip_int64_t n = zip_get_num_entries(z, 0);
+      for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+        buf.resize(static_cast<std::size_t>(st.size));
+        zip_file_t* e = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+        bytes += zip_fread(e, buf.data(), st.size);
+        zip_fclose(e);
+        ++entries;
+      }
+      zip_close(z);
+    }
+  }
+  state.counters["bundles"] = static_cast<double>(files.size());
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RawLibzipReadStartUpBundles)->Unit(benchmark::kMillisecond);
 
 void BM_ModuleFrameWith1000PendingAssetLoads(benchmark::State& state) {
   Quiet();

@@ -4,18 +4,24 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <typeinfo>
 #include <memory>
 #include <unordered_set>
 #include <vector>
 
+#include "camera/camera_module.h"
+#include "camera/core_layer.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/services.h"
 #include "core/timer_manager.h"
 #include "core/timers/script_timer.h"
 #include "core/timers/timer.h"
+#include "engine/camera.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "login/core_layer.h"
+#include "net/core_layer.h"
 #include "support/alloc_counter.h"
 
 namespace {
@@ -33,19 +39,59 @@ core::GameManager* FreshManager(int extraModules) {
   core::AppFacade::ResetForTests();
   core::ResetServices();
   core::GameManager::ResetStaticsForTests();
+  // The client's own modules of the higher layers, as its wiring gives them
+  // (without them three of the seven names hold modules that do nothing),
+  // and a main camera under a rig for the camera module to drive.
+  auto& layers = core::GetLayers();
+  layers.net = &net::CoreLayer();
+  layers.login = &login::CoreLayer();
+  layers.camera = &camera::CoreLayer();
+  auto* rig = engine::GameObject::Create("CameraRig");
+  auto* cam = engine::GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->transform()->SetParent(rig->transform(), false);
+  cam->AddComponent<engine::Camera>();
   engine::GameObject::Create("GameManager");
   auto* gm = core::AppFacade::Instance().AddManager<core::GameManager>("GameManager");
   for (int i = 0; i < extraModules; ++i) gm->AddGameModule("Extra" + std::to_string(i), std::make_shared<Counter>());
   return gm;
 }
 
-// One ordinary frame (one step on each clock) with the seven modules.
+// One ordinary frame (one step on each clock, then the late update) with
+// the client's seven modules.
 void BM_GameManagerFrame(benchmark::State& state) {
   core::GameManager* gm = FreshManager(0);
+  for (const char* name : {"MessageManager", "RoleController", "CameraModule"})
+    if (typeid(gm->GetGameModule(name)) == typeid(core::GameModule)) state.SkipWithError("a module does nothing");
   gm->Tick(1.0f / 60.0f, 1.0f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) gm->Tick(0.016666668f, 1.0f));
+  gm->LateUpdate();
+  if (!dynamic_cast<camera::CameraModule&>(gm->GetGameModule("CameraModule")).GetCamera())
+    state.SkipWithError("no camera to drive");
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    gm->Tick(0.016666668f, 1.0f);
+    gm->LateUpdate();
+  });
 }
 BENCHMARK(BM_GameManagerFrame);
+
+// The same calls made directly on the seven module objects: what the
+// manager's table walk and step loop cost on top of the modules' own work.
+void BM_RawModuleCalls(benchmark::State& state) {
+  core::GameManager* gm = FreshManager(0);
+  std::vector<core::GameModule*> modules;
+  for (const char* name : {"PoolModule", "MessageManager", "RoleController", "CameraModule", "TimelineModule",
+                           "ScalableScriptTimer", "NormalScriptTimer"})
+    modules.push_back(&gm->GetGameModule(name));
+  std::uint64_t frame = 0;
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    ++frame;
+    for (auto* m : modules) m->OnUnscaledFixedUpdate(frame);
+    for (auto* m : modules) m->OnScaledFixedUpdate(frame);
+    for (auto* m : modules) m->OnUpdate();
+    for (auto* m : modules) m->OnLateUpdate();
+  });
+}
+BENCHMARK(BM_RawModuleCalls);
 
 // A 1 s stall: 60 steps on each clock in one frame.
 void BM_GameManagerStall(benchmark::State& state) {
