@@ -55,11 +55,6 @@ void Quiet() {
 // Start-up loads the script and configuration bundles (45 with the
 // manifest's); the template bundles wait for their first use, so the 500
 // weigh only through the manifest that lists them.
-std::vector<std::string>& StartUpBundleNames() {
-  static std::vector<std::string> names;
-  return names;
-}
-
 const fs::path& StartUpData() {
   static fs::path out = [] {
     fs::path src = Scratch() / "startup_src", out = Scratch() / "startup";
@@ -95,24 +90,43 @@ const fs::path& StartUpData() {
   return out;
 }
 
-void BM_StartUpFromLoadResourceToReady(benchmark::State& state) {
+// One start-up from LoadResource to ready; the number of frames it took, or
+// -1 when it did not finish. The module stays up for the caller to inspect.
+int StartUpOnce() {
   Quiet();
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   engine::Application::SetDataPath(StartUpData().string());
   engine::Application::SetPersistentDataPath((Scratch() / "persist").string());
-  for (auto _ : state) {
+  assets::AssetBundleModule::Destroy();
+  assets::BundleLoadManager::DestroyInst();
+  assets::ResourceManager::DestroyInst();
+  auto* rm = assets::ResourceManager::GetInst();
+  bool ready = false;
+  rm->LoadResource([&] { ready = true; });
+  int frames = 0;
+  while (!ready && frames < 1000) {
+    assets::StepAssetsFrame();
+    ++frames;
+  }
+  return ready ? frames : -1;
+}
+
+// The bundles that start-up loads, from one start-up made for the purpose.
+const std::vector<std::string>& StartUpBundleNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    if (StartUpOnce() >= 0)
+      for (const auto& [name, ab] : assets::AssetBundleModule::GetInst()->loadedBundles()) out.push_back(name);
     assets::AssetBundleModule::Destroy();
-    assets::BundleLoadManager::DestroyInst();
-    assets::ResourceManager::DestroyInst();
-    auto* rm = assets::ResourceManager::GetInst();
-    bool ready = false;
-    rm->LoadResource([&] { ready = true; });
-    int frames = 0;
-    while (!ready && frames < 1000) {
-      assets::StepAssetsFrame();
-      ++frames;
-    }
-    if (!ready) state.SkipWithError("start-up did not finish");
+    return out;
+  }();
+  return names;
+}
+
+void BM_StartUpFromLoadResourceToReady(benchmark::State& state) {
+  for (auto _ : state) {
+    const int frames = StartUpOnce();
+    if (frames < 0) state.SkipWithError("start-up did not finish");
     state.counters["frames"] = frames;
   }
   if (!assets::ResourceManager::LoadLuaFile("Mod7/Script7")) state.SkipWithError("script not readable");
@@ -120,8 +134,6 @@ void BM_StartUpFromLoadResourceToReady(benchmark::State& state) {
   state.counters["bundles_loaded"] = static_cast<double>(module->loadedBundles().size());
   const auto& manifest = module->AssetBundleManifestObject();
   state.counters["bundles_listed"] = manifest ? static_cast<double>(manifest->GetAllAssetBundles().size()) : 0.0;
-  StartUpBundleNames().clear();
-  for (const auto& [name, ab] : module->loadedBundles()) StartUpBundleNames().push_back(name);
   assets::AssetBundleModule::Destroy();
 }
 BENCHMARK(BM_StartUpFromLoadResourceToReady)->Unit(benchmark::kMillisecond);
@@ -130,7 +142,7 @@ BENCHMARK(BM_StartUpFromLoadResourceToReady)->Unit(benchmark::kMillisecond);
 // loaded and reads every entry whole (index, scripts, tables, manifest).
 void BM_RawLibzipReadStartUpBundles(benchmark::State& state) {
   if (StartUpBundleNames().empty()) {
-    state.SkipWithError("run after BM_StartUpFromLoadResourceToReady");
+    state.SkipWithError("start-up did not finish");
     return;
   }
   const fs::path dir = StartUpData() / "Android";
