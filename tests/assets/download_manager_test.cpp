@@ -11,14 +11,14 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 
 using assets::DownloadManager;
 
 class DownloadManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    DownloadManager::ResetHooks();
+    engine::ResetWorld();
     dir_.Write("srv/notice.txt", "公告 text");
     server_ = std::make_unique<devtools::FileServer>(dir_.path() / "srv");
     ASSERT_GT(server_->Start(), 0);
@@ -34,9 +34,8 @@ class DownloadManagerTest : public ::testing::Test {
     dm_ = engine::GameObject::Create("DownloadManager")->AddComponent<DownloadManager>();
   }
   void TearDown() override {
-    engine::Engine::Reset();
+    engine::ResetWorld();
     server_->Stop();
-    DownloadManager::ResetHooks();
   }
   template <class F>
   bool Frames(F done, int max = 5000) {

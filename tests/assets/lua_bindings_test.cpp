@@ -21,9 +21,7 @@ using assets_test::ModuleFixture;
 class ScriptWiringTest : public ModuleFixture {
  protected:
   void SetUp() override {
-    ModuleFixture::SetUp();
-    engine::Engine::Reset();
-    ResourceManager::DestroyInst();
+    ModuleFixture::SetUp();  // the world reset
     Pack({{"tpl", {}, {{"tpl", "template"}}},
           {"lua_config_ui", {}, {{"UIPanelConfig.json.bytes", "text"}}},
           {"lua", {}, {{"Main.lua.bytes", "text"}}},
@@ -31,11 +29,6 @@ class ScriptWiringTest : public ModuleFixture {
     auto& m = Init();
     for (const char* b : {"lua", "lua_base", "lua_config_ui"}) m.LoadBundleAsync(b, kRootReference, LoadedABType::RESIDENT, {});
     Settle();
-  }
-  void TearDown() override {
-    ResourceManager::DestroyInst();
-    engine::Engine::Reset();
-    ModuleFixture::TearDown();
   }
 };
 

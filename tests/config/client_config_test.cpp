@@ -4,6 +4,7 @@
 
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "test_support.h"
 
 namespace config {
@@ -11,12 +12,8 @@ namespace {
 
 class ClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { Client::ResetForTests(); }
-  void TearDown() override {
-    Client::ResetForTests();
-    Client::SetSdkChannelSource({});
-    engine::Application::ResetForTests();
-  }
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
   testing::TempFolder dir_;
 };
 

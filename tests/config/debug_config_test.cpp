@@ -4,6 +4,7 @@
 
 #include "config/client_config.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "test_support.h"
 
 namespace config {
@@ -14,15 +15,8 @@ using engine::LogType;
 
 class DebugConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DebugConfig::ResetForTests();
-    Client::ResetForTests();
-  }
-  void TearDown() override {
-    DebugConfig::ResetForTests();
-    Client::ResetForTests();
-    Client::SetSdkChannelSource({});
-  }
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
   bool LoadText(const std::string& json) { return cfg_.Load(dir_.Write("debug.json", json).string()); }
   testing::TempFolder dir_;
   DebugConfig cfg_;

@@ -4,6 +4,7 @@
 
 #include "config/sources.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "test_support.h"
 
 namespace config {
@@ -15,12 +16,12 @@ using engine::LogType;
 class LanguageServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LanguageService::ResetForTests();
+    engine::ResetWorld();
     dir_.Write("config/string/StringConfig_Hint.json",
                R"({"id":[1,2,4],"string":["A","B {0}",null],"note":["x","y","z"]})");
     dir_.Write("config/string/StringConfig_Interface.json", R"({"id":[16,17],"string":["天","时"]})");
   }
-  void TearDown() override { LanguageService::ResetForTests(); }
+  void TearDown() override { engine::ResetWorld(); }
   testing::TempFolder dir_;
   testing::ScopedSources sources_{dir_.path()};
 };

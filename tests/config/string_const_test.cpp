@@ -5,6 +5,7 @@
 #include "config/typed_prefs.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "test_support.h"
 
 namespace config {
@@ -15,15 +16,8 @@ using engine::LogType;
 
 class StringConstTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StringConst::Reset();
-    SavedLanguage::Reset();
-  }
-  void TearDown() override {
-    StringConst::Reset();
-    SavedLanguage::Reset();
-    engine::Application::ResetForTests();
-  }
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
   void Offer(const std::string& list) { dir_.Write("Resources/CSLangType.txt", list); }
   void Save(const std::string& language) {
     // The scripts store the setting as a JSON text inside a JSON string.

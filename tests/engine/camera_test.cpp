@@ -2,6 +2,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/resets.h"
 
 namespace {
 
@@ -12,10 +13,10 @@ using engine::Vector3;
 class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
+    engine::ResetWorld();
     engine::Screen::SetResolution(1280, 720);
   }
-  void TearDown() override { engine::Engine::Reset(); }
+  void TearDown() override { engine::ResetWorld(); }
   static Camera* Make(const char* name, const char* tag = "Untagged") {
     GameObject* go = GameObject::Create(name);
     go->SetTag(tag);

@@ -4,6 +4,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "engine/resets.h"
 #include "engine/template.h"
 
 namespace {
@@ -12,11 +13,8 @@ using engine::GameObject;
 
 class RenderTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine::Engine::Reset(); }
-  void TearDown() override {
-    engine::Time::SetTimeScale(1.0f);
-    engine::Engine::Reset();
-  }
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
   static void Step(float dt) { engine::Engine::Get().Step(dt); }
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 
 namespace {
@@ -17,15 +18,14 @@ using engine::Resources;
 class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::ResetWorld();
     dir_ = fs::temp_directory_path() / ("zq_res_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "Resources" / "UI");
     engine::Application::SetDataPath(dir_.string());
-    Resources::ClearCache();
   }
   void TearDown() override {
-    Resources::ClearCache();
-    engine::Application::ResetForTests();
+    engine::ResetWorld();
     fs::remove_all(dir_);
   }
   void Put(const std::string& rel, const std::string& text) {

@@ -28,11 +28,6 @@ const Hash128 kOld = H('b');
 
 class LocalCheck : public LaunchTest {
  protected:
-  void TearDown() override {
-    assets::AssetBundleModule::Destroy();
-    assets::AssetBundleModule::ResetHooks();
-    LaunchTest::TearDown();
-  }
   static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
 
   // The bundle system's main manifest: every bundle at the hash kMain.

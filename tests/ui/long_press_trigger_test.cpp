@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/pointer.h"
+#include "engine/resets.h"
 #include "script/long_press_event_trigger.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 class LongPress : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
+    engine::ResetWorld();
     t = engine::GameObject::Create("Btn")->AddComponent<script::LongPressEventTrigger>();
     t->OnLongPress.AddListener([this] { log += "L"; });
     t->OnPress.AddListener([this] { log += "P"; });
@@ -22,7 +23,7 @@ class LongPress : public ::testing::Test {
     t->OnDown.AddListener([this] { log += "D"; });
     Step(0.1f, 1);  // Start
   }
-  void TearDown() override { engine::Engine::Reset(); }
+  void TearDown() override { engine::ResetWorld(); }
   void Step(float dt, int n) {
     for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);
   }

@@ -8,6 +8,7 @@
 
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "util/debug_log.h"
 
 namespace {
@@ -24,6 +25,7 @@ std::string Slurp(const fs::path& p) {
 class FileLog : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::ResetWorld();
     std::random_device rd;
     dir = fs::temp_directory_path() / ("zq_util_log_" + std::to_string(rd()));
     fs::create_directories(dir / "data");
@@ -31,9 +33,7 @@ class FileLog : public ::testing::Test {
     engine::Application::SetDataPath((dir / "data").string());
   }
   void TearDown() override {
-    util::FileLogDebug::Shutdown();
-    util::DebugLog::SetEnableState(true, false);
-    engine::Application::ResetForTests();
+    engine::ResetWorld();
     fs::remove_all(dir);
   }
   fs::path dir;

@@ -9,6 +9,7 @@
 #include "config/value.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "launch/config/notice_info.h"
 
@@ -21,18 +22,13 @@ using Key = launch::NoticeInfoValueEnum;
 class NoticeInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::ResetWorld();
     // The offered languages come from the shipped data's built-in resources.
-    engine::Application::ResetForTests();
     engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
-    engine::Resources::ClearCache();
     config::StringConst::SetSavedLanguageSource([] { return std::optional<std::string>(); });
     SetLanguage("English");
   }
-  void TearDown() override {
-    config::StringConst::Reset();
-    config::StringConst::SetSavedLanguageSource({});
-    engine::Application::ResetForTests();
-  }
+  void TearDown() override { engine::ResetWorld(); }
   static void SetLanguage(const std::string& language) {
     engine::Application::SetSystemLanguage(language);
     config::StringConst::Reset();

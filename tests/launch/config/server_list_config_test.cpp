@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "launch/config/server_list_config.h"
 #include "support/temp_dir.h"
 
@@ -28,8 +29,8 @@ constexpr const char* kList = R"({
 
 class ServerListTest : public ::testing::Test {
  protected:
-  void SetUp() override { ServerListConfig::ResetForTests(); }
-  void TearDown() override { ServerListConfig::ResetForTests(); }
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
 
   std::string File(const std::string& content, const std::string& name = "server_list.json") {
     dir_.Write(name, content);

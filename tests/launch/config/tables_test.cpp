@@ -9,6 +9,7 @@
 
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/resets.h"
 #include "launch/config/group_config.h"
 #include "launch/config/launch_paths.h"
 #include "launch/config/package_config.h"
@@ -22,10 +23,10 @@ using launch::PackageConfig;
 class TablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Application::ResetForTests();
+    engine::ResetWorld();
     engine::Application::SetVersionCode(42);
   }
-  void TearDown() override { engine::Application::ResetForTests(); }
+  void TearDown() override { engine::ResetWorld(); }
 
   std::string File(const std::string& name, const std::string& content) {
     dir_.Write(name, content);

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "ui/tween/ui_tween_color.h"
@@ -19,16 +20,12 @@ const Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 class TweenColorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    engine::Time::SetTimeScale(1.0f);
+    engine::ResetWorld();
     go_ = GameObject::Create("Image_Black", true);
     image_ = go_->AddComponent<engine::Image>();
     image_->color = Color(1.0f);
   }
-  void TearDown() override {
-    engine::Time::SetTimeScale(1.0f);
-    engine::Engine::Reset();
-  }
+  void TearDown() override { engine::ResetWorld(); }
   void Step(float dt, int frames = 1) {
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(dt);
   }

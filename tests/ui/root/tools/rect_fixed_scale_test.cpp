@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/template.h"
 #include "ui/root/tools/install_tools.h"
 #include "ui/root/tools/rect_fixed_scale.h"
@@ -14,10 +15,10 @@ using ui::RectFixedScale;
 class FixedScale : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
+    engine::ResetWorld();
     ui::RegisterUiToolsComponents();
   }
-  void TearDown() override { engine::Engine::Reset(); }
+  void TearDown() override { engine::ResetWorld(); }
 };
 
 TEST_F(FixedScale, EnablingSetsTheFollowingSideFromTheRatio) {

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/object.h"
+#include "engine/resets.h"
 #include "engine/template.h"
 #include "engine/time.h"
 #include "engine/transform.h"
@@ -31,16 +32,11 @@ bool Near(const Vector3& a, const Vector3& b) {
 class Widgets : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Engine::Reset();
-    script::PanelManager::ResetForTests();
+    engine::ResetWorld();
     engine::Screen::SetResolution(1334, 750);
     ui::InstallWidgets();
   }
-  void TearDown() override {
-    script::PanelManager::SetUiRoot({}, {});
-    script::PanelManager::ResetForTests();
-    engine::Engine::Reset();
-  }
+  void TearDown() override { engine::ResetWorld(); }
   static Camera* MakeCamera(const char* name, const char* tag, Vector3 pos, bool ortho) {
     GameObject* go = GameObject::Create(name);
     go->SetTag(tag);
