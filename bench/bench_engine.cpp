@@ -1,6 +1,11 @@
-// One engine frame over many behaviours with trivial updates; the steady
+// One engine frame over many behaviours with trivial updates, and over
+// many routines, each beside the bare C++ doing the same calls; the steady
 // state must not allocate.
 #include <benchmark/benchmark.h>
+
+#include <coroutine>
+#include <memory>
+#include <vector>
 
 #include "engine/engine.h"
 #include "support/alloc_counter.h"
@@ -38,6 +43,28 @@ void BM_StepThousandBehaviours(benchmark::State& state) {
 }
 BENCHMARK(BM_StepThousandBehaviours)->Arg(1000);
 
+// The same two virtual calls per object, straight over a vector: what the
+// engine's frame (lists, liveness and enabled checks, the clock) adds.
+void BM_RawVirtualUpdates(benchmark::State& state) {
+  struct Base {
+    virtual ~Base() = default;
+    virtual void Update() = 0;
+    virtual void LateUpdate() = 0;
+  };
+  struct Spin final : Base {
+    int ticks = 0;
+    void Update() override { ++ticks; }
+    void LateUpdate() override { benchmark::DoNotOptimize(ticks); }
+  };
+  std::vector<std::unique_ptr<Base>> objects;
+  for (int i = 0; i < state.range(0); ++i) objects.push_back(std::make_unique<Spin>());
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    for (auto& o : objects) o->Update();
+    for (auto& o : objects) o->LateUpdate();
+  });
+}
+BENCHMARK(BM_RawVirtualUpdates)->Arg(1000);
+
 void BM_StepWithRoutines(benchmark::State& state) {
   engine::Engine::Reset();
   const int n = static_cast<int>(state.range(0));
@@ -48,6 +75,41 @@ void BM_StepWithRoutines(benchmark::State& state) {
   engine::Engine::Reset();
 }
 BENCHMARK(BM_StepWithRoutines)->Arg(1000);
+
+// Bare C++20 coroutines suspended at every step, resumed once per frame
+// each: the floor of a frame of routines (a routine of the engine waits
+// on three kinds of yield and checks its owner).
+struct BareTask {
+  struct promise_type {
+    BareTask get_return_object() { return BareTask{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() {}
+  };
+  explicit BareTask(std::coroutine_handle<promise_type> h) : handle(h) {}
+  BareTask(BareTask&& o) noexcept : handle(o.handle) { o.handle = {}; }
+  ~BareTask() {
+    if (handle) handle.destroy();
+  }
+  std::coroutine_handle<promise_type> handle;
+};
+
+BareTask BareLoop(int& steps) {
+  for (;;) {
+    ++steps;
+    co_await std::suspend_always{};
+  }
+}
+
+void BM_RawCoroutineResumes(benchmark::State& state) {
+  int steps = 0;
+  std::vector<BareTask> tasks;
+  for (int i = 0; i < state.range(0); ++i) tasks.push_back(BareLoop(steps));
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) for (auto& t : tasks) t.handle.resume());
+  benchmark::DoNotOptimize(steps);
+}
+BENCHMARK(BM_RawCoroutineResumes)->Arg(1000);
 
 }  // namespace
 

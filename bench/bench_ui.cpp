@@ -2,6 +2,10 @@
 // steady state must allocate nothing (allocs/iter reads 0).
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/animation.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -104,6 +108,18 @@ void BM_EventInvoke(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_EventInvoke);
+
+// The same five callbacks as a bare vector of std::function.
+void BM_RawFunctionCalls(benchmark::State& state) {
+  std::vector<std::function<void(const std::string&)>> fns;
+  int sum = 0;
+  for (int i = 0; i < 4; ++i) fns.emplace_back([&sum](const std::string& s) { sum += static_cast<int>(s.size()); });
+  fns.emplace_back([&sum](const std::string&) { ++sum; });
+  const std::string text = "a text longer than the small-string buffer of the library";
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) for (auto& f : fns) f(text));
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_RawFunctionCalls);
 
 }  // namespace
 
