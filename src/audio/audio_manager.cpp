@@ -6,6 +6,7 @@
 #include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/audio.h"
+#include "engine/resets.h"
 
 namespace audio {
 
@@ -57,5 +58,11 @@ engine::AudioSource* AudioManager::Play(SoundType type, int id) {
   }
   return s;
 }
+
+namespace {
+// The sound table.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "audio::AudioManager", engine::reset_rank::kWorld, [] { AudioManager::ClearSoundConfig(); }};
+}  // namespace
 
 }  // namespace audio

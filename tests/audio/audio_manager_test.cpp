@@ -6,12 +6,12 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/audio.h"
+#include "engine/resets.h"
 
 namespace {
 
 TEST(AudioManagerTest, PlaysConfiguredSoundsByKindAndWarnsForUnknownIds) {
-  engine::Engine::Reset();
-  audio::AudioManager::ClearSoundConfig();
+  engine::ResetWorld();
   audio::AudioManager::SetSoundConfig(201, {"click", 0.2f, 1.0f});
   audio::AudioManager::SetSoundConfig(7, {"theme", 30.0f, 0.5f});
   auto* am = engine::GameObject::Create("GameManager")->AddComponent<audio::AudioManager>();
@@ -33,8 +33,7 @@ TEST(AudioManagerTest, PlaysConfiguredSoundsByKindAndWarnsForUnknownIds) {
   engine::LogCapture log;
   EXPECT_EQ(am->Play(audio::SoundType::Skill, 999), nullptr);
   EXPECT_TRUE(log.Contains(engine::LogType::Warning, "Can't play audio for id=999"));
-  audio::AudioManager::ClearSoundConfig();
-  engine::Engine::Reset();
+  engine::ResetWorld();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "net/net.h"
 #include "net/net_host.h"
 #include "net_test_support.h"
@@ -9,7 +10,7 @@
 namespace {
 
 TEST(NetHost, TheNetObjectStepsTheSessionEachFrameAndClosesItWhenDestroyed) {
-  engine::Engine::Reset();
+  engine::ResetWorld();
   engine::ManualClock clock;
   engine::ScopedClock scoped(clock);
   nettest::SafeLog log;
@@ -43,8 +44,7 @@ TEST(NetHost, TheNetObjectStepsTheSessionEachFrameAndClosesItWhenDestroyed) {
   engine::Object::DestroyImmediate(host->gameObject());
   EXPECT_EQ(session.tcpClient(), nullptr);
   session.RemoveDisconnectHandler(token);
-  net::Net::DestroyInstance();
-  engine::Engine::Reset();
+  engine::ResetWorld();
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "engine/scene.h"
 #include "sdk/sdk_manager.h"
 
 namespace {
 
 TEST(SDKManagerTest, InitializeClearsTheLoginStateAndTheReceiverOutlivesSceneLoads) {
-  engine::Engine::Reset();
-  sdk::SDKManager::ResetForTests();
+  engine::ResetWorld();
   engine::SceneManager::RegisterScene("Scenes_Other", [] {});
   auto& m = sdk::SDKManager::Instance();
   EXPECT_EQ(&m, &sdk::SDKManager::Instance());
@@ -29,8 +29,7 @@ TEST(SDKManagerTest, InitializeClearsTheLoginStateAndTheReceiverOutlivesSceneLoa
   engine::SceneManager::LoadScene("Scenes_Other");
   engine::Engine::Get().Step(0.016f);
   EXPECT_NE(engine::GameObject::Find("SDKManager"), nullptr);
-  sdk::SDKManager::ResetForTests();
-  engine::Engine::Reset();
+  engine::ResetWorld();
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/resets.h"
 #include "ui/transitions/ui_switch_screen_update.h"
 
 namespace {
 
 TEST(SwitchScreen, ReleaseAllDestroysTheCapturesAndCloses) {
-  engine::Engine::Reset();
+  engine::ResetWorld();
   engine::GameObject* a = engine::GameObject::Create("capA");
   engine::GameObject* b = engine::GameObject::Create("capB");
   engine::Ref<engine::GameObject> ra(a), rb(b);
@@ -21,7 +22,7 @@ TEST(SwitchScreen, ReleaseAllDestroysTheCapturesAndCloses) {
   EXPECT_FALSE(ra);
   EXPECT_FALSE(ui::UI_SwitchScreen_Update::IsOpen());
   EXPECT_EQ(ui::UI_SwitchScreen_Update::CaptureCount(), 0u);
-  engine::Engine::Reset();
+  engine::ResetWorld();
 }
 
 }  // namespace
