@@ -67,11 +67,10 @@ void BindAppConst(lua_State* L) {
       .StaticProperty("FrameworkRoot", [] { return A::FrameworkRoot(); });
 }
 
-void BindManagers(lua_State* L, bool behaviour) {
-  {
-    lua::Class<Base> base(L, "Base");
-    if (behaviour) base.Base<engine::Behaviour>();
-  }
+void BindManagers(lua_State* L) {
+  // Behaviours to scripts: they see engine::Behaviour's members, whether the
+  // script bridge binds it before or after.
+  lua::Class<Base>(L, "Base").Base<engine::Behaviour>();
   lua::Class<Manager>(L, "Manager").Base<Base>();
   lua::Class<IMessage>(L, "ClientFramework.IMessage")
       .Property("Name", [](const IMessage& m) { return m.Name(); })
@@ -140,11 +139,11 @@ void BindManagers(lua_State* L, bool behaviour) {
       .StaticProperty("IsPrivacyOk", &GameManager::IsPrivacyOk);
 }
 
-void BindPools(lua_State* L, bool behaviour) {
+void BindPools(lua_State* L) {
   lua::Class<ScriptReleaseFunc>(L, "GameBase.PoolCtrlReleaseFunc");
-  lua::Class<PoolCtrl> ctrl(L, "GameBase.PoolCtrl");
-  if (behaviour) ctrl.Base<engine::Behaviour>();
-  ctrl.Method("SetReleaseFunc", [](PoolCtrl& c, ScriptReleaseFunc& f) { c.SetReleaseFunc(f.fn); })
+  lua::Class<PoolCtrl>(L, "GameBase.PoolCtrl")
+      .Base<engine::Behaviour>()
+      .Method("SetReleaseFunc", [](PoolCtrl& c, ScriptReleaseFunc& f) { c.SetReleaseFunc(f.fn); })
       .Method("SetReleaseFunc", [](PoolCtrl& c, lua::LuaFunction f) { c.SetReleaseFunc(MakeRelease(std::move(f), {})); })
       .Method("IsInitialized", &PoolCtrl::IsInitialized)
       .Method("Initialize", [](PoolCtrl& c, std::optional<bool> pause) { c.Initialize(pause.value_or(false)); })
@@ -160,10 +159,10 @@ void BindPools(lua_State* L, bool behaviour) {
 
 }  // namespace
 
-void RegisterCoreBindings(lua_State* L, bool engineBehaviourBound) {
+void RegisterCoreBindings(lua_State* L) {
   BindAppConst(L);
-  BindManagers(L, engineBehaviourBound);
-  BindPools(L, engineBehaviourBound);
+  BindManagers(L);
+  BindPools(L);
 }
 
 }  // namespace core

@@ -21,9 +21,8 @@ struct lua_State;
 
 namespace core {
 
-// With engineBehaviourBound (the script bridge has bound engine::Behaviour
-// already), Base and GameBase.PoolCtrl are declared subclasses of it, so the
-// scripts see the behaviour's members on them.
-void RegisterCoreBindings(lua_State* L, bool engineBehaviourBound = false);
+// Base and GameBase.PoolCtrl are subclasses of engine::Behaviour: scripts
+// see the behaviour's members on them once it is bound (before or after).
+void RegisterCoreBindings(lua_State* L);
 
 }  // namespace core

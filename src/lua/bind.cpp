@@ -1,6 +1,8 @@
 #include "lua/bind.h"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "engine/debug.h"
 
@@ -110,6 +112,18 @@ function M.static_newindex(setters, getters, name)
     rawset(t, k, v)
   end
 end
+-- Lookup through several base tables in declaration order (one base is
+-- linked directly as __index).
+function M.chain(...)
+  local n, list = select("#", ...), {...}
+  return function(_, k)
+    for i = 1, n do
+      local v = list[i][k]
+      if v ~= nil then return v end
+    end
+    return nil
+  end
+end
 function M.call(t, ...)
   local new = t.New
   if new == nil then error("class has no constructor", 2) end
@@ -136,6 +150,16 @@ void PushFactory(lua_State* L, const char* field) {
 int Dispatch(lua_State* L);
 
 }  // namespace
+
+void NoteStubCall(const std::string& qualified) {
+  static std::mutex mutex;
+  static std::unordered_set<std::string> noted;
+  {
+    std::lock_guard lock(mutex);
+    if (!noted.insert(qualified).second) return;
+  }
+  engine::Debug::LogWarning("lua: " + qualified + " has no effect in this client; the call did nothing");
+}
 
 int RaiseNoMatch(lua_State* L, const FunctionSet* fs) {
   if (fs->is_method && fs->owner) {
@@ -192,27 +216,6 @@ ClassInfo* FindClass(lua_State* L, const void* key) {
   return info;
 }
 
-// Copies the entries of table src_ref that dst_ref lacks.
-void CopyMissing(lua_State* L, int src_ref, int dst_ref) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, dst_ref);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, src_ref);
-  lua_pushnil(L);
-  while (lua_next(L, -2)) {
-    lua_pushvalue(L, -2);
-    lua_rawget(L, -5);
-    const bool missing = lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (missing) {
-      lua_pushvalue(L, -2);
-      lua_insert(L, -2);
-      lua_rawset(L, -5);
-    } else {
-      lua_pop(L, 1);
-    }
-  }
-  lua_pop(L, 2);
-}
-
 void SetInstanceIndex(lua_State* L, ClassInfo* info) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, info->metatable_ref);
   if (info->has_properties) {
@@ -225,6 +228,172 @@ void SetInstanceIndex(lua_State* L, ClassInfo* info) {
   }
   lua_setfield(L, -2, "__index");
   lua_pop(L, 1);
+}
+
+// A class with properties (its own or a base's, bound at any time) looks
+// instance fields up through the property-aware closure.
+void MarkHasProperties(lua_State* L, ClassInfo* info) {
+  if (info->has_properties) return;
+  info->has_properties = true;
+  SetInstanceIndex(L, info);
+  for (ClassInfo* d : info->derived) MarkHasProperties(L, d);
+}
+
+// Makes the table `ref` of info fall back to the same table of each base
+// (field selects which): members bound on a base at any time, before or
+// after the derived class, are found through this chain.
+void LinkTable(lua_State* L, const ClassInfo* info, int ClassInfo::*field) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->*field);
+  lua_newtable(L);
+  if (info->bases.size() == 1) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info->bases.front().base->*field);
+  } else {
+    PushFactory(L, "chain");
+    for (const auto& b : info->bases) lua_rawgeti(L, LUA_REGISTRYINDEX, b.base->*field);
+    lua_call(L, static_cast<int>(info->bases.size()), 1);
+  }
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+}
+
+void LinkBases(lua_State* L, const ClassInfo* info) {
+  LinkTable(L, info, &ClassInfo::methods_ref);
+  LinkTable(L, info, &ClassInfo::getters_ref);
+  LinkTable(L, info, &ClassInfo::setters_ref);
+  LinkTable(L, info, &ClassInfo::static_getters_ref);
+  LinkTable(L, info, &ClassInfo::static_setters_ref);
+  // Class.Static and Class.Method(obj, ...) fall back to the base class tables.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->class_ref);
+  lua_getmetatable(L, -1);
+  if (info->bases.size() == 1) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info->bases.front().base->class_ref);
+  } else {
+    lua_newtable(L);
+    lua_newtable(L);
+    PushFactory(L, "chain");
+    for (const auto& b : info->bases) lua_rawgeti(L, LUA_REGISTRYINDEX, b.base->class_ref);
+    lua_call(L, static_cast<int>(info->bases.size()), 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+  }
+  lua_setfield(L, -2, "__base");
+  lua_pop(L, 2);
+}
+
+// The records of a class: found, or made without a script name (a base
+// declared before it is bound); ClassBase names it when it is bound.
+ClassInfo* EnsureClass(lua_State* L, const void* key) {
+  if (ClassInfo* found = FindClass(L, key)) return found;
+  StateCore* core = CoreOf(L);
+  auto owned = std::make_unique<ClassInfo>();
+  ClassInfo* info = owned.get();
+  info->key = key;
+  core->classes.push_back(std::move(owned));
+
+  lua_newtable(L);
+  info->methods_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  info->getters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  info->setters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+
+  // The instance metatable.
+  lua_newtable(L);
+  lua_pushlightuserdata(L, info);
+  lua_rawseti(L, -2, 1);
+  PushShared(L, &kGcKey, &BoxGc);
+  lua_setfield(L, -2, "__gc");
+  PushShared(L, &kEqKey, &BoxEq);
+  lua_setfield(L, -2, "__eq");
+  PushShared(L, &kToStringKey, &BoxToString);
+  lua_setfield(L, -2, "__tostring");
+  lua_pushvalue(L, -1);
+  info->metatable_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushlightuserdata(L, const_cast<void*>(key));
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  SetInstanceIndex(L, info);
+
+  // The class table: statics, enums, constructor; static properties through
+  // its metatable.
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_newtable(L);  // static getters
+  lua_pushvalue(L, -1);
+  info->static_getters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);  // static setters
+  lua_pushvalue(L, -1);
+  info->static_setters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  PushFactory(L, "static_index");
+  lua_pushvalue(L, -3);
+  lua_pushvalue(L, -5);
+  lua_call(L, 2, 1);
+  lua_setfield(L, -4, "__index");
+  lua_setfield(L, -3, "__setters");
+  lua_setfield(L, -2, "__getters");
+  PushFactory(L, "call");
+  lua_setfield(L, -2, "__call");
+  lua_setmetatable(L, -2);
+  info->class_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  return info;
+}
+
+// Gives a class its script name: the name-bearing metamethods, the lookup by
+// dynamic type, and the class table under the dotted global name.
+void NameClass(lua_State* L, ClassInfo* info, std::string_view name, const void* type_id) {
+  info->name = std::string(name);
+  info->bound = true;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->metatable_ref);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_setfield(L, -2, "__name");
+  PushFactory(L, "instance_newindex");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->setters_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->getters_ref);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_call(L, 3, 1);
+  lua_setfield(L, -2, "__newindex");
+  if (type_id) {
+    lua_pushlightuserdata(L, const_cast<void*>(type_id));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  lua_pop(L, 1);
+
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->class_ref);
+  lua_getmetatable(L, -1);
+  PushFactory(L, "static_newindex");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->static_setters_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->static_getters_ref);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_call(L, 3, 1);
+  lua_setfield(L, -2, "__newindex");
+  lua_pop(L, 1);
+
+  // A table already at the name (a nested name bound first, "A.B" before
+  // "A") keeps its entries in the class table that takes its place.
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+  } else {
+    PushNamespace(L, name.substr(0, dot));
+  }
+  const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  lua_pushlstring(L, last.data(), last.size());
+  lua_rawget(L, -2);
+  if (lua_istable(L, -1)) {
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, -6);
+    }
+  }
+  lua_pop(L, 1);
+  lua_pushlstring(L, last.data(), last.size());
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
 }
 
 }  // namespace
@@ -259,13 +428,13 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
   if (dyn_type) {
     // Prefer the most-derived bound class, so that a Base* of a Derived object
     // sees the Derived members.
-    if (ClassInfo* dyn = FindClass(L, dyn_type); dyn && CastTo(dyn, dyn_ptr, key)) {
+    if (ClassInfo* dyn = FindClass(L, dyn_type); dyn && dyn->bound && CastTo(dyn, dyn_ptr, key)) {
       info = dyn;
       ptr = dyn_ptr;
     }
   }
   if (!info) info = FindClass(L, key);
-  if (!info) {
+  if (!info || !info->bound) {
     engine::Debug::LogError("lua: a native object of a class that is not bound was passed to a script");
     if (deleter) deleter(p);
     lua_pushnil(L);
@@ -364,105 +533,26 @@ void AddFunction(lua_State* L, const ClassInfo* owner, std::string_view qualifie
 }
 
 ClassBase::ClassBase(lua_State* L, std::string_view name, const void* key, const void* type_id) : L_(L) {
-  info_ = FindClass(L, key);
-  if (info_) return;  // bound before: add to it
-  StateCore* core = CoreOf(L);
-  auto info = std::make_unique<ClassInfo>();
-  info->name = std::string(name);
-  info->key = key;
-  info_ = info.get();
-  core->classes.push_back(std::move(info));
-
-  lua_newtable(L);
-  info_->methods_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_newtable(L);
-  info_->getters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_newtable(L);
-  info_->setters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-
-  // The instance metatable.
-  lua_newtable(L);
-  lua_pushlightuserdata(L, info_);
-  lua_rawseti(L, -2, 1);
-  PushShared(L, &kGcKey, &BoxGc);
-  lua_setfield(L, -2, "__gc");
-  PushShared(L, &kEqKey, &BoxEq);
-  lua_setfield(L, -2, "__eq");
-  PushShared(L, &kToStringKey, &BoxToString);
-  lua_setfield(L, -2, "__tostring");
-  lua_pushlstring(L, name.data(), name.size());
-  lua_setfield(L, -2, "__name");
-  PushFactory(L, "instance_newindex");
-  lua_rawgeti(L, LUA_REGISTRYINDEX, info_->setters_ref);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, info_->getters_ref);
-  lua_pushlstring(L, name.data(), name.size());
-  lua_call(L, 3, 1);
-  lua_setfield(L, -2, "__newindex");
-  lua_pushvalue(L, -1);
-  info_->metatable_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushlightuserdata(L, const_cast<void*>(key));
-  lua_pushvalue(L, -2);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  if (type_id) {
-    lua_pushlightuserdata(L, const_cast<void*>(type_id));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
-  lua_pop(L, 1);
-  SetInstanceIndex(L, info_);
-
-  // The class table: statics, enums, constructor; static properties through
-  // its metatable.
-  PushNamespace(L, name);
-  lua_newtable(L);
-  lua_newtable(L);  // static getters
-  lua_newtable(L);  // static setters
-  PushFactory(L, "static_index");
-  lua_pushvalue(L, -3);
-  lua_pushvalue(L, -5);
-  lua_call(L, 2, 1);
-  lua_setfield(L, -4, "__index");
-  PushFactory(L, "static_newindex");
-  lua_pushvalue(L, -2);
-  lua_pushvalue(L, -4);
-  lua_pushlstring(L, name.data(), name.size());
-  lua_call(L, 3, 1);
-  lua_setfield(L, -4, "__newindex");
-  lua_setfield(L, -3, "__setters");
-  lua_setfield(L, -2, "__getters");
-  PushFactory(L, "call");
-  lua_setfield(L, -2, "__call");
-  lua_setmetatable(L, -2);
-  lua_pop(L, 1);
+  info_ = EnsureClass(L, key);
+  if (!info_->bound) NameClass(L, info_, name, type_id);  // else bound before: add to it
 }
 
 void ClassBase::AddBase(const void* base_key, void* (*up)(void*)) {
-  ClassInfo* base = FindClass(L_, base_key);
-  if (!base) {
-    engine::Debug::LogError("lua: base class of " + info_->name + " must be bound first");
-    return;
-  }
+  ClassInfo* base = EnsureClass(L_, base_key);
+  if (base == info_) return;  // a class is not its own base
+  for (const auto& b : info_->bases)
+    if (b.base == base) return;  // declared before
   info_->bases.push_back({base, up});
-  // Class.Static falls back to the base class table.
-  PushNamespace(L_, info_->name);
-  lua_getmetatable(L_, -1);
-  PushNamespace(L_, base->name);
-  lua_setfield(L_, -2, "__base");
-  lua_pop(L_, 2);
-  CopyMissing(L_, base->methods_ref, info_->methods_ref);
-  CopyMissing(L_, base->getters_ref, info_->getters_ref);
-  CopyMissing(L_, base->setters_ref, info_->setters_ref);
-  if (base->has_properties && !info_->has_properties) {
-    info_->has_properties = true;
-    SetInstanceIndex(L_, info_);
-  }
+  base->derived.push_back(info_);
+  LinkBases(L_, info_);
+  if (base->has_properties) MarkHasProperties(L_, info_);
 }
 
 void ClassBase::AddMethod(std::string_view name, Overload o) {
   lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->methods_ref);
   AddFunction(L_, info_, info_->name + "." + std::string(name), name, true, o);
   // Also reachable from the class table: Class.Method(obj, ...).
-  PushNamespace(L_, info_->name);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->class_ref);
   lua_pushlstring(L_, name.data(), name.size());
   lua_pushlstring(L_, name.data(), name.size());
   lua_rawget(L_, -4);
@@ -471,7 +561,7 @@ void ClassBase::AddMethod(std::string_view name, Overload o) {
 }
 
 void ClassBase::AddStatic(std::string_view name, Overload o) {
-  PushNamespace(L_, info_->name);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->class_ref);
   AddFunction(L_, info_, info_->name + "." + std::string(name), name, false, o);
   lua_pop(L_, 1);
 }
@@ -481,17 +571,14 @@ void ClassBase::SetConstructor(Overload o) { AddStatic("New", o); }
 void ClassBase::AddProperty(std::string_view name, Overload getter, Overload* setter, bool is_static) {
   const std::string qualified = info_->name + "." + std::string(name);
   if (is_static) {
-    PushNamespace(L_, info_->name);
-    lua_getmetatable(L_, -1);
-    lua_getfield(L_, -1, "__getters");
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->static_getters_ref);
     AddFunction(L_, info_, qualified, name, false, getter);
     lua_pop(L_, 1);
     if (setter) {
-      lua_getfield(L_, -1, "__setters");
+      lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->static_setters_ref);
       AddFunction(L_, info_, qualified, name, false, *setter);
       lua_pop(L_, 1);
     }
-    lua_pop(L_, 2);
     return;
   }
   lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->getters_ref);
@@ -502,10 +589,7 @@ void ClassBase::AddProperty(std::string_view name, Overload getter, Overload* se
     AddFunction(L_, info_, qualified, name, true, *setter);
     lua_pop(L_, 1);
   }
-  if (!info_->has_properties) {
-    info_->has_properties = true;
-    SetInstanceIndex(L_, info_);
-  }
+  MarkHasProperties(L_, info_);
 }
 
 void ClassBase::AddEnum(std::string_view name, std::initializer_list<std::pair<const char*, double>> values) {

@@ -3,7 +3,7 @@
 // visible to scripts under dotted names.
 //
 //   lua::Class<Foo>(state, "ClientFramework.Foo")
-//       .Base<Bar>()                              // Bar bound before; Foo sees Bar's members
+//       .Base<Bar>()                              // Foo sees Bar's members, bound before or after
 //       .Constructor<int, std::string>()          // Foo.New(1, "a") or Foo(1, "a"); script-owned
 //       .Method("Add", &Foo::AddInt)              // obj:Add(1)
 //       .Method("Add", &Foo::AddText)             // same name again: an overload
@@ -61,6 +61,10 @@ struct FunctionSet {
 
 // Raises "invalid arguments to method: ..." (or the destroyed-object error).
 int RaiseNoMatch(lua_State* L, const FunctionSet* fs);
+
+// Logs, the first time in the process that a script calls the stub
+// `qualified` ("Class.Method"), that the call has no effect.
+void NoteStubCall(const std::string& qualified);
 
 namespace detail {
 
@@ -432,6 +436,17 @@ class Class : public ClassBase {
   }
   Class& Enum(std::string_view name, std::initializer_list<std::pair<const char*, double>> values) {
     AddEnum(name, values);
+    return *this;
+  }
+  // A static that scripts may call but that has no effect yet: it takes the
+  // arguments A..., returns R{} and logs once per process that it did nothing.
+  template <class R = void, class... A>
+  Class& StaticStub(std::string_view name) {
+    std::string qualified = info().name + "." + std::string(name);
+    AddStatic(name, detail::MakeStatic([qualified = std::move(qualified)](A...) -> R {
+      NoteStubCall(qualified);
+      if constexpr (!std::is_void_v<R>) return R{};
+    }));
     return *this;
   }
 };

@@ -70,11 +70,21 @@ struct ClassInfo {
     void* (*up)(void*);      // pointer to this class -> pointer to base
   };
   std::vector<BaseLink> bases;
+  // Classes that declared this one as a base: they see members bound here
+  // later through their lookup chains, and its properties switch their
+  // instance lookup to the property-aware form.
+  std::vector<ClassInfo*> derived;
+  // False while the class is known only as the base of another (its script
+  // name comes when it is bound); objects of such a class are not pushed.
+  bool bound = false;
   bool has_properties = false;
   int metatable_ref = LUA_NOREF;
   int methods_ref = LUA_NOREF;
   int getters_ref = LUA_NOREF;
   int setters_ref = LUA_NOREF;
+  int class_ref = LUA_NOREF;           // the class table (statics, constructor, enums)
+  int static_getters_ref = LUA_NOREF;
+  int static_setters_ref = LUA_NOREF;
 };
 
 // Casts an object of class `from` to the class with `key`; nullptr when that

@@ -279,12 +279,12 @@ void BindManagerAndHelpers(lua::State& s) {
       .Static("ShowLogForGM", &LuaHelper::ShowLogForGM)
       .Static("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
       .Static("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc)
-      .Static("SetGameData", [](const std::string&, int, const std::string&) {})
-      .Static("SetEconomy", [](const std::string&, int, float) {})
-      .Static("PaySuccess", [](const std::string&) {})
-      .Static("SwitchAccBySDK", [](int) {})
-      .Static("ShowPersonalCenter", [] {})
-      .Static("ShowCustomService", [] {});
+      .StaticStub<void, const std::string&, int, const std::string&>("SetGameData")
+      .StaticStub<void, const std::string&, int, float>("SetEconomy")
+      .StaticStub<void, const std::string&>("PaySuccess")
+      .StaticStub<void, int>("SwitchAccBySDK")
+      .StaticStub("ShowPersonalCenter")
+      .StaticStub("ShowCustomService");
 }
 
 void BindWidgets(lua::State& s) {
@@ -405,7 +405,7 @@ void BindScriptBridge(lua::State& state) {
   BindEngine(state);
   // The application core below the bridge: its managers, modules and
   // constants, over the engine classes bound just above.
-  core::RegisterCoreBindings(state.L(), true);
+  core::RegisterCoreBindings(state.L());
   BindManagerAndHelpers(state);
   BindWidgets(state);
   BindFacades(state);

@@ -157,17 +157,23 @@ TEST_F(Bindings, ThreadReportsReachTheScriptOnTheMainThread) {
 namespace core::testing {
 namespace {
 
-TEST_F(CoreTest, PooledObjectsAreBehavioursToScriptsWhenTheEngineIsBoundFirst) {
-  lua::State s;
-  lua::Class<engine::Behaviour>(s.L(), "Behaviour").Property("enabled", [](const engine::Behaviour& b) {
-    return b.enabled();
-  });
-  RegisterCoreBindings(s.L(), true);
-  auto* ctrl = engine::GameObject::Create("fx")->AddComponent<PoolCtrl>();
-  s.SetGlobal("ctrl", ctrl);
-  engine::LogCapture log;
-  EXPECT_TRUE(s.DoString("assert(ctrl.enabled == true); assert(ctrl:IsInitialized() == false)"));
-  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+TEST_F(CoreTest, PooledObjectsAreBehavioursToScriptsWhicheverIsBoundFirst) {
+  for (const bool engineFirst : {true, false}) {
+    lua::State s;
+    auto bindEngine = [&] {
+      lua::Class<engine::Behaviour>(s.L(), "Behaviour").Property("enabled", [](const engine::Behaviour& b) {
+        return b.enabled();
+      });
+    };
+    if (engineFirst) bindEngine();
+    RegisterCoreBindings(s.L());
+    if (!engineFirst) bindEngine();
+    auto* ctrl = engine::GameObject::Create("fx")->AddComponent<PoolCtrl>();
+    s.SetGlobal("ctrl", ctrl);
+    engine::LogCapture log;
+    EXPECT_TRUE(s.DoString("assert(ctrl.enabled == true); assert(ctrl:IsInitialized() == false)")) << engineFirst;
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u) << engineFirst;
+  }
 }
 
 }  // namespace

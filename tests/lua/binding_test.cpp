@@ -1,5 +1,6 @@
 // The binding layer seen from scripts: overloads, properties, statics, enums,
-// inheritance, engine objects that are destroyed, conversions and int64.
+// inheritance (in any bind order), engine objects that are destroyed,
+// conversions and int64.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -255,6 +256,144 @@ TEST_F(BindingTest, Int64BeyondDoublePrecisionRoundTripsExactly) {
   EXPECT_EQ(Eval("return uint64.tostring(Conv.EchoU64(u))"), "18446744073709551557");
   EXPECT_EQ(Eval("return int64.tostring(Conv.Echo64(int64.new('-9007199254740993')) - 1)"), "-9007199254740994");
   EXPECT_EQ(Eval("return tostring(int64.new('9007199254740993') == Conv.Echo64(int64.new('9007199254740993')))"), "true");
+}
+
+// Three classes whose binders run in any order, as binders from several
+// libraries do: a base's members bound after its derived class are seen on
+// the derived class as if the base had been bound first.
+struct Animal {
+  virtual ~Animal() = default;
+  int Legs() const { return legs; }
+  std::string SpeakTimes(int n) const { return "animal:" + std::to_string(n); }
+  int legs = 4;
+  std::string name = "a";
+  static inline int population = 3;
+};
+struct Dog : Animal {
+  std::string SpeakLoud(bool loud) const { return loud ? "DOG" : "dog"; }
+  std::string SpeakTwo(int a, int b) const { return "dog:" + std::to_string(a + b); }
+};
+struct Puppy : Dog {
+  int age = 1;
+};
+
+void BindAnimal(lua::State& s) {
+  lua::Class<Animal>(s, "Zoo.Animal")
+      .Method("Legs", &Animal::Legs)
+      .Method("Speak", &Animal::SpeakTimes)
+      .Method("Wag", [](Animal&) { return "animal"; })
+      .Property("name", &Animal::name)
+      .Static("Kingdom", [] { return std::string("animalia"); })
+      .Static("Sound", [](int n) { return "int" + std::to_string(n); })
+      .StaticProperty("population", &Animal::population);
+}
+void BindDog(lua::State& s) {
+  // Dog's Speak and Sound are overload sets of their own: they hide the
+  // base's sets of the same name, whichever is bound first.
+  lua::Class<Dog>(s, "Zoo.Dog")
+      .Base<Animal>()
+      .Method("Speak", &Dog::SpeakLoud)
+      .Method("Speak", &Dog::SpeakTwo)
+      .Static("Sound", [](bool b) { return std::string(b ? "yes" : "no"); });
+}
+void BindPuppy(lua::State& s) { lua::Class<Puppy>(s, "Zoo.Puppy").Base<Dog>().Method("Wag", [](Puppy&) { return "puppy"; }); }
+
+std::string EvalIn(lua::State& s, const std::string& code) {
+  s.SetGlobal("__code", code);
+  EXPECT_TRUE(s.DoString("local f = assert(loadstring(__code)) local ok, r = pcall(f) __r = tostring(r)"));
+  return s.GetGlobal("__r").AsString();
+}
+
+TEST(BindingOrder, BaseMembersBoundAfterTheDerivedClassAreSeenOnIt) {
+  using Binder = void (*)(lua::State&);
+  const struct {
+    const char* order;
+    std::vector<Binder> binders;
+  } orders[] = {
+      {"base first", {&BindAnimal, &BindDog, &BindPuppy}},
+      {"derived first", {&BindPuppy, &BindDog, &BindAnimal}},
+      {"middle first", {&BindDog, &BindPuppy, &BindAnimal}},
+      {"base between", {&BindPuppy, &BindAnimal, &BindDog}},
+  };
+  const struct {
+    const char* code;
+    const char* expect;
+  } rows[] = {
+      {"return p:Legs()", "4"},                                  // method two levels up
+      {"return p:Wag() .. d:Wag()", "puppyanimal"},              // own method over the base's
+      {"return p.name", "a"},                                    // property of the base
+      {"p.name = 'rex' return p.name .. d.name", "rexa"},        // its setter
+      {"return p:Speak(true)", "DOG"},                           // the nearest overload set
+      {"return p:Speak(1, 2)", "dog:3"},
+      {"return p:Speak(2)", "invalid arguments to method: Zoo.Dog.Speak"},  // hidden, not merged
+      {"return d:Speak(2)", "invalid arguments to method: Zoo.Dog.Speak"},
+      {"return Zoo.Puppy.Legs(p) + Zoo.Dog.Legs(d)", "8"},      // methods via the class tables
+      {"return Zoo.Puppy.Kingdom()", "animalia"},               // statics of the base
+      {"return Zoo.Puppy.Sound(false)", "no"},
+      {"return Zoo.Puppy.Sound(1)", "invalid arguments to method: Zoo.Dog.Sound"},
+      {"return Zoo.Puppy.population", "3"},                     // static property of the base
+      {"Zoo.Puppy.population = 5 return Zoo.Animal.population", "5"},  // its setter, not a new field
+      {"return tostring(p):match('^Zoo%.Puppy: ') ~= nil", "true"},
+  };
+  for (const auto& o : orders) {
+    lua::State s;
+    engine::LogCapture log;
+    Puppy puppy;
+    Dog dog;
+    Animal::population = 3;
+    for (Binder b : o.binders) b(s);
+    s.SetGlobal("p", static_cast<Animal*>(&puppy));  // the most-derived bound class is used
+    s.SetGlobal("d", &dog);
+    for (const auto& r : rows) EXPECT_EQ(EvalIn(s, r.code), r.expect) << o.order << ": " << r.code;
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u) << o.order;
+    EXPECT_EQ(puppy.name, "rex") << o.order;
+  }
+}
+
+TEST(BindingOrder, ObjectsPushedBeforeTheirBaseIsBoundGainItsMembers) {
+  lua::State s;
+  Puppy puppy;
+  BindPuppy(s);
+  BindDog(s);
+  s.SetGlobal("p", &puppy);
+  EXPECT_EQ(EvalIn(s, "return tostring(p.name)"), "nil");
+  BindAnimal(s);  // a property on the base switches the derived lookups to properties too
+  EXPECT_EQ(EvalIn(s, "return p.name .. p:Legs() .. p:Wag()"), "a4puppy");
+  EXPECT_EQ(EvalIn(s, "p.name = 'b' return p.name"), "b");
+  EXPECT_EQ(puppy.name, "b");
+}
+
+TEST(BindingOrder, AClassKnownOnlyAsABaseIsNotPushed) {
+  lua::State s;
+  BindDog(s);  // Animal is declared as a base, never bound
+  Animal animal;
+  engine::LogCapture log;
+  s.SetGlobal("a", &animal);
+  EXPECT_EQ(EvalIn(s, "return tostring(a)"), "nil");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "a native object of a class that is not bound"));
+}
+
+// An operation bound as a stub logs once per process that it did nothing,
+// however many states and calls there are, and returns the empty value.
+struct Stubbed {};
+
+TEST(BindingStubs, LogOncePerOperationPerProcess) {
+  engine::LogCapture log;
+  for (int state = 0; state < 2; ++state) {
+    lua::State s;
+    lua::Class<Stubbed>(s, "StubTest.Stubbed")
+        .StaticStub<int, int, const std::string&>("Count")
+        .StaticStub("Open");
+    EXPECT_EQ(EvalIn(s, "local n = 0 for i = 1, 3 do n = n + StubTest.Stubbed.Count(i, 'x') StubTest.Stubbed.Open() end "
+                        "return n"),
+              "0");
+    EXPECT_EQ(EvalIn(s, "return StubTest.Stubbed.Count('x')"), "invalid arguments to method: StubTest.Stubbed.Count");
+  }
+  std::vector<std::string> warnings;
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Warning) warnings.push_back(l.text);
+  EXPECT_THAT(warnings, ::testing::ElementsAre("lua: StubTest.Stubbed.Count has no effect in this client; the call did nothing",
+                                               "lua: StubTest.Stubbed.Open has no effect in this client; the call did nothing"));
 }
 
 }  // namespace

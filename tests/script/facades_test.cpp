@@ -146,6 +146,26 @@ TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
   h = script::LuaHelperHooks{};
 }
 
+// The helper's SDK forwards that have no effect yet say so once per process
+// (so a script's author can tell), and the calls still succeed.
+TEST_F(ScriptFixture, HelperStubsSayOnceThatTheyDidNothing) {
+  Start();
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("local H = ClientFramework.LuaHelper\n"
+                  "for i = 1, 3 do\n"
+                  "  H.SetGameData('level', i, 'x'); H.SetEconomy('gold', i, 1.5); H.PaySuccess('p')\n"
+                  "  H.SwitchAccBySDK(i); H.ShowPersonalCenter(); H.ShowCustomService()\n"
+                  "end"));
+  for (const char* name : {"SetGameData", "SetEconomy", "PaySuccess", "SwitchAccBySDK", "ShowPersonalCenter",
+                           "ShowCustomService"}) {
+    const std::string line = std::string("lua: ClientFramework.LuaHelper.") + name + " has no effect";
+    std::size_t n = 0;
+    for (const auto& l : log.lines()) n += l.type == engine::LogType::Warning && l.text.rfind(line, 0) == 0;
+    EXPECT_EQ(n, 1u) << name;
+  }
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+}
+
 // Kinds outside the bridge's own list are found by their template name; an
 // unknown name or a kind the object lacks reads nil.
 TEST_F(ScriptFixture, GetComponentFindsAnyKindTemplatesKnowByName) {
