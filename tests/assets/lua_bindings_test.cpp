@@ -90,7 +90,7 @@ class ScriptPoolTest : public ModuleFixture {
     InstallCoreServices();
     Init();
     script::BindScriptBridge(state);
-    core::RegisterCoreBindings(state.L(), true);
+    core::RegisterCoreBindings(state.L());
     BindAssets(state);
     lua::PushBorrowed(state.L(), ResourceManager::GetInst());
     lua_setglobal(state.L(), "rm");
