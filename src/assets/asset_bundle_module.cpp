@@ -12,6 +12,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
 #include "assets/resource_manager.h"
+#include "assets/ui_layer.h"
 #include "core/pools/pool_module.h"
 #include "engine/application.h"
 #include "engine/asset.h"
@@ -392,7 +393,7 @@ void AssetBundleModule::DownLoadAssetBundle(const std::string& name, const Asset
 
 void AssetBundleModule::OnDownloadRetry() {
   auto& h = hooks();
-  if (h.closeMessageBox) h.closeMessageBox();
+  if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
   if (h.startLoadingImage) h.startLoadingImage();
   DownloadFailed = false;
   for (auto& [n, t] : DownloadTasks) t->Retry();
@@ -404,7 +405,7 @@ void AssetBundleModule::UpdateDownloads() {
   if (DownloadFailed) {
     if (h.pauseLoadingImage) h.pauseLoadingImage();
     std::string text = h.launcherText ? h.launcherText(108) : std::string();
-    if (h.showRetryBox) h.showRetryBox(text, [this] { OnDownloadRetry(); });
+    if (IUiLayer* ui = UiLayer()) ui->ShowRetryBox(text, [this] { OnDownloadRetry(); });
     return;
   }
   std::vector<std::string> done;
@@ -421,7 +422,7 @@ void AssetBundleModule::UpdateDownloads() {
     if (ok) {
       done.push_back(name);
     } else {
-      if (!DownloadFailed && !h.showRetryBox) Debug::LogError("[UpdateDownloads]download failed:" + name);
+      if (!DownloadFailed && !UiLayer()) Debug::LogError("[UpdateDownloads]download failed:" + name);
       DownloadFailed = true;
     }
   }

@@ -56,9 +56,8 @@ class AssetBundleModule {
     // Runs a line of script text ("Debug.LogWarning(debug.traceback())").
     std::function<void(const std::string&)> doString;
     std::function<std::string(int)> launcherText;
-    // A one-button message box (content, OK action).
-    std::function<void(const std::string&, std::function<void()>)> showRetryBox;
-    std::function<void()> closeMessageBox;
+    // The retry box of a failed download and its closing come through the
+    // UI layer (assets/ui_layer.h).
     std::function<void()> pauseLoadingImage;
     std::function<void()> startLoadingImage;
     // Size and MD5 that the server's file list gives for a bundle; nullopt

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "assets/http_downloader.h"
+#include "assets/ui_layer.h"
 #include "engine/debug.h"
 #include "engine/resets.h"
 
@@ -109,14 +110,14 @@ int DownloadManager::HttpDownload(const std::string& baseUrl, const std::string&
 
 engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::string path, int id, int hintTextId) {
   auto& h = hooks();
-  if (h.showWaiting) h.showWaiting();
+  if (IUiLayer* ui = UiLayer()) ui->ShowWaiting();
   for (;;) {
     HttpDownloader downloader({baseUrl});
     auto run = downloader.Download(path);
     while (run->MoveNext()) co_await engine::NextFrame{};
     if (downloader.error().empty()) {
       OnLoadFinish(id, downloader.bytes());
-      if (h.hideWaiting) h.hideWaiting();
+      if (IUiLayer* ui = UiLayer()) ui->HideWaiting();
       co_return;
     }
     engine::Debug::LogError("[DownloadManager]" + downloader.error());
@@ -124,7 +125,7 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
     // shows), so the answer lives in shared state and the managers are
     // reached through handles that read absent once they are gone.
     std::shared_ptr<RetryQuestion> question;
-    if (h.askRetry) {
+    if (IUiLayer* ui = UiLayer()) {
       std::string hint = h.hintText ? h.hintText(hintTextId) : std::string();
       question = JoinOpenQuestion(hint, this, id);
       if (!question) {
@@ -132,13 +133,13 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
         std::weak_ptr<RetryQuestion> weak = question;
         std::function<void()> onOk = [weak] {
           if (auto q = weak.lock()) Answer(*q, false);
-          if (hooks().closeMessageBox) hooks().closeMessageBox();
+          if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
         };
         std::function<void()> onCancel = [weak] {
           if (auto q = weak.lock()) Answer(*q, true);
-          if (hooks().closeMessageBox) hooks().closeMessageBox();
+          if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
         };
-        h.askRetry(hint, onOk, onCancel);
+        ui->AskRetry(hint, onOk, onCancel);
       }
     } else {
       question = std::make_shared<RetryQuestion>();
@@ -151,7 +152,7 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
     co_await engine::WaitUntil{answered};
     const bool cancelled = question->cancelled;
     if (cancelled) {
-      if (h.hideWaiting) h.hideWaiting();
+      if (IUiLayer* ui = UiLayer()) ui->HideWaiting();
       co_return;
     }
   }

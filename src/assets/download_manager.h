@@ -17,14 +17,12 @@ namespace assets {
 class DownloadManager : public core::Manager {
  public:
   using TextCallback = std::function<void(const std::string&)>;
+  // The waiting overlay and the retry box come through the UI layer
+  // (assets/ui_layer.h); without one a failed request is dropped (as a
+  // Cancel would) so that nothing hangs.
   struct Hooks {
-    std::function<void()> showWaiting;  // UI_Waiting_Panel_Manager.ShowUI(NORMALWAITTING)
-    std::function<void()> hideWaiting;  // HideUI(NORMALWAITTING)
-    std::function<std::string(int)> hintText;  // LanguageService.GetFromFile(HINT, id)
-    // OK/Cancel message box (content, on OK, on Cancel). Without one a
-    // failed request is dropped (as a Cancel would) so that nothing hangs.
-    std::function<void(const std::string&, std::function<void()>, std::function<void()>)> askRetry;
-    std::function<void()> closeMessageBox;
+    // The localised hint text of an id, shown in the retry box ("" unset).
+    std::function<std::string(int)> hintText;
   };
   static Hooks& hooks();
   static void ResetHooks();

@@ -271,16 +271,11 @@ void WireUi() {
     ui::UITools::SetImageSprite(image, static_cast<int>(type), id);
   });
   login::LoginManager::hooks().clearMessageBoxes = [] { ui::UI_MessageBox_Manager::GetInst()->ClearAll(); };
-  auto& dm = assets::DownloadManager::hooks();
-  dm.showWaiting = [] { ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NORMALWAITTING); };
-  dm.hideWaiting = [] {
-    if (ui::UI_Waiting_Panel_Manager::Exists())
-      ui::UI_Waiting_Panel_Manager::GetInstance().HideUI(ui::FloatType::NORMALWAITTING);
-  };
-  dm.hintText = [](int id) {
+  assets::DownloadManager::hooks().hintText = [](int id) {
     return config::LanguageService::Instance().GetFromFile(config::TextType::HINT, id).value_or(std::string());
   };
 }
+
 
 }  // namespace
 

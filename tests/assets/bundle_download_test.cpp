@@ -8,6 +8,7 @@
 #include "assets/bundle.h"
 #include "assets/file_util.h"
 #include "assets/module_fixture.h"
+#include "assets/ui_layer.h"
 #include "devtools/fileserver.h"
 #include "util/md5.h"
 
@@ -94,19 +95,30 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
        [this](devtools::FileServer& s) { s.Override("Android/patch.kyrel3d", patchBytes_ + std::string(300000, 'j')); },
        "HttpDownloader body larger than"},
   };
-  std::string md5 = util::Md5Hex(patchBytes_);
-  for (const auto& c : cases) {
-    std::filesystem::remove(saved());
+  // The UI's retry box: counts the boxes and keeps the OK action.
+  struct RetryBox : assets::IUiLayer {
     int boxes = 0;
     std::function<void()> ok;
-    AssetBundleModule::hooks().expectedFile = [&](const std::string& n) -> std::optional<AssetBundleModule::ExpectedFile> {
-      if (n != "patch") return std::nullopt;
-      return AssetBundleModule::ExpectedFile{patchBytes_.size(), md5};
-    };
-    AssetBundleModule::hooks().showRetryBox = [&](const std::string& text, std::function<void()> f) {
+    void ShowWaiting() override {}
+    void HideWaiting() override {}
+    void AskRetry(const std::string&, std::function<void()>, std::function<void()>) override {}
+    void ShowRetryBox(const std::string& text, std::function<void()> f) override {
       EXPECT_EQ(text, "Can't update, try again please?");
       ++boxes;
       ok = std::move(f);
+    }
+    void CloseMessageBox() override {}
+  } box;
+  assets::SetUiLayer(&box);
+  std::string md5 = util::Md5Hex(patchBytes_);
+  for (const auto& c : cases) {
+    std::filesystem::remove(saved());
+    int& boxes = box.boxes;
+    boxes = 0;
+    std::function<void()>& ok = box.ok;
+    AssetBundleModule::hooks().expectedFile = [&](const std::string& n) -> std::optional<AssetBundleModule::ExpectedFile> {
+      if (n != "patch") return std::nullopt;
+      return AssetBundleModule::ExpectedFile{patchBytes_.size(), md5};
     };
     auto& m = *AssetBundleModule::GetInst();
     c.spoil(*server_);

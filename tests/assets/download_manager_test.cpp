@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "assets/test_util.h"
+#include "assets/ui_layer.h"
 #include "devtools/fileserver.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
@@ -15,22 +16,29 @@
 
 using assets::DownloadManager;
 
-class DownloadManagerTest : public ::testing::Test {
+// The UI as the download service meets it: counts the overlay and keeps
+// the retry box's answers for the test to give.
+class DownloadManagerTest : public ::testing::Test, public assets::IUiLayer {
  protected:
+  void ShowWaiting() override { ++shown_; }
+  void HideWaiting() override { ++hidden_; }
+  void AskRetry(const std::string& text, std::function<void()> ok, std::function<void()> cancel) override {
+    asked_.push_back(text);
+    ok_ = std::move(ok);
+    cancel_ = std::move(cancel);
+  }
+  void ShowRetryBox(const std::string&, std::function<void()>) override {}
+  void CloseMessageBox() override {
+    if (closeMessageBox_) closeMessageBox_();
+  }
+
   void SetUp() override {
     engine::ResetWorld();
     dir_.Write("srv/notice.txt", "公告 text");
     server_ = std::make_unique<devtools::FileServer>(dir_.path() / "srv");
     ASSERT_GT(server_->Start(), 0);
-    auto& h = DownloadManager::hooks();
-    h.showWaiting = [this] { ++shown_; };
-    h.hideWaiting = [this] { ++hidden_; };
-    h.hintText = [](int id) { return "hint " + std::to_string(id); };
-    h.askRetry = [this](const std::string& text, std::function<void()> ok, std::function<void()> cancel) {
-      asked_.push_back(text);
-      ok_ = std::move(ok);
-      cancel_ = std::move(cancel);
-    };
+    DownloadManager::hooks().hintText = [](int id) { return "hint " + std::to_string(id); };
+    assets::SetUiLayer(this);
     dm_ = engine::GameObject::Create("DownloadManager")->AddComponent<DownloadManager>();
   }
   void TearDown() override {
@@ -55,6 +63,7 @@ class DownloadManagerTest : public ::testing::Test {
   int shown_ = 0, hidden_ = 0;
   std::vector<std::string> asked_;
   std::function<void()> ok_, cancel_;
+  std::function<void()> closeMessageBox_;
 };
 
 TEST_F(DownloadManagerTest, DeliversTheTextUnderRisingIdsWithTheOverlayAroundIt) {
@@ -95,7 +104,7 @@ TEST_F(DownloadManagerTest, FailureAsksAndOkStartsAFreshRunWhileCancelDropsTheRe
 
 TEST_F(DownloadManagerTest, AnsweringTheRetryBoxAfterTheManagerIsGoneTouchesNothing) {
   int closed = 0;
-  DownloadManager::hooks().closeMessageBox = [&] { ++closed; };
+  closeMessageBox_ = [&] { ++closed; };
   server_->FailNext("notice.txt", 500, 5);
   dm_->HttpDownload(server_->BaseUrl(), "notice.txt", [](const std::string&) {}, 12);
   ASSERT_TRUE(Frames([&] { return !asked_.empty(); }));

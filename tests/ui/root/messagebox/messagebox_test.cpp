@@ -13,6 +13,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
+#include "assets/ui_layer.h"
 #include "config/string_const.h"
 #include "devtools/fileserver.h"
 #include "engine/clock.h"
@@ -30,6 +31,7 @@
 #include "script/lua_loader.h"
 #include "script/panel_manager.h"
 #include "support/temp_dir.h"
+#include "ui/root/assets_layer.h"
 #include "ui/root/messagebox/install_messagebox.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 
@@ -452,14 +454,13 @@ TEST_F(MessageBoxTest, TheResourceManagersTemplateLoadServesAsWell) {
 
 TEST_F(MessageBoxTest, InstalledHooksShowAndCloseBoxesForTheLowerLayers) {
   ui::InstallMessageBoxes();
-  auto& bundles = assets::AssetBundleModule::hooks();
-  auto& downloads = assets::DownloadManager::hooks();
-  ASSERT_TRUE(bundles.showRetryBox && bundles.closeMessageBox && downloads.askRetry && downloads.closeMessageBox);
+  assets::IUiLayer* boxes = assets::UiLayer();
+  ASSERT_EQ(boxes, &ui::AssetsLayer());
 
   // The bundle module asks every frame while a download stays failed: one box.
-  for (int i = 0; i < 3; ++i) bundles.showRetryBox("Can't update", [this] {
+  for (int i = 0; i < 3; ++i) boxes->ShowRetryBox("Can't update", [this] {
     ran.push_back("retry");
-    assets::AssetBundleModule::hooks().closeMessageBox();
+    assets::UiLayer()->CloseMessageBox();
   });
   EXPECT_EQ(Describe(), "Can't update [ ok ]");
   EXPECT_EQ(UI_MessageBox_Manager::SuspendedCount(), 0u);
@@ -467,9 +468,9 @@ TEST_F(MessageBoxTest, InstalledHooksShowAndCloseBoxesForTheLowerLayers) {
   EXPECT_EQ(ran, std::vector<std::string>{"retry"});
   EXPECT_FALSE(UI_MessageBox_Manager::Exists());
 
-  downloads.askRetry("Download failed", Note("again"), [this] {
+  boxes->AskRetry("Download failed", Note("again"), [this] {
     ran.push_back("give up");
-    assets::DownloadManager::hooks().closeMessageBox();
+    assets::UiLayer()->CloseMessageBox();
   });
   EXPECT_EQ(Describe(), "Download failed [ ok cancel ]");
   Press(View()->btn_cancel);
@@ -478,6 +479,7 @@ TEST_F(MessageBoxTest, InstalledHooksShowAndCloseBoxesForTheLowerLayers) {
 
   assets::AssetBundleModule::ResetHooks();
   assets::DownloadManager::ResetHooks();
+  assets::SetUiLayer(nullptr);
 }
 
 // Two downloads that fail with the same hint: the service shows one box, and
@@ -489,16 +491,25 @@ TEST_F(MessageBoxTest, DownloadsWaitingOnAnEqualBoxShareItsAnswer) {
   engine::ManualClock clock(50.0);
   engine::ScopedClock scoped(clock);
   ui::InstallMessageBoxes();
-  auto& hooks = assets::DownloadManager::hooks();
-  hooks.hintText = [](int) { return std::string("Download failed"); };
-  int hidden = 0;
-  hooks.hideWaiting = [&hidden] { ++hidden; };
-  int asks = 0;
-  hooks.askRetry = [&asks, box = hooks.askRetry](const std::string& text, std::function<void()> ok,
-                                                  std::function<void()> cancel) {
-    ++asks;
-    box(text, std::move(ok), std::move(cancel));
-  };
+  assets::DownloadManager::hooks().hintText = [](int) { return std::string("Download failed"); };
+  // The installed boxes, counting the questions asked and the overlay hidden.
+  struct Counting : assets::IUiLayer {
+    assets::IUiLayer* boxes = assets::UiLayer();
+    int hidden = 0, asks = 0;
+    void ShowWaiting() override {}
+    void HideWaiting() override { ++hidden; }
+    void AskRetry(const std::string& text, std::function<void()> ok, std::function<void()> cancel) override {
+      ++asks;
+      boxes->AskRetry(text, std::move(ok), std::move(cancel));
+    }
+    void ShowRetryBox(const std::string& text, std::function<void()> ok) override {
+      boxes->ShowRetryBox(text, std::move(ok));
+    }
+    void CloseMessageBox() override { boxes->CloseMessageBox(); }
+  } counting;
+  assets::SetUiLayer(&counting);
+  int& hidden = counting.hidden;
+  int& asks = counting.asks;
   auto* dm = GameObject::Create("DownloadManager")->AddComponent<assets::DownloadManager>();
   auto frames = [&clock](const std::function<bool()>& done) {
     for (int i = 0; i < 3000 && !done(); ++i) {
@@ -540,6 +551,7 @@ TEST_F(MessageBoxTest, DownloadsWaitingOnAnEqualBoxShareItsAnswer) {
   server.Stop();
   assets::AssetBundleModule::ResetHooks();
   assets::DownloadManager::ResetHooks();
+  assets::SetUiLayer(nullptr);
 }
 
 }  // namespace

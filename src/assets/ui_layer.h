@@ -1,0 +1,33 @@
+#pragma once
+// How the asset layer reaches the UI layer above it: the waiting overlay
+// while a script download runs and the message boxes of failed downloads.
+// The UI registers its implementation once at start-up. While none is
+// registered, nothing is shown, a failed script download is dropped (as a
+// Cancel would) and a failed bundle download is logged, so that nothing
+// waits on a box that no one shows.
+#include <functional>
+#include <string>
+
+namespace assets {
+
+class IUiLayer {
+ public:
+  virtual ~IUiLayer() = default;
+  // Shows the waiting overlay while a script download runs.
+  virtual void ShowWaiting() = 0;
+  // Hides it once the download has its answer (nothing when it is not shown).
+  virtual void HideWaiting() = 0;
+  // An OK/Cancel box asking whether to try a failed script download again.
+  virtual void AskRetry(const std::string& content, std::function<void()> onOk, std::function<void()> onCancel) = 0;
+  // A one-button box for a failed bundle download; OK tries again. Asked
+  // every frame while the download stays failed: one box must come of it.
+  virtual void ShowRetryBox(const std::string& content, std::function<void()> onOk) = 0;
+  // Closes the box on top once its question is answered.
+  virtual void CloseMessageBox() = 0;
+};
+
+// The registered UI layer; null while none is.
+IUiLayer* UiLayer();
+void SetUiLayer(IUiLayer* ui);
+
+}  // namespace assets
