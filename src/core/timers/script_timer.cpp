@@ -18,6 +18,24 @@ ScriptTimer::OnTimeCallback& Callback() {
 
 ScriptTimer::ScriptTimer(bool scalable) : isScalable_(scalable) { pending_.reserve(64); }
 
+bool ScriptTimer::AddToSet(std::uint64_t id) {
+  if (spareNodes_.empty()) return pendingSet_.insert(id).second;
+  IdSet::node_type node = std::move(spareNodes_.back());
+  spareNodes_.pop_back();
+  node.value() = id;
+  auto r = pendingSet_.insert(std::move(node));
+  if (!r.inserted) spareNodes_.push_back(std::move(r.node));
+  return r.inserted;
+}
+
+void ScriptTimer::RemoveFromSet(std::uint64_t id) {
+  if (IdSet::node_type node = pendingSet_.extract(id)) spareNodes_.push_back(std::move(node));
+}
+
+void ScriptTimer::EmptySet() {
+  while (!pendingSet_.empty()) spareNodes_.push_back(pendingSet_.extract(pendingSet_.begin()));
+}
+
 bool ScriptTimer::IsPending(std::uint64_t id) const {
   if (indexed_) return pendingSet_.contains(id);
   for (const Point& p : pending_)
@@ -26,15 +44,17 @@ bool ScriptTimer::IsPending(std::uint64_t id) const {
 }
 
 std::uint64_t ScriptTimer::Register(std::uint64_t timerFrame) {
-  if (IsPending(timerFrame)) return timerFrame;
+  if (indexed_) {
+    if (!AddToSet(timerFrame)) return timerFrame;
+  } else if (IsPending(timerFrame)) {
+    return timerFrame;
+  }
   pending_.push_back({timerFrame, false});
   ++live_;
   if (timerFrame < lowest_) lowest_ = timerFrame;
-  if (indexed_) {
-    pendingSet_.insert(timerFrame);
-  } else if (live_ > kScanMax) {
+  if (!indexed_ && live_ > kScanMax) {
     for (const Point& p : pending_)
-      if (!p.fired) pendingSet_.insert(p.id);
+      if (!p.fired) AddToSet(p.id);
     indexed_ = true;
   }
   return timerFrame;
@@ -47,7 +67,7 @@ const ScriptTimer::OnTimeCallback& ScriptTimer::GetOnTimeCallback() { return Cal
 void ScriptTimer::Reset() {
   pending_.clear();
   live_ = 0;
-  pendingSet_.clear();
+  EmptySet();
   indexed_ = false;
   lowest_ = std::numeric_limits<std::uint64_t>::max();
   ++resets_;
@@ -70,7 +90,7 @@ void ScriptTimer::Compact() {
   // Back to the scan once few are left (at half the limit, so that a count
   // around it does not rebuild the set at every frame).
   if (indexed_ && live_ < kScanMax / 2) {
-    pendingSet_.clear();
+    EmptySet();
     indexed_ = false;
   }
 }
@@ -98,7 +118,7 @@ void ScriptTimer::OnUpdate(std::uint64_t frame) {
     // fails must not make the same point fire again at every timer frame.
     p.fired = true;
     --live_;
-    if (indexed_) pendingSet_.erase(id);
+    if (indexed_) RemoveFromSet(id);
     const OnTimeCallback& cb = Callback();
     if (!cb) continue;
     try {

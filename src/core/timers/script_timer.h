@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <memory_resource>
 #include <unordered_set>
 #include <vector>
 
@@ -55,16 +54,21 @@ class ScriptTimer : public GameModule {
   static constexpr std::size_t kScanMax = 32;
   bool IsPending(std::uint64_t id) const;
 
+  using IdSet = std::unordered_set<std::uint64_t>;
+  bool AddToSet(std::uint64_t id);
+  void RemoveFromSet(std::uint64_t id);
+  void EmptySet();
+
   // The pending points in the order they were registered (fired ones stay
   // as marks until the firing call ends), and, once there are more than
-  // kScanMax, the same ids as a set for the duplicate test. The set's nodes
-  // come from a pool of this timer, so registering and firing do not reach
-  // the heap once the pool has grown.
+  // kScanMax, the same ids as a set for the duplicate test. Nodes that leave
+  // the set are kept in spareNodes_ and reused by the next insertions, so
+  // registering and firing do not reach the heap once the set has grown.
   std::vector<Point> pending_;
   std::size_t live_ = 0;
   bool indexed_ = false;
-  std::pmr::unsynchronized_pool_resource pool_;
-  std::pmr::unordered_set<std::uint64_t> pendingSet_{&pool_};
+  IdSet pendingSet_;
+  std::vector<IdSet::node_type> spareNodes_;
   // No pending point lies below this (a bound, not always the least).
   std::uint64_t lowest_ = std::numeric_limits<std::uint64_t>::max();
   // Grows with every Reset, so a firing call sees one made by a callback.
