@@ -4,6 +4,7 @@
 // asset loads; MD5 of a 100 MB file against md5sum; bundle download
 // throughput over loopback with 10 transfers in flight.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <zip.h>
 #include <nettle/md5.h>
 
@@ -289,16 +290,21 @@ void BM_Md5sumToolOnTheSameFile(benchmark::State& state) {
 }
 BENCHMARK(BM_Md5sumToolOnTheSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Ten 4 MiB bundle files for the download benchmarks.
+const fs::path& ServerRoot() {
+  static const fs::path root = [] {
+    fs::path r = Scratch() / "server";
+    fs::create_directories(r);
+    std::string body(4 << 20, 'd');
+    for (int i = 0; i < 10; ++i) std::ofstream(r / ("b" + std::to_string(i) + ".kyrel3d"), std::ios::binary) << body;
+    return r;
+  }();
+  return root;
+}
+
 void BM_DownloadThroughputTenInFlight(benchmark::State& state) {
   Quiet();
-  fs::path root = Scratch() / "server";
-  static bool made = [&] {
-    fs::create_directories(root);
-    std::string body(4 << 20, 'd');
-    for (int i = 0; i < 10; ++i) std::ofstream(root / ("b" + std::to_string(i) + ".kyrel3d"), std::ios::binary) << body;
-    return true;
-  }();
-  (void)made;
+  const fs::path& root = ServerRoot();
   devtools::FileServer server(root);
   server.Start();
   std::int64_t bytes = 0;
@@ -330,6 +336,51 @@ void BM_DownloadThroughputTenInFlight(benchmark::State& state) {
   server.Stop();
 }
 BENCHMARK(BM_DownloadThroughputTenInFlight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same ten transfers with libcurl's multi interface on its own, into
+// memory, waiting on the sockets: the reference of the downloader (and the
+// development file server's own limit).
+void BM_RawCurlMultiTenInFlight(benchmark::State& state) {
+  Quiet();
+  devtools::FileServer server(ServerRoot());
+  server.Start();
+  auto append = +[](char* p, std::size_t size, std::size_t n, void* out) -> std::size_t {
+    static_cast<std::string*>(out)->append(p, size * n);
+    return size * n;
+  };
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> easies;
+    std::vector<std::string> bodies(10);
+    for (int i = 0; i < 10; ++i) {
+      CURL* e = curl_easy_init();
+      const std::string url = server.BaseUrl() + "b" + std::to_string(i) + ".kyrel3d";
+      curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, append);
+      curl_easy_setopt(e, CURLOPT_WRITEDATA, &bodies[static_cast<std::size_t>(i)]);
+      curl_multi_add_handle(multi, e);
+      easies.push_back(e);
+    }
+    int running = 1;
+    while (running) {
+      curl_multi_perform(multi, &running);
+      if (running) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    for (CURL* e : easies) {
+      curl_multi_remove_handle(multi, e);
+      curl_easy_cleanup(e);
+    }
+    curl_multi_cleanup(multi);
+    for (const auto& b : bodies) {
+      if (b.size() != (4u << 20)) state.SkipWithError("a transfer came back short");
+      bytes += static_cast<std::int64_t>(b.size());
+    }
+  }
+  state.SetBytesProcessed(bytes);
+  server.Stop();
+}
+BENCHMARK(BM_RawCurlMultiTenInFlight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
