@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the benchmarks need.
 # Idempotent: when everything is present it only checks and returns.
+# With --fuzz it installs what tools/fuzz.sh needs as well (clang and its
+# libFuzzer and sanitizer runtimes); the normal build does not use them.
 set -euo pipefail
 
 PKGS=(
@@ -13,6 +15,9 @@ PKGS=(
   libglm-dev libutfcpp-dev nettle-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PKGS+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PKGS[@]}"; do

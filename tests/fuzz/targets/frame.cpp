@@ -1,0 +1,49 @@
+// The frame read path: bytes as they arrive from the game server, through
+// the receiving codec (keystream, frame word, inflation), the packet head and
+// every registered message handler, as the session front runs them.
+#include <exception>
+#include <vector>
+
+#include "fuzz_target.h"
+#include "net/frame_codec.h"
+#include "net/message_manager.h"
+#include "net/net_config.h"
+#include "net/packet.h"
+#include "net/packet_handler.h"
+
+ZQ_FUZZ_TARGET(frame) {
+  static const bool handlers = [] {
+    net::MessageManager::Instance().OnStart();
+    return true;
+  }();
+  (void)handlers;
+  // The first byte chooses the session's settings: compression and key.
+  if (size == 0) return 0;
+  net::FrameCodec codec((data[0] & 1) != 0);
+  if (data[0] & 2) {
+    const auto key = net::NetConfig::DefaultSessionKey();
+    codec.SetKey(key);
+  }
+  std::size_t at = 1;
+  std::vector<std::uint8_t> body, packet;
+  while (size - at >= 4) {
+    std::uint8_t word[4] = {data[at], data[at + 1], data[at + 2], data[at + 3]};
+    at += 4;
+    const net::FrameCodec::Word w = codec.ReadWord(word);
+    if (size - at < w.length) break;  // the rest of the frame never came
+    body.assign(data + at, data + at + w.length);
+    at += w.length;
+    packet.clear();
+    if (!codec.Unpack(w, body, packet, nullptr)) continue;
+    // The session front's own catch: a packet that throws is logged and the
+    // ones behind it wait for the next frame.
+    try {
+      net::PacketHead head;
+      head.ParseFromArray(packet);
+      net::PacketHandlerFactory::Process(
+          head._id, std::span<const std::uint8_t>(packet).subspan(net::PacketHead::Length));
+    } catch (const std::exception&) {
+    }
+  }
+  return 0;
+}
