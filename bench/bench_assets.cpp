@@ -149,8 +149,7 @@ void BM_RawLibzipReadStartUpBundles(benchmark::State& state) {
   const fs::path dir = StartUpData() / "Android";
   std::vector<std::string> files;
   for (const auto& n : StartUpBundleNames()) {
-    fs::path f = dir / (n + ".kyrel3d");
-    if (!fs::exists(f)) f = dir / n;
+    fs::path f = dir / n;
     files.push_back(f.string());
   }
   std::vector<char> buf;
@@ -189,12 +188,12 @@ void BM_ModuleFrameWith1000PendingAssetLoads(benchmark::State& state) {
   static bool packed = [&] {
     assets::BundleWriter w("many");
     for (int i = 0; i < 1000; ++i) w.AddAsset("a" + std::to_string(i), "text", std::string(64, 'x'));
-    w.Write((root / "Android" / "many.kyrel3d").string());
+    w.Write((root / "Android" / "many").string());
     assets::AssetBundleManifest m;
     m.AddBundle("many", {});
     assets::BundleWriter mw("Android");
     mw.AddAsset("AssetBundleManifest", "manifest", m.ToJson());
-    return mw.Write((root / "Android" / "Android.kyrel3d").string());
+    return mw.Write((root / "Android" / "Android").string());
   }();
   (void)packed;
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
@@ -296,7 +295,7 @@ const fs::path& ServerRoot() {
     fs::path r = Scratch() / "server";
     fs::create_directories(r);
     std::string body(4 << 20, 'd');
-    for (int i = 0; i < 10; ++i) std::ofstream(r / ("b" + std::to_string(i) + ".kyrel3d"), std::ios::binary) << body;
+    for (int i = 0; i < 10; ++i) std::ofstream(r / ("b" + std::to_string(i)), std::ios::binary) << body;
     return r;
   }();
   return root;
@@ -313,7 +312,7 @@ void BM_DownloadThroughputTenInFlight(benchmark::State& state) {
     std::vector<std::unique_ptr<assets::DownloadRoutine>> rs;
     for (int i = 0; i < 10; ++i) {
       ds.push_back(std::make_unique<assets::HttpDownloader>(std::vector<std::string>{server.BaseUrl()}));
-      rs.push_back(ds.back()->Download("b" + std::to_string(i) + ".kyrel3d"));
+      rs.push_back(ds.back()->Download("b" + std::to_string(i)));
     }
     // Frames as the client runs them; the first transfer of each frame may
     // wait briefly for the network instead of spinning.
@@ -355,7 +354,7 @@ void BM_RawCurlMultiTenInFlight(benchmark::State& state) {
     std::vector<std::string> bodies(10);
     for (int i = 0; i < 10; ++i) {
       CURL* e = curl_easy_init();
-      const std::string url = server.BaseUrl() + "b" + std::to_string(i) + ".kyrel3d";
+      const std::string url = server.BaseUrl() + "b" + std::to_string(i);
       curl_easy_setopt(e, CURLOPT_URL, url.c_str());
       curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, append);
       curl_easy_setopt(e, CURLOPT_WRITEDATA, &bodies[static_cast<std::size_t>(i)]);

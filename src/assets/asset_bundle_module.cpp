@@ -209,9 +209,11 @@ std::string AssetBundleModule::GetPlatformName() {
   return "Android";
 }
 
-std::string AssetBundleModule::GetABFileName(const std::string&, const std::string& name, const std::string& ext) {
-  // Bundles are stored flat, under their name with the bundle extension.
-  return EndsWith(name, ext) ? name : name + ext;
+std::string AssetBundleModule::GetABFileName(const std::string&, const std::string& name, const std::string&) {
+  // Bundle files are stored flat under their bare bundle name: the name in
+  // the manifest is the file's name in the platform folder, its key in the
+  // file lists and its path below the download address.
+  return name;
 }
 std::string AssetBundleModule::BundleFileName(const std::string& name) {
   return GetABFileName("", name, std::string(kBundleExtension));

@@ -44,7 +44,7 @@ class AssetBundleModule {
   };
   struct Hooks {
     // Folder (ending with "/") from which a bundle is read; the file is
-    // folder + platform + "/" + name + ".kyrel3d".
+    // folder + platform + "/" + name.
     std::function<std::string(const std::string& name)> dataReadPath;
     // The main manifest of the data folder, when the resource update has one.
     std::function<std::shared_ptr<AssetBundleManifest>()> mainManifest;
@@ -87,7 +87,9 @@ class AssetBundleModule {
   static void SetReleaseMode(AssetBundleReleaseMode m);
   // Platform folder name of bundles ("Android", "iOS", "Windows", "OSX", ...).
   static std::string GetPlatformName();
-  // The file name of a bundle: its name followed by the bundle extension.
+  // The file name of a bundle: its bare name (the folder and the extension
+  // are not used), so that the file lists, the manifest and the download
+  // paths all name a bundle the same way.
   static std::string GetABFileName(const std::string& folder, const std::string& name, const std::string& ext);
   static std::string BundleFileName(const std::string& name);
   std::string GetSavedLanguageName();

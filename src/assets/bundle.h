@@ -1,7 +1,7 @@
 #pragma once
 // The resource bundle container and the platform manifest.
 //
-// A bundle is a zip archive (file extension ".kyrel3d") holding "index.json"
+// A bundle is a zip archive (stored under its bare name) holding "index.json"
 // and one entry per asset:
 //   {"format": 1, "name": "<bundle name>", "scene": false,
 //    "assets": [{"name": "Main.lua.bytes", "kind": "text"}, ...]}
@@ -36,6 +36,8 @@
 
 namespace assets {
 
+// The bundle extension: bundle files carry none, but full names that do are
+// shortened without it.
 inline constexpr std::string_view kBundleExtension = ".kyrel3d";
 inline constexpr std::string_view kManifestAssetName = "AssetBundleManifest";
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
 #include "util/md5.h"
@@ -110,6 +111,12 @@ PackResult PackBundles(const PackOptions& o) {
   // Names, dependencies and cycles.
   for (const auto& n : order) {
     if (!IsSafeRelativeName(n) || n == ToLower(o.platform)) fail("bad bundle name: " + n);
+    // Bundle files lie under their bare names beside the file lists, so a
+    // name may be neither a list's name nor the folder of another bundle.
+    if (n == "files.txt" || n == "files.md5" || n == "files_verify.txt") fail("bad bundle name: " + n);
+    for (const auto& other : order)
+      if (other.size() > n.size() && other.compare(0, n.size() + 1, n + "/") == 0)
+        fail("bundle " + n + " is the folder of bundle " + other);
     for (const auto& d : bundles[n].deps)
       if (!bundles.count(d)) fail("bundle " + n + " depends on missing bundle " + d);
     std::set<std::string> seen;
@@ -155,7 +162,7 @@ PackResult PackBundles(const PackOptions& o) {
       w.AddAsset(asset, kind, std::move(*bytes));
     }
     r.assetCount += w.assetCount();
-    std::string file = n + std::string(kBundleExtension);
+    const std::string file = AssetBundleModule::BundleFileName(n);
     if (!w.Write((outPlat / file).string())) {
       fail("cannot write " + (outPlat / file).string());
       return r;
@@ -167,7 +174,7 @@ PackResult PackBundles(const PackOptions& o) {
   }
   BundleWriter mw(o.platform);
   mw.AddAsset(std::string(kManifestAssetName), "manifest", manifest.ToJson());
-  std::string mfile = o.platform + std::string(kBundleExtension);
+  const std::string mfile = AssetBundleModule::BundleFileName(o.platform);
   if (!mw.Write((outPlat / mfile).string())) {
     fail("cannot write the manifest bundle");
     return r;
@@ -177,9 +184,12 @@ PackResult PackBundles(const PackOptions& o) {
   std::ostringstream list;
   for (const auto& f : fileNames) {
     fs::path p = outPlat / f;
-    list << o.platform << "/" << f << "|" << fs::file_size(p) << "|" << *util::Md5OfFile(p) << "\n";
+    list << f << "|" << fs::file_size(p) << "|" << *util::Md5OfFile(p) << "\n";
   }
-  if (!WriteFileAtomic(fs::path(o.outDir) / "files.txt", list.str())) {
+  // The file list and its digest, as the resource update reads them.
+  const std::string listText = list.str();
+  if (!WriteFileAtomic(outPlat / "files.txt", listText) ||
+      !WriteFileAtomic(outPlat / "files.md5", util::Md5Hex(listText) + "\n")) {
     fail("cannot write files.txt");
     return r;
   }

@@ -37,10 +37,12 @@ struct PackResult {
   std::size_t assetCount = 0;
 };
 
-// Writes <out>/<platform>/<name>.kyrel3d for every bundle, the manifest bundle
-// <out>/<platform>/<platform>.kyrel3d, and <out>/files.txt with one line
-// "<platform>/<file>|<size>|<md5>" per bundle file. Missing or cyclic
-// dependencies and unsafe names are errors; nothing is written then.
+// Writes <out>/<platform>/<name> for every bundle (files carry the bare
+// bundle name), the manifest bundle <out>/<platform>/<platform>, and the
+// file list <out>/<platform>/files.txt with one line "<name>|<size>|<md5>"
+// per bundle file (the manifest under the platform's name) and its digest
+// <out>/<platform>/files.md5. Missing or cyclic dependencies and unsafe or
+// clashing names are errors; nothing is written then.
 PackResult PackBundles(const PackOptions& options);
 
 // The bundle and asset a script or configuration file goes to.

@@ -27,8 +27,8 @@ namespace launch {
 
 namespace {
 
-// Bundles are named without the bundle extension; the file list and the
-// download folder hold them under their file names.
+// A bundle's file in the download folder and its key in the file list are
+// its manifest name.
 std::string FileNameOf(const std::string& bundle) { return assets::AssetBundleModule::BundleFileName(bundle); }
 
 bool Contains(const std::vector<std::string>& list, const std::string& name) {

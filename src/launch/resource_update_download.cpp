@@ -92,8 +92,8 @@ void ResourceUpdateModule::InstallFileListHooks() {
     ResourceUpdateModule* m = GetInst();
     return m && m->CheckFileTxtMD5Ok();
   };
-  // The bundle system names bundles without their extension; the lists and
-  // the download folder know them by file name.
+  // The lists and the download folder know a bundle by its manifest name,
+  // which is its file name.
   b.addToFileTxtVerify = [](const std::string& name) {
     if (ResourceUpdateModule* m = GetInst()) m->AddToFileTxtVerify(assets::AssetBundleModule::BundleFileName(name));
   };

@@ -51,7 +51,7 @@ void FillHashes(const assets::AssetBundleManifest& m, std::map<std::string, asse
 }  // namespace
 
 std::string ResourceUpdateModule::ManifestFileName(const std::string& suffix) {
-  return PlatformName() + suffix + std::string(assets::kBundleExtension);
+  return assets::AssetBundleModule::BundleFileName(PlatformName() + suffix);
 }
 
 std::shared_ptr<assets::AssetBundleManifest> ResourceUpdateModule::LoadABManifestFromFile(const std::string& path) {

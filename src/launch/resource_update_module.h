@@ -249,8 +249,8 @@ class ResourceUpdateModule : public engine::Behaviour {
 
   // ---- bundle manifests ----
   // The platform manifest is the bundle named after the platform folder,
-  // inside it: "<platform>/<platform>.kyrel3d". A manifest fetched from the
-  // server waits as "<platform>New.kyrel3d" until the update is over.
+  // inside it: "<platform>/<platform>". A manifest fetched from the server
+  // waits as "<platform>New" until the update is over.
   // The manifest's file name in the platform folder (with "New" or "Back").
   static std::string ManifestFileName(const std::string& suffix = std::string());
   // Opens a manifest bundle and takes its manifest out of it; nullptr when

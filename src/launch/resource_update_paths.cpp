@@ -59,7 +59,8 @@ std::string ResourceUpdateModule::GetDataReadPath(const std::string& name) {
     // The package form is not known yet (no start sequence has run): read
     // from the download folder when it holds the file, else packaged.
     const std::string download = WithSlash(engine::Application::persistentDataPath());
-    const std::string file = assets::AssetBundleModule::GetPlatformName() + "/" + name + std::string(assets::kBundleExtension);
+    const std::string file =
+        assets::AssetBundleModule::GetPlatformName() + "/" + assets::AssetBundleModule::BundleFileName(name);
     std::error_code ec;
     if (std::filesystem::is_regular_file(download + file, ec)) return download;
     return SPath_Url();

@@ -223,7 +223,7 @@ TEST_F(AssetBundleModuleTest, MergedLoadsCallBackInCallOrderAndCachedAssetsAnswe
 
 TEST_F(AssetBundleModuleTest, MissingBundleFileIsAFailedLoadNotACrash) {
   Pack({{"here", {"gone"}, {{"h", "template"}}}, {"gone", {}, {}}});
-  std::filesystem::remove(dir_.path() / "data/Android/gone.kyrel3d");
+  std::filesystem::remove(dir_.path() / "data/Android/gone");
   auto& m = Init();
   int calls = 0;
   AssetPtr got = std::make_shared<engine::TextAsset>("x", "x");
@@ -290,7 +290,7 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVari
     BundleWriter w("lua_config_ui");
     w.AddAsset("LanguageType.json.bytes", "text",
                R"([{"language_name":"Chinese","variant_name":"cn"},{"language_name":"English","variant_name":"en"}])");
-    ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui.kyrel3d")));
+    ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui")));
   }
   AssetBundleModule::hooks().currentLanguage = [] { return std::string("English"); };
   auto& m = Init();
@@ -328,7 +328,7 @@ TEST_F(AssetBundleModuleTest, LanguageVariantFromTheColumnFormOfTheTable) {
       BundleWriter w("lua_config_ui");
       w.AddAsset("LanguageType.json.bytes", "text",
                  R"({"id":[1,2],"language_name":["Chinese","Korean"],"variant_name":["cn","kr"]})");
-      ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui.kyrel3d")));
+      ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui")));
     }
     const std::string lang = c.language;
     AssetBundleModule::hooks().currentLanguage = [lang] { return lang; };

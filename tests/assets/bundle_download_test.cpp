@@ -22,8 +22,8 @@ class BundleDownloadTest : public ModuleFixture {
     server_ = std::make_unique<devtools::FileServer>(dir_.path() / "server");
     BundleWriter w("patch");
     w.AddAsset("p", "text", std::string(20000, 'p'));
-    ASSERT_TRUE(w.Write(dir_.str("server/Android/patch.kyrel3d")));
-    patchBytes_ = *ReadFileBytes(dir_.str("server/Android/patch.kyrel3d"));
+    ASSERT_TRUE(w.Write(dir_.str("server/Android/patch")));
+    patchBytes_ = *ReadFileBytes(dir_.str("server/Android/patch"));
     ASSERT_GT(server_->Start(), 0);
     Pack({{"patch", {}, {}}}, false);
     Init();
@@ -48,7 +48,7 @@ class BundleDownloadTest : public ModuleFixture {
     }
     return cond();
   }
-  std::string saved() const { return dir_.str("persist/Android/patch.kyrel3d"); }
+  std::string saved() const { return dir_.str("persist/Android/patch"); }
 
   std::unique_ptr<devtools::FileServer> server_;
   std::string patchBytes_;
@@ -63,7 +63,7 @@ TEST_F(BundleDownloadTest, DownloadsAndSavesUnderTheRealNameOnlyWhenComplete) {
   EXPECT_FALSE(m.IsInDownLoadList("patch"));
   ASSERT_TRUE(RunUntil([&] { return m.IsInDownLoadList("patch"); }));
   EXPECT_EQ(*ReadFileBytes(saved()), patchBytes_);
-  EXPECT_EQ(server_->RequestCount("Android/patch.kyrel3d"), 1u);
+  EXPECT_EQ(server_->RequestCount("Android/patch"), 1u);
   EXPECT_EQ(m.GetDownLoadFileInfo("patch"), 0.0f);
   // No temporary file is left beside it.
   int files = 0;
@@ -73,10 +73,10 @@ TEST_F(BundleDownloadTest, DownloadsAndSavesUnderTheRealNameOnlyWhenComplete) {
 
 TEST_F(BundleDownloadTest, ServerErrorOnceIsRetriedWithinTheRun) {
   auto& m = *AssetBundleModule::GetInst();
-  server_->FailNext("Android/patch.kyrel3d", 500);
+  server_->FailNext("Android/patch", 500);
   m.DownLoadAssetBundle("patch", {});
   ASSERT_TRUE(RunUntil([&] { return m.IsInDownLoadList("patch"); }));
-  EXPECT_EQ(server_->RequestCount("Android/patch.kyrel3d"), 2u);
+  EXPECT_EQ(server_->RequestCount("Android/patch"), 2u);
   EXPECT_EQ(*ReadFileBytes(saved()), patchBytes_);
   EXPECT_FALSE(m.downloadFailed());
 }
@@ -87,12 +87,12 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
     std::function<void(devtools::FileServer&)> spoil;
     const char* logged = nullptr;
   } cases[] = {
-      {"md5", [](devtools::FileServer& s) { s.Override("Android/patch.kyrel3d", "an error page, status 200"); }},
-      {"truncated", [](devtools::FileServer& s) { s.Truncate("Android/patch.kyrel3d", 100); }},
-      {"missing", [](devtools::FileServer& s) { s.FailNext("Android/patch.kyrel3d", 404, 5); }},
+      {"md5", [](devtools::FileServer& s) { s.Override("Android/patch", "an error page, status 200"); }},
+      {"truncated", [](devtools::FileServer& s) { s.Truncate("Android/patch", 100); }},
+      {"missing", [](devtools::FileServer& s) { s.FailNext("Android/patch", 404, 5); }},
       // A body past the file list's size fails the attempt while it arrives.
       {"larger than the file list says",
-       [this](devtools::FileServer& s) { s.Override("Android/patch.kyrel3d", patchBytes_ + std::string(300000, 'j')); },
+       [this](devtools::FileServer& s) { s.Override("Android/patch", patchBytes_ + std::string(300000, 'j')); },
        "HttpDownloader body larger than"},
   };
   // The UI's retry box: counts the boxes and keeps the OK action.
@@ -149,14 +149,14 @@ TEST_F(BundleDownloadTest, UnsafeNamesAreRefusedAndNothingIsWrittenOutside) {
   }
   EXPECT_EQ(m.downloadTasks(), 0u);
   EXPECT_FALSE(AssetBundleModule::hooks().saveBytesToFile("../evil", "x"));
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "persist/evil.kyrel3d"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "persist/evil"));
 }
 
 TEST_F(BundleDownloadTest, MissingManifestIsDownloadedSavedAndLoaded) {
   // The server holds the manifest bundle; the packaged folder has none.
-  std::filesystem::copy_file(dir_.path() / "data/Android/Android.kyrel3d",
-                             dir_.path() / "server/Android/Android.kyrel3d");
-  std::filesystem::remove(dir_.path() / "data/Android/Android.kyrel3d");
+  std::filesystem::copy_file(dir_.path() / "data/Android/Android",
+                             dir_.path() / "server/Android/Android");
+  std::filesystem::remove(dir_.path() / "data/Android/Android");
   AssetBundleModule::Destroy();
   AssetBundleModule::SetSourceAssetBundleURL(server_->BaseUrl());
   AssetBundleModule::Initialize();
@@ -164,7 +164,7 @@ TEST_F(BundleDownloadTest, MissingManifestIsDownloadedSavedAndLoaded) {
   EXPECT_FALSE(m.AssetBundleManifestObject());
   ASSERT_TRUE(RunUntil([&] { return m.AssetBundleManifestObject() != nullptr && !m.IsLoadingAB(); }));
   EXPECT_TRUE(m.AssetBundleManifestObject()->Contains("patch"));
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "persist/Android/AndroidNew.kyrel3d"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "persist/Android/AndroidNew"));
   EXPECT_FALSE(log_.Contains("[AssetBundleLoad]no AssetBundleManifestObject"));
 }
 

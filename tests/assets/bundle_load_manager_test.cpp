@@ -105,9 +105,9 @@ TEST_F(BundleLoadManagerTest, PatchDownloadKeepsTenInFlightAndCountsEveryBundleO
     std::string n = "patch" + std::to_string(i);
     BundleWriter w(n);
     w.AddAsset("a", "text", std::string(30000 + i, 'a' + i));
-    ASSERT_TRUE(w.Write(dir_.str("server/Android/" + n + ".kyrel3d")));
+    ASSERT_TRUE(w.Write(dir_.str("server/Android/" + n)));
     names.push_back(n);
-    sizes[n] = static_cast<std::int32_t>(std::filesystem::file_size(dir_.path() / ("server/Android/" + n + ".kyrel3d")));
+    sizes[n] = static_cast<std::int32_t>(std::filesystem::file_size(dir_.path() / ("server/Android/" + n)));
     total += sizes[n];
   }
   names.push_back(names[0]);  // listed twice: fetched and counted once
@@ -140,8 +140,8 @@ TEST_F(BundleLoadManagerTest, PatchDownloadKeepsTenInFlightAndCountsEveryBundleO
   EXPECT_TRUE(monotone);
   EXPECT_EQ(verified.size(), 12u);
   for (int i = 0; i < 12; ++i)
-    EXPECT_TRUE(std::filesystem::exists(dir_.path() / ("persist/Android/patch" + std::to_string(i) + ".kyrel3d")));
-  EXPECT_EQ(server.RequestCount("Android/patch0.kyrel3d"), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / ("persist/Android/patch" + std::to_string(i))));
+  EXPECT_EQ(server.RequestCount("Android/patch0"), 1u);
   EXPECT_EQ(states_.front(), kUIStateResUpdating);
   EXPECT_EQ(states_.back(), kUIStateLoadResource);
 }

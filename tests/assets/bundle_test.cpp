@@ -2,6 +2,8 @@
 #include "assets/bundle.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <zip.h>
 
 #include <sstream>
@@ -22,8 +24,8 @@ TEST(BundleTest, WriterAndReaderRoundTripEveryKind) {
   w.AddAsset("UI_Login_Panel", "template", R"({"name":"UI_Login_Panel"})");
   w.AddAsset("icon", "sprite", R"({"texture":"atlas","rect":[1,2,3,4],"pivot":[0,1]})");
   w.AddAsset("click", "clip", R"({"length":1.5})");
-  ASSERT_TRUE(w.Write(t.str("b.kyrel3d")));
-  auto b = Bundle::LoadFromFile(t.str("b.kyrel3d"));
+  ASSERT_TRUE(w.Write(t.str("b")));
+  auto b = Bundle::LoadFromFile(t.str("b"));
   ASSERT_TRUE(b);
   EXPECT_EQ(b->name(), "ui/login.big");
   EXPECT_FALSE(b->isStreamedSceneAssetBundle());
@@ -50,9 +52,9 @@ TEST(BundleTest, UnloadWithObjectsDestroysWhatWasReadAndWithoutKeepsIt) {
   TempDir t;
   BundleWriter w("x");
   w.AddAsset("a", "text", "A");
-  ASSERT_TRUE(w.Write(t.str("x.kyrel3d")));
+  ASSERT_TRUE(w.Write(t.str("x")));
   for (bool all : {true, false}) {
-    auto b = Bundle::LoadFromFile(t.str("x.kyrel3d"));
+    auto b = Bundle::LoadFromFile(t.str("x"));
     auto a = b->LoadAsset("a");
     engine::Ref<engine::Asset> handle(a.get());
     b->Unload(all);
@@ -65,13 +67,13 @@ TEST(BundleTest, BadFilesAreReportedNotCrashed) {
   TempDir t;
   BundleWriter w("good");
   w.AddAsset("a", "text", std::string(10000, 'q'));
-  ASSERT_TRUE(w.Write(t.str("good.kyrel3d")));
-  std::string whole = t.Read("good.kyrel3d");
-  t.Write("truncated.kyrel3d", whole.substr(0, whole.size() / 2));
-  t.Write("garbage.kyrel3d", "definitely not a zip");
+  ASSERT_TRUE(w.Write(t.str("good")));
+  std::string whole = t.Read("good");
+  t.Write("truncated", whole.substr(0, whole.size() / 2));
+  t.Write("garbage", "definitely not a zip");
   struct {
     const char* file;
-  } cases[] = {{"missing.kyrel3d"}, {"truncated.kyrel3d"}, {"garbage.kyrel3d"}};
+  } cases[] = {{"missing"}, {"truncated"}, {"garbage"}};
   for (const auto& c : cases) {
     engine::LogCapture log;
     EXPECT_FALSE(Bundle::LoadFromFile(t.str(c.file))) << c.file;
@@ -122,8 +124,8 @@ TEST(BundleTest, AnIndexOfTheWrongShapeIsAFailedLoadNamingTheBundleAndField) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     engine::LogCapture log;
-    EXPECT_FALSE(Bundle::LoadFromMemory(RawBundle({{"index.json", c.index}, {"a", "A"}}), "shape.kyrel3d"));
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, "shape.kyrel3d"));
+    EXPECT_FALSE(Bundle::LoadFromMemory(RawBundle({{"index.json", c.index}, {"a", "A"}}), "shape"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "shape"));
     EXPECT_TRUE(log.Contains(engine::LogType::Error, c.field));
   }
 }
@@ -179,8 +181,8 @@ TEST(BundleTest, AnEntryDeclaringAHugeSizeIsRefusedBeforeAnyAllocation) {
   const std::string huge(kHuge, sizeof kHuge - 1);
   ASSERT_EQ(huge.size(), 156u);
   engine::LogCapture log;
-  EXPECT_FALSE(Bundle::LoadFromMemory(huge, "huge.kyrel3d"));
-  EXPECT_TRUE(log.Contains(engine::LogType::Error, "huge.kyrel3d"));
+  EXPECT_FALSE(Bundle::LoadFromMemory(huge, "huge"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "huge"));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "exceeds the limit"));
 
   // An asset whose real end lies past its declared size, or short of it, is damaged too.
@@ -237,7 +239,7 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
   o.bundleRoots = {src.str("res")};
   PackResult r = PackBundles(o);
   ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
-  auto mb = Bundle::LoadFromFile(out.str("Android/Android.kyrel3d"));
+  auto mb = Bundle::LoadFromFile(out.str("Android/Android"));
   ASSERT_TRUE(mb);
   auto m = std::dynamic_pointer_cast<AssetBundleManifest>(mb->LoadAsset("AssetBundleManifest"));
   ASSERT_TRUE(m);
@@ -245,34 +247,40 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
                         "ui_login_panel", "ui_icon"})
     EXPECT_TRUE(m->Contains(n)) << n;
   EXPECT_EQ(m->GetDirectDependencies("ui_login_panel"), std::vector<std::string>{"shaders"});
-  auto ui = Bundle::LoadFromFile(out.str("Android/lua_config_ui.kyrel3d"));
+  auto ui = Bundle::LoadFromFile(out.str("Android/lua_config_ui"));
   ASSERT_TRUE(ui);
   EXPECT_TRUE(ui->LoadAsset("UIPanelConfig.json.bytes"));
-  auto base = Bundle::LoadFromFile(out.str("Android/lua_base.kyrel3d"));
+  auto base = Bundle::LoadFromFile(out.str("Android/lua_base"));
   EXPECT_TRUE(std::dynamic_pointer_cast<engine::TextAsset>(base->LoadAsset("Game_C.lua.bytes")));
-  auto panel = Bundle::LoadFromFile(out.str("Android/ui_login_panel.kyrel3d"));
+  auto panel = Bundle::LoadFromFile(out.str("Android/ui_login_panel"));
   EXPECT_TRUE(std::dynamic_pointer_cast<engine::TemplateAsset>(panel->LoadAsset("UI_Login_Panel.prefab.json")));
   // ... and by its bare name, the way the panel manager asks for it.
   EXPECT_TRUE(std::dynamic_pointer_cast<engine::TemplateAsset>(panel->LoadAsset("UI_Login_Panel", "template")));
   EXPECT_FALSE(panel->LoadAsset("UI_Login"));
   // A sprite packed from a file carries its bare name, as a built-in one does.
-  auto icons = Bundle::LoadFromFile(out.str("Android/ui_icon.kyrel3d"));
+  auto icons = Bundle::LoadFromFile(out.str("Android/ui_icon"));
   ASSERT_TRUE(icons);
   auto gem = icons->LoadAsset("Icon_Gem", "sprite");
   ASSERT_TRUE(std::dynamic_pointer_cast<engine::Sprite>(gem));
   EXPECT_EQ(gem->name(), "Icon_Gem");
-  // Every line of the file list names a real file with its size and MD5.
-  std::istringstream list(out.Read("files.txt"));
+  // Every line of the file list in the platform folder names a real file
+  // there with its size and MD5, under the bundle's manifest name (the
+  // manifest under the platform's); the digest file proves the list.
+  const std::string listText = out.Read("Android/files.txt");
+  std::istringstream list(listText);
   std::string line;
-  int lines = 0;
+  std::set<std::string> listed;
   while (std::getline(list, line)) {
     auto a = line.find('|'), b = line.rfind('|');
-    std::string path = line.substr(0, a);
-    EXPECT_EQ(std::stoull(line.substr(a + 1, b - a - 1)), std::filesystem::file_size(out.path() / path));
-    EXPECT_EQ(line.substr(b + 1), *util::Md5OfFile(out.path() / path));
-    ++lines;
+    std::string name = line.substr(0, a);
+    EXPECT_EQ(std::stoull(line.substr(a + 1, b - a - 1)), std::filesystem::file_size(out.path() / "Android" / name));
+    EXPECT_EQ(line.substr(b + 1), *util::Md5OfFile(out.path() / "Android" / name));
+    listed.insert(name);
   }
-  EXPECT_EQ(lines, 9);  // eight bundles and the manifest
+  std::set<std::string> expected{"Android"};
+  for (const auto& n : m->GetAllAssetBundles()) expected.insert(n);
+  EXPECT_EQ(listed, expected);  // eight bundles and the manifest
+  EXPECT_EQ(out.Read("Android/files.md5"), util::Md5Hex(listText) + "\n");
 }
 
 TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {
@@ -293,7 +301,7 @@ TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {
     EXPECT_FALSE(r.ok);
     ASSERT_FALSE(r.errors.empty());
     EXPECT_NE(r.errors[0].find(c.error), std::string::npos) << r.errors[0];
-    EXPECT_FALSE(std::filesystem::exists(out.path() / "files.txt"));
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "Android" / "files.txt"));
   }
 }
 

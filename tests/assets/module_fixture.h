@@ -44,11 +44,11 @@ class ModuleFixture : public ::testing::Test {
       assets::BundleWriter w(s.name, s.scene);
       for (const auto& [a, kind] : s.assets)
         w.AddAsset(a, kind, kind == "text" ? "content of " + a : (kind == "sprite" ? "{}" : "{\"name\":\"" + a + "\"}"));
-      ASSERT_TRUE(w.Write(dir_.str("data/Android/" + s.name + ".kyrel3d")));
+      ASSERT_TRUE(w.Write(dir_.str("data/Android/" + s.name)));
     }
     assets::BundleWriter mw("Android");
     mw.AddAsset("AssetBundleManifest", "manifest", m.ToJson());
-    ASSERT_TRUE(mw.Write(dir_.str("data/Android/Android.kyrel3d")));
+    ASSERT_TRUE(mw.Write(dir_.str("data/Android/Android")));
   }
 
   assets::AssetBundleModule& Init() {

@@ -48,11 +48,11 @@ class ClientVersion : public LaunchTest {
     ASSERT_TRUE(w.Write(path));
   }
   void Package(const std::string& text, bool withAsset = true) {
-    WriteBundle(tmp.str("packed/Linux/lua_config_client.kyrel3d"), text, withAsset);
+    WriteBundle(tmp.str("packed/Linux/lua_config_client"), text, withAsset);
   }
   void CachedJson(const std::string& text) { tmp.Write("persist/zqprj/assets/Linux/client.json", text); }
   void CachedBundle(const std::string& text) {
-    WriteBundle(tmp.str("persist/zqprj/assets/Linux/lua_config_client.kyrel3d"), text);
+    WriteBundle(tmp.str("persist/zqprj/assets/Linux/lua_config_client"), text);
   }
   void Verified(bool ok) {
     ResourceUpdateModule::hooks().verifyCachedFiles = [ok](ResourceUpdateModule&) { return ok; };
@@ -158,7 +158,7 @@ TEST_F(ClientVersion, AMissingOrBrokenPackageCopyShowsTheRedTipAndChoosesNothing
     ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
     std::filesystem::remove_all(tmp.path() / "packed");
     std::filesystem::remove_all(tmp.path() / "persist");
-    if (what == "not a bundle") tmp.Write("packed/Linux/lua_config_client.kyrel3d", "PK junk");
+    if (what == "not a bundle") tmp.Write("packed/Linux/lua_config_client", "PK junk");
     if (what == "no text asset") Package("", false);
     if (what == "broken JSON") Package("{\"id\":");
     CachedJson(Version("2.0.0"));
@@ -223,8 +223,8 @@ TEST_F(ClientVersion, ADownloadedBundleBecomesThePendingCachedCopy) {
   EXPECT_FALSE(ru->isClientFileDown());
   EXPECT_FALSE(std::filesystem::exists(pending));
 
-  WriteBundle(tmp.str("made.kyrel3d"), Version("2.2.2"));
-  ASSERT_TRUE(ru->OnClientVersionABDownloaded(tmp.Read("made.kyrel3d")));
+  WriteBundle(tmp.str("made"), Version("2.2.2"));
+  ASSERT_TRUE(ru->OnClientVersionABDownloaded(tmp.Read("made")));
   EXPECT_TRUE(ru->isClientFileDown());
   EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/client.jsonNew"), Version("2.2.2"));
   // The live cached copy is not touched until the update ends.
@@ -259,7 +259,7 @@ TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDown) {
     LaunchFiles f;
     f.clientVersion = "";
     Serve(f);
-    if (present) tmp.Write("server/g1/assets/Linux/lua_config_client.kyrel3d", "an error page");
+    if (present) tmp.Write("server/g1/assets/Linux/lua_config_client", "an error page");
     ru->SetUrl(server.BaseUrl() + "g1/assets");
     ru->TryDownloadClientVersionFile();
     ASSERT_TRUE(FramesUntil([this] { return ru->Downloader()->isDone(); }, 400)) << present;
@@ -299,7 +299,7 @@ class LocalCache : public LaunchTest {
   void FillCache() {
     tmp.Write("persist/zqprj/assets/Linux/client.json", "{}");
     tmp.Write("persist/zqprj/assets/Linux/files.txt", "a|b");
-    tmp.Write("persist/zqprj/assets/Linux/ui/login.kyrel3d", "bundle");
+    tmp.Write("persist/zqprj/assets/Linux/ui/login", "bundle");
     engine::PlayerPrefs::SetInt(ResourceUpdateModule::kMiniClientKey, 1);
     engine::PlayerPrefs::SetString("decrypt_to_dpath_finish", "1");
     engine::PlayerPrefs::SetString("NoticePrefsKey", "{}");
@@ -330,7 +330,7 @@ TEST_F(LocalCache, AnotherOrUnknownBuildClearsTheCacheBeforeTheVersionIsRead) {
     EXPECT_EQ(ru->NowVersionCodeOrBuildNumber(), "7");
     EXPECT_EQ(Cleared(), c.cleared) << (c.stored ? c.stored : "none");
     // Folders below the platform folder and other preferences stay.
-    EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/ui/login.kyrel3d"), "bundle");
+    EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/ui/login"), "bundle");
     EXPECT_EQ(engine::PlayerPrefs::GetString("LastServer"), "3");
   }
 }

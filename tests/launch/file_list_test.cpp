@@ -3,6 +3,9 @@
 // temporary folders, real message boxes, a fake clock.
 #include <filesystem>
 
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
+#include "assets/bundle_packer.h"
 #include "assets/file_util.h"
 #include "launch_fixture.h"
 #include "util/md5.h"
@@ -23,8 +26,8 @@ class FileList : public LaunchTest {
   static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
   // The server's list of its bundles and the list's digest (as given, or the right one).
   void ServeList(std::optional<std::string> digest = std::nullopt) {
-    tmp.Write("server/assets/Linux/a.kyrel3d", "aaaa");
-    tmp.Write("server/assets/Linux/sub/b.kyrel3d", "bb");
+    tmp.Write("server/assets/Linux/a", "aaaa");
+    tmp.Write("server/assets/Linux/sub/b", "bb");
     ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
     const std::string list = tmp.Read("server/assets/Linux/files.txt");
     tmp.Write("server/assets/Linux/files.md5", digest ? *digest : util::Md5Hex(list) + "\r\n");
@@ -100,9 +103,9 @@ TEST_F(FileList, ADownloadedListThatMatchesItsDigestIsProvenAndParsed) {
   ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
   EXPECT_TRUE(ru->DownloadFileTxtOk());
   EXPECT_EQ(tmp.Read(Local("files.txt")), tmp.Read("server/assets/Linux/files.txt"));
-  const std::map<std::string, std::int32_t> sizes{{"a.kyrel3d", 4}, {"sub/b.kyrel3d", 2}};
+  const std::map<std::string, std::int32_t> sizes{{"a", 4}, {"sub/b", 2}};
   EXPECT_EQ(ru->ABNameAndFileSizeList(), sizes);
-  EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().at("sub/b.kyrel3d"), util::Md5Hex("bb"));
+  EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().at("sub/b"), util::Md5Hex("bb"));
   EXPECT_EQ(ListRequests(), 1u);
   EXPECT_EQ(DigestRequests(), 1u);
   EXPECT_EQ(BoxText(), "<no box>");
@@ -216,28 +219,28 @@ TEST_F(FileList, ThePerFileTestJudgesOneBundleFile) {
 }
 
 TEST_F(FileList, TheVerificationListRecordsFilesAsTheyLie) {
-  tmp.Write(Local("a.kyrel3d"), "aaaa");
-  tmp.Write(Local("sub/b.kyrel3d"), "bb");
-  ru->AddToFileTxtVerify("a.kyrel3d");
-  ru->AddToFileTxtVerify(ResourceUpdateModule::DPath_Url() + "sub\\b.kyrel3d");
-  tmp.Write(Local("a.kyrel3d"), "longer now");
-  ru->AddToFileTxtVerify("a.kyrel3d");
-  ru->AddToFileTxtVerify("missing.kyrel3d");
+  tmp.Write(Local("a"), "aaaa");
+  tmp.Write(Local("sub/b"), "bb");
+  ru->AddToFileTxtVerify("a");
+  ru->AddToFileTxtVerify(ResourceUpdateModule::DPath_Url() + "sub\\b");
+  tmp.Write(Local("a"), "longer now");
+  ru->AddToFileTxtVerify("a");
+  ru->AddToFileTxtVerify("missing");
   ru->AddToFileTxtVerify("../escape");
-  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a.kyrel3d|4|" + util::Md5Hex("aaaa") + "\nsub/b.kyrel3d|2|" +
-                                                     util::Md5Hex("bb") + "\na.kyrel3d|10|" +
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a|4|" + util::Md5Hex("aaaa") + "\nsub/b|2|" +
+                                                     util::Md5Hex("bb") + "\na|10|" +
                                                      util::Md5Hex("longer now") + "\n");
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "AddToFileTxtVerify check file can't  find " +
-                                                       ResourceUpdateModule::DPath_Url() + "Linux/missing.kyrel3d"));
+                                                       ResourceUpdateModule::DPath_Url() + "Linux/missing"));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "refused the unsafe name \"../escape\""));
 
   // Read back: the later line wins; two-field and broken lines count for nothing.
   tmp.Write(Local("files_verify.txt"), tmp.Read(Local("files_verify.txt")) + "two|2\nbroken\n");
   ru->ReadFileTxtVerify();
-  const std::map<std::string, std::string> digests{{"a.kyrel3d", util::Md5Hex("longer now")},
-                                                   {"sub/b.kyrel3d", util::Md5Hex("bb")}};
+  const std::map<std::string, std::string> digests{{"a", util::Md5Hex("longer now")},
+                                                   {"sub/b", util::Md5Hex("bb")}};
   EXPECT_EQ(ResourceUpdateModule::VerifyABNameAndMD5List(), digests);
-  EXPECT_EQ(ResourceUpdateModule::VerifyABNameAndFileSizeList().at("a.kyrel3d"), 10);
+  EXPECT_EQ(ResourceUpdateModule::VerifyABNameAndFileSizeList().at("a"), 10);
   // Without a file the tables keep what they hold.
   fs::remove(tmp.path() / Local("files_verify.txt"));
   ru->ReadFileTxtVerify();
@@ -269,6 +272,45 @@ TEST_F(FileList, TheVerificationListIsReplacedByAWholeList) {
   fs::remove(tmp.path() / Local("files.txt"));
   ru->CopyFilsTextToFilesTextVerity(true, false);
   EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "downloaded|1|d\n");
+}
+
+// One naming across the packing tool, the file server, the resource update
+// and the bundle system: every bundle file carries its manifest name, which
+// is its key in the file list and its path below the patch address.
+TEST_F(FileList, PackedBundlesAreListedFetchedAndCheckedUnderTheirManifestNames) {
+  tmp.Write("src/res/alpha/a.txt", "alpha text");
+  tmp.Write("src/res/beta/b.txt", "beta text, a little longer");
+  assets::PackOptions o;
+  o.platform = "Linux";
+  o.outDir = tmp.str("server/assets");
+  o.bundleRoots = {tmp.str("src/res")};
+  assets::PackResult packed = assets::PackBundles(o);
+  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+
+  ru->TryDownloadFileTxt(true);
+  ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));  // the tool's digest proves its list
+  auto manifest = ResourceUpdateModule::LoadABManifestFromFile(tmp.str("server/assets/Linux/") +
+                                                               ResourceUpdateModule::ManifestFileName());
+  ASSERT_TRUE(manifest);
+  std::vector<std::string> names = manifest->GetAllAssetBundles();
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta"}));
+  names.push_back("Linux");  // the platform manifest, listed under the platform's name
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string file = assets::AssetBundleModule::GetABFileName("", name, std::string(assets::kBundleExtension));
+    EXPECT_EQ(file, name);
+    ASSERT_TRUE(ru->ABNameAndFileSizeList().count(name));
+    EXPECT_EQ(ru->ABNameAndFileSizeList().at(name),
+              static_cast<std::int32_t>(fs::file_size(tmp.path() / "server/assets/Linux" / file)));
+    bool saved = false;
+    ASSERT_TRUE(RunToEnd(ru->DownloadAndWriteToFile("/Linux/" + file, [&](const std::string& bytes) {
+      saved = ResourceUpdateModule::SaveBytesToFile(file, bytes);
+    })));
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(ResourceUpdateModule::CheckABFileExistAndMD5(name, false, false, false));
+  }
+  // The client version bundle is named the same way.
+  EXPECT_EQ(ResourceUpdateModule::ClientVersionABName(), "/lua_config_client");
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ class LaunchTest : public ::testing::Test {
       assets::BundleWriter w("lua_config_client");
       w.AddAsset(launch::ResourceUpdateModule::ClientJsonAssetName, "text", f.clientVersion);
       ASSERT_TRUE(w.Write(tmp.str("server/" + f.folder + "/assets/" + assets::AssetBundleModule::GetPlatformName() +
-                                  "/lua_config_client.kyrel3d")));
+                                  "/lua_config_client")));
     }
   }
 

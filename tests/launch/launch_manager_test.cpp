@@ -147,7 +147,7 @@ TEST(ResourceUpdateModuleTest, ReadsABundleFromTheDownloadFolderWhenItHoldsIt) {
   engine::Application::SetPersistentDataPath(dir.str("persist"));
   launch::ResourceUpdateModule::SetPackagedFolder(dir.str("packed"));
   const std::string platform = assets::AssetBundleModule::GetPlatformName();
-  dir.Write("persist/" + platform + "/lua.kyrel3d", "x");
+  dir.Write("persist/" + platform + "/lua", "x");
   EXPECT_EQ(launch::ResourceUpdateModule::GetDataReadPath("lua"), dir.str("persist") + "/");
   EXPECT_EQ(launch::ResourceUpdateModule::GetDataReadPath("shaders"), dir.str("packed") + "/");
   EXPECT_EQ(launch::ResourceUpdateModule::Url(), dir.str("packed") + "/");

@@ -50,8 +50,8 @@ class LocalCheck : public LaunchTest {
   void Files(const std::vector<File>& files) {
     std::string list;
     for (const File& f : files) {
-      if (!f.content.empty()) tmp.Write(Local(f.name + ".kyrel3d"), f.content);
-      list += f.name + ".kyrel3d|" + (f.size < 0 ? std::string("x") : std::to_string(f.size)) + "|" +
+      if (!f.content.empty()) tmp.Write(Local(f.name), f.content);
+      list += f.name + "|" + (f.size < 0 ? std::string("x") : std::to_string(f.size)) + "|" +
               util::Md5Hex(f.listed) + "\n";
     }
     tmp.Write(Local("files.txt"), list);

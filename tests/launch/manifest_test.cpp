@@ -43,10 +43,10 @@ class Manifests : public LaunchTest {
   }
   static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
   std::string Packaged(const std::vector<std::pair<std::string, Hash128>>& b) {
-    return ManifestBytes(b, tmp.str("packed/Linux/Linux.kyrel3d"));
+    return ManifestBytes(b, tmp.str("packed/Linux/Linux"));
   }
   std::string Downloaded(const std::vector<std::pair<std::string, Hash128>>& b, const std::string& suffix = "") {
-    return ManifestBytes(b, tmp.str(Local("Linux" + suffix + ".kyrel3d")));
+    return ManifestBytes(b, tmp.str(Local("Linux" + suffix)));
   }
   bool Exists(const std::string& rel) const { return fs::exists(tmp.path() / rel); }
 };
@@ -87,20 +87,20 @@ TEST_F(Manifests, PackedBundlesCarryAStableContentHash) {
 TEST_F(Manifests, AFailedLoadKeepsTheTableAndSaysWhy) {
   Downloaded({{"ui", H('3')}});
   ASSERT_TRUE(ru->LoadDPathABManifestFile());
-  const std::string path = ResourceUpdateModule::DPath_Url_WithPlatformName() + "/Linux.kyrel3d";
+  const std::string path = ResourceUpdateModule::DPath_Url_WithPlatformName() + "/Linux";
   struct Case {
     const char* what;
     std::function<void()> damage;
     bool noManifestLine;
   };
   const Case cases[] = {
-      {"missing", [&] { fs::remove(tmp.path() / Local("Linux.kyrel3d")); }, false},
-      {"not a bundle", [&] { tmp.Write(Local("Linux.kyrel3d"), "garbage"); }, false},
+      {"missing", [&] { fs::remove(tmp.path() / Local("Linux")); }, false},
+      {"not a bundle", [&] { tmp.Write(Local("Linux"), "garbage"); }, false},
       {"no manifest asset",
        [&] {
          assets::BundleWriter w("Linux");
          w.AddAsset("other.txt", "text", "x");
-         ASSERT_TRUE(w.Write(tmp.str(Local("Linux.kyrel3d"))));
+         ASSERT_TRUE(w.Write(tmp.str(Local("Linux"))));
        },
        true},
   };
@@ -123,7 +123,7 @@ TEST_F(Manifests, ADamagedHashMatchesNoLocalCopy) {
   assets::BundleWriter w("Linux");
   w.AddAsset(std::string(assets::kManifestAssetName), "manifest",
              R"({"format":1,"bundles":[{"name":"ui","hash":"not hex"},{"name":"lua","hash":7},{"name":"x"}]})");
-  ASSERT_TRUE(w.Write(tmp.str("packed/Linux/Linux.kyrel3d")));
+  ASSERT_TRUE(w.Write(tmp.str("packed/Linux/Linux")));
   ASSERT_TRUE(ru->LoadSPathABManifestFile());
   EXPECT_EQ(ru->SPathABHashList.size(), 3u);
   for (const auto& [name, hash] : ru->SPathABHashList) EXPECT_FALSE(hash.isValid()) << name;
@@ -184,11 +184,11 @@ TEST_F(Manifests, TheBundleSystemGetsTheCopyTheVersionTypeChooses) {
 }
 
 TEST_F(Manifests, AServerManifestIsKeptOnlyWhileTheServerVersionIsInUse) {
-  const std::string bytes = ManifestBytes({{"ui", H('5')}}, tmp.str("server_manifest.kyrel3d"));
+  const std::string bytes = ManifestBytes({{"ui", H('5')}}, tmp.str("server_manifest"));
   for (ClientVersionNewType t : {ClientVersionNewType::None, ClientVersionNewType::SPathNew, ClientVersionNewType::DPathNew,
                                  ClientVersionNewType::ServerNew_SPath, ClientVersionNewType::ServerNew_DPath}) {
     SCOPED_TRACE(launch::ClientVersionNewTypeName(t));
-    fs::remove(tmp.path() / Local("LinuxNew.kyrel3d"));
+    fs::remove(tmp.path() / Local("LinuxNew"));
     ResourceUpdateModule::NewManifestSaved = false;
     ru->SetClientVersionType(t);
     std::string saved = "stale";
@@ -196,9 +196,9 @@ TEST_F(Manifests, AServerManifestIsKeptOnlyWhileTheServerVersionIsInUse) {
     const bool server = t == ClientVersionNewType::ServerNew_SPath || t == ClientVersionNewType::ServerNew_DPath;
     EXPECT_EQ(saved, server ? "LinuxNew" : "");
     EXPECT_EQ(ResourceUpdateModule::NewManifestSaved, server);
-    EXPECT_EQ(Exists(Local("LinuxNew.kyrel3d")), server);
+    EXPECT_EQ(Exists(Local("LinuxNew")), server);
   }
-  EXPECT_EQ(tmp.Read(Local("LinuxNew.kyrel3d")), bytes);
+  EXPECT_EQ(tmp.Read(Local("LinuxNew")), bytes);
 }
 
 TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
@@ -225,8 +225,8 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
     ResourceUpdateModule::NewManifestSaved = c.flag;
     ResourceUpdateModule::RefreshDPathManifestFileAndClientJson();
     EXPECT_FALSE(ResourceUpdateModule::NewManifestSaved);
-    EXPECT_FALSE(Exists(Local("LinuxBack.kyrel3d")));
-    EXPECT_EQ(Exists(Local("LinuxNew.kyrel3d")), !c.flag && c.pending);
+    EXPECT_FALSE(Exists(Local("LinuxBack")));
+    EXPECT_EQ(Exists(Local("LinuxNew")), !c.flag && c.pending);
     EXPECT_EQ(tmp.Read(Local("client.json")), c.jsonPromoted ? "new" : "old");
     EXPECT_EQ(Exists(Local("client.jsonNew")), c.jsonNew && !c.jsonPromoted);
     if (c.wantCurrent) {
@@ -238,17 +238,17 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
 
 TEST_F(Manifests, TheDownloadCopyIsProvenByTheFileList) {
   const std::string bytes = Downloaded({{"ui", H('1')}});
-  ASSERT_TRUE(ru->ParseFileTxt("Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
+  ASSERT_TRUE(ru->ParseFileTxt("Linux|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
   EXPECT_TRUE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
-  tmp.Write(Local("Linux.kyrel3d"), "changed");
+  tmp.Write(Local("Linux"), "changed");
   EXPECT_FALSE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
-  fs::remove(tmp.path() / Local("Linux.kyrel3d"));
+  fs::remove(tmp.path() / Local("Linux"));
   EXPECT_FALSE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
 }
 
 TEST_F(Manifests, TheCachedVersionNeedsAProvenListAndManifest) {
   const std::string bytes = Downloaded({{"ui", H('1')}});
-  const std::string list = "Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n";
+  const std::string list = "Linux|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n";
   struct Case {
     const char* what;
     std::string digest, manifest;
@@ -266,14 +266,14 @@ TEST_F(Manifests, TheCachedVersionNeedsAProvenListAndManifest) {
     tmp.Write(Local("files.txt"), list);
     fs::remove(tmp.path() / Local("files.md5"));
     if (!c.digest.empty()) tmp.Write(Local("files.md5"), c.digest);
-    tmp.Write(Local("Linux.kyrel3d"), c.manifest);
+    tmp.Write(Local("Linux"), c.manifest);
     EXPECT_EQ(ru->CheckCachedFileListAndManifest(), c.ok);
   }
 }
 
 TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
-  const std::string bytes = ManifestBytes({{"ui", H('7')}, {"lua", H('8')}}, tmp.str("server/assets/Linux/Linux.kyrel3d"));
-  ASSERT_TRUE(ru->ParseFileTxt("Linux.kyrel3d|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
+  const std::string bytes = ManifestBytes({{"ui", H('7')}, {"lua", H('8')}}, tmp.str("server/assets/Linux/Linux"));
+  ASSERT_TRUE(ru->ParseFileTxt("Linux|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
   ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
   ResourceUpdateModule::InstallBundleSource();
@@ -288,15 +288,15 @@ TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
   }
   ASSERT_NE(m.AssetBundleManifestObject(), nullptr);
   EXPECT_EQ(m.AssetBundleManifestObject()->GetAssetBundleHash("lua"), H('8'));
-  EXPECT_EQ(server.RequestCount("assets/Linux/Linux.kyrel3d"), 1u);
-  EXPECT_EQ(tmp.Read(Local("LinuxNew.kyrel3d")), bytes);
-  EXPECT_FALSE(Exists(Local("Linux.kyrel3d")));
+  EXPECT_EQ(server.RequestCount("assets/Linux/Linux"), 1u);
+  EXPECT_EQ(tmp.Read(Local("LinuxNew")), bytes);
+  EXPECT_FALSE(Exists(Local("Linux")));
   EXPECT_TRUE(ResourceUpdateModule::NewManifestSaved);
 
   // The end of the update makes it the current copy.
   assets::BundleLoadManager::hooks().refreshClientData();
-  EXPECT_EQ(tmp.Read(Local("Linux.kyrel3d")), bytes);
-  EXPECT_FALSE(Exists(Local("LinuxNew.kyrel3d")));
+  EXPECT_EQ(tmp.Read(Local("Linux")), bytes);
+  EXPECT_FALSE(Exists(Local("LinuxNew")));
   assets::AssetBundleModule::Destroy();
   assets::AssetBundleModule::ResetHooks();
   assets::BundleLoadManager::ResetHooks();

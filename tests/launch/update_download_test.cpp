@@ -49,7 +49,7 @@ TEST_F(UpdateDownload, SavedFilesLandBelowThePlatformFolderWhole) {
   const std::string big(4097, 'b');
   struct Case {
     std::string name, bytes;
-  } cases[] = {{"old.bin", "new"}, {"empty.bin", ""}, {"big.bin", big}, {"sub/deeper/c.kyrel3d", "c"}};
+  } cases[] = {{"old.bin", "new"}, {"empty.bin", ""}, {"big.bin", big}, {"sub/deeper/c", "c"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(ResourceUpdateModule::SaveBytesToFile(c.name, c.bytes));
@@ -170,15 +170,15 @@ TEST_F(UpdateDownload, TheBundleSystemReachesTheListsAndTheWriterThroughItsHooks
   launch::ResourceUpdateModule::InstallFileListHooks();
   auto& a = assets::AssetBundleModule::hooks();
   auto& b = assets::BundleLoadManager::hooks();
-  ASSERT_TRUE(ru->ParseFileTxt("a.kyrel3d|4|" + util::Md5Hex("aaaa") + "\nnosize|x|" + util::Md5Hex("n") + "\n"));
-  EXPECT_EQ(a.expectedFile("a.kyrel3d")->size, 4u);
-  EXPECT_EQ(a.expectedFile("a.kyrel3d")->md5, util::Md5Hex("aaaa"));
+  ASSERT_TRUE(ru->ParseFileTxt("a|4|" + util::Md5Hex("aaaa") + "\nnosize|x|" + util::Md5Hex("n") + "\n"));
+  EXPECT_EQ(a.expectedFile("a")->size, 4u);
+  EXPECT_EQ(a.expectedFile("a")->md5, util::Md5Hex("aaaa"));
   EXPECT_EQ(a.expectedFile("nosize"), std::nullopt);
   EXPECT_EQ(a.expectedFile("unknown"), std::nullopt);
-  EXPECT_TRUE(a.saveBytesToFile("a.kyrel3d", "aaaa"));
-  EXPECT_FALSE(a.saveBytesToFile("../a.kyrel3d", "aaaa"));
-  b.addToFileTxtVerify("a.kyrel3d");
-  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a.kyrel3d|4|" + util::Md5Hex("aaaa") + "\n");
+  EXPECT_TRUE(a.saveBytesToFile("a", "aaaa"));
+  EXPECT_FALSE(a.saveBytesToFile("../a", "aaaa"));
+  b.addToFileTxtVerify("a");
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a|4|" + util::Md5Hex("aaaa") + "\n");
   EXPECT_FALSE(b.checkFileTxtMD5Ok());
   assets::AssetBundleModule::ResetHooks();
   assets::BundleLoadManager::ResetHooks();

@@ -99,14 +99,14 @@ TEST_F(UpdatePaths, ABundleLoadOpensTheFileInTheChosenFolder) {
   for (const char* folder : {"packed", "persist/zqprj/assets"}) {
     assets::BundleWriter w("lua");
     w.AddAsset("where.txt", "text", folder);
-    ASSERT_TRUE(w.Write(tmp.str(std::string(folder) + "/Linux/lua.kyrel3d")));
+    ASSERT_TRUE(w.Write(tmp.str(std::string(folder) + "/Linux/lua")));
   }
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
   LoadManifest();
   for (bool fromDownload : {false, true}) {
     ru->LoadFromDPathABFileList = fromDownload ? std::vector<std::string>{"lua"} : std::vector<std::string>{};
     const std::string dir = ResourceUpdateModule::GetDataReadPath("lua");
-    auto b = assets::Bundle::LoadFromFile(dir + "Linux/lua.kyrel3d");
+    auto b = assets::Bundle::LoadFromFile(dir + "Linux/lua");
     ASSERT_NE(b, nullptr);
     auto text = std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset("where.txt"));
     ASSERT_NE(text, nullptr);

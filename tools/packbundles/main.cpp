@@ -6,8 +6,9 @@
 //               [--config DIR[:variant]]... JSON tables, one bundle per folder
 //               [--dep BUNDLE=DEP]...       an extra direct dependency
 //
-// Writes DIR/<platform>/<bundle>.kyrel3d, the manifest bundle
-// DIR/<platform>/<platform>.kyrel3d and DIR/files.txt ("path|size|md5").
+// Writes DIR/<platform>/<bundle> (bare bundle names), the manifest bundle
+// DIR/<platform>/<platform>, and DIR/<platform>/files.txt ("name|size|md5")
+// with its digest DIR/<platform>/files.md5.
 #include <cstdio>
 #include <string>
 

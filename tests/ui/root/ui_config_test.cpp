@@ -58,13 +58,13 @@ class TablesFixture : public RootFixture {
     manifest.AddBundle("ui_head", {});
     assets::BundleWriter config("lua_config_ui");
     for (const auto& [file, json] : tables) config.AddAsset(file + ".json.bytes", "text", json);
-    ASSERT_TRUE(config.Write(dir_.str("data/Android/lua_config_ui.kyrel3d")));
+    ASSERT_TRUE(config.Write(dir_.str("data/Android/lua_config_ui")));
     assets::BundleWriter pictures("ui_head");
     pictures.AddAsset("head_1", "sprite", "{}");
-    ASSERT_TRUE(pictures.Write(dir_.str("data/Android/ui_head.kyrel3d")));
+    ASSERT_TRUE(pictures.Write(dir_.str("data/Android/ui_head")));
     assets::BundleWriter mw("Android");
     mw.AddAsset("AssetBundleManifest", "manifest", manifest.ToJson());
-    ASSERT_TRUE(mw.Write(dir_.str("data/Android/Android.kyrel3d")));
+    ASSERT_TRUE(mw.Write(dir_.str("data/Android/Android")));
     // Configuration bundles are loaded before their texts are read.
     assets::AssetBundleModule::Initialize();
     Module().LoadBundleAsync("lua_config_ui", assets::kRootReference, assets::LoadedABType::RESIDENT, {});
