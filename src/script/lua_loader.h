@@ -32,7 +32,8 @@ class LuaLoader {
   std::optional<std::string> ReadFile(const std::string& name) const;
 
   // True for names the client must never run: ending, in any case, with
-  // "_GS", "_GC", "_LS", "_C2S" or "_S" (after dropping a ".lua" extension).
+  // "_GS", "_GC", "_LS", "_C2S" or "_S" (after dropping a ".lua" extension:
+  // the script bundles give "Name_GS.lua" the same asset as "Name_GS").
   static bool IsRefusedName(std::string_view name);
 
   // The script bundles' reader (ResourceManager.LoadLuaFile).

@@ -25,7 +25,7 @@ class ScriptWiringTest : public ModuleFixture {
     Pack({{"tpl", {}, {{"tpl", "template"}}},
           {"lua_config_ui", {}, {{"UIPanelConfig.json.bytes", "text"}}},
           {"lua", {}, {{"Main.lua.bytes", "text"}}},
-          {"lua_base", {}, {{"Game_C.lua.bytes", "text"}}}});
+          {"lua_base", {}, {{"Game_C.lua.bytes", "text"}, {"Secret_GS.lua.bytes", "text"}}}});
     auto& m = Init();
     for (const char* b : {"lua", "lua_base", "lua_config_ui"}) m.LoadBundleAsync(b, kRootReference, LoadedABType::RESIDENT, {});
     Settle();
@@ -61,6 +61,11 @@ TEST_F(ScriptWiringTest, TheScriptLoaderReadsFromTheScriptBundles) {
   EXPECT_EQ(*loader.ReadFile("Main"), "content of Main.lua.bytes");
   EXPECT_EQ(*loader.ReadFile("Base/Game_C"), "content of Game_C.lua.bytes");
   EXPECT_THROW(loader.ReadFile("Base/Secret_GS"), std::runtime_error);
+  // With the extension the bundles hand out the very same server script, so
+  // that name is refused too.
+  ASSERT_TRUE(ResourceManager::LoadLuaFile("Base/Secret_GS.lua"));
+  EXPECT_EQ(ResourceManager::LoadLuaFile("Base/Secret_GS.lua"), ResourceManager::LoadLuaFile("Base/Secret_GS"));
+  EXPECT_THROW(loader.ReadFile("Base/Secret_GS.lua"), std::runtime_error);
   script::LuaLoader::SetSource(nullptr);
 }
 
