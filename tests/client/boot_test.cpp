@@ -156,6 +156,19 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
       "Debug.Log('[Names] ' .. tostring(H.IsValidName('玩家One')) .. ' ' .. tostring(H.IsValidName('a scam')) ..\n"
       "          ' ' .. tostring(H.IsValidName('tab\\there')) .. ' ' .. H.FilterWord('no cheat', '*'))");
   EXPECT_TRUE(log.Contains("[Names] true false false no *****"));
+
+  // Scripts clear the zone's name and preload a pool from a shipped bundle.
+  log.Clear();
+  lua->DoString(
+      "Client.ZoneName = 'East'; Client.ZoneName = nil\n"
+      "Debug.Log('[Zone] ' .. tostring(Client.ZoneName))\n"
+      "local rm = ClientFramework.LuaHelper.GetResManager()\n"
+      "rm:PreloadPrefabListAsync({UI_FadeInOut_Panel = 7}, function(p) Debug.Log('[Pool] ' .. type(p)) end)");
+  EXPECT_EQ(engine::Engine::Get().Run(5, 0.016666668f), 0);
+  EXPECT_TRUE(log.Contains("[Zone] nil"));
+  EXPECT_TRUE(log.Contains("[Pool] userdata"));
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
   {
     // A server 60 s ahead on a UTC+8 clock, seen from a client on UTC+1.
     engine::ManualClock clock(0.0, 1'767'225'600'000, 3600);
