@@ -112,7 +112,12 @@ int FileServer::Start(const std::string& host, int port) {
   });
   if (requestLog_) {
     im.svr.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-      requestLog_(req.method + " " + req.path + " " + std::to_string(res.status));
+      // The path arrives decoded: a control character in it must not split
+      // or forge log lines.
+      std::string path = req.path;
+      for (char& c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+      requestLog_(req.method + " " + path + " " + std::to_string(res.status));
     });
   }
   port_ = port == 0 ? im.svr.bind_to_any_port(host) : (im.svr.bind_to_port(host, port) ? port : -1);

@@ -105,6 +105,11 @@ TEST(FileServerExecutable, AnnouncesTheRealPortAndLogsEachRequest) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
   EXPECT_EQ(server.Line(), "GET /g1/missing.txt 404");
+  // A decoded line break in the path stays inside its one log line.
+  auto forged = client.Get("/g1/x%0AGET%20/g1/hello.txt%20200");
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(forged->status, 404);
+  EXPECT_EQ(server.Line(), "GET /g1/x?GET /g1/hello.txt 200 404");
 
   EXPECT_EQ(server.Stop(SIGTERM), 0);
   EXPECT_TRUE(server.RestOfOutput().empty());
