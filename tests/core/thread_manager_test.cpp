@@ -35,6 +35,9 @@ class Threads : public CoreTest {
     server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     port = server.bind_to_any_port("127.0.0.1");
     serverThread = std::thread([this] { server.listen_after_bind(); });
+    // A stop that came before the listen began would be lost, and the join
+    // in TearDown would wait for ever.
+    while (!server.is_running()) std::this_thread::yield();
     engine::GameObject::Create("GameManager");
     view = engine::GameObject::Create("GlobalGenerator")->AddComponent<AppView>();
     tm = AppFacade::Instance().AddManager<ThreadManager>(ManagerName::Thread);
