@@ -41,7 +41,8 @@ class ResourceManager : public core::IResourceManager {
   using PoolCallback = std::function<void(core::GameObjectPool*)>;
 
   struct Hooks {
-    std::function<void()> loadUIConfig;              // UIManager.LoadUIConfig
+    // Reads the UI root's panel tables once the start-up bundles are loaded.
+    std::function<void()> loadUIConfig;
     std::function<core::PoolModule*()> poolModule;   // the "PoolModule" game module
     // Parent of pooled instances: the battle's actor root for ACTOR, else
     // the skill root. Default: kept-across-scenes objects of those names.

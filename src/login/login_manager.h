@@ -34,7 +34,8 @@ class LoginManager : public core::Manager {
 
   // Services of the layers above login (player records, SDK); may stay empty.
   struct Hooks {
-    std::function<void()> logoutPlayer;       // Player.OnLogout, then Player.Release
+    // Tells the player record the session ended, then drops the record.
+    std::function<void()> logoutPlayer;
     std::function<void()> sdkLogoutNoReply;   // the SDK's next logout needs no reply
     std::function<void()> clearMessageBoxes;  // every message box closed
   };

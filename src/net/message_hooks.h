@@ -23,7 +23,7 @@ class MessageHooks {
   // Login flow (LoginManager).
   virtual void OnLoginVerifyRep(bool /*success*/, std::shared_ptr<Packet::Token> /*token*/) {}
   virtual void OnGameVerifyRep(bool /*success*/) {}
-  // LoginManager.errorcode_verify.
+  // Keeps why the login server refused the verification, for the login screen.
   virtual void SetVerifyErrorCode(int /*code*/) {}
   // A login record for the current zone (Client.Zone) at the given level.
   virtual void AddLoginRecord(int /*level*/) {}
@@ -42,7 +42,8 @@ class MessageHooks {
                                  const std::string& /*autograph*/) {}
   virtual void OnPlayerValuesSync(const Packet::PlayerValuesSync& /*msg*/) {}
   virtual void OnPlayerVarSync(std::uint64_t /*key*/, std::int64_t /*value*/) {}
-  // Player.OnLogin (script "Player.OnLogin" and the crash reporter's user).
+  // The player has logged in: the scripts' "Player.OnLogin" runs and the
+  // crash reporter learns its user.
   virtual void OnPlayerLogin() {}
   virtual void OnRemoteScriptCall(std::span<const std::uint8_t> /*buff*/) {}
   virtual void SetGuildBaseInfo(const Packet::GuildBaseInfoSync& /*msg*/) {}
@@ -50,10 +51,10 @@ class MessageHooks {
   virtual std::int32_t GuildLevel() const { return 0; }
   virtual void OnGuildValuesSync(const Packet::GuildValuesSync& /*msg*/) {}
   virtual void OnGuildVarSync(std::uint64_t /*key*/, std::int64_t /*value*/) {}
-  // ServerTime.Init (milliseconds).
+  // Sets the client's server clock from a sync (milliseconds).
   virtual void InitServerTime(double /*server_time*/, double /*local_time*/) {}
 
-  // Scripts: "EnterGame.Enter"(entered).
+  // Tells the scripts whether the role has entered the game.
   virtual void CallEnterGame(bool /*entered*/) {}
 
   // Platform SDK reports.

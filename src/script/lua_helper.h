@@ -41,12 +41,18 @@ struct LuaHelperHooks {
       guildSceneControl, fadeInOutControl, netConnectingControl, dialogueMgr, showUIModel, showCharacterModel;
   // VaskShareManager through the facade's AddManager (creates and registers it).
   std::function<engine::Object*()> addVaskShareManager;
-  std::function<std::optional<std::string>(int)> serverNameById;   // ServerListConfig
-  std::function<std::string()> debugFilePath;                      // LaunchManager.DebugFilePath (may throw)
-  std::function<std::uint64_t()> serverTimeMs, serverLocalTimeMs;  // ServerTime
-  std::function<void(bool)> setSilentMode, setForceSilentMode;     // UI_Waiting_Panel_Manager
-  std::function<void(const std::string&, const lua::LuaFunction&)> pay;  // SDKManager.Pay
-  std::function<void(const std::string&, const std::string&)> logEvents;  // VaskSDKMgr.LogEvents
+  // The name of a server of the server list, by id; nothing when unknown.
+  std::function<std::optional<std::string>(int)> serverNameById;
+  // Where the launcher keeps the server's debug file (throws while unknown).
+  std::function<std::string()> debugFilePath;
+  // The server's clock and its local-zone reading, in milliseconds.
+  std::function<std::uint64_t()> serverTimeMs, serverLocalTimeMs;
+  // Keeps the reconnection's waiting overlay silent (force: whatever scripts ask).
+  std::function<void(bool)> setSilentMode, setForceSilentMode;
+  // Buys a store item through the platform SDK; the function gets the result.
+  std::function<void(const std::string&, const lua::LuaFunction&)> pay;
+  // Reports a script-defined analytics event with its data.
+  std::function<void(const std::string&, const std::string&)> logEvents;
   std::function<void()> completeTutorial;
   std::function<void(const std::string&)> changeLanguage;
   std::function<bool()> supportThirdPay, supportWebActivity;
