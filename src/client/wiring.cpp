@@ -40,6 +40,7 @@
 #include "launch/resource_update_module.h"
 #include "login/core_layer.h"
 #include "login/login_manager.h"
+#include "login/upper_layers.h"
 #include "net/core_layer.h"
 #include "net/message_manager.h"
 #include "net/net.h"
@@ -54,6 +55,7 @@
 #include "script/util.h"
 #include "role.pb.h"
 #include "sdk/core_layer.h"
+#include "sdk/login_layer.h"
 #include "sdk/sdk_manager.h"
 #include "state/server_time.h"
 #include "assets/download_manager.h"
@@ -151,6 +153,8 @@ void RegisterLayers() {
   l.battle = &battle::CoreLayer();
   l.effects = &effects::CoreLayer();
   l.sdk = &sdk::CoreLayer();
+  // The login manager tells the SDK that its own logout needs no reply.
+  login::GetUpperLayers().sdk = &sdk::LoginLayer();
   static ClientMessageHooks messageHooks;
   net::MessageManager::SetHooks(&messageHooks);
 }
@@ -231,9 +235,6 @@ void WireLayerHooks() {
     return config::LanguageService::Instance().GetFromFile(config::TextType::INTERFACE, id).value_or(std::string());
   });
 
-  // The login manager tells the SDK that its own logout needs no reply.
-  login::LoginManager::hooks().sdkLogoutNoReply = [] { sdk::SDKManager::Instance().SetLogoutNoReply(true); };
-
   // Bundles: read from the download folder when it holds them, else packaged;
   // variants follow the debug configuration and the launcher's language.
   launch::ResourceUpdateModule::InstallBundleSource();
@@ -270,7 +271,6 @@ void WireUi() {
   config::LanguageImage::SetSpriteSetter([](engine::Image* image, config::UIConfigTypeEnum type, std::int32_t id) {
     ui::UITools::SetImageSprite(image, static_cast<int>(type), id);
   });
-  login::LoginManager::hooks().clearMessageBoxes = [] { ui::UI_MessageBox_Manager::GetInst()->ClearAll(); };
   assets::DownloadManager::hooks().hintText = [](int id) {
     return config::LanguageService::Instance().GetFromFile(config::TextType::HINT, id).value_or(std::string());
   };

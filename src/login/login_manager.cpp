@@ -9,7 +9,9 @@
 #include "engine/scene.h"
 #include "launch/launch_manager.h"
 #include "login.pb.h"
+#include "login/upper_layers.h"
 #include "net/net.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
 
 namespace login {
@@ -24,10 +26,6 @@ core::GameManager* FindGameManager() {
 }
 }  // namespace
 
-LoginManager::Hooks& LoginManager::hooks() {
-  static Hooks h;
-  return h;
-}
 
 LoginManager* LoginManager::Instance() {
   try {
@@ -70,7 +68,7 @@ void LoginManager::Logout() {
 }
 
 void LoginManager::JumpToCheckUpdate() {
-  if (hooks().sdkLogoutNoReply) hooks().sdkLogoutNoReply();
+  if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->SetLogoutNoReply();
   ReturnToLauncher();
 }
 
@@ -82,12 +80,12 @@ void LoginManager::ReturnToLauncher() {
   // the script layer starts again.
   if (ui::UI_Waiting_Panel_Manager::Exists()) ui::UI_Waiting_Panel_Manager::GetInstance().ClosedUI();
   net::Net::Instance().Close();
-  if (hooks().logoutPlayer) hooks().logoutPlayer();
+  if (IStateLayer* state = GetUpperLayers().state) state->LogoutPlayer();
   if (assets::ResourceManager* rm = assets::ResourceManager::GetInst()) {
     rm->SetResourceLoadOk(false);
     rm->SetResourceLoading(false);
   }
-  if (hooks().clearMessageBoxes) hooks().clearMessageBoxes();
+  if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
   StartRoutine(ReturnRoutine());
 }
 

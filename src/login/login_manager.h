@@ -32,15 +32,6 @@ class LoginManager : public core::Manager {
   void ReturnToLauncher();
   bool IsReturning() const { return returning_; }
 
-  // Services of the layers above login (player records, SDK); may stay empty.
-  struct Hooks {
-    // Tells the player record the session ended, then drops the record.
-    std::function<void()> logoutPlayer;
-    std::function<void()> sdkLogoutNoReply;   // the SDK's next logout needs no reply
-    std::function<void()> clearMessageBoxes;  // every message box closed
-  };
-  static Hooks& hooks();
-
  private:
   engine::Routine ReturnRoutine();
   void OnSceneLoaded(const std::string& name);
