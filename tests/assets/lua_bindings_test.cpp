@@ -80,9 +80,7 @@ class ScriptActor : public core::PoolCtrl {
 class ScriptPoolTest : public ModuleFixture {
  protected:
   void SetUp() override {
-    ModuleFixture::SetUp();
-    engine::Engine::Reset();
-    ResourceManager::DestroyInst();
+    ModuleFixture::SetUp();  // the world reset
     Pack({{"tpl", {}, {{"tpl", "template"}}}, {"tpl2", {}, {{"tpl2", "template"}}}, {"tpl3", {}, {{"tpl3", "template"}}}});
     ResourceManager::hooks().poolModule = [this] { return &pools; };
     ResourceManager::hooks().actorCtrl = [](engine::GameObject* clone, int formation, int force) -> core::PoolCtrl* {
@@ -102,11 +100,7 @@ class ScriptPoolTest : public ModuleFixture {
   }
   void TearDown() override {
     state.Close();
-    ResourceManager::ResetHooks();
-    ResourceManager::DestroyInst();
-    core::ResetServices();
-    engine::Engine::Reset();
-    ModuleFixture::TearDown();
+    ModuleFixture::TearDown();  // the world reset
   }
   // The parent of the pool's clones.
   std::string RootOf(const std::string& pool) {
