@@ -211,11 +211,6 @@ void WireLayerHooks() {
   helper.addVaskShareManager = []() -> engine::Object* {
     return core::AppFacade::Instance().AddManager<sdk::VaskShareManager>(core::ManagerName::VaskShareManager);
   };
-  helper.hasFilterWord = [](const std::string& t) { return util::BadWordFilterManager::Instance().HasFilterWord(t); };
-  helper.hasNontext = [](const std::string& t) { return util::BadWordFilterManager::Instance().HasNontext(t); };
-  helper.filterWord = [](const std::string& t, const std::string& r) {
-    return util::BadWordFilterManager::Instance().Filter(t, r);
-  };
   helper.serverTimeMs = [] { return state::ServerTime::GetCurTime(); };
   helper.serverLocalTimeMs = [] { return state::ServerTime::GetCurLocalTime(); };
   helper.supportThirdPay = [] { return sdk::SDKManager::SupportThirdPay; };

@@ -14,6 +14,7 @@
 #include "script/lua_manager.h"
 #include "script/lua_player.h"
 #include "script/panel_manager.h"
+#include "util/bad_word_filter_manager.h"
 
 namespace script {
 namespace {
@@ -124,13 +125,15 @@ void LuaHelper::ChangeLanguage(const std::string& language) {
 }
 bool LuaHelper::IsSupporThirdPay() { return Hooks().supportThirdPay && Hooks().supportThirdPay(); }
 bool LuaHelper::IsSupportWebActivity() { return Hooks().supportWebActivity && Hooks().supportWebActivity(); }
-bool LuaHelper::HasFilterWord(const std::string& text) { return Hooks().hasFilterWord && Hooks().hasFilterWord(text); }
+bool LuaHelper::HasFilterWord(const std::string& text) {
+  return util::BadWordFilterManager::Instance().HasFilterWord(text);
+}
 std::string LuaHelper::FilterWord(const std::string& text, const std::string& replacement) {
-  return Hooks().filterWord ? Hooks().filterWord(text, replacement) : text;
+  return util::BadWordFilterManager::Instance().Filter(text, replacement);
 }
 bool LuaHelper::IsValidName(const std::string& name) {
   // The code-range test comes first.
-  if (Hooks().hasNontext && Hooks().hasNontext(name)) return false;
+  if (util::BadWordFilterManager::Instance().HasNontext(name)) return false;
   if (HasFilterWord(name)) return false;
   return true;
 }

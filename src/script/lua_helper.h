@@ -56,8 +56,6 @@ struct LuaHelperHooks {
   std::function<void()> completeTutorial;
   std::function<void(const std::string&)> changeLanguage;
   std::function<bool()> supportThirdPay, supportWebActivity;
-  std::function<bool(const std::string&)> hasFilterWord, hasNontext;
-  std::function<std::string(const std::string&, const std::string&)> filterWord;
   std::function<std::string()> nowCSLanguage;
   std::function<std::vector<std::string>()> csLangTypeList;
   std::function<bool()> isIOSSPMode;
@@ -100,6 +98,7 @@ class LuaHelper {
   static void ChangeLanguage(const std::string& language);
   static bool IsSupporThirdPay();
   static bool IsSupportWebActivity();
+  // The word filter of src/util; before it is built they find nothing.
   static bool HasFilterWord(const std::string& text);
   static std::string FilterWord(const std::string& text, const std::string& replacement);
   static bool IsValidName(const std::string& name);

@@ -8,6 +8,7 @@
 #include "script/lua_helper.h"
 #include "script/lua_player.h"
 #include "script_fixture.h"
+#include "util/bad_word_filter_manager.h"
 
 namespace script_test {
 namespace {
@@ -132,11 +133,17 @@ TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
   auto& h = script::LuaHelper::Hooks();
   h.serverTimeMs = [] { return std::uint64_t{1999}; };
   EXPECT_EQ(script::LuaHelper::GetCurTime(), 1u);
-  h.hasNontext = [](const std::string& s) { return s.find('\x01') != std::string::npos; };
-  h.hasFilterWord = [](const std::string& s) { return s.find("bad") != std::string::npos; };
+  // The word filter: "bad" is a bad word, printable ASCII the allowed text.
+  util::BadWordFilterManager::SetTableSource([](const std::string& name) -> std::optional<std::string> {
+    if (name == "normal/BadWords") return std::string(R"([{"string":"bad"}])");
+    return std::string(R"([{"from":"20","to":"7E"}])");
+  });
+  ASSERT_TRUE(util::BadWordFilterManager::Instance().Initialize());
   EXPECT_TRUE(script::LuaHelper::IsValidName("good"));
   EXPECT_FALSE(script::LuaHelper::IsValidName("bad"));
   EXPECT_FALSE(script::LuaHelper::IsValidName("ok\x01"));
+  util::BadWordFilterManager::Instance().Release();
+  util::BadWordFilterManager::SetTableSource({});
   EXPECT_EQ(script::LuaHelper::IsReviewMode(), script::LuaHelper::IsIOSSPMode());
   engine::LogCapture log;
   script::LuaHelper::OnCallLuaFunc("abcd", lua::LuaFunction());
