@@ -274,9 +274,9 @@ class FloodServer {
   }
   ~FloodServer() {
     ::shutdown(listener_, SHUT_RDWR);
-    if (conn_ >= 0) ::shutdown(conn_, SHUT_RDWR);
+    if (conn_.load() >= 0) ::shutdown(conn_.load(), SHUT_RDWR);
     thread_.join();
-    if (conn_ >= 0) ::close(conn_);
+    if (conn_.load() >= 0) ::close(conn_.load());
     ::close(listener_);
   }
   int port() const { return port_; }
@@ -292,15 +292,15 @@ class FloodServer {
 
  private:
   void Run() {
-    conn_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn_ < 0) return;
+    conn_.store(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
+    if (conn_.load() < 0) return;
     net::FrameCodec codec(true);
     codec.SetKey(net::NetConfig::DefaultSessionKey());
     Bytes frame;
     for (int i = 0; i < count_; ++i) {
       if (!codec.Pack(PacketOf(i), frame, nullptr)) return;
       for (std::size_t off = 0; off < frame.size();) {
-        const ssize_t n = ::send(conn_, frame.data() + off, frame.size() - off, MSG_NOSIGNAL);
+        const ssize_t n = ::send(conn_.load(), frame.data() + off, frame.size() - off, MSG_NOSIGNAL);
         if (n <= 0) return;
         off += static_cast<std::size_t>(n);
       }
@@ -309,7 +309,7 @@ class FloodServer {
   }
   int count_;
   int listener_ = -1;
-  int conn_ = -1;
+  std::atomic<int> conn_{-1};
   int port_ = 0;
   std::atomic<int> sent_{0};
   std::thread thread_;

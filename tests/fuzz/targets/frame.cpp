@@ -18,12 +18,22 @@ ZQ_FUZZ_TARGET(frame) {
   }();
   (void)handlers;
   // The first byte chooses the session's settings: compression and key.
+  // With a key, the rest is taken as the frames in clear and enciphered by
+  // a sender with the same key first, so that the fuzzer reaches what lies
+  // behind the cipher; bit 2 then flips one byte after enciphering (a frame
+  // damaged on the way or a keystream out of step).
   if (size == 0) return 0;
   net::FrameCodec codec((data[0] & 1) != 0);
+  std::vector<std::uint8_t> stream(data, data + size);
   if (data[0] & 2) {
     const auto key = net::NetConfig::DefaultSessionKey();
     codec.SetKey(key);
+    net::FrameCodec sender(false);
+    sender.SetKey(key);
+    sender.EncryptRaw(std::span<std::uint8_t>(stream).subspan(1));
+    if ((data[0] & 4) && size > 2) stream[1 + data[size - 1] % (size - 1)] ^= 0x5a;
   }
+  data = stream.data();
   std::size_t at = 1;
   std::vector<std::uint8_t> body, packet;
   while (size - at >= 4) {
