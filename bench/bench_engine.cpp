@@ -76,6 +76,34 @@ void BM_StepWithRoutines(benchmark::State& state) {
 }
 BENCHMARK(BM_StepWithRoutines)->Arg(1000);
 
+// The same routines owned by plain objects through their runners.
+struct PlainOwner {
+  engine::RoutineRunner routines{"PlainOwner"};
+  static engine::Routine Loop() {
+    for (;;) {
+      co_await engine::NextFrame{};
+      co_await engine::WaitForSeconds{0.05f};
+      co_await engine::EndOfFrame{};
+    }
+  }
+};
+
+void BM_StepWithOwnedRoutines(benchmark::State& state) {
+  engine::Engine::Reset();
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<PlainOwner>> owners;
+  for (int i = 0; i < n; ++i) {
+    owners.push_back(std::make_unique<PlainOwner>());
+    owners.back()->routines.Start(PlainOwner::Loop());
+  }
+  engine::Engine& e = engine::Engine::Get();
+  for (int i = 0; i < 3; ++i) e.Step(1.0f / 60.0f);
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) e.Step(1.0f / 60.0f));
+  owners.clear();
+  engine::Engine::Reset();
+}
+BENCHMARK(BM_StepWithOwnedRoutines)->Arg(1000);
+
 // Bare C++20 coroutines suspended at every step, resumed once per frame
 // each: the floor of a frame of routines (a routine of the engine waits
 // on three kinds of yield and checks its owner).

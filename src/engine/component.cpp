@@ -51,7 +51,7 @@ void Engine::Impl::SyncBehaviour(Behaviour* b) {
     b->live_ = false;
     Call(b, "OnDisable", [b] { b->OnDisable(); });
   }
-  if (!go->activeInHierarchy_ && b->routines_ > 0) StopAll(b);
+  if (!go->activeInHierarchy_ && b->routines_.count_ > 0) StopAll(b);
 }
 
 void Engine::Impl::SyncRec(GameObject* go, bool parentActive) {

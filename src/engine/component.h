@@ -96,7 +96,7 @@ class Behaviour : public Component {
   virtual void OnApplicationQuit() {}
 
  protected:
-  Behaviour() = default;
+  Behaviour() { routines_.behaviour_ = this; }
 
  private:
   friend class Engine;
@@ -107,7 +107,7 @@ class Behaviour : public Component {
   bool live_ = false;  // OnEnable delivered and OnDisable not yet
   bool started_ = false;
   bool startQueued_ = false;
-  int routines_ = 0;  // routines started and not finished
+  RoutineRunner routines_;  // routines started and not finished
   std::size_t index_ = 0;  // slot in the engine's behaviour list
 };
 

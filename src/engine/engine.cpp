@@ -68,6 +68,10 @@ void Engine::Impl::RunHooks(FramePhase phase) {
 
 void Engine::Impl::ResetAll() {
   for (auto& t : tasks) {
+    if (t && t->owner) {
+      t->owner->count_ = 0;  // runners outside the objects (plain owners) keep living
+      t->owner = nullptr;
+    }
     if (t && t->root) {
       auto root = t->root;
       t->root = {};

@@ -140,7 +140,11 @@ struct Engine::Impl {
   // ---- routines (routine.cpp) --------------------------------------------
   void FinishTask(detail::RoutineTask* t);
   void StopTask(detail::RoutineTask* t);
-  void StopAll(Behaviour* b);
+  void StopAll(RoutineRunner* r);
+  void StopAll(Behaviour* b) { StopAll(&b->routines_); }
+  RoutineHandle StartTask(RoutineRunner* owner, Routine routine);
+  // Stops the runner's routines and forgets it as their owner (it is going).
+  void Detach(RoutineRunner* r);
   void Resume(detail::RoutineTask* t);
   bool Ready(detail::RoutineTask* t);
   void RunRoutines();

@@ -13,7 +13,7 @@ void Engine::Impl::FinishTask(detail::RoutineTask* t) {
   t->root = {};
   t->leaf = {};
   t->stopped = true;
-  if (t->owner && t->owner->routines_ > 0) --t->owner->routines_;
+  if (t->owner && t->owner->count_ > 0) --t->owner->count_;
   const std::size_t idx = t->index;
   // The frame's destructors may run user code that starts or stops
   // routines: the task record goes first so that it is never seen half-dead.
@@ -32,12 +32,40 @@ void Engine::Impl::StopTask(detail::RoutineTask* t) {
   if (!t->running) FinishTask(t);
 }
 
-void Engine::Impl::StopAll(Behaviour* b) {
-  if (b->routines_ <= 0) return;
+void Engine::Impl::StopAll(RoutineRunner* r) {
+  if (r->count_ <= 0) return;
   for (std::size_t i = 0; i < tasks.size(); ++i) {
     detail::RoutineTask* t = tasks[i].get();
-    if (t && t->owner == b) StopTask(t);
+    if (t && t->owner == r) StopTask(t);
   }
+}
+
+void Engine::Impl::Detach(RoutineRunner* r) {
+  StopAll(r);
+  if (r->count_ <= 0) return;
+  // Routines of this runner that are running now (one of them destroys the
+  // runner's object) finish when they next suspend, without their owner.
+  for (auto& t : tasks)
+    if (t && t->owner == r) t->owner = nullptr;
+  r->count_ = 0;
+}
+
+RoutineHandle Engine::Impl::StartTask(RoutineRunner* owner, Routine routine) {
+  auto task = std::make_unique<detail::RoutineTask>();
+  detail::RoutineTask* t = task.get();
+  t->id = ++nextTaskId;
+  t->owner = owner;
+  Routine::Handle h = routine.Release();
+  h.promise().task = t;
+  t->root = h;
+  t->leaf = h;
+  t->index = tasks.size();
+  tasks.push_back(std::move(task));
+  ++owner->count_;
+  const RoutineHandle handle{t->id};
+  Resume(t);
+  MaybeCollect(Engine::Get().inFrame());
+  return handle;
 }
 
 void Engine::Impl::Resume(detail::RoutineTask* t) {
@@ -124,7 +152,12 @@ void SuspendTask(RoutineTask* task, std::coroutine_handle<> leaf, WaitKind kind,
 
 void ReportRoutineException(RoutineTask* task) {
   std::string who;
-  if (task && task->owner && task->owner->gameObject()) who = " of '" + task->owner->gameObject()->name() + "'";
+  if (const RoutineRunner* r = task ? task->owner : nullptr) {
+    if (r->behaviour_ && r->behaviour_->gameObject())
+      who = " of '" + r->behaviour_->gameObject()->name() + "'";
+    else if (!r->behaviour_ && !r->name_.empty())
+      who = " of '" + r->name_ + "'";
+  }
   try {
     throw;
   } catch (const std::exception& e) {
@@ -153,25 +186,24 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
                     "' is inactive or destroyed");
     return {};
   }
-  auto task = std::make_unique<detail::RoutineTask>();
-  detail::RoutineTask* t = task.get();
-  t->id = ++I.nextTaskId;
-  t->owner = this;
-  Routine::Handle h = routine.Release();
-  h.promise().task = t;
-  t->root = h;
-  t->leaf = h;
-  t->index = I.tasks.size();
-  I.tasks.push_back(std::move(task));
-  ++routines_;
-  const RoutineHandle handle{t->id};
-  I.Resume(t);
-  I.MaybeCollect(Engine::Get().inFrame());
-  return handle;
+  return I.StartTask(&routines_, std::move(routine));
 }
 
-void Behaviour::StopRoutine(const RoutineHandle& handle) {
-  if (!handle) return;
+void Behaviour::StopRoutine(const RoutineHandle& handle) { routines_.Stop(handle); }
+
+void Behaviour::StopAllRoutines() { Engine::Get().impl().StopAll(this); }
+
+RoutineRunner::~RoutineRunner() {
+  if (count_ > 0) Engine::Get().impl().Detach(this);
+}
+
+RoutineHandle RoutineRunner::Start(Routine routine) {
+  if (!routine) return {};
+  return Engine::Get().impl().StartTask(this, std::move(routine));
+}
+
+void RoutineRunner::Stop(const RoutineHandle& handle) {
+  if (!handle || count_ <= 0) return;
   auto& I = Engine::Get().impl();
   for (std::size_t i = 0; i < I.tasks.size(); ++i) {
     detail::RoutineTask* t = I.tasks[i].get();
@@ -182,7 +214,7 @@ void Behaviour::StopRoutine(const RoutineHandle& handle) {
   }
 }
 
-void Behaviour::StopAllRoutines() { Engine::Get().impl().StopAll(this); }
+void RoutineRunner::StopAll() { Engine::Get().impl().StopAll(this); }
 
 Routine Stepped(std::function<bool(RoutineWait& next)> step) {
   if (!step) co_return;

@@ -8,17 +8,21 @@
 //   co_await WaitWhile{[&] { return busy; }};
 //   co_await EndOfFrame{};                // after this frame's late updates
 //   co_await OtherRoutine(...);           // runs it; resumes when it finishes, in the same frame
-// Behaviour::StartRoutine runs the first segment at once and returns a
-// handle. A routine ends when its body returns, when it is stopped, when its
-// behaviour is destroyed or when its object stops being active.
+// Behaviour::StartRoutine and RoutineRunner::Start run the first segment at
+// once and return a handle. A routine ends when its body returns, when it is
+// stopped, or when its owner goes: a behaviour's routines stop when the
+// behaviour is destroyed or its object stops being active; a runner's stop
+// when the runner is destroyed (with the object that holds it).
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace engine {
 
 class Behaviour;
+class RoutineRunner;
 
 namespace detail {
 
@@ -27,7 +31,7 @@ enum class WaitKind : std::uint8_t { None, NextFrame, ScaledSeconds, RealSeconds
 // The engine's record of one started routine (shared by its nested calls).
 struct RoutineTask {
   std::uint64_t id = 0;
-  Behaviour* owner = nullptr;
+  RoutineRunner* owner = nullptr;  // null once the owner has gone
   std::coroutine_handle<> root;
   std::coroutine_handle<> leaf;  // the innermost suspended coroutine: what to resume
   WaitKind wait = WaitKind::None;
@@ -131,6 +135,38 @@ struct RoutineHandle {
   // True while the routine has not finished or been stopped.
   bool running() const;
   friend bool operator==(const RoutineHandle&, const RoutineHandle&) = default;
+};
+
+// Routines owned by any object through its lifetime: an object holds a
+// runner as a member and starts its routines on it. The engine's frame
+// resumes them exactly as a behaviour's (same waits, same place in the
+// frame, in the order they were started); destroying the runner (with its
+// object) stops them, also from inside one of its own routines. A
+// behaviour's routines live on the behaviour's own runner.
+class RoutineRunner {
+ public:
+  RoutineRunner() = default;
+  // `ownerName` names the owner in error lines: "Exception in a routine of '<name>'".
+  explicit RoutineRunner(std::string ownerName) : name_(std::move(ownerName)) {}
+  ~RoutineRunner();
+  RoutineRunner(const RoutineRunner&) = delete;
+  RoutineRunner& operator=(const RoutineRunner&) = delete;
+
+  // Runs the routine's first segment now; an empty routine gives an empty handle.
+  RoutineHandle Start(Routine routine);
+  // Stops a routine started here (others are left alone).
+  void Stop(const RoutineHandle& handle);
+  void StopAll();
+  // Routines started here that have not finished or been stopped.
+  int runningCount() const noexcept { return count_; }
+
+ private:
+  friend class Engine;
+  friend class Behaviour;
+  friend void detail::ReportRoutineException(detail::RoutineTask* task);
+  const Behaviour* behaviour_ = nullptr;  // the behaviour whose own runner this is
+  std::string name_;
+  int count_ = 0;
 };
 
 namespace detail {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 
@@ -112,6 +113,27 @@ TEST_P(RoutineTable, ResumesInTheExpectedFrames) {
   EXPECT_EQ(Engine::Get().runningRoutineCount(), 0u);
 }
 
+// The same waits on a runner held by a plain object (not a behaviour): the
+// engine's frame resumes it in the same frames.
+TEST_P(RoutineTable, ResumesInTheExpectedFramesOnAPlainOwnersRunner) {
+  const RoutineCase& c = GetParam();
+  g_alive = 0;
+  struct PlainOwner {
+    RoutineRunner routines{"Plain"};
+  } owner;
+  Marks marks;
+  RoutineHandle h = owner.routines.Start(c.make(&marks));
+  for (std::size_t f = 0; f < c.dts.size(); ++f) {
+    if (!c.timeScales.empty()) Time::SetTimeScale(c.timeScales[f]);
+    Step(c.dts[f]);
+  }
+  EXPECT_EQ(marks, c.expected);
+  EXPECT_FALSE(h.running());
+  EXPECT_EQ(owner.routines.runningCount(), 0);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(Engine::Get().runningRoutineCount(), 0u);
+}
+
 const std::vector<float> kTenths(8, 0.1f);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,6 +187,106 @@ TEST_F(RoutineTest, FirstSegmentRunsInsideStartRoutineAndWaitsResumeBetweenPhase
   log.clear();
   Step();
   EXPECT_EQ(log, (std::vector<std::string>{"Update", "next", "LateUpdate", "end"}));
+}
+
+TEST_F(RoutineTest, APlainOwnersRoutineKeepsTheFrameOrderOfABehavioursRoutine) {
+  std::vector<std::string> log;
+  auto* p = GameObject::Create("P")->AddComponent<Phased>();
+  p->log = &log;
+  RoutineRunner runner("Plain");
+  auto body = [](std::vector<std::string>* l) -> Routine {
+    l->push_back("plain first");
+    co_await NextFrame{};
+    l->push_back("plain next");
+    co_await WaitForSeconds{0.15f};
+    l->push_back("plain seconds");
+    co_await EndOfFrame{};
+    l->push_back("plain end");
+  };
+  runner.Start(body(&log));
+  Step();  // the behaviour's routine starts in its Start, after the runner's
+  EXPECT_EQ(log, (std::vector<std::string>{"plain first", "first", "Update", "plain next", "LateUpdate"}));
+  log.clear();
+  Step();  // 0.15 s after frame 1 (t = 0.1) is t = 0.25: frame 3
+  EXPECT_EQ(log, (std::vector<std::string>{"Update", "next", "LateUpdate", "end"}));
+  log.clear();
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"Update", "plain seconds", "LateUpdate", "plain end"}));
+  log.clear();
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"Update", "LateUpdate"}));
+  EXPECT_EQ(runner.runningCount(), 0);
+}
+
+TEST_F(RoutineTest, APlainOwnersRoutinesStopWhenTheOwnerGoes) {
+  struct PlainOwner {
+    RoutineRunner routines{"Plain"};
+  };
+  enum class How { DestroyOwner, Stop, StopAll, OwnerDestroyedByItsOwnRoutine };
+  for (How how : {How::DestroyOwner, How::Stop, How::StopAll, How::OwnerDestroyedByItsOwnRoutine}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    Engine::Reset();
+    g_alive = 0;
+    auto owner = std::make_unique<PlainOwner>();
+    Marks marks;
+    RoutineHandle h = owner->routines.Start(Outer(&marks));  // outer and inner frames alive
+    RoutineHandle other;
+    if (how == How::OwnerDestroyedByItsOwnRoutine) {
+      auto killer = [](std::unique_ptr<PlainOwner>* o) -> Routine {
+        Tracker t;
+        co_await NextFrame{};
+        co_await NextFrame{};
+        o->reset();  // its own runner goes while it runs
+        co_await NextFrame{};
+        ADD_FAILURE() << "resumed after its owner was destroyed";
+      };
+      other = owner->routines.Start(killer(&owner));
+    }
+    EXPECT_EQ(owner->routines.runningCount(), how == How::OwnerDestroyedByItsOwnRoutine ? 2 : 1);
+    Step();
+    EXPECT_TRUE(h.running());
+    switch (how) {
+      case How::DestroyOwner: owner.reset(); break;
+      case How::Stop: owner->routines.Stop(h); break;
+      case How::StopAll: owner->routines.StopAll(); break;
+      case How::OwnerDestroyedByItsOwnRoutine: break;
+    }
+    for (int i = 0; i < 6; ++i) Step();
+    // The killer ends its owner in frame 2, after the outer routine's turn there.
+    EXPECT_EQ(marks, how == How::OwnerDestroyedByItsOwnRoutine ? (Marks{2, 2}) : (Marks{}));
+    EXPECT_FALSE(h.running());
+    EXPECT_FALSE(other.running());
+    EXPECT_EQ(g_alive, 0);
+    EXPECT_EQ(Engine::Get().runningRoutineCount(), 0u);
+    if (owner) {
+      EXPECT_EQ(owner->routines.runningCount(), 0);
+    }
+  }
+}
+
+TEST_F(RoutineTest, APlainOwnersRoutineThatThrowsNamesItsOwner) {
+  RoutineRunner runner("BundleLoader");
+  auto body = []() -> Routine {
+    co_await NextFrame{};
+    throw std::runtime_error("boom");
+  };
+  LogCapture cap;
+  RoutineHandle h = runner.Start(body());
+  Step();
+  EXPECT_TRUE(cap.Contains(LogType::Error, "Exception in a routine of 'BundleLoader': boom"));
+  EXPECT_FALSE(h.running());
+  EXPECT_EQ(runner.runningCount(), 0);
+}
+
+TEST_F(RoutineTest, ResetLeavesARunnerThatOutlivesTheWorldEmpty) {
+  RoutineRunner runner;
+  Marks marks;
+  runner.Start(NextFrames(&marks, 5));
+  Engine::Reset();
+  EXPECT_EQ(runner.runningCount(), 0);
+  EXPECT_EQ(Engine::Get().runningRoutineCount(), 0u);
+  Step();
+  EXPECT_EQ(marks, (Marks{0}));
 }
 
 TEST_F(RoutineTest, RoutinesStopWithTheirOwner) {
