@@ -269,19 +269,16 @@ std::string AssetBundleModule::RemapVariantName(const std::string& name) const {
 
 // ---- routines ----
 
-void AssetBundleModule::StartRoutine(StepRoutine r) {
-  if (r) routines_.push_back(std::move(r));
-}
+engine::RoutineHandle AssetBundleModule::StartRoutine(engine::Routine r) { return routines_.Start(std::move(r)); }
 
-StepRoutine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) {
+engine::Routine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) {
+  // The four preloads report here; their callbacks may come after the
+  // routine has gone, so they share the flags rather than the routine's frame.
   struct State {
     bool lua = false, shaders = false, config = false, se = false;
     int luaRequested = 0, luaCompleted = 0;
-    bool started = false;
-    std::function<void()> onDone;
   };
   auto st = std::make_shared<State>();
-  st->onDone = std::move(onDone);
   AssetBundleModule* self = this;
   auto request = [self](const std::string& name, std::function<void()> done) {
     if (self->manifest_ && !self->manifest_->Contains(self->RemapVariantName(name))) {
@@ -292,43 +289,39 @@ StepRoutine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) {
     self->LoadBundleAssetAsync(name, "", LoadedABType::RESIDENT, AssetLoadCallBack([done](const AssetPtr&) { done(); }),
                                "", "", true);
   };
-  return [self, st, request]() -> bool {
-    if (!st->started) {
-      st->started = true;
-      // Scripts: every bundle holding "lua" but not "lua_config".
-      if (self->manifest_)
-        for (const auto& n : self->manifest_->GetAllAssetBundles())
-          if (n.find("lua") != std::string::npos && n.find("lua_config") == std::string::npos) {
-            ++st->luaRequested;
-            request(n, [st] { ++st->luaCompleted; });
-          }
-      request("shaders", [st] { st->shaders = true; });
-      // Configuration tables one after another, then the language variant,
-      // then the string tables in that variant.
-      auto chain = std::make_shared<std::function<void(std::size_t)>>();
-      static const char* kConfig[] = {"lua_config_client", "lua_config_normal", "lua_config_proto", "lua_config_ui"};
-      *chain = [self, st, request, chain](std::size_t i) {
-        if (i < 4) {
-          request(kConfig[i], [chain, i] { (*chain)(i + 1); });
-          return;
-        }
-        self->ApplyLanguageVariant();
-        request("lua_config_string", [st, chain] {
-          st->config = true;
-          *chain = nullptr;  // break the self-reference
-        });
-      };
-      (*chain)(0);
-      request("audiose", [st] { st->se = true; });
-      return true;
+  // Scripts: every bundle holding "lua" but not "lua_config".
+  if (manifest_)
+    for (const auto& n : manifest_->GetAllAssetBundles())
+      if (n.find("lua") != std::string::npos && n.find("lua_config") == std::string::npos) {
+        ++st->luaRequested;
+        request(n, [st] { ++st->luaCompleted; });
+      }
+  request("shaders", [st] { st->shaders = true; });
+  // Configuration tables one after another, then the language variant,
+  // then the string tables in that variant.
+  auto chain = std::make_shared<std::function<void(std::size_t)>>();
+  static const char* kConfig[] = {"lua_config_client", "lua_config_normal", "lua_config_proto", "lua_config_ui"};
+  *chain = [self, st, request, chain](std::size_t i) {
+    if (i < 4) {
+      request(kConfig[i], [chain, i] { (*chain)(i + 1); });
+      return;
     }
-    if (!st->lua && st->luaCompleted >= st->luaRequested) st->lua = true;
-    if (st->lua && st->shaders && st->config && st->se) {
-      if (st->onDone) st->onDone();
-      return false;
-    }
-    return true;
+    self->ApplyLanguageVariant();
+    request("lua_config_string", [st, chain] {
+      st->config = true;
+      *chain = nullptr;  // break the self-reference
+    });
   };
+  (*chain)(0);
+  request("audiose", [st] { st->se = true; });
+  // The flags are tested once per frame, from the next one on.
+  co_await engine::NextFrame{};
+  State* flags = st.get();
+  co_await engine::WaitUntil{[flags] {
+    if (!flags->lua && flags->luaCompleted >= flags->luaRequested) flags->lua = true;
+    return flags->lua && flags->shaders && flags->config && flags->se;
+  }};
+  if (onDone) onDone();
 }
 
 void AssetBundleModule::ApplyLanguageVariant() {
@@ -813,15 +806,6 @@ void AssetBundleModule::AssetBundleModuleReset() {
 // ---- frame ----
 
 void AssetBundleModule::Update() {
-  if (!routines_.empty()) {
-    auto rs = std::move(routines_);
-    routines_.clear();
-    std::vector<StepRoutine> keep;
-    for (auto& r : rs)
-      if (r()) keep.push_back(std::move(r));
-    for (auto& r : routines_) keep.push_back(std::move(r));  // started while stepping
-    routines_ = std::move(keep);
-  }
   for (auto& [n, t] : DownloadTasks) t->Step();
   UpdateDownloads();
   UpdateAssetBundleLoad();

@@ -19,6 +19,7 @@
 #include "assets/loaded_ab.h"
 #include "assets/loaded_ab_type.h"
 #include "assets/ui_ab_config.h"
+#include "engine/routine.h"
 
 namespace core {
 class GameObjectPool;
@@ -30,9 +31,6 @@ class AssetBundleManifest;
 class AssetLoad;
 class AssetBundleLoadRequest;
 class BundleDownloadTask;
-
-// A resumable routine stepped once per frame; returns false when it has ended.
-using StepRoutine = std::function<bool()>;
 
 enum class PoolRootType : int { ACTOR = 0, SKILL = 1, OTHER = 2 };
 
@@ -105,10 +103,11 @@ class AssetBundleModule {
   void SetDefaultLanguageVariantName(std::string v) { DefaultVariantNames[1] = std::move(v); }
   std::string RemapVariantName(const std::string& name) const;
 
-  // Start-up preload; the returned routine must be started (StartRoutine).
-  StepRoutine PreloadOnStart(std::function<void()> onDone);
+  // Start-up preload; the caller starts the returned routine (on its own
+  // runner, or on the module's with StartRoutine).
+  engine::Routine PreloadOnStart(std::function<void()> onDone);
   void ApplyLanguageVariant();
-  void StartRoutine(StepRoutine r);
+  engine::RoutineHandle StartRoutine(engine::Routine r);
 
   // Downloads.
   bool IsInDownLoadList(const std::string& name) const;
@@ -207,7 +206,8 @@ class AssetBundleModule {
   std::vector<std::string> BundlesWithVariant;
   std::function<void()> LoadFinishListener;
   bool DownloadFailed = false;
-  std::vector<StepRoutine> routines_;
+  // The module's routines; they stop when the module goes.
+  engine::RoutineRunner routines_{"AssetBundleModule"};
 
   AssetBundleLoadRequest* FindRequest(const std::string& name);
 };

@@ -5,8 +5,10 @@
 
 #include "assets/bundle.h"
 #include "assets/file_util.h"
+#include "assets/resource_manager.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/resets.h"
 #include "engine/resources.h"
@@ -190,42 +192,22 @@ void BundleLoadManager::AddDownLoadABInfo(const std::string& name, bool isLua, f
   s_DownLoadABList.push_back({name, isLua, start});
 }
 
-StepRoutine BundleLoadManager::DownLoadPatchABRoutine() {
-  struct S {
-    bool begun = false;
-    bool waitFull = false;
-    std::size_t i = 0;
-  };
-  auto st = std::make_shared<S>();
-  return [this, st]() -> bool {
-    if (!st->begun) {
-      st->begun = true;
-      ResetDownload();
-      InitPatchABPaths();
-      if (!s_PatchABPaths) return false;
-    }
-    for (;;) {
-      if (st->waitFull) {
-        if (static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum) return true;
-        st->waitFull = false;
-        if (Resetting() || !s_PatchABPaths) return false;
-        ++st->i;
-      }
-      if (!s_PatchABPaths || st->i >= s_PatchABPaths->size()) return false;
-      const std::string name = (*s_PatchABPaths)[st->i];
-      if (AssetBundleModule* m = AssetBundleModule::GetInst())
-        m->DownLoadAssetBundle(name, [](LoadedAB* ab) {
-          if (ab) Debug::Log("LoadedAB ABName:" + ab->name + "," + Fixed(RealTimeSinceStartup(), 2));
-        });
-      AddDownLoadABInfo(name, false, Now());
-      if (static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum) {
-        st->waitFull = true;
-        return true;
-      }
-      if (Resetting() || !s_PatchABPaths) return false;
-      ++st->i;
-    }
-  };
+engine::Routine BundleLoadManager::DownLoadPatchABRoutine() {
+  ResetDownload();
+  InitPatchABPaths();
+  if (!s_PatchABPaths) co_return;
+  for (std::size_t i = 0; s_PatchABPaths && i < s_PatchABPaths->size(); ++i) {
+    const std::string name = (*s_PatchABPaths)[i];
+    if (AssetBundleModule* m = AssetBundleModule::GetInst())
+      m->DownLoadAssetBundle(name, [](LoadedAB* ab) {
+        if (ab) Debug::Log("LoadedAB ABName:" + ab->name + "," + Fixed(RealTimeSinceStartup(), 2));
+      });
+    AddDownLoadABInfo(name, false, Now());
+    // Only the per-frame accounting takes records out of the queue.
+    if (static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum)
+      co_await engine::WaitWhile{[this] { return static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum; }};
+    if (Resetting() || !s_PatchABPaths) co_return;
+  }
 }
 
 std::string BundleLoadManager::SpeedText(float s) {
@@ -307,138 +289,73 @@ void BundleLoadManager::UpdateDownLoadProcess() {
   }
 }
 
-StepRoutine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> onInitOk) {
-  enum class Step { Source, WaitFileTxt, Manifest, WaitManifest, Local, Decide, WaitContinue, Download, WaitPatches,
-                    AfterPatches, Closing, WaitPreload, Complete };
-  struct S {
-    Step step = Step::Source;
-    bool isMiniClient = false;
-    bool preloadDone = false;
-    StepRoutine nested;
-    std::function<void()> onInitOk;
+engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> onInitOk) {
+  const auto versionServerNew = [] {
+    const auto v = VersionType();
+    return v == ClientVersionNewType::ServerNew_SPath || v == ClientVersionNewType::ServerNew_DPath;
   };
-  auto st = std::make_shared<S>();
-  st->onInitOk = std::move(onInitOk);
-  return [this, st]() -> bool {
-    auto versionServerNew = [] {
-      auto v = VersionType();
-      return v == ClientVersionNewType::ServerNew_SPath || v == ClientVersionNewType::ServerNew_DPath;
-    };
-    for (;;) {
-      switch (st->step) {
-        case Step::Source: {
-          st->isMiniClient = HasRU() && H().isMiniClient && H().isMiniClient();
-          std::string sourceUrl = engine::Application::dataPath() + "/";
-          if (HasRU() && H().url) sourceUrl = H().url();
-          AssetBundleModule::SetSourceAssetBundleURL(sourceUrl);
-          if (versionServerNew() || st->isMiniClient) {
-            if (H().tryDownloadFileTxt) H().tryDownloadFileTxt(true);
-            st->step = Step::WaitFileTxt;
-          } else {
-            st->step = Step::Manifest;
-          }
-          continue;
-        }
-        case Step::WaitFileTxt:
-          if (!(H().checkFileTxtMD5Ok && H().checkFileTxtMD5Ok())) return true;
-          st->step = Step::Manifest;
-          continue;
-        case Step::Manifest:
-          AssetBundleModule::Initialize();
-          st->step = Step::WaitManifest;
-          continue;
-        case Step::WaitManifest:
-          if (!AssetBundleModule::GetInst()->AssetBundleManifestObject()) return true;
-          st->step = Step::Local;
-          continue;
-        case Step::Local:
-          if (LoadMode() == DataLoadModeEnum::SPathABMode && H().checkLocalPathABFileList) H().checkLocalPathABFileList();
-          st->step = Step::Decide;
-          continue;
-        case Step::Decide: {
-          bool cannotFind = LoadMode() == DataLoadModeEnum::SPathABMode && H().cannotFindABFileList &&
-                            !H().cannotFindABFileList().empty();
-          bool needed = versionServerNew() || cannotFind || st->isMiniClient;
-          if (needed) {
-            ChangeUIState(kUIStateResUpdating);
-            if (H().checkPatchABFileDiff) H().checkPatchABFileDiff();
-            st->step = Step::WaitContinue;
-          } else {
-            ChangeUIState(kUIStateLoadResource);
-            SetUIText(Text(205), "", "");
-            st->step = Step::Closing;
-          }
-          continue;
-        }
-        case Step::WaitContinue:
-          if (!(H().isContinueDownloadABFile && H().isContinueDownloadABFile())) return true;
-          st->nested = DownLoadPatchABRoutine();
-          st->step = Step::Download;
-          continue;
-        case Step::Download:
-          if (st->nested && st->nested()) return true;
-          st->nested = nullptr;
-          st->step = Step::WaitPatches;
-          continue;
-        case Step::WaitPatches:
-          if (Resetting()) {
-            SetUIText(Text(104), "", "");
-          } else if (s_LoadedPatchABCount >= s_PatchABCount) {
-            ChangeUIState(kUIStateLoadResource);
-            SetUIText(Text(205), "", "");
-          } else {
-            return true;
-          }
-          st->step = Step::AfterPatches;
-          continue;
-        case Step::AfterPatches:
-          if (Resetting()) return false;  // no callback: the update starts over
-          st->step = Step::Closing;
-          continue;
-        case Step::Closing:
-          if (LoadMode() == DataLoadModeEnum::SPathABMode && H().setPatchFileListToDPath) H().setPatchFileListToDPath();
-          if (VersionType() != ClientVersionNewType::SPathNew && H().copyFilsTextToFilesTextVerity)
-            H().copyFilsTextToFilesTextVerity(true, false);
-          if (H().setMiniClient) H().setMiniClient(false);
-          ResetDownload();
-          st->preloadDone = false;
-          routines_.push_back(AssetBundleModule::GetInst()->PreloadOnStart([st] { st->preloadDone = true; }));
-          st->step = Step::WaitPreload;
-          return true;
-        case Step::WaitPreload:
-          if (!st->preloadDone) return true;
-          st->step = Step::Complete;
-          continue;
-        case Step::Complete:
-          if (st->onInitOk) st->onInitOk();
-          if (H().refreshClientData) H().refreshClientData();
-          s_IsBundleInitOk = true;
-          return false;
-      }
+  // Source and file list.
+  const bool isMiniClient = HasRU() && H().isMiniClient && H().isMiniClient();
+  std::string sourceUrl = engine::Application::dataPath() + "/";
+  if (HasRU() && H().url) sourceUrl = H().url();
+  AssetBundleModule::SetSourceAssetBundleURL(sourceUrl);
+  if (versionServerNew() || isMiniClient) {
+    if (H().tryDownloadFileTxt) H().tryDownloadFileTxt(true);
+    co_await engine::WaitUntil{[] { return H().checkFileTxtMD5Ok && H().checkFileTxtMD5Ok(); }};
+  }
+
+  // Manifest.
+  AssetBundleModule::Initialize();
+  co_await engine::WaitUntil{[] { return AssetBundleModule::GetInst()->AssetBundleManifestObject() != nullptr; }};
+
+  // Local files.
+  if (LoadMode() == DataLoadModeEnum::SPathABMode && H().checkLocalPathABFileList) H().checkLocalPathABFileList();
+  co_await engine::EndOfFrame{};
+
+  // Decision, download and the wait for the patch bundles.
+  const bool cannotFind =
+      LoadMode() == DataLoadModeEnum::SPathABMode && H().cannotFindABFileList && !H().cannotFindABFileList().empty();
+  if (versionServerNew() || cannotFind || isMiniClient) {
+    ChangeUIState(kUIStateResUpdating);
+    if (H().checkPatchABFileDiff) H().checkPatchABFileDiff();
+    co_await engine::WaitUntil{[] { return H().isContinueDownloadABFile && H().isContinueDownloadABFile(); }};
+    co_await DownLoadPatchABRoutine();
+    co_await engine::WaitUntil{[] { return Resetting() || s_LoadedPatchABCount >= s_PatchABCount; }};
+    if (Resetting()) {
+      SetUIText(Text(104), "", "");
+    } else {
+      ChangeUIState(kUIStateLoadResource);
+      SetUIText(Text(205), "", "");
     }
-  };
+    if (Resetting()) co_return;  // no callback: the update starts over
+  } else {
+    ChangeUIState(kUIStateLoadResource);
+    SetUIText(Text(205), "", "");
+  }
+
+  // Closing steps.
+  if (LoadMode() == DataLoadModeEnum::SPathABMode && H().setPatchFileListToDPath) H().setPatchFileListToDPath();
+  if (VersionType() != ClientVersionNewType::SPathNew && H().copyFilsTextToFilesTextVerity)
+    H().copyFilsTextToFilesTextVerity(true, false);
+  if (H().setMiniClient) H().setMiniClient(false);
+  ResetDownload();
+  bool preloadDone = false;
+  routines_.Start(AssetBundleModule::GetInst()->PreloadOnStart([&preloadDone] { preloadDone = true; }));
+  co_await engine::WaitUntil{[&preloadDone] { return preloadDone; }};
+
+  // Completion.
+  if (onInitOk) onInitOk();
+  if (H().refreshClientData) H().refreshClientData();
+  s_IsBundleInitOk = true;
 }
 
 void BundleLoadManager::ABLoadMgrInit(std::function<void()> onInitOk) {
-  routines_.push_back(ABLoadMgrInitRoutine(std::move(onInitOk)));
-}
-
-void BundleLoadManager::Update() {
-  if (routines_.empty()) return;
-  auto rs = std::move(routines_);
-  routines_.clear();
-  std::vector<StepRoutine> keep;
-  for (auto& r : rs)
-    if (r()) keep.push_back(std::move(r));
-  for (auto& r : routines_) keep.push_back(std::move(r));
-  routines_ = std::move(keep);
+  routines_.Start(ABLoadMgrInitRoutine(std::move(onInitOk)));
 }
 
 void StepAssetsFrame() {
-  if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->Update();
-  BundleLoadManager* b = BundleLoadManager::GetInst();
-  b->Update();
-  b->LateUpdate();
+  InstallAssetFrameHooks();
+  engine::Engine::Get().Step(0.0f);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/asset_bundle_module.h"
+#include "engine/routine.h"
 
 namespace engine {
 class Asset;
@@ -85,8 +86,7 @@ class BundleLoadManager {
   static engine::GameObject* InstantiateObject(const engine::Asset* templateAsset, const std::string& name,
                                                engine::Transform* parent);
 
-  // Once per frame: the routines, then (after the regular updates) the accounting.
-  void Update();
+  // Once per frame, after the late updates: the download accounting.
   void LateUpdate() { UpdateDownLoadProcess(); }
 
   static const std::vector<std::string>* PatchABPaths() { return s_PatchABPaths.get(); }
@@ -103,7 +103,7 @@ class BundleLoadManager {
   const std::string& lastSpeedText() const { return lastSpeedText_; }
   const std::string& lastSizeText() const { return lastSizeText_; }
   bool isDownloading() const { return m_IsDownloading; }
-  bool routineRunning() const { return !routines_.empty(); }
+  bool routineRunning() const { return routines_.runningCount() > 0; }
 
   // Texts of the update screen ({n} placeholders).
   static std::string SpeedText(float bytesPerSecond);
@@ -113,8 +113,8 @@ class BundleLoadManager {
   BundleLoadManager() = default;
   static void InitPatchABPaths();
   void AddDownLoadABInfo(const std::string& name, bool isLua, float start);
-  StepRoutine DownLoadPatchABRoutine();
-  StepRoutine ABLoadMgrInitRoutine(std::function<void()> onInitOk);
+  engine::Routine DownLoadPatchABRoutine();
+  engine::Routine ABLoadMgrInitRoutine(std::function<void()> onInitOk);
   void UpdateDownLoadProcess();
 
   std::map<std::string, float> m_ABDownLoadTimeDic;
@@ -128,7 +128,8 @@ class BundleLoadManager {
   std::map<std::string, std::int32_t> m_DownloadingSizeDic;
   bool m_IsDownloading = false;
   std::string lastSpeedText_, lastSizeText_;
-  std::vector<StepRoutine> routines_;
+  // The manager's routines; they stop when the manager goes.
+  engine::RoutineRunner routines_{"BundleLoadManager"};
 
   static bool s_IsBundleInitOk;
   static std::map<std::string, bool> s_PatchABLoadedDic;
@@ -139,8 +140,9 @@ class BundleLoadManager {
   static std::vector<DownLoadABInfo> s_DownLoadABList;
 };
 
-// One frame of the asset layer, in order: the bundle module's update, the
-// bundle load manager's routines, then its accounting.
+// One engine frame with the asset layer's frame hooks installed (see
+// InstallAssetFrameHooks): the layer's routines, the bundle module's update,
+// then the bundle load manager's accounting. For driving the layer alone.
 void StepAssetsFrame();
 
 }  // namespace assets

@@ -466,7 +466,6 @@ void InstallAssetFrameHooks() {
   installed = true;
   engine::Engine::Get().AddFrameHook(engine::FramePhase::AfterUpdate, [] {
     if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->Update();
-    BundleLoadManager::GetInst()->Update();
   });
   engine::Engine::Get().AddFrameHook(engine::FramePhase::AfterLateUpdate,
                                      [] { BundleLoadManager::GetInst()->LateUpdate(); });

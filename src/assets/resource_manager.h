@@ -158,8 +158,8 @@ class ResourceManager : public core::IResourceManager {
 // Registers the asset layer with the core (core::IAssetLayer: the resource
 // manager, bundle loading state and resets, template loads for pools).
 void InstallCoreServices();
-// Runs the asset layer each engine frame: the bundle module and the bundle
-// load manager's routines after the Updates, its accounting after the
+// Runs the asset layer each engine frame: the bundle module after the
+// Updates (and the routines), the bundle load manager's accounting after the
 // LateUpdates. Idempotent.
 void InstallAssetFrameHooks();
 

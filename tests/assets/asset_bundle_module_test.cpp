@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/bundle.h"
+#include "assets/bundle_load_manager.h"
 #include "assets/loaded_ab.h"
 #include "assets/module_fixture.h"
 #include "engine/prefs.h"
@@ -296,7 +297,7 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVari
   auto& m = Init();
   bool done = false;
   m.StartRoutine(m.PreloadOnStart([&] { done = true; }));
-  for (int i = 0; i < 30 && !done; ++i) m.Update();
+  for (int i = 0; i < 30 && !done; ++i) StepAssetsFrame();  // the routine runs on the engine frame
   EXPECT_TRUE(done);
   EXPECT_EQ(m.LanguageVariantName(), "en");
   EXPECT_TRUE(Rec("lua_config_string.en"));
@@ -336,7 +337,7 @@ TEST_F(AssetBundleModuleTest, LanguageVariantFromTheColumnFormOfTheTable) {
     auto& m = Init();
     bool done = false;
     m.StartRoutine(m.PreloadOnStart([&] { done = true; }));
-    for (int i = 0; i < 30 && !done; ++i) m.Update();
+    for (int i = 0; i < 30 && !done; ++i) StepAssetsFrame();  // the routine runs on the engine frame
     EXPECT_TRUE(done) << c.language;
     EXPECT_EQ(m.LanguageVariantName(), c.expected) << c.language;
     EXPECT_FALSE(log.Contains("Can't find language Variant")) << c.language;
