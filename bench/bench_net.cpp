@@ -11,6 +11,8 @@
 
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/routine.h"
 #include "net/frame_codec.h"
 #include "net/net.h"
 #include "net/net_config.h"
@@ -196,10 +198,12 @@ void BM_NetFrameDrain1000(benchmark::State& state) {
   engine::ScopedClock scoped(clock);
   auto quiet = engine::Debug::SetSink([](engine::LogType, std::string_view) {});
   net::Net session;
-  auto open = session.Open("127.0.0.1", 1);
-  while (!open->Step()) {
+  engine::RoutineRunner runner("bench");
+  const engine::RoutineHandle open = runner.Start(session.Open("127.0.0.1", 1));
+  while (open.running()) {
     clock.Advance(0.5);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine::Engine::Get().Step(0.0f);
   }
   new Count(200);
   std::vector<std::uint8_t> packet(6 + 24, 0x33);

@@ -92,7 +92,7 @@ void Net::Disconnect() {
 void Net::StartHeartBeat() {
   if (heartBeat_) heartBeat_->Close();
   heartBeat_ = std::make_shared<TcpClientHeartBeat>(*this);
-  routines_.push_back(heartBeat_->Start());
+  routines_.Start(heartBeat_->Start());
 }
 
 void Net::CloseHeartBeat() {
@@ -138,7 +138,6 @@ void Net::Update() {
     }
     if (!failed) CheckDisconnect();
   }
-  StepRoutines();
 }
 
 void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body) {
@@ -168,129 +167,56 @@ void Net::CheckDisconnect() {
   }
 }
 
-void Net::StepRoutines() {
-  for (std::size_t i = 0; i < routines_.size();) {
-    if (routines_[i]->Step()) {
-      routines_.erase(routines_.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
-}
-
 // --- connection routines -------------------------------------------------
 
-class Net::ConnectRoutine final : public NetRoutine {
- public:
-  explicit ConnectRoutine(Net& net) : net_(net) {}
-  bool Step() override {
-    if (ended_) return true;
-    if (!started_) {
-      started_ = true;
-      if (!net_.tcpClient_) return ended_ = true;
-      net_.tcpClient_->SetKey(net_.config_.sessionKey);
-      connector_ = std::make_unique<TcpClientConnector>(net_.tcpClient_);
-      attempts_ = connector_->Connect();
-    }
-    if (!attempts_->Step()) return false;
-    net_.connected_ = connector_->Connected();
-    return ended_ = true;
-  }
+namespace {
+// Splits "host:port" at its last colon; the port is 0 to 65535 in decimal.
+bool SplitAddress(const std::string& entry, std::string& host, int& port) {
+  const auto colon = entry.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= entry.size()) return false;
+  const std::string digits = entry.substr(colon + 1);
+  if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  port = std::stoi(digits);
+  if (port > 65535) return false;
+  host = entry.substr(0, colon);
+  return true;
+}
+}  // namespace
 
- private:
-  Net& net_;
-  bool started_ = false;
-  bool ended_ = false;
-  std::unique_ptr<TcpClientConnector> connector_;
-  std::unique_ptr<NetRoutine> attempts_;
-};
-
-class Net::OpenRoutine final : public NetRoutine {
- public:
-  OpenRoutine(Net& net, std::string host, int port) : net_(net), host_(std::move(host)), port_(port) {}
-  bool Step() override {
-    if (ended_) return true;
-    if (!connect_) {
-      if (net_.tcpClient_) net_.Close();
-      net_.tcpClient_ = std::make_shared<TcpClient>(host_, port_, net_.config_.zipEnabled);
-      connect_ = net_.Connect();
-    }
-    if (!connect_->Step()) return false;
-    return ended_ = true;
-  }
-
- private:
-  Net& net_;
-  std::string host_;
-  int port_;
-  bool ended_ = false;
-  std::unique_ptr<NetRoutine> connect_;
-};
-
-class Net::OpenListRoutine final : public NetRoutine {
- public:
-  OpenListRoutine(Net& net, std::vector<std::string>& list) : net_(net), list_(list) {}
-  bool Step() override {
-    if (ended_) return true;
-    if (!started_) {
-      started_ = true;
-      const std::size_t n = list_.size();
-      for (std::size_t i = 0; i + 1 < n; ++i) {
-        std::uniform_int_distribution<std::size_t> pick(i, n - 1);
-        std::swap(list_[i], list_[pick(net_.rng_)]);
-      }
-    }
-    for (;;) {
-      if (!open_) {
-        if (index_ >= list_.size()) return ended_ = true;
-        const std::string& entry = list_[index_];
-        Debug::Log("服务器[" + entry + "]连接中...");
-        std::string host;
-        int port = 0;
-        if (!Split(entry, host, port)) {
-          Debug::LogError("Server address \"" + entry + "\" is not host:port; skipped");
-          ++index_;
-          continue;
-        }
-        open_ = net_.Open(host, port);
-      }
-      if (!open_->Step()) return false;
-      open_.reset();
-      if (net_.connected_) return ended_ = true;
-      ++index_;
-    }
-  }
-
-  static bool Split(const std::string& entry, std::string& host, int& port) {
-    const auto colon = entry.rfind(':');
-    if (colon == std::string::npos || colon + 1 >= entry.size()) return false;
-    const std::string digits = entry.substr(colon + 1);
-    if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return false;
-    port = std::stoi(digits);
-    if (port > 65535) return false;
-    host = entry.substr(0, colon);
-    return true;
-  }
-
- private:
-  Net& net_;
-  std::vector<std::string>& list_;
-  bool started_ = false;
-  bool ended_ = false;
-  std::size_t index_ = 0;
-  std::unique_ptr<NetRoutine> open_;
-};
-
-std::unique_ptr<NetRoutine> Net::Open(std::vector<std::string>& addresses) {
-  return std::make_unique<OpenListRoutine>(*this, addresses);
+engine::Routine Net::Connect() {
+  if (!tcpClient_) co_return;
+  tcpClient_->SetKey(config_.sessionKey);
+  TcpClientConnector connector(tcpClient_);
+  co_await connector.Connect();
+  connected_ = connector.Connected();
 }
 
-std::unique_ptr<NetRoutine> Net::Open(std::string host, int port) {
-  return std::make_unique<OpenRoutine>(*this, std::move(host), port);
+engine::Routine Net::Open(std::string host, int port) {
+  if (tcpClient_) Close();
+  tcpClient_ = std::make_shared<TcpClient>(host, port, config_.zipEnabled);
+  co_await Connect();
 }
 
-std::unique_ptr<NetRoutine> Net::Connect() { return std::make_unique<ConnectRoutine>(*this); }
+engine::Routine Net::Open(std::vector<std::string>& list) {
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    std::uniform_int_distribution<std::size_t> pick(i, n - 1);
+    std::swap(list[i], list[pick(rng_)]);
+  }
+  for (std::size_t index = 0; index < list.size(); ++index) {
+    const std::string entry = list[index];
+    Debug::Log("服务器[" + entry + "]连接中...");
+    std::string host;
+    int port = 0;
+    if (!SplitAddress(entry, host, port)) {
+      Debug::LogError("Server address \"" + entry + "\" is not host:port; skipped");
+      continue;
+    }
+    co_await Open(host, port);
+    if (connected_) co_return;
+  }
+}
 
 namespace {
 // The connection.

@@ -5,8 +5,9 @@
 // on request after a reconnection), drains and dispatches every received
 // packet once per frame, and reports a lost connection to its subscribers.
 //
-// Wiring: the frame loop calls Net::Instance().Update() once per frame (it
-// also steps the heartbeat); the client configuration hands the session key
+// Wiring: the frame loop calls Net::Instance().Update() once per frame (the
+// heartbeat is a routine of the session front, resumed by the engine's frame
+// after the updates); the client configuration hands the session key
 // over with SetConfig before the first connect; the login flow drives
 // Open/Connect and the sequence switches (see the routines below).
 #include <google/protobuf/message.h>
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "net/net_config.h"
-#include "net/net_routine.h"
+#include "engine/routine.h"
 #include "net/packet.h"
 #include "net/tcp_client.h"
 #include "net/tcp_client_heartbeat.h"
@@ -65,17 +66,18 @@ class Net {
   void RemoveDisconnectHandler(int token);
   std::size_t DisconnectHandlerCount() const { return disconnectHandlers_.size(); }
 
-  // Connection routines; creating one does no work, stepping it does.
+  // Connection routines (the caller starts or awaits them); creating one
+  // does no work, starting it does.
   // Tries the entries ("host:port", split at the last colon) in a shuffled
   // order; the list is reordered in place and must outlive the routine.
-  std::unique_ptr<NetRoutine> Open(std::vector<std::string>& addresses);
+  engine::Routine Open(std::vector<std::string>& addresses);
   // Closes any session, makes a new client for host:port and connects it.
-  std::unique_ptr<NetRoutine> Open(std::string host, int port);
+  engine::Routine Open(std::string host, int port);
   // Connects the current client again, keeping the session.
-  std::unique_ptr<NetRoutine> Connect();
+  engine::Routine Connect();
 
-  // Once per frame: drains and dispatches every received packet, checks for
-  // a lost connection, then steps the heartbeat.
+  // Once per frame: drains and dispatches every received packet and checks
+  // for a lost connection.
   void Update();
 
   // Inspection (diagnostics and tests).
@@ -90,14 +92,9 @@ class Net {
   void SetShuffleSeed(std::uint32_t seed) { rng_.seed(seed); }
 
  private:
-  class ConnectRoutine;
-  class OpenRoutine;
-  class OpenListRoutine;
-
   void SendBytes(std::span<const std::uint8_t> bytes);
   void HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body);
   void CheckDisconnect();
-  void StepRoutines();
 
   NetConfig config_;
   std::shared_ptr<TcpClient> tcpClient_;
@@ -116,11 +113,13 @@ class Net {
   std::vector<Subscriber> disconnectHandlers_;
   int nextToken_ = 1;
 
-  std::vector<std::unique_ptr<NetRoutine>> routines_;
   std::vector<std::uint8_t> inbound_;
   std::vector<std::uint8_t> body_;
   std::vector<std::uint8_t> outbound_;
   std::mt19937 rng_{std::random_device{}()};
+  // The heartbeat's routine; it stops when the session front goes (declared
+  // last, so it goes first).
+  engine::RoutineRunner routines_{"Net"};
 };
 
 }  // namespace net

@@ -7,18 +7,7 @@
 
 namespace net {
 
-class TcpClientConnector::Routine final : public NetRoutine {
- public:
-  explicit Routine(TcpClientConnector* c) : c_(c) {}
-  bool Step() override { return c_->Advance(); }
-
- private:
-  TcpClientConnector* c_;
-};
-
 TcpClientConnector::TcpClientConnector(std::shared_ptr<TcpClient> client) : tcpClient_(std::move(client)) {}
-
-std::unique_ptr<NetRoutine> TcpClientConnector::Connect() { return std::make_unique<Routine>(this); }
 
 void TcpClientConnector::Schedule() {
   const int i = attempt_;
@@ -28,52 +17,43 @@ void TcpClientConnector::Schedule() {
   step_ = Step::Delay;
 }
 
-void TcpClientConnector::GiveUpOrRetry() {
+bool TcpClientConnector::GiveUpOrRetry() {
   if (attempt_ >= static_cast<int>(retryDelays_.size())) {
     step_ = Step::Ended;
-  } else {
-    Schedule();
+    return false;
   }
+  Schedule();
+  return true;
 }
 
-bool TcpClientConnector::Advance() {
+engine::Routine TcpClientConnector::Connect() {
+  if (!tcpClient_) {
+    step_ = Step::Ended;
+    co_return;
+  }
+  Schedule();
   for (;;) {
-    switch (step_) {
-      case Step::Begin:
-        if (!tcpClient_) {
-          step_ = Step::Ended;
-          break;
-        }
-        Schedule();
-        break;
-      case Step::Delay: {
-        if (PacketLogClock::GetMonotonicTick() < startTime_ + delay_) return false;
-        engine::Debug::Log("第" + std::to_string(attempt_) + "次尝试连接...");
-        handle_ = tcpClient_->ConnectAsync();
-        if (!handle_) {
-          GiveUpOrRetry();
-          break;
-        }
-        // Time spent resolving the name does not count.
-        startTime_ = PacketLogClock::GetMonotonicTick();
-        step_ = Step::Connecting;
-        break;
-      }
-      case Step::Connecting:
-        if (!handle_->IsCompleted() && PacketLogClock::GetMonotonicTick() < startTime_ + CONNECT_TIMEOUT)
-          return false;
-        handle_.reset();
-        if (tcpClient_->Connected()) {
-          connected_ = true;
-          step_ = Step::Ended;
-          break;
-        }
-        tcpClient_->Close();
-        GiveUpOrRetry();
-        break;
-      case Step::Ended:
-        return true;
+    co_await engine::WaitUntil{[this] { return PacketLogClock::GetMonotonicTick() >= startTime_ + delay_; }};
+    engine::Debug::Log("第" + std::to_string(attempt_) + "次尝试连接...");
+    handle_ = tcpClient_->ConnectAsync();
+    if (!handle_) {
+      if (!GiveUpOrRetry()) co_return;
+      continue;
     }
+    // Time spent resolving the name does not count.
+    startTime_ = PacketLogClock::GetMonotonicTick();
+    step_ = Step::Connecting;
+    co_await engine::WaitUntil{[this] {
+      return handle_->IsCompleted() || PacketLogClock::GetMonotonicTick() >= startTime_ + CONNECT_TIMEOUT;
+    }};
+    handle_.reset();
+    if (tcpClient_->Connected()) {
+      connected_ = true;
+      step_ = Step::Ended;
+      co_return;
+    }
+    tcpClient_->Close();
+    if (!GiveUpOrRetry()) co_return;
   }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Opens the connection of one TcpClient in up to five attempts, waiting 0,
-// 1, 2, 4 and 8 s before them and giving each 2,000 ms. Stepped once per
-// frame; time is the monotonic millisecond tick.
+// 1, 2, 4 and 8 s before them and giving each 2,000 ms. Its waits are tested
+// once per frame by the engine; time is the monotonic millisecond tick.
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "net/net_routine.h"
+#include "engine/routine.h"
 #include "net/tcp_client.h"
 
 namespace net {
@@ -18,18 +18,17 @@ class TcpClientConnector {
   explicit TcpClientConnector(std::shared_ptr<TcpClient> client);
 
   // The attempts routine; the connector must outlive it.
-  std::unique_ptr<NetRoutine> Connect();
+  engine::Routine Connect();
   bool Connected() const { return connected_; }
   int attempt() const { return attempt_; }
   // True while an attempt's connect is pending.
   bool AwaitingConnect() const { return step_ == Step::Connecting; }
 
  private:
-  class Routine;
   enum class Step { Begin, Delay, Connecting, Ended };
-  bool Advance();
   void Schedule();
-  void GiveUpOrRetry();
+  // False when the attempts are used up (the routine ends).
+  bool GiveUpOrRetry();
 
   std::shared_ptr<TcpClient> tcpClient_;
   std::uint64_t startTime_ = 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "net/net_routine.h"
+#include "engine/routine.h"
 
 namespace net {
 
@@ -21,7 +21,7 @@ class TcpClientHeartBeat : public std::enable_shared_from_this<TcpClientHeartBea
   explicit TcpClientHeartBeat(Net& net) : net_(net) {}
 
   // The heartbeat routine; it keeps the heartbeat alive until it ends.
-  std::unique_ptr<NetRoutine> Start();
+  engine::Routine Start();
   void OnRecvPacket();
   void OnSendPacket();
   void Close() { closed_ = true; }
@@ -33,10 +33,8 @@ class TcpClientHeartBeat : public std::enable_shared_from_this<TcpClientHeartBea
   std::uint64_t pingTime() const { return pingTime_; }
 
  private:
-  class Routine;
   void SendPing();
-  // One step of the routine; true once ended.
-  bool StepRoutine(bool& started, int& handler);
+  engine::Routine Run(std::shared_ptr<TcpClientHeartBeat> self);
 
   Net& net_;
   std::uint64_t lastSendTime_ = 0;

@@ -38,15 +38,21 @@ std::vector<double> Millis(const std::vector<double>& seconds) {
 class ConnectorTest : public ::testing::Test {
  protected:
   static constexpr double kFrame = 0.125;  // exact in binary
-  // Steps the attempts frame by frame; before_frame runs ahead of each
-  // frame. Returns the fake time (ms) at which the routine ended.
+  // Runs the attempts frame by frame on the engine (the first frame is the
+  // routine's start); before_frame runs ahead of each frame. Returns the
+  // fake time (ms) at which the routine ended.
   double Run(net::TcpClientConnector& c, const std::function<void()>& before_frame = {}) {
-    auto routine = c.Connect();
+    engine::RoutineRunner runner("ConnectorTest");
+    engine::RoutineHandle routine;
     double ended = -1;
     EXPECT_TRUE(PollUntil(
         [&] {
           if (before_frame) before_frame();
-          if (routine->Step()) {
+          if (!routine)
+            routine = runner.Start(c.Connect());
+          else
+            engine::Engine::Get().Step(0.0f);
+          if (!routine.running()) {
             ended = std::round(clock.Monotonic() * 1000.0);
             return true;
           }
@@ -133,15 +139,20 @@ class HeartBeatTest : public ::testing::Test {
     net::PacketHandlerFactory::Clear();
     ASSERT_TRUE(server.Start());
     auto r = session.Open("127.0.0.1", server.port());
-    ASSERT_TRUE(nettest::RunRoutine(*r));
+    ASSERT_TRUE(nettest::RunRoutine(std::move(r)));
     ASSERT_TRUE(session.Connected());
     ASSERT_TRUE(server.WaitForAccepted(1));
     session.AddDisconnectHandler([this] { ++disconnects; });
   }
   void TearDown() override { net::PacketHandlerFactory::Clear(); }
+  // One frame: the session front's update, then the engine's routines (the heartbeat).
+  void Update() {
+    session.Update();
+    engine::Engine::Get().Step(0.0f);
+  }
   void Frame() {
     clock.Advance(0.125);
-    session.Update();
+    Update();
   }
   int Pings() {
     int n = 0;
@@ -161,7 +172,7 @@ class HeartBeatTest : public ::testing::Test {
 TEST_F(HeartBeatTest, ASilentServerIsPingedAfterTenSecondsAndDroppedFiveLater) {
   server.SetSilent(true);
   session.StartHeartBeat();
-  session.Update();
+  Update();
   EXPECT_TRUE(log.Contains("心跳检测开始"));
   double ping_at = -1;
   while (NowMs() < 20000 && disconnects == 0) {
@@ -185,7 +196,7 @@ TEST_F(HeartBeatTest, ASilentServerIsPingedAfterTenSecondsAndDroppedFiveLater) {
 
 TEST_F(HeartBeatTest, SteadyTrafficNeverPings) {
   session.StartHeartBeat();
-  session.Update();
+  Update();
   Packet::ScriptCallNtf call;
   call.set_buff("x");
   for (int second = 1; second <= 30; ++second) {
@@ -201,7 +212,7 @@ TEST_F(HeartBeatTest, SteadyTrafficNeverPings) {
 
 TEST_F(HeartBeatTest, InboundTrafficAloneStillPingsAfterTenSecondsOfOwnSilence) {
   session.StartHeartBeat();
-  session.Update();
+  Update();
   std::vector<double> sends;
   std::uint64_t last_send = session.heartBeat()->lastSendTime();
   for (int second = 1; second <= 25; ++second) {
@@ -225,7 +236,7 @@ TEST_F(HeartBeatTest, InboundTrafficAloneStillPingsAfterTenSecondsOfOwnSilence) 
 TEST_F(HeartBeatTest, ClosedBeforeItsFirstStepAndRestartedHeartbeats) {
   session.StartHeartBeat();
   session.CloseHeartBeat();
-  session.Update();
+  Update();
   EXPECT_EQ(log.Count("心跳检测开始"), 1);
   EXPECT_EQ(log.Count("心跳检测结束"), 1);
   EXPECT_EQ(session.DisconnectHandlerCount(), 1u);
@@ -234,7 +245,7 @@ TEST_F(HeartBeatTest, ClosedBeforeItsFirstStepAndRestartedHeartbeats) {
   server.SetSilent(true);
   session.StartHeartBeat();
   session.StartHeartBeat();
-  session.Update();
+  Update();
   EXPECT_EQ(log.Count("心跳检测结束"), 2);
   for (int f = 0; f < 82; ++f) Frame();
   EXPECT_TRUE(server.WaitForReceived(1));

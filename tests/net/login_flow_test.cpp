@@ -89,7 +89,7 @@ TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
 
   std::vector<std::string> login_urls{"127.0.0.1:" + std::to_string(server.port())};
   auto open = session.Open(login_urls);
-  ASSERT_TRUE(nettest::RunRoutine(*open));
+  ASSERT_TRUE(nettest::RunRoutine(std::move(open)));
   Packet::LoginReq login;
   login.set_account("bob");
   login.set_password("pw");
@@ -100,7 +100,7 @@ TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
 
   session.Close();
   auto game = session.Open("127.0.0.1", server.port());
-  ASSERT_TRUE(nettest::RunRoutine(*game));
+  ASSERT_TRUE(nettest::RunRoutine(std::move(game)));
   Packet::TokenLoginReq verify;
   *verify.mutable_token() = *flow.token;
   verify.set_isfirst(true);

@@ -26,7 +26,7 @@ TEST(NetHost, TheNetObjectStepsTheSessionEachFrameAndClosesItWhenDestroyed) {
   auto& session = net::Net::Instance();
   bool done = false;
   auto step = [&]() -> engine::Routine {
-    co_await net::AsEngineRoutine(session.Open("127.0.0.1", server.port()));
+    co_await session.Open("127.0.0.1", server.port());
     done = true;
   };
   host->StartRoutine(step());

@@ -47,7 +47,7 @@ class NetTest : public ::testing::Test {
   }
   void Open() {
     auto r = session->Open("127.0.0.1", server.port());
-    ASSERT_TRUE(nettest::RunRoutine(*r));
+    ASSERT_TRUE(nettest::RunRoutine(std::move(r)));
     ASSERT_TRUE(session->Connected());
     ASSERT_TRUE(server.WaitForAccepted(++opened));  // the server's side is up too
   }
@@ -210,7 +210,7 @@ TEST_F(NetTest, ReliableRequestsSurviveAForcedDisconnectNoneLostOrDoubled) {
   // Re-verify over the same client, then resend what the server lacks.
   session->ResetSeqAndWaitRestore();
   auto reconnect = session->Connect();
-  ASSERT_TRUE(nettest::RunRoutine(*reconnect));
+  ASSERT_TRUE(nettest::RunRoutine(std::move(reconnect)));
   ASSERT_TRUE(session->Connected());
   ASSERT_TRUE(server.WaitForAccepted(++opened));
   Packet::TokenLoginReq verify;
@@ -250,7 +250,7 @@ TEST_F(NetTest, ALostConnectionIsReportedOnceAndCloseReportsNothing) {
   EXPECT_EQ(calls, 1);
 
   auto again = session->Connect();
-  ASSERT_TRUE(nettest::RunRoutine(*again));
+  ASSERT_TRUE(nettest::RunRoutine(std::move(again)));
   ASSERT_TRUE(session->Connected());
   ASSERT_TRUE(server.WaitForAccepted(++opened));
   Packet::ListRoleReq req;
@@ -282,10 +282,7 @@ TEST_F(NetTest, OpeningAnotherServerStartsAFreshSessionEvenWhenItFails) {
   gone.Stop();
   auto r = session->Open("127.0.0.1", dead);
   EXPECT_EQ(session->UnackedCount(), 2u);  // creating the routine does no work
-  ASSERT_TRUE(PollUntil([&] {
-    clock.Advance(0.25);
-    return r->Step();
-  }, std::chrono::seconds(10)));
+  ASSERT_TRUE(nettest::RunRoutine(std::move(r), [&] { clock.Advance(0.25); }, std::chrono::seconds(10)));
   EXPECT_FALSE(session->Connected());
   EXPECT_EQ(session->UnackedCount(), 0u);
   EXPECT_EQ(session->sendSeq(), 0);
@@ -322,10 +319,7 @@ TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {
   session->SetShuffleSeed(7);
   // Connection attempts wait on the clock between retries; move it along.
   auto r = session->Open(list);
-  ASSERT_TRUE(PollUntil([&] {
-    clock.Advance(0.25);
-    return r->Step();
-  }, std::chrono::seconds(10)));
+  ASSERT_TRUE(nettest::RunRoutine(std::move(r), [&] { clock.Advance(0.25); }, std::chrono::seconds(10)));
   EXPECT_TRUE(session->Connected());
   // Every entry before the live one was tried, none after it.
   const auto live = std::find(list.begin(), list.end(), "127.0.0.1:" + std::to_string(server.port()));
@@ -333,8 +327,8 @@ TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {
     EXPECT_EQ(log.Count("服务器[" + *it + "]连接中..."), it <= live ? 1 : 0) << *it;
 
   std::vector<std::string> empty;
-  auto none = session->Open(empty);
-  EXPECT_TRUE(none->Step());
+  engine::RoutineRunner runner;
+  EXPECT_FALSE(runner.Start(session->Open(empty)).running());  // ends at its first step
   EXPECT_TRUE(session->Connected());  // not touched
 }
 

@@ -14,7 +14,8 @@
 #include "devtools/gameserver/game_server.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
-#include "net/net_routine.h"
+#include "engine/engine.h"
+#include "engine/routine.h"
 
 namespace nettest {
 
@@ -72,9 +73,24 @@ inline bool PollUntil(const std::function<bool()>& pred,
   return true;
 }
 
-// Steps a routine without moving the fake clock until it ends.
-inline bool RunRoutine(net::NetRoutine& r, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
-  return PollUntil([&] { return r.Step(); }, timeout);
+// Runs a routine on engine frames, without moving the fake clock, until it
+// ends; its first step runs as it starts.
+// before_frame (when set) runs ahead of each frame after the first.
+inline bool RunRoutine(engine::Routine r, const std::function<void()>& before_frame,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+  engine::RoutineRunner runner("nettest");
+  const engine::RoutineHandle h = runner.Start(std::move(r));
+  return PollUntil(
+      [&] {
+        if (!h.running()) return true;
+        if (before_frame) before_frame();
+        engine::Engine::Get().Step(0.0f);
+        return !h.running();
+      },
+      timeout);
+}
+inline bool RunRoutine(engine::Routine r, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+  return RunRoutine(std::move(r), nullptr, timeout);
 }
 
 inline devtools::GameServerOptions QuietServer() {
