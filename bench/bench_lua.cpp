@@ -1,12 +1,19 @@
-// Costs of the script runtime's hot paths, each against its hand-written
-// C API equivalent:
-//  (a) a native method called from a Lua loop through the binding layer vs a
-//      hand-written lua_CFunction (ns per call);
-//  (b) a Lua function called from native code through a LuaFunction
-//      reference vs a raw lua_pcall;
-//  (c) one frame of the looper.
-// allocs/iter counts C++ heap allocations (Lua's own allocator is separate).
+// Costs of the script runtime's hot paths, each beside the hand-written C API
+// form doing the same work (bench_lua.md has the figures):
+//  - a static function of three numbers called from a Lua loop: bound vs a
+//    lua_CFunction reading them with luaL_checknumber;
+//  - a method on userdata: bound vs a lua_CFunction with luaL_checkudata;
+//  - a property get and set: bound vs __index/__newindex C functions that
+//    look methods up first and then compare the key;
+//  - a Lua function called from native code through LuaFunction: Invoke with
+//    one result and with none vs lua_pcall, and Call (every result in a vector
+//    of values) vs lua_pcall collecting every result into a vector.
+// ns/call is per call inside the Lua loops; allocs/iter counts C++ heap
+// allocations (Lua's own allocator is separate).
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
 
 #include "lua/looper.h"
 #include "lua/state.h"
@@ -22,19 +29,66 @@ struct Adder {
     total += x;
     return total;
   }
+  static double Mix(double a, double b, double c) { return a * b + c; }
 };
 
-// The hand-written binding: a userdata holding the pointer, a checked self
-// and a checked argument.
+Adder* RawSelf(lua_State* L) { return *static_cast<Adder**>(luaL_checkudata(L, 1, "bench.RawAdder")); }
+
 int RawAdd(lua_State* L) {
-  auto** self = static_cast<Adder**>(luaL_checkudata(L, 1, "bench.RawAdder"));
+  Adder* self = RawSelf(L);
   const double x = luaL_checknumber(L, 2);
-  lua_pushnumber(L, (*self)->Add(x));
+  lua_pushnumber(L, self->Add(x));
   return 1;
 }
 
-void SetUpAdders(lua::State& s, Adder* bound, Adder* raw) {
-  lua::Class<Adder>(s, "Bench.Adder").Method("Add", &Adder::Add);
+int RawMix(lua_State* L) {
+  const double a = luaL_checknumber(L, 1);
+  const double b = luaL_checknumber(L, 2);
+  const double c = luaL_checknumber(L, 3);
+  lua_pushnumber(L, Adder::Mix(a, b, c));
+  return 1;
+}
+
+// The same with the checks the binding layer makes: the argument count, and
+// numbers only (luaL_checknumber also takes numeric strings).
+int RawMixChecked(lua_State* L) {
+  if (lua_gettop(L) != 3) return luaL_error(L, "invalid arguments");
+  for (int i = 1; i <= 3; ++i)
+    if (lua_type(L, i) != LUA_TNUMBER) return luaL_error(L, "invalid arguments");
+  lua_pushnumber(L, Adder::Mix(lua_tonumber(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3)));
+  return 1;
+}
+
+// __index: methods (upvalue 1) first, then the property.
+int RawIndex(lua_State* L) {
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(1));
+  if (!lua_isnil(L, -1)) return 1;
+  lua_pop(L, 1);
+  Adder* self = RawSelf(L);
+  const char* k = luaL_checkstring(L, 2);
+  if (std::strcmp(k, "total") == 0) {
+    lua_pushnumber(L, self->total);
+    return 1;
+  }
+  return 0;
+}
+
+int RawNewIndex(lua_State* L) {
+  Adder* self = RawSelf(L);
+  const char* k = luaL_checkstring(L, 2);
+  if (std::strcmp(k, "total") == 0) {
+    self->total = luaL_checknumber(L, 3);
+    return 0;
+  }
+  return luaL_error(L, "cannot set field '%s'", k);
+}
+
+void SetUp(lua::State& s, Adder* bound, Adder* raw) {
+  lua::Class<Adder>(s, "Bench.Adder")
+      .Method("Add", &Adder::Add)
+      .Property("total", &Adder::total)
+      .Static("Mix", &Adder::Mix);
   s.SetGlobal("bound", bound);
   lua_State* L = s.L();
   auto** ud = static_cast<Adder**>(lua_newuserdata(L, sizeof(Adder*)));
@@ -43,20 +97,36 @@ void SetUpAdders(lua::State& s, Adder* bound, Adder* raw) {
   lua_newtable(L);
   lua_pushcfunction(L, &RawAdd);
   lua_setfield(L, -2, "Add");
+  lua_pushcclosure(L, &RawIndex, 1);
   lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, &RawNewIndex);
+  lua_setfield(L, -2, "__newindex");
   lua_setmetatable(L, -2);
   lua_setglobal(L, "raw");
+  lua_pushcfunction(L, &RawMix);
+  lua_setglobal(L, "raw_mix");
+  lua_pushcfunction(L, &RawMixChecked);
+  lua_setglobal(L, "raw_mix_checked");
   s.DoString(R"(
-    function run_bound(n) local a = bound for i = 1, n do a:Add(i) end end
-    function run_raw(n) local a = raw for i = 1, n do a:Add(i) end end
+    function method_bound(n) local a = bound for i = 1, n do a:Add(i) end end
+    function method_raw(n) local a = raw for i = 1, n do a:Add(i) end end
+    function static_bound(n) local f = Bench.Adder.Mix for i = 1, n do f(i, 2, 3) end end
+    function static_raw(n) local f = raw_mix for i = 1, n do f(i, 2, 3) end end
+    function static_raw_checked(n) local f = raw_mix_checked for i = 1, n do f(i, 2, 3) end end
+    function get_bound(n) local a, x = bound, 0 for i = 1, n do x = a.total end return x end
+    function get_raw(n) local a, x = raw, 0 for i = 1, n do x = a.total end return x end
+    function set_bound(n) local a = bound for i = 1, n do a.total = i end end
+    function set_raw(n) local a = raw for i = 1, n do a.total = i end end
     function inc(x) return x + 1 end
+    function none(x) end
+    function three(x) return x + 1, x + 2, x + 3 end
   )");
 }
 
 void RunLoop(benchmark::State& state, const char* fn) {
   lua::State s;
   Adder a, b;
-  SetUpAdders(s, &a, &b);
+  SetUp(s, &a, &b);
   lua::LuaFunction run = s.GetFunction(fn);
   ZQ_COUNT_ALLOCS(state, {
     for (auto _ : state) run.Invoke<void>(kCallsPerIteration);
@@ -66,13 +136,27 @@ void RunLoop(benchmark::State& state, const char* fn) {
   benchmark::DoNotOptimize(a.total + b.total);
 }
 
-void BM_NativeMethodFromLua_Binding(benchmark::State& state) { RunLoop(state, "run_bound"); }
-void BM_NativeMethodFromLua_RawCFunction(benchmark::State& state) { RunLoop(state, "run_raw"); }
+void BM_StaticFunction3_Binding(benchmark::State& state) { RunLoop(state, "static_bound"); }
+void BM_StaticFunction3_RawCFunction(benchmark::State& state) { RunLoop(state, "static_raw"); }
+void BM_StaticFunction3_RawCFunctionChecked(benchmark::State& state) { RunLoop(state, "static_raw_checked"); }
+void BM_Method_Binding(benchmark::State& state) { RunLoop(state, "method_bound"); }
+void BM_Method_RawCFunction(benchmark::State& state) { RunLoop(state, "method_raw"); }
+void BM_PropertyGet_Binding(benchmark::State& state) { RunLoop(state, "get_bound"); }
+void BM_PropertyGet_RawCFunction(benchmark::State& state) { RunLoop(state, "get_raw"); }
+void BM_PropertySet_Binding(benchmark::State& state) { RunLoop(state, "set_bound"); }
+void BM_PropertySet_RawCFunction(benchmark::State& state) { RunLoop(state, "set_raw"); }
 
-void BM_LuaFunctionFromNative_LuaFunction(benchmark::State& state) {
+// The raw forms keep the function in the registry, as a LuaFunction does.
+int RawRef(lua::State& s, const char* name) {
+  lua_State* L = s.L();
+  lua_getglobal(L, name);
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void BM_LuaFunctionResult_Invoke(benchmark::State& state) {
   lua::State s;
   Adder a, b;
-  SetUpAdders(s, &a, &b);
+  SetUp(s, &a, &b);
   lua::LuaFunction inc = s.GetFunction("inc");
   double x = 0;
   ZQ_COUNT_ALLOCS(state, {
@@ -81,13 +165,12 @@ void BM_LuaFunctionFromNative_LuaFunction(benchmark::State& state) {
   benchmark::DoNotOptimize(x);
 }
 
-void BM_LuaFunctionFromNative_RawPcall(benchmark::State& state) {
+void BM_LuaFunctionResult_RawPcall(benchmark::State& state) {
   lua::State s;
   Adder a, b;
-  SetUpAdders(s, &a, &b);
+  SetUp(s, &a, &b);
   lua_State* L = s.L();
-  lua_getglobal(L, "inc");
-  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  const int ref = RawRef(s, "inc");
   double x = 0;
   ZQ_COUNT_ALLOCS(state, {
     for (auto _ : state) {
@@ -95,6 +178,101 @@ void BM_LuaFunctionFromNative_RawPcall(benchmark::State& state) {
       lua_pushnumber(L, x);
       if (lua_pcall(L, 1, 1, 0) == 0) x = lua_tonumber(L, -1);
       lua_pop(L, 1);
+    }
+  });
+  benchmark::DoNotOptimize(x);
+}
+
+// The same with a traceback message handler, as every call of the layer has.
+void BM_LuaFunctionResult_RawPcallTraceback(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua_State* L = s.L();
+  const int ref = RawRef(s, "inc");
+  lua_getglobal(L, "debug");
+  lua_getfield(L, -1, "traceback");
+  const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
+  double x = 0;
+  ZQ_COUNT_ALLOCS(state, {
+    for (auto _ : state) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+      lua_pushnumber(L, x);
+      if (lua_pcall(L, 1, 1, -3) == 0 && lua_type(L, -1) == LUA_TNUMBER) x = lua_tonumber(L, -1);
+      lua_pop(L, 2);
+    }
+  });
+  benchmark::DoNotOptimize(x);
+}
+
+void BM_LuaFunctionNoResult_Invoke(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua::LuaFunction none = s.GetFunction("none");
+  double x = 0;
+  bool ok = true;
+  ZQ_COUNT_ALLOCS(state, {
+    for (auto _ : state) ok &= none.Invoke(x);
+  });
+  benchmark::DoNotOptimize(ok);
+}
+
+void BM_LuaFunctionNoResult_RawPcall(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua_State* L = s.L();
+  const int ref = RawRef(s, "none");
+  double x = 0;
+  bool ok = true;
+  ZQ_COUNT_ALLOCS(state, {
+    for (auto _ : state) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+      lua_pushnumber(L, x);
+      ok &= lua_pcall(L, 1, 0, 0) == 0;
+    }
+  });
+  benchmark::DoNotOptimize(ok);
+}
+
+void BM_LuaFunctionAllResults_Call(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua::LuaFunction three = s.GetFunction("three");
+  double x = 0;
+  ZQ_COUNT_ALLOCS(state, {
+    for (auto _ : state) {
+      auto r = three.Call(x);
+      x = (*r)[2].AsNumber() - 3;
+    }
+  });
+  benchmark::DoNotOptimize(x);
+}
+
+void BM_LuaFunctionAllResults_RawPcall(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua_State* L = s.L();
+  const int ref = RawRef(s, "three");
+  double x = 0;
+  ZQ_COUNT_ALLOCS(state, {
+    for (auto _ : state) {
+      const int base = lua_gettop(L);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+      lua_pushnumber(L, x);
+      if (lua_pcall(L, 1, LUA_MULTRET, 0) == 0) {
+        std::vector<double> out;
+        const int top = lua_gettop(L);
+        out.reserve(static_cast<std::size_t>(top - base));
+        for (int i = base + 1; i <= top; ++i) out.push_back(lua_tonumber(L, i));
+        x = out[2] - 3;
+      }
+      lua_settop(L, base);
     }
   });
   benchmark::DoNotOptimize(x);
@@ -118,9 +296,21 @@ void BM_LooperFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_NativeMethodFromLua_Binding);
-BENCHMARK(BM_NativeMethodFromLua_RawCFunction);
-BENCHMARK(BM_LuaFunctionFromNative_LuaFunction);
-BENCHMARK(BM_LuaFunctionFromNative_RawPcall);
+BENCHMARK(BM_StaticFunction3_Binding);
+BENCHMARK(BM_StaticFunction3_RawCFunction);
+BENCHMARK(BM_StaticFunction3_RawCFunctionChecked);
+BENCHMARK(BM_Method_Binding);
+BENCHMARK(BM_Method_RawCFunction);
+BENCHMARK(BM_PropertyGet_Binding);
+BENCHMARK(BM_PropertyGet_RawCFunction);
+BENCHMARK(BM_PropertySet_Binding);
+BENCHMARK(BM_PropertySet_RawCFunction);
+BENCHMARK(BM_LuaFunctionResult_Invoke);
+BENCHMARK(BM_LuaFunctionResult_RawPcall);
+BENCHMARK(BM_LuaFunctionResult_RawPcallTraceback);
+BENCHMARK(BM_LuaFunctionNoResult_Invoke);
+BENCHMARK(BM_LuaFunctionNoResult_RawPcall);
+BENCHMARK(BM_LuaFunctionAllResults_Call);
+BENCHMARK(BM_LuaFunctionAllResults_RawPcall);
 BENCHMARK(BM_LooperFrame);
 BENCHMARK_MAIN();

@@ -41,7 +41,7 @@ class PanelResourcesImpl final : public script::PanelResources {
 
 ResourceManager::LoadCallback ToScript(const LuaFunction& fn) {
   return [fn](const AssetPtr& a) {
-    if (fn) fn.Call(ResourceManager::PrototypeOf(a));
+    if (fn) fn.Invoke(ResourceManager::PrototypeOf(a));
   };
 }
 
@@ -113,7 +113,7 @@ void BindAssets(lua::State& s) {
               [](RM&, const std::string& p) { return RM::PrototypeOf(RM::LoadPrefabFromResource(p)); })
       .Method("CheckAndListenLoadFinish", [](RM&, const LuaFunction& fn) {
         return RM::CheckAndListenLoadFinish([fn] {
-          if (fn) fn.Call();
+          if (fn) fn.Invoke();
         });
       })
       .Method("PreloadLog", [](RM&) { RM::PreloadLog(); })
@@ -164,7 +164,7 @@ void BindAssets(lua::State& s) {
               [](DownloadManager& d, const std::string& base, const std::string& path, const LuaFunction& fn,
                  int hint) {
                 return d.HttpDownload(base, path, [fn](const std::string& text) {
-                  if (fn) fn.Call(text);
+                  if (fn) fn.Invoke(text);
                 }, hint);
               })
       .Method("CloseCallBack", [](DownloadManager& d, int id) { d.CloseCallBack(id); });

@@ -90,6 +90,11 @@ struct Arg {
     if constexpr (kByPointer) return ToObject<D>(L, idx);
     else return Convert<D>::Get(L, idx);
   }
+  // True (with out set) exactly when Score is positive; out is what Get gives.
+  static bool Read(lua_State* L, int idx, Stored& out) {
+    if constexpr (kByPointer) return (out = ToObject<D>(L, idx)) != nullptr;
+    else return ReadValue(L, idx, out);
+  }
   static decltype(auto) Pass(Stored& s) {
     if constexpr (kByPointer) return static_cast<D&>(*s);
     else return static_cast<D&>(s);
@@ -147,6 +152,23 @@ int Guard(lua_State* L, Body&& body) {
   return -1;
 }
 
+// A callable without state (a lambda without captures, possibly adapted to
+// take the object first): the wrapper makes its own instead of fetching the
+// stored one.
+template <class F>
+struct Stateless : std::bool_constant<std::is_empty_v<F> && std::is_default_constructible_v<F>> {};
+
+template <class T, class F, class R, bool kByPtr, class... A>
+struct SelfFirst {
+  F f;
+  R operator()(T& self, A... a) {
+    if constexpr (kByPtr) return std::invoke(f, &self, std::forward<A>(a)...);
+    else return std::invoke(f, self, std::forward<A>(a)...);
+  }
+};
+template <class T, class F, class R, bool kByPtr, class... A>
+struct Stateless<SelfFirst<T, F, R, kByPtr, A...>> : Stateless<F> {};
+
 template <class F, class Self, class R, class... A>
 struct Wrap {
   static constexpr bool kMethod = !std::is_void_v<Self>;
@@ -176,33 +198,62 @@ struct Wrap {
     });
   }
 
+  // Checks each argument and reads it in the same pass; -2 with nothing
+  // pushed when one does not fit.
   static int InvokeChecked(lua_State* L, void* fn) {
     SelfPtr self = nullptr;
     if constexpr (kMethod) {
       self = ToObject<Self>(L, 1);
       if (!self) return -2;
     }
-    if (!ArgsFit(L, std::index_sequence_for<A...>{})) return -2;
-    return Guard(L, [&]() -> int {
-      F& f = *static_cast<F*>(fn);
-      return Call(L, f, self, std::index_sequence_for<A...>{});
-    });
+    return ReadAndCall(L, *static_cast<F*>(fn), self, std::index_sequence_for<A...>{});
   }
 
   static int Direct(lua_State* L) {
-    auto* fs = static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
     const int n = lua_gettop(L);
     if (n >= kSelf + kArgs - CountTrailingOptional<A...>() && n <= kSelf + kArgs) {
-      const int r = InvokeChecked(L, fs->overloads.front().fn);
+      SelfPtr self = nullptr;
+      int r = -2;
+      if constexpr (kMethod) self = ToObject<Self>(L, 1);
+      if (kMethod && !self) {
+        r = -2;
+      } else if constexpr (Stateless<F>::value) {
+        F f{};
+        r = ReadAndCall(L, f, self, std::index_sequence_for<A...>{});
+      } else {
+        auto* fs = static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+        r = ReadAndCall(L, *static_cast<F*>(fs->overloads.front().fn), self, std::index_sequence_for<A...>{});
+      }
       if (r >= 0) return r;
       if (r == -1) return lua_error(L);  // message pushed by the wrapper, no native frame left
     }
-    return RaiseNoMatch(L, fs);
+    return RaiseNoMatch(L, static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1))));
   }
 
   template <std::size_t... I>
-  static bool ArgsFit([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
-    return ((Arg<A>::Score(L, 1 + kSelf + static_cast<int>(I)) > 0) && ...);
+  static int ReadAndCall(lua_State* L, F& f, [[maybe_unused]] SelfPtr self, std::index_sequence<I...>) {
+    std::tuple<typename Arg<A>::Stored...> args{};
+    if (!(Arg<A>::Read(L, 1 + kSelf + static_cast<int>(I), std::get<I>(args)) && ...)) return -2;
+    return Guard(L, [&]() -> int { return CallWith(L, f, self, args, std::index_sequence<I...>{}); });
+  }
+
+  template <class Tuple, std::size_t... I>
+  static int CallWith(lua_State* L, F& f, [[maybe_unused]] SelfPtr self, Tuple& args, std::index_sequence<I...>) {
+    if constexpr (kMethod) {
+      if constexpr (std::is_void_v<R>) {
+        std::invoke(f, *self, Arg<A>::Pass(std::get<I>(args))...);
+        return 0;
+      } else {
+        return PushResult<R>(L, std::invoke(f, *self, Arg<A>::Pass(std::get<I>(args))...));
+      }
+    } else {
+      if constexpr (std::is_void_v<R>) {
+        std::invoke(f, Arg<A>::Pass(std::get<I>(args))...);
+        return 0;
+      } else {
+        return PushResult<R>(L, std::invoke(f, Arg<A>::Pass(std::get<I>(args))...));
+      }
+    }
   }
 
   template <std::size_t... I>
@@ -287,13 +338,8 @@ template <class T, class F, class R, class Tuple>
 struct MethodOf;
 template <class T, class F, class R, class First, class... A>
 struct MethodOf<T, F, R, std::tuple<First, A...>> {
-  static auto Adapt(F f) {
-    return [f = std::move(f)](T& self, A... a) -> R {
-      if constexpr (std::is_pointer_v<First>) return std::invoke(f, &self, std::forward<A>(a)...);
-      else return std::invoke(f, self, std::forward<A>(a)...);
-    };
-  }
-  using Adapted = decltype(Adapt(std::declval<F>()));
+  using Adapted = SelfFirst<T, F, R, std::is_pointer_v<First>, A...>;
+  static Adapted Adapt(F f) { return Adapted{std::move(f)}; }
   using W = Wrap<Adapted, T, R, A...>;
 };
 

@@ -8,6 +8,9 @@
 //                   for a pointer), 2 = good, 3 = exact; overloads take the
 //                   candidate with the highest total
 //   Get(L, idx)     the native value (call after a positive Score)
+//   Read(L, idx, out) optional: checks and reads in one pass; true (with out
+//                   set) exactly when Score would be positive, and out is
+//                   then what Get gives (ReadValue falls back to Score + Get)
 //
 // Numbers within +-2^53 travel as Lua numbers; 64-bit integers beyond that
 // travel as boxed integers (LuaJIT cdata int64_t / uint64_t), in both directions.
@@ -47,20 +50,26 @@ inline bool IsNoneOrNil(lua_State* L, int idx) { return lua_type(L, idx) <= LUA_
 
 // ---- integers and floating point -------------------------------------------
 
-inline std::int64_t ToInt64(lua_State* L, int idx) {
-  const double d = lua_tonumber(L, idx);
-  if (d == 0 && lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx))
-    return static_cast<std::int64_t>(ReadBoxedInt64(L, idx));
+inline std::int64_t Int64FromNumber(double d) {
   if (!(d == d)) return 0;
   if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
   if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(d);
 }
+inline std::uint64_t UInt64FromNumber(double d) {
+  if (d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
+  return static_cast<std::uint64_t>(Int64FromNumber(d));
+}
+inline std::int64_t ToInt64(lua_State* L, int idx) {
+  const double d = lua_tonumber(L, idx);
+  if (d == 0 && lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx))
+    return static_cast<std::int64_t>(ReadBoxedInt64(L, idx));
+  return Int64FromNumber(d);
+}
 inline std::uint64_t ToUInt64(lua_State* L, int idx) {
   const double d = lua_tonumber(L, idx);
   if (d == 0 && lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) return ReadBoxedInt64(L, idx);
-  if (d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
-  return static_cast<std::uint64_t>(ToInt64(L, idx));
+  return UInt64FromNumber(d);
 }
 
 template <class T>
@@ -96,6 +105,20 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
       return static_cast<T>(ToInt64(L, idx));
     }
   }
+  static bool Read(lua_State* L, int idx, T& out) {
+    const int t = lua_type(L, idx);
+    if (t == LUA_TNUMBER) {
+      const double d = lua_tonumber(L, idx);
+      if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(d));
+      else out = static_cast<T>(Int64FromNumber(d));
+      return true;
+    }
+    if (t == kCData && BoxedInt64Kind(L, idx)) {
+      out = Get(L, idx);
+      return true;
+    }
+    return false;
+  }
 };
 
 template <class T>
@@ -115,6 +138,18 @@ struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
                                           : static_cast<T>(static_cast<std::int64_t>(ReadBoxedInt64(L, idx)));
     }
   }
+  static bool Read(lua_State* L, int idx, T& out) {
+    const int t = lua_type(L, idx);
+    if (t == LUA_TNUMBER) {
+      out = static_cast<T>(lua_tonumber(L, idx));
+      return true;
+    }
+    if (t == kCData && BoxedInt64Kind(L, idx)) {
+      out = Get(L, idx);
+      return true;
+    }
+    return false;
+  }
 };
 
 template <class T>
@@ -130,6 +165,11 @@ struct Convert<bool> {
   static void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
   static int Score(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TBOOLEAN ? 3 : 0; }
   static bool Get(lua_State* L, int idx) { return lua_toboolean(L, idx) != 0; }
+  static bool Read(lua_State* L, int idx, bool& out) {
+    if (lua_type(L, idx) != LUA_TBOOLEAN) return false;
+    out = lua_toboolean(L, idx) != 0;
+    return true;
+  }
 };
 
 // ---- strings ----------------------------------------------------------------
@@ -148,6 +188,14 @@ struct Convert<std::string> {
     const char* s = lua_tolstring(L, idx, &n);
     return s ? std::string(s, n) : std::string();
   }
+  // lua_tolstring gives a text exactly for strings and numbers.
+  static bool Read(lua_State* L, int idx, std::string& out) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    if (!s) return false;
+    out.assign(s, n);
+    return true;
+  }
 };
 template <>
 struct Convert<std::string_view> {
@@ -158,6 +206,13 @@ struct Convert<std::string_view> {
     size_t n = 0;
     const char* s = lua_tolstring(L, idx, &n);
     return s ? std::string_view(s, n) : std::string_view();
+  }
+  static bool Read(lua_State* L, int idx, std::string_view& out) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    if (!s) return false;
+    out = std::string_view(s, n);
+    return true;
   }
 };
 template <>
@@ -185,6 +240,12 @@ struct RefConvert {
     return t == LuaType ? 3 : (t <= LUA_TNIL ? 1 : 0);
   }
   static R Get(lua_State* L, int idx) { return R(LuaRef(L, idx)); }
+  static bool Read(lua_State* L, int idx, R& out) {
+    const int t = lua_type(L, idx);
+    if (t == LuaType) out = R(LuaRef(L, idx));
+    else if (t > LUA_TNIL) return false;
+    return true;  // nil or none: the empty reference
+  }
 };
 template <>
 struct Convert<LuaFunction> : RefConvert<LuaFunction, LUA_TFUNCTION> {};
@@ -211,6 +272,18 @@ struct Convert<std::nullptr_t> {
 
 // ---- containers ---------------------------------------------------------------
 
+// Checks the value at idx against T and reads it in one pass.
+template <class T>
+bool ReadValue(lua_State* L, int idx, T& out) {
+  if constexpr (requires { Convert<T>::Read(L, idx, out); }) {
+    return Convert<T>::Read(L, idx, out);
+  } else {
+    if (Convert<T>::Score(L, idx) <= 0) return false;
+    out = Convert<T>::Get(L, idx);
+    return true;
+  }
+}
+
 template <class T>
 struct Convert<std::optional<T>> {
   static void Push(lua_State* L, const std::optional<T>& v) {
@@ -220,6 +293,19 @@ struct Convert<std::optional<T>> {
   static std::optional<T> Get(lua_State* L, int idx) {
     if (IsNoneOrNil(L, idx)) return std::nullopt;
     return Convert<T>::Get(L, idx);
+  }
+  static bool Read(lua_State* L, int idx, std::optional<T>& out) {
+    if (IsNoneOrNil(L, idx)) {
+      out.reset();
+      return true;
+    }
+    if constexpr (std::is_default_constructible_v<T>) {
+      return ReadValue(L, idx, out.emplace());
+    } else {
+      if (Convert<T>::Score(L, idx) <= 0) return false;
+      out.emplace(Convert<T>::Get(L, idx));
+      return true;
+    }
   }
 };
 
@@ -339,6 +425,18 @@ struct Convert<T*, std::enable_if_t<std::is_class_v<T>>> {
   static void Push(lua_State* L, T* p) { PushBorrowed(L, p); }
   static int Score(lua_State* L, int idx) { return ObjectScore<T>(L, idx, true); }
   static T* Get(lua_State* L, int idx) { return ToObject<T>(L, idx); }
+  static bool Read(lua_State* L, int idx, T*& out) {
+    if (lua_type(L, idx) <= LUA_TNIL) {
+      out = nullptr;
+      return true;
+    }
+    Box* b = ToBox(L, idx);
+    if (!b) return false;
+    void* p = CastTo(b->cls, b->ptr, KeyOf<std::remove_cv_t<T>>());
+    if (!p) return false;
+    out = b->alive() ? static_cast<T*>(p) : nullptr;  // a destroyed object passes as null
+    return true;
+  }
 };
 
 template <class T>
@@ -436,22 +534,34 @@ R ReadResults(lua_State* L, int first) {
 
 template <class... A>
 std::optional<std::vector<Value>> LuaFunction::Call(A&&... args) const {
-  if (!IsAlive()) return std::nullopt;
-  lua_State* L = core_->L;
-  if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 6)) return std::nullopt;
+  const StateCore* core = core_.get();
+  if (!core || !core->L || ref_ == LUA_NOREF) return std::nullopt;
+  lua_State* L = core->L;
+  if constexpr (sizeof...(A) + 6 > LUA_MINSTACK) {
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 6)) return std::nullopt;
+  }
   const int base = lua_gettop(L);
-  PushTraceback(L);
-  Push(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
-  if (!ProtectedCall(L, base, static_cast<int>(sizeof...(A)), LUA_MULTRET)) return std::nullopt;
-  std::vector<Value> out;
+  if (lua_pcall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET, base + 1) != 0) {
+    ReportError(L, base);
+    return std::nullopt;
+  }
   const int top = lua_gettop(L);
-  out.reserve(static_cast<std::size_t>(top - base - 1));
-  for (int i = base + 2; i <= top; ++i) out.push_back(Value::FromStack(L, i));
+  std::optional<std::vector<Value>> out(std::in_place);
+  out->reserve(static_cast<std::size_t>(top - base - 1));
+  for (int i = base + 2; i <= top; ++i) {
+    // Numbers, the common result, without the general conversion.
+    if (lua_type(L, i) == LUA_TNUMBER) out->emplace_back(static_cast<double>(lua_tonumber(L, i)));
+    else out->push_back(Value::FromStack(L, i));
+  }
   lua_settop(L, base);
   return out;
 }
 
+// The stack is addressed from the top (no lua_gettop): the handler sits
+// below the function, and after the call below the results.
 template <class R, class... A>
 InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
   const StateCore* core = core_.get();
@@ -460,32 +570,32 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
   if constexpr (sizeof...(A) + 6 > LUA_MINSTACK) {
     if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 6)) return InvokeResult<R>{};
   }
-  const int base = lua_gettop(L);
+  constexpr int nargs = static_cast<int>(sizeof...(A));
+  constexpr int nres = ResultCount<R>::value;
   lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
-  constexpr int nres = ResultCount<R>::value;
-  if (lua_pcall(L, static_cast<int>(sizeof...(A)), nres, base + 1) != 0) {
-    ReportError(L, base);
+  if (lua_pcall(L, nargs, nres, -(nargs + 2)) != 0) {
+    // Error message on top of the handler.
+    ReportError(L, lua_gettop(L) - 2);
     return InvokeResult<R>{};
   }
   if constexpr (std::is_void_v<R>) {
-    lua_settop(L, base);
+    lua_pop(L, 1);
     return true;
   } else {
     std::optional<R> r;
     // A result of the wrong type reads as a failed call.
-    bool ok = true;
-    if constexpr (std::is_floating_point_v<R>) {
-      const lua_Number d = lua_tonumber(L, base + 2);
-      if (d != 0 || lua_type(L, base + 2) == LUA_TNUMBER) r.emplace(static_cast<R>(d));
-      else if (Convert<R>::Score(L, base + 2) > 0) r.emplace(Convert<R>::Get(L, base + 2));
-      ok = false;
-    } else if constexpr (requires { Convert<R>::Score; }) {
-      ok = Convert<R>::Score(L, base + 2) > 0;
+    if constexpr (nres == 1 && std::is_default_constructible_v<R> &&
+                  (requires { Convert<R>::Read; } || requires { Convert<R>::Score; })) {
+      if (!ReadValue(L, -1, r.emplace())) r.reset();
+    } else {
+      const int first = lua_gettop(L) - nres + 1;
+      bool ok = true;
+      if constexpr (requires { Convert<R>::Score; }) ok = Convert<R>::Score(L, first) > 0;
+      if (ok) r.emplace(ReadResults<R>(L, first));
     }
-    if (ok) r.emplace(ReadResults<R>(L, base + 2));
-    lua_settop(L, base);
+    lua_pop(L, nres + 1);
     return r;
   }
 }

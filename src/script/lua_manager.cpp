@@ -89,7 +89,7 @@ bool LuaManager::StartSequence() {
       engine::Debug::LogError("[LuaManager] Main.lua defines no global function Main");
       return false;
     }
-    if (!main.Call()) return false;
+    if (!main.Invoke()) return false;
   }  // the reference to Main is released here
   AttachLooper();
   return true;
@@ -178,13 +178,13 @@ void LuaManager::AttachProfiler() {
   }
   profiler_ = t;
   lua::LuaFunction start = profiler_.Get<lua::LuaFunction>("start");
-  if (start) start.Call(profiler_);
+  if (start) start.Invoke(profiler_);
 }
 
 void LuaManager::DetachProfiler() {
   if (!profiler_) return;
   lua::LuaFunction stop = profiler_.Get<lua::LuaFunction>("stop");
-  if (stop) stop.Call(profiler_);
+  if (stop) stop.Invoke(profiler_);
   profiler_.Release();
 }
 

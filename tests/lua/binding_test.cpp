@@ -396,4 +396,68 @@ TEST(BindingStubs, LogOncePerOperationPerProcess) {
                                                "lua: StubTest.Stubbed.Open has no effect in this client; the call did nothing"));
 }
 
+// A function with one overload checks and reads each argument in one step:
+// what it accepts, converts and refuses is what the overload sets score.
+struct Single {
+  static double Num(double d) { return d; }
+  static int Int(int i) { return i; }
+  static std::string Text(const std::string& t) { return "[" + t + "]"; }
+  static std::string Flag(bool b) { return b ? "yes" : "no"; }
+  static std::string Ptr(Shape* p) { return p ? p->Kind() : "null"; }
+  static std::string Opt(std::optional<int> v) { return v ? std::to_string(*v) : "none"; }
+  static std::string Fn(lua::LuaFunction f) { return f ? "fn" : "nofn"; }
+};
+
+TEST_F(BindingTest, SingleOverloadsCheckAndReadOnce) {
+  lua::Class<Single>(s, "One")
+      .Static("Num", &Single::Num)
+      .Static("Int", &Single::Int)
+      .Static("Text", &Single::Text)
+      .Static("Flag", &Single::Flag)
+      .Static("Ptr", &Single::Ptr)
+      .Static("Opt", &Single::Opt)
+      .Static("Fn", &Single::Fn)
+      .Static("Mix", [](int a, const std::string& b, bool c) { return std::to_string(a) + b + (c ? "T" : "F"); });
+  s.SetGlobal("square", &square);
+  const struct {
+    const char* call;
+    const char* expect;
+  } cases[] = {
+      {"One.Num(2.5)", "2.5"},
+      {"One.Num('3')", "invalid arguments to method: One.Num"},  // a numeric text is not a number
+      {"One.Num()", "invalid arguments to method: One.Num"},
+      {"One.Num(1, 2)", "invalid arguments to method: One.Num"},
+      {"One.Int(2.75)", "2"},                                     // by coercion, truncated
+      {"One.Int(-3.5)", "-3"},
+      {"One.Int(true)", "invalid arguments to method: One.Int"},
+      {"One.Text(5)", "[5]"},
+      {"One.Text({})", "invalid arguments to method: One.Text"},
+      {"One.Flag(false)", "no"},
+      {"One.Flag(0)", "invalid arguments to method: One.Flag"},
+      {"One.Ptr(square)", "square"},
+      {"One.Ptr(nil)", "null"},
+      {"One.Ptr(Game.Counter(1))", "invalid arguments to method: One.Ptr"},
+      {"One.Ptr(3)", "invalid arguments to method: One.Ptr"},
+      {"One.Opt()", "none"},
+      {"One.Opt(4)", "4"},
+      {"One.Opt('x')", "invalid arguments to method: One.Opt"},
+      {"One.Fn(print)", "fn"},
+      {"One.Fn(nil)", "nofn"},
+      {"One.Fn(1)", "invalid arguments to method: One.Fn"},
+      {"One.Mix(1, 'b', true)", "1bT"},
+      {"One.Mix(1, 'b', 1)", "invalid arguments to method: One.Mix"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(std::string("return ") + c.call), c.expect) << c.call;
+
+  // Typed results of script functions: a result of the wrong type reads as a failed call.
+  ASSERT_TRUE(s.DoString("function give(v) return v end"));
+  auto give = s.GetFunction("give");
+  EXPECT_EQ(give.Invoke<int>(7), 7);
+  EXPECT_EQ(give.Invoke<int>("7"), std::nullopt);
+  EXPECT_EQ(give.Invoke<double>(0.0), 0.0);
+  EXPECT_EQ(give.Invoke<std::string>(3), "3");
+  EXPECT_EQ(give.Invoke<bool>(1), std::nullopt);
+  EXPECT_EQ(s.L() ? lua_gettop(s.L()) : -1, 0);  // nothing left on the stack
+}
+
 }  // namespace
