@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/debug.h"
@@ -40,15 +43,27 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes) {
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fflush(f) == 0) && ok;
+  // The content is on the disk before the name points at it, and the new
+  // name is on the disk before the caller goes on.
+  ok = (::fsync(::fileno(f)) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
   if (ok) {
     fs::rename(tmp, path, ec);
     ok = !ec;
+    if (ok) SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
   }
   if (!ok) {
     engine::Debug::LogError("[WriteFile]cannot write:" + path.string());
     fs::remove(tmp, ec);
   }
+  return ok;
+}
+
+bool SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
   return ok;
 }
 

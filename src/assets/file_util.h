@@ -16,6 +16,8 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 // renames it over the target, creating missing folders. A crash never leaves
 // a half-written file under the real name. Returns false (and logs) on failure.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// Flushes a folder's entries (a rename in it) to the disk; false on failure.
+bool SyncFolder(const std::filesystem::path& folder);
 
 // True when `name` is a relative path that stays below its folder: not empty,
 // no leading "/" or "\", no drive ("C:"), no backslash, no "." or ".."

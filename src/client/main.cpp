@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
   settings.screenWidth = o.screen_width;
   settings.screenHeight = o.screen_height;
   settings.gameArgs = o.passthrough;
+  settings.bundleDir = o.bundle_dir;
+  settings.fileServerUrl = o.file_server;
+  settings.resourceUpdate = !o.offline;
+  settings.exitAtLogin = o.exit_at_login;
   std::string error;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

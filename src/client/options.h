@@ -13,6 +13,10 @@ struct Options {
   double dt = 0.0;                 // fixed frame step in seconds; 0 steps in real time
   int screen_width = 1920;
   int screen_height = 1080;
+  std::string bundle_dir;          // empty: the data folder's or the build's packed bundles
+  std::string file_server;         // empty: the client version file's address
+  bool offline = false;            // skip the launch and resource update: boot straight to the login scene
+  bool exit_at_login = false;      // quit (status 0) once the launch stands at the login scene
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

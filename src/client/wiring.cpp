@@ -37,6 +37,8 @@
 #include "launch/config/install_launch_config.h"
 #include "launch/install_launcher.h"
 #include "launch/launch_manager.h"
+#include "launch/logo/logo_manager.h"
+#include "launch/ui_res_update_panel.h"
 #include "launch/resource_update_module.h"
 #include "login/core_layer.h"
 #include "login/login_manager.h"
@@ -139,6 +141,63 @@ int& LauncherHook() {
 bool& HandedOver() {
   static bool h = false;
   return h;
+}
+struct LaunchChoice {
+  bool resourceUpdate = true;
+  bool exitAtLogin = false;
+  std::string fileServerUrl;
+};
+LaunchChoice& Launch() {
+  static LaunchChoice c;
+  return c;
+}
+int& ExitHook() {
+  static int id = 0;
+  return id;
+}
+bool& LoginReached() {
+  static bool r = false;
+  return r;
+}
+
+// The boot scene of a launch through the resource update: it holds the
+// global generator and hands over to the logo scene at once; the framework
+// starts only once the launch has passed its version gate.
+class BootToLogo : public engine::Behaviour {
+ public:
+  void Start() override { engine::SceneManager::LoadScene(launch::kLogoScene); }
+};
+
+void BuildBootToLogoScene() {
+  engine::GameObject::Create("GlobalGenerator");
+  engine::GameObject::Create("Boot")->AddComponent<BootToLogo>();
+}
+
+// What the update module's launch hands on to the framework and the login flow.
+void WireResourceUpdate() {
+  auto& ru = launch::ResourceUpdateModule::hooks();
+  ru.bootFramework = [] {
+    // One framework per process: a download run again finds it standing.
+    if (core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game)) return;
+    if (engine::GameObject::Find("GameManager")) return;
+    engine::GameObject* host = engine::GameObject::Create("GameManager");
+    engine::Object::DontDestroyOnLoad(host);
+    host->AddComponent<core::Main>();
+    net::NetHost::Ensure();
+  };
+  ru.showLoginPanel = [] {
+    engine::Debug::Log("[Login] the login screen is up");
+    LoginReached() = true;
+    // The login screen, once up, releases the update module and its screen.
+    if (launch::ResourceUpdateModule* m = launch::ResourceUpdateModule::GetInst()) m->ReleaseModule();
+  };
+  ru.closeSession = [] { net::Net::Instance().Close(); };
+  ru.jumpToCheckUpdate = [] {
+    if (auto* m = login::LoginManager::Instance()) m->JumpToCheckUpdate();
+  };
+  launch::ResourceUpdateModule::SetFileServerOverride(Launch().fileServerUrl);
+  launch::ResourceUpdateModule::InstallFileListHooks();
+  launch::ResourceUpdateModule::InstallBundleCheckHooks();
 }
 
 // The layers that the start-up wiring of a layer does not register itself
@@ -314,6 +373,7 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
     engine::Debug::LogWarning("client: the preferences file could not be read; starting with empty preferences");
   }
   config::CommandLineReader::SetCommandLineArgs(st.gameArgs);
+  Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl};
   return true;
 }
 
@@ -330,12 +390,27 @@ void WireLayers() {
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();
+  if (Launch().resourceUpdate) WireResourceUpdate();
   Wired() = true;
 }
 
 void StartGame() {
   launch::RegisterLauncherScene();
   login::RegisterLoginScene();
+  if (Launch().exitAtLogin && !ExitHook()) {
+    ExitHook() = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, [] {
+      if (!LoginReached() || !core::GameManager::initialize) return;
+      engine::Debug::Log("[Launch] the login scene stands; the client quits");
+      engine::Application::Quit(0);
+    });
+  }
+  if (Launch().resourceUpdate) {
+    launch::RegisterLogoScene();
+    launch::UI_ResUpdate_Panel_Update::Register();
+    engine::SceneManager::RegisterScene(std::string(core::kBootScene), &BuildBootToLogoScene);
+    engine::SceneManager::LoadScene(std::string(core::kBootScene));
+    return;
+  }
   core::Boot();
   // Once the start-up command has made the managers, the boot scene hands
   // over to the launcher; the network session gets its frame host.
@@ -345,6 +420,7 @@ void StartGame() {
       if (engine::SceneManager::GetActiveScene().name() != core::kBootScene) return;
       if (!core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game)) return;
       HandedOver() = true;
+      LoginReached() = true;
       net::NetHost::Ensure();
       engine::SceneManager::LoadScene(launch::kLauncherScene);
     });
@@ -365,7 +441,11 @@ void Shutdown() {
 void ResetForTests() {
   if (LauncherHook()) engine::Engine::Get().RemoveFrameHook(LauncherHook());
   LauncherHook() = 0;
+  if (ExitHook()) engine::Engine::Get().RemoveFrameHook(ExitHook());
+  ExitHook() = 0;
   HandedOver() = false;
+  LoginReached() = false;
+  Launch() = LaunchChoice{};
   core::ResetServices();
   core::ManagerTypes::ResetToDefaults();
   util::FileLogDebug::Shutdown();

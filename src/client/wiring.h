@@ -3,10 +3,14 @@
 //
 // WireLayers installs the managers that the start-up command creates by
 // name, registers each upper layer's interface with core::GetLayers(), and
-// connects the layers' own hooks (script bindings, sound ids, word filter, bundle
-// folders, gesture system). StartGame registers the launcher and login
-// scenes, boots the core and, once the start-up command has run, moves from
-// the boot scene on to the launcher. Both are safe to call again (tests).
+// connects the layers' own hooks (script bindings, sound ids, word filter,
+// bundle folders and the resource update's file lists and bundle check,
+// gesture system). StartGame registers the scenes and boots: with the
+// resource update, the boot scene hands over to the logo scene, whose update
+// object runs the launch (connection and version gate, patch, then the
+// framework's start-up and the login scene); without it the framework starts
+// in the boot scene and moves on through the launcher scene to the login
+// scene. Both are safe to call again (tests).
 #include <string>
 #include <vector>
 
@@ -19,6 +23,12 @@ struct BootSettings {
   int screenWidth = 1920;
   int screenHeight = 1080;
   std::vector<std::string> gameArgs;  // the game's own command line
+  // Boot through the logo scene and the resource update (the launcher's
+  // connection and version gate, the patch, then the framework). Off: the
+  // framework boots at once and goes straight to the login scene.
+  bool resourceUpdate = true;
+  std::string fileServerUrl;  // replaces the client version file's address when set
+  bool exitAtLogin = false;   // quit with status 0 once the launch stands at the login scene
 };
 
 // The platform default for the persistent folder:

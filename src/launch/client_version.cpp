@@ -149,8 +149,19 @@ bool ResourceUpdateModule::CachedFilesVerified() {
   return false;
 }
 
+namespace {
+std::string& FileServerOverride() {
+  static std::string s;
+  return s;
+}
+}  // namespace
+
+void ResourceUpdateModule::SetFileServerOverride(std::string url) { FileServerOverride() = std::move(url); }
+
 void ResourceUpdateModule::ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type) {
-  SetClientConfig(r);
+  ClientVersionRecord chosen = r;
+  if (!FileServerOverride().empty()) chosen.urls = FileServerOverride();
+  SetClientConfig(chosen);
   clientVersionType_ = type;
 }
 
@@ -210,6 +221,14 @@ void ResourceUpdateModule::TryDownloadClientVersionFile() {
     clientVersionType_ = ClientVersionNewType::ServerNew_DPath;
   } else if (clientVersionType_ == ClientVersionNewType::SPathNew) {
     clientVersionType_ = ClientVersionNewType::ServerNew_SPath;
+  }
+  // A pending copy left by an earlier run is never promoted: it goes now,
+  // and only a copy this run stores counts.
+  ClientJsonNewSaved = false;
+  {
+    std::error_code ec;
+    fs::remove(DPath_Url_WithPlatformName() + "/client.jsonNew", ec);
+    if (ec) engine::Debug::LogError("[ResUpdate] cannot delete the stale client.jsonNew: " + ec.message());
   }
   // A fetch still running keeps its own downloader alive until it stops.
   downloader_ = std::make_shared<assets::HttpDownloader>(std::vector<std::string>{url_});

@@ -6,6 +6,7 @@
 // update notice).
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "engine/debug.h"
 #include "launch/config/notice_manager.h"
 #include "launch/resource_update_module.h"
+#include "launch/ui_res_update_panel.h"
 #include "util/debug_log.h"
 
 namespace fs = std::filesystem;
@@ -106,9 +108,9 @@ void ResourceUpdateModule::AddPatch(const std::string& name, bool logMissingSize
   patchABFileDiffList_.push_back(name);
   auto size = abNameAndFileSizeList_.find(FileNameOf(name));
   if (size != abNameAndFileSizeList_.end()) {
-    // A damaged list cannot push the total past the range or below zero.
-    const std::int64_t sum = static_cast<std::int64_t>(needDownLoadAllSize_) + std::max<std::int32_t>(size->second, 0);
-    needDownLoadAllSize_ = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+    // Summed in 64 bits: many bundles together pass 2 GB; a damaged list
+    // cannot push the total below zero.
+    needDownLoadAllSize_ += std::max<std::int32_t>(size->second, 0);
   } else if (logMissingSize) {
     util::DebugLog::LogErrorFormat("m_ABNameAndSizeList Dic Error:[{0}] can't find", {name});
   }
@@ -201,7 +203,13 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
   else
     CheckLocalABFileDiff();
 
-  const float mb = static_cast<float>(needDownLoadAllSize_) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
+  if (!patchABFileDiffList_.empty()) {
+    std::string names;
+    for (const std::string& n : patchABFileDiffList_) names += (names.empty() ? "" : ", ") + n;
+    engine::Debug::Log("[ResUpdate] found a patch of " + std::to_string(patchABFileDiffList_.size()) + " bundle(s), " +
+                       std::to_string(needDownLoadAllSize_) + " bytes: " + names);
+  }
+  const float mb = static_cast<float>(static_cast<double>(needDownLoadAllSize_) / (1024.0 * 1024.0));
   if (!(mb >= 1.0f)) {
     IsContinueDownloadABFile = true;
     return;
@@ -216,7 +224,9 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
     auto onConfirm = [](engine::GameObject*) {
       if (ResourceUpdateModule* m = GetInst()) m->OnConfirmPatchDownload();
     };
-    notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, false);
+    // Forced past its once-a-day mark: the gate stays shut until the player
+    // answers, so the question must always reach the player.
+    notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, true);
     return;
   }
   IsContinueDownloadABFile = true;
@@ -246,9 +256,13 @@ void ResourceUpdateModule::SetPatchFileListToDPath() {
 
 void ResourceUpdateModule::SetUIText(const std::string& a, const std::string& b, const std::string& c) {
   uiTexts_ = {a, b, c};
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetText(a, b, c);
 }
 
-void ResourceUpdateModule::SetProcessBarShow(bool show, bool) { processBarShown_ = show; }
+void ResourceUpdateModule::SetProcessBarShow(bool show, bool showText) {
+  processBarShown_ = show;
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetProcessBarShow(show, showText);
+}
 
 void ResourceUpdateModule::InstallBundleCheckHooks() {
   if (!hooks().verifyCachedFiles)
@@ -299,7 +313,8 @@ void ResourceUpdateModule::InstallBundleCheckHooks() {
   };
   b.needDownLoadAllSize = [] {
     ResourceUpdateModule* m = GetInst();
-    return m ? m->NeedDownLoadAllSize() : 0;
+    // The bundle system's progress counts in 32 bits.
+    return m ? static_cast<std::int32_t>(std::min<std::int64_t>(m->NeedDownLoadAllSize(), INT32_MAX)) : 0;
   };
   b.isResetting = [] {
     ResourceUpdateModule* m = GetInst();

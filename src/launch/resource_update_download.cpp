@@ -101,8 +101,14 @@ void ResourceUpdateModule::InstallFileListHooks() {
     if (ResourceUpdateModule* m = GetInst()) m->CopyFilsTextToFilesTextVerity(overwrite, fromPackage);
   };
   auto& a = assets::AssetBundleModule::hooks();
+  // The bundle system hands over only bytes it has checked against the
+  // list's size and digest.
   a.saveBytesToFile = [](const std::string& name, const std::string& bytes) {
-    return SaveBytesToFile(assets::AssetBundleModule::BundleFileName(name), bytes);
+    const std::string file = assets::AssetBundleModule::BundleFileName(name);
+    if (!SaveBytesToFile(file, bytes)) return false;
+    engine::Debug::Log("[ResUpdate] " + file + " downloaded, " + std::to_string(bytes.size()) +
+                       " bytes, size and MD5 verified");
+    return true;
   };
   a.expectedFile = [](const std::string& name) -> std::optional<assets::AssetBundleModule::ExpectedFile> {
     ResourceUpdateModule* m = GetInst();

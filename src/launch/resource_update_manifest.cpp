@@ -7,6 +7,7 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
+#include "assets/file_util.h"
 #include "engine/debug.h"
 #include "launch/resource_update_module.h"
 #include "util/debug_log.h"
@@ -120,20 +121,20 @@ void ResourceUpdateModule::RefreshDPathManifestFileAndClientJson() {
   const fs::path pending = folder / ManifestFileName("New");
   const fs::path backup = folder / ManifestFileName("Back");
   if (IsFile(pending)) {
-    if (IsFile(current)) {
-      // The old copy steps aside first and comes back if the new one cannot
-      // take its place: there is always a current manifest.
-      RemoveIfThere(backup);
-      if (Rename(current, backup) && !Rename(pending, current)) Rename(backup, current);
-    } else {
-      Rename(pending, current);
-    }
-    if (IsFile(pending)) RemoveIfThere(pending);
+    // One rename replaces the current copy: at every instant there is a
+    // current manifest, the old or the new one. An old backup is left over.
+    if (Rename(pending, current)) assets::SyncFolder(folder);
     if (IsFile(backup)) RemoveIfThere(backup);
   }
+  // The version file names the manifest's bundles: it follows the manifest.
   const fs::path json = folder / "client.json";
   const fs::path jsonNew = folder / "client.jsonNew";
-  if (IsFile(jsonNew)) Rename(jsonNew, json);
+  if (ClientJsonNewSaved && IsFile(jsonNew)) {
+    if (Rename(jsonNew, json)) assets::SyncFolder(folder);
+  } else if (IsFile(jsonNew)) {
+    engine::Debug::LogError("[ResUpdate] client.jsonNew was not stored by this update; it is not promoted");
+  }
+  ClientJsonNewSaved = false;
   NewManifestSaved = false;
 }
 
@@ -149,7 +150,9 @@ bool ResourceUpdateModule::CheckCachedFileListAndManifest() {
 
 bool ResourceUpdateModule::SaveClientJsonNew(std::string_view bytes) {
   // The writer replaces an older pending copy in one rename.
-  return SaveBytesToFile("client.jsonNew", bytes);
+  if (!SaveBytesToFile("client.jsonNew", bytes)) return false;
+  ClientJsonNewSaved = true;
+  return true;
 }
 
 }  // namespace launch

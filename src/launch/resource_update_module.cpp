@@ -14,6 +14,7 @@
 #include "core/main_behaviour.h"
 #include "core/names.h"
 #include "engine/application.h"
+#include "engine/async_operation.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/prefs.h"
@@ -21,6 +22,8 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "launch/launch_manager.h"
+#include "launch/ui_res_update_panel.h"
+#include "script/panel_manager.h"
 
 namespace launch {
 
@@ -96,7 +99,12 @@ std::string ResourceUpdateModule::PackagedFolder() {
   return Packaged().empty() ? engine::Application::dataPath() : Packaged();
 }
 
-std::string ResourceUpdateModule::Url() { return WithSlash(PackagedFolder()); }
+std::string ResourceUpdateModule::Url() {
+  // Patch bundles come from the patch address; the packaged folder holds
+  // only what the package shipped.
+  if (ResourceUpdateModule* m = GetInst(); m && !m->GetUrl().empty()) return WithSlash(m->GetUrl());
+  return WithSlash(PackagedFolder());
+}
 
 void ResourceUpdateModule::InstallBundleSource() {
   assets::AssetBundleModule::hooks().dataReadPath = [](const std::string& name) { return GetDataReadPath(name); };
@@ -118,14 +126,72 @@ void ResourceUpdateModule::Awake() {
 }
 
 void ResourceUpdateModule::Start() {
+  if (!playUpdateSequence) {
+    config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100);
+    return;
+  }
+  engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
+  RemoveLeftoverTempFiles();
+  CheckVersionCodeChanged();
+  LoadClientVersion();
   config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100);
-  if (!playUpdateSequence) return;
-  engine::SceneManager::LoadScene(kLoginScene);
-  StartRoutine(UpdateSequence());
+  // The package form, once per start.
+  if (CheckIsSPathABMode()) {
+    LoadSPathABManifestFile();
+    DataLoadMode = DataLoadModeEnum::SPathABMode;
+    if (ClientVersionType() == ClientVersionNewType::SPathNew) CopyFilsTextToFilesTextVerity(false, true);
+  } else {
+    DataLoadMode = DataLoadModeEnum::ZipMode;
+  }
+  (void)script::PanelManager::GetInst();
+  if (!UpdatePanel()) StartRoutine(ShowUpdateRoutine());
+}
+
+engine::Routine ResourceUpdateModule::ShowUpdateRoutine() {
+  if (IsFirstLoginSceneLoad) {
+    IsFirstLoginSceneLoad = false;
+    std::shared_ptr<engine::AsyncOperation> load = engine::SceneManager::LoadSceneAsync(kLoginScene);
+    auto done = [load] { return !load || load->isDone(); };
+    co_await engine::WaitUntil{done};
+  } else {
+    engine::SceneManager::LoadScene(kLoginScene);
+  }
+  ShowUpdate();
+  co_await engine::NextFrame{};
+}
+
+void ResourceUpdateModule::ShowUpdate() {
+  UI_ResUpdate_Panel_Update::Register();
+  engine::Ref<ResourceUpdateModule> self(this);
+  script::PanelManager::CreatePanel(
+      UI_ResUpdate_Panel_Update::kTemplatePath,
+      [self](engine::GameObject* panel) {
+        if (self) self->OnUpdatePanelCreated(panel);
+      },
+      true);
+}
+
+void ResourceUpdateModule::OnUpdatePanelCreated(engine::GameObject* panel) {
+  auto* screen = panel ? panel->GetComponent<UI_ResUpdate_Panel_Update>() : nullptr;
+  updatePanel_ = engine::Ref<engine::Behaviour>(screen);
+  if (screen) StartConnect();
+}
+
+UI_ResUpdate_Panel_Update* ResourceUpdateModule::UpdatePanel() const {
+  return dynamic_cast<UI_ResUpdate_Panel_Update*>(updatePanel_.get());
+}
+
+void ResourceUpdateModule::StartConnect() {
+  UI_ResUpdate_Panel_Update* screen = UpdatePanel();
+  if (!screen) return;
+  ++connectRuns_;
+  screen->StartConnectServer();
 }
 
 void ResourceUpdateModule::OnDestroy() {
   if (Current().get() == this) Current().reset();
+  if (engine::GameObject* named = engine::GameObject::Find("ResourceUpdate"); named && named != gameObject())
+    engine::Object::Destroy(named);
 }
 
 bool ResourceUpdateModule::IsMiniClient() const { return engine::PlayerPrefs::GetInt(kMiniClientKey, 0) > 0; }
@@ -137,42 +203,72 @@ void ResourceUpdateModule::StartCheckABFile() {
   });
 }
 
-void ResourceUpdateModule::PausePlayLoadingImage() { loadingPaused_ = true; }
+void ResourceUpdateModule::PausePlayLoadingImage() {
+  loadingPaused_ = true;
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->PausePlayLoadingImage();
+}
 
 void ResourceUpdateModule::StartPlayLoadingImage(bool keepTiming) {
   loadingPaused_ = false;
   if (!keepTiming) loadingStart_ = engine::Time::timeAsDouble();
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->StartPlayLoadingImage(keepTiming);
 }
 
-void ResourceUpdateModule::ChangeUIState(UIResUpdateStateEnum state) { uiState_ = state; }
+void ResourceUpdateModule::ChangeUIState(UIResUpdateStateEnum state) {
+  uiState_ = state;
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->ChangeState(state);
+}
+
+UIResUpdateStateEnum ResourceUpdateModule::UIState() const {
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) return s->CurState();
+  return uiState_;
+}
+
+void ResourceUpdateModule::SetLoadingImageState(int type, const std::string& url1, const std::string& url2,
+                                                int interval) {
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetLoadingImageState(type, url1, url2, interval);
+}
+
+void ResourceUpdateModule::SetShowJumpButton(bool show) {
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetShowJumpButton(show);
+}
 
 void ResourceUpdateModule::ReConnectServerAndDownload() {
-  if (!playUpdateSequence) return;
+  if (!UpdatePanel()) return;
   StopAllRoutines();
-  StartRoutine(UpdateSequence());
+  StartConnect();
 }
 
-engine::Routine ResourceUpdateModule::UpdateSequence() {
-  LaunchManager& lm = LaunchManager::Instance();
-  ChangeUIState(UIResUpdateStateEnum::ConnectServer);
-  ++connectRuns_;
-  engine::Routine connect = lm.Connect();
-  co_await connect;
-  if (!lm.IsGetGroupOk) {
-    engine::Debug::LogWarning("[ResUpdate] the launch configuration was not loaded; the launch stops here");
-    co_return;
+void ResourceUpdateModule::ReDownload() {
+  if (assets::ResourceManager* rm = assets::ResourceManager::GetInst()) {
+    rm->SetResourceLoadOk(false);
+    rm->SetResourceLoading(false);
   }
-  ChangeUIState(UIResUpdateStateEnum::ResTryUpdate);
-  engine::Routine download = lm.Download();
-  co_await download;
-  if (lm.IsShowCloseServerNotice()) co_return;
+  UI_ResUpdate_Panel_Update* screen = UpdatePanel();
+  if (!screen) return;
+  StopAllRoutines();
+  screen->StartReDownload();
+}
+
+void ResourceUpdateModule::ReleaseModule() {
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->CloseUI();
+  updatePanel_.reset();
+  engine::Object::Destroy(this);
+}
+
+void ResourceUpdateModule::BootFramework() {
   if (hooks().bootFramework) {
     hooks().bootFramework();
   } else {
     DefaultBootFramework();
   }
-  auto privacyOk = [] { return core::GameManager::IsPrivacyOk; };
-  co_await engine::WaitUntil{privacyOk};
+}
+
+bool ResourceUpdateModule::LoginManagerExists() {
+  return core::AppFacade::Instance().GetManagerObject(core::ManagerName::LoginManager) != nullptr;
+}
+
+void ResourceUpdateModule::ShowLoginPanel() {
   if (hooks().showLoginPanel) hooks().showLoginPanel();
 }
 
@@ -185,7 +281,10 @@ void ResourceUpdateModule::ResetForTests() {
   DPathWithPlatformSlashStore().clear();
   Current().reset();
   hooks() = {};
+  IsFirstLoginSceneLoad = true;
   NewManifestSaved = false;
+  ClientJsonNewSaved = false;
+  SetFileServerOverride("");
   ABNameAndMD5List().clear();
   VerifyABNameAndMD5List().clear();
   VerifyABNameAndFileSizeList().clear();

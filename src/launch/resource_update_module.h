@@ -2,23 +2,27 @@
 // The resource update module: the component on the logo scene's update
 // object that drives the launch once that object is switched on. It holds:
 //  - where each bundle is read from (the download folder when it holds the
-//    file, else the packaged bundles) and the base the bundle system reads
-//    its manifest from (Url);
+//    file, else the packaged bundles) and where patch bundles are fetched
+//    from (the patch address the launcher sets);
 //  - the launch state the launcher reads and writes: the patch address it
 //    sets (SetUrl), the special review mode, the mini-client flag, which
 //    client version file is newest, and the completion flags of the client
 //    version file and of the resource load;
-//  - the update screen's state as the launcher steers it (loading pictures
-//    paused or playing, the screen state), recorded without a screen;
-//  - what the module does when it starts: it loads the login scene, runs
-//    the launcher's Connect and Download, then boots the framework (see
-//    Hooks::bootFramework).
+//  - the update screen (UI_ResUpdate_Panel_Update) once it is open, to which
+//    it forwards texts, states and the loading pictures; without a screen
+//    the last values are only recorded;
+//  - its start sequence: the version-code check, the client version, the
+//    channel group, the package form, then the login scene with the update
+//    screen, whose connection routine runs the launch (launcher Connect and
+//    Download, the framework's boot, the login hand-over);
+//  - the cache reset with its confirmation and the reset routine.
 // The local folders, the read folder of each bundle and the client version
 // file are in resource_update_paths.cpp and client_version.cpp, the file
 // saving and single-file fetch in resource_update_download.cpp, the file
 // lists and their MD5 checks in resource_update_filelist.cpp, the platform
-// manifests in resource_update_manifest.cpp and the local bundle check with
-// the patch list in resource_update_bundle_check.cpp.
+// manifests in resource_update_manifest.cpp, the local bundle check with
+// the patch list in resource_update_bundle_check.cpp, the cache in
+// resource_update_cache.cpp.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +77,8 @@ enum class DPathABFileState : int {
 enum class ClientVersionNewType : int { None = 0, SPathNew = 1, DPathNew = 2, ServerNew_SPath = 3, ServerNew_DPath = 4 };
 const char* ClientVersionNewTypeName(ClientVersionNewType type);
 
+class UI_ResUpdate_Panel_Update;
+
 class ResourceUpdateModule : public engine::Behaviour {
  public:
   // The preference that marks a mini client (a value above 0).
@@ -91,6 +97,10 @@ class ResourceUpdateModule : public engine::Behaviour {
     // tables). A cached client version is adopted only when this answers
     // true; unset, nothing cached can be proven and the package copy stands.
     std::function<bool(ResourceUpdateModule&)> verifyCachedFiles;
+    // Closes the game-server session (the reset routine without a game manager).
+    std::function<void()> closeSession;
+    // The login flow's way back to the update check (LoginManager.JumpToCheckUpdate).
+    std::function<void()> jumpToCheckUpdate;
   };
   static Hooks& hooks();
 
@@ -104,8 +114,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   static std::string PackagedFolder();
   // Folder (ending with "/") from which the named bundle is read.
   static std::string GetDataReadPath(const std::string& name);
-  // The base address of bundle loads ("<packaged folder>/"). The patch
-  // address set by the launcher does not change it.
+  // The base address of bundle downloads: the patch address the launcher set
+  // on the live module, else "<packaged folder>/" (nothing to fetch from).
   static std::string Url();
   // Plugs the read folders into the bundle system.
   static void InstallBundleSource();
@@ -303,7 +313,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   // order, with the sum of their sizes in bytes.
   const std::vector<std::string>& CannotFindABFileList() const { return cannotFindABFileList_; }
   const std::vector<std::string>& PatchABFileDiffList() const { return patchABFileDiffList_; }
-  std::int32_t NeedDownLoadAllSize() const { return needDownLoadAllSize_; }
+  std::int64_t NeedDownLoadAllSize() const { return needDownLoadAllSize_; }
   // The gate of the patch download: the bundle system starts it only while true.
   bool IsContinueDownloadABFile = false;
   // True from a confirmed cache reset until a patch comparison starts.
@@ -333,6 +343,45 @@ class ResourceUpdateModule : public engine::Behaviour {
   // ---- the module ----
   // The live module, or null while none has started (and after it is gone).
   static ResourceUpdateModule* GetInst();
+
+  // ---- start sequence, update screen, cache reset ----
+  // The package form: false when the package's "zipinfo.txt" lists archives,
+  // else true when the package holds its platform manifest bundle.
+  static bool CheckIsSPathABMode();
+  // True while the first-run work of a package of archives is still to do.
+  bool CheckIsFirstRun();
+  // Opens the update screen from the built-in template; its creation starts
+  // the connection routine.
+  void ShowUpdate();
+  // The update screen, or null.
+  UI_ResUpdate_Panel_Update* UpdatePanel() const;
+  // Closes the update screen and destroys the module (the login screen, once up).
+  void ReleaseModule();
+  // Marks the resources as not loaded and runs the screen's download-and-start again.
+  void ReDownload();
+  // Asks the player whether to clear the local cache (built-in text 110).
+  void DeleteLocalCacheDialog(bool jumpToUpdateCheck);
+  void OnDeleteLocalCacheOk();
+  void OnDeleteLocalCacheCancel();
+  // Tears the loaded state down and restarts the connection routine.
+  engine::Routine Reset();
+  // Temporary files a killed run left in the download folder (written
+  // beside their target as "<name>.tmp<digits>"): removed at start.
+  static int RemoveLeftoverTempFiles();
+  static constexpr int kClearCacheQuestionTextId = 110;
+  static constexpr int kConnectingTextId = 104;
+
+  // A file server address that replaces the client version file's (a
+  // developer's local server); empty keeps the file's.
+  static void SetFileServerOverride(std::string url);
+  // Set when this run stored the server's client version as "client.jsonNew":
+  // only such a copy is promoted (a stale one left by an earlier run is not).
+  static inline bool ClientJsonNewSaved = false;
+
+  // The steps of the screen's routines that reach above this layer.
+  static void BootFramework();
+  static bool LoginManagerExists();
+  static void ShowLoginPanel();
 
   // Set by the scene data: whether starting runs the update sequence (the
   // logo scene's module does; a module made only to hold the launch state,
@@ -371,21 +420,30 @@ class ResourceUpdateModule : public engine::Behaviour {
   void PausePlayLoadingImage();
   void StartPlayLoadingImage(bool keepTiming);
   void ChangeUIState(UIResUpdateStateEnum state);
-  // Stops the module's routines and runs the update sequence again.
+  void SetLoadingImageState(int showJumpButtonType, const std::string& url1, const std::string& url2,
+                            int intervalSeconds);
+  void SetShowJumpButton(bool show);
+  // Stops the module's routines and restarts the screen's connection routine.
   void ReConnectServerAndDownload();
 
   // ---- inspection (tests, diagnostics) ----
   bool IsLoadingImagePaused() const { return loadingPaused_; }
   // Scaled time at which the loading pictures last restarted their timing.
   double LoadingImageStartTime() const { return loadingStart_; }
-  UIResUpdateStateEnum UIState() const { return uiState_; }
+  // The update screen's state, or the last one set while there was none.
+  UIResUpdateStateEnum UIState() const;
   int ConnectRuns() const { return connectRuns_; }
 
   // Back to the defaults: no module, no hooks, packaged folder unset (tests).
   static void ResetForTests();
 
  private:
-  engine::Routine UpdateSequence();
+  engine::Routine ShowUpdateRoutine();
+  void OnUpdatePanelCreated(engine::GameObject* panel);
+  void StartConnect();
+  bool jumpToUpdateCheck_ = false;
+  engine::Ref<engine::Behaviour> updatePanel_;
+  static inline bool IsFirstLoginSceneLoad = true;
   engine::Routine DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader, std::string path);
   void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
   bool CachedFilesVerified();
@@ -421,7 +479,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   std::optional<std::vector<std::string>> m_AllABNames;
   std::vector<std::string> cannotFindABFileList_;
   std::vector<std::string> patchABFileDiffList_;
-  std::int32_t needDownLoadAllSize_ = 0;
+  std::int64_t needDownLoadAllSize_ = 0;
   std::vector<std::string> uiTexts_;
   bool processBarShown_ = false;
 };

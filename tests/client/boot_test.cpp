@@ -82,6 +82,7 @@ class ClientBoot : public ::testing::Test {
     st.dataDir = kData;
     st.persistentDir = persist.str("p");
     st.bundleDir = kBundles;
+    st.resourceUpdate = false;  // no file server: the framework boots at once
     std::string error;
     ASSERT_TRUE(client::ApplySettings(st, error)) << error;
   }
@@ -224,6 +225,7 @@ TEST_F(ClientBoot, AFailingPreLoadStopsTheStartAndTheNextArrivalStartsAgain) {
   st.dataDir = kData;
   st.persistentDir = persist.str("p");
   st.bundleDir = persist.str("packed");
+  st.resourceUpdate = false;
   std::string error;
   ASSERT_TRUE(client::ApplySettings(st, error)) << error;
 
@@ -291,7 +293,7 @@ bool AnyLineHas(const ClientRun& r, const std::string& text) {
 
 TEST(ClientExecutable, RunsTheShippedDataAndExitsZero) {
   TempDir persist;
-  ClientRun r = RunClient("--data '" + kData + "' --persistent '" + persist.str("p") +
+  ClientRun r = RunClient("--offline --data '" + kData + "' --persistent '" + persist.str("p") +
                     "' --frames 180 --dt 0.016666668");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(MarksInOrder(r.lines), kStartLines);
@@ -309,7 +311,7 @@ TEST(ClientExecutable, StartsWithADamagedPreferencesFile) {
     std::ofstream out(persist.str("p/prefs.json"), std::ios::binary);
     out << R"({"entries":{"k":{"type":5}}})";
   }
-  ClientRun r = RunClient("--data '" + kData + "' --persistent '" + persist.str("p") +
+  ClientRun r = RunClient("--offline --data '" + kData + "' --persistent '" + persist.str("p") +
                           "' --frames 180 --dt 0.016666668");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(MarksInOrder(r.lines), kStartLines);
@@ -330,6 +332,8 @@ TEST(ClientExecutable, CommandLineAndFolderErrors) {
       {"--frames", 2, "needs a value"},
       {"--dt 0", 2, "--dt needs"},
       {"--data '" + tmp.str("missing") + "' --frames 1", 1, "does not exist"},
+      {"--offline=1", 2, "takes no value"},
+      {"--file-server", 2, "needs a value"},
   };
   for (const auto& c : cases) {
     ClientRun r = RunClient(c.args);

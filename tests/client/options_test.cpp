@@ -26,6 +26,17 @@ TEST(ClientOptions, ParsesEveryOptionInBothForms) {
   EXPECT_EQ(r.options->screen_height, 1080);
   ASSERT_EQ(r.options->passthrough.size(), 1u);
   EXPECT_EQ(r.options->passthrough[0], "-CustomArgs:a=b");
+  EXPECT_FALSE(r.options->offline);
+  EXPECT_FALSE(r.options->exit_at_login);
+}
+
+TEST(ClientOptions, ParsesTheLaunchOptions) {
+  auto r = ParseOptions({"--bundles", "b", "--file-server=http://127.0.0.1:1/", "--offline", "--exit-at-login"});
+  ASSERT_TRUE(r.options) << r.message;
+  EXPECT_EQ(r.options->bundle_dir, "b");
+  EXPECT_EQ(r.options->file_server, "http://127.0.0.1:1/");
+  EXPECT_TRUE(r.options->offline);
+  EXPECT_TRUE(r.options->exit_at_login);
 }
 
 TEST(ClientOptions, RejectsBadInputWithAMessage) {
@@ -42,6 +53,9 @@ TEST(ClientOptions, RejectsBadInputWithAMessage) {
       {{"--screen", "0x600"}, "--screen"},
       {{"--data", ""}, "--data"},
       {{"--bogus"}, "unknown option"},
+      {{"--bundles", ""}, "--bundles"},
+      {{"--file-server"}, "needs a value"},
+      {{"--exit-at-login=yes"}, "takes no value"},
   };
   for (const auto& c : cases) {
     auto r = ParseOptions(c.args);

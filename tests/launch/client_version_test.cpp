@@ -329,8 +329,9 @@ TEST_F(LocalCache, AnotherOrUnknownBuildClearsTheCacheBeforeTheVersionIsRead) {
     ru->CheckVersionCodeChanged();
     EXPECT_EQ(ru->NowVersionCodeOrBuildNumber(), "7");
     EXPECT_EQ(Cleared(), c.cleared) << (c.stored ? c.stored : "none");
-    // Folders below the platform folder and other preferences stay.
-    EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/ui/login"), "bundle");
+    // A reset takes the subfolders of the platform folder too (a bundle left
+    // there would be read as current); other preferences stay.
+    EXPECT_EQ(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/ui/login")), !c.cleared);
     EXPECT_EQ(engine::PlayerPrefs::GetString("LastServer"), "3");
   }
 }

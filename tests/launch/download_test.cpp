@@ -171,6 +171,8 @@ TEST_F(Download, ConfirmingTheCloseServerNoticeRunsTheUpdateSequenceAgain) {
   LaunchFiles f;
   f.notice = kCloseNotice;
   Serve(f);
+  Package();
+  if (HasFatalFailure()) return;
   assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
   int boots = 0;
   ResourceUpdateModule::hooks().bootFramework = [&boots] { ++boots; };

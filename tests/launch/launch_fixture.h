@@ -124,6 +124,29 @@ class LaunchTest : public ::testing::Test {
     }
   }
 
+  // A package of plain bundles in "packed/": its manifest (no bundles) and
+  // its client version bundle (row 42 of the table: the client's code),
+  // naming this server and the client version; the module's start reads it.
+  void Package(const std::string& version = "1.5.0") {
+    const std::string platform = assets::AssetBundleModule::GetPlatformName();
+    assets::AssetBundleManifest m;
+    assets::BundleWriter manifest(platform);
+    manifest.AddAsset(std::string(assets::kManifestAssetName), "manifest", m.ToJson());
+    ASSERT_TRUE(manifest.Write(tmp.str("packed/" + platform + "/" + platform + ".kyrel3d")));
+    std::string ids, versions, urls;
+    for (int i = 1; i <= 42; ++i) {
+      const std::string sep = i == 1 ? "" : ",";
+      ids += sep + std::to_string(i);
+      versions += sep + "\"" + version + "\"";
+      urls += sep + "\"" + server.BaseUrl() + "\"";
+    }
+    assets::BundleWriter w("lua_config_client");
+    w.AddAsset(launch::ResourceUpdateModule::ClientJsonAssetName, "text",
+               "{\"id\":[" + ids + "],\"version\":[" + versions + "],\"urls\":[" + urls + "]}");
+    ASSERT_TRUE(w.Write(tmp.str("packed/" + platform + "/lua_config_client.kyrel3d")));
+    launch::ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+  }
+
   // The client's game data folder.
   static std::string DataPath() { return script::Util::DataPath(); }
 

@@ -149,8 +149,12 @@ TEST_F(Logo, ALaunchFromTheLogoSceneBootsTheFrameworkAndWaitsForThePrivacyAnswer
   launch::ResetLogoForTests();
   core::AppFacade::ResetForTests();
   core::ManagerTypes::ResetToDefaults();
+  // The login hand-over waits for the login manager that the start-up makes.
+  core::ManagerTypes::Install<Host>(core::ManagerName::LoginManager);
   engine::Object::Destroy(ru->gameObject());
   Serve(LaunchFiles{});
+  Package();
+  if (HasFatalFailure()) return;
   assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
   engine::SceneManager::RegisterScene(launch::kLoginScene, [] { engine::GameObject::Create("LoginScene"); });
   int loginPanels = 0;
@@ -160,7 +164,9 @@ TEST_F(Logo, ALaunchFromTheLogoSceneBootsTheFrameworkAndWaitsForThePrivacyAnswer
 
   // The framework's entry component starts the facade: the core's managers register.
   ASSERT_TRUE(FramesUntil([] { return core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game) != nullptr; }));
-  EXPECT_TRUE(UI_Logo_Panel::GetInst());
+  // The update screen's connection routine closed the logo once connected.
+  EXPECT_FALSE(UI_Logo_Panel::GetInst());
+  EXPECT_TRUE(launch::ResourceUpdateModule::GetInst()->UpdatePanel());
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), launch::kLoginScene);
   EXPECT_TRUE(launch::LaunchManager::Instance().IsGetGroupOk);
   EXPECT_EQ(launch::ResourceUpdateModule::GetInst()->UIState(), launch::UIResUpdateStateEnum::ResTryUpdate);
@@ -172,6 +178,7 @@ TEST_F(Logo, ALaunchFromTheLogoSceneBootsTheFrameworkAndWaitsForThePrivacyAnswer
   EXPECT_EQ(loginPanels, 1);
   core::GameManager::IsPrivacyOk = false;
   core::AppFacade::ResetForTests();
+  core::ManagerTypes::ResetToDefaults();
 }
 
 }  // namespace

@@ -207,12 +207,14 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
     bool flag, current, pending, jsonNew;
     char wantCurrent;  // hash digit of the current copy afterwards, 0 none
     bool jsonPromoted;
+    bool jsonStale = false;  // a client.jsonNew this run did not store
   };
   const Case cases[] = {
       {"nothing saved: nothing moves", false, true, true, true, '1', false},
       {"pending over current", true, true, true, true, '2', true},
       {"pending without current", true, false, true, false, '2', false},
       {"flag without pending: only the JSON", true, true, false, true, '1', true},
+      {"a stale client.jsonNew is never promoted", true, true, true, true, '2', false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,9 +224,11 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
     if (c.pending) Downloaded({{"ui", H('2')}}, "New");
     tmp.Write(Local("client.json"), "old");
     if (c.jsonNew) tmp.Write(Local("client.jsonNew"), "new");
+    ResourceUpdateModule::ClientJsonNewSaved = c.jsonNew && !c.jsonStale;
     ResourceUpdateModule::NewManifestSaved = c.flag;
     ResourceUpdateModule::RefreshDPathManifestFileAndClientJson();
     EXPECT_FALSE(ResourceUpdateModule::NewManifestSaved);
+    if (c.flag) EXPECT_FALSE(ResourceUpdateModule::ClientJsonNewSaved);
     EXPECT_FALSE(Exists(Local("LinuxBack")));
     EXPECT_EQ(Exists(Local("LinuxNew")), !c.flag && c.pending);
     EXPECT_EQ(tmp.Read(Local("client.json")), c.jsonPromoted ? "new" : "old");

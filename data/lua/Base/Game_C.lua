@@ -5,6 +5,8 @@ Game = Game or {}
 
 function Game.OnInitOK()
   Debug.Log("[Game] OnInitOK: opening UI_Demo_Panel")
+  -- The demo shows no privacy terms: the launch may open the login screen.
+  GameManager.IsPrivacyOk = true
   ClientFramework.PanelManager.CreatePanel("UI_Demo_Panel", Game.OnPanelCreated, Game)
 end
 

@@ -1,0 +1,336 @@
+#include "launch/ui_res_update_panel.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "assets/bundle_load_manager.h"
+#include "config/debug_config.h"
+#include "config/string_const.h"
+#include "core/game_manager.h"
+#include "engine/application.h"
+#include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "launch/launch_manager.h"
+#include "launch/logo/ui_logo_panel.h"
+#include "script/panel_manager.h"
+#include "util/debug_log.h"
+
+namespace launch {
+
+namespace {
+
+std::string Text(int id) {
+  const std::string* t = config::StringConst::GetText(id);
+  return t ? *t : std::string();
+}
+
+engine::GameObject* Child(engine::Transform* root, const char* path) {
+  engine::Transform* t = root ? root->Find(path) : nullptr;
+  return t ? t->gameObject() : nullptr;
+}
+
+template <class T>
+engine::Ref<T> ChildComponent(engine::Transform* root, const char* path) {
+  engine::GameObject* go = Child(root, path);
+  return engine::Ref<T>(go ? go->GetComponent<T>() : nullptr);
+}
+
+void Show(const engine::Ref<engine::GameObject>& go, bool on) {
+  if (go) go->SetActive(on);
+}
+template <class T>
+void ShowOf(const engine::Ref<T>& c, bool on) {
+  if (c) c->gameObject()->SetActive(on);
+}
+
+}  // namespace
+
+void UI_ResUpdate_Panel_Update::Register() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<UI_ResUpdate_Panel_Update>("UI_ResUpdate_Panel_Update");
+    return true;
+  }();
+  (void)once;
+}
+
+void UI_ResUpdate_Panel_Update::Awake() {
+  engine::Transform* root = transform();
+  if (engine::GameObject* content = Child(root, "Root")) m_RootObjs = {engine::Ref<engine::GameObject>(content)};
+  m_BlackBG = engine::Ref<engine::GameObject>(Child(root, "Image_BlackBG"));
+  Text_LoadingDescribe = ChildComponent<engine::Text>(root, "Root/Text_LoadingDescribe");
+  Text_LoadingSpeed = ChildComponent<engine::Text>(root, "Root/Text_LoadingSpeed");
+  m_ObjProcessBar = engine::Ref<engine::GameObject>(Child(root, "Root/ProcessBar"));
+  Slider_ProcessBar = ChildComponent<engine::Slider>(root, "Root/ProcessBar");
+  Text_LoadingFileName = ChildComponent<engine::Text>(root, "Root/Text_LoadingFileName");
+  Button_ResetCache = ChildComponent<engine::Button>(root, "Root/Button_ResetCache");
+  Text_ResetCache = ChildComponent<engine::Text>(root, "Root/Button_ResetCache/Text");
+  Button_Jump = {ChildComponent<engine::Button>(root, "Root/Button_Jump1"),
+                 ChildComponent<engine::Button>(root, "Root/Button_Jump2")};
+  Text_Jump = {ChildComponent<engine::Text>(root, "Root/Button_Jump1/Text"),
+               ChildComponent<engine::Text>(root, "Root/Button_Jump2/Text")};
+
+  if (Text_ResetCache) Text_ResetCache->set_text(Text(kClearCacheTextId));
+  Show(engine::Ref<engine::GameObject>(Child(root, "Node_LoadingImg")), false);
+  SetRootObjsActive(false);
+  if (ResourceUpdateModule::IsIOSSPMode) UseBlackBG = true;
+  if (UseBlackBG) Show(m_BlackBG, true);
+}
+
+void UI_ResUpdate_Panel_Update::Start() {
+  engine::Ref<UI_ResUpdate_Panel_Update> self(this);
+  auto bind = [self](const engine::Ref<engine::Button>& b) {
+    if (!b) return;
+    b->onClick.RemoveAllListeners();
+    engine::Ref<engine::GameObject> target(b->gameObject());
+    b->onClick.AddListener([self, target] {
+      if (self) self->OnClickButton(target.get());
+    });
+  };
+  bind(Button_ResetCache);
+  for (const auto& b : Button_Jump) {
+    ShowOf(b, false);
+    bind(b);
+  }
+}
+
+void UI_ResUpdate_Panel_Update::LateUpdate() {
+  if (m_CurState == UIResUpdateStateEnum::ResUpdating)
+    SetProcessBar(std::max(0.0f, assets::BundleLoadManager::LoadedProcess()));
+}
+
+void UI_ResUpdate_Panel_Update::OnClickButton(engine::GameObject* clicked) {
+  if (!clicked) return;
+  if (Button_ResetCache && clicked == Button_ResetCache->gameObject()) {
+    if (ResourceUpdateModule* m = ResourceUpdateModule::GetInst()) m->DeleteLocalCacheDialog(false);
+    return;
+  }
+  for (std::size_t i = 0; i < Button_Jump.size(); ++i) {
+    if (Button_Jump[i] && clicked == Button_Jump[i]->gameObject() && !m_JumpUrls[i].empty())
+      engine::Application::OpenURL(m_JumpUrls[i]);
+  }
+}
+
+// ---- what the launch shows ----
+
+void UI_ResUpdate_Panel_Update::ChangeState(UIResUpdateStateEnum state) {
+  ShowOf(Text_LoadingDescribe, false);
+  ShowOf(Text_LoadingSpeed, false);
+  Show(m_ObjProcessBar, false);
+  ShowOf(Text_LoadingFileName, false);
+  switch (state) {
+    case UIResUpdateStateEnum::ConnectServer:
+    case UIResUpdateStateEnum::ResTryUpdate:
+      ShowOf(Text_LoadingDescribe, true);
+      Show(m_ObjProcessBar, true);
+      break;
+    case UIResUpdateStateEnum::FirstRunUnzip:
+    case UIResUpdateStateEnum::VerifyFiles:
+      ShowOf(Text_LoadingDescribe, true);
+      ShowOf(Text_LoadingFileName, true);
+      Show(m_ObjProcessBar, true);
+      break;
+    case UIResUpdateStateEnum::ResUpdating:
+      ShowOf(Text_LoadingDescribe, true);
+      Show(m_ObjProcessBar, true);
+      ShowOf(Text_LoadingSpeed, true);
+      break;
+    case UIResUpdateStateEnum::LoadResource:
+      ShowOf(Text_LoadingDescribe, true);
+      break;
+    case UIResUpdateStateEnum::None:
+    case UIResUpdateStateEnum::ForceUpdate:
+    case UIResUpdateStateEnum::CloseServer:
+      break;
+  }
+  m_CurState = state;
+}
+
+void UI_ResUpdate_Panel_Update::SetText(const std::string& describe, const std::string& detail, const std::string&) {
+  switch (m_CurState) {
+    case UIResUpdateStateEnum::ForceUpdate:
+      return;
+    case UIResUpdateStateEnum::ConnectServer:
+      if (Text_LoadingDescribe) Text_LoadingDescribe->set_text(describe);
+      break;
+    case UIResUpdateStateEnum::ResUpdating:
+      if (Text_LoadingDescribe) Text_LoadingDescribe->set_text(describe);
+      if (Text_LoadingSpeed) Text_LoadingSpeed->set_text(detail);
+      break;
+    default:
+      if (Text_LoadingDescribe) Text_LoadingDescribe->set_text(describe);
+      if (Text_LoadingFileName) Text_LoadingFileName->set_text(detail);
+      break;
+  }
+  LogLines();
+}
+
+void UI_ResUpdate_Panel_Update::LogLines() {
+  std::string line = Text_LoadingDescribe ? Text_LoadingDescribe->text() : std::string();
+  const engine::Ref<engine::Text>& second =
+      m_CurState == UIResUpdateStateEnum::ResUpdating ? Text_LoadingSpeed : Text_LoadingFileName;
+  if (second && !second->text().empty()) line += " | " + second->text();
+  if (line.empty() || line == loggedLine_) return;
+  loggedLine_ = line;
+  engine::Debug::Log("[ResUpdate] " + line);
+}
+
+void UI_ResUpdate_Panel_Update::SetProcessBar(float value) {
+  if (Slider_ProcessBar) Slider_ProcessBar->SetValueWithoutNotify(value);
+}
+
+float UI_ResUpdate_Panel_Update::ProcessBar() const { return Slider_ProcessBar ? Slider_ProcessBar->value() : 0.0f; }
+
+void UI_ResUpdate_Panel_Update::SetProcessBarShow(bool show, bool) { Show(m_ObjProcessBar, show); }
+
+void UI_ResUpdate_Panel_Update::SetLoadingImageState(int showJumpButtonType, const std::string& url1,
+                                                     const std::string& url2, int intervalSeconds) {
+  m_ShowNextLoadingImgTime = static_cast<float>(intervalSeconds);
+  m_ShowJumpButtonType = showJumpButtonType;
+  if (!url1.empty()) m_JumpUrls[0] = url1;
+  if (!url2.empty()) m_JumpUrls[1] = url2;
+}
+
+void UI_ResUpdate_Panel_Update::StartPlayLoadingImage(bool keepInterval) {
+  m_IsPlayingLoadingImg = true;
+  if (!keepInterval) m_LastLoadingImgTime = engine::Time::realtimeSinceStartup();
+}
+
+void UI_ResUpdate_Panel_Update::PausePlayLoadingImage() { m_IsPlayingLoadingImg = false; }
+
+void UI_ResUpdate_Panel_Update::SetShowJumpButton(bool show) {
+  if (m_ShowJumpButtonType == 0) return;
+  for (const auto& b : Button_Jump) ShowOf(b, show);
+}
+
+void UI_ResUpdate_Panel_Update::RefreshJumpTexts() {
+  for (std::size_t i = 0; i < Button_Jump.size() && i < Text_Jump.size(); ++i)
+    if (Text_Jump[i]) Text_Jump[i]->set_text(Text(m_JumpTextIds[i]));
+}
+
+void UI_ResUpdate_Panel_Update::SetRootObjsActive(bool active) {
+  for (const auto& go : m_RootObjs) Show(go, active);
+}
+
+void UI_ResUpdate_Panel_Update::StartConnectServer() {
+  if (connect_.running()) StopRoutine(connect_);
+  if (barTween_.running()) StopRoutine(barTween_);
+  connect_ = StartRoutine(ConnectServerRoutine());
+}
+
+void UI_ResUpdate_Panel_Update::StartReDownload() { StartRoutine(ReDownloadRoutine()); }
+
+void UI_ResUpdate_Panel_Update::CloseUI() { script::PanelManager::ClosePanelUI(gameObject(), true); }
+
+// ---- the launch routines ----
+
+engine::Routine UI_ResUpdate_Panel_Update::TweenBar(float to, float seconds, std::shared_ptr<bool> finished) {
+  const float from = ProcessBar();
+  float elapsed = 0.0f;
+  while (elapsed < seconds) {
+    co_await engine::NextFrame{};
+    elapsed += engine::Time::deltaTime();
+    SetProcessBar(from + (to - from) * std::min(1.0f, elapsed / seconds));
+  }
+  if (finished) *finished = true;
+}
+
+engine::Routine UI_ResUpdate_Panel_Update::ConnectServerRoutine() {
+  ResourceUpdateModule* module = ResourceUpdateModule::GetInst();
+  if (!module) co_return;
+  engine::Ref<ResourceUpdateModule> m(module);
+  const bool zip = ResourceUpdateModule::DataLoadMode == DataLoadModeEnum::ZipMode;
+  bool firstRun = false;
+  if (zip) {
+    firstRun = m->CheckIsFirstRun();
+    if (!firstRun) {
+      m->ReadDPathVersinFile();
+      m->LoadDPathABManifestFile();
+    }
+  } else if (m->ClientVersionType() == ClientVersionNewType::DPathNew) {
+    m->LoadDPathABManifestFile();
+  }
+
+  engine::Routine step = ConnectStepRoutine();
+  co_await step;
+  LaunchManager& lm = LaunchManager::Instance();
+  if (!lm.IsGetGroupOk) {
+    engine::Debug::LogWarning("[ResUpdate] the launch configuration was not loaded; the launch stops here");
+    co_return;
+  }
+
+  const std::string variant = config::DebugConfig::Instance().GetConfigType().value_or(std::string());
+  util::DebugLog::LogWarningFormat("variantStr:{0}", {variant});
+  bool blackStays = false;
+  if (variant.find("ios_sp") != std::string::npos) {
+    ResourceUpdateModule::IsIOSSPMode = true;
+    blackStays = true;
+  } else {
+    if (UI_Logo_Panel* logo = UI_Logo_Panel::GetInst()) logo->CloseUI();
+    SetRootObjsActive(true);
+  }
+  if (UseBlackBG) Show(m_BlackBG, blackStays);
+  RefreshJumpTexts();
+
+  if (!zip) {
+    m->SaveBundleIdentifierVersionToPlayerPrefs();
+  } else if (firstRun) {
+    // Nothing may be read from the download folder before the package's
+    // archives are unpacked into it.
+    engine::Debug::LogError("[ResUpdate] the package's archives (zipinfo.txt) are not unpacked into the download "
+                            "folder; the launch stops here");
+    co_return;
+  }
+  if (m->IsMiniClient()) SetShowJumpButton(true);
+  m->ReadFileTxtVerify();
+
+  engine::Routine download = DownloadAndStartRoutine();
+  co_await download;
+  if (lm.IsShowCloseServerNotice()) co_return;
+  auto privacyOk = [] { return core::GameManager::IsPrivacyOk; };
+  co_await engine::WaitUntil{privacyOk};
+  engine::Routine login = ShowLoginRoutine();
+  co_await login;
+}
+
+engine::Routine UI_ResUpdate_Panel_Update::ConnectStepRoutine() {
+  // Shared with the tween, which may outlive this routine when it is stopped.
+  auto tweenFinished = std::make_shared<bool>(false);
+  ChangeState(UIResUpdateStateEnum::ConnectServer);
+  SetText(Text(kConnectingTextId), "");
+  SetProcessBar(0.0f);
+  if (barTween_.running()) StopRoutine(barTween_);
+  barTween_ = StartRoutine(TweenBar(kConnectTweenTarget, kConnectTweenSeconds, tweenFinished));
+  engine::Routine connect = LaunchManager::Instance().Connect();
+  co_await connect;
+  auto finished = [tweenFinished] { return *tweenFinished; };
+  co_await engine::WaitUntil{finished};
+  barTween_ = StartRoutine(TweenBar(1.0f, kFinishTweenSeconds, nullptr));
+}
+
+engine::Routine UI_ResUpdate_Panel_Update::DownloadAndStartRoutine() {
+  ChangeState(UIResUpdateStateEnum::ResTryUpdate);
+  engine::Routine download = LaunchManager::Instance().Download();
+  co_await download;
+  // A closed server stops the launch before the framework comes up; the
+  // notice's button starts the connection again.
+  if (LaunchManager::Instance().IsShowCloseServerNotice()) co_return;
+  ResourceUpdateModule::BootFramework();
+}
+
+engine::Routine UI_ResUpdate_Panel_Update::ShowLoginRoutine() {
+  auto loginUp = [] { return ResourceUpdateModule::LoginManagerExists(); };
+  co_await engine::WaitUntil{loginUp};
+  ResourceUpdateModule::ShowLoginPanel();
+  SetText(Text(kLoadingTextId), "");
+  loginShown_ = true;
+}
+
+engine::Routine UI_ResUpdate_Panel_Update::ReDownloadRoutine() {
+  engine::Routine download = DownloadAndStartRoutine();
+  co_await download;
+}
+
+}  // namespace launch

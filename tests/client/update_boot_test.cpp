@@ -1,0 +1,273 @@
+// The client's boot through the launch and the resource update, end to end:
+// the demo's package packed as shipped (1.0.0.1) and as a newer patch
+// (1.0.0.2) by tools/demo_patch.sh, the patch and the launch files served by
+// the real file server on a port the OS picks, every layer wired, frames run
+// in-process until the launch stands at the login scene.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/resource_manager.h"
+#include "client/wiring.h"
+#include "client_test_support.h"
+#include "config/client_config.h"
+#include "config/string_const.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/names.h"
+#include "devtools/fileserver.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "engine/resets.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "launch/launch_manager.h"
+#include "launch/resource_update_module.h"
+#include "net/net.h"
+#include "script/lua_manager.h"
+#include "script/panel_manager.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "ui/root/messagebox/ui_messagebox_update.h"
+#include "util/md5.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using client_test::TempDir;
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
+const std::string kBuild = ZQ_BINARY_DIR;
+const std::string kAssets = "demo/assets/Android/";
+// The bundles the patch changes (three tables and the script bundle) and one it keeps.
+const std::vector<std::string> kChanged = {"lua_base", "lua_config_client", "lua_config_normal", "lua_config_ui"};
+
+void ResetProcess() {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  client::ResetForTests();
+  net::Net::DestroyInstance();
+  engine::Engine::Reset();
+  core::AppFacade::ResetForTests();
+  core::GameManager::ResetStaticsForTests();
+  script::PanelManager::ResetForTests();
+  assets::AssetBundleModule::Destroy();
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::DestroyInst();
+  assets::BundleLoadManager::ResetHooks();
+  assets::ResourceManager::DestroyInst();
+  engine::PlayerPrefs::Close();
+  engine::Application::ResetForTests();
+  engine::ResetWorld();
+}
+
+// "name|size|md5" lines of a list file.
+std::map<std::string, std::string> ReadList(const fs::path& path) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    auto bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    out[line.substr(0, bar)] = line.substr(line.rfind('|') + 1);
+  }
+  return out;
+}
+
+class UpdateBoot : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override {
+    server.reset();
+    ResetProcess();
+  }
+
+  // Packs the shipped package and the patch, then serves the patch.
+  void Prepare(long fillerBytes = 0) {
+    const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' " +
+                            std::to_string(fillerBytes) + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
+    ASSERT_GT(server->Start(), 0);
+  }
+  void Serve(const std::string& relative, const std::string& text) { tmp.Write("demo/server/" + relative, text); }
+
+  void Boot() {
+    client::BootSettings st;
+    st.dataDir = kData;
+    st.persistentDir = tmp.str("p");
+    st.bundleDir = tmp.str("demo/shipped");
+    st.fileServerUrl = server->BaseUrl();
+    std::string error;
+    ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+    client::WireLayers();
+    client::StartGame();
+  }
+
+  // Frames of 1/60 s; a transfer in flight gets a moment of real time.
+  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
+    for (int i = 0; i < limit && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      engine::Engine::Get().Step(1.0f / 60.0f);
+    }
+    return done();
+  }
+  bool AtLogin() const {
+    return log.Contains("[Login] the login screen is up") && core::GameManager::initialize;
+  }
+  bool FrameworkUp() const { return core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game) != nullptr; }
+
+  std::size_t LineIndex(const std::string& text) const {
+    const auto& lines = log.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.find(text) != std::string::npos) return i;
+    return lines.size();
+  }
+
+  fs::path DownloadFolder() const { return tmp.path() / "p" / "zqprj" / "assets" / "Android"; }
+
+  // The install the update left: no temporary or pending copy, and every
+  // downloaded bundle with the digest the server's list gives.
+  void ExpectCleanInstall() {
+    const auto served = ReadList(tmp.path() / "demo" / "server" / kAssets / "files.txt");
+    std::set<std::string> bundles;
+    for (const auto& e : fs::recursive_directory_iterator(DownloadFolder())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_EQ(name.find("New"), std::string::npos) << name;
+      EXPECT_EQ(name.find("Back"), std::string::npos) << name;
+      if (e.path().extension() != ".kyrel3d") continue;
+      bundles.insert(e.path().stem().string());
+      auto listed = served.find(name);
+      ASSERT_NE(listed, served.end()) << name;
+      EXPECT_EQ(util::Md5OfFile(e.path().string()).value_or(""), listed->second) << name;
+    }
+    std::set<std::string> expected(kChanged.begin(), kChanged.end());
+    expected.insert("Android");
+    EXPECT_EQ(bundles, expected);
+  }
+
+  static ui::UI_MessageBox_Update* Box() {
+    return ui::UI_MessageBox_Manager::Exists() ? ui::UI_MessageBox_Manager::GetInst()->BoxView() : nullptr;
+  }
+  static std::string BoxText() {
+    ui::UI_MessageBox_Update* v = Box();
+    if (!v || !v->gameObject()->activeInHierarchy()) return "<no box>";
+    engine::Text* t = v->text_content.get(v);
+    return t ? t->text() : "<no text>";
+  }
+  static void PressOk() {
+    ui::UI_MessageBox_Update* v = Box();
+    ASSERT_NE(v, nullptr);
+    engine::GameObject* ok = v->Resolve(v->btn_ok);
+    ASSERT_NE(ok, nullptr);
+    ok->GetComponent<engine::Button>()->Press();
+  }
+
+  TempDir tmp;
+  std::unique_ptr<devtools::FileServer> server;
+  engine::LogCapture log;
+};
+
+TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTheNewContent) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+
+  // The launcher's gate ran before the framework's start-up.
+  EXPECT_LT(LineIndex("[ResUpdate] Connecting..."), LineIndex("===========> GameManager Awake"));
+  EXPECT_LT(LineIndex("DownloadClientVersionFile OK"), LineIndex("===========> GameManager Awake"));
+  EXPECT_LT(LineIndex("size and MD5 verified"), LineIndex("===========> GameManager Awake"));
+  EXPECT_TRUE(log.Contains("[ResUpdate] found a patch of 4 bundle(s)"));
+  // The new script and the new client version are the ones in use.
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  EXPECT_EQ(config::Client::Version(), "1.0.0.2");
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), launch::kLoginScene);
+  EXPECT_TRUE(FramesUntil([] { return script::PanelManager::IsOpen("UI_Demo_Panel"); }, 60));
+  // Only the changed bundles were fetched from the patch address, each once
+  // (the client version bundle also once before, as the version file).
+  for (const std::string& b : kChanged)
+    EXPECT_EQ(server->RequestCount(kAssets + b + ".kyrel3d"), b == "lua_config_client" ? 2u : 1u) << b;
+  EXPECT_EQ(server->RequestCount(kAssets + "lua.kyrel3d"), 0u);
+  EXPECT_EQ(server->RequestCount(kAssets + "shaders.kyrel3d"), 0u);
+  ExpectCleanInstall();
+  {
+    std::ifstream in(DownloadFolder() / "client.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("1.0.0.2"), std::string::npos);
+  }
+  // The login screen released the update module and its screen.
+  FramesUntil([] { return launch::ResourceUpdateModule::GetInst() == nullptr; }, 5);
+  EXPECT_EQ(launch::ResourceUpdateModule::GetInst(), nullptr);
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+TEST_F(UpdateBoot, AForcedUpdateStopsTheLaunchBeforeTheManagersComeUp) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Serve("demo/server_list.json", R"({"id":1,"name":"demo","version_min":"2.0.0","version_max":"3.0.0","servers":[]})");
+  Boot();
+  ASSERT_TRUE(FramesUntil([] {
+    auto* m = launch::ResourceUpdateModule::GetInst();
+    return m && m->UIState() == launch::UIResUpdateStateEnum::ForceUpdate;
+  }));
+  FramesUntil([] { return false; }, 300);
+  EXPECT_FALSE(FrameworkUp());
+  EXPECT_FALSE(log.Contains("===========> GameManager Awake"));
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base.kyrel3d"), 0u);
+}
+
+TEST_F(UpdateBoot, AClosedServerStopsTheLaunchBeforeTheManagersComeUp) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Serve("demo/notice.json",
+        R"([{"type":1,"show":1,"messagebox":1,"stringconst":1,"content":"The servers are closed for maintenance."}])");
+  Boot();
+  ASSERT_TRUE(FramesUntil([] { return BoxText() == "The servers are closed for maintenance."; }));
+  FramesUntil([] { return false; }, 300);
+  EXPECT_TRUE(launch::LaunchManager::Instance().IsShowCloseServerNotice());
+  EXPECT_FALSE(FrameworkUp());
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base.kyrel3d"), 0u);
+}
+
+TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTheRetry) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  const std::string path = kAssets + "lua_base.kyrel3d";
+  std::string good;
+  {
+    std::ifstream in(tmp.path() / "demo" / "server" / path, std::ios::binary);
+    good.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::string bad = good;
+  bad[bad.size() / 2] ^= 0x5a;  // same size, other digest
+  server->Override(path, bad);
+  Boot();
+  const std::string retryText = *config::StringConst::GetText(108);
+  ASSERT_TRUE(FramesUntil([&] { return BoxText() == retryText; }));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[BundleDownloadTask]lua_base rejected: md5 mismatch"));
+  EXPECT_FALSE(fs::exists(DownloadFolder() / "lua_base.kyrel3d"));
+  EXPECT_FALSE(FrameworkUp());
+  // The server serves the right bytes again; the player retries.
+  server->ClearMisbehaviour();
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_EQ(server->RequestCount(path), 2u);
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  ExpectCleanInstall();
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Lays out a resource update for the demo: the shipped package and, on a
+# file server's folder, a newer patch of it with the launch files.
+#   tools/demo_patch.sh BUILD_DIR OUT_DIR [FILLER_BYTES]
+# writes OUT_DIR/shipped/Android/ (the package the client ships, client
+# version 1.0.0.1) and OUT_DIR/server/ (package.json, group.json, the group
+# "demo" with its server list, notices and debug switches, and below
+# demo/assets/Android/ the patch: client version 1.0.0.2, a changed script
+# bundle and changed configuration tables, with files.txt and files.md5).
+# FILLER_BYTES adds a script of about that many incompressible bytes to the
+# patch's script bundle, to make a large patch.
+set -euo pipefail
+build=$1
+out=$2
+filler=${3:-0}
+root=$(cd "$(dirname "$0")/.." && pwd)
+pack=$build/tools/packbundles/packbundles
+rm -rf "$out"
+mkdir -p "$out"
+
+"$pack" --out "$out/shipped" --platform Android --scripts "$root/data/lua" --bundles "$root/data/bundles" \
+  --config "$root/data/config" >/dev/null
+
+# The patch: the same data with a newer client version, a changed script and
+# two changed tables.
+src=$out/patch-src
+mkdir -p "$src"
+cp -r "$root/data/lua" "$root/data/config" "$src/"
+sed -i 's/"1\.0\.0\.1"/"1.0.0.2"/g' "$src/config/client/client.json"
+sed -i 's/Debug.Log("\[Game\] OnInitOK: opening UI_Demo_Panel")/Debug.Log("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)")/' \
+  "$src/lua/Base/Game_C.lua"
+if [ "$filler" -gt 0 ]; then
+  python3 - "$src/lua/Base/Filler.lua" "$filler" <<'PY'
+import base64, os, sys
+path, size = sys.argv[1], int(sys.argv[2])
+with open(path, "w") as f:
+    f.write("-- filler\nFILLER = [[" + base64.b64encode(os.urandom(size)).decode()[:size] + "]]\n")
+PY
+fi
+python3 - "$src/config" <<'PY'
+import json, sys
+base = sys.argv[1]
+for rel in ("normal/BadWords.json", "ui/LanguageType.json"):
+    path = f"{base}/{rel}"
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f)
+    table["patch"] = ["1.0.0.2"] * len(table["id"])
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(table, f, ensure_ascii=False)
+PY
+"$pack" --out "$src/packed" --platform Android --scripts "$src/lua" --bundles "$root/data/bundles" \
+  --config "$src/config" >/dev/null
+
+server=$out/server
+assets=$server/demo/assets/Android
+mkdir -p "$assets"
+cp "$src/packed/Android/"*.kyrel3d "$assets/"
+# The list names the files relative to the platform folder.
+sed 's#^Android/##' "$src/packed/files.txt" >"$assets/files.txt"
+md5sum "$assets/files.txt" | cut -d' ' -f1 >"$assets/files.md5"
+
+cat >"$server/package.json" <<'JSON'
+[{"id":0,"name":"demo","packages":["com.zq.client"]}]
+JSON
+cat >"$server/group.json" <<'JSON'
+[{"id":1,"name":"demo","version":"9.9","group":"demo","channels":[{"id":50000,"urls":["https://store.example/zq"]}]}]
+JSON
+cat >"$server/demo/server_list.json" <<'JSON'
+{"id":1,"name":"demo","version_min":"1.0.0","version_max":"1.0.1","servers":[]}
+JSON
+echo '[]' >"$server/demo/notice.json"
+echo '{"type":"normal"}' >"$server/demo/debug.json"
