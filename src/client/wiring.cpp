@@ -22,6 +22,8 @@
 #include "config/string_const.h"
 #include "core/boot.h"
 #include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/main_behaviour.h"
 #include "core/manager_types.h"
 #include "core/names.h"
 #include "core/services.h"

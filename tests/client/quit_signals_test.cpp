@@ -27,8 +27,8 @@ TEST(ClientExecutable, EndsThroughTheQuitPathOnSigtermAndSigint) {
     const std::string name = sig == SIGTERM ? "SIGTERM" : "SIGINT";
     SCOPED_TRACE(name);
     client_test::TempDir persist;
-    // No --frames: only a quit ends it.
-    test_support::Process client({kClient, "--data", kData, "--persistent", persist.str("p")});
+    // No --frames: only a quit ends it. No file server: the boot without the launch.
+    test_support::Process client({kClient, "--offline", "--data", kData, "--persistent", persist.str("p")});
     ASSERT_TRUE(client.started());
     // Signalled once the scripts are up, that is while the frame loop runs.
     std::vector<std::string> lines;
