@@ -54,10 +54,9 @@ PY
 server=$out/server
 assets=$server/demo/assets/Android
 mkdir -p "$assets"
-cp "$src/packed/Android/"*.kyrel3d "$assets/"
-# The list names the files relative to the platform folder.
-sed 's#^Android/##' "$src/packed/files.txt" >"$assets/files.txt"
-md5sum "$assets/files.txt" | cut -d' ' -f1 >"$assets/files.md5"
+# The packed platform folder is the patch as it is: bundles, manifest,
+# files.txt and files.md5.
+cp -r "$src/packed/Android/." "$assets/"
 
 cat >"$server/package.json" <<'JSON'
 [{"id":0,"name":"demo","packages":["com.zq.client"]}]

@@ -98,7 +98,7 @@ bool ResourceUpdateModule::CheckIsSPathABMode() {
   const fs::path list = folder / "zipinfo.txt";
   if (IsFile(list)) return ZipInfoEntryCount(list) == 0;
   // Without an archive list the package is plain when it holds its manifest.
-  return IsFile(folder / (assets::AssetBundleModule::GetPlatformName() + std::string(assets::kBundleExtension)));
+  return IsFile(folder / ManifestFileName());
 }
 
 bool ResourceUpdateModule::CheckIsFirstRun() {

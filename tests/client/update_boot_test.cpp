@@ -147,8 +147,8 @@ class UpdateBoot : public ::testing::Test {
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
       EXPECT_EQ(name.find("New"), std::string::npos) << name;
       EXPECT_EQ(name.find("Back"), std::string::npos) << name;
-      if (e.path().extension() != ".kyrel3d") continue;
-      bundles.insert(e.path().stem().string());
+      if (name.rfind("files", 0) == 0 || name == "client.json") continue;
+      bundles.insert(name);
       auto listed = served.find(name);
       ASSERT_NE(listed, served.end()) << name;
       EXPECT_EQ(util::Md5OfFile(e.path().string()).value_or(""), listed->second) << name;
@@ -199,9 +199,9 @@ TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTh
   // Only the changed bundles were fetched from the patch address, each once
   // (the client version bundle also once before, as the version file).
   for (const std::string& b : kChanged)
-    EXPECT_EQ(server->RequestCount(kAssets + b + ".kyrel3d"), b == "lua_config_client" ? 2u : 1u) << b;
-  EXPECT_EQ(server->RequestCount(kAssets + "lua.kyrel3d"), 0u);
-  EXPECT_EQ(server->RequestCount(kAssets + "shaders.kyrel3d"), 0u);
+    EXPECT_EQ(server->RequestCount(kAssets + b), b == "lua_config_client" ? 2u : 1u) << b;
+  EXPECT_EQ(server->RequestCount(kAssets + "lua"), 0u);
+  EXPECT_EQ(server->RequestCount(kAssets + "shaders"), 0u);
   ExpectCleanInstall();
   {
     std::ifstream in(DownloadFolder() / "client.json");
@@ -227,7 +227,7 @@ TEST_F(UpdateBoot, AForcedUpdateStopsTheLaunchBeforeTheManagersComeUp) {
   FramesUntil([] { return false; }, 300);
   EXPECT_FALSE(FrameworkUp());
   EXPECT_FALSE(log.Contains("===========> GameManager Awake"));
-  EXPECT_EQ(server->RequestCount(kAssets + "lua_base.kyrel3d"), 0u);
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 0u);
 }
 
 TEST_F(UpdateBoot, AClosedServerStopsTheLaunchBeforeTheManagersComeUp) {
@@ -240,13 +240,13 @@ TEST_F(UpdateBoot, AClosedServerStopsTheLaunchBeforeTheManagersComeUp) {
   FramesUntil([] { return false; }, 300);
   EXPECT_TRUE(launch::LaunchManager::Instance().IsShowCloseServerNotice());
   EXPECT_FALSE(FrameworkUp());
-  EXPECT_EQ(server->RequestCount(kAssets + "lua_base.kyrel3d"), 0u);
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 0u);
 }
 
 TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTheRetry) {
   Prepare();
   if (HasFatalFailure()) return;
-  const std::string path = kAssets + "lua_base.kyrel3d";
+  const std::string path = kAssets + "lua_base";
   std::string good;
   {
     std::ifstream in(tmp.path() / "demo" / "server" / path, std::ios::binary);
@@ -259,7 +259,7 @@ TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTh
   const std::string retryText = *config::StringConst::GetText(108);
   ASSERT_TRUE(FramesUntil([&] { return BoxText() == retryText; }));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "[BundleDownloadTask]lua_base rejected: md5 mismatch"));
-  EXPECT_FALSE(fs::exists(DownloadFolder() / "lua_base.kyrel3d"));
+  EXPECT_FALSE(fs::exists(DownloadFolder() / "lua_base"));
   EXPECT_FALSE(FrameworkUp());
   // The server serves the right bytes again; the player retries.
   server->ClearMisbehaviour();

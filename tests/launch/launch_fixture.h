@@ -132,7 +132,7 @@ class LaunchTest : public ::testing::Test {
     assets::AssetBundleManifest m;
     assets::BundleWriter manifest(platform);
     manifest.AddAsset(std::string(assets::kManifestAssetName), "manifest", m.ToJson());
-    ASSERT_TRUE(manifest.Write(tmp.str("packed/" + platform + "/" + platform + ".kyrel3d")));
+    ASSERT_TRUE(manifest.Write(tmp.str("packed/" + platform + "/" + platform)));
     std::string ids, versions, urls;
     for (int i = 1; i <= 42; ++i) {
       const std::string sep = i == 1 ? "" : ",";
@@ -143,7 +143,7 @@ class LaunchTest : public ::testing::Test {
     assets::BundleWriter w("lua_config_client");
     w.AddAsset(launch::ResourceUpdateModule::ClientJsonAssetName, "text",
                "{\"id\":[" + ids + "],\"version\":[" + versions + "],\"urls\":[" + urls + "]}");
-    ASSERT_TRUE(w.Write(tmp.str("packed/" + platform + "/lua_config_client.kyrel3d")));
+    ASSERT_TRUE(w.Write(tmp.str("packed/" + platform + "/lua_config_client")));
     launch::ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
   }
 
