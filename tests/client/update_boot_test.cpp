@@ -23,6 +23,7 @@
 #include "client_test_support.h"
 #include "config/client_config.h"
 #include "config/string_const.h"
+#include "config/typed_prefs.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/names.h"
@@ -268,6 +269,55 @@ TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTh
   EXPECT_EQ(server->RequestCount(path), 2u);
   EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
   ExpectCleanInstall();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kUpdateNotice =
+    R"([{"type":2,"show":1,"messagebox":1,"stringconst":1,"onceoneday":1,"content":"Download {0} MB of new resources?"}])";
+
+// A patch past 1 MB is put to the player first: until the answer nothing is
+// fetched and the framework stays down; the answer lets the download go on.
+// The question comes even when its once-a-day mark says it was seen today.
+TEST_F(UpdateBoot, ALargePatchWaitsForThePlayersAnswerEvenWhenSeenToday) {
+  for (bool seenToday : {false, true}) {
+    SCOPED_TRACE(seenToday ? "seen today" : "first today");
+    TearDown();
+    SetUp();
+    log.Clear();
+    fs::remove_all(tmp.path() / "p");
+    Prepare(1600000);
+    if (HasFatalFailure()) return;
+    Serve("demo/notice.json", kUpdateNotice);
+    if (seenToday) {
+      fs::create_directories(tmp.path() / "p");
+      engine::PlayerPrefs::Open(tmp.path() / "p" / "prefs.json");
+      config::TypedPrefs::SaveNowTickByKey("LoginNoticeDataTimeTick");
+      engine::PlayerPrefs::Save();
+      engine::PlayerPrefs::Close();
+    }
+    Boot();
+    ASSERT_TRUE(FramesUntil([] { return BoxText().rfind("Download ", 0) == 0; }));
+    EXPECT_NE(BoxText().find(" MB of new resources?"), std::string::npos) << BoxText();
+    // Declined (no answer): the gate stays shut.
+    FramesUntil([] { return false; }, 600);
+    EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 0u);
+    EXPECT_FALSE(FrameworkUp());
+    auto* m = launch::ResourceUpdateModule::GetInst();
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->IsContinueDownloadABFile);
+    EXPECT_GE(m->NeedDownLoadAllSize(), 1024 * 1024);
+    // Accepted: the update goes on to the login scene.
+    PressOk();
+    EXPECT_TRUE(m->IsContinueDownloadABFile);
+    EXPECT_EQ(m->UIState(), launch::UIResUpdateStateEnum::ResUpdating);
+    ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+    EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 1u);
+    EXPECT_TRUE(log.Contains("[ResUpdate] Updating resource file..."));
+    ExpectCleanInstall();
+  }
 }
 
 }  // namespace

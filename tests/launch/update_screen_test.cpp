@@ -1,0 +1,201 @@
+// The update screen and the module's start as the logo scene's update object
+// runs them: the built-in screen template, the start sequence, the screen's
+// connection routine against the real file server, the cache-reset
+// confirmation in a real message box, and the leftovers of a killed run.
+#include <filesystem>
+
+#include "core/main_behaviour.h"
+#include "core/manager_types.h"
+#include "core/names.h"
+#include "engine/scene.h"
+#include "launch/ui_res_update_panel.h"
+#include "launch_fixture.h"
+
+namespace launch_test {
+namespace {
+
+using launch::ResourceUpdateModule;
+using launch::UI_ResUpdate_Panel_Update;
+using launch::UIResUpdateStateEnum;
+namespace fs = std::filesystem;
+
+class UpdateScreen : public LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    engine::Object::Destroy(ru->gameObject());
+    Frame();
+    ru = nullptr;
+    engine::SceneManager::RegisterScene(launch::kLoginScene, [] { engine::GameObject::Create("LoginScene"); });
+    assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
+    ResourceUpdateModule::hooks().bootFramework = [this] { ++boots; };
+    // The cache was built by this build: the start keeps it.
+    engine::PlayerPrefs::SetString(ResourceUpdateModule::kVersionCodeKey, "7");
+  }
+  // The module as the logo scene's update object carries it.
+  void StartModule() {
+    Serve(LaunchFiles{});
+    Package();
+    if (HasFatalFailure()) return;
+    module = engine::GameObject::Create("ResourceUpdate")->AddComponent<ResourceUpdateModule>();
+    ASSERT_TRUE(FramesUntil([this] { return module->UpdatePanel() != nullptr; }));
+    screen = module->UpdatePanel();
+  }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  static bool Shown(const engine::Component* c) { return c && c->gameObject()->activeSelf(); }
+
+  ResourceUpdateModule* module = nullptr;
+  UI_ResUpdate_Panel_Update* screen = nullptr;
+  int boots = 0;
+};
+
+TEST_F(UpdateScreen, TheStartOpensTheScreenWhoseConnectionRoutineRunsTheLaunch) {
+  StartModule();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), launch::kLoginScene);
+  EXPECT_EQ(ResourceUpdateModule::DataLoadMode, launch::DataLoadModeEnum::SPathABMode);
+  EXPECT_EQ(module->ClientVersionType(), launch::ClientVersionNewType::SPathNew);
+  EXPECT_EQ(screen->CurState(), UIResUpdateStateEnum::ConnectServer);
+  EXPECT_EQ(screen->Text_LoadingDescribe->text(), Text(104));
+  EXPECT_EQ(screen->Text_ResetCache->text(), Text(109));
+  EXPECT_TRUE(log.Contains("[ResUpdate] Connecting..."));
+  EXPECT_FALSE(screen->m_RootObjs.front()->activeSelf());  // hidden until connected
+  // The connection step lasts at least one second: the bar reaches 0.9, then 1.
+  ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));
+  EXPECT_GE(screen->ProcessBar(), 0.9f);
+  Frames(3);
+  EXPECT_FLOAT_EQ(screen->ProcessBar(), 1.0f);
+  EXPECT_TRUE(screen->m_RootObjs.front()->activeSelf());
+  EXPECT_EQ(screen->CurState(), UIResUpdateStateEnum::ResTryUpdate);  // the resources were loaded already
+  EXPECT_EQ(engine::PlayerPrefs::GetString(ResourceUpdateModule::kVersionCodeKey), "7");
+  EXPECT_EQ(module->ConnectRuns(), 1);
+}
+
+TEST_F(UpdateScreen, EachStateShowsItsOwnPartsAndTexts) {
+  StartModule();
+  if (HasFatalFailure()) return;
+  struct Case {
+    UIResUpdateStateEnum state;
+    bool describe, speed, bar, fileName;
+  };
+  const Case cases[] = {
+      {UIResUpdateStateEnum::ConnectServer, true, false, true, false},
+      {UIResUpdateStateEnum::FirstRunUnzip, true, false, true, true},
+      {UIResUpdateStateEnum::VerifyFiles, true, false, true, true},
+      {UIResUpdateStateEnum::ResTryUpdate, true, false, true, false},
+      {UIResUpdateStateEnum::ResUpdating, true, true, true, false},
+      {UIResUpdateStateEnum::LoadResource, true, false, false, false},
+      {UIResUpdateStateEnum::None, false, false, false, false},
+      {UIResUpdateStateEnum::ForceUpdate, false, false, false, false},
+      {UIResUpdateStateEnum::CloseServer, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(launch::UIResUpdateStateName(c.state));
+    screen->ChangeState(c.state);
+    EXPECT_EQ(Shown(screen->Text_LoadingDescribe.get()), c.describe);
+    EXPECT_EQ(Shown(screen->Text_LoadingSpeed.get()), c.speed);
+    EXPECT_EQ(screen->m_ObjProcessBar->activeSelf(), c.bar);
+    EXPECT_EQ(Shown(screen->Text_LoadingFileName.get()), c.fileName);
+  }
+  // The text lines follow the state; a forced update changes none.
+  screen->ChangeState(UIResUpdateStateEnum::ResUpdating);
+  screen->SetText("a", "b");
+  EXPECT_EQ(screen->Text_LoadingSpeed->text(), "b");
+  screen->ChangeState(UIResUpdateStateEnum::None);
+  screen->SetText("c", "d");
+  EXPECT_EQ(screen->Text_LoadingDescribe->text(), "c");
+  EXPECT_EQ(screen->Text_LoadingFileName->text(), "d");
+  screen->ChangeState(UIResUpdateStateEnum::ForceUpdate);
+  screen->SetText("e", "f");
+  EXPECT_EQ(screen->Text_LoadingDescribe->text(), "c");
+  screen->ChangeState(UIResUpdateStateEnum::ConnectServer);
+  screen->SetText("g", "h");
+  EXPECT_EQ(screen->Text_LoadingDescribe->text(), "g");
+  EXPECT_EQ(screen->Text_LoadingFileName->text(), "d");
+}
+
+TEST_F(UpdateScreen, StartingTheConnectionAgainStopsTheOneStillRunning) {
+  StartModule();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(screen->ConnectRunning());
+  module->ReConnectServerAndDownload();
+  module->ReConnectServerAndDownload();
+  EXPECT_EQ(module->ConnectRuns(), 3);
+  ASSERT_TRUE(FramesUntil([this] { return boots > 0; }));
+  Frames(30);
+  // Three starts, one launch: the stopped routines never reach the boot.
+  EXPECT_EQ(boots, 1);
+}
+
+TEST_F(UpdateScreen, ConfirmingTheCacheResetDeletesEverythingBeforeTheLaunchRestarts) {
+  StartModule();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));
+  tmp.Write(Local("client.json"), "{}");
+  tmp.Write(Local("ui/login"), "bundle");
+  engine::PlayerPrefs::SetInt(ResourceUpdateModule::kMiniClientKey, 1);
+  engine::PlayerPrefs::SetString("decrypt_to_dpath_finish", "1");
+  engine::PlayerPrefs::SetString("LastServer", "3");
+
+  // Cancel: the cache stays and the pictures play again.
+  screen->Button_ResetCache->Press();
+  EXPECT_EQ(BoxText(), Text(110));
+  EXPECT_TRUE(module->IsLoadingImagePaused());
+  ui::UI_MessageBox_Update* box = Box();
+  box->Resolve(box->btn_cancel)->GetComponent<engine::Button>()->Press();
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_FALSE(module->IsLoadingImagePaused());
+  EXPECT_TRUE(fs::exists(tmp.path() / Local("ui/login")));
+  EXPECT_EQ(module->ConnectRuns(), 1);
+
+  // Confirm: files (subfolders too) and preferences are gone when the
+  // connection routine starts again, in the same call.
+  screen->Button_ResetCache->Press();
+  int runsBefore = module->ConnectRuns();
+  bool cleanAtRestart = false;
+  ResourceUpdateModule::hooks().bootFramework = [&] { ++boots; };
+  PressOk();
+  cleanAtRestart = !fs::exists(tmp.path() / Local("client.json")) && !fs::exists(tmp.path() / Local("ui")) &&
+                   !engine::PlayerPrefs::HasKey(ResourceUpdateModule::kMiniClientKey) &&
+                   !engine::PlayerPrefs::HasKey("decrypt_to_dpath_finish") &&
+                   !engine::PlayerPrefs::HasKey(ResourceUpdateModule::kVersionCodeKey);
+  EXPECT_EQ(module->ConnectRuns(), runsBefore + 1);
+  EXPECT_TRUE(cleanAtRestart);
+  EXPECT_TRUE(module->IsResetting);
+  EXPECT_FALSE(module->IsContinueDownloadABFile);
+  EXPECT_EQ(engine::PlayerPrefs::GetString("LastServer"), "3");
+  EXPECT_EQ(module->UITexts().front(), Text(104));
+}
+
+TEST_F(UpdateScreen, TemporaryFilesOfAKilledRunAreRemovedAtStart) {
+  tmp.Write(Local("lua_base.tmp123456"), "half");
+  tmp.Write(Local("ui/login.tmp9"), "half");
+  tmp.Write(Local("files_verify.txt.tmp42"), "half");
+  tmp.Write(Local("keep.tmpl"), "mine");
+  tmp.Write(Local("ui/kept"), "bundle");
+  StartModule();
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(fs::exists(tmp.path() / Local("lua_base.tmp123456")));
+  EXPECT_FALSE(fs::exists(tmp.path() / Local("ui/login.tmp9")));
+  EXPECT_FALSE(fs::exists(tmp.path() / Local("files_verify.txt.tmp42")));
+  EXPECT_TRUE(fs::exists(tmp.path() / Local("keep.tmpl")));
+  EXPECT_TRUE(fs::exists(tmp.path() / Local("ui/kept")));
+  EXPECT_TRUE(log.Contains("[ResUpdate] removed 3 temporary file(s) of an earlier run"));
+}
+
+TEST_F(UpdateScreen, ARedownloadNeverMakesASecondGameManager) {
+  ResourceUpdateModule::hooks().bootFramework = nullptr;  // the module's own boot
+  core::ManagerTypes::ResetToDefaults();
+  StartModule();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(FramesUntil([] { return engine::GameObject::Find("GameManager") != nullptr; }));
+  Frames(3);
+  module->ReDownload();
+  assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
+  Frames(30);
+  EXPECT_EQ(engine::GameObject::FindObjectsOfType<core::Main>(true).size(), 1u);
+  core::AppFacade::ResetForTests();
+}
+
+}  // namespace
+}  // namespace launch_test
