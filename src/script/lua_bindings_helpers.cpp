@@ -1,0 +1,148 @@
+// The script manager, the helper library and their facades.
+#include "script/lua_bindings_parts.h"
+
+namespace script::bindings {
+
+void BindManagerAndHelpers(lua::State& s) {
+  s.BindClass<LuaManager>("ClientFramework.LuaManager")
+      .Base<core::Manager>()
+      .Method("InitStart", [](LuaManager& m) { Deferred(m, true); })
+      .Method("Close", [](LuaManager& m) { Deferred(m, false); })
+      .Method("DoFile", [](LuaManager& m, const std::string& f) { m.RunFile(f); })
+      .Method("DoString", [](LuaManager& m, const std::string& c) { m.DoString(c); })
+      .Method("Require", [](LuaManager& m, const std::string& n) { return m.Require(n).value_or(Value()); })
+      .Method("CallFunction",
+              [](LuaManager& m, const std::string& name, std::optional<std::vector<Value>> args) {
+                return m.CallFunction(name, args.value_or(std::vector<Value>{}));
+              })
+      .Method("LuaGC", &LuaManager::LuaGC)
+      .Method("AttachProfiler", &LuaManager::AttachProfiler)
+      .Method("DetachProfiler", &LuaManager::DetachProfiler);
+
+  auto u = s.BindClass<Util>("ClientFramework.Util");
+  u.StaticProperty("DataPath", [] { return Util::DataPath(); })
+      .StaticProperty("ClientCode", [] { return Util::ClientCode; })
+      .StaticProperty("NetAvailable", [] { return Util::NetAvailable(); })
+      .StaticProperty("IsWifi", [] { return Util::IsWifi(); })
+      .Static("AppContentPath", &Util::AppContentPath)
+      .Static("GetRelativePath", &Util::GetRelativePath)
+      .Static("CheckRuntimeFile", &Util::CheckRuntimeFile)
+      .Static("md5", [](const std::string& t) { return Util::md5(t); })
+      .Static("md5file",
+              [](const std::string& p) {
+                std::int64_t size = 0;
+                std::string d = Util::md5file(p, &size);
+                return std::make_tuple(d, size);
+              })
+      .Static("VersionCompare", &Util::VersionCompare)
+      .Static("GetVersionCodeOrBuildNumber", &Util::GetVersionCodeOrBuildNumber)
+      .Static("GetFileText", &Util::GetFileText)
+      .Static("GetFileExtName", &Util::GetFileExtName)
+      .Static("CheckAndDeleteAllFilesInDir", &Util::CheckAndDeleteAllFilesInDir)
+      .Static("EncryptBuff", [](const std::string& b, int key) { return Text(Util::EncryptBuff(Bytes(b), key)); })
+      .Static("GetEncryptKey", &Util::GetEncryptKey)
+      .Static("ConvertSecondToString", &Util::ConvertSecondToString)
+      .Static("ConvertSecondToFormatString", &Util::ConvertSecondToFormatString)
+      .Static("GetTime", &Util::GetTime)
+      .Static("Child", [](GameObject* g, const std::string& n) { return Util::Child(g, n); })
+      .Static("Child", [](Transform* t, const std::string& n) { return Util::Child(t, n); })
+      .Static("Peer", [](GameObject* g, const std::string& n) { return Util::Peer(g, n); })
+      .Static("Peer", [](Transform* t, const std::string& n) { return Util::Peer(t, n); })
+      .Static("FindInChildren", &Util::FindInChildren)
+      .Static("FindObjectInChildren", &Util::FindObjectInChildren)
+      .Static("GetOrCreateObjByPath", &Util::GetOrCreateObjByPath)
+      .Static("SetLayer", &Util::SetLayer)
+      .Static("ClearChild", &Util::ClearChild)
+      .Static("GetGameObjectNodePath", &Util::GetGameObjectNodePath)
+      .Static("TouchObjectbyName", &Util::TouchObjectbyName)
+      .Static("GetUICamera", &Util::GetUICamera)
+      .Static("GetOrAddComponent", [](GameObject* g, const std::string& t) { return g ? AddComponentByName(*g, t) : nullptr; })
+      .Static("GetOrAddComponent", [](const std::string& path, const std::string& t) {
+        GameObject* g = Util::GetOrCreateObjByPath(path);
+        return g ? AddComponentByName(*g, t) : nullptr;
+      })
+      .Static("Int", [](Value v) { return Util::Int(ToUtilValue(v)); })
+      .Static("Long", [](Value v) { return Util::Long(ToUtilValue(v)); })
+      .Static("Float", [](Value v) { return Util::Float(ToUtilValue(v)); })
+      .Static("Random", [](int a, int b) { return Util::Random(a, b); })
+      .Static("Random", [](float a, float b) { return Util::Random(a, b); })
+      .Static("Uid", &Util::Uid)
+      .Static("CheckEnvironment", &Util::CheckEnvironment)
+      .Static("ClearMemory", &Util::ClearMemory)
+      .Static("CallMethod", [](const std::string& m, const std::string& f, std::optional<std::vector<Value>> args) {
+        return Util::CallMethod(m, f, args.value_or(std::vector<Value>{}));
+      });
+
+  s.BindClass<LuaHelper>("ClientFramework.LuaHelper")
+      .Static("GetAudioManager", &LuaHelper::GetAudioManager)
+      .Static("GetPushManager", &LuaHelper::GetPushManager)
+      .Static("GetLoginManager", &LuaHelper::GetLoginManager)
+      .Static("GetGameManager", [] { return static_cast<engine::Object*>(LuaHelper::GetGameManager()); })
+      .Static("GetVaskShareManager", &LuaHelper::GetVaskShareManager)
+      .Static("GetLuaManager", &LuaHelper::GetLuaManager)
+      .Static("GetDownloadManager", &LuaHelper::GetDownloadManager)
+      .Static("GetInputManager", [] { return static_cast<engine::Object*>(LuaHelper::GetInputManager()); })
+      .Static("GetPanelManager", &LuaHelper::GetPanelManager)
+      .Static("GetMe", &LuaHelper::GetMe)
+      .Static("GetMyGuild", &LuaHelper::GetMyGuild)
+      .Static("GetResManager", [] { auto& h = LuaHelper::Hooks().resManager; return h ? h() : ScriptObject{}; })
+      .Static("GetGameTownSceneControl",
+              [] { auto& h = LuaHelper::Hooks().townSceneControl; return h ? h() : ScriptObject{}; })
+      .Static("GetGameTownShaderControl",
+              [] { auto& h = LuaHelper::Hooks().townShaderControl; return h ? h() : ScriptObject{}; })
+      .Static("GetHomeSceneControl",
+              [] { auto& h = LuaHelper::Hooks().homeSceneControl; return h ? h() : ScriptObject{}; })
+      .Static("GetGuildSceneControl",
+              [] { auto& h = LuaHelper::Hooks().guildSceneControl; return h ? h() : ScriptObject{}; })
+      .Static("GetFadeInOutControl",
+              [] { auto& h = LuaHelper::Hooks().fadeInOutControl; return h ? h() : ScriptObject{}; })
+      .Static("GetNetConnectingControl",
+              [] { auto& h = LuaHelper::Hooks().netConnectingControl; return h ? h() : ScriptObject{}; })
+      .Static("GetDialogueMgr", [] { auto& h = LuaHelper::Hooks().dialogueMgr; return h ? h() : ScriptObject{}; })
+      .Static("GetShowUIModel", [] { auto& h = LuaHelper::Hooks().showUIModel; return h ? h() : ScriptObject{}; })
+      .Static("GetShowCharacterModel",
+              [] { auto& h = LuaHelper::Hooks().showCharacterModel; return h ? h() : ScriptObject{}; })
+      .Static("GetType", [](const std::string& name) {
+        return ScriptObject{[name](lua_State* L) {
+          lua::State* st = lua::State::From(L);
+          if (st) st->GetGlobal(name).Push(L);
+          else lua_pushnil(L);
+        }};
+      })
+      .Static("GetServerNameByID", &LuaHelper::GetServerNameByID)
+      .Static("GetServerDebugFileContent", &LuaHelper::GetServerDebugFileContent)
+      .Static("GetTickCount", &LuaHelper::GetTickCount)
+      .Static("GetCurTime", &LuaHelper::GetCurTime)
+      .Static("GetCurLocalTime", &LuaHelper::GetCurLocalTime)
+      .Static("RegisterNormalTimePoint", &LuaHelper::RegisterNormalTimePoint)
+      .Static("RegisterScalableTimePoint", &LuaHelper::RegisterScalableTimePoint)
+      .Static("RegesiterTimerCallBack", &LuaHelper::RegesiterTimerCallBack)
+      .Static("SetReconnectSilentModel", &LuaHelper::SetReconnectSilentModel)
+      .Static("SetReconnectForceSilentModel", &LuaHelper::SetReconnectForceSilentModel)
+      .Static("PayItem", &LuaHelper::PayItem)
+      .Static("SetAutoDefineEvent", &LuaHelper::SetAutoDefineEvent)
+      .Static("CompleteTutorial", &LuaHelper::CompleteTutorial)
+      .Static("ChangeLanguage", &LuaHelper::ChangeLanguage)
+      .Static("IsSupporThirdPay", &LuaHelper::IsSupporThirdPay)
+      .Static("IsSupportWebActivity", &LuaHelper::IsSupportWebActivity)
+      .Static("HasFilterWord", &LuaHelper::HasFilterWord)
+      .Static("FilterWord", &LuaHelper::FilterWord)
+      .Static("IsValidName", &LuaHelper::IsValidName)
+      .Static("GetSystemLanguageName", &LuaHelper::GetSystemLanguageName)
+      .Static("GetNowCSLanguage", &LuaHelper::GetNowCSLanguage)
+      .Static("GetCSLangTypeList", &LuaHelper::GetCSLangTypeList)
+      .Static("IsIOSSPMode", &LuaHelper::IsIOSSPMode)
+      .Static("IsReviewMode", &LuaHelper::IsReviewMode)
+      .Static("GetPlatformFlag", &LuaHelper::GetPlatformFlag)
+      .Static("ShowLogForGM", &LuaHelper::ShowLogForGM)
+      .Static("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
+      .Static("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc)
+      .StaticStub<void, const std::string&, int, const std::string&>("SetGameData")
+      .StaticStub<void, const std::string&, int, float>("SetEconomy")
+      .StaticStub<void, const std::string&>("PaySuccess")
+      .StaticStub<void, int>("SwitchAccBySDK")
+      .StaticStub("ShowPersonalCenter")
+      .StaticStub("ShowCustomService");
+}
+
+}  // namespace script::bindings

@@ -1,0 +1,110 @@
+#pragma once
+// Shared by the files that bind the script bridge (lua_bindings*.cpp): the
+// includes, the push of a higher layer's object, and small conversions.
+#include <map>
+#include <typeindex>
+#include <typeinfo>
+
+#include "core/game_manager.h"
+#include "core/lua_bindings.h"
+#include "core/input_manager.h"
+#include "engine/camera.h"
+#include "engine/component_registry.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "script/actor.h"
+#include "script/delay_lua_fun.h"
+#include "script/delay_time_remove.h"
+#include "script/long_press_event_trigger.h"
+#include "lua/state.h"
+#include "script/lua_behaviour.h"
+#include "script/lua_helper.h"
+#include "script/lua_manager.h"
+#include "script/lua_player.h"
+#include "script/panel_manager.h"
+#include "script/util.h"
+
+namespace lua {
+// A higher layer's object, pushed by its own pusher.
+template <>
+struct Convert<script::ScriptObject> {
+  static void Push(lua_State* L, const script::ScriptObject& o) {
+    if (o.push) o.push(L);
+    else lua_pushnil(L);
+  }
+};
+}  // namespace lua
+
+namespace script::bindings {
+
+using engine::GameObject;
+using engine::Transform;
+using lua::LuaFunction;
+using lua::LuaTable;
+using lua::Value;
+
+// A script byte string as native bytes and back.
+inline std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::string Text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+
+inline script::UtilValue ToUtilValue(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Nil: return std::monostate{};
+    case Value::Kind::Boolean: return v.AsBool();
+    case Value::Kind::Number: return v.AsNumber();
+    case Value::Kind::Int64:
+    case Value::Kind::UInt64: return v.AsInt64();
+    case Value::Kind::String: return v.AsString();
+    default: throw std::invalid_argument("the value cannot be converted to a number");
+  }
+}
+
+// A component of a known class by its script name (the scripts' GetComponent("Name")).
+inline engine::Component* ComponentByName(GameObject& go, const std::string& type) {
+  if (type == "LuaBehaviour") return go.GetComponent<LuaBehaviour>();
+  if (type == "Button") return go.GetComponent<engine::Button>();
+  if (type == "Toggle") return go.GetComponent<engine::Toggle>();
+  if (type == "Slider") return go.GetComponent<engine::Slider>();
+  if (type == "DelayTimeRemove") return go.GetComponent<DelayTimeRemove>();
+  if (type == "LongPressEventTrigger") return go.GetComponent<LongPressEventTrigger>();
+  if (type == "Transform") return go.transform();
+  // Any other kind that templates know by name (Image, Text, the layers'
+  // own components): the first component of exactly that type.
+  if (const engine::ComponentType* t = engine::ComponentRegistry::Find(type)) {
+    for (engine::Component* c : go.GetComponents<engine::Component>())
+      if (std::type_index(typeid(*c)) == t->type) return c;
+  }
+  return nullptr;
+}
+inline engine::Component* AddComponentByName(GameObject& go, const std::string& type) {
+  if (auto* c = ComponentByName(go, type)) return c;
+  if (type == "LuaBehaviour") return go.AddComponent<LuaBehaviour>();
+  if (type == "DelayTimeRemove") return go.AddComponent<DelayTimeRemove>();
+  if (type == "LongPressEventTrigger") return go.AddComponent<LongPressEventTrigger>();
+  if (type == "Button") return go.AddComponent<engine::Button>();
+  if (type == "Toggle") return go.AddComponent<engine::Toggle>();
+  if (type == "Slider") return go.AddComponent<engine::Slider>();
+  return nullptr;
+}
+
+// Close and InitStart from a script would end the state that is running the
+// script: they take effect at the end of the frame instead.
+inline void Deferred(LuaManager& m, bool restart) {
+  engine::Ref<LuaManager> ref(&m);
+  auto id = std::make_shared<int>(0);
+  *id = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, [ref, restart, id] {
+    engine::Engine::Get().RemoveFrameHook(*id);
+    if (!ref) return;
+    if (restart) ref->InitStart();
+    else ref->Close();
+  });
+}
+
+// The bridge's classes by family; BindScriptBridge binds them in order.
+void BindManagerAndHelpers(lua::State& s);
+void BindWidgets(lua::State& s);
+void BindFacades(lua::State& s);
+
+}  // namespace script::bindings

@@ -1,0 +1,118 @@
+// Script behaviours, widgets and the facades of the player and the guild.
+#include "script/lua_bindings_parts.h"
+
+namespace script::bindings {
+
+void BindWidgets(lua::State& s) {
+  using B = LuaBehaviour;
+  s.BindClass<B>("ClientFramework.LuaBehaviour")
+      .Base<engine::Behaviour>()
+      .Method("AddClick", [](B& b, GameObject* g, LuaFunction f) { b.AddClick(g, f, true); })
+      .Method("AddClick", [](B& b, GameObject* g, LuaFunction f, bool d) { b.AddClick(g, f, d); })
+      .Method("AddClick", [](B& b, GameObject* g, LuaFunction f, LuaTable t) { b.AddClick(g, f, t, true); })
+      .Method("AddClick", [](B& b, GameObject* g, LuaFunction f, LuaTable t, bool d) { b.AddClick(g, f, t, d); })
+      .Method("AddClick",
+              [](B& b, GameObject* g, LuaFunction f, LuaTable t, LuaTable e) { b.AddClick(g, f, t, e, true); })
+      .Method("AddClick", [](B& b, GameObject* g, LuaFunction f, LuaTable t, LuaTable e,
+                             bool d) { b.AddClick(g, f, t, e, d); })
+      .Method("AddLongClick", [](B& b, GameObject* g, float delay, LuaFunction f) { b.AddLongClick(g, delay, f); })
+      .Method("AddLongClick",
+              [](B& b, GameObject* g, float delay, float iv, LuaFunction f) { b.AddLongClick(g, delay, iv, f); })
+      .Method("AddLongClick", [](B& b, GameObject* g, float delay, LuaFunction l, LuaFunction p, LuaFunction u,
+                                 LuaTable t) { b.AddLongClick(g, delay, l, p, u, t); })
+      .Method("AddLongClick", [](B& b, GameObject* g, float delay, float iv, LuaFunction l, LuaFunction p,
+                                 LuaFunction u, LuaTable t) { b.AddLongClick(g, delay, iv, l, p, u, t); })
+      .Method("AddLongClick", [](B& b, GameObject* g, float delay, LuaFunction l, LuaFunction p, LuaFunction dn,
+                                 LuaFunction u, LuaTable t) { b.AddLongClick(g, delay, l, p, dn, u, t); })
+      .Method("AddLongClick", [](B& b, GameObject* g, float delay, LuaFunction l, LuaFunction p, LuaFunction dn,
+                                 LuaFunction u, bool d) { b.AddLongClick(g, delay, l, p, dn, u, d); })
+      .Method("AddValueChange", [](B& b, GameObject* g, LuaFunction f) { b.AddValueChange(g, f); })
+      .Method("RemoveClick", [](B& b, GameObject* g) { b.RemoveClick(g); })
+      .Method("RemoveValueChange", [](B& b, GameObject* g) { b.RemoveValueChange(g); })
+      .Method("ClearClick", &B::ClearClick)
+      .Property("AfterTrigger", [](B& b) { return b.afterTriggerFunction(); },
+                [](B& b, LuaFunction f) { b.SetAfterTriggerFunction(f); });
+
+  s.BindClass<LongPressEventTrigger>("LongPressEventTrigger")
+      .Base<engine::Behaviour>()
+      .Property("TimeInterval", &LongPressEventTrigger::TimeInterval)
+      .Property("TimeDelay", &LongPressEventTrigger::TimeDelay)
+      .Property("IsRepeat", &LongPressEventTrigger::IsRepeat);
+
+  // Both s.CreatePanel(...) and PanelManager.CreatePanel(...) serve.
+  s.BindClass<PanelManager>("ClientFramework.PanelManager")
+      .Base<engine::Behaviour>()
+      .Static("GetInst", [] { return PanelManager::GetInst(); })
+      .Static("GetInst", [](GameObject* host) { return PanelManager::GetInst(host); })
+      .Static("CreatePanel", [](const std::string& n, LuaFunction f, LuaTable t) { PanelManager::CreatePanel(n, f, t); })
+      .Static("CreatePanel", [](PanelManager*, const std::string& n, LuaFunction f,
+                                LuaTable t) { PanelManager::CreatePanel(n, f, t); })
+      .Static("ClosePanelUI", [](GameObject* p) { PanelManager::ClosePanelUI(p); })
+      .Static("ClosePanelUI", [](PanelManager*, GameObject* p) { PanelManager::ClosePanelUI(p); });
+
+  s.BindClass<DelayLuaFun>("ClientFramework.DelayLuaFun")
+      .Constructor<>()
+      .Static("SetNow", &DelayLuaFun::SetNow)
+      .Static("ClearTime", &DelayLuaFun::ClearTime)
+      .Static("IsInCountDown", &DelayLuaFun::IsInCountDown);
+
+  s.BindClass<DelayTimeRemove>("DelayTimeRemove")
+      .Base<engine::Behaviour>()
+      .Method("SetDelayCallBack",
+              [](DelayTimeRemove& d, float delay, LuaFunction f) {
+                auto held = std::make_shared<LuaFunction>(f);
+                d.SetDelayCallBack(delay, [held] { held->Invoke<void>(); });
+                d.FuncScript = f;
+              })
+      .Method("SetDelayCallBackById",
+              [](DelayTimeRemove& d, float delay, LuaFunction f, int id) {
+                auto held = std::make_shared<LuaFunction>(f);
+                d.SetDelayCallBackById(delay, [held] { held->Invoke<void>(); }, id);
+                d.FuncScript = f;
+              })
+      .Property("Func", [](DelayTimeRemove& d) { return d.FuncScript; },
+                [](DelayTimeRemove& d, LuaFunction f) {
+                  d.FuncScript = f;
+                  auto held = std::make_shared<LuaFunction>(f);
+                  d.Func = [held] { held->Invoke<void>(); };
+                });
+}
+
+void BindFacades(lua::State& s) {
+  s.BindClass<Actor>("Actor");
+  s.BindClass<LuaActor>("LuaActor")
+      .Constructor<Actor*>()
+      .Property("actor", [](LuaActor& a) { return a.actor(); });
+
+  s.BindClass<LuaGuild>("LuaGuild")
+      .Constructor<GuildRecord*>()
+      .Property("Id", &LuaGuild::Id)
+      .Property("Name", &LuaGuild::Name)
+      .Property("GetDeclaration", &LuaGuild::GetDeclaration)
+      .Method("SetName", &LuaGuild::SetName)
+      .Method("SetDeclaration", &LuaGuild::SetDeclaration)
+      .Method("SetJoinLvlLimit", &LuaGuild::SetJoinLvlLimit)
+      .Method("GetJionLvlLimit", &LuaGuild::GetJionLvlLimit)
+      .Method("GetValue", &LuaGuild::GetValue)
+      .Method("GetVar", &LuaGuild::GetVar);
+  s.BindClass<GuildRecord>("GuildRecord");
+
+  s.BindClass<LuaPlayer>("LuaPlayer")
+      .Constructor<PlayerRecord*>()
+      .Property("Id", &LuaPlayer::Id)
+      .Property("Role", &LuaPlayer::Role)
+      .Property("NickName", &LuaPlayer::NickName)
+      .Property("GuildId", &LuaPlayer::GuildId)
+      .Property("AutoGraph", &LuaPlayer::AutoGraph)
+      .Method("SetRole", &LuaPlayer::SetRole)
+      .Method("SetNickName", &LuaPlayer::SetNickName)
+      .Method("SetGuildId", &LuaPlayer::SetGuildId)
+      .Method("SetAutoGraph", &LuaPlayer::SetAutoGraph)
+      .Method("GetValue", &LuaPlayer::GetValue)
+      .Method("GetVar", &LuaPlayer::GetVar)
+      .Method("GetMyGuild", &LuaPlayer::GetMyGuild)
+      .Method("CallServerScript", &LuaPlayer::CallServerScript);
+  s.BindClass<PlayerRecord>("PlayerRecord");
+}
+
+}  // namespace script::bindings
