@@ -24,6 +24,7 @@ struct PendingBundle {
   bool scene = false;
   std::vector<std::string> deps;
   std::vector<std::pair<std::string, std::string>> files;  // asset name, source file
+  std::map<std::string, std::string> generated;            // asset name to bytes (no source file)
 };
 
 std::string Rel(const fs::path& p, const fs::path& root) { return p.lexically_relative(root).generic_string(); }
@@ -46,7 +47,7 @@ PackResult PackBundles(const PackOptions& o) {
     auto it = bundles.find(name);
     if (it == bundles.end()) {
       order.push_back(name);
-      it = bundles.emplace(name, PendingBundle{name, false, {}, {}}).first;
+      it = bundles.emplace(name, PendingBundle{name, false, {}, {}, {}}).first;
     }
     return it->second;
   };
@@ -105,6 +106,14 @@ PackResult PackBundles(const PackOptions& o) {
       std::string n = ScriptBundleName("Config/" + rel);
       return c.variant.empty() ? n : n + "." + ToLower(c.variant);
     });
+  for (const auto& [name, assetsOf] : o.generatedAssets) {
+    PendingBundle& b = bundle(ToLower(name));
+    for (const auto& [asset, bytes] : assetsOf) {
+      std::erase_if(b.files, [&](const auto& f) { return ToLower(f.first) == ToLower(asset); });
+      b.files.emplace_back(asset, std::string());
+      b.generated[asset] = bytes;
+    }
+  }
   for (const auto& [name, deps] : o.extraDependencies)
     for (const auto& d : deps) bundle(ToLower(name)).deps.push_back(ToLower(d));
 
@@ -152,7 +161,8 @@ PackResult PackBundles(const PackOptions& o) {
     // archive, so that packing the same content twice gives the same hash.
     std::string content = n + std::string(1, b.scene ? '\1' : '\0');
     for (const auto& [asset, src] : b.files) {
-      auto bytes = ReadFileBytes(src);
+      auto made = b.generated.find(asset);
+      auto bytes = made != b.generated.end() ? std::optional<std::string>(made->second) : ReadFileBytes(src);
       if (!bytes) {
         fail("cannot read " + src);
         return r;

@@ -28,6 +28,9 @@ struct PackOptions {
   std::vector<ConfigRoot> configRoots;
   // Extra direct dependencies by bundle name.
   std::map<std::string, std::vector<std::string>> extraDependencies;
+  // Assets made by the caller: bundle name to asset name to bytes. Such an
+  // asset replaces a same-named one read from the folders.
+  std::map<std::string, std::map<std::string, std::string>> generatedAssets;
 };
 
 struct PackResult {

@@ -49,6 +49,7 @@ bool ClientConfig::SetClientConfig() {
     text_field("GameID", read.GameID);
     int_field("LoadingGroupID", read.LoadingGroupID);
     int_field("LogoID", read.LogoID);
+    text_field("FileListPublicKey", read.FileListPublicKey);
     *this = read;
     return true;
   } catch (const std::exception& e) {

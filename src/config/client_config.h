@@ -20,8 +20,11 @@ class ClientConfig {
   std::string GameID = "default";
   std::int32_t LoadingGroupID = 1;
   std::int32_t LogoID = 0;
+  // The Ed25519 public key (64 hexadecimal digits) that every resource file
+  // list must be signed with; empty trusts no list.
+  std::string FileListPublicKey;
 
-  // Copies the seven fields of the packaged record. Returns false, with an
+  // Copies the fields of the packaged record. Returns false, with an
   // error log, when the record is missing or unreadable; the fields are then
   // left as they were.
   bool SetClientConfig();
@@ -46,6 +49,7 @@ class Client {
   static const std::string& GameID() { return Config().GameID; }
   static std::int32_t LoadingGroupID() { return Config().LoadingGroupID; }
   static std::int32_t LogoID() { return Config().LogoID; }
+  static const std::string& FileListPublicKey() { return Config().FileListPublicKey; }
 
   static void SetClientVersionAndFileServerUrl(std::string version, std::string file_server_url,
                                                std::string analytics_app_id, std::int32_t sdk_id,

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "assets/file_list_signature.h"
 #include "assets/file_util.h"
+#include "config/client_config.h"
 #include "config/string_const.h"
 #include "engine/debug.h"
 #include "launch/resource_update_module.h"
@@ -147,6 +149,10 @@ engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
   auto onDigest = [](const std::string& bytes) { SaveBytesToFile("files.md5", bytes); };
   engine::Routine digest = DownloadAndWriteToFile("/" + PlatformName() + "/files.md5", onDigest);
   co_await digest;
+  const std::string sigName(assets::kFileListSignatureName);
+  auto onSignature = [sigName](const std::string& bytes) { SaveBytesToFile(sigName, bytes); };
+  engine::Routine signature = DownloadAndWriteToFile("/" + PlatformName() + "/" + sigName, onSignature);
+  co_await signature;
   co_await engine::NextFrame{};
   TryCheckFileTxt();
 }
@@ -184,12 +190,28 @@ void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
     want = util::TrimEnd(util::Split(*md5, '\n').front());
     if (want.empty()) return;
   }
-  std::optional<std::string> have = util::Md5OfFile(DPath_Url() + FilesTextNamePath());
-  if (!have) {
-    engine::Debug::LogError("[ResUpdate] cannot hash " + DPath_Url() + FilesTextNamePath());
+  const std::string listPath = DPath_Url() + FilesTextNamePath();
+  std::optional<std::string> list = assets::ReadFileBytes(listPath);
+  if (!list) {
+    engine::Debug::LogError("[ResUpdate] cannot hash " + listPath);
     return;
   }
-  if (*have == want) checkFileTxtMD5Ok_ = true;
+  if (util::Md5Hex(*list) != want) return;
+  // The digest only proves the list arrived whole; its signature proves it
+  // came from whoever holds the signing key. No digest of an unsigned list
+  // is trusted, so a refused list also leaves the tables.
+  const std::string sigPath = DPath_Url() + PlatformName() + "/" + std::string(assets::kFileListSignatureName);
+  const std::string signature = assets::ReadFileBytes(sigPath).value_or(std::string());
+  const assets::SignatureCheck proof =
+      assets::VerifyDetached(config::Client::FileListPublicKey(), *list, signature);
+  if (proof != assets::SignatureCheck::Valid) {
+    engine::Debug::LogError("[ResUpdate] the file list " + listPath + " is refused: " +
+                            assets::SignatureCheckText(proof) + "; the update cannot trust it");
+    abNameAndFileSizeList_.clear();
+    ABNameAndMD5List().clear();
+    return;
+  }
+  checkFileTxtMD5Ok_ = true;
 }
 
 void ResourceUpdateModule::TryCheckFileTxt() {

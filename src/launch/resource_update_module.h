@@ -209,8 +209,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   const std::string& FilesTextVerifyNamePath();
   // Automatic re-downloads of the list within one cycle before the player is asked.
   static constexpr int kFileTxtAutoRetries = 5;
-  // Starts a fresh fetch of files.txt and files.md5 (both flags false; the
-  // retry count back to 0 when asked).
+  // Starts a fresh fetch of files.txt, files.md5 and files.txt.sig (both
+  // flags false; the retry count back to 0 when asked).
   void TryDownloadFileTxt(bool resetRetryCount);
   // Proves the downloaded list by its digest; on a mismatch fetches it again
   // (five times per cycle), then asks the player, whose OK starts a new cycle.
@@ -220,7 +220,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   // and unsafe names are logged and skipped. False when the file is unreadable.
   bool ParseFileTxt(const std::string& text);
   // Sets CheckFileTxtMD5Ok when the downloaded files.txt has the expected
-  // digest ("" takes the first line of files.md5); never clears it.
+  // digest ("" takes the first line of files.md5) and its signature
+  // (files.txt.sig) verifies with the settings' FileListPublicKey; never
+  // clears it. A list whose signature fails is logged and leaves the tables.
   void CheckFileTxtMD5(const std::string& expected);
   bool DownloadFileTxtOk() const { return downloadFileTxtOk_; }
   bool CheckFileTxtMD5Ok() const { return checkFileTxtMD5Ok_; }

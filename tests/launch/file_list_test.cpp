@@ -31,6 +31,7 @@ class FileList : public LaunchTest {
     ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
     const std::string list = tmp.Read("server/assets/Linux/files.txt");
     tmp.Write("server/assets/Linux/files.md5", digest ? *digest : util::Md5Hex(list) + "\r\n");
+    SignList("server/assets/Linux/files.txt");
   }
   std::size_t ListRequests() const { return server.RequestCount("assets/Linux/files.txt"); }
   std::size_t DigestRequests() const { return server.RequestCount("assets/Linux/files.md5"); }
@@ -91,6 +92,7 @@ TEST_F(FileList, TheDigestOfTheListIsComparedExactly) {
     SCOPED_TRACE(c.what);
     Fresh();
     tmp.Write(Local("files.txt"), "a|1|x\n");
+    SignList(Local("files.txt"));
     tmp.Write(Local("files.md5"), c.md5File);
     ru->CheckFileTxtMD5("");
     EXPECT_EQ(ru->CheckFileTxtMD5Ok(), c.ok);
@@ -286,6 +288,7 @@ TEST_F(FileList, PackedBundlesAreListedFetchedAndCheckedUnderTheirManifestNames)
   o.bundleRoots = {tmp.str("src/res")};
   assets::PackResult packed = assets::PackBundles(o);
   ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+  SignList("server/assets/Linux/files.txt");
 
   ru->TryDownloadFileTxt(true);
   ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));  // the tool's digest proves its list

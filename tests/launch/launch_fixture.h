@@ -14,6 +14,7 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
+#include "assets/file_list_signature.h"
 #include "assets/http_downloader.h"
 #include "assets/resource_manager.h"
 #include "config/client_config.h"
@@ -107,6 +108,20 @@ class LaunchTest : public ::testing::Test {
   static void SetClient(const std::string& fileServerUrl, const std::string& version) {
     config::Client::Config().FileServerUrl = fileServerUrl;
     config::Client::Config().Version = version;
+    config::Client::Config().FileListPublicKey = SigningKey().publicHex;
+  }
+
+  // The key pair the tests' file lists are signed with; the client trusts its
+  // public half (one pair per test run).
+  static const assets::SigningKeyPair& SigningKey() {
+    static const assets::SigningKeyPair pair = *assets::GenerateSigningKeyPair();
+    return pair;
+  }
+  // Writes "files.txt.sig" beside the list at `listPath` (relative to tmp),
+  // signing the list as it lies there.
+  void SignList(const std::string& listPath) {
+    const std::string dir = listPath.substr(0, listPath.rfind('/') + 1);
+    tmp.Write(dir + std::string(assets::kFileListSignatureName), *assets::SignDetached(SigningKey().privatePem, tmp.Read(listPath)));
   }
 
   // The server folder holds these files.

@@ -55,6 +55,7 @@ class LocalCheck : public LaunchTest {
               util::Md5Hex(f.listed) + "\n";
     }
     tmp.Write(Local("files.txt"), list);
+    SignList(Local("files.txt"));
     ASSERT_TRUE(ru->ParseFileTxt(""));
     ru->CheckFileTxtMD5(util::Md5Hex(list));
     ASSERT_TRUE(ru->CheckFileTxtMD5Ok());

@@ -268,6 +268,7 @@ TEST_F(Manifests, TheCachedVersionNeedsAProvenListAndManifest) {
     SCOPED_TRACE(c.what);
     Fresh();
     tmp.Write(Local("files.txt"), list);
+    SignList(Local("files.txt"));
     fs::remove(tmp.path() / Local("files.md5"));
     if (!c.digest.empty()) tmp.Write(Local("files.md5"), c.digest);
     tmp.Write(Local("Linux"), c.manifest);

@@ -9,12 +9,100 @@
 // Writes DIR/<platform>/<bundle> (bare bundle names), the manifest bundle
 // DIR/<platform>/<platform>, and DIR/<platform>/files.txt ("name|size|md5")
 // with its digest DIR/<platform>/files.md5.
+//
+//   packbundles update --shipped DIR --newer DIR --out DIR --key FILE
+//               [--platform Android] [--shipped-version 1.0.0]
+//               [--newer-version 1.0.1] [--url URL] [--entries-per-archive 50]
+//
+// Packs both sides of a resource update (see assets/update_packer.h):
+// OUT/package, OUT/package_zip and OUT/server, every file list signed with
+// the Ed25519 private key in FILE (PEM).
+//
+//   packbundles keygen --private FILE --public FILE
+//
+// Makes a signing key pair: the private key (PEM, owner-only) and the
+// public key as the 64 hexadecimal digits the client's settings take.
 #include <cstdio>
 #include <string>
 
 #include "assets/bundle_packer.h"
+#include "assets/update_packer.h"
+
+namespace {
+
+int Keygen(int argc, char** argv) {
+  std::string priv, pub;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--private") priv = argv[i + 1];
+    else if (a == "--public") pub = argv[i + 1];
+    else priv.clear();
+  }
+  if (priv.empty() || pub.empty() || argc % 2 != 0) {
+    std::fprintf(stderr, "usage: packbundles keygen --private FILE --public FILE\n");
+    return 2;
+  }
+  std::string error;
+  if (!assets::WriteKeyPair(priv, pub, &error)) {
+    std::fprintf(stderr, "packbundles: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("packbundles: key pair written (%s, %s)\n", priv.c_str(), pub.c_str());
+  return 0;
+}
+
+int Update(int argc, char** argv) {
+  assets::UpdatePackOptions o;
+  std::string keyFile;
+  auto usage = [] {
+    std::fprintf(stderr,
+                 "usage: packbundles update --shipped DIR --newer DIR --out DIR --key FILE [--platform NAME]\n"
+                 "                   [--shipped-version V] [--newer-version V] [--url URL]\n"
+                 "                   [--entries-per-archive N]\n");
+    return 2;
+  };
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (i + 1 >= argc) return usage();
+    std::string v = argv[++i];
+    if (a == "--shipped") o.shippedDir = v;
+    else if (a == "--newer") o.newerDir = v;
+    else if (a == "--out") o.outDir = v;
+    else if (a == "--key") keyFile = v;
+    else if (a == "--platform") o.platform = v;
+    else if (a == "--shipped-version") o.shippedVersion = v;
+    else if (a == "--newer-version") o.newerVersion = v;
+    else if (a == "--url") o.fileServerUrl = v;
+    else if (a == "--entries-per-archive") {
+      try {
+        o.entriesPerArchive = std::stoi(v);
+      } catch (const std::exception&) {
+        return usage();
+      }
+    } else {
+      return usage();
+    }
+  }
+  if (keyFile.empty() || o.outDir.empty()) return usage();
+  std::optional<std::string> key = assets::ReadKeyFile(keyFile);
+  if (!key) {
+    std::fprintf(stderr, "packbundles: cannot read the key file %s\n", keyFile.c_str());
+    return 1;
+  }
+  o.privateKeyPem = std::move(*key);
+  assets::UpdatePackResult r = assets::PackUpdate(o);
+  for (const auto& e : r.errors) std::fprintf(stderr, "packbundles: %s\n", e.c_str());
+  if (!r.ok) return 1;
+  std::printf("packbundles: package %zu files (%zu archives), server %zu files -> %s\n", r.shippedFiles, r.archives,
+              r.serverFiles, o.outDir.c_str());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "keygen") return Keygen(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "update") return Update(argc, argv);
   assets::PackOptions o;
   auto usage = [] {
     std::fprintf(stderr,
