@@ -6,7 +6,7 @@
 # version 1.0.0.1) and OUT_DIR/server/ (package.json, group.json, the group
 # "demo" with its server list, notices and debug switches, and below
 # demo/assets/Android/ the patch: client version 1.0.0.2, a changed script
-# bundle and changed configuration tables, with files.txt and files.md5).
+# bundle and changed configuration tables, with files.txt, files.md5 and files.txt.sig).
 # FILLER_BYTES adds a script of about that many incompressible bytes to the
 # patch's script bundle, to make a large patch.
 set -euo pipefail
@@ -57,6 +57,9 @@ mkdir -p "$assets"
 # The packed platform folder is the patch as it is: bundles, manifest,
 # files.txt and files.md5.
 cp -r "$src/packed/Android/." "$assets/"
+# The list is signed with the demo's key, whose public half the client's
+# settings (data/Resources/ClientConfig.json) trust.
+"$pack" sign --key "$root/tools/packbundles/demo_signing_key.pem" --folder "$assets"
 
 cat >"$server/package.json" <<'JSON'
 [{"id":0,"name":"demo","packages":["com.zq.client"]}]

@@ -22,6 +22,10 @@
 //
 // Makes a signing key pair: the private key (PEM, owner-only) and the
 // public key as the 64 hexadecimal digits the client's settings take.
+//
+//   packbundles sign --key FILE --folder DIR
+//
+// Lists the files below DIR afresh: files.txt, files.md5 and files.txt.sig.
 #include <cstdio>
 #include <string>
 
@@ -48,6 +52,27 @@ int Keygen(int argc, char** argv) {
     return 1;
   }
   std::printf("packbundles: key pair written (%s, %s)\n", priv.c_str(), pub.c_str());
+  return 0;
+}
+
+int Sign(int argc, char** argv) {
+  std::string keyFile, folder;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--key") keyFile = argv[i + 1];
+    else if (a == "--folder") folder = argv[i + 1];
+    else keyFile.clear();
+  }
+  if (keyFile.empty() || folder.empty() || argc % 2 != 0) {
+    std::fprintf(stderr, "usage: packbundles sign --key FILE --folder DIR\n");
+    return 2;
+  }
+  std::optional<std::string> key = assets::ReadKeyFile(keyFile);
+  std::string error = "cannot read the key file " + keyFile;
+  if (!key || !assets::WriteSignedFileList(folder, *key, &error)) {
+    std::fprintf(stderr, "packbundles: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -103,6 +128,7 @@ int Update(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "keygen") return Keygen(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "update") return Update(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "sign") return Sign(argc, argv);
   assets::PackOptions o;
   auto usage = [] {
     std::fprintf(stderr,
