@@ -12,6 +12,7 @@
 #include "assets/http_downloader.h"
 #include "config/client_config.h"
 #include "config/json_manager.h"
+#include "config/string_const.h"
 #include "engine/asset.h"
 #include "engine/debug.h"
 #include "engine/prefs.h"
@@ -237,14 +238,34 @@ void ResourceUpdateModule::TryDownloadClientVersionFile() {
 
 engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader,
                                                                    std::string path) {
-  std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(path);
-  while (fetch->MoveNext()) co_await engine::NextFrame{};
-  if (!downloader->error().empty()) {
-    engine::Debug::LogError("[ResUpdate] the client version file " + url_ + path +
-                            " could not be downloaded: " + downloader->error());
-    co_return;
+  // Shared with the box's OK action, which may run after this routine has gone.
+  auto retry = std::make_shared<bool>(false);
+  engine::Ref<ResourceUpdateModule> self(this);
+  for (;;) {
+    std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(path);
+    while (fetch->MoveNext()) co_await engine::NextFrame{};
+    if (!downloader->error().empty()) {
+      engine::Debug::LogError("[ResUpdate] the client version file " + url_ + path +
+                              " could not be downloaded: " + downloader->error());
+    } else if (OnClientVersionABDownloaded(downloader->bytes())) {
+      co_return;
+    }
+    // A failed attempt: the launch waits on this file, so the player is
+    // asked to try again rather than left waiting without end.
+    PausePlayLoadingImage();
+    const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
+    const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {path});
+    *retry = false;
+    std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
+    auto onRetryOk = [self, retry, service] {
+      if (self) self->StartPlayLoadingImage(false);
+      *retry = true;
+      if (auto s = service.lock()) s->CloseUI();
+    };
+    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onRetryOk, "", "", true, true, true);
+    auto answered = [retry] { return *retry; };
+    co_await engine::WaitUntil{std::move(answered)};
   }
-  OnClientVersionABDownloaded(downloader->bytes());
 }
 
 bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/client_config.h"
+#include "config/string_const.h"
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "launch/config/launch_paths.h"
@@ -10,6 +11,7 @@
 #include "launch/config/server_list_config.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
 
 namespace launch {
@@ -44,8 +46,9 @@ engine::Routine LaunchManager::Download() {
   }
   const std::string group = currentGroup_->group.value_or(std::string());
 
-  enum class Outcome { Update, UpdateWithVersionFile, ForceUpdate };
+  enum class Outcome { Update, UpdateWithVersionFile, ForceUpdate, Refused };
   Outcome outcome = Outcome::ForceUpdate;
+  isVersionCheckRefused_ = false;
   if (ResourceUpdateModule::IsIOSSPMode) {
     outcome = Outcome::Update;
   } else {
@@ -63,11 +66,32 @@ engine::Routine LaunchManager::Download() {
         }
       }
     } catch (const std::exception& e) {
-      // A version that cannot be compared is outside the window: the client
-      // never goes on unchecked.
+      // A version that cannot be compared is an error of the launch files,
+      // not a forced update: the client never goes on unchecked, and the
+      // player is asked to try again (a fixed server list lets it through).
       engine::Debug::LogError(std::string("[LaunchManager] the client version cannot be checked: ") + e.what());
-      outcome = Outcome::ForceUpdate;
+      outcome = Outcome::Refused;
     }
+  }
+
+  if (outcome == Outcome::Refused) {
+    isVersionCheckRefused_ = true;
+    isShowCloseServerNotice_ = false;
+    if (ru) ru->PausePlayLoadingImage();
+    const std::string* text = config::StringConst::GetText(ResourceUpdateModule::kLoadFailedTextId);
+    const std::string content =
+        util::DebugLog::Format(text ? *text : std::string("{0}"), {std::string(ServerListFileName)});
+    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+        "", content,
+        [] {
+          ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+          if (ResourceUpdateModule* m = ResourceUpdateModule::GetInst()) {
+            m->StartPlayLoadingImage(false);
+            m->ReConnectServerAndDownload();
+          }
+        },
+        "", "", true, true, true);
+    co_return;
   }
 
   if (outcome == Outcome::ForceUpdate) {

@@ -73,6 +73,9 @@ class LaunchManager {
   // leaves the success of an earlier run standing.
   bool IsGetGroupOk = false;
   bool IsShowCloseServerNotice() const { return isShowCloseServerNotice_; }
+  // The last Download could not compare the client version with the server
+  // list's window: it asked the player to try again and the launch stops.
+  bool IsVersionCheckRefused() const { return isVersionCheckRefused_; }
   // <data folder><group folder>/debug.json; LaunchFilesNotLoaded while no
   // group is located.
   std::string DebugFilePath() const;
@@ -129,6 +132,7 @@ class LaunchManager {
   std::shared_ptr<GroupConfig::Group> currentGroup_;
   std::shared_ptr<assets::HttpDownloader> downloader_;
   bool isShowCloseServerNotice_ = false;
+  bool isVersionCheckRefused_ = false;
   static inline std::function<void(engine::GameObject*)> closeServerNoticeCallback_;
 };
 

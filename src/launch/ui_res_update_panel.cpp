@@ -288,7 +288,7 @@ engine::Routine UI_ResUpdate_Panel_Update::ConnectServerRoutine() {
 
   engine::Routine download = DownloadAndStartRoutine();
   co_await download;
-  if (lm.IsShowCloseServerNotice()) co_return;
+  if (lm.IsShowCloseServerNotice() || lm.IsVersionCheckRefused()) co_return;
   auto privacyOk = [] { return core::GameManager::IsPrivacyOk; };
   co_await engine::WaitUntil{privacyOk};
   engine::Routine login = ShowLoginRoutine();
@@ -317,6 +317,8 @@ engine::Routine UI_ResUpdate_Panel_Update::DownloadAndStartRoutine() {
   // A closed server stops the launch before the framework comes up; the
   // notice's button starts the connection again.
   if (LaunchManager::Instance().IsShowCloseServerNotice()) co_return;
+  // So does a version that cannot be checked; its box starts the connection again.
+  if (LaunchManager::Instance().IsVersionCheckRefused()) co_return;
   ResourceUpdateModule::BootFramework();
 }
 

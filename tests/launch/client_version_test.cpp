@@ -253,7 +253,7 @@ TEST_F(ClientVersion, TheServerCopyIsFetchedBelowThePatchAddress) {
   }
 }
 
-TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDown) {
+TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDownAndAsksForARetry) {
   for (bool present : {false, true}) {
     Fresh();
     LaunchFiles f;
@@ -269,6 +269,18 @@ TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDown) {
     EXPECT_TRUE(log.Contains(engine::LogType::Error, present ? "the downloaded client version is no bundle"
                                                              : "could not be downloaded"))
         << present;
+    // A failed attempt, not a wait without end: the player is asked, and the
+    // retry after OK takes the copy the server now has.
+    const std::string path = "/Linux/lua_config_client";
+    EXPECT_EQ(BoxText(), util::DebugLog::Format(Text(105), {path})) << present;
+    EXPECT_TRUE(ru->IsLoadingImagePaused());
+    assets::BundleWriter w("lua_config_client");
+    w.AddAsset(launch::ResourceUpdateModule::ClientJsonAssetName, "text", R"({"id":[1],"version":["1.9.0"]})");
+    ASSERT_TRUE(w.Write(tmp.str("server/g1/assets/Linux/lua_config_client")));
+    PressOk();
+    EXPECT_FALSE(ru->IsLoadingImagePaused());
+    ASSERT_TRUE(FramesUntil([this] { return ru->isClientFileDown(); }, 400)) << present;
+    EXPECT_EQ(BoxText(), "<no box>");
   }
 }
 

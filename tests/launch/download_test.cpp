@@ -14,7 +14,7 @@ using launch::LaunchManager;
 using launch::ResourceUpdateModule;
 using launch::UIResUpdateStateEnum;
 
-enum class Outcome { ForceUpdate, Update, UpdateWithVersionFile };
+enum class Outcome { ForceUpdate, Update, UpdateWithVersionFile, Refused };
 
 class Download : public LaunchTest {
  protected:
@@ -37,6 +37,7 @@ class Download : public LaunchTest {
   }
   Outcome Seen(const engine::RoutineHandle& h) const {
     if (h.running()) return Outcome::ForceUpdate;
+    if (LaunchManager::Instance().IsVersionCheckRefused()) return Outcome::Refused;
     return log.Contains("[ResUpdate] TryDownloadClientVersionFile") ? Outcome::UpdateWithVersionFile : Outcome::Update;
   }
 };
@@ -66,8 +67,9 @@ TEST_F(Download, TheClientVersionAgainstTheServerWindowChoosesThePath) {
       {"1.2.3.9", "1.0.0", "1.2.3", false, false, Outcome::Update},
       {"1.2", "1.0.0", "1.2.0", false, false, Outcome::UpdateWithVersionFile},
       {"1.2.0", "1.0.0", "1.2", false, false, Outcome::ForceUpdate},
-      // A window end that is no version keeps the client out.
-      {"1.5.0", "1.0.0", "x.0.0", false, false, Outcome::ForceUpdate},
+      // A window end that is no version keeps the client out: an error with
+      // a retry, not a forced update that waits without end.
+      {"1.5.0", "1.0.0", "x.0.0", false, false, Outcome::Refused},
   };
   for (const Case& c : cases) {
     Fresh();
@@ -85,6 +87,13 @@ TEST_F(Download, TheClientVersionAgainstTheServerWindowChoosesThePath) {
       EXPECT_EQ(ru->UIState(), UIResUpdateStateEnum::ForceUpdate) << label;
       EXPECT_FALSE(ru->isDown()) << label;
       EXPECT_FALSE(log.Contains("DownloadPatchFiles Continue")) << label;
+    } else if (c.outcome == Outcome::Refused) {
+      EXPECT_NE(ru->UIState(), UIResUpdateStateEnum::ForceUpdate) << label;
+      EXPECT_FALSE(ru->isDown()) << label;
+      EXPECT_FALSE(log.Contains("DownloadPatchFiles Continue")) << label;
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "the client version cannot be checked")) << label;
+      EXPECT_EQ(BoxText(), util::DebugLog::Format(Text(105), {"server_list.json"})) << label;
+      EXPECT_TRUE(ru->IsLoadingImagePaused()) << label;
     } else {
       EXPECT_TRUE(ru->isDown()) << label;
       EXPECT_TRUE(log.Contains(engine::LogType::Warning, "DownloadPatchFiles Continue")) << label;
