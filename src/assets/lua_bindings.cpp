@@ -7,6 +7,7 @@
 
 #include "assets/download_manager.h"
 #include "assets/resource_manager.h"
+#include "assets/script_layer.h"
 #include "core/pools/pool_module.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
@@ -14,7 +15,6 @@
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"
-#include "script/lua_helper.h"
 #include "script/lua_loader.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
@@ -187,9 +187,7 @@ void InstallScriptServices() {
   (void)bound;
   static PanelResourcesImpl panelResources;
   script::PanelManager::SetResources(&panelResources);
-  script::LuaHelper::Hooks().resManager = [] {
-    return script::ScriptObject{[](lua_State* L) { lua::PushBorrowed(L, ResourceManager::GetInst()); }};
-  };
+  script::GetUpperLayers().assets = &ScriptLayer();
 }
 
 }  // namespace assets

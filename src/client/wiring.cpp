@@ -53,14 +53,16 @@
 #include "scenes/scene_scheduler_native.h"
 #include "script/install.h"
 #include "script/lua_behaviour.h"
-#include "script/lua_helper.h"
 #include "script/lua_manager.h"
 #include "script/lua_player.h"
+#include "script/upper_layers.h"
 #include "script/util.h"
 #include "role.pb.h"
 #include "sdk/core_layer.h"
 #include "sdk/login_layer.h"
+#include "sdk/script_layer.h"
 #include "sdk/sdk_manager.h"
+#include "state/script_layer.h"
 #include "state/server_time.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
@@ -216,6 +218,9 @@ void RegisterLayers() {
   l.sdk = &sdk::CoreLayer();
   // The login manager tells the SDK that its own logout needs no reply.
   login::GetUpperLayers().sdk = &sdk::LoginLayer();
+  // The script helpers read the server clock and reach the SDK.
+  script::GetUpperLayers().state = &state::ScriptLayer();
+  script::GetUpperLayers().sdk = &sdk::ScriptLayer();
   static ClientMessageHooks messageHooks;
   net::MessageManager::SetHooks(&messageHooks);
 }
@@ -268,16 +273,6 @@ void WireLayerHooks() {
       audioMgr->Play(static_cast<audio::SoundType>(type), id);
   });
 
-  auto& helper = script::LuaHelper::Hooks();
-  helper.addVaskShareManager = []() -> engine::Object* {
-    return core::AppFacade::Instance().AddManager<sdk::VaskShareManager>(core::ManagerName::VaskShareManager);
-  };
-  helper.serverTimeMs = [] { return state::ServerTime::GetCurTime(); };
-  helper.serverLocalTimeMs = [] { return state::ServerTime::GetCurLocalTime(); };
-  helper.supportThirdPay = [] { return sdk::SDKManager::SupportThirdPay; };
-  helper.supportWebActivity = [] { return sdk::SDKManager::SupportWebActivity; };
-  helper.completeTutorial = [] { sdk::SDKManager::Instance().OnTutorialComplete(); };
-  helper.changeLanguage = [](const std::string& lang) { sdk::SDKManager::Instance().OnChangeLanguage(lang); };
   script::Util::SetEncryptKeySource([] { return util::EncryptKeyConfig::Instance().GetKey(); });
 
   // Script calls to the server travel as ScriptCallNtf (id 101), kept for resending.

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "config/language_service.h"
-#include "config/string_const.h"
+#include "config/script_layer.h"
 #include "core/facade.h"
 #include "core/services.h"
 #include "engine/debug.h"
@@ -24,12 +24,7 @@ void InstallScriptServices() {
   LanguageService::SetHooks(std::move(hooks));
 
   // The scripts read the settled client language through the helpers.
-  auto& helper = script::LuaHelper::Hooks();
-  helper.nowCSLanguage = [] { return StringConst::GetNowLanguage(); };
-  helper.csLangTypeList = [] {
-    const auto& list = StringConst::CSLanguageTypeList();
-    return list ? *list : std::vector<std::string>{};
-  };
+  script::GetUpperLayers().config = &ScriptLayer();
 }
 
 }  // namespace config

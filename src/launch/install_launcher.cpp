@@ -2,10 +2,9 @@
 
 #include "config/debug_config.h"
 #include "launch/core_layer.h"
-#include "launch/launch_manager.h"
 #include "launch/logo/ui_logo_panel.h"
 #include "launch/resource_update_module.h"
-#include "script/lua_helper.h"
+#include "launch/script_layer.h"
 
 namespace launch {
 
@@ -14,9 +13,7 @@ void InstallLauncher() {
 
   core::GetLayers().launch = &CoreLayer();
 
-  auto& helper = script::LuaHelper::Hooks();
-  helper.debugFilePath = [] { return LaunchManager::Instance().DebugFilePath(); };
-  helper.isIOSSPMode = [] { return ResourceUpdateModule::IsIOSSPMode; };
+  script::GetUpperLayers().launch = &ScriptLayer();
 
   // The debug switches set the review mode and restart the loading pictures
   // of the update screen through the module.

@@ -1,10 +1,10 @@
 #pragma once
 // Start-up wiring of the launcher: its registration with the core
 // (core::ILaunchLayer: the game manager's remote checks and the special
-// review mode), the hooks that the lower layers offer the launcher (the
-// script helper's debug file and review mode, the update screen's loading
-// pictures) and
-// the component kinds of its scenes. The launcher has no script binding of
+// review mode) and with the script helpers (script::ILaunchLayer: the
+// server's debug file and the review mode), the hooks that the lower layers
+// offer the launcher (the update screen's loading pictures) and the
+// component kinds of its scenes. The launcher has no script binding of
 // its own: scripts reach it through the game manager and the script helper.
 // Idempotent; call before AppFacade::StartUp.
 namespace launch {

@@ -14,7 +14,7 @@
 //   PanelManager::SetUiRoot           UIManager.GetInst and UICamera   panel_manager.h
 //   LuaBehaviour::SetSoundIdReader    the SoundID component            lua_behaviour.h
 //   LuaBehaviour::SetSoundPlayer      AudioManager.Play                lua_behaviour.h
-//   LuaHelper::Hooks()                SDK, server clock, singletons    lua_helper.h
+//   GetUpperLayers()                  SDK, server clock, singletons    upper_layers.h
 //   LuaPlayer::SetServerScriptSender  Net.Send(101, ScriptCallNtf)     lua_player.h
 //   Util::SetLocalisedTextSource / SetEncryptKeySource / SetTouchTester util.h
 namespace script {

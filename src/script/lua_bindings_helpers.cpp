@@ -1,7 +1,16 @@
 // The script manager, the helper library and their facades.
 #include "script/lua_bindings_parts.h"
+#include "script/upper_layers.h"
 
 namespace script::bindings {
+
+namespace {
+// A singleton of a higher layer, or nil while that layer is not registered.
+template <class Layer>
+ScriptObject Pushed(Layer* layer, ScriptObject (Layer::*get)()) {
+  return layer ? (layer->*get)() : ScriptObject{};
+}
+}  // namespace
 
 void BindManagerAndHelpers(lua::State& s) {
   s.BindClass<LuaManager>("ClientFramework.LuaManager")
@@ -85,23 +94,20 @@ void BindManagerAndHelpers(lua::State& s) {
       .Static("GetPanelManager", &LuaHelper::GetPanelManager)
       .Static("GetMe", &LuaHelper::GetMe)
       .Static("GetMyGuild", &LuaHelper::GetMyGuild)
-      .Static("GetResManager", [] { auto& h = LuaHelper::Hooks().resManager; return h ? h() : ScriptObject{}; })
+      .Static("GetResManager", [] { return Pushed(GetUpperLayers().assets, &IAssetLayer::ResourceManager); })
       .Static("GetGameTownSceneControl",
-              [] { auto& h = LuaHelper::Hooks().townSceneControl; return h ? h() : ScriptObject{}; })
+              [] { return Pushed(GetUpperLayers().scenes, &IScenesLayer::TownSceneControl); })
       .Static("GetGameTownShaderControl",
-              [] { auto& h = LuaHelper::Hooks().townShaderControl; return h ? h() : ScriptObject{}; })
-      .Static("GetHomeSceneControl",
-              [] { auto& h = LuaHelper::Hooks().homeSceneControl; return h ? h() : ScriptObject{}; })
+              [] { return Pushed(GetUpperLayers().scenes, &IScenesLayer::TownShaderControl); })
+      .Static("GetHomeSceneControl", [] { return Pushed(GetUpperLayers().scenes, &IScenesLayer::HomeSceneControl); })
       .Static("GetGuildSceneControl",
-              [] { auto& h = LuaHelper::Hooks().guildSceneControl; return h ? h() : ScriptObject{}; })
-      .Static("GetFadeInOutControl",
-              [] { auto& h = LuaHelper::Hooks().fadeInOutControl; return h ? h() : ScriptObject{}; })
-      .Static("GetNetConnectingControl",
-              [] { auto& h = LuaHelper::Hooks().netConnectingControl; return h ? h() : ScriptObject{}; })
-      .Static("GetDialogueMgr", [] { auto& h = LuaHelper::Hooks().dialogueMgr; return h ? h() : ScriptObject{}; })
-      .Static("GetShowUIModel", [] { auto& h = LuaHelper::Hooks().showUIModel; return h ? h() : ScriptObject{}; })
+              [] { return Pushed(GetUpperLayers().scenes, &IScenesLayer::GuildSceneControl); })
+      .Static("GetFadeInOutControl", [] { return Pushed(GetUpperLayers().ui, &IUiLayer::FadeOverlay); })
+      .Static("GetNetConnectingControl", [] { return Pushed(GetUpperLayers().ui, &IUiLayer::WaitingOverlay); })
+      .Static("GetDialogueMgr", [] { return Pushed(GetUpperLayers().story, &IStoryLayer::DialogueMgr); })
+      .Static("GetShowUIModel", [] { return Pushed(GetUpperLayers().characters, &ICharactersLayer::ShowUIModel); })
       .Static("GetShowCharacterModel",
-              [] { auto& h = LuaHelper::Hooks().showCharacterModel; return h ? h() : ScriptObject{}; })
+              [] { return Pushed(GetUpperLayers().characters, &ICharactersLayer::ShowCharacterModel); })
       .Static("GetType", [](const std::string& name) {
         return ScriptObject{[name](lua_State* L) {
           lua::State* st = lua::State::From(L);

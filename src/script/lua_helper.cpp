@@ -10,7 +10,7 @@
 #include "core/timers/script_timer.h"
 #include "engine/application.h"
 #include "engine/debug.h"
-#include "engine/resets.h"
+#include "lua/bind.h"
 #include "script/lua_manager.h"
 #include "script/lua_player.h"
 #include "script/panel_manager.h"
@@ -50,18 +50,14 @@ std::uint64_t RegisterPoint(const char* module, bool scalable, std::int32_t n) {
 
 }  // namespace
 
-LuaHelperHooks& LuaHelper::Hooks() {
-  static LuaHelperHooks h;
-  return h;
-}
-
 engine::Object* LuaHelper::GetAudioManager() { return Lookup("AudioMgr"); }
 engine::Object* LuaHelper::GetPushManager() { return Lookup("PushMgr"); }
 engine::Object* LuaHelper::GetLoginManager() { return Lookup("LoginManager"); }
 core::GameManager* LuaHelper::GetGameManager() { return LookupAs<core::GameManager>("GameManager"); }
 engine::Object* LuaHelper::GetVaskShareManager() {
   if (engine::Object* o = Lookup("VaskShareManager")) return o;
-  return Hooks().addVaskShareManager ? Hooks().addVaskShareManager() : nullptr;
+  ISdkLayer* sdk = GetUpperLayers().sdk;
+  return sdk ? sdk->AddVaskShareManager() : nullptr;
 }
 LuaManager* LuaHelper::GetLuaManager() { return LookupAs<LuaManager>("LuaManager"); }
 engine::Object* LuaHelper::GetDownloadManager() { return Lookup("DownloadManager"); }
@@ -72,13 +68,15 @@ LuaPlayer* LuaHelper::GetMe() { return PlayerRecord::Self().GetLua(); }
 LuaGuild* LuaHelper::GetMyGuild() { return GuildRecord::Self().GetLua(); }
 
 std::optional<std::string> LuaHelper::GetServerNameByID(int id) {
-  return Hooks().serverNameById ? Hooks().serverNameById(id) : std::nullopt;
+  ILaunchConfigLayer* config = GetUpperLayers().launchConfig;
+  return config ? config->ServerNameById(id) : std::nullopt;
 }
 
 std::string LuaHelper::GetServerDebugFileContent() {
   try {
-    if (!Hooks().debugFilePath) throw std::runtime_error("the launch configuration is not loaded");
-    const std::string path = Hooks().debugFilePath();
+    ILaunchLayer* launch = GetUpperLayers().launch;
+    if (!launch) throw std::runtime_error("the launch configuration is not loaded");
+    const std::string path = launch->DebugFilePath();
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Could not find file \"" + path + "\"");
     std::stringstream ss;
@@ -90,10 +88,14 @@ std::string LuaHelper::GetServerDebugFileContent() {
   }
 }
 
-std::uint64_t LuaHelper::GetTickCount() { return Hooks().serverTimeMs ? Hooks().serverTimeMs() : 0; }
+std::uint64_t LuaHelper::GetTickCount() {
+  IStateLayer* state = GetUpperLayers().state;
+  return state ? state->ServerTimeMs() : 0;
+}
 std::uint64_t LuaHelper::GetCurTime() { return GetTickCount() / 1000; }
 std::uint64_t LuaHelper::GetCurLocalTime() {
-  return (Hooks().serverLocalTimeMs ? Hooks().serverLocalTimeMs() : 0) / 1000;
+  IStateLayer* state = GetUpperLayers().state;
+  return (state ? state->ServerLocalTimeMs() : 0) / 1000;
 }
 
 std::uint64_t LuaHelper::RegisterNormalTimePoint(std::int32_t n) { return RegisterPoint("NormalScriptTimer", false, n); }
@@ -105,26 +107,32 @@ void LuaHelper::RegesiterTimerCallBack(std::function<void(std::uint64_t, bool)> 
 }
 
 void LuaHelper::SetReconnectSilentModel(bool on) {
-  if (Hooks().setSilentMode) Hooks().setSilentMode(on);
+  if (IUiLayer* ui = GetUpperLayers().ui) ui->SetReconnectSilentMode(on);
   engine::Debug::Log(std::string("设置重连静默模式") + (on ? "True" : "False"));
 }
 void LuaHelper::SetReconnectForceSilentModel(bool on) {
-  if (Hooks().setForceSilentMode) Hooks().setForceSilentMode(on);
+  if (IUiLayer* ui = GetUpperLayers().ui) ui->SetReconnectForceSilentMode(on);
 }
 void LuaHelper::PayItem(const std::string& item, const lua::LuaFunction& fn) {
-  if (Hooks().pay) Hooks().pay(item, fn);
+  if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->Pay(item, fn);
 }
 void LuaHelper::SetAutoDefineEvent(const std::string& name, const std::string& data) {
-  if (Hooks().logEvents) Hooks().logEvents(name, data);
+  if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->LogEvents(name, data);
 }
 void LuaHelper::CompleteTutorial() {
-  if (Hooks().completeTutorial) Hooks().completeTutorial();
+  if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->CompleteTutorial();
 }
 void LuaHelper::ChangeLanguage(const std::string& language) {
-  if (Hooks().changeLanguage) Hooks().changeLanguage(language);
+  if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->ChangeLanguage(language);
 }
-bool LuaHelper::IsSupporThirdPay() { return Hooks().supportThirdPay && Hooks().supportThirdPay(); }
-bool LuaHelper::IsSupportWebActivity() { return Hooks().supportWebActivity && Hooks().supportWebActivity(); }
+bool LuaHelper::IsSupporThirdPay() {
+  ISdkLayer* sdk = GetUpperLayers().sdk;
+  return sdk && sdk->SupportThirdPay();
+}
+bool LuaHelper::IsSupportWebActivity() {
+  ISdkLayer* sdk = GetUpperLayers().sdk;
+  return sdk && sdk->SupportWebActivity();
+}
 bool LuaHelper::HasFilterWord(const std::string& text) {
   return util::BadWordFilterManager::Instance().HasFilterWord(text);
 }
@@ -138,14 +146,19 @@ bool LuaHelper::IsValidName(const std::string& name) {
   return true;
 }
 std::string LuaHelper::GetSystemLanguageName() { return engine::Application::systemLanguage(); }
-std::string LuaHelper::GetNowCSLanguage() { return Hooks().nowCSLanguage ? Hooks().nowCSLanguage() : std::string(); }
+std::string LuaHelper::GetNowCSLanguage() {
+  IConfigLayer* config = GetUpperLayers().config;
+  return config ? config->NowCSLanguage() : std::string();
+}
 std::vector<std::string> LuaHelper::GetCSLangTypeList() {
-  return Hooks().csLangTypeList ? Hooks().csLangTypeList() : std::vector<std::string>{};
+  IConfigLayer* config = GetUpperLayers().config;
+  return config ? config->CSLangTypeList() : std::vector<std::string>{};
 }
-bool LuaHelper::IsIOSSPMode() { return Hooks().isIOSSPMode && Hooks().isIOSSPMode(); }
-void LuaHelper::ShowLogForGM() {
-  if (Hooks().showLogForGM) Hooks().showLogForGM();
+bool LuaHelper::IsIOSSPMode() {
+  ILaunchLayer* launch = GetUpperLayers().launch;
+  return launch && launch->IsIOSSPMode();
 }
+void LuaHelper::ShowLogForGM() { lua::NoteStubCall("ClientFramework.LuaHelper.ShowLogForGM"); }
 
 void LuaHelper::OnCallLuaFunc(const std::string& bytes, const lua::LuaFunction& fn) {
   if (fn.IsAlive()) fn.Invoke<void>(bytes);
@@ -155,11 +168,5 @@ void LuaHelper::OnCallLuaFunc(const std::string& bytes, const lua::LuaFunction& 
 void LuaHelper::OnJsonCallFunc(const std::string& text, const lua::LuaFunction& fn) {
   if (fn.IsAlive()) fn.Invoke<void>(text);
 }
-
-namespace {
-// The helper's hooks.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "script::LuaHelper", engine::reset_rank::kScript, [] { LuaHelper::Hooks() = {}; }};
-}  // namespace
 
 }  // namespace script

@@ -3,9 +3,9 @@
 // clock, logic-frame time points, the reconnection overlay's silent modes,
 // the platform SDK's payment and analytics calls, the word filter and a few
 // platform questions (`ClientFramework.LuaHelper`). Stateless: everything
-// lives in the managers it reaches. Services of the layers above the script
-// bridge are reached through the hooks that those layers fill at start-up;
-// an empty hook reads as nothing / false / 0.
+// lives in the managers it reaches. The layers above the script bridge are
+// reached through their interfaces in script/upper_layers.h; a layer that is
+// not registered reads as nothing / false / 0.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +14,7 @@
 
 #include "engine/object.h"
 #include "lua/stack.h"
+#include "script/upper_layers.h"
 
 struct lua_State;
 
@@ -29,43 +30,8 @@ class PanelManager;
 class LuaPlayer;
 class LuaGuild;
 
-// A native object that a higher layer pushes into the script as its own
-// bound class (nil when the pusher is empty).
-struct ScriptObject {
-  std::function<void(lua_State*)> push;
-};
-
-struct LuaHelperHooks {
-  // Singletons of higher layers, pushed as their bound classes.
-  std::function<ScriptObject()> resManager, townSceneControl, townShaderControl, homeSceneControl,
-      guildSceneControl, fadeInOutControl, netConnectingControl, dialogueMgr, showUIModel, showCharacterModel;
-  // VaskShareManager through the facade's AddManager (creates and registers it).
-  std::function<engine::Object*()> addVaskShareManager;
-  // The name of a server of the server list, by id; nothing when unknown.
-  std::function<std::optional<std::string>(int)> serverNameById;
-  // Where the launcher keeps the server's debug file (throws while unknown).
-  std::function<std::string()> debugFilePath;
-  // The server's clock and its local-zone reading, in milliseconds.
-  std::function<std::uint64_t()> serverTimeMs, serverLocalTimeMs;
-  // Keeps the reconnection's waiting overlay silent (force: whatever scripts ask).
-  std::function<void(bool)> setSilentMode, setForceSilentMode;
-  // Buys a store item through the platform SDK; the function gets the result.
-  std::function<void(const std::string&, const lua::LuaFunction&)> pay;
-  // Reports a script-defined analytics event with its data.
-  std::function<void(const std::string&, const std::string&)> logEvents;
-  std::function<void()> completeTutorial;
-  std::function<void(const std::string&)> changeLanguage;
-  std::function<bool()> supportThirdPay, supportWebActivity;
-  std::function<std::string()> nowCSLanguage;
-  std::function<std::vector<std::string>()> csLangTypeList;
-  std::function<bool()> isIOSSPMode;
-  std::function<void()> showLogForGM;
-};
-
 class LuaHelper {
  public:
-  static LuaHelperHooks& Hooks();
-
   // Managers registered with the facade (null when absent).
   static engine::Object* GetAudioManager();
   static engine::Object* GetPushManager();
@@ -108,6 +74,8 @@ class LuaHelper {
   static bool IsIOSSPMode();
   static bool IsReviewMode() { return IsIOSSPMode(); }
   static int GetPlatformFlag() { return 2; }
+  // Opens the in-game log viewer for game masters. The headless engine has
+  // no viewer to open, so the call logs once that it did nothing.
   static void ShowLogForGM();
   static void OnCallLuaFunc(const std::string& bytes, const lua::LuaFunction& fn);
   static void OnJsonCallFunc(const std::string& text, const lua::LuaFunction& fn);

@@ -137,6 +137,7 @@ TEST_F(Bindings, LanguageService) {
 #include "config/string_const.h"
 #include "engine/application.h"
 #include "script/lua_helper.h"
+#include "script/upper_layers.h"
 
 namespace config {
 namespace {
@@ -153,8 +154,7 @@ TEST(ScriptServices, HelpersReadTheSettledLanguage) {
   engine::LogCapture log;
   EXPECT_EQ(script::LuaHelper::GetNowCSLanguage(), "German");
   EXPECT_EQ(script::LuaHelper::GetCSLangTypeList(), (std::vector<std::string>{"English", "German"}));
-  script::LuaHelper::Hooks().nowCSLanguage = {};
-  script::LuaHelper::Hooks().csLangTypeList = {};
+  script::GetUpperLayers().config = nullptr;
   LanguageService::ResetForTests();
   StringConst::Reset();
   engine::Application::ResetForTests();

@@ -7,6 +7,7 @@
 #include "script/delay_time_remove.h"
 #include "script/lua_helper.h"
 #include "script/lua_player.h"
+#include "script/upper_layers.h"
 #include "script_fixture.h"
 #include "util/bad_word_filter_manager.h"
 
@@ -130,8 +131,12 @@ TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
   EXPECT_EQ(Str("NAME"), "GameManager");
   EXPECT_EQ(Str("LM_NAME"), "GameManager");
 
-  auto& h = script::LuaHelper::Hooks();
-  h.serverTimeMs = [] { return std::uint64_t{1999}; };
+  // The server clock of a state layer of the test's own.
+  struct Clock final : script::IStateLayer {
+    std::uint64_t ServerTimeMs() override { return 1999; }
+    std::uint64_t ServerLocalTimeMs() override { return 0; }
+  } clock;
+  script::GetUpperLayers().state = &clock;
   EXPECT_EQ(script::LuaHelper::GetCurTime(), 1u);
   // The word filter: "bad" is a bad word, printable ASCII the allowed text.
   util::BadWordFilterManager::SetTableSource([](const std::string& name) -> std::optional<std::string> {
@@ -150,7 +155,7 @@ TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
   EXPECT_TRUE(log.Contains(engine::LogType::Warning, "OnCallLuaFunc length:>>4"));
   EXPECT_EQ(script::LuaHelper::GetServerDebugFileContent(), "");  // no launch group: logged, empty
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "GetServerDebugFileContent"));
-  h = script::LuaHelperHooks{};
+  script::GetUpperLayers() = script::UpperLayers{};
 }
 
 // The helper's SDK forwards that have no effect yet say so once per process
@@ -161,10 +166,10 @@ TEST_F(ScriptFixture, HelperStubsSayOnceThatTheyDidNothing) {
   ASSERT_TRUE(Run("local H = ClientFramework.LuaHelper\n"
                   "for i = 1, 3 do\n"
                   "  H.SetGameData('level', i, 'x'); H.SetEconomy('gold', i, 1.5); H.PaySuccess('p')\n"
-                  "  H.SwitchAccBySDK(i); H.ShowPersonalCenter(); H.ShowCustomService()\n"
+                  "  H.SwitchAccBySDK(i); H.ShowPersonalCenter(); H.ShowCustomService(); H.ShowLogForGM()\n"
                   "end"));
   for (const char* name : {"SetGameData", "SetEconomy", "PaySuccess", "SwitchAccBySDK", "ShowPersonalCenter",
-                           "ShowCustomService"}) {
+                           "ShowCustomService", "ShowLogForGM"}) {
     const std::string line = std::string("lua: ClientFramework.LuaHelper.") + name + " has no effect";
     std::size_t n = 0;
     for (const auto& l : log.lines()) n += l.type == engine::LogType::Warning && l.text.rfind(line, 0) == 0;

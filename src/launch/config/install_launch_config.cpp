@@ -2,9 +2,8 @@
 
 #include "launch/config/lua_bindings.h"
 #include "launch/config/notice_panel.h"
-#include "launch/config/server_list_config.h"
+#include "launch/config/script_layer.h"
 #include "script/components.h"
-#include "script/lua_helper.h"
 #include "script/lua_manager.h"
 
 namespace launch {
@@ -18,9 +17,7 @@ void InstallLaunchConfig() {
     return true;
   }();
   (void)once;
-  script::LuaHelper::Hooks().serverNameById = [](int id) {
-    return ServerListConfig::Instance().GetServerNameByID(id);
-  };
+  script::GetUpperLayers().launchConfig = &LaunchConfigScriptLayer();
 }
 
 }  // namespace launch

@@ -3,6 +3,7 @@
 // through which the layers below reach the UI root.
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "assets/asset_bundle_module.h"
@@ -14,7 +15,7 @@
 #include "engine/camera.h"
 #include "engine/clock.h"
 #include "root_fixture.h"
-#include "script/lua_helper.h"
+#include "script/upper_layers.h"
 #include "script/lua_loader.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
@@ -48,7 +49,7 @@ class TablesFixture : public RootFixture {
     engine::Application::SetPersistentDataPath(dir_.str("persist"));
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
-    script::LuaHelper::Hooks().isIOSSPMode = [this] { return review_; };
+    script::GetUpperLayers().launch = &launcher_;
   }
   void TearDown() override { RootFixture::TearDown(); }  // the world reset
 
@@ -92,6 +93,13 @@ class TablesFixture : public RootFixture {
   engine::ManualClock clock_{1000.0};
   engine::ScopedClock scoped_{clock_};
   bool review_ = false;
+  // A launcher of the test's own whose review mode is review_.
+  struct Launcher final : script::ILaunchLayer {
+    explicit Launcher(const bool& review) : review(review) {}
+    std::string DebugFilePath() override { throw std::runtime_error("no launch group in this test"); }
+    bool IsIOSSPMode() override { return review; }
+    const bool& review;
+  } launcher_{review_};
 };
 
 TEST_F(TablesFixture, OutsideReviewModeFourTablesWithTheirLookupsAndMessages) {

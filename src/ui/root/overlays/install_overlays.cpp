@@ -2,9 +2,9 @@
 
 #include "engine/component_registry.h"
 #include "script/components.h"
-#include "script/lua_helper.h"
 #include "script/lua_manager.h"
 #include "ui/root/core_layer.h"
+#include "ui/root/script_layer.h"
 #include "ui/root/overlays/float_delay_ctrl.h"
 #include "ui/root/overlays/lua_bindings.h"
 #include "ui/root/overlays/ui_fade_in_out_manager.h"
@@ -12,12 +12,6 @@
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
 
 namespace ui {
-namespace {
-
-using Waiting = UI_Waiting_Panel_Manager;
-using Fade = UI_FadeInOut_Manager;
-
-}  // namespace
 
 void RegisterOverlayComponents() {
   static bool done = false;
@@ -47,16 +41,7 @@ void InstallOverlays() {
   }();
   (void)bound;
 
-  auto& helper = script::LuaHelper::Hooks();
-  helper.netConnectingControl = [] {
-    return script::ScriptObject{[](lua_State* L) { PushWaitingOverlay(L); }};
-  };
-  helper.fadeInOutControl = [] {
-    return script::ScriptObject{[](lua_State* L) { PushFadeOverlay(L); }};
-  };
-  helper.setSilentMode = [](bool on) { Waiting::GetInstance().SetSilentMode(on); };
-  helper.setForceSilentMode = [](bool on) { Waiting::GetInstance().SetForceSilentMode(on); };
-
+  script::GetUpperLayers().ui = &ScriptLayer();
   core::GetLayers().ui = &CoreLayer();
 }
 

@@ -27,7 +27,7 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "script/lua_behaviour.h"
-#include "script/lua_helper.h"
+#include "script/upper_layers.h"
 #include "script/lua_loader.h"
 #include "script/panel_manager.h"
 #include "support/temp_dir.h"
@@ -449,7 +449,7 @@ TEST_F(MessageBoxTest, TheResourceManagersTemplateLoadServesAsWell) {
   ExpectWellBuiltBox(View());
   script::PanelManager::SetResources(nullptr);
   script::LuaLoader::SetSource({});
-  script::LuaHelper::Hooks().resManager = nullptr;
+  script::GetUpperLayers().assets = nullptr;
 }
 
 TEST_F(MessageBoxTest, InstalledHooksShowAndCloseBoxesForTheLowerLayers) {

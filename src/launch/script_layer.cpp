@@ -1,0 +1,21 @@
+#include "launch/script_layer.h"
+
+#include "launch/launch_manager.h"
+#include "launch/resource_update_module.h"
+
+namespace launch {
+
+namespace {
+class Layer final : public script::ILaunchLayer {
+ public:
+  std::string DebugFilePath() override { return LaunchManager::Instance().DebugFilePath(); }
+  bool IsIOSSPMode() override { return ResourceUpdateModule::IsIOSSPMode; }
+};
+}  // namespace
+
+script::ILaunchLayer& ScriptLayer() {
+  static Layer layer;
+  return layer;
+}
+
+}  // namespace launch
