@@ -173,8 +173,32 @@ void AssetBundleModule::SetManifest(std::shared_ptr<AssetBundleManifest> mf) {
 }
 
 void AssetBundleModule::OnManifestBundleLoaded(LoadedAB* ab) {
-  if (!ab) return;
-  SetManifest(std::dynamic_pointer_cast<AssetBundleManifest>(ab->GetAsset(std::string(kManifestAssetName))));
+  std::shared_ptr<AssetBundleManifest> mf;
+  if (ab) mf = std::dynamic_pointer_cast<AssetBundleManifest>(ab->GetAsset(std::string(kManifestAssetName)));
+  if (mf) {
+    SetManifest(std::move(mf));
+    return;
+  }
+  // Without a manifest the start-up would wait for it without end: a failed
+  // attempt, which the player retries.
+  const std::string loaded = ab ? ab->name : std::string();
+  Debug::LogError("[AssetBundleModule]the platform manifest bundle " + loaded + " holds no " +
+                  std::string(kManifestAssetName) + "; it is fetched again after the retry");
+  auto& h = hooks();
+  if (h.pauseLoadingImage) h.pauseLoadingImage();
+  std::string text = h.launcherText ? h.launcherText(108) : std::string();
+  auto again = [this, loaded] {
+    auto& hk = hooks();
+    if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
+    if (hk.startLoadingImage) hk.startLoadingImage();
+    if (!loaded.empty() && LoadedBundles.count(loaded)) RemoveAssetBundle(loaded);
+    if (!manifest_) DownLoadAssetBundle(GetPlatformName(), [this](LoadedAB* next) { OnManifestBundleLoaded(next); });
+  };
+  if (IUiLayer* ui = UiLayer()) {
+    ui->ShowRetryBox(text, std::move(again));
+  } else {
+    Debug::LogError("[AssetBundleModule]no retry box: the platform manifest is not fetched again");
+  }
 }
 
 void AssetBundleModule::SetSourceAssetBundleURL(std::string url) {

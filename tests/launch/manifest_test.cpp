@@ -9,6 +9,7 @@
 #include "assets/bundle_packer.h"
 #include "assets/file_util.h"
 #include "launch_fixture.h"
+#include "ui/root/messagebox/install_messagebox.h"
 #include "util/md5.h"
 
 namespace launch_test {
@@ -302,6 +303,46 @@ TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
   assets::BundleLoadManager::hooks().refreshClientData();
   EXPECT_EQ(tmp.Read(Local("Linux")), bytes);
   EXPECT_FALSE(Exists(Local("LinuxNew")));
+  assets::AssetBundleModule::Destroy();
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::ResetHooks();
+}
+
+TEST_F(Manifests, AServedManifestBundleWithoutItsManifestIsAFailedAttemptWithARetry) {
+  ui::InstallMessageBoxes();  // the bundle system asks through the real boxes
+  assets::BundleWriter w("Linux");
+  w.AddAsset("note", "text", "no manifest here");
+  ASSERT_TRUE(w.Write(tmp.str("server/assets/Linux/Linux")));
+  const std::string badBytes = tmp.Read("server/assets/Linux/Linux");
+  ASSERT_TRUE(ru->ParseFileTxt("Linux|" + std::to_string(badBytes.size()) + "|" + util::Md5Hex(badBytes) + "\n"));
+  ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
+  ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
+  ResourceUpdateModule::InstallBundleSource();
+  ResourceUpdateModule::InstallFileListHooks();
+  ResourceUpdateModule::InstallBundleCheckHooks();
+  assets::AssetBundleModule::SetSourceAssetBundleURL(server.BaseUrl() + "assets");
+  assets::AssetBundleModule::Initialize();
+  assets::AssetBundleModule& m = *assets::AssetBundleModule::GetInst();
+  const std::string retryText = Text(108);
+  auto steps = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      m.Update();
+      Frame();
+    }
+    return done();
+  };
+  ASSERT_TRUE(steps([&] { return log.Contains(engine::LogType::Error, "holds no AssetBundleManifest"); }));
+  EXPECT_EQ(BoxText(), retryText);
+  EXPECT_EQ(m.AssetBundleManifestObject(), nullptr);
+
+  // The server has the right manifest again; the player retries.
+  const std::string bytes = ManifestBytes({{"ui", H('7')}}, tmp.str("server/assets/Linux/Linux"));
+  ASSERT_TRUE(ru->ParseFileTxt("Linux|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
+  PressOk();
+  ASSERT_TRUE(steps([&] { return m.AssetBundleManifestObject() != nullptr; }));
+  EXPECT_EQ(m.AssetBundleManifestObject()->GetAssetBundleHash("ui"), H('7'));
+  EXPECT_EQ(server.RequestCount("assets/Linux/Linux"), 2u);
+  EXPECT_EQ(BoxText(), "<no box>");
   assets::AssetBundleModule::Destroy();
   assets::AssetBundleModule::ResetHooks();
   assets::BundleLoadManager::ResetHooks();
