@@ -58,16 +58,23 @@ engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativ
   for (;;) {
     *retry = false;
     // A client whose version was not fetched (a mini client) has no
-    // downloader yet: it gets one over the patch address.
-    if (!downloader_) downloader_ = std::make_shared<assets::HttpDownloader>(std::vector<std::string>{url_});
-    std::shared_ptr<assets::HttpDownloader> downloader = downloader_;
-    engine::Routine fetch = RunFetch(downloader, relativePath);
-    co_await fetch;
-    if (downloader->error().empty()) {
-      if (onBytes) onBytes(downloader->bytes());
-      co_return;
+    // downloader yet: it gets one over the patch address. Before the
+    // launcher has set one there is nothing to fetch from: a failed attempt.
+    std::string error;
+    if (!downloader_ && !url_.empty())
+      downloader_ = std::make_shared<assets::HttpDownloader>(std::vector<std::string>{url_});
+    if (std::shared_ptr<assets::HttpDownloader> downloader = downloader_) {
+      engine::Routine fetch = RunFetch(downloader, relativePath);
+      co_await fetch;
+      if (downloader->error().empty()) {
+        if (onBytes) onBytes(downloader->bytes());
+        co_return;
+      }
+      error = downloader->error();
+    } else {
+      error = "no patch address to fetch from";
     }
-    util::DebugLog::LogErrorFormat("[DownloadAndWriteToFile]{0},{1}", {relativePath, downloader->error()});
+    util::DebugLog::LogErrorFormat("[DownloadAndWriteToFile]{0},{1}", {relativePath, error});
     PausePlayLoadingImage();
     const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
     const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {relativePath});

@@ -88,6 +88,24 @@ TEST_F(UpdateDownload, AFileThatIsThereIsHandedOverOnce) {
   EXPECT_EQ(Errors("[DownloadAndWriteToFile]"), 0u);
 }
 
+TEST_F(UpdateDownload, WithoutAPatchAddressTheFetchFailsCleanlyAndGoesOnOnceThereIsOne) {
+  // A mini client's file-list fetch before the launcher set the patch address.
+  ru->SetUrl("");
+  tmp.Write("server/assets/Linux/a.bin", "payload");
+  engine::RoutineHandle h = Fetch("a.bin");
+  Frames(3);
+  EXPECT_TRUE(h.running());
+  EXPECT_EQ(ru->Downloader(), nullptr);  // never a downloader over an empty address
+  EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Linux/a.bin,no patch address to fetch from"), 1u);
+  EXPECT_TRUE(BoxShown());
+  EXPECT_EQ(calls, 0);
+  ru->SetUrl(server.BaseUrl() + "assets");
+  PressOk();
+  ASSERT_TRUE(FramesUntil([h] { return !h.running(); }));
+  EXPECT_EQ(got, "payload");
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(UpdateDownload, EachFailureAsksThePlayerAndTheFetchGoesOnAfterOk) {
   // Each attempt of the module is five attempts of the downloader.
   struct Case {
