@@ -49,6 +49,7 @@
 #include "net/message_manager.h"
 #include "net/net.h"
 #include "net/net_host.h"
+#include "net/upper_layers.h"
 #include "scenes/core_layer.h"
 #include "scenes/scene_scheduler_native.h"
 #include "script/install.h"
@@ -62,15 +63,14 @@
 #include "sdk/login_layer.h"
 #include "sdk/script_layer.h"
 #include "sdk/sdk_manager.h"
+#include "state/net_layer.h"
 #include "state/script_layer.h"
-#include "state/server_time.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
 #include "ui/root/messagebox/install_messagebox.h"
-#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/overlays/install_overlays.h"
-#include "ui/root/overlays/ui_waiting_panel_manager.h"
 #include "ui/root/install_root.h"
+#include "ui/root/net_layer.h"
 #include "ui/root/ui_manager.h"
 #include "ui/root/tools/install_tools.h"
 #include "ui/root/tools/ui_tools.h"
@@ -106,26 +106,11 @@ class ResourceManagerEntry : public engine::Behaviour, public core::IResourceMan
 };
 class BundleManagerEntry : public engine::Behaviour {};
 
-// What the message handlers hand on to the layers above the session. The
-// login flow's and the player records' shares are not part of this build:
-// their operations keep the do-nothing defaults.
-class ClientMessageHooks final : public net::MessageHooks {
+// The scripts' share of the message handlers' calls: the script bridge
+// stands below the session, so the wiring fills it over the script state
+// manager.
+class ClientNetScripts final : public net::IScriptLayer {
  public:
-  void InitServerTime(double serverTime, double localTime) override { state::ServerTime::Init(serverTime, localTime); }
-  // The role requests wait as network waits.
-  void HideNetWait() override {
-    if (ui::UI_Waiting_Panel_Manager::Exists())
-      ui::UI_Waiting_Panel_Manager::GetInstance().HideUI(ui::FloatType::NETCONNECTING);
-  }
-  // A one-button box with a localised hint; OK closes it, then acts.
-  void ShowHintMessageBox(int hintId, std::function<void()> onOk) override {
-    const std::string text =
-        config::LanguageService::Instance().GetFromFile(config::TextType::HINT, hintId).value_or(std::string());
-    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", text, [onOk = std::move(onOk)] {
-      ui::UI_MessageBox_Manager::GetInst()->CloseUI();
-      if (onOk) onOk();
-    });
-  }
   void CallEnterGame(bool entered) override { script::LuaManager::CallModule("EnterGame", "Enter", entered); }
   void OnRemoteScriptCall(std::span<const std::uint8_t> buff) override {
     // The bytes reach the script as one byte string.
@@ -221,8 +206,13 @@ void RegisterLayers() {
   // The script helpers read the server clock and reach the SDK.
   script::GetUpperLayers().state = &state::ScriptLayer();
   script::GetUpperLayers().sdk = &sdk::ScriptLayer();
-  static ClientMessageHooks messageHooks;
-  net::MessageManager::SetHooks(&messageHooks);
+  // The message handlers reach the server clock, the scripts and the UI; the
+  // login flow's, the records' and the SDK's shares are not registered.
+  static ClientNetScripts netScripts;
+  auto& n = net::GetUpperLayers();
+  n.state = &state::NetLayer();
+  n.script = &netScripts;
+  n.ui = &ui::NetLayer();
 }
 
 void WireManagers() {
@@ -448,7 +438,7 @@ void ResetForTests() {
   util::FileLogDebug::Shutdown();
   launch::ResourceUpdateModule::ResetForTests();
   camera::GestureKit::ResetForTests();
-  net::MessageManager::SetHooks(nullptr);
+  net::GetUpperLayers() = net::UpperLayers{};
   Wired() = false;
 }
 

@@ -1,28 +1,12 @@
 #include "net/message_manager.h"
 
-#include "engine/resets.h"
 #include "net/handlers/packet_handlers.h"
 
 namespace net {
 
-namespace {
-MessageHooks*& HookSlot() {
-  static MessageHooks* hooks = nullptr;
-  return hooks;
-}
-}  // namespace
-
 MessageManager& MessageManager::Instance() {
   static MessageManager instance;
   return instance;
-}
-
-void MessageManager::SetHooks(MessageHooks* hooks) { HookSlot() = hooks; }
-
-MessageHooks& MessageManager::Hooks() {
-  static MessageHooks none;
-  MessageHooks* h = HookSlot();
-  return h ? *h : none;
 }
 
 void MessageManager::OnStart() {
@@ -47,11 +31,5 @@ void MessageManager::OnStart() {
   new PacketHandlerGuildValuesSync();
   new PacketHandlerGuildVarsSync();
 }
-
-namespace {
-// The message hooks.
-[[maybe_unused]] const engine::ResetRegistration kReset{
-    "net::MessageManager", engine::reset_rank::kNet, [] { MessageManager::SetHooks(nullptr); }};
-}  // namespace
 
 }  // namespace net

@@ -32,6 +32,7 @@
 #include "login/login_manager.h"
 #include "net/message_manager.h"
 #include "net/net.h"
+#include "net/upper_layers.h"
 #include "state/server_time.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
@@ -143,12 +144,14 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   EXPECT_TRUE(ui::TweenSettings::useSafeMode);
   EXPECT_EQ(engine::Time::targetFrameRate(), 60);
 
-  // Server messages reach the scripts and the server clock through the hooks.
+  // Server messages reach the scripts and the server clock through their layers.
+  ASSERT_NE(net::GetUpperLayers().script, nullptr);
+  ASSERT_NE(net::GetUpperLayers().state, nullptr);
   auto* lua = script::LuaManager::Find();
   ASSERT_NE(lua, nullptr);
   lua->DoString("Rpc = { OnCallScript = function(b) Debug.Log('[Rpc] got ' .. #b .. ' bytes') end }");
   const std::uint8_t bytes[] = {1, 0, 2};
-  net::MessageManager::Hooks().OnRemoteScriptCall(bytes);
+  net::GetUpperLayers().script->OnRemoteScriptCall(bytes);
   EXPECT_TRUE(log.Contains("[Rpc] got 3 bytes"));
 
   // The word filter reads the shipped "normal/BadWords" and "normal/CodeRanges".
@@ -174,7 +177,7 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
     // A server 60 s ahead on a UTC+8 clock, seen from a client on UTC+1.
     engine::ManualClock clock(0.0, 1'767'225'600'000, 3600);
     engine::ScopedClock scoped(clock);
-    net::MessageManager::Hooks().InitServerTime(1'767'225'660'000.0, 1'767'225'660'000.0 + 8 * 3'600'000.0);
+    net::GetUpperLayers().state->InitServerTime(1'767'225'660'000.0, 1'767'225'660'000.0 + 8 * 3'600'000.0);
     EXPECT_EQ(state::ServerTime::GetCurTime(), 1'767'225'660'000u);
     EXPECT_EQ(state::ServerTime::GetCurLocalTime(), 1'767'225'660'000u + 8 * 3'600'000u);
   }

@@ -1,13 +1,14 @@
 // The whole road of a login against the development game server: the
 // session front, the registered handlers and a stand-in for the login flow
-// and the role controller wired through the message hooks, as the start-up
-// command wires the real ones.
+// and the role controller registered as the session's upper layers, as the
+// start-up command registers the real ones.
 #include <gtest/gtest.h>
 
 #include "login.pb.h"
 #include "net/message_manager.h"
 #include "net/net.h"
 #include "net/packet_handler.h"
+#include "net/upper_layers.h"
 #include "net_test_support.h"
 #include "packet_id.pb.h"
 #include "role.pb.h"
@@ -16,8 +17,9 @@ namespace {
 
 using nettest::PollUntil;
 
-// The least a login flow and role controller do with the replies.
-class MiniFlow : public net::MessageHooks {
+// The least a login flow and role controller do with the replies, with the
+// player record's name and the clock; the rest of their calls do nothing.
+class MiniFlow : public net::ILoginLayer, public net::IStateLayer, public net::IScriptLayer {
  public:
   explicit MiniFlow(net::Net& n) : net_(n) {}
   void OnLoginVerifyRep(bool ok, std::shared_ptr<Packet::Token> t) override {
@@ -52,6 +54,20 @@ class MiniFlow : public net::MessageHooks {
   void InitServerTime(double s, double) override { serverTime = s; }
   void CallEnterGame(bool entered) override { inGame = entered; }
 
+  void SetVerifyErrorCode(int) override {}
+  void AddLoginRecord(int) override {}
+  void OnLogout(Packet::LogoutNtf::Reason) override {}
+  void OnRemoveRoleResponse(std::uint64_t) override {}
+  void SetPlayerAccid(std::uint64_t) override {}
+  void OnPlayerValuesSync(const Packet::PlayerValuesSync&) override {}
+  void OnPlayerVarSync(std::uint64_t, std::int64_t) override {}
+  void OnPlayerLogin() override {}
+  void SetGuildBaseInfo(const Packet::GuildBaseInfoSync&) override {}
+  std::int32_t GuildLevel() override { return 0; }
+  void OnGuildValuesSync(const Packet::GuildValuesSync&) override {}
+  void OnGuildVarSync(std::uint64_t, std::int64_t) override {}
+  void OnRemoteScriptCall(std::span<const std::uint8_t>) override {}
+
   void Enter(std::uint64_t id) {
     Packet::EnterRoleReq enter;
     enter.set_roleid(id);
@@ -78,7 +94,10 @@ TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
   net::Net session;
   MiniFlow flow(session);
   net::PacketHandlerFactory::Clear();
-  net::MessageManager::SetHooks(&flow);
+  auto& layers = net::GetUpperLayers();
+  layers.login = &flow;
+  layers.state = &flow;
+  layers.script = &flow;
   net::MessageManager::Instance().OnStart();
   auto pump = [&](const std::function<bool()>& pred) {
     return PollUntil([&] {
@@ -147,7 +166,7 @@ TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
   session.Disconnect();
   session.Update();
   EXPECT_FALSE(session.Connected());
-  net::MessageManager::SetHooks(nullptr);
+  net::GetUpperLayers() = net::UpperLayers{};
   net::PacketHandlerFactory::Clear();
 }
 

@@ -1,5 +1,5 @@
 // The handlers that the message manager registers, fed real bodies through
-// the registry, with a recorder in place of the layers above the session.
+// the registry, with a recorder registered as the layers above the session.
 #include <gtest/gtest.h>
 
 #include "engine/debug.h"
@@ -7,6 +7,7 @@
 #include "net/message_manager.h"
 #include "net/packet_handler.h"
 #include "net/packet_serializer.h"
+#include "net/upper_layers.h"
 #include "role.pb.h"
 #include "sync.pb.h"
 
@@ -14,7 +15,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Recorder : public net::MessageHooks {
+// One recorder stands in for every layer above the session, so the calls of
+// a message are seen across layers in their order.
+class Recorder : public net::ILoginLayer,
+                 public net::IStateLayer,
+                 public net::IScriptLayer,
+                 public net::ISdkLayer,
+                 public net::IUiLayer {
  public:
   std::vector<std::string> calls;
   std::function<void()> ok;
@@ -54,7 +61,7 @@ class Recorder : public net::MessageHooks {
     calls.push_back("script " + std::to_string(b.size()));
   }
   void SetGuildBaseInfo(const Packet::GuildBaseInfoSync& m) override { calls.push_back("guild " + m.name()); }
-  std::int32_t GuildLevel() const override { return 3; }
+  std::int32_t GuildLevel() override { return 3; }
   void OnGuildValuesSync(const Packet::GuildValuesSync& m) override {
     calls.push_back("guild values " + std::to_string(m.values_size()));
   }
@@ -87,11 +94,11 @@ class MessageManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     net::PacketHandlerFactory::Clear();
-    net::MessageManager::SetHooks(&hooks);
+    net::GetUpperLayers() = net::UpperLayers{&hooks, &hooks, &hooks, &hooks, &hooks};
     net::MessageManager::Instance().OnStart();
   }
   void TearDown() override {
-    net::MessageManager::SetHooks(nullptr);
+    net::GetUpperLayers() = net::UpperLayers{};
     net::PacketHandlerFactory::Clear();
   }
   std::vector<std::string> Feed(std::uint16_t id, const Bytes& body) {
