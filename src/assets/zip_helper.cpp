@@ -194,87 +194,107 @@ bool WriteAllFd(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-// Unpacks every entry, streaming each to a temporary file beside its place
-// and renaming it there once complete, so that memory stays flat whatever an
-// entry's size and a cut-short unpack never leaves a half-written file. The
-// whole unpack stops with an error once it has written `limit` bytes.
-void Extract(zip_t* za, const std::string& targetFolder, bool overwrite, std::uint64_t archiveBytes) {
-  fs::path target = targetFolder.empty() ? fs::current_path() : fs::path(targetFolder);
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  Fd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (targetFd.fd < 0) throw ZipError("cannot open target folder " + target.string() + ": " + std::strerror(errno));
-  // Deflate expands at most 1032 to 1: past that the sizes are lies.
-  std::uint64_t limit = MaxUnpackedSetting();
-  if (archiveBytes > 0 && archiveBytes < limit / 1100) limit = std::min(limit, archiveBytes * 1100 + 64 * 1024);
+// The state of one unpack: the target folder, the byte limit and what was
+// written so far, and one copy buffer for every entry.
+struct UnpackState {
+  fs::path target;
+  Fd targetFd;
+  bool overwrite = false;
+  std::uint64_t limit = 0;
   std::uint64_t written = 0;
-  std::vector<char> buf(64 * 1024);
-  zip_int64_t n = zip_get_num_entries(za, 0);
-  for (zip_int64_t i = 0; i < n; ++i) {
-    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
-    if (!raw) continue;
-    std::string name = raw;
-    for (char& c : name)
-      if (c == '\\') c = '/';
-    bool isFolder = !name.empty() && name.back() == '/';
-    std::string rel = name;
-    while (!rel.empty() && rel.back() == '/') rel.pop_back();
-    if (rel.empty()) continue;
-    if (!IsSafeRelativeName(rel)) {
-      engine::Debug::LogError("[UnZip]skip entry outside the target folder:" + std::string(raw));
-      continue;
-    }
-    const std::vector<std::string> parts = SplitEntry(rel);
-    if (parts.empty()) continue;
-    Fd dir = OpenEntryFolder(targetFd.fd, parts, isFolder ? parts.size() : parts.size() - 1);
-    if (dir.fd < 0) {
-      engine::Debug::LogError("[UnZip]skip entry whose folder is a link or cannot be made:" + std::string(raw) +
-                              " (" + std::strerror(errno) + ")");
-      continue;
-    }
-    if (isFolder) continue;
-    const std::string& leaf = parts.back();
-    struct stat st;
-    const bool exists = ::fstatat(dir.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && !overwrite) continue;
-    if (exists && S_ISDIR(st.st_mode)) {
-      engine::Debug::LogError("[UnZip]skip entry where a folder stands:" + std::string(raw));
-      continue;
-    }
-    zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-    if (!zf) throw ZipError("cannot read entry " + name + ": " + zip_strerror(za));
-    const std::string tmp = "." + leaf + ".unzip" + std::to_string(::getpid()) + ".tmp";
-    ::unlinkat(dir.fd, tmp.c_str(), 0);
-    Fd out(::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.fd < 0) {
-      zip_fclose(zf);
-      throw ZipError("cannot write " + (target / rel).string() + ": " + std::strerror(errno));
-    }
-    std::string error;
-    zip_int64_t got;
-    while ((got = zip_fread(zf, buf.data(), buf.size())) > 0) {
-      written += static_cast<std::uint64_t>(got);
-      if (written > limit) {
-        error = "archive unpacks past the limit of " + std::to_string(limit) + " bytes at entry " + name;
-        break;
-      }
-      if (!WriteAllFd(out.fd, buf.data(), static_cast<std::size_t>(got))) {
-        error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
-        break;
-      }
-    }
-    if (error.empty() && got < 0) error = "damaged entry " + name;
+  std::vector<char> buf = std::vector<char>(64 * 1024);
+};
+
+UnpackState BeginUnpack(const std::string& targetFolder, bool overwrite, std::uint64_t archiveBytes) {
+  UnpackState st;
+  st.target = targetFolder.empty() ? fs::current_path() : fs::path(targetFolder);
+  st.overwrite = overwrite;
+  std::error_code ec;
+  fs::create_directories(st.target, ec);
+  st.targetFd = Fd(::open(st.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (st.targetFd.fd < 0) throw ZipError("cannot open target folder " + st.target.string() + ": " + std::strerror(errno));
+  // Deflate expands at most 1032 to 1: past that the sizes are lies.
+  st.limit = MaxUnpackedSetting();
+  if (archiveBytes > 0 && archiveBytes < st.limit / 1100) st.limit = std::min(st.limit, archiveBytes * 1100 + 64 * 1024);
+  return st;
+}
+
+// Unpacks entry i, streaming it to a temporary file beside its place and
+// renaming it there once complete (read until the entry's stream ends), so
+// that memory stays flat whatever an entry's size and a cut-short unpack
+// never leaves a half-written file. Stops with an error once the unpack has
+// written more than its limit.
+void ExtractEntry(zip_t* za, zip_int64_t i, UnpackState& st) {
+  const fs::path& target = st.target;
+  const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+  if (!raw) return;
+  std::string name = raw;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  bool isFolder = !name.empty() && name.back() == '/';
+  std::string rel = name;
+  while (!rel.empty() && rel.back() == '/') rel.pop_back();
+  if (rel.empty()) return;
+  if (!IsSafeRelativeName(rel)) {
+    engine::Debug::LogError("[UnZip]skip entry outside the target folder:" + std::string(raw));
+    return;
+  }
+  const std::vector<std::string> parts = SplitEntry(rel);
+  if (parts.empty()) return;
+  Fd dir = OpenEntryFolder(st.targetFd.fd, parts, isFolder ? parts.size() : parts.size() - 1);
+  if (dir.fd < 0) {
+    engine::Debug::LogError("[UnZip]skip entry whose folder is a link or cannot be made:" + std::string(raw) +
+                            " (" + std::strerror(errno) + ")");
+    return;
+  }
+  if (isFolder) return;
+  const std::string& leaf = parts.back();
+  struct stat fst;
+  const bool exists = ::fstatat(dir.fd, leaf.c_str(), &fst, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !st.overwrite) return;
+  if (exists && S_ISDIR(fst.st_mode)) {
+    engine::Debug::LogError("[UnZip]skip entry where a folder stands:" + std::string(raw));
+    return;
+  }
+  zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+  if (!zf) throw ZipError("cannot read entry " + name + ": " + zip_strerror(za));
+  const std::string tmp = "." + leaf + ".unzip" + std::to_string(::getpid()) + ".tmp";
+  ::unlinkat(dir.fd, tmp.c_str(), 0);
+  Fd out(::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (out.fd < 0) {
     zip_fclose(zf);
-    if (error.empty() && ::fsync(out.fd) != 0) error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
-    out = Fd();
-    // rename replaces a link standing at the leaf itself rather than following it.
-    if (error.empty() && ::renameat(dir.fd, tmp.c_str(), dir.fd, leaf.c_str()) != 0)
-      error = "cannot replace " + (target / rel).string() + ": " + std::strerror(errno);
-    if (!error.empty()) {
-      ::unlinkat(dir.fd, tmp.c_str(), 0);
-      throw ZipError(error);
+    throw ZipError("cannot write " + (target / rel).string() + ": " + std::strerror(errno));
+  }
+  std::string error;
+  zip_int64_t got;
+  while ((got = zip_fread(zf, st.buf.data(), st.buf.size())) > 0) {
+    st.written += static_cast<std::uint64_t>(got);
+    if (st.written > st.limit) {
+      error = "archive unpacks past the limit of " + std::to_string(st.limit) + " bytes at entry " + name;
+      break;
+    }
+    if (!WriteAllFd(out.fd, st.buf.data(), static_cast<std::size_t>(got))) {
+      error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
+      break;
     }
   }
+  if (error.empty() && got < 0) error = "damaged entry " + name;
+  zip_fclose(zf);
+  if (error.empty() && ::fsync(out.fd) != 0) error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
+  out = Fd();
+  // rename replaces a link standing at the leaf itself rather than following it.
+  if (error.empty() && ::renameat(dir.fd, tmp.c_str(), dir.fd, leaf.c_str()) != 0)
+    error = "cannot replace " + (target / rel).string() + ": " + std::strerror(errno);
+  if (!error.empty()) {
+    ::unlinkat(dir.fd, tmp.c_str(), 0);
+    throw ZipError(error);
+  }
+}
+
+void Extract(zip_t* za, const std::string& targetFolder, bool overwrite, std::uint64_t archiveBytes) {
+  UnpackState st = BeginUnpack(targetFolder, overwrite, archiveBytes);
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) ExtractEntry(za, i, st);
 }
 
 }  // namespace
@@ -440,6 +460,37 @@ std::string ZipHelper::GetMD5HashFromFile(std::string_view data) {
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("GetMD5HashFromFile() fail,error:") + e.what());
   }
+}
+
+}  // namespace assets
+
+namespace assets {
+
+struct ZipUnpacker::Impl {
+  ZipReader reader;
+  UnpackState state;
+  zip_int64_t next = 0, count = 0;
+};
+
+ZipUnpacker::ZipUnpacker(const std::string& zipPath, const std::string& targetFolder, bool overwrite)
+    : impl_(std::make_unique<Impl>()) {
+  int err = 0;
+  impl_->reader.za = zip_open(zipPath.c_str(), ZIP_RDONLY, &err);
+  if (!impl_->reader.za) throw ZipError("cannot open archive " + zipPath);
+  std::error_code ec;
+  const auto size = fs::file_size(zipPath, ec);
+  impl_->state = BeginUnpack(targetFolder, overwrite, ec ? 0 : size);
+  impl_->count = zip_get_num_entries(impl_->reader.za, 0);
+}
+
+ZipUnpacker::~ZipUnpacker() = default;
+
+std::size_t ZipUnpacker::EntryCount() const { return static_cast<std::size_t>(impl_->count); }
+
+bool ZipUnpacker::Next() {
+  if (impl_->next >= impl_->count) return false;
+  ExtractEntry(impl_->reader.za, impl_->next++, impl_->state);
+  return true;
 }
 
 }  // namespace assets

@@ -3,6 +3,7 @@
 // PKCS#7 padding, Base64) of the client.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,29 @@ class ZipHelper {
   // Raw DES-CBC with PKCS#7 over bytes, for a given 8-byte key and IV.
   static std::string DesCbcEncrypt(std::string_view key8, std::string_view iv8, std::string_view plain);
   static std::string DesCbcDecrypt(std::string_view key8, std::string_view iv8, std::string_view cipher);
+};
+
+// One archive unpacked entry by entry, with the safety rules of
+// ZipHelper::UnZip (names that would leave the folder and folders reached
+// through links are skipped and logged, each file streamed and written
+// atomically, the unpack's byte limit), so that a caller can spread the
+// work over frames. The archive stays open until the unpacker goes.
+class ZipUnpacker {
+ public:
+  // Raises ZipError when the archive does not open as a zip.
+  ZipUnpacker(const std::string& zipPath, const std::string& targetFolder, bool overwrite);
+  ~ZipUnpacker();
+  ZipUnpacker(const ZipUnpacker&) = delete;
+  ZipUnpacker& operator=(const ZipUnpacker&) = delete;
+  std::size_t EntryCount() const;
+  // Unpacks the next entry (a folder entry only makes its folder, a skipped
+  // entry writes nothing); false when no entry is left. A failing write or a
+  // damaged entry raises ZipError.
+  bool Next();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace assets

@@ -25,6 +25,7 @@
 // resource_update_cache.cpp.
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -342,6 +343,40 @@ class ResourceUpdateModule : public engine::Behaviour {
   const std::vector<std::string>& UITexts() const { return uiTexts_; }
   bool ProcessBarShown() const { return processBarShown_; }
 
+  // ---- first-run unpack and packaged-file copy (resource_update_first_run.cpp) ----
+  // Built-in texts: the unpack's describing line, and the box of a missing archive.
+  static constexpr int kFirstRunUnzipTextId = 206;
+  static constexpr int kLoadFileFailedTextId = 208;
+  // Reads the package's archive list: line 1 the total entry count (0 stops
+  // the reading), line 2 a second number, then one archive name per line.
+  // A number that does not parse is logged ("Read zipInfoFile Error 0"/"1")
+  // and counts as 0. Names are appended to `names`.
+  static void ReadZipInfoFile(std::istream& in, std::int32_t& entryCount, std::int32_t& second,
+                              std::vector<std::string>& names);
+  // The first run of a package of archives: unpacks every archive that
+  // "zipinfo.txt" names into the download folder, 20 entries a frame with
+  // the progress on the update screen, then records the work as done (the
+  // version code, files_verify.txt) and sets UnZipABFilesOk. A missing or
+  // empty list, a missing archive or a failing archive is an error: the
+  // work is not recorded and UnZipFailed is set instead.
+  engine::Routine UnZipAllFilesToDPath();
+  engine::Routine UnZipABFilesToDPath();
+  bool UnZipABFilesOk() const { return unZipABFilesOk_; }
+  bool UnZipFailed() const { return unZipFailed_; }
+  std::int32_t UnZipFilesPerFrame = 20;
+  // Entries unpacked so far in this run, folder and skipped entries included.
+  static inline std::int32_t UnZippedEntryCount = 0;
+  // Brings every file of the package's platform folder, through the
+  // client's byte transform, into the download folder; files already there
+  // with the same content are skipped, one of other content is replaced.
+  // An unreadable file is tried kPackagedCopyTries times, then given up with
+  // one log line; the run is then not recorded as complete.
+  static constexpr int kPackagedCopyTries = 3;
+  engine::Routine DecryptAllFilesToDPath();
+  // The update screen's progress bar as last set by the module.
+  void SetProcessBar(float value);
+  float ProcessBarValue() const { return processBar_; }
+
   // ---- the module ----
   // The live module, or null while none has started (and after it is gone).
   static ResourceUpdateModule* GetInst();
@@ -440,6 +475,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   static void ResetForTests();
 
  private:
+  bool unZipABFilesOk_ = false;
+  bool unZipFailed_ = false;
+  float processBar_ = 0.0f;
   engine::Routine ShowUpdateRoutine();
   void OnUpdatePanelCreated(engine::GameObject* panel);
   void StartConnect();

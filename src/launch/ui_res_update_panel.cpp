@@ -278,10 +278,13 @@ engine::Routine UI_ResUpdate_Panel_Update::ConnectServerRoutine() {
     m->SaveBundleIdentifierVersionToPlayerPrefs();
   } else if (firstRun) {
     // Nothing may be read from the download folder before the package's
-    // archives are unpacked into it.
-    engine::Debug::LogError("[ResUpdate] the package's archives (zipinfo.txt) are not unpacked into the download "
-                            "folder; the launch stops here");
-    co_return;
+    // archives are unpacked into it; a failed unpack stops the launch (its
+    // box asks the player to download the client again).
+    engine::Routine unzip = m->UnZipAllFilesToDPath();
+    co_await unzip;
+    if (!m || !m->UnZipABFilesOk()) co_return;
+    m->ReadDPathVersinFile();
+    m->LoadDPathABManifestFile();
   }
   if (m->IsMiniClient()) SetShowJumpButton(true);
   m->ReadFileTxtVerify();

@@ -1,0 +1,286 @@
+// The first run of a package that carries its resources as zip archives
+// (unpacked into the download folder, a batch of entries per frame), and the
+// copy of the package's own files into the download folder.
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/file_util.h"
+#include "assets/zip_helper.h"
+#include "config/string_const.h"
+#include "core/app_const.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/prefs.h"
+#include "launch/resource_update_module.h"
+#include "launch/ui_res_update_panel.h"
+#include "script/util.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "util/debug_log.h"
+#include "util/strings.h"
+
+namespace fs = std::filesystem;
+
+namespace launch {
+
+namespace {
+
+bool IsFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+std::string Text(int id) {
+  const std::string* t = config::StringConst::GetText(id);
+  return t ? *t : std::string();
+}
+
+bool IsAndroid() { return engine::Application::platform() == engine::RuntimePlatform::Android; }
+
+// The package's platform folder, without a trailing "/" (the platform name
+// the module took when it woke, so that package and download folder agree).
+std::string PackageFolder() {
+  const std::string& platform = ResourceUpdateModule::PlatformName();
+  return ResourceUpdateModule::SPath_Url() + (platform.empty() ? assets::AssetBundleModule::GetPlatformName() : platform);
+}
+
+}  // namespace
+
+void ResourceUpdateModule::SetProcessBar(float value) {
+  processBar_ = value;
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetProcessBar(value);
+}
+
+// ---- the archive list ----
+
+void ResourceUpdateModule::ReadZipInfoFile(std::istream& in, std::int32_t& entryCount, std::int32_t& second,
+                                           std::vector<std::string>& names) {
+  auto parse = [](std::string line, std::int32_t& out, const char* error) {
+    try {
+      std::size_t used = 0;
+      const std::string t(util::Trim(line));
+      const long long v = std::stoll(t, &used);
+      if (used != t.size() || v < INT32_MIN || v > INT32_MAX) throw std::invalid_argument(t);
+      out = static_cast<std::int32_t>(v);
+    } catch (const std::exception&) {
+      util::DebugLog::LogErrorFormat(error);
+      out = 0;
+    }
+  };
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  // A line ends at "\n", "\r" or "\r\n".
+  std::vector<std::string> lines;
+  std::string cur;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      lines.push_back(cur);
+      cur.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) lines.push_back(cur);
+  if (lines.empty()) return;
+  parse(lines[0], entryCount, "Read zipInfoFile Error 0");
+  if (entryCount == 0 || lines.size() < 2) return;
+  parse(lines[1], second, "Read zipInfoFile Error 1");
+  for (std::size_t i = 2; i < lines.size(); ++i) names.push_back(lines[i]);
+}
+
+// ---- the first-run unpack ----
+
+engine::Routine ResourceUpdateModule::UnZipAllFilesToDPath() {
+  unZipFailed_ = false;
+  engine::Routine unpack = UnZipABFilesToDPath();
+  co_await unpack;
+  if (unZipFailed_) {
+    // Not recorded: the next start unpacks again from the beginning.
+    engine::Debug::LogError("[ResUpdate] the first-run unpack failed and is not recorded as done");
+    co_return;
+  }
+  SetProcessBar(1.0f);
+  SaveBundleIdentifierVersionToPlayerPrefs();
+  CopyFilsTextToFilesTextVerity(true, false);
+  unZipABFilesOk_ = true;
+}
+
+engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
+  engine::Ref<ResourceUpdateModule> self(this);
+  // Every failure stops the unpack with the box of text 208 and one log line.
+  auto fail = [this](const std::string& why) {
+    unZipFailed_ = true;
+    engine::Debug::LogError("[ResUpdate] first-run unpack: " + why);
+    SetUIText("", "", "");
+    PausePlayLoadingImage();
+    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+        "", Text(kLoadFileFailedTextId), [] { CloseMessageBox(); }, "", "", true, true, true);
+  };
+  ChangeUIState(UIResUpdateStateEnum::FirstRunUnzip);
+  const std::string P = PackageFolder();
+  const std::string listPath = P + "/zipinfo.txt";
+  std::int32_t entryCount = 0, second = 0;
+  std::vector<std::string> names;
+  {
+    std::ifstream in(listPath, std::ios::binary);
+    if (!in) {
+      fail("the archive list " + listPath + " cannot be read");
+      co_return;
+    }
+    ReadZipInfoFile(in, entryCount, second, names);
+  }
+  if (entryCount <= 0 || names.empty()) {
+    fail("the archive list " + listPath + " names no archives");
+    co_return;
+  }
+  for (const std::string& name : names)
+    if (!assets::IsSafeRelativeName(name)) {
+      fail("the archive list names \"" + name + "\", which would leave the package folder");
+      co_return;
+    }
+  const bool android = IsAndroid();
+  if (android) {
+    SetUIText(Text(kFirstRunUnzipTextId), "", "");
+    // The copy phase: one archive out of the package per frame.
+    for (const std::string& name : names) {
+      std::optional<std::string> bytes = assets::ReadFileBytes(P + "/" + name);
+      if (!bytes || bytes->empty()) {
+        fail("the archive " + P + "/" + name + " cannot be read out of the package");
+        co_return;
+      }
+      if (!SaveBytesToFile(name, *bytes)) {
+        fail("the archive " + name + " cannot be copied into the download folder");
+        co_return;
+      }
+      co_await engine::NextFrame{};
+      if (!self) co_return;
+    }
+  }
+  if (entryCount == 1) SetIsMiniClient(true);
+
+  std::string D = DPath_Url_WithPlatformName();
+  if (D.empty()) D = fs::current_path().string();
+  if (D.back() != '/') D += '/';
+  UnZippedEntryCount = 0;
+  for (const std::string& name : names) {
+    const std::string archive = android ? D + name : P + "/" + name;
+    if (!IsFile(archive)) {
+      fail("the archive " + archive + " is missing");
+      co_return;
+    }
+    std::unique_ptr<assets::ZipUnpacker> reader;
+    try {
+      reader = std::make_unique<assets::ZipUnpacker>(archive, D, true);
+    } catch (const assets::ZipError& e) {
+      fail(std::string("the archive ") + archive + " does not open: " + e.what());
+      co_return;
+    }
+    // One batch step per frame: up to UnZipFilesPerFrame entries, then the progress.
+    for (;;) {
+      bool done = false;
+      for (std::int32_t k = 0; k < UnZipFilesPerFrame; ++k) {
+        bool more = false;
+        try {
+          more = reader->Next();
+        } catch (const assets::ZipError& e) {
+          fail(std::string("the archive ") + archive + " cannot be unpacked: " + e.what());
+          co_return;
+        }
+        if (!more) {
+          done = true;
+          break;
+        }
+        ++UnZippedEntryCount;
+      }
+      if (done) break;
+      const float ratio = static_cast<float>(UnZippedEntryCount) / static_cast<float>(entryCount);
+      char percent[32];
+      std::snprintf(percent, sizeof percent, "%.2f%%", static_cast<double>(ratio) * 100.0);
+      SetUIText(Text(kFirstRunUnzipTextId), percent, "");
+      SetProcessBar(ratio);
+      co_await engine::NextFrame{};
+      if (!self) co_return;
+    }
+    reader.reset();
+    if (android) {
+      std::error_code ec;
+      fs::remove(archive, ec);
+      if (ec) engine::Debug::LogError("[ResUpdate] cannot delete the unpacked archive " + archive + ": " + ec.message());
+    }
+  }
+}
+
+// ---- the packaged-file copy ----
+
+engine::Routine ResourceUpdateModule::DecryptAllFilesToDPath() {
+  engine::Ref<ResourceUpdateModule> self(this);
+  const bool android = IsAndroid();
+  const std::string P = PackageFolder() + "/";
+  // Names relative to the package's platform folder.
+  std::vector<std::string> names;
+  if (android) {
+    for (const auto& [name, hash] : SPathABHashList) names.push_back(name);
+  } else {
+    std::error_code ec;
+    for (fs::directory_iterator it(P, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file()) names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+  }
+  if (names.empty()) co_return;
+  SetUIText(Text(kFirstRunUnzipTextId), "", "");
+  SetProcessBarShow(true, false);
+  const int key = script::Util::GetEncryptKey();
+  bool complete = true;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (!assets::IsSafeRelativeName(name)) {
+      engine::Debug::LogError("[ResUpdate] the packaged name \"" + name + "\" would leave the download folder; skipped");
+      complete = false;
+      continue;
+    }
+    const std::string source = P + name;
+    std::optional<std::string> bytes;
+    for (int attempt = 0; attempt < kPackagedCopyTries; ++attempt) {
+      bytes = assets::ReadFileBytes(source);
+      if (bytes) break;
+      co_await engine::NextFrame{};
+      if (!self) co_return;
+    }
+    if (!bytes) {
+      util::DebugLog::LogErrorFormat("LoadAbFromPath Error: can't load [{0}] form www; given up after {1} tries",
+                                     {source, std::to_string(kPackagedCopyTries)});
+      complete = false;
+      continue;
+    }
+    std::vector<std::uint8_t> raw(bytes->begin(), bytes->end());
+    const std::vector<std::uint8_t> out = script::Util::EncryptBuff(raw, key);
+    const std::string_view outView(reinterpret_cast<const char*>(out.data()), out.size());
+    // A file of the same name is kept only when it holds what the copy would write.
+    if (std::optional<std::string> present = assets::ReadFileBytes(DPath_Url_WithPlatformName() + "/" + name);
+        present && *present == outView)
+      continue;
+    if (!SaveBytesToFile(name, outView)) {
+      complete = false;
+      continue;
+    }
+    SetProcessBar(static_cast<float>(i) / static_cast<float>(names.size()));
+    co_await engine::NextFrame{};
+    if (!self) co_return;
+  }
+  if (!complete) {
+    engine::Debug::LogError("[ResUpdate] the packaged-file copy left files out; it is not recorded as complete");
+    co_return;
+  }
+  engine::PlayerPrefs::SetInt(std::string(core::AppConst::DecryptKey), 1);
+  SetProcessBar(1.0f);
+}
+
+}  // namespace launch

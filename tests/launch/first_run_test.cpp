@@ -1,0 +1,324 @@
+// The first run of a package of archives and the packaged-file copy: real
+// zip archives (libzip), real folders, the update screen's texts and bar as
+// the module sets them frame by frame.
+#include <zip.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "assets/update_packer.h"
+#include "core/app_const.h"
+#include "launch_fixture.h"
+
+namespace launch_test {
+namespace {
+
+using launch::ResourceUpdateModule;
+namespace fs = std::filesystem;
+
+// Writes a zip archive with the given entries (name, bytes) in that order;
+// a name ending in "/" is a folder entry.
+void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  fs::create_directories(path.parent_path());
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const auto& [name, bytes] : entries) {
+    if (!name.empty() && name.back() == '/') {
+      ASSERT_GE(zip_dir_add(za, name.c_str(), ZIP_FL_ENC_UTF_8), 0);
+      continue;
+    }
+    zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+    ASSERT_NE(src, nullptr);
+    ASSERT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0);
+  }
+  // The buffers above live until the archive is written here.
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+std::string Random(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen() & 0xff);
+  return s;
+}
+
+class FirstRun : public LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+  }
+  std::string Packaged(const std::string& name) const { return "packed/Linux/" + name; }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  void List(const std::string& text) { tmp.Write(Packaged("zipinfo.txt"), text); }
+  // Runs the first-run routine on the host; answers whether it ended.
+  bool RunFirstRun(std::vector<std::string>* percents = nullptr, std::vector<float>* bars = nullptr) {
+    engine::RoutineHandle h = host->StartRoutine(ru->UnZipAllFilesToDPath());
+    for (int i = 0; i < 4000 && h.running(); ++i) {
+      if (percents && ru->UITexts().size() > 1 && (percents->empty() || percents->back() != ru->UITexts()[1]))
+        percents->push_back(ru->UITexts()[1]);
+      if (bars && (bars->empty() || bars->back() != ru->ProcessBarValue())) bars->push_back(ru->ProcessBarValue());
+      Frame();
+    }
+    return !h.running();
+  }
+  bool Recorded() const {
+    return engine::PlayerPrefs::HasKey(ResourceUpdateModule::kVersionCodeKey) && fs::exists(tmp.path() / Local("files_verify.txt"));
+  }
+};
+
+TEST_F(FirstRun, TheArchiveListIsReadLineByLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::int32_t count, second;
+    std::vector<std::string> names;
+    const char* logged;
+  } cases[] = {
+      {"two archives", "\xEF\xBB\xBF 80 \r\n2\na.zip\r\nb.zip", 80, 2, {"a.zip", "b.zip"}, nullptr},
+      {"carriage returns alone", "3\r+1\rx.zip\ry.zip\r", 3, 1, {"x.zip", "y.zip"}, nullptr},
+      {"no archives: the names are not read", "0\n5\na.zip\n", 0, 0, {}, nullptr},
+      {"line 1 not a number", "many\n5\na.zip\n", 0, 0, {}, "Read zipInfoFile Error 0"},
+      {"line 2 not a number", "4\nsome\na.zip\n", 4, 0, {"a.zip"}, "Read zipInfoFile Error 1"},
+      {"a name kept as it stands", "1\n1\n sub/c.zip \n", 1, 1, {" sub/c.zip "}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.Clear();
+    std::istringstream in(c.text);
+    std::int32_t count = -1, second = -1;
+    std::vector<std::string> names;
+    if (c.count == 0) second = 0;
+    ResourceUpdateModule::ReadZipInfoFile(in, count, second, names);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(second, c.second);
+    EXPECT_EQ(names, c.names);
+    if (c.logged) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, c.logged));
+    }
+  }
+}
+
+TEST_F(FirstRun, EightyEntriesReportTheirProgressInFourStepsAndArriveWhole) {
+  // 80 entries: folder entries, "\" separators, an entry of exactly 4096
+  // bytes, an empty one, and large incompressible ones whose inflate stream
+  // gives short reads.
+  std::vector<std::pair<std::string, std::string>> entries;
+  entries.push_back({"sub/", ""});
+  entries.push_back({"exact.bin", std::string(4096, 'e')});
+  entries.push_back({"empty.bin", ""});
+  entries.push_back({"big.bin", Random(300000, 1)});
+  entries.push_back({"sub\\deep\\back.bin", Random(9000, 2)});
+  while (entries.size() < 80)
+    entries.push_back({"f" + std::to_string(entries.size()), Random(1000 + entries.size() * 37, static_cast<unsigned>(entries.size()))});
+  WriteZip(tmp.path() / Packaged("all.zip"), entries);
+  List("80\n1\nall.zip\n");
+  tmp.Write(Local("files.txt"), "listed|1|x\n");
+  tmp.Write(Local("exact.bin"), "an older file is replaced");
+
+  std::vector<std::string> percents;
+  std::vector<float> bars;
+  ASSERT_TRUE(RunFirstRun(&percents, &bars));
+  EXPECT_EQ(ru->UIState(), launch::UIResUpdateStateEnum::FirstRunUnzip);
+  EXPECT_EQ(percents, (std::vector<std::string>{"25.00%", "50.00%", "75.00%", "100.00%"}));
+  EXPECT_EQ(bars, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(ru->UITexts()[0], Text(ResourceUpdateModule::kFirstRunUnzipTextId));
+  EXPECT_EQ(ResourceUpdateModule::UnZippedEntryCount, 80);
+  for (const auto& [name, bytes] : entries) {
+    std::string rel = name;
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    SCOPED_TRACE(rel);
+    if (rel.back() == '/') {
+      EXPECT_TRUE(fs::is_directory(tmp.path() / Local(rel)));
+    } else {
+      EXPECT_EQ(fs::file_size(tmp.path() / Local(rel)), bytes.size());
+      EXPECT_TRUE(tmp.Read(Local(rel)) == bytes);
+    }
+  }
+  // Recorded as done: the version code, the verification list from the
+  // download folder's list, and the flag the screen waits on.
+  EXPECT_TRUE(ru->UnZipABFilesOk());
+  EXPECT_FALSE(ru->UnZipFailed());
+  EXPECT_EQ(engine::PlayerPrefs::GetString(ResourceUpdateModule::kVersionCodeKey, ""), ru->NowVersionCodeOrBuildNumber());
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "listed|1|x\n");
+  EXPECT_FALSE(ru->IsMiniClient());
+}
+
+TEST_F(FirstRun, EntriesThatWouldLeaveTheFolderAreSkippedAndLogged) {
+  WriteZip(tmp.path() / Packaged("evil.zip"), {{"../outside.txt", "x"},
+                                                {"..\\..\\outside2.txt", "x"},
+                                                {"/abs.txt", "x"},
+                                                {"good.txt", "kept"}});
+  List("4\n1\nevil.zip\n");
+  ASSERT_TRUE(RunFirstRun());
+  EXPECT_TRUE(ru->UnZipABFilesOk());
+  EXPECT_EQ(tmp.Read(Local("good.txt")), "kept");
+  EXPECT_FALSE(fs::exists(tmp.path() / "persist/zqprj/assets/outside.txt"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "persist/zqprj/outside2.txt"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "skip entry outside the target folder:../outside.txt"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "skip entry outside the target folder:..\\..\\outside2.txt"));
+  // Skipped entries count towards the progress like the others.
+  EXPECT_EQ(ResourceUpdateModule::UnZippedEntryCount, 4);
+}
+
+TEST_F(FirstRun, AMissingOrEmptyListOrArchiveIsAnErrorNotRecordedAsDone) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> list;
+    bool writeArchive;
+    const char* logged;
+  } cases[] = {
+      {"no list", std::nullopt, true, "cannot be read"},
+      {"an empty list", std::string(""), true, "names no archives"},
+      {"entry count 0", std::string("0\n0\nhere.zip\n"), true, "names no archives"},
+      {"a count but no names", std::string("5\n1\n"), true, "names no archives"},
+      {"a missing archive", std::string("3\n2\nhere.zip\nmissing.zip\nlater.zip\n"), true, "missing.zip is missing"},
+      {"not a zip", std::string("1\n1\nbroken.zip\n"), true, "does not open"},
+      {"an archive name leaving the package", std::string("1\n1\n../here.zip\n"), true, "would leave the package folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+    fs::remove_all(tmp.path() / "packed/Linux");
+    if (c.list) List(*c.list);
+    if (c.writeArchive) WriteZip(tmp.path() / Packaged("here.zip"), {{"a.txt", "a"}});
+    WriteZip(tmp.path() / Packaged("later.zip"), {{"later.txt", "l"}});
+    tmp.Write(Packaged("broken.zip"), "not a zip at all");
+    tmp.Write(Local("files.txt"), "listed|1|x\n");
+    ASSERT_TRUE(RunFirstRun());
+    EXPECT_TRUE(ru->UnZipFailed());
+    EXPECT_FALSE(ru->UnZipABFilesOk());
+    EXPECT_FALSE(Recorded());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.logged));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is not recorded as done"));
+    EXPECT_EQ(BoxText(), Text(ResourceUpdateModule::kLoadFileFailedTextId));
+    EXPECT_TRUE(ru->IsLoadingImagePaused());
+    // No later archive is unpacked after a failing one.
+    EXPECT_FALSE(fs::exists(tmp.path() / Local("later.txt")));
+  }
+}
+
+TEST_F(FirstRun, OnAndroidTheArchivesAreCopiedOutUnpackedAndRemoved) {
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  WriteZip(tmp.path() / Packaged("one.zip"), {{"x.txt", "xx"}});
+  WriteZip(tmp.path() / Packaged("two.zip"), {{"y/", ""}, {"y/z.txt", "zz"}});
+  List("1\n2\none.zip\ntwo.zip\n");
+  tmp.Write(Local("files.txt"), "listed|1|x\n");
+  ASSERT_TRUE(RunFirstRun());
+  EXPECT_TRUE(ru->UnZipABFilesOk());
+  EXPECT_EQ(tmp.Read(Local("x.txt")), "xx");
+  EXPECT_EQ(tmp.Read(Local("y/z.txt")), "zz");
+  EXPECT_FALSE(fs::exists(tmp.path() / Local("one.zip")));
+  EXPECT_FALSE(fs::exists(tmp.path() / Local("two.zip")));
+  // An entry count of 1 marks a mini client.
+  EXPECT_TRUE(ru->IsMiniClient());
+  EXPECT_FALSE(ru->CheckIsFirstRun());
+}
+
+TEST_F(FirstRun, ThePackingToolsArchiveFormUnpacksIntoTheWholePackage) {
+  assets::UpdatePackOptions o;
+  o.platform = "Linux";
+  o.shippedDir = o.newerDir = std::string(ZQ_SOURCE_DIR) + "/data";
+  o.outDir = tmp.str("tool");
+  o.privateKeyPem = SigningKey().privatePem;
+  o.entriesPerArchive = 6;
+  ASSERT_TRUE(assets::PackUpdate(o).ok);
+  fs::remove_all(tmp.path() / "packed");
+  fs::copy(tmp.path() / "tool/package_zip", tmp.path() / "packed", fs::copy_options::recursive);
+  ru->UnZipFilesPerFrame = 4;
+  EXPECT_FALSE(ResourceUpdateModule::CheckIsSPathABMode());
+
+  std::vector<std::string> percents;
+  ASSERT_TRUE(RunFirstRun(&percents));
+  EXPECT_TRUE(ru->UnZipABFilesOk());
+  EXPECT_GE(percents.size(), 3u);
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(tmp.path() / "tool/package/Linux")) {
+    ++files;
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(tmp.Read(Local(name)) == tmp.Read("tool/package/Linux/" + name)) << name;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(ResourceUpdateModule::UnZippedEntryCount), files);
+  // The unpacked list is the verification list, and the unpacked copies pass it.
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), tmp.Read("tool/package/Linux/files.txt"));
+  ASSERT_TRUE(ru->ParseFileTxt(""));
+  EXPECT_TRUE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
+  EXPECT_FALSE(ru->CheckIsFirstRun());
+}
+
+// ---- the packaged-file copy ----
+
+class PackagedCopy : public FirstRun {
+ protected:
+  static std::string Transformed(const std::string& bytes) {
+    std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> out = script::Util::EncryptBuff(raw, script::Util::GetEncryptKey());
+    return std::string(out.begin(), out.end());
+  }
+  static int Finished() { return engine::PlayerPrefs::GetInt(std::string(core::AppConst::DecryptKey), 0); }
+};
+
+TEST_F(PackagedCopy, TenFilesAreCopiedOnePerFrameWithTheirProgress) {
+  for (int i = 0; i < 10; ++i) tmp.Write(Packaged("f" + std::to_string(i)), "content " + std::to_string(i));
+  fs::create_directories(tmp.path() / Packaged("subfolder"));
+  tmp.Write(Packaged("subfolder/not_copied"), "x");
+  std::vector<float> bars;
+  engine::RoutineHandle h = host->StartRoutine(ru->DecryptAllFilesToDPath());
+  for (int i = 0; i < 100 && h.running(); ++i) {
+    bars.push_back(ru->ProcessBarValue());
+    Frame();
+  }
+  ASSERT_FALSE(h.running());
+  EXPECT_EQ(bars.front(), 0.0f);
+  EXPECT_EQ(bars.back(), 0.9f);
+  EXPECT_EQ(ru->ProcessBarValue(), 1.0f);
+  EXPECT_EQ(Finished(), 1);
+  EXPECT_TRUE(ru->ProcessBarShown());
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(tmp.Read(Local("f" + std::to_string(i))), Transformed("content " + std::to_string(i)));
+  EXPECT_FALSE(fs::exists(tmp.path() / Local("subfolder")));
+}
+
+TEST_F(PackagedCopy, ASameNamedFileIsKeptOnlyWhenItsContentIsTheCopys) {
+  tmp.Write(Packaged("same"), "same bytes");
+  tmp.Write(Packaged("differs"), "the packaged bytes");
+  tmp.Write(Local("same"), Transformed("same bytes"));
+  tmp.Write(Local("differs"), "stale bytes of an older build");
+  const auto before = fs::last_write_time(tmp.path() / Local("same"));
+  ASSERT_TRUE(RunToEnd(ru->DecryptAllFilesToDPath()));
+  EXPECT_EQ(tmp.Read(Local("differs")), Transformed("the packaged bytes"));
+  EXPECT_EQ(tmp.Read(Local("same")), Transformed("same bytes"));
+  EXPECT_EQ(fs::last_write_time(tmp.path() / Local("same")), before);
+  EXPECT_EQ(Finished(), 1);
+}
+
+TEST_F(PackagedCopy, AnUnreadableFileIsGivenUpAfterAFewTriesWithOneLogLine) {
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  tmp.Write(Packaged("a"), "aaa");
+  tmp.Write(Packaged("c"), "ccc");
+  // The package manifest names a bundle the package does not hold.
+  ru->SPathABHashList = {{"a", {}}, {"b_unreadable", {}}, {"c", {}}};
+  ASSERT_TRUE(RunToEnd(ru->DecryptAllFilesToDPath(), 50));
+  EXPECT_EQ(tmp.Read(Local("a")), Transformed("aaa"));
+  EXPECT_EQ(tmp.Read(Local("c")), Transformed("ccc"));
+  EXPECT_FALSE(fs::exists(tmp.path() / Local("b_unreadable")));
+  std::size_t lines = 0;
+  for (const auto& l : log.lines()) lines += l.text.find("can't load [") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "given up after 3 tries"));
+  // Not recorded as complete: the next run tries the missing file again.
+  EXPECT_EQ(Finished(), 0);
+
+  // Nothing listed: the routine ends at once and records nothing.
+  ru->SPathABHashList.clear();
+  ru->SetUIText("untouched", "", "");
+  ASSERT_TRUE(RunToEnd(ru->DecryptAllFilesToDPath(), 2));
+  EXPECT_EQ(ru->UITexts()[0], "untouched");
+}
+
+}  // namespace
+}  // namespace launch_test
