@@ -259,21 +259,7 @@ struct Wrap {
   template <std::size_t... I>
   static int Call(lua_State* L, F& f, [[maybe_unused]] SelfPtr self, std::index_sequence<I...>) {
     std::tuple<typename Arg<A>::Stored...> args{Arg<A>::Get(L, 1 + kSelf + static_cast<int>(I))...};
-    if constexpr (kMethod) {
-      if constexpr (std::is_void_v<R>) {
-        std::invoke(f, *self, Arg<A>::Pass(std::get<I>(args))...);
-        return 0;
-      } else {
-        return PushResult<R>(L, std::invoke(f, *self, Arg<A>::Pass(std::get<I>(args))...));
-      }
-    } else {
-      if constexpr (std::is_void_v<R>) {
-        std::invoke(f, Arg<A>::Pass(std::get<I>(args))...);
-        return 0;
-      } else {
-        return PushResult<R>(L, std::invoke(f, Arg<A>::Pass(std::get<I>(args))...));
-      }
-    }
+    return CallWith(L, f, self, args, std::index_sequence<I...>{});
   }
 
   static Overload Make(F f) {
