@@ -372,13 +372,7 @@ void NameClass(lua_State* L, ClassInfo* info, std::string_view name, const void*
 
   // A table already at the name (a nested name bound first, "A.B" before
   // "A") keeps its entries in the class table that takes its place.
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-  } else {
-    PushNamespace(L, name.substr(0, dot));
-  }
-  const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  const std::string_view last = PushOwnerTable(L, name);
   lua_pushlstring(L, last.data(), last.size());
   lua_rawget(L, -2);
   if (lua_istable(L, -1)) {
@@ -594,6 +588,16 @@ void ClassBase::AddProperty(std::string_view name, Overload getter, Overload* se
 
 void ClassBase::AddEnum(std::string_view name, std::initializer_list<std::pair<const char*, double>> values) {
   lua::Enum(L_, info_->name + "." + std::string(name), values);
+}
+
+std::string_view PushOwnerTable(lua_State* L, std::string_view dotted) {
+  const auto dot = dotted.rfind('.');
+  if (dot == std::string_view::npos) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    return dotted;
+  }
+  PushNamespace(L, dotted.substr(0, dot));
+  return dotted.substr(dot + 1);
 }
 
 void Enum(lua_State* L, std::string_view dotted, std::initializer_list<std::pair<const char*, double>> values) {

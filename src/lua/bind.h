@@ -374,6 +374,11 @@ struct Ctor {
 // last one on the stack.
 void PushNamespace(lua_State* L, std::string_view dotted);
 
+// Leaves the table that holds the last part of a dotted name on the stack (the
+// globals for a name without a dot; the nested tables are created as needed)
+// and returns that last part.
+std::string_view PushOwnerTable(lua_State* L, std::string_view dotted);
+
 // Adds an overload to the function `name` of the table at the top of the stack
 // (a function set of the same owner gains an overload; one inherited from a
 // base class is replaced).
@@ -486,14 +491,8 @@ class Class : public ClassBase {
 // A free function (or any callable) under a dotted global name, e.g. "Util.Clamp".
 template <class F>
 void Function(lua_State* L, std::string_view dotted, F f) {
-  const auto dot = dotted.rfind('.');
-  if (dot == std::string_view::npos) {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-  } else {
-    PushNamespace(L, dotted.substr(0, dot));
-  }
-  AddFunction(L, nullptr, dotted, dot == std::string_view::npos ? dotted : dotted.substr(dot + 1), false,
-              detail::MakeStatic(std::move(f)));
+  const std::string_view last = PushOwnerTable(L, dotted);
+  AddFunction(L, nullptr, dotted, last, false, detail::MakeStatic(std::move(f)));
   lua_pop(L, 1);
 }
 

@@ -101,13 +101,7 @@ template <class T>
 void State::SetGlobal(std::string_view name, const T& value) {
   lua_State* L = this->L();
   if (!L) return;
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-  } else {
-    PushNamespace(L, name.substr(0, dot));
-  }
-  const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  const std::string_view last = PushOwnerTable(L, name);
   lua_pushlstring(L, last.data(), last.size());
   Convert<std::decay_t<T>>::Push(L, value);
   lua_rawset(L, -3);
