@@ -1,5 +1,7 @@
 #include "devtools/cli.h"
 
+#include <pthread.h>
+
 #include <charconv>
 
 namespace devtools {
@@ -16,5 +18,17 @@ bool ParseCount(std::string_view text, int lo, int hi, int& value) {
 }
 
 bool ParsePort(std::string_view text, int& port) { return ParseCount(text, 0, 65535, port); }
+
+StopSignals::StopSignals() {
+  sigemptyset(&set_);
+  sigaddset(&set_, SIGINT);
+  sigaddset(&set_, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+}
+
+void StopSignals::Wait() const {
+  int sig = 0;
+  sigwait(&set_, &sig);
+}
 
 }  // namespace devtools

@@ -1,5 +1,6 @@
 #pragma once
 // Command-line pieces shared by the development servers.
+#include <csignal>
 #include <string_view>
 
 namespace devtools {
@@ -9,5 +10,18 @@ namespace devtools {
 bool ParsePort(std::string_view text, int& port);
 // A count given on the command line: decimal digits only, lo to hi.
 bool ParseCount(std::string_view text, int lo, int hi, int& value);
+
+// SIGINT and SIGTERM, the signals that stop a server. Made before the server's
+// threads start, it blocks them in this thread and so in every thread started
+// after it, so that only Wait sees them.
+class StopSignals {
+ public:
+  StopSignals();
+  // Returns when one of them arrives.
+  void Wait() const;
+
+ private:
+  sigset_t set_;
+};
 
 }  // namespace devtools

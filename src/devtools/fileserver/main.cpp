@@ -3,7 +3,6 @@
 // listens on) as its first line, logs each request in one line unless
 // --quiet, and serves until it is stopped (SIGINT or SIGTERM). Bad arguments
 // end it with status 2.
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -64,12 +63,7 @@ int main(int argc, char** argv) {
   if (portGiven && !devtools::ParsePort(portText, port))
     return Usage("the port takes a number from 0 to 65535, not '" + portText + "'");
 
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  // Block before the server's threads start, so that only sigwait sees them.
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  const devtools::StopSignals signals;  // before the server's threads start
 
   devtools::FileServer server(root);
   std::mutex out;
@@ -92,8 +86,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  int sig = 0;
-  sigwait(&signals, &sig);
+  signals.Wait();
   server.Stop();
   return 0;
 }

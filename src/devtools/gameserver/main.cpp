@@ -2,7 +2,6 @@
 // Prints "listening on 127.0.0.1:PORT" (the port it really listens on) as its
 // first line, logs each packet in one line unless --quiet, and serves until
 // it is stopped (SIGINT or SIGTERM). Bad arguments end it with status 2.
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -57,12 +56,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  // Block before the server's thread starts, so that only sigwait sees them.
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  const devtools::StopSignals signals;  // before the server's threads start
 
   devtools::GameServer server(options);
   server.SetQueueLength(queue);
@@ -74,8 +68,7 @@ int main(int argc, char** argv) {
   std::printf("listening on 127.0.0.1:%d\n", server.port());
   std::fflush(stdout);
 
-  int sig = 0;
-  sigwait(&signals, &sig);
+  signals.Wait();
   server.Stop();
   return 0;
 }
