@@ -4,7 +4,7 @@
 # package, client version 1.0.0.1, and a newer patch, 1.0.0.2), the local
 # file server serves the patch and the launch files on a port the OS picks,
 # and the client runs headless through the logo scene and the update screen:
-# it connects, finds the patch, downloads and verifies the changed bundles,
+# it connects, finds the patch, asks, downloads and verifies the changed bundles,
 # boots the framework and stops by itself (status 0) at the login scene.
 # Arguments given are passed to the client instead of the default frame
 # settings (for example: ./run.sh --dt 0.016666668, or ./run.sh --offline
@@ -19,7 +19,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-tools/demo_patch.sh build "$work/demo"
+tools/demo_patch.sh build "$work/demo" 1600000
 build/src/devtools/fileserver --quiet "$work/demo/server" >"$work/fileserver.out" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
@@ -37,4 +37,4 @@ if [ "$#" -eq 0 ]; then
   set -- --frames 36000 --dt 0.016666668
 fi
 build/src/client/client --data data --persistent "$work/persistent" --bundles "$work/demo/shipped" \
-  --file-server "http://127.0.0.1:$port/" --exit-at-login "$@"
+  --file-server "http://127.0.0.1:$port/" --exit-at-login --accept-patch "$@"

@@ -70,5 +70,8 @@ JSON
 cat >"$server/demo/server_list.json" <<'JSON'
 {"id":1,"name":"demo","version_min":"1.0.0","version_max":"1.0.1","servers":[]}
 JSON
-echo '[]' >"$server/demo/notice.json"
+# The update notice asks before a patch of 1 MB or more is downloaded.
+cat >"$server/demo/notice.json" <<'JSON'
+[{"type":2,"show":1,"messagebox":1,"stringconst":1,"content":"Download {0} MB of new resources?"}]
+JSON
 echo '{"type":"normal"}' >"$server/demo/debug.json"

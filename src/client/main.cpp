@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   settings.fileServerUrl = o.file_server;
   settings.resourceUpdate = !o.offline;
   settings.exitAtLogin = o.exit_at_login;
+  settings.acceptPatch = o.accept_patch;
   std::string error;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

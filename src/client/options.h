@@ -17,6 +17,7 @@ struct Options {
   std::string file_server;         // empty: the client version file's address
   bool offline = false;            // skip the launch and resource update: boot straight to the login scene
   bool exit_at_login = false;      // quit (status 0) once the launch stands at the login scene
+  bool accept_patch = false;       // answer the large-patch question yes (unattended runs)
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

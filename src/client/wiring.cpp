@@ -135,6 +135,7 @@ struct LaunchChoice {
   bool resourceUpdate = true;
   bool exitAtLogin = false;
   std::string fileServerUrl;
+  bool acceptPatch = false;
 };
 LaunchChoice& Launch() {
   static LaunchChoice c;
@@ -185,6 +186,7 @@ void WireResourceUpdate() {
     if (auto* m = login::LoginManager::Instance()) m->JumpToCheckUpdate();
   };
   launch::ResourceUpdateModule::SetFileServerOverride(Launch().fileServerUrl);
+  launch::ResourceUpdateModule::AcceptPatchQuestion = Launch().acceptPatch;
   launch::ResourceUpdateModule::InstallFileListHooks();
   launch::ResourceUpdateModule::InstallBundleCheckHooks();
 }
@@ -360,7 +362,7 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
     engine::Debug::LogWarning("client: the preferences file could not be read; starting with empty preferences");
   }
   config::CommandLineReader::SetCommandLineArgs(st.gameArgs);
-  Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl};
+  Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl, st.acceptPatch};
   return true;
 }
 

@@ -29,6 +29,7 @@ struct BootSettings {
   bool resourceUpdate = true;
   std::string fileServerUrl;  // replaces the client version file's address when set
   bool exitAtLogin = false;   // quit with status 0 once the launch stands at the login scene
+  bool acceptPatch = false;   // answer the large-patch question yes by itself
 };
 
 // The platform default for the persistent folder:

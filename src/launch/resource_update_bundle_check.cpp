@@ -21,6 +21,7 @@
 #include "launch/config/notice_manager.h"
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
 
 namespace fs = std::filesystem;
@@ -227,6 +228,8 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
     // Forced past its once-a-day mark: the gate stays shut until the player
     // answers, so the question must always reach the player.
     notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, true);
+    engine::Debug::Log("[ResUpdate] asking the player to download the patch of " + size + " MB");
+    if (AcceptPatchQuestion) StartRoutine(AnswerPatchQuestionYes());
     return;
   }
   IsContinueDownloadABFile = true;
@@ -234,6 +237,16 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
   const std::string* text = config::StringConst::GetText(kUpdatingResourceTextId);
   SetUIText(text ? *text : std::string(), "", "");
   SetProcessBarShow(true, true);
+}
+
+engine::Routine ResourceUpdateModule::AnswerPatchQuestionYes() {
+  // A frame later, as a player's press would come.
+  co_await engine::NextFrame{};
+  if (IsContinueDownloadABFile) co_return;
+  engine::Debug::Log("[ResUpdate] the patch question is answered yes by the launch settings");
+  ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+  NoticeManager::Instance().CloseNoticeUI();
+  OnConfirmPatchDownload();
 }
 
 void ResourceUpdateModule::OnConfirmPatchDownload() {

@@ -284,6 +284,7 @@ void ResourceUpdateModule::ResetForTests() {
   IsFirstLoginSceneLoad = true;
   NewManifestSaved = false;
   ClientJsonNewSaved = false;
+  AcceptPatchQuestion = false;
   SetFileServerOverride("");
   ABNameAndMD5List().clear();
   VerifyABNameAndMD5List().clear();

@@ -333,6 +333,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   void SetPatchFileListToDPath();
   // The player's yes to a large patch: the gate opens.
   void OnConfirmPatchDownload();
+  // An unattended launch (a headless demo run) answers the large-patch
+  // question yes by itself, a frame after asking.
+  static inline bool AcceptPatchQuestion = false;
   // Built-in texts of the patch question and of the update state.
   static constexpr int kPatchSizeButtonTextId = 202;
   static constexpr int kUpdatingResourceTextId = 201;
@@ -479,6 +482,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   bool unZipFailed_ = false;
   float processBar_ = 0.0f;
   engine::Routine ShowUpdateRoutine();
+  engine::Routine AnswerPatchQuestionYes();
   void OnUpdatePanelCreated(engine::GameObject* panel);
   void StartConnect();
   bool jumpToUpdateCheck_ = false;

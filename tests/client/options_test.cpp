@@ -31,12 +31,14 @@ TEST(ClientOptions, ParsesEveryOptionInBothForms) {
 }
 
 TEST(ClientOptions, ParsesTheLaunchOptions) {
-  auto r = ParseOptions({"--bundles", "b", "--file-server=http://127.0.0.1:1/", "--offline", "--exit-at-login"});
+  auto r = ParseOptions(
+      {"--bundles", "b", "--file-server=http://127.0.0.1:1/", "--offline", "--exit-at-login", "--accept-patch"});
   ASSERT_TRUE(r.options) << r.message;
   EXPECT_EQ(r.options->bundle_dir, "b");
   EXPECT_EQ(r.options->file_server, "http://127.0.0.1:1/");
   EXPECT_TRUE(r.options->offline);
   EXPECT_TRUE(r.options->exit_at_login);
+  EXPECT_TRUE(r.options->accept_patch);
 }
 
 TEST(ClientOptions, RejectsBadInputWithAMessage) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +320,43 @@ TEST_F(UpdateBoot, ALargePatchWaitsForThePlayersAnswerEvenWhenSeenToday) {
     EXPECT_TRUE(log.Contains("[ResUpdate] Updating resource file..."));
     ExpectCleanInstall();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The built executable as run.sh runs it: the patch past 1 MB is asked
+// about, answered by --accept-patch, downloaded, and the client quits by
+// itself at the login scene.
+TEST_F(UpdateBoot, TheExecutableUpdatesAndQuitsAtTheLoginScene) {
+  Prepare(1600000);
+  if (HasFatalFailure()) return;
+  const std::string client = kBuild + "/src/client/client";
+  const std::string cmd = "'" + client + "' --data '" + kData + "' --persistent '" + tmp.str("p") + "' --bundles '" +
+                          tmp.str("demo/shipped") + "' --file-server '" + server->BaseUrl() +
+                          "' --exit-at-login --accept-patch --frames 36000 --dt 0.016666668 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  const std::vector<std::string> inOrder = {"[ResUpdate] Connecting...", "[ResUpdate] found a patch of 4 bundle(s)",
+                                            "[ResUpdate] asking the player to download the patch of",
+                                            "answered yes", "lua_base downloaded", "size and MD5 verified",
+                                            "===========> GameManager Awake", "(patch 1.0.0.2)",
+                                            "[Login] the login screen is up", "the client quits"};
+  std::size_t at = 0;
+  for (const std::string& line : inOrder) {
+    const std::size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << out;
+    at = found;
+  }
+  EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
+  ExpectCleanInstall();
 }
 
 }  // namespace
