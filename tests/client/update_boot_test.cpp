@@ -273,6 +273,36 @@ TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTh
   ExpectCleanInstall();
 }
 
+// A file list whose signature does not verify with the client's key is never
+// trusted: no bundle of the patch is fetched, the framework stays down and the
+// player is asked after the automatic re-fetches; the right signature then lets
+// the update through.
+TEST_F(UpdateBoot, ABadSignatureOfTheFileListStopsTheUpdate) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  const std::string path = kAssets + "files.txt.sig";
+  std::string sig;
+  {
+    std::ifstream in(tmp.path() / "demo" / "server" / path, std::ios::binary);
+    sig.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(sig.size(), 128u);
+  std::string bad = sig;
+  bad[5] = bad[5] == '0' ? '1' : '0';
+  server->Override(path, bad);
+  Boot();
+  ASSERT_TRUE(FramesUntil([&] { return BoxText() == "Failed to load CheckFileTxtMD5Ok. Please try again!"; }));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "is refused: the signature does not match the list"));
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 0u);
+  EXPECT_FALSE(fs::exists(DownloadFolder() / "lua_base"));
+  EXPECT_FALSE(FrameworkUp());
+  server->ClearMisbehaviour();
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  ExpectCleanInstall();
+}
+
 }  // namespace
 
 namespace {
