@@ -25,16 +25,9 @@ bool& LocalIOSSPFlag() {
   return flag;
 }
 
-DebugConfigHooks DefaultHooks() {
-  DebugConfigHooks h;
-  h.isIOSSPMode = [] { return LocalIOSSPFlag(); };
-  h.setIOSSPMode = [] { LocalIOSSPFlag() = true; };
-  return h;
-}
-
-DebugConfigHooks& HookStore() {
-  static DebugConfigHooks h = DefaultHooks();
-  return h;
+void SetIOSSPMode() {
+  if (ILaunchLayer* launch = GetUpperLayers().launch) launch->SetIOSSPMode();
+  else LocalIOSSPFlag() = true;
 }
 
 std::string& ReplayIPSetting() {
@@ -72,13 +65,9 @@ DebugConfig& DebugConfig::Instance() {
   return *d;
 }
 
-DebugConfigHooks& DebugConfig::Hooks() { return HookStore(); }
-
-void DebugConfig::SetHooks(DebugConfigHooks hooks) {
-  DebugConfigHooks defaults = DefaultHooks();
-  if (!hooks.isIOSSPMode) hooks.isIOSSPMode = defaults.isIOSSPMode;
-  if (!hooks.setIOSSPMode) hooks.setIOSSPMode = defaults.setIOSSPMode;
-  HookStore() = std::move(hooks);
+bool DebugConfig::IsIOSSPMode() {
+  ILaunchLayer* launch = GetUpperLayers().launch;
+  return launch ? launch->IsIOSSPMode() : LocalIOSSPFlag();
 }
 
 void DebugConfig::SetDefaultBattleReplayIP(std::string address) { ReplayIPSetting() = std::move(address); }
@@ -89,7 +78,7 @@ const std::string& DebugConfig::DefaultBattleErrorUploadIP() { return UploadIPSe
 void DebugConfig::ResetForTests() {
   Shared().reset();
   LocalIOSSPFlag() = false;
-  HookStore() = DefaultHooks();
+  GetUpperLayers() = UpperLayers{};
   ReplayIPSetting() = kDefaultBattleReplayIP;
   UploadIPSetting() = kDefaultBattleErrorUploadIP;
 }
@@ -117,22 +106,22 @@ bool DebugConfig::ApplyConfig(std::optional<Value> data) {
   try {
     Clear();
     m_ConfigData = std::move(data);
-    auto& hooks = Hooks();
+    const UpperLayers& up = GetUpperLayers();
     if (Lookup("config_type") && !StrictText("config_type"))
       throw ConfigError(ConfigError::Kind::Type, "\"config_type\" is null");
     const std::string config_type = StrictText("config_type").value_or(std::string());
-    if (config_type.find("ios_sp") != std::string::npos) hooks.setIOSSPMode();
-    if (hooks.setLoginSceneObjectShowState) {
-      const std::int32_t group = hooks.isIOSSPMode() ? 2 : LoginSceneType();
-      hooks.setLoginSceneObjectShowState(group, true);
+    if (config_type.find("ios_sp") != std::string::npos) SetIOSSPMode();
+    if (up.login) {
+      const std::int32_t group = IsIOSSPMode() ? 2 : LoginSceneType();
+      up.login->SetLoginSceneObjectShowState(group, true);
     }
-    if (IsResLoadingShow() && hooks.setLoadingImageState) {
+    if (IsResLoadingShow() && up.updateScreen) {
       std::int32_t button_type = 0;
       std::optional<std::string> url1, url2;
       GetResLoadingShowBtnState(button_type, url1, url2);
       if (!url1 || !url2) throw ConfigError(ConfigError::Kind::Argument, "A loading-picture button URL is null");
-      hooks.setLoadingImageState(button_type, *url1, *url2, GetResLoadingShowNextImgTime());
-      if (hooks.startPlayLoadingImage) hooks.startPlayLoadingImage(false);
+      up.updateScreen->SetLoadingImageState(button_type, *url1, *url2, GetResLoadingShowNextImgTime());
+      up.updateScreen->StartPlayLoadingImage(false);
     }
     return true;
   } catch (const std::exception& e) {

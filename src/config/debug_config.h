@@ -3,28 +3,13 @@
 // game-master view, configuration variants, test amounts, addresses and the
 // loading-picture slideshow of the update screen. Every value has a default.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "config/upper_layers.h"
 #include "config/value.h"
 
 namespace config {
-
-// How the debug configuration reaches the layers above it; the launcher,
-// the update screen and the login scene register these at start-up.
-struct DebugConfigHooks {
-  // The special iOS mode flag of the resource update; by default a flag kept here.
-  std::function<bool()> isIOSSPMode;
-  std::function<void()> setIOSSPMode;
-  // The login scene controller; empty while no login scene is loaded.
-  std::function<void(std::int32_t group, bool show)> setLoginSceneObjectShowState;
-  // The resource-update module; empty while it does not exist.
-  std::function<void(std::int32_t button_type, const std::string& url1, const std::string& url2,
-                     std::int32_t next_image_seconds)>
-      setLoadingImageState;
-  std::function<void(bool keep_start_time)> startPlayLoadingImage;
-};
 
 class DebugConfig {
  public:
@@ -71,15 +56,17 @@ class DebugConfig {
 
   const std::optional<Value>& data() const noexcept { return m_ConfigData; }
 
-  static void SetHooks(DebugConfigHooks hooks);
-  static DebugConfigHooks& Hooks();
+  // The store-review mode as the switches see it: the launcher's
+  // (config::ILaunchLayer) when one is registered, else a flag kept here.
+  static bool IsIOSSPMode();
   // The built-in addresses used when the file gives none; settings so that a
   // build can point them elsewhere.
   static void SetDefaultBattleReplayIP(std::string address);
   static void SetDefaultBattleErrorUploadIP(std::string host);
   static const std::string& DefaultBattleReplayIP();
   static const std::string& DefaultBattleErrorUploadIP();
-  // Restores the hooks, the default addresses and the shared instance (tests).
+  // Restores the review flag kept here, the registered upper layers, the
+  // default addresses and the shared instance (tests).
   static void ResetForTests();
 
  private:

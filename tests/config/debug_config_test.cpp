@@ -127,15 +127,19 @@ TEST_F(DebugConfigTest, ReadingRules) {
 }
 
 TEST_F(DebugConfigTest, ApplyingSetsTheIosModeAndTheLoginScene) {
-  std::vector<std::pair<int, bool>> calls;
-  DebugConfigHooks hooks;
-  hooks.setLoginSceneObjectShowState = [&](int g, bool s) { calls.emplace_back(g, s); };
-  DebugConfig::SetHooks(hooks);
+  // A login scene of the test's own; no launcher, so the review mode is the
+  // debug configuration's own flag.
+  struct LoginScene final : ILoginLayer {
+    std::vector<std::pair<int, bool>> calls;
+    void SetLoginSceneObjectShowState(std::int32_t g, bool s) override { calls.emplace_back(g, s); }
+  } scene;
+  GetUpperLayers().login = &scene;
+  auto& calls = scene.calls;
   ASSERT_TRUE(LoadText(R"({"login_scene_type":3})"));
   ASSERT_TRUE(LoadText(R"({"config_type":"abc_ios_sp_x","login_scene_type":1})"));
-  EXPECT_TRUE(DebugConfig::Hooks().isIOSSPMode());
+  EXPECT_TRUE(DebugConfig::IsIOSSPMode());
   ASSERT_TRUE(LoadText(R"({"config_type":"plain","login_scene_type":1})"));
-  EXPECT_TRUE(DebugConfig::Hooks().isIOSSPMode());  // never set back
+  EXPECT_TRUE(DebugConfig::IsIOSSPMode());  // never set back
   EXPECT_EQ(calls, (std::vector<std::pair<int, bool>>{{3, true}, {2, true}, {2, true}}));
 
   LogCapture log;
@@ -151,17 +155,21 @@ TEST_F(DebugConfigTest, LoadingPictureSlideshowStartsOnlyWithTheUpdateScreen) {
     std::string u1, u2;
     int secs;
   };
-  std::vector<Call> calls;
-  int started = 0;
-  DebugConfigHooks hooks;
-  hooks.setLoadingImageState = [&](int t, const std::string& a, const std::string& b, int s) {
-    calls.push_back({t, a, b, s});
-  };
-  hooks.startPlayLoadingImage = [&](bool keep) {
-    EXPECT_FALSE(keep);
-    ++started;
-  };
-  DebugConfig::SetHooks(hooks);
+  // An update screen of the test's own.
+  struct Screen final : IUpdateScreenLayer {
+    std::vector<Call> calls;
+    int started = 0;
+    void SetLoadingImageState(std::int32_t t, const std::string& a, const std::string& b, std::int32_t s) override {
+      calls.push_back({t, a, b, s});
+    }
+    void StartPlayLoadingImage(bool keep) override {
+      EXPECT_FALSE(keep);
+      ++started;
+    }
+  } screen;
+  GetUpperLayers().updateScreen = &screen;
+  auto& calls = screen.calls;
+  const int& started = screen.started;
   ASSERT_TRUE(LoadText(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":1,)"
                        R"("Res_loading_show_button_url_2":"http://b","Res_loading_show_next_img_time":6})"));
   ASSERT_EQ(calls.size(), 1u);

@@ -1,0 +1,18 @@
+#include "config/upper_layers.h"
+
+#include "engine/resets.h"
+
+namespace config {
+
+UpperLayers& GetUpperLayers() {
+  static UpperLayers l;
+  return l;
+}
+
+namespace {
+// The registered upper layers.
+[[maybe_unused]] const engine::ResetRegistration kReset{"config::UpperLayers", engine::reset_rank::kConfig,
+                                                         [] { GetUpperLayers() = UpperLayers{}; }};
+}  // namespace
+
+}  // namespace config
