@@ -248,6 +248,11 @@ TEST_F(FirstRun, ThePackingToolsArchiveFormUnpacksIntoTheWholePackage) {
   ASSERT_TRUE(ru->ParseFileTxt(""));
   EXPECT_TRUE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
   EXPECT_FALSE(ru->CheckIsFirstRun());
+  // The unpacked list comes with its digest and signature, so the next
+  // start can prove it and take the download folder's client version.
+  ru->CheckFileTxtMD5("");
+  EXPECT_TRUE(ru->CheckFileTxtMD5Ok());
+  EXPECT_TRUE(ru->CheckCachedFileListAndManifest());
 }
 
 // ---- the packaged-file copy ----
