@@ -16,6 +16,7 @@
 
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "support/local_http_server.h"
 
 using assets::DownloadRoutine;
 using assets::HttpDownloader;
@@ -76,9 +77,7 @@ class TestServer {
                                  return false;
                                });
     });
-    port_ = svr_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr_.listen_after_bind(); });
-    while (!svr_.is_running()) std::this_thread::yield();
+    port_ = test_support::ServeOnAnyPort(svr_, thread_);
   }
   ~TestServer() {
     {
@@ -86,8 +85,7 @@ class TestServer {
       released_ = true;
     }
     cv_.notify_all();
-    svr_.stop();
-    thread_.join();
+    test_support::StopServing(svr_, thread_);
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   std::vector<double> times_;

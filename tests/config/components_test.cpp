@@ -10,6 +10,7 @@
 #include "engine/template.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
+#include "support/local_http_server.h"
 #include "test_support.h"
 
 namespace config {
@@ -147,14 +148,11 @@ class PostRoutineTest : public ::testing::Test {
       res.set_content("late", "text/plain");
     });
     server_.Post("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    port_ = test_support::ServeOnAnyPort(server_, thread_);
   }
   void TearDown() override {
     Release();
-    server_.stop();
-    thread_.join();
+    test_support::StopServing(server_, thread_);
     engine::ResetWorld();
   }
   void Release() {

@@ -15,6 +15,7 @@
 #include "config/string_joiner.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "support/local_http_server.h"
 #include "test_support.h"
 
 namespace config {
@@ -143,13 +144,10 @@ class PostServer : public ::testing::Test {
       res.set_content(R"({"code":100000})", "application/json");
     });
     server_.Post("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    port_ = test_support::ServeOnAnyPort(server_, thread_);
   }
   void TearDown() override {
-    server_.stop();
-    thread_.join();
+    test_support::StopServing(server_, thread_);
   }
   // Steps the routine as the engine would, once per frame.
   static int Run(PostRoutine& r) {

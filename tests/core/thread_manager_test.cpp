@@ -17,6 +17,7 @@
 #include "core/startup_command.h"
 #include "core/thread_manager.h"
 #include "engine/clock.h"
+#include "support/local_http_server.h"
 
 namespace core::testing {
 namespace {
@@ -33,11 +34,7 @@ class Threads : public CoreTest {
       res.set_content(body, "application/octet-stream");
     });
     server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    port = server.bind_to_any_port("127.0.0.1");
-    serverThread = std::thread([this] { server.listen_after_bind(); });
-    // A stop that came before the listen began would be lost, and the join
-    // in TearDown would wait for ever.
-    while (!server.is_running()) std::this_thread::yield();
+    port = test_support::ServeOnAnyPort(server, serverThread);
     engine::GameObject::Create("GameManager");
     view = engine::GameObject::Create("GlobalGenerator")->AddComponent<AppView>();
     tm = AppFacade::Instance().AddManager<ThreadManager>(ManagerName::Thread);
@@ -45,8 +42,7 @@ class Threads : public CoreTest {
   }
   void TearDown() override {
     tm->Shutdown();
-    server.stop();
-    serverThread.join();
+    test_support::StopServing(server, serverThread);
     fs::remove_all(dir);
     CoreTest::TearDown();
   }

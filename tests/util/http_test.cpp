@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/local_http_server.h"
 #include "support/temp_dir.h"
 #include "util/http.h"
 
@@ -45,15 +46,12 @@ class HttpSetup : public ::testing::Test {
       wake_.wait(l, [this] { return released_; });
       res.set_content("late", "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = test_support::ServeOnAnyPort(server_, thread_);
     ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
   }
   void TearDown() override {
     Release();
-    server_.stop();
-    thread_.join();
+    test_support::StopServing(server_, thread_);
   }
   void Release() {
     std::lock_guard<std::mutex> l(lock_);
