@@ -229,7 +229,9 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
     ResourceUpdateModule::NewManifestSaved = c.flag;
     ResourceUpdateModule::RefreshDPathManifestFileAndClientJson();
     EXPECT_FALSE(ResourceUpdateModule::NewManifestSaved);
-    if (c.flag) EXPECT_FALSE(ResourceUpdateModule::ClientJsonNewSaved);
+    if (c.flag) {
+      EXPECT_FALSE(ResourceUpdateModule::ClientJsonNewSaved);
+    }
     EXPECT_FALSE(Exists(Local("LinuxBack")));
     EXPECT_EQ(Exists(Local("LinuxNew")), !c.flag && c.pending);
     EXPECT_EQ(tmp.Read(Local("client.json")), c.jsonPromoted ? "new" : "old");
