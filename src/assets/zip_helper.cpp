@@ -21,6 +21,7 @@
 #include "assets/file_util.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
+#include "engine/fd_io.h"
 #include "util/md5.h"
 
 namespace assets {
@@ -181,19 +182,6 @@ std::vector<std::string> SplitEntry(const std::string& rel) {
   return parts;
 }
 
-bool WriteAllFd(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 // The state of one unpack: the target folder, the byte limit and what was
 // written so far, and one copy buffer for every entry.
 struct UnpackState {
@@ -273,7 +261,7 @@ void ExtractEntry(zip_t* za, zip_int64_t i, UnpackState& st) {
       error = "archive unpacks past the limit of " + std::to_string(st.limit) + " bytes at entry " + name;
       break;
     }
-    if (!WriteAllFd(out.fd, st.buf.data(), static_cast<std::size_t>(got))) {
+    if (!engine::WriteAllFd(out.fd, st.buf.data(), static_cast<std::size_t>(got))) {
       error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
       break;
     }

@@ -22,6 +22,7 @@
 
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "engine/fd_io.h"
 #include "engine/resets.h"
 
 namespace engine {
@@ -52,21 +53,6 @@ std::filesystem::path WithSuffix(const std::filesystem::path& p, const char* suf
   return out;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void SyncDirectory(const std::filesystem::path& dir) {
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd >= 0) {
@@ -87,7 +73,7 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& data,
     error = std::string("cannot create ") + tmp.string() + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  bool ok = WriteAllFd(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   int saved = errno;
   ::close(fd);
   if (!ok) {
