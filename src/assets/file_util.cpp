@@ -59,14 +59,6 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes) {
   return ok;
 }
 
-bool SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 bool IsSafeRelativeName(std::string_view name) {
   if (name.empty()) return false;
   if (name.front() == '/' || name.front() == '\\') return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/fd_io.h"
+
 namespace assets {
 
 // Reads a whole file; nullopt when it cannot be opened or read.
@@ -17,7 +19,7 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 // a half-written file under the real name. Returns false (and logs) on failure.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 // Flushes a folder's entries (a rename in it) to the disk; false on failure.
-bool SyncFolder(const std::filesystem::path& folder);
+using engine::SyncFolder;
 
 // True when `name` is a relative path that stays below its folder: not empty,
 // no leading "/" or "\", no drive ("C:"), no backslash, no "." or ".."

@@ -53,14 +53,6 @@ std::filesystem::path WithSuffix(const std::filesystem::path& p, const char* suf
   return out;
 }
 
-void SyncDirectory(const std::filesystem::path& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 // Writes <file>.tmp, flushes it to the disk and renames it over the file, so
 // that a reader (or the next start after a crash) sees the old or the new
 // content in full, never a mix.
@@ -86,7 +78,7 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& data,
     std::filesystem::remove(tmp, ec);
     return false;
   }
-  SyncDirectory(file.parent_path());
+  SyncFolder(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
   return true;
 }
 
