@@ -45,6 +45,12 @@ class Facade {
   // InvalidManagerCast. T may be an interface the manager implements.
   template <class T>
   T* GetManager(std::string_view name) const;
+  // The same, but null (never raising) for an entry that is not a T: for the
+  // callers to whom a manager of another class counts as none.
+  template <class T>
+  T* FindManager(std::string_view name) const {
+    return dynamic_cast<T*>(Lookup(name));
+  }
   engine::Object* GetManagerObject(std::string_view name) const;
   // Frees the name at once; a component manager is destroyed at the end of the frame.
   void RemoveManager(std::string_view name);

@@ -18,21 +18,13 @@ namespace login {
 
 namespace {
 core::GameManager* FindGameManager() {
-  try {
-    return core::AppFacade::Instance().GetManager<core::GameManager>(core::ManagerName::Game);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  return core::AppFacade::Instance().FindManager<core::GameManager>(core::ManagerName::Game);
 }
 }  // namespace
 
 
 LoginManager* LoginManager::Instance() {
-  try {
-    return core::AppFacade::Instance().GetManager<LoginManager>(core::ManagerName::LoginManager);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  return core::AppFacade::Instance().FindManager<LoginManager>(core::ManagerName::LoginManager);
 }
 
 void LoginManager::Awake() {

@@ -117,11 +117,7 @@ void LuaManager::Close() {
 void LuaManager::OnDestroy() { Close(); }
 
 LuaManager* LuaManager::Find() {
-  try {
-    return core::AppFacade::Instance().GetManager<LuaManager>("LuaManager");
-  } catch (const core::InvalidManagerCast&) {
-    return nullptr;
-  }
+  return core::AppFacade::Instance().FindManager<LuaManager>("LuaManager");
 }
 
 bool LuaManager::RunFile(const std::string& file) {

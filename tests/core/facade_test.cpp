@@ -92,6 +92,9 @@ TEST_F(Registry, GenericAddManagerFindsAdoptsOrCreates) {
   EXPECT_EQ(host->GetComponents<Upper<1>>().size(), 1u);
   EXPECT_THROW(f.GetManager<Upper<2>>("X"), InvalidManagerCast);
   EXPECT_EQ(f.GetManager<Upper<1>>("nobody"), nullptr);
+  EXPECT_EQ(f.FindManager<Upper<1>>("X"), a);
+  EXPECT_EQ(f.FindManager<Upper<2>>("X"), nullptr);
+  EXPECT_EQ(f.FindManager<Upper<1>>("nobody"), nullptr);
 
   f.AddManager("X", host);  // the first registration stays
   EXPECT_EQ(f.GetManager<Upper<1>>("X"), a);
