@@ -13,6 +13,7 @@
 #include "assets/file_util.h"
 #include "assets/resource_manager.h"
 #include "assets/ui_layer.h"
+#include "assets/upper_layers.h"
 #include "core/pools/pool_module.h"
 #include "engine/application.h"
 #include "engine/asset.h"
@@ -74,16 +75,6 @@ bool DefaultSave(const std::string& name, const std::string& bytes) {
                          bytes);
 }
 
-std::string DefaultLauncherText(int id) {
-  switch (id) {
-    case 104: return "Connecting...";
-    case 108: return "Can't update, try again please?";
-    case 202: return "Updating configuration file ({0})";
-    case 205: return "Loading...";
-    default: return "";
-  }
-}
-
 std::shared_ptr<AssetBundleManifest> DefaultMainManifest() {
   std::string platform = AssetBundleModule::GetPlatformName();
   auto& h = AssetBundleModule::hooks();
@@ -123,8 +114,6 @@ AssetBundleModule::Hooks DefaultHooks() {
       std::string n = AssetBundleModule::GetPlatformName() + "New";
       return DefaultSave(n, bytes) ? n : std::string();
     };
-    d.launcherText = DefaultLauncherText;
-    d.currentLanguage = [] { return engine::Application::systemLanguage(); };
     return d;
 }
 }  // namespace
@@ -134,7 +123,10 @@ AssetBundleModule::Hooks& AssetBundleModule::hooks() {
   return h;
 }
 
-void AssetBundleModule::ResetHooks() { hooks() = DefaultHooks(); }
+void AssetBundleModule::ResetHooks() {
+  hooks() = DefaultHooks();
+  GetUpperLayers() = UpperLayers{};
+}
 
 AssetBundleModule* AssetBundleModule::GetInst() { return Instance().get(); }
 
@@ -153,16 +145,18 @@ void AssetBundleModule::Initialize() {
   auto& h = hooks();
   if (h.mainManifest)
     if (auto mf = h.mainManifest()) m.SetManifest(std::move(mf));
-  std::string configType = h.configType ? h.configType() : std::string();
+  IConfigLayer& config = Config();
+  std::string configType = config.ConfigType();
   if (configType.empty()) Debug::LogWarning("[AssetBundleModule.Initialize]config type is empty");
   m.VariantNames[0] = configType;
-  std::string def = h.defaultUIConfigType ? h.defaultUIConfigType() : std::string();
+  std::string def = config.DefaultUIConfigType();
   if (!def.empty()) {
     m.DefaultVariantNames[0] = def;
     Debug::Log("[GetDefaultUIConfigType]:" + def);
   }
-  ReleaseModeSetting() = (h.memoryLevelHigh && h.memoryLevelHigh()) ? AssetBundleReleaseMode::DELAY
-                                                                     : AssetBundleReleaseMode::IMMEDIATELY;
+  ISdkLayer* sdk = GetUpperLayers().sdk;
+  ReleaseModeSetting() = (sdk && sdk->IsMemoryLevelHigh()) ? AssetBundleReleaseMode::DELAY
+                                                           : AssetBundleReleaseMode::IMMEDIATELY;
   if (!m.manifest_)
     m.DownLoadAssetBundle(GetPlatformName(), [&m](LoadedAB* ab) { m.OnManifestBundleLoaded(ab); });
 }
@@ -184,13 +178,11 @@ void AssetBundleModule::OnManifestBundleLoaded(LoadedAB* ab) {
   const std::string loaded = ab ? ab->name : std::string();
   Debug::LogError("[AssetBundleModule]the platform manifest bundle " + loaded + " holds no " +
                   std::string(kManifestAssetName) + "; it is fetched again after the retry");
-  auto& h = hooks();
-  if (h.pauseLoadingImage) h.pauseLoadingImage();
-  std::string text = h.launcherText ? h.launcherText(108) : std::string();
+  if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->PauseLoadingImage();
+  std::string text = Config().LauncherText(108);
   auto again = [this, loaded] {
-    auto& hk = hooks();
     if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
-    if (hk.startLoadingImage) hk.startLoadingImage();
+    if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->StartLoadingImage();
     if (!loaded.empty() && LoadedBundles.count(loaded)) RemoveAssetBundle(loaded);
     if (!manifest_) DownLoadAssetBundle(GetPlatformName(), [this](LoadedAB* next) { OnManifestBundleLoaded(next); });
   };
@@ -349,8 +341,7 @@ engine::Routine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) 
 }
 
 void AssetBundleModule::ApplyLanguageVariant() {
-  auto& h = hooks();
-  std::string lang = h.currentLanguage ? h.currentLanguage() : std::string();
+  std::string lang = Config().CurrentLanguage();
   auto bytes = LoadConfigBytes("ui/LanguageType", ".json");
   std::string chosen;
   if (bytes) {
@@ -411,19 +402,17 @@ void AssetBundleModule::DownLoadAssetBundle(const std::string& name, const Asset
 }
 
 void AssetBundleModule::OnDownloadRetry() {
-  auto& h = hooks();
   if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
-  if (h.startLoadingImage) h.startLoadingImage();
+  if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->StartLoadingImage();
   DownloadFailed = false;
   for (auto& [n, t] : DownloadTasks) t->Retry();
 }
 
 void AssetBundleModule::UpdateDownloads() {
   if (DownloadTasks.empty()) return;
-  auto& h = hooks();
   if (DownloadFailed) {
-    if (h.pauseLoadingImage) h.pauseLoadingImage();
-    std::string text = h.launcherText ? h.launcherText(108) : std::string();
+    if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->PauseLoadingImage();
+    std::string text = Config().LauncherText(108);
     if (IUiLayer* ui = UiLayer()) ui->ShowRetryBox(text, [this] { OnDownloadRetry(); });
     return;
   }

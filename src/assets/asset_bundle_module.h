@@ -4,10 +4,11 @@
 // dependencies). Its Update runs once per frame: downloads, then bundle
 // loads whose dependencies are in, then asset loads (at most 50 in flight).
 //
-// Services of higher layers (the resource update, the UI's message box, the
-// launcher texts, the debug configuration, the scene scheduler, the script
-// state) are reached through AssetBundleModule::Hooks, set at start-up; each
-// has a default that works without that layer.
+// The configuration, the update screen, the scene loading and the device are
+// reached through assets/upper_layers.h and the UI's boxes through
+// assets/ui_layer.h; the resource update and the script state through
+// AssetBundleModule::Hooks, set at start-up, each with a default that works
+// without that layer.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,18 +47,8 @@ class AssetBundleModule {
     std::function<std::string(const std::string& name)> dataReadPath;
     // The main manifest of the data folder, when the resource update has one.
     std::function<std::shared_ptr<AssetBundleManifest>()> mainManifest;
-    std::function<std::string()> configType;           // debug config "config_type"
-    std::function<std::string()> defaultUIConfigType;  // "default_ui_config_type"
-    std::function<bool()> memoryLevelHigh;
-    std::function<bool()> isGCInThisLoading;
-    std::function<std::string()> currentLanguage;
     // Runs a line of script text ("Debug.LogWarning(debug.traceback())").
     std::function<void(const std::string&)> doString;
-    std::function<std::string(int)> launcherText;
-    // The retry box of a failed download and its closing come through the
-    // UI layer (assets/ui_layer.h).
-    std::function<void()> pauseLoadingImage;
-    std::function<void()> startLoadingImage;
     // Size and MD5 that the server's file list gives for a bundle; nullopt
     // when the list has no entry. When set, downloads are checked against it.
     std::function<std::optional<ExpectedFile>(const std::string& name)> expectedFile;
@@ -73,7 +64,8 @@ class AssetBundleModule {
   // Destroys the module (tests, shutdown).
   static void Destroy();
   static Hooks& hooks();
-  // Puts every hook back to its default (tests, restart).
+  // Puts every hook back to its default and lets go of the registered upper
+  // layers (tests, restart).
   static void ResetHooks();
 
   static void SetSourceAssetBundleURL(std::string url);

@@ -5,6 +5,7 @@
 
 #include "assets/bundle.h"
 #include "assets/file_util.h"
+#include "assets/upper_layers.h"
 #include "assets/resource_manager.h"
 #include "engine/application.h"
 #include "engine/debug.h"
@@ -47,10 +48,7 @@ std::string Fill(std::string text, const std::string& arg0) {
   return text;
 }
 
-std::string Text(int id) {
-  auto& h = AssetBundleModule::hooks();
-  return h.launcherText ? h.launcherText(id) : std::string();
-}
+std::string Text(int id) { return Config().LauncherText(id); }
 
 BundleLoadManager::Hooks& H() { return BundleLoadManager::hooks(); }
 bool HasRU() { return H().hasResourceUpdate && H().hasResourceUpdate(); }

@@ -6,6 +6,7 @@
 #include "assets/asset_load.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
+#include "assets/upper_layers.h"
 #include "engine/asset.h"
 #include "engine/debug.h"
 
@@ -97,7 +98,8 @@ void LoadedAB::RemoveDependenciesBy(const std::string& holder) {
   if (!m) return;
   bool scene = Bundle_ && Bundle_->isStreamedSceneAssetBundle();
   if (!scene) {
-    bool gc = AssetBundleModule::hooks().isGCInThisLoading && AssetBundleModule::hooks().isGCInThisLoading();
+    IScenesLayer* scenes = GetUpperLayers().scenes;
+    bool gc = scenes && scenes->IsGCInThisLoading();
     if (AssetBundleModule::ReleaseMode() == AssetBundleReleaseMode::DELAY || !gc) {
       DelayRemoveTime = static_cast<float>(RealTimeSinceStartup()) + kDelayRemoveTime;
       m->DelayRemoveAssetBundle(shared_from_this());

@@ -8,6 +8,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
+#include "assets/upper_layers.h"
 #include "audio/audio_manager.h"
 #include "battle/core_layer.h"
 #include "camera/core_layer.h"
@@ -116,6 +117,24 @@ class ClientNetScripts final : public net::IScriptLayer {
     // The bytes reach the script as one byte string.
     script::LuaManager::CallModule("Rpc", "OnCallScript",
                                    std::string(reinterpret_cast<const char*>(buff.data()), buff.size()));
+  }
+};
+
+// The configuration's share of the bundle system's calls: the configuration
+// stands beside the bundle system, so the wiring fills it over the debug
+// configuration and the launcher texts.
+class ClientAssetsConfig final : public assets::IConfigLayer {
+ public:
+  std::string ConfigType() override {
+    return config::DebugConfig::Instance().GetConfigType().value_or(std::string());
+  }
+  std::string DefaultUIConfigType() override {
+    return config::DebugConfig::Instance().GetDefaultUIConfigType().value_or(std::string());
+  }
+  std::string CurrentLanguage() override { return config::StringConst::GetNowLanguage(); }
+  std::string LauncherText(int id) override {
+    const std::string* t = config::StringConst::GetText(id);
+    return t ? *t : std::string();
   }
 };
 
@@ -284,16 +303,8 @@ void WireLayerHooks() {
   assets::BundleLoadManager::hooks().fileLog = [](const std::string& line) {
     util::DebugLog::FileLog(util::FLTEnum::SysLog, line);
   };
-  auto& ab = assets::AssetBundleModule::hooks();
-  ab.configType = [] { return config::DebugConfig::Instance().GetConfigType().value_or(std::string()); };
-  ab.defaultUIConfigType = [] {
-    return config::DebugConfig::Instance().GetDefaultUIConfigType().value_or(std::string());
-  };
-  ab.currentLanguage = [] { return config::StringConst::GetNowLanguage(); };
-  ab.launcherText = [](int id) {
-    const std::string* t = config::StringConst::GetText(id);
-    return t ? *t : std::string();
-  };
+  static ClientAssetsConfig assetsConfig;
+  assets::GetUpperLayers().config = &assetsConfig;
   // Touch gestures for the input manager.
   camera::GestureKit::InstallGestureSystem();
 }

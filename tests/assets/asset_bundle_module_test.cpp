@@ -8,6 +8,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/loaded_ab.h"
 #include "assets/module_fixture.h"
+#include "assets/upper_layers.h"
 #include "engine/prefs.h"
 #include "engine/resources.h"
 
@@ -16,6 +17,27 @@ using assets_test::BundleSpec;
 using assets_test::ModuleFixture;
 
 using AssetBundleModuleTest = ModuleFixture;
+
+namespace {
+// A scene loading that collects garbage while `gc` says so.
+class TestScenes final : public IScenesLayer {
+ public:
+  explicit TestScenes(const bool& gc) : gc_(gc) {}
+  bool IsGCInThisLoading() override { return gc_; }
+
+ private:
+  const bool& gc_;
+};
+// A configuration whose player plays in `language`; the rest as built in.
+class TestLanguage final : public NoConfigLayer {
+ public:
+  explicit TestLanguage(std::string language) : language_(std::move(language)) {}
+  std::string CurrentLanguage() override { return language_; }
+
+ private:
+  std::string language_;
+};
+}  // namespace
 
 TEST_F(AssetBundleModuleTest, RemapVariantNameTable) {
   Pack({{"ui/login.big", {}, {}}, {"ui/login.main", {}, {}}, {"build/x.a", {}, {}}, {"sound.cn", {}, {}},
@@ -119,7 +141,8 @@ TEST_F(AssetBundleModuleTest, DelayedRemovalOnTheFakeClock) {
 TEST_F(AssetBundleModuleTest, CollectingSceneLoadRemovesAtOnceAndSceneBundlesAlwaysDo) {
   Pack({{"a", {}, {{"a", "text"}}}, {"scn", {}, {}, true}});
   bool gc = true;
-  AssetBundleModule::hooks().isGCInThisLoading = [&] { return gc; };
+  TestScenes scenes(gc);
+  GetUpperLayers().scenes = &scenes;
   auto& m = Init();
   m.LoadBundleAsync("a", kRootReference, LoadedABType::NONE, {});
   Settle();
@@ -138,7 +161,8 @@ TEST_F(AssetBundleModuleTest, DependencyCascadesDownTheTree) {
   Pack({{"leaf", {}, {{"l", "text"}}}, {"mid", {"leaf"}, {}}, {"top", {"mid"}, {{"t", "template"}}},
         {"other", {"leaf"}, {}}});
   bool gc = true;
-  AssetBundleModule::hooks().isGCInThisLoading = [&] { return gc; };
+  TestScenes scenes(gc);
+  GetUpperLayers().scenes = &scenes;
   auto& m = Init();
   m.LoadPrefabAsync("top", nullptr, "");
   m.LoadBundleAsync("other", kRootReference, LoadedABType::NONE, {});
@@ -293,7 +317,8 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVari
                R"([{"language_name":"Chinese","variant_name":"cn"},{"language_name":"English","variant_name":"en"}])");
     ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui")));
   }
-  AssetBundleModule::hooks().currentLanguage = [] { return std::string("English"); };
+  static TestLanguage english("English");
+  GetUpperLayers().config = &english;
   auto& m = Init();
   bool done = false;
   m.StartRoutine(m.PreloadOnStart([&] { done = true; }));
@@ -332,7 +357,8 @@ TEST_F(AssetBundleModuleTest, LanguageVariantFromTheColumnFormOfTheTable) {
       ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui")));
     }
     const std::string lang = c.language;
-    AssetBundleModule::hooks().currentLanguage = [lang] { return lang; };
+    TestLanguage playing(lang);
+    GetUpperLayers().config = &playing;
     engine::LogCapture log;
     auto& m = Init();
     bool done = false;
@@ -341,6 +367,7 @@ TEST_F(AssetBundleModuleTest, LanguageVariantFromTheColumnFormOfTheTable) {
     EXPECT_TRUE(done) << c.language;
     EXPECT_EQ(m.LanguageVariantName(), c.expected) << c.language;
     EXPECT_FALSE(log.Contains("Can't find language Variant")) << c.language;
+    GetUpperLayers().config = nullptr;  // `playing` goes with this pass
   }
 }
 

@@ -1,0 +1,37 @@
+#include "assets/upper_layers.h"
+
+#include "engine/application.h"
+#include "engine/resets.h"
+
+namespace assets {
+
+std::string NoConfigLayer::CurrentLanguage() { return engine::Application::systemLanguage(); }
+
+std::string NoConfigLayer::LauncherText(int id) {
+  switch (id) {
+    case 104: return "Connecting...";
+    case 108: return "Can't update, try again please?";
+    case 202: return "Updating configuration file ({0})";
+    case 205: return "Loading...";
+    default: return "";
+  }
+}
+
+UpperLayers& GetUpperLayers() {
+  static UpperLayers l;
+  return l;
+}
+
+IConfigLayer& Config() {
+  static NoConfigLayer none;
+  IConfigLayer* c = GetUpperLayers().config;
+  return c ? *c : none;
+}
+
+namespace {
+// The registered upper layers.
+[[maybe_unused]] const engine::ResetRegistration kReset{"assets::UpperLayers", engine::reset_rank::kAssets,
+                                                         [] { GetUpperLayers() = UpperLayers{}; }};
+}  // namespace
+
+}  // namespace assets
