@@ -1,0 +1,220 @@
+// The update screen while a patch downloads, on the client's own boot against
+// the real file server: the progress bar and the size and speed lines follow
+// the bytes that have arrived. The served bundles stop half way, so what has
+// arrived is known to the byte; the clock is the test's, so the speed is too.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/resource_manager.h"
+#include "client/wiring.h"
+#include "client_test_support.h"
+#include "config/string_const.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "devtools/fileserver.h"
+#include "engine/application.h"
+#include "engine/clock.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/prefs.h"
+#include "engine/resets.h"
+#include "engine/ui.h"
+#include "launch/resource_update_module.h"
+#include "launch/ui_res_update_panel.h"
+#include "net/net.h"
+#include "script/lua_manager.h"
+#include "script/panel_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
+const std::string kBuild = ZQ_BINARY_DIR;
+const std::string kAssets = "demo/assets/Android/";
+// The bundles the demo patch changes.
+const std::vector<std::string> kChanged = {"lua_base", "lua_config_client", "lua_config_normal", "lua_config_ui"};
+
+void ResetProcess() {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  client::ResetForTests();
+  net::Net::DestroyInstance();
+  engine::Engine::Reset();
+  core::AppFacade::ResetForTests();
+  core::GameManager::ResetStaticsForTests();
+  script::PanelManager::ResetForTests();
+  assets::AssetBundleModule::Destroy();
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::DestroyInst();
+  assets::BundleLoadManager::ResetHooks();
+  assets::ResourceManager::DestroyInst();
+  engine::PlayerPrefs::Close();
+  engine::Application::ResetForTests();
+  engine::ResetWorld();
+}
+
+// Sizes of the "name|size|md5" lines of a list file.
+std::map<std::string, std::int32_t> ReadSizes(const fs::path& path) {
+  std::map<std::string, std::int32_t> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    auto a = line.find('|');
+    auto b = line.rfind('|');
+    if (a == std::string::npos || b == a) continue;
+    out[line.substr(0, a)] = std::stoi(line.substr(a + 1, b - a - 1));
+  }
+  return out;
+}
+
+std::string Fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+class UpdateProgress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcess();
+    engine::Clock::Set(&clock);
+  }
+  void TearDown() override {
+    server.reset();
+    ResetProcess();
+    engine::Clock::Set(nullptr);
+  }
+
+  void Prepare() {
+    const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' 0 >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
+    ASSERT_GT(server->Start(), 0);
+  }
+
+  void Boot() {
+    client::BootSettings st;
+    st.dataDir = kData;
+    st.persistentDir = tmp.str("p");
+    st.bundleDir = tmp.str("demo/shipped");
+    st.fileServerUrl = server->BaseUrl();
+    std::string error;
+    ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+    client::WireLayers();
+    client::StartGame();
+  }
+
+  // Frames of 1/60 s on the frame clock; the test's clock stands still.
+  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
+    for (int i = 0; i < limit && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      engine::Engine::Get().Step(1.0f / 60.0f);
+    }
+    return done();
+  }
+  void Frame() { engine::Engine::Get().Step(1.0f / 60.0f); }
+
+  static launch::UI_ResUpdate_Panel_Update* Screen() {
+    auto* m = launch::ResourceUpdateModule::GetInst();
+    return m ? m->UpdatePanel() : nullptr;
+  }
+  static std::string Describe() { return Screen()->Text_LoadingDescribe->text(); }
+  static std::string Speed() { return Screen()->Text_LoadingSpeed->text(); }
+  static float Bar() { return Screen()->Slider_ProcessBar->value(); }
+
+  client_test::TempDir tmp;
+  std::unique_ptr<devtools::FileServer> server;
+  engine::ManualClock clock;
+  engine::LogCapture log;
+};
+
+TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  const auto sizes = ReadSizes(tmp.path() / "demo" / "server" / kAssets / "files.txt");
+  std::map<std::string, std::int32_t> half;
+  for (const std::string& b : kChanged) {
+    ASSERT_TRUE(sizes.count(b)) << b;
+    half[b] = sizes.at(b) / 2;
+  }
+  // The client version bundle is fetched whole first, as the version file;
+  // only its copy in the patch stops half way.
+  for (const std::string& b : kChanged)
+    if (b != "lua_config_client") server->StallAfter(kAssets + b, static_cast<std::size_t>(half[b]));
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("DownloadClientVersionFile OK"); }));
+  server->StallAfter(kAssets + "lua_config_client", static_cast<std::size_t>(half["lua_config_client"]));
+
+  // Every bundle of the patch is under way and has got its first half.
+  auto progressOf = [](const std::string& b) {
+    auto* abm = assets::AssetBundleModule::GetInst();
+    return abm ? abm->GetDownLoadFileInfo(b) : 0.0f;
+  };
+  auto expected = [&](const std::string& b) {
+    return static_cast<float>(static_cast<double>(half[b]) / static_cast<double>(sizes.at(b)));
+  };
+  ASSERT_TRUE(FramesUntil([&] {
+    for (const std::string& b : kChanged)
+      if (progressOf(b) != expected(b)) return false;
+    return true;
+  }));
+  auto* m = launch::ResourceUpdateModule::GetInst();
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(Screen(), nullptr);
+  EXPECT_EQ(m->UIState(), launch::UIResUpdateStateEnum::ResUpdating);
+  EXPECT_TRUE(Screen()->Text_LoadingSpeed->gameObject()->activeSelf());
+  std::int32_t total = 0;
+  std::int32_t arrived = 0;
+  for (const std::string& b : kChanged) {
+    total += sizes.at(b);
+    arrived += static_cast<std::int32_t>(static_cast<float>(sizes.at(b)) * expected(b));
+  }
+  EXPECT_EQ(m->NeedDownLoadAllSize(), total);
+  // No second has passed on the clock: nothing is sampled yet.
+  Frame();
+  EXPECT_EQ(Bar(), 0.0f);
+
+  // Two seconds later the frame samples: the bytes that arrived, over two seconds.
+  clock.Advance(2.0);
+  Frame();
+  const std::string sizeText = Fixed(arrived / 1048576.0, 2) + "M/" + Fixed(total / 1048576.0, 2) + "M";
+  const float speed = static_cast<float>(arrived) / 2.0f;
+  const std::string speedText = speed > 1048576.0f ? Fixed(speed / 1048576.0, 2) + " M/s"
+                                : speed > 1024.0f  ? Fixed(speed / 1024.0, 2) + " K/s"
+                                                   : Fixed(speed, 0) + " B/s";
+  const std::string* pattern = config::StringConst::GetText(202);
+  ASSERT_NE(pattern, nullptr);
+  std::string line = *pattern;
+  line.replace(line.find("{0}"), 3, sizeText);
+  EXPECT_EQ(Describe(), line);
+  EXPECT_EQ(Speed(), speedText);
+  const float fraction = static_cast<float>(arrived) / static_cast<float>(total);
+  EXPECT_EQ(assets::BundleLoadManager::LoadedProcess(), fraction);
+  // The bar follows the download every frame, whatever another part set.
+  Screen()->SetProcessBar(0.01f);
+  Frame();
+  EXPECT_EQ(Bar(), fraction);
+
+  // Nothing more arrives: the size stays, the speed of the next second is 0.
+  clock.Advance(2.0);
+  Frame();
+  EXPECT_EQ(Describe(), line);
+  EXPECT_EQ(Speed(), "0 B/s");
+  EXPECT_EQ(Bar(), fraction);
+  EXPECT_FALSE(core::GameManager::initialize);
+}
+
+}  // namespace
