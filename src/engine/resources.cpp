@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -189,6 +190,45 @@ std::shared_ptr<Asset> Resources::LoadMatching(std::string_view path,
 }
 
 std::shared_ptr<Asset> Resources::Load(std::string_view path) { return LoadMatching(path, nullptr); }
+
+std::vector<std::shared_ptr<Asset>> Resources::LoadAllMatching(std::string_view folder,
+                                                               const std::function<bool(const Asset&)>& accept) {
+  std::vector<std::shared_ptr<Asset>> out;
+  if (!IsSafePath(folder)) {
+    Debug::LogError("Resources: refused path \"" + std::string(folder) + "\"");
+    return out;
+  }
+  const fs::path dir = Root() / std::string(folder);
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return out;
+  // The resource paths below the folder: each file's path without the
+  // suffix of its kind; files of no known kind are not resources.
+  const auto candidates = Candidates();
+  std::set<std::string> paths;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string rel = fs::relative(it->path(), dir, ec).generic_string();
+    if (ec) continue;
+    for (const auto& c : candidates) {
+      if (rel.size() > c.suffix.size() && rel.compare(rel.size() - c.suffix.size(), c.suffix.size(), c.suffix) == 0) {
+        paths.insert(rel.substr(0, rel.size() - c.suffix.size()));
+        break;
+      }
+    }
+  }
+  for (const std::string& rel : paths) {
+    const std::string path = std::string(folder) + "/" + rel;
+    if (!IsSafePath(path)) continue;
+    if (auto a = LoadMatching(path, accept)) out.push_back(std::move(a));
+  }
+  return out;
+}
+
+void Resources::UnloadAsset(const std::shared_ptr<Asset>& asset) {
+  if (!asset) return;
+  std::erase_if(S().cache, [&](const auto& kv) { return kv.second == asset; });
+}
 
 std::optional<std::string> Resources::LoadText(std::string_view path) {
   auto t = Load<TextAsset>(path);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/asset.h"
 #include "engine/template.h"
@@ -48,6 +49,19 @@ class Resources {
       return dynamic_cast<const T*>(&a) != nullptr;
     }));
   }
+  // Every asset below the folder (its subfolders too) that is a T, one per
+  // path as Load<T> gives it, in the order of the paths. A folder that does
+  // not exist gives none.
+  template <class T>
+  static std::vector<std::shared_ptr<T>> LoadAll(std::string_view folder) {
+    std::vector<std::shared_ptr<T>> out;
+    for (auto& a : LoadAllMatching(folder, [](const Asset& a) { return dynamic_cast<const T*>(&a) != nullptr; }))
+      out.push_back(std::dynamic_pointer_cast<T>(a));
+    return out;
+  }
+  // Drops the asset from the cache (its holders keep it); the next load of
+  // its path reads the file again.
+  static void UnloadAsset(const std::shared_ptr<Asset>& asset);
   // The template at the path (P.prefab.json), or null.
   static std::shared_ptr<TemplateAsset> LoadTemplate(std::string_view path) { return Load<TemplateAsset>(path); }
   // The content of the text asset at the path, or nothing.
@@ -73,6 +87,8 @@ class Resources {
  private:
   static std::shared_ptr<Asset> LoadMatching(std::string_view path,
                                              const std::function<bool(const Asset&)>& accept);
+  static std::vector<std::shared_ptr<Asset>> LoadAllMatching(std::string_view folder,
+                                                             const std::function<bool(const Asset&)>& accept);
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "launch/ui_res_update_panel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "assets/bundle_load_manager.h"
@@ -9,7 +10,9 @@
 #include "core/game_manager.h"
 #include "engine/application.h"
 #include "engine/component_registry.h"
+#include "engine/asset.h"
 #include "engine/debug.h"
+#include "engine/resources.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -73,7 +76,10 @@ void UI_ResUpdate_Panel_Update::Awake() {
                ChildComponent<engine::Text>(root, "Root/Button_Jump2/Text")};
 
   if (Text_ResetCache) Text_ResetCache->set_text(Text(kClearCacheTextId));
-  Show(engine::Ref<engine::GameObject>(Child(root, "Node_LoadingImg")), false);
+  Node_LoadingImg = engine::Ref<engine::GameObject>(Child(root, "Node_LoadingImg"));
+  Image_Loading = ChildComponent<engine::Image>(root, "Image_Loading");
+  Button_LoadingImg = ChildComponent<engine::Button>(root, "Image_Loading");
+  Show(Node_LoadingImg, false);
   SetRootObjsActive(false);
   if (ResourceUpdateModule::IsIOSSPMode) UseBlackBG = true;
   if (UseBlackBG) Show(m_BlackBG, true);
@@ -89,14 +95,74 @@ void UI_ResUpdate_Panel_Update::Start() {
       if (self) self->OnClickButton(target.get());
     });
   };
+  bind(Button_LoadingImg);
   bind(Button_ResetCache);
   for (const auto& b : Button_Jump) {
     ShowOf(b, false);
     bind(b);
   }
+  LoadLoadingImages();
+}
+
+// The pictures' names carry their place after the first "_": 0 or below is
+// the first picture (outside the cycle), 1 opens the cycle, any other number
+// follows in the order the pictures were loaded.
+void UI_ResUpdate_Panel_Update::LoadLoadingImages() {
+  if (m_LoadingSpritesLoaded) return;
+  m_LoadingSpritesLoaded = true;
+  m_LoadingSprites = engine::Resources::LoadAll<engine::Sprite>(kLoadingImgPath);
+  for (std::size_t i = 0; i < m_LoadingSprites.size(); ++i) {
+    const std::string& name = m_LoadingSprites[i]->name();
+    const auto bar = name.find('_');
+    const std::string digits = bar == std::string::npos ? name : name.substr(bar + 1);
+    int number = 0;
+    const char* first = digits.data();
+    const char* last = first + digits.size();
+    const auto [end, ec] = std::from_chars(first, last, number);
+    if (digits.empty() || ec != std::errc() || end != last) continue;
+    if (number <= 0)
+      m_FirstLoadingImgIndex = static_cast<int>(i);
+    else if (number == 1)
+      m_LoadingImgOrder.insert(m_LoadingImgOrder.begin(), static_cast<int>(i));
+    else
+      m_LoadingImgOrder.push_back(static_cast<int>(i));
+  }
+}
+
+void UI_ResUpdate_Panel_Update::ShowNextLoadingImage() {
+  if (m_LoadingImgOrder.empty() || !m_IsPlayingLoadingImg) return;
+  if (m_NextLoadingImgIndex < 0 || m_NextLoadingImgIndex >= static_cast<int>(m_LoadingImgOrder.size()))
+    m_NextLoadingImgIndex = 0;
+  if (Image_Loading) {
+    Image_Loading->color = engine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+    Image_Loading->set_sprite(m_LoadingSprites[static_cast<std::size_t>(m_LoadingImgOrder[m_NextLoadingImgIndex])]);
+  }
+  if (++m_NextLoadingImgIndex >= static_cast<int>(m_LoadingImgOrder.size())) m_NextLoadingImgIndex = 0;
+  m_LastLoadingImgTime = engine::Time::realtimeSinceStartup();
+}
+
+// Without a first picture there is nothing to show: the image keeps its own.
+void UI_ResUpdate_Panel_Update::ShowFirstLoadingImage() {
+  if (m_FirstLoadingImgIndex < 0 || m_FirstLoadingImgIndex >= static_cast<int>(m_LoadingSprites.size())) return;
+  if (!Image_Loading) return;
+  Image_Loading->color = engine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+  Image_Loading->set_sprite(m_LoadingSprites[static_cast<std::size_t>(m_FirstLoadingImgIndex)]);
+}
+
+void UI_ResUpdate_Panel_Update::OnDestroy() {
+  m_FirstLoadingImgIndex = -1;
+  if (!m_LoadingSprites.empty()) {
+    m_LoadingImgOrder.clear();
+    for (const auto& sprite : m_LoadingSprites) engine::Resources::UnloadAsset(sprite);
+    m_LoadingSprites.clear();
+    m_NextLoadingImgIndex = 0;
+  }
 }
 
 void UI_ResUpdate_Panel_Update::LateUpdate() {
+  if (m_IsPlayingLoadingImg && m_ShowNextLoadingImgTime > 0.0f &&
+      engine::Time::realtimeSinceStartup() - m_LastLoadingImgTime > m_ShowNextLoadingImgTime)
+    ShowNextLoadingImage();
   if (m_CurState == UIResUpdateStateEnum::ResUpdating)
     SetProcessBar(std::max(0.0f, assets::BundleLoadManager::LoadedProcess()));
 }
@@ -107,6 +173,11 @@ void UI_ResUpdate_Panel_Update::OnClickButton(engine::GameObject* clicked) {
     if (ResourceUpdateModule* m = ResourceUpdateModule::GetInst()) m->DeleteLocalCacheDialog(false);
     return;
   }
+  if (Button_LoadingImg && clicked == Button_LoadingImg->gameObject()) {
+    ShowNextLoadingImage();
+    return;
+  }
+  if (Button_Jump.size() != 2 || m_JumpUrls.size() != 2) return;
   for (std::size_t i = 0; i < Button_Jump.size(); ++i) {
     if (Button_Jump[i] && clicked == Button_Jump[i]->gameObject() && !m_JumpUrls[i].empty())
       engine::Application::OpenURL(m_JumpUrls[i]);

@@ -26,6 +26,8 @@ namespace engine {
 class Text;
 class Slider;
 class Button;
+class Image;
+class Sprite;
 }  // namespace engine
 
 namespace launch {
@@ -36,6 +38,8 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
   static constexpr int kConnectingTextId = 104;
   static constexpr int kClearCacheTextId = 109;
   static constexpr int kLoadingTextId = 205;
+  // Built-in resource folder of the loading pictures.
+  static constexpr const char* kLoadingImgPath = "LoadingImg";
   // The tween of the connection step: to 0.9 over one second, then to 1.
   static constexpr float kConnectTweenSeconds = 1.0f;
   static constexpr float kConnectTweenTarget = 0.9f;
@@ -52,6 +56,9 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
   engine::Ref<engine::Text> Text_LoadingFileName;
   engine::Ref<engine::Button> Button_ResetCache;
   engine::Ref<engine::Text> Text_ResetCache;
+  engine::Ref<engine::GameObject> Node_LoadingImg;
+  engine::Ref<engine::Image> Image_Loading;
+  engine::Ref<engine::Button> Button_LoadingImg;
   std::array<engine::Ref<engine::Button>, 2> Button_Jump;
   std::array<engine::Ref<engine::Text>, 2> Text_Jump;
   std::array<std::string, 2> m_JumpUrls;
@@ -62,6 +69,7 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
   void Awake() override;
   void Start() override;
   void LateUpdate() override;
+  void OnDestroy() override;
 
   // ---- what the launch shows ----
   void ChangeState(UIResUpdateStateEnum state);
@@ -75,6 +83,15 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
   void StartPlayLoadingImage(bool keepInterval);
   void PausePlayLoadingImage();
   bool IsPlayingLoadingImage() const { return m_IsPlayingLoadingImg; }
+  // Shows the next picture of the cycle (nothing while paused or empty).
+  void ShowNextLoadingImage();
+  // Shows the first picture (numbered 0 or below), when there is one.
+  void ShowFirstLoadingImage();
+  // The loaded pictures, their cycle (indices into them) and the first one.
+  const std::vector<std::shared_ptr<engine::Sprite>>& LoadingSprites() const { return m_LoadingSprites; }
+  const std::vector<int>& LoadingImgOrder() const { return m_LoadingImgOrder; }
+  int FirstLoadingImgIndex() const { return m_FirstLoadingImgIndex; }
+  int NextLoadingImgIndex() const { return m_NextLoadingImgIndex; }
   void SetShowJumpButton(bool show);
   void RefreshJumpTexts();
   void SetRootObjsActive(bool active);
@@ -103,9 +120,15 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
   engine::Routine ReDownloadRoutine();
   engine::Routine TweenBar(float to, float seconds, std::shared_ptr<bool> finished);
   void OnClickButton(engine::GameObject* clicked);
+  void LoadLoadingImages();
   void LogLines();
 
   UIResUpdateStateEnum m_CurState = UIResUpdateStateEnum::None;
+  std::vector<int> m_LoadingImgOrder;
+  int m_FirstLoadingImgIndex = -1;
+  std::vector<std::shared_ptr<engine::Sprite>> m_LoadingSprites;
+  bool m_LoadingSpritesLoaded = false;
+  int m_NextLoadingImgIndex = 0;
   bool m_IsPlayingLoadingImg = false;
   double m_LastLoadingImgTime = 0.0;
   engine::RoutineHandle connect_;
