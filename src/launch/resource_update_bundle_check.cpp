@@ -140,14 +140,15 @@ void ResourceUpdateModule::CheckLocalABFileDiff() {
   const assets::AssetBundleManifest* main = MainManifest();
   for (const std::string& name : *names) {
     auto ref = reference->find(name);
-    bool candidate;
-    if (CheckCannotFindABPath(name) || ref == reference->end())
-      candidate = !CheckABFileExistAndMD5(FileNameOf(name), true, false, false);
-    else if (ref->second == MainHash(main, name))
-      candidate = false;
-    else
-      candidate = !CheckABFileExistAndMD5(FileNameOf(name), true, false, false);
-    if (candidate) AddPatch(name, true);
+    if (ref != reference->end() && !CheckCannotFindABPath(name) && ref->second == MainHash(main, name)) continue;
+    if (!CheckABFileExistAndMD5(FileNameOf(name), true, false, false)) {
+      AddPatch(name, true);
+    } else if (!Contains(LoadFromDPathABFileList, name)) {
+      // Fetched and verified by an earlier run that stopped before the
+      // update's end: the download folder holds the new bundle, so it is
+      // read from there, never from the package beside the new manifest.
+      LoadFromDPathABFileList.push_back(name);
+    }
   }
 }
 

@@ -101,13 +101,18 @@ TEST_F(LocalCheck, ThePatchListsWhatNoGoodCopyCovers) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "m_ABNameAndSizeList Dic Error:[new] can't find"));
   EXPECT_TRUE(ru->IsContinueDownloadABFile);
   EXPECT_FALSE(ru->IsResetting);
+  // A changed bundle whose new file is already there and verified (fetched by
+  // a run that stopped before the update's end) is not fetched again, and it
+  // is read from the download folder, not from the package's older copy.
+  EXPECT_TRUE(ru->CheckCanLoadFromDPath("changed_ok"));
+  EXPECT_FALSE(ru->CheckCanLoadFromSPath("changed_ok"));
 
   // Downloaded, they are read from the download folder; the size stays.
   ru->SetPatchFileListToDPath();
-  EXPECT_EQ(ru->LoadFromDPathABFileList, (Names{"Linux", "same", "changed", "new", "gone"}));
+  EXPECT_EQ(ru->LoadFromDPathABFileList, (Names{"Linux", "same", "changed_ok", "changed", "new", "gone"}));
   EXPECT_TRUE(ru->PatchABFileDiffList().empty());
   ru->SetPatchFileListToDPath();
-  EXPECT_EQ(ru->LoadFromDPathABFileList.size(), 5u);
+  EXPECT_EQ(ru->LoadFromDPathABFileList.size(), 6u);
   EXPECT_EQ(ru->NeedDownLoadAllSize(), 340);
 }
 
