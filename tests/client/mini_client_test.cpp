@@ -1,0 +1,150 @@
+// A mini client (marked so by its first run) boots against the real file
+// server that holds the very version it carries: it still fetches and proves
+// the server's file list and compares its bundles, over the patch address the
+// launcher set, and goes on to the login scene without fetching a bundle;
+// the mark ends with the update.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/resource_manager.h"
+#include "client/wiring.h"
+#include "client_test_support.h"
+#include "config/string_const.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "devtools/fileserver.h"
+#include "engine/application.h"
+#include "config/client_config.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/prefs.h"
+#include "engine/resets.h"
+#include "engine/ui.h"
+#include "launch/resource_update_module.h"
+#include "net/net.h"
+#include "script/lua_manager.h"
+#include "script/panel_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
+const std::string kBuild = ZQ_BINARY_DIR;
+const std::string kAssets = "demo/assets/Android/";
+// The bundles the demo patch changes.
+const std::vector<std::string> kChanged = {"lua_base", "lua_config_client", "lua_config_normal", "lua_config_ui"};
+
+void ResetProcess() {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  client::ResetForTests();
+  net::Net::DestroyInstance();
+  engine::Engine::Reset();
+  core::AppFacade::ResetForTests();
+  core::GameManager::ResetStaticsForTests();
+  script::PanelManager::ResetForTests();
+  assets::AssetBundleModule::Destroy();
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::DestroyInst();
+  assets::BundleLoadManager::ResetHooks();
+  assets::ResourceManager::DestroyInst();
+  engine::PlayerPrefs::Close();
+  engine::Application::ResetForTests();
+  engine::ResetWorld();
+}
+
+
+
+class MiniClient : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override {
+    server.reset();
+    ResetProcess();
+  }
+
+  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
+    for (int i = 0; i < limit && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      engine::Engine::Get().Step(1.0f / 60.0f);
+    }
+    return done();
+  }
+
+  client_test::TempDir tmp;
+  std::unique_ptr<devtools::FileServer> server;
+  engine::LogCapture log;
+};
+
+TEST_F(MiniClient, AMiniClientOfTheServersVersionProvesTheFileListAndReachesTheLoginScene) {
+  const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' 0 >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
+  ASSERT_GT(server->Start(), 0);
+  // The package carries the version the server holds, and its first run
+  // marked it a mini client.
+  fs::create_directories(tmp.path() / "p");
+  engine::PlayerPrefs::Open(tmp.path() / "p" / "prefs.json");
+  engine::PlayerPrefs::SetInt(launch::ResourceUpdateModule::kMiniClientKey, 1);
+  engine::PlayerPrefs::Save();
+  engine::PlayerPrefs::Close();
+
+  client::BootSettings st;
+  st.dataDir = kData;
+  st.persistentDir = tmp.str("p");
+  st.bundleDir = tmp.str("demo/patch-src/packed");
+  st.fileServerUrl = server->BaseUrl();
+  std::string error;
+  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  client::WireLayers();
+  client::StartGame();
+  ASSERT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() != nullptr; }));
+  EXPECT_TRUE(launch::ResourceUpdateModule::GetInst()->IsMiniClient());
+
+  ASSERT_TRUE(FramesUntil([this] {
+    return log.Contains("[Login] the login screen is up") && core::GameManager::initialize;
+  }));
+  EXPECT_EQ(config::Client::Version(), "1.0.0.2");
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  // The file list was fetched from the patch address and proved.
+  EXPECT_GE(server->RequestCount(kAssets + "files.txt"), 1u);
+  {
+    auto read = [](const fs::path& p) {
+      std::ifstream in(p, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const fs::path saved = tmp.path() / "p" / "zqprj" / "assets" / "Android" / "files.txt";
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(read(saved), read(tmp.path() / "demo" / "server" / kAssets / "files.txt"));
+  }
+  // Nothing differs from the package: no bundle is fetched.
+  for (const std::string& b : kChanged) {
+    if (b != "lua_config_client") {
+      EXPECT_EQ(server->RequestCount(kAssets + b), 0u) << b;
+    }
+  }
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "[DownloadAndWriteToFile]"));
+  // A mini client passes by the launcher's shortcut for the latest version:
+  // it fetches the server's client version, once.
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_config_client"), 1u);
+  // The mark ends with the update.
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey(launch::ResourceUpdateModule::kMiniClientKey));
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+}  // namespace
