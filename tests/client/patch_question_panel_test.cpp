@@ -1,0 +1,145 @@
+// The large-patch question in the notice panel's form (an update notice not
+// marked as a message box), on the client's boot against the real file
+// server: the panel's one button carries the patch size; until it is pressed
+// nothing is fetched and the framework stays down; pressing it lets the
+// download go on to the login scene and closes the panel.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/resource_manager.h"
+#include "client/wiring.h"
+#include "client_test_support.h"
+#include "config/string_const.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/names.h"
+#include "devtools/fileserver.h"
+#include "engine/ui.h"
+#include "launch/config/notice_manager.h"
+#include "launch/config/notice_panel.h"
+#include "engine/application.h"
+#include "config/client_config.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/prefs.h"
+#include "engine/resets.h"
+#include "engine/ui.h"
+#include "launch/resource_update_module.h"
+#include "net/net.h"
+#include "script/lua_manager.h"
+#include "script/panel_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
+const std::string kBuild = ZQ_BINARY_DIR;
+const std::string kAssets = "demo/assets/Android/";
+// The bundles the demo patch changes.
+const std::vector<std::string> kChanged = {"lua_base", "lua_config_client", "lua_config_normal", "lua_config_ui"};
+
+void ResetProcess() {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  client::ResetForTests();
+  net::Net::DestroyInstance();
+  engine::Engine::Reset();
+  core::AppFacade::ResetForTests();
+  core::GameManager::ResetStaticsForTests();
+  script::PanelManager::ResetForTests();
+  assets::AssetBundleModule::Destroy();
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::DestroyInst();
+  assets::BundleLoadManager::ResetHooks();
+  assets::ResourceManager::DestroyInst();
+  engine::PlayerPrefs::Close();
+  engine::Application::ResetForTests();
+  engine::ResetWorld();
+}
+
+
+
+class PatchQuestionPanel : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override {
+    server.reset();
+    ResetProcess();
+  }
+  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
+    for (int i = 0; i < limit && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      engine::Engine::Get().Step(1.0f / 60.0f);
+    }
+    return done();
+  }
+  static launch::UI_LoginNotice_Panel_Update* Panel() {
+    return dynamic_cast<launch::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+  }
+
+  client_test::TempDir tmp;
+  std::unique_ptr<devtools::FileServer> server;
+  engine::LogCapture log;
+};
+
+TEST_F(PatchQuestionPanel, TheLargePatchIsAskedInTheNoticePanelAndItsButtonLetsTheDownloadGoOn) {
+  const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' 1600000 >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  tmp.Write("demo/server/demo/notice.json",
+            R"([{"type":2,"show":1,"messagebox":0,"stringconst":1,"skip":1,"title":"Update","content":"A new patch is ready."}])");
+  server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
+  ASSERT_GT(server->Start(), 0);
+  client::BootSettings st;
+  st.dataDir = kData;
+  st.persistentDir = tmp.str("p");
+  st.bundleDir = tmp.str("demo/shipped");
+  st.fileServerUrl = server->BaseUrl();
+  std::string error;
+  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  client::WireLayers();
+  client::StartGame();
+
+  ASSERT_TRUE(FramesUntil([] { return Panel() != nullptr && Panel()->ButtonObject() != nullptr; }));
+  auto* m = launch::ResourceUpdateModule::GetInst();
+  ASSERT_NE(m, nullptr);
+  const float mb = static_cast<float>(static_cast<double>(m->NeedDownLoadAllSize()) / (1024.0 * 1024.0));
+  ASSERT_GE(mb, 1.0f);
+  EXPECT_EQ(Panel()->Title(), "Update");
+  EXPECT_EQ(Panel()->Content(), "A new patch is ready.");
+  const std::string caption = Panel()->ButtonText();
+  EXPECT_EQ(caption.rfind("Updating configuration file (", 0), 0u) << caption;
+  EXPECT_TRUE(Panel()->ButtonObject()->activeInHierarchy());
+  // Unanswered: the gate stays shut, nothing of the patch is fetched.
+  FramesUntil([] { return false; }, 600);
+  EXPECT_FALSE(m->IsContinueDownloadABFile);
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 0u);
+  EXPECT_EQ(core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game), nullptr);
+  // The panel's own button.
+  engine::Button* button = Panel()->ButtonObject()->GetComponent<engine::Button>();
+  ASSERT_NE(button, nullptr);
+  button->Press();
+  EXPECT_TRUE(m->IsContinueDownloadABFile);
+  EXPECT_EQ(m->UIState(), launch::UIResUpdateStateEnum::ResUpdating);
+  ASSERT_TRUE(FramesUntil([this] {
+    return log.Contains("[Login] the login screen is up") && core::GameManager::initialize;
+  }));
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 1u);
+  EXPECT_EQ(Panel(), nullptr);  // its skip mark closed it
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+}
+
+}  // namespace
