@@ -17,6 +17,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/file_list_signature.h"
+#include "assets/upper_layers.h"
 #include "assets/zip_helper.h"
 #include "config/client_config.h"
 #include "engine/application.h"
@@ -181,7 +182,14 @@ void BM_PatchDifference20000Bundles(benchmark::State& state) {
       m->DPathABHashList[n] = i % 10 == 0 ? old : now;
       list += n + "|10|" + util::Md5Hex(n) + "\n";
     }
-    assets::AssetBundleModule::hooks().mainManifest = [main] { return main; };
+    // A resource update that gives only the main manifest; the rest as without one.
+    struct MainManifestOnly final : assets::NoResourceUpdateLayer {
+      std::shared_ptr<assets::AssetBundleManifest> m;
+      std::shared_ptr<assets::AssetBundleManifest> MainManifest() override { return m; }
+    };
+    static MainManifestOnly only;
+    only.m = main;
+    assets::GetUpperLayers().resourceUpdate = &only;
     assets::AssetBundleModule::Initialize();
     const std::string folder = ResourceUpdateModule::DPath_Url_WithPlatformName();
     fs::create_directories(folder);

@@ -75,18 +75,6 @@ bool DefaultSave(const std::string& name, const std::string& bytes) {
                          bytes);
 }
 
-std::shared_ptr<AssetBundleManifest> DefaultMainManifest() {
-  std::string platform = AssetBundleModule::GetPlatformName();
-  auto& h = AssetBundleModule::hooks();
-  std::string folder = h.dataReadPath ? h.dataReadPath(platform) : DefaultReadPath(platform);
-  std::string path = folder + platform + "/" + AssetBundleModule::BundleFileName(platform);
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return nullptr;
-  auto b = Bundle::LoadFromFile(path);
-  if (!b) return nullptr;
-  return std::dynamic_pointer_cast<AssetBundleManifest>(b->LoadAsset(kManifestAssetName));
-}
-
 bool IsTemplate(const AssetPtr& a) { return dynamic_cast<engine::TemplateAsset*>(a.get()) != nullptr; }
 
 template <class F>
@@ -105,27 +93,43 @@ void Guarded(const char* where, F&& f) {
 double RealTimeSinceStartup() { return engine::Clock::Get().Monotonic(); }
 
 namespace {
-AssetBundleModule::Hooks DefaultHooks() {
-  AssetBundleModule::Hooks d;
-    d.dataReadPath = DefaultReadPath;
-    d.mainManifest = DefaultMainManifest;
-    d.saveBytesToFile = DefaultSave;
-    d.saveManifestToCache = [](const std::string& bytes) {
-      std::string n = AssetBundleModule::GetPlatformName() + "New";
-      return DefaultSave(n, bytes) ? n : std::string();
-    };
-    return d;
+AssetBundleModule::ScriptRunner& Runner() {
+  static AssetBundleModule::ScriptRunner run;
+  return run;
 }
 }  // namespace
 
-AssetBundleModule::Hooks& AssetBundleModule::hooks() {
-  static Hooks h = DefaultHooks();
-  return h;
-}
+void AssetBundleModule::SetScriptRunner(ScriptRunner run) { Runner() = std::move(run); }
+const AssetBundleModule::ScriptRunner& AssetBundleModule::scriptRunner() { return Runner(); }
 
 void AssetBundleModule::ResetHooks() {
-  hooks() = DefaultHooks();
+  Runner() = nullptr;
   GetUpperLayers() = UpperLayers{};
+}
+
+// ---- what the bundle system does without a launcher ----
+
+std::string NoBundleSourceLayer::DataReadPath(const std::string& name) { return DefaultReadPath(name); }
+std::string NoBundleSourceLayer::PatchUrl() { return engine::Application::dataPath() + "/"; }
+
+std::shared_ptr<AssetBundleManifest> NoResourceUpdateLayer::MainManifest() {
+  std::string platform = AssetBundleModule::GetPlatformName();
+  std::string folder = BundleSource().DataReadPath(platform);
+  std::string path = folder + platform + "/" + AssetBundleModule::BundleFileName(platform);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return nullptr;
+  auto b = Bundle::LoadFromFile(path);
+  if (!b) return nullptr;
+  return std::dynamic_pointer_cast<AssetBundleManifest>(b->LoadAsset(kManifestAssetName));
+}
+
+bool NoResourceUpdateLayer::SaveBytesToFile(const std::string& name, const std::string& bytes) {
+  return DefaultSave(name, bytes);
+}
+
+std::string NoResourceUpdateLayer::SaveManifestToCache(const std::string& bytes) {
+  std::string n = AssetBundleModule::GetPlatformName() + "New";
+  return DefaultSave(n, bytes) ? n : std::string();
 }
 
 AssetBundleModule* AssetBundleModule::GetInst() { return Instance().get(); }
@@ -142,9 +146,7 @@ void AssetBundleModule::Initialize() {
   }
   AssetBundleModule& m = *Instance();
   m.AssetBundleModuleReset();
-  auto& h = hooks();
-  if (h.mainManifest)
-    if (auto mf = h.mainManifest()) m.SetManifest(std::move(mf));
+  if (auto mf = ResourceUpdate().MainManifest()) m.SetManifest(std::move(mf));
   IConfigLayer& config = Config();
   std::string configType = config.ConfigType();
   if (configType.empty()) Debug::LogWarning("[AssetBundleModule.Initialize]config type is empty");
@@ -451,7 +453,7 @@ std::shared_ptr<LoadedAB> AssetBundleModule::GetLoadedAssetBundle(const std::str
 }
 
 void AssetBundleModule::LogScriptStack() {
-  if (hooks().doString) hooks().doString("Debug.LogWarning(debug.traceback())");
+  if (Runner()) Runner()("Debug.LogWarning(debug.traceback())");
 }
 
 AssetPtr AssetBundleModule::LoadAssetBundleSync(const std::string& bundle, const std::string& asset,

@@ -4,11 +4,10 @@
 // dependencies). Its Update runs once per frame: downloads, then bundle
 // loads whose dependencies are in, then asset loads (at most 50 in flight).
 //
-// The configuration, the update screen, the scene loading and the device are
-// reached through assets/upper_layers.h and the UI's boxes through
-// assets/ui_layer.h; the resource update and the script state through
-// AssetBundleModule::Hooks, set at start-up, each with a default that works
-// without that layer.
+// The launcher, the configuration, the update screen, the scene loading and
+// the device are reached through assets/upper_layers.h and the UI's boxes
+// through assets/ui_layer.h, each with a default that works without that
+// layer; the script state through the script runner set at start-up.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,31 +40,19 @@ class AssetBundleModule {
     std::uint64_t size = 0;
     std::string md5;
   };
-  struct Hooks {
-    // Folder (ending with "/") from which a bundle is read; the file is
-    // folder + platform + "/" + name.
-    std::function<std::string(const std::string& name)> dataReadPath;
-    // The main manifest of the data folder, when the resource update has one.
-    std::function<std::shared_ptr<AssetBundleManifest>()> mainManifest;
-    // Runs a line of script text ("Debug.LogWarning(debug.traceback())").
-    std::function<void(const std::string&)> doString;
-    // Size and MD5 that the server's file list gives for a bundle; nullopt
-    // when the list has no entry. When set, downloads are checked against it.
-    std::function<std::optional<ExpectedFile>(const std::string& name)> expectedFile;
-    // Stores a downloaded bundle (atomically); false on failure.
-    std::function<bool(const std::string& name, const std::string& bytes)> saveBytesToFile;
-    // Stores a downloaded manifest bundle; gives the name to load it by ("" = none).
-    std::function<std::string(const std::string& bytes)> saveManifestToCache;
-  };
-
   static AssetBundleModule* GetInst();
   // Creates (or re-uses) the module, resets it and sets it up.
   static void Initialize();
   // Destroys the module (tests, shutdown).
   static void Destroy();
-  static Hooks& hooks();
-  // Puts every hook back to its default and lets go of the registered upper
-  // layers (tests, restart).
+  // Runs a line of script text ("Debug.LogWarning(debug.traceback())") for
+  // the script stack of a must-preload miss; the script state manager's by
+  // default (InstallCoreServices), a test's own to see the lines.
+  using ScriptRunner = std::function<void(const std::string&)>;
+  static void SetScriptRunner(ScriptRunner run);
+  static const ScriptRunner& scriptRunner();
+  // Lets go of the script runner and of the registered upper layers (tests,
+  // restart).
   static void ResetHooks();
 
   static void SetSourceAssetBundleURL(std::string url);

@@ -5,6 +5,7 @@
 #include "assets/file_util.h"
 #include "assets/http_downloader.h"
 #include "assets/loaded_ab.h"
+#include "assets/upper_layers.h"
 #include "engine/asset.h"
 #include "engine/debug.h"
 #include "util/md5.h"
@@ -31,9 +32,8 @@ void AssetLoad::OnFinish() {
 AssetBundleLoadRequest::AssetBundleLoadRequest(std::string n, std::string holder, LoadedABType t,
                                                AssetBundleLoadCallBack cb)
     : name(std::move(n)), dependenciesBy(std::move(holder)), callBack(std::move(cb)), type(t) {
-  auto& h = AssetBundleModule::hooks();
   std::string platform = AssetBundleModule::GetPlatformName();
-  std::string folder = h.dataReadPath ? h.dataReadPath(name) : std::string();
+  std::string folder = BundleSource().DataReadPath(name);
   if (!IsSafeRelativeName(name)) {
     Debug::LogError("[AssetBundleLoad]refuse unsafe bundle name:" + name);
   } else {
@@ -76,9 +76,8 @@ void BundleDownloadTask::Start() {
   downloader = std::make_unique<HttpDownloader>(std::vector<std::string>{baseUrl_});
   // The body may not grow past the size the file list gives the bundle.
   std::uint64_t maxBytes = HttpDownloader::kDefaultMaxBytes;
-  auto& h = AssetBundleModule::hooks();
-  if (h.expectedFile)
-    if (auto want = h.expectedFile(name_)) maxBytes = want->size;
+  if (IResourceUpdateLayer& update = ResourceUpdate(); update.ChecksDownloads())
+    if (auto want = update.ExpectedFile(name_)) maxBytes = want->size;
   routine = downloader->Download(AssetBundleModule::BundleFileName(name_), maxBytes);
 }
 
@@ -111,11 +110,10 @@ void BundleDownloadTask::Retry() {
 bool BundleDownloadTask::OnFinish() {
   if (!downloader || !downloader->error().empty() || checkFailed_) return false;
   const std::string& bytes = downloader->bytes();
-  auto& h = AssetBundleModule::hooks();
   // Checked against the server's file list before anything is stored: a
   // mismatch is a failed download (retried, never loaded).
-  if (h.expectedFile) {
-    auto want = h.expectedFile(name_);
+  if (IResourceUpdateLayer& update = ResourceUpdate(); update.ChecksDownloads()) {
+    auto want = update.ExpectedFile(name_);
     std::string why;
     if (!want)
       why = "not in the file list";
@@ -130,11 +128,11 @@ bool BundleDownloadTask::OnFinish() {
     }
   }
   if (name_ == AssetBundleModule::GetPlatformName()) {
-    std::string cachedName = h.saveManifestToCache ? h.saveManifestToCache(bytes) : std::string();
+    std::string cachedName = ResourceUpdate().SaveManifestToCache(bytes);
     if (downloadCallBack) downloadCallBack(cachedName, "", LoadedABType::RESIDENT, loadCallBack);
     return true;
   }
-  if (!h.saveBytesToFile || !h.saveBytesToFile(name_, bytes)) {
+  if (!ResourceUpdate().SaveBytesToFile(name_, bytes)) {
     Debug::LogError("[BundleDownloadTask]cannot save " + name_);
     checkFailed_ = true;
     return false;

@@ -50,31 +50,31 @@ std::string Fill(std::string text, const std::string& arg0) {
 
 std::string Text(int id) { return Config().LauncherText(id); }
 
-BundleLoadManager::Hooks& H() { return BundleLoadManager::hooks(); }
-bool HasRU() { return H().hasResourceUpdate && H().hasResourceUpdate(); }
-bool Resetting() { return HasRU() && H().isResetting && H().isResetting(); }
+// A resource update runs while the launcher's bundle source is registered.
+bool HasRU() { return GetUpperLayers().bundleSource != nullptr; }
+IResourceUpdateLayer& RU() { return ResourceUpdate(); }
+bool Resetting() { return HasRU() && RU().IsResetting(); }
+BundleLoadManager::LogSink& SysLogSink() {
+  static BundleLoadManager::LogSink sink;
+  return sink;
+}
 void SysLog(const std::string& s) {
-  if (H().fileLog) H().fileLog(s);
+  if (SysLogSink()) SysLogSink()(s);
   else Debug::Log(s);
 }
-void SetUIText(const std::string& a, const std::string& b, const std::string& c) {
-  if (H().setUIText) H().setUIText(a, b, c);
-}
-void ChangeUIState(int s) {
-  if (H().changeUIState) H().changeUIState(s);
-}
-ClientVersionNewType VersionType() {
-  return HasRU() && H().clientVersionType ? H().clientVersionType() : ClientVersionNewType::None;
-}
-DataLoadModeEnum LoadMode() { return H().dataLoadMode ? H().dataLoadMode() : DataLoadModeEnum::None; }
+void SetUIText(const std::string& a, const std::string& b, const std::string& c) { RU().SetUIText(a, b, c); }
+void ChangeUIState(int s) { RU().ChangeUIState(s); }
+ClientVersionNewType VersionType() { return HasRU() ? RU().ClientVersionType() : ClientVersionNewType::None; }
+DataLoadModeEnum LoadMode() { return RU().DataLoadMode(); }
 
 }  // namespace
 
-BundleLoadManager::Hooks& BundleLoadManager::hooks() {
-  static Hooks h;
-  return h;
+void BundleLoadManager::SetSysLog(LogSink log) { SysLogSink() = std::move(log); }
+void BundleLoadManager::ResetHooks() {
+  SysLogSink() = nullptr;
+  GetUpperLayers().bundleSource = nullptr;
+  GetUpperLayers().resourceUpdate = nullptr;
 }
-void BundleLoadManager::ResetHooks() { hooks() = Hooks(); }
 
 BundleLoadManager* BundleLoadManager::GetInst() {
   if (!Inst()) Inst().reset(new BundleLoadManager());
@@ -119,13 +119,12 @@ void BundleLoadManager::SetABNameAndDownLoadTime(const std::string& name, float 
 }
 
 bool BundleLoadManager::CheckIsDownloadPatchABFile(const std::string& name) {
-  if (!H().patchABFileDiffList) return false;
-  auto list = H().patchABFileDiffList();
+  auto list = RU().PatchABFileDiffList();
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
 void BundleLoadManager::InitPatchABPaths() {
-  std::vector<std::string> list = H().patchABFileDiffList ? H().patchABFileDiffList() : std::vector<std::string>{};
+  std::vector<std::string> list = RU().PatchABFileDiffList();
   s_PatchABPaths = std::make_unique<std::vector<std::string>>();
   for (const auto& n : list) {
     // A name from the server's list that would leave the download folder is
@@ -233,9 +232,9 @@ void BundleLoadManager::UpdateDownLoadProcess() {
     AssetBundleModule* m = AssetBundleModule::GetInst();
     for (std::size_t i = 0; i < s_DownLoadABList.size();) {
       const DownLoadABInfo info = s_DownLoadABList[i];
-      std::int32_t size = H().abFileSize ? H().abFileSize(info.ABName) : 0;
+      std::int32_t size = RU().ABFileSize(info.ABName);
       if (CheckNeedDownLoadPatchAB(info.ABName)) {
-        if (H().addToFileTxtVerify) H().addToFileTxtVerify(info.ABName);
+        RU().AddToFileTxtVerify(info.ABName);
         m_LoadedSize += size;
         auto d = m_DownloadingSizeDic.find(info.ABName);
         if (d != m_DownloadingSizeDic.end()) {
@@ -267,7 +266,7 @@ void BundleLoadManager::UpdateDownLoadProcess() {
   SysLog("allSpeed:" + Fixed(allSpeed, 6) + ",downloaded_size:" + std::to_string(m_WindowLoadedSize) +
          ",downloading_size:" + std::to_string(m_DownloadingSize));
   lastSpeedText_ = SpeedText(allSpeed);
-  std::int32_t total = H().needDownLoadAllSize ? H().needDownLoadAllSize() : 0;
+  std::int32_t total = RU().NeedDownLoadAllSize();
   std::int32_t candidate = m_LoadedSize + partialSum;
   if (candidate > m_ShowLoadedSize && candidate <= total) m_ShowLoadedSize = candidate;
   // A total of 0 would give 0/0: the bar then shows complete.
@@ -293,13 +292,13 @@ engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> on
     return v == ClientVersionNewType::ServerNew_SPath || v == ClientVersionNewType::ServerNew_DPath;
   };
   // Source and file list.
-  const bool isMiniClient = HasRU() && H().isMiniClient && H().isMiniClient();
+  const bool isMiniClient = HasRU() && RU().IsMiniClient();
   std::string sourceUrl = engine::Application::dataPath() + "/";
-  if (HasRU() && H().url) sourceUrl = H().url();
+  if (HasRU()) sourceUrl = BundleSource().PatchUrl();
   AssetBundleModule::SetSourceAssetBundleURL(sourceUrl);
   if (versionServerNew() || isMiniClient) {
-    if (H().tryDownloadFileTxt) H().tryDownloadFileTxt(true);
-    co_await engine::WaitUntil{[] { return H().checkFileTxtMD5Ok && H().checkFileTxtMD5Ok(); }};
+    RU().TryDownloadFileTxt(true);
+    co_await engine::WaitUntil{[] { return RU().CheckFileTxtMD5Ok(); }};
   }
 
   // Manifest.
@@ -307,16 +306,16 @@ engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> on
   co_await engine::WaitUntil{[] { return AssetBundleModule::GetInst()->AssetBundleManifestObject() != nullptr; }};
 
   // Local files.
-  if (LoadMode() == DataLoadModeEnum::SPathABMode && H().checkLocalPathABFileList) H().checkLocalPathABFileList();
+  if (LoadMode() == DataLoadModeEnum::SPathABMode) RU().CheckLocalPathABFileList();
   co_await engine::EndOfFrame{};
 
   // Decision, download and the wait for the patch bundles.
   const bool cannotFind =
-      LoadMode() == DataLoadModeEnum::SPathABMode && H().cannotFindABFileList && !H().cannotFindABFileList().empty();
+      LoadMode() == DataLoadModeEnum::SPathABMode && !RU().CannotFindABFileList().empty();
   if (versionServerNew() || cannotFind || isMiniClient) {
     ChangeUIState(kUIStateResUpdating);
-    if (H().checkPatchABFileDiff) H().checkPatchABFileDiff();
-    co_await engine::WaitUntil{[] { return H().isContinueDownloadABFile && H().isContinueDownloadABFile(); }};
+    RU().CheckPatchABFileDiff();
+    co_await engine::WaitUntil{[] { return RU().IsContinueDownloadABFile(); }};
     co_await DownLoadPatchABRoutine();
     co_await engine::WaitUntil{[] { return Resetting() || s_LoadedPatchABCount >= s_PatchABCount; }};
     if (Resetting()) {
@@ -332,10 +331,9 @@ engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> on
   }
 
   // Closing steps.
-  if (LoadMode() == DataLoadModeEnum::SPathABMode && H().setPatchFileListToDPath) H().setPatchFileListToDPath();
-  if (VersionType() != ClientVersionNewType::SPathNew && H().copyFilsTextToFilesTextVerity)
-    H().copyFilsTextToFilesTextVerity(true, false);
-  if (H().setMiniClient) H().setMiniClient(false);
+  if (LoadMode() == DataLoadModeEnum::SPathABMode) RU().SetPatchFileListToDPath();
+  if (VersionType() != ClientVersionNewType::SPathNew) RU().CopyFilsTextToFilesTextVerity(true, false);
+  RU().SetMiniClient(false);
   ResetDownload();
   bool preloadDone = false;
   routines_.Start(AssetBundleModule::GetInst()->PreloadOnStart([&preloadDone] { preloadDone = true; }));
@@ -343,7 +341,7 @@ engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> on
 
   // Completion.
   if (onInitOk) onInitOk();
-  if (H().refreshClientData) H().refreshClientData();
+  RU().RefreshClientData();
   s_IsBundleInitOk = true;
 }
 
@@ -357,7 +355,7 @@ void StepAssetsFrame() {
 }
 
 namespace {
-// The instance, its statics and its hooks.
+// The instance, its statics, its log and its upper layers.
 [[maybe_unused]] const engine::ResetRegistration kReset{"assets::BundleLoadManager", engine::reset_rank::kAssets, [] {
   BundleLoadManager::DestroyInst();
   BundleLoadManager::ResetHooks();

@@ -5,8 +5,9 @@
 // the start-up bundles, then the caller's completion.
 //
 // The resource update it works with (version state, file lists, the update
-// screen) is reached through BundleLoadManager::Hooks; without one the
-// sequence loads straight from the packaged data folder.
+// screen) is reached through assets::IBundleSourceLayer and
+// IResourceUpdateLayer (assets/upper_layers.h); without them the sequence
+// loads straight from the packaged data folder.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,35 +39,11 @@ struct DownLoadABInfo {
 
 class BundleLoadManager {
  public:
-  struct Hooks {
-    std::function<bool()> hasResourceUpdate;
-    std::function<bool()> isMiniClient;
-    std::function<void(bool)> setMiniClient;
-    std::function<std::string()> url;
-    std::function<ClientVersionNewType()> clientVersionType;
-    std::function<DataLoadModeEnum()> dataLoadMode;
-    std::function<void(bool)> tryDownloadFileTxt;
-    std::function<bool()> checkFileTxtMD5Ok;
-    std::function<void()> checkLocalPathABFileList;
-    std::function<std::vector<std::string>()> cannotFindABFileList;
-    std::function<void(int)> changeUIState;
-    std::function<void()> checkPatchABFileDiff;
-    std::function<bool()> isContinueDownloadABFile;
-    std::function<std::vector<std::string>()> patchABFileDiffList;
-    std::function<std::int32_t(const std::string&)> abFileSize;  // 0 when unknown
-    std::function<std::int32_t()> needDownLoadAllSize;
-    std::function<bool()> isResetting;
-    std::function<void(const std::string&)> addToFileTxtVerify;
-    std::function<void(const std::string&, const std::string&, const std::string&)> setUIText;
-    std::function<void()> setPatchFileListToDPath;
-    std::function<void(bool, bool)> copyFilsTextToFilesTextVerity;
-    // Puts newly downloaded manifest and client JSON in place and stores the
-    // client version data from the cached client JSON.
-    std::function<void()> refreshClientData;
-    // The system log file (channel SysLog).
-    std::function<void(const std::string&)> fileLog;
-  };
-  static Hooks& hooks();
+  // The system log file (channel SysLog) the sequence writes its download
+  // accounting to; the engine's log while none is set.
+  using LogSink = std::function<void(const std::string&)>;
+  static void SetSysLog(LogSink log);
+  // Lets go of the system log and of the launcher's registered layers.
   static void ResetHooks();
 
   static BundleLoadManager* GetInst();

@@ -60,7 +60,7 @@ float Now() { return static_cast<float>(RealTimeSinceStartup()); }
 bool IsPanel(const std::string& name) { return name.find("_Panel") != std::string::npos; }
 
 void LogScriptStack(const char* line) {
-  if (AssetBundleModule::hooks().doString) AssetBundleModule::hooks().doString(line);
+  if (const auto& run = AssetBundleModule::scriptRunner()) run(line);
 }
 
 core::PoolModule* DefaultPoolModule() {
@@ -447,15 +447,15 @@ std::string ResourceManager::GetConfigVariantName() {
 void InstallCoreServices() {
   core::GetLayers().assets = &CoreLayer();
   // The script stack of a must-preload miss goes through the script state manager.
-  if (!AssetBundleModule::hooks().doString)
-    AssetBundleModule::hooks().doString = [](const std::string& chunk) {
+  if (!AssetBundleModule::scriptRunner())
+    AssetBundleModule::SetScriptRunner([](const std::string& chunk) {
       try {
         if (auto* lua = core::AppFacade::Instance().GetManager<core::ILuaManager>(core::ManagerName::Lua))
           lua->DoString(chunk);
       } catch (const std::exception& e) {
         Debug::LogError(std::string("[AssetBundleModule]no script state manager: ") + e.what());
       }
-    };
+    });
   // The start-up command creates the download service under "DownloadManager".
   core::ManagerTypes::Install<DownloadManager>(core::ManagerName::DownloadManager);
 }

@@ -22,6 +22,18 @@ UpperLayers& GetUpperLayers() {
   return l;
 }
 
+IBundleSourceLayer& BundleSource() {
+  static NoBundleSourceLayer none;
+  IBundleSourceLayer* l = GetUpperLayers().bundleSource;
+  return l ? *l : none;
+}
+
+IResourceUpdateLayer& ResourceUpdate() {
+  static NoResourceUpdateLayer none;
+  IResourceUpdateLayer* l = GetUpperLayers().resourceUpdate;
+  return l ? *l : none;
+}
+
 IConfigLayer& Config() {
   static NoConfigLayer none;
   IConfigLayer* c = GetUpperLayers().config;

@@ -206,8 +206,7 @@ void WireResourceUpdate() {
   };
   launch::ResourceUpdateModule::SetFileServerOverride(Launch().fileServerUrl);
   launch::ResourceUpdateModule::AcceptPatchQuestion = Launch().acceptPatch;
-  launch::ResourceUpdateModule::InstallFileListHooks();
-  launch::ResourceUpdateModule::InstallBundleCheckHooks();
+  launch::ResourceUpdateModule::InstallResourceUpdateLayer();
 }
 
 // The layers that the start-up wiring of a layer does not register itself
@@ -300,9 +299,8 @@ void WireLayerHooks() {
   // Bundles: read from the download folder when it holds them, else packaged;
   // variants follow the debug configuration and the launcher's language.
   launch::ResourceUpdateModule::InstallBundleSource();
-  assets::BundleLoadManager::hooks().fileLog = [](const std::string& line) {
-    util::DebugLog::FileLog(util::FLTEnum::SysLog, line);
-  };
+  assets::BundleLoadManager::SetSysLog(
+      [](const std::string& line) { util::DebugLog::FileLog(util::FLTEnum::SysLog, line); });
   static ClientAssetsConfig assetsConfig;
   assets::GetUpperLayers().config = &assetsConfig;
   // Touch gestures for the input manager.

@@ -90,41 +90,4 @@ engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativ
   }
 }
 
-void ResourceUpdateModule::InstallFileListHooks() {
-  auto& b = assets::BundleLoadManager::hooks();
-  b.tryDownloadFileTxt = [](bool reset) {
-    if (ResourceUpdateModule* m = GetInst()) m->TryDownloadFileTxt(reset);
-  };
-  b.checkFileTxtMD5Ok = [] {
-    ResourceUpdateModule* m = GetInst();
-    return m && m->CheckFileTxtMD5Ok();
-  };
-  // The lists and the download folder know a bundle by its manifest name,
-  // which is its file name.
-  b.addToFileTxtVerify = [](const std::string& name) {
-    if (ResourceUpdateModule* m = GetInst()) m->AddToFileTxtVerify(assets::AssetBundleModule::BundleFileName(name));
-  };
-  b.copyFilsTextToFilesTextVerity = [](bool overwrite, bool fromPackage) {
-    if (ResourceUpdateModule* m = GetInst()) m->CopyFilsTextToFilesTextVerity(overwrite, fromPackage);
-  };
-  auto& a = assets::AssetBundleModule::hooks();
-  // The bundle system hands over only bytes it has checked against the
-  // list's size and digest.
-  a.saveBytesToFile = [](const std::string& name, const std::string& bytes) {
-    const std::string file = assets::AssetBundleModule::BundleFileName(name);
-    if (!SaveBytesToFile(file, bytes)) return false;
-    engine::Debug::Log("[ResUpdate] " + file + " downloaded, " + std::to_string(bytes.size()) +
-                       " bytes, size and MD5 verified");
-    return true;
-  };
-  a.expectedFile = [](const std::string& name) -> std::optional<assets::AssetBundleModule::ExpectedFile> {
-    ResourceUpdateModule* m = GetInst();
-    if (!m) return std::nullopt;
-    std::optional<ExpectedFile> e = m->ExpectedABFile(assets::AssetBundleModule::BundleFileName(name));
-    // Without a size no download can be proven whole.
-    if (!e || !e->size || *e->size < 0) return std::nullopt;
-    return assets::AssetBundleModule::ExpectedFile{static_cast<std::uint64_t>(*e->size), e->md5};
-  };
-}
-
 }  // namespace launch

@@ -106,13 +106,6 @@ std::string ResourceUpdateModule::Url() {
   return WithSlash(PackagedFolder());
 }
 
-void ResourceUpdateModule::InstallBundleSource() {
-  assets::AssetBundleModule::hooks().dataReadPath = [](const std::string& name) { return GetDataReadPath(name); };
-  auto& h = assets::BundleLoadManager::hooks();
-  h.hasResourceUpdate = [] { return true; };
-  h.url = [] { return Url(); };
-}
-
 // ---- the module ----
 
 ResourceUpdateModule* ResourceUpdateModule::GetInst() { return Current().get(); }

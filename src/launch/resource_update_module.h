@@ -118,14 +118,19 @@ class ResourceUpdateModule : public engine::Behaviour {
   // The base address of bundle downloads: the patch address the launcher set
   // on the live module, else "<packaged folder>/" (nothing to fetch from).
   static std::string Url();
-  // Plugs the read folders into the bundle system.
+  // Registers the read folders and the patch address with the bundle system
+  // (launch::BundleSourceLayer), which then counts on a resource update.
   static void InstallBundleSource();
-  // Plugs the file lists and the file saving of the live module into the
-  // bundle system: the file-list fetch and its proof, the verification
-  // list, the writer of downloaded bundles and the size and digest each
-  // download is checked against (a bundle the list gives no digest and size
-  // for is refused).
-  static void InstallFileListHooks();
+  // Registers the live module's share of the bundle system's start-up and
+  // downloads (launch::ResourceUpdateLayer): the file-list fetch and its
+  // proof, the verification list, the writer of downloaded bundles and the
+  // size and digest each download is checked against (a bundle the list
+  // gives no digest and size for is refused); the main manifest, the pending
+  // server manifest, the local check, the patch list and its gate, and the
+  // refresh at the end of the update. The bundle system's file names (bundle
+  // names) meet the file list's. Also makes the cached files' check the
+  // start's proof.
+  static void InstallResourceUpdateLayer();
 
   // ---- local paths ----
   // The package's read-only folder of packaged resources, ending with "/"
@@ -300,15 +305,13 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Whether the download folder's cached files.txt has the digest files.md5
   // gives (it is then read into the tables) and the current download
   // manifest the digest that list gives: a cached client version is used
-  // only then. InstallBundleCheckHooks makes it the start's proof.
+  // only then. InstallResourceUpdateLayer makes it the start's proof.
   bool CheckCachedFileListAndManifest();
   // Stores the server's client version JSON as "client.jsonNew".
   static bool SaveClientJsonNew(std::string_view bytes);
-  // Plugs the manifests and the bundle check into the bundle system: the
-  // main manifest, the pending server manifest, the local check, the patch
-  // list and its gate, and the refresh at the end of the update. Also makes
-  // the bundle system's file names (bundle names) meet the file list's.
-  static void InstallBundleCheckHooks();
+  // Puts newly downloaded manifest and client JSON in place and stores the
+  // client version data from the cached client JSON (the end of the update).
+  static void RefreshClientData();
 
   // ---- local bundle check and patch difference ----
   // Bundles recorded with the current hash in the download manifest whose

@@ -187,7 +187,7 @@ TEST_F(AssetBundleModuleTest, SyncReadsNeedEveryDependencyLoaded) {
         {"lua_config_ui", {"dep"}, {{"UIPanelConfig.json.bytes", "text"}}},
         {"dep", {}, {}}});
   std::vector<std::string> scripts;
-  AssetBundleModule::hooks().doString = [&](const std::string& s) { scripts.push_back(s); };
+  AssetBundleModule::SetScriptRunner([&](const std::string& s) { scripts.push_back(s); });
   auto& m = Init();
   m.LoadBundleAsync("lua", kRootReference, LoadedABType::RESIDENT, {});
   m.LoadBundleAsync("lua_config_ui", kRootReference, LoadedABType::NONE, {});

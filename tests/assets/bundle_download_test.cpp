@@ -9,6 +9,7 @@
 #include "assets/file_util.h"
 #include "assets/module_fixture.h"
 #include "assets/ui_layer.h"
+#include "assets/upper_layers.h"
 #include "devtools/fileserver.h"
 #include "util/md5.h"
 
@@ -110,16 +111,22 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
     void CloseMessageBox() override {}
   } box;
   assets::SetUiLayer(&box);
+  // The server's file list: it gives the patch bundle's size and MD5 only.
+  struct PatchList : NoResourceUpdateLayer {
+    std::optional<AssetBundleModule::ExpectedFile> patch;
+    bool ChecksDownloads() override { return true; }
+    std::optional<AssetBundleModule::ExpectedFile> ExpectedFile(const std::string& n) override {
+      return n == "patch" ? patch : std::nullopt;
+    }
+  } list;
   std::string md5 = util::Md5Hex(patchBytes_);
   for (const auto& c : cases) {
     std::filesystem::remove(saved());
     int& boxes = box.boxes;
     boxes = 0;
     std::function<void()>& ok = box.ok;
-    AssetBundleModule::hooks().expectedFile = [&](const std::string& n) -> std::optional<AssetBundleModule::ExpectedFile> {
-      if (n != "patch") return std::nullopt;
-      return AssetBundleModule::ExpectedFile{patchBytes_.size(), md5};
-    };
+    list.patch = AssetBundleModule::ExpectedFile{patchBytes_.size(), md5};
+    GetUpperLayers().resourceUpdate = &list;
     auto& m = *AssetBundleModule::GetInst();
     c.spoil(*server_);
     engine::LogCapture log;
@@ -137,6 +144,7 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
     EXPECT_EQ(*ReadFileBytes(saved()), patchBytes_) << c.what;
     EXPECT_FALSE(m.downloadFailed());
   }
+  GetUpperLayers().resourceUpdate = nullptr;  // `list` goes with this test
 }
 
 TEST_F(BundleDownloadTest, UnsafeNamesAreRefusedAndNothingIsWrittenOutside) {
@@ -148,7 +156,7 @@ TEST_F(BundleDownloadTest, UnsafeNamesAreRefusedAndNothingIsWrittenOutside) {
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[DownLoadAssetBundle]refuse unsafe bundle name:")) << bad;
   }
   EXPECT_EQ(m.downloadTasks(), 0u);
-  EXPECT_FALSE(AssetBundleModule::hooks().saveBytesToFile("../evil", "x"));
+  EXPECT_FALSE(ResourceUpdate().SaveBytesToFile("../evil", "x"));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "persist/evil"));
 }
 

@@ -8,6 +8,7 @@
 #include "assets/asset_load.h"
 #include "assets/file_util.h"
 #include "assets/module_fixture.h"
+#include "assets/upper_layers.h"
 #include "devtools/fileserver.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
@@ -17,20 +18,57 @@
 using namespace assets;
 using assets_test::ModuleFixture;
 
+// The launcher's bundle source: packaged reads, the patch address `url`.
+struct TestSource final : NoBundleSourceLayer {
+  std::function<std::string()> url;
+  std::string PatchUrl() override { return url ? url() : NoBundleSourceLayer::PatchUrl(); }
+};
+
+// A resource update whose answers each case sets; it records what the
+// start-up sequence shows and asks of it.
+struct TestUpdate final : NoResourceUpdateLayer {
+  ClientVersionNewType version = ClientVersionNewType::None;
+  DataLoadModeEnum mode = DataLoadModeEnum::None;
+  bool cannotFind = false, mini = false, resetting = false;
+  std::vector<std::string> patch;
+  std::map<std::string, std::int32_t> sizes;
+  std::int32_t total = 0;
+  std::vector<int> states;
+  std::vector<std::string> texts, verified;
+  int diffs = 0, fileTxt = 0, copies = 0;
+  bool miniCleared = false;
+
+  ClientVersionNewType ClientVersionType() override { return version; }
+  DataLoadModeEnum DataLoadMode() override { return mode; }
+  std::vector<std::string> CannotFindABFileList() override {
+    return cannotFind ? std::vector<std::string>{"x"} : std::vector<std::string>{};
+  }
+  bool IsMiniClient() override { return mini; }
+  void SetMiniClient(bool v) override { miniCleared = !v; }
+  void TryDownloadFileTxt(bool) override { ++fileTxt; }
+  bool CheckFileTxtMD5Ok() override { return true; }
+  void CopyFilsTextToFilesTextVerity(bool, bool) override { ++copies; }
+  void ChangeUIState(int s) override { states.push_back(s); }
+  void SetUIText(const std::string& a, const std::string& b, const std::string&) override {
+    texts.push_back(a + "|" + b);
+  }
+  bool IsContinueDownloadABFile() override { return true; }
+  void CheckPatchABFileDiff() override { ++diffs; }
+  std::vector<std::string> PatchABFileDiffList() override { return patch; }
+  std::int32_t ABFileSize(const std::string& n) override { return sizes.count(n) ? sizes[n] : 0; }
+  std::int32_t NeedDownLoadAllSize() override { return total; }
+  void AddToFileTxtVerify(const std::string& n) override { verified.push_back(n); }
+  bool IsResetting() override { return resetting; }
+};
+
 class BundleLoadManagerTest : public ModuleFixture {
  protected:
   void SetUp() override {
     ModuleFixture::SetUp();  // the world reset
-    auto& h = BundleLoadManager::hooks();
-    h.hasResourceUpdate = [] { return true; };
-    h.changeUIState = [this](int s) { states_.push_back(s); };
-    h.setUIText = [this](const std::string& a, const std::string& b, const std::string&) {
-      texts_.push_back(a + "|" + b);
-    };
-    h.isContinueDownloadABFile = [] { return true; };
-    h.checkFileTxtMD5Ok = [] { return true; };
-    h.checkPatchABFileDiff = [this] { ++diffs_; };
+    GetUpperLayers().bundleSource = &source_;  // a resource update runs
+    GetUpperLayers().resourceUpdate = &update_;
   }
+
   // Frames (waiting on the network with 1 ms naps; the fake clock moves 0.3 s
   // per frame so that the accounting samples).
   template <class F>
@@ -42,9 +80,11 @@ class BundleLoadManagerTest : public ModuleFixture {
     }
     return done();
   }
-  std::vector<int> states_;
-  std::vector<std::string> texts_;
-  int diffs_ = 0;
+  TestSource source_;
+  TestUpdate update_;
+  std::vector<int>& states_ = update_.states;
+  std::vector<std::string>& texts_ = update_.texts;
+  int& diffs_ = update_.diffs;
 };
 
 TEST_F(BundleLoadManagerTest, StartUpDecisionTable) {
@@ -66,17 +106,16 @@ TEST_F(BundleLoadManagerTest, StartUpDecisionTable) {
     BundleLoadManager::DestroyInst();
     states_.clear();
     diffs_ = 0;
-    int fileTxt = 0, copies = 0;
-    bool miniCleared = false;
-    auto& h = BundleLoadManager::hooks();
-    h.clientVersionType = [&] { return c.version; };
-    h.dataLoadMode = [&] { return c.mode; };
-    h.cannotFindABFileList = [&] { return c.cannotFind ? std::vector<std::string>{"x"} : std::vector<std::string>{}; };
-    h.isMiniClient = [&] { return c.mini; };
-    h.setMiniClient = [&](bool v) { miniCleared = !v; };
-    h.tryDownloadFileTxt = [&](bool) { ++fileTxt; };
-    h.copyFilsTextToFilesTextVerity = [&](bool, bool) { ++copies; };
-    h.url = [this] { return dir_.str("data"); };
+    int& fileTxt = update_.fileTxt;
+    int& copies = update_.copies;
+    bool& miniCleared = update_.miniCleared;
+    fileTxt = copies = 0;
+    miniCleared = false;
+    update_.version = c.version;
+    update_.mode = c.mode;
+    update_.cannotFind = c.cannotFind;
+    update_.mini = c.mini;
+    source_.url = [this] { return dir_.str("data"); };
     int ok = 0;
     BundleLoadManager::GetInst()->ABLoadMgrInit([&] {
       EXPECT_FALSE(BundleLoadManager::IsBundleInitOk());  // the callback runs first
@@ -113,15 +152,13 @@ TEST_F(BundleLoadManagerTest, PatchDownloadKeepsTenInFlightAndCountsEveryBundleO
   names.push_back(names[0]);  // listed twice: fetched and counted once
   ASSERT_GT(server.Start(), 0);
   Pack({{"lua", {}, {}}}, true);
-  std::vector<std::string> verified;
+  std::vector<std::string>& verified = update_.verified;
   std::size_t maxInFlight = 0;
-  auto& h = BundleLoadManager::hooks();
-  h.clientVersionType = [] { return ClientVersionNewType::ServerNew_DPath; };
-  h.url = [&] { return server.BaseUrl(); };
-  h.patchABFileDiffList = [&] { return names; };
-  h.abFileSize = [&](const std::string& n) { return sizes.count(n) ? sizes[n] : 0; };
-  h.needDownLoadAllSize = [&] { return total; };
-  h.addToFileTxtVerify = [&](const std::string& n) { verified.push_back(n); };
+  update_.version = ClientVersionNewType::ServerNew_DPath;
+  source_.url = [&] { return server.BaseUrl(); };
+  update_.patch = names;
+  update_.sizes = sizes;
+  update_.total = total;
   // The manifest comes from the packaged folder (the resource update's main manifest).
   int ok = 0;
   BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++ok; });
@@ -148,12 +185,10 @@ TEST_F(BundleLoadManagerTest, PatchDownloadKeepsTenInFlightAndCountsEveryBundleO
 
 TEST_F(BundleLoadManagerTest, ResettingDuringTheDownloadEndsWithoutCallback) {
   Pack({{"lua", {}, {}}});
-  bool resetting = false;
-  auto& h = BundleLoadManager::hooks();
-  h.clientVersionType = [] { return ClientVersionNewType::ServerNew_DPath; };
-  h.url = [this] { return "http://127.0.0.1:1/"; };
-  h.patchABFileDiffList = [] { return std::vector<std::string>{"never"}; };
-  h.isResetting = [&] { return resetting; };
+  bool& resetting = update_.resetting;
+  update_.version = ClientVersionNewType::ServerNew_DPath;
+  source_.url = [this] { return "http://127.0.0.1:1/"; };
+  update_.patch = {"never"};
   int ok = 0;
   BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++ok; });
   for (int i = 0; i < 5; ++i) StepAssetsFrame();

@@ -81,7 +81,7 @@ TEST_F(ResourceManagerTest, ClosingARequestReleasesItsLoadOnceAndNeverCallsBack)
 
 TEST_F(ResourceManagerTest, ReleaseOfAnUnknownNameLogsAndShowsTheScriptStack) {
   std::vector<std::string> chunks;
-  AssetBundleModule::hooks().doString = [&](const std::string& s) { chunks.push_back(s); };
+  AssetBundleModule::SetScriptRunner([&](const std::string& s) { chunks.push_back(s); });
   Init();
   ResourceManager::ReleaseResource("never");
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[ReleaseResource]not preload this assetbundle:never"));

@@ -8,6 +8,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
+#include "assets/upper_layers.h"
 #include "launch_fixture.h"
 #include "util/md5.h"
 
@@ -26,8 +27,19 @@ Hash128 H(char digit) { return *Hash128::Parse(std::string(32, digit)); }
 const Hash128 kMain = H('a');
 const Hash128 kOld = H('b');
 
+// A resource update that gives only the main manifest; the rest as without one.
+class MainManifestOnly final : public assets::NoResourceUpdateLayer {
+ public:
+  explicit MainManifestOnly(std::shared_ptr<assets::AssetBundleManifest> m) : m_(std::move(m)) {}
+  std::shared_ptr<assets::AssetBundleManifest> MainManifest() override { return m_; }
+
+ private:
+  std::shared_ptr<assets::AssetBundleManifest> m_;
+};
+
 class LocalCheck : public LaunchTest {
  protected:
+  std::unique_ptr<MainManifestOnly> main_;
   static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
 
   // The bundle system's main manifest: every bundle at the hash kMain.
@@ -37,7 +49,8 @@ class LocalCheck : public LaunchTest {
       m->AddBundle(n, {});
       m->SetAssetBundleHash(n, kMain);
     }
-    assets::AssetBundleModule::hooks().mainManifest = [m] { return m; };
+    main_ = std::make_unique<MainManifestOnly>(m);
+    assets::GetUpperLayers().resourceUpdate = main_.get();
     assets::AssetBundleModule::Initialize();
   }
   // A bundle file in the download folder and its line of the file list.

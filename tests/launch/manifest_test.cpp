@@ -8,6 +8,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/bundle_packer.h"
 #include "assets/file_util.h"
+#include "assets/upper_layers.h"
 #include "launch_fixture.h"
 #include "ui/root/messagebox/install_messagebox.h"
 #include "util/md5.h"
@@ -285,8 +286,7 @@ TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
   ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
   ResourceUpdateModule::InstallBundleSource();
-  ResourceUpdateModule::InstallFileListHooks();
-  ResourceUpdateModule::InstallBundleCheckHooks();
+  ResourceUpdateModule::InstallResourceUpdateLayer();
   assets::AssetBundleModule::SetSourceAssetBundleURL(server.BaseUrl() + "assets");
   assets::AssetBundleModule::Initialize();
   assets::AssetBundleModule& m = *assets::AssetBundleModule::GetInst();
@@ -302,7 +302,7 @@ TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
   EXPECT_TRUE(ResourceUpdateModule::NewManifestSaved);
 
   // The end of the update makes it the current copy.
-  assets::BundleLoadManager::hooks().refreshClientData();
+  assets::ResourceUpdate().RefreshClientData();
   EXPECT_EQ(tmp.Read(Local("Linux")), bytes);
   EXPECT_FALSE(Exists(Local("LinuxNew")));
   assets::AssetBundleModule::Destroy();
@@ -320,8 +320,7 @@ TEST_F(Manifests, AServedManifestBundleWithoutItsManifestIsAFailedAttemptWithARe
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
   ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
   ResourceUpdateModule::InstallBundleSource();
-  ResourceUpdateModule::InstallFileListHooks();
-  ResourceUpdateModule::InstallBundleCheckHooks();
+  ResourceUpdateModule::InstallResourceUpdateLayer();
   assets::AssetBundleModule::SetSourceAssetBundleURL(server.BaseUrl() + "assets");
   assets::AssetBundleModule::Initialize();
   assets::AssetBundleModule& m = *assets::AssetBundleModule::GetInst();

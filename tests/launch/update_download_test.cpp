@@ -6,6 +6,7 @@
 
 #include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
+#include "assets/upper_layers.h"
 #include "launch_fixture.h"
 #include "util/md5.h"
 
@@ -184,20 +185,19 @@ TEST_F(UpdateDownload, StoppingTheModulesRoutinesLeavesTheBoxHarmless) {
 namespace launch_test {
 namespace {
 
-TEST_F(UpdateDownload, TheBundleSystemReachesTheListsAndTheWriterThroughItsHooks) {
-  launch::ResourceUpdateModule::InstallFileListHooks();
-  auto& a = assets::AssetBundleModule::hooks();
-  auto& b = assets::BundleLoadManager::hooks();
+TEST_F(UpdateDownload, TheBundleSystemReachesTheListsAndTheWriterThroughTheLauncher) {
+  launch::ResourceUpdateModule::InstallResourceUpdateLayer();
+  assets::IResourceUpdateLayer& a = assets::ResourceUpdate();  // the launcher's
   ASSERT_TRUE(ru->ParseFileTxt("a|4|" + util::Md5Hex("aaaa") + "\nnosize|x|" + util::Md5Hex("n") + "\n"));
-  EXPECT_EQ(a.expectedFile("a")->size, 4u);
-  EXPECT_EQ(a.expectedFile("a")->md5, util::Md5Hex("aaaa"));
-  EXPECT_EQ(a.expectedFile("nosize"), std::nullopt);
-  EXPECT_EQ(a.expectedFile("unknown"), std::nullopt);
-  EXPECT_TRUE(a.saveBytesToFile("a", "aaaa"));
-  EXPECT_FALSE(a.saveBytesToFile("../a", "aaaa"));
-  b.addToFileTxtVerify("a");
+  EXPECT_EQ(a.ExpectedFile("a")->size, 4u);
+  EXPECT_EQ(a.ExpectedFile("a")->md5, util::Md5Hex("aaaa"));
+  EXPECT_EQ(a.ExpectedFile("nosize"), std::nullopt);
+  EXPECT_EQ(a.ExpectedFile("unknown"), std::nullopt);
+  EXPECT_TRUE(a.SaveBytesToFile("a", "aaaa"));
+  EXPECT_FALSE(a.SaveBytesToFile("../a", "aaaa"));
+  a.AddToFileTxtVerify("a");
   EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a|4|" + util::Md5Hex("aaaa") + "\n");
-  EXPECT_FALSE(b.checkFileTxtMD5Ok());
+  EXPECT_FALSE(a.CheckFileTxtMD5Ok());
   assets::AssetBundleModule::ResetHooks();
   assets::BundleLoadManager::ResetHooks();
 }
