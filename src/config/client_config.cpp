@@ -50,6 +50,7 @@ bool ClientConfig::SetClientConfig() {
     int_field("LoadingGroupID", read.LoadingGroupID);
     int_field("LogoID", read.LogoID);
     text_field("FileListPublicKey", read.FileListPublicKey);
+    text_field("CrashReportAppID", read.CrashReportAppID);
     *this = read;
     return true;
   } catch (const std::exception& e) {

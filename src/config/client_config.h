@@ -23,6 +23,9 @@ class ClientConfig {
   // The Ed25519 public key (64 hexadecimal digits) that every resource file
   // list must be signed with; empty trusts no list.
   std::string FileListPublicKey;
+  // The crash-reporting service's id of this application (10 hexadecimal
+  // digits); it belongs to the deployment.
+  std::string CrashReportAppID = "0000000000";
 
   // Copies the fields of the packaged record. Returns false, with an
   // error log, when the record is missing or unreadable; the fields are then
@@ -50,6 +53,7 @@ class Client {
   static std::int32_t LoadingGroupID() { return Config().LoadingGroupID; }
   static std::int32_t LogoID() { return Config().LogoID; }
   static const std::string& FileListPublicKey() { return Config().FileListPublicKey; }
+  static const std::string& CrashReportAppID() { return Config().CrashReportAppID; }
 
   static void SetClientVersionAndFileServerUrl(std::string version, std::string file_server_url,
                                                std::string analytics_app_id, std::int32_t sdk_id,

@@ -21,6 +21,7 @@
 #include "engine/resets.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "launch/crash_reporter.h"
 #include "launch/launch_manager.h"
 #include "launch/ui_res_update_panel.h"
 #include "script/panel_manager.h"
@@ -47,6 +48,31 @@ namespace {
 engine::Ref<ResourceUpdateModule>& Current() {
   static engine::Ref<ResourceUpdateModule> m;
   return m;
+}
+
+std::string CrashChannelText() { return "chan-" + std::to_string(config::Client::ChannelToLocateGroup()); }
+
+// Crash reports carry the channel group; before the start sequence sets it
+// the group is only its initial value.
+void StartCrashReporting() {
+  CrashReporter& reporter = CrashReporter::Instance();
+  reporter.SetDebugMode(false);
+  reporter.SetDefaults(CrashChannelText(), engine::Application::version(), "unknown", 0);
+  const std::string& appId = config::Client::CrashReportAppID();
+  if (!CrashReporter::IsValidAppId(appId)) {
+    engine::Debug::LogError("[CrashReport] the application id \"" + appId +
+                            "\" is not 10 hexadecimal digits; crash reporting stays off");
+    return;
+  }
+  reporter.Init(appId);
+  reporter.SetExceptionHandler(true);
+}
+
+// The channel group of this run: the SDK channel with the group suffix. The
+// crash reporter takes the group as set here, not its value at wake.
+void SetChannelGroup() {
+  config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100);
+  CrashReporter::Instance().SetChannel(CrashChannelText());
 }
 
 void DefaultBootFramework() {
@@ -115,19 +141,20 @@ void ResourceUpdateModule::Awake() {
   PlatformNameStore() = assets::AssetBundleModule::GetPlatformName();
   DPathWithPlatformStore() = DPath_Url() + PlatformNameStore();
   DPathWithPlatformSlashStore() = DPathWithPlatformStore() + "/";
+  StartCrashReporting();
   engine::Object::DontDestroyOnLoad(gameObject());
 }
 
 void ResourceUpdateModule::Start() {
   if (!playUpdateSequence) {
-    config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100);
+    SetChannelGroup();
     return;
   }
   engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
   RemoveLeftoverTempFiles();
   CheckVersionCodeChanged();
   LoadClientVersion();
-  config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100);
+  SetChannelGroup();
   // The package form, once per start.
   if (CheckIsSPathABMode()) {
     LoadSPathABManifestFile();

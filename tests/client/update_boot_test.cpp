@@ -5,6 +5,7 @@
 // in-process until the launch stands at the login scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sys/wait.h>
@@ -37,6 +38,7 @@
 #include "engine/resets.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "launch/crash_reporter.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
 #include "net/net.h"
@@ -216,6 +218,39 @@ TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTh
   EXPECT_EQ(launch::ResourceUpdateModule::GetInst(), nullptr);
   for (const auto& l : log.lines())
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+// The crash reporter is woken with the group the client holds before the
+// start sequence, and then takes the group that sequence computes: reports
+// of this run carry the recomputed group.
+TEST_F(UpdateBoot, TheCrashReporterCarriesTheChannelGroupTheStartSequenceComputes) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  config::Client::groupSuffix = 3;
+  Boot();
+  const launch::CrashReporter& reporter = launch::CrashReporter::Instance();
+  ASSERT_TRUE(FramesUntil([&reporter] {
+    const auto& calls = reporter.Calls();
+    return std::find(calls.begin(), calls.end(), "SetChannel chan-50300") != calls.end();
+  }));
+  EXPECT_EQ(config::Client::ChannelToLocateGroup(), 50300);
+  const std::vector<std::string> expected = {
+      "SetDebugMode off",
+      "SetDefaults chan-0 " + engine::Application::version() + " unknown 0",
+      "Init 5e3b9a1c07",
+      "SetExceptionHandler on",
+      "SetChannel chan-50300",
+  };
+  EXPECT_EQ(reporter.Calls(), expected);
+  EXPECT_EQ(reporter.Channel(), "chan-50300");
+  EXPECT_EQ(reporter.Version(), engine::Application::version());
+  EXPECT_FALSE(reporter.Version().empty());
+  EXPECT_EQ(reporter.User(), "unknown");
+  EXPECT_EQ(reporter.Delay(), 0);
+  EXPECT_EQ(reporter.AppId(), config::Client::CrashReportAppID());
+  EXPECT_TRUE(reporter.Initialized());
+  EXPECT_TRUE(reporter.ExceptionHandler());
+  EXPECT_FALSE(reporter.DebugMode());
 }
 
 TEST_F(UpdateBoot, AForcedUpdateStopsTheLaunchBeforeTheManagersComeUp) {
