@@ -13,6 +13,7 @@
 #include "core/game_manager.h"
 #include "core/main_behaviour.h"
 #include "core/names.h"
+#include "core/services.h"
 #include "engine/application.h"
 #include "engine/async_operation.h"
 #include "engine/debug.h"
@@ -25,6 +26,7 @@
 #include "launch/launch_manager.h"
 #include "launch/ui_res_update_panel.h"
 #include "script/panel_manager.h"
+#include "util/debug_log.h"
 
 namespace launch {
 
@@ -139,9 +141,13 @@ ResourceUpdateModule* ResourceUpdateModule::GetInst() { return Current().get(); 
 void ResourceUpdateModule::Awake() {
   Current() = engine::Ref<ResourceUpdateModule>(this);
   PlatformNameStore() = assets::AssetBundleModule::GetPlatformName();
+  // The launch's own lines go to the log files as the game's do.
+  util::DebugLog::SetEnableState(true, false);
+  util::FileLogDebug::SetIsEditorState(false, true);
   DPathWithPlatformStore() = DPath_Url() + PlatformNameStore();
   DPathWithPlatformSlashStore() = DPathWithPlatformStore() + "/";
   StartCrashReporting();
+  if (core::ISdkLayer* sdk = core::GetLayers().sdk) sdk->Initialize();
   engine::Object::DontDestroyOnLoad(gameObject());
 }
 

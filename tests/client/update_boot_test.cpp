@@ -44,6 +44,7 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "sdk/sdk_manager.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
 #include "util/md5.h"
@@ -251,6 +252,11 @@ TEST_F(UpdateBoot, TheCrashReporterCarriesTheChannelGroupTheStartSequenceCompute
   EXPECT_TRUE(reporter.Initialized());
   EXPECT_TRUE(reporter.ExceptionHandler());
   EXPECT_FALSE(reporter.DebugMode());
+  // The same wake set the SDK up and sent the launch's lines to the log
+  // files, all before the framework's start-up.
+  EXPECT_FALSE(FrameworkUp());
+  EXPECT_TRUE(sdk::SDKManager::Instance().IsInitialized());
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "p" / "log"));
 }
 
 TEST_F(UpdateBoot, AForcedUpdateStopsTheLaunchBeforeTheManagersComeUp) {
