@@ -124,7 +124,24 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
   void RefreshClientData() override { ResourceUpdateModule::RefreshClientData(); }
 };
 
+// The update screen's loading pictures, through the module (nothing while it
+// has no screen).
+class UpdateScreen final : public assets::IUpdateScreenLayer {
+ public:
+  void PauseLoadingImage() override {
+    if (ResourceUpdateModule* m = ResourceUpdateModule::GetInst()) m->PausePlayLoadingImage();
+  }
+  void StartLoadingImage() override {
+    if (ResourceUpdateModule* m = ResourceUpdateModule::GetInst()) m->StartPlayLoadingImage(false);
+  }
+};
+
 }  // namespace
+
+assets::IUpdateScreenLayer& AssetsUpdateScreenLayer() {
+  static UpdateScreen layer;
+  return layer;
+}
 
 assets::IBundleSourceLayer& BundleSourceLayer() {
   static BundleSource layer;

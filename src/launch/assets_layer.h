@@ -11,5 +11,7 @@ namespace launch {
 // register them.
 assets::IBundleSourceLayer& BundleSourceLayer();
 assets::IResourceUpdateLayer& ResourceUpdateLayer();
+// The update screen's loading pictures; InstallLauncher registers it.
+assets::IUpdateScreenLayer& AssetsUpdateScreenLayer();
 
 }  // namespace launch

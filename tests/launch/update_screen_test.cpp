@@ -4,10 +4,13 @@
 // confirmation in a real message box, and the leftovers of a killed run.
 #include <filesystem>
 
+#include "assets/upper_layers.h"
+#include "config/debug_config.h"
 #include "core/main_behaviour.h"
 #include "core/manager_types.h"
 #include "core/names.h"
 #include "engine/scene.h"
+#include "launch/install_launcher.h"
 #include "launch/ui_res_update_panel.h"
 #include "launch_fixture.h"
 
@@ -195,6 +198,33 @@ TEST_F(UpdateScreen, ARedownloadNeverMakesASecondGameManager) {
   Frames(30);
   EXPECT_EQ(engine::GameObject::FindObjectsOfType<core::Main>(true).size(), 1u);
   core::AppFacade::ResetForTests();
+}
+
+// The group's debug switches start the screen's loading pictures with the
+// button and interval they give; the bundle system pauses them while a failed
+// download waits for the player and plays them again on the retry. Both reach
+// the screen through what the launcher registers.
+TEST_F(UpdateScreen, TheDebugSwitchesAndTheBundleSystemPlayAndPauseTheLoadingPictures) {
+  StartModule();
+  if (HasFatalFailure()) return;
+  launch::InstallLauncher();
+  screen->PausePlayLoadingImage();
+  ASSERT_FALSE(screen->IsPlayingLoadingImage());
+  tmp.Write("debug.json",
+            R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":2,)"
+            R"("Res_loading_show_button_url_1":"https://example.org/a","Res_loading_show_next_img_time":7})");
+  ASSERT_TRUE(config::DebugConfig::Instance().Load((tmp.path() / "debug.json").string()));
+  EXPECT_TRUE(screen->IsPlayingLoadingImage());
+  EXPECT_EQ(screen->m_ShowJumpButtonType, 2);
+  EXPECT_EQ(screen->m_JumpUrls[0], "https://example.org/a");
+  EXPECT_FLOAT_EQ(screen->m_ShowNextLoadingImgTime, 7.0f);
+
+  assets::IUpdateScreenLayer* fromBundles = assets::GetUpperLayers().updateScreen;
+  ASSERT_NE(fromBundles, nullptr);
+  fromBundles->PauseLoadingImage();
+  EXPECT_FALSE(screen->IsPlayingLoadingImage());
+  fromBundles->StartLoadingImage();
+  EXPECT_TRUE(screen->IsPlayingLoadingImage());
 }
 
 }  // namespace
