@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <system_error>
 
+#include "assets/file_util.h"
 #include "assets/http_downloader.h"
 #include "config/client_config.h"
 #include "config/date_time.h"
@@ -73,29 +72,10 @@ void LaunchManager::WriteFile(const std::string& dataPath, const std::string& re
   const fs::path target = fs::path(dataPath + relativePath).lexically_normal();
   if (dataPath.empty() || !IsInside(root, target) || target.filename().empty())
     throw std::runtime_error("refused to write \"" + relativePath + "\": it leads out of the data folder " + dataPath);
-  fs::create_directories(target.parent_path());
-  // A fresh name beside the target, so the rename stays on one file system
-  // and a crash mid-write leaves the old file whole.
-  std::random_device rd;
-  const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(rd()));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + temp.string());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      throw std::runtime_error("cannot write " + temp.string());
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw std::runtime_error("cannot replace " + target.string() + ": " + ec.message());
-  }
+  // The shared atomic writer: a temporary name beside the target, flushed to
+  // the disk before the rename and the folder after it, so a crash leaves the
+  // old file whole and a finished write survives a power loss.
+  if (!assets::WriteFileAtomic(target, bytes)) throw std::runtime_error("cannot write " + target.string());
 }
 
 void LaunchManager::SetPatchUrl(const std::string& groupName) {
