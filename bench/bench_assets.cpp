@@ -26,20 +26,14 @@
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "support/alloc_counter.h"
+#include "support/scratch_dir.h"
 #include "util/md5.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Scratch() {
-  static fs::path p = [] {
-    fs::path d = fs::temp_directory_path() / ("zq_bench_assets_" + std::to_string(std::random_device{}()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return p;
-}
+fs::path Scratch() { return bench_support::ScratchDir("zq_bench_assets_"); }
 
 void Quiet() {
   static bool once = [] {

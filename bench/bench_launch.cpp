@@ -25,20 +25,14 @@
 #include "engine/gameobject.h"
 #include "launch/resource_update_module.h"
 #include "util/md5.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using launch::ResourceUpdateModule;
 
-fs::path Scratch() {
-  static fs::path p = [] {
-    fs::path d = fs::temp_directory_path() / ("zq_bench_launch_" + std::to_string(std::random_device{}()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return p;
-}
+fs::path Scratch() { return bench_support::ScratchDir("zq_bench_launch_"); }
 
 // Keeps the module's log lines off the console.
 engine::LogCapture& Quiet() {
