@@ -37,57 +37,15 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "update_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace client_test;
 
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
-const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
-const std::string kBuild = ZQ_BINARY_DIR;
-const std::string kAssets = "demo/assets/Android/";
-// The bundles the demo patch changes.
-const std::vector<std::string> kChanged = {"lua_base", "lua_config_client", "lua_config_normal", "lua_config_ui"};
-
-void ResetProcess() {
-  if (auto* lm = script::LuaManager::Find()) lm->Close();
-  client::ResetForTests();
-  net::Net::DestroyInstance();
-  engine::Engine::Reset();
-  core::AppFacade::ResetForTests();
-  core::GameManager::ResetStaticsForTests();
-  script::PanelManager::ResetForTests();
-  assets::AssetBundleModule::Destroy();
-  assets::AssetBundleModule::ResetHooks();
-  assets::BundleLoadManager::DestroyInst();
-  assets::BundleLoadManager::ResetHooks();
-  assets::ResourceManager::DestroyInst();
-  engine::PlayerPrefs::Close();
-  engine::Application::ResetForTests();
-  engine::ResetWorld();
-}
-
-
-
-class MiniClient : public ::testing::Test {
+class MiniClient : public client_test::UpdateFixture {
  protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override {
-    server.reset();
-    ResetProcess();
-  }
-
-  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
-    for (int i = 0; i < limit && !done(); ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-      engine::Engine::Get().Step(1.0f / 60.0f);
-    }
-    return done();
-  }
-
-  client_test::TempDir tmp;
-  std::unique_ptr<devtools::FileServer> server;
-  engine::LogCapture log;
 };
 
 TEST_F(MiniClient, AMiniClientOfTheServersVersionProvesTheFileListAndReachesTheLoginScene) {

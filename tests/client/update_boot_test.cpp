@@ -48,36 +48,12 @@
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
 #include "util/md5.h"
+#include "update_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using client_test::TempDir;
-
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
-const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
-const std::string kBuild = ZQ_BINARY_DIR;
-const std::string kAssets = "demo/assets/Android/";
-// The bundles the patch changes (three tables and the script bundle) and one it keeps.
-const std::vector<std::string> kChanged = {"lua_base", "lua_config_client", "lua_config_normal", "lua_config_ui"};
-
-void ResetProcess() {
-  if (auto* lm = script::LuaManager::Find()) lm->Close();
-  client::ResetForTests();
-  net::Net::DestroyInstance();
-  engine::Engine::Reset();
-  core::AppFacade::ResetForTests();
-  core::GameManager::ResetStaticsForTests();
-  script::PanelManager::ResetForTests();
-  assets::AssetBundleModule::Destroy();
-  assets::AssetBundleModule::ResetHooks();
-  assets::BundleLoadManager::DestroyInst();
-  assets::BundleLoadManager::ResetHooks();
-  assets::ResourceManager::DestroyInst();
-  engine::PlayerPrefs::Close();
-  engine::Application::ResetForTests();
-  engine::ResetWorld();
-}
+using namespace client_test;
 
 // "name|size|md5" lines of a list file.
 std::map<std::string, std::string> ReadList(const fs::path& path) {
@@ -91,44 +67,10 @@ std::map<std::string, std::string> ReadList(const fs::path& path) {
   return out;
 }
 
-class UpdateBoot : public ::testing::Test {
+class UpdateBoot : public client_test::UpdateFixture {
  protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override {
-    server.reset();
-    ResetProcess();
-  }
-
-  // Packs the shipped package and the patch, then serves the patch.
-  void Prepare(long fillerBytes = 0) {
-    const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' " +
-                            std::to_string(fillerBytes) + " >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
-    ASSERT_GT(server->Start(), 0);
-  }
   void Serve(const std::string& relative, const std::string& text) { tmp.Write("demo/server/" + relative, text); }
 
-  void Boot() {
-    client::BootSettings st;
-    st.dataDir = kData;
-    st.persistentDir = tmp.str("p");
-    st.bundleDir = tmp.str("demo/shipped");
-    st.fileServerUrl = server->BaseUrl();
-    std::string error;
-    ASSERT_TRUE(client::ApplySettings(st, error)) << error;
-    client::WireLayers();
-    client::StartGame();
-  }
-
-  // Frames of 1/60 s; a transfer in flight gets a moment of real time.
-  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
-    for (int i = 0; i < limit && !done(); ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-      engine::Engine::Get().Step(1.0f / 60.0f);
-    }
-    return done();
-  }
   bool AtLogin() const {
     return log.Contains("[Login] the login screen is up") && core::GameManager::initialize;
   }
@@ -180,10 +122,6 @@ class UpdateBoot : public ::testing::Test {
     ASSERT_NE(ok, nullptr);
     ok->GetComponent<engine::Button>()->Press();
   }
-
-  TempDir tmp;
-  std::unique_ptr<devtools::FileServer> server;
-  engine::LogCapture log;
 };
 
 TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTheNewContent) {

@@ -37,35 +37,12 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "update_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
-const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
-const std::string kBuild = ZQ_BINARY_DIR;
-const std::string kAssets = "demo/assets/Android/";
-// The bundles the demo patch changes.
-const std::vector<std::string> kChanged = {"lua_base", "lua_config_client", "lua_config_normal", "lua_config_ui"};
-
-void ResetProcess() {
-  if (auto* lm = script::LuaManager::Find()) lm->Close();
-  client::ResetForTests();
-  net::Net::DestroyInstance();
-  engine::Engine::Reset();
-  core::AppFacade::ResetForTests();
-  core::GameManager::ResetStaticsForTests();
-  script::PanelManager::ResetForTests();
-  assets::AssetBundleModule::Destroy();
-  assets::AssetBundleModule::ResetHooks();
-  assets::BundleLoadManager::DestroyInst();
-  assets::BundleLoadManager::ResetHooks();
-  assets::ResourceManager::DestroyInst();
-  engine::PlayerPrefs::Close();
-  engine::Application::ResetForTests();
-  engine::ResetWorld();
-}
+using namespace client_test;
 
 // Sizes of the "name|size|md5" lines of a list file.
 std::map<std::string, std::int32_t> ReadSizes(const fs::path& path) {
@@ -86,45 +63,17 @@ std::string Fixed(double v, int decimals) {
   return buf;
 }
 
-class UpdateProgress : public ::testing::Test {
+class UpdateProgress : public client_test::UpdateFixture {
  protected:
   void SetUp() override {
-    ResetProcess();
+    UpdateFixture::SetUp();
     engine::Clock::Set(&clock);
   }
   void TearDown() override {
-    server.reset();
-    ResetProcess();
+    UpdateFixture::TearDown();
     engine::Clock::Set(nullptr);
   }
 
-  void Prepare() {
-    const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' 0 >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
-    ASSERT_GT(server->Start(), 0);
-  }
-
-  void Boot() {
-    client::BootSettings st;
-    st.dataDir = kData;
-    st.persistentDir = tmp.str("p");
-    st.bundleDir = tmp.str("demo/shipped");
-    st.fileServerUrl = server->BaseUrl();
-    std::string error;
-    ASSERT_TRUE(client::ApplySettings(st, error)) << error;
-    client::WireLayers();
-    client::StartGame();
-  }
-
-  // Frames of 1/60 s on the frame clock; the test's clock stands still.
-  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
-    for (int i = 0; i < limit && !done(); ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-      engine::Engine::Get().Step(1.0f / 60.0f);
-    }
-    return done();
-  }
   void Frame() { engine::Engine::Get().Step(1.0f / 60.0f); }
 
   static launch::UI_ResUpdate_Panel_Update* Screen() {
@@ -135,10 +84,7 @@ class UpdateProgress : public ::testing::Test {
   static std::string Speed() { return Screen()->Text_LoadingSpeed->text(); }
   static float Bar() { return Screen()->Slider_ProcessBar->value(); }
 
-  client_test::TempDir tmp;
-  std::unique_ptr<devtools::FileServer> server;
   engine::ManualClock clock;
-  engine::LogCapture log;
 };
 
 TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {

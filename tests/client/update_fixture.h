@@ -1,0 +1,107 @@
+#pragma once
+// What the client's update tests share: the demo's package packed as shipped
+// (1.0.0.1) and as a newer patch (1.0.0.2) by tools/demo_patch.sh, the patch
+// served by the real file server on a port the OS picks, the client booted
+// in-process with every layer wired, and the whole process reset around
+// each test so that every boot starts from nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
+#include "assets/resource_manager.h"
+#include "client/wiring.h"
+#include "client_test_support.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "devtools/fileserver.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "engine/resets.h"
+#include "net/net.h"
+#include "script/lua_manager.h"
+#include "script/panel_manager.h"
+
+namespace client_test {
+
+inline const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+inline const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
+inline const std::string kBuild = ZQ_BINARY_DIR;
+inline const std::string kAssets = "demo/assets/Android/";
+// The bundles the demo patch changes (three tables and the script bundle).
+inline const std::vector<std::string> kChanged = {"lua_base", "lua_config_client", "lua_config_normal",
+                                                  "lua_config_ui"};
+
+inline void ResetUpdateProcess() {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  client::ResetForTests();
+  net::Net::DestroyInstance();
+  engine::Engine::Reset();
+  core::AppFacade::ResetForTests();
+  core::GameManager::ResetStaticsForTests();
+  script::PanelManager::ResetForTests();
+  assets::AssetBundleModule::Destroy();
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::DestroyInst();
+  assets::BundleLoadManager::ResetHooks();
+  assets::ResourceManager::DestroyInst();
+  engine::PlayerPrefs::Close();
+  engine::Application::ResetForTests();
+  engine::ResetWorld();
+}
+
+class UpdateFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetUpdateProcess(); }
+  void TearDown() override {
+    server.reset();
+    ResetUpdateProcess();
+  }
+
+  // Packs the shipped package and the patch (with that many bytes of filler),
+  // then serves the patch.
+  void Prepare(long fillerBytes = 0) {
+    const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' " +
+                            std::to_string(fillerBytes) + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
+    ASSERT_GT(server->Start(), 0);
+  }
+
+  // The client's boot over the shipped package, pointed at the file server.
+  void Boot() {
+    client::BootSettings st;
+    st.dataDir = kData;
+    st.persistentDir = tmp.str("p");
+    st.bundleDir = tmp.str("demo/shipped");
+    st.fileServerUrl = server->BaseUrl();
+    std::string error;
+    ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+    client::WireLayers();
+    client::StartGame();
+  }
+
+  // Frames of 1/60 s; a transfer in flight gets a moment of real time.
+  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
+    for (int i = 0; i < limit && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      engine::Engine::Get().Step(1.0f / 60.0f);
+    }
+    return done();
+  }
+
+  TempDir tmp;
+  std::unique_ptr<devtools::FileServer> server;
+  engine::LogCapture log;
+};
+
+}  // namespace client_test
