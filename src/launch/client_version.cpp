@@ -238,9 +238,6 @@ void ResourceUpdateModule::TryDownloadClientVersionFile() {
 
 engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader,
                                                                    std::string path) {
-  // Shared with the box's OK action, which may run after this routine has gone.
-  auto retry = std::make_shared<bool>(false);
-  engine::Ref<ResourceUpdateModule> self(this);
   for (;;) {
     std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(path);
     while (fetch->MoveNext()) co_await engine::NextFrame{};
@@ -252,20 +249,26 @@ engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_p
     }
     // A failed attempt: the launch waits on this file, so the player is
     // asked to try again rather than left waiting without end.
-    PausePlayLoadingImage();
-    const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
-    const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {path});
-    *retry = false;
-    std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
-    auto onRetryOk = [self, retry, service] {
-      if (self) self->StartPlayLoadingImage(false);
-      *retry = true;
-      if (auto s = service.lock()) s->CloseUI();
-    };
-    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onRetryOk, "", "", true, true, true);
-    auto answered = [retry] { return *retry; };
-    co_await engine::WaitUntil{std::move(answered)};
+    co_await AskToRetryFetch(path);
   }
+}
+
+engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {
+  // Shared with the box's OK action, which may run after this routine has gone.
+  auto retry = std::make_shared<bool>(false);
+  engine::Ref<ResourceUpdateModule> self(this);
+  PausePlayLoadingImage();
+  const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
+  const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {name});
+  std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
+  auto onRetryOk = [self, retry, service] {
+    if (self) self->StartPlayLoadingImage(false);
+    *retry = true;
+    if (auto s = service.lock()) s->CloseUI();
+  };
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onRetryOk, "", "", true, true, true);
+  auto answered = [retry] { return *retry; };
+  co_await engine::WaitUntil{std::move(answered)};
 }
 
 bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes) {

@@ -52,11 +52,7 @@ bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_
 
 engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativePath,
                                                              std::function<void(const std::string&)> onBytes) {
-  // Shared with the box's OK action, which may run after this routine has gone.
-  auto retry = std::make_shared<bool>(false);
-  engine::Ref<ResourceUpdateModule> self(this);
   for (;;) {
-    *retry = false;
     // A client whose version was not fetched (a mini client) has no
     // downloader yet: it gets one over the patch address. Before the
     // launcher has set one there is nothing to fetch from: a failed attempt.
@@ -75,18 +71,7 @@ engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativ
       error = "no patch address to fetch from";
     }
     util::DebugLog::LogErrorFormat("[DownloadAndWriteToFile]{0},{1}", {relativePath, error});
-    PausePlayLoadingImage();
-    const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
-    const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {relativePath});
-    std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
-    auto onRetryOk = [self, retry, service] {
-      if (self) self->StartPlayLoadingImage(false);
-      *retry = true;
-      if (auto s = service.lock()) s->CloseUI();
-    };
-    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onRetryOk, "", "", true, true, true);
-    auto answered = [retry] { return *retry; };
-    co_await engine::WaitUntil{std::move(answered)};
+    co_await AskToRetryFetch(relativePath);
   }
 }
 

@@ -492,6 +492,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   engine::Ref<engine::Behaviour> updatePanel_;
   static inline bool IsFirstLoginSceneLoad = true;
   engine::Routine DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader, std::string path);
+  // A fetch of `name` failed: pauses the loading pictures, asks the player
+  // to try again (text 105) and ends once the player has confirmed.
+  engine::Routine AskToRetryFetch(std::string name);
   void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
   bool CachedFilesVerified();
 
