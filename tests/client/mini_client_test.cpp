@@ -44,15 +44,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace client_test;
 
-class MiniClient : public client_test::UpdateFixture {
- protected:
-};
+class MiniClient : public client_test::UpdateFixture {};
 
 TEST_F(MiniClient, AMiniClientOfTheServersVersionProvesTheFileListAndReachesTheLoginScene) {
-  const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' 0 >/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
-  ASSERT_GT(server->Start(), 0);
+  Prepare();
+  if (HasFatalFailure()) return;
   // The package carries the version the server holds, and its first run
   // marked it a mini client.
   fs::create_directories(tmp.path() / "p");
@@ -61,15 +57,8 @@ TEST_F(MiniClient, AMiniClientOfTheServersVersionProvesTheFileListAndReachesTheL
   engine::PlayerPrefs::Save();
   engine::PlayerPrefs::Close();
 
-  client::BootSettings st;
-  st.dataDir = kData;
-  st.persistentDir = tmp.str("p");
-  st.bundleDir = tmp.str("demo/patch-src/packed");
-  st.fileServerUrl = server->BaseUrl();
-  std::string error;
-  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
-  client::WireLayers();
-  client::StartGame();
+  Boot("demo/patch-src/packed");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() != nullptr; }));
   EXPECT_TRUE(launch::ResourceUpdateModule::GetInst()->IsMiniClient());
 

@@ -56,21 +56,13 @@ class PatchQuestionPanel : public client_test::UpdateFixture {
 };
 
 TEST_F(PatchQuestionPanel, TheLargePatchIsAskedInTheNoticePanelAndItsButtonLetsTheDownloadGoOn) {
-  const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' 1600000 >/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  Prepare(1600000);
+  if (HasFatalFailure()) return;
+  // The server reads its folder per request: the notice is served from here on.
   tmp.Write("demo/server/demo/notice.json",
             R"([{"type":2,"show":1,"messagebox":0,"stringconst":1,"skip":1,"title":"Update","content":"A new patch is ready."}])");
-  server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
-  ASSERT_GT(server->Start(), 0);
-  client::BootSettings st;
-  st.dataDir = kData;
-  st.persistentDir = tmp.str("p");
-  st.bundleDir = tmp.str("demo/shipped");
-  st.fileServerUrl = server->BaseUrl();
-  std::string error;
-  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
-  client::WireLayers();
-  client::StartGame();
+  Boot();
+  if (HasFatalFailure()) return;
 
   ASSERT_TRUE(FramesUntil([] { return Panel() != nullptr && Panel()->ButtonObject() != nullptr; }));
   auto* m = launch::ResourceUpdateModule::GetInst();

@@ -24,6 +24,7 @@
 #include "assets/resource_manager.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
+#include "support/message_box.h"
 #include "config/client_config.h"
 #include "config/string_const.h"
 #include "config/typed_prefs.h"
@@ -106,22 +107,9 @@ class UpdateBoot : public client_test::UpdateFixture {
     EXPECT_EQ(bundles, expected);
   }
 
-  static ui::UI_MessageBox_Update* Box() {
-    return ui::UI_MessageBox_Manager::Exists() ? ui::UI_MessageBox_Manager::GetInst()->BoxView() : nullptr;
-  }
-  static std::string BoxText() {
-    ui::UI_MessageBox_Update* v = Box();
-    if (!v || !v->gameObject()->activeInHierarchy()) return "<no box>";
-    engine::Text* t = v->text_content.get(v);
-    return t ? t->text() : "<no text>";
-  }
-  static void PressOk() {
-    ui::UI_MessageBox_Update* v = Box();
-    ASSERT_NE(v, nullptr);
-    engine::GameObject* ok = v->Resolve(v->btn_ok);
-    ASSERT_NE(ok, nullptr);
-    ok->GetComponent<engine::Button>()->Press();
-  }
+  static ui::UI_MessageBox_Update* Box() { return test_support::Box(); }
+  static std::string BoxText() { return test_support::BoxText(); }
+  static void PressOk() { test_support::PressOk(); }
 };
 
 TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTheNewContent) {

@@ -77,12 +77,13 @@ class UpdateFixture : public ::testing::Test {
     ASSERT_GT(server->Start(), 0);
   }
 
-  // The client's boot over the shipped package, pointed at the file server.
-  void Boot() {
+  // The client's boot over a package (the shipped one unless another folder
+  // below the test's folder is named), pointed at the file server.
+  void Boot(const std::string& bundles = "demo/shipped") {
     client::BootSettings st;
     st.dataDir = kData;
     st.persistentDir = tmp.str("p");
-    st.bundleDir = tmp.str("demo/shipped");
+    st.bundleDir = tmp.str(bundles);
     st.fileServerUrl = server->BaseUrl();
     std::string error;
     ASSERT_TRUE(client::ApplySettings(st, error)) << error;

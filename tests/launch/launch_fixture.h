@@ -44,6 +44,7 @@
 #include "script/panel_manager.h"
 #include "script/util.h"
 #include "support/temp_dir.h"
+#include "support/message_box.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/ui_manager.h"
 #include "util/debug_log.h"
@@ -193,22 +194,9 @@ class LaunchTest : public ::testing::Test {
   bool Connect() { return RunToEnd(launch::LaunchManager::Instance().Connect()) && launch::LaunchManager::Instance().IsGetGroupOk; }
 
   // ---- the message box on screen ----
-  static ui::UI_MessageBox_Update* Box() {
-    return ui::UI_MessageBox_Manager::Exists() ? ui::UI_MessageBox_Manager::GetInst()->BoxView() : nullptr;
-  }
-  static std::string BoxText() {
-    ui::UI_MessageBox_Update* v = Box();
-    if (!v || !v->gameObject()->activeInHierarchy()) return "<no box>";
-    engine::Text* t = v->text_content.get(v);
-    return t ? t->text() : "<no text>";
-  }
-  static void PressOk() {
-    ui::UI_MessageBox_Update* v = Box();
-    ASSERT_NE(v, nullptr);
-    engine::GameObject* ok = v->Resolve(v->btn_ok);
-    ASSERT_NE(ok, nullptr);
-    ok->GetComponent<engine::Button>()->Press();
-  }
+  static ui::UI_MessageBox_Update* Box() { return test_support::Box(); }
+  static std::string BoxText() { return test_support::BoxText(); }
+  static void PressOk() { test_support::PressOk(); }
   static std::string Text(int id) {
     const std::string* t = config::StringConst::GetText(id);
     return t ? *t : std::string();
