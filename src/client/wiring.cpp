@@ -62,6 +62,7 @@
 #include "role.pb.h"
 #include "sdk/core_layer.h"
 #include "sdk/login_layer.h"
+#include "sdk/net_layer.h"
 #include "sdk/script_layer.h"
 #include "sdk/sdk_manager.h"
 #include "state/net_layer.h"
@@ -221,17 +222,18 @@ void RegisterLayers() {
   l.battle = &battle::CoreLayer();
   l.effects = &effects::CoreLayer();
   l.sdk = &sdk::CoreLayer();
-  // The login manager tells the SDK that its own logout needs no reply.
+  // The login flow and its screens sign in and out through the SDK.
   login::GetUpperLayers().sdk = &sdk::LoginLayer();
   // The script helpers read the server clock and reach the SDK.
   script::GetUpperLayers().state = &state::ScriptLayer();
   script::GetUpperLayers().sdk = &sdk::ScriptLayer();
-  // The message handlers reach the server clock, the scripts and the UI; the
-  // login flow's, the records' and the SDK's shares are not registered.
+  // The message handlers reach the server clock, the scripts, the SDK and
+  // the UI; the login flow's and the records' shares are not registered.
   static ClientNetScripts netScripts;
   auto& n = net::GetUpperLayers();
   n.state = &state::NetLayer();
   n.script = &netScripts;
+  n.sdk = &sdk::NetLayer();
   n.ui = &ui::NetLayer();
 }
 

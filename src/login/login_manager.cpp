@@ -60,7 +60,7 @@ void LoginManager::Logout() {
 }
 
 void LoginManager::JumpToCheckUpdate() {
-  if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->SetLogoutNoReply();
+  if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->LogoutDoNotNeedRep();
   ReturnToLauncher();
 }
 

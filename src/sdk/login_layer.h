@@ -1,6 +1,7 @@
 #pragma once
-// What the login layer asks of the SDK (login::ISdkLayer): that the
-// client's own logout needs no reply.
+// What the login flow and the login screens ask of the SDK
+// (login::ISdkLayer): sign-in with its flags, sign-out, exit, the payment
+// platform's offer and the platform configuration.
 #include "login/upper_layers.h"
 
 namespace sdk {

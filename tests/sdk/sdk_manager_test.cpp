@@ -15,9 +15,9 @@ TEST(SDKManagerTest, InitializeClearsTheLoginStateAndTheReceiverOutlivesSceneLoa
   auto& m = sdk::SDKManager::Instance();
   EXPECT_EQ(&m, &sdk::SDKManager::Instance());
   ASSERT_NE(engine::GameObject::Find("SDKManager"), nullptr);
-  m.OnLogoutSucc();
-  m.OnSwitchAccount();
-  m.SetLogoutNoReply(true);
+  sdk::SDKManager::PostLogout();
+  sdk::SDKManager::PostSwitchAccount();
+  engine::Engine::Get().Step(0.016f);
   EXPECT_TRUE(sdk::SDKManager::isLogoutSucc);
   EXPECT_TRUE(sdk::SDKManager::isSwitchAcc);
   EXPECT_FALSE(m.IsInitialized());
@@ -25,7 +25,6 @@ TEST(SDKManagerTest, InitializeClearsTheLoginStateAndTheReceiverOutlivesSceneLoa
   EXPECT_TRUE(m.IsInitialized());
   EXPECT_FALSE(sdk::SDKManager::isLogoutSucc);
   EXPECT_FALSE(sdk::SDKManager::isSwitchAcc);
-  EXPECT_FALSE(m.LogoutNoReply());
   engine::SceneManager::LoadScene("Scenes_Other");
   engine::Engine::Get().Step(0.016f);
   EXPECT_NE(engine::GameObject::Find("SDKManager"), nullptr);
