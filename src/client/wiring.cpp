@@ -44,6 +44,7 @@
 #include "launch/ui_res_update_panel.h"
 #include "launch/resource_update_module.h"
 #include "login/core_layer.h"
+#include "login/install_login.h"
 #include "login/login_manager.h"
 #include "login/upper_layers.h"
 #include "net/core_layer.h"
@@ -196,6 +197,7 @@ void WireResourceUpdate() {
     net::NetHost::Ensure();
   };
   ru.showLoginPanel = [] {
+    if (auto* m = login::LoginManager::Instance()) m->ShowLoginPanel();
     engine::Debug::Log("[Login] the login screen is up");
     LoginReached() = true;
     // The login screen, once up, releases the update module and its screen.
@@ -224,11 +226,17 @@ void RegisterLayers() {
   l.sdk = &sdk::CoreLayer();
   // The login flow and its screens sign in and out through the SDK.
   login::GetUpperLayers().sdk = &sdk::LoginLayer();
+  // After a successful login reply the SDK asks the login flow whether the
+  // outside payment platform is offered.
+  sdk::SDKManager::SetThirdPayCheck([](const std::string& userId) {
+    if (auto* m = login::LoginManager::Instance()) m->CheckIsSupportThirdPay(userId);
+  });
   // The script helpers read the server clock and reach the SDK.
   script::GetUpperLayers().state = &state::ScriptLayer();
   script::GetUpperLayers().sdk = &sdk::ScriptLayer();
-  // The message handlers reach the server clock, the scripts, the SDK and
-  // the UI; the login flow's and the records' shares are not registered.
+  // The message handlers reach the login flow, the server clock, the
+  // scripts, the SDK and the UI.
+  login::InstallLogin();
   static ClientNetScripts netScripts;
   auto& n = net::GetUpperLayers();
   n.state = &state::NetLayer();

@@ -1,27 +1,105 @@
 #include "login/login_manager.h"
 
+#include <stdexcept>
+
 #include "assets/resource_manager.h"
+#include "config/client_config.h"
+#include "config/language_service.h"
+#include "config/utility_help.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/names.h"
+#include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
+#include "engine/input.h"
+#include "engine/prefs.h"
 #include "engine/scene.h"
+#include "launch/config/notice_manager.h"
+#include "launch/config/server_list_config.h"
 #include "launch/launch_manager.h"
-#include "login.pb.h"
+#include "launch/logo/ui_logo_panel.h"
+#include "launch/resource_update_module.h"
+#include "login/login_clock.h"
+#include "login/login_scene_ctrl.h"
+#include "login/panel_views.h"
+#include "login/process_auto_relogin_wait.h"
+#include "login/process_data_retrans.h"
+#include "login/process_game_enter.h"
+#include "login/process_game_reverify.h"
+#include "login/process_game_verify.h"
+#include "login/process_login_verify.h"
 #include "login/upper_layers.h"
 #include "net/net.h"
+#include "script/panel_manager.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
 
 namespace login {
 
+using engine::Debug;
+
 namespace {
+constexpr const char* kLoadingScene = "Loading";
+constexpr const char* kLastServerKey = "LastServer";
+constexpr int kThirdPayOffered = 100000;
+
+// HINT texts of the flow's boxes.
+constexpr int kHintLoginRefused = 1;
+constexpr int kHintGameVerify = 9;
+constexpr int kHintConnect = 10;
+constexpr int kHintReplaced = 11;
+constexpr int kHintSwitchAccount = 12;
+constexpr int kHintExit = 13;
+constexpr int kHintKicked = 15;
+constexpr int kHintServerClosed = 32;
+constexpr int kHintFailed = 38;
+constexpr int kHintOverload = 40;
+constexpr int kHintForceLogout = 45;
+
 core::GameManager* FindGameManager() {
   return core::AppFacade::Instance().FindManager<core::GameManager>(core::ManagerName::Game);
 }
-}  // namespace
 
+std::string Hint(int id) {
+  return config::LanguageService::Instance().GetFromFileWithParam(config::TextType::HINT, id, {});
+}
+
+void CloseShownBox() {
+  if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+}
+
+// Every button first closes the shown box, then does its own work.
+std::function<void()> AfterClose(std::function<void()> then) {
+  return [then = std::move(then)] {
+    CloseShownBox();
+    if (then) then();
+  };
+}
+
+void OkBox(int hint, std::function<void()> onOk) {
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", Hint(hint), AfterClose(std::move(onOk)), "", "", true,
+                                                          true, true);
+}
+
+void OkCancelBox(int hint, std::function<void()> onOk, std::function<void()> onCancel) {
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel("", Hint(hint), AfterClose(std::move(onOk)),
+                                                                AfterClose(std::move(onCancel)), nullptr, nullptr,
+                                                                true, "", "", true, true, true);
+}
+
+// Runs `fn` on the manager if it still exists when a button is pressed.
+std::function<void()> OnManager(LoginManager* m, void (LoginManager::*fn)()) {
+  engine::Ref<LoginManager> self(m);
+  return [self, fn] {
+    if (self) (self.get()->*fn)();
+  };
+}
+
+ui::UI_Waiting_Panel_Manager& Waiting() { return ui::UI_Waiting_Panel_Manager::GetInstance(); }
+
+bool LoginSceneLoaded() { return engine::SceneManager::GetSceneByName(launch::kLoginScene).isLoaded(); }
+}  // namespace
 
 LoginManager* LoginManager::Instance() {
   return core::AppFacade::Instance().FindManager<LoginManager>(core::ManagerName::LoginManager);
@@ -34,6 +112,19 @@ void LoginManager::Awake() {
   });
 }
 
+void LoginManager::Start() { engine::Object::DontDestroyOnLoad(gameObject()); }
+
+void LoginManager::Update() {
+  if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+  if (!loginScreenOpened_ || engine::SceneManager::GetSceneByName(kLoadingScene).isLoaded()) return;
+  if (ISdkLayer* sdk = GetUpperLayers().sdk) {
+    sdk->ExitGame(OnManager(this, &LoginManager::ExitGame));
+  } else {
+    Debug::Log("ExitGame--->");
+    ExitGame();
+  }
+}
+
 void LoginManager::OnDestroy() {
   if (sceneListener_) engine::SceneManager::RemoveSceneLoaded(sceneListener_);
   sceneListener_ = 0;
@@ -41,22 +132,324 @@ void LoginManager::OnDestroy() {
 
 void LoginManager::OnSceneLoaded(const std::string& name) {
   if (name == launch::kLauncherScene) {
-    returning_ = false;
+    // The guard holds until the launcher is really back, so a second return
+    // cannot start a second teardown while the first scene load is pending.
+    returningToLauncher_ = false;
   } else if (name == launch::kLoginScene) {
-    // Every arrival at the login scene prepares the game manager again.
-    if (core::GameManager* gm = FindGameManager()) gm->Init();
+    // Without a resource update (an offline start) nothing else opens the
+    // login screen; the update screen opens it once it is done.
+    if (!launch::ResourceUpdateModule::GetInst()) ShowLoginPanel();
   }
 }
 
-bool LoginManager::IsInGame() const {
-  return inGame_ && !engine::SceneManager::GetSceneByName(launch::kLoginScene).isLoaded();
+std::optional<std::uint64_t> LoginManager::Accid() const {
+  if (!token_) return std::nullopt;
+  return token_->accid();
 }
 
+engine::GameObject* LoginManager::loginPanel() const { return loginPanel_.get(); }
+
+bool LoginManager::LoginRunning() const { return loginRoutine_.running(); }
+bool LoginManager::ReloginRunning() const { return reverifyRoutine_.running(); }
+
+// ---- screens -------------------------------------------------------------
+
+void LoginManager::ShowLoginPanel() {
+  if (LoginSceneLoaded()) {
+    core::AppFacade::Instance().AddManager<core::GameManager>(core::ManagerName::Game)->Init();
+    // A screen still open (the login scene loaded again) stays the screen.
+    if (loginPanel_) {
+      (void)Waiting();
+      return;
+    }
+    const char* panel = launch::ResourceUpdateModule::IsIOSSPMode ? kReviewLoginPanel : kLoginPanel;
+    engine::Ref<LoginManager> self(this);
+    script::PanelManager::CreatePanel(
+        panel,
+        [self](engine::GameObject* created) {
+          if (self) self->OnLoginPanelCreated(created);
+        },
+        false);
+  }
+  (void)Waiting();
+}
+
+void LoginManager::OnLoginPanelCreated(engine::GameObject* panel) {
+  loginPanel_ = panel;
+  loginScreenOpened_ = true;
+  if (launch::UI_Logo_Panel* logo = launch::UI_Logo_Panel::GetInst()) logo->CloseUI();
+}
+
+void LoginManager::CloseLogin() {
+  engine::GameObject* panel = loginPanel_.get();
+  if (!panel) return;
+  if (ILoginPanelView* view = panel->GetComponent<ILoginPanelView>()) {
+    view->CloseUI();
+  } else {
+    script::PanelManager::ClosePanelUI(panel);
+  }
+  loginPanel_ = nullptr;
+}
+
+// ---- requests ------------------------------------------------------------
+
+void LoginManager::LoginVerifyReq() {
+  Packet::LoginReq req;
+  req.set_zone(config::Client::Zone());
+  req.set_platform(config::Client::SDKChannel());
+  req.set_account(account_.value_or(std::string()));
+  req.set_password(password_.value_or(std::string()));
+  req.set_sdk_id(config::Client::sdkid());
+  const int lastServer = engine::PlayerPrefs::GetInt(kLastServerKey, 0);
+  const bool burst =
+      launch::ServerListConfig::Instance().GetServerState(lastServer) == launch::ServerListConfig::ServerState::BURST;
+  req.set_mode(burst ? Packet::LoginReq::MODE_LOGIN_ONLY : Packet::LoginReq::MODE_LOGIN_REGISTER);
+  net::Net::Instance().Send(kLoginReqId, req, false);
+}
+
+void LoginManager::GameVerifyReq(bool isFirst) {
+  Packet::TokenLoginReq req;
+  if (token_) *req.mutable_token() = *token_;
+  req.set_isfirst(isFirst);
+  net::Net::Instance().Send(kTokenLoginReqId, req, false);
+}
+
+// ---- sessions ------------------------------------------------------------
+
+void LoginManager::Login() {
+  if (loginRoutine_.running()) {
+    Debug::LogWarning("[Login] a login is already running; the new request is ignored");
+    return;
+  }
+  // A reply code this attempt does not know must not show the last one's reason.
+  errorcode_verify = ErrorCodeVerify::VERIFY_ERROR_NONE;
+  if (IStateLayer* state = GetUpperLayers().state) state->InitPlayer();
+  loginRoutine_ = StartRoutine(LoginRoutine());
+}
+
+void LoginManager::Relogin() {
+  if (reverifyRoutine_.running()) {
+    Debug::LogWarning("[Login] a re-verification is already running; the new request is ignored");
+    return;
+  }
+  errorcode_verify = ErrorCodeVerify::VERIFY_ERROR_NONE;
+  reverifyRoutine_ = StartRoutine(ReverifyRoutine());
+}
+
+engine::Routine LoginManager::LoginRoutine() {
+  bool succeeded = false;
+  Debug::Log("登录开始");
+  Waiting().ShowUI(ui::FloatType::NETCONNECTING);
+  auto loginStep = std::make_shared<ProcessLoginVerify>();
+  co_await loginStep->Start();
+  switch (loginStep->errorcode()) {
+    case ProcessLoginVerify::ErrorCode::ERROR_NONE: {
+      net::Net::Instance().Close();
+      auto gameStep = std::make_shared<ProcessGameVerify>();
+      co_await gameStep->Start();
+      switch (gameStep->errorcode()) {
+        case ProcessGameVerify::ErrorCode::ERROR_NONE:
+          succeeded = true;
+          break;
+        case ProcessGameVerify::ErrorCode::ERROR_VERIFY:
+          ShowVerifyError(errorcode_verify);
+          Debug::Log("游戏验证失败");
+          break;
+        default:
+          ShowLoginConnectError();
+          Debug::Log("游戏验证失败");
+          break;
+      }
+      break;
+    }
+    case ProcessLoginVerify::ErrorCode::ERROR_VERIFY:
+      ShowVerifyError(errorcode_verify);
+      Debug::Log("登录验证失败");
+      break;
+    default:
+      ShowLoginConnectError();
+      Debug::Log("登录验证失败");
+      break;
+  }
+  Debug::Log("登录结束");
+  if (succeeded) {
+    net::Net::Instance().StartHeartBeat();
+    LoginSuccessHandler.Invoke();
+    StartAutoReloginWait();
+    StartGameEnter();
+  }
+  Waiting().HideUI(ui::FloatType::NETCONNECTING);
+}
+
+engine::Routine LoginManager::ReverifyRoutine() {
+  bool succeeded = false;
+  Debug::Log("重登开始");
+  Waiting().ShowUI(ui::FloatType::NETCONNECTING);
+  auto reverify = std::make_shared<ProcessGameReverify>();
+  co_await reverify->Start();
+  switch (reverify->errorcode()) {
+    case ProcessGameReverify::ErrorCode::ERROR_NONE: {
+      auto retrans = std::make_shared<ProcessDataRetrans>();
+      co_await retrans->Start();
+      if (retrans->Success()) {
+        succeeded = true;
+      } else {
+        Debug::Log("游戏重传失败");
+      }
+      break;
+    }
+    case ProcessGameReverify::ErrorCode::ERROR_VERIFY:
+      ShowVerifyError(errorcode_verify);
+      Debug::Log("游戏重新验证失败");
+      break;
+    default:
+      ShowReverifyConnectError();
+      Debug::Log("游戏重新验证失败");
+      break;
+  }
+  Waiting().HideUI(ui::FloatType::NETCONNECTING);
+  Debug::Log("重登结束");
+  if (succeeded) {
+    net::Net::Instance().StartHeartBeat();
+    StartAutoReloginWait();
+  }
+}
+
+void LoginManager::StartAutoReloginWait() {
+  autoReloginWait_ = std::make_shared<ProcessAutoReloginWait>();
+  StartRoutine(autoReloginWait_->Start());
+}
+
+void LoginManager::StopAutoReloginWait() {
+  if (autoReloginWait_) autoReloginWait_->Close();
+  autoReloginWait_.reset();
+}
+
+ProcessGameEnter& LoginManager::EnsureGameEnter() {
+  if (!gameEnter_) gameEnter_ = std::make_shared<ProcessGameEnter>();
+  return *gameEnter_;
+}
+
+void LoginManager::StartGameEnter() {
+  ProcessGameEnter& step = EnsureGameEnter();
+  step.Wait();
+  StartRoutine(step.Start());
+}
+
+void LoginManager::StopGameEnter() {
+  if (gameEnter_) gameEnter_->Close();
+  gameEnter_.reset();
+}
+
+void LoginManager::ReadyToEnterGame() { EnsureGameEnter().Ready(); }
+
+void LoginManager::QueueToEnterGame(std::int32_t waitnum) { EnsureGameEnter().Queue(waitnum); }
+
+void LoginManager::OnGameEnterTimedOut(ProcessGameEnter* step) {
+  if (!step || step != gameEnter_.get()) return;
+  UnLogin();
+  ShowLoginConnectError();
+}
+
+void LoginManager::OnLoginVerifyRep(bool success, std::shared_ptr<Packet::Token> token) {
+  token_ = success ? std::move(token) : nullptr;
+  LoginVerifiedHandler.Invoke(success);
+}
+
+void LoginManager::OnGameVerifyRep(bool success) { GameVerifiedHandler.Invoke(success); }
+
+// ---- boxes ---------------------------------------------------------------
+
+void LoginManager::ShowVerifyError(ErrorCodeVerify code) {
+  switch (code) {
+    case ErrorCodeVerify::VERIFY_ERROR_LOGIN_PARAM:
+    case ErrorCodeVerify::VERIFY_ERROR_LOGIN_PASSWORD:
+      OkBox(kHintLoginRefused, nullptr);
+      return;
+    case ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY: {
+      engine::Ref<LoginManager> self(this);
+      OkBox(kHintGameVerify, [self] {
+        net::Net::Instance().Disconnect();
+        if (self) self->JumpToCheckUpdate();
+      });
+      return;
+    }
+    case ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD:
+      OkBox(kHintOverload, nullptr);
+      return;
+    default:
+      // Any code the flow does not know, none included: a general failure.
+      OkBox(kHintFailed, nullptr);
+      return;
+  }
+}
+
+void LoginManager::ShowLoginConnectError() { OkCancelBox(kHintConnect, OnManager(this, &LoginManager::Login), nullptr); }
+
+void LoginManager::ShowReverifyConnectError() {
+  OkCancelBox(kHintConnect, OnManager(this, &LoginManager::Relogin), OnManager(this, &LoginManager::JumpToCheckUpdate));
+}
+
+void LoginManager::SwitchAccount() {
+  OkCancelBox(
+      kHintSwitchAccount,
+      [] {
+        if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->Logout();
+      },
+      nullptr);
+}
+
+void LoginManager::ExitGame() {
+  OkCancelBox(kHintExit, [] { engine::Application::Quit(0); }, nullptr);
+}
+
+void LoginManager::ForceLogOut() {
+  OkBox(kHintForceLogout, [] {
+    if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->Logout();
+  });
+}
+
+// ---- logout and the return to the launcher ----------------------------------
+
+bool LoginManager::IsInGame() const { return loginScreenOpened_ && !LoginSceneLoaded(); }
+
 void LoginManager::Logout() {
-  net::Net& n = net::Net::Instance();
-  n.Send(kLogoutRequestId, Packet::LogoutReq{}, false);
-  n.Disconnect();
+  CloseLogin();
+  launch::NoticeManager::Instance().CloseNoticeUI();
+  UnLogin();
   ReturnToLauncher();
+}
+
+void LoginManager::UnLogin() {
+  net::Net::Instance().Send(kLogoutRequestId, Packet::LogoutReq{}, false);
+  StopAutoReloginWait();
+  StopGameEnter();
+  net::Net::Instance().Disconnect();
+}
+
+void LoginManager::OnLogout(std::int32_t reason) {
+  StopAutoReloginWait();
+  net::Net::Instance().Disconnect();
+  StopGameEnter();
+  int hint = 0;
+  switch (reason) {
+    case LOGOUT_KICKOUT:
+      hint = kHintKicked;
+      break;
+    case LOGOUT_REPLACE:
+      hint = kHintReplaced;
+      break;
+    case LOGOUT_CLOSE:
+      hint = kHintServerClosed;
+      break;
+    default:
+      break;
+  }
+  if (hint) {
+    OkBox(hint, OnManager(this, &LoginManager::JumpToCheckUpdate));
+  } else {
+    JumpToCheckUpdate();
+  }
 }
 
 void LoginManager::JumpToCheckUpdate() {
@@ -65,34 +458,109 @@ void LoginManager::JumpToCheckUpdate() {
 }
 
 void LoginManager::ReturnToLauncher() {
-  if (returning_) return;
-  returning_ = true;
-  inGame_ = false;
-  // The waiting overlay goes with the session; the next one is made when
-  // the script layer starts again.
-  if (ui::UI_Waiting_Panel_Manager::Exists()) ui::UI_Waiting_Panel_Manager::GetInstance().ClosedUI();
+  if (returningToLauncher_) return;
+  returningToLauncher_ = true;
+  loginScreenOpened_ = false;
+  ++session_;
+  if (ui::UI_Waiting_Panel_Manager::Exists()) Waiting().ClosedUI();
+  CloseLogin();
+  StopAutoReloginWait();
+  StopGameEnter();
   net::Net::Instance().Close();
   if (IStateLayer* state = GetUpperLayers().state) state->LogoutPlayer();
   if (assets::ResourceManager* rm = assets::ResourceManager::GetInst()) {
     rm->SetResourceLoadOk(false);
     rm->SetResourceLoading(false);
   }
+  StartRoutine(ResetToLauncherRoutine());
   if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
-  StartRoutine(ReturnRoutine());
 }
 
-engine::Routine LoginManager::ReturnRoutine() {
+engine::Routine LoginManager::ResetToLauncherRoutine() {
   if (core::GameManager* gm = FindGameManager()) {
-    engine::Routine reset = gm->Reset();
-    co_await reset;
+    engine::RoutineHandle reset = StartRoutine(gm->Reset());
+    const std::uint64_t start = LoginTick();
+    while (reset.running()) {
+      if (TickPassed(LoginTick(), start, kResetLimitMs)) {
+        Debug::LogError("[Login] the game manager's reset did not end within " + std::to_string(kResetLimitMs) +
+                        " ms; the launcher is loaded all the same");
+        StopRoutine(reset);
+        break;
+      }
+      co_await engine::NextFrame{};
+    }
+  } else {
+    Debug::LogWarning("[Login] no game manager to reset on the way to the launcher");
   }
   engine::SceneManager::LoadScene(launch::kLauncherScene);
+}
+
+// ---- the outside payment platform ------------------------------------------
+
+void LoginManager::CheckIsSupportThirdPay(const std::string& userId) {
+  ISdkLayer* sdk = GetUpperLayers().sdk;
+  auto value = [sdk](std::string_view key) { return sdk ? sdk->GetPlatformData(key) : std::string(); };
+  config::Value fields = config::Value::object();
+  fields["userId"] = userId;
+  fields["appId"] = value(SdkAttrName::APP_ID);
+  fields["channelId"] = value(SdkAttrName::CHANNEL_ID);
+  const std::string address = value(SdkAttrName::EXTRA_PARAMS);
+  if (address.find("http") == std::string::npos) {
+    if (sdk) sdk->SetSupportThirdPay(false);
+    return;
+  }
+  engine::Ref<LoginManager> self(this);
+  const int session = session_;
+  auto post = config::UtilityHelp::PostWWW(address, fields, [self, session](const config::WebRequest& request) {
+    // An answer for a session that has since gone back to the launcher is
+    // not this session's.
+    if (!self || self->session_ != session) return;
+    self->OnThirdPayCheckFinished(request.error ? std::string() : request.text);
+  });
+  StartRoutine(config::PostRoutine::Run(std::move(post)));
+}
+
+void LoginManager::OnThirdPayCheckFinished(const std::string& body) {
+  int code = 0;
+  try {
+    const config::Value answer = config::Value::parse(body);
+    if (!answer.is_object()) throw std::runtime_error("the answer is not a JSON object");
+    const auto it = answer.find("code");
+    if (it == answer.end()) throw std::runtime_error("the answer has no \"code\"");
+    if (it->is_number_integer()) {
+      code = it->get<int>();
+    } else if (it->is_string()) {
+      try {
+        code = std::stoi(it->get<std::string>());
+      } catch (const std::exception&) {
+        code = 0;
+      }
+    }
+  } catch (const std::exception& e) {
+    Debug::LogError(std::string("get tolvtech thirdpay exception:") + e.what());
+    code = 0;
+  }
+  if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->SetSupportThirdPay(code == kThirdPayOffered);
+}
+
+void LoginManager::TestClientException() {
+  throw std::logic_error("Object reference not set to an instance of an object");
 }
 
 }  // namespace login
 
 namespace login {
 void RegisterLoginScene() {
-  engine::SceneManager::RegisterScene(launch::kLoginScene, [] { engine::GameObject::Create("LoginScene"); });
+  engine::SceneManager::RegisterScene(launch::kLoginScene, [] {
+    // The scene's two object groups (the default set and the review set).
+    engine::GameObject* group1 = engine::GameObject::Create("LoginSceneGroup1");
+    engine::GameObject* group2 = engine::GameObject::Create("LoginSceneGroup2");
+    auto* ctrl = engine::GameObject::Create("LoginScene")->AddComponent<LoginSceneCtrl>();
+    ctrl->m_ShowObject = {group1};
+    ctrl->m_ShowObject2 = {group2};
+    // As the controller does when it wakes, now that its groups are set.
+    ctrl->SetSceneObjectShowState(1, false);
+    ctrl->SetSceneObjectShowState(2, false);
+  });
 }
 }  // namespace login

@@ -18,6 +18,9 @@ namespace login {
 class IStateLayer {
  public:
   virtual ~IStateLayer() = default;
+  // Player.Self.Init: the local player's values and variables afresh, at the
+  // start of every login.
+  virtual void InitPlayer() {}
   // Tells the player record the session ended, then drops the record.
   virtual void LogoutPlayer() = 0;
   // The role being entered becomes the player record's id (Player.Self.Id),

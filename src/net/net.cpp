@@ -61,7 +61,8 @@ void Net::SendBytes(std::span<const std::uint8_t> bytes) {
   if (tcpClient_) tcpClient_->Send(bytes);
 }
 
-void Net::RetransCmd() {
+bool Net::RetransCmd() {
+  if (!tcpClient_ || !tcpClient_->Connected()) return false;
   for (auto& packet : unackedPackets_) {
     sendSeq_ = static_cast<std::uint16_t>(sendSeq_ + 1);
     packet->_head._seq = sendSeq_;
@@ -69,6 +70,7 @@ void Net::RetransCmd() {
     packet->WriteTo(outbound_);
     SendBytes(outbound_);
   }
+  return true;
 }
 
 void Net::Close() {

@@ -49,7 +49,9 @@ class Net {
   // queued, nor given a sequence number (false).
   bool Send(std::uint16_t id, const google::protobuf::Message& message, bool reliable);
   // Writes every queued packet again with fresh numbers, oldest first.
-  void RetransCmd();
+  // False, with nothing written and the numbers unchanged, when there is no
+  // connected client to write on.
+  bool RetransCmd();
   // Ends the session and forgets it (no disconnect report).
   void Close();
   // Drops the connection and keeps the session; reported next frame.

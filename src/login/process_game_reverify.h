@@ -1,0 +1,35 @@
+#pragma once
+// The first step of the re-verification after a lost connection: reconnect
+// the session's own client (keeping its numbering and resend queue), send
+// the token again with the fixed re-verification sequence number and the
+// first-packet flag off, and wait at most VerifyTimeoutMs on the login clock.
+#include <cstdint>
+#include <memory>
+
+#include "engine/routine.h"
+
+namespace login {
+
+class ProcessGameReverify : public std::enable_shared_from_this<ProcessGameReverify> {
+ public:
+  static constexpr std::uint64_t VerifyTimeoutMs = 5000;
+  enum class ErrorCode : std::int32_t { ERROR_NONE = 0, ERROR_NETWORK = 1, ERROR_VERIFY = 2 };
+
+  engine::Routine Start();
+  ErrorCode errorcode() const { return errorcode_; }
+  void set_errorcode(ErrorCode c) { errorcode_ = c; }
+
+ private:
+  enum class VerifyState : std::int32_t { NONE = 0, VERIFIED_SUCCESS = 1, VERIFIED_FAILED = 2 };
+  engine::Routine ReverifyRoutine(std::shared_ptr<ProcessGameReverify> self);
+  void OnDisconnected() { disconnected_ = true; }
+  void OnGameVerified(bool ok) { verifyState_ = ok ? VerifyState::VERIFIED_SUCCESS : VerifyState::VERIFIED_FAILED; }
+  void CheckDisconnected();
+
+  std::uint64_t verifyStartTick_ = 0;
+  bool disconnected_ = false;
+  VerifyState verifyState_ = VerifyState::NONE;
+  ErrorCode errorcode_ = ErrorCode::ERROR_NONE;
+};
+
+}  // namespace login

@@ -1,0 +1,121 @@
+#include "login/process_game_verify.h"
+
+#include <algorithm>
+#include <random>
+
+#include "config/client_config.h"
+#include "engine/debug.h"
+#include "login/login_clock.h"
+#include "login/login_manager.h"
+#include "login/step_subscriptions.h"
+#include "net/net.h"
+
+namespace login {
+
+using engine::Debug;
+
+bool SplitServerAddress(const std::string& entry, std::string& host, int& port) {
+  const auto colon = entry.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= entry.size()) return false;
+  const std::string digits = entry.substr(colon + 1);
+  if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const int p = std::stoi(digits);
+  if (p < 1 || p > 65535) return false;
+  host = entry.substr(0, colon);
+  port = p;
+  return true;
+}
+
+namespace {
+std::mt19937& Rng() {
+  static std::mt19937 rng{std::random_device{}()};
+  return rng;
+}
+}  // namespace
+
+engine::Routine ProcessGameVerify::Start() { return GameVerifyRoutine(shared_from_this()); }
+
+engine::Routine ProcessGameVerify::GameVerifyRoutine(std::shared_ptr<ProcessGameVerify> self) {
+  (void)self;
+  std::vector<std::string> urls = config::Client::GameUrls();
+  const std::size_t count = urls.size();
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    std::uniform_int_distribution<std::size_t> pick(i, count - 1);
+    std::swap(urls[i], urls[pick(Rng())]);
+  }
+  if (urls.empty()) {
+    // Nothing verified the token: that is no success.
+    Debug::LogError("[Login] no game server address is set for the zone");
+    errorcode_ = ErrorCode::ERROR_NETWORK;
+    co_return;
+  }
+  for (const std::string& entry : urls) {
+    verifyStartTick_ = 0;
+    disconnected_ = false;
+    verifyState_ = VerifyState::NONE;
+    errorcode_ = ErrorCode::ERROR_NONE;
+    attempts_.push_back(entry);
+    std::string host;
+    int port = 0;
+    if (!SplitServerAddress(entry, host, port)) {
+      Debug::LogError("[Login] game server address \"" + entry + "\" is not host:port; skipped");
+      errorcode_ = ErrorCode::ERROR_NETWORK;
+      continue;
+    }
+    co_await VerifyAddress(host, port);
+    if (errorcode_ == ErrorCode::ERROR_NONE) co_return;
+    if (errorcode_ == ErrorCode::ERROR_VERIFY) {
+      LoginManager* m = LoginManager::Instance();
+      if (!m || m->errorcode_verify != LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD) co_return;
+    }
+  }
+}
+
+engine::Routine ProcessGameVerify::VerifyAddress(std::string host, int port) {
+  const std::string where = host + ":" + std::to_string(port);
+  Debug::Log("游戏服务器[" + where + "]连接中...");
+  net::Net& n = net::Net::Instance();
+  co_await n.Open(host, port);
+  if (!n.Connected()) {
+    errorcode_ = ErrorCode::ERROR_NETWORK;
+    Debug::Log("游戏服务器[" + where + "]连接失败");
+    co_return;
+  }
+  Debug::Log("游戏服务器[" + where + "]连接成功");
+  StepSubscriptions subs;
+  subs.OnDisconnect([this] { OnDisconnected(); });
+  LoginManager* manager = LoginManager::Instance();
+  subs.OnVerdict(manager, &LoginManager::GameVerifiedHandler, [this](bool ok) { OnGameVerified(ok); });
+  Debug::Log("游戏服务器验证中...");
+  if (manager) manager->GameVerifyReq(true);
+  verifyStartTick_ = LoginTick();
+  if (!disconnected_) {
+    for (;;) {
+      co_await engine::NextFrame{};
+      if (verifyState_ == VerifyState::VERIFIED_SUCCESS) {
+        errorcode_ = ErrorCode::ERROR_NONE;
+        Debug::Log("游戏服务器验证成功");
+        break;
+      }
+      if (verifyState_ == VerifyState::VERIFIED_FAILED) {
+        errorcode_ = ErrorCode::ERROR_VERIFY;
+        Debug::Log("游戏服务器验证失败");
+        break;
+      }
+      if (TickPassed(LoginTick(), verifyStartTick_, VerifyTimeoutMs)) {
+        errorcode_ = ErrorCode::ERROR_NETWORK;
+        Debug::Log("游戏服务器验证超时");
+        break;
+      }
+      if (disconnected_) break;
+    }
+  }
+  if (disconnected_) {
+    errorcode_ = ErrorCode::ERROR_NETWORK;
+    Debug::Log("游戏服务器验证断开");
+  }
+  subs.Release();
+}
+
+}  // namespace login

@@ -1,0 +1,65 @@
+#include "login/process_login_verify.h"
+
+#include "config/client_config.h"
+#include "engine/debug.h"
+#include "login/login_clock.h"
+#include "login/login_manager.h"
+#include "login/step_subscriptions.h"
+#include "net/net.h"
+
+namespace login {
+
+using engine::Debug;
+
+engine::Routine ProcessLoginVerify::Start() { return LoginVerifyRoutine(shared_from_this()); }
+
+engine::Routine ProcessLoginVerify::LoginVerifyRoutine(std::shared_ptr<ProcessLoginVerify> self) {
+  (void)self;  // kept alive by the routine's frame
+  // The session front reorders the list it is given; the configured one stays.
+  loginUrls_ = config::Client::LoginUrls();
+  Debug::Log("登录服务器连接中...");
+  net::Net& n = net::Net::Instance();
+  if (loginUrls_.empty()) Debug::LogError("[Login] no login server address is set for the zone");
+  // The account is sent only over a connection made to a login server of
+  // this list, never over one the session holds to another server.
+  n.Close();
+  co_await n.Open(loginUrls_);
+  if (!n.Connected()) {
+    errorcode_ = ErrorCode::ERROR_NETWORK;
+    Debug::Log("登录服务器连接失败");
+    co_return;
+  }
+  Debug::Log("登录服务器连接成功");
+  StepSubscriptions subs;
+  subs.OnDisconnect([this] { OnDisconnected(); });
+  LoginManager* manager = LoginManager::Instance();
+  subs.OnVerdict(manager, &LoginManager::LoginVerifiedHandler, [this](bool ok) { OnLoginVerified(ok); });
+  Debug::Log("登录服务器验证中...");
+  if (manager) manager->LoginVerifyReq();
+  verifyStartTick_ = LoginTick();
+  while (!disconnected_) {
+    co_await engine::NextFrame{};
+    if (verifyState_ == VerifyState::VERIFIED_SUCCESS) {
+      errorcode_ = ErrorCode::ERROR_NONE;
+      Debug::Log("登录服务器验证成功");
+      break;
+    }
+    if (verifyState_ == VerifyState::VERIFIED_FAILED) {
+      errorcode_ = ErrorCode::ERROR_VERIFY;
+      Debug::Log("登录服务器验证失败");
+      break;
+    }
+    if (TickPassed(LoginTick(), verifyStartTick_, VerifyTimeoutMs)) {
+      errorcode_ = ErrorCode::ERROR_NETWORK;
+      Debug::Log("登录服务器验证超时");
+      break;
+    }
+  }
+  if (disconnected_) {
+    errorcode_ = ErrorCode::ERROR_NETWORK;
+    Debug::Log("登录服务器验证断开");
+  }
+  subs.Release();
+}
+
+}  // namespace login
