@@ -63,6 +63,7 @@
 #include "role.pb.h"
 #include "sdk/core_layer.h"
 #include "sdk/login_layer.h"
+#include "sdk/lua_bindings.h"
 #include "sdk/net_layer.h"
 #include "sdk/script_layer.h"
 #include "sdk/sdk_manager.h"
@@ -273,6 +274,7 @@ void WireLayerHooks() {
   static const bool once = [] {
     config::RegisterConfigComponents();
     script::LuaManager::AddBinder(&config::BindConfig);
+    script::LuaManager::AddBinder(&sdk::BindSdk);
     return true;
   }();
   (void)once;

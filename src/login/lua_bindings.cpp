@@ -2,11 +2,15 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"
+#include "core/game_module.h"
 #include "login/login_manager.h"
+#include "login/role_controller.h"
 
 namespace login {
 
@@ -36,6 +40,63 @@ void SetBoolAction(BoolSlot& slot, std::optional<lua::LuaFunction> fn) {
   }
   auto held = std::make_shared<lua::LuaFunction>(std::move(*fn));
   slot.SetScript([held](bool ok) { held->Invoke<void>(ok); }, held);
+}
+
+[[noreturn]] void BadList(int index, const char* what) {
+  throw std::invalid_argument("invalid arguments to method: RoleController.OnListRoleResponse (role " +
+                              std::to_string(index) + ": " + what + ")");
+}
+
+std::uint64_t RoleIdOf(const lua::Value& v, int index) {
+  switch (v.kind()) {
+    case lua::Value::Kind::Number: return lua::UInt64FromNumber(v.AsNumber());
+    case lua::Value::Kind::Int64:
+    case lua::Value::Kind::UInt64: return static_cast<std::uint64_t>(v.AsInt64());
+    default: BadList(index, "id is not a number");
+  }
+}
+
+// The script's array of role tables as a role list reply of success. Every
+// entry is checked before the controller is called.
+std::shared_ptr<Packet::ListRoleRep> RoleListOf(const lua::LuaTable& list) {
+  auto rep = std::make_shared<Packet::ListRoleRep>();
+  const int n = static_cast<int>(list.Length());
+  for (int i = 1; i <= n; ++i) {
+    const lua::Value entry = list.Get<lua::Value>(i);
+    if (entry.kind() != lua::Value::Kind::Table) BadList(i, "not a role table");
+    const lua::LuaTable role = entry.AsTable();
+    Packet::ListRoleRep::RoleInfo* info = rep->add_rolelist();
+    info->set_id(RoleIdOf(role.Get<lua::Value>("id"), i));
+    const lua::Value nickname = role.Get<lua::Value>("nickname");
+    if (nickname.kind() == lua::Value::Kind::String) {
+      info->set_nickname(nickname.AsString());
+    } else if (!nickname.IsNil()) {
+      BadList(i, "nickname is not text");
+    }
+    const lua::Value kind = role.Get<lua::Value>("role");
+    if (kind.kind() == lua::Value::Kind::Number) {
+      info->set_role(static_cast<std::int32_t>(lua::Int64FromNumber(kind.AsNumber())));
+    } else if (!kind.IsNil()) {
+      BadList(i, "role is not a number");
+    }
+  }
+  return rep;
+}
+
+void BindRoleController(lua_State* L) {
+  lua::Class<RoleController>(L, "RoleController")
+      .Base<core::GameModule>()
+      .StaticProperty("Instance", []() -> RoleController* { return &RoleController::Instance(); })
+      .Method("ListRole", [](RoleController& rc) { rc.ListRole(); })
+      .Method("CreateRole", [](RoleController& rc, const std::string& nickname, std::int32_t role) {
+        rc.CreateRole(nickname, role);
+      })
+      .Method("RemoveRole", [](RoleController& rc, std::uint64_t roleid) { rc.RemoveRole(roleid); })
+      .Method("OnListRoleResponse",
+              [](RoleController& rc, lua::LuaTable list) { rc.OnListRoleResponse(RoleListOf(list)); })
+      .Method("OnCreateRoleResponse", [](RoleController& rc, std::uint64_t roleid) { rc.OnCreateRoleResponse(roleid); })
+      .Method("OnRemoveRoleResponse",
+              [](RoleController& rc, std::uint64_t roleid) { rc.OnRemoveRoleResponse(roleid); });
 }
 
 }  // namespace
@@ -95,6 +156,7 @@ void BindLogin(lua::State& state) {
                                 {"VERIFY_ERROR_LOGIN_FIRSTCREATE", 4},
                                 {"VERIFY_ERROR_GAME_VERIFY", 5},
                                 {"VERIFY_ERROR_GAME_OVERLOAD", 6}});
+  BindRoleController(L);
 }
 
 }  // namespace login

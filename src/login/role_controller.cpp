@@ -1,10 +1,27 @@
 #include "login/role_controller.h"
 
+#include <string>
+
 #include "engine/debug.h"
+#include "engine/resets.h"
+#include "login/upper_layers.h"
 #include "net/net.h"
+#include "script/lua_manager.h"
+#include "ui/root/messagebox/hint_box.h"
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
 
 namespace login {
+
+using engine::Debug;
+
+namespace {
+
+void EndNetWait() {
+  if (ui::UI_Waiting_Panel_Manager::Exists())
+    ui::UI_Waiting_Panel_Manager::GetInstance().HideUI(ui::FloatType::NETCONNECTING);
+}
+
+}  // namespace
 
 RoleController& RoleController::Instance() {
   static RoleController r;
@@ -12,13 +29,76 @@ RoleController& RoleController::Instance() {
 }
 
 void RoleController::ListRole() {
-  engine::Debug::Log("列举角色列表...");
+  Debug::Log("列举角色列表...");
   ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NETCONNECTING);
   net::Net::Instance().Send(kListRoleReqId, Packet::ListRoleReq{}, true);
 }
 
-void RoleController::OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep>) {}
-void RoleController::OnCreateRoleResponse(std::uint64_t) {}
-void RoleController::OnRemoveRoleResponse(std::uint64_t) {}
+void RoleController::CreateRole(const std::string& nickname, std::int32_t role) {
+  Debug::Log("创建角色" + nickname + "...");
+  ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NETCONNECTING, 0.0f);
+  Packet::CreateRoleReq req;
+  req.set_nickname(nickname);
+  req.set_role(role);
+  net::Net::Instance().Send(kCreateRoleReqId, req, true);
+}
+
+void RoleController::RemoveRole(std::uint64_t roleid) {
+  Debug::Log("删除角色" + std::to_string(roleid) + "...");
+  Packet::RemoveRoleReq req;
+  req.set_roleid(roleid);
+  net::Net::Instance().Send(kRemoveRoleReqId, req, true);
+}
+
+void RoleController::EnterRole(std::uint64_t roleid) {
+  if (roleid == 0) {
+    // No role has id 0: entering it could only fail at the server, and the
+    // wait of the request that led here would never end.
+    Debug::LogWarning("登陆角色失败，角色ID为0");
+    EndNetWait();
+    ui::ShowHintBox(kFailureHintId);
+    return;
+  }
+  if (IStateLayer* state = GetUpperLayers().state) state->SetPlayerId(roleid);
+  Debug::Log("登陆角色" + std::to_string(roleid) + "...");
+  Packet::EnterRoleReq req;
+  req.set_roleid(roleid);
+  net::Net::Instance().Send(kEnterRoleReqId, req, true);
+}
+
+void RoleController::OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> reply) {
+  if (!reply) {
+    Debug::LogWarning("RoleController.OnListRoleResponse: no role list");
+    return;
+  }
+  _roleList = std::move(reply);
+  if (_roleList->rolelist_size() > 0) {
+    EnterRole(_roleList->rolelist(0).id());
+    return;
+  }
+  EndNetWait();
+  script::LuaManager::CallModule("EnterGame", "Enter", false);
+}
+
+void RoleController::OnCreateRoleResponse(std::uint64_t roleid) { EnterRole(roleid); }
+
+void RoleController::OnRemoveRoleResponse(std::uint64_t roleid) {
+  if (!_roleList) return;
+  auto* list = _roleList->mutable_rolelist();
+  for (int i = 0; i < list->size(); ++i) {
+    if (list->Get(i).id() == roleid) {
+      list->erase(list->begin() + i);
+      return;
+    }
+  }
+}
+
+void RoleController::ResetForTests() { Instance()._roleList.reset(); }
+
+namespace {
+// The kept role list.
+[[maybe_unused]] const engine::ResetRegistration kReset{"login::RoleController", engine::reset_rank::kLogin,
+                                                         [] { RoleController::ResetForTests(); }};
+}  // namespace
 
 }  // namespace login

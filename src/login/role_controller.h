@@ -1,8 +1,18 @@
 #pragma once
-// The role controller: the game module of the account's roles. The game
-// manager ticks it; it overrides none of the module calls.
+// The role controller ("RoleController"): the one place that sends the role
+// requests of the game server (list, create, remove, enter) and makes the
+// one automatic choice of role selection: the first role of a role list is
+// entered at once; an empty list ends the network wait and hands over to the
+// scripts (EnterGame.Enter(false)), which create a role through CreateRole;
+// a created role is entered at once. It is a game module only to have a name
+// in the game manager's table: it overrides none of the module calls.
+//
+// The requests are kept by the session front for resending after a
+// reconnection. A role id of 0 names no role: it is never entered (the wait
+// of the request that led there ends and the player is told).
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/game_module.h"
 #include "role.pb.h"
@@ -12,16 +22,44 @@ namespace login {
 class RoleController : public core::GameModule {
  public:
   static constexpr std::uint16_t kListRoleReqId = 7;
+  static constexpr std::uint16_t kCreateRoleReqId = 9;
+  static constexpr std::uint16_t kRemoveRoleReqId = 11;
+  static constexpr std::uint16_t kEnterRoleReqId = 13;
+  // The general failure text (HINT) of a role request that went wrong.
+  static constexpr int kFailureHintId = 38;
 
   static RoleController& Instance();
 
-  // Logs "列举角色列表...", shows the network wait and asks for the role list
-  // (ListRoleReq, id 7, kept for resending).
+  // Logs "列举角色列表...", counts one network wait (shown after the
+  // overlay's default delay) and sends ListRoleReq.
   void ListRole();
-  // The replies the role messages' handlers hand on.
+  // Logs "创建角色{nickname}...", counts one network wait shown at once and
+  // sends CreateRoleReq with the values unchanged.
+  void CreateRole(const std::string& nickname, std::int32_t role);
+  // Logs "删除角色{roleid}..." and sends RemoveRoleReq; checks nothing.
+  void RemoveRole(std::uint64_t roleid);
+
+  // A role list that arrived: kept (the reply itself, not a copy), then the
+  // first role is entered, or, for an empty list, the wait ends and the
+  // scripts hear EnterGame.Enter(false).
   void OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> reply);
+  // Enters the created role (scripts enter a role of their choice this way).
   void OnCreateRoleResponse(std::uint64_t roleid);
+  // Forgets the first kept role with the id; nothing else.
   void OnRemoveRoleResponse(std::uint64_t roleid);
+
+  // The kept role list reply; null before the first one.
+  const std::shared_ptr<Packet::ListRoleRep>& roleList() const { return _roleList; }
+
+  // Forgets the kept list (tests; the running client never resets it).
+  static void ResetForTests();
+
+ private:
+  // Records the id as the player's, logs "登陆角色{roleid}..." and sends
+  // EnterRoleReq. Refuses id 0 (ends the wait, tells the player).
+  void EnterRole(std::uint64_t roleid);
+
+  std::shared_ptr<Packet::ListRoleRep> _roleList;
 };
 
 }  // namespace login

@@ -3,6 +3,8 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/unknown_field_set.h>
 
+#include <optional>
+
 #include "engine/debug.h"
 
 namespace net {
@@ -83,7 +85,9 @@ std::optional<std::vector<std::uint8_t>> PacketSerializer::Serialize(const Messa
   return out;
 }
 
-bool PacketSerializer::DeserializeInto(std::span<const std::uint8_t> body, Message& msg) {
+namespace {
+
+bool Parse(std::span<const std::uint8_t> body, Message& msg) {
   msg.Clear();
   if (body.size() > static_cast<std::size_t>(INT32_MAX) ||
       !msg.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
@@ -92,12 +96,40 @@ bool PacketSerializer::DeserializeInto(std::span<const std::uint8_t> body, Messa
     msg.Clear();
     return false;
   }
+  return true;
+}
+
+bool Refuse(Message& msg, const std::string& reason) {
+  engine::Debug::Log("Protobuf deserialize error " + reason);
+  msg.Clear();
+  return false;
+}
+
+}  // namespace
+
+bool PacketSerializer::DeserializeInto(std::span<const std::uint8_t> body, Message& msg) {
+  if (!Parse(body, msg)) return false;
   std::string reason;
-  if (!Check(msg, &reason)) {
-    engine::Debug::Log("Protobuf deserialize error " + reason);
-    msg.Clear();
-    return false;
+  if (!Check(msg, &reason)) return Refuse(msg, reason);
+  return true;
+}
+
+bool PacketSerializer::DeserializeReplyInto(std::span<const std::uint8_t> body, Message& msg, std::string_view code) {
+  if (!Parse(body, msg)) return false;
+  const FieldDescriptor* f = msg.GetDescriptor()->FindFieldByName(std::string(code));
+  const Reflection* r = msg.GetReflection();
+  // An unlisted code stands aside while the rest is checked, then goes back.
+  std::optional<int> unlisted;
+  if (f && !f->is_repeated() && f->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) {
+    const int v = r->GetEnumValue(msg, f);
+    if (!f->enum_type()->FindValueByNumber(v)) {
+      unlisted = v;
+      r->ClearField(&msg, f);
+    }
   }
+  std::string reason;
+  if (!Check(msg, &reason)) return Refuse(msg, reason);
+  if (unlisted) r->SetEnumValue(&msg, f, *unlisted);
   return true;
 }
 

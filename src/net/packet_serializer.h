@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace net {
@@ -31,6 +32,19 @@ class PacketSerializer {
   static std::unique_ptr<M> Deserialize(std::span<const std::uint8_t> body) {
     auto msg = std::make_unique<M>();
     if (!DeserializeInto(body, *msg)) return nullptr;
+    return msg;
+  }
+
+  // As DeserializeInto, except that the reply's code (the top-level
+  // enumeration field named code) may hold a value outside its enumeration:
+  // a server newer than the client answers with codes it does not know, and
+  // its handler must still see the reply. Every other rule holds.
+  static bool DeserializeReplyInto(std::span<const std::uint8_t> body, google::protobuf::Message& msg,
+                                   std::string_view code);
+  template <class M>
+  static std::unique_ptr<M> DeserializeReply(std::span<const std::uint8_t> body, std::string_view code = "errcode") {
+    auto msg = std::make_unique<M>();
+    if (!DeserializeReplyInto(body, *msg, code)) return nullptr;
     return msg;
   }
 

@@ -158,8 +158,8 @@ TEST_F(MessageManagerTest, LoginRepliesReachTheLoginFlow) {
     EXPECT_EQ(Feed(4, Body(rep)), c.calls) << c.text;
     EXPECT_TRUE(log.Contains(c.text));
   }
-  // errcode 7 is no member of the enumeration: nothing happens.
-  EXPECT_TRUE(Feed(4, Bytes{0x08, 0x07}).empty());
+  // errcode 7 is no member of the enumeration: the reply of no known kind.
+  EXPECT_EQ(Feed(4, Bytes{0x08, 0x07}), (V{"LoginVerify fail"}));
   // A success without a token cannot be used for the game server.
   EXPECT_EQ(Feed(4, Bytes{}), (V{"LoginVerify fail"}));
 
@@ -200,8 +200,9 @@ TEST_F(MessageManagerTest, RoleRepliesReachTheRoleControllerSdkAndUi) {
   const Bytes list{0x12, 0x08, 0x08, 0x05, 0x12, 0x02, 0x61, 0x62, 0x18, 0x03};
   EXPECT_EQ(Feed(8, list), (V{"roles 1"}));
   EXPECT_EQ(hooks.roles->rolelist(0).id(), 5u);
-  EXPECT_TRUE(Feed(8, Bytes{0x08, 0x03}).empty());
-  EXPECT_TRUE(Feed(8, Bytes{0x08, 0x01}).empty());  // only logged
+  // Without a list the entry cannot go on: its wait ends, the player is told.
+  EXPECT_EQ(Feed(8, Bytes{0x08, 0x03}), (V{"hide wait", "box 38"}));
+  EXPECT_EQ(Feed(8, Bytes{0x08, 0x01}), (V{"hide wait", "box 38"}));
 
   Packet::CreateRoleRep created;
   created.set_roleid(9);

@@ -12,58 +12,45 @@ using engine::Debug;
 
 namespace {
 UpperLayers& Up() { return GetUpperLayers(); }
+// The hint of a role request that failed for no reason of its own.
+constexpr int kRoleFailureHint = 38;
 }  // namespace
 
 void PacketHandlerLoginRep::OnMessage(std::span<const std::uint8_t> body) {
-  auto rep = PacketSerializer::Deserialize<Packet::LoginRep>(body);
+  auto rep = PacketSerializer::DeserializeReply<Packet::LoginRep>(body);
   if (!rep) return;
   using E = Packet::LoginRep;
+  const char* text = "登陆失败，未知错误";
+  int code = 0;  // the flow's code; 0: left as it was
   switch (rep->errcode()) {
-    case E::SUCCESS: {
-      if (!rep->has_token()) {
-        // Without a token there is nothing to verify with at the game server.
-        Debug::LogError("登陆失败，登陆回复缺少令牌");
-        if (auto* login = Up().login) login->OnLoginVerifyRep(false, nullptr);
+    case E::SUCCESS:
+      if (rep->has_token()) {
+        std::shared_ptr<Packet::Token> token(rep->release_token());
+        if (auto* state = Up().state) state->SetPlayerAccid(token->accid());
+        Debug::Log("登陆成功，accid = " + std::to_string(token->accid()) +
+                   ", expiretime = " + std::to_string(token->expirytime()));
+        if (auto* login = Up().login) login->OnLoginVerifyRep(true, token);
+        if (auto* sdk = Up().sdk) sdk->OnSDKLoginGame(rep->userid(), rep->username(), rep->usertoken());
         return;
       }
-      std::shared_ptr<Packet::Token> token(rep->release_token());
-      if (auto* state = Up().state) state->SetPlayerAccid(token->accid());
-      Debug::Log("登陆成功，accid = " + std::to_string(token->accid()) +
-                 ", expiretime = " + std::to_string(token->expirytime()));
-      if (auto* login = Up().login) login->OnLoginVerifyRep(true, token);
-      if (auto* sdk = Up().sdk) sdk->OnSDKLoginGame(rep->userid(), rep->username(), rep->usertoken());
-      return;
-    }
-    case E::PARAM_ERROR:
-      Debug::Log("登陆失败，参数错误");
-      if (auto* login = Up().login) login->OnLoginVerifyRep(false, nullptr);
-      if (auto* login = Up().login) login->SetVerifyErrorCode(1);
-      return;
-    case E::PASSWORD_ERROR:
-      Debug::Log("登陆失败，密码错误");
-      if (auto* login = Up().login) login->OnLoginVerifyRep(false, nullptr);
-      if (auto* login = Up().login) login->SetVerifyErrorCode(2);
-      return;
-    case E::FIRSTCREATE_ERROR:
-      Debug::Log("登陆失败，账号首创");
-      if (auto* login = Up().login) login->OnLoginVerifyRep(false, nullptr);
-      if (auto* login = Up().login) login->SetVerifyErrorCode(4);
-      return;
-    case E::NUMLIMIT_ERROR:
-      Debug::Log("登陆失败，数量限制");
-      if (auto* login = Up().login) login->OnLoginVerifyRep(false, nullptr);
-      if (auto* login = Up().login) login->SetVerifyErrorCode(6);
-      return;
-    case E::UNKNOWN_ERROR:
-    default:
-      Debug::Log("登陆失败，未知错误");
-      if (auto* login = Up().login) login->OnLoginVerifyRep(false, nullptr);
-      return;
+      // Without a token there is nothing to verify with at the game server:
+      // the reply is a failure of no known kind.
+      Debug::LogWarning("[消息处理]登陆回复缺少令牌");
+      break;
+    case E::PARAM_ERROR: text = "登陆失败，参数错误"; code = 1; break;
+    case E::PASSWORD_ERROR: text = "登陆失败，密码错误"; code = 2; break;
+    case E::FIRSTCREATE_ERROR: text = "登陆失败，账号首创"; code = 4; break;
+    case E::NUMLIMIT_ERROR: text = "登陆失败，数量限制"; code = 6; break;
+    default: break;
   }
+  Debug::Log(text);
+  if (auto* login = Up().login) login->OnLoginVerifyRep(false, nullptr);
+  if (code != 0)
+    if (auto* login = Up().login) login->SetVerifyErrorCode(code);
 }
 
 void PacketHandlerTokenLoginRep::OnMessage(std::span<const std::uint8_t> body) {
-  auto rep = PacketSerializer::Deserialize<Packet::TokenLoginRep>(body);
+  auto rep = PacketSerializer::DeserializeReply<Packet::TokenLoginRep>(body);
   if (!rep) return;
   using E = Packet::TokenLoginRep;
   const char* text = nullptr;
@@ -73,10 +60,11 @@ void PacketHandlerTokenLoginRep::OnMessage(std::span<const std::uint8_t> body) {
       if (auto* login = Up().login) login->OnGameVerifyRep(true);
       if (auto* login = Up().login) login->AddLoginRecord(1);
       return;
-    case E::PARAM_ERROR: text = "登陆失败，参数错误"; code = 5; break;
-    case E::VERIFY_ERROR: text = "登陆失败，验证错误"; code = 5; break;
+    case E::PARAM_ERROR: text = "登陆失败，参数错误"; break;
+    case E::VERIFY_ERROR: text = "登陆失败，验证错误"; break;
     case E::LOAD_ERROR: text = "登陆失败，超过负载"; code = 6; break;
-    default: text = "登陆失败，未知错误"; code = 5; break;
+    case E::UNKNOWN_ERROR: text = "登陆失败，未知错误"; break;
+    default: return;  // a code of no known kind: the flow's step ends by its time-out
   }
   Debug::Log(text);
   if (auto* login = Up().login) login->OnGameVerifyRep(false);
@@ -84,17 +72,22 @@ void PacketHandlerTokenLoginRep::OnMessage(std::span<const std::uint8_t> body) {
 }
 
 void PacketHandlerLogoutNtf::OnMessage(std::span<const std::uint8_t> body) {
-  auto ntf = PacketSerializer::Deserialize<Packet::LogoutNtf>(body);
-  if (!ntf) return;
   using E = Packet::LogoutNtf;
-  switch (ntf->reason()) {
-    case E::LOGOUT_ACTIVE: Debug::Log("退出游戏成功"); break;
-    case E::LOGOUT_KICKOUT: Debug::Log("您已被踢出游戏，请重新登陆"); break;
-    case E::LOGOUT_REPLACE: Debug::Log("该账号已在其它地方登陆，请重新登陆"); break;
-    case E::LOGOUT_CLOSE: Debug::Log("服务器关闭"); break;
-    default: Debug::Log("退出游戏，未知原因"); break;
+  auto ntf = PacketSerializer::DeserializeReply<E>(body, "reason");
+  // The server has ended the session whatever its body says: a body that
+  // does not decode still logs out, for a reason of no known kind.
+  const E::Reason reason = ntf ? ntf->reason() : E::LOGOUT_UNKNOWN;
+  if (ntf) {
+    switch (reason) {
+      case E::LOGOUT_ACTIVE: Debug::Log("退出游戏成功"); break;
+      case E::LOGOUT_KICKOUT: Debug::Log("您已被踢出游戏，请重新登陆"); break;
+      case E::LOGOUT_REPLACE: Debug::Log("该账号已在其它地方登陆，请重新登陆"); break;
+      case E::LOGOUT_CLOSE: Debug::Log("服务器关闭"); break;
+      case E::LOGOUT_UNKNOWN: Debug::Log("退出游戏，未知原因"); break;
+      default: break;
+    }
   }
-  if (auto* login = Up().login) login->OnLogout(ntf->reason());
+  if (auto* login = Up().login) login->OnLogout(reason);
 }
 
 void PacketHandlerServerTimeSync::OnMessage(std::span<const std::uint8_t> body) {
@@ -105,7 +98,9 @@ void PacketHandlerServerTimeSync::OnMessage(std::span<const std::uint8_t> body) 
 }
 
 void PacketHandlerGameReadyNtf::OnMessage(std::span<const std::uint8_t> body) {
-  if (!PacketSerializer::Deserialize<Packet::GameReadyNtf>(body)) return;
+  // The notice has no content: a body that does not decode (logged by the
+  // serializer) still tells the flow the server is ready.
+  (void)PacketSerializer::Deserialize<Packet::GameReadyNtf>(body);
   if (auto* login = Up().login) login->ReadyToEnterGame();
 }
 
@@ -116,48 +111,59 @@ void PacketHandlerQueueInfoSync::OnMessage(std::span<const std::uint8_t> body) {
 }
 
 void PacketHandlerListRoleRep::OnMessage(std::span<const std::uint8_t> body) {
-  std::shared_ptr<Packet::ListRoleRep> rep = PacketSerializer::Deserialize<Packet::ListRoleRep>(body);
+  std::shared_ptr<Packet::ListRoleRep> rep = PacketSerializer::DeserializeReply<Packet::ListRoleRep>(body);
   if (!rep) return;
-  switch (rep->errcode()) {
-    case Packet::ListRoleRep::SUCCESS:
-      Debug::Log("列举角色成功");
-      if (auto* login = Up().login) login->OnListRoleResponse(rep);
-      return;
-    case Packet::ListRoleRep::PARAM_ERROR: Debug::Log("列举角色失败，参数错误"); return;
-    default: Debug::Log("列举角色失败，未知错误"); return;
+  using E = Packet::ListRoleRep;
+  if (rep->errcode() == E::SUCCESS) {
+    Debug::Log("列举角色成功");
+    if (auto* login = Up().login) login->OnListRoleResponse(rep);
+    return;
   }
+  // A code of no known kind is an unknown error. Without a role list the
+  // game entry cannot go on: its wait ends and the player is told.
+  Debug::Log(rep->errcode() == E::PARAM_ERROR ? "列举角色失败，参数错误" : "列举角色失败，未知错误");
+  if (auto* ui = Up().ui) ui->HideNetWait();
+  if (auto* ui = Up().ui) ui->ShowHintMessageBox(kRoleFailureHint, {});
 }
 
 void PacketHandlerCreateRoleRep::OnMessage(std::span<const std::uint8_t> body) {
-  auto rep = PacketSerializer::Deserialize<Packet::CreateRoleRep>(body);
+  auto rep = PacketSerializer::DeserializeReply<Packet::CreateRoleRep>(body);
   if (!rep) return;
-  if (rep->errcode() == Packet::CreateRoleRep::SUCCESS) {
-    Debug::Log("创建角色成功");
-    if (auto* login = Up().login) login->OnCreateRoleResponse(rep->roleid());
-    if (auto* sdk = Up().sdk) sdk->OnRoleCreate(rep->roleid(), rep->nickname(), rep->create_time());
-    return;
+  using E = Packet::CreateRoleRep;
+  if (rep->errcode() == E::SUCCESS) {
+    if (rep->roleid() != 0) {
+      Debug::Log("创建角色成功");
+      if (auto* login = Up().login) login->OnCreateRoleResponse(rep->roleid());
+      if (auto* sdk = Up().sdk) sdk->OnRoleCreate(rep->roleid(), rep->nickname(), rep->create_time());
+      return;
+    }
+    // No role has id 0: nothing was created that could be entered.
+    Debug::LogWarning("[消息处理]创建角色回复缺少角色ID");
   }
-  const bool param = rep->errcode() == Packet::CreateRoleRep::PARAM_ERROR;
+  // A code of no known kind (and a success without a role) is an unknown error.
+  const bool param = rep->errcode() == E::PARAM_ERROR;
   if (auto* ui = Up().ui) ui->ShowHintMessageBox(param ? 42 : 43, {});
   Debug::Log(param ? "创建角色失败，参数错误" : "创建角色失败，未知错误");
   if (auto* ui = Up().ui) ui->HideNetWait();
 }
 
 void PacketHandlerRemoveRoleRep::OnMessage(std::span<const std::uint8_t> body) {
-  auto rep = PacketSerializer::Deserialize<Packet::RemoveRoleRep>(body);
+  auto rep = PacketSerializer::DeserializeReply<Packet::RemoveRoleRep>(body);
   if (!rep) return;
+  using E = Packet::RemoveRoleRep;
   switch (rep->errcode()) {
-    case Packet::RemoveRoleRep::SUCCESS:
+    case E::SUCCESS:
       Debug::Log("删除角色成功");
       if (auto* login = Up().login) login->OnRemoveRoleResponse(rep->roleid());
       return;
-    case Packet::RemoveRoleRep::PARAM_ERROR: Debug::Log("删除角色失败，参数错误"); return;
-    default: Debug::Log("删除角色失败，未知错误"); return;
+    case E::PARAM_ERROR: Debug::Log("删除角色失败，参数错误"); return;
+    case E::UNKNOWN_ERROR: Debug::Log("删除角色失败，未知错误"); return;
+    default: return;  // no wait to end, nothing shown
   }
 }
 
 void PacketHandlerEnterRoleRep::OnMessage(std::span<const std::uint8_t> body) {
-  auto rep = PacketSerializer::Deserialize<Packet::EnterRoleRep>(body);
+  auto rep = PacketSerializer::DeserializeReply<Packet::EnterRoleRep>(body);
   if (!rep) return;
   if (rep->errcode() == Packet::EnterRoleRep::SUCCESS) {
     Debug::Log("进入游戏成功");
@@ -166,10 +172,11 @@ void PacketHandlerEnterRoleRep::OnMessage(std::span<const std::uint8_t> body) {
     if (auto* sdk = Up().sdk) sdk->OnRoleLogin();
     return;
   }
+  // A code of no known kind is an unknown error: its wait ends too.
   if (auto* ui = Up().ui) ui->HideNetWait();
   Debug::Log(rep->errcode() == Packet::EnterRoleRep::PARAM_ERROR ? "进入游戏失败，参数错误"
                                                                   : "进入游戏失败，未知错误");
-  if (IUiLayer* ui = Up().ui) ui->ShowHintMessageBox(38, [] {
+  if (IUiLayer* ui = Up().ui) ui->ShowHintMessageBox(kRoleFailureHint, [] {
     if (ISdkLayer* sdk = Up().sdk) sdk->SdkLogout();
   });
 }
@@ -183,6 +190,7 @@ void PacketHandlerScriptCallNtf::OnMessage(std::span<const std::uint8_t> body) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buff.data()), buff.size()));
 }
 
+// The answer serves the heartbeat by arriving; the session front has told it.
 void PacketHandlerClientPingRep::OnMessage(std::span<const std::uint8_t>) {}
 
 void PacketHandlerPlayerBaseInfoSync::OnMessage(std::span<const std::uint8_t> body) {
