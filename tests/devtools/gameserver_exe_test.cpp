@@ -23,10 +23,17 @@ const std::string kExe = std::string(ZQ_BINARY_DIR) + "/src/devtools/gameserver"
 TEST(GameServerExecutable, ListensOnAnOsPortWithTheGivenKeyAndLogsEachPacket) {
   Process server({kExe, "--port", "0", "--key", "0102030405060708"});
   const std::string first = server.Line();
+  const std::string second = server.Line();
   const std::string prefix = "listening on 127.0.0.1:";
   ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
-  const int port = std::stoi(first.substr(prefix.size()));
+  ASSERT_EQ(second.rfind(prefix, 0), 0u) << second;
+  const int gamePort = std::stoi(first.substr(prefix.size()));
+  const int port = std::stoi(second.substr(prefix.size()));
+  ASSERT_GT(gamePort, 0);
   ASSERT_GT(port, 0);
+  EXPECT_NE(port, gamePort);
+  EXPECT_EQ(first, prefix + std::to_string(gamePort) + " (game)");
+  EXPECT_EQ(second, prefix + std::to_string(port) + " (login)");
 
   net::TcpClient client("127.0.0.1", port, true);
   client.SetKey(*net::NetConfig::ParseSessionKey("0102030405060708"));
@@ -36,7 +43,7 @@ TEST(GameServerExecutable, ListensOnAnOsPortWithTheGivenKeyAndLogsEachPacket) {
   net::PacketData packet(net::PacketHead(3, 1, 0), *net::PacketSerializer::Serialize(req));
   client.Send(packet.ToArray());
 
-  EXPECT_NE(server.Line().find("recv id=3"), std::string::npos);
+  EXPECT_EQ(server.Line().rfind("[GameServer] recv id=3 seq=1 ack=0 len=", 0), 0u);
   std::vector<std::uint8_t> reply;
   for (int i = 0; i < 3000 && !client.DequeuePacket(reply); ++i) usleep(1000);
   ASSERT_GE(reply.size(), 6u);

@@ -133,7 +133,8 @@ TEST(FileServerExecutable, QuietServesWithoutLoggingRequests) {
 
 TEST(GameServerExecutable, QuietLogsNoPacketsAndStopsOnSigint) {
   Process server({kGameServer, "--quiet", "--port", "0"});
-  ASSERT_GT(AnnouncedPort(server.Line()), 0);
+  ASSERT_GT(AnnouncedPort(server.Line()), 0);  // the game port
+  ASSERT_GT(AnnouncedPort(server.Line()), 0);  // the login port
   EXPECT_EQ(server.Stop(SIGINT), 0);
   EXPECT_TRUE(server.RestOfOutput().empty());
 }

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "devtools/gameserver/token_signer.h"
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "login.pb.h"
@@ -26,7 +29,7 @@ using engine::Debug;
 namespace {
 
 std::uint64_t AccountId(const std::string& account) {
-  // FNV-1a, so that one account keeps its id across runs.
+  // FNV-1a, so that one account keeps its id across runs and servers.
   std::uint64_t h = 1469598103934665603ull;
   for (unsigned char c : account) h = (h ^ c) * 1099511628211ull;
   return (h & 0xFFFFFFFFFFull) + 1;
@@ -39,27 +42,90 @@ struct Role {
   std::uint64_t createTime;
 };
 
-// What the server keeps of an account across connections: the session's
-// numbering, so that a re-verification continues it, and the roles.
+// What the server keeps of an account across connections: its password,
+// the session's numbering, so that a re-verification continues it, and the
+// roles.
 struct Account {
+  std::string name;
+  PasswordDigest password;
   std::uint16_t lastClientSeq = 0;
   std::uint16_t sendSeq = 0;
   std::vector<Role> roles;
   int queueLeft = 0;
 };
 
+const char* ListenerName(Listener l) { return l == Listener::Login ? "login" : "game"; }
+
+// The replies whose answer code a test can choose, in the order of the
+// switches below.
+constexpr std::uint16_t kSwitchedReplies[] = {Packet::LOGIN_REP,     Packet::TOKEN_LOGIN_REP,
+                                              Packet::LISTROLE_REP,  Packet::CREATEROLE_REP,
+                                              Packet::REMOVEROLE_REP, Packet::ENTERROLE_REP};
+constexpr std::size_t kSwitchCount = std::size(kSwitchedReplies);
+
+int SwitchIndex(std::uint16_t replyId) {
+  for (std::size_t i = 0; i < kSwitchCount; ++i)
+    if (kSwitchedReplies[i] == replyId) return static_cast<int>(i);
+  return -1;
+}
+
+bool ValidReplyCode(std::uint16_t replyId, int code) {
+  switch (replyId) {
+    case Packet::LOGIN_REP: return Packet::LoginRep::ErrorCode_IsValid(code);
+    case Packet::TOKEN_LOGIN_REP: return Packet::TokenLoginRep::ErrorCode_IsValid(code);
+    case Packet::LISTROLE_REP: return Packet::ListRoleRep::ErrorCode_IsValid(code);
+    case Packet::CREATEROLE_REP: return Packet::CreateRoleRep::ErrorCode_IsValid(code);
+    case Packet::REMOVEROLE_REP: return Packet::RemoveRoleRep::ErrorCode_IsValid(code);
+    case Packet::ENTERROLE_REP: return Packet::EnterRoleRep::ErrorCode_IsValid(code);
+    default: return false;
+  }
+}
+
+// The body as the record keeps it: the password of a login request and the
+// signature of a token login blanked; a body of either that does not parse
+// is not kept at all, since it may still carry them.
+std::vector<std::uint8_t> RecordedBody(std::uint16_t id, std::span<const std::uint8_t> body) {
+  auto blank = [&](google::protobuf::Message& m, auto clear) -> std::vector<std::uint8_t> {
+    if (!m.ParseFromArray(body.data(), static_cast<int>(body.size()))) return {};
+    if (!clear()) return {body.begin(), body.end()};
+    std::vector<std::uint8_t> out(m.ByteSizeLong());
+    m.SerializeToArray(out.data(), static_cast<int>(out.size()));
+    return out;
+  };
+  if (id == Packet::LOGIN_REQ) {
+    Packet::LoginReq req;
+    return blank(req, [&] {
+      if (req.password().empty()) return false;
+      req.set_password("");
+      return true;
+    });
+  }
+  if (id == Packet::TOKEN_LOGIN_REQ) {
+    Packet::TokenLoginReq req;
+    return blank(req, [&] {
+      if (req.token().signature().empty()) return false;
+      req.mutable_token()->set_signature("");
+      return true;
+    });
+  }
+  return {body.begin(), body.end()};
+}
+
 }  // namespace
+
+std::string GameServerOptions::DefaultTokenSecret() { return "zq-devtools-token-secret"; }
 
 class GameServer::Impl {
  public:
   struct Session : std::enable_shared_from_this<Session> {
-    Session(Impl* s, tcp::socket sock, int n, const GameServerOptions& o)
-        : server(s), socket(std::move(sock)), number(n), codec(o.zipEnabled) {
+    Session(Impl* s, tcp::socket sock, int n, Listener l, const GameServerOptions& o)
+        : server(s), socket(std::move(sock)), number(n), listener(l), codec(o.zipEnabled) {
       codec.SetKey(o.sessionKey);
     }
     Impl* server;
     tcp::socket socket;
     int number;
+    Listener listener;
     net::FrameCodec codec;
     bool open = true;
     std::uint8_t word[4] = {};
@@ -73,7 +139,7 @@ class GameServer::Impl {
     // Numbering of a connection without an account (the login server part).
     std::uint16_t lastClientSeq = 0;
     std::uint16_t sendSeq = 0;
-    std::uint64_t accid = 0;
+    std::uint64_t accid = 0;  // set by a token login that verified
 
     void Close() {
       if (!open) return;
@@ -130,6 +196,12 @@ class GameServer::Impl {
       if (!writing) NextWrite();
     }
 
+    // Closes once what is queued has been written.
+    void CloseAfterWrites() {
+      closeAfterWrites = true;
+      if (!writing) NextWrite();
+    }
+
     void NextWrite() {
       if (writes.empty() || !open) {
         writing = false;
@@ -171,21 +243,41 @@ class GameServer::Impl {
     }
   };
 
-  explicit Impl(GameServerOptions o) : options_(o), acceptor_(io_) {}
+  explicit Impl(GameServerOptions o)
+      : options_(std::move(o)),
+        signer_(options_.tokenSecret),
+        gameAcceptor_(io_),
+        loginAcceptor_(io_),
+        tokenLifetimeMs_(options_.tokenLifetime.count()),
+        registration_(static_cast<int>(options_.registration)) {}
 
-  bool Start(std::string* error) {
+  static bool Listen(tcp::acceptor& a, int port, std::string* error) {
     asio::error_code ec;
-    tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(options_.port));
-    acceptor_.open(ep.protocol(), ec);
-    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) acceptor_.bind(ep, ec);
-    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    a.open(ep.protocol(), ec);
+    if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) a.bind(ep, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
       if (error) *error = ec.message();
+      asio::error_code ignored;
+      a.close(ignored);
       return false;
     }
-    port_ = acceptor_.local_endpoint().port();
-    Accept();
+    return true;
+  }
+
+  bool Start(std::string* error) {
+    if (!Listen(gameAcceptor_, options_.port, error)) return false;
+    if (!Listen(loginAcceptor_, options_.loginPort, error)) {
+      asio::error_code ignored;
+      gameAcceptor_.close(ignored);
+      return false;
+    }
+    port_ = gameAcceptor_.local_endpoint().port();
+    loginPort_ = loginAcceptor_.local_endpoint().port();
+    Accept(gameAcceptor_, Listener::Game);
+    Accept(loginAcceptor_, Listener::Login);
     thread_ = std::thread([this] { io_.run(); });
     return true;
   }
@@ -194,7 +286,8 @@ class GameServer::Impl {
     if (!thread_.joinable()) return;
     asio::post(io_, [this] {
       asio::error_code ec;
-      acceptor_.close(ec);
+      gameAcceptor_.close(ec);
+      loginAcceptor_.close(ec);
       for (auto& s : sessions_) s->Close();
       sessions_.clear();
       io_.stop();
@@ -202,18 +295,18 @@ class GameServer::Impl {
     thread_.join();
   }
 
-  void Accept() {
-    acceptor_.async_accept([this](const asio::error_code& ec, tcp::socket sock) {
+  void Accept(tcp::acceptor& acceptor, Listener listener) {
+    acceptor.async_accept([this, &acceptor, listener](const asio::error_code& ec, tcp::socket sock) {
       if (ec) return;
       asio::error_code ignored;
       sock.set_option(tcp::no_delay(true), ignored);
       const int n = accepted_.fetch_add(1) + 1;
       open_.fetch_add(1);
-      auto s = std::make_shared<Session>(this, std::move(sock), n, options_);
+      auto s = std::make_shared<Session>(this, std::move(sock), n, listener, options_);
       std::erase_if(sessions_, [](const std::shared_ptr<Session>& x) { return !x->open; });
       sessions_.push_back(s);
       s->ReadWord();
-      Accept();
+      Accept(acceptor, listener);
     });
   }
 
@@ -233,8 +326,45 @@ class GameServer::Impl {
     return fut.get();
   }
 
+  std::int64_t Now() const { return engine::Clock::Get().WallMillis(); }
+
+  Account* AccountOf(const Session& s) {
+    if (!s.accid) return nullptr;
+    auto it = accounts_.find(s.accid);
+    return it == accounts_.end() ? nullptr : &it->second;
+  }
+
+  Account* FindAccount(const std::string& name) {
+    auto it = accounts_.find(AccountId(name));
+    return it == accounts_.end() || it->second.name != name ? nullptr : &it->second;
+  }
+
+  // The account under the name, made when there is none (nullptr when its id
+  // is another name's).
+  Account* MakeAccount(const std::string& name, const std::string& password) {
+    const std::uint64_t id = AccountId(name);
+    auto it = accounts_.find(id);
+    if (it != accounts_.end() && it->second.name != name) return nullptr;
+    Account& acc = accounts_[id];
+    acc.name = name;
+    acc.password = PasswordDigest::Of(password);
+    return &acc;
+  }
+
+  Packet::Token MakeToken(const std::string& name, std::uint64_t expiry, int zone, int platform) const {
+    Packet::Token t;
+    t.set_accid(AccountId(name));
+    t.set_zone(zone);
+    t.set_platform(platform);
+    t.set_expirytime(expiry ? expiry
+                            : static_cast<std::uint64_t>(std::max<std::int64_t>(0, Now() + tokenLifetimeMs_.load())));
+    t.set_accname(name);
+    t.set_signature(signer_.Sign(t));
+    return t;
+  }
+
   void SendPacket(Session& s, std::uint16_t id, std::span<const std::uint8_t> body) {
-    Account* acc = s.accid ? &accounts_[s.accid] : nullptr;
+    Account* acc = AccountOf(s);
     std::uint16_t& sendSeq = acc ? acc->sendSeq : s.sendSeq;
     sendSeq = static_cast<std::uint16_t>(sendSeq + 1);
     std::uint16_t ack = acc ? acc->lastClientSeq : s.lastClientSeq;
@@ -270,20 +400,42 @@ class GameServer::Impl {
         std::span<const std::uint8_t>(packet).subspan(net::PacketHead::Length), m);
   }
 
+  void Note(const std::string& line) {
+    if (options_.logPackets) Debug::Log("[GameServer] " + line);
+  }
+
+  // The chosen answer code of a reply (0: answer normally).
+  int SwitchedCode(std::uint16_t replyId) const { return replyError_[SwitchIndex(replyId)].load(); }
+
+  // A token login's own numbering: a re-verification carries the fixed
+  // sequence 1, which the server does not take as the session's last.
+  static bool IsReverify(std::uint16_t id, const std::vector<std::uint8_t>& packet) {
+    if (id != Packet::TOKEN_LOGIN_REQ) return false;
+    Packet::TokenLoginReq req;
+    const auto body = std::span<const std::uint8_t>(packet).subspan(net::PacketHead::Length);
+    return req.ParseFromArray(body.data(), static_cast<int>(body.size())) && !req.isfirst();
+  }
+
   void OnPacket(Session& s, std::uint32_t word, std::vector<std::uint8_t> packet) {
-    Received r;
-    r.connection = s.number;
-    r.frameWord = word;
     if (packet.size() < static_cast<std::size_t>(net::PacketHead::Length)) {
       Debug::LogError("[GameServer] packet shorter than its head dropped");
       return;
     }
+    Received r;
+    r.connection = s.number;
+    r.listener = s.listener;
+    r.frameWord = word;
     net::PacketHead head;
     head.ParseFromArray(packet);
     r.id = head._id;
     r.seq = head._seq;
     r.ack = head._ack;
-    r.body.assign(packet.begin() + net::PacketHead::Length, packet.end());
+    r.body = RecordedBody(head._id, std::span<const std::uint8_t>(packet).subspan(net::PacketHead::Length));
+    if (head._id != Packet::TOKEN_LOGIN_REQ) {
+      const Account* acc = AccountOf(s);
+      const std::uint16_t last = acc ? acc->lastClientSeq : s.lastClientSeq;
+      r.repeated = static_cast<std::int16_t>(static_cast<std::uint16_t>(head._seq - last)) <= 0;
+    }
     const int drop = dropAfter_.load();
     bool dropNow = false;
     if (drop > 0) {
@@ -291,6 +443,7 @@ class GameServer::Impl {
       dropAfter_.store(drop - 1);
     }
     r.dropped = dropNow;
+    if (options_.logPackets) Debug::Log(LogLine(r, packet.size()));
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++receivedTotal_;
@@ -302,9 +455,6 @@ class GameServer::Impl {
         received_.pop_front();
       }
     }
-    if (options_.logPackets)
-      Debug::Log("[GameServer] recv id=" + std::to_string(head._id) + " seq=" + std::to_string(head._seq) +
-                 " ack=" + std::to_string(head._ack) + " len=" + std::to_string(packet.size()));
     if (dropNow) {
       s.Close();
       return;
@@ -320,57 +470,104 @@ class GameServer::Impl {
   }
 
   void Handle(Session& s, const net::PacketHead& head, const std::vector<std::uint8_t>& packet) {
-    // The numbering: every packet of a verified session is the last one the
-    // server holds, except the re-verification itself (sequence 1).
-    bool reverify = false;
-    if (head._id == Packet::TOKEN_LOGIN_REQ) {
-      Packet::TokenLoginReq req;
-      if (Decode(packet, req) && !req.isfirst()) reverify = true;
-    }
-    if (!reverify) {
-      if (s.accid)
-        accounts_[s.accid].lastClientSeq = head._seq;
+    // The numbering: every packet of a session is the last one the server
+    // holds, except a re-verification (sequence 1).
+    if (!IsReverify(head._id, packet)) {
+      if (Account* acc = AccountOf(s))
+        acc->lastClientSeq = head._seq;
       else
         s.lastClientSeq = head._seq;
     }
     Handled(head._id);
-    const std::int64_t now = engine::Clock::Get().WallMillis();
-    switch (head._id) {
-      case Packet::CLIENT_PING: {
+    if (head._id == Packet::SERVER_PING || head._id == Packet::CLIENT_PING) {
+      if (!answerPings_.load()) return;
+      if (head._id == Packet::SERVER_PING)
+        Reply(s, Packet::SERVER_PING, Packet::ServerPing());
+      else
         Reply(s, Packet::CLIENT_PING, Packet::ClientPing());
-        break;
+      return;
+    }
+    if (head._id == Packet::LOGIN_REQ) {
+      if (s.listener == Listener::Game && options_.strictPorts) {
+        Note("login request on the game port not answered");
+        return;
       }
-      case Packet::LOGIN_REQ: {
-        Packet::LoginReq req;
-        Packet::LoginRep rep;
-        if (!Decode(packet, req)) break;
-        const int code = loginError_.load();
-        if (req.account().empty()) {
-          rep.set_errcode(Packet::LoginRep::PARAM_ERROR);
-        } else if (code != 0 && Packet::LoginRep::ErrorCode_IsValid(code)) {
-          rep.set_errcode(static_cast<Packet::LoginRep::ErrorCode>(code));
-        } else {
-          const std::uint64_t accid = AccountId(req.account());
-          auto* t = rep.mutable_token();
-          t->set_signature("sig-" + std::to_string(accid));
-          t->set_accid(accid);
-          t->set_zone(req.zone());
-          t->set_platform(req.platform());
-          t->set_expirytime(static_cast<std::uint64_t>(now) + 24ull * 3600 * 1000);
-          t->set_accname(req.account());
-          rep.set_username(req.account());
-          rep.set_usertoken("ut-" + std::to_string(accid));
-          rep.set_userid(std::to_string(accid));
-        }
-        Reply(s, Packet::LOGIN_REP, rep);
-        break;
+      HandleLogin(s, packet);
+      return;
+    }
+    if (s.listener == Listener::Login) {
+      Note("no answer on the login port for message id " + std::to_string(head._id));
+      return;
+    }
+    HandleGame(s, head, packet);
+  }
+
+  void HandleLogin(Session& s, const std::vector<std::uint8_t>& packet) {
+    Packet::LoginReq req;
+    if (!Decode(packet, req)) return;
+    Packet::LoginRep rep;
+    const int code = SwitchedCode(Packet::LOGIN_REP);
+    Account* acc = nullptr;
+    if (req.account().empty()) {
+      rep.set_errcode(Packet::LoginRep::PARAM_ERROR);
+    } else if (code != 0) {
+      rep.set_errcode(static_cast<Packet::LoginRep::ErrorCode>(code));
+    } else if ((acc = FindAccount(req.account())) != nullptr) {
+      if (!acc->password.Matches(req.password())) {
+        rep.set_errcode(Packet::LoginRep::PASSWORD_ERROR);
+        acc = nullptr;
       }
+    } else {
+      const auto reg = static_cast<Registration>(registration_.load());
+      const bool mayRegister = reg == Registration::Always ||
+                               (reg == Registration::ByMode && req.mode() == Packet::LoginReq::MODE_LOGIN_REGISTER);
+      if (!mayRegister) {
+        rep.set_errcode(Packet::LoginRep::FIRSTCREATE_ERROR);
+      } else if ((acc = MakeAccount(req.account(), req.password())) == nullptr) {
+        rep.set_errcode(Packet::LoginRep::UNKNOWN_ERROR);  // its id is another name's
+      } else {
+        Note("account registered");
+      }
+    }
+    if (acc) {
+      const std::uint64_t accid = AccountId(acc->name);
+      *rep.mutable_token() = MakeToken(acc->name, 0, req.zone(), req.platform());
+      rep.set_username(acc->name);
+      rep.set_usertoken("ut-" + std::to_string(accid));
+      rep.set_userid(std::to_string(accid));
+    } else {
+      Note("login refused with code " + std::to_string(rep.errcode()));
+    }
+    Reply(s, Packet::LOGIN_REP, rep);
+  }
+
+  // Why a token is refused, or nullptr for a good one.
+  const char* TokenFault(const Packet::Token& t) {
+    if (!signer_.Verify(t)) return "forged signature";
+    if (static_cast<std::int64_t>(t.expirytime()) < Now() || t.expirytime() > static_cast<std::uint64_t>(INT64_MAX))
+      return "expired";
+    auto it = accounts_.find(t.accid());
+    if (it == accounts_.end() || it->second.name != t.accname()) return "unknown account";
+    return nullptr;
+  }
+
+  void HandleGame(Session& s, const net::PacketHead& head, const std::vector<std::uint8_t>& packet) {
+    const std::int64_t now = Now();
+    switch (head._id) {
       case Packet::TOKEN_LOGIN_REQ: {
         Packet::TokenLoginReq req;
         if (!Decode(packet, req)) break;
         Packet::TokenLoginRep rep;
+        const int code = SwitchedCode(Packet::TOKEN_LOGIN_REP);
         if (!req.has_token() || req.token().accid() == 0) {
           rep.set_errcode(Packet::TokenLoginRep::PARAM_ERROR);
+        } else if (code != 0) {
+          rep.set_errcode(static_cast<Packet::TokenLoginRep::ErrorCode>(code));
+        } else if (const char* fault = TokenFault(req.token())) {
+          rep.set_errcode(Packet::TokenLoginRep::VERIFY_ERROR);
+          Note(std::string("token refused: ") + fault);
+        }
+        if (rep.errcode() != Packet::TokenLoginRep::SUCCESS) {
           Reply(s, Packet::TOKEN_LOGIN_REP, rep);
           break;
         }
@@ -390,34 +587,40 @@ class GameServer::Impl {
         break;
       }
       case Packet::QUEUEINFO_REQ: {
-        if (!s.accid) break;
-        Account& acc = accounts_[s.accid];
-        if (acc.queueLeft > 0) --acc.queueLeft;
-        QueueOrReady(s, acc);
+        Account* acc = AccountOf(s);
+        if (!acc) break;
+        if (acc->queueLeft > 0 && !holdQueue_.load()) --acc->queueLeft;
+        QueueOrReady(s, *acc);
         break;
       }
       case Packet::LISTROLE_REQ: {
-        if (!s.accid) break;
+        Account* acc = AccountOf(s);
+        if (!acc) break;
         Packet::ListRoleRep rep;
-        for (const auto& r : accounts_[s.accid].roles) {
-          auto* e = rep.add_rolelist();
-          e->set_id(r.id);
-          e->set_nickname(r.nickname);
-          e->set_role(r.role);
+        if (const int code = SwitchedCode(Packet::LISTROLE_REP)) {
+          rep.set_errcode(static_cast<Packet::ListRoleRep::ErrorCode>(code));
+        } else {
+          for (const auto& r : acc->roles) {
+            auto* e = rep.add_rolelist();
+            e->set_id(r.id);
+            e->set_nickname(r.nickname);
+            e->set_role(r.role);
+          }
         }
         Reply(s, Packet::LISTROLE_REP, rep);
         break;
       }
       case Packet::CREATEROLE_REQ: {
         Packet::CreateRoleReq req;
-        if (!s.accid || !Decode(packet, req)) break;
+        Account* acc = AccountOf(s);
+        if (!acc || !Decode(packet, req)) break;
         Packet::CreateRoleRep rep;
-        if (req.nickname().empty()) {
+        if (const int code = SwitchedCode(Packet::CREATEROLE_REP)) {
+          rep.set_errcode(static_cast<Packet::CreateRoleRep::ErrorCode>(code));
+        } else if (req.nickname().empty()) {
           rep.set_errcode(Packet::CreateRoleRep::PARAM_ERROR);
         } else {
-          Account& acc = accounts_[s.accid];
-          Role r{s.accid * 100 + acc.roles.size() + 1, req.nickname(), req.role(), static_cast<std::uint64_t>(now)};
-          acc.roles.push_back(r);
+          const Role& r = NewRole(*acc, req.nickname(), req.role(), static_cast<std::uint64_t>(now));
           rep.set_roleid(r.id);
           rep.set_nickname(r.nickname);
           rep.set_create_time(r.createTime);
@@ -427,11 +630,14 @@ class GameServer::Impl {
       }
       case Packet::REMOVEROLE_REQ: {
         Packet::RemoveRoleReq req;
-        if (!s.accid || !Decode(packet, req)) break;
+        Account* acc = AccountOf(s);
+        if (!acc || !Decode(packet, req)) break;
         Packet::RemoveRoleRep rep;
-        auto& roles = accounts_[s.accid].roles;
+        auto& roles = acc->roles;
         auto it = std::find_if(roles.begin(), roles.end(), [&](const Role& r) { return r.id == req.roleid(); });
-        if (it == roles.end()) {
+        if (const int code = SwitchedCode(Packet::REMOVEROLE_REP)) {
+          rep.set_errcode(static_cast<Packet::RemoveRoleRep::ErrorCode>(code));
+        } else if (it == roles.end()) {
           rep.set_errcode(Packet::RemoveRoleRep::PARAM_ERROR);
         } else {
           roles.erase(it);
@@ -442,16 +648,18 @@ class GameServer::Impl {
       }
       case Packet::ENTERROLE_REQ: {
         Packet::EnterRoleReq req;
-        if (!s.accid || !Decode(packet, req)) break;
-        auto& roles = accounts_[s.accid].roles;
+        Account* acc = AccountOf(s);
+        if (!acc || !Decode(packet, req)) break;
+        auto& roles = acc->roles;
         auto it = std::find_if(roles.begin(), roles.end(), [&](const Role& r) { return r.id == req.roleid(); });
         Packet::EnterRoleRep rep;
-        if (it == roles.end()) {
+        if (const int code = SwitchedCode(Packet::ENTERROLE_REP)) {
+          rep.set_errcode(static_cast<Packet::EnterRoleRep::ErrorCode>(code));
+        } else if (it == roles.end()) {
           rep.set_errcode(Packet::EnterRoleRep::PARAM_ERROR);
-          Reply(s, Packet::ENTERROLE_REP, rep);
-          break;
         }
         Reply(s, Packet::ENTERROLE_REP, rep);
+        if (rep.errcode() != Packet::EnterRoleRep::SUCCESS) break;
         Packet::PlayerBaseInfoSync info;
         info.set_id(it->id);
         info.set_role(static_cast<std::uint32_t>(it->role));
@@ -472,14 +680,20 @@ class GameServer::Impl {
       }
       case Packet::LOGOUT_REQ: {
         Reply(s, Packet::LOGOUT_NTF, Packet::LogoutNtf());
-        s.closeAfterWrites = true;
-        if (!s.writing) s.NextWrite();
+        s.CloseAfterWrites();
         break;
       }
       default:
-        if (options_.logPackets) Debug::Log("[GameServer] no answer for message id " + std::to_string(head._id));
+        Note("no answer for message id " + std::to_string(head._id));
         break;
     }
+  }
+
+  // Role ids are unique over the server's run, so that a removed role's id
+  // never comes back.
+  const Role& NewRole(Account& acc, const std::string& nickname, std::int32_t kind, std::uint64_t createTime) {
+    acc.roles.push_back(Role{nextRoleId_++, nickname, kind, createTime});
+    return acc.roles.back();
   }
 
   void QueueOrReady(Session& s, Account& acc) {
@@ -493,12 +707,17 @@ class GameServer::Impl {
   }
 
   GameServerOptions options_;
+  const TokenSigner signer_;
   asio::io_context io_;
-  tcp::acceptor acceptor_;
+  tcp::acceptor gameAcceptor_;
+  tcp::acceptor loginAcceptor_;
   std::thread thread_;
   int port_ = 0;
+  int loginPort_ = 0;
   std::vector<std::shared_ptr<Session>> sessions_;
+  // Server thread only (scripting calls reach them through OnThread).
   std::map<std::uint64_t, Account> accounts_;
+  std::uint64_t nextRoleId_ = 100001;
   std::optional<std::uint16_t> nextAck_;
 
   std::atomic<int> accepted_{0};
@@ -508,7 +727,11 @@ class GameServer::Impl {
   std::atomic<bool> hold_{false};
   std::atomic<bool> pieces_{false};
   std::atomic<int> queueLength_{0};
-  std::atomic<int> loginError_{0};
+  std::atomic<bool> holdQueue_{false};
+  std::atomic<bool> answerPings_{true};
+  std::atomic<std::int64_t> tokenLifetimeMs_;
+  std::atomic<int> registration_;
+  std::array<std::atomic<int>, kSwitchCount> replyError_{};
 
   mutable std::mutex mutex_;
   std::deque<Received> received_;
@@ -517,19 +740,105 @@ class GameServer::Impl {
   std::deque<std::uint16_t> handled_;
 };
 
-GameServer::GameServer(GameServerOptions options) : impl_(std::make_unique<Impl>(options)) {}
+GameServer::GameServer(GameServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 GameServer::~GameServer() { Stop(); }
 
 bool GameServer::Start(std::string* error) { return impl_->Start(error); }
 void GameServer::Stop() { impl_->Stop(); }
 int GameServer::port() const { return impl_->port_; }
+int GameServer::loginPort() const { return impl_->loginPort_; }
+
+std::uint64_t GameServer::AccountIdOf(const std::string& name) { return AccountId(name); }
+
+std::uint64_t GameServer::AddAccount(const std::string& name, const std::string& password) {
+  return impl_->OnThread([&]() -> std::uint64_t {
+    Account* acc = impl_->MakeAccount(name, password);
+    return acc ? AccountId(name) : 0;
+  });
+}
+
+bool GameServer::RemoveAccount(const std::string& name) {
+  return impl_->OnThread([&] {
+    if (!impl_->FindAccount(name)) return false;
+    impl_->accounts_.erase(AccountId(name));
+    return true;
+  });
+}
+
+bool GameServer::HasAccount(const std::string& name) const {
+  return impl_->OnThread([&] { return impl_->FindAccount(name) != nullptr; });
+}
+
+void GameServer::SetRegistration(Registration r) { impl_->registration_.store(static_cast<int>(r)); }
+
+Packet::Token GameServer::IssueToken(const std::string& name, std::uint64_t expiryMillis, int zone,
+                                     int platform) const {
+  return impl_->MakeToken(name, expiryMillis, zone, platform);
+}
+
+void GameServer::SetTokenLifetime(std::chrono::milliseconds lifetime) {
+  impl_->tokenLifetimeMs_.store(lifetime.count());
+}
+
+std::uint64_t GameServer::AddRole(const std::string& account, const std::string& nickname, std::int32_t kind) {
+  return impl_->OnThread([&]() -> std::uint64_t {
+    Account* acc = impl_->FindAccount(account);
+    if (!acc) acc = impl_->MakeAccount(account, "");
+    if (!acc) return 0;
+    return impl_->NewRole(*acc, nickname, kind, static_cast<std::uint64_t>(impl_->Now())).id;
+  });
+}
+
+std::vector<Packet::ListRoleRep::RoleInfo> GameServer::RolesOf(const std::string& account) const {
+  return impl_->OnThread([&] {
+    std::vector<Packet::ListRoleRep::RoleInfo> out;
+    if (const Account* acc = impl_->FindAccount(account)) {
+      for (const Role& r : acc->roles) {
+        Packet::ListRoleRep::RoleInfo info;
+        info.set_id(r.id);
+        info.set_nickname(r.nickname);
+        info.set_role(r.role);
+        out.push_back(std::move(info));
+      }
+    }
+    return out;
+  });
+}
 
 void GameServer::DropAfterPackets(int n) { impl_->dropAfter_.store(n); }
 void GameServer::SetSilent(bool silent) { impl_->silent_.store(silent); }
 void GameServer::HoldReplies(bool hold) { impl_->hold_.store(hold); }
 void GameServer::SetWriteInPieces(bool on) { impl_->pieces_.store(on); }
 void GameServer::SetQueueLength(int places) { impl_->queueLength_.store(places); }
-void GameServer::SetLoginErrorCode(int code) { impl_->loginError_.store(code); }
+void GameServer::HoldQueue(bool hold) { impl_->holdQueue_.store(hold); }
+void GameServer::SetAnswerPings(bool on) { impl_->answerPings_.store(on); }
+
+bool GameServer::SetReplyErrorCode(std::uint16_t replyId, int code) {
+  const int i = SwitchIndex(replyId);
+  if (i < 0 || !ValidReplyCode(replyId, code)) return false;
+  impl_->replyError_[static_cast<std::size_t>(i)].store(code);
+  return true;
+}
+
+void GameServer::SetLoginErrorCode(int code) {
+  // A code outside the reply's codes answers normally, as before.
+  if (!SetReplyErrorCode(Packet::LOGIN_REP, code)) SetReplyErrorCode(Packet::LOGIN_REP, 0);
+}
+
+bool GameServer::SendLogout(Packet::LogoutNtf::Reason reason, bool close) {
+  return impl_->OnThread([&] {
+    Impl::Session* target = nullptr;
+    for (auto it = impl_->sessions_.rbegin(); it != impl_->sessions_.rend() && !target; ++it)
+      if ((*it)->open && (*it)->accid && (*it)->listener == Listener::Game) target = it->get();
+    if (!target) target = impl_->Newest();
+    if (!target) return false;
+    Packet::LogoutNtf ntf;
+    ntf.set_reason(reason);
+    impl_->Reply(*target, Packet::LOGOUT_NTF, ntf);
+    if (close) target->CloseAfterWrites();
+    return true;
+  });
+}
 
 void GameServer::SetNextAck(std::uint16_t ack) {
   impl_->OnThread([&] {
@@ -676,6 +985,33 @@ bool GameServer::WaitForOpenConnections(int n, std::chrono::milliseconds timeout
 std::vector<std::uint16_t> GameServer::HandledIds() const {
   std::lock_guard<std::mutex> lock(impl_->mutex_);
   return {impl_->handled_.begin(), impl_->handled_.end()};
+}
+
+std::string GameServer::LogLine(const Received& r, std::size_t length) {
+  std::string line = "[GameServer] recv id=" + std::to_string(r.id) + " seq=" + std::to_string(r.seq) +
+                     " ack=" + std::to_string(r.ack) + " len=" + std::to_string(length) +
+                     " conn=" + std::to_string(r.connection) + " port=" + ListenerName(r.listener);
+  if (r.dropped) line += " dropped";
+  if (r.repeated) line += " repeated";
+  return line;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> ParseAccounts(std::string_view json,
+                                                                               std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<std::vector<std::pair<std::string, std::string>>> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+  if (doc.is_discarded()) return fail("not JSON");
+  if (!doc.is_object()) return fail("not a JSON object of account names to passwords");
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [name, password] : doc.items()) {
+    if (name.empty()) return fail("an account name is empty");
+    if (!password.is_string()) return fail("the password of '" + name + "' is not a string");
+    out.emplace_back(name, password.get<std::string>());
+  }
+  return out;
 }
 
 }  // namespace devtools
