@@ -32,6 +32,7 @@
 #include "login/upper_layers.h"
 #include "net/net.h"
 #include "script/panel_manager.h"
+#include "ui/root/messagebox/hint_box.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
 
@@ -77,10 +78,7 @@ std::function<void()> AfterClose(std::function<void()> then) {
   };
 }
 
-void OkBox(int hint, std::function<void()> onOk) {
-  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", Hint(hint), AfterClose(std::move(onOk)), "", "", true,
-                                                          true, true);
-}
+void OkBox(int hint, std::function<void()> onOk) { ui::ShowHintBox(hint, std::move(onOk)); }
 
 void OkCancelBox(int hint, std::function<void()> onOk, std::function<void()> onCancel) {
   ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel("", Hint(hint), AfterClose(std::move(onOk)),

@@ -1,0 +1,211 @@
+#pragma once
+// The whole client booted offline on the shipped data (the bundles packed
+// once per test run), its login screen up, logging in against the
+// development game server on 127.0.0.1. The login clock is the test's: it
+// moves only when a test moves it. Frames are real engine frames; bytes over
+// the loopback take real time, so waits for them are bounded polls that step
+// a frame each turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assets/bundle_packer.h"
+#include "client/wiring.h"
+#include "config/client_config.h"
+#include "config/language_service.h"
+#include "core/game_manager.h"
+#include "devtools/gameserver/game_server.h"
+#include "engine/component_registry.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resets.h"
+#include "engine/scene.h"
+#include "login/login_clock.h"
+#include "login/login_manager.h"
+#include "login/panel_views.h"
+#include "net/net.h"
+#include "net/net_test_support.h"
+#include "script/lua_manager.h"
+#include "support/message_box.h"
+#include "support/temp_dir.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "ui/root/overlays/ui_waiting_panel_manager.h"
+
+namespace login_test {
+
+inline const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+
+// The queue window as the tests see it: every text it was given, with the
+// login clock's reading at the time, and its button.
+class RecordingQueueView : public engine::Behaviour, public login::ILoginQueuePanelView {
+ public:
+  struct Shown {
+    std::string text;
+    std::uint64_t tick;
+  };
+  void ShowContent(const std::string& content, ButtonHandler onButtonClick) override {
+    shown.push_back({content, login::LoginTick()});
+    handler = std::move(onButtonClick);
+  }
+  void UpdateContent(const std::string& content) override { updates.push_back({content, login::LoginTick()}); }
+  void CloseUI() override {
+    ++closes;
+    engine::Object::Destroy(gameObject());
+  }
+  void Press() {
+    if (handler) handler(gameObject());
+  }
+  std::vector<Shown> shown;
+  std::vector<Shown> updates;
+  ButtonHandler handler;
+  int closes = 0;
+
+  static RecordingQueueView* Find() {
+    engine::GameObject* go = engine::GameObject::Find("UI_LoginQueue_Panel(Clone)");
+    if (!go) go = engine::GameObject::Find("UI_LoginQueue_Panel");
+    return go ? go->GetComponent<RecordingQueueView>() : nullptr;
+  }
+};
+
+// The shipped bundles, with the queue window's template replaced by one
+// whose view records what it is given; packed once per run.
+inline const std::string& PackedBundles() {
+  static test_support::TempDir dir("zq_login_bundles_");
+  static const bool packed = [] {
+    namespace fs = std::filesystem;
+    const fs::path root = dir.path() / "bundles";
+    fs::create_directories(root);
+    for (const auto& e : fs::directory_iterator(kData + "/bundles"))
+      if (e.is_directory() && e.path().filename() != "ui_loginqueue_panel")
+        fs::copy(e.path(), root / e.path().filename(), fs::copy_options::recursive);
+    fs::create_directories(root / "ui_loginqueue_panel");
+    std::ofstream(root / "ui_loginqueue_panel" / "UI_LoginQueue_Panel.prefab.json")
+        << R"({"name":"UI_LoginQueue_Panel","rect":true,"components":[{"type":"FlowTestQueueView"}]})";
+    assets::PackOptions o;
+    o.outDir = dir.str("packed");
+    o.scriptRoots = {kData + "/lua"};
+    o.bundleRoots = {root.string()};
+    o.configRoots = {{kData + "/config", ""}};
+    const assets::PackResult r = assets::PackBundles(o);
+    return r.ok;
+  }();
+  EXPECT_TRUE(packed);
+  static const std::string out = dir.str("packed");
+  return out;
+}
+
+inline void ResetProcess() {
+  if (auto* lua = script::LuaManager::Find()) lua->Close();
+  engine::ResetWorld();
+}
+
+class LoginFlow : public ::testing::Test {
+ protected:
+  static constexpr std::int32_t kZone = 7;
+
+  void SetUp() override {
+    static const bool registered = [] {
+      engine::ComponentRegistry::Register<RecordingQueueView>("FlowTestQueueView");
+      return true;
+    }();
+    (void)registered;
+    ResetProcess();
+    ASSERT_TRUE(server.Start());
+    client::BootSettings st;
+    st.dataDir = kData;
+    st.persistentDir = persist.str("p");
+    st.bundleDir = PackedBundles();
+    st.resourceUpdate = false;
+    std::string error;
+    ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+    client::WireLayers();
+    login::SetLoginClock([this] { return tick; });
+    client::StartGame();
+    ASSERT_TRUE(Pump([] {
+      auto* m = login::LoginManager::Instance();
+      return m && m->loginScreenOpened() && core::GameManager::initialize;
+    })) << "the login screen did not come up";
+    lm = login::LoginManager::Instance();
+    net::Net::Instance().SetShuffleSeed(5);
+    Address(server);
+    lm->SetAccount(std::string("alice"));
+    lm->SetPassword(std::string(kPassword));
+    log.Clear();
+  }
+  void TearDown() override {
+    server.Stop();
+    ResetProcess();
+  }
+
+  // The zone's login and game servers are the test server.
+  void Address(const devtools::GameServer& s) {
+    const std::string a = "127.0.0.1:" + std::to_string(s.port());
+    config::Client::SetZone(kZone);
+    config::Client::SetLoginUrls({a});
+    config::Client::SetGameUrls({a});
+  }
+
+  static void Frame() { engine::Engine::Get().Step(1.0f / 60); }
+  // Steps frames until pred holds (bounded in real time).
+  static bool Pump(const std::function<bool()>& pred,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    return nettest::PollUntil(
+        [&] {
+          Frame();
+          return pred();
+        },
+        timeout);
+  }
+  // Steps frames until the login sequence has ended.
+  bool PumpLoginEnd() {
+    return Pump([this] { return !lm->LoginRunning(); });
+  }
+  // Logs in and waits until the role list was asked for.
+  void LoginToRoleList() {
+    lm->Login();
+    ASSERT_TRUE(Pump([this] { return log.Contains("列举角色列表..."); }));
+  }
+
+  std::vector<std::string> InfoLines(const std::vector<std::string>& keep) const {
+    std::vector<std::string> out;
+    for (const auto& l : log.Lines())
+      for (const auto& k : keep)
+        if (l.text == k) out.push_back(l.text);
+    return out;
+  }
+  // Packets the server got of the id.
+  std::vector<devtools::GameServer::Received> Got(std::uint16_t id) const {
+    std::vector<devtools::GameServer::Received> out;
+    for (const auto& p : server.ReceivedPackets())
+      if (p.id == id) out.push_back(p);
+    return out;
+  }
+  int WaitCount() const {
+    return ui::UI_Waiting_Panel_Manager::Exists() ? ui::UI_Waiting_Panel_Manager::GetInstance().netWaitCount() : 0;
+  }
+  static std::string Hint(int id) {
+    return config::LanguageService::Instance().GetFromFileWithParam(config::TextType::HINT, id, {});
+  }
+  static void PressCancel() {
+    ui::UI_MessageBox_Update* v = test_support::Box();
+    ASSERT_NE(v, nullptr);
+    engine::GameObject* b = v->Resolve(v->btn_cancel);
+    ASSERT_NE(b, nullptr);
+    b->GetComponent<engine::Button>()->Press();
+  }
+
+  static constexpr const char* kPassword = "s3cret-Pa55";
+  std::uint64_t tick = 1000000;
+  test_support::TempDir persist{"zq_login_"};
+  devtools::GameServer server{nettest::QuietServer()};
+  nettest::SafeLog log;
+  login::LoginManager* lm = nullptr;
+};
+
+}  // namespace login_test

@@ -1,0 +1,240 @@
+// The login as the client runs it: the login screen's manager logs in to the
+// development game server (login server and game server in one), waits in
+// its queue and asks for the role list; the verdicts' codes, the time-outs on
+// the login clock, the recovery of a dropped connection and the server's
+// logout notices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "config/typed_prefs.h"
+#include "engine/prefs.h"
+#include "login.pb.h"
+#include "login/login_record_store.h"
+#include "login/process_auto_relogin_wait.h"
+#include "login/process_game_enter.h"
+#include "login/process_login_verify.h"
+#include "login_fixture.h"
+#include "net/packet_serializer.h"
+#include "packet_id.pb.h"
+#include "role.pb.h"
+
+namespace login_test {
+namespace {
+
+using test_support::BoxText;
+using test_support::PressOk;
+
+// The flow's progress lines, in the order a login with one queue place runs.
+const std::vector<std::string> kLoginTrace = {
+    "登录开始", "登录服务器连接中...", "登录服务器连接成功", "登录服务器验证中...", "登录服务器验证成功",
+    "游戏服务器验证中...", "游戏服务器验证成功", "登录结束", "等待自动重登开始", "游戏排队开始",
+    "游戏排队结束", "列举角色列表..."};
+
+TEST_F(LoginFlow, AWholeLoginRunsItsStepsInOrderAndAsksForTheRoleList) {
+  server.SetQueueLength(1);
+  bool succeeded = false;
+  lm->LoginSuccessHandler.Add([&] {
+    succeeded = true;
+    // The handler runs before the wait and the game entry are started.
+    EXPECT_EQ(lm->autoReloginWait(), nullptr);
+  });
+  lm->Login();
+  EXPECT_EQ(WaitCount(), 1);  // the sequence's network wait
+  ASSERT_TRUE(Pump([this] { return log.Contains("游戏排队开始"); }));
+  EXPECT_TRUE(succeeded);
+  EXPECT_FALSE(lm->LoginRunning());
+  ASSERT_NE(lm->gameEnter(), nullptr);
+  EXPECT_EQ(lm->gameEnter()->enterState(), login::ProcessGameEnter::GameEnterState::QUEUE);
+  EXPECT_NE(lm->autoReloginWait(), nullptr);
+  EXPECT_EQ(WaitCount(), 0);  // the queue window replaces the overlay
+  // Two seconds and a little later the position is asked for; the server
+  // then lets the player in.
+  tick += 2001;
+  ASSERT_TRUE(Pump([this] { return !Got(Packet::LISTROLE_REQ).empty(); }));
+
+  const std::string p = std::to_string(server.port());
+  EXPECT_EQ(InfoLines(kLoginTrace), kLoginTrace);
+  EXPECT_TRUE(log.Contains("游戏服务器[127.0.0.1:" + p + "]连接中..."));
+  EXPECT_TRUE(log.Contains("游戏服务器[127.0.0.1:" + p + "]连接成功"));
+  EXPECT_TRUE(log.Contains("登陆成功，accid = "));
+  // The waiting phase, when the queue notice came after the game entry began,
+  // shows and hides the overlay once.
+  EXPECT_EQ(log.Count("游戏等待开始"), log.Count("游戏等待结束"));
+
+  // The server's view: the login on its own connection, then on a second
+  // one the first token login, the queue request and the role list request.
+  std::vector<std::pair<int, std::uint16_t>> seen;
+  for (const auto& r : server.ReceivedPackets())
+    if (r.id != Packet::CLIENT_PING) seen.emplace_back(r.connection, r.id);
+  const std::vector<std::pair<int, std::uint16_t>> expected = {{1, Packet::LOGIN_REQ},
+                                                               {2, Packet::TOKEN_LOGIN_REQ},
+                                                               {2, Packet::QUEUEINFO_REQ},
+                                                               {2, Packet::LISTROLE_REQ}};
+  EXPECT_EQ(seen, expected);
+  Packet::LoginReq sent;
+  const auto logins = Got(Packet::LOGIN_REQ);
+  ASSERT_EQ(logins.size(), 1u);
+  ASSERT_TRUE(sent.ParseFromArray(logins[0].body.data(), static_cast<int>(logins[0].body.size())));
+  EXPECT_EQ(sent.account(), "alice");
+  EXPECT_TRUE(sent.password().empty());  // the server keeps no password on record
+  EXPECT_EQ(sent.zone(), kZone);
+  EXPECT_EQ(sent.mode(), Packet::LoginReq::MODE_LOGIN_REGISTER);
+  Packet::TokenLoginReq verify;
+  const auto tokens = Got(Packet::TOKEN_LOGIN_REQ);
+  ASSERT_EQ(tokens.size(), 1u);
+  ASSERT_TRUE(verify.ParseFromArray(tokens[0].body.data(), static_cast<int>(tokens[0].body.size())));
+  EXPECT_TRUE(verify.isfirst());
+  EXPECT_EQ(verify.token().accid(), lm->Accid().value_or(0));
+  EXPECT_NE(verify.token().accid(), 0u);
+
+  // The successful token login left one login record for the zone.
+  EXPECT_EQ(engine::PlayerPrefs::GetString("LoginRecord"), R"([{"zone":7,"level":1}])");
+  // Neither the password nor the token's signature reached a log line.
+  ASSERT_NE(lm->token(), nullptr);
+  const std::string signature = lm->token()->signature();
+  ASSERT_FALSE(signature.empty());
+  for (const auto& l : log.Lines()) {
+    EXPECT_EQ(l.text.find(kPassword), std::string::npos) << l.text;
+    EXPECT_EQ(l.text.find(signature), std::string::npos) << l.text;
+  }
+}
+
+TEST_F(LoginFlow, ASecondLoginWhileOneRunsStartsNothing) {
+  server.SetSilent(true);
+  lm->Login();
+  lm->Login();
+  EXPECT_EQ(log.Count("登录开始"), 1);
+  EXPECT_TRUE(log.Contains("a login is already running"));
+  EXPECT_EQ(WaitCount(), 1);
+  ASSERT_TRUE(Pump([this] { return server.ReceivedCount() >= 1; }));
+  tick += login::ProcessLoginVerify::VerifyTimeoutMs + 1;
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_EQ(Got(Packet::LOGIN_REQ).size(), 1u);
+  EXPECT_EQ(WaitCount(), 0);
+  // Once it has ended, a new login runs.
+  lm->Login();
+  EXPECT_EQ(log.Count("登录开始"), 2);
+}
+
+// The login server's refusals and the game server's: what the player sees,
+// what the log says, the code kept, and whether the game server was tried.
+struct VerdictCase {
+  const char* name;
+  bool tokenLogin;  // the refusal comes from the game server
+  int code;
+  int hint;  // the box's HINT text
+  const char* handlerLine;
+  const char* stepLine;
+  login::LoginManager::ErrorCodeVerify kept;
+};
+
+const VerdictCase kVerdicts[] = {
+    {"LoginParam", false, Packet::LoginRep::PARAM_ERROR, 1, "登陆失败，参数错误", "登录验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_LOGIN_PARAM},
+    {"LoginPassword", false, Packet::LoginRep::PASSWORD_ERROR, 1, "登陆失败，密码错误", "登录验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_LOGIN_PASSWORD},
+    {"LoginNumberLimit", false, Packet::LoginRep::NUMLIMIT_ERROR, 40, "登陆失败，数量限制", "登录验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD},
+    {"LoginUnknown", false, Packet::LoginRep::UNKNOWN_ERROR, 38, "登陆失败，未知错误", "登录验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_NONE},
+    {"TokenParam", true, Packet::TokenLoginRep::PARAM_ERROR, 9, "登陆失败，参数错误", "游戏验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY},
+    {"TokenVerify", true, Packet::TokenLoginRep::VERIFY_ERROR, 9, "登陆失败，验证错误", "游戏验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY},
+    {"TokenUnknown", true, Packet::TokenLoginRep::UNKNOWN_ERROR, 9, "登陆失败，未知错误", "游戏验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY},
+    {"TokenOverload", true, Packet::TokenLoginRep::LOAD_ERROR, 40, "登陆失败，超过负载", "游戏验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD},
+};
+
+TEST_F(LoginFlow, EachRefusalShowsItsBoxAndKeepsItsCode) {
+  // The game server of this zone only records; the test gives its verdicts.
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  for (const VerdictCase& c : kVerdicts) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
+    // A code left by an earlier attempt must not show: each attempt starts clean.
+    lm->errorcode_verify = login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_LOGIN_PASSWORD;
+    const std::size_t tokensBefore = game.ReceivedCount();
+    server.SetLoginErrorCode(c.tokenLogin ? 0 : c.code);
+    lm->Login();
+    if (c.tokenLogin) {
+      ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > tokensBefore; }));
+      Packet::TokenLoginRep rep;
+      rep.set_errcode(static_cast<Packet::TokenLoginRep::ErrorCode>(c.code));
+      ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, rep));
+    }
+    ASSERT_TRUE(PumpLoginEnd());
+    EXPECT_TRUE(log.Contains(c.handlerLine));
+    EXPECT_TRUE(log.Contains(c.stepLine));
+    EXPECT_EQ(lm->errorcode_verify, c.kept);
+    EXPECT_EQ(BoxText(), Hint(c.hint));
+    EXPECT_EQ(WaitCount(), 0);
+    EXPECT_EQ(game.ReceivedCount() > tokensBefore, c.tokenLogin);
+  }
+}
+
+// OK on the game server's verification refusal disconnects and goes back to
+// the launcher; OK on an overload refusal only closes the box.
+TEST_F(LoginFlow, TheGameVerifyBoxGoesBackToTheLauncher) {
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > 0; }));
+  Packet::TokenLoginRep rep;
+  rep.set_errcode(Packet::TokenLoginRep::VERIFY_ERROR);
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, rep));
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_EQ(BoxText(), Hint(9));
+  PressOk();
+  EXPECT_TRUE(lm->IsReturning());
+  ASSERT_TRUE(Pump([] { return engine::SceneManager::GetActiveScene().name() == std::string("Scenes_Launcher") ||
+                               engine::SceneManager::GetActiveScene().name() == std::string("Scenes_Login"); }));
+  EXPECT_EQ(BoxText(), "<no box>");
+}
+
+// Several game servers: an overloaded one sends the step on to the next
+// address; any other refusal ends it.
+TEST_F(LoginFlow, AnOverloadedGameServerHandsOnToTheNextAddress) {
+  devtools::GameServer full(nettest::QuietServer());
+  ASSERT_TRUE(full.Start());
+  full.SetSilent(true);
+  const std::string a = "127.0.0.1:" + std::to_string(full.port());
+  const std::string b = "127.0.0.1:" + std::to_string(server.port());
+  config::Client::SetGameUrls({a, b});
+  // The order is random: make the full one come first by trying until it does.
+  bool fullFirst = false;
+  for (int round = 0; round < 16 && !fullFirst; ++round) {
+    log.Clear();
+    const std::size_t before = full.ReceivedCount();
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return full.ReceivedCount() > before || log.Contains("游戏服务器验证成功"); }));
+    if (full.ReceivedCount() > before && !log.Contains("游戏服务器验证成功")) {
+      fullFirst = true;
+      Packet::TokenLoginRep rep;
+      rep.set_errcode(Packet::TokenLoginRep::LOAD_ERROR);
+      ASSERT_TRUE(full.Push(Packet::TOKEN_LOGIN_REP, rep));
+    }
+    ASSERT_TRUE(PumpLoginEnd());
+    if (!fullFirst) {
+      lm->UnLogin();
+      Frame();
+    }
+  }
+  ASSERT_TRUE(fullFirst);
+  EXPECT_TRUE(log.Contains("游戏服务器验证失败"));
+  EXPECT_TRUE(log.Contains("游戏服务器[" + b + "]连接中..."));
+  EXPECT_TRUE(log.Contains("游戏服务器验证成功"));
+  EXPECT_EQ(config::Client::GameUrls(), (std::vector<std::string>{a, b}));  // never reordered
+}
+
+}  // namespace
+}  // namespace login_test
