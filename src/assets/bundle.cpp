@@ -9,6 +9,7 @@
 
 #include "assets/file_util.h"
 #include "engine/debug.h"
+#include "engine/scene.h"
 
 namespace assets {
 
@@ -52,6 +53,11 @@ std::shared_ptr<engine::Asset> BuiltIn(const std::string& bundle, const std::str
     auto tpl = engine::Template::Parse(bytes, name);
     if (!tpl) return Unfit(bundle, name, "template", "not a template");
     return std::make_shared<Owned<engine::TemplateAsset>>(name, std::move(*tpl));
+  }
+  if (kind == "scene") {
+    auto scene = engine::SceneDescription::Parse(bytes, name);
+    if (!scene) return Unfit(bundle, name, "scene", "not a scene file");
+    return std::make_shared<Owned<engine::SceneAsset>>(name, std::move(scene));
   }
   if (kind == "manifest") {
     auto out = std::make_shared<Owned<AssetBundleManifest>>(name);
@@ -372,7 +378,7 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
     // Assets packed from folders keep their file names ("UI_Login_Panel.
     // prefab.json"); panels, sprites and clips are asked for by the bare
     // name, as the built-in resources are.
-    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json"}) {
+    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json", ".scene.json"}) {
       found = byLowerName_.find(lower + suffix);
       if (found != byLowerName_.end()) break;
     }
@@ -397,7 +403,7 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
     // An asset packed from a file carries its bare name ("Icon_Gem"), as
     // it does when it comes from the built-in resources.
     std::string shown = e.name;
-    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json"}) {
+    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json", ".scene.json"}) {
       const std::size_t n = std::char_traits<char>::length(suffix);
       if (shown.size() > n && ToLower(shown.substr(shown.size() - n)) == suffix) {
         shown.resize(shown.size() - n);
@@ -510,6 +516,7 @@ std::string KindFromFileName(std::string_view fileName) {
   if (EndsWith(n, ".prefab.json") || EndsWith(n, ".prefab.json.bytes")) return "template";
   if (EndsWith(n, ".sprite.json")) return "sprite";
   if (EndsWith(n, ".clip.json")) return "clip";
+  if (EndsWith(n, ".scene.json")) return "scene";
   return "text";
 }
 

@@ -9,7 +9,9 @@
 // byte asset: engine::TextAsset), "template" (an object template as JSON:
 // engine::TemplateAsset), "sprite" (sprite
 // descriptor JSON), "clip" (audio clip descriptor JSON: {"length": s,
-// "frequency": hz, "channels": n}),
+// "frequency": hz, "channels": n}), "scene" (a scene file:
+// engine::SceneAsset; a bundle flagged "scene" holds one, named like the
+// bundle),
 // "manifest" (the platform manifest JSON). Asset names match without regard
 // to case.
 //

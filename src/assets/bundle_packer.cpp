@@ -11,6 +11,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
+#include "engine/scene.h"
 #include "util/md5.h"
 
 namespace assets {
@@ -28,6 +29,35 @@ struct PendingBundle {
 };
 
 std::string Rel(const fs::path& p, const fs::path& root) { return p.lexically_relative(root).generic_string(); }
+
+constexpr std::string_view kSceneSuffix = ".scene.json";
+
+// A folder with a scene file is a scene bundle. The bundle module fetches a
+// scene by its lower-cased name, so the bundle holds that one scene alone,
+// named like the bundle, and the file must read as a scene.
+void CheckSceneBundle(PendingBundle& b, const std::function<void(std::string)>& fail) {
+  std::vector<std::pair<std::string, std::string>> scenes;
+  for (const auto& f : b.files)
+    if (EndsWith(ToLower(f.first), std::string(kSceneSuffix))) scenes.push_back(f);
+  if (scenes.empty()) {
+    if (b.scene) fail("scene bundle " + b.name + " holds no scene file");
+    return;
+  }
+  b.scene = true;
+  if (scenes.size() != b.files.size()) fail("scene bundle " + b.name + " holds other assets beside its scene");
+  if (scenes.size() > 1) fail("scene bundle " + b.name + " holds more than one scene");
+  for (const auto& [asset, src] : scenes) {
+    const std::string sceneName = asset.substr(0, asset.size() - kSceneSuffix.size());
+    if (ToLower(sceneName) != b.name) fail("scene " + sceneName + " must be packed in a bundle named " + ToLower(sceneName));
+    auto text = ReadFileBytes(src);
+    auto scene = text ? engine::SceneDescription::Parse(*text, src) : nullptr;
+    if (!scene) {
+      fail("bad scene file " + src);
+    } else if (scene->name() != sceneName) {
+      fail("scene file " + src + " names the scene " + scene->name() + ", not " + sceneName);
+    }
+  }
+}
 
 }  // namespace
 
@@ -82,6 +112,7 @@ PackResult PackBundles(const PackOptions& o) {
         if (e.is_regular_file() && e.path().filename() != "_bundle.json") files.push_back(e.path());
       std::sort(files.begin(), files.end());
       for (const auto& f : files) b.files.emplace_back(f.filename().string(), f.string());
+      CheckSceneBundle(b, fail);
     }
   }
   auto addTree = [&](const std::string& root, const std::string& ext,

@@ -13,7 +13,10 @@ struct PackOptions {
   // Each sub-folder is one bundle named after the folder, lower-cased; a
   // folder "base.variant" is a variant of "base". Every file below it is an
   // asset named by its file name. An optional "_bundle.json" in the folder
-  // gives {"dependencies": [...], "scene": false} and is not packed.
+  // gives {"dependencies": [...], "scene": false} and is not packed. A
+  // folder holding "<Scene>.scene.json" (engine/scene.h) is a scene bundle:
+  // it holds that scene alone, its folder is the scene's name lower-cased,
+  // and the file must read as a scene named <Scene>.
   std::vector<std::string> bundleRoots;
   // Lua script trees: "Base/Game_C.lua" becomes asset "Game_C.lua.bytes" of
   // bundle "lua_base"; files at the top go to bundle "lua".

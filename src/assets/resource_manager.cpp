@@ -1,4 +1,5 @@
 #include "assets/resource_manager.h"
+#include "assets/scene_bundles.h"
 
 #include <system_error>
 
@@ -461,6 +462,8 @@ void InstallCoreServices() {
 }
 
 void InstallAssetFrameHooks() {
+  // The scenes of loaded scene bundles load by name.
+  InstallSceneBundleSource();
   static bool installed = false;
   if (installed) return;
   installed = true;

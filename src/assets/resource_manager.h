@@ -160,7 +160,8 @@ class ResourceManager : public core::IResourceManager {
 void InstallCoreServices();
 // Runs the asset layer each engine frame: the bundle module after the
 // Updates (and the routines), the bundle load manager's accounting after the
-// LateUpdates. Idempotent.
+// LateUpdates; and offers the scenes of loaded scene bundles to the engine's
+// scene manager (scene_bundles.h). Idempotent.
 void InstallAssetFrameHooks();
 
 }  // namespace assets

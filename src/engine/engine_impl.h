@@ -34,6 +34,21 @@ struct PendingLoad {
   SceneManager::Builder build;
   std::shared_ptr<AsyncOperation> op;
   bool unload = false;
+  // An asynchronous load of a description, built a budget per frame: the
+  // scene's handle once building began, the next root, and what is built.
+  std::shared_ptr<const SceneDescription> desc;
+  int handle = 0;
+  std::size_t nextRoot = 0;
+  std::size_t builtObjects = 0;
+  std::vector<Ref<GameObject>> roots;
+  std::vector<Ref<GameObject>> built;
+};
+
+// What a scene name stands for: a builder or a description (or neither).
+struct SceneSource {
+  SceneManager::Builder build;
+  std::shared_ptr<const SceneDescription> desc;
+  explicit operator bool() const { return static_cast<bool>(build) || desc != nullptr; }
 };
 
 struct FrameHook {
@@ -99,7 +114,10 @@ struct Engine::Impl {
   int nextSceneHandle = 2;
   bool ddolExists = false;
   std::map<std::string, SceneManager::Builder, std::less<>> builders;
+  std::map<std::string, std::shared_ptr<const SceneDescription>, std::less<>> descriptions;
+  SceneManager::DescriptionSource describer;
   std::function<SceneManager::Builder(const std::string&)> resolver;
+  int loadBudget = SceneManager::kDefaultLoadBudget;
   std::vector<detail::PendingLoad> loads;
   std::vector<std::unique_ptr<detail::LoadedEntry>> loaded;
   int nextLoadedId = 0;
@@ -176,9 +194,14 @@ struct Engine::Impl {
   // ---- scenes (scene.cpp) ------------------------------------------------
   void ResetScenes();
   detail::SceneData* FindScene(int handle);
-  SceneManager::Builder Lookup(const std::string& name);
-  void DestroySceneObjects(int handle, bool allButKept);
+  detail::SceneSource Lookup(const std::string& name);
+  // `spare`: a handle whose objects a single load keeps (the scene it builds).
+  void DestroySceneObjects(int handle, bool allButKept, int spare = 0);
+  bool IsBuildingHandle(int handle) const;
   void ApplyLoad(detail::PendingLoad& L);
+  // Builds the next roots of an asynchronous description load within
+  // `budget`; true once every root is built.
+  bool BuildSome(detail::PendingLoad& L, int& budget);
   void ApplyLoads();
 };
 

@@ -6,8 +6,64 @@
 
 #include "engine/debug.h"
 #include "engine/engine_impl.h"
+#include "engine/internal.h"
 
 namespace engine {
+
+// ---------------------------------------------------------------------------
+// Scene descriptions
+
+namespace {
+
+// Objects of a template tree, or -1 when it nests deeper than the limit.
+long CountObjects(const nlohmann::json& node, int depth) {
+  if (depth > SceneDescription::kMaxDepth) return -1;
+  long n = 1;
+  auto it = node.find("children");
+  if (it == node.end() || !it->is_array()) return n;
+  for (const auto& child : *it) {
+    if (!child.is_object()) continue;  // the builder skips it with a warning
+    const long c = CountObjects(child, depth + 1);
+    if (c < 0) return -1;
+    n += c;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::shared_ptr<const SceneDescription> SceneDescription::Parse(std::string_view text, std::string_view origin) {
+  const std::string where(origin);
+  auto fail = [&](const std::string& why) -> std::shared_ptr<const SceneDescription> {
+    Debug::LogError("Scene file '" + where + "': " + why);
+    return nullptr;
+  };
+  nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded()) return fail("broken JSON");
+  if (!j.is_object()) return fail("the top level is not an object");
+  if (auto f = j.find("format"); f != j.end() && !(f->is_number_integer() && f->get<std::int64_t>() == 1))
+    return fail("unknown format (1 is read)");
+  auto roots = j.find("roots");
+  if (roots == j.end() || !roots->is_array()) return fail("\"roots\" must be an array of objects");
+  auto d = std::make_shared<SceneDescription>();
+  d->name_ = where;
+  if (auto n = j.find("name"); n != j.end()) {
+    if (!n->is_string()) return fail("\"name\" must be a text");
+    d->name_ = n->get<std::string>();
+  }
+  for (auto& r : *roots) {
+    if (!r.is_object()) return fail("\"roots\" must be an array of objects");
+    const long count = CountObjects(r, 1);
+    if (count < 0) return fail("objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    d->sizes_.push_back(static_cast<std::size_t>(count));
+    d->total_ += static_cast<std::size_t>(count);
+    d->roots_.push_back(std::move(r));
+  }
+  return d;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
 
 void Engine::Impl::ResetScenes() {
   scenes.clear();
@@ -15,6 +71,7 @@ void Engine::Impl::ResetScenes() {
   activeScene = creationScene = 1;
   nextSceneHandle = 2;
   ddolExists = false;
+  loadBudget = SceneManager::kDefaultLoadBudget;
 }
 
 detail::SceneData* Engine::Impl::FindScene(int handle) {
@@ -23,24 +80,81 @@ detail::SceneData* Engine::Impl::FindScene(int handle) {
   return nullptr;
 }
 
-SceneManager::Builder Engine::Impl::Lookup(const std::string& name) {
-  auto it = builders.find(name);
-  if (it != builders.end()) return it->second;
-  if (resolver) {
-    SceneManager::Builder b;
-    Guard("the scene resolver", nullptr, [&] { b = resolver(name); });
-    return b;
+detail::SceneSource Engine::Impl::Lookup(const std::string& name) {
+  detail::SceneSource src;
+  if (auto it = builders.find(name); it != builders.end()) {
+    src.build = it->second;
+    return src;
   }
-  return {};
+  if (auto it = descriptions.find(name); it != descriptions.end()) {
+    src.desc = it->second;
+    return src;
+  }
+  if (describer) {
+    Guard("the scene description source", nullptr, [&] { src.desc = describer(name); });
+    if (src.desc) return src;
+  }
+  if (resolver) Guard("the scene resolver", nullptr, [&] { src.build = resolver(name); });
+  return src;
 }
 
-void Engine::Impl::DestroySceneObjects(int handle, bool allButKept) {
+bool Engine::Impl::IsBuildingHandle(int handle) const {
+  if (handle == 0) return false;
+  for (const auto& l : loads)
+    if (l.handle == handle) return true;
+  return false;
+}
+
+void Engine::Impl::DestroySceneObjects(int handle, bool allButKept, int spare) {
   for (std::size_t i = 0; i < objects.size(); ++i) {
     GameObject* g = objects[i].get();
     if (!g || !g->IsAlive() || g->destroying_ || g->transform_->parent_) continue;
+    // Scenes still being built belong to no loaded scene yet.
+    if (allButKept && (g->sceneHandle_ == spare || IsBuildingHandle(g->sceneHandle_))) continue;
     const bool hit = allButKept ? g->sceneHandle_ != detail::kDontDestroyOnLoadScene : g->sceneHandle_ == handle;
     if (hit) DestroyObjectNow(g);
   }
+}
+
+namespace {
+
+// Builds a whole description at once (a load that is not asynchronous).
+SceneManager::Builder BuilderOf(std::shared_ptr<const SceneDescription> d) {
+  return [d] {
+    std::vector<GameObject*> built, roots;
+    for (std::size_t i = 0; i < d->rootCount(); ++i) roots.push_back(EngineAccess::BuildHeld(d->root(i), built));
+    EngineAccess::FinishHeld(built, roots);
+  };
+}
+
+}  // namespace
+
+bool Engine::Impl::BuildSome(detail::PendingLoad& L, int& budget) {
+  const SceneDescription& d = *L.desc;
+  if (L.nextRoot >= d.rootCount()) return true;
+  if (!L.handle) L.handle = nextSceneHandle++;
+  const int previous = creationScene;
+  creationScene = L.handle;
+  std::vector<GameObject*> built;
+  // At least one root per frame, so that a load always advances.
+  bool first = true;
+  while (L.nextRoot < d.rootCount() && (first || budget > 0)) {
+    first = false;
+    built.clear();
+    GameObject* root = EngineAccess::BuildHeld(d.root(L.nextRoot), built);
+    for (GameObject* g : built) {
+      EngineAccess::HideHeld(g);
+      L.built.emplace_back(g);
+    }
+    L.roots.emplace_back(root);
+    budget -= static_cast<int>(d.objectCount(L.nextRoot));
+    L.builtObjects += d.objectCount(L.nextRoot);
+    ++L.nextRoot;
+  }
+  creationScene = FindScene(previous) ? previous : activeScene;
+  const float share = d.objectCount() ? static_cast<float>(L.builtObjects) / static_cast<float>(d.objectCount()) : 1.0f;
+  L.op->SetProgress(0.9f * share);
+  return L.nextRoot >= d.rootCount();
 }
 
 void Engine::Impl::ApplyLoad(detail::PendingLoad& L) {
@@ -55,9 +169,10 @@ void Engine::Impl::ApplyLoad(detail::PendingLoad& L) {
                  scenes.end());
     return;
   }
-  const int handle = nextSceneHandle++;
+  // A description built over frames enters under the handle its objects carry.
+  const int handle = L.desc && L.handle ? L.handle : nextSceneHandle++;
   if (L.mode == LoadSceneMode::Single) {
-    DestroySceneObjects(0, true);
+    DestroySceneObjects(0, true, handle);
     scenes.clear();
     scenes.push_back(detail::SceneData{handle, L.name});
     activeScene = handle;
@@ -66,7 +181,16 @@ void Engine::Impl::ApplyLoad(detail::PendingLoad& L) {
   }
   const int previousCreation = creationScene;
   creationScene = handle;
-  if (L.build) Guard("the builder of scene", &L.name, [&] { L.build(); });
+  if (L.desc) {
+    std::vector<GameObject*> built, roots;
+    for (const auto& r : L.built)
+      if (r) built.push_back(r.get());
+    for (const auto& r : L.roots)
+      if (r) roots.push_back(r.get());
+    Guard("the objects of scene", &L.name, [&] { EngineAccess::FinishHeld(built, roots); });
+  } else if (L.build) {
+    Guard("the builder of scene", &L.name, [&] { L.build(); });
+  }
   creationScene = L.mode == LoadSceneMode::Single ? handle : (FindScene(previousCreation) ? previousCreation : activeScene);
   const Scene scene(handle);
   for (std::size_t i = 0; i < loaded.size(); ++i) {
@@ -84,7 +208,21 @@ void Engine::Impl::ApplyLoads() {
   if (loads.empty()) return;
   const std::size_t n = loads.size();
   std::size_t keep = 0;
+  int budget = loadBudget;
   for (std::size_t i = 0; i < n; ++i) {
+    if (loads[i].desc && loads[i].op) {
+      // Built a budget per frame; activated in the frame its last root is built.
+      const bool complete = BuildSome(loads[i], budget);
+      if (!complete || !loads[i].op->allowSceneActivation()) {
+        if (keep != i) loads[keep] = std::move(loads[i]);
+        ++keep;
+        continue;
+      }
+      detail::PendingLoad L = std::move(loads[i]);
+      loads[i].handle = 0;
+      ApplyLoad(L);
+      continue;
+    }
     if (loads[i].op && !loads[i].op->allowSceneActivation()) {
       loads[i].op->SetProgress(0.9f);
       if (keep != i) loads[keep] = std::move(loads[i]);
@@ -124,13 +262,37 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 int Scene::rootCount() const { return static_cast<int>(GetRootGameObjects().size()); }
 
 void SceneManager::RegisterScene(std::string name, Builder build) {
-  Engine::Get().impl().builders[std::move(name)] = std::move(build);
+  auto& I = Engine::Get().impl();
+  if (auto it = I.descriptions.find(name); it != I.descriptions.end()) I.descriptions.erase(it);
+  I.builders[std::move(name)] = std::move(build);
+}
+
+void SceneManager::RegisterScene(std::string name, std::shared_ptr<const SceneDescription> scene) {
+  auto& I = Engine::Get().impl();
+  if (auto it = I.builders.find(name); it != I.builders.end()) I.builders.erase(it);
+  if (!scene) {
+    I.descriptions.erase(name);
+    return;
+  }
+  I.descriptions[std::move(name)] = std::move(scene);
 }
 
 bool SceneManager::IsRegistered(std::string_view name) {
-  auto& b = Engine::Get().impl().builders;
-  return b.find(name) != b.end();
+  auto& I = Engine::Get().impl();
+  return I.builders.find(name) != I.builders.end() || I.descriptions.find(name) != I.descriptions.end();
 }
+
+void SceneManager::SetDescriptionSource(DescriptionSource source) {
+  Engine::Get().impl().describer = std::move(source);
+}
+
+bool SceneManager::CanStreamedLevelBeLoaded(std::string_view name) {
+  return static_cast<bool>(Engine::Get().impl().Lookup(std::string(name)));
+}
+
+void SceneManager::SetLoadBudget(int objectsPerFrame) { Engine::Get().impl().loadBudget = std::max(1, objectsPerFrame); }
+
+int SceneManager::loadBudget() { return Engine::Get().impl().loadBudget; }
 
 void SceneManager::SetBuilderResolver(std::function<Builder(const std::string&)> resolver) {
   Engine::Get().impl().resolver = std::move(resolver);
@@ -139,12 +301,22 @@ void SceneManager::SetBuilderResolver(std::function<Builder(const std::string&)>
 namespace {
 bool QueueLoad(const std::string& name, LoadSceneMode mode, std::shared_ptr<AsyncOperation> op) {
   auto& I = Engine::Get().impl();
-  SceneManager::Builder b = I.Lookup(name);
-  if (!b) {
+  detail::SceneSource src = I.Lookup(name);
+  if (!src) {
     Debug::LogError("Scene '" + name + "' cannot be loaded: no scene of that name is registered");
     return false;
   }
-  I.loads.push_back(detail::PendingLoad{name, mode, std::move(b), std::move(op), false});
+  detail::PendingLoad L;
+  L.name = name;
+  L.mode = mode;
+  if (src.desc && op) {
+    L.desc = std::move(src.desc);
+    op->SetProgress(0.0f);
+  } else {
+    L.build = src.desc ? BuilderOf(std::move(src.desc)) : std::move(src.build);
+  }
+  L.op = std::move(op);
+  I.loads.push_back(std::move(L));
   return true;
 }
 }  // namespace
@@ -170,6 +342,38 @@ bool SceneManager::UnloadScene(const std::string& name) {
   }
   Debug::LogWarning("UnloadScene: no loaded scene '" + name + "' other than the active one");
   return false;
+}
+
+bool SceneManager::UnloadSceneNow(const std::string& name) {
+  auto& I = Engine::Get().impl();
+  int handle = 0;
+  for (const auto& s : I.scenes)
+    if (s.name == name && s.handle != I.activeScene) handle = s.handle;
+  if (!handle) {
+    Debug::LogWarning("UnloadSceneNow: no loaded scene '" + name + "' other than the active one");
+    return false;
+  }
+  I.DestroySceneObjects(handle, false);
+  std::erase_if(I.scenes, [handle](const detail::SceneData& d) { return d.handle == handle; });
+  if (I.creationScene == handle) I.creationScene = I.activeScene;
+  I.MaybeCollect(Engine::Get().inFrame());
+  return true;
+}
+
+Scene SceneManager::CreateScene(const std::string& name) {
+  auto& I = Engine::Get().impl();
+  if (name.empty()) {
+    Debug::LogError("CreateScene: a scene needs a name");
+    return Scene();
+  }
+  for (const auto& s : I.scenes)
+    if (s.name == name) {
+      Debug::LogError("CreateScene: a scene named '" + name + "' is loaded already");
+      return Scene();
+    }
+  const int handle = I.nextSceneHandle++;
+  I.scenes.push_back(detail::SceneData{handle, name});
+  return Scene(handle);
 }
 
 Scene SceneManager::GetActiveScene() { return Scene(Engine::Get().impl().activeScene); }

@@ -1,14 +1,23 @@
 #pragma once
 // Scenes by name. A scene is built by a registered builder function that
-// creates its objects. Loads apply at the start of the next frame: a single
-// load destroys every object not kept with DontDestroyOnLoad and makes the
-// new scene active; an additive load keeps the current objects and scene.
+// creates its objects, or from a scene description (data: its root objects
+// as object templates), registered or found in a loaded scene bundle. Loads
+// apply at the start of the next frame: a single load destroys every object
+// not kept with DontDestroyOnLoad and makes the new scene active; an
+// additive load keeps the current objects and scene. An asynchronous load
+// of a description builds its objects over several frames, a budget of
+// objects per frame, with their lifecycle held and hidden from lookups
+// until the scene is complete; its progress is the share of objects built
+// (up to 0.9 until the scene activates, then 1).
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/asset.h"
 #include "engine/async_operation.h"
 
 namespace engine {
@@ -35,17 +44,69 @@ class Scene {
   int handle_ = 0;
 };
 
+// A scene held as data. The file form ("<name>.scene.json" in a scene bundle):
+//   {"format": 1, "name": "Scenes_Town", "roots": [ {object template}, ... ]}
+// Each root is an object tree in the template form of template.h; the
+// roots are built in their order and keep their names.
+class SceneDescription {
+ public:
+  // Null, with an error line naming `origin`, for broken JSON, a top level
+  // that is not an object, a format other than 1, "roots" missing or not
+  // an array of objects, or objects nested deeper than kMaxDepth.
+  static std::shared_ptr<const SceneDescription> Parse(std::string_view text, std::string_view origin);
+  static constexpr int kMaxDepth = 128;
+
+  // The "name" of the file (the origin when it has none).
+  const std::string& name() const noexcept { return name_; }
+  std::size_t rootCount() const noexcept { return roots_.size(); }
+  const nlohmann::json& root(std::size_t i) const { return roots_[i]; }
+  // Objects of one root's tree, and of all roots.
+  std::size_t objectCount(std::size_t root) const { return sizes_[root]; }
+  std::size_t objectCount() const noexcept { return total_; }
+
+ private:
+  std::string name_;
+  std::vector<nlohmann::json> roots_;
+  std::vector<std::size_t> sizes_;
+  std::size_t total_ = 0;
+};
+
+// A scene description loaded as an asset (from a scene bundle).
+class SceneAsset : public Asset {
+ public:
+  SceneAsset(std::string name, std::shared_ptr<const SceneDescription> scene)
+      : Asset(std::move(name)), scene_(std::move(scene)) {}
+  const std::shared_ptr<const SceneDescription>& scene() const noexcept { return scene_; }
+
+ private:
+  std::shared_ptr<const SceneDescription> scene_;
+};
+
 class SceneManager {
  public:
   using Builder = std::function<void()>;
   using LoadedCallback = std::function<void(Scene, LoadSceneMode)>;
+  using DescriptionSource = std::function<std::shared_ptr<const SceneDescription>(const std::string&)>;
 
   // Registers (or replaces) the builder of a scene name.
   static void RegisterScene(std::string name, Builder build);
+  // Registers (or replaces) a scene of that name built from a description.
+  static void RegisterScene(std::string name, std::shared_ptr<const SceneDescription> scene);
   static bool IsRegistered(std::string_view name);
-  // Asked for names that are not registered (e.g. scenes held in bundles);
-  // returns an empty builder when it has none either.
+  // Asked for names that are not registered: the scenes of the loaded scene
+  // bundles (the asset layer sets it). Null when it has none.
+  static void SetDescriptionSource(DescriptionSource source);
+  // Asked last, for names neither registered nor described; returns an
+  // empty builder when it has none either.
   static void SetBuilderResolver(std::function<Builder(const std::string&)> resolver);
+  // Whether a scene of that name can be loaded now (registered, described
+  // by a loaded bundle, or supplied by the resolver).
+  static bool CanStreamedLevelBeLoaded(std::string_view name);
+  // Objects an asynchronous load of a description builds per frame (at
+  // least one root per frame); default kDefaultLoadBudget, at least 1.
+  static void SetLoadBudget(int objectsPerFrame);
+  static int loadBudget();
+  static constexpr int kDefaultLoadBudget = 64;
 
   // Applied at the start of the next frame. An unknown name is an error line
   // and nothing happens.
@@ -55,6 +116,13 @@ class SceneManager {
                                                         LoadSceneMode mode = LoadSceneMode::Single);
   // Destroys the objects of a loaded (not active) scene at the next frame start.
   static bool UnloadScene(const std::string& name);
+  // The same at once (OnDisable and OnDestroy run inside the call); false,
+  // with a warning, when no loaded scene other than the active one has
+  // that name.
+  static bool UnloadSceneNow(const std::string& name);
+  // A new empty scene of that name, loaded and not active; an invalid scene,
+  // with an error line, for an empty name or one a loaded scene bears.
+  static Scene CreateScene(const std::string& name);
 
   static Scene GetActiveScene();
   static bool SetActiveScene(Scene scene);

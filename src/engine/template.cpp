@@ -298,6 +298,17 @@ void Finish(std::vector<GameObject*>& built, GameObject* root) {
 
 }  // namespace
 
+GameObject* EngineAccess::BuildHeld(const nlohmann::json& node, std::vector<GameObject*>& built) {
+  return BuildNode(node, nullptr, false, built);
+}
+
+void EngineAccess::FinishHeld(const std::vector<GameObject*>& built, const std::vector<GameObject*>& roots) {
+  for (GameObject* g : built)
+    if (g->IsAlive()) SetBuilding(g, false);
+  for (GameObject* r : roots)
+    if (r->IsAlive()) SyncTree(r);
+}
+
 Template Template::FromObject(const GameObject* go) {
   if (!go || !go->IsAlive()) return Template();
   return Template(Describe(go));

@@ -8,7 +8,9 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/loaded_ab.h"
 #include "assets/module_fixture.h"
+#include "assets/scene_bundles.h"
 #include "assets/upper_layers.h"
+#include "engine/engine.h"
 #include "engine/prefs.h"
 #include "engine/resources.h"
 
@@ -393,4 +395,34 @@ TEST_F(AssetBundleModuleTest, SavedLanguageAndDevelopmentServer) {
   AssetBundleModule::SetDevelopmentAssetBundleServer();
   EXPECT_EQ(AssetBundleModule::BaseDownloadingURL(), "http://dev.local/res/Android/");
   engine::Resources::ClearCache();
+}
+
+TEST_F(AssetBundleModuleTest, TheSceneOfALoadedSceneBundleLoadsByNameUntilTheBundleGoes) {
+  Pack({{"scenes_town", {}, {}, true}});
+  {
+    BundleWriter w("scenes_town", true);
+    w.AddAsset("Scenes_Town.scene.json", "scene", R"({"name": "Scenes_Town", "roots": [{"name": "Square"}]})");
+    ASSERT_TRUE(w.Write(dir_.str("data/Android/scenes_town")));
+  }
+  InstallSceneBundleSource();
+  auto& m = Init();
+  EXPECT_FALSE(engine::SceneManager::CanStreamedLevelBeLoaded("Scenes_Town"));
+  bool loaded = false;
+  m.LoadSceneAsync("Scenes_Town", [&] { loaded = true; });
+  Settle();
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(Rec("scenes_town"));
+  EXPECT_TRUE(engine::SceneManager::CanStreamedLevelBeLoaded("Scenes_Town"));
+  EXPECT_FALSE(engine::SceneManager::CanStreamedLevelBeLoaded("scenes_town"));  // scene names keep their case
+  auto scene = FindLoadedScene("Scenes_Town");
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(scene->objectCount(), 1u);
+  auto op = engine::SceneManager::LoadSceneAsync("Scenes_Town", engine::LoadSceneMode::Additive);
+  ASSERT_TRUE(op);
+  engine::Engine::Get().Step(0.02f);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_EQ(engine::SceneManager::GetSceneByName("Scenes_Town").rootCount(), 1);
+  m.ReleaseResource("Scenes_Town", "");
+  EXPECT_FALSE(Rec("scenes_town"));
+  EXPECT_FALSE(engine::SceneManager::CanStreamedLevelBeLoaded("Scenes_Town"));
 }

@@ -12,6 +12,7 @@
 #include "assets/file_util.h"
 #include "assets/test_util.h"
 #include "engine/debug.h"
+#include "engine/scene.h"
 #include "util/md5.h"
 
 using namespace assets;
@@ -311,4 +312,66 @@ TEST(ScriptBundleNameTest, FileToBundleRule) {
   EXPECT_EQ(ScriptBundleName("Base/Game_C"), "lua_base");
   EXPECT_EQ(ScriptBundleName("Config/ui/UIPanelConfig"), "lua_config_ui");
   EXPECT_EQ(ScriptBundleName("a/b/c"), "lua_a_b");
+}
+
+TEST(PackTest, ASceneFolderBecomesASceneBundleWhoseSceneLoadsByItsBareName) {
+  TempDir src, out;
+  src.Write("res/scenes_town/Scenes_Town.scene.json",
+            R"({"format": 1, "name": "Scenes_Town", "roots": [{"name": "Square", "children": [{"name": "Npc"}]}]})");
+  src.Write("res/shaders/s.txt", "shader");
+  PackOptions o;
+  o.outDir = out.str();
+  o.bundleRoots = {src.str("res")};
+  PackResult r = PackBundles(o);
+  ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+  auto town = Bundle::LoadFromFile(out.str("Android/scenes_town"));
+  ASSERT_TRUE(town);
+  EXPECT_TRUE(town->isStreamedSceneAssetBundle());
+  EXPECT_FALSE(Bundle::LoadFromFile(out.str("Android/shaders"))->isStreamedSceneAssetBundle());
+  auto scene = std::dynamic_pointer_cast<engine::SceneAsset>(town->LoadAsset("Scenes_Town", "scene"));
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(scene->name(), "Scenes_Town");
+  ASSERT_TRUE(scene->scene());
+  EXPECT_EQ(scene->scene()->objectCount(), 2u);
+}
+
+TEST(PackTest, SceneBundlesThatCannotBeLoadedByTheirSceneNameAreErrors) {
+  const std::string good = R"({"name": "Scenes_Home", "roots": []})";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // path below res/, content
+    const char* error;
+  } cases[] = {
+      {"another asset beside the scene",
+       {{"scenes_home/Scenes_Home.scene.json", good}, {"scenes_home/notes.txt", "x"}},
+       "scene bundle scenes_home holds other assets beside its scene"},
+      {"two scenes",
+       {{"scenes_home/Scenes_Home.scene.json", good}, {"scenes_home/Scenes_Yard.scene.json", good}},
+       "scene bundle scenes_home holds more than one scene"},
+      {"a folder not named after its scene",
+       {{"home/Scenes_Home.scene.json", good}},
+       "scene Scenes_Home must be packed in a bundle named scenes_home"},
+      {"a broken scene file", {{"scenes_home/Scenes_Home.scene.json", "{\"roots\": 1}"}}, "bad scene file"},
+      {"a file naming another scene",
+       {{"scenes_home/Scenes_Home.scene.json", R"({"name": "Scenes_Yard", "roots": []})"}},
+       "names the scene Scenes_Yard, not Scenes_Home"},
+      {"a scene flag without a scene",
+       {{"scenes_home/_bundle.json", R"({"scene": true})"}, {"scenes_home/a.txt", "a"}},
+       "scene bundle scenes_home holds no scene file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir src, out;
+    for (const auto& [path, text] : c.files) src.Write("res/" + path, text);
+    PackOptions o;
+    o.outDir = out.str();
+    o.bundleRoots = {src.str("res")};
+    engine::LogCapture cap;
+    PackResult r = PackBundles(o);
+    EXPECT_FALSE(r.ok);
+    bool found = false;
+    for (const auto& e : r.errors) found = found || e.find(c.error) != std::string::npos;
+    EXPECT_TRUE(found) << (r.errors.empty() ? "no error" : r.errors[0]);
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "Android" / "files.txt"));
+  }
 }

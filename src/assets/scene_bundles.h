@@ -1,0 +1,19 @@
+#pragma once
+// The scenes of the loaded scene bundles, offered to the engine's scene
+// manager: once the bundle module holds the bundle of a scene, the engine
+// can load that scene by name (engine::SceneManager::CanStreamedLevelBeLoaded,
+// LoadSceneAsync).
+#include <memory>
+#include <string>
+
+#include "engine/scene.h"
+
+namespace assets {
+
+// The description of the scene of that name (exact case) in a loaded scene
+// bundle, or null.
+std::shared_ptr<const engine::SceneDescription> FindLoadedScene(const std::string& name);
+// Makes the engine ask FindLoadedScene for the scenes it has not registered.
+void InstallSceneBundleSource();
+
+}  // namespace assets
