@@ -15,6 +15,7 @@
 #include "login.pb.h"
 #include "packet_id.pb.h"
 #include "role.pb.h"
+#include "sync.pb.h"
 #include "support/wire_client.h"
 
 namespace {
@@ -257,6 +258,497 @@ TEST_F(GameServerTest, TheTimeSyncCarriesTheServersClocks) {
   ASSERT_TRUE(sync);
   EXPECT_EQ(sync->time(), kNow);
   EXPECT_EQ(sync->local_time(), kNow + 3600000);
+}
+
+// --- the login queue -----------------------------------------------------
+
+// Answers to the queue requests: the places of the QueueInfoSync notices,
+// 0 for the game-ready notice.
+std::vector<int> AskQueue(WireClient& c, int times) {
+  std::vector<int> places;
+  for (int i = 0; i < times; ++i) {
+    c.Send(Packet::QUEUEINFO_REQ, Packet::QueueInfoReq());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+      if (auto p = c.Next(Packet::QUEUEINFO_SYNC, std::chrono::milliseconds(0))) {
+        places.push_back(net::PacketSerializer::Deserialize<Packet::QueueInfoSync>(p->body)->waitnum());
+        break;
+      }
+      if (c.Next(Packet::GAMEREADY_NTF, std::chrono::milliseconds(0))) {
+        places.push_back(0);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) return places;
+    }
+  }
+  return places;
+}
+
+TEST_F(GameServerTest, TheQueueCountsDownToTheGameReadyNoticeAndHoldsWhenTold) {
+  server.SetQueueLength(3);
+  const Packet::Token token = TokenFor("ann");
+  WireClient c(server.gamePort());
+  ASSERT_TRUE(c.Connect());
+  ASSERT_EQ(TokenLogin(c, token), Packet::TokenLoginRep::SUCCESS);
+  auto first = c.Await<Packet::QueueInfoSync>(Packet::QUEUEINFO_SYNC);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->waitnum(), 3);
+  EXPECT_EQ(AskQueue(c, 1), (std::vector<int>{2}));
+  server.HoldQueue(true);
+  EXPECT_EQ(AskQueue(c, 3), (std::vector<int>{2, 2, 2}));  // never reaches 0 while held
+  server.HoldQueue(false);
+  EXPECT_EQ(AskQueue(c, 3), (std::vector<int>{1, 0, 0}));  // then ready, and ready it stays
+
+  // A re-verification does not queue again; a new first login does.
+  WireClient again(server.gamePort());
+  ASSERT_TRUE(again.Connect());
+  ASSERT_EQ(TokenLogin(again, token, false), Packet::TokenLoginRep::SUCCESS);
+  again.Send(Packet::CLIENT_PING, Packet::ClientPing());
+  EXPECT_EQ(again.IdsUntil(Packet::CLIENT_PING),
+            (std::vector<std::uint16_t>{Packet::SERVERTIME_SYNC, Packet::CLIENT_PING}));
+  WireClient fresh(server.gamePort());
+  ASSERT_TRUE(fresh.Connect());
+  ASSERT_EQ(TokenLogin(fresh, token), Packet::TokenLoginRep::SUCCESS);
+  auto requeued = fresh.Await<Packet::QueueInfoSync>(Packet::QUEUEINFO_SYNC);
+  ASSERT_TRUE(requeued);
+  EXPECT_EQ(requeued->waitnum(), 3);
+}
+
+// --- roles ---------------------------------------------------------------
+
+std::vector<std::string> Names(const Packet::ListRoleRep& rep) {
+  std::vector<std::string> names;
+  for (const auto& r : rep.rolelist()) names.push_back(r.nickname());
+  return names;
+}
+
+TEST_F(GameServerTest, RolesAreCreatedListedRemovedAndEnteredAndOutliveTheConnection) {
+  auto c = Enter("ann");
+  ASSERT_TRUE(c);
+  c->Send(Packet::LISTROLE_REQ, Packet::ListRoleReq());
+  auto empty = c->Await<Packet::ListRoleRep>(Packet::LISTROLE_REP);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->errcode(), Packet::ListRoleRep::SUCCESS);
+  EXPECT_EQ(empty->rolelist_size(), 0);
+
+  std::vector<std::uint64_t> ids;
+  for (const char* name : {"hero", "mage"}) {
+    Packet::CreateRoleReq create;
+    create.set_nickname(name);
+    create.set_role(2);
+    c->Send(Packet::CREATEROLE_REQ, create);
+    auto rep = c->Await<Packet::CreateRoleRep>(Packet::CREATEROLE_REP);
+    ASSERT_TRUE(rep);
+    EXPECT_EQ(rep->errcode(), Packet::CreateRoleRep::SUCCESS);
+    EXPECT_NE(rep->roleid(), 0u);
+    EXPECT_EQ(rep->nickname(), name);
+    EXPECT_EQ(rep->create_time(), static_cast<std::uint64_t>(kNow));
+    ids.push_back(rep->roleid());
+  }
+  EXPECT_NE(ids[0], ids[1]);
+
+  Packet::RemoveRoleReq remove;
+  remove.set_roleid(ids[0]);
+  c->Send(Packet::REMOVEROLE_REQ, remove);
+  auto removed = c->Await<Packet::RemoveRoleRep>(Packet::REMOVEROLE_REP);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->errcode(), Packet::RemoveRoleRep::SUCCESS);
+  EXPECT_EQ(removed->roleid(), ids[0]);
+  c->Send(Packet::REMOVEROLE_REQ, remove);  // gone already
+  auto again = c->Await<Packet::RemoveRoleRep>(Packet::REMOVEROLE_REP);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->errcode(), Packet::RemoveRoleRep::PARAM_ERROR);
+
+  // A role made after a removal never takes a removed role's id.
+  Packet::CreateRoleReq third;
+  third.set_nickname("bard");
+  c->Send(Packet::CREATEROLE_REQ, third);
+  auto bard = c->Await<Packet::CreateRoleRep>(Packet::CREATEROLE_REP);
+  ASSERT_TRUE(bard);
+  EXPECT_NE(bard->roleid(), ids[0]);
+  EXPECT_NE(bard->roleid(), ids[1]);
+  Packet::CreateRoleReq nameless;
+  c->Send(Packet::CREATEROLE_REQ, nameless);
+  auto refused = c->Await<Packet::CreateRoleRep>(Packet::CREATEROLE_REP);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->errcode(), Packet::CreateRoleRep::PARAM_ERROR);
+  EXPECT_EQ(refused->roleid(), 0u);
+
+  // Another connection, the same account: the roles are still there, in
+  // the order they were made, and another account sees none of them.
+  c->Close();
+  auto later = Enter("ann");
+  ASSERT_TRUE(later);
+  later->Send(Packet::LISTROLE_REQ, Packet::ListRoleReq());
+  auto list = later->Await<Packet::ListRoleRep>(Packet::LISTROLE_REP);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(Names(*list), (std::vector<std::string>{"mage", "bard"}));
+  EXPECT_EQ(list->rolelist(0).id(), ids[1]);
+  EXPECT_EQ(list->rolelist(0).role(), 2);
+  EXPECT_EQ(server.RolesOf("ann").size(), 2u);
+  auto other = Enter("bob");
+  other->Send(Packet::LISTROLE_REQ, Packet::ListRoleReq());
+  auto none = other->Await<Packet::ListRoleRep>(Packet::LISTROLE_REP);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->rolelist_size(), 0);
+
+  // Entering: the reply, then the player's base information and values.
+  Packet::EnterRoleReq enter;
+  enter.set_roleid(ids[1]);
+  later->Send(Packet::ENTERROLE_REQ, enter);
+  auto entered = later->Await<Packet::EnterRoleRep>(Packet::ENTERROLE_REP);
+  ASSERT_TRUE(entered);
+  EXPECT_EQ(entered->errcode(), Packet::EnterRoleRep::SUCCESS);
+  auto info = later->Await<Packet::PlayerBaseInfoSync>(Packet::PLAYER_BASEINFO_SYNC);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->id(), ids[1]);
+  EXPECT_EQ(info->nickname(), "mage");
+  EXPECT_TRUE(later->Next(Packet::PLAYER_VALUES_SYNC));
+  other->Send(Packet::ENTERROLE_REQ, enter);  // not bob's role
+  auto foreign = other->Await<Packet::EnterRoleRep>(Packet::ENTERROLE_REP);
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->errcode(), Packet::EnterRoleRep::PARAM_ERROR);
+}
+
+TEST_F(GameServerTest, RolesAddedInProcessAreListedFirstAndRoleRequestsWaitForTheTokenLogin) {
+  const std::uint64_t id = server.AddRole("ann", "preset", 3);
+  EXPECT_NE(id, 0u);
+  server.AddAccount("ann", "pw");  // a new password keeps the roles
+  ASSERT_EQ(server.RolesOf("ann").size(), 1u);
+
+  WireClient g(server.gamePort());
+  ASSERT_TRUE(g.Connect());
+  g.Send(Packet::LISTROLE_REQ, Packet::ListRoleReq());
+  g.Send(Packet::CLIENT_PING, Packet::ClientPing());
+  EXPECT_EQ(g.IdsUntil(Packet::CLIENT_PING), (std::vector<std::uint16_t>{Packet::CLIENT_PING}));
+  g.Forget();
+  ASSERT_EQ(TokenLogin(g, TokenFor("ann")), Packet::TokenLoginRep::SUCCESS);
+  g.Send(Packet::LISTROLE_REQ, Packet::ListRoleReq());
+  auto list = g.Await<Packet::ListRoleRep>(Packet::LISTROLE_REP);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->rolelist_size(), 1);
+  EXPECT_EQ(list->rolelist(0).id(), id);
+  EXPECT_EQ(list->rolelist(0).nickname(), "preset");
+  EXPECT_EQ(list->rolelist(0).role(), 3);
+}
+
+// --- the reply-code switches ---------------------------------------------
+
+TEST_F(GameServerTest, EachReplyCodeSwitchAnswersWithItsCodeAndChangesNothing) {
+  const std::uint64_t role = server.AddRole("ann", "kept");
+  server.AddAccount("ann", "pw");
+  struct Case {
+    std::uint16_t reply;
+    int code;
+  };
+  const Case cases[] = {
+      {Packet::LOGIN_REP, Packet::LoginRep::PARAM_ERROR},
+      {Packet::LOGIN_REP, Packet::LoginRep::PASSWORD_ERROR},
+      {Packet::LOGIN_REP, Packet::LoginRep::FIRSTCREATE_ERROR},
+      {Packet::LOGIN_REP, Packet::LoginRep::NUMLIMIT_ERROR},
+      {Packet::LOGIN_REP, Packet::LoginRep::UNKNOWN_ERROR},
+      {Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep::PARAM_ERROR},
+      {Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep::VERIFY_ERROR},
+      {Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep::LOAD_ERROR},
+      {Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep::UNKNOWN_ERROR},
+      {Packet::LISTROLE_REP, Packet::ListRoleRep::PARAM_ERROR},
+      {Packet::LISTROLE_REP, Packet::ListRoleRep::UNKNOWN_ERROR},
+      {Packet::CREATEROLE_REP, Packet::CreateRoleRep::PARAM_ERROR},
+      {Packet::CREATEROLE_REP, Packet::CreateRoleRep::UNKNOWN_ERROR},
+      {Packet::REMOVEROLE_REP, Packet::RemoveRoleRep::PARAM_ERROR},
+      {Packet::REMOVEROLE_REP, Packet::RemoveRoleRep::UNKNOWN_ERROR},
+      {Packet::ENTERROLE_REP, Packet::EnterRoleRep::PARAM_ERROR},
+      {Packet::ENTERROLE_REP, Packet::EnterRoleRep::UNKNOWN_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reply " + std::to_string(c.reply) + " code " + std::to_string(c.code));
+    // The request that each reply answers, on a connection ready for it.
+    WireClient g(c.reply == Packet::LOGIN_REP ? server.loginPort() : server.gamePort());
+    ASSERT_TRUE(g.Connect());
+    if (c.reply != Packet::LOGIN_REP && c.reply != Packet::TOKEN_LOGIN_REP) {
+      ASSERT_EQ(TokenLogin(g, server.IssueToken("ann")), Packet::TokenLoginRep::SUCCESS);
+      ASSERT_TRUE(g.Next(Packet::GAMEREADY_NTF));
+      g.Forget();  // the time sync
+    }
+    ASSERT_TRUE(server.SetReplyErrorCode(c.reply, c.code));
+    int got = -1;
+    switch (c.reply) {
+      case Packet::LOGIN_REP: {
+        Packet::LoginReq req;
+        req.set_account("ann");
+        req.set_password("pw");
+        g.Send(Packet::LOGIN_REQ, req);
+        auto rep = g.Await<Packet::LoginRep>(c.reply);
+        ASSERT_TRUE(rep);
+        EXPECT_FALSE(rep->has_token());
+        got = rep->errcode();
+        break;
+      }
+      case Packet::TOKEN_LOGIN_REP:
+        got = TokenLogin(g, server.IssueToken("ann"));
+        break;
+      case Packet::LISTROLE_REP: {
+        g.Send(Packet::LISTROLE_REQ, Packet::ListRoleReq());
+        auto rep = g.Await<Packet::ListRoleRep>(c.reply);
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(rep->rolelist_size(), 0);
+        got = rep->errcode();
+        break;
+      }
+      case Packet::CREATEROLE_REP: {
+        Packet::CreateRoleReq req;
+        req.set_nickname("new");
+        g.Send(Packet::CREATEROLE_REQ, req);
+        auto rep = g.Await<Packet::CreateRoleRep>(c.reply);
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(rep->roleid(), 0u);
+        got = rep->errcode();
+        break;
+      }
+      case Packet::REMOVEROLE_REP: {
+        Packet::RemoveRoleReq req;
+        req.set_roleid(role);
+        g.Send(Packet::REMOVEROLE_REQ, req);
+        auto rep = g.Await<Packet::RemoveRoleRep>(c.reply);
+        ASSERT_TRUE(rep);
+        got = rep->errcode();
+        break;
+      }
+      case Packet::ENTERROLE_REP: {
+        Packet::EnterRoleReq req;
+        req.set_roleid(role);
+        g.Send(Packet::ENTERROLE_REQ, req);
+        auto rep = g.Await<Packet::EnterRoleRep>(c.reply);
+        ASSERT_TRUE(rep);
+        got = rep->errcode();
+        break;
+      }
+    }
+    EXPECT_EQ(got, c.code);
+    // Nothing follows a refusal (no time sync, no ready notice, no player data).
+    g.Send(Packet::CLIENT_PING, Packet::ClientPing());
+    EXPECT_EQ(g.IdsUntil(Packet::CLIENT_PING), (std::vector<std::uint16_t>{Packet::CLIENT_PING}));
+    EXPECT_TRUE(server.SetReplyErrorCode(c.reply, 0));
+    ASSERT_EQ(server.RolesOf("ann").size(), 1u);
+    EXPECT_EQ(server.RolesOf("ann")[0].id(), role);
+  }
+  // Only the replies' own codes are taken.
+  EXPECT_FALSE(server.SetReplyErrorCode(Packet::LISTROLE_REP, 3));
+  EXPECT_FALSE(server.SetReplyErrorCode(Packet::LOGIN_REP, 3));
+  EXPECT_FALSE(server.SetReplyErrorCode(Packet::LOGIN_REP, -1));
+  EXPECT_FALSE(server.SetReplyErrorCode(Packet::GAMEREADY_NTF, 1));
+}
+
+// --- logout and pings ----------------------------------------------------
+
+TEST_F(GameServerTest, LogoutNoticesCarryTheirReasonAndPingsCanGoUnanswered) {
+  for (auto reason : {Packet::LogoutNtf::LOGOUT_ACTIVE, Packet::LogoutNtf::LOGOUT_KICKOUT,
+                      Packet::LogoutNtf::LOGOUT_REPLACE, Packet::LogoutNtf::LOGOUT_CLOSE,
+                      Packet::LogoutNtf::LOGOUT_UNKNOWN}) {
+    SCOPED_TRACE(reason);
+    auto c = Enter("ann");
+    ASSERT_TRUE(server.SendLogout(reason));
+    auto ntf = c->Await<Packet::LogoutNtf>(Packet::LOGOUT_NTF);
+    ASSERT_TRUE(ntf);
+    EXPECT_EQ(ntf->reason(), reason);
+    ASSERT_TRUE(server.WaitForOpenConnections(0));  // closed after the notice
+  }
+  // A logout request is answered with an active logout, then the close.
+  auto c = Enter("ann");
+  c->Send(Packet::LOGOUT_REQ, Packet::LogoutReq());
+  auto ntf = c->Await<Packet::LogoutNtf>(Packet::LOGOUT_NTF);
+  ASSERT_TRUE(ntf);
+  EXPECT_EQ(ntf->reason(), Packet::LogoutNtf::LOGOUT_ACTIVE);
+  ASSERT_TRUE(server.WaitForOpenConnections(0));
+  EXPECT_FALSE(server.SendLogout(Packet::LogoutNtf::LOGOUT_CLOSE));  // no one to tell
+
+  auto p = Enter("ann");
+  p->Send(Packet::SERVER_PING, Packet::ServerPing());
+  EXPECT_TRUE(p->Next(Packet::SERVER_PING));
+  server.SetAnswerPings(false);
+  const std::size_t before = server.ReceivedCount();
+  p->Send(Packet::CLIENT_PING, Packet::ClientPing());
+  ASSERT_TRUE(server.WaitForReceived(before + 1));
+  server.SetAnswerPings(true);
+  p->Send(Packet::CLIENT_PING, Packet::ClientPing());
+  ASSERT_TRUE(p->Next(Packet::CLIENT_PING));
+  EXPECT_FALSE(p->Next(Packet::CLIENT_PING, std::chrono::milliseconds(0)));  // one answer for two pings
+}
+
+// --- the packet log --------------------------------------------------------
+
+std::vector<std::string> CreatedNames(const std::vector<GameServer::Received>& record) {
+  std::vector<std::string> names;
+  for (const auto& r : record) {
+    if (r.id != Packet::CREATEROLE_REQ || r.dropped) continue;
+    names.push_back(net::PacketSerializer::Deserialize<Packet::CreateRoleReq>(r.body)->nickname());
+  }
+  return names;
+}
+
+TEST_F(GameServerTest, ThePacketLogShowsNothingLostOrDoubledAcrossADropAndAReverification) {
+  const Packet::Token token = TokenFor("ann");
+  const std::size_t loginPackets = server.ReceivedCount();
+  WireClient c(server.gamePort());
+  ASSERT_TRUE(c.Connect());
+  ASSERT_EQ(TokenLogin(c, token), Packet::TokenLoginRep::SUCCESS);
+  Packet::CreateRoleReq create;
+  create.set_nickname("a");
+  c.Send(Packet::CREATEROLE_REQ, create);
+  ASSERT_TRUE(c.Next(Packet::CREATEROLE_REP));
+  const std::uint16_t acked = c.lastAck;
+  EXPECT_EQ(acked, 2);
+
+  // The reply to "b" is held back (the client sees no acknowledgement of
+  // it) and "c" is lost with the connection.
+  server.HoldReplies(true);
+  create.set_nickname("b");
+  const std::uint16_t bSeq = c.Send(Packet::CREATEROLE_REQ, create);
+  ASSERT_TRUE(server.WaitForReceived(loginPackets + 3));
+  server.DropAfterPackets(1);
+  create.set_nickname("c");
+  const std::uint16_t cSeq = c.Send(Packet::CREATEROLE_REQ, create);
+  ASSERT_TRUE(server.WaitForOpenConnections(0));
+  server.HoldReplies(false);
+  c.Close();
+
+  // The client re-verifies on a new connection: sequence 1, acknowledging
+  // what it had; the server's answer acknowledges "b", the last it took.
+  WireClient r(server.gamePort());
+  ASSERT_TRUE(r.Connect());
+  r.recvSeq = c.recvSeq;
+  ASSERT_EQ(TokenLogin(r, token, false), Packet::TokenLoginRep::SUCCESS);
+  EXPECT_EQ(r.lastAck, bSeq);
+  // It sends again what that leaves unacknowledged, with fresh numbers.
+  r.sendSeq = r.lastAck;
+  create.set_nickname("c");
+  const std::uint16_t resent = r.Send(Packet::CREATEROLE_REQ, create);
+  EXPECT_EQ(resent, cSeq);
+  auto rep = r.Await<Packet::CreateRoleRep>(Packet::CREATEROLE_REP);
+  ASSERT_TRUE(rep);
+  EXPECT_EQ(rep->nickname(), "c");
+  EXPECT_EQ(r.lastAck, resent);
+
+  const auto all = server.ReceivedPackets();
+  std::vector<GameServer::Received> game(all.begin() + static_cast<std::ptrdiff_t>(loginPackets), all.end());
+  ASSERT_EQ(game.size(), 6u);
+  struct Row {
+    std::uint16_t id, seq;
+    bool dropped;
+  };
+  const Row rows[] = {{Packet::TOKEN_LOGIN_REQ, 1, false}, {Packet::CREATEROLE_REQ, 2, false},
+                      {Packet::CREATEROLE_REQ, 3, false},  {Packet::CREATEROLE_REQ, 4, true},
+                      {Packet::TOKEN_LOGIN_REQ, 1, false}, {Packet::CREATEROLE_REQ, 4, false}};
+  for (std::size_t i = 0; i < game.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(game[i].id, rows[i].id);
+    EXPECT_EQ(game[i].seq, rows[i].seq);
+    EXPECT_EQ(game[i].dropped, rows[i].dropped);
+    EXPECT_FALSE(game[i].repeated);
+    EXPECT_EQ(game[i].listener, devtools::Listener::Game);
+    EXPECT_EQ(game[i].connection, i < 4 ? 2 : 3);
+  }
+  EXPECT_EQ(CreatedNames(game), (std::vector<std::string>{"a", "b", "c"}));
+  std::vector<std::string> stored;
+  for (const auto& role : server.RolesOf("ann")) stored.push_back(role.nickname());
+  EXPECT_EQ(stored, (std::vector<std::string>{"a", "b", "c"}));
+
+  // A client that sent "b" again under its old number would show in the log.
+  create.set_nickname("b");
+  r.SendAs(Packet::CREATEROLE_REQ, create, bSeq);
+  ASSERT_TRUE(r.Next(Packet::CREATEROLE_REP));
+  const auto last = server.ReceivedPackets().back();
+  EXPECT_TRUE(last.repeated);
+  EXPECT_EQ(GameServer::LogLine(last, 12), "[GameServer] recv id=9 seq=3 ack=" + std::to_string(last.ack) +
+                                               " len=12 conn=3 port=game repeated");
+}
+
+TEST_F(GameServerTest, TheRecordKeepsNoPasswordOrSignature) {
+  auto rep = Login("ann", "hunter2");
+  ASSERT_TRUE(rep);
+  WireClient g(server.gamePort());
+  ASSERT_TRUE(g.Connect());
+  ASSERT_EQ(TokenLogin(g, rep->token()), Packet::TokenLoginRep::SUCCESS);
+  const auto record = server.ReceivedPackets();
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[0].listener, devtools::Listener::Login);
+  auto login = net::PacketSerializer::Deserialize<Packet::LoginReq>(record[0].body);
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->account(), "ann");
+  EXPECT_EQ(login->zone(), 3);
+  EXPECT_TRUE(login->password().empty());
+  auto verify = net::PacketSerializer::Deserialize<Packet::TokenLoginReq>(record[1].body);
+  ASSERT_TRUE(verify);
+  EXPECT_TRUE(verify->isfirst());
+  EXPECT_EQ(verify->token().accid(), rep->token().accid());
+  EXPECT_TRUE(verify->token().signature().empty());
+  for (const auto& r : record) {
+    const std::string bytes(r.body.begin(), r.body.end());
+    EXPECT_EQ(bytes.find("hunter2"), std::string::npos);
+    EXPECT_EQ(bytes.find(rep->token().signature()), std::string::npos);
+  }
+}
+
+// --- bad input --------------------------------------------------------------
+
+TEST_F(GameServerTest, BadInputIsDroppedAndTheServerGoesOn) {
+  server.AddAccount("ann", "pw");
+  auto packet = [](std::uint16_t id, std::vector<std::uint8_t> body) {
+    std::vector<std::uint8_t> p(6);
+    net::PacketHead(id, 1, 0).WriteTo(p.data());
+    p.insert(p.end(), body.begin(), body.end());
+    return p;
+  };
+  const std::vector<std::vector<std::uint8_t>> bad = {
+      packet(Packet::LOGIN_REQ, {0x1A, 0x05, 0x61}),              // a field cut off
+      packet(Packet::LOGIN_REQ, {0x30, 0x09}),                     // a mode outside its enumeration
+      packet(Packet::TOKEN_LOGIN_REQ, {0x0A, 0x7F, 0x01}),         // a token running past the end
+      packet(Packet::TOKEN_LOGIN_REQ, {0x0A, 0x02, 0x10, 0x00}),   // a token without an account id
+      packet(Packet::CREATEROLE_REQ, {0xFF, 0xFF, 0xFF}),
+      packet(Packet::QUEUEINFO_REQ, {0x08, 0x01}),
+      packet(60000, {1, 2, 3}),
+      {1, 2, 3},  // shorter than a packet head
+  };
+  for (int port : {server.loginPort(), server.gamePort()}) {
+    WireClient c(port);
+    ASSERT_TRUE(c.Connect());
+    for (const auto& p : bad) c.SendRaw(p);
+    Packet::LoginReq huge;
+    huge.set_account(std::string(60000, 'x'));
+    c.Send(Packet::LOGIN_REQ, huge);
+    c.Send(Packet::CLIENT_PING, Packet::ClientPing());
+    const auto ids = c.IdsUntil(Packet::CLIENT_PING);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), Packet::CLIENT_PING);
+  }
+  // Still serving whole logins.
+  auto rep = Login("ann", "pw");
+  ASSERT_TRUE(rep);
+  EXPECT_EQ(rep->errcode(), Packet::LoginRep::SUCCESS);
+}
+
+TEST(AccountFile, ParsesAnObjectOfNamesToPasswordsAndRefusesAnythingElse) {
+  std::string error;
+  auto ok = devtools::ParseAccounts(R"({"dev": "pw", "ann": ""})", &error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(ok->size(), 2u);
+  struct Bad {
+    const char* json;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"{\"dev\": ", "not JSON"},
+      {"[\"dev\"]", "not a JSON object of account names to passwords"},
+      {"{\"dev\": 5}", "the password of 'dev' is not a string"},
+      {"{\"\": \"pw\"}", "an account name is empty"},
+      {"", "not JSON"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.json);
+    error.clear();
+    EXPECT_FALSE(devtools::ParseAccounts(b.json, &error));
+    EXPECT_EQ(error, b.error);
+  }
 }
 
 }  // namespace

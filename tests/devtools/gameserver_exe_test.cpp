@@ -1,5 +1,6 @@
-// The gameserver executable as a developer starts it: its first line, its
-// key option, its packet log and its stop on SIGTERM.
+// The gameserver executable as a developer starts it: its two port lines,
+// its key option, its packet log, its switches and files, and its stop on
+// SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "devtools/gameserver/game_server.h"
+#include "engine/clock.h"
 #include "login.pb.h"
 #include "net/net_config.h"
 #include "net/packet.h"
 #include "net/packet_serializer.h"
 #include "net/tcp_client.h"
+#include "packet_id.pb.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wire_client.h"
 
 namespace {
 
@@ -63,6 +69,169 @@ TEST(GameServerExecutable, RefusesAMalformedKey) {
   for (const char* bad : {"0102", "zz02030405060708"}) {
     Process server({kExe, "--key", bad});
     EXPECT_EQ(server.Wait(), 2) << bad;
+  }
+}
+
+// A started executable and the two ports it announced.
+struct Started {
+  explicit Started(std::vector<std::string> args) : process([&] {
+    args.insert(args.begin(), kExe);
+    return args;
+  }()) {
+    const std::string prefix = "listening on 127.0.0.1:";
+    const std::string game = process.Line(), login = process.Line();
+    if (game.rfind(prefix, 0) == 0) gamePort = std::stoi(game.substr(prefix.size()));
+    if (login.rfind(prefix, 0) == 0) loginPort = std::stoi(login.substr(prefix.size()));
+  }
+  Process process;
+  int gamePort = 0, loginPort = 0;
+};
+
+Packet::LoginReq LoginOf(const std::string& name, const std::string& password,
+                         Packet::LoginReq::Mode mode = Packet::LoginReq::MODE_LOGIN_REGISTER) {
+  Packet::LoginReq req;
+  req.set_account(name);
+  req.set_password(password);
+  req.set_mode(mode);
+  return req;
+}
+
+std::unique_ptr<Packet::LoginRep> LogIn(int port, const Packet::LoginReq& req) {
+  test_support::WireClient c(port);
+  if (!c.Connect()) return nullptr;
+  c.Send(Packet::LOGIN_REQ, req);
+  return c.Await<Packet::LoginRep>(Packet::LOGIN_REP);
+}
+
+int TokenLogin(test_support::WireClient& c, const Packet::Token& token) {
+  Packet::TokenLoginReq req;
+  *req.mutable_token() = token;
+  req.set_isfirst(true);
+  c.Send(Packet::TOKEN_LOGIN_REQ, req);
+  auto rep = c.Await<Packet::TokenLoginRep>(Packet::TOKEN_LOGIN_REP);
+  return rep ? rep->errcode() : -1;
+}
+
+TEST(GameServerExecutable, SwitchesAndFilesOfTheCommandLine) {
+  test_support::TempDir tmp{"zq_gameserver_"};
+  tmp.Write("accounts.json", R"({"ann": "right"})");
+  struct Case {
+    std::vector<std::string> args;
+    Packet::LoginReq login;
+    int loginCode;
+    int tokenCode;  // -1: no token login
+  };
+  const auto ONLY = Packet::LoginReq::MODE_LOGIN_ONLY;
+  const std::string accounts = tmp.str("accounts.json");
+  const Case cases[] = {
+      {{"--login-error", "PASSWORD_ERROR"}, LoginOf("ann", "x"), Packet::LoginRep::PASSWORD_ERROR, -1},
+      {{"--login-error", "5"}, LoginOf("ann", "x"), Packet::LoginRep::NUMLIMIT_ERROR, -1},
+      {{"--accounts", accounts, "--register", "never"}, LoginOf("ann", "right"), Packet::LoginRep::SUCCESS,
+       Packet::TokenLoginRep::SUCCESS},
+      {{"--accounts", accounts}, LoginOf("ann", "wrong"), Packet::LoginRep::PASSWORD_ERROR, -1},
+      {{"--accounts", accounts, "--register", "never"}, LoginOf("bob", "pw"), Packet::LoginRep::FIRSTCREATE_ERROR, -1},
+      {{"--register", "by-mode"}, LoginOf("bob", "pw", ONLY), Packet::LoginRep::FIRSTCREATE_ERROR, -1},
+      {{"--register", "by-mode"}, LoginOf("bob", "pw"), Packet::LoginRep::SUCCESS, Packet::TokenLoginRep::SUCCESS},
+      {{"--token-error", "LOAD_ERROR"}, LoginOf("bob", "pw"), Packet::LoginRep::SUCCESS,
+       Packet::TokenLoginRep::LOAD_ERROR},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    Started server(c.args);
+    ASSERT_GT(server.loginPort, 0);
+    auto rep = LogIn(server.loginPort, c.login);
+    ASSERT_TRUE(rep);
+    EXPECT_EQ(rep->errcode(), c.loginCode);
+    if (c.tokenCode < 0) continue;
+    test_support::WireClient g(server.gamePort);
+    ASSERT_TRUE(g.Connect());
+    EXPECT_EQ(TokenLogin(g, rep->token()), c.tokenCode);
+  }
+}
+
+TEST(GameServerExecutable, TokensLiveForTheGivenSeconds) {
+  Started server({"--token-lifetime", "60"});
+  const std::int64_t before = engine::SystemClock().WallMillis();
+  auto rep = LogIn(server.loginPort, LoginOf("ann", "pw"));
+  const std::int64_t after = engine::SystemClock().WallMillis();
+  ASSERT_TRUE(rep);
+  const auto expiry = static_cast<std::int64_t>(rep->token().expirytime());
+  EXPECT_GE(expiry, before + 60000);
+  EXPECT_LE(expiry, after + 60000);
+}
+
+TEST(GameServerExecutable, HoldsTheQueueAndDropsOnTheChosenPacket) {
+  Started server({"--queue", "2", "--hold-queue", "--drop-after", "4"});
+  auto rep = LogIn(server.loginPort, LoginOf("ann", "pw"));  // packet 1
+  ASSERT_TRUE(rep);
+  test_support::WireClient g(server.gamePort);
+  ASSERT_TRUE(g.Connect());
+  ASSERT_EQ(TokenLogin(g, rep->token()), Packet::TokenLoginRep::SUCCESS);  // packet 2
+  auto first = g.Await<Packet::QueueInfoSync>(Packet::QUEUEINFO_SYNC);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->waitnum(), 2);
+  g.Send(Packet::QUEUEINFO_REQ, Packet::QueueInfoReq());  // packet 3
+  auto held = g.Await<Packet::QueueInfoSync>(Packet::QUEUEINFO_SYNC);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->waitnum(), 2);
+  g.Send(Packet::QUEUEINFO_REQ, Packet::QueueInfoReq());  // packet 4: lost with the connection
+  for (int i = 0; i < 3000 && g.Connected(); ++i) usleep(1000);
+  EXPECT_FALSE(g.Connected());
+  EXPECT_FALSE(g.Next(Packet::QUEUEINFO_SYNC, std::chrono::milliseconds(0)));
+  EXPECT_EQ(server.process.Stop(SIGTERM), 0);
+  std::vector<std::string> lines;  // the packet log among the other lines
+  for (const auto& l : server.process.RestOfOutput())
+    if (l.rfind("[GameServer] recv ", 0) == 0) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("recv id=3 seq=1 ack=0"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(" conn=1 port=login"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("recv id=5 seq=1 ack=0"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" conn=2 port=game"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("recv id=21 seq=2 ack=3"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("recv id=21 seq=3 ack=4"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[3].substr(lines[3].size() - 8), " dropped");
+}
+
+TEST(GameServerExecutable, SignsWithTheSecretOfItsFileAndNeverPrintsASecret) {
+  test_support::TempDir tmp{"zq_gameserver_"};
+  const std::string secret = "s3cret-signing-key-of-the-test";
+  const std::string password = "hunter2-of-the-test";
+  tmp.Write("secret.txt", secret + "\nignored second line\n");
+  tmp.Write("accounts.json", "{\"ann\": \"" + password + "\"}");
+  Started server({"--token-secret-file", tmp.str("secret.txt"), "--accounts", tmp.str("accounts.json"), "--key",
+                  "0102030405060708"});
+  const auto key = *net::NetConfig::ParseSessionKey("0102030405060708");
+  test_support::WireClient l(server.loginPort, key);
+  ASSERT_TRUE(l.Connect());
+  l.Send(Packet::LOGIN_REQ, LoginOf("ann", password));
+  auto rep = l.Await<Packet::LoginRep>(Packet::LOGIN_REP);
+  ASSERT_TRUE(rep);
+  ASSERT_EQ(rep->errcode(), Packet::LoginRep::SUCCESS);
+  const Packet::Token& t = rep->token();
+
+  // The signature is the one that secret gives, not the built-in one's.
+  devtools::GameServerOptions same;
+  same.tokenSecret = secret;
+  EXPECT_EQ(devtools::GameServer(same).IssueToken("ann", t.expirytime()).signature(), t.signature());
+  EXPECT_NE(devtools::GameServer().IssueToken("ann", t.expirytime()).signature(), t.signature());
+
+  test_support::WireClient g(server.gamePort, key);
+  ASSERT_TRUE(g.Connect());
+  EXPECT_EQ(TokenLogin(g, t), Packet::TokenLoginRep::SUCCESS);
+  Packet::Token forged = t;
+  forged.set_accname("root");
+  EXPECT_EQ(TokenLogin(g, forged), Packet::TokenLoginRep::VERIFY_ERROR);
+
+  EXPECT_EQ(server.process.Stop(SIGTERM), 0);
+  std::vector<std::string> out = server.process.RestOfOutput();
+  const std::string err = server.process.Errors();
+  ASSERT_GE(out.size(), 3u);  // a line per packet at least
+  out.push_back(err);
+  for (const std::string& line : out) {
+    for (const std::string& s : {secret, password, t.signature(), std::string("0102030405060708")})
+      EXPECT_EQ(line.find(s), std::string::npos) << line;
   }
 }
 

@@ -29,6 +29,9 @@ TEST(ServerCommandLine, BadArgumentsEndWithAMessageAndStatusTwo) {
   test_support::TempDir tmp{"zq_cli_"};
   const std::string root = tmp.str();
   const std::string missing = tmp.str("no_such_folder");
+  tmp.Write("broken.json", "{\"dev\": ");
+  tmp.Write("list.json", "[\"dev\"]");
+  tmp.Write("empty.txt", "\nsecond line\n");
   const std::vector<BadArgs> cases = {
       {"gameserver", {"--port", "abc"}, "--port takes a number from 0 to 65535, not 'abc'"},
       {"gameserver", {"--port", "65536"}, "--port takes a number from 0 to 65535, not '65536'"},
@@ -36,6 +39,25 @@ TEST(ServerCommandLine, BadArgumentsEndWithAMessageAndStatusTwo) {
       {"gameserver", {"--port", "80x"}, "--port takes a number from 0 to 65535, not '80x'"},
       {"gameserver", {"--port"}, "--port needs a value"},
       {"gameserver", {"--queue", "many"}, "--queue takes a count from 0 to 100000, not 'many'"},
+      {"gameserver", {"--login-port", "70000"}, "--login-port takes a number from 0 to 65535, not '70000'"},
+      {"gameserver", {"--drop-after", "x"}, "--drop-after takes a count from 0 to 1000000, not 'x'"},
+      {"gameserver", {"--token-lifetime", "-1"}, "--token-lifetime takes seconds from 0 to 315360000, not '-1'"},
+      {"gameserver", {"--register", "sometimes"}, "--register takes always, by-mode or never, not 'sometimes'"},
+      {"gameserver", {"--login-error", "NOPE"},
+       "--login-error takes one of SUCCESS, PARAM_ERROR, PASSWORD_ERROR, FIRSTCREATE_ERROR, NUMLIMIT_ERROR, "
+       "UNKNOWN_ERROR (or its number), not 'NOPE'"},
+      {"gameserver", {"--token-error", "9"},
+       "--token-error takes one of SUCCESS, PARAM_ERROR, VERIFY_ERROR, LOAD_ERROR, UNKNOWN_ERROR (or its number), "
+       "not '9'"},
+      {"gameserver", {"--enter-error"}, "--enter-error needs a value"},
+      {"gameserver", {"--accounts", missing}, "cannot read the account file " + missing},
+      {"gameserver", {"--accounts", tmp.str("broken.json")},
+       "the account file " + tmp.str("broken.json") + " is unusable: not JSON"},
+      {"gameserver", {"--accounts", tmp.str("list.json")},
+       "the account file " + tmp.str("list.json") + " is unusable: not a JSON object of account names to passwords"},
+      {"gameserver", {"--token-secret-file", missing}, "cannot read the token secret file " + missing},
+      {"gameserver", {"--token-secret-file", tmp.str("empty.txt")},
+       "the token secret file " + tmp.str("empty.txt") + " holds no secret on its first line"},
       {"gameserver", {"--verbose"}, "unknown argument '--verbose'"},
       {"gameserver", {"extra"}, "unknown argument 'extra'"},
       {"fileserver", {}, "no folder to serve given"},

@@ -443,7 +443,7 @@ class GameServer::Impl {
       dropAfter_.store(drop - 1);
     }
     r.dropped = dropNow;
-    if (options_.logPackets) Debug::Log(LogLine(r, packet.size()));
+    const std::string line = options_.logPackets ? LogLine(r, packet.size()) : std::string();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++receivedTotal_;
@@ -455,6 +455,7 @@ class GameServer::Impl {
         received_.pop_front();
       }
     }
+    if (options_.logPackets) Debug::Log(line);
     if (dropNow) {
       s.Close();
       return;
@@ -544,8 +545,7 @@ class GameServer::Impl {
   // Why a token is refused, or nullptr for a good one.
   const char* TokenFault(const Packet::Token& t) {
     if (!signer_.Verify(t)) return "forged signature";
-    if (static_cast<std::int64_t>(t.expirytime()) < Now() || t.expirytime() > static_cast<std::uint64_t>(INT64_MAX))
-      return "expired";
+    if (t.expirytime() < static_cast<std::uint64_t>(std::max<std::int64_t>(0, Now()))) return "expired";
     auto it = accounts_.find(t.accid());
     if (it == accounts_.end() || it->second.name != t.accname()) return "unknown account";
     return nullptr;
