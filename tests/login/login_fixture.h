@@ -172,6 +172,12 @@ class LoginFlow : public ::testing::Test {
     ASSERT_TRUE(Pump([this] { return log.Contains("列举角色列表..."); }));
   }
 
+  // Whether a line reads exactly the text.
+  bool HasLine(const std::string& text) const {
+    for (const auto& l : log.Lines())
+      if (l.text == text) return true;
+    return false;
+  }
   std::vector<std::string> InfoLines(const std::vector<std::string>& keep) const {
     std::vector<std::string> out;
     for (const auto& l : log.Lines())

@@ -1,0 +1,92 @@
+// The re-verification's resend: 10,000 packets kept for resending written
+// again after a reconnection (fresh numbers, heartbeat told, each frame
+// packed and written), against the same 10,000 frames written straight
+// through the TCP client, over the loopback to the development game server.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "devtools/gameserver/game_server.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/routine.h"
+#include "net/net.h"
+#include "net/packet.h"
+#include "role.pb.h"
+#include "support/alloc_counter.h"
+
+namespace {
+
+constexpr int kPackets = 10000;
+
+struct Session {
+  Session() : quiet(engine::Debug::SetSink([](engine::LogType, std::string_view) {})) {
+    devtools::GameServerOptions o;
+    o.logPackets = false;
+    o.recordLimit = 16;
+    server = std::make_unique<devtools::GameServer>(o);
+    server->Start();
+    server->SetSilent(true);  // nothing is acknowledged: every packet stays queued
+    engine::RoutineRunner runner("bench");
+    const engine::RoutineHandle open = runner.Start(net.Open("127.0.0.1", server->port()));
+    while (open.running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      engine::Engine::Get().Step(0.0f);
+    }
+    Packet::EnterRoleReq req;
+    for (int i = 0; i < kPackets; ++i) {
+      req.set_roleid(static_cast<std::uint64_t>(i) + 1);
+      net.Send(13, req, true);
+    }
+  }
+  ~Session() {
+    net.Close();
+    server->Stop();
+    engine::Debug::SetSink(std::move(quiet));
+  }
+  engine::Debug::Sink quiet;
+  std::unique_ptr<devtools::GameServer> server;
+  net::Net net;
+};
+
+void BM_RetransCmd10000(benchmark::State& state) {
+  Session s;
+  std::uint64_t allocs = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = bench::AllocationCount();
+    const bool ok = s.net.RetransCmd();
+    allocs += bench::AllocationCount() - before;
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["allocs/iter"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPackets);
+}
+
+void BM_RawFrameWrites10000(benchmark::State& state) {
+  Session s;
+  // The same packets as bytes, written through the client as they are.
+  std::vector<std::vector<std::uint8_t>> packets(kPackets);
+  Packet::EnterRoleReq req;
+  for (int i = 0; i < kPackets; ++i) {
+    req.set_roleid(static_cast<std::uint64_t>(i) + 1);
+    std::vector<std::uint8_t> body(req.ByteSizeLong());
+    req.SerializeToArray(body.data(), static_cast<int>(body.size()));
+    net::PacketData(net::PacketHead(13, static_cast<std::uint16_t>(i), 0), std::move(body)).WriteTo(packets[i]);
+  }
+  std::uint64_t allocs = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = bench::AllocationCount();
+    for (const auto& p : packets) s.net.tcpClient()->Send(p);
+    allocs += bench::AllocationCount() - before;
+  }
+  state.counters["allocs/iter"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPackets);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RetransCmd10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFrameWrites10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,311 @@
+// After the login: the time-outs on the login clock, the queue's pace, the
+// recovery of a connection the server dropped, the server's logout notices,
+// the login records and the script names.
+#include <gtest/gtest.h>
+
+#include "config/typed_prefs.h"
+#include "engine/prefs.h"
+#include "login.pb.h"
+#include "login/login_queue_controller.h"
+#include "login/login_record_store.h"
+#include "login/process_game_enter.h"
+#include "login/process_game_reverify.h"
+#include "login/process_game_verify.h"
+#include "login/process_login_verify.h"
+#include "login_fixture.h"
+#include "packet_id.pb.h"
+#include "role.pb.h"
+#include "script/lua_manager.h"
+
+namespace login_test {
+namespace {
+
+using test_support::BoxText;
+using test_support::PressOk;
+
+// Each wait ends on the first frame after its limit, never at the limit.
+TEST_F(LoginFlow, EachVerificationTimesOutJustPastItsLimitOnTheLoginClock) {
+  // The login server stays silent: 20 s.
+  server.SetSilent(true);
+  lm->Login();
+  ASSERT_TRUE(Pump([this] { return server.ReceivedCount() >= 1; }));
+  const std::uint64_t sent = tick;
+  tick = sent + login::ProcessLoginVerify::VerifyTimeoutMs;
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(lm->LoginRunning());
+  tick += 1;
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(log.Contains("登录服务器验证超时"));
+  EXPECT_EQ(BoxText(), Hint(10));
+  EXPECT_EQ(WaitCount(), 0);
+  // Cancel closes; the game server was never tried.
+  PressCancel();
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_FALSE(log.Contains("游戏服务器验证中..."));
+
+  // The game server stays silent: 10 s.
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  server.SetSilent(false);
+  log.Clear();
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+  tick += login::ProcessGameVerify::VerifyTimeoutMs;
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(lm->LoginRunning());
+  tick += 1;
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(log.Contains("游戏服务器验证超时"));
+  // OK on the connection box runs a whole new login, from the login server.
+  const std::size_t logins = server.ReceivedCount();
+  PressOk();
+  EXPECT_TRUE(lm->LoginRunning());
+  ASSERT_TRUE(Pump([&] { return server.ReceivedCount() > logins; }));
+}
+
+TEST_F(LoginFlow, TheWaitForTheGameHasALimitToo) {
+  // The game server accepts the token and then says nothing more.
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+  Packet::TokenLoginRep ok;
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, ok));
+  ASSERT_TRUE(Pump([this] { return !lm->LoginRunning(); }));
+  ASSERT_NE(lm->gameEnter(), nullptr);
+  // Neither ready nor queued: the overlay stays up, but not forever.
+  tick += login::ProcessGameEnter::WaitTimeoutMs + 1;
+  ASSERT_TRUE(Pump([this] { return log.Contains("游戏等待超时"); }));
+  Frame();
+  EXPECT_EQ(WaitCount(), 0);
+  EXPECT_EQ(lm->gameEnter(), nullptr);
+  EXPECT_EQ(BoxText(), Hint(10));
+}
+
+TEST_F(LoginFlow, TheQueueRefreshesAtMostOnceASecondAndAsksAtMostEveryTwo) {
+  server.SetQueueLength(3);
+  lm->Login();
+  ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() != nullptr; }));
+  RecordingQueueView* view = RecordingQueueView::Find();
+  ASSERT_EQ(view->shown.size(), 1u);
+  const std::uint64_t opened = view->shown[0].tick;
+  EXPECT_EQ(view->shown[0].text, "正在排队，当前排名第3位");
+  const std::size_t asked = Got(Packet::QUEUEINFO_REQ).size();
+  // Frames 16 ms apart over 3.2 s.
+  for (int i = 0; i < 200; ++i) {
+    tick += 16;
+    Frame();
+  }
+  ASSERT_GE(view->updates.size(), 2u);
+  EXPECT_EQ(view->updates[0].tick - opened, 1008u);
+  for (std::size_t i = 1; i < view->updates.size(); ++i)
+    EXPECT_GT(view->updates[i].tick - view->updates[i - 1].tick, login::ProcessGameEnter::QueueTextIntervalMs);
+  ASSERT_TRUE(Pump([&] { return Got(Packet::QUEUEINFO_REQ).size() > asked; }));
+  EXPECT_EQ(Got(Packet::QUEUEINFO_REQ).size(), asked + 1);  // one request in 3.2 s (at 2016 ms)
+  // The button leaves the queue: logout request, no further requests.
+  view->Press();
+  EXPECT_EQ(lm->gameEnter(), nullptr);
+  ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() == nullptr; }));
+  EXPECT_TRUE(log.Contains("游戏排队结束"));
+  ASSERT_TRUE(Pump([&] { return !Got(Packet::LOGOUT_REQ).empty(); }));
+  EXPECT_FALSE(log.Contains("列举角色列表..."));
+}
+
+TEST_F(LoginFlow, QueueRequestsWithoutAConnectionAreNotKept) {
+  server.SetQueueLength(2);
+  lm->Login();
+  ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() != nullptr; }));
+  net::Net::Instance().Close();  // no TCP client any more
+  const std::size_t kept = net::Net::Instance().UnackedCount();
+  for (int i = 0; i < 10; ++i) {
+    tick += 2001;
+    Frame();
+  }
+  EXPECT_EQ(net::Net::Instance().UnackedCount(), kept);
+}
+
+// The server drops the socket mid-game: the wait starts a re-verification on
+// the same client (token login, first-packet flag off, sequence 1), then the
+// packets the server had not acknowledged go again in their order, and the
+// server has every reliable message exactly once.
+TEST_F(LoginFlow, ADroppedConnectionReverifiesAndResendsWhatTheServerLacks) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return net::Net::Instance().UnackedCount() == 0; }));
+  net::Net& n = net::Net::Instance();
+  // Three script calls; the server drops the connection on the second, so
+  // it never has b or c.
+  server.HoldReplies(true);
+  server.DropAfterPackets(2);
+  Packet::ScriptCallNtf call;
+  for (const char* b : {"a", "b", "c"}) {
+    call.set_buff(b);
+    n.Send(Packet::SCRIPTCALL_NTF, call, true);
+  }
+  ASSERT_TRUE(Pump([this] { return HasLine("重登开始"); }));
+  server.HoldReplies(false);
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+  EXPECT_TRUE(log.Contains("等待自动重登结束"));
+  EXPECT_TRUE(log.Contains("游戏服务器重新验证成功"));
+  EXPECT_FALSE(log.Contains("游戏重传失败"));
+  ASSERT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
+  EXPECT_NE(lm->autoReloginWait(), nullptr);  // armed again
+
+  const auto tokens = Got(Packet::TOKEN_LOGIN_REQ);
+  ASSERT_EQ(tokens.size(), 2u);
+  Packet::TokenLoginReq again;
+  ASSERT_TRUE(again.ParseFromArray(tokens[1].body.data(), static_cast<int>(tokens[1].body.size())));
+  EXPECT_FALSE(again.isfirst());
+  EXPECT_EQ(tokens[1].seq, 1);
+  std::vector<std::string> calls;
+  for (const auto& r : Got(Packet::SCRIPTCALL_NTF)) {
+    if (r.dropped) continue;
+    Packet::ScriptCallNtf got;
+    ASSERT_TRUE(got.ParseFromArray(r.body.data(), static_cast<int>(r.body.size())));
+    calls.push_back(got.buff());
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(LoginFlow, AResendThatCannotBeWrittenIsTheFailureBranch) {
+  LoginToRoleList();
+  auto* before = lm->autoReloginWait();
+  // The re-verification passes, then the session has nothing to write on.
+  lm->GameVerifiedHandler.Add([](bool ok) {
+    if (ok) net::Net::Instance().Close();
+  });
+  net::Net::Instance().Disconnect();
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+  EXPECT_TRUE(HasLine("游戏服务器重新验证成功"));
+  EXPECT_TRUE(HasLine("游戏重传失败"));
+  EXPECT_EQ(WaitCount(), 0);
+  EXPECT_EQ(BoxText(), "<no box>");  // nothing shown
+  EXPECT_EQ(lm->autoReloginWait(), before);  // no new wait armed
+  EXPECT_EQ(net::Net::Instance().heartBeat(), nullptr);
+}
+
+// The server's logout notice by reason: a box whose OK returns to the
+// launcher, or the return at once; never a re-login.
+TEST_F(LoginFlow, EachLogoutNoticeReasonHasItsReaction) {
+  const struct {
+    Packet::LogoutNtf::Reason reason;
+    int hint;  // 0: no box
+  } rows[] = {{Packet::LogoutNtf::LOGOUT_KICKOUT, 15},
+              {Packet::LogoutNtf::LOGOUT_REPLACE, 11},
+              {Packet::LogoutNtf::LOGOUT_CLOSE, 32},
+              {Packet::LogoutNtf::LOGOUT_ACTIVE, 0},
+              {Packet::LogoutNtf::LOGOUT_UNKNOWN, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    ASSERT_TRUE(Pump([this] { return !lm->IsReturning() && lm->loginScreenOpened(); }));
+    log.Clear();
+    LoginToRoleList();
+    Packet::LogoutNtf ntf;
+    ntf.set_reason(row.reason);
+    ASSERT_TRUE(server.Push(Packet::LOGOUT_NTF, ntf));
+    ASSERT_TRUE(Pump([this] { return lm->gameEnter() == nullptr; }));
+    EXPECT_EQ(lm->autoReloginWait(), nullptr);
+    if (row.hint) {
+      EXPECT_EQ(BoxText(), Hint(row.hint));
+      EXPECT_FALSE(lm->IsReturning());
+      PressOk();
+    }
+    EXPECT_TRUE(lm->IsReturning());
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_FALSE(HasLine("重登开始"));
+      if (HasFailure()) return;
+  }
+}
+
+TEST_F(LoginFlow, ReturningToTheLauncherHappensOnceUntilTheLauncherIsBack) {
+  LoginToRoleList();
+  lm->JumpToCheckUpdate();
+  lm->JumpToCheckUpdate();
+  lm->Logout();
+  EXPECT_TRUE(lm->IsReturning());
+  EXPECT_FALSE(lm->IsInGame());
+  ASSERT_TRUE(Pump([this] { return !lm->IsReturning(); }));
+  // The launcher came back once and hands over to the login scene again.
+  EXPECT_TRUE(engine::SceneManager::GetActiveScene().name() == std::string("Scenes_Launcher") ||
+              engine::SceneManager::GetActiveScene().name() == std::string("Scenes_Login"));
+}
+
+TEST_F(LoginFlow, LoginRecordsAreStoredAsTheirExactText) {
+  engine::PlayerPrefs::SetString("LoginRecord", R"([ {"zone": 12, "level": 3, "extra": true} ])");
+  login::LoginRecordStore::ResetForTests();
+  ASSERT_EQ(login::LoginRecordStore::GetAll().size(), 1u);
+  login::LoginRecordStore::Add(3, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetString("LoginRecord"), R"([{"zone":12,"level":3},{"zone":3,"level":1}])");
+  login::LoginRecordStore::Add(12, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetString("LoginRecord"), R"([{"zone":12,"level":1},{"zone":3,"level":1}])");
+  EXPECT_EQ(login::LoginRecordStore::Get(99), nullptr);
+
+  // A stored value that cannot be read is logged and kept aside before the
+  // next record replaces it.
+  for (const char* bad : {"not json", R"({"zone":1})", R"([{"zone":1,"level":1},{"zone":"x"}])", "null"}) {
+    SCOPED_TRACE(bad);
+    log.Clear();
+    engine::PlayerPrefs::SetString("LoginRecord", bad);
+    engine::PlayerPrefs::DeleteKey("LoginRecord.bak");
+    login::LoginRecordStore::ResetForTests();
+    (void)login::LoginRecordStore::GetAll();
+    EXPECT_TRUE(log.Contains("[LoginRecord] the stored login records cannot be read"));
+    EXPECT_EQ(engine::PlayerPrefs::GetString("LoginRecord.bak"), bad);
+    login::LoginRecordStore::Add(kZone, 1);
+    EXPECT_EQ(engine::PlayerPrefs::GetString("LoginRecord.bak"), bad);
+  }
+  EXPECT_EQ(engine::PlayerPrefs::GetString("LoginRecord"), R"([{"zone":7,"level":1}])");
+}
+
+TEST_F(LoginFlow, AnEmptyLoginServerListNeverSendsTheAccountElsewhere) {
+  // A session stands to the game server of an earlier login.
+  LoginToRoleList();
+  lm->UnLogin();
+  ASSERT_TRUE(Pump([] { return true; }));
+  const std::size_t before = Got(Packet::LOGIN_REQ).size();
+  config::Client::SetLoginUrls({});
+  log.Clear();
+  lm->Login();
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(log.Contains("登录服务器连接失败"));
+  EXPECT_EQ(Got(Packet::LOGIN_REQ).size(), before);
+  // An entry without a port, or with a bad one, is skipped with an error.
+  config::Client::SetLoginUrls({"127.0.0.1", "127.0.0.1:99999", "127.0.0.1:" + std::to_string(server.port())});
+  log.Clear();
+  lm->Login();
+  ASSERT_TRUE(Pump([this] { return log.Contains("登录服务器验证成功"); }));
+  EXPECT_EQ(log.Count("is not host:port"), 2);
+}
+
+TEST_F(LoginFlow, ScriptsReachTheManagerByItsNames) {
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  ASSERT_TRUE(lua->state()->DoString(R"(
+    local m = LoginManager.Instance
+    FLOW_CODES = { LoginManager.ErrorCodeVerify.VERIFY_ERROR_LOGIN_FIRSTCREATE,
+                   LoginManager.ErrorCodeConnect.CONNECT_ERROR_TIMEOUT }
+    m.Account = "bob"
+    FLOW_SUCCESS = 0
+    m.LoginSuccessHandler = function() FLOW_SUCCESS = FLOW_SUCCESS + 1 end
+    FLOW_IN_GAME = m:IsInGame()
+    FLOW_ERR = m.errorcode_verify
+    FLOW_ACCID = m.Accid
+  )", "flow_test"));
+  EXPECT_EQ(lm->Account().value_or(""), "bob");
+  EXPECT_TRUE(lm->LoginSuccessHandler.HasScript());
+  lm->LoginSuccessHandler.Invoke();
+  ASSERT_TRUE(lua->state()->DoString(R"(
+    assert(FLOW_SUCCESS == 1)
+    assert(FLOW_CODES[1] == 4 and FLOW_CODES[2] == 2)
+    assert(FLOW_IN_GAME == false and FLOW_ERR == 0 and FLOW_ACCID == nil)
+    assert(LoginManager.Instance.LoginSuccessHandler ~= nil)
+    local ok = pcall(function() LoginManager.Instance:TestClientException() end)
+    assert(not ok)
+  )", "flow_test"));
+}
+
+}  // namespace
+}  // namespace login_test
