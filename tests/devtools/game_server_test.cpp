@@ -560,6 +560,13 @@ TEST_F(GameServerTest, LogoutNoticesCarryTheirReasonAndPingsCanGoUnanswered) {
   ASSERT_TRUE(ntf);
   EXPECT_EQ(ntf->reason(), Packet::LogoutNtf::LOGOUT_ACTIVE);
   ASSERT_TRUE(server.WaitForOpenConnections(0));
+  server.SetLogoutReason(Packet::LogoutNtf::LOGOUT_REPLACE);  // or the reason chosen
+  c = Enter("ann");
+  c->Send(Packet::LOGOUT_REQ, Packet::LogoutReq());
+  ntf = c->Await<Packet::LogoutNtf>(Packet::LOGOUT_NTF);
+  ASSERT_TRUE(ntf);
+  EXPECT_EQ(ntf->reason(), Packet::LogoutNtf::LOGOUT_REPLACE);
+  ASSERT_TRUE(server.WaitForOpenConnections(0));
   EXPECT_FALSE(server.SendLogout(Packet::LogoutNtf::LOGOUT_CLOSE));  // no one to tell
 
   auto p = Enter("ann");

@@ -46,6 +46,7 @@ TEST(GameServerExecutable, ListensOnAnOsPortWithTheGivenKeyAndLogsEachPacket) {
   ASSERT_TRUE(client.Connect());
   Packet::LoginReq req;
   req.set_account("dev");
+  req.set_mode(Packet::LoginReq::MODE_LOGIN_REGISTER);
   net::PacketData packet(net::PacketHead(3, 1, 0), *net::PacketSerializer::Serialize(req));
   client.Send(packet.ToArray());
 
@@ -130,7 +131,8 @@ TEST(GameServerExecutable, SwitchesAndFilesOfTheCommandLine) {
        Packet::TokenLoginRep::SUCCESS},
       {{"--accounts", accounts}, LoginOf("ann", "wrong"), Packet::LoginRep::PASSWORD_ERROR, -1},
       {{"--accounts", accounts, "--register", "never"}, LoginOf("bob", "pw"), Packet::LoginRep::FIRSTCREATE_ERROR, -1},
-      {{"--register", "by-mode"}, LoginOf("bob", "pw", ONLY), Packet::LoginRep::FIRSTCREATE_ERROR, -1},
+      {{}, LoginOf("bob", "pw", ONLY), Packet::LoginRep::FIRSTCREATE_ERROR, -1},  // by mode, by default
+      {{"--register", "always"}, LoginOf("bob", "pw", ONLY), Packet::LoginRep::SUCCESS, Packet::TokenLoginRep::SUCCESS},
       {{"--register", "by-mode"}, LoginOf("bob", "pw"), Packet::LoginRep::SUCCESS, Packet::TokenLoginRep::SUCCESS},
       {{"--token-error", "LOAD_ERROR"}, LoginOf("bob", "pw"), Packet::LoginRep::SUCCESS,
        Packet::TokenLoginRep::LOAD_ERROR},
@@ -160,6 +162,19 @@ TEST(GameServerExecutable, TokensLiveForTheGivenSeconds) {
   const auto expiry = static_cast<std::int64_t>(rep->token().expirytime());
   EXPECT_GE(expiry, before + 60000);
   EXPECT_LE(expiry, after + 60000);
+}
+
+TEST(GameServerExecutable, AnswersALogoutRequestWithTheChosenReason) {
+  Started server({"--logout-reason", "LOGOUT_KICKOUT"});
+  auto rep = LogIn(server.loginPort, LoginOf("ann", "pw"));
+  ASSERT_TRUE(rep);
+  test_support::WireClient g(server.gamePort);
+  ASSERT_TRUE(g.Connect());
+  ASSERT_EQ(TokenLogin(g, rep->token()), Packet::TokenLoginRep::SUCCESS);
+  g.Send(Packet::LOGOUT_REQ, Packet::LogoutReq());
+  auto ntf = g.Await<Packet::LogoutNtf>(Packet::LOGOUT_NTF);
+  ASSERT_TRUE(ntf);
+  EXPECT_EQ(ntf->reason(), Packet::LogoutNtf::LOGOUT_KICKOUT);
 }
 
 TEST(GameServerExecutable, HoldsTheQueueAndDropsOnTheChosenPacket) {

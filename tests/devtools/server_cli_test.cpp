@@ -50,6 +50,9 @@ TEST(ServerCommandLine, BadArgumentsEndWithAMessageAndStatusTwo) {
        "--token-error takes one of SUCCESS, PARAM_ERROR, VERIFY_ERROR, LOAD_ERROR, UNKNOWN_ERROR (or its number), "
        "not '9'"},
       {"gameserver", {"--enter-error"}, "--enter-error needs a value"},
+      {"gameserver", {"--logout-reason", "LOGOUT_NOW"},
+       "--logout-reason takes one of LOGOUT_ACTIVE, LOGOUT_KICKOUT, LOGOUT_REPLACE, LOGOUT_CLOSE, LOGOUT_UNKNOWN "
+       "(or its number), not 'LOGOUT_NOW'"},
       {"gameserver", {"--accounts", missing}, "cannot read the account file " + missing},
       {"gameserver", {"--accounts", tmp.str("broken.json")},
        "the account file " + tmp.str("broken.json") + " is unusable: not JSON"},

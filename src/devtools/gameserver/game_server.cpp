@@ -679,7 +679,9 @@ class GameServer::Impl {
         break;
       }
       case Packet::LOGOUT_REQ: {
-        Reply(s, Packet::LOGOUT_NTF, Packet::LogoutNtf());
+        Packet::LogoutNtf ntf;
+        ntf.set_reason(static_cast<Packet::LogoutNtf::Reason>(logoutReason_.load()));
+        Reply(s, Packet::LOGOUT_NTF, ntf);
         s.CloseAfterWrites();
         break;
       }
@@ -729,6 +731,7 @@ class GameServer::Impl {
   std::atomic<int> queueLength_{0};
   std::atomic<bool> holdQueue_{false};
   std::atomic<bool> answerPings_{true};
+  std::atomic<int> logoutReason_{Packet::LogoutNtf::LOGOUT_ACTIVE};
   std::atomic<std::int64_t> tokenLifetimeMs_;
   std::atomic<int> registration_;
   std::array<std::atomic<int>, kSwitchCount> replyError_{};
@@ -824,6 +827,8 @@ void GameServer::SetLoginErrorCode(int code) {
   // A code outside the reply's codes answers normally, as before.
   if (!SetReplyErrorCode(Packet::LOGIN_REP, code)) SetReplyErrorCode(Packet::LOGIN_REP, 0);
 }
+
+void GameServer::SetLogoutReason(Packet::LogoutNtf::Reason reason) { impl_->logoutReason_.store(reason); }
 
 bool GameServer::SendLogout(Packet::LogoutNtf::Reason reason, bool close) {
   return impl_->OnThread([&] {

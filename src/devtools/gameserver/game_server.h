@@ -156,6 +156,9 @@ class GameServer {
   void SetLoginErrorCode(int code);
   // Whether pings (ids 0 and 1) are answered (default true).
   void SetAnswerPings(bool on);
+  // The reason that the answer to a logout request carries (default
+  // LOGOUT_ACTIVE); the connection is closed after it.
+  void SetLogoutReason(Packet::LogoutNtf::Reason reason);
   // Sends LogoutNtf with the reason to the newest verified game connection
   // (else the newest open one) and, when close is set, closes it after the
   // notice; false when there is none.

@@ -25,8 +25,8 @@ constexpr const char* kUsage =
     "  --strict-ports         the game port leaves login requests unanswered (default: answers them)\n"
     "  --key HEX16            session key, 16 hex digits (default: the one in NetConfig.json)\n"
     "  --accounts FILE        accounts to start with: a JSON object of names to passwords\n"
-    "  --register MODE        who may register a new name: always (default), by-mode (only with\n"
-    "                         MODE_LOGIN_REGISTER), never\n"
+    "  --register MODE        who may register a new name: by-mode (the default: only with\n"
+    "                         MODE_LOGIN_REGISTER), always, never\n"
     "  --token-secret-file F  the tokens' signing secret: the first line of F (default: built in)\n"
     "  --token-lifetime S     seconds a token stays valid (default 86400)\n"
     "  --queue N              places ahead of a logging-in client in the login queue\n"
@@ -39,6 +39,8 @@ constexpr const char* kUsage =
     "  --create-error CODE    answer every role creation with CODE (CreateRoleRep)\n"
     "  --remove-error CODE    answer every role removal with CODE (RemoveRoleRep)\n"
     "  --enter-error CODE     answer every role entry with CODE (EnterRoleRep)\n"
+    "  --logout-reason R      the reason of the answer to a logout request (LogoutNtf: a name such\n"
+    "                         as LOGOUT_KICKOUT, or its number; default LOGOUT_ACTIVE)\n"
     "  --no-ping              leave pings unanswered\n"
     "  --no-zip               never compress frames\n"
     "  --quiet                do not log each packet\n"
@@ -67,7 +69,7 @@ const std::vector<ErrorFlag>& ErrorFlags() {
   return flags;
 }
 
-// A reply code by name or number; -1 when it is none of the reply's codes.
+// A reply code (or reason) by name or number; -1 when it is none of them.
 int ParseReplyCode(const google::protobuf::EnumDescriptor* codes, const std::string& text) {
   if (const auto* v = codes->FindValueByName(text)) return v->number();
   int n = 0;
@@ -88,6 +90,10 @@ std::string CodeNames(const google::protobuf::EnumDescriptor* codes) {
 
 int main(int argc, char** argv) {
   devtools::GameServerOptions options;
+  // A developer's server follows the client's mode; the in-process default
+  // lets every name in for the session tests.
+  options.registration = devtools::Registration::ByMode;
+  int logoutReason = Packet::LogoutNtf::LOGOUT_ACTIVE;
   int queue = 0;
   int dropAfter = 0;
   bool holdQueue = false;
@@ -101,7 +107,7 @@ int main(int argc, char** argv) {
       if (a == f.flag) errorFlag = &f;
     const bool takesValue = a == "--port" || a == "--login-port" || a == "--key" || a == "--queue" ||
                             a == "--accounts" || a == "--register" || a == "--token-secret-file" ||
-                            a == "--token-lifetime" || a == "--drop-after" || errorFlag;
+                            a == "--token-lifetime" || a == "--drop-after" || a == "--logout-reason" || errorFlag;
     if (takesValue && i + 1 >= argc) return Usage(a + " needs a value");
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
@@ -161,6 +167,12 @@ int main(int argc, char** argv) {
       if (code < 0)
         return Usage(a + " takes one of " + CodeNames(errorFlag->codes) + " (or its number), not '" + v + "'");
       replyCodes.emplace_back(errorFlag->replyId, code);
+    } else if (a == "--logout-reason") {
+      const std::string v = argv[++i];
+      logoutReason = ParseReplyCode(Packet::LogoutNtf::Reason_descriptor(), v);
+      if (logoutReason < 0)
+        return Usage("--logout-reason takes one of " + CodeNames(Packet::LogoutNtf::Reason_descriptor()) +
+                     " (or its number), not '" + v + "'");
     } else if (a == "--hold-queue") {
       holdQueue = true;
     } else if (a == "--strict-ports") {
@@ -183,6 +195,7 @@ int main(int argc, char** argv) {
   server.HoldQueue(holdQueue);
   server.DropAfterPackets(dropAfter);
   server.SetAnswerPings(answerPings);
+  server.SetLogoutReason(static_cast<Packet::LogoutNtf::Reason>(logoutReason));
   for (const auto& [name, password] : accounts) server.AddAccount(name, password);
   for (const auto& [id, code] : replyCodes) server.SetReplyErrorCode(id, code);
   std::string error;
