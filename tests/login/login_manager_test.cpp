@@ -8,11 +8,13 @@
 #include "core/names.h"
 #include "core/services.h"
 #include "support/core_layers.h"
+#include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/resets.h"
 #include "engine/scene.h"
 #include "launch/launch_manager.h"
+#include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "login/role_controller.h"
 #include "net/net.h"
@@ -96,6 +98,36 @@ TEST_F(LoginManagerTest, ReturnToLauncherResetsThenLoadsTheLauncherOnce) {
   StepUntilLauncher();
   for (int i = 0; i < 10; ++i) engine::Engine::Get().Step(1.0f / 60);
   EXPECT_EQ(launcherLoads, 2);
+}
+
+// A bundle load that never ends holds the game manager's reset; the return
+// to the launcher waits for it only so long, and keeps its guard until the
+// launcher scene has loaded.
+class StuckLoading : public test_support::ResourcesOnlyLayer {
+ public:
+  using ResourcesOnlyLayer::ResourcesOnlyLayer;
+  bool IsLoadingBundle() override { return true; }
+};
+
+TEST_F(LoginManagerTest, TheTeardownOnTheWayToTheLauncherHasATimeLimit) {
+  StuckLoading stuck{&resources};
+  core::GetLayers().assets = &stuck;
+  std::uint64_t tick = 5000;
+  login::SetLoginClock([&tick] { return tick; });
+  engine::LogCapture log;
+  lm->ReturnToLauncher();
+  for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(1.0f / 60);
+  tick += login::LoginManager::kResetLimitMs;
+  for (int i = 0; i < 5; ++i) engine::Engine::Get().Step(1.0f / 60);
+  EXPECT_EQ(launcherLoads, 0);  // still waiting at the limit
+  EXPECT_TRUE(lm->IsReturning());
+  lm->JumpToCheckUpdate();  // ignored while the return is under way
+  tick += 1;
+  StepUntilLauncher();
+  EXPECT_EQ(launcherLoads, 1);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the game manager's reset did not end within 30000 ms"));
+  EXPECT_FALSE(lm->IsReturning());  // the launcher scene has loaded
+  core::GetLayers().assets = &assets;
 }
 
 TEST(RoleControllerTest, IsOneModule) {
