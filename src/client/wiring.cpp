@@ -227,11 +227,6 @@ void RegisterLayers() {
   l.sdk = &sdk::CoreLayer();
   // The login flow and its screens sign in and out through the SDK.
   login::GetUpperLayers().sdk = &sdk::LoginLayer();
-  // After a successful login reply the SDK asks the login flow whether the
-  // outside payment platform is offered.
-  sdk::SDKManager::SetThirdPayCheck([](const std::string& userId) {
-    if (auto* m = login::LoginManager::Instance()) m->CheckIsSupportThirdPay(userId);
-  });
   // The script helpers read the server clock and reach the SDK.
   script::GetUpperLayers().state = &state::ScriptLayer();
   script::GetUpperLayers().sdk = &sdk::ScriptLayer();
@@ -405,6 +400,8 @@ void WireLayers() {
 }
 
 void StartGame() {
+  // The SDK's receiver object stands before the platform can answer anything.
+  sdk::SDKManager::Instance();
   launch::RegisterLauncherScene();
   login::RegisterLoginScene();
   if (Launch().exitAtLogin && !ExitHook()) {

@@ -9,6 +9,7 @@
 #include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/resets.h"
+#include "login/login_manager.h"
 
 namespace sdk {
 
@@ -48,10 +49,6 @@ void Post(Event e) {
 
 std::function<SDKManager::PlayerFacts()>& PlayerSource() {
   static std::function<SDKManager::PlayerFacts()> f;
-  return f;
-}
-std::function<void(const std::string&)>& ThirdPayCheck() {
-  static std::function<void(const std::string&)> f;
   return f;
 }
 
@@ -192,8 +189,9 @@ void SDKManager::OnSDKLoginGame(const std::string& userId, const std::string& us
   userName_ = userName;
   userToken_ = userToken;
   const config::DebugConfig& debug = config::DebugConfig::Instance();
-  if (debug.IsThirdPayOpen() && ThirdPayCheck()) {
-    ThirdPayCheck()(userId);
+  login::LoginManager* login = login::LoginManager::Instance();
+  if (debug.IsThirdPayOpen() && login) {
+    login->CheckIsSupportThirdPay(userId);
   } else {
     SupportThirdPay = false;
   }
@@ -245,10 +243,6 @@ void SDKManager::OnTutorialComplete() {
 }
 
 void SDKManager::SetPlayerFacts(std::function<PlayerFacts()> source) { PlayerSource() = std::move(source); }
-
-void SDKManager::SetThirdPayCheck(std::function<void(const std::string&)> check) {
-  ThirdPayCheck() = std::move(check);
-}
 
 // ---- the stand-in platform ----
 
@@ -369,7 +363,6 @@ void SDKManager::ResetForTests() {
   AutoAnswerLogout = true;
   AutoLoginInfo.reset();
   PlayerSource() = nullptr;
-  ThirdPayCheck() = nullptr;
 }
 
 namespace {

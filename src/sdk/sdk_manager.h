@@ -111,8 +111,8 @@ class SDKManager {
   void ExitGame(const std::function<void()>& exitGame);
 
   // ---- reports to the platform ----
-  // Keeps the user attributes, settles the payment platform's offer (through
-  // the third-pay check when the debug switch is on, else none) and the
+  // Keeps the user attributes, settles the payment platform's offer (the
+  // login manager's check when the debug switch is on, else none) and the
   // web-activity switch.
   void OnSDKLoginGame(const std::string& userId, const std::string& userName, const std::string& userToken);
   void OnRoleCreate(std::uint64_t roleId, const std::string& nickname, std::uint64_t createTime);
@@ -134,9 +134,6 @@ class SDKManager {
 
   // Where OnRoleLogin reads the player record; set by the client's wiring.
   static void SetPlayerFacts(std::function<PlayerFacts()> source);
-  // The payment platform's check for a user (the login manager's); set by
-  // the client's wiring. Without it the offer stays off.
-  static void SetThirdPayCheck(std::function<void(const std::string& userId)> check);
 
   // ---- the stand-in platform ----
   // Answers, posted from any thread and delivered on the main thread.

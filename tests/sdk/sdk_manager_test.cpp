@@ -1,34 +1,239 @@
-// The SDK manager's login state and its hidden receiver object.
+// The SDK manager over its stand-in platform: the sign-in with its kept
+// callbacks, the sign-out kinds, the account switch, the role reports, the
+// call record, events posted from another thread and delivered on the main
+// thread by the hidden receiver object.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/resets.h"
 #include "engine/scene.h"
+#include "login/upper_layers.h"
+#include "sdk/login_layer.h"
 #include "sdk/sdk_manager.h"
 
 namespace {
 
-TEST(SDKManagerTest, InitializeClearsTheLoginStateAndTheReceiverOutlivesSceneLoads) {
-  engine::ResetWorld();
+using Lines = std::vector<std::string>;
+using sdk::SDKManager;
+
+class SDKManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
+  static void Frame() { engine::Engine::Get().Step(1.0f / 60); }
+  static SDKManager& M() { return SDKManager::Instance(); }
+};
+
+TEST_F(SDKManagerTest, InitializeClearsTheSignInStateAndTheReceiverOutlivesSceneLoads) {
   engine::SceneManager::RegisterScene("Scenes_Other", [] {});
-  auto& m = sdk::SDKManager::Instance();
-  EXPECT_EQ(&m, &sdk::SDKManager::Instance());
+  auto& m = M();
+  EXPECT_EQ(&m, &SDKManager::Instance());
   ASSERT_NE(engine::GameObject::Find("SDKManager"), nullptr);
-  sdk::SDKManager::PostLogout();
-  sdk::SDKManager::PostSwitchAccount();
-  engine::Engine::Get().Step(0.016f);
-  EXPECT_TRUE(sdk::SDKManager::isLogoutSucc);
-  EXPECT_TRUE(sdk::SDKManager::isSwitchAcc);
+  SDKManager::PostLoginSuccess("info");
+  SDKManager::PostSwitchAccount();
+  SDKManager::hasCallSDKLogin = true;
+  SDKManager::isShouldRelogin = true;
+  Frame();
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, "info");
+  EXPECT_TRUE(SDKManager::isSwitchAcc);
+  EXPECT_TRUE(SDKManager::hasReceiveRelogin);
   EXPECT_FALSE(m.IsInitialized());
   m.Initialize();
   EXPECT_TRUE(m.IsInitialized());
-  EXPECT_FALSE(sdk::SDKManager::isLogoutSucc);
-  EXPECT_FALSE(sdk::SDKManager::isSwitchAcc);
+  EXPECT_TRUE(SDKManager::hasCallInitialize);
+  for (bool flag : {SDKManager::isLogoutSucc, SDKManager::isSwitchAcc, SDKManager::hasReceiveRelogin,
+                    SDKManager::isShouldRelogin, SDKManager::hasCallSDKLogin, SDKManager::logoutDoNotNeedRep})
+    EXPECT_FALSE(flag);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, std::nullopt);
   engine::SceneManager::LoadScene("Scenes_Other");
-  engine::Engine::Get().Step(0.016f);
+  Frame();
   EXPECT_NE(engine::GameObject::Find("SDKManager"), nullptr);
-  engine::ResetWorld();
+}
+
+TEST_F(SDKManagerTest, ASignInInitialisesThePlatformFirstAndRunsItsCallbackOnce) {
+  int succeeded = 0, failed = 0;
+  SDKManager::hasReceiveRelogin = true;
+  SDKManager::isShouldRelogin = true;
+  M().SetLoginFailedListener([&] { ++failed; });
+  M().Login([&] {
+    // The information is stored before the callback runs.
+    EXPECT_EQ(SDKManager::loginSDKCBInfo, "signed-in");
+    ++succeeded;
+  });
+  EXPECT_FALSE(SDKManager::hasReceiveRelogin);
+  EXPECT_FALSE(SDKManager::isShouldRelogin);
+  EXPECT_EQ(M().Calls(), (Lines{"SetLoginFailedListener", "Login", "platform.init"}));
+  Frame();  // the initialisation succeeds: the sign-in goes to the platform
+  EXPECT_TRUE(M().PlatformReady());
+  EXPECT_EQ(M().Calls().back(), "platform.login");
+  EXPECT_EQ(succeeded, 0);
+  // A failure calls the listener once and keeps the success callback.
+  SDKManager::PostLoginFailure();
+  SDKManager::PostLoginFailure();
+  Frame();
+  EXPECT_EQ(failed, 1);
+  SDKManager::PostLoginSuccess("signed-in");
+  SDKManager::PostLoginSuccess("again");
+  Frame();
+  EXPECT_EQ(succeeded, 1);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, "again");
+  // An empty callback keeps the one kept before; an initialised platform
+  // signs in at once.
+  M().Login([&] { succeeded += 10; });
+  M().Login(nullptr);
+  EXPECT_EQ(M().Calls().back(), "platform.login");
+  SDKManager::PostLoginSuccess("third");
+  Frame();
+  EXPECT_EQ(succeeded, 11);
+}
+
+TEST_F(SDKManagerTest, AFailedInitialisationThatASignInWaitedForIsAFailedSignIn) {
+  SDKManager::AutoInitSucceeds = false;
+  int failed = 0, succeeded = 0;
+  M().SetLoginFailedListener([&] { ++failed; });
+  M().Login([&] { ++succeeded; });
+  Frame();
+  EXPECT_EQ(failed, 1);
+  EXPECT_FALSE(M().PlatformReady());
+  EXPECT_EQ(M().Calls(), (Lines{"SetLoginFailedListener", "Login", "platform.init"}));
+  // The next sign-in tries the initialisation again.
+  SDKManager::AutoInitSucceeds = true;
+  SDKManager::AutoLoginInfo = "auto";
+  M().Login(nullptr);
+  Frame();
+  Frame();
+  EXPECT_EQ(succeeded, 1);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, "auto");
+}
+
+// A screen that closed before the platform answered: its callbacks are
+// dropped, the platform's state is still taken.
+TEST_F(SDKManagerTest, ACallbackWhoseScreenHasClosedIsDropped) {
+  engine::GameObject* screen = engine::GameObject::Create("UI_Login_Panel");
+  int succeeded = 0, failed = 0;
+  login::ISdkLayer& layer = sdk::LoginLayer();
+  layer.SetLoginFailedListener([&] { ++failed; }, screen);
+  layer.Login([&] { ++succeeded; }, screen);
+  Frame();
+  engine::Object::Destroy(screen);
+  Frame();  // gone at the end of the frame
+  SDKManager::PostLoginFailure();
+  SDKManager::PostLoginSuccess("late");
+  Frame();
+  EXPECT_EQ(succeeded, 0);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(layer.LoginSDKCBInfo(), "late");
+  const Lines calls = M().Calls();
+  EXPECT_EQ(Lines(calls.end() - 2, calls.end()), (Lines{"dropped.failure", "dropped.success"}));
+  // A callback without an owner always runs.
+  layer.Login([&] { ++succeeded; });
+  SDKManager::PostLoginSuccess("now");
+  Frame();
+  EXPECT_EQ(succeeded, 1);
+}
+
+TEST_F(SDKManagerTest, EventsPostedOnAnotherThreadArriveOnTheMainThread) {
+  const std::thread::id main = std::this_thread::get_id();
+  std::thread::id ranOn;
+  M().Login([&] { ranOn = std::this_thread::get_id(); });
+  Frame();
+  std::thread platform([] {
+    SDKManager::PostLoginSuccess("from-thread");
+    SDKManager::PostSwitchAccount();
+  });
+  platform.join();
+  EXPECT_EQ(SDKManager::PendingEvents(), 2u);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, std::nullopt);  // nothing before the frame
+  Frame();
+  EXPECT_EQ(ranOn, main);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, "from-thread");
+  EXPECT_TRUE(SDKManager::isSwitchAcc);
+  EXPECT_EQ(SDKManager::PendingEvents(), 0u);
+}
+
+TEST_F(SDKManagerTest, SignOutsAndTheirReports) {
+  struct Case {
+    const char* what;
+    std::function<void()> ask;
+    Lines calls;
+    bool logoutSucc;  // what the game manager will follow
+  } cases[] = {
+      {"the player's sign-out", [] { M().Logout(); }, {"Logout", "platform.logout"}, true},
+      // The client's own return to the update check: no second logout.
+      {"the client's own", [] { M().LogoutDoNotNeedRep(); }, {"LogoutDoNotNeedRep", "platform.logout"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SDKManager::PostLoginSuccess("info");
+    Frame();
+    M().ClearCalls();
+    c.ask();
+    EXPECT_EQ(M().Calls(), c.calls);
+    Frame();
+    EXPECT_EQ(SDKManager::isLogoutSucc, c.logoutSucc);
+    EXPECT_EQ(SDKManager::loginSDKCBInfo, std::nullopt);
+    M().Initialize();
+  }
+  // A sign-out the player made on the platform's own menu.
+  SDKManager::PostLogout();
+  Frame();
+  EXPECT_TRUE(SDKManager::isLogoutSucc);
+  // Logout clears both flags before it asks again.
+  SDKManager::logoutDoNotNeedRep = true;
+  SDKManager::AutoAnswerLogout = false;
+  M().Logout();
+  EXPECT_FALSE(SDKManager::isLogoutSucc);
+  EXPECT_FALSE(SDKManager::logoutDoNotNeedRep);
+  // The exit hands back to the login manager's own.
+  int exits = 0;
+  M().ExitGame([&] { ++exits; });
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(M().Calls().back(), "ExitGame");
+}
+
+TEST_F(SDKManagerTest, RoleReportsKeepOneRoleRecordAndHideTheUserToken) {
+  M().OnSDKLoginGame("u1", "name", "tok-secret");
+  EXPECT_EQ(M().userId(), "u1");
+  EXPECT_EQ(M().userName(), "name");
+  EXPECT_EQ(M().userToken(), "tok-secret");
+  EXPECT_FALSE(SDKManager::SupportThirdPay);  // the debug switch is off: no check, no offer
+  M().OnPlyerLogin(1700000000000ull);
+  M().OnRoleCreate(18446744073709551615ull, "hero", 42);
+  SDKManager::SetPlayerFacts([] { return SDKManager::PlayerFacts{77, 12, "hero"}; });
+  M().OnRoleLogin();
+  ASSERT_TRUE(M().roleAttribute());
+  EXPECT_EQ(M().roleAttribute()->ToString(), "roleId:77roleLevel:12roleName:heroroleCT:42roleLUT:");
+  EXPECT_EQ(M().Calls(), (Lines{"OnSDKLoginGame u1 name ***",
+                                "OnPlyerLogin 1700000000000",
+                                "OnRoleCreate 18446744073709551615 hero 42",
+                                "Upload CreateRole roleId:18446744073709551615roleLevel:1roleName:heroroleCT:42roleLUT:",
+                                "OnRoleLogin",
+                                "Upload EnterGame roleId:77roleLevel:12roleName:heroroleCT:42roleLUT:"}));
+}
+
+TEST_F(SDKManagerTest, ThePlatformConfigurationAndItsChannel) {
+  login::ISdkLayer& layer = sdk::LoginLayer();
+  EXPECT_EQ(layer.GetPlatformData(login::SdkAttrName::APP_ID), "");
+  EXPECT_EQ(layer.ChannelId(), 0);
+  SDKManager::platformConfig.SetData(login::SdkAttrName::APP_ID, "app");
+  SDKManager::platformConfig.SetData(login::SdkAttrName::CHANNEL_ID, "50300");
+  EXPECT_EQ(layer.GetPlatformData(login::SdkAttrName::APP_ID), "app");
+  EXPECT_EQ(layer.ChannelId(), 50300);
+  for (const char* bad : {"", "12x", "99999999999", "-"}) {
+    SDKManager::platformConfig.SetData(login::SdkAttrName::CHANNEL_ID, bad);
+    EXPECT_EQ(layer.ChannelId(), 0) << bad;
+  }
+  layer.SetSupportThirdPay(true);
+  EXPECT_TRUE(layer.SupportThirdPay());
+  layer.SetHasCallSDKLogin(true);
+  EXPECT_TRUE(SDKManager::hasCallSDKLogin);
+  layer.SetHasCallInitialize(true);
+  EXPECT_TRUE(layer.HasCallInitialize());
 }
 
 }  // namespace

@@ -1,0 +1,454 @@
+// The role controller and the reply handlers of the road into the game, on
+// the client's own path: the booted client's session receives the replies
+// from the development game server, the message manager's handlers take
+// them to the role controller, the login manager, the scripts (a real
+// EnterGame.Enter) and the SDK stand-in, and the UI shows what the player
+// sees. Each table row is one reply: its log lines, its box, the network
+// waits left of one the request counted, and what the client did next.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/client_config.h"
+#include "config/language_service.h"
+#include "login.pb.h"
+#include "login/login_manager.h"
+#include "login/login_record_store.h"
+#include "login/role_controller.h"
+#include "net/net.h"
+#include "net/net_test_support.h"
+#include "net/packet.h"
+#include "net/packet_serializer.h"
+#include "role.pb.h"
+#include "packet_id.pb.h"
+#include "sdk/sdk_manager.h"
+#include "support/booted_client.h"
+#include "support/message_box.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+Bytes Body(const google::protobuf::Message& m) { return *net::PacketSerializer::Serialize(m); }
+// A reply whose code field (number 1) holds a raw value, with more fields after it.
+Bytes Code(int code, Bytes rest = {}) {
+  Bytes b{0x08};
+  auto v = static_cast<std::uint64_t>(static_cast<std::int64_t>(code));
+  do {
+    std::uint8_t byte = v & 0x7f;
+    v >>= 7;
+    if (v) byte |= 0x80;
+    b.push_back(byte);
+  } while (v);
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+std::string Hint(int id) {
+  return config::LanguageService::Instance().GetFromFile(config::TextType::HINT, id).value_or("<missing hint>");
+}
+
+// What a request the client sent looked like: "13 roleid: 5".
+std::string Describe(const devtools::GameServer::Received& r) {
+  std::unique_ptr<google::protobuf::Message> m;
+  switch (r.id) {
+    case 7: m = std::make_unique<Packet::ListRoleReq>(); break;
+    case 9: m = std::make_unique<Packet::CreateRoleReq>(); break;
+    case 11: m = std::make_unique<Packet::RemoveRoleReq>(); break;
+    case 13: m = std::make_unique<Packet::EnterRoleReq>(); break;
+    case 15: m = std::make_unique<Packet::LogoutReq>(); break;
+    default: return std::to_string(r.id);
+  }
+  m->ParseFromArray(r.body.data(), static_cast<int>(r.body.size()));
+  const std::string text = m->ShortDebugString();
+  return text.empty() ? std::to_string(r.id) : std::to_string(r.id) + " " + text;
+}
+
+class RoleReplies : public test_support::BootedClient {
+ protected:
+  void SetUp() override {
+    BootedClient::SetUp();
+    if (HasFatalFailure()) return;
+    // The scripts' entry into the game, as the game's scripts define it.
+    DoString(
+        "EnterGame = { calls = 0 }\n"
+        "function EnterGame.Enter(entered)\n"
+        "  EnterGame.calls = EnterGame.calls + 1\n"
+        "  Debug.Log('[EnterGame] Enter ' .. tostring(entered) .. ' args ' .. select('#', entered))\n"
+        "end\n"
+        "LoginManager.Instance.LoginVerifiedHandler = function(ok) Debug.Log('[Verified] ' .. tostring(ok)) end\n"
+        "LoginManager.Instance.GameVerifiedHandler = function(ok) Debug.Log('[GameVerified] ' .. tostring(ok)) end\n");
+    JoinGameServer();
+    if (HasFatalFailure()) return;
+    // Requests are recorded, not answered: each row's reply comes from the test.
+    server->SetSilent(true);
+  }
+
+  // One reply through the session: framed by the server, received, dispatched.
+  void Receive(std::uint16_t id, const Bytes& body) {
+    Push(id, body);
+    const std::uint16_t seq = seq_;
+    ASSERT_TRUE(FramesOverLoopback([&] { return net::Net::Instance().recvSeq() == seq; }));
+  }
+  void Push(std::uint16_t id, const Bytes& body) {
+    net::PacketHead head(id, ++seq_, 0);
+    Bytes packet(net::PacketHead::Length + body.size());
+    head.WriteTo(packet.data());
+    std::copy(body.begin(), body.end(), packet.begin() + net::PacketHead::Length);
+    ASSERT_TRUE(server->PushPacket(packet));
+  }
+  // The state every row starts from: no box, one network wait counted.
+  void StartRow() {
+    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
+    auto& w = ui::UI_Waiting_Panel_Manager::GetInstance();
+    w.CheckAndHideFloatUI();
+    w.ShowUI(ui::FloatType::NETCONNECTING, 0.0f);
+    ASSERT_EQ(NetWaits(), 1);
+    sdk::SDKManager::Instance().ClearCalls();
+    received_ = server->ReceivedCount();
+    log.Clear();
+  }
+  // The requests the client sent since the row started (or the last call):
+  // a marker sent behind them arrives after them.
+  Lines Requests() {
+    const std::size_t before = server->ReceivedCount();
+    EXPECT_TRUE(net::Net::Instance().Send(1, Packet::ClientPing{}, false));
+    EXPECT_TRUE(server->WaitForReceived(before + 1));
+    const std::size_t now = server->ReceivedCount();
+    const auto all = server->ReceivedPackets();
+    Lines out;
+    for (std::size_t i = all.size() - std::min(all.size(), now - received_); i + 1 < all.size(); ++i)
+      out.push_back(Describe(all[i]));
+    received_ = now;
+    return out;
+  }
+  // The lines of the handlers, the controller, the SDK and this test's
+  // scripts, in order (the demo's own scripts log beside them).
+  Lines Logged() const {
+    static const char* const kOthers[] = {"[EventManager]", "[UI_Demo_Panel]", "[Audio]", "[Game]", "[Main]",
+                                          "[GameServer]", "==========>"};
+    Lines out;
+    for (const auto& l : log.Lines()) {
+      bool other = false;
+      for (const char* p : kOthers) other = other || l.text.rfind(p, 0) == 0;
+      if (!other) out.push_back(l.text);
+    }
+    return out;
+  }
+
+  nettest::SafeLog log;
+  std::uint16_t seq_ = 1000;
+  std::size_t received_ = 0;
+};
+
+struct Row {
+  const char* what;
+  std::uint16_t id;
+  Bytes body;
+  Lines logs;       // every line written, in order
+  int box;          // the HINT text on screen, 0 for none
+  int waits;        // network waits left of the one counted
+  Lines requests;   // the requests sent next
+  Lines sdk;        // the SDK calls made, "platform.*" included
+};
+
+Bytes RoleList(std::initializer_list<std::uint64_t> ids) {
+  Packet::ListRoleRep rep;
+  for (auto id : ids) {
+    auto* r = rep.add_rolelist();
+    r->set_id(id);
+    r->set_nickname("n" + std::to_string(id));
+    r->set_role(3);
+  }
+  return Body(rep);
+}
+Bytes Created(std::uint64_t id, const std::string& nickname, std::uint64_t ct) {
+  Packet::CreateRoleRep rep;
+  rep.set_roleid(id);
+  rep.set_nickname(nickname);
+  rep.set_create_time(ct);
+  return Body(rep);
+}
+Bytes Removed(int code, std::uint64_t id) {
+  Bytes rest{0x10};
+  rest.push_back(static_cast<std::uint8_t>(id));
+  return Code(code, rest);
+}
+
+TEST_F(RoleReplies, EachReplyCodeGivesItsLineBoxWaitAndNextCall) {
+  const Row rows[] = {
+      // The role list (8).
+      {"list of three", 8, RoleList({5, 7, 9}), {"列举角色成功", "登陆角色5..."}, 0, 1, {"13 roleid: 5"}, {}},
+      {"empty list", 8, Body(Packet::ListRoleRep{}),
+       {"列举角色成功", "[EnterGame] Enter false args 1"}, 0, 0, {}, {}},
+      {"empty body: an empty list", 8, {}, {"列举角色成功", "[EnterGame] Enter false args 1"}, 0, 0, {}, {}},
+      {"list refused, parameter", 8, Code(1), {"列举角色失败，参数错误"}, 38, 0, {}, {}},
+      {"list refused, unknown", 8, Code(2), {"列举角色失败，未知错误"}, 38, 0, {}, {}},
+      {"list code of no known kind", 8, Code(3), {"列举角色失败，未知错误"}, 38, 0, {}, {}},
+      {"list whose first role is 0", 8, RoleList({0, 7}), {"列举角色成功", "登陆角色失败，角色ID为0"}, 38, 0, {}, {}},
+      // Role creation (10).
+      {"created", 10, Created(9, "ab", 55), {"创建角色成功", "登陆角色9...", "OnRoleCreate-->roleId:9roleLevel:1roleName:abroleCT:55roleLUT:"},
+       0, 1, {"13 roleid: 9"},
+       {"OnRoleCreate 9 ab 55", "Upload CreateRole roleId:9roleLevel:1roleName:abroleCT:55roleLUT:"}},
+      {"creation refused, parameter", 10, Code(1), {"创建角色失败，参数错误"}, 42, 0, {}, {}},
+      {"creation refused, unknown", 10, Code(2), {"创建角色失败，未知错误"}, 43, 0, {}, {}},
+      {"creation code of no known kind", 10, Code(-1), {"创建角色失败，未知错误"}, 43, 0, {}, {}},
+      {"created without a role: empty body", 10, {}, {"[消息处理]创建角色回复缺少角色ID", "创建角色失败，未知错误"}, 43, 0, {}, {}},
+      // Role removal (12): nothing shown, no wait touched.
+      {"removed", 12, Removed(0, 7), {"删除角色成功"}, 0, 1, {}, {}},
+      {"removal refused, parameter", 12, Removed(1, 7), {"删除角色失败，参数错误"}, 0, 1, {}, {}},
+      {"removal refused, unknown", 12, Removed(2, 7), {"删除角色失败，未知错误"}, 0, 1, {}, {}},
+      {"removal code of no known kind", 12, Removed(3, 7), {}, 0, 1, {}, {}},
+      // Role entry (14); the SDK's role record keeps the creation time of
+      // the role created above.
+      {"entered: empty body", 14, {}, {"进入游戏成功", "[EnterGame] Enter true args 1", "OnRoleLogin-->roleId:0roleLevel:0roleName:roleCT:55roleLUT:"},
+       0, 1, {}, {"OnRoleLogin", "Upload EnterGame roleId:0roleLevel:0roleName:roleCT:55roleLUT:"}},
+      {"entry refused, parameter", 14, Code(1), {"进入游戏失败，参数错误"}, 38, 0, {}, {}},
+      {"entry refused, unknown", 14, Code(2), {"进入游戏失败，未知错误"}, 38, 0, {}, {}},
+      {"entry code of no known kind", 14, Code(3), {"进入游戏失败，未知错误"}, 38, 0, {}, {}},
+      // The ping answer (1): nothing at all.
+      {"ping answer", 1, {1, 2, 3}, {}, 0, 1, {}, {}},
+      // A body that does not decode: the serializer's line, nothing more.
+      {"entry reply cut off", 14, {0x08}, {"Protobuf deserialize error Packet.EnterRoleRep: malformed body of 1 bytes"},
+       0, 1, {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartRow();
+    Receive(row.id, row.body);
+    EXPECT_EQ(Logged(), row.logs);
+    EXPECT_EQ(test_support::BoxText(), row.box ? Hint(row.box) : "<no box>");
+    EXPECT_EQ(NetWaits(), row.waits);
+    EXPECT_EQ(Requests(), row.requests);
+    EXPECT_EQ(sdk::SDKManager::Instance().Calls(), row.sdk);
+  }
+}
+
+TEST_F(RoleReplies, LoginAndTokenLoginRepliesReachTheLoginFlow) {
+  using V = login::LoginManager::ErrorCodeVerify;
+  auto* lm = login::LoginManager::Instance();
+  ASSERT_NE(lm, nullptr);
+  struct LoginRow {
+    const char* what;
+    std::uint16_t id;
+    Bytes body;
+    Lines logs;
+    V code;  // errorcode_verify after the reply, starting from VERIFY_ERROR_GAME_VERIFY (login) or LOGIN_PARAM (token)
+  };
+  Packet::LoginRep ok;
+  ok.mutable_token()->set_accid(1ull << 63);
+  ok.mutable_token()->set_expirytime(123);
+  ok.set_username("name");
+  ok.set_usertoken("secret-token");
+  ok.set_userid("uid");
+  const LoginRow rows[] = {
+      {"login success", 4, Body(ok), {"登陆成功，accid = 9223372036854775808, expiretime = 123", "[Verified] true"},
+       V::VERIFY_ERROR_GAME_VERIFY},
+      {"parameter", 4, Code(1), {"登陆失败，参数错误", "[Verified] false"}, V::VERIFY_ERROR_LOGIN_PARAM},
+      {"password", 4, Code(2), {"登陆失败，密码错误", "[Verified] false"}, V::VERIFY_ERROR_LOGIN_PASSWORD},
+      {"first create", 4, Code(4), {"登陆失败，账号首创", "[Verified] false"}, V::VERIFY_ERROR_LOGIN_FIRSTCREATE},
+      {"number limit: 6, not 5", 4, Code(5), {"登陆失败，数量限制", "[Verified] false"}, V::VERIFY_ERROR_GAME_OVERLOAD},
+      {"unknown", 4, Code(6), {"登陆失败，未知错误", "[Verified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
+      {"7", 4, Code(7), {"登陆失败，未知错误", "[Verified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
+      {"-1", 4, Code(-1), {"登陆失败，未知错误", "[Verified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
+      {"success without a token: empty body", 4, {},
+       {"[消息处理]登陆回复缺少令牌", "登陆失败，未知错误", "[Verified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
+      {"token login success", 6, {}, {"[GameVerified] true"}, V::VERIFY_ERROR_LOGIN_PARAM},
+      {"token parameter", 6, Code(1), {"登陆失败，参数错误", "[GameVerified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
+      {"token verify", 6, Code(2), {"登陆失败，验证错误", "[GameVerified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
+      {"token over load", 6, Code(3), {"登陆失败，超过负载", "[GameVerified] false"}, V::VERIFY_ERROR_GAME_OVERLOAD},
+      {"token unknown", 6, Code(4), {"登陆失败，未知错误", "[GameVerified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
+      {"token 5: nothing", 6, Code(5), {}, V::VERIFY_ERROR_LOGIN_PARAM},
+      {"token -1: nothing", 6, Code(-1), {}, V::VERIFY_ERROR_LOGIN_PARAM},
+  };
+  config::Client::SetZone(21);
+  for (const LoginRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartRow();
+    lm->errorcode_verify = row.id == 4 ? V::VERIFY_ERROR_GAME_VERIFY : V::VERIFY_ERROR_LOGIN_PARAM;
+    Receive(row.id, row.body);
+    EXPECT_EQ(Logged(), row.logs);
+    EXPECT_EQ(lm->errorcode_verify, row.code);
+    EXPECT_EQ(test_support::BoxText(), "<no box>");
+    EXPECT_EQ(NetWaits(), 1);
+    if (row.id == 4) {
+      // The token is the login flow's on success, cleared by any failure.
+      const bool success = row.logs.size() == 2 && row.logs[1] == "[Verified] true";
+      EXPECT_EQ(lm->Accid(), success ? std::optional<std::uint64_t>(1ull << 63) : std::nullopt);
+      // The SDK hears the user (id, name, token in that order) on success only.
+      EXPECT_EQ(sdk::SDKManager::Instance().Calls(),
+                success ? Lines{"OnSDKLoginGame uid name ***"} : Lines{});
+    }
+  }
+  EXPECT_EQ(sdk::SDKManager::Instance().userToken(), "secret-token");  // kept for the platform
+  // Each token login success kept one record of the zone, at level 1.
+  auto record = login::LoginRecordStore::Get(21);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->level, 1);
+  // The user's token was kept for the platform and never written to the log.
+  for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find("secret-token"), std::string::npos) << l.text;
+}
+
+TEST_F(RoleReplies, TheControllerKeepsTheRepliedListAndForgetsRemovedRoles) {
+  auto& rc = login::RoleController::Instance();
+  StartRow();
+  Receive(8, RoleList({5, 7, 7, 9}));
+  const auto list = rc.roleList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->rolelist_size(), 4);
+  EXPECT_EQ(Requests(), (Lines{"13 roleid: 5"}));
+  // A removal success takes the first entry of the id only.
+  StartRow();
+  Receive(12, Removed(0, 7));
+  ASSERT_EQ(list->rolelist_size(), 3);
+  EXPECT_EQ(list->rolelist(0).id(), 5u);
+  EXPECT_EQ(list->rolelist(1).id(), 7u);
+  EXPECT_EQ(list->rolelist(2).id(), 9u);
+  // A failure, or an id not in the list, changes nothing.
+  Receive(12, Removed(1, 5));
+  Receive(12, Removed(0, 42));
+  EXPECT_EQ(list->rolelist_size(), 3);
+  EXPECT_EQ(rc.roleList(), list);  // the reply itself, kept
+}
+
+TEST_F(RoleReplies, ScriptsListCreateRemoveAndEnterThroughTheController) {
+  StartRow();
+  log.Clear();
+  // The game module table holds the controller under its name.
+  DoString(
+      "local rc = RoleController.Instance\n"
+      "local gm = ClientFramework.LuaHelper.GetGameManager()\n"
+      "Debug.Log('[Script] module ' .. tostring(gm:GetGameModule('RoleController') ~= nil))\n"
+      "rc:ListRole()\n"
+      "rc:CreateRole('', 2.9)\n"
+      "rc:RemoveRole(77)\n"
+      "rc:OnCreateRoleResponse(4294967297)\n");
+  EXPECT_EQ(Requests(), (Lines{"7", "9 role: 2", "11 roleid: 77", "13 roleid: 4294967297"}));
+  const Lines logs = Logged();
+  EXPECT_EQ(logs, (Lines{"[Script] module true", "列举角色列表...", "创建角色...", "删除角色77...", "登陆角色4294967297..."}));
+  // The list's wait shows after the overlay's delay, the creation's at once:
+  // two counted besides the row's own.
+  EXPECT_EQ(NetWaits(), 3);
+
+  // A script's own list: the first role is entered, an empty one ends a wait.
+  StartRow();
+  DoString("RoleController.Instance:OnListRoleResponse({{id = 12, nickname = 'a', role = 1}, {id = 13}})");
+  EXPECT_EQ(Requests(), (Lines{"13 roleid: 12"}));
+  ASSERT_NE(login::RoleController::Instance().roleList(), nullptr);
+  EXPECT_EQ(login::RoleController::Instance().roleList()->rolelist_size(), 2);
+  DoString("RoleController.Instance:OnListRoleResponse({})");
+  EXPECT_EQ(NetWaits(), 0);
+  EXPECT_EQ(Logged().back(), "[EnterGame] Enter false args 1");
+
+  // Wrong arguments raise script errors and reach nothing.
+  StartRow();
+  DoString(
+      "local rc = RoleController.Instance\n"
+      "for _, f in ipairs({function() rc:CreateRole({}, 1) end, function() rc:RemoveRole('x') end,\n"
+      "                    function() rc:OnListRoleResponse({5}) end, function() rc:ListRole(1) end,\n"
+      "                    function() rc.EnterRole(rc, 5) end}) do\n"
+      "  local ok, err = pcall(f)\n"
+      "  Debug.Log('[Script] ' .. tostring(ok))\n"
+      "end\n");
+  EXPECT_EQ(Logged(), (Lines{"[Script] false", "[Script] false", "[Script] false", "[Script] false", "[Script] false"}));
+  EXPECT_EQ(Requests(), Lines{});
+  EXPECT_EQ(NetWaits(), 1);
+}
+
+TEST_F(RoleReplies, OkOfAFailedEntrySignsOutOfThePlatformAfterTheBoxCloses) {
+  StartRow();
+  Receive(14, Code(1));
+  ASSERT_EQ(test_support::BoxText(), Hint(38));
+  // A second failure while the box is open adds no box, but ends its wait.
+  ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NETCONNECTING, 0.0f);
+  Receive(14, Code(2));
+  EXPECT_EQ(NetWaits(), 0);
+  EXPECT_EQ(ui::UI_MessageBox_Manager::SuspendedCount(), 0u);
+  EXPECT_TRUE(sdk::SDKManager::Instance().Calls().empty());
+  test_support::PressOk();
+  EXPECT_EQ(test_support::BoxText(), "<no box>");
+  EXPECT_EQ(sdk::SDKManager::Instance().Calls(), (Lines{"Logout", "platform.logout"}));
+  // The platform answers the sign-out; the game manager follows it next frame.
+  Frames([] { return sdk::SDKManager::Instance().Calls().size() > 2; }, 5);
+  EXPECT_EQ(sdk::SDKManager::Instance().Calls(), (Lines{"Logout", "platform.logout", "Initialize"}));
+}
+
+// The game-ready notice ends the game entry's wait, whose step then asks for
+// the role list; a body that does not decode does the same.
+TEST_F(RoleReplies, GameReadyAsksForTheRoleListEvenWhenItsBodyIsBroken) {
+  auto* lm = login::LoginManager::Instance();
+  for (const Bytes& body : {Bytes{}, Bytes{0x08}}) {
+    StartRow();
+    lm->StartGameEnter();  // as the login sequence does once verified
+    Frames([] { return false; }, 3);
+    EXPECT_EQ(Requests(), Lines{});
+    Receive(20, body);
+    EXPECT_EQ(Requests(), (Lines{"7"}));
+    const Lines logs = Logged();
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "列举角色列表..."), logs.end());
+    lm->StopGameEnter();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The logout notification (16): its line, then the login manager's way back
+// to the launcher, at once or after the box of the reason.
+struct LogoutRow {
+  const char* what;
+  Bytes body;
+  Lines logs;
+  int box;  // 0: no box, the return starts at once
+};
+
+class LogoutNotice : public RoleReplies, public ::testing::WithParamInterface<LogoutRow> {};
+
+TEST_P(LogoutNotice, LogsItsReasonAndGoesBackToTheLauncher) {
+  const LogoutRow& row = GetParam();
+  auto* lm = login::LoginManager::Instance();
+  ASSERT_NE(lm, nullptr);
+  StartRow();
+  // The notice comes twice before the client reads it. A box reason shows
+  // one box for both (the socket is closed at the first, the second was
+  // already read); any other reason ends the session at the first.
+  Push(16, row.body);
+  Push(16, row.body);
+  // The session ends with the notice, so its sequence number is gone: the
+  // notice has been handled once the way back or the box is under way.
+  ASSERT_TRUE(FramesOverLoopback([&] { return lm->IsReturning() || test_support::BoxText() != "<no box>"; }));
+  Lines logs = row.logs;
+  if (row.box) logs.insert(logs.end(), row.logs.begin(), row.logs.end());
+  EXPECT_EQ(Logged(), logs);
+  EXPECT_FALSE(net::Net::Instance().Connected());
+  EXPECT_EQ(test_support::BoxText(), row.box ? Hint(row.box) : "<no box>");
+  EXPECT_EQ(lm->IsReturning(), row.box == 0);
+  if (row.box) {
+    EXPECT_EQ(ui::UI_MessageBox_Manager::SuspendedCount(), 0u);
+    test_support::PressOk();
+    EXPECT_TRUE(lm->IsReturning());
+  }
+  // The platform is signed out without a reply and the client goes back
+  // through the launcher: no automatic re-login.
+  EXPECT_EQ(sdk::SDKManager::Instance().Calls(), (Lines{"LogoutDoNotNeedRep", "platform.logout"}));
+  EXPECT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+  EXPECT_FALSE(login::LoginManager::Instance()->ReloginRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, LogoutNotice,
+    ::testing::Values(LogoutRow{"active", Code(0), {"退出游戏成功"}, 0},
+                      LogoutRow{"empty body: active", {}, {"退出游戏成功"}, 0},
+                      LogoutRow{"kicked out", Code(1), {"您已被踢出游戏，请重新登陆"}, 15},
+                      LogoutRow{"replaced", Code(2), {"该账号已在其它地方登陆，请重新登陆"}, 11},
+                      LogoutRow{"server closed", Code(3), {"服务器关闭"}, 32},
+                      LogoutRow{"unknown", Code(4), {"退出游戏，未知原因"}, 0},
+                      LogoutRow{"5: no line", Code(5), {}, 0},
+                      LogoutRow{"-1: no line", Code(-1), {}, 0},
+                      LogoutRow{"cut off: the serializer's line, then out", {0x08},
+                                {"Protobuf deserialize error Packet.LogoutNtf: malformed body of 1 bytes"}, 0}));
+
+}  // namespace
