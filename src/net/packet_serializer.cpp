@@ -24,9 +24,10 @@ bool CheckEnum(const FieldDescriptor* f, int value, std::string* reason) {
   return false;
 }
 
-bool Check(const Message& m, std::string* reason) {
-  const Descriptor* d = m.GetDescriptor();
-  const Reflection* r = m.GetReflection();
+// Every element of a repeated field shares its class's descriptor and
+// reflection: they are looked up once per field, not per element (each
+// look-up of a generated message's metadata costs a guarded call).
+bool Check(const Message& m, const Descriptor* d, const Reflection* r, std::string* reason) {
   const auto& unknown = r->GetUnknownFields(m);
   for (int i = 0; i < unknown.field_count(); ++i) {
     const int number = unknown.field(i).number();
@@ -46,15 +47,21 @@ bool Check(const Message& m, std::string* reason) {
       }
     } else if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
       if (f->is_repeated()) {
-        for (int k = 0, n = r->FieldSize(m, f); k < n; ++k)
-          if (!Check(r->GetRepeatedMessage(m, f, k), reason)) return false;
-      } else if (r->HasField(m, f) && !Check(r->GetMessage(m, f), reason)) {
-        return false;
+        const int n = r->FieldSize(m, f);
+        if (n == 0) continue;
+        const Reflection* sub = r->GetRepeatedMessage(m, f, 0).GetReflection();
+        for (int k = 0; k < n; ++k)
+          if (!Check(r->GetRepeatedMessage(m, f, k), f->message_type(), sub, reason)) return false;
+      } else if (r->HasField(m, f)) {
+        const Message& sub = r->GetMessage(m, f);
+        if (!Check(sub, f->message_type(), sub.GetReflection(), reason)) return false;
       }
     }
   }
   return true;
 }
+
+bool Check(const Message& m, std::string* reason) { return Check(m, m.GetDescriptor(), m.GetReflection(), reason); }
 
 }  // namespace
 
