@@ -341,6 +341,18 @@ TEST_F(RoleReplies, ScriptsListCreateRemoveAndEnterThroughTheController) {
   DoString("RoleController.Instance:OnListRoleResponse({})");
   EXPECT_EQ(NetWaits(), 0);
   EXPECT_EQ(Logged().back(), "[EnterGame] Enter false args 1");
+  // Role 0 is no role: never entered, the wait ends and the player is told.
+  StartRow();
+  DoString("RoleController.Instance:OnCreateRoleResponse(0)");
+  EXPECT_EQ(Requests(), Lines{});
+  EXPECT_EQ(NetWaits(), 0);
+  EXPECT_EQ(test_support::BoxText(), Hint(38));
+  EXPECT_EQ(Logged(), (Lines{"登陆角色失败，角色ID为0"}));
+  // The controller reads as text to scripts.
+  log.Clear();
+  DoString("Debug.Log('[Script] ' .. tostring(RoleController.Instance))");
+  ASSERT_EQ(Logged().size(), 1u);
+  EXPECT_EQ(Logged()[0].rfind("[Script] RoleController", 0), 0u) << Logged()[0];
 
   // Wrong arguments raise script errors and reach nothing.
   StartRow();
