@@ -57,18 +57,15 @@
 #include "script/install.h"
 #include "script/lua_behaviour.h"
 #include "script/lua_manager.h"
-#include "script/lua_player.h"
 #include "script/upper_layers.h"
 #include "script/util.h"
-#include "role.pb.h"
 #include "sdk/core_layer.h"
 #include "sdk/login_layer.h"
 #include "sdk/lua_bindings.h"
 #include "sdk/net_layer.h"
 #include "sdk/script_layer.h"
 #include "sdk/sdk_manager.h"
-#include "state/net_layer.h"
-#include "state/script_layer.h"
+#include "state/install_state.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
 #include "ui/root/messagebox/install_messagebox.h"
@@ -116,11 +113,6 @@ class BundleManagerEntry : public engine::Behaviour {};
 class ClientNetScripts final : public net::IScriptLayer {
  public:
   void CallEnterGame(bool entered) override { script::LuaManager::CallModule("EnterGame", "Enter", entered); }
-  void OnRemoteScriptCall(std::span<const std::uint8_t> buff) override {
-    // The bytes reach the script as one byte string.
-    script::LuaManager::CallModule("Rpc", "OnCallScript",
-                                   std::string(reinterpret_cast<const char*>(buff.data()), buff.size()));
-  }
 };
 
 // The configuration's share of the bundle system's calls: the configuration
@@ -227,15 +219,15 @@ void RegisterLayers() {
   l.sdk = &sdk::CoreLayer();
   // The login flow and its screens sign in and out through the SDK.
   login::GetUpperLayers().sdk = &sdk::LoginLayer();
-  // The script helpers read the server clock and reach the SDK.
-  script::GetUpperLayers().state = &state::ScriptLayer();
+  // The script helpers reach the SDK.
   script::GetUpperLayers().sdk = &sdk::ScriptLayer();
-  // The message handlers reach the login flow, the server clock, the
-  // scripts, the SDK and the UI.
+  // The message handlers reach the login flow, the player state with the
+  // server clock, the scripts, the SDK and the UI; the script helpers and
+  // the login flow reach the player state.
   login::InstallLogin();
+  state::InstallState();
   static ClientNetScripts netScripts;
   auto& n = net::GetUpperLayers();
-  n.state = &state::NetLayer();
   n.script = &netScripts;
   n.sdk = &sdk::NetLayer();
   n.ui = &ui::NetLayer();
@@ -292,12 +284,6 @@ void WireLayerHooks() {
 
   script::Util::SetEncryptKeySource([] { return util::EncryptKeyConfig::Instance().GetKey(); });
 
-  // Script calls to the server travel as ScriptCallNtf (id 101), kept for resending.
-  script::LuaPlayer::SetServerScriptSender([](const std::string& bytes) {
-    Packet::ScriptCallNtf msg;
-    msg.set_buff(bytes);
-    net::Net::Instance().Send(101, msg, true);
-  });
   // Interface texts of the language service for the script helpers.
   script::Util::SetLocalisedTextSource([](int id) {
     return config::LanguageService::Instance().GetFromFile(config::TextType::INTERFACE, id).value_or(std::string());

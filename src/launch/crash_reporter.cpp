@@ -50,6 +50,11 @@ void CrashReporter::SetChannel(std::string channel) {
   calls_.push_back("SetChannel " + channel_);
 }
 
+void CrashReporter::SetUserId(std::string user) {
+  user_ = std::move(user);
+  calls_.push_back("SetUserId " + user_);
+}
+
 bool CrashReporter::IsValidAppId(const std::string& appId) {
   return appId.size() == 10 &&
          std::all_of(appId.begin(), appId.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });

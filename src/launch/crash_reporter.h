@@ -1,9 +1,9 @@
 #pragma once
 // The crash-reporting service's client as the resource update module wakes
 // it: debug mode, the report defaults (channel text, version, user, delay),
-// the application id, the exception handler, and a later change of the
-// channel text. It keeps what it was told, in order, so that the launch can
-// be checked against it.
+// the application id, the exception handler, a later change of the channel
+// text, and the user named once a role entered the game. It keeps what it
+// was told, in order, so that the launch can be checked against it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +20,8 @@ class CrashReporter {
   void SetExceptionHandler(bool on);
   // Changes the channel text of later reports.
   void SetChannel(std::string channel);
+  // Names the user of later reports (the player's role once it entered the game).
+  void SetUserId(std::string user);
 
   // Whether the text is an application id: 10 hexadecimal digits.
   static bool IsValidAppId(const std::string& appId);

@@ -44,7 +44,8 @@ class ILoginLayer {
   virtual void OnRemoveRoleResponse(std::uint64_t roleid) = 0;
 };
 
-// The state layer: the player and guild records and the server clock.
+// The state layer: the player and guild records, the server's script calls
+// and the server clock.
 class IStateLayer {
  public:
   virtual ~IStateLayer() = default;
@@ -68,6 +69,9 @@ class IStateLayer {
   virtual void OnGuildValuesSync(const Packet::GuildValuesSync& msg) = 0;
   // Sets one guild variable.
   virtual void OnGuildVarSync(std::uint64_t key, std::int64_t value) = 0;
+  // Hands the bytes of a server's script call, whole, to the scripts
+  // through the player record.
+  virtual void OnRemoteScriptCall(std::span<const std::uint8_t> buff) = 0;
   // Sets the client's server clock from a sync (milliseconds).
   virtual void InitServerTime(double server_time, double local_time) = 0;
 };
@@ -79,8 +83,6 @@ class IScriptLayer {
   virtual ~IScriptLayer() = default;
   // Tells the scripts whether the role has entered the game.
   virtual void CallEnterGame(bool entered) = 0;
-  // Hands the bytes of a server's script call to the scripts.
-  virtual void OnRemoteScriptCall(std::span<const std::uint8_t> buff) = 0;
 };
 
 // The platform SDK: what the game reports to it.

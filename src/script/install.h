@@ -15,7 +15,6 @@
 //   LuaBehaviour::SetSoundIdReader    the SoundID component            lua_behaviour.h
 //   LuaBehaviour::SetSoundPlayer      AudioManager.Play                lua_behaviour.h
 //   GetUpperLayers()                  SDK, server clock, singletons    upper_layers.h
-//   LuaPlayer::SetServerScriptSender  Net.Send(101, ScriptCallNtf)     lua_player.h
 //   Util::SetLocalisedTextSource / SetEncryptKeySource / SetTouchTester util.h
 namespace script {
 void InstallScriptBridge();

@@ -22,7 +22,6 @@
 #include "script/lua_behaviour.h"
 #include "script/lua_helper.h"
 #include "script/lua_manager.h"
-#include "script/lua_player.h"
 #include "script/panel_manager.h"
 #include "script/util.h"
 

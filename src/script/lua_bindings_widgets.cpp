@@ -1,4 +1,4 @@
-// Script behaviours, widgets and the facades of the player and the guild.
+// Script behaviours, widgets and the actor facade.
 #include "script/lua_bindings_parts.h"
 
 namespace script::bindings {
@@ -83,36 +83,6 @@ void BindFacades(lua::State& s) {
   s.BindClass<LuaActor>("LuaActor")
       .Constructor<Actor*>()
       .Property("actor", [](LuaActor& a) { return a.actor(); });
-
-  s.BindClass<LuaGuild>("LuaGuild")
-      .Constructor<GuildRecord*>()
-      .Property("Id", &LuaGuild::Id)
-      .Property("Name", &LuaGuild::Name)
-      .Property("GetDeclaration", &LuaGuild::GetDeclaration)
-      .Method("SetName", &LuaGuild::SetName)
-      .Method("SetDeclaration", &LuaGuild::SetDeclaration)
-      .Method("SetJoinLvlLimit", &LuaGuild::SetJoinLvlLimit)
-      .Method("GetJionLvlLimit", &LuaGuild::GetJionLvlLimit)
-      .Method("GetValue", &LuaGuild::GetValue)
-      .Method("GetVar", &LuaGuild::GetVar);
-  s.BindClass<GuildRecord>("GuildRecord");
-
-  s.BindClass<LuaPlayer>("LuaPlayer")
-      .Constructor<PlayerRecord*>()
-      .Property("Id", &LuaPlayer::Id)
-      .Property("Role", &LuaPlayer::Role)
-      .Property("NickName", &LuaPlayer::NickName)
-      .Property("GuildId", &LuaPlayer::GuildId)
-      .Property("AutoGraph", &LuaPlayer::AutoGraph)
-      .Method("SetRole", &LuaPlayer::SetRole)
-      .Method("SetNickName", &LuaPlayer::SetNickName)
-      .Method("SetGuildId", &LuaPlayer::SetGuildId)
-      .Method("SetAutoGraph", &LuaPlayer::SetAutoGraph)
-      .Method("GetValue", &LuaPlayer::GetValue)
-      .Method("GetVar", &LuaPlayer::GetVar)
-      .Method("GetMyGuild", &LuaPlayer::GetMyGuild)
-      .Method("CallServerScript", &LuaPlayer::CallServerScript);
-  s.BindClass<PlayerRecord>("PlayerRecord");
 }
 
 }  // namespace script::bindings

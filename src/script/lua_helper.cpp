@@ -12,7 +12,6 @@
 #include "engine/debug.h"
 #include "lua/bind.h"
 #include "script/lua_manager.h"
-#include "script/lua_player.h"
 #include "script/panel_manager.h"
 #include "util/bad_word_filter_manager.h"
 
@@ -64,8 +63,14 @@ engine::Object* LuaHelper::GetDownloadManager() { return Lookup("DownloadManager
 core::InputManager* LuaHelper::GetInputManager() { return LookupAs<core::InputManager>("UserInput"); }
 
 PanelManager* LuaHelper::GetPanelManager() { return PanelManager::GetInst(); }
-LuaPlayer* LuaHelper::GetMe() { return PlayerRecord::Self().GetLua(); }
-LuaGuild* LuaHelper::GetMyGuild() { return GuildRecord::Self().GetLua(); }
+ScriptObject LuaHelper::GetMe() {
+  IStateLayer* state = GetUpperLayers().state;
+  return state ? state->Me() : ScriptObject{};
+}
+ScriptObject LuaHelper::GetMyGuild() {
+  IStateLayer* state = GetUpperLayers().state;
+  return state ? state->MyGuild() : ScriptObject{};
+}
 
 std::optional<std::string> LuaHelper::GetServerNameByID(int id) {
   ILaunchConfigLayer* config = GetUpperLayers().launchConfig;

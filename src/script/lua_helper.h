@@ -27,8 +27,6 @@ namespace script {
 
 class LuaManager;
 class PanelManager;
-class LuaPlayer;
-class LuaGuild;
 
 class LuaHelper {
  public:
@@ -43,8 +41,9 @@ class LuaHelper {
   static core::InputManager* GetInputManager();
 
   static PanelManager* GetPanelManager();
-  static LuaPlayer* GetMe();
-  static LuaGuild* GetMyGuild();
+  // The records' script facades, from the state layer (nil without it).
+  static ScriptObject GetMe();
+  static ScriptObject GetMyGuild();
 
   static std::optional<std::string> GetServerNameByID(int id);
   static std::string GetServerDebugFileContent();

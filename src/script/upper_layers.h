@@ -81,10 +81,16 @@ class ILaunchConfigLayer {
   virtual std::optional<std::string> ServerNameById(int id) = 0;
 };
 
-// The player and guild state layer: the server clock.
+// The player and guild state layer: the records' script facades and the
+// server clock.
 class IStateLayer {
  public:
   virtual ~IStateLayer() = default;
+  // The script facade (LuaPlayer) of the local player's record.
+  virtual ScriptObject Me() = 0;
+  // The script facade (LuaGuild) of the guild record, whether or not the
+  // player is in a guild.
+  virtual ScriptObject MyGuild() = 0;
   // The server's clock in milliseconds since 1970 (UTC).
   virtual std::uint64_t ServerTimeMs() = 0;
   // The server's local wall clock in milliseconds.

@@ -1,5 +1,7 @@
 #include "state/net_layer.h"
 
+#include "state/guild.h"
+#include "state/player.h"
 #include "state/server_time.h"
 
 namespace state {
@@ -7,17 +9,34 @@ namespace state {
 namespace {
 class Layer final : public net::IStateLayer {
  public:
-  // This layer keeps no player or guild record: their syncs end here, as
-  // they do while no state layer is registered.
-  void SetPlayerAccid(std::uint64_t) override {}
-  void SetPlayerBaseInfo(std::uint64_t, std::uint32_t, const std::string&, const std::string&) override {}
-  void OnPlayerValuesSync(const Packet::PlayerValuesSync&) override {}
-  void OnPlayerVarSync(std::uint64_t, std::int64_t) override {}
-  void OnPlayerLogin() override {}
-  void SetGuildBaseInfo(const Packet::GuildBaseInfoSync&) override {}
-  std::int32_t GuildLevel() override { return 0; }
-  void OnGuildValuesSync(const Packet::GuildValuesSync&) override {}
-  void OnGuildVarSync(std::uint64_t, std::int64_t) override {}
+  void SetPlayerAccid(std::uint64_t accid) override { Player::Self().Accid = accid; }
+  void SetPlayerBaseInfo(std::uint64_t id, std::uint32_t role, const std::string& nickname,
+                         const std::string& autograph) override {
+    Player& p = Player::Self();
+    p.Id = id;
+    p.Role = role;
+    p.NickName = nickname;
+    p.AutoGraph = autograph;
+  }
+  void OnPlayerValuesSync(const Packet::PlayerValuesSync& msg) override {
+    Player::Self().GetValues().OnValuesSync(msg);
+  }
+  void OnPlayerVarSync(std::uint64_t key, std::int64_t value) override { Player::Self().GetVars().OnSync(key, value); }
+  void OnPlayerLogin() override { Player::Self().OnLogin(); }
+  void OnRemoteScriptCall(std::span<const std::uint8_t> buff) override { Player::Self().OnRemoteScriptCall(buff); }
+
+  void SetGuildBaseInfo(const Packet::GuildBaseInfoSync& msg) override {
+    Guild& g = Guild::Self();
+    g.id = msg.id();
+    g.name = msg.name();
+    g.declaration = msg.declaration();
+    g.joinlimit = msg.joinlimit();
+    g.needapprove = msg.needapprove();
+    // The message's flag is not the record's.
+  }
+  std::int32_t GuildLevel() override { return Guild::Self().level; }
+  void OnGuildValuesSync(const Packet::GuildValuesSync& msg) override { Guild::Self().GetValues().OnValuesSync(msg); }
+  void OnGuildVarSync(std::uint64_t key, std::int64_t value) override { Guild::Self().GetVars().OnSync(key, value); }
 
   void InitServerTime(double serverTime, double localTime) override { ServerTime::Init(serverTime, localTime); }
 };

@@ -151,7 +151,7 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   ASSERT_NE(lua, nullptr);
   lua->DoString("Rpc = { OnCallScript = function(b) Debug.Log('[Rpc] got ' .. #b .. ' bytes') end }");
   const std::uint8_t bytes[] = {1, 0, 2};
-  net::GetUpperLayers().script->OnRemoteScriptCall(bytes);
+  net::GetUpperLayers().state->OnRemoteScriptCall(bytes);
   EXPECT_TRUE(log.Contains("[Rpc] got 3 bytes"));
 
   // The word filter reads the shipped "normal/BadWords" and "normal/CodeRanges".

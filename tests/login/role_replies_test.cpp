@@ -128,7 +128,7 @@ class RoleReplies : public test_support::BootedClient {
   // scripts, in order (the demo's own scripts log beside them).
   Lines Logged() const {
     static const char* const kOthers[] = {"[EventManager]", "[UI_Demo_Panel]", "[Audio]", "[Game]", "[Main]",
-                                          "[GameServer]", "==========>"};
+                                          "[GameServer]", "==========>", "[State]"};
     Lines out;
     for (const auto& l : log.Lines()) {
       bool other = false;

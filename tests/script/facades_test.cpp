@@ -1,4 +1,4 @@
-// Delayed callbacks, the player, guild and actor facades, and the script
+// Delayed callbacks, the actor facade, and the script
 // facade's time points and small forwards.
 #include "core/game_manager.h"
 #include "core/timers/script_timer.h"
@@ -6,7 +6,6 @@
 #include "script/actor.h"
 #include "script/delay_time_remove.h"
 #include "script/lua_helper.h"
-#include "script/lua_player.h"
 #include "script/upper_layers.h"
 #include "script_fixture.h"
 #include "util/bad_word_filter_manager.h"
@@ -58,59 +57,17 @@ TEST_F(ScriptFixture, DelayedCallbacksFromScripts) {
   EXPECT_TRUE(S().GetGlobal("SAME").AsBool());
 }
 
-TEST(PlayerFacades, ValuesVariablesAndGuildLink) {
-  script::PlayerRecord player;
-  script::LuaPlayer* me = player.GetLua();
-  player.tables.values[3] = 42;
-  player.tables.vars[7] = 1;
-  player.tables.vars[1ULL << 32] = 2;
-  player.tables.vars[7ULL << 32] = 3;
-  EXPECT_EQ(me->GetValue(3), 42);
-  EXPECT_EQ(me->GetValue(4), 0);
-  EXPECT_EQ(me->GetVar(0, 7), 1);
-  EXPECT_EQ(me->GetVar(1, 0), 2);
-  EXPECT_EQ(me->GetVar(7, 0), 3);
-  EXPECT_EQ(me->GetVar(9, 9), 0);
-
-  auto& guild = script::GuildRecord::Self();
-  guild.id = 11;
-  guild.name = "Owls";
-  guild.tables.values[1] = 5;
-  EXPECT_EQ(me->GetMyGuild(), nullptr);  // no guild id yet
-  me->SetGuildId(5);
-  ASSERT_EQ(me->GetMyGuild(), guild.GetLua());
-  EXPECT_EQ(me->GetMyGuild()->GetValue(1), 5);
-  me->SetGuildId(0);
-  EXPECT_EQ(me->GetMyGuild(), nullptr);
-  EXPECT_EQ(guild.GetLua()->Name(), "Owls");  // base info stays
-  EXPECT_EQ(guild.GetLua()->GetValue(1), 0);  // tables emptied
-
-  std::string sent = "unset";
-  script::LuaPlayer::SetServerScriptSender([&](const std::string& b) { sent = b; });
-  me->CallServerScript("");
-  EXPECT_EQ(sent, "");
-  me->CallServerScript(std::string("\0\1x", 3));
-  EXPECT_EQ(sent, std::string("\0\1x", 3));
-  script::LuaPlayer::SetServerScriptSender({});
-}
-
-TEST_F(ScriptFixture, FacadesAsScriptsSeeThem) {
+TEST_F(ScriptFixture, ActorFacadeAsScriptsSeeIt) {
   Start();
-  script::PlayerRecord::Self().NickName = "Ann";
-  ASSERT_TRUE(Run("local me = ClientFramework.LuaHelper.GetMe()\n"
-                  "NICK = me.NickName; me:SetNickName('Bob')\n"
-                  "ROLE_ERR = not pcall(function() me.Role = 3 end)\n"
-                  "NEW_ERR = not pcall(LuaGuild.New)\n"
-                  "local a = LuaActor.New(nil); NOACTOR = a.actor == nil\n"
+  ASSERT_TRUE(Run("local a = LuaActor.New(nil); NOACTOR = a.actor == nil\n"
                   "ACTOR_SET_ERR = not pcall(function() a.actor = 1 end)\n"
-                  "ACTOR_NEW_ERR = not pcall(LuaActor.New, nil, nil)"));
-  EXPECT_EQ(Str("NICK"), "Ann");
-  EXPECT_EQ(script::PlayerRecord::Self().NickName, "Bob");
-  EXPECT_TRUE(S().GetGlobal("ROLE_ERR").AsBool());
-  EXPECT_TRUE(S().GetGlobal("NEW_ERR").AsBool());
+                  "ACTOR_NEW_ERR = not pcall(LuaActor.New, nil, nil)\n"
+                  "NO_ME = ClientFramework.LuaHelper.GetMe() == nil"));
   EXPECT_TRUE(S().GetGlobal("NOACTOR").AsBool());
   EXPECT_TRUE(S().GetGlobal("ACTOR_SET_ERR").AsBool());
   EXPECT_TRUE(S().GetGlobal("ACTOR_NEW_ERR").AsBool());
+  // Without a state layer the player's facade reads nil.
+  EXPECT_TRUE(S().GetGlobal("NO_ME").AsBool());
   script::Actor actor(3, "hero");
   EXPECT_EQ(actor.GetLua()->actor(), &actor);
 }
@@ -133,6 +90,8 @@ TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
 
   // The server clock of a state layer of the test's own.
   struct Clock final : script::IStateLayer {
+    script::ScriptObject Me() override { return {}; }
+    script::ScriptObject MyGuild() override { return {}; }
     std::uint64_t ServerTimeMs() override { return 1999; }
     std::uint64_t ServerLocalTimeMs() override { return 0; }
   } clock;

@@ -47,6 +47,42 @@ TEST(ServerTimeTest, TwoOffsetsEachAgainstTheClientsOwnClock) {
   state::ServerTime::ResetForTests();
 }
 
+// The device's clock moves after the sync: by time, by a jump of the
+// wall clock, or by a change of its time zone.
+TEST(ServerTimeTest, TheOffsetsFollowTheDevicesClockAfterTheSync) {
+  struct Row {
+    std::string what;
+    std::int64_t deviceMs;
+    int zone;
+    double time, localTime;
+    std::int64_t laterMs;  // the device's UTC clock afterwards
+    int laterZone;
+    std::uint64_t curTime, curLocalTime;
+  };
+  const std::vector<Row> rows = {
+      {"device at 400 ms, server at 700: offset 300, 50 ms later 750", 400, 0, 700, 700, 450, 0, 750, 750},
+      {"a server behind the device runs behind it by as much", 10'000, 0, 4'000, 4'000, 11'000, 0, 5'000, 5'000},
+      {"the device's clock set an hour forward moves both an hour", kUtc, kZone, kUtc + 5.0, kLocal + 5.0,
+       kUtc + 3'600'000, kZone, kUtc + 3'600'005, kLocal + 3'600'005},
+      {"a new time zone moves the local time only", kUtc, kZone, double(kUtc), double(kLocal), kUtc, 2 * kZone,
+       kUtc, kLocal + 3'600'000},
+      {"the same value in both fields: local follows UTC", kUtc, kZone, kUtc + 9.0, kUtc + 9.0, kUtc + 60'000, kZone,
+       kUtc + 60'009, kUtc + 60'009},
+      {"a sum below the epoch reads 0, never a huge unsigned time", 1'000, 0, -5'000, -5'000, 2'000, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    engine::ManualClock clock(0.0, r.deviceMs, r.zone);
+    engine::ScopedClock scoped(clock);
+    state::ServerTime::ResetForTests();
+    state::ServerTime::Init(r.time, r.localTime);
+    clock.SetWallMillis(r.laterMs);
+    clock.SetUtcOffset(r.laterZone);
+    EXPECT_EQ(state::ServerTime::GetCurTime(), r.curTime) << r.what;
+    EXPECT_EQ(state::ServerTime::GetCurLocalTime(), r.curLocalTime) << r.what;
+  }
+  state::ServerTime::ResetForTests();
+}
+
 TEST(ServerTimeTest, BeforeAnySyncTheClientsClocksAndEachSyncReplacesTheOffsets) {
   engine::ManualClock clock(0.0, kUtc, kZone);
   engine::ScopedClock scoped(clock);

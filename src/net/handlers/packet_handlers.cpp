@@ -183,10 +183,15 @@ void PacketHandlerEnterRoleRep::OnMessage(std::span<const std::uint8_t> body) {
 
 void PacketHandlerScriptCallNtf::OnMessage(std::span<const std::uint8_t> body) {
   auto ntf = PacketSerializer::Deserialize<Packet::ScriptCallNtf>(body);
-  if (!ntf || !ntf->has_buff()) return;
+  if (!ntf) return;
+  if (!ntf->has_buff()) {
+    // Nothing to hand on: the scripts would get a call they cannot decode.
+    Debug::LogWarning("[ScriptCallNtf] a script call without its buffer was dropped");
+    return;
+  }
   const std::string& buff = ntf->buff();
-  if (auto* script = Up().script)
-    script->OnRemoteScriptCall(
+  if (auto* state = Up().state)
+    state->OnRemoteScriptCall(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buff.data()), buff.size()));
 }
 

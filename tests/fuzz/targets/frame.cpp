@@ -1,6 +1,7 @@
 // The frame read path: bytes as they arrive from the game server, through
 // the receiving codec (keystream, frame word, inflation), the packet head and
-// every registered message handler, as the session front runs them.
+// every registered message handler, as the session front runs them, into
+// the player and guild records.
 #include <exception>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "net/net_config.h"
 #include "net/packet.h"
 #include "net/packet_handler.h"
+#include "net/upper_layers.h"
+#include "state/net_layer.h"
+#include "state/player.h"
 
 ZQ_FUZZ_TARGET(frame) {
   static const bool handlers = [] {
@@ -17,6 +21,10 @@ ZQ_FUZZ_TARGET(frame) {
     return true;
   }();
   (void)handlers;
+  // The player and guild records take what the handlers decode, each input
+  // from records as at a new login.
+  net::GetUpperLayers().state = &state::NetLayer();
+  state::Player::Self().Init();
   // The first byte chooses the session's settings: compression and key.
   // With a key, the rest is taken as the frames in clear and enciphered by
   // a sender with the same key first, so that the fuzzer reaches what lies

@@ -1,0 +1,37 @@
+#include "state/guild.h"
+
+#include "state/lua_player.h"
+#include "state/script_calls.h"
+
+namespace state {
+
+Guild::Guild() : _lua_guild(std::make_unique<LuaGuild>(this)), _guild_values(this), _guild_vars(this) {}
+Guild::~Guild() = default;
+
+Guild& Guild::Self() {
+  static Guild guild;
+  return guild;
+}
+
+void Guild::Init() {
+  _guild_values.Init();
+  _guild_vars.Init();
+}
+
+void Guild::Reset() {
+  id = 0;
+  name.reset();
+  level = 0;
+  declaration.reset();
+  joinlimit = 0;
+  needapprove = 0;
+  flag = 0;
+  Init();
+}
+
+template <>
+void ValueTable<Guild>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source) {
+  CallScript(ScriptFn::GuildOnValueChange, {}, _owner->GetLua(), key, delta, source);
+}
+
+}  // namespace state

@@ -1,0 +1,94 @@
+#pragma once
+// The numbers the game server keeps in step for the player and the guild.
+// A value table maps a 32-bit value id to a signed 64-bit value, and every
+// synced change is reported at once (to the scripts, for the player also to
+// the SDK) with the difference to the old value. A variable table maps a
+// 64-bit variable id to a signed 64-bit value and reports nothing; scripts
+// read single variables on demand. An absent id reads 0 in both. Nothing is
+// validated: every id and value is stored as sent. Main thread only.
+#include <cstdint>
+#include <unordered_map>
+
+namespace state {
+
+class Player;
+class Guild;
+
+template <class Owner>
+class ValueTable {
+ public:
+  explicit ValueTable(Owner* owner) : _owner(owner) {}
+  ValueTable(const ValueTable&) = delete;
+  ValueTable& operator=(const ValueTable&) = delete;
+
+  // Removes every entry, telling nobody.
+  void Init() { _values.clear(); }
+  std::int64_t GetValue(std::uint32_t id) const {
+    auto it = _values.find(id);
+    return it == _values.end() ? 0 : it->second;
+  }
+
+  // Applies the entries of a values sync (PlayerValuesSync or
+  // GuildValuesSync) in list order. Unless the message's source is negative,
+  // each entry that changes a value is reported before the next is stored,
+  // so a reader inside the report sees the entries up to this one applied.
+  template <class Sync>
+  void OnValuesSync(const Sync& msg) {
+    const std::int32_t source = msg.source();
+    for (const auto& entry : msg.values()) {
+      const std::uint32_t key = entry.key();
+      const auto it = _values.try_emplace(key, 0).first;
+      const std::int64_t old = it->second;
+      it->second = entry.value();
+      const std::int64_t current = it->second;
+      // The two's-complement difference, wrapping like the server's.
+      if (source >= 0 && current != old)
+        NotifyValueChanged(key,
+                           static_cast<std::int64_t>(static_cast<std::uint64_t>(current) -
+                                                     static_cast<std::uint64_t>(old)),
+                           source);
+    }
+  }
+
+ private:
+  // One report: the owner's script module, and for the player the SDK.
+  void NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+
+  Owner* _owner;
+  std::unordered_map<std::uint32_t, std::int64_t> _values;
+};
+
+template <class Owner>
+class VarTable {
+ public:
+  explicit VarTable(Owner* owner) : _owner(owner) {}
+  VarTable(const VarTable&) = delete;
+  VarTable& operator=(const VarTable&) = delete;
+
+  void Init() { _vars.clear(); }
+  // Sets one variable (added when absent).
+  void OnSync(std::uint64_t id, std::int64_t value) { _vars.insert_or_assign(id, value); }
+  // The variable high × 2^32 + low, or 0.
+  std::int64_t GetVar(std::uint32_t high, std::uint32_t low) const {
+    auto it = _vars.find((static_cast<std::uint64_t>(high) << 32) | low);
+    return it == _vars.end() ? 0 : it->second;
+  }
+  Owner* owner() const { return _owner; }
+
+ private:
+  Owner* _owner;
+  std::unordered_map<std::uint64_t, std::int64_t> _vars;
+};
+
+using PlayerValues = ValueTable<Player>;
+using GuildValues = ValueTable<Guild>;
+using PlayerVars = VarTable<Player>;
+using GuildVars = VarTable<Guild>;
+
+// Defined with the records.
+template <>
+void ValueTable<Player>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+template <>
+void ValueTable<Guild>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+
+}  // namespace state
