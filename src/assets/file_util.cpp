@@ -5,6 +5,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,23 +31,26 @@ std::optional<std::string> ReadFileBytes(const fs::path& path) {
   return out;
 }
 
-bool WriteFileAtomic(const fs::path& path, std::string_view bytes) {
+bool WriteFileAtomic(const fs::path& path, std::string_view bytes, FileAccess access) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   fs::path tmp = path;
   tmp += ".tmp" + std::to_string(rng() % 1000000000ULL);
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
+  // An owner-only file is created with its mode, so that it is never readable
+  // by others, not even for a moment.
+  const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) {
     engine::Debug::LogError("[WriteFile]cannot create:" + tmp.string());
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
+  bool ok = access != FileAccess::OwnerOnly || ::fchmod(fd, 0600) == 0;
+  ok = engine::WriteAllFd(fd, bytes.data(), bytes.size()) && ok;
   // The content is on the disk before the name points at it, and the new
   // name is on the disk before the caller goes on.
-  ok = (::fsync(::fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
+  ok = (::fsync(fd) == 0) && ok;
+  ok = (::close(fd) == 0) && ok;
   if (ok) {
     fs::rename(tmp, path, ec);
     ok = !ec;

@@ -17,7 +17,10 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 // Writes the bytes to a temporary name beside the target, flushes it and
 // renames it over the target, creating missing folders. A crash never leaves
 // a half-written file under the real name. Returns false (and logs) on failure.
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// An owner-only file is readable and writable by its owner alone (mode 0600).
+enum class FileAccess { Default, OwnerOnly };
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                     FileAccess access = FileAccess::Default);
 // Flushes a folder's entries (a rename in it) to the disk; false on failure.
 using engine::SyncFolder;
 

@@ -10,6 +10,7 @@
 #include "assets/resource_manager.h"
 #include "assets/upper_layers.h"
 #include "audio/audio_manager.h"
+#include "audio/login_layer.h"
 #include "battle/core_layer.h"
 #include "camera/core_layer.h"
 #include "camera/gesture_kit.h"
@@ -45,6 +46,7 @@
 #include "launch/resource_update_module.h"
 #include "login/core_layer.h"
 #include "login/install_login.h"
+#include "login/screens/install_screens.h"
 #include "login/login_manager.h"
 #include "login/upper_layers.h"
 #include "net/core_layer.h"
@@ -226,6 +228,10 @@ void RegisterLayers() {
   // the login flow reach the player state.
   login::InstallLogin();
   state::InstallState();
+  // The login screens: their templates' component kinds and script names,
+  // and their music and sounds.
+  login::InstallLoginScreens();
+  login::GetUpperLayers().audio = &audio::LoginLayer();
   static ClientNetScripts netScripts;
   auto& n = net::GetUpperLayers();
   n.script = &netScripts;

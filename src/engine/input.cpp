@@ -20,7 +20,7 @@ bool ExecuteEvents::ShouldSend(const Component* c) {
 
 namespace {
 
-enum class EvType { Down, Move, Up, Cancel, KeyDown, KeyUp };
+enum class EvType { Down, Move, Up, Cancel, KeyDown, KeyUp, Text };
 
 struct Ev {
   EvType type;
@@ -42,6 +42,9 @@ struct PointerState {
 struct State {
   std::vector<Ev> queue;
   std::vector<Ev> work;
+  // Typed texts; a Text event carries its index in `id`.
+  std::vector<std::string> texts;
+  std::vector<std::string> workTexts;
   std::vector<Touch> touches;
   std::array<bool, 3> mouse{}, mouseDown{}, mouseUp{};
   Vector2 mousePos{0.0f};
@@ -449,6 +452,13 @@ void Input::InjectPointerDown(int id, const Vector2& pos) { Push(EvType::Down, i
 void Input::InjectPointerMove(int id, const Vector2& pos) { Push(EvType::Move, id, pos); }
 void Input::InjectPointerUp(int id, const Vector2& pos) { Push(EvType::Up, id, pos); }
 void Input::InjectPointerCancel(int id) { Push(EvType::Cancel, id, Vector2(0.0f)); }
+void Input::InjectText(std::string text) {
+  auto& s = S();
+  const int index = static_cast<int>(s.texts.size());
+  s.texts.push_back(std::move(text));
+  Push(EvType::Text, index, Vector2(0.0f));
+}
+
 void Input::InjectKeyDown(KeyCode key) { Push(EvType::KeyDown, 0, Vector2(0.0f), key); }
 void Input::InjectKeyUp(KeyCode key) { Push(EvType::KeyUp, 0, Vector2(0.0f), key); }
 
@@ -475,6 +485,8 @@ void Input::ProcessFrame() {
   // Events injected by handlers while this runs wait for the next frame.
   std::swap(s.work, s.queue);
   s.queue.clear();
+  std::swap(s.workTexts, s.texts);
+  s.texts.clear();
   const float dt = Time::unscaledDeltaTime();
   for (const Ev& e : s.work) {
     const int button = MouseButtonOf(e.id);
@@ -529,6 +541,12 @@ void Input::ProcessFrame() {
           if (!cancel) s.mousePos = e.pos;
         }
         UiRelease(e.id, cancel ? nullptr : &e.pos, cancel);
+        break;
+      }
+      case EvType::Text: {
+        if (InputField* field = InputField::focused(); field && e.id >= 0 &&
+                                                        static_cast<std::size_t>(e.id) < s.workTexts.size())
+          field->AppendText(s.workTexts[static_cast<std::size_t>(e.id)]);
         break;
       }
       case EvType::KeyDown: {
@@ -614,6 +632,8 @@ void Input::Reset() {
   const bool hooked = s.hooked;
   s.queue.clear();
   s.work.clear();
+  s.texts.clear();
+  s.workTexts.clear();
   s.touches.clear();
   s.mouse.fill(false);
   s.mouseDown.fill(false);

@@ -8,6 +8,7 @@
 // Pointer ids: 0 and up are touches; -1, -2, -3 are the left, right and
 // middle mouse buttons. Touch 0 also drives mouse button 0 and
 // mousePosition, as a phone's engine does.
+#include <string>
 #include <vector>
 
 #include "engine/math.h"
@@ -36,6 +37,9 @@ class Input {
   static void InjectPointerUp(int pointerId, const Vector2& screenPos);
   // The touch ends without a release (a system gesture took it): no click.
   static void InjectPointerCancel(int pointerId);
+  // Typing on the device keyboard: the text goes to the input field that has
+  // the keyboard (tapped last) when the next frame starts; none without one.
+  static void InjectText(std::string text);
   static void InjectKeyDown(KeyCode key);
   static void InjectKeyUp(KeyCode key);
   // A tap: down and up at one place, applied in the same frame.

@@ -3,6 +3,7 @@
 // and the masks that clip them.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/asset.h"
@@ -102,6 +103,9 @@ class Text : public Graphic {
 
   const std::string& text() const { return text_; }
   void set_text(std::string t) { text_ = std::move(t); }
+  // Copies into the text's own storage, reusing its room (no allocation
+  // when the text fits): for texts refilled every frame or page.
+  void AssignText(std::string_view t) { text_.assign(t); }
 
   // Size estimates of the laid-out text: half the font size per narrow
   // (ASCII) character, the full size per wide one, 1.15 font sizes per line

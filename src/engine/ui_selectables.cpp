@@ -522,15 +522,33 @@ void InputField::set_characterLimit(int n) {
   Set(text_, true);
 }
 
+namespace {
+Ref<InputField>& FocusedField() {
+  static Ref<InputField> f;
+  return f;
+}
+}  // namespace
+
+InputField* InputField::focused() { return FocusedField().get(); }
+
 void InputField::ActivateInputField() {
   if (!IsInteractable() || readOnly) return;
+  InputField* before = FocusedField().get();
+  if (before && before != this) before->DeactivateInputField();
   focused_ = true;
+  FocusedField() = Ref<InputField>(this);
 }
 
 void InputField::DeactivateInputField() {
+  if (FocusedField().get() == this) FocusedField().reset();
   if (!focused_) return;
   focused_ = false;
   onEndEdit.Invoke(text_);
+}
+
+void InputField::OnDisable() {
+  Selectable::OnDisable();
+  DeactivateInputField();
 }
 
 void InputField::AppendText(const std::string& typed) {

@@ -232,13 +232,18 @@ class InputField : public Selectable, public IPointerClickHandler {
   void set_placeholder(Graphic* g) { placeholder_.set(g); }
 
   bool isFocused() const { return focused_; }
+  // Takes the keyboard: the field focused before ends its editing.
   void ActivateInputField();
   // Ends editing: raises onEndEdit with the text when it was focused.
   void DeactivateInputField();
   // Typing while focused (the device keyboard): appends within the limit.
   void AppendText(const std::string& typed);
+  // The field that has the keyboard (where Input::InjectText types), or null.
+  static InputField* focused();
 
   void OnPointerClick(PointerEventData& e) override;
+  // A hidden or disabled field loses the keyboard.
+  void OnDisable() override;
   void CopyFrom(const Component& other) override;
 
  private:

@@ -1,8 +1,8 @@
 #pragma once
 // How the login layer reaches the layers above it: the player records
-// (state) and the platform SDK. Each registers its interface once at
-// start-up; a layer that is not registered is skipped (its calls do nothing,
-// its queries read false or empty).
+// (state), the platform SDK, the audio manager and the effects. Each
+// registers its interface once at start-up; a layer that is not registered
+// is skipped (its calls do nothing, its queries read false or empty).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 namespace engine {
+class GameObject;
 class Object;
 }
 
@@ -89,9 +90,31 @@ class ISdkLayer {
   virtual std::int32_t ChannelId() = 0;
 };
 
+// The audio manager ("AudioMgr") for the login screens' music and sounds.
+class IAudioLayer {
+ public:
+  virtual ~IAudioLayer() = default;
+  // Plays the audio id as the sound type (0 music, 1 sound effect, 2 skill).
+  virtual void Play(int soundType, int audioId) = 0;
+};
+
+// The blurred picture of the screen behind the login screen's server list.
+class IEffectsLayer {
+ public:
+  virtual ~IEffectsLayer() = default;
+  // Takes a blurred picture of the screen.
+  virtual void BlurSnapshot() = 0;
+  // Shows the picture as the target's first child at the depth.
+  virtual void BlurMount(engine::GameObject* target, float depth) = 0;
+  // Releases the picture and destroys the object that showed it.
+  virtual void BlurRemove() = 0;
+};
+
 struct UpperLayers {
   IStateLayer* state = nullptr;
   ISdkLayer* sdk = nullptr;
+  IAudioLayer* audio = nullptr;
+  IEffectsLayer* effects = nullptr;
 };
 
 // The registry (main thread); null where no layer is registered.

@@ -162,7 +162,8 @@ TEST_F(SdkOnTheClient, ScriptsSignInAndDriveTheStandInPlatform) {
       "local calls = SDKStandIn.Calls()\n"
       "Debug.Log('[SDK] calls ' .. table.concat(calls, ','))\n"
       "SDKStandIn.PostSwitchAccount()\n");
-  EXPECT_TRUE(log.Contains("[SDK] calls SetLoginFailedListener,Login,platform.init,platform.login"));
+  // The login screen signed in when it opened, so the platform is initialised already.
+  EXPECT_TRUE(log.Contains("[SDK] calls SetLoginFailedListener,Login,platform.login"));
   Frames([] { return false; }, 2);
   EXPECT_TRUE(SDKManager::hasReceiveRelogin);
   // Wrong arguments are script errors.

@@ -1,0 +1,175 @@
+#include "login/screens/credential_store.h"
+
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+#include <vector>
+
+#include "assets/file_util.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+
+namespace login {
+
+namespace {
+
+constexpr std::size_t kKeyBytes = 32;
+constexpr std::size_t kNonceBytes = 12;
+constexpr std::size_t kTagBytes = 16;
+constexpr const char* kTag = "[Credentials] ";
+
+using Ctx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+std::string Base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::optional<std::string> FromBase64(const std::string& text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out(3 * text.size() / 4, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return std::nullopt;
+  std::size_t size = static_cast<std::size_t>(n);
+  // EVP_DecodeBlock counts the padding as data.
+  for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) --size;
+  out.resize(size);
+  return out;
+}
+
+// nonce | ciphertext | tag
+std::optional<std::string> Seal(const std::string& key, const std::string& name, const std::string& plain) {
+  std::string nonce(kNonceBytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), static_cast<int>(nonce.size())) != 1)
+    return std::nullopt;
+  Ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  if (!ctx) return std::nullopt;
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  const auto* iv = reinterpret_cast<const unsigned char*>(nonce.data());
+  int len = 0;
+  std::string cipher(plain.size(), '\0');
+  std::string tag(kTagBytes, '\0');
+  if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) != 1 ||
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, k, iv) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(name.data()),
+                        static_cast<int>(name.size())) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()), &len,
+                        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()) + len, &len) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes), tag.data()) != 1)
+    return std::nullopt;
+  return nonce + cipher + tag;
+}
+
+std::optional<std::string> Open(const std::string& key, const std::string& name, const std::string& sealed) {
+  if (sealed.size() < kNonceBytes + kTagBytes) return std::nullopt;
+  const std::string cipher = sealed.substr(kNonceBytes, sealed.size() - kNonceBytes - kTagBytes);
+  std::string tag = sealed.substr(sealed.size() - kTagBytes);
+  Ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  if (!ctx) return std::nullopt;
+  int len = 0;
+  std::string plain(cipher.size(), '\0');
+  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) != 1 ||
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                         reinterpret_cast<const unsigned char*>(sealed.data())) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(name.data()),
+                        static_cast<int>(name.size())) != 1 ||
+      EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
+                        reinterpret_cast<const unsigned char*>(cipher.data()), static_cast<int>(cipher.size())) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagBytes), tag.data()) != 1 ||
+      EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &len) != 1)
+    return std::nullopt;
+  return plain;
+}
+
+// The stored values (name -> base64 of the sealed bytes); empty when the
+// file is missing or unreadable.
+nlohmann::json ReadValues(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return nlohmann::json::object();
+  const auto text = assets::ReadFileBytes(file);
+  nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (j.is_object() && j.contains("values") && j["values"].is_object()) return j["values"];
+  engine::Debug::LogError(std::string(kTag) + "unreadable store " + file.string() + ", starting empty");
+  return nlohmann::json::object();
+}
+
+bool WriteValues(const std::filesystem::path& file, const nlohmann::json& values) {
+  const nlohmann::json j = {{"format", 1}, {"values", values}};
+  return assets::WriteFileAtomic(file, j.dump(), assets::FileAccess::OwnerOnly);
+}
+
+// Narrows a file that others can read or write back to its owner.
+void KeepPrivate(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
+  engine::Debug::LogWarning(std::string(kTag) + "narrowing the mode of " + file.string() + " to 0600");
+  ::chmod(file.c_str(), 0600);
+}
+
+}  // namespace
+
+CredentialStore CredentialStore::Default() {
+  return CredentialStore(std::filesystem::path(engine::Application::persistentDataPath()));
+}
+
+std::optional<std::string> CredentialStore::Key(bool create) const {
+  const auto path = KeyPath();
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    KeepPrivate(path);
+    auto key = assets::ReadFileBytes(path);
+    if (key && key->size() == kKeyBytes) return key;
+    engine::Debug::LogError(std::string(kTag) + "the key file " + path.string() + " is damaged");
+    if (!create) return std::nullopt;
+    // Values sealed under the lost key can never be read again.
+    std::filesystem::remove(StorePath(), ec);
+  } else if (!create) {
+    return std::nullopt;
+  }
+  std::string key(kKeyBytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1) return std::nullopt;
+  if (!assets::WriteFileAtomic(path, key, assets::FileAccess::OwnerOnly)) return std::nullopt;
+  return key;
+}
+
+std::optional<std::string> CredentialStore::Get(const std::string& name) const {
+  const nlohmann::json values = ReadValues(StorePath());
+  auto it = values.find(name);
+  if (it == values.end()) return std::nullopt;
+  const auto key = Key(false);
+  const auto sealed = it->is_string() ? FromBase64(it->get<std::string>()) : std::nullopt;
+  auto plain = key && sealed ? Open(*key, name, *sealed) : std::nullopt;
+  if (!plain) engine::Debug::LogError(std::string(kTag) + "cannot read the stored value \"" + name + "\"");
+  return plain;
+}
+
+bool CredentialStore::Set(const std::string& name, const std::string& value) const {
+  const auto key = Key(true);
+  const auto sealed = key ? Seal(*key, name, value) : std::nullopt;
+  if (!sealed) {
+    engine::Debug::LogError(std::string(kTag) + "cannot store the value \"" + name + "\"");
+    return false;
+  }
+  nlohmann::json values = ReadValues(StorePath());
+  values[name] = Base64(*sealed);
+  return WriteValues(StorePath(), values);
+}
+
+void CredentialStore::Delete(const std::string& name) const {
+  nlohmann::json values = ReadValues(StorePath());
+  if (values.erase(name) == 0) return;
+  WriteValues(StorePath(), values);
+}
+
+}  // namespace login

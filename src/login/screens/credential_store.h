@@ -1,0 +1,40 @@
+#pragma once
+// The protected credential store: secrets (the remembered password) kept
+// apart from the plain preferences, each value encrypted with AES-256-GCM
+// under a key made once per install. The key ("credential.key") and the
+// values ("credentials.json") live in the persistent data folder, both
+// readable by the owner alone (mode 0600), and are written atomically. The
+// value's name is bound into its authentication, so a value moved under
+// another name does not decrypt. Nothing here logs a value. Main thread.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace login {
+
+class CredentialStore {
+ public:
+  static constexpr const char* kKeyFile = "credential.key";
+  static constexpr const char* kStoreFile = "credentials.json";
+
+  // The store of the persistent data folder.
+  static CredentialStore Default();
+  explicit CredentialStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // The value, or none when it is absent or cannot be read (logged by name).
+  std::optional<std::string> Get(const std::string& name) const;
+  // Encrypts and stores the value; false (logged) when it cannot be written.
+  bool Set(const std::string& name, const std::string& value) const;
+  void Delete(const std::string& name) const;
+
+  std::filesystem::path KeyPath() const { return folder_ / kKeyFile; }
+  std::filesystem::path StorePath() const { return folder_ / kStoreFile; }
+
+ private:
+  // The install's key; made (and written) when there is none.
+  std::optional<std::string> Key(bool create) const;
+
+  std::filesystem::path folder_;
+};
+
+}  // namespace login

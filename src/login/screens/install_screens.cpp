@@ -1,0 +1,24 @@
+#include "login/screens/install_screens.h"
+
+#include "login/screens/lua_bindings.h"
+#include "login/screens/ui_login_panel_update.h"
+#include "login/screens/ui_login_queue_panel_update.h"
+#include "login/screens/ui_login_server_option.h"
+#include "script/components.h"
+#include "script/lua_manager.h"
+
+namespace login {
+
+void InstallLoginScreens() {
+  static const bool once = [] {
+    script::RegisterComponents();
+    UI_Login_Panel_Update::Register();
+    UI_LoginQueue_Panel_Update::Register();
+    RegisterServerListViews();
+    script::LuaManager::AddBinder(&BindLoginScreens);
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace login

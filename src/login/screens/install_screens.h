@@ -1,0 +1,8 @@
+#pragma once
+// The login screens' start-up: their component kinds for the panel
+// templates and their script bindings (once per process).
+namespace login {
+
+void InstallLoginScreens();
+
+}  // namespace login

@@ -1,0 +1,51 @@
+#include "login/screens/ui_login_queue_panel_update.h"
+
+#include "login/screens/template_fields.h"
+#include "script/lua_behaviour.h"
+#include "script/panel_manager.h"
+
+namespace login {
+
+void UI_LoginQueue_Panel_Update::ShowContent(const std::string& text, ClickAction onClick) {
+  UpdateContent(text);
+  engine::Button* button = m_Btn.get(this);
+  if (!button) return;
+  engine::GameObject* buttonObject = button->gameObject();
+  auto* behaviour = gameObject()->GetComponent<script::LuaBehaviour>();
+  if (!behaviour) behaviour = buttonObject->AddComponent<script::LuaBehaviour>();
+  if (!onClick) {
+    engine::Ref<UI_LoginQueue_Panel_Update> self(this);
+    onClick = [self](engine::GameObject* clicked) {
+      if (self) self->OnCloseClick(clicked);
+    };
+  }
+  behaviour->AddClick(buttonObject, std::move(onClick));
+}
+
+void UI_LoginQueue_Panel_Update::UpdateContent(const std::string& text) {
+  if (engine::Text* t = m_TextContent.get(this)) t->set_text(text);
+}
+
+void UI_LoginQueue_Panel_Update::CloseUI() { script::PanelManager::ClosePanelUI(gameObject(), true); }
+
+void UI_LoginQueue_Panel_Update::OnCloseClick(engine::GameObject*) { CloseUI(); }
+
+std::string UI_LoginQueue_Panel_Update::ContentText() const {
+  const engine::Text* t = m_TextContent.get(this);
+  return t ? t->text() : std::string();
+}
+
+void UI_LoginQueue_Panel_Update::Register() {
+  static const bool once = [] {
+    using View = UI_LoginQueue_Panel_Update;
+    TemplateFields<View>()
+        .Ref("m_TextContent", &View::m_TextContent)
+        .Ref("m_TextBtn", &View::m_TextBtn)
+        .Ref("m_Btn", &View::m_Btn)
+        .Register("UI_LoginQueue_Panel_Update");
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace login

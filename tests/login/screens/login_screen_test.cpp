@@ -1,0 +1,443 @@
+// The login screen on the client's own path: opened by the login flow from
+// its template when the login scene loads, played with taps and typing on
+// its widgets and with the platform SDK stand-in's answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+#include "config/client_config.h"
+#include "engine/resources.h"
+#include "launch/config/server_list_config.h"
+#include "login/login_manager.h"
+#include "login/screens/credential_store.h"
+#include "login/screens/ui_login_server_option.h"
+#include "login/upper_layers.h"
+#include "login_screen_fixture.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "ui/root/tools/ui_tools.h"
+
+namespace login_screens_test {
+namespace {
+
+using engine::PlayerPrefs;
+using login::CredentialStore;
+using login::UILoginServerOption;
+using login::UIServerItem;
+
+int LoginCalls() {
+  int n = 0;
+  for (const auto& c : sdk::SDKManager::Instance().Calls())
+    if (c.rfind("Login", 0) == 0) ++n;
+  return n;
+}
+
+// Which nodes a player sees.
+struct Seen {
+  bool switchServer, selectServer, form, sdkNode, sdkButton, notice, resetCache;
+};
+bool operator==(const Seen& a, const Seen& b) {
+  return a.switchServer == b.switchServer && a.selectServer == b.selectServer && a.form == b.form &&
+         a.sdkNode == b.sdkNode && a.sdkButton == b.sdkButton && a.notice == b.notice && a.resetCache == b.resetCache;
+}
+std::ostream& operator<<(std::ostream& o, const Seen& s) {
+  return o << "{switch " << s.switchServer << ", select " << s.selectServer << ", form " << s.form << ", sdk "
+           << s.sdkNode << ", sdkButton " << s.sdkButton << ", notice " << s.notice << ", reset " << s.resetCache
+           << "}";
+}
+
+class LoginScreen : public LoginScreenTest {
+ protected:
+  Seen SeenNow() {
+    UI_Login_Panel_Update* p = Screen();
+    return {Shown(p->Node_SwitchServer, p), Shown(p->Node_SelectServer, p), Shown(p->Node_Login, p),
+            Shown(p->Node_Sdk_Login_UI, p), Shown(p->Button_Sdk_Login, p), Shown(p->Node_OpenNotice, p),
+            Shown(p->Node_ResetCache, p)};
+  }
+  // Lets the SDK stand-in sign the player in (delivered at the next frame).
+  static void SdkSignsIn(const std::string& info = "sdk-ticket-7f3a") {
+    sdk::SDKManager::PostLoginSuccess(info);
+    Step();
+  }
+};
+
+// ---- views per state ------------------------------------------------------------
+
+TEST_F(LoginScreen, EachStateShowsItsNodesAsThePlayerMovesThroughTheScreen) {
+  engine::LogCapture log;
+  UI_Login_Panel_Update* p = Boot();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(script::PanelManager::IsOpen("ui_login_panel"));
+  EXPECT_TRUE(log.Contains("SDKManager.hasReceiveRelogin:FalseSDKManager.isShouldRelogin:False"));
+  EXPECT_TRUE(log.Contains("SDKLogin----"));
+
+  struct Row {
+    const char* step;
+    std::function<void()> act;
+    State state;
+    Seen seen;
+  };
+  const std::vector<Row> rows = {
+      {"start: the SDK signs in", [] {}, State::SDKLOGIN, {false, false, false, true, false, false, false}},
+      {"the sign-in fails", [] { sdk::SDKManager::PostLoginFailure(); Step(); }, State::SDKLOGIN,
+       {false, false, false, true, true, false, false}},
+      {"the player retries with the SDK button", [&] { ASSERT_TRUE(Tap(p->Button_Sdk_Login.get(p)->gameObject())); },
+       State::SDKLOGIN, {false, false, false, true, false, false, false}},
+      {"the sign-in succeeds", [] { SdkSignsIn(); }, State::INITIAL, {true, false, false, false, false, true, true}},
+      {"the player opens the server list", [&] { ASSERT_TRUE(Tap(p->Button_SelectServer, p)); }, State::SERVER_LIST,
+       {false, true, false, false, false, true, true}},
+      {"the player goes back", [&] { ASSERT_TRUE(TapPath("Node_SelectServer/Button_Back")); }, State::SERVER_LOGIN,
+       {true, false, false, false, false, true, true}},
+      {"the account form (shown at the next refresh)",
+       [&] {
+         p->m_LoginState = State::LOGIN;
+         p->RefreshLoginState();
+       },
+       State::LOGIN, {true, false, true, false, false, true, true}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.step);
+    r.act();
+    EXPECT_EQ(p->m_LoginState, r.state);
+    EXPECT_EQ(SeenNow(), r.seen);
+  }
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+TEST_F(LoginScreen, ShowsVersionBackgroundAndLogoAndPlaysTheLoginMusic) {
+  UI_Login_Panel_Update* p = Boot();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Text_VersionNumber.get(p)->text(),
+            "v" + config::Client::Version() + " build 0 " + std::string("测试版"));
+  ASSERT_NE(p->Image_LoginBG.get(p)->sprite(), nullptr);
+  EXPECT_EQ(p->Image_LoginBG.get(p)->sprite()->name(), "Loa_BackPage_01");
+  // Logo id 0: the logo template under Obj_LogoRoot, named "Logo".
+  EXPECT_FALSE(p->IsLogoImage());
+  EXPECT_FALSE(p->IsLogoHidden());
+  EXPECT_FALSE(Shown(p->Obj_LogoImg, p));
+  ASSERT_NE(p->Obj_LogoRoot.get(p)->Find("Logo"), nullptr);
+  EXPECT_FALSE(Shown(p->Obj_BGImg, p));
+  // The background goes with the screen; the logo template is released.
+  engine::LogCapture log;
+  login::LoginManager::Instance()->CloseLogin();
+  Step();
+  EXPECT_EQ(Screen(), nullptr);
+  EXPECT_FALSE(script::PanelManager::IsOpen("ui_login_panel"));
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "ReleaseResource"));
+}
+
+// ---- the account form --------------------------------------------------------------
+
+TEST_F(LoginScreen, AnEmptyAccountOrPasswordShowsTheHintAndTellsNobody) {
+  UI_Login_Panel_Update* p = Boot();
+  ASSERT_NE(p, nullptr);
+  SdkSignsIn();
+  p->m_LoginState = State::LOGIN;
+  p->RefreshLoginState();
+  struct Row {
+    const char* account;
+    const char* password;
+  };
+  for (const Row& r : {Row{"", "pw-1"}, Row{"player", ""}}) {
+    SCOPED_TRACE(std::string(r.account) + "/" + r.password);
+    p->InputField_Account.get(p)->set_text("");
+    p->InputField_Password.get(p)->set_text("");
+    if (*r.account) {
+      ASSERT_TRUE(Type(p->InputField_Account.get(p), r.account));
+    }
+    if (*r.password) {
+      ASSERT_TRUE(Type(p->InputField_Password.get(p), r.password));
+    }
+    ASSERT_TRUE(TapPath("Node_Login/Button_Login"));
+        EXPECT_EQ(BoxText(), "账号和密码不能为空");
+    ASSERT_TRUE(TapBox(true));
+    EXPECT_FALSE(PlayerPrefs::HasKey("Account"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("IsRemberPassword"));
+    EXPECT_FALSE(login::LoginManager::Instance()->Account().has_value());
+  }
+}
+
+TEST_F(LoginScreen, TheLoginButtonRemembersTheAccountAndStartsTheLoginHalfASecondLater) {
+  engine::LogCapture log;
+  UI_Login_Panel_Update* p = Boot();
+  ASSERT_NE(p, nullptr);
+  SdkSignsIn();
+  p->m_LoginState = State::LOGIN;
+  p->RefreshLoginState();
+  ASSERT_TRUE(Type(p->InputField_Account.get(p), "player01"));
+  ASSERT_TRUE(Type(p->InputField_Password.get(p), "s3cret-Pw!"));
+  EXPECT_EQ(p->InputField_Password.get(p)->textComponent()->text(), "**********");
+  ASSERT_TRUE(TapPath("Node_Login/Button_Login"));
+  auto* lm = login::LoginManager::Instance();
+  EXPECT_EQ(lm->Account(), std::optional<std::string>("player01"));
+  EXPECT_EQ(lm->Password(), std::optional<std::string>("s3cret-Pw!"));
+  EXPECT_EQ(PlayerPrefs::GetString("Account"), "player01");
+  EXPECT_EQ(PlayerPrefs::GetInt("IsRemberPassword"), 1);
+  EXPECT_EQ(CredentialStore::Default().Get("Password"), std::optional<std::string>("s3cret-Pw!"));
+  EXPECT_FALSE(PlayerPrefs::HasKey("Password"));
+  EXPECT_FALSE(lm->LoginRunning());
+  Step(20);  // 0.33 s
+  EXPECT_FALSE(lm->LoginRunning());
+  Step(12);  // past 0.5 s
+  EXPECT_TRUE(lm->LoginRunning() || log.Contains("[Login]"));
+  for (const auto& l : log.lines()) {
+    EXPECT_EQ(l.text.find("s3cret-Pw!"), std::string::npos) << l.text;
+    EXPECT_EQ(l.text.find("sdk-ticket-7f3a"), std::string::npos) << l.text;
+  }
+}
+
+TEST_F(LoginScreen, TheRememberedPasswordComesBackOnlyFromTheProtectedStore) {
+  UI_Login_Panel_Update* p = Boot();
+  ASSERT_NE(p, nullptr);
+  p->InputField_Account.get(p)->set_text("player01");
+  p->InputField_Password.get(p)->set_text("s3cret-Pw!");
+  p->OnLoginButtonClick();
+  PlayerPrefs::Save();
+
+  // Nothing on the disk holds the password in the clear; the key and the
+  // store are the owner's alone.
+  const CredentialStore store = CredentialStore::Default();
+  for (const auto& e : std::filesystem::recursive_directory_iterator(persist.str("p"))) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(bytes.find("s3cret-Pw!"), std::string::npos) << e.path();
+  }
+  for (const auto& file : {store.KeyPath(), store.StorePath()}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
+
+  p = Reboot();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->InputField_Account.get(p)->text(), "player01");
+  EXPECT_EQ(p->InputField_Password.get(p)->text(), "s3cret-Pw!");
+  EXPECT_TRUE(p->Toggle_RemPassword.get(p)->isOn());
+
+  // With the switch off the password is forgotten; the next start shows an
+  // empty field with the switch on again.
+  p->Toggle_RemPassword.get(p)->set_isOn(false);
+  p->OnLoginButtonClick();
+  EXPECT_EQ(PlayerPrefs::GetInt("IsRemberPassword"), 1 - 1);
+  EXPECT_FALSE(CredentialStore::Default().Get("Password").has_value());
+  p = Reboot();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->InputField_Password.get(p)->text(), "");
+  EXPECT_TRUE(p->Toggle_RemPassword.get(p)->isOn());
+}
+
+TEST_F(LoginScreen, APasswordLeftInThePlainPreferencesMovesIntoTheProtectedStore) {
+  Settle(Servers(3));
+  PlayerPrefs::SetString("Password", "legacy-Pw9");
+  PlayerPrefs::Save();
+  ResetProcess();
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->InputField_Password.get(p)->text(), "legacy-Pw9");
+  EXPECT_FALSE(PlayerPrefs::HasKey("Password"));
+  EXPECT_EQ(CredentialStore::Default().Get("Password"), std::optional<std::string>("legacy-Pw9"));
+  std::ifstream f(persist.str("p/prefs.json"), std::ios::binary);
+  const std::string prefs((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(prefs.find("legacy-Pw9"), std::string::npos);
+}
+
+TEST_F(LoginScreen, ADamagedOrForeignStoreIsReadAsNoPassword) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  const CredentialStore store = CredentialStore::Default();
+  ASSERT_TRUE(store.Set("Password", "pw-A"));
+  // A value moved under another name does not open.
+  std::ifstream in(store.StorePath());
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const auto at = text.find("\"Password\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 10, "\"Other123\"");
+  std::ofstream(store.StorePath()) << text;
+  engine::LogCapture log;
+  EXPECT_FALSE(store.Get("Other123").has_value());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "cannot read the stored value \"Other123\""));
+  // A truncated store file reads as empty, with a line.
+  std::ofstream(store.StorePath()) << "{\"format\":1,\"val";
+  EXPECT_FALSE(store.Get("Password").has_value());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "unreadable store"));
+  // It is written whole again.
+  EXPECT_TRUE(store.Set("Password", "pw-B"));
+  EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-B"));
+}
+
+// ---- entering with the selected server --------------------------------------------
+
+TEST_F(LoginScreen, EnteringGivesTheServerToTheClientAndLogsInWithTheSignInInformation) {
+  UI_Login_Panel_Update* p = Boot(Servers(12));
+  ASSERT_NE(p, nullptr);
+  SdkSignsIn("sdk-ticket-7f3a");
+  const int selected = p->m_SelectServerId;
+  ASSERT_GE(selected, 1);
+  ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+  EXPECT_EQ(config::Client::Zone(), selected);
+  EXPECT_EQ(config::Client::ZoneName(), "S" + std::to_string(selected));
+  EXPECT_EQ(config::Client::LoginUrls(), std::vector<std::string>{"127.0.0.1:" + std::to_string(17000 + selected)});
+  EXPECT_EQ(config::Client::GameUrls(), std::vector<std::string>{"127.0.0.1:" + std::to_string(27000 + selected)});
+  EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), selected);
+  auto* lm = login::LoginManager::Instance();
+  EXPECT_EQ(lm->Account(), std::optional<std::string>("undefined"));
+  EXPECT_EQ(lm->Password(), std::optional<std::string>("sdk-ticket-7f3a"));
+  EXPECT_TRUE(lm->LoginRunning());  // at once, no half-second wait
+  EXPECT_EQ(p->m_LoginState, State::LOGIN);
+}
+
+TEST_F(LoginScreen, AServerUnderMaintenanceIsRefusedWithTheHint) {
+  UI_Login_Panel_Update* p = Boot({{1, "Maint", 4}});
+  ASSERT_NE(p, nullptr);
+  SdkSignsIn();
+  ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+    EXPECT_EQ(BoxText(), "服务器已关闭");
+  EXPECT_FALSE(login::LoginManager::Instance()->LoginRunning());
+  EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 1);  // given to the client before the check
+}
+
+TEST_F(LoginScreen, WithoutSignInInformationEnteringSignsInAgainAtMostSixTimes) {
+  // A platform SDK whose successes leave no sign-in information behind.
+  class NoInfoSdk : public login::ISdkLayer {
+   public:
+    explicit NoInfoSdk(login::ISdkLayer& real) : real_(real) {}
+    void LogoutDoNotNeedRep() override { real_.LogoutDoNotNeedRep(); }
+    void Logout() override { real_.Logout(); }
+    void ExitGame(std::function<void()> f) override { real_.ExitGame(std::move(f)); }
+    void Login(std::function<void()> ok, engine::Object* owner) override {
+      ++logins;
+      real_.Login(std::move(ok), owner);
+    }
+    void SetLoginFailedListener(std::function<void()> f, engine::Object* owner) override {
+      real_.SetLoginFailedListener(std::move(f), owner);
+    }
+    std::optional<std::string> LoginSDKCBInfo() override { return std::nullopt; }
+    bool HasCallSDKLogin() override { return real_.HasCallSDKLogin(); }
+    void SetHasCallSDKLogin(bool on) override { real_.SetHasCallSDKLogin(on); }
+    bool HasCallInitialize() override { return real_.HasCallInitialize(); }
+    void SetHasCallInitialize(bool on) override { real_.SetHasCallInitialize(on); }
+    bool HasReceiveRelogin() override { return real_.HasReceiveRelogin(); }
+    bool IsShouldRelogin() override { return real_.IsShouldRelogin(); }
+    bool SupportThirdPay() override { return real_.SupportThirdPay(); }
+    void SetSupportThirdPay(bool on) override { real_.SetSupportThirdPay(on); }
+    std::string GetPlatformData(std::string_view k) override { return real_.GetPlatformData(k); }
+    std::int32_t ChannelId() override { return real_.ChannelId(); }
+    int logins = 0;
+
+   private:
+    login::ISdkLayer& real_;
+  };
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  SdkSignsIn();
+  NoInfoSdk sdkLayer(*login::GetUpperLayers().sdk);
+  login::GetUpperLayers().sdk = &sdkLayer;
+  p->OnServerLoginButtonClick();
+  for (int i = 0; i < 10; ++i) SdkSignsIn();
+  EXPECT_EQ(sdkLayer.logins, 6);
+  EXPECT_EQ(p->SDKLoginRetryCount(), 6);
+  EXPECT_FALSE(login::LoginManager::Instance()->LoginRunning());
+}
+
+// ---- sign-in routines ----------------------------------------------------------------
+
+TEST_F(LoginScreen, AResumeInTheSdkViewSignsInAgainHalfASecondLaterUnlessItFailed) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->m_LoginState, State::SDKLOGIN);
+  const int before = LoginCalls();
+  auto& e = engine::Engine::Get();
+  // A pause asks nothing.
+  e.SendApplicationPause(true);
+  Step(60);
+  EXPECT_EQ(LoginCalls(), before);
+  // A resume: after 0.5 s of game time, once.
+  e.SendApplicationPause(false);
+  Step(25);
+  EXPECT_EQ(LoginCalls(), before);
+  Step(10);
+  EXPECT_EQ(LoginCalls(), before + 1);
+  Step(60);
+  EXPECT_EQ(LoginCalls(), before + 1);
+  // After a reported failure a resume starts nothing; the button does.
+  sdk::SDKManager::PostLoginFailure();
+  Step();
+  EXPECT_TRUE(UI_Login_Panel_Update::s_SDKLoginFailed);
+  e.SendApplicationPause(false);
+  Step(60);
+  EXPECT_EQ(LoginCalls(), before + 1);
+  ASSERT_TRUE(Tap(p->Button_Sdk_Login.get(p)->gameObject()));
+  EXPECT_EQ(LoginCalls(), before + 2);
+  EXPECT_FALSE(UI_Login_Panel_Update::s_SDKLoginFailed);
+  // Once signed in, a resume starts nothing.
+  SdkSignsIn();
+  e.SendApplicationPause(false);
+  Step(60);
+  EXPECT_EQ(LoginCalls(), before + 2);
+}
+
+TEST_F(LoginScreen, APendingReloginWaitsWithoutASignIn) {
+  sdk::SDKManager::hasReceiveRelogin = true;
+  engine::LogCapture log;
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(log.Contains("SDKManager.hasReceiveRelogin:TrueSDKManager.isShouldRelogin:False"));
+  EXPECT_FALSE(log.Contains("SDKLogin----"));
+  EXPECT_EQ(LoginCalls(), 0);
+  EXPECT_EQ(p->m_LoginState, State::SDKLOGIN);
+}
+
+TEST_F(LoginScreen, AnSdkAnswerAfterTheScreenClosedIsDropped) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  login::LoginManager::Instance()->CloseLogin();
+  Step();
+  ASSERT_EQ(Screen(), nullptr);
+  engine::LogCapture log;
+  sdk::SDKManager::PostLoginSuccess("late-ticket");
+  sdk::SDKManager::PostLoginFailure();
+  Step(3);
+  EXPECT_FALSE(UI_Login_Panel_Update::s_SDKLoginFailed);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  const auto calls = sdk::SDKManager::Instance().Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "dropped.success"), calls.end());
+}
+
+// ---- notice and cache ----------------------------------------------------------------
+
+TEST_F(LoginScreen, WithoutALoginNoticeTheButtonIsGreyAndAsksTheScriptsForTheirHint) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  script::LuaManager::Find()->DoString(
+      "UICtrlManager = { ShowNoLoginNoticeHint = function(...) Debug.Log('[Hint] no notice ' .. select('#', ...)) end }");
+  SdkSignsIn();
+  EXPECT_EQ(p->Image_OpenNotice.get(p)->material(), ui::UITools::grayMaterial());
+  engine::LogCapture log;
+  ASSERT_TRUE(Tap(p->Button_OpenNotice, p));
+  EXPECT_TRUE(log.Contains("[Hint] no notice 0"));
+}
+
+TEST_F(LoginScreen, ResetCacheAsksFirstAndConfirmingGoesBackToTheUpdateCheck) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  SdkSignsIn();
+  ASSERT_TRUE(TapPath("Node_ResetCache/Button_ResetCache"));
+    EXPECT_EQ(BoxText(), "确定要清除本地资源缓存吗？清除后将重新检查更新。");
+  ASSERT_TRUE(TapBox(false));
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_NE(Screen(), nullptr);
+  ASSERT_TRUE(TapPath("Node_ResetCache/Button_ResetCache"));
+  engine::LogCapture log;
+  ASSERT_TRUE(TapBox(true));
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_EQ(Screen(), nullptr);  // closed on the way back
+  EXPECT_TRUE(login::LoginManager::Instance()->IsReturning());
+  Step(120);
+  EXPECT_TRUE(log.Contains("[Launcher]"));
+}
+
+}  // namespace
+}  // namespace login_screens_test

@@ -1,0 +1,207 @@
+// The login screen's server list as the player pages through it: options
+// per page, the my-servers view, the pooled items, a click on a server.
+#include <gtest/gtest.h>
+
+#include "login/login_record_store.h"
+#include "login/screens/ui_login_server_option.h"
+#include "login_screen_fixture.h"
+#include "ui/root/tools/ui_tools.h"
+
+namespace login_screens_test {
+namespace {
+
+using engine::PlayerPrefs;
+using login::UILoginServerOption;
+using login::UIServerItem;
+
+class ServerList : public LoginScreenTest {
+ protected:
+  UI_Login_Panel_Update* Open(const std::vector<ServerRow>& rows) {
+    UI_Login_Panel_Update* p = Boot(rows);
+    if (!p) return nullptr;
+    sdk::SDKManager::PostLoginSuccess("sdk-ticket");
+    Step();
+    if (!Tap(p->Button_SelectServer, p)) return nullptr;
+    return p;
+  }
+  static std::vector<std::string> OptionNames(UI_Login_Panel_Update* p) {
+    std::vector<std::string> names;
+    for (const auto& o : p->m_ServerOptions) names.push_back(o ? o->name() : "<gone>");
+    return names;
+  }
+  // The names under the option list, in sibling order (the template included).
+  static std::vector<std::string> OptionSiblings(UI_Login_Panel_Update* p) {
+    std::vector<std::string> names;
+    engine::Transform* parent = p->ToggleGroup_ServerOptionParent.get(p)->transform();
+    for (int i = 0; i < parent->childCount(); ++i) names.push_back(parent->GetChild(i)->name());
+    return names;
+  }
+  static std::string OptionLabel(engine::GameObject* option) {
+    return option->transform()->Find("Text_ServerOptionName")->gameObject()->GetComponent<engine::Text>()->text();
+  }
+  // The servers the pooled items show: their names (server ids), hidden ones left out.
+  static std::vector<std::string> ShownItems(UI_Login_Panel_Update* p) {
+    std::vector<std::string> names;
+    for (const auto& item : p->m_ServerItems)
+      if (item && item->activeSelf()) names.push_back(item->name());
+    return names;
+  }
+  static std::string ItemLabel(engine::GameObject* item) {
+    return item->transform()->Find("Text_ServerItemName")->gameObject()->GetComponent<engine::Text>()->text();
+  }
+  static engine::GameObject* Option(UI_Login_Panel_Update* p, const std::string& name) {
+    for (const auto& o : p->m_ServerOptions)
+      if (o && o->name() == name) return o.get();
+    return nullptr;
+  }
+  static std::vector<std::string> Ids(int from, int to) {
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i) v.push_back(std::to_string(i));
+    return v;
+  }
+};
+
+TEST_F(ServerList, TwentyServersMakeThreePagesNewestFirstAndTheRecommendedPageShows) {
+  UI_Login_Panel_Update* p = Open(Servers(20));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_LoginState, State::SERVER_LIST);
+  // Pages 1 (1-8), 2 (9-16), 3 (17-20 under the label 17-24).
+  EXPECT_EQ(OptionNames(p), (std::vector<std::string>{"0", "3", "2", "1"}));
+  EXPECT_EQ(OptionSiblings(p),
+            (std::vector<std::string>{"0", "Toggle_ServerOption", "3", "2", "1"}));
+  EXPECT_EQ(OptionLabel(Option(p, "1")), "1-8区");
+  EXPECT_EQ(OptionLabel(Option(p, "2")), "9-16区");
+  EXPECT_EQ(OptionLabel(Option(p, "3")), "17-24区");
+  // No last server: the my-servers option is hidden and the recommended
+  // server's page is chosen and shown.
+  EXPECT_FALSE(Option(p, "0")->activeSelf());
+  const int rec = p->m_RecommendServerId;
+  ASSERT_GE(rec, 1);
+  EXPECT_EQ(p->m_SelectServerId, rec);
+  const int page = (rec + 7) / 8;
+  EXPECT_EQ(UILoginServerOption::serverOptionId, page);
+  EXPECT_TRUE(Option(p, std::to_string(page))->GetComponent<engine::Toggle>()->isOn());
+  EXPECT_EQ(ShownItems(p), Ids(8 * page - 7, std::min(8 * page, 20)));
+  // Four options fit without scrolling.
+  EXPECT_EQ(p->Content_OptionScrollView.get(p)->sizeDelta(), engine::Vector2(0.0f, 480.0f));
+  EXPECT_FALSE(p->ScrollView_Option.get(p)->enabled());
+  EXPECT_EQ(p->Text_TitleRecommedServerName.get(p)->text(), "推荐服务器");
+  EXPECT_EQ(p->Text_TitleRoleServerName.get(p)->text(), "服务器列表");
+  EXPECT_TRUE(p->Image_ServerItemHighlight.get(p)->gameObject()->activeSelf());
+  EXPECT_EQ(p->Button_FixServerItem.get(p)->gameObject()->name(), std::to_string(rec));
+
+  // The player picks page 3 (four servers), then page 2, by touch.
+  ASSERT_TRUE(Tap(Option(p, "3")));
+  EXPECT_EQ(UILoginServerOption::serverOptionId, 3);
+  EXPECT_EQ(ShownItems(p), Ids(17, 20));
+  EXPECT_EQ(ItemLabel(p->m_ServerItems[0].get()), "17区 S17");
+  ASSERT_TRUE(Tap(Option(p, "2")));
+  EXPECT_EQ(UILoginServerOption::serverOptionId, 2);
+  EXPECT_EQ(ShownItems(p), Ids(9, 16));
+  // The state marks come from sprite set 3: HOT is 2023, "ServerState_Hot".
+  Step();
+  engine::Image* mark = p->m_ServerItems[0]->transform()->Find("Image_ServerItemState")->gameObject()
+                            ->GetComponent<engine::Image>();
+  ASSERT_NE(mark->sprite(), nullptr);
+  EXPECT_EQ(mark->sprite()->name(), "ServerState_Hot");
+
+  // A click on server 12 selects it; back, the switch-server node names it.
+  ASSERT_TRUE(Tap(p->m_ServerItems[3].get()));
+  EXPECT_EQ(UIServerItem::serverItemId, 12);
+  EXPECT_EQ(p->m_SelectServerId, 12);
+  ASSERT_TRUE(TapPath("Node_SelectServer/Button_Back"));
+  EXPECT_TRUE(Shown(p->Node_SwitchServer, p));
+  EXPECT_EQ(p->Text_SelectServerName.get(p)->text(), "12区 S12");
+  EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 0);  // only entering the game saves it
+}
+
+TEST_F(ServerList, TheLastServerAndTheLoginRecordsMakeTheMyServersView) {
+  Settle(Servers(20));
+  PlayerPrefs::SetInt("LastServer", 5);
+  login::LoginRecordStore::Add(5, 30);
+  login::LoginRecordStore::Add(14, 12);
+  login::LoginRecordStore::Add(99, 1);  // a zone no longer offered
+  PlayerPrefs::Save();
+  ResetProcess();
+  UILoginServerOption::serverOptionId = 0;
+  UI_Login_Panel_Update* p = Open(Servers(20));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_SelectServerId, 5);
+  EXPECT_TRUE(Option(p, "0")->activeSelf());
+  EXPECT_EQ(UILoginServerOption::serverOptionId, 0);
+  EXPECT_EQ(ShownItems(p), std::vector<std::string>{});
+  engine::Transform* mine = p->Grid_RoleServerContainer.get(p)->transform();
+  EXPECT_TRUE(mine->gameObject()->activeSelf());
+  ASSERT_EQ(mine->childCount(), 2);
+  EXPECT_EQ(mine->GetChild(0)->name(), "5");
+  EXPECT_EQ(mine->GetChild(1)->name(), "14");
+  EXPECT_EQ(ItemLabel(mine->GetChild(1)->gameObject()), "14区 S14");
+  EXPECT_EQ(p->Text_TitleRecommedServerName.get(p)->text(), "我的服务器");
+  EXPECT_EQ(p->Text_TitleRoleServerName.get(p)->text(), "登录过的服务器");
+  // A click on a my-servers item selects it.
+  ASSERT_TRUE(Tap(mine->GetChild(1)->gameObject()));
+  EXPECT_EQ(p->m_SelectServerId, 14);
+}
+
+TEST_F(ServerList, NewServersAreRecommendedAndHiddenOnesNotOffered) {
+  std::vector<ServerRow> rows = Servers(30, 3);
+  rows[6].state = 1;   // 7 NEW
+  rows[21].state = 1;  // 22 NEW
+  rows[2].state = 5;   // 3 HIDE
+  UI_Login_Panel_Update* p = Open(rows);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->m_RecommendServerId == 7 || p->m_RecommendServerId == 22) << p->m_RecommendServerId;
+  EXPECT_EQ(p->m_ServerList.size(), 29u);
+  EXPECT_EQ(p->GetServerById(3), nullptr);
+}
+
+TEST_F(ServerList, AStaleOptionOrServerIdSelectsNothing) {
+  UI_Login_Panel_Update* p = Open(Servers(20));
+  ASSERT_NE(p, nullptr);
+  const int selected = p->m_SelectServerId;
+  // An option kept from a longer list: no page, no servers shown.
+  UILoginServerOption::serverOptionId = 40;
+  p->DisplayServerList();
+  EXPECT_EQ(ShownItems(p), std::vector<std::string>{});
+  // A server id this list does not hold.
+  UIServerItem::serverItemId = 777;
+  p->OnServerItemButtonClick();
+  EXPECT_EQ(p->m_SelectServerId, selected);
+}
+
+TEST_F(ServerList, AnEmptyListShowsNoViewAndPlaysNoMusic) {
+  engine::LogCapture log;
+  UI_Login_Panel_Update* p = Boot({{1, "Hidden", 5}});
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(Shown(p->Node_SwitchServer, p));
+  EXPECT_FALSE(Shown(p->Node_SelectServer, p));
+  EXPECT_FALSE(Shown(p->Node_Sdk_Login_UI, p));
+  EXPECT_EQ(p->m_SelectServerId, 0);
+  EXPECT_FALSE(log.Contains("audio for id=6"));
+}
+
+TEST_F(ServerList, TwoThousandServersPageWithTheSamePooledItems) {
+  UI_Login_Panel_Update* p = Open(Servers(2000));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_ServerPages.size(), 250u);
+  EXPECT_EQ(p->m_ServerOptions.size(), 251u);
+  // 251 options scroll: 75 * 251 - 15.
+  EXPECT_EQ(p->Content_OptionScrollView.get(p)->sizeDelta(), engine::Vector2(0.0f, 18810.0f));
+  EXPECT_TRUE(p->ScrollView_Option.get(p)->enabled());
+  std::vector<engine::GameObject*> pool;
+  for (const auto& i : p->m_ServerItems) pool.push_back(i.get());
+  ASSERT_EQ(pool.size(), 8u);
+  // Page toggles switched on from code act as touches do.
+  for (int page : {1, 250, 125, 2}) {
+    SCOPED_TRACE(page);
+    Option(p, std::to_string(page))->GetComponent<engine::Toggle>()->set_isOn(true);
+    EXPECT_EQ(UILoginServerOption::serverOptionId, page);
+    EXPECT_EQ(ShownItems(p), Ids(8 * page - 7, 8 * page));
+    EXPECT_EQ(ItemLabel(p->m_ServerItems[7].get()), std::to_string(8 * page) + "区 S" + std::to_string(8 * page));
+  }
+  for (std::size_t i = 0; i < pool.size(); ++i) EXPECT_EQ(p->m_ServerItems[i].get(), pool[i]);
+  EXPECT_EQ(p->Grid_ServerContainer.get(p)->transform()->childCount(), 8);
+}
+
+}  // namespace
+}  // namespace login_screens_test
