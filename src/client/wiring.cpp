@@ -66,7 +66,9 @@
 #include "sdk/lua_bindings.h"
 #include "sdk/net_layer.h"
 #include "sdk/script_layer.h"
+#include "sdk/state_layer.h"
 #include "sdk/sdk_manager.h"
+#include "state/upper_layers.h"
 #include "state/install_state.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
@@ -221,8 +223,10 @@ void RegisterLayers() {
   l.sdk = &sdk::CoreLayer();
   // The login flow and its screens sign in and out through the SDK.
   login::GetUpperLayers().sdk = &sdk::LoginLayer();
-  // The script helpers reach the SDK.
+  // The script helpers reach the SDK; the player record reports its
+  // changed values to it.
   script::GetUpperLayers().sdk = &sdk::ScriptLayer();
+  state::GetUpperLayers().sdk = &sdk::StateLayer();
   // The message handlers reach the login flow, the player state with the
   // server clock, the scripts, the SDK and the UI; the script helpers and
   // the login flow reach the player state.

@@ -51,6 +51,9 @@ void BindSdk(lua::State& state) {
       })
       .Method("OnRoleLogin", [](M& m) { m.OnRoleLogin(); })
       .Method("OnPlyerLogin", [](M& m, std::uint64_t createTime) { m.OnPlyerLogin(createTime); })
+      .Method("OnValueChanged", [](M& m, std::uint32_t key, std::int64_t delta, std::int32_t source) {
+        m.OnValueChanged(key, delta, source);
+      })
       .Method("OnTutorialComplete", [](M& m) { m.OnTutorialComplete(); })
       .Method("OnChangeLanguage", [](M& m, const std::string& language) { m.OnChangeLanguage(language); })
       .Enum("UploadType", {{"CreateRole", 0},

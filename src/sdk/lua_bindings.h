@@ -7,7 +7,7 @@
 //                hasCallInitialize; read-only loginSDKCBInfo and ChannelId;
 //                Initialize, Login(fn), SetLoginFailedListener(fn), Logout,
 //                LogoutDoNotNeedRep, ExitGame, OnSDKLoginGame, OnRoleCreate,
-//                OnRoleLogin, OnPlyerLogin, OnTutorialComplete,
+//                OnRoleLogin, OnPlyerLogin, OnValueChanged, OnTutorialComplete,
 //                OnChangeLanguage; the UploadType enumeration
 //   SDKStandIn   the stand-in platform: PostInitResult(ok),
 //                PostLoginSuccess(info), PostLoginFailure(), PostLogout(),

@@ -10,6 +10,8 @@
 #include "engine/gameobject.h"
 #include "engine/resets.h"
 #include "login/login_manager.h"
+#include "state/player.h"
+#include "state/server_time.h"
 
 namespace sdk {
 
@@ -47,10 +49,6 @@ void Post(Event e) {
   q.pending.push_back(std::move(e));
 }
 
-std::function<SDKManager::PlayerFacts()>& PlayerSource() {
-  static std::function<SDKManager::PlayerFacts()> f;
-  return f;
-}
 
 // The hidden object that receives the platform's events: it hands them to
 // the manager once per frame, on the main thread.
@@ -210,17 +208,37 @@ void SDKManager::OnRoleCreate(std::uint64_t roleId, const std::string& nickname,
   Debug::Log("OnRoleCreate-->" + role_->ToString());
 }
 
+namespace {
+// A role record of the player record as it stands.
+SDKManager::RoleAttribute OfPlayer(std::int64_t level) {
+  state::Player& p = state::Player::Self();
+  SDKManager::RoleAttribute r;
+  r.roleId = p.Id;
+  r.roleLevel = level;
+  r.roleName = p.NickName.value_or(std::string());
+  return r;
+}
+}  // namespace
+
 void SDKManager::OnRoleLogin() {
   Record("OnRoleLogin");
-  const PlayerFacts p = PlayerSource() ? PlayerSource()() : PlayerFacts{};
-  RoleAttribute r;
-  r.roleId = p.id;
-  r.roleLevel = p.level;
-  r.roleName = p.nickname;
+  RoleAttribute r = OfPlayer(state::Player::Self().GetValues().GetValue(kLevelValueId));
   if (role_) r.roleCT = role_->roleCT;
   role_ = r;
   Upload(UploadType::EnterGame, *role_, "");
   Debug::Log("OnRoleLogin-->" + role_->ToString());
+}
+
+void SDKManager::OnValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t /*source*/) {
+  if (key != kLevelValueId || delta <= 0) return;
+  const std::int64_t level = state::Player::Self().GetValues().GetValue(kLevelValueId);
+  if (level <= delta) return;  // the level rose from 0: the role's first level is no level-up
+  Record("OnValueChanged " + std::to_string(key) + " " + std::to_string(delta));
+  RoleAttribute r = OfPlayer(level);
+  if (role_) r.roleCT = role_->roleCT;
+  r.roleLUT = std::to_string(state::ServerTime::GetCurTime() / 1000);
+  role_ = r;
+  Upload(UploadType::RoleLevelUp, *role_, "");
 }
 
 void SDKManager::OnPlyerLogin(std::uint64_t createTime) {
@@ -241,8 +259,6 @@ void SDKManager::OnTutorialComplete() {
   if (!initializeCalled_) return;
   Upload(UploadType::CompleteTutorial, role_.value_or(RoleAttribute{}), "");
 }
-
-void SDKManager::SetPlayerFacts(std::function<PlayerFacts()> source) { PlayerSource() = std::move(source); }
 
 // ---- the stand-in platform ----
 
@@ -362,7 +378,6 @@ void SDKManager::ResetForTests() {
   AutoInitSucceeds = true;
   AutoAnswerLogout = true;
   AutoLoginInfo.reset();
-  PlayerSource() = nullptr;
 }
 
 namespace {

@@ -80,12 +80,8 @@ class SDKManager {
     // "roleId:{0}roleLevel:{1}roleName:{2}roleCT:{3}roleLUT:{4}"
     std::string ToString() const;
   };
-  // What the role reports read of the player record.
-  struct PlayerFacts {
-    std::uint64_t id = 0;
-    std::int64_t level = 0;  // the player value 5
-    std::string nickname;
-  };
+  // The player value that holds the role's level.
+  static constexpr std::uint32_t kLevelValueId = 5;
 
   // Made on first use under a lock, with the receiver object.
   static SDKManager& Instance();
@@ -116,8 +112,13 @@ class SDKManager {
   // web-activity switch.
   void OnSDKLoginGame(const std::string& userId, const std::string& userName, const std::string& userToken);
   void OnRoleCreate(std::uint64_t roleId, const std::string& nickname, std::uint64_t createTime);
+  // The role record of the player record (Player.Self: id, level, nickname)
+  // with the creation time kept from the record before; reports EnterGame.
   void OnRoleLogin();
   void OnPlyerLogin(std::uint64_t createTime);
+  // A changed player value: a rise of the level from a level above 0
+  // reports RoleLevelUp with the server time (whole seconds); nothing else.
+  void OnValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
   void Upload(UploadType type, const RoleAttribute& role, const std::string& billNo);
   void OnTutorialComplete();
   void OnChangeLanguage(const std::string& /*language*/) {}
@@ -132,8 +133,6 @@ class SDKManager {
   // The platform's initialisation has succeeded.
   bool PlatformReady() const { return initOk_; }
 
-  // Where OnRoleLogin reads the player record; set by the client's wiring.
-  static void SetPlayerFacts(std::function<PlayerFacts()> source);
 
   // ---- the stand-in platform ----
   // Answers, posted from any thread and delivered on the main thread.

@@ -201,10 +201,10 @@ TEST_F(RoleReplies, EachReplyCodeGivesItsLineBoxWaitAndNextCall) {
       {"removal refused, parameter", 12, Removed(1, 7), {"删除角色失败，参数错误"}, 0, 1, {}, {}},
       {"removal refused, unknown", 12, Removed(2, 7), {"删除角色失败，未知错误"}, 0, 1, {}, {}},
       {"removal code of no known kind", 12, Removed(3, 7), {}, 0, 1, {}, {}},
-      // Role entry (14); the SDK's role record keeps the creation time of
-      // the role created above.
-      {"entered: empty body", 14, {}, {"进入游戏成功", "[EnterGame] Enter true args 1", "OnRoleLogin-->roleId:0roleLevel:0roleName:roleCT:55roleLUT:"},
-       0, 1, {}, {"OnRoleLogin", "Upload EnterGame roleId:0roleLevel:0roleName:roleCT:55roleLUT:"}},
+      // Role entry (14): the player record holds the role entered last (the
+      // one created above), the SDK's record keeps that role's creation time.
+      {"entered: empty body", 14, {}, {"进入游戏成功", "[EnterGame] Enter true args 1", "OnRoleLogin-->roleId:9roleLevel:0roleName:roleCT:55roleLUT:"},
+       0, 1, {}, {"OnRoleLogin", "Upload EnterGame roleId:9roleLevel:0roleName:roleCT:55roleLUT:"}},
       {"entry refused, parameter", 14, Code(1), {"进入游戏失败，参数错误"}, 38, 0, {}, {}},
       {"entry refused, unknown", 14, Code(2), {"进入游戏失败，未知错误"}, 38, 0, {}, {}},
       {"entry code of no known kind", 14, Code(3), {"进入游戏失败，未知错误"}, 38, 0, {}, {}},

@@ -17,6 +17,7 @@
 #include "login/login_manager.h"
 #include "net/net_test_support.h"
 #include "sdk/sdk_manager.h"
+#include "sync.pb.h"
 #include "support/booted_client.h"
 
 namespace {
@@ -138,6 +139,36 @@ TEST_F(SdkOnTheClient, AResumeAfterTenMinutesAwayGoesBackToTheUpdateCheck) {
   clock.Advance(3600.0);
   engine::Engine::Get().SendApplicationPause(false);
   EXPECT_FALSE(log.Contains("==========> LoginManager.Instance.JumpToCheckUpdate()"));
+}
+
+// The player's syncs from the server reach the SDK through the player
+// record: a rise of the level from a level is reported, the first level not.
+TEST_F(SdkOnTheClient, TheServersLevelSyncsBecomeLevelUpReports) {
+  JoinGameServer();
+  if (HasFatalFailure()) return;
+  server->SetSilent(true);
+  SDKManager::Instance().OnRoleCreate(31, "hero", 1234);
+  Packet::PlayerBaseInfoSync base;
+  base.set_id(31);
+  base.set_nickname("hero");
+  base.set_createtime(1234);
+  ASSERT_TRUE(server->Push(102, base));
+  for (std::int64_t level : {3, 4}) {
+    Packet::PlayerValuesSync values;
+    auto* v = values.add_values();
+    v->set_key(SDKManager::kLevelValueId);
+    v->set_value(level);
+    ASSERT_TRUE(server->Push(103, values));
+  }
+  ASSERT_TRUE(FramesOverLoopback([] {
+    const Lines calls = SDKManager::Instance().Calls();
+    return std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Upload RoleLevelUp", 0) == 0; });
+  }));
+  Lines ups;
+  for (const auto& c : SDKManager::Instance().Calls())
+    if (c.rfind("Upload RoleLevelUp", 0) == 0) ups.push_back(c.substr(0, c.find("roleLUT:")));
+  EXPECT_EQ(ups, (Lines{"Upload RoleLevelUp roleId:31roleLevel:4roleName:heroroleCT:1234"}));
+  EXPECT_TRUE(Has(SDKManager::Instance().Calls(), "OnPlyerLogin 1234"));
 }
 
 TEST_F(SdkOnTheClient, ScriptsSignInAndDriveTheStandInPlatform) {

@@ -15,6 +15,9 @@
 #include "login/upper_layers.h"
 #include "sdk/login_layer.h"
 #include "sdk/sdk_manager.h"
+#include "state/player.h"
+#include "sync.pb.h"
+#include "engine/clock.h"
 
 namespace {
 
@@ -196,6 +199,19 @@ TEST_F(SDKManagerTest, SignOutsAndTheirReports) {
   EXPECT_EQ(M().Calls().back(), "ExitGame");
 }
 
+// The player record as the syncs leave it (source -1: nobody is told).
+void SetPlayer(std::uint64_t id, std::string nickname, std::int64_t level) {
+  state::Player& p = state::Player::Self();
+  p.Id = id;
+  p.NickName = std::move(nickname);
+  Packet::PlayerValuesSync sync;
+  sync.set_source(-1);
+  auto* v = sync.add_values();
+  v->set_key(SDKManager::kLevelValueId);
+  v->set_value(level);
+  p.GetValues().OnValuesSync(sync);
+}
+
 TEST_F(SDKManagerTest, RoleReportsKeepOneRoleRecordAndHideTheUserToken) {
   M().OnSDKLoginGame("u1", "name", "tok-secret");
   EXPECT_EQ(M().userId(), "u1");
@@ -204,7 +220,7 @@ TEST_F(SDKManagerTest, RoleReportsKeepOneRoleRecordAndHideTheUserToken) {
   EXPECT_FALSE(SDKManager::SupportThirdPay);  // the debug switch is off: no check, no offer
   M().OnPlyerLogin(1700000000000ull);
   M().OnRoleCreate(18446744073709551615ull, "hero", 42);
-  SDKManager::SetPlayerFacts([] { return SDKManager::PlayerFacts{77, 12, "hero"}; });
+  SetPlayer(77, "hero", 12);
   M().OnRoleLogin();
   ASSERT_TRUE(M().roleAttribute());
   EXPECT_EQ(M().roleAttribute()->ToString(), "roleId:77roleLevel:12roleName:heroroleCT:42roleLUT:");
@@ -214,6 +230,37 @@ TEST_F(SDKManagerTest, RoleReportsKeepOneRoleRecordAndHideTheUserToken) {
                                 "Upload CreateRole roleId:18446744073709551615roleLevel:1roleName:heroroleCT:42roleLUT:",
                                 "OnRoleLogin",
                                 "Upload EnterGame roleId:77roleLevel:12roleName:heroroleCT:42roleLUT:"}));
+}
+
+TEST_F(SDKManagerTest, OnlyARiseOfTheLevelFromALevelIsALevelUp) {
+  engine::ManualClock clock(0.0, 1'767'225'600'250);
+  engine::ScopedClock scoped(clock);
+  M().OnRoleCreate(9, "hero", 42);
+  struct Row {
+    std::uint32_t key;
+    std::int64_t delta;
+    std::int64_t level;  // the stored level when told
+    bool reported;
+  } rows[] = {
+      {5, 1, 4, true},    // 3 -> 4
+      {5, 3, 4, true},    // 1 -> 4
+      {5, 4, 4, false},   // 0 -> 4: the first level
+      {5, 0, 4, false},
+      {5, -1, 3, false},  // a fall
+      {6, 1, 4, false},   // another value
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.key) + " " + std::to_string(r.delta) + " " + std::to_string(r.level));
+    SetPlayer(9, "hero", r.level);
+    M().ClearCalls();
+    M().OnValueChanged(r.key, r.delta, 0);
+    if (r.reported) {
+      EXPECT_EQ(M().Calls(), (Lines{"OnValueChanged 5 " + std::to_string(r.delta),
+                                    "Upload RoleLevelUp roleId:9roleLevel:4roleName:heroroleCT:42roleLUT:1767225600"}));
+    } else {
+      EXPECT_TRUE(M().Calls().empty());
+    }
+  }
 }
 
 TEST_F(SDKManagerTest, ThePlatformConfigurationAndItsChannel) {
