@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "state/script_calls.h"
+
 namespace state {
 
 class Player;
@@ -32,9 +34,11 @@ class ValueTable {
   // GuildValuesSync) in list order. Unless the message's source is negative,
   // each entry that changes a value is reported before the next is stored,
   // so a reader inside the report sees the entries up to this one applied.
+  // The script function is looked up once per message.
   template <class Sync>
   void OnValuesSync(const Sync& msg) {
     const std::int32_t source = msg.source();
+    ScriptCall notify(kNotified);
     for (const auto& entry : msg.values()) {
       const std::uint32_t key = entry.key();
       const auto it = _values.try_emplace(key, 0).first;
@@ -43,7 +47,7 @@ class ValueTable {
       const std::int64_t current = it->second;
       // The two's-complement difference, wrapping like the server's.
       if (source >= 0 && current != old)
-        NotifyValueChanged(key,
+        NotifyValueChanged(notify, key,
                            static_cast<std::int64_t>(static_cast<std::uint64_t>(current) -
                                                      static_cast<std::uint64_t>(old)),
                            source);
@@ -51,8 +55,10 @@ class ValueTable {
   }
 
  private:
+  // The owner's "OnValueChange".
+  static const ScriptFn kNotified;
   // One report: the owner's script module, and for the player the SDK.
-  void NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+  void NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta, std::int32_t source);
 
   Owner* _owner;
   std::unordered_map<std::uint32_t, std::int64_t> _values;
@@ -87,8 +93,14 @@ using GuildVars = VarTable<Guild>;
 
 // Defined with the records.
 template <>
-void ValueTable<Player>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+inline const ScriptFn ValueTable<Player>::kNotified = ScriptFn::PlayerOnValueChange;
 template <>
-void ValueTable<Guild>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+inline const ScriptFn ValueTable<Guild>::kNotified = ScriptFn::GuildOnValueChange;
+template <>
+void ValueTable<Player>::NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta,
+                                            std::int32_t source);
+template <>
+void ValueTable<Guild>::NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta,
+                                           std::int32_t source);
 
 }  // namespace state
