@@ -85,16 +85,31 @@ void ToggleGroup::RegisterToggle(Toggle* t) {
 void ToggleGroup::UnregisterToggle(Toggle* t) { std::erase(toggles_, t); }
 
 void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback) {
-  // A copy: listeners may change the group while it is walked.
-  const std::vector<Toggle*> all = toggles_;
-  for (Toggle* t : all) {
-    if (t == toggle || std::find(toggles_.begin(), toggles_.end(), t) == toggles_.end()) continue;
-    if (sendCallback) {
-      t->Set(false, true);
+  // The toggles to turn off are gathered first (listeners may change the
+  // group while they run); a group keeps few on, so a small buffer on the
+  // stack holds them and a switch allocates nothing.
+  constexpr std::size_t kInline = 8;
+  Toggle* inlineOn[kInline];
+  std::vector<Toggle*> moreOn;
+  std::size_t count = 0;
+  for (Toggle* t : toggles_) {
+    if (t == toggle || !t->isOn()) continue;
+    if (count < kInline) {
+      inlineOn[count] = t;
     } else {
-      t->Set(false, false);
+      moreOn.push_back(t);
     }
+    ++count;
   }
+  for (std::size_t i = 0; i < count; ++i) {
+    Toggle* t = i < kInline ? inlineOn[i] : moreOn[i - kInline];
+    if (std::find(toggles_.begin(), toggles_.end(), t) == toggles_.end()) continue;
+    t->Set(false, sendCallback);
+  }
+}
+
+bool ToggleGroup::AnyOtherOn(const Toggle* toggle) const {
+  return std::any_of(toggles_.begin(), toggles_.end(), [toggle](const Toggle* t) { return t != toggle && t->isOn(); });
 }
 
 bool ToggleGroup::AnyTogglesOn() const {
@@ -139,9 +154,7 @@ void Toggle::Set(bool on, bool notify) {
   ToggleGroup* g = isActiveAndEnabled() ? group() : nullptr;
   // In a group that must keep one toggle on, the last one on stays on.
   if (!on && g && !g->allowSwitchOff) {
-    bool otherOn = false;
-    for (Toggle* t : g->ActiveToggles()) otherOn = otherOn || t != this;
-    if (!otherOn) return;
+    if (!g->AnyOtherOn(this)) return;
   }
   isOn_ = on;
   if (Graphic* gr = graphic()) gr->CrossFadeAlpha(on ? 1.0f : 0.0f, 0.0f, true);

@@ -76,6 +76,8 @@ class ToggleGroup : public Behaviour {
   void RegisterToggle(Toggle* t);
   void UnregisterToggle(Toggle* t);
   bool AnyTogglesOn() const;
+  // Whether a toggle of the group other than `toggle` is on.
+  bool AnyOtherOn(const Toggle* toggle) const;
   std::vector<Toggle*> ActiveToggles() const;
   void SetAllTogglesOff(bool sendCallback = true);
   void OnDestroy() override;

@@ -61,8 +61,14 @@ bool UI_Login_Panel_Update::BuildServerList() {
     engine::Debug::LogWarning("[Login] servers per page " + std::to_string(m_ServerOptionMax) + ", using 1");
     m_ServerOptionMax = 1;
   }
+  // Labels and titles are made once: paging only copies them.
   m_Labels.clear();
   for (const Server& s : m_ServerList) ServerLabel(s.id, s.name.value_or(std::string()));
+  LanguageService& texts = LanguageService::Instance();
+  const std::int32_t titleIds[4] = {m_MyServerTitleTextId, m_RoleServerTitleTextId, m_RecommendTitleTextId,
+                                    m_ServerListTitleTextId};
+  for (int i = 0; i < 4; ++i)
+    m_Titles[i] = texts.GetFromFile(TextType::INTERFACE, titleIds[i]).value_or(std::string());
   return !m_ServerList.empty();
 }
 
@@ -76,7 +82,6 @@ void UI_Login_Panel_Update::CreateServerItems() {
   engine::GameObject* prototype = ObjectOf(Button_ServerItem, this);
   engine::GameObject* grid = ObjectOf(Grid_ServerContainer, this);
   if (!prototype || !grid) return;
-  m_ItemMarks.assign(static_cast<std::size_t>(m_ServerOptionMax), -1);
   for (std::int32_t i = 0; i < m_ServerOptionMax; ++i) {
     engine::GameObject* item = engine::Object::Instantiate(prototype, grid->transform());
     item->SetName("ServerItem" + std::to_string(i));
@@ -134,7 +139,7 @@ void UI_Login_Panel_Update::SelectDefaultServer() {
   if (engine::Text* t = Text_SelectServerName.get(this)) t->AssignText(label);
   if (engine::GameObject* fix = ObjectOf(Button_FixServerItem, this)) fix->SetName(Decimal(server->id));
   if (engine::GameObject* hl = ObjectOf(Image_ServerItemHighlight, this)) hl->SetActive(false);
-  SetStateSprite(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + server->state);
+  ShowMark(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + server->state);
 }
 
 void UI_Login_Panel_Update::CreateServerOptions() {
@@ -251,26 +256,20 @@ void UI_Login_Panel_Update::DisplayServerList() {
 }
 
 void UI_Login_Panel_Update::ShowMyServerTitles() {
-  LanguageService& texts = LanguageService::Instance();
-  if (engine::Text* t = Text_TitleRecommedServerName.get(this))
-    t->AssignText(texts.GetFromFile(TextType::INTERFACE, m_MyServerTitleTextId).value_or(std::string()));
-  if (engine::Text* t = Text_TitleRoleServerName.get(this))
-    t->AssignText(texts.GetFromFile(TextType::INTERFACE, m_RoleServerTitleTextId).value_or(std::string()));
+  if (engine::Text* t = Text_TitleRecommedServerName.get(this)) t->AssignText(m_Titles[0]);
+  if (engine::Text* t = Text_TitleRoleServerName.get(this)) t->AssignText(m_Titles[1]);
 }
 
 void UI_Login_Panel_Update::ShowServerOptionPage() {
   const std::int32_t k = UILoginServerOption::serverOptionId;
   SetRoleServerListActive(false);
-  LanguageService& texts = LanguageService::Instance();
-  if (engine::Text* t = Text_TitleRecommedServerName.get(this))
-    t->AssignText(texts.GetFromFile(TextType::INTERFACE, m_RecommendTitleTextId).value_or(std::string()));
-  if (engine::Text* t = Text_TitleRoleServerName.get(this))
-    t->AssignText(texts.GetFromFile(TextType::INTERFACE, m_ServerListTitleTextId).value_or(std::string()));
+  if (engine::Text* t = Text_TitleRecommedServerName.get(this)) t->AssignText(m_Titles[2]);
+  if (engine::Text* t = Text_TitleRoleServerName.get(this)) t->AssignText(m_Titles[3]);
   for (const Server& s : m_ServerList) {
     if (s.id != m_RecommendServerId) continue;
     if (engine::Text* t = Text_FixServerItemName.get(this))
       t->AssignText(ServerLabel(s.id, s.name.value_or(std::string())));
-    SetStateSprite(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + s.state);
+    ShowMark(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + s.state);
     if (engine::GameObject* hl = ObjectOf(Image_ServerItemHighlight, this)) hl->SetActive(true);
     if (engine::GameObject* fix = ObjectOf(Button_FixServerItem, this)) fix->SetName(Decimal(s.id));
     break;
@@ -298,10 +297,8 @@ void UI_Login_Panel_Update::FillServerItem(const ServerListEntry& entry, std::si
   engine::GameObject* item = m_ServerItems[index].get();
   if (auto* label = static_cast<engine::Text*>(ChildComponent(item, "Text_ServerItemName", true)))
     label->AssignText(ServerLabel(entry.serverId(), entry.serverName()));
-  const std::int32_t mark = m_ServerStateSpriteBase + entry.serverState();
-  if (index < m_ItemMarks.size() && m_ItemMarks[index] == mark) return;
-  if (index < m_ItemMarks.size()) m_ItemMarks[index] = mark;
-  SetStateSprite(static_cast<engine::Image*>(ChildComponent(item, "Image_ServerItemState", false)), mark);
+  ShowMark(static_cast<engine::Image*>(ChildComponent(item, "Image_ServerItemState", false)),
+           m_ServerStateSpriteBase + entry.serverState());
 }
 
 void UI_Login_Panel_Update::OnServerItemButtonClick() {
@@ -313,8 +310,21 @@ void UI_Login_Panel_Update::OnServerItemButtonClick() {
     t->AssignText(label);
     t->gameObject()->SetName(Decimal(server->id));
   }
-  SetStateSprite(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + server->state);
+  ShowMark(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + server->state);
   m_SelectServerId = server->id;
+}
+
+void UI_Login_Panel_Update::ShowMark(engine::Image* image, std::int32_t spriteId) {
+  if (!image) return;
+  const std::int64_t key = image->GetInstanceID();
+  auto it = std::find_if(m_Marks.begin(), m_Marks.end(), [key](const auto& m) { return m.first == key; });
+  if (it != m_Marks.end() && it->second == spriteId) return;
+  if (it == m_Marks.end()) {
+    m_Marks.emplace_back(key, spriteId);
+  } else {
+    it->second = spriteId;
+  }
+  SetStateSprite(image, spriteId);
 }
 
 void UI_Login_Panel_Update::SetStateSprite(engine::Image* image, std::int32_t spriteId) {

@@ -199,6 +199,8 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   void ShowServerOptionPage();
   void FillServerItem(const ServerListEntry& entry, std::size_t index);
   void SetRoleServerListActive(bool active);
+  // A state mark on a list image, asked for only when it changes.
+  void ShowMark(engine::Image* image, std::int32_t spriteId);
   void ResizeOptionScrollView(std::size_t count);
   void BindServerItem(engine::GameObject* item);
   // The label of a server ("{0} {1}" of text 1003), cached per id.
@@ -212,9 +214,11 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   bool m_LogoRequested = false;
   std::shared_ptr<engine::Sprite> m_BgSprite;
   std::map<std::int32_t, std::string> m_Labels;
-  // The state mark each pooled item shows, so that a page that shows the
-  // same mark again asks for no sprite.
-  std::vector<std::int32_t> m_ItemMarks;
+  // The state mark each image of the list shows (by image), so that a page
+  // that shows the same mark again asks for no sprite.
+  std::vector<std::pair<std::int64_t, std::int32_t>> m_Marks;
+  // The list's titles: my servers, logged-in servers, recommended, list.
+  std::string m_Titles[4];
   // Pictures asked for before the resources were loaded, by image: the
   // latest request of each image.
   std::map<std::int64_t, std::pair<engine::Ref<engine::Image>, std::int32_t>> m_PendingSprites;
