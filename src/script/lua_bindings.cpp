@@ -1,5 +1,6 @@
 #include "script/lua_bindings.h"
 
+#include "engine/input.h"
 #include "script/lua_bindings_parts.h"
 
 namespace script {
@@ -50,10 +51,63 @@ void BindEngine(lua::State& s) {
                 [](engine::Slider& t, float v) { t.set_value(v); });
 }
 
+// The screen point of a UI object's centre, as its canvas's camera shows it.
+engine::Vector2 ScreenPointOf(GameObject* go) {
+  auto* rect = dynamic_cast<engine::RectTransform*>(go->transform());
+  engine::Canvas* canvas = go->GetComponentInParent<engine::Canvas>();
+  engine::Canvas* root = canvas ? canvas->rootCanvas() : nullptr;
+  const engine::Camera* cam = root ? root->worldCamera() : nullptr;
+  const engine::Vector3 centre =
+      rect ? rect->TransformPoint(engine::Vector3(rect->rect().center(), 0.0f)) : go->transform()->position();
+  return engine::RectTransformUtility::WorldToScreenPoint(cam, centre);
+}
+
+// Scripts play the player with the same injected input a device gives: taps
+// at screen points (or on a UI object where it shows) and typing into the
+// field that has the keyboard. Injected input applies at the next frame.
+void BindInput(lua::State& s) {
+  s.BindClass<engine::Input>("Input")
+      .Static("InjectTap", [](float x, float y) { engine::Input::InjectTap(0, engine::Vector2(x, y)); })
+      .Static("InjectPointerDown",
+              [](int id, float x, float y) { engine::Input::InjectPointerDown(id, engine::Vector2(x, y)); })
+      .Static("InjectPointerMove",
+              [](int id, float x, float y) { engine::Input::InjectPointerMove(id, engine::Vector2(x, y)); })
+      .Static("InjectPointerUp",
+              [](int id, float x, float y) { engine::Input::InjectPointerUp(id, engine::Vector2(x, y)); })
+      .Static("InjectText", [](const std::string& text) { engine::Input::InjectText(text); })
+      // {x, y} of the object's centre on the screen.
+      .Static("ScreenPointOf",
+              [](GameObject* go) {
+                if (!go) return std::vector<float>{};
+                const engine::Vector2 p = ScreenPointOf(go);
+                return std::vector<float>{p.x, p.y};
+              })
+      // A tap on the object where the player sees it; false (and no tap) when
+      // the object is hidden or something else lies on top of it there.
+      .Static("TapObject", [](GameObject* go) {
+        if (!go || !go->activeInHierarchy()) return false;
+        const engine::Vector2 at = ScreenPointOf(go);
+        bool onIt = false;
+        for (GameObject* g = engine::Input::RaycastUI(at); g && !onIt;) {
+          onIt = g == go;
+          Transform* parent = g->transform()->parent();
+          g = parent ? parent->gameObject() : nullptr;
+        }
+        if (onIt) engine::Input::InjectTap(0, at);
+        return onIt;
+      });
+  s.BindClass<engine::InputField>("InputField")
+      .Base<engine::Behaviour>()
+      .Property("text", [](engine::InputField& f) { return f.text(); },
+                [](engine::InputField& f, std::string t) { f.set_text(std::move(t)); })
+      .Property("isFocused", [](engine::InputField& f) { return f.isFocused(); });
+}
+
 }  // namespace
 
 void BindScriptBridge(lua::State& state) {
   BindEngine(state);
+  BindInput(state);
   // The application core below the bridge: its managers, modules and
   // constants, over the engine classes bound just above.
   core::RegisterCoreBindings(state.L());

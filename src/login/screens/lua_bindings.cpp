@@ -20,7 +20,13 @@ void BindLoginScreens(lua::State& s) {
       .Base<engine::Behaviour>()
       .StaticProperty("Current", [] { return Panel::Current(); })
       .StaticProperty("s_SDKLoginFailed", &Panel::s_SDKLoginFailed)
-      .Property("m_LoginState", [](Panel& p) { return static_cast<std::int32_t>(p.m_LoginState); })
+      // A state set here shows at the next refresh (RefreshLoginState).
+      .Property("m_LoginState", [](Panel& p) { return static_cast<std::int32_t>(p.m_LoginState); },
+                [](Panel& p, std::int32_t v) {
+                  if (v >= 0 && v <= static_cast<std::int32_t>(Panel::LoginState::SDKLOGIN))
+                    p.m_LoginState = static_cast<Panel::LoginState>(v);
+                })
+      .Method("RefreshLoginState", &Panel::RefreshLoginState)
       .Property("m_SelectServerId", [](Panel& p) { return p.m_SelectServerId; })
       .Property("m_RecommendServerId", [](Panel& p) { return p.m_RecommendServerId; })
       .Method("OnLoginButtonClick", &Panel::OnLoginButtonClick)

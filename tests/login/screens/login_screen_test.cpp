@@ -441,3 +441,44 @@ TEST_F(LoginScreen, ResetCacheAsksFirstAndConfirmingGoesBackToTheUpdateCheck) {
 
 }  // namespace
 }  // namespace login_screens_test
+
+namespace login_screens_test {
+namespace {
+
+// A script plays the player: it shows the account form, taps the fields,
+// types, and taps the login button, all through injected input.
+TEST_F(LoginScreen, AScriptTypesTheAccountAndPressesTheLoginButton) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  engine::LogCapture log;
+  auto run = [&](const std::string& chunk) {
+    lua->DoString(chunk);
+    Step();
+  };
+  run("SDKStandIn.PostLoginSuccess('lua-ticket')");
+  run("local p = UI_Login_Panel_Update.Current\n"
+      "p.m_LoginState = UI_Login_Panel_Update.LoginState.LOGIN\n"
+      "p:RefreshLoginState()\n"
+      "LOGIN_ROOT = p.gameObject.transform\n"
+      "Debug.Log('[Player] account tapped ' .. tostring(Input.TapObject(LOGIN_ROOT:Find('Node_Login/InputField_Account').gameObject)))");
+  run("Input.InjectText('player01')");
+  run("Debug.Log('[Player] password tapped ' .. tostring(Input.TapObject(LOGIN_ROOT:Find('Node_Login/InputField_Password').gameObject)))");
+  run("Input.InjectText('s3cret-Pw!')");
+  run("local f = LOGIN_ROOT:Find('Node_Login/InputField_Account').gameObject:GetComponent('InputField')\n"
+      "Debug.Log('[Player] typed ' .. f.text)\n"
+      "Debug.Log('[Player] login tapped ' .. tostring(Input.TapObject(LOGIN_ROOT:Find('Node_Login/Button_Login').gameObject)))");
+  EXPECT_TRUE(log.Contains("[Player] account tapped true"));
+  EXPECT_TRUE(log.Contains("[Player] password tapped true"));
+  EXPECT_TRUE(log.Contains("[Player] typed player01"));
+  EXPECT_TRUE(log.Contains("[Player] login tapped true"));
+  EXPECT_EQ(login::LoginManager::Instance()->Account(), std::optional<std::string>("player01"));
+  EXPECT_EQ(PlayerPrefs::GetString("Account"), "player01");
+  Step(40);
+  EXPECT_TRUE(login::LoginManager::Instance()->LoginRunning() || log.Contains("[Login]"));
+  for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("s3cret-Pw!"), std::string::npos) << l.text;
+}
+
+}  // namespace
+}  // namespace login_screens_test
