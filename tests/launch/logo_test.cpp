@@ -110,6 +110,49 @@ TEST_F(Logo, TheLogoPanelShowsOnlyItsBackgroundUnderTheUiRoot) {
   EXPECT_FALSE(script::PanelManager::IsOpen(LogoManager::kLogoPanelPath));
 }
 
+// A logo window made by hand: direct children "Image_BG", "image_bg" (another
+// name: letter case counts) and "Tips" with a grandchild.
+engine::GameObject* HandMadeLogoWindow(const std::string& name) {
+  engine::GameObject* root = engine::GameObject::Create(name);
+  for (const char* child : {"Image_BG", "image_bg", "Tips"})
+    engine::GameObject::Create(child)->transform()->SetParent(root->transform(), false);
+  engine::GameObject* deep = engine::GameObject::Create("Line");
+  deep->transform()->SetParent(root->transform()->Find("Tips"), false);
+  root->AddComponent<UI_Logo_Panel>();
+  return root;
+}
+
+TEST_F(Logo, OnlyTheChildNamedImageBGStaysAndTheNewestWindowIsTheOneFound) {
+  Frame();
+  Frame();
+  UI_Logo_Panel* scenePanel = UI_Logo_Panel::GetInst();
+  ASSERT_NE(scenePanel, nullptr);
+  engine::GameObject* first = HandMadeLogoWindow("First");
+  // Not started yet: the scene's window is still the one found.
+  EXPECT_EQ(UI_Logo_Panel::GetInst(), scenePanel);
+  Frame();
+  EXPECT_EQ(UI_Logo_Panel::GetInst(), first->GetComponent<UI_Logo_Panel>());
+  engine::Transform* t = first->transform();
+  EXPECT_TRUE(t->Find("Image_BG")->gameObject()->activeSelf());
+  EXPECT_FALSE(t->Find("image_bg")->gameObject()->activeSelf());
+  EXPECT_FALSE(t->Find("Tips")->gameObject()->activeSelf());
+  // A grandchild keeps its own state; it is hidden by its parent only.
+  EXPECT_TRUE(t->Find("Tips/Line")->gameObject()->activeSelf());
+  EXPECT_FALSE(t->Find("Tips/Line")->gameObject()->activeInHierarchy());
+  // A second window started while the first is live becomes the one found;
+  // destroying the first does not lose it (it would stay on screen with no
+  // way to close it), destroying it does.
+  engine::GameObject* second = HandMadeLogoWindow("Second");
+  Frame();
+  EXPECT_EQ(UI_Logo_Panel::GetInst(), second->GetComponent<UI_Logo_Panel>());
+  engine::Object::Destroy(first);
+  Frame();
+  EXPECT_EQ(UI_Logo_Panel::GetInst(), second->GetComponent<UI_Logo_Panel>());
+  UI_Logo_Panel::GetInst()->CloseUI();
+  Frame();
+  EXPECT_EQ(UI_Logo_Panel::GetInst(), nullptr);
+}
+
 TEST_F(Logo, ALaterStartSkipsTheLogoAndSwitchesTheUpdateObjectOnAtOnce) {
   LogoManager::IsFirstTime = false;
   Frame();
