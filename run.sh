@@ -1,32 +1,57 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the client's main job: a launch
-# with a resource update. The demo's resources are packed twice (the shipped
-# package, client version 1.0.0.1, and a newer patch, 1.0.0.2), the local
-# file server serves the patch and the launch files on a port the OS picks,
-# and the client runs headless through the logo scene and the update screen:
-# it connects, finds the patch, asks, downloads and verifies the changed bundles,
-# boots the framework and stops by itself (status 0) at the login scene.
+# with a resource update, a login and the entry into the game.
+#
+# The local game server starts first (a login port and a game port, both
+# picked by the OS); the demo's resources are packed twice (the shipped
+# package, client version 1.0.0.1, and a newer patch, 1.0.0.2) with a server
+# list that names those two ports; the local file server serves the patch and
+# the launch files on a port the OS picks. The client then runs headless
+# through the logo scene and the update screen (it connects, finds the patch,
+# asks, downloads and verifies the changed bundles and boots the framework),
+# and the demo's scripts play the player: at the login screen they type the
+# account and press the button, the client logs in to the login server and
+# the game server, waits for the game, picks the first role or creates one
+# and enters the game. The client stops by itself (status 0) once in the
+# game; the last line says which stage the run reached.
 # Arguments given are passed to the client instead of the default frame
-# settings (for example: ./run.sh --dt 0.016666668, or ./run.sh --offline
-# to boot without the launch).
+# settings (for example: ./run.sh --dt 0.016666668).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/build.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/zq_run.XXXXXX")
-server_pid=
+pids=()
 cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-tools/demo_patch.sh build "$work/demo" 1600000
+
+# Waits for a server's "listening on" lines; prints the port of the given role.
+port_of() {  # file, pattern
+  for _ in $(seq 100); do
+    grep -q "$2" "$1" 2>/dev/null && break
+    sleep 0.05
+  done
+  sed -n "s/^listening on 127\.0\.0\.1:\([0-9]*\)$2.*/\1/p" "$1" | head -1
+}
+
+build/src/devtools/gameserver --quiet >"$work/gameserver.out" 2>&1 &
+pids+=($!)
+game_port=$(port_of "$work/gameserver.out" ' (game)')
+login_port=$(port_of "$work/gameserver.out" ' (login)')
+if [ -z "$game_port" ] || [ -z "$login_port" ]; then
+  echo "run.sh: the game server did not start" >&2
+  cat "$work/gameserver.out" >&2
+  exit 1
+fi
+echo "run.sh: game server on 127.0.0.1:$login_port (login) and 127.0.0.1:$game_port (game)"
+
+DEMO_LOGIN_ADDR="127.0.0.1:$login_port" DEMO_GAME_ADDR="127.0.0.1:$game_port" \
+  tools/demo_patch.sh build "$work/demo" 1600000
 build/src/devtools/fileserver --quiet "$work/demo/server" >"$work/fileserver.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening on' "$work/fileserver.out" 2>/dev/null && break
-  sleep 0.05
-done
-port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/fileserver.out" | head -1)
+pids+=($!)
+port=$(port_of "$work/fileserver.out" '')
 if [ -z "$port" ]; then
   echo "run.sh: the file server did not start" >&2
   cat "$work/fileserver.out" >&2
@@ -36,5 +61,27 @@ echo "run.sh: file server on 127.0.0.1:$port serving the patch 1.0.0.2"
 if [ "$#" -eq 0 ]; then
   set -- --frames 36000 --dt 0.016666668
 fi
+status=0
 build/src/client/client --data data --persistent "$work/persistent" --bundles "$work/demo/shipped" \
-  --file-server "http://127.0.0.1:$port/" --exit-at-login --accept-patch "$@"
+  --file-server "http://127.0.0.1:$port/" --accept-patch --play "$@" 2>&1 | tee "$work/client.out" || status=$?
+
+# The stages of the main job, in order, by the client's own log lines.
+stages=(
+  "the launch|\[ResUpdate\] Connecting"
+  "the resource update|\[ResUpdate\] Loading"
+  "the login screen|\[Login\] the login screen is up"
+  "the login|登录开始"
+  "the game server's verification|游戏服务器验证成功"
+  "the wait for the game|游戏等待开始"
+  "the role list|列举角色列表"
+  "the role entry|登陆角色"
+  "the game|\[Demo\] in the game"
+)
+reached="nothing"
+for stage in "${stages[@]}"; do
+  name=${stage%%|*}
+  pattern=${stage#*|}
+  grep -qE "$pattern" "$work/client.out" && reached=$name
+done
+echo "run.sh: client status $status; reached $reached"
+exit "$status"

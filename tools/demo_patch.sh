@@ -9,6 +9,9 @@
 # bundle and changed configuration tables, with files.txt, files.md5 and files.txt.sig).
 # FILLER_BYTES adds a script of about that many incompressible bytes to the
 # patch's script bundle, to make a large patch.
+# With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
+# and of a game server), the server list offers one server, "demo" (zone 1,
+# state NEW), on those addresses; without them it offers none.
 set -euo pipefail
 build=$1
 out=$2
@@ -67,8 +70,12 @@ JSON
 cat >"$server/group.json" <<'JSON'
 [{"id":1,"name":"demo","version":"9.9","group":"demo","channels":[{"id":50000,"urls":["https://store.example/zq"]}]}]
 JSON
-cat >"$server/demo/server_list.json" <<'JSON'
-{"id":1,"name":"demo","version_min":"1.0.0","version_max":"1.0.1","servers":[]}
+servers=
+if [ -n "${DEMO_LOGIN_ADDR:-}" ] && [ -n "${DEMO_GAME_ADDR:-}" ]; then
+  servers="{\"id\":1,\"name\":\"demo\",\"state\":1,\"urls_login\":[\"$DEMO_LOGIN_ADDR\"],\"urls_game\":[\"$DEMO_GAME_ADDR\"]}"
+fi
+cat >"$server/demo/server_list.json" <<JSON
+{"id":1,"name":"demo","version_min":"1.0.0","version_max":"1.0.1","servers":[$servers]}
 JSON
 # The update notice asks before a patch of 1 MB or more is downloaded.
 cat >"$server/demo/notice.json" <<'JSON'

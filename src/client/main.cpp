@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   settings.resourceUpdate = !o.offline;
   settings.exitAtLogin = o.exit_at_login;
   settings.acceptPatch = o.accept_patch;
+  settings.play = o.play;
   std::string error;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -36,7 +36,7 @@ bool ParseScreen(const std::string& s, int& w, int& h) {
 
 std::string Usage() {
   return "usage: client [--data DIR] [--persistent DIR] [--bundles DIR] [--file-server URL] [--offline]\n"
-         "              [--exit-at-login] [--accept-patch] [--frames N] [--dt S] [--screen WxH] [-- ARGS...]\n"
+         "              [--exit-at-login] [--accept-patch] [--play] [--frames N] [--dt S] [--screen WxH] [-- ARGS...]\n"
          "  --data DIR        data folder (default: data)\n"
          "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
          "  --bundles DIR     folder holding the packaged \"<platform>/\" bundles\n"
@@ -44,6 +44,8 @@ std::string Usage() {
          "  --offline         no launch or resource update: boot straight to the login scene\n"
          "  --exit-at-login   quit with status 0 once the launch stands at the login scene\n"
          "  --accept-patch    answer the large-patch question yes by itself\n"
+         "  --play            the demo's scripts play the player (log in, pick or create a role,\n"
+         "                    enter the game) and the client quits with status 0 when they are done\n"
          "  --frames N        stop after N frames\n"
          "  --dt S            fixed frame step in seconds instead of real time\n"
          "  --screen WxH      screen size in pixels (default 1920x1080)\n"
@@ -82,12 +84,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return true;
     };
     std::string v;
-    if (name == "--offline" || name == "--exit-at-login" || name == "--accept-patch") {
+    if (name == "--offline" || name == "--exit-at-login" || name == "--accept-patch" || name == "--play") {
       if (inline_value) {
         r.message = "client: option " + name + " takes no value";
         return r;
       }
-      (name == "--offline" ? o.offline : name == "--accept-patch" ? o.accept_patch : o.exit_at_login) = true;
+      (name == "--offline"        ? o.offline
+       : name == "--accept-patch" ? o.accept_patch
+       : name == "--play"         ? o.play
+                                  : o.exit_at_login) = true;
       continue;
     }
     if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||

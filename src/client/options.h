@@ -18,6 +18,7 @@ struct Options {
   bool offline = false;            // skip the launch and resource update: boot straight to the login scene
   bool exit_at_login = false;      // quit (status 0) once the launch stands at the login scene
   bool accept_patch = false;       // answer the large-patch question yes (unattended runs)
+  bool play = false;               // the demo's scripts play the player, then the client quits
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

@@ -30,6 +30,10 @@ struct BootSettings {
   std::string fileServerUrl;  // replaces the client version file's address when set
   bool exitAtLogin = false;   // quit with status 0 once the launch stands at the login scene
   bool acceptPatch = false;   // answer the large-patch question yes by itself
+  // The demo's scripts play the player: the scripts see DEMO_PLAY = true and
+  // may call DemoPlay.Finish(text), which logs "[Demo] " .. text and quits
+  // with status 0.
+  bool play = false;
 };
 
 // The platform default for the persistent folder:

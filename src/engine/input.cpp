@@ -683,6 +683,14 @@ Vector2 RectTransformUtility::WorldToScreenPoint(const Camera* cam, const Vector
   return Vector2(cam->WorldToScreenPoint(world));
 }
 
+Vector2 RectTransformUtility::ScreenCentreOf(const GameObject* go) {
+  auto* rect = dynamic_cast<const RectTransform*>(go->transform());
+  const Canvas* canvas = go->GetComponentInParent<Canvas>();
+  const Camera* cam = canvas && canvas->rootCanvas() ? canvas->rootCanvas()->worldCamera() : nullptr;
+  const Vector3 centre = rect ? rect->TransformPoint(Vector3(rect->rect().center(), 0.0f)) : go->transform()->position();
+  return WorldToScreenPoint(cam, centre);
+}
+
 namespace {
 // Queued and held input.
 [[maybe_unused]] const engine::ResetRegistration kReset{

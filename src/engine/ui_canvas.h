@@ -227,6 +227,9 @@ class RectTransformUtility {
                                            const Camera* cam = nullptr);
   // Screen position of a world point: UI space under a screen-space canvas is screen pixels.
   static Vector2 WorldToScreenPoint(const Camera* cam, const Vector3& world);
+  // Where the player sees the centre of a widget: its rect's centre (its
+  // position when it has no rect), through its root canvas's camera.
+  static Vector2 ScreenCentreOf(const GameObject* go);
 };
 
 }  // namespace engine

@@ -68,9 +68,10 @@ class UpdateFixture : public ::testing::Test {
   }
 
   // Packs the shipped package and the patch (with that many bytes of filler),
-  // then serves the patch.
-  void Prepare(long fillerBytes = 0) {
-    const std::string cmd = "'" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' " +
+  // then serves the patch. `env` ("NAME=value ...") goes before the packing
+  // tool's command, for example the addresses of the server list.
+  void Prepare(long fillerBytes = 0, const std::string& env = {}) {
+    const std::string cmd = env + " '" + kPatchTool + "' '" + kBuild + "' '" + tmp.str("demo") + "' " +
                             std::to_string(fillerBytes) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     server = std::make_unique<devtools::FileServer>(tmp.path() / "demo" / "server");
@@ -79,8 +80,9 @@ class UpdateFixture : public ::testing::Test {
 
   // The client's boot over a package (the shipped one unless another folder
   // below the test's folder is named), pointed at the file server.
-  void Boot(const std::string& bundles = "demo/shipped") {
+  void Boot(const std::string& bundles = "demo/shipped", bool play = false) {
     client::BootSettings st;
+    st.play = play;
     st.dataDir = kData;
     st.persistentDir = tmp.str("p");
     st.bundleDir = tmp.str(bundles);

@@ -113,14 +113,7 @@ class LoginScreenTest : public ::testing::Test {
   static void Step(int frames = 1) { engine::Engine::Get().Run(frames, kFrame); }
 
   // The screen point of a widget's centre, as the UI camera shows it.
-  static engine::Vector2 ScreenPoint(engine::GameObject* go) {
-    auto* rect = dynamic_cast<engine::RectTransform*>(go->transform());
-    engine::Canvas* canvas = go->GetComponentInParent<engine::Canvas>();
-    engine::Camera* cam = canvas && canvas->rootCanvas() ? canvas->rootCanvas()->worldCamera() : nullptr;
-    const engine::Vector3 centre =
-        rect ? rect->TransformPoint(engine::Vector3(rect->rect().center(), 0.0f)) : go->transform()->position();
-    return engine::RectTransformUtility::WorldToScreenPoint(cam, centre);
-  }
+  static engine::Vector2 ScreenPoint(engine::GameObject* go) { return engine::RectTransformUtility::ScreenCentreOf(go); }
   // A tap on the widget where the player sees it; false when the widget is
   // not what the tap lands on (hidden or covered).
   static bool Tap(engine::GameObject* go) {

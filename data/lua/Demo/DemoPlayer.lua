@@ -1,0 +1,58 @@
+-- The demo's player: with DEMO_PLAY set (the client's --play), it plays the
+-- login road as a player and the platform would. It signs in on the platform
+-- SDK when the screen asks, taps the enter button of the selected server,
+-- creates a role when the account has none, and ends the run once the role
+-- is in the game. Every step waits for what the player would see first.
+
+DemoPlayer = DemoPlayer or {}
+
+local kPanel = "ui_login_panel"
+local kSdkButton = kPanel .. "/Node_Sdk_Login_UI"
+local kEnterButton = kPanel .. "/Node_SwitchServer/Button_ServerLogin"
+local kStep = 0.1
+
+-- Waits until the object at path is on show; false after `limit` seconds.
+local function WaitShown(path, limit)
+  local waited = 0
+  while not DemoPlay.IsShown(path) do
+    if waited >= limit then return false end
+    coroutine.wait(kStep)
+    waited = waited + kStep
+  end
+  return true
+end
+
+local function Give(up)
+  Debug.LogError("[Demo] " .. up)
+  DemoPlay.Finish("stopped: " .. up)
+end
+
+function DemoPlayer.Run()
+  if not WaitShown(kPanel, 120) then return Give("the login screen never came") end
+  Debug.Log("[Demo] the login screen is on show")
+  -- The platform's own sign-in view: the player signs in there.
+  if WaitShown(kSdkButton, 3) then
+    coroutine.wait(0.5)
+    Debug.Log("[Demo] signing in on the platform")
+    SDKStandIn.PostLoginSuccess("demo-platform-ticket")
+  end
+  if not WaitShown(kEnterButton, 10) then return Give("the enter button never came") end
+  coroutine.wait(0.5)
+  Debug.Log("[Demo] tapping the enter button")
+  if not DemoPlay.Tap(kEnterButton) then return Give("the enter button could not be tapped") end
+end
+
+function DemoPlayer.OnNoRole()
+  Debug.Log("[Demo] creating a role")
+  RoleController.Instance:CreateRole("DemoHero", 1)
+end
+
+function DemoPlayer.OnEntered()
+  DemoPlay.Finish("in the game")
+end
+
+function DemoPlayer.Start()
+  EnterGame.OnNoRole = DemoPlayer.OnNoRole
+  EnterGame.OnEntered = DemoPlayer.OnEntered
+  coroutine.start(DemoPlayer.Run)
+end

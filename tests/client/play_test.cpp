@@ -1,0 +1,94 @@
+// The client's main job with the demo's player scripts (--play): the update
+// from the local file server, then the login against the local game server
+// named by the served server list, the role road and the entry into the game,
+// played through taps that the scripts inject where the player sees the
+// widgets. The game server's record shows what the client sent, each once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "devtools/gameserver/game_server.h"
+#include "update_fixture.h"
+
+namespace client_test {
+namespace {
+
+class PlayRun : public UpdateFixture {
+ protected:
+  void SetUp() override {
+    UpdateFixture::SetUp();
+    ASSERT_TRUE(game.Start());
+  }
+  void TearDown() override {
+    game.Stop();
+    UpdateFixture::TearDown();
+  }
+
+  // Packs and serves the demo with a server list that names the game
+  // server's two ports, boots with the player scripts and runs to their end.
+  void Play() {
+    Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
+                   " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
+    Boot("demo/shipped", /*play=*/true);
+    ASSERT_TRUE(FramesUntil([] { return engine::Application::quitRequested(); }, 20000))
+        << "the player scripts never finished";
+  }
+
+  // The ids of the requests the game server got (pings left out), in order.
+  std::vector<std::uint16_t> Requests() const {
+    std::vector<std::uint16_t> ids;
+    for (const auto& r : game.ReceivedPackets())
+      if (r.id != 0 && r.id != 1) ids.push_back(r.id);
+    return ids;
+  }
+
+  // Where each text first shows in the log; -1 when it never does.
+  long At(const std::string& text) const {
+    const auto& lines = log.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.find(text) != std::string::npos) return static_cast<long>(i);
+    return -1;
+  }
+
+  devtools::GameServer game;
+};
+
+TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
+  Play();
+  const std::vector<std::string> trace = {
+      "[Login] the login screen is up",  "[Demo] tapping the enter button", "登录开始",
+      "登录服务器验证成功",              "游戏服务器验证成功",              "登录结束",
+      "游戏等待开始",                    "列举角色列表...",                 "[EnterGame] the account has no role yet",
+      "创建角色DemoHero...",             "创建角色成功",                    "[EnterGame] the role is in the game",
+      "[Demo] in the game"};
+  long last = -1;
+  for (const std::string& line : trace) {
+    const long at = At(line);
+    EXPECT_GT(at, last) << "'" << line << "' is missing or out of order";
+    last = std::max(last, at);
+  }
+  // Login, token login, role list, creation and entry, each once.
+  EXPECT_EQ(Requests(), (std::vector<std::uint16_t>{3, 5, 7, 9, 13}));
+  const auto roles = game.RolesOf("undefined");
+  ASSERT_EQ(roles.size(), 1u);
+  EXPECT_EQ(roles[0].nickname(), "DemoHero");
+  for (const auto& l : log.lines()) {
+    EXPECT_NE(l.type, engine::LogType::Error) << l.text;
+    EXPECT_EQ(l.text.find("demo-platform-ticket"), std::string::npos) << "the sign-in ticket reached the log";
+  }
+}
+
+TEST_F(PlayRun, AnAccountWithARoleEntersItsFirstRoleWithoutCreatingOne) {
+  game.AddAccount("undefined", "demo-platform-ticket");
+  game.AddRole("undefined", "Veteran", 2);
+  Play();
+  EXPECT_GE(At("[Demo] in the game"), 0);
+  EXPECT_EQ(At("[EnterGame] the account has no role yet"), -1);
+  EXPECT_EQ(Requests(), (std::vector<std::uint16_t>{3, 5, 7, 13}));
+  EXPECT_EQ(game.RolesOf("undefined").size(), 1u);
+}
+
+}  // namespace
+}  // namespace client_test
