@@ -28,17 +28,20 @@ TEST(ClientOptions, ParsesEveryOptionInBothForms) {
   EXPECT_EQ(r.options->passthrough[0], "-CustomArgs:a=b");
   EXPECT_FALSE(r.options->offline);
   EXPECT_FALSE(r.options->exit_at_login);
+  EXPECT_FALSE(r.options->play);
 }
 
 TEST(ClientOptions, ParsesTheLaunchOptions) {
   auto r = ParseOptions(
-      {"--bundles", "b", "--file-server=http://127.0.0.1:1/", "--offline", "--exit-at-login", "--accept-patch"});
+      {"--bundles", "b", "--file-server=http://127.0.0.1:1/", "--offline", "--exit-at-login", "--accept-patch",
+       "--play"});
   ASSERT_TRUE(r.options) << r.message;
   EXPECT_EQ(r.options->bundle_dir, "b");
   EXPECT_EQ(r.options->file_server, "http://127.0.0.1:1/");
   EXPECT_TRUE(r.options->offline);
   EXPECT_TRUE(r.options->exit_at_login);
   EXPECT_TRUE(r.options->accept_patch);
+  EXPECT_TRUE(r.options->play);
 }
 
 TEST(ClientOptions, RejectsBadInputWithAMessage) {
@@ -58,6 +61,7 @@ TEST(ClientOptions, RejectsBadInputWithAMessage) {
       {{"--bundles", ""}, "--bundles"},
       {{"--file-server"}, "needs a value"},
       {{"--exit-at-login=yes"}, "takes no value"},
+      {{"--play=1"}, "takes no value"},
   };
   for (const auto& c : cases) {
     auto r = ParseOptions(c.args);
