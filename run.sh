@@ -72,7 +72,6 @@ stages=(
   "the login screen|\[Login\] the login screen is up"
   "the login|登录开始"
   "the game server's verification|游戏服务器验证成功"
-  "the wait for the game|游戏等待开始"
   "the role list|列举角色列表"
   "the role entry|登陆角色"
   "the game|\[Demo\] in the game"

@@ -34,8 +34,6 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
-#include "engine/input.h"
-#include "engine/ui_canvas.h"
 #include "engine/prefs.h"
 #include "engine/resets.h"
 #include "engine/scene.h"
@@ -212,36 +210,10 @@ void WireResourceUpdate() {
   launch::ResourceUpdateModule::InstallResourceUpdateLayer();
 }
 
-// What the demo's player scripts get: DEMO_PLAY tells them to play; they act
-// as a player would, through taps and typing injected where the player sees
-// the widgets, and DemoPlay.Finish ends the run once they are done.
+// What the demo's player scripts get: DEMO_PLAY tells them to play (they
+// act through the scripts' injected input, as a player would), and
+// DemoPlay.Finish ends the run once they are done.
 struct DemoPlay {
-  // The active object at a path ("panel/node/button"), or null.
-  static engine::GameObject* Shown(const std::string& path) {
-    engine::GameObject* go = engine::GameObject::Find(path);
-    return go && go->activeInHierarchy() ? go : nullptr;
-  }
-  static bool IsShown(const std::string& path) { return Shown(path) != nullptr; }
-  // A tap on the widget's centre; false (logged) when the widget is not on
-  // show or something else covers it there, as a player's tap would miss.
-  static bool Tap(const std::string& path) {
-    engine::GameObject* go = Shown(path);
-    if (!go) {
-      engine::Debug::LogWarning("[Demo] nothing to tap at " + path);
-      return false;
-    }
-    const engine::Vector2 at = engine::RectTransformUtility::ScreenCentreOf(go);
-    for (engine::GameObject* g = engine::Input::RaycastUI(at); g; g = g->transform()->parent() ? g->transform()->parent()->gameObject() : nullptr) {
-      if (g == go) {
-        engine::Input::InjectTap(0, at);
-        return true;
-      }
-    }
-    engine::Debug::LogWarning("[Demo] a tap on " + path + " would land on something else");
-    return false;
-  }
-  // Text typed on the keyboard, into the field that a tap focused.
-  static void Type(const std::string& text) { engine::Input::InjectText(text); }
   static void Finish(const std::string& text) {
     engine::Debug::Log("[Demo] " + text);
     engine::Application::Quit(0);
@@ -254,11 +226,7 @@ void WireDemoPlay() {
   added = true;
   script::LuaManager::AddBinder([](lua::State& s) {
     s.SetGlobal("DEMO_PLAY", true);
-    s.BindClass<DemoPlay>("DemoPlay")
-        .Static("IsShown", &DemoPlay::IsShown)
-        .Static("Tap", &DemoPlay::Tap)
-        .Static("Type", &DemoPlay::Type)
-        .Static("Finish", &DemoPlay::Finish);
+    s.BindClass<DemoPlay>("DemoPlay").Static("Finish", &DemoPlay::Finish);
   });
 }
 

@@ -615,6 +615,18 @@ const PointerEventData* Input::GetPointerEventData(int id) {
 
 GameObject* Input::RaycastUI(const Vector2& pos) { return Raycast(pos); }
 
+bool Input::InjectTapOn(const GameObject* go) {
+  if (!go || !go->activeInHierarchy()) return false;
+  const Vector2 at = RectTransformUtility::ScreenCentreOf(go);
+  for (const GameObject* g = RaycastUI(at); g; g = g->transform()->parent() ? g->transform()->parent()->gameObject() : nullptr) {
+    if (g == go) {
+      InjectTap(0, at);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<GameObject*> Input::RaycastAllUI(const Vector2& pos) {
   Canvas::UpdateAllRoots();
   std::vector<std::pair<SortKey, GameObject*>> hits;

@@ -47,6 +47,10 @@ class Input {
     InjectPointerDown(pointerId, screenPos);
     InjectPointerUp(pointerId, screenPos);
   }
+  // A tap on a UI object where the player sees it (its screen centre), as a
+  // player's would: false, and no tap, when the object is hidden or
+  // something else takes the tap there.
+  static bool InjectTapOn(const GameObject* go);
 
   static int touchCount();
   // The current touches, in the order they began.

@@ -51,17 +51,6 @@ void BindEngine(lua::State& s) {
                 [](engine::Slider& t, float v) { t.set_value(v); });
 }
 
-// The screen point of a UI object's centre, as its canvas's camera shows it.
-engine::Vector2 ScreenPointOf(GameObject* go) {
-  auto* rect = dynamic_cast<engine::RectTransform*>(go->transform());
-  engine::Canvas* canvas = go->GetComponentInParent<engine::Canvas>();
-  engine::Canvas* root = canvas ? canvas->rootCanvas() : nullptr;
-  const engine::Camera* cam = root ? root->worldCamera() : nullptr;
-  const engine::Vector3 centre =
-      rect ? rect->TransformPoint(engine::Vector3(rect->rect().center(), 0.0f)) : go->transform()->position();
-  return engine::RectTransformUtility::WorldToScreenPoint(cam, centre);
-}
-
 // Scripts play the player with the same injected input a device gives: taps
 // at screen points (or on a UI object where it shows) and typing into the
 // field that has the keyboard. Injected input applies at the next frame.
@@ -79,23 +68,12 @@ void BindInput(lua::State& s) {
       .Static("ScreenPointOf",
               [](GameObject* go) {
                 if (!go) return std::vector<float>{};
-                const engine::Vector2 p = ScreenPointOf(go);
+                const engine::Vector2 p = engine::RectTransformUtility::ScreenCentreOf(go);
                 return std::vector<float>{p.x, p.y};
               })
       // A tap on the object where the player sees it; false (and no tap) when
       // the object is hidden or something else lies on top of it there.
-      .Static("TapObject", [](GameObject* go) {
-        if (!go || !go->activeInHierarchy()) return false;
-        const engine::Vector2 at = ScreenPointOf(go);
-        bool onIt = false;
-        for (GameObject* g = engine::Input::RaycastUI(at); g && !onIt;) {
-          onIt = g == go;
-          Transform* parent = g->transform()->parent();
-          g = parent ? parent->gameObject() : nullptr;
-        }
-        if (onIt) engine::Input::InjectTap(0, at);
-        return onIt;
-      });
+      .Static("TapObject", [](GameObject* go) { return engine::Input::InjectTapOn(go); });
   s.BindClass<engine::InputField>("InputField")
       .Base<engine::Behaviour>()
       .Property("text", [](engine::InputField& f) { return f.text(); },

@@ -57,10 +57,12 @@ class PlayRun : public UpdateFixture {
 
 TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
   Play();
+  // The game-entry wait ("游戏等待开始") shows only when the game-ready
+  // notice comes after the login sequence has ended, so it is not traced.
   const std::vector<std::string> trace = {
       "[Login] the login screen is up",  "[Demo] tapping the enter button", "登录开始",
       "登录服务器验证成功",              "游戏服务器验证成功",              "登录结束",
-      "游戏等待开始",                    "列举角色列表...",                 "[EnterGame] the account has no role yet",
+      "列举角色列表...",                 "[EnterGame] the account has no role yet",
       "创建角色DemoHero...",             "创建角色成功",                    "[EnterGame] the role is in the game",
       "[Demo] in the game"};
   long last = -1;

@@ -1,8 +1,8 @@
 -- The demo's player: with DEMO_PLAY set (the client's --play), it plays the
 -- login road as a player and the platform would. It signs in on the platform
--- SDK when the screen asks, taps the enter button of the selected server,
--- creates a role when the account has none, and ends the run once the role
--- is in the game. Every step waits for what the player would see first.
+-- SDK when the screen asks, taps the enter button of the selected server
+-- through injected input, creates a role when the account has none, and
+-- ends the run once the role is in the game. Every step waits for what the player would see first.
 
 DemoPlayer = DemoPlayer or {}
 
@@ -11,10 +11,17 @@ local kSdkButton = kPanel .. "/Node_Sdk_Login_UI"
 local kEnterButton = kPanel .. "/Node_SwitchServer/Button_ServerLogin"
 local kStep = 0.1
 
+-- The object at path when it is on show, else nil.
+local function Shown(path)
+  local go = GameObject.Find(path)
+  if go and go.activeInHierarchy then return go end
+  return nil
+end
+
 -- Waits until the object at path is on show; false after `limit` seconds.
 local function WaitShown(path, limit)
   local waited = 0
-  while not DemoPlay.IsShown(path) do
+  while not Shown(path) do
     if waited >= limit then return false end
     coroutine.wait(kStep)
     waited = waited + kStep
@@ -39,7 +46,8 @@ function DemoPlayer.Run()
   if not WaitShown(kEnterButton, 10) then return Give("the enter button never came") end
   coroutine.wait(0.5)
   Debug.Log("[Demo] tapping the enter button")
-  if not DemoPlay.Tap(kEnterButton) then return Give("the enter button could not be tapped") end
+  -- Input.TapObject taps only where the player would hit the button.
+  if not Input.TapObject(Shown(kEnterButton)) then return Give("the enter button could not be tapped") end
 end
 
 function DemoPlayer.OnNoRole()

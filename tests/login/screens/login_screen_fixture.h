@@ -117,17 +117,12 @@ class LoginScreenTest : public ::testing::Test {
   // A tap on the widget where the player sees it; false when the widget is
   // not what the tap lands on (hidden or covered).
   static bool Tap(engine::GameObject* go) {
-    if (!go || !go->activeInHierarchy()) return false;
-    const engine::Vector2 at = ScreenPoint(go);
-    engine::GameObject* hit = engine::Input::RaycastUI(at);
-    bool onIt = false;
-    for (engine::GameObject* g = hit; g && !onIt; g = g->transform()->parent() ? g->transform()->parent()->gameObject() : nullptr)
-      onIt = g == go;
-    if (!onIt) {
-      ADD_FAILURE() << "a tap on " << go->name() << " lands on " << (hit ? hit->name() : std::string("nothing"));
+    if (!engine::Input::InjectTapOn(go)) {
+      engine::GameObject* hit = go ? engine::Input::RaycastUI(ScreenPoint(go)) : nullptr;
+      ADD_FAILURE() << "a tap on " << (go ? go->name() : std::string("nothing")) << " lands on "
+                    << (hit ? hit->name() : std::string("nothing"));
       return false;
     }
-    engine::Input::InjectTap(0, at);
     Step();
     return true;
   }
