@@ -147,6 +147,10 @@ const VerdictCase kVerdicts[] = {
      login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY},
     {"TokenOverload", true, Packet::TokenLoginRep::LOAD_ERROR, 40, "登陆失败，超过负载", "游戏验证失败",
      login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD},
+    // A code the client does not know is a failure at once (the general box),
+    // not a wait for the step's time-out.
+    {"TokenOutOfRange", true, 9, 38, "登陆失败，未知错误", "游戏验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_NONE},
 };
 
 TEST_F(LoginFlow, EachRefusalShowsItsBoxAndKeepsItsCode) {
@@ -166,8 +170,10 @@ TEST_F(LoginFlow, EachRefusalShowsItsBoxAndKeepsItsCode) {
     lm->Login();
     if (c.tokenLogin) {
       ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > tokensBefore; }));
-      Packet::TokenLoginRep rep;
-      rep.set_errcode(static_cast<Packet::TokenLoginRep::ErrorCode>(c.code));
+      // The reply's code is field 1, a varint: a queue sync's field 1 has the
+      // same bytes, which also carries codes the reply's enumeration lacks.
+      Packet::QueueInfoSync rep;
+      rep.set_waitnum(c.code);
       ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, rep));
     }
     ASSERT_TRUE(PumpLoginEnd());

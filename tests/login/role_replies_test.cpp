@@ -260,8 +260,9 @@ TEST_F(RoleReplies, LoginAndTokenLoginRepliesReachTheLoginFlow) {
       {"token verify", 6, Code(2), {"登陆失败，验证错误", "[GameVerified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
       {"token over load", 6, Code(3), {"登陆失败，超过负载", "[GameVerified] false"}, V::VERIFY_ERROR_GAME_OVERLOAD},
       {"token unknown", 6, Code(4), {"登陆失败，未知错误", "[GameVerified] false"}, V::VERIFY_ERROR_GAME_VERIFY},
-      {"token 5: nothing", 6, Code(5), {}, V::VERIFY_ERROR_LOGIN_PARAM},
-      {"token -1: nothing", 6, Code(-1), {}, V::VERIFY_ERROR_LOGIN_PARAM},
+      // A code of no known kind refuses at once and keeps no reason.
+      {"token 5", 6, Code(5), {"登陆失败，未知错误", "[GameVerified] false"}, V::VERIFY_ERROR_LOGIN_PARAM},
+      {"token -1", 6, Code(-1), {"登陆失败，未知错误", "[GameVerified] false"}, V::VERIFY_ERROR_LOGIN_PARAM},
   };
   config::Client::SetZone(21);
   for (const LoginRow& row : rows) {

@@ -64,7 +64,12 @@ void PacketHandlerTokenLoginRep::OnMessage(std::span<const std::uint8_t> body) {
     case E::VERIFY_ERROR: text = "登陆失败，验证错误"; break;
     case E::LOAD_ERROR: text = "登陆失败，超过负载"; code = 6; break;
     case E::UNKNOWN_ERROR: text = "登陆失败，未知错误"; break;
-    default: return;  // a code of no known kind: the flow's step ends by its time-out
+    default:
+      // A code of no known kind is a refusal too: the flow ends its wait at
+      // once, and with no reason kept the player sees the general failure box.
+      Debug::Log("登陆失败，未知错误");
+      if (auto* login = Up().login) login->OnGameVerifyRep(false);
+      return;
   }
   Debug::Log(text);
   if (auto* login = Up().login) login->OnGameVerifyRep(false);
