@@ -658,19 +658,22 @@ class GameServer::Impl {
         } else if (it == roles.end()) {
           rep.set_errcode(Packet::EnterRoleRep::PARAM_ERROR);
         }
+        if (rep.errcode() == Packet::EnterRoleRep::SUCCESS) {
+          // The role's state comes before the entry's answer, so that the
+          // client's record is whole when the game starts on that answer.
+          Packet::PlayerBaseInfoSync info;
+          info.set_id(it->id);
+          info.set_role(static_cast<std::uint32_t>(it->role));
+          info.set_nickname(it->nickname);
+          info.set_createtime(it->createTime);
+          Reply(s, Packet::PLAYER_BASEINFO_SYNC, info);
+          Packet::PlayerValuesSync values;
+          auto* level = values.add_values();
+          level->set_key(5);
+          level->set_value(1);
+          Reply(s, Packet::PLAYER_VALUES_SYNC, values);
+        }
         Reply(s, Packet::ENTERROLE_REP, rep);
-        if (rep.errcode() != Packet::EnterRoleRep::SUCCESS) break;
-        Packet::PlayerBaseInfoSync info;
-        info.set_id(it->id);
-        info.set_role(static_cast<std::uint32_t>(it->role));
-        info.set_nickname(it->nickname);
-        info.set_createtime(it->createTime);
-        Reply(s, Packet::PLAYER_BASEINFO_SYNC, info);
-        Packet::PlayerValuesSync values;
-        auto* level = values.add_values();
-        level->set_key(5);
-        level->set_value(1);
-        Reply(s, Packet::PLAYER_VALUES_SYNC, values);
         break;
       }
       case Packet::SCRIPTCALL_NTF: {
