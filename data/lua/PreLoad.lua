@@ -8,3 +8,4 @@ function Audio.PressButtonSound()
 end
 
 require("UI/UI_Demo_Panel")
+require("UI/UI_Loading_Panel")

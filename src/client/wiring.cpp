@@ -55,6 +55,7 @@
 #include "net/net_host.h"
 #include "net/upper_layers.h"
 #include "scenes/core_layer.h"
+#include "scenes/install.h"
 #include "scenes/scene_scheduler_native.h"
 #include "script/install.h"
 #include "script/lua_behaviour.h"
@@ -409,6 +410,10 @@ void WireLayers() {
   WireManagers();
   WireLayerHooks();
   WireUi();
+  // The scene scheduler's script names, loading panel view and the bundle
+  // system's question. No device layer reports the memory class yet: the
+  // collection policy is the low-memory one.
+  scenes::InstallScenes();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

@@ -348,13 +348,18 @@ bool SceneManager::UnloadSceneNow(const std::string& name) {
   auto& I = Engine::Get().impl();
   int handle = 0;
   for (const auto& s : I.scenes)
-    if (s.name == name && s.handle != I.activeScene) handle = s.handle;
-  if (!handle) {
-    Debug::LogWarning("UnloadSceneNow: no loaded scene '" + name + "' other than the active one");
+    if (s.name == name) {
+      handle = s.handle;
+      break;
+    }
+  if (!handle || I.scenes.size() < 2) {
+    Debug::LogWarning("UnloadSceneNow: no loaded scene '" + name + "' beside another loaded scene");
     return false;
   }
   I.DestroySceneObjects(handle, false);
   std::erase_if(I.scenes, [handle](const detail::SceneData& d) { return d.handle == handle; });
+  // The active scene passes to the first scene left.
+  if (I.activeScene == handle) I.activeScene = I.scenes.front().handle;
   if (I.creationScene == handle) I.creationScene = I.activeScene;
   I.MaybeCollect(Engine::Get().inFrame());
   return true;

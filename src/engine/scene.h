@@ -116,9 +116,10 @@ class SceneManager {
                                                         LoadSceneMode mode = LoadSceneMode::Single);
   // Destroys the objects of a loaded (not active) scene at the next frame start.
   static bool UnloadScene(const std::string& name);
-  // The same at once (OnDisable and OnDestroy run inside the call); false,
-  // with a warning, when no loaded scene other than the active one has
-  // that name.
+  // The first loaded scene of that name at once (OnDisable and OnDestroy
+  // run inside the call), the active one too: the first scene left becomes
+  // active. False, with a warning, when no scene has that name or it is the
+  // only loaded scene.
   static bool UnloadSceneNow(const std::string& name);
   // A new empty scene of that name, loaded and not active; an invalid scene,
   // with an error line, for an empty name or one a loaded scene bears.

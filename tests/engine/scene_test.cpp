@@ -342,18 +342,24 @@ TEST_F(DescribedSceneTest, CreatedScenesAndUnloadingAtOnce) {
   Ref<GameObject> held(panel);
   {
     LogCapture cap;
-    EXPECT_FALSE(SceneManager::UnloadSceneNow("Loading"));  // the active scene stays
     EXPECT_FALSE(SceneManager::UnloadSceneNow("Nowhere"));
-    EXPECT_EQ(cap.Count(LogType::Warning), 2u);
+    EXPECT_EQ(cap.Count(LogType::Warning), 1u);
   }
-  SceneManager::SetActiveScene(SceneManager::GetSceneAt(0));
   Take();
+  // The active scene goes too; the first one left becomes active.
   EXPECT_TRUE(SceneManager::UnloadSceneNow("Loading"));
   EXPECT_FALSE(held);
   const Lines l = Take();
   EXPECT_NE(std::find(l.begin(), l.end(), "panel.OnDestroy"), l.end());
   EXPECT_FALSE(SceneManager::GetSceneByName("Loading").IsValid());
   EXPECT_EQ(SceneManager::sceneCount(), 1);
+  EXPECT_EQ(SceneManager::GetActiveScene(), SceneManager::GetSceneAt(0));
+  EXPECT_EQ(GameObject::Create("After")->scene(), SceneManager::GetSceneAt(0));
+  {
+    LogCapture cap;
+    EXPECT_FALSE(SceneManager::UnloadSceneNow(""));  // the only scene stays
+    EXPECT_EQ(cap.Count(LogType::Warning), 1u);
+  }
   EXPECT_TRUE(SceneManager::CreateScene("Loading").isLoaded());  // the name is free again
 }
 

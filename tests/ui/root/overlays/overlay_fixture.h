@@ -31,6 +31,7 @@
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
 #include "support/asset_layer.h"
+#include "support/script_files.h"
 #include "support/temp_dir.h"
 #include "ui/root/overlays/install_overlays.h"
 #include "ui/root/overlays/ui_fade_in_out_manager.h"
@@ -93,12 +94,7 @@ class OverlayFixture : public ::testing::Test {
     root->SetTag("GUIRoot");
 
     files_["Main.lua"] = kEventScript;
-    script::LuaLoader::SetSource([this](const std::string& name) -> std::optional<std::string> {
-      std::string key = name.ends_with(".lua") ? name : name + ".lua";
-      auto it = files_.find(key);
-      if (it == files_.end()) return std::nullopt;
-      return it->second;
-    });
+    test_support::ServeScripts(files_);
     GameObject::Create("GameManager");
     lua_ = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
     luaRef_ = engine::Ref<script::LuaManager>(lua_);

@@ -1,0 +1,145 @@
+// The scene switch's cost per frame while it waits for a scene load, and a
+// whole switch, each against the plain engine load doing the same work: an
+// asynchronous additive load of the same scene description, waited for by
+// one routine that reads its progress every frame. The waiting frames must
+// allocate nothing (allocs/iter reads 0).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resets.h"
+#include "engine/scene.h"
+#include "scenes/scene_scheduler_native.h"
+#include "scenes/scene_waits.h"
+#include "support/alloc_counter.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::SceneManager;
+using S = scenes::SceneSchedulerNative;
+
+constexpr const char* kScene = "Bench_Scene";
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A scene of `roots` roots of four objects each.
+std::shared_ptr<const engine::SceneDescription> Scene(int roots) {
+  std::string text = R"({"format": 1, "name": "Bench_Scene", "roots": [)";
+  for (int i = 0; i < roots; ++i) {
+    if (i) text += ",";
+    text += R"({"name": "Root_)" + std::to_string(i) + R"(", "children": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})";
+  }
+  return engine::SceneDescription::Parse(text + "]}", "bench");
+}
+
+void Step(int frames = 1) {
+  for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(kFrame);
+}
+
+// A clean engine with the scene registered and a scheduler on its host, the
+// scene declared under id 1 and no transition (the waits alone are measured).
+S* Fresh(int roots) {
+  engine::ResetWorld();
+  scenes::SetWaitTimeLimit(1.0e9f);
+  SceneManager::RegisterScene(kScene, Scene(roots));
+  GameObject* host = GameObject::Create("GameManager");
+  engine::Object::DontDestroyOnLoad(host);
+  S* s = host->AddComponent<S>();
+  S::AddScene(1, kScene);
+  S::SetMainScene(1, kScene);
+  S::SetNeedLoading(false, false);
+  return s;
+}
+
+// Holds a load at 0.9, so that its waiters poll it frame after frame.
+void Hold(engine::AsyncOperation* op) {
+  if (op) op->SetAllowSceneActivation(false);
+}
+
+void BM_SwitchWaitingFrame(benchmark::State& state) {
+  S* s = Fresh(static_cast<int>(state.range(0)));
+  S::Goto(1, {}, {}, {}, 0.0f);
+  Hold(s->Core.Loader(kScene)->LoadOperation().get());
+  Step(10);  // built and held; the switch, the group load and the loader wait
+  float progress = 0.0f;
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    Step();
+    progress += S::GetLoadProgress();
+  });
+  benchmark::DoNotOptimize(progress);
+  if (!S::IsBusy()) state.SkipWithError("the switch was not waiting");
+  engine::ResetWorld();
+}
+BENCHMARK(BM_SwitchWaitingFrame)->Arg(4)->Arg(64);
+
+// The same frame with one routine waiting on the engine's load directly.
+class PlainLoader : public engine::Behaviour {
+ public:
+  std::shared_ptr<engine::AsyncOperation> op;
+  float progress = 0.0f;
+  engine::Routine Load() {
+    op = SceneManager::LoadSceneAsync(kScene, engine::LoadSceneMode::Additive);
+    Hold(op.get());
+    auto done = [this] {
+      progress = op->progress();
+      return op->isDone();
+    };
+    co_await engine::WaitUntil{done};
+  }
+};
+
+void BM_PlainLoadWaitingFrame(benchmark::State& state) {
+  Fresh(static_cast<int>(state.range(0)));
+  auto* loader = GameObject::Find("GameManager")->AddComponent<PlainLoader>();
+  loader->StartRoutine(loader->Load());
+  Step(10);
+  float progress = 0.0f;
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    Step();
+    progress += loader->progress;
+  });
+  benchmark::DoNotOptimize(progress);
+  engine::ResetWorld();
+}
+BENCHMARK(BM_PlainLoadWaitingFrame)->Arg(4)->Arg(64);
+
+// A whole switch to the scene (no waits but the load), then the scene
+// unloaded again, against a plain load of it and its unload.
+void BM_SwitchWhole(benchmark::State& state) {
+  S* s = Fresh(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    S::Goto(1, {}, {}, {}, 0.0f);
+    while (S::IsBusy()) Step();
+    S::ClearScene(1);
+    s->Core.CurrentSceneId = 0;  // as a Clear would leave it, keeping the table
+  }
+  engine::ResetWorld();
+}
+BENCHMARK(BM_SwitchWhole)->Arg(4)->Arg(64);
+
+void BM_PlainLoadWhole(benchmark::State& state) {
+  Fresh(static_cast<int>(state.range(0)));
+  auto* loader = GameObject::Find("GameManager")->AddComponent<PlainLoader>();
+  for (auto _ : state) {
+    engine::RoutineHandle h = loader->StartRoutine([](PlainLoader* l) -> engine::Routine {
+      l->op = SceneManager::LoadSceneAsync(kScene, engine::LoadSceneMode::Additive);
+      co_await engine::NextFrame{};
+      auto done = [l] {
+        l->progress = l->op->progress();
+        return l->op->isDone();
+      };
+      co_await engine::WaitUntil{done};
+    }(loader));
+    while (h.running()) Step();
+    SceneManager::UnloadSceneNow(kScene);
+  }
+  engine::ResetWorld();
+}
+BENCHMARK(BM_PlainLoadWhole)->Arg(4)->Arg(64);
+
+}  // namespace
+
+BENCHMARK_MAIN();

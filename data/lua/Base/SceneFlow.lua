@@ -1,0 +1,62 @@
+-- The scenes of the game world under their scene ids, and the switches
+-- between them. Nothing is declared or loaded until the game is entered.
+
+SceneFlow = SceneFlow or {}
+local M = SceneFlow
+
+M.TOWN = 1
+M.HOME = 2
+
+local function Scheduler()
+  return ClientFramework.SceneSchedulerNative
+end
+
+function M.Declare()
+  if M.declared then return end
+  M.declared = true
+  local s = Scheduler()
+  s.AddScene(M.TOWN, "Scenes_Town")
+  s.SetMainScene(M.TOWN, "Scenes_Town")
+  s.AddScene(M.HOME, "Scenes_Home")
+  s.SetMainScene(M.HOME, "Scenes_Home")
+end
+
+-- Goes to the scene id; onFinished runs once the switch is over.
+function M.Goto(id, onFinished)
+  M.Declare()
+  Scheduler().Goto(id,
+    function() Debug.Log("[SceneFlow] scene " .. id .. " loaded") end,
+    function()
+      Debug.Log("[SceneFlow] now in scene " .. id)
+      if onFinished then onFinished() end
+    end,
+    nil, 0)
+end
+
+-- Runs fn after some seconds (a switch's finished callback may not start
+-- the next switch itself: the scheduler is still busy then).
+function M.After(seconds, fn)
+  coroutine.start(function()
+    coroutine.wait(seconds)
+    fn()
+  end)
+end
+
+-- The demo's walk after game entry: the town behind the loading screen,
+-- the home, and back to the town (loaded already) behind a fade; then
+-- onDone, when given.
+function M.Tour(onDone)
+  M.Goto(M.TOWN, function()
+    M.After(1.0, function()
+      M.Goto(M.HOME, function()
+        M.After(1.0, function()
+          Scheduler().SetNeedLoading(true, true)
+          M.Goto(M.TOWN, function()
+            Debug.Log("[SceneFlow] tour done")
+            if onDone then M.After(0, onDone) end
+          end)
+        end)
+      end)
+    end)
+  end)
+end

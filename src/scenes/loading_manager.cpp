@@ -1,0 +1,147 @@
+#include "scenes/loading_manager.h"
+
+#include "engine/debug.h"
+#include "engine/resets.h"
+#include "engine/scene.h"
+#include "scenes/scene_waits.h"
+#include "script/panel_manager.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "ui/root/overlays/ui_fade_in_out_manager.h"
+#include "ui/root/ui_manager.h"
+
+namespace scenes {
+
+using engine::SceneManager;
+using ui::UI_FadeInOut_Manager;
+
+engine::Ref<engine::GameObject>& LoadingManager::Panel() {
+  static engine::Ref<engine::GameObject> panel;
+  return panel;
+}
+
+std::shared_ptr<LoadingManager::PanelRequest>& LoadingManager::Request() {
+  static std::shared_ptr<PanelRequest> request;
+  return request;
+}
+
+engine::GameObject* LoadingManager::LoadingPanel() { return Panel().get(); }
+
+void LoadingManager::Abort() {
+  // A panel still on its way is closed when it arrives.
+  if (auto& r = Request()) r->unwanted = true;
+  Request().reset();
+  if (engine::GameObject* panel = Panel().get()) script::PanelManager::ClosePanelUI(panel);
+  Panel().reset();
+}
+
+void LoadingManager::ResetForTests() {
+  if (auto& r = Request()) r->unwanted = true;
+  Request().reset();
+  Panel().reset();
+}
+
+bool LoadingManager::RemoveTransitionScene() {
+  if (!SceneManager::GetSceneByName(kTransitionSceneName).isLoaded()) return false;
+  return SceneManager::UnloadSceneNow(kTransitionSceneName);
+}
+
+engine::Routine LoadingManager::Start() {
+  return LoadingType == DisplayLoadingType::Fade ? StartFade(FadeDuration) : StartScene();
+}
+
+engine::Routine LoadingManager::Complete() {
+  return LoadingType == DisplayLoadingType::Fade ? CompleteFade(FadeDuration) : CompleteScene();
+}
+
+namespace {
+
+// The fade overlay service in use and whether it has been closed since.
+struct OverlayWatch {
+  UI_FadeInOut_Manager* service = nullptr;
+  std::shared_ptr<engine::Lifetime> life;
+  explicit OverlayWatch(UI_FadeInOut_Manager& s) : service(&s), life(s.life()) {}
+  bool Closed() const { return !life->alive || service->retired(); }
+};
+
+// Fades the overlay one way and waits until it calls back, it is closed
+// (by a later fade, say: that counts as called back), or the limit passes.
+engine::Routine FadeAndWait(UI_FadeInOut_Manager& fade, bool in, float duration) {
+  const OverlayWatch watch(fade);
+  auto done = std::make_shared<bool>(false);
+  if (in)
+    fade.FadeIn(duration, {}, [done] { *done = true; });
+  else
+    fade.FadeOut(duration, {}, [done] { *done = true; });
+  const Deadline due = Deadline::FromNow();
+  auto over = [&] { return *done || watch.Closed() || due.Passed(); };
+  co_await engine::WaitUntil{over};
+  if (!*done && !watch.Closed())
+    LogWaitTimedOut(in ? "the fade-in of the loading transition" : "the fade-out of the loading transition");
+}
+
+}  // namespace
+
+engine::Routine LoadingManager::StartFade(float duration) {
+  if (UI_FadeInOut_Manager::IsExist()) UI_FadeInOut_Manager::GetInst().CloseUI();
+  co_await FadeAndWait(UI_FadeInOut_Manager::GetInst(), true, duration);
+}
+
+engine::Routine LoadingManager::CompleteFade(float duration) {
+  UI_FadeInOut_Manager& fade = UI_FadeInOut_Manager::GetInst();
+  const OverlayWatch watch(fade);
+  co_await FadeAndWait(fade, false, duration);
+  // An overlay closed meanwhile is not this fade's to close any more: the
+  // service in place now belongs to someone else.
+  if (!watch.Closed()) watch.service->CloseUI();
+}
+
+engine::Routine LoadingManager::StartScene() {
+  // One transition scene at a time: one left by a switch cut off goes now.
+  RemoveTransitionScene();
+  engine::Scene scene = SceneManager::CreateScene(kTransitionSceneName);
+  if (scene.IsValid()) SceneManager::SetActiveScene(scene);
+  if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+  if (Panel()) co_return;
+  // A panel of that name that is open already (this one's, registered
+  // before a reset forgot it) is taken over: the panel manager would refuse
+  // a second and never call back.
+  if (engine::GameObject* open = script::PanelManager::Find(kPanelName)) {
+    Panel() = engine::Ref<engine::GameObject>(open);
+    co_return;
+  }
+  if (auto& old = Request()) old->unwanted = true;
+  auto request = std::make_shared<PanelRequest>();
+  Request() = request;
+  script::PanelManager::CreatePanel(
+      kPanelName,
+      [request](engine::GameObject* panel) {
+        if (request->unwanted) {
+          // The transition is over (or was abandoned) before its panel came.
+          script::PanelManager::ClosePanelUI(panel);
+          return;
+        }
+        Panel() = engine::Ref<engine::GameObject>(panel);
+        request->arrived = true;
+      },
+      false);
+  const Deadline due = Deadline::FromNow();
+  auto ready = [&] { return request->arrived || due.Passed(); };
+  co_await engine::WaitUntil{ready};
+  if (!request->arrived) LogWaitTimedOut("the loading panel " + std::string(kPanelName));
+}
+
+// All in the routine's first step: done when the call that starts it returns.
+engine::Routine LoadingManager::CompleteScene() {
+  RemoveTransitionScene();
+  Abort();
+  if (ui::UIManager* root = ui::UIManager::GetInst()) root->Reset();
+  co_return;
+}
+
+namespace {
+// The loading panel shared by the transitions.
+[[maybe_unused]] const engine::ResetRegistration kReset{"scenes::LoadingManager", engine::reset_rank::kWorld,
+                                                        [] { LoadingManager::ResetForTests(); }};
+}  // namespace
+
+}  // namespace scenes

@@ -1,0 +1,324 @@
+// The scene switch: Goto and the routine it starts on the scheduler.
+#include <charconv>
+#include <string>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/resource_manager.h"
+#include "core/facade.h"
+#include "engine/debug.h"
+#include "engine/resources.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "lua/stack.h"
+#include "scenes/scene_scheduler_core.h"
+#include "scenes/scene_scheduler_native.h"
+#include "scenes/scene_waits.h"
+#include "script/lua_manager.h"
+
+namespace scenes {
+
+using engine::SceneManager;
+using GCMode = SceneSchedulerNative::SceneSchedulerGCMode;
+
+namespace {
+
+std::string FloatText(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string Alias(int id) { return "scene(" + std::to_string(id) + ")"; }
+
+bool BundlesLoading() {
+  assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst();
+  return m && m->IsLoadingAB();
+}
+
+// How a routine that the switch waits for is bounded.
+enum class Bound {
+  Own,       // the wait limit, and the routine is stopped when it overruns
+  Backstop,  // the routine's waits have limits of their own: twice the limit, then go on
+};
+
+// Starts a routine on the scheduler and waits until it has finished or its
+// bound has passed.
+engine::Routine RunAndWait(engine::Routine routine, std::string what, Bound bound) {
+  SceneSchedulerNative* host = SceneSchedulerNative::Instance();
+  if (!host) co_return;
+  const engine::RoutineHandle h = host->StartSchedulerRoutine(std::move(routine));
+  const Deadline due = Deadline::FromNow(bound == Bound::Backstop ? 2.0f : 1.0f);
+  auto over = [&] { return !h.running() || due.Passed(); };
+  co_await engine::WaitUntil{over};
+  if (!h.running()) co_return;
+  LogWaitTimedOut(what);
+  host->StopRoutine(h);
+}
+
+// Waits frame by frame while bundle loads are in flight (at most the wait
+// limit), calling `each` before each frame's wait.
+template <class F>
+engine::Routine WhileBundlesLoad(F each) {
+  const Deadline due = Deadline::FromNow();
+  while (BundlesLoading() && !due.Passed()) {
+    each();
+    co_await engine::NextFrame{};
+  }
+  if (BundlesLoading()) LogWaitTimedOut("the bundle loads in flight");
+}
+
+}  // namespace
+
+engine::RoutineHandle SceneSchedulerCore::StartRoutine(engine::Routine routine) {
+  SceneSchedulerNative* host = SceneSchedulerNative::Instance();
+  return host ? host->StartSchedulerRoutine(std::move(routine)) : engine::RoutineHandle{};
+}
+
+void SceneSchedulerCore::Goto(int sceneId) {
+  if (m_bIsBusy) {
+    engine::Debug::LogWarning("[SceneLoad] Scene(" + std::to_string(CurrentSceneId) +
+                              ") is loading... you can NOT go to the specified scene(" + std::to_string(sceneId) + ")");
+    return;
+  }
+  if (sceneId == CurrentSceneId) {
+    engine::Debug::LogWarning("[SceneLoad] Scene(" + std::to_string(sceneId) + ") is the current scene.");
+    return;
+  }
+  const std::uint64_t serial = ++switchSerial_;
+  if (!StartRoutine(SwitchRoutine(sceneId, serial)))
+    engine::Debug::LogError("[SceneLoad] the switch to " + Alias(sceneId) +
+                            " cannot start: the scene scheduler is missing or its object is not active");
+}
+
+bool SceneSchedulerCore::ResolveGroups(int fromId, int toId, std::shared_ptr<const SceneGroup>& from,
+                                       std::shared_ptr<const SceneGroup>& to) const {
+  from.reset();
+  to = Group(toId);
+  if (!to) {
+    engine::Debug::LogError("[SceneLoad] to-scene(" + std::to_string(toId) + ") is undefined");
+    return false;
+  }
+  if (fromId == 0) {
+    from = SceneGroup::EMPTY();
+    return true;
+  }
+  from = Group(fromId);
+  if (!from) {
+    engine::Debug::LogError("[SceneLoad] from-scene(" + std::to_string(fromId) + ") is undefined");
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<SceneGroup> SceneSchedulerCore::BuildLoadSet(const SceneGroup& from, const SceneGroup& to) const {
+  std::shared_ptr<SceneGroup> set = to.Union(from);
+  for (const auto& [id, group] : sceneTable_)
+    if (group->NeedPreload() && group.get() != &to && group.get() != &from) set = set->Union(*group, set);
+  return set;
+}
+
+bool SceneSchedulerCore::AskCheckLoading(int targetId) {
+  const lua::LuaFunction& fn = checkLoadingFunction_;
+  if (!fn) return false;
+  lua_State* L = fn.state();
+  // The function's one argument, an array holding an empty string, made
+  // once per script state rather than on every poll.
+  if (checkArgs_.state() != L) {
+    lua_createtable(L, 1, 0);
+    lua_pushstring(L, "");
+    lua_rawseti(L, -2, 1);
+    checkArgs_ = lua::LuaTable(L, -1);
+    lua_pop(L, 1);
+  }
+  std::optional<lua::Value> answer = fn.Invoke<lua::Value>(checkArgs_);
+  if (!answer) {
+    // A raising check would hold the switch for ever: it counts as ready.
+    engine::Debug::LogError("[SceneLoad] the check-loading function of the switch to " + Alias(targetId) +
+                            " failed; the switch goes on");
+    return true;
+  }
+  return answer->AsBool();
+}
+
+bool SceneSchedulerCore::CallLuaFunction(const lua::LuaFunction& fn, const char* which, int targetId) {
+  if (!fn) return true;
+  if (fn.Invoke<void>()) return true;
+  engine::Debug::LogError(std::string("[SceneLoad] the ") + which + " callback of the switch to " + Alias(targetId) +
+                          " failed; the switch goes on");
+  return false;
+}
+
+void SceneSchedulerCore::AdvanceWaitProgress() {
+  ++checkLoadingFrames_;
+  checkLoadingProgress_ = 1.0f - 30.0f / (static_cast<float>(checkLoadingFrames_) + 30.0f);
+}
+
+engine::Routine SceneSchedulerCore::CheckLoadingRoutine(std::uint64_t serial, int targetId) {
+  auto answered = [this, serial, targetId] {
+    if (!Current(serial)) return true;  // cut off by a Clear from the script
+    AdvanceWaitProgress();
+    return AskCheckLoading(targetId);
+  };
+  co_await engine::WaitUntil{answered};
+}
+
+void SceneSchedulerCore::ActivateTargetGroup(const SceneGroup& loadSet, const SceneGroup& to, int targetId) {
+  to.Intersection(loadSet)->Difference(loadSet)->SetVisible(false);
+  to.SetVisible(true);
+  if (const auto& main = to.MainScene()) {
+    engine::Scene scene = SceneManager::GetSceneByName(main->SceneName());
+    if (!scene.isLoaded() || !SceneManager::SetActiveScene(scene))
+      engine::Debug::LogError("[SceneLoad] the main scene " + main->SceneName() + " of " + Alias(targetId) +
+                              " is not loaded; the active scene stays");
+  } else {
+    engine::Debug::LogError("[SceneLoad] " + Alias(targetId) + " has no main scene (SetMainScene); the active scene stays");
+  }
+  if (TempSceneCreated) {
+    if (SceneManager::GetSceneByName(TempSceneName).isLoaded()) SceneManager::UnloadSceneNow(TempSceneName);
+    TempSceneCreated = false;
+  }
+}
+
+void SceneSchedulerCore::AbandonSwitch(std::uint64_t serial) {
+  if (serial != switchSerial_ || !m_bIsBusy) return;
+  engine::Debug::LogError("[SceneLoad] a scene switch ended before its end; the scheduler is free again");
+  m_bIsBusy = false;
+  inLoading_ = false;
+  gcFlag_ = false;
+  LoadingManager::Abort();
+  loadedCallback_.Release();
+  finishedCallback_.Release();
+  checkLoadingFunction_.Release();
+}
+
+engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t serial) {
+  // However the routine ends before its last step (stopped with its object,
+  // or failed), the scheduler is left free; a Clear has done that itself.
+  struct Unfinished {
+    SceneSchedulerCore* core;
+    std::uint64_t serial;
+    bool finished = false;
+    ~Unfinished() {
+      if (!finished) core->AbandonSwitch(serial);
+    }
+  } guard{this, serial};
+
+  // 1. Whether this switch collects garbage.
+  gcFlag_ = false;
+  switch (SceneSchedulerNative::GCMode) {
+    case GCMode::ALWAYS:
+      gcFlag_ = ForceGC || SceneSchedulerNative::NextGotoGCRequested;
+      break;
+    case GCMode::ON_CHANGE_SCENE:
+      gcFlag_ = SceneSchedulerNative::NextGotoGCRequested;
+      break;
+    case GCMode::TIME_INTERVAL: {
+      const float now = engine::Time::realtimeSinceStartup();
+      if (SceneSchedulerNative::NextGotoGCRequested && now > SceneSchedulerNative::LastGCTime + SceneSchedulerNative::kGCInterval) {
+        engine::Debug::Log("[SceneSchedulerGCMode.TIME_INTERVAL GC]" + FloatText(SceneSchedulerNative::LastGCTime) +
+                           "," + FloatText(now));
+        gcFlag_ = true;
+        SceneSchedulerNative::LastGCTime = engine::Time::realtimeSinceStartup();
+      }
+      break;
+    }
+  }
+
+  // 2. The groups.
+  std::shared_ptr<const SceneGroup> from, to;
+  if (!ResolveGroups(CurrentSceneId, targetId, from, to)) {
+    guard.finished = true;
+    co_return;
+  }
+
+  // 3. The loading starts.
+  m_bIsBusy = true;
+  // A transition scene left by a switch cut off goes before this one's.
+  LoadingManager::RemoveTransitionScene();
+  loadSet_ = BuildLoadSet(*from, *to);
+  const std::shared_ptr<const SceneGroup> loadSet = loadSet_;
+  const bool targetLoaded = loadSet->IsLoaded();
+  const bool scriptReady = !checkLoadingFunction_ || AskCheckLoading(targetId);
+  if (!Current(serial)) co_return;
+  LoadingManager transition;
+  transition.LoadingType = targetLoaded && scriptReady ? DisplayLoadingType::Fade : DisplayLoadingType::Scene;
+  transition.FadeDuration = FadeDuration;
+  checkLoadingProgress_ = 0.0f;
+  checkLoadingFrames_ = 0;
+  inLoading_ = true;
+  bool shown = NeedLoading;
+  if (targetLoaded && !KeepLoading) shown = false;
+  if (BundlesLoading()) shown = true;
+  if (shown) co_await RunAndWait(transition.Start(), "the start of the loading transition", Bound::Backstop);  // wait A
+
+  // 4. Bundle loads in flight (wait B).
+  co_await WhileBundlesLoad([] {});
+
+  // 5. Hide everything of the load set, load what is missing (wait C). The
+  // loaders end by themselves (a missing scene at once, a bundle by the
+  // limit); past the backstop the switch goes on, and a member load still
+  // running ends on its own (a later load of it waits for it).
+  HideGroup(*loadSet);
+  if (!(targetLoaded && scriptReady))
+    co_await RunAndWait(loadSet->LoadScene(), "the loading of the scenes", Bound::Backstop);
+
+  // 6. The scenes are loaded.
+  CallLuaFunction(loadedCallback_, "loaded", targetId);
+  if (!Current(serial)) co_return;
+  if (gcFlag_) {
+    if (assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst()) {
+      bundles->ReleaseDependenceOnChangeScene();
+      bundles->CheckDelayRemoveAB();
+    }
+  }
+
+  // 7. The scripts are ready (wait D).
+  if (!scriptReady) {
+    co_await RunAndWait(CheckLoadingRoutine(serial, targetId), "the check-loading function", Bound::Own);
+    if (!Current(serial)) co_return;
+  }
+
+  // 8. A collection request is consumed, a frame later (wait E).
+  if (SceneSchedulerNative::NextGotoGCRequested) {
+    co_await engine::NextFrame{};
+    SceneSchedulerNative::NextGotoGCRequested = false;
+  }
+
+  // 9. The collection between the scenes.
+  if (gcFlag_) {
+    if (auto* lua = core::AppFacade::Instance().FindManager<script::LuaManager>("LuaManager")) lua->LuaGC();
+    // Script references to destroyed objects read absent by themselves and
+    // native memory has no collector: what is left is the engine's cache
+    // of assets no one holds, freed at once (wait F needs no frame).
+    engine::Resources::UnloadUnusedAssets();
+    assets::ResourceManager::PreloadLog();
+  }
+
+  // 10. Bundle loads that started since put the transition up late (wait G).
+  if (BundlesLoading() && !shown) {
+    shown = true;
+    co_await RunAndWait(transition.Start(), "the start of the loading transition", Bound::Backstop);
+  }
+
+  // 11. Bundle loads in flight, with progress (wait H).
+  co_await WhileBundlesLoad([this] { AdvanceWaitProgress(); });
+
+  // 12. The end.
+  ActivateTargetGroup(*loadSet, *to, targetId);
+  if (shown) StartRoutine(transition.Complete());
+  gcFlag_ = false;
+  inLoading_ = false;
+  CallLuaFunction(finishedCallback_, "finished", targetId);
+  if (!Current(serial)) {
+    guard.finished = true;
+    co_return;
+  }
+  CurrentSceneId = targetId;
+  m_bIsBusy = false;
+  ReleaseLuaFunction(loadedCallback_);
+  ReleaseLuaFunction(finishedCallback_);
+  ReleaseLuaFunction(checkLoadingFunction_);
+  guard.finished = true;
+}
+
+}  // namespace scenes

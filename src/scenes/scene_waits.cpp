@@ -1,0 +1,38 @@
+#include "scenes/scene_waits.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/debug.h"
+#include "engine/resets.h"
+#include "engine/time.h"
+
+namespace scenes {
+
+namespace {
+float limit = kDefaultWaitTimeLimit;
+}
+
+float WaitTimeLimit() { return limit; }
+void SetWaitTimeLimit(float seconds) { limit = std::max(0.0f, seconds); }
+
+Deadline Deadline::FromNow(float times) {
+  Deadline d;
+  d.at_ = engine::Time::unscaledTimeAsDouble() + static_cast<double>(limit) * static_cast<double>(times);
+  return d;
+}
+
+bool Deadline::Passed() const { return engine::Time::unscaledTimeAsDouble() >= at_; }
+
+void LogWaitTimedOut(const std::string& what) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, limit);
+  engine::Debug::LogError("[SceneLoad] " + what + " did not end within " + std::string(buf, r.ptr) + " s");
+}
+
+namespace {
+[[maybe_unused]] const engine::ResetRegistration kReset{"scenes::WaitTimeLimit", engine::reset_rank::kWorld,
+                                                        [] { limit = kDefaultWaitTimeLimit; }};
+}  // namespace
+
+}  // namespace scenes

@@ -1,0 +1,31 @@
+#pragma once
+// How long the scheduler waits. Every wait of a scene switch, of its loading
+// transition and of a scene load ends by itself after a limit of unscaled
+// frame time, so that a panel that never arrives, a fade that never calls
+// back or a bundle that never comes cannot hold the scheduler for ever.
+#include <string>
+
+namespace scenes {
+
+inline constexpr float kDefaultWaitTimeLimit = 60.0f;
+
+// Seconds of unscaled time a wait may last (at least 0).
+float WaitTimeLimit();
+void SetWaitTimeLimit(float seconds);
+
+// The end of a wait that starts now: the limit later, or `times` the limit
+// for a wait that backs up waits of their own (so that theirs report first).
+class Deadline {
+ public:
+  static Deadline FromNow(float times = 1.0f);
+  bool Passed() const;
+
+ private:
+  double at_ = 0.0;
+};
+
+// The error line of a wait that ran out: "[SceneLoad] <what> did not end
+// within <limit> s".
+void LogWaitTimedOut(const std::string& what);
+
+}  // namespace scenes

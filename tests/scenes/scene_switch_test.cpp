@@ -1,0 +1,405 @@
+// Whole scene switches on real scene bundles, traced from the scripts'
+// callbacks (with the scheduler's busy, loading and collecting flags at
+// each call) and frame by frame: a switch without waits inside Goto, the
+// loading scene with its panel and the progress rising to one, the fade,
+// the check-loading function and its weight, preload groups, refusals,
+// Clear in the middle of a switch, failing script callbacks, missing main
+// scenes and scenes, and the time limits of the waits.
+#include <algorithm>
+#include <filesystem>
+
+#include "scenes/scene_scheduler_core.h"
+#include "scheduler_fixture.h"
+
+namespace scenes_test {
+namespace {
+
+using scenes::LoadingManager;
+using scenes::SceneSchedulerCore;
+using ui::UI_FadeInOut_Manager;
+
+class SceneSwitchTest : public SchedulerFixture {
+ protected:
+  // Goes to the id and steps until the scheduler is free again.
+  void GotoAndSettle(int id, const std::string& tag, int maxFrames = 200) {
+    ASSERT_TRUE(Goto(id, tag));
+    ASSERT_TRUE(StepUntil([this] { return Idle(); }, maxFrames));
+  }
+  bool ErrorFree() { return log_.Count(engine::LogType::Error) == 0; }
+};
+
+TEST_F(SceneSwitchTest, ASwitchWithNothingToWaitForRunsWholeInsideGoto) {
+  Declare(1, {"Scenes_B"});
+  Declare(2, {"Scenes_C"});
+  GotoAndSettle(1, "b");
+  GotoAndSettle(2, "c");
+  Trace();
+  // Both scenes are loaded now, no check function, no transition kept.
+  ASSERT_TRUE(Goto(1, "back"));
+  EXPECT_EQ(Trace(), "back.loaded BL-|back.finished B--");
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(Core().CurrentSceneId, 1);
+  EXPECT_EQ(ActiveScene(), "Scenes_B");
+  EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
+  EXPECT_FALSE(Shown("Scenes_C", "C_Root"));
+  EXPECT_TRUE(Loaded("Scenes_C"));  // a switch hides, it never unloads
+  EXPECT_FALSE(Loaded(LoadingManager::kTransitionSceneName));
+  EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
+  EXPECT_FALSE(PanelOpen());
+  // The callbacks are released once the switch is over.
+  EXPECT_FALSE(Core().LoadedCallback());
+  EXPECT_FALSE(Core().FinishedCallback());
+  EXPECT_TRUE(ErrorFree());
+}
+
+TEST_F(SceneSwitchTest, TheFirstSwitchLoadsTheTownBehindTheLoadingSceneWithTheProgressRisingToOne) {
+  engine::SceneManager::SetLoadBudget(16);  // the town's 112 objects over several frames
+  Declare(1, {"Scenes_Town"});
+  EXPECT_FLOAT_EQ(S::GetLoadProgress(), 1.0f);  // nothing loaded, nothing to wait for
+  ASSERT_TRUE(Goto(1, "town"));
+  // The first step ran inside Goto: busy and loading, on the transition scene.
+  EXPECT_TRUE(S::IsBusy());
+  EXPECT_TRUE(S::IsInLoading());
+  EXPECT_EQ(ActiveScene(), LoadingManager::kTransitionSceneName);
+  EXPECT_EQ(Core().CurrentSceneId, 0);
+  struct Frame {
+    float progress;
+    bool panel;
+    std::string active;
+  };
+  std::vector<Frame> frames;
+  for (int i = 0; i < 200 && !Idle(); ++i) {
+    Step();
+    frames.push_back({S::GetLoadProgress(), PanelOpen(), ActiveScene()});
+  }
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Trace(), "panel.Awake|town.loaded BL-|town.finished B--|panel.Close");
+  // The panel is up while the town loads, on the transition scene.
+  ASSERT_GE(frames.size(), 6u);
+  const auto firstPanel = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.panel; });
+  ASSERT_NE(firstPanel, frames.end());
+  for (auto f = firstPanel; f + 1 != frames.end(); ++f) {
+    EXPECT_TRUE(f->panel);
+    EXPECT_EQ(f->active, LoadingManager::kTransitionSceneName);
+  }
+  // The progress never falls, moves in several steps and ends at one.
+  int rises = 0;
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_GE(frames[i].progress, frames[i - 1].progress);
+    rises += frames[i].progress > frames[i - 1].progress ? 1 : 0;
+  }
+  EXPECT_GE(rises, 4);
+  EXPECT_LT(frames.front().progress, 0.5f);
+  EXPECT_FLOAT_EQ(frames.back().progress, 1.0f);
+  EXPECT_GT(Global("PANEL_UPDATES").AsNumber(), 0.0);
+  // The end: the town shown and active, the transition gone.
+  EXPECT_EQ(Core().CurrentSceneId, 1);
+  EXPECT_EQ(ActiveScene(), "Scenes_Town");
+  EXPECT_TRUE(Shown("Scenes_Town", "Town"));
+  EXPECT_FALSE(Loaded(LoadingManager::kTransitionSceneName));
+  EXPECT_FALSE(PanelOpen());
+  EXPECT_EQ(LoadingManager::LoadingPanel(), nullptr);
+  EXPECT_NE(S::Find("Square/Fountain/Water"), nullptr);
+  EXPECT_TRUE(ErrorFree());
+}
+
+TEST_F(SceneSwitchTest, ALoadedTargetWithTheTransitionKeptFadesAndTheSwitchEndsDuringTheFadeOut) {
+  Declare(1, {"Scenes_B"});
+  Declare(2, {"Scenes_C"});
+  GotoAndSettle(1, "b");
+  GotoAndSettle(2, "c");
+  Trace();
+  S::SetNeedLoading(true, true);
+  S::SetFadeDuration(0.5f);
+  ASSERT_TRUE(Goto(1, "fade"));
+  EXPECT_TRUE(S::IsBusy());
+  EXPECT_TRUE(UI_FadeInOut_Manager::IsExist());  // a fade, not the loading scene
+  EXPECT_EQ(ActiveScene(), "Scenes_C");
+  EXPECT_FALSE(Loaded(LoadingManager::kTransitionSceneName));
+  int frames = 0;
+  while (!Idle() && frames < 100) {
+    EXPECT_EQ(Trace(), "");  // nothing is called back before the screen is black
+    Step();
+    ++frames;
+  }
+  ASSERT_TRUE(Idle());
+  EXPECT_GE(frames, 5);  // at least the fade-in's half second
+  EXPECT_EQ(Trace(), "fade.loaded BL-|fade.finished B--");
+  EXPECT_EQ(ActiveScene(), "Scenes_B");
+  // The fade-out is still running when the switch is over; then the overlay closes.
+  EXPECT_TRUE(UI_FadeInOut_Manager::IsExist());
+  ASSERT_TRUE(StepUntil([] { return !UI_FadeInOut_Manager::IsExist(); }, 30));
+  EXPECT_FALSE(PanelOpen());
+  EXPECT_TRUE(ErrorFree());
+}
+
+TEST_F(SceneSwitchTest, TheCheckLoadingFunctionHoldsTheSwitchAndWeighsItsWaitIntoTheProgress) {
+  Declare(1, {"Scenes_B"});
+  Declare(2, {"Scenes_C"});
+  GotoAndSettle(1, "b");
+  GotoAndSettle(2, "c");
+  Trace();
+  // Answers false to its first 30 questions: the one at the start and 29
+  // polls; the 30th poll is true.
+  ASSERT_TRUE(Run(R"(
+    ASKED = 0
+    PROGRESS = {}
+    function Check(args)
+      ASKED = ASKED + 1
+      ARG = args[1]
+      if ASKED > 1 then PROGRESS[#PROGRESS + 1] = S.GetLoadProgress() end
+      return ASKED > 30
+    end
+  )"));
+  S::SetNeedLoading(true, true);  // the transition is put up although the set is loaded
+  ASSERT_TRUE(Goto(1, "check", "Check", 0.2f));
+  EXPECT_EQ(Global("ASKED").AsNumber(), 2.0);  // at the start, and the routine's first poll at once
+  // The set is loaded but the scripts are not ready: the loading scene, not a fade,
+  // and the group load runs (with nothing to load).
+  EXPECT_EQ(ActiveScene(), LoadingManager::kTransitionSceneName);
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  EXPECT_EQ(Global("ASKED").AsNumber(), 31.0);
+  EXPECT_EQ(Global("ARG").AsString(), "");  // one argument: an array holding an empty string
+  EXPECT_EQ(Core().CheckLoadingFrames(), 30);
+  // After n polls: (1 - 0.2) + 0.2 * (1 - 30 / (n + 30)); 30 polls give 0.9.
+  EXPECT_NEAR(S::GetLoadProgress(), 0.9f, 1e-6f);
+  lua::LuaTable seen = Global("PROGRESS").AsTable();
+  ASSERT_EQ(seen.Length(), 30u);
+  for (int n = 1; n <= 30; ++n) {
+    const float expected = 0.8f + 0.2f * (1.0f - 30.0f / (static_cast<float>(n) + 30.0f));
+    EXPECT_NEAR(seen.Get<double>(n), expected, 1e-6) << n;
+  }
+  EXPECT_EQ(Trace(), "panel.Awake|check.loaded BL-|check.finished B--|panel.Close");
+  EXPECT_FALSE(Core().CheckLoadingFunction());
+  EXPECT_TRUE(ErrorFree());
+}
+
+TEST_F(SceneSwitchTest, PreloadGroupsAndTheGroupLeftLoadWithEverySwitchAndStayHidden) {
+  Declare(1, {"Scenes_B"});
+  Declare(2, {"Scenes_C"});
+  Declare(3, {"Scenes_A"});
+  S::SetPreloadScene(3);
+  S::SetPreloadScene(99);  // undeclared: nothing
+  GotoAndSettle(1, "b");
+  EXPECT_TRUE(Loaded("Scenes_A"));
+  EXPECT_FALSE(Shown("Scenes_A", "A_Root"));
+  EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
+  EXPECT_FALSE(Loaded("Scenes_C"));
+  std::vector<std::string> set;
+  for (const auto& l : Core().LoadSet()->Loaders()) set.push_back(l->SceneName());
+  EXPECT_EQ(set, (std::vector<std::string>{"Scenes_B", "Scenes_A"}));  // the target's first, then the preloads
+  GotoAndSettle(2, "c");
+  set.clear();
+  for (const auto& l : Core().LoadSet()->Loaders()) set.push_back(l->SceneName());
+  EXPECT_EQ(set, (std::vector<std::string>{"Scenes_B", "Scenes_C", "Scenes_A"}));
+  EXPECT_FALSE(Shown("Scenes_B", "B_Root"));
+  EXPECT_TRUE(Shown("Scenes_C", "C_Root"));
+  // The current group cleared: its scenes go, the id stays current, and the
+  // next switch loads them again (hidden) as the group being left.
+  S::ClearScene(2);
+  EXPECT_FALSE(Loaded("Scenes_C"));
+  EXPECT_EQ(Core().CurrentSceneId, 2);
+  ASSERT_TRUE(Goto(2, "again"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "[SceneLoad] Scene(2) is the current scene."));
+  GotoAndSettle(1, "b2");
+  EXPECT_TRUE(Loaded("Scenes_C"));
+  EXPECT_FALSE(Shown("Scenes_C", "C_Root"));
+  EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
+  EXPECT_TRUE(ErrorFree());
+}
+
+TEST_F(SceneSwitchTest, RefusedGotos) {
+  Declare(3, {"Scenes_B"});
+  Declare(7, {"Scenes_C"});
+  // An undefined target: an error line and the scheduler stays free.
+  ASSERT_TRUE(Goto(5, "undefined"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[SceneLoad] to-scene(5) is undefined"));
+  EXPECT_TRUE(Idle());
+  // No scene is current: 0 is refused as the current scene.
+  ASSERT_TRUE(Goto(0, "zero"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "[SceneLoad] Scene(0) is the current scene."));
+  GotoAndSettle(3, "three");
+  Trace();
+  // Busy: refused, and the running switch keeps its own callbacks.
+  ASSERT_TRUE(Goto(7, "seven"));
+  ASSERT_TRUE(Run("S.Goto(3, Loaded('refused'), Finished('refused'), nil, 0)"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning,
+                            "[SceneLoad] Scene(3) is loading... you can NOT go to the specified scene(3)"));
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  EXPECT_EQ(Trace(), "panel.Awake|seven.loaded BL-|seven.finished B--|panel.Close");
+  EXPECT_EQ(Core().CurrentSceneId, 7);
+  // A Goto from the finished callback is refused as busy, with the old id.
+  log_.Clear();
+  ASSERT_TRUE(Run("S.Goto(3, Loaded('back'), function() S.Goto(7, nil, nil, nil, 0); Note('tried') end, nil, 0)"));
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  EXPECT_EQ(Trace(), "back.loaded BL-|tried");
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning,
+                            "[SceneLoad] Scene(7) is loading... you can NOT go to the specified scene(7)"));
+  EXPECT_EQ(Core().CurrentSceneId, 3);
+  // The current id: a warning, no callback.
+  ASSERT_TRUE(Goto(3, "current"));
+  EXPECT_EQ(Trace(), "");
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "[SceneLoad] Scene(3) is the current scene."));
+}
+
+TEST_F(SceneSwitchTest, ClearInTheMiddleOfASwitchResetsEveryFlagAndTheNextSwitchCleansUp) {
+  Declare(1, {"Scenes_Town"});
+  S::SetForceGC(true);  // under the low-memory policy: this switch collects
+  engine::SceneManager::SetLoadBudget(16);
+  ASSERT_TRUE(Goto(1, "town"));
+  ASSERT_TRUE(StepUntil([] { return PanelOpen(); }));
+  Step();
+  ASSERT_TRUE(S::IsBusy());
+  ASSERT_TRUE(S::IsInLoading());
+  ASSERT_TRUE(S::IsGCInThisLoading());
+  S::ClearScene();
+  EXPECT_FALSE(S::IsBusy());
+  EXPECT_FALSE(S::IsInLoading());
+  EXPECT_FALSE(S::IsGCInThisLoading());
+  EXPECT_EQ(Core().CurrentSceneId, 0);
+  EXPECT_EQ(Core().GroupCount(), 0u);
+  EXPECT_EQ(Core().LoaderCount(), 0u);
+  EXPECT_FALSE(PanelOpen());
+  EXPECT_EQ(ActiveScene(), SceneSchedulerCore::TempSceneName);
+  EXPECT_TRUE(SceneSchedulerCore::TempSceneCreated);
+  // The transition scene of the switch cut off stays until the next switch.
+  EXPECT_TRUE(Loaded(LoadingManager::kTransitionSceneName));
+  Step(10);
+  EXPECT_FALSE(Loaded("Scenes_Town"));  // a load cut off leaves no scene behind
+  EXPECT_EQ(Trace(), "panel.Awake|panel.Close");  // no callback of the switch ran
+  // A second Clear finds the stand-by scene and keeps it.
+  S::ClearScene();
+  EXPECT_EQ(engine::SceneManager::sceneCount(), 3);  // the first scene, the transition, the stand-by
+  // The next switch.
+  Declare(2, {"Scenes_B"});
+  GotoAndSettle(2, "b");
+  EXPECT_EQ(Trace(), "panel.Awake|b.loaded BLG|b.finished B--|panel.Close");
+  EXPECT_EQ(ActiveScene(), "Scenes_B");
+  EXPECT_FALSE(Loaded(SceneSchedulerCore::TempSceneName));
+  EXPECT_FALSE(SceneSchedulerCore::TempSceneCreated);
+  EXPECT_FALSE(Loaded(LoadingManager::kTransitionSceneName));
+  EXPECT_EQ(engine::SceneManager::sceneCount(), 2);
+  EXPECT_TRUE(ErrorFree());
+}
+
+TEST_F(SceneSwitchTest, FailingScriptCallbacksEndTheSwitchWithAnErrorAndLeaveTheSchedulerFree) {
+  struct Case {
+    const char* name;
+    std::string gotoCall;
+    const char* errorLine;
+    const char* trace;
+  } cases[] = {
+      {"the loaded callback raises",
+       "S.Goto(1, function() error('loaded boom') end, Finished('t'), nil, 0)",
+       "[SceneLoad] the loaded callback of the switch to scene(1) failed; the switch goes on",
+       "panel.Awake|t.finished B--|panel.Close"},
+      {"the finished callback raises",
+       "S.Goto(1, Loaded('t'), function() error('finished boom') end, nil, 0)",
+       "[SceneLoad] the finished callback of the switch to scene(1) failed; the switch goes on",
+       "panel.Awake|t.loaded BL-|panel.Close"},
+      {"the check-loading function raises",
+       "S.Goto(1, Loaded('t'), Finished('t'), function() error('check boom') end, 0.5)",
+       "[SceneLoad] the check-loading function of the switch to scene(1) failed; the switch goes on",
+       "panel.Awake|t.loaded BL-|t.finished B--|panel.Close"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Declare(1, {"Scenes_B"});
+    ASSERT_TRUE(Run(c.gotoCall));
+    ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "boom"));  // the script's own error, logged
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.errorLine));
+    EXPECT_EQ(Trace(), c.trace);
+    EXPECT_EQ(Core().CurrentSceneId, 1);
+    EXPECT_EQ(ActiveScene(), "Scenes_B");
+    // And the next Goto is taken.
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "next");
+    EXPECT_EQ(Core().CurrentSceneId, 2);
+  }
+}
+
+TEST_F(SceneSwitchTest, ATargetWithoutAMainSceneOrWithAMissingSceneEndsWithAnError) {
+  struct Case {
+    const char* name;
+    std::function<void()> declare;
+    const char* errorLine;
+  } cases[] = {
+      {"no main scene", [] { S::AddScene(1, "Scenes_B"); },
+       "[SceneLoad] scene(1) has no main scene (SetMainScene); the active scene stays"},
+      {"a scene nothing provides", [] { S::AddScene(1, "Scenes_Nowhere"); S::SetMainScene(1, "Scenes_Nowhere"); },
+       "[SceneLoad] the main scene Scenes_Nowhere of scene(1) is not loaded; the active scene stays"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.declare();
+    GotoAndSettle(1, "t", 40);
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.errorLine));
+    EXPECT_EQ(Trace(), "panel.Awake|t.loaded BL-|t.finished B--|panel.Close");
+    EXPECT_EQ(Core().CurrentSceneId, 1);
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "next");
+    EXPECT_EQ(ActiveScene(), "Scenes_C");
+  }
+}
+
+TEST_F(SceneSwitchTest, EveryWaitEndsWithinTheLimit) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* gotoCall;
+    const char* errorLine;
+  } cases[] = {
+      {"a loading panel that never comes",
+       [this] {
+         // Its bundle is listed and missing: the panel manager never calls back.
+         std::filesystem::remove(dir_.path() / "data/Android/ui_loading_panel");
+       },
+       "S.Goto(1, Loaded('t'), Finished('t'), nil, 0)",
+       "[SceneLoad] the loading panel UI_Loading_Panel did not end within 1 s"},
+      {"a check-loading function that never answers true", [] {},
+       "S.Goto(1, Loaded('t'), Finished('t'), function() return false end, 0.5)",
+       "[SceneLoad] the check-loading function did not end within 1 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    scenes::SetWaitTimeLimit(1.0f);
+    c.arrange();
+    Declare(1, {"Scenes_B"});
+    ASSERT_TRUE(Run(c.gotoCall));
+    ASSERT_TRUE(StepUntil([this] { return Idle(); }, 40));
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.errorLine));
+    EXPECT_EQ(Core().CurrentSceneId, 1);
+    EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "next", 40);
+    EXPECT_EQ(Core().CurrentSceneId, 2);
+  }
+}
+
+TEST_F(SceneSwitchTest, AFadeWhoseOverlayASecondFadeClosedStillEnds) {
+  Declare(1, {"Scenes_B"});
+  Declare(2, {"Scenes_C"});
+  GotoAndSettle(1, "b");
+  GotoAndSettle(2, "c");
+  S::SetNeedLoading(true, true);
+  S::SetFadeDuration(0.5f);
+  const std::size_t before = engine::Engine::Get().runningRoutineCount();
+  GotoAndSettle(1, "fade1");
+  ASSERT_TRUE(UI_FadeInOut_Manager::IsExist());  // the first fade-out runs
+  GotoAndSettle(2, "fade2");  // its start closes the first overlay
+  ASSERT_TRUE(StepUntil([] { return !UI_FadeInOut_Manager::IsExist(); }, 40));
+  Step(5);
+  // Both completions have ended: no routine of theirs is left waiting.
+  EXPECT_EQ(engine::Engine::Get().runningRoutineCount(), before);
+  EXPECT_TRUE(ErrorFree());
+}
+
+}  // namespace
+}  // namespace scenes_test
