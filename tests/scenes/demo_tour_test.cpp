@@ -35,9 +35,9 @@ class DemoTour : public test_support::BootedClient {
   // One reply through the session: framed by the server, received, dispatched.
   void Receive(std::uint16_t id, const std::vector<std::uint8_t>& body) {
     net::PacketHead head(id, ++seq_, 0);
-    std::vector<std::uint8_t> packet(net::PacketHead::Length + body.size());
+    std::vector<std::uint8_t> packet(net::PacketHead::Length);
     head.WriteTo(packet.data());
-    std::copy(body.begin(), body.end(), packet.begin() + net::PacketHead::Length);
+    packet.insert(packet.end(), body.begin(), body.end());
     ASSERT_TRUE(server->PushPacket(packet));
     const std::uint16_t seq = seq_;
     ASSERT_TRUE(FramesOverLoopback([&] { return net::Net::Instance().recvSeq() == seq; }));
