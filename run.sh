@@ -12,8 +12,10 @@
 # and the demo's scripts play the player: at the login screen they type the
 # account and press the button, the client logs in to the login server and
 # the game server, waits for the game, picks the first role or creates one
-# and enters the game. The client stops by itself (status 0) once in the
-# game; the last line says which stage the run reached.
+# and enters the game, where the scripts walk the town behind the loading
+# screen, the home, and the town again behind a fade. The client stops by
+# itself (status 0) once in the game; the last line says which stage the
+# run reached.
 # Arguments given are passed to the client instead of the default frame
 # settings (for example: ./run.sh --dt 0.016666668).
 set -euo pipefail
@@ -74,6 +76,7 @@ stages=(
   "the game server's verification|游戏服务器验证成功"
   "the role list|列举角色列表"
   "the role entry|登陆角色"
+  "the town|\[SceneFlow\] now in scene 1"
   "the game|\[Demo\] in the game"
 )
 reached="nothing"

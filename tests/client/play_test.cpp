@@ -64,7 +64,9 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       "登录服务器验证成功",              "游戏服务器验证成功",              "登录结束",
       "列举角色列表...",                 "[EnterGame] the account has no role yet",
       "创建角色DemoHero...",             "创建角色成功",                    "[EnterGame] the role is in the game",
-      "[Demo] in the game"};
+      // The game world: the town behind the loading screen, the home, the town again.
+      "[UI_Loading_Panel] Awake",        "[SceneFlow] now in scene 1",      "[SceneFlow] now in scene 2",
+      "[SceneFlow] tour done",           "[Demo] in the game"};
   long last = -1;
   for (const std::string& line : trace) {
     const long at = At(line);

@@ -71,7 +71,7 @@ TEST_F(DemoTour, AfterGameEntryTheClientSwitchesScenesBehindItsLoadingScreen) {
   const int errorsAtBoot = Errors();
 
   Receive(14, {});  // ENTERROLE_REP, success
-  EXPECT_TRUE(log.Contains("[EnterGame] Enter true"));
+  EXPECT_TRUE(log.Contains("[EnterGame] the role is in the game"));
   EXPECT_TRUE(S::IsBusy());
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Loading");
   bool panelSeen = false;
@@ -85,7 +85,7 @@ TEST_F(DemoTour, AfterGameEntryTheClientSwitchesScenesBehindItsLoadingScreen) {
   // The panel's bar reaches one in the frame the scenes are in, before the
   // switch calls back; the panel goes at the end of the frame that ends the switch.
   const std::vector<std::string> marks = {
-      "[EnterGame] Enter true",           "[UI_Loading_Panel] Awake",         "[UI_Loading_Panel] progress 0.00",
+      "[EnterGame] the role is in the game",           "[UI_Loading_Panel] Awake",         "[UI_Loading_Panel] progress 0.00",
       "[UI_Loading_Panel] progress 0.",   "[UI_Loading_Panel] progress 1.00", "[SceneFlow] scene 1 loaded",
       "[SceneFlow] now in scene 1",       "[UI_Loading_Panel] Close",         "[UI_Loading_Panel] Awake",
       "[UI_Loading_Panel] progress 0.50", "[UI_Loading_Panel] progress 1.00", "[SceneFlow] scene 2 loaded",
