@@ -185,6 +185,34 @@ TEST_F(SceneLoaderTest, ASceneThatNothingProvidesFailsAtOnce) {
   EXPECT_EQ(BundleHolds("scenes_a"), 0);
 }
 
+TEST_F(SceneLoaderTest, TwoLoadsOfOneLoaderLoadOneScene) {
+  engine::SceneManager::SetLoadBudget(8);
+  auto big = Make("Scenes_Big");
+  engine::RoutineHandle first = scheduler_->StartSchedulerRoutine(big->LoadScene());
+  Step(2);
+  engine::RoutineHandle second = scheduler_->StartSchedulerRoutine(big->LoadScene());
+  ASSERT_TRUE(StepUntil([&] { return !first.running() && !second.running(); }));
+  EXPECT_TRUE(big->IsLoaded());
+  int copies = 0;
+  for (int i = 0; i < engine::SceneManager::sceneCount(); ++i)
+    copies += engine::SceneManager::GetSceneAt(i).name() == "Scenes_Big" ? 1 : 0;
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(BundleHolds("scenes_big"), 1);
+}
+
+TEST_F(SceneLoaderTest, ALoadStoppedHalfWayLeavesNoSceneBehind) {
+  engine::SceneManager::SetLoadBudget(8);
+  auto big = Make("Scenes_Big");
+  engine::RoutineHandle h = scheduler_->StartSchedulerRoutine(big->LoadScene());
+  ASSERT_TRUE(StepUntil([&] { return big->LoadOperation() != nullptr; }));
+  Step();
+  scheduler_->StopRoutine(h);
+  EXPECT_FALSE(big->IsLoading());
+  Step(10);  // the engine finishes the scene, which goes at once
+  EXPECT_FALSE(Loaded("Scenes_Big"));
+  EXPECT_FALSE(big->IsLoaded());
+}
+
 TEST_F(SceneLoaderTest, TheGroupLoadLoadsTheMissingMembersOneAfterAnother) {
   auto a = Make("Scenes_A"), b = Make("Scenes_B"), c = Make("Scenes_C");
   RunToEnd(a->LoadScene());

@@ -282,6 +282,39 @@ TEST_F(SceneSwitchTest, ClearInTheMiddleOfASwitchResetsEveryFlagAndTheNextSwitch
   EXPECT_TRUE(ErrorFree());
 }
 
+TEST_F(SceneSwitchTest, AClearFromTheSwitchsOwnCallbackEndsItThere) {
+  struct Case {
+    const char* name;
+    const char* gotoCall;
+    const char* trace;
+  } cases[] = {
+      {"from the loaded callback", "S.Goto(1, function() Note('loaded'); S.ClearScene() end, Finished('t'), nil, 0)",
+       "panel.Awake|loaded|panel.Close"},
+      {"from the check-loading function",
+       "S.Goto(1, Loaded('t'), Finished('t'), function() CALLS = (CALLS or 0) + 1; if CALLS == 2 then S.ClearScene() end "
+       "return false end, 0)",
+       "panel.Awake|t.loaded BL-|panel.Close"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Declare(1, {"Scenes_B"});
+    ASSERT_TRUE(Run(c.gotoCall));
+    Step(20);
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(S::IsGCInThisLoading());
+    EXPECT_EQ(Core().CurrentSceneId, 0);
+    EXPECT_EQ(Core().GroupCount(), 0u);
+    EXPECT_EQ(Trace(), c.trace);  // nothing of the switch after the Clear
+    EXPECT_TRUE(ErrorFree());
+    // The scheduler takes the next switch.
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "next");
+    EXPECT_EQ(ActiveScene(), "Scenes_C");
+  }
+}
+
 TEST_F(SceneSwitchTest, FailingScriptCallbacksEndTheSwitchWithAnErrorAndLeaveTheSchedulerFree) {
   struct Case {
     const char* name;
