@@ -77,6 +77,7 @@ stages=(
   "the role list|列举角色列表"
   "the role entry|登陆角色"
   "the town|\[SceneFlow\] now in scene 1"
+  "the level-up asked of the server|\[Demo\] level "
   "the game|\[Demo\] in the game"
 )
 reached="nothing"

@@ -66,15 +66,17 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       "创建角色DemoHero...",             "创建角色成功",                    "[EnterGame] the role is in the game",
       // The game world: the town behind the loading screen, the home, the town again.
       "[UI_Loading_Panel] Awake",        "[SceneFlow] now in scene 1",      "[SceneFlow] now in scene 2",
-      "[SceneFlow] tour done",           "[Demo] in the game"};
+      "[SceneFlow] tour done",           "[Demo] asking the server for a level up",
+      "[Demo] level 1 -> 2",             "[Demo] in the game"};
   long last = -1;
   for (const std::string& line : trace) {
     const long at = At(line);
     EXPECT_GT(at, last) << "'" << line << "' is missing or out of order";
     last = std::max(last, at);
   }
-  // Login, token login, role list, creation and entry, each once.
-  EXPECT_EQ(Requests(), (std::vector<std::uint16_t>{3, 5, 7, 9, 13}));
+  // Login, token login, role list, creation, entry and the level-up's
+  // script call, each once.
+  EXPECT_EQ(Requests(), (std::vector<std::uint16_t>{3, 5, 7, 9, 13, 101}));
   const auto roles = game.RolesOf("undefined");
   ASSERT_EQ(roles.size(), 1u);
   EXPECT_EQ(roles[0].nickname(), "DemoHero");
@@ -90,7 +92,7 @@ TEST_F(PlayRun, AnAccountWithARoleEntersItsFirstRoleWithoutCreatingOne) {
   Play();
   EXPECT_GE(At("[Demo] in the game"), 0);
   EXPECT_EQ(At("[EnterGame] the account has no role yet"), -1);
-  EXPECT_EQ(Requests(), (std::vector<std::uint16_t>{3, 5, 7, 13}));
+  EXPECT_EQ(Requests(), (std::vector<std::uint16_t>{3, 5, 7, 13, 101}));
   EXPECT_EQ(game.RolesOf("undefined").size(), 1u);
 }
 

@@ -392,7 +392,7 @@ TEST_F(GameServerTest, RolesAreCreatedListedRemovedAndEnteredAndOutliveTheConnec
   ASSERT_TRUE(none);
   EXPECT_EQ(none->rolelist_size(), 0);
 
-  // Entering: the reply, then the player's base information and values.
+  // Entering: the player's base information and values, then the reply.
   Packet::EnterRoleReq enter;
   enter.set_roleid(ids[1]);
   later->Send(Packet::ENTERROLE_REQ, enter);
@@ -408,6 +408,55 @@ TEST_F(GameServerTest, RolesAreCreatedListedRemovedAndEnteredAndOutliveTheConnec
   auto foreign = other->Await<Packet::EnterRoleRep>(Packet::ENTERROLE_REP);
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->errcode(), Packet::EnterRoleRep::PARAM_ERROR);
+}
+
+// A script call "value <key> <delta>" of the role in the game changes that
+// value and answers with its new value; any other call, or one before an
+// entry, comes back as it was sent.
+TEST_F(GameServerTest, AScriptCallAsksForAValueChangeOfTheRoleInTheGame) {
+  server.AddAccount("ann", "pw");
+  const std::uint64_t id = server.AddRole("ann", "hero", 1);
+  auto c = Enter("ann");
+  ASSERT_TRUE(c);
+  auto call = [&](const std::string& text) {
+    Packet::ScriptCallNtf ntf;
+    ntf.set_buff(text);
+    c->Send(Packet::SCRIPTCALL_NTF, ntf);
+  };
+  call("value 5 1");  // no role in the game yet
+  auto echoed = c->Await<Packet::ScriptCallNtf>(Packet::SCRIPTCALL_NTF);
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(echoed->buff(), "value 5 1");
+
+  Packet::EnterRoleReq enter;
+  enter.set_roleid(id);
+  c->Send(Packet::ENTERROLE_REQ, enter);
+  auto start = c->Await<Packet::PlayerValuesSync>(Packet::PLAYER_VALUES_SYNC);  // the entry's own
+  ASSERT_TRUE(start);
+  ASSERT_EQ(start->values_size(), 1);
+  EXPECT_EQ(start->values(0).value(), 1);  // level 1
+  ASSERT_TRUE(c->Await<Packet::EnterRoleRep>(Packet::ENTERROLE_REP));
+  struct Row {
+    const char* text;
+    std::uint32_t key;
+    std::int64_t value;  // the value the answer carries
+  } rows[] = {{"value 5 1", 5, 2}, {"value 5 -3", 5, -1}, {"value 7 10", 7, 10}, {"value 7 10", 7, 20}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    call(r.text);
+    auto sync = c->Await<Packet::PlayerValuesSync>(Packet::PLAYER_VALUES_SYNC);
+    ASSERT_TRUE(sync);
+    ASSERT_EQ(sync->values_size(), 1);
+    EXPECT_EQ(sync->values(0).key(), r.key);
+    EXPECT_EQ(sync->values(0).value(), r.value);
+  }
+  for (const char* other : {"value 5", "value x 1", "value 5 1 2", "hello"}) {
+    SCOPED_TRACE(other);
+    call(other);
+    auto back = c->Await<Packet::ScriptCallNtf>(Packet::SCRIPTCALL_NTF);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->buff(), other);
+  }
 }
 
 TEST_F(GameServerTest, RolesAddedInProcessAreListedFirstAndRoleRequestsWaitForTheTokenLogin) {

@@ -55,8 +55,18 @@ function DemoPlayer.OnNoRole()
   RoleController.Instance:CreateRole("DemoHero", 1)
 end
 
+-- In the game the player levels up: the scripts ask the server for the
+-- change, and the run ends when the player record reports it.
 function DemoPlayer.OnEntered()
-  DemoPlay.Finish("in the game")
+  local me = ClientFramework.LuaHelper.GetMe()
+  local level = me:GetValue(5)
+  Player.OnValueChange = function(_, key, delta)
+    if key ~= 5 then return end
+    Debug.Log("[Demo] level " .. tostring(level) .. " -> " .. tostring(level + delta))
+    DemoPlay.Finish("in the game")
+  end
+  Debug.Log("[Demo] asking the server for a level up")
+  me:CallServerScript("value 5 1")
 end
 
 function DemoPlayer.Start()

@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,8 @@ struct Role {
   std::string nickname;
   std::int32_t role;
   std::uint64_t createTime;
+  // The role's values by key; a role starts at level 1 (key 5).
+  std::map<std::uint32_t, std::int64_t> values{{5, 1}};
 };
 
 // What the server keeps of an account across connections: its password,
@@ -52,7 +55,21 @@ struct Account {
   std::uint16_t sendSeq = 0;
   std::vector<Role> roles;
   int queueLeft = 0;
+  std::uint64_t enteredRole = 0;  // the role in the game, 0 before an entry
 };
+
+// A script call that asks for a value change: "value <key> <delta>", both
+// decimal. Anything else is not such a request.
+bool ParseValueRequest(const std::string& text, std::uint32_t& key, std::int64_t& delta) {
+  std::istringstream in(text);
+  std::string word;
+  std::int64_t k = 0;
+  if (!(in >> word) || word != "value" || !(in >> k >> delta) || k < 0 || k > 0xffffffffLL) return false;
+  in >> std::ws;
+  if (!in.eof()) return false;
+  key = static_cast<std::uint32_t>(k);
+  return true;
+}
 
 const char* ListenerName(Listener l) { return l == Listener::Login ? "login" : "game"; }
 
@@ -668,17 +685,40 @@ class GameServer::Impl {
           info.set_createtime(it->createTime);
           Reply(s, Packet::PLAYER_BASEINFO_SYNC, info);
           Packet::PlayerValuesSync values;
-          auto* level = values.add_values();
-          level->set_key(5);
-          level->set_value(1);
+          for (const auto& [key, value] : it->values) {
+            auto* v = values.add_values();
+            v->set_key(key);
+            v->set_value(value);
+          }
           Reply(s, Packet::PLAYER_VALUES_SYNC, values);
+          AccountOf(s)->enteredRole = it->id;
         }
         Reply(s, Packet::ENTERROLE_REP, rep);
         break;
       }
       case Packet::SCRIPTCALL_NTF: {
         Packet::ScriptCallNtf ntf;
-        if (Decode(packet, ntf)) Reply(s, Packet::SCRIPTCALL_NTF, ntf);
+        if (!Decode(packet, ntf)) break;
+        // The demo's scripts ask the server for a value change of the role
+        // in the game; it answers with the new value. Other calls echo.
+        std::uint32_t key = 0;
+        std::int64_t delta = 0;
+        Account* acc = AccountOf(s);
+        Role* role = nullptr;
+        if (acc)
+          for (Role& r : acc->roles)
+            if (r.id == acc->enteredRole) role = &r;
+        if (role && ParseValueRequest(ntf.buff(), key, delta)) {
+          std::int64_t& value = role->values[key];
+          value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) + static_cast<std::uint64_t>(delta));
+          Packet::PlayerValuesSync sync;
+          auto* v = sync.add_values();
+          v->set_key(key);
+          v->set_value(value);
+          Reply(s, Packet::PLAYER_VALUES_SYNC, sync);
+          break;
+        }
+        Reply(s, Packet::SCRIPTCALL_NTF, ntf);
         break;
       }
       case Packet::LOGOUT_REQ: {
