@@ -27,6 +27,15 @@ struct Ev {
   int id;
   Vector2 pos;
   KeyCode key;
+  int tapCount = 0;  // a device's own count (0: the engine counts)
+};
+
+// The end of a finger's last touch, for counting quick taps.
+struct LastTap {
+  int fingerId = 0;
+  float endTime = 0.0f;
+  Vector2 position{0.0f};
+  int tapCount = 0;
 };
 
 constexpr int kKeys = static_cast<int>(KeyCode::RightArrow) + 1;
@@ -46,6 +55,17 @@ struct State {
   std::vector<std::string> texts;
   std::vector<std::string> workTexts;
   std::vector<Touch> touches;
+  // Touch events that the touch list shows from the next frame on (each
+  // phase of a touch stays visible for one frame at least).
+  std::vector<Ev> touchBacklog;
+  std::vector<Ev> touchWork;
+  std::vector<int> heldFingers;     // fingers whose later events wait this frame
+  std::vector<int> refusedFingers;  // downs refused while multi-touch is off
+  std::vector<LastTap> lastTaps;
+  Vector3 acceleration{0.0f, 0.0f, -1.0f};
+  Vector3 pendingAcceleration{0.0f, 0.0f, -1.0f};
+  GyroReading gyro, pendingGyro;
+  Gyroscope gyroscope;
   std::array<bool, 3> mouse{}, mouseDown{}, mouseUp{};
   Vector2 mousePos{0.0f};
   std::array<bool, kKeys> keys{}, keysDown{}, keysUp{};
@@ -67,12 +87,19 @@ void EnsureHook() {
   s.queue.reserve(32);
   s.work.reserve(32);
   s.touches.reserve(10);
+  s.touchBacklog.reserve(16);
+  s.touchWork.reserve(48);
+  s.heldFingers.reserve(10);
+  s.refusedFingers.reserve(10);
+  s.lastTaps.reserve(10);
   Engine::Get().AddFrameHook(FramePhase::BeforeUpdate, [] {
     auto& st = S();
     // After an engine reset the objects that pointers pressed or hovered are
     // gone: start from no touches and no pressed pointers (queued events stay).
     if (Time::frameCount() <= st.lastFrame) {
       st.touches.clear();
+      st.touchBacklog.clear();
+      st.lastTaps.clear();
       st.mouse.fill(false);
       st.keys.fill(false);
       st.pointers.clear();
@@ -82,9 +109,9 @@ void EnsureHook() {
   });
 }
 
-void Push(EvType t, int id, const Vector2& pos, KeyCode key = KeyCode::None) {
+void Push(EvType t, int id, const Vector2& pos, KeyCode key = KeyCode::None, int tapCount = 0) {
   EnsureHook();
-  S().queue.push_back({t, id, pos, key});
+  S().queue.push_back({t, id, pos, key, tapCount});
 }
 
 int MouseButtonOf(int pointerId) {
@@ -444,6 +471,110 @@ Touch* FindTouch(int id) {
   return nullptr;
 }
 
+bool Contains(const std::vector<int>& v, int id) { return std::find(v.begin(), v.end(), id) != v.end(); }
+bool HasEnded(const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }
+
+float PixelsPerCm() {
+  const float dpi = Screen::dpi();
+  return (dpi > 0.0f ? dpi : 160.0f) / 2.54f;
+}
+
+int CountTap(int id, const Vector2& pos) {
+  const float now = Time::unscaledTime();
+  const float reach = Input::kMultiTapDistanceCm * PixelsPerCm();
+  for (const LastTap& l : S().lastTaps) {
+    if (l.fingerId != id) continue;
+    const Vector2 d = pos - l.position;
+    if (now - l.endTime <= Input::kMultiTapTime + 1e-6f && glm::dot(d, d) <= reach * reach) return l.tapCount + 1;
+    return 1;
+  }
+  return 1;
+}
+
+void RememberTap(const Touch& t) {
+  auto& taps = S().lastTaps;
+  for (LastTap& l : taps)
+    if (l.fingerId == t.fingerId) {
+      l = {t.fingerId, Time::unscaledTime(), t.position, t.tapCount};
+      return;
+    }
+  taps.push_back({t.fingerId, Time::unscaledTime(), t.position, t.tapCount});
+}
+
+// Applies one frame's touch events (the held ones of the last frame first)
+// to the touch list. A touch that began this frame keeps Began: its end
+// waits for the next frame, with every later event of that finger; so does
+// a new down of a finger whose touch ended this frame.
+void ApplyTouchEvents(float dt) {
+  auto& s = S();
+  std::erase_if(s.touches, HasEnded);
+  for (auto& t : s.touches) {
+    t.phase = TouchPhase::Stationary;
+    t.deltaPosition = Vector2(0.0f);
+  }
+  s.touchWork.clear();
+  s.touchWork.insert(s.touchWork.end(), s.touchBacklog.begin(), s.touchBacklog.end());
+  s.touchBacklog.clear();
+  for (const Ev& e : s.work)
+    if (e.id >= 0 && (e.type == EvType::Down || e.type == EvType::Move || e.type == EvType::Up || e.type == EvType::Cancel))
+      s.touchWork.push_back(e);
+  s.heldFingers.clear();
+  s.refusedFingers.clear();
+  for (const Ev& e : s.touchWork) {
+    if (Contains(s.heldFingers, e.id)) {
+      s.touchBacklog.push_back(e);
+      continue;
+    }
+    Touch* t = FindTouch(e.id);
+    switch (e.type) {
+      case EvType::Down:
+        if (t && HasEnded(*t)) {
+          s.heldFingers.push_back(e.id);
+          s.touchBacklog.push_back(e);
+        } else if (t) {
+          t->position = e.pos;  // a second down without an up
+        } else if (!s.multiTouch && !s.touches.empty()) {
+          s.refusedFingers.push_back(e.id);
+        } else {
+          Touch nt;
+          nt.fingerId = e.id;
+          nt.position = nt.rawPosition = e.pos;
+          nt.deltaTime = dt;
+          nt.phase = TouchPhase::Began;
+          nt.tapCount = e.tapCount > 0 ? e.tapCount : CountTap(e.id, e.pos);
+          s.touches.push_back(nt);
+        }
+        break;
+      case EvType::Move:
+        if (t && !HasEnded(*t)) {
+          t->deltaPosition += e.pos - t->position;
+          t->position = e.pos;
+          t->deltaTime = dt;
+          if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+        }
+        break;
+      case EvType::Up:
+      case EvType::Cancel:
+        if (!t || HasEnded(*t)) break;
+        if (t->phase == TouchPhase::Began) {
+          s.heldFingers.push_back(e.id);
+          s.touchBacklog.push_back(e);
+          break;
+        }
+        if (e.type == EvType::Up) {
+          t->deltaPosition += e.pos - t->position;
+          t->position = e.pos;
+        }
+        t->deltaTime = dt;
+        t->phase = e.type == EvType::Up ? TouchPhase::Ended : TouchPhase::Canceled;
+        if (e.type == EvType::Up) RememberTap(*t);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 // ---- injection ----------------------------------------------------------------
@@ -452,6 +583,16 @@ void Input::InjectPointerDown(int id, const Vector2& pos) { Push(EvType::Down, i
 void Input::InjectPointerMove(int id, const Vector2& pos) { Push(EvType::Move, id, pos); }
 void Input::InjectPointerUp(int id, const Vector2& pos) { Push(EvType::Up, id, pos); }
 void Input::InjectPointerCancel(int id) { Push(EvType::Cancel, id, Vector2(0.0f)); }
+void Input::InjectTouch(int fingerId, TouchPhase phase, const Vector2& pos, int tapCount) {
+  if (fingerId < 0) return;  // the negative ids are the mouse's
+  switch (phase) {
+    case TouchPhase::Began: Push(EvType::Down, fingerId, pos, KeyCode::None, tapCount); break;
+    case TouchPhase::Moved: Push(EvType::Move, fingerId, pos); break;
+    case TouchPhase::Stationary: EnsureHook(); break;
+    case TouchPhase::Ended: Push(EvType::Up, fingerId, pos); break;
+    case TouchPhase::Canceled: Push(EvType::Cancel, fingerId, pos); break;
+  }
+}
 void Input::InjectText(std::string text) {
   auto& s = S();
   const int index = static_cast<int>(s.texts.size());
@@ -470,11 +611,6 @@ void Input::ProcessFrame() {
   s.mouseUp.fill(false);
   s.keysDown.fill(false);
   s.keysUp.fill(false);
-  std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
-  for (auto& t : s.touches) {
-    t.phase = TouchPhase::Stationary;
-    t.deltaPosition = Vector2(0.0f);
-  }
   for (auto& [id, p] : s.pointers) {
     p.seenThisFrame = false;
     p.data.delta = Vector2(0.0f);
@@ -488,39 +624,23 @@ void Input::ProcessFrame() {
   std::swap(s.workTexts, s.texts);
   s.texts.clear();
   const float dt = Time::unscaledDeltaTime();
+  s.acceleration = s.pendingAcceleration;
+  s.gyro = s.pendingGyro;
+  ApplyTouchEvents(dt);
   for (const Ev& e : s.work) {
     const int button = MouseButtonOf(e.id);
     switch (e.type) {
       case EvType::Down: {
-        if (e.id >= 0) {
-          if (!s.multiTouch && !s.touches.empty() && !FindTouch(e.id)) break;
-          if (Touch* t = FindTouch(e.id)) {
-            t->position = e.pos;
-          } else {
-            Touch nt;
-            nt.fingerId = e.id;
-            nt.position = nt.rawPosition = e.pos;
-            nt.deltaTime = dt;
-            nt.phase = TouchPhase::Began;
-            s.touches.push_back(nt);
-          }
-        }
+        if (e.id >= 0 && Contains(s.refusedFingers, e.id)) break;
         if (button >= 0) {
           s.mouse[button] = true;
           s.mouseDown[button] = true;
           s.mousePos = e.pos;
         }
         UiDown(e.id, e.pos);
-        if (Touch* t = FindTouch(e.id)) t->tapCount = s.pointers[e.id].data.clickCount;
         break;
       }
       case EvType::Move: {
-        if (Touch* t = FindTouch(e.id)) {
-          t->deltaPosition += e.pos - t->position;
-          t->position = e.pos;
-          t->deltaTime = dt;
-          if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-        }
         if (button >= 0 || e.id == -1) s.mousePos = e.pos;
         UiMove(e.id, e.pos);
         break;
@@ -528,13 +648,6 @@ void Input::ProcessFrame() {
       case EvType::Up:
       case EvType::Cancel: {
         const bool cancel = e.type == EvType::Cancel;
-        if (Touch* t = FindTouch(e.id)) {
-          if (!cancel) {
-            t->deltaPosition += e.pos - t->position;
-            t->position = e.pos;
-          }
-          t->phase = cancel ? TouchPhase::Canceled : TouchPhase::Ended;
-        }
         if (button >= 0 && s.mouse[button]) {
           s.mouse[button] = false;
           s.mouseUp[button] = true;
@@ -578,6 +691,24 @@ Touch Input::GetTouch(int index) {
   return t[static_cast<std::size_t>(index)];
 }
 bool Input::multiTouchEnabled() { return S().multiTouch; }
+
+Vector3 Input::acceleration() { return S().acceleration; }
+void Input::SetAcceleration(const Vector3& g) {
+  EnsureHook();
+  S().pendingAcceleration = g;
+}
+Gyroscope& Input::gyro() { return S().gyroscope; }
+void Input::SetGyro(const GyroReading& r) {
+  EnsureHook();
+  S().pendingGyro = r;
+}
+GyroReading Input::gyroReading() { return S().gyro; }
+
+Quaternion Gyroscope::attitude() const { return enabled ? S().gyro.attitude : kIdentity; }
+Vector3 Gyroscope::rotationRate() const { return enabled ? S().gyro.rotationRate : Vector3(0.0f); }
+Vector3 Gyroscope::rotationRateUnbiased() const { return rotationRate(); }
+Vector3 Gyroscope::gravity() const { return enabled ? S().gyro.gravity : Vector3(0.0f); }
+Vector3 Gyroscope::userAcceleration() const { return enabled ? S().gyro.userAcceleration : Vector3(0.0f); }
 void Input::set_multiTouchEnabled(bool on) { S().multiTouch = on; }
 
 bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && S().mouse[static_cast<std::size_t>(b)]; }
@@ -647,6 +778,14 @@ void Input::Reset() {
   s.texts.clear();
   s.workTexts.clear();
   s.touches.clear();
+  s.touchBacklog.clear();
+  s.touchWork.clear();
+  s.heldFingers.clear();
+  s.refusedFingers.clear();
+  s.lastTaps.clear();
+  s.acceleration = s.pendingAcceleration = Vector3(0.0f, 0.0f, -1.0f);
+  s.gyro = s.pendingGyro = GyroReading{};
+  s.gyroscope = Gyroscope{};
   s.mouse.fill(false);
   s.mouseDown.fill(false);
   s.mouseUp.fill(false);

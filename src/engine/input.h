@@ -8,6 +8,17 @@
 // Pointer ids: 0 and up are touches; -1, -2, -3 are the left, right and
 // middle mouse buttons. Touch 0 also drives mouse button 0 and
 // mousePosition, as a phone's engine does.
+//
+// The touch list is what a device reports each frame: every touch shows
+// each of its phases for at least one frame (a finger that goes down and up
+// within one frame reads Began in that frame and Ended in the next; the UI
+// still gets its down, up and click at once). Touches that did not change
+// read Stationary. tapCount counts quick taps of one finger at one place
+// (kMultiTapTime, kMultiTapDistanceCm); deltaTime is the unscaled frame
+// time of the touch's last change.
+//
+// Sensors (accelerometer, gyroscope) are a feed as well: values set by a
+// test, a script or a device bridge are read from the next frame on.
 #include <string>
 #include <vector>
 
@@ -17,6 +28,27 @@
 namespace engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+// A device's motion sensor. Readings are the feed's values while enabled;
+// a disabled gyroscope reads identity and zero, as a device with the sensor
+// off does. Device axes: x right, y up the screen, z out of the screen.
+struct Gyroscope {
+  bool enabled = false;
+  float updateInterval = 1.0f / 60.0f;
+  Quaternion attitude() const;
+  Vector3 rotationRate() const;          // radians per second about the device axes
+  Vector3 rotationRateUnbiased() const;  // the same (the feed has no drift)
+  Vector3 gravity() const;               // in g
+  Vector3 userAcceleration() const;      // in g, gravity removed
+};
+
+// One frame of the gyroscope feed.
+struct GyroReading {
+  Quaternion attitude = kIdentity;
+  Vector3 rotationRate{0.0f};
+  Vector3 gravity{0.0f, 0.0f, -1.0f};
+  Vector3 userAcceleration{0.0f};
+};
 
 struct Touch {
   int fingerId = 0;
@@ -37,6 +69,10 @@ class Input {
   static void InjectPointerUp(int pointerId, const Vector2& screenPos);
   // The touch ends without a release (a system gesture took it): no click.
   static void InjectPointerCancel(int pointerId);
+  // One touch as a device reports it: Began, Moved, Ended and Canceled are
+  // the finger's down, move, up and cancel; Stationary changes nothing.
+  // tapCount > 0 is taken as the device's count, 0 lets the engine count.
+  static void InjectTouch(int fingerId, TouchPhase phase, const Vector2& screenPos, int tapCount = 0);
   // Typing on the device keyboard: the text goes to the input field that has
   // the keyboard (tapped last) when the next frame starts; none without one.
   static void InjectText(std::string text);
@@ -59,6 +95,19 @@ class Input {
   static bool touchSupported() { return true; }
   static bool multiTouchEnabled();
   static void set_multiTouchEnabled(bool on);
+
+  static constexpr float kMultiTapTime = 0.3f;        // seconds from one tap's end to the next's start
+  static constexpr float kMultiTapDistanceCm = 1.0f;  // centimetres of screen between the two
+
+  // ---- sensors ----
+  // The accelerometer in g, device axes; (0, 0, -1) is a device lying flat, screen up.
+  static Vector3 acceleration();
+  static void SetAcceleration(const Vector3& g);
+  static Gyroscope& gyro();
+  static void SetGyro(const GyroReading& reading);
+  static GyroReading gyroReading();  // the feed as it stands (enabled or not)
+  static bool supportsGyroscope() { return true; }
+  static bool supportsAccelerometer() { return true; }
 
   static bool GetMouseButton(int button);
   static bool GetMouseButtonDown(int button);

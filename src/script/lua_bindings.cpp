@@ -1,6 +1,7 @@
 #include "script/lua_bindings.h"
 
 #include "engine/input.h"
+#include "engine/time.h"
 #include "script/lua_bindings_parts.h"
 
 namespace script {
@@ -73,7 +74,69 @@ void BindInput(lua::State& s) {
               })
       // A tap on the object where the player sees it; false (and no tap) when
       // the object is hidden or something else lies on top of it there.
-      .Static("TapObject", [](GameObject* go) { return engine::Input::InjectTapOn(go); });
+      .Static("TapObject", [](GameObject* go) { return engine::Input::InjectTapOn(go); })
+      // Touches as the device reports them this frame (Input.GetTouch(i) is
+      // a copy; Input.TouchPhase names the phases).
+      .StaticProperty("touchCount", [] { return engine::Input::touchCount(); })
+      .Static("GetTouch", [](int i) { return lua::Owned<engine::Touch>{new engine::Touch(engine::Input::GetTouch(i))}; })
+      .Static("InjectTouch",
+              [](int finger, int phase, float x, float y, std::optional<int> taps) {
+                if (phase < 0 || phase > static_cast<int>(engine::TouchPhase::Canceled))
+                  throw std::invalid_argument("Input.InjectTouch: no touch phase " + std::to_string(phase));
+                engine::Input::InjectTouch(finger, static_cast<engine::TouchPhase>(phase), engine::Vector2(x, y),
+                                           taps.value_or(0));
+              })
+      .StaticProperty("multiTouchEnabled", [] { return engine::Input::multiTouchEnabled(); },
+                      [](bool on) { engine::Input::set_multiTouchEnabled(on); })
+      // Sensors: the accelerometer (x, y, z in g) and the gyroscope's feed.
+      .Static("GetAcceleration",
+              [] {
+                const engine::Vector3 a = engine::Input::acceleration();
+                return std::make_tuple(a.x, a.y, a.z);
+              })
+      .Static("SetAcceleration", [](float x, float y, float z) { engine::Input::SetAcceleration({x, y, z}); })
+      .StaticProperty("gyroEnabled", [] { return engine::Input::gyro().enabled; },
+                      [](bool on) { engine::Input::gyro().enabled = on; })
+      .Static("GetGyroAttitude",
+              [] {
+                const engine::Quaternion q = engine::Input::gyro().attitude();
+                return std::make_tuple(q.x, q.y, q.z, q.w);
+              })
+      .Static("GetGyroRotationRate",
+              [] {
+                const engine::Vector3 r = engine::Input::gyro().rotationRate();
+                return std::make_tuple(r.x, r.y, r.z);
+              })
+      .Static("GetGyroGravity",
+              [] {
+                const engine::Vector3 g = engine::Input::gyro().gravity();
+                return std::make_tuple(g.x, g.y, g.z);
+              })
+      // attitude x, y, z, w; rotation rate x, y, z (rad/s); gravity x, y, z (g).
+      .Static("SetGyro",
+              [](float qx, float qy, float qz, float qw, float rx, float ry, float rz, std::optional<float> gx,
+                 std::optional<float> gy, std::optional<float> gz) {
+                engine::GyroReading r;
+                r.attitude = engine::Quaternion(qw, qx, qy, qz);
+                r.rotationRate = {rx, ry, rz};
+                r.gravity = {gx.value_or(0.0f), gy.value_or(0.0f), gz.value_or(-1.0f)};
+                engine::Input::SetGyro(r);
+              })
+      .Enum("TouchPhase", {{"Began", 0}, {"Moved", 1}, {"Stationary", 2}, {"Ended", 3}, {"Canceled", 4}});
+  s.BindClass<engine::Touch>("Touch")
+      .Property("fingerId", &engine::Touch::fingerId)
+      .Property("tapCount", &engine::Touch::tapCount)
+      .Property("deltaTime", &engine::Touch::deltaTime)
+      .Property("phase", [](const engine::Touch& t) { return static_cast<int>(t.phase); })
+      .Property("x", [](const engine::Touch& t) { return t.position.x; })
+      .Property("y", [](const engine::Touch& t) { return t.position.y; })
+      .Property("deltaX", [](const engine::Touch& t) { return t.deltaPosition.x; })
+      .Property("deltaY", [](const engine::Touch& t) { return t.deltaPosition.y; });
+  // Screen size in pixels and pixels per inch (settings of the device).
+  s.BindClass<engine::Screen>("Screen")
+      .StaticProperty("width", [] { return engine::Screen::width(); })
+      .StaticProperty("height", [] { return engine::Screen::height(); })
+      .StaticProperty("dpi", [] { return engine::Screen::dpi(); });
   s.BindClass<engine::InputField>("InputField")
       .Base<engine::Behaviour>()
       .Property("text", [](engine::InputField& f) { return f.text(); },

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include "ui_fixture.h"
 
@@ -310,3 +312,145 @@ TEST_F(InputState, PointerOverUi) {
 }
 
 }  // namespace
+
+namespace {
+
+// One frame of a touch script: what is injected before the frame and the
+// touch list the frame shows ("finger phase x,y d=dx,dy n=taps").
+struct TouchFrame {
+  std::vector<std::function<void()>> inject;
+  std::vector<std::string> touches;
+  float dt = 0.1f;
+};
+struct TouchCase {
+  const char* name;
+  std::vector<TouchFrame> frames;
+};
+
+const char* PhaseName(engine::TouchPhase p) {
+  switch (p) {
+    case engine::TouchPhase::Began: return "Began";
+    case engine::TouchPhase::Moved: return "Moved";
+    case engine::TouchPhase::Stationary: return "Stationary";
+    case engine::TouchPhase::Ended: return "Ended";
+    case engine::TouchPhase::Canceled: return "Canceled";
+  }
+  return "?";
+}
+
+std::vector<std::string> TouchList() {
+  std::vector<std::string> out;
+  char buf[128];
+  for (int i = 0; i < Input::touchCount(); ++i) {
+    const engine::Touch t = Input::GetTouch(i);
+    std::snprintf(buf, sizeof buf, "%d %s %g,%g d=%g,%g n=%d", t.fingerId, PhaseName(t.phase), t.position.x,
+                  t.position.y, t.deltaPosition.x, t.deltaPosition.y, t.tapCount);
+    out.emplace_back(buf);
+  }
+  return out;
+}
+
+std::function<void()> Down(int id, float x, float y) { return [=] { Input::InjectPointerDown(id, {x, y}); }; }
+std::function<void()> Move(int id, float x, float y) { return [=] { Input::InjectPointerMove(id, {x, y}); }; }
+std::function<void()> Up(int id, float x, float y) { return [=] { Input::InjectPointerUp(id, {x, y}); }; }
+std::function<void()> Tap(int id, float x, float y) { return [=] { Input::InjectTap(id, {x, y}); }; }
+std::function<void()> Device(int id, engine::TouchPhase p, float x, float y, int taps = 0) {
+  return [=] { Input::InjectTouch(id, p, {x, y}, taps); };
+}
+
+}  // namespace
+
+TEST_F(InputState, TouchPhasesOverFrames) {
+  using P = engine::TouchPhase;
+  // 96 dpi: the multi-tap reach of 1 cm is about 37.8 pixels.
+  engine::Screen::SetDpi(96.0f);
+  const TouchCase cases[] = {
+      {"press, hold, move twice in a frame, lift",
+       {{{Down(0, 10, 20)}, {"0 Began 10,20 d=0,0 n=1"}},
+        {{}, {"0 Stationary 10,20 d=0,0 n=1"}},
+        {{Move(0, 13, 20), Move(0, 15, 24)}, {"0 Moved 15,24 d=5,4 n=1"}},
+        {{Up(0, 16, 24)}, {"0 Ended 16,24 d=1,0 n=1"}},
+        {{}, {}}}},
+      {"a tap within one frame reads Began, then Ended",
+       {{{Tap(0, 50, 50)}, {"0 Began 50,50 d=0,0 n=1"}}, {{}, {"0 Ended 50,50 d=0,0 n=1"}}, {{}, {}}}},
+      {"taps in consecutive frames: each phase shows, the second counts two",
+       {{{Tap(0, 50, 50)}, {"0 Began 50,50 d=0,0 n=1"}},
+        {{Tap(0, 52, 50)}, {"0 Ended 50,50 d=0,0 n=1"}},
+        {{}, {"0 Began 52,50 d=0,0 n=2"}},
+        {{}, {"0 Ended 52,50 d=0,0 n=2"}},
+        {{}, {}}}},
+      {"taps far apart or late start again at one",
+       {{{Tap(0, 50, 50)}, {"0 Began 50,50 d=0,0 n=1"}},
+        {{}, {"0 Ended 50,50 d=0,0 n=1"}},
+        {{Tap(0, 150, 50)}, {"0 Began 150,50 d=0,0 n=1"}},
+        {{}, {"0 Ended 150,50 d=0,0 n=1"}},
+        {{}, {}, 0.5f},
+        {{Tap(0, 150, 50)}, {"0 Began 150,50 d=0,0 n=1"}}}},
+      {"a cancelled touch ends as Canceled",
+       {{{Down(1, 5, 5)}, {"1 Began 5,5 d=0,0 n=1"}},
+        {{[] { Input::InjectPointerCancel(1); }}, {"1 Canceled 5,5 d=0,0 n=1"}},
+        {{}, {}}}},
+      {"two fingers keep the order they began in",
+       {{{Down(1, 100, 100)}, {"1 Began 100,100 d=0,0 n=1"}},
+        {{Down(0, 10, 10), Move(1, 110, 100)}, {"1 Moved 110,100 d=10,0 n=1", "0 Began 10,10 d=0,0 n=1"}},
+        {{Up(1, 110, 100)}, {"1 Ended 110,100 d=0,0 n=1", "0 Stationary 10,10 d=0,0 n=1"}},
+        {{}, {"0 Stationary 10,10 d=0,0 n=1"}}}},
+      {"device records: phases as given, the device's tap count",
+       {{{Device(2, P::Began, 30, 40, 3)}, {"2 Began 30,40 d=0,0 n=3"}},
+        {{Device(2, P::Stationary, 30, 40)}, {"2 Stationary 30,40 d=0,0 n=3"}},
+        {{Device(2, P::Moved, 31, 42)}, {"2 Moved 31,42 d=1,2 n=3"}},
+        {{Device(2, P::Ended, 31, 42)}, {"2 Ended 31,42 d=0,0 n=3"}},
+        {{}, {}}}},
+  };
+  for (const TouchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::ResetWorld();
+    engine::Screen::SetDpi(96.0f);
+    int n = 0;
+    for (const TouchFrame& f : c.frames) {
+      SCOPED_TRACE("frame " + std::to_string(n++));
+      for (const auto& i : f.inject) i();
+      Step(f.dt);
+      EXPECT_EQ(TouchList(), f.touches);
+    }
+  }
+}
+
+TEST_F(PointerTable, AOneFrameTapClicksAtOnceWhileItsTouchReadsBegan) {
+  Input::InjectTap(0, At(-150, 0));
+  Step();
+  EXPECT_EQ(clicks, std::vector<std::string>{"A"});
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, engine::TouchPhase::Began);
+  EXPECT_FALSE(Input::GetMouseButton(0));
+  Step();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, engine::TouchPhase::Ended);
+  EXPECT_EQ(clicks, std::vector<std::string>{"A"});
+}
+
+TEST_F(InputState, SensorFeedReadsFromTheNextFrame) {
+  EXPECT_EQ(Input::acceleration(), engine::Vector3(0, 0, -1));
+  Input::SetAcceleration({0.25f, -0.5f, -0.8f});
+  EXPECT_EQ(Input::acceleration(), engine::Vector3(0, 0, -1));
+  Step();
+  EXPECT_EQ(Input::acceleration(), engine::Vector3(0.25f, -0.5f, -0.8f));
+
+  engine::GyroReading r;
+  r.attitude = engine::Euler(10, 20, 30);
+  r.rotationRate = {0.1f, 0.2f, 0.3f};
+  r.gravity = {0, -1, 0};
+  Input::SetGyro(r);
+  Step();
+  // Off, the gyroscope reads as a device with the sensor off does.
+  EXPECT_FALSE(Input::gyro().enabled);
+  EXPECT_EQ(Input::gyro().attitude(), engine::kIdentity);
+  EXPECT_EQ(Input::gyro().rotationRate(), engine::Vector3(0.0f));
+  Input::gyro().enabled = true;
+  EXPECT_TRUE(engine::Approximately(Input::gyro().attitude(), engine::Euler(10, 20, 30)));
+  EXPECT_EQ(Input::gyro().rotationRate(), engine::Vector3(0.1f, 0.2f, 0.3f));
+  EXPECT_EQ(Input::gyro().gravity(), engine::Vector3(0, -1, 0));
+  engine::ResetWorld();
+  EXPECT_FALSE(Input::gyro().enabled);
+  EXPECT_EQ(Input::acceleration(), engine::Vector3(0, 0, -1));
+}
