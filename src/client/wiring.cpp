@@ -13,7 +13,8 @@
 #include "audio/login_layer.h"
 #include "battle/core_layer.h"
 #include "camera/core_layer.h"
-#include "camera/gesture_kit.h"
+#include "camera/gestures/gesture_kit.h"
+#include "camera/gestures/install.h"
 #include "config/command_line_reader.h"
 #include "config/core_layer.h"
 #include "config/lua_bindings.h"
@@ -329,7 +330,7 @@ void WireLayerHooks() {
   static ClientAssetsConfig assetsConfig;
   assets::GetUpperLayers().config = &assetsConfig;
   // Touch gestures for the input manager.
-  camera::GestureKit::InstallGestureSystem();
+  camera::InstallGestures();
 }
 
 // The UI layer: root, boxes, overlays, the scripts' helper library, widgets,

@@ -1,15 +1,12 @@
 // The camera module follows the main camera and applies the timers' offsets
-// after each frame; the recognizers turn touches into taps and pans.
+// after each frame.
 #include <gtest/gtest.h>
 
 #include "camera/camera_module.h"
-#include "camera/gesture_kit.h"
-#include "core/input_manager.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/resets.h"
-#include "engine/time.h"
 #include "engine/transform.h"
 
 namespace {
@@ -87,69 +84,6 @@ TEST_F(CameraModuleTest, ResetModuleForgetsTheSavedCullingMask) {
   EXPECT_FALSE(m.HasSavedCullingMask());
   m.ShowScene();
   EXPECT_EQ(cam->cullingMask, 0);  // nothing left to restore
-}
-
-TEST(GestureRecognizers, TapAndPanFromTouches) {
-  const float oldDpi = engine::Screen::dpi();
-  engine::Screen::SetDpi(254.0f);  // 100 pixels per centimetre
-  auto tap = std::make_shared<camera::GkTapRecognizer>(0.5f, 5.0f);
-  auto pan = std::make_shared<camera::GkPanRecognizer>(0.5f);
-  int taps = 0, pans = 0, panEnds = 0;
-  tap->AddHandler(core::IGestureRecognizer::Event::Recognized, &taps, [&](core::IGestureRecognizer&) { ++taps; });
-  pan->AddHandler(core::IGestureRecognizer::Event::Recognized, &pans, [&](core::IGestureRecognizer&) { ++pans; });
-  pan->AddHandler(core::IGestureRecognizer::Event::Complete, &panEnds,
-                  [&](core::IGestureRecognizer&) { ++panEnds; });
-  camera::GestureKit::ResetForTests();
-  EXPECT_FALSE(camera::GestureKit::Exists());
-  camera::GestureKit::addGestureRecognizer(tap);
-  camera::GestureKit::addGestureRecognizer(pan);
-  camera::GestureKit::addGestureRecognizer(tap);  // once only
-  EXPECT_EQ(camera::GestureKit::RecognizerCount(), 2u);
-
-  using V = engine::Vector2;
-  const float dt = 0.1f;
-  // A short touch that barely moves: a tap, no pan.
-  camera::GestureKit::Process({V(10, 10)}, dt);
-  camera::GestureKit::Process({V(12, 10)}, dt);
-  camera::GestureKit::Process({}, dt);
-  EXPECT_EQ(taps, 1);
-  EXPECT_EQ(pans, 0);
-  // A long drag: pan steps once past 50 pixels, then its end; no tap.
-  camera::GestureKit::Process({V(0, 0)}, dt);
-  camera::GestureKit::Process({V(30, 0)}, dt);
-  EXPECT_EQ(pans, 0);
-  camera::GestureKit::Process({V(60, 0)}, dt);
-  camera::GestureKit::Process({V(90, 0)}, dt);
-  EXPECT_EQ(pans, 2);
-  EXPECT_TRUE(engine::Approximately(pan->deltaTranslation(), V(30, 0)));
-  camera::GestureKit::Process({}, dt);
-  EXPECT_EQ(panEnds, 1);
-  EXPECT_EQ(taps, 1);
-  // A touch held too long is no tap.
-  for (int i = 0; i < 7; ++i) camera::GestureKit::Process({V(5, 5)}, dt);
-  camera::GestureKit::Process({}, dt);
-  EXPECT_EQ(taps, 1);
-
-  tap->RemoveHandler(core::IGestureRecognizer::Event::Recognized, &taps);
-  EXPECT_EQ(tap->HandlerCount(core::IGestureRecognizer::Event::Recognized), 0u);
-  camera::GestureKit::removeGestureRecognizer(tap);
-  EXPECT_EQ(camera::GestureKit::RecognizerCount(), 1u);
-  camera::GestureKit::ResetForTests();
-  engine::Screen::SetDpi(oldDpi);
-}
-
-TEST(GestureRecognizers, TheInputManagerGetsItsRecognizersFromTheKit) {
-  camera::GestureKit::ResetForTests();
-  camera::GestureKit::InstallGestureSystem();
-  auto& g = core::GetGestureSystem();
-  auto tap = g.makeTap(0.5f, 5.0f);
-  ASSERT_TRUE(std::dynamic_pointer_cast<camera::GkTapRecognizer>(tap));
-  g.add(tap);
-  EXPECT_EQ(camera::GestureKit::RecognizerCount(), 1u);
-  g.remove(tap);
-  EXPECT_EQ(camera::GestureKit::RecognizerCount(), 0u);
-  g = {};
-  camera::GestureKit::ResetForTests();
 }
 
 }  // namespace

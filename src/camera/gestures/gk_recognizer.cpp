@@ -1,0 +1,185 @@
+#include "camera/gestures/gk_recognizer.h"
+
+#include <algorithm>
+
+#include "engine/input.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+
+namespace camera {
+
+namespace {
+
+using engine::TouchPhase;
+using State = GkGestureRecognizerState;
+
+std::vector<std::string>& Excluded() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+bool InGroupMoved(TouchPhase p, bool stationaryToo) {
+  return p == TouchPhase::Moved || (stationaryToo && p == TouchPhase::Stationary);
+}
+bool InGroupEnded(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
+
+// The object that carries the UI raycaster drawing `element` (its UI module).
+const engine::GameObject* ModuleOf(const engine::GameObject* element) {
+  for (const engine::Transform* t = element ? element->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject()->GetComponent<engine::GraphicRaycaster>()) return t->gameObject();
+  return nullptr;
+}
+
+}  // namespace
+
+GkAbstractGestureRecognizer::GkAbstractGestureRecognizer() {
+  trackedTouches.reserve(4);
+  handlerTouches_.reserve(4);
+}
+
+GkAbstractGestureRecognizer::~GkAbstractGestureRecognizer() = default;
+
+void GkAbstractGestureRecognizer::set_state(State s) {
+  state_ = s;
+  if (s == State::RecognizedAndStillRecognizing || s == State::Recognized) fireGestureEvent();
+  // A handler may have changed the state.
+  if (state_ == State::FailedOrEnded || state_ == State::Recognized) resetRecognizer();
+}
+
+void GkAbstractGestureRecognizer::resetRecognizer() {
+  state_ = State::Possible;
+  trackedTouches.clear();
+}
+
+engine::Vector2 GkAbstractGestureRecognizer::touchLocation() const {
+  if (trackedTouches.empty()) return engine::Vector2(0.0f);
+  engine::Vector2 sum(0.0f);
+  for (const auto& t : trackedTouches) sum += t->position;
+  return sum / static_cast<float>(trackedTouches.size());
+}
+
+engine::Vector2 GkAbstractGestureRecognizer::startTouchLocation() const {
+  if (trackedTouches.empty()) return engine::Vector2(0.0f);
+  engine::Vector2 sum(0.0f);
+  for (const auto& t : trackedTouches) sum += t->startPosition;
+  return sum / static_cast<float>(trackedTouches.size());
+}
+
+void GkAbstractGestureRecognizer::AddExcludeUIModuleList(const std::string& moduleName) {
+  auto& v = Excluded();
+  if (std::find(v.begin(), v.end(), moduleName) == v.end()) v.push_back(moduleName);
+}
+
+const std::vector<std::string>& GkAbstractGestureRecognizer::excludedUIModules() { return Excluded(); }
+
+void GkAbstractGestureRecognizer::ResetSharedForTests() { Excluded().clear(); }
+
+int GkAbstractGestureRecognizer::CompareTo(const GkAbstractGestureRecognizer& other) const {
+  return zIndex < other.zIndex ? -1 : zIndex > other.zIndex ? 1 : 0;
+}
+
+std::string GkAbstractGestureRecognizer::ToString() const {
+  return std::string("[") + ClassName() + "] state: " + camera::ToString(state_) +
+         ", location: " + camera::ToString(touchLocation()) + ", zIndex: " + std::to_string(zIndex);
+}
+
+bool GkAbstractGestureRecognizer::handleTouchesBegan(GkTouchList&) { return false; }
+void GkAbstractGestureRecognizer::handleTouchesMoved(GkTouchList&) {}
+void GkAbstractGestureRecognizer::handleTouchesEnded(GkTouchList&) {}
+
+bool GkAbstractGestureRecognizer::isInsideBoundary(const GkTouch& touch) const {
+  return !boundaryFrame || boundaryFrame->contains(touch.position);
+}
+
+bool GkAbstractGestureRecognizer::isTracked(const GkTouch* touch) const {
+  for (const auto& t : trackedTouches)
+    if (t.get() == touch) return true;
+  return false;
+}
+
+void GkAbstractGestureRecognizer::untrack(const GkTouch* touch) {
+  for (auto it = trackedTouches.begin(); it != trackedTouches.end(); ++it)
+    if (it->get() == touch) {
+      trackedTouches.erase(it);
+      return;
+    }
+}
+
+// Only the records of the phase group that triggered the handler, and of
+// those only the ones this recognizer tracks (all with forwardAllTouches):
+// a finger this recognizer does not own never drives its handlers.
+bool GkAbstractGestureRecognizer::collectHandlerTouches(const GkTouchList& frame, Group group) {
+  handlerTouches_.clear();
+  for (const auto& t : frame) {
+    const bool inGroup = group == Group::Moved ? InGroupMoved(t->phase, MoveIsCheckStationary) : InGroupEnded(t->phase);
+    if (inGroup && (forwardAllTouches || isTracked(t.get()))) handlerTouches_.push_back(t);
+  }
+  return !handlerTouches_.empty();
+}
+
+void GkAbstractGestureRecognizer::processFrameTouches(GkTouchList& frame) {
+  if (!enabled || state_ == State::FailedOrEnded || state_ == State::Recognized) return;
+  sentTouchesBegan_ = sentTouchesMoved_ = sentTouchesEnded_ = false;
+  for (int i = static_cast<int>(frame.size()) - 1; i >= 0; --i) {
+    if (i >= static_cast<int>(frame.size())) continue;
+    GkTouch& touch = *frame[static_cast<std::size_t>(i)];
+    switch (touch.phase) {
+      case TouchPhase::Stationary:
+        if (!MoveIsCheckStationary) break;
+        [[fallthrough]];
+      case TouchPhase::Moved:
+        if (!sentTouchesMoved_ && collectHandlerTouches(frame, Group::Moved)) {
+          handleTouchesMoved(handlerTouches_);
+          sentTouchesMoved_ = true;
+        }
+        break;
+      case TouchPhase::Ended:
+      case TouchPhase::Canceled:
+        if (!sentTouchesEnded_ && collectHandlerTouches(frame, Group::Ended)) {
+          handleTouchesEnded(handlerTouches_);
+          sentTouchesEnded_ = true;
+        }
+        break;
+      case TouchPhase::Began:
+        if (sentTouchesBegan_ || !isInsideBoundary(touch)) break;
+        detectPointerOverUI(touch);
+        if (handleTouchesBegan(frame) && zIndex != 0) {
+          // Consumed: the recognizers after this one never see these starts.
+          int removed = 0;
+          for (std::size_t j = frame.size(); j-- > 0;)
+            if (frame[j]->phase == TouchPhase::Began) {
+              frame.erase(frame.begin() + static_cast<std::ptrdiff_t>(j));
+              ++removed;
+            }
+          i = i - removed + 1;  // the loop's decrement lands on i - removed
+        }
+        sentTouchesBegan_ = true;
+        break;
+    }
+  }
+  handlerTouches_.clear();
+}
+
+// The UI test at a gesture start asks about the finger that starts the
+// gesture, at that finger's own position.
+void GkAbstractGestureRecognizer::detectPointerOverUI(const GkTouch& touch) {
+  const engine::EventSystem* es = engine::EventSystem::current();
+  if (!es) return;
+  isOnUI = false;
+  isOnUI_Obj.reset();
+  if (!es->IsPointerOverGameObject(touch.fingerId)) return;
+  // The selected element wins; else the topmost UI element under the finger
+  // unless its module is excluded.
+  isOnUI_Obj = es->currentSelectedGameObject();
+  if (!isOnUI_Obj) {
+    engine::GameObject* top = engine::Input::RaycastUI(touch.position);
+    if (top) {
+      const engine::GameObject* module = ModuleOf(top);
+      const auto& ex = Excluded();
+      if (!module || std::find(ex.begin(), ex.end(), module->name()) == ex.end()) isOnUI_Obj = top;
+    }
+  }
+  isOnUI = true;
+}
+
+}  // namespace camera

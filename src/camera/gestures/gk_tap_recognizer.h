@@ -1,0 +1,35 @@
+#pragma once
+// A tap: the required fingers go down and come up again within
+// maxTapDuration seconds of game time, none moving more than
+// maxTapMovementCm from where it went down (on each axis), as many times as
+// numberOfTapsRequired asks. Only the end of a tracked finger counts.
+#include "camera/gestures/gk_recognizer.h"
+
+namespace camera {
+
+class GkTapRecognizer : public GkAbstractGestureRecognizer {
+ public:
+  GkTapRecognizer() : GkTapRecognizer(0.5f, 1.0f) {}
+  GkTapRecognizer(float maxDurationSeconds, float maxMovementCm)
+      : maxTapDuration(maxDurationSeconds), maxTapMovementCm(maxMovementCm) {}
+
+  int numberOfTapsRequired = 1;
+  int numberOfTouchesRequired = 1;
+  float maxTapDuration;
+  float maxTapMovementCm;
+  float tapStartTime = 0.0f;
+  int tapsDone = 0;
+  GkEvent<GkTapRecognizer> gestureRecognizedEvent;
+
+  const char* ClassName() const override { return "GkTapRecognizer"; }
+  void AddHandler(Event event, const void* owner, Handler handler) override;
+  void RemoveHandler(Event event, const void* owner) override;
+
+ protected:
+  bool handleTouchesBegan(GkTouchList& frameTouches) override;
+  void handleTouchesMoved(GkTouchList& touches) override;
+  void handleTouchesEnded(GkTouchList& touches) override;
+  void fireGestureEvent() override { gestureRecognizedEvent.Raise(*this); }
+};
+
+}  // namespace camera

@@ -1,0 +1,26 @@
+#include "camera/gestures/install.h"
+
+#include "camera/gestures/gesture_kit.h"
+#include "camera/gestures/gk_pan_recognizer.h"
+#include "camera/gestures/gk_tap_recognizer.h"
+#include "core/input_manager.h"
+
+namespace camera {
+
+void InstallGestures() {
+  auto& g = core::GetGestureSystem();
+  g.makeTap = [](float maxDuration, float maxMovementCm) -> core::GestureSystem::RecognizerPtr {
+    return std::make_shared<GkTapRecognizer>(maxDuration, maxMovementCm);
+  };
+  g.makePan = [](float minCm) -> core::GestureSystem::RecognizerPtr { return std::make_shared<GkPanRecognizer>(minCm); };
+  g.add = [](const core::GestureSystem::RecognizerPtr& r) {
+    GestureKit::addGestureRecognizer(std::dynamic_pointer_cast<GkAbstractGestureRecognizer>(r));
+  };
+  g.remove = [](const core::GestureSystem::RecognizerPtr& r) {
+    GestureKit::removeGestureRecognizer(std::dynamic_pointer_cast<GkAbstractGestureRecognizer>(r));
+  };
+}
+
+void UninstallGestures() { core::GetGestureSystem() = core::GestureSystem{}; }
+
+}  // namespace camera
