@@ -88,4 +88,17 @@ float Text::preferredHeight() const {
   return TextLayout::PreferredHeight(visibleText(), static_cast<float>(fontSize), lineSpacing, wrapWidth);
 }
 
+TextGeneration Text::generationSettings() const {
+  TextGeneration g;
+  g.fontSize = static_cast<float>(fontSize);
+  g.lineSpacing = lineSpacing;
+  g.richText = supportRichText;
+  if (const RectTransform* rt = gameObject()->rectTransform()) g.rect = rt->rect();
+  if (horizontalOverflow == HorizontalWrapMode::Wrap) g.wrapWidth = g.rect.width;
+  const int a = static_cast<int>(alignment);
+  g.horizontal = a % 3;
+  g.vertical = a / 3;
+  return g;
+}
+
 }  // namespace engine

@@ -8,6 +8,7 @@
 
 #include "engine/asset.h"
 #include "engine/material.h"
+#include "engine/text_layout.h"
 #include "engine/ui_canvas.h"
 
 namespace engine {
@@ -111,10 +112,13 @@ class Text : public Graphic {
   // (ASCII) character, the full size per wide one, 1.15 font sizes per line
   // times lineSpacing; rich-text tags take no room. preferredHeight wraps at
   // the rect's width when horizontalOverflow is Wrap.
-  float preferredWidth() const;
-  float preferredHeight() const;
+  virtual float preferredWidth() const;
+  virtual float preferredHeight() const;
   // The text without rich-text tags (when supportRichText).
   std::string visibleText() const;
+  // How this text lays a string out in its rect (font, spacing, wrap at the
+  // rect's width when horizontalOverflow is Wrap, alignment).
+  TextGeneration generationSettings() const;
 
  private:
   std::string text_;

@@ -38,6 +38,7 @@
 #include "engine/resets.h"
 #include "engine/ui.h"
 #include "launch/resource_update_module.h"
+#include "login/screens/ui_login_notice_panel_update.h"
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
@@ -50,8 +51,8 @@ using namespace client_test;
 
 class PatchQuestionPanel : public client_test::UpdateFixture {
  protected:
-  static launch::UI_LoginNotice_Panel_Update* Panel() {
-    return dynamic_cast<launch::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+  static login::UI_LoginNotice_Panel_Update* Panel() {
+    return dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
   }
 };
 
@@ -70,7 +71,10 @@ TEST_F(PatchQuestionPanel, TheLargePatchIsAskedInTheNoticePanelAndItsButtonLetsT
   const float mb = static_cast<float>(static_cast<double>(m->NeedDownLoadAllSize()) / (1024.0 * 1024.0));
   ASSERT_GE(mb, 1.0f);
   EXPECT_EQ(Panel()->Title(), "Update");
-  EXPECT_EQ(Panel()->Content(), "A new patch is ready.");
+  // The bundles' notice window shows the content as lines of its list.
+  EXPECT_EQ(Panel()->m_ContentLines, (std::vector<std::string>{"A new patch is ready."}));
+  ASSERT_NE(Panel()->LineList(), nullptr);
+  EXPECT_EQ(Panel()->LineList()->Items().size(), 1u);
   const std::string caption = Panel()->ButtonText();
   EXPECT_EQ(caption.rfind("Updating configuration file (", 0), 0u) << caption;
   EXPECT_TRUE(Panel()->ButtonObject()->activeInHierarchy());

@@ -61,6 +61,12 @@ void LogTypeError(const char* format, NoticeInfoType type) {
   util::DebugLog::LogErrorFormat(format, {NoticeInfoTypeName(type)});
 }
 
+// A notice the file got wrong (a field of the wrong kind, a translation
+// block that is no JSON object): one line naming the notice and the fault.
+void LogShowError(NoticeInfoType type, const std::exception& e) {
+  engine::Debug::LogError("[Notice] the " + NoticeInfoTypeName(type) + " notice cannot be shown: " + e.what());
+}
+
 }  // namespace
 
 void to_json(config::Value& j, const NoticeVersionRecord& r) {
@@ -169,7 +175,7 @@ void NoticeManager::ShowNoticeUI(NoticeInfoType type, NoticeClick onClick, const
   try {
     ShowNotice(type, std::move(onClick), btnText, url, forceShow);
   } catch (const std::exception& e) {
-    config::LogException(e);
+    LogShowError(type, e);
   }
 }
 
@@ -243,7 +249,7 @@ void NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
         try {
           panel->ShowByNoticeInfo(now->second, onClick, btnText, url);
         } catch (const std::exception& e) {
-          config::LogException(e);
+          LogShowError(type, e);
         }
       },
       local);

@@ -30,6 +30,7 @@
 #include "launch/config/notice_manager.h"
 #include "launch/config/notice_panel.h"
 #include "launch/config/server_list_config.h"
+#include "login/screens/ui_login_notice_panel_update.h"
 #include "script/panel_manager.h"
 #include "support/asset_layer.h"
 #include "support/temp_dir.h"
@@ -60,6 +61,8 @@ class NoticeFixture : public ::testing::Test {
     test_support::ResetAssetLayer();
     ui::InstallMessageBoxes();
     launch::InstallLaunchConfig();
+    // The notice window of both templates comes with the login screens.
+    login::UI_LoginNotice_Panel_Update::Register();
 
     // The shipped templates: built-in ones as files, the bundle one packed.
     std::filesystem::create_directories(dir_.path() / "data");
@@ -104,9 +107,9 @@ class NoticeFixture : public ::testing::Test {
     return done();
   }
 
-  // The notice panel the manager holds, as the launcher's panel.
-  static launch::UI_LoginNotice_Panel_Update* Panel() {
-    return dynamic_cast<launch::UI_LoginNotice_Panel_Update*>(M().HeldPanel());
+  // The notice panel the manager holds, as the login screens' notice window.
+  static login::UI_LoginNotice_Panel_Update* Panel() {
+    return dynamic_cast<login::UI_LoginNotice_Panel_Update*>(M().HeldPanel());
   }
   // Open notice panels in the scene by template name.
   static int OpenPanels(const std::string& name) {

@@ -346,14 +346,14 @@ TEST_F(NoticeManagerTest, HeldPanelShowsTheNextNoticeAndCallerTextsWin) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->ButtonText(), "OK");
   EXPECT_EQ(first->Url(), "http://own");
-  EXPECT_FALSE(first->Skip());
+  EXPECT_FALSE(first->CloseOnClick());
 
   M().ShowNoticeUI(Type::ForceUpdateNotice, nullptr, "Update now", "http://store", false);
   EXPECT_EQ(Panel(), first) << "the held panel is reused";
   EXPECT_EQ(first->Title(), "Title 4");
   EXPECT_EQ(first->ButtonText(), "Update now");
   EXPECT_EQ(first->Url(), "http://store");
-  EXPECT_TRUE(first->Skip());
+  EXPECT_TRUE(first->CloseOnClick());
   EXPECT_EQ(OpenPanels("UI_ServerNotice_Panel"), 1);
 }
 
@@ -366,7 +366,7 @@ TEST_F(NoticeManagerTest, ForcedUpdateNoticeWithBuiltInTexts) {
   M().ShowNoticeUI(Type::ForceUpdateNotice, nullptr, "ignored", "", false);
   ASSERT_TRUE(Panel());
   EXPECT_EQ(Panel()->Title(), "Mandatory update notification");
-  EXPECT_EQ(Panel()->Content(),
+  EXPECT_EQ(Panel()->ContentText(),
             "The current version is out of date, please update the newest version.\n"
             "Current client version [1.0.5],server version [1.1.0-1.3.0]");
   EXPECT_EQ(Panel()->ButtonText(), "UPDATE");
@@ -448,8 +448,8 @@ TEST_F(NoticeManagerTest, EmptyButtonTextHidesTheButton) {
   EXPECT_FALSE(Panel()->ButtonObject()->activeSelf());
   M().ShowNoticeUI(Type::CloseServerNotice, nullptr, "Go", "", true);
   EXPECT_TRUE(Panel()->ButtonObject()->activeSelf());
-  EXPECT_EQ(Panel()->text_btn_ok.get(Panel())->text(), "Go");
-  EXPECT_EQ(Panel()->text_content.get(Panel())->text(), "c");
+  EXPECT_EQ(Panel()->ButtonText(), "Go");
+  EXPECT_EQ(Panel()->ContentText(), "c");
 }
 
 TEST_F(NoticeManagerTest, TwoBundleNoticesBeforeThePanelArrivesShowOnlyOne) {
@@ -467,7 +467,7 @@ TEST_F(NoticeManagerTest, CustomNoticeUsesTheHeldPanelOrTheBuiltInOne) {
   M().ShowNoticeUICustom("T", "C", "B", "http://u", [&](engine::GameObject* g) { clicks.push_back(g); }, true);
   ASSERT_TRUE(Panel());
   EXPECT_EQ(Panel()->gameObject()->name(), "UI_ServerNotice_Panel");
-  EXPECT_EQ(Panel()->Content(), "C");
+  EXPECT_EQ(Panel()->ContentText(), "C");
   auto* held = Panel();
   M().ShowNoticeUICustom("T2", "C2", "", "", nullptr, false);
   EXPECT_EQ(Panel(), held);
