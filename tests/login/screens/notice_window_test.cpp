@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "config/client_config.h"
+#include "config/string_const.h"
+#include "config/value.h"
 #include "devtools/fileserver.h"
 #include "engine/application.h"
 #include "engine/routine.h"
@@ -349,6 +351,126 @@ TEST_F(NoticeWindow, WithTheCallersActionTheButtonRunsItAndTheContentLinkStillOp
   EXPECT_EQ(opened.size(), 1u) << "the button opens no link of its own";
   Step();
   EXPECT_EQ(Window(), nullptr) << "skip 1 closes the window after the action";
+}
+
+// The content is cut only at a line feed followed by "|"; empty pieces are
+// dropped. The built-in window, which has no line list, shows it unchanged.
+TEST_F(NoticeWindow, ContentLinesAreCutAtTheSeparatorOnly) {
+  BootClient();
+  if (HasFatalFailure()) return;
+  Serve("[" + Notice(3, R"("content":"first")") + "]");
+  ASSERT_TRUE(Connect());
+  NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::LoginNotice, nullptr, "", "", true);
+  ASSERT_TRUE(WaitForWindow());
+  UI_LoginNotice_Panel_Update* lines = Window();
+  ASSERT_NE(lines->LineList(), nullptr);
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\n|b\n|\n|c", {"a", "b", "c"}},
+      {"a\nb|c", {"a\nb|c"}},
+      {"|a\n", {"|a\n"}},
+      {"\n|\n|", {}},
+      {"", {}},
+      {"\n||x", {"|x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    lines->ShowByCustom("t", c.content, "b", "", nullptr, false);
+    EXPECT_EQ(lines->m_ContentLines, c.lines);
+    EXPECT_EQ(lines->LineList()->Items().size(), c.lines.size());
+    ExpectShownAreTheirLines(c.lines);
+  }
+  NoticeManager::Instance().CloseNoticeUI();
+  Step();
+  NoticeManager::Instance().ShowNoticeUICustom("t", "a\n|b\n|\n|c", "b", "", nullptr, false);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Window()->LineList(), nullptr);
+  EXPECT_EQ(Window()->ContentText(), "a\n|b\n|\n|c");
+  EXPECT_TRUE(Window()->m_TextContent.get(Window())->gameObject()->activeSelf());
+}
+
+// With a line list the content text is hidden: a link in a line shows as its
+// text and opens nothing.
+TEST_F(NoticeWindow, ALinkInALineOfTheListOpensNothing) {
+  BootClient();
+  if (HasFatalFailure()) return;
+  Serve("[" + Notice(3, R"("content":"<a href=https://line.example>a link in a line</a>")") + "]");
+  ASSERT_TRUE(Connect());
+  NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::LoginNotice, nullptr, "", "", true);
+  ASSERT_TRUE(WaitForWindow());
+  const auto shown = ShownLines();
+  ASSERT_EQ(shown.size(), 1u);
+  engine::GameObject* item = Window()->LineList()->Items()[0].ItemPoolCtrl->gameObject();
+  EXPECT_EQ(item->GetComponent<ui::InlinePicText>()->displayText(), "a link in a line");
+  engine::Input::InjectTap(0, ScreenPoint(item));
+  Step();
+  EXPECT_TRUE(opened.empty());
+}
+
+// A forced-update notice without texts of its own shows the launcher's; the
+// button is always there, its link the caller's, else the notice's.
+TEST_F(NoticeWindow, AForcedUpdateNoticeShowsTheLaunchersTextsUnlessItHasItsOwn) {
+  BootClient();
+  if (HasFatalFailure()) return;
+  const std::string language = config::StringConst::GetNowLanguage();
+  const std::string title = *config::StringConst::GetText(302);
+  const std::string caption = *config::StringConst::GetText(304);
+  const std::string content = config::FormatComposite(
+      *config::StringConst::GetText(303),
+      {config::Value(config::Client::Version()), config::Value("1.0.0"), config::Value("9.9.9")});
+  const std::string own = R"("title":"Own","content":"Own text","btntext":"Own button","url":"https://own.example")";
+  const std::string translated = R"(,"multilingual":{")" + language +
+                                 R"(":{"title":"Translated","content":"Translated text","btntext":"Go"}})";
+  struct Case {
+    const char* name;
+    std::string fields;
+    std::string callerCaption, callerLink;
+    std::string title, content, caption, url;
+  } cases[] = {
+      {"no stringconst", own, "", "", title, content, caption, "https://own.example"},
+      {"stringconst 0, a caller's caption and link", own + R"(,"stringconst":0)", "Caller", "https://caller.example",
+       title, content, caption, "https://caller.example"},
+      {"stringconst 0 and no caption anywhere", R"("stringconst":0)", "", "", title, content, caption, ""},
+      {"its own texts", own + R"(,"stringconst":1)", "", "", "Own", "Own text", "Own button", "https://own.example"},
+      {"its own texts in the current language", own + R"(,"stringconst":1)" + translated, "", "", "Translated",
+       "Translated text", "Go", "https://own.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve("[" + Notice(4, c.fields) + "]");
+    ASSERT_TRUE(Connect());
+    NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::ForceUpdateNotice, nullptr, c.callerCaption,
+                                           c.callerLink, true);
+    UI_LoginNotice_Panel_Update* w = Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->m_NoticeType, NoticeInfoType::ForceUpdateNotice);
+    EXPECT_EQ(w->Title(), c.title);
+    EXPECT_EQ(w->ContentText(), c.content);
+    EXPECT_EQ(w->ButtonText(), c.caption);
+    EXPECT_TRUE(w->ButtonObject()->activeSelf());
+    EXPECT_EQ(w->Url(), c.url);
+  }
+}
+
+// Every show binds the button anew: a press runs only the latest action, and
+// with skip 0 the window stays for the next press.
+TEST_F(NoticeWindow, APressRunsOnlyTheLatestAction) {
+  BootClient();
+  if (HasFatalFailure()) return;
+  Serve("[" + Notice(1, R"("btntext":"OK","url":"https://never.example")") + "]");
+  ASSERT_TRUE(Connect());
+  std::vector<std::string> pressed;
+  NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::CloseServerNotice,
+                                         [&](engine::GameObject*) { pressed.push_back("first"); }, "", "", true);
+  NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::CloseServerNotice,
+                                         [&](engine::GameObject*) { pressed.push_back("second"); }, "", "", true);
+  ASSERT_TRUE(Tap(Window()->ButtonObject()));
+  ASSERT_TRUE(Tap(Window()->ButtonObject()));
+  EXPECT_EQ(pressed, (std::vector<std::string>{"second", "second"}));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_NE(Window(), nullptr);
 }
 
 // Notice files the server got wrong: a clear log line, no window or an empty
