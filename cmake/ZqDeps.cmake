@@ -17,6 +17,13 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(BULLET REQUIRED bullet)
+
+# Bullet: only its collision world and its maths (the engine runs queries, no
+# simulation); its headers are system headers to our warnings.
+add_library(zq_bullet INTERFACE)
+target_include_directories(zq_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(zq_bullet INTERFACE BulletCollision LinearMath)
 
 # The Debian Lua modules are linked by file name: their pkg-config files would
 # pull in the reference Lua 5.1 library, whose symbols must not meet LuaJIT's.

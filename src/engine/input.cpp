@@ -6,6 +6,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/physics.h"
 #include "engine/resets.h"
 #include "engine/time.h"
 #include "engine/transform.h"
@@ -45,6 +46,7 @@ struct PointerState {
   PointerEventData data;
   Ref<GameObject> lastPress;
   bool pressed = false;
+  bool overScene = false;  // what the pointer is over is a scene object, not UI
   bool seenThisFrame = false;
 };
 
@@ -302,6 +304,20 @@ GameObject* Raycast(const Vector2& pos) {
   return best;
 }
 
+// What a pointer is over: the topmost UI element, else the nearest scene
+// collider that a physics raycaster's camera sees there (cameras drawn last first).
+GameObject* PointerTarget(const Vector2& pos, bool& scene) {
+  scene = false;
+  if (GameObject* ui = Raycast(pos)) return ui;
+  if (PhysicsRaycaster::all().empty()) return nullptr;
+  for (const PhysicsRaycaster* r : PhysicsRaycaster::ByDrawingOrder())
+    if (GameObject* g = r->Raycast(pos)) {
+      scene = true;
+      return g;
+    }
+  return nullptr;
+}
+
 // ---- dispatch ---------------------------------------------------------------
 
 GameObject* ParentOf(GameObject* g) {
@@ -393,7 +409,7 @@ void UiDown(int id, const Vector2& pos) {
   d.pressPosition = pos;
   p.pressed = true;
   p.seenThisFrame = true;
-  GameObject* hit = Raycast(pos);
+  GameObject* hit = PointerTarget(pos, p.overScene);
   d.set_pointerCurrentRaycast(hit);
   d.set_pointerPressRaycast(hit);
   HandleEnterExit(d, hit);
@@ -427,7 +443,7 @@ void UiMove(int id, const Vector2& pos) {
   p.seenThisFrame = true;
   // A lifted finger hovers nothing; the mouse hovers while it moves.
   if (id >= 0 && !p.pressed) return;
-  GameObject* hit = Raycast(pos);
+  GameObject* hit = PointerTarget(pos, p.overScene);
   d.set_pointerCurrentRaycast(hit);
   HandleEnterExit(d, hit);
   ProcessDrag(p);
@@ -802,9 +818,12 @@ void Input::Reset() {
 // ---- event system and rect utilities -------------------------------------------
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
-  const PointerEventData* d = Input::GetPointerEventData(pointerId);
-  if (!d && pointerId == -1) d = Input::GetPointerEventData(0);
-  return d && d->pointerCurrentRaycast() != nullptr;
+  auto& ps = S().pointers;
+  auto it = ps.find(pointerId);
+  if (it == ps.end() && pointerId == -1) it = ps.find(0);
+  if (it == ps.end()) return false;
+  // Scene objects under the pointer (through a physics raycaster) are not UI.
+  return it->second.data.pointerCurrentRaycast() != nullptr && !it->second.overScene;
 }
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform* rect, const Vector2& screen,

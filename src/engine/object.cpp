@@ -40,6 +40,7 @@ void Engine::Impl::DetachFromParent(Transform* t) {
     auto& ch = p->children_;
     ch.erase(std::remove(ch.begin(), ch.end(), t), ch.end());
     t->parent_ = nullptr;
+    t->Changed();
   }
 }
 

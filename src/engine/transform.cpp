@@ -23,9 +23,13 @@ Quaternion Transform::rotation() const {
 
 void Transform::SetRotation(const Quaternion& q) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  Changed();
 }
 
-void Transform::SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+void Transform::SetLocalRotation(const Quaternion& q) {
+  localRotation_ = glm::normalize(q);
+  Changed();
+}
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
   SetPosition(p);
@@ -221,7 +225,10 @@ void Transform::TakePlaceOf(Transform& old) {
       if (c == &old) c = this;
   children_ = std::move(old.children_);
   old.children_.clear();
-  for (Transform* c : children_) c->parent_ = this;
+  for (Transform* c : children_) {
+    c->parent_ = this;
+    c->Changed();
+  }
   old.parent_ = nullptr;
   SetLocalPosition(old.localPosition());
 }
@@ -249,6 +256,7 @@ Vector3 RectTransform::localPosition() const { return {AnchorReference() + ancho
 void RectTransform::SetLocalPosition(const Vector3& p) {
   anchoredPosition_ = Vector2(p) - AnchorReference();
   z_ = p.z;
+  Changed();
 }
 
 Vector2 RectTransform::offsetMin() const { return anchoredPosition_ - sizeDelta_ * pivot_; }
@@ -299,6 +307,7 @@ void RectTransform::GetWorldCorners(Vector3 out[4]) const {
 void EngineAccess::CopyLocal(Transform& dst, const Transform& src) {
   dst.localRotation_ = src.localRotation_;
   dst.localScale_ = src.localScale_;
+  dst.Changed();
   if (auto* r = dynamic_cast<const RectTransform*>(&src))
     if (auto* d = dynamic_cast<RectTransform*>(&dst)) {
       CopyRect(*d, *r);
@@ -334,6 +343,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   auto& I = Engine::Get().impl();
   I.DetachFromParent(this);
   parent_ = parent;
+  Changed();
   if (parent) parent->children_.push_back(this);
   if (worldPositionStays) {
     Quaternion pr = parent ? parent->rotation() : kIdentity;

@@ -2,6 +2,7 @@
 // Position, rotation and scale of a game object and its place in the
 // hierarchy. Every object has exactly one; UI objects have a RectTransform.
 // World values are computed through the parent chain on each read.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "engine/math.h"
 
 namespace engine {
+
+namespace detail {
+// Counts every change of any transform's placement or parent; the physics
+// world compares it to know whether a collider may have moved.
+inline std::uint64_t transformEpoch = 0;
+}  // namespace detail
 
 class Transform : public Component {
  public:
@@ -27,13 +34,19 @@ class Transform : public Component {
 
   // Placement relative to the parent.
   virtual Vector3 localPosition() const { return localPosition_; }
-  virtual void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  virtual void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Changed();
+  }
   Quaternion localRotation() const { return localRotation_; }
   void SetLocalRotation(const Quaternion& q);
   Vector3 localEulerAngles() const { return ToEuler(localRotation_); }
   void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Euler(degrees)); }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    Changed();
+  }
 
   Vector3 forward() const { return rotation() * vec::forward; }
   Vector3 right() const { return rotation() * vec::right; }
@@ -82,7 +95,12 @@ class Transform : public Component {
   bool IsChildOf(const Transform* ancestor) const noexcept;  // true for itself
   void DetachChildren();
 
+  // The value of detail::transformEpoch at this transform's last change of
+  // placement or parent (a move of an ancestor shows on the ancestor).
+  std::uint64_t changeSerial() const noexcept { return changed_; }
+
  protected:
+  void Changed() noexcept { changed_ = ++detail::transformEpoch; }
   friend class GameObject;
   friend class Engine;
   friend struct EngineAccess;
@@ -96,6 +114,7 @@ class Transform : public Component {
   Vector3 localScale_{1.0f};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  std::uint64_t changed_ = 0;
 };
 
 // The transform of UI objects: a rectangle placed by anchors in the parent's
@@ -108,20 +127,36 @@ class RectTransform final : public Transform {
   enum class Edge { Left, Right, Top, Bottom };
 
   Vector2 anchorMin() const { return anchorMin_; }
-  void SetAnchorMin(const Vector2& v) { anchorMin_ = v; }
+  void SetAnchorMin(const Vector2& v) {
+    anchorMin_ = v;
+    Changed();
+  }
   Vector2 anchorMax() const { return anchorMax_; }
-  void SetAnchorMax(const Vector2& v) { anchorMax_ = v; }
+  void SetAnchorMax(const Vector2& v) {
+    anchorMax_ = v;
+    Changed();
+  }
   Vector2 pivot() const { return pivot_; }
-  void SetPivot(const Vector2& v) { pivot_ = v; }
+  void SetPivot(const Vector2& v) {
+    pivot_ = v;
+    Changed();
+  }
   Vector2 anchoredPosition() const { return anchoredPosition_; }
-  void SetAnchoredPosition(const Vector2& v) { anchoredPosition_ = v; }
+  void SetAnchoredPosition(const Vector2& v) {
+    anchoredPosition_ = v;
+    Changed();
+  }
   Vector3 anchoredPosition3D() const { return {anchoredPosition_, z_}; }
   void SetAnchoredPosition3D(const Vector3& v) {
     anchoredPosition_ = Vector2(v);
     z_ = v.z;
+    Changed();
   }
   Vector2 sizeDelta() const { return sizeDelta_; }
-  void SetSizeDelta(const Vector2& v) { sizeDelta_ = v; }
+  void SetSizeDelta(const Vector2& v) {
+    sizeDelta_ = v;
+    Changed();
+  }
   // Lower-left and upper-right corners relative to the lower-left and
   // upper-right anchors.
   Vector2 offsetMin() const;

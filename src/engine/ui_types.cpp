@@ -5,6 +5,7 @@
 // parallel (one file for all of them took half a minute).
 #include <mutex>
 
+#include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/ui_types_parts.h"
 
@@ -16,6 +17,7 @@ void RegisterAll() {
   ui_types::RegisterSelectables();
   ui_types::RegisterLayoutAndCamera();
   RegisterRenderComponents();
+  RegisterPhysicsComponents();
 }
 
 }  // namespace

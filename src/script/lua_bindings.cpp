@@ -41,7 +41,6 @@ void BindEngine(lua::State& s) {
       .Method("Find", [](Transform& t, const std::string& n) { return t.Find(n); })
       .Method("GetChild", [](Transform& t, int i) { return t.GetChild(i); })
       .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); });
-  s.BindClass<engine::Camera>("Camera").Base<engine::Behaviour>();
   s.BindClass<engine::Button>("Button").Base<engine::Behaviour>().Method("Press", &engine::Button::Press);
   s.BindClass<engine::Toggle>("Toggle")
       .Base<engine::Behaviour>()
@@ -149,6 +148,7 @@ void BindInput(lua::State& s) {
 void BindScriptBridge(lua::State& state) {
   BindEngine(state);
   BindInput(state);
+  BindWorld(state);
   // The application core below the bridge: its managers, modules and
   // constants, over the engine classes bound just above.
   core::RegisterCoreBindings(state.L());

@@ -85,6 +85,8 @@ inline engine::Component* AddComponentByName(GameObject& go, const std::string& 
   if (type == "Button") return go.AddComponent<engine::Button>();
   if (type == "Toggle") return go.AddComponent<engine::Toggle>();
   if (type == "Slider") return go.AddComponent<engine::Slider>();
+  // Any other kind that templates know by name (the colliders, Image ...).
+  if (const engine::ComponentType* t = engine::ComponentRegistry::Find(type); t && t->create) return t->create(go);
   return nullptr;
 }
 
@@ -105,5 +107,7 @@ inline void Deferred(LuaManager& m, bool restart) {
 void BindManagerAndHelpers(lua::State& s);
 void BindWidgets(lua::State& s);
 void BindFacades(lua::State& s);
+// The engine's world: physics, layers, cameras and render textures.
+void BindWorld(lua::State& s);
 
 }  // namespace script::bindings

@@ -17,6 +17,8 @@
 #include "engine/debug.h"
 #include "engine/resources.h"
 #include "script/lua_manager.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
 #include "util/md5.h"
 #include "util/strings.h"
 
@@ -28,7 +30,6 @@ namespace {
 struct Hooks {
   std::function<std::string(int)> localisedText;
   std::function<int()> encryptKey;
-  std::function<bool(float, float, const std::string&)> touchTester;
   std::function<double()> random;
 };
 Hooks& H() {
@@ -472,7 +473,6 @@ bool Util::IsWifi() {
 
 void Util::SetLocalisedTextSource(std::function<std::string(int)> source) { H().localisedText = std::move(source); }
 void Util::SetEncryptKeySource(std::function<int()> source) { H().encryptKey = std::move(source); }
-void Util::SetTouchTester(std::function<bool(float, float, const std::string&)> t) { H().touchTester = std::move(t); }
 void Util::SetRandomSource(std::function<double()> source) { H().random = std::move(source); }
 
 std::optional<std::vector<lua::Value>> Util::CallMethod(const std::string& module, const std::string& function,
@@ -488,7 +488,13 @@ void Util::ClearMemory() {
 }
 
 bool Util::TouchObjectbyName(float x, float y, const std::string& name) {
-  return H().touchTester ? H().touchTester(x, y, name) : false;
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam) return false;
+  static std::vector<engine::RaycastHit> hits;  // reused: no allocation per touch
+  engine::Physics::RaycastAll(cam->ScreenPointToRay({x, y, 0.0f}), hits);
+  for (const engine::RaycastHit& h : hits)
+    if (h.transform() && h.transform()->gameObject()->name() == name) return true;
+  return false;
 }
 
 }  // namespace script

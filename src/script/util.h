@@ -93,6 +93,8 @@ class Util {
   static void SetLayer(engine::GameObject* go, int layer);
   static void ClearChild(engine::Transform* t);
   static std::string GetGameObjectNodePath(engine::GameObject* go);
+  // True when a ray from the main camera through the screen point hits (on
+  // the default raycast layers, without limit) an object of that name.
   static bool TouchObjectbyName(float x, float y, const std::string& name);
   // The UI root's camera (made when the UI root does not exist yet).
   static engine::Camera* GetUICamera();
@@ -153,9 +155,6 @@ class Util {
   static void SetLocalisedTextSource(std::function<std::string(int)> source);
   // The encrypt key number of the client's configuration.
   static void SetEncryptKeySource(std::function<int()> source);
-  // Physics ray test: true when a ray from the main camera through the
-  // screen point hits an object of that name.
-  static void SetTouchTester(std::function<bool(float, float, const std::string&)> tester);
   // Random source for tests (returns a double in [0, 1)).
   static void SetRandomSource(std::function<double()> source);
 

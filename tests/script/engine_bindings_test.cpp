@@ -40,3 +40,95 @@ TEST_F(ScriptFixture, ScriptsInjectAndReadTouchesAndSensors) {
 }
 
 }  // namespace
+
+#include "engine/camera.h"
+#include "engine/physics.h"
+
+namespace {
+
+// A main camera at the origin looking along +z, on an 800 x 600 screen.
+engine::Camera* MainCamera() {
+  engine::Screen::SetResolution(800, 600);
+  engine::GameObject* go = engine::GameObject::Create("Main Camera");
+  go->SetTag("MainCamera");
+  return go->AddComponent<engine::Camera>();
+}
+
+engine::GameObject* Ball(const std::string& name, engine::Vector3 at, int layer = 0) {
+  engine::GameObject* go = engine::GameObject::Create(name);
+  go->transform()->SetPosition(at);
+  go->SetLayer(layer);
+  go->AddComponent<engine::SphereCollider>()->set_radius(1.0f);
+  return go;
+}
+
+TEST_F(ScriptFixture, ScriptsCastRaysThroughTheCameraAndTestLayers) {
+  Start();
+  MainCamera();
+  Ball("Near", {0, 0, 5});
+  Ball("Far", {0, 0, 10}, engine::LayerMask::NameToLayer("Character"));
+  ASSERT_TRUE(Run(R"(
+    local cam = Camera.main
+    local c, d, px, py, pz = Physics.Raycast(cam:ScreenPointToRay(400, 300))
+    NEAREST = c.gameObject.name .. " " .. string.format("%.2f", d) .. " z=" .. string.format("%.2f", pz)
+    local names = {}
+    local ox, oy, oz, dx, dy, dz = cam:ScreenPointToRay(400, 300)
+    for _, col in ipairs(Physics.RaycastAll(ox, oy, oz, dx, dy, dz)) do names[#names + 1] = col.gameObject.name end
+    ALL = table.concat(names, ",")
+    local only = Physics.RaycastAll(ox, oy, oz, dx, dy, dz, -1, LayerMask.GetMask("Character"))
+    MASKED = #only .. " " .. only[1].gameObject.name
+    SHORT = #Physics.RaycastAll(ox, oy, oz, dx, dy, dz, 3.6)
+    LAYER = LayerMask.NameToLayer("SceneObstacle") .. " " .. LayerMask.LayerToName(5) .. " " .. LayerMask.NameToLayer("Nope")
+    local hit = Physics.Linecast(0, 0, 0, 0, 0, 3.5)
+    LINE = tostring(hit)
+    MISS = tostring(Physics.Raycast(0, 0, 0, 0, 0, -1))
+    OVER = #Physics.OverlapSphere(0, 0, 7.5, 2)
+    -- A collider added by name from a script.
+    local go = GameObject.New("Added")
+    go:AddComponent("BoxCollider")
+    ADDED = tostring(go:GetComponent("BoxCollider") ~= nil)
+  )"));
+  EXPECT_EQ(Str("NEAREST"), "Near 3.70 z=4.00");  // the ray starts on the near plane
+  EXPECT_EQ(Str("ALL"), "Near,Far");
+  EXPECT_EQ(Str("MASKED"), "1 Far");
+  EXPECT_EQ(Num("SHORT"), 0);
+  EXPECT_EQ(Str("LAYER"), "12 UI -1");
+  EXPECT_EQ(Str("LINE"), "nil");
+  EXPECT_EQ(Str("MISS"), "nil");
+  EXPECT_EQ(Num("OVER"), 2);
+  EXPECT_EQ(Str("ADDED"), "true");
+}
+
+// The helper library's touch test casts a real ray from the main camera.
+TEST_F(ScriptFixture, UtilTouchObjectByNameCastsFromTheMainCamera) {
+  Start();
+  Ball("Front", {0, 0, 5});
+  Ball("Back", {0, 0, 10});
+  Ball("Hidden", {0, 0, 15}, engine::LayerMask::NameToLayer("Ignore Raycast"));
+  struct Case {
+    const char* name;
+    const char* code;
+    bool touched;
+  };
+  const Case before[] = {{"no main camera yet", "return ClientFramework.Util.TouchObjectbyName(400, 300, 'Front')", false}};
+  for (const Case& c : before) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Run(std::string("TOUCHED = (function() ") + c.code + " end)()"));
+    EXPECT_EQ(S().GetGlobal("TOUCHED").AsBool(), c.touched);
+  }
+  MainCamera();
+  const Case cases[] = {
+      {"the nearest hit", "return ClientFramework.Util.TouchObjectbyName(400, 300, 'Front')", true},
+      {"a hit behind another", "return ClientFramework.Util.TouchObjectbyName(400, 300, 'Back')", true},
+      {"only the default raycast layers", "return ClientFramework.Util.TouchObjectbyName(400, 300, 'Hidden')", false},
+      {"exactly the name", "return ClientFramework.Util.TouchObjectbyName(400, 300, 'front')", false},
+      {"another screen point", "return ClientFramework.Util.TouchObjectbyName(10, 10, 'Front')", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Run(std::string("TOUCHED = (function() ") + c.code + " end)()"));
+    EXPECT_EQ(S().GetGlobal("TOUCHED").AsBool(), c.touched);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The engine's world as the scripts see it: physics queries, layers,
+// colliders and cameras. Vectors travel as separate numbers (x, y, z), in
+// and out, as the bridge's other classes pass them.
+#include <optional>
+#include <tuple>
+
+#include "engine/physics.h"
+#include "script/lua_bindings_parts.h"
+
+namespace script::bindings {
+
+namespace {
+
+using engine::Physics;
+using engine::RaycastHit;
+using engine::Vector3;
+
+// The nearest hit as the scripts get it: the collider (nil without a hit),
+// the distance, the point and the normal.
+using HitResult = std::tuple<engine::Collider*, float, float, float, float, float, float, float>;
+
+HitResult Result(bool found, const RaycastHit& h) {
+  if (!found) return {nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  return {h.collider, h.distance, h.point.x, h.point.y, h.point.z, h.normal.x, h.normal.y, h.normal.z};
+}
+
+float Distance(const std::optional<float>& d) {
+  return d && *d >= 0.0f ? *d : Physics::kInfinity;
+}
+
+std::vector<engine::Collider*> Colliders(const std::vector<RaycastHit>& hits) {
+  std::vector<engine::Collider*> out;
+  out.reserve(hits.size());
+  for (const RaycastHit& h : hits) out.push_back(h.collider);
+  return out;
+}
+
+std::tuple<float, float, float, float, float, float> RayOf(const engine::Ray& r) {
+  return {r.origin.x, r.origin.y, r.origin.z, r.direction.x, r.direction.y, r.direction.z};
+}
+
+}  // namespace
+
+void BindWorld(lua::State& s) {
+  s.BindClass<engine::LayerMask>("LayerMask")
+      .Static("NameToLayer", [](const std::string& n) { return engine::LayerMask::NameToLayer(n); })
+      .Static("LayerToName", [](int l) { return engine::LayerMask::LayerToName(l); })
+      .Static("GetMask", [](const std::vector<std::string>& names) { return engine::LayerMask::GetMask(names); })
+      .Static("GetMask", [](const std::string& a) { return engine::LayerMask::GetMask({a}); })
+      .Static("GetMask", [](const std::string& a, const std::string& b) { return engine::LayerMask::GetMask({a, b}); })
+      .Static("GetMask", [](const std::string& a, const std::string& b, const std::string& c) {
+        return engine::LayerMask::GetMask({a, b, c});
+      });
+
+  // Ray casts take the ray as origin x, y, z and direction x, y, z (what
+  // Camera:ScreenPointToRay returns), then the optional limit and mask.
+  s.BindClass<Physics>("Physics")
+      .StaticProperty("DefaultRaycastLayers", [] { return Physics::DefaultRaycastLayers; })
+      .StaticProperty("AllLayers", [] { return Physics::AllLayers; })
+      .StaticProperty("IgnoreRaycastLayer", [] { return Physics::IgnoreRaycastLayer; })
+      .StaticProperty("queriesHitTriggers", [] { return Physics::queriesHitTriggers(); },
+                      [](bool on) { Physics::set_queriesHitTriggers(on); })
+      .Static("Raycast",
+              [](float ox, float oy, float oz, float dx, float dy, float dz, std::optional<float> maxDistance,
+                 std::optional<int> mask) {
+                RaycastHit h;
+                const bool found = Physics::Raycast(engine::Ray{{ox, oy, oz}, {dx, dy, dz}}, h, Distance(maxDistance),
+                                                    mask.value_or(Physics::DefaultRaycastLayers));
+                return Result(found, h);
+              })
+      .Static("RaycastAll",
+              [](float ox, float oy, float oz, float dx, float dy, float dz, std::optional<float> maxDistance,
+                 std::optional<int> mask) {
+                return Colliders(Physics::RaycastAll(engine::Ray{{ox, oy, oz}, {dx, dy, dz}}, Distance(maxDistance),
+                                                     mask.value_or(Physics::DefaultRaycastLayers)));
+              })
+      .Static("Linecast",
+              [](float sx, float sy, float sz, float ex, float ey, float ez, std::optional<int> mask) {
+                RaycastHit h;
+                const bool found =
+                    Physics::Linecast({sx, sy, sz}, {ex, ey, ez}, h, mask.value_or(Physics::DefaultRaycastLayers));
+                return Result(found, h);
+              })
+      .Static("OverlapSphere",
+              [](float x, float y, float z, float r, std::optional<int> mask) {
+                return Physics::OverlapSphere({x, y, z}, r, mask.value_or(Physics::AllLayers));
+              })
+      .Static("OverlapBox",
+              [](float x, float y, float z, float hx, float hy, float hz, std::optional<int> mask) {
+                return Physics::OverlapBox({x, y, z}, {hx, hy, hz}, engine::kIdentity, mask.value_or(Physics::AllLayers));
+              });
+
+  s.BindClass<engine::Collider>("Collider")
+      .Base<engine::Behaviour>()
+      .Property("isTrigger", [](engine::Collider& c) { return c.isTrigger(); },
+                [](engine::Collider& c, bool on) { c.set_isTrigger(on); })
+      .Method("GetCenter",
+              [](engine::Collider& c) {
+                const Vector3 v = c.center();
+                return std::make_tuple(v.x, v.y, v.z);
+              })
+      .Method("SetCenter", [](engine::Collider& c, float x, float y, float z) { c.set_center({x, y, z}); });
+  s.BindClass<engine::BoxCollider>("BoxCollider")
+      .Base<engine::Collider>()
+      .Method("GetSize",
+              [](engine::BoxCollider& c) {
+                const Vector3 v = c.size();
+                return std::make_tuple(v.x, v.y, v.z);
+              })
+      .Method("SetSize", [](engine::BoxCollider& c, float x, float y, float z) { c.set_size({x, y, z}); });
+  s.BindClass<engine::SphereCollider>("SphereCollider")
+      .Base<engine::Collider>()
+      .Property("radius", [](engine::SphereCollider& c) { return c.radius(); },
+                [](engine::SphereCollider& c, float r) { c.set_radius(r); });
+  s.BindClass<engine::CapsuleCollider>("CapsuleCollider")
+      .Base<engine::Collider>()
+      .Property("radius", [](engine::CapsuleCollider& c) { return c.radius(); },
+                [](engine::CapsuleCollider& c, float r) { c.set_radius(r); })
+      .Property("height", [](engine::CapsuleCollider& c) { return c.height(); },
+                [](engine::CapsuleCollider& c, float h) { c.set_height(h); })
+      .Property("direction", [](engine::CapsuleCollider& c) { return c.direction(); },
+                [](engine::CapsuleCollider& c, int d) { c.set_direction(d); });
+
+  s.BindClass<engine::Camera>("Camera")
+      .Base<engine::Behaviour>()
+      .StaticProperty("main", [] { return engine::Camera::main(); })
+      .Property("fieldOfView", &engine::Camera::fieldOfView)
+      .Property("nearClipPlane", &engine::Camera::nearClipPlane)
+      .Property("farClipPlane", &engine::Camera::farClipPlane)
+      .Property("orthographic", &engine::Camera::orthographic)
+      .Property("orthographicSize", &engine::Camera::orthographicSize)
+      .Property("cullingMask", &engine::Camera::cullingMask)
+      .Property("depth", &engine::Camera::depth)
+      .Property("clearFlags", [](engine::Camera& c) { return static_cast<int>(c.clearFlags); },
+                [](engine::Camera& c, int f) {
+                  if (f < 1 || f > 4) throw std::invalid_argument("Camera.clearFlags: no clear mode " + std::to_string(f));
+                  c.clearFlags = static_cast<engine::CameraClearFlags>(f);
+                })
+      .Property("pixelWidth", [](engine::Camera& c) { return c.pixelWidth(); })
+      .Property("pixelHeight", [](engine::Camera& c) { return c.pixelHeight(); })
+      // origin x, y, z, direction x, y, z
+      .Method("ScreenPointToRay",
+              [](engine::Camera& c, float x, float y) { return RayOf(c.ScreenPointToRay({x, y, 0.0f})); })
+      .Method("WorldToScreenPoint",
+              [](engine::Camera& c, float x, float y, float z) {
+                const Vector3 p = c.WorldToScreenPoint({x, y, z});
+                return std::make_tuple(p.x, p.y, p.z);
+              })
+      .Method("ScreenToWorldPoint", [](engine::Camera& c, float x, float y, float z) {
+        const Vector3 p = c.ScreenToWorldPoint({x, y, z});
+        return std::make_tuple(p.x, p.y, p.z);
+      });
+}
+
+}  // namespace script::bindings
