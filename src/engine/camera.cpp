@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/gameobject.h"
+#include "engine/render_log.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -33,7 +34,10 @@ bool IsMainCandidate(const Camera* c) {
 
 }  // namespace
 
-void Camera::OnEnable() { Live().push_back(this); }
+void Camera::OnEnable() {
+  Live().push_back(this);
+  RenderLog::EnsureFrameHook();
+}
 
 void Camera::OnDisable() {
   std::erase(Live(), this);
@@ -57,10 +61,16 @@ Camera* Camera::main() {
 
 std::vector<Camera*> Camera::allCameras() {
   std::vector<Camera*> out;
+  GetAllCameras(out);
+  return out;
+}
+
+int Camera::GetAllCameras(std::vector<Camera*>& out) {
+  out.clear();
   for (Camera* c : Live())
     if (c->isActiveAndEnabled()) out.push_back(c);
   std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-  return out;
+  return static_cast<int>(out.size());
 }
 
 int Camera::allCamerasCount() {

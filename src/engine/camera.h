@@ -13,15 +13,32 @@
 
 namespace engine {
 
-// A texture a camera can draw into; known by name and size only.
-class RenderTexture : public Texture {
+// Colour formats of render textures, by the engine's codes.
+enum class RenderTextureFormat { ARGB32 = 0, Depth = 1, ARGBHalf = 2, Shadowmap = 3, RGB565 = 4, ARGB4444 = 5,
+                                 ARGB1555 = 6, Default = 7, ARGB2101010 = 8, DefaultHDR = 9, ARGBFloat = 11,
+                                 RGFloat = 12, RGHalf = 13, RFloat = 14, RHalf = 15, R8 = 16 };
+
+// A texture a camera can draw into: its size, depth-buffer bits, format and
+// sample count, and whether it is created (its pixels exist: they are made
+// by Create, or by the first draw into it, and dropped by Release).
+class RenderTexture : public Texture, public std::enable_shared_from_this<RenderTexture> {
  public:
-  RenderTexture(int width, int height, int depth = 24, std::string name = "RenderTexture")
-      : Texture(std::move(name), width, height), depth_(depth) {}
+  RenderTexture(int width, int height, int depth = 24, RenderTextureFormat format = RenderTextureFormat::ARGB32,
+                std::string name = "RenderTexture")
+      : Texture(std::move(name), width, height), depth_(depth), format_(format) {}
   int depth() const { return depth_; }
+  RenderTextureFormat format() const { return format_; }
+  int antiAliasing = 1;
+
+  bool Create();
+  void Release();
+  bool IsCreated() const { return created_; }
 
  private:
+  friend class RenderTargets;
   int depth_;
+  RenderTextureFormat format_;
+  mutable bool created_ = false;  // set by the pixel store
 };
 
 struct Ray {
@@ -77,9 +94,20 @@ class Camera : public Behaviour {
   // by depth), or null. Cached; looked up again when the cached one is
   // destroyed, disabled or retagged.
   static Camera* main();
-  // Enabled cameras on active objects, by depth.
+  // Enabled cameras on active objects, by depth (equal depths in the order
+  // they were enabled): the order in which they draw.
   static std::vector<Camera*> allCameras();
+  // The same into `out` (its capacity kept); returns the count.
+  static int GetAllCameras(std::vector<Camera*>& out);
   static int allCamerasCount();
+
+  // Draws now: the draw goes to the render log (engine/render_log.h) and a
+  // camera that clears to a solid colour clears its target's pixels. Works
+  // on a disabled camera too, as render-on-demand cameras need.
+  void Render();
+  // Whether the frame's own draw (after the late updates) includes this
+  // camera; true for every enabled camera on an active object.
+  bool isDrawnEachFrame() const { return isActiveAndEnabled(); }
 
   void OnEnable() override;
   void OnDisable() override;

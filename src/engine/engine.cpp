@@ -194,6 +194,7 @@ void Engine::Step(float unscaledDt) {
     if (b && b->live_ && b->started_) I.Call(b, "LateUpdate", [b] { b->LateUpdate(); });
   }
   I.RunHooks(FramePhase::AfterLateUpdate);
+  I.RunHooks(FramePhase::Render);
   I.RunEndOfFrameRoutines();
   I.RunHooks(FramePhase::EndOfFrame);
   I.RunDestruction();

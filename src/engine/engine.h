@@ -2,9 +2,9 @@
 // The frame loop. One process-wide Engine owns every game object and runs:
 //   Step(dt): scene loads; BeforeUpdate hooks; pending Starts; Updates (in
 //   creation order); routines waiting for the next frame, seconds or a
-//   predicate; AfterUpdate hooks; LateUpdates; AfterLateUpdate hooks;
-//   routines waiting for the end of the frame; EndOfFrame hooks; deferred
-//   destruction.
+//   predicate; AfterUpdate hooks; LateUpdates; AfterLateUpdate hooks; Render
+//   hooks (the cameras' draws); routines waiting for the end of the frame;
+//   EndOfFrame hooks; deferred destruction.
 // Run() steps until a quit is requested: in real time at the target frame
 // rate (reading time only through Clock) or with a fixed frame duration.
 // Steady-state frames allocate nothing.
@@ -25,7 +25,9 @@
 
 namespace engine {
 
-enum class FramePhase { BeforeUpdate, AfterUpdate, AfterLateUpdate, EndOfFrame };
+// Render comes after the AfterLateUpdate hooks (the layout pass) and before
+// the routines waiting for the end of the frame: the cameras draw there.
+enum class FramePhase { BeforeUpdate, AfterUpdate, AfterLateUpdate, Render, EndOfFrame };
 
 class Engine {
  public:

@@ -88,10 +88,21 @@ PixelSurface& RenderTargets::Of(const RenderTexture& rt) {
     it->second.life = rt.lifetime();
     it->second.pixels.Resize(rt.width(), rt.height());
   }
+  rt.created_ = true;
   return it->second.pixels;
 }
 
-void RenderTargets::Release(const RenderTexture& rt) { T().textures.erase(rt.GetInstanceID()); }
+void RenderTargets::Release(const RenderTexture& rt) {
+  T().textures.erase(rt.GetInstanceID());
+  rt.created_ = false;
+}
+
+bool RenderTexture::Create() {
+  RenderTargets::Of(*this);
+  return true;
+}
+
+void RenderTexture::Release() { RenderTargets::Release(*this); }
 
 PixelSurface& RenderTargets::Active() {
   const auto& rt = T().active;

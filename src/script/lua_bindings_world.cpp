@@ -121,8 +121,28 @@ void BindWorld(lua::State& s) {
       .Property("direction", [](engine::CapsuleCollider& c) { return c.direction(); },
                 [](engine::CapsuleCollider& c, int d) { c.set_direction(d); });
 
+  // Render textures are made by native code (the dolls, the previews); the
+  // scripts read them and hand them to cameras.
+  s.BindClass<engine::RenderTexture>("RenderTexture")
+      .Property("width", [](engine::RenderTexture& t) { return t.width(); })
+      .Property("height", [](engine::RenderTexture& t) { return t.height(); })
+      .Property("depth", [](engine::RenderTexture& t) { return t.depth(); })
+      .Property("format", [](engine::RenderTexture& t) { return static_cast<int>(t.format()); })
+      .Property("antiAliasing", &engine::RenderTexture::antiAliasing)
+      .Property("name", [](engine::RenderTexture& t) { return t.name(); })
+      .Method("Create", &engine::RenderTexture::Create)
+      .Method("Release", &engine::RenderTexture::Release)
+      .Method("IsCreated", &engine::RenderTexture::IsCreated);
+
   s.BindClass<engine::Camera>("Camera")
       .Base<engine::Behaviour>()
+      .Property("targetTexture", [](engine::Camera& c) { return c.targetTexture().get(); },
+                [](engine::Camera& c, engine::RenderTexture* t) {
+                  std::shared_ptr<engine::RenderTexture> held = t ? t->weak_from_this().lock() : nullptr;
+                  if (t && !held) throw std::invalid_argument("Camera.targetTexture: that render texture is not held");
+                  c.set_targetTexture(std::move(held));
+                })
+      .Method("Render", &engine::Camera::Render)
       .StaticProperty("main", [] { return engine::Camera::main(); })
       .Property("fieldOfView", &engine::Camera::fieldOfView)
       .Property("nearClipPlane", &engine::Camera::nearClipPlane)

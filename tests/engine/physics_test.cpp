@@ -218,7 +218,9 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransforms) {
     SCOPED_TRACE(s.name);
     s.change();
     ASSERT_EQ(Physics::Raycast(kForward, hit), s.hits);
-    if (s.hits) EXPECT_NEAR(hit.distance, s.distance, kTol);
+    if (s.hits) {
+      EXPECT_NEAR(hit.distance, s.distance, kTol);
+    }
   }
 
   // Moved by a behaviour between frames: the next query sees it.

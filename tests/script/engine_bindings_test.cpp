@@ -132,3 +132,38 @@ TEST_F(ScriptFixture, UtilTouchObjectByNameCastsFromTheMainCamera) {
 }
 
 }  // namespace
+
+#include "engine/render_log.h"
+
+namespace {
+
+TEST_F(ScriptFixture, ScriptsHandRenderTexturesToCamerasAndDrawOnDemand) {
+  Start();
+  engine::Camera* cam = MainCamera();
+  cam->cullingMask = 1 << 14;
+  auto rt = std::make_shared<engine::RenderTexture>(64, 32, 16, engine::RenderTextureFormat::ARGB32, "RT_Preview");
+  engine::GameObject::Create("Holder")->AddComponent<engine::Camera>()->set_targetTexture(rt);
+  ASSERT_TRUE(Run(R"(
+    local holder = GameObject.Find("Holder"):GetComponent("Camera")
+    local rt = holder.targetTexture
+    SIZE = rt.width .. "x" .. rt.height .. " d" .. rt.depth .. " f" .. rt.format .. " " .. rt.name
+    local cam = Camera.main
+    cam.targetTexture = rt
+    cam.clearFlags = 2
+    cam:Render()
+    CREATED = tostring(rt:IsCreated())
+    cam.targetTexture = nil
+    BACK = tostring(cam.targetTexture)
+  )"));
+  EXPECT_EQ(Str("SIZE"), "64x32 d16 f0 RT_Preview");
+  EXPECT_EQ(Str("CREATED"), "true");
+  EXPECT_EQ(Str("BACK"), "nil");
+  ASSERT_FALSE(engine::RenderLog::draws().empty());
+  const engine::CameraDraw& d = engine::RenderLog::draws().back();
+  EXPECT_TRUE(d.onDemand);
+  EXPECT_EQ(d.targetName, "RT_Preview");
+  EXPECT_EQ(d.cullingMask, 1 << 14);
+  EXPECT_EQ(d.clearFlags, engine::CameraClearFlags::SolidColor);
+}
+
+}  // namespace
