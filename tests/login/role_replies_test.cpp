@@ -107,22 +107,41 @@ class RoleReplies : public test_support::BootedClient {
     w.ShowUI(ui::FloatType::NETCONNECTING, 0.0f);
     ASSERT_EQ(NetWaits(), 1);
     sdk::SDKManager::Instance().ClearCalls();
-    received_ = server->ReceivedCount();
+    mark_ = Mark();  // whatever the client sent before the row is behind it
     log.Clear();
   }
   // The requests the client sent since the row started (or the last call):
-  // a marker sent behind them arrives after them.
+  // the packets the server recorded between the last marker and a new one.
   Lines Requests() {
-    const std::size_t before = server->ReceivedCount();
-    EXPECT_TRUE(net::Net::Instance().Send(1, Packet::ClientPing{}, false));
-    EXPECT_TRUE(server->WaitForReceived(before + 1));
-    const std::size_t now = server->ReceivedCount();
+    const std::uint16_t previous = mark_;
+    mark_ = Mark();
     const auto all = server->ReceivedPackets();
+    const std::ptrdiff_t from = MarkAt(all, previous), to = MarkAt(all, mark_);
+    EXPECT_GE(from, 0) << "the previous marker is no longer on the server's record";
     Lines out;
-    for (std::size_t i = all.size() - std::min(all.size(), now - received_); i + 1 < all.size(); ++i)
-      out.push_back(Describe(all[i]));
-    received_ = now;
+    for (std::ptrdiff_t i = from + 1; from >= 0 && i < to; ++i)
+      out.push_back(Describe(all[static_cast<std::size_t>(i)]));
     return out;
+  }
+  // Sends a marker (a client ping, numbered like every packet) and waits
+  // until the server has recorded it; its sequence number. Every packet the
+  // client wrote before it is on the record before it: the client writes its
+  // one connection through one queue in the order of the sends, and the
+  // server reads that connection in order on its one thread. A count of
+  // packets received would not do: requests still on their way when it is
+  // taken would be counted as the marker.
+  std::uint16_t Mark() {
+    net::Net& n = net::Net::Instance();
+    EXPECT_TRUE(n.Send(Packet::CLIENT_PING, Packet::ClientPing{}, false));
+    const std::uint16_t seq = n.sendSeq();
+    EXPECT_TRUE(nettest::PollUntil([&] { return MarkAt(server->ReceivedPackets(), seq) >= 0; }))
+        << "the server never recorded the marker " << seq;
+    return seq;
+  }
+  static std::ptrdiff_t MarkAt(const std::vector<devtools::GameServer::Received>& all, std::uint16_t seq) {
+    for (std::size_t i = all.size(); i-- > 0;)
+      if (all[i].id == Packet::CLIENT_PING && all[i].seq == seq) return static_cast<std::ptrdiff_t>(i);
+    return -1;
   }
   // The lines of the handlers, the controller, the SDK and this test's
   // scripts, in order (the demo's own scripts log beside them).
@@ -140,7 +159,7 @@ class RoleReplies : public test_support::BootedClient {
 
   nettest::SafeLog log;
   std::uint16_t seq_ = 1000;
-  std::size_t received_ = 0;
+  std::uint16_t mark_ = 0;  // the sequence number of the last marker
 };
 
 struct Row {
