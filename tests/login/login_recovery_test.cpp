@@ -172,6 +172,11 @@ TEST_F(LoginFlow, ADroppedConnectionReverifiesAndResendsWhatTheServerLacks) {
 
 TEST_F(LoginFlow, AResendThatCannotBeWrittenIsTheFailureBranch) {
   LoginToRoleList();
+  // The role list is answered before the drop: a reply still on its way
+  // would be lost with the connection and leave the list's wait up, since
+  // this branch writes nothing again.
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  ASSERT_EQ(WaitCount(), 0);
   auto* before = lm->autoReloginWait();
   // The re-verification passes, then the session has nothing to write on.
   lm->GameVerifiedHandler.Add([](bool ok) {
