@@ -449,6 +449,12 @@ TEST_P(LogoutNotice, LogsItsReasonAndGoesBackToTheLauncher) {
   // already read); any other reason ends the session at the first.
   Push(16, row.body);
   Push(16, row.body);
+  // Both are in the client's inbound queue before a frame handles the first;
+  // otherwise whether the second is read before the socket closes is a race.
+  ASSERT_TRUE(nettest::PollUntil([] {
+    const net::TcpClient* c = net::Net::Instance().tcpClient();
+    return c && c->QueuedPackets() >= 2;
+  })) << "the two notices did not both reach the client";
   // The session ends with the notice, so its sequence number is gone: the
   // notice has been handled once the way back or the box is under way.
   ASSERT_TRUE(FramesOverLoopback([&] { return lm->IsReturning() || test_support::BoxText() != "<no box>"; }));
