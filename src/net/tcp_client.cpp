@@ -27,6 +27,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
 
   std::mutex write_mutex;
   std::deque<std::vector<std::uint8_t>> writes;
+  std::size_t front_written = 0;  // bytes of writes.front() on the wire; connection's thread
   bool writing = false;
 
   std::uint8_t word[4] = {};
@@ -34,8 +35,15 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   std::vector<std::uint8_t> body;
   std::vector<std::uint8_t> packet;
 
-  // Closes the socket on the connection's own thread.
+  // Closes the socket on the connection's own thread. On the owner's close,
+  // what Send queued first goes out as far as the socket takes it at once:
+  // a request written just before the close (a logout) is not lost, and a
+  // peer that stopped reading cannot hold the close up.
   void CloseSocket() {
+    if (closing.load() && socket.is_open()) {
+      asio::error_code ignored;
+      WriteQueued(ignored);
+    }
     connected.store(false);
     work.reset();
     asio::error_code ec;
@@ -94,34 +102,73 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
     if (!full) ReadWord();
   }
 
+  enum class Written { All, WouldBlock, Failed };
+
+  // Writes the queued frames, oldest first, as far as the socket takes them
+  // without waiting (the socket is non-blocking); clears `writing` once the
+  // queue is empty. The bytes of the front frame already on the wire are
+  // known here at every moment, so a close can finish the queue.
+  Written WriteQueued(asio::error_code& ec) {
+    for (;;) {
+      std::vector<std::uint8_t>* front;
+      {
+        std::lock_guard<std::mutex> lock(write_mutex);
+        if (writes.empty()) {
+          writing = false;
+          return Written::All;
+        }
+        front = &writes.front();
+      }
+      const std::size_t n = socket.write_some(asio::buffer(*front) + front_written, ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        ec.clear();
+        return Written::WouldBlock;
+      }
+      if (ec) {
+        DropWrites();
+        return Written::Failed;
+      }
+      front_written += n;
+      if (front_written == front->size()) {
+        std::lock_guard<std::mutex> lock(write_mutex);
+        writes.pop_front();
+        front_written = 0;
+      }
+    }
+  }
+
+  void DropWrites() {
+    std::lock_guard<std::mutex> lock(write_mutex);
+    writes.clear();
+    front_written = 0;
+    writing = false;
+  }
+
+  void WriteFailed(const asio::error_code& ec) {
+    DropWrites();
+    if (closing.load()) return;
+    Debug::LogError("Send failed, closing the connection: " + ec.message());
+    CloseSocket();
+  }
+
   void StartWrite() {
     // Runs on the connection's thread; writing is already set.
-    auto self = shared_from_this();
-    std::vector<std::uint8_t>* front;
-    {
-      std::lock_guard<std::mutex> lock(write_mutex);
-      if (writes.empty()) {
-        writing = false;
+    asio::error_code ec;
+    switch (WriteQueued(ec)) {
+      case Written::All:
         return;
-      }
-      front = &writes.front();
+      case Written::Failed:
+        WriteFailed(ec);
+        return;
+      case Written::WouldBlock:
+        break;
     }
-    asio::async_write(socket, asio::buffer(*front), [self](const asio::error_code& ec, std::size_t) {
-      if (ec) {
-        {
-          std::lock_guard<std::mutex> lock(self->write_mutex);
-          self->writes.clear();
-          self->writing = false;
-        }
-        if (!self->closing.load()) {
-          Debug::LogError("Send failed, closing the connection: " + ec.message());
-          self->CloseSocket();
-        }
+    // The socket's buffer is full: go on once it takes more.
+    auto self = shared_from_this();
+    socket.async_wait(tcp::socket::wait_write, [self](const asio::error_code& e) {
+      if (e) {
+        self->WriteFailed(e);
         return;
-      }
-      {
-        std::lock_guard<std::mutex> lock(self->write_mutex);
-        self->writes.pop_front();
       }
       self->StartWrite();
     });
@@ -163,6 +210,16 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
     }
     asio::error_code ignored;
     link->socket.set_option(tcp::no_delay(true), ignored);
+    // Writes never wait on the connection's thread (see WriteQueued). The
+    // connect opens the socket afresh, so this comes after it.
+    asio::error_code nb;
+    link->socket.non_blocking(true, nb);
+    if (nb) {
+      Debug::Log("Connect failed: " + nb.message());
+      link->CloseSocket();
+      link->handle->done_.store(true);
+      return;
+    }
     link->connected.store(true);
     link->handle->ok_.store(true);
     link->handle->done_.store(true);

@@ -84,8 +84,10 @@ class TcpClient {
   // Puts a packet into the inbound queue as if it had been read (tools).
   void InjectReceived(std::vector<std::uint8_t> packet);
 
-  // Shuts the socket down, waits for the connection's thread and forgets
-  // the socket. Never blocks on a pending read; safe to call twice.
+  // Writes what Send queued as far as the socket takes it at once, shuts
+  // the socket down, waits for the connection's thread and forgets the
+  // socket. Never blocks on a pending read or a peer that does not read;
+  // safe to call twice.
   void Close();
   bool Connected() const;
 

@@ -175,6 +175,24 @@ TEST_F(TcpClientTest, CloseReturnsWhileAReadIsPendingAndTwiceIsHarmless) {
   EXPECT_FALSE(never.Connected());
 }
 
+// A close right behind sends (a logout request is written and the
+// connection dropped at once) still puts every frame on the wire, in order.
+TEST_F(TcpClientTest, FramesSentJustBeforeACloseStillReachTheServerInOrder) {
+  const std::vector<std::uint16_t> ids{50, 51, 52, 53, 54};
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t before = server.ReceivedCount();
+    for (std::uint16_t id : ids) client->Send(Packet(id, id % 2 ? 4 : 300));  // plain and compressed
+    client->Close();
+    ASSERT_TRUE(server.WaitForReceived(before + ids.size())) << "got " << server.ReceivedCount() - before;
+    const auto got = server.ReceivedPackets();
+    std::vector<std::uint16_t> seen;
+    for (auto it = got.end() - static_cast<std::ptrdiff_t>(ids.size()); it != got.end(); ++it) seen.push_back(it->id);
+    EXPECT_EQ(seen, ids);
+    Reconnect(true);
+  }
+}
+
 TEST(TcpClientDecodeTest, FramesThatDoNotDecodeAreLoggedClearlyAtALimitedRate) {
   engine::ManualClock clock(50.0);
   engine::ScopedClock scoped(clock);
@@ -378,6 +396,28 @@ TEST(TcpClientCloseTest, AttemptsThatEndedOnTheirOwnLeaveNothingOpenAfterClose) 
     refused.Close();
   }
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// A close never waits for a peer that stopped reading: what its socket does
+// not take at once goes with the connection.
+TEST(TcpClientCloseTest, APeerThatNeverReadsCannotHoldTheCloseUp) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  // The kernel completes the connection; nobody accepts it or reads from it.
+  net::TcpClient client("127.0.0.1", ntohs(a.sin_port), false);
+  client.SetKey(net::NetConfig::DefaultSessionKey());
+  ASSERT_TRUE(client.Connect());
+  const Bytes big = Packet(60, 60000, true);
+  for (int i = 0; i < 400; ++i) client.Send(big);  // 24 MB, far beyond the socket buffers
+  client.Close();
+  EXPECT_FALSE(client.Connected());
+  ::close(listener);
 }
 
 }  // namespace
