@@ -69,7 +69,12 @@ TEST_F(SdkOnTheClient, APlatformSignOutOrAccountSwitchLogsThePlayerOutOfTheGame)
     if (HasFatalFailure()) return;
     SDKManager::Instance().ClearCalls();
     c.post();
-    ASSERT_TRUE(FramesOverLoopback([&] { return SentLogoutRequest(); }));
+    // The frame that follows the event logs out: the request is written and
+    // the way back to the launcher starts. The server's record is polled
+    // without stepping frames, so that the launcher scene, which stands for
+    // a few frames only, is still to come.
+    ASSERT_TRUE(Frames([&] { return lm->IsReturning(); }, 5));
+    ASSERT_TRUE(nettest::PollUntil([&] { return SentLogoutRequest(); }));
     EXPECT_FALSE(SDKManager::isSwitchAcc);
     EXPECT_FALSE(SDKManager::isLogoutSucc);
     // A sign-out sets the SDK up again; a switch keeps its re-login mark for
