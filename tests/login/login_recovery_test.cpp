@@ -137,7 +137,7 @@ TEST_F(LoginFlow, ADroppedConnectionReverifiesAndResendsWhatTheServerLacks) {
   ASSERT_TRUE(Pump([this] { return net::Net::Instance().UnackedCount() == 0; }));
   net::Net& n = net::Net::Instance();
   // Three script calls; the server drops the connection on the second, so
-  // it never has b or c.
+  // it never has b or c, and keeps back its answer to a.
   server.HoldReplies(true);
   server.DropAfterPackets(2);
   Packet::ScriptCallNtf call;
@@ -145,8 +145,15 @@ TEST_F(LoginFlow, ADroppedConnectionReverifiesAndResendsWhatTheServerLacks) {
     call.set_buff(b);
     n.Send(Packet::SCRIPTCALL_NTF, call, true);
   }
-  ASSERT_TRUE(Pump([this] { return HasLine("重登开始"); }));
+  // The server answers again once it has dropped the connection, and before
+  // the next frame: the client reconnects only in frames, so the answer to
+  // its re-verification is never the one kept back.
+  ASSERT_TRUE(nettest::PollUntil([this] {
+    const auto calls = Got(Packet::SCRIPTCALL_NTF);
+    return std::any_of(calls.begin(), calls.end(), [](const auto& r) { return r.dropped; });
+  }));
   server.HoldReplies(false);
+  ASSERT_TRUE(Pump([this] { return HasLine("重登开始"); }));
   ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
   EXPECT_TRUE(log.Contains("等待自动重登结束"));
   EXPECT_TRUE(log.Contains("游戏服务器重新验证成功"));
