@@ -16,6 +16,7 @@
 #include "assets/bundle_packer.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
+#include "camera/gestures/gesture_kit.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
 #include "core/facade.h"
@@ -153,6 +154,13 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   const std::uint8_t bytes[] = {1, 0, 2};
   net::GetUpperLayers().state->OnRemoteScriptCall(bytes);
   EXPECT_TRUE(log.Contains("[Rpc] got 3 bytes"));
+
+  // Touch gestures: the input manager's tap and pan stand in the gesture
+  // hub, and the scripts have the tap bridge.
+  ASSERT_NE(camera::GestureKit::existing(), nullptr);
+  EXPECT_EQ(camera::GestureKit::existing()->recognizers().size(), 2u);
+  lua->DoString("Debug.Log('[Gestures] ' .. type(GestureKitForLua.AddClick) .. ' ' .. type(GestureKitForLua.New()))");
+  EXPECT_TRUE(log.Contains("[Gestures] function userdata"));
 
   // The word filter reads the shipped "normal/BadWords" and "normal/CodeRanges".
   lua->DoString(

@@ -100,13 +100,14 @@ void GestureKit::addGestureRecognizer(const RecognizerPtr& r) {
 
 void GestureKit::removeGestureRecognizer(const RecognizerPtr& r) {
   GestureKit* hub = existing();
-  if (!hub || !r) return;
+  if (!hub) return;
   auto& list = hub->recognizers_;
-  const auto it = std::find(list.begin(), list.end(), r);
+  const auto it = r ? std::find(list.begin(), list.end(), r) : list.end();
   if (it == list.end()) {
     // A second removal is harmless (owners often unregister on every
     // disable), so this is a warning rather than an error.
-    engine::Debug::LogWarning("Trying to remove gesture recognizer that has not been added: " + r->ToString());
+    engine::Debug::LogWarning("Trying to remove gesture recognizer that has not been added: " +
+                              (r ? r->ToString() : std::string()));
     return;
   }
   r->resetRecognizer();

@@ -36,8 +36,9 @@ class GestureKit : public engine::Behaviour {
   // the list, higher zIndex first. Adding twice registers twice.
   static void addGestureRecognizer(const RecognizerPtr& recognizer);
   // Resets and unregisters the first registration. Without a live hub it
-  // does nothing; a recognizer that is not registered gets the warning
-  // "Trying to remove gesture recognizer that has not been added: " and its text.
+  // does nothing; a recognizer that is not registered (or none) gets the
+  // warning "Trying to remove gesture recognizer that has not been added: "
+  // and its text.
   static void removeGestureRecognizer(const RecognizerPtr& recognizer);
   // Unregisters every recognizer without resetting it.
   static void removeAllGestureRecognizers();

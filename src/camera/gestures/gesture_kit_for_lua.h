@@ -5,10 +5,12 @@
 // a ray from the scripts' camera through the tap position into the physics
 // scene, and the object whose collider is hit first goes to the function.
 //
-// A click belongs to the scene that was active when it was added: when that
-// scene goes (unloaded, or left by a single load) its clicks are removed,
-// their functions released and their keys freed. Clicks added while no
-// scene is active, or in a scene kept across loads, last until removed.
+// A click belongs to the scene of the scripts' camera when it was added
+// (scripts set the camera first): once that scene has gone (unloaded, or
+// left by a single load) its clicks call nothing more, and they are removed,
+// their functions released and their keys freed, at the next tap, AddClick
+// or look-up. Clicks added with no camera set, or with a camera kept across
+// loads, last until removed.
 #include <string>
 
 #include "lua/ref.h"

@@ -61,7 +61,9 @@ std::string GkSwipeRecognizer::ToString() const {
 
 bool GkSwipeRecognizer::handleTouchesBegan(GkTouchList& frame) {
   if (state() != State::Possible) return false;
-  for (const auto& t : frame) trackedTouches.push_back(t);
+  // Fingers already counted (too few of them to start) are not counted twice.
+  for (const auto& t : frame)
+    if (!isTracked(t.get())) trackedTouches.push_back(t);
   const int n = static_cast<int>(trackedTouches.size());
   if (n < minimumNumberOfTouches || n > maximumNumberOfTouches) return false;
   swipePoints.clear();

@@ -1,13 +1,20 @@
 #include "camera/gestures/install.h"
 
+#include "camera/lua_bindings.h"
 #include "camera/gestures/gesture_kit.h"
 #include "camera/gestures/gk_pan_recognizer.h"
 #include "camera/gestures/gk_tap_recognizer.h"
 #include "core/input_manager.h"
+#include "script/lua_manager.h"
 
 namespace camera {
 
 void InstallGestures() {
+  static const bool bound = [] {
+    script::LuaManager::AddBinder(&BindCamera);
+    return true;
+  }();
+  (void)bound;
   auto& g = core::GetGestureSystem();
   g.makeTap = [](float maxDuration, float maxMovementCm) -> core::GestureSystem::RecognizerPtr {
     return std::make_shared<GkTapRecognizer>(maxDuration, maxMovementCm);

@@ -1,6 +1,7 @@
 #pragma once
 // The gesture framework's start-up: the core's input manager gets its tap
-// and pan recognizers from it (core::GetGestureSystem()).
+// and pan recognizers from it (core::GetGestureSystem()), and the scripts'
+// state binds the camera layer's names (once per process).
 namespace camera {
 
 void InstallGestures();

@@ -462,6 +462,28 @@ TEST_F(GestureTest, ASwipeAtTimeScaleZeroHasAFiniteVelocity) {
   EXPECT_NE(swipe->ToString().find("swipe velocity: 0,"), std::string::npos) << swipe->ToString();
 }
 
+// A two-finger swipe whose fingers come down in different frames: the first
+// finger is counted once, so the second makes two and the stroke counts.
+TEST_F(GestureTest, ATwoFingerSwipeCountsEachFingerOnce) {
+  auto swipe = Add<GkSwipeRecognizer>(2.0f);
+  swipe->minimumNumberOfTouches = 2;
+  int swipes = 0;
+  swipe->gestureRecognizedEvent.Add(&swipes, [&](GkSwipeRecognizer&) { ++swipes; });
+  Down(0, 500, 500);
+  Step();
+  Down(1, 500, 600);
+  Step();
+  EXPECT_EQ(swipe->state(), GkGestureRecognizerState::Began);
+  Move(0, 650, 500);
+  Move(1, 650, 600);
+  Step();
+  Move(0, 800, 500);
+  Move(1, 800, 600);
+  Step();
+  EXPECT_EQ(swipes, 1);
+  EXPECT_EQ(swipe->completedSwipeDirection(), GkSwipeDirection::Right);
+}
+
 // ---- the input manager's recognizers --------------------------------------------
 
 struct Receiver : core::InputManager::IInputReceiver {
