@@ -1,0 +1,186 @@
+// Ray casts through the engine's physics (colliders on game objects, layer
+// masks, hits sorted nearest first) beside raw Bullet doing the same casts
+// over the same shapes (a btCollisionWorld over a btDbvtBroadphase, a
+// callback that keeps every hit, then a sort). Every measured loop of the
+// engine must allocate nothing.
+#include <benchmark/benchmark.h>
+
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "support/alloc_counter.h"
+
+namespace {
+
+// Where the colliders stand: on the ray (every one is hit) or scattered in
+// a 100-unit cube around it (a few are).
+enum Layout { kOnTheRay = 0, kScattered = 1 };
+
+struct Placed {
+  int kind;  // 0 sphere, 1 box, 2 capsule
+  btVector3 at;
+};
+
+std::vector<Placed> Place(int n, Layout layout) {
+  std::vector<Placed> out;
+  std::mt19937 rng(42);
+  std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+  for (int i = 0; i < n; ++i) {
+    const btVector3 at = layout == kOnTheRay ? btVector3(0, 0, 5.0f + 3.0f * static_cast<float>(i))
+                                             : btVector3(u(rng) * 0.2f, u(rng) * 0.2f, 50.0f + u(rng));
+    out.push_back({i % 3, at});
+  }
+  return out;
+}
+
+const engine::Ray kRay{{0, 0, 0}, {0, 0, 1}};
+
+void MakeEngineScene(const std::vector<Placed>& placed) {
+  engine::Engine::Reset();
+  for (const Placed& p : placed) {
+    engine::GameObject* go = engine::GameObject::Create("Collider");
+    go->transform()->SetPosition({p.at.x(), p.at.y(), p.at.z()});
+    switch (p.kind) {
+      case 0: go->AddComponent<engine::SphereCollider>()->set_radius(0.5f); break;
+      case 1: go->AddComponent<engine::BoxCollider>()->set_size({1, 1, 1}); break;
+      default: go->AddComponent<engine::CapsuleCollider>()->set_height(1.5f); break;
+    }
+  }
+}
+
+void BM_EngineRaycastAll(benchmark::State& state) {
+  MakeEngineScene(Place(static_cast<int>(state.range(0)), static_cast<Layout>(state.range(1))));
+  std::vector<engine::RaycastHit> hits;
+  hits.reserve(1024);
+  engine::Physics::RaycastAll(kRay, hits);  // first sync
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    benchmark::DoNotOptimize(engine::Physics::RaycastAll(kRay, hits, engine::Physics::kInfinity,
+                                                         engine::Physics::DefaultRaycastLayers));
+  });
+  state.counters["hits"] = static_cast<double>(hits.size());
+  engine::Engine::Reset();
+}
+
+void BM_EngineRaycastNearest(benchmark::State& state) {
+  MakeEngineScene(Place(static_cast<int>(state.range(0)), static_cast<Layout>(state.range(1))));
+  engine::RaycastHit hit;
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { benchmark::DoNotOptimize(engine::Physics::Raycast(kRay, hit)); });
+  engine::Engine::Reset();
+}
+
+// One collider moves before every cast: the cast finds it among the others
+// and brings only it to its transform.
+void BM_EngineRaycastAllOneMoving(benchmark::State& state) {
+  MakeEngineScene(Place(static_cast<int>(state.range(0)), static_cast<Layout>(state.range(1))));
+  std::vector<engine::RaycastHit> hits;
+  hits.reserve(1024);
+  engine::Transform* mover = engine::GameObject::Find("Collider")->transform();
+  const engine::Vector3 base = mover->position();
+  float t = 0.0f;
+  engine::Physics::RaycastAll(kRay, hits);
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    t = t > 1.0f ? 0.0f : t + 0.01f;
+    mover->SetPosition(base + engine::Vector3(0, 0, t));
+    benchmark::DoNotOptimize(engine::Physics::RaycastAll(kRay, hits));
+  });
+  engine::Engine::Reset();
+}
+
+// ---- raw Bullet ----------------------------------------------------------------
+
+struct RawWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  explicit RawWorld(const std::vector<Placed>& placed) {
+    for (const Placed& p : placed) {
+      std::unique_ptr<btCollisionShape> s;
+      switch (p.kind) {
+        case 0: s = std::make_unique<btSphereShape>(0.5f); break;
+        case 1: {
+          auto b = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+          b->setMargin(0.0f);
+          s = std::move(b);
+          break;
+        }
+        default: s = std::make_unique<btCapsuleShape>(0.5f, 0.5f); break;
+      }
+      auto o = std::make_unique<btCollisionObject>();
+      o->setCollisionShape(s.get());
+      btTransform xf;
+      xf.setIdentity();
+      xf.setOrigin(p.at);
+      o->setWorldTransform(xf);
+      world.addCollisionObject(o.get());
+      shapes.push_back(std::move(s));
+      objects.push_back(std::move(o));
+    }
+  }
+  ~RawWorld() {
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+  }
+};
+
+// Every hit into a reused list (what the engine's cast does without its
+// layer test, its inside test and its hit records).
+struct RawAllHits final : btCollisionWorld::RayResultCallback {
+  std::vector<std::pair<btScalar, const btCollisionObject*>>* out;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+    out->emplace_back(r.m_hitFraction, r.m_collisionObject);
+    m_collisionObject = r.m_collisionObject;
+    return m_closestHitFraction;
+  }
+};
+
+void BM_RawBulletRaycastAll(benchmark::State& state) {
+  RawWorld raw(Place(static_cast<int>(state.range(0)), static_cast<Layout>(state.range(1))));
+  std::vector<std::pair<btScalar, const btCollisionObject*>> hits;
+  hits.reserve(1024);
+  const btVector3 from(0, 0, 0), to(0, 0, 1.0e4f);
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    hits.clear();
+    RawAllHits cb;
+    cb.out = &hits;
+    raw.world.rayTest(from, to, cb);
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    benchmark::DoNotOptimize(hits.data());
+  });
+  state.counters["hits"] = static_cast<double>(hits.size());
+}
+
+void BM_RawBulletRaycastNearest(benchmark::State& state) {
+  RawWorld raw(Place(static_cast<int>(state.range(0)), static_cast<Layout>(state.range(1))));
+  const btVector3 from(0, 0, 0), to(0, 0, 1.0e4f);
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    raw.world.rayTest(from, to, cb);
+    benchmark::DoNotOptimize(cb.m_closestHitFraction);
+  });
+}
+
+// Colliders and layout (0: on the ray, 1: scattered).
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int layout : {0, 1})
+    for (int n : {10, 100, 1000}) b->Args({n, layout});
+}
+
+}  // namespace
+
+BENCHMARK(BM_EngineRaycastAll)->Apply(Sizes);
+BENCHMARK(BM_RawBulletRaycastAll)->Apply(Sizes);
+BENCHMARK(BM_EngineRaycastNearest)->Apply(Sizes);
+BENCHMARK(BM_RawBulletRaycastNearest)->Apply(Sizes);
+BENCHMARK(BM_EngineRaycastAllOneMoving)->Apply(Sizes);
+
+BENCHMARK_MAIN();
