@@ -49,6 +49,14 @@ struct Ray {
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
+// Textures a camera renders beside its colour (flags).
+namespace DepthTextureMode {
+inline constexpr int None = 0;
+inline constexpr int Depth = 1;
+inline constexpr int DepthNormals = 2;
+inline constexpr int MotionVectors = 4;
+}  // namespace DepthTextureMode
+
 class Camera : public Behaviour {
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
@@ -64,6 +72,7 @@ class Camera : public Behaviour {
   bool allowHDR = false;
   bool allowMSAA = false;
   bool useOcclusionCulling = true;
+  int depthTextureMode = DepthTextureMode::None;
 
   // Null for the screen.
   std::shared_ptr<RenderTexture> targetTexture() const { return target_; }

@@ -132,7 +132,6 @@ struct Collider::Body {
 struct PhysicsAccess {
   static Collider::Body& body(Collider& c) { return *c.body_; }
   static const Collider::Body& body(const Collider& c) { return *c.body_; }
-  static void set_inWorld(Collider& c, bool on) { c.inWorld_ = on; }
 };
 
 namespace {
@@ -172,22 +171,29 @@ std::uint64_t ChainSerial(const Transform* t) {
 }
 
 float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
+// A size that is not a number (or not finite) counts as none, so Bullet's
+// tree never holds a box it cannot order.
+float Extent(float v) { return std::isfinite(v) ? std::max(v, kMinExtent) : kMinExtent; }
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Shape dimensions from the collider's settings and the object's scale:
 // box half extents; sphere radius in x; capsule radius in x and half the
 // cylinder's length in y (axis kept by the shape's kind).
 Vector3 Dimensions(const Collider& c, const Vector3& scale) {
   const Vector3 s = glm::abs(scale);
-  if (const auto* b = dynamic_cast<const BoxCollider*>(&c)) return glm::max(glm::abs(b->size()) * s * 0.5f, Vector3(kMinExtent));
+  if (const auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+    const Vector3 h = glm::abs(b->size()) * s * 0.5f;
+    return {Extent(h.x), Extent(h.y), Extent(h.z)};
+  }
   if (const auto* sp = dynamic_cast<const SphereCollider*>(&c))
-    return Vector3(std::max(std::abs(sp->radius()) * std::max({s.x, s.y, s.z}), kMinExtent), 0.0f, 0.0f);
+    return Vector3(Extent(std::abs(sp->radius()) * std::max({s.x, s.y, s.z})), 0.0f, 0.0f);
   const auto& cap = static_cast<const CapsuleCollider&>(c);
   const int d = std::clamp(cap.direction(), 0, 2);
   const float along = s[d];
   const float across = MaxAbs(s[(d + 1) % 3], s[(d + 2) % 3]);
-  const float r = std::max(std::abs(cap.radius()) * across, kMinExtent);
-  const float half = std::max(std::abs(cap.height()) * along * 0.5f - r, 0.0f);
-  return Vector3(r, half, static_cast<float>(d));
+  const float r = Extent(std::abs(cap.radius()) * across);
+  const float half = std::abs(cap.height()) * along * 0.5f - r;
+  return Vector3(r, std::isfinite(half) ? std::max(half, 0.0f) : 0.0f, static_cast<float>(d));
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vector3& dims) {
@@ -227,12 +233,15 @@ void SyncOne(World& w, Collider& c) {
   xf.setOrigin(Bt(b.position));
   xf.setRotation(Bt(b.rotation));
   b.object.setWorldTransform(xf);
-  if (reshaped && b.object.getBroadphaseHandle()) {
-    // A new shape needs a new proxy of its kind.
-    w.world.removeCollisionObject(&b.object);
-    w.world.addCollisionObject(&b.object);
-  }
-  if (b.object.getBroadphaseHandle()) w.world.updateSingleAabb(&b.object);
+  if (!c.inWorld()) return;
+  // A placement that is not a number keeps the collider out of Bullet's
+  // tree (which cannot order such a box) until it is a number again.
+  const bool finite = Finite(b.position) && std::isfinite(glm::dot(b.rotation, b.rotation));
+  const bool placed = b.object.getBroadphaseHandle() != nullptr;
+  if (placed && (!finite || reshaped)) w.world.removeCollisionObject(&b.object);  // a new shape needs a new proxy
+  if (!finite) return;
+  if (!placed || reshaped) w.world.addCollisionObject(&b.object);
+  w.world.updateSingleAabb(&b.object);
 }
 
 void Sync(World& w) {
@@ -265,6 +274,7 @@ Collider* ColliderOf(const btCollisionObject* o) { return static_cast<Collider*>
 bool ClipRay(World& w, const Ray& ray, float maxDistance, float& t0, float& t1) {
   btVector3 lo, hi;
   w.broadphase.getBroadphaseAabb(lo, hi);
+  if (std::isnan(maxDistance)) return false;
   t0 = 0.0f;
   t1 = std::isfinite(maxDistance) ? maxDistance : kMaxRayLength;
   if (!(t1 >= 0.0f)) return false;
@@ -284,6 +294,22 @@ bool ClipRay(World& w, const Ray& ray, float maxDistance, float& t0, float& t1) 
   return true;
 }
 
+// Whether a world point lies in the collider as last synced (no sync: the
+// casts ask from inside Bullet's walk of its tree).
+bool Inside(const Collider& c, const Vector3& world) {
+  const Collider::Body& b = PhysicsAccess::body(c);
+  const Vector3 p = glm::inverse(b.rotation) * (world - b.position);
+  const Vector3& d = b.dims;
+  constexpr float kSlack = 1e-5f;
+  if (dynamic_cast<const BoxCollider*>(&c))
+    return std::abs(p.x) <= d.x + kSlack && std::abs(p.y) <= d.y + kSlack && std::abs(p.z) <= d.z + kSlack;
+  if (dynamic_cast<const SphereCollider*>(&c)) return glm::dot(p, p) <= (d.x + kSlack) * (d.x + kSlack);
+  const int axis = static_cast<int>(d.z);
+  Vector3 q = p;
+  q[axis] = std::max(std::abs(p[axis]) - d.y, 0.0f);
+  return glm::dot(q, q) <= (d.x + kSlack) * (d.x + kSlack);
+}
+
 // Feeds Bullet's hits of one cast, as distances along the whole ray.
 struct CastBase : btCollisionWorld::RayResultCallback {
   const Ray& ray;
@@ -293,7 +319,7 @@ struct CastBase : btCollisionWorld::RayResultCallback {
   CastBase(const Ray& r, float from, float len, int m, bool t) : ray(r), t0(from), length(len), mask(m), triggers(t) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override { return Admits(proxy, mask, triggers); }
   // A ray that starts inside a collider does not hit it.
-  bool StartsInside(const Collider& c) const { return c.ContainsPoint(ray.origin); }
+  bool StartsInside(const Collider& c) const { return Inside(c, ray.origin); }
   void Fill(RaycastHit& h, const btCollisionWorld::LocalRayResult& r) const {
     h.collider = ColliderOf(r.m_collisionObject);
     h.distance = t0 + r.m_hitFraction * length;
@@ -342,7 +368,8 @@ bool WithCast(const Ray& in, float maxDistance, Fn&& fn) {
   World& w = W();
   Sync(w);
   const Ray ray = Normalised(in);
-  if (ray.direction == Vector3(0.0f) || w.colliders.empty()) return false;
+  if (ray.direction == Vector3(0.0f) || w.colliders.empty() || !Finite(ray.origin) || !Finite(ray.direction))
+    return false;
   float t0 = 0.0f, t1 = 0.0f;
   if (!ClipRay(w, ray, maxDistance, t0, t1)) return false;
   fn(w, ray, t0, t1);
@@ -379,7 +406,7 @@ bool Overlap(btCollisionShape& shape, const Vector3& center, const Quaternion& o
   World& w = W();
   Sync(w);
   if (out) out->clear();
-  if (w.colliders.empty()) return false;
+  if (w.colliders.empty() || !Finite(center) || !std::isfinite(glm::dot(orientation, orientation))) return false;
   btTransform xf;
   xf.setOrigin(Bt(center));
   xf.setRotation(Bt(orientation));
@@ -397,13 +424,14 @@ bool Overlap(btCollisionShape& shape, const Vector3& center, const Quaternion& o
 
 btSphereShape& ProbeSphere(float radius) {
   btSphereShape& s = W().probeSphere;
-  s.setUnscaledRadius(std::max(radius, kMinExtent));
+  s.setUnscaledRadius(Extent(radius));
   return s;
 }
 
 btBoxShape& ProbeBox(const Vector3& halfExtents) {
   btBoxShape& b = W().probeBox;
-  b.setLocalScaling(Bt(glm::max(glm::abs(halfExtents), Vector3(kMinExtent))));
+  const Vector3 h = glm::abs(halfExtents);
+  b.setLocalScaling(btVector3(Extent(h.x), Extent(h.y), Extent(h.z)));
   return b;
 }
 
@@ -420,18 +448,16 @@ Collider::~Collider() {
 void Collider::OnEnable() {
   if (inWorld_) return;
   World& w = W();
-  body_->shapeDirty = true;
-  SyncOne(w, *this);
-  w.world.addCollisionObject(&body_->object);
-  w.world.updateSingleAabb(&body_->object);
-  w.colliders.push_back(this);
   inWorld_ = true;
+  body_->shapeDirty = true;
+  SyncOne(w, *this);  // puts it into Bullet's world
+  w.colliders.push_back(this);
 }
 
 void Collider::OnDisable() {
   if (!inWorld_) return;
   World& w = W();
-  w.world.removeCollisionObject(&body_->object);
+  if (body_->object.getBroadphaseHandle()) w.world.removeCollisionObject(&body_->object);
   std::erase(w.colliders, this);
   inWorld_ = false;
 }
@@ -478,17 +504,7 @@ Bounds Collider::bounds() const {
 bool Collider::ContainsPoint(const Vector3& world) const {
   if (inWorld_) Sync(W());
   else SyncOne(W(), const_cast<Collider&>(*this));
-  const Body& b = *body_;
-  const Vector3 p = glm::inverse(b.rotation) * (world - b.position);
-  const Vector3& d = b.dims;
-  constexpr float kSlack = 1e-5f;
-  if (dynamic_cast<const BoxCollider*>(this))
-    return std::abs(p.x) <= d.x + kSlack && std::abs(p.y) <= d.y + kSlack && std::abs(p.z) <= d.z + kSlack;
-  if (dynamic_cast<const SphereCollider*>(this)) return glm::dot(p, p) <= (d.x + kSlack) * (d.x + kSlack);
-  const int axis = static_cast<int>(d.z);
-  Vector3 q = p;
-  q[axis] = std::max(std::abs(p[axis]) - d.y, 0.0f);
-  return glm::dot(q, q) <= (d.x + kSlack) * (d.x + kSlack);
+  return Inside(*this, world);
 }
 
 bool Collider::Raycast(const Ray& in, RaycastHit& hit, float maxDistance) const {
@@ -496,7 +512,9 @@ bool Collider::Raycast(const Ray& in, RaycastHit& hit, float maxDistance) const 
   World& w = W();
   Sync(w);
   const Ray ray = Normalised(in);
-  if (ray.direction == Vector3(0.0f)) return false;
+  if (ray.direction == Vector3(0.0f) || !Finite(ray.origin) || !Finite(ray.direction) || !body_->object.getBroadphaseHandle())
+    return false;
+  if (std::isnan(maxDistance)) return false;
   const float len = std::isfinite(maxDistance) ? maxDistance : kMaxRayLength;
   if (!(len > 0.0f)) return false;
   if (ContainsPoint(ray.origin)) return false;

@@ -53,6 +53,7 @@ void RenderLog::Record(const Camera& camera, bool onDemand) {
   d.cullingMask = camera.cullingMask;
   d.clearFlags = camera.clearFlags;
   d.depth = camera.depth;
+  d.depthTextureMode = camera.depthTextureMode;
   const auto target = camera.targetTexture();
   d.target = target;
   d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());

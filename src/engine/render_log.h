@@ -26,6 +26,7 @@ struct CameraDraw {
   int cullingMask = 0;
   CameraClearFlags clearFlags = CameraClearFlags::Skybox;
   float depth = 0.0f;
+  int depthTextureMode = 0;  // DepthTextureMode flags it rendered beside colour
   // The target texture (null and "" for the screen) and the pixel size drawn.
   std::weak_ptr<RenderTexture> target;
   std::string targetName;

@@ -69,6 +69,7 @@ void RegisterLayoutAndCamera() {
     Props<Camera> p;
     p.add(ZQ_FIELD(fieldOfView)).add(ZQ_FIELD(nearClipPlane)).add(ZQ_FIELD(farClipPlane)).add(ZQ_FIELD(orthographic))
         .add(ZQ_FIELD(orthographicSize)).add(ZQ_FIELD(cullingMask)).add(ZQ_FIELD(depth)).add(ZQ_FIELD(clearFlags))
+        .add(ZQ_FIELD(depthTextureMode))
         .add([](const Camera& c, json& j) {
                j["rect"] = Arr<4>(c.rect);
                j["backgroundColor"] = Arr<4>(c.backgroundColor);

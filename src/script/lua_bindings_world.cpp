@@ -53,7 +53,8 @@ void BindWorld(lua::State& s) {
       });
 
   // Ray casts take the ray as origin x, y, z and direction x, y, z (what
-  // Camera:ScreenPointToRay returns), then the optional limit and mask.
+  // Camera:ScreenPointToRay returns), then the optional limit (nil or a
+  // negative one: none) and mask.
   s.BindClass<Physics>("Physics")
       .StaticProperty("DefaultRaycastLayers", [] { return Physics::DefaultRaycastLayers; })
       .StaticProperty("AllLayers", [] { return Physics::AllLayers; })
@@ -151,6 +152,7 @@ void BindWorld(lua::State& s) {
       .Property("orthographicSize", &engine::Camera::orthographicSize)
       .Property("cullingMask", &engine::Camera::cullingMask)
       .Property("depth", &engine::Camera::depth)
+      .Property("depthTextureMode", &engine::Camera::depthTextureMode)
       .Property("clearFlags", [](engine::Camera& c) { return static_cast<int>(c.clearFlags); },
                 [](engine::Camera& c, int f) {
                   if (f < 1 || f > 4) throw std::invalid_argument("Camera.clearFlags: no clear mode " + std::to_string(f));

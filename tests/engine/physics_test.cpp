@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,39 @@ TEST_F(PhysicsTest, QueriesAllocateNothingOnceWarm) {
   // benchmark checks the whole path).
   EXPECT_EQ(hits.data(), hitsData);
   EXPECT_EQ(overlaps.data(), overlapData);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, NumbersThatAreNoNumbersHitNothingAndBreakNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  GameObject* good = Sphere("Good", {0, 0, 5}, 0.5f);
+  GameObject* bad = Sphere("BadRadius", {0, 0, 10}, nan);
+  GameObject* lost = Sphere("Lost", {0, 0, 15}, 0.5f);
+  lost->transform()->SetPosition({nan, 0, 15});
+  Box("Huge", {0, 0, 20}, {inf, 1, 1});
+  (void)bad;
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast(Ray{{nan, 0, 0}, {0, 0, 1}}, hit));
+  EXPECT_FALSE(Physics::Raycast(Ray{{0, 0, 0}, {0, nan, 1}}, hit));
+  EXPECT_FALSE(Physics::Raycast(kForward, hit, nan));
+  EXPECT_FALSE(Physics::Raycast(kForward, hit, -1.0f));
+  EXPECT_TRUE(Physics::OverlapSphere({nan, 0, 0}, 1.0f).empty());
+  EXPECT_TRUE(Physics::OverlapSphere({0, 0, 5}, nan).size() <= 1u);
+  // The sound colliders are still found; the lost one is out until it is placed again.
+  EXPECT_EQ(Names(Physics::RaycastAll(kForward)).front(), "Good");
+  lost->transform()->SetPosition({0, 0, 15});
+  const auto names = Names(Physics::RaycastAll(kForward));
+  EXPECT_NE(std::find(names.begin(), names.end(), "Lost"), names.end());
+  ASSERT_TRUE(Physics::Raycast(kForward, hit));
+  EXPECT_EQ(hit.collider, good->GetComponent<Collider>());
+  // A layer number outside 0..31 is on no mask.
+  good->SetLayer(40);
+  ASSERT_TRUE(Physics::Raycast(kForward, hit, Physics::kInfinity, Physics::AllLayers));
+  EXPECT_NE(hit.gameObject(), good);
 }
 
 }  // namespace

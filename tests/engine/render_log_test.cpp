@@ -92,6 +92,10 @@ TEST_F(RenderLogTest, EachFrameTheCamerasDrawInDepthOrder) {
     EXPECT_EQ(RenderLog::framesDrawn(), drawn);
   }
   EXPECT_TRUE(RenderLog::draws()[0].camera == engine::Ref<Camera>(main));
+  EXPECT_EQ(RenderLog::draws()[0].depthTextureMode, engine::DepthTextureMode::None);
+  main->depthTextureMode = engine::DepthTextureMode::Depth;
+  Step();
+  EXPECT_EQ(RenderLog::draws()[0].depthTextureMode, engine::DepthTextureMode::Depth);
   EXPECT_EQ(RenderLog::draws()[0].projection, main->projectionMatrix());
 }
 
