@@ -1,42 +1,244 @@
 #include "camera/camera_module.h"
 
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "camera/reset_camera_transform.h"
+#include "camera/sub_camera.h"
+#include "camera/upper_layers.h"
+#include "core/game_manager.h"
 #include "engine/camera.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
 #include "engine/transform.h"
+#include "script/lua_helper.h"
 
 namespace camera {
 
-void CameraModule::Bind(engine::Camera* cam) {
-  camera_ = cam;
-  parentPosOffset_ = engine::Vector3(0.0f);
-  fovOffset_ = 0.0f;
-  if (!cam) return;
-  fov_ = cam->fieldOfView;
-  if (engine::Transform* p = cam->transform()->parent()) parentPos_ = p->localPosition();
+std::optional<engine::Quaternion> AsRotation(const engine::Quaternion& q) {
+  const float len2 = glm::dot(q, q);
+  if (!std::isfinite(len2) || len2 < 1e-12f) return std::nullopt;
+  return q / std::sqrt(len2);
 }
 
-void CameraModule::RebindIfChanged() {
+std::shared_ptr<CameraModule> FindCameraModule() {
+  core::GameManager* gm = script::LuaHelper::GetGameManager();
+  if (!gm || !gm->IsAlive()) return nullptr;
+  auto* m = dynamic_cast<CameraModule*>(gm->FindGameModule("CameraModule"));
+  return m ? m->shared_from_this() : nullptr;
+}
+
+CameraModule::CameraModule() {
+  if (IEffectsLayer* fx = GetUpperLayers().effects) m_kFovAdapter = fx->CreateFovAdapter();
+}
+
+CameraModule::~CameraModule() = default;
+
+engine::Transform* CameraModule::Parent() const {
+  engine::Camera* cam = m_kCamera.get();
+  return cam ? cam->transform()->parent() : nullptr;
+}
+
+engine::Transform* CameraModule::GrandParent() const {
+  engine::Transform* p = Parent();
+  return p ? p->parent() : nullptr;
+}
+
+// ---- rig values ------------------------------------------------------------
+
+engine::Vector3 CameraModule::Pos() {
+  CheckMainCamera();
+  engine::Transform* p = Parent();
+  return p ? p->TransformPoint(m_kLocalPos) : m_kLocalPos;
+}
+
+void CameraModule::SetPos(const engine::Vector3& worldPos) {
+  CheckMainCamera();
+  engine::Transform* p = Parent();
+  m_kLocalPos = p ? p->InverseTransformPoint(worldPos) : worldPos;
+}
+
+engine::Quaternion CameraModule::Rot() {
+  CheckMainCamera();
+  engine::Transform* p = Parent();
+  return p ? p->rotation() * m_kLocalRot : m_kLocalRot;
+}
+
+void CameraModule::SetRot(const engine::Quaternion& worldRot) {
+  CheckMainCamera();
+  const auto r = AsRotation(worldRot);
+  if (!r) return;
+  engine::Transform* p = Parent();
+  m_kLocalRot = p ? glm::inverse(p->rotation()) * *r : *r;
+}
+
+engine::Vector3 CameraModule::ParentPos() {
+  CheckMainCamera();
+  if (!Parent()) return engine::vec::zero;
+  engine::Transform* gp = GrandParent();
+  return gp ? gp->TransformPoint(m_kParentLocalPos) : m_kParentLocalPos;
+}
+
+void CameraModule::SetParentPos(const engine::Vector3& worldPos) {
+  CheckMainCamera();
+  if (!Parent()) return;
+  engine::Transform* gp = GrandParent();
+  m_kParentLocalPos = gp ? gp->InverseTransformPoint(worldPos) : worldPos;
+}
+
+engine::Quaternion CameraModule::ParentRot() {
+  CheckMainCamera();
+  return Parent() ? m_kParentLocalRot : engine::kIdentity;
+}
+
+void CameraModule::SetParentRot(const engine::Quaternion& localRot) {
+  CheckMainCamera();
+  if (const auto r = AsRotation(localRot)) m_kParentLocalRot = *r;
+}
+
+engine::Vector3 CameraModule::ParentScale() {
+  CheckMainCamera();
+  engine::Transform* p = Parent();
+  return p ? p->localScale() : engine::vec::one;
+}
+
+void CameraModule::SetParentScale(const engine::Vector3& scale) {
+  CheckMainCamera();
+  if (engine::Transform* p = Parent()) p->SetLocalScale(scale);
+}
+
+void CameraModule::SetRotOffset(const engine::Quaternion& offset) {
+  if (const auto r = AsRotation(offset)) m_kRotOffset = *r;
+}
+
+// ---- binding, capture, composition -------------------------------------------
+
+engine::Camera* CameraModule::GetCamera() {
+  CheckMainCamera();
+  return m_kCamera.get();
+}
+
+bool CameraModule::CheckMainCamera() {
   engine::Camera* main = engine::Camera::main();
-  if (main != camera_.get()) Bind(main);
+  engine::Camera* old = m_kCamera.get();
+  if (old == main) return false;
+  if (old) {
+    if (auto* snapshot = old->GetComponent<ResetCameraTransform>()) snapshot->Reset();
+    ActiveCamera(true);
+  }
+  // A mask kept for a camera that is gone has nothing to go back to.
+  m_MaskCache.reset();
+  m_kCamera = main;
+  if (main) {
+    m_kGravityRotator.OnCameraChange(main);
+    if (m_kFovAdapter) m_kFovAdapter->OnCameraChange(*main);
+  }
+  OnStart();
+  return true;
 }
 
-void CameraModule::OnStart() { Bind(engine::Camera::main()); }
+void CameraModule::OnStart() {
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam) return;
+  if (auto* snapshot = cam->GetComponent<ResetCameraTransform>()) snapshot->Save();
+  engine::Transform* t = cam->transform();
+  m_fFov = cam->fieldOfView;
+  m_kLocalPos = t->localPosition();
+  m_kLocalRot = t->localRotation();
+  if (engine::Transform* p = t->parent()) {
+    m_kParentLocalPos = p->localPosition();
+    m_kParentLocalRot = p->localRotation();
+  }
+  m_kParentPosOffset = engine::vec::zero;
+  m_kRotOffset = engine::kIdentity;
+  m_fFovOffset = 0.0f;
+}
 
 void CameraModule::OnLateUpdate() {
-  RebindIfChanged();
-  engine::Camera* cam = camera_.get();
+  if (!engine::Camera::main()) return;
+  if (CheckMainCamera()) return;
+  engine::Camera* cam = m_kCamera.get();
   if (!cam) return;
-  cam->fieldOfView = fovOffset_ + fov_;
-  if (engine::Transform* p = cam->transform()->parent()) p->SetLocalPosition(parentPos_ + parentPosOffset_);
+  engine::Transform* t = cam->transform();
+  if (engine::Transform* p = t->parent()) {
+    p->SetLocalPosition(m_kParentLocalPos + m_kParentPosOffset);
+    p->SetLocalRotation(m_kParentLocalRot);
+  }
+  m_kGravityRotator.OnLateUpdate();
+  if (!Enable) return;
+  t->SetLocalPosition(m_kLocalPos);
+  t->SetLocalRotation(m_kLocalRot * m_kRotOffset * m_kGravityRotator.GetGravityRotate());
+  cam->fieldOfView = m_fFovOffset + m_fFov;
+  // The listener hears from where the camera stands in the world.
+  if (IAudioLayer* audio = GetUpperLayers().audio) audio->SetListenerPosCameraModule(t->position());
+}
+
+// ---- hide and show -------------------------------------------------------------
+
+void CameraModule::ActiveCamera(bool show) {
+  engine::Camera* cam = m_kCamera.get();
+  if (!cam) return;
+  if (show) {
+    if (m_MaskCache) cam->cullingMask = *m_MaskCache;
+    m_MaskCache.reset();
+    return;
+  }
+  if (m_MaskCache) {
+    // Already hidden: the mask kept is the one to give back, not the 0 now set.
+    engine::Debug::LogError("[ActiveCamera]MaskCache not zero");
+  } else {
+    m_MaskCache = cam->cullingMask;
+  }
+  cam->cullingMask = 0;
+}
+
+engine::Quaternion CameraModule::GetFinalRot() const {
+  return m_kLocalRot * m_kRotOffset * m_kGravityRotator.GetGravityRotate();
 }
 
 void CameraModule::SaveFov() {
-  RebindIfChanged();
-  if (engine::Camera* cam = camera_.get()) savedFov_ = cam->fieldOfView;
+  CheckMainCamera();
+  if (engine::Camera* cam = m_kCamera.get()) m_fSavedFov = cam->fieldOfView;
 }
 
-engine::Camera* CameraModule::GetCamera() {
-  RebindIfChanged();
-  return camera_.get();
+void CameraModule::CreateBlackCamera() {
+  CheckMainCamera();
+  if (m_kBlackCamera) return;
+  m_kBlackCamera = SubCamera::CreateSubCamera(kBlackCameraPath, {});
+}
+
+void CameraModule::ShowBlackCamera(bool show) {
+  if (SubCamera* black = m_kBlackCamera.get()) black->ShowSubCamera(show);
+}
+
+SubCamera* CameraModule::BlackCamera() const { return m_kBlackCamera.get(); }
+
+// ---- camera-animation token ------------------------------------------------------
+
+void CameraModule::StartCameraAnim(int id, std::function<void()> onStop) {
+  if (m_CameraAnimId != 0) {
+    // Taken out first: the replaced owner's callback may not run twice.
+    std::function<void()> replaced = std::move(m_kCameraAnimCallback);
+    m_kCameraAnimCallback = nullptr;
+    if (replaced) replaced();
+  }
+  m_CameraAnimId = id;
+  m_kCameraAnimCallback = std::move(onStop);
+}
+
+void CameraModule::StopCameraAnim(int id) {
+  if (id != m_CameraAnimId || id == 0) return;
+  // The token is free before the callback runs, so it may start another.
+  std::function<void()> cb = std::move(m_kCameraAnimCallback);
+  m_CameraAnimId = 0;
+  m_kCameraAnimCallback = nullptr;
+  if (cb) cb();
+}
+
+void CameraModule::ResetModule() {
+  // Forgetting the kept mask would leave a hidden camera drawing nothing for good.
+  ActiveCamera(true);
+  m_MaskCache.reset();
 }
 
 float CameraModule::CameraFieldOfView() {
@@ -47,19 +249,6 @@ float CameraModule::CameraFieldOfView() {
 engine::Transform* CameraModule::CameraTransform() {
   engine::Camera* cam = GetCamera();
   return cam ? cam->transform() : nullptr;
-}
-
-void CameraModule::HideScene() {
-  engine::Camera* cam = GetCamera();
-  if (!cam || savedCullingMask_) return;
-  savedCullingMask_ = cam->cullingMask;
-  cam->cullingMask = 0;
-}
-
-void CameraModule::ShowScene() {
-  engine::Camera* cam = GetCamera();
-  if (cam && savedCullingMask_) cam->cullingMask = *savedCullingMask_;
-  savedCullingMask_.reset();
 }
 
 }  // namespace camera

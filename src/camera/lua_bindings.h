@@ -1,6 +1,8 @@
 #pragma once
 // The camera layer's script names: GestureKitForLua (AddClick, RemoveClick,
-// SetMainCamera and its constructor).
+// SetMainCamera and its constructor), CameraModule, the follow camera's
+// configurations, GenericMapSceneCtrl, LerpMoveCamera, CameraPreview,
+// RTCameraCtrl, and the value types Vector3 and Quaternion.
 namespace lua {
 class State;
 }

@@ -13,6 +13,7 @@
 #include "audio/login_layer.h"
 #include "battle/core_layer.h"
 #include "camera/core_layer.h"
+#include "camera/install.h"
 #include "camera/gestures/gesture_kit.h"
 #include "camera/gestures/install.h"
 #include "config/command_line_reader.h"
@@ -415,6 +416,8 @@ void WireLayers() {
   // system's question. No device layer reports the memory class yet: the
   // collection policy is the low-memory one.
   scenes::InstallScenes();
+  // The cameras' component kinds (their script names come with the gestures').
+  camera::InstallCameras();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

@@ -34,6 +34,9 @@ class TextAsset : public Asset {
   std::string content_;
 };
 
+// How a texture is sampled between its pixels.
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+
 // A texture known by name and size only.
 class Texture : public Asset {
  public:
@@ -41,6 +44,7 @@ class Texture : public Asset {
       : Asset(std::move(name)), width_(width), height_(height) {}
   int width() const { return width_; }
   int height() const { return height_; }
+  FilterMode filterMode = FilterMode::Bilinear;
 
  private:
   int width_;

@@ -17,6 +17,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
 #include "camera/gestures/gesture_kit.h"
+#include "camera/camera_module.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
 #include "core/facade.h"
@@ -161,6 +162,18 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   EXPECT_EQ(camera::GestureKit::existing()->recognizers().size(), 2u);
   lua->DoString("Debug.Log('[Gestures] ' .. type(GestureKitForLua.AddClick) .. ' ' .. type(GestureKitForLua.New()))");
   EXPECT_TRUE(log.Contains("[Gestures] function userdata"));
+
+  // The camera layer's module stands under its name; scripts reach it and the
+  // cameras' classes.
+  auto* cameraModule = dynamic_cast<camera::CameraModule*>(gm->FindGameModule("CameraModule"));
+  ASSERT_NE(cameraModule, nullptr);
+  lua->DoString(
+      "local m = ClientFramework.LuaHelper.GetGameManager():GetGameModule('CameraModule')\n"
+      "m.FovOffset = 0.5\n"
+      "Debug.Log('[Camera] ' .. tostring(m.Enable) .. ' ' .. m.FovOffset .. ' ' .. RTCameraCtrl.OneOffset .. ' ' ..\n"
+      "          HeadLookCameraConfig.New().m_CameraFOV)");
+  EXPECT_TRUE(log.Contains("[Camera] true 0.5 10 45"));
+  EXPECT_FLOAT_EQ(cameraModule->FovOffset(), 0.5f);
 
   // The word filter reads the shipped "normal/BadWords" and "normal/CodeRanges".
   lua->DoString(

@@ -1,0 +1,42 @@
+#include "camera/camera_preview.h"
+
+#include "engine/gameobject.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "engine/ui_graphics.h"
+
+namespace camera {
+
+void CameraPreview::Bind(engine::Camera* camera) {
+  // One texture serves one camera: the one bound before draws to the screen again.
+  if (engine::Camera* old = m_BoundCamera.get(); old && old != camera && m_PreviewTexture &&
+                                                 old->targetTexture() == m_PreviewTexture)
+    old->set_targetTexture(nullptr);
+  camera->set_targetTexture(m_PreviewTexture);
+  m_BoundCamera = camera;
+  if (auto* image = GetComponent<engine::RawImage>()) image->texture = m_PreviewTexture;
+}
+
+void CameraPreview::SetCamera(engine::Camera* camera) {
+  if (!camera || !camera->IsAlive()) return;
+  ObjectCamera = camera;
+  Bind(camera);
+}
+
+void CameraPreview::Start() {
+  m_PreviewTexture =
+      std::make_shared<engine::RenderTexture>(kWidth, kHeight, 0, engine::RenderTextureFormat::Default, "PreviewTexture");
+  m_PreviewTexture->filterMode = engine::FilterMode::Point;
+  if (engine::Camera* cam = ObjectCamera.get()) Bind(cam);
+}
+
+void CameraRotate::Update() {
+  engine::Transform* t = target.get();
+  if (!t) return;
+  targetPos = t->position();
+  engine::Transform* self = transform();
+  self->LookAt(targetPos, engine::vec::up);
+  self->RotateAround(targetPos, engine::vec::up, engine::Time::deltaTime() * 20.0f * speedMod);
+}
+
+}  // namespace camera

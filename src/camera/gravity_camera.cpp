@@ -1,0 +1,39 @@
+#include "camera/gravity_camera.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/time.h"
+
+namespace camera {
+
+void GravityCameraRotator::OnCameraChange(engine::Camera* camera) {
+  cfg_ = camera ? engine::Ref<GravityCameraCfg>(camera->GetComponent<GravityCameraCfg>()) : nullptr;
+  const engine::Vector3 a = engine::Input::acceleration();
+  smoothAccX_ = a.x;
+  smoothAccY_ = a.y;
+}
+
+void GravityCameraRotator::OnLateUpdate() {
+  GravityCameraCfg* cfg = cfg_.get();
+  if (!cfg) return;
+  const engine::Vector3 a = engine::Input::acceleration();
+  const float sx = smoothAccX_, sy = smoothAccY_;
+  const float t = engine::Clamp01(engine::Time::deltaTime() * cfg->SmoothRotateSpeed);
+  smoothAccX_ = sx + (a.x - sx) * t;
+  smoothAccY_ = sy + (a.y - sy) * t;
+  const engine::Quaternion target = engine::Euler((a.y - sy) * cfg->XSpeed, -((a.x - sx) * cfg->YSpeed), 0.0f);
+  // Normalised linear blend; the shorter way round, as rotations blend.
+  engine::Quaternion to = target;
+  if (glm::dot(tilt_, to) < 0.0f) to = -to;
+  const engine::Quaternion q = tilt_ * (1.0f - t) + to * t;
+  const float len = glm::length(q);
+  if (len > 1e-6f) tilt_ = q / len;
+}
+
+engine::Quaternion GravityCameraRotator::GetGravityRotate() const {
+  return cfg_ ? tilt_ : engine::kIdentity;
+}
+
+}  // namespace camera

@@ -1,0 +1,9 @@
+#pragma once
+// The camera layer's start-up: the component kinds that scene and template
+// data name, with their settings. The layer's script names (BindCamera) are
+// added by the gestures' start-up, InstallGestures.
+namespace camera {
+
+void InstallCameras();
+
+}  // namespace camera

@@ -1,0 +1,132 @@
+#include "camera/touch_camera.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+#include "camera/camera_module.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+
+namespace camera {
+
+float SignedAngle(float degrees) {
+  const float a = engine::NormalizeAngle(degrees);
+  return a > 180.0f ? a - 360.0f : a;
+}
+
+void TouchCamera::Active(bool on) {
+  m_IsActive = on;
+  if (!m_PivotNode) {
+    m_PivotNode = engine::GameObject::Find(kPivotPath);
+    if (!m_PivotNode) engine::Debug::LogError("[TouchCamera]no this node:BattleCamera\\Node5_BattleTactics");
+  }
+  if (!m_CamModule.lock()) m_CamModule = FindCameraModule();
+  if (!on) return;
+  m_LastTouchPos = {};
+  m_State = TouchState::None;
+  CameraModule* module = Module();
+  engine::GameObject* pivot = m_PivotNode.get();
+  if (!module) return;
+  if (pivot)
+    m_Distance = std::clamp(glm::length(module->Pos() - pivot->transform()->position()), DistanceMin, DistanceMax);
+  const engine::Vector3 e = engine::ToEuler(module->Rot());
+  m_Yaw = e.y;
+  // Read as the signed angle: a camera looking slightly up (350) is at -10,
+  // which clamps to the lowest pitch, not the highest.
+  m_Pitch = std::clamp(SignedAngle(e.x), RotateYMin, RotateYMax);
+}
+
+void TouchCamera::Update() {
+  if (m_IsActive) HandleTouches();
+}
+
+void TouchCamera::HandleTouches() {
+  const int n = engine::Input::touchCount();
+  auto& slot = m_LastTouchPos;
+  if (n == 0) {
+    slot = {};
+    m_State = TouchState::None;
+    return;
+  }
+  if (n == 1) {
+    const engine::Vector2 p = engine::Input::GetTouch(0).position;
+    if (slot[0] && !slot[1]) {
+      if (m_State == TouchState::Rotate) RotateBy(engine::Vector3(p - *slot[0], 0.0f));
+      slot[0] = p;
+    } else {
+      slot[0] = p;
+      m_State = TouchState::Rotate;
+      slot[1].reset();
+    }
+    return;
+  }
+  const engine::Vector2 p0 = engine::Input::GetTouch(0).position;
+  const engine::Vector2 p1 = engine::Input::GetTouch(1).position;
+  if (slot[1]) {
+    const engine::Vector2 v = p0 - p1;
+    const float s = glm::length(v);
+    ZoomBy((s - m_LastPinchDistance) * MobileZoomSeepd);
+    slot[0] = p0;
+    slot[1] = p1;
+    m_LastPinchDistance = s;
+    m_PinchVector = v;
+  } else {
+    slot[0] = p0;
+    slot[1] = p1;
+    m_PinchVector = p0 - p1;
+    m_LastPinchDistance = glm::length(m_PinchVector);
+  }
+}
+
+void TouchCamera::RotateBy(const engine::Vector3& delta) {
+  m_Yaw += delta.x * RotateSpeed;
+  m_Pitch = std::clamp(m_Pitch - delta.y * RotateSpeed, RotateYMin, RotateYMax);
+  PlaceCamera();
+}
+
+void TouchCamera::ZoomBy(float amount) {
+  m_Distance = std::clamp(m_Distance - amount, DistanceMin, DistanceMax);
+  PlaceCamera();
+  m_DistanceDirty = true;
+}
+
+void TouchCamera::PlaceCamera() {
+  CameraModule* module = Module();
+  engine::GameObject* pivotNode = m_PivotNode.get();
+  // Without a pivot there is nothing to orbit.
+  if (!module || !pivotNode) return;
+  const engine::Quaternion orientation = engine::Euler(m_Pitch, m_Yaw, 0.0f);
+  const engine::Vector3 pivot = pivotNode->transform()->position();
+  engine::Vector3 target = pivot + orientation * engine::Vector3(0.0f, 0.0f, -m_Distance);
+  module->SetRot(orientation);
+  engine::RaycastHit hit;
+  if (engine::Physics::Linecast(pivot, target, hit, ObstacleLayerMask())) {
+    ResyncDistance(pivot);
+    target = hit.point;
+  }
+  module->SetPos(target);
+}
+
+void TouchCamera::ResyncDistance(const engine::Vector3& pivot) {
+  if (!m_DistanceDirty) return;
+  CameraModule* module = Module();
+  if (!module) return;
+  m_Distance = std::clamp(glm::length(module->Pos() - pivot), DistanceMin, DistanceMax);
+  m_DistanceDirty = false;
+}
+
+int TouchCamera::ObstacleLayerMask() {
+  if (m_ObstacleMaskKnown) return m_ObstacleMaskCache;
+  // A project without the layer has nothing to stop the camera: mask 0,
+  // kept like any other (layer 31's negative mask included), so the name is
+  // looked up once.
+  const int layer = engine::LayerMask::NameToLayer(kObstacleLayer);
+  m_ObstacleMaskCache = layer >= 0 ? static_cast<int>(1u << (layer & 31)) : 0;
+  m_ObstacleMaskKnown = true;
+  return m_ObstacleMaskCache;
+}
+
+}  // namespace camera

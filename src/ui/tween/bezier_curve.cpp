@@ -1,0 +1,285 @@
+#include "ui/tween/bezier_curve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <glm/geometric.hpp>
+
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/transform.h"
+
+namespace ui {
+
+namespace {
+
+bool Same(const engine::Vector3& a, const engine::Vector3& b) {
+  const engine::Vector3 d = a - b;
+  return glm::dot(d, d) < 9.99999944e-11f;
+}
+
+bool IsSet(const engine::Vector3& h) { return !Same(h, engine::vec::zero); }
+
+bool Alive(const BezierPoint* p) { return p && p->IsAlive(); }
+
+int Factorial(int n) {
+  int r = 1;
+  for (int i = 2; i <= n; ++i) r *= i;
+  return r;
+}
+
+int BinomialCoefficient(int m, int k) { return Factorial(m) / (Factorial(k) * Factorial(m - k)); }
+
+}  // namespace
+
+// ---- points ------------------------------------------------------------------
+
+void BezierPoint::set_curve(BezierCurve* c) {
+  if (BezierCurve* old = curve_.get()) old->RemovePoint(this);
+  curve_ = c;
+  if (c) c->AddPoint(this);
+}
+
+void BezierPoint::MarkCurve() {
+  if (BezierCurve* c = curve_.get()) c->SetDirty();
+}
+
+engine::Vector3 BezierPoint::position() const { return transform()->position(); }
+void BezierPoint::set_position(const engine::Vector3& p) { transform()->SetPosition(p); }
+engine::Vector3 BezierPoint::localPosition() const { return transform()->localPosition(); }
+void BezierPoint::set_localPosition(const engine::Vector3& p) { transform()->SetLocalPosition(p); }
+
+void BezierPoint::set_direction(const engine::Vector3& d) {
+  if (Same(d, direction_)) return;
+  direction_ = d;
+  MarkCurve();
+}
+
+void BezierPoint::set_handle1(const engine::Vector3& h) {
+  if (Same(h, handle1_)) return;
+  handle1_ = h;
+  if (handleStyle == HandleStyle::Connected) handle2_ = -h;
+  else if (handleStyle == HandleStyle::None) handleStyle = HandleStyle::Broken;
+  MarkCurve();
+}
+
+void BezierPoint::set_handle2(const engine::Vector3& h) {
+  if (Same(h, handle2_)) return;
+  handle2_ = h;
+  if (handleStyle == HandleStyle::Connected) handle1_ = -h;
+  else if (handleStyle == HandleStyle::None) handleStyle = HandleStyle::Broken;
+  MarkCurve();
+}
+
+engine::Vector3 BezierPoint::globalHandle1() const { return transform()->TransformPoint(handle1_); }
+void BezierPoint::set_globalHandle1(const engine::Vector3& w) { set_handle1(transform()->InverseTransformPoint(w)); }
+engine::Vector3 BezierPoint::globalHandle2() const { return transform()->TransformPoint(handle2_); }
+void BezierPoint::set_globalHandle2(const engine::Vector3& w) { set_handle2(transform()->InverseTransformPoint(w)); }
+
+void BezierPoint::Update() {
+  BezierCurve* c = curve_.get();
+  if (!c || c->dirty()) return;
+  const engine::Vector3 p = position();
+  if (Same(p, lastPosition_)) return;
+  c->SetDirty();
+  lastPosition_ = p;
+}
+
+// ---- the curve -----------------------------------------------------------------
+
+BezierPoint* BezierCurve::operator[](int index) const {
+  if (index < 0 || index >= pointCount()) return nullptr;
+  return points_[static_cast<std::size_t>(index)].get();
+}
+
+BezierPoint* BezierCurve::lastPt() const { return points_.empty() ? nullptr : points_.back().get(); }
+
+bool BezierCurve::TryGetPointByIndex(int index, BezierPoint*& out) const {
+  out = (*this)[index];
+  return index >= 0 && index < pointCount();
+}
+
+int BezierCurve::GetPointIndex(const BezierPoint* p) const {
+  // A destroyed point compares equal to none.
+  const BezierPoint* want = Alive(p) ? p : nullptr;
+  for (std::size_t i = 0; i < points_.size(); ++i)
+    if (points_[i].get() == want) return static_cast<int>(i);
+  return -1;
+}
+
+void BezierCurve::set_close(bool c) {
+  if (c == close_) return;
+  close_ = c;
+  dirty_ = true;
+}
+
+float BezierCurve::length() {
+  if (!dirty_) return length_;
+  float sum = 0.0f;
+  for (int i = 0; i + 1 < pointCount(); ++i) sum += ApproximateLength((*this)[i], (*this)[i + 1], resolution);
+  if (close_ && pointCount() > 0) sum += ApproximateLength(lastPt(), (*this)[0], resolution);
+  length_ = sum;
+  dirty_ = false;
+  return sum;
+}
+
+engine::Vector3 BezierCurve::GetPointAt(float t, engine::Vector3& direction) {
+  direction = engine::vec::zero;
+  if (points_.empty()) return engine::vec::zero;
+  BezierPoint* first = (*this)[0];
+  BezierPoint* last = lastPt();
+  if (t <= 0.0f) {
+    if (!first) return engine::vec::zero;
+    direction = first->direction();
+    return first->position();
+  }
+  if (t >= 1.0f && !close_) {
+    if (!last) return engine::vec::zero;
+    direction = last->direction();
+    return last->position();
+  }
+  const float total = length();
+  const int n = pointCount();
+  if (n < 2 || !(total > 0.0f)) {
+    // No segment to spread t over: the curve is a point.
+    if (!first) return engine::vec::zero;
+    direction = first->direction();
+    return first->position();
+  }
+  float c = 0.0f;
+  for (int i = 0; i + 1 < n; ++i) {
+    const float d = ApproximateLength((*this)[i], (*this)[i + 1], resolution) / total;
+    if (t < c + d) return GetPoint((*this)[i], (*this)[i + 1], (t - c) / d, direction);
+    c += d;
+  }
+  if (close_) {
+    const float d = ApproximateLength(last, first, resolution) / total;
+    if (d > 0.0f) return GetPoint(last, first, (t - c) / d, direction);
+  }
+  // Past every share by rounding: the end of the curve.
+  if (!last) return engine::vec::zero;
+  direction = last->direction();
+  return last->position();
+}
+
+void BezierCurve::AddPoint(BezierPoint* p) {
+  std::vector<engine::Ref<BezierPoint>> next = points_;
+  next.emplace_back(p);
+  points_ = std::move(next);
+  dirty_ = true;
+}
+
+void BezierCurve::RemovePoint(BezierPoint* p) {
+  std::vector<engine::Ref<BezierPoint>> next = points_;
+  for (auto it = next.begin(); it != next.end(); ++it)
+    if (it->raw() == p) {
+      next.erase(it);
+      break;
+    }
+  points_ = std::move(next);
+  dirty_ = true;
+}
+
+BezierPoint* BezierCurve::AddPointAt(const engine::Vector3& position, bool isLocal) {
+  char name[24];
+  std::snprintf(name, sizeof name, "Point_%02d", pointCount());
+  engine::GameObject* go = engine::GameObject::Create(name);
+  engine::Transform* t = go->transform();
+  t->SetParent(transform(), true);
+  if (isLocal) t->SetLocalPosition(position);
+  else t->SetPosition(position);
+  t->SetLocalRotation(engine::kIdentity);
+  t->SetLocalScale(engine::vec::one);
+  auto* p = go->AddComponent<BezierPoint>();
+  p->set_curve(this);
+  return p;
+}
+
+void BezierCurve::ClearPoint() {
+  for (auto& p : points_)
+    if (BezierPoint* pt = p.get()) engine::Object::Destroy(pt->gameObject());
+  points_ = {};
+  dirty_ = true;
+}
+
+void BezierCurve::ModifyPoint(int index, const engine::Vector3& position, const engine::Vector3& handle1,
+                              const engine::Vector3& handle2, bool isLocal) {
+  BezierPoint* p = (*this)[index];
+  if (!p) return;
+  if (isLocal) p->set_localPosition(position);
+  else p->set_position(position);
+  p->set_handle1(handle1);
+  p->set_handle2(handle2);
+}
+
+// ---- evaluation ----------------------------------------------------------------
+
+engine::Vector3 BezierCurve::GetPoint(const BezierPoint* p1, const BezierPoint* p2, float t,
+                                      engine::Vector3& direction) {
+  const bool a1 = Alive(p1), a2 = Alive(p2);
+  const engine::Vector3 d1 = a1 ? p1->direction() : engine::vec::zero;
+  const engine::Vector3 d2 = a2 ? p2->direction() : engine::vec::zero;
+  direction = d1 + (d2 - d1) * engine::Clamp01(t);
+  if (!a1) engine::Debug::LogError("p1 == null");
+  if (!a2) engine::Debug::LogError("p2 == null");
+  // A missing end is no place to go: the segment stays on the end that lives.
+  if (!a1 || !a2) return a1 ? p1->position() : (a2 ? p2->position() : engine::vec::zero);
+  const bool outgoing = IsSet(p1->handle2());
+  const bool incoming = IsSet(p2->handle1());
+  if (outgoing && incoming)
+    return GetCubicCurvePoint(p1->position(), p1->globalHandle2(), p2->globalHandle1(), p2->position(), t);
+  if (outgoing) return GetQuadraticCurvePoint(p1->position(), p1->globalHandle2(), p2->position(), t);
+  if (incoming) return GetQuadraticCurvePoint(p1->position(), p2->globalHandle1(), p2->position(), t);
+  return GetLinearPoint(p1->position(), p2->position(), t);
+}
+
+float BezierCurve::ApproximateLength(const BezierPoint* p1, const BezierPoint* p2, int resolution) {
+  if (resolution <= 0 || !Alive(p1)) return 0.0f;
+  engine::Vector3 prev = p1->position(), dir;
+  float sum = 0.0f;
+  const float r = static_cast<float>(resolution);
+  for (int i = 0; i <= resolution; ++i) {
+    const engine::Vector3 q = GetPoint(p1, p2, static_cast<float>(i) / r, dir);
+    sum += glm::distance(prev, q);
+    prev = q;
+  }
+  return sum;
+}
+
+engine::Vector3 BezierCurve::GetLinearPoint(const engine::Vector3& a, const engine::Vector3& b, float t) {
+  return a + (b - a) * t;
+}
+
+engine::Vector3 BezierCurve::GetQuadraticCurvePoint(const engine::Vector3& a, const engine::Vector3& b,
+                                                    const engine::Vector3& c, float t) {
+  const float u = engine::Clamp01(t), v = 1.0f - u;
+  return v * v * a + 2.0f * v * u * b + u * u * c;
+}
+
+engine::Vector3 BezierCurve::GetCubicCurvePoint(const engine::Vector3& a, const engine::Vector3& b,
+                                                const engine::Vector3& c, const engine::Vector3& d, float t) {
+  const float u = engine::Clamp01(t), v = 1.0f - u;
+  return v * v * v * a + 3.0f * v * v * u * b + 3.0f * v * u * u * c + u * u * u * d;
+}
+
+engine::Vector3 BezierCurve::GetCatmullRomCurvePoint(const engine::Vector3& a, const engine::Vector3& b,
+                                                     const engine::Vector3& c, const engine::Vector3& d, float t) {
+  const float t2 = t * t, t3 = t2 * t;
+  return 0.5f * (2.0f * b + (c - a) * t + (2.0f * a - 5.0f * b + 4.0f * c - d) * t2 +
+                 (-a + 3.0f * b - 3.0f * c + d) * t3);
+}
+
+engine::Vector3 BezierCurve::GetPoint(float t, const std::vector<engine::Vector3>& controls) {
+  const int n = static_cast<int>(controls.size());
+  engine::Vector3 out{0.0f};
+  if (n == 0) return out;
+  const float u = engine::Clamp01(t);
+  for (int j = 0; j < n; ++j) {
+    const float c = static_cast<float>(BinomialCoefficient(n - 1, j));
+    out += c * std::pow(u, static_cast<float>(j)) * std::pow(1.0f - u, static_cast<float>(n - 1 - j)) *
+           controls[static_cast<std::size_t>(j)];
+  }
+  return out;
+}
+
+}  // namespace ui

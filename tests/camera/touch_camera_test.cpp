@@ -1,0 +1,195 @@
+// The touch camera on a battle scene: one finger orbits the pivot, two
+// fingers zoom, the orbit keeps to its pitch and distance limits and stops at
+// obstacles. Touches are injected as a device reports them, frame by frame.
+#include "battle_scene.h"
+
+namespace camera_test {
+namespace {
+
+using engine::Quaternion;
+using engine::TouchPhase;
+using engine::Vector2;
+using engine::Vector3;
+
+class TouchCameraTest : public BattleSceneFixture {
+ protected:
+  static void Touch(int finger, TouchPhase phase, Vector2 p) { engine::Input::InjectTouch(finger, phase, p); }
+  // A one-finger drag: down, then each move in its own frame, then up.
+  void Drag(Vector2 from, const std::vector<Vector2>& moves) {
+    Touch(0, TouchPhase::Began, from);
+    Frames(1);
+    for (Vector2 p : moves) {
+      Touch(0, TouchPhase::Moved, p);
+      Frames(1);
+    }
+    Touch(0, TouchPhase::Ended, moves.empty() ? from : moves.back());
+    Frames(2);
+  }
+  // Two fingers down at a separation, then the separations in turn.
+  void Pinch(float from, const std::vector<float>& separations) {
+    Touch(0, TouchPhase::Began, {500, 300});
+    Touch(1, TouchPhase::Began, {500 + from, 300});
+    Frames(1);
+    for (float s : separations) {
+      Touch(1, TouchPhase::Moved, {500 + s, 300});
+      Frames(1);
+    }
+    Touch(0, TouchPhase::Ended, {500, 300});
+    Touch(1, TouchPhase::Ended, {500 + separations.back(), 300});
+    Frames(2);
+  }
+  // Where the orbit puts the camera (pivot at the origin).
+  static Vector3 Orbit(float pitch, float yaw, float distance) {
+    return engine::Euler(pitch, yaw, 0.0f) * Vector3(0, 0, -distance);
+  }
+};
+
+TEST_F(TouchCameraTest, SwitchingOnTakesTheCamerasPoseAndMovesNothing) {
+  const Vector3 before = Cam()->transform()->position();
+  touch_->Active(true);
+  EXPECT_NEAR(touch_->Distance(), 10.0f, 1e-3f);
+  EXPECT_NEAR(touch_->Pitch(), 30.0f, 1e-3f);
+  EXPECT_NEAR(touch_->Yaw(), 0.0f, 1e-3f);
+  EXPECT_EQ(touch_->State(), camera::TouchCamera::TouchState::None);
+  Frames(3);
+  EXPECT_TRUE(Near(Cam()->transform()->position(), before));
+}
+
+TEST_F(TouchCameraTest, OneFingerTurnsTheOrbitByTheRotateSpeedPerPixel) {
+  touch_->Active(true);
+  // The first frame only records; each pixel right is 0.1 degree of yaw, each pixel up 0.1 degree less pitch.
+  Touch(0, TouchPhase::Began, {100, 100});
+  Frames(1);
+  EXPECT_NEAR(touch_->Yaw(), 0.0f, 1e-4f);
+  EXPECT_EQ(touch_->State(), camera::TouchCamera::TouchState::Rotate);
+  Touch(0, TouchPhase::Moved, {150, 120});
+  Frames(1);
+  EXPECT_NEAR(touch_->Yaw(), 5.0f, 1e-4f);
+  EXPECT_NEAR(touch_->Pitch(), 28.0f, 1e-4f);
+  EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(28, 5, 10), 1e-3f));
+  EXPECT_TRUE(Near(Cam()->transform()->rotation(), engine::Euler(28, 5, 0)));
+  // The camera looks straight at the pivot.
+  EXPECT_TRUE(Near(Cam()->transform()->forward(), glm::normalize(-Cam()->transform()->position()), 1e-4f));
+  Touch(0, TouchPhase::Moved, {130, 110});
+  Frames(1);
+  EXPECT_NEAR(touch_->Yaw(), 3.0f, 1e-4f);
+  EXPECT_NEAR(touch_->Pitch(), 29.0f, 1e-4f);
+  Touch(0, TouchPhase::Ended, {130, 110});
+  Frames(2);
+  EXPECT_EQ(touch_->State(), camera::TouchCamera::TouchState::None);
+}
+
+TEST_F(TouchCameraTest, PitchStopsAtItsLimitsAndYawRunsOn) {
+  touch_->Active(true);
+  Drag({0, 0}, {{0, 400}, {0, 800}});  // upward: the pitch falls to its lowest
+  EXPECT_FLOAT_EQ(touch_->Pitch(), 15.0f);
+  Drag({0, 800}, {{0, 0}, {0, -800}});  // downward: its highest
+  EXPECT_FLOAT_EQ(touch_->Pitch(), 65.0f);
+  Drag({0, 0}, {{2000, 0}, {4000, 0}, {6000, 0}});
+  EXPECT_NEAR(touch_->Yaw(), 600.0f, 1e-3f);  // no wrap-around
+  EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(65, 600, 10), 1e-3f));
+}
+
+TEST_F(TouchCameraTest, TwoFingersZoomWithinTheDistanceLimits) {
+  touch_->Active(true);
+  // 12 pixels of separation cover the whole default range (8 to 20).
+  Pinch(200, {197});  // together by 3: farther by 3
+  EXPECT_NEAR(touch_->Distance(), 13.0f, 1e-4f);
+  EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(30, 0, 13), 1e-3f));
+  Pinch(200, {180, 150});
+  EXPECT_FLOAT_EQ(touch_->Distance(), 20.0f);
+  Pinch(200, {212});
+  EXPECT_FLOAT_EQ(touch_->Distance(), 8.0f);
+  // A third finger changes nothing; lifting one of two starts a drag afresh without a jump.
+  Touch(0, TouchPhase::Began, {500, 300});
+  Touch(1, TouchPhase::Began, {600, 300});
+  Touch(2, TouchPhase::Began, {50, 50});
+  Frames(1);
+  Touch(2, TouchPhase::Moved, {900, 900});
+  Frames(1);
+  EXPECT_FLOAT_EQ(touch_->Distance(), 8.0f);
+  Touch(1, TouchPhase::Ended, {600, 300});
+  Touch(2, TouchPhase::Ended, {900, 900});
+  Frames(2);
+  const float yaw = touch_->Yaw();
+  Touch(0, TouchPhase::Moved, {510, 300});
+  Frames(1);
+  EXPECT_NEAR(touch_->Yaw(), yaw + 1.0f, 1e-4f);
+}
+
+TEST_F(TouchCameraTest, AnObstacleHoldsTheCameraOnItsSurfaceAndAZoomOutIsNotSwallowed) {
+  // A wall across the orbit line, its near face 12 from the pivot.
+  engine::BoxCollider* wall = Obstacle(Orbit(30, 0, 12.5f), {20, 20, 1});
+  wall->transform()->SetRotation(engine::Euler(30, 0, 0));
+  touch_->Active(true);
+  ASSERT_NEAR(touch_->Distance(), 10.0f, 1e-3f);
+  EXPECT_FALSE(touch_->DistanceDirty());
+  Pinch(200, {197, 194, 196});  // -3, -3, +2
+  // 13: held at 12; 16: re-synced to 12 and held at 12; then 10, in the clear.
+  EXPECT_NEAR(touch_->Distance(), 10.0f, 1e-3f);
+  EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(30, 0, 10), 1e-3f));
+  // Boxes on other layers do not stop it.
+  engine::Object::DestroyImmediate(wall->gameObject());
+  Obstacle(Orbit(30, 0, 5), {20, 20, 1}, "Default")->transform()->SetRotation(engine::Euler(30, 0, 0));
+  Drag({0, 0}, {{0, 1}, {0, 0}});
+  EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(30, 0, 10), 1e-3f));
+}
+
+TEST_F(TouchCameraTest, ACameraLookingSlightlyUpStartsAtTheLowestPitch) {
+  Module().SetRot(engine::Euler(350, 20, 0));  // x Euler angle 350: ten degrees up
+  touch_->Active(true);
+  EXPECT_FLOAT_EQ(touch_->Pitch(), 15.0f);
+  EXPECT_NEAR(touch_->Yaw(), 20.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(camera::SignedAngle(350.0f), -10.0f);
+  EXPECT_FLOAT_EQ(camera::SignedAngle(65.0f), 65.0f);
+  EXPECT_FLOAT_EQ(camera::SignedAngle(180.0f), 180.0f);
+}
+
+TEST_F(TouchCameraTest, AProjectWithoutTheObstacleLayerHasNothingToStopTheCameraAndAsksOnce) {
+  const int layer = engine::LayerMask::NameToLayer("SceneObstacle");
+  engine::LayerMask::SetLayerName(layer, "");
+  EXPECT_EQ(touch_->ObstacleLayerMask(), 0);
+  engine::LayerMask::SetLayerName(layer, "SceneObstacle");
+  EXPECT_EQ(touch_->ObstacleLayerMask(), 0);  // kept: not looked up again
+  Obstacle(Orbit(30, 0, 5), {20, 20, 1})->transform()->SetRotation(engine::Euler(30, 0, 0));
+  touch_->Active(true);
+  Drag({0, 0}, {{0, 1}, {0, 0}});
+  EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(30, 0, 10), 1e-3f));
+}
+
+TEST_F(TouchCameraTest, SwitchingOffHoldsTheCameraAndSwitchingOnDropsTheOldTouches) {
+  touch_->Active(true);
+  Touch(0, TouchPhase::Began, {100, 100});
+  Frames(1);
+  Touch(0, TouchPhase::Moved, {200, 100});
+  Frames(1);
+  touch_->Active(false);
+  const Vector3 held = Cam()->transform()->position();
+  Touch(0, TouchPhase::Moved, {400, 100});
+  Frames(1);
+  EXPECT_TRUE(Near(Cam()->transform()->position(), held));
+  touch_->Active(true);
+  EXPECT_EQ(touch_->State(), camera::TouchCamera::TouchState::None);
+  const float yaw = touch_->Yaw();
+  Frames(1);  // the finger still down is recorded afresh: no jump
+  EXPECT_NEAR(touch_->Yaw(), yaw, 1e-4f);
+}
+
+TEST_F(TouchCameraTest, AMissingPivotIsReportedAtEverySwitchUntilItIsThere) {
+  engine::Object::DestroyImmediate(engine::GameObject::Find("BattleCamera/Node5_BattleTactics"));
+  engine::LogCapture log;
+  touch_->Active(false);  // a switch off before any on still looks it up
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[TouchCamera]no this node:BattleCamera\\Node5_BattleTactics"));
+  touch_->Active(true);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
+  const Vector3 held = Cam()->transform()->position();
+  Drag({0, 0}, {{100, 0}});
+  EXPECT_TRUE(Near(Cam()->transform()->position(), held));
+  engine::GameObject* pivot = engine::GameObject::Create("Node5_BattleTactics");
+  pivot->transform()->SetParent(engine::GameObject::Find("BattleCamera")->transform(), false);
+  touch_->Active(true);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
+}
+
+}  // namespace
+}  // namespace camera_test
