@@ -3,11 +3,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include "config/code_timer.h"
@@ -16,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/debug.h"
 #include "support/local_http_server.h"
+#include "support/refused_port.h"
 #include "test_support.h"
 
 namespace config {
@@ -204,19 +200,10 @@ TEST_F(PostServer, ErrorsReachTheCallback) {
   Run(*notfound);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(error);
-  // A port nothing listens on: bind one without listening, then close it.
-  int dead_port = 0;
-  {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    dead_port = ntohs(addr.sin_port);
-    ::close(fd);
-  }
+  // A port nothing listens on.
+  test_support::RefusedPort dead;
+  const int dead_port = dead.port();
+  ASSERT_NE(dead_port, 0);
   auto unreachable =
       UtilityHelp::PostWWW("http://127.0.0.1:" + std::to_string(dead_port) + "/x", std::nullopt, on);
   Run(*unreachable);

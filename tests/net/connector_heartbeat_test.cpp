@@ -16,18 +16,11 @@
 #include "net/tcp_client_connector.h"
 #include "net_test_support.h"
 #include "role.pb.h"
+#include "support/refused_port.h"
 
 namespace {
 
 using nettest::PollUntil;
-
-int DeadPort() {
-  devtools::GameServer gone(nettest::QuietServer());
-  EXPECT_TRUE(gone.Start());
-  const int port = gone.port();
-  gone.Stop();
-  return port;
-}
 
 std::vector<double> Millis(const std::vector<double>& seconds) {
   std::vector<double> ms;
@@ -81,7 +74,9 @@ TEST_F(ConnectorTest, AServerThatAcceptsAtOnceTakesOneAttempt) {
 }
 
 TEST_F(ConnectorTest, RefusedAttemptsFollowTheDelaysAlone) {
-  auto client = std::make_shared<net::TcpClient>("127.0.0.1", DeadPort(), true);
+  test_support::RefusedPort dead;
+  ASSERT_NE(dead.port(), 0);
+  auto client = std::make_shared<net::TcpClient>("127.0.0.1", dead.port(), true);
   net::TcpClientConnector c(client);
   EXPECT_EQ(Run(c), 15000);
   EXPECT_FALSE(c.Connected());
@@ -117,7 +112,9 @@ TEST_F(ConnectorTest, AttemptsThatNeverCompleteTimeOutAfterTwoSeconds) {
 }
 
 TEST_F(ConnectorTest, AServerThatComesUpBeforeTheThirdAttemptIsReached) {
-  const int port = DeadPort();
+  test_support::RefusedPort dead;
+  const int port = dead.port();
+  ASSERT_NE(port, 0);
   auto client = std::make_shared<net::TcpClient>("127.0.0.1", port, true);
   net::TcpClientConnector c(client);
   auto options = nettest::QuietServer();
@@ -125,7 +122,10 @@ TEST_F(ConnectorTest, AServerThatComesUpBeforeTheThirdAttemptIsReached) {
   devtools::GameServer late(options);
   bool started = false;
   Run(c, [&] {
-    if (!started && c.attempt() == 3 && !c.AwaitingConnect()) started = late.Start();  // in the delay before the third
+    if (!started && c.attempt() == 3 && !c.AwaitingConnect()) {  // in the delay before the third
+      dead.Release();
+      started = late.Start();
+    }
   });
   EXPECT_TRUE(c.Connected());
   EXPECT_EQ(Millis(log.TimesOf("次尝试连接...")), (std::vector<double>{0, 1000, 3000}));

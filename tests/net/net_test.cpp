@@ -11,6 +11,7 @@
 #include "net_test_support.h"
 #include "packet_id.pb.h"
 #include "role.pb.h"
+#include "support/refused_port.h"
 
 namespace {
 
@@ -276,10 +277,9 @@ TEST_F(NetTest, OpeningAnotherServerStartsAFreshSessionEvenWhenItFails) {
   session->Send(7, req, true);
   ServerAcks(0);
   ASSERT_EQ(session->UnackedCount(), 2u);
-  devtools::GameServer gone(nettest::QuietServer());
-  ASSERT_TRUE(gone.Start());
-  const int dead = gone.port();
-  gone.Stop();
+  test_support::RefusedPort refused;
+  const int dead = refused.port();
+  ASSERT_NE(dead, 0);
   auto r = session->Open("127.0.0.1", dead);
   EXPECT_EQ(session->UnackedCount(), 2u);  // creating the routine does no work
   ASSERT_TRUE(nettest::RunRoutine(std::move(r), [&] { clock.Advance(0.25); }, std::chrono::seconds(10)));
@@ -309,10 +309,9 @@ TEST_F(NetTest, AFailingPacketEndsTheFrameAndTheRestWaitsForTheNext) {
 
 TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {
   // A port nobody listens on refuses at once.
-  devtools::GameServer gone(nettest::QuietServer());
-  ASSERT_TRUE(gone.Start());
-  const int dead = gone.port();
-  gone.Stop();
+  test_support::RefusedPort refused;
+  const int dead = refused.port();
+  ASSERT_NE(dead, 0);
 
   std::vector<std::string> list{"127.0.0.1:" + std::to_string(dead), "127.0.0.1:" + std::to_string(server.port()),
                                 "bad-entry"};

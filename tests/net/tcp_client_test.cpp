@@ -16,6 +16,7 @@
 #include "net/packet.h"
 #include "net/tcp_client.h"
 #include "net_test_support.h"
+#include "support/refused_port.h"
 
 namespace {
 
@@ -385,10 +386,9 @@ std::size_t OpenDescriptors() {
 }
 
 TEST(TcpClientCloseTest, AttemptsThatEndedOnTheirOwnLeaveNothingOpenAfterClose) {
-  devtools::GameServer gone(nettest::QuietServer());
-  ASSERT_TRUE(gone.Start());
-  const int dead_port = gone.port();
-  gone.Stop();
+  test_support::RefusedPort dead;
+  const int dead_port = dead.port();
+  ASSERT_NE(dead_port, 0);
   const std::size_t before = OpenDescriptors();
   for (int i = 0; i < 5; ++i) {
     net::TcpClient refused("127.0.0.1", dead_port, true);
