@@ -57,18 +57,44 @@ bool Animation::Play(PlayMode mode) {
   return false;
 }
 
-bool Animation::Play(std::string_view name, PlayMode) {
+bool Animation::Stops(const AnimationState& s, const AnimationState& target, PlayMode mode) const {
+  return &s != &target && (mode == PlayMode::StopAll || s.layer == target.layer);
+}
+
+bool Animation::Play(std::string_view name, PlayMode mode) {
   AnimationState* target = (*this)[name];
   if (!target || !isActiveAndEnabled()) return false;
   for (auto& s : states_) {
-    if (s.get() == target) continue;
+    if (!Stops(*s, *target, mode)) continue;
     s->enabled = false;
     s->weight = 0.0f;
+    s->fadeTarget = -1.0f;
   }
   // Playing the clip that already plays keeps its time, as the engine does.
   if (!target->enabled) target->time = 0.0f;
   target->enabled = true;
   target->weight = 1.0f;
+  target->fadeTarget = -1.0f;
+  return true;
+}
+
+bool Animation::CrossFade(std::string_view name, float fadeLength, PlayMode mode) {
+  if (!(fadeLength > 0.0f)) return Play(name, mode);
+  AnimationState* target = (*this)[name];
+  if (!target || !isActiveAndEnabled()) return false;
+  const float rate = 1.0f / fadeLength;
+  for (auto& s : states_) {
+    if (!Stops(*s, *target, mode) || !s->enabled) continue;
+    s->fadeTarget = 0.0f;
+    s->fadeSpeed = rate;
+  }
+  if (!target->enabled) {
+    target->time = 0.0f;
+    target->weight = 0.0f;
+  }
+  target->enabled = true;
+  target->fadeTarget = 1.0f;
+  target->fadeSpeed = rate;
   return true;
 }
 
@@ -172,11 +198,30 @@ void Animation::AdvanceState(AnimationState& s, float dt) {
   }
 }
 
+void Animation::AdvanceFade(AnimationState& s, float dt) {
+  if (s.fadeTarget < 0.0f) return;
+  // The last frame of a fade lands on its target despite rounding.
+  const float step = s.fadeSpeed * dt;
+  if (std::abs(s.fadeTarget - s.weight) > step + 1e-5f) {
+    s.weight += s.weight < s.fadeTarget ? step : -step;
+    return;
+  }
+  s.weight = s.fadeTarget;
+  s.fadeTarget = -1.0f;
+  if (s.weight <= 0.0f) {
+    s.enabled = false;
+    s.time = 0.0f;
+  }
+}
+
 void Animation::Advance(float dt) {
   if (dt <= 0.0f) return;
   const Ref<Animation> self(this);
   for (std::size_t i = 0; i < states_.size() && self; ++i) {
-    if (states_[i]->enabled) AdvanceState(*states_[i], dt);
+    AnimationState& s = *states_[i];
+    if (!s.enabled) continue;
+    AdvanceState(s, dt);
+    if (self && i < states_.size() && s.enabled) AdvanceFade(s, dt);
   }
 }
 
@@ -212,8 +257,13 @@ void Animation::CopyFrom(const Component& other) {
 void Animator::AddState(std::string name, float length, bool loop) { states_[std::move(name)] = {length, loop}; }
 bool Animator::HasState(std::string_view name) const { return states_.find(name) != states_.end(); }
 void Animator::AddTriggerTransition(std::string from, std::string trigger, std::string to) {
-  transitions_.push_back({std::move(from), std::move(trigger), std::move(to)});
+  AnimatorTransition t;
+  t.from = std::move(from);
+  t.to = std::move(to);
+  t.conditions.push_back({AnimatorConditionMode::If, std::move(trigger), 0.0f});
+  AddTransition(std::move(t));
 }
+void Animator::AddTransition(AnimatorTransition t) { transitions_.push_back(std::move(t)); }
 
 namespace {
 template <class Map, class V>
@@ -244,7 +294,42 @@ bool Animator::HasParameter(std::string_view n) const {
   return floats_.count(n) || ints_.count(n) || bools_.count(n) || triggers_.count(n);
 }
 
+bool Animator::Holds(const AnimatorTransition& t) const {
+  if (!t.from.empty() && t.from != state_.name) return false;
+  if (t.exitTime >= 0.0f ? state_.normalizedTime < t.exitTime : t.conditions.empty()) return false;
+  for (const AnimatorCondition& c : t.conditions) {
+    const std::string_view p = c.parameter;
+    bool ok = false;
+    switch (c.mode) {
+      case AnimatorConditionMode::If: ok = IsTriggerSet(p) || GetBool(p); break;
+      case AnimatorConditionMode::IfNot: ok = !IsTriggerSet(p) && !GetBool(p); break;
+      case AnimatorConditionMode::Greater:
+        ok = floats_.count(p) ? GetFloat(p) > c.threshold : static_cast<float>(GetInteger(p)) > c.threshold;
+        break;
+      case AnimatorConditionMode::Less:
+        ok = floats_.count(p) ? GetFloat(p) < c.threshold : static_cast<float>(GetInteger(p)) < c.threshold;
+        break;
+      case AnimatorConditionMode::Equals: ok = GetInteger(p) == static_cast<int>(c.threshold); break;
+      case AnimatorConditionMode::NotEqual: ok = GetInteger(p) != static_cast<int>(c.threshold); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void Animator::Consume(const AnimatorTransition& t) {
+  // A trigger is used up by the transition it fires.
+  for (const AnimatorCondition& c : t.conditions)
+    if (auto it = triggers_.find(c.parameter); it != triggers_.end() && c.mode == AnimatorConditionMode::If) it->second = false;
+}
+
+void Animator::CrossFade(std::string_view state, float duration, int layer, float normalizedTime) {
+  Play(state, layer, normalizedTime);
+  fadeLeft_ = duration > 0.0f ? duration : 0.0f;
+}
+
 void Animator::Play(std::string_view state, int, float normalizedTime) {
+  fadeLeft_ = 0.0f;
   state_.name = std::string(state);
   auto it = states_.find(state);
   state_.length = it == states_.end() ? 0.0f : it->second.length;
@@ -257,19 +342,19 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const { return stat
 
 void Animator::Advance(float dt, float unscaledDt) {
   const float step = updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt;
-  for (const Transition& t : transitions_) {
-    auto trig = triggers_.find(t.trigger);
-    if (trig == triggers_.end() || !trig->second) continue;
-    if (!t.from.empty() && t.from != state_.name) continue;
-    trig->second = false;  // a trigger is used up by the transition it fires
-    Play(t.to);
+  // One transition a frame, so states that lead into each other cannot spin.
+  for (const AnimatorTransition& t : transitions_) {
+    if (!Holds(t)) continue;
+    Consume(t);
+    CrossFade(t.to, t.duration);
     break;
   }
-  if (state_.name.empty() || state_.length <= 0.0f || step <= 0.0f) return;
+  if (step > 0.0f) fadeLeft_ = std::max(0.0f, fadeLeft_ - step * speed);
+  // A state of length 0 (or an unknown one) has no time to advance.
+  if (state_.name.empty() || !(state_.length > 0.0f) || step <= 0.0f) return;
   state_.speed = speed;
   // The normalised time keeps growing past 1 (its whole part counts loops).
   state_.normalizedTime += step * speed / state_.length;
-  if (!state_.loop && state_.normalizedTime > 1.0f) state_.normalizedTime = std::max(state_.normalizedTime, 1.0f);
 }
 
 void Animator::OnEnable() {
@@ -283,6 +368,16 @@ void Animator::OnDisable() { Animators().Remove(this); }
 // The engine's reset deletes objects without OnDisable: leave the frame lists.
 Animation::~Animation() { Animations().Remove(this); }
 Animator::~Animator() { Animators().Remove(this); }
+
+namespace {
+// Only the known wrap modes come in from data; anything else is the default.
+WrapMode WrapOf(int v) {
+  switch (v) {
+    case 1: case 2: case 4: case 8: return static_cast<WrapMode>(v);
+    default: return WrapMode::Default;
+  }
+}
+}  // namespace
 
 void RegisterAnimationComponents() {
   using nlohmann::json;
@@ -298,7 +393,7 @@ void RegisterAnimationComponents() {
           for (const auto& e : st->clip->events)
             events.push_back({{"time", e.time}, {"functionName", e.functionName}, {"stringParameter", e.stringParameter},
                               {"floatParameter", e.floatParameter}, {"intParameter", e.intParameter}});
-          clips.push_back({{"name", st->name}, {"length", st->clip->length},
+          clips.push_back({{"name", st->name}, {"length", st->clip->length}, {"frameRate", st->clip->frameRate}, {"layer", st->layer},
                            {"wrapMode", static_cast<int>(st->clip->wrapMode)}, {"events", std::move(events)}});
         }
         j["clips"] = std::move(clips);
@@ -307,13 +402,15 @@ void RegisterAnimationComponents() {
       },
       [](Animation& a, const json& j) {
         Flag(j, "playAutomatically", a.playAutomatically);
-        if (auto it = j.find("wrapMode"); it != j.end() && it->is_number_integer()) a.wrapMode = static_cast<WrapMode>(it->get<int>());
+        if (auto it = j.find("wrapMode"); it != j.end() && it->is_number_integer()) a.wrapMode = WrapOf(it->get<int>());
         // "clips": [{"name", "length", "wrapMode", "events": [{"time", "functionName", ...}]}]
         if (auto it = j.find("clips"); it != j.end() && it->is_array()) {
           for (const auto& c : *it) {
             if (!c.is_object() || !c.contains("name")) continue;
             auto clip = std::make_shared<AnimationClip>(c.value("name", ""), c.value("length", 0.0f));
-            clip->wrapMode = static_cast<WrapMode>(c.value("wrapMode", 0));
+            clip->wrapMode = WrapOf(c.value("wrapMode", 0));
+            const float rate = c.value("frameRate", 30.0f);
+            if (rate > 0.0f) clip->frameRate = rate;
             if (auto ev = c.find("events"); ev != c.end() && ev->is_array()) {
               for (const auto& e : *ev) {
                 if (!e.is_object()) continue;
@@ -322,6 +419,7 @@ void RegisterAnimationComponents() {
               }
             }
             a.AddClip(clip, clip->name());
+            if (AnimationState* st = a[clip->name()]) st->layer = c.value("layer", 0);
           }
         }
         if (auto it = j.find("clip"); it != j.end() && it->is_string()) {
@@ -347,6 +445,43 @@ void RegisterAnimationComponents() {
         if (auto it = j.find("states"); it != j.end() && it->is_array()) {
           for (const auto& s : *it)
             if (s.is_object()) a.AddState(s.value("name", ""), s.value("length", 0.0f), s.value("loop", false));
+        }
+        // "parameters": [{"name", "type": "Float"|"Int"|"Bool"|"Trigger", "default"}]
+        if (auto it = j.find("parameters"); it != j.end() && it->is_array()) {
+          for (const auto& p : *it) {
+            if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) continue;
+            const std::string name = p["name"].get<std::string>(), type = p.value("type", "Float");
+            const json d = p.value("default", json(0));
+            if (type == "Int") a.SetInteger(name, d.is_number() ? d.get<int>() : 0);
+            else if (type == "Bool") a.SetBool(name, d.is_boolean() && d.get<bool>());
+            else if (type == "Trigger") a.ResetTrigger(name);
+            else a.SetFloat(name, d.is_number() ? d.get<float>() : 0.0f);
+          }
+        }
+        // "transitions": [{"from", "to", "trigger", "conditions": [{"parameter", "mode", "threshold"}],
+        //                  "exitTime", "duration"}]
+        if (auto it = j.find("transitions"); it != j.end() && it->is_array()) {
+          for (const auto& t : *it) {
+            if (!t.is_object() || !t.contains("to") || !t["to"].is_string()) continue;
+            AnimatorTransition tr;
+            tr.from = t.value("from", "");
+            tr.to = t["to"].get<std::string>();
+            tr.exitTime = t.value("exitTime", -1.0f);
+            tr.duration = t.value("duration", 0.0f);
+            if (auto trig = t.find("trigger"); trig != t.end() && trig->is_string()) {
+              tr.conditions.push_back({AnimatorConditionMode::If, trig->get<std::string>(), 0.0f});
+              if (!a.HasParameter(trig->get<std::string>())) a.ResetTrigger(trig->get<std::string>());
+            }
+            if (auto cs = t.find("conditions"); cs != t.end() && cs->is_array()) {
+              for (const auto& c : *cs) {
+                if (!c.is_object() || !c.contains("parameter")) continue;
+                const int mode = c.value("mode", 0);
+                if (mode < 0 || mode > static_cast<int>(AnimatorConditionMode::NotEqual)) continue;
+                tr.conditions.push_back({static_cast<AnimatorConditionMode>(mode), c.value("parameter", ""), c.value("threshold", 0.0f)});
+              }
+            }
+            a.AddTransition(std::move(tr));
+          }
         }
       });
 }

@@ -52,6 +52,11 @@ class AnimationState {
   WrapMode wrapMode = WrapMode::Default;
   bool enabled = false;  // playing
   float time = 0.0f;
+  int layer = 0;  // a play stops the other states of its layer only
+  // A cross-fade in progress: the weight moves toward fadeTarget by
+  // fadeSpeed per second; a state faded out to 0 stops.
+  float fadeTarget = -1.0f;
+  float fadeSpeed = 0.0f;
   float length() const { return clip ? clip->length : 0.0f; }
   float normalizedTime() const { return length() > 0.0f ? time / length() : 0.0f; }
   void set_normalizedTime(float n) { time = n * length(); }
@@ -81,13 +86,16 @@ class Animation : public Behaviour {
   // false when there is no such clip.
   bool Play(PlayMode mode = PlayMode::StopSameLayer);
   bool Play(std::string_view name, PlayMode mode = PlayMode::StopSameLayer);
-  void CrossFade(std::string_view name, float /*fadeLength*/ = 0.3f) { Play(name); }
+  // Fades the named clip in over fadeLength seconds and the other clips of
+  // its layer (all clips with StopAll) out; they stop once faded out.
+  bool CrossFade(std::string_view name, float fadeLength = 0.3f, PlayMode mode = PlayMode::StopSameLayer);
   void Stop();
   void Stop(std::string_view name);
   void Rewind();
   void Rewind(std::string_view name);
   bool isPlaying() const;
   bool IsPlaying(std::string_view name) const;
+  // Nothing is drawn, so sampling poses nothing; the states stay as they are.
   void Sample() {}
 
   void Advance(float dt);
@@ -98,6 +106,8 @@ class Animation : public Behaviour {
 
  private:
   void AdvanceState(AnimationState& s, float dt);
+  void AdvanceFade(AnimationState& s, float dt);
+  bool Stops(const AnimationState& s, const AnimationState& target, PlayMode mode) const;
   void FireEvents(const AnimationClip& clip, float from, float to);
   std::shared_ptr<AnimationClip> default_;
   std::vector<std::unique_ptr<AnimationState>> states_;
@@ -116,6 +126,24 @@ struct AnimatorStateInfo {
 
 enum class AnimatorUpdateMode { Normal, AnimatePhysics, UnscaledTime };
 
+enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
+
+// One condition of a transition: a bool or trigger (If / IfNot), a float
+// (Greater / Less) or an int (Greater / Less / Equals / NotEqual).
+struct AnimatorCondition {
+  AnimatorConditionMode mode = AnimatorConditionMode::If;
+  std::string parameter;
+  float threshold = 0.0f;
+};
+
+struct AnimatorTransition {
+  std::string from;  // "" = any state
+  std::string to;
+  std::vector<AnimatorCondition> conditions;
+  float exitTime = -1.0f;  // >= 0: only once the state's normalised time reaches it
+  float duration = 0.0f;   // cross-fade seconds
+};
+
 class Animator : public Behaviour {
  public:
   float speed = 1.0f;
@@ -129,6 +157,10 @@ class Animator : public Behaviour {
   bool HasState(std::string_view name) const;
   // When `trigger` is set while in `from` ("" = any state), go to `to`.
   void AddTriggerTransition(std::string from, std::string trigger, std::string to);
+  // Taken in the first frame all its conditions hold (and its exit time is
+  // reached); triggers it reads are used up. Without conditions it needs an
+  // exit time. The first matching transition in adding order wins.
+  void AddTransition(AnimatorTransition t);
 
   void SetFloat(std::string_view name, float v);
   float GetFloat(std::string_view name) const;
@@ -143,8 +175,10 @@ class Animator : public Behaviour {
 
   // Enters a state at a normalised time (negative: from the start).
   void Play(std::string_view state, int layer = 0, float normalizedTime = 0.0f);
-  void CrossFade(std::string_view state, float /*duration*/, int layer = 0) { Play(state, layer, 0.0f); }
+  // Enters the state and blends into it over `duration` seconds.
+  void CrossFade(std::string_view state, float duration, int layer = 0, float normalizedTime = 0.0f);
   AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
+  bool IsInTransition(int layer = 0) const { return layer == 0 && fadeLeft_ > 0.0f; }
   const std::string& currentStateName() const { return state_.name; }
 
   void Advance(float dt, float unscaledDt);
@@ -153,9 +187,8 @@ class Animator : public Behaviour {
   ~Animator() override;
 
  private:
-  struct Transition {
-    std::string from, trigger, to;
-  };
+  bool Holds(const AnimatorTransition& t) const;
+  void Consume(const AnimatorTransition& t);
   struct StateDef {
     float length;
     bool loop;
@@ -165,8 +198,9 @@ class Animator : public Behaviour {
   std::map<std::string, bool, std::less<>> bools_;
   std::map<std::string, bool, std::less<>> triggers_;
   std::map<std::string, StateDef, std::less<>> states_;
-  std::vector<Transition> transitions_;
+  std::vector<AnimatorTransition> transitions_;
   AnimatorStateInfo state_;
+  float fadeLeft_ = 0.0f;
 };
 
 void RegisterAnimationComponents();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <tuple>
 
+#include "engine/animation.h"
 #include "engine/physics.h"
 #include "script/lua_bindings_parts.h"
 
@@ -134,6 +135,66 @@ void BindWorld(lua::State& s) {
       .Method("Create", &engine::RenderTexture::Create)
       .Method("Release", &engine::RenderTexture::Release)
       .Method("IsCreated", &engine::RenderTexture::IsCreated);
+
+  // Animation states are reached by clip name, so a script never holds a
+  // state that a RemoveClip has freed.
+  using engine::Animation;
+  using engine::Animator;
+  auto state = [](Animation& a, const std::string& n) -> engine::AnimationState& {
+    if (engine::AnimationState* st = a[n]) return *st;
+    throw std::invalid_argument("Animation: no clip \"" + n + "\"");
+  };
+  s.BindClass<Animation>("Animation")
+      .Base<engine::Behaviour>()
+      .Method("Play", [](Animation& a, std::optional<std::string> n) { return n ? a.Play(*n) : a.Play(); })
+      .Method("CrossFade", [](Animation& a, const std::string& n, std::optional<float> fade) {
+        return a.CrossFade(n, fade.value_or(0.3f));
+      })
+      .Method("Stop", [](Animation& a, std::optional<std::string> n) { n ? a.Stop(*n) : a.Stop(); })
+      .Method("Rewind", [](Animation& a, std::optional<std::string> n) { n ? a.Rewind(*n) : a.Rewind(); })
+      .Method("IsPlaying", [](Animation& a, const std::string& n) { return a.IsPlaying(n); })
+      .Property("isPlaying", [](Animation& a) { return a.isPlaying(); })
+      .Method("Sample", &Animation::Sample)
+      .Method("GetClipCount", &Animation::GetClipCount)
+      .Method("HasClip", [](Animation& a, const std::string& n) { return a[n] != nullptr; })
+      .Method("GetLength", [state](Animation& a, const std::string& n) { return state(a, n).length(); })
+      .Method("GetTime", [state](Animation& a, const std::string& n) { return state(a, n).time; })
+      .Method("SetTime", [state](Animation& a, const std::string& n, float t) { state(a, n).time = t; })
+      .Method("GetNormalizedTime", [state](Animation& a, const std::string& n) { return state(a, n).normalizedTime(); })
+      .Method("SetSpeed", [state](Animation& a, const std::string& n, float v) { state(a, n).speed = v; })
+      .Method("GetSpeed", [state](Animation& a, const std::string& n) { return state(a, n).speed; })
+      .Method("GetWeight", [state](Animation& a, const std::string& n) { return state(a, n).weight; })
+      .Method("SetLayer", [state](Animation& a, const std::string& n, int l) { state(a, n).layer = l; })
+      .Method("SetWrapMode", [state](Animation& a, const std::string& n, int m) {
+        if (m != 0 && m != 1 && m != 2 && m != 4 && m != 8) throw std::invalid_argument("Animation: no wrap mode " + std::to_string(m));
+        state(a, n).wrapMode = static_cast<engine::WrapMode>(m);
+      })
+      .Property("playAutomatically", &Animation::playAutomatically);
+
+  s.BindClass<Animator>("Animator")
+      .Base<engine::Behaviour>()
+      .Property("speed", &Animator::speed)
+      .Method("Play", [](Animator& a, const std::string& st, std::optional<int> layer, std::optional<float> t) {
+        a.Play(st, layer.value_or(0), t.value_or(0.0f));
+      })
+      .Method("CrossFade", [](Animator& a, const std::string& st, float d, std::optional<int> layer, std::optional<float> t) {
+        a.CrossFade(st, d, layer.value_or(0), t.value_or(0.0f));
+      })
+      .Method("SetFloat", [](Animator& a, const std::string& n, float v) { a.SetFloat(n, v); })
+      .Method("GetFloat", [](Animator& a, const std::string& n) { return a.GetFloat(n); })
+      .Method("SetInteger", [](Animator& a, const std::string& n, int v) { a.SetInteger(n, v); })
+      .Method("GetInteger", [](Animator& a, const std::string& n) { return a.GetInteger(n); })
+      .Method("SetBool", [](Animator& a, const std::string& n, bool v) { a.SetBool(n, v); })
+      .Method("GetBool", [](Animator& a, const std::string& n) { return a.GetBool(n); })
+      .Method("SetTrigger", [](Animator& a, const std::string& n) { a.SetTrigger(n); })
+      .Method("ResetTrigger", [](Animator& a, const std::string& n) { a.ResetTrigger(n); })
+      .Method("IsInTransition", [](Animator& a, std::optional<int> layer) { return a.IsInTransition(layer.value_or(0)); })
+      // The current state as name, normalised time, length, speed, loop.
+      .Method("GetCurrentAnimatorStateInfo", [](Animator& a, std::optional<int> layer) {
+        const engine::AnimatorStateInfo i = a.GetCurrentAnimatorStateInfo(layer.value_or(0));
+        return std::make_tuple(i.name, i.normalizedTime, i.length, i.speed, i.loop);
+      })
+      .Method("IsCurrentState", [](Animator& a, const std::string& n) { return a.currentStateName() == n; });
 
   s.BindClass<engine::Camera>("Camera")
       .Base<engine::Behaviour>()

@@ -1,0 +1,251 @@
+// Clips, legacy animation states and animators stepped on the engine's
+// fixed frame clock: sequences and cross-fades read as tables of frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/animation.h"
+#include "engine/engine.h"
+#include "engine/resets.h"
+#include "engine/template.h"
+
+namespace {
+
+using engine::Animation;
+using engine::AnimationClip;
+using engine::Animator;
+using engine::GameObject;
+using engine::WrapMode;
+
+constexpr float kFrame = 0.1f;
+
+class AnimationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
+  static void Step(float dt = kFrame) { engine::Engine::Get().Step(dt); }
+
+  Animation* Doll(std::vector<std::pair<std::string, float>> clips) {
+    auto* a = GameObject::Create("Doll")->AddComponent<Animation>();
+    a->playAutomatically = false;
+    for (auto& [n, len] : clips) a->AddClip(n, len);
+    return a;
+  }
+};
+
+struct WrapRow {
+  WrapMode mode;
+  int frames;
+  float time;
+  bool playing;
+};
+
+// A clip of 0.5 s stepped frame by frame under every wrap mode.
+TEST_F(AnimationTest, WrapModesDecideWhereTheTimeGoesAtTheEnd) {
+  const WrapRow rows[] = {
+      {WrapMode::Once, 3, 0.3f, true},         {WrapMode::Once, 6, 0.0f, false},  // stops and rewinds
+      {WrapMode::Default, 7, 0.0f, false},     {WrapMode::Loop, 7, 0.2f, true},
+      {WrapMode::ClampForever, 9, 0.5f, true}, {WrapMode::PingPong, 7, 0.7f, true},  // time grows; place bounces
+  };
+  for (const WrapRow& r : rows) {
+    engine::ResetWorld();
+    Animation* a = Doll({{"walk", 0.5f}});
+    a->GetState("walk")->wrapMode = r.mode;
+    ASSERT_TRUE(a->Play("walk"));
+    for (int i = 0; i < r.frames; ++i) Step();
+    SCOPED_TRACE(static_cast<int>(r.mode));
+    EXPECT_NEAR(a->GetState("walk")->time, r.time, 1e-4f);
+    EXPECT_EQ(a->IsPlaying("walk"), r.playing);
+  }
+}
+
+struct EventLog : engine::Behaviour, engine::IAnimationEventReceiver {
+  std::vector<std::string> names;
+  void OnAnimationEvent(const engine::AnimationEvent& e) override { names.push_back(e.functionName); }
+};
+
+// Each event fires once per pass over its time, also when a frame crosses
+// several passes, and never again on a clamped clip that stands at its end.
+TEST_F(AnimationTest, EventsFireOncePerPass) {
+  struct Row {
+    WrapMode mode;
+    std::vector<float> steps;
+    std::vector<std::string> fired;
+  };
+  const Row rows[] = {
+      {WrapMode::Once, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {"Start", "Hit", "End"}},
+      {WrapMode::Loop, {0.25f, 0.25f, 0.25f, 0.25f}, {"Start", "Hit", "End", "Start", "Hit", "End"}},
+      {WrapMode::Loop, {1.3f}, {"Start", "Hit", "End", "Start", "Hit", "End", "Start", "Hit"}},
+      {WrapMode::ClampForever, {0.6f, 0.1f, 0.1f, 0.1f}, {"Start", "Hit", "End"}},
+  };
+  for (const Row& r : rows) {
+    engine::ResetWorld();
+    Animation* a = Doll({});
+    auto* log = a->gameObject()->AddComponent<EventLog>();
+    auto clip = std::make_shared<AnimationClip>("attack", 0.5f);
+    clip->AddEvent({0.5f, "End", "", 0, 0});
+    clip->AddEvent({0.0f, "Start", "", 0, 0});
+    clip->AddEvent({0.2f, "Hit", "", 0, 0});
+    clip->wrapMode = r.mode;
+    a->AddClip(clip, "attack");
+    ASSERT_TRUE(a->Play("attack"));
+    for (float s : r.steps) Step(s);
+    EXPECT_EQ(log->names, r.fired) << static_cast<int>(r.mode);
+  }
+}
+
+// A clip of length 0 (a pose) never hangs the frame, whatever its wrap mode
+// and however large the step.
+TEST_F(AnimationTest, ZeroLengthClipNeverHangs) {
+  for (WrapMode m : {WrapMode::Once, WrapMode::Loop, WrapMode::PingPong, WrapMode::ClampForever}) {
+    engine::ResetWorld();
+    Animation* a = Doll({{"pose", 0.0f}});
+    a->GetState("pose")->wrapMode = m;
+    a->GetState("pose")->speed = 1e9f;
+    ASSERT_TRUE(a->Play("pose"));
+    Step(1000.0f);
+    EXPECT_EQ(a->IsPlaying("pose"), m != WrapMode::Once);
+    EXPECT_FLOAT_EQ(a->GetState("pose")->normalizedTime(), 0.0f);
+  }
+  auto* animator = GameObject::Create("Pose")->AddComponent<Animator>();
+  animator->AddState("Stand", 0.0f);
+  animator->Play("Stand");
+  Step(1.0f);
+  EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.0f);
+}
+
+// Cross-fade of 0.3 s from idle to run: weights per frame; idle stops when
+// faded out, run keeps its own time from 0.
+TEST_F(AnimationTest, CrossFadeMovesTheWeightsFrameByFrame) {
+  Animation* a = Doll({{"idle", 2.0f}, {"run", 1.0f}});
+  a->GetState("idle")->wrapMode = WrapMode::Loop;
+  a->GetState("run")->wrapMode = WrapMode::Loop;
+  ASSERT_TRUE(a->Play("idle"));
+  Step();
+  ASSERT_TRUE(a->CrossFade("run", 0.3f));
+  EXPECT_FALSE(a->CrossFade("fly", 0.3f));
+  struct Frame {
+    float idleWeight, runWeight, runTime;
+    bool idlePlaying;
+  };
+  const Frame table[] = {
+      {2.0f / 3, 1.0f / 3, 0.1f, true},
+      {1.0f / 3, 2.0f / 3, 0.2f, true},
+      {0.0f, 1.0f, 0.3f, false},
+      {0.0f, 1.0f, 0.4f, false},
+  };
+  for (const Frame& f : table) {
+    Step();
+    EXPECT_NEAR(a->GetState("idle")->weight, f.idleWeight, 1e-4f);
+    EXPECT_NEAR(a->GetState("run")->weight, f.runWeight, 1e-4f);
+    EXPECT_NEAR(a->GetState("run")->time, f.runTime, 1e-4f);
+    EXPECT_EQ(a->IsPlaying("idle"), f.idlePlaying);
+  }
+  EXPECT_FLOAT_EQ(a->GetState("idle")->time, 0.0f);
+  // A fade of 0 is a plain play.
+  ASSERT_TRUE(a->CrossFade("idle", 0.0f));
+  EXPECT_FALSE(a->IsPlaying("run"));
+  EXPECT_FLOAT_EQ(a->GetState("idle")->weight, 1.0f);
+}
+
+// A play stops the clips of its own layer only, unless told to stop all.
+TEST_F(AnimationTest, LayersKeepTheirClipsPlaying) {
+  Animation* a = Doll({{"walk", 1.0f}, {"wave", 1.0f}, {"run", 1.0f}});
+  a->GetState("wave")->layer = 1;
+  ASSERT_TRUE(a->Play("walk"));
+  ASSERT_TRUE(a->Play("wave"));
+  EXPECT_TRUE(a->IsPlaying("walk"));
+  ASSERT_TRUE(a->Play("run"));
+  EXPECT_FALSE(a->IsPlaying("walk"));
+  EXPECT_TRUE(a->IsPlaying("wave"));
+  ASSERT_TRUE(a->Play("walk", Animation::PlayMode::StopAll));
+  EXPECT_FALSE(a->IsPlaying("wave"));
+  EXPECT_FALSE(a->IsPlaying("run"));
+  a->Sample();
+  EXPECT_TRUE(a->IsPlaying("walk"));
+  a->Stop();
+  EXPECT_FALSE(a->isPlaying());
+}
+
+// The model's description in its template: clip lengths, frame rates, wrap
+// modes, layers and events; an unknown wrap mode reads as the default.
+TEST_F(AnimationTest, ClipsComeFromTheTemplate) {
+  auto tpl = engine::Template::Parse(R"({"name": "hero_01_skin", "components": [
+      {"type": "Animation", "playAutomatically": true, "clip": "idle", "clips": [
+        {"name": "idle", "length": 1.0, "frameRate": 24, "wrapMode": 2},
+        {"name": "attack_01", "length": 0.5, "frameRate": -3, "wrapMode": 3, "layer": 1,
+         "events": [{"time": 0.3, "functionName": "OnHit", "intParameter": 7}]}]}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* go = engine::Object::Instantiate(*tpl);
+  auto* a = go->GetComponent<Animation>();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->GetClipCount(), 2);
+  EXPECT_TRUE(a->IsPlaying("idle"));
+  auto* attack = a->GetState("attack_01");
+  ASSERT_TRUE(attack);
+  EXPECT_FLOAT_EQ(attack->clip->frameRate, 30.0f);
+  EXPECT_EQ(attack->clip->wrapMode, WrapMode::Default);
+  EXPECT_EQ(attack->layer, 1);
+  EXPECT_FLOAT_EQ(a->GetState("idle")->clip->frameRate, 24.0f);
+  ASSERT_EQ(attack->clip->events.size(), 1u);
+  EXPECT_EQ(attack->clip->events[0].intParameter, 7);
+  ASSERT_TRUE(a->Play("attack_01"));
+  EXPECT_TRUE(a->IsPlaying("idle"));  // another layer
+}
+
+// Animator transitions on triggers, bools, floats, ints and exit times, with
+// cross-fades; a trigger is used once.
+TEST_F(AnimationTest, AnimatorTransitionsFollowTheirConditions) {
+  auto tpl = engine::Template::Parse(R"({"name": "Actor", "components": [
+      {"type": "Animator", "defaultState": "Idle",
+       "states": [{"name": "Idle", "length": 1.0, "loop": true}, {"name": "Run", "length": 0.5, "loop": true},
+                  {"name": "Attack", "length": 0.4}, {"name": "Dead", "length": 1.0}],
+       "parameters": [{"name": "speed", "type": "Float"}, {"name": "hp", "type": "Int", "default": 10},
+                      {"name": "dead", "type": "Bool"}],
+       "transitions": [
+         {"from": "Run", "to": "Dead", "conditions": [{"parameter": "hp", "mode": 3, "threshold": 1}]},
+         {"from": "", "to": "Attack", "trigger": "attack"},
+         {"from": "Idle", "to": "Run", "conditions": [{"parameter": "speed", "mode": 2, "threshold": 0.1}], "duration": 0.2},
+         {"from": "Run", "to": "Idle", "conditions": [{"parameter": "speed", "mode": 3, "threshold": 0.1}]},
+         {"from": "Attack", "to": "Idle", "exitTime": 1.0},
+         {"from": "Dead", "to": "Idle", "conditions": [{"parameter": "bogus", "mode": 99}]}]}]})");
+  ASSERT_TRUE(tpl);
+  auto* an = engine::Object::Instantiate(*tpl)->GetComponent<Animator>();
+  ASSERT_TRUE(an);
+  EXPECT_EQ(an->GetInteger("hp"), 10);
+  struct Frame {
+    const char* set;  // what the script does before the frame
+    const char* state;
+    float normalized;
+    bool inTransition;
+  };
+  const Frame table[] = {
+      {"", "Idle", 0.1f, false},
+      {"speed=1", "Run", 0.2f, true},
+      {"", "Run", 0.4f, false},
+      {"attack", "Attack", 0.25f, false},
+      {"", "Attack", 0.5f, false},
+      {"", "Attack", 0.75f, false},
+      {"", "Attack", 1.0f, false},
+      {"", "Idle", 0.1f, false},  // exit time reached, the trigger is gone
+      {"speed=1", "Run", 0.2f, true},
+      {"hp=0", "Dead", 0.1f, false},
+      {"", "Dead", 0.2f, false},  // the unknown condition mode was dropped, leaving nothing to take it
+  };
+  for (const Frame& f : table) {
+    const std::string set = f.set;
+    if (set == "speed=1") an->SetFloat("speed", 1.0f);
+    if (set == "attack") an->SetTrigger("attack");
+    if (set == "hp=0") an->SetInteger("hp", 0);
+    Step();
+    SCOPED_TRACE(std::string(f.state) + " after " + f.set);
+    EXPECT_TRUE(an->GetCurrentAnimatorStateInfo().IsName(f.state)) << an->currentStateName();
+    EXPECT_NEAR(an->GetCurrentAnimatorStateInfo().normalizedTime, f.normalized, 1e-4f);
+    EXPECT_EQ(an->IsInTransition(), f.inTransition);
+    if (set == "attack") EXPECT_FALSE(an->IsTriggerSet("attack"));
+    if (std::string(f.state) == "Run" && !f.inTransition) an->SetFloat("speed", 0.0f);
+  }
+}
+
+}  // namespace
