@@ -167,3 +167,59 @@ TEST_F(ScriptFixture, ScriptsHandRenderTexturesToCamerasAndDrawOnDemand) {
 }
 
 }  // namespace
+
+#include "engine/animation.h"
+
+namespace {
+
+// The scripts drive a model's clips by name and read the animator's state.
+TEST_F(ScriptFixture, ScriptsPlayCrossFadeAndReadAnimations) {
+  Start();
+  engine::GameObject* go = engine::GameObject::Create("Ani_Bear_Doll");
+  auto* anim = go->AddComponent<engine::Animation>();
+  anim->playAutomatically = false;
+  anim->AddClip("Ani_Bear_Idle_01", 1.0f);
+  anim->AddClip("Ani_Bear_Hurt_01", 0.5f);
+  auto* animator = go->AddComponent<engine::Animator>();
+  animator->AddState("Idle", 1.0f, true);
+  animator->AddState("Skill", 2.0f);
+  animator->AddTriggerTransition("Idle", "cast", "Skill");
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.Find("Ani_Bear_Doll")
+    local a = go:GetComponent("Animation")
+    a:SetWrapMode("Ani_Bear_Idle_01", 2)
+    PLAYED = tostring(a:Play("Ani_Bear_Idle_01")) .. tostring(a:Play("Ani_Bear_Nope_01"))
+    local m = go:GetComponent("Animator")
+    m:Play("Idle")
+    m:SetTrigger("cast")
+    ok, err = pcall(a.GetTime, a, "Ani_Bear_Nope_01")
+    ok2, err2 = pcall(a.SetWrapMode, a, "Ani_Bear_Idle_01", 3)
+  )"));
+  EXPECT_EQ(Str("PLAYED"), "truefalse");
+  EXPECT_NE(Str("err").find("no clip \"Ani_Bear_Nope_01\""), std::string::npos);
+  EXPECT_NE(Str("err2").find("no wrap mode 3"), std::string::npos);
+  Step(0.5f);
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.Find("Ani_Bear_Doll")
+    local a = go:GetComponent("Animation")
+    a:CrossFade("Ani_Bear_Hurt_01", 0.2)
+    local name, t, len = go:GetComponent("Animator"):GetCurrentAnimatorStateInfo()
+    INFO = name .. " " .. t .. " " .. len
+  )"));
+  EXPECT_EQ(Str("INFO"), "Skill 0.25 2");
+  Step(0.1f);
+  ASSERT_TRUE(Run(R"(
+    local a = GameObject.Find("Ani_Bear_Doll"):GetComponent("Animation")
+    FADE = string.format("%s %s %.2f %.2f", tostring(a:IsPlaying("Ani_Bear_Idle_01")), tostring(a:IsPlaying("Ani_Bear_Hurt_01")),
+                         a:GetWeight("Ani_Bear_Idle_01"), a:GetTime("Ani_Bear_Hurt_01"))
+  )"));
+  EXPECT_EQ(Str("FADE"), "true true 0.50 0.10");
+  Step(0.1f);
+  ASSERT_TRUE(Run(R"(
+    local a = GameObject.Find("Ani_Bear_Doll"):GetComponent("Animation")
+    DONE = tostring(a:IsPlaying("Ani_Bear_Idle_01")) .. " " .. tostring(a.isPlaying)
+  )"));
+  EXPECT_EQ(Str("DONE"), "false true");
+}
+
+}  // namespace
