@@ -25,6 +25,14 @@ add_library(zq_bullet INTERFACE)
 target_include_directories(zq_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
 target_link_libraries(zq_bullet INTERFACE BulletCollision LinearMath)
 
+# Recast (navigation mesh building) and Detour (its queries), Debian's librecast-dev.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+find_library(RECAST_LIBRARY Recast REQUIRED)
+find_library(DETOUR_LIBRARY Detour REQUIRED)
+add_library(zq_recast INTERFACE)
+target_include_directories(zq_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(zq_recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY})
+
 # The Debian Lua modules are linked by file name: their pkg-config files would
 # pull in the reference Lua 5.1 library, whose symbols must not meet LuaJIT's.
 add_library(zq_lua_modules INTERFACE)

@@ -13,7 +13,7 @@ PKGS=(
   zlib1g-dev libdeflate-dev libzip-dev libpng-dev
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev
   libglm-dev libutfcpp-dev nettle-dev libssl-dev
-  libbullet-dev
+  libbullet-dev librecast-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then

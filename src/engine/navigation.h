@@ -1,5 +1,145 @@
 #pragma once
-// Navigation of the world (on Recast and Detour): baked meshes, nearest and
-// random points, paths and agents.
+// Navigation of the world on Recast (building) and Detour (queries): a
+// navigation mesh built from the scene's box colliders that carry a
+// NavMeshSource (walkable floors, or obstacles cut out of them), nearest and
+// random points, paths as corners, and agents that walk those paths on the
+// frame clock.
+//
+// The mesh is one Detour tile. Its bytes (BakeData) can be stored and loaded
+// back (LoadData) so that a scene needs no rebuild at load.
+//
+// Bad input (a point off the mesh, NaN, no mesh) answers false or an
+// invalid path with an error line where the caller passed garbage; it never
+// crashes. Steady-state queries and agent updates allocate nothing.
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-namespace engine {}  // namespace engine
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace engine {
+
+// Marks the box collider on its object as input to the navigation mesh.
+class NavMeshSource final : public Component {
+ public:
+  // true: its top is ground to walk on; false: it blocks (cut out of the mesh).
+  bool walkable = true;
+};
+
+struct NavMeshBuildSettings {
+  float agentRadius = 0.5f;
+  float agentHeight = 2.0f;
+  float agentClimb = 0.4f;
+  float agentSlope = 45.0f;  // degrees
+  float cellSize = 0.1f;
+  float cellHeight = 0.05f;
+};
+
+struct NavMeshHit {
+  Vector3 position{0.0f};
+  float distance = 0.0f;
+  bool hit = false;
+  int mask = 0;
+};
+
+enum class NavMeshPathStatus { PathComplete = 0, PathPartial = 1, PathInvalid = 2 };
+
+class NavMeshPath {
+ public:
+  NavMeshPath() { corners.reserve(kMaxCorners); }
+  static constexpr int kMaxCorners = 256;
+  std::vector<Vector3> corners;
+  NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+  void ClearCorners() {
+    corners.clear();
+    status = NavMeshPathStatus::PathInvalid;
+  }
+};
+
+class NavMesh {
+ public:
+  static constexpr int AllAreas = -1;
+
+  // Builds the mesh from the NavMeshSources in the world; false (with an
+  // error line) when there is no walkable source or Recast fails.
+  static bool Build(const NavMeshBuildSettings& settings = {});
+  // The current mesh's bytes (empty without a mesh), to store and load again.
+  static std::vector<std::uint8_t> BakeData();
+  // Replaces the mesh with baked bytes; false (error line) for bytes that are
+  // not a navigation mesh.
+  static bool LoadData(const std::vector<std::uint8_t>& data);
+  static bool hasMesh();
+  static void Clear();
+
+  // The nearest point on the mesh within maxDistance of source.
+  static bool SamplePosition(const Vector3& source, NavMeshHit& hit, float maxDistance, int areaMask = AllAreas);
+  // A random point on the mesh (area-weighted), from the engine's own
+  // deterministic stream (SetRandomSeed).
+  static bool RandomPoint(Vector3& out);
+  static void SetRandomSeed(std::uint32_t seed);
+  // The corners from source to target (both snapped to the mesh within a
+  // short distance); false with an invalid path when either is off the mesh.
+  static bool CalculatePath(const Vector3& source, const Vector3& target, int areaMask, NavMeshPath& path);
+  static bool CalculatePath(const Vector3& source, const Vector3& target, NavMeshPath& path) {
+    return CalculatePath(source, target, AllAreas, path);
+  }
+};
+
+enum class ObstacleAvoidanceType {
+  NoObstacleAvoidance = 0,
+  LowQualityObstacleAvoidance = 1,
+  MedQualityObstacleAvoidance = 2,
+  GoodQualityObstacleAvoidance = 3,
+  HighQualityObstacleAvoidance = 4
+};
+
+// Walks its object along Detour paths: accelerates towards `speed`, slows to
+// stop within `stoppingDistance` of the destination, turns at `angularSpeed`
+// (degrees a second) when `updateRotation` is on.
+class NavMeshAgent final : public Behaviour {
+ public:
+  NavMeshAgent() { corners_.reserve(NavMeshPath::kMaxCorners); }
+
+  float speed = 3.5f;
+  float acceleration = 8.0f;
+  float angularSpeed = 120.0f;
+  float stoppingDistance = 0.0f;
+  float radius = 0.5f;
+  float height = 2.0f;
+  bool updateRotation = true;
+  bool autoBraking = true;
+  ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
+
+  // Plans a path to the point (snapped to the mesh); false when the agent
+  // or the point is off the mesh.
+  bool SetDestination(const Vector3& target);
+  // Puts the agent at the point on the mesh at once (its path is dropped);
+  // false when the point is off the mesh.
+  bool Warp(const Vector3& position);
+  void ResetPath();
+
+  bool isStopped() const { return stopped_; }
+  void set_isStopped(bool on) { stopped_ = on; }
+  bool hasPath() const { return !corners_.empty(); }
+  bool isOnNavMesh() const;
+  Vector3 destination() const { return destination_; }
+  Vector3 velocity() const { return velocity_; }
+  NavMeshPathStatus pathStatus() const { return status_; }
+  // Length of what is left of the path (0 without one).
+  float remainingDistance() const;
+  const std::vector<Vector3>& pathCorners() const { return corners_; }
+
+  void Update() override;
+
+ private:
+  std::vector<Vector3> corners_;  // ahead of the agent, nearest first
+  std::size_t next_ = 0;
+  Vector3 destination_{0.0f};
+  Vector3 velocity_{0.0f};
+  float speedNow_ = 0.0f;
+  bool stopped_ = false;
+  NavMeshPathStatus status_ = NavMeshPathStatus::PathInvalid;
+};
+
+}  // namespace engine

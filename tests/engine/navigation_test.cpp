@@ -1,0 +1,251 @@
+// The navigation mesh built from a floor with a wall on it: nearest points,
+// random points, paths around the wall, agents walking them, warps, baked
+// bytes loaded back, and bad input refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/navigation.h"
+#include "engine/physics.h"
+#include "engine/resets.h"
+#include "engine/transform.h"
+
+namespace {
+
+using engine::BoxCollider;
+using engine::GameObject;
+using engine::NavMesh;
+using engine::NavMeshAgent;
+using engine::NavMeshHit;
+using engine::NavMeshPath;
+using engine::NavMeshPathStatus;
+using engine::NavMeshSource;
+using engine::Vector3;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Floor 20 x 20 (x, z in -10..10, top at y 0); a wall across x = 0 from
+// z -10 to z 6, 1 thick and 2 high, so a walk from x -5 to x 5 at z -5 goes
+// round its end at z 6..10.
+class NavigationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    prev_ = engine::Debug::SetSink([this](engine::LogType, std::string_view m) { errors_.emplace_back(m); });
+    Box("Floor", Vector3(0, -0.5f, 0), Vector3(20, 1, 20), true);
+    Box("Wall", Vector3(0, 1, -2), Vector3(1, 2, 16), false);
+    ASSERT_TRUE(NavMesh::Build());
+  }
+  void TearDown() override {
+    engine::Debug::SetSink(prev_);
+    engine::ResetWorld();
+  }
+  static GameObject* Box(const std::string& name, Vector3 at, Vector3 size, bool walkable) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->AddComponent<BoxCollider>()->set_size(size);
+    go->AddComponent<NavMeshSource>()->walkable = walkable;
+    return go;
+  }
+  static void Step(float dt = 0.1f) { engine::Engine::Get().Step(dt); }
+  static float PathLength(const NavMeshPath& p) {
+    float d = 0;
+    for (std::size_t i = 1; i < p.corners.size(); ++i) d += glm::length(p.corners[i] - p.corners[i - 1]);
+    return d;
+  }
+  bool Logged(const std::string& part) const {
+    for (const auto& e : errors_)
+      if (e.find(part) != std::string::npos) return true;
+    return false;
+  }
+  engine::Debug::Sink prev_;
+  std::vector<std::string> errors_;
+};
+
+struct SampleRow {
+  Vector3 query;
+  float maxDistance;
+  bool found;
+  Vector3 expect;  // when found (y ignored beyond the tolerance)
+};
+
+TEST_F(NavigationTest, SamplePositionFindsTheNearestPointWithinTheDistance) {
+  const SampleRow rows[] = {
+      {{-5, 0, -5}, 1.0f, true, {-5, 0, -5}},    // on the floor
+      {{-5, 3, -5}, 4.0f, true, {-5, 0, -5}},    // above it
+      {{-5, 3, -5}, 1.0f, false, {}},            // above it, too far
+      {{0, 0, -5}, 3.0f, true, {-1.0f, 0, -5}},  // inside the wall: to its face less the agent's radius
+      {{50, 0, 50}, 5.0f, false, {}},            // far off the mesh
+  };
+  for (const auto& r : rows) {
+    NavMeshHit hit;
+    hit.hit = true;
+    EXPECT_EQ(NavMesh::SamplePosition(r.query, hit, r.maxDistance), r.found) << r.query.x << "," << r.query.z;
+    EXPECT_EQ(hit.hit, r.found);
+    if (!r.found) continue;
+    EXPECT_NEAR(hit.position.y, 0.0f, 0.15f);
+    if (r.query.x == 0) {
+      EXPECT_NEAR(std::abs(hit.position.x), 1.0f, 0.2f);  // either face of the wall
+    } else {
+      EXPECT_NEAR(hit.position.x, r.expect.x, 0.05f);
+    }
+    EXPECT_NEAR(hit.position.z, r.expect.z, 0.2f);
+    EXPECT_NEAR(hit.distance, glm::length(hit.position - r.query), 1e-4f);
+  }
+}
+
+TEST_F(NavigationTest, RandomPointsLieOnTheMeshAndNeverInTheWall) {
+  NavMesh::SetRandomSeed(7);
+  float minX = 1e9f, maxX = -1e9f;
+  for (int i = 0; i < 200; ++i) {
+    Vector3 p;
+    ASSERT_TRUE(NavMesh::RandomPoint(p));
+    EXPECT_LE(std::abs(p.x), 10.0f);
+    EXPECT_LE(std::abs(p.z), 10.0f);
+    EXPECT_NEAR(p.y, 0.0f, 0.15f);
+    const bool inWall = std::abs(p.x) < 0.5f && p.z < 6.0f;
+    EXPECT_FALSE(inWall) << p.x << "," << p.z;
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::SamplePosition(p, hit, 0.01f));
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+  }
+  EXPECT_LT(minX, -5.0f);  // both sides are reached
+  EXPECT_GT(maxX, 5.0f);
+}
+
+TEST_F(NavigationTest, PathGoesRoundTheWall) {
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath(Vector3(-5, 0, -5), Vector3(5, 0, -5), path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+  ASSERT_GE(path.corners.size(), 3u);
+  EXPECT_NEAR(path.corners.front().x, -5.0f, 0.05f);
+  EXPECT_NEAR(path.corners.back().x, 5.0f, 0.05f);
+  bool pastWallEnd = false;
+  for (const auto& c : path.corners) pastWallEnd |= c.z > 6.0f;
+  EXPECT_TRUE(pastWallEnd);
+  // Round the end: at least twice the 11 units from each side up to z 6.
+  EXPECT_GT(PathLength(path), 22.0f);
+  EXPECT_LT(PathLength(path), 30.0f);
+  // The same side needs no detour.
+  ASSERT_TRUE(NavMesh::CalculatePath(Vector3(-5, 0, -5), Vector3(-5, 0, 5), path));
+  EXPECT_EQ(path.corners.size(), 2u);
+  EXPECT_NEAR(PathLength(path), 10.0f, 0.05f);
+}
+
+TEST_F(NavigationTest, AgentArrivesWithinItsStoppingDistance) {
+  GameObject* go = GameObject::Create("Walker");
+  auto* agent = go->AddComponent<NavMeshAgent>();
+  agent->speed = 4.0f;
+  agent->acceleration = 10.0f;
+  agent->stoppingDistance = 0.5f;
+  ASSERT_TRUE(agent->Warp(Vector3(-5, 0, -5)));
+  ASSERT_TRUE(agent->SetDestination(Vector3(5, 0, -5)));
+  EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathComplete);
+  float last = agent->remainingDistance();
+  EXPECT_GT(last, 22.0f);
+  int frames = 0;
+  while (agent->remainingDistance() > agent->stoppingDistance && frames < 400) {
+    Step(0.05f);
+    ++frames;
+    const float now = agent->remainingDistance();
+    EXPECT_LE(now, last + 1e-4f);
+    last = now;
+    const Vector3 p = go->transform()->position();
+    EXPECT_FALSE(std::abs(p.x) < 0.5f && p.z < 6.0f) << "walked through the wall at " << p.x << "," << p.z;
+  }
+  ASSERT_LT(frames, 400);
+  EXPECT_GT(frames, 100);  // 25 units at 4 a second are at least ~6 s
+  EXPECT_LE(glm::length(go->transform()->position() - Vector3(5, 0, -5)), 0.5f + 0.05f);
+  const Vector3 stoppedAt = go->transform()->position();
+  Step(0.05f);
+  EXPECT_EQ(go->transform()->position(), stoppedAt);
+}
+
+TEST_F(NavigationTest, StoppedAgentStandsAndWarpDropsThePath) {
+  GameObject* go = GameObject::Create("Walker");
+  auto* agent = go->AddComponent<NavMeshAgent>();
+  ASSERT_TRUE(agent->Warp(Vector3(-5, 0.3f, -5)));
+  EXPECT_NEAR(go->transform()->position().y, 0.0f, 0.15f);  // onto the mesh
+  ASSERT_TRUE(agent->SetDestination(Vector3(-5, 0, 5)));
+  agent->set_isStopped(true);
+  Step();
+  EXPECT_NEAR(go->transform()->position().z, -5.0f, 1e-5f);
+  agent->set_isStopped(false);
+  Step();
+  EXPECT_GT(go->transform()->position().z, -5.0f);
+  ASSERT_TRUE(agent->Warp(Vector3(7, 0, 7)));
+  EXPECT_FALSE(agent->hasPath());
+  EXPECT_EQ(agent->remainingDistance(), 0.0f);
+  Step();
+  EXPECT_NEAR(go->transform()->position().x, 7.0f, 1e-4f);
+  EXPECT_NEAR(go->transform()->position().z, 7.0f, 1e-4f);
+}
+
+TEST_F(NavigationTest, BakedBytesLoadBackToTheSameMesh) {
+  const auto bytes = NavMesh::BakeData();
+  ASSERT_FALSE(bytes.empty());
+  NavMesh::Clear();
+  NavMeshHit hit;
+  EXPECT_FALSE(NavMesh::SamplePosition(Vector3(-5, 0, -5), hit, 1.0f));
+  ASSERT_TRUE(NavMesh::LoadData(bytes));
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath(Vector3(-5, 0, -5), Vector3(5, 0, -5), path));
+  EXPECT_GT(PathLength(path), 22.0f);
+  // Damaged bytes are refused with a line, never trusted.
+  for (std::vector<std::uint8_t> bad : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10),
+                                        std::vector<std::uint8_t>(bytes.size(), 0x41),
+                                        std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 64)}) {
+    errors_.clear();
+    EXPECT_FALSE(NavMesh::LoadData(bad));
+    EXPECT_TRUE(Logged("NavMesh.LoadData"));
+    EXPECT_FALSE(NavMesh::hasMesh());
+  }
+}
+
+TEST_F(NavigationTest, BadInputFailsClearly) {
+  NavMeshHit hit;
+  EXPECT_FALSE(NavMesh::SamplePosition(Vector3(kNaN, 0, 0), hit, 1.0f));
+  EXPECT_TRUE(Logged("NavMesh.SamplePosition"));
+  EXPECT_FALSE(NavMesh::SamplePosition(Vector3(0, 0, 0), hit, kNaN));
+  EXPECT_FALSE(NavMesh::SamplePosition(Vector3(0, 0, 0), hit, -1.0f));
+  NavMeshPath path;
+  EXPECT_FALSE(NavMesh::CalculatePath(Vector3(-5, 0, -5), Vector3(kNaN, 0, 0), path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathInvalid);
+  EXPECT_TRUE(path.corners.empty());
+  EXPECT_FALSE(NavMesh::CalculatePath(Vector3(-5, 0, -5), Vector3(80, 0, 80), path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathInvalid);
+
+  GameObject* go = GameObject::Create("Walker");
+  auto* agent = go->AddComponent<NavMeshAgent>();
+  ASSERT_TRUE(agent->Warp(Vector3(-5, 0, -5)));
+  errors_.clear();
+  EXPECT_FALSE(agent->Warp(Vector3(80, 0, 80)));
+  EXPECT_TRUE(Logged("NavMeshAgent.Warp"));
+  EXPECT_NEAR(go->transform()->position().x, -5.0f, 1e-4f);  // stays where it was
+  EXPECT_FALSE(agent->SetDestination(Vector3(kNaN, 0, 0)));
+  EXPECT_FALSE(agent->SetDestination(Vector3(80, 0, 80)));
+  EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathInvalid);
+  Step();
+  EXPECT_NEAR(go->transform()->position().x, -5.0f, 1e-4f);
+
+  // Without a mesh every query says no.
+  NavMesh::Clear();
+  EXPECT_FALSE(NavMesh::SamplePosition(Vector3(-5, 0, -5), hit, 1.0f));
+  Vector3 p;
+  EXPECT_FALSE(NavMesh::RandomPoint(p));
+  EXPECT_FALSE(agent->SetDestination(Vector3(-5, 0, 5)));
+  // Nothing walkable to build from.
+  engine::ResetWorld();
+  engine::Debug::SetSink([this](engine::LogType, std::string_view m) { errors_.emplace_back(m); });
+  EXPECT_FALSE(NavMesh::Build());
+  EXPECT_TRUE(Logged("NavMesh.Build"));
+}
+
+}  // namespace
