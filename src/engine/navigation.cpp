@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "engine/component_registry.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/physics.h"
@@ -450,6 +451,44 @@ void NavMeshAgent::Update() {
     delta = std::clamp(delta, -maxTurn, maxTurn);
     transform()->SetEulerAngles(Vector3(0.0f, cur + delta, 0.0f));
   }
+}
+
+void RegisterNavigationComponents() {
+  using nlohmann::json;
+  ComponentRegistry::Register<NavMeshSource>(
+      "NavMeshSource", [](const NavMeshSource& s, json& j) { j["walkable"] = s.walkable; },
+      [](NavMeshSource& s, const json& j) {
+        if (auto it = j.find("walkable"); it != j.end() && it->is_boolean()) s.walkable = it->get<bool>();
+      });
+  ComponentRegistry::Register<NavMeshAgent>(
+      "NavMeshAgent",
+      [](const NavMeshAgent& a, json& j) {
+        j["speed"] = a.speed;
+        j["acceleration"] = a.acceleration;
+        j["angularSpeed"] = a.angularSpeed;
+        j["stoppingDistance"] = a.stoppingDistance;
+        j["radius"] = a.radius;
+        j["height"] = a.height;
+        j["updateRotation"] = a.updateRotation;
+        j["autoBraking"] = a.autoBraking;
+      },
+      [](NavMeshAgent& a, const json& j) {
+        // Numbers must be finite and not negative: the steering divides and takes roots.
+        const auto num = [&j](const char* k, float& f) {
+          if (auto it = j.find(k); it != j.end() && it->is_number()) {
+            const float v = it->get<float>();
+            if (std::isfinite(v) && v >= 0.0f) f = v;
+          }
+        };
+        num("speed", a.speed);
+        num("acceleration", a.acceleration);
+        num("angularSpeed", a.angularSpeed);
+        num("stoppingDistance", a.stoppingDistance);
+        num("radius", a.radius);
+        num("height", a.height);
+        if (auto it = j.find("updateRotation"); it != j.end() && it->is_boolean()) a.updateRotation = it->get<bool>();
+        if (auto it = j.find("autoBraking"); it != j.end() && it->is_boolean()) a.autoBraking = it->get<bool>();
+      });
 }
 
 namespace {

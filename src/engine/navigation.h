@@ -142,4 +142,7 @@ class NavMeshAgent final : public Behaviour {
   NavMeshPathStatus status_ = NavMeshPathStatus::PathInvalid;
 };
 
+// Registers the navigation types with the component registry (templates name them).
+void RegisterNavigationComponents();
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 // parallel (one file for all of them took half a minute).
 #include <mutex>
 
+#include "engine/navigation.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/ui_types_parts.h"
@@ -18,6 +19,7 @@ void RegisterAll() {
   ui_types::RegisterLayoutAndCamera();
   RegisterRenderComponents();
   RegisterPhysicsComponents();
+  RegisterNavigationComponents();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine/animation.h"
+#include "engine/navigation.h"
 #include "engine/physics.h"
 #include "script/lua_bindings_parts.h"
 
@@ -91,6 +92,68 @@ void BindWorld(lua::State& s) {
               [](float x, float y, float z, float hx, float hy, float hz, std::optional<int> mask) {
                 return Physics::OverlapBox({x, y, z}, {hx, hy, hz}, engine::kIdentity, mask.value_or(Physics::AllLayers));
               });
+
+  // Navigation: points as x, y, z; a query that finds nothing answers false
+  // (and zeros) rather than raising, so scripts can test it.
+  s.BindClass<engine::NavMesh>("NavMesh")
+      .StaticProperty("AllAreas", [] { return engine::NavMesh::AllAreas; })
+      .Static("SamplePosition",
+              [](float x, float y, float z, float maxDistance, std::optional<int> mask) {
+                engine::NavMeshHit h;
+                const bool found =
+                    engine::NavMesh::SamplePosition({x, y, z}, h, maxDistance, mask.value_or(engine::NavMesh::AllAreas));
+                return std::make_tuple(found, h.position.x, h.position.y, h.position.z, h.distance);
+              })
+      .Static("RandomPoint",
+              [] {
+                Vector3 p(0.0f);
+                const bool found = engine::NavMesh::RandomPoint(p);
+                return std::make_tuple(found, p.x, p.y, p.z);
+              })
+      // ok, status (0 complete, 1 partial, 2 invalid), the corners as {x1, y1, z1, x2, ...}
+      .Static("CalculatePath", [](float sx, float sy, float sz, float tx, float ty, float tz, std::optional<int> mask) {
+        engine::NavMeshPath path;
+        const bool ok = engine::NavMesh::CalculatePath({sx, sy, sz}, {tx, ty, tz},
+                                                       mask.value_or(engine::NavMesh::AllAreas), path);
+        std::vector<float> flat;
+        flat.reserve(path.corners.size() * 3);
+        for (const Vector3& c : path.corners) flat.insert(flat.end(), {c.x, c.y, c.z});
+        return std::make_tuple(ok, static_cast<int>(path.status), flat);
+      });
+  s.BindClass<engine::NavMeshAgent>("NavMeshAgent")
+      .Base<engine::Behaviour>()
+      .Property("speed", &engine::NavMeshAgent::speed)
+      .Property("acceleration", &engine::NavMeshAgent::acceleration)
+      .Property("angularSpeed", &engine::NavMeshAgent::angularSpeed)
+      .Property("stoppingDistance", &engine::NavMeshAgent::stoppingDistance)
+      .Property("radius", &engine::NavMeshAgent::radius)
+      .Property("height", &engine::NavMeshAgent::height)
+      .Property("updateRotation", &engine::NavMeshAgent::updateRotation)
+      .Property("autoBraking", &engine::NavMeshAgent::autoBraking)
+      .Property("obstacleAvoidanceType",
+                [](engine::NavMeshAgent& a) { return static_cast<int>(a.obstacleAvoidanceType); },
+                [](engine::NavMeshAgent& a, int t) {
+                  if (t < 0 || t > 4) throw std::invalid_argument("NavMeshAgent.obstacleAvoidanceType: no type " + std::to_string(t));
+                  a.obstacleAvoidanceType = static_cast<engine::ObstacleAvoidanceType>(t);
+                })
+      .Property("isStopped", [](engine::NavMeshAgent& a) { return a.isStopped(); },
+                [](engine::NavMeshAgent& a, bool on) { a.set_isStopped(on); })
+      .Property("remainingDistance", [](engine::NavMeshAgent& a) { return a.remainingDistance(); })
+      .Property("hasPath", [](engine::NavMeshAgent& a) { return a.hasPath(); })
+      .Property("isOnNavMesh", [](engine::NavMeshAgent& a) { return a.isOnNavMesh(); })
+      .Property("pathStatus", [](engine::NavMeshAgent& a) { return static_cast<int>(a.pathStatus()); })
+      .Method("SetDestination", [](engine::NavMeshAgent& a, float x, float y, float z) { return a.SetDestination({x, y, z}); })
+      .Method("Warp", [](engine::NavMeshAgent& a, float x, float y, float z) { return a.Warp({x, y, z}); })
+      .Method("ResetPath", &engine::NavMeshAgent::ResetPath)
+      .Method("GetDestination",
+              [](engine::NavMeshAgent& a) {
+                const Vector3 v = a.destination();
+                return std::make_tuple(v.x, v.y, v.z);
+              })
+      .Method("GetVelocity", [](engine::NavMeshAgent& a) {
+        const Vector3 v = a.velocity();
+        return std::make_tuple(v.x, v.y, v.z);
+      });
 
   s.BindClass<engine::Collider>("Collider")
       .Base<engine::Behaviour>()

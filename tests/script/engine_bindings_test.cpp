@@ -223,3 +223,60 @@ TEST_F(ScriptFixture, ScriptsPlayCrossFadeAndReadAnimations) {
 }
 
 }  // namespace
+
+#include "engine/navigation.h"
+
+namespace {
+
+// A 20 x 20 floor with a wall across x = 0 from z -10 to z 6.
+void NavScene() {
+  const auto box = [](engine::Vector3 at, engine::Vector3 size, bool walkable) {
+    engine::GameObject* go = engine::GameObject::Create("Box");
+    go->transform()->SetPosition(at);
+    go->AddComponent<engine::BoxCollider>()->set_size(size);
+    go->AddComponent<engine::NavMeshSource>()->walkable = walkable;
+  };
+  box({0, -0.5f, 0}, {20, 1, 20}, true);
+  box({0, 1, -2}, {1, 2, 16}, false);
+  ASSERT_TRUE(engine::NavMesh::Build());
+}
+
+TEST_F(ScriptFixture, ScriptsSampleThePathAndWalkAnAgent) {
+  Start();
+  NavScene();
+  ASSERT_TRUE(Run(R"(
+    local ok, x, y, z, d = NavMesh.SamplePosition(-5, 2, -5, 10)
+    NEAR = tostring(ok) .. string.format(" %.0f %.0f %.0f %.0f", x, y, z, d)
+    FAR = tostring((NavMesh.SamplePosition(60, 0, 60, 10)))
+    NAN = tostring((NavMesh.SamplePosition(0 / 0, 0, 0, 10)))
+    local pok, status, corners = NavMesh.CalculatePath(-5, 0, -5, 5, 0, -5)
+    PATH = tostring(pok) .. " " .. status .. " " .. tostring(#corners >= 9 and #corners % 3 == 0)
+    local rok, rx, ry, rz = NavMesh.RandomPoint()
+    RANDOM = tostring(rok and math.abs(rx) <= 10 and math.abs(rz) <= 10)
+    local go = GameObject.New("Walker")
+    AGENT = go:AddComponent("NavMeshAgent")
+    AGENT.speed = 5
+    AGENT.acceleration = 20
+    AGENT.stoppingDistance = 0.5
+    WARP = tostring(AGENT:Warp(-5, 0, -5)) .. " " .. tostring(AGENT:Warp(60, 0, 60))
+    GO = tostring(AGENT:SetDestination(5, 0, -5)) .. " " .. AGENT.pathStatus
+    START = AGENT.remainingDistance
+  )"));
+  EXPECT_EQ(Str("NEAR"), "true -5 0 -5 2");
+  EXPECT_EQ(Str("FAR"), "false");
+  EXPECT_EQ(Str("NAN"), "false");
+  EXPECT_EQ(Str("PATH"), "true 0 true");
+  EXPECT_EQ(Str("RANDOM"), "true");
+  EXPECT_EQ(Str("WARP"), "true false");
+  EXPECT_EQ(Str("GO"), "true 0");
+  EXPECT_GT(Num("START"), 22.0);
+  for (int i = 0; i < 200; ++i) Step(0.05f);
+  ASSERT_TRUE(Run(R"(
+    LEFT = AGENT.remainingDistance
+  )"));
+  EXPECT_LE(Num("LEFT"), 0.5);
+  const engine::Vector3 at = engine::GameObject::Find("Walker")->transform()->position();
+  EXPECT_LE(glm::length(at - engine::Vector3(5, 0, -5)), 0.55f);
+}
+
+}  // namespace
