@@ -21,6 +21,24 @@ void AnimationClip::AddEvent(AnimationEvent e) {
   events.insert(it, std::move(e));
 }
 
+float WrapClipTime(float time, float length, WrapMode mode) {
+  if (!(length > 0.0f) || !std::isfinite(time)) return 0.0f;
+  if (mode == WrapMode::Loop) {
+    const float t = std::fmod(time, length);
+    return t < 0.0f ? t + length : t;
+  }
+  if (mode == WrapMode::PingPong) {
+    float t = std::fmod(std::abs(time), 2.0f * length);
+    return t > length ? 2.0f * length - t : t;
+  }
+  return std::clamp(time, 0.0f, length);
+}
+
+float AnimationClip::SampleAnimation(GameObject* /*target*/, float time) const {
+  // Nothing is drawn: posing is reduced to the clip time it would show.
+  return WrapClipTime(time, length, wrapMode == WrapMode::Default ? WrapMode::Loop : wrapMode);
+}
+
 void Animation::set_clip(std::shared_ptr<AnimationClip> c) {
   default_ = c;
   if (c && !(*this)[c->name()]) AddClip(c, c->name());
@@ -41,6 +59,7 @@ void Animation::AddClip(std::shared_ptr<AnimationClip> clip, std::string name) {
 }
 
 void Animation::RemoveClip(std::string_view name) {
+  std::erase_if(queued_, [&](const Queued& q) { return q.state->name == name; });
   std::erase_if(states_, [&](const auto& s) { return s->name == name; });
 }
 
@@ -98,7 +117,28 @@ bool Animation::CrossFade(std::string_view name, float fadeLength, PlayMode mode
   return true;
 }
 
+bool Animation::CrossFadeQueued(std::string_view name, float fadeLength, QueueMode queue, PlayMode mode) {
+  AnimationState* target = (*this)[name];
+  if (!target || !isActiveAndEnabled()) return false;
+  if (queue == QueueMode::PlayNow) return CrossFade(name, fadeLength, mode);
+  queued_.push_back({target, fadeLength, mode});
+  return true;
+}
+
+void Animation::StartQueued() {
+  // The first queued clip starts once nothing else plays; the next ones wait
+  // for it in turn.
+  if (queued_.empty()) return;
+  const Queued q = queued_.front();
+  for (const auto& s : states_)
+    if (s.get() != q.state && s->enabled) return;
+  queued_.erase(queued_.begin());
+  if (!q.state->enabled) q.state->time = 0.0f;
+  CrossFade(q.state->name, q.fade, q.mode);
+}
+
 void Animation::Stop() {
+  queued_.clear();
   for (auto& s : states_) {
     s->enabled = false;
     s->time = 0.0f;
@@ -223,6 +263,7 @@ void Animation::Advance(float dt) {
     AdvanceState(s, dt);
     if (self && i < states_.size() && s.enabled) AdvanceFade(s, dt);
   }
+  if (self) StartQueued();
 }
 
 void Animation::OnEnable() {
@@ -249,6 +290,7 @@ void Animation::CopyFrom(const Component& other) {
     states_.push_back(std::move(c));
   }
   default_ = o.default_;
+  queued_.clear();
   onAnimationEvent.CopyPersistentFrom(o.onAnimationEvent);
 }
 

@@ -41,7 +41,16 @@ class AnimationClip : public Asset {
   bool legacy = true;
   std::vector<AnimationEvent> events;  // sorted by time when added through AddEvent
   void AddEvent(AnimationEvent e);
+  // Poses `target` as this clip's frame at `time` (wrapped into the clip by
+  // its wrap mode); nothing plays and no state changes. Returns the clip time
+  // posed; a clip of length 0 poses its only frame, at 0.
+  float SampleAnimation(GameObject* target, float time) const;
 };
+
+// A clip time wrapped into [0, length] by the wrap mode (Loop and PingPong
+// repeat, the others clamp); 0 for a clip of length 0 or a time that is not
+// a number.
+float WrapClipTime(float time, float length, WrapMode mode);
 
 class AnimationState {
  public:
@@ -65,6 +74,7 @@ class AnimationState {
 class Animation : public Behaviour {
  public:
   enum class PlayMode { StopSameLayer, StopAll };
+  enum class QueueMode { CompleteOthers, PlayNow };
   bool playAutomatically = true;
   WrapMode wrapMode = WrapMode::Default;
   // Raised for every clip event that the playing time passes, after the
@@ -89,6 +99,17 @@ class Animation : public Behaviour {
   // Fades the named clip in over fadeLength seconds and the other clips of
   // its layer (all clips with StopAll) out; they stop once faded out.
   bool CrossFade(std::string_view name, float fadeLength = 0.3f, PlayMode mode = PlayMode::StopSameLayer);
+  // Cross-fades to the clip once every other clip has stopped playing
+  // (CompleteOthers, checked after each frame's advance) or at once
+  // (PlayNow). The clip's own state is used; false without such a clip.
+  bool CrossFadeQueued(std::string_view name, float fadeLength = 0.3f, QueueMode queue = QueueMode::CompleteOthers,
+                       PlayMode mode = PlayMode::StopSameLayer);
+  bool PlayQueued(std::string_view name, QueueMode queue = QueueMode::CompleteOthers,
+                  PlayMode mode = PlayMode::StopSameLayer) {
+    return CrossFadeQueued(name, 0.0f, queue, mode);
+  }
+  int queuedCount() const { return static_cast<int>(queued_.size()); }
+  // Stops every clip and drops the queued ones.
   void Stop();
   void Stop(std::string_view name);
   void Rewind();
@@ -109,8 +130,15 @@ class Animation : public Behaviour {
   void AdvanceFade(AnimationState& s, float dt);
   bool Stops(const AnimationState& s, const AnimationState& target, PlayMode mode) const;
   void FireEvents(const AnimationClip& clip, float from, float to);
+  void StartQueued();
+  struct Queued {
+    AnimationState* state;
+    float fade;
+    PlayMode mode;
+  };
   std::shared_ptr<AnimationClip> default_;
   std::vector<std::unique_ptr<AnimationState>> states_;
+  std::vector<Queued> queued_;
 };
 
 // ---- animator --------------------------------------------------------------

@@ -213,6 +213,13 @@ void BindWorld(lua::State& s) {
       .Method("CrossFade", [](Animation& a, const std::string& n, std::optional<float> fade) {
         return a.CrossFade(n, fade.value_or(0.3f));
       })
+      // Queued plays wait for the other clips to complete (queue 0) or start at once (1);
+      // mode 0 stops the clip's layer, 4 every clip.
+      .Method("CrossFadeQueued", [](Animation& a, const std::string& n, std::optional<float> fade, std::optional<int> queue,
+                                    std::optional<int> mode) {
+        return a.CrossFadeQueued(n, fade.value_or(0.3f), queue.value_or(0) == 1 ? Animation::QueueMode::PlayNow : Animation::QueueMode::CompleteOthers,
+                                 mode.value_or(0) == 4 ? Animation::PlayMode::StopAll : Animation::PlayMode::StopSameLayer);
+      })
       .Method("Stop", [](Animation& a, std::optional<std::string> n) { n ? a.Stop(*n) : a.Stop(); })
       .Method("Rewind", [](Animation& a, std::optional<std::string> n) { n ? a.Rewind(*n) : a.Rewind(); })
       .Method("IsPlaying", [](Animation& a, const std::string& n) { return a.IsPlaying(n); })

@@ -2,6 +2,7 @@
 // fixed frame clock: sequences and cross-fades read as tables of frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,66 @@ TEST_F(AnimationTest, AnimatorTransitionsFollowTheirConditions) {
     EXPECT_EQ(an->IsInTransition(), f.inTransition);
     if (set == "attack") EXPECT_FALSE(an->IsTriggerSet("attack"));
     if (std::string(f.state) == "Run" && !f.inTransition) an->SetFloat("speed", 0.0f);
+  }
+}
+
+// Born, then the special idle queued to start when the born clip completes:
+// the queue waits frame by frame, then fades the idle in and stops the rest.
+TEST_F(AnimationTest, QueuedCrossFadeWaitsForTheOthersToComplete) {
+  Animation* a = Doll({{"Ani_Bear_Born_01", 0.3f}, {"Ani_Bear_SpeIdle_01", 1.0f}, {"Ani_Bear_Wave_01", 1.0f}});
+  a->GetState("Ani_Bear_SpeIdle_01")->wrapMode = WrapMode::Loop;
+  a->GetState("Ani_Bear_Wave_01")->layer = 1;
+  ASSERT_TRUE(a->CrossFade("Ani_Bear_Born_01", 0.0f));
+  ASSERT_TRUE(a->CrossFadeQueued("Ani_Bear_SpeIdle_01", 0.2f, Animation::QueueMode::CompleteOthers, Animation::PlayMode::StopAll));
+  EXPECT_FALSE(a->CrossFadeQueued("Ani_Bear_Nope_01"));
+  EXPECT_EQ(a->queuedCount(), 1);
+  struct Frame {
+    bool born, idle;
+    float idleWeight;
+  };
+  const Frame table[] = {
+      {true, false, 0.0f}, {true, false, 0.0f}, {false, true, 0.0f},  // born ends; the idle starts at weight 0
+      {false, true, 0.5f}, {false, true, 1.0f}, {false, true, 1.0f},
+  };
+  for (const Frame& f : table) {
+    Step();
+    EXPECT_EQ(a->IsPlaying("Ani_Bear_Born_01"), f.born);
+    EXPECT_EQ(a->IsPlaying("Ani_Bear_SpeIdle_01"), f.idle);
+    EXPECT_NEAR(a->GetState("Ani_Bear_SpeIdle_01")->weight, f.idleWeight, 1e-4f);
+  }
+  EXPECT_EQ(a->queuedCount(), 0);
+  // PlayNow does not wait; Stop drops what is queued; a removed clip leaves the queue.
+  ASSERT_TRUE(a->PlayQueued("Ani_Bear_Wave_01", Animation::QueueMode::PlayNow));
+  EXPECT_TRUE(a->IsPlaying("Ani_Bear_Wave_01"));
+  ASSERT_TRUE(a->PlayQueued("Ani_Bear_Born_01"));
+  a->RemoveClip("Ani_Bear_Born_01");
+  EXPECT_EQ(a->queuedCount(), 0);
+  ASSERT_TRUE(a->PlayQueued("Ani_Bear_Wave_01"));
+  a->Stop();
+  EXPECT_EQ(a->queuedCount(), 0);
+  Step();
+  EXPECT_FALSE(a->isPlaying());
+}
+
+// Posing from a clip wraps the time into the clip and never loops forever,
+// also for a clip of length 0 or a time that is not a number.
+TEST_F(AnimationTest, SamplingWrapsTheTimeIntoTheClip) {
+  struct Row {
+    float time, length;
+    WrapMode mode;
+    float posed;
+  };
+  const Row rows[] = {
+      {2.5f, 1.0f, WrapMode::Loop, 0.5f},         {-0.25f, 1.0f, WrapMode::Loop, 0.75f},
+      {1.25f, 1.0f, WrapMode::PingPong, 0.75f},   {2.5f, 1.0f, WrapMode::ClampForever, 1.0f},
+      {-1.0f, 1.0f, WrapMode::Once, 0.0f},        {1e30f, 0.0f, WrapMode::Loop, 0.0f},
+      {5.0f, -1.0f, WrapMode::Loop, 0.0f},        {std::nanf(""), 1.0f, WrapMode::Loop, 0.0f},
+      {INFINITY, 1.0f, WrapMode::PingPong, 0.0f}, {0.4f, 1.0f, WrapMode::Default, 0.4f},
+  };
+  for (const Row& r : rows) {
+    AnimationClip clip("Ani_Bear_Idle_01", r.length);
+    clip.wrapMode = r.mode;
+    EXPECT_FLOAT_EQ(clip.SampleAnimation(nullptr, r.time), r.posed) << r.time << " in " << r.length;
   }
 }
 

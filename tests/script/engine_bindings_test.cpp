@@ -218,8 +218,15 @@ TEST_F(ScriptFixture, ScriptsPlayCrossFadeAndReadAnimations) {
   ASSERT_TRUE(Run(R"(
     local a = GameObject.Find("Ani_Bear_Doll"):GetComponent("Animation")
     DONE = tostring(a:IsPlaying("Ani_Bear_Idle_01")) .. " " .. tostring(a.isPlaying)
+    QUEUED = tostring(a:CrossFadeQueued("Ani_Bear_Idle_01", 0, 0, 4))
   )"));
   EXPECT_EQ(Str("DONE"), "false true");
+  EXPECT_EQ(Str("QUEUED"), "true");
+  Step(0.1f);
+  EXPECT_FALSE(anim->IsPlaying("Ani_Bear_Idle_01"));  // waits for the hurt clip to complete
+  Step(0.3f);
+  EXPECT_TRUE(anim->IsPlaying("Ani_Bear_Idle_01"));
+  EXPECT_FALSE(anim->IsPlaying("Ani_Bear_Hurt_01"));
 }
 
 }  // namespace
