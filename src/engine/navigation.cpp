@@ -276,6 +276,11 @@ bool NavMesh::LoadData(const std::vector<std::uint8_t>& data) {
   return true;
 }
 
+void NavMesh::BuildForLoadedScene() {
+  if (GameObject::FindObjectsOfType<NavMeshSource>().empty()) return;
+  Build();
+}
+
 bool NavMesh::hasMesh() { return World().query != nullptr; }
 void NavMesh::Clear() { World().Clear(); }
 void NavMesh::SetRandomSeed(std::uint32_t seed) { World().rng.seed(seed); }

@@ -69,6 +69,9 @@ class NavMesh {
   // Replaces the mesh with baked bytes; false (error line) for bytes that are
   // not a navigation mesh.
   static bool LoadData(const std::vector<std::uint8_t>& data);
+  // After a described scene is built: rebuilds the mesh from the world's
+  // sources when there are any (a scene without them keeps the mesh).
+  static void BuildForLoadedScene();
   static bool hasMesh();
   static void Clear();
 

@@ -7,6 +7,7 @@
 #include "engine/debug.h"
 #include "engine/engine_impl.h"
 #include "engine/internal.h"
+#include "engine/navigation.h"
 
 namespace engine {
 
@@ -124,6 +125,7 @@ SceneManager::Builder BuilderOf(std::shared_ptr<const SceneDescription> d) {
     std::vector<GameObject*> built, roots;
     for (std::size_t i = 0; i < d->rootCount(); ++i) roots.push_back(EngineAccess::BuildHeld(d->root(i), built));
     EngineAccess::FinishHeld(built, roots);
+    NavMesh::BuildForLoadedScene();
   };
 }
 
@@ -188,6 +190,7 @@ void Engine::Impl::ApplyLoad(detail::PendingLoad& L) {
     for (const auto& r : L.roots)
       if (r) roots.push_back(r.get());
     Guard("the objects of scene", &L.name, [&] { EngineAccess::FinishHeld(built, roots); });
+    NavMesh::BuildForLoadedScene();
   } else if (L.build) {
     Guard("the builder of scene", &L.name, [&] { L.build(); });
   }

@@ -14,6 +14,7 @@
 #include "engine/navigation.h"
 #include "engine/physics.h"
 #include "engine/resets.h"
+#include "engine/scene.h"
 #include "engine/transform.h"
 
 namespace {
@@ -246,6 +247,31 @@ TEST_F(NavigationTest, BadInputFailsClearly) {
   engine::Debug::SetSink([this](engine::LogType, std::string_view m) { errors_.emplace_back(m); });
   EXPECT_FALSE(NavMesh::Build());
   EXPECT_TRUE(Logged("NavMesh.Build"));
+}
+
+// A scene file whose floor and wall carry navigation sources gets its mesh
+// when it is loaded.
+TEST(NavigationSceneTest, LoadingADescribedSceneBuildsItsMesh) {
+  engine::ResetWorld();
+  auto desc = engine::SceneDescription::Parse(R"({"format": 1, "name": "Scenes_NavFixture", "roots": [
+    {"name": "Floor", "position": [0, -0.5, 0], "components": [
+      {"type": "BoxCollider", "size": [20, 1, 20]}, {"type": "NavMeshSource", "walkable": true}]},
+    {"name": "Wall", "position": [0, 1, -2], "components": [
+      {"type": "BoxCollider", "size": [1, 2, 16]}, {"type": "NavMeshSource", "walkable": false}]}]})",
+                                              "Scenes_NavFixture");
+  ASSERT_TRUE(desc);
+  engine::SceneManager::RegisterScene("Scenes_NavFixture", desc);
+  EXPECT_FALSE(NavMesh::hasMesh());
+  engine::SceneManager::LoadScene("Scenes_NavFixture");
+  engine::Engine::Get().Step(0.1f);
+  ASSERT_TRUE(NavMesh::hasMesh());
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath(Vector3(-5, 0, -5), Vector3(5, 0, -5), path));
+  bool pastWallEnd = false;
+  for (const auto& c : path.corners) pastWallEnd |= c.z > 6.0f;
+  EXPECT_TRUE(pastWallEnd);
+  engine::ResetWorld();
+  EXPECT_FALSE(NavMesh::hasMesh());
 }
 
 }  // namespace
