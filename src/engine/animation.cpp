@@ -169,10 +169,13 @@ bool Animation::IsPlaying(std::string_view name) const {
   return false;
 }
 
-void Animation::FireEvents(const AnimationClip& clip, float from, float to) {
-  // Events in (from, to]; an event at 0 fires when a play starts from 0.
-  for (const AnimationEvent& e : clip.events) {
-    const bool hit = from < to ? (e.time > from && e.time <= to) || (from == 0.0f && e.time == 0.0f)
+void Animation::FireEvents(const AnimationClip& clip, float from, float to, bool fromStart) {
+  // Events in (from, to]; an event at 0 fires when a pass starts from 0. A
+  // pass backwards meets them from the last to the first.
+  const std::size_t n = clip.events.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const AnimationEvent& e = clip.events[from > to ? n - 1 - i : i];
+    const bool hit = from < to ? (e.time > from && e.time <= to) || (fromStart && from == 0.0f && e.time == 0.0f)
                                : (e.time < from && e.time >= to);
     if (!hit) continue;
     const Ref<Animation> self(this);
@@ -218,12 +221,26 @@ void Animation::AdvanceState(AnimationState& s, float dt) {
     return;
   }
   if (mode == WrapMode::PingPong) {
-    // The time keeps growing; the sampled place bounces (events fire on the way out).
-    const float to = s.time + step;
-    const float cycle = std::fmod(std::max(to, 0.0f), 2.0f * len);
-    if (s.clip && cycle <= len && std::fmod(std::max(s.time, 0.0f), 2.0f * len) <= cycle)
-      FireEvents(*s.clip, std::fmod(std::max(s.time, 0.0f), 2.0f * len), cycle);
-    if (self) s.time = to;
+    // The time keeps growing; the sampled place bounces. Walk leg by leg
+    // (out on even legs, back on odd ones) so that each pass over an event,
+    // either way, fires it once; the event at 0 fires once per bounce.
+    for (int legs = 0; left > 0.0f && self && s.enabled && legs < 32; ++legs) {
+      float k = std::floor(t / len);
+      float room = forward ? (k + 1.0f) * len - t : t - k * len;
+      if (room <= 0.0f) {  // on a boundary going back: the leg before
+        k -= 1.0f;
+        room = len;
+      }
+      const float move = std::min(left, room);
+      const float to = forward ? t + move : t - move;
+      const bool out = std::fmod(std::abs(k), 2.0f) == 0.0f;
+      const float from = out ? t - k * len : len - (t - k * len);
+      const float at = out ? to - k * len : len - (to - k * len);
+      if (s.clip) FireEvents(*s.clip, std::clamp(from, 0.0f, len), std::clamp(at, 0.0f, len), t == 0.0f);
+      t = to;
+      left -= move;
+    }
+    if (self) s.time = t;
     return;
   }
   const float to = std::clamp(t + step, 0.0f, len);

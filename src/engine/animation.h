@@ -129,7 +129,7 @@ class Animation : public Behaviour {
   void AdvanceState(AnimationState& s, float dt);
   void AdvanceFade(AnimationState& s, float dt);
   bool Stops(const AnimationState& s, const AnimationState& target, PlayMode mode) const;
-  void FireEvents(const AnimationClip& clip, float from, float to);
+  void FireEvents(const AnimationClip& clip, float from, float to, bool fromStart = true);
   void StartQueued();
   struct Queued {
     AnimationState* state;

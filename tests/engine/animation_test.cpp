@@ -79,6 +79,9 @@ TEST_F(AnimationTest, EventsFireOncePerPass) {
       {WrapMode::Loop, {0.25f, 0.25f, 0.25f, 0.25f}, {"Start", "Hit", "End", "Start", "Hit", "End"}},
       {WrapMode::Loop, {1.3f}, {"Start", "Hit", "End", "Start", "Hit", "End", "Start", "Hit"}},
       {WrapMode::ClampForever, {0.6f, 0.1f, 0.1f, 0.1f}, {"Start", "Hit", "End"}},
+      // Out and back: the way back passes Hit and Start again, the bounce at 0 fires Start once.
+      {WrapMode::PingPong, {0.3f, 0.3f, 0.3f, 0.3f}, {"Start", "Hit", "End", "Hit", "Start", "Hit"}},
+      {WrapMode::PingPong, {1.2f}, {"Start", "Hit", "End", "Hit", "Start", "Hit"}},
   };
   for (const Row& r : rows) {
     engine::ResetWorld();
