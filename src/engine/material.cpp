@@ -82,4 +82,87 @@ bool Material::IsKeywordEnabled(std::string_view kw) const {
   return std::find(keywords_.begin(), keywords_.end(), kw) != keywords_.end();
 }
 
+// ---- by property id ------------------------------------------------------
+
+void Material::SetFloat(int id, float v) {
+  if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetFloat(n, v);
+}
+float Material::GetFloat(int id) const { return GetFloat(Shader::PropertyName(id)); }
+void Material::SetVector(int id, const Vector4& v) {
+  if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetVector(n, v);
+}
+Vector4 Material::GetVector(int id) const { return GetVector(Shader::PropertyName(id)); }
+void Material::SetTexture(int id, std::string texture) {
+  if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetTexture(n, std::move(texture));
+}
+const std::string& Material::GetTexture(int id) const { return GetTexture(Shader::PropertyName(id)); }
+bool Material::HasProperty(int id) const {
+  const std::string& n = Shader::PropertyName(id);
+  return !n.empty() && HasProperty(n);
+}
+
+// ---- property blocks -------------------------------------------------------
+
+MaterialPropertyBlock& MaterialPropertyBlock::operator=(const MaterialPropertyBlock& other) {
+  if (this == &other) return *this;
+  if (entries_.size() < other.count_) entries_.resize(other.count_);
+  // Element-wise assignment keeps each entry's string storage.
+  for (std::size_t i = 0; i < other.count_; ++i) {
+    Entry& e = entries_[i];
+    const Entry& o = other.entries_[i];
+    e.id = o.id;
+    e.kind = o.kind;
+    e.value = o.value;
+    e.texture.assign(o.texture);
+  }
+  count_ = other.count_;
+  return *this;
+}
+
+MaterialPropertyBlock::Entry* MaterialPropertyBlock::Find(int id, Kind kind) {
+  for (std::size_t i = 0; i < count_; ++i)
+    if (entries_[i].id == id && entries_[i].kind == kind) return &entries_[i];
+  return nullptr;
+}
+
+const MaterialPropertyBlock::Entry* MaterialPropertyBlock::Find(int id, Kind kind) const {
+  return const_cast<MaterialPropertyBlock*>(this)->Find(id, kind);
+}
+
+MaterialPropertyBlock::Entry& MaterialPropertyBlock::Slot(int id, Kind kind) {
+  if (Entry* e = Find(id, kind)) return *e;
+  if (count_ == entries_.size()) entries_.emplace_back();
+  Entry& e = entries_[count_++];
+  e.id = id;
+  e.kind = kind;
+  e.value = Vector4(0.0f);
+  e.texture.clear();
+  return e;
+}
+
+void MaterialPropertyBlock::SetFloat(int id, float v) {
+  if (!Shader::PropertyName(id).empty()) Slot(id, Kind::Float).value.x = v;
+}
+void MaterialPropertyBlock::SetVector(int id, const Vector4& v) {
+  if (!Shader::PropertyName(id).empty()) Slot(id, Kind::Vector).value = v;
+}
+void MaterialPropertyBlock::SetTexture(int id, std::string_view texture) {
+  if (!Shader::PropertyName(id).empty()) Slot(id, Kind::Texture).texture.assign(texture);
+}
+
+float MaterialPropertyBlock::GetFloat(int id) const {
+  const Entry* e = Find(id, Kind::Float);
+  return e ? e->value.x : 0.0f;
+}
+Vector4 MaterialPropertyBlock::GetVector(int id) const {
+  const Entry* e = Find(id, Kind::Vector);
+  return e ? e->value : Vector4(0.0f);
+}
+const std::string& MaterialPropertyBlock::GetTexture(int id) const {
+  static const std::string kNone;
+  const Entry* e = Find(id, Kind::Texture);
+  return e ? e->texture : kNone;
+}
+bool MaterialPropertyBlock::Has(int id, Kind kind) const { return Find(id, kind) != nullptr; }
+
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/light.h"
 #include "engine/state_holders.h"
 #include "engine/time.h"
 #include "engine/ui.h"
@@ -100,6 +101,22 @@ const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
   return shared_;
 }
 
+float Renderer::DrawnFloat(int id, std::size_t slot) const {
+  if (block_.Has(id, MaterialPropertyBlock::Kind::Float)) return block_.GetFloat(id);
+  return slot < shared_.size() && shared_[slot] ? shared_[slot]->GetFloat(id) : 0.0f;
+}
+
+Vector4 Renderer::DrawnVector(int id, std::size_t slot) const {
+  if (block_.Has(id, MaterialPropertyBlock::Kind::Vector)) return block_.GetVector(id);
+  return slot < shared_.size() && shared_[slot] ? shared_[slot]->GetVector(id) : Vector4(0.0f);
+}
+
+const std::string& Renderer::DrawnTexture(int id, std::size_t slot) const {
+  static const std::string kNone;
+  if (block_.Has(id, MaterialPropertyBlock::Kind::Texture)) return block_.GetTexture(id);
+  return slot < shared_.size() && shared_[slot] ? shared_[slot]->GetTexture(id) : kNone;
+}
+
 int Renderer::sortingLayerID() const { return SortingLayer::GetLayerValueFromName(sortingLayerName); }
 
 void Renderer::CopyFrom(const Component& other) {
@@ -114,6 +131,7 @@ void Renderer::CopyFrom(const Component& other) {
   // that the clone's changes never reach the source.
   shared_ = o.shared_;
   instanced_ = o.instanced_;
+  block_ = o.block_;
   for (std::size_t i = 0; i < shared_.size(); ++i) {
     if (instanced_[i] && shared_[i]) shared_[i] = Material::Instance(*shared_[i]);
   }
@@ -316,6 +334,7 @@ void RegisterRenderComponents() {
       });
   RegisterAnimationComponents();
   RegisterAudioComponents();
+  RegisterLightComponents();
 }
 
 }  // namespace engine

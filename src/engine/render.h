@@ -39,6 +39,18 @@ class Renderer : public Component {
   const std::vector<std::shared_ptr<Material>>& materials();
   bool hasInstancedMaterial(std::size_t slot = 0) const { return slot < instanced_.size() && instanced_[slot]; }
 
+  // Overrides drawn over every material of this renderer, without a copy of
+  // any: the block is copied in (no allocation once this renderer has held
+  // one as large). An empty block clears the overrides.
+  void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
+  void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
+  bool HasPropertyBlock() const { return !block_.isEmpty(); }
+  // The value this renderer draws slot's material with: the property
+  // block's, else the material's (0, zero, "" without a material).
+  float DrawnFloat(int id, std::size_t slot = 0) const;
+  Vector4 DrawnVector(int id, std::size_t slot = 0) const;
+  const std::string& DrawnTexture(int id, std::size_t slot = 0) const;
+
   std::string sortingLayerName = "Default";
   int sortingOrder = 0;
   int sortingLayerID() const;
@@ -51,6 +63,7 @@ class Renderer : public Component {
   bool enabled_ = true;
   std::vector<std::shared_ptr<Material>> shared_;
   std::vector<bool> instanced_;
+  MaterialPropertyBlock block_;
 };
 
 class MeshRenderer : public Renderer {};

@@ -7,6 +7,7 @@
 #include "engine/resets.h"
 #include "engine/texture2d.h"
 #include "engine/time.h"
+#include "engine/transform.h"
 
 namespace engine {
 namespace {
@@ -18,6 +19,9 @@ struct Log {
   int framesDrawn = 0;
   bool hooked = false;
   std::vector<Camera*> cameras;  // the frame's draw order, reused
+  std::vector<LightRecord> lights;  // reused; the first `lightCount` are the frame's
+  std::size_t lightCount = 0;
+  FogRecord fog;
 };
 
 Log& L() {
@@ -31,7 +35,41 @@ void DrawFrame() {
   for (const Camera* c : l.cameras) RenderLog::Record(*c, false);
 }
 
+void TakeLights(Log& l, int now) {
+  l.lightCount = 0;
+  for (const Light* light : Light::allLights()) {
+    if (!light->isActiveAndEnabled()) continue;
+    if (l.lightCount == l.lights.size()) l.lights.emplace_back();
+    LightRecord& r = l.lights[l.lightCount++];
+    r.frame = now;
+    r.light = Ref<Light>(const_cast<Light*>(light));
+    r.lightName.assign(light->gameObject() ? light->gameObject()->name() : std::string_view());
+    r.type = light->type;
+    r.color = light->color;
+    r.intensity = light->intensity;
+    r.range = light->range;
+    r.spotAngle = light->spotAngle;
+    r.cullingMask = light->cullingMask;
+    r.shadows = light->shadows;
+    r.shadowStrength = light->shadowStrength;
+    const Transform* t = light->transform();
+    r.position = t ? t->position() : Vector3(0.0f);
+    r.forward = t ? t->forward() : Vector3(0.0f, 0.0f, 1.0f);
+  }
+  FogRecord& f = l.fog;
+  f.enabled = RenderSettings::fog();
+  f.color = RenderSettings::fogColor();
+  f.mode = RenderSettings::fogMode();
+  f.density = RenderSettings::fogDensity();
+  f.startDistance = RenderSettings::fogStartDistance();
+  f.endDistance = RenderSettings::fogEndDistance();
+  f.ambientLight = RenderSettings::ambientLight();
+}
+
 }  // namespace
+
+std::span<const LightRecord> RenderLog::lights() { return {L().lights.data(), L().lightCount}; }
+const FogRecord& RenderLog::fog() { return L().fog; }
 
 std::span<const CameraDraw> RenderLog::draws() { return {L().entries.data(), L().count}; }
 int RenderLog::frame() { return L().frame; }
@@ -44,6 +82,7 @@ void RenderLog::Record(const Camera& camera, bool onDemand) {
     l.count = 0;
     l.frame = now;
     ++l.framesDrawn;
+    TakeLights(l, now);
   }
   if (l.count == l.entries.size()) l.entries.emplace_back();
   CameraDraw& d = l.entries[l.count++];
@@ -62,6 +101,9 @@ void RenderLog::Record(const Camera& camera, bool onDemand) {
   d.onDemand = onDemand;
   d.worldToCamera = camera.worldToCameraMatrix();
   d.projection = camera.projectionMatrix();
+  d.lightCount = 0;
+  for (std::size_t i = 0; i < l.lightCount; ++i)
+    if ((l.lights[i].cullingMask & camera.cullingMask) != 0) ++d.lightCount;
 }
 
 void RenderLog::EnsureFrameHook() {
@@ -80,6 +122,9 @@ void RenderLog::Reset() {
     d.camera.reset();
     d.target.reset();
   }
+  l.lightCount = 0;
+  for (LightRecord& r : l.lights) r.light.reset();
+  l.fog = FogRecord{};
   l.frame = 0;
   l.framesDrawn = 0;
 }

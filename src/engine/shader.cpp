@@ -74,3 +74,36 @@ namespace {
 }  // namespace
 
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Ids outlive the test resets, as they outlive scenes: code keeps them in statics.
+struct PropertyIds {
+  std::map<std::string, int, std::less<>> byName;
+  std::vector<const std::string*> names{nullptr};  // index = id; map nodes never move
+};
+
+PropertyIds& Ids() {
+  static PropertyIds ids;
+  return ids;
+}
+
+}  // namespace
+
+int Shader::PropertyToID(std::string_view name) {
+  PropertyIds& p = Ids();
+  if (auto it = p.byName.find(name); it != p.byName.end()) return it->second;
+  const int id = static_cast<int>(p.names.size());
+  const auto it = p.byName.emplace(std::string(name), id).first;
+  p.names.push_back(&it->first);
+  return id;
+}
+
+const std::string& Shader::PropertyName(int id) {
+  static const std::string kNone;
+  const PropertyIds& p = Ids();
+  return id > 0 && static_cast<std::size_t>(id) < p.names.size() ? *p.names[static_cast<std::size_t>(id)] : kNone;
+}
+
+}  // namespace engine

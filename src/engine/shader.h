@@ -14,6 +14,12 @@ namespace engine {
 
 class Shader {
  public:
+  // A number for a property name, the same for the process's whole life, so
+  // that per-frame writes skip the name. Ids start at 1; 0 is never handed out.
+  static int PropertyToID(std::string_view name);
+  // The name behind an id ("" for a number PropertyToID never returned).
+  static const std::string& PropertyName(int id);
+
   // Every shader that declares a property of this name reads the value.
   static void SetGlobalMatrix(std::string_view name, const Matrix4x4& value);
   static void SetGlobalFloatArray(std::string_view name, const std::vector<float>& values);

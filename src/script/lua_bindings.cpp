@@ -149,6 +149,7 @@ void BindScriptBridge(lua::State& state) {
   BindEngine(state);
   BindInput(state);
   BindWorld(state);
+  BindRendering(state);
   // The application core below the bridge: its managers, modules and
   // constants, over the engine classes bound just above.
   core::RegisterCoreBindings(state.L());

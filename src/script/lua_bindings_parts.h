@@ -109,5 +109,6 @@ void BindWidgets(lua::State& s);
 void BindFacades(lua::State& s);
 // The engine's world: physics, layers, cameras and render textures.
 void BindWorld(lua::State& s);
+void BindRendering(lua::State& s);
 
 }  // namespace script::bindings
