@@ -55,12 +55,19 @@ void Animation::AddClip(std::shared_ptr<AnimationClip> clip, std::string name) {
   s->clip = std::move(clip);
   s->wrapMode = s->clip->wrapMode;
   states_.push_back(std::move(s));
+  walk_.reserve(states_.size());
   if (!default_) default_ = states_.back()->clip;
 }
 
 void Animation::RemoveClip(std::string_view name) {
   std::erase_if(queued_, [&](const Queued& q) { return q.state->name == name; });
-  std::erase_if(states_, [&](const auto& s) { return s->name == name; });
+  // A clip removed by an event listener is still being walked: keep it
+  // alive until the frame's advance is over.
+  if (advancing_) {
+    for (auto& s : states_)
+      if (s->name == name) retired_.push_back(std::move(s));
+  }
+  std::erase_if(states_, [&](const auto& s) { return !s || s->name == name; });
 }
 
 AnimationState* Animation::operator[](std::string_view name) {
@@ -274,13 +281,22 @@ void Animation::AdvanceFade(AnimationState& s, float dt) {
 void Animation::Advance(float dt) {
   if (dt <= 0.0f) return;
   const Ref<Animation> self(this);
-  for (std::size_t i = 0; i < states_.size() && self; ++i) {
-    AnimationState& s = *states_[i];
-    if (!s.enabled) continue;
-    AdvanceState(s, dt);
-    if (self && i < states_.size() && s.enabled) AdvanceFade(s, dt);
+  advancing_ = true;
+  // Walk the states as they were when the frame began, so that a listener
+  // removing clips neither skips the others nor reaches a freed one.
+  walk_.clear();
+  for (const auto& st : states_) walk_.push_back(st.get());
+  for (std::size_t i = 0; i < walk_.size() && self; ++i) {
+    AnimationState* p = walk_[i];
+    if (std::none_of(states_.begin(), states_.end(), [p](const auto& st) { return st.get() == p; })) continue;
+    if (!p->enabled) continue;
+    AdvanceState(*p, dt);
+    if (self && p->enabled) AdvanceFade(*p, dt);
   }
-  if (self) StartQueued();
+  if (!self) return;
+  advancing_ = false;
+  retired_.clear();
+  StartQueued();
 }
 
 void Animation::OnEnable() {
@@ -307,6 +323,7 @@ void Animation::CopyFrom(const Component& other) {
     states_.push_back(std::move(c));
   }
   default_ = o.default_;
+  walk_.reserve(states_.size());
   queued_.clear();
   onAnimationEvent.CopyPersistentFrom(o.onAnimationEvent);
 }

@@ -139,6 +139,9 @@ class Animation : public Behaviour {
   std::shared_ptr<AnimationClip> default_;
   std::vector<std::unique_ptr<AnimationState>> states_;
   std::vector<Queued> queued_;
+  bool advancing_ = false;
+  std::vector<std::unique_ptr<AnimationState>> retired_;
+  std::vector<AnimationState*> walk_;  // kept for its capacity: the frame allocates nothing
 };
 
 // ---- animator --------------------------------------------------------------

@@ -99,6 +99,35 @@ TEST_F(AnimationTest, EventsFireOncePerPass) {
   }
 }
 
+// A listener may remove the clip whose event it hears, or another one, in
+// the middle of the frame.
+TEST_F(AnimationTest, AListenerRemovingClipsMidFrameIsSurvived) {
+  Animation* a = Doll({});
+  for (const char* n : {"a", "b", "c"}) {
+    auto clip = std::make_shared<AnimationClip>(n, 0.5f);
+    clip->wrapMode = WrapMode::Loop;
+    clip->AddEvent({0.1f, std::string("Ev_") + n, "", 0, 0});
+    clip->AddEvent({0.2f, std::string("Late_") + n, "", 0, 0});
+    a->AddClip(clip, n);
+    a->GetState(n)->layer = static_cast<int>(a->GetClipCount());
+    ASSERT_TRUE(a->Play(n));
+  }
+  std::vector<std::string> heard;
+  a->onAnimationEvent.AddListener([&](const engine::AnimationEvent& e) {
+    heard.push_back(e.functionName);
+    if (e.functionName == "Ev_a") {
+      a->RemoveClip("a");
+      a->RemoveClip("b");
+    }
+  });
+  Step(0.3f);
+  EXPECT_EQ(heard, (std::vector<std::string>{"Ev_a", "Late_a", "Ev_c", "Late_c"}));
+  EXPECT_EQ(a->GetClipCount(), 1);
+  EXPECT_TRUE(a->IsPlaying("c"));
+  Step(0.5f);
+  EXPECT_EQ(heard.size(), 6u);
+}
+
 // A clip of length 0 (a pose) never hangs the frame, whatever its wrap mode
 // and however large the step.
 TEST_F(AnimationTest, ZeroLengthClipNeverHangs) {
