@@ -276,7 +276,9 @@ TEST_F(AnimationTest, AnimatorTransitionsFollowTheirConditions) {
     EXPECT_TRUE(an->GetCurrentAnimatorStateInfo().IsName(f.state)) << an->currentStateName();
     EXPECT_NEAR(an->GetCurrentAnimatorStateInfo().normalizedTime, f.normalized, 1e-4f);
     EXPECT_EQ(an->IsInTransition(), f.inTransition);
-    if (set == "attack") EXPECT_FALSE(an->IsTriggerSet("attack"));
+    if (set == "attack") {
+      EXPECT_FALSE(an->IsTriggerSet("attack"));
+    }
     if (std::string(f.state) == "Run" && !f.inTransition) an->SetFloat("speed", 0.0f);
   }
 }

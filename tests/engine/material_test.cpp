@@ -116,8 +116,9 @@ TEST_F(MaterialTest, SharedAndInstanceMaterials) {
     EXPECT_EQ(shared->writeCount() != writes, row.sharedChanged);
     EXPECT_EQ(r1->sharedMaterial() == shared, row.firstStillShares);
     EXPECT_EQ(r2->sharedMaterial(), shared);
-    if (!row.firstStillShares && r1->sharedMaterial()->name() != "Own")
+    if (!row.firstStillShares && r1->sharedMaterial()->name() != "Own") {
       EXPECT_EQ(r1->sharedMaterial()->name(), "MAT_Town_01 (Instance)");
+    }
   }
 }
 
