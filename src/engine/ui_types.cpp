@@ -7,6 +7,7 @@
 
 #include "engine/navigation.h"
 #include "engine/physics.h"
+#include "engine/physics2d.h"
 #include "engine/render.h"
 #include "engine/ui_types_parts.h"
 
@@ -19,6 +20,7 @@ void RegisterAll() {
   ui_types::RegisterLayoutAndCamera();
   RegisterRenderComponents();
   RegisterPhysicsComponents();
+  RegisterPhysics2DComponents();
   RegisterNavigationComponents();
 }
 
