@@ -1,0 +1,96 @@
+#pragma once
+// Code-driven tweens: a position or rotation of a transform moved to an end
+// value over a duration, and delayed actions, each with an easing and a
+// completion action. One runner (an object kept across scene loads, made on
+// first use) steps them once per frame in its update, on scaled game time
+// (a time scale of 0 holds them) unless a tween ignores the time scale.
+//
+// A tween starts moving on the frame after the one that made it and takes
+// its start value then; when its time is up it applies the end value, ends
+// and runs its completion action (in that frame). A tween whose transform
+// has been destroyed is dropped without running its action. Tweens are
+// stepped in the order they were made; those made by a completion action
+// begin on the next frame.
+#include <functional>
+#include <memory>
+
+#include "engine/math.h"
+#include "engine/object.h"
+#include "ui/tween/tween_settings.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace ui {
+
+// The eased fraction of t in 0..1.
+float Evaluate(Ease ease, float t);
+
+class Tween {
+ public:
+  // Settings, read from the first step on.
+  Tween& SetEase(Ease e) {
+    ease_ = e;
+    return *this;
+  }
+  // Replaces the completion action.
+  Tween& OnComplete(std::function<void()> action) {
+    onComplete_ = std::move(action);
+    return *this;
+  }
+  Tween& SetUpdate(bool ignoreTimeScale) {
+    ignoreTimeScale_ = ignoreTimeScale;
+    return *this;
+  }
+  // Ends it where it is; with complete, it jumps to its end value and runs its action first.
+  void Kill(bool complete = false);
+
+  bool IsActive() const { return active_; }
+  bool IsComplete() const { return complete_; }
+  float duration() const { return duration_; }
+  float elapsed() const { return elapsed_; }
+  Ease ease() const { return ease_; }
+
+  virtual ~Tween() = default;
+
+ protected:
+  Tween(float duration, engine::Transform* target);
+  virtual void Begin() {}
+  virtual void Apply(float /*eased*/) {}
+
+ private:
+  friend struct TweenRunnerAccess;
+  // One frame; false once it has ended.
+  bool Step(float dt);
+  void Complete();
+
+  engine::Ref<engine::Transform> target_;
+  bool hasTarget_;
+  float duration_;
+  float elapsed_ = 0.0f;
+  Ease ease_;
+  bool ignoreTimeScale_ = false;
+  bool active_ = true;
+  bool begun_ = false;
+  bool complete_ = false;
+  int madeInFrame_;
+  std::function<void()> onComplete_;
+};
+
+using TweenPtr = std::shared_ptr<Tween>;
+
+namespace Tweens {
+// The transform's world position to `to` over `duration` seconds.
+TweenPtr DOMove(engine::Transform* target, const engine::Vector3& to, float duration);
+// The transform's world rotation to `to` over `duration` seconds (shortest arc).
+TweenPtr DORotateQuaternion(engine::Transform* target, const engine::Quaternion& to, float duration);
+// Runs the action once after `delay` seconds (real time unless told otherwise).
+TweenPtr DelayedCall(float delay, std::function<void()> action, bool ignoreTimeScale = true);
+// Tweens running now.
+int ActiveCount();
+// Ends every tween without running their actions (the runner's reset).
+void KillAll();
+}  // namespace Tweens
+
+}  // namespace ui
