@@ -7,6 +7,7 @@
 #include "engine/gameobject.h"
 #include "engine/audio.h"
 #include "engine/resets.h"
+#include "engine/transform.h"
 
 namespace audio {
 
@@ -25,6 +26,22 @@ void LogScriptStack() {
   }
 }
 }  // namespace
+
+namespace {
+engine::Vector3& ListenerPos() {
+  static engine::Vector3 pos{0.0f};
+  return pos;
+}
+}  // namespace
+
+void AudioManager::SetAudioListenerPos(const engine::Vector3& pos) {
+  if (CameraModuleMode) return;
+  ListenerPos() = pos;
+  if (auto* listener = engine::GameObject::FindObjectOfType<engine::AudioListener>())
+    listener->transform()->SetPosition(pos);
+}
+
+engine::Vector3 AudioManager::AudioListenerPos() { return ListenerPos(); }
 
 void AudioManager::SetSoundConfig(int id, SoundConfig config) { Config()[id] = std::move(config); }
 void AudioManager::ClearSoundConfig() { Config().clear(); }
@@ -62,7 +79,11 @@ engine::AudioSource* AudioManager::Play(SoundType type, int id) {
 namespace {
 // The sound table.
 [[maybe_unused]] const engine::ResetRegistration kReset{
-    "audio::AudioManager", engine::reset_rank::kWorld, [] { AudioManager::ClearSoundConfig(); }};
+    "audio::AudioManager", engine::reset_rank::kWorld, [] {
+      AudioManager::ClearSoundConfig();
+      AudioManager::CameraModuleMode = false;
+      ListenerPos() = engine::Vector3(0.0f);
+    }};
 }  // namespace
 
 }  // namespace audio

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base.h"
+#include "engine/math.h"
 
 namespace engine {
 class AudioClip;
@@ -34,6 +35,14 @@ class AudioManager : public core::Manager {
   engine::AudioSource* Play(SoundType type, int id);
 
   engine::AudioSource* SourceOf(SoundType type);
+
+  // While set, the listener rides with the camera module and the own
+  // player's position reports leave it alone.
+  static inline bool CameraModuleMode = false;
+  // Moves the scene's audio listener there (nothing while CameraModuleMode
+  // is set); the position is kept for a listener that appears later.
+  static void SetAudioListenerPos(const engine::Vector3& pos);
+  static engine::Vector3 AudioListenerPos();
 
  private:
   std::map<SoundType, engine::Ref<engine::AudioSource>> sources_;

@@ -7,6 +7,7 @@
 #include "engine/gameobject.h"
 #include "engine/audio.h"
 #include "engine/resets.h"
+#include "engine/transform.h"
 
 namespace {
 
@@ -33,6 +34,29 @@ TEST(AudioManagerTest, PlaysConfiguredSoundsByKindAndWarnsForUnknownIds) {
   engine::LogCapture log;
   EXPECT_EQ(am->Play(audio::SoundType::Skill, 999), nullptr);
   EXPECT_TRUE(log.Contains(engine::LogType::Warning, "Can't play audio for id=999"));
+  engine::ResetWorld();
+}
+
+}  // namespace
+
+namespace {
+
+// The own player's walk moves the listener; in camera-module mode the
+// camera carries it and the walk's reports leave it alone.
+TEST(AudioManagerTest, ListenerFollowsReportedPositionsUnlessCameraModuleModeIsOn) {
+  engine::ResetWorld();
+  auto* listener = engine::GameObject::Create("Listener")->AddComponent<engine::AudioListener>();
+  audio::AudioManager::SetAudioListenerPos({1.0f, 2.0f, 3.0f});
+  EXPECT_EQ(listener->transform()->position(), engine::Vector3(1.0f, 2.0f, 3.0f));
+  audio::AudioManager::CameraModuleMode = true;
+  audio::AudioManager::SetAudioListenerPos({9.0f, 9.0f, 9.0f});
+  EXPECT_EQ(listener->transform()->position(), engine::Vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_EQ(audio::AudioManager::AudioListenerPos(), engine::Vector3(1.0f, 2.0f, 3.0f));
+  engine::ResetWorld();
+  EXPECT_FALSE(audio::AudioManager::CameraModuleMode);
+  // Without a listener in the scene the position is still kept.
+  audio::AudioManager::SetAudioListenerPos({4.0f, 0.0f, 0.0f});
+  EXPECT_EQ(audio::AudioManager::AudioListenerPos(), engine::Vector3(4.0f, 0.0f, 0.0f));
   engine::ResetWorld();
 }
 
