@@ -358,8 +358,10 @@ int ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(int formationId, int forc
       if (cb) cb(nullptr);
       return;
     }
+    // A clone that could not be taken (or made an actor) is answered with
+    // none, so that the caller does not wait for a model that never comes.
     core::PoolCtrl* ctrl = MakeActor(pool, templateName, pos, rot, scalePercent, formationId, forceId);
-    if (ctrl && cb) cb(ctrl);
+    if (cb) cb(ctrl);
   });
   LoadPrefabAsyncAndCreatePool(
       templateName,

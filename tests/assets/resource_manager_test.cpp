@@ -260,6 +260,27 @@ TEST_F(ResourceManagerTest, ActorControllersComeFromPooledClonesWithScaleFacingA
   core::ResetServices();
 }
 
+// A pool that gives no actor (the clone could not be made one) answers the
+// asynchronous request with none instead of leaving it waiting.
+TEST_F(ResourceManagerTest, AnActorThatCannotBeMadeIsAnsweredWithNone) {
+  core::PoolModule pools;
+  ResourceManager::hooks().poolModule = [&] { return &pools; };
+  ResourceManager::hooks().actorCtrl = [](engine::GameObject*, int, int) -> core::PoolCtrl* { return nullptr; };
+  InstallCoreServices();
+  Init();
+  int calls = 0;
+  core::PoolCtrl* got = reinterpret_cast<core::PoolCtrl*>(&calls);
+  ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(1, 1, 0, 0, 0, 0, 1, "tpl", 100, [&](core::PoolCtrl* c) {
+    ++calls;
+    got = c;
+  });
+  Settle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_TRUE(log_.Contains("CreateActor:no actor controller for tpl"));
+  core::ResetServices();
+}
+
 // Every object of a kind at a built-in resource path, by index: the folder's
 // files in name order (an asset at the path itself comes first).
 TEST(LocalResources, LoadAllFromLocalResGivesTheObjectAtAnIndex) {

@@ -1,6 +1,7 @@
 #include "camera/gestures/install.h"
 
 #include "camera/lua_bindings.h"
+#include "camera/gestures/characters_gestures.h"
 #include "camera/gestures/gesture_kit.h"
 #include "camera/gestures/gk_pan_recognizer.h"
 #include "camera/gestures/gk_tap_recognizer.h"
@@ -26,8 +27,13 @@ void InstallGestures() {
   g.remove = [](const core::GestureSystem::RecognizerPtr& r) {
     GestureKit::removeGestureRecognizer(std::dynamic_pointer_cast<GkAbstractGestureRecognizer>(r));
   };
+  // The model rotation by touch of the characters layer.
+  characters::GestureLayer() = &CharactersGestureLayer();
 }
 
-void UninstallGestures() { core::GetGestureSystem() = core::GestureSystem{}; }
+void UninstallGestures() {
+  core::GetGestureSystem() = core::GestureSystem{};
+  characters::GestureLayer() = nullptr;
+}
 
 }  // namespace camera

@@ -1,0 +1,92 @@
+#include "characters/zorvik_rotate_controller.h"
+
+#include "characters/gesture_layer.h"
+#include "characters/rotate.h"
+#include "engine/camera.h"
+#include "engine/component_registry.h"
+#include "engine/physics.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "ui/root/ui_manager.h"
+
+namespace characters {
+
+IGestureLayer*& GestureLayer() {
+  static IGestureLayer* layer = nullptr;
+  return layer;
+}
+
+namespace {
+using Event = core::IGestureRecognizer::Event;
+}  // namespace
+
+void ZorvikRotateController::OnEnable() {
+  IGestureLayer* g = GestureLayer();
+  if (!g) return;
+  anyTouchRecognizer = g->MakeAnyTouch(0.0f, 0.0f, static_cast<float>(engine::Screen::width()),
+                                       static_cast<float>(engine::Screen::height()));
+  if (anyTouchRecognizer) {
+    anyTouchRecognizer->AddHandler(Event::Recognized, this, [this](core::IGestureRecognizer& r) { OnTouchEntered(r); });
+    anyTouchRecognizer->AddHandler(Event::Complete, this, [this](core::IGestureRecognizer& r) { OnTouchExited(r); });
+    g->Add(anyTouchRecognizer);
+  }
+  panRecognizer = g->MakePan(kMinPanCm);
+  if (panRecognizer) {
+    panRecognizer->AddHandler(Event::Recognized, this, [this](core::IGestureRecognizer& r) { OnPan(r); });
+    g->Add(panRecognizer);
+  }
+}
+
+void ZorvikRotateController::OnDisable() {
+  IGestureLayer* g = GestureLayer();
+  if (!g) return;
+  if (panRecognizer) g->Remove(panRecognizer);
+  if (anyTouchRecognizer) g->Remove(anyTouchRecognizer);
+}
+
+bool ZorvikRotateController::HitIsChildOf(engine::GameObject* hitObject, const engine::Ref<engine::GameObject>& owner) {
+  engine::Transform* parent = hitObject ? hitObject->transform()->parent() : nullptr;
+  return parent && owner && parent->gameObject() == owner.get();
+}
+
+void ZorvikRotateController::OnTouchEntered(core::IGestureRecognizer& recognizer) {
+  engine::Camera* main = engine::Camera::main();
+  IGestureLayer* g = GestureLayer();
+  if (!main || !g) return;
+  const engine::Vector2 at = g->Read(recognizer).touchLocation;
+  const engine::Vector3 point(at.x, at.y, 0.0f);
+  engine::RaycastHit hit;
+  if (engine::Physics::Raycast(main->ScreenPointToRay(point), hit)) {
+    // A hit on anything else ends the test: the UI camera is not asked.
+    if (HitIsChildOf(hit.gameObject(), rotateGameObject)) isTouchOnModel = true;
+    return;
+  }
+  if (!CanUICamera) return;
+  ui::UIManager* root = ui::UIManager::GetInst();
+  engine::Camera* uiCamera = root ? root->UICamera() : nullptr;
+  if (!uiCamera || !engine::Physics::Raycast(uiCamera->ScreenPointToRay(point), hit)) return;
+  if (HitIsChildOf(hit.gameObject(), rotateGameObject) || HitIsChildOf(hit.gameObject(), RTTextureObj))
+    isTouchOnModel = true;
+}
+
+void ZorvikRotateController::OnTouchExited(core::IGestureRecognizer&) { isTouchOnModel = false; }
+
+void ZorvikRotateController::OnPan(core::IGestureRecognizer& pan) {
+  IGestureLayer* g = GestureLayer();
+  if (!g) return;
+  const GestureReading r = g->Read(pan);
+  if (r.isOnUI || !isTouchOnModel || !rotateGameObject) return;
+  rotateGameObject->transform()->Rotate(engine::vec::up, kDegreesPerPixel * r.deltaTranslation.x, engine::Space::Self);
+}
+
+void RegisterRotateComponents() {
+  engine::ComponentRegistry::Register<Rotate>("Rotate");
+  engine::ComponentRegistry::Register<ZorvikRotateController>(
+      "ZorvikRotateController",
+      [](const ZorvikRotateController& c, nlohmann::json& j) { j["CanUICamera"] = c.CanUICamera; },
+      [](ZorvikRotateController& c, const nlohmann::json& j) {
+        if (auto it = j.find("CanUICamera"); it != j.end() && it->is_boolean()) c.CanUICamera = it->get<bool>();
+      });
+}
+
+}  // namespace characters
