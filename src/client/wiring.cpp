@@ -16,6 +16,7 @@
 #include "camera/install.h"
 #include "camera/gestures/gesture_kit.h"
 #include "camera/gestures/install.h"
+#include "characters/ui_models_install.h"
 #include "config/command_line_reader.h"
 #include "config/core_layer.h"
 #include "config/lua_bindings.h"
@@ -418,6 +419,8 @@ void WireLayers() {
   scenes::InstallScenes();
   // The cameras' component kinds (their script names come with the gestures').
   camera::InstallCameras();
+  // The models shown inside the UI, the turn by touch and the material helpers.
+  characters::InstallUIModels();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();
