@@ -12,8 +12,12 @@
 #include "audio/audio_manager.h"
 #include "audio/login_layer.h"
 #include "battle/core_layer.h"
+#include "battle/install.h"
 #include "camera/core_layer.h"
 #include "camera/install.h"
+#include "camera/rt_camera_ctrl.h"
+#include "characters/install.h"
+#include "characters/upper_layers.h"
 #include "camera/gestures/gesture_kit.h"
 #include "camera/gestures/install.h"
 #include "characters/ui_models_install.h"
@@ -139,6 +143,17 @@ class ClientAssetsConfig final : public assets::IConfigLayer {
     const std::string* t = config::StringConst::GetText(id);
     return t ? *t : std::string();
   }
+};
+
+// The camera layer's render-texture cameras for the dolls below it.
+class ClientDollCameras final : public characters::IRenderTextureCameraLayer {
+ public:
+  engine::GameObject* GetRTCamreaObj(std::int32_t id) override { return camera::RTCameraCtrl::GetRTCamreaObj(id); }
+  engine::Camera* GetRTCamrea(std::int32_t id) override { return camera::RTCameraCtrl::GetRTCamrea(id); }
+  void DeleteRTCameraObj(std::int32_t id) override { camera::RTCameraCtrl::DeleteRTCameraObj(id); }
+  std::int32_t TextureDepth() override { return camera::RTCameraCtrl::texture_depth; }
+  std::int32_t AntiAliasing() override { return camera::RTCameraCtrl::antiAliasing; }
+  engine::RenderTextureFormat TextureFormat() override { return camera::RTCameraCtrl::texture_format(); }
 };
 
 bool& Wired() {
@@ -421,6 +436,13 @@ void WireLayers() {
   camera::InstallCameras();
   // The models shown inside the UI, the turn by touch and the material helpers.
   characters::InstallUIModels();
+  // The character models and the battle's actors: component kinds, script
+  // names, the resource manager's actor controller and the dolls' cameras
+  // and effects.
+  characters::InstallCharacters();
+  battle::InstallBattle();
+  static ClientDollCameras dollCameras;
+  characters::GetUpperLayers().rtCameras = &dollCameras;
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

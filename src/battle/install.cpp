@@ -1,0 +1,45 @@
+#include "battle/install.h"
+
+#include "assets/resource_manager.h"
+#include "battle/kyrel_actor_ctrl.h"
+#include "battle/kyrel_battle_engine.h"
+#include "battle/lua_bindings.h"
+#include "characters/upper_layers.h"
+#include "engine/component_registry.h"
+#include "engine/gameobject.h"
+#include "script/lua_manager.h"
+
+namespace battle {
+
+namespace {
+
+class CharactersBattle final : public characters::IBattleEffectLayer {
+ public:
+  void PlayEffectOnPosition(const std::string& name, float x, float y, float z, float life) override {
+    KyrelBattleEngine::PlayEffectOnPosition(name, x, y, z, life);
+  }
+};
+
+// The actor of a freshly spawned clone: its own, or a new one.
+core::PoolCtrl* MakeActorCtrl(engine::GameObject* clone, int formationId, int forceId) {
+  KyrelActorCtrl* actor = clone->GetComponent<KyrelActorCtrl>();
+  if (!actor) actor = clone->AddComponent<KyrelActorCtrl>();
+  actor->Initialize(formationId, forceId);
+  return actor;
+}
+
+}  // namespace
+
+void InstallBattle() {
+  engine::ComponentRegistry::Register<KyrelActorCtrl>("KyrelActorCtrl");
+  static const bool bound = [] {
+    script::LuaManager::AddBinder(&BindBattle);
+    return true;
+  }();
+  (void)bound;
+  assets::ResourceManager::hooks().actorCtrl = &MakeActorCtrl;
+  static CharactersBattle effects;
+  characters::GetUpperLayers().battle = &effects;
+}
+
+}  // namespace battle

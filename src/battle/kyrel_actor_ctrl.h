@@ -1,0 +1,124 @@
+#pragma once
+// The pooled actor on the root object of every character or creature model,
+// in battles and in scenes: plays, stops, pauses and samples its animations
+// by type (through its animation control), finds its named nodes by
+// RootType (each looked up once, misses included), plays effects at them,
+// hides and shows itself, switches its toon materials between orthographic
+// and perspective drawing, and runs the hurt and death sequences on its own
+// timers. Spawned and initialised by the resource manager's actor loaders.
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "characters/actor_ctrl_base.h"
+#include "core/timers/timer.h"
+#include "engine/math.h"
+
+namespace engine {
+class AudioSource;
+}
+
+namespace battle {
+
+using characters::AnimType;
+using characters::RootType;
+
+// The voice kinds of a model's voice clips.
+enum class VoiceType : std::int32_t {
+  None = 0,
+  Idle1 = 1,
+  Idle2 = 2,
+  Die = 3,
+  EvoFront = 4,
+  EvoAfter = 5,
+  Skill1 = 6,
+  Skill2 = 7,
+  Skill3 = 8,
+  Skill4 = 9,
+  Skill5 = 10,
+  Skill6 = 11,
+  Skill7 = 12,
+  Skill8 = 13,
+  Skill9 = 14,
+  Skill10 = 15,
+};
+
+// The volume control a voice can be played with (carried, not applied:
+// this build plays no voices, see PlayVoice).
+struct VolumeCtrl;
+
+class KyrelActorCtrl : public characters::ActorCtrlBase {
+ public:
+  using characters::ActorCtrlBase::Initialize;
+  using characters::ActorCtrlBase::Release;
+
+  KyrelActorCtrl();
+
+  void Initialize(int formationId, int forceId) override;
+  engine::GameObject* GetRoot(RootType type) override;
+  // Plays an effect template at a node; its pooled control, or none.
+  core::PoolCtrl* PlayEffect(const std::string& effectName, RootType node, bool follow, float lifeTime);
+
+  void PlayAnim(AnimType type) override;
+  void PlayAnim(AnimType type, float fadeTime) override;
+  void StopAnim() override;
+  void StopAnim(AnimType type) override;
+  void PauseAnime(bool pause) override;
+  void Pause(bool pause) override;
+  void Sample(AnimType type, float time) override;
+  bool IsPlayingAnim(AnimType type) override;
+  bool IsPlayingAnyAnim() override;
+  void PlaySpeIdle() override;
+
+  void Hurt();
+  void Die(const std::string& effectName) override;
+  bool IsDie() const override { return m_bDie; }
+  void Show(bool show) override;
+  bool IsShow() const override { return m_bShow; }
+  void Release() override;
+
+  void OrthoGraphicMode(const std::string& sortingLayerName, int sortingOrder);
+  void PerspectiveMode();
+
+  // Voices: this build has no voice-clip holder on its models, so every
+  // voice operation answers none.
+  engine::AudioSource* PlayVoice(VoiceType type);
+  engine::AudioSource* PlayVoice(VoiceType type, const engine::Vector3& position, bool loop,
+                                 const VolumeCtrl* volumeCtrl);
+  engine::AudioSource* RandomPlayVoice(VoiceType first, VoiceType second);
+  engine::AudioSource* RandomPlayVoice(VoiceType first, VoiceType second, const engine::Vector3& position,
+                                       bool loop, const VolumeCtrl* volumeCtrl);
+
+  // The per-frame step: ticks the wait timers, then the end timers, unless
+  // paused or dead. Always true.
+  bool OnUpdate(float deltaTime) override;
+
+  static const std::string& RootName(RootType type);
+
+  // Inspection.
+  const engine::Vector3& BasePos() const { return m_vBasePos; }
+  bool IsPaused() const { return m_bPause; }
+  bool IsAnimPaused() const { return m_bAnimPause; }
+  const core::TimerMgr& TimerMgr() const { return m_kTimerMgr; }
+  const core::TimerMgr& WaitMgr() const { return m_kWaitMgr; }
+
+  int ForceID = 0;
+  int FormationID = 0;
+
+ private:
+  void AddEndTimer(core::Timer::EventHandler onEnd, float duration);
+  void ReturnToIdle();
+
+  std::map<RootType, engine::Ref<engine::GameObject>> m_kRootCache;
+  bool m_bDie = false;
+  core::TimerMgr m_kTimerMgr;
+  core::TimerMgr m_kWaitMgr;
+  engine::Vector3 m_vBasePos{0.0f};
+  bool m_bShow = true;
+  bool m_bPause = false;
+  bool m_bAnimPause = false;
+  core::TimerMgr::TimerPtr m_kHurtTimer;
+};
+
+}  // namespace battle

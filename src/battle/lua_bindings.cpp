@@ -1,0 +1,113 @@
+#include "battle/lua_bindings.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "battle/kyrel_actor_ctrl.h"
+#include "battle/kyrel_battle_engine.h"
+#include "core/pools/pool_module.h"
+#include "engine/audio.h"
+#include "engine/gameobject.h"
+#include "lua/bind.h"
+#include "lua/state.h"
+
+namespace battle {
+
+namespace {
+
+using characters::AnimationCtrl;
+using A = KyrelActorCtrl;
+
+AnimType Anim(int t) { return static_cast<AnimType>(t); }
+RootType Root(int t) {
+  if (t < 0 || t >= characters::kRootTypeCount) throw std::invalid_argument("KyrelActorCtrl: no node type " + std::to_string(t));
+  return static_cast<RootType>(t);
+}
+VoiceType Voice(int t) { return static_cast<VoiceType>(t); }
+
+void BindEnums(lua::State& s) {
+  lua::Enum(s.L(), "RootType",
+            {{"ROOT", 0},        {"BODY", 1},        {"SHADOW", 2},      {"SALARM", 3},      {"CHEST", 4},
+             {"CAST", 5},        {"HEAD", 6},        {"SOCKET_001", 7},  {"SOCKET_002", 8},  {"SOCKET_003", 9},
+             {"SOCKET_004", 10}, {"SOCKET_005", 11}, {"SOCKET_006", 12}, {"SOCKET_007", 13}, {"SOCKET_008", 14},
+             {"SOCKET_009", 15}, {"SOCKET_010", 16}, {"SOCKET_011", 17}, {"SOCKET_012", 18}, {"SOCKET_013", 19},
+             {"SOCKET_014", 20}, {"SOCKET_015", 21}, {"SOCKET_016", 22}, {"SOCKET_017", 23}, {"SOCKET_018", 24},
+             {"SOCKET_019", 25}, {"SOCKET_020", 26}, {"NAME_01", 27},    {"ROOT_BUFF", 28},  {"COLLIDER", 29}});
+  lua::Enum(s.L(), "VoiceType",
+            {{"None", 0},   {"Idle1", 1},  {"Idle2", 2},  {"Die", 3},     {"EvoFront", 4}, {"EvoAfter", 5},
+             {"Skill1", 6}, {"Skill2", 7}, {"Skill3", 8}, {"Skill4", 9},  {"Skill5", 10},  {"Skill6", 11},
+             {"Skill7", 12}, {"Skill8", 13}, {"Skill9", 14}, {"Skill10", 15}});
+}
+
+void BindActor(lua::State& s) {
+  s.BindClass<core::PoolCtrl>("PoolCtrl")
+      .Base<engine::Behaviour>()
+      .Method("Initialize", [](core::PoolCtrl& p, std::optional<bool> pause) { p.Initialize(pause.value_or(false)); })
+      .Method("Release", [](core::PoolCtrl& p, std::optional<float> delay) {
+        delay ? p.Release(*delay) : p.Release();
+      });
+  s.BindClass<characters::ActorCtrlBase>("ActorCtrlBase").Base<core::PoolCtrl>();
+  s.BindClass<A>("KyrelActorCtrl")
+      .Base<characters::ActorCtrlBase>()
+      .Method("Initialize", [](A& a, int formation, int force) { a.Initialize(formation, force); })
+      .Method("GetRoot", [](A& a, int t) { return a.GetRoot(Root(t)); })
+      .Method("PlayEffect", [](A& a, const std::string& name, int node, bool follow, float life) {
+        return a.PlayEffect(name, Root(node), follow, life);
+      })
+      .Method("PlayAnim", [](A& a, int t) { a.PlayAnim(Anim(t)); })
+      .Method("PlayAnim", [](A& a, int t, float fade) { a.PlayAnim(Anim(t), fade); })
+      .Method("StopAnim", [](A& a, std::optional<int> t) { t ? a.StopAnim(Anim(*t)) : a.StopAnim(); })
+      .Method("PauseAnime", [](A& a, bool p) { a.PauseAnime(p); })
+      .Method("Pause", [](A& a, bool p) { a.Pause(p); })
+      .Method("Sample", [](A& a, int t, float time) { a.Sample(Anim(t), time); })
+      .Method("IsPlayingAnim", [](A& a, int t) { return a.IsPlayingAnim(Anim(t)); })
+      .Method("IsPlayingAnyAnim", [](A& a) { return a.IsPlayingAnyAnim(); })
+      .Method("PlaySpeIdle", [](A& a) { a.PlaySpeIdle(); })
+      .Method("Hurt", &A::Hurt)
+      .Method("Die", [](A& a, std::optional<std::string> effect) { a.Die(effect.value_or("")); })
+      .Method("IsDie", [](A& a) { return a.IsDie(); })
+      .Method("Show", [](A& a, bool show) { a.Show(show); })
+      .Method("Release", [](A& a) { a.Release(); })
+      .Method("OrthoGraphicMode", &A::OrthoGraphicMode)
+      .Method("PerspectiveMode", &A::PerspectiveMode)
+      // Voices play nothing in this build (no voice clips on the models).
+      .Method("PlayVoice", [](A& a, int t) { return a.PlayVoice(Voice(t)); })
+      .Method("RandomPlayVoice", [](A& a, int first, int second) {
+        return a.RandomPlayVoice(Voice(first), Voice(second));
+      })
+      .Property("ForceID", &A::ForceID)
+      .Property("FormationID", &A::FormationID)
+      .Property("m_kAnimCtrl", [](A& a) { return a.AnimCtrl(); },
+                [](A& a, AnimationCtrl* c) {
+                  std::shared_ptr<AnimationCtrl> held = c ? c->weak_from_this().lock() : nullptr;
+                  if (c && !held) throw std::invalid_argument("KyrelActorCtrl.m_kAnimCtrl: that control is not held");
+                  a.SetAnimCtrl(std::move(held));
+                });
+}
+
+void BindEngine(lua::State& s) {
+  using E = KyrelBattleEngine;
+  s.BindClass<E>("KyrelBattleEngine")
+      .Constructor<>()
+      .Static("GetActorRoot", &E::GetActorRoot)
+      .Static("GetSkillRoot", &E::GetSkillRoot)
+      .Static("GetPSRoot", &E::GetPSRoot)
+      .Static("CreateEffect",
+              [](const std::string& name, engine::GameObject* parent, bool attach, float delay, bool pauseAware,
+                 engine::GameObject* prototype) {
+                return E::CreateEffect(name, parent, attach, delay, pauseAware, prototype);
+              })
+      .Static("PlayEffectOnPosition", &E::PlayEffectOnPosition)
+      .StaticProperty("PlayerForce", &E::PlayerForce);
+}
+
+}  // namespace
+
+void BindBattle(lua::State& s) {
+  BindEnums(s);
+  BindActor(s);
+  BindEngine(s);
+}
+
+}  // namespace battle

@@ -1,0 +1,457 @@
+#include "characters/doll_control.h"
+
+#include <cmath>
+#include <utility>
+
+#include "assets/resource_manager.h"
+#include "characters/actor_ctrl_base.h"
+#include "characters/upper_layers.h"
+#include "engine/animation.h"
+#include "engine/camera.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/material.h"
+#include "engine/navigation.h"
+#include "engine/physics.h"
+#include "engine/resources.h"
+#include "engine/transform.h"
+#include "engine/ui_graphics.h"
+#include "script/util.h"
+
+namespace characters {
+
+namespace {
+
+using assets::ResourceManager;
+using engine::Debug;
+using engine::GameObject;
+using engine::LayerMask;
+using engine::Vector3;
+
+constexpr const char* kMaterialPath = "Material/UI_NoAlpha";
+constexpr const char* kBoxGoldEffect = "BCommon_Box_Gold";
+constexpr const char* kDieEffect = "BCommon_Die_01";
+
+std::shared_ptr<engine::Material>& SharedMaterial() {
+  static std::shared_ptr<engine::Material> m;
+  return m;
+}
+
+IRenderTextureCameraLayer* RTCameras() { return GetUpperLayers().rtCameras; }
+
+GameObject* RTCameraObj(std::int32_t owner) {
+  IRenderTextureCameraLayer* l = RTCameras();
+  return l ? l->GetRTCamreaObj(owner) : nullptr;
+}
+
+engine::Camera* RTCamera(std::int32_t owner) {
+  IRenderTextureCameraLayer* l = RTCameras();
+  return l ? l->GetRTCamrea(owner) : nullptr;
+}
+
+DollControl* MakeDollObject(const std::string& objName) {
+  GameObject* go = GameObject::Create(objName);
+  DollControl* doll = go->GetComponent<DollControl>();
+  return doll ? doll : go->AddComponent<DollControl>();
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Material> DollControl::SharedImageMaterial() { return SharedMaterial(); }
+
+// ---- creation ----
+
+DollControl* DollControl::CreateDollAsync(const std::string& modelName, int modelScale, const std::string& objName,
+                                          engine::Transform* parent, const Vector3& localPos,
+                                          const Vector3& localEuler, DollTypeEnum dollType, bool addNavAgent,
+                                          bool isUIShow, bool addCollider, LoadedCallback loaded, bool useRTCamera,
+                                          int rtWidth, int rtHeight) {
+  DollControl* doll = MakeDollObject(objName);
+  GameObject* dollObj = doll->gameObject();
+  if (useRTCamera) {
+    GameObject* camObj = RTCameraObj(doll->OwnerId());
+    if (camObj && !parent) parent = camObj->transform();
+    doll->m_RTWidth = rtWidth;
+    doll->m_RTHeight = rtHeight;
+  }
+  engine::Transform* t = dollObj->transform();
+  t->SetParent(parent, false);
+  t->SetLocalPosition(localPos);
+  t->SetLocalEulerAngles(localEuler);
+  const float s = static_cast<float>(modelScale) / 100.0f;
+  t->SetLocalScale(Vector3(s, s, s));
+  doll->InitDollAsync(dollObj, modelName, dollType, modelScale, isUIShow, std::move(loaded));
+  doll->AddAgentAndCollider(addNavAgent, addCollider);
+  return doll;
+}
+
+DollControl* DollControl::CreateDoll(const std::string& modelName, int modelScale, const std::string& objName,
+                                     engine::Transform* parent, DollTypeEnum dollType, bool addNavAgent,
+                                     bool isUIShow, bool addCollider) {
+  GameObject* dollObj = GameObject::Create(objName);
+  dollObj->transform()->SetParent(parent, false);
+  dollObj->transform()->SetLocalPosition(Vector3(0.0f));
+  DollControl* doll = dollObj->GetComponent<DollControl>();
+  if (!doll) doll = dollObj->AddComponent<DollControl>();
+  doll->InitDoll(dollObj, modelName, dollType, modelScale, isUIShow);
+  doll->AddAgentAndCollider(addNavAgent, addCollider);
+  return doll;
+}
+
+void DollControl::InitDollAsync(GameObject* dollObj, const std::string& modelName, DollTypeEnum dollType,
+                                int modelScale, bool isUIShow, LoadedCallback loaded) {
+  m_DollObj = engine::Ref<GameObject>(dollObj);
+  ModelName = modelName;
+  DollType = dollType;
+  ModelScale = modelScale;
+  IsUIShow = isUIShow;
+  LoadModelAsync(false, [this, isUIShow, loaded = std::move(loaded)] { OnDollLoaded(isUIShow, loaded); });
+  if (dollType == DollTypeEnum::UIShowRt) {
+    dollObj->SetLayer(LayerMask::NameToLayer("UIRT"));
+  } else if (isUIShow) {
+    dollObj->SetLayer(LayerMask::NameToLayer("UI"));
+  }
+}
+
+void DollControl::InitDoll(GameObject* dollObj, const std::string& modelName, DollTypeEnum dollType, int modelScale,
+                           bool isUIShow) {
+  m_DollObj = engine::Ref<GameObject>(dollObj);
+  ModelName = modelName;
+  DollType = dollType;
+  ModelScale = modelScale;
+  IsUIShow = isUIShow;
+  LoadModelSync(true);
+  const int ui = LayerMask::NameToLayer("UI");
+  dollObj->SetLayer(ui);
+  if (m_ModelObj && isUIShow) script::Util::SetLayer(m_ModelObj.get(), ui);
+}
+
+void DollControl::AddAgentAndCollider(bool addNavAgent, bool addCollider) {
+  if (!addNavAgent) return;
+  GameObject* go = gameObject();
+  engine::NavMeshAgent* agent = go->GetComponent<engine::NavMeshAgent>();
+  if (!agent) agent = go->AddComponent<engine::NavMeshAgent>();
+  m_NavAgent = engine::Ref<engine::NavMeshAgent>(agent);
+  agent->radius = 0.1f;
+  agent->obstacleAvoidanceType = engine::ObstacleAvoidanceType::NoObstacleAvoidance;
+  if (!addCollider) return;
+  engine::CapsuleCollider* c = go->GetComponent<engine::CapsuleCollider>();
+  if (!c) c = go->AddComponent<engine::CapsuleCollider>();
+  c->set_radius(0.5f);
+  c->set_height(1.7f);
+  c->set_center(Vector3(0.0f, 1.7f * 0.5f, 0.0f));
+}
+
+// ---- loading ----
+
+void DollControl::LoadModelAsync(bool syncTransform, std::function<void()> then) {
+  if (ModelName.empty() || DollType == DollTypeEnum::None) return;
+  engine::Transform* t = gameObject()->transform();
+  const Vector3 p = t->position();
+  const float yaw = t->localEulerAngles().y * 0.017453292f;
+  engine::Ref<DollControl> self(this);
+  m_LoadRequestID = ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(
+      1, 1, p.x, p.y, p.z, std::sin(yaw), std::cos(yaw), ModelName, ModelScale,
+      [self, syncTransform, then = std::move(then)](core::PoolCtrl* loaded) {
+        if (DollControl* d = self.get()) d->OnActorLoaded(loaded, syncTransform, then);
+      });
+}
+
+void DollControl::OnActorLoaded(core::PoolCtrl* loaded, bool syncTransform, const std::function<void()>& then) {
+  m_LoadRequestID = 0;
+  m_ActorCtrl = engine::Ref<ActorCtrlBase>(dynamic_cast<ActorCtrlBase*>(loaded));
+  TakeModel();
+  if (syncTransform) SyncModelTransform();
+  if (then) then();
+}
+
+void DollControl::TakeModel() {
+  ActorCtrlBase* actor = m_ActorCtrl.get();
+  if (!actor) return;
+  m_ModelObj = engine::Ref<GameObject>(actor->gameObject());
+  m_Animation = engine::Ref<engine::Animation>(actor->gameObject()->GetComponentInChildren<engine::Animation>());
+}
+
+void DollControl::LoadModelSync(bool syncTransform) {
+  if (ModelName.empty() || DollType == DollTypeEnum::None) return;
+  core::PoolCtrl* loaded =
+      ResourceManager::LoadPrefabSyncAndCreateActorCtrl(1, 1, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, ModelName, ModelScale);
+  m_ActorCtrl = engine::Ref<ActorCtrlBase>(dynamic_cast<ActorCtrlBase*>(loaded));
+  TakeModel();
+  if (syncTransform) SyncModelTransform();
+}
+
+void DollControl::OnDollLoaded(bool isUIShow, const LoadedCallback& loaded) {
+  if (m_ReleasePending) {
+    m_ReleasePending = false;
+    Release();
+    return;
+  }
+  if (m_ModelObj) {
+    if (DollType == DollTypeEnum::UIShowRt) {
+      MakeRenderTexture();
+    } else if (isUIShow) {
+      SetLayerID("UI");
+    }
+  }
+  if (loaded) loaded(this);
+}
+
+void DollControl::OnDollReloaded(const LoadedCallback& loaded) {
+  if (m_ReleasePending) {
+    m_ReleasePending = false;
+    Release();
+    return;
+  }
+  if (m_ModelObj && DollType == DollTypeEnum::UIShowRt) MakeRenderTexture();
+  if (loaded) loaded(this);
+}
+
+void DollControl::MakeRenderTexture() {
+  SetLayerID("UIRT");
+  IRenderTextureCameraLayer* cams = RTCameras();
+  const int depth = cams ? cams->TextureDepth() : 24;
+  const auto format = cams ? cams->TextureFormat() : engine::RenderTextureFormat::ARGB32;
+  m_RenderTexture = std::make_shared<engine::RenderTexture>(m_RTWidth, m_RTHeight, depth, format);
+  m_RenderTexture->antiAliasing = cams ? cams->AntiAliasing() : 1;
+  if (GameObject* camObj = RTCameraObj(OwnerId())) camObj->SetActive(true);
+}
+
+void DollControl::TryReCreateDoll(const std::string& modelName, int modelScale, LoadedCallback loaded) {
+  ModelName = modelName;
+  ModelScale = modelScale;
+  if (m_ModelObj) DeleteModel();
+  LoadModelAsync(false, [this, loaded = std::move(loaded)] { OnDollReloaded(loaded); });
+}
+
+// ---- placement ----
+
+void DollControl::SyncModelTransform() {
+  GameObject* model = m_ModelObj.get();
+  if (IsCustomCtrlModel || !model) return;
+  engine::Transform* doll = gameObject()->transform();
+  engine::Transform* t = model->transform();
+  t->SetLocalPosition(Vector3(0.0f));
+  t->SetPosition(doll->position());
+  t->SetLocalRotation(doll->localRotation());
+  t->SetLocalScale(doll->localScale());
+}
+
+void DollControl::SetPosRot(const Vector3& pos, const engine::Quaternion& localRot, bool stopAgent) {
+  engine::NavMeshAgent* agent = m_NavAgent.get();
+  if (agent && stopAgent) agent->SetEnabled(false);
+  engine::Transform* t = gameObject()->transform();
+  t->SetPosition(pos);
+  t->SetLocalRotation(localRot);
+  SyncModelTransform();
+  if (agent && !stopAgent) {
+    agent->SetEnabled(true);
+    agent->Warp(pos);
+  }
+}
+
+void DollControl::SetPosRotScale(const Vector3& pos, const engine::Quaternion& localRot,
+                                 const Vector3& localScale) {
+  engine::Transform* t = gameObject()->transform();
+  t->SetPosition(pos);
+  t->SetLocalRotation(localRot);
+  t->SetLocalScale(localScale);
+  SyncModelTransform();
+  if (engine::NavMeshAgent* agent = m_NavAgent.get()) agent->Warp(pos);
+}
+
+void DollControl::SetRot(const Vector3& localEuler) {
+  gameObject()->transform()->SetLocalEulerAngles(localEuler);
+  SyncModelTransform();
+}
+
+void DollControl::SetBornPos(const Vector3& pos, float yaw) {
+  engine::Transform* t = gameObject()->transform();
+  t->SetPosition(pos);
+  t->SetRotation(engine::Euler(0.0f, yaw, 0.0f));
+  if (engine::NavMeshAgent* agent = m_NavAgent.get()) agent->Warp(pos);
+}
+
+void DollControl::SetPosOffset(const Vector3& offset) {
+  engine::Transform* t = gameObject()->transform();
+  t->SetPosition(t->position() + offset);
+}
+
+void DollControl::SetCustomCtrlModel(bool custom, bool copy) {
+  IsCustomCtrlModel = custom;
+  GameObject* model = m_ModelObj.get();
+  if (!copy || !model) return;
+  engine::Transform* doll = gameObject()->transform();
+  engine::Transform* m = model->transform();
+  if (!custom) {
+    doll->SetPosition(m->position());
+    doll->SetRotation(m->rotation());
+    if (engine::NavMeshAgent* agent = m_NavAgent.get()) agent->Warp(m->position());
+  } else {
+    m->SetPosition(doll->position());
+    m->SetRotation(doll->rotation());
+  }
+}
+
+// ---- layers and the render texture ----
+
+void DollControl::SetLayerID(const std::string& layerName) { SetLayerID(LayerMask::NameToLayer(layerName)); }
+
+void DollControl::SetLayerID(int layer) {
+  m_LayerID = layer;
+  m_CullingMask = LayerMask::GetMask({LayerMask::LayerToName(layer)});
+  if (GameObject* model = m_ModelObj.get()) script::Util::SetLayer(model, layer);
+}
+
+void DollControl::SetImageRT(engine::RawImage* image, bool mask) {
+  m_EnableMask = mask;
+  if (!image) return;
+  m_imageRT = engine::Ref<engine::RawImage>(image);
+  image->gameObject()->SetActive(false);
+}
+
+void DollControl::SetRTWidthAndHeight(int width, int height) {
+  m_RTWidth = width;
+  m_RTHeight = height;
+}
+
+void DollControl::UpdateRenderTexture() {
+  engine::RawImage* image = m_imageRT.get();
+  if (!image || !m_RenderTexture) return;
+  if (!image->texture) {
+    image->gameObject()->SetActive(true);
+    image->texture = m_RenderTexture;
+    image->set_material(SharedMaterial());
+    if (auto mat = image->material()) mat->SetFloat("_EnableMask", m_EnableMask ? 1.0f : 0.0f);
+  }
+  if (engine::Camera* cam = RTCamera(OwnerId())) {
+    cam->set_targetTexture(m_RenderTexture);
+    cam->cullingMask = m_CullingMask;
+    cam->Render();
+  }
+}
+
+// ---- model access ----
+
+void DollControl::SetModelActive(bool active) {
+  if (GameObject* model = m_ModelObj.get()) model->SetActive(active);
+}
+
+void DollControl::SetActorCtrl(ActorCtrlBase* actor) {
+  if (!m_ActorCtrl) m_ActorCtrl = engine::Ref<ActorCtrlBase>(actor);
+}
+
+ActorCtrlBase* DollControl::ActorCtrl() {
+  if (m_ActorCtrl || !m_ModelObj) return m_ActorCtrl.get();
+  ActorCtrlBase* found = m_ModelObj->GetComponent<ActorCtrlBase>();
+  if (!found) {
+    Debug::LogError("Can't find Component 'KyrelActorCtrl'");
+    return nullptr;
+  }
+  m_ActorCtrl = engine::Ref<ActorCtrlBase>(found);
+  Debug::Log("### m_ActorCtrl:" + std::to_string(found->GetInstanceID()) +
+             ",ModelObj:" + std::to_string(m_ModelObj->GetInstanceID()));
+  return found;
+}
+
+engine::Animation* DollControl::AniCtrl() const { return m_Animation.get(); }
+GameObject* DollControl::ModelObj() const { return m_ModelObj.get(); }
+GameObject* DollControl::DollObj() const { return m_DollObj.get(); }
+engine::NavMeshAgent* DollControl::NavAgent() const { return m_NavAgent.get(); }
+GameObject* DollControl::TextureRTObj() const {
+  engine::RawImage* image = m_imageRT.get();
+  return image ? image->gameObject() : nullptr;
+}
+
+// ---- release and death ----
+
+void DollControl::Release() {
+  if (m_LoadRequestID != 0) {
+    ResourceManager::CloseCallBack(m_LoadRequestID);
+    m_LoadRequestID = 0;
+  }
+  GameObject* model = m_ModelObj.get();
+  if (model && (IsUIShow || model->layer() == LayerMask::NameToLayer("ShadowCaster") ||
+                DollType == DollTypeEnum::UIShowRt)) {
+    if (engine::Transform* shadow = model->transform()->Find("Shadow");
+        shadow && shadow->parent() == model->transform() && !shadow->gameObject()->activeSelf())
+      shadow->gameObject()->SetActive(true);
+    script::Util::SetLayer(model, LayerMask::NameToLayer("Character"));
+  }
+  if (model) {
+    engine::BoxCollider* box = model->GetComponentInChildren<engine::BoxCollider>(true);
+    if (box && !box->gameObject()->activeSelf()) box->gameObject()->SetActive(true);
+  }
+  if (DollType == DollTypeEnum::UIShowRt) {
+    if (engine::Camera* cam = RTCamera(OwnerId())) {
+      cam->set_targetTexture(nullptr);
+      RTCameras()->DeleteRTCameraObj(OwnerId());
+    }
+    m_RenderTexture.reset();
+    if (engine::RawImage* image = m_imageRT.get()) image->texture.reset();
+  }
+  if (m_ActorCtrl) {
+    DeleteModel();
+    ModelName.clear();
+    DollType = DollTypeEnum::None;
+    if (GameObject* doll = m_DollObj.get()) {
+      m_DollObj.reset();
+      engine::Object::Destroy(doll);
+    }
+  } else {
+    m_ReleasePending = true;
+  }
+}
+
+void DollControl::DeleteModel() {
+  ActorCtrlBase* actor = m_ActorCtrl.get();
+  if (!actor) return;
+  m_ModelObj.reset();
+  actor->Release();
+  ResourceManager::ReleaseResource(ModelName);
+  m_ActorCtrl.reset();
+  m_Animation.reset();
+}
+
+void DollControl::Die(bool goldBox) {
+  if (ActorCtrlBase* actor = m_ActorCtrl.get()) {
+    // The model is given back when its death ends; only then may its asset
+    // go (dropping it now would clear the pool under the dying model).
+    actor->AfterRelease([name = ModelName] { ResourceManager::ReleaseResource(name); });
+    if (goldBox) {
+      actor->Die(std::string());
+      const Vector3 p = actor->transform()->position();
+      if (IBattleEffectLayer* battle = GetUpperLayers().battle)
+        battle->PlayEffectOnPosition(kBoxGoldEffect, p.x, p.y, p.z, 2.0f);
+    } else {
+      actor->Die(kDieEffect);
+    }
+
+    m_ModelObj.reset();
+    m_ActorCtrl.reset();
+    m_Animation.reset();
+  }
+  if (GameObject* doll = m_DollObj.get()) {
+    m_DollObj.reset();
+    engine::Object::Destroy(doll);
+  }
+}
+
+// ---- engine calls ----
+
+void DollControl::Awake() {
+  if (SharedMaterial()) return;
+  SharedMaterial() = engine::Resources::Load<engine::Material>(kMaterialPath);
+  if (!SharedMaterial()) Debug::LogError("!!!m_MatNoAlpha Error: m_MatNoAlpha not find!!!");
+}
+
+void DollControl::Update() {
+  if (IsUpdate) SyncModelTransform();
+  UpdateRenderTexture();
+}
+
+void DollControl::OnDestroy() {
+  if (enabled()) Release();
+}
+
+}  // namespace characters

@@ -1,0 +1,155 @@
+#pragma once
+// A doll: the invisible anchor object of a character, creature, monster,
+// treasure or NPC in a scene, or of a model shown inside the UI. The visible
+// model is a pooled actor loaded through the resource manager's actor
+// loaders; it stands under its pool's root, not under the doll object, and
+// follows the doll object's transform every frame (unless someone else moves
+// it: custom control). The doll also puts UI models on the UI layers, owns
+// the render texture of a render-texture doll and binds it to an image,
+// plays the actor's death and releases what it holds.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace engine {
+class Animation;
+class GameObject;
+class Material;
+class NavMeshAgent;
+class RawImage;
+class RenderTexture;
+class Transform;
+}  // namespace engine
+namespace core {
+class PoolCtrl;
+}
+
+namespace characters {
+
+class ActorCtrlBase;
+
+enum class DollTypeEnum : std::int32_t {
+  None = 0,
+  Player = 1,
+  Pet = 2,
+  Monster = 3,
+  Treasure = 4,
+  ExploreArea = 5,
+  OtherPlayer = 6,
+  OtherTarget = 7,
+  UIShow = 8,
+  UIShowRt = 9,
+  Npc = 10,
+};
+
+class DollControl : public engine::Behaviour {
+ public:
+  using LoadedCallback = std::function<void(DollControl*)>;
+
+  // A new doll object under the parent (none: the scene root) at the local
+  // placement, scaled by modelScale / 100; the model loads asynchronously
+  // and the callback (may be empty) runs once it has arrived (also when
+  // none came), unless the doll was released meanwhile.
+  static DollControl* CreateDollAsync(const std::string& modelName, int modelScale, const std::string& objName,
+                                      engine::Transform* parent, const engine::Vector3& localPos,
+                                      const engine::Vector3& localEuler, DollTypeEnum dollType, bool addNavAgent,
+                                      bool isUIShow, bool addCollider, LoadedCallback loaded,
+                                      bool useRTCamera = false, int rtWidth = 500, int rtHeight = 500);
+  // The same, loaded before it returns (the model's pool must exist).
+  static DollControl* CreateDoll(const std::string& modelName, int modelScale, const std::string& objName,
+                                 engine::Transform* parent, DollTypeEnum dollType, bool addNavAgent, bool isUIShow,
+                                 bool addCollider);
+
+  // Gives the model back and loads another in its place.
+  void TryReCreateDoll(const std::string& modelName, int modelScale, LoadedCallback loaded);
+  void Release();
+  void DeleteModel();
+  void Die(bool goldBox);
+
+  void SetPosRot(const engine::Vector3& pos, const engine::Quaternion& localRot, bool stopAgent);
+  void SetPosRotScale(const engine::Vector3& pos, const engine::Quaternion& localRot,
+                      const engine::Vector3& localScale);
+  void SetRot(const engine::Vector3& localEuler);
+  void SetBornPos(const engine::Vector3& pos, float yaw);
+  void SetPosOffset(const engine::Vector3& offset);
+  void SetCustomCtrlModel(bool custom, bool copy);
+  void SetLayerID(const std::string& layerName);
+  void SetLayerID(int layer);
+  void SetImageRT(engine::RawImage* image, bool mask);
+  void SetRTWidthAndHeight(int width, int height);
+  void SetModelActive(bool active);
+  void SetActorCtrl(ActorCtrlBase* actor);
+  void SyncModelTransform();
+
+  // The model's actor (looked up on the model object when not held yet);
+  // none until the model has arrived.
+  ActorCtrlBase* ActorCtrl();
+  engine::Animation* AniCtrl() const;
+  engine::GameObject* ModelObj() const;
+  engine::GameObject* DollObj() const;
+  engine::NavMeshAgent* NavAgent() const;
+  engine::GameObject* TextureRTObj() const;
+
+  // Inspection.
+  int LoadRequestID() const { return m_LoadRequestID; }
+  bool ReleasePending() const { return m_ReleasePending; }
+  int LayerID() const { return m_LayerID; }
+  int CullingMask() const { return m_CullingMask; }
+  int RTWidth() const { return m_RTWidth; }
+  int RTHeight() const { return m_RTHeight; }
+  engine::RenderTexture* RenderTexture() const { return m_RenderTexture.get(); }
+  // The owner id of this doll's render-texture camera.
+  std::int32_t OwnerId() const { return static_cast<std::int32_t>(GetInstanceID()); }
+  // The material of the images that show render textures (shared).
+  static std::shared_ptr<engine::Material> SharedImageMaterial();
+
+  // Public settings.
+  std::string ModelName;
+  DollTypeEnum DollType = DollTypeEnum::None;
+  bool IsUpdate = true;
+  std::int32_t ModelScale = 100;
+  std::int32_t HPOffsetY = 100;
+  bool IsUIShow = false;
+  bool IsCustomCtrlModel = false;
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void InitDollAsync(engine::GameObject* dollObj, const std::string& modelName, DollTypeEnum dollType,
+                     int modelScale, bool isUIShow, LoadedCallback loaded);
+  void InitDoll(engine::GameObject* dollObj, const std::string& modelName, DollTypeEnum dollType, int modelScale,
+                bool isUIShow);
+  void AddAgentAndCollider(bool addNavAgent, bool addCollider);
+  void LoadModelAsync(bool syncTransform, std::function<void()> then);
+  void LoadModelSync(bool syncTransform);
+  void OnActorLoaded(core::PoolCtrl* loaded, bool syncTransform, const std::function<void()>& then);
+  void TakeModel();
+  void OnDollLoaded(bool isUIShow, const LoadedCallback& loaded);
+  void OnDollReloaded(const LoadedCallback& loaded);
+  void MakeRenderTexture();
+  void UpdateRenderTexture();
+
+  engine::Ref<ActorCtrlBase> m_ActorCtrl;
+  bool m_ReleasePending = false;
+  engine::Ref<engine::Animation> m_Animation;
+  engine::Ref<engine::GameObject> m_ModelObj;
+  engine::Ref<engine::GameObject> m_DollObj;
+  engine::Ref<engine::NavMeshAgent> m_NavAgent;
+  bool m_EnableMask = true;
+  std::shared_ptr<engine::RenderTexture> m_RenderTexture;
+  std::int32_t m_LayerID = 0;
+  std::int32_t m_CullingMask = 0;
+  std::int32_t m_RTWidth = 500;
+  std::int32_t m_RTHeight = 500;
+  engine::Ref<engine::RawImage> m_imageRT;
+  std::int32_t m_LoadRequestID = 0;
+};
+
+}  // namespace characters
