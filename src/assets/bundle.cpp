@@ -517,6 +517,7 @@ std::string KindFromFileName(std::string_view fileName) {
   if (EndsWith(n, ".sprite.json")) return "sprite";
   if (EndsWith(n, ".clip.json")) return "clip";
   if (EndsWith(n, ".scene.json")) return "scene";
+  if (EndsWith(n, ".navmesh.bytes")) return "navmesh";
   return "text";
 }
 

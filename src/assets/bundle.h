@@ -12,6 +12,8 @@
 // "frequency": hz, "channels": n}), "scene" (a scene file:
 // engine::SceneAsset; a bundle flagged "scene" holds one, named like the
 // bundle),
+// "navmesh" (the baked navigation mesh of the bundle's scene, engine::
+// NavMesh::EncodeBakedFile, read as a byte asset: engine::TextAsset),
 // "manifest" (the platform manifest JSON). Asset names match without regard
 // to case.
 //

@@ -11,6 +11,8 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
+#include "assets/scene_bundles.h"
+#include "engine/navigation.h"
 #include "engine/scene.h"
 #include "util/md5.h"
 
@@ -35,7 +37,36 @@ constexpr std::string_view kSceneSuffix = ".scene.json";
 // A folder with a scene file is a scene bundle. The bundle module fetches a
 // scene by its lower-cased name, so the bundle holds that one scene alone,
 // named like the bundle, and the file must read as a scene.
-void CheckSceneBundle(PendingBundle& b, const std::function<void(std::string)>& fail) {
+// The scene's navigation mesh goes beside it: a baked file shipped in the
+// folder ("<Scene>.navmesh.bytes") is checked and kept; otherwise the mesh is
+// baked from the scene's walkable sources (none: the scene has no mesh).
+void AddSceneNavMesh(PendingBundle& b, const engine::SceneDescription& scene, const std::string& sceneName,
+                     const std::function<void(std::string)>& fail, std::vector<std::string>& baked) {
+  const std::string meshName = sceneName + std::string(kNavMeshAssetSuffix);
+  for (const auto& [asset, src] : b.files) {
+    if (ToLower(asset) != ToLower(meshName)) continue;
+    const auto bytes = ReadFileBytes(src);
+    std::vector<std::uint8_t> tile;
+    std::string why = "cannot read it";
+    if (!bytes || !engine::NavMesh::DecodeBakedFile(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), tile, &why))
+      fail("baked navigation mesh " + src + " of scene " + sceneName + ": " + why);
+    return;
+  }
+  const std::vector<engine::NavMeshBox> boxes = engine::NavMesh::SourcesOf(scene);
+  if (std::none_of(boxes.begin(), boxes.end(), [](const engine::NavMeshBox& x) { return x.walkable; })) return;
+  std::string error;
+  const std::vector<std::uint8_t> tile = engine::NavMesh::Bake(boxes, engine::NavMesh::SettingsOf(scene), &error);
+  if (tile.empty()) {
+    fail("scene " + sceneName + ": its navigation mesh does not bake (" + error + ")");
+    return;
+  }
+  const std::vector<std::uint8_t> file = engine::NavMesh::EncodeBakedFile(tile);
+  b.files.emplace_back(meshName, std::string());
+  b.generated[meshName] = std::string(file.begin(), file.end());
+  baked.push_back(sceneName);
+}
+
+void CheckSceneBundle(PendingBundle& b, const std::function<void(std::string)>& fail, std::vector<std::string>& baked) {
   std::vector<std::pair<std::string, std::string>> scenes;
   for (const auto& f : b.files)
     if (EndsWith(ToLower(f.first), std::string(kSceneSuffix))) scenes.push_back(f);
@@ -44,7 +75,12 @@ void CheckSceneBundle(PendingBundle& b, const std::function<void(std::string)>& 
     return;
   }
   b.scene = true;
-  if (scenes.size() != b.files.size()) fail("scene bundle " + b.name + " holds other assets beside its scene");
+  // Beside its one scene, a scene bundle may hold that scene's baked mesh.
+  const std::string& first = scenes[0].first;
+  const std::string ownMesh = ToLower(first.substr(0, first.size() - kSceneSuffix.size())) + std::string(kNavMeshAssetSuffix);
+  const auto meshes = std::count_if(b.files.begin(), b.files.end(), [&](const auto& f) { return ToLower(f.first) == ownMesh; });
+  if (scenes.size() + static_cast<std::size_t>(meshes) != b.files.size())
+    fail("scene bundle " + b.name + " holds other assets beside its scene");
   if (scenes.size() > 1) fail("scene bundle " + b.name + " holds more than one scene");
   for (const auto& [asset, src] : scenes) {
     const std::string sceneName = asset.substr(0, asset.size() - kSceneSuffix.size());
@@ -55,6 +91,8 @@ void CheckSceneBundle(PendingBundle& b, const std::function<void(std::string)>& 
       fail("bad scene file " + src);
     } else if (scene->name() != sceneName) {
       fail("scene file " + src + " names the scene " + scene->name() + ", not " + sceneName);
+    } else if (scenes.size() == 1) {
+      AddSceneNavMesh(b, *scene, sceneName, fail, baked);
     }
   }
 }
@@ -112,7 +150,7 @@ PackResult PackBundles(const PackOptions& o) {
         if (e.is_regular_file() && e.path().filename() != "_bundle.json") files.push_back(e.path());
       std::sort(files.begin(), files.end());
       for (const auto& f : files) b.files.emplace_back(f.filename().string(), f.string());
-      CheckSceneBundle(b, fail);
+      CheckSceneBundle(b, fail, r.bakedScenes);
     }
   }
   auto addTree = [&](const std::string& root, const std::string& ext,

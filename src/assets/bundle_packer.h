@@ -16,7 +16,17 @@ struct PackOptions {
   // gives {"dependencies": [...], "scene": false} and is not packed. A
   // folder holding "<Scene>.scene.json" (engine/scene.h) is a scene bundle:
   // it holds that scene alone, its folder is the scene's name lower-cased,
-  // and the file must read as a scene named <Scene>.
+  // and the file must read as a scene named <Scene>. The scene's navigation
+  // mesh is baked here and stored beside it as "<Scene>.navmesh.bytes"
+  // (assets/scene_bundles.h), from the scene's walkable ground: objects
+  // carrying a "BoxCollider" and a "NavMeshSource" component, whose
+  // "walkable" true (the default) makes the box's top ground to walk on
+  // and false cuts the box out as an obstacle. Objects that start inactive
+  // and disabled colliders take no part; the scene file's "navigation"
+  // object sets agentRadius, agentHeight, agentClimb, agentSlope,
+  // cellSize and cellHeight. A scene without walkable ground gets no mesh;
+  // one whose ground does not bake is an error. A baked file already in the
+  // folder under that name is checked and packed instead.
   std::vector<std::string> bundleRoots;
   // Lua script trees: "Base/Game_C.lua" becomes asset "Game_C.lua.bytes" of
   // bundle "lua_base"; files at the top go to bundle "lua".
@@ -41,6 +51,7 @@ struct PackResult {
   std::vector<std::string> errors;
   std::vector<std::string> bundles;  // names, manifest order
   std::size_t assetCount = 0;
+  std::vector<std::string> bakedScenes;  // scenes whose navigation mesh was baked here
 };
 
 // Writes <out>/<platform>/<name> for every bundle (files carry the bare

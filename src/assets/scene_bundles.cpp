@@ -1,5 +1,7 @@
 #include "assets/scene_bundles.h"
 
+#include <algorithm>
+
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
@@ -17,7 +19,15 @@ std::shared_ptr<const engine::SceneDescription> FindLoadedScene(const std::strin
   auto asset = std::dynamic_pointer_cast<engine::SceneAsset>(b->LoadAsset(name, "scene"));
   // Asset names match in any case; scene names do not.
   if (!asset || asset->name() != name) return nullptr;
-  return asset->scene();
+  // The baked mesh beside it; one the index lists but that cannot be read
+  // is attached empty, so that the load says so and leaves no mesh.
+  const std::string meshName = name + std::string(kNavMeshAssetSuffix);
+  const auto names = b->GetAllAssetNames();
+  if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return ToLower(n) == ToLower(meshName); }))
+    return asset->scene();
+  auto mesh = std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset(meshName, "navmesh"));
+  const std::string_view bytes = mesh ? mesh->bytes() : std::string_view();
+  return asset->scene()->WithNavMesh(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void InstallSceneBundleSource() { engine::SceneManager::SetDescriptionSource(&FindLoadedScene); }

@@ -17,6 +17,8 @@
 #include "engine/gameobject.h"
 #include "engine/physics.h"
 #include "engine/resets.h"
+#include "engine/scene.h"
+#include "engine/template.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 
@@ -26,11 +28,13 @@ namespace {
 constexpr int kMaxPolys = 512;
 constexpr float kSnapExtent = 2.0f;  // how far a path's ends may lie from the mesh
 constexpr unsigned char kWalkArea = RC_WALKABLE_AREA;
+constexpr long long kMaxCells = 4096LL * 4096LL;
 
 struct NavWorld {
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
-  std::vector<std::uint8_t> data;  // the tile's bytes (owned here, not by Detour)
+  std::vector<std::uint8_t> data;   // the tile's bytes (owned here, not by Detour, which links inside them)
+  std::vector<std::uint8_t> baked;  // the same bytes as they were given, for BakeData
   dtQueryFilter filter;
   std::mt19937 rng{0x5eed};
   dtPolyRef polys[kMaxPolys];
@@ -42,6 +46,7 @@ struct NavWorld {
     query = nullptr;
     mesh = nullptr;
     data.clear();
+    baked.clear();
   }
   ~NavWorld() { Clear(); }
 };
@@ -73,14 +78,18 @@ dtPolyRef Nearest(const Vector3& p, float extent, float maxDistance, float out[3
   return d <= maxDistance ? ref : 0;
 }
 
-// The box's eight corners and twelve triangles, wound so that the top faces up.
-void AddBox(const Bounds& b, std::vector<float>& verts, std::vector<int>& tris) {
-  const Vector3 lo = b.min(), hi = b.max();
+// The box's eight corners and twelve triangles, wound so that the top faces
+// up (a mirroring placement turns the winding back).
+void AddBox(const NavMeshBox& b, std::vector<float>& verts, std::vector<int>& tris) {
   const int base = static_cast<int>(verts.size() / 3);
+  const Vector3 half = b.size * 0.5f;
   for (int i = 0; i < 8; ++i) {
-    verts.push_back((i & 1) ? hi.x : lo.x);
-    verts.push_back((i & 2) ? hi.y : lo.y);
-    verts.push_back((i & 4) ? hi.z : lo.z);
+    const Vector3 local = b.center + Vector3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
+                                             (i & 4) ? half.z : -half.z);
+    const Vector4 w = b.toWorld * Vector4(local, 1.0f);
+    verts.push_back(w.x);
+    verts.push_back(w.y);
+    verts.push_back(w.z);
   }
   // Counter-clockwise seen from outside in Recast's (right-handed, y-up) terms.
   static const int kFaces[12][3] = {{2, 6, 7}, {2, 7, 3},   // top (+y)
@@ -89,13 +98,63 @@ void AddBox(const Bounds& b, std::vector<float>& verts, std::vector<int>& tris) 
                                     {1, 3, 7}, {1, 7, 5},   // +x
                                     {0, 2, 3}, {0, 3, 1},   // -z
                                     {4, 5, 7}, {4, 7, 6}};  // +z
-  for (const auto& f : kFaces)
-    for (int k : f) tris.push_back(base + k);
+  const bool mirrored = glm::determinant(glm::mat3(b.toWorld)) < 0.0f;
+  for (const auto& f : kFaces) {
+    tris.push_back(base + f[0]);
+    tris.push_back(base + (mirrored ? f[2] : f[1]));
+    tris.push_back(base + (mirrored ? f[1] : f[2]));
+  }
+}
+
+// The box's outline seen from above (the convex hull of its corners in x
+// and z, counter-clockwise) and its height range; the number of hull points.
+int Footprint(const NavMeshBox& b, float* hull, float& ymin, float& ymax) {
+  const Vector3 half = b.size * 0.5f;
+  Vector2 pts[8];
+  for (int i = 0; i < 8; ++i) {
+    const Vector3 local = b.center + Vector3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
+                                             (i & 4) ? half.z : -half.z);
+    const Vector4 w = b.toWorld * Vector4(local, 1.0f);
+    pts[i] = Vector2(w.x, w.z);
+    ymin = i == 0 ? w.y : std::min(ymin, w.y);
+    ymax = i == 0 ? w.y : std::max(ymax, w.y);
+  }
+  std::sort(std::begin(pts), std::end(pts), [](const Vector2& a, const Vector2& c) {
+    return a.x < c.x || (a.x == c.x && a.y < c.y);
+  });
+  const auto cross = [](const Vector2& o, const Vector2& a, const Vector2& c) {
+    return (a.x - o.x) * (c.y - o.y) - (a.y - o.y) * (c.x - o.x);
+  };
+  Vector2 out[16];
+  int k = 0;
+  for (int i = 0; i < 8; ++i) {  // lower chain
+    while (k >= 2 && cross(out[k - 2], out[k - 1], pts[i]) <= 0.0f) --k;
+    out[k++] = pts[i];
+  }
+  for (int i = 6, low = k + 1; i >= 0; --i) {  // upper chain
+    while (k >= low && cross(out[k - 2], out[k - 1], pts[i]) <= 0.0f) --k;
+    out[k++] = pts[i];
+  }
+  const int n = std::min(k - 1, 8);
+  for (int i = 0; i < n; ++i) {
+    hull[i * 3] = out[i].x;
+    hull[i * 3 + 1] = ymin;
+    hull[i * 3 + 2] = out[i].y;
+  }
+  return n;
+}
+
+bool Finite(const Matrix4x4& m) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!std::isfinite(m[c][r])) return false;
+  return true;
 }
 
 bool Adopt(std::vector<std::uint8_t> bytes) {
   NavWorld& w = World();
   w.Clear();
+  w.baked = bytes;
   w.data = std::move(bytes);
   w.mesh = dtAllocNavMesh();
   w.query = dtAllocNavMeshQuery();
@@ -124,30 +183,32 @@ struct RecastScratch {
   }
 };
 
-bool Fail(const char* what) {
-  Debug::LogError(std::string("NavMesh.Build: ") + what);
-  return false;
+// Recast's failure, named for the caller.
+std::vector<std::uint8_t> Failed(std::string* error, const char* what) {
+  if (error) *error = what;
+  return {};
 }
 
 }  // namespace
 
-bool NavMesh::Build(const NavMeshBuildSettings& s) {
+std::vector<std::uint8_t> NavMesh::Bake(const std::vector<NavMeshBox>& boxes, const NavMeshBuildSettings& s,
+                                        std::string* error) {
+  if (error) error->clear();
   std::vector<float> verts;
   std::vector<int> tris;
   std::vector<unsigned char> areas;
   bool anyWalkable = false;
-  for (NavMeshSource* src : GameObject::FindObjectsOfType<NavMeshSource>()) {
-    auto* box = src->gameObject()->GetComponent<BoxCollider>();
-    if (!box || !box->inWorld()) continue;
+  for (const NavMeshBox& b : boxes) {
+    if (!Finite(b.toWorld) || !Finite(b.center) || !Finite(b.size)) continue;
     const std::size_t first = tris.size() / 3;
-    AddBox(box->bounds(), verts, tris);
+    AddBox(b, verts, tris);
     areas.resize(tris.size() / 3, RC_NULL_AREA);
-    if (src->walkable) {
+    if (b.walkable) {
       anyWalkable = true;
       std::fill(areas.begin() + static_cast<std::ptrdiff_t>(first), areas.end(), kWalkArea);
     }
   }
-  if (!anyWalkable) return Fail("no walkable source in the world");
+  if (!anyWalkable) return Failed(error, "no walkable source");
 
   rcConfig cfg{};
   cfg.cs = s.cellSize;
@@ -167,40 +228,49 @@ bool NavMesh::Build(const NavMeshBuildSettings& s) {
   const int ntris = static_cast<int>(tris.size() / 3);
   rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  // One tile: a grid beyond this would take more memory than a scene may.
+  if (cfg.width <= 0 || cfg.height <= 0 || static_cast<long long>(cfg.width) * cfg.height > kMaxCells)
+    return Failed(error, "the ground is too large for one tile at this cell size");
 
   RecastScratch r;
-  // Walkable sources stay walkable only where their faces are flat enough.
-  for (int i = 0; i < ntris; ++i) {
-    if (areas[i] == RC_NULL_AREA) continue;
-    unsigned char a = kWalkArea;
-    rcMarkWalkableTriangles(&r.ctx, cfg.walkableSlopeAngle, verts.data(), nverts, &tris[i * 3], 1, &a);
-    areas[i] = a;
-  }
+  // Walkable sources stay walkable only where their faces are flat enough
+  // (their sides and undersides are not).
+  rcClearUnwalkableTriangles(&r.ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris, areas.data());
   r.hf = rcAllocHeightfield();
   if (!r.hf || !rcCreateHeightfield(&r.ctx, *r.hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-    return Fail("height field");
+    return Failed(error, "height field");
   if (!rcRasterizeTriangles(&r.ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *r.hf, cfg.walkableClimb))
-    return Fail("rasterise");
+    return Failed(error, "rasterise");
   rcFilterLowHangingWalkableObstacles(&r.ctx, cfg.walkableClimb, *r.hf);
   rcFilterLedgeSpans(&r.ctx, cfg.walkableHeight, cfg.walkableClimb, *r.hf);
   rcFilterWalkableLowHeightSpans(&r.ctx, cfg.walkableHeight, *r.hf);
   r.chf = rcAllocCompactHeightfield();
   if (!r.chf || !rcBuildCompactHeightfield(&r.ctx, cfg.walkableHeight, cfg.walkableClimb, *r.hf, *r.chf))
-    return Fail("compact height field");
-  if (!rcErodeWalkableArea(&r.ctx, cfg.walkableRadius, *r.chf)) return Fail("erode");
+    return Failed(error, "compact height field");
+  // A box is rasterised as its faces only: an obstacle's inside would read
+  // as ground under a roof. Its whole volume is cut out, before the ground
+  // is eroded, so that agents keep their radius from it.
+  for (const NavMeshBox& b : boxes) {
+    if (b.walkable || !Finite(b.toWorld) || !Finite(b.center) || !Finite(b.size)) continue;
+    float hull[8 * 3];
+    float ymin = 0.0f, ymax = 0.0f;
+    const int n = Footprint(b, hull, ymin, ymax);
+    if (n >= 3) rcMarkConvexPolyArea(&r.ctx, hull, n, ymin, ymax, RC_NULL_AREA, *r.chf);
+  }
+  if (!rcErodeWalkableArea(&r.ctx, cfg.walkableRadius, *r.chf)) return Failed(error, "erode");
   if (!rcBuildDistanceField(&r.ctx, *r.chf) ||
       !rcBuildRegions(&r.ctx, *r.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
-    return Fail("regions");
+    return Failed(error, "regions");
   r.cset = rcAllocContourSet();
   if (!r.cset || !rcBuildContours(&r.ctx, *r.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *r.cset))
-    return Fail("contours");
+    return Failed(error, "contours");
   r.pmesh = rcAllocPolyMesh();
-  if (!r.pmesh || !rcBuildPolyMesh(&r.ctx, *r.cset, cfg.maxVertsPerPoly, *r.pmesh)) return Fail("polygons");
+  if (!r.pmesh || !rcBuildPolyMesh(&r.ctx, *r.cset, cfg.maxVertsPerPoly, *r.pmesh)) return Failed(error, "polygons");
   r.dmesh = rcAllocPolyMeshDetail();
   if (!r.dmesh ||
       !rcBuildPolyMeshDetail(&r.ctx, *r.pmesh, *r.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *r.dmesh))
-    return Fail("detail mesh");
-  if (r.pmesh->npolys == 0) return Fail("nothing walkable is left");
+    return Failed(error, "detail mesh");
+  if (r.pmesh->npolys == 0) return Failed(error, "nothing walkable is left");
   for (int i = 0; i < r.pmesh->npolys; ++i) {
     r.pmesh->flags[i] = r.pmesh->areas[i] == kWalkArea ? 1 : 0;
   }
@@ -228,29 +298,58 @@ bool NavMesh::Build(const NavMeshBuildSettings& s) {
   p.buildBvTree = true;
   unsigned char* out = nullptr;
   int outSize = 0;
-  if (!dtCreateNavMeshData(&p, &out, &outSize)) return Fail("Detour data");
+  if (!dtCreateNavMeshData(&p, &out, &outSize)) return Failed(error, "Detour data");
   std::vector<std::uint8_t> bytes(out, out + outSize);
   dtFree(out);
-  if (!Adopt(std::move(bytes))) return Fail("Detour mesh");
+  return bytes;
+}
+
+namespace {
+
+// The boxes of the world's sources whose colliders take part in physics.
+std::vector<NavMeshBox> WorldBoxes() {
+  std::vector<NavMeshBox> boxes;
+  for (NavMeshSource* src : GameObject::FindObjectsOfType<NavMeshSource>()) {
+    auto* box = src->gameObject()->GetComponent<BoxCollider>();
+    if (!box || !box->inWorld()) continue;
+    boxes.push_back({box->transform()->localToWorldMatrix(), box->center(), box->size(), src->walkable});
+  }
+  return boxes;
+}
+
+bool AnyWalkable(const std::vector<NavMeshBox>& boxes) {
+  return std::any_of(boxes.begin(), boxes.end(), [](const NavMeshBox& b) { return b.walkable; });
+}
+
+}  // namespace
+
+bool NavMesh::Build(const NavMeshBuildSettings& s) {
+  const std::vector<NavMeshBox> boxes = WorldBoxes();
+  std::string error;
+  std::vector<std::uint8_t> bytes = Bake(boxes, s, &error);
+  if (bytes.empty()) {
+    Debug::LogError("NavMesh.Build: " + error);
+    return false;
+  }
+  if (!Adopt(std::move(bytes))) {
+    Debug::LogError("NavMesh.Build: Detour mesh");
+    return false;
+  }
   return true;
 }
 
-std::vector<std::uint8_t> NavMesh::BakeData() { return World().data; }
+std::vector<std::uint8_t> NavMesh::BakeData() { return World().baked; }
 
-bool NavMesh::LoadData(const std::vector<std::uint8_t>& data) {
-  // Detour trusts the header it reads: check size, magic and version first.
-  if (data.size() < sizeof(dtMeshHeader)) {
-    Debug::LogError("NavMesh.LoadData: data too short for a navigation mesh");
-    World().Clear();
+bool NavMesh::CheckData(const std::vector<std::uint8_t>& data, std::string* why) {
+  const auto no = [why](const char* reason) {
+    if (why) *why = reason;
     return false;
-  }
+  };
+  // Detour trusts the header it reads: check size, magic and version first.
+  if (data.size() < sizeof(dtMeshHeader)) return no("data too short for a navigation mesh");
   dtMeshHeader h;
   std::memcpy(&h, data.data(), sizeof h);
-  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) {
-    Debug::LogError("NavMesh.LoadData: not a navigation mesh");
-    World().Clear();
-    return false;
-  }
+  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return no("not a navigation mesh");
   // Detour reads the tile's arrays by the header's counts: they must fit.
   const auto a4 = [](long long n) { return (n + 3) & ~3LL; };
   const int counts[] = {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
@@ -264,8 +363,14 @@ bool NavMesh::LoadData(const std::vector<std::uint8_t>& data) {
                            a4(sizeof(dtOffMeshConnection) * 1LL * h.offMeshConCount);
     sane = static_cast<long long>(data.size()) >= need;
   }
-  if (!sane) {
-    Debug::LogError("NavMesh.LoadData: the navigation mesh is truncated");
+  if (!sane) return no("the navigation mesh is truncated");
+  return true;
+}
+
+bool NavMesh::LoadData(const std::vector<std::uint8_t>& data) {
+  std::string why;
+  if (!CheckData(data, &why)) {
+    Debug::LogError("NavMesh.LoadData: " + why);
     World().Clear();
     return false;
   }
@@ -276,9 +381,158 @@ bool NavMesh::LoadData(const std::vector<std::uint8_t>& data) {
   return true;
 }
 
-void NavMesh::BuildForLoadedScene() {
-  if (GameObject::FindObjectsOfType<NavMeshSource>().empty()) return;
-  Build();
+// ---- baked files and scenes ----
+
+namespace {
+
+constexpr char kFileMagic[4] = {'Z', 'Q', 'N', 'M'};
+constexpr std::uint32_t kFileFormat = 1;
+constexpr std::size_t kFileHeader = 4 + 4 + 4 + 8;  // magic, format, tile size, checksum
+
+// FNV-1a over the tile: a flipped or lost byte changes it.
+std::uint64_t Checksum(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+  return h;
+}
+
+void PutLe(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint64_t GetLe(const std::uint8_t* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+
+// A number of the settings object, when it is one and lies in range.
+void Setting(const nlohmann::json& j, const char* key, float lo, float hi, float& out) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if (!it->is_number() || !(it->get<float>() >= lo && it->get<float>() <= hi)) {
+    Debug::LogWarning(std::string("Navigation settings: \"") + key + "\" must be a number from " + std::to_string(lo) +
+                      " to " + std::to_string(hi) + "; the default is kept");
+    return;
+  }
+  out = it->get<float>();
+}
+
+bool ReadVec3(const nlohmann::json& j, const char* key, Vector3& out) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_array() || it->size() != 3) return false;
+  for (std::size_t k = 0; k < 3; ++k)
+    if (!(*it)[k].is_number()) return false;
+  out = Vector3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+  return true;
+}
+
+// The components of a node of that type.
+const nlohmann::json* ComponentOf(const nlohmann::json& node, std::string_view type) {
+  auto comps = node.find("components");
+  if (comps == node.end() || !comps->is_array()) return nullptr;
+  for (const auto& c : *comps) {
+    if (!c.is_object()) continue;
+    auto t = c.find("type");
+    if (t != c.end() && t->is_string() && t->get<std::string>() == type) return &c;
+  }
+  return nullptr;
+}
+
+void CollectBoxes(const nlohmann::json& node, const Matrix4x4& parent, int depth, std::vector<NavMeshBox>& out) {
+  if (depth > SceneDescription::kMaxDepth) return;
+  if (auto a = node.find("active"); a != node.end() && a->is_boolean() && !a->get<bool>()) return;
+  const Matrix4x4 world = parent * Template::LocalMatrix(node);
+  const nlohmann::json* src = ComponentOf(node, "NavMeshSource");
+  const nlohmann::json* box = ComponentOf(node, "BoxCollider");
+  if (src && box) {
+    const auto en = box->find("enabled");
+    if (en == box->end() || !en->is_boolean() || en->get<bool>()) {
+      NavMeshBox b;
+      b.toWorld = world;
+      ReadVec3(*box, "center", b.center);
+      ReadVec3(*box, "size", b.size);
+      if (auto w = src->find("walkable"); w != src->end() && w->is_boolean()) b.walkable = w->get<bool>();
+      out.push_back(b);
+    }
+  }
+  if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
+    for (const auto& k : *kids)
+      if (k.is_object()) CollectBoxes(k, world, depth + 1, out);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> NavMesh::EncodeBakedFile(const std::vector<std::uint8_t>& tile) {
+  std::vector<std::uint8_t> out(std::begin(kFileMagic), std::end(kFileMagic));
+  out.reserve(kFileHeader + tile.size());
+  PutLe(out, kFileFormat, 4);
+  PutLe(out, tile.size(), 4);
+  PutLe(out, Checksum(tile.data(), tile.size()), 8);
+  out.insert(out.end(), tile.begin(), tile.end());
+  return out;
+}
+
+bool NavMesh::DecodeBakedFile(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& tile,
+                              std::string* why) {
+  const auto no = [why](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  tile.clear();
+  if (file.size() < kFileHeader) return no("the baked file is truncated");
+  if (!std::equal(std::begin(kFileMagic), std::end(kFileMagic), file.begin())) return no("not a baked navigation mesh");
+  if (GetLe(file.data() + 4, 4) != kFileFormat) return no("a baked navigation mesh of another format");
+  const std::uint64_t size = GetLe(file.data() + 8, 4);
+  if (file.size() - kFileHeader < size) return no("the baked file is truncated");
+  if (file.size() - kFileHeader > size) return no("the baked file has bytes beyond its mesh");
+  if (Checksum(file.data() + kFileHeader, size) != GetLe(file.data() + 12, 8)) return no("the baked file is damaged");
+  tile.assign(file.begin() + kFileHeader, file.end());
+  return CheckData(tile, why);
+}
+
+std::vector<NavMeshBox> NavMesh::SourcesOf(const SceneDescription& scene) {
+  std::vector<NavMeshBox> out;
+  for (std::size_t i = 0; i < scene.rootCount(); ++i) CollectBoxes(scene.root(i), Matrix4x4(1.0f), 1, out);
+  return out;
+}
+
+NavMeshBuildSettings NavMesh::SettingsOf(const SceneDescription& scene) {
+  NavMeshBuildSettings s;
+  const nlohmann::json& j = scene.navigation();
+  if (!j.is_object()) return s;
+  Setting(j, "agentRadius", 0.0f, 50.0f, s.agentRadius);
+  Setting(j, "agentHeight", 0.1f, 50.0f, s.agentHeight);
+  Setting(j, "agentClimb", 0.0f, 50.0f, s.agentClimb);
+  Setting(j, "agentSlope", 0.0f, 90.0f, s.agentSlope);
+  Setting(j, "cellSize", 0.01f, 10.0f, s.cellSize);
+  Setting(j, "cellHeight", 0.01f, 10.0f, s.cellHeight);
+  return s;
+}
+
+void NavMesh::ApplyLoadedScene(const SceneDescription& scene, bool single) {
+  if (const auto& file = scene.navMeshFile()) {
+    std::vector<std::uint8_t> tile;
+    std::string why;
+    if (!DecodeBakedFile(*file, tile, &why)) {
+      Debug::LogError("Scene '" + scene.name() + "': its baked navigation mesh does not load (" + why +
+                      "); the scene has no navigation mesh");
+      Clear();
+      return;
+    }
+    if (!Adopt(std::move(tile))) {
+      Debug::LogError("Scene '" + scene.name() + "': Detour refuses its baked navigation mesh; the scene has no navigation mesh");
+      Clear();
+    }
+    return;
+  }
+  // Scenes that were not packed (registered from data in code) carry their
+  // sources only: the mesh is built at load.
+  if (AnyWalkable(WorldBoxes())) {
+    Build(SettingsOf(scene));
+    return;
+  }
+  if (single) Clear();
 }
 
 bool NavMesh::hasMesh() { return World().query != nullptr; }

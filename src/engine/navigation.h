@@ -6,13 +6,18 @@
 // frame clock.
 //
 // The mesh is one Detour tile. Its bytes (BakeData) can be stored and loaded
-// back (LoadData) so that a scene needs no rebuild at load.
+// back (LoadData) so that a scene needs no rebuild at load. The packing tool
+// bakes a scene's mesh from its description (SourcesOf, Bake) and stores it
+// in the scene's bundle as a baked file (EncodeBakedFile: the tile behind a
+// small header with its size and checksum); loading the scene loads it
+// (ApplyLoadedScene).
 //
 // Bad input (a point off the mesh, NaN, no mesh) answers false or an
 // invalid path with an error line where the caller passed garbage; it never
 // crashes. Steady-state queries and agent updates allocate nothing.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/component.h"
@@ -35,6 +40,17 @@ struct NavMeshBuildSettings {
   float cellSize = 0.1f;
   float cellHeight = 0.05f;
 };
+
+// A box that takes part in the mesh, as a BoxCollider with a NavMeshSource
+// describes it: centre and size in the space that `toWorld` places.
+struct NavMeshBox {
+  Matrix4x4 toWorld{1.0f};
+  Vector3 center{0.0f};
+  Vector3 size{1.0f};
+  bool walkable = true;
+};
+
+class SceneDescription;
 
 struct NavMeshHit {
   Vector3 position{0.0f};
@@ -69,9 +85,34 @@ class NavMesh {
   // Replaces the mesh with baked bytes; false (error line) for bytes that are
   // not a navigation mesh.
   static bool LoadData(const std::vector<std::uint8_t>& data);
-  // After a described scene is built: rebuilds the mesh from the world's
-  // sources when there are any (a scene without them keeps the mesh).
-  static void BuildForLoadedScene();
+  // Whether bytes are a tile that LoadData takes; false with the reason.
+  static bool CheckData(const std::vector<std::uint8_t>& data, std::string* why);
+
+  // Bakes the tile of these boxes without touching the current mesh; empty,
+  // with the reason in `error`, when none is walkable or Recast fails.
+  static std::vector<std::uint8_t> Bake(const std::vector<NavMeshBox>& boxes, const NavMeshBuildSettings& settings,
+                                        std::string* error);
+  // The navigation boxes of a scene description: every object with a
+  // BoxCollider and a NavMeshSource, placed as the scene places it; objects
+  // that start inactive (or under an inactive parent) and disabled
+  // colliders take no part, as in the built scene.
+  static std::vector<NavMeshBox> SourcesOf(const SceneDescription& scene);
+  // The build settings of a scene: its "navigation" object (the fields of
+  // NavMeshBuildSettings by name; absent fields keep their defaults).
+  static NavMeshBuildSettings SettingsOf(const SceneDescription& scene);
+  // The baked file of a tile ("ZQNM", format, size, checksum, the tile), and
+  // the tile back out of one: false, with the reason, for a file that is
+  // truncated, damaged or of another format.
+  static std::vector<std::uint8_t> EncodeBakedFile(const std::vector<std::uint8_t>& tile);
+  static bool DecodeBakedFile(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& tile,
+                              std::string* why);
+
+  // After a described scene is built: a scene with a baked file loads it
+  // (a bad file is an error line and leaves no mesh); one without, when the
+  // world then holds walkable sources, gets its mesh built from them; a
+  // single load of a scene with neither has no mesh, an additive one keeps
+  // the current mesh.
+  static void ApplyLoadedScene(const SceneDescription& scene, bool single);
   static bool hasMesh();
   static void Clear();
 

@@ -52,14 +52,26 @@ std::shared_ptr<const SceneDescription> SceneDescription::Parse(std::string_view
     if (!n->is_string()) return fail("\"name\" must be a text");
     d->name_ = n->get<std::string>();
   }
+  if (auto nav = j.find("navigation"); nav != j.end()) {
+    if (!nav->is_object()) return fail("\"navigation\" must be an object");
+    d->navigation_ = std::move(*nav);
+  }
+  auto list = std::make_shared<std::vector<nlohmann::json>>();
   for (auto& r : *roots) {
     if (!r.is_object()) return fail("\"roots\" must be an array of objects");
     const long count = CountObjects(r, 1);
     if (count < 0) return fail("objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
     d->sizes_.push_back(static_cast<std::size_t>(count));
     d->total_ += static_cast<std::size_t>(count);
-    d->roots_.push_back(std::move(r));
+    list->push_back(std::move(r));
   }
+  d->roots_ = std::move(list);
+  return d;
+}
+
+std::shared_ptr<const SceneDescription> SceneDescription::WithNavMesh(std::vector<std::uint8_t> file) const {
+  auto d = std::make_shared<SceneDescription>(*this);
+  d->navMesh_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(file));
   return d;
 }
 
@@ -120,12 +132,12 @@ void Engine::Impl::DestroySceneObjects(int handle, bool allButKept, int spare) {
 namespace {
 
 // Builds a whole description at once (a load that is not asynchronous).
-SceneManager::Builder BuilderOf(std::shared_ptr<const SceneDescription> d) {
-  return [d] {
+SceneManager::Builder BuilderOf(std::shared_ptr<const SceneDescription> d, bool single) {
+  return [d, single] {
     std::vector<GameObject*> built, roots;
     for (std::size_t i = 0; i < d->rootCount(); ++i) roots.push_back(EngineAccess::BuildHeld(d->root(i), built));
     EngineAccess::FinishHeld(built, roots);
-    NavMesh::BuildForLoadedScene();
+    NavMesh::ApplyLoadedScene(*d, single);
   };
 }
 
@@ -190,7 +202,7 @@ void Engine::Impl::ApplyLoad(detail::PendingLoad& L) {
     for (const auto& r : L.roots)
       if (r) roots.push_back(r.get());
     Guard("the objects of scene", &L.name, [&] { EngineAccess::FinishHeld(built, roots); });
-    NavMesh::BuildForLoadedScene();
+    NavMesh::ApplyLoadedScene(*L.desc, L.mode == LoadSceneMode::Single);
   } else if (L.build) {
     Guard("the builder of scene", &L.name, [&] { L.build(); });
   }
@@ -316,7 +328,7 @@ bool QueueLoad(const std::string& name, LoadSceneMode mode, std::shared_ptr<Asyn
     L.desc = std::move(src.desc);
     op->SetProgress(0.0f);
   } else {
-    L.build = src.desc ? BuilderOf(std::move(src.desc)) : std::move(src.build);
+    L.build = src.desc ? BuilderOf(std::move(src.desc), mode == LoadSceneMode::Single) : std::move(src.build);
   }
   L.op = std::move(op);
   I.loads.push_back(std::move(L));

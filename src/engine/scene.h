@@ -9,6 +9,7 @@
 // objects per frame, with their lifecycle held and hidden from lookups
 // until the scene is complete; its progress is the share of objects built
 // (up to 0.9 until the scene activates, then 1).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,9 +46,13 @@ class Scene {
 };
 
 // A scene held as data. The file form ("<name>.scene.json" in a scene bundle):
-//   {"format": 1, "name": "Scenes_Town", "roots": [ {object template}, ... ]}
+//   {"format": 1, "name": "Scenes_Town", "roots": [ {object template}, ... ],
+//    "navigation": {"agentRadius": 0.5, ...}}
 // Each root is an object tree in the template form of template.h; the
-// roots are built in their order and keep their names.
+// roots are built in their order and keep their names. The optional
+// "navigation" object holds the settings its navigation mesh is baked with
+// (engine/navigation.h); the baked mesh itself comes beside the file, in
+// the scene's bundle, and is attached with WithNavMesh.
 class SceneDescription {
  public:
   // Null, with an error line naming `origin`, for broken JSON, a top level
@@ -58,17 +63,27 @@ class SceneDescription {
 
   // The "name" of the file (the origin when it has none).
   const std::string& name() const noexcept { return name_; }
-  std::size_t rootCount() const noexcept { return roots_.size(); }
-  const nlohmann::json& root(std::size_t i) const { return roots_[i]; }
+  std::size_t rootCount() const noexcept { return roots_ ? roots_->size() : 0; }
+  const nlohmann::json& root(std::size_t i) const { return (*roots_)[i]; }
   // Objects of one root's tree, and of all roots.
   std::size_t objectCount(std::size_t root) const { return sizes_[root]; }
   std::size_t objectCount() const noexcept { return total_; }
+  // The "navigation" object of the file (null when it has none).
+  const nlohmann::json& navigation() const noexcept { return navigation_; }
+
+  // The baked navigation mesh file of the scene (NavMesh::EncodeBakedFile),
+  // null when it has none.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& navMeshFile() const noexcept { return navMesh_; }
+  // The same scene (sharing its objects) with that baked file.
+  std::shared_ptr<const SceneDescription> WithNavMesh(std::vector<std::uint8_t> file) const;
 
  private:
   std::string name_;
-  std::vector<nlohmann::json> roots_;
+  std::shared_ptr<const std::vector<nlohmann::json>> roots_;  // shared by WithNavMesh copies
   std::vector<std::size_t> sizes_;
   std::size_t total_ = 0;
+  nlohmann::json navigation_;
+  std::shared_ptr<const std::vector<std::uint8_t>> navMesh_;
 };
 
 // A scene description loaded as an asset (from a scene bundle).

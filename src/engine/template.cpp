@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/component_registry.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
@@ -254,6 +256,20 @@ GameObject* BuildNode(const nlohmann::json& node, Transform* parent, bool parent
   }
   return go;
 }
+
+}  // namespace
+
+Matrix4x4 Template::LocalMatrix(const nlohmann::json& node) {
+  std::string name = "GameObject";
+  if (auto it = node.find("name"); it != node.end() && it->is_string()) name = it->get<std::string>();
+  Vector3 position(0.0f), euler(0.0f), scale(1.0f);
+  ReadVec3(node, "position", position, name);
+  ReadVec3(node, "rotation", euler, name);
+  ReadVec3(node, "scale", scale, name);
+  return glm::translate(Matrix4x4(1.0f), position) * glm::mat4_cast(Euler(euler)) * glm::scale(Matrix4x4(1.0f), scale);
+}
+
+namespace {
 
 GameObject* CloneNode(const GameObject* src, Transform* parent, std::vector<GameObject*>& built) {
   GameObject* go = GameObject::Create(src->name(), src->rectTransform() != nullptr);

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/math.h"
+
 namespace engine {
 
 class GameObject;
@@ -27,6 +29,11 @@ class Template {
   static std::optional<Template> Parse(std::string_view text, std::string_view origin = "template");
   // Describes a live object tree with its registered components.
   static Template FromObject(const GameObject* go);
+
+  // The local placement a node gives its object ("position", "rotation",
+  // "scale"), composed as Transform::localToWorldMatrix composes it; what a
+  // node leaves out keeps its default. For reading a tree without building it.
+  static Matrix4x4 LocalMatrix(const nlohmann::json& node);
 
   const nlohmann::json& tree() const noexcept { return tree_; }
   std::string name() const;

@@ -274,4 +274,86 @@ TEST(NavigationSceneTest, LoadingADescribedSceneBuildsItsMesh) {
   EXPECT_FALSE(NavMesh::hasMesh());
 }
 
+// What the packer bakes from a scene file is the mesh the loaded scene
+// would build: the sources are read as the scene places them, inactive
+// objects and disabled colliders left out.
+TEST(NavigationSceneTest, TheSourcesOfADescriptionArePlacedAsTheBuiltSceneAndBakeToItsMesh) {
+  engine::ResetWorld();
+  auto desc = engine::SceneDescription::Parse(R"({"format": 1, "name": "Scenes_NavNest", "roots": [
+    {"name": "Yard", "position": [10, 0, 0], "rotation": [0, 90, 0], "scale": [2, 1, 2], "children": [
+      {"name": "Floor", "position": [0, -0.5, 0], "components": [
+        {"type": "BoxCollider", "size": [10, 1, 10], "center": [0, 0, 0]}, {"type": "NavMeshSource"}]},
+      {"name": "Wall", "position": [0, 1, -1], "components": [
+        {"type": "BoxCollider", "size": [0.5, 2, 8]}, {"type": "NavMeshSource", "walkable": false}]},
+      {"name": "Hidden", "active": false, "children": [{"name": "Deck", "components": [
+        {"type": "BoxCollider", "size": [4, 1, 4]}, {"type": "NavMeshSource"}]}]},
+      {"name": "Off", "components": [
+        {"type": "BoxCollider", "size": [4, 1, 4], "enabled": false}, {"type": "NavMeshSource"}]},
+      {"name": "Bare", "components": [{"type": "NavMeshSource"}]},
+      {"name": "Plain", "components": [{"type": "BoxCollider", "size": [4, 1, 4]}]}]}]})",
+                                              "Scenes_NavNest");
+  ASSERT_TRUE(desc);
+  const std::vector<engine::NavMeshBox> boxes = NavMesh::SourcesOf(*desc);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[0].walkable);
+  EXPECT_FALSE(boxes[1].walkable);
+  EXPECT_EQ(boxes[0].size, Vector3(10, 1, 10));
+  // The wall's centre: (0, 1, -1) in the yard, turned a quarter round y, doubled in x and z, moved by 10 in x.
+  const engine::Vector4 wall = boxes[1].toWorld * engine::Vector4(boxes[1].center, 1.0f);
+  EXPECT_NEAR(wall.x, 8.0f, 1e-4f);
+  EXPECT_NEAR(wall.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(wall.z, 0.0f, 1e-4f);
+
+  std::string error;
+  const std::vector<std::uint8_t> baked = NavMesh::Bake(boxes, NavMesh::SettingsOf(*desc), &error);
+  ASSERT_FALSE(baked.empty()) << error;
+  engine::SceneManager::RegisterScene("Scenes_NavNest", desc);
+  engine::SceneManager::LoadScene("Scenes_NavNest");
+  engine::Engine::Get().Step(0.1f);
+  ASSERT_TRUE(NavMesh::hasMesh());
+  EXPECT_EQ(NavMesh::BakeData(), baked);
+  // The turned wall runs along x now: a walk across it in z goes round its end.
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath(Vector3(4, 0, -4), Vector3(4, 0, 4), path));
+  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+  EXPECT_GT(path.corners.size(), 2u);
+  engine::ResetWorld();
+}
+
+TEST(NavigationSceneTest, SettingsComeFromTheSceneFileAndOutOfRangeOnesKeepTheDefaults) {
+  engine::LogCapture log;
+  auto desc = engine::SceneDescription::Parse(R"({"name": "S", "roots": [], "navigation":
+    {"agentRadius": 0.25, "cellSize": 0.2, "agentSlope": 120, "cellHeight": "tall"}})", "S");
+  ASSERT_TRUE(desc);
+  const engine::NavMeshBuildSettings s = NavMesh::SettingsOf(*desc);
+  const engine::NavMeshBuildSettings d;
+  EXPECT_FLOAT_EQ(s.agentRadius, 0.25f);
+  EXPECT_FLOAT_EQ(s.cellSize, 0.2f);
+  EXPECT_FLOAT_EQ(s.agentSlope, d.agentSlope);
+  EXPECT_FLOAT_EQ(s.cellHeight, d.cellHeight);
+  EXPECT_FLOAT_EQ(s.agentHeight, d.agentHeight);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "\"agentSlope\" must be a number from"));
+  EXPECT_FALSE(engine::SceneDescription::Parse(R"({"name": "S", "roots": [], "navigation": 3})", "S"));
+}
+
+TEST_F(NavigationTest, BakedFilesRoundTripAndRefuseEveryDamage) {
+  const auto tile = NavMesh::BakeData();
+  const auto file = NavMesh::EncodeBakedFile(tile);
+  std::vector<std::uint8_t> back;
+  std::string why;
+  ASSERT_TRUE(NavMesh::DecodeBakedFile(file, back, &why)) << why;
+  EXPECT_EQ(back, tile);
+  // Every byte cut off or flipped is found.
+  for (std::size_t n : {std::size_t{0}, std::size_t{3}, std::size_t{19}, file.size() / 2, file.size() - 1}) {
+    EXPECT_FALSE(NavMesh::DecodeBakedFile(std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n)), back, &why))
+        << n;
+    EXPECT_TRUE(back.empty());
+  }
+  for (std::size_t at = 0; at < file.size(); at += 97) {
+    auto bad = file;
+    bad[at] ^= 0x01;
+    EXPECT_FALSE(NavMesh::DecodeBakedFile(bad, back, &why)) << at;
+  }
+}
+
 }  // namespace

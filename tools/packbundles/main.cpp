@@ -10,6 +10,21 @@
 // DIR/<platform>/<platform>, and DIR/<platform>/files.txt ("name|size|md5")
 // with its digest DIR/<platform>/files.md5.
 //
+// A folder holding "<Scene>.scene.json" is a scene bundle. The scene's
+// navigation mesh is baked here from its walkable ground and packed beside
+// it as "<Scene>.navmesh.bytes" (loading the scene loads that mesh):
+//   {"name": "Ground", "components": [
+//      {"type": "BoxCollider", "size": [60, 1, 40]},
+//      {"type": "NavMeshSource", "walkable": true}]}
+// An object with a BoxCollider and a NavMeshSource takes part: "walkable"
+// true (the default) makes the top of its box ground to walk on, false cuts
+// the box out as an obstacle. Inactive objects and disabled colliders take
+// no part. The scene file's optional "navigation" object sets the agent
+// and the cells: {"agentRadius": 0.5, "agentHeight": 2, "agentClimb": 0.4,
+// "agentSlope": 45, "cellSize": 0.1, "cellHeight": 0.05}. A scene without
+// walkable ground gets no mesh; ground that does not bake is an error. A
+// "<Scene>.navmesh.bytes" already in the folder is checked and packed as is.
+//
 //   packbundles update --shipped DIR --newer DIR --out DIR --key FILE
 //               [--platform Android] [--shipped-version 1.0.0]
 //               [--newer-version 1.0.1] [--url URL] [--entries-per-archive 50]
@@ -133,7 +148,9 @@ int main(int argc, char** argv) {
   auto usage = [] {
     std::fprintf(stderr,
                  "usage: packbundles --out DIR [--platform NAME] [--bundles SRC]... [--scripts DIR]...\n"
-                 "                   [--config DIR[:variant]]... [--dep BUNDLE=DEP]...\n");
+                 "                   [--config DIR[:variant]]... [--dep BUNDLE=DEP]...\n"
+                 "A scene's navigation mesh is baked from its objects carrying a BoxCollider and a\n"
+                 "NavMeshSource (\"walkable\": true is ground, false an obstacle); see the head of main.cpp.\n");
     return 2;
   };
   for (int i = 1; i < argc; ++i) {
@@ -160,7 +177,7 @@ int main(int argc, char** argv) {
   assets::PackResult r = assets::PackBundles(o);
   for (const auto& e : r.errors) std::fprintf(stderr, "packbundles: %s\n", e.c_str());
   if (!r.ok) return 1;
-  std::printf("packbundles: %zu bundles, %zu assets -> %s/%s\n", r.bundles.size(), r.assetCount,
-              o.outDir.c_str(), o.platform.c_str());
+  std::printf("packbundles: %zu bundles, %zu assets, %zu navigation meshes baked -> %s/%s\n", r.bundles.size(),
+              r.assetCount, r.bakedScenes.size(), o.outDir.c_str(), o.platform.c_str());
   return 0;
 }
