@@ -54,7 +54,9 @@ TEST_F(TownDataTest, TheTownCarriesItsBakedGroundTheNamedObjectsAndTheCharacterR
       SCOPED_TRACE(n);
       ASSERT_NE(S::Find("SceneObjs/" + folder + "/" + n), nullptr);
       // Every place the town walks characters to stands on the ground.
-      if (folder != "Other_root" || n != "Other_Door") EXPECT_TRUE(OnMesh(At("SceneObjs/" + folder + "/" + n)));
+      if (folder != "Other_root" || n != "Other_Door") {
+        EXPECT_TRUE(OnMesh(At("SceneObjs/" + folder + "/" + n)));
+      }
     }
   EXPECT_NE(S::Find("SceneObjs/Other_root/Other_Door/Town_Door/Door_Obstacle"), nullptr);
   EXPECT_NE(S::Find("OwnHeroRoot"), nullptr);
