@@ -10,6 +10,9 @@
 //   OnDisable  when it stops being active and enabled (also before OnDestroy);
 //   OnDestroy  when it is destroyed (only if it was ever awake);
 //   OnApplicationPause / OnApplicationQuit  sent to every active and enabled behaviour.
+//   OnTriggerEnter/Stay/Exit  before the frame's Updates, to the active and
+//              enabled behaviours of both objects of a touching pair in which
+//              one collider is a trigger and one has a Rigidbody (physics.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +27,7 @@ class GameObject;
 class Transform;
 class Engine;
 class Component;
+class Collider;
 
 namespace detail {
 using CloneFn = Component* (*)(GameObject& target, const Component& source);
@@ -94,6 +98,9 @@ class Behaviour : public Component {
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
+  virtual void OnTriggerEnter(Collider* /*other*/) {}
+  virtual void OnTriggerStay(Collider* /*other*/) {}
+  virtual void OnTriggerExit(Collider* /*other*/) {}
 
  protected:
   Behaviour() { routines_.behaviour_ = this; }

@@ -647,6 +647,24 @@ void NavMeshAgent::ResetPath() {
   status_ = NavMeshPathStatus::PathInvalid;
 }
 
+void NavMeshAgent::Move(const Vector3& offset) {
+  if (!Finite(offset) || !NavMesh::hasMesh()) return;
+  NavWorld& w = World();
+  FilterFor(NavMesh::AllAreas);
+  float start[3];
+  const dtPolyRef ref = Nearest(transform()->position(), kSnapExtent, kSnapExtent, start);
+  if (!ref) return;
+  const Vector3 to = Vector3(start[0], start[1], start[2]) + offset;
+  float result[3];
+  int visited = 0;
+  if (dtStatusFailed(w.query->moveAlongSurface(ref, start, &to.x, &w.filter, result, w.polys, &visited, kMaxPolys)))
+    return;
+  // The surface move keeps the start's height: take the mesh's height there.
+  float h = result[1];
+  if (visited > 0) w.query->getPolyHeight(w.polys[visited - 1], result, &h);
+  transform()->SetPosition(Vector3(result[0], h, result[2]));
+}
+
 float NavMeshAgent::remainingDistance() const {
   if (corners_.empty()) return 0.0f;
   Vector3 at = transform()->position();
@@ -667,15 +685,18 @@ void NavMeshAgent::Update() {
     return;
   }
   const float left = remainingDistance();
-  if (left <= std::max(stoppingDistance, 1e-3f)) {
+  if (left < stoppingDistance || left <= 1e-3f) {
     velocity_ = Vector3(0.0f);
     speedNow_ = 0.0f;
     return;
   }
-  // Speed up at `acceleration`; with auto braking, slow so as to stop at the end.
+  // Speed up at `acceleration`; with auto braking, slow so as to stop at the
+  // end. The braking aims a little inside the stopping distance, so that
+  // the walk ends below it and not on it.
+  constexpr float kInside = 0.01f;
   float target = speed;
   if (autoBraking && acceleration > 0.0f) {
-    const float toStop = std::max(left - stoppingDistance, 0.0f);
+    const float toStop = std::max(left - stoppingDistance + kInside, 0.0f);
     target = std::min(target, std::sqrt(2.0f * acceleration * toStop));
   }
   if (speedNow_ < target)

@@ -140,7 +140,10 @@ enum class ObstacleAvoidanceType {
 
 // Walks its object along Detour paths: accelerates towards `speed`, slows to
 // stop within `stoppingDistance` of the destination, turns at `angularSpeed`
-// (degrees a second) when `updateRotation` is on.
+// (degrees a second) when `updateRotation` is on. A walk ends with the
+// remaining distance below the stopping distance (strictly, so that a
+// `remainingDistance() < stoppingDistance` arrival test sees it), or at the
+// destination when the stopping distance is 0.
 class NavMeshAgent final : public Behaviour {
  public:
   NavMeshAgent() { corners_.reserve(NavMeshPath::kMaxCorners); }
@@ -162,6 +165,10 @@ class NavMeshAgent final : public Behaviour {
   // false when the point is off the mesh.
   bool Warp(const Vector3& position);
   void ResetPath();
+  // Moves the agent by the offset along the mesh's surface (it stays on the
+  // mesh, sliding along its edges); the path, if any, is kept. Nothing when
+  // the agent is off the mesh or the offset is not a number.
+  void Move(const Vector3& offset);
 
   bool isStopped() const { return stopped_; }
   void set_isStopped(bool on) { stopped_ = on; }

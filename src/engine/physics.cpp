@@ -10,6 +10,7 @@
 
 #include "engine/component_registry.h"
 #include "engine/debug.h"
+#include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/resets.h"
 #include "engine/transform.h"
@@ -634,6 +635,180 @@ void Physics::Reset() {
   LayerMask::ResetLayerNames();
 }
 
+// ---- trigger reports ----------------------------------------------------------------
+
+namespace {
+
+struct TouchPair {
+  Ref<Collider> a, b;  // a has the lower instance id
+  std::int64_t ida = 0, idb = 0;
+  bool operator<(const TouchPair& o) const { return ida != o.ida ? ida < o.ida : idb < o.idb; }
+  bool operator==(const TouchPair& o) const { return ida == o.ida && idb == o.idb; }
+};
+
+struct Triggers {
+  std::vector<Ref<Rigidbody>> bodies;
+  std::vector<TouchPair> touching, now;
+  std::vector<Collider*> own;
+  std::vector<Ref<Collider>> probeList;
+  std::vector<Collider*> hits;
+  std::vector<Ref<Behaviour>> receivers;
+  bool hooked = false;
+  Triggers() {
+    touching.reserve(64);
+    now.reserve(64);
+    own.reserve(16);
+    probeList.reserve(32);
+    hits.reserve(32);
+    receivers.reserve(16);
+  }
+};
+
+// Never destroyed, as the world: bodies may still leave while the process exits.
+Triggers& T() {
+  static Triggers* t = new Triggers;
+  return *t;
+}
+
+// The body a collider belongs to: the nearest Rigidbody on its object or above.
+Rigidbody* BodyOf(const Collider& c) {
+  for (Transform* t = c.transform(); t; t = t->parent())
+    if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->isActiveAndEnabled()) return rb;
+  return nullptr;
+}
+
+void CollectColliders(const Transform* t, std::vector<Collider*>& out) {
+  t->gameObject()->GetComponents(out);
+  for (int i = 0; i < t->childCount(); ++i) {
+    const Transform* c = t->GetChild(i);
+    // A child with a body of its own reports for itself.
+    if (c->gameObject()->GetComponent<Rigidbody>()) continue;
+    CollectColliders(c, out);
+  }
+}
+
+struct TouchCollect final : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* self = nullptr;
+  std::vector<Collider*>* out = nullptr;
+  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    const btCollisionObject* other = a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
+    if (Collider* c = ColliderOf(other); c && std::find(out->begin(), out->end(), c) == out->end()) out->push_back(c);
+    return 0;
+  }
+};
+
+// Sends one report to the behaviours of the collider's object and of its body's.
+void Report(Collider* to, Collider* other, void (Behaviour::*msg)(Collider*)) {
+  Triggers& tr = T();
+  tr.receivers.clear();
+  const auto gather = [&tr](GameObject* go) {
+    for (std::size_t i = 0; i < go->componentCount(); ++i)
+      if (auto* b = dynamic_cast<Behaviour*>(go->GetComponentAt(i)); b && b->isActiveAndEnabled())
+        tr.receivers.emplace_back(b);
+  };
+  gather(to->gameObject());
+  if (Rigidbody* rb = BodyOf(*to); rb && rb->gameObject() != to->gameObject()) gather(rb->gameObject());
+  const Ref<Collider> keepOther(other);
+  const std::size_t n = tr.receivers.size();
+  for (std::size_t i = 0; i < n && i < tr.receivers.size(); ++i) {
+    if (!keepOther) return;
+    Ref<Behaviour> r = tr.receivers[i];
+    if (r && r->isActiveAndEnabled()) (r.get()->*msg)(other);
+  }
+}
+
+void ReportPair(const TouchPair& p, void (Behaviour::*msg)(Collider*)) {
+  if (!p.a || !p.b) return;
+  Report(p.a.get(), p.b.get(), msg);
+  if (!p.a || !p.b) return;
+  Report(p.b.get(), p.a.get(), msg);
+}
+
+void RunTriggers() {
+  Triggers& tr = T();
+  World& w = W();
+  Sync(w);
+  tr.now.clear();
+  std::erase_if(tr.bodies, [](const Ref<Rigidbody>& r) { return !r; });
+  for (const Ref<Rigidbody>& rb : tr.bodies) {
+    if (!rb || !rb->isActiveAndEnabled()) continue;
+    tr.own.clear();
+    CollectColliders(rb->transform(), tr.own);
+    for (Collider* c : tr.own) {
+      if (!c->inWorld()) continue;
+      Collider::Body& body = PhysicsAccess::body(*c);
+      if (!body.object.getBroadphaseHandle()) continue;
+      tr.hits.clear();
+      TouchCollect cb;
+      cb.self = &body.object;
+      cb.out = &tr.hits;
+      w.world.contactTest(&body.object, cb);
+      for (Collider* o : tr.hits) {
+        if (!c->isTrigger() && !o->isTrigger()) continue;
+        if (BodyOf(*o) == rb.get()) continue;  // parts of one body do not trigger each other
+        TouchPair p;
+        const bool first = c->GetInstanceID() < o->GetInstanceID();
+        p.a = first ? c : o;
+        p.b = first ? o : c;
+        p.ida = p.a->GetInstanceID();
+        p.idb = p.b->GetInstanceID();
+        tr.now.push_back(p);
+      }
+    }
+  }
+  std::sort(tr.now.begin(), tr.now.end());
+  tr.now.erase(std::unique(tr.now.begin(), tr.now.end()), tr.now.end());
+  // The pairs of the last frame against this frame's, both sorted: the
+  // reports run after the new list is kept, so a receiver may change the
+  // world (its changes show next frame).
+  std::swap(tr.touching, tr.now);  // touching: this frame; now: last frame
+  static std::vector<std::pair<TouchPair, int>> reports;  // 0 enter, 1 stay, 2 exit
+  reports.clear();
+  std::size_t i = 0, j = 0;
+  while (i < tr.touching.size() || j < tr.now.size()) {
+    if (j >= tr.now.size() || (i < tr.touching.size() && tr.touching[i] < tr.now[j])) {
+      reports.emplace_back(tr.touching[i++], 0);
+    } else if (i >= tr.touching.size() || tr.now[j] < tr.touching[i]) {
+      reports.emplace_back(tr.now[j++], 2);
+    } else {
+      reports.emplace_back(tr.touching[i++], 1);
+      ++j;
+    }
+  }
+  for (const auto& [pair, kind] : reports) {
+    ReportPair(pair, kind == 0   ? &Behaviour::OnTriggerEnter
+                     : kind == 1 ? &Behaviour::OnTriggerStay
+                                 : &Behaviour::OnTriggerExit);
+  }
+}
+
+void EnsureTriggerHook() {
+  Triggers& tr = T();
+  if (tr.hooked) return;
+  tr.hooked = true;
+  Engine::Get().AddFrameHook(FramePhase::BeforeUpdate, [] {
+    if (!T().bodies.empty() || !T().touching.empty()) RunTriggers();
+  });
+}
+
+}  // namespace
+
+void Rigidbody::OnEnable() {
+  EnsureTriggerHook();
+  auto& b = T().bodies;
+  if (std::find_if(b.begin(), b.end(), [this](const Ref<Rigidbody>& r) { return r.raw() == this; }) == b.end())
+    b.emplace_back(this);
+}
+
+void Rigidbody::OnDisable() {
+  std::erase_if(T().bodies, [this](const Ref<Rigidbody>& r) { return r.raw() == this || !r; });
+}
+
+Rigidbody::~Rigidbody() {
+  std::erase_if(T().bodies, [this](const Ref<Rigidbody>& r) { return r.raw() == this; });
+}
+
 // ---- physics raycaster --------------------------------------------------------------
 
 namespace {
@@ -716,6 +891,21 @@ void GetCommon(Collider& c, const json& j) {
 }  // namespace
 
 void RegisterPhysicsComponents() {
+  ComponentRegistry::Register<Rigidbody>(
+      "Rigidbody",
+      [](const Rigidbody& r, json& j) {
+        j["useGravity"] = r.useGravity;
+        j["isKinematic"] = r.isKinematic;
+        j["mass"] = r.mass;
+        j["constraints"] = static_cast<int>(r.constraints);
+      },
+      [](Rigidbody& r, const json& j) {
+        if (auto it = j.find("useGravity"); it != j.end() && it->is_boolean()) r.useGravity = it->get<bool>();
+        if (auto it = j.find("isKinematic"); it != j.end() && it->is_boolean()) r.isKinematic = it->get<bool>();
+        r.mass = ReadNum(j, "mass", r.mass);
+        if (auto it = j.find("constraints"); it != j.end() && it->is_number_integer())
+          r.constraints = static_cast<RigidbodyConstraints>(it->get<int>() & 126);
+      });
   ComponentRegistry::Register<PhysicsRaycaster>(
       "PhysicsRaycaster", [](const PhysicsRaycaster& r, json& j) { j["eventMask"] = r.eventMask; },
       [](PhysicsRaycaster& r, const json& j) {

@@ -2,7 +2,18 @@
 // Physics of the world on Bullet's collision world (btCollisionWorld over a
 // btDbvtBroadphase): box, sphere and capsule colliders on game objects, 32
 // named layers with masks, ray casts (the nearest hit; every hit, nearest
-// first), line tests and overlaps.
+// first), line tests and overlaps, and trigger reports.
+//
+// Trigger reports: once a frame, before the Updates, every collider of an
+// object with a Rigidbody (or below it) is tested against the world; a
+// touching pair in which at least one collider is a trigger is reported to
+// the behaviours of both objects (and of the Rigidbody's object when the
+// collider sits below it): OnTriggerEnter in the first frame it touches,
+// OnTriggerStay in the frames after, OnTriggerExit in the first frame it
+// does not (the side of the older collider first; a collider taken out
+// of the world counts as not touching; a
+// destroyed one is dropped without a report). Bodies are not simulated:
+// a Rigidbody only makes its colliders report.
 //
 // A collider takes part while it is enabled on an active object. It follows
 // its transform: every query first brings the colliders whose transform (or
@@ -155,6 +166,33 @@ class CapsuleCollider final : public Collider {
   float radius_ = 0.5f;
   float height_ = 2.0f;
   int direction_ = 1;
+};
+
+// Freezes of a Rigidbody's axes (the engine's bit values).
+enum class RigidbodyConstraints : int {
+  None = 0,
+  FreezePositionX = 2,
+  FreezePositionY = 4,
+  FreezePositionZ = 8,
+  FreezeRotationX = 16,
+  FreezeRotationY = 32,
+  FreezeRotationZ = 64,
+  FreezePosition = 14,
+  FreezeRotation = 112,
+  FreezeAll = 126
+};
+
+// Makes the colliders of its object (and below) report triggers they touch.
+class Rigidbody final : public Behaviour {
+ public:
+  bool useGravity = true;
+  bool isKinematic = false;
+  float mass = 1.0f;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Rigidbody() override;
 };
 
 // On a camera's object: a pointer that finds no UI element under it hits the

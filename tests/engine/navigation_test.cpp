@@ -357,3 +357,41 @@ TEST_F(NavigationTest, BakedFilesRoundTripAndRefuseEveryDamage) {
 }
 
 }  // namespace
+
+// Relative moves keep the agent on the mesh: into the wall it slides along
+// it, off the floor's edge it stops at the edge; its path stays.
+TEST_F(NavigationTest, MoveKeepsTheAgentOnTheMesh) {
+  GameObject* go = GameObject::Create("Mover");
+  auto* agent = go->AddComponent<NavMeshAgent>();
+  ASSERT_TRUE(agent->Warp(Vector3(-5, 0, -5)));
+  agent->Move(Vector3(1, 0, 0.5f));
+  EXPECT_NEAR(go->transform()->position().x, -4.0f, 1e-3f);
+  EXPECT_NEAR(go->transform()->position().z, -4.5f, 1e-3f);
+  agent->Move(Vector3(10, 0, 0));  // into the wall at x -0.5 (minus the agent radius)
+  EXPECT_LT(go->transform()->position().x, -0.5f);
+  EXPECT_GT(go->transform()->position().x, -1.6f);
+  agent->Move(Vector3(-30, 0, 0));  // off the floor's edge at x -10
+  EXPECT_GT(go->transform()->position().x, -10.01f);
+  EXPECT_TRUE(agent->isOnNavMesh());
+  ASSERT_TRUE(agent->SetDestination(Vector3(-5, 0, 5)));
+  agent->Move(Vector3(0.5f, 0, 0));
+  EXPECT_TRUE(agent->hasPath());
+  agent->Move(Vector3(kNaN, 0, 0));
+  EXPECT_TRUE(std::isfinite(go->transform()->position().x));
+}
+
+// The walk ends strictly inside the stopping distance, so that an arrival
+// test "remaining < stopping" sees it.
+TEST_F(NavigationTest, AWalkEndsBelowItsStoppingDistance) {
+  for (const float stop : {0.5f, 1.0f, 3.0f}) {
+    GameObject* go = GameObject::Create("Walker");
+    auto* agent = go->AddComponent<NavMeshAgent>();
+    agent->stoppingDistance = stop;
+    ASSERT_TRUE(agent->Warp(Vector3(-5, 0, -8)));
+    ASSERT_TRUE(agent->SetDestination(Vector3(-5, 0, 5)));
+    for (int i = 0; i < 300; ++i) Step(1.0f / 30.0f);
+    EXPECT_LT(agent->remainingDistance(), stop) << stop;
+    EXPECT_GT(agent->remainingDistance(), stop - 0.2f) << stop;
+    engine::Object::DestroyImmediate(go);
+  }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Wires the adventure layer in: the component kinds that scene and template
+// data (and scripts' AddComponent) name, and the layer's script names
+// (PlayerMoveController). Call once at start-up, before the script state
+// starts.
+namespace lua {
+class State;
+}
+
+namespace scenes {
+
+void InstallAdventure();
+// The script names (the binder InstallAdventure adds to the script state).
+void BindAdventure(lua::State& state);
+
+}  // namespace scenes
