@@ -13,6 +13,7 @@
 #include "engine/material.h"
 #include "engine/navigation.h"
 #include "engine/physics.h"
+#include "engine/resets.h"
 #include "engine/resources.h"
 #include "engine/transform.h"
 #include "engine/ui_graphics.h"
@@ -36,6 +37,10 @@ std::shared_ptr<engine::Material>& SharedMaterial() {
   static std::shared_ptr<engine::Material> m;
   return m;
 }
+
+// The material is loaded once per process; a world reset lets it load again.
+[[maybe_unused]] const engine::ResetRegistration kReset{"characters::DollControl", engine::reset_rank::kWorld,
+                                                         [] { SharedMaterial().reset(); }};
 
 IRenderTextureCameraLayer* RTCameras() { return GetUpperLayers().rtCameras; }
 
@@ -218,9 +223,11 @@ void DollControl::MakeRenderTexture() {
 }
 
 void DollControl::TryReCreateDoll(const std::string& modelName, int modelScale, LoadedCallback loaded) {
+  // The old model goes back under its own name before the new name is
+  // kept, so that its asset use, not the new one's, is dropped.
+  if (m_ModelObj) DeleteModel();
   ModelName = modelName;
   ModelScale = modelScale;
-  if (m_ModelObj) DeleteModel();
   LoadModelAsync(false, [this, loaded = std::move(loaded)] { OnDollReloaded(loaded); });
 }
 

@@ -5,7 +5,11 @@
 // actor loaders do the same for pooled clones).
 #include <gtest/gtest.h>
 
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/geometric.hpp>
+#include <glm/gtx/string_cast.hpp>
 #include <nlohmann/json.hpp>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +43,15 @@ inline Clips BearClips() {
           {"Ani_Bear_Atk_01", 1.2f},    {"Ani_Bear_Atk_Spe_01", 1.0f}, {"Ani_Bear_Atk_02", 1.0f},
           {"Ani_Bear_Skill_01", 1.5f},  {"Ani_Bear_Death_01", 2.5f}, {"Ani_Bear_Gold_Hurt_01", 0.5f},
           {"Ani_Bear_Fall_01", 1.0f},   {"Ani_Bear_Show_01", 1.0f},  {"Ani_Bear_Idle_Spe_01", 3.0f}};
+}
+
+inline testing::AssertionResult Near(const engine::Vector3& a, const engine::Vector3& b) {
+  if (glm::length(a - b) < 1e-4f) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << glm::to_string(a) << " vs " << glm::to_string(b);
+}
+inline testing::AssertionResult Near(const engine::Quaternion& a, const engine::Quaternion& b) {
+  if (std::abs(glm::dot(a, b)) > 1.0f - 1e-5f) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << glm::to_string(engine::ToEuler(a)) << " vs " << glm::to_string(engine::ToEuler(b));
 }
 
 class ModelFixture : public ::testing::Test {

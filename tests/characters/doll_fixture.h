@@ -1,0 +1,180 @@
+#pragma once
+// Dolls on the client's own path: model templates packed into bundles by the
+// bundle packer, loaded through the resource manager's pooled actor loaders
+// (the battle layer's actor controller installed, as the client wires it),
+// a game manager with its pool module, frames stepped on the engine's clock,
+// and render-texture cameras recorded by a stand-in of the camera layer.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_packer.h"
+#include "assets/resource_manager.h"
+#include "battle/install.h"
+#include "battle/kyrel_actor_ctrl.h"
+#include "camera/gestures/install.h"
+#include "characters/doll_control.h"
+#include "characters/install.h"
+#include "characters/upper_layers.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/pools/pool_module.h"
+#include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resets.h"
+#include "engine/transform.h"
+#include "model_fixture.h"
+#include "script/lua_manager.h"
+#include "support/asset_layer.h"
+#include "support/script_files.h"
+#include "support/temp_dir.h"
+
+namespace characters_test {
+
+// The camera layer's render-texture cameras, one object per owner.
+struct RecordedCameras : characters::IRenderTextureCameraLayer {
+  std::map<std::int32_t, engine::Ref<engine::GameObject>> objs;
+  std::vector<std::int32_t> deleted;
+  bool refuse = false;
+  engine::GameObject* GetRTCamreaObj(std::int32_t id) override {
+    if (refuse) return nullptr;
+    auto& o = objs[id];
+    if (!o) {
+      engine::GameObject* go = engine::GameObject::Create("RTCamera");
+      go->AddComponent<engine::Camera>();
+      go->SetActive(false);
+      o = engine::Ref<engine::GameObject>(go);
+    }
+    return o.get();
+  }
+  engine::Camera* GetRTCamrea(std::int32_t id) override {
+    engine::GameObject* go = GetRTCamreaObj(id);
+    return go ? go->GetComponent<engine::Camera>() : nullptr;
+  }
+  void DeleteRTCameraObj(std::int32_t id) override {
+    deleted.push_back(id);
+    if (auto it = objs.find(id); it != objs.end()) {
+      engine::Object::Destroy(it->second.get());
+      objs.erase(it);
+    }
+  }
+  std::int32_t TextureDepth() override { return 16; }
+  std::int32_t AntiAliasing() override { return 4; }
+  engine::RenderTextureFormat TextureFormat() override { return engine::RenderTextureFormat::ARGBHalf; }
+};
+
+// A model with a box collider on an inactive child.
+inline nlohmann::json ModelWithHitBox(const std::string& name, const Clips& clips) {
+  nlohmann::json j = ModelJson(name, clips);
+  j["children"].push_back({{"name", "Hit"}, {"active", false}, {"components", {{{"type", "BoxCollider"}}}}});
+  return j;
+}
+
+class DollFixture : public ::testing::Test {
+ protected:
+  using DollControl = characters::DollControl;
+  using DollTypeEnum = characters::DollTypeEnum;
+
+  void SetUp() override {
+    engine::ResetWorld();
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    engine::Application::SetDataPath(dir_.str("data"));
+    engine::Application::SetPersistentDataPath(dir_.str("persist"));
+    assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
+    test_support::ResetAssetLayer();
+    assets::InstallCoreServices();  // pools load their templates from the bundles
+    models_["Monster_Bear"] = ModelWithHitBox("Monster_Bear", BearClips());
+    models_["Monster_Wolf"] = ModelJson("Monster_Wolf", {{"Ani_Wolf_Idle_01", 1.0f}, {"Ani_Wolf_Death_01", 0.5f}});
+    dir_.Write("data/Resources/Material/UI_NoAlpha.mat.json",
+               R"({"shader": "UI/Default", "floats": {"_EnableMask": 0}})");
+    Pack();
+    assets::AssetBundleModule::Initialize();
+    engine::GameObject::Create("GameManager");
+    gm_ = core::AppFacade::Instance().AddManager<core::GameManager>("GameManager");
+    // The layers as the client wires them.
+    characters::InstallCharacters();
+    battle::InstallBattle();
+    characters::GetUpperLayers().rtCameras = &cameras_;
+    Frames(1);
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const auto& l : log_.lines()) std::printf("log: %s\n", l.text.c_str());
+    if (auto* lm = script::LuaManager::Find()) lm->Close();
+    engine::ResetWorld();
+  }
+
+  void Pack() {
+    for (const auto& [name, json] : models_) {
+      std::string bundle = name;
+      for (char& c : bundle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      dir_.Write("res/" + bundle + "/" + name + ".prefab.json", json.dump());
+    }
+    assets::PackOptions o;
+    o.outDir = dir_.str("data");
+    o.bundleRoots = {dir_.str("res")};
+    assets::PackResult r = assets::PackBundles(o);
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+  }
+
+  static void Frames(int n, float dt = 1.0f / 30.0f) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);
+  }
+  // Frames until the condition holds (bounded).
+  template <class F>
+  static bool FramesUntil(F done, int maxFrames = 30) {
+    for (int i = 0; i < maxFrames && !done(); ++i) Frames(1);
+    return done();
+  }
+
+  // The pool of a template made ahead, as the scenes preload their models.
+  void Preload(const std::string& name) {
+    bool made = false;
+    assets::ResourceManager::LoadPrefabAsyncAndCreatePool(name, [&](core::GameObjectPool* p) { made = p != nullptr; });
+    EXPECT_TRUE(FramesUntil([&] { return made; }));
+  }
+  core::PoolModule& Pools() { return *dynamic_cast<core::PoolModule*>(gm_->FindGameModule("PoolModule")); }
+  int Uses(const std::string& model) {
+    auto& d = assets::ResourceManager::PreloadDict();
+    auto it = d.find(model);
+    return it == d.end() ? 0 : it->second.count;
+  }
+
+  // An asynchronous scene doll, and the number of times its callback ran.
+  DollControl* Async(const std::string& model, DollTypeEnum type = DollTypeEnum::Monster, bool ui = false,
+                     int scale = 100, engine::Transform* parent = nullptr) {
+    return DollControl::CreateDollAsync(model, scale, "Doll_" + model, parent, engine::Vector3(1, 0, 2),
+                                        engine::Vector3(0, 90, 0), type, false, ui, false,
+                                        [this](DollControl*) { ++loaded_; });
+  }
+
+  // A script state started through the script state manager, with every
+  // binder the layers installed.
+  lua::State& Scripts() {
+    camera::InstallGestures();  // the bridge's Vector3 and Quaternion
+    files_["Main.lua"] = "function Main() end\n";
+    test_support::ServeScripts(files_);
+    auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
+    EXPECT_TRUE(lm->InitStart());
+    return *lm->state();
+  }
+  bool Run(const std::string& code) { return script::LuaManager::Find()->state()->DoString(code, "test"); }
+
+  test_support::TempDir dir_;
+  std::map<std::string, nlohmann::json> models_;
+  std::map<std::string, std::string> files_;
+  core::GameManager* gm_ = nullptr;
+  RecordedCameras cameras_;
+  int loaded_ = 0;
+  engine::LogCapture log_;
+};
+
+}  // namespace characters_test

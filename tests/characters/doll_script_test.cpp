@@ -1,0 +1,70 @@
+// The scripts' way to dolls and their actors: DollControl, DollTypeEnum,
+// AnimType, AnimationCtrl and KyrelActorCtrl by their script names, in a
+// Lua state started through the script state manager with every binder
+// the layers installed, on models from packed bundles.
+#include <gtest/gtest.h>
+
+#include "doll_fixture.h"
+#include "lua/state.h"
+
+namespace {
+
+using characters::DollControl;
+
+class DollScriptTest : public characters_test::DollFixture {};
+
+TEST_F(DollScriptTest, AScriptMakesADollPlaysItsActorAndReleasesIt) {
+  lua::State& s = Scripts();
+  ASSERT_TRUE(Run(R"(
+    loaded = nil
+    doll = DollControl.CreateDollAsync("Monster_Bear", 150, "ScriptDoll", nil, Vector3.New(1, 0, 2),
+      Vector3.New(0, 90, 0), DollTypeEnum.Monster, true, false, true, function(d) loaded = d end)
+    pending = doll.ModelObj == nil and doll.ActorCtrl == nil
+    agent = doll.NavAgent ~= nil
+  )"));
+  EXPECT_TRUE(s.GetGlobal("pending").AsBool());
+  EXPECT_TRUE(s.GetGlobal("agent").AsBool());
+  ASSERT_TRUE(FramesUntil([&] { return !s.GetGlobal("loaded").IsNil(); }));
+  ASSERT_TRUE(Run(R"(
+    actor = loaded.ActorCtrl
+    slot = actor.FormationID
+    actor:PlayAnim(AnimType.WALK, 0.2)
+    walking = actor:IsPlayingAnim(AnimType.WALK)
+    ctrl = actor.m_kAnimCtrl
+    deathLength = ctrl:GetAnimLength(AnimType.DIE)
+    hasWalk = ctrl:SetAnimSpeed(AnimType.WALK, 2.0)
+    idx = ctrl:CallAnim(AnimType.ATTACK, 0.1, 0, 1.5, true)
+    mine = AnimationCtrl.New(actor)
+    mine:SetAnimNames()
+    actor.m_kAnimCtrl = mine
+    swapped = actor.m_kAnimCtrl:GetAnimLength(AnimType.IDLE)
+    loaded:SetBornPos(Vector3.New(3, 0, 3), 90)
+    loaded.HPOffsetY = 150
+    loaded.IsCustomCtrlModel = false
+    scale = loaded.ModelScale
+  )"));
+  EXPECT_EQ(s.GetGlobal("slot").AsNumber(), 1);
+  EXPECT_TRUE(s.GetGlobal("walking").AsBool());
+  EXPECT_DOUBLE_EQ(s.GetGlobal("deathLength").AsNumber(), 2.5f);
+  EXPECT_TRUE(s.GetGlobal("hasWalk").AsBool());
+  EXPECT_EQ(s.GetGlobal("idx").AsNumber(), 0);
+  EXPECT_DOUBLE_EQ(s.GetGlobal("swapped").AsNumber(), 2.0f);
+  EXPECT_EQ(s.GetGlobal("scale").AsNumber(), 150);
+  auto* doll = engine::GameObject::Find("ScriptDoll")->GetComponent<DollControl>();
+  ASSERT_NE(doll, nullptr);
+  EXPECT_EQ(doll->HPOffsetY, 150);
+  EXPECT_TRUE(characters_test::Near(doll->transform()->position(), engine::Vector3(3, 0, 3)));
+  Frames(1);
+  EXPECT_TRUE(characters_test::Near(doll->ModelObj()->transform()->position(), engine::Vector3(3, 0, 3)));
+  // Released from the script: the doll and its model go, and a script that
+  // still holds them reads them as absent.
+  ASSERT_TRUE(Run("loaded:Release()"));
+  Frames(1);
+  ASSERT_TRUE(Run("gone = IsNull(doll)"));
+  EXPECT_TRUE(s.GetGlobal("gone").AsBool());
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
+  // Wrong arguments are refused by name.
+  EXPECT_FALSE(Run("AnimationCtrl.New(nil)"));
+}
+
+}  // namespace
