@@ -11,6 +11,11 @@ namespace camera {
 
 float Plane::GetDistanceToPoint(const engine::Vector3& p) const { return glm::dot(normal, p) + distance; }
 
+bool Plane::SameSide(const engine::Vector3& a, const engine::Vector3& b) const {
+  const float da = GetDistanceToPoint(a), db = GetDistanceToPoint(b);
+  return (da > 0.0f && db > 0.0f) || (da <= 0.0f && db <= 0.0f);
+}
+
 namespace {
 engine::Vector3 Normalized(const engine::Vector3& v) {
   const float len = glm::length(v);

@@ -16,6 +16,8 @@ struct Plane {
   float distance = 0.0f;
   // Positive on the side the normal points to.
   float GetDistanceToPoint(const engine::Vector3& p) const;
+  // Both points in front of the plane, or both on or behind it.
+  bool SameSide(const engine::Vector3& a, const engine::Vector3& b) const;
 };
 
 class CameraNearPlane {

@@ -64,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, NearPlane,
                                            NearCase{"Beyond", {0, 0, 7}, false, {0, 0, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SmallCameras, TheNearPlaneTellsWhetherTwoPointsLieOnTheSameSide) {
+  auto* cam = engine::GameObject::Create("Cam")->AddComponent<engine::Camera>();
+  cam->nearClipPlane = 0.3f;
+  camera::CameraNearPlane plane(*cam);
+  const engine::Vector3 ahead = plane.Center + plane.Forward;
+  EXPECT_TRUE(plane.NearPlane.SameSide({5, 0, 9}, ahead));
+  EXPECT_FALSE(plane.NearPlane.SameSide({0, 0, -2}, ahead));
+  EXPECT_FALSE(plane.NearPlane.SameSide({1, 1, 0.3f}, ahead));  // on the plane counts as behind it
+  EXPECT_TRUE(plane.NearPlane.SameSide({1, 1, 0.3f}, {0, 0, -4}));
+}
+
 TEST_F(SmallCameras, ANearPlaneNeverBoundProjectsNothingAndABoundOneFollowsItsSnapshot) {
   camera::CameraNearPlane plane;
   engine::Vector3 out{1.0f};
