@@ -8,6 +8,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/physics.h"
+#include "engine/physics2d.h"
 #include "engine/transform.h"
 #include "support/alloc_counter.h"
 
@@ -169,6 +171,87 @@ void BM_RawBulletRaycastNearest(benchmark::State& state) {
   });
 }
 
+// ---- lines in the plane --------------------------------------------------------
+
+// The pointers' case: lines from the centre of a 10 x 6 screen toward points
+// around it, against its four edge stops and n small boxes scattered over it
+// (on another layer, so the tree must pass them over).
+std::vector<engine::Vector2> LineEnds() {
+  std::vector<engine::Vector2> ends;
+  for (int i = 0; i < 16; ++i) {
+    const float a = 0.3926991f * static_cast<float>(i);
+    ends.emplace_back(20.0f * std::cos(a), 20.0f * std::sin(a));
+  }
+  return ends;
+}
+
+struct Box2 {
+  engine::Vector2 at, size;
+  int layer;
+};
+
+std::vector<Box2> Plane2(int n) {
+  std::vector<Box2> out{{{5, 0}, {0.2f, 6}, 5}, {{-5, 0}, {0.2f, 6}, 5}, {{0, 3}, {10, 0.2f}, 5}, {{0, -3}, {10, 0.2f}, 5}};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> x(-4.5f, 4.5f), y(-2.5f, 2.5f);
+  for (int i = 0; i < n; ++i) out.push_back({{x(rng), y(rng)}, {0.3f, 0.3f}, 8});
+  return out;
+}
+
+void BM_EngineLinecast2D(benchmark::State& state) {
+  engine::Engine::Reset();
+  for (const Box2& b : Plane2(static_cast<int>(state.range(0)))) {
+    engine::GameObject* go = engine::GameObject::Create("Box2D");
+    go->SetLayer(b.layer);
+    go->transform()->SetPosition({b.at, 0.0f});
+    go->AddComponent<engine::BoxCollider2D>()->set_size(b.size);
+  }
+  const std::vector<engine::Vector2> ends = LineEnds();
+  std::size_t i = 0;
+  engine::Physics2D::Linecast({0, 0}, ends[0], 1 << 5);  // first sync
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    const engine::RaycastHit2D h = engine::Physics2D::Linecast({0, 0}, ends[i++ % ends.size()], 1 << 5);
+    benchmark::DoNotOptimize(h.point);
+  });
+  engine::Engine::Reset();
+}
+
+// Raw Bullet doing the same: the boxes (thin in z) in a collision world, the
+// nearest hit on the edges' group along the line at z = 0.
+void BM_RawBulletLinecast2D(benchmark::State& state) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  std::vector<std::unique_ptr<btBoxShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  for (const Box2& b : Plane2(static_cast<int>(state.range(0)))) {
+    auto s = std::make_unique<btBoxShape>(btVector3(b.size.x * 0.5f, b.size.y * 0.5f, 1.0f));
+    s->setMargin(0.0f);
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(s.get());
+    btTransform xf;
+    xf.setIdentity();
+    xf.setOrigin(btVector3(b.at.x, b.at.y, 0));
+    o->setWorldTransform(xf);
+    world.addCollisionObject(o.get(), b.layer == 5 ? 1 : 2, -1);
+    shapes.push_back(std::move(s));
+    objects.push_back(std::move(o));
+  }
+  const std::vector<engine::Vector2> ends = LineEnds();
+  std::size_t i = 0;
+  const btVector3 from(0, 0, 0);
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    const engine::Vector2 e = ends[i++ % ends.size()];
+    const btVector3 to(e.x, e.y, 0);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterMask = 1;
+    world.rayTest(from, to, cb);
+    benchmark::DoNotOptimize(cb.m_hitPointWorld);
+  });
+  for (auto& o : objects) world.removeCollisionObject(o.get());
+}
+
 // Colliders and layout (0: on the ray, 1: scattered).
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int layout : {0, 1})
@@ -182,5 +265,7 @@ BENCHMARK(BM_RawBulletRaycastAll)->Apply(Sizes);
 BENCHMARK(BM_EngineRaycastNearest)->Apply(Sizes);
 BENCHMARK(BM_RawBulletRaycastNearest)->Apply(Sizes);
 BENCHMARK(BM_EngineRaycastAllOneMoving)->Apply(Sizes);
+BENCHMARK(BM_EngineLinecast2D)->Arg(0)->Arg(100)->Arg(1000);
+BENCHMARK(BM_RawBulletLinecast2D)->Arg(0)->Arg(100)->Arg(1000);
 
 BENCHMARK_MAIN();

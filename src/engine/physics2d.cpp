@@ -31,8 +31,6 @@ struct Collider2D::Body {
   Vector2 center{0.0f};
   Vector2 half{0.0f};       // half extents, scaled
   float cosA = 1.0f, sinA = 0.0f;
-  // What the last sync was made for (a change of settings re-syncs).
-  Vector2 offset{0.0f}, size{0.0f};
 };
 
 struct Physics2DAccess {
@@ -49,6 +47,9 @@ struct World2D {
   btDbvtBroadphase tree{&pairs};
   std::vector<Collider2D*> colliders;
   std::uint64_t nextOrder = 0;
+  // Nothing to bring up to date while no transform and no setting changed.
+  std::uint64_t syncedEpoch = ~std::uint64_t{0};
+  bool dirty = true;
   World2D() { tree.m_deferedcollide = true; }
 };
 
@@ -82,12 +83,10 @@ void SyncOne(World2D& w, const Collider2D& c) {
   Collider2D::Body& b = Physics2DAccess::body(c);
   const Transform* t = c.transform();
   const std::uint64_t serial = ChangedAt(t);
-  const Vector2 size = SizeOf(c);
-  if (!b.dirty && serial <= b.syncedAt && size == b.size && c.offset() == b.offset) return;
+  if (!b.dirty && serial <= b.syncedAt) return;
   b.dirty = false;
   b.syncedAt = serial;
-  b.size = size;
-  b.offset = c.offset();
+  const Vector2 size = SizeOf(c);
   const Vector3 centre = t->TransformPoint(Vector3(c.offset(), 0.0f));
   const Vector3 scale = t->lossyScale();
   const Vector3 right = t->rotation() * vec::right;
@@ -113,7 +112,10 @@ void SyncOne(World2D& w, const Collider2D& c) {
 }
 
 void Sync(World2D& w) {
+  if (!w.dirty && w.syncedEpoch == detail::transformEpoch) return;
   for (Collider2D* c : w.colliders) SyncOne(w, *c);
+  w.syncedEpoch = detail::transformEpoch;
+  w.dirty = false;
 }
 
 bool Admits(const Collider2D& c, int mask) {
@@ -214,6 +216,21 @@ struct LineCandidates final : btBroadphaseRayCallback {
 
 Collider2D::Collider2D() : body_(std::make_unique<Body>()) {}
 
+void Collider2D::SettingsChanged() {
+  body_->dirty = true;
+  W().dirty = true;
+}
+
+void Collider2D::set_offset(const Vector2& o) {
+  offset_ = o;
+  SettingsChanged();
+}
+
+void BoxCollider2D::set_size(const Vector2& s) {
+  size_ = s;
+  SettingsChanged();
+}
+
 Collider2D::~Collider2D() {
   if (inWorld_) Collider2D::OnDisable();
 }
@@ -223,6 +240,7 @@ void Collider2D::OnEnable() {
   World2D& w = W();
   inWorld_ = true;
   body_->dirty = true;
+  w.dirty = true;
   body_->order = ++w.nextOrder;
   SyncOne(w, *this);
   w.colliders.push_back(this);

@@ -43,7 +43,7 @@ class Collider2D : public Behaviour {
   bool isTrigger = false;
   // Centre in the object's local plane.
   Vector2 offset() const { return offset_; }
-  void set_offset(const Vector2& o) { offset_ = o; }
+  void set_offset(const Vector2& o);
 
   // Whether a world point (x, y) lies inside or on the collider.
   bool OverlapPoint(const Vector2& world) const;
@@ -57,6 +57,8 @@ class Collider2D : public Behaviour {
 
  protected:
   Collider2D();
+  // Marks the collider for a new placement at the next query.
+  void SettingsChanged();
 
  private:
   friend struct Physics2DAccess;
@@ -68,7 +70,7 @@ class Collider2D : public Behaviour {
 class BoxCollider2D final : public Collider2D {
  public:
   Vector2 size() const { return size_; }
-  void set_size(const Vector2& s) { size_ = s; }
+  void set_size(const Vector2& s);
 
  private:
   Vector2 size_{1.0f};

@@ -99,6 +99,9 @@ TEST_F(Physics2DTest, BoxesFollowTheirObjectsTurnAndScale) {
   RaycastHit2D h = Physics2D::Linecast({0, 0}, {20, 0}, -1);
   ASSERT_TRUE(h);
   EXPECT_NEAR(h.point.x, 5.0f, kTol);  // centre 6, half width 1
+  col->set_size({4.0f, 2.0f});  // a setting alone, no transform moved
+  EXPECT_NEAR(Physics2D::Linecast({0, 0}, {20, 0}, -1).point.x, 4.0f, kTol);
+  col->set_size({2.0f, 2.0f});
   parent->transform()->SetLocalScale({2.0f, 1.0f, 1.0f});
   h = Physics2D::Linecast({0, 0}, {20, 0}, -1);
   ASSERT_TRUE(h);
