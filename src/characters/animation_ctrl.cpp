@@ -6,6 +6,7 @@
 #include "characters/actor_ctrl_base.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
+#include "engine/random.h"
 
 namespace characters {
 
@@ -112,8 +113,6 @@ const AnimationCtrl::NameList& EmptyList() {
 }  // namespace
 
 AnimationCtrl::AnimationCtrl(ActorCtrlBase* actor) : m_kActorCtrl(actor) {
-  static unsigned seed = 1;
-  m_kRandom.seed(seed++);
   if (actor) m_kAnimation = engine::Ref<engine::Animation>(actor->GetComponent<engine::Animation>());
 }
 
@@ -191,8 +190,7 @@ int AnimationCtrl::CallAnim(AnimType type, float fadeTime, WrapMode wrapMode, fl
 
 int AnimationCtrl::Draw(std::size_t n) {
   if (n <= 1) return 0;
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(n) - 1);
-  return pick(m_kRandom);
+  return engine::Random::Range(0, static_cast<int>(n));
 }
 
 int AnimationCtrl::PlayAnimFromList(AnimType type, const NameList& names, float fadeTime, WrapMode wrapMode,

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -133,8 +132,9 @@ class AnimationCtrl : public engine::Object, public std::enable_shared_from_this
   // The special idle clip's state; none when the model has none (its list
   // then names the idle clip).
   engine::AnimationState* SpecialIdle();
-  // A uniform index into a list of n names (0 for n <= 1, without a draw).
-  int Draw(std::size_t n);
+  // A uniform index into a list of n names from the client's random stream
+  // (0 for n <= 1, without a draw).
+  static int Draw(std::size_t n);
   // The first clip's base name: "Ani_" and every type suffix removed, a
   // trailing "_" + variant dropped unless the model's clips are named after
   // the longer name, and any folder in front dropped.
@@ -148,7 +148,6 @@ class AnimationCtrl : public engine::Object, public std::enable_shared_from_this
   std::string m_sCurAnimName;
   std::map<std::string, float, std::less<>> m_kPausedSpeeds;
   bool m_bPaused = false;
-  std::minstd_rand m_kRandom;
 };
 
 }  // namespace characters

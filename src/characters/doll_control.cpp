@@ -155,15 +155,32 @@ void DollControl::LoadModelAsync(bool syncTransform, std::function<void()> then)
   const Vector3 p = t->position();
   const float yaw = t->localEulerAngles().y * 0.017453292f;
   engine::Ref<DollControl> self(this);
+  m_LoadingModel = ModelName;
   m_LoadRequestID = ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(
       1, 1, p.x, p.y, p.z, std::sin(yaw), std::cos(yaw), ModelName, ModelScale,
-      [self, syncTransform, then = std::move(then)](core::PoolCtrl* loaded) {
-        if (DollControl* d = self.get()) d->OnActorLoaded(loaded, syncTransform, then);
+      [self, syncTransform, name = ModelName, then = std::move(then)](core::PoolCtrl* loaded) {
+        if (DollControl* d = self.get()) {
+          d->OnActorLoaded(loaded, syncTransform, then);
+        } else if (auto* actor = dynamic_cast<ActorCtrlBase*>(loaded)) {
+          // The doll went without releasing (its component was disabled):
+          // the model and its asset use go back.
+          actor->Release();
+          ResourceManager::ReleaseResource(name);
+        }
       });
+}
+
+void DollControl::CancelLoad() {
+  if (m_LoadRequestID == 0) return;
+  ResourceManager::CloseCallBack(m_LoadRequestID);
+  m_LoadRequestID = 0;
+  ResourceManager::ReleaseResource(m_LoadingModel);
+  m_LoadingModel.clear();
 }
 
 void DollControl::OnActorLoaded(core::PoolCtrl* loaded, bool syncTransform, const std::function<void()>& then) {
   m_LoadRequestID = 0;
+  m_LoadingModel.clear();
   m_ActorCtrl = engine::Ref<ActorCtrlBase>(dynamic_cast<ActorCtrlBase*>(loaded));
   TakeModel();
   if (syncTransform) SyncModelTransform();
@@ -224,7 +241,9 @@ void DollControl::MakeRenderTexture() {
 
 void DollControl::TryReCreateDoll(const std::string& modelName, int modelScale, LoadedCallback loaded) {
   // The old model goes back under its own name before the new name is
-  // kept, so that its asset use, not the new one's, is dropped.
+  // kept, so that its asset use, not the new one's, is dropped; a load
+  // still pending is closed, so that only the new model arrives.
+  CancelLoad();
   if (m_ModelObj) DeleteModel();
   ModelName = modelName;
   ModelScale = modelScale;
@@ -373,10 +392,7 @@ GameObject* DollControl::TextureRTObj() const {
 // ---- release and death ----
 
 void DollControl::Release() {
-  if (m_LoadRequestID != 0) {
-    ResourceManager::CloseCallBack(m_LoadRequestID);
-    m_LoadRequestID = 0;
-  }
+  CancelLoad();
   GameObject* model = m_ModelObj.get();
   if (model && (IsUIShow || model->layer() == LayerMask::NameToLayer("ShadowCaster") ||
                 DollType == DollTypeEnum::UIShowRt)) {

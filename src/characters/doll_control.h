@@ -128,6 +128,8 @@ class DollControl : public engine::Behaviour {
                 bool isUIShow);
   void AddAgentAndCollider(bool addNavAgent, bool addCollider);
   void LoadModelAsync(bool syncTransform, std::function<void()> then);
+  // Closes a pending load and drops the use of the asset it counted.
+  void CancelLoad();
   void LoadModelSync(bool syncTransform);
   void OnActorLoaded(core::PoolCtrl* loaded, bool syncTransform, const std::function<void()>& then);
   void TakeModel();
@@ -150,6 +152,7 @@ class DollControl : public engine::Behaviour {
   std::int32_t m_RTHeight = 500;
   engine::Ref<engine::RawImage> m_imageRT;
   std::int32_t m_LoadRequestID = 0;
+  std::string m_LoadingModel;  // the asset of the pending load
 };
 
 }  // namespace characters

@@ -131,6 +131,10 @@ TEST_F(DollControlTest, ReleaseBeforeTheModelArrivesNeverCallsBackAndAReloadEnds
   EXPECT_EQ(loaded_, 0);
   ASSERT_TRUE(ref);
   EXPECT_EQ(doll->ModelObj(), nullptr);
+  // The closed load's use of the asset was dropped with it.
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
+  core::GameObjectPool* bears = Pools().GetPool("Monster_Bear");
+  EXPECT_TRUE(bears == nullptr || bears->GetActiveCount() == 0);
   // A later load of the same doll completes by releasing it: model given
   // back, doll object gone, no callback.
   int reloaded = 0;
@@ -139,6 +143,30 @@ TEST_F(DollControlTest, ReleaseBeforeTheModelArrivesNeverCallsBackAndAReloadEnds
   EXPECT_EQ(reloaded, 0);
   core::GameObjectPool* wolves = Pools().GetPool("Monster_Wolf");
   EXPECT_TRUE(wolves == nullptr || wolves->GetActiveCount() == 0);
+  EXPECT_EQ(Uses("Monster_Wolf"), 0);
+}
+
+TEST_F(DollControlTest, ARecreationWhileLoadingReplacesThePendingLoad) {
+  DollControl* doll = Async("Monster_Bear");
+  int reloaded = 0;
+  doll->TryReCreateDoll("Monster_Wolf", 100, [&](DollControl*) { ++reloaded; });
+  ASSERT_TRUE(FramesUntil([&] { return reloaded > 0; }));
+  Frames(5);
+  EXPECT_EQ(loaded_, 0);  // the first load was closed
+  EXPECT_EQ(reloaded, 1);
+  EXPECT_EQ(doll->ModelObj()->name().rfind("Monster_Wolf", 0), 0u);
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
+  EXPECT_EQ(Uses("Monster_Wolf"), 1);
+}
+
+TEST_F(DollControlTest, AModelThatArrivesForADollThatWentIsGivenBack) {
+  DollControl* doll = Async("Monster_Bear");
+  doll->SetEnabled(false);  // its destruction hook will not release it
+  engine::Object::Destroy(doll->gameObject());
+  Frames(10);
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
+  core::GameObjectPool* bears = Pools().GetPool("Monster_Bear");
+  EXPECT_TRUE(bears == nullptr || bears->GetActiveCount() == 0);
 }
 
 TEST_F(DollControlTest, ReleaseGivesTheModelAndItsAssetBackAndDestroysTheDollOnce) {
