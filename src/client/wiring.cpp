@@ -62,7 +62,9 @@
 #include "net/net_host.h"
 #include "net/upper_layers.h"
 #include "scenes/core_layer.h"
+#include "scenes/adventure/install.h"
 #include "scenes/install.h"
+#include "scenes/social/install.h"
 #include "scenes/scene_scheduler_native.h"
 #include "script/install.h"
 #include "script/lua_behaviour.h"
@@ -443,6 +445,10 @@ void WireLayers() {
   battle::InstallBattle();
   static ClientDollCameras dollCameras;
   characters::GetUpperLayers().rtCameras = &dollCameras;
+  // The scenes that walk characters: the movement controller, the scene
+  // doll base and chat bubbles (component kinds and script names).
+  scenes::InstallAdventure();
+  scenes::InstallSocial();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

@@ -1,0 +1,464 @@
+#include "scenes/adventure/player_move_controller.h"
+
+#include <cmath>
+#include <exception>
+
+#include "audio/audio_manager.h"
+#include "characters/actor_ctrl_base.h"
+#include "characters/doll_control.h"
+#include "engine/gameobject.h"
+#include "engine/navigation.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "lua/ref.h"
+#include "script/util.h"
+#include "ui/interaction/bubble_info.h"
+#include "ui/interaction/joystick_axes.h"
+
+namespace scenes {
+
+using characters::AnimType;
+using characters::DollControl;
+using engine::NavMeshAgent;
+using engine::Vector3;
+using Bubble = ui::BubbleInfo;
+
+PlayerMoveController::PlayerMoveController() = default;
+PlayerMoveController::~PlayerMoveController() = default;
+
+// ---- agent --------------------------------------------------------------------------
+
+NavMeshAgent* PlayerMoveController::NavAgent() const { return m_NavAgent.get(); }
+
+bool PlayerMoveController::AgentEnabled() const {
+  const NavMeshAgent* a = m_NavAgent.get();
+  return a && a->enabled();
+}
+
+bool PlayerMoveController::AgentActive() const {
+  const NavMeshAgent* a = m_NavAgent.get();
+  return a && a->enabled() && a->gameObject()->activeInHierarchy();
+}
+
+void PlayerMoveController::ApplyAgentShape(NavMeshAgent& agent) const {
+  agent.height = kAgentHeight;
+  agent.radius = kAgentRadius;
+  agent.angularSpeed = kAgentAngularSpeed;
+  agent.obstacleAvoidanceType = engine::ObstacleAvoidanceType::LowQualityObstacleAvoidance;
+}
+
+float PlayerMoveController::remainingDistance() const {
+  const NavMeshAgent* a = m_NavAgent.get();
+  return a ? a->remainingDistance() : 0.0f;
+}
+
+// ---- set-up -------------------------------------------------------------------------
+
+void PlayerMoveController::Init() {
+  if (m_bInited) return;
+  m_PlayerDoll = gameObject()->GetComponentInChildren<DollControl>(true);
+  m_NavAgent = gameObject()->GetComponent<NavMeshAgent>();
+  if (AgentActive()) {
+    NavMeshAgent& a = *m_NavAgent;
+    ApplyAgentShape(a);
+    a.speed = m_fMoveSpeed;
+    a.acceleration = m_fMoveAcceleration;
+  }
+  // The own character is turned by the controller, not by its agent.
+  if (m_NavAgent && m_bIsOwePlayer) m_NavAgent->updateRotation = false;
+  UpdateCapsuleCollider();
+  m_bInited = true;
+}
+
+void PlayerMoveController::Start() { Init(); }
+
+DollControl* PlayerMoveController::PlayerDoll() {
+  if (!m_PlayerDoll) Init();
+  return m_PlayerDoll.get();
+}
+
+void PlayerMoveController::SetPlayerSpeed(float speed, float acceleration) {
+  m_fMoveSpeed = speed;
+  if (AgentActive()) m_NavAgent->speed = speed;
+  m_fMoveAcceleration = acceleration;
+  if (AgentActive()) m_NavAgent->acceleration = acceleration;
+}
+
+void PlayerMoveController::SetPlayerMoveInfo(bool useTimeDelta, float disPerFrame) {
+  m_bMoveIsUseTimeDelta = useTimeDelta;
+  m_fMoveDisPerFrame = disPerFrame;
+}
+
+void PlayerMoveController::SetStopDistance(float distance) {
+  if (!AgentActive()) return;
+  m_fStopDistance = distance;
+  m_NavAgent->stoppingDistance = distance;
+}
+
+void PlayerMoveController::SetIsOwePlayer(bool own) {
+  m_bIsOwePlayer = own;
+  m_bCanWarpStop = own;
+  if (!own) return;
+  engine::GameObject* go = gameObject();
+  auto* body = go->GetComponent<engine::Rigidbody>();
+  if (!body) body = go->AddComponent<engine::Rigidbody>();
+  body->useGravity = false;
+  body->constraints = engine::RigidbodyConstraints::FreezeAll;
+  auto* capsule = go->GetComponent<engine::CapsuleCollider>();
+  if (!capsule) capsule = go->AddComponent<engine::CapsuleCollider>();
+  capsule->set_radius(0.5f);
+  capsule->set_height(1.7f);
+  capsule->set_center(Vector3(0.0f, capsule->height() * 0.5f, 0.0f));
+  capsule->set_isTrigger(true);
+}
+
+void PlayerMoveController::UpdateCapsuleCollider() {
+  if (!m_bIsOwePlayer) return;
+  DollControl* doll = m_PlayerDoll.get();
+  if (!doll) return;
+  engine::GameObject* model = doll->ModelObj();
+  if (!engine::Ref<engine::GameObject>(model)) return;
+  auto* box = model->GetComponentInChildren<engine::BoxCollider>(true);
+  auto* capsule = gameObject()->GetComponent<engine::CapsuleCollider>();
+  if (!box || !capsule) return;
+  capsule->set_height(box->size().y);
+  capsule->set_center(box->center());
+}
+
+// ---- walking ------------------------------------------------------------------------
+
+Vector3 PlayerMoveController::DollPosition() const {
+  const DollControl* doll = m_PlayerDoll.get();
+  return doll ? doll->transform()->position() : transform()->position();
+}
+
+void PlayerMoveController::CallMove(const MoveFunc& fn) {
+  if (fn) fn(this, DollPosition(), m_MoveTargetObj.get());
+}
+
+bool PlayerMoveController::GotoTarget(const Vector3& targetIn, bool snap, bool& arrived) {
+  arrived = false;
+  if (!AgentActive()) return false;
+  NavMeshAgent& agent = *m_NavAgent;
+  Vector3 target = targetIn;
+  if (snap) {
+    engine::NavMeshHit hit;
+    if (engine::NavMesh::SamplePosition(target, hit, kSnapDistance)) target = hit.position;
+  }
+  const Vector3 p = transform()->position();
+  const Vector3 flat(target.x, p.y, target.z);
+  if (static_cast<double>(glm::length(flat - p)) <
+      static_cast<double>(agent.stoppingDistance) + 0.5) {
+    if (m_bIsOwePlayer) CallMove(StopMoveFunc);
+    arrived = true;
+    return false;
+  }
+  bool accepted = false;
+  try {
+    accepted = agent.SetDestination(target);
+  } catch (const std::exception&) {
+    accepted = false;
+  }
+  if (!accepted) return false;
+  agent.set_isStopped(false);
+  const Vector3 d = target - p;
+  if (glm::length(d) > 0.0f) transform()->SetForward(glm::normalize(d));
+  return true;
+}
+
+bool PlayerMoveController::GotoTargetObj(engine::GameObject* target, bool snap, bool& arrived) {
+  arrived = false;
+  if (!AgentActive()) return false;
+  // A target that is gone leads nowhere.
+  if (!engine::Ref<engine::GameObject>(target)) return false;
+  const engine::Ref<engine::GameObject> previous = m_MoveTargetObj;
+  m_MoveTargetObj = target;
+  const bool ok = GotoTarget(target->transform()->position(), snap, arrived);
+  // A refused walk leaves no target behind for the next walk's reports.
+  if (!ok && !arrived) m_MoveTargetObj = previous;
+  return ok;
+}
+
+void PlayerMoveController::SetTargetDirection(const Vector3& offset) {
+  if (!AgentActive()) return;
+  m_NavAgent->Move(offset);
+  if (glm::length(offset) > 0.0f) m_NavAgent->transform()->SetForward(glm::normalize(offset));
+}
+
+void PlayerMoveController::StopMove() {
+  if (!AgentEnabled()) return;
+  m_NavAgent->SetDestination(transform()->position());
+}
+
+void PlayerMoveController::StopWalk() {
+  if (!m_NavAgent || !m_bCanWarpStop) return;
+  m_NavAgent->Warp(m_NavAgent->transform()->position());
+}
+
+void PlayerMoveController::StartWalkAni() {
+  DollControl* doll = m_PlayerDoll.get();
+  if (!doll) return;
+  characters::ActorCtrlBase* actor = doll->ActorCtrl();
+  if (!engine::Ref<characters::ActorCtrlBase>(actor)) return;
+  actor->PlayAnim(AnimType::WALK, kWalkFade);
+}
+
+void PlayerMoveController::StopWalkAni() {
+  DollControl* doll = m_PlayerDoll.get();
+  if (!doll) return;
+  characters::ActorCtrlBase* actor = doll->ActorCtrl();
+  if (!engine::Ref<characters::ActorCtrlBase>(actor)) return;
+  actor->PlayAnim(AnimType::NONE);
+}
+
+bool PlayerMoveController::UpdateJoyStickMove() {
+  const Vector3 input(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f, ui::JoystickAxes::GetAxis("Vertical"));
+  if (glm::dot(input, input) <= 0.01f || m_bIsJoyStickStop || (m_bIsCanJoyStickUntilAutoGoto && m_bIsAutoMoving)) {
+    if (m_bJoyStickMoving) {
+      m_bJoyStickMoving = false;
+      if (AgentEnabled()) {
+        m_NavAgent->set_isStopped(false);
+        m_NavAgent->SetDestination(transform()->position());
+      }
+    }
+    return false;
+  }
+  m_MoveTargetObj.reset();
+  if (!m_bJoyStickMoving) {
+    if (AgentEnabled()) m_NavAgent->set_isStopped(true);
+    m_bJoyStickMoving = true;
+    StartWalkAni();
+    m_bIsWalking = true;
+    script::Util::CallMethod("EventManager", "OnGlobalEvent", {lua::Value(std::string("OnJoystickModeBegin"))});
+  }
+  const float scale = m_bMoveIsUseTimeDelta ? engine::Time::deltaTime() : m_fMoveDisPerFrame;
+  SetTargetDirection(input * m_fMoveSpeed * scale);
+  return true;
+}
+
+void PlayerMoveController::Relocate(NavMeshAgent& agent, const Vector3& near) {
+  engine::NavMeshHit hit;
+  if (!engine::NavMesh::SamplePosition(near, hit, kSnapDistance)) return;
+  if (DollControl* doll = m_PlayerDoll.get()) doll->transform()->SetPosition(hit.position);
+  agent.Warp(hit.position);
+}
+
+void PlayerMoveController::Follow(NavMeshAgent& agent, bool& endFrame) {
+  endFrame = false;
+  const Vector3 t = m_PetTarget->position();
+  if (m_bIsJoyStickMode) {
+    const Vector3 d = t - DollPosition();
+    if (glm::length(d) > agent.stoppingDistance) {
+      const float scale = m_bMoveIsUseTimeDelta ? engine::Time::deltaTime() : m_fMoveDisPerFrame;
+      SetTargetDirection(glm::normalize(d) * m_fMoveSpeed * scale);
+      agent.set_isStopped(true);
+      StartWalkAni();
+      m_bIsWalking = true;
+      endFrame = true;
+    }
+    return;
+  }
+  if (agent.isOnNavMesh()) {
+    bool accepted = false;
+    try {
+      accepted = agent.SetDestination(t);
+    } catch (const std::exception&) {
+      accepted = false;
+    }
+    if (!accepted) Relocate(agent, t);
+    return;
+  }
+  Relocate(agent, t);
+}
+
+void PlayerMoveController::Update() {
+  m_TimerMgr.OnUpdate(engine::Time::deltaTime());
+  DollControl* doll = m_PlayerDoll.get();
+  if (!doll || !engine::Ref<characters::ActorCtrlBase>(doll->ActorCtrl())) return;
+  if (m_bIsOwePlayer && m_bIsJoyStickMode && UpdateJoyStickMove()) return;
+  if (AgentActive()) {
+    NavMeshAgent& a = *m_NavAgent;
+    if (a.stoppingDistance != m_fStopDistance) a.stoppingDistance = m_fStopDistance;
+    if (a.speed != m_fMoveSpeed) a.speed = m_fMoveSpeed;
+    if (a.acceleration != m_fMoveAcceleration) a.acceleration = m_fMoveAcceleration;
+    if (a.angularSpeed != kAgentAngularSpeed) ApplyAgentShape(a);
+    if (m_PetTarget) {
+      bool endFrame = false;
+      Follow(a, endFrame);
+      if (endFrame) return;
+    }
+  }
+  // A callback or the follow step may have taken the doll or the agent away.
+  doll = m_PlayerDoll.get();
+  if (!AgentActive() || !doll) return;
+  characters::ActorCtrlBase* actor = doll->ActorCtrl();
+  if (!engine::Ref<characters::ActorCtrlBase>(actor)) return;
+  if (m_bIsOwePlayer) {
+    audio::AudioManager::CameraModuleMode = false;
+    audio::AudioManager::SetAudioListenerPos(transform()->position());
+  }
+  if (doll->transform() != transform()) doll->transform()->SetLocalRotation(transform()->localRotation());
+  const NavMeshAgent& a = *m_NavAgent;
+  const float r = a.remainingDistance();
+  const float s = a.stoppingDistance;
+  if (r < s) {
+    if (!m_bIsWalking) return;
+    m_bIsWalking = false;
+    StopWalkAni();
+    CallMove(StopMoveFunc);
+    m_bIsAutoMoving = false;
+  } else {
+    if (m_bIsWalking && actor->IsPlayingAnim(AnimType::WALK)) return;
+    m_bIsWalking = true;
+    StartWalkAni();
+    CallMove(StartMoveFunc);
+    m_bIsAutoMoving = true;
+  }
+}
+
+void PlayerMoveController::OnDisable() { StopWalkAni(); }
+
+void PlayerMoveController::Release(bool delayed) {
+  StopWalkAni();
+  m_TimerMgr.Clear();
+  m_PlayerDoll.reset();
+  if (Bubble* b = m_BubbleHeadWord.get()) b->Release3DUI(delayed);
+  m_BubbleHeadWord.reset();
+  if (Bubble* b = m_BubblePlayerName.get()) b->Release3DUI(delayed);
+  m_BubblePlayerName.reset();
+  m_HeadWordTimer.reset();
+}
+
+void PlayerMoveController::OnDestroy() { Release(false); }
+
+// ---- trigger volumes ----------------------------------------------------------------
+
+bool PlayerMoveController::IsOwnModelPart(const engine::Collider& c) const {
+  const engine::Transform* parent = c.transform()->parent();
+  if (!parent) return false;
+  const engine::GameObject* q = parent->gameObject();
+  if (const DollControl* doll = m_PlayerDoll.get(); doll && doll->ModelObj() && q == doll->ModelObj()) return true;
+  if (const PlayerMoveController* pet = m_PetMoveCtrl.get()) {
+    const DollControl* petDoll = pet->m_PlayerDoll.get();
+    if (petDoll && petDoll->ModelObj() && q == petDoll->ModelObj()) return true;
+  }
+  return false;
+}
+
+namespace {
+bool UnderEventRoot(const engine::Collider& c) {
+  const engine::Transform* parent = c.transform()->parent();
+  return parent && parent->gameObject()->name() == "EventRootNode";
+}
+}  // namespace
+
+void PlayerMoveController::OnTriggerEnter(engine::Collider* other) {
+  if (!other || IsOwnModelPart(*other)) return;
+  if (m_bIsOwePlayer && EnterAreaFunc) EnterAreaFunc(other);
+}
+
+void PlayerMoveController::OnTriggerExit(engine::Collider* other) {
+  if (!m_bIsOwePlayer || !other || IsOwnModelPart(*other)) return;
+  if (UnderEventRoot(*other)) {
+    m_bInFrontReported = false;
+    m_bOutOfFrontReported = false;
+  }
+  if (ExitAreaFunc) ExitAreaFunc(other);
+}
+
+void PlayerMoveController::OnTriggerStay(engine::Collider* other) {
+  if (!m_bIsOwePlayer || !other || IsOwnModelPart(*other)) return;
+  if (!UnderEventRoot(*other)) return;
+  const Vector3 v = transform()->position() - other->transform()->position();
+  const Vector3 f = other->transform()->forward();
+  const float lv = glm::length(v), lf = glm::length(f);
+  float angle = 0.0f;
+  if (lv > 1e-15f && lf > 1e-15f)
+    angle = glm::degrees(std::acos(std::clamp(glm::dot(v, f) / (lv * lf), -1.0f, 1.0f)));
+  if (angle <= m_fForwardHalfAngle) {
+    m_bOutOfFrontReported = false;
+    if (!m_bInFrontReported && StayAreaFunc) {
+      m_bInFrontReported = true;
+      StayAreaFunc(other, true);
+    }
+  } else {
+    m_bInFrontReported = false;
+    if (!m_bOutOfFrontReported && StayAreaFunc) {
+      m_bOutOfFrontReported = true;
+      StayAreaFunc(other, false);
+    }
+  }
+}
+
+// ---- overhead texts -----------------------------------------------------------------
+
+Bubble* PlayerMoveController::BubblePlayerName() const { return m_BubblePlayerName.get(); }
+Bubble* PlayerMoveController::BubbleHeadWord() const { return m_BubbleHeadWord.get(); }
+
+float PlayerMoveController::HeadHeight() const {
+  const DollControl* doll = m_PlayerDoll.get();
+  const float hp = doll ? static_cast<float>(doll->HPOffsetY) : 0.0f;
+  return transform()->localScale().y * hp / 100.0f;
+}
+
+void PlayerMoveController::SetShowState(bool show) {
+  DollControl* doll = m_PlayerDoll.get();
+  if (!doll) return;
+  engine::GameObject* model = doll->ModelObj();
+  if (!engine::Ref<engine::GameObject>(model)) return;
+  model->SetActive(show);
+  if (Bubble* b = m_BubblePlayerName.get()) b->Set3DUIShowState(show);
+  if (Bubble* b = m_BubbleHeadWord.get()) b->Set3DUIShowState(show);
+}
+
+void PlayerMoveController::SetPlayerName(const std::string& name, bool atHeadMark, float viewLength,
+                                         float viewBound) {
+  if (!m_BubblePlayerName) {
+    Bubble* b = gameObject()->AddComponent<Bubble>();
+    m_BubblePlayerName = b;
+    b->SetText("名字", "");
+    b->EBubbleType = Bubble::BubbbleTypeEnum::BUBBLE_PLAYERNAME;
+    // Without a doll the head height reads 0: the bubble stands at the object.
+    b->UIOffset = Vector3(0.0f, HeadHeight(), 0.0f);
+    b->RotateSameCamera = true;
+    if (atHeadMark) b->SetTransToHeadMarkPos(true);
+    b->CheckCameraCanViewLength = viewLength;
+    b->CheckCameraCanViewBound = viewBound;
+  }
+  m_BubblePlayerName->SetText(name, "");
+}
+
+void PlayerMoveController::SetPlayerHeadWord(const std::string& text, float duration, bool rotateWithCamera,
+                                             bool lowered, float viewLength, float viewBound) {
+  if (!m_BubbleHeadWord) {
+    Bubble* b = gameObject()->AddComponent<Bubble>();
+    m_BubbleHeadWord = b;
+    b->SetText("", "");
+    b->EBubbleType = Bubble::BubbbleTypeEnum::BUBBLE_WORD;
+    if (m_PlayerDoll) b->UIOffset = Vector3(0.0f, (lowered ? -1.0f : 0.0f) + HeadHeight(), 0.0f);
+    b->RotateSameCamera = rotateWithCamera;
+    b->SetTransToHeadMarkPos(true);
+    b->CheckCameraCanViewLength = viewLength;
+    b->CheckCameraCanViewBound = viewBound;
+  }
+  m_BubbleHeadWord->SetText(text, "");
+  if (duration > 0.0f) {
+    if (m_HeadWordTimer) m_TimerMgr.Clear(m_HeadWordTimer);
+    m_HeadWordTimer = m_TimerMgr.Wait(duration, [this] { OnHeadWordTimeOut(); });
+  }
+}
+
+void PlayerMoveController::OnHeadWordTimeOut() {
+  if (Bubble* b = m_BubbleHeadWord.get()) {
+    b->Release3DUI(false);
+    engine::Object::DestroyImmediate(b);
+  }
+  m_BubbleHeadWord.reset();
+  // The one-shot timer ends by itself: taken off the list from inside its
+  // own run, the list's walk would skip the timer after it.
+  m_HeadWordTimer.reset();
+}
+
+}  // namespace scenes

@@ -1,0 +1,80 @@
+#include "scenes/social/scene_char_ctrl.h"
+
+#include "engine/gameobject.h"
+#include "engine/object.h"
+
+namespace scenes {
+
+using Bubble = ui::BubbleInfo;
+
+SceneDollBase::DollControl* SceneCharCtrl::FindDoll(const std::string& name) const {
+  return FindDollByKey(DollKey(name));
+}
+
+ui::BubbleInfo* SceneCharCtrl::GetBubbleInfo(const std::string& name) {
+  if (auto it = m_BubbleDic.find(name); it != m_BubbleDic.end()) {
+    if (it->second) return it->second.get();
+    // Its component went with the doll's object: a fresh one is made below.
+    m_BubbleDic.erase(it);
+  }
+  DollControl* doll = FindDoll(name);
+  if (!doll) return nullptr;
+  Bubble* bubble = doll->gameObject()->AddComponent<Bubble>();
+  bubble->UIOffset = BubbleUIOffset;
+  bubble->RotateSameCamera = true;
+  m_BubbleDic[name] = bubble;
+  return bubble;
+}
+
+void SceneCharCtrl::ShowPlayerQuickChat(const std::string& name, const std::string& text, float duration) {
+  Bubble* bubble = GetBubbleInfo(name);
+  if (!bubble) return;
+  bubble->EBubbleType = Bubble::BubbbleTypeEnum::BUBBLE_WORD;
+  bubble->SetText(text, "");
+  if (duration <= 0.0f) return;
+  StopBubbleTimer(name);
+  // The holder keeps the name and the bubble it was scheduled for.
+  auto timer = std::make_shared<const core::Timer*>(nullptr);
+  engine::Ref<Bubble> scheduledFor(bubble);
+  TimerPtr t = m_TimerMgr.Wait(duration, [this, name, scheduledFor, timer] {
+    OnBubbleTimeOut(name, scheduledFor, *timer);
+  });
+  *timer = t.get();
+  m_BubbleTimerDic[name] = t;
+}
+
+void SceneCharCtrl::OnBubbleTimeOut(const std::string& name, const engine::Ref<Bubble>& bubble,
+                                    const core::Timer* timer) {
+  // Only the bubble this timer was set for: a bubble made after that one
+  // was removed keeps its own life.
+  if (auto it = m_BubbleDic.find(name); it != m_BubbleDic.end() && it->second == bubble) RemoveBubbleInfo(name);
+  // The one-shot timer ends by itself; taking it off the list from inside
+  // its own run would make the list's walk skip the timer after it.
+  if (auto it = m_BubbleTimerDic.find(name); it != m_BubbleTimerDic.end() && it->second.get() == timer)
+    m_BubbleTimerDic.erase(it);
+}
+
+void SceneCharCtrl::StopBubbleTimer(const std::string& name) {
+  if (auto it = m_BubbleTimerDic.find(name); it != m_BubbleTimerDic.end()) m_TimerMgr.Clear(it->second);
+}
+
+void SceneCharCtrl::RemoveBubbleInfo(const std::string& name) {
+  auto it = m_BubbleDic.find(name);
+  if (it == m_BubbleDic.end()) return;
+  engine::Ref<Bubble> bubble = it->second;
+  m_BubbleDic.erase(it);
+  if (!bubble) return;
+  bubble->Release3DUI(false);
+  engine::Object::Destroy(bubble.get());
+}
+
+void SceneCharCtrl::Clear() {
+  ReleaseAll();
+  for (auto& [name, bubble] : m_BubbleDic)
+    if (bubble) bubble->Release3DUI(false);
+  m_BubbleDic.clear();
+  for (auto& [name, timer] : m_BubbleTimerDic) m_TimerMgr.Clear(timer);
+  m_BubbleTimerDic.clear();
+}
+
+}  // namespace scenes

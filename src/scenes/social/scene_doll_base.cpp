@@ -1,0 +1,125 @@
+#include "scenes/social/scene_doll_base.h"
+
+#include <exception>
+
+#include "characters/actor_ctrl_base.h"
+#include "engine/debug.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+
+namespace scenes {
+
+SceneDollBase::~SceneDollBase() = default;
+
+core::Timer::EventHandler SceneDollBase::Holder(Callback callback) {
+  return [cb = std::move(callback)] {
+    if (!cb) return;
+    // One failing callback must not cost the timers after it their turn.
+    try {
+      cb();
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(std::string("SceneDollBase: a timer callback failed: ") + e.what());
+    } catch (...) {
+      engine::Debug::LogError("SceneDollBase: a timer callback failed");
+    }
+  };
+}
+
+void SceneDollBase::SetDelayTimeCallback(float delay, Callback callback) {
+  m_TimerMgr.Wait(delay, 0.0f, -1.0f, Holder(std::move(callback)));
+}
+
+SceneDollBase::TimerPtr SceneDollBase::SetCDTimeCallback(float cooldown, Callback callback) {
+  return m_TimerMgr.Wait(0.0f, -1.0f, cooldown, Holder(std::move(callback)));
+}
+
+void SceneDollBase::SetCDTimeCallbackWithDelay(float delay, float cooldown, Callback callback) {
+  m_TimerMgr.Wait(delay, -1.0f, cooldown, Holder(std::move(callback)));
+}
+
+void SceneDollBase::ReleaseAll() {
+  m_TimerMgr.Clear();
+  ReleaseAllDolls();
+}
+
+SceneDollBase::DollControl* SceneDollBase::FindDollByKey(const std::string& key) const {
+  for (const auto& [k, doll] : m_DollDic)
+    if (k == key) return doll.get();
+  return nullptr;
+}
+
+bool SceneDollBase::IsLoaded(DollControl& doll) {
+  // An actor destroyed meanwhile counts as none.
+  return engine::Ref<characters::ActorCtrlBase>(doll.ActorCtrl()).get() != nullptr;
+}
+
+SceneDollBase::DollControl* SceneDollBase::GetOrCreateDoll(const std::string& modelName, int scale,
+                                                          const std::string& dollName, engine::Transform* parent,
+                                                          const engine::Vector3& localPos, DollTypeEnum dollType,
+                                                          bool navAgent, bool uiLayer, bool collider,
+                                                          DollControl::LoadedCallback loaded) {
+  const std::string key = DollKey(dollName);
+  for (const auto& [k, doll] : m_DollDic) {
+    if (k != key) continue;
+    // The key stays taken while its entry does, also when its doll's object
+    // has gone; the stored doll is returned as it is.
+    return doll.get();
+  }
+  if (!engine::Ref<engine::Transform>(parent)) {
+    engine::Debug::LogError("SceneDollBase.GetOrCreateDoll: no parent for the doll " + key);
+    return nullptr;
+  }
+  DollControl* doll = DollControl::CreateDollAsync(modelName, scale, key, parent, localPos,
+                                                   parent->localEulerAngles(), dollType, navAgent, uiLayer, collider,
+                                                   std::move(loaded), false, 500, 500);
+  m_DollDic.emplace_back(key, doll);
+  return doll;
+}
+
+void SceneDollBase::RemoveDoll(const std::string& name, bool appendSuffix, bool release) {
+  const std::string key = appendSuffix ? DollKey(name) : name;
+  for (auto it = m_DollDic.begin(); it != m_DollDic.end(); ++it) {
+    if (it->first != key) continue;
+    engine::Ref<DollControl> doll = it->second;
+    m_DollDic.erase(it);
+    // A doll whose object has gone is not touched again.
+    if (!doll) return;
+    if (!IsLoaded(*doll))
+      m_ReleaseDollList.push_back(doll);
+    else if (release)
+      doll->Release();
+    return;
+  }
+}
+
+void SceneDollBase::ReleaseAllDolls() {
+  // Taken out first: a release may run code that adds or removes dolls.
+  DollTable dolls = std::move(m_DollDic);
+  m_DollDic.clear();
+  for (auto& [key, doll] : dolls)
+    if (doll) doll->Release();
+}
+
+void SceneDollBase::ReleasePendingDolls() {
+  for (std::size_t i = m_ReleaseDollList.size(); i-- > 0;) {
+    if (i >= m_ReleaseDollList.size()) continue;
+    engine::Ref<DollControl> doll = m_ReleaseDollList[i];
+    if (!doll) {
+      // Gone with its object: nothing is left to release.
+      m_ReleaseDollList.erase(m_ReleaseDollList.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (!IsLoaded(*doll)) continue;
+    m_ReleaseDollList.erase(m_ReleaseDollList.begin() + static_cast<std::ptrdiff_t>(i));
+    doll->Release();
+  }
+}
+
+void SceneDollBase::Update() {
+  m_TimerMgr.OnUpdate(engine::Time::deltaTime());
+  ReleasePendingDolls();
+}
+
+void SceneDollBase::OnDestroy() { ReleaseAll(); }
+
+}  // namespace scenes

@@ -1,0 +1,49 @@
+#pragma once
+// The social scenes' base on the engine: a clean world, a controller on its
+// own object (a test subclass that opens the protected doll operations),
+// frames of chosen length, and a log capture.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resets.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "scenes/social/scene_char_ctrl.h"
+
+namespace social_test {
+
+struct Ctrl : scenes::SceneCharCtrl {
+  using SceneDollBase::GetOrCreateDoll;
+  using SceneDollBase::ReleaseAllDolls;
+  using SceneDollBase::RemoveDoll;
+  using SceneCharCtrl::FindDoll;
+  using SceneCharCtrl::StopBubbleTimer;
+};
+
+class SocialFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    host_ = engine::GameObject::Create("SceneCtrl");
+    ctrl_ = host_->AddComponent<Ctrl>();
+    root_ = engine::GameObject::Create("CharRoot");
+  }
+  void TearDown() override { engine::ResetWorld(); }
+  static void Step(float dt) { engine::Engine::Get().Step(dt); }
+  // A doll without a model (nothing to load): its object is all a bubble needs.
+  characters::DollControl* Doll(const std::string& name) {
+    return ctrl_->GetOrCreateDoll("", 100, name, root_->transform(), engine::Vector3(0), characters::DollTypeEnum::Player,
+                                  false, false, false);
+  }
+
+  engine::GameObject* host_ = nullptr;
+  Ctrl* ctrl_ = nullptr;
+  engine::GameObject* root_ = nullptr;
+  engine::LogCapture log_;
+};
+
+}  // namespace social_test
