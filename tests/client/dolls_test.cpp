@@ -1,0 +1,89 @@
+// The character models on the booted client: the shipped data and the
+// bundles this build packed from it, every layer wired. A script makes a
+// doll of a shipped model; the resource manager's actor loader gives its
+// clone the battle layer's actor, which names the clips and plays the idle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "battle/kyrel_actor_ctrl.h"
+#include "characters/doll_control.h"
+#include "characters/upper_layers.h"
+#include "client/wiring.h"
+#include "client_test_support.h"
+#include "core/game_manager.h"
+#include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resets.h"
+#include "engine/ui_graphics.h"
+#include "script/lua_manager.h"
+
+namespace {
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kBundles = std::string(ZQ_BINARY_DIR) + "/data";
+
+void ResetProcess() {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  engine::ResetWorld();
+}
+
+class ClientDolls : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override { ResetProcess(); }
+  client_test::TempDir persist;
+};
+
+TEST_F(ClientDolls, AScriptDollOfAShippedModelGetsItsActorThroughTheWiredLoader) {
+  client::BootSettings st;
+  st.dataDir = kData;
+  st.persistentDir = persist.str("p");
+  st.bundleDir = kBundles;
+  st.resourceUpdate = false;
+  std::string error;
+  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  engine::LogCapture log;
+  client::WireLayers();
+  client::StartGame();
+  ASSERT_EQ(engine::Engine::Get().Run(60, 1.0f / 60.0f), 0);
+  ASSERT_TRUE(core::GameManager::initialize);
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"(
+    heroLoaded = nil
+    DollControl.CreateDollAsync("Hero", 100, "HeroDoll", nil, Vector3.New(0, 0, 0), Vector3.New(0, 0, 0),
+      DollTypeEnum.UIShowRt, false, true, false, function(d) heroLoaded = d end, true, 320, 240)
+  )", "test"));
+  for (int i = 0; i < 60 && s->GetGlobal("heroLoaded").IsNil(); ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_FALSE(s->GetGlobal("heroLoaded").IsNil());
+  auto* doll = engine::GameObject::Find("HeroDoll")->GetComponent<characters::DollControl>();
+  ASSERT_NE(doll, nullptr);
+  auto* actor = dynamic_cast<battle::KyrelActorCtrl*>(doll->ActorCtrl());
+  ASSERT_NE(actor, nullptr);
+  ASSERT_NE(actor->AnimCtrl(), nullptr);
+  EXPECT_EQ(actor->AnimCtrl()->ModelName(), "Hero");
+  EXPECT_TRUE(actor->IsPlayingAnim(characters::AnimType::IDLE));
+  // The render-texture camera of the camera layer draws the doll's texture.
+  ASSERT_NE(characters::GetUpperLayers().rtCameras, nullptr);
+  engine::Camera* cam = characters::GetUpperLayers().rtCameras->GetRTCamrea(doll->OwnerId());
+  ASSERT_NE(cam, nullptr);
+  ASSERT_NE(doll->RenderTexture(), nullptr);
+  auto* image = engine::GameObject::Create("HeroImage", true)->AddComponent<engine::RawImage>();
+  doll->SetImageRT(image, true);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(image->texture.get(), doll->RenderTexture());
+  EXPECT_EQ(cam->targetTexture().get(), doll->RenderTexture());
+  EXPECT_EQ(doll->RenderTexture()->width(), 320);
+  // The shipped image material, shared by every image that shows a doll.
+  ASSERT_NE(characters::DollControl::SharedImageMaterial(), nullptr);
+  EXPECT_EQ(image->material(), characters::DollControl::SharedImageMaterial());
+  EXPECT_FALSE(log.Contains("m_MatNoAlpha"));
+  ASSERT_TRUE(s->DoString("heroLoaded:Release()", "test"));
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(engine::GameObject::Find("HeroDoll"), nullptr);
+}
+
+}  // namespace
