@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 
@@ -510,30 +511,52 @@ NavMeshBuildSettings NavMesh::SettingsOf(const SceneDescription& scene) {
   return s;
 }
 
-void NavMesh::ApplyLoadedScene(const SceneDescription& scene, bool single) {
+namespace {
+
+// The meshes of the scenes loaded from descriptions, by scene handle (an
+// empty tile: the scene has none); the mesh in use is the active scene's.
+std::map<int, std::vector<std::uint8_t>>& SceneTiles() {
+  static std::map<int, std::vector<std::uint8_t>> tiles;
+  return tiles;
+}
+
+void UseTile(const std::vector<std::uint8_t>& tile) {
+  if (tile.empty()) {
+    NavMesh::Clear();
+  } else if (tile != World().baked && !Adopt(tile)) {
+    Debug::LogError("NavMesh: Detour refuses the scene's navigation mesh");
+  }
+}
+
+}  // namespace
+
+void NavMesh::ApplyLoadedScene(const SceneDescription& scene, int sceneHandle, bool single) {
+  if (single) SceneTiles().clear();
+  std::vector<std::uint8_t> tile;
   if (const auto& file = scene.navMeshFile()) {
-    std::vector<std::uint8_t> tile;
     std::string why;
     if (!DecodeBakedFile(*file, tile, &why)) {
       Debug::LogError("Scene '" + scene.name() + "': its baked navigation mesh does not load (" + why +
                       "); the scene has no navigation mesh");
-      Clear();
-      return;
+      tile.clear();
     }
-    if (!Adopt(std::move(tile))) {
-      Debug::LogError("Scene '" + scene.name() + "': Detour refuses its baked navigation mesh; the scene has no navigation mesh");
-      Clear();
-    }
+  } else if (AnyWalkable(WorldBoxes())) {
+    // Scenes that were not packed (registered from data in code) carry
+    // their sources only: the mesh is built at load, from the world's.
+    if (Build(SettingsOf(scene))) tile = World().baked;
+    SceneTiles()[sceneHandle] = tile;
     return;
   }
-  // Scenes that were not packed (registered from data in code) carry their
-  // sources only: the mesh is built at load.
-  if (AnyWalkable(WorldBoxes())) {
-    Build(SettingsOf(scene));
-    return;
-  }
-  if (single) Clear();
+  SceneTiles()[sceneHandle] = tile;
+  if (single) UseTile(tile);
 }
+
+void NavMesh::OnActiveScene(int sceneHandle) {
+  auto it = SceneTiles().find(sceneHandle);
+  if (it != SceneTiles().end()) UseTile(it->second);
+}
+
+void NavMesh::OnSceneUnloaded(int sceneHandle) { SceneTiles().erase(sceneHandle); }
 
 bool NavMesh::hasMesh() { return World().query != nullptr; }
 void NavMesh::Clear() { World().Clear(); }
@@ -774,6 +797,7 @@ void RegisterNavigationComponents() {
 namespace {
 [[maybe_unused]] const ResetRegistration kReset{"engine::NavMesh", reset_rank::kEngine, [] {
                                                   NavMesh::Clear();
+                                                  SceneTiles().clear();
                                                   NavMesh::SetRandomSeed(0x5eed);
                                                 }};
 }  // namespace

@@ -107,12 +107,18 @@ class NavMesh {
   static bool DecodeBakedFile(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& tile,
                               std::string* why);
 
-  // After a described scene is built: a scene with a baked file loads it
-  // (a bad file is an error line and leaves no mesh); one without, when the
-  // world then holds walkable sources, gets its mesh built from them; a
-  // single load of a scene with neither has no mesh, an additive one keeps
-  // the current mesh.
-  static void ApplyLoadedScene(const SceneDescription& scene, bool single);
+  // The mesh in use is the active scene's. After a described scene is
+  // built (engine/scene.cpp), its mesh is kept under its handle: the baked
+  // file it carries (a bad file is an error line and the scene has no
+  // mesh), or, without one, the mesh built at once from the world's
+  // walkable sources when there are any, or none. A single load uses it at
+  // once; an additive load leaves the mesh in use as it is until the scene
+  // becomes active.
+  static void ApplyLoadedScene(const SceneDescription& scene, int sceneHandle, bool single);
+  // The active scene changed: a scene loaded from a description brings its
+  // mesh (or none); other scenes leave the mesh as it is.
+  static void OnActiveScene(int sceneHandle);
+  static void OnSceneUnloaded(int sceneHandle);
   static bool hasMesh();
   static void Clear();
 

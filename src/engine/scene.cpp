@@ -137,7 +137,7 @@ SceneManager::Builder BuilderOf(std::shared_ptr<const SceneDescription> d, bool 
     std::vector<GameObject*> built, roots;
     for (std::size_t i = 0; i < d->rootCount(); ++i) roots.push_back(EngineAccess::BuildHeld(d->root(i), built));
     EngineAccess::FinishHeld(built, roots);
-    NavMesh::ApplyLoadedScene(*d, single);
+    NavMesh::ApplyLoadedScene(*d, Engine::Get().impl().creationScene, single);
   };
 }
 
@@ -179,6 +179,7 @@ void Engine::Impl::ApplyLoad(detail::PendingLoad& L) {
     if (!s) return;
     const int h = s->handle;
     DestroySceneObjects(h, false);
+    NavMesh::OnSceneUnloaded(h);
     scenes.erase(std::remove_if(scenes.begin(), scenes.end(), [h](const detail::SceneData& d) { return d.handle == h; }),
                  scenes.end());
     return;
@@ -202,7 +203,7 @@ void Engine::Impl::ApplyLoad(detail::PendingLoad& L) {
     for (const auto& r : L.roots)
       if (r) roots.push_back(r.get());
     Guard("the objects of scene", &L.name, [&] { EngineAccess::FinishHeld(built, roots); });
-    NavMesh::ApplyLoadedScene(*L.desc, L.mode == LoadSceneMode::Single);
+    NavMesh::ApplyLoadedScene(*L.desc, handle, L.mode == LoadSceneMode::Single);
   } else if (L.build) {
     Guard("the builder of scene", &L.name, [&] { L.build(); });
   }
@@ -373,8 +374,12 @@ bool SceneManager::UnloadSceneNow(const std::string& name) {
   }
   I.DestroySceneObjects(handle, false);
   std::erase_if(I.scenes, [handle](const detail::SceneData& d) { return d.handle == handle; });
+  NavMesh::OnSceneUnloaded(handle);
   // The active scene passes to the first scene left.
-  if (I.activeScene == handle) I.activeScene = I.scenes.front().handle;
+  if (I.activeScene == handle) {
+    I.activeScene = I.scenes.front().handle;
+    NavMesh::OnActiveScene(I.activeScene);
+  }
   if (I.creationScene == handle) I.creationScene = I.activeScene;
   I.MaybeCollect(Engine::Get().inFrame());
   return true;
@@ -403,6 +408,7 @@ bool SceneManager::SetActiveScene(Scene scene) {
   if (!I.FindScene(scene.handle())) return false;
   I.activeScene = scene.handle();
   I.creationScene = scene.handle();
+  NavMesh::OnActiveScene(scene.handle());
   return true;
 }
 

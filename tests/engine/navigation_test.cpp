@@ -356,6 +356,40 @@ TEST_F(NavigationTest, BakedFilesRoundTripAndRefuseEveryDamage) {
   }
 }
 
+// Two packed scenes over the same ground: the mesh in use is always the
+// active scene's, whichever was loaded last.
+TEST(NavigationSceneTest, TheMeshInUseFollowsTheActiveScene) {
+  engine::ResetWorld();
+  std::string error;
+  const auto bake = [&](float x) {
+    return NavMesh::Bake({{engine::Matrix4x4(1.0f), Vector3(x, -0.5f, 0), Vector3(10, 1, 10), true}}, {}, &error);
+  };
+  const auto west = bake(-20.0f), east = bake(20.0f);
+  ASSERT_FALSE(west.empty());
+  ASSERT_FALSE(east.empty());
+  for (const auto& [name, tile] : {std::pair{std::string("Scenes_West"), west}, std::pair{std::string("Scenes_East"), east}}) {
+    auto d = engine::SceneDescription::Parse(R"({"name": ")" + name + R"(", "roots": [{"name": "Mark"}]})", name);
+    ASSERT_TRUE(d);
+    engine::SceneManager::RegisterScene(name, d->WithNavMesh(NavMesh::EncodeBakedFile(tile)));
+  }
+  engine::SceneManager::LoadScene("Scenes_West");
+  engine::Engine::Get().Step(0.1f);
+  EXPECT_EQ(NavMesh::BakeData(), west);
+  engine::SceneManager::LoadScene("Scenes_East", engine::LoadSceneMode::Additive);
+  engine::Engine::Get().Step(0.1f);
+  EXPECT_EQ(NavMesh::BakeData(), west);  // beside the active scene, not in use yet
+  ASSERT_TRUE(engine::SceneManager::SetActiveScene(engine::SceneManager::GetSceneByName("Scenes_East")));
+  EXPECT_EQ(NavMesh::BakeData(), east);
+  ASSERT_TRUE(engine::SceneManager::SetActiveScene(engine::SceneManager::GetSceneByName("Scenes_West")));
+  EXPECT_EQ(NavMesh::BakeData(), west);
+  ASSERT_TRUE(engine::SceneManager::UnloadSceneNow("Scenes_West"));  // the active one: East takes over
+  EXPECT_EQ(NavMesh::BakeData(), east);
+  // A scene made in code brings no mesh of its own: the mesh stays.
+  ASSERT_TRUE(engine::SceneManager::SetActiveScene(engine::SceneManager::CreateScene("Scenes_Code")));
+  EXPECT_EQ(NavMesh::BakeData(), east);
+  engine::ResetWorld();
+}
+
 }  // namespace
 
 // Relative moves keep the agent on the mesh: into the wall it slides along

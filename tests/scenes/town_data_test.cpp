@@ -81,7 +81,7 @@ TEST_F(TownDataTest, TheTownCarriesItsBakedGroundTheNamedObjectsAndTheCharacterR
   EXPECT_FALSE(log_.Contains(engine::LogType::Error, "navigation"));
 }
 
-TEST_F(TownDataTest, TheHomeHasItsOwnMeshAndTheTownsGoesWithIt) {
+TEST_F(TownDataTest, TheMeshInUseIsTheActiveScenes) {
   Enter(1, "Scenes_Town");
   ASSERT_TRUE(OnMesh(At("SceneObjs/PF_root/PF_Businessman")));
   Enter(2, "Scenes_Home");
@@ -92,6 +92,12 @@ TEST_F(TownDataTest, TheHomeHasItsOwnMeshAndTheTownsGoesWithIt) {
   EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
   EXPECT_FALSE(OnMesh(At("Home/Furniture/Bed") + Vector3(0, 0.5f, 0), 0.3f));
   EXPECT_NE(S::Find("OwnHeroRoot"), nullptr);
+  // Back in the town (kept loaded, made active again): the town's mesh is back.
+  ASSERT_TRUE(Goto(1, "back"));
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  ASSERT_EQ(ActiveScene(), "Scenes_Town");
+  EXPECT_TRUE(OnMesh(Vector3(24, 0, -3)));
+  EXPECT_FALSE(OnMesh(At("Houses_North/House_00"), 0.3f));
 }
 
 // The character models the demo's scenes show: one bundle each, named after
