@@ -7,6 +7,7 @@
 #include "camera/battle_camera.h"
 #include "camera/camera_depth_mode.h"
 #include "camera/camera_preview.h"
+#include "camera/doll_cameras.h"
 #include "camera/generic_map_scene_ctrl.h"
 #include "camera/gravity_camera.h"
 #include "camera/head_look_camera.h"
@@ -186,6 +187,7 @@ void InstallCameras() {
   // The script names (BindCamera) come with the gestures' start-up.
   static const bool once = (RegisterComponents(), true);
   (void)once;
+  characters::GetUpperLayers().rtCameras = &DollCameraLayer();
 }
 
 }  // namespace camera

@@ -231,6 +231,16 @@ void DollControl::OnDollReloaded(const LoadedCallback& loaded) {
 
 void DollControl::MakeRenderTexture() {
   SetLayerID("UIRT");
+  // A re-created model draws into a fresh texture: the one before it is
+  // freed, taken off the camera and off the image (which binds the new one).
+  if (m_RenderTexture) {
+    engine::Camera* cam = RTCamera(OwnerId());
+    if (cam && cam->targetTexture() == m_RenderTexture) cam->set_targetTexture(nullptr);
+    engine::RawImage* image = m_imageRT.get();
+    if (image && image->texture == m_RenderTexture) image->texture.reset();
+    m_RenderTexture->Release();
+    m_RenderTexture.reset();
+  }
   IRenderTextureCameraLayer* cams = RTCameras();
   const int depth = cams ? cams->TextureDepth() : 24;
   const auto format = cams ? cams->TextureFormat() : engine::RenderTextureFormat::ARGB32;
@@ -347,7 +357,10 @@ void DollControl::UpdateRenderTexture() {
   if (!image->texture) {
     image->gameObject()->SetActive(true);
     image->texture = m_RenderTexture;
-    image->set_material(SharedMaterial());
+    // Each image wears its own copy of the shared material, so that one
+    // doll's mask does not change the mask of every image showing a doll.
+    const std::shared_ptr<engine::Material>& shared = SharedMaterial();
+    image->set_material(shared ? engine::Material::Instance(*shared) : nullptr);
     if (auto mat = image->material()) mat->SetFloat("_EnableMask", m_EnableMask ? 1.0f : 0.0f);
   }
   if (engine::Camera* cam = RTCamera(OwnerId())) {

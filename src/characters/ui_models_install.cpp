@@ -3,6 +3,7 @@
 #include "characters/lua_bindings_ui_models.h"
 #include "characters/material_tool.h"
 #include "characters/role_expression_ctrl.h"
+#include "characters/script_layer_ui_models.h"
 #include "characters/zorvik_rotate_controller.h"
 #include "script/lua_manager.h"
 
@@ -17,6 +18,7 @@ void InstallUIModels() {
     return true;
   }();
   (void)once;
+  script::GetUpperLayers().characters = &ScriptLayer();
 }
 
 }  // namespace characters

@@ -1,7 +1,7 @@
 #include "characters/zorvik_rotate_controller.h"
 
-#include "characters/gesture_layer.h"
 #include "characters/rotate.h"
+#include "characters/upper_layers.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/physics.h"
@@ -11,17 +11,12 @@
 
 namespace characters {
 
-IGestureLayer*& GestureLayer() {
-  static IGestureLayer* layer = nullptr;
-  return layer;
-}
-
 namespace {
 using Event = core::IGestureRecognizer::Event;
 }  // namespace
 
 void ZorvikRotateController::OnEnable() {
-  IGestureLayer* g = GestureLayer();
+  IGestureLayer* g = GetUpperLayers().gestures;
   if (!g) return;
   anyTouchRecognizer = g->MakeAnyTouch(0.0f, 0.0f, static_cast<float>(engine::Screen::width()),
                                        static_cast<float>(engine::Screen::height()));
@@ -38,7 +33,7 @@ void ZorvikRotateController::OnEnable() {
 }
 
 void ZorvikRotateController::OnDisable() {
-  IGestureLayer* g = GestureLayer();
+  IGestureLayer* g = GetUpperLayers().gestures;
   if (!g) return;
   if (panRecognizer) g->Remove(panRecognizer);
   if (anyTouchRecognizer) g->Remove(anyTouchRecognizer);
@@ -51,7 +46,7 @@ bool ZorvikRotateController::HitIsChildOf(engine::GameObject* hitObject, const e
 
 void ZorvikRotateController::OnTouchEntered(core::IGestureRecognizer& recognizer) {
   engine::Camera* main = engine::Camera::main();
-  IGestureLayer* g = GestureLayer();
+  IGestureLayer* g = GetUpperLayers().gestures;
   if (!main || !g) return;
   const engine::Vector2 at = g->Read(recognizer).touchLocation;
   const engine::Vector3 point(at.x, at.y, 0.0f);
@@ -72,7 +67,7 @@ void ZorvikRotateController::OnTouchEntered(core::IGestureRecognizer& recognizer
 void ZorvikRotateController::OnTouchExited(core::IGestureRecognizer&) { isTouchOnModel = false; }
 
 void ZorvikRotateController::OnPan(core::IGestureRecognizer& pan) {
-  IGestureLayer* g = GestureLayer();
+  IGestureLayer* g = GetUpperLayers().gestures;
   if (!g) return;
   const GestureReading r = g->Read(pan);
   if (r.isOnUI || !isTouchOnModel || !rotateGameObject) return;

@@ -15,7 +15,6 @@
 #include "battle/install.h"
 #include "camera/core_layer.h"
 #include "camera/install.h"
-#include "camera/rt_camera_ctrl.h"
 #include "characters/install.h"
 #include "characters/upper_layers.h"
 #include "camera/gestures/gesture_kit.h"
@@ -145,17 +144,6 @@ class ClientAssetsConfig final : public assets::IConfigLayer {
     const std::string* t = config::StringConst::GetText(id);
     return t ? *t : std::string();
   }
-};
-
-// The camera layer's render-texture cameras for the dolls below it.
-class ClientDollCameras final : public characters::IRenderTextureCameraLayer {
- public:
-  engine::GameObject* GetRTCamreaObj(std::int32_t id) override { return camera::RTCameraCtrl::GetRTCamreaObj(id); }
-  engine::Camera* GetRTCamrea(std::int32_t id) override { return camera::RTCameraCtrl::GetRTCamrea(id); }
-  void DeleteRTCameraObj(std::int32_t id) override { camera::RTCameraCtrl::DeleteRTCameraObj(id); }
-  std::int32_t TextureDepth() override { return camera::RTCameraCtrl::texture_depth; }
-  std::int32_t AntiAliasing() override { return camera::RTCameraCtrl::antiAliasing; }
-  engine::RenderTextureFormat TextureFormat() override { return camera::RTCameraCtrl::texture_format(); }
 };
 
 bool& Wired() {
@@ -434,17 +422,15 @@ void WireLayers() {
   // system's question. No device layer reports the memory class yet: the
   // collection policy is the low-memory one.
   scenes::InstallScenes();
-  // The cameras' component kinds (their script names come with the gestures').
+  // The cameras' component kinds (their script names come with the
+  // gestures') and the dolls' render-texture cameras.
   camera::InstallCameras();
   // The models shown inside the UI, the turn by touch and the material helpers.
   characters::InstallUIModels();
   // The character models and the battle's actors: component kinds, script
-  // names, the resource manager's actor controller and the dolls' cameras
-  // and effects.
+  // names, the resource manager's actor controller and the dolls' effects.
   characters::InstallCharacters();
   battle::InstallBattle();
-  static ClientDollCameras dollCameras;
-  characters::GetUpperLayers().rtCameras = &dollCameras;
   // The scenes that walk characters: the movement controller, the scene
   // doll base and chat bubbles (component kinds and script names).
   scenes::InstallAdventure();

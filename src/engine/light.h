@@ -18,6 +18,7 @@ class Light : public Behaviour {
   LightType type = LightType::Point;
   Color color{1.0f, 1.0f, 1.0f, 1.0f};
   float intensity = 1.0f;
+  float bounceIntensity = 1.0f;  // the indirect light's multiplier
   float range = 10.0f;
   float spotAngle = 30.0f;
   int cullingMask = -1;  // the layers it lights

@@ -364,8 +364,12 @@ TEST_F(DollControlTest, ARenderTextureDollDrawsItsModelIntoItsImageUntilReleased
   EXPECT_TRUE(imageObj->activeSelf());
   EXPECT_EQ(image->texture.get(), rt);
   ASSERT_TRUE(DollControl::SharedImageMaterial());
-  EXPECT_EQ(image->material(), DollControl::SharedImageMaterial());
+  // The image wears its own copy of the shared material, which keeps its mask.
+  ASSERT_TRUE(image->material());
+  EXPECT_NE(image->material(), DollControl::SharedImageMaterial());
+  EXPECT_EQ(image->material()->shaderName(), DollControl::SharedImageMaterial()->shaderName());
   EXPECT_FLOAT_EQ(image->material()->GetFloat("_EnableMask"), 1.0f);
+  EXPECT_FLOAT_EQ(DollControl::SharedImageMaterial()->GetFloat("_EnableMask"), 0.0f);
   auto* cam = camObj->GetComponent<engine::Camera>();
   EXPECT_EQ(cam->targetTexture().get(), rt);
   EXPECT_EQ(cam->cullingMask, 1 << uirt);

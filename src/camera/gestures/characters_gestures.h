@@ -1,7 +1,7 @@
 #pragma once
 // The gestures the characters layer listens to (its model rotation by
 // touch), made of this layer's recognizers; InstallGestures registers it.
-#include "characters/gesture_layer.h"
+#include "characters/upper_layers.h"
 
 namespace camera {
 

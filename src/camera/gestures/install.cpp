@@ -28,12 +28,12 @@ void InstallGestures() {
     GestureKit::removeGestureRecognizer(std::dynamic_pointer_cast<GkAbstractGestureRecognizer>(r));
   };
   // The model rotation by touch of the characters layer.
-  characters::GestureLayer() = &CharactersGestureLayer();
+  characters::GetUpperLayers().gestures = &CharactersGestureLayer();
 }
 
 void UninstallGestures() {
   core::GetGestureSystem() = core::GestureSystem{};
-  characters::GestureLayer() = nullptr;
+  characters::GetUpperLayers().gestures = nullptr;
 }
 
 }  // namespace camera

@@ -1,0 +1,95 @@
+// The screen scripts' path: a real script state started by the script
+// state manager, with the characters' names bound, creating, animating and
+// removing models shown inside the UI and the player's model.
+#include "characters/doll_control.h"
+#include "characters/show_character_model.h"
+#include "ui_model_fixture.h"
+
+namespace {
+
+using characters_test::UIModelFixture;
+
+class UIModelScripts : public UIModelFixture {
+ protected:
+  std::string Str(const std::string& g) { return script::LuaManager::Find()->state()->GetGlobal(g).AsString(); }
+  double Num(const std::string& g) { return script::LuaManager::Find()->state()->GetGlobal(g).AsNumber(); }
+};
+
+TEST_F(UIModelScripts, ScreensCreateAnimateAndRemoveTheirModels) {
+  Image("Img");
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    local show = ShowUIModel.GetInst()
+    ClientFramework.LuaHelper.GetShowUIModel().ModelScaleSize = 6
+    SCALE = show.ModelScaleSize
+    local parent = GameObject.Find("Panel_Bag").transform
+    A = show:CreateUIModel(1, "Monster_Bear", 100, 0, 0, parent)
+    B = show:CreateUIModel(2, "Monster_Bear", 100, 0, 20, parent, 5)
+    C = show:CreateUIModel(0, "Monster_Bear", 100, 0, 0, parent, Vector3.New(0, 45, 0))
+    D = show:CreateUIModel(3, "Monster_Bear", 100, 0, 0, parent, Vector3.New(0, 10, 0), 7)
+    local ok, err = pcall(function() show:CreateUIModel(1, "Monster_Bear", 100, 0, 0, parent, "x") end)
+    BAD = tostring(ok) .. " " .. tostring(err)
+    local image = GameObject.Find("Img"):GetComponent("RawImage")
+    RT = show:CreateUIModelRT(1, "Monster_Wolf", true, 100, Vector3.New(0, 0, 5), Vector3.New(0, 180, 0), nil,
+                              64, 64, image, true, function(go) LOADED = go.name end)
+    OTHER = tostring(ShowUIModel.New():GetModelObj(A))
+  )"));
+  EXPECT_EQ(Num("SCALE"), 6);
+  EXPECT_EQ(Str("BAD").rfind("false ", 0), 0u);
+  EXPECT_NE(Str("BAD").find("invalid arguments to method: ShowUIModel.CreateUIModel"), std::string::npos);
+  EXPECT_EQ(Str("OTHER"), "nil");
+  const int a = static_cast<int>(Num("A")), rt = static_cast<int>(Num("RT"));
+  ASSERT_TRUE(Show().Doll(a));
+  EXPECT_EQ(Show().m_DollDic().size(), 4u);
+  ASSERT_TRUE(Loaded(rt));
+  EXPECT_EQ(Str("LOADED"), "Monster_Wolf_101_uidoll_rt");
+  ASSERT_TRUE(Loaded(a));
+  ASSERT_TRUE(Run(R"(
+    local show = ClientFramework.LuaHelper.GetShowUIModel()
+    HURT = show:GetModelAnimationLength(A, AnimType.HURT)
+    show:ModelPlayAnimation(A, AnimType.HURT)
+    show:SetRot(A, 90)
+    MODEL = show:GetModelObj(RT).name
+    IMAGE = show:GetTextureRTObj(RT).name
+    NONE = show:GetModelAnimationLength(424242, AnimType.IDLE)
+    local ok = pcall(function() show:ModelPlayAnimation(A, 99) end)
+    BADTYPE = tostring(ok)
+    show:ModifyLight(101, 0.5, 0)
+    show:SetLightOn(1, false)
+  )"));
+  EXPECT_FLOAT_EQ(static_cast<float>(Num("HURT")), 0.5f);
+  EXPECT_EQ(Str("MODEL"), Show().Doll(rt)->ModelObj()->name());
+  EXPECT_EQ(Str("IMAGE"), "Img");
+  EXPECT_EQ(Num("NONE"), -1);
+  EXPECT_EQ(Str("BADTYPE"), "false");
+  EXPECT_FLOAT_EQ(Show().m_LightDic().at(101).m_Light->intensity, 0.5f);
+  EXPECT_FALSE(Show().m_LightDic().at(1).m_Light->gameObject()->activeSelf());
+  EXPECT_TRUE(Show().Doll(a)->ActorCtrl()->IsPlayingAnim(characters::AnimType::HURT));
+  ASSERT_TRUE(Run("ShowUIModel.GetInst():RemoveModelDoll(RT) ShowUIModel.GetInst():ClearAllModeDoll()"));
+  Frames(2);
+  EXPECT_TRUE(Show().m_DollDic().empty());
+  EXPECT_TRUE(Show().m_LightDic().empty());
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
+  EXPECT_EQ(Uses("Monster_Wolf"), 0);
+}
+
+TEST_F(UIModelScripts, ScreensShowAndHideThePlayersModel) {
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    local shown = ClientFramework.LuaHelper.GetShowCharacterModel()
+    local node = GameObject.Find("Panel_Bag").transform
+    shown:ShowPlayerModel("Monster_Bear", 100, "PlayerDoll", node)
+    shown:ShowPlayerModel("Monster_Bear", 100, "PlayerDoll", node)
+    SAME = tostring(ShowCharacterModel.GetInst() ~= nil)
+  )"));
+  EXPECT_EQ(Str("SAME"), "true");
+  characters::DollControl* doll = characters::ShowCharacterModel::GetInst()->PlayerDoll();
+  ASSERT_TRUE(doll);
+  ASSERT_TRUE(FramesUntil([&] { return doll->ModelObj() != nullptr; }));
+  ASSERT_TRUE(Run("ShowCharacterModel.GetInst():HidePlayerModel()"));
+  Frames(1);
+  EXPECT_FALSE(characters::ShowCharacterModel::GetInst()->PlayerDoll());
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
+}
+
+}  // namespace
