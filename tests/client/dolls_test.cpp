@@ -77,9 +77,10 @@ TEST_F(ClientDolls, AScriptDollOfAShippedModelGetsItsActorThroughTheWiredLoader)
   EXPECT_EQ(image->texture.get(), doll->RenderTexture());
   EXPECT_EQ(cam->targetTexture().get(), doll->RenderTexture());
   EXPECT_EQ(doll->RenderTexture()->width(), 320);
-  // The shipped image material, shared by every image that shows a doll.
+  // The shipped image material, loaded once; each image wears its own copy.
   ASSERT_NE(characters::DollControl::SharedImageMaterial(), nullptr);
-  EXPECT_EQ(image->material(), characters::DollControl::SharedImageMaterial());
+  ASSERT_NE(image->material(), nullptr);
+  EXPECT_EQ(image->material()->shaderName(), characters::DollControl::SharedImageMaterial()->shaderName());
   EXPECT_FALSE(log.Contains("m_MatNoAlpha"));
   ASSERT_TRUE(s->DoString("heroLoaded:Release()", "test"));
   engine::Engine::Get().Step(1.0f / 60.0f);
