@@ -156,7 +156,7 @@ void DollControl::LoadModelAsync(bool syncTransform, std::function<void()> then)
   const float yaw = t->localEulerAngles().y * 0.017453292f;
   engine::Ref<DollControl> self(this);
   m_LoadingModel = ModelName;
-  m_LoadRequestID = ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(
+  const int id = ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(
       1, 1, p.x, p.y, p.z, std::sin(yaw), std::cos(yaw), ModelName, ModelScale,
       [self, syncTransform, name = ModelName, then = std::move(then)](core::PoolCtrl* loaded) {
         if (DollControl* d = self.get()) {
@@ -168,6 +168,9 @@ void DollControl::LoadModelAsync(bool syncTransform, std::function<void()> then)
           ResourceManager::ReleaseResource(name);
         }
       });
+  // A model whose bundle is loaded already arrives inside the call: that
+  // load is over and leaves no request to cancel.
+  if (!m_LoadingModel.empty()) m_LoadRequestID = id;
 }
 
 void DollControl::CancelLoad() {

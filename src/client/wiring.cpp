@@ -60,8 +60,9 @@
 #include "net/net.h"
 #include "net/net_host.h"
 #include "net/upper_layers.h"
-#include "scenes/core_layer.h"
 #include "scenes/adventure/install.h"
+#include "scenes/social/core_layer.h"
+#include "scenes/social/home_guild_install.h"
 #include "scenes/install.h"
 #include "scenes/social/install.h"
 #include "scenes/scene_scheduler_native.h"
@@ -435,6 +436,9 @@ void WireLayers() {
   // doll base and chat bubbles (component kinds and script names).
   scenes::InstallAdventure();
   scenes::InstallSocial();
+  // The home and guild scenes: their controllers' component kinds, script
+  // names and LuaHelper's look-ups of them.
+  scenes::InstallHomeAndGuild();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

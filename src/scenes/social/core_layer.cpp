@@ -1,6 +1,6 @@
-#include "scenes/core_layer.h"
+#include "scenes/social/core_layer.h"
 
-#include "scenes/game_home_scene_control.h"
+#include "scenes/social/game_home_scene_control.h"
 
 namespace scenes {
 
