@@ -374,10 +374,14 @@ void PlayerMoveController::OnTriggerStay(engine::Collider* other) {
   const Vector3 v = transform()->position() - other->transform()->position();
   const Vector3 f = other->transform()->forward();
   const float lv = glm::length(v), lf = glm::length(f);
-  float angle = 0.0f;
+  double angle = 0.0;
   if (lv > 1e-15f && lf > 1e-15f)
-    angle = glm::degrees(std::acos(std::clamp(glm::dot(v, f) / (lv * lf), -1.0f, 1.0f)));
-  if (angle <= m_fForwardHalfAngle) {
+    angle = glm::degrees(std::acos(std::clamp(static_cast<double>(glm::dot(v, f)) / (static_cast<double>(lv) * lf),
+                                              -1.0, 1.0)));
+  // The cone's edge counts as in front, also when rounding puts a point on
+  // it a hair outside.
+  constexpr double kEdge = 1e-4;
+  if (angle <= static_cast<double>(m_fForwardHalfAngle) + kEdge) {
     m_bOutOfFrontReported = false;
     if (!m_bInFrontReported && StayAreaFunc) {
       m_bInFrontReported = true;
