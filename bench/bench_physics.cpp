@@ -252,6 +252,99 @@ void BM_RawBulletLinecast2D(benchmark::State& state) {
   for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 
+// ---- trigger reports -------------------------------------------------------------
+
+// The own character's case: one body with a trigger capsule walking along a
+// row of n trigger boxes (areas 4 apart, so it touches one now and then),
+// one engine frame per iteration (the trigger pass with its enter, stay and
+// exit reports, and nothing else in the world). Raw Bullet does the
+// contact test of the same capsule against the same boxes.
+struct TriggerEar : engine::Behaviour {
+  int reports = 0;
+  void OnTriggerEnter(engine::Collider*) override { ++reports; }
+  void OnTriggerStay(engine::Collider*) override { ++reports; }
+  void OnTriggerExit(engine::Collider*) override { ++reports; }
+};
+
+constexpr float kAreaGap = 4.0f;
+
+void BM_EngineTriggerFrame(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  engine::Engine::Reset();
+  for (int i = 0; i < n; ++i) {
+    engine::GameObject* go = engine::GameObject::Create("Area");
+    go->transform()->SetPosition({kAreaGap * static_cast<float>(i), 0, 0});
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    box->set_size({1, 2, 1});
+    box->set_isTrigger(true);
+  }
+  engine::GameObject* walker = engine::GameObject::Create("Walker");
+  walker->AddComponent<engine::Rigidbody>();
+  auto* cap = walker->AddComponent<engine::CapsuleCollider>();
+  cap->set_isTrigger(true);
+  auto* ear = walker->AddComponent<TriggerEar>();
+  float x = 0.0f;
+  const float end = kAreaGap * static_cast<float>(n);
+  for (int i = 0; i < 200; ++i) engine::Engine::Get().Step(1.0f / 30.0f);  // warm: every list at its size
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    x = x > end ? 0.0f : x + 0.1f;
+    walker->transform()->SetPosition({x, 0, 0});
+    engine::Engine::Get().Step(1.0f / 30.0f);
+  });
+  state.counters["reports"] = static_cast<double>(ear->reports);
+  engine::Engine::Reset();
+}
+
+void BM_RawBulletTriggerContact(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  btBoxShape box(btVector3(0.5f, 1.0f, 0.5f));
+  box.setMargin(0.0f);
+  std::vector<std::unique_ptr<btCollisionObject>> areas;
+  for (int i = 0; i < n; ++i) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(&box);
+    btTransform xf;
+    xf.setIdentity();
+    xf.setOrigin(btVector3(kAreaGap * static_cast<float>(i), 0, 0));
+    o->setWorldTransform(xf);
+    world.addCollisionObject(o.get());
+    areas.push_back(std::move(o));
+  }
+  btCapsuleShape capsule(0.5f, 1.0f);
+  btCollisionObject walker;
+  walker.setCollisionShape(&capsule);
+  world.addCollisionObject(&walker);
+  struct Touches final : btCollisionWorld::ContactResultCallback {
+    int count = 0;
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      ++count;
+      return 0;
+    }
+  };
+  float x = 0.0f;
+  const float end = kAreaGap * static_cast<float>(n);
+  int touches = 0;
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    x = x > end ? 0.0f : x + 0.1f;
+    btTransform xf;
+    xf.setIdentity();
+    xf.setOrigin(btVector3(x, 0, 0));
+    walker.setWorldTransform(xf);
+    world.updateSingleAabb(&walker);
+    Touches cb;
+    world.contactTest(&walker, cb);
+    touches += cb.count;
+  });
+  state.counters["touches"] = static_cast<double>(touches);
+  for (auto& o : areas) world.removeCollisionObject(o.get());
+  world.removeCollisionObject(&walker);
+}
+
 // Colliders and layout (0: on the ray, 1: scattered).
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int layout : {0, 1})
@@ -267,5 +360,7 @@ BENCHMARK(BM_RawBulletRaycastNearest)->Apply(Sizes);
 BENCHMARK(BM_EngineRaycastAllOneMoving)->Apply(Sizes);
 BENCHMARK(BM_EngineLinecast2D)->Arg(0)->Arg(100)->Arg(1000);
 BENCHMARK(BM_RawBulletLinecast2D)->Arg(0)->Arg(100)->Arg(1000);
+BENCHMARK(BM_EngineTriggerFrame)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_RawBulletTriggerContact)->Arg(10)->Arg(100)->Arg(1000);
 
 BENCHMARK_MAIN();
