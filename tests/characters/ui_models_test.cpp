@@ -226,6 +226,25 @@ TEST_F(UIModels, AUIDollIsScaledToTheUICameraAndTakesItsElementsLayout) {
   EXPECT_EQ(rt->anchoredPosition3D(), engine::Vector3(10, -30, 0));  // offset y 30 moves it down
 }
 
+struct ScreenCase {
+  int width, height;
+  float ratio;  // r: 100, or height scale x 100 / width scale when taller
+};
+
+// The UI root measures the screen against its 1334 x 750 reference when it
+// starts; a screen twice as tall halves the model.
+TEST_F(UIModels, ATallerScreenMakesTheModelSmaller) {
+  const ScreenCase cases[] = {{1334, 750, 100.0f}, {1334, 1500, 200.0f}, {2668, 750, 100.0f}};
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.height);
+    engine::Screen::SetResolution(c.width, c.height);
+    ui::UIManager::GetInst()->Start();
+    const int id = UIBear(1);
+    const float ortho = ui::UIManager::GetInst()->UICamera()->orthographicSize;
+    EXPECT_FLOAT_EQ(Show().Doll(id)->transform()->localScale().x, 100.0f * ortho / c.ratio);
+  }
+}
+
 TEST_F(UIModels, LightsComeBackOnAndAreMadeAnewAfterAClear) {
   const int a = UIBear(1);
   Show().SetLightOn(1, false);
