@@ -145,7 +145,8 @@ void KyrelActorCtrl::Die(const std::string& effectName) {
   // An actor that was never initialised or sampled has no control yet: it
   // gets one now, so that its death clip (if any) plays and it still goes
   // back to its pool.
-  characters::AnimationCtrl& anim = m_kAnimCtrl ? *m_kAnimCtrl : (EnsureAnimCtrl().SetAnimNames(), *m_kAnimCtrl);
+  if (!m_kAnimCtrl) EnsureAnimCtrl().SetAnimNames();
+  characters::AnimationCtrl& anim = *m_kAnimCtrl;
   anim.CallAnim(AnimType::DIE);
   const float length = anim.GetAnimLength(AnimType::DIE);
   float delay = length - 1.0f;

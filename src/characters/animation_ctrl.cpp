@@ -125,42 +125,55 @@ const AnimationCtrl::NameList& AnimationCtrl::AnimNames(AnimType type) const {
   return InRange(type) ? m_kAnimNames[static_cast<int>(type)] : EmptyList();
 }
 
-std::string AnimationCtrl::DeriveModelName(const std::string& firstClip) const {
-  std::string name = firstClip;
+void AnimationCtrl::DeriveModelName(const std::string& firstClip) {
+  std::string& name = m_sScratch;
+  name = firstClip;
   RemoveAll(name, "Ani_");
   for (const std::string& suffix : SuffixStrings()) RemoveAll(name, suffix);
   // A base name may hold "_" itself (Red_Bear): the trailing part is a
   // variant only when the model has no idle clip named after the whole name.
   engine::Animation* anim = m_kAnimation.get();
-  for (std::string candidate = name;;) {
-    if (anim && (*anim)["Ani_" + AfterLastSlash(candidate) + kSuffixes[0]]) return AfterLastSlash(candidate);
-    const std::size_t cut = candidate.rfind('_');
-    if (cut == std::string::npos) break;
-    candidate.erase(cut);
+  for (std::size_t end = name.size();;) {
+    const std::size_t slash = name.rfind('/', end == 0 ? 0 : end - 1);
+    const std::size_t from = slash == std::string::npos || slash >= end ? 0 : slash + 1;
+    m_sModelName.assign(name, from, end - from);
+    if (anim && (*anim)[ClipName(std::string_view(), Suffix(AnimType::IDLE))]) return;
+    const std::size_t cut = name.rfind('_', end == 0 ? 0 : end - 1);
+    if (cut == std::string::npos || cut >= end) break;
+    end = cut;
   }
   const std::size_t cut = name.rfind('_');
   if (cut != std::string::npos) name.erase(cut);
-  return AfterLastSlash(name);
+  m_sModelName = AfterLastSlash(name);
+}
+
+const std::string& AnimationCtrl::ClipName(std::string_view variant, std::string_view suffix) {
+  std::string& out = m_sCandidate;
+  out.assign("Ani_").append(m_sModelName);
+  if (!variant.empty()) out.append("_").append(variant);
+  out.append(suffix);
+  return out;
 }
 
 void AnimationCtrl::SetAnimNames() {
   engine::Animation* anim = m_kAnimation.get();
   if (!anim || anim->states().empty()) return;
-  m_sModelName = DeriveModelName(anim->states().front()->name);
+  DeriveModelName(anim->states().front()->name);
   for (int t = 0; t < kAnimTypeCount; ++t) SetAnimName(static_cast<AnimType>(t), std::string());
 }
 
 void AnimationCtrl::SetAnimName(AnimType type, const std::string& variant) {
   if (!InRange(type)) return;
+  // The type's list becomes one name; its string is reused, so that an
+  // actor named again at every spawn from its pool allocates nothing.
   NameList& list = m_kAnimNames[static_cast<int>(type)];
-  list.clear();
-  std::string candidate = variant.empty() ? "Ani_" + m_sModelName + Suffix(type)
-                                          : "Ani_" + m_sModelName + "_" + variant + Suffix(type);
+  list.resize(1);
   engine::Animation* anim = m_kAnimation.get();
+  const std::string& candidate = ClipName(variant, Suffix(type));
   if (anim && (*anim)[candidate]) {
-    list.push_back(std::move(candidate));
+    list[0] = candidate;
   } else {
-    list.push_back("Ani_" + m_sModelName + (type == AnimType::BORN ? "_Skill_01" : "_Idle_01"));
+    list[0] = ClipName(std::string_view(), type == AnimType::BORN ? "_Skill_01" : "_Idle_01");
   }
 }
 

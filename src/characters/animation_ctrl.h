@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/animation.h"
@@ -135,10 +136,12 @@ class AnimationCtrl : public engine::Object, public std::enable_shared_from_this
   // A uniform index into a list of n names from the client's random stream
   // (0 for n <= 1, without a draw).
   static int Draw(std::size_t n);
-  // The first clip's base name: "Ani_" and every type suffix removed, a
-  // trailing "_" + variant dropped unless the model's clips are named after
-  // the longer name, and any folder in front dropped.
-  std::string DeriveModelName(const std::string& firstClip) const;
+  // The first clip's base name (into m_sModelName): "Ani_" and every type
+  // suffix removed, a trailing "_" + variant dropped unless the model's idle
+  // clip is named after the longer name, and any folder in front dropped.
+  void DeriveModelName(const std::string& firstClip);
+  // "Ani_" + base name (+ "_" + variant) + suffix, in a reused string.
+  const std::string& ClipName(std::string_view variant, std::string_view suffix);
 
   float m_fFadeTime = 0.12f;
   std::array<NameList, kAnimTypeCount> m_kAnimNames;
@@ -148,6 +151,8 @@ class AnimationCtrl : public engine::Object, public std::enable_shared_from_this
   std::string m_sCurAnimName;
   std::map<std::string, float, std::less<>> m_kPausedSpeeds;
   bool m_bPaused = false;
+  std::string m_sScratch;    // the first clip's name while the base is derived
+  std::string m_sCandidate;  // the clip name being formed
 };
 
 }  // namespace characters

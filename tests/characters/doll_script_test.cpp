@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "doll_fixture.h"
+#include "engine/physics.h"
 #include "lua/state.h"
 
 namespace {
@@ -63,6 +64,23 @@ TEST_F(DollScriptTest, AScriptMakesADollPlaysItsActorAndReleasesIt) {
   ASSERT_TRUE(Run("gone = IsNull(doll)"));
   EXPECT_TRUE(s.GetGlobal("gone").AsBool());
   EXPECT_EQ(Uses("Monster_Bear"), 0);
+  // Placement, nodes and effects by their script names.
+  ASSERT_TRUE(Run(R"(
+    other = DollControl.CreateDoll("Monster_Bear", 100, "SyncScriptDoll", nil, DollTypeEnum.Npc, false, false, false)
+    other:SetPosRot(Vector3.New(2, 0, 1), Quaternion.Euler(0, 45, 0), true)
+    other:SetLayerID("UI")
+    body = other.ActorCtrl:GetRoot(RootType.BODY)
+    fx = KyrelBattleEngine.PlayEffectOnPosition("NoSuchEffect", 1, 2, 3, 1.0)
+    psRoot = KyrelBattleEngine.GetPSRoot()
+    dead = other.ActorCtrl:IsDie()
+  )"));
+  EXPECT_FALSE(s.GetGlobal("body").IsNil());
+  EXPECT_TRUE(s.GetGlobal("fx").IsNil());
+  EXPECT_FALSE(s.GetGlobal("psRoot").IsNil());
+  EXPECT_FALSE(s.GetGlobal("dead").AsBool());
+  auto* other = engine::GameObject::Find("SyncScriptDoll")->GetComponent<DollControl>();
+  EXPECT_TRUE(characters_test::Near(other->ModelObj()->transform()->position(), engine::Vector3(2, 0, 1)));
+  EXPECT_EQ(other->LayerID(), engine::LayerMask::NameToLayer("UI"));
   // Wrong arguments are refused by name.
   EXPECT_FALSE(Run("AnimationCtrl.New(nil)"));
 }
