@@ -15,7 +15,16 @@ namespace {
 using Event = core::IGestureRecognizer::Event;
 }  // namespace
 
+namespace {
+void Resolve(engine::Ref<engine::GameObject>& ref, const std::optional<std::string>& path, engine::Transform* from) {
+  if (ref || !path) return;
+  if (engine::Transform* t = path->empty() ? from : from->Find(*path)) ref = t->gameObject();
+}
+}  // namespace
+
 void ZorvikRotateController::OnEnable() {
+  Resolve(rotateGameObject, rotatePath, transform());
+  Resolve(RTTextureObj, rtTexturePath, transform());
   IGestureLayer* g = GetUpperLayers().gestures;
   if (!g) return;
   anyTouchRecognizer = g->MakeAnyTouch(0.0f, 0.0f, static_cast<float>(engine::Screen::width()),
@@ -78,9 +87,15 @@ void RegisterRotateComponents() {
   engine::ComponentRegistry::Register<Rotate>("Rotate");
   engine::ComponentRegistry::Register<ZorvikRotateController>(
       "ZorvikRotateController",
-      [](const ZorvikRotateController& c, nlohmann::json& j) { j["CanUICamera"] = c.CanUICamera; },
+      [](const ZorvikRotateController& c, nlohmann::json& j) {
+        j["CanUICamera"] = c.CanUICamera;
+        if (c.rotatePath) j["rotateGameObject"] = *c.rotatePath;
+        if (c.rtTexturePath) j["RTTextureObj"] = *c.rtTexturePath;
+      },
       [](ZorvikRotateController& c, const nlohmann::json& j) {
         if (auto it = j.find("CanUICamera"); it != j.end() && it->is_boolean()) c.CanUICamera = it->get<bool>();
+        if (auto it = j.find("rotateGameObject"); it != j.end() && it->is_string()) c.rotatePath = it->get<std::string>();
+        if (auto it = j.find("RTTextureObj"); it != j.end() && it->is_string()) c.rtTexturePath = it->get<std::string>();
       });
 }
 

@@ -9,6 +9,8 @@
 // RTTextureObj). Both recognizers are made anew at every enabling and
 // unregistered at every disabling.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/input_manager.h"
 #include "engine/component.h"
@@ -29,6 +31,12 @@ class ZorvikRotateController : public engine::Behaviour {
   std::shared_ptr<core::IGestureRecognizer> panRecognizer;
   std::shared_ptr<core::IGestureRecognizer> anyTouchRecognizer;
   bool isTouchOnModel = false;
+
+  // A template names the two objects by paths below the controller's own
+  // object ("" for the object itself); they are looked up when the
+  // controller is enabled and nothing is set yet.
+  std::optional<std::string> rotatePath;
+  std::optional<std::string> rtTexturePath;
 
   void OnEnable() override;
   void OnDisable() override;

@@ -9,6 +9,7 @@
 #include "engine/camera.h"
 #include "engine/gameobject.h"
 #include "engine/physics.h"
+#include "engine/template.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "ui/root/ui_manager.h"
@@ -217,6 +218,25 @@ TEST_F(TouchTurn, EachEnablingMakesNewRecognizersAndDisablingUnregistersThem) {
   EXPECT_NE(ctrl->anyTouchRecognizer, any);
   Drag(960, 540, 20, 0, 10);
   EXPECT_NEAR(ModelYaw(), -0.4f * 160.0f, 1e-3f);
+}
+
+// A screen template names the model and its image by paths below the
+// controller's object.
+TEST_F(TouchTurn, ATemplateNamesTheModelAndItsImage) {
+  auto t = engine::Template::Parse(R"({"name": "Viewer2", "children": [{"name": "Stage", "children": [
+      {"name": "Pad"}]},
+      {"name": "Image"}],
+    "components": [{"type": "ZorvikRotateController", "rotateGameObject": "Stage", "RTTextureObj": "Image",
+                    "CanUICamera": true}]})");
+  ASSERT_TRUE(t);
+  ctrl->gameObject()->SetActive(false);
+  engine::GameObject* viewer = engine::Object::Instantiate(*t);
+  auto* c = viewer->GetComponent<ZorvikRotateController>();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->rotateGameObject.get(), viewer->transform()->Find("Stage")->gameObject());
+  EXPECT_EQ(c->RTTextureObj.get(), viewer->transform()->Find("Image")->gameObject());
+  EXPECT_TRUE(c->CanUICamera);
+  EXPECT_TRUE(c->panRecognizer && c->anyTouchRecognizer);
 }
 
 TEST_F(TouchTurn, ScriptsPointTheControllerAtTheirModel) {
