@@ -66,6 +66,7 @@
 #include "scenes/install.h"
 #include "scenes/social/install.h"
 #include "scenes/scene_scheduler_native.h"
+#include "scenes/social/island_install.h"
 #include "script/install.h"
 #include "script/lua_behaviour.h"
 #include "script/lua_manager.h"
@@ -439,6 +440,8 @@ void WireLayers() {
   // The home and guild scenes: their controllers' component kinds, script
   // names and LuaHelper's look-ups of them.
   scenes::InstallHomeAndGuild();
+  // The island scene's controller and screen: component kinds and script names.
+  scenes::InstallIsland();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

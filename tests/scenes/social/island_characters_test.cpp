@@ -1,0 +1,178 @@
+// The island's characters: players created once per id from model bundles
+// (scaled, straightened, handed to the script's function once), their
+// animations, walks along paths of points (each leg a linear move at the
+// walking speed, legs of 0.2 s or more turning the doll), a second walk
+// replacing the first, and their release by Clear and by the controller's end.
+#include "characters/doll_control.h"
+#include "island_fixture.h"
+
+namespace island_test {
+namespace {
+
+using characters::AnimType;
+using characters::DollControl;
+
+class IslandCharacters : public IslandFixture {
+ protected:
+  void SetUp() override {
+    IslandFixture::SetUp();
+    UseModels({"Hero", "Pet"});
+    LoadIsland();
+  }
+  DollControl* Doll(const std::string& id) { return ctrl_->FindDollByKey(id + "_doll"); }
+  // Creates the player and steps until its model is there.
+  DollControl* Player(const std::string& id, float scale = 1.0f) {
+    ctrl_->CreatePlayer(id, "Hero", scale, [this](GameObject* go) { loaded_.push_back(go); });
+    Settle();
+    return Doll(id);
+  }
+  std::vector<GameObject*> loaded_;
+};
+
+TEST_F(IslandCharacters, APlayerIsCreatedOnceUnderTheDollRootAndHandedToTheScriptOnce) {
+  DollControl* doll = Player("7", 1.5f);
+  ASSERT_NE(doll, nullptr);
+  EXPECT_EQ(doll->gameObject()->name(), "7_doll");
+  EXPECT_EQ(doll->transform()->parent()->gameObject()->name(), "DollRoot");
+  EXPECT_EQ(doll->DollType, characters::DollTypeEnum::Player);
+  EXPECT_EQ(doll->ModelScale, 150);
+  ASSERT_NE(doll->ActorCtrl(), nullptr);
+  ASSERT_EQ(loaded_.size(), 1u);
+  EXPECT_EQ(loaded_[0], doll->ActorCtrl()->gameObject());
+  EXPECT_EQ(doll->transform()->localScale(), Vector3(1.5f));
+  EXPECT_TRUE(engine::Approximately(doll->ActorCtrl()->transform()->localRotation(), engine::kIdentity));
+  EXPECT_TRUE(doll->IsCustomCtrlModel);
+  // The same id again: nothing new, and the second function is never called.
+  int second = 0;
+  ctrl_->CreatePlayer("7", "Pet", 3.0f, [&](GameObject*) { ++second; });
+  Settle();
+  EXPECT_EQ(Doll("7"), doll);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(doll->ModelName, "Hero");
+}
+
+TEST_F(IslandCharacters, AModelThatNeverComesStillAnswersTheScriptWithNone) {
+  int calls = 0;
+  GameObject* got = reinterpret_cast<GameObject*>(1);
+  ctrl_->CreatePlayer("8", "NoSuchModel", 1.0f, [&](GameObject* go) {
+    ++calls;
+    got = go;
+  });
+  Settle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "no model came for the player 8"));
+  ctrl_->CreatePlayer("9", "Hero", std::nanf(""), {});
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "the scale of player 9 is not a number"));
+  EXPECT_EQ(Doll("9"), nullptr);
+}
+
+TEST_F(IslandCharacters, AnimationsPlayOnThePlayersModel) {
+  DollControl* doll = Player("7");
+  auto* actor = doll->ActorCtrl();
+  ctrl_->PlayPlayerAnime(7, AnimType::WALK);
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::WALK));
+  actor->PlayAnim(AnimType::DIE);
+  ctrl_->PlayPlayerAnime(7, AnimType::IDLE, true);
+  EXPECT_FALSE(actor->IsPlayingAnim(AnimType::DIE));
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::IDLE));
+}
+
+TEST_F(IslandCharacters, AWalkMovesLegByLegAtTheWalkingSpeedAndEndsIdle) {
+  DollControl* doll = Player("7");
+  auto* actor = doll->ActorCtrl();
+  int done = 0;
+  // 4 units (0.5 s) along +x, then 1 unit (0.125 s) along +z.
+  ctrl_->MovePlayer("7", {4, 0, 0, 4, 0, 1, 99}, [&] { ++done; });
+  EXPECT_TRUE(ctrl_->HasWalkEntry("7"));
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::WALK));
+  EXPECT_FALSE(doll->IsCustomCtrlModel);  // the model follows the doll while it walks
+  Frames(8);  // 0.27 s in: 8 of the leg's 15 frames
+  EXPECT_NEAR(doll->transform()->position().x, 4.0f * 8.0f / 15.0f, 1e-3f);
+  // The model follows the doll (it takes the doll's place in the doll's own update).
+  EXPECT_NEAR(actor->transform()->position().x, doll->transform()->position().x, 4.0f / 15.0f + 1e-3f);
+  Frames(8);  // the first leg ends; the long leg turned the doll toward +x
+  EXPECT_TRUE(Near(doll->transform()->forward(), {1, 0, 0}, 1e-3f));
+  EXPECT_EQ(done, 0);
+  Frames(6);  // the short leg: no turn
+  EXPECT_TRUE(Near(doll->transform()->position(), {4, 0, 1}));
+  EXPECT_TRUE(Near(doll->transform()->forward(), {1, 0, 0}, 1e-3f));
+  EXPECT_EQ(done, 1);
+  // Left standing where the walk ended, not a frame short of it.
+  EXPECT_TRUE(Near(actor->transform()->position(), {4, 0, 1}));
+  EXPECT_FALSE(ctrl_->HasWalkEntry("7"));
+  EXPECT_TRUE(doll->IsCustomCtrlModel);
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::IDLE));
+  Frames(3);
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(IslandCharacters, ASecondWalkReplacesTheFirstWithoutItsDoneAndWithoutItsPull) {
+  DollControl* doll = Player("7");
+  std::vector<std::string> done;
+  ctrl_->MovePlayer("7", {8, 0, 0}, [&] { done.push_back("first"); });
+  Frames(10);
+  const Vector3 midway = doll->transform()->position();
+  ASSERT_GT(midway.x, 1.0f);
+  ctrl_->MovePlayer("7", {midway.x, 0, -4}, [&] { done.push_back("second"); });
+  Frames(30);
+  EXPECT_EQ(done, std::vector<std::string>{"second"});
+  // The first walk's move no longer pulls the doll toward (8, 0, 0).
+  EXPECT_TRUE(Near(doll->transform()->position(), {midway.x, 0, -4}));
+  Frames(10);
+  EXPECT_TRUE(Near(doll->transform()->position(), {midway.x, 0, -4}));
+}
+
+TEST_F(IslandCharacters, AShortPathEndsAtOnceAndLeavesItsEntry) {
+  DollControl* doll = Player("7");
+  int done = 0;
+  ctrl_->MovePlayer("7", {1, 2}, [&] { ++done; });
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(doll->IsCustomCtrlModel);
+  EXPECT_TRUE(doll->ActorCtrl()->IsPlayingAnim(AnimType::IDLE));
+  EXPECT_TRUE(ctrl_->HasWalkEntry("7"));  // the walk ended before its handle was stored
+}
+
+TEST_F(IslandCharacters, ADollGoneOnTheWayEndsItsWalk) {
+  DollControl* doll = Player("7");
+  int done = 0;
+  ctrl_->MovePlayer("7", {8, 0, 0}, [&] { ++done; });
+  Frames(5);
+  engine::Object::DestroyImmediate(doll->gameObject());
+  Frames(2);
+  EXPECT_EQ(done, 0);  // it never arrived
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "the doll of player 7 went during its walk"));
+  EXPECT_FALSE(ctrl_->HasWalkEntry("7"));
+  // Its entry gone, a new walk for the id starts cleanly.
+  ctrl_->MovePlayer("7", {1, 0, 0}, {});
+  EXPECT_TRUE(ctrl_->HasWalkEntry("7"));
+}
+
+TEST_F(IslandCharacters, ClearReleasesTheCharactersAndForgetsTheWalks) {
+  DollControl* a = Player("7");
+  DollControl* b = Player("8");
+  engine::Ref<GameObject> objA(a->gameObject()), objB(b->gameObject());
+  int done = 0;
+  ctrl_->MovePlayer("7", {8, 0, 0}, [&] { ++done; });
+  ctrl_->Clear();
+  Step();
+  EXPECT_FALSE(ctrl_->HasWalkEntry("7"));
+  EXPECT_TRUE(ctrl_->DollDic().empty());
+  EXPECT_FALSE(objA);
+  EXPECT_FALSE(objB);
+  Frames(40);
+  EXPECT_EQ(done, 0);  // its doll went with the release: no walk goes on without it
+  // The controller stays usable.
+  EXPECT_NE(Player("7"), nullptr);
+}
+
+TEST_F(IslandCharacters, TheControllersEndReleasesItsCharacters) {
+  engine::Ref<GameObject> obj(Player("7")->gameObject());
+  engine::Object::Destroy(ctrl_->gameObject());
+  Step();
+  EXPECT_FALSE(obj);
+  ctrl_ = nullptr;
+}
+
+}  // namespace
+}  // namespace island_test
