@@ -9,6 +9,8 @@
 #include "engine/animation.h"
 #include "engine/navigation.h"
 #include "engine/physics.h"
+#include "scenes/social/game_home_scene_control.h"
+#include "scenes/social/home_guild_install.h"
 #include "scheduler_fixture.h"
 
 namespace scenes_test {
@@ -52,20 +54,20 @@ TEST_F(TownDataTest, TheTownCarriesItsBakedGroundTheNamedObjectsAndTheCharacterR
   for (const auto& [folder, names] : groups)
     for (const auto& n : names) {
       SCOPED_TRACE(n);
-      ASSERT_NE(S::Find("SceneObjs/" + folder + "/" + n), nullptr);
+      ASSERT_NE(S::Find("TownScene/SceneObjs/" + folder + "/" + n), nullptr);
       // Every place the town walks characters to stands on the ground.
       if (folder != "Other_root" || n != "Other_Door") {
-        EXPECT_TRUE(OnMesh(At("SceneObjs/" + folder + "/" + n)));
+        EXPECT_TRUE(OnMesh(At("TownScene/SceneObjs/" + folder + "/" + n)));
       }
     }
-  EXPECT_NE(S::Find("SceneObjs/Other_root/Other_Door/Town_Door/Door_Obstacle"), nullptr);
-  EXPECT_NE(S::Find("OwnHeroRoot"), nullptr);
-  EXPECT_NE(S::Find("OtherHeroRoot"), nullptr);
+  EXPECT_NE(S::Find("TownScene/SceneObjs/Other_root/Other_Door/Town_Door/Door_Obstacle"), nullptr);
+  EXPECT_NE(S::Find("TownScene/OwnHeroRoot"), nullptr);
+  EXPECT_NE(S::Find("TownScene/OtherHeroRoot"), nullptr);
   EXPECT_NE(S::Find("Square/Fountain/Water"), nullptr);  // the town as it was stays
 
   // A walk from the birth place to the home goes round the fountain and the houses.
   NavMeshPath path;
-  ASSERT_TRUE(NavMesh::CalculatePath(At("SceneObjs/PF_root/PF_Born"), At("SceneObjs/PF_root/PF_Home"), path));
+  ASSERT_TRUE(NavMesh::CalculatePath(At("TownScene/SceneObjs/PF_root/PF_Born"), At("TownScene/SceneObjs/PF_root/PF_Home"), path));
   EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
   // Houses, stalls, trees and the fountain are cut out of the ground.
   for (const char* solid : {"Houses_North/House_00", "Houses_South/House_11", "Market/Stall_03", "Trees/Tree_05",
@@ -82,8 +84,9 @@ TEST_F(TownDataTest, TheTownCarriesItsBakedGroundTheNamedObjectsAndTheCharacterR
 }
 
 TEST_F(TownDataTest, TheMeshInUseIsTheActiveScenes) {
+  scenes::InstallHomeAndGuild();
   Enter(1, "Scenes_Town");
-  ASSERT_TRUE(OnMesh(At("SceneObjs/PF_root/PF_Businessman")));
+  ASSERT_TRUE(OnMesh(At("TownScene/SceneObjs/PF_root/PF_Businessman")));
   Enter(2, "Scenes_Home");
   ASSERT_TRUE(NavMesh::hasMesh());
   EXPECT_FALSE(OnMesh(Vector3(24, 0, -3)));  // the town's ground is gone
@@ -91,7 +94,11 @@ TEST_F(TownDataTest, TheMeshInUseIsTheActiveScenes) {
   ASSERT_TRUE(NavMesh::CalculatePath(At("SpawnPoints/Spawn_Player"), At("SpawnPoints/Spawn_Door"), path));
   EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
   EXPECT_FALSE(OnMesh(At("Home/Furniture/Bed") + Vector3(0, 0.5f, 0), 0.3f));
-  EXPECT_NE(S::Find("OwnHeroRoot"), nullptr);
+  // The home's controller stands in the scene with its roots below it.
+  scenes::GameHomeSceneControl* home = scenes::GameHomeSceneControl::GetInst();
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->m_OwnHeroRoot.get(home), S::Find("HomeScene/OwnHeroRoot")->transform());
+  EXPECT_EQ(home->m_SceneObjsRoot.get(home), S::Find("HomeScene/SceneObjs")->transform());
   // Back in the town (kept loaded, made active again): the town's mesh is back.
   ASSERT_TRUE(Goto(1, "back"));
   ASSERT_TRUE(StepUntil([this] { return Idle(); }));
