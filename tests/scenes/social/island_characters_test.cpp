@@ -176,3 +176,35 @@ TEST_F(IslandCharacters, TheControllersEndReleasesItsCharacters) {
 
 }  // namespace
 }  // namespace island_test
+
+namespace island_test {
+namespace {
+
+TEST_F(IslandCharacters, ScriptsCreateWalkAndAnimateTheirPlayers) {
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    C = IsleOfConquestSceneControl
+    loaded, done = nil, 0
+    C.Instance:CreatePlayer("7", "Hero", 1.25, function(go) loaded = go.name end)
+    C.Instance:CreatePlayer("8", "Hero", 1)
+  )"));
+  Settle();
+  EXPECT_FALSE(Global("loaded").AsString().empty());
+  DollControl* doll = Doll("7");
+  ASSERT_NE(doll, nullptr);
+  ASSERT_NE(Doll("8"), nullptr);
+  EXPECT_EQ(doll->transform()->localScale(), Vector3(1.25f));
+  EXPECT_EQ(Global("loaded").AsString(), doll->ActorCtrl()->gameObject()->name());
+  ASSERT_TRUE(Run("C.Instance:PlayPlayerAnime(7, 3)"));  // AnimType.WALK
+  EXPECT_TRUE(doll->ActorCtrl()->IsPlayingAnim(AnimType::WALK));
+  ASSERT_TRUE(Run("C.Instance:MovePlayer('7', {2, 0, 0}, function() done = done + 1 end)"));
+  Frames(12);
+  EXPECT_EQ(Global("done").AsNumber(), 1.0);
+  EXPECT_TRUE(Near(doll->transform()->position(), {2, 0, 0}));
+  ASSERT_TRUE(Run("C.Instance:Clear()"));
+  Step();
+  EXPECT_TRUE(ctrl_->DollDic().empty());
+}
+
+}  // namespace
+}  // namespace island_test
