@@ -47,6 +47,45 @@ void Camera::OnDisable() {
 // The engine's reset deletes objects without OnDisable.
 Camera::~Camera() { OnDisable(); }
 
+void Camera::SetReplacementShader(std::string shader, std::string tag) {
+  replacement_shader_ = std::move(shader);
+  replacement_tag_ = std::move(tag);
+}
+
+void Camera::ResetReplacementShader() {
+  replacement_shader_.clear();
+  replacement_tag_.clear();
+}
+
+void Camera::RunImageEffects() {
+  GameObject* go = gameObject();
+  if (!go) return;
+  static std::vector<ImageEffect*> effects;  // reused: the draw allocates nothing once warm
+  effects.clear();
+  go->GetComponents(effects);
+  std::erase_if(effects, [](const ImageEffect* e) { return !e->isActiveAndEnabled(); });
+  if (effects.empty()) return;
+  std::stable_partition(effects.begin(), effects.end(), [](const ImageEffect* e) { return e->atOpaqueStage(); });
+  const int w = std::max(pixelWidth(), 1), h = std::max(pixelHeight(), 1);
+  for (int i = 0; i < 2; ++i) {
+    auto& b = effect_buffers_[i];
+    if (!b || b->width() != w || b->height() != h)
+      b = std::make_shared<RenderTexture>(w, h, 24, RenderTextureFormat::ARGB32, i == 0 ? "ImageEffect0" : "ImageEffect1");
+  }
+  // A copy of the list: an effect may draw with another camera, which walks
+  // its own effects through the same list.
+  ImageEffect* chain[8];
+  const std::size_t count = std::min<std::size_t>(effects.size(), 8);
+  std::copy_n(effects.begin(), count, chain);
+  std::shared_ptr<RenderTexture> src = effect_buffers_[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::shared_ptr<RenderTexture> dst = i + 1 == count ? target_ : effect_buffers_[(i + 1) % 2];
+    Ref<ImageEffect> alive(chain[i]);
+    if (alive && alive->isActiveAndEnabled()) alive->OnRenderImage(src, dst);
+    src = dst;
+  }
+}
+
 Camera* Camera::main() {
   auto& cache = MainCache();
   if (Camera* c = cache.get(); IsMainCandidate(c)) return c;

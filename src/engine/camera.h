@@ -29,6 +29,10 @@ class RenderTexture : public Texture, public std::enable_shared_from_this<Render
   int depth() const { return depth_; }
   RenderTextureFormat format() const { return format_; }
   int antiAliasing = 1;
+  bool useMipMap = false;
+  // False stores linear colour (no sRGB conversion on read and write).
+  bool sRGB = true;
+  bool clampWrap = false;  // clamped addressing instead of repeat
 
   bool Create();
   void Release();
@@ -118,6 +122,19 @@ class Camera : public Behaviour {
   // camera; true for every enabled camera on an active object.
   bool isDrawnEachFrame() const { return isActiveAndEnabled(); }
 
+  // Replacement rendering: every object is drawn with the sub-shader of
+  // `shader` whose value of `tag` matches that of the object's own shader
+  // (an empty tag: the shader's first sub-shader for everything). The
+  // render log records both with each draw.
+  void SetReplacementShader(std::string shader, std::string tag);
+  void ResetReplacementShader();
+  const std::string& replacementShader() const { return replacement_shader_; }
+  const std::string& replacementTag() const { return replacement_tag_; }
+
+  // Runs the image effects on the camera's object after one of its draws
+  // (the frame's own draw and Render call it).
+  void RunImageEffects();
+
   void OnEnable() override;
   void OnDisable() override;
   ~Camera() override;
@@ -125,6 +142,22 @@ class Camera : public Behaviour {
  private:
   std::shared_ptr<RenderTexture> target_;
   float aspect_ = 0.0f;
+  std::string replacement_shader_;
+  std::string replacement_tag_;
+  std::shared_ptr<RenderTexture> effect_buffers_[2];  // what the effects read and write between them
+};
+
+// A behaviour on a camera's object that redraws what the camera drew (an
+// image effect). After each draw of the camera the enabled effects on its
+// object run in component order, those at the opaque stage first (they come
+// after the opaque geometry, before the transparent), each given the image
+// so far (`source`) and where its result goes (`destination`: the next
+// effect's source, or the camera's target; null for the screen).
+class ImageEffect : public Behaviour {
+ public:
+  virtual void OnRenderImage(const std::shared_ptr<RenderTexture>& source,
+                             const std::shared_ptr<RenderTexture>& destination) = 0;
+  virtual bool atOpaqueStage() const { return false; }
 };
 
 }  // namespace engine

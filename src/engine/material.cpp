@@ -57,15 +57,26 @@ const std::string& Material::GetTexture(std::string_view name) const {
   return it == textures_.end() ? kNone : it->second;
 }
 
+void Material::SetMatrix(std::string_view name, const Matrix4x4& m) {
+  Put(matrices_, name, m);
+  ++writes_;
+}
+
+Matrix4x4 Material::GetMatrix(std::string_view name) const {
+  auto it = matrices_.find(name);
+  return it == matrices_.end() ? Matrix4x4(1.0f) : it->second;
+}
+
 bool Material::HasProperty(std::string_view name) const {
   return floats_.find(name) != floats_.end() || vectors_.find(name) != vectors_.end() ||
-         textures_.find(name) != textures_.end();
+         textures_.find(name) != textures_.end() || matrices_.find(name) != matrices_.end();
 }
 
 void Material::CopyPropertiesFromMaterial(const Material& other) {
   floats_ = other.floats_;
   vectors_ = other.vectors_;
   textures_ = other.textures_;
+  matrices_ = other.matrices_;
   keywords_ = other.keywords_;
   ++writes_;
 }
@@ -96,6 +107,10 @@ void Material::SetTexture(int id, std::string texture) {
   if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetTexture(n, std::move(texture));
 }
 const std::string& Material::GetTexture(int id) const { return GetTexture(Shader::PropertyName(id)); }
+void Material::SetMatrix(int id, const Matrix4x4& m) {
+  if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetMatrix(n, m);
+}
+Matrix4x4 Material::GetMatrix(int id) const { return GetMatrix(Shader::PropertyName(id)); }
 bool Material::HasProperty(int id) const {
   const std::string& n = Shader::PropertyName(id);
   return !n.empty() && HasProperty(n);

@@ -39,6 +39,9 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   Color GetColor(std::string_view name) const { return GetVector(name); }
   void SetTexture(std::string_view name, std::string texture);
   const std::string& GetTexture(std::string_view name) const;
+  // The identity while none is set.
+  void SetMatrix(std::string_view name, const Matrix4x4& m);
+  Matrix4x4 GetMatrix(std::string_view name) const;
   // The same by property id (Shader::PropertyToID); an id it never handed
   // out names no property: writes are dropped, reads give the defaults.
   void SetFloat(int id, float v);
@@ -51,6 +54,8 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   Color GetColor(int id) const { return GetVector(id); }
   void SetTexture(int id, std::string texture);
   const std::string& GetTexture(int id) const;
+  void SetMatrix(int id, const Matrix4x4& m);
+  Matrix4x4 GetMatrix(int id) const;
   bool HasProperty(int id) const;
 
   // The main colour and texture ("_Color", "_MainTex").
@@ -68,6 +73,10 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   void DisableKeyword(std::string_view kw);
   bool IsKeywordEnabled(std::string_view kw) const;
 
+  // Makes this material's pass the one that immediate-mode drawing (GL)
+  // uses; false for a negative pass.
+  bool SetPass(int pass);
+
   // How many property writes this material has seen (tests of who wrote).
   std::uint64_t writeCount() const { return writes_; }
 
@@ -77,6 +86,7 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   std::map<std::string, float, std::less<>> floats_;
   std::map<std::string, Vector4, std::less<>> vectors_;
   std::map<std::string, std::string, std::less<>> textures_;
+  std::map<std::string, Matrix4x4, std::less<>> matrices_;
   std::vector<std::string> keywords_;
   std::uint64_t writes_ = 0;
 };

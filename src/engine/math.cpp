@@ -100,4 +100,22 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
   return glm::normalize(glm::quat_cast(m));
 }
 
+bool Bounds::Contains(const Vector3& p) const {
+  const Vector3 lo = min(), hi = max();
+  return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
+}
+
+Bounds Bounds::Transformed(const Matrix4x4& m) const {
+  // The centre moves as a point; each axis of the extents spreads over the
+  // new axes by the absolute values of the matrix's linear part.
+  const Vector3 c = Vector3(m * Vector4(center, 1.0f));
+  Vector3 e(0.0f);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) e[row] += std::abs(m[col][row]) * extents[col];
+  Bounds out;
+  out.center = c;
+  out.extents = e;
+  return out;
+}
+
 }  // namespace engine

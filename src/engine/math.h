@@ -81,4 +81,22 @@ struct Rect {
   friend bool operator==(const Rect& a, const Rect& b) = default;
 };
 
+// An axis-aligned box (world space unless said otherwise).
+struct Bounds {
+  Vector3 center{0.0f};
+  Vector3 extents{0.0f};  // half the size
+  Vector3 min() const { return center - extents; }
+  Vector3 max() const { return center + extents; }
+  Vector3 size() const { return extents * 2.0f; }
+  bool Contains(const Vector3& p) const;
+  void SetMinMax(const Vector3& lo, const Vector3& hi) {
+    center = (lo + hi) * 0.5f;
+    extents = (hi - lo) * 0.5f;
+  }
+  // Grows to enclose the other box's minimum and maximum corners.
+  void Encapsulate(const Bounds& other) { SetMinMax(glm::min(min(), other.min()), glm::max(max(), other.max())); }
+  // The box that encloses this one after `m` (a local-to-world matrix) moves its eight corners.
+  Bounds Transformed(const Matrix4x4& m) const;
+};
+
 }  // namespace engine

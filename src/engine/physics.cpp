@@ -37,6 +37,7 @@ LayerNames DefaultLayerNames() {
   n[12] = "SceneObstacle";
   n[13] = "UI2";
   n[14] = "UIRT";
+  n[15] = "ShadowReceive";
   return n;
 }
 
@@ -83,11 +84,6 @@ void LayerMask::SetLayerName(int layer, std::string name) {
 }
 
 void LayerMask::ResetLayerNames() { Names() = DefaultLayerNames(); }
-
-bool Bounds::Contains(const Vector3& p) const {
-  const Vector3 lo = min(), hi = max();
-  return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
-}
 
 Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
 GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }

@@ -46,7 +46,7 @@ namespace engine {
 // Layers 0..31 by number; their names are settings. Defaults: 0 "Default",
 // 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI", and the client's
 // 8 "Character", 9 "EffectSkill", 10 "Bubble3DUI", 11 "ShadowCaster",
-// 12 "SceneObstacle", 13 "UI2", 14 "UIRT".
+// 12 "SceneObstacle", 13 "UI2", 14 "UIRT", 15 "ShadowReceive".
 class LayerMask {
  public:
   static constexpr int kLayerCount = 32;
@@ -81,16 +81,6 @@ struct RaycastHit {
   Collider* collider = nullptr;
   Transform* transform() const;
   GameObject* gameObject() const;
-};
-
-// World-space axis-aligned box.
-struct Bounds {
-  Vector3 center{0.0f};
-  Vector3 extents{0.0f};  // half the size
-  Vector3 min() const { return center - extents; }
-  Vector3 max() const { return center + extents; }
-  Vector3 size() const { return extents * 2.0f; }
-  bool Contains(const Vector3& p) const;
 };
 
 class Collider : public Behaviour {

@@ -9,9 +9,12 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/light.h"
+#include "engine/projector.h"
 #include "engine/state_holders.h"
+#include "engine/transform.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/ui_types_parts.h"
 
 namespace engine {
 namespace {
@@ -57,6 +60,22 @@ void EnsureFrameHook() {
 }  // namespace detail
 
 // ---- renderers -------------------------------------------------------------
+
+namespace {
+std::vector<Renderer*>& AllRenderers() {
+  static std::vector<Renderer*> l;
+  return l;
+}
+}  // namespace
+
+Renderer::Renderer() { AllRenderers().push_back(this); }
+Renderer::~Renderer() { std::erase(AllRenderers(), this); }
+const std::vector<Renderer*>& Renderer::all() { return AllRenderers(); }
+
+Bounds Renderer::bounds() const {
+  const Transform* t = transform();
+  return t ? localBounds.Transformed(t->localToWorldMatrix()) : localBounds;
+}
 
 bool Renderer::isVisible() const { return enabled_ && gameObject() && gameObject()->activeInHierarchy(); }
 
@@ -127,6 +146,7 @@ void Renderer::CopyFrom(const Component& other) {
   sortingOrder = o.sortingOrder;
   receiveShadows = o.receiveShadows;
   shadowCastingMode = o.shadowCastingMode;
+  localBounds = o.localBounds;
   // A clone shares the materials; an instance the source made is copied, so
   // that the clone's changes never reach the source.
   shared_ = o.shared_;
@@ -287,6 +307,13 @@ void RegisterRenderer(const char* name) {
           j["material"] = m->name();
           j["shader"] = m->shaderName();
         }
+        if (r.sharedMaterials().size() > 1) {
+          json names = json::array();
+          for (const auto& m : r.sharedMaterials()) names.push_back(m ? m->name() : std::string());
+          j["materials"] = names;
+        }
+        j["bounds"] = {{"center", {r.localBounds.center.x, r.localBounds.center.y, r.localBounds.center.z}},
+                       {"size", {r.localBounds.size().x, r.localBounds.size().y, r.localBounds.size().z}}};
       },
       [](T& r, const json& j) {
         if (auto it = j.find("enabled"); it != j.end() && it->is_boolean()) r.SetEnabled(it->get<bool>());
@@ -296,6 +323,24 @@ void RegisterRenderer(const char* name) {
           const std::string shader = j.value("shader", std::string("Standard"));
           auto cur = r.sharedMaterial();
           if (!cur || cur->name() != it->get<std::string>()) r.set_sharedMaterial(std::make_shared<Material>(it->get<std::string>(), shader));
+        }
+        // An ordered list of materials by name (one shader for all): the
+        // slots a model's mesh draws with.
+        if (auto it = j.find("materials"); it != j.end() && it->is_array()) {
+          const std::string shader = j.value("shader", std::string("Standard"));
+          std::vector<std::shared_ptr<Material>> ms;
+          for (const auto& n : *it)
+            ms.push_back(n.is_string() ? std::make_shared<Material>(n.get<std::string>(), shader) : nullptr);
+          r.set_sharedMaterials(std::move(ms));
+        }
+        if (auto it = j.find("bounds"); it != j.end() && it->is_object()) {
+          Vector3 c = r.localBounds.center, size = r.localBounds.size();
+          ReadArr<3>(*it, "center", c);
+          ReadArr<3>(*it, "size", size);
+          if (std::isfinite(c.x + c.y + c.z + size.x + size.y + size.z)) {
+            r.localBounds.center = c;
+            r.localBounds.extents = glm::abs(size) * 0.5f;
+          }
         }
       });
 }
@@ -335,6 +380,7 @@ void RegisterRenderComponents() {
   RegisterAnimationComponents();
   RegisterAudioComponents();
   RegisterLightComponents();
+  RegisterProjectorComponent();
 }
 
 }  // namespace engine

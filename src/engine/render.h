@@ -57,7 +57,22 @@ class Renderer : public Component {
   bool receiveShadows = true;
   int shadowCastingMode = 1;  // 0 off, 1 on, 2 two-sided, 3 shadows only
 
+  // The box the renderer's mesh takes in its object's space (the engine's
+  // default mesh is the unit cube); templates set it as "bounds" with a
+  // "center" and a "size".
+  Bounds localBounds{Vector3(0.0f), Vector3(0.5f)};
+  // The world-space axis-aligned box around that mesh where the object stands now.
+  Bounds bounds() const;
+
+  // Every renderer that exists, in the order they were made (the render
+  // log walks them for each camera's draw).
+  static const std::vector<Renderer*>& all();
+
   void CopyFrom(const Component& other) override;
+  ~Renderer() override;
+
+ protected:
+  Renderer();
 
  private:
   bool enabled_ = true;

@@ -11,16 +11,27 @@
 // light on an active object, in the order they were enabled, and the
 // RenderSettings fog. Each draw counts the lights that reach its culling mask.
 //
+// Each camera draw also records the renderers it draws: the visible ones on
+// the layers of its culling mask, in the order they were made, with their
+// material lists (and the camera's replacement shader). The frame's
+// projectors are taken with its lights. Blits and immediate-mode primitives
+// (engine/graphics.h) are recorded as they happen, with a copy of their
+// material's values.
+//
 // Recording allocates nothing once the log has held as many draws (the
 // entries and their strings are reused).
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/camera.h"
 #include "engine/light.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/projector.h"
+#include "engine/render.h"
 
 namespace engine {
 
@@ -40,6 +51,56 @@ struct CameraDraw {
   Matrix4x4 worldToCamera{1.0f};
   Matrix4x4 projection{1.0f};
   int lightCount = 0;  // the frame's lights whose culling mask meets the camera's
+  // Replacement rendering ("" when the camera draws with the objects' own shaders).
+  std::string replacementShader;
+  std::string replacementTag;
+};
+
+struct RendererDraw {
+  int draw = 0;  // index of the camera draw in draws()
+  Ref<Renderer> renderer;
+  std::string objectName;
+  int layer = 0;
+  std::vector<std::string> materials;  // the shared material list by name ("" for an empty slot)
+};
+
+struct ProjectorRecord {
+  int frame = 0;
+  Ref<Projector> projector;
+  std::string projectorName;
+  bool orthographic = false;
+  float orthographicSize = 0.0f;
+  float fieldOfView = 0.0f;
+  float aspectRatio = 1.0f;
+  float nearClipPlane = 0.0f;
+  float farClipPlane = 0.0f;
+  int ignoreLayers = 0;
+  std::string materialName;  // "" without a material
+  Vector3 position{0.0f};
+  Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct ImmediateVertex {
+  Vector2 uv{0.0f};  // texture coordinates on unit 0
+  Vector3 position{0.0f};
+};
+
+struct ImmediateDraw {
+  int frame = 0;
+  bool blit = false;  // Graphics::Blit; else a GL primitive
+  int mode = 0;       // the primitive (GL::QUADS, ...)
+  std::weak_ptr<RenderTexture> target;
+  std::string targetName;  // "" for the screen
+  std::string sourceName;  // a blit's source ("" for none)
+  Ref<Material> material;  // the material of the pass in force (a primitive), or the blit's
+  std::string materialName;
+  std::string shaderName;
+  int pass = -1;
+  // The material's property values when it drew (kept from an earlier use
+  // of the entry when there is no material: test `material` first).
+  std::shared_ptr<Material> values;
+  bool orthographic = false;  // GL::LoadOrtho in force
+  std::vector<ImmediateVertex> vertices;
 };
 
 struct LightRecord {
@@ -75,6 +136,12 @@ class RenderLog {
   // The lights and fog of the latest frame that drew.
   static std::span<const LightRecord> lights();
   static const FogRecord& fog();
+  // The renderers each of those draws drew (RendererDraw::draw says which).
+  static std::span<const RendererDraw> rendererDraws();
+  static std::span<const ProjectorRecord> projectors();
+  static std::span<const ImmediateDraw> immediateDraws();
+  // A new entry for a blit or a primitive (engine/graphics.cpp fills it).
+  static ImmediateDraw& AddImmediate();
   // The frame those draws belong to (0 before any draw).
   static int frame();
   // How many frames drew since the last reset (one count per frame).

@@ -46,6 +46,23 @@ class GL {
   // for the screen comes back unchanged; one for drawing into a texture has
   // its y axis flipped, because texture rows run top-down on the device.
   static Matrix4x4 GetGPUProjectionMatrix(const Matrix4x4& projection, bool renderIntoTexture);
+
+  // Immediate-mode drawing (engine/graphics.cpp), recorded in the render
+  // log: Begin, then per vertex its texture coordinates and its position,
+  // End. It draws into the active render target with the material pass last
+  // set by Material::SetPass. LoadOrtho puts (0,0) at the lower left and
+  // (1,1) at the upper right of the target until PopMatrix.
+  static constexpr int LINES = 1;
+  static constexpr int TRIANGLES = 4;
+  static constexpr int QUADS = 7;
+  static void PushMatrix();
+  static void PopMatrix();
+  static void LoadOrtho();
+  static void Begin(int mode);
+  static void MultiTexCoord2(int unit, float x, float y);
+  static void TexCoord2(float x, float y) { MultiTexCoord2(0, x, y); }
+  static void Vertex3(float x, float y, float z);
+  static void End();
 };
 
 }  // namespace engine
