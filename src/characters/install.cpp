@@ -1,6 +1,7 @@
 #include "characters/install.h"
 
 #include "characters/doll_control.h"
+#include "characters/install_shadows.h"
 #include "characters/lua_bindings.h"
 #include "engine/component_registry.h"
 #include "script/lua_manager.h"
@@ -14,6 +15,7 @@ void InstallCharacters() {
     return true;
   }();
   (void)bound;
+  InstallShadows();
 }
 
 }  // namespace characters

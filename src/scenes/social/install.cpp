@@ -8,6 +8,7 @@
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "scenes/adventure/script_callback.h"
+#include "scenes/social/install_effects.h"
 #include "scenes/social/ray_hit_comparer.h"
 #include "scenes/social/scene_char_ctrl.h"
 #include "scenes/social/scene_doll_base.h"
@@ -85,6 +86,8 @@ void InstallSocial() {
     return true;
   }();
   (void)once;
+  // The hologram control, underwater fog, HP bars and highlight holder.
+  InstallSceneEffects();
 }
 
 }  // namespace scenes

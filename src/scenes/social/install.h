@@ -1,8 +1,8 @@
 #pragma once
 // Wires the social scenes' base in: the component kinds that scene data and
 // scripts name, and the script names of SceneDollBase, SceneCharCtrl,
-// RayHitComparer and BubbleInfo. Call once at start-up, before the script
-// state starts.
+// RayHitComparer and BubbleInfo, and the scene effects (InstallSceneEffects).
+// Call once at start-up, before the script state starts.
 namespace lua {
 class State;
 }

@@ -1,0 +1,285 @@
+#include "characters/shadow_projector.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "characters/shadow_utils.h"
+#include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/physics.h"
+#include "engine/system_info.h"
+#include "engine/transform.h"
+#include "scenes/scene_scheduler_native.h"
+#include "script/util.h"
+
+namespace characters {
+
+namespace {
+
+using engine::GameObject;
+using engine::LayerMask;
+using engine::Ref;
+
+Ref<ShadowProjector>& Instance() {
+  static Ref<ShadowProjector> s_Instance;
+  return s_Instance;
+}
+
+// The layers of an object and of everything below it (inactive ones too),
+// parents before children.
+void RecordLayers(GameObject* go, std::vector<std::pair<Ref<GameObject>, int>>& out) {
+  out.emplace_back(Ref<GameObject>(go), go->layer());
+  const engine::Transform* t = go->transform();
+  for (int i = 0; i < t->childCount(); ++i) RecordLayers(t->GetChild(i)->gameObject(), out);
+}
+
+bool ValidTextureSize(int v) { return v == 16 || v == 32 || v == 64 || v == 128 || v == 256 || v == 512; }
+
+bool CheckedTextureSize(int v, const char* what) {
+  if (ValidTextureSize(v)) return true;
+  engine::Debug::LogError(std::string("ShadowProjector.") + what + ": " + std::to_string(v) +
+                          " is not a texture size (16, 32, 64, 128, 256 or 512)");
+  return false;
+}
+
+void TextureSize(const nlohmann::json& j, const char* key, ShadowProjector::TextureWidthEnum& out) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number_integer()) return;
+  if (const int v = it->get<int>(); CheckedTextureSize(v, key)) out = static_cast<ShadowProjector::TextureWidthEnum>(v);
+}
+
+}  // namespace
+
+ShadowProjector* ShadowProjector::GetInstance(bool refind) {
+  Ref<ShadowProjector>& inst = Instance();
+  if (!inst || refind) {
+    if (GameObject* go = scenes::SceneSchedulerNative::Find(kObjectName)) inst = go->GetComponent<ShadowProjector>();
+  }
+  return inst.get();
+}
+
+bool ShadowProjector::AddShadowCasterList(GameObject* casterObject, bool hideShadowChild, bool refind) {
+  ShadowProjector* inst = GetInstance(refind);
+  if (!inst) return false;
+  inst->SetShadowCasterList(casterObject, hideShadowChild);
+  auto& list = inst->m_ShadowProjectorList;
+  if (std::find(list.begin(), list.end(), Ref<ShadowProjector>(inst)) == list.end()) list.emplace_back(inst);
+  return true;
+}
+
+void ShadowProjector::RemoveAllShadowCasterList() {
+  if (!Instance()) return;
+  ShadowProjector* inst = GetInstance(false);
+  if (!inst) return;
+  // Removal touches no projector list, but a copy keeps the walk safe all the same.
+  const std::vector<Ref<ShadowProjector>> projectors = inst->m_ShadowProjectorList;
+  for (const auto& p : projectors)
+    if (p) p->RemoveShadowCasterList();
+  inst->m_ShadowProjectorList.clear();
+  for (const auto& t : inst->m_ShadowObjList)
+    if (t && t->gameObject()) t->gameObject()->SetActive(true);
+  inst->m_ShadowObjList.clear();
+}
+
+void ShadowProjector::SetLightObject(GameObject* lightObject) {
+  if (ShadowProjector* inst = GetInstance(true)) inst->_SetLightObject(lightObject);
+}
+
+void ShadowProjector::_SetLightObject(GameObject* lightObject) {
+  m_LightObject = lightObject;
+  if (lightObject && lightObject->IsAlive()) transform()->SetRotation(lightObject->transform()->rotation());
+}
+
+void ShadowProjector::SetShadowCasterList(GameObject* casterObject, bool hideShadowChild) {
+  if (!casterObject || !casterObject->IsAlive()) return;
+  const int layer = LayerMask::NameToLayer(m_CasterLayerName);
+  CasterObject entry;
+  entry.object = casterObject;
+  RecordLayers(casterObject, entry.layers);
+  m_CasterObjList.push_back(std::move(entry));
+  // A project without that layer leaves the object where it is.
+  if (layer >= 0) script::Util::SetLayer(casterObject, layer);
+  if (hideShadowChild) {
+    engine::Transform* t = casterObject->transform();
+    for (int i = 0; i < t->childCount(); ++i) {
+      engine::Transform* child = t->GetChild(i);
+      if (child->gameObject()->name() != kShadowChildName) continue;
+      m_ShadowObjList.emplace_back(child);
+      child->gameObject()->SetActive(false);
+      break;
+    }
+  }
+  if (layer < 0 || casterObject->layer() != layer) return;
+  scratch_.clear();
+  // Only renderers on active objects cast.
+  if (casterObject->activeInHierarchy()) casterObject->GetComponentsInChildren<engine::Renderer>(false).swap(scratch_);
+  for (engine::Renderer* r : scratch_) {
+    const Ref<engine::Renderer> ref(r);
+    if (std::find(m_shadowCasterList.begin(), m_shadowCasterList.end(), ref) != m_shadowCasterList.end()) continue;
+    m_shadowCasterList.push_back(ref);
+    if (m_shadowCasterList.size() == 1) m_TextureDirty = true;
+  }
+}
+
+void ShadowProjector::RemoveShadowCasterList() {
+  m_shadowCasterList.clear();
+  DropShadowTexture();
+  // Latest first, so that an object registered twice ends with the layers it
+  // had before its first registration.
+  for (auto it = m_CasterObjList.rbegin(); it != m_CasterObjList.rend(); ++it) {
+    if (!it->object) continue;
+    for (const auto& [go, layer] : it->layers)
+      if (go) go->SetLayer(layer);
+  }
+  m_CasterObjList.clear();
+}
+
+void ShadowProjector::SetTextureWidth(int v) {
+  if (!CheckedTextureSize(v, "TextureWidth")) return;
+  if (v != TextureWidth()) m_TextureDirty = true;
+  m_TextureWidth = static_cast<TextureWidthEnum>(v);
+}
+
+void ShadowProjector::SetTextureHeight(int v) {
+  if (!CheckedTextureSize(v, "TextureHeight")) return;
+  if (v != TextureHeight()) m_TextureDirty = true;
+  m_TextureHeight = static_cast<TextureWidthEnum>(v);
+}
+
+void ShadowProjector::SetBulerWidth(float v) {
+  if (v != m_BulerWidth) m_TextureDirty = true;
+  m_BulerWidth = v;
+}
+
+void ShadowProjector::SetShadowFactor(float v) {
+  if (v != m_ShadowFactor) m_TextureDirty = true;
+  m_ShadowFactor = v;
+}
+
+void ShadowProjector::Start() {
+  m_Projector = GetComponent<engine::Projector>();
+  if (!m_ShadowCamera) {
+    engine::Camera* cam = gameObject()->AddComponent<engine::Camera>();
+    cam->orthographic = true;
+    const int layer = LayerMask::NameToLayer(m_CasterLayerName);
+    cam->cullingMask = layer >= 0 ? (1 << layer) : 0;
+    cam->clearFlags = engine::CameraClearFlags::SolidColor;
+    cam->backgroundColor = engine::Color(0.0f, 0.0f, 0.0f, 0.0f);
+    cam->SetReplacementShader(shadowReplaceShader, kReplacementTag);
+    cam->SetEnabled(false);
+    cam->orthographicSize = 1.0f;
+    cam->nearClipPlane = 0.0f;
+    cam->farClipPlane = 0.1f;
+    m_ShadowCamera = cam;
+    if (m_Projector) m_Projector->ignoreLayers = ~LayerMask::GetMask({kReceiveLayerName});
+  }
+  if (!m_LightObject) {
+    if (engine::Transform* parent = transform()->parent()) {
+      for (int i = 0; i < parent->childCount(); ++i) {
+        engine::Transform* child = parent->GetChild(i);
+        if (child->gameObject()->name() == s_LightObjectName) {
+          m_LightObject = child->gameObject();
+          break;
+        }
+      }
+    }
+  }
+  if (m_LightObject) transform()->SetRotation(m_LightObject->transform()->rotation());
+}
+
+void ShadowProjector::RebuildShadowTexture() {
+  if (!m_Projector) return;
+  const bool gles3 = engine::SystemInfo::graphicsDeviceType() == engine::GraphicsDeviceType::OpenGLES3;
+  DropShadowTexture();
+  auto tex = std::make_shared<engine::RenderTexture>(
+      TextureWidth(), TextureHeight(), 0,
+      gles3 ? engine::RenderTextureFormat::ARGB4444 : engine::RenderTextureFormat::ARGB32, "ShadowTexture");
+  tex->sRGB = false;
+  tex->antiAliasing = 1;
+  tex->useMipMap = false;
+  tex->filterMode = engine::FilterMode::Bilinear;
+  tex->clampWrap = true;
+  tex->Create();
+  m_ShadowTexture = tex;
+  if (const auto& mat = m_Projector->material) {
+    mat->SetTexture("_ShadowTex", tex->name());
+    mat->SetFloat("_bulerWidth", m_BulerWidth);
+    mat->SetFloat("_shadowfactor", m_ShadowFactor);
+  }
+  if (m_ShadowCamera) {
+    m_ShadowCamera->set_targetTexture(tex);
+    m_ShadowCamera->SetEnabled(true);
+  }
+  m_TextureDirty = false;
+}
+
+void ShadowProjector::DropShadowTexture() {
+  if (!m_ShadowTexture) return;
+  if (m_ShadowCamera) {
+    m_ShadowCamera->set_targetTexture(nullptr);
+    m_ShadowCamera->SetEnabled(false);
+  }
+  m_ShadowTexture->Release();
+  m_ShadowTexture.reset();
+}
+
+void ShadowProjector::LateUpdate() {
+  if (!m_ShadowCamera || !m_ShadowCamera->gameObject()->activeInHierarchy() || m_shadowCasterList.empty()) return;
+  if (m_TextureDirty) RebuildShadowTexture();
+  // The box starts at the first caster still there: a destroyed first entry
+  // must not pull the origin into the view.
+  engine::Bounds box;
+  bool any = false;
+  for (const auto& r : m_shadowCasterList) {
+    if (!r) continue;
+    if (!any) {
+      box = r->bounds();
+      any = true;
+    } else {
+      box.Encapsulate(r->bounds());
+    }
+  }
+  if (!any) return;
+  box.extents += engine::Vector3(boundsOffset);
+  engine::Camera& cam = *m_ShadowCamera;
+  ShadowUtils::SetLightCamera(box, cam);
+  if (m_Projector) {
+    m_Projector->aspectRatio = cam.aspect();
+    m_Projector->orthographicSize = cam.orthographicSize;
+    m_Projector->nearClipPlane = cam.nearClipPlane;
+    m_Projector->farClipPlane = cam.farClipPlane;
+  }
+}
+
+// The texture is this behaviour's own.
+void ShadowProjector::OnDestroy() { DropShadowTexture(); }
+
+void RegisterShadowComponents() {
+  using nlohmann::json;
+  engine::ComponentRegistry::Register<ShadowProjector>(
+      "ShadowProjector",
+      [](const ShadowProjector& p, json& j) {
+        j["shadowReplaceShader"] = p.shadowReplaceShader;
+        j["m_TextureWidth"] = p.TextureWidth();
+        j["m_TextureHeight"] = p.TextureHeight();
+        j["m_ShadowFactor"] = p.m_ShadowFactor;
+        j["m_BulerWidth"] = p.m_BulerWidth;
+        j["boundsOffset"] = p.boundsOffset;
+        j["m_CasterLayerName"] = p.m_CasterLayerName;
+      },
+      [](ShadowProjector& p, const json& j) {
+        if (auto it = j.find("shadowReplaceShader"); it != j.end() && it->is_string())
+          p.shadowReplaceShader = it->get<std::string>();
+        TextureSize(j, "m_TextureWidth", p.m_TextureWidth);
+        TextureSize(j, "m_TextureHeight", p.m_TextureHeight);
+        if (auto it = j.find("m_ShadowFactor"); it != j.end() && it->is_number()) p.m_ShadowFactor = it->get<float>();
+        if (auto it = j.find("m_BulerWidth"); it != j.end() && it->is_number()) p.m_BulerWidth = it->get<float>();
+        if (auto it = j.find("boundsOffset"); it != j.end() && it->is_number()) p.boundsOffset = it->get<float>();
+        if (auto it = j.find("m_CasterLayerName"); it != j.end() && it->is_string())
+          p.m_CasterLayerName = it->get<std::string>();
+      });
+}
+
+}  // namespace characters

@@ -1,0 +1,36 @@
+#pragma once
+// Lends the scene's hologram material to the body renderers of models:
+// scripts add it to a model and take it off again. The renderers' shared
+// material lists are the only state; the behaviour keeps no record of the
+// models that carry the material.
+#include <memory>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/material.h"
+#include "engine/render.h"
+
+namespace scenes {
+
+class GameTownShaderControl : public engine::Behaviour {
+ public:
+  // The latest one made is the current instance.
+  GameTownShaderControl();
+  // The current instance; none before any was made or once it is destroyed.
+  static GameTownShaderControl* GetInst();
+
+  // Appends the hologram material to the shared list of every body renderer
+  // of the target (renderers on active objects whose name contains "Body").
+  void AddHologramMaterial(engine::GameObject* target);
+  // Removes from each of those lists the entry nearest the end that bears
+  // the hologram material's name, if any.
+  void RemoveHologramMaterial(engine::GameObject* target);
+
+  // Set in the scene asset.
+  std::shared_ptr<engine::Material> hologramMat;
+
+ private:
+  static void CollectBodyRenderers(engine::GameObject* target, std::vector<engine::Renderer*>& out);
+};
+
+}  // namespace scenes

@@ -1,0 +1,432 @@
+// The social scenes' small behaviours on the client's stack, made from
+// template data as the scenes hold them and run by stepped frames: the
+// hologram material lent to body renderers, the underwater fog's values as
+// the render log records its quad, world-space bars following their parents
+// at a fixed frame step, and the highlight holder; the scripts reach them by
+// their names.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/light.h"
+#include "engine/material.h"
+#include "engine/render.h"
+#include "engine/render_log.h"
+#include "engine/shader.h"
+#include "engine/system_info.h"
+#include "engine/template.h"
+#include "engine/transform.h"
+#include "scenes/social/game_town_shader_control.h"
+#include "scenes/social/hp_bar_follow.h"
+#include "scenes/social/install_effects.h"
+#include "scenes/social/under_water_fog.h"
+#include "script/script_fixture.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Material;
+using engine::Vector3;
+using engine::Vector4;
+using scenes::GameTownShaderControl;
+using scenes::HpBarFollow3DGameObject;
+using scenes::UnderWaterFog;
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+class SceneEffects : public script_test::ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    engine::Screen::SetResolution(1280, 720);
+    scenes::InstallSceneEffects();
+  }
+  static GameObject* Make(const std::string& json) {
+    auto tpl = engine::Template::Parse(json);
+    EXPECT_TRUE(tpl);
+    if (!tpl) return nullptr;
+    GameObject* go = engine::Object::Instantiate(*tpl);
+    go->SetName(nlohmann::json::parse(json).value("name", std::string()));
+    return go;
+  }
+  static void Frames(int n = 1) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(kFrame);
+  }
+};
+
+// ---- hologram material --------------------------------------------------------------
+
+constexpr const char* kTown = R"({"name": "TownFx", "components": [
+  {"type": "GameTownShaderControl", "hologramMat": "MAT_Hologram", "hologramShader": "Town/Hologram"}]})";
+
+constexpr const char* kModel = R"({"name": "Npc", "children": [
+  {"name": "UpperBody01", "components": [{"type": "SkinnedMeshRenderer", "materials": ["A", "B"]}]},
+  {"name": "Hair", "components": [{"type": "SkinnedMeshRenderer", "materials": ["A", "B"]}]},
+  {"name": "body_lower", "components": [{"type": "SkinnedMeshRenderer", "materials": ["A", "B"]}]},
+  {"name": "Hidden", "active": false, "children": [
+    {"name": "BodyHidden", "components": [{"type": "SkinnedMeshRenderer", "materials": ["A", "B"]}]}]}]})";
+
+std::vector<std::string> Names(const engine::Renderer& r) {
+  std::vector<std::string> out;
+  for (const auto& m : r.sharedMaterials()) out.push_back(m ? m->name() : "<none>");
+  return out;
+}
+
+engine::Renderer* RendererOf(GameObject* model, const char* path) {
+  return model->transform()->Find(path)->GetComponent<engine::Renderer>();
+}
+
+using Names_ = std::vector<std::string>;
+
+TEST_F(SceneEffects, HologramEntriesComeAndGoOnBodyRenderersOnly) {
+  EXPECT_EQ(GameTownShaderControl::GetInst(), nullptr);
+  GameObject* fx = Make(kTown);
+  GameTownShaderControl* ctl = GameTownShaderControl::GetInst();
+  ASSERT_TRUE(ctl);
+  EXPECT_EQ(ctl->gameObject(), fx);
+  EXPECT_EQ(ctl->hologramMat->shaderName(), "Town/Hologram");
+  GameObject* npc = Make(kModel);
+  engine::Renderer* body = RendererOf(npc, "UpperBody01");
+
+  struct Step {
+    bool add;
+    Names_ expected;
+  };
+  const Step steps[] = {{true, {"A", "B", "MAT_Hologram"}},
+                        {true, {"A", "B", "MAT_Hologram", "MAT_Hologram"}},
+                        {false, {"A", "B", "MAT_Hologram"}},
+                        {false, {"A", "B"}},
+                        {false, {"A", "B"}}};
+  for (const Step& s : steps) {
+    if (s.add) ctl->AddHologramMaterial(npc);
+    else ctl->RemoveHologramMaterial(npc);
+    EXPECT_EQ(Names(*body), s.expected);
+  }
+  ctl->AddHologramMaterial(npc);
+  // Not "Body" in the name (or only in lower case), or under an inactive object: never touched.
+  EXPECT_EQ(Names(*RendererOf(npc, "Hair")), (Names_{"A", "B"}));
+  EXPECT_EQ(Names(*RendererOf(npc, "body_lower")), (Names_{"A", "B"}));
+  EXPECT_EQ(Names(*RendererOf(npc, "Hidden/BodyHidden")), (Names_{"A", "B"}));
+  // The lists hold the shared material itself, no copies.
+  EXPECT_EQ(body->sharedMaterials().back(), ctl->hologramMat);
+  EXPECT_FALSE(body->hasInstancedMaterial(2));
+  ctl->AddHologramMaterial(nullptr);
+  ctl->RemoveHologramMaterial(nullptr);
+
+  // The camera draws the body with the lent material.
+  GameObject* cam = Make(R"({"name": "Main", "tag": "MainCamera", "components": [{"type": "Camera"}]})");
+  (void)cam;
+  Frames();
+  bool seen = false;
+  for (const auto& d : engine::RenderLog::rendererDraws())
+    if (d.objectName == "UpperBody01") {
+      seen = true;
+      EXPECT_EQ(d.materials, (Names_{"A", "B", "MAT_Hologram"}));
+    }
+  EXPECT_TRUE(seen);
+
+  // A second control becomes the current one; a destroyed one reads as none.
+  GameObject* second = Make(kTown);
+  EXPECT_EQ(GameTownShaderControl::GetInst()->gameObject(), second);
+  engine::Object::DestroyImmediate(second);
+  EXPECT_EQ(GameTownShaderControl::GetInst(), nullptr);
+}
+
+TEST_F(SceneEffects, RemovalTakesTheEntryNearestTheEndAndPassesOverEmptySlots) {
+  Make(kTown);
+  GameTownShaderControl* ctl = GameTownShaderControl::GetInst();
+  struct Case {
+    std::vector<const char*> before;
+    Names_ after;
+  };
+  const Case cases[] = {{{"A", "MAT_Hologram", "B"}, {"A", "B"}},
+                        {{"A", "MAT_Hologram", "B", "MAT_Hologram"}, {"A", "MAT_Hologram", "B"}},
+                        {{"A"}, {"A"}},
+                        {{"MAT_Hologram", nullptr}, {"<none>"}}};
+  for (const Case& c : cases) {
+    GameObject* model = GameObject::Create("Model");
+    GameObject* child = GameObject::Create("Body");
+    child->transform()->SetParent(model->transform());
+    auto* r = child->AddComponent<engine::SkinnedMeshRenderer>();
+    std::vector<std::shared_ptr<Material>> list;
+    for (const char* n : c.before) list.push_back(n ? std::make_shared<Material>(n) : nullptr);
+    r->set_sharedMaterials(list);
+    ctl->RemoveHologramMaterial(model);
+    EXPECT_EQ(Names(*r), c.after);
+  }
+}
+
+TEST_F(SceneEffects, ScriptsLendTheHologramThroughTheHelper) {
+  Start();
+  Make(kTown);
+  Make(kModel);
+  ASSERT_TRUE(Run(R"(
+    local ctl = ClientFramework.LuaHelper.GetGameTownShaderControl()
+    SAME = tostring(ctl == GameTownShaderControl.GetInst())
+    local npc = GameObject.Find("Npc")
+    ctl:AddHologramMaterial(npc)
+    ctl:AddHologramMaterial(npc)
+    ctl:RemoveHologramMaterial(npc)
+    ctl:AddHologramMaterial(nil)
+  )"));
+  EXPECT_EQ(Str("SAME"), "true");
+  EXPECT_EQ(Names(*RendererOf(GameObject::Find("Npc"), "UpperBody01")), (Names_{"A", "B", "MAT_Hologram"}));
+}
+
+// ---- underwater fog -----------------------------------------------------------------
+
+TEST_F(SceneEffects, FarPlaneCornersOfAWideCamera) {
+  GameObject* go = GameObject::Create("Cam");
+  auto* cam = go->AddComponent<engine::Camera>();
+  cam->fieldOfView = 90.0f;
+  cam->set_aspect(1.0f);
+  cam->nearClipPlane = 1.0f;
+  cam->farClipPlane = 10.0f;
+  const engine::Matrix4x4 m = UnderWaterFog::FrustumCorners(*cam);
+  const Vector4 rows[4] = {{-10, 10, 10, 0}, {10, 10, 10, 0}, {10, -10, 10, 0}, {-10, -10, 10, 0}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(m[c][r], rows[r][c], 1e-3f) << r << "," << c;
+}
+
+constexpr const char* kFogCamera = R"({"name": "WaterCam", "tag": "MainCamera", "components": [
+  {"type": "Camera", "fieldOfView": 90, "nearClipPlane": 1, "farClipPlane": 10},
+  {"type": "UnderWaterFog", "fogColor": [0.1, 0.3, 0.5, 0.8], "height": 2, "heightDensity": 2, "startDistance": 1.5}]})";
+
+const engine::ImmediateDraw* FogQuad() {
+  for (const auto& d : engine::RenderLog::immediateDraws())
+    if (!d.blit && d.materialName == UnderWaterFog::kShaderName) return &d;
+  return nullptr;
+}
+
+TEST_F(SceneEffects, TheFogQuadCarriesTheFrameValues) {
+  engine::RenderSettings::set_fogMode(engine::FogMode::Linear);
+  engine::RenderSettings::set_fogStartDistance(10.0f);
+  engine::RenderSettings::set_fogEndDistance(30.0f);
+  GameObject* camObj = Make(kFogCamera);
+  camObj->transform()->SetPosition({0.0f, 2.0f, 0.0f});  // exactly at the fog's top
+  auto* fog = camObj->GetComponent<UnderWaterFog>();
+  ASSERT_TRUE(fog);
+  EXPECT_EQ(fog->fogShader, "Hidden/UnderWaterFog");  // enabling looked it up
+  EXPECT_TRUE(camObj->GetComponent<engine::Camera>()->depthTextureMode & engine::DepthTextureMode::Depth);
+  Frames();
+
+  const engine::ImmediateDraw* q = FogQuad();
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->mode, engine::GL::QUADS);
+  EXPECT_EQ(q->pass, 0);
+  EXPECT_TRUE(q->orthographic);
+  EXPECT_EQ(q->targetName, "");  // the screen: the camera has no target
+  EXPECT_EQ(q->shaderName, "Hidden/UnderWaterFog");
+  const engine::ImmediateVertex want[4] = {
+      {{0, 0}, {0, 0, 3}}, {{1, 0}, {1, 0, 2}}, {{1, 1}, {1, 1, 1}}, {{0, 1}, {0, 1, 0}}};
+  ASSERT_EQ(q->vertices.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(q->vertices[i].uv, want[i].uv) << i;
+    EXPECT_EQ(q->vertices[i].position, want[i].position) << i;
+  }
+  const Material& v = *q->values;
+  EXPECT_EQ(v.GetColor("_Color"), Vector4(0.1f, 0.3f, 0.5f, 0.8f));
+  EXPECT_EQ(v.GetTexture("_MainTex"), "ImageEffect0");
+  EXPECT_EQ(v.GetVector("_CameraWS"), Vector4(0, 2, 0, 0));
+  const Vector4 h = v.GetVector("_HeightParams");
+  EXPECT_EQ(h, Vector4(2.0f, 0.0f, 1.0f, 1.0f));  // d = 0 at the top: k = 1
+  EXPECT_EQ(v.GetVector("_DistanceParams"), Vector4(-1.5f, 1.0f, 0.0f, 0.0f));
+  const Vector4 s = v.GetVector("_SceneFogParams");
+  EXPECT_NEAR(s.x, 2.4022448f, 1e-5f);
+  EXPECT_NEAR(s.y, 2.8853900f, 1e-5f);
+  EXPECT_NEAR(s.z, -0.05f, 1e-6f);
+  EXPECT_NEAR(s.w, 1.5f, 1e-5f);
+  EXPECT_EQ(v.GetVector("_SceneFogMode"), Vector4(1, 0, 0, 0));
+  const engine::Matrix4x4 corners = v.GetMatrix("_FrustumCornersWS");
+  const float aspect = 1280.0f / 720.0f;
+  EXPECT_NEAR(corners[0][0], -10.0f * aspect, 1e-3f);  // top-left x
+  EXPECT_NEAR(corners[1][0], 10.0f, 1e-3f);            // top-left y
+  EXPECT_NEAR(corners[2][3], 10.0f, 1e-3f);            // bottom-left z
+  // The camera's own draw beside it rendered depth.
+  bool drew = false;
+  for (const auto& d : engine::RenderLog::draws())
+    if (d.cameraName == "WaterCam") drew = (d.depthTextureMode & engine::DepthTextureMode::Depth) != 0;
+  EXPECT_TRUE(drew);
+}
+
+struct FogCase {
+  const char* name;
+  float cameraY, startDistance;
+  engine::FogMode mode;
+  float fogStart, fogEnd;
+  Vector4 height;  // "_HeightParams" (height 1, density 2)
+  float distanceX;
+  float sceneZ, sceneW;
+};
+
+TEST_F(SceneEffects, FogValuesFollowTheCameraAndTheScene) {
+  using engine::FogMode;
+  const FogCase cases[] = {
+      {"at the top", 1.0f, 0.0f, FogMode::Linear, 10, 30, {1, 0, 1, 1}, 0.0f, -0.05f, 1.5f},
+      {"above the top", 3.5f, 2.0f, FogMode::Linear, 10, 30, {1, 2.5f, 0, 1}, -2.0f, -0.05f, 1.5f},
+      {"negative start", 0.0f, -4.0f, FogMode::Linear, 10, 30, {1, -1, 1, 1}, 0.0f, -0.05f, 1.5f},
+      {"linear, no span", 0.0f, 0.0f, FogMode::Linear, 10, 10.00005f, {1, -1, 1, 1}, 0.0f, 0.0f, 0.0f},
+      {"exponential", 0.0f, 0.0f, FogMode::Exponential, 10, 30, {1, -1, 1, 1}, 0.0f, 0.0f, 0.0f},
+      {"exponential squared", 0.0f, 0.0f, FogMode::ExponentialSquared, 10, 30, {1, -1, 1, 1}, 0.0f, 0.0f, 0.0f},
+  };
+  GameObject* camObj = Make(R"({"name": "WaterCam", "components": [{"type": "Camera"}, {"type": "UnderWaterFog"}]})");
+  auto* fog = camObj->GetComponent<UnderWaterFog>();
+  for (const FogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::RenderSettings::set_fogMode(c.mode);
+    engine::RenderSettings::set_fogStartDistance(c.fogStart);
+    engine::RenderSettings::set_fogEndDistance(c.fogEnd);
+    camObj->transform()->SetPosition({0.0f, c.cameraY, 0.0f});
+    fog->startDistance = c.startDistance;
+    Frames();
+    const engine::ImmediateDraw* q = FogQuad();
+    ASSERT_TRUE(q);
+    const Material& v = *q->values;
+    const Vector4 h = v.GetVector("_HeightParams");
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(h[i], c.height[i], 1e-5f) << i;
+    EXPECT_EQ(v.GetVector("_DistanceParams").x, c.distanceX);
+    const Vector4 s = v.GetVector("_SceneFogParams");
+    EXPECT_NEAR(s.x, 2.4022448f, 1e-5f);
+    EXPECT_NEAR(s.z, c.sceneZ, 1e-5f);
+    EXPECT_NEAR(s.w, c.sceneW, 1e-5f);
+    EXPECT_EQ(v.GetVector("_SceneFogMode").x, static_cast<float>(static_cast<int>(c.mode)));
+  }
+}
+
+TEST_F(SceneEffects, ADeviceWithoutDepthTexturesShowsTheUnfoggedImage) {
+  engine::SystemInfo::SetSupportsRenderTextureFormat(engine::RenderTextureFormat::Depth, false);
+  GameObject* camObj = Make(kFogCamera);
+  EXPECT_EQ(camObj->GetComponent<engine::Camera>()->depthTextureMode, 0);
+  Frames(2);
+  EXPECT_FALSE(FogQuad());
+  bool copied = false;
+  for (const auto& d : engine::RenderLog::immediateDraws())
+    if (d.blit && d.sourceName == "ImageEffect0" && d.targetName.empty() && d.materialName.empty()) copied = true;
+  EXPECT_TRUE(copied);
+  // Disabled: nothing more is drawn; enabled on a capable device, the fog comes back.
+  camObj->GetComponent<UnderWaterFog>()->SetEnabled(false);
+  engine::SystemInfo::SetSupportsRenderTextureFormat(engine::RenderTextureFormat::Depth, true);
+  Frames();
+  EXPECT_TRUE(engine::RenderLog::immediateDraws().empty());
+  camObj->GetComponent<UnderWaterFog>()->SetEnabled(true);
+  Frames();
+  EXPECT_TRUE(FogQuad());
+}
+
+// ---- HP bars --------------------------------------------------------------------------
+
+// Moves its object during the frame's updates.
+class Walker : public engine::Behaviour {
+ public:
+  Vector3 step{0.0f};
+  void Update() override { transform()->SetPosition(transform()->position() + step); }
+};
+
+constexpr const char* kUnit = R"({"name": "Unit", "children": [
+  {"name": "HpBar", "components": [{"type": "HpBarFollow3DGameObject", "m_Offset": [0, 2, 0]}]}]})";
+
+class HpBars : public SceneEffects {
+ protected:
+  void SetUp() override {
+    SceneEffects::SetUp();
+    camera_ = Make(R"({"name": "Main", "tag": "MainCamera", "components": [{"type": "Camera"}]})");
+    unit_ = Make(kUnit);
+    bar_ = unit_->transform()->Find("HpBar");
+    follow_ = bar_->GetComponent<HpBarFollow3DGameObject>();
+  }
+  GameObject* camera_ = nullptr;
+  GameObject* unit_ = nullptr;
+  engine::Transform* bar_ = nullptr;
+  HpBarFollow3DGameObject* follow_ = nullptr;
+};
+
+TEST_F(HpBars, TheBarEndsTheFrameOverItsMovedParent) {
+  auto* walker = unit_->AddComponent<Walker>();
+  walker->step = {1.0f, 0.0f, 0.5f};
+  unit_->transform()->SetEulerAngles({0, 90, 30});
+  camera_->transform()->SetPosition({0, 5, -20});
+  camera_->transform()->SetEulerAngles({10, 20, 0});
+  Frames(3);
+  EXPECT_TRUE(engine::Approximately(bar_->position(), unit_->transform()->position() + Vector3(0, 2, 0)));
+  EXPECT_TRUE(engine::Approximately(bar_->rotation(), camera_->transform()->rotation()));
+}
+
+TEST_F(HpBars, TheSizeGrowsWithThePowerOfTheDistance) {
+  struct Case {
+    float distance, parentScale, worldScale;
+  };
+  const Case cases[] = {{10, 1, 0.0075357f}, {100, 1, 0.0189287f}, {10, 2, 0.0075357f}, {100, 0.5f, 0.0189287f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    unit_->transform()->SetLocalScale(Vector3(c.parentScale));
+    camera_->transform()->SetPosition({0, 2, -c.distance});
+    Frames();
+    EXPECT_NEAR(follow_->worldScale(), c.worldScale, 1e-6f);
+    EXPECT_EQ(follow_->parentScaleFixed(), static_cast<int>(c.parentScale * 100000));
+    EXPECT_NEAR(bar_->localScale().x, c.worldScale / c.parentScale, 1e-6f);
+    EXPECT_NEAR(bar_->lossyScale().x, c.worldScale, 1e-6f);
+    EXPECT_EQ(bar_->localScale().y, bar_->localScale().x);
+  }
+  // From 10 to 100 the world size grows by 10^0.4.
+  EXPECT_NEAR(0.0189287f / 0.0075357f, std::pow(10.0f, 0.4f), 1e-3f);
+}
+
+TEST_F(HpBars, ZeroSizesNeverDivideByZero) {
+  // The camera on the bar: a zero size, and the next frame's rule still has a parent scale.
+  camera_->transform()->SetPosition({0, 2, 0});
+  Frames();
+  EXPECT_EQ(follow_->worldScale(), 0.0f);
+  EXPECT_EQ(bar_->localScale().x, 0.0f);
+  camera_->transform()->SetPosition({0, 2, -10});
+  Frames();
+  EXPECT_NEAR(bar_->localScale().x, 0.0075357f, 1e-6f);
+  EXPECT_EQ(follow_->parentScaleFixed(), 100000);
+  // A parent of zero scale: the bar keeps its size, finite.
+  unit_->transform()->SetLocalScale(Vector3(0.0f));
+  Frames();
+  EXPECT_EQ(follow_->parentScaleFixed(), 0);
+  EXPECT_NEAR(bar_->localScale().x, 0.0075357f, 1e-6f);
+  EXPECT_TRUE(std::isfinite(bar_->position().x));
+  // Back to a real scale, the rule takes over again.
+  unit_->transform()->SetLocalScale(Vector3(2.0f));
+  Frames();
+  EXPECT_NEAR(bar_->lossyScale().x, 0.0075357f, 1e-6f);
+}
+
+TEST_F(HpBars, WithoutAMainCameraTheBarStaysPut) {
+  camera_->SetTag("Untagged");
+  bar_->SetPosition({7, 7, 7});
+  Frames();
+  EXPECT_TRUE(engine::Approximately(bar_->position(), Vector3(7, 7, 7)));
+  EXPECT_EQ(bar_->localScale().x, 1.0f);
+}
+
+TEST_F(HpBars, ScriptsSetTheOffsetAndTheHighlight) {
+  Start();
+  GameObject* unit = unit_;
+  GameObject* ring = GameObject::Create("Ring");
+  unit->AddComponent<scenes::HighLightHelper>();
+  ASSERT_TRUE(Run(R"(
+    local unit = GameObject.Find("Unit")
+    unit.transform:Find("HpBar").gameObject:GetComponent("HpBarFollow3DGameObject"):SetTransformOffset(0, 3, 1)
+    local h = unit:GetComponent("HighLightHelper")
+    BEFORE = tostring(h.highlight_obj)
+    h.highlight_obj = GameObject.Find("Ring")
+    AFTER = h.highlight_obj.name
+  )"));
+  EXPECT_EQ(Str("BEFORE"), "nil");
+  EXPECT_EQ(Str("AFTER"), "Ring");
+  EXPECT_EQ(unit->GetComponent<scenes::HighLightHelper>()->highlight_obj.get(), ring);
+  Frames();
+  EXPECT_TRUE(engine::Approximately(unit->transform()->Find("HpBar")->position(), Vector3(0, 3, 1)));
+}
+
+}  // namespace
