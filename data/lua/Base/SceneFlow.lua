@@ -6,6 +6,7 @@ local M = SceneFlow
 
 M.TOWN = 1
 M.HOME = 2
+M.ISLAND = 3
 
 local function Scheduler()
   return ClientFramework.SceneSchedulerNative
@@ -19,6 +20,8 @@ function M.Declare()
   s.SetMainScene(M.TOWN, "Scenes_Town")
   s.AddScene(M.HOME, "Scenes_Home")
   s.SetMainScene(M.HOME, "Scenes_Home")
+  s.AddScene(M.ISLAND, "Scenes_Island")
+  s.SetMainScene(M.ISLAND, "Scenes_Island")
 end
 
 -- Goes to the scene id; onFinished runs once the switch is over.

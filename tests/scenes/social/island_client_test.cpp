@@ -1,0 +1,87 @@
+// The demo's island on the booted client: the scene bundle packed from data/
+// by the packing tool, entered through the scripts' scene flow; the scripts
+// reach the controller through its class-wide instance, create the own
+// player with the packed "Hero" model, walk it, and learn of a tap injected
+// through the engine's input on the flag and of a drag inside their bound.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "characters/doll_control.h"
+#include "engine/camera.h"
+#include "engine/gameobject.h"
+#include "engine/input.h"
+#include "engine/scene.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "scenes/social/isle_of_conquest_scene_control.h"
+#include "support/booted_client.h"
+
+namespace {
+
+using scenes::IsleOfConquestSceneControl;
+
+class DemoIsland : public test_support::BootedClient {
+ protected:
+  void SetUp() override {
+    BootedClient::SetUp();
+    if (HasFatalFailure()) return;
+    DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow.ISLAND)");
+    ASSERT_TRUE(Frames([] {
+      return engine::SceneManager::GetActiveScene().name() == "Scenes_Island" && IsleOfConquestSceneControl::Instance &&
+             !engine::Input::touchCount();
+    }, 1200));
+    Frames([] { return false; }, 60);
+    // The login screens' panels stay up in this demo: their canvases stop taking touches.
+    for (engine::GraphicRaycaster* r : engine::GameObject::FindObjectsOfType<engine::GraphicRaycaster>())
+      r->SetEnabled(false);
+  }
+  bool Run(const std::string& code) { return Lua()->DoString(code, "test"); }
+  static void Touch(const engine::Vector2& from, const engine::Vector2& by, int moves) {
+    engine::Input::InjectPointerDown(0, from);
+    Frames([] { return false; }, 2);
+    engine::Vector2 at = from;
+    for (int i = 0; i < moves; ++i) {
+      at += by;
+      engine::Input::InjectPointerMove(0, at);
+      Frames([] { return false; }, 1);
+    }
+    engine::Input::InjectPointerUp(0, at);
+    Frames([] { return false; }, 2);
+  }
+};
+
+TEST_F(DemoIsland, TheScriptsCreateAndWalkTheirPlayerAndHearTapsAndDrags) {
+  ASSERT_TRUE(Run(R"(
+    C = IsleOfConquestSceneControl
+    taps, pans, arrived = {}, 0, false
+    C.Lua_InitSceneBound({-20, -20, 20, -20, 20, 20, -20, 20})
+    C.Lua_RegisterGestureEventHandlers(function(go) taps[#taps + 1] = go and go.name or "nil" end,
+                                       function(x, z) pans = pans + 1 end, nil)
+    C.Instance:CreatePlayer("1", "Hero", 1, function(go) hero = go end)
+  )"));
+  IsleOfConquestSceneControl* isle = IsleOfConquestSceneControl::Instance;
+  ASSERT_TRUE(Frames([isle] {
+    characters::DollControl* d = isle->FindDollByKey("1_doll");
+    return d && d->ModelObj();
+  }));
+  EXPECT_TRUE(Run("assert(hero ~= nil)"));
+  ASSERT_TRUE(Run("C.Instance:MovePlayer('1', {0, 0, 2}, function() arrived = true end)"));
+  ASSERT_TRUE(Frames([this] { return Lua()->GetGlobal("arrived").AsBool(); }, 120));
+  // A tap on the flag (its collider stands on a child) names the flag.
+  const engine::Vector3 flag = engine::GameObject::Find("Isle_Flag")->transform()->position() + engine::Vector3(0, 1.5f, 0);
+  const engine::Vector3 s = engine::Camera::main()->WorldToScreenPoint(flag);
+  Touch({s.x, s.y}, {0, 0}, 0);
+  lua::LuaTable taps = Lua()->GetGlobal("taps").AsTable();
+  ASSERT_EQ(taps.Length(), 1u);
+  EXPECT_EQ(taps.Get<std::string>(1), "Isle_Flag");
+  // A drag moves the view's look offset and reports each step.
+  const engine::Vector3 before = isle->HeadLook()->m_CameraLookOffset;
+  Touch({600, 300}, {12, 0}, 10);
+  EXPECT_GT(Lua()->GetGlobal("pans").AsNumber(), 0.0);
+  EXPECT_LT(isle->HeadLook()->m_CameraLookOffset.x, before.x);
+  ASSERT_TRUE(Run("C.Lua_ClearGestureEventHandlers() C.Instance:Clear()"));
+  EXPECT_TRUE(isle->DollDic().empty());
+}
+
+}  // namespace
