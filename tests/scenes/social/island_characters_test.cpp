@@ -62,6 +62,13 @@ TEST_F(IslandCharacters, AModelThatNeverComesStillAnswersTheScriptWithNone) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(got, nullptr);
   EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "no model came for the player 8"));
+  // Without a model there is nothing to animate: a warning, no crash; a walk goes without its animations.
+  ctrl_->PlayPlayerAnime(8, AnimType::WALK);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "the model of player 8 has not loaded"));
+  int done = 0;
+  ctrl_->MovePlayer("8", {1, 0, 0}, [&] { ++done; });
+  Frames(6);
+  EXPECT_EQ(done, 1);
   ctrl_->CreatePlayer("9", "Hero", std::nanf(""), {});
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "the scale of player 9 is not a number"));
   EXPECT_EQ(Doll("9"), nullptr);
