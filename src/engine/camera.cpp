@@ -65,18 +65,20 @@ void Camera::RunImageEffects() {
   go->GetComponents(effects);
   std::erase_if(effects, [](const ImageEffect* e) { return !e->isActiveAndEnabled(); });
   if (effects.empty()) return;
-  std::stable_partition(effects.begin(), effects.end(), [](const ImageEffect* e) { return e->atOpaqueStage(); });
   const int w = std::max(pixelWidth(), 1), h = std::max(pixelHeight(), 1);
   for (int i = 0; i < 2; ++i) {
     auto& b = effect_buffers_[i];
     if (!b || b->width() != w || b->height() != h)
       b = std::make_shared<RenderTexture>(w, h, 24, RenderTextureFormat::ARGB32, i == 0 ? "ImageEffect0" : "ImageEffect1");
   }
-  // A copy of the list: an effect may draw with another camera, which walks
-  // its own effects through the same list.
+  // The opaque stage first, each stage in component order, copied out: an
+  // effect may draw with another camera, which walks its own effects
+  // through the same list.
   ImageEffect* chain[8];
-  const std::size_t count = std::min<std::size_t>(effects.size(), 8);
-  std::copy_n(effects.begin(), count, chain);
+  std::size_t count = 0;
+  for (bool opaque : {true, false})
+    for (ImageEffect* e : effects)
+      if (e->atOpaqueStage() == opaque && count < 8) chain[count++] = e;
   std::shared_ptr<RenderTexture> src = effect_buffers_[0];
   for (std::size_t i = 0; i < count; ++i) {
     const std::shared_ptr<RenderTexture> dst = i + 1 == count ? target_ : effect_buffers_[(i + 1) % 2];
@@ -108,7 +110,14 @@ int Camera::GetAllCameras(std::vector<Camera*>& out) {
   out.clear();
   for (Camera* c : Live())
     if (c->isActiveAndEnabled()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // A stable insertion sort: a frame has few cameras, and std::stable_sort
+  // would take a temporary buffer from the heap on every frame.
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    Camera* c = out[i];
+    std::size_t j = i;
+    for (; j > 0 && c->depth < out[j - 1]->depth; --j) out[j] = out[j - 1];
+    out[j] = c;
+  }
   return static_cast<int>(out.size());
 }
 
