@@ -61,6 +61,9 @@ class HeadLookCamera : public engine::Behaviour {
   bool Blocked() const { return m_Blocked; }
   const engine::Vector3& WantedPos() const { return m_WantedPos; }
   HeadLookCameraType CameraType() const { return m_CameraType; }
+  // The configuration the camera is heading for, and what it follows.
+  const std::shared_ptr<HeadLookCameraConfig>& TargetConfig() const { return m_TargetConfig; }
+  engine::Transform* Target() const { return m_Target.get(); }
   bool SpeedTweenRunning() const { return m_SpeedTweenRunning; }
 
  private:

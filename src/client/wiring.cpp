@@ -67,6 +67,7 @@
 #include "scenes/install.h"
 #include "scenes/social/install.h"
 #include "scenes/social/scene_shadow_casters.h"
+#include "scenes/social/town_install.h"
 #include "scenes/scene_scheduler_native.h"
 #include "scenes/social/island_install.h"
 #include "script/install.h"
@@ -457,6 +458,8 @@ void WireLayers() {
   scenes::InstallHomeAndGuild();
   // The island scene's controller and screen: component kinds and script names.
   scenes::InstallIsland();
+  // The town's controller: its script names and LuaHelper's look-up.
+  scenes::InstallTown();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

@@ -24,19 +24,27 @@ void GameTownShaderControl::CollectBodyRenderers(engine::GameObject* target, std
 
 void GameTownShaderControl::AddHologramMaterial(engine::GameObject* target) {
   // Without a material from the scene there is nothing to lend.
-  if (!target || !target->IsAlive() || !hologramMat) return;
+  AppendToBodyRenderers(target, hologramMat);
+}
+
+void GameTownShaderControl::RemoveHologramMaterial(engine::GameObject* target) {
+  if (hologramMat) RemoveLastNamedFromBodyRenderers(target, hologramMat->name());
+}
+
+void GameTownShaderControl::AppendToBodyRenderers(engine::GameObject* target,
+                                                  const std::shared_ptr<engine::Material>& mat) {
+  if (!target || !target->IsAlive() || !mat) return;
   std::vector<engine::Renderer*> body;
   CollectBodyRenderers(target, body);
   for (engine::Renderer* r : body) {
     std::vector<std::shared_ptr<engine::Material>> list = r->sharedMaterials();
-    list.push_back(hologramMat);
+    list.push_back(mat);
     r->set_sharedMaterials(std::move(list));
   }
 }
 
-void GameTownShaderControl::RemoveHologramMaterial(engine::GameObject* target) {
-  if (!target || !target->IsAlive() || !hologramMat) return;
-  const std::string& name = hologramMat->name();
+void GameTownShaderControl::RemoveLastNamedFromBodyRenderers(engine::GameObject* target, const std::string& name) {
+  if (!target || !target->IsAlive()) return;
   std::vector<engine::Renderer*> body;
   CollectBodyRenderers(target, body);
   for (engine::Renderer* r : body) {

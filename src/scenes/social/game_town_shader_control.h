@@ -4,6 +4,7 @@
 // material lists are the only state; the behaviour keeps no record of the
 // models that carry the material.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/component.h"
@@ -28,6 +29,11 @@ class GameTownShaderControl : public engine::Behaviour {
 
   // Set in the scene asset.
   std::shared_ptr<engine::Material> hologramMat;
+
+  // The same two steps with any material and any name (the town's
+  // controller lends its own hologram material and removes by a fixed name).
+  static void AppendToBodyRenderers(engine::GameObject* target, const std::shared_ptr<engine::Material>& mat);
+  static void RemoveLastNamedFromBodyRenderers(engine::GameObject* target, const std::string& name);
 
  private:
   static void CollectBodyRenderers(engine::GameObject* target, std::vector<engine::Renderer*>& out);

@@ -1,0 +1,51 @@
+#include "scenes/social/town_install.h"
+
+#include "lua/bind.h"
+#include "scenes/social/game_town_scene_control.h"
+#include "scenes/social/town_lua_bindings.h"
+#include "script/lua_manager.h"
+#include "script/upper_layers.h"
+
+namespace scenes {
+
+namespace {
+
+// LuaHelper's look-up of the town's controller; the other scenes' are
+// handed on to the layer registered before this one, if any.
+class Layer final : public script::IScenesLayer {
+ public:
+  script::IScenesLayer* next = nullptr;
+
+  script::ScriptObject TownSceneControl() override {
+    return script::ScriptObject{[](lua_State* L) { lua::PushBorrowed(L, GameTownSceneControl::GetInst()); }};
+  }
+  script::ScriptObject TownShaderControl() override { return next ? next->TownShaderControl() : script::ScriptObject{}; }
+  script::ScriptObject HomeSceneControl() override { return next ? next->HomeSceneControl() : script::ScriptObject{}; }
+  script::ScriptObject GuildSceneControl() override {
+    return next ? next->GuildSceneControl() : script::ScriptObject{};
+  }
+};
+
+Layer& TheLayer() {
+  static Layer layer;
+  return layer;
+}
+
+}  // namespace
+
+script::IScenesLayer& ScriptLayer() { return TheLayer(); }
+
+void InstallTown() {
+  static const bool once = [] {
+    script::LuaManager::AddBinder(&BindTown);
+    return true;
+  }();
+  (void)once;
+  script::IScenesLayer*& slot = script::GetUpperLayers().scenes;
+  if (slot != &TheLayer()) {
+    TheLayer().next = slot;
+    slot = &TheLayer();
+  }
+}
+
+}  // namespace scenes
