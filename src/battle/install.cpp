@@ -1,6 +1,7 @@
 #include "battle/install.h"
 
 #include "assets/resource_manager.h"
+#include "battle/hud/install_hud.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
 #include "battle/lua_bindings.h"
@@ -40,6 +41,7 @@ void InstallBattle() {
   assets::ResourceManager::hooks().actorCtrl = &MakeActorCtrl;
   static CharactersBattle effects;
   characters::GetUpperLayers().battle = &effects;
+  InstallBattleHud();
 }
 
 }  // namespace battle
