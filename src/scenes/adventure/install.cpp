@@ -103,6 +103,7 @@ void InstallAdventure() {
   static const bool once = [] {
     engine::ComponentRegistry::Register<PlayerMoveController>("PlayerMoveController");
     script::LuaManager::AddBinder(&BindAdventure);
+    InstallAreas();
     return true;
   }();
   (void)once;

@@ -13,4 +13,10 @@ void InstallAdventure();
 // The script names (the binder InstallAdventure adds to the script state).
 void BindAdventure(lua::State& state);
 
+// The map's trigger pieces (range colliders, timed area effects): their
+// component kinds and script names (lua_bindings_areas.cpp); run by
+// InstallAdventure.
+void InstallAreas();
+void BindAreas(lua::State& state);
+
 }  // namespace scenes
