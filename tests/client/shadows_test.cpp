@@ -1,0 +1,112 @@
+// Projected shadows on the booted client: the shipped data and the bundles
+// this build packed, every layer wired. A scene object "ShadowProjector"
+// (as scene data holds it) stands beside its light; a script makes a doll of
+// the shipped Hero and registers its model as a caster; the frame's shadow
+// camera draws the model's renderers into the shadow texture; the social
+// scenes' hook (what the home and guild controllers call) takes every caster
+// away again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "characters/doll_control.h"
+#include "characters/shadow_projector.h"
+#include "client/wiring.h"
+#include "client_test_support.h"
+#include "core/game_manager.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/render_log.h"
+#include "engine/resets.h"
+#include "engine/template.h"
+#include "engine/transform.h"
+#include "scenes/social/scene_shadow_casters.h"
+#include "script/lua_manager.h"
+
+namespace {
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kBundles = std::string(ZQ_BINARY_DIR) + "/data";
+
+void ResetProcess() {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  engine::ResetWorld();
+}
+
+class ClientShadows : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override { ResetProcess(); }
+  client_test::TempDir persist;
+};
+
+TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesHookTakesItAway) {
+  client::BootSettings st;
+  st.dataDir = kData;
+  st.persistentDir = persist.str("p");
+  st.bundleDir = kBundles;
+  st.resourceUpdate = false;
+  std::string error;
+  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+  client::WireLayers();
+  client::StartGame();
+  ASSERT_EQ(engine::Engine::Get().Run(60, 1.0f / 60.0f), 0);
+  ASSERT_TRUE(core::GameManager::initialize);
+
+  auto tpl = engine::Template::Parse(R"({"name": "Lights", "children": [
+    {"name": "Parkour_light_Cha", "rotation": [60, 20, 0]},
+    {"name": "ShadowProjector", "components": [
+      {"type": "Projector", "orthographic": true, "material": "ShadowProjectorMat", "shader": "Shadow/Projector"},
+      {"type": "ShadowProjector", "shadowReplaceShader": "Shadow/Replace", "boundsOffset": 0.2}]}]})");
+  ASSERT_TRUE(tpl);
+  engine::Object::Instantiate(*tpl);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"(
+    added = nil
+    DollControl.CreateDollAsync("Hero", 100, "HeroDoll", nil, Vector3.New(3, 0, 1), Vector3.New(0, 0, 0),
+      DollTypeEnum.Player, false, false, false, function(d)
+        added = tostring(ShadowProjector.AddShadowCasterList(d.ModelObj, true, true))
+      end, false, 0, 0)
+  )", "test"));
+  for (int i = 0; i < 60 && s->GetGlobal("added").IsNil(); ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_EQ(s->GetGlobal("added").AsString(), "true");
+  auto* doll = engine::GameObject::Find("HeroDoll")->GetComponent<characters::DollControl>();
+  ASSERT_NE(doll, nullptr);
+  engine::GameObject* model = doll->ModelObj();
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->layer(), 11);
+  EXPECT_FALSE(model->transform()->Find("Shadow")->gameObject()->activeSelf());
+
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  characters::ShadowProjector* p = characters::ShadowProjector::GetInstance(false);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->shadowTexture());
+  int drawIndex = -1;
+  const auto draws = engine::RenderLog::draws();
+  for (std::size_t i = 0; i < draws.size(); ++i)
+    if (draws[i].cameraName == "ShadowProjector") drawIndex = static_cast<int>(i);
+  ASSERT_GE(drawIndex, 0);
+  EXPECT_EQ(draws[static_cast<std::size_t>(drawIndex)].targetName, p->shadowTexture()->name());
+  std::vector<std::string> drawn;
+  for (const auto& r : engine::RenderLog::rendererDraws())
+    if (r.draw == drawIndex) drawn.push_back(r.objectName);
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_EQ(drawn, (std::vector<std::string>{"Body", "Head"}));
+
+  // The scenes' hook reaches the same projector.
+  ASSERT_NE(scenes::SceneShadowCasters::Get(), nullptr);
+  scenes::SceneShadowCasters::RemoveAll();
+  EXPECT_EQ(model->layer(), 8);
+  EXPECT_TRUE(model->transform()->Find("Shadow")->gameObject()->activeSelf());
+  EXPECT_FALSE(p->shadowTexture());
+  scenes::SceneShadowCasters::Add(model);
+  EXPECT_EQ(model->layer(), 11);
+  EXPECT_EQ(p->casterRenderers().size(), 2u);
+}
+
+}  // namespace
