@@ -241,6 +241,30 @@ TEST_F(TownCamera, ASecondWalkHomeReplacesTheFirstsDelayedSteps) {
   EXPECT_FALSE(t->GetOwnPlayerObj()->activeSelf());
 }
 
+TEST_F(TownCamera, LeavingHomeAloneWalksOutAndFinishesAfterTheLeaveHomeMove) {
+  GameTownSceneControl* t = Town();
+  t->m_HomeDoorAnimator = Door();
+  t->m_CameraMoveAnimator = CameraMoves(false);
+  t->m_RuntimeAnimatorController = "LeaveHome";
+  Own(7);
+  Settle();
+  int done = 0;
+  t->EnterTownWithLeaveHomeAni([&] { ++done; });
+  EXPECT_FALSE(t->CanClick);
+  EXPECT_FALSE(t->HomeDoorObstacle()->activeSelf());
+  EXPECT_EQ(t->m_CameraMoveAnimator->runtimeAnimatorController, "LeaveHome");
+  Frames(32);  // past the door's 1 s: the player stands in the doorway, walking out
+  EXPECT_TRUE(t->CanClick);
+  EXPECT_TRUE(t->IsWalkingOut());
+  EXPECT_TRUE(t->GetOwnPlayerObj()->activeSelf());
+  ASSERT_TRUE(FramesUntil([&] { return done == 1; }, 200));
+  Frames(80);  // 2.5 s after walking out: obstacle back, joystick on
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(t->HomeDoorObstacle()->activeSelf());
+  EXPECT_TRUE(t->OwnMoveCtrl()->IsJoyStickMode());
+  EXPECT_FALSE(t->m_CameraMoveAnimator->enabled());
+}
+
 TEST_F(TownCamera, YawAngleIsZeroWithoutCameraAndTheCurrentConfigurationsOtherwise) {
   GameTownSceneControl* t = Town();
   EXPECT_EQ(t->GetHeadLookCameraYawAngle(), 0.0f);

@@ -4,6 +4,7 @@
 #include "engine/material.h"
 #include "engine/render.h"
 #include "scenes/social/town_fixture.h"
+#include "scenes/social/scene_shadow_casters.h"
 #include "ui/interaction/bubble_info.h"
 
 namespace town_test {
@@ -166,6 +167,38 @@ TEST_F(TownScene, TheGroundMarkerIsReplacedAndGoesBackToItsPool) {
   EXPECT_EQ(t->GroundEffect(), nullptr);
   EXPECT_FALSE(obj->activeSelf());  // back in its pool
   t->DeleteGroundEffect();
+}
+
+// The casters as the scene's projected shadows are asked for them.
+struct RecordedCasters : scenes::IShadowCasters {
+  std::vector<std::string> added;
+  int removedAll = 0;
+  void AddShadowCasterList(engine::GameObject* model, bool hide, bool refind) override {
+    added.push_back(model->name().substr(0, model->name().find('(')) + (hide && refind ? "" : "?"));
+  }
+  void RemoveAllShadowCasterList() override { ++removedAll; }
+};
+
+TEST_F(TownScene, ShadowCastersAreTheOwnPlayerAndTheOwnPetWhenTheyCastShadows) {
+  RecordedCasters casters;
+  scenes::SceneShadowCasters::Set(&casters);
+  GameTownSceneControl* t = Town();
+  t->CreateOwnPlayer("hero", 100, 7, "Me", {0, 0, 0}, false, true, 180);
+  t->CreatePet("cat", 100, 7, {0, 0, 0}, true);
+  Other(12, {4, 0, 4});
+  t->CreatePet("cat", 100, 12, {4, 0, 4}, true);
+  Settle();
+  t->ResetModelShadowCaster();
+  EXPECT_EQ(casters.removedAll, 1);
+  EXPECT_EQ(casters.added, (std::vector<std::string>{"hero", "cat"}));
+  // Without shadows only the removal happens; the scene's release removes too.
+  t->CreateOwnPlayer("hero", 100, 7, "Me", {0, 0, 0}, true, false, 180);
+  casters.added.clear();
+  t->ResetModelShadowCaster();
+  EXPECT_EQ(casters.added, (std::vector<std::string>{"cat"}));
+  t->Release();
+  EXPECT_EQ(casters.removedAll, 3);
+  scenes::SceneShadowCasters::Set(nullptr);
 }
 
 TEST_F(TownScene, InstanceIsTheLiveControllerAndAbsentOnceDestroyed) {
