@@ -5,6 +5,8 @@
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
 #include "battle/lua_bindings.h"
+#include "battle/timeline/component_kinds.h"
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "characters/upper_layers.h"
 #include "engine/component_registry.h"
 #include "engine/gameobject.h"
@@ -29,16 +31,24 @@ core::PoolCtrl* MakeActorCtrl(engine::GameObject* clone, int formationId, int fo
   return actor;
 }
 
+// A new pooled clone of a preloaded template: a timeline prepares what its
+// commands will spawn.
+void PreloadClone(engine::GameObject* clone) {
+  if (auto* t = clone ? clone->GetComponent<KyrelCmtTimeLineCtrl>() : nullptr) t->PreloadSync();
+}
+
 }  // namespace
 
 void InstallBattle() {
   engine::ComponentRegistry::Register<KyrelActorCtrl>("KyrelActorCtrl");
+  RegisterTimelineComponents();
   static const bool bound = [] {
     script::LuaManager::AddBinder(&BindBattle);
     return true;
   }();
   (void)bound;
   assets::ResourceManager::hooks().actorCtrl = &MakeActorCtrl;
+  assets::ResourceManager::hooks().initPooledClone = &PreloadClone;
   static CharactersBattle effects;
   characters::GetUpperLayers().battle = &effects;
   InstallBattleHud();

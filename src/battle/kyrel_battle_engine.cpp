@@ -1,6 +1,10 @@
 #include "battle/kyrel_battle_engine.h"
 
 #include "assets/resource_manager.h"
+#include "battle/kyrel_actor_ctrl.h"
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
+#include "camera/battle_camera.h"
+#include "camera/touch_camera.h"
 #include "core/pools/pool_module.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
@@ -16,6 +20,9 @@ struct Roots {
   engine::Ref<engine::GameObject> actor;
   engine::Ref<engine::GameObject> skill;
   engine::Ref<engine::GameObject> ps;
+  engine::Ref<engine::GameObject> battleCameraRoot;
+  engine::Ref<camera::BattleCamera> battleCam;
+  engine::Ref<camera::TouchCamera> touchCam;
 };
 Roots& R() {
   static Roots r;
@@ -37,7 +44,41 @@ engine::GameObject* Root(engine::Ref<engine::GameObject>& cache, const char* nam
                                                            R() = Roots{};
                                                            KyrelBattleEngine::IsPause = false;
                                                            KyrelBattleEngine::PlayerForce = 0;
+                                                           KyrelBattleEngine::OnPause.Clear();
+                                                           KyrelBattleEngine::OnStop.Clear();
                                                          }};
+
+core::PoolModule* Pools() {
+  auto& hook = assets::ResourceManager::hooks().poolModule;
+  return hook ? hook() : nullptr;
+}
+
+// The release callback of a pooled object: its pool is found again at
+// release, since it may have been cleared meanwhile.
+core::PoolCtrl::ReleaseFunc ReturnTo(const std::string& name) {
+  return [name](engine::GameObject* g) {
+    core::PoolModule* m = Pools();
+    core::GameObjectPool* p = m ? m->GetPool(name) : nullptr;
+    return p && p->UnSpawn(g);
+  };
+}
+
+void FindBattleCamera() {
+  Roots& r = R();
+  if (r.battleCam) return;
+  engine::GameObject* cam = engine::GameObject::Find("BattleCamera/CameraNode/Camera");
+  if (!cam) {
+    engine::Debug::LogError("[GetBattleCamera]no BattleCamera/CameraNode/Camera node in this scene");
+    return;
+  }
+  r.battleCam = engine::Ref<camera::BattleCamera>(cam->GetComponent<camera::BattleCamera>());
+  if (!r.battleCam) {
+    engine::Debug::LogError("[GetBattleCamera]no BattleCamera component on camera node");
+    return;
+  }
+  r.touchCam = engine::Ref<camera::TouchCamera>(cam->GetComponent<camera::TouchCamera>());
+  if (!r.touchCam) engine::Debug::LogError("[GetBattleCamera]no TouchCamera component on camera node");
+}
 
 }  // namespace
 
@@ -48,8 +89,7 @@ engine::GameObject* KyrelBattleEngine::GetPSRoot() { return Root(R().ps, "Partic
 core::PoolCtrl* KyrelBattleEngine::CreateEffect(const std::string& name, engine::GameObject* parent,
                                                 bool attachToParent, float releaseDelay, bool pauseAware,
                                                 engine::GameObject* prototype) {
-  auto& poolModule = assets::ResourceManager::hooks().poolModule;
-  core::PoolModule* pm = poolModule ? poolModule() : nullptr;
+  core::PoolModule* pm = Pools();
   engine::GameObject* root = attachToParent && parent ? parent : GetPSRoot();
   core::GameObjectPool* pool = pm ? pm->CreatePool(name, prototype, 1, false, root) : nullptr;
   if (!pool) {
@@ -64,13 +104,7 @@ core::PoolCtrl* KyrelBattleEngine::CreateEffect(const std::string& name, engine:
   }
   core::PoolCtrl* ctrl = go->GetComponent<core::PoolCtrl>();
   if (!ctrl) ctrl = go->AddComponent<core::PoolCtrl>();
-  // The pool is found again at release: it may have been cleared meanwhile.
-  ctrl->SetReleaseFunc([name](engine::GameObject* g) {
-    auto& hook = assets::ResourceManager::hooks().poolModule;
-    core::PoolModule* m = hook ? hook() : nullptr;
-    core::GameObjectPool* p = m ? m->GetPool(name) : nullptr;
-    return p && p->UnSpawn(g);
-  });
+  ctrl->SetReleaseFunc(ReturnTo(name));
   ctrl->Initialize(pauseAware);
   for (engine::ParticleSystem* ps : go->GetComponentsInChildren<engine::ParticleSystem>()) ps->Play(false);
   if (releaseDelay != 0.0f) ctrl->Release(releaseDelay);
@@ -82,6 +116,95 @@ core::PoolCtrl* KyrelBattleEngine::PlayEffectOnPosition(const std::string& name,
   core::PoolCtrl* ctrl = CreateEffect(name, nullptr, false, releaseDelay, false, nullptr);
   if (ctrl) ctrl->transform()->SetPosition(engine::Vector3(x, y, z));
   return ctrl;
+}
+
+engine::GameObject* KyrelBattleEngine::GetBattleCameraRoot() {
+  Roots& r = R();
+  if (!r.battleCameraRoot) {
+    r.battleCameraRoot = engine::Ref<engine::GameObject>(engine::GameObject::Find("BattleCamera"));
+    if (!r.battleCameraRoot) {
+      engine::Debug::LogError("[GetBattleCameraRoot]no BattleCamera node in this scene");
+      return nullptr;
+    }
+  }
+  FindBattleCamera();
+  return r.battleCameraRoot.get();
+}
+
+void KyrelBattleEngine::ActiveTouchCamera(bool on) {
+  if (camera::TouchCamera* t = R().touchCam.get()) t->Active(on);
+}
+
+void KyrelBattleEngine::ActiveBattleCamera(bool on) {
+  if (camera::BattleCamera* c = R().battleCam.get()) c->SetEnabled(on);
+}
+
+void KyrelBattleEngine::CameraLookAtPos(int pos, bool immediately) {
+  static const char* const kNodes[] = {"BattleCamera/Node1_EnemyFront", "BattleCamera/Node2_Default",
+                                       "BattleCamera/Node3_SelfRangeAttack", "BattleCamera/Node4_WinSelfFront",
+                                       "BattleCamera/Node5_BattleTactics"};
+  if (pos < 1 || pos > 5) {
+    engine::Debug::LogError("[CameraLookAtPos]pos is out of range");
+    return;
+  }
+  engine::GameObject* node = engine::GameObject::Find(kNodes[pos - 1]);
+  if (!node) {
+    engine::Debug::LogError("[GetBattleCamera]no target pos:" + std::to_string(pos));
+    return;
+  }
+  if (camera::BattleCamera* c = R().battleCam.get()) c->CameraLook(node->transform(), false, immediately);
+}
+
+void KyrelBattleEngine::CameraLookAtActor(KyrelActorCtrl* actor, bool isEvolution) {
+  camera::BattleCamera* c = R().battleCam.get();
+  if (!c || !c->enabled() || !actor) return;
+  c->CameraLook(actor->transform(), isEvolution, false);
+}
+
+KyrelCmtTimeLineCtrl* KyrelBattleEngine::PlayTimeLine(const std::string& name, engine::GameObject* owner,
+                                                      engine::GameObject* target, PlayTimeLineMode mode,
+                                                      bool hiddenStart, CameraAnimMode cameraMode) {
+  core::PoolModule* pm = Pools();
+  engine::GameObject* root = GetSkillRoot();
+  core::GameObjectPool* pool = pm ? pm->CreatePool(name, nullptr, 1, false, root) : nullptr;
+  if (!pool) {
+    engine::Debug::LogError("[PlayTimeLine]PlayTimeLine:kPool == null");
+    return nullptr;
+  }
+  engine::GameObject* go = pool->Spawn(root->transform()->position(), engine::kIdentity);
+  if (!go) {
+    engine::Debug::LogError("[PlayTimeLine]Create TimeLine Spawn failed:" + name);
+    return nullptr;
+  }
+  auto* ctrl = go->GetComponent<KyrelCmtTimeLineCtrl>();
+  if (!ctrl) {
+    engine::Debug::LogError("[PlayTimeLine]no KyrelCmtTimeLineCtrl:" + name);
+    // Not a timeline: given back, so that the pool does not grow on each try.
+    pool->UnSpawn(go);
+    return nullptr;
+  }
+  // Set before Initialize: a timeline that ends in its first step (a length
+  // of 0 or less) must find its way back to the pool too.
+  ctrl->SetReleaseFunc(ReturnTo(name));
+  ctrl->Initialize(owner, target, mode, hiddenStart, cameraMode);
+  return ctrl;
+}
+
+void KyrelBattleEngine::Pause(bool pause) {
+  IsPause = pause;
+  OnPause.Invoke(pause);
+}
+
+void KyrelBattleEngine::StopAllTimeLine() { OnStop.Invoke(); }
+
+void KyrelBattleEngine::Clear() {
+  StopAllTimeLine();
+  if (core::PoolModule* pm = Pools()) pm->Clear(true);
+}
+
+void KyrelBattleEngine::Release() {
+  StopAllTimeLine();
+  if (core::PoolModule* pm = Pools()) pm->Release();
 }
 
 }  // namespace battle

@@ -6,10 +6,12 @@
 
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "core/pools/pool_module.h"
 #include "engine/audio.h"
 #include "engine/gameobject.h"
 #include "lua/bind.h"
+#include "lua/ref.h"
 #include "lua/state.h"
 
 namespace battle {
@@ -38,6 +40,57 @@ void BindEnums(lua::State& s) {
             {{"None", 0},   {"Idle1", 1},  {"Idle2", 2},  {"Die", 3},     {"EvoFront", 4}, {"EvoAfter", 5},
              {"Skill1", 6}, {"Skill2", 7}, {"Skill3", 8}, {"Skill4", 9},  {"Skill5", 10},  {"Skill6", 11},
              {"Skill7", 12}, {"Skill8", 13}, {"Skill9", 14}, {"Skill10", 15}});
+  lua::Enum(s.L(), "CameraAnimMode", {{"PLAY", 0}, {"RANDOM", 1}, {"SKIP", 2}});
+  lua::Enum(s.L(), "PlayTimeLineMode", {{"DEFAULT_MODE", 0}, {"DUNGEON_MODE", 1}});
+}
+
+CameraAnimMode CameraMode(int m) {
+  if (m < 0 || m > 2) throw std::invalid_argument("CameraAnimMode: no mode " + std::to_string(m));
+  return static_cast<CameraAnimMode>(m);
+}
+PlayTimeLineMode PlayMode(int m) {
+  if (m < 0 || m > 1) throw std::invalid_argument("PlayTimeLineMode: no mode " + std::to_string(m));
+  return static_cast<PlayTimeLineMode>(m);
+}
+
+void BindTimeLine(lua::State& s) {
+  using T = KyrelCmtTimeLineCtrl;
+  using GO = engine::GameObject;
+  s.BindClass<T>("KyrelCmtTimeLineCtrl")
+      .Base<core::PoolCtrl>()
+      .Method("Initialize", [](T& t, GO* owner, GO* target, int mode, bool hidden, int camera) {
+        t.Initialize(owner, target, PlayMode(mode), hidden, CameraMode(camera));
+      })
+      .Method("GetCurrentFrame", &T::GetCurrentFrame)
+      .Method("UpdateFrame", &T::UpdateFrame)
+      .Method("StopLoop", &T::StopLoop)
+      .Method("IsStopLoop", &T::IsStopLoop)
+      .Method("IsPlaying", &T::IsPlaying)
+      .Method("Stop", [](T& t, std::optional<bool> immediate) { t.Stop(immediate.value_or(false)); })
+      .Method("Show", [](T& t, bool show) { t.Show(show); })
+      .StaticProperty("FRAME_RATE", &T::FRAME_RATE)
+      .Property("Length", &T::Length)
+      .Property("IsCanPause", &T::IsCanPause)
+      .Property("IsLoop", &T::IsLoop)
+      .Property("LoopStart", &T::LoopStart)
+      .Property("LoopEnd", &T::LoopEnd)
+      .Property("CtrlBgmVolume", &T::CtrlBgmVolume)
+      .Property("TimeStartedPlaying", &T::TimeStartedPlaying)
+      .Property("OwnerActor", [](T& t) { return t.OwnerActor.get(); },
+                [](T& t, GO* go) { t.OwnerActor = engine::Ref<GO>(go); })
+      .Property("TargetActor", [](T& t) { return t.TargetActor.get(); },
+                [](T& t, GO* go) { t.TargetActor = engine::Ref<GO>(go); })
+      .Property("CompleteCallFunc", [](T&) { return std::optional<lua::LuaFunction>{}; },
+                [](T& t, std::optional<lua::LuaFunction> f) {
+                  if (!f || !*f) {
+                    t.CompleteCallFunc = nullptr;
+                    return;
+                  }
+                  t.CompleteCallFunc = [fn = std::make_shared<lua::LuaFunction>(std::move(*f))] { fn->Invoke<void>(); };
+                })
+      .Property("CameraMode", [](T& t) { return static_cast<int>(t.CameraMode()); })
+      .Property("PlayMode", [](T& t) { return static_cast<int>(t.PlayMode()); })
+      .Property("PersistTime", [](T& t) { return t.PersistTime(); });
 }
 
 void BindActor(lua::State& s) {
@@ -99,6 +152,20 @@ void BindEngine(lua::State& s) {
                 return E::CreateEffect(name, parent, attach, delay, pauseAware, prototype);
               })
       .Static("PlayEffectOnPosition", &E::PlayEffectOnPosition)
+      .Static("GetBattleCameraRoot", &E::GetBattleCameraRoot)
+      .Static("ActiveTouchCamera", &E::ActiveTouchCamera)
+      .Static("ActiveBattleCamera", &E::ActiveBattleCamera)
+      .Static("CameraLookAtPos", &E::CameraLookAtPos)
+      .Static("CameraLookAtActor", &E::CameraLookAtActor)
+      .Static("PlayTimeLine",
+              [](const std::string& name, engine::GameObject* owner, engine::GameObject* target, int mode,
+                 bool hidden, int camera) {
+                return E::PlayTimeLine(name, owner, target, PlayMode(mode), hidden, CameraMode(camera));
+              })
+      .Static("Pause", &E::Pause)
+      .Static("StopAllTimeLine", &E::StopAllTimeLine)
+      .Static("Clear", &E::Clear)
+      .Static("Release", &E::Release)
       .StaticProperty("PlayerForce", &E::PlayerForce);
 }
 
@@ -107,6 +174,7 @@ void BindEngine(lua::State& s) {
 void BindBattle(lua::State& s) {
   BindEnums(s);
   BindActor(s);
+  BindTimeLine(s);
   BindEngine(s);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The battle layer's script names: PoolCtrl, RootType, VoiceType,
-// KyrelActorCtrl and KyrelBattleEngine (roots and effects).
+// KyrelActorCtrl, KyrelCmtTimeLineCtrl with CameraAnimMode and
+// PlayTimeLineMode, and KyrelBattleEngine (roots, camera, effects,
+// timelines, pause and stop).
 namespace lua {
 class State;
 }

@@ -34,6 +34,7 @@
 #include "model_fixture.h"
 #include "script/lua_manager.h"
 #include "support/asset_layer.h"
+#include "support/packed_templates.h"
 #include "support/script_files.h"
 #include "support/temp_dir.h"
 
@@ -112,18 +113,7 @@ class DollFixture : public ::testing::Test {
     engine::ResetWorld();
   }
 
-  void Pack() {
-    for (const auto& [name, json] : models_) {
-      std::string bundle = name;
-      for (char& c : bundle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      dir_.Write("res/" + bundle + "/" + name + ".prefab.json", json.dump());
-    }
-    assets::PackOptions o;
-    o.outDir = dir_.str("data");
-    o.bundleRoots = {dir_.str("res")};
-    assets::PackResult r = assets::PackBundles(o);
-    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
-  }
+  void Pack() { ASSERT_TRUE(test_support::PackTemplates(dir_, models_)); }
 
   static void Frames(int n, float dt = 1.0f / 30.0f) {
     for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);

@@ -1,0 +1,94 @@
+#include "battle/commands/kyrel_cmt_animation.h"
+
+#include <algorithm>
+
+#include "battle/kyrel_actor_ctrl.h"
+#include "core/game_manager.h"
+#include "engine/time.h"
+
+namespace battle {
+
+namespace {
+
+float Lerp(float a, float b, float f) { return a + (b - a) * std::clamp(f, 0.0f, 1.0f); }
+bool IsShow(AnimType t) { return t == AnimType::SHOW1 || t == AnimType::SHOW2 || t == AnimType::SHOW3; }
+
+}  // namespace
+
+// ---- KyrelCmtAnimation -------------------------------------------------------
+
+KyrelActorCtrl& KyrelCmtAnimation::Actor() const {
+  return PlayForTarget ? Require(TargetCtrl, "target") : Require(OwnerCtrl, "owner");
+}
+
+void KyrelCmtAnimation::Play() {
+  Playing = true;
+  KyrelActorCtrl& a = Actor();
+  if (a.IsPlayingAnim(AnimType::HURT)) a.StopAnim(AnimType::HURT);
+  a.PlayAnim(m_Anim);
+}
+
+void KyrelCmtAnimation::Stop(bool) {
+  Playing = false;
+  if (!IsShow(m_Anim) && !FadeToNone) return;
+  KyrelActorCtrl& a = Actor();
+  if (IsShow(m_Anim)) a.StopAnim(m_Anim);
+  if (FadeToNone) a.PlayAnim(AnimType::NONE);
+}
+
+// ---- KyrelCmtPauseAnimation ----------------------------------------------------
+
+void KyrelCmtPauseAnimation::Play() {
+  Playing = true;
+  KyrelActorCtrl& a = Require(OwnerCtrl, "owner");
+  a.PlayAnim(AnimType::IDLE);
+  a.PauseAnime(true);
+}
+
+void KyrelCmtPauseAnimation::Stop(bool) {
+  Playing = false;
+  Require(OwnerCtrl, "owner").PauseAnime(false);
+}
+
+void KyrelCmtPauseAnimation::Show(bool show) { Require(OwnerCtrl, "owner").PauseAnime(show); }
+
+// ---- KyrelCmtTimeScale ---------------------------------------------------------
+
+void KyrelCmtTimeScale::Play() {
+  Playing = true;
+  elapsedTime_ = 0.0f;
+}
+
+void KyrelCmtTimeScale::Stop(bool) {
+  Playing = false;
+  engine::Time::SetTimeScale(core::GameManager::timeScale);
+}
+
+void KyrelCmtTimeScale::OnPause(bool pause) {
+  if (pause == Paused) return;
+  Paused = pause;
+  if (pause) {
+    savedTimeScale_ = engine::Time::timeScale();
+    engine::Time::SetTimeScale(1.0f);
+  } else {
+    engine::Time::SetTimeScale(savedTimeScale_);
+  }
+}
+
+void KyrelCmtTimeScale::Update() {
+  if (!Playing || Paused) return;
+  const float base = core::GameManager::timeScale;
+  const float rate = base * TimeScaleRate;
+  const float span = End - Start;
+  const float t = elapsedTime_;
+  if (FirstTime != 0.0f && t <= FirstTime) {
+    engine::Time::SetTimeScale(Lerp(base, rate, t / FirstTime));
+  } else if (FirstTime < t && t < span - ThirdTime) {
+    engine::Time::SetTimeScale(rate);
+  } else if (ThirdTime != 0.0f && t > span - ThirdTime) {
+    engine::Time::SetTimeScale(Lerp(rate, base, (t - (span - ThirdTime)) / ThirdTime));
+  }
+  elapsedTime_ += engine::Time::deltaTime();
+}
+
+}  // namespace battle

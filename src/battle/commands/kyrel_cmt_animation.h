@@ -1,0 +1,54 @@
+#pragma once
+// The first timeline commands: an animation type played on the owner (or
+// the target) for the command's span, the owner frozen in its idle for the
+// span, and the whole game slowed or sped up for the span (ramped in from
+// the game's base time scale, held, ramped back).
+#include "battle/timeline/kyrel_cmt_base.h"
+#include "characters/animation_ctrl.h"
+
+namespace battle {
+
+using characters::AnimType;
+
+class KyrelCmtAnimation : public KyrelCmtBase {
+ public:
+  AnimType m_Anim = AnimType::IDLE;
+  bool FadeToNone = false;
+  bool PlayForTarget = false;
+
+  void Play() override;
+  void Stop(bool immediate) override;
+
+ private:
+  KyrelActorCtrl& Actor() const;
+};
+
+class KyrelCmtPauseAnimation : public KyrelCmtBase {
+ public:
+  // Authored with the command; the command itself always holds the idle.
+  AnimType m_Anim = AnimType::IDLE;
+
+  void Play() override;
+  void Stop(bool immediate) override;
+  void Show(bool show) override;
+};
+
+class KyrelCmtTimeScale : public KyrelCmtBase {
+ public:
+  float TimeScaleRate = 0.0f;
+  float FirstTime = 0.0f;
+  float ThirdTime = 0.0f;
+
+  void Play() override;
+  void Stop(bool immediate) override;
+  void OnPause(bool pause) override;
+  void Update() override;
+
+  float ElapsedTime() const { return elapsedTime_; }
+
+ private:
+  float elapsedTime_ = 0.0f;
+  float savedTimeScale_ = 0.0f;
+};
+
+}  // namespace battle

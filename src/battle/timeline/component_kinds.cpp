@@ -1,0 +1,133 @@
+#include "battle/timeline/component_kinds.h"
+
+#include <nlohmann/json.hpp>
+
+#include "battle/commands/kyrel_cmt_animation.h"
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
+#include "engine/component_registry.h"
+
+namespace battle {
+
+namespace {
+
+using nlohmann::json;
+
+// Absent keys keep the field; a key of the wrong type throws, which the
+// template builder reports as bad properties.
+template <class T>
+void Take(const json& j, const char* key, T& field) {
+  if (auto it = j.find(key); it != j.end()) field = it->get<T>();
+}
+
+void TakeAnim(const json& j, const char* key, AnimType& field) {
+  int v = static_cast<int>(field);
+  Take(j, key, v);
+  if (v < 0 || v > static_cast<int>(AnimType::NONE)) throw std::out_of_range("no animation type " + std::to_string(v));
+  field = static_cast<AnimType>(v);
+}
+
+void ReadBase(const KyrelCmtBase& c, json& j) {
+  j["Start"] = c.Start;
+  j["End"] = c.End;
+}
+void WriteBase(KyrelCmtBase& c, const json& j) {
+  Take(j, "Start", c.Start);
+  Take(j, "End", c.End);
+}
+
+void ReadCtrl(const KyrelCmtTimeLineCtrl& c, json& j) {
+  j["Length"] = c.Length;
+  j["IsCanPause"] = c.IsCanPause;
+  j["IsLoop"] = c.IsLoop;
+  j["LoopStart"] = c.LoopStart;
+  j["LoopEnd"] = c.LoopEnd;
+  j["CtrlBgmVolume"] = c.CtrlBgmVolume;
+  j["TimeStartedPlaying"] = c.TimeStartedPlaying;
+  json list = json::array();
+  if (!c.TimeLineRefs().empty()) {
+    for (const auto& r : c.TimeLineRefs()) list.push_back({{"path", r.path}, {"index", r.index}});
+  } else {
+    // A list set in code, as references into the copy's own tree.
+    for (const auto& cmd : c.TimeLines) {
+      if (!cmd) continue;
+      KyrelCmtTimeLineCtrl::CommandRef r = c.RefOf(cmd.get());
+      list.push_back({{"path", r.path}, {"index", r.index}});
+    }
+  }
+  j["TimeLines"] = std::move(list);
+}
+
+void WriteCtrl(KyrelCmtTimeLineCtrl& c, const json& j) {
+  Take(j, "Length", c.Length);
+  Take(j, "IsCanPause", c.IsCanPause);
+  Take(j, "IsLoop", c.IsLoop);
+  Take(j, "LoopStart", c.LoopStart);
+  Take(j, "LoopEnd", c.LoopEnd);
+  Take(j, "CtrlBgmVolume", c.CtrlBgmVolume);
+  Take(j, "TimeStartedPlaying", c.TimeStartedPlaying);
+  auto it = j.find("TimeLines");
+  if (it == j.end()) return;
+  if (!it->is_array()) throw std::invalid_argument("\"TimeLines\" must be an array");
+  std::vector<KyrelCmtTimeLineCtrl::CommandRef> refs;
+  for (const auto& e : *it) {
+    KyrelCmtTimeLineCtrl::CommandRef r;
+    if (e.is_string()) {
+      r.path = e.get<std::string>();
+    } else if (e.is_object()) {
+      Take(e, "path", r.path);
+      Take(e, "index", r.index);
+    } else {
+      throw std::invalid_argument("a \"TimeLines\" entry must be a path or {\"path\", \"index\"}");
+    }
+    refs.push_back(std::move(r));
+  }
+  c.SetTimeLineRefs(std::move(refs));
+}
+
+}  // namespace
+
+void RegisterTimelineComponents() {
+  using engine::ComponentRegistry;
+  ComponentRegistry::Register<KyrelCmtTimeLineCtrl>("KyrelCmtTimeLineCtrl", &ReadCtrl, &WriteCtrl);
+  ComponentRegistry::Register<KyrelCmtBase>("KyrelCmtBase", &ReadBase, &WriteBase);
+  ComponentRegistry::Register<KyrelCmtAnimation>(
+      "KyrelCmtAnimation",
+      [](const KyrelCmtAnimation& c, json& j) {
+        ReadBase(c, j);
+        j["m_Anim"] = static_cast<int>(c.m_Anim);
+        j["FadeToNone"] = c.FadeToNone;
+        j["PlayForTarget"] = c.PlayForTarget;
+      },
+      [](KyrelCmtAnimation& c, const json& j) {
+        WriteBase(c, j);
+        TakeAnim(j, "m_Anim", c.m_Anim);
+        Take(j, "FadeToNone", c.FadeToNone);
+        Take(j, "PlayForTarget", c.PlayForTarget);
+      });
+  ComponentRegistry::Register<KyrelCmtPauseAnimation>(
+      "KyrelCmtPauseAnimation",
+      [](const KyrelCmtPauseAnimation& c, json& j) {
+        ReadBase(c, j);
+        j["m_Anim"] = static_cast<int>(c.m_Anim);
+      },
+      [](KyrelCmtPauseAnimation& c, const json& j) {
+        WriteBase(c, j);
+        TakeAnim(j, "m_Anim", c.m_Anim);
+      });
+  ComponentRegistry::Register<KyrelCmtTimeScale>(
+      "KyrelCmtTimeScale",
+      [](const KyrelCmtTimeScale& c, json& j) {
+        ReadBase(c, j);
+        j["TimeScaleRate"] = c.TimeScaleRate;
+        j["FirstTime"] = c.FirstTime;
+        j["ThirdTime"] = c.ThirdTime;
+      },
+      [](KyrelCmtTimeScale& c, const json& j) {
+        WriteBase(c, j);
+        Take(j, "TimeScaleRate", c.TimeScaleRate);
+        Take(j, "FirstTime", c.FirstTime);
+        Take(j, "ThirdTime", c.ThirdTime);
+      });
+}
+
+}  // namespace battle

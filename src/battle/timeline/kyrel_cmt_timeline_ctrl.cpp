@@ -1,0 +1,262 @@
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
+
+#include <cmath>
+#include <exception>
+
+#include "battle/kyrel_battle_engine.h"
+#include "battle/upper_layers.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/random.h"
+#include "engine/transform.h"
+
+namespace battle {
+
+namespace {
+
+const char* OpName(int op) {
+  static const char* const kNames[] = {"Init", "Play", "Stop", "Stop", "Show", "Show", "OnPause", "OnPause",
+                                       "PreloadSync"};
+  return kNames[op];
+}
+
+}  // namespace
+
+std::int32_t KyrelCmtTimeLineCtrl::FrameOf(float seconds) {
+  // The default rounding mode rounds a half to the even neighbour.
+  return static_cast<std::int32_t>(std::nearbyint(seconds * FRAME_RATE));
+}
+
+core::TimelineModule* KyrelCmtTimeLineCtrl::Module() const {
+  auto* gm = core::AppFacade::Instance().GetManager<core::GameManager>("GameManager");
+  return gm ? dynamic_cast<core::TimelineModule*>(gm->FindGameModule("TimelineModule")) : nullptr;
+}
+
+void KyrelCmtTimeLineCtrl::Awake() {
+  if (refsDirty_) ResolveTimeLines();
+}
+
+void KyrelCmtTimeLineCtrl::OnEnable() {
+  if (refsDirty_) ResolveTimeLines();
+  if (!UpdateAction) {
+    // Made once and kept across pooled uses; it holds a handle, so a
+    // controller destroyed in the middle of a tick is not stepped.
+    engine::Ref<KyrelCmtTimeLineCtrl> self(this);
+    UpdateAction = std::make_shared<const core::TimelineModule::UpdateFunc>([self] {
+      if (KyrelCmtTimeLineCtrl* c = self.get()) c->UpdateFrame();
+    });
+  }
+  if (registered_) return;
+  if (core::TimelineModule* m = Module()) {
+    m->RegisterUpdate(UpdateAction);
+    registered_ = true;
+  }
+}
+
+void KyrelCmtTimeLineCtrl::OnDisable() {
+  if (!registered_) return;
+  registered_ = false;
+  if (core::TimelineModule* m = Module()) m->UnRegisterUpdate(UpdateAction);
+}
+
+void KyrelCmtTimeLineCtrl::OnDestroy() {
+  OnDisable();
+  Unsubscribe();
+}
+
+void KyrelCmtTimeLineCtrl::SetTimeLineRefs(std::vector<CommandRef> refs) {
+  refs_ = std::move(refs);
+  // Resolved once the tree is whole (a copy is written before its children exist).
+  refsDirty_ = true;
+}
+
+void KyrelCmtTimeLineCtrl::ResolveTimeLines() {
+  refsDirty_ = false;
+  if (refs_.empty()) return;
+  TimeLines.clear();
+  TimeLines.reserve(refs_.size());
+  for (const CommandRef& r : refs_) {
+    engine::Transform* at = r.path.empty() ? transform() : transform()->Find(r.path);
+    KyrelCmtBase* found = nullptr;
+    if (at) {
+      int seen = 0;
+      engine::GameObject* go = at->gameObject();
+      for (std::size_t i = 0; i < go->componentCount() && !found; ++i)
+        if (auto* c = dynamic_cast<KyrelCmtBase*>(go->GetComponentAt(i)); c && seen++ == r.index) found = c;
+    }
+    if (!found)
+      engine::Debug::LogWarning("[KyrelCmtTimeLineCtrl]" + gameObject()->name() + ": no command at \"" + r.path +
+                                "\" #" + std::to_string(r.index));
+    TimeLines.emplace_back(found);
+  }
+}
+
+KyrelCmtTimeLineCtrl::CommandRef KyrelCmtTimeLineCtrl::RefOf(const KyrelCmtBase* cmd) const {
+  CommandRef r;
+  if (!cmd || !cmd->IsAlive()) return r;
+  // The path from this object down to the command's object.
+  std::vector<const engine::Transform*> chain;
+  for (const engine::Transform* t = cmd->transform(); t && t != transform(); t = t->parent()) chain.push_back(t);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!r.path.empty()) r.path += '/';
+    r.path += (*it)->gameObject()->name();
+  }
+  const engine::GameObject* go = cmd->gameObject();
+  int seen = 0;
+  for (std::size_t i = 0; i < go->componentCount(); ++i) {
+    auto* c = dynamic_cast<const KyrelCmtBase*>(go->GetComponentAt(i));
+    if (!c) continue;
+    if (c == cmd) break;
+    ++seen;
+  }
+  r.index = seen;
+  return r;
+}
+
+// Three lines: whose step failed, the message, and where (the command's
+// operation, object, kind and the frame), in place of a stack trace.
+void KyrelCmtTimeLineCtrl::LogFailure(const KyrelCmtBase& cmd, Op op, const char* where, const char* message) const {
+  const engine::ComponentType* kind = engine::ComponentRegistry::Find(cmd);
+  engine::Debug::LogError(std::string(where) + gameObject()->name() + " error");
+  engine::Debug::LogError(message);
+  engine::Debug::LogError("  at " + std::string(OpName(static_cast<int>(op))) + " of " + cmd.gameObject()->name() +
+                          " (" + (kind ? kind->name : std::string("command")) + "), frame " +
+                          std::to_string(CurrentFrame));
+}
+
+bool KyrelCmtTimeLineCtrl::Run(KyrelCmtBase& cmd, Op op, const char* where) {
+  try {
+    switch (op) {
+      case Op::Init: cmd.Init(this); break;
+      case Op::Play: cmd.Play(); break;
+      case Op::Stop: cmd.Stop(false); break;
+      case Op::StopNow: cmd.Stop(true); break;
+      case Op::Show: cmd.Show(true); break;
+      case Op::Hide: cmd.Show(false); break;
+      case Op::Pause: cmd.OnPause(true); break;
+      case Op::Resume: cmd.OnPause(false); break;
+      case Op::Preload: cmd.PreloadSync(); break;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LogFailure(cmd, op, where, e.what());
+  } catch (...) {
+    LogFailure(cmd, op, where, "unknown error");
+  }
+  return false;
+}
+
+void KyrelCmtTimeLineCtrl::Initialize(engine::GameObject* owner, engine::GameObject* target, PlayTimeLineMode mode,
+                                      bool hiddenStart, CameraAnimMode cameraMode) {
+  core::PoolCtrl::Initialize(false);
+  if (refsDirty_) ResolveTimeLines();
+  OwnerActor = engine::Ref<engine::GameObject>(owner);
+  TargetActor = engine::Ref<engine::GameObject>(target);
+  CurrentFrame = 0;
+  for (const auto& ref : TimeLines)
+    if (KyrelCmtBase* c = ref.get()) Run(*c, Op::Init, "[KyrelCmtTimeLineCtrl.Initialize]");
+  Playing = true;
+  Paused = false;
+  playMode_ = mode;
+  LoopActive = true;
+  Unsubscribe();  // a restart while playing keeps one subscription of each
+  if (IsCanPause) {
+    engine::Ref<KyrelCmtTimeLineCtrl> self(this);
+    pauseListener_ = KyrelBattleEngine::OnPause.AddListener([self](bool p) {
+      if (KyrelCmtTimeLineCtrl* c = self.get()) c->OnBattlePause(p);
+    });
+  }
+  {
+    engine::Ref<KyrelCmtTimeLineCtrl> self(this);
+    stopListener_ = KyrelBattleEngine::OnStop.AddListener([self] {
+      if (KyrelCmtTimeLineCtrl* c = self.get()) c->Stop();
+    });
+  }
+  if (hiddenStart && IsLoop) CurrentFrame = LoopStart;
+  cameraMode_ = cameraMode;
+  if (cameraMode_ == CameraAnimMode::RANDOM && engine::Random::Range(1, 100) > 20) cameraMode_ = CameraAnimMode::SKIP;
+  if (mode != PlayTimeLineMode::DUNGEON_MODE) UpdateFrame();
+  if (hiddenStart) Show(false);
+  if (CtrlBgmVolume)
+    if (IAudioLayer* audio = GetUpperLayers().audio) audio->FadeBGMTo(0.5f, true);
+}
+
+void KyrelCmtTimeLineCtrl::UpdateFrame() {
+  if (!IsInitialized() || Paused || !Playing) return;
+  static constexpr const char* kWhere = "[KyrelCmtTimeLineCtrl]";
+  for (const auto& ref : TimeLines) {
+    KyrelCmtBase* c = ref.get();
+    if (c && FrameOf(c->End) == CurrentFrame) Run(*c, Op::Stop, kWhere);
+  }
+  for (const auto& ref : TimeLines) {
+    KyrelCmtBase* c = ref.get();
+    if (!c || c->IsPlaying()) continue;
+    if (FrameOf(c->Start) <= CurrentFrame && CurrentFrame < FrameOf(c->End)) Run(*c, Op::Play, kWhere);
+  }
+  if (CurrentFrame >= Length) {
+    Stop(false);
+    return;
+  }
+  std::int32_t next = IsLoop && LoopActive && CurrentFrame >= LoopEnd ? LoopStart : CurrentFrame + 1;
+  CurrentFrame = next < Length ? next : Length;
+}
+
+void KyrelCmtTimeLineCtrl::Unsubscribe() {
+  if (pauseListener_) KyrelBattleEngine::OnPause.RemoveListener(pauseListener_);
+  if (stopListener_) KyrelBattleEngine::OnStop.RemoveListener(stopListener_);
+  pauseListener_ = 0;
+  stopListener_ = 0;
+}
+
+void KyrelCmtTimeLineCtrl::Stop(bool immediate) {
+  Unsubscribe();
+  if (!Playing) return;
+  for (const auto& ref : TimeLines) {
+    KyrelCmtBase* c = ref.get();
+    if (c && c->IsPlaying()) Run(*c, immediate ? Op::StopNow : Op::Stop, "[KyrelCmtTimeLineCtrl]");
+  }
+  Playing = false;
+  core::PoolCtrl::Release();
+  // The pool's callback belongs to this use; the next spawner sets its own.
+  SetReleaseFunc(nullptr);
+  // Taken before the call: the callback may start this same instance again.
+  if (std::function<void()> done = std::move(CompleteCallFunc)) {
+    CompleteCallFunc = nullptr;
+    done();
+  }
+  if (CtrlBgmVolume)
+    if (IAudioLayer* audio = GetUpperLayers().audio) audio->FadeBGMTo(1.0f, true);
+}
+
+void KyrelCmtTimeLineCtrl::Show(bool show) {
+  for (const auto& ref : TimeLines) {
+    KyrelCmtBase* c = ref.get();
+    if (c && c->IsPlaying()) Run(*c, show ? Op::Show : Op::Hide, "[KyrelCmtTimeLineCtrl]");
+  }
+}
+
+void KyrelCmtTimeLineCtrl::OnBattlePause(bool pause) {
+  for (const auto& ref : TimeLines) {
+    KyrelCmtBase* c = ref.get();
+    if (c && c->IsPlaying()) Run(*c, pause ? Op::Pause : Op::Resume, "[KyrelCmtTimeLineCtrl]");
+  }
+  Paused = pause;
+}
+
+void KyrelCmtTimeLineCtrl::PreloadSync() {
+  for (const auto& ref : TimeLines)
+    if (KyrelCmtBase* c = ref.get()) c->PreloadSync();
+}
+
+std::vector<std::string> KyrelCmtTimeLineCtrl::GetTimelineSubTemplateList() {
+  std::vector<std::string> out;
+  for (const auto& ref : TimeLines)
+    if (KyrelCmtBase* c = ref.get())
+      if (std::string n = c->GetTemplateName(); !n.empty()) out.push_back(std::move(n));
+  return out;
+}
+
+}  // namespace battle

@@ -1,0 +1,213 @@
+#pragma once
+// Battle timelines on the client's own path: timeline templates packed into
+// bundles by the bundle packer (the shipped demo among them), spawned from
+// the pool module by KyrelBattleEngine::PlayTimeLine, stepped by the core's
+// timeline module on the game manager's scaled logic frames of the engine's
+// clock, acting on actors spawned by the resource manager's actor loader.
+//
+// TraceCmd is a command kind of these tests: it writes what the controller
+// asks of it into a trace ("<frame> play <name>", "<frame> stop <name>"),
+// and throws from Play when its "Throw" field is set.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/resource_manager.h"
+#include "battle/install.h"
+#include "battle/kyrel_actor_ctrl.h"
+#include "battle/kyrel_battle_engine.h"
+#include "battle/timeline/kyrel_cmt_base.h"
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
+#include "camera/gestures/install.h"
+#include "characters/install.h"
+#include "characters/model_fixture.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/pools/pool_module.h"
+#include "core/pools/timeline_module.h"
+#include "engine/application.h"
+#include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resets.h"
+#include "engine/time.h"
+#include "script/lua_manager.h"
+#include "support/asset_layer.h"
+#include "support/packed_templates.h"
+#include "support/script_files.h"
+#include "support/temp_dir.h"
+
+namespace battle_test {
+
+using battle::CameraAnimMode;
+using battle::KyrelActorCtrl;
+using battle::KyrelBattleEngine;
+using battle::KyrelCmtTimeLineCtrl;
+using battle::PlayTimeLineMode;
+
+inline std::vector<std::string>& Trace() {
+  static std::vector<std::string> t;
+  return t;
+}
+
+class TraceCmd : public battle::KyrelCmtBase {
+ public:
+  bool Throw = false;
+  void Play() override {
+    Note("play");
+    KyrelCmtBase::Play();
+    if (Throw) throw std::runtime_error("TraceCmd " + gameObject()->name() + " cannot play");
+  }
+  void Stop(bool immediate) override {
+    Note(immediate ? "stop! " : "stop");
+    KyrelCmtBase::Stop(immediate);
+  }
+  void OnPause(bool pause) override {
+    Note(pause ? "pause" : "resume");
+    KyrelCmtBase::OnPause(pause);
+  }
+  void Show(bool show) override { Note(show ? "show" : "hide"); }
+
+ private:
+  void Note(const std::string& what) {
+    const int f = Ctrl() ? Ctrl()->GetCurrentFrame() : -1;
+    Trace().push_back(std::to_string(f) + " " + what + " " + gameObject()->name());
+  }
+};
+
+inline void RegisterTraceCmd() {
+  engine::ComponentRegistry::Register<TraceCmd>(
+      "TraceCmd",
+      [](const TraceCmd& c, nlohmann::json& j) {
+        j["Start"] = c.Start;
+        j["End"] = c.End;
+        j["Throw"] = c.Throw;
+      },
+      [](TraceCmd& c, const nlohmann::json& j) {
+        c.Start = j.value("Start", c.Start);
+        c.End = j.value("End", c.End);
+        c.Throw = j.value("Throw", c.Throw);
+      });
+}
+
+// A timeline template of trace commands: name, length, then (name, start, end, throw).
+struct Cmd {
+  std::string name;
+  float start;
+  float end;
+  bool fail = false;
+};
+inline nlohmann::json TraceTimeline(const std::string& name, int length, const std::vector<Cmd>& cmds,
+                                    nlohmann::json ctrl = nlohmann::json::object()) {
+  nlohmann::json children = nlohmann::json::array();
+  nlohmann::json list = nlohmann::json::array();
+  for (const Cmd& c : cmds) {
+    children.push_back({{"name", c.name},
+                        {"components", {{{"type", "TraceCmd"}, {"Start", c.start}, {"End", c.end}, {"Throw", c.fail}}}}});
+    list.push_back(c.name);
+  }
+  ctrl["type"] = "KyrelCmtTimeLineCtrl";
+  ctrl["Length"] = length;
+  ctrl["TimeLines"] = list;
+  return {{"name", name}, {"components", {ctrl}}, {"children", children}};
+}
+
+class TimelineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    Trace().clear();
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    engine::Application::SetDataPath(dir_.str("data"));
+    engine::Application::SetPersistentDataPath(dir_.str("persist"));
+    assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
+    test_support::ResetAssetLayer();
+    assets::InstallCoreServices();  // pools load their templates from the bundles
+    characters::InstallCharacters();
+    battle::InstallBattle();
+    RegisterTraceCmd();
+    templates_["Monster_Bear"] = characters_test::ModelJson("Monster_Bear", characters_test::BearClips());
+    templates_["Monster_Wolf"] = characters_test::ModelJson(
+        "Monster_Wolf", {{"Ani_Wolf_Idle_01", 1.0f}, {"Ani_Wolf_Hurt_01", 0.5f}, {"Ani_Wolf_Death_01", 0.5f}});
+    templates_["Skill_Demo_Attack"] = Shipped("skill_demo_attack/Skill_Demo_Attack.prefab.json");
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const auto& l : log_.lines()) std::printf("log: %s\n", l.text.c_str());
+    if (auto* lm = script::LuaManager::Find()) lm->Close();
+    engine::ResetWorld();
+  }
+
+  static nlohmann::json Shipped(const std::string& rel) {
+    std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/bundles/" + rel);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    EXPECT_TRUE(j.is_object()) << rel;
+    return j;
+  }
+
+  // Packs every template into its own bundle, then starts the game manager
+  // and spawns the two actors (Bear: force 1, Wolf: force 2).
+  void Boot() {
+    ASSERT_TRUE(test_support::PackTemplates(dir_, templates_));
+    assets::AssetBundleModule::Initialize();
+    engine::GameObject::Create("GameManager");
+    gm_ = core::AppFacade::Instance().AddManager<core::GameManager>("GameManager");
+    Frames(1);
+    // The battle preloads its models and timelines before it plays.
+    for (const auto& [name, json] : templates_) {
+      bool made = false;
+      const bool model = name.rfind("Monster_", 0) == 0;
+      assets::ResourceManager::LoadPrefabAsyncAndCreatePool(
+          name, [&](core::GameObjectPool* p) { made = p != nullptr; },
+          model ? assets::PoolRootType::ACTOR : assets::PoolRootType::SKILL, false);
+      for (int i = 0; i < 30 && !made; ++i) Frames(1);
+      ASSERT_TRUE(made) << name;
+    }
+    bear_ = Actor("Monster_Bear", 1, 1, "Bear");
+    wolf_ = Actor("Monster_Wolf", 1, 2, "Wolf");
+  }
+  static KyrelActorCtrl* Actor(const std::string& model, int formation, int force, const std::string& name) {
+    core::PoolCtrl* c = assets::ResourceManager::LoadPrefabSyncAndCreateActorCtrl(formation, force, 0, 0, 0, 0, 1,
+                                                                                 model, 100);
+    auto* a = dynamic_cast<KyrelActorCtrl*>(c);
+    EXPECT_NE(a, nullptr) << model;
+    if (a) a->gameObject()->SetName(name);
+    return a;
+  }
+
+  KyrelCmtTimeLineCtrl* Play(const std::string& name, bool withTarget = true,
+                             PlayTimeLineMode mode = PlayTimeLineMode::DEFAULT_MODE) {
+    return KyrelBattleEngine::PlayTimeLine(name, bear_->gameObject(), withTarget ? wolf_->gameObject() : nullptr,
+                                           mode, false, CameraAnimMode::PLAY);
+  }
+
+  // Engine frames of 1/60 s: one scaled logic frame each at time scale 1,
+  // so the timeline module ticks every second frame.
+  static void Frames(int n, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);
+  }
+  core::PoolModule& Pools() { return *dynamic_cast<core::PoolModule*>(gm_->FindGameModule("PoolModule")); }
+  core::TimelineModule& Timelines() {
+    return *dynamic_cast<core::TimelineModule*>(gm_->FindGameModule("TimelineModule"));
+  }
+  core::GameObjectPool* Pool(const std::string& name) { return Pools().GetPool(name); }
+
+  test_support::TempDir dir_;
+  std::map<std::string, nlohmann::json> templates_;
+  core::GameManager* gm_ = nullptr;
+  KyrelActorCtrl* bear_ = nullptr;
+  KyrelActorCtrl* wolf_ = nullptr;
+  engine::LogCapture log_;
+};
+
+}  // namespace battle_test
