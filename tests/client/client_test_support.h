@@ -1,5 +1,16 @@
 #pragma once
-// A temporary folder for the client's persistent data.
+// A temporary folder for the client's persistent data, and a fixture that
+// boots the client on the shipped data and the bundles this build packed,
+// every layer wired.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/wiring.h"
+#include "core/game_manager.h"
+#include "engine/engine.h"
+#include "engine/resets.h"
+#include "script/lua_manager.h"
 #include "support/temp_dir.h"
 
 namespace client_test {
@@ -7,6 +18,33 @@ namespace client_test {
 class TempDir : public test_support::TempDir {
  public:
   TempDir() : test_support::TempDir("zq_client_") {}
+};
+
+class BootedClient : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcess(); }
+  void TearDown() override { ResetProcess(); }
+
+  static void ResetProcess() {
+    if (auto* lm = script::LuaManager::Find()) lm->Close();
+    engine::ResetWorld();
+  }
+  // Boots without the resource update and runs the first second of frames.
+  void Boot() {
+    client::BootSettings st;
+    st.dataDir = std::string(ZQ_SOURCE_DIR) + "/data";
+    st.persistentDir = persist.str("p");
+    st.bundleDir = std::string(ZQ_BINARY_DIR) + "/data";
+    st.resourceUpdate = false;
+    std::string error;
+    ASSERT_TRUE(client::ApplySettings(st, error)) << error;
+    client::WireLayers();
+    client::StartGame();
+    ASSERT_EQ(engine::Engine::Get().Run(60, 1.0f / 60.0f), 0);
+    ASSERT_TRUE(core::GameManager::initialize);
+  }
+
+  TempDir persist;
 };
 
 }  // namespace client_test

@@ -23,34 +23,11 @@
 
 namespace {
 
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
-const std::string kBundles = std::string(ZQ_BINARY_DIR) + "/data";
-
-void ResetProcess() {
-  if (auto* lm = script::LuaManager::Find()) lm->Close();
-  engine::ResetWorld();
-}
-
-class ClientDolls : public ::testing::Test {
- protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override { ResetProcess(); }
-  client_test::TempDir persist;
-};
+using ClientDolls = client_test::BootedClient;
 
 TEST_F(ClientDolls, AScriptDollOfAShippedModelGetsItsActorThroughTheWiredLoader) {
-  client::BootSettings st;
-  st.dataDir = kData;
-  st.persistentDir = persist.str("p");
-  st.bundleDir = kBundles;
-  st.resourceUpdate = false;
-  std::string error;
-  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
   engine::LogCapture log;
-  client::WireLayers();
-  client::StartGame();
-  ASSERT_EQ(engine::Engine::Get().Run(60, 1.0f / 60.0f), 0);
-  ASSERT_TRUE(core::GameManager::initialize);
+  ASSERT_NO_FATAL_FAILURE(Boot());
   lua::State* s = script::LuaManager::Find()->state();
   ASSERT_TRUE(s->DoString(R"(
     heroLoaded = nil

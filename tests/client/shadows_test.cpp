@@ -27,33 +27,10 @@
 
 namespace {
 
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
-const std::string kBundles = std::string(ZQ_BINARY_DIR) + "/data";
-
-void ResetProcess() {
-  if (auto* lm = script::LuaManager::Find()) lm->Close();
-  engine::ResetWorld();
-}
-
-class ClientShadows : public ::testing::Test {
- protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override { ResetProcess(); }
-  client_test::TempDir persist;
-};
+using ClientShadows = client_test::BootedClient;
 
 TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesHookTakesItAway) {
-  client::BootSettings st;
-  st.dataDir = kData;
-  st.persistentDir = persist.str("p");
-  st.bundleDir = kBundles;
-  st.resourceUpdate = false;
-  std::string error;
-  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
-  client::WireLayers();
-  client::StartGame();
-  ASSERT_EQ(engine::Engine::Get().Run(60, 1.0f / 60.0f), 0);
-  ASSERT_TRUE(core::GameManager::initialize);
+  ASSERT_NO_FATAL_FAILURE(Boot());
 
   auto tpl = engine::Template::Parse(R"({"name": "Lights", "children": [
     {"name": "Parkour_light_Cha", "rotation": [60, 20, 0]},
