@@ -112,7 +112,7 @@ void GameTownSceneControl::CreateOwnPlayer(const std::string& modelName, int mod
   m_OwnShadow = castShadow;
   m_OwnPlayerId = playerId;
   engine::Ref<GameTownSceneControl> self(this);
-  DollControl* doll = GetOrCreateDoll(modelName, modelScale, kOwnPlayerDollName, m_OwnHeroRoot.get(), position,
+  DollControl* doll = GetOrCreateDoll(modelName, modelScale, kOwnPlayerDollName, m_OwnHeroRoot.get(this), position,
                                       DollTypeEnum::Player, true, false, false, [self](DollControl* d) {
                                         if (self) self->OnOwnModelLoaded(d);
                                       });
@@ -176,7 +176,7 @@ void GameTownSceneControl::CreateOtherPlayer(const std::string& modelName, int m
     if (m_PlayerDic.count(playerId)) return;
   }
   engine::Ref<GameTownSceneControl> self(this);
-  DollControl* doll = GetOrCreateDoll(modelName, modelScale, OtherPlayerDollName(playerId), m_OtherHeroRoot.get(),
+  DollControl* doll = GetOrCreateDoll(modelName, modelScale, OtherPlayerDollName(playerId), m_OtherHeroRoot.get(this),
                                       position, DollTypeEnum::OtherPlayer, true, false, true,
                                       [self, playerId](DollControl* d) {
                                         if (self) self->OnOtherModelLoaded(d, playerId, LoadModelType::OtherPlayer);
@@ -204,7 +204,7 @@ void GameTownSceneControl::CreateOtherPlayer(const std::string& modelName, int m
 void GameTownSceneControl::CreatePet(const std::string& modelName, int modelScale, int ownerId,
                                      const engine::Vector3& position, bool castShadow) {
   RemoveOnePet(ownerId);
-  engine::Transform* parent = ownerId == m_OwnPlayerId ? m_OwnHeroRoot.get() : m_OtherHeroRoot.get();
+  engine::Transform* parent = ownerId == m_OwnPlayerId ? m_OwnHeroRoot.get(this) : m_OtherHeroRoot.get(this);
   engine::Ref<GameTownSceneControl> self(this);
   DollControl* doll = GetOrCreateDoll(modelName, modelScale, PetDollName(ownerId), parent, position,
                                       DollTypeEnum::Pet, true, false, false,
@@ -253,7 +253,7 @@ void GameTownSceneControl::ReCreatePet(const std::string& modelName, int modelSc
 void GameTownSceneControl::CreateNPC(const std::string& modelName, int modelScale, int npcId,
                                      const std::string& playerName, int hpOffsetY) {
   RemoveOneNpc(npcId);
-  engine::Transform* root = m_SceneObjsRoot.get();
+  engine::Transform* root = m_SceneObjsRoot.get(this);
   engine::Transform* anchor = root ? root->Find("Npc_root/Npc_" + std::to_string(npcId)) : nullptr;
   if (!anchor) return;
   engine::Ref<GameTownSceneControl> self(this);

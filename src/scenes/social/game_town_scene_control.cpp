@@ -112,7 +112,7 @@ void GameTownSceneControl::InitSceneObjs() {
   // Enabling again finds the same configured objects: the list starts over
   // so that no sound is listed (and played) twice.
   m_SoundConfigObjs.clear();
-  engine::Transform* root = m_SceneObjsRoot.get();
+  engine::Transform* root = m_SceneObjsRoot.get(this);
   for (int value = 0; root && value < kSceneObjCount; ++value) {
     std::string path = std::string(GroupFolder(value)) + "/" + std::string(SceneObjName(value));
     engine::Transform* child = root->Find(path);

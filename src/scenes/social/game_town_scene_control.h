@@ -23,6 +23,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "engine/ui_canvas.h"
 #include "lua/ref.h"
 #include "scenes/social/scene_doll_base.h"
 #include "scenes/social/scene_tap_picker.h"
@@ -104,9 +105,10 @@ class GameTownSceneControl : public SceneDollBase {
   static inline float s_RandomPointRadius = 3.0f;
 
   // ---- scene asset (set by the scene template or a test) ----
-  engine::Ref<engine::Transform> m_OwnHeroRoot;
-  engine::Ref<engine::Transform> m_OtherHeroRoot;
-  engine::Ref<engine::Transform> m_SceneObjsRoot;
+  // Paths below the controller's object in the scene asset, or set directly.
+  engine::UiRef<engine::Transform> m_OwnHeroRoot;
+  engine::UiRef<engine::Transform> m_OtherHeroRoot;
+  engine::UiRef<engine::Transform> m_SceneObjsRoot;
   std::vector<engine::Ref<engine::GameObject>> m_CabHideSceneRoot;
   engine::Ref<engine::Animator> m_CameraMoveAnimator;
   engine::Ref<engine::Animator> m_HomeDoorAnimator;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/component_registry.h"
+#include "scenes/social/controller_fields.h"
 #include "scenes/social/game_guild_scene_control.h"
 #include "scenes/social/game_home_scene_control.h"
 #include "scenes/social/home_guild_lua_bindings.h"
@@ -16,45 +16,14 @@ namespace scenes {
 
 namespace {
 
-using nlohmann::json;
-
-// A controller's settings in the scene asset, by key: numbers, flags and
-// transforms (paths below the controller's object).
-template <class T>
-struct Fields {
-  std::vector<std::pair<const char*, float T::*>> numbers;
-  std::vector<std::pair<const char*, bool T::*>> flags;
-  std::vector<std::pair<const char*, engine::UiRef<engine::Transform> T::*>> transforms;
-};
-
-template <class T>
-void Register(const char* name, Fields<T> f) {
-  engine::ComponentRegistry::Register<T>(
-      name,
-      [f](const T& c, json& j) {
-        for (const auto& [key, m] : f.numbers) j[key] = c.*m;
-        for (const auto& [key, m] : f.flags) j[key] = c.*m;
-        for (const auto& [key, m] : f.transforms)
-          if (json p = (c.*m).ToJson(&c); !p.is_null()) j[key] = std::move(p);
-      },
-      [f](T& c, const json& j) {
-        for (const auto& [key, m] : f.numbers)
-          if (auto it = j.find(key); it != j.end() && it->is_number()) c.*m = it->template get<float>();
-        for (const auto& [key, m] : f.flags)
-          if (auto it = j.find(key); it != j.end() && it->is_boolean()) c.*m = it->template get<bool>();
-        for (const auto& [key, m] : f.transforms)
-          if (auto it = j.find(key); it != j.end()) (c.*m).FromJson(*it);
-      });
-}
-
 void RegisterComponents() {
   using H = GameHomeSceneControl;
-  Register<H>("GameHomeSceneControl",
+  RegisterControllerFields<H>("GameHomeSceneControl",
               {{{"m_TapMaxDuration", &H::m_TapMaxDuration}, {"m_TapMaxMovement", &H::m_TapMaxMovement}},
                {},
                {{"m_OwnHeroRoot", &H::m_OwnHeroRoot}, {"m_SceneObjsRoot", &H::m_SceneObjsRoot}}});
   using G = GameGuildSceneControl;
-  Register<G>("GameGuildSceneControl",
+  RegisterControllerFields<G>("GameGuildSceneControl",
               {{{"m_TapMaxDuration", &G::m_TapMaxDuration},
                 {"m_TapMaxMovement", &G::m_TapMaxMovement},
                 {"m_PanMinDistance", &G::m_PanMinDistance},

@@ -1,6 +1,7 @@
 #include "scenes/social/town_install.h"
 
 #include "lua/bind.h"
+#include "scenes/social/controller_fields.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/town_lua_bindings.h"
 #include "script/lua_manager.h"
@@ -35,8 +36,33 @@ Layer& TheLayer() {
 
 script::IScenesLayer& ScriptLayer() { return TheLayer(); }
 
+namespace {
+// The controller as the scene asset carries it.
+void RegisterTownComponent() {
+  using T = GameTownSceneControl;
+  RegisterControllerFields<T>(
+      "GameTownSceneControl",
+      {{{"PlayerMoveSpeed", &T::PlayerMoveSpeed},
+        {"MoveDisPerFrame", &T::MoveDisPerFrame},
+        {"PlayerMoveAcceleration", &T::PlayerMoveAcceleration},
+        {"PlayerMoveAniSpeed", &T::PlayerMoveAniSpeed},
+        {"OffsetOfDesAndMaster", &T::OffsetOfDesAndMaster},
+        {"OffsetOfPetAndMaster", &T::OffsetOfPetAndMaster},
+        {"m_fSyncPosTime", &T::m_fSyncPosTime},
+        {"CheckCameraCanViewLength", &T::CheckCameraCanViewLength},
+        {"CheckCameraCanViewBound", &T::CheckCameraCanViewBound},
+        {"OwnPlayerLeaveHomeDoorOpenTime", &T::OwnPlayerLeaveHomeDoorOpenTime},
+        {"OwnPlayerLeaveHomeAniTime", &T::OwnPlayerLeaveHomeAniTime}},
+       {{"MoveIsUseTimeDelta", &T::MoveIsUseTimeDelta}, {"IsCanJoyStickUntilAutoGoto", &T::IsCanJoyStickUntilAutoGoto}},
+       {{"m_OwnHeroRoot", &T::m_OwnHeroRoot},
+        {"m_OtherHeroRoot", &T::m_OtherHeroRoot},
+        {"m_SceneObjsRoot", &T::m_SceneObjsRoot}}});
+}
+}  // namespace
+
 void InstallTown() {
   static const bool once = [] {
+    RegisterTownComponent();
     script::LuaManager::AddBinder(&BindTown);
     return true;
   }();

@@ -174,9 +174,9 @@ class TownFixture : public ::testing::Test {
         camera::HeadLookCameraType::Player;
     head_ = ctrlObj->AddComponent<camera::HeadLookCamera>();
     town_ = ctrlObj->AddComponent<GameTownSceneControl>();
-    town_->m_OwnHeroRoot = ownRoot_;
-    town_->m_OtherHeroRoot = otherRoot_;
-    town_->m_SceneObjsRoot = objsRoot_;
+    town_->m_OwnHeroRoot.set(ownRoot_);
+    town_->m_OtherHeroRoot.set(otherRoot_);
+    town_->m_SceneObjsRoot.set(objsRoot_);
   }
 
   // Enables the controller (its scene objects are registered then).

@@ -3,6 +3,7 @@
 // material, the ground marker, and the release of the whole scene.
 #include "engine/material.h"
 #include "engine/render.h"
+#include "engine/template.h"
 #include "scenes/social/town_fixture.h"
 #include "scenes/social/scene_shadow_casters.h"
 #include "ui/interaction/bubble_info.h"
@@ -206,6 +207,43 @@ TEST_F(TownScene, InstanceIsTheLiveControllerAndAbsentOnceDestroyed) {
   EXPECT_EQ(GameTownSceneControl::GetInst(), t);
   engine::Object::DestroyImmediate(t->gameObject());
   EXPECT_EQ(GameTownSceneControl::GetInst(), nullptr);
+}
+
+}  // namespace
+}  // namespace town_test
+
+namespace town_test {
+namespace {
+
+// The scene asset carries the controller with its settings and its roots as
+// paths below its object.
+TEST_F(TownScene, ATemplateCarriesTheControllerWithItsSettingsAndRoots) {
+  nlohmann::json tpl = {
+      {"name", "TownFromAsset"},
+      {"active", false},
+      {"components",
+       {{{"type", "GameTownSceneControl"},
+         {"PlayerMoveSpeed", 5.5},
+         {"IsCanJoyStickUntilAutoGoto", false},
+         {"m_OwnHeroRoot", "Heroes/Own"},
+         {"m_SceneObjsRoot", "Objs"}}}},
+      {"children",
+       {{{"name", "Heroes"}, {"children", {{{"name", "Own"}}}}},
+        {{"name", "Objs"},
+         {"children", {{{"name", "PF_root"}, {"children", {{{"name", "PF_Born"}, {"position", {1, 0, 2}}}}}}}}}}}};
+  auto parsed = engine::Template::Parse(tpl.dump());
+  ASSERT_TRUE(parsed);
+  engine::GameObject* go = engine::Object::Instantiate(*parsed);
+  go->SetActive(true);
+  auto* t = go->GetComponent<GameTownSceneControl>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_FLOAT_EQ(t->PlayerMoveSpeed, 5.5f);
+  EXPECT_FALSE(t->IsCanJoyStickUntilAutoGoto);
+  Vector3 pos;
+  EXPECT_TRUE(t->GetSceneObjPos(1, pos));
+  EXPECT_TRUE(Near(pos, {1, 0, 2}));
+  t->CreateOwnPlayer("hero", 100, 7, "Me", {0, 0, 0}, false, false, 180);
+  EXPECT_EQ(t->OwnMoveCtrl()->transform()->parent()->gameObject()->name(), "Own");
 }
 
 }  // namespace
