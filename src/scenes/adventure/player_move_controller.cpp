@@ -361,10 +361,8 @@ void PlayerMoveController::OnTriggerEnter(engine::Collider* other) {
 
 void PlayerMoveController::OnTriggerExit(engine::Collider* other) {
   if (!m_bIsOwePlayer || !other || IsOwnModelPart(*other)) return;
-  if (UnderEventRoot(*other)) {
-    m_bInFrontReported = false;
-    m_bOutOfFrontReported = false;
-  }
+  if (UnderEventRoot(*other))
+    std::erase_if(m_FrontReports, [other](const FrontReport& r) { return r.volume.get() == other; });
   if (ExitAreaFunc) ExitAreaFunc(other);
 }
 
@@ -381,19 +379,28 @@ void PlayerMoveController::OnTriggerStay(engine::Collider* other) {
   // The cone's edge counts as in front, also when rounding puts a point on
   // it a hair outside.
   constexpr double kEdge = 1e-4;
+  FrontReport& r = FrontReportOf(other);
   if (angle <= static_cast<double>(m_fForwardHalfAngle) + kEdge) {
-    m_bOutOfFrontReported = false;
-    if (!m_bInFrontReported && StayAreaFunc) {
-      m_bInFrontReported = true;
+    r.m_bOutOfFrontReported = false;
+    if (!r.m_bInFrontReported && StayAreaFunc) {
+      r.m_bInFrontReported = true;
       StayAreaFunc(other, true);
     }
   } else {
-    m_bInFrontReported = false;
-    if (!m_bOutOfFrontReported && StayAreaFunc) {
-      m_bOutOfFrontReported = true;
+    r.m_bInFrontReported = false;
+    if (!r.m_bOutOfFrontReported && StayAreaFunc) {
+      r.m_bOutOfFrontReported = true;
       StayAreaFunc(other, false);
     }
   }
+}
+
+PlayerMoveController::FrontReport& PlayerMoveController::FrontReportOf(engine::Collider* volume) {
+  for (FrontReport& r : m_FrontReports)
+    if (r.volume.get() == volume) return r;
+  std::erase_if(m_FrontReports, [](const FrontReport& r) { return !r.volume; });
+  m_FrontReports.push_back(FrontReport{engine::Ref<engine::Collider>(volume)});
+  return m_FrontReports.back();
 }
 
 // ---- overhead texts -----------------------------------------------------------------

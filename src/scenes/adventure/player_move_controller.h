@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/timers/timer.h"
 #include "engine/component.h"
@@ -185,8 +186,17 @@ class PlayerMoveController : public engine::Behaviour {
   bool m_bIsJoyStickStop = false;
   float m_fForwardHalfAngle = 60.0f;
   bool m_bInited = false;
-  bool m_bInFrontReported = false;
-  bool m_bOutOfFrontReported = false;
+  // Which answer of the forward test was last reported, per "EventRootNode"
+  // volume the trigger body touches: two volumes touched at once each
+  // report their own changes. A record goes when its volume is left (or,
+  // for a volume destroyed while touched, when the next record comes).
+  struct FrontReport {
+    engine::Ref<engine::Collider> volume;
+    bool m_bInFrontReported = false;
+    bool m_bOutOfFrontReported = false;
+  };
+  FrontReport& FrontReportOf(engine::Collider* volume);
+  std::vector<FrontReport> m_FrontReports;
   bool m_bJoyStickMoving = false;
 };
 

@@ -3,6 +3,7 @@
 // only when the answer changes, flags cleared by leaving; the companion's
 // model is filtered like the own one; colliders without a parent report
 // on enter and leave only.
+#include <algorithm>
 #include <vector>
 
 #include "walk_fixture.h"
@@ -80,6 +81,42 @@ TEST_F(AreaTriggerTest, StayReportsTheForwardConeWhenItsAnswerChanges) {
   Step(2);
   // Behind was the last answer before leaving: reported again after it.
   EXPECT_EQ(Take(), (Lines{"enter Npc_1", "behind Npc_1"}));
+}
+
+TEST_F(AreaTriggerTest, TwoEventRootVolumesTouchedAtOnceReportEachTheirOwnAnswer) {
+  // The character stands in front of the first and behind the second.
+  const Vector3 at = own_->transform()->position();
+  engine::GameObject* ahead = Volume("Npc_A", at - Vector3(0, 0, 2), events_->transform());
+  engine::GameObject* behind = Volume("Npc_B", at + Vector3(0, 0, 2), events_->transform());
+  Step();
+  Lines entered = Take();
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (Lines{"enter Npc_A", "enter Npc_B"}));
+  Step();
+  Lines first = Take();
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (Lines{"behind Npc_B", "front Npc_A"}));
+  // Their stays interleave every frame; neither answer changes, nothing is reported.
+  Step(4);
+  EXPECT_EQ(Take(), Lines{});
+  // One volume's answer changes: that one reports, once.
+  behind->transform()->SetEulerAngles(Vector3(0, 180, 0));
+  Step(3);
+  EXPECT_EQ(Take(), (Lines{"front Npc_B"}));
+  // Leaving one forgets only its answer.
+  ahead->transform()->SetPosition(Vector3(0, 0, -8));
+  Step(2);
+  EXPECT_EQ(Take(), (Lines{"exit Npc_A"}));
+  ahead->transform()->SetPosition(at - Vector3(0, 0, 2));
+  Step(2);
+  EXPECT_EQ(Take(), (Lines{"enter Npc_A", "front Npc_A"}));
+  // A volume destroyed while touched leaves no answer behind for its successor.
+  engine::Object::DestroyImmediate(behind);
+  Step(2);
+  engine::GameObject* again = Volume("Npc_B", at + Vector3(0, 0, 2), events_->transform());
+  again->transform()->SetEulerAngles(Vector3(0, 180, 0));
+  Step(2);
+  EXPECT_EQ(Take(), (Lines{"enter Npc_B", "front Npc_B"}));
 }
 
 TEST_F(AreaTriggerTest, VolumesOutsideTheEventRootAndWithoutAParentNeverReportAStay) {
