@@ -5,6 +5,8 @@
 // a stop parameter. The owning scene starts and stops the entries after
 // their own delays; the holder clears an entry's stop parameter once its
 // animator rests in "Default" again, so that the effect can start anew.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,18 @@ class AreaEffectConfig {
   void StopEffect();
   // The per-frame check of the holder.
   void ResetStopWhenResting();
+
+  // The owning scene's scheduling, handed to its delay timers on entering
+  // and leaving the area. An entry has at most one pending call: the one
+  // made last runs, earlier ones do nothing when their time comes. So
+  // leaving before the start delay has passed keeps the effect off, and
+  // coming back before the stop delay keeps it on.
+  static std::function<void()> StartLater(const std::shared_ptr<AreaEffectConfig>& entry);
+  static std::function<void()> StopLater(const std::shared_ptr<AreaEffectConfig>& entry);
+
+ private:
+  static std::function<void()> Later(const std::shared_ptr<AreaEffectConfig>& entry, void (AreaEffectConfig::*call)());
+  std::uint64_t m_PendingCall = 0;
 };
 
 class AreaEffectConfigObj : public engine::Behaviour {
