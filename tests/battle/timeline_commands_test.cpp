@@ -1,0 +1,201 @@
+// The animation, pause-animation and time-scale commands: the shipped demo
+// timeline on two actors from the actor loader, the commands' own rows, and
+// a command without the actor it needs.
+#include <gtest/gtest.h>
+
+#include "battle/commands/kyrel_cmt_animation.h"
+#include "timeline_fixture.h"
+
+namespace battle_test {
+namespace {
+
+using battle::KyrelCmtTimeScale;
+using characters::AnimType;
+
+nlohmann::json Timeline(const std::string& name, int length, nlohmann::json command) {
+  return {{"name", name},
+          {"components", {{{"type", "KyrelCmtTimeLineCtrl"}, {"Length", length}, {"TimeLines", {"Cmd"}}}}},
+          {"children", {{{"name", "Cmd"}, {"components", {std::move(command)}}}}}};
+}
+
+class TimelineCommandsTest : public TimelineFixture {
+ protected:
+  void SetUp() override {
+    TimelineFixture::SetUp();
+    templates_["Skill_Show"] = Timeline(
+        "Skill_Show", 12, {{"type", "KyrelCmtAnimation"}, {"Start", 0}, {"End", 0.2}, {"m_Anim", 27}});
+    templates_["Skill_HurtAgain"] = Timeline(
+        "Skill_HurtAgain", 12,
+        {{"type", "KyrelCmtAnimation"}, {"Start", 0}, {"End", 0.2}, {"m_Anim", 19}, {"PlayForTarget", true}});
+    templates_["Skill_Hold"] =
+        Timeline("Skill_Hold", 12, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 0.2}, {"m_Anim", 6}});
+    Boot();
+  }
+  // Steps until the timeline's next frame is past `frame` (bounded).
+  void StepPast(KyrelCmtTimeLineCtrl* t, int frame) {
+    for (int i = 0; i < 2000 && t->IsPlaying() && t->GetCurrentFrame() <= frame; ++i) Frames(1);
+  }
+};
+
+TEST_F(TimelineCommandsTest, ShippedDemoAttackPlaysOnBothActors) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Demo_Attack");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->TimeLines.size(), 5u);
+  for (const auto& c : t->TimeLines) EXPECT_TRUE(c);
+  EXPECT_EQ(t->Length, 45);
+  EXPECT_TRUE(bear_->IsPlayingAnim(AnimType::ATTACK));  // "Attack", frames 0-36
+  StepPast(t, 15);                                        // "Hurt" on the target from frame 15
+  EXPECT_TRUE(wolf_->IsPlayingAnim(AnimType::HURT));
+  EXPECT_FALSE(bear_->IsPlayingAnim(AnimType::HURT));
+  StepPast(t, 19);  // "Slow" from frame 18 ramps the game down
+  EXPECT_LT(engine::Time::timeScale(), 1.0f);
+  EXPECT_GE(engine::Time::timeScale(), 0.5f);
+  StepPast(t, 30);  // and its stop at frame 30 gives the base scale back
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+  StepPast(t, 37);  // "Hold": the owner frozen in its idle, frames 36-42
+  EXPECT_TRUE(bear_->IsPlayingAnim(AnimType::IDLE));
+  EXPECT_TRUE(bear_->IsAnimPaused());
+  StepPast(t, 42);
+  EXPECT_FALSE(bear_->IsAnimPaused());
+  StepPast(t, 45);
+  EXPECT_FALSE(t->IsPlaying());
+  EXPECT_TRUE(bear_->IsPlayingAnim(AnimType::IDLE));  // "Back" ends in NONE: an idle clip
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+  // Pooled and played again, it does it all again.
+  EXPECT_EQ(Play("Skill_Demo_Attack"), t);
+  EXPECT_TRUE(bear_->IsPlayingAnim(AnimType::ATTACK));
+}
+
+TEST_F(TimelineCommandsTest, ShowAnimationIsStoppedAtItsEndAndNothingElsePlays) {
+  auto playing = [this] {
+    std::vector<std::string> names;
+    for (const auto& s : bear_->GetComponent<engine::Animation>()->states())
+      if (s->enabled) names.push_back(s->name);
+    return names;
+  };
+  const std::vector<std::string> before = playing();  // the idle of layer 0
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Show");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(bear_->IsPlayingAnim(AnimType::SHOW1));
+  StepPast(t, 6);
+  EXPECT_FALSE(bear_->IsPlayingAnim(AnimType::SHOW1));
+  EXPECT_EQ(playing(), before);
+}
+
+TEST_F(TimelineCommandsTest, HurtOnTheTargetIsStoppedAndStartedAgain) {
+  wolf_->PlayAnim(AnimType::HURT);
+  engine::AnimationState* hurt = (*wolf_->GetComponent<engine::Animation>())["Ani_Wolf_Hurt_01"];
+  ASSERT_NE(hurt, nullptr);
+  Frames(10);
+  ASSERT_GT(hurt->time, 0.0f);
+  ASSERT_NE(Play("Skill_HurtAgain"), nullptr);
+  EXPECT_TRUE(wolf_->IsPlayingAnim(AnimType::HURT));
+  EXPECT_FLOAT_EQ(hurt->time, 0.0f);
+}
+
+TEST_F(TimelineCommandsTest, PauseAnimationHoldsTheIdleAndAHiddenStartLetsGo) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Hold");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(bear_->IsPlayingAnim(AnimType::IDLE));  // its m_Anim (ATTACK) is not read
+  EXPECT_FALSE(bear_->IsPlayingAnim(AnimType::ATTACK));
+  EXPECT_TRUE(bear_->IsAnimPaused());
+  StepPast(t, 6);
+  EXPECT_FALSE(bear_->IsAnimPaused());
+  StepPast(t, 12);
+  KyrelCmtTimeLineCtrl* hidden = KyrelBattleEngine::PlayTimeLine("Skill_Hold", bear_->gameObject(), nullptr,
+                                                                  PlayTimeLineMode::DEFAULT_MODE, true,
+                                                                  CameraAnimMode::PLAY);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(bear_->IsAnimPaused());
+}
+
+TEST_F(TimelineCommandsTest, CommandWithoutItsActorIsLoggedAndTheTimelineStillEnds) {
+  // The hurt command acts on the target; this timeline has none.
+  KyrelCmtTimeLineCtrl* t = Play("Skill_HurtAgain", false);
+  ASSERT_NE(t, nullptr);
+  int done = 0;
+  t->CompleteCallFunc = [&] { ++done; };
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[KyrelCmtBase]no target actor"));
+  StepPast(t, 12);
+  EXPECT_FALSE(t->IsPlaying());
+  EXPECT_EQ(done, 1);
+  // An owner without an actor: the base's Init says so and looks no further.
+  log_.Clear();
+  engine::GameObject* bare = engine::GameObject::Create("Bare");
+  KyrelBattleEngine::PlayTimeLine("Skill_Show", bare, wolf_->gameObject(), PlayTimeLineMode::DEFAULT_MODE, false,
+                                  CameraAnimMode::PLAY);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[KyrelCmtAnimation.Play]no KyrelActorCtrl on OwnerActor"));
+  log_.Clear();
+  KyrelBattleEngine::PlayTimeLine("Skill_Show", nullptr, nullptr, PlayTimeLineMode::DEFAULT_MODE, false,
+                                  CameraAnimMode::PLAY);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[KyrelCmtAnimation.Play]no OwnerActor on KyrelCmtTimeLineCtrl"));
+}
+
+// TimeScaleRate 0.5, FirstTime 0.2, ThirdTime 0.2, from 1.0 to 2.0 s, base 1.
+class TimeScaleTest : public TimelineFixture {
+ protected:
+  void SetUp() override {
+    TimelineFixture::SetUp();
+    engine::GameObject* go = engine::GameObject::Create("Slow");
+    cmd_ = go->AddComponent<KyrelCmtTimeScale>();
+    cmd_->TimeScaleRate = 0.5f;
+    cmd_->FirstTime = 0.2f;
+    cmd_->ThirdTime = 0.2f;
+    cmd_->Start = 1.0f;
+    cmd_->End = 2.0f;
+  }
+  static float Expected(float t) {
+    if (t <= 0.2f) return 1.0f + (0.5f - 1.0f) * (t / 0.2f);
+    if (t < 0.8f) return 0.5f;
+    return 0.5f + (1.0f - 0.5f) * std::min(1.0f, (t - 0.8f) / 0.2f);
+  }
+  KyrelCmtTimeScale* cmd_ = nullptr;
+};
+
+TEST_F(TimeScaleTest, RampsInHoldsAndRampsBackThenStopGivesTheBaseScale) {
+  cmd_->Play();
+  int ramps = 0, holds = 0;
+  while (cmd_->ElapsedTime() < 1.1f) {
+    const float t = cmd_->ElapsedTime();
+    Frames(1, 1.0f / 30.0f);
+    EXPECT_NEAR(engine::Time::timeScale(), Expected(t), 1e-5f) << "t=" << t;
+    (t > 0.2f && t < 0.8f) ? ++holds : ++ramps;
+  }
+  EXPECT_GT(ramps, 4);
+  EXPECT_GT(holds, 10);
+  cmd_->Stop(false);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+  EXPECT_FALSE(cmd_->IsPlaying());
+}
+
+TEST_F(TimeScaleTest, BattlePauseSetsOneAndTheResumeGivesTheHeldScaleBack) {
+  cmd_->Play();
+  while (cmd_->ElapsedTime() < 0.4f) Frames(1);
+  ASSERT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+  const float t = cmd_->ElapsedTime();
+  cmd_->OnPause(true);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+  cmd_->OnPause(true);  // saved once
+  Frames(30);
+  EXPECT_FLOAT_EQ(cmd_->ElapsedTime(), t);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+  cmd_->OnPause(false);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+}
+
+TEST_F(TimeScaleTest, WithoutRampsTheFirstFrameLeavesTheScaleAndThenHoldsUntilStop) {
+  cmd_->FirstTime = 0.0f;
+  cmd_->ThirdTime = 0.0f;
+  cmd_->Play();
+  Frames(1);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+  }
+  cmd_->Stop(true);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+}
+
+}  // namespace
+}  // namespace battle_test
