@@ -13,7 +13,9 @@
 # account and press the button, the client logs in to the login server and
 # the game server, waits for the game, picks the first role or creates one
 # and enters the game, where the scripts walk the town behind the loading
-# screen, the home, and the town again behind a fade. The client stops by
+# screen, the home, and the town again behind a fade; there the own player
+# walks the town on its navigation mesh among two wandering players and a
+# tap picks one of them. The client stops by
 # itself (status 0) once in the game; the last line says which stage the
 # run reached.
 # Arguments given are passed to the client instead of the default frame
@@ -77,6 +79,8 @@ stages=(
   "the role list|列举角色列表"
   "the role entry|登陆角色"
   "the town|\[SceneFlow\] now in scene 1"
+  "the own player's walk in the town|\[DemoTown\] the own player reached the statue"
+  "the tap on another player|\[DemoTown\] the tap picked player"
   "the level-up asked of the server|\[Demo\] level "
   "the game|\[Demo\] in the game"
 )

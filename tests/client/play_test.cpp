@@ -66,7 +66,12 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       "创建角色DemoHero...",             "创建角色成功",                    "[EnterGame] the role is in the game",
       // The game world: the town behind the loading screen, the home, the town again.
       "[UI_Loading_Panel] Awake",        "[SceneFlow] now in scene 1",      "[SceneFlow] now in scene 2",
-      "[SceneFlow] tour done",           "[Demo] asking the server for a level up",
+      "[SceneFlow] tour done",
+      // The town: the own player walks on the baked mesh, two others wander, a tap picks one.
+      "[DemoTown] the own player stands at the birth place with 2 others around",
+      "[DemoTown] the own player reached the arena", "[DemoTown] the own player reached the statue",
+      "[DemoTown] tapping player 101",   "[DemoTown] the tap picked player 101",
+      "[Demo] the town walk is over",    "[Demo] asking the server for a level up",
       "[Demo] level 1 -> 2",             "[Demo] in the game"};
   long last = -1;
   for (const std::string& line : trace) {

@@ -4,6 +4,8 @@
 -- through injected input, creates a role when the account has none, and
 -- ends the run once the role is in the game. Every step waits for what the player would see first.
 
+require("Demo/DemoTown")
+
 DemoPlayer = DemoPlayer or {}
 
 local kPanel = "ui_login_panel"
@@ -55,9 +57,18 @@ function DemoPlayer.OnNoRole()
   RoleController.Instance:CreateRole("DemoHero", 1)
 end
 
--- In the game the player levels up: the scripts ask the server for the
--- change, and the run ends when the player record reports it.
+-- In the game the player walks the town (Demo/DemoTown), then levels up:
+-- the scripts ask the server for the change, and the run ends when the
+-- player record reports it.
 function DemoPlayer.OnEntered()
+  DemoTown.Run(function(ok)
+    if not ok then return Give("the town walk did not end well") end
+    Debug.Log("[Demo] the town walk is over")
+    DemoPlayer.LevelUp()
+  end)
+end
+
+function DemoPlayer.LevelUp()
   local me = ClientFramework.LuaHelper.GetMe()
   local level = me:GetValue(5)
   Player.OnValueChange = function(_, key, delta)

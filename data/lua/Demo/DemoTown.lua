@@ -1,0 +1,118 @@
+-- The demo's own player in the town: with the town up, it creates the own
+-- player at the birth place and two other players that wander, walks the own
+-- player across the town on the navigation mesh, and picks one of the other
+-- players with a tap where the player would see it, through the town's own
+-- tap handling. Every step logs a "[DemoTown]" line.
+
+require("Demo/DemoGestures")
+
+DemoTown = DemoTown or {}
+local M = DemoTown
+
+M.kOwnId = 1
+M.kOthers = {
+  {id = 101, name = "Wanderer_1", model = "Traveler", at = {-6, 0, 2}},
+  {id = 102, name = "Wanderer_2", model = "Merchant", at = {6, 0, 3}},
+}
+-- SceneObjEnum values of the town's named objects.
+M.PF_BORN = 1
+M.PF_ARENA = 4
+M.PF_STATUE = 8
+M.OTHER_PLAYER = 6  -- SceneClickObjTypeEnum of another player
+
+local kStep = 0.1
+
+local function V(t) return Vector3.New(t[1], t[2], t[3]) end
+
+local function Distance(a, b)
+  local dx, dz = a.x - b.x, a.z - b.z
+  return math.sqrt(dx * dx + dz * dz)
+end
+
+-- Waits until fn() is true; false after `limit` seconds.
+local function WaitFor(fn, limit)
+  local waited = 0
+  while not fn() do
+    if waited >= limit then return false end
+    coroutine.wait(kStep)
+    waited = waited + kStep
+  end
+  return true
+end
+
+-- Walks the own player to the named object; true once it stands there.
+local function WalkTo(town, objEnum, what)
+  local ok, target = town:GetSceneObjPos(objEnum)
+  if not ok then
+    Debug.LogError("[DemoTown] the town has no " .. what)
+    return false
+  end
+  if not town:OwnPlayerGoto(target) then
+    Debug.LogError("[DemoTown] the own player cannot walk to " .. what)
+    return false
+  end
+  Debug.Log("[DemoTown] the own player walks to " .. what)
+  local arrived = WaitFor(function()
+    local has, at = town:GetOwnPlayerPos()
+    return has and Distance(at, target) <= 1.5
+  end, 30)
+  if arrived then Debug.Log("[DemoTown] the own player reached " .. what) end
+  return arrived
+end
+
+-- Plays the town; onDone(ok) when it is over.
+function M.Run(onDone)
+  coroutine.start(function()
+    -- The waiting overlay of the role entry covers the screen until the
+    -- game's own screens take over; the demo has none, so it goes here.
+    local waiting = UI_Waiting_Panel_Manager.GetInstance()
+    waiting:HideUI(FloatType.NETCONNECTING)
+    waiting:HideUI(FloatType.NORMALWAITTING)
+    local town = GameTownSceneControl.GetInst()
+    if not town then
+      Debug.LogError("[DemoTown] the town has no scene controller")
+      return onDone(false)
+    end
+    local picked = nil
+    M.self = {}
+    town:SetClickObjCallbackLuaFunc(M.self,
+      function(_, kind, point, obj, id)
+        if kind == M.OTHER_PLAYER and not picked then
+          picked = id
+          Debug.Log("[DemoTown] the tap picked player " .. tostring(id))
+        end
+      end,
+      nil, nil, nil, nil)
+    local ok, born = town:GetSceneObjPos(M.PF_BORN)
+    if not ok then
+      Debug.LogError("[DemoTown] the town has no birth place")
+      return onDone(false)
+    end
+    town:CreateOwnPlayer("Hero", 100, M.kOwnId, "DemoHero", born, false, false, 180)
+    for _, o in ipairs(M.kOthers) do
+      town:CreateOtherPlayer(o.model, 100, o.id, o.name, V(o.at), false, true, 180)
+    end
+    if not WaitFor(function() return town:GetOwnPlayerObj() ~= nil end, 5) then
+      Debug.LogError("[DemoTown] the own player's model never came")
+      return onDone(false)
+    end
+    Debug.Log("[DemoTown] the own player stands at the birth place with " .. #M.kOthers .. " others around")
+    if not WalkTo(town, M.PF_ARENA, "the arena") then return onDone(false) end
+    if not WalkTo(town, M.PF_STATUE, "the statue") then return onDone(false) end
+    -- The others wander meanwhile; one of them is tapped where it stands.
+    local other = M.kOthers[1]
+    local has, at = town:GetOnePlayerPos(other.id)
+    if not has then
+      Debug.LogError("[DemoTown] player " .. other.id .. " is not in the town")
+      return onDone(false)
+    end
+    local screen = town:WorldToScreenPoint(Vector3.New(at.x, at.y + 0.4, at.z))
+    Debug.Log("[DemoTown] tapping player " .. other.id)
+    DemoGestures.Tap(screen.x, screen.y)
+    if not WaitFor(function() return picked ~= nil end, 3) then
+      Debug.LogError("[DemoTown] the tap picked nobody")
+      return onDone(false)
+    end
+    onDone(picked == other.id)
+  end)
+end
