@@ -1,7 +1,5 @@
 #include "client/wiring.h"
 
-#include "client/town_scene_assets.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -462,8 +460,6 @@ void WireLayers() {
   scenes::InstallIsland();
   // The town's controller: its script names and LuaHelper's look-up.
   scenes::InstallTown();
-  // ... and its place in the town's scene file, with the roots its assets set.
-  InstallTownSceneAssets();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();
