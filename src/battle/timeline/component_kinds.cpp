@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "battle/commands/kyrel_cmt_animation.h"
+#include "battle/commands/kyrel_cmt_move.h"
+#include "battle/commands/kyrel_cmt_rotate.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "engine/component_registry.h"
 
@@ -24,6 +26,15 @@ void TakeAnim(const json& j, const char* key, AnimType& field) {
   Take(j, key, v);
   if (v < 0 || v > static_cast<int>(AnimType::NONE)) throw std::out_of_range("no animation type " + std::to_string(v));
   field = static_cast<AnimType>(v);
+}
+
+// Vectors travel as [x, y, z].
+json Vec(const engine::Vector3& v) { return json::array({v.x, v.y, v.z}); }
+void TakeVec(const json& j, const char* key, engine::Vector3& field) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if (!it->is_array() || it->size() != 3) throw std::invalid_argument(std::string("\"") + key + "\" must be [x, y, z]");
+  field = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
 }
 
 void ReadBase(const KyrelCmtBase& c, json& j) {
@@ -125,6 +136,58 @@ void RegisterTimelineComponents() {
       [](KyrelCmtTimeScale& c, const json& j) {
         WriteBase(c, j);
         Take(j, "TimeScaleRate", c.TimeScaleRate);
+        Take(j, "FirstTime", c.FirstTime);
+        Take(j, "ThirdTime", c.ThirdTime);
+      });
+  ComponentRegistry::Register<KyrelCmtMove>(
+      "KyrelCmtMove",
+      [](const KyrelCmtMove& c, json& j) {
+        ReadBase(c, j);
+        j["PosType"] = static_cast<int>(c.PosType);
+        j["OffsetPos"] = Vec(c.OffsetPos);
+        j["Acceleration"] = c.Acceleration;
+      },
+      [](KyrelCmtMove& c, const json& j) {
+        WriteBase(c, j);
+        int type = static_cast<int>(c.PosType);
+        Take(j, "PosType", type);
+        if (type < 0 || type > static_cast<int>(KyrelCmtMove::MovePosType::TARGET_FRONT))
+          throw std::out_of_range("no move position type " + std::to_string(type));
+        c.PosType = static_cast<KyrelCmtMove::MovePosType>(type);
+        TakeVec(j, "OffsetPos", c.OffsetPos);
+        Take(j, "Acceleration", c.Acceleration);
+      });
+  ComponentRegistry::Register<KyrelCmtReturn>(
+      "KyrelCmtReturn",
+      [](const KyrelCmtReturn& c, json& j) {
+        ReadBase(c, j);
+        j["Acceleration"] = c.Acceleration;
+      },
+      [](KyrelCmtReturn& c, const json& j) {
+        WriteBase(c, j);
+        Take(j, "Acceleration", c.Acceleration);
+      });
+  ComponentRegistry::Register<KyrelCmtRotate>(
+      "KyrelCmtRotate",
+      [](const KyrelCmtRotate& c, json& j) {
+        ReadBase(c, j);
+        j["RotateSpeed"] = c.RotateSpeed;
+        j["Acceleration"] = c.Acceleration;
+      },
+      [](KyrelCmtRotate& c, const json& j) {
+        WriteBase(c, j);
+        Take(j, "RotateSpeed", c.RotateSpeed);
+        Take(j, "Acceleration", c.Acceleration);
+      });
+  ComponentRegistry::Register<KyrelCmtTurnTo>(
+      "KyrelCmtTurnTo",
+      [](const KyrelCmtTurnTo& c, json& j) {
+        ReadBase(c, j);
+        j["FirstTime"] = c.FirstTime;
+        j["ThirdTime"] = c.ThirdTime;
+      },
+      [](KyrelCmtTurnTo& c, const json& j) {
+        WriteBase(c, j);
         Take(j, "FirstTime", c.FirstTime);
         Take(j, "ThirdTime", c.ThirdTime);
       });

@@ -1,0 +1,110 @@
+#include "battle/commands/kyrel_cmt_rotate.h"
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/quaternion.hpp>
+
+#include "battle/commands/command_actors.h"
+#include "camera/camera_math.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+
+namespace battle {
+
+namespace {
+
+// The shortest-arc rotation carrying direction `from` onto `to`; identity
+// when either is zero.
+engine::Quaternion FromTo(const engine::Vector3& from, const engine::Vector3& to) {
+  const float lf = glm::length(from), lt = glm::length(to);
+  if (lf < 1e-6f || lt < 1e-6f) return engine::kIdentity;
+  return glm::rotation(from / lf, to / lt);
+}
+
+}  // namespace
+
+// ---- KyrelCmtRotate ------------------------------------------------------------
+
+void KyrelCmtRotate::Init(KyrelCmtTimeLineCtrl* ctrl) {
+  KyrelCmtBase::Init(ctrl);
+  HasInitialRotation = false;
+  elapsedTime_ = 0.0f;
+  InitialRotation = OwnerTransformOf(*this).rotation();
+  HasInitialRotation = true;
+}
+
+void KyrelCmtRotate::Play() {
+  Playing = true;
+  // A looping timeline plays the command again without a new Init: the spin
+  // starts again at its first speed.
+  elapsedTime_ = 0.0f;
+}
+
+void KyrelCmtRotate::Stop(bool) {
+  Playing = false;
+  if (!HasInitialRotation) return;
+  if (engine::Transform* owner = FindOwnerTransform(*this)) owner->SetRotation(InitialRotation);
+}
+
+void KyrelCmtRotate::Update() {
+  if (!Playing || Paused) return;
+  engine::Transform* owner = FindOwnerTransform(*this);
+  if (!owner) return;
+  const float dt = engine::Time::deltaTime();
+  elapsedTime_ += dt;
+  const float angle = dt * (RotateSpeed + elapsedTime_ * Acceleration);
+  owner->Rotate(engine::Vector3(0.0f, angle, 0.0f), engine::Space::Self);
+}
+
+// ---- KyrelCmtTurnTo ------------------------------------------------------------
+
+void KyrelCmtTurnTo::Init(KyrelCmtTimeLineCtrl* ctrl) {
+  KyrelCmtBase::Init(ctrl);
+  HasInitialRotation = false;
+  elapsedTime_ = 0.0f;
+}
+
+void KyrelCmtTurnTo::Play() {
+  Playing = true;
+  // Played again by a looping timeline: the turn runs again from its start.
+  elapsedTime_ = 0.0f;
+  CalcTurnRotation();
+}
+
+void KyrelCmtTurnTo::CalcTurnRotation() {
+  engine::Transform& owner = OwnerTransformOf(*this);
+  const engine::Vector3 d = TargetTransformOf(*this).position() - owner.position();
+  const engine::Quaternion q = FromTo(owner.forward(), d);
+  InitialRotation = owner.rotation();
+  TurnedRotation = InitialRotation * q;
+  HasInitialRotation = true;
+}
+
+void KyrelCmtTurnTo::ApplyTurnAtTime(float t) {
+  const float a = (End - Start) - ThirdTime;
+  engine::Quaternion r;
+  if (t >= a) {
+    // With no third phase the turn back is done at once.
+    const float f = ThirdTime > 0.0f ? (t - a) / ThirdTime : 1.0f;
+    r = camera::Nlerp(TurnedRotation, InitialRotation, f);
+  } else if (t >= FirstTime) {
+    r = TurnedRotation;
+  } else {
+    r = camera::Nlerp(InitialRotation, TurnedRotation, t / FirstTime);
+  }
+  if (engine::Transform* owner = FindOwnerTransform(*this)) owner->SetRotation(r);
+}
+
+void KyrelCmtTurnTo::Stop(bool) {
+  Playing = false;
+  if (!HasInitialRotation) return;
+  HasInitialRotation = false;
+  if (engine::Transform* owner = FindOwnerTransform(*this)) owner->SetRotation(InitialRotation);
+}
+
+void KyrelCmtTurnTo::Update() {
+  if (!Playing || Paused || !HasInitialRotation) return;
+  ApplyTurnAtTime(elapsedTime_);
+  elapsedTime_ += engine::Time::deltaTime();
+}
+
+}  // namespace battle

@@ -1,0 +1,466 @@
+// The commands that move and turn the owner, on packed timeline templates
+// played on spawned actors: the eased line out and back, the end points of
+// the four anchors, the stop's snap, the pause, the spin and the turn to the
+// target with its three phases, and the faults (a stop finding nothing taken
+// restores nothing, a looping re-play runs its command again, turns take the
+// shorter way).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "battle/actors/kyrel_battle_formation.h"
+#include "battle/commands/kyrel_cmt_move.h"
+#include "battle/commands/kyrel_cmt_rotate.h"
+#include "engine/transform.h"
+#include "timeline_fixture.h"
+
+namespace battle_test {
+namespace {
+
+using battle::KyrelBattleFormation;
+using battle::KyrelCmtMove;
+using battle::KyrelCmtReturn;
+using battle::KyrelCmtRotate;
+using battle::KyrelCmtTurnTo;
+using engine::Vector3;
+using nlohmann::json;
+
+constexpr float kDt = 1.0f / 60.0f;
+const Vector3 kBearAt{-4.0f, 0.0f, 0.0f};
+const Vector3 kWolfAt{4.0f, 0.0f, 0.0f};
+
+// A timeline of the given length (frames) whose commands stand on children
+// named Cmd0, Cmd1, ... in the controller's list.
+json Timeline(const std::string& name, int length, const std::vector<json>& cmds, json ctrl = json::object()) {
+  json children = json::array();
+  json list = json::array();
+  for (std::size_t i = 0; i < cmds.size(); ++i) {
+    const std::string child = "Cmd" + std::to_string(i);
+    children.push_back({{"name", child}, {"components", {cmds[i]}}});
+    list.push_back(child);
+  }
+  ctrl["type"] = "KyrelCmtTimeLineCtrl";
+  ctrl["Length"] = length;
+  ctrl["TimeLines"] = list;
+  return {{"name", name}, {"components", {ctrl}}, {"children", children}};
+}
+
+json Cmd(const std::string& type, float start, float end, json fields = json::object()) {
+  fields["type"] = type;
+  fields["Start"] = start;
+  fields["End"] = end;
+  return fields;
+}
+
+json Vec(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
+
+float Yaw(const engine::Transform* t) { return t->eulerAngles().y; }
+// The signed difference a - b of two angles, in (-180, 180].
+float AngleDiff(float a, float b) {
+  float d = std::fmod(a - b, 360.0f);
+  if (d > 180.0f) d -= 360.0f;
+  if (d <= -180.0f) d += 360.0f;
+  return d;
+}
+
+void ExpectNear(const Vector3& got, const Vector3& want, const std::string& what, float tol = 1e-4f) {
+  EXPECT_NEAR(got.x, want.x, tol) << what;
+  EXPECT_NEAR(got.y, want.y, tol) << what;
+  EXPECT_NEAR(got.z, want.z, tol) << what;
+}
+
+class MoveCommandsTest : public TimelineFixture {
+ protected:
+  void SetUp() override {
+    TimelineFixture::SetUp();
+    // Out to 6 ahead of the owner over the first second, back over the second.
+    for (const auto& [name, accel] : std::vector<std::pair<std::string, float>>{
+             {"Skill_Ease0", 0.0f}, {"Skill_Ease2", 2.0f}, {"Skill_EaseHalf", 0.5f}})
+      templates_[name] = Timeline(name, 60,
+                                  {Cmd("KyrelCmtMove", 0.0f, 1.0f,
+                                       {{"PosType", 0}, {"OffsetPos", Vec({0, 0, 6})}, {"Acceleration", accel}}),
+                                   Cmd("KyrelCmtReturn", 1.0f, 2.0f, {{"Acceleration", accel}})});
+    // Spans shorter than a frame: stopped at frame 0 without playing.
+    for (int type = 0; type < 4; ++type)
+      templates_["Skill_Anchor" + std::to_string(type)] = Timeline(
+          "Skill_Anchor" + std::to_string(type), 10,
+          {Cmd("KyrelCmtMove", 0.0f, 0.01f, {{"PosType", type}, {"OffsetPos", Vec(anchorOffset(type))}})});
+    templates_["Skill_MoveLate"] =
+        Timeline("Skill_MoveLate", 60, {Cmd("KyrelCmtMove", 0.5f, 1.5f, {{"OffsetPos", Vec({0, 0, 1.5f})}})});
+    templates_["Skill_MoveAndBackAtOnce"] = Timeline(
+        "Skill_MoveAndBackAtOnce", 10,
+        {Cmd("KyrelCmtMove", 0.0f, 0.01f, {{"PosType", 0}, {"OffsetPos", Vec({0, 0, 3})}}),
+         Cmd("KyrelCmtReturn", 0.1f, 0.11f)});
+    templates_["Skill_Loop"] =
+        Timeline("Skill_Loop", 60,
+                 {Cmd("KyrelCmtMove", 0.0f, 0.2f, {{"PosType", 0}, {"OffsetPos", Vec({0, 0, 2})}}),
+                  Cmd("KyrelCmtTurnTo", 0.0f, 0.3f, {{"FirstTime", 0.1f}, {"ThirdTime", 0.1f}})},
+                 {{"IsLoop", true}, {"LoopStart", 0}, {"LoopEnd", 12}});
+    templates_["Skill_Spin"] = Timeline("Skill_Spin", 90, {Cmd("KyrelCmtRotate", 0.0f, 2.0f)});
+    templates_["Skill_SpinSteady"] =
+        Timeline("Skill_SpinSteady", 90,
+                 {Cmd("KyrelCmtRotate", 0.0f, 2.0f, {{"RotateSpeed", -90.0f}, {"Acceleration", 0.0f}})});
+    templates_["Skill_SpinAtOnce"] = Timeline("Skill_SpinAtOnce", 10, {Cmd("KyrelCmtRotate", 0.0f, 0.01f)});
+    templates_["Skill_Turn"] =
+        Timeline("Skill_Turn", 60, {Cmd("KyrelCmtTurnTo", 0.0f, 1.0f, {{"FirstTime", 0.2f}, {"ThirdTime", 0.3f}})});
+    templates_["Skill_TurnOverlap"] =
+        Timeline("Skill_TurnOverlap", 60, {Cmd("KyrelCmtTurnTo", 0.0f, 1.0f, {{"FirstTime", 0.8f}, {"ThirdTime", 0.5f}})});
+    templates_["Skill_TurnAtOnce"] = Timeline("Skill_TurnAtOnce", 10, {Cmd("KyrelCmtTurnTo", 0.0f, 0.01f)});
+    Boot();
+    Place();
+  }
+
+  static Vector3 anchorOffset(int type) { return type == 2 ? Vector3(1, 0.5f, 2) : Vector3(0, 0, 1.5f); }
+
+  // Bear (the owner, force 1) and Wolf (the target, force 2) facing +z.
+  void Place(const Vector3& bear = kBearAt, const Vector3& wolf = kWolfAt) {
+    bear_->transform()->SetPositionAndRotation(bear, engine::kIdentity);
+    wolf_->transform()->SetPositionAndRotation(wolf, engine::kIdentity);
+  }
+  engine::Transform* Owner() { return bear_->transform(); }
+
+  template <class T>
+  static T* Command(KyrelCmtTimeLineCtrl* t, std::size_t i) {
+    EXPECT_NE(t, nullptr);
+    if (!t || i >= t->TimeLines.size()) return nullptr;
+    return dynamic_cast<T*>(t->TimeLines[i].get());
+  }
+
+  // Steps frames until the command has applied its place (or rotation) of
+  // playing time t: the step applies the time before its increment.
+  template <class T>
+  static void RunTo(const T* cmd, float t) {
+    for (int i = 0; i < 1000 && cmd->ElapsedTime() < t + kDt * 0.5f; ++i) Frames(1);
+  }
+};
+
+// ---- the eased line ---------------------------------------------------------
+
+TEST_F(MoveCommandsTest, OwnerGoesOutOnItsEasedLineAndBack) {
+  struct Row {
+    const char* timeline;
+    float halfWay;  // the fraction of the way covered at half the span
+  };
+  const Row rows[] = {{"Skill_Ease0", 0.5f}, {"Skill_Ease2", 0.25f}, {"Skill_EaseHalf", 0.70710678f}};
+  const Vector3 out = kBearAt + Vector3(0, 0, 6);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.timeline);
+    Place();
+    KyrelCmtTimeLineCtrl* t = Play(r.timeline);
+    auto* move = Command<KyrelCmtMove>(t, 0);
+    auto* back = Command<KyrelCmtReturn>(t, 1);
+    ASSERT_TRUE(move && back);
+    ASSERT_TRUE(move->IsPlaying());
+    ExpectNear(move->StartPosition(), kBearAt, "start");
+    ExpectNear(move->EndPosition(), out, "end");
+    Frames(1);
+    ExpectNear(Owner()->position(), kBearAt, "first playing frame");
+    RunTo(move, 0.5f);
+    ExpectNear(Owner()->position(), kBearAt + (out - kBearAt) * r.halfWay, "half the span out");
+    RunTo(back, 0.01f);  // the move's stop put the owner on its end point; the return took it there
+    ASSERT_TRUE(back->IsPlaying());
+    ExpectNear(back->StartPosition(), out, "return start");
+    ExpectNear(back->EndPosition(), kBearAt, "return end");
+    RunTo(back, 0.5f);
+    ExpectNear(Owner()->position(), out + (kBearAt - out) * r.halfWay, "half the span back");
+    for (int i = 0; i < 200 && t->IsPlaying(); ++i) Frames(1);
+    EXPECT_FALSE(t->IsPlaying());
+    ExpectNear(Owner()->position(), kBearAt, "home again");
+  }
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(MoveCommandsTest, EndPointOfEachAnchor) {
+  // The target's formation: two slots of force 2 around (10, 0, 6).
+  KyrelBattleFormation::SetFormationSize(1, 2, 5.0f);
+  KyrelBattleFormation::SetFormationPos(2, 1, 8.0f, 0.0f, 6.0f);
+  KyrelBattleFormation::SetFormationPos(2, 2, 12.0f, 0.0f, 6.0f);
+  const Vector3 center{10.0f, 0.0f, 6.0f};
+  struct Row {
+    int type;
+    int playerForce;
+    float ownerYaw, targetYaw;
+    Vector3 end;
+  };
+  const Row rows[] = {
+      // SELF: the offset in the owner's axes (turned a quarter right, +z becomes +x).
+      {0, 1, 90.0f, 0.0f, kBearAt + Vector3(1.5f, 0, 0)},
+      // TARGET: 1.5 from the target on the line towards the owner.
+      {1, 1, 0.0f, 0.0f, kWolfAt + Vector3(-1.5f, 0, 0)},
+      // FORMATION: the offset as it is for the player's side, mirrored (not in height) for the other.
+      {2, 1, 0.0f, 0.0f, center + Vector3(1, 0.5f, 2)},
+      {2, 2, 0.0f, 0.0f, center + Vector3(-1, 0.5f, -2)},
+      // TARGET_FRONT: the offset in the target's axes (turned half round, +z becomes -z).
+      {3, 1, 0.0f, 180.0f, kWolfAt + Vector3(0, 0, -1.5f)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("type " + std::to_string(r.type) + ", player force " + std::to_string(r.playerForce));
+    KyrelBattleFormation::SetPlayerForce(r.playerForce);
+    Place();
+    Owner()->SetEulerAngles({0, r.ownerYaw, 0});
+    wolf_->transform()->SetEulerAngles({0, r.targetYaw, 0});
+    KyrelCmtTimeLineCtrl* t = Play("Skill_Anchor" + std::to_string(r.type));
+    auto* move = Command<KyrelCmtMove>(t, 0);
+    ASSERT_NE(move, nullptr);
+    ExpectNear(move->EndPosition(), r.end, "end point");
+    // Too short to play: the stop at frame 0 put the owner there at once.
+    EXPECT_FALSE(move->IsPlaying());
+    ExpectNear(Owner()->position(), r.end, "owner");
+    t->Stop();
+  }
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(MoveCommandsTest, ReturnTooShortToPlayStillBringsTheOwnerHome) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_MoveAndBackAtOnce");
+  ASSERT_NE(t, nullptr);
+  ExpectNear(Owner()->position(), kBearAt + Vector3(0, 0, 3), "moved at frame 0");
+  Frames(8);
+  ExpectNear(Owner()->position(), kBearAt, "back at frame 3");
+}
+
+TEST_F(MoveCommandsTest, StopOfTheWholeTimelineSnapsTheOwnerToTheEnd) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Ease0");
+  Frames(10);
+  ASSERT_GT(Owner()->position().z, kBearAt.z);
+  ASSERT_LT(Owner()->position().z, kBearAt.z + 6.0f);
+  KyrelBattleEngine::StopAllTimeLine();
+  EXPECT_FALSE(t->IsPlaying());
+  ExpectNear(Owner()->position(), kBearAt + Vector3(0, 0, 6), "end point");
+}
+
+TEST_F(MoveCommandsTest, PausedMoveNeitherMovesNorAdvances) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Ease0");
+  auto* move = Command<KyrelCmtMove>(t, 0);
+  ASSERT_NE(move, nullptr);
+  RunTo(move, 0.25f);
+  const Vector3 at = Owner()->position();
+  const float elapsed = move->ElapsedTime();
+  KyrelBattleEngine::Pause(true);
+  Frames(120);
+  ExpectNear(Owner()->position(), at, "paused");
+  EXPECT_FLOAT_EQ(move->ElapsedTime(), elapsed);
+  KyrelBattleEngine::Pause(false);
+  RunTo(move, 0.5f);
+  ExpectNear(Owner()->position(), kBearAt + Vector3(0, 0, 3), "half-way after the pause");
+}
+
+TEST_F(MoveCommandsTest, MoveStartingLaterPutsTheOwnerBackOnItsFirstPlace) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_MoveLate");
+  auto* move = Command<KyrelCmtMove>(t, 0);
+  ASSERT_NE(move, nullptr);
+  Owner()->SetPosition({0, 0, 9});  // moved by something else before the command starts
+  for (int i = 0; i < 100 && !move->IsPlaying(); ++i) Frames(1);
+  ASSERT_TRUE(move->IsPlaying());
+  RunTo(move, 0.0f);
+  ExpectNear(Owner()->position(), kBearAt, "first playing frame");
+}
+
+// ---- the spin -------------------------------------------------------------
+
+TEST_F(MoveCommandsTest, SpinGrowsItsSpeedAndTheStopRestoresTheFacing) {
+  struct Row {
+    const char* timeline;
+    float turned;  // degrees after one second of playing at 60 frames a second
+  };
+  // 60 frames: 180 + 90 * (1 + 2 + ... + 60) / 3600 = 225.75; a steady -90 turns the other way.
+  const Row rows[] = {{"Skill_Spin", 225.75f}, {"Skill_SpinSteady", -90.0f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.timeline);
+    Place();
+    Owner()->SetEulerAngles({0, 30, 0});
+    KyrelCmtTimeLineCtrl* t = Play(r.timeline);
+    auto* spin = Command<KyrelCmtRotate>(t, 0);
+    ASSERT_NE(spin, nullptr);
+    for (int i = 0; i < 60; ++i) Frames(1);
+    EXPECT_NEAR(spin->ElapsedTime(), 1.0f, 1e-4f);
+    EXPECT_NEAR(AngleDiff(Yaw(Owner()), 30.0f), AngleDiff(r.turned, 0.0f), 0.05f);
+    // Stopped early with the whole timeline: the facing of the timeline's start.
+    KyrelBattleEngine::StopAllTimeLine();
+    EXPECT_NEAR(AngleDiff(Yaw(Owner()), 30.0f), 0.0f, 1e-3f);
+  }
+  // Too short to play: the stop at frame 0 restores the facing of the start.
+  Owner()->SetEulerAngles({0, 45, 0});
+  Play("Skill_SpinAtOnce");
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 45.0f), 0.0f, 1e-3f);
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+// ---- the turn to the target ----------------------------------------------------
+
+TEST_F(MoveCommandsTest, TurnFacesTheTargetHoldsAndTurnsBack) {
+  // Wolf a quarter turn to the owner's right: the owner turns through 90 degrees.
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Turn");
+  auto* turn = Command<KyrelCmtTurnTo>(t, 0);
+  ASSERT_NE(turn, nullptr);
+  struct Row {
+    float time;
+    float yaw;
+  };
+  // FirstTime 0.2, ThirdTime 0.3, span 1: half-way at 0.1, facing from 0.2 to 0.7, half-way back at 0.85.
+  const Row rows[] = {{0.0f, 0.0f}, {0.1f, 45.0f}, {0.2f, 90.0f}, {0.5f, 90.0f}, {0.69f, 90.0f}, {0.85f, 45.0f}};
+  for (const Row& r : rows) {
+    RunTo(turn, r.time);
+    EXPECT_NEAR(AngleDiff(Yaw(Owner()), r.yaw), 0.0f, 0.05f) << "at " << r.time;
+  }
+  for (int i = 0; i < 100 && t->IsPlaying(); ++i) Frames(1);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 0.0f), 0.0f, 1e-3f) << "restored at the stop";
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(MoveCommandsTest, OverlappingPhasesCutTheFirstShort) {
+  // FirstTime 0.8 runs past span - ThirdTime = 0.5: at 0.5 the turn back starts from the facing.
+  KyrelCmtTimeLineCtrl* t = Play("Skill_TurnOverlap");
+  auto* turn = Command<KyrelCmtTurnTo>(t, 0);
+  ASSERT_NE(turn, nullptr);
+  RunTo(turn, 0.4f);
+  const float before = AngleDiff(Yaw(Owner()), 0.0f);
+  EXPECT_GT(before, 30.0f);
+  EXPECT_LT(before, 89.0f);
+  RunTo(turn, 0.5f);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 90.0f), 0.0f, 0.05f);
+  RunTo(turn, 0.75f);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 45.0f), 0.0f, 0.05f);
+}
+
+TEST_F(MoveCommandsTest, PausedTurnHoldsItsRotation) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Turn");
+  auto* turn = Command<KyrelCmtTurnTo>(t, 0);
+  RunTo(turn, 0.1f);
+  KyrelBattleEngine::Pause(true);
+  Frames(60);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 45.0f), 0.0f, 0.05f);
+  EXPECT_NEAR(turn->ElapsedTime(), 0.1f + kDt, 1e-4f);
+  KyrelBattleEngine::Pause(false);
+  RunTo(turn, 0.2f);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 90.0f), 0.0f, 0.05f);
+}
+
+// ---- faults ---------------------------------------------------------------
+
+TEST_F(MoveCommandsTest, TurnsTakeTheShorterWay) {
+  struct Row {
+    float ownerYaw;  // the owner's facing at the start
+    Vector3 wolf;    // where the target stands
+    float halfWay;   // the facing half-way through the first phase
+  };
+  const Row rows[] = {
+      // From 350 to 90 through 0, not back through 180 (and the owner's rotation has w < 0).
+      {350.0f, kBearAt + Vector3(8, 0, 0), 40.0f},
+      // From 10 to 270: back through 0.
+      {10.0f, kBearAt + Vector3(-8, 0, 0), 320.0f},
+      // Nearly behind: 170 to the left-hand side, 170 degrees the short way.
+      {0.0f, kBearAt + Vector3(-8.0f * std::sin(glm::radians(170.0f)), 0, 8.0f * std::cos(glm::radians(170.0f))),
+       -85.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("from " + std::to_string(r.ownerYaw));
+    Place(kBearAt, r.wolf);
+    Owner()->SetEulerAngles({0, r.ownerYaw, 0});
+    KyrelCmtTimeLineCtrl* t = Play("Skill_Turn");
+    auto* turn = Command<KyrelCmtTurnTo>(t, 0);
+    ASSERT_NE(turn, nullptr);
+    float far = 0.0f;  // the largest turn seen away from the start
+    for (int i = 0; i < 30 && turn->ElapsedTime() < 0.2f + kDt * 0.5f; ++i) {
+      Frames(1);
+      far = std::max(far, std::fabs(AngleDiff(Yaw(Owner()), r.ownerYaw)));
+      if (std::fabs(turn->ElapsedTime() - kDt - 0.1f) < 1e-4f) {
+        EXPECT_NEAR(AngleDiff(Yaw(Owner()), r.halfWay), 0.0f, 0.05f);
+      }
+    }
+    EXPECT_NEAR(far, std::fabs(AngleDiff(r.halfWay, r.ownerYaw)) * 2.0f, 0.1f);
+    t->Stop();
+    EXPECT_NEAR(AngleDiff(Yaw(Owner()), r.ownerYaw), 0.0f, 1e-3f);
+  }
+}
+
+TEST_F(MoveCommandsTest, StopFindingNothingTakenRestoresNothing) {
+  // A turn too short to play took no facing: the owner keeps its own, not
+  // the all-zero rotation.
+  Owner()->SetEulerAngles({0, 100, 0});
+  Play("Skill_TurnAtOnce");
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 100.0f), 0.0f, 1e-3f);
+  EXPECT_TRUE(std::isfinite(Owner()->rotation().w));
+  // A pooled turn whose play fails (no target) finds the facing of its
+  // earlier use (60) and must not give it back.
+  Owner()->SetEulerAngles({0, 60, 0});
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Turn");
+  Frames(20);
+  t->Stop();
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 60.0f), 0.0f, 1e-3f);
+  Owner()->SetEulerAngles({0, 100, 0});
+  KyrelCmtTimeLineCtrl* again = Play("Skill_Turn", false);
+  EXPECT_EQ(again, t);
+  EXPECT_TRUE(log_.Contains("no TargetActor"));
+  for (int i = 0; i < 100 && again->IsPlaying(); ++i) Frames(1);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 100.0f), 0.0f, 1e-3f);
+
+  // A move to the target of a timeline without one: Init fails (logged) and
+  // the stop leaves the owner where it stands, also after a use that took an end point.
+  Place();
+  Play("Skill_Anchor1");
+  ExpectNear(Owner()->position(), kWolfAt + Vector3(-1.5f, 0, 0), "with a target");
+  const Vector3 here{1.0f, 0.0f, -3.0f};
+  Owner()->SetPosition(here);
+  log_.Clear();
+  KyrelCmtTimeLineCtrl* alone = Play("Skill_Anchor1", false);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_GT(log_.Count(engine::LogType::Error), 0u);
+  EXPECT_TRUE(log_.Contains("no TargetActor"));
+  Frames(30);
+  ExpectNear(Owner()->position(), here, "without a target");
+  EXPECT_FALSE(alone->IsPlaying());
+}
+
+TEST_F(MoveCommandsTest, LoopingReplayRunsItsCommandsAgain) {
+  // The loop goes back to frame 0 after frame 12: the move (0-6) and the
+  // turn (0-9) play again and run from their start, not from a spent time.
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Loop");
+  auto* move = Command<KyrelCmtMove>(t, 0);
+  auto* turn = Command<KyrelCmtTurnTo>(t, 1);
+  ASSERT_TRUE(move && turn);
+  for (int i = 0; i < 40 && t->GetCurrentFrame() < 8; ++i) Frames(1);
+  for (int i = 0; i < 40 && t->GetCurrentFrame() != 1; ++i) Frames(1);  // through frame 12 and back to 0
+  ASSERT_EQ(t->GetCurrentFrame(), 1);
+  ASSERT_TRUE(move->IsPlaying());
+  ASSERT_TRUE(turn->IsPlaying());
+  EXPECT_LT(move->ElapsedTime(), 0.05f);
+  EXPECT_LT(turn->ElapsedTime(), 0.05f);
+  RunTo(move, 0.15f);
+  ExpectNear(Owner()->position(), kBearAt + Vector3(0, 0, 1.5f), "three quarters again");
+  // The turn holds the facing it took at the re-play (the owner stood at
+  // the end of its first run then, 2 ahead: atan2(8, -2) = 104 degrees).
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), engine::ToEuler(turn->Turned()).y), 0.0f, 0.05f);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 104.036f), 0.0f, 0.05f) << "the turn faces the target again";
+  t->StopLoop();
+  for (int i = 0; i < 200 && t->IsPlaying(); ++i) Frames(1);
+  EXPECT_FALSE(t->IsPlaying());
+}
+
+TEST_F(MoveCommandsTest, TemplatesKeepTheCommandsFields) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Anchor2");
+  auto* move = Command<KyrelCmtMove>(t, 0);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->PosType, KyrelCmtMove::MovePosType::FORMATION);
+  ExpectNear(move->OffsetPos, {1, 0.5f, 2}, "offset");
+  KyrelCmtTimeLineCtrl* o = Play("Skill_TurnOverlap");
+  auto* turn = Command<KyrelCmtTurnTo>(o, 0);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_FLOAT_EQ(turn->FirstTime, 0.8f);
+  EXPECT_FLOAT_EQ(turn->ThirdTime, 0.5f);
+  // Defaults where nothing is stored.
+  engine::GameObject* go = engine::GameObject::Create("Fresh");
+  auto* m = go->AddComponent<KyrelCmtMove>();
+  EXPECT_EQ(m->PosType, KyrelCmtMove::MovePosType::TARGET);
+  ExpectNear(m->OffsetPos, {0, 0, 0}, "offset");
+  EXPECT_FLOAT_EQ(m->Acceleration, 0.0f);
+  auto* r = go->AddComponent<KyrelCmtRotate>();
+  EXPECT_FLOAT_EQ(r->RotateSpeed, 180.0f);
+  EXPECT_FLOAT_EQ(r->Acceleration, 90.0f);
+  auto* to = go->AddComponent<KyrelCmtTurnTo>();
+  EXPECT_FLOAT_EQ(to->FirstTime, 0.0f);
+  EXPECT_FLOAT_EQ(to->ThirdTime, 0.0f);
+}
+
+}  // namespace
+}  // namespace battle_test
