@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "lua/state.h"
+#include "script/lua_manager.h"
 #include "walk_fixture.h"
 
 namespace adventure_test {
@@ -117,6 +119,32 @@ TEST_F(AreaTriggerTest, TwoEventRootVolumesTouchedAtOnceReportEachTheirOwnAnswer
   again->transform()->SetEulerAngles(Vector3(0, 180, 0));
   Step(2);
   EXPECT_EQ(Take(), (Lines{"enter Npc_B", "front Npc_B"}));
+}
+
+TEST_F(AreaTriggerTest, AScriptHearsTheStayReportsOfEachVolume) {
+  const Vector3 at = own_->transform()->position();
+  Volume("Npc_A", at - Vector3(0, 0, 2), events_->transform());
+  engine::GameObject* b = Volume("Npc_B", at + Vector3(0, 0, 2), events_->transform());
+  lua::State* lua = script::LuaManager::Find()->state();
+  ASSERT_TRUE(lua->DoString(R"(
+    P = GameObject.Find("p1_doll"):GetComponent("PlayerMoveController")
+    P.ForwardHalfAngle = 30
+    HALF = P.ForwardHalfAngle
+    STAYS = {}
+    P.StayAreaFunc = function(c, front) STAYS[#STAYS + 1] = c.gameObject.name .. (front and "+" or "-") end
+  )", "test"));
+  EXPECT_EQ(lua->GetGlobal("HALF").AsNumber(), 30.0);
+  Step(4);
+  b->transform()->SetEulerAngles(Vector3(0, 180, 0));
+  Step(2);
+  ASSERT_TRUE(lua->DoString("table.sort(STAYS, function(x, y) return x < y end) LOG = table.concat(STAYS, ',')", "test"));
+  EXPECT_EQ(lua->GetGlobal("LOG").AsString(), "Npc_A+,Npc_B+,Npc_B-");
+  // A released function is skipped.
+  ASSERT_TRUE(lua->DoString("P.StayAreaFunc = nil STAYS = {}", "test"));
+  b->transform()->SetEulerAngles(Vector3(0, 0, 0));
+  Step(2);
+  ASSERT_TRUE(lua->DoString("N = #STAYS", "test"));
+  EXPECT_EQ(lua->GetGlobal("N").AsNumber(), 0.0);
 }
 
 TEST_F(AreaTriggerTest, VolumesOutsideTheEventRootAndWithoutAParentNeverReportAStay) {
