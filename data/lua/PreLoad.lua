@@ -9,3 +9,4 @@ end
 
 require("UI/UI_Demo_Panel")
 require("UI/UI_Loading_Panel")
+require("Story/GL_DialogueCtrl")

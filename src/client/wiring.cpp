@@ -84,6 +84,7 @@
 #include "sdk/sdk_manager.h"
 #include "state/upper_layers.h"
 #include "state/install_state.h"
+#include "story/install.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
 #include "ui/root/messagebox/install_messagebox.h"
@@ -446,6 +447,9 @@ void WireLayers() {
   // names, the resource manager's actor controller and the dolls' effects.
   characters::InstallCharacters();
   battle::InstallBattle();
+  // Story dialogues and drama texts: component kinds, script names and
+  // LuaHelper's dialogue manager.
+  story::InstallStory();
   // The scenes that walk characters: the movement controller, the scene
   // doll base and chat bubbles (component kinds and script names).
   scenes::InstallAdventure();

@@ -19,6 +19,15 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 }  // namespace
 
+bool InlinePicText::FindLink(std::string_view t, std::size_t at, std::size_t& end, std::size_t& close) {
+  if (t.substr(at, kLinkOpen.size()) != kLinkOpen) return false;
+  const std::size_t target = at + kLinkOpen.size();
+  end = target;
+  while (end < t.size() && t[end] != '>' && !IsBlank(t[end])) ++end;
+  close = end > target && end < t.size() && t[end] == '>' ? t.find(kLinkClose, end + 1) : std::string_view::npos;
+  return close != std::string_view::npos;
+}
+
 // The link markup is found by a plain scan rather than a regular expression:
 // the text comes from downloaded files, and the standard library's regular
 // expressions recurse once per character of a match.
@@ -32,11 +41,8 @@ std::string InlinePicText::BuildDisplayText() const {
   std::size_t at = t.find(kLinkOpen);
   while (at != std::string::npos) {
     const std::size_t target = at + kLinkOpen.size();
-    std::size_t end = target;
-    while (end < t.size() && t[end] != '>' && !IsBlank(t[end])) ++end;
-    const std::size_t close =
-        end > target && end < t.size() && t[end] == '>' ? t.find(kLinkClose, end + 1) : std::string::npos;
-    if (close == std::string::npos) {
+    std::size_t end = 0, close = 0;
+    if (!FindLink(t, at, end, close)) {
       at = t.find(kLinkOpen, at + 1);
       continue;
     }

@@ -10,6 +10,7 @@
 // Main thread only.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/event.h"
@@ -45,6 +46,11 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   void OnPointerClick(engine::PointerEventData& e) override;
 
   HrefClickEvent& onHrefClick() { return m_OnHrefClick; }
+
+  // Whether a link opens at `at`: then `end` is the position of its opening
+  // tag's ">" and `close` that of its "</a>".
+  static bool FindLink(std::string_view text, std::size_t at, std::size_t& end, std::size_t& close);
+  static constexpr std::string_view kLinkCloseTag = "</a>";
 
   // ---- what is shown (tests, diagnostics) ----
   const std::string& displayText() const;

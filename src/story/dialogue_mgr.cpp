@@ -1,0 +1,81 @@
+#include "story/dialogue_mgr.h"
+
+#include <exception>
+#include <string>
+
+#include "assets/resource_manager.h"
+#include "config/json_manager.h"
+#include "core/component_ctrl.h"
+#include "engine/debug.h"
+#include "story/dialogue_stage.h"
+
+namespace story {
+
+DialogueMgr* DialogueMgr::GetInst() {
+  if (!m_kInstance) {
+    m_kInstance = core::MyComponentCtrl::Attach<DialogueMgr>(kObjectName, true, nullptr, false, true);
+  }
+  return m_kInstance.get();
+}
+
+void DialogueMgr::PlayStage(std::int32_t stageId) {
+  if (stageId == 0) return;
+  EndStage(true);
+  // The stage enters its first step while it is built, before it is
+  // recorded: its first actions may already move or close it.
+  std::shared_ptr<DialogueStage> stage = DialogueStage::Create(stageId);
+  m_kCurStage = std::move(stage);
+}
+
+void DialogueMgr::EndStage(bool end) {
+  if (!m_kCurStage) return;
+  std::shared_ptr<DialogueStage> stage = m_kCurStage;
+  stage->OnExit(0, end);
+  m_kCurStage.reset();
+}
+
+void DialogueMgr::FireEvent(eConditionType condition, std::int32_t value) {
+  if (m_kCurStage) m_kCurStage->FireEvent(condition, value);
+}
+
+std::int32_t DialogueMgr::GetCurStepActionCount() const {
+  return m_kCurStage ? m_kCurStage->GetCurStepActionCount() : -1;
+}
+
+std::int32_t DialogueMgr::StageId() const {
+  if (!m_kCurStage || !m_kCurStage->GetStageInfo()) return 0;
+  return m_kCurStage->GetStageInfo()->StageID;
+}
+
+std::optional<DStageInfo> DialogueMgr::LoadDialogueCofig(std::int32_t stageId) {
+  DStageInfo info;
+  if (!m_kDialogueTable) {
+    std::optional<std::string> bytes = assets::ResourceManager::LoadMultiVersionConfigBytes(kTableName);
+    if (bytes && !bytes->empty()) m_kDialogueTable = config::JsonManager::Parse2Table(*bytes);
+  }
+  if (!m_kDialogueTable) return std::nullopt;
+  try {
+    // Both columns are read before anything else selects a row of the table.
+    config::ConfigRow* row = m_kDialogueTable->UseRow(stageId);
+    if (!row) return std::nullopt;
+    info.StageID = row->GetInt("id");
+    std::optional<std::vector<config::Value>> list = row->GetList("step_index");
+    if (list) {
+      std::vector<std::int32_t> entries;
+      entries.reserve(list->size());
+      for (const config::Value& v : *list) entries.push_back(config::ToInt32(v));
+      info.DStepInfoObjList = std::move(entries);
+    }
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("[Dialogue]LoadDialogueCofig ") + std::to_string(stageId) + ": " + e.what());
+    return std::nullopt;
+  }
+  return info;
+}
+
+void DialogueMgr::ResetForTests() {
+  m_kInstance.reset();
+  m_kDialogueTable.reset();
+}
+
+}  // namespace story

@@ -1,0 +1,72 @@
+#pragma once
+// The one entry point of story dialogues: plays a stage by its id (ending
+// the one that plays), ends or forgets the current stage, forwards
+// condition events to it and loads stage rows from "normal/DialogueBase".
+// A component on "_DialogueMgr", which survives scene loads. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "config/config_table.h"
+#include "engine/component.h"
+#include "story/dialogue_records.h"
+
+namespace story {
+
+class DialogueStage;
+
+class DialogueMgr : public engine::Behaviour {
+ public:
+  // The events that move a stage on; each carries one 32-bit integer.
+  enum class eEventType : std::int32_t {
+    ET_DESTROY = 0,
+    ET_GO_NEXT_STEP = 1,
+    ET_CLOSE_STAGE = 2,
+    ET_GO_NEXT_STAGE = 3,
+    ET_NUM = 4,
+  };
+
+  static constexpr const char* kObjectName = "_DialogueMgr";
+  static constexpr const char* kTableName = "normal/DialogueBase";
+
+  // The manager, attached to "_DialogueMgr" on first use (again when that
+  // object was destroyed).
+  static DialogueMgr* GetInst();
+
+  // Ends the current stage (with end callbacks) and plays the given one; 0 is ignored.
+  void PlayStage(std::int32_t stageId);
+  // Exits the current stage with no next stage and forgets it.
+  void EndStage(bool end);
+  void EndStep() { EndStage(true); }
+  void OnReset() { EndStage(true); }
+  // Forgets the current stage without exiting it.
+  void ClearStage() { m_kCurStage.reset(); }
+  // Drops the cached table: the next load reads the file again.
+  static void Clear() { m_kDialogueTable.reset(); }
+  void FireEvent(eConditionType condition, std::int32_t value);
+  // The live actions of the current step; -1 without a current stage (or
+  // when the current stage has no step under its current step id).
+  std::int32_t GetCurStepActionCount() const;
+  // The current stage's id; 0 without one.
+  std::int32_t StageId() const;
+
+  // One stage row of the table; none without the table or the row, or when
+  // the row cannot be read (logged).
+  static std::optional<DStageInfo> LoadDialogueCofig(std::int32_t stageId);
+
+  const std::shared_ptr<DialogueStage>& CurStage() const { return m_kCurStage; }
+  // A stage's own exit without a next stage: forgets it when it is the current one.
+  void ForgetStage(const DialogueStage* stage) {
+    if (m_kCurStage.get() == stage) m_kCurStage.reset();
+  }
+
+  // Tests: forgets the instance and the cached table.
+  static void ResetForTests();
+
+ private:
+  static inline engine::Ref<DialogueMgr> m_kInstance;
+  static inline std::unique_ptr<config::ConfigTable> m_kDialogueTable;
+  std::shared_ptr<DialogueStage> m_kCurStage;
+};
+
+}  // namespace story

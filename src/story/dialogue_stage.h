@@ -1,0 +1,94 @@
+#pragma once
+// One playing dialogue (DialogueStage) and its numbered steps
+// (DialogueStep). The stage loads its row, groups the entries into steps by
+// their last two digits, enters step 1 and walks on as the actions' events
+// arrive; a step makes one action per entry under "DialogueActionRoot",
+// starts them, relays their events and ends and releases them when it is
+// left. Calls nest (a script's event usually ends the step that raised it),
+// so stages and steps are shared and each operation keeps its own object
+// alive while it runs. Main thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/gameobject.h"
+#include "story/dialogue_mgr.h"
+#include "story/dialogue_records.h"
+
+namespace story {
+
+class DialogueAction;
+class DialogueStep;
+
+class DialogueStage : public std::enable_shared_from_this<DialogueStage> {
+ public:
+  using eEventType = DialogueMgr::eEventType;
+
+  // Makes the stage; Start loads it and enters step 1 (the manager calls
+  // both, Start only once the stage is shared).
+  static std::shared_ptr<DialogueStage> Create(std::int32_t stageId);
+  virtual ~DialogueStage() = default;
+
+  void Load(std::int32_t stageId);
+  virtual void DialogueFireEvent(eEventType type, std::int32_t value);
+  virtual void OnEnter();
+  virtual void OnExit(std::int32_t nextStageId, bool end);
+  void GoNextStep(std::int32_t value);
+  void FireEvent(eConditionType condition, std::int32_t value);
+  // Live actions of the step under the current step id; -1 when there is none.
+  std::int32_t GetCurStepActionCount() const;
+  const std::optional<DStageInfo>& GetStageInfo() const { return m_kStageInfo; }
+  std::int32_t CurStepId() const { return m_iCurStepId; }
+  // True once the stage has told the scripts that it closed.
+  bool Closed() const { return m_bClosed; }
+
+ protected:
+  DialogueStage() : m_kStageInfo(DStageInfo{}) {}
+
+ private:
+  std::optional<DStageInfo> m_kStageInfo;
+  std::int32_t m_iCurStepId = 0;
+  std::shared_ptr<DialogueStep> m_kCurStep;
+  std::map<std::int32_t, std::shared_ptr<DialogueStep>> StepMap;
+  bool m_bClosed = false;
+};
+
+class DialogueStep : public std::enable_shared_from_this<DialogueStep> {
+ public:
+  using eEventType = DialogueMgr::eEventType;
+  static constexpr const char* m_sLuaActionBaseName = "GL_DialogueCtrl";
+  static constexpr const char* kRootName = "DialogueActionRoot";
+
+  explicit DialogueStep(std::weak_ptr<DialogueStage> stage) : m_kStage(std::move(stage)) {}
+  virtual ~DialogueStep() = default;
+
+  void SetDialogueStepInfo(const DStepInfo& info) { m_kStepInfoList.push_back(info); }
+  // The shared parent of every action object, found or made (kept across scene loads).
+  static engine::GameObject* GetRoot();
+
+  virtual void OnExit(std::int32_t nextStepId, bool end) { OnRemoveAll(nextStepId, end); }
+  virtual void OnEnter();
+  virtual void OnRemoveAll(std::int32_t nextStepId, bool end);
+  virtual void OnRemove(DialogueAction* action);
+  virtual void DialogueFireEvent(eEventType type, std::int32_t value);
+  std::int32_t GetCurStepActionCount() const;
+  void AddAction(const DStepInfo& info) { CreateAction(info, m_sLuaActionBaseName); }
+  DialogueAction* CreateAction(const DStepInfo& info, const std::string& moduleName);
+
+  std::shared_ptr<DialogueStage> Stage() const { return m_kStage.lock(); }
+  const std::vector<DStepInfo>& StepInfos() const { return m_kStepInfoList; }
+
+ private:
+  std::weak_ptr<DialogueStage> m_kStage;
+  std::vector<engine::Ref<DialogueAction>> m_kActionList;
+  std::vector<DStepInfo> m_kStepInfoList;
+  // Counts the times the action list was emptied: an exit that finds it
+  // changed after the stage moved knows that a nested exit ended its actions.
+  std::uint64_t m_iExitCount = 0;
+  static inline engine::Ref<engine::GameObject> m_kActionRoot;
+};
+
+}  // namespace story

@@ -1,0 +1,138 @@
+#include "story/drama_word_play.h"
+
+#include <utility>
+
+#include "engine/text_layout.h"
+#include "engine/time.h"
+#include "ui/richtext/inline_pic_text.h"
+
+namespace story {
+
+namespace {
+
+constexpr float kStartDelay = 0.1f;
+constexpr std::string_view kLinkClose = ui::InlinePicText::kLinkCloseTag;
+
+// Bytes of the code point that starts at i: its UTF-8 sequence when it is
+// whole and well formed, else the one byte.
+std::size_t CodePointLength(std::string_view t, std::size_t i) {
+  const auto b = static_cast<unsigned char>(t[i]);
+  const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  if (i + n > t.size()) return 1;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+}  // namespace
+
+std::vector<DramaWordPlay::Cut> DramaWordPlay::SplitWords(std::string_view text) {
+  std::vector<Cut> cuts;
+  std::size_t linkClose = std::string_view::npos;  // the "</a>" of the open link
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = 0, close = 0;
+    if (linkClose == std::string_view::npos && ui::InlinePicText::FindLink(text, i, end, close)) {
+      linkClose = close;
+      i = end + 1;
+      continue;
+    }
+    if (i == linkClose) {
+      i += kLinkClose.size();
+      linkClose = std::string_view::npos;
+      // The link's last character brings its closing tag.
+      if (!cuts.empty() && cuts.back().inLink) cuts.back() = Cut{i, false};
+      continue;
+    }
+    if (const std::size_t tag = engine::TextLayout::RichTagLength(text, i)) {
+      i += tag;
+      continue;
+    }
+    i += CodePointLength(text, i);
+    cuts.push_back(Cut{i, linkClose != std::string_view::npos});
+  }
+  // Markup after the last character comes with it.
+  if (!text.empty()) {
+    if (cuts.empty()) cuts.push_back(Cut{});
+    cuts.back() = Cut{text.size(), false};
+  }
+  return cuts;
+}
+
+std::string DramaWordPlay::Shown(std::string_view text, const Cut& cut) {
+  std::string out(text.substr(0, cut.end));
+  if (cut.inLink) out.append(kLinkClose);
+  return out;
+}
+
+ui::InlinePicText* DramaWordPlay::TextComponent() const { return GetComponent<ui::InlinePicText>(); }
+
+void DramaWordPlay::Update() { timerMgr.OnUpdate(engine::Time::deltaTime()); }
+
+void DramaWordPlay::OnDestroy() { onPlayFinishedLua.Release(); }
+
+void DramaWordPlay::PlayDrama(const std::string& text, std::int32_t newSpeed) {
+  if (text.empty()) return;
+  dramaText = text;
+  speed = static_cast<float>(newSpeed);
+  // A new drama starts on a clear text and owes no finish to the one before.
+  if (finish_) StopRoutine(finish_);
+  finish_ = {};
+  finishing_ = false;
+  isShowAll = false;
+  ShowText(std::string());
+  StartPlayWords(std::make_shared<const std::vector<Cut>>(SplitWords(text)));
+}
+
+void DramaWordPlay::StartPlayWords(std::shared_ptr<const std::vector<Cut>> words) {
+  timerMgr.Clear();
+  wordIndex = 0;
+  if (speed <= 0.0f) {
+    // No speed to type at: the text is complete at once.
+    ShowText(dramaText);
+    StartFinish();
+    return;
+  }
+  const float interval = 1.0f / speed;
+  timerMgr.Wait(kStartDelay, -1.0f, interval, [this, words] { OnWordTick(*words); });
+}
+
+void DramaWordPlay::OnWordTick(const std::vector<Cut>& words) {
+  const auto count = static_cast<std::int32_t>(words.size());
+  if (wordIndex >= count) return;
+  ShowText(Shown(dramaText, words[static_cast<std::size_t>(wordIndex)]));
+  ++wordIndex;
+  if (wordIndex < count) return;
+  wordIndex = 0;
+  timerMgr.Clear();
+  StartFinish();
+}
+
+void DramaWordPlay::ShowText(std::string text) {
+  if (ui::InlinePicText* t = TextComponent()) t->set_text(std::move(text));
+}
+
+void DramaWordPlay::ShowAllText() {
+  if (isShowAll) return;
+  ShowText(dramaText);
+  isShowAll = true;
+  wordIndex = 0;
+  timerMgr.Clear();
+  // Typing may have completed already: its finish is the one that counts.
+  if (!finishing_) StartFinish();
+}
+
+void DramaWordPlay::StartFinish() {
+  finishing_ = true;
+  finish_ = StartRoutine(WaitAndCallFinished(CallFinishedTime));
+  if (!finish_) finishing_ = false;  // an inactive object runs no routine
+}
+
+engine::Routine DramaWordPlay::WaitAndCallFinished(float wait) {
+  co_await engine::WaitForSeconds{wait};
+  finishing_ = false;
+  finish_ = {};
+  if (onPlayFinishedLua) onPlayFinishedLua.Call();
+  isShowAll = false;
+}
+
+}  // namespace story

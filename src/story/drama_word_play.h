@@ -1,0 +1,91 @@
+#pragma once
+// The typewriter of drama texts: beside an InlinePicText on the same scene
+// object it shows a text one character after another at a given speed (on
+// its own timer list, stepped with the scaled frame time in its per-frame
+// call), shows it whole on request, and some time after the text is
+// complete calls the scripts' finish function once per drama.
+//
+// A character is a whole code point (a surrogate pair or a multi-byte
+// sequence is never cut), and markup is never shown raw: rich-text tags
+// come with the character after them, and a link's tags with its first
+// character, the link closed for as long as its text is only partly shown.
+// Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/timers/timer.h"
+#include "engine/component.h"
+#include "lua/ref.h"
+
+namespace ui {
+class InlinePicText;
+}
+
+namespace story {
+
+class DramaWordPlay : public engine::Behaviour {
+ public:
+  // A record of positions in the text (kept for the scripts' data; unused here).
+  struct RichTextData {
+    std::int32_t originStartIndex = -1;
+    std::int32_t originEndIndex = -1;
+    std::int32_t terminalStartIndex = -1;
+    std::int32_t terminalEndIndex = -1;
+  };
+
+  // Where the text shown after each character ends: the text up to `end`,
+  // followed by a link's closing tag when `inLink`.
+  struct Cut {
+    std::size_t end = 0;
+    bool inLink = false;
+  };
+  // The cuts of a text, one per character shown (at least one for a
+  // non-empty text, so that a text of markup alone still completes).
+  static std::vector<Cut> SplitWords(std::string_view text);
+  // What is shown of the text at a cut.
+  static std::string Shown(std::string_view text, const Cut& cut);
+
+  // Starts typing the text (nothing for an empty one): what was shown is
+  // cleared, a pending finish of the previous drama is dropped; a speed of
+  // 0 or below shows the whole text at once.
+  void PlayDrama(const std::string& text, std::int32_t speed);
+  // Shows the whole text and starts the finish wait, unless it did so
+  // already for this drama and the finish function has not run yet.
+  void ShowAllText();
+
+  float speed = 1.0f;
+  lua::LuaFunction onPlayFinishedLua;
+  float CallFinishedTime = 0.5f;
+
+  std::int32_t WordIndex() const { return wordIndex; }
+  bool IsShowAll() const { return isShowAll; }
+  bool IsFinishing() const { return finishing_; }
+  const std::string& DramaText() const { return dramaText; }
+  std::size_t PendingTimers() const { return timerMgr.Count(); }
+
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void StartPlayWords(std::shared_ptr<const std::vector<Cut>> words);
+  void OnWordTick(const std::vector<Cut>& words);
+  // Replaces what the text component shows.
+  void ShowText(std::string text);
+  void StartFinish();
+  engine::Routine WaitAndCallFinished(float wait);
+  ui::InlinePicText* TextComponent() const;
+
+  core::TimerMgr timerMgr;
+  std::int32_t wordIndex = 0;
+  std::string dramaText;
+  bool isShowAll = false;
+  // A finish routine waits (one per drama at most).
+  bool finishing_ = false;
+  engine::RoutineHandle finish_;
+};
+
+}  // namespace story

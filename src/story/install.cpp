@@ -1,0 +1,48 @@
+#include "story/install.h"
+
+#include "engine/component_registry.h"
+#include "lua/stack.h"
+#include "script/lua_manager.h"
+#include "script/upper_layers.h"
+#include "story/dialogue_action.h"
+#include "story/dialogue_mgr.h"
+#include "story/drama_word_play.h"
+#include "story/lua_bindings.h"
+
+namespace story {
+
+namespace {
+
+class ScriptStory final : public script::IStoryLayer {
+ public:
+  script::ScriptObject DialogueMgr() override {
+    return script::ScriptObject{[](lua_State* L) { lua::Convert<story::DialogueMgr*>::Push(L, DialogueMgr::GetInst()); }};
+  }
+};
+
+}  // namespace
+
+void InstallStory() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<DialogueMgr>("DialogueMgr");
+    engine::ComponentRegistry::Register<DialogueAction>("DialogueAction");
+    engine::ComponentRegistry::Register<DramaWordPlay>(
+        "DramaWordPlay",
+        [](const DramaWordPlay& d, nlohmann::json& j) {
+          j["speed"] = d.speed;
+          j["CallFinishedTime"] = d.CallFinishedTime;
+        },
+        [](DramaWordPlay& d, const nlohmann::json& j) {
+          if (auto it = j.find("speed"); it != j.end() && it->is_number()) d.speed = it->get<float>();
+          if (auto it = j.find("CallFinishedTime"); it != j.end() && it->is_number())
+            d.CallFinishedTime = it->get<float>();
+        });
+    script::LuaManager::AddBinder(&BindStory);
+    return true;
+  }();
+  (void)once;
+  static ScriptStory layer;
+  script::GetUpperLayers().story = &layer;
+}
+
+}  // namespace story

@@ -1,0 +1,8 @@
+#pragma once
+// The story layer's start-up: the dialogue and drama component kinds, their
+// script names, and LuaHelper's look-up of the dialogue manager.
+namespace story {
+
+void InstallStory();
+
+}  // namespace story

@@ -1,0 +1,183 @@
+// Dialogue stages on the real script state and a packed table: the golden
+// sequences of start, end and close callbacks for grouping, gaps, steps 0,
+// removals, next stages and clears, with the manager's stage and count after
+// each; and the faults that the frame mends.
+#include "story_fixture.h"
+
+namespace story_test {
+namespace {
+
+struct Sequence {
+  const char* name;
+  const char* chunk;     // run after the recorder is in place
+  const char* expected;  // the callbacks, in order
+  int stageId;           // the manager's StageId afterwards
+  int count;             // and its GetCurStepActionCount
+};
+
+class StageSequence : public StoryFixture, public ::testing::WithParamInterface<Sequence> {};
+
+TEST_P(StageSequence, CallbacksComeInOrder) {
+  const Sequence& s = GetParam();
+  ASSERT_TRUE(Run(s.chunk));
+  EXPECT_EQ(Log(), s.expected);
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), s.stageId);
+  EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), s.count);
+}
+
+const Sequence kSequences[] = {
+    {"EntriesGroupByTheirLastTwoDigits", "mgr:PlayStage(1)", "start 1/101, start 1/201", 1, 2},
+    {"NextStepEndsTheOldActionsBeforeTheNewStart", "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102", 1, 1},
+    {"PastTheLastStepTheActionsEndBeforeTheCloseWhichComesOnce",
+     "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0) Fire('1/102', E.ET_GO_NEXT_STEP, 0)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, end 1 102, close", 0, -1},
+    {"AGapEndsTheStageAfterStepOne", "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, 0)",
+     "start 2/101, end 2 101, close", 0, -1},
+    {"AGapIsCrossedByAnExplicitTarget", "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, 3)",
+     "start 2/101, end 2 101, start 2/103", 2, 1},
+    {"StepZeroIsNeverEntered", "mgr:PlayStage(3) Fire('3/101', E.ET_GO_NEXT_STEP, 0)",
+     "start 3/101, end 3 101, close", 0, -1},
+    {"TheCurrentStepIdRerunsTheStepWithFreshActions", "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 1)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/101, start 1/201", 1, 2},
+    {"DestroyReleasesOneActionWithoutItsEnd", "mgr:PlayStage(1) Fire('1/101', E.ET_DESTROY, 0)",
+     "start 1/101, start 1/201", 1, 1},
+    {"DestroyOfTheLastActionMovesOn",
+     "mgr:PlayStage(1) Fire('1/101', E.ET_DESTROY, 0) Fire('1/201', E.ET_DESTROY, 0)",
+     "start 1/101, start 1/201, start 1/102", 1, 1},
+    {"MinusOneStillEndsTheStepsActionsAndStays", "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, -1)",
+     "start 1/101, start 1/201, end 1 101, end 1 201", 1, 0},
+    {"CloseWithoutNextStageClosesOnce", "mgr:PlayStage(1) Fire('1/201', E.ET_CLOSE_STAGE, 0)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, close", 0, -1},
+    {"CloseWithANextStagePlaysIt", "mgr:PlayStage(1) Fire('1/101', E.ET_CLOSE_STAGE, 1005)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, close, start 1005/101", 1005, 1},
+    {"NextStageOnTheLastStep",
+     "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0) Fire('1/102', E.ET_GO_NEXT_STAGE, 1005)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, end 1 102, close, start 1005/101", 1005, 1},
+    {"NextStageWithAFollowingStepEntersItThenCloses", "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STAGE, 0)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, end 1 102, close", 0, -1},
+    {"NextStageZeroOnTheLastStepClosesOnce",
+     "mgr:PlayStage(1005) Fire('1005/101', E.ET_GO_NEXT_STAGE, 0)", "start 1005/101, end 1005 101, close", 0, -1},
+    {"PlayStageWhilePlayingClosesTheOldFirst", "mgr:PlayStage(1) mgr:PlayStage(6)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, close, start 6/101", 6, 1},
+    {"PlayStageZeroIsIgnored", "mgr:PlayStage(1) mgr:PlayStage(0)", "start 1/101, start 1/201", 1, 2},
+    {"OnResetEndsAndCloses", "mgr:PlayStage(1) mgr:OnReset()",
+     "start 1/101, start 1/201, end 1 101, end 1 201, close", 0, -1},
+    {"WithoutStepOneTheStageClosesOnceAndStaysCurrent", "mgr:PlayStage(4) Say('|') mgr:OnReset()", "close, |", 0,
+     -1},
+    {"AStartCallbackMayMoveTheStage",
+     "OnStart = function(a, key) if key == '6/101' then a:DialogueFireEvent(E.ET_GO_NEXT_STEP, 0) end end "
+     "mgr:PlayStage(6)",
+     "start 6/101, end 6 101, start 6/102", 6, 1},
+    {"ClearStageForgetsWithoutCallbacks", "mgr:PlayStage(1) mgr:ClearStage()", "start 1/101, start 1/201", 0, -1},
+    {"AForgottenStagesExitLeavesTheCurrentOne",
+     "mgr:PlayStage(1) mgr:ClearStage() mgr:PlayStage(6) Fire('1/101', E.ET_CLOSE_STAGE, 0)",
+     "start 1/101, start 1/201, start 6/101, end 1 101, end 1 201, close", 6, 1},
+    {"EventsOutOfRangeChangeNothing",
+     "mgr:PlayStage(1) Fire('1/101', E.ET_NUM, 0) Fire('1/101', -1, 0) Fire('1/101', 7, 0)",
+     "start 1/101, start 1/201", 1, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageSequence, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Stage = StoryFixture;
+
+TEST_F(Stage, ActionsHangUnderTheSharedRootAndGoAtTheEndOfTheFrame) {
+  ASSERT_TRUE(Run("mgr:PlayStage(1)"));
+  EXPECT_EQ(ActionObjects(), 2);
+  ASSERT_TRUE(Run("Fire('1/101', E.ET_GO_NEXT_STEP, 0)"));
+  EXPECT_EQ(ActionObjects(), 3);  // the released two stand until the frame ends
+  Step();
+  EXPECT_EQ(ActionObjects(), 1);
+}
+
+TEST_F(Stage, ClearStageLeavesTheActionObjectsInPlace) {
+  ASSERT_TRUE(Run("mgr:PlayStage(1) mgr:ClearStage()"));
+  Step();
+  EXPECT_EQ(ActionObjects(), 2);
+}
+
+TEST_F(Stage, AnExistingRootIsUsedUnchanged) {
+  engine::GameObject* root = engine::GameObject::Create("DialogueActionRoot");
+  root->transform()->SetPosition({1, 2, 3});
+  ASSERT_TRUE(Run("mgr:PlayStage(1)"));
+  EXPECT_EQ(root->transform()->childCount(), 2);
+  EXPECT_EQ(root->transform()->position(), engine::Vector3(1, 2, 3));
+}
+
+TEST_F(Stage, ConditionsOutsideTheBattleRangeAreLogged) {
+  log_.Clear();
+  ASSERT_TRUE(Run("mgr:PlayStage(1) mgr:FireEvent(eConditionType.CT_BATTLE_END, 0)"));
+  EXPECT_TRUE(log_.lines().empty());
+  ASSERT_TRUE(Run("mgr:FireEvent(eConditionType.CT_NONE, 0) mgr:FireEvent(eConditionType.CT_COUNT, 0)"));
+  ASSERT_EQ(log_.lines().size(), 2u);
+  for (const auto& line : log_.lines()) {
+    EXPECT_EQ(line.type, engine::LogType::Error);
+    EXPECT_EQ(line.text, "[Dialogue]Stage event out of range!");
+  }
+  EXPECT_EQ(Log(), "start 1/101, start 1/201");
+}
+
+struct BadRow {
+  const char* name;
+  int id;
+  const char* message;
+  int stageId;  // what StageId reads while the stage is current
+};
+class UnloadableStage : public StoryFixture, public ::testing::WithParamInterface<BadRow> {};
+
+TEST_P(UnloadableStage, IsReportedAndClosesOnceWhenEnded) {
+  ASSERT_TRUE(Run("mgr:PlayStage(" + std::to_string(GetParam().id) + ")"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, GetParam().message));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "LoadDialogueCofig Error, _iIndex : " + std::to_string(GetParam().id)));
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), GetParam().stageId);
+  EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), -1);
+  ASSERT_TRUE(Run("mgr:OnReset() mgr:OnReset()"));
+  EXPECT_EQ(Log(), "close");
+}
+
+const BadRow kBadRows[] = {
+    {"NoRow", 99, "LoadDialogueCofig Error", 0},
+    {"StepListNoArray", 5, "[Dialogue]LoadDialogueCofig 5", 0},
+    {"NoStepList", 7, "step_index Can't convert to array.", 7},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, UnloadableStage, ::testing::ValuesIn(kBadRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Stage, GetCurStepActionCountWithoutAStageIsMinusOne) {
+  EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), -1);
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 0);
+}
+
+TEST_F(Stage, ClearWhilePlayingLetsTheStageGoOnAndTheNextLoadReadsAgain) {
+  ASSERT_TRUE(Run("mgr:PlayStage(1) mgr:Clear() Fire('1/101', E.ET_GO_NEXT_STEP, 0)"));
+  EXPECT_EQ(Log(), "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102");
+  ASSERT_TRUE(Run("mgr:PlayStage(6)"));
+  EXPECT_EQ(Log(), "end 1 102, close, start 6/101");
+}
+
+TEST_F(Stage, TwoLoadsGiveIndependentInfos) {
+  const auto a = story::DialogueMgr::LoadDialogueCofig(1);
+  const auto b = story::DialogueMgr::LoadDialogueCofig(6);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->StageID, 1);
+  EXPECT_EQ(*a->DStepInfoObjList, (std::vector<std::int32_t>{101, 102, 201}));
+  EXPECT_EQ(b->StageID, 6);
+  EXPECT_EQ(*b->DStepInfoObjList, (std::vector<std::int32_t>{101, 102, 103}));
+}
+
+TEST_F(Stage, TheManagerIsAttachedOnceAndAgainAfterItsObjectWent) {
+  story::DialogueMgr* first = story::DialogueMgr::GetInst();
+  EXPECT_EQ(first, story::DialogueMgr::GetInst());
+  engine::GameObject* host = engine::GameObject::Find("_DialogueMgr");
+  ASSERT_NE(host, nullptr);
+  engine::Object::DestroyImmediate(host);
+  story::DialogueMgr* second = story::DialogueMgr::GetInst();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(engine::GameObject::Find("_DialogueMgr"), nullptr);
+}
+
+}  // namespace
+}  // namespace story_test
