@@ -1,0 +1,59 @@
+// The shipped dialogue on the booted client: the shipped GL_DialogueCtrl
+// module (loaded by PreLoad) plays the shipped stages of
+// "normal/DialogueBase" from the packed bundles, with its lines from the
+// dialogue strings, through LuaHelper's dialogue manager.
+#include "support/booted_client.h"
+
+#include "engine/gameobject.h"
+#include "engine/transform.h"
+
+namespace story_test {
+namespace {
+
+class StoryOnTheClient : public test_support::BootedClient {
+ protected:
+  lua::Value Eval(const std::string& expr) {
+    DoString("__v = " + expr);
+    return Lua()->GetGlobal("__v");
+  }
+  static int ActionObjects() {
+    engine::GameObject* root = engine::GameObject::Find("DialogueActionRoot");
+    return root ? root->transform()->childCount() : 0;
+  }
+};
+
+TEST_F(StoryOnTheClient, TheShippedStagePlaysItsLinesToTheClose) {
+  engine::LogCapture log;
+  DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr() GL_DialogueCtrl.shown = {} mgr:PlayStage(1001)");
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1001);
+  EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), 2);  // the entrance and the first line
+  EXPECT_EQ(ActionObjects(), 2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Eval("GL_DialogueCtrl.Next()").AsBool());
+    engine::Engine::Get().Step(1.0f / 60);
+  }
+  EXPECT_EQ(Eval("#GL_DialogueCtrl.shown").AsNumber(), 3);
+  EXPECT_EQ(Eval("GL_DialogueCtrl.shown[1]").AsString(), "欢迎来到这片大陆，训练师。");
+  EXPECT_EQ(Eval("GL_DialogueCtrl.shown[3]").AsString(), "跟我来吧。");
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 0);
+  EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), -1);
+  EXPECT_EQ(ActionObjects(), 0);
+  EXPECT_TRUE(log.Contains("[Dialogue] closed"));
+  EXPECT_FALSE(Eval("GL_DialogueCtrl.Next()").AsBool());  // nothing left to move
+}
+
+TEST_F(StoryOnTheClient, AStageHandsOverToTheStageThatFollowsIt) {
+  DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr() mgr:PlayStage(1003) GL_DialogueCtrl.Next()");
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1001);
+  EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), 2);
+}
+
+TEST_F(StoryOnTheClient, LinesMoveOnByThemselvesAfterTheAutoDelay) {
+  DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr() GL_DialogueCtrl.AutoDelay = 0.5 mgr:PlayStage(1002)");
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1002);
+  ASSERT_TRUE(Frames([&] { return Eval("mgr.StageId").AsNumber() == 0; }, 60));
+  DoString("GL_DialogueCtrl.AutoDelay = nil");
+}
+
+}  // namespace
+}  // namespace story_test
