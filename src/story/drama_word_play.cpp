@@ -86,6 +86,7 @@ void DramaWordPlay::PlayDrama(const std::string& text, std::int32_t newSpeed) {
 void DramaWordPlay::StartPlayWords(std::shared_ptr<const std::vector<Cut>> words) {
   timerMgr.Clear();
   wordIndex = 0;
+  const std::uint64_t typing = ++typing_;
   if (speed <= 0.0f) {
     // No speed to type at: the text is complete at once.
     ShowText(dramaText);
@@ -93,16 +94,17 @@ void DramaWordPlay::StartPlayWords(std::shared_ptr<const std::vector<Cut>> words
     return;
   }
   const float interval = 1.0f / speed;
-  timerMgr.Wait(kStartDelay, -1.0f, interval, [this, words] { OnWordTick(*words); });
+  timerMgr.Wait(kStartDelay, -1.0f, interval, [this, words, typing] { OnWordTick(*words, typing); });
 }
 
-void DramaWordPlay::OnWordTick(const std::vector<Cut>& words) {
+void DramaWordPlay::OnWordTick(const std::vector<Cut>& words, std::uint64_t typing) {
   const auto count = static_cast<std::int32_t>(words.size());
-  if (wordIndex >= count) return;
+  if (typing != typing_ || wordIndex >= count) return;
   ShowText(Shown(dramaText, words[static_cast<std::size_t>(wordIndex)]));
   ++wordIndex;
   if (wordIndex < count) return;
   wordIndex = 0;
+  ++typing_;
   timerMgr.Clear();
   StartFinish();
 }
@@ -116,6 +118,7 @@ void DramaWordPlay::ShowAllText() {
   ShowText(dramaText);
   isShowAll = true;
   wordIndex = 0;
+  ++typing_;
   timerMgr.Clear();
   // Typing may have completed already: its finish is the one that counts.
   if (!finishing_) StartFinish();

@@ -72,7 +72,7 @@ class DramaWordPlay : public engine::Behaviour {
 
  private:
   void StartPlayWords(std::shared_ptr<const std::vector<Cut>> words);
-  void OnWordTick(const std::vector<Cut>& words);
+  void OnWordTick(const std::vector<Cut>& words, std::uint64_t typing);
   // Replaces what the text component shows.
   void ShowText(std::string text);
   void StartFinish();
@@ -81,6 +81,10 @@ class DramaWordPlay : public engine::Behaviour {
 
   core::TimerMgr timerMgr;
   std::int32_t wordIndex = 0;
+  // The typing that ticks may run: a timer that fires several times in one
+  // long frame keeps calling after its typing ended, and those calls must
+  // show nothing.
+  std::uint64_t typing_ = 0;
   std::string dramaText;
   bool isShowAll = false;
   // A finish routine waits (one per drama at most).

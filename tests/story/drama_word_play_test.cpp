@@ -1,0 +1,261 @@
+// The drama typewriter on a fixed frame clock of 1/20 s: how texts split
+// into characters (whole code points, markup never shown raw), when the
+// characters and the finish function come, showing all at once (more than
+// once, the finish function once per drama), a new drama clearing the old
+// text, speeds 0 and above the frame rate; and the scripts' path.
+#include "story_fixture.h"
+
+#include <vector>
+
+#include "engine/gameobject.h"
+#include "story/drama_word_play.h"
+#include "ui/richtext/inline_pic_text.h"
+
+namespace story_test {
+namespace {
+
+using story::DramaWordPlay;
+
+struct Split {
+  const char* name;
+  const char* text;
+  std::vector<std::string> shown;  // the text after each character
+};
+
+class DramaSplit : public ::testing::TestWithParam<Split> {};
+
+TEST_P(DramaSplit, EachCharacterShowsAWholeCodePointAndNoRawMarkup) {
+  const Split& c = GetParam();
+  const auto cuts = DramaWordPlay::SplitWords(c.text);
+  std::vector<std::string> shown;
+  for (const auto& cut : cuts) shown.push_back(DramaWordPlay::Shown(c.text, cut));
+  EXPECT_EQ(shown, c.shown);
+}
+
+const Split kSplits[] = {
+    {"Ascii", "abc", {"a", "ab", "abc"}},
+    {"Chinese", "你好", {"你", "你好"}},
+    {"OutsideSixteenBits", "😀x", {"😀", "😀x"}},
+    {"RichTagsComeWithTheNextCharacter", "a<color=red>b</color>c",
+     {"a", "a<color=red>b", "a<color=red>b</color>c"}},
+    {"ALinkStaysClosed", "x<a href=t>ab</a>y", {"x", "x<a href=t>a</a>", "x<a href=t>ab</a>", "x<a href=t>ab</a>y"}},
+    {"ALinkAtTheEnd", "<a href=t>ab</a>", {"<a href=t>a</a>", "<a href=t>ab</a>"}},
+    {"MarkupAlone", "<b></b>", {"<b></b>"}},
+    {"AnUnclosedLinkIsPlainText", "<a href=t>", {"<", "<a", "<a ", "<a h", "<a hr", "<a hre", "<a href",
+                                                 "<a href=", "<a href=t", "<a href=t>"}},
+    {"ABrokenByteIsOneCharacter", "a\xff" "b", {"a", "a\xff", "a\xff" "b"}},
+    {"Empty", "", {}},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, DramaSplit, ::testing::ValuesIn(kSplits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Drama : public StoryFixture {
+ protected:
+  void SetUp() override {
+    StoryFixture::SetUp();
+    go_ = engine::GameObject::Create("Drama", true);
+    text_ = go_->AddComponent<ui::InlinePicText>();
+    drama_ = go_->AddComponent<DramaWordPlay>();
+    ASSERT_TRUE(Run("finished = 0"));
+  }
+  // A finish function that counts its calls in `finished`.
+  void SetFinish() {
+    ASSERT_TRUE(Run("finished = 0 __fn = function() finished = finished + 1 end"));
+    drama_->onPlayFinishedLua = Global("__fn").AsFunction();
+  }
+  int Finished() { return static_cast<int>(Global("finished").AsNumber()); }
+  const std::string& Shown() const { return text_->text(); }
+
+  engine::GameObject* go_ = nullptr;
+  ui::InlinePicText* text_ = nullptr;
+  DramaWordPlay* drama_ = nullptr;
+};
+
+TEST_F(Drama, CharactersComeAfterTheStartDelayAtTheSpeedThenTheFinish) {
+  SetFinish();
+  drama_->PlayDrama("abc", 10);  // a character every 0.1 s, the first after 0.1 s
+  std::vector<std::string> frames;
+  for (int i = 0; i < 8; ++i) {
+    Step();
+    frames.push_back(Shown());
+  }
+  // The typing timer counts the time of the passes before the one that shows.
+  EXPECT_EQ(frames, (std::vector<std::string>{"", "", "a", "a", "ab", "ab", "abc", "abc"}));
+  EXPECT_EQ(drama_->PendingTimers(), 0u);
+  // The finish comes CallFinishedTime (0.5 s) of scaled time after the last
+  // character (frame 7): on frame 17.
+  Frames(8);
+  EXPECT_EQ(Finished(), 0);
+  Step();
+  EXPECT_EQ(Finished(), 1);
+  Frames(40);
+  EXPECT_EQ(Finished(), 1);
+  EXPECT_EQ(Shown(), "abc");
+}
+
+TEST_F(Drama, ALongFrameShowsSeveralCharactersButNothingAfterTheLast) {
+  drama_->PlayDrama("abcd", 10);
+  Step(0.1f);
+  Step(0.1f);
+  EXPECT_EQ(Shown(), "a");
+  Step(0.35f);  // a long frame: its intervals fall due at the next pass
+  EXPECT_EQ(Shown(), "ab");
+  Step(0.01f);  // three intervals due: the last two characters, and nothing after them
+  EXPECT_EQ(Shown(), "abcd");
+  Step(5.0f);
+  EXPECT_EQ(Shown(), "abcd");
+  Step(5.0f);
+  EXPECT_EQ(Shown(), "abcd");
+}
+
+TEST_F(Drama, ASpeedOfTenThousandShowsOneCharacterAFrame) {
+  drama_->PlayDrama("abc", 10000);
+  Frames(2);
+  EXPECT_EQ(Shown(), "");
+  Step();
+  EXPECT_EQ(Shown(), "a");
+  Step();
+  EXPECT_EQ(Shown(), "ab");
+}
+
+TEST_F(Drama, SpeedZeroOrBelowShowsTheTextAtOnce) {
+  for (int speed : {0, -3}) {
+    SetFinish();
+    drama_->PlayDrama("abc", speed);
+    EXPECT_EQ(Shown(), "abc") << speed;
+    EXPECT_EQ(drama_->PendingTimers(), 0u);
+    Frames(11);
+    EXPECT_EQ(Finished(), 1) << speed;
+  }
+}
+
+TEST_F(Drama, ShowAllReplacesTheTextAndTheFinishComesOnce) {
+  SetFinish();
+  drama_->PlayDrama("hello", 10);
+  Frames(3);
+  EXPECT_EQ(Shown(), "h");
+  drama_->ShowAllText();
+  EXPECT_EQ(Shown(), "hello");
+  drama_->ShowAllText();  // refused until the finish has run
+  EXPECT_TRUE(drama_->IsShowAll());
+  Frames(20);
+  EXPECT_EQ(Shown(), "hello");
+  EXPECT_EQ(Finished(), 1);
+  // After the finish it works again.
+  text_->set_text("changed");
+  drama_->ShowAllText();
+  EXPECT_EQ(Shown(), "hello");
+  Frames(20);
+  EXPECT_EQ(Finished(), 2);
+}
+
+TEST_F(Drama, ShowAllWorksMoreThanOnceWithoutAFinishFunction) {
+  drama_->PlayDrama("one", 10);
+  drama_->ShowAllText();
+  Frames(20);
+  text_->set_text("");
+  drama_->ShowAllText();
+  EXPECT_EQ(Shown(), "one");
+  drama_->PlayDrama("two", 10);
+  drama_->ShowAllText();
+  EXPECT_EQ(Shown(), "two");
+}
+
+TEST_F(Drama, ShowAllAfterTheLastCharacterDoesNotCallTheFinishTwice) {
+  SetFinish();
+  drama_->PlayDrama("ab", 20);
+  Frames(4);
+  EXPECT_EQ(Shown(), "ab");
+  drama_->ShowAllText();
+  EXPECT_EQ(Shown(), "ab");
+  Frames(30);
+  EXPECT_EQ(Finished(), 1);
+}
+
+TEST_F(Drama, ANewDramaClearsTheOldTextAndOwesNoFinishToTheOldOne) {
+  SetFinish();
+  text_->set_text("old line");
+  drama_->PlayDrama("ab", 20);
+  EXPECT_EQ(Shown(), "");
+  Frames(4);
+  EXPECT_EQ(Shown(), "ab");  // done; its finish waits
+  drama_->PlayDrama("xyz", 20);
+  EXPECT_EQ(Shown(), "");
+  Frames(12);  // the first drama's finish would have come by now
+  EXPECT_EQ(Shown(), "xyz");
+  EXPECT_EQ(Finished(), 0);
+  Frames(30);
+  EXPECT_EQ(Finished(), 1);  // the second drama's
+}
+
+TEST_F(Drama, ADramaDuringTypingStartsFromItsFirstCharacter) {
+  drama_->PlayDrama("abcdef", 10);
+  Frames(5);
+  EXPECT_EQ(Shown(), "ab");
+  drama_->PlayDrama("xy", 10);
+  Frames(3);
+  EXPECT_EQ(Shown(), "x");
+}
+
+TEST_F(Drama, AnEmptyTextLeavesTheTypingRunning) {
+  drama_->PlayDrama("abc", 10);
+  Frames(3);
+  drama_->PlayDrama("", 99);
+  EXPECT_EQ(drama_->speed, 10.0f);
+  Frames(2);
+  EXPECT_EQ(Shown(), "ab");
+}
+
+TEST_F(Drama, ChangingTheSpeedDuringTypingLeavesTheRunningTyping) {
+  drama_->PlayDrama("abc", 10);
+  drama_->speed = 1000.0f;
+  Frames(5);
+  EXPECT_EQ(Shown(), "ab");
+}
+
+TEST_F(Drama, TheLinkTextNeverShowsItsMarkup) {
+  drama_->PlayDrama("go <a href=map>there</a> now", 20);
+  for (int i = 0; i < 40; ++i) {
+    Step();
+    EXPECT_EQ(text_->displayText().find('<'), std::string::npos) << text_->displayText();
+  }
+  EXPECT_EQ(text_->displayText(), "go there now");
+  ASSERT_EQ(text_->hrefs().size(), 1u);
+  EXPECT_EQ(text_->hrefs()[0].name, "map");
+}
+
+TEST_F(Drama, DestroyedWhileTheFinishWaitsItNeverCalls) {
+  SetFinish();
+  drama_->PlayDrama("a", 20);
+  Frames(3);
+  EXPECT_EQ(Shown(), "a");
+  engine::Object::Destroy(go_);
+  Frames(30);
+  EXPECT_EQ(Finished(), 0);
+}
+
+TEST_F(Drama, ScriptsDriveItThroughItsScriptNames) {
+  ASSERT_TRUE(Run(R"(
+    drama = GameObject.Find("Drama"):GetComponent("DramaWordPlay")
+    drama.CallFinishedTime = 0.2
+    drama.onPlayFinishedLua = function() finished = finished + 1 end
+    drama:PlayDrama("你好", 10)
+    speed = drama.speed
+  )"));
+  EXPECT_EQ(Global("speed").AsNumber(), 10);
+  Frames(3);
+  EXPECT_EQ(Shown(), "你");
+  ASSERT_TRUE(Run("drama:ShowAllText()"));
+  EXPECT_EQ(Shown(), "你好");
+  Frames(3);
+  EXPECT_EQ(Finished(), 0);
+  Step();  // 0.2 s of frames after the request
+  EXPECT_EQ(Finished(), 1);
+  // Replaced by nil: the next drama finishes silently.
+  ASSERT_TRUE(Run("drama.onPlayFinishedLua = nil drama:PlayDrama('x', 0)"));
+  Frames(10);
+  EXPECT_EQ(Finished(), 1);
+}
+
+}  // namespace
+}  // namespace story_test
