@@ -1,5 +1,6 @@
 #include "characters/animation_ctrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -311,15 +312,23 @@ void AnimationCtrl::Pause(bool pause) {
   m_bPaused = pause;
   if (pause) {
     for (const auto& st : anim->states()) {
-      if (m_kPausedSpeeds.count(st->name)) continue;
-      m_kPausedSpeeds.emplace(st->name, st->speed);
+      const auto first = m_kPausedSpeeds.begin();
+      const auto last = first + static_cast<std::ptrdiff_t>(m_nPausedCount);
+      if (std::any_of(first, last, [&](const auto& e) { return e.first == st->name; })) continue;
+      if (m_nPausedCount < m_kPausedSpeeds.size()) {
+        m_kPausedSpeeds[m_nPausedCount].first.assign(st->name);
+        m_kPausedSpeeds[m_nPausedCount].second = st->speed;
+      } else {
+        m_kPausedSpeeds.emplace_back(st->name, st->speed);
+      }
+      ++m_nPausedCount;
       st->speed = 0.0f;
     }
     return;
   }
-  for (const auto& [name, speed] : m_kPausedSpeeds)
-    if (engine::AnimationState* st = (*anim)[name]) st->speed = speed;
-  m_kPausedSpeeds.clear();
+  for (std::size_t i = 0; i < m_nPausedCount; ++i)
+    if (engine::AnimationState* st = (*anim)[m_kPausedSpeeds[i].first]) st->speed = m_kPausedSpeeds[i].second;
+  m_nPausedCount = 0;
 }
 
 bool AnimationCtrl::SetAnimSpeed(AnimType type, float speed) {

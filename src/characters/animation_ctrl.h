@@ -149,7 +149,11 @@ class AnimationCtrl : public engine::Object, public std::enable_shared_from_this
   engine::Ref<engine::Animation> m_kAnimation;
   std::string m_sModelName;
   std::string m_sCurAnimName;
-  std::map<std::string, float, std::less<>> m_kPausedSpeeds;
+  // The speeds recorded by a pause: the first m_nPausedCount entries; the
+  // entries (and their names' capacity) are kept for the next pause, so that
+  // pausing and resuming allocate nothing once warmed up.
+  std::vector<std::pair<std::string, float>> m_kPausedSpeeds;
+  std::size_t m_nPausedCount = 0;
   bool m_bPaused = false;
   std::string m_sScratch;    // the first clip's name while the base is derived
   std::string m_sCandidate;  // the clip name being formed
