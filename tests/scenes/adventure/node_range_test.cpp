@@ -216,5 +216,31 @@ TEST_F(NodeRangeTest, AMoverRaisesEnterStayAndExitAsItWalksThroughTheRange) {
   }
 }
 
+// A script reshaping the range from inside a trigger report (the collider
+// being reported is destroyed and replaced within the engine's pass).
+class Reshaper : public engine::Behaviour {
+ public:
+  NodeRange* range = nullptr;
+  int enters = 0;
+  void OnTriggerEnter(engine::Collider*) override {
+    if (++enters == 1) range->SetRangeType(1);
+  }
+};
+
+TEST_F(NodeRangeTest, ReshapingFromInsideATriggerReportIsSafe) {
+  NodeRange* n = Range(Vector3(1), Vector3(1));
+  n->SetRangeLength(4, 4, 4);
+  engine::GameObject* mover = Mover(Vector3(0));
+  auto* reshaper = mover->AddComponent<Reshaper>();
+  reshaper->range = n;
+  Step();
+  EXPECT_EQ(Take(), (Lines{"enter Point_1"}));
+  EXPECT_NE(dynamic_cast<engine::BoxCollider*>(n->collider()), nullptr);
+  Step(2);
+  // The box is a new collider: met anew, then stayed in.
+  EXPECT_EQ(Take(), (Lines{"enter Point_1", "stay Point_1"}));
+  EXPECT_EQ(reshaper->enters, 2);
+}
+
 }  // namespace
 }  // namespace adventure_test
