@@ -1,6 +1,7 @@
 #include "battle/install.h"
 
 #include "assets/resource_manager.h"
+#include "battle/commands/kyrel_cmt_camera.h"
 #include "battle/hud/install_hud.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
@@ -42,6 +43,7 @@ void PreloadClone(engine::GameObject* clone) {
 void InstallBattle() {
   engine::ComponentRegistry::Register<KyrelActorCtrl>("KyrelActorCtrl");
   RegisterTimelineComponents();
+  RegisterCameraCommands();
   static const bool bound = [] {
     script::LuaManager::AddBinder(&BindBattle);
     return true;

@@ -1,0 +1,351 @@
+#include "battle/commands/kyrel_cmt_camera.h"
+
+#include <glm/geometric.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "battle/actors/kyrel_battle_formation.h"
+#include "battle/commands/camera_phases.h"
+#include "battle/kyrel_actor_ctrl.h"
+#include "battle/kyrel_battle_engine.h"
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
+#include "camera/battle_camera.h"
+#include "camera/camera_math.h"
+#include "camera/camera_module.h"
+#include "engine/animation.h"
+#include "engine/camera.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+
+namespace battle {
+
+using engine::Quaternion;
+using engine::Vector3;
+
+// ---- shared ------------------------------------------------------------------
+
+void KyrelCmtCameraBase::Init(KyrelCmtTimeLineCtrl* ctrl) {
+  KyrelCmtBase::Init(ctrl);
+  m_kCameraModule = camera::FindCameraModule();
+  if (m_kCameraModule.expired()) throw std::runtime_error("[" + name() + "]no game module CameraModule");
+  m_fElapsedTime = 0.0f;
+}
+
+camera::CameraModule& KyrelCmtCameraBase::Module() const {
+  std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
+  if (!m) throw std::runtime_error("[" + name() + "]no camera module (not initialised, or gone)");
+  return *m;
+}
+
+engine::Camera* KyrelCmtCameraBase::CheckedCamera() const {
+  engine::Camera* cam = Module().GetCamera();
+  if (!cam || !cam->transform()->parent()) engine::Debug::LogError("[KyrelCmtCameraAnim]no camera parent node");
+  return cam;
+}
+
+void KyrelCmtCameraBase::SetBattleCamera(bool on) const {
+  std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
+  engine::Camera* cam = m ? m->GetCamera() : nullptr;
+  if (auto* bc = cam ? cam->GetComponent<camera::BattleCamera>() : nullptr) bc->SetEnabled(on);
+}
+
+void KyrelCmtCameraBase::HandOverOnPause(bool pause) {
+  if (pause == Paused) return;
+  Paused = pause;
+  SetBattleCamera(pause);
+}
+
+void KyrelCmtCameraBase::CountFrame() { m_fElapsedTime += engine::Time::deltaTime(); }
+
+void KyrelCmtCameraBase::StepPoint(PointSetter set, const Vector3& origin, const Vector3& dest, float first,
+                                   float third) {
+  if (!Playing || Paused) return;
+  if (auto m = m_kCameraModule.lock()) {
+    if (auto p = PhasePosition({first, third, End - Start}, m_fElapsedTime, origin, dest)) ((*m).*set)(*p);
+  }
+  CountFrame();
+}
+
+void KyrelCmtCameraBase::EndPoint(PointSetter set, const Vector3& origin) {
+  if (!Playing) return;
+  Playing = false;
+  if (auto m = m_kCameraModule.lock()) ((*m).*set)(origin);
+  SetBattleCamera(true);
+}
+
+namespace {
+
+Vector3 WorldPos(const KyrelActorCtrl& a) { return a.transform()->position(); }
+
+}  // namespace
+
+// ---- focus -----------------------------------------------------------------------
+
+void KyrelCmtCameraFocus::Play() {
+  camera::CameraModule& m = Module();
+  // The focus point first: a missing actor fails before the rig is touched.
+  Vector3 dest;
+  switch (TargetPos) {
+    case CameraTargetPos::SELF: dest = WorldPos(Require(OwnerCtrl, "owner")); break;
+    case CameraTargetPos::TARGET: dest = WorldPos(Require(TargetCtrl, "target")); break;
+    case CameraTargetPos::SELF_CENTER:
+      dest = KyrelBattleFormation::GetFormationCenterPos(Require(OwnerCtrl, "owner").ForceID);
+      break;
+    case CameraTargetPos::TARGET_CENTER:
+      dest = KyrelBattleFormation::GetFormationCenterPos(Require(TargetCtrl, "target").ForceID);
+      break;
+  }
+  Playing = true;
+  m_fElapsedTime = 0.0f;
+  CheckedCamera();
+  SetBattleCamera(false);
+  m_kDestPos = dest;
+  m_kOriginParentPos = m.ParentPos();
+}
+
+void KyrelCmtCameraFocus::Stop(bool) { EndPoint(&camera::CameraModule::SetParentPos, m_kOriginParentPos); }
+
+void KyrelCmtCameraFocus::OnPause(bool pause) { HandOverOnPause(pause); }
+
+void KyrelCmtCameraFocus::Update() {
+  StepPoint(&camera::CameraModule::SetParentPos, m_kOriginParentPos, m_kDestPos, FirstTime, ThirdTime);
+}
+
+// ---- follow -----------------------------------------------------------------------
+
+void KyrelCmtCameraFollow::Play() {
+  KyrelActorCtrl& owner = Require(OwnerCtrl, "owner");
+  Playing = true;
+  KyrelBattleEngine::CameraLookAtActor(&owner, false);
+}
+
+void KyrelCmtCameraFollow::Stop(bool) {
+  if (!Playing) return;
+  Playing = false;
+  KyrelBattleEngine::CameraLookAtPos(3, false);
+}
+
+void KyrelCmtCameraFollow::OnPause(bool pause) {
+  if (pause == Paused) return;
+  Paused = pause;
+  if (!pause) KyrelBattleEngine::CameraLookAtActor(OwnerCtrl.get(), false);
+}
+
+// ---- near / far ----------------------------------------------------------------------
+
+void KyrelCmtCameraNearFar::Play() {
+  camera::CameraModule& m = Module();
+  const KyrelActorCtrl& owner = Require(OwnerCtrl, "owner");
+  const KyrelActorCtrl& target = Require(TargetCtrl, "target");
+  engine::Camera* cam = m.GetCamera();
+  if (!cam) throw std::runtime_error("[" + name() + "]no main camera");
+  Playing = true;
+  m_fElapsedTime = 0.0f;
+  CheckedCamera();
+  // Sideways offsets: x of each actor in the camera node's own space.
+  const engine::Transform* view = cam->transform();
+  const float ownerSide = view->InverseTransformPoint(WorldPos(owner)).x;
+  const float targetSide = view->InverseTransformPoint(WorldPos(target)).x;
+  m_kDestPos = NearFarGoal(m.Pos(), m.Rot(), ownerSide, targetSide, OffsetY, Distance);
+  m_kOriginPos = m.Pos();
+  SetBattleCamera(false);
+}
+
+void KyrelCmtCameraNearFar::Stop(bool) { EndPoint(&camera::CameraModule::SetPos, m_kOriginPos); }
+
+void KyrelCmtCameraNearFar::OnPause(bool pause) { HandOverOnPause(pause); }
+
+void KyrelCmtCameraNearFar::Update() {
+  StepPoint(&camera::CameraModule::SetPos, m_kOriginPos, m_kDestPos, FirstTime, ThirdTime);
+}
+
+// ---- rotation -----------------------------------------------------------------------
+
+engine::Transform* KyrelCmtCameraRotate::PivotNode() {
+  if (engine::Transform* t = m_kPivotNode.get()) return t;
+  KyrelActorCtrl* actor = m_eRotationAxis == RotationAxisType::Self ? OwnerCtrl.get() : TargetCtrl.get();
+  engine::GameObject* node = actor ? actor->GetRoot(m_eEffectNode) : nullptr;
+  m_kPivotNode = engine::Ref<engine::Transform>(node ? node->transform() : nullptr);
+  return m_kPivotNode.get();
+}
+
+void KyrelCmtCameraRotate::Play() {
+  camera::CameraModule& m = Module();
+  engine::Camera* cam = m.GetCamera();
+  // What the turn needs, before the rig is touched.
+  if (RotateType == CameraRotateType::ROTATE_TO_TARGET) {
+    Require(TargetCtrl, "target");
+    if (!cam) throw std::runtime_error("[" + name() + "]no main camera");
+  }
+  // A pivot the actor lacks was logged by its lookup; an orbit around it then
+  // leaves the camera where it stands until Stop.
+  m_kPivotNode.reset();
+  engine::Transform* pivot = PivotNode();
+  Playing = true;
+  m_fElapsedTime = 0.0f;
+  CheckedCamera();
+  SetBattleCamera(false);
+  switch (RotateType) {
+    case CameraRotateType::ROTATE_TO_TARGET: {
+      const engine::Transform* view = cam->transform();
+      m_kTargetRot = TurnToward(view->forward(), view->position(), WorldPos(*TargetCtrl), m.Rot());
+      break;
+    }
+    case CameraRotateType::ROTATE_BY: m_kTargetRot = engine::Euler(m_kRotate) * m.Rot(); break;
+    case CameraRotateType::ROTATE_TO: m_kTargetRot = engine::Euler(m_kRotate); break;
+  }
+  m_kStartRot = m.Rot();
+  m_kStartPos = m.Pos();
+  m_fRadius = pivot ? glm::length(m.Pos() - pivot->position()) : 0.0f;
+}
+
+Quaternion KyrelCmtCameraRotate::GetRotAtTime(float t) const {
+  return PhaseRotation({FirstTime, ThirdTime, End - Start}, t, m_kStartRot, m_kTargetRot);
+}
+
+void KyrelCmtCameraRotate::Update() {
+  if (!Playing || Paused) return;
+  if (auto m = m_kCameraModule.lock()) {
+    const Quaternion r = GetRotAtTime(m_fElapsedTime);
+    if (m_eRotationAxis == RotationAxisType::Camera) {
+      m->SetRot(r);
+    } else if (engine::Transform* pivot = PivotNode()) {
+      m->SetPos(OrbitPosition(pivot->position(), r, m_fRadius));
+      m->SetRot(camera::LookAlong(pivot->position() - m->Pos(), m->Rot()));
+    }
+  }
+  CountFrame();
+}
+
+void KyrelCmtCameraRotate::Stop(bool) {
+  if (!Playing) return;
+  Playing = false;
+  if (auto m = m_kCameraModule.lock()) {
+    m->SetPos(m_kStartPos);
+    m->SetRot(m_kStartRot);
+  }
+  SetBattleCamera(true);
+  m_kPivotNode.reset();
+}
+
+void KyrelCmtCameraRotate::OnPause(bool pause) { HandOverOnPause(pause); }
+
+// ---- camera animation -------------------------------------------------------------------
+
+void KyrelCmtCameraAnim::Init(KyrelCmtTimeLineCtrl* ctrl) {
+  KyrelCmtCameraBase::Init(ctrl);
+  m_kAnimation.reset();
+  if (engine::Camera* cam = Module().GetCamera()) {
+    engine::Animation* a = cam->GetComponent<engine::Animation>();
+    if (!a) a = cam->gameObject()->AddComponent<engine::Animation>();
+    m_kAnimation = engine::Ref<engine::Animation>(a);
+  }
+}
+
+bool KyrelCmtCameraAnim::Skipped() const {
+  const KyrelCmtTimeLineCtrl* t = Ctrl();
+  return !m_kAnimation || !m_kAnimClip || !t || t->CameraMode() == CameraAnimMode::SKIP;
+}
+
+void KyrelCmtCameraAnim::Play() {
+  if (Skipped()) return;
+  camera::CameraModule& m = Module();
+  // The actors each start position reads, before the camera is taken.
+  KyrelActorCtrl& owner = Require(OwnerCtrl, "owner");
+  // SELF without a target turns to nothing and approaches nothing, as with
+  // the owner for target.
+  const bool needsTarget = StartPos == CameraStartPos::TARGET || StartPos == CameraStartPos::TARGET_CENTER;
+  KyrelActorCtrl* target = needsTarget ? &Require(TargetCtrl, "target") : TargetCtrl.get();
+  if (StartPos == CameraStartPos::SELF && !target) target = &owner;
+  Playing = true;
+  m_fElapsedTime = 0.0f;
+  CheckedCamera();
+  // Another command's hold ends here, so the pose saved below is the restored one.
+  m.StartCameraAnim(HolderId(), [self = engine::Ref<KyrelCmtCameraAnim>(this)] {
+    if (KyrelCmtCameraAnim* c = self.get()) c->OnCameraAnimEnd();
+  });
+  const float mirror = MirrorFactor(Ctrl()->PlayMode() == PlayTimeLineMode::DUNGEON_MODE,
+                                    owner.ForceID == KyrelBattleEngine::PlayerForce, MirrorCamera);
+  m.Enable = false;
+  SetBattleCamera(false);
+  m_kOriginParentPos = m.ParentPos();
+  m_kOriginParentRot = m.ParentRot();
+  m_kOriginPos = m.Pos();
+  m.SetParentScale(Vector3(mirror, 1.0f, 1.0f) * owner.transform()->localScale().x);
+
+  const Quaternion turn = engine::Euler(0.0f, -90.0f * mirror, 0.0f);
+  const engine::Transform* ot = owner.transform();
+  switch (StartPos) {
+    case CameraStartPos::SELF: {
+      m.SetParentPos(ot->position() + (owner.IsShow() ? engine::vec::zero : Vector3(0.0f, 1000.0f, 0.0f)));
+      Quaternion rot = ot->rotation() * turn;
+      if (target != &owner) rot = rot * FromToRotation(ot->forward(), WorldPos(*target) - ot->position());
+      m.SetParentRot(rot);
+      m_kMoveStartPos = m.ParentPos();
+      m_kMoveEndPos = m.ParentPos() + ApproachOffset(ot->position(), WorldPos(*target), KyrelBattleFormation::DefaultDis());
+      break;
+    }
+    case CameraStartPos::TARGET:
+      m.SetParentPos(WorldPos(*target));
+      m.SetParentRot(target->transform()->rotation() * turn);
+      break;
+    case CameraStartPos::SELF_CENTER:
+      m.SetParentPos(KyrelBattleFormation::GetFormationCenterPos(owner.ForceID));
+      break;
+    case CameraStartPos::TARGET_CENTER:
+      m.SetParentPos(KyrelBattleFormation::GetFormationCenterPos(target->ForceID));
+      break;
+    case CameraStartPos::SELF_NO_ROTATE:
+      m.SetParentPos(ot->position());
+      m.SetParentRot(ot->rotation() * turn);
+      break;
+  }
+  m_kAnimation->AddClip(m_kAnimClip, kClipName);
+  m_kAnimation->Play(kClipName);
+}
+
+void KyrelCmtCameraAnim::Update() {
+  if (Skipped() || !Playing || Paused) return;
+  if (StartPos == CameraStartPos::SELF) {
+    if (auto f = ApproachFraction(m_fElapsedTime, FirstTime, End - Start - ThirdTime))
+      if (auto m = m_kCameraModule.lock()) m->SetParentPos(engine::Lerp(m_kMoveStartPos, m_kMoveEndPos, *f));
+  }
+  CountFrame();
+}
+
+void KyrelCmtCameraAnim::Stop(bool) {
+  if (Skipped()) return;
+  Playing = false;
+  // Ends the hold only when this command still has it.
+  if (auto m = m_kCameraModule.lock()) m->StopCameraAnim(HolderId());
+}
+
+void KyrelCmtCameraAnim::OnCameraAnimEnd() {
+  std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
+  if (engine::Animation* a = m_kAnimation.get(); a && a->GetState(kClipName)) a->RemoveClip(kClipName);
+  if (!m) return;
+  m->SetParentScale(engine::vec::one);
+  m->Enable = true;
+  SetBattleCamera(true);
+  m->SetParentPos(m_kOriginParentPos);
+  m->SetParentRot(m_kOriginParentRot);
+  // The parent stands restored before the camera's world position is taken
+  // into its space.
+  m->OnLateUpdate();
+  m->SetPos(m_kOriginPos);
+}
+
+void KyrelCmtCameraAnim::OnPause(bool pause) {
+  if (!m_kAnimation || !m_kAnimClip || pause == Paused) return;
+  Paused = pause;
+  if (engine::AnimationState* s = m_kAnimation->GetState(kClipName)) {
+    s->speed = pause ? 0.0f : 1.0f;
+    return;
+  }
+  if (auto m = m_kCameraModule.lock()) m->Enable = pause;
+  SetBattleCamera(pause);
+}
+
+}  // namespace battle

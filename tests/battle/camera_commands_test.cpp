@@ -1,0 +1,334 @@
+// The timeline's camera commands on the client's path: timeline templates
+// packed into bundles and played by KyrelBattleEngine::PlayTimeLine in a
+// battle scene whose main camera hangs under the "BattleCamera" rig, the
+// commands moving it through the game manager's camera module frame by
+// frame: focus, near/far and rotation (with the rotate example), follow,
+// and the camera animation; and the faults: a Stop of a command that never
+// played restores nothing, a looping re-play starts its phases again, and
+// the camera's own field of view comes back after a camera animation.
+#include "battle/commands/kyrel_cmt_camera.h"
+
+#include "battle/actors/kyrel_battle_formation.h"
+
+#include "camera/battle_scene.h"
+#include "camera/core_layer.h"
+#include "camera/install.h"
+#include "core/services.h"
+#include "engine/animation.h"
+#include "engine/template.h"
+#include "timeline_fixture.h"
+
+namespace battle_test {
+namespace {
+
+using battle::KyrelCmtCameraAnim;
+using battle::KyrelCmtCameraFocus;
+using battle::KyrelCmtCameraNearFar;
+using battle::KyrelCmtCameraRotate;
+using camera_test::Near;
+using engine::GameObject;
+using engine::Quaternion;
+using engine::Vector3;
+using nlohmann::json;
+
+// A timeline of camera commands: each {"name", component json}.
+json CameraTimeline(const std::string& name, int length, const std::vector<std::pair<std::string, json>>& cmds,
+                    json ctrl = json::object()) {
+  json children = json::array();
+  json list = json::array();
+  for (const auto& [cmdName, component] : cmds) {
+    children.push_back({{"name", cmdName}, {"components", {component}}});
+    list.push_back(cmdName);
+  }
+  ctrl["type"] = "KyrelCmtTimeLineCtrl";
+  ctrl["Length"] = length;
+  ctrl["TimeLines"] = list;
+  return {{"name", name}, {"components", {ctrl}}, {"children", children}};
+}
+
+class CameraCommandsTest : public TimelineFixture {
+ protected:
+  void SetUp() override {
+    TimelineFixture::SetUp();
+    core::GetLayers().camera = &camera::CoreLayer();
+    camera::InstallCameras();
+  }
+
+  // Packs the templates, boots the game manager and the actors, and builds
+  // the battle scene: the rig "BattleCamera" (moved off the origin) with
+  // the camera under "CameraNode", and the fixed view "Node3_SelfRangeAttack".
+  void BootBattle() {
+    Boot();
+    json tree = camera_test::BattleSceneTree();
+    tree["children"].push_back({{"name", "Node3_SelfRangeAttack"}, {"position", {0, 2, -4}}});
+    GameObject* root = engine::Object::Instantiate(engine::Template(tree));
+    ASSERT_NE(root, nullptr);
+    root->SetName("BattleCamera");
+    rig_ = GameObject::Find("BattleCamera/CameraNode");
+    cam_ = GameObject::Find("BattleCamera/CameraNode/Camera")->GetComponent<engine::Camera>();
+    battleCam_ = cam_->GetComponent<camera::BattleCamera>();
+    rig_->transform()->SetLocalPosition({1, 0, 2});
+    ASSERT_NE(KyrelBattleEngine::GetBattleCameraRoot(), nullptr);
+    bear_->transform()->SetPosition({-3, 0, 0});
+    wolf_->transform()->SetPosition({5, 0, 6});
+    Frames(1);  // the module binds the scene's camera
+    ASSERT_EQ(Module().GetCamera(), cam_);
+  }
+
+  camera::CameraModule& Module() { return *camera::FindCameraModule(); }
+
+  // Runs engine frames until the timeline has ended (or n frames passed).
+  void RunOut(KyrelCmtTimeLineCtrl* t, int n = 400) {
+    for (int i = 0; i < n && t->IsPlaying(); ++i) Frames(1);
+    ASSERT_FALSE(t->IsPlaying());
+    Frames(1);  // the module writes the restored rig
+  }
+  template <class C>
+  static C* Cmd(KyrelCmtTimeLineCtrl* t, const std::string& name) {
+    GameObject* go = t->gameObject()->transform()->Find(name) ? t->gameObject()->transform()->Find(name)->gameObject()
+                                                               : nullptr;
+    return go ? go->GetComponent<C>() : nullptr;
+  }
+  // Frames until the command's own elapsed time reaches t.
+  template <class C>
+  void Until(C* c, float t) {
+    for (int i = 0; i < 400 && c->ElapsedTime() < t; ++i) Frames(1);
+  }
+
+  GameObject* rig_ = nullptr;
+  engine::Camera* cam_ = nullptr;
+  camera::BattleCamera* battleCam_ = nullptr;
+};
+
+TEST_F(CameraCommandsTest, FocusCarriesTheRigToTheTargetHoldsAndBringsItBackExactly) {
+  templates_["Cam_Focus"] = CameraTimeline(
+      "Cam_Focus", 75,
+      {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
+                  {"TargetPos", 1}}}});
+  BootBattle();
+  const Vector3 origin = rig_->transform()->position();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Focus");
+  ASSERT_NE(t, nullptr);
+  auto* focus = Cmd<KyrelCmtCameraFocus>(t, "Focus");
+  ASSERT_NE(focus, nullptr);
+  Until(focus, 0.25f);
+  EXPECT_TRUE(focus->IsPlaying());
+  EXPECT_FALSE(battleCam_->enabled());
+  Until(focus, 1.0f);
+  EXPECT_TRUE(Near(rig_->transform()->position(), wolf_->transform()->position()));
+  // The camera within the rig is left alone.
+  EXPECT_TRUE(Near(cam_->transform()->localPosition(), {0, 5, -8.660254f}));
+  RunOut(t);
+  EXPECT_TRUE(Near(rig_->transform()->position(), origin, 1e-6f));
+  EXPECT_TRUE(battleCam_->enabled());
+}
+
+TEST_F(CameraCommandsTest, TheRotateExampleTurnsHoldsReturnsAndStopRestoresExactly) {
+  // To (0, 90, 0), turn 0.5 s, return 0.5 s, span 0 to 2, in place.
+  templates_["Cam_Rotate"] = CameraTimeline(
+      "Cam_Rotate", 75,
+      {{"Turn", {{"type", "KyrelCmtCameraRotate"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
+                 {"RotateType", 0}, {"m_kRotate", {0, 90, 0}}, {"m_eRotationAxis", 0}}}});
+  BootBattle();
+  const Vector3 pos = cam_->transform()->position();
+  const Quaternion rot = cam_->transform()->rotation();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Rotate");
+  auto* turn = Cmd<KyrelCmtCameraRotate>(t, "Turn");
+  ASSERT_NE(turn, nullptr);
+  Until(turn, 0.6f);
+  Frames(1);
+  EXPECT_TRUE(Near(cam_->transform()->rotation(), engine::Euler(0, 90, 0)));
+  EXPECT_TRUE(Near(cam_->transform()->position(), pos));
+  Until(turn, 1.95f);
+  EXPECT_FALSE(Near(cam_->transform()->rotation(), engine::Euler(0, 90, 0)));
+  RunOut(t);
+  EXPECT_TRUE(Near(cam_->transform()->rotation(), rot, 1e-6f));
+  EXPECT_TRUE(Near(cam_->transform()->position(), pos, 1e-5f));
+  EXPECT_TRUE(battleCam_->enabled());
+}
+
+TEST_F(CameraCommandsTest, RotateByTurnsAboutTheWorldAxesAndAnOrbitFacesItsPivot) {
+  templates_["Cam_Orbit"] = CameraTimeline(
+      "Cam_Orbit", 75,
+      {{"By", {{"type", "KyrelCmtCameraRotate"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0}, {"ThirdTime", 0},
+               {"RotateType", 1}, {"m_kRotate", {0, 40, 0}}, {"m_eRotationAxis", 2}, {"m_eEffectNode", 1}}}});
+  BootBattle();
+  const Quaternion start = Module().Rot();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Orbit");
+  auto* by = Cmd<KyrelCmtCameraRotate>(t, "By");
+  ASSERT_NE(by, nullptr);
+  Until(by, 0.5f);
+  EXPECT_TRUE(Near(by->TargetRot(), engine::Euler(0, 40, 0) * start));
+  // The orbit keeps the radius measured at Play and faces the target's body.
+  const Vector3 pivot = wolf_->transform()->Find("Body")->position();
+  EXPECT_NEAR(glm::length(Module().Pos() - pivot), by->Radius(), 1e-3f);
+  const Vector3 facing = Module().Rot() * engine::vec::forward;
+  EXPECT_TRUE(Near(facing, glm::normalize(pivot - Module().Pos()), 1e-3f));
+  RunOut(t);
+}
+
+TEST_F(CameraCommandsTest, NearFarMovesTheCameraToItsGoalAndBack) {
+  templates_["Cam_Near"] = CameraTimeline(
+      "Cam_Near", 75,
+      {{"Near", {{"type", "KyrelCmtCameraNearFar"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
+                 {"Distance", 3}, {"OffsetY", 1}}}});
+  BootBattle();
+  const Vector3 pos = cam_->transform()->position();
+  const Quaternion rot = cam_->transform()->rotation();
+  const float mid = (cam_->transform()->InverseTransformPoint(bear_->transform()->position()).x +
+                     cam_->transform()->InverseTransformPoint(wolf_->transform()->position()).x) * 0.5f;
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Near");
+  auto* nf = Cmd<KyrelCmtCameraNearFar>(t, "Near");
+  ASSERT_NE(nf, nullptr);
+  Until(nf, 1.0f);
+  Frames(1);
+  EXPECT_TRUE(Near(cam_->transform()->position(), pos + rot * Vector3(mid, 1, 3), 1e-3f));
+  EXPECT_TRUE(Near(cam_->transform()->rotation(), rot));
+  RunOut(t);
+  EXPECT_TRUE(Near(cam_->transform()->position(), pos, 1e-5f));
+}
+
+TEST_F(CameraCommandsTest, FollowAimsTheBattleCameraAtTheOwnerThenAtTheSelfRangedView) {
+  templates_["Cam_Follow"] = CameraTimeline(
+      "Cam_Follow", 45, {{"Follow", {{"type", "KyrelCmtCameraFollow"}, {"Start", 0}, {"End", 1}}}});
+  BootBattle();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Follow");
+  Frames(4);
+  EXPECT_EQ(battleCam_->Target(), bear_->transform());
+  // Paused, another look target, resumed: the owner again.
+  KyrelBattleEngine::Pause(true);
+  KyrelBattleEngine::CameraLookAtPos(1, false);
+  KyrelBattleEngine::Pause(false);
+  EXPECT_EQ(battleCam_->Target(), bear_->transform());
+  RunOut(t);
+  EXPECT_EQ(battleCam_->Target(), GameObject::Find("BattleCamera/Node3_SelfRangeAttack")->transform());
+}
+
+TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsOwnFieldOfViewBack) {
+  battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
+  templates_["Cam_Anim"] = CameraTimeline(
+      "Cam_Anim", 75,
+      {{"Anim", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
+                 {"StartPos", 0}, {"MirrorCamera", true}, {"m_kAnimClip", {{"name", "Cam_Skill"}, {"length", 1.5}}}}}});
+  BootBattle();
+  bear_->transform()->SetLocalScale({2, 2, 2});
+  KyrelBattleEngine::PlayerForce = 2;  // the bear (force 1) stands on the other side
+  const Vector3 rigPos = rig_->transform()->position();
+  const Quaternion rigRot = rig_->transform()->localRotation();
+  const Vector3 camPos = cam_->transform()->position();
+  cam_->fieldOfView = 45.0f;
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Anim");
+  auto* anim = Cmd<KyrelCmtCameraAnim>(t, "Anim");
+  ASSERT_NE(anim, nullptr);
+  Until(anim, 0.25f);
+  ASSERT_TRUE(anim->IsPlaying());
+  EXPECT_FALSE(Module().Enable);
+  EXPECT_FALSE(battleCam_->enabled());
+  EXPECT_TRUE(Near(rig_->transform()->localScale(), {-2, 2, 2}));
+  EXPECT_TRUE(Near(rig_->transform()->position(), bear_->transform()->position()));
+  ASSERT_NE(anim->CameraAnimation(), nullptr);
+  EXPECT_TRUE(anim->CameraAnimation()->IsPlaying("CameraAnim"));
+  // The middle phase carries the rig toward the wolf, short of the default distance.
+  Until(anim, 1.45f);
+  const float dist = glm::length(rig_->transform()->position() - wolf_->transform()->position());
+  EXPECT_GT(dist, 4.0f);
+  EXPECT_LT(dist, glm::length(bear_->transform()->position() - wolf_->transform()->position()) - 1.0f);
+  cam_->fieldOfView = 80.0f;  // what a clip may leave behind
+  RunOut(t);
+  EXPECT_TRUE(Module().Enable);
+  EXPECT_TRUE(battleCam_->enabled());
+  EXPECT_EQ(anim->CameraAnimation()->GetState("CameraAnim"), nullptr);
+  EXPECT_TRUE(Near(rig_->transform()->localScale(), {1, 1, 1}));
+  EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-5f));
+  EXPECT_TRUE(Near(rig_->transform()->localRotation(), rigRot, 1e-6f));
+  EXPECT_TRUE(Near(cam_->transform()->position(), camPos, 1e-4f));
+  EXPECT_FLOAT_EQ(cam_->fieldOfView, 45.0f);
+}
+
+TEST_F(CameraCommandsTest, UnderSkipTheCameraAnimationTouchesNothing) {
+  templates_["Cam_Anim"] = CameraTimeline(
+      "Cam_Anim", 45,
+      {{"Anim", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0}, {"End", 1}, {"StartPos", 1},
+                 {"m_kAnimClip", {{"name", "Cam_Skill"}, {"length", 1}}}}}});
+  BootBattle();
+  const Vector3 rigPos = rig_->transform()->position();
+  KyrelCmtTimeLineCtrl* t = KyrelBattleEngine::PlayTimeLine("Cam_Anim", bear_->gameObject(), wolf_->gameObject(),
+                                                            PlayTimeLineMode::DEFAULT_MODE, false, CameraAnimMode::SKIP);
+  auto* anim = Cmd<KyrelCmtCameraAnim>(t, "Anim");
+  ASSERT_NE(anim, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    Frames(1);
+    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_TRUE(Module().Enable);
+    EXPECT_TRUE(battleCam_->enabled());
+  }
+  RunOut(t);
+  EXPECT_TRUE(Near(rig_->transform()->position(), rigPos));
+  EXPECT_EQ(Module().CameraAnimId(), 0);
+}
+
+// ---- faults ----------------------------------------------------------------------
+
+TEST_F(CameraCommandsTest, AStopOfACommandThatNeverPlayedRestoresNothing) {
+  // Start and End on the same frame: the timeline stops each of them on that
+  // frame without ever playing it.
+  auto zero = [](const char* type) { return json{{"type", type}, {"Start", 0.5}, {"End", 0.5}}; };
+  json rotate = zero("KyrelCmtCameraRotate");
+  rotate["m_kRotate"] = {0, 90, 0};
+  templates_["Cam_Zero"] = CameraTimeline(
+      "Cam_Zero", 30,
+      {{"Focus", zero("KyrelCmtCameraFocus")}, {"Near", zero("KyrelCmtCameraNearFar")}, {"Turn", rotate},
+       {"Follow", zero("KyrelCmtCameraFollow")},
+       {"Anim", [&] {
+          json a = zero("KyrelCmtCameraAnim");
+          a["m_kAnimClip"] = {{"name", "Cam_Skill"}, {"length", 1}};
+          return a;
+        }()}});
+  BootBattle();
+  battleCam_->SetEnabled(false);  // another part of the battle holds the camera
+  KyrelBattleEngine::CameraLookAtPos(1, true);
+  engine::Transform* look = battleCam_->Target();
+  const Vector3 rigPos = rig_->transform()->position();
+  const Vector3 camPos = cam_->transform()->position();
+  const Quaternion camRot = cam_->transform()->rotation();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Zero");
+  ASSERT_NE(t, nullptr);
+  RunOut(t);
+  EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-6f));
+  EXPECT_TRUE(Near(cam_->transform()->position(), camPos, 1e-6f));
+  EXPECT_TRUE(Near(cam_->transform()->rotation(), camRot, 1e-6f));
+  EXPECT_FALSE(battleCam_->enabled());
+  EXPECT_EQ(battleCam_->Target(), look);
+  EXPECT_TRUE(Module().Enable);
+}
+
+TEST_F(CameraCommandsTest, ALoopingRePlayStartsItsPhasesAgain) {
+  // Frames 0 to 15 of a section looping 0..20: the focus plays on each pass.
+  templates_["Cam_Loop"] = CameraTimeline(
+      "Cam_Loop", 90,
+      {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 0.5}, {"FirstTime", 0.2}, {"ThirdTime", 0.1},
+                  {"TargetPos", 1}}}},
+      {{"IsLoop", true}, {"LoopStart", 0}, {"LoopEnd", 20}});
+  BootBattle();
+  const Vector3 origin = rig_->transform()->position();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Loop");
+  auto* focus = Cmd<KyrelCmtCameraFocus>(t, "Focus");
+  ASSERT_NE(focus, nullptr);
+  // Through the first pass to its stop.
+  for (int i = 0; i < 200 && !focus->IsPlaying(); ++i) Frames(1);
+  for (int i = 0; i < 200 && focus->IsPlaying(); ++i) Frames(1);
+  ASSERT_FALSE(focus->IsPlaying());
+  EXPECT_TRUE(Near(Module().ParentPos(), origin, 1e-6f));
+  // The second pass: its time counts from 0, so it approaches and holds again.
+  for (int i = 0; i < 200 && !focus->IsPlaying(); ++i) Frames(1);
+  ASSERT_TRUE(focus->IsPlaying());
+  EXPECT_LT(focus->ElapsedTime(), 0.05f);
+  Until(focus, 0.3f);
+  EXPECT_TRUE(Near(rig_->transform()->position(), wolf_->transform()->position()));
+  t->StopLoop();
+  RunOut(t);
+  EXPECT_TRUE(Near(rig_->transform()->position(), origin, 1e-6f));
+}
+
+}  // namespace
+}  // namespace battle_test
