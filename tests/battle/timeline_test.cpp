@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "battle/upper_layers.h"
 #include "timeline_fixture.h"
 
 namespace battle_test {
@@ -31,6 +32,7 @@ class TimelineTest : public TimelineFixture {
     templates_["Skill_Broken"] =
         TraceTimeline("Skill_Broken", 6, {{"Ok1", 0.0f, 0.1f}, {"Bad", 0.0f, 0.1f, true}, {"Ok2", 0.0f, 0.1f}});
     templates_["Skill_NoCtrl"] = {{"name", "Skill_NoCtrl"}, {"children", {{{"name", "Cmd"}}}}};
+    templates_["Skill_Music"] = TraceTimeline("Skill_Music", 6, {{"M", 0.0f, 0.1f}}, {{"CtrlBgmVolume", true}});
     templates_["Skill_Unpausable"] = TraceTimeline("Skill_Unpausable", 30, {{"U", 0.0f, 0.5f}}, {{"IsCanPause", false}});
     Boot();
   }
@@ -167,6 +169,57 @@ TEST_F(TimelineTest, StopAllTimeLineEndsEveryTimelineAndCallsBack) {
   KyrelBattleEngine::Clear();
   EXPECT_EQ(done, 3);
   EXPECT_EQ(Pool("Skill_Trace"), nullptr);
+}
+
+TEST_F(TimelineTest, HiddenStartBeginsAtTheLoopStartAndHidesThePlayingCommands) {
+  struct Row {
+    const char* name;
+    Lines start;
+  };
+  // With a loop: from LoopStart (2), where no command plays yet; without: from 0.
+  for (const Row& r : {Row{"Skill_Loop", {}}, Row{"Skill_Trace", {"0 play A", "1 hide A"}}}) {
+    SCOPED_TRACE(r.name);
+    Trace().clear();
+    KyrelCmtTimeLineCtrl* t = KyrelBattleEngine::PlayTimeLine(r.name, bear_->gameObject(), nullptr,
+                                                               PlayTimeLineMode::DEFAULT_MODE, true,
+                                                               CameraAnimMode::PLAY);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Trace(), r.start);
+    t->Stop();
+  }
+  KyrelCmtTimeLineCtrl* loop = KyrelBattleEngine::PlayTimeLine("Skill_Loop", bear_->gameObject(), nullptr,
+                                                                PlayTimeLineMode::DEFAULT_MODE, true,
+                                                                CameraAnimMode::PLAY);
+  EXPECT_EQ(loop->GetCurrentFrame(), 3);
+  // The scripts' Show reaches the playing commands only.
+  Frames(2);
+  Trace().clear();
+  loop->Show(true);
+  EXPECT_EQ(Trace(), (Lines{"4 show L"}));
+}
+
+// The audio layer's music, as the wiring would give it.
+struct RecordedMusic : battle::IAudioLayer {
+  std::vector<std::pair<float, bool>> fades;
+  void FadeBGMTo(float factor, bool fade) override { fades.emplace_back(factor, fade); }
+};
+
+TEST_F(TimelineTest, TimelineThatControlsTheMusicLowersItWhilePlaying) {
+  RecordedMusic music;
+  Play("Skill_Trace")->Stop();
+  EXPECT_TRUE(music.fades.empty());
+  KyrelCmtTimeLineCtrl* quiet = Play("Skill_Music");  // no audio layer: nothing to lower
+  Frames(20);
+  EXPECT_FALSE(quiet->IsPlaying());
+  battle::GetUpperLayers().audio = &music;
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Music");
+  EXPECT_EQ(music.fades, (std::vector<std::pair<float, bool>>{{0.5f, true}}));
+  Frames(20);
+  EXPECT_FALSE(t->IsPlaying());
+  EXPECT_EQ(music.fades, (std::vector<std::pair<float, bool>>{{0.5f, true}, {1.0f, true}}));
+  Play("Skill_Trace")->Stop();
+  EXPECT_EQ(music.fades.size(), 2u);
+  battle::GetUpperLayers().audio = nullptr;
 }
 
 // ---- faults ---------------------------------------------------------------
