@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle/commands/kyrel_cmt_move.h"
 #include "battle/commands/kyrel_cmt_rotate.h"
+#include "battle/commands/kyrel_cmt_track.h"
+#include "engine/render.h"
 #include "engine/transform.h"
 #include "timeline_fixture.h"
 
@@ -21,6 +24,7 @@ using battle::KyrelBattleFormation;
 using battle::KyrelCmtMove;
 using battle::KyrelCmtReturn;
 using battle::KyrelCmtRotate;
+using battle::KyrelCmtTrack;
 using battle::KyrelCmtTurnTo;
 using engine::Vector3;
 using nlohmann::json;
@@ -106,6 +110,17 @@ class MoveCommandsTest : public TimelineFixture {
     templates_["Skill_TurnOverlap"] =
         Timeline("Skill_TurnOverlap", 60, {Cmd("KyrelCmtTurnTo", 0.0f, 1.0f, {{"FirstTime", 0.8f}, {"ThirdTime", 0.5f}})});
     templates_["Skill_TurnAtOnce"] = Timeline("Skill_TurnAtOnce", 10, {Cmd("KyrelCmtTurnTo", 0.0f, 0.01f)});
+    // A projectile: particles and a mesh, 10 units long along +z.
+    templates_["Fx_Arrow"] = {{"name", "Fx_Arrow"},
+                              {"components", {{{"type", "ParticleSystem"}}, {{"type", "MeshRenderer"}}}}};
+    for (const auto& [name, mode, accel, delay] : std::vector<std::tuple<std::string, int, float, float>>{
+             {"Skill_Fly0", 0, 0.0f, 0.0f}, {"Skill_Fly2", 0, 2.0f, 0.0f}, {"Skill_FlyHalf", 0, 0.5f, 0.0f},
+             {"Skill_FlyRow", 1, 0.0f, 0.0f}, {"Skill_FlyFormation", 2, 0.0f, 0.0f}, {"Skill_Beam", 3, 0.0f, 0.0f},
+             {"Skill_BeamFormation", 4, 0.0f, 0.0f}, {"Skill_Odd", 7, 0.0f, 0.0f}, {"Skill_FlyLate", 0, 0.0f, 1.0f}})
+      templates_[name] = Timeline(name, 45,
+                                  {Cmd("KyrelCmtTrack", 0.0f, 1.0f,
+                                       {{"Mode", mode}, {"Template", "Fx_Arrow"}, {"SelfNode", 1}, {"TargetNode", 1},
+                                        {"Acceleration", accel}, {"DelayReleaseTime", delay}})});
     Boot();
     Place();
   }
@@ -118,6 +133,14 @@ class MoveCommandsTest : public TimelineFixture {
     wolf_->transform()->SetPositionAndRotation(wolf, engine::kIdentity);
   }
   engine::Transform* Owner() { return bear_->transform(); }
+
+  // The target's side: two slots of force 2 in one row; their centre (10, 0, 6).
+  static Vector3 TargetFormation() {
+    KyrelBattleFormation::SetFormationSize(1, 2, 5.0f);
+    KyrelBattleFormation::SetFormationPos(2, 1, 8.0f, 0.0f, 6.0f);
+    KyrelBattleFormation::SetFormationPos(2, 2, 12.0f, 0.0f, 6.0f);
+    return {10.0f, 0.0f, 6.0f};
+  }
 
   template <class T>
   static T* Command(KyrelCmtTimeLineCtrl* t, std::size_t i) {
@@ -171,11 +194,7 @@ TEST_F(MoveCommandsTest, OwnerGoesOutOnItsEasedLineAndBack) {
 }
 
 TEST_F(MoveCommandsTest, EndPointOfEachAnchor) {
-  // The target's formation: two slots of force 2 around (10, 0, 6).
-  KyrelBattleFormation::SetFormationSize(1, 2, 5.0f);
-  KyrelBattleFormation::SetFormationPos(2, 1, 8.0f, 0.0f, 6.0f);
-  KyrelBattleFormation::SetFormationPos(2, 2, 12.0f, 0.0f, 6.0f);
-  const Vector3 center{10.0f, 0.0f, 6.0f};
+  const Vector3 center = TargetFormation();
   struct Row {
     int type;
     int playerForce;
@@ -460,6 +479,129 @@ TEST_F(MoveCommandsTest, TemplatesKeepTheCommandsFields) {
   auto* to = go->AddComponent<KyrelCmtTurnTo>();
   EXPECT_FLOAT_EQ(to->FirstTime, 0.0f);
   EXPECT_FLOAT_EQ(to->ThirdTime, 0.0f);
+}
+
+// ---- the track command ---------------------------------------------------------
+
+TEST_F(MoveCommandsTest, TrackFliesOrStretchesItsEffect) {
+  const Vector3 center = TargetFormation();
+  struct Row {
+    const char* timeline;
+    float low, high;   // the fraction of the way covered after half the span
+    Vector3 dest;      // where the effect ends (or stays)
+    float stretch;     // its forward scale
+    Vector3 facing;    // its forward axis
+  };
+  const Vector3 east{1, 0, 0};
+  const Row rows[] = {
+      {"Skill_Fly0", 0.49f, 0.51f, kWolfAt, 1.0f, east},
+      {"Skill_Fly2", 0.0f, 0.35f, kWolfAt, 1.0f, east},
+      {"Skill_FlyHalf", 0.55f, 1.0f, kWolfAt, 1.0f, east},
+      // Flies to a centre, still facing the target's node.
+      {"Skill_FlyRow", 0.49f, 0.51f, center, 1.0f, east},
+      {"Skill_FlyFormation", 0.49f, 0.51f, center, 1.0f, east},
+      // Stays on the owner's node, 8 long, or turned and stretched to the centre.
+      {"Skill_Beam", 0.0f, 0.0f, kBearAt, 0.8f, east},
+      {"Skill_BeamFormation", 0.0f, 0.0f, kBearAt, glm::length(center - kBearAt) / 10.0f,
+       glm::normalize(center - kBearAt)},
+      // A mode it does not know: shown on the owner's node facing the target.
+      {"Skill_Odd", 0.0f, 0.0f, kBearAt, 1.0f, east},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.timeline);
+    KyrelCmtTimeLineCtrl* t = Play(r.timeline);
+    auto* track = Command<KyrelCmtTrack>(t, 0);
+    ASSERT_NE(track, nullptr);
+    engine::GameObject* fx = track->Effect();
+    ASSERT_NE(fx, nullptr);
+    // Out of the command's own pool, kept under the skill root.
+    EXPECT_EQ(fx->transform()->parent()->gameObject(), KyrelBattleEngine::GetSkillRoot());
+    ExpectNear(fx->transform()->position(), kBearAt, "spawned on the owner's node");
+    ExpectNear(fx->transform()->forward(), r.facing, "facing");
+    EXPECT_NEAR(fx->transform()->localScale().z, r.stretch, 1e-5f);
+    EXPECT_TRUE(fx->GetComponent<engine::ParticleSystem>()->isPlaying());
+    Frames(31);  // the first step moves nothing: after 31 steps 30 have moved it
+    const Vector3 at = fx->transform()->position();
+    const bool flies = r.high > 0.0f;
+    if (flies) {
+      const float done = glm::length(at - kBearAt) / glm::length(r.dest - kBearAt);
+      EXPECT_GE(done, r.low);
+      EXPECT_LE(done, r.high);
+    } else {
+      ExpectNear(at, kBearAt, "stays");
+    }
+    // The controller's stop at the end frame comes a few steps before the
+    // flight's last (the timeline's frames are counted on logic ticks).
+    for (int i = 0; i < 200 && track->IsPlaying(); ++i) Frames(1);
+    const Vector3 end = fx->transform()->position();
+    if (flies) {
+      const float done = glm::length(end - kBearAt) / glm::length(r.dest - kBearAt);
+      EXPECT_GT(done, 0.85f);
+      EXPECT_LE(done, 1.0f);
+      ExpectNear(glm::normalize(end - kBearAt), glm::normalize(r.dest - kBearAt), "on its line", 1e-3f);
+    } else {
+      ExpectNear(end, kBearAt, "at the end");
+    }
+    // The stop hid it and gave it back to its pool at once.
+    EXPECT_FALSE(fx->GetComponent<engine::MeshRenderer>()->enabled());
+    EXPECT_FALSE(fx->activeSelf());
+    t->Stop();
+  }
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(MoveCommandsTest, TrackStopEndsTheFlightOfItsHiddenEffect) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_FlyLate");
+  auto* track = Command<KyrelCmtTrack>(t, 0);
+  ASSERT_NE(track, nullptr);
+  engine::GameObject* fx = track->Effect();
+  ASSERT_NE(fx, nullptr);
+  Frames(10);
+  const Vector3 at = fx->transform()->position();
+  ASSERT_GT(at.x, kBearAt.x);
+  KyrelBattleEngine::StopAllTimeLine();
+  // Hidden, kept for its release delay of a second, and no longer flying.
+  EXPECT_FALSE(fx->GetComponent<engine::MeshRenderer>()->enabled());
+  EXPECT_FALSE(fx->GetComponent<engine::ParticleSystem>()->isEmitting());
+  EXPECT_TRUE(fx->activeSelf());
+  EXPECT_EQ(track->FlightTimers().Count(), 0u);
+  Frames(30);
+  ExpectNear(fx->transform()->position(), at, "the hidden effect stands still");
+  Frames(40);
+  EXPECT_FALSE(fx->activeSelf());  // back in its pool after the delay
+}
+
+TEST_F(MoveCommandsTest, TrackOwnsItsPoolUntilItsTimelineGoes) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Beam");
+  auto* track = Command<KyrelCmtTrack>(t, 0);
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(t->GetTimelineSubTemplateList(), std::vector<std::string>{"Fx_Arrow"});
+  const std::string pool = "Fx_Arrow" + std::to_string(track->GetInstanceID());
+  ASSERT_NE(Pool(pool), nullptr);
+  t->Stop();
+  EXPECT_EQ(Pool(pool)->GetAvailableCount(), 1);
+  // The battle's clear destroys the timelines, and each track its own pool with them.
+  KyrelBattleEngine::Clear();
+  Frames(1);
+  EXPECT_EQ(Pool(pool), nullptr);
+  EXPECT_EQ(Pool("Skill_Beam"), nullptr);
+}
+
+TEST_F(MoveCommandsTest, PausedTrackHoldsItsFlight) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Fly0");
+  auto* track = Command<KyrelCmtTrack>(t, 0);
+  ASSERT_NE(track, nullptr);
+  engine::GameObject* fx = track->Effect();
+  Frames(16);
+  const Vector3 at = fx->transform()->position();
+  KyrelBattleEngine::Pause(true);
+  EXPECT_FLOAT_EQ(fx->GetComponent<engine::ParticleSystem>()->simulationSpeed, 0.0f);
+  Frames(60);
+  ExpectNear(fx->transform()->position(), at, "paused");
+  KyrelBattleEngine::Pause(false);
+  EXPECT_FLOAT_EQ(fx->GetComponent<engine::ParticleSystem>()->simulationSpeed, 1.0f);
+  Frames(15);  // 30 steps in all: half the way
+  EXPECT_NEAR((fx->transform()->position().x - kBearAt.x) / 8.0f, 0.5f, 0.01f);
 }
 
 }  // namespace

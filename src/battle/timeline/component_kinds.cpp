@@ -5,6 +5,7 @@
 #include "battle/commands/kyrel_cmt_animation.h"
 #include "battle/commands/kyrel_cmt_move.h"
 #include "battle/commands/kyrel_cmt_rotate.h"
+#include "battle/commands/kyrel_cmt_track.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "engine/component_registry.h"
 
@@ -21,11 +22,17 @@ void Take(const json& j, const char* key, T& field) {
   if (auto it = j.find(key); it != j.end()) field = it->get<T>();
 }
 
-void TakeAnim(const json& j, const char* key, AnimType& field) {
+// An enumeration stored as its number, refused outside 0..count-1.
+template <class E>
+void TakeEnum(const json& j, const char* key, E& field, int count, const char* what) {
   int v = static_cast<int>(field);
   Take(j, key, v);
-  if (v < 0 || v > static_cast<int>(AnimType::NONE)) throw std::out_of_range("no animation type " + std::to_string(v));
-  field = static_cast<AnimType>(v);
+  if (v < 0 || v >= count) throw std::out_of_range(std::string("no ") + what + " " + std::to_string(v));
+  field = static_cast<E>(v);
+}
+
+void TakeAnim(const json& j, const char* key, AnimType& field) {
+  TakeEnum(j, key, field, static_cast<int>(AnimType::NONE) + 1, "animation type");
 }
 
 // Vectors travel as [x, y, z].
@@ -36,6 +43,7 @@ void TakeVec(const json& j, const char* key, engine::Vector3& field) {
   if (!it->is_array() || it->size() != 3) throw std::invalid_argument(std::string("\"") + key + "\" must be [x, y, z]");
   field = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
 }
+
 
 void ReadBase(const KyrelCmtBase& c, json& j) {
   j["Start"] = c.Start;
@@ -149,11 +157,8 @@ void RegisterTimelineComponents() {
       },
       [](KyrelCmtMove& c, const json& j) {
         WriteBase(c, j);
-        int type = static_cast<int>(c.PosType);
-        Take(j, "PosType", type);
-        if (type < 0 || type > static_cast<int>(KyrelCmtMove::MovePosType::TARGET_FRONT))
-          throw std::out_of_range("no move position type " + std::to_string(type));
-        c.PosType = static_cast<KyrelCmtMove::MovePosType>(type);
+        TakeEnum(j, "PosType", c.PosType, static_cast<int>(KyrelCmtMove::MovePosType::TARGET_FRONT) + 1,
+                 "move position type");
         TakeVec(j, "OffsetPos", c.OffsetPos);
         Take(j, "Acceleration", c.Acceleration);
       });
@@ -190,6 +195,29 @@ void RegisterTimelineComponents() {
         WriteBase(c, j);
         Take(j, "FirstTime", c.FirstTime);
         Take(j, "ThirdTime", c.ThirdTime);
+      });
+  ComponentRegistry::Register<KyrelCmtTrack>(
+      "KyrelCmtTrack",
+      [](const KyrelCmtTrack& c, json& j) {
+        ReadBase(c, j);
+        j["Mode"] = static_cast<int>(c.Mode);
+        j["Template"] = c.Template;
+        j["SelfNode"] = static_cast<int>(c.SelfNode);
+        j["TargetNode"] = static_cast<int>(c.TargetNode);
+        j["DelayReleaseTime"] = c.DelayReleaseTime;
+        j["Acceleration"] = c.Acceleration;
+      },
+      [](KyrelCmtTrack& c, const json& j) {
+        WriteBase(c, j);
+        // Any mode is kept: one the command does not know shows the effect at the owner's node.
+        int mode = static_cast<int>(c.Mode);
+        Take(j, "Mode", mode);
+        c.Mode = static_cast<KyrelCmtTrack::TrackMode>(mode);
+        Take(j, "Template", c.Template);
+        TakeEnum(j, "SelfNode", c.SelfNode, characters::kRootTypeCount, "node type");
+        TakeEnum(j, "TargetNode", c.TargetNode, characters::kRootTypeCount, "node type");
+        Take(j, "DelayReleaseTime", c.DelayReleaseTime);
+        Take(j, "Acceleration", c.Acceleration);
       });
 }
 

@@ -247,11 +247,14 @@ void KyrelCmtTimeLineCtrl::OnBattlePause(bool pause) {
 }
 
 void KyrelCmtTimeLineCtrl::PreloadSync() {
+  // A pooled clone is preloaded while still inactive, before its Awake.
+  if (refsDirty_) ResolveTimeLines();
   for (const auto& ref : TimeLines)
     if (KyrelCmtBase* c = ref.get()) c->PreloadSync();
 }
 
 std::vector<std::string> KyrelCmtTimeLineCtrl::GetTimelineSubTemplateList() {
+  if (refsDirty_) ResolveTimeLines();
   std::vector<std::string> out;
   for (const auto& ref : TimeLines)
     if (KyrelCmtBase* c = ref.get())

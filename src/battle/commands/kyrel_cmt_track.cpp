@@ -1,0 +1,163 @@
+#include "battle/commands/kyrel_cmt_track.h"
+
+#include "assets/resource_manager.h"
+#include "battle/actors/kyrel_battle_formation.h"
+#include "battle/kyrel_actor_ctrl.h"
+#include "battle/kyrel_battle_engine.h"
+#include "core/pools/pool_module.h"
+#include "core/services.h"
+#include "core/timers/linear_move_timer.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/render.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+
+namespace battle {
+
+namespace {
+
+// A stretchable effect is this long along its forward axis at scale 1.
+constexpr float kStretchLength = 10.0f;
+
+core::PoolModule* Pools() {
+  auto& hook = assets::ResourceManager::hooks().poolModule;
+  return hook ? hook() : nullptr;
+}
+
+}  // namespace
+
+core::GameObjectPool* KyrelCmtTrack::Pool() const {
+  core::PoolModule* pm = EffectPoolName.empty() ? nullptr : Pools();
+  return pm ? pm->GetPool(EffectPoolName) : nullptr;
+}
+
+void KyrelCmtTrack::PreloadSync() {
+  if (Pool()) return;
+  if (Template.empty()) {
+    engine::Debug::LogError("[KyrelCmtTrack]no Template on " + name());
+    return;
+  }
+  core::IAssetLayer* assets = core::GetLayers().assets;
+  // The command holds the template's bundle in its own name while its pool lives.
+  const std::string holder = BundleHolder();
+  engine::GameObject* prototype = assets ? assets->LoadPrefabSync(Template, holder) : nullptr;
+  if (prototype) heldBundle_ = Template;
+  if (!prototype) {
+    engine::Debug::LogError("[KyrelCmtTrack]no template " + Template + " for " + name());
+    return;
+  }
+  if (core::GameObjectPool* pool = CreateCommandPool(Template, PoolRootType::SKILL, prototype))
+    EffectPoolName = pool->Name();
+}
+
+void KyrelCmtTrack::Play() {
+  Playing = true;
+  const float span = End - Start;
+  engine::GameObject* a = Require(OwnerCtrl, "owner").GetRoot(SelfNode);
+  if (!a) throw std::runtime_error("[KyrelCmtTrack]no owner node on " + name());
+  core::GameObjectPool* pool = Pool();
+  if (!pool) throw std::runtime_error("[KyrelCmtTrack]no effect pool on " + name());
+  core::PoolCtrl* fx = KyrelBattleEngine::CreateEffect(pool->Name(), nullptr, false, 0.0f, false, pool->Prefab());
+  if (!fx) throw std::runtime_error("[KyrelCmtTrack]no effect from " + pool->Name());
+  EffectObject = engine::Ref<engine::GameObject>(fx->gameObject());
+  engine::Transform* e = fx->transform();
+  const engine::Vector3 from = a->transform()->position();
+  e->SetPosition(from);
+  e->SetLocalScale(OwnerCtrl->transform()->localScale());
+
+  KyrelActorCtrl& target = Require(TargetCtrl, "target");
+  engine::GameObject* b = target.GetRoot(TargetNode);
+  if (!b) throw std::runtime_error("[KyrelCmtTrack]no target node on " + name());
+  const engine::Vector3 to = b->transform()->position();
+  if (to - from != engine::vec::zero) e->SetRotation(engine::LookRotation(to - from));
+  ShowEffect(true);
+
+  auto fly = [&](engine::GameObject* dest, const engine::Vector3& offset) {
+    flight_ = std::make_shared<core::LinearMoveTimer>(0.0f, span, span, EffectObject.get(), dest, offset,
+                                                      Acceleration, false, false, false);
+    Timers.AddTimer(flight_);
+  };
+  switch (Mode) {
+    case TrackMode::FLY_TO_TARGET:
+      fly(b, engine::vec::zero);
+      break;
+    case TrackMode::FLY_TO_TARGET_ROW_CENTER:
+      fly(EffectObject.get(), KyrelBattleFormation::GetRowCenter(target.ForceID, target.FormationID) - e->position());
+      break;
+    case TrackMode::FLY_TO_TARGET_FORMATION_CENTER:
+      fly(EffectObject.get(), KyrelBattleFormation::GetFormationCenterPos(target.ForceID) - e->position());
+      break;
+    case TrackMode::POINT_TO_POINT: {
+      const engine::Vector3 s = e->localScale();
+      e->SetLocalScale({s.x, s.y, glm::length(to - from) / kStretchLength});
+      break;
+    }
+    case TrackMode::POINT_TO_TARGET_FORMATION_CENTER: {
+      const engine::Vector3 c = KyrelBattleFormation::GetFormationCenterPos(target.ForceID);
+      e->SetRotation(engine::LookRotation(c - from));
+      const engine::Vector3 s = e->localScale();
+      e->SetLocalScale({s.x, s.y, glm::length(c - from) / kStretchLength});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void KyrelCmtTrack::Stop(bool immediate) {
+  Playing = false;
+  // The flight ends with the command: a hidden effect waiting for its
+  // release does not go on flying.
+  if (flight_) {
+    flight_->Stop();
+    Timers.Clear(flight_);
+    flight_.reset();
+  }
+  engine::GameObject* go = EffectObject.get();
+  if (!go) return;
+  ShowEffect(false);
+  if (core::PoolCtrl* fx = go->GetComponent<core::PoolCtrl>()) {
+    if (immediate)
+      fx->Release();
+    else
+      fx->Release(DelayReleaseTime);
+  }
+  EffectObject.reset();
+}
+
+void KyrelCmtTrack::OnPause(bool pause) {
+  if (pause == Paused) return;
+  Paused = pause;
+  PauseObject(EffectObject.get(), pause);
+}
+
+void KyrelCmtTrack::Update() {
+  if (!Paused) Timers.OnUpdate(engine::Time::deltaTime());
+}
+
+void KyrelCmtTrack::OnDestroy() {
+  ClearCommandPool(Pool());
+  EffectPoolName.clear();
+  if (heldBundle_.empty()) return;
+  if (core::IAssetLayer* assets = core::GetLayers().assets) assets->ReleaseBundle(heldBundle_, BundleHolder());
+  heldBundle_.clear();
+}
+
+std::string KyrelCmtTrack::BundleHolder() const { return "KyrelCmtTrack" + std::to_string(GetInstanceID()); }
+
+void KyrelCmtTrack::ShowEffect(bool show) {
+  engine::GameObject* go = EffectObject.get();
+  if (!go) return;
+  for (engine::ParticleSystem* p : go->GetComponentsInChildren<engine::ParticleSystem>()) {
+    if (show)
+      p->Play(false);
+    else
+      p->Stop(false);
+  }
+  for (engine::MeshRenderer* m : go->GetComponentsInChildren<engine::MeshRenderer>()) m->SetEnabled(show);
+  if (!show)
+    for (engine::TrailRenderer* t : go->GetComponentsInChildren<engine::TrailRenderer>()) t->Clear();
+}
+
+}  // namespace battle
