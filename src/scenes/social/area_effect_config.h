@@ -13,6 +13,7 @@
 
 #include "engine/component.h"
 #include "engine/object.h"
+#include "engine/ui_canvas.h"
 
 namespace engine {
 class Animator;
@@ -54,9 +55,19 @@ class AreaEffectConfigObj : public engine::Behaviour {
   // Entries may be empty (skipped).
   std::vector<std::shared_ptr<AreaEffectConfig>> m_Configs;
 
-  // Names the entries after the object: N_0, N_1, ...
+  // Names the entries after the object: N_0, N_1, ... (and first takes the
+  // animators that scene data named by path).
   void Awake() override;
   void Update() override;
+
+  // Scene data: "m_Configs", a list of entries with their delays, parameter
+  // names and "m_EffectAnimator", the path of the effect's object below the
+  // holder's ("" for the holder's own). The paths are looked up when the
+  // holder wakes, once the whole tree is built.
+  static void RegisterComponent();
+
+ private:
+  std::vector<engine::UiRef<engine::Animator>> m_SavedAnimators;  // by entry index
 };
 
 }  // namespace scenes

@@ -1,6 +1,7 @@
 #include "scenes/social/town_install.h"
 
 #include "lua/bind.h"
+#include "scenes/social/area_effect_config.h"
 #include "scenes/social/controller_fields.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/town_lua_bindings.h"
@@ -63,6 +64,7 @@ void RegisterTownComponent() {
 void InstallTown() {
   static const bool once = [] {
     RegisterTownComponent();
+    AreaEffectConfigObj::RegisterComponent();
     script::LuaManager::AddBinder(&BindTown);
     return true;
   }();

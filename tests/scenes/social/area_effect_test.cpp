@@ -4,6 +4,7 @@
 // enter or leave replaces an entry's pending call, and the holder clears
 // the stop parameter once the effect's animator rests in "Default".
 #include "scenes/social/area_effect_config.h"
+#include "engine/template.h"
 #include "scenes/social/town_fixture.h"
 
 namespace town_test {
@@ -178,6 +179,53 @@ TEST_F(AreaEffectTest, AnEmptyHolderChangesNothing) {
   Leave();
   Until(1.0f);
   EXPECT_EQ(town_->ActiveAreaEffectCount(), 0u);
+}
+
+}  // namespace
+}  // namespace town_test
+
+namespace town_test {
+namespace {
+
+// The holder as scene data carries it: entries with their settings and the
+// effects' animators by path below the holder, named after the holder.
+TEST_F(AreaEffectTest, AHolderFromSceneDataNamesItsEntriesAndFindsTheirAnimators) {
+  auto tpl = engine::Template::Parse(R"({"name": "Fountain", "components": [
+      {"type": "BoxCollider", "isTrigger": true, "size": [3, 3, 3]},
+      {"type": "AreaEffectConfigObj", "m_Configs": [
+        {"m_EffectAnimator": "Fx/Water", "m_StartDelayTime": 0.5, "m_StopDelayTime": 1, "m_StopParam": "End"},
+        null,
+        {"m_EffectAnimator": "Fx/Missing", "m_StartParam": ""},
+        {"m_StartDelayTime": 2}]}],
+      "children": [{"name": "Fx", "children": [{"name": "Water", "components": [{"type": "Animator"}]}]}]})");
+  ASSERT_TRUE(tpl);
+  engine::GameObject* fountain = engine::Object::Instantiate(*tpl);
+  auto* holder = fountain->GetComponent<AreaEffectConfigObj>();
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(holder->m_Configs.size(), 4u);
+  const auto& e = holder->m_Configs;
+  EXPECT_EQ(e[0]->m_Name, "Fountain(Clone)_0");
+  EXPECT_EQ(e[1], nullptr);
+  EXPECT_EQ(e[3]->m_Name, "Fountain(Clone)_3");
+  engine::Animator* water = fountain->transform()->Find("Fx/Water")->gameObject()->GetComponent<engine::Animator>();
+  EXPECT_EQ(e[0]->m_EffectAnimator.get(), water);
+  EXPECT_FLOAT_EQ(e[0]->m_StartDelayTime, 0.5f);
+  EXPECT_FLOAT_EQ(e[0]->m_StopDelayTime, 1.0f);
+  EXPECT_EQ(e[0]->m_StartParam, "Start");
+  EXPECT_EQ(e[0]->m_StopParam, "End");
+  EXPECT_EQ(e[2]->m_EffectAnimator.get(), nullptr);
+  EXPECT_EQ(e[2]->m_StartParam, "");
+  EXPECT_EQ(e[3]->m_EffectAnimator.get(), nullptr);
+  EXPECT_FLOAT_EQ(e[3]->m_StartDelayTime, 2.0f);
+  bool warned = false;
+  for (const auto& l : log_.lines())
+    warned = warned || l.text.find("entry 2 has no effect animator at its path") != std::string::npos;
+  EXPECT_TRUE(warned) << "a path that finds nothing is named in a warning";
+  // The scene's entries start when the own character walks in.
+  fountain->transform()->SetPosition({0, 1, 0});
+  Until(0.7f);
+  EXPECT_TRUE(e[0]->m_EffectAnimator->GetBool("Start"));
+  EXPECT_EQ(town_->ActiveAreaEffectCount(), 3u);
 }
 
 }  // namespace
