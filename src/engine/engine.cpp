@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -107,6 +108,9 @@ void Engine::Impl::ResetAll() {
   objectsDirty = behavioursDirty = tasksDirty = hooksDirty = false;
   depth = 0;
   dt = udt = time = utime = 0.0;
+  fixedDt = 0.02;
+  fixedBase = 0.0;
+  fixedSteps = 0;
   timeScale = 1.0f;
   frameCount = 0;
   targetFps = -1;
@@ -126,6 +130,12 @@ double Engine::Impl::RealNow() {
     realStart = now;
   }
   return now - realStart;
+}
+
+void Engine::Impl::AdvanceFixedClock() {
+  // A step counts once the scaled time has reached it (within rounding).
+  const double due = std::floor((time - fixedBase) / fixedDt + 1e-9);
+  if (due > static_cast<double>(fixedSteps)) fixedSteps = static_cast<std::int64_t>(due);
 }
 
 Engine::Engine() : impl_(std::make_unique<Impl>()) {
@@ -168,6 +178,7 @@ void Engine::Step(float unscaledDt) {
   I.dt = static_cast<double>(unscaledDt) * I.timeScale;
   I.time += I.dt;
   I.utime += I.udt;
+  I.AdvanceFixedClock();
 
   I.ApplyLoads();
   I.RunHooks(FramePhase::BeforeUpdate);

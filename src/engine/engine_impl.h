@@ -96,6 +96,11 @@ struct Engine::Impl {
 
   // Time.
   double dt = 0.0, udt = 0.0, time = 0.0, utime = 0.0;
+  // The fixed-step clock: fixedTime = fixedBase + fixedSteps * fixedDt, the
+  // scaled time of the latest fixed step (counted, so that it lands on whole
+  // multiples of the step without summing rounding errors).
+  double fixedDt = 0.02, fixedBase = 0.0;
+  std::int64_t fixedSteps = 0;
   float timeScale = 1.0f;
   int frameCount = 0;
   int targetFps = -1;
@@ -190,6 +195,8 @@ struct Engine::Impl {
   void RunHooks(FramePhase phase);
   void ResetAll();
   double RealNow();
+  // Runs the fixed steps that the frame's scaled time has reached.
+  void AdvanceFixedClock();
 
   // ---- scenes (scene.cpp) ------------------------------------------------
   void ResetScenes();

@@ -13,6 +13,22 @@ float Time::time() { return static_cast<float>(Engine::Get().impl().time); }
 double Time::timeAsDouble() { return Engine::Get().impl().time; }
 float Time::unscaledTime() { return static_cast<float>(Engine::Get().impl().utime); }
 double Time::unscaledTimeAsDouble() { return Engine::Get().impl().utime; }
+double Time::fixedTimeAsDouble() {
+  const auto& I = Engine::Get().impl();
+  return I.fixedBase + static_cast<double>(I.fixedSteps) * I.fixedDt;
+}
+float Time::fixedTime() { return static_cast<float>(fixedTimeAsDouble()); }
+float Time::fixedDeltaTime() { return static_cast<float>(Engine::Get().impl().fixedDt); }
+void Time::SetFixedDeltaTime(float step) {
+  if (!(step > 0.0f)) {
+    Debug::LogWarning("Fixed step " + std::to_string(step) + " refused");
+    return;
+  }
+  auto& I = Engine::Get().impl();
+  I.fixedBase = fixedTimeAsDouble();
+  I.fixedSteps = 0;
+  I.fixedDt = step;
+}
 float Time::realtimeSinceStartup() { return static_cast<float>(Engine::Get().impl().RealNow()); }
 float Time::timeScale() { return Engine::Get().impl().timeScale; }
 void Time::SetTimeScale(float scale) { Engine::Get().impl().timeScale = scale >= 0.0f ? scale : 0.0f; }

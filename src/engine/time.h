@@ -12,6 +12,15 @@ class Time {
   static float time();
   static double timeAsDouble();
   static float unscaledTime();
+  // The fixed-step clock: the scaled time of the latest fixed step (steps of
+  // fixedDeltaTime, 0.02 s unless set, each run once the frame's scaled time
+  // has reached it).
+  static float fixedTime();
+  static double fixedTimeAsDouble();
+  static float fixedDeltaTime();
+  // Positive values only (others are refused); the clock goes on from the
+  // latest step with the new length.
+  static void SetFixedDeltaTime(float step);
   static double unscaledTimeAsDouble();
   // Seconds on the engine clock since the engine started (or was reset).
   static float realtimeSinceStartup();

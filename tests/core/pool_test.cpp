@@ -132,6 +132,29 @@ TEST_F(PoolTest, ModuleCreatesPoolsOnceAndCollectsIdleOnes) {
   EXPECT_TRUE(m.CheckPoolExist("busy"));
 }
 
+TEST_F(PoolTest, APoolGoesWithItsLastUse) {
+  PoolModule m;
+  GameObjectPool* p = m.CreatePool("shared", prefab, 2, false, parent);
+  EXPECT_EQ(m.CreatePool("shared", nullptr, 0, false, nullptr), p);
+  EXPECT_EQ(p->UseCount, 2);
+  std::weak_ptr<GameObjectPool> handle = m.GetPoolHandle("shared");
+  engine::Ref<engine::GameObject> out(p->Spawn(engine::vec::zero, id));
+  EXPECT_FALSE(m.ReleasePool(true, "shared"));  // the other user still has it
+  EXPECT_TRUE(m.CheckPoolExist("shared"));
+  EXPECT_TRUE(out);
+  EXPECT_TRUE(m.ReleasePool(true, "shared"));
+  EXPECT_FALSE(m.CheckPoolExist("shared"));
+  EXPECT_TRUE(handle.expired());
+  EXPECT_FALSE(out);
+  EXPECT_FALSE(m.ReleasePool(true, "shared"));  // gone: ignored
+  EXPECT_TRUE(m.GetPoolHandle("shared").expired());
+  // Clear by name still clears whatever the count.
+  m.CreatePool("twice", prefab, 0, false, parent);
+  m.CreatePool("twice", prefab, 0, false, parent);
+  m.Clear(true, "twice");
+  EXPECT_FALSE(m.CheckPoolExist("twice"));
+}
+
 TEST_F(PoolTest, BundleTemplatesAreReleasedWithTheirPool) {
   // The asset layer's template loads and releases.
   struct Bundles : IAssetLayer {

@@ -352,6 +352,35 @@ TEST_F(LifecycleTest, TimeAdvancesWithScaledAndUnscaledFrames) {
   EXPECT_FLOAT_EQ(Time::time(), 0.0f);
 }
 
+TEST_F(LifecycleTest, TheFixedStepClockFollowsScaledTimeInWholeSteps) {
+  Engine::Reset();
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+  EXPECT_DOUBLE_EQ(Time::fixedTimeAsDouble(), 0.0);
+  // Frames of 1/60 s: the clock stands on the latest 0.02 s step reached.
+  struct Row {
+    int frames;
+    double fixed;
+  };
+  int done = 0;
+  for (const Row& r : {Row{1, 0.0}, Row{2, 0.02}, Row{3, 0.04}, Row{60, 1.0}, Row{61, 1.0}, Row{62, 1.02}}) {
+    for (; done < r.frames; ++done) Step(1.0f / 60.0f);
+    EXPECT_NEAR(Time::fixedTimeAsDouble(), r.fixed, 1e-12) << "after " << r.frames << " frames";
+  }
+  // Scaled time drives it; a pause holds it.
+  Time::SetTimeScale(0.0f);
+  Step(1.0f);
+  EXPECT_NEAR(Time::fixedTimeAsDouble(), 1.02, 1e-12);
+  Time::SetTimeScale(1.0f);
+  Time::SetFixedDeltaTime(0.5f);
+  Step(0.5f);
+  EXPECT_NEAR(Time::fixedTimeAsDouble(), 1.52, 1e-12);
+  Time::SetFixedDeltaTime(0.0f);
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.5f);
+  Engine::Reset();
+  EXPECT_FLOAT_EQ(Time::fixedTime(), 0.0f);
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+}
+
 TEST_F(LifecycleTest, RunStopsAtQuitAndDeliversOnApplicationQuit) {
   Application::ResetForTests();
   Engine::Get().ClearQuit();

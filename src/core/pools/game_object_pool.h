@@ -46,6 +46,9 @@ class GameObjectPool {
   void SetPrefab(engine::GameObject* prefab) { prefab_ = engine::Ref<engine::GameObject>(prefab); }
 
   float LastUseTime = 0.0f;
+  // How many users asked the pool module for this pool (PoolModule::CreatePool
+  // counts one per request, PoolModule::ReleasePool takes one back).
+  int UseCount = 0;
   bool IsCreateFromAB = false;
 
  private:

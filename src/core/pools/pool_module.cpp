@@ -64,6 +64,7 @@ GameObjectPool* PoolModule::CreatePool(const std::string& name, engine::GameObje
     pools_.emplace(name, std::move(p));
     order_.push_back(name);
   }
+  ++pool->UseCount;
   pool->LastUseTime = engine::Time::time();
   return pool;
 }
@@ -92,7 +93,7 @@ engine::GameObject* PoolModule::CreateObject(const std::string& name, engine::Ga
   PoolCtrl* ctrl = go->GetComponent<PoolCtrl>();
   if (!ctrl) ctrl = go->AddComponent<PoolCtrl>();
   // The pool may be cleared while the instance is out: hold it weakly.
-  std::weak_ptr<GameObjectPool> weak = pools_.at(name);
+  std::weak_ptr<GameObjectPool> weak = GetPoolHandle(name);
   ctrl->SetReleaseFunc([weak](engine::GameObject* o) {
     auto p = weak.lock();
     return p ? p->UnSpawn(o) : false;
@@ -127,6 +128,19 @@ void PoolModule::Clear(bool immediate, const std::string& name) {
   Forget(name);
   p->ClearAll(immediate);
   ReleaseBundleOf(name, p->IsCreateFromAB);
+}
+
+bool PoolModule::ReleasePool(bool immediate, const std::string& name) {
+  GameObjectPool* p = GetPool(name);
+  if (!p) return false;
+  if (--p->UseCount > 0) return false;
+  Clear(immediate, name);
+  return true;
+}
+
+std::weak_ptr<GameObjectPool> PoolModule::GetPoolHandle(const std::string& name) const {
+  auto it = pools_.find(name);
+  return it == pools_.end() ? std::weak_ptr<GameObjectPool>() : it->second;
 }
 
 void PoolModule::Release() {

@@ -40,6 +40,11 @@ class PoolModule : public GameModule {
   GameObjectPool* GetPool(const std::string& name) const;
   void Clear(bool immediate);
   void Clear(bool immediate, const std::string& name);
+  // Gives back one use of the named pool; the last use clears it (as Clear
+  // does). True when the pool went. A name that no pool has is ignored.
+  bool ReleasePool(bool immediate, const std::string& name);
+  // The pool's owner, for holders that must notice when it is cleared.
+  std::weak_ptr<GameObjectPool> GetPoolHandle(const std::string& name) const;
   void Release();
   void GCNow();
   void OnUpdate() override;
@@ -77,6 +82,7 @@ class PoolCtrl : public engine::Behaviour {
 
   bool IsInitialized() const { return initialized_; }
   void SetReleaseFunc(ReleaseFunc f) { releaseFunc_ = std::move(f); }
+  bool HasReleaseFunc() const { return static_cast<bool>(releaseFunc_); }
   float ReleaseDelay() const { return releaseDelay_; }
 
   void Update() override;

@@ -1,0 +1,91 @@
+#include "battle/hud/battle_text_pool_ctrl.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/transform.h"
+
+namespace battle {
+
+namespace {
+
+// The component at the path below `owner` ("" is the owner), or, without a
+// path, the first one on the owner or below it.
+template <class T>
+T* Lookup(engine::Component& owner, const std::optional<std::string>& path) {
+  if (!path) return owner.GetComponentInChildren<T>(true);
+  if (path->empty()) return owner.GetComponent<T>();
+  engine::Transform* t = owner.transform()->Find(*path);
+  return t ? t->gameObject()->GetComponent<T>() : nullptr;
+}
+
+}  // namespace
+
+void BattleTextPoolCtrl::Initialize(bool pauseWithBattle) { core::PoolCtrl::Initialize(pauseWithBattle); }
+
+engine::Text* BattleTextPoolCtrl::textComponent() {
+  if (!text_) text_ = engine::Ref<engine::Text>(Lookup<engine::Text>(*this, textPath));
+  return text_.get();
+}
+
+ui::UIImageText* BattleTextPoolCtrl::ImgText() {
+  if (!imgText_) imgText_ = engine::Ref<ui::UIImageText>(Lookup<ui::UIImageText>(*this, imgTextPath));
+  return imgText_.get();
+}
+
+void BattleTextPoolCtrl::StartRelease() {
+  // The base counts down a positive delay only: a negative one would keep
+  // the text shown and out of its pool for good.
+  Release(DelayReleaseTime > 0.0f ? DelayReleaseTime : 0.0f);
+}
+
+void BattleTextPoolCtrl::SetValue(std::string_view text) {
+  if (engine::Text* t = textComponent()) {
+    t->AssignText(text);
+  } else {
+    engine::Debug::LogError("[BattleTextPoolCtrl.SetValue]no text label on " + name());
+  }
+  StartRelease();
+}
+
+void BattleTextPoolCtrl::SetImageNum(std::int32_t value) {
+  if (ui::UIImageText* img = ImgText()) {
+    // In 64 bits, so that the most negative number shows its magnitude too.
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::llabs(static_cast<long long>(value)));
+    img->SetChars(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  } else {
+    engine::Debug::LogError("[BattleTextPoolCtrl.SetImageNum]no sprite-digit text on " + name());
+  }
+  StartRelease();
+}
+
+void BattleTextPoolCtrl::SetSprite(int spriteId) {
+  if (ui::UIImageText* img = ImgText()) {
+    img->SetSprite(spriteId);
+  } else {
+    engine::Debug::LogError("[BattleTextPoolCtrl.SetSprite]no sprite-digit text on " + name());
+  }
+  StartRelease();
+}
+
+void BattleTextPoolCtrl::Register() {
+  engine::ComponentRegistry::Register<BattleTextPoolCtrl>(
+      "BattleTextPoolCtrl",
+      [](const BattleTextPoolCtrl& c, nlohmann::json& j) {
+        j["DelayReleaseTime"] = c.DelayReleaseTime;
+        if (c.textPath) j["textComponent"] = *c.textPath;
+        if (c.imgTextPath) j["ImgText"] = *c.imgTextPath;
+      },
+      [](BattleTextPoolCtrl& c, const nlohmann::json& j) {
+        if (auto it = j.find("DelayReleaseTime"); it != j.end() && it->is_number())
+          c.DelayReleaseTime = it->get<float>();
+        if (auto it = j.find("textComponent"); it != j.end() && it->is_string()) c.textPath = it->get<std::string>();
+        if (auto it = j.find("ImgText"); it != j.end() && it->is_string()) c.imgTextPath = it->get<std::string>();
+      });
+}
+
+}  // namespace battle
