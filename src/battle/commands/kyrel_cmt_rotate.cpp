@@ -1,26 +1,12 @@
 #include "battle/commands/kyrel_cmt_rotate.h"
 
-#define GLM_ENABLE_EXPERIMENTAL
-#include <glm/gtx/quaternion.hpp>
-
+#include "battle/commands/camera_phases.h"
 #include "battle/commands/command_actors.h"
 #include "camera/camera_math.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 
 namespace battle {
-
-namespace {
-
-// The shortest-arc rotation carrying direction `from` onto `to`; identity
-// when either is zero.
-engine::Quaternion FromTo(const engine::Vector3& from, const engine::Vector3& to) {
-  const float lf = glm::length(from), lt = glm::length(to);
-  if (lf < 1e-6f || lt < 1e-6f) return engine::kIdentity;
-  return glm::rotation(from / lf, to / lt);
-}
-
-}  // namespace
 
 // ---- KyrelCmtRotate ------------------------------------------------------------
 
@@ -73,7 +59,7 @@ void KyrelCmtTurnTo::Play() {
 void KyrelCmtTurnTo::CalcTurnRotation() {
   engine::Transform& owner = OwnerTransformOf(*this);
   const engine::Vector3 d = TargetTransformOf(*this).position() - owner.position();
-  const engine::Quaternion q = FromTo(owner.forward(), d);
+  const engine::Quaternion q = FromToRotation(owner.forward(), d);
   InitialRotation = owner.rotation();
   TurnedRotation = InitialRotation * q;
   HasInitialRotation = true;
