@@ -58,9 +58,20 @@ inline std::vector<std::string>& Trace() {
   return t;
 }
 
+// The commands prepared by a preload, by name.
+inline std::vector<std::string>& Preloads() {
+  static std::vector<std::string> p;
+  return p;
+}
+
 class TraceCmd : public battle::KyrelCmtBase {
  public:
   bool Throw = false;
+  // A command whose name starts with "Fx" names a template of its own.
+  std::string GetTemplateName() override {
+    return gameObject()->name().rfind("Fx", 0) == 0 ? "Effect_" + gameObject()->name() : std::string();
+  }
+  void PreloadSync() override { Preloads().push_back(gameObject()->name()); }
   void Play() override {
     Note("play");
     KyrelCmtBase::Play();
@@ -125,6 +136,7 @@ class TimelineFixture : public ::testing::Test {
   void SetUp() override {
     engine::ResetWorld();
     Trace().clear();
+    Preloads().clear();
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     engine::Application::SetDataPath(dir_.str("data"));
     engine::Application::SetPersistentDataPath(dir_.str("persist"));

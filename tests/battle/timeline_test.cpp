@@ -32,6 +32,7 @@ class TimelineTest : public TimelineFixture {
     templates_["Skill_Broken"] =
         TraceTimeline("Skill_Broken", 6, {{"Ok1", 0.0f, 0.1f}, {"Bad", 0.0f, 0.1f, true}, {"Ok2", 0.0f, 0.1f}});
     templates_["Skill_NoCtrl"] = {{"name", "Skill_NoCtrl"}, {"children", {{{"name", "Cmd"}}}}};
+    templates_["Skill_Preload"] = TraceTimeline("Skill_Preload", 6, {{"Fx1", 0.0f, 0.1f}, {"P", 0.0f, 0.1f}, {"Fx2", 0.0f, 0.1f}});
     templates_["Skill_Music"] = TraceTimeline("Skill_Music", 6, {{"M", 0.0f, 0.1f}}, {{"CtrlBgmVolume", true}});
     templates_["Skill_Unpausable"] = TraceTimeline("Skill_Unpausable", 30, {{"U", 0.0f, 0.5f}}, {{"IsCanPause", false}});
     Boot();
@@ -196,6 +197,19 @@ TEST_F(TimelineTest, HiddenStartBeginsAtTheLoopStartAndHidesThePlayingCommands) 
   Trace().clear();
   loop->Show(true);
   EXPECT_EQ(Trace(), (Lines{"4 show L"}));
+}
+
+TEST_F(TimelineTest, PreloadedClonesPrepareTheirCommandsAndListTheirTemplates) {
+  // Boot preloaded every template into its pool: one clone each, prepared.
+  EXPECT_EQ(std::count(Preloads().begin(), Preloads().end(), "Fx1"), 1);
+  EXPECT_EQ(std::count(Preloads().begin(), Preloads().end(), "P"), 1);
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Preload");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetTimelineSubTemplateList(), (Lines{"Effect_Fx1", "Effect_Fx2"}));
+  // A second instance, made when the first is out, is prepared too.
+  Preloads().clear();
+  Play("Skill_Preload");
+  EXPECT_EQ(Preloads(), (Lines{"Fx1", "P", "Fx2"}));
 }
 
 // The audio layer's music, as the wiring would give it.
