@@ -121,6 +121,19 @@ TEST_F(AreaTriggerTest, TwoEventRootVolumesTouchedAtOnceReportEachTheirOwnAnswer
   EXPECT_EQ(Take(), (Lines{"enter Npc_B", "front Npc_B"}));
 }
 
+TEST_F(AreaTriggerTest, TheForwardTestTakesTheFullOffsetHeightIncluded) {
+  // Straight ahead of the volume along its forward, but 3 above it: 71.6
+  // degrees off its forward, outside a cone of 60.
+  const Vector3 at = own_->transform()->position();
+  engine::GameObject* low = Volume("Npc_Low", at - Vector3(0, 3, 1), events_->transform());
+  low->GetComponent<engine::BoxCollider>()->set_size(Vector3(6, 10, 6));
+  Step(2);
+  EXPECT_EQ(Take(), (Lines{"enter Npc_Low", "behind Npc_Low"}));
+  low->transform()->SetPosition(at - Vector3(0, 0.5f, 1));  // 26.6 degrees: in front
+  Step(2);
+  EXPECT_EQ(Take(), (Lines{"front Npc_Low"}));
+}
+
 TEST_F(AreaTriggerTest, AScriptHearsTheStayReportsOfEachVolume) {
   const Vector3 at = own_->transform()->position();
   Volume("Npc_A", at - Vector3(0, 0, 2), events_->transform());
