@@ -332,3 +332,136 @@ TEST_F(CameraCommandsTest, ALoopingRePlayStartsItsPhasesAgain) {
 
 }  // namespace
 }  // namespace battle_test
+
+namespace battle_test {
+namespace {
+
+TEST_F(CameraCommandsTest, APauseFreezesTheApproachHandsTheCameraOverAndAStopWhilePausedRestores) {
+  templates_["Cam_Focus"] = CameraTimeline(
+      "Cam_Focus", 100,
+      {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 3}, {"FirstTime", 1}, {"ThirdTime", 0.5},
+                  {"TargetPos", 1}}}});
+  BootBattle();
+  const Vector3 origin = rig_->transform()->position();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Focus");
+  auto* focus = Cmd<KyrelCmtCameraFocus>(t, "Focus");
+  ASSERT_NE(focus, nullptr);
+  Until(focus, 0.5f);
+  Frames(1);
+  KyrelBattleEngine::Pause(true);
+  const float frozenAt = focus->ElapsedTime();
+  const Vector3 frozen = rig_->transform()->position();
+  EXPECT_TRUE(battleCam_->enabled());
+  KyrelBattleEngine::Pause(true);  // a second pause changes nothing
+  Frames(10);
+  EXPECT_FLOAT_EQ(focus->ElapsedTime(), frozenAt);
+  EXPECT_TRUE(Near(rig_->transform()->position(), frozen));
+  EXPECT_TRUE(battleCam_->enabled());
+  KyrelBattleEngine::Pause(false);
+  EXPECT_FALSE(battleCam_->enabled());
+  Frames(2);
+  EXPECT_GT(focus->ElapsedTime(), frozenAt);
+  // The approach goes on from where it stood, toward the target.
+  const Vector3 dest = wolf_->transform()->position();
+  EXPECT_LT(glm::length(rig_->transform()->position() - dest), glm::length(frozen - dest));
+  // The battle stops while paused: the rig comes back, the battle camera steers.
+  KyrelBattleEngine::Pause(true);
+  KyrelBattleEngine::StopAllTimeLine();
+  Frames(1);
+  EXPECT_FALSE(t->IsPlaying());
+  EXPECT_TRUE(Near(rig_->transform()->position(), origin, 1e-6f));
+  EXPECT_TRUE(battleCam_->enabled());
+  EXPECT_TRUE(focus->IsPause());
+  KyrelBattleEngine::Pause(false);
+}
+
+TEST_F(CameraCommandsTest, ASecondCameraAnimationTakesTheCameraOverAndTheFirstsStopRestoresNothingMore) {
+  templates_["Cam_Two"] = CameraTimeline(
+      "Cam_Two", 60,
+      {{"A", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0}, {"End", 1.5}, {"StartPos", 1},
+              {"m_kAnimClip", {{"name", "Cam_A"}, {"length", 1}}}}},
+       {"B", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0.5}, {"End", 1.0}, {"StartPos", 4},
+              {"m_kAnimClip", {{"name", "Cam_B"}, {"length", 1}}}}}});
+  BootBattle();
+  const Vector3 rigPos = rig_->transform()->position();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Two");
+  auto* a = Cmd<KyrelCmtCameraAnim>(t, "A");
+  auto* b = Cmd<KyrelCmtCameraAnim>(t, "B");
+  ASSERT_TRUE(a && b);
+  Until(a, 0.3f);
+  EXPECT_TRUE(Near(rig_->transform()->position(), wolf_->transform()->position()));
+  EXPECT_EQ(Module().CameraAnimId(), static_cast<int>(a->GetInstanceID()));
+  for (int i = 0; i < 100 && !b->IsPlaying(); ++i) Frames(1);
+  ASSERT_TRUE(b->IsPlaying());
+  Frames(1);
+  // A's hold ended inside B's Play; B stands at the owner and holds the camera.
+  EXPECT_TRUE(a->IsPlaying());
+  EXPECT_EQ(Module().CameraAnimId(), static_cast<int>(b->GetInstanceID()));
+  EXPECT_TRUE(Near(rig_->transform()->position(), bear_->transform()->position()));
+  for (int i = 0; i < 100 && b->IsPlaying(); ++i) Frames(1);
+  Frames(1);
+  EXPECT_EQ(Module().CameraAnimId(), 0);
+  EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-5f));
+  EXPECT_TRUE(a->IsPlaying());
+  // Moved meanwhile by someone else: A's own stop leaves it there.
+  Module().SetParentPos({0, 7, 0});
+  RunOut(t);
+  EXPECT_TRUE(Near(rig_->transform()->position(), {0, 7, 0}, 1e-5f));
+  EXPECT_TRUE(Module().Enable);
+}
+
+TEST_F(CameraCommandsTest, TheCameraAnimationPlacesTheRigByItsStartPosition) {
+  battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
+  battle::KyrelBattleFormation::SetFormationPos(1, 1, -4, 0, 0);
+  battle::KyrelBattleFormation::SetFormationPos(1, 2, -2, 0, 2);
+  battle::KyrelBattleFormation::SetFormationPos(2, 1, 6, 0, 6);
+  auto anim = [](float start, int pos) {
+    // Held where it is placed for the first 0.3 s.
+    return json{{"type", "KyrelCmtCameraAnim"}, {"Start", start}, {"End", start + 0.5}, {"StartPos", pos}, {"FirstTime", 0.3},
+                {"m_kAnimClip", {{"name", "Cam"}, {"length", 0.5}}}};
+  };
+  templates_["Cam_Places"] = CameraTimeline(
+      "Cam_Places", 80,
+      {{"SelfCenter", anim(0, 2)}, {"TargetCenter", anim(0.5, 3)}, {"NoRotate", anim(1.0, 4)}, {"Self", anim(1.5, 0)}});
+  BootBattle();
+  KyrelBattleEngine::PlayerForce = 2;  // the bear's side would mirror, but not in a dungeon
+  bear_->Show(false);                  // sunk 1000 below its height
+  const Vector3 sunk = bear_->transform()->position();
+  KyrelCmtTimeLineCtrl* t = KyrelBattleEngine::PlayTimeLine("Cam_Places", bear_->gameObject(), wolf_->gameObject(),
+                                                            PlayTimeLineMode::DUNGEON_MODE, false, CameraAnimMode::PLAY);
+  struct Row {
+    const char* cmd;
+    Vector3 parent;
+  };
+  for (const Row& r : {Row{"SelfCenter", {-3, 0, 1}}, Row{"TargetCenter", {6, 0, 6}}, Row{"NoRotate", sunk},
+                       Row{"Self", sunk + Vector3(0, 1000, 0)}}) {
+    auto* c = Cmd<KyrelCmtCameraAnim>(t, r.cmd);
+    ASSERT_NE(c, nullptr) << r.cmd;
+    for (int i = 0; i < 100 && !c->IsPlaying(); ++i) Frames(1);
+    Frames(1);
+    EXPECT_TRUE(Near(rig_->transform()->position(), r.parent)) << r.cmd;
+    EXPECT_TRUE(Near(rig_->transform()->localScale(), {1, 1, 1})) << r.cmd;
+    // Not mirrored: a quarter turn to the left about the owner's vertical.
+    if (std::string(r.cmd) == "NoRotate") {
+      EXPECT_TRUE(Near(rig_->transform()->localRotation(), bear_->transform()->rotation() * engine::Euler(0, -90, 0)));
+    }
+  }
+  RunOut(t);
+}
+
+TEST_F(CameraCommandsTest, ACommandWithoutTheActorItNeedsIsLoggedAndLeavesTheRigAlone) {
+  templates_["Cam_Focus"] = CameraTimeline(
+      "Cam_Focus", 30,
+      {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 0.5}, {"TargetPos", 1}}}});
+  BootBattle();
+  const Vector3 origin = rig_->transform()->position();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Focus", /*withTarget=*/false);
+  ASSERT_NE(t, nullptr);
+  RunOut(t);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "no target actor"));
+  EXPECT_TRUE(Near(rig_->transform()->position(), origin, 1e-6f));
+  EXPECT_TRUE(battleCam_->enabled());
+}
+
+}  // namespace
+}  // namespace battle_test
