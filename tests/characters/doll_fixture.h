@@ -150,11 +150,9 @@ class DollFixture : public ::testing::Test {
   // binder the layers installed.
   lua::State& Scripts() {
     camera::InstallGestures();  // the bridge's Vector3 and Quaternion
-    files_["Main.lua"] = "function Main() end\n";
-    test_support::ServeScripts(files_);
-    auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
-    EXPECT_TRUE(lm->InitStart());
-    return *lm->state();
+    lua::State* state = test_support::StartScripts(files_);
+    EXPECT_NE(state, nullptr);
+    return *state;
   }
   bool Run(const std::string& code) { return script::LuaManager::Find()->state()->DoString(code, "test"); }
 

@@ -227,11 +227,9 @@ class TownFixture : public ::testing::Test {
 
   // ---- scripts ----
   lua::State& Scripts() {
-    files_["Main.lua"] = "function Main() end\n";
-    test_support::ServeScripts(files_);
-    auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
-    EXPECT_TRUE(lm->InitStart());
-    return *lm->state();
+    lua::State* state = test_support::StartScripts(files_);
+    EXPECT_NE(state, nullptr);
+    return *state;
   }
   bool Run(const std::string& code) { return script::LuaManager::Find()->state()->DoString(code, "test"); }
   lua::Value Global(const std::string& name) { return script::LuaManager::Find()->state()->GetGlobal(name); }
