@@ -48,6 +48,31 @@ TEST_F(PoolTest, CountsAndFirstInFirstOut) {
   EXPECT_EQ(pool.Spawn(engine::vec::zero, id), out[2]);
 }
 
+TEST_F(PoolTest, FreeClonesStayFirstInFirstOutOverManyRounds) {
+  GameObjectPool pool("p", prefab, 3, nullptr, false, parent, false);
+  std::vector<engine::GameObject*> order(pool.GetUnspawnObjects().size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = pool.GetUnspawnObjects()[i].get();
+  // Take two, give them back, again and again: the free queue wraps around
+  // its room and keeps its order.
+  for (int round = 0; round < 50; ++round) {
+    engine::GameObject* a = pool.Spawn(engine::vec::zero, id);
+    engine::GameObject* b = pool.Spawn(engine::vec::zero, id);
+    ASSERT_EQ(a, order[0]);
+    ASSERT_EQ(b, order[1]);
+    pool.UnSpawn(b);
+    pool.UnSpawn(a);
+    order = {order[2], b, a};
+    ASSERT_EQ(pool.GetAvailableCount(), 3);
+    ASSERT_EQ(pool.GetUnspawnObjects().front().get(), order[0]);
+  }
+  EXPECT_EQ(pool.GetAllCount(), 3);
+  // A free clone destroyed meanwhile is passed over.
+  engine::Object::DestroyImmediate(order[0]);
+  EXPECT_EQ(pool.Spawn(engine::vec::zero, id), order[1]);
+  EXPECT_EQ(pool.GetAllCount(), 2);
+  EXPECT_EQ(pool.GetAvailableCount(), 1);
+}
+
 TEST_F(PoolTest, ASecondReturnIsRefused) {
   engine::LogCapture log;
   GameObjectPool pool("p", prefab, 0, nullptr, false, parent, false);

@@ -31,7 +31,7 @@ GameObjectPool::GameObjectPool(std::string name, engine::GameObject* prefab, int
     copy->transform()->SetPositionAndRotation(engine::vec::zero, engine::Quaternion(1, 0, 0, 0));
     all_.emplace_back(copy);
     if (initializeFunc_) initializeFunc_(copy);
-    available_.emplace_back(copy);
+    PushFree(copy);
     SetObjectActive(copy, false);
   }
 }
@@ -44,8 +44,31 @@ void GameObjectPool::SetObjectActive(engine::GameObject* go, bool active) {
   for (int i = 0; i < t->childCount(); ++i) SetObjectActive(t->GetChild(i)->gameObject(), true);
 }
 
+engine::Ref<engine::GameObject> GameObjectPool::PopFree() {
+  engine::Ref<engine::GameObject> head = std::move(available_[freeHead_++]);
+  if (freeHead_ == available_.size()) {
+    available_.clear();
+    freeHead_ = 0;
+  }
+  return head;
+}
+
+void GameObjectPool::PushFree(engine::GameObject* go) {
+  // Full: the handed-out front makes room before the vector would grow.
+  if (freeHead_ > 0 && available_.size() == available_.capacity()) {
+    available_.erase(available_.begin(), available_.begin() + static_cast<std::ptrdiff_t>(freeHead_));
+    freeHead_ = 0;
+  }
+  available_.emplace_back(go);
+}
+
 void GameObjectPool::Prune() {
-  available_.erase(std::remove_if(available_.begin(), available_.end(), Dead), available_.end());
+  const auto first = available_.begin() + static_cast<std::ptrdiff_t>(freeHead_);
+  available_.erase(std::remove_if(first, available_.end(), Dead), available_.end());
+  if (freeHead_ == available_.size()) {
+    available_.clear();
+    freeHead_ = 0;
+  }
   all_.erase(std::remove_if(all_.begin(), all_.end(), Dead), all_.end());
 }
 
@@ -53,9 +76,8 @@ engine::GameObject* GameObjectPool::Spawn(const engine::Vector3& position, const
   engine::GameObject* go = nullptr;
   // A free clone that was destroyed meanwhile is dropped and the next one
   // (or a fresh clone) is used instead.
-  while (!available_.empty() && !go) {
-    engine::Ref<engine::GameObject> head = available_.front();
-    available_.pop_front();
+  while (FreeCount() > 0 && !go) {
+    engine::Ref<engine::GameObject> head = PopFree();
     if (head) {
       go = head.get();
     } else {
@@ -67,7 +89,7 @@ engine::GameObject* GameObjectPool::Spawn(const engine::Vector3& position, const
   } else {
     go = prefab_ ? engine::Object::Instantiate(prefab_.get(), nullptr, false) : nullptr;
     if (!go) {
-      engine::Debug::LogError("Spawnnull == kObject AvailableObjects.Count:" + std::to_string(available_.size()));
+      engine::Debug::LogError("Spawnnull == kObject AvailableObjects.Count:" + std::to_string(FreeCount()));
       return nullptr;
     }
     go->transform()->SetPositionAndRotation(position, rotation);
@@ -81,7 +103,8 @@ engine::GameObject* GameObjectPool::Spawn(const engine::Vector3& position, const
 
 bool GameObjectPool::UnSpawn(engine::GameObject* clone) {
   if (!clone || !clone->IsAlive()) return false;
-  for (const auto& r : available_) {
+  for (std::size_t i = freeHead_; i < available_.size(); ++i) {
+    const auto& r = available_[i];
     if (r.raw() == clone && r) {
       engine::Debug::LogError("Object has UnSpawn!" + clone->name());
       if (auto* lua = AppFacade::Instance().GetManager<ILuaManager>("LuaManager")) {
@@ -90,7 +113,7 @@ bool GameObjectPool::UnSpawn(engine::GameObject* clone) {
       return false;
     }
   }
-  available_.emplace_back(clone);
+  PushFree(clone);
   if (parent_) clone->transform()->SetParent(parent_.get(), true);
   SetObjectActive(clone, false);
   return true;
@@ -111,6 +134,7 @@ void GameObjectPool::UnSpawnAll() {
 
 void GameObjectPool::ClearAll(bool immediate) {
   available_.clear();
+  freeHead_ = 0;
   for (auto& r : all_) {
     if (!r) continue;
     if (immediate) {
@@ -147,12 +171,12 @@ void GameObjectPool::ForEach(const Excute& visitor, bool activeOnly) {
 
 int GameObjectPool::GetActiveCount() {
   Prune();
-  return static_cast<int>(all_.size() - available_.size());
+  return static_cast<int>(all_.size() - FreeCount());
 }
 
 int GameObjectPool::GetAvailableCount() {
   Prune();
-  return static_cast<int>(available_.size());
+  return static_cast<int>(FreeCount());
 }
 
 int GameObjectPool::GetAllCount() {
@@ -165,9 +189,9 @@ const std::vector<engine::Ref<engine::GameObject>>& GameObjectPool::GetAllObject
   return all_;
 }
 
-const std::deque<engine::Ref<engine::GameObject>>& GameObjectPool::GetUnspawnObjects() {
+std::span<const engine::Ref<engine::GameObject>> GameObjectPool::GetUnspawnObjects() {
   Prune();
-  return available_;
+  return std::span<const engine::Ref<engine::GameObject>>(available_).subspan(freeHead_);
 }
 
 }  // namespace core

@@ -4,9 +4,10 @@
 // destroys all of them on request (ClearAll). Free clones are handed out
 // first in, first out. Clones destroyed by someone else are dropped from the
 // pool's lists when the pool next meets them, so they neither block Spawn
-// nor keep counting. Main thread only.
-#include <deque>
+// nor keep counting. Main thread only. Handing out and taking back allocate
+// nothing once the pool has held its largest number of free clones.
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ class GameObjectPool {
   int GetAvailableCount();
   int GetAllCount();
   const std::vector<engine::Ref<engine::GameObject>>& GetAllObjects();
-  const std::deque<engine::Ref<engine::GameObject>>& GetUnspawnObjects();
+  // The free clones, first to be handed out first.
+  std::span<const engine::Ref<engine::GameObject>> GetUnspawnObjects();
   const std::string& Name() const { return name_; }
   engine::GameObject* Prefab() const { return prefab_.get(); }
   void SetPrefab(engine::GameObject* prefab) { prefab_ = engine::Ref<engine::GameObject>(prefab); }
@@ -58,7 +60,13 @@ class GameObjectPool {
 
   std::string name_;
   engine::Ref<engine::GameObject> prefab_;
-  std::deque<engine::Ref<engine::GameObject>> available_;
+  // The free clones are available_[freeHead_..]: a queue in a vector whose
+  // room is kept (a deque would free and allocate blocks as it cycles).
+  std::size_t FreeCount() const { return available_.size() - freeHead_; }
+  engine::Ref<engine::GameObject> PopFree();
+  void PushFree(engine::GameObject* go);
+  std::vector<engine::Ref<engine::GameObject>> available_;
+  std::size_t freeHead_ = 0;
   std::vector<engine::Ref<engine::GameObject>> all_;
   InitializeFunc initializeFunc_;
   bool activeRecursively_ = false;

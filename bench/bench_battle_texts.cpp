@@ -1,0 +1,145 @@
+// The battle's floating damage numbers on the text object's pools, against
+// a plain object pool of the same template doing the same work.
+// BM_DisplayDamage: 8 damage numbers a round over 4 anchors through
+// TextHPValueCtrl (pool, stacking offset, release binding, sprite digits),
+// then each returned through its controller's release; the stacking is
+// reset every round.
+// BM_PlainPool: the same 8 numbers spawned from a GameObjectPool of the
+// same template at the same places, given their digits on the sprite-digit
+// text directly and unspawned.
+// After the warm-up round no instance is made (instances counter) and
+// neither loop allocates (allocs/iter 0).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "battle/hud/battle_text_pool_ctrl.h"
+#include "battle/hud/text_hp_value_ctrl.h"
+#include "battle/install.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "core/pools/pool_module.h"
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/gameobject.h"
+#include "engine/resets.h"
+#include "engine/template.h"
+#include "engine/transform.h"
+#include "support/alloc_counter.h"
+#include "ui/text/ui_image_text.h"
+
+namespace {
+
+constexpr int kPerRound = 8;
+constexpr int kAnchors = 4;
+constexpr std::array<int, kPerRound> kValues = {-120, 3580, 7, 99999, -42, 1001, 250, 64};
+
+// A data folder with the digit atlas, for the built-in resources.
+std::string DataFolder() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/zq_bench_texts_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    std::filesystem::path p = std::filesystem::path(d ? d : "/tmp") / "Resources" / "Atlas" / "BattleNum";
+    std::filesystem::create_directories(p);
+    for (int id = 0; id <= 9; ++id)
+      std::ofstream(p / (std::to_string(id) + ".sprite.json"))
+          << R"({"texture": "BattleNum", "rect": [)" << id * 20 << R"(, 0, 20, 30]})";
+    return std::string(d ? d : "/tmp");
+  }();
+  return dir;
+}
+
+const char* kDamageTemplate = R"({"name": "Damage", "rect": true, "active": false,
+  "components": [{"type": "BattleTextPoolCtrl", "DelayReleaseTime": 1.0, "ImgText": ""},
+                 {"type": "UIImageText", "_atlas": "Atlas/BattleNum", "_spacing": 2}],
+  "children": [{"name": "Img_0", "components": [{"type": "Image"}]}]})";
+
+struct World {
+  engine::GameObject* damage = nullptr;
+  std::vector<engine::GameObject*> anchors;
+};
+
+World MakeWorld() {
+  engine::ResetWorld();
+  engine::Application::SetDataPath(DataFolder());
+  engine::GameObject::Create("GameManager");
+  core::AppFacade::Instance().AddManager<core::GameManager>("GameManager");
+  battle::InstallBattle();
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  World w;
+  w.damage = engine::Object::Instantiate(*engine::Template::Parse(kDamageTemplate));
+  for (int a = 0; a < kAnchors; ++a) {
+    engine::GameObject* go = engine::GameObject::Create("Actor" + std::to_string(a));
+    go->transform()->SetPosition(engine::Vector3(static_cast<float>(a) * 2.0f, 0.0f, 1.0f));
+    w.anchors.push_back(go);
+  }
+  return w;
+}
+
+void BM_DisplayDamage(benchmark::State& state) {
+  World w = MakeWorld();
+  engine::GameObject* holder = engine::GameObject::Create("BattleTexts");
+  auto* texts = holder->AddComponent<battle::TextHPValueCtrl>();
+  texts->m_kTextDamage = engine::Ref<engine::GameObject>(w.damage);
+  texts->m_damageOffset = engine::Vector3(0.0f, 0.5f, 0.0f);
+  texts->SetPoolItemData();
+  core::GameObjectPool* pool = texts->PoolOf(battle::TextHPValueCtrl::kDamage);
+  std::vector<battle::BattleTextPoolCtrl*> shown;
+  shown.reserve(kPerRound);
+  auto round = [&] {
+    texts->ResetDamageOffset();
+    for (int i = 0; i < kPerRound; ++i) texts->DisplayTextDamage(kValues[i], w.anchors[i % kAnchors]);
+    for (const auto& o : pool->GetAllObjects())
+      if (o->activeSelf()) shown.push_back(o->GetComponent<battle::BattleTextPoolCtrl>());
+    for (auto* c : shown) c->Release();
+    shown.clear();
+  };
+  round();  // warm-up: the pool grows to one round's instances
+  const int instances = pool->GetAllCount();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round(););
+  state.counters["instances"] = pool->GetAllCount();
+  state.counters["made after warm-up"] = pool->GetAllCount() - instances;
+  state.SetItemsProcessed(state.iterations() * kPerRound);
+  engine::ResetWorld();
+}
+BENCHMARK(BM_DisplayDamage);
+
+void BM_PlainPool(benchmark::State& state) {
+  World w = MakeWorld();
+  engine::GameObject* root = engine::GameObject::Create("PlainRoot");
+  core::GameObjectPool pool("Plain", w.damage, 1, nullptr, false, root, false);
+  std::vector<engine::GameObject*> shown;
+  shown.reserve(kPerRound);
+  std::array<int, kAnchors> stacked{};
+  const engine::Vector3 offset(0.0f, 0.5f, 0.0f);
+  auto round = [&] {
+    stacked.fill(0);
+    for (int i = 0; i < kPerRound; ++i) {
+      engine::Transform* at = w.anchors[i % kAnchors]->transform();
+      const float n = static_cast<float>(stacked[i % kAnchors]++);
+      engine::GameObject* go = pool.Spawn(at->position() + offset * n, at->rotation());
+      go->transform()->SetLocalScale(engine::vec::one);
+      go->GetComponent<ui::UIImageText>()->SetValue(std::abs(kValues[i]));
+      shown.push_back(go);
+    }
+    for (auto* go : shown) pool.UnSpawn(go);
+    shown.clear();
+  };
+  round();
+  const int instances = pool.GetAllCount();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round(););
+  state.counters["instances"] = pool.GetAllCount();
+  state.counters["made after warm-up"] = pool.GetAllCount() - instances;
+  state.SetItemsProcessed(state.iterations() * kPerRound);
+  engine::ResetWorld();
+}
+BENCHMARK(BM_PlainPool);
+
+}  // namespace
+
+BENCHMARK_MAIN();
