@@ -45,7 +45,7 @@ enum class VoiceType : std::int32_t {
 };
 
 // The volume control a voice can be played with (carried, not applied:
-// this build plays no voices, see PlayVoice).
+// the voice operations play nothing, see PlayVoice).
 struct VolumeCtrl;
 
 class KyrelActorCtrl : public characters::ActorCtrlBase {
@@ -81,8 +81,8 @@ class KyrelActorCtrl : public characters::ActorCtrlBase {
   void OrthoGraphicMode(const std::string& sortingLayerName, int sortingOrder);
   void PerspectiveMode();
 
-  // Voices: this build has no voice-clip holder on its models, so every
-  // voice operation answers none.
+  // Voices: the models carry no voice-clip holder, so every voice
+  // operation answers none.
   engine::AudioSource* PlayVoice(VoiceType type);
   engine::AudioSource* PlayVoice(VoiceType type, const engine::Vector3& position, bool loop,
                                  const VolumeCtrl* volumeCtrl);
