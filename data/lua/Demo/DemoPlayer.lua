@@ -11,7 +11,6 @@ DemoPlayer = DemoPlayer or {}
 local kPanel = "ui_login_panel"
 local kSdkButton = kPanel .. "/Node_Sdk_Login_UI"
 local kEnterButton = kPanel .. "/Node_SwitchServer/Button_ServerLogin"
-local kStep = 0.1
 
 -- The object at path when it is on show, else nil.
 local function Shown(path)
@@ -22,13 +21,7 @@ end
 
 -- Waits until the object at path is on show; false after `limit` seconds.
 local function WaitShown(path, limit)
-  local waited = 0
-  while not Shown(path) do
-    if waited >= limit then return false end
-    coroutine.wait(kStep)
-    waited = waited + kStep
-  end
-  return true
+  return DemoTown.WaitFor(function() return Shown(path) ~= nil end, limit)
 end
 
 local function Give(up)

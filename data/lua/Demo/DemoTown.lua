@@ -29,8 +29,8 @@ local function Distance(a, b)
   return math.sqrt(dx * dx + dz * dz)
 end
 
--- Waits until fn() is true; false after `limit` seconds.
-local function WaitFor(fn, limit)
+-- Waits until fn() is true; false after `limit` seconds (inside a coroutine).
+function M.WaitFor(fn, limit)
   local waited = 0
   while not fn() do
     if waited >= limit then return false end
@@ -39,6 +39,7 @@ local function WaitFor(fn, limit)
   end
   return true
 end
+local WaitFor = M.WaitFor
 
 -- Walks the own player to the named object; true once it stands there.
 local function WalkTo(town, objEnum, what)
