@@ -64,13 +64,35 @@ end
 function DemoPlayer.LevelUp()
   local me = ClientFramework.LuaHelper.GetMe()
   local level = me:GetValue(5)
+  local told = false
   Player.OnValueChange = function(_, key, delta)
-    if key ~= 5 then return end
+    if key ~= 5 or told then return end
+    told = true
     Debug.Log("[Demo] level " .. tostring(level) .. " -> " .. tostring(level + delta))
-    DemoPlay.Finish("in the game")
+    DemoPlayer.RunStages(1)
   end
   Debug.Log("[Demo] asking the server for a level up")
   me:CallServerScript("value 5 1")
+end
+
+-- The demo's later stages (a battle, an adventure level), in order. A
+-- stage's script adds itself with DemoPlayer.AddStage(name, run), where
+-- run(onDone) plays it and calls onDone(ok) once it is over.
+DemoPlayer.Stages = DemoPlayer.Stages or {}
+
+function DemoPlayer.AddStage(name, run)
+  table.insert(DemoPlayer.Stages, { name = name, run = run })
+end
+
+function DemoPlayer.RunStages(i)
+  local stage = DemoPlayer.Stages[i]
+  if not stage then return DemoPlay.Finish("in the game") end
+  Debug.Log("[Demo] playing " .. stage.name)
+  stage.run(function(ok)
+    if not ok then return Give(stage.name .. " did not end well") end
+    Debug.Log("[Demo] " .. stage.name .. " is over")
+    DemoPlayer.RunStages(i + 1)
+  end)
 end
 
 function DemoPlayer.Start()
