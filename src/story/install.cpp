@@ -38,6 +38,7 @@ void InstallStory() {
             d.CallFinishedTime = it->get<float>();
         });
     script::LuaManager::AddBinder(&BindStory);
+    InstallTutorial();
     return true;
   }();
   (void)once;

@@ -4,5 +4,7 @@
 namespace story {
 
 void InstallStory();
+// The tutorial's component kinds and script names (InstallStory calls it).
+void InstallTutorial();
 
 }  // namespace story

@@ -1,0 +1,12 @@
+#pragma once
+// The tutorial's script names: TutorialNav, TutorialLookAt (and, with the
+// highlight overlay, TutorialHelper and ElementSide).
+namespace lua {
+class State;
+}
+
+namespace story {
+
+void BindTutorial(lua::State& s);
+
+}  // namespace story

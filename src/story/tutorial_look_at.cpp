@@ -1,0 +1,36 @@
+#include "story/tutorial_look_at.h"
+
+#include "engine/gameobject.h"
+#include "engine/transform.h"
+
+namespace story {
+
+void TutorialLookAt::LookAt(const std::string& objectName) {
+  if (objectName.empty()) return;
+  engine::GameObject* found = engine::GameObject::Find(objectName);
+  if (!found) return;
+  _isLooking = true;
+  Target = engine::Ref<engine::Transform>(found->transform());
+}
+
+void TutorialLookAt::StopLookAt() {
+  _isLooking = false;
+  Target = {};
+}
+
+void TutorialLookAt::ResetTransform() {
+  engine::Transform* t = transform();
+  t->SetLocalPosition(engine::Vector3(0.0f));
+  t->SetLocalRotation(engine::kIdentity);
+  t->SetLocalScale(engine::Vector3(1.0f));
+}
+
+void TutorialLookAt::Update() {
+  if (!_isLooking) return;
+  engine::Transform* t = transform();
+  if (Target) t->LookAt(Target->position(), engine::vec::up);
+  // Only the turn about the vertical axis stays: the object never tilts.
+  t->SetLocalEulerAngles({0.0f, t->localEulerAngles().y, 0.0f});
+}
+
+}  // namespace story

@@ -1,0 +1,155 @@
+#include "story/tutorial_nav.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "assets/resource_manager.h"
+#include "characters/doll_control.h"
+#include "core/game_manager.h"
+#include "core/pools/game_object_pool.h"
+#include "core/pools/pool_module.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/transform.h"
+#include "scenes/social/game_town_scene_control.h"
+#include "script/lua_helper.h"
+
+namespace story {
+
+engine::Ref<TutorialNav> TutorialNav::_instance;
+
+TutorialNav* TutorialNav::Instance() {
+  if (!_instance) {
+    engine::GameObject* go = engine::GameObject::Create(kObjectName);
+    _instance = engine::Ref<TutorialNav>(go->AddComponent<TutorialNav>());
+  }
+  return _instance.get();
+}
+
+void TutorialNav::SetTarget(const std::string& arrowPath, const std::string& targetName) {
+  engine::GameObject* found = engine::GameObject::Find(targetName);
+  if (!found) {
+    engine::Debug::LogError("target is null.");
+    return;
+  }
+  SetTarget(arrowPath, found->transform());
+}
+
+void TutorialNav::SetTarget(const std::string& arrowPath, engine::Transform* target) {
+  const engine::Ref<engine::Transform> kept(target);
+  if (!kept) return;
+  // The per-frame refresh passes the stored path itself.
+  if (&arrowPath != &_arrowPath) _arrowPath = arrowPath;
+  gameObject()->SetActive(true);
+  scenes::GameTownSceneControl* town = scenes::GameTownSceneControl::GetInst();
+  if (!town || !town->GetOwnPlayerObj()) return;
+  characters::DollControl* doll = town->OwnPlayerDC();
+  engine::NavMeshAgent* agent = doll ? doll->NavAgent() : nullptr;
+  if (!agent) return;
+  _agent = engine::Ref<engine::NavMeshAgent>(agent);
+  _target = kept;
+  Show(_arrowPath);
+}
+
+void TutorialNav::Show(const std::string& arrowPath) {
+  // With the pool of this template at hand the trail is laid at once, as
+  // the routine's first step would; only a missing pool needs a routine.
+  if (Pool() && _poolPath == arrowPath) {
+    Lay();
+    return;
+  }
+  StartRoutine(ShowPathRoutine(arrowPath));
+}
+
+engine::Routine TutorialNav::ShowPathRoutine(std::string arrowPath) {
+  // A trail of another template replaces the one on show at once.
+  if (core::GameObjectPool* old = Pool()) old->UnSpawnAll();
+  LoadArrowPool(arrowPath);
+  while (!Pool() || _poolPath != arrowPath) {
+    co_await engine::NextFrame{};
+    // A later trail asked for another template: this one's wait is over.
+    if (arrowPath != _arrowPath) co_return;
+  }
+  Lay();
+}
+
+void TutorialNav::LoadArrowPool(const std::string& arrowPath) {
+  engine::Ref<TutorialNav> self(this);
+  assets::ResourceManager::LoadPrefabAsyncAndCreatePool(arrowPath, [self, arrowPath](core::GameObjectPool* pool) {
+    if (TutorialNav* nav = self.get()) nav->OnArrowPoolLoaded(arrowPath, pool);
+  });
+}
+
+void TutorialNav::OnArrowPoolLoaded(const std::string& arrowPath, core::GameObjectPool* pool) {
+  // A template that a newer trail no longer uses brings nothing.
+  if (arrowPath != _arrowPath) return;
+  core::GameObjectPool* old = Pool();
+  if (old && old != pool) old->ClearAll(true);
+  core::GameManager* gm = script::LuaHelper::GetGameManager();
+  auto* pools = gm ? dynamic_cast<core::PoolModule*>(gm->FindGameModule("PoolModule")) : nullptr;
+  std::weak_ptr<core::GameObjectPool> handle;
+  if (pool && pools) handle = pools->GetPoolHandle(pool->Name());
+  _pool = handle.lock().get() == pool ? handle : std::weak_ptr<core::GameObjectPool>();
+  _poolPath = Pool() ? arrowPath : std::string();
+}
+
+void TutorialNav::Lay() {
+  core::GameObjectPool* pool = Pool();
+  if (!pool) return;
+  if (!_agent || !_target) {
+    // Gone while the template loaded: the old trail goes all the same.
+    pool->UnSpawnAll();
+    return;
+  }
+  _agentSerial = AgentSerial();
+  LayRoute(*_agent, _target->position(), _path, _corners, Distance, ArrowHeight, *pool);
+}
+
+void TutorialNav::LayRoute(const engine::NavMeshAgent& agent, const engine::Vector3& target, engine::NavMeshPath& path,
+                           Corners& corners, float distance, float arrowHeight, core::GameObjectPool& pool) {
+  pool.UnSpawnAll();
+  if (!engine::NavMesh::CalculatePath(agent.transform()->position(), target, path))
+    engine::Debug::LogWarning("找不到寻路路径。");
+  const std::size_t count = std::min(path.corners.size(), kMaxCorners);
+  std::copy_n(path.corners.begin(), count, corners.begin());
+  LayArrows(std::span<const engine::Vector3>(corners.data(), count), distance, arrowHeight, pool);
+}
+
+void TutorialNav::LayArrows(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
+                            core::GameObjectPool& pool) {
+  ForEachArrow(corners, distance, arrowHeight,
+               [&pool](const engine::Vector3& p, const engine::Quaternion& q) { pool.Spawn(p, q); });
+}
+
+std::uint64_t TutorialNav::AgentSerial() const {
+  std::uint64_t s = 0;
+  for (const engine::Transform* t = _agent ? _agent->transform() : nullptr; t; t = t->parent())
+    s = std::max(s, t->changeSerial());
+  return s;
+}
+
+void TutorialNav::Update() {
+  if (!_agent || _arrowPath.empty()) return;
+  const std::uint64_t serial = AgentSerial();
+  if (serial == _agentSerial) return;
+  _agentSerial = serial;
+  SetTarget(_arrowPath, _target.get());
+}
+
+void TutorialNav::Hide() { gameObject()->SetActive(false); }
+
+void TutorialNav::OnDisable() {
+  core::GameObjectPool* pool = Pool();
+  if (!pool) return;
+  pool->UnSpawnAll();
+  _agent = {};
+}
+
+void TutorialNav::OnDestroy() {
+  if (_instance.get() == this) _instance = {};
+  // The pool's root outlives the scene: without this the arrows would too.
+  if (core::GameObjectPool* pool = Pool()) pool->ClearAll(true);
+  _pool.reset();
+}
+
+}  // namespace story

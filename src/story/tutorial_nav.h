@@ -1,0 +1,119 @@
+#pragma once
+// The tutorial's trail of arrows on the town's ground: from the own player
+// character (its navigation agent, found through the town controller) to a
+// target object, along the route the navigation mesh gives, with arrows
+// cloned from one template through a pool of the resource manager. The trail
+// is laid again on every frame after the player character moved, and stays
+// until the scripts hide it.
+//
+// Each route segment carries n = floor(length / Distance) arrows (at least
+// one) spread evenly from its start corner and turned along the segment; a
+// Distance of 0 (or one that is not a number) lays none. A trail asked for
+// with another arrow template than the pool's takes its arrows from that
+// template's pool: the old template's arrows go. A relayout allocates
+// nothing once the pool holds its arrows. Main thread only.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/navigation.h"
+#include "engine/object.h"
+
+namespace core {
+class GameObjectPool;
+}
+
+namespace story {
+
+class TutorialNav final : public engine::Behaviour {
+ public:
+  static constexpr const char* kObjectName = "__TutorialNav";
+  static constexpr std::size_t kMaxCorners = 32;
+  using Corners = std::array<engine::Vector3, kMaxCorners>;
+
+  // The live instance; a new "__TutorialNav" object with one when there is none.
+  static TutorialNav* Instance();
+
+  // Shows the trail from the own player character to the target with
+  // arrows of the template at the path (nothing for a missing target).
+  void SetTarget(const std::string& arrowPath, engine::Transform* target);
+  // The same for the active object of that name ("target is null." when none).
+  void SetTarget(const std::string& arrowPath, const std::string& targetName);
+  // Takes the trail off the screen (deactivates the object).
+  void Hide();
+
+  engine::Ref<engine::Transform> _target;
+  float Distance = 1.5f;
+  // The world height of every arrow when 0 or more; below 0 the arrows keep the route's heights.
+  float ArrowHeight = -1.0f;
+
+  const std::string& ArrowPath() const { return _arrowPath; }
+  // The pool of arrows held (none once the pool module let it go).
+  core::GameObjectPool* Pool() const { return _pool.lock().get(); }
+
+  // Calls place(position, rotation) for every arrow of a trail over the
+  // corners, in order from the first corner.
+  template <class F>
+  static void ForEachArrow(std::span<const engine::Vector3> corners, float distance, float arrowHeight, F&& place);
+  // Lays a trail over the corners with arrows from the pool (already emptied).
+  static void LayArrows(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
+                        core::GameObjectPool& pool);
+  // Returns the pool's arrows, asks the mesh for the route from the agent to
+  // the target point into path and corners, and lays the trail along it.
+  static void LayRoute(const engine::NavMeshAgent& agent, const engine::Vector3& target, engine::NavMeshPath& path,
+                       Corners& corners, float distance, float arrowHeight, core::GameObjectPool& pool);
+
+  void Update() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  // Lays the trail now when the pool of this path is held, else waits for it.
+  void Show(const std::string& arrowPath);
+  engine::Routine ShowPathRoutine(std::string arrowPath);
+  void LoadArrowPool(const std::string& arrowPath);
+  void OnArrowPoolLoaded(const std::string& arrowPath, core::GameObjectPool* pool);
+  // Lays the trail with the held pool (only returns its arrows when the agent or target has gone).
+  void Lay();
+  // The newest change of the agent's placement (its own or an ancestor's).
+  std::uint64_t AgentSerial() const;
+
+  static engine::Ref<TutorialNav> _instance;
+  // Held through the pool module's handle: the module owns the pool.
+  std::weak_ptr<core::GameObjectPool> _pool;
+  // The template path the held pool was made for.
+  std::string _poolPath;
+  engine::Ref<engine::NavMeshAgent> _agent;
+  std::string _arrowPath;
+  engine::NavMeshPath _path;
+  Corners _corners{};
+  // The agent's placement when the trail was last laid.
+  std::uint64_t _agentSerial = 0;
+};
+
+template <class F>
+void TutorialNav::ForEachArrow(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
+                               F&& place) {
+  // No spacing to count with: the count would be unbounded (or not a number).
+  if (distance == 0.0f || std::isnan(distance)) return;
+  const std::size_t count = std::min(corners.size(), kMaxCorners);
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    engine::Vector3 start = corners[i];
+    engine::Vector3 end = corners[i + 1];
+    if (arrowHeight >= 0.0f) start.y = end.y = arrowHeight;
+    const engine::Vector3 along = end - start;
+    const float steps = std::floor(glm::length(along) / distance);
+    const int n = steps >= 1.0f ? static_cast<int>(steps) : 1;
+    const engine::Quaternion rotation = engine::LookRotation(along, engine::vec::up);
+    for (int j = 0; j < n; ++j)
+      place(start + along * (static_cast<float>(j) / static_cast<float>(n)), rotation);
+  }
+}
+
+}  // namespace story

@@ -1,0 +1,231 @@
+// The tutorial's trail of arrows: the arrows a route's segments carry (a
+// table of routes), and the trail in the town on the real stack, driven by
+// a tutorial script through TutorialNav's script names: the own player's
+// agent, the pools of arrow templates packed into bundles, the relayout
+// after the player moved, another target, another template, the hide.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/pools/game_object_pool.h"
+#include "core/pools/pool_module.h"
+#include "scenes/social/town_fixture.h"
+#include "story/install.h"
+#include "story/tutorial_nav.h"
+
+namespace story_test {
+namespace {
+
+using engine::Vector3;
+using story::TutorialNav;
+using town_test::Near;
+
+struct Arrow {
+  Vector3 at;
+  engine::Quaternion turn;
+};
+
+std::vector<Arrow> ArrowsOf(const std::vector<Vector3>& corners, float distance, float height) {
+  std::vector<Arrow> out;
+  TutorialNav::ForEachArrow(corners, distance, height,
+                            [&](const Vector3& p, const engine::Quaternion& q) { out.push_back({p, q}); });
+  return out;
+}
+
+struct TrailCase {
+  const char* what;
+  std::vector<Vector3> corners;
+  float distance;
+  float height;
+  std::vector<Vector3> arrows;
+};
+
+TEST(TutorialNavArrows, EachSegmentCarriesItsLengthOverTheDistanceFromItsStart) {
+  const float third = 4.6f / 3.0f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<TrailCase> cases = {
+      {"one corner: the player stands on the target's spot", {{1, 0, 1}}, 1.5f, -1.0f, {}},
+      {"4.6 long at 1.5: three, a third apart", {{0, 0, 0}, {4.6f, 0, 0}}, 1.5f, -1.0f,
+       {{0, 0, 0}, {third, 0, 0}, {2 * third, 0, 0}}},
+      {"shorter than the distance: one at its start", {{2, 0, 2}, {3, 0, 2}}, 1.5f, -1.0f, {{2, 0, 2}}},
+      {"a negative distance: one per segment", {{0, 0, 0}, {9, 0, 0}, {9, 0, 9}}, -1.0f, -1.0f,
+       {{0, 0, 0}, {9, 0, 0}}},
+      {"two segments, no arrow on the last corner", {{0, 0, 0}, {3, 0, 0}, {3, 0, 4.6f}}, 1.5f, -1.0f,
+       {{0, 0, 0}, {1.5f, 0, 0}, {3, 0, 0}, {3, 0, third}, {3, 0, 2 * third}}},
+      {"equal corners: one at the point", {{4, 1, 4}, {4, 1, 4}}, 1.5f, -1.0f, {{4, 1, 4}}},
+      {"height 0: every arrow at 0, the length measured flat", {{0, 2, 0}, {1, 10, 0}}, 1.5f, 0.0f, {{0, 0, 0}}},
+      {"height -1: the route's own heights", {{0, 0, 0}, {0, 3, 0}}, 1.5f, -1.0f, {{0, 0, 0}, {0, 1.5f, 0}}},
+      {"distance 0: no spacing, no arrows", {{0, 0, 0}, {9, 0, 0}}, 0.0f, -1.0f, {}},
+      {"a distance that is no number: no arrows", {{0, 0, 0}, {9, 0, 0}}, nan, -1.0f, {}},
+  };
+  for (const TrailCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Arrow> got = ArrowsOf(c.corners, c.distance, c.height);
+    ASSERT_EQ(got.size(), c.arrows.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Near(got[i].at, c.arrows[i]));
+  }
+}
+
+TEST(TutorialNavArrows, ArrowsLookAlongTheirSegmentAndOnlyTheFirst32CornersCount) {
+  const std::vector<Arrow> along = ArrowsOf({{0, 0, 0}, {0, 0, 3}, {3, 0, 3}}, 1.5f, -1.0f);
+  ASSERT_EQ(along.size(), 4u);
+  EXPECT_TRUE(Near(along[0].turn * engine::vec::forward, {0, 0, 1}));
+  EXPECT_TRUE(Near(along[3].turn * engine::vec::forward, {1, 0, 0}));
+  const std::vector<Arrow> still = ArrowsOf({{4, 1, 4}, {4, 1, 4}}, 1.5f, -1.0f);
+  ASSERT_EQ(still.size(), 1u);
+  EXPECT_EQ(still[0].turn, engine::kIdentity);
+  std::vector<Vector3> long_route;
+  for (int i = 0; i < 40; ++i) long_route.push_back({static_cast<float>(i), 0, 0});
+  EXPECT_EQ(ArrowsOf(long_route, 1.5f, -1.0f).size(), 31u);  // one per unit segment, 31 segments
+}
+
+// The town with the own player at the origin, two arrow templates in the
+// bundles and the tutorial installed as the client installs it.
+class TutorialNavInTown : public town_test::TownFixture {
+ protected:
+  TutorialNavInTown() {
+    dir_.Write("res/tut_arrow/Tut_Arrow.prefab.json", R"({"name":"Tut_Arrow"})");
+    dir_.Write("res/tut_arrow_red/Tut_Arrow_Red.prefab.json", R"({"name":"Tut_Arrow_Red"})");
+  }
+  void SetUp() override {
+    TownFixture::SetUp();
+    if (HasFatalFailure()) return;
+    story::InstallStory();
+    Town();
+    head_->SetEnabled(false);
+    Own();
+    Settle();
+    ASSERT_NE(town_->OwnPlayerDC(), nullptr);
+    ASSERT_NE(town_->OwnPlayerDC()->NavAgent(), nullptr);
+    Child(objsRoot_, "Goal", {0, 0, 9});
+    Child(objsRoot_, "Shop", {6, 0, 0});
+    files_["Tutorial/Trail.lua"] = R"(
+      Trail = {}
+      function Trail.Show(arrow, target)
+        local nav = TutorialNav.Instance
+        nav:SetTarget(arrow, target)
+        return nav
+      end
+    )";
+    Scripts();
+    ASSERT_TRUE(Run("require 'Tutorial/Trail'"));
+  }
+  static engine::GameObject* NavObject() { return engine::GameObject::Find(TutorialNav::kObjectName); }
+  static TutorialNav* Nav() { return TutorialNav::Instance(); }
+  // The arrows on show: the pool's active clones (the component's pool by
+  // default), nearest the origin first.
+  static std::vector<Vector3> Shown(core::GameObjectPool* pool) {
+    std::vector<Vector3> out;
+    if (!pool) return out;
+    for (const auto& clone : pool->GetAllObjects())
+      if (clone && clone->activeInHierarchy()) out.push_back(clone->transform()->position());
+    std::sort(out.begin(), out.end(), [](const Vector3& a, const Vector3& b) { return glm::length(a) < glm::length(b); });
+    return out;
+  }
+  static std::vector<Vector3> Shown() { return Shown(Nav() ? Nav()->Pool() : nullptr); }
+  bool ShowTrail(const std::string& arrow, const std::string& target) {
+    return Run("nav = Trail.Show('" + arrow + "', '" + target + "')");
+  }
+};
+
+TEST_F(TutorialNavInTown, AScriptLaysTheTrailFromTheOwnPlayerOnceTheTemplateIsLoaded) {
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  ASSERT_NE(Nav(), nullptr);
+  EXPECT_EQ(Nav()->_target.get(), engine::GameObject::Find("Goal")->transform());
+  EXPECT_TRUE(Shown().empty());  // the template is still loading
+  ASSERT_TRUE(FramesUntil([&] { return Nav()->Pool() != nullptr; }, 60));
+  Frames(1);
+  const std::vector<Vector3> arrows = Shown();
+  ASSERT_EQ(arrows.size(), 6u);  // 9 units at 1.5
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(Near(arrows[static_cast<std::size_t>(i)], {0, 0, 1.5f * i}, 0.1f));
+  // The script reads and writes the fields; the next trail counts with them.
+  ASSERT_TRUE(Run("nav.Distance = 3 nav.ArrowHeight = 0.2 d, h = nav.Distance, nav.ArrowHeight"));
+  EXPECT_EQ(Global("d").AsNumber(), 3.0);
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));  // the pool is held: laid inside the call
+  const std::vector<Vector3> wider = Shown();
+  ASSERT_EQ(wider.size(), 3u);
+  EXPECT_NEAR(wider[1].y, 0.2f, 1e-4f);
+}
+
+TEST_F(TutorialNavInTown, TheTrailFollowsThePlayerAndANewTargetReplacesItInTheSameCall) {
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
+  // The player moves 4.5 towards the goal: the next frame lays 3 arrows from there.
+  town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 4.5f});
+  Frames(1);
+  std::vector<Vector3> arrows = Shown();
+  ASSERT_EQ(arrows.size(), 3u);
+  EXPECT_TRUE(Near(arrows[0], {0, 0, 4.5f}, 0.1f));
+  // Another target: the old arrows go back and the new trail stands at once.
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Shop"));
+  arrows = Shown();
+  ASSERT_FALSE(arrows.empty());
+  for (const Vector3& a : arrows) EXPECT_LT(a.z, 4.6f);
+  // Hide returns every arrow; the next SetTarget shows them again.
+  ASSERT_TRUE(Run("nav:Hide()"));
+  EXPECT_FALSE(NavObject());
+  EXPECT_TRUE(Shown().empty());  // the hidden component still holds its pool
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  EXPECT_EQ(Shown().size(), 3u);
+}
+
+TEST_F(TutorialNavInTown, AnotherArrowTemplateReplacesTheOldArrows) {
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
+  core::GameObjectPool* first = Nav()->Pool();
+  ASSERT_TRUE(ShowTrail("Tut_Arrow_Red", "Goal"));
+  EXPECT_TRUE(Shown(first).empty());  // off the screen at once
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
+  EXPECT_NE(Nav()->Pool(), first);
+  EXPECT_EQ(Nav()->ArrowPath(), "Tut_Arrow_Red");
+  EXPECT_EQ(first->GetAllCount(), 0);  // the old template's clones are gone
+  EXPECT_TRUE(Shown(first).empty());
+}
+
+TEST_F(TutorialNavInTown, APoolThatThePoolModuleLetGoIsLoadedAgainAtTheNextRelayout) {
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
+  auto* pools = dynamic_cast<core::PoolModule*>(gm_->FindGameModule("PoolModule"));
+  ASSERT_NE(pools, nullptr);
+  pools->Clear(true, "Tut_Arrow");
+  EXPECT_EQ(Nav()->Pool(), nullptr);
+  town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 4.5f});
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 3u; }, 60));
+}
+
+TEST_F(TutorialNavInTown, MissingTargetsAndADistanceOf0LayNothing) {
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Nowhere"));
+  EXPECT_TRUE(log_.Contains("target is null."));
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
+  // A destroyed target: nothing changes, the trail stays as laid.
+  engine::GameObject* goal = engine::GameObject::Find("Goal");
+  engine::Object::DestroyImmediate(goal);
+  ASSERT_TRUE(Run("nav:SetTarget('Tut_Arrow', nav._target)"));
+  town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 3});
+  Frames(2);
+  EXPECT_EQ(Shown().size(), 6u);
+  ASSERT_TRUE(Run("nav.Distance = 0"));
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Shop"));
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(TutorialNavInTown, OutsideTheTownTheObjectWakesAndNoTrailIsLaid) {
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
+  ASSERT_TRUE(Run("nav:Hide()"));
+  town_->gameObject()->SetActive(false);
+  engine::Object::DestroyImmediate(town_->gameObject());
+  ASSERT_EQ(scenes::GameTownSceneControl::GetInst(), nullptr);
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Shop"));
+  EXPECT_TRUE(NavObject());
+  EXPECT_TRUE(Shown().empty());
+  // Destroying the component takes its arrows away with it; Instance makes a new one.
+  engine::Object::DestroyImmediate(NavObject());
+  ASSERT_TRUE(Run("again = TutorialNav.Instance"));
+  EXPECT_NE(NavObject(), nullptr);
+}
+
+}  // namespace
+}  // namespace story_test
