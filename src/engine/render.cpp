@@ -7,6 +7,7 @@
 #include "engine/animation.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/evolution_material.h"
 #include "engine/gameobject.h"
 #include "engine/light.h"
 #include "engine/projector.h"
@@ -26,6 +27,10 @@ namespace detail {
 
 LiveList<ParticleSystem>& Particles() {
   static LiveList<ParticleSystem> l;
+  return l;
+}
+LiveList<TrailRenderer>& Trails() {
+  static LiveList<TrailRenderer> l;
   return l;
 }
 LiveList<Animation>& Animations() {
@@ -51,6 +56,7 @@ void EnsureFrameHook() {
     const float dt = Time::deltaTime();
     const float udt = Time::unscaledDeltaTime();
     Particles().ForEach([&](ParticleSystem& p) { p.Advance(p.useUnscaledTime ? udt : dt); });
+    Trails().ForEach([&](TrailRenderer& t) { t.Advance(dt); });
     Animations().ForEach([&](Animation& a) { a.Advance(dt); });
     Animators().ForEach([&](Animator& a) { a.Advance(dt, udt); });
     AudioSources().ForEach([&](AudioSource& s) { s.Advance(udt); });
@@ -164,6 +170,36 @@ void Renderer::CopyFrom(const Component& other) {
   }
 }
 
+// ---- trails ----------------------------------------------------------------
+
+TrailRenderer::TrailRenderer() {
+  detail::Trails().Add(this);
+  detail::EnsureFrameHook();
+}
+
+TrailRenderer::~TrailRenderer() { detail::Trails().Remove(this); }
+
+Vector3 TrailRenderer::GetPosition(int index) const {
+  if (index < 0 || index >= positionCount()) return Vector3(0.0f);
+  return points_[head_ + static_cast<std::size_t>(index)].position;
+}
+
+void TrailRenderer::Advance(float dt) {
+  if (!isVisible()) return;
+  if (dt > 0.0f) clock_ += dt;
+  while (head_ < points_.size() && clock_ - points_[head_].born >= time) ++head_;
+  if (head_ == points_.size()) Clear();
+  if (!emitting) return;
+  const Vector3 at = transform()->position();
+  if (head_ < points_.size() && glm::distance(points_.back().position, at) < minVertexDistance) return;
+  // Full: the dropped front makes room before the vector would grow.
+  if (head_ > 0 && points_.size() == points_.capacity()) {
+    points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+  points_.push_back({at, clock_});
+}
+
 // ---- particles -------------------------------------------------------------
 
 template <class Fn>
@@ -186,8 +222,7 @@ void ParticleSystem::Play(bool withChildren) {
     p.emitting_ = true;
     p.time_ = 0.0f;
     p.delayLeft_ = p.startDelay;
-    p.sinceEmitStop_ = 0.0f;
-    p.emittedFor_ = 0.0f;
+    p.emitCarry_ = 0.0f;
   });
 }
 
@@ -201,20 +236,43 @@ void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior how) {
   ForTree(withChildren, [how](ParticleSystem& p) {
     p.emitting_ = false;
     p.paused_ = false;
-    p.sinceEmitStop_ = 0.0f;
-    if (how == ParticleSystemStopBehavior::StopEmittingAndClear) {
+    if (how == ParticleSystemStopBehavior::StopEmittingAndClear || p.count_ == 0) {
       p.playing_ = false;
       p.time_ = 0.0f;
-      p.emittedFor_ = 0.0f;
+      p.DropAll();
     }
   });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
   ForTree(withChildren, [](ParticleSystem& p) {
-    p.emittedFor_ = 0.0f;
+    p.DropAll();
     if (!p.emitting_) p.playing_ = false;
   });
+}
+
+void ParticleSystem::Emit(int count) {
+  if (count <= 0) return;
+  Born(count);
+  if (count_ > 0) playing_ = true;
+}
+
+void ParticleSystem::Born(int n) {
+  const std::size_t cap = static_cast<std::size_t>(std::max(maxParticles, 0));
+  if (births_.size() != cap) {
+    // A changed maximum: the ring is made anew (the oldest are kept first).
+    std::vector<float> kept;
+    kept.reserve(cap);
+    for (std::size_t i = 0; i < count_ && i < cap; ++i) kept.push_back(births_[(head_ + i) % births_.size()]);
+    kept.resize(cap, 0.0f);
+    births_.swap(kept);
+    head_ = 0;
+    count_ = std::min(count_, cap);
+  }
+  for (int i = 0; i < n && count_ < cap; ++i) {
+    births_[(head_ + count_) % cap] = clock_;
+    ++count_;
+  }
 }
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
@@ -223,6 +281,7 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
       p.playing_ = false;
       p.paused_ = false;
       p.emitting_ = false;
+      p.DropAll();
       p.Play(false);
     }
     p.Advance(t);
@@ -237,41 +296,47 @@ bool ParticleSystem::IsAlive(bool withChildren) const {
   return false;
 }
 
-int ParticleSystem::particleCount() const {
-  if (!playing_) return 0;
-  const float alive = std::min(emittedFor_, startLifetime);
-  return std::min(maxParticles, static_cast<int>(alive * emissionRate));
-}
-
 void ParticleSystem::Advance(float dt) {
   if (!playing_ || paused_ || dt <= 0.0f) return;
   dt *= simulationSpeed;
-  if (delayLeft_ > 0.0f) {
+  if (dt <= 0.0f) return;  // a speed of 0 holds everything where it is
+  if (emitting_ && delayLeft_ > 0.0f) {
     const float used = std::min(delayLeft_, dt);
     delayLeft_ -= used;
+    clock_ += used;
     dt -= used;
     if (dt <= 0.0f) return;
   }
   if (emitting_) {
+    // Emits over the part of the step that lies within the cycle.
+    float emitFor = dt;
+    if (!loop && time_ + dt >= duration) emitFor = std::max(0.0f, duration - time_);
     time_ += dt;
-    emittedFor_ += dt;
     if (time_ >= duration) {
       if (loop && duration > 0.0f) {
         time_ = std::fmod(time_, duration);
       } else {
         time_ = duration;
         emitting_ = false;
-        sinceEmitStop_ = 0.0f;
       }
     }
-    return;
+    clock_ += emitFor;
+    emitCarry_ += emissionRate * emitFor;
+    if (emitCarry_ >= 1.0f) {
+      const int n = static_cast<int>(emitCarry_);
+      emitCarry_ -= static_cast<float>(n);
+      Born(n);
+    }
+    clock_ += dt - emitFor;
+  } else {
+    clock_ += dt;
   }
-  // Not emitting: the last particles live out their lifetime.
-  sinceEmitStop_ += dt;
-  if (sinceEmitStop_ >= startLifetime) {
-    playing_ = false;
-    emittedFor_ = 0.0f;
+  // The oldest die first.
+  while (count_ > 0 && clock_ - births_[head_] >= startLifetime) {
+    head_ = (head_ + 1) % births_.size();
+    --count_;
   }
+  if (!emitting_ && count_ == 0) playing_ = false;
 }
 
 void ParticleSystem::OnEnable() {
@@ -295,11 +360,20 @@ using nlohmann::json;
 using detail::Flag;
 using detail::Num;
 
+// A renderer kind with the renderer's properties, and those of its own
+// that `more` reads and writes (none by default).
 template <class T>
+struct NoMore {
+  static void Read(const T&, json&) {}
+  static void Write(T&, const json&) {}
+};
+
+template <class T, class More = NoMore<T>>
 void RegisterRenderer(const char* name) {
   ComponentRegistry::Register<T>(
       name,
       [](const T& r, json& j) {
+        More::Read(r, j);
         j["enabled"] = r.enabled();
         j["sortingLayerName"] = r.sortingLayerName;
         j["sortingOrder"] = r.sortingOrder;
@@ -316,6 +390,7 @@ void RegisterRenderer(const char* name) {
                        {"size", {r.localBounds.size().x, r.localBounds.size().y, r.localBounds.size().z}}};
       },
       [](T& r, const json& j) {
+        More::Write(r, j);
         if (auto it = j.find("enabled"); it != j.end() && it->is_boolean()) r.SetEnabled(it->get<bool>());
         if (auto it = j.find("sortingLayerName"); it != j.end() && it->is_string()) r.sortingLayerName = it->get<std::string>();
         if (auto it = j.find("sortingOrder"); it != j.end() && it->is_number_integer()) r.sortingOrder = it->get<int>();
@@ -345,6 +420,19 @@ void RegisterRenderer(const char* name) {
       });
 }
 
+struct TrailFields {
+  static void Read(const TrailRenderer& t, json& j) {
+    j["time"] = t.time;
+    j["minVertexDistance"] = t.minVertexDistance;
+    j["emitting"] = t.emitting;
+  }
+  static void Write(TrailRenderer& t, const json& j) {
+    Num<float>(j, "time", t.time);
+    Num<float>(j, "minVertexDistance", t.minVertexDistance);
+    Flag(j, "emitting", t.emitting);
+  }
+};
+
 }  // namespace
 
 void RegisterRenderComponents() {
@@ -352,7 +440,8 @@ void RegisterRenderComponents() {
   RegisterRenderer<SkinnedMeshRenderer>("SkinnedMeshRenderer");
   RegisterRenderer<SpriteRenderer>("SpriteRenderer");
   RegisterRenderer<LineRenderer>("LineRenderer");
-  RegisterRenderer<TrailRenderer>("TrailRenderer");
+  RegisterRenderer<TrailRenderer, TrailFields>("TrailRenderer");
+  RegisterRenderer<ParticleSystemRenderer>("ParticleSystemRenderer");
   ComponentRegistry::Register<ParticleSystem>(
       "ParticleSystem",
       [](const ParticleSystem& p, json& j) {
@@ -377,6 +466,7 @@ void RegisterRenderComponents() {
         Num<int>(j, "maxParticles", p.maxParticles);
         Num<float>(j, "emissionRate", p.emissionRate);
       });
+  RegisterEvolutionMaterial();
   RegisterAnimationComponents();
   RegisterAudioComponents();
   RegisterLightComponents();

@@ -99,15 +99,50 @@ class LineRenderer : public Renderer {
   std::vector<Vector3> positions;
   float startWidth = 1.0f, endWidth = 1.0f;
 };
+// A trail left by its object as it moves: a point wherever the object
+// stands minVertexDistance or more from the newest point (while emitting),
+// each dropped once it is `time` seconds old. It advances with the scaled
+// frame time in the engine's frame, and only while it is visible (enabled,
+// on an active object): a hidden trail neither records nor ages.
 class TrailRenderer : public Renderer {
  public:
-  float time = 5.0f;
-  void Clear() {}
+  TrailRenderer();
+  ~TrailRenderer() override;
+
+  float time = 5.0f;  // seconds a point lives
+  float minVertexDistance = 0.1f;
+  bool emitting = true;
+
+  // Drops every point.
+  void Clear() {
+    points_.clear();
+    head_ = 0;
+  }
+  int positionCount() const { return static_cast<int>(points_.size() - head_); }
+  // Oldest first; zero outside 0..positionCount-1.
+  Vector3 GetPosition(int index) const;
+
+  void Advance(float dt);
+
+ private:
+  struct Point {
+    Vector3 position;
+    float born;  // on the trail's own clock
+  };
+  // The live points are points_[head_..]: dropping the oldest moves the
+  // head, and the room is kept for the points to come.
+  std::vector<Point> points_;
+  std::size_t head_ = 0;
+  float clock_ = 0.0f;
 };
 
 // ---- particle systems ------------------------------------------------------
 
 enum class ParticleSystemStopBehavior { StopEmittingAndClear, StopEmitting };
+
+// The renderer of a particle system on the same object: where its
+// particles sort (sortingLayerName, sortingOrder) among the other renderers.
+class ParticleSystemRenderer : public Renderer {};
 
 class ParticleSystem : public Behaviour {
  public:
@@ -124,8 +159,15 @@ class ParticleSystem : public Behaviour {
 
   void Play(bool withChildren = true);
   void Pause(bool withChildren = true);
+  // Ends the emission; StopEmitting lets the live particles live out their
+  // lifetime (the system plays until the last is gone), StopEmittingAndClear
+  // drops them too.
   void Stop(bool withChildren = true, ParticleSystemStopBehavior how = ParticleSystemStopBehavior::StopEmitting);
+  // Drops the live particles; a system that no longer emits stops.
   void Clear(bool withChildren = true);
+  // Emits `count` particles at once (as many as maxParticles leaves room
+  // for); a stopped system plays them out without emitting further.
+  void Emit(int count);
   // Advances by `t` seconds (restarting first when `restart`).
   void Simulate(float t, bool withChildren = true, bool restart = true);
 
@@ -133,12 +175,15 @@ class ParticleSystem : public Behaviour {
   bool isPaused() const { return paused_; }
   bool isStopped() const { return !playing_ && !paused_; }
   bool isEmitting() const { return emitting_; }
+  // Playing or paused with particles or emission left, here or (with
+  // children) anywhere below.
   bool IsAlive(bool withChildren = true) const;
   // Seconds into the current cycle (after the start delay).
   float time() const { return time_; }
   void set_time(float t) { time_ = t; }
-  // Estimated live particles: what the emission rate gave over the last lifetime, capped.
-  int particleCount() const;
+  // The live particles: those emitted less than startLifetime ago (of the
+  // system's own time, which simulationSpeed scales), at most maxParticles.
+  int particleCount() const { return static_cast<int>(count_); }
 
   void Advance(float dt);
   void OnEnable() override;
@@ -148,13 +193,26 @@ class ParticleSystem : public Behaviour {
  private:
   template <class Fn>
   void ForTree(bool withChildren, Fn fn);
+  // Births of `n` particles at the system's clock (dropped beyond maxParticles).
+  void Born(int n);
+  void DropAll() {
+    head_ = 0;
+    count_ = 0;
+  }
+
   bool playing_ = false;
   bool paused_ = false;
   bool emitting_ = false;
   float time_ = 0.0f;        // within the cycle
   float delayLeft_ = 0.0f;
-  float sinceEmitStop_ = 0.0f;  // lifetime of the last particles after emission stopped
-  float emittedFor_ = 0.0f;     // time spent emitting in the last lifetime (for particleCount)
+  float clock_ = 0.0f;       // the system's own time since it was made
+  float emitCarry_ = 0.0f;   // the fraction of a particle the emission owes
+  // Birth times of the live particles, oldest first, in a ring of
+  // maxParticles entries (made at the first play, kept across plays): all
+  // share one lifetime, so they die in the order they were born.
+  std::vector<float> births_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
 };
 
 // Registers the renderer and state-holder types (called by RegisterUiComponents).

@@ -1,7 +1,8 @@
 #pragma once
 // The state holders that advance in the engine's frame (particle systems,
-// animations, animators, audio sources): their live lists and the one frame
-// hook that steps them, in that order, after the Updates. Engine internals.
+// trails, animations, animators, audio sources): their live lists and the
+// one frame hook that steps them, in that order, after the Updates. Engine
+// internals.
 #include <nlohmann/json.hpp>
 
 #include "engine/live_list.h"
@@ -9,6 +10,7 @@
 namespace engine {
 
 class ParticleSystem;
+class TrailRenderer;
 class Animation;
 class Animator;
 class AudioSource;
@@ -16,6 +18,7 @@ class AudioSource;
 namespace detail {
 
 LiveList<ParticleSystem>& Particles();
+LiveList<TrailRenderer>& Trails();
 LiveList<Animation>& Animations();
 LiveList<Animator>& Animators();
 LiveList<AudioSource>& AudioSources();

@@ -2,10 +2,14 @@
 
 #include "engine/animation.h"
 #include "engine/audio.h"
+#include "engine/debug.h"
 #include "engine/engine.h"
+#include "engine/evolution_material.h"
 #include "engine/render.h"
 #include "engine/resets.h"
 #include "engine/template.h"
+#include "engine/time.h"
+#include "engine/transform.h"
 
 namespace {
 
@@ -16,6 +20,12 @@ class RenderTest : public ::testing::Test {
   void SetUp() override { engine::ResetWorld(); }
   void TearDown() override { engine::ResetWorld(); }
   static void Step(float dt) { engine::Engine::Get().Step(dt); }
+  // A system that has not played (the one added here played on awake).
+  static engine::ParticleSystem* StoppedParticles() {
+    auto* ps = GameObject::Create("Fx")->AddComponent<engine::ParticleSystem>();
+    ps->Stop(true, engine::ParticleSystemStopBehavior::StopEmittingAndClear);
+    return ps;
+  }
 };
 
 TEST_F(RenderTest, PerObjectMaterialIsClonedOnFirstAccess) {
@@ -203,6 +213,183 @@ TEST_F(RenderTest, TemplatesCarryRendererAndStateHolders) {
   EXPECT_FLOAT_EQ(anim->clip()->length, 0.5f);
   ASSERT_EQ(anim->clip()->events.size(), 1u);
   EXPECT_FALSE(anim->isPlaying());
+}
+
+// Steps of 1/8 s with 8 particles a second: one birth a step, at the step's end.
+TEST_F(RenderTest, ParticlesAreBornLiveTheirLifetimeAndDieInOrder) {
+  engine::ParticleSystem* ps = StoppedParticles();
+  ps->duration = 1.0f;
+  ps->loop = false;
+  ps->startLifetime = 0.5f;
+  ps->emissionRate = 8.0f;
+  EXPECT_FALSE(ps->IsAlive());
+  ps->Play();
+  struct Row {
+    float step;
+    int count;
+    bool emitting, alive;
+  };
+  // Four steps fill the lifetime; the eighth ends the cycle (its part of
+  // the step still emits); then the last ones age out, oldest first.
+  const Row rows[] = {{0.125f, 1, true, true},   {0.125f, 2, true, true},  {0.25f, 4, true, true},
+                      {0.25f, 4, true, true},    {0.25f, 4, false, true},  {0.25f, 2, false, true},
+                      {0.25f, 0, false, false}};
+  int i = 0;
+  for (const Row& r : rows) {
+    if (r.step == 0.25f) {
+      Step(0.125f);
+      Step(0.125f);
+    } else {
+      Step(r.step);
+    }
+    EXPECT_EQ(ps->particleCount(), r.count) << "row " << i;
+    EXPECT_EQ(ps->isEmitting(), r.emitting) << "row " << i;
+    EXPECT_EQ(ps->IsAlive(), r.alive) << "row " << i;
+    ++i;
+  }
+  EXPECT_TRUE(ps->isStopped());
+}
+
+TEST_F(RenderTest, EmitStopClearAndSpeedOfParticles) {
+  engine::ParticleSystem* ps = StoppedParticles();
+  ps->startLifetime = 0.5f;
+  ps->emissionRate = 8.0f;
+  ps->maxParticles = 3;
+  // A burst on a stopped system plays out without emitting; the maximum caps it.
+  ps->Emit(5);
+  EXPECT_EQ(ps->particleCount(), 3);
+  EXPECT_TRUE(ps->isPlaying());
+  EXPECT_FALSE(ps->isEmitting());
+  ps->Emit(1);
+  EXPECT_EQ(ps->particleCount(), 3);
+  Step(0.25f);
+  EXPECT_EQ(ps->particleCount(), 3);
+  Step(0.25f);
+  EXPECT_EQ(ps->particleCount(), 0);
+  EXPECT_FALSE(ps->IsAlive());
+
+  // Speed 0 holds the cycle and every particle; speed 2 runs twice as fast.
+  ps->maxParticles = 100;
+  ps->Play();
+  Step(0.25f);
+  Step(0.125f);
+  ASSERT_EQ(ps->particleCount(), 3);
+  ps->simulationSpeed = 0.0f;
+  for (int k = 0; k < 10; ++k) Step(0.125f);
+  EXPECT_EQ(ps->particleCount(), 3);
+  EXPECT_FLOAT_EQ(ps->time(), 0.375f);
+  ps->simulationSpeed = 2.0f;
+  Step(0.125f);
+  EXPECT_FLOAT_EQ(ps->time(), 0.625f);
+  EXPECT_EQ(ps->particleCount(), 5);  // two more births, none yet half a second old on its own clock
+  ps->simulationSpeed = 1.0f;
+
+  // Stop lets the live ones age out; Clear drops them at once.
+  ps->Stop();
+  EXPECT_FALSE(ps->isEmitting());
+  EXPECT_TRUE(ps->IsAlive());
+  Step(0.25f);
+  EXPECT_TRUE(ps->IsAlive());
+  Step(0.25f);
+  EXPECT_FALSE(ps->IsAlive());
+  ps->Play();
+  Step(0.25f);
+  ps->Clear();
+  EXPECT_EQ(ps->particleCount(), 0);
+  EXPECT_TRUE(ps->isEmitting());  // clearing leaves the emission on
+  ps->Stop(true, engine::ParticleSystemStopBehavior::StopEmittingAndClear);
+  EXPECT_TRUE(ps->isStopped());
+  // A paused system holds; Play resumes it where it was.
+  ps->Play();
+  Step(0.25f);
+  ps->Pause();
+  Step(1.0f);
+  EXPECT_FLOAT_EQ(ps->time(), 0.25f);
+  EXPECT_EQ(ps->particleCount(), 2);
+  ps->Play();
+  EXPECT_TRUE(ps->isPlaying());
+  EXPECT_FLOAT_EQ(ps->time(), 0.25f);
+}
+
+TEST_F(RenderTest, TrailsRecordTheirObjectsWayAndAgeOut) {
+  GameObject* go = GameObject::Create("Arrow");
+  auto* trail = go->AddComponent<engine::TrailRenderer>();
+  trail->time = 1.0f;
+  trail->minVertexDistance = 0.5f;
+  auto xs = [&] {
+    std::vector<float> out;
+    for (int i = 0; i < trail->positionCount(); ++i) out.push_back(trail->GetPosition(i).x);
+    return out;
+  };
+  // One unit a quarter second; a point each step, each dropped a second old.
+  for (int x = 0; x <= 4; ++x) {
+    go->transform()->SetPosition({static_cast<float>(x), 0, 0});
+    Step(0.25f);
+  }
+  EXPECT_EQ(xs(), (std::vector<float>{1, 2, 3, 4}));
+  // Closer than minVertexDistance: no point; aging goes on.
+  go->transform()->SetPosition({4.25f, 0, 0});
+  Step(0.25f);
+  EXPECT_EQ(xs(), (std::vector<float>{2, 3, 4}));
+  // A long time keeps every point, also when the game's time runs on.
+  trail->time = 1000000.0f;
+  for (int k = 0; k < 20; ++k) Step(0.25f);
+  EXPECT_EQ(trail->positionCount(), 3);
+  trail->time = 1.0f;
+  Step(0.25f);
+  EXPECT_EQ(xs(), (std::vector<float>{4.25f}));  // the old ones gone, a new one where it stands
+  // Not emitting: nothing recorded. Hidden: nothing recorded, nothing aged.
+  trail->emitting = false;
+  go->transform()->SetPosition({8, 0, 0});
+  Step(0.5f);
+  Step(0.5f);
+  EXPECT_EQ(trail->positionCount(), 0);
+  trail->emitting = true;
+  Step(0.25f);
+  EXPECT_EQ(xs(), (std::vector<float>{8}));
+  go->SetActive(false);
+  go->transform()->SetPosition({9, 0, 0});
+  for (int k = 0; k < 10; ++k) Step(0.25f);
+  go->SetActive(true);
+  EXPECT_EQ(xs(), (std::vector<float>{8}));
+  trail->Clear();
+  EXPECT_EQ(trail->positionCount(), 0);
+  EXPECT_EQ(trail->GetPosition(0), engine::Vector3(0.0f));
+  // Frozen game time ages nothing.
+  Step(0.25f);
+  engine::Time::SetTimeScale(0.0f);
+  for (int k = 0; k < 10; ++k) Step(0.25f);
+  engine::Time::SetTimeScale(1.0f);
+  EXPECT_EQ(xs(), (std::vector<float>{9}));
+}
+
+TEST_F(RenderTest, TemplatesCarryTrailsParticleRenderersAndEvolutionMaterials) {
+  engine::LogCapture log;
+  auto tpl = engine::Template::Parse(R"({"name": "Fx", "components": [
+      {"type": "TrailRenderer", "time": 0.4, "minVertexDistance": 0.05, "emitting": false, "sortingOrder": 2},
+      {"type": "ParticleSystemRenderer", "sortingLayerName": "UI", "sortingOrder": 7},
+      {"type": "EvolutionMaterial", "Normal": "Material/NoSuchMaterial"}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* go = engine::Object::Instantiate(*tpl);
+  auto* t = go->GetComponent<engine::TrailRenderer>();
+  ASSERT_TRUE(t);
+  EXPECT_FLOAT_EQ(t->time, 0.4f);
+  EXPECT_FLOAT_EQ(t->minVertexDistance, 0.05f);
+  EXPECT_FALSE(t->emitting);
+  EXPECT_EQ(t->sortingOrder, 2);
+  auto* pr = go->GetComponent<engine::ParticleSystemRenderer>();
+  ASSERT_TRUE(pr);
+  EXPECT_EQ(pr->sortingLayerName, "UI");
+  EXPECT_EQ(pr->sortingOrder, 7);
+  // A material path that loads nothing leaves the field empty, with a warning.
+  auto* evo = go->GetComponent<engine::EvolutionMaterial>();
+  ASSERT_TRUE(evo);
+  EXPECT_FALSE(evo->Normal);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "EvolutionMaterial: no material \"Material/NoSuchMaterial\""));
+  // Copies share the holder's materials, as renderers share theirs.
+  evo->Evolution = std::make_shared<engine::Material>("Glow");
+  GameObject* copy = engine::Object::Instantiate(go);
+  EXPECT_EQ(copy->GetComponent<engine::EvolutionMaterial>()->Evolution, evo->Evolution);
 }
 
 }  // namespace
