@@ -10,9 +10,11 @@
 #include "assets/resource_manager.h"
 #include "assets/upper_layers.h"
 #include "audio/audio_manager.h"
+#include "audio/battle_layer.h"
 #include "audio/login_layer.h"
 #include "battle/core_layer.h"
 #include "battle/install.h"
+#include "battle/upper_layers.h"
 #include "camera/core_layer.h"
 #include "camera/install.h"
 #include "characters/install.h"
@@ -282,6 +284,9 @@ void RegisterLayers() {
   // and their music and sounds.
   login::InstallLoginScreens();
   login::GetUpperLayers().audio = &audio::LoginLayer();
+  // The battle timelines lower the music while they play and play their
+  // skill sounds through the audio manager.
+  battle::GetUpperLayers().audio = &audio::BattleLayer();
   static ClientNetScripts netScripts;
   auto& n = net::GetUpperLayers();
   n.script = &netScripts;

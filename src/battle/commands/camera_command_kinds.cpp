@@ -7,6 +7,7 @@
 #include <string>
 
 #include "battle/commands/kyrel_cmt_camera.h"
+#include "battle/commands/kyrel_cmt_camera_scale.h"
 #include "engine/animation.h"
 #include "engine/component_registry.h"
 
@@ -124,6 +125,37 @@ void RegisterCameraCommands() {
         auto node = c.EffectNode();
         AuthoredEnum(j, "m_eEffectNode", node, characters::RootType::COLLIDER);
         c.SetEffectNode(node);
+      });
+  ComponentRegistry::Register<KyrelCmtCameraScale>(
+      "KyrelCmtCameraScale",
+      [](const KyrelCmtCameraScale& c, json& j) {
+        ReadSpan(c, j);
+        j["Fov"] = c.Fov ? json(*c.Fov) : json(nullptr);
+        j["FirstMotionDuration"] = c.FirstMotionDuration;
+        j["LastMotionDuration"] = c.LastMotionDuration;
+      },
+      [](KyrelCmtCameraScale& c, const json& j) {
+        WriteSpan(c, j);
+        // Absent or null: the camera's own field of view.
+        if (auto it = j.find("Fov"); it != j.end()) c.Fov = it->is_null() ? std::nullopt : std::optional(it->get<float>());
+        Authored(j, "FirstMotionDuration", c.FirstMotionDuration);
+        Authored(j, "LastMotionDuration", c.LastMotionDuration);
+      });
+  ComponentRegistry::Register<KyrelCmtCameraShake>(
+      "KyrelCmtCameraShake",
+      [](const KyrelCmtCameraShake& c, json& j) {
+        ReadSpan(c, j);
+        j["ShakeType"] = Num(c.ShakeType);
+        j["Amplitude"] = c.Amplitude;
+        j["Frequency"] = c.Frequency;
+        j["Acceleration"] = c.Acceleration;
+      },
+      [](KyrelCmtCameraShake& c, const json& j) {
+        WriteSpan(c, j);
+        AuthoredEnum(j, "ShakeType", c.ShakeType, core::eShakeType::ZoomInAndOut);
+        Authored(j, "Amplitude", c.Amplitude);
+        Authored(j, "Frequency", c.Frequency);
+        Authored(j, "Acceleration", c.Acceleration);
       });
   ComponentRegistry::Register<Anim>(
       "KyrelCmtCameraAnim",

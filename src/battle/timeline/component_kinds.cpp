@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "battle/commands/kyrel_cmt_animation.h"
+#include "battle/commands/kyrel_cmt_audio.h"
 #include "battle/commands/kyrel_cmt_move.h"
 #include "battle/commands/kyrel_cmt_rotate.h"
 #include "battle/commands/kyrel_cmt_track.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
+#include "engine/audio.h"
 #include "engine/component_registry.h"
 
 namespace battle {
@@ -44,6 +46,32 @@ void TakeVec(const json& j, const char* key, engine::Vector3& field) {
   field = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
 }
 
+
+// A clip travels as {"name", "length"} (null for none).
+json ClipJson(const std::shared_ptr<engine::AudioClip>& clip) {
+  if (!clip) return nullptr;
+  return {{"name", clip->name()}, {"length", clip->length}};
+}
+void TakeClip(const json& j, const char* key, std::shared_ptr<engine::AudioClip>& field) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if (it->is_null()) {
+    field.reset();
+    return;
+  }
+  if (!it->is_object() || !it->contains("name"))
+    throw std::invalid_argument(std::string("\"") + key + "\" must be {\"name\", \"length\"}");
+  field = std::make_shared<engine::AudioClip>(it->at("name").get<std::string>(), it->value("length", 0.0f));
+}
+
+// An enumeration any number of which is kept (the command treats the
+// numbers it does not name in its own way).
+template <class E>
+void TakeAny(const json& j, const char* key, E& field) {
+  int v = static_cast<int>(field);
+  Take(j, key, v);
+  field = static_cast<E>(v);
+}
 
 void ReadBase(const KyrelCmtBase& c, json& j) {
   j["Start"] = c.Start;
@@ -147,6 +175,29 @@ void RegisterTimelineComponents() {
         Take(j, "FirstTime", c.FirstTime);
         Take(j, "ThirdTime", c.ThirdTime);
       });
+  ComponentRegistry::Register<KyrelCmtAudio>(
+      "KyrelCmtAudio",
+      [](const KyrelCmtAudio& c, json& j) {
+        ReadBase(c, j);
+        j["PosType"] = static_cast<int>(c.PosType);
+        j["Audio"] = ClipJson(c.Audio);
+        j["Voice"] = static_cast<int>(c.Voice);
+        j["RandomVoice"] = static_cast<int>(c.RandomVoice);
+        j["IsLoop"] = c.IsLoop;
+        j["TimeScaleState"] = static_cast<int>(c.TimeScaleState);
+      },
+      [](KyrelCmtAudio& c, const json& j) {
+        WriteBase(c, j);
+        // A position other than the owner's or the target's is the origin;
+        // a time-scale state other than TRUE leaves the pitch alone.
+        TakeAny(j, "PosType", c.PosType);
+        TakeClip(j, "Audio", c.Audio);
+        constexpr int kVoices = static_cast<int>(VoiceType::Skill10) + 1;
+        TakeEnum(j, "Voice", c.Voice, kVoices, "voice type");
+        TakeEnum(j, "RandomVoice", c.RandomVoice, kVoices, "voice type");
+        Take(j, "IsLoop", c.IsLoop);
+        TakeAny(j, "TimeScaleState", c.TimeScaleState);
+      });
   ComponentRegistry::Register<KyrelCmtMove>(
       "KyrelCmtMove",
       [](const KyrelCmtMove& c, json& j) {
@@ -210,9 +261,7 @@ void RegisterTimelineComponents() {
       [](KyrelCmtTrack& c, const json& j) {
         WriteBase(c, j);
         // Any mode is kept: one the command does not know shows the effect at the owner's node.
-        int mode = static_cast<int>(c.Mode);
-        Take(j, "Mode", mode);
-        c.Mode = static_cast<KyrelCmtTrack::TrackMode>(mode);
+        TakeAny(j, "Mode", c.Mode);
         Take(j, "Template", c.Template);
         TakeEnum(j, "SelfNode", c.SelfNode, characters::kRootTypeCount, "node type");
         TakeEnum(j, "TargetNode", c.TargetNode, characters::kRootTypeCount, "node type");

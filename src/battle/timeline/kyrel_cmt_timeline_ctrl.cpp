@@ -65,6 +65,8 @@ void KyrelCmtTimeLineCtrl::OnDisable() {
 void KyrelCmtTimeLineCtrl::OnDestroy() {
   OnDisable();
   Unsubscribe();
+  // Destroyed while playing (its pool cleared): the music it lowered comes back.
+  if (bgmLowered_) RestoreBgm();
 }
 
 void KyrelCmtTimeLineCtrl::SetTimeLineRefs(std::vector<CommandRef> refs) {
@@ -180,8 +182,11 @@ void KyrelCmtTimeLineCtrl::Initialize(engine::GameObject* owner, engine::GameObj
   if (cameraMode_ == CameraAnimMode::RANDOM && engine::Random::Range(1, 100) > 20) cameraMode_ = CameraAnimMode::SKIP;
   if (mode != PlayTimeLineMode::DUNGEON_MODE) UpdateFrame();
   if (hiddenStart) Show(false);
-  if (CtrlBgmVolume)
-    if (IAudioLayer* audio = GetUpperLayers().audio) audio->FadeBGMTo(0.5f, true);
+  if (CtrlBgmVolume && !bgmLowered_)
+    if (IAudioLayer* audio = GetUpperLayers().audio) {
+      audio->FadeBGMTo(0.5f, true);
+      bgmLowered_ = true;
+    }
 }
 
 void KyrelCmtTimeLineCtrl::UpdateFrame() {
@@ -222,13 +227,22 @@ void KyrelCmtTimeLineCtrl::Stop(bool immediate) {
   core::PoolCtrl::Release();
   // The pool's callback belongs to this use; the next spawner sets its own.
   SetReleaseFunc(nullptr);
+  // The music comes back if this run lowered it, whatever CtrlBgmVolume
+  // says now; a run started again by the callback lowers it anew, and then
+  // it stays down for that run.
+  const bool lowered = bgmLowered_;
+  bgmLowered_ = false;
   // Taken before the call: the callback may start this same instance again.
   if (std::function<void()> done = std::move(CompleteCallFunc)) {
     CompleteCallFunc = nullptr;
     done();
   }
-  if (CtrlBgmVolume)
-    if (IAudioLayer* audio = GetUpperLayers().audio) audio->FadeBGMTo(1.0f, true);
+  if (lowered && !bgmLowered_) RestoreBgm();
+}
+
+void KyrelCmtTimeLineCtrl::RestoreBgm() {
+  bgmLowered_ = false;
+  if (IAudioLayer* audio = GetUpperLayers().audio) audio->FadeBGMTo(1.0f, true);
 }
 
 void KyrelCmtTimeLineCtrl::Show(bool show) {

@@ -111,6 +111,8 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   void LogFailure(const KyrelCmtBase& cmd, Op op, const char* where, const char* message) const;
   void OnBattlePause(bool pause);
   void Unsubscribe();
+  // Fades the music this run lowered back to its level.
+  void RestoreBgm();
   core::TimelineModule* Module() const;
 
   bool LoopActive = true;
@@ -122,6 +124,8 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   core::TimelineModule::Callback UpdateAction;
   bool registered_ = false;
   bool refsDirty_ = false;
+  // This run lowered the music (CtrlBgmVolume, with an audio layer).
+  bool bgmLowered_ = false;
   std::uint64_t pauseListener_ = 0;
   std::uint64_t stopListener_ = 0;
   std::vector<CommandRef> refs_;

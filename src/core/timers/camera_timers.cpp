@@ -33,6 +33,11 @@ CameraScaleTimer::CameraScaleTimer(float triggerTime, float duration) : Timer(tr
   startFov_ = rig ? rig->Fov() : 0.0f;
 }
 
+void CameraScaleTimer::OnInit() {
+  if (!startAtFirstStep_) return;
+  if (ICameraRig* rig = FindCameraRig()) startFov_ = rig->Fov();
+}
+
 void CameraScaleTimer::OnUpdate(float stepTime) {
   ICameraRig* rig = FindCameraRig();
   if (scaleTime_ >= duration_) {

@@ -23,7 +23,13 @@ class CameraScaleTimer : public Timer {
   // Restore: goes from the current base field of view to the saved one.
   CameraScaleTimer(float triggerTime, float duration);
 
+  // Takes the starting value at the first step instead of when made, so a
+  // restore that starts later eases back from where the zoom stands then.
+  void TakeStartAtFirstStep() { startAtFirstStep_ = true; }
+  float TargetFov() const { return targetFov_; }
+
  protected:
+  void OnInit() override;
   void OnUpdate(float stepTime) override;
 
  private:
@@ -31,6 +37,7 @@ class CameraScaleTimer : public Timer {
   float duration_ = 0.0f;
   float scaleTime_ = 0.0f;
   float startFov_ = 0.0f;
+  bool startAtFirstStep_ = false;
 };
 
 enum class eShakeType { LeftAndRight = 0, UpAndDown = 1, ZoomInAndOut = 2 };

@@ -1,0 +1,41 @@
+#include "audio/battle_layer.h"
+
+#include "audio/audio_manager.h"
+#include "core/facade.h"
+#include "core/names.h"
+
+namespace audio {
+
+namespace {
+
+AudioManager* Manager() {
+  return core::AppFacade::Instance().FindManager<AudioManager>(core::ManagerName::AudioMgr);
+}
+
+class Layer final : public battle::IAudioLayer {
+ public:
+  void FadeBGMTo(float factor, bool fade) override {
+    if (AudioManager* m = Manager()) m->FadeBGMTo(factor, fade);
+  }
+  engine::AudioSource* PlaySkill(std::shared_ptr<engine::AudioClip> clip, const engine::Vector3& position,
+                                 bool loop) override {
+    AudioManager* m = Manager();
+    return m ? m->Play(SoundType::Skill, std::move(clip), position, loop) : nullptr;
+  }
+  void Stop(engine::AudioSource* source) override {
+    if (AudioManager* m = Manager()) m->Stop(source);
+  }
+  std::uint64_t PlayIdOf(const engine::AudioSource* source) override {
+    AudioManager* m = Manager();
+    return m ? m->PlayIdOf(source) : 0;
+  }
+};
+
+}  // namespace
+
+battle::IAudioLayer& BattleLayer() {
+  static Layer layer;
+  return layer;
+}
+
+}  // namespace audio

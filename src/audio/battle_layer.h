@@ -1,0 +1,12 @@
+#pragma once
+// What the battle layer asks of the audio layer (battle::IAudioLayer): the
+// timelines' lowering of the music and their skill sounds, through the
+// manager registered as "AudioMgr".
+#include "battle/upper_layers.h"
+
+namespace audio {
+
+// The one implementation, registered with battle::GetUpperLayers() at start-up.
+battle::IAudioLayer& BattleLayer();
+
+}  // namespace audio

@@ -1,0 +1,70 @@
+#pragma once
+// The timeline commands that zoom and shake the camera for their span,
+// through camera timers of the core acting on the camera module: the zoom
+// drives the module's field of view to Fov and eases it back to the
+// camera's earlier field of view by the end of the span; the shake moves
+// the camera sideways or up and down, or pumps its field of view, along a
+// sine whose amplitude may grow or die away. Each command steps its own
+// timers once a frame while it is not paused, and its Stop (at its end, or
+// when the timeline ends early) ends them and puts the camera back, so no
+// zoom or shake outlives the timeline.
+#include <optional>
+
+#include "battle/timeline/kyrel_cmt_base.h"
+#include "core/timers/camera_timers.h"
+#include "core/timers/timer.h"
+
+namespace core {
+class ICameraRig;
+}
+
+namespace battle {
+
+// The part the two share: the timers, their per-frame step, and the cut.
+class KyrelCmtCameraTimers : public KyrelCmtBase {
+ public:
+  void Stop(bool immediate) override;
+  void Update() override;
+  void OnDisable() override;
+
+  const core::TimerMgr& GetTimers() const { return Timers; }
+
+ protected:
+  core::TimerMgr Timers;
+
+ private:
+  // Puts back what the timers still running would have left at their end.
+  virtual void OnCut(core::ICameraRig& rig) = 0;
+  void CutTimers();
+};
+
+class KyrelCmtCameraScale : public KyrelCmtCameraTimers {
+ public:
+  // The field of view (degrees) the camera is driven to; none: the
+  // camera's own at the play, so a command left unset zooms nowhere.
+  std::optional<float> Fov;
+  float FirstMotionDuration = 0.0f;
+  float LastMotionDuration = 0.0f;
+
+  void Play() override;
+
+ private:
+  void OnCut(core::ICameraRig& rig) override;
+  // The field of view the return goes to (the camera's at the play).
+  float returnFov_ = 0.0f;
+};
+
+class KyrelCmtCameraShake : public KyrelCmtCameraTimers {
+ public:
+  core::eShakeType ShakeType = core::eShakeType::UpAndDown;
+  float Amplitude = 1.0f;
+  float Frequency = 1.0f;
+  float Acceleration = 0.0f;
+
+  void Play() override;
+
+ private:
+  void OnCut(core::ICameraRig& rig) override;
+};
+
+}  // namespace battle
