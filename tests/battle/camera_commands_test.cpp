@@ -7,6 +7,7 @@
 // played restores nothing, a looping re-play starts its phases again, and
 // the camera's own field of view comes back after a camera animation.
 #include "battle/commands/kyrel_cmt_camera.h"
+#include "battle/commands/kyrel_cmt_camera_scale.h"
 
 #include "battle/actors/kyrel_battle_formation.h"
 
@@ -461,6 +462,280 @@ TEST_F(CameraCommandsTest, ACommandWithoutTheActorItNeedsIsLoggedAndLeavesTheRig
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "no target actor"));
   EXPECT_TRUE(Near(rig_->transform()->position(), origin, 1e-6f));
   EXPECT_TRUE(battleCam_->enabled());
+}
+
+}  // namespace
+}  // namespace battle_test
+
+// ---- zoom and shake ------------------------------------------------------------------
+
+namespace battle_test {
+namespace {
+
+using battle::KyrelCmtCameraScale;
+using battle::KyrelCmtCameraShake;
+
+// The camera at 60 degrees; the zoom and shake commands' timers step once a
+// frame by the scaled frame time, the camera module writes what they set.
+class ZoomShakeTest : public CameraCommandsTest {
+ protected:
+  void BootZoom() {
+    BootBattle();
+    Module().SetFov(60.0f);
+    Frames(1);
+    ASSERT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
+  }
+  // Runs the timeline out frame by frame; `check` gets the scaled time the
+  // command's timers had counted before each frame's step (stepped while
+  // the timeline plays).
+  template <class F>
+  void Trace(KyrelCmtTimeLineCtrl* t, F check) {
+    float counted = 0.0f;
+    for (int i = 0; i < 1000 && t->IsPlaying(); ++i) {
+      const float before = counted;
+      counted += engine::Time::timeScale() / 60.0f;
+      Frames(1);
+      if (t->IsPlaying()) check(before);
+    }
+    ASSERT_FALSE(t->IsPlaying());
+  }
+};
+
+// The zoom's field of view at scaled time t (before the step) of a zoom to
+// `fov` from 60 over `first`, with its return to 60 over `last` from `backAt`,
+// taking its start where the zoom stands.
+float Zoomed(float t, float fov, float first, float last, float backAt) {
+  auto zoom = [&](float at) { return at < first ? 60.0f + (fov - 60.0f) * at / first : fov; };
+  if (t + 1e-4f < backAt) return zoom(t);
+  const float from = zoom(backAt);
+  return t - backAt >= last ? 60.0f : from + (60.0f - from) * (t - backAt) / last;
+}
+
+TEST_F(ZoomShakeTest, TheZoomGoesToItsFieldOfViewHoldsAndEasesBackPerScaledSecond) {
+  // Span 0 to 2 s (frames 0 to 60): to 30 degrees over 0.5 s, back over 0.5 s.
+  templates_["Cam_Zoom"] = CameraTimeline(
+      "Cam_Zoom", 75,
+      {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 2}, {"Fov", 30},
+                 {"FirstMotionDuration", 0.5}, {"LastMotionDuration", 0.5}}}});
+  BootZoom();
+  for (float scale : {1.0f, 0.5f}) {
+    engine::Time::SetTimeScale(scale);
+    KyrelCmtTimeLineCtrl* t = Play("Cam_Zoom");
+    ASSERT_NE(t, nullptr);
+    auto* zoom = Cmd<KyrelCmtCameraScale>(t, "Zoom");
+    ASSERT_NE(zoom, nullptr);
+    float lowest = 60.0f, largestStep = 0.0f, last = 60.0f, atStop = 0.0f;
+    Trace(t, [&](float at) {
+      const float fov = Module().Fov();
+      if (!zoom->IsPlaying()) {
+        // Stopped on its end frame (the timeline's clock), a step or two
+        // before its timers' end: the return's goal.
+        if (atStop == 0.0f) atStop = at;
+        EXPECT_FLOAT_EQ(fov, 60.0f) << "scale " << scale << " t=" << at;
+        return;
+      }
+      EXPECT_NEAR(fov, Zoomed(at, 30.0f, 0.5f, 0.5f, 1.5f), 1e-3f) << "scale " << scale << " t=" << at;
+      lowest = std::min(lowest, fov);
+      largestStep = std::max(largestStep, std::abs(fov - last));
+      last = fov;
+    });
+    EXPECT_FLOAT_EQ(lowest, 30.0f);
+    // No cut: one frame moves at most 30 degrees x (1/60 s) / 0.5 s.
+    EXPECT_LE(largestStep, 1.0f * scale + 1e-3f) << "scale " << scale;
+    EXPECT_GT(atStop, 1.94f) << "scale " << scale;
+    Frames(1);
+    EXPECT_FLOAT_EQ(Module().Fov(), 60.0f);
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
+    EXPECT_EQ(Cmd<KyrelCmtCameraScale>(t, "Zoom")->GetTimers().Count(), 0u);
+  }
+  engine::Time::SetTimeScale(1.0f);
+}
+
+TEST_F(ZoomShakeTest, ThePhaseLengthsPlaceTheZoomAndTheReturnZeroLengthsIncluded) {
+  struct Row {
+    const char* what;
+    float first, last;
+    float backAt;  // when the return starts
+    float zoomFirst, zoomLast;  // the lengths as they act
+  };
+  const Row rows[] = {
+      {"both 0: half the span each", 0, 0, 1.0f, 1.0f, 1.0f},
+      {"first 0.5, last 0: back at the end", 0.5f, 0, 2.0f, 0.5f, 0},
+      {"first 0: at once", 0, 0.5f, 1.5f, 0, 0.5f},
+      {"last beyond the span: back from the start", 0.5f, 3.0f, -1.0f, 0.5f, 3.0f},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    const std::string name = "Cam_Zoom" + std::to_string(n++);
+    templates_[name] = CameraTimeline(
+        name, 75,
+        {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 2}, {"Fov", 40},
+                   {"FirstMotionDuration", r.first}, {"LastMotionDuration", r.last}}}});
+  }
+  BootZoom();
+  n = 0;
+  for (const Row& r : rows) {
+    KyrelCmtTimeLineCtrl* t = Play("Cam_Zoom" + std::to_string(n++));
+    ASSERT_NE(t, nullptr) << r.what;
+    auto* zoom = Cmd<KyrelCmtCameraScale>(t, "Zoom");
+    Trace(t, [&](float at) {
+      float want;
+      if (!zoom->IsPlaying()) {
+        want = 60.0f;  // stopped at its end: back where it was
+      } else if (r.backAt < 0.0f) {
+        // Both from the first step; the return, added second, is what shows:
+        // it starts where the zoom's first step left the view (60) and stays.
+        want = 60.0f;
+      } else if (r.zoomFirst == 0.0f && at + 1e-4f < r.backAt) {
+        want = 40.0f;
+      } else {
+        want = Zoomed(at, 40.0f, r.zoomFirst, r.zoomLast, r.backAt);
+      }
+      EXPECT_NEAR(Module().Fov(), want, 1e-3f) << r.what << " t=" << at;
+    });
+    Frames(1);
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f) << r.what;
+  }
+}
+
+TEST_F(ZoomShakeTest, AZoomLeftWithoutAFieldOfViewKeepsTheCamerasOwn) {
+  json zoom = {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 1}, {"FirstMotionDuration", 0.2}};
+  json unset = zoom;
+  unset["Fov"] = nullptr;
+  templates_["Cam_Own"] = CameraTimeline("Cam_Own", 40, {{"Absent", zoom}, {"Null", unset}});
+  BootZoom();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Own");
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(Cmd<KyrelCmtCameraScale>(t, "Absent")->Fov.has_value());
+  Trace(t, [&](float at) {
+    EXPECT_FLOAT_EQ(Module().Fov(), 60.0f) << "t=" << at;
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f) << "t=" << at;
+  });
+}
+
+TEST_F(ZoomShakeTest, TheShakeFollowsItsSineAndItsDyingAmplitude) {
+  struct Row {
+    const char* what;
+    int type;
+    float amplitude, frequency, acceleration;
+  };
+  const Row rows[] = {
+      {"up and down, dying in 0.5 s", 1, 0.5f, 2.0f, -1.0f},
+      {"left and right, steady", 0, 0.2f, 3.0f, 0.0f},
+      {"frequency 0: at rest", 1, 1.0f, 0.0f, 0.0f},
+      {"zoom in and out", 2, 0.1f, 1.0f, 0.0f},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    const std::string name = "Cam_Shake" + std::to_string(n++);
+    templates_[name] = CameraTimeline(
+        name, 40,
+        {{"Shake", {{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 1}, {"ShakeType", r.type},
+                    {"Amplitude", r.amplitude}, {"Frequency", r.frequency}, {"Acceleration", r.acceleration}}}});
+  }
+  BootZoom();
+  n = 0;
+  for (const Row& r : rows) {
+    KyrelCmtTimeLineCtrl* t = Play("Cam_Shake" + std::to_string(n++));
+    ASSERT_NE(t, nullptr) << r.what;
+    auto* cmd = Cmd<KyrelCmtCameraShake>(t, "Shake");
+    float amp = r.amplitude;
+    float lastFov = 60.0f;  // the camera's field of view the zoom shake reads
+    Trace(t, [&](float at) {
+      amp = std::max(0.0f, amp + r.acceleration / 60.0f);
+      // Stopped at its end frame: at rest.
+      const float a = cmd->IsPlaying() ? std::sin(at * r.frequency * 6.2831855f) * amp : 0.0f;
+      if (r.type == 2) {
+        EXPECT_NEAR(Module().FovOffset(), a * lastFov, 1e-3f) << r.what << " t=" << at;
+        lastFov = cam_->fieldOfView;
+      } else {
+        engine::Transform* c = cam_->transform();
+        const Vector3 axis = r.type == 0 ? c->right() : c->up();
+        EXPECT_TRUE(Near(Module().ParentPosOffset(), axis * a, 1e-4f)) << r.what << " t=" << at;
+      }
+      if (r.acceleration < 0.0f && at > 0.51f) {
+        EXPECT_TRUE(Near(Module().ParentPosOffset(), Vector3(0.0f))) << "at rest, t=" << at;
+      }
+    });
+    Frames(1);
+    EXPECT_TRUE(Near(Module().ParentPosOffset(), Vector3(0.0f))) << r.what;
+    EXPECT_FLOAT_EQ(Module().FovOffset(), 0.0f) << r.what;
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f) << r.what;
+  }
+}
+
+TEST_F(ZoomShakeTest, StoppedMidwayOrDestroyedTheZoomAndTheShakesLeaveNothingBehind) {
+  auto shake = [](int type) {
+    return json{{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 3}, {"ShakeType", type}, {"Amplitude", 0.3},
+                {"Frequency", 1.3}};
+  };
+  templates_["Cam_All"] = CameraTimeline(
+      "Cam_All", 100,
+      {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 3}, {"Fov", 35}, {"FirstMotionDuration", 1},
+                 {"LastMotionDuration", 1}}},
+       {"Side", shake(0)},
+       {"Pump", shake(2)}});
+  BootZoom();
+  const Vector3 rigPos = rig_->transform()->position();
+  auto midway = [&] {
+    KyrelCmtTimeLineCtrl* t = Play("Cam_All");
+    Frames(40);
+    EXPECT_LT(Module().Fov(), 55.0f);
+    EXPECT_GT(glm::length(Module().ParentPosOffset()), 0.01f);
+    EXPECT_GT(std::abs(Module().FovOffset()), 0.1f);
+    return t;
+  };
+  auto nothingLeft = [&](const char* how) {
+    EXPECT_FLOAT_EQ(Module().Fov(), 60.0f) << how;
+    EXPECT_FLOAT_EQ(Module().FovOffset(), 0.0f) << how;
+    EXPECT_TRUE(Near(Module().ParentPosOffset(), Vector3(0.0f))) << how;
+    Frames(30);
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f) << how;
+    EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-6f)) << how;
+  };
+  KyrelCmtTimeLineCtrl* t = midway();
+  t->Stop(false);
+  nothingLeft("Stop");
+  for (const char* cmd : {"Zoom", "Side", "Pump"}) {
+    auto* c = Cmd<battle::KyrelCmtCameraTimers>(t, cmd);
+    ASSERT_NE(c, nullptr) << cmd;
+    EXPECT_EQ(c->GetTimers().Count(), 0u) << cmd;
+  }
+  midway();
+  KyrelBattleEngine::StopAllTimeLine();
+  nothingLeft("StopAllTimeLine");
+  midway();
+  Pools().Clear(true);  // destroyed while playing
+  nothingLeft("destroyed");
+}
+
+TEST_F(ZoomShakeTest, APauseFreezesTheZoomAndTheShakeWhereTheyStandAndTheResumeGoesOnInPhase) {
+  templates_["Cam_Pause"] = CameraTimeline(
+      "Cam_Pause", 100,
+      {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 3}, {"Fov", 30}, {"FirstMotionDuration", 1},
+                 {"LastMotionDuration", 1}}},
+       {"Shake", {{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 3}, {"ShakeType", 1}, {"Amplitude", 0.5},
+                  {"Frequency", 0.7}}}});
+  BootZoom();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Pause");
+  Frames(21);  // 20 steps of each timer: t = 20/60 s
+  KyrelBattleEngine::Pause(true);
+  const float fov = Module().Fov();
+  const Vector3 offset = Module().ParentPosOffset();
+  const int frame = t->GetCurrentFrame();
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    EXPECT_FLOAT_EQ(Module().Fov(), fov);
+    EXPECT_TRUE(Near(Module().ParentPosOffset(), offset));
+  }
+  EXPECT_EQ(t->GetCurrentFrame(), frame);
+  KyrelBattleEngine::Pause(false);
+  Frames(1);  // the 22nd step: t = 21/60 s
+  EXPECT_NEAR(Module().Fov(), 60.0f - 30.0f * 21.0f / 60.0f, 1e-3f);
+  const Vector3 want = cam_->transform()->up() * (std::sin(21.0f / 60.0f * 0.7f * 6.2831855f) * 0.5f);
+  EXPECT_TRUE(Near(Module().ParentPosOffset(), want, 1e-4f));
+  RunOut(t);
+  EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
 }
 
 }  // namespace

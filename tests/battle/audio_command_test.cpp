@@ -1,0 +1,262 @@
+// The timeline's audio command and its lowering of the music on the
+// client's path: timeline templates packed into bundles, played by
+// KyrelBattleEngine::PlayTimeLine on the bear (owner) and the wolf
+// (target), the sounds played by the audio manager registered as
+// "AudioMgr" through the audio layer the wiring registers.
+#include "audio/audio_manager.h"
+#include "audio/battle_layer.h"
+#include "battle/commands/kyrel_cmt_audio.h"
+#include "battle/upper_layers.h"
+#include "engine/audio.h"
+#include "engine/transform.h"
+#include "timeline_fixture.h"
+
+namespace battle_test {
+namespace {
+
+using battle::KyrelCmtAudio;
+using engine::Vector3;
+using nlohmann::json;
+
+// A timeline of one audio command "Sound".
+json SoundTimeline(const std::string& name, int length, json fields, json ctrl = json::object()) {
+  fields["type"] = "KyrelCmtAudio";
+  ctrl["type"] = "KyrelCmtTimeLineCtrl";
+  ctrl["Length"] = length;
+  ctrl["TimeLines"] = {"Sound"};
+  return {{"name", name}, {"components", {ctrl}}, {"children", {{{"name", "Sound"}, {"components", {fields}}}}}};
+}
+
+json Clip(const char* name, float length) { return {{"name", name}, {"length", length}}; }
+
+class AudioCommandTest : public TimelineFixture {
+ protected:
+  void SetUp() override {
+    TimelineFixture::SetUp();
+    // Frames 0 to 15 of a 30-frame timeline.
+    templates_["Snd_Once"] = SoundTimeline("Snd_Once", 30, {{"Start", 0}, {"End", 0.5}, {"Audio", Clip("se_slash", 2.0f)}});
+    templates_["Snd_Loop"] =
+        SoundTimeline("Snd_Loop", 30, {{"Start", 0.2}, {"End", 0.5}, {"IsLoop", true}, {"Audio", Clip("se_hum", 0.3f)}});
+    templates_["Snd_Short"] = SoundTimeline("Snd_Short", 40, {{"Start", 0}, {"End", 1.0}, {"Audio", Clip("se_tick", 0.1f)}});
+    templates_["Snd_Target"] =
+        SoundTimeline("Snd_Target", 10, {{"PosType", 1}, {"TimeScaleState", 0}, {"Audio", Clip("se_hit", 1.0f)}});
+    templates_["Snd_Origin"] = SoundTimeline("Snd_Origin", 10, {{"PosType", 7}, {"Audio", Clip("se_far", 1.0f)}});
+    templates_["Snd_Voice"] = SoundTimeline("Snd_Voice", 10, {{"Voice", 6}, {"RandomVoice", 7}, {"Audio", Clip("x", 1.0f)}});
+    templates_["Snd_NoClip"] = SoundTimeline("Snd_NoClip", 10, {{"Voice", 6}});
+    templates_["Snd_Music"] = SoundTimeline("Snd_Music", 30, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
+    Boot();
+    am_ = core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
+    battle::GetUpperLayers().audio = &audio::BattleLayer();
+    bear_->transform()->SetPosition({-3, 0, 0});
+    wolf_->transform()->SetPosition({5, 0, 6});
+  }
+  static KyrelCmtAudio* Sound(KyrelCmtTimeLineCtrl* t) {
+    return t->transform()->Find("Sound")->gameObject()->GetComponent<KyrelCmtAudio>();
+  }
+  void StepPast(KyrelCmtTimeLineCtrl* t, int frame) {
+    for (int i = 0; i < 2000 && t->IsPlaying() && t->GetCurrentFrame() <= frame; ++i) Frames(1);
+  }
+  audio::AudioManager* am_ = nullptr;
+};
+
+TEST_F(AudioCommandTest, AOneShotPlaysAtTheOwnerAndOutlivesItsEnd) {
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Once");
+  ASSERT_NE(t, nullptr);
+  KyrelCmtAudio* cmd = Sound(t);
+  engine::AudioSource* s = cmd->CurrentSource();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(cmd->IsPlaying());
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(s->clip->name(), "se_slash");
+  EXPECT_FALSE(s->loop);
+  EXPECT_EQ(s->transform()->position(), Vector3(-3, 0, 0));
+  EXPECT_FLOAT_EQ(s->pitch, 1.0f);  // TimeScaleState FALSE by default
+  StepPast(t, 15);
+  EXPECT_FALSE(cmd->IsPlaying());
+  EXPECT_EQ(cmd->CurrentSource(), nullptr);  // forgotten at End
+  EXPECT_TRUE(s->isPlaying());
+  // A pause after End no longer reaches it.
+  KyrelBattleEngine::Pause(true);
+  EXPECT_TRUE(s->isPlaying());
+  KyrelBattleEngine::Pause(false);
+  // The manager takes it back after its length (2 s) and 0.15 s.
+  const std::uint64_t id = am_->PlayIdOf(s);
+  EXPECT_NE(id, 0u);
+  Frames(150);
+  EXPECT_EQ(am_->PlayIdOf(s), 0u);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(AudioCommandTest, ALoopSoundsFromItsStartFrameToItsEndFrame) {
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Loop");
+  KyrelCmtAudio* cmd = Sound(t);
+  // Per step of the timeline: playing from frame 6 (0.2 s) up to frame 15 (0.5 s).
+  engine::AudioSource* s = nullptr;
+  for (int i = 0; i < 200 && t->IsPlaying(); ++i) {
+    const int f = t->GetCurrentFrame();
+    Frames(1);
+    if (t->GetCurrentFrame() == f) continue;  // no step this frame
+    if (f < 6 || f >= 15) {
+      EXPECT_FALSE(cmd->IsPlaying()) << "frame " << f;
+      if (s) {
+        EXPECT_FALSE(s->isPlaying()) << "frame " << f;
+      }
+    } else {
+      EXPECT_TRUE(cmd->IsPlaying()) << "frame " << f;
+      if (!s) s = cmd->CurrentSource();
+      ASSERT_NE(s, nullptr) << "frame " << f;
+      EXPECT_TRUE(s->isPlaying()) << "frame " << f;
+      EXPECT_TRUE(s->loop);
+    }
+  }
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(am_->PlayIdOf(s), 0u);  // taken back at End
+}
+
+TEST_F(AudioCommandTest, TheBattlePauseFreezesTheSoundOnceAndTheResumeLetsItGo) {
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Once");
+  KyrelCmtAudio* cmd = Sound(t);
+  engine::AudioSource* s = cmd->CurrentSource();
+  ASSERT_NE(s, nullptr);
+  Frames(4);
+  KyrelBattleEngine::Pause(true);
+  EXPECT_FALSE(s->isPlaying());
+  const float at = s->time();
+  const int frame = t->GetCurrentFrame();
+  KyrelBattleEngine::Pause(true);  // paused once
+  Frames(30);
+  EXPECT_FLOAT_EQ(s->time(), at);
+  EXPECT_EQ(t->GetCurrentFrame(), frame);
+  KyrelBattleEngine::Pause(false);
+  EXPECT_TRUE(s->isPlaying());
+  Frames(2);
+  EXPECT_GT(s->time(), at);
+}
+
+TEST_F(AudioCommandTest, AnImmediateStopCutsTheOneShotAndAPlainStopLetsItPlayOn) {
+  struct Row {
+    bool immediate;
+    bool playsOn;
+  };
+  for (const Row& r : {Row{false, true}, Row{true, false}}) {
+    KyrelCmtTimeLineCtrl* t = Play("Snd_Once");
+    engine::AudioSource* s = Sound(t)->CurrentSource();
+    ASSERT_NE(s, nullptr);
+    Frames(6);
+    t->Stop(r.immediate);
+    EXPECT_FALSE(t->IsPlaying());
+    EXPECT_EQ(s->isPlaying(), r.playsOn) << "immediate " << r.immediate;
+    EXPECT_EQ(am_->PlayIdOf(s) != 0, r.playsOn) << "immediate " << r.immediate;
+    am_->Stop(s);
+  }
+}
+
+TEST_F(AudioCommandTest, PlacesTheSoundAtTheTargetOrTheOriginAndTakesTheTimeScaleAsPitchOnce) {
+  engine::Time::SetTimeScale(0.5f);
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Target");
+  engine::AudioSource* s = Sound(t)->CurrentSource();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->transform()->position(), Vector3(5, 0, 6));
+  EXPECT_FLOAT_EQ(s->pitch, 0.5f);
+  engine::Time::SetTimeScale(1.0f);
+  Frames(4);
+  EXPECT_FLOAT_EQ(s->pitch, 0.5f);
+  engine::AudioSource* o = Sound(Play("Snd_Origin"))->CurrentSource();
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->transform()->position(), Vector3(0, 0, 0));
+  EXPECT_FLOAT_EQ(o->pitch, 1.0f);
+  // At the target of a timeline without one: logged, nothing plays.
+  KyrelCmtTimeLineCtrl* lone = Play("Snd_Target", /*withTarget=*/false);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[KyrelCmtBase]no target actor"));
+  EXPECT_EQ(Sound(lone)->CurrentSource(), nullptr);
+}
+
+TEST_F(AudioCommandTest, AVoiceIsTheOwnersAndWithoutAClipNothingPlaysAtAll) {
+  // The models carry no voice clips: the owner's voice answers none, and
+  // the clip is not played in its place.
+  for (const char* name : {"Snd_Voice", "Snd_NoClip"}) {
+    KyrelCmtTimeLineCtrl* t = Play(name);
+    ASSERT_NE(t, nullptr) << name;
+    KyrelCmtAudio* cmd = Sound(t);
+    EXPECT_EQ(cmd->CurrentSource(), nullptr) << name;
+    EXPECT_EQ(cmd->IsPlaying(), std::string(name) == "Snd_Voice") << name;
+    EXPECT_EQ(am_->transform()->Find("AudioSource"), nullptr) << name;  // no pooled source made
+    StepPast(t, 10);
+  }
+}
+
+// ---- faults ----------------------------------------------------------------------
+
+TEST_F(AudioCommandTest, ASoundThatEndedGaveItsSourceBackAndTheCommandLeavesTheNextSoundOnItAlone) {
+  // A 0.1 s tick in a 1 s span: taken back after 0.25 s, while the command plays.
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Short");
+  KyrelCmtAudio* cmd = Sound(t);
+  engine::AudioSource* s = cmd->CurrentSource();
+  ASSERT_NE(s, nullptr);
+  Frames(20);
+  ASSERT_TRUE(cmd->IsPlaying());
+  EXPECT_EQ(cmd->CurrentSource(), nullptr);
+  // Another sound takes the free source.
+  auto other = std::make_shared<engine::AudioClip>("bgm_other", 10.0f);
+  engine::AudioSource* next = am_->Play(audio::SoundType::Skill, other, {0, 0, 0}, false);
+  ASSERT_EQ(next, s);
+  KyrelBattleEngine::Pause(true);
+  EXPECT_TRUE(next->isPlaying());
+  KyrelBattleEngine::Pause(false);
+  t->Stop(true);
+  EXPECT_TRUE(next->isPlaying());
+  EXPECT_EQ(next->clip, other);
+}
+
+// ---- the music ---------------------------------------------------------------------
+
+class TimelineMusicTest : public AudioCommandTest {
+ protected:
+  void SetUp() override {
+    AudioCommandTest::SetUp();
+    // The music: volume 0.8, fade-in 0.4 s (the timeline uses it both ways).
+    audio::AudioManager::SetSoundConfig(6, {"theme", 120.0f, 0.8f, 0.4f, 0.2f});
+    am_->Play(audio::SoundType::BGM, 6);
+  }
+  float Music() { return am_->SourceOf(audio::SoundType::BGM)->volume; }
+};
+
+TEST_F(TimelineMusicTest, ATimelineThatControlsTheMusicLowersItToHalfAndItsEndBringsItBack) {
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Music");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(am_->IsFadingBGM());
+  Frames(24);  // 0.4 s
+  EXPECT_NEAR(Music(), 0.4f, 1e-5f);
+  for (int i = 0; i < 200 && t->IsPlaying(); ++i) Frames(1);
+  EXPECT_FALSE(t->IsPlaying());
+  Frames(24);
+  EXPECT_NEAR(Music(), 0.8f, 1e-5f);
+  // A timeline that does not control it leaves it alone.
+  Play("Snd_Once");
+  EXPECT_FALSE(am_->IsFadingBGM());
+}
+
+TEST_F(TimelineMusicTest, TheMusicComesBackWhenTheTimelineIsDestroyedOrStartedAgainByItsCallback) {
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Music");
+  Frames(30);
+  ASSERT_NEAR(Music(), 0.4f, 1e-5f);
+  // Started again by its own completion: the music stays down for that run.
+  int again = 0;
+  t->CompleteCallFunc = [&] {
+    ++again;
+    Play("Snd_Music");
+  };
+  t->Stop();
+  EXPECT_EQ(again, 1);
+  EXPECT_TRUE(t->IsPlaying());
+  Frames(30);
+  EXPECT_NEAR(Music(), 0.4f, 1e-5f);
+  // Its pool cleared while it plays: destroyed, it still brings the music back.
+  Pools().Clear(true);
+  Frames(30);
+  EXPECT_NEAR(Music(), 0.8f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace battle_test
