@@ -42,6 +42,10 @@ void BindGestureKitForLua(lua::State& state) {
 // The rig's vectors and rotations travel as values (each script object a
 // copy), so that its properties read and write them whole.
 void BindMath(lua::State& s) {
+  s.BindClass<engine::Vector2>("Vector2")
+      .Static("New", [](float x, float y) { return engine::Vector2(x, y); })
+      .Property("x", [](const engine::Vector2& v) { return v.x; }, [](engine::Vector2& v, float f) { v.x = f; })
+      .Property("y", [](const engine::Vector2& v) { return v.y; }, [](engine::Vector2& v, float f) { v.y = f; });
   s.BindClass<Vector3>("Vector3")
       .Static("New", [](float x, float y, float z) { return Vector3(x, y, z); })
       .Property("x", [](const Vector3& v) { return v.x; }, [](Vector3& v, float f) { v.x = f; })

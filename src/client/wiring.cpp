@@ -64,6 +64,7 @@
 #include "net/net_host.h"
 #include "net/upper_layers.h"
 #include "scenes/adventure/install.h"
+#include "scenes/adventure/install_preview.h"
 #include "scenes/social/core_layer.h"
 #include "scenes/social/home_guild_install.h"
 #include "scenes/install.h"
@@ -87,6 +88,7 @@
 #include "state/upper_layers.h"
 #include "state/install_state.h"
 #include "story/install.h"
+#include "story/install_preview.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
 #include "ui/root/messagebox/install_messagebox.h"
@@ -458,6 +460,10 @@ void WireLayers() {
   // The scenes that walk characters: the movement controller, the scene
   // doll base and chat bubbles (component kinds and script names).
   scenes::InstallAdventure();
+  // The developer preview scenes' components (adventure content, dialogues)
+  // and the curve point record of the developer test scripts.
+  scenes::InstallAdventurePreview();
+  story::InstallDialoguePreview();
   // With the hologram control, underwater fog, HP bars and highlight holder.
   scenes::InstallSocial();
   static ClientShadowCasters shadowCasters;

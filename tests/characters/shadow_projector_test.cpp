@@ -53,8 +53,9 @@ TEST(LightCamera, FitsTheBoxAlongTheLight) {
   const Vector3 diag = glm::normalize(Vector3(-1.0f, -1.0f, -1.0f));
   const FitCase cases[] = {
       {"looking straight down", {0, 0, 0}, {2, 1, 3}, {0, -1, 0}, {0, 0, 1}, {0, 1, 0}, 2.0f / 3.0f, 3.0f, 2.0f},
-      // The half-height and aspect of the diagonal view follow from the corners; the depth is the row's.
-      {"along the diagonal", {0, 0, 0}, {1, 1, 1}, diag, {0, 1, 0}, -diag * r3, -1.0f, -1.0f, 2.0f * r3},
+      // Across the diagonal view the cube reaches sqrt(2) sideways and 4/sqrt(6) upwards.
+      {"along the diagonal", {0, 0, 0}, {1, 1, 1}, diag, {0, 1, 0}, -diag * r3, std::sqrt(3.0f) / 2.0f,
+       4.0f / std::sqrt(6.0f), 2.0f * r3},
       {"no depth along the view", {1, 2, 3}, {1, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 2, 3}, 1.0f, 1.0f, 0.1f},
       {"no height across the view", {0, 0, 5}, {2, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, 4}, 2.0f, 1.0f, 2.0f},
   };

@@ -44,7 +44,7 @@ class BootedClient : public ::testing::Test {
     client::BootSettings st;
     st.dataDir = kShippedData;
     st.persistentDir = dir.str("p");
-    st.bundleDir = kPackedBundles;
+    st.bundleDir = BundleDir();
     st.resourceUpdate = false;
     std::string error;
     ASSERT_TRUE(client::ApplySettings(st, error)) << error;
@@ -55,6 +55,8 @@ class BootedClient : public ::testing::Test {
              ui::UI_Waiting_Panel_Manager::Exists() && ui::UI_Waiting_Panel_Manager::GetInstance().isReady();
     })) << "the client did not reach the login scene with its waiting overlay";
   }
+  // The packed bundles the client boots on (a suite may pack a set of its own).
+  virtual std::string BundleDir() const { return kPackedBundles; }
   void TearDown() override {
     net::Net::Instance().Close();
     if (server) server->Stop();
