@@ -104,6 +104,7 @@ void InstallAdventure() {
     engine::ComponentRegistry::Register<PlayerMoveController>("PlayerMoveController");
     script::LuaManager::AddBinder(&BindAdventure);
     InstallAreas();
+    InstallMap();
     return true;
   }();
   (void)once;

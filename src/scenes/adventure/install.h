@@ -19,4 +19,10 @@ void BindAdventure(lua::State& state);
 void InstallAreas();
 void BindAreas(lua::State& state);
 
+// The map cameras and the challenge control (MapCameraCtrl,
+// AdventureMapCtrl, AdvChallengeCtrl): their component kinds and script
+// names (lua_bindings_map.cpp); run by InstallAdventure.
+void InstallMap();
+void BindMap(lua::State& state);
+
 }  // namespace scenes

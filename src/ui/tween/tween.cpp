@@ -85,6 +85,20 @@ class RotateTween final : public Tween {
   engine::Quaternion from = engine::kIdentity, to;
 };
 
+class VectorTween final : public Tween {
+ public:
+  VectorTween(std::function<engine::Vector3()> get, std::function<void(const engine::Vector3&)> set,
+              const engine::Vector3& to, float d)
+      : Tween(d, nullptr), get(std::move(get)), set(std::move(set)), to(to) {}
+
+ private:
+  void Begin() override { from = get(); }
+  void Apply(float e) override { set(engine::LerpUnclamped(from, to, e)); }
+  std::function<engine::Vector3()> get;
+  std::function<void(const engine::Vector3&)> set;
+  engine::Vector3 from{0.0f}, to;
+};
+
 class DelayTween final : public Tween {
  public:
   explicit DelayTween(float d) : Tween(d, nullptr) {}
@@ -176,6 +190,12 @@ TweenPtr DOMove(engine::Transform* target, const engine::Vector3& to, float dura
 TweenPtr DORotateQuaternion(engine::Transform* target, const engine::Quaternion& to, float duration) {
   if (!target) return nullptr;
   return Add(std::make_shared<RotateTween>(target, to, duration));
+}
+
+TweenPtr DOVector(std::function<engine::Vector3()> getter, std::function<void(const engine::Vector3&)> setter,
+                  const engine::Vector3& to, float duration) {
+  if (!getter || !setter) return nullptr;
+  return Add(std::make_shared<VectorTween>(std::move(getter), std::move(setter), to, duration));
 }
 
 TweenPtr DelayedCall(float delay, std::function<void()> action, bool ignoreTimeScale) {

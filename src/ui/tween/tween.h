@@ -85,6 +85,12 @@ namespace Tweens {
 TweenPtr DOMove(engine::Transform* target, const engine::Vector3& to, float duration);
 // The transform's world rotation to `to` over `duration` seconds (shortest arc).
 TweenPtr DORotateQuaternion(engine::Transform* target, const engine::Quaternion& to, float duration);
+// A vector value reached through a getter and a setter (a named property of
+// a plain object, such as a camera configuration's look offset) to `to` over
+// `duration` seconds; the start value is read on its first step. The tween
+// holds no transform: whoever owns the value keeps the setter safe to call.
+TweenPtr DOVector(std::function<engine::Vector3()> getter, std::function<void(const engine::Vector3&)> setter,
+                  const engine::Vector3& to, float duration);
 // Runs the action once after `delay` seconds (real time unless told otherwise).
 TweenPtr DelayedCall(float delay, std::function<void()> action, bool ignoreTimeScale = true);
 // Tweens running now.

@@ -1,0 +1,146 @@
+// Script names of the map cameras (MapCameraCtrl, AdventureMapCtrl) and the
+// challenge control (AdvChallengeCtrl), and their component kinds with the
+// settings scene data saves for them.
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "camera/lerp_move_camera.h"
+#include "engine/component_registry.h"
+#include "engine/gameobject.h"
+#include "engine/transform.h"
+#include "lua/bind.h"
+#include "lua/state.h"
+#include "scenes/adventure/adv_challenge_ctrl.h"
+#include "scenes/adventure/adventure_map_ctrl.h"
+#include "scenes/adventure/install.h"
+#include "scenes/adventure/map_camera_ctrl.h"
+#include "scenes/adventure/script_callback.h"
+#include "script/lua_manager.h"
+
+namespace scenes {
+
+namespace {
+using engine::Quaternion;
+using engine::Vector3;
+using nlohmann::json;
+using Fn = std::optional<lua::LuaFunction>;
+
+void Num(const json& j, const char* key, float& out) {
+  if (auto it = j.find(key); it != j.end() && it->is_number()) out = it->get<float>();
+}
+void Vec(const json& j, const char* key, Vector3& out) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_array() || it->size() != 3) return;
+  for (int i = 0; i < 3; ++i)
+    if ((*it)[i].is_number()) out[i] = (*it)[i].get<float>();
+}
+json Arr(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
+
+void RegisterMapComponents() {
+  using engine::ComponentRegistry;
+  ComponentRegistry::Register<MapCameraCtrl>(
+      "MapCameraCtrl",
+      [](const MapCameraCtrl& c, json& j) {
+        j["EventLayer"] = c.EventLayer;
+        j["DragSpeed"] = c.DragSpeed;
+        j["_playerLookPoint"] = Arr(c._playerLookPoint);
+        j["BoundsOffset"] = Arr(c.BoundsOffset);
+      },
+      [](MapCameraCtrl& c, const json& j) {
+        if (auto it = j.find("EventLayer"); it != j.end() && it->is_number_integer()) c.EventLayer = it->get<int>();
+        Num(j, "DragSpeed", c.DragSpeed);
+        Vec(j, "_playerLookPoint", c._playerLookPoint);
+        Vec(j, "BoundsOffset", c.BoundsOffset);
+      });
+  ComponentRegistry::Register<AdventureMapCtrl>(
+      "AdventureMapCtrl", [](const AdventureMapCtrl& c, json& j) { j["IsCanMoveCamera"] = c.IsCanMoveCamera; },
+      [](AdventureMapCtrl& c, const json& j) {
+        if (auto it = j.find("IsCanMoveCamera"); it != j.end() && it->is_boolean()) c.IsCanMoveCamera = it->get<bool>();
+      });
+  ComponentRegistry::Register<AdvChallengeCtrl>("AdvChallengeCtrl");
+}
+
+void BindMapCamera(lua::State& s) {
+  using M = MapCameraCtrl;
+  s.BindClass<M>("MapCameraCtrl")
+      .Base<engine::Component>()
+      // A controller of its own object, with the defaults only (no follow
+      // camera or configuration: it can neither begin nor follow).
+      .Static("New",
+              [] {
+                engine::GameObject* go = engine::GameObject::Create("MapCameraCtrl");
+                return go->AddComponent<M>();
+              })
+      .Method("Begin", [](M& m) { m.Begin(); })
+      .Method("End", [](M& m) { m.End(); })
+      .Method("CameraFollowTarget", [](M& m, engine::Transform* node) { m.CameraFollowTarget(node); })
+      .Method("MoveCameraOffset",
+              [](M& m, const Vector3& offset, float duration, Fn onComplete) {
+                m.MoveCameraOffset(offset, duration, FromScript<ui::Tween*>(std::move(onComplete),
+                                                                            [](const lua::LuaFunction& fn, ui::Tween*) {
+                                                                              fn.Invoke<void>();
+                                                                            }));
+              })
+      .Method("MoveCameraOffset", [](M& m, const Vector3& offset, float duration) {
+        m.MoveCameraOffset(offset, duration, {});
+      })
+      .Method("InitSceneBound", [](M& m, const std::vector<float>& points) { m.InitSceneBound(points); })
+      .Property("OnTapAction", [](M&) { return std::optional<lua::LuaFunction>{}; },
+                [](M& m, Fn f) { m.OnTapAction = FromScript<engine::GameObject*>(std::move(f)); })
+      .Property("OnPanAction", [](M&) { return std::optional<lua::LuaFunction>{}; },
+                [](M& m, Fn f) { m.OnPanAction = FromScript<float, float>(std::move(f)); });
+}
+
+void BindAdventureMap(lua::State& s) {
+  using A = AdventureMapCtrl;
+  s.BindClass<A>("AdventureMapCtrl")
+      .Base<engine::Behaviour>()
+      .Property("IsCanMoveCamera", &A::IsCanMoveCamera)
+      .Property("CurvePect", [](A& a) { return a.CurvePect(); }, [](A& a, float p) { a.SetCurvePect(p); })
+      .Method("InitCallback",
+              [](A& a, lua::LuaFunction callback, lua::LuaTable table) {
+                a.InitCallback(std::move(callback), std::move(table));
+              })
+      // The out values come back as results: pos, rot = map:GetCurrentCamPosAndRot(Vector3.zero, Quaternion.identity)
+      // gives a rotation, the same with a Vector3 second gives Euler angles.
+      .Method("GetCurrentCamPosAndRot",
+              [](A& a, const Vector3&, const Quaternion&) {
+                Vector3 pos(0.0f);
+                Quaternion rot = engine::kIdentity;
+                a.GetCurrentCamPosAndRot(pos, rot);
+                return std::make_tuple(lua::Owned<Vector3>{new Vector3(pos)}, lua::Owned<Quaternion>{new Quaternion(rot)});
+              })
+      .Method("GetCurrentCamPosAndRot", [](A& a, const Vector3&, const Vector3&) {
+        Vector3 pos(0.0f), angles(0.0f);
+        a.GetCurrentCamPosAndRot(pos, angles);
+        return std::make_tuple(lua::Owned<Vector3>{new Vector3(pos)}, lua::Owned<Vector3>{new Vector3(angles)});
+      });
+
+  using C = AdvChallengeCtrl;
+  s.BindClass<C>("AdvChallengeCtrl")
+      .Base<engine::Behaviour>()
+      .Method("Focus", [](C& c, int index, bool immediately) { c.Focus(index, immediately); })
+      .Method("Back", [](C& c) { c.Back(); })
+      .Method("Reset", [](C& c) { c.Reset(); })
+      .Method("GetBossAnchor", [](C& c, int index) { return c.GetBossAnchor(index); })
+      .Property("EnableCtrl", [](C&) { return false; }, [](C& c, bool on) { c.EnableCtrl(on); })
+      .Property("LuaSelf", [](C& c) { return c.LuaSelf; }, [](C& c, lua::LuaTable t) { c.LuaSelf = std::move(t); })
+      .Property("TapAction", [](C& c) { return c.TapAction; },
+                [](C& c, lua::LuaFunction f) { c.TapAction = std::move(f); });
+}
+}  // namespace
+
+void BindMap(lua::State& s) {
+  BindMapCamera(s);
+  BindAdventureMap(s);
+}
+
+void InstallMap() {
+  RegisterMapComponents();
+  script::LuaManager::AddBinder(&BindMap);
+}
+
+}  // namespace scenes

@@ -1,0 +1,195 @@
+#include "scenes/adventure/map_camera_ctrl.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "camera/camera_module.h"
+#include "camera/gestures/gesture_kit.h"
+#include "camera/gestures/gk_pan_recognizer.h"
+#include "camera/gestures/gk_tap_recognizer.h"
+#include "camera/head_look_camera.h"
+#include "camera/head_look_camera_config.h"
+#include "engine/camera.h"
+#include "engine/debug.h"
+#include "engine/gameobject.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+
+namespace scenes {
+
+namespace {
+using engine::Vector3;
+constexpr float kTapRayLength = 1000.0f;
+constexpr float kMinPanCm = 0.5f;
+
+float ClampAxis(float v, float lo, float hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
+}  // namespace
+
+MapCameraCtrl::MapCameraCtrl()
+    : _tapRecognizer(std::make_shared<camera::GkTapRecognizer>()),
+      _panRecognizer(std::make_shared<camera::GkPanRecognizer>(kMinPanCm)) {
+  // For the controller's whole life; Begin and End only register them.
+  _tapRecognizer->gestureRecognizedEvent.Add<&MapCameraCtrl::OnTap>(this);
+  _panRecognizer->gestureRecognizedEvent.Add<&MapCameraCtrl::OnPan>(this);
+}
+
+MapCameraCtrl::~MapCameraCtrl() {
+  // The hub may hold the recognizers longer than this controller lives.
+  _tapRecognizer->gestureRecognizedEvent.Remove<&MapCameraCtrl::OnTap>(this);
+  _panRecognizer->gestureRecognizedEvent.Remove<&MapCameraCtrl::OnPan>(this);
+  if (m_bBegun && camera::GestureKit::existing()) {
+    camera::GestureKit::removeGestureRecognizer(_tapRecognizer);
+    camera::GestureKit::removeGestureRecognizer(_panRecognizer);
+  }
+}
+
+camera::HeadLookCameraConfig* MapCameraCtrl::HeadLook() const {
+  camera::HeadLookCameraConfigObj* obj = _headLookObj.get();
+  return obj ? obj->m_Config.get() : nullptr;
+}
+
+void MapCameraCtrl::Begin() {
+  if (m_bBegun) return;  // the zoom saved by the first Begin is the one to give back
+  m_bBegun = true;
+  _pathDistance = camera::HeadLookCamera::Patch_DistancePect;
+  camera::HeadLookCamera::Patch_DistancePect = 0.0f;
+  camera::GestureKit::addGestureRecognizer(_tapRecognizer);
+  camera::GestureKit::addGestureRecognizer(_panRecognizer);
+  camera::HeadLookCameraConfig* config = HeadLook();
+  if (!config) {
+    engine::Debug::LogError("[MapCameraCtrl]no head-look configuration: pans keep their last turn");
+    return;
+  }
+  _dragRot = engine::Euler(0.0f, config->m_YawAngle, 0.0f);
+}
+
+void MapCameraCtrl::End() {
+  if (!m_bBegun) return;
+  m_bBegun = false;
+  camera::GestureKit::removeGestureRecognizer(_tapRecognizer);
+  camera::GestureKit::removeGestureRecognizer(_panRecognizer);
+  camera::HeadLookCamera::Patch_DistancePect = _pathDistance;
+}
+
+void MapCameraCtrl::CameraFollowTarget(engine::Transform* node) {
+  Target = node;
+  camera::HeadLookCamera* follow = _camFollow.get();
+  camera::HeadLookCameraConfig* config = HeadLook();
+  if (!follow || !config) {
+    engine::Debug::LogError("[MapCameraCtrl]CameraFollowTarget: no follow camera or head-look configuration");
+    return;
+  }
+  follow->SetTarget(node, nullptr, false);
+  follow->CameraAniState(true, false);
+  follow->CameraAniState(false, false);
+  config->m_CameraLookOffset = _playerLookPoint;
+  follow->tempCameraChangeSpeed = config->m_CameraSpeed;
+}
+
+void MapCameraCtrl::MoveCameraOffset(const Vector3& offset, float duration, TweenDone onComplete) {
+  camera::HeadLookCameraConfig* config = HeadLook();
+  if (!config) {
+    engine::Debug::LogError("[MapCameraCtrl]MoveCameraOffset: no head-look configuration");
+    return;
+  }
+  const Vector3 goal = config->CameraLookOffset() + offset;
+  engine::Ref<camera::HeadLookCameraConfig> held(config);
+  ui::TweenPtr tween = ui::Tweens::DOVector(
+      [held] { return held ? held->CameraLookOffset() : Vector3(0.0f); },
+      [held](const Vector3& v) {
+        if (held) held->SetCameraLookOffset(v);
+      },
+      goal, duration);
+  if (onComplete) {
+    std::weak_ptr<ui::Tween> self = tween;
+    tween->OnComplete([self, done = std::move(onComplete)] {
+      if (auto t = self.lock()) done(t.get());
+    });
+  }
+}
+
+bool MapCameraCtrl::CalcSceneBound(const std::vector<float>& points, const Vector3& offset, Vector3& min,
+                                   Vector3& max) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  float minX = kMax, minZ = kMax, maxX = -kMax, maxZ = -kMax;
+  for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+    const float x = points[i], z = points[i + 1];
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minZ = std::min(minZ, z);
+    maxZ = std::max(maxZ, z);
+  }
+  min = Vector3(minX + offset.x, 0.0f, minZ + offset.z);
+  max = Vector3(maxX + offset.x, 0.0f, maxZ + offset.z);
+  return true;
+}
+
+void MapCameraCtrl::InitSceneBound(const std::vector<float>& points) {
+  if (points.size() % 2 != 0) {
+    engine::Debug::LogError("[MapCameraCtrl]InitSceneBound: an odd number of values (" +
+                            std::to_string(points.size()) + "), the bounds stay as they were");
+    return;
+  }
+  if (points.empty()) {
+    // A rectangle around no point would throw every pan to the far end of
+    // the float range; without one the look point stays where it is.
+    engine::Debug::LogWarning("[MapCameraCtrl]InitSceneBound: no points, pans keep the look point");
+    m_bHasBounds = false;
+    return;
+  }
+  CalcSceneBound(points, BoundsOffset, _minCorner, _maxCorner);
+  m_bHasBounds = true;
+}
+
+Vector3 MapCameraCtrl::Clamp(const Vector3& value, const Vector3& min, const Vector3& max) {
+  return Vector3(ClampAxis(value.x, min.x, max.x), value.y, ClampAxis(value.z, min.z, max.z));
+}
+
+engine::Camera* MapCameraCtrl::SceneCamera() {
+  if (_sceneCam) return _sceneCam.get();
+  engine::Camera* cam = nullptr;
+  if (auto module = camera::FindCameraModule()) cam = module->GetCamera();
+  if (!cam) cam = engine::Camera::main();
+  _sceneCam = cam;
+  return cam;
+}
+
+void MapCameraCtrl::OnTap(camera::GkTapRecognizer& recognizer) {
+  if (recognizer.isOnUI) return;
+  engine::Camera* cam = SceneCamera();
+  if (!cam) {
+    engine::Debug::LogError("[MapCameraCtrl]no scene camera for the tap");
+    return;
+  }
+  const engine::Vector2 at = recognizer.touchLocation();
+  const engine::Ray ray = cam->ScreenPointToRay(Vector3(at.x, at.y, 0.0f));
+  engine::GameObject* result = nullptr;
+  engine::RaycastHit hit;
+  if (engine::Physics::Raycast(ray, hit, kTapRayLength, EventLayer) && hit.collider)
+    result = hit.collider->gameObject();
+  if (OnTapAction) OnTapAction(result);
+}
+
+void MapCameraCtrl::OnPan(camera::GkPanRecognizer& recognizer) {
+  if (recognizer.isOnUI) return;
+  Vector3 d = Vector3(-recognizer.deltaTranslation.x, 0.0f, -recognizer.deltaTranslation.y) * DragSpeed;
+  d = _dragRot * d;
+  d.y = 0.0f;
+  if (engine::Transform* target = Target.get()) {
+    camera::HeadLookCameraConfig* config = HeadLook();
+    if (!config) {
+      engine::Debug::LogError("[MapCameraCtrl]pan: no head-look configuration");
+    } else if (m_bHasBounds) {
+      const Vector3 at = target->position();
+      const Vector3 p = Clamp(at + config->m_CameraLookOffset + d, _minCorner, _maxCorner);
+      config->m_CameraLookOffset = p - at;
+    }
+  }
+  if (OnPanAction) OnPanAction(d.x, d.z);
+}
+
+}  // namespace scenes

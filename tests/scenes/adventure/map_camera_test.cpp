@@ -1,0 +1,353 @@
+// The map scene's touch look-around on the booted client: the clamp and
+// bounds tables, Begin and End around the shared zoom and the gestures,
+// pans and taps from injected touches (the taps cast real rays into the
+// scene), the follow target and the look-offset tween, the map scene
+// control driving the controller, and scripts using the bound names.
+#include <algorithm>
+#include <vector>
+
+#include "camera/generic_map_scene_ctrl.h"
+#include "camera/gestures/gk_pan_recognizer.h"
+#include "camera/gestures/gk_tap_recognizer.h"
+#include "camera/head_look_camera.h"
+#include "camera/head_look_camera_config.h"
+#include "engine/debug.h"
+#include "map_fixture.h"
+#include "scenes/adventure/map_camera_ctrl.h"
+
+namespace adventure_test {
+namespace {
+
+using camera::HeadLookCamera;
+using camera::HeadLookCameraConfigObj;
+using scenes::MapCameraCtrl;
+
+int Registered(const std::shared_ptr<camera::GkAbstractGestureRecognizer>& r) {
+  const auto& all = camera::GestureKit::instance().recognizers();
+  return static_cast<int>(std::count(all.begin(), all.end(), r));
+}
+
+class MapCameraTest : public MapFixture {
+ protected:
+  void SetUp() override {
+    MapFixture::SetUp();
+    if (HasFatalFailure()) return;
+    player_ = engine::GameObject::Create("Player");
+    player_->transform()->SetPosition(Vector3(2, 0, 3));
+    map_ = engine::GameObject::Create("MapScene");
+    obj_ = map_->AddComponent<HeadLookCameraConfigObj>();
+    follow_ = map_->AddComponent<HeadLookCamera>();
+    ctrl_ = map_->AddComponent<MapCameraCtrl>();
+    ctrl_->_headLookObj = obj_;
+    ctrl_->_camFollow = follow_;
+    ctrl_->EventLayer = 1 << kLayerEvent;
+    Config().m_YawAngle = 0.0f;
+    ctrl_->OnTapAction = [this](engine::GameObject* go) { taps_.push_back(go ? go->name() : "none"); };
+    ctrl_->OnPanAction = [this](float x, float z) { pans_.push_back(Vector3(x, 0, z)); };
+  }
+  camera::HeadLookCameraConfig& Config() { return *obj_->m_Config; }
+  Vector3 Offset() { return Config().m_CameraLookOffset; }
+
+  engine::GameObject* player_ = nullptr;
+  engine::GameObject* map_ = nullptr;
+  HeadLookCameraConfigObj* obj_ = nullptr;
+  HeadLookCamera* follow_ = nullptr;
+  MapCameraCtrl* ctrl_ = nullptr;
+  std::vector<std::string> taps_;
+  std::vector<Vector3> pans_;
+};
+
+TEST(MapCameraClamp, XAndZAreClampedAndYIsKept) {
+  struct Row {
+    Vector3 value, min, max, want;
+  };
+  const Row rows[] = {
+      {{5, 7, 5}, {0, 0, 0}, {10, 0, 10}, {5, 7, 5}},      // inside
+      {{-3, 1, 12}, {0, 0, 0}, {10, 0, 10}, {0, 1, 10}},   // below x, above z
+      {{11, -4, -1}, {0, 0, 0}, {10, 0, 10}, {10, -4, 0}}, // above x, below z
+      {{0, 2, 10}, {0, 0, 0}, {10, 0, 10}, {0, 2, 10}},    // on the edges
+      {{3, 3, 3}, {4, 0, 4}, {4, 0, 4}, {4, 3, 4}},        // a one-point rectangle pins
+  };
+  for (const Row& r : rows) {
+    const Vector3 got = MapCameraCtrl::Clamp(r.value, r.min, r.max);
+    EXPECT_FLOAT_EQ(got.x, r.want.x);
+    EXPECT_FLOAT_EQ(got.y, r.want.y);
+    EXPECT_FLOAT_EQ(got.z, r.want.z);
+  }
+}
+
+TEST_F(MapCameraTest, TheBoundsAreTheRectangleAroundThePairsShiftedByTheOffset) {
+  EXPECT_TRUE(Near(ctrl_->MinCorner(), Vector3(0)));
+  EXPECT_TRUE(Near(ctrl_->MaxCorner(), Vector3(0)));
+  struct Row {
+    std::vector<float> points;
+    Vector3 offset, min, max;
+  };
+  const Row rows[] = {
+      {{10, 20, 0, 0}, {0, 0, 0}, {0, 0, 0}, {10, 0, 20}},
+      {{0, 0, 10, 20}, {0, 0, 0}, {0, 0, 0}, {10, 0, 20}},
+      {{0, 0, 10, 20}, {2, 5, 3}, {2, 0, 3}, {12, 0, 23}},  // the offset's y has no effect
+      {{4, -6}, {0, 0, 0}, {4, 0, -6}, {4, 0, -6}},          // one point
+      {{3, 9, -2, 1, 7, -5}, {0, 0, 0}, {-2, 0, -5}, {7, 0, 9}},
+  };
+  for (const Row& r : rows) {
+    ctrl_->BoundsOffset = r.offset;
+    ctrl_->InitSceneBound(r.points);
+    EXPECT_TRUE(Near(ctrl_->MinCorner(), r.min)) << r.points.size();
+    EXPECT_TRUE(Near(ctrl_->MaxCorner(), r.max)) << r.points.size();
+    EXPECT_TRUE(ctrl_->HasBounds());
+  }
+}
+
+TEST_F(MapCameraTest, AnOddCountIsRefusedAndKeepsTheBounds) {
+  ctrl_->InitSceneBound({-10, -10, 10, 10});
+  engine::LogCapture log;
+  ctrl_->InitSceneBound({1, 2, 3});
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[MapCameraCtrl]InitSceneBound: an odd number of values (3)"));
+  EXPECT_TRUE(Near(ctrl_->MinCorner(), Vector3(-10, 0, -10)));
+  EXPECT_TRUE(Near(ctrl_->MaxCorner(), Vector3(10, 0, 10)));
+}
+
+TEST_F(MapCameraTest, BeginParksTheZoomOnceAndEndGivesItBack) {
+  HeadLookCamera::Patch_DistancePect = 70.0f;
+  ctrl_->Begin();
+  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 0.0f);
+  EXPECT_EQ(Registered(ctrl_->TapRecognizer()), 1);
+  EXPECT_EQ(Registered(ctrl_->PanRecognizer()), 1);
+  // A second Begin keeps the 70 it saved and adds no second set.
+  HeadLookCamera::Patch_DistancePect = 30.0f;
+  ctrl_->Begin();
+  EXPECT_FLOAT_EQ(ctrl_->SavedDistancePect(), 70.0f);
+  EXPECT_EQ(Registered(ctrl_->TapRecognizer()), 1);
+  EXPECT_EQ(Registered(ctrl_->PanRecognizer()), 1);
+  ctrl_->End();
+  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 70.0f);
+  EXPECT_EQ(Registered(ctrl_->TapRecognizer()), 0);
+  EXPECT_EQ(Registered(ctrl_->PanRecognizer()), 0);
+  // An End without its Begin leaves the zoom alone.
+  HeadLookCamera::Patch_DistancePect = 45.0f;
+  engine::LogCapture log;
+  ctrl_->End();
+  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 45.0f);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 0u) << "nothing was unregistered";
+}
+
+TEST_F(MapCameraTest, PansMoveTheLookPointAgainstTheFingerTurnedByTheYaw) {
+  struct Row {
+    float yaw;
+    engine::Vector2 step;
+    Vector3 want;  // the reported (x, 0, z) of one step
+  };
+  const Row rows[] = {
+      {0.0f, {100, 0}, {-0.8f, 0, 0}},
+      {0.0f, {0, -60}, {0, 0, 0.48f}},
+      {90.0f, {100, 0}, {0, 0, 0.8f}},
+      {180.0f, {50, 75}, {0.4f, 0, 0.6f}},
+  };
+  ctrl_->InitSceneBound({-100, -100, 100, 100});
+  ctrl_->Target = player_->transform();
+  for (const Row& r : rows) {
+    Config().m_YawAngle = r.yaw;
+    Config().m_CameraLookOffset = Vector3(0, 1, 0);
+    pans_.clear();
+    ctrl_->Begin();
+    Drag({600, 400}, r.step, 2);
+    ctrl_->End();
+    ASSERT_EQ(pans_.size(), 2u) << r.yaw;
+    for (const Vector3& p : pans_) EXPECT_TRUE(Near(p, r.want)) << r.yaw << ": " << p.x << ", " << p.z;
+    EXPECT_TRUE(Near(Offset(), Vector3(0, 1, 0) + 2.0f * r.want)) << r.yaw;
+  }
+  EXPECT_TRUE(taps_.empty()) << "a drag is no tap";
+}
+
+TEST_F(MapCameraTest, APanStopsAtAnEdgeOnThatAxisOnlyAndStillReportsTheWholeStep) {
+  ctrl_->InitSceneBound({-1, -10, 3, 10});  // the player stands at x 2, z 3
+  ctrl_->Target = player_->transform();
+  Config().m_CameraLookOffset = Vector3(0, 1, 0);
+  ctrl_->Begin();
+  Drag({600, 400}, {-100, -100}, 3);  // +0.8 in x and z per step
+  ASSERT_EQ(pans_.size(), 3u);
+  for (const Vector3& p : pans_) EXPECT_TRUE(Near(p, Vector3(0.8f, 0, 0.8f)));
+  // x stops at the edge 3 (offset 1), z went on by 2.4.
+  EXPECT_TRUE(Near(Offset(), Vector3(1, 1, 2.4f))) << Offset().x << ", " << Offset().z;
+}
+
+TEST_F(MapCameraTest, PanEdgeCases) {
+  ctrl_->Begin();
+  // No target: no offset changes, the step is still reported.
+  Config().m_CameraLookOffset = Vector3(0, 1, 0);
+  Drag({600, 400}, {100, 0}, 1);
+  EXPECT_TRUE(Near(Offset(), Vector3(0, 1, 0)));
+  EXPECT_EQ(pans_.size(), 1u);
+  // Before any bounds both corners are the origin: the look point goes there.
+  ctrl_->Target = player_->transform();
+  Drag({600, 400}, {100, 0}, 1);
+  EXPECT_TRUE(Near(Offset(), Vector3(-2, 1, -3)));
+  // No pairs at all: the look point stays where it is.
+  engine::LogCapture log;
+  ctrl_->InitSceneBound({});
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "[MapCameraCtrl]InitSceneBound: no points"));
+  Config().m_CameraLookOffset = Vector3(5, 1, 5);
+  Drag({600, 400}, {100, 0}, 2);
+  EXPECT_TRUE(Near(Offset(), Vector3(5, 1, 5)));
+  EXPECT_EQ(pans_.size(), 4u);
+  // Bounds again: the next pan clamps onto them.
+  ctrl_->InitSceneBound({0, 0, 4, 4});
+  Drag({600, 400}, {100, 0}, 1);
+  EXPECT_TRUE(Near(Offset(), Vector3(4.0f - 2.0f, 1, 4.0f - 3.0f)));
+}
+
+TEST_F(MapCameraTest, TapsReportWhatTheRayHitsInTheEventLayers) {
+  Box("Tower", Vector3(0, 1, 10), Vector3(2, 2, 2), kLayerEvent);
+  Box("Crate", Vector3(-6, 0.5f, 4), Vector3(1, 1, 1), 0);
+  // A default-layer shield in front of a layer-20 post: the ray goes through it.
+  Box("Post", Vector3(6, 1, 12), Vector3(1, 2, 1), kLayerEvent);
+  Box("Shield", Vector3(6, 1, 8), Vector3(3, 3, 0.2f), 0);
+  Step();
+  TapOn(Vector3(0, 1, 10));  // before Begin: nothing is registered
+  EXPECT_TRUE(taps_.empty());
+  ctrl_->Begin();
+  TapOn(Vector3(0, 1, 10));
+  TapOn(Vector3(-6, 0.5f, 4));
+  TapOn(Vector3(15, 0, 0));  // bare ground
+  TapOn(Vector3(6, 1, 12));
+  EXPECT_EQ(taps_, (std::vector<std::string>{"Tower", "none", "none", "Post"}));
+  EXPECT_EQ(ctrl_->SceneCamera(), camera_);
+  ctrl_->EventLayer = 0;
+  taps_.clear();
+  TapOn(Vector3(0, 1, 10));
+  EXPECT_EQ(taps_, (std::vector<std::string>{"none"}));
+  // A tap on the demo panel's button is the UI's, not the map's.
+  engine::GameObject* panel = engine::GameObject::Find("UI_Demo_Panel");
+  ASSERT_EQ(panel, nullptr) << "put away by the fixture";
+  engine::GameObject* button = nullptr;
+  for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+    if (go->name() == "UI_Demo_Panel") panel = go;
+    if (go->name() == "Btn_Start") button = go;
+  }
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(button, nullptr);
+  panel->SetActive(true);
+  Step();
+  ASSERT_TRUE(engine::Input::InjectTapOn(button));
+  Step(2);
+  EXPECT_EQ(taps_.size(), 1u) << "the tap over the UI reports nothing";
+  ctrl_->End();
+  TapOn(Vector3(0, 1, 10));
+  EXPECT_EQ(taps_.size(), 1u);
+}
+
+TEST_F(MapCameraTest, FollowingATargetDiscardsThePannedOffset) {
+  ctrl_->_playerLookPoint = Vector3(0, 1.5f, 0);
+  Config().m_CameraSpeed = 4.0f;
+  Config().m_CameraLookOffset = Vector3(3, 0, 3);
+  auto module = camera::FindCameraModule();
+  ASSERT_TRUE(module);
+  ctrl_->CameraFollowTarget(player_->transform());
+  EXPECT_EQ(ctrl_->Target.get(), player_->transform());
+  EXPECT_EQ(follow_->Target(), player_->transform());
+  EXPECT_TRUE(Near(Offset(), Vector3(0, 1.5f, 0)));
+  EXPECT_FLOAT_EQ(follow_->tempCameraChangeSpeed, 4.0f);
+  EXPECT_TRUE(module->Enable);
+  // Without a follow camera the target is still taken, with a clear error.
+  MapCameraCtrl* bare = engine::GameObject::Create("Bare")->AddComponent<MapCameraCtrl>();
+  engine::LogCapture log;
+  bare->CameraFollowTarget(player_->transform());
+  EXPECT_EQ(bare->Target.get(), player_->transform());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[MapCameraCtrl]CameraFollowTarget"));
+}
+
+TEST_F(MapCameraTest, TheLookOffsetTweensByTheAmountUnclampedAndThenReports) {
+  ctrl_->InitSceneBound({-1, -1, 1, 1});
+  Config().m_CameraLookOffset = Vector3(0, 1, 0);
+  int done = 0;
+  ui::Tween* finished = nullptr;
+  ctrl_->MoveCameraOffset(Vector3(6, 0, -3), 0.5f, [&](ui::Tween* t) {
+    ++done;
+    finished = t;
+  });
+  Step(6);  // the tween begins on the next frame: 0.2 s in
+  EXPECT_TRUE(Near(Offset(), Vector3(2.4f, 1, -1.2f), 1e-3f)) << Offset().x;
+  EXPECT_EQ(done, 0);
+  Step(10);
+  EXPECT_TRUE(Near(Offset(), Vector3(6, 1, -3)));
+  EXPECT_EQ(done, 1);
+  ASSERT_NE(finished, nullptr);
+  // The next pan clamps it back onto the rectangle.
+  ctrl_->Target = player_->transform();
+  ctrl_->Begin();
+  Drag({600, 400}, {0, 100}, 1);
+  EXPECT_TRUE(Near(Offset(), Vector3(1.0f - 2.0f, 1, -0.8f - 3.0f))) << Offset().x << ", " << Offset().z << " pans " << pans_.size() << " taps " << taps_.size();
+}
+
+TEST_F(MapCameraTest, TheMapSceneControlBeginsEndsAndBoundsTheController) {
+  engine::GameObject* scene = Sleeping("GenericMap");
+  auto* cfg = scene->AddComponent<HeadLookCameraConfigObj>();
+  auto* ctrl = scene->AddComponent<MapCameraCtrl>();
+  auto* gm = scene->AddComponent<camera::GenericMapSceneCtrl>();
+  ctrl->_headLookObj = cfg;
+  engine::GameObject* lb = engine::GameObject::Create("LB");
+  lb->transform()->SetPosition(Vector3(8, 0, 12));
+  engine::GameObject* rt = engine::GameObject::Create("RT");
+  rt->transform()->SetPosition(Vector3(-4, 3, -2));
+  gm->CameraCtrl = ctrl;
+  gm->_PointLB = lb->transform();
+  gm->_PointRT = rt->transform();
+  HeadLookCamera::Patch_DistancePect = 55.0f;
+  scene->SetActive(true);
+  EXPECT_TRUE(ctrl->Begun());
+  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 0.0f);
+  Step();
+  EXPECT_TRUE(Near(ctrl->MinCorner(), Vector3(-4, 0, -2)));
+  EXPECT_TRUE(Near(ctrl->MaxCorner(), Vector3(8, 0, 12)));
+  std::vector<std::string> seen;
+  gm->SetRayActions([&](engine::GameObject* go) { seen.push_back(go ? go->name() : "none"); }, {});
+  TapOn(Vector3(20, 0, 5));
+  EXPECT_EQ(seen, (std::vector<std::string>{"none"}));
+  scene->SetActive(false);
+  EXPECT_FALSE(ctrl->Begun());
+  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 55.0f);
+}
+
+TEST_F(MapCameraTest, ScriptsDriveTheControllerThroughTheMapSceneControl) {
+  auto* gm = map_->AddComponent<camera::GenericMapSceneCtrl>();
+  gm->CameraCtrl = ctrl_;
+  Box("Tower", Vector3(0, 1, 10), Vector3(2, 2, 2), kLayerEvent);
+  Step();
+  ASSERT_TRUE(Lua(R"(
+    local map = GameObject.Find("MapScene"):GetComponent("GenericMapSceneCtrl")
+    CTRL = map.CameraCtrl
+    CTRL:InitSceneBound({-5, -5, 5, 5})
+    TAPS, PANS = {}, 0
+    map:SetRayActions(function(go) TAPS[#TAPS + 1] = go and go.name or "none" end,
+                      function(x, z) PANS = PANS + 1; PAN_X = x end)
+    CTRL:Begin()
+  )")) << "the script failed";
+  EXPECT_TRUE(ctrl_->Begun());
+  EXPECT_TRUE(Near(ctrl_->MaxCorner(), Vector3(5, 0, 5)));
+  TapOn(Vector3(0, 1, 10));
+  TapOn(Vector3(-20, 0, 0));
+  Drag({600, 400}, {100, 0}, 2);
+  ASSERT_TRUE(Lua("TAP_LOG = table.concat(TAPS, ',')"));
+  EXPECT_EQ(Global("TAP_LOG").AsString(), "Tower,none");
+  EXPECT_EQ(Global("PANS").AsNumber(), 2.0);
+  EXPECT_NEAR(Global("PAN_X").AsNumber(), -0.8, 1e-5);
+  ASSERT_TRUE(Lua(R"(
+    CTRL:CameraFollowTarget(GameObject.Find("Player").transform)
+    DONE = 0
+    CTRL:MoveCameraOffset(Vector3.New(1, 0, 0), 0.2, function() DONE = DONE + 1 end)
+    FRESH = MapCameraCtrl.New()
+  )")) << "the script failed";
+  ASSERT_TRUE(StepUntil([this] { return Global("DONE").AsNumber() >= 1.0; }, 30));
+  EXPECT_TRUE(Near(Offset(), Vector3(1, 1, 0)));
+  // A controller made by a script has no configuration: Begin says so and
+  // still parks the zoom; End gives it back.
+  HeadLookCamera::Patch_DistancePect = 33.0f;
+  engine::LogCapture log;
+  ASSERT_TRUE(Lua("FRESH:Begin(); FRESH:End(); CTRL:End()"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[MapCameraCtrl]no head-look configuration"));
+  EXPECT_FALSE(ctrl_->Begun());
+}
+
+}  // namespace
+}  // namespace adventure_test
