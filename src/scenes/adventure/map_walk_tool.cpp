@@ -143,6 +143,10 @@ engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> way
   }
   walk->move.reset();
   walk->turn.reset();
+  // The last tween step may have come after the doll placed its model this
+  // frame: the model stands where the walk ended, not a frame short of it
+  // (the next walk starts from the model).
+  doll->SyncModelTransform();
   doll->IsCustomCtrlModel = true;
   if (characters::ActorCtrlBase* idle = doll->ActorCtrl()) idle->PlayAnim(AnimType::NONE, fade);
   Finish(id, walk, true);

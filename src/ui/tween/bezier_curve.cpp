@@ -214,6 +214,24 @@ void BezierCurve::ModifyPoint(int index, const engine::Vector3& position, const 
 
 // ---- evaluation ----------------------------------------------------------------
 
+BezierCurve::Segment BezierCurve::SegmentOf(const BezierPoint* p1, const BezierPoint* p2) {
+  Segment s;
+  s.a = p1->position();
+  s.d = p2->position();
+  s.outgoing = IsSet(p1->handle2());
+  s.incoming = IsSet(p2->handle1());
+  if (s.outgoing) s.b = p1->globalHandle2();
+  if (s.incoming) s.c = p2->globalHandle1();
+  return s;
+}
+
+engine::Vector3 BezierCurve::Segment::At(float t) const {
+  if (outgoing && incoming) return GetCubicCurvePoint(a, b, c, d, t);
+  if (outgoing) return GetQuadraticCurvePoint(a, b, d, t);
+  if (incoming) return GetQuadraticCurvePoint(a, c, d, t);
+  return GetLinearPoint(a, d, t);
+}
+
 engine::Vector3 BezierCurve::GetPoint(const BezierPoint* p1, const BezierPoint* p2, float t,
                                       engine::Vector3& direction) {
   const bool a1 = Alive(p1), a2 = Alive(p2);
@@ -224,13 +242,7 @@ engine::Vector3 BezierCurve::GetPoint(const BezierPoint* p1, const BezierPoint* 
   if (!a2) engine::Debug::LogError("p2 == null");
   // A missing end is no place to go: the segment stays on the end that lives.
   if (!a1 || !a2) return a1 ? p1->position() : (a2 ? p2->position() : engine::vec::zero);
-  const bool outgoing = IsSet(p1->handle2());
-  const bool incoming = IsSet(p2->handle1());
-  if (outgoing && incoming)
-    return GetCubicCurvePoint(p1->position(), p1->globalHandle2(), p2->globalHandle1(), p2->position(), t);
-  if (outgoing) return GetQuadraticCurvePoint(p1->position(), p1->globalHandle2(), p2->position(), t);
-  if (incoming) return GetQuadraticCurvePoint(p1->position(), p2->globalHandle1(), p2->position(), t);
-  return GetLinearPoint(p1->position(), p2->position(), t);
+  return SegmentOf(p1, p2).At(t);
 }
 
 float BezierCurve::ApproximateLength(const BezierPoint* p1, const BezierPoint* p2, int resolution) {
@@ -238,8 +250,19 @@ float BezierCurve::ApproximateLength(const BezierPoint* p1, const BezierPoint* p
   engine::Vector3 prev = p1->position(), dir;
   float sum = 0.0f;
   const float r = static_cast<float>(resolution);
+  if (!Alive(p2)) {
+    for (int i = 0; i <= resolution; ++i) {
+      const engine::Vector3 q = GetPoint(p1, p2, static_cast<float>(i) / r, dir);  // logs the missing end
+      sum += glm::distance(prev, q);
+      prev = q;
+    }
+    return sum;
+  }
+  // The ends and handles are read once (world transforms); each sample is
+  // then plain arithmetic: the map camera asks this of every segment each frame.
+  const Segment s = SegmentOf(p1, p2);
   for (int i = 0; i <= resolution; ++i) {
-    const engine::Vector3 q = GetPoint(p1, p2, static_cast<float>(i) / r, dir);
+    const engine::Vector3 q = s.At(static_cast<float>(i) / r);
     sum += glm::distance(prev, q);
     prev = q;
   }

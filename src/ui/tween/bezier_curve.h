@@ -104,6 +104,14 @@ class BezierCurve : public engine::Behaviour {
 
  private:
   friend class BezierPoint;
+  // One segment's ends and the handles it uses, in world space.
+  struct Segment {
+    engine::Vector3 a{0.0f}, b{0.0f}, c{0.0f}, d{0.0f};
+    bool outgoing = false, incoming = false;
+    engine::Vector3 At(float t) const;
+  };
+  // Both points must live.
+  static Segment SegmentOf(const BezierPoint* p1, const BezierPoint* p2);
   std::vector<engine::Ref<BezierPoint>> points_;
   bool close_ = false;
   bool dirty_ = true;

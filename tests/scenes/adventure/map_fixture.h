@@ -26,6 +26,7 @@
 #include "engine/transform.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
+#include "frame_steps.h"
 #include "support/booted_client.h"
 
 namespace adventure_test {
@@ -33,9 +34,8 @@ namespace adventure_test {
 using engine::Quaternion;
 using engine::Vector3;
 
-class MapFixture : public test_support::BootedClient {
+class MapFixture : public test_support::BootedClient, public FrameSteps {
  protected:
-  static constexpr float kFrame = 1.0f / 30.0f;
   static constexpr int kLayerEvent = 20;
   static constexpr int kLayerChallenge = 17;
 
@@ -64,14 +64,6 @@ class MapFixture : public test_support::BootedClient {
     ASSERT_EQ(camera_->gameObject()->name(), "Main Camera");
   }
 
-  static void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(kFrame);
-  }
-  template <class F>
-  static bool StepUntil(F done, int maxFrames = 900) {
-    for (int i = 0; i < maxFrames && !done(); ++i) Step();
-    return done();
-  }
 
   // A box on a layer at a world position.
   static engine::GameObject* Box(const std::string& name, Vector3 at, Vector3 size, int layer) {

@@ -15,16 +15,15 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "scenes/adventure/player_move_controller.h"
+#include "frame_steps.h"
 #include "support/booted_client.h"
 
 namespace adventure_test {
 
 using engine::Vector3;
 
-class WalkFixture : public test_support::BootedClient {
+class WalkFixture : public test_support::BootedClient, public FrameSteps {
  protected:
-  static constexpr float kFrame = 1.0f / 30.0f;
-
   void SetUp() override {
     BootedClient::SetUp();
     if (HasFatalFailure()) return;
@@ -52,14 +51,6 @@ class WalkFixture : public test_support::BootedClient {
     EXPECT_EQ(pmc->PlayerDoll(), doll);
     EXPECT_TRUE(Frames([doll] { return doll->ActorCtrl() != nullptr; })) << "the model did not load";
     return pmc;
-  }
-  static void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(kFrame);
-  }
-  template <class F>
-  static bool StepUntil(F done, int maxFrames = 900) {
-    for (int i = 0; i < maxFrames && !done(); ++i) Step();
-    return done();
   }
   static Vector3 Flat(Vector3 v) { return Vector3(v.x, 0, v.z); }
 
