@@ -72,7 +72,11 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       "[DemoTown] the own player reached the arena", "[DemoTown] the own player reached the statue",
       "[DemoTown] tapping player 101",   "[DemoTown] the tap picked player 101",
       "[Demo] the town walk is over",    "[Demo] asking the server for a level up",
-      "[Demo] level 1 -> 2",             "[Demo] in the game"};
+      "[Demo] level 1 -> 2",
+      // The dialogue preview's stage: its own play, the player's taps, its "Next" button.
+      "[Demo] playing the dialogue preview", "[DemoPreview] dialogue 1001 plays with unit 101",
+      "[DemoPreview] again with unit 102, skipped", "[Demo] the dialogue preview is over",
+      "[Demo] in the game"};
   long last = -1;
   for (const std::string& line : trace) {
     const long at = At(line);

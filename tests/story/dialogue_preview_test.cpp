@@ -188,6 +188,18 @@ TEST_F(DialoguePreview, SettingsOfTheWrongKindKeepTheirDefaultsWithAWarning) {
     EXPECT_TRUE(log.Contains(std::string("DialogueSceneTest: the setting \"") + key + "\" has a value of the wrong kind"));
 }
 
+TEST_F(DialoguePreview, TheDemoStagePlaysTheDialogueThroughThePreviewAndItsNextButton) {
+  engine::LogCapture log;
+  DoString("require('Demo/DemoPreview') done = nil DemoPreview.Run(function(ok) done = ok end)");
+  ASSERT_TRUE(Frames([&] { return Eval("done ~= nil").AsBool(); })) << "the stage never ended";
+  EXPECT_TRUE(Eval("done").AsBool());
+  EXPECT_TRUE(log.Contains("[DemoPreview] dialogue 1001 plays with unit 101"));
+  EXPECT_TRUE(log.Contains("[DemoPreview] again with unit 102, skipped"));
+  EXPECT_EQ(Eval("ClientFramework.LuaHelper.GetDialogueMgr().StageId").AsNumber(), 0);
+  Step();
+  EXPECT_EQ(engine::GameObject::Find("DemoDialoguePreview"), nullptr);
+}
+
 // ---- unreadable tables ---------------------------------------------------------------
 
 class DialoguePreviewBrokenTables : public DialoguePreview {

@@ -100,3 +100,6 @@ function DemoPlayer.Start()
   EnterGame.OnEntered = DemoPlayer.OnEntered
   coroutine.start(DemoPlayer.Run)
 end
+
+-- The stages, in the order they play.
+require("Demo/DemoPreview")
