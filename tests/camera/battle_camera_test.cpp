@@ -19,6 +19,14 @@ Framing Expected(engine::Transform* t, const camera::offset_cfg& c, const Vector
   return {look, look - r * c.vectorOffset};
 }
 
+TEST(OffsetCfg, ANewRecordHoldsZeroOffsetsAndSmoothing) {
+  const camera::offset_cfg c;
+  EXPECT_EQ(c.vectorOffset, Vector3(0.0f));
+  EXPECT_EQ(c.rotationOffset, Vector3(0.0f));
+  EXPECT_EQ(c.vectorSmooth, 0.0f);
+  EXPECT_EQ(c.rotationSmooth, 0.0f);
+}
+
 TEST_F(BattleCameraTest, AnImmediateLookPlacesTheCameraInTheSameFrame) {
   engine::Transform* node = engine::GameObject::Find("BattleCamera/Node1_EnemyFront")->transform();
   battle_->CameraLook(node, false, true);
