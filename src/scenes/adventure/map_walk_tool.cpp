@@ -1,6 +1,5 @@
 #include "scenes/adventure/map_walk_tool.h"
 
-#include <glm/geometric.hpp>
 #include <string>
 
 #include "characters/actor_ctrl_base.h"
@@ -8,10 +7,8 @@
 #include "characters/doll_control.h"
 #include "core/game_manager.h"
 #include "engine/debug.h"
-#include "engine/math.h"
 #include "engine/transform.h"
 #include "script/lua_helper.h"
-#include "ui/tween/tween.h"
 
 namespace scenes {
 
@@ -20,17 +17,11 @@ using engine::Vector3;
 
 // One walk's state, shared by its routine and the tool: the replacement
 // kills its tweens and calls its callback through it.
-struct MapWalkTool::Walk {
+// One walk's state, shared by its routine and the tool: the replacement
+// kills its tweens and calls its callback through it.
+struct MapWalkTool::Walk : WaypointWalk {
   Done done;
-  ui::TweenPtr move, turn;
-  bool arrived = false;
   bool finished = false;
-  void KillTweens() {
-    if (move) move->Kill(false);
-    if (turn) turn->Kill(false);
-    move.reset();
-    turn.reset();
-  }
   void Report(bool walked) {
     if (finished) return;
     finished = true;
@@ -112,26 +103,12 @@ engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> way
     Finish(id, walk, false);
     co_return;
   }
-  std::vector<Vector3> path;
-  path.reserve(waypoints.size() / 3);
-  for (std::size_t i = 0; i + 2 < waypoints.size(); i += 3)
-    path.emplace_back(waypoints[i], waypoints[i + 1], waypoints[i + 2]);
+  const std::vector<Vector3> path = WaypointWalk::Path(waypoints);
   actor->PlayAnim(AnimType::WALK, AniFadeTime);
   doll->SetCustomCtrlModel(false, true);
   const float fade = AniFadeTime, turnTime = MinTurnaroundTime, speed = WalkSpeed;
   for (const Vector3& point : path) {
-    walk->arrived = false;
-    engine::Transform* root = doll->transform();
-    const Vector3 direction = point - root->position();
-    const float duration = glm::length(direction) / speed;
-    std::weak_ptr<Walk> flag = walk;
-    walk->move = ui::Tweens::DOMove(root, point, duration);
-    walk->move->SetEase(ui::Ease::Linear).OnComplete([flag] {
-      if (auto w = flag.lock()) w->arrived = true;
-    });
-    walk->turn.reset();
-    if (duration >= turnTime)
-      walk->turn = ui::Tweens::DORotateQuaternion(root, engine::LookRotation(direction, engine::vec::up), turnTime);
+    walk->BeginSegment(doll->transform(), point, speed, turnTime);
     // A doll destroyed on the way drops its tweens: the walk ends with it.
     co_await engine::WaitUntil{[&] { return walk->arrived || !doll; }};
     if (!doll) {

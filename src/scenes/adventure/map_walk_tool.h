@@ -16,6 +16,7 @@
 
 #include "engine/object.h"
 #include "engine/routine.h"
+#include "scenes/adventure/waypoint_walk.h"
 
 namespace characters {
 class DollControl;

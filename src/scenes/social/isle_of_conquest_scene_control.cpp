@@ -17,7 +17,7 @@
 #include "engine/resets.h"
 #include "engine/transform.h"
 #include "ui/root/ui_manager.h"
-#include "ui/tween/tween.h"
+#include "scenes/adventure/waypoint_walk.h"
 
 namespace scenes {
 
@@ -32,16 +32,7 @@ std::optional<engine::ListenerId> IsleOfConquestSceneControl::s_PanCompleteScrip
 // What a walk shares with the tweens it starts: they may outlive the
 // routine (a stopped walk), so the flag they set lives here, not in the
 // routine's frame.
-struct IsleOfConquestSceneControl::Walk {
-  bool arrived = false;
-  std::shared_ptr<ui::Tween> move, turn;
-  void KillTweens() {
-    if (move) move->Kill();
-    if (turn) turn->Kill();
-    move.reset();
-    turn.reset();
-  }
-};
+struct IsleOfConquestSceneControl::Walk : WaypointWalk {};
 
 namespace {
 
@@ -223,24 +214,11 @@ engine::Routine IsleOfConquestSceneControl::WalkPath(std::string id, std::vector
     co_return;
   }
   characters::ActorCtrlBase* actor = doll->ActorCtrl();
-  std::vector<Vector3> points;
-  points.reserve(path.size() / 3);
-  for (std::size_t i = 0; i + 2 < path.size(); i += 3) points.emplace_back(path[i], path[i + 1], path[i + 2]);
+  const std::vector<Vector3> points = WaypointWalk::Path(path);
   if (actor) actor->PlayAnim(AnimType::WALK, kWalkFade);
   doll->SetCustomCtrlModel(false, true);
   for (std::size_t index = 0; index < points.size(); ++index) {
-    walk->arrived = false;
-    engine::Transform* t = doll->transform();
-    const Vector3 direction = points[index] - t->position();
-    const float duration = glm::length(direction) / WalkSpeed;
-    std::weak_ptr<Walk> flag = walk;
-    walk->move = ui::Tweens::DOMove(t, points[index], duration);
-    walk->move->SetEase(ui::Ease::Linear).OnComplete([flag] {
-      if (auto w = flag.lock()) w->arrived = true;
-    });
-    walk->turn.reset();
-    if (duration >= kTurnTime)
-      walk->turn = ui::Tweens::DORotateQuaternion(t, engine::LookRotation(direction, engine::vec::up), kTurnTime);
+    walk->BeginSegment(doll->transform(), points[index], WalkSpeed, kTurnTime);
     // A doll destroyed on the way drops its tweens, which would leave the
     // walk waiting for ever: it ends with the doll (done is not called, as
     // for any walk that does not reach its last point).
