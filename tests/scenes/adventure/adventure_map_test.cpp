@@ -15,7 +15,9 @@
 #include "map_fixture.h"
 #include "scenes/adventure/adv_challenge_ctrl.h"
 #include "scenes/adventure/adventure_map_ctrl.h"
+#include "engine/resets.h"
 #include "script/delay_lua_fun.h"
+#include "script/lua_helper.h"
 #include "ui/tween/bezier_curve.h"
 
 namespace adventure_test {
@@ -212,6 +214,33 @@ TEST_F(AdventureMapTest, ScriptsQueryBothFormsAndInstallTheTapCallback) {
   TapOn(Vector3(0, 1, 10));
   EXPECT_TRUE(Global("TAPPED").IsNil());
   EXPECT_TRUE(map->isActiveAndEnabled());
+}
+
+// A map scene started on its own: no game manager, so the map moves the
+// main camera itself, easing toward the curve's pose (a second easing).
+TEST(AdventureMapAlone, WithoutAGameManagerTheMainCameraEasesTowardTheCurve) {
+  if (auto* lm = script::LuaManager::Find()) lm->Close();
+  engine::ResetWorld();
+  ASSERT_EQ(script::LuaHelper::GetGameManager(), nullptr);
+  engine::GameObject* camObj = engine::GameObject::Create("Main Camera");
+  camObj->SetTag("MainCamera");
+  engine::Camera* cam = camObj->AddComponent<engine::Camera>();
+  ui::BezierCurve* curve = engine::GameObject::Create("MapCurve")->AddComponent<ui::BezierCurve>();
+  for (const Vector3& at : {Vector3(0, 10, -20), Vector3(20, 10, -20)}) {
+    ui::BezierPoint* p = curve->AddPointAt(at, false);
+    p->handleStyle = ui::BezierPoint::HandleStyle::None;
+    p->set_direction(Vector3(30, 0, 0));
+  }
+  AdventureMapCtrl* map = engine::GameObject::Create("AdventureMap")->AddComponent<AdventureMapCtrl>();
+  map->IsCanMoveCamera = true;
+  engine::Engine::Get().Step(1.0f / 30.0f);
+  // The fraction stays at 0: the camera closes a sixth of its gap to the
+  // first point each frame.
+  EXPECT_TRUE(SamePose(cam->transform()->position(), Vector3(0, 10, -20) / 6.0f));
+  for (int i = 0; i < 120; ++i) engine::Engine::Get().Step(1.0f / 30.0f);
+  EXPECT_TRUE(SamePose(cam->transform()->position(), Vector3(0, 10, -20)));
+  EXPECT_TRUE(SameRot(cam->transform()->rotation(), engine::Euler(30, 0, 0)));
+  engine::ResetWorld();
 }
 
 // ---- the challenge control ---------------------------------------------------------

@@ -1,6 +1,6 @@
-// Code-driven tweens: moves and turns of transforms and delayed actions,
-// stepped once per frame by their runner, their easings, completion actions
-// and what happens to tweens whose transform is destroyed.
+// Code-driven tweens: moves and turns of transforms, vector properties and
+// delayed actions, stepped once per frame by their runner, their easings,
+// completion actions and what happens to tweens whose transform is destroyed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,5 +153,26 @@ TEST_F(TweenTest, AnActionMayStartTheNextTween) {
   Step();
   EXPECT_EQ(ends, (std::vector<float>{1.0f, 2.0f}));
 }
+
+TEST_F(TweenTest, AVectorPropertyTweensFromItsValueAtTheFirstStep) {
+  Vector3 value(1, 0, 0);
+  int reads = 0, done = 0;
+  auto tw = Tweens::DOVector([&] { ++reads; return value; }, [&](const Vector3& v) { value = v; }, {5, 0, 2}, 1.0f);
+  ASSERT_NE(tw, nullptr);
+  tw->SetEase(ui::Ease::Linear).OnComplete([&] { ++done; });
+  value = Vector3(1, 0, -2);  // changed before the tween begins: it starts from here
+  Step();
+  EXPECT_EQ(reads, 1);
+  EXPECT_NEAR(value.x, 2.0f, 1e-5f);
+  EXPECT_NEAR(value.z, -1.0f, 1e-5f);
+  Step();
+  Step();
+  Step();
+  EXPECT_EQ(value, Vector3(5, 0, 2));
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(Tweens::DOVector({}, [](const Vector3&) {}, {1, 1, 1}, 1.0f), nullptr);
+}
+
 
 }  // namespace
