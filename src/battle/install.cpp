@@ -2,6 +2,7 @@
 
 #include "assets/resource_manager.h"
 #include "battle/commands/kyrel_cmt_camera.h"
+#include "battle/commands/kyrel_cmt_effect.h"
 #include "battle/hud/install_hud.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
@@ -44,6 +45,7 @@ void InstallBattle() {
   engine::ComponentRegistry::Register<KyrelActorCtrl>("KyrelActorCtrl");
   RegisterTimelineComponents();
   RegisterCameraCommands();
+  RegisterEffectCommands();
   static const bool bound = [] {
     script::LuaManager::AddBinder(&BindBattle);
     return true;

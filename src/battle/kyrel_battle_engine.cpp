@@ -96,12 +96,18 @@ core::PoolCtrl* KyrelBattleEngine::CreateEffect(const std::string& name, engine:
     engine::Debug::LogError("CreateEffect:kPool == null");
     return nullptr;
   }
+  // An attached effect stands under its parent, whichever parent the pool
+  // was first made for: the pool's root follows the parent of each attached
+  // spawn, and the effect goes back there.
+  if (root == parent && pool->Root() != parent->transform()) pool->SetRoot(parent->transform());
   engine::GameObject* at = parent ? parent : GetPSRoot();
   engine::GameObject* go = pool->Spawn(at->transform()->position(), engine::kIdentity);
   if (!go) {
     engine::Debug::LogError("Create ParticleSystem Spawn failed:" + name);
     return nullptr;
   }
+  if (root == parent && go->transform()->parent() != parent->transform())
+    go->transform()->SetParent(parent->transform(), true);
   core::PoolCtrl* ctrl = go->GetComponent<core::PoolCtrl>();
   if (!ctrl) ctrl = go->AddComponent<core::PoolCtrl>();
   ctrl->SetReleaseFunc(ReturnTo(name));

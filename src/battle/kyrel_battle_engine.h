@@ -43,9 +43,12 @@ class KyrelBattleEngine {
   static engine::GameObject* GetPSRoot();
 
   // Spawns the named effect from its pool (made on first use, under the
-  // parent when attached to it, else under the particle root), plays its
-  // particle systems and, for a non-zero delay, returns it to its pool after
-  // that many seconds. None (logged) when no pool or no object results.
+  // parent when attached to it, else under the particle root) at the
+  // parent's place, plays its particle systems and, for a non-zero delay,
+  // returns it to its pool after that many seconds. An attached effect is
+  // put under its parent even when the pool was made for another one (the
+  // pool's root then becomes that parent). None (logged) when no pool or no
+  // object results.
   static core::PoolCtrl* CreateEffect(const std::string& name, engine::GameObject* parent, bool attachToParent,
                                       float releaseDelay, bool pauseAware, engine::GameObject* prototype);
   // CreateEffect without parent, then placed at the world position.

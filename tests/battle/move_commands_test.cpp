@@ -33,29 +33,6 @@ constexpr float kDt = 1.0f / 60.0f;
 const Vector3 kBearAt{-4.0f, 0.0f, 0.0f};
 const Vector3 kWolfAt{4.0f, 0.0f, 0.0f};
 
-// A timeline of the given length (frames) whose commands stand on children
-// named Cmd0, Cmd1, ... in the controller's list.
-json Timeline(const std::string& name, int length, const std::vector<json>& cmds, json ctrl = json::object()) {
-  json children = json::array();
-  json list = json::array();
-  for (std::size_t i = 0; i < cmds.size(); ++i) {
-    const std::string child = "Cmd" + std::to_string(i);
-    children.push_back({{"name", child}, {"components", {cmds[i]}}});
-    list.push_back(child);
-  }
-  ctrl["type"] = "KyrelCmtTimeLineCtrl";
-  ctrl["Length"] = length;
-  ctrl["TimeLines"] = list;
-  return {{"name", name}, {"components", {ctrl}}, {"children", children}};
-}
-
-json Cmd(const std::string& type, float start, float end, json fields = json::object()) {
-  fields["type"] = type;
-  fields["Start"] = start;
-  fields["End"] = end;
-  return fields;
-}
-
 json Vec(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
 
 float Yaw(const engine::Transform* t) { return t->eulerAngles().y; }
@@ -80,36 +57,36 @@ class MoveCommandsTest : public TimelineFixture {
     // Out to 6 ahead of the owner over the first second, back over the second.
     for (const auto& [name, accel] : std::vector<std::pair<std::string, float>>{
              {"Skill_Ease0", 0.0f}, {"Skill_Ease2", 2.0f}, {"Skill_EaseHalf", 0.5f}})
-      templates_[name] = Timeline(name, 60,
-                                  {Cmd("KyrelCmtMove", 0.0f, 1.0f,
+      templates_[name] = TimelineOf(name, 60,
+                                  {CmdOf("KyrelCmtMove", 0.0f, 1.0f,
                                        {{"PosType", 0}, {"OffsetPos", Vec({0, 0, 6})}, {"Acceleration", accel}}),
-                                   Cmd("KyrelCmtReturn", 1.0f, 2.0f, {{"Acceleration", accel}})});
+                                   CmdOf("KyrelCmtReturn", 1.0f, 2.0f, {{"Acceleration", accel}})});
     // Spans shorter than a frame: stopped at frame 0 without playing.
     for (int type = 0; type < 4; ++type)
-      templates_["Skill_Anchor" + std::to_string(type)] = Timeline(
+      templates_["Skill_Anchor" + std::to_string(type)] = TimelineOf(
           "Skill_Anchor" + std::to_string(type), 10,
-          {Cmd("KyrelCmtMove", 0.0f, 0.01f, {{"PosType", type}, {"OffsetPos", Vec(anchorOffset(type))}})});
+          {CmdOf("KyrelCmtMove", 0.0f, 0.01f, {{"PosType", type}, {"OffsetPos", Vec(anchorOffset(type))}})});
     templates_["Skill_MoveLate"] =
-        Timeline("Skill_MoveLate", 60, {Cmd("KyrelCmtMove", 0.5f, 1.5f, {{"OffsetPos", Vec({0, 0, 1.5f})}})});
-    templates_["Skill_MoveAndBackAtOnce"] = Timeline(
+        TimelineOf("Skill_MoveLate", 60, {CmdOf("KyrelCmtMove", 0.5f, 1.5f, {{"OffsetPos", Vec({0, 0, 1.5f})}})});
+    templates_["Skill_MoveAndBackAtOnce"] = TimelineOf(
         "Skill_MoveAndBackAtOnce", 10,
-        {Cmd("KyrelCmtMove", 0.0f, 0.01f, {{"PosType", 0}, {"OffsetPos", Vec({0, 0, 3})}}),
-         Cmd("KyrelCmtReturn", 0.1f, 0.11f)});
+        {CmdOf("KyrelCmtMove", 0.0f, 0.01f, {{"PosType", 0}, {"OffsetPos", Vec({0, 0, 3})}}),
+         CmdOf("KyrelCmtReturn", 0.1f, 0.11f)});
     templates_["Skill_Loop"] =
-        Timeline("Skill_Loop", 60,
-                 {Cmd("KyrelCmtMove", 0.0f, 0.2f, {{"PosType", 0}, {"OffsetPos", Vec({0, 0, 2})}}),
-                  Cmd("KyrelCmtTurnTo", 0.0f, 0.3f, {{"FirstTime", 0.1f}, {"ThirdTime", 0.1f}})},
+        TimelineOf("Skill_Loop", 60,
+                 {CmdOf("KyrelCmtMove", 0.0f, 0.2f, {{"PosType", 0}, {"OffsetPos", Vec({0, 0, 2})}}),
+                  CmdOf("KyrelCmtTurnTo", 0.0f, 0.3f, {{"FirstTime", 0.1f}, {"ThirdTime", 0.1f}})},
                  {{"IsLoop", true}, {"LoopStart", 0}, {"LoopEnd", 12}});
-    templates_["Skill_Spin"] = Timeline("Skill_Spin", 90, {Cmd("KyrelCmtRotate", 0.0f, 2.0f)});
+    templates_["Skill_Spin"] = TimelineOf("Skill_Spin", 90, {CmdOf("KyrelCmtRotate", 0.0f, 2.0f)});
     templates_["Skill_SpinSteady"] =
-        Timeline("Skill_SpinSteady", 90,
-                 {Cmd("KyrelCmtRotate", 0.0f, 2.0f, {{"RotateSpeed", -90.0f}, {"Acceleration", 0.0f}})});
-    templates_["Skill_SpinAtOnce"] = Timeline("Skill_SpinAtOnce", 10, {Cmd("KyrelCmtRotate", 0.0f, 0.01f)});
+        TimelineOf("Skill_SpinSteady", 90,
+                 {CmdOf("KyrelCmtRotate", 0.0f, 2.0f, {{"RotateSpeed", -90.0f}, {"Acceleration", 0.0f}})});
+    templates_["Skill_SpinAtOnce"] = TimelineOf("Skill_SpinAtOnce", 10, {CmdOf("KyrelCmtRotate", 0.0f, 0.01f)});
     templates_["Skill_Turn"] =
-        Timeline("Skill_Turn", 60, {Cmd("KyrelCmtTurnTo", 0.0f, 1.0f, {{"FirstTime", 0.2f}, {"ThirdTime", 0.3f}})});
+        TimelineOf("Skill_Turn", 60, {CmdOf("KyrelCmtTurnTo", 0.0f, 1.0f, {{"FirstTime", 0.2f}, {"ThirdTime", 0.3f}})});
     templates_["Skill_TurnOverlap"] =
-        Timeline("Skill_TurnOverlap", 60, {Cmd("KyrelCmtTurnTo", 0.0f, 1.0f, {{"FirstTime", 0.8f}, {"ThirdTime", 0.5f}})});
-    templates_["Skill_TurnAtOnce"] = Timeline("Skill_TurnAtOnce", 10, {Cmd("KyrelCmtTurnTo", 0.0f, 0.01f)});
+        TimelineOf("Skill_TurnOverlap", 60, {CmdOf("KyrelCmtTurnTo", 0.0f, 1.0f, {{"FirstTime", 0.8f}, {"ThirdTime", 0.5f}})});
+    templates_["Skill_TurnAtOnce"] = TimelineOf("Skill_TurnAtOnce", 10, {CmdOf("KyrelCmtTurnTo", 0.0f, 0.01f)});
     // A projectile: particles and a mesh, 10 units long along +z.
     templates_["Fx_Arrow"] = {{"name", "Fx_Arrow"},
                               {"components", {{{"type", "ParticleSystem"}}, {{"type", "MeshRenderer"}}}}};
@@ -117,8 +94,8 @@ class MoveCommandsTest : public TimelineFixture {
              {"Skill_Fly0", 0, 0.0f, 0.0f}, {"Skill_Fly2", 0, 2.0f, 0.0f}, {"Skill_FlyHalf", 0, 0.5f, 0.0f},
              {"Skill_FlyRow", 1, 0.0f, 0.0f}, {"Skill_FlyFormation", 2, 0.0f, 0.0f}, {"Skill_Beam", 3, 0.0f, 0.0f},
              {"Skill_BeamFormation", 4, 0.0f, 0.0f}, {"Skill_Odd", 7, 0.0f, 0.0f}, {"Skill_FlyLate", 0, 0.0f, 1.0f}})
-      templates_[name] = Timeline(name, 45,
-                                  {Cmd("KyrelCmtTrack", 0.0f, 1.0f,
+      templates_[name] = TimelineOf(name, 45,
+                                  {CmdOf("KyrelCmtTrack", 0.0f, 1.0f,
                                        {{"Mode", mode}, {"Template", "Fx_Arrow"}, {"SelfNode", 1}, {"TargetNode", 1},
                                         {"Acceleration", accel}, {"DelayReleaseTime", delay}})});
     Boot();
@@ -140,13 +117,6 @@ class MoveCommandsTest : public TimelineFixture {
     KyrelBattleFormation::SetFormationPos(2, 1, 8.0f, 0.0f, 6.0f);
     KyrelBattleFormation::SetFormationPos(2, 2, 12.0f, 0.0f, 6.0f);
     return {10.0f, 0.0f, 6.0f};
-  }
-
-  template <class T>
-  static T* Command(KyrelCmtTimeLineCtrl* t, std::size_t i) {
-    EXPECT_NE(t, nullptr);
-    if (!t || i >= t->TimeLines.size()) return nullptr;
-    return dynamic_cast<T*>(t->TimeLines[i].get());
   }
 
   // Steps frames until the command has applied its place (or rotation) of

@@ -131,6 +131,32 @@ inline nlohmann::json TraceTimeline(const std::string& name, int length, const s
   return {{"name", name}, {"components", {ctrl}}, {"children", children}};
 }
 
+// A timeline of the given length (frames) whose commands (component
+// entries) stand on children named Cmd0, Cmd1, ... in the controller's list.
+inline nlohmann::json TimelineOf(const std::string& name, int length, const std::vector<nlohmann::json>& cmds,
+                                 nlohmann::json ctrl = nlohmann::json::object()) {
+  nlohmann::json children = nlohmann::json::array();
+  nlohmann::json list = nlohmann::json::array();
+  for (std::size_t i = 0; i < cmds.size(); ++i) {
+    const std::string child = "Cmd" + std::to_string(i);
+    children.push_back({{"name", child}, {"components", {cmds[i]}}});
+    list.push_back(child);
+  }
+  ctrl["type"] = "KyrelCmtTimeLineCtrl";
+  ctrl["Length"] = length;
+  ctrl["TimeLines"] = list;
+  return {{"name", name}, {"components", {ctrl}}, {"children", children}};
+}
+
+// A command entry of a kind with its span and authored fields.
+inline nlohmann::json CmdOf(const std::string& type, float start, float end,
+                            nlohmann::json fields = nlohmann::json::object()) {
+  fields["type"] = type;
+  fields["Start"] = start;
+  fields["End"] = end;
+  return fields;
+}
+
 class TimelineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -207,6 +233,13 @@ class TimelineFixture : public ::testing::Test {
   // so the timeline module ticks every second frame.
   static void Frames(int n, float dt = 1.0f / 60.0f) {
     for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);
+  }
+  // The command of a kind at a place of the timeline's list, or none.
+  template <class T>
+  static T* Command(KyrelCmtTimeLineCtrl* t, std::size_t i) {
+    EXPECT_NE(t, nullptr);
+    if (!t || i >= t->TimeLines.size()) return nullptr;
+    return dynamic_cast<T*>(t->TimeLines[i].get());
   }
   core::PoolModule& Pools() { return *dynamic_cast<core::PoolModule*>(gm_->FindGameModule("PoolModule")); }
   core::TimelineModule& Timelines() {

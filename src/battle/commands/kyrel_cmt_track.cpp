@@ -1,13 +1,9 @@
 #include "battle/commands/kyrel_cmt_track.h"
 
-#include "assets/resource_manager.h"
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
-#include "core/pools/pool_module.h"
-#include "core/services.h"
 #include "core/timers/linear_move_timer.h"
-#include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/render.h"
 #include "engine/time.h"
@@ -20,43 +16,16 @@ namespace {
 // A stretchable effect is this long along its forward axis at scale 1.
 constexpr float kStretchLength = 10.0f;
 
-core::PoolModule* Pools() {
-  auto& hook = assets::ResourceManager::hooks().poolModule;
-  return hook ? hook() : nullptr;
-}
-
 }  // namespace
 
-core::GameObjectPool* KyrelCmtTrack::Pool() const {
-  core::PoolModule* pm = EffectPoolName.empty() ? nullptr : Pools();
-  return pm ? pm->GetPool(EffectPoolName) : nullptr;
-}
-
-void KyrelCmtTrack::PreloadSync() {
-  if (Pool()) return;
-  if (Template.empty()) {
-    engine::Debug::LogError("[KyrelCmtTrack]no Template on " + name());
-    return;
-  }
-  core::IAssetLayer* assets = core::GetLayers().assets;
-  // The command holds the template's bundle in its own name while its pool lives.
-  const std::string holder = BundleHolder();
-  engine::GameObject* prototype = assets ? assets->LoadPrefabSync(Template, holder) : nullptr;
-  if (prototype) heldBundle_ = Template;
-  if (!prototype) {
-    engine::Debug::LogError("[KyrelCmtTrack]no template " + Template + " for " + name());
-    return;
-  }
-  if (core::GameObjectPool* pool = CreateCommandPool(Template, PoolRootType::SKILL, prototype))
-    EffectPoolName = pool->Name();
-}
+void KyrelCmtTrack::PreloadSync() { EffectPool.Preload(*this, "KyrelCmtTrack", Template); }
 
 void KyrelCmtTrack::Play() {
   Playing = true;
   const float span = End - Start;
   engine::GameObject* a = Require(OwnerCtrl, "owner").GetRoot(SelfNode);
   if (!a) throw std::runtime_error("[KyrelCmtTrack]no owner node on " + name());
-  core::GameObjectPool* pool = Pool();
+  core::GameObjectPool* pool = EffectPool.Get();
   if (!pool) throw std::runtime_error("[KyrelCmtTrack]no effect pool on " + name());
   core::PoolCtrl* fx = KyrelBattleEngine::CreateEffect(pool->Name(), nullptr, false, 0.0f, false, pool->Prefab());
   if (!fx) throw std::runtime_error("[KyrelCmtTrack]no effect from " + pool->Name());
@@ -136,15 +105,7 @@ void KyrelCmtTrack::Update() {
   if (!Paused) Timers.OnUpdate(engine::Time::deltaTime());
 }
 
-void KyrelCmtTrack::OnDestroy() {
-  ClearCommandPool(Pool());
-  EffectPoolName.clear();
-  if (heldBundle_.empty()) return;
-  if (core::IAssetLayer* assets = core::GetLayers().assets) assets->ReleaseBundle(heldBundle_, BundleHolder());
-  heldBundle_.clear();
-}
-
-std::string KyrelCmtTrack::BundleHolder() const { return "KyrelCmtTrack" + std::to_string(GetInstanceID()); }
+void KyrelCmtTrack::OnDestroy() { EffectPool.Clear(*this); }
 
 void KyrelCmtTrack::ShowEffect(bool show) {
   engine::GameObject* go = EffectObject.get();

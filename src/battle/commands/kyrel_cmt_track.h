@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "battle/commands/command_effect_pool.h"
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "characters/actor_ctrl_base.h"
 #include "core/timers/timer.h"
@@ -59,16 +60,11 @@ class KyrelCmtTrack : public KyrelCmtBase {
   // Plays or stops the particles, shows or hides the meshes (and clears the
   // trails when hiding) of the effect's active objects.
   void ShowEffect(bool show);
-  core::GameObjectPool* Pool() const;
-  std::string BundleHolder() const;
 
   core::TimerMgr Timers;
   engine::Ref<engine::GameObject> EffectObject;
-  // The pool's name: the pool itself may be cleared by the battle first.
-  std::string EffectPoolName;
+  CommandEffectPool EffectPool;
   std::shared_ptr<core::Timer> flight_;
-  // The bundle whose template the pool was made from, held until destruction.
-  std::string heldBundle_;
 };
 
 }  // namespace battle

@@ -7,6 +7,7 @@
 #include "battle/commands/kyrel_cmt_move.h"
 #include "battle/commands/kyrel_cmt_rotate.h"
 #include "battle/commands/kyrel_cmt_track.h"
+#include "battle/timeline/authored_fields.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "engine/audio.h"
 #include "engine/component_registry.h"
@@ -17,21 +18,11 @@ namespace {
 
 using nlohmann::json;
 
-// Absent keys keep the field; a key of the wrong type throws, which the
-// template builder reports as bad properties.
-template <class T>
-void Take(const json& j, const char* key, T& field) {
-  if (auto it = j.find(key); it != j.end()) field = it->get<T>();
-}
-
-// An enumeration stored as its number, refused outside 0..count-1.
-template <class E>
-void TakeEnum(const json& j, const char* key, E& field, int count, const char* what) {
-  int v = static_cast<int>(field);
-  Take(j, key, v);
-  if (v < 0 || v >= count) throw std::out_of_range(std::string("no ") + what + " " + std::to_string(v));
-  field = static_cast<E>(v);
-}
+using authored::ReadBase;
+using authored::Take;
+using authored::TakeAnyEnum;
+using authored::TakeEnum;
+using authored::WriteBase;
 
 void TakeAnim(const json& j, const char* key, AnimType& field) {
   TakeEnum(j, key, field, static_cast<int>(AnimType::NONE) + 1, "animation type");
@@ -62,24 +53,6 @@ void TakeClip(const json& j, const char* key, std::shared_ptr<engine::AudioClip>
   if (!it->is_object() || !it->contains("name"))
     throw std::invalid_argument(std::string("\"") + key + "\" must be {\"name\", \"length\"}");
   field = std::make_shared<engine::AudioClip>(it->at("name").get<std::string>(), it->value("length", 0.0f));
-}
-
-// An enumeration any number of which is kept (the command treats the
-// numbers it does not name in its own way).
-template <class E>
-void TakeAny(const json& j, const char* key, E& field) {
-  int v = static_cast<int>(field);
-  Take(j, key, v);
-  field = static_cast<E>(v);
-}
-
-void ReadBase(const KyrelCmtBase& c, json& j) {
-  j["Start"] = c.Start;
-  j["End"] = c.End;
-}
-void WriteBase(KyrelCmtBase& c, const json& j) {
-  Take(j, "Start", c.Start);
-  Take(j, "End", c.End);
 }
 
 void ReadCtrl(const KyrelCmtTimeLineCtrl& c, json& j) {
@@ -190,13 +163,13 @@ void RegisterTimelineComponents() {
         WriteBase(c, j);
         // A position other than the owner's or the target's is the origin;
         // a time-scale state other than TRUE leaves the pitch alone.
-        TakeAny(j, "PosType", c.PosType);
+        TakeAnyEnum(j, "PosType", c.PosType);
         TakeClip(j, "Audio", c.Audio);
         constexpr int kVoices = static_cast<int>(VoiceType::Skill10) + 1;
         TakeEnum(j, "Voice", c.Voice, kVoices, "voice type");
         TakeEnum(j, "RandomVoice", c.RandomVoice, kVoices, "voice type");
         Take(j, "IsLoop", c.IsLoop);
-        TakeAny(j, "TimeScaleState", c.TimeScaleState);
+        TakeAnyEnum(j, "TimeScaleState", c.TimeScaleState);
       });
   ComponentRegistry::Register<KyrelCmtMove>(
       "KyrelCmtMove",
@@ -261,7 +234,7 @@ void RegisterTimelineComponents() {
       [](KyrelCmtTrack& c, const json& j) {
         WriteBase(c, j);
         // Any mode is kept: one the command does not know shows the effect at the owner's node.
-        TakeAny(j, "Mode", c.Mode);
+        TakeAnyEnum(j, "Mode", c.Mode);
         Take(j, "Template", c.Template);
         TakeEnum(j, "SelfNode", c.SelfNode, characters::kRootTypeCount, "node type");
         TakeEnum(j, "TargetNode", c.TargetNode, characters::kRootTypeCount, "node type");

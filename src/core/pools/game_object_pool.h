@@ -46,6 +46,9 @@ class GameObjectPool {
   const std::string& Name() const { return name_; }
   engine::GameObject* Prefab() const { return prefab_.get(); }
   void SetPrefab(engine::GameObject* prefab) { prefab_ = engine::Ref<engine::GameObject>(prefab); }
+  // The object new clones are made under and returned clones go back to.
+  engine::Transform* Root() const { return parent_.get(); }
+  void SetRoot(engine::Transform* root) { parent_ = engine::Ref<engine::Transform>(root); }
 
   float LastUseTime = 0.0f;
   // How many users asked the pool module for this pool (PoolModule::CreatePool
