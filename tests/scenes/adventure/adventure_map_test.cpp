@@ -146,6 +146,18 @@ TEST_F(AdventureMapTest, TapsReportTheHitNameAndStartTheInputLock) {
   TapOn(Vector3(6, 1, 10));  // through the hidden box onto the ground
   PastTheLock();
   EXPECT_EQ(names, (std::vector<std::string>{"Gate_North", "Ground"}));
+  // A tap on the UI starts the lock too: a map tap right after it is ignored.
+  engine::GameObject* button = ShowDemoIcon();
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(engine::Input::InjectTapOn(button));
+  Step();
+  engine::GameObject::Find("UI_Demo_Panel")->SetActive(false);
+  TapOn(Vector3(0, 1, 10));
+  PastTheLock();
+  EXPECT_EQ(names, (std::vector<std::string>{"Gate_North", "Ground"}));
+  TapOn(Vector3(0, 1, 10));
+  PastTheLock();
+  EXPECT_EQ(names, (std::vector<std::string>{"Gate_North", "Ground", "Gate_North"}));
   // A pan inside the lock after a tap is ignored entirely.
   map->SetCurvePect(0.5f);
   TapOn(Vector3(0, 1, 10));

@@ -12,6 +12,7 @@
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
 #include "engine/debug.h"
+#include "engine/ui_canvas.h"
 #include "map_fixture.h"
 #include "scenes/adventure/map_camera_ctrl.h"
 
@@ -183,6 +184,13 @@ TEST_F(MapCameraTest, PanEdgeCases) {
   ctrl_->Target = player_->transform();
   Drag({600, 400}, {100, 0}, 1);
   EXPECT_TRUE(Near(Offset(), Vector3(-2, 1, -3)));
+  // A drag that begins over the UI moves nothing and reports nothing.
+  engine::GameObject* button = ShowDemoIcon();
+  ASSERT_NE(button, nullptr);
+  Drag(engine::RectTransformUtility::ScreenCentreOf(button), {100, 0}, 2);
+  EXPECT_TRUE(Near(Offset(), Vector3(-2, 1, -3)));
+  EXPECT_EQ(pans_.size(), 2u);
+  engine::GameObject::Find("UI_Demo_Panel")->SetActive(false);
   // No pairs at all: the look point stays where it is.
   engine::LogCapture log;
   ctrl_->InitSceneBound({});
@@ -217,18 +225,10 @@ TEST_F(MapCameraTest, TapsReportWhatTheRayHitsInTheEventLayers) {
   taps_.clear();
   TapOn(Vector3(0, 1, 10));
   EXPECT_EQ(taps_, (std::vector<std::string>{"none"}));
-  // A tap on the demo panel's button is the UI's, not the map's.
-  engine::GameObject* panel = engine::GameObject::Find("UI_Demo_Panel");
-  ASSERT_EQ(panel, nullptr) << "put away by the fixture";
-  engine::GameObject* button = nullptr;
-  for (engine::GameObject* go : engine::GameObject::AllObjects()) {
-    if (go->name() == "UI_Demo_Panel") panel = go;
-    if (go->name() == "Btn_Start") button = go;
-  }
-  ASSERT_NE(panel, nullptr);
+  // A tap on the demo panel's icon is the UI's, not the map's.
+  ASSERT_EQ(engine::GameObject::Find("UI_Demo_Panel"), nullptr) << "put away by the fixture";
+  engine::GameObject* button = ShowDemoIcon();
   ASSERT_NE(button, nullptr);
-  panel->SetActive(true);
-  Step();
   ASSERT_TRUE(engine::Input::InjectTapOn(button));
   Step(2);
   EXPECT_EQ(taps_.size(), 1u) << "the tap over the UI reports nothing";

@@ -105,6 +105,20 @@ class MapFixture : public test_support::BootedClient, public FrameSteps {
     Step();
   }
 
+  // Shows the demo panel again and gives its icon (a UI element over the
+  // map that does nothing when tapped).
+  static engine::GameObject* ShowDemoIcon() {
+    for (engine::GameObject* go : engine::GameObject::AllObjects()) {
+      if (go->name() != "UI_Demo_Panel") continue;
+      engine::Transform* icon = go->transform()->Find("Icon");
+      if (!icon) return nullptr;
+      go->SetActive(true);
+      Step();
+      return icon->gameObject();
+    }
+    return nullptr;
+  }
+
   bool Lua(const std::string& code) { return script::LuaManager::Find()->state()->DoString(code, "test"); }
   lua::Value Global(const std::string& name) { return script::LuaManager::Find()->state()->GetGlobal(name); }
 
