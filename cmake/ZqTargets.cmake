@@ -38,6 +38,12 @@ function(zq_test label dir)
   target_compile_definitions(${exe} PRIVATE
     ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
   zq_warnings(${exe})
+  # Test code is compiled without optimisation: the work it checks lives in
+  # the optimised libraries, and the tests' own code (fixtures, expectations)
+  # costs more to optimise than it ever runs. GoogleTest's header, which
+  # every test file includes first, is compiled once per executable.
+  target_compile_options(${exe} PRIVATE -O0)
+  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
   # Parameterised cases are named by their name generator only: the printed
   # value of a parameter struct would put its bytes (addresses) in the name.
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
