@@ -284,6 +284,7 @@ bool Hits(const Graphic& g, const Vector2& pos, SortKey& key) {
   const Camera* cam = EventCamera(*canvas);
   Vector2 local;
   if (!LocalPoint(rt, pos, cam, local) || !rt->rect().Contains(local)) return false;
+  if (!g.IsRaycastLocationValid(pos, cam)) return false;
   if (BlockedByGroups(g.gameObject())) return false;
   if (ClippedByMasks(g.gameObject(), pos, cam)) return false;
   MakeKey(g, *canvas, key);

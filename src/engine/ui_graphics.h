@@ -34,6 +34,11 @@ class Graphic : public Behaviour {
   void CopyFrom(const Component& other) override;
   // Live graphics (active and enabled), in the order they were enabled.
   static const std::vector<Graphic*>& liveGraphics();
+  // Whether a pointer at the screen point (inside the rect) may hit this
+  // graphic; a graphic with a hole that lets touches through says no there.
+  virtual bool IsRaycastLocationValid(const Vector2& /*screen*/, const Camera* /*eventCamera*/) const {
+    return true;
+  }
 
  protected:
   virtual Vector2 NativeSize() const { return Vector2(-1.0f); }

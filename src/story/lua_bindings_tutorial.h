@@ -1,6 +1,6 @@
 #pragma once
-// The tutorial's script names: TutorialNav, TutorialLookAt (and, with the
-// highlight overlay, TutorialHelper and ElementSide).
+// The tutorial's script names: TutorialNav, TutorialLookAt, TutorialHelper
+// and ElementSide.
 namespace lua {
 class State;
 }

@@ -1,0 +1,22 @@
+#pragma once
+// Forwards a click on its own object to another object's click handlers:
+// nothing without a target or while the scripts' click throttle is open;
+// when the target handled the click, the success action runs. Neither the
+// target nor the action is cleared here. Main thread only.
+#include <functional>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/pointer.h"
+
+namespace ui {
+
+class EventForward final : public engine::Behaviour, public engine::IPointerClickHandler {
+ public:
+  engine::Ref<engine::GameObject> Target;
+  std::function<void()> SuccessAction;
+
+  void OnPointerClick(engine::PointerEventData& e) override;
+};
+
+}  // namespace ui

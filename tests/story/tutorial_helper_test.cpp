@@ -1,0 +1,377 @@
+// The tutorial's highlight overlay. On the booted client: a script opens
+// the shipped tutorial panel over the shipped demo panel through the panel
+// manager, finds the demo's button, highlights it, shows the arrow and
+// forwards taps injected through engine::Input to it. On the story
+// fixture's script state: the search's time limits (a table), the arrow's
+// sides (a table), the delayed call and the copies.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "story/tutorial_helper.h"
+#include "story_fixture.h"
+#include "support/booted_client.h"
+#include "ui/interaction/event_forward.h"
+#include "ui/root/ui_manager.h"
+#include "ui/text/hollow_out_mask.h"
+
+namespace story_test {
+namespace {
+
+using engine::Vector2;
+using engine::Vector3;
+using story::ElementSide;
+using story::TutorialHelper;
+
+testing::AssertionResult Near(const Vector3& a, const Vector3& b, float eps = 0.01f) {
+  if (glm::distance(a, b) <= eps) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                     << ", " << b.z << ")";
+}
+
+// ---- on the booted client ----
+
+constexpr const char* kTutorialScript = R"(
+  Tut = {found = 0, events = 0, anyClicks = 0}
+  function Tut.Open()
+    ClientFramework.PanelManager.CreatePanel("UI_Tutorial_Panel", function(self, go)
+      Tut.panel = go
+      Tut.helper = go:GetComponent("TutorialHelper")
+      Tut.helper.EventAction = function() Tut.events = Tut.events + 1 end
+      Tut.helper.AnyClickAction = function() Tut.anyClicks = Tut.anyClicks + 1 end
+    end, Tut)
+  end
+  function Tut.PointAt(path, passThrough)
+    Tut.helper.FindAction = function(obj)
+      Tut.found = Tut.found + 1
+      Tut.target = obj
+      Tut.helper:SetTarget(obj.transform, passThrough)
+      Tut.helper:ForwardEvent(obj)
+      Tut.helper:ArrowFollow(ElementSide.Right)
+    end
+    Tut.helper:FindGameObject(path, 0, 1, false)
+  end
+)";
+
+class TutorialOnTheClient : public test_support::BootedClient {
+ protected:
+  void SetUp() override {
+    BootedClient::SetUp();
+    if (HasFatalFailure()) return;
+    // The demo panel presses its own button once and shows the overlays
+    // after it: let that pass first.
+    Idle(200);
+    button_ = engine::GameObject::Find("UI_Demo_Panel/Btn_Start");
+    ASSERT_NE(button_, nullptr);
+    DoString(kTutorialScript);
+    DoString("Tut.Open()");
+    ASSERT_TRUE(Frames([&] { return Eval("Tut.helper ~= nil").AsBool(); }, 60));
+    panel_ = engine::GameObject::Find("UI_Tutorial_Panel");
+    ASSERT_NE(panel_, nullptr);
+    helper_ = panel_->GetComponent<TutorialHelper>();
+    ASSERT_NE(helper_, nullptr);
+  }
+  lua::Value Eval(const std::string& expr) {
+    DoString("__v = " + expr);
+    return Lua()->GetGlobal("__v");
+  }
+  engine::RectTransform* Part(const char* name) const {
+    return panel_->transform()->Find(name)->gameObject()->rectTransform();
+  }
+  Vector2 ButtonCentre() const { return engine::RectTransformUtility::ScreenCentreOf(button_); }
+  // A press and a release a frame apart, then the click throttle's window.
+  void Tap(const Vector2& at) {
+    engine::Input::InjectPointerDown(0, at);
+    engine::Engine::Get().Step(1.0f / 60);
+    engine::Input::InjectPointerUp(0, at);
+    Idle(20);
+  }
+  static void Idle(int frames) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60);
+  }
+  int DemoClicks() { return static_cast<int>(Eval("UI_Demo_Panel.clicks").AsNumber()); }
+
+  engine::GameObject* button_ = nullptr;
+  engine::GameObject* panel_ = nullptr;
+  TutorialHelper* helper_ = nullptr;
+};
+
+TEST_F(TutorialOnTheClient, TheScriptHighlightsTheButtonAndTapsReachItThroughTheHole) {
+  DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  EXPECT_TRUE(helper_->SameRoot());
+  // The proxy and the block: the button's centre, and the box around the
+  // button (240 x 80) and its label (100 x 100).
+  engine::RectTransform* proxy = Part("Proxy");
+  EXPECT_TRUE(Near(proxy->localPosition(), {-520, -300, 0}));
+  EXPECT_NEAR(proxy->rect().width, 240.0f, 0.01f);
+  EXPECT_NEAR(proxy->rect().height, 100.0f, 0.01f);
+  EXPECT_TRUE(Near(Part("Block")->localPosition(), {-520, -300, 0}));
+  EXPECT_NEAR(Part("Block")->rect().height, 100.0f, 0.01f);
+  auto* mask = Part("Mask")->gameObject()->GetComponent<ui::HollowOutMask>();
+  EXPECT_EQ(mask->Target(), proxy);
+  EXPECT_TRUE(mask->IsHollowEvent);
+  EXPECT_NEAR(mask->Hole().center().x, -520.0f, 0.01f);
+  EXPECT_NEAR(mask->Hole().height, 100.0f, 0.01f);
+  EXPECT_TRUE(Near(Part("Arrow")->localPosition(), {-520 + 120 + 35, -300, 0}));
+
+  // A tap on the button: through the hole onto the forwarder, which hands
+  // it to the button; the script hears of it once.
+  const int before = DemoClicks();
+  Tap(ButtonCentre());
+  EXPECT_EQ(DemoClicks(), before + 1);
+  EXPECT_EQ(Eval("Tut.events").AsNumber(), 1);
+  EXPECT_EQ(Eval("Tut.anyClicks").AsNumber(), 1);
+  Tap(ButtonCentre());
+  EXPECT_EQ(DemoClicks(), before + 2);  // still delivered
+  EXPECT_EQ(Eval("Tut.events").AsNumber(), 1);  // reported once
+  // A tap on the darkened rest reaches nothing but is heard anywhere.
+  Tap({20, 20});
+  EXPECT_EQ(DemoClicks(), before + 2);
+  EXPECT_EQ(Eval("Tut.anyClicks").AsNumber(), 3);
+}
+
+TEST_F(TutorialOnTheClient, WithoutPassThroughTheMaskCatchesTheTap) {
+  DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', false)");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  EXPECT_EQ(engine::Input::RaycastUI(ButtonCentre()), Part("Mask")->gameObject());
+  const int before = DemoClicks();
+  Tap(ButtonCentre());
+  EXPECT_EQ(DemoClicks(), before);
+  EXPECT_EQ(Eval("Tut.events").AsNumber(), 0);
+}
+
+TEST_F(TutorialOnTheClient, TheProxyAndArrowFollowTheMovingButtonAndTheSizeFollowsEverySecond) {
+  DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  button_->rectTransform()->SetAnchoredPosition({100, 50});
+  button_->rectTransform()->SetSizeDelta({400, 80});
+  engine::Engine::Get().Step(1.0f / 60);
+  EXPECT_TRUE(Near(Part("Proxy")->localPosition(), {100, 50, 0}));
+  EXPECT_NEAR(Part("Proxy")->rect().width, 240.0f, 0.01f);  // the size waits for the refresh
+  EXPECT_TRUE(Near(Part("Arrow")->localPosition(), {100 + 120 + 35, 50, 0}));
+  Idle(61);
+  EXPECT_NEAR(Part("Proxy")->rect().width, 400.0f, 0.01f);
+  EXPECT_TRUE(Near(Part("Arrow")->localPosition(), {100 + 200 + 35, 50, 0}));
+  // Released: the arrow goes home, the hole stays where it was.
+  DoString("Tut.helper:ReleaseFollow()");
+  EXPECT_TRUE(Near(Part("Arrow")->localPosition(), {0, 0, 0}));
+  EXPECT_EQ(helper_->HighlightTarget(), nullptr);
+  button_->rectTransform()->SetAnchoredPosition({-300, 0});
+  Idle(70);
+  EXPECT_TRUE(Near(Part("Proxy")->localPosition(), {100, 50, 0}));
+}
+
+// ---- on the story fixture's script state ----
+
+// An overlay with a proxy and an arrow carrier of its own, reached by the
+// scripts as "helper"; searches report into `found` with Time of the call.
+class TutorialHelperScript : public StoryFixture {
+ protected:
+  void SetUp() override {
+    StoryFixture::SetUp();
+    if (HasFatalFailure()) return;
+    engine::GameObject* overlay = engine::GameObject::Create("Overlay", true);
+    proxy_ = engine::GameObject::Create("Proxy", true)->rectTransform();
+    proxy_->SetParent(overlay->transform(), false);
+    arrow_ = engine::GameObject::Create("Arrow", true)->transform();
+    arrow_->SetParent(overlay->transform(), false);
+    helper_ = overlay->AddComponent<TutorialHelper>();
+    helper_->m_transProxy.set(proxy_);
+    helper_->m_arrowParent.set(arrow_);
+    ASSERT_TRUE(Run(R"(
+      helper = GameObject.Find('Overlay'):GetComponent('TutorialHelper')
+      calls = {}
+      helper.FindAction = function(obj) calls[#calls + 1] = obj and obj.name or 'none' end
+    )"));
+  }
+  int Calls() { return static_cast<int>(Eval("#calls").AsNumber()); }
+  std::string Last() { return Eval("calls[#calls]").AsString(); }
+  // Steps frames of dt until the next FindAction; the game time it took.
+  float UntilCalled(float dt, float limit) {
+    const int before = Calls();
+    const float start = engine::Time::time();
+    while (Calls() == before && engine::Time::time() - start < limit) Step(dt);
+    return engine::Time::time() - start;
+  }
+
+  engine::RectTransform* proxy_ = nullptr;
+  engine::Transform* arrow_ = nullptr;
+  TutorialHelper* helper_ = nullptr;
+};
+
+struct SearchCase {
+  const char* what;
+  float dt;
+  float timeout;
+  float delay;
+  bool present;
+  const char* reported;  // "none": ran out of time
+  float atLeast, atMost;  // game time from the call to the report
+};
+
+TEST_F(TutorialHelperScript, ASearchCountsTheGameTimeItLooksAndEndsAtItsLimit) {
+  const std::vector<SearchCase> cases = {
+      {"0.5 s at 60 frames a second", 1 / 60.0f, 0.5f, 0, false, "none", 0.5f, 0.56f},
+      {"0.5 s at 20 frames a second (not 20 polls: 1 s)", 0.05f, 0.5f, 0, false, "none", 0.5f, 0.61f},
+      {"0.025 s: the first failed look", 0.025f, 0.025f, 0, false, "none", 0.05f, 0.051f},
+      {"0: ends at the first failed look", 0.025f, 0.0f, 0, false, "none", 0.05f, 0.051f},
+      {"below 0: the same", 0.025f, -1.0f, 0, false, "none", 0.05f, 0.051f},
+      {"present, no delay: the next frame", 0.05f, 1.0f, 0, true, "Goal", 0.05f, 0.051f},
+      {"present, delay 2: a frame and 2 s", 0.05f, 1.0f, 2.0f, true, "Goal", 2.05f, 2.11f},
+      {"present with a limit of 0: found all the same", 0.05f, 0.0f, 0, true, "Goal", 0.05f, 0.051f},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::GameObject* goal = c.present ? engine::GameObject::Create("Goal") : nullptr;
+    ASSERT_TRUE(Run("helper:FindGameObject('Goal', " + std::to_string(c.delay) + ", " +
+                    std::to_string(c.timeout) + ", false)"));
+    const float took = UntilCalled(c.dt, 5.0f);
+    EXPECT_EQ(Last(), c.reported);
+    EXPECT_GE(took, c.atLeast - 1e-4f);
+    EXPECT_LE(took, c.atMost);
+    if (goal) engine::Object::DestroyImmediate(goal);
+  }
+}
+
+TEST_F(TutorialHelperScript, ASearchNeverHandsOverADestroyedObject) {
+  engine::GameObject* goal = engine::GameObject::Create("Goal");
+  ASSERT_TRUE(Run("helper:FindGameObject('Goal', 1, 3, false)"));
+  Step();
+  Step();  // found; the delay runs
+  engine::Object::DestroyImmediate(goal);
+  Step(0.5f);
+  engine::GameObject::Create("Goal");  // another one comes up
+  const float took = UntilCalled(0.05f, 5.0f);
+  EXPECT_EQ(Calls(), 1);
+  EXPECT_EQ(Last(), "Goal");
+  EXPECT_TRUE(Eval("calls[1] == 'Goal'").AsBool());
+  EXPECT_GT(took, 0.5f);  // the new one, after its own delay
+  // Destroyed and never back: the limit ends the search.
+  goal = engine::GameObject::Find("Goal");
+  ASSERT_TRUE(Run("helper:FindGameObject('Goal', 1, 0.5, false)"));
+  Step();
+  Step();
+  engine::Object::DestroyImmediate(goal);
+  UntilCalled(0.05f, 5.0f);
+  EXPECT_EQ(Last(), "none");
+}
+
+TEST_F(TutorialHelperScript, AHiddenObjectIsReportedOnceItShows) {
+  engine::GameObject* parent = engine::GameObject::Create("Holder");
+  engine::GameObject::Create("Goal")->transform()->SetParent(parent->transform());
+  parent->SetActive(false);
+  ASSERT_TRUE(Run("helper:FindGameObject('Holder/Goal', 0, 2, false)"));
+  Frames(5);
+  EXPECT_EQ(Calls(), 0);
+  parent->SetActive(true);
+  UntilCalled(0.05f, 1.0f);
+  EXPECT_EQ(Last(), "Goal");
+  // An unset FindAction or an empty path: no search at all.
+  ASSERT_TRUE(Run("helper:FindGameObject('', 0, 0.1, false) local f = helper.FindAction helper.FindAction = nil "
+                  "helper:FindGameObject('Goal', 0, 0.1, false) helper.FindAction = f"));
+  Frames(10);
+  EXPECT_EQ(Calls(), 1);
+}
+
+TEST_F(TutorialHelperScript, TheArrowStandsBesideTheProxyOnTheSideGiven) {
+  proxy_->SetSizeDelta({200, 100});
+  proxy_->SetLocalPosition({10, 20, 7});
+  const std::vector<std::pair<int, Vector3>> sides = {
+      {0, {10, 95, 0}},   {1, {145, 95, 0}},  {2, {145, 20, 0}},   {3, {145, -55, 0}}, {4, {10, -55, 0}},
+      {5, {-125, -55, 0}}, {6, {-125, 20, 0}}, {7, {-125, 95, 0}}, {9, {10, 20, 0}}, {-1, {10, 20, 0}}};
+  for (const auto& [side, at] : sides) {
+    SCOPED_TRACE(side);
+    ASSERT_TRUE(Run("helper:ArrowFollow(" + std::to_string(side) + ")"));
+    EXPECT_TRUE(Near(arrow_->localPosition(), at));
+  }
+  ASSERT_TRUE(Run("helper:ArrowFollow(ElementSide.LeftBottom)"));
+  EXPECT_TRUE(Near(arrow_->localPosition(), {-125, -55, 0}));
+  EXPECT_TRUE(helper_->Following());
+  // No target yet: following moves nothing; released, the arrow goes home.
+  Step();
+  EXPECT_TRUE(Near(arrow_->localPosition(), {-125, -55, 0}));
+  ASSERT_TRUE(Run("helper:ReleaseFollow()"));
+  EXPECT_TRUE(Near(arrow_->localPosition(), {0, 0, 0}));
+  EXPECT_FALSE(helper_->Following());
+  // Missing targets change nothing.
+  ASSERT_TRUE(Run("helper:SetTarget(nil, true) helper:ForwardEvent(nil)"));
+  EXPECT_EQ(helper_->HighlightTarget(), nullptr);
+}
+
+TEST_F(TutorialHelperScript, ATargetOfTheSceneIsPlacedThroughTheScreenAndTheBlockStays) {
+  // The overlay on the UI root's panel root; a sign of 2 x 1 units in the
+  // scene, seen by the main camera from 10 units away.
+  ui::UIManager* root = ui::UIManager::GetInst();
+  ASSERT_NE(root, nullptr);
+  engine::GameObject* overlay = helper_->gameObject();
+  overlay->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+  overlay->rectTransform()->SetAnchorMin({0, 0});
+  overlay->rectTransform()->SetAnchorMax({1, 1});
+  overlay->rectTransform()->SetSizeDelta({0, 0});
+  engine::RectTransform* block = engine::GameObject::Create("Block", true)->rectTransform();
+  block->SetParent(overlay->transform(), false);
+  block->SetLocalPosition({-40, 30, 0});
+  helper_->m_transBlock.set(block);
+  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->transform()->SetPosition({0, 0, -10});
+  engine::Camera* main = cam->AddComponent<engine::Camera>();
+  engine::GameObject* sign = engine::GameObject::Create("Sign", true);
+  sign->rectTransform()->SetSizeDelta({2, 1});
+  sign->transform()->SetPosition({1, 0.5f, 0});
+  Step();
+  ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Sign').transform, false)"));
+  EXPECT_FALSE(helper_->SameRoot());
+  // The proxy, seen through the UI camera, covers the sign as the main camera sees it.
+  const Vector3 lo = main->WorldToScreenPoint({0, 0, 0});
+  const Vector3 hi = main->WorldToScreenPoint({2, 1, 0});
+  Vector3 corners[4];
+  proxy_->GetWorldCorners(corners);
+  const Vector2 proxyLo = engine::RectTransformUtility::WorldToScreenPoint(root->UICamera(), corners[0]);
+  const Vector2 proxyHi = engine::RectTransformUtility::WorldToScreenPoint(root->UICamera(), corners[2]);
+  EXPECT_NEAR(proxyLo.x, lo.x, 0.05f);
+  EXPECT_NEAR(proxyLo.y, lo.y, 0.05f);
+  EXPECT_NEAR(proxyHi.x, hi.x, 0.05f);
+  EXPECT_NEAR(proxyHi.y, hi.y, 0.05f);
+  EXPECT_NEAR(proxy_->localPosition().z, 0.0f, 1e-4f);
+  EXPECT_TRUE(Near(block->localPosition(), {-40, 30, 0}));
+  // Without a main camera the placement waits: nothing moves.
+  const Vector3 placed = proxy_->localPosition();
+  engine::Object::DestroyImmediate(cam);
+  sign->transform()->SetPosition({5, 5, 0});
+  ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Sign').transform, false)"));
+  EXPECT_TRUE(Near(proxy_->localPosition(), placed));
+}
+
+TEST_F(TutorialHelperScript, AWaitCallsOnceAndCopiesLandUnderTheParentWhereTheSourceStands) {
+  ASSERT_TRUE(Run("waited = 0 helper:Wait(1, function() waited = waited + 1 end) helper:Wait(0.5, nil)"));
+  Frames(19);
+  EXPECT_EQ(Eval("waited").AsNumber(), 0);
+  Frames(3);
+  EXPECT_EQ(Eval("waited").AsNumber(), 1);
+  Frames(30);
+  EXPECT_EQ(Eval("waited").AsNumber(), 1);
+
+  engine::GameObject* statue = engine::GameObject::Create("Statue");
+  statue->transform()->SetPosition({3, 4, 5});
+  statue->transform()->SetEulerAngles({0, 45, 0});
+  statue->transform()->SetLocalScale({2, 2, 2});
+  engine::GameObject* shelf = engine::GameObject::Create("Shelf");
+  shelf->transform()->SetPosition({-1, 0, 0});
+  shelf->transform()->SetLocalScale({0.5f, 0.5f, 0.5f});
+  ASSERT_TRUE(Run("helper:CoypBatch({'Statue', 'Nothing'}, GameObject.Find('Shelf').transform) "
+                  "helper:CoypBatch(nil, GameObject.Find('Shelf').transform)"));
+  ASSERT_EQ(shelf->transform()->childCount(), 1);
+  engine::Transform* copy = shelf->transform()->GetChild(0);
+  EXPECT_TRUE(Near(copy->position(), {3, 4, 5}));
+  EXPECT_TRUE(Near(copy->localScale(), {2, 2, 2}));
+  EXPECT_NEAR(copy->eulerAngles().y, 45.0f, 0.01f);
+}
+
+}  // namespace
+}  // namespace story_test
