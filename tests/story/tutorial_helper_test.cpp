@@ -348,6 +348,34 @@ TEST_F(TutorialHelperScript, ATargetOfTheSceneIsPlacedThroughTheScreenAndTheBloc
   EXPECT_TRUE(Near(proxy_->localPosition(), placed));
 }
 
+TEST_F(TutorialHelperScript, AnyClickHearsAReleaseAfterAPressSeenWhileItWasSet) {
+  ASSERT_TRUE(Run("clicks = 0 helper.AnyClickAction = function() clicks = clicks + 1 end"));
+  // Down and up in one frame: the press is seen, the release waits for the next one.
+  engine::Input::InjectTap(0, {10, 10});
+  Step();
+  EXPECT_EQ(Eval("clicks").AsNumber(), 0);
+  EXPECT_TRUE(helper_->PointerDown());
+  engine::Input::InjectPointerDown(0, {10, 10});
+  Step();
+  engine::Input::InjectPointerUp(0, {10, 10});
+  Step();
+  EXPECT_EQ(Eval("clicks").AsNumber(), 1);
+  // A press and a release a frame apart: one call.
+  engine::Input::InjectPointerDown(0, {400, 300});
+  Step();
+  engine::Input::InjectPointerUp(0, {400, 300});
+  Step();
+  EXPECT_EQ(Eval("clicks").AsNumber(), 2);
+  // Unset, nothing is watched.
+  ASSERT_TRUE(Run("helper.AnyClickAction = nil"));
+  engine::Input::InjectPointerDown(0, {10, 10});
+  Step();
+  engine::Input::InjectPointerUp(0, {10, 10});
+  Step();
+  EXPECT_FALSE(helper_->PointerDown());
+  EXPECT_EQ(Eval("clicks").AsNumber(), 2);
+}
+
 TEST_F(TutorialHelperScript, AWaitCallsOnceAndCopiesLandUnderTheParentWhereTheSourceStands) {
   ASSERT_TRUE(Run("waited = 0 helper:Wait(1, function() waited = waited + 1 end) helper:Wait(0.5, nil)"));
   Frames(19);
