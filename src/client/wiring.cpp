@@ -65,6 +65,7 @@
 #include "net/upper_layers.h"
 #include "scenes/adventure/install.h"
 #include "scenes/adventure/install_preview.h"
+#include "scenes/adventure/level/install.h"
 #include "scenes/social/core_layer.h"
 #include "scenes/social/home_guild_install.h"
 #include "scenes/install.h"
@@ -475,6 +476,8 @@ void WireLayers() {
   scenes::InstallIsland();
   // The town's controller: its script names and LuaHelper's look-up.
   scenes::InstallTown();
+  // The adventure levels' controller: its component kind and script names.
+  scenes::InstallAdventureLevel();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

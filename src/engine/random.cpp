@@ -42,6 +42,13 @@ Vector3 Random::insideUnitSphere() {
   }
 }
 
+Vector2 Random::insideUnitCircle() {
+  for (;;) {
+    const Vector2 p(Unit() * 2.0f - 1.0f, Unit() * 2.0f - 1.0f);
+    if (glm::dot(p, p) <= 1.0f) return p;
+  }
+}
+
 namespace {
 [[maybe_unused]] const ResetRegistration kReset{"engine::Random", reset_rank::kEngine,
                                                 [] { Random::InitState(Random::kDefaultSeed); }};

@@ -21,6 +21,8 @@ class Random {
   static float value();
   // A point inside (or on) the sphere of radius 1.
   static Vector3 insideUnitSphere();
+  // A point inside (or on) the circle of radius 1.
+  static Vector2 insideUnitCircle();
 };
 
 }  // namespace engine

@@ -29,6 +29,7 @@
 #include "lua/state.h"
 #include "script/lua_manager.h"
 #include "support/script_files.h"
+#include "support/suite_scripts.h"
 
 namespace camera_test {
 
@@ -46,7 +47,11 @@ struct AudioRecord : camera::IAudioLayer {
   void StopSound(engine::AudioSource* s) override { stopped.push_back(s); }
 };
 
-class CameraFixture : public ::testing::Test {
+class CameraFixture : public ::testing::Test, protected test_support::ScriptSuite {
+ protected:
+  // The script runner, not the test runner of the same name.
+  using test_support::ScriptSuite::Run;
+
  public:
   // A main camera (tagged "MainCamera"), optionally under a parent.
   static engine::Camera* MakeMainCamera(const std::string& name = "Main Camera", engine::Transform* parent = nullptr,
@@ -88,18 +93,8 @@ class CameraFixture : public ::testing::Test {
     return *m;
   }
 
-  // A script state started through the script state manager, with every
-  // binder the layers installed.
-  lua::State& Scripts() {
-    lua::State* state = test_support::StartScripts(files_);
-    EXPECT_NE(state, nullptr);
-    return *state;
-  }
-  bool Run(const std::string& code) { return script::LuaManager::Find()->state()->DoString(code, "test"); }
-  lua::Value Global(const std::string& name) { return script::LuaManager::Find()->state()->GetGlobal(name); }
 
   core::GameManager* gm_ = nullptr;
-  std::map<std::string, std::string> files_;
 };
 
 inline testing::AssertionResult Near(const engine::Vector3& a, const engine::Vector3& b, float eps = 1e-4f) {

@@ -23,14 +23,14 @@ using engine::Vector3;
 using Fn = std::optional<lua::LuaFunction>;
 using P = PlayerMoveController;
 
-// The walk reports: the position travels as a script vector of its own.
+}  // namespace
+
 P::MoveFunc MoveFuncOf(Fn f) {
   return FromScript<P*, const Vector3&, engine::GameObject*>(
       std::move(f), [](const lua::LuaFunction& fn, P* c, const Vector3& v, engine::GameObject* t) {
         fn.Invoke<void>(c, lua::Owned<Vector3>{new Vector3(v)}, t);
       });
 }
-}  // namespace
 
 void BindAdventure(lua::State& s) {
   s.BindClass<P>("PlayerMoveController")

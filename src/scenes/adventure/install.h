@@ -3,11 +3,20 @@
 // data (and scripts' AddComponent) name, and the layer's script names
 // (PlayerMoveController). Call once at start-up, before the script state
 // starts.
+#include <optional>
+
+#include "lua/ref.h"
+#include "scenes/adventure/player_move_controller.h"
+
 namespace lua {
 class State;
 }
 
 namespace scenes {
+
+// A script function as a walk report (movement controller, the doll's
+// position as a script vector of its own, target object); empty for nil.
+PlayerMoveController::MoveFunc MoveFuncOf(std::optional<lua::LuaFunction> f);
 
 void InstallAdventure();
 // The script names (the binder InstallAdventure adds to the script state).

@@ -72,6 +72,12 @@ void PlayerMoveController::Init() {
   m_bInited = true;
 }
 
+void PlayerMoveController::Rebind() {
+  if (!m_bInited) return Init();
+  m_PlayerDoll = gameObject()->GetComponentInChildren<DollControl>(true);
+  m_NavAgent = gameObject()->GetComponent<NavMeshAgent>();
+}
+
 void PlayerMoveController::Start() { Init(); }
 
 DollControl* PlayerMoveController::PlayerDoll() {
@@ -112,6 +118,13 @@ void PlayerMoveController::SetIsOwePlayer(bool own) {
   capsule->set_height(1.7f);
   capsule->set_center(Vector3(0.0f, capsule->height() * 0.5f, 0.0f));
   capsule->set_isTrigger(true);
+  // Marked after Init (the scenes create the controller first): what Init
+  // does for the own character is done now, or its agent would go on
+  // turning it and its trigger body keep the default size.
+  if (m_bInited) {
+    if (m_NavAgent) m_NavAgent->updateRotation = false;
+    UpdateCapsuleCollider();
+  }
 }
 
 void PlayerMoveController::UpdateCapsuleCollider() {
@@ -214,7 +227,10 @@ void PlayerMoveController::StopWalkAni() {
 }
 
 bool PlayerMoveController::UpdateJoyStickMove() {
-  const Vector3 input(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f, ui::JoystickAxes::GetAxis("Vertical"));
+  Vector3 input(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f, ui::JoystickAxes::GetAxis("Vertical"));
+  // Each axis runs -1..1: a stick pushed to a corner reads a longer vector
+  // than one pushed straight, and must not walk faster for it.
+  if (const float len2 = glm::dot(input, input); len2 > 1.0f) input /= std::sqrt(len2);
   if (glm::dot(input, input) <= 0.01f || m_bIsJoyStickStop || (m_bIsCanJoyStickUntilAutoGoto && m_bIsAutoMoving)) {
     if (m_bJoyStickMoving) {
       m_bJoyStickMoving = false;

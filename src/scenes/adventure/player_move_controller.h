@@ -93,6 +93,9 @@ class PlayerMoveController : public engine::Behaviour {
 
   // ---- operations ----------------------------------------------------------
   void Init();
+  // Finds the doll (and the agent) again after a Release: Init runs once per
+  // controller, so a controller whose doll is created again takes it here.
+  void Rebind();
   void SetPlayerSpeed(float speed, float acceleration);
   void SetPlayerMoveInfo(bool useTimeDelta, float disPerFrame);
   void SetStopDistance(float distance);

@@ -253,8 +253,8 @@ class GameTownSceneControl : public SceneDollBase {
   bool IsWalkingIn() const { return m_IsWalkingIn; }
   bool DoorOpening() const { return m_DoorOpening; }
   bool DoorClosing() const { return m_DoorClosing; }
-  bool IsPanning() const { return m_IsPanning; }
-  bool IsPanMoved() const { return m_IsPanMoved; }
+  bool IsPanning() const { return m_PanDrag.started; }
+  bool IsPanMoved() const { return m_PanDrag.moved; }
   core::PoolCtrl* GroundEffect() const;
   engine::GameObject* HomeDoorObstacle() const;
   camera::HeadLookCamera* HeadLookCamera() const;
@@ -374,10 +374,8 @@ class GameTownSceneControl : public SceneDollBase {
   std::shared_ptr<camera::GkTouchPadRecognizer> m_TouchPadRecognizer;
   float m_TapMaxDuration = 0.5f;
   float m_TapMaxMovement = 5.0f;
-  bool m_IsPanMoved = false;
   float m_PanMinDistance = 1.0f;
-  engine::Vector2 m_PanStartPos{0.0f};
-  bool m_IsPanning = false;
+  TouchPadDrag m_PanDrag;
   float m_JoyStickAreaWidthRate = 0.4f;
   float m_JoyStickAreaHeightRate = 0.8f;
 };

@@ -21,6 +21,7 @@
 #include "lua/bind.h"
 #include "script/delay_lua_fun.h"
 #include "scenes/social/game_town_scene_control.h"
+#include "scenes/social/scene_gestures.h"
 #include "scenes/social/scene_tap_picker.h"
 
 namespace scenes {
@@ -57,16 +58,6 @@ bool ParseInt(std::string_view text, int& out) {
   return ec == std::errc() && p == end;
 }
 
-template <class R>
-void Register(const std::shared_ptr<R>& r) {
-  // A recognizer already in the hub stays there once: a second attach must
-  // not deliver every gesture twice.
-  const camera::GkAbstractGestureRecognizer* mine = r.get();
-  const auto& list = camera::GestureKit::instance().recognizers();
-  if (std::none_of(list.begin(), list.end(), [mine](const auto& e) { return e.get() == mine; }))
-    camera::GestureKit::addGestureRecognizer(r);
-}
-
 }  // namespace
 
 // ---- recognizers ----
@@ -76,30 +67,27 @@ void GameTownSceneControl::AttachGestures() {
     m_TapRecognizer = std::make_shared<camera::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovement);
     m_TapRecognizer->gestureRecognizedEvent.Add<&GameTownSceneControl::OnTap>(this);
   }
-  Register(m_TapRecognizer);
+  RegisterGesture(m_TapRecognizer);
   if (!m_PanRecognizer) {
     m_PanRecognizer = std::make_shared<camera::GkPanRecognizer>(kZoomPanMinCm);
     m_PanRecognizer->gestureRecognizedEvent.Add<&GameTownSceneControl::OnZoomPan>(this);
     m_PanRecognizer->gestureCompleteEvent.Add<&GameTownSceneControl::OnZoomPanComplete>(this);
     m_PanRecognizer->set_minDistanceToPanCm(kZoomPanMinCm);
   }
-  Register(m_PanRecognizer);
+  RegisterGesture(m_PanRecognizer);
   if (!m_TouchPadRecognizer) {
     m_TouchPadRecognizer = std::make_shared<camera::GkTouchPadRecognizer>(camera::GkRect::Pixels(
         0.0f, 0.0f, static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())));
     m_TouchPadRecognizer->gestureRecognizedEvent.Add<&GameTownSceneControl::OnPan>(this);
     m_TouchPadRecognizer->gestureCompleteEvent.Add<&GameTownSceneControl::OnPanComplete>(this);
   }
-  Register(m_TouchPadRecognizer);
+  RegisterGesture(m_TouchPadRecognizer);
 }
 
 void GameTownSceneControl::DetachGestures() {
-  if (m_TapRecognizer) camera::GestureKit::removeGestureRecognizer(m_TapRecognizer);
-  m_TapRecognizer.reset();
-  if (m_PanRecognizer) camera::GestureKit::removeGestureRecognizer(m_PanRecognizer);
-  m_PanRecognizer.reset();
-  if (m_TouchPadRecognizer) camera::GestureKit::removeGestureRecognizer(m_TouchPadRecognizer);
-  m_TouchPadRecognizer.reset();
+  DropGesture(m_TapRecognizer);
+  DropGesture(m_PanRecognizer);
+  DropGesture(m_TouchPadRecognizer);
 }
 
 // ---- settings ----
@@ -129,7 +117,7 @@ void GameTownSceneControl::OnTap(camera::GkTapRecognizer& r) {
                                 loc.y < static_cast<float>(engine::Screen::height()) * m_JoyStickAreaHeightRate;
     if (!inJoyStickArea || r.isOnUI_Obj) return;
   }
-  if (m_IsPanMoved) return;
+  if (m_PanDrag.moved) return;
   PickAt(loc);
 }
 
@@ -202,30 +190,20 @@ void GameTownSceneControl::InvokeClickAction(const HitRecord& record) {
 // ---- zoom and drag ----
 
 void GameTownSceneControl::OnZoomPan(camera::GkPanRecognizer& r) {
-  if (script::DelayLuaFun::IsInCountDown() || !CanClick || r.isOnUI || !m_IsPanMoved) return;
+  if (script::DelayLuaFun::IsInCountDown() || !CanClick || r.isOnUI || !m_PanDrag.moved) return;
   if (r.startPoint().x > static_cast<float>(engine::Screen::width()) * kZoomAreaLeftRate)
     ChangeCameraDistanceByOffset(-r.deltaTranslation.y);
 }
 
-void GameTownSceneControl::OnZoomPanComplete(camera::GkPanRecognizer&) { m_IsPanMoved = false; }
+void GameTownSceneControl::OnZoomPanComplete(camera::GkPanRecognizer&) { m_PanDrag.moved = false; }
 
 void GameTownSceneControl::OnPan(camera::GkTouchPadRecognizer& r) {
   if (script::DelayLuaFun::IsInCountDown() || !CanClick) return;
-  const engine::Vector2 loc = r.touchLocation();
-  if (!m_IsPanning) {
-    m_IsPanning = true;
-    m_PanStartPos = loc;
-  }
-  if (glm::distance(loc, m_PanStartPos) > m_PanMinDistance) {
-    m_IsPanMoved = true;
-    if (m_PanLeftCallback) m_PanLeftCallback(m_PanStartPos);
-  }
+  if (m_PanDrag.Track(r.touchLocation(), m_PanMinDistance) && m_PanLeftCallback) m_PanLeftCallback(m_PanDrag.startPos);
 }
 
 void GameTownSceneControl::OnPanComplete(camera::GkTouchPadRecognizer&) {
-  m_IsPanning = false;
-  m_IsPanMoved = false;
-  m_PanStartPos = engine::Vector2(0.0f);
+  m_PanDrag.End();
 }
 
 }  // namespace scenes

@@ -47,8 +47,8 @@ std::vector<engine::RaycastHit>& SceneTapPicker::Cast(const engine::Vector2& scr
   hits_.clear();
   engine::Camera* cam = GetSceneCamera();
   if (!cam) return hits_;
-  const engine::Ray ray = cam->ScreenPointToRay(engine::Vector3(screen.x, screen.y, 0.0f));
-  engine::Physics::RaycastAll(ray, hits_, kMaxDistance, engine::Physics::AllLayers);
+  ray_ = cam->ScreenPointToRay(engine::Vector3(screen.x, screen.y, 0.0f));
+  engine::Physics::RaycastAll(ray_, hits_, kMaxDistance, engine::Physics::AllLayers);
   RayHitComparer::Comparer.Sort(hits_);
   return hits_;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/physics.h"
@@ -44,11 +45,41 @@ class SceneTapPicker {
   std::vector<engine::RaycastHit>& Cast(const engine::Vector2& screen);
 
   std::vector<engine::RaycastHit>& hits() { return hits_; }
+  const std::vector<engine::RaycastHit>& hits() const { return hits_; }
+  // The ray of the last cast that found a camera.
+  const engine::Ray& lastRay() const { return ray_; }
 
  private:
   std::string owner_;
   engine::Ref<engine::Camera> camera_;
   std::vector<engine::RaycastHit> hits_;
+  engine::Ray ray_{};
+};
+
+// The drag of a full-screen touch pad as the scenes track it: where the
+// current touch began and whether it has gone farther than a threshold from
+// there (the scenes keep taps out meanwhile and report the start point).
+struct TouchPadDrag {
+  bool started = false;
+  bool moved = false;
+  engine::Vector2 startPos{0.0f};
+
+  // A recognised event at `loc`: the first one of a touch takes its start;
+  // true (and `moved` set) while the touch lies beyond the threshold.
+  bool Track(const engine::Vector2& loc, float threshold) {
+    if (!started) {
+      started = true;
+      startPos = loc;
+    }
+    if (glm::distance(loc, startPos) <= threshold) return false;
+    moved = true;
+    return true;
+  }
+  // The touch ended.
+  void End() {
+    started = moved = false;
+    startPos = engine::Vector2(0.0f);
+  }
 };
 
 // The name of the scene object that carries a hit's collider ("" when the

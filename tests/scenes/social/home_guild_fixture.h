@@ -49,6 +49,7 @@
 #include "scenes/social/scene_shadow_casters.h"
 #include "script/lua_manager.h"
 #include "support/script_files.h"
+#include "support/suite_scripts.h"
 
 namespace homeguild_test {
 
@@ -100,7 +101,11 @@ inline testing::AssertionResult Near(const engine::Vector3& a, const engine::Vec
                                      << ", " << b.z << ")";
 }
 
-class HomeGuildFixture : public ::testing::Test {
+class HomeGuildFixture : public ::testing::Test, protected test_support::ScriptSuite {
+ protected:
+  // The script runner, not the test runner of the same name.
+  using test_support::ScriptSuite::Run;
+
  protected:
   static constexpr float kFrame = 0.1f;
 
@@ -183,14 +188,6 @@ class HomeGuildFixture : public ::testing::Test {
     Frames(1, dt);
   }
 
-  // The client's script state with every binder the layers installed.
-  lua::State& Scripts() {
-    lua::State* state = test_support::StartScripts(files_);
-    EXPECT_NE(state, nullptr);
-    return *state;
-  }
-  bool Run(const std::string& code) { return script::LuaManager::Find()->state()->DoString(code, "test"); }
-  lua::Value Global(const std::string& name) { return script::LuaManager::Find()->state()->GetGlobal(name); }
   // The script's list `name` as texts.
   Log Texts(const std::string& name) {
     Log out;
@@ -238,7 +235,6 @@ class HomeGuildFixture : public ::testing::Test {
   assets_test::TempDir dir_;
   ShadowRecord shadows_;
   core::GameManager* gm_ = nullptr;
-  std::map<std::string, std::string> files_;
   engine::LogCapture log_;
 };
 

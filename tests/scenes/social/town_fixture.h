@@ -53,6 +53,7 @@
 #include "script/lua_manager.h"
 #include "support/asset_layer.h"
 #include "support/script_files.h"
+#include "support/suite_scripts.h"
 #include "support/temp_dir.h"
 
 namespace town_test {
@@ -63,7 +64,11 @@ using scenes::PlayerMoveController;
 
 inline constexpr float kDt = 1.0f / 30.0f;
 
-class TownFixture : public ::testing::Test {
+class TownFixture : public ::testing::Test, protected test_support::ScriptSuite {
+ protected:
+  // The script runner, not the test runner of the same name.
+  using test_support::ScriptSuite::Run;
+
  protected:
   void SetUp() override {
     engine::ResetWorld();
@@ -187,18 +192,9 @@ class TownFixture : public ::testing::Test {
 
   // Frames until the dolls' models have arrived (bounded).
   void Settle(int frames = 10) { Frames(frames); }
-  static void Frames(int n, float dt = kDt) {
-    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);
-  }
-  // Frames until the predicate holds (at most `max`); whether it did.
+  static void Frames(int n, float dt = kDt) { test_support::StepFrames(n, dt); }
   template <class P>
-  static bool FramesUntil(P pred, int max = 600) {
-    for (int i = 0; i < max; ++i) {
-      if (pred()) return true;
-      engine::Engine::Get().Step(kDt);
-    }
-    return pred();
-  }
+  static bool FramesUntil(P pred, int max = 600) { return test_support::StepFramesUntil(pred, max, kDt); }
 
   // ---- characters ----
   void Own(int id = 7, Vector3 pos = {0, 0, 0}) {
@@ -225,15 +221,6 @@ class TownFixture : public ::testing::Test {
   // Waits out the shared debounce window of the taps.
   void PassDebounce() { Frames(static_cast<int>(script::DelayLuaFun::Interval / kDt) + 2); }
 
-  // ---- scripts ----
-  lua::State& Scripts() {
-    lua::State* state = test_support::StartScripts(files_);
-    EXPECT_NE(state, nullptr);
-    return *state;
-  }
-  bool Run(const std::string& code) { return script::LuaManager::Find()->state()->DoString(code, "test"); }
-  lua::Value Global(const std::string& name) { return script::LuaManager::Find()->state()->GetGlobal(name); }
-
   test_support::TempDir dir_;
   core::GameManager* gm_ = nullptr;
   audio::AudioManager* audio_ = nullptr;
@@ -243,7 +230,6 @@ class TownFixture : public ::testing::Test {
   engine::Transform* objsRoot_ = nullptr;
   camera::HeadLookCamera* head_ = nullptr;
   GameTownSceneControl* town_ = nullptr;
-  std::map<std::string, std::string> files_;
   engine::LogCapture log_;
 };
 

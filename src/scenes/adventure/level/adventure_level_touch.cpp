@@ -1,0 +1,86 @@
+// The level's touches: a tap recognizer whose taps are cast into the scene
+// and reported hit by hit (nearest first), a pan recognizer kept registered
+// for its settings, and a full-screen touch pad that reports where a moved
+// touch began and keeps taps out while it lasts. The shared click throttle
+// keeps taps apart; CanClick switches taps and touch-pad reports off.
+#include "camera/gestures/gesture_kit.h"
+#include "camera/gestures/gk_pan_recognizer.h"
+#include "camera/gestures/gk_tap_recognizer.h"
+#include "camera/gestures/gk_touch_pad_recognizer.h"
+#include "engine/gameobject.h"
+#include "engine/physics.h"
+#include "engine/time.h"
+#include "scenes/adventure/level/adventure_level_ctrl.h"
+#include "scenes/social/scene_gestures.h"
+#include "script/delay_lua_fun.h"
+
+namespace scenes {
+
+void AdventureLevelCtrl::AddGestureRecognizers() {
+  if (!m_TapRecognizer) {
+    m_TapRecognizer = std::make_shared<camera::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovementCm);
+    m_TapRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnTap>(this);
+    RegisterGesture(m_TapRecognizer);
+  }
+  if (!m_PanRecognizer) {
+    m_PanRecognizer = std::make_shared<camera::GkPanRecognizer>(kPanMinCm);
+    m_PanRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnPan>(this);
+    m_PanRecognizer->gestureCompleteEvent.Add<&AdventureLevelCtrl::OnPanComplete>(this);
+    m_PanRecognizer->set_minDistanceToPanCm(kPanMinCm);
+    RegisterGesture(m_PanRecognizer);
+  }
+  if (!m_TouchPadRecognizer) {
+    m_TouchPadRecognizer = std::make_shared<camera::GkTouchPadRecognizer>(camera::GkRect::Pixels(
+        0.0f, 0.0f, static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())));
+    m_TouchPadRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnTouchPad>(this);
+    m_TouchPadRecognizer->gestureCompleteEvent.Add<&AdventureLevelCtrl::OnTouchPadComplete>(this);
+    RegisterGesture(m_TouchPadRecognizer);
+  }
+}
+
+void AdventureLevelCtrl::RemoveGestureRecognizers() {
+  DropGesture(m_TapRecognizer);
+  DropGesture(m_PanRecognizer);
+  DropGesture(m_TouchPadRecognizer);
+}
+
+void AdventureLevelCtrl::SetPanCheckMoveValue(float moveValue, float minPanCm) {
+  m_PanCheckMoveValue = moveValue;
+  if (m_PanRecognizer) m_PanRecognizer->set_minDistanceToPanCm(minPanCm);
+}
+
+void AdventureLevelCtrl::AddExcludeOnKyrelGUIModuleList(const std::string& name) {
+  if (m_TapRecognizer) camera::GkAbstractGestureRecognizer::AddExcludeUIModuleList(name);
+}
+
+void AdventureLevelCtrl::OnTap(camera::GkTapRecognizer& r) {
+  if (script::DelayLuaFun::IsInCountDown()) return;
+  // Only a tap that goes on to the scene starts the throttle's interval: a
+  // tap dropped here must not hold back the next one.
+  if (!CanClick || m_TouchPad.moved) return;
+  script::DelayLuaFun::SetNow();
+  std::vector<engine::RaycastHit>& hits = m_TapPicker.Cast(r.touchLocation());
+  m_LastTapRay = m_TapPicker.lastRay();
+  if (hits.empty()) return;
+  // Held by reference first: a script called for one hit may destroy the
+  // objects of the hits behind it.
+  std::vector<engine::Ref<engine::GameObject>> objects;
+  objects.reserve(hits.size());
+  for (const engine::RaycastHit& hit : hits) objects.emplace_back(hit.gameObject());
+  for (const auto& obj : objects) {
+    if (!m_TapCallbackFunc) return;
+    if (engine::GameObject* go = obj.get()) m_TapCallbackFunc(go);
+  }
+}
+
+void AdventureLevelCtrl::OnTouchPad(camera::GkTouchPadRecognizer& r) {
+  if (script::DelayLuaFun::IsInCountDown() || !CanClick) return;
+  if (m_TouchPad.Track(r.touchLocation(), m_PanCheckMoveValue) && m_PanLeftCallbackFunc)
+    m_PanLeftCallbackFunc(m_TouchPad.startPos);
+}
+
+void AdventureLevelCtrl::OnTouchPadComplete(camera::GkTouchPadRecognizer&) {
+  m_TouchPad.End();
+}
+
+}  // namespace scenes

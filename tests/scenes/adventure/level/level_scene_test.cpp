@@ -1,0 +1,178 @@
+// The level's lifecycle on its packed scene, driven by real scripts: the
+// scene's roots and mesh, the defaults and fields scripts see, the delayed
+// calls, the reset (scripted and by disabling), and the range reports of
+// the own player walking by joystick through the level's range.
+#include <algorithm>
+#include <string>
+
+#include "level_fixture.h"
+
+namespace level_test {
+namespace {
+
+class LevelSceneTest : public LevelFixture {};
+
+TEST_F(LevelSceneTest, TheLevelLoadsFromItsBundleWithItsRootsMeshAndTouches) {
+  ASSERT_NE(Enter(), nullptr);
+  EXPECT_TRUE(engine::NavMesh::hasMesh());
+  ASSERT_TRUE(level_->PlayerRoot);
+  EXPECT_EQ(level_->PlayerRoot->name(), "PlayerRoot");
+  ASSERT_TRUE(level_->EventRoot);
+  EXPECT_EQ(level_->EventRoot->name(), "EventRoot");
+  ASSERT_TRUE(level_->SceneObj);
+  EXPECT_EQ(level_->SceneObj->name(), "Scene");
+  EXPECT_TRUE(level_->HasGestures());
+  engine::NavMeshHit hit;
+  EXPECT_TRUE(engine::NavMesh::SamplePosition(At("AdventureLevel/Anchors/Born"), hit, 0.5f));
+  EXPECT_TRUE(engine::NavMesh::SamplePosition(At("AdventureLevel/Anchors/Monster_1"), hit, 0.5f));
+}
+
+TEST_F(LevelSceneTest, ScriptsSeeTheDefaultsAndWriteTheFields) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    local l = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    OUT = table.concat({l.PlayerMoveSpeed, l.PetMoveSpeed, l.OffsetOfPetAndMaster, l.NpcForwardHalfAngle,
+                        l.m_CameraPosOffset.x, l.m_CameraPosOffset.z, l.m_CameraRot.x, l.m_CameraAndPlayerOffset.x,
+                        tostring(l.CanClick), tostring(l.IsCanJoyStickUntilAutoGoto), tostring(l.PanLeftCallback)}, " ")
+    CALLED = 0
+    l.PanLeftCallback = function() CALLED = CALLED + 1 end
+    BACK = type(l.PanLeftCallback)
+    l.PlayerMoveSpeed = 5
+    l.m_CameraRot = Vector3.New(20, 0, 0)
+  )"));
+  EXPECT_EQ(Global("OUT").AsString(), "8 8.5 3 60 -2 17.879999160767 10 3.2000000476837 true true nil");
+  EXPECT_EQ(Global("BACK").AsString(), "function");
+  EXPECT_FLOAT_EQ(level_->PlayerMoveSpeed, 5.0f);
+  EXPECT_FLOAT_EQ(level_->m_CameraRot.x, 20.0f);
+  // The slot is never called: a moved touch reports through its own callback.
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, {300, 300});
+  Frames(1);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {340, 300});
+  Frames(1);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {340, 300});
+  Frames(2);
+  EXPECT_EQ(Global("CALLED").AsNumber(), 0);
+}
+
+TEST_F(LevelSceneTest, DelayedCallsRunOnceInTheOrderTheyFallDueAndAResetDropsThem) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    T = {}
+    L:DelayCallLuaFunction(0.5, function() T[#T + 1] = "half" end)
+    L:DelayCallLuaFunction(0.2, function() T[#T + 1] = "fifth" end)
+    L:DelayCallLuaFunction(0, function() T[#T + 1] = "now" end)
+    L:DelayCallLuaFunction(0.3, nil)
+    function Trace() return table.concat(T, ",") end
+  )"));
+  Frames(1);
+  ASSERT_TRUE(Run("OUT = Trace()"));
+  EXPECT_EQ(Global("OUT").AsString(), "now");
+  Frames(30);
+  ASSERT_TRUE(Run("OUT = Trace()"));
+  EXPECT_EQ(Global("OUT").AsString(), "now,fifth,half");
+  ASSERT_TRUE(Run(R"(L:DelayCallLuaFunction(0.2, function() T[#T + 1] = "late" end) L:ResetAll())"));
+  Frames(30);
+  ASSERT_TRUE(Run("OUT = Trace()"));
+  EXPECT_EQ(Global("OUT").AsString(), "now,fifth,half");
+}
+
+TEST_F(LevelSceneTest, AScriptedResetKeepsTheTouchesWhileDisablingDropsThemAndTheCharacters) {
+  Enter();
+  Own();
+  level_->CreatePet("cat", 100, 3, At("AdventureLevel/Anchors/PetBorn"), false);
+  level_->LoadNode("imp", 100, Node("AdventureLevel/Anchors/Npc_1"), 1, false, true, {});
+  Frames(5);
+  auto tap = level_->PanRecognizer();
+  ASSERT_TRUE(tap);
+  Scripts();
+  ASSERT_TRUE(Run(R"(GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl"):ResetAll())"));
+  EXPECT_EQ(level_->OwnPlayerMoveCtrl(), nullptr);
+  EXPECT_EQ(level_->OwnPetMoveCtrl(), nullptr);
+  EXPECT_EQ(level_->NodeCount(), 0u);
+  EXPECT_TRUE(level_->DollDic().empty());
+  // Fresh recognizers: the level goes on taking touches.
+  EXPECT_TRUE(level_->HasGestures());
+  EXPECT_NE(level_->PanRecognizer(), tap);
+  const auto& list = camera::GestureKit::instance().recognizers();
+  EXPECT_TRUE(std::none_of(list.begin(), list.end(), [&](const auto& r) { return r.get() == tap.get(); }));
+  EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == level_->PanRecognizer().get(); }), 1);
+
+  Own();
+  ASSERT_NE(level_->OwnPlayerMoveCtrl(), nullptr);
+  level_->SetEnabled(false);
+  EXPECT_EQ(level_->OwnPlayerMoveCtrl(), nullptr);
+  EXPECT_FALSE(level_->HasGestures());
+  level_->SetEnabled(true);
+  EXPECT_TRUE(level_->HasGestures());
+  EXPECT_EQ(level_->OwnPlayerMoveCtrl(), nullptr);
+  EXPECT_TRUE(level_->DollDic().empty());
+}
+
+// The own player walks right by joystick from the birth anchor (x -20)
+// through the range at x -10 (2 wide) and on; the script notes each report.
+TEST_F(LevelSceneTest, TheOwnPlayerWalkingThroughARangeReportsEnterStayAndExitInOrder) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    T = {}
+    L:SetEventRangeFunc(function(go) T[#T + 1] = "enter " .. go.name end,
+                        function(go) T[#T + 1] = "exit " .. go.name end,
+                        function(go, front) T[#T + 1] = "stay " .. go.name .. " " .. tostring(front) end)
+    L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-20, 0, 0), 0, false, false)
+    function Trace() return table.concat(T, ",") end
+  )"));
+  ASSERT_TRUE(FramesUntil([&] { return level_->PlayerModelObj.get() != nullptr; }, 60));
+  PlayerMoveController* own = level_->OwnPlayerMoveCtrl();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(Run(R"(JoystickAxes.SetAxis("Horizontal", 1))"));
+  // A timeline of moves: where the player stands and what the script heard.
+  std::vector<std::pair<float, std::string>> timeline;
+  std::string last;
+  for (int i = 0; i < 300 && own->transform()->position().x < -6.0f; ++i) {
+    Frames(1);
+    ASSERT_TRUE(Run("OUT = Trace()"));
+    if (Global("OUT").AsString() != last) {
+      last = Global("OUT").AsString();
+      timeline.emplace_back(own->transform()->position().x, last);
+    }
+  }
+  ASSERT_GE(own->transform()->position().x, -6.0f);
+  ASSERT_EQ(timeline.size(), 3u) << last;
+  EXPECT_EQ(timeline[0].second, "enter Range_Gate");
+  EXPECT_EQ(timeline[1].second, "enter Range_Gate,stay Range_Gate false");
+  EXPECT_EQ(timeline[2].second, "enter Range_Gate,stay Range_Gate false,exit Range_Gate");
+  // Entered at the range's left face (x -11 less the body's radius), left at its right one.
+  EXPECT_NEAR(timeline[0].first, -11.5f, 0.5f);
+  EXPECT_NEAR(timeline[2].first, -8.5f, 0.5f);
+
+  // Only an enter callback: the way back reports the entry alone.
+  ASSERT_TRUE(Run(R"(T = {} L:SetEventRangeFunc(function(go) T[#T + 1] = "enter " .. go.name end, nil, nil)
+                     JoystickAxes.SetAxis("Horizontal", -1))"));
+  ASSERT_TRUE(FramesUntil([&] { return own->transform()->position().x < -14.0f; }, 300));
+  ASSERT_TRUE(Run("OUT = Trace()"));
+  EXPECT_EQ(Global("OUT").AsString(), "enter Range_Gate");
+}
+
+TEST_F(LevelSceneTest, ARangeReportForACollidersObjectThatIsGoneCallsNothing) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    N = 0
+    L:SetEventRangeFunc(function() N = N + 1 end, function() N = N + 1 end, function() N = N + 1 end)
+    C = GameObject.Find("AdventureLevel/EventRootNode/Range_Gate"):GetComponent("BoxCollider")
+    L:OnEnterRange(C)
+    GameObject.Destroy(C.gameObject)
+  )"));
+  EXPECT_EQ(Global("N").AsNumber(), 1);
+  Frames(1);
+  ASSERT_TRUE(Run("L:OnEnterRange(C) L:OnExitRange(C) L:OnStayRange(C, true)"));
+  EXPECT_EQ(Global("N").AsNumber(), 1);
+}
+
+}  // namespace
+}  // namespace level_test
