@@ -117,7 +117,7 @@ TEST(DemoModelsTest, EveryModelHasItsIdleAndWalkClipsAndAShadowChild) {
   o.bundleRoots = {std::string(ZQ_SOURCE_DIR) + "/data/bundles"};
   const assets::PackResult r = assets::PackBundles(o);
   ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
-  EXPECT_EQ(r.bakedScenes, (std::vector<std::string>{"Scenes_Home", "Scenes_Town"}));
+  EXPECT_EQ(r.bakedScenes, (std::vector<std::string>{"Scenes_Adventure", "Scenes_Home", "Scenes_Town"}));
   for (const std::string model : {"Hero", "Traveler", "Merchant"}) {
     SCOPED_TRACE(model);
     std::string bundle = model;
