@@ -635,6 +635,7 @@ bool NavMeshAgent::isOnNavMesh() const {
 }
 
 bool NavMeshAgent::SetDestination(const Vector3& target) {
+  ++writes_;
   if (!Finite(target)) {
     Debug::LogError("NavMeshAgent.SetDestination: the point is not a number");
     return false;
@@ -652,17 +653,23 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
 }
 
 bool NavMeshAgent::Warp(const Vector3& position) {
+  ++writes_;
   NavMeshHit hit;
   if (!NavMesh::SamplePosition(position, hit, kSnapExtent)) {
     Debug::LogError("NavMeshAgent.Warp: the point is not on the navigation mesh");
     return false;
   }
   transform()->SetPosition(hit.position);
-  ResetPath();
+  DropPath();
   return true;
 }
 
 void NavMeshAgent::ResetPath() {
+  ++writes_;
+  DropPath();
+}
+
+void NavMeshAgent::DropPath() {
   corners_.clear();
   next_ = 0;
   velocity_ = Vector3(0.0f);
@@ -671,6 +678,7 @@ void NavMeshAgent::ResetPath() {
 }
 
 void NavMeshAgent::Move(const Vector3& offset) {
+  ++writes_;
   if (!Finite(offset) || !NavMesh::hasMesh()) return;
   NavWorld& w = World();
   FilterFor(NavMesh::AllAreas);
@@ -699,7 +707,20 @@ float NavMeshAgent::remainingDistance() const {
   return d;
 }
 
+void NavMeshAgent::CountChangedSettings() {
+  const Settings now = CurrentSettings();
+  const int changed = (now.speed != seen_.speed) + (now.acceleration != seen_.acceleration) +
+                      (now.angularSpeed != seen_.angularSpeed) + (now.stoppingDistance != seen_.stoppingDistance) +
+                      (now.radius != seen_.radius) + (now.height != seen_.height) +
+                      (now.updateRotation != seen_.updateRotation) + (now.autoBraking != seen_.autoBraking) +
+                      (now.obstacleAvoidanceType != seen_.obstacleAvoidanceType);
+  if (changed == 0) return;
+  writes_ += static_cast<std::uint64_t>(changed);
+  seen_ = now;
+}
+
 void NavMeshAgent::Update() {
+  CountChangedSettings();
   if (corners_.empty()) return;
   const float dt = Time::deltaTime();
   if (stopped_ || dt <= 0.0f) {

@@ -177,7 +177,10 @@ class NavMeshAgent final : public Behaviour {
   void Move(const Vector3& offset);
 
   bool isStopped() const { return stopped_; }
-  void set_isStopped(bool on) { stopped_ = on; }
+  void set_isStopped(bool on) {
+    ++writes_;
+    stopped_ = on;
+  }
   bool hasPath() const { return !corners_.empty(); }
   bool isOnNavMesh() const;
   Vector3 destination() const { return destination_; }
@@ -186,10 +189,32 @@ class NavMeshAgent final : public Behaviour {
   // Length of what is left of the path (0 without one).
   float remainingDistance() const;
   const std::vector<Vector3>& pathCorners() const { return corners_; }
+  // How often the agent has been written, so that a caller that should
+  // leave a steady agent alone can be seen doing so: each SetDestination,
+  // Warp, ResetPath, Move and set_isStopped, and each setting (speed,
+  // acceleration, angular speed, stopping distance, radius, height, the
+  // rotation and braking flags, the avoidance type) found changed since
+  // the last update. Settings are plain fields: a write of the value they
+  // already hold changes nothing and is not seen.
+  std::uint64_t writes() const { return writes_; }
 
   void Update() override;
 
  private:
+  struct Settings {
+    float speed, acceleration, angularSpeed, stoppingDistance, radius, height;
+    bool updateRotation, autoBraking;
+    ObstacleAvoidanceType obstacleAvoidanceType;
+  };
+  Settings CurrentSettings() const {
+    return {speed, acceleration, angularSpeed, stoppingDistance, radius, height, updateRotation, autoBraking,
+            obstacleAvoidanceType};
+  }
+  void CountChangedSettings();
+  void DropPath();
+
+  std::uint64_t writes_ = 0;
+  Settings seen_ = CurrentSettings();
   std::vector<Vector3> corners_;  // ahead of the agent, nearest first
   std::size_t next_ = 0;
   Vector3 destination_{0.0f};

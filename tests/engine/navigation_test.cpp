@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -187,6 +189,47 @@ TEST_F(NavigationTest, StoppedAgentStandsAndWarpDropsThePath) {
   Step();
   EXPECT_NEAR(go->transform()->position().x, 7.0f, 1e-4f);
   EXPECT_NEAR(go->transform()->position().z, 7.0f, 1e-4f);
+}
+
+TEST_F(NavigationTest, TheWriteCountSeesEveryOperationAndEveryChangedSettingButNotAStandingAgent) {
+  GameObject* go = GameObject::Create("Walker");
+  auto* agent = go->AddComponent<NavMeshAgent>();
+  std::uint64_t last = agent->writes();
+  const auto written = [&] {
+    const std::uint64_t n = agent->writes() - last;
+    last = agent->writes();
+    return n;
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> write;
+    std::uint64_t counted;
+  };
+  const Row rows[] = {
+      {"warp", [&] { agent->Warp(Vector3(-5, 0, -5)); }, 1},
+      {"destination", [&] { agent->SetDestination(Vector3(-5, 0, 5)); }, 1},
+      {"stop flag", [&] { agent->set_isStopped(false); }, 1},
+      {"move", [&] { agent->Move(Vector3(0.1f, 0, 0)); }, 1},
+      {"reset", [&] { agent->ResetPath(); }, 1},
+      {"two settings changed", [&] { agent->speed = 2.0f, agent->stoppingDistance = 1.0f; }, 2},
+      {"a setting given the value it holds", [&] { agent->speed = 2.0f; }, 0},
+      {"a setting changed and changed back", [&] { agent->radius = 2.0f, agent->radius = 0.5f; }, 0},
+      {"the avoidance type", [&] { agent->obstacleAvoidanceType = engine::ObstacleAvoidanceType::NoObstacleAvoidance; }, 1},
+  };
+  for (const Row& r : rows) {
+    r.write();
+    Step();  // changed settings are seen at the agent's update
+    EXPECT_EQ(written(), r.counted) << r.what;
+  }
+  // Standing, and walking with nothing changed, write nothing.
+  Step(0.1f);
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(written(), 0u) << "standing";
+  ASSERT_TRUE(agent->SetDestination(Vector3(-5, 0, 5)));
+  written();
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_EQ(written(), 0u) << "walking";
 }
 
 TEST_F(NavigationTest, BakedBytesLoadBackToTheSameMesh) {

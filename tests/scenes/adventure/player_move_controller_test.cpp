@@ -3,6 +3,7 @@
 // joystick steps, following, the agent settings the frame keeps, overhead
 // texts, release, and the own character's trigger body meeting real
 // trigger volumes.
+#include <cstdint>
 #include <vector>
 
 #include "audio/audio_manager.h"
@@ -206,6 +207,41 @@ TEST_F(PlayerMoveTest, SettingsWhileTheAgentIsInactiveAndTheFrameThatHandsThemOn
   p->StopMove();
   Step(3);
   EXPECT_LT(p->remainingDistance(), p->NavAgent()->stoppingDistance);
+}
+
+TEST_F(PlayerMoveTest, ASteadyControllerLeavesItsAgentAloneAndAChangedSettingIsOneWrite) {
+  struct Row {
+    const char* who;
+    bool own;
+    bool joystick;
+  };
+  const Row rows[] = {{"other", false, false}, {"own", true, false}, {"own, joystick mode", true, true}};
+  float z = -12.0f;
+  for (const Row& r : rows) {
+    PlayerMoveController* p = Walker(r.who, Vector3(-8, 0, z), r.own);
+    p->SetIsJoyStickMode(r.joystick);
+    Step(2);
+    engine::NavMeshAgent* agent = p->NavAgent();
+    std::uint64_t before = agent->writes();
+    Step(60);
+    EXPECT_EQ(agent->writes() - before, 0u) << r.who << ", standing";
+    // A straight walk towards the floor's edge (away from the wall at x = 0).
+    bool arrived = false;
+    ASSERT_TRUE(p->GotoTarget(Vector3(-19, 0, z), false, arrived)) << r.who;
+    Step(2);
+    ASSERT_TRUE(p->IsWalkingAniPlay()) << r.who;
+    before = agent->writes();
+    Step(20);
+    EXPECT_TRUE(p->IsWalkingAniPlay()) << r.who;
+    EXPECT_EQ(agent->writes() - before, 0u) << r.who << ", walking";
+    // A new speed is one write; the frames after it hand nothing on again.
+    ASSERT_TRUE(StepUntil([p] { return !p->IsWalkingAniPlay(); })) << r.who;
+    before = agent->writes();
+    p->SetPlayerSpeed(5.0f, p->MoveAcceleration());
+    Step(30);
+    EXPECT_EQ(agent->writes() - before, 1u) << r.who << ", new speed";
+    z += 4.0f;
+  }
 }
 
 TEST_F(PlayerMoveTest, AnotherAnimationDuringAWalkStartsTheWalkAgain) {
