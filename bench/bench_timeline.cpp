@@ -7,6 +7,12 @@
 // timelines. BM_Step/N: one UpdateFrame of a looping timeline of N plain
 // commands; BM_PlainSpans/N: the same two passes (end, then start) over N
 // spans in a plain vector. The per-frame loops may not allocate.
+// BM_EffectSpawn/N: N effects (particles, a trail, a mesh) taken from their
+// pool through KyrelBattleEngine::CreateEffect at a node, played, then all
+// given back, after a warm-up round has filled the pool; BM_PlainSpawn/N:
+// the same work on a plain free list of the same objects (take, place,
+// activate, play; stop, deactivate, put back). "made" counts the clones
+// made after the warm-up: 0.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,11 +23,15 @@
 
 #include "battle/install.h"
 #include "battle/kyrel_actor_ctrl.h"
+#include "battle/kyrel_battle_engine.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
+#include "core/pools/pool_module.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
+#include "engine/render.h"
+#include "engine/transform.h"
 #include "engine/resets.h"
 #include "engine/template.h"
 #include "support/alloc_counter.h"
@@ -168,6 +178,75 @@ void BM_PlainSpans(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_PlainSpans)->Arg(10)->Arg(40)->Arg(160)->Arg(640);
+
+json EffectJson() {
+  return {{"name", "Fx_Bench"},
+          {"components",
+           {{{"type", "ParticleSystem"}, {"emissionRate", 20.0}}, {{"type", "TrailRenderer"}}, {{"type", "MeshRenderer"}}}}};
+}
+
+void BM_EffectSpawn(benchmark::State& state) {
+  Boot();
+  const int n = static_cast<int>(state.range(0));
+  engine::GameObject* prototype = engine::Object::Instantiate(engine::Template(EffectJson()));
+  prototype->SetActive(false);
+  engine::GameObject* node = engine::GameObject::Create("Node");
+  std::vector<core::PoolCtrl*> out(static_cast<std::size_t>(n), nullptr);
+  auto round = [&] {
+    for (int i = 0; i < n; ++i)
+      out[static_cast<std::size_t>(i)] = battle::KyrelBattleEngine::CreateEffect("Fx_Bench", node, false, 0.0f, true, prototype);
+    for (core::PoolCtrl* c : out) c->Release();
+  };
+  round();  // warm-up: the pool holds n clones
+  core::GameObjectPool* pool =
+      dynamic_cast<core::PoolModule*>(core::AppFacade::Instance().GetManager<core::GameManager>("GameManager")
+                                          ->FindGameModule("PoolModule"))
+          ->GetPool("Fx_Bench");
+  const int before = pool->GetAllCount();
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { round(); });
+  state.counters["made"] = static_cast<double>(pool->GetAllCount() - before);
+  state.SetItemsProcessed(state.iterations() * n);
+  engine::ResetWorld();
+}
+BENCHMARK(BM_EffectSpawn)->Arg(1)->Arg(16)->Arg(64);
+
+// The same take, place, activate and play, then stop, deactivate and put
+// back, on a plain free list of clones under one root.
+void BM_PlainSpawn(benchmark::State& state) {
+  Boot();
+  const int n = static_cast<int>(state.range(0));
+  engine::GameObject* root = engine::GameObject::Create("Root");
+  engine::GameObject* node = engine::GameObject::Create("Node");
+  std::vector<engine::GameObject*> free;
+  for (int i = 0; i < n; ++i) {
+    engine::GameObject* go = engine::Object::Instantiate(engine::Template(EffectJson()));
+    go->transform()->SetParent(root->transform(), false);
+    go->SetActive(false);
+    free.push_back(go);
+  }
+  std::vector<engine::GameObject*> out;
+  out.reserve(free.size());
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    for (int i = 0; i < n; ++i) {
+      engine::GameObject* go = free.back();
+      free.pop_back();
+      go->transform()->SetPositionAndRotation(node->transform()->position(), engine::kIdentity);
+      go->SetActive(true);
+      go->GetComponent<engine::ParticleSystem>()->Play(false);
+      out.push_back(go);
+    }
+    for (engine::GameObject* go : out) {
+      go->GetComponent<engine::ParticleSystem>()->Stop(false);
+      go->transform()->SetParent(root->transform(), true);
+      go->SetActive(false);
+      free.push_back(go);
+    }
+    out.clear();
+  });
+  state.SetItemsProcessed(state.iterations() * n);
+  engine::ResetWorld();
+}
+BENCHMARK(BM_PlainSpawn)->Arg(1)->Arg(16)->Arg(64);
 
 }  // namespace
 

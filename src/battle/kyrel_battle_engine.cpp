@@ -63,6 +63,22 @@ core::PoolCtrl::ReleaseFunc ReturnTo(const std::string& name) {
   };
 }
 
+// Starts the particle systems of the object and its active descendants,
+// gathered into a list kept for the next spawn (main thread only), so that
+// a spawn allocates nothing.
+void CollectParticles(engine::GameObject* go, std::vector<engine::ParticleSystem*>& out) {
+  if (!go->activeInHierarchy()) return;
+  go->GetComponents(out);
+  engine::Transform* t = go->transform();
+  for (int i = 0; i < t->childCount(); ++i) CollectParticles(t->GetChild(i)->gameObject(), out);
+}
+void PlayParticles(engine::GameObject* go) {
+  static std::vector<engine::ParticleSystem*> systems;
+  systems.clear();
+  CollectParticles(go, systems);
+  for (engine::ParticleSystem* ps : systems) ps->Play(false);
+}
+
 void FindBattleCamera() {
   Roots& r = R();
   if (r.battleCam) return;
@@ -110,9 +126,10 @@ core::PoolCtrl* KyrelBattleEngine::CreateEffect(const std::string& name, engine:
     go->transform()->SetParent(parent->transform(), true);
   core::PoolCtrl* ctrl = go->GetComponent<core::PoolCtrl>();
   if (!ctrl) ctrl = go->AddComponent<core::PoolCtrl>();
-  ctrl->SetReleaseFunc(ReturnTo(name));
+  // A clone belongs to this one pool: the callback made at its first spawn serves every later one.
+  if (!ctrl->HasReleaseFunc()) ctrl->SetReleaseFunc(ReturnTo(name));
   ctrl->Initialize(pauseAware);
-  for (engine::ParticleSystem* ps : go->GetComponentsInChildren<engine::ParticleSystem>()) ps->Play(false);
+  PlayParticles(go);
   if (releaseDelay != 0.0f) ctrl->Release(releaseDelay);
   return ctrl;
 }
