@@ -15,7 +15,10 @@
 # and enters the game, where the scripts walk the town behind the loading
 # screen, the home, and the town again behind a fade; there the own player
 # walks the town on its navigation mesh among two wandering players and a
-# tap picks one of them. The client stops by
+# tap picks one of them. After a level-up the demo plays its battle: in the
+# battle scene two formations stand, and the hero's skill timeline runs him
+# to the traveler, plays the attack, flies a bolt to the target, blacks the
+# scene out for a stretch and brings him back. The client stops by
 # itself (status 0) once in the game; the last line says which stage the
 # run reached.
 # Arguments given are passed to the client instead of the default frame
@@ -82,6 +85,10 @@ stages=(
   "the own player's walk in the town|\[DemoTown\] the own player reached the statue"
   "the tap on another player|\[DemoTown\] the tap picked player"
   "the level-up asked of the server|\[Demo\] level "
+  "the battle's formations|\[DemoBattle\] two sides stand in formation"
+  "the battle's skill|\[DemoBattle\] the hero casts"
+  "the battle's blackout|\[DemoBattle\] the scene is blacked out"
+  "the battle's end|\[DemoBattle\] the skill is over"
   "the game|\[Demo\] in the game"
 )
 reached="nothing"

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include "engine/animation_json.h"
 
 #include "engine/component_registry.h"
 #include "engine/gameobject.h"
 #include "engine/state_holders.h"
+#include "engine/transform.h"
 
 namespace engine {
 
@@ -34,9 +38,77 @@ float WrapClipTime(float time, float length, WrapMode mode) {
   return std::clamp(time, 0.0f, length);
 }
 
-float AnimationClip::SampleAnimation(GameObject* /*target*/, float time) const {
-  // Nothing is drawn: posing is reduced to the clip time it would show.
-  return WrapClipTime(time, length, wrapMode == WrapMode::Default ? WrapMode::Loop : wrapMode);
+namespace {
+
+// The index of the last key at or before `time` (0 before the first), and
+// the fraction of the way to the next key.
+template <class Key>
+std::pair<std::size_t, float> Span(const std::vector<Key>& keys, float time) {
+  auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& k) { return t < k.time; });
+  if (next == keys.begin()) return {0, 0.0f};
+  const std::size_t i = static_cast<std::size_t>(next - keys.begin()) - 1;
+  if (next == keys.end()) return {i, 0.0f};
+  const float gap = next->time - keys[i].time;
+  return {i, gap > 0.0f ? (time - keys[i].time) / gap : 0.0f};
+}
+
+template <class Key, class V>
+void PutKey(std::vector<Key>& keys, float time, const V& value) {
+  auto it = std::lower_bound(keys.begin(), keys.end(), time, [](const Key& k, float t) { return k.time < t; });
+  if (it != keys.end() && it->time == time) {
+    it->value = value;
+  } else {
+    keys.insert(it, Key{time, value});
+  }
+}
+
+}  // namespace
+
+Vector3 TransformCurve::PositionAt(float time) const {
+  const auto [i, f] = Span(position, time);
+  if (f <= 0.0f) return position[i].value;
+  return LerpUnclamped(position[i].value, position[i + 1].value, f);
+}
+
+Quaternion TransformCurve::RotationAt(float time) const {
+  const auto [i, f] = Span(rotation, time);
+  if (f <= 0.0f) return rotation[i].value;
+  return Slerp(rotation[i].value, rotation[i + 1].value, f);
+}
+
+TransformCurve* AnimationClip::Curve(std::string_view path) {
+  for (TransformCurve& c : curves)
+    if (c.path == path) return &c;
+  return nullptr;
+}
+
+void AnimationClip::AddPositionKey(std::string_view path, float time, const Vector3& value) {
+  TransformCurve* c = Curve(path);
+  if (!c) c = &curves.emplace_back(TransformCurve{std::string(path), {}, {}});
+  PutKey(c->position, time, value);
+}
+
+void AnimationClip::AddRotationKey(std::string_view path, float time, const Quaternion& value) {
+  TransformCurve* c = Curve(path);
+  if (!c) c = &curves.emplace_back(TransformCurve{std::string(path), {}, {}});
+  PutKey(c->rotation, time, glm::normalize(value));
+}
+
+void AnimationClip::Pose(GameObject* target, float time, float weight) const {
+  if (!target || curves.empty() || !(weight > 0.0f)) return;
+  const float w = std::min(weight, 1.0f);
+  for (const TransformCurve& c : curves) {
+    Transform* t = c.path.empty() ? target->transform() : target->transform()->Find(c.path);
+    if (!t) continue;
+    if (c.HasPosition()) t->SetLocalPosition(LerpUnclamped(t->localPosition(), c.PositionAt(time), w));
+    if (c.HasRotation()) t->SetLocalRotation(w >= 1.0f ? c.RotationAt(time) : Slerp(t->localRotation(), c.RotationAt(time), w));
+  }
+}
+
+float AnimationClip::SampleAnimation(GameObject* target, float time) const {
+  const float at = WrapClipTime(time, length, wrapMode == WrapMode::Default ? WrapMode::Loop : wrapMode);
+  Pose(target, at);
+  return at;
 }
 
 void Animation::set_clip(std::shared_ptr<AnimationClip> c) {
@@ -199,7 +271,7 @@ void Animation::AdvanceState(AnimationState& s, float dt) {
   const float len = s.length();
   const float step = dt * s.speed;
   if (step == 0.0f) return;
-  const WrapMode mode = s.wrapMode == WrapMode::Default ? wrapMode : s.wrapMode;
+  const WrapMode mode = ModeOf(s);
   if (len <= 0.0f) {
     s.enabled = mode == WrapMode::Loop || mode == WrapMode::PingPong || mode == WrapMode::ClampForever;
     return;
@@ -256,10 +328,20 @@ void Animation::AdvanceState(AnimationState& s, float dt) {
   s.time = to;
   const bool ended = forward ? to >= len : to <= 0.0f;
   if (ended && mode != WrapMode::ClampForever) {
-    // Once: the clip stops and rewinds.
+    // Once: the clip stops and rewinds; what it moved stays at its last frame.
+    if (s.clip) s.clip->Pose(gameObject(), to, s.weight);
     s.enabled = false;
     s.time = 0.0f;
   }
+}
+
+void Animation::PoseState(const AnimationState& s) {
+  if (s.clip && s.clip->HasCurves()) s.clip->Pose(gameObject(), WrapClipTime(s.time, s.length(), ModeOf(s)), s.weight);
+}
+
+void Animation::Sample() {
+  for (const auto& s : states_)
+    if (s->enabled) PoseState(*s);
 }
 
 void Animation::AdvanceFade(AnimationState& s, float dt) {
@@ -292,6 +374,7 @@ void Animation::Advance(float dt) {
     if (!p->enabled) continue;
     AdvanceState(*p, dt);
     if (self && p->enabled) AdvanceFade(*p, dt);
+    if (self && p->enabled) PoseState(*p);
   }
   if (!self) return;
   advancing_ = false;
@@ -446,6 +529,56 @@ Animation::~Animation() { Animations().Remove(this); }
 Animator::~Animator() { Animators().Remove(this); }
 
 namespace {
+
+using nlohmann::json;
+
+float KeyTime(const json& k, const std::string& what) {
+  auto t = k.find("time");
+  if (t == k.end() || !t->is_number()) throw std::invalid_argument(what + ": a key needs a number \"time\"");
+  return t->get<float>();
+}
+
+// A key's "value" of `n` numbers.
+const json& KeyValue(const json& k, const std::string& what, std::size_t n, std::size_t alt = 0) {
+  auto v = k.find("value");
+  if (v == k.end() || !v->is_array() || (v->size() != n && v->size() != alt) ||
+      !std::all_of(v->begin(), v->end(), [](const json& x) { return x.is_number(); }))
+    throw std::invalid_argument(what + ": a key's \"value\" must be " + std::to_string(n) + " numbers" +
+                                (alt ? " or " + std::to_string(alt) : std::string()));
+  return *v;
+}
+
+const json& Keys(const json& curve, const char* kind, const std::string& what) {
+  static const json kNone = json::array();
+  auto it = curve.find(kind);
+  if (it == curve.end()) return kNone;
+  if (!it->is_array() || !std::all_of(it->begin(), it->end(), [](const json& k) { return k.is_object(); }))
+    throw std::invalid_argument(what + ": \"" + kind + "\" must be a list of keys");
+  return *it;
+}
+
+void ReadCurves(AnimationClip& clip, const json& curves) {
+  if (!curves.is_array()) throw std::invalid_argument("clip " + clip.name() + ": \"curves\" must be a list");
+  for (const json& c : curves) {
+    if (!c.is_object()) throw std::invalid_argument("clip " + clip.name() + ": a curve must be an object");
+    auto p = c.find("path");
+    if (p != c.end() && !p->is_string()) throw std::invalid_argument("clip " + clip.name() + ": a curve's \"path\" is a text");
+    const std::string path = p == c.end() ? std::string() : p->get<std::string>();
+    const std::string what = "clip " + clip.name() + " curve \"" + path + "\"";
+    for (const json& k : Keys(c, "position", what)) {
+      const json& v = KeyValue(k, what + " position", 3);
+      clip.AddPositionKey(path, KeyTime(k, what), {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()});
+    }
+    for (const json& k : Keys(c, "rotation", what)) {
+      const json& v = KeyValue(k, what + " rotation", 3, 4);
+      const Quaternion q = v.size() == 3 ? Euler(v[0].get<float>(), v[1].get<float>(), v[2].get<float>())
+                                         : Quaternion(v[3].get<float>(), v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+      if (!(glm::length(q) > 0.0f)) throw std::invalid_argument(what + ": a rotation key of length 0");
+      clip.AddRotationKey(path, KeyTime(k, what), q);
+    }
+  }
+}
+
 // Only the known wrap modes come in from data; anything else is the default.
 WrapMode WrapOf(int v) {
   switch (v) {
@@ -453,10 +586,50 @@ WrapMode WrapOf(int v) {
     default: return WrapMode::Default;
   }
 }
+
 }  // namespace
 
+std::shared_ptr<AnimationClip> ClipFromJson(const json& c) {
+  if (!c.is_object()) return nullptr;
+  auto n = c.find("name");
+  if (n == c.end() || !n->is_string()) return nullptr;
+  auto clip = std::make_shared<AnimationClip>(n->get<std::string>(), c.value("length", 0.0f));
+  clip->wrapMode = WrapOf(c.value("wrapMode", 0));
+  const float rate = c.value("frameRate", 30.0f);
+  if (rate > 0.0f) clip->frameRate = rate;
+  if (auto ev = c.find("events"); ev != c.end() && ev->is_array()) {
+    for (const auto& e : *ev) {
+      if (!e.is_object()) continue;
+      clip->AddEvent({e.value("time", 0.0f), e.value("functionName", ""), e.value("stringParameter", ""),
+                      e.value("floatParameter", 0.0f), e.value("intParameter", 0)});
+    }
+  }
+  if (auto cv = c.find("curves"); cv != c.end()) ReadCurves(*clip, *cv);
+  return clip;
+}
+
+json ClipToJson(const AnimationClip& clip) {
+  json events = json::array();
+  for (const auto& e : clip.events)
+    events.push_back({{"time", e.time}, {"functionName", e.functionName}, {"stringParameter", e.stringParameter},
+                      {"floatParameter", e.floatParameter}, {"intParameter", e.intParameter}});
+  json j = {{"name", clip.name()}, {"length", clip.length}, {"frameRate", clip.frameRate},
+            {"wrapMode", static_cast<int>(clip.wrapMode)}, {"events", std::move(events)}};
+  if (clip.HasCurves()) {
+    json curves = json::array();
+    for (const TransformCurve& c : clip.curves) {
+      json pos = json::array(), rot = json::array();
+      for (const auto& k : c.position) pos.push_back({{"time", k.time}, {"value", {k.value.x, k.value.y, k.value.z}}});
+      for (const auto& k : c.rotation)
+        rot.push_back({{"time", k.time}, {"value", {k.value.x, k.value.y, k.value.z, k.value.w}}});
+      curves.push_back({{"path", c.path}, {"position", std::move(pos)}, {"rotation", std::move(rot)}});
+    }
+    j["curves"] = std::move(curves);
+  }
+  return j;
+}
+
 void RegisterAnimationComponents() {
-  using nlohmann::json;
   ComponentRegistry::Register<Animation>(
       "Animation",
       [](const Animation& a, json& j) {
@@ -465,12 +638,10 @@ void RegisterAnimationComponents() {
         json clips = json::array();
         for (const auto& st : a.states()) {
           if (!st->clip) continue;
-          json events = json::array();
-          for (const auto& e : st->clip->events)
-            events.push_back({{"time", e.time}, {"functionName", e.functionName}, {"stringParameter", e.stringParameter},
-                              {"floatParameter", e.floatParameter}, {"intParameter", e.intParameter}});
-          clips.push_back({{"name", st->name}, {"length", st->clip->length}, {"frameRate", st->clip->frameRate}, {"layer", st->layer},
-                           {"wrapMode", static_cast<int>(st->clip->wrapMode)}, {"events", std::move(events)}});
+          json c = ClipToJson(*st->clip);
+          c["name"] = st->name;
+          c["layer"] = st->layer;
+          clips.push_back(std::move(c));
         }
         j["clips"] = std::move(clips);
         for (const auto& st : a.states())
@@ -482,18 +653,8 @@ void RegisterAnimationComponents() {
         // "clips": [{"name", "length", "wrapMode", "events": [{"time", "functionName", ...}]}]
         if (auto it = j.find("clips"); it != j.end() && it->is_array()) {
           for (const auto& c : *it) {
-            if (!c.is_object() || !c.contains("name")) continue;
-            auto clip = std::make_shared<AnimationClip>(c.value("name", ""), c.value("length", 0.0f));
-            clip->wrapMode = WrapOf(c.value("wrapMode", 0));
-            const float rate = c.value("frameRate", 30.0f);
-            if (rate > 0.0f) clip->frameRate = rate;
-            if (auto ev = c.find("events"); ev != c.end() && ev->is_array()) {
-              for (const auto& e : *ev) {
-                if (!e.is_object()) continue;
-                clip->AddEvent({e.value("time", 0.0f), e.value("functionName", ""), e.value("stringParameter", ""),
-                                e.value("floatParameter", 0.0f), e.value("intParameter", 0)});
-              }
-            }
+            auto clip = ClipFromJson(c);
+            if (!clip) continue;
             a.AddClip(clip, clip->name());
             if (AnimationState* st = a[clip->name()]) st->layer = c.value("layer", 0);
           }

@@ -4,6 +4,14 @@
 // (parameters and states). They hold state and advance with time in the
 // engine's frame (after the Updates, before the LateUpdates); nothing is
 // drawn. Tests and client code read them.
+//
+// A clip may carry keyframed curves of node poses (local position and
+// rotation of the animated object or of a descendant named by its path):
+// every frame that a playing state advances, its clip poses those nodes at
+// the state's time, so such a clip really moves what it animates (a camera
+// clip moves the camera). Positions are interpolated linearly between keys,
+// rotations spherically; before the first key and after the last the end
+// key holds.
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +21,7 @@
 #include "engine/asset.h"
 #include "engine/component.h"
 #include "engine/event.h"
+#include "engine/math.h"
 
 namespace engine {
 
@@ -32,6 +41,28 @@ struct IAnimationEventReceiver {
   virtual void OnAnimationEvent(const AnimationEvent& e) = 0;
 };
 
+// The keyframed local pose of one node of an animated object.
+struct TransformCurve {
+  struct PositionKey {
+    float time;
+    Vector3 value;
+  };
+  struct RotationKey {
+    float time;
+    Quaternion value;
+  };
+  // Below the animated object: "" is the object itself, "a/b" a descendant.
+  std::string path;
+  std::vector<PositionKey> position;  // sorted by time
+  std::vector<RotationKey> rotation;  // sorted by time
+
+  bool HasPosition() const { return !position.empty(); }
+  bool HasRotation() const { return !rotation.empty(); }
+  // The pose at a clip time (call only with keys of that kind).
+  Vector3 PositionAt(float time) const;
+  Quaternion RotationAt(float time) const;
+};
+
 class AnimationClip : public Asset {
  public:
   AnimationClip(std::string name, float length) : Asset(std::move(name)), length(length) {}
@@ -40,11 +71,21 @@ class AnimationClip : public Asset {
   WrapMode wrapMode = WrapMode::Default;
   bool legacy = true;
   std::vector<AnimationEvent> events;  // sorted by time when added through AddEvent
+  std::vector<TransformCurve> curves;  // one per node path
   void AddEvent(AnimationEvent e);
+  // Keys kept in time order (a key at a time already keyed replaces it).
+  void AddPositionKey(std::string_view path, float time, const Vector3& value);
+  void AddRotationKey(std::string_view path, float time, const Quaternion& value);
+  TransformCurve* Curve(std::string_view path);
+  bool HasCurves() const { return !curves.empty(); }
   // Poses `target` as this clip's frame at `time` (wrapped into the clip by
   // its wrap mode); nothing plays and no state changes. Returns the clip time
   // posed; a clip of length 0 poses its only frame, at 0.
   float SampleAnimation(GameObject* target, float time) const;
+  // Sets the curves' nodes under `target` to their pose at the clip time
+  // `time` (not wrapped), blended by `weight` (1: the pose itself) from where
+  // they stand. Paths that name no node are passed over.
+  void Pose(GameObject* target, float time, float weight = 1.0f) const;
 };
 
 // A clip time wrapped into [0, length] by the wrap mode (Loop and PingPong
@@ -116,8 +157,9 @@ class Animation : public Behaviour {
   void Rewind(std::string_view name);
   bool isPlaying() const;
   bool IsPlaying(std::string_view name) const;
-  // Nothing is drawn, so sampling poses nothing; the states stay as they are.
-  void Sample() {}
+  // Poses the animated nodes as the playing states stand now; the states
+  // themselves do not move.
+  void Sample();
 
   void Advance(float dt);
   void OnEnable() override;
@@ -127,6 +169,9 @@ class Animation : public Behaviour {
 
  private:
   void AdvanceState(AnimationState& s, float dt);
+  // The pose of a playing state's clip at its time, wrapped by its mode.
+  void PoseState(const AnimationState& s);
+  WrapMode ModeOf(const AnimationState& s) const { return s.wrapMode == WrapMode::Default ? wrapMode : s.wrapMode; }
   void AdvanceFade(AnimationState& s, float dt);
   bool Stops(const AnimationState& s, const AnimationState& target, PlayMode mode) const;
   void FireEvents(const AnimationClip& clip, float from, float to, bool fromStart = true);

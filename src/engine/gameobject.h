@@ -18,6 +18,19 @@ class Transform;
 class RectTransform;
 class Scene;
 
+// Bits of GameObject::hideFlags.
+namespace HideFlags {
+inline constexpr int None = 0;
+inline constexpr int HideInHierarchy = 1;
+inline constexpr int HideInInspector = 2;
+inline constexpr int DontSaveInEditor = 4;
+inline constexpr int NotEditable = 8;
+inline constexpr int DontSaveInBuild = 16;
+inline constexpr int DontUnloadUnusedAsset = 32;
+inline constexpr int DontSave = DontSaveInEditor | DontSaveInBuild | DontUnloadUnusedAsset;
+inline constexpr int HideAndDontSave = HideInHierarchy | DontSave | NotEditable;
+}  // namespace HideFlags
+
 class GameObject final : public Object {
  public:
   // A new, active root object in the current scene, with a Transform (or a
@@ -32,6 +45,10 @@ class GameObject final : public Object {
   bool CompareTag(std::string_view tag) const noexcept { return tag_ == tag; }
   int layer() const noexcept { return layer_; }
   void SetLayer(int layer) noexcept { layer_ = layer; }
+  // The editor's flags of the object (HideFlags bits), kept as authored:
+  // code that walks a scene leaves objects of certain flag sets alone.
+  int hideFlags() const noexcept { return hideFlags_; }
+  void SetHideFlags(int flags) noexcept { hideFlags_ = flags; }
 
   bool activeSelf() const noexcept { return activeSelf_; }
   bool activeInHierarchy() const noexcept { return activeInHierarchy_; }
@@ -110,6 +127,7 @@ class GameObject final : public Object {
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
+  int hideFlags_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool building_ = false;   // being filled by Instantiate: lifecycle held until done

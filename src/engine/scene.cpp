@@ -268,11 +268,16 @@ const std::string& Scene::name() const {
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
   std::vector<GameObject*> out;
+  GetRootGameObjects(out);
+  return out;
+}
+
+void Scene::GetRootGameObjects(std::vector<GameObject*>& out) const {
+  out.clear();
   for (std::size_t i = 0; i < GameObject::SlotCount(); ++i) {
     GameObject* g = GameObject::SlotAt(i);
     if (g && g->sceneHandle_ == handle_ && !g->transform()->parent()) out.push_back(g);
   }
-  return out;
 }
 
 int Scene::rootCount() const { return static_cast<int>(GetRootGameObjects().size()); }

@@ -38,6 +38,9 @@ class Scene {
   // Empty for an invalid scene.
   const std::string& name() const;
   std::vector<GameObject*> GetRootGameObjects() const;
+  // The same into a list the caller keeps (cleared first), so that a walk
+  // done every so often allocates nothing once the list has grown.
+  void GetRootGameObjects(std::vector<GameObject*>& out) const;
   int rootCount() const;
   friend bool operator==(const Scene&, const Scene&) = default;
 

@@ -106,6 +106,7 @@ nlohmann::json Describe(const GameObject* go) {
   n["name"] = go->name();
   n["tag"] = go->tag();
   n["layer"] = go->layer();
+  if (go->hideFlags() != 0) n["hideFlags"] = go->hideFlags();
   n["active"] = go->activeSelf();
   const Transform* t = go->transform();
   n["rotation"] = Vec(t->localEulerAngles());
@@ -192,6 +193,7 @@ GameObject* BuildNode(const nlohmann::json& node, Transform* parent, bool parent
 
   if (auto it = node.find("tag"); it != node.end() && it->is_string()) go->SetTag(it->get<std::string>());
   if (auto it = node.find("layer"); it != node.end() && it->is_number_integer()) go->SetLayer(it->get<int>());
+  if (auto it = node.find("hideFlags"); it != node.end() && it->is_number_integer()) go->SetHideFlags(it->get<int>());
   if (auto it = node.find("active"); it != node.end() && it->is_boolean())
     EngineAccess::SetActiveSelfRaw(go, it->get<bool>());
 
@@ -278,6 +280,7 @@ GameObject* CloneNode(const GameObject* src, Transform* parent, std::vector<Game
   if (parent) EngineAccess::LinkChild(parent, go->transform());
   go->SetTag(src->tag());
   go->SetLayer(src->layer());
+  go->SetHideFlags(src->hideFlags());
   EngineAccess::SetActiveSelfRaw(go, src->activeSelf());
   EngineAccess::CopyLocal(*go->transform(), *src->transform());
 

@@ -11,13 +11,8 @@
 
 #include "battle/actors/kyrel_battle_formation.h"
 
-#include "camera/battle_scene.h"
-#include "camera/core_layer.h"
-#include "camera/install.h"
-#include "core/services.h"
+#include "battle_scene_fixture.h"
 #include "engine/animation.h"
-#include "engine/template.h"
-#include "timeline_fixture.h"
 
 namespace battle_test {
 namespace {
@@ -32,77 +27,10 @@ using engine::Quaternion;
 using engine::Vector3;
 using nlohmann::json;
 
-// A timeline of camera commands: each {"name", component json}.
-json CameraTimeline(const std::string& name, int length, const std::vector<std::pair<std::string, json>>& cmds,
-                    json ctrl = json::object()) {
-  json children = json::array();
-  json list = json::array();
-  for (const auto& [cmdName, component] : cmds) {
-    children.push_back({{"name", cmdName}, {"components", {component}}});
-    list.push_back(cmdName);
-  }
-  ctrl["type"] = "KyrelCmtTimeLineCtrl";
-  ctrl["Length"] = length;
-  ctrl["TimeLines"] = list;
-  return {{"name", name}, {"components", {ctrl}}, {"children", children}};
-}
-
-class CameraCommandsTest : public TimelineFixture {
- protected:
-  void SetUp() override {
-    TimelineFixture::SetUp();
-    core::GetLayers().camera = &camera::CoreLayer();
-    camera::InstallCameras();
-  }
-
-  // Packs the templates, boots the game manager and the actors, and builds
-  // the battle scene: the rig "BattleCamera" (moved off the origin) with
-  // the camera under "CameraNode", and the fixed view "Node3_SelfRangeAttack".
-  void BootBattle() {
-    Boot();
-    json tree = camera_test::BattleSceneTree();
-    tree["children"].push_back({{"name", "Node3_SelfRangeAttack"}, {"position", {0, 2, -4}}});
-    GameObject* root = engine::Object::Instantiate(engine::Template(tree));
-    ASSERT_NE(root, nullptr);
-    root->SetName("BattleCamera");
-    rig_ = GameObject::Find("BattleCamera/CameraNode");
-    cam_ = GameObject::Find("BattleCamera/CameraNode/Camera")->GetComponent<engine::Camera>();
-    battleCam_ = cam_->GetComponent<camera::BattleCamera>();
-    rig_->transform()->SetLocalPosition({1, 0, 2});
-    ASSERT_NE(KyrelBattleEngine::GetBattleCameraRoot(), nullptr);
-    bear_->transform()->SetPosition({-3, 0, 0});
-    wolf_->transform()->SetPosition({5, 0, 6});
-    Frames(1);  // the module binds the scene's camera
-    ASSERT_EQ(Module().GetCamera(), cam_);
-  }
-
-  camera::CameraModule& Module() { return *camera::FindCameraModule(); }
-
-  // Runs engine frames until the timeline has ended (or n frames passed).
-  void RunOut(KyrelCmtTimeLineCtrl* t, int n = 400) {
-    for (int i = 0; i < n && t->IsPlaying(); ++i) Frames(1);
-    ASSERT_FALSE(t->IsPlaying());
-    Frames(1);  // the module writes the restored rig
-  }
-  template <class C>
-  static C* Cmd(KyrelCmtTimeLineCtrl* t, const std::string& name) {
-    GameObject* go = t->gameObject()->transform()->Find(name) ? t->gameObject()->transform()->Find(name)->gameObject()
-                                                               : nullptr;
-    return go ? go->GetComponent<C>() : nullptr;
-  }
-  // Frames until the command's own elapsed time reaches t.
-  template <class C>
-  void Until(C* c, float t) {
-    for (int i = 0; i < 400 && c->ElapsedTime() < t; ++i) Frames(1);
-  }
-
-  GameObject* rig_ = nullptr;
-  engine::Camera* cam_ = nullptr;
-  camera::BattleCamera* battleCam_ = nullptr;
-};
+class CameraCommandsTest : public BattleSceneTimelineFixture {};
 
 TEST_F(CameraCommandsTest, FocusCarriesTheRigToTheTargetHoldsAndBringsItBackExactly) {
-  templates_["Cam_Focus"] = CameraTimeline(
+  templates_["Cam_Focus"] = CommandTimeline(
       "Cam_Focus", 75,
       {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
                   {"TargetPos", 1}}}});
@@ -126,7 +54,7 @@ TEST_F(CameraCommandsTest, FocusCarriesTheRigToTheTargetHoldsAndBringsItBackExac
 
 TEST_F(CameraCommandsTest, TheRotateExampleTurnsHoldsReturnsAndStopRestoresExactly) {
   // To (0, 90, 0), turn 0.5 s, return 0.5 s, span 0 to 2, in place.
-  templates_["Cam_Rotate"] = CameraTimeline(
+  templates_["Cam_Rotate"] = CommandTimeline(
       "Cam_Rotate", 75,
       {{"Turn", {{"type", "KyrelCmtCameraRotate"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
                  {"RotateType", 0}, {"m_kRotate", {0, 90, 0}}, {"m_eRotationAxis", 0}}}});
@@ -149,7 +77,7 @@ TEST_F(CameraCommandsTest, TheRotateExampleTurnsHoldsReturnsAndStopRestoresExact
 }
 
 TEST_F(CameraCommandsTest, RotateByTurnsAboutTheWorldAxesAndAnOrbitFacesItsPivot) {
-  templates_["Cam_Orbit"] = CameraTimeline(
+  templates_["Cam_Orbit"] = CommandTimeline(
       "Cam_Orbit", 75,
       {{"By", {{"type", "KyrelCmtCameraRotate"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0}, {"ThirdTime", 0},
                {"RotateType", 1}, {"m_kRotate", {0, 40, 0}}, {"m_eRotationAxis", 2}, {"m_eEffectNode", 1}}}});
@@ -169,7 +97,7 @@ TEST_F(CameraCommandsTest, RotateByTurnsAboutTheWorldAxesAndAnOrbitFacesItsPivot
 }
 
 TEST_F(CameraCommandsTest, NearFarMovesTheCameraToItsGoalAndBack) {
-  templates_["Cam_Near"] = CameraTimeline(
+  templates_["Cam_Near"] = CommandTimeline(
       "Cam_Near", 75,
       {{"Near", {{"type", "KyrelCmtCameraNearFar"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
                  {"Distance", 3}, {"OffsetY", 1}}}});
@@ -190,7 +118,7 @@ TEST_F(CameraCommandsTest, NearFarMovesTheCameraToItsGoalAndBack) {
 }
 
 TEST_F(CameraCommandsTest, FollowAimsTheBattleCameraAtTheOwnerThenAtTheSelfRangedView) {
-  templates_["Cam_Follow"] = CameraTimeline(
+  templates_["Cam_Follow"] = CommandTimeline(
       "Cam_Follow", 45, {{"Follow", {{"type", "KyrelCmtCameraFollow"}, {"Start", 0}, {"End", 1}}}});
   BootBattle();
   KyrelCmtTimeLineCtrl* t = Play("Cam_Follow");
@@ -207,7 +135,7 @@ TEST_F(CameraCommandsTest, FollowAimsTheBattleCameraAtTheOwnerThenAtTheSelfRange
 
 TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsOwnFieldOfViewBack) {
   battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
-  templates_["Cam_Anim"] = CameraTimeline(
+  templates_["Cam_Anim"] = CommandTimeline(
       "Cam_Anim", 75,
       {{"Anim", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
                  {"StartPos", 0}, {"MirrorCamera", true}, {"m_kAnimClip", {{"name", "Cam_Skill"}, {"length", 1.5}}}}}});
@@ -246,8 +174,57 @@ TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsO
   EXPECT_FLOAT_EQ(cam_->fieldOfView, 45.0f);
 }
 
+// A camera clip with keyframed curves really moves the camera: within the
+// rig that the command placed at the owner's formation centre, the camera
+// node stands each frame at the clip's pose for the clip's time (linear
+// between position keys, spherical between rotation keys), holds the last
+// key once the clip has run out, and is given back at the stop.
+TEST_F(CameraCommandsTest, ACameraClipsCurvesMoveTheCameraWithinThePlacedRig) {
+  battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
+  battle::KyrelBattleFormation::SetFormationPos(1, 1, -4, 0, -2);
+  battle::KyrelBattleFormation::SetFormationPos(1, 2, -4, 0, 2);
+  json clip = {{"name", "Cam_Pan"},
+               {"length", 1.0},
+               {"wrapMode", 8},
+               {"curves",
+                {{{"path", ""},
+                  {"position", {{{"time", 0}, {"value", {0, 3, -6}}}, {{"time", 1}, {"value", {2, 6, -12}}}}},
+                  {"rotation", {{{"time", 0}, {"value", {10, 0, 0}}}, {{"time", 1}, {"value", {30, 40, 0}}}}}}}}};
+  templates_["Cam_Clip"] = CommandTimeline(
+      "Cam_Clip", 60,
+      {{"Anim", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0}, {"End", 1.5}, {"StartPos", 2}, {"m_kAnimClip", clip}}}});
+  BootBattle();
+  const Vector3 camLocal = cam_->transform()->localPosition();
+  const Quaternion camRot = cam_->transform()->localRotation();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Clip");
+  auto* anim = Cmd<KyrelCmtCameraAnim>(t, "Anim");
+  ASSERT_NE(anim, nullptr);
+  ASSERT_NE(anim->CameraAnimation(), nullptr);
+  const engine::AnimationState* state = anim->CameraAnimation()->GetState("CameraAnim");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->clip->curves.size(), 1u);
+  const Vector3 centre(-4, 0, 0);
+  for (int i = 0; i < 80; ++i) {
+    Frames(1);
+    const float s = std::min(state->time, 1.0f);
+    SCOPED_TRACE("clip time " + std::to_string(s));
+    const Vector3 local = engine::LerpUnclamped(Vector3(0, 3, -6), Vector3(2, 6, -12), s);
+    EXPECT_TRUE(Near(cam_->transform()->localPosition(), local, 1e-4f));
+    EXPECT_TRUE(Near(cam_->transform()->localRotation(),
+                     engine::Slerp(engine::Euler(10, 0, 0), engine::Euler(30, 40, 0), s), 1e-5f));
+    // The rig stands at the formation centre: the clip moves the camera in the world.
+    EXPECT_TRUE(Near(rig_->transform()->position(), centre, 1e-5f));
+    EXPECT_TRUE(Near(cam_->transform()->position(), rig_->transform()->TransformPoint(local), 1e-4f));
+  }
+  EXPECT_GE(state->time, 1.0f);
+  EXPECT_TRUE(Near(cam_->transform()->localPosition(), {2, 6, -12}, 1e-5f));
+  RunOut(t);
+  EXPECT_TRUE(Near(cam_->transform()->localPosition(), camLocal, 1e-4f));
+  EXPECT_TRUE(Near(cam_->transform()->localRotation(), camRot, 1e-5f));
+}
+
 TEST_F(CameraCommandsTest, UnderSkipTheCameraAnimationTouchesNothing) {
-  templates_["Cam_Anim"] = CameraTimeline(
+  templates_["Cam_Anim"] = CommandTimeline(
       "Cam_Anim", 45,
       {{"Anim", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0}, {"End", 1}, {"StartPos", 1},
                  {"m_kAnimClip", {{"name", "Cam_Skill"}, {"length", 1}}}}}});
@@ -276,7 +253,7 @@ TEST_F(CameraCommandsTest, AStopOfACommandThatNeverPlayedRestoresNothing) {
   auto zero = [](const char* type) { return json{{"type", type}, {"Start", 0.5}, {"End", 0.5}}; };
   json rotate = zero("KyrelCmtCameraRotate");
   rotate["m_kRotate"] = {0, 90, 0};
-  templates_["Cam_Zero"] = CameraTimeline(
+  templates_["Cam_Zero"] = CommandTimeline(
       "Cam_Zero", 30,
       {{"Focus", zero("KyrelCmtCameraFocus")}, {"Near", zero("KyrelCmtCameraNearFar")}, {"Turn", rotate},
        {"Follow", zero("KyrelCmtCameraFollow")},
@@ -305,7 +282,7 @@ TEST_F(CameraCommandsTest, AStopOfACommandThatNeverPlayedRestoresNothing) {
 
 TEST_F(CameraCommandsTest, ALoopingRePlayStartsItsPhasesAgain) {
   // Frames 0 to 15 of a section looping 0..20: the focus plays on each pass.
-  templates_["Cam_Loop"] = CameraTimeline(
+  templates_["Cam_Loop"] = CommandTimeline(
       "Cam_Loop", 90,
       {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 0.5}, {"FirstTime", 0.2}, {"ThirdTime", 0.1},
                   {"TargetPos", 1}}}},
@@ -338,7 +315,7 @@ namespace battle_test {
 namespace {
 
 TEST_F(CameraCommandsTest, APauseFreezesTheApproachHandsTheCameraOverAndAStopWhilePausedRestores) {
-  templates_["Cam_Focus"] = CameraTimeline(
+  templates_["Cam_Focus"] = CommandTimeline(
       "Cam_Focus", 100,
       {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 3}, {"FirstTime", 1}, {"ThirdTime", 0.5},
                   {"TargetPos", 1}}}});
@@ -377,7 +354,7 @@ TEST_F(CameraCommandsTest, APauseFreezesTheApproachHandsTheCameraOverAndAStopWhi
 }
 
 TEST_F(CameraCommandsTest, ASecondCameraAnimationTakesTheCameraOverAndTheFirstsStopRestoresNothingMore) {
-  templates_["Cam_Two"] = CameraTimeline(
+  templates_["Cam_Two"] = CommandTimeline(
       "Cam_Two", 60,
       {{"A", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0}, {"End", 1.5}, {"StartPos", 1},
               {"m_kAnimClip", {{"name", "Cam_A"}, {"length", 1}}}}},
@@ -421,7 +398,7 @@ TEST_F(CameraCommandsTest, TheCameraAnimationPlacesTheRigByItsStartPosition) {
     return json{{"type", "KyrelCmtCameraAnim"}, {"Start", start}, {"End", start + 0.5}, {"StartPos", pos}, {"FirstTime", 0.3},
                 {"m_kAnimClip", {{"name", "Cam"}, {"length", 0.5}}}};
   };
-  templates_["Cam_Places"] = CameraTimeline(
+  templates_["Cam_Places"] = CommandTimeline(
       "Cam_Places", 80,
       {{"SelfCenter", anim(0, 2)}, {"TargetCenter", anim(0.5, 3)}, {"NoRotate", anim(1.0, 4)}, {"Self", anim(1.5, 0)}});
   BootBattle();
@@ -451,7 +428,7 @@ TEST_F(CameraCommandsTest, TheCameraAnimationPlacesTheRigByItsStartPosition) {
 }
 
 TEST_F(CameraCommandsTest, ACommandWithoutTheActorItNeedsIsLoggedAndLeavesTheRigAlone) {
-  templates_["Cam_Focus"] = CameraTimeline(
+  templates_["Cam_Focus"] = CommandTimeline(
       "Cam_Focus", 30,
       {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 0.5}, {"TargetPos", 1}}}});
   BootBattle();
@@ -513,7 +490,7 @@ float Zoomed(float t, float fov, float first, float last, float backAt) {
 
 TEST_F(ZoomShakeTest, TheZoomGoesToItsFieldOfViewHoldsAndEasesBackPerScaledSecond) {
   // Span 0 to 2 s (frames 0 to 60): to 30 degrees over 0.5 s, back over 0.5 s.
-  templates_["Cam_Zoom"] = CameraTimeline(
+  templates_["Cam_Zoom"] = CommandTimeline(
       "Cam_Zoom", 75,
       {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 2}, {"Fov", 30},
                  {"FirstMotionDuration", 0.5}, {"LastMotionDuration", 0.5}}}});
@@ -567,7 +544,7 @@ TEST_F(ZoomShakeTest, ThePhaseLengthsPlaceTheZoomAndTheReturnZeroLengthsIncluded
   int n = 0;
   for (const Row& r : rows) {
     const std::string name = "Cam_Zoom" + std::to_string(n++);
-    templates_[name] = CameraTimeline(
+    templates_[name] = CommandTimeline(
         name, 75,
         {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 2}, {"Fov", 40},
                    {"FirstMotionDuration", r.first}, {"LastMotionDuration", r.last}}}});
@@ -602,7 +579,7 @@ TEST_F(ZoomShakeTest, AZoomLeftWithoutAFieldOfViewKeepsTheCamerasOwn) {
   json zoom = {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 1}, {"FirstMotionDuration", 0.2}};
   json unset = zoom;
   unset["Fov"] = nullptr;
-  templates_["Cam_Own"] = CameraTimeline("Cam_Own", 40, {{"Absent", zoom}, {"Null", unset}});
+  templates_["Cam_Own"] = CommandTimeline("Cam_Own", 40, {{"Absent", zoom}, {"Null", unset}});
   BootZoom();
   KyrelCmtTimeLineCtrl* t = Play("Cam_Own");
   ASSERT_NE(t, nullptr);
@@ -628,7 +605,7 @@ TEST_F(ZoomShakeTest, TheShakeFollowsItsSineAndItsDyingAmplitude) {
   int n = 0;
   for (const Row& r : rows) {
     const std::string name = "Cam_Shake" + std::to_string(n++);
-    templates_[name] = CameraTimeline(
+    templates_[name] = CommandTimeline(
         name, 40,
         {{"Shake", {{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 1}, {"ShakeType", r.type},
                     {"Amplitude", r.amplitude}, {"Frequency", r.frequency}, {"Acceleration", r.acceleration}}}});
@@ -669,7 +646,7 @@ TEST_F(ZoomShakeTest, StoppedMidwayOrDestroyedTheZoomAndTheShakesLeaveNothingBeh
     return json{{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 3}, {"ShakeType", type}, {"Amplitude", 0.3},
                 {"Frequency", 1.3}};
   };
-  templates_["Cam_All"] = CameraTimeline(
+  templates_["Cam_All"] = CommandTimeline(
       "Cam_All", 100,
       {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 3}, {"Fov", 35}, {"FirstMotionDuration", 1},
                  {"LastMotionDuration", 1}}},
@@ -710,7 +687,7 @@ TEST_F(ZoomShakeTest, StoppedMidwayOrDestroyedTheZoomAndTheShakesLeaveNothingBeh
 }
 
 TEST_F(ZoomShakeTest, APauseFreezesTheZoomAndTheShakeWhereTheyStandAndTheResumeGoesOnInPhase) {
-  templates_["Cam_Pause"] = CameraTimeline(
+  templates_["Cam_Pause"] = CommandTimeline(
       "Cam_Pause", 100,
       {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 3}, {"Fov", 30}, {"FirstMotionDuration", 1},
                  {"LastMotionDuration", 1}}},

@@ -131,21 +131,30 @@ inline nlohmann::json TraceTimeline(const std::string& name, int length, const s
   return {{"name", name}, {"components", {ctrl}}, {"children", children}};
 }
 
-// A timeline of the given length (frames) whose commands (component
-// entries) stand on children named Cmd0, Cmd1, ... in the controller's list.
-inline nlohmann::json TimelineOf(const std::string& name, int length, const std::vector<nlohmann::json>& cmds,
-                                 nlohmann::json ctrl = nlohmann::json::object()) {
+// A timeline template of authored commands: each {"name", component json},
+// one child object per command, listed in that order.
+inline nlohmann::json CommandTimeline(const std::string& name, int length,
+                                      const std::vector<std::pair<std::string, nlohmann::json>>& cmds,
+                                      nlohmann::json ctrl = nlohmann::json::object()) {
   nlohmann::json children = nlohmann::json::array();
   nlohmann::json list = nlohmann::json::array();
-  for (std::size_t i = 0; i < cmds.size(); ++i) {
-    const std::string child = "Cmd" + std::to_string(i);
-    children.push_back({{"name", child}, {"components", {cmds[i]}}});
-    list.push_back(child);
+  for (const auto& [cmdName, component] : cmds) {
+    children.push_back({{"name", cmdName}, {"components", {component}}});
+    list.push_back(cmdName);
   }
   ctrl["type"] = "KyrelCmtTimeLineCtrl";
   ctrl["Length"] = length;
   ctrl["TimeLines"] = list;
   return {{"name", name}, {"components", {ctrl}}, {"children", children}};
+}
+
+// A timeline of the given length (frames) whose commands (component
+// entries) stand on children named Cmd0, Cmd1, ... in the controller's list.
+inline nlohmann::json TimelineOf(const std::string& name, int length, const std::vector<nlohmann::json>& cmds,
+                                 nlohmann::json ctrl = nlohmann::json::object()) {
+  std::vector<std::pair<std::string, nlohmann::json>> named;
+  for (std::size_t i = 0; i < cmds.size(); ++i) named.emplace_back("Cmd" + std::to_string(i), cmds[i]);
+  return CommandTimeline(name, length, named, std::move(ctrl));
 }
 
 // A command entry of a kind with its span and authored fields.
@@ -198,7 +207,8 @@ class TimelineFixture : public ::testing::Test {
   void Boot() {
     ASSERT_TRUE(test_support::PackTemplates(dir_, templates_));
     assets::AssetBundleModule::Initialize();
-    engine::GameObject::Create("GameManager");
+    // The managers' host lives across scenes, as the client's start-up keeps it.
+    engine::Object::DontDestroyOnLoad(engine::GameObject::Create("GameManager"));
     gm_ = core::AppFacade::Instance().AddManager<core::GameManager>("GameManager");
     Frames(1);
     // The battle preloads its models and timelines before it plays.

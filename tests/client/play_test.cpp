@@ -76,6 +76,13 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       // The dialogue preview's stage: its own play, the player's taps, its "Next" button.
       "[Demo] playing the dialogue preview", "[DemoPreview] dialogue 1001 plays with unit 101",
       "[DemoPreview] again with unit 102, skipped", "[Demo] the dialogue preview is over",
+      // The battle: two formations, the hero's skill timeline from the run to the return.
+      "[Demo] playing the battle", "[DemoBattle] two sides stand in formation: 3 actors",
+      "[DemoBattle] the hero casts Skill_Demo_Battle", "[DemoBattle] the hero runs to the target",
+      "[DemoBattle] the camera swings in on the skill's clip", "[DemoBattle] the hero attacks",
+      "[DemoBattle] the bolt flies to the target", "[DemoBattle] the target is hit",
+      "[DemoBattle] the scene is blacked out", "[DemoBattle] the scene is back",
+      "[DemoBattle] the hero is back in its place", "[DemoBattle] the skill is over", "[Demo] the battle is over",
       "[Demo] in the game"};
   long last = -1;
   for (const std::string& line : trace) {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/animation.h"
+#include "engine/animation_json.h"
 #include "engine/engine.h"
 #include "engine/resets.h"
 #include "engine/template.h"
+#include "engine/transform.h"
 
 namespace {
 
@@ -341,6 +344,113 @@ TEST_F(AnimationTest, SamplingWrapsTheTimeIntoTheClip) {
     clip.wrapMode = r.mode;
     EXPECT_FLOAT_EQ(clip.SampleAnimation(nullptr, r.time), r.posed) << r.time << " in " << r.length;
   }
+}
+
+// A clip with curves for the object itself and a child: positions linear,
+// rotations spherical between keys, the end keys held outside, sampled at
+// keys and between them.
+TEST_F(AnimationTest, CurvesPoseTheNodesAtKeysAndBetween) {
+  AnimationClip clip("Cam", 2.0f);
+  clip.AddPositionKey("", 0.0f, {0, 0, 0});
+  clip.AddPositionKey("", 2.0f, {4, 2, -8});
+  clip.AddPositionKey("", 1.0f, {2, 0, 0});  // put between the others
+  clip.AddRotationKey("", 0.0f, engine::Euler(0, 0, 0));
+  clip.AddRotationKey("", 2.0f, engine::Euler(0, 90, 0));
+  clip.AddPositionKey("Arm/Hand", 0.5f, {1, 1, 1});
+  clip.AddPositionKey("Missing", 0.0f, {9, 9, 9});
+  ASSERT_EQ(clip.curves.size(), 3u);
+  GameObject* go = GameObject::Create("Rig");
+  GameObject* arm = GameObject::Create("Arm");
+  arm->transform()->SetParent(go->transform(), false);
+  GameObject* hand = GameObject::Create("Hand");
+  hand->transform()->SetParent(arm->transform(), false);
+  struct Row {
+    float time;
+    engine::Vector3 pos;
+    float yaw;
+  };
+  const Row rows[] = {{-1.0f, {0, 0, 0}, 0.0f}, {0.0f, {0, 0, 0}, 0.0f},  {0.5f, {1, 0, 0}, 22.5f},
+                      {1.0f, {2, 0, 0}, 45.0f}, {1.5f, {3, 1, -4}, 67.5f}, {2.0f, {4, 2, -8}, 90.0f},
+                      {3.0f, {4, 2, -8}, 90.0f}};
+  for (const Row& r : rows) {
+    clip.Pose(go, r.time);
+    const engine::Transform* t = go->transform();
+    EXPECT_NEAR(glm::length(t->localPosition() - r.pos), 0.0f, 1e-5f) << r.time;
+    EXPECT_TRUE(engine::Approximately(t->localRotation(), engine::Euler(0, r.yaw, 0))) << r.time;
+    EXPECT_NEAR(glm::length(hand->transform()->localPosition() - engine::Vector3(1, 1, 1)), 0.0f, 1e-6f);
+  }
+  // Half way by weight from where it stands.
+  go->transform()->SetLocalPosition({0, 0, 0});
+  clip.Pose(go, 1.0f, 0.5f);
+  EXPECT_NEAR(go->transform()->localPosition().x, 1.0f, 1e-6f);
+  // Sampling wraps the time by the clip's mode first (the default loops).
+  EXPECT_FLOAT_EQ(clip.SampleAnimation(go, 2.5f), 0.5f);
+  EXPECT_NEAR(go->transform()->localPosition().x, 1.0f, 1e-6f);
+}
+
+// A playing clip poses its nodes every frame as its time advances; a
+// paused one holds; a Once clip leaves them at its last frame.
+TEST_F(AnimationTest, APlayingClipMovesItsNodesOnTheFrameClock) {
+  auto clip = std::make_shared<AnimationClip>("Move", 1.0f);
+  clip->wrapMode = WrapMode::Once;
+  clip->AddPositionKey("", 0.0f, {0, 0, 0});
+  clip->AddPositionKey("", 1.0f, {10, 0, 0});
+  Animation* a = Doll({});
+  a->AddClip(clip, "Move");
+  ASSERT_TRUE(a->Play("Move"));
+  const engine::Transform* t = a->transform();
+  Step();
+  EXPECT_NEAR(t->localPosition().x, 1.0f, 1e-5f);
+  Step();
+  Step();
+  EXPECT_NEAR(t->localPosition().x, 3.0f, 1e-5f);
+  a->GetState("Move")->speed = 0.0f;
+  Step();
+  EXPECT_NEAR(t->localPosition().x, 3.0f, 1e-5f);
+  a->GetState("Move")->speed = 1.0f;
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_FALSE(a->IsPlaying("Move"));
+  EXPECT_NEAR(t->localPosition().x, 10.0f, 1e-5f);
+  // Sample poses the playing states where they stand.
+  ASSERT_TRUE(a->Play("Move"));
+  a->GetState("Move")->time = 0.25f;
+  a->Sample();
+  EXPECT_NEAR(t->localPosition().x, 2.5f, 1e-5f);
+}
+
+// Curves as data: Euler or quaternion rotation keys, through a template and
+// back; malformed curves are refused with the key named.
+TEST_F(AnimationTest, CurvesComeFromDataAndGoBack) {
+  auto clip = engine::ClipFromJson(nlohmann::json::parse(R"({"name": "CameraAnim", "length": 1, "wrapMode": 1,
+      "curves": [{"path": "", "position": [{"time": 0, "value": [0, 5, -10]}, {"time": 1, "value": [2, 5, -6]}],
+                  "rotation": [{"time": 0, "value": [30, 0, 0]}, {"time": 1, "value": [0, 0.7071068, 0, 0.7071068]}]}]})"));
+  ASSERT_TRUE(clip);
+  ASSERT_EQ(clip->curves.size(), 1u);
+  EXPECT_EQ(clip->wrapMode, WrapMode::Once);
+  const engine::TransformCurve& c = clip->curves[0];
+  EXPECT_TRUE(engine::Approximately(c.RotationAt(0.0f), engine::Euler(30, 0, 0)));
+  EXPECT_TRUE(engine::Approximately(c.RotationAt(1.0f), engine::Euler(0, 90, 0)));
+  EXPECT_NEAR(c.PositionAt(0.5f).x, 1.0f, 1e-6f);
+  auto again = engine::ClipFromJson(engine::ClipToJson(*clip));
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->curves.size(), 1u);
+  EXPECT_EQ(again->curves[0].position.size(), 2u);
+  EXPECT_TRUE(engine::Approximately(again->curves[0].RotationAt(1.0f), engine::Euler(0, 90, 0)));
+  EXPECT_EQ(engine::ClipFromJson(nlohmann::json::parse(R"({"length": 1})")), nullptr);
+  for (const char* bad : {R"({"name": "a", "curves": {}})", R"({"name": "a", "curves": [{"position": [{"value": [1, 2, 3]}]}]})",
+                          R"({"name": "a", "curves": [{"position": [{"time": 0, "value": [1, 2]}]}]})",
+                          R"({"name": "a", "curves": [{"rotation": [{"time": 0, "value": [0, 0, 0, 0]}]}]})",
+                          R"({"name": "a", "curves": [{"path": 3}]})"}) {
+    EXPECT_THROW(engine::ClipFromJson(nlohmann::json::parse(bad)), std::invalid_argument) << bad;
+  }
+  // Through a template: the clip plays on the instance and moves it.
+  auto tpl = engine::Template::Parse(R"({"name": "Cam", "components": [{"type": "Animation", "clip": "Pan",
+      "clips": [{"name": "Pan", "length": 1, "curves": [{"position": [{"time": 0, "value": [0, 0, 0]},
+                                                                        {"time": 1, "value": [0, 0, 5]}]}]}]}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* go = engine::Object::Instantiate(*tpl);
+  Step();
+  EXPECT_NEAR(go->transform()->localPosition().z, 0.5f, 1e-5f);
 }
 
 }  // namespace

@@ -101,5 +101,6 @@ function DemoPlayer.Start()
   coroutine.start(DemoPlayer.Run)
 end
 
--- The stages, in the order they play.
+-- The stages, in the order they play (each adds itself on load).
 require("Demo/DemoPreview")
+require("Demo/DemoBattle")

@@ -1,7 +1,8 @@
 // The camera commands as timeline templates name them, with their authored
 // fields: Start and End, the phase lengths, the enumerations by number (a
 // number outside an enumeration is refused), vectors as [x, y, z] and the
-// camera animation's clip as {"name", "length", "wrapMode"}.
+// camera animation's clip in the engine's clip form (engine/animation_json.h:
+// name, length, wrap mode and the keyframed curves that move the camera).
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "battle/commands/kyrel_cmt_camera.h"
 #include "battle/commands/kyrel_cmt_camera_scale.h"
 #include "engine/animation.h"
+#include "engine/animation_json.h"
 #include "engine/component_registry.h"
 
 namespace battle {
@@ -55,10 +57,8 @@ engine::Vector3 Vec(const json& v) {
 
 std::shared_ptr<engine::AnimationClip> Clip(const json& c) {
   if (c.is_null()) return nullptr;
-  if (!c.is_object() || !c.contains("name")) throw std::invalid_argument("m_kAnimClip is {\"name\", \"length\"}");
-  auto clip = std::make_shared<engine::AnimationClip>(c.at("name").get<std::string>(), c.value("length", 0.0f));
-  const int wrap = c.value("wrapMode", 0);
-  if (wrap == 1 || wrap == 2 || wrap == 4 || wrap == 8) clip->wrapMode = static_cast<engine::WrapMode>(wrap);
+  auto clip = engine::ClipFromJson(c);
+  if (!clip) throw std::invalid_argument("m_kAnimClip is {\"name\", \"length\", \"curves\"}");
   return clip;
 }
 
@@ -166,9 +166,7 @@ void RegisterCameraCommands() {
         j["FirstTime"] = c.FirstTime;
         j["ThirdTime"] = c.ThirdTime;
         if (c.m_kAnimClip) {
-          j["m_kAnimClip"] = {{"name", c.m_kAnimClip->name()},
-                              {"length", c.m_kAnimClip->length},
-                              {"wrapMode", static_cast<int>(c.m_kAnimClip->wrapMode)}};
+          j["m_kAnimClip"] = engine::ClipToJson(*c.m_kAnimClip);
         } else {
           j["m_kAnimClip"] = nullptr;
         }

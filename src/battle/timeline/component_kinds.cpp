@@ -4,6 +4,7 @@
 
 #include "battle/commands/kyrel_cmt_animation.h"
 #include "battle/commands/kyrel_cmt_audio.h"
+#include "battle/commands/kyrel_cmt_hide.h"
 #include "battle/commands/kyrel_cmt_move.h"
 #include "battle/commands/kyrel_cmt_rotate.h"
 #include "battle/commands/kyrel_cmt_track.h"
@@ -219,6 +220,27 @@ void RegisterTimelineComponents() {
         WriteBase(c, j);
         Take(j, "FirstTime", c.FirstTime);
         Take(j, "ThirdTime", c.ThirdTime);
+      });
+  ComponentRegistry::Register<KyrelCmtHideZorviks>(
+      "KyrelCmtHideZorviks",
+      [](const KyrelCmtHideZorviks& c, json& j) {
+        ReadBase(c, j);
+        j["HideType"] = static_cast<int>(c.HideType);
+      },
+      [](KyrelCmtHideZorviks& c, const json& j) {
+        WriteBase(c, j);
+        // Any type is kept: one the command does not know hides nothing.
+        TakeAnyEnum(j, "HideType", c.HideType);
+      });
+  ComponentRegistry::Register<KyrelCmtHideScene>(
+      "KyrelCmtHideScene",
+      [](const KyrelCmtHideScene& c, json& j) {
+        ReadBase(c, j);
+        j["FadeTime"] = c.FadeTime;
+      },
+      [](KyrelCmtHideScene& c, const json& j) {
+        WriteBase(c, j);
+        Take(j, "FadeTime", c.FadeTime);
       });
   ComponentRegistry::Register<KyrelCmtTrack>(
       "KyrelCmtTrack",

@@ -1,0 +1,203 @@
+-- The demo's battle: in the battle scene it sets up two formations (the
+-- player's side, force 1, on the left; the enemy, force 2, on the right),
+-- spawns their actors from the demo's models and plays the skill timeline
+-- "Skill_Demo_Battle" for the hero against the traveler. The timeline moves
+-- the hero to the target while the camera swings in on the skill's camera
+-- clip, plays the attack, flies a bolt to the target,
+-- blacks the scene out for a stretch (the traveler's side but the traveler
+-- hidden by the battle scripts) and brings the hero back. Every milestone of
+-- the timeline is logged as a "[DemoBattle]" line, in the order they come.
+--
+-- A command added to the timeline may add its milestone with
+-- DemoBattle.AddMilestone(text, test): test() is asked every frame while
+-- the skill plays, and text is logged once, the first frame it is true.
+
+require("Base/SceneFlow")
+require("Demo/DemoTown")
+
+DemoBattle = DemoBattle or {}
+local M = DemoBattle
+
+M.SCENE = 11  -- the battle scene's id with the scheduler
+M.kSkill = "Skill_Demo_Battle"
+-- What the skill's commands spawn: loaded before the skill, whose pooled
+-- copy prepares its commands' pools from them.
+M.kPreload = { "Effect_Demo_Bolt" }
+M.SKILL_ROOT = 1  -- the pool root of timelines (PoolRootType SKILL)
+M.PLAYER = 1
+M.ENEMY = 2
+-- Slot positions of the 2 x 2 grids (slot 1 and 2 the front row).
+M.kSlots = {
+  [M.PLAYER] = { {-3, 0, -1.5}, {-3, 0, 1.5}, {-5, 0, -1.5}, {-5, 0, 1.5} },
+  [M.ENEMY] = { {3, 0, -1.5}, {3, 0, 1.5}, {5, 0, -1.5}, {5, 0, 1.5} },
+}
+-- The actors: model, force, slot; the first is the attacker, the second its target.
+M.kActors = {
+  { model = "Hero", force = M.PLAYER, slot = 1 },
+  { model = "Traveler", force = M.ENEMY, slot = 1 },
+  { model = "Merchant", force = M.ENEMY, slot = 2 },
+}
+
+local function Log(text) Debug.Log("[DemoBattle] " .. text) end
+local function Fail(text) Debug.LogError("[DemoBattle] " .. text) end
+
+local function Active(name)
+  local go = GameObject.Find(name)
+  return go ~= nil and go.activeInHierarchy
+end
+
+-- Whether an effect of that template is out of its pool: pooled copies
+-- stand under the skill and particle roots, named after their template.
+function M.EffectShown(template)
+  for _, root in ipairs({ KyrelBattleEngine.GetSkillRoot(), KyrelBattleEngine.GetPSRoot() }) do
+    local t = root.transform
+    for i = 0, t.childCount - 1 do
+      local go = t:GetChild(i).gameObject
+      if go.activeInHierarchy and string.sub(go.name, 1, #template) == template then return true end
+    end
+  end
+  return false
+end
+
+-- The battle scripts' side of hiding creatures: every actor of the force
+-- (or of the listed slots) sinks or comes back.
+Battle = Battle or {}
+function Battle.ShowZorvik(force, show, ids)
+  local listed = nil
+  if ids then
+    listed = {}
+    for _, id in ipairs(ids) do listed[id] = true end
+  end
+  for _, a in ipairs(M.actors or {}) do
+    if a.ForceID == force and (listed == nil or listed[a.FormationID]) then a:Show(show) end
+  end
+end
+
+-- Milestones of the skill, checked in order every frame while it plays.
+M.milestones = M.milestones or {}
+function M.AddMilestone(text, test)
+  table.insert(M.milestones, { text = text, test = test })
+end
+
+local function SetUpFormations()
+  local F = KyrelBattleFormation
+  F.SetFormationSize(2, 2, 2.5)
+  F.SetPlayerForce(M.PLAYER)
+  F.SetSceneCenter(Vector3.New(0, 0, 0))
+  KyrelBattleEngine.PlayerForce = M.PLAYER
+  for force, slots in pairs(M.kSlots) do
+    for id, p in ipairs(slots) do F.SetFormationPos(force, id, p[1], p[2], p[3]) end
+  end
+end
+
+local function SpawnActors()
+  M.actors = {}
+  for _, a in ipairs(M.kActors) do
+    local p = M.kSlots[a.force][a.slot]
+    -- Each side faces the other.
+    local dirX = a.force == M.PLAYER and 1 or -1
+    local actor = ClientFramework.LuaHelper.GetResManager():LoadPrefabSyncAndCreateActorCtrl(
+      a.slot, a.force, p[1], p[2], p[3], dirX, 0, a.model, 100)
+    if not actor then return false end
+    table.insert(M.actors, actor)
+  end
+  return true
+end
+
+-- The skill's own milestones, in the order the timeline reaches them.
+local function AddSkillMilestones(hero, target)
+  M.AddMilestone("the hero runs to the target", function() return hero:IsPlayingAnim(AnimType.WALK) end)
+  -- The skill's camera clip holds the camera: the module lets it steer.
+  local cameras = ClientFramework.LuaHelper.GetGameManager():GetGameModule("CameraModule")
+  M.AddMilestone("the camera swings in on the skill's clip", function() return not cameras.Enable end)
+  M.AddMilestone("the hero attacks", function() return hero:IsPlayingAnim(AnimType.ATTACK) end)
+  M.AddMilestone("the bolt flies to the target", function() return M.EffectShown("Effect_Demo_Bolt") end)
+  M.AddMilestone("the target is hit", function() return target:IsPlayingAnim(AnimType.HURT) end)
+  M.AddMilestone("the scene is blacked out", function() return not Active("Arena") end)
+  M.AddMilestone("the scene is back", function() return Active("Arena") end)
+  M.AddMilestone("the hero is back in its place", function() return hero:IsPlayingAnim(AnimType.IDLE) end)
+end
+
+-- Plays the skill; onDone(ok) once it has ended.
+local function PlaySkill(onDone)
+  local hero, target = M.actors[1], M.actors[2]
+  M.milestones = {}
+  AddSkillMilestones(hero, target)
+  local tl = KyrelBattleEngine.PlayTimeLine(M.kSkill, hero.gameObject, target.gameObject,
+    PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY)
+  if not tl then
+    Fail("the skill " .. M.kSkill .. " did not start")
+    return onDone(false)
+  end
+  Log("the hero casts " .. M.kSkill)
+  local over = false
+  tl.CompleteCallFunc = function() over = true end
+  local next = 1
+  local function Check()
+    while next <= #M.milestones and M.milestones[next].test() do
+      Log(M.milestones[next].text)
+      next = next + 1
+    end
+  end
+  coroutine.start(function()
+    local frames = 0
+    while not over and frames < 600 do
+      Check()
+      coroutine.step()
+      frames = frames + 1
+    end
+    Check()
+    if not over then
+      Fail("the skill never ended")
+      return onDone(false)
+    end
+    Log("the skill is over")
+    if next <= #M.milestones then
+      Fail("the skill ended before: " .. M.milestones[next].text)
+      return onDone(false)
+    end
+    onDone(true)
+  end)
+end
+
+-- The battle: the scene, the formations, the actors, the preloaded skill,
+-- then the skill; onDone(ok) when it is over.
+function M.Run(onDone)
+  SceneFlow.Declare()
+  local s = ClientFramework.SceneSchedulerNative
+  s.AddScene(M.SCENE, "Scenes_Battle")
+  s.SetMainScene(M.SCENE, "Scenes_Battle")
+  SceneFlow.Goto(M.SCENE, function()
+    coroutine.start(function()
+      if not KyrelBattleEngine.GetBattleCameraRoot() then
+        Fail("the battle scene has no camera rig")
+        return onDone(false)
+      end
+      -- The scene's black camera, which the skill's blackout turns on.
+      local gm = ClientFramework.LuaHelper.GetGameManager()
+      gm:GetGameModule("CameraModule"):CreateBlackCamera()
+      SetUpFormations()
+      if not SpawnActors() then
+        Fail("the actors could not be spawned")
+        return onDone(false)
+      end
+      Log("two sides stand in formation: " .. #M.actors .. " actors")
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      local waiting = #M.kPreload
+      for _, name in ipairs(M.kPreload) do
+        rm:LoadPrefabAsync(name, function() waiting = waiting - 1 end)
+      end
+      local ready = false
+      if DemoTown.WaitFor(function() return waiting == 0 end, 10) then
+        rm:LoadPrefabAsyncAndCreatePool(M.kSkill, function(pool) ready = pool ~= nil end, M.SKILL_ROOT, false)
+      end
+      if not DemoTown.WaitFor(function() return ready end, 10) then
+        Fail("the skill " .. M.kSkill .. " never loaded")
+        return onDone(false)
+      end
+      PlaySkill(onDone)
+    end)
+  end)
+end
+
+DemoPlayer.AddStage("the battle", M.Run)

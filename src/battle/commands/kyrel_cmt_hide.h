@@ -1,0 +1,98 @@
+#pragma once
+// Timeline commands that clear the stage for their span:
+//  - KyrelCmtHideZorviks hides creatures (a side, a side but one actor, the
+//    target's row or column, or one actor) and shows them again at its stop.
+//    Single actors are sunk and raised through KyrelActorCtrl::Show; sides,
+//    rows and columns are left to the battle scripts' Battle.ShowZorvik.
+//  - KyrelCmtHideScene blacks out the battle scene behind the actors: the
+//    camera module's black camera goes on, the black plane under the main
+//    camera fades in to fully opaque, and then the active scene's root
+//    objects are switched off; the stop (or a battle pause) undoes all
+//    three.
+//
+// Hide-scene commands share one hold of the scene: while several overlap
+// (in one timeline or in two), the scene comes back only when the last of
+// them lets go, and the roots switched off by any of them are switched on
+// again together then. The plane shows the most opaque of the holders'
+// fades.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "battle/timeline/kyrel_cmt_base.h"
+#include "engine/material.h"
+#include "engine/object.h"
+
+namespace engine {
+class MeshRenderer;
+}
+
+namespace camera {
+class CameraModule;
+}
+
+namespace battle {
+
+class KyrelCmtHideZorviks : public KyrelCmtBase {
+ public:
+  enum class HideZorvikType : std::int32_t {
+    SELF_OTHER = 0,
+    TARGET_FORCE = 1,
+    BOTH = 2,
+    TARGET_OTHER = 3,
+    SELF = 4,
+    TARGET = 5,
+    TARGET_OTHER_ROW = 6,
+    TARGET_OTHER_COL = 7,
+  };
+
+  HideZorvikType HideType = HideZorvikType::SELF_OTHER;
+
+  void Play() override;
+  void Stop(bool immediate) override;
+  void OnPause(bool pause) override;
+
+ private:
+  // A skipped camera animation leaves the owner's side on stage.
+  bool Gated() const;
+  void ApplyHide(bool hide);
+};
+
+class KyrelCmtHideScene : public KyrelCmtBase {
+ public:
+  static constexpr const char* kPlanePath = "BlackCamera/Screen_Black/Plane001";
+  static constexpr const char* kTintColor = "_TintColor";
+
+  // Seconds over which the black plane fades in.
+  float FadeTime = 0.0f;
+
+  void Init(KyrelCmtTimeLineCtrl* ctrl) override;
+  void Play() override;
+  void Stop(bool immediate) override;
+  void OnPause(bool pause) override;
+  void Update() override;
+  void OnDestroy() override;
+
+  float ElapsedTime() const { return m_fElapsedTime; }
+  // The plane's alpha this command asks for (0 while it holds nothing).
+  float Alpha() const { return m_fAlpha; }
+  bool Holds() const { return m_bHolding; }
+  // How many hide-scene commands hold the scene hidden now.
+  static int HolderCount();
+
+ private:
+  void SetSceneHidden(bool hide);
+  // Writes the most opaque of the holders' alphas to the plane.
+  void ApplyPlaneAlpha();
+  void SetPlaneAlpha(float alpha);
+
+  std::weak_ptr<camera::CameraModule> CamModule;
+  float m_fElapsedTime = 0.0f;
+  engine::MaterialPropertyBlock PlaneBlock;
+  engine::Ref<engine::MeshRenderer> PlaneRenderer;
+  bool RootsHidden = false;
+  bool m_bHolding = false;
+  float m_fAlpha = 0.0f;
+};
+
+}  // namespace battle

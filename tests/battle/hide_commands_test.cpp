@@ -1,0 +1,318 @@
+// The hide-creatures and hide-scene commands on the client's path: packed
+// timeline templates played by KyrelBattleEngine::PlayTimeLine in a battle
+// scene whose camera carries the black camera and its plane
+// ("BlackCamera/Screen_Black/Plane001"), with a real script state whose
+// Battle.ShowZorvik hides and shows the actors of a side. The faults mended:
+// the plane ends its fade fully opaque, and of two overlapping hide-scene
+// commands the scene comes back only when the last one stops.
+#include "battle/commands/kyrel_cmt_hide.h"
+
+#include "battle/actors/kyrel_battle_formation.h"
+#include "battle_scene_fixture.h"
+#include "camera/sub_camera.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "lua/state.h"
+
+namespace battle_test {
+namespace {
+
+using battle::KyrelBattleFormation;
+using battle::KyrelCmtHideScene;
+using engine::GameObject;
+using nlohmann::json;
+
+// The scripts' side of the battle: every call is noted ("<force> hide|show
+// [ids]") and the actors of that side are sunk or raised.
+const char* kBattleScript = R"(
+Battle = Battle or {}
+calls = {}
+function Battle.ShowZorvik(force, show, ids)
+  local s = tostring(force) .. (show and " show" or " hide")
+  if ids then s = s .. " " .. table.concat(ids, ",") end
+  calls[#calls + 1] = s
+  for _, name in ipairs({"Bear", "Wolf"}) do
+    local a = GameObject.Find(name):GetComponent("KyrelActorCtrl")
+    if a.ForceID == force then a:Show(show) end
+  end
+end
+function Main() end
+)";
+
+class HideCommandsTest : public BattleSceneTimelineFixture {
+ protected:
+  // The battle scene with the black plane under the camera and scenery
+  // roots beside it: "Arena" and "Props" (active), "Ruins" (already
+  // inactive), "Editor" (hidden and not saved: 61) and "Marker" (only
+  // hidden in the hierarchy: 1).
+  void BootScene(bool withPlane = true) {
+    BootBattle([&](json& tree) {
+      if (withPlane) AddBlackPlane(tree);
+    });
+    for (const char* n : {"Arena", "Props", "Ruins", "Editor", "Marker"}) scenery_[n] = GameObject::Create(n);
+    scenery_["Ruins"]->SetActive(false);
+    scenery_["Editor"]->SetHideFlags(engine::HideFlags::HideAndDontSave);
+    scenery_["Marker"]->SetHideFlags(engine::HideFlags::HideInHierarchy);
+    if (withPlane) {
+      plane_ = GameObject::Find("BattleCamera/CameraNode/Camera/BlackCamera/Screen_Black/Plane001")
+                   ->GetComponent<engine::MeshRenderer>();
+      engine::MaterialPropertyBlock tint;
+      tint.SetVector(KyrelCmtHideScene::kTintColor, {0.1f, 0.2f, 0.3f, 0.0f});
+      plane_->SetPropertyBlock(tint);
+    }
+    Module().CreateBlackCamera();
+    ASSERT_NE(Module().BlackCamera(), nullptr);
+  }
+  void StartScripts() {
+    files_["Main.lua"] = kBattleScript;
+    test_support::ServeScripts(files_);
+    auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
+    ASSERT_TRUE(lm->InitStart());
+  }
+  // The script calls so far, one string each.
+  std::vector<std::string> Calls() {
+    lua::State& s = *script::LuaManager::Find()->state();
+    std::vector<std::string> out;
+    lua::LuaTable t = s.GetGlobal("calls").AsTable();
+    for (std::size_t i = 1; i <= t.Length(); ++i) out.push_back(t.Get<std::string>(static_cast<int>(i)));
+    EXPECT_TRUE(s.DoString("calls = {}", "reset"));
+    return out;
+  }
+
+  engine::Vector4 Tint() const {
+    engine::MaterialPropertyBlock b;
+    plane_->GetPropertyBlock(b);
+    return b.GetVector(KyrelCmtHideScene::kTintColor);
+  }
+  bool Black() { return Module().BlackCamera()->IsShown(); }
+  // Which scenery roots are on, by name, in a fixed order.
+  std::string On() const {
+    std::string out;
+    for (const auto& [n, go] : scenery_) out += go->activeSelf() ? n + " " : "";
+    return out;
+  }
+  static json HideScene(float start, float end, float fade) {
+    return {{"type", "KyrelCmtHideScene"}, {"Start", start}, {"End", end}, {"FadeTime", fade}};
+  }
+
+  std::map<std::string, GameObject*> scenery_;
+  engine::MeshRenderer* plane_ = nullptr;
+  std::map<std::string, std::string> files_;
+};
+
+TEST_F(HideCommandsTest, TheSceneFadesToFullBlackItsActiveRootsGoOffAndAllComesBackAtTheStop) {
+  templates_["Hide_Fade"] = CommandTimeline("Hide_Fade", 60, {{"Hide", HideScene(0, 1.5, 0.5)}});
+  BootScene();
+  const std::string all = "Arena Editor Marker Props ";
+  ASSERT_EQ(On(), all);
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Fade");
+  auto* hide = Cmd<KyrelCmtHideScene>(t, "Hide");
+  ASSERT_NE(hide, nullptr);
+  EXPECT_TRUE(Black());
+  EXPECT_FLOAT_EQ(Tint().w, 0.0f);
+  // The fade: about 1/30 more a frame at 60 frames a second, below 1 throughout.
+  Frames(1);
+  EXPECT_NEAR(Tint().w, 0.0f, 1e-6f);
+  Frames(1);
+  EXPECT_NEAR(Tint().w, 1.0f / 30.0f, 1e-4f);
+  Frames(28);
+  EXPECT_NEAR(Tint().w, 29.0f / 30.0f, 1e-3f);
+  EXPECT_EQ(On(), all);
+  // The first frame after the fade (the 31st, or the 32nd as the frame
+  // times round): a fully black plane (its colour kept) and the active
+  // roots off; the already inactive, the hidden-and-unsaved roots, the
+  // camera's rig and the battle's own roots stay as they are.
+  for (int i = 0; i < 2 && On() == all; ++i) {
+    Frames(1);
+    if (On() == all) {
+      EXPECT_LT(Tint().w, 1.0f);
+    }
+  }
+  EXPECT_EQ(Tint(), engine::Vector4(0.1f, 0.2f, 0.3f, 1.0f));
+  EXPECT_EQ(On(), "Editor ");
+  EXPECT_TRUE(GameObject::Find("BattleCamera"));
+  EXPECT_TRUE(KyrelBattleEngine::GetSkillRoot()->activeInHierarchy());
+  EXPECT_TRUE(bear_->gameObject()->activeInHierarchy());
+  EXPECT_EQ(KyrelCmtHideScene::HolderCount(), 1);
+  Frames(10);
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
+  RunOut(t);
+  EXPECT_FALSE(Black());
+  EXPECT_EQ(Tint(), engine::Vector4(0.1f, 0.2f, 0.3f, 0.0f));
+  EXPECT_EQ(On(), all);
+  EXPECT_FALSE(scenery_["Ruins"]->activeSelf());
+  EXPECT_EQ(KyrelCmtHideScene::HolderCount(), 0);
+}
+
+TEST_F(HideCommandsTest, WithoutAFadeTheRootsGoOffInTheFirstPlayingFrameAndAPauseBringsTheSceneBack) {
+  templates_["Hide_Now"] = CommandTimeline("Hide_Now", 60, {{"Hide", HideScene(0, 1.5, 0)}});
+  BootScene();
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Now");
+  Frames(1);
+  EXPECT_EQ(On(), "Editor ");
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
+  // A pause shows the scene; a second pause changes nothing.
+  KyrelBattleEngine::Pause(true);
+  EXPECT_EQ(On(), "Arena Editor Marker Props ");
+  EXPECT_FALSE(Black());
+  EXPECT_FLOAT_EQ(Tint().w, 0.0f);
+  KyrelBattleEngine::Pause(true);
+  Frames(3);
+  EXPECT_EQ(On(), "Arena Editor Marker Props ");
+  // The resume hides it again at once, without a new fade.
+  KyrelBattleEngine::Pause(false);
+  EXPECT_TRUE(Black());
+  Frames(1);
+  EXPECT_EQ(On(), "Editor ");
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
+  RunOut(t);
+  EXPECT_EQ(On(), "Arena Editor Marker Props ");
+}
+
+TEST_F(HideCommandsTest, OfTwoOverlappingHideScenesTheSceneComesBackOnlyWhenTheLastStops) {
+  // A from 0 to 1 s with a fade, B from 0.5 to 1.5 s without; and a second
+  // timeline's command over the same stretch as B.
+  templates_["Hide_Two"] =
+      CommandTimeline("Hide_Two", 60, {{"A", HideScene(0, 1.0, 0.2)}, {"B", HideScene(0.5, 1.5, 0)}});
+  templates_["Hide_Other"] = CommandTimeline("Hide_Other", 40, {{"C", HideScene(0.4, 1.2, 0)}});
+  BootScene();
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Two");
+  auto* a = Cmd<KyrelCmtHideScene>(t, "A");
+  auto* b = Cmd<KyrelCmtHideScene>(t, "B");
+  KyrelCmtTimeLineCtrl* other = Play("Hide_Other");
+  auto* c = Cmd<KyrelCmtHideScene>(other, "C");
+  Until(b, 0.1f);
+  ASSERT_TRUE(b->IsPlaying());
+  EXPECT_EQ(KyrelCmtHideScene::HolderCount(), 3);
+  // B's start leaves the plane as black as A made it.
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
+  EXPECT_EQ(On(), "Editor ");
+  for (int i = 0; i < 200 && a->IsPlaying(); ++i) Frames(1);
+  // A has stopped: the others still black the scene out.
+  EXPECT_FALSE(a->Holds());
+  EXPECT_TRUE(Black());
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
+  EXPECT_EQ(On(), "Editor ");
+  RunOut(other);
+  EXPECT_FALSE(c->Holds());
+  EXPECT_TRUE(Black());
+  EXPECT_EQ(On(), "Editor ");
+  RunOut(t);
+  EXPECT_FALSE(Black());
+  EXPECT_FLOAT_EQ(Tint().w, 0.0f);
+  EXPECT_EQ(On(), "Arena Editor Marker Props ");
+  EXPECT_EQ(KyrelCmtHideScene::HolderCount(), 0);
+}
+
+TEST_F(HideCommandsTest, WithoutThePlaneTheErrorIsLoggedAndTheRootsStillGoOffAndComeBack) {
+  templates_["Hide_NoPlane"] = CommandTimeline(
+      "Hide_NoPlane", 40, {{"Short", HideScene(0.5, 0.51f, 0)}, {"Hide", HideScene(0, 1.0, 0.1f)}});
+  BootScene(/*withPlane=*/false);
+  KyrelCmtTimeLineCtrl* t = Play("Hide_NoPlane");
+  EXPECT_TRUE(log_.Contains("KyrelCmtHideScene can't find Plane001."));
+  Frames(12);
+  EXPECT_EQ(On(), "Editor ");
+  // The span shorter than a frame never plays; its stop at its end frame
+  // leaves the other command's hold alone.
+  Frames(20);
+  EXPECT_TRUE(Black());
+  EXPECT_EQ(On(), "Editor ");
+  RunOut(t);
+  EXPECT_FALSE(Black());
+  EXPECT_EQ(On(), "Arena Editor Marker Props ");
+}
+
+// ---- hide creatures ------------------------------------------------------------
+
+class HideCreaturesTest : public HideCommandsTest {
+ protected:
+  void SetUp() override {
+    HideCommandsTest::SetUp();
+    // Bear (force 1, slot 1) hits Wolf (force 2), on the second row of a 2 x 2 grid.
+    KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
+  }
+  void Boot2() {
+    BootScene();
+    StartScripts();
+    wolf_->FormationID = 3;
+  }
+  bool Down(const KyrelActorCtrl* a) const { return !a->IsShow(); }
+};
+
+TEST_F(HideCreaturesTest, EveryHideTypeHidesWhatItNamesAndShowsItAgainAtTheStop) {
+  struct Row {
+    int type;
+    std::vector<std::string> hideCalls;
+    bool bearDown, wolfDown;  // while the command plays
+    std::vector<std::string> showCalls;
+  };
+  const std::vector<Row> rows = {
+      {0, {"1 hide"}, false, false, {"1 show"}},                    // SELF_OTHER
+      {1, {"2 hide"}, false, true, {"2 show"}},                     // TARGET_FORCE
+      {2, {"1 hide", "2 hide"}, false, true, {"1 show", "2 show"}},  // BOTH
+      {3, {"2 hide"}, false, false, {"2 show"}},                    // TARGET_OTHER
+      {4, {}, true, false, {}},                                     // SELF
+      {5, {}, false, true, {}},                                     // TARGET
+      {6, {"2 hide 3,4"}, false, true, {"2 show"}},                 // TARGET_OTHER_ROW
+      {7, {"2 hide 1,3"}, false, true, {"2 show"}},                 // TARGET_OTHER_COL
+      {9, {}, false, false, {}},                                    // no such type
+  };
+  for (const Row& r : rows) {
+    templates_["Hide_" + std::to_string(r.type)] = CommandTimeline(
+        "Hide_" + std::to_string(r.type), 20,
+        {{"Hide", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 0.5}, {"HideType", r.type}}}});
+  }
+  Boot2();
+  for (const Row& r : rows) {
+    SCOPED_TRACE("HideType " + std::to_string(r.type));
+    KyrelCmtTimeLineCtrl* t = Play("Hide_" + std::to_string(r.type));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Calls(), r.hideCalls);
+    EXPECT_EQ(Down(bear_), r.bearDown);
+    EXPECT_EQ(Down(wolf_), r.wolfDown);
+    RunOut(t);
+    EXPECT_EQ(Calls(), r.showCalls);
+    EXPECT_FALSE(Down(bear_));
+    EXPECT_FALSE(Down(wolf_));
+  }
+}
+
+TEST_F(HideCreaturesTest, ASkippedCameraLeavesTheOwnersSideButNotASingleActor) {
+  templates_["Hide_Side"] = CommandTimeline(
+      "Hide_Side", 20, {{"Hide", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 0.5}, {"HideType", 0}}}});
+  templates_["Hide_Self"] = CommandTimeline(
+      "Hide_Self", 20, {{"Hide", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 0.5}, {"HideType", 4}}}});
+  Boot2();
+  auto skip = [&](const std::string& name) {
+    return KyrelBattleEngine::PlayTimeLine(name, bear_->gameObject(), wolf_->gameObject(),
+                                           PlayTimeLineMode::DEFAULT_MODE, false, CameraAnimMode::SKIP);
+  };
+  KyrelCmtTimeLineCtrl* t = skip("Hide_Side");
+  EXPECT_FALSE(Cmd<battle::KyrelCmtHideZorviks>(t, "Hide")->IsPlaying());
+  RunOut(t);
+  EXPECT_TRUE(Calls().empty());
+  t = skip("Hide_Self");
+  EXPECT_TRUE(Down(bear_));
+  RunOut(t);
+  EXPECT_FALSE(Down(bear_));
+}
+
+TEST_F(HideCreaturesTest, APauseBringsTheCreaturesBackAndTheResumeHidesThemAgain) {
+  templates_["Hide_Target"] = CommandTimeline(
+      "Hide_Target", 40, {{"Hide", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 1}}}});
+  Boot2();
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Target");
+  EXPECT_EQ(Calls(), std::vector<std::string>{"2 hide"});
+  KyrelBattleEngine::Pause(true);
+  EXPECT_FALSE(Down(wolf_));
+  KyrelBattleEngine::Pause(true);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"2 show"});
+  KyrelBattleEngine::Pause(false);
+  EXPECT_TRUE(Down(wolf_));
+  EXPECT_EQ(Calls(), std::vector<std::string>{"2 hide"});
+  RunOut(t);
+  EXPECT_FALSE(Down(wolf_));
+}
+
+}  // namespace
+}  // namespace battle_test
