@@ -18,7 +18,9 @@
 # tap picks one of them. After a level-up the demo plays its battle: in the
 # battle scene two formations stand, and the hero's skill timeline runs him
 # to the traveler, plays the attack, flies a bolt to the target, blacks the
-# scene out for a stretch and brings him back. The client stops by
+# scene out for a stretch and brings him back.
+# Then the adventure level: the own player walks by joystick into a range
+# and a dialogue is typed out word by word. The client stops by
 # itself (status 0) once in the game; the last line says which stage the
 # run reached.
 # Arguments given are passed to the client instead of the default frame
@@ -89,6 +91,9 @@ stages=(
   "the battle's skill|\[DemoBattle\] the hero casts"
   "the battle's blackout|\[DemoBattle\] the scene is blacked out"
   "the battle's end|\[DemoBattle\] the skill is over"
+  "the adventure level|\[DemoAdventure\] the adventure level is up"
+  "the joystick walk into the level's range|\[DemoAdventure\] the own player entered the range"
+  "the level's dialogue|\[DemoAdventure\] the dialogue is over"
   "the game|\[Demo\] in the game"
 )
 reached="nothing"

@@ -104,3 +104,4 @@ end
 -- The stages, in the order they play (each adds itself on load).
 require("Demo/DemoPreview")
 require("Demo/DemoBattle")
+require("Demo/DemoAdventure")

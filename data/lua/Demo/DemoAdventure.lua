@@ -1,0 +1,118 @@
+-- The demo's adventure level, played as a stage of the demo: the scene
+-- scheduler enters the demo level, the own player comes in at the level's
+-- birth place with the camera beside it, walks right by joystick into the
+-- range in front of the gate, and on the range's report a short dialogue
+-- plays through the story layer, each line typed word by word before the
+-- player taps on. Every step logs a "[DemoAdventure]" line.
+
+DemoAdventure = DemoAdventure or {}
+local M = DemoAdventure
+
+M.SCENE_ID = 4
+M.kScene = "Scenes_Adventure"
+M.kDialogue = 1005
+M.kBorn = { -20, 0, 0 }
+M.kRange = "Range_Gate"
+
+local function V(t) return Vector3.New(t[1], t[2], t[3]) end
+
+-- Waits (inside a coroutine) until fn() holds; false after `limit` seconds.
+local function WaitFor(fn, limit)
+  local waited = 0
+  while not fn() do
+    if waited >= limit then return false end
+    coroutine.wait(0.1)
+    waited = waited + 0.1
+  end
+  return true
+end
+
+local function Mgr()
+  return ClientFramework.LuaHelper.GetDialogueMgr()
+end
+
+-- A line typed word by word on a drama text of its own; true once the
+-- typewriter reports the whole line shown.
+local function TypeLine(text)
+  local go = GameObject.New("DemoAdventureLine")
+  go:AddComponent("InlinePicText")
+  local drama = go:AddComponent("DramaWordPlay")
+  local done = false
+  drama.CallFinishedTime = 0.2
+  drama.onPlayFinishedLua = function() done = true end
+  drama:PlayDrama(text, 20)
+  local ok = WaitFor(function() return done end, 10)
+  GameObject.Destroy(go)
+  return ok
+end
+
+-- The dialogue of the range: each line typed, then a tap on; true once the
+-- stage has closed.
+local function PlayDialogue()
+  GL_DialogueCtrl.shown = {}
+  Mgr():PlayStage(M.kDialogue)
+  local read = 0
+  for _ = 1, 10 do
+    if Mgr().StageId == 0 then break end
+    if not WaitFor(function() return #GL_DialogueCtrl.shown > read or Mgr().StageId == 0 end, 5) then return false end
+    if #GL_DialogueCtrl.shown > read then
+      read = read + 1
+      local line = GL_DialogueCtrl.shown[read]
+      if not TypeLine(line) then return false end
+      Debug.Log("[DemoAdventure] the line \"" .. line .. "\" is typed out")
+      GL_DialogueCtrl.Next()
+    end
+  end
+  return Mgr().StageId == 0 and read > 0
+end
+
+-- Plays the level; onDone(ok) when it is over.
+function M.Run(onDone)
+  SceneFlow.Declare()
+  local s = ClientFramework.SceneSchedulerNative
+  if not M.declared then
+    M.declared = true
+    s.AddScene(M.SCENE_ID, M.kScene)
+    s.SetMainScene(M.SCENE_ID, M.kScene)
+  end
+  SceneFlow.Goto(M.SCENE_ID, function()
+    coroutine.start(function()
+      local root = GameObject.Find("AdventureLevel")
+      local level = root and root:GetComponent("AdventureLevelCtrl")
+      if not level then
+        Debug.LogError("[DemoAdventure] the level has no controller")
+        return onDone(false)
+      end
+      Debug.Log("[DemoAdventure] the adventure level is up")
+      local entered = nil
+      level:SetEventRangeFunc(function(go) if not entered then entered = go.name end end, nil, nil)
+      level:InitLevel()
+      level:ResetCameraPos(V(M.kBorn))
+      level:CreateOwnPlayer("Hero", 100, 1, "DemoHero", V(M.kBorn), 0, false, false)
+      if not WaitFor(function() return level.PlayerModelObj ~= nil end, 5) then
+        Debug.LogError("[DemoAdventure] the own player's model never came")
+        return onDone(false)
+      end
+      Debug.Log("[DemoAdventure] the own player stands at the level's start")
+      if M.OnPlayerReady then M.OnPlayerReady(level) end
+      JoystickAxes.SetAxis("Horizontal", 1)
+      Debug.Log("[DemoAdventure] the joystick walks the own player right")
+      local came = WaitFor(function() return entered ~= nil end, 20)
+      JoystickAxes.Reset()
+      if not came then
+        Debug.LogError("[DemoAdventure] the own player never reached the range")
+        return onDone(false)
+      end
+      Debug.Log("[DemoAdventure] the own player entered the range " .. entered)
+      if not PlayDialogue() then
+        Debug.LogError("[DemoAdventure] the dialogue did not play through")
+        return onDone(false)
+      end
+      Debug.Log("[DemoAdventure] the dialogue is over")
+      level:ResetAll()
+      onDone(true)
+    end)
+  end)
+end
+
+if DemoPlayer and DemoPlayer.AddStage then DemoPlayer.AddStage("the adventure level", M.Run) end
