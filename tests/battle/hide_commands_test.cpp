@@ -222,6 +222,19 @@ TEST_F(HideCommandsTest, WithoutThePlaneTheErrorIsLoggedAndTheRootsStillGoOffAnd
   EXPECT_EQ(On(), "Arena Editor Marker Props ");
 }
 
+TEST_F(HideCommandsTest, ATimelineDestroyedWhileItBlacksTheSceneOutLetsGoOfIt) {
+  templates_["Hide_Gone"] = CommandTimeline("Hide_Gone", 60, {{"Hide", HideScene(0, 1.5, 0)}});
+  BootScene();
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Gone");
+  Frames(1);
+  ASSERT_EQ(On(), "Editor ");
+  engine::Object::DestroyImmediate(t->gameObject());
+  EXPECT_EQ(KyrelCmtHideScene::HolderCount(), 0);
+  EXPECT_FALSE(Black());
+  EXPECT_FLOAT_EQ(Tint().w, 0.0f);
+  EXPECT_EQ(On(), "Arena Editor Marker Props ");
+}
+
 // ---- hide creatures ------------------------------------------------------------
 
 class HideCreaturesTest : public HideCommandsTest {
