@@ -1,8 +1,10 @@
 #include "audio/battle_layer.h"
 
+#include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "core/facade.h"
 #include "core/names.h"
+#include "engine/gameobject.h"
 
 namespace audio {
 
@@ -28,6 +30,17 @@ class Layer final : public battle::IAudioLayer {
   std::uint64_t PlayIdOf(const engine::AudioSource* source) override {
     AudioManager* m = Manager();
     return m ? m->PlayIdOf(source) : 0;
+  }
+  engine::Component* FindVoiceCtrl(engine::GameObject* go) override {
+    return go ? go->GetComponent<AudioCtrl>() : nullptr;
+  }
+  void InitVoices(engine::Component* holder) override {
+    if (auto* c = dynamic_cast<AudioCtrl*>(holder)) c->InitAudio();
+  }
+  engine::AudioSource* PlayVoice(engine::Component* holder, battle::VoiceType type, const engine::Vector3& position,
+                                 bool loop, const battle::VolumeCtrl* volumeCtrl, bool quiet) override {
+    auto* c = dynamic_cast<AudioCtrl*>(holder);
+    return c ? c->Play(type, position, loop, volumeCtrl, quiet) : nullptr;
   }
 };
 

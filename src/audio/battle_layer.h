@@ -1,7 +1,8 @@
 #pragma once
 // What the battle layer asks of the audio layer (battle::IAudioLayer): the
 // timelines' lowering of the music and their skill sounds, through the
-// manager registered as "AudioMgr".
+// manager registered as "AudioMgr", and the actors' voices through the
+// models' voice-clip holders (AudioCtrl).
 #include "battle/upper_layers.h"
 
 namespace audio {

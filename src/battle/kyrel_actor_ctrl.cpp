@@ -1,9 +1,11 @@
 #include "battle/kyrel_actor_ctrl.h"
 
 #include "battle/kyrel_battle_engine.h"
+#include "battle/upper_layers.h"
 #include "engine/debug.h"
 #include "engine/gameobject.h"
 #include "engine/material.h"
+#include "engine/random.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "script/util.h"
@@ -64,6 +66,14 @@ void KyrelActorCtrl::Initialize(int formationId, int forceId) {
   m_vBasePos = transform()->position();
   m_bDie = false;
   GetRoot(RootType::BODY);
+  // The voice holder is looked for until found, and filed once.
+  if (!m_kAudioCtrl) {
+    IAudioLayer* audio = GetUpperLayers().audio;
+    if (engine::Component* holder = audio ? audio->FindVoiceCtrl(gameObject()) : nullptr) {
+      m_kAudioCtrl = engine::Ref<engine::Component>(holder);
+      audio->InitVoices(holder);
+    }
+  }
 }
 
 engine::GameObject* KyrelActorCtrl::GetRoot(RootType type) {
@@ -213,15 +223,31 @@ void KyrelActorCtrl::PerspectiveMode() {
 engine::AudioSource* KyrelActorCtrl::PlayVoice(VoiceType type) {
   return PlayVoice(type, engine::Vector3(0.0f), false, nullptr);
 }
-engine::AudioSource* KyrelActorCtrl::PlayVoice(VoiceType, const engine::Vector3&, bool, const VolumeCtrl*) {
-  return nullptr;
+engine::AudioSource* KyrelActorCtrl::PlayVoice(VoiceType type, const engine::Vector3& position, bool loop,
+                                               const VolumeCtrl* volumeCtrl) {
+  return PlayOwnVoice(type, position, loop, volumeCtrl, false);
 }
 engine::AudioSource* KyrelActorCtrl::RandomPlayVoice(VoiceType first, VoiceType second) {
   return RandomPlayVoice(first, second, engine::Vector3(0.0f), false, nullptr);
 }
-engine::AudioSource* KyrelActorCtrl::RandomPlayVoice(VoiceType, VoiceType, const engine::Vector3&, bool,
-                                                     const VolumeCtrl*) {
-  return nullptr;
+engine::AudioSource* KyrelActorCtrl::RandomPlayVoice(VoiceType first, VoiceType second,
+                                                     const engine::Vector3& position, bool loop,
+                                                     const VolumeCtrl* volumeCtrl) {
+  if (!m_kAudioCtrl) return nullptr;
+  const bool firstFirst = engine::Random::Range(0, 2) == 0;
+  const VoiceType preferred = firstFirst ? first : second;
+  const VoiceType fallback = firstFirst ? second : first;
+  // Quietly: a kind the model lacks is not an error on this road.
+  if (engine::AudioSource* s = PlayOwnVoice(preferred, position, loop, volumeCtrl, true)) return s;
+  return PlayOwnVoice(fallback, position, loop, volumeCtrl, true);
+}
+
+engine::AudioSource* KyrelActorCtrl::PlayOwnVoice(VoiceType type, const engine::Vector3& position, bool loop,
+                                                  const VolumeCtrl* volumeCtrl, bool quiet) {
+  engine::Component* holder = m_kAudioCtrl.get();
+  IAudioLayer* audio = GetUpperLayers().audio;
+  if (!holder || !audio) return nullptr;
+  return audio->PlayVoice(holder, type, position, loop, volumeCtrl, quiet);
 }
 
 bool KyrelActorCtrl::OnUpdate(float deltaTime) {

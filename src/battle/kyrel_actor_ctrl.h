@@ -5,48 +5,29 @@
 // RootType (each looked up once, misses included), plays effects at them,
 // hides and shows itself, switches its toon materials between orthographic
 // and perspective drawing, and runs the hurt and death sequences on its own
-// timers. Spawned and initialised by the resource manager's actor loaders.
+// timers, and plays its voice lines through the model's voice-clip holder
+// (the audio layer's, reached through upper_layers.h). Spawned and
+// initialised by the resource manager's actor loaders.
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "battle/voice_type.h"
 #include "characters/actor_ctrl_base.h"
 #include "core/timers/timer.h"
 #include "engine/math.h"
 
 namespace engine {
 class AudioSource;
-}
+class Component;
+}  // namespace engine
 
 namespace battle {
 
 using characters::AnimType;
 using characters::RootType;
 
-// The voice kinds of a model's voice clips.
-enum class VoiceType : std::int32_t {
-  None = 0,
-  Idle1 = 1,
-  Idle2 = 2,
-  Die = 3,
-  EvoFront = 4,
-  EvoAfter = 5,
-  Skill1 = 6,
-  Skill2 = 7,
-  Skill3 = 8,
-  Skill4 = 9,
-  Skill5 = 10,
-  Skill6 = 11,
-  Skill7 = 12,
-  Skill8 = 13,
-  Skill9 = 14,
-  Skill10 = 15,
-};
-
-// The volume control a voice can be played with (carried, not applied:
-// the voice operations play nothing, see PlayVoice).
-struct VolumeCtrl;
 
 class KyrelActorCtrl : public characters::ActorCtrlBase {
  public:
@@ -81,8 +62,10 @@ class KyrelActorCtrl : public characters::ActorCtrlBase {
   void OrthoGraphicMode(const std::string& sortingLayerName, int sortingOrder);
   void PerspectiveMode();
 
-  // Voices: the models carry no voice-clip holder, so every voice
-  // operation answers none.
+  // Voices, through the model's voice-clip holder (found by Initialize);
+  // without one every voice operation answers none, silently. A kind the
+  // model lacks answers none: PlayVoice logs it, RandomPlayVoice tries the
+  // other kind and logs nothing.
   engine::AudioSource* PlayVoice(VoiceType type);
   engine::AudioSource* PlayVoice(VoiceType type, const engine::Vector3& position, bool loop,
                                  const VolumeCtrl* volumeCtrl);
@@ -108,6 +91,8 @@ class KyrelActorCtrl : public characters::ActorCtrlBase {
 
  private:
   void AddEndTimer(core::Timer::EventHandler onEnd, float duration);
+  engine::AudioSource* PlayOwnVoice(VoiceType type, const engine::Vector3& position, bool loop,
+                                    const VolumeCtrl* volumeCtrl, bool quiet);
   void ReturnToIdle();
 
   std::map<RootType, engine::Ref<engine::GameObject>> m_kRootCache;
@@ -119,6 +104,9 @@ class KyrelActorCtrl : public characters::ActorCtrlBase {
   bool m_bPause = false;
   bool m_bAnimPause = false;
   core::TimerMgr::TimerPtr m_kHurtTimer;
+  // The model's voice-clip holder, cached by the first Initialize that
+  // finds one (and kept across pooling).
+  engine::Ref<engine::Component> m_kAudioCtrl;
 };
 
 }  // namespace battle

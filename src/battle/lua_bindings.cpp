@@ -124,7 +124,7 @@ void BindActor(lua::State& s) {
       .Method("Release", [](A& a) { a.Release(); })
       .Method("OrthoGraphicMode", &A::OrthoGraphicMode)
       .Method("PerspectiveMode", &A::PerspectiveMode)
-      // Voices play nothing: the models carry no voice clips.
+      // Voices through the model's voice-clip holder (none without one).
       .Method("PlayVoice", [](A& a, int t) { return a.PlayVoice(Voice(t)); })
       .Method("RandomPlayVoice", [](A& a, int first, int second) {
         return a.RandomPlayVoice(Voice(first), Voice(second));

@@ -1,17 +1,21 @@
 #pragma once
 // What the battle layer asks of the layers above it: the audio layer's
 // background music, which a timeline lowers while it plays, and the skill
-// sounds of the timeline's audio command. Registered at start-up by whoever
+// sounds of the timeline's audio command, and the actors' voices (the
+// voice-clip holder a model's object carries). Registered at start-up by whoever
 // provides it; while missing, the music is left alone and the command's
-// clips are not played.
+// clips are not played, and no model has voices.
 #include <cstdint>
 #include <memory>
 
+#include "battle/voice_type.h"
 #include "engine/math.h"
 
 namespace engine {
 class AudioClip;
 class AudioSource;
+class Component;
+class GameObject;
 }  // namespace engine
 
 namespace battle {
@@ -33,6 +37,19 @@ class IAudioLayer {
   // The number of the sound that holds the source now (0: none); a source
   // taken back serves later sounds.
   virtual std::uint64_t PlayIdOf(const engine::AudioSource* /*source*/) { return 0; }
+
+  // The voice-clip holder on the object itself (not its children), or null.
+  virtual engine::Component* FindVoiceCtrl(engine::GameObject* /*go*/) { return nullptr; }
+  // Files the holder's clips by voice kind; called once per holder.
+  virtual void InitVoices(engine::Component* /*holder*/) {}
+  // The holder's clip of the kind as a skill sound at the position, looped
+  // until stopped or played once; its source, or null for a kind without
+  // a clip (a warning unless quiet; None is never one).
+  virtual engine::AudioSource* PlayVoice(engine::Component* /*holder*/, VoiceType /*type*/,
+                                         const engine::Vector3& /*position*/, bool /*loop*/,
+                                         const VolumeCtrl* /*volumeCtrl*/, bool /*quiet*/) {
+    return nullptr;
+  }
 };
 
 struct UpperLayers {

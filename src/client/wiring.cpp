@@ -9,6 +9,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
 #include "assets/upper_layers.h"
+#include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/battle_layer.h"
 #include "audio/login_layer.h"
@@ -324,6 +325,8 @@ void WireLayerHooks() {
   // Binders and component kinds are added once per process.
   static const bool once = [] {
     config::RegisterConfigComponents();
+    // The models' voice-clip holders travel in their templates.
+    audio::AudioCtrl::RegisterComponent();
     script::LuaManager::AddBinder(&config::BindConfig);
     script::LuaManager::AddBinder(&sdk::BindSdk);
     return true;

@@ -3,6 +3,7 @@
 // KyrelBattleEngine::PlayTimeLine on the bear (owner) and the wolf
 // (target), the sounds played by the audio manager registered as
 // "AudioMgr" through the audio layer the wiring registers.
+#include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/battle_layer.h"
 #include "battle/commands/kyrel_cmt_audio.h"
@@ -27,6 +28,8 @@ json SoundTimeline(const std::string& name, int length, json fields, json ctrl =
   return {{"name", name}, {"components", {ctrl}}, {"children", {{{"name", "Sound"}, {"components", {fields}}}}}};
 }
 
+constexpr const char* kMissing = "找不到声音内容：";
+
 json Clip(const char* name, float length) { return {{"name", name}, {"length", length}}; }
 
 class AudioCommandTest : public TimelineFixture {
@@ -44,11 +47,27 @@ class AudioCommandTest : public TimelineFixture {
     templates_["Snd_Voice"] = SoundTimeline("Snd_Voice", 10, {{"Voice", 6}, {"RandomVoice", 7}, {"Audio", Clip("x", 1.0f)}});
     templates_["Snd_NoClip"] = SoundTimeline("Snd_NoClip", 10, {{"Voice", 6}});
     templates_["Snd_Music"] = SoundTimeline("Snd_Music", 30, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
+    // Voices: Skill3 looped at the target; Skill1 or Skill3 at random;
+    // Skill4, which no model has.
+    templates_["Snd_Skill3"] = SoundTimeline(
+        "Snd_Skill3", 30, {{"Start", 0}, {"End", 0.5}, {"PosType", 1}, {"IsLoop", true}, {"Voice", 8}, {"Audio", Clip("x", 1.0f)}});
+    templates_["Snd_Either"] = SoundTimeline("Snd_Either", 10, {{"Voice", 6}, {"RandomVoice", 8}, {"Audio", Clip("x", 1.0f)}});
+    templates_["Snd_Skill4"] = SoundTimeline("Snd_Skill4", 10, {{"Voice", 9}, {"Audio", Clip("x", 1.0f)}});
+    // The bear's only voice clip is Skill3; the shipped hero has Idle1 and Skill1.
+    audio::AudioCtrl::RegisterComponent();
+    templates_["Monster_Bear"]["components"].push_back(
+        {{"type", "AudioCtrl"}, {"Clips", {nullptr, Clip("vo_Bear_Skill_03", 0.4f)}}});
+    templates_["Monster_Hero"] = Shipped("hero/Hero.prefab.json");
     Boot();
-    am_ = core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
-    battle::GetUpperLayers().audio = &audio::BattleLayer();
     bear_->transform()->SetPosition({-3, 0, 0});
     wolf_->transform()->SetPosition({5, 0, 6});
+  }
+  // As at the client's start: the audio manager and the audio layer are
+  // there before any model is spawned (the voice holders take the manager
+  // when they are filed).
+  void BeforeActors() override {
+    am_ = core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
+    battle::GetUpperLayers().audio = &audio::BattleLayer();
   }
   static KyrelCmtAudio* Sound(KyrelCmtTimeLineCtrl* t) {
     return t->transform()->Find("Sound")->gameObject()->GetComponent<KyrelCmtAudio>();
@@ -173,8 +192,8 @@ TEST_F(AudioCommandTest, PlacesTheSoundAtTheTargetOrTheOriginAndTakesTheTimeScal
 }
 
 TEST_F(AudioCommandTest, AVoiceIsTheOwnersAndWithoutAClipNothingPlaysAtAll) {
-  // The models carry no voice clips: the owner's voice answers none, and
-  // the clip is not played in its place.
+  // The bear has neither voice: the owner's voice answers none, and the
+  // clip is not played in its place.
   for (const char* name : {"Snd_Voice", "Snd_NoClip"}) {
     KyrelCmtTimeLineCtrl* t = Play(name);
     ASSERT_NE(t, nullptr) << name;
@@ -184,6 +203,59 @@ TEST_F(AudioCommandTest, AVoiceIsTheOwnersAndWithoutAClipNothingPlaysAtAll) {
     EXPECT_EQ(am_->transform()->Find("AudioSource"), nullptr) << name;  // no pooled source made
     StepPast(t, 10);
   }
+}
+
+TEST_F(AudioCommandTest, AVoiceOfTheOwnersHolderPlaysAtTheTargetLoopedForTheSpan) {
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Skill3");
+  ASSERT_NE(t, nullptr);
+  KyrelCmtAudio* cmd = Sound(t);
+  engine::AudioSource* s = cmd->CurrentSource();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->clip->name(), "vo_Bear_Skill_03");  // the owner's, placed at the target
+  EXPECT_TRUE(s->loop);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(s->transform()->position(), Vector3(5, 0, 6));
+  KyrelBattleEngine::Pause(true);
+  EXPECT_FALSE(s->isPlaying());
+  KyrelBattleEngine::Pause(false);
+  EXPECT_TRUE(s->isPlaying());
+  StepPast(t, 15);
+  EXPECT_EQ(am_->PlayIdOf(s), 0u);  // a looped voice stops at End
+  EXPECT_FALSE(log_.Contains(engine::LogType::Warning, kMissing));
+}
+
+TEST_F(AudioCommandTest, ARandomVoiceFallsBackToTheKindTheOwnerHasAndAMissingOneIsWarned) {
+  for (int i = 0; i < 8; ++i) {
+    KyrelCmtTimeLineCtrl* t = Play("Snd_Either");
+    ASSERT_NE(t, nullptr);
+    engine::AudioSource* s = Sound(t)->CurrentSource();
+    ASSERT_NE(s, nullptr) << i;
+    EXPECT_EQ(s->clip->name(), "vo_Bear_Skill_03") << i;
+    StepPast(t, 10);
+  }
+  EXPECT_FALSE(log_.Contains(engine::LogType::Warning, kMissing));
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Skill4");
+  EXPECT_EQ(Sound(t)->CurrentSource(), nullptr);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, std::string(kMissing) + "Skill4"));
+}
+
+TEST_F(AudioCommandTest, TheShippedHeroVoicesItsSkillFromItsBundle) {
+  KyrelActorCtrl* hero = Actor("Monster_Hero", 2, 1, "Hero");
+  ASSERT_NE(hero, nullptr);
+  hero->transform()->SetPosition({1, 0, 2});
+  auto* holder = hero->GetComponent<audio::AudioCtrl>();
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->VoiceClips().size(), 2u);  // filed by the spawn's Initialize
+  KyrelCmtTimeLineCtrl* t = KyrelBattleEngine::PlayTimeLine("Snd_Either", hero->gameObject(), wolf_->gameObject(),
+                                                            battle::PlayTimeLineMode::DEFAULT_MODE, false,
+                                                            battle::CameraAnimMode::PLAY);
+  ASSERT_NE(t, nullptr);
+  engine::AudioSource* s = Sound(t)->CurrentSource();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->clip->name(), "vo_hero_skill_01");
+  EXPECT_FLOAT_EQ(s->clip->length, 0.9f);
+  EXPECT_EQ(s->transform()->position(), Vector3(1, 0, 2));
+  EXPECT_FALSE(log_.Contains(engine::LogType::Warning, kMissing));
 }
 
 // ---- faults ----------------------------------------------------------------------

@@ -1,19 +1,27 @@
 // The battle actor on models made from templates: initialisation, the node
 // cache, showing and hiding, the hurt and death sequences on its own timers
 // (and a pause in the middle of a death), the pause flags, sampling before
-// any initialisation, the toon materials, and the pooled effects.
+// any initialisation, the toon materials, the pooled effects, and the
+// voices through the model's voice-clip holder.
 #include "battle/kyrel_actor_ctrl.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/audio_ctrl.h"
+#include "audio/audio_manager.h"
+#include "audio/battle_layer.h"
 #include "battle/kyrel_battle_engine.h"
+#include "battle/upper_layers.h"
 #include "characters/model_fixture.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/pools/pool_module.h"
+#include "engine/audio.h"
 #include "engine/material.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -257,10 +265,79 @@ TEST_F(KyrelActorCtrlTest, SampleBeforeAnyInitialisationMakesTheControlWithoutPl
   EXPECT_TRUE(a->IsShow());
 }
 
-TEST_F(KyrelActorCtrlTest, VoicesPlayNothingInThisBuild) {
+TEST_F(KyrelActorCtrlTest, WithoutAVoiceHolderEveryVoiceAnswersNoneSilently) {
+  battle::GetUpperLayers().audio = &audio::BattleLayer();
   KyrelActorCtrl* a = Spawned(characters_test::BearClips());
   EXPECT_EQ(a->PlayVoice(battle::VoiceType::Skill1), nullptr);
   EXPECT_EQ(a->RandomPlayVoice(battle::VoiceType::Idle1, battle::VoiceType::Die), nullptr);
+  EXPECT_EQ(log_.Count(engine::LogType::Warning), 0u);
+}
+
+// A model carrying the voice-clip holder with the clips.
+std::shared_ptr<engine::AudioClip> VoiceClip(const std::string& name) {
+  return std::make_shared<engine::AudioClip>(name, 1.0f);
+}
+
+TEST_F(KyrelActorCtrlTest, TheVoiceHolderIsCachedAndFiledOnceAndSurvivesPooling) {
+  battle::GetUpperLayers().audio = &audio::BattleLayer();
+  audio::AudioManager* am = core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
+  KyrelActorCtrl* a = MakeActor("Bear", characters_test::BearClips());
+  a->Initialize(1, 1);
+  EXPECT_EQ(a->PlayVoice(battle::VoiceType::Die), nullptr);  // none yet: silently
+  // A holder that appears before the next spawn is found then.
+  auto* holder = a->gameObject()->AddComponent<audio::AudioCtrl>();
+  holder->Clips = {VoiceClip("vo_bear_die"), nullptr, VoiceClip("VO_Bear_Skill_02")};
+  EXPECT_TRUE(holder->VoiceClips().empty());
+  a->Initialize(1, 1);
+  ASSERT_EQ(holder->VoiceClips().size(), 2u);
+
+  engine::AudioSource* s = a->PlayVoice(battle::VoiceType::Skill2, Vector3(2, 0, 1), true, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->clip->name(), "VO_Bear_Skill_02");
+  EXPECT_TRUE(s->loop);
+  EXPECT_TRUE(Near(s->transform()->position(), Vector3(2, 0, 1)));
+  EXPECT_NE(am->PlayIdOf(s), 0u);
+  engine::AudioSource* once = a->PlayVoice(battle::VoiceType::Die);
+  ASSERT_NE(once, nullptr);
+  EXPECT_FALSE(once->loop);
+  EXPECT_TRUE(Near(once->transform()->position(), Vector3(0, 0, 0)));
+  EXPECT_EQ(log_.Count(engine::LogType::Warning), 0u);
+
+  // Released and spawned again: the holder is kept and not filed again, so
+  // a clip added since is not seen; the lack is the holder's warning.
+  holder->Clips.push_back(VoiceClip("vo_bear_skill_01"));
+  a->SetReleaseFunc([](GameObject*) { return true; });
+  a->Release();
+  a->Initialize(1, 1);
+  EXPECT_EQ(holder->VoiceClips().size(), 2u);
+  EXPECT_EQ(a->PlayVoice(battle::VoiceType::Skill1), nullptr);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "找不到声音内容：Skill1"));
+  EXPECT_NE(a->PlayVoice(battle::VoiceType::Die), nullptr);
+}
+
+TEST_F(KyrelActorCtrlTest, RandomPlayVoicePlaysEitherKindAndFallsBackWithoutAWarning) {
+  battle::GetUpperLayers().audio = &audio::BattleLayer();
+  core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
+  KyrelActorCtrl* a = MakeActor("Bear", characters_test::BearClips());
+  a->gameObject()->AddComponent<audio::AudioCtrl>()->Clips = {VoiceClip("vo_bear_skill_01"), VoiceClip("vo_bear_die")};
+  a->Initialize(1, 1);
+  using battle::VoiceType;
+  std::map<std::string, int> heard;
+  for (int i = 0; i < 40; ++i) {
+    // Only Die of these two: always Die, whichever is tried first.
+    engine::AudioSource* s = a->RandomPlayVoice(VoiceType::Skill3, VoiceType::Die);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->clip->name(), "vo_bear_die");
+    s = a->RandomPlayVoice(VoiceType::Skill1, VoiceType::Die, Vector3(1, 1, 1), false, nullptr);
+    ASSERT_NE(s, nullptr);
+    ++heard[s->clip->name()];
+  }
+  // Both of two kinds the model has are heard.
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_GT(heard["vo_bear_skill_01"], 5);
+  EXPECT_GT(heard["vo_bear_die"], 5);
+  // Neither: none.
+  EXPECT_EQ(a->RandomPlayVoice(VoiceType::Idle1, VoiceType::Idle2), nullptr);
   EXPECT_EQ(log_.Count(engine::LogType::Warning), 0u);
 }
 

@@ -221,9 +221,12 @@ class TimelineFixture : public ::testing::Test {
       for (int i = 0; i < 30 && !made; ++i) Frames(1);
       ASSERT_TRUE(made) << name;
     }
+    BeforeActors();
     bear_ = Actor("Monster_Bear", 1, 1, "Bear");
     wolf_ = Actor("Monster_Wolf", 1, 2, "Wolf");
   }
+  // Managers and layers a fixture wants in place before the actors spawn.
+  virtual void BeforeActors() {}
   static KyrelActorCtrl* Actor(const std::string& model, int formation, int force, const std::string& name) {
     core::PoolCtrl* c = assets::ResourceManager::LoadPrefabSyncAndCreateActorCtrl(formation, force, 0, 0, 0, 0, 1,
                                                                                  model, 100);
