@@ -17,8 +17,9 @@
 # walks the town on its navigation mesh among two wandering players and a
 # tap picks one of them. After a level-up the demo plays its battle: in the
 # battle scene two formations stand, and the hero's skill timeline runs him
-# to the traveler, plays the attack, flies a bolt to the target, blacks the
-# scene out for a stretch and brings him back.
+# to the traveler, plays the attack, flies a bolt to the target in a flash,
+# flashes the hit on it, blacks the scene out for a stretch and brings him
+# back.
 # Then the adventure level: the own player walks by joystick into a range
 # and a dialogue is typed out word by word. The client stops by
 # itself (status 0) once in the game; the last line says which stage the
@@ -89,6 +90,7 @@ stages=(
   "the level-up asked of the server|\[Demo\] level "
   "the battle's formations|\[DemoBattle\] two sides stand in formation"
   "the battle's skill|\[DemoBattle\] the hero casts"
+  "the battle's hit|\[DemoBattle\] the hit flashes on the target"
   "the battle's blackout|\[DemoBattle\] the scene is blacked out"
   "the battle's end|\[DemoBattle\] the skill is over"
   "the adventure level|\[DemoAdventure\] the adventure level is up"

@@ -1,12 +1,13 @@
 // The demo battle's shipped skill timeline "Skill_Demo_Battle", packed from
 // data/bundles and played on the client's path in a battle scene with the
 // black plane: the camera swings in on the skill's camera clip, the owner
-// runs to the target and attacks, the bolt flies
-// from it to the target, the target is hit, the scene is blacked out for a
-// stretch and the owner comes back to where it stood. The skill and its
-// bolt are what data/lua/Demo/DemoBattle.lua plays.
+// runs to the target and attacks, the bolt leaves it in a flash and flies
+// from it to the target, the target is hit and flashes, the scene is
+// blacked out for a stretch and the owner comes back to where it stood. The
+// skill and its effects are what data/lua/Demo/DemoBattle.lua plays.
 #include <glm/geometric.hpp>
 
+#include "battle/commands/kyrel_cmt_effect.h"
 #include "battle/commands/kyrel_cmt_hide.h"
 #include "battle/commands/kyrel_cmt_track.h"
 #include "battle_scene_fixture.h"
@@ -23,6 +24,8 @@ class DemoBattleTest : public BattleSceneTimelineFixture {};
 TEST_F(DemoBattleTest, TheSkillRunsAttacksFliesTheBoltBlacksOutAndReturns) {
   templates_["Skill_Demo_Battle"] = Shipped("skill_demo_battle/Skill_Demo_Battle.prefab.json");
   templates_["Effect_Demo_Bolt"] = Shipped("effect_demo_bolt/Effect_Demo_Bolt.prefab.json");
+  templates_["Effect_Demo_Cast"] = Shipped("effect_demo_cast/Effect_Demo_Cast.prefab.json");
+  templates_["Effect_Demo_Hit"] = Shipped("effect_demo_hit/Effect_Demo_Hit.prefab.json");
   BootBattle([](nlohmann::json& tree) { AddBlackPlane(tree); });
   Module().CreateBlackCamera();
   GameObject* arena = GameObject::Create("Arena");
@@ -33,6 +36,12 @@ TEST_F(DemoBattleTest, TheSkillRunsAttacksFliesTheBoltBlacksOutAndReturns) {
   ASSERT_NE(t, nullptr);
   auto* bolt = Cmd<battle::KyrelCmtTrack>(t, "Cmd/Bolt");
   ASSERT_NE(bolt, nullptr);
+  auto* cast = Cmd<battle::KyrelCmtEffectOnNode>(t, "Cmd/Cast");
+  auto* hit = Cmd<battle::KyrelCmtEffectOnNode>(t, "Cmd/Hit");
+  ASSERT_TRUE(cast && hit);
+  const engine::Vector3 targetBody = wolf_->GetRoot(battle::RootType::BODY)->transform()->position();
+  float hitOff = -1.0f;
+  GameObject* hitFx = nullptr;
   // What each frame shows, in the order it first shows.
   std::vector<std::string> seen;
   auto note = [&](bool now, const std::string& what) {
@@ -51,13 +60,28 @@ TEST_F(DemoBattleTest, TheSkillRunsAttacksFliesTheBoltBlacksOutAndReturns) {
       note(true, "bolt");
       boltNearest = std::min(boltNearest, glm::length(target - e->transform()->position()));
     }
+    note(cast->Effect() != nullptr, "cast");
     note(wolf_->IsPlayingAnim(characters::AnimType::HURT), "hurt");
+    if (core::PoolCtrl* e = hit->Effect()) {
+      note(true, "hit");
+      hitFx = e->gameObject();
+      hitOff = glm::length(e->transform()->position() - targetBody);
+    }
     note(!arena->activeSelf(), "blackout");
     if (!Module().Enable) cameraTravel = std::max(cameraTravel, glm::length(cam_->transform()->position() - camStart));
-    note(seen.size() > 3 && arena->activeSelf(), "scene back");
+    note(std::find(seen.begin(), seen.end(), "blackout") != seen.end() && arena->activeSelf(), "scene back");
   }
   ASSERT_FALSE(t->IsPlaying());
-  EXPECT_EQ(seen, (std::vector<std::string>{"attack", "bolt", "hurt", "blackout", "scene back"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"attack", "bolt", "cast", "hurt", "hit", "blackout", "scene back"}));
+  // The hit stood on the target's body and went back to its pool after its fade.
+  EXPECT_GE(hitOff, 0.0f);
+  EXPECT_LT(hitOff, 1e-3f);
+  ASSERT_NE(hitFx, nullptr);
+  EXPECT_FALSE(hitFx->activeSelf());
+  for (core::GameObjectPool* p : {hit->Pool(), cast->Pool()}) {
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetAvailableCount(), p->GetAllCount()) << p->Name();
+  }
   // The run ends 1.5 before the target; the bolt reaches it.
   EXPECT_NEAR(nearest, 1.5f, 1e-3f);
   EXPECT_LT(boltNearest, 1.0f);

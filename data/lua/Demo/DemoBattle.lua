@@ -22,7 +22,7 @@ M.SCENE = 11  -- the battle scene's id with the scheduler
 M.kSkill = "Skill_Demo_Battle"
 -- What the skill's commands spawn: loaded before the skill, whose pooled
 -- copy prepares its commands' pools from them.
-M.kPreload = { "Effect_Demo_Bolt" }
+M.kPreload = { "Effect_Demo_Bolt", "Effect_Demo_Cast", "Effect_Demo_Hit" }
 M.SKILL_ROOT = 1  -- the pool root of timelines (PoolRootType SKILL)
 M.PLAYER = 1
 M.ENEMY = 2
@@ -111,8 +111,10 @@ local function AddSkillMilestones(hero, target)
   local cameras = ClientFramework.LuaHelper.GetGameManager():GetGameModule("CameraModule")
   M.AddMilestone("the camera swings in on the skill's clip", function() return not cameras.Enable end)
   M.AddMilestone("the hero attacks", function() return hero:IsPlayingAnim(AnimType.ATTACK) end)
+  M.AddMilestone("the bolt leaves the hero in a flash", function() return M.EffectShown("Effect_Demo_Cast") end)
   M.AddMilestone("the bolt flies to the target", function() return M.EffectShown("Effect_Demo_Bolt") end)
   M.AddMilestone("the target is hit", function() return target:IsPlayingAnim(AnimType.HURT) end)
+  M.AddMilestone("the hit flashes on the target", function() return M.EffectShown("Effect_Demo_Hit") end)
   M.AddMilestone("the scene is blacked out", function() return not Active("Arena") end)
   M.AddMilestone("the scene is back", function() return Active("Arena") end)
   M.AddMilestone("the hero is back in its place", function() return hero:IsPlayingAnim(AnimType.IDLE) end)
