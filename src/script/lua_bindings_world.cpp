@@ -1,10 +1,11 @@
 // The engine's world as the scripts see it: physics queries, layers,
-// colliders and cameras. Vectors travel as separate numbers (x, y, z), in
+// colliders, cameras and what audio sources play. Vectors travel as separate numbers (x, y, z), in
 // and out, as the bridge's other classes pass them.
 #include <optional>
 #include <tuple>
 
 #include "engine/animation.h"
+#include "engine/audio.h"
 #include "engine/navigation.h"
 #include "engine/physics.h"
 #include "script/lua_bindings_parts.h"
@@ -303,6 +304,18 @@ void BindWorld(lua::State& s) {
         const Vector3 p = c.ScreenToWorldPoint({x, y, z});
         return std::make_tuple(p.x, p.y, p.z);
       });
+
+  // Read-only: the audio manager owns what its sources play.
+  using engine::AudioSource;
+  s.BindClass<AudioSource>("AudioSource")
+      .Base<engine::Behaviour>()
+      .Property("isPlaying", [](AudioSource& a) { return a.isPlaying(); })
+      // The name of the clip it holds ("" without one).
+      .Property("clipName", [](AudioSource& a) { return a.clip ? a.clip->name() : std::string(); })
+      .Property("time", [](AudioSource& a) { return a.time(); })
+      .Property("volume", [](AudioSource& a) { return a.volume; })
+      .Property("pitch", [](AudioSource& a) { return a.pitch; })
+      .Property("loop", [](AudioSource& a) { return a.loop; });
 }
 
 }  // namespace script::bindings

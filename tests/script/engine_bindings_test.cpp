@@ -287,3 +287,34 @@ TEST_F(ScriptFixture, ScriptsSampleThePathAndWalkAnAgent) {
 }
 
 }  // namespace
+
+#include "engine/audio.h"
+
+namespace {
+
+// Scripts read what a source plays (the audio manager plays it).
+TEST_F(ScriptFixture, ScriptsReadWhatAnAudioSourcePlays) {
+  Start();
+  engine::GameObject* go = engine::GameObject::Create("Voice");
+  auto* src = go->AddComponent<engine::AudioSource>();
+  src->playOnAwake = false;
+  ASSERT_TRUE(Run(R"(
+    local s = GameObject.Find("Voice"):GetComponent("AudioSource")
+    BEFORE = tostring(s.isPlaying) .. " '" .. s.clipName .. "'"
+  )"));
+  EXPECT_EQ(Str("BEFORE"), "false ''");
+  src->clip = std::make_shared<engine::AudioClip>("se_slash", 2.0f);
+  src->loop = true;
+  src->pitch = 0.5f;
+  src->Play();
+  Step(0.25f);
+  ASSERT_TRUE(Run(R"(
+    local s = GameObject.Find("Voice"):GetComponent("AudioSource")
+    NOW = tostring(s.isPlaying) .. " " .. s.clipName .. " " .. s.time .. " " .. s.pitch .. " " .. tostring(s.loop)
+    ok, err = pcall(function() s.pitch = 2 end)
+  )"));
+  EXPECT_EQ(Str("NOW"), "true se_slash 0.125 0.5 true");  // played at half speed
+  EXPECT_FLOAT_EQ(src->pitch, 0.5f);  // read-only for scripts
+}
+
+}  // namespace
