@@ -80,8 +80,9 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       "[Demo] playing the battle", "[DemoBattle] two sides stand in formation: 3 actors",
       "[DemoBattle] the hero casts Skill_Demo_Battle", "[DemoBattle] the hero runs to the target",
       "[DemoBattle] the camera swings in on the skill's clip", "[DemoBattle] the hero attacks",
-      "[DemoBattle] the bolt leaves the hero in a flash", "[DemoBattle] the bolt flies to the target",
-      "[DemoBattle] the target is hit", "[DemoBattle] the hit flashes on the target",
+      "[DemoBattle] the slash sounds", "[DemoBattle] the bolt leaves the hero in a flash",
+      "[DemoBattle] the bolt flies to the target", "[DemoBattle] the target is hit",
+      "[DemoBattle] the hit flashes on the target", "[DemoBattle] the camera shakes",
       "[DemoBattle] the scene is blacked out", "[DemoBattle] the scene is back",
       "[DemoBattle] the hero is back in its place", "[DemoBattle] the skill is over", "[Demo] the battle is over",
       // The adventure level: entered through the scheduler, a joystick walk

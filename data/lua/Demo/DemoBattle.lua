@@ -3,7 +3,8 @@
 -- spawns their actors from the demo's models and plays the skill timeline
 -- "Skill_Demo_Battle" for the hero against the traveler. The timeline moves
 -- the hero to the target while the camera swings in on the skill's camera
--- clip, plays the attack, flies a bolt to the target,
+-- clip, plays the attack with its slash sound, flies a bolt to the target,
+-- shakes the camera as the target is hit,
 -- blacks the scene out for a stretch (the traveler's side but the traveler
 -- hidden by the battle scripts) and brings the hero back. Every milestone of
 -- the timeline is logged as a "[DemoBattle]" line, in the order they come.
@@ -55,6 +56,19 @@ function M.EffectShown(template)
       local go = t:GetChild(i).gameObject
       if go.activeInHierarchy and string.sub(go.name, 1, #template) == template then return true end
     end
+  end
+  return false
+end
+
+-- True while one of the audio manager's pooled sources plays the clip.
+function M.Sounding(clipName)
+  -- The root of the pooled sources, a child of the manager's object.
+  local go = GameObject.Find("AudioSource")
+  if go == nil then return false end
+  local root = go.transform
+  for i = 0, root.childCount - 1 do
+    local s = root:GetChild(i).gameObject:GetComponent("AudioSource")
+    if s ~= nil and s.isPlaying and s.clipName == clipName then return true end
   end
   return false
 end
@@ -111,10 +125,16 @@ local function AddSkillMilestones(hero, target)
   local cameras = ClientFramework.LuaHelper.GetGameManager():GetGameModule("CameraModule")
   M.AddMilestone("the camera swings in on the skill's clip", function() return not cameras.Enable end)
   M.AddMilestone("the hero attacks", function() return hero:IsPlayingAnim(AnimType.ATTACK) end)
+  M.AddMilestone("the slash sounds", function() return M.Sounding("se_demo_slash") end)
   M.AddMilestone("the bolt leaves the hero in a flash", function() return M.EffectShown("Effect_Demo_Cast") end)
   M.AddMilestone("the bolt flies to the target", function() return M.EffectShown("Effect_Demo_Bolt") end)
   M.AddMilestone("the target is hit", function() return target:IsPlayingAnim(AnimType.HURT) end)
   M.AddMilestone("the hit flashes on the target", function() return M.EffectShown("Effect_Demo_Hit") end)
+  -- The shake moves the camera's rig sideways through the camera module.
+  M.AddMilestone("the camera shakes", function()
+    local o = cameras.ParentPosOffset
+    return o.x * o.x + o.y * o.y + o.z * o.z > 1e-4
+  end)
   M.AddMilestone("the scene is blacked out", function() return not Active("Arena") end)
   M.AddMilestone("the scene is back", function() return Active("Arena") end)
   M.AddMilestone("the hero is back in its place", function() return hero:IsPlayingAnim(AnimType.IDLE) end)
