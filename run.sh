@@ -85,6 +85,7 @@ stages=(
   "the role list|列举角色列表"
   "the role entry|登陆角色"
   "the town|\[SceneFlow\] now in scene 1"
+  "the tutorial trail in the town|\[DemoTown\] a tutorial trail of arrows points to the statue"
   "the own player's walk in the town|\[DemoTown\] the own player reached the statue"
   "the tap on another player|\[DemoTown\] the tap picked player"
   "the level-up asked of the server|\[Demo\] level "

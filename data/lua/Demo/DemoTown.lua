@@ -18,6 +18,7 @@ M.kOthers = {
 M.PF_BORN = 1
 M.PF_ARENA = 4
 M.PF_STATUE = 8
+M.kArrow = "Tut_Arrow"  -- the arrow template of the tutorial trail
 M.OTHER_PLAYER = 6  -- SceneClickObjTypeEnum of another player
 
 local kStep = 0.1
@@ -99,7 +100,21 @@ function M.Run(onDone)
     end
     Debug.Log("[DemoTown] the own player stands at the birth place with " .. #M.kOthers .. " others around")
     if not WalkTo(town, M.PF_ARENA, "the arena") then return onDone(false) end
+    -- A tutorial trail of arrows shows the way to the statue from where the
+    -- player stands; it follows the walk and goes once the player is there.
+    local nav = TutorialNav.Instance
+    nav.Distance = 1.5
+    nav:SetTarget(M.kArrow, "PF_Statue")
+    -- The arrows come once their template's pool has loaded; a pool clones
+    -- the template's loaded instance, so its arrows carry the suffix twice.
+    local arrow = M.kArrow .. "(Clone)(Clone)"
+    if not WaitFor(function() return GameObject.Find(arrow) ~= nil end, 3) then
+      Debug.LogError("[DemoTown] the tutorial trail laid no arrows")
+      return onDone(false)
+    end
+    Debug.Log("[DemoTown] a tutorial trail of arrows points to the statue")
     if not WalkTo(town, M.PF_STATUE, "the statue") then return onDone(false) end
+    nav:Hide()
     -- The others wander meanwhile; one of them is tapped where it stands.
     local other = M.kOthers[1]
     local has, at = town:GetOnePlayerPos(other.id)
