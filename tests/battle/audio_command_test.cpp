@@ -6,10 +6,12 @@
 #include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/battle_layer.h"
+#include "audio/lua_bindings.h"
 #include "battle/commands/kyrel_cmt_audio.h"
 #include "battle/upper_layers.h"
 #include "engine/audio.h"
 #include "engine/transform.h"
+#include "lua/state.h"
 #include "timeline_fixture.h"
 
 namespace battle_test {
@@ -256,6 +258,33 @@ TEST_F(AudioCommandTest, TheShippedHeroVoicesItsSkillFromItsBundle) {
   EXPECT_FLOAT_EQ(s->clip->length, 0.9f);
   EXPECT_EQ(s->transform()->position(), Vector3(1, 0, 2));
   EXPECT_FALSE(log_.Contains(engine::LogType::Warning, kMissing));
+}
+
+TEST_F(AudioCommandTest, ScriptsVoiceAnActorByItsVoiceTypeNames) {
+  camera::InstallGestures();  // the bridge's vectors
+  static const bool bound = (script::LuaManager::AddBinder(&audio::BindAudio), true);
+  (void)bound;
+  std::map<std::string, std::string> files{{"Main.lua", "function Main() end\n"}};
+  test_support::ServeScripts(files);
+  auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
+  ASSERT_TRUE(lm->InitStart());
+  ASSERT_TRUE(lm->state()->DoString(R"(
+    local a = GameObject.Find("Bear"):GetComponent("KyrelActorCtrl")
+    local s = a:PlayVoice(VoiceType.Skill3)
+    played = s ~= nil and s.isPlaying and not s.loop
+    local e = a:RandomPlayVoice(VoiceType.Skill1, VoiceType.Skill3)
+    either = e ~= nil and e.isPlaying
+    e:Stop()
+    stopped = not e.isPlaying
+    missing = a:PlayVoice(VoiceType.Skill4) == nil
+    silent = a:PlayVoice(VoiceType.None) == nil
+  )", "test"));
+  for (const char* name : {"played", "either", "stopped", "missing", "silent"})
+    EXPECT_TRUE(lm->state()->GetGlobal(name).AsBool()) << name;
+  std::size_t warned = 0;
+  for (const auto& l : log_.lines()) warned += l.text.find(kMissing) != std::string::npos;
+  EXPECT_EQ(warned, 1u);  // the random one is quiet
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, std::string(kMissing) + "Skill4"));
 }
 
 // ---- faults ----------------------------------------------------------------------
