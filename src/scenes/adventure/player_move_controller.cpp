@@ -3,9 +3,13 @@
 #include <cmath>
 #include <exception>
 
+#include "assets/resource_manager.h"
 #include "audio/audio_manager.h"
+#include "battle/kyrel_battle_engine.h"
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "characters/actor_ctrl_base.h"
 #include "characters/doll_control.h"
+#include "core/pools/pool_module.h"
 #include "engine/gameobject.h"
 #include "engine/navigation.h"
 #include "engine/object.h"
@@ -216,14 +220,97 @@ void PlayerMoveController::StartWalkAni() {
   characters::ActorCtrlBase* actor = doll->ActorCtrl();
   if (!engine::Ref<characters::ActorCtrlBase>(actor)) return;
   actor->PlayAnim(AnimType::WALK, kWalkFade);
+  if (!m_bIsOwePlayer) return;
+  m_bMoveSoundWanted = true;
+  if (m_MoveSoundTimeLine) return;
+  if (m_bMoveSoundLoaded) return PlayMoveSound();
+  if (m_bMoveSoundLoading) return;
+  m_bMoveSoundLoading = true;
+  // The answer may come after this controller is gone: it then gives its
+  // reference back itself.
+  const engine::Ref<PlayerMoveController> self(this);
+  const std::string name = m_sMoveSoundName;
+  assets::ResourceManager::LoadPrefabAsyncAndCreatePool(name, [self, name](core::GameObjectPool* pool) {
+    if (PlayerMoveController* c = self.get()) return c->OnMoveSoundLoaded(pool);
+    assets::ResourceManager::ReleaseResource(name);
+  });
 }
+
+void PlayerMoveController::OnMoveSoundLoaded(core::GameObjectPool* pool) {
+  m_bMoveSoundLoading = false;
+  if (!pool) {
+    // Nothing loaded: the request is given back, and the next walk start
+    // asks again.
+    assets::ResourceManager::ReleaseResource(m_sMoveSoundName);
+    return;
+  }
+  m_bMoveSoundLoaded = true;
+  if (m_bMoveSoundWanted && !m_MoveSoundTimeLine) PlayMoveSound();
+}
+
+namespace {
+
+core::PoolModule* Pools() {
+  const auto& hook = assets::ResourceManager::hooks().poolModule;
+  return hook ? hook() : nullptr;
+}
+
+int PoolUses(const std::string& name) {
+  core::PoolModule* pm = Pools();
+  const core::GameObjectPool* pool = pm ? pm->GetPool(name) : nullptr;
+  return pool ? pool->UseCount : 0;
+}
+
+// Gives back the uses of the named pool that one play took.
+void GiveBackPoolUses(const std::string& name, int uses) {
+  core::PoolModule* pm = Pools();
+  for (; pm && uses > 0; --uses) pm->ReleasePool(false, name);
+}
+
+}  // namespace
+
+void PlayerMoveController::PlayMoveSound() {
+  DollControl* doll = m_PlayerDoll.get();
+  engine::GameObject* model = doll ? doll->ModelObj() : nullptr;
+  if (!engine::Ref<engine::GameObject>(model)) return;
+  // Taking the pool for a play counts as a use of it; the play gives it
+  // back when its timeline ends, so that walking leaves the count as it was.
+  const std::string& name = m_sMoveSoundName;
+  const int before = PoolUses(name);
+  battle::KyrelCmtTimeLineCtrl* t = battle::KyrelBattleEngine::PlayTimeLine(
+      name, model, model, battle::PlayTimeLineMode::DUNGEON_MODE, false, battle::CameraAnimMode::PLAY);
+  const int taken = PoolUses(name) - before;
+  if (!t || !t->IsPlaying()) return GiveBackPoolUses(name, taken);
+  m_MoveSoundTimeLine = t;
+  const engine::Ref<PlayerMoveController> self(this);
+  t->CompleteCallFunc = [self, t, name, taken] {
+    GiveBackPoolUses(name, taken);
+    if (PlayerMoveController* c = self.get()) c->OnMoveSoundEnded(t);
+  };
+}
+
+void PlayerMoveController::OnMoveSoundEnded(const battle::KyrelCmtTimeLineCtrl* timeline) {
+  // The clone is back in its pool and may be handed to another player.
+  if (m_MoveSoundTimeLine.raw() == timeline) m_MoveSoundTimeLine.reset();
+}
+
+void PlayerMoveController::StopMoveSound(bool immediate) {
+  battle::KyrelCmtTimeLineCtrl* t = m_MoveSoundTimeLine.get();
+  m_MoveSoundTimeLine.reset();
+  if (t) t->Stop(immediate);
+}
+
+battle::KyrelCmtTimeLineCtrl* PlayerMoveController::MoveSoundTimeLine() const { return m_MoveSoundTimeLine.get(); }
 
 void PlayerMoveController::StopWalkAni() {
   DollControl* doll = m_PlayerDoll.get();
-  if (!doll) return;
-  characters::ActorCtrlBase* actor = doll->ActorCtrl();
-  if (!engine::Ref<characters::ActorCtrlBase>(actor)) return;
-  actor->PlayAnim(AnimType::NONE);
+  characters::ActorCtrlBase* actor = doll ? doll->ActorCtrl() : nullptr;
+  if (engine::Ref<characters::ActorCtrlBase>(actor)) actor->PlayAnim(AnimType::NONE);
+  // The sound stops also when the doll has gone: nothing else would end
+  // its loop.
+  if (!m_bIsOwePlayer) return;
+  m_bMoveSoundWanted = false;
+  StopMoveSound(true);
 }
 
 bool PlayerMoveController::UpdateJoyStickMove() {
@@ -320,7 +407,8 @@ void PlayerMoveController::Update() {
   const float r = a.remainingDistance();
   const float s = a.stoppingDistance;
   if (r < s) {
-    if (!m_bIsWalking) return;
+    // A walking sound left playing is stopped like a walk.
+    if (!m_bIsWalking && (!m_bIsOwePlayer || !m_MoveSoundTimeLine)) return;
     m_bIsWalking = false;
     StopWalkAni();
     CallMove(StopMoveFunc);
@@ -347,7 +435,14 @@ void PlayerMoveController::Release(bool delayed) {
   m_HeadWordTimer.reset();
 }
 
-void PlayerMoveController::OnDestroy() { Release(false); }
+void PlayerMoveController::OnDestroy() {
+  if (m_bMoveSoundLoaded) {
+    m_bMoveSoundLoaded = false;
+    StopMoveSound(false);
+    assets::ResourceManager::ReleaseResource(m_sMoveSoundName);
+  }
+  Release(false);
+}
 
 // ---- trigger volumes ----------------------------------------------------------------
 

@@ -8,8 +8,9 @@
 // agent), joystick steering (own character only: the joystick's axes turned
 // into direct moves of the agent every frame) and following (a companion
 // heads for its owner's node every frame). On top of that it keeps the walk
-// animation in step, tells its owner when a walk starts and stops, moves
-// the audio listener with the own character, reports the trigger volumes
+// animation in step (and, for the own character, the walking-sound
+// timeline), tells its owner when a walk starts and stops, moves the audio
+// listener with the own character, reports the trigger volumes
 // the own character's trigger body meets, and shows the name and head-word
 // bubbles over the character.
 //
@@ -36,6 +37,12 @@ class Transform;
 namespace characters {
 class DollControl;
 }
+namespace core {
+class GameObjectPool;
+}
+namespace battle {
+class KyrelCmtTimeLineCtrl;
+}
 namespace ui {
 class BubbleInfo;
 }
@@ -56,6 +63,8 @@ class PlayerMoveController : public engine::Behaviour {
   static constexpr float kSnapDistance = 10.0f;
   // Walk animation cross-fade.
   static constexpr float kWalkFade = 0.12f;
+  // The own character's walking-sound timeline and its template.
+  static constexpr const char* kMoveSoundName = "SSS_BHeroAudio_Move";
 
   PlayerMoveController();
   ~PlayerMoveController() override;
@@ -139,6 +148,13 @@ class PlayerMoveController : public engine::Behaviour {
   float MoveDisPerFrame() const { return m_fMoveDisPerFrame; }
   engine::NavMeshAgent* NavAgent() const;
   const core::TimerMgr& Timers() const { return m_TimerMgr; }
+  const std::string& MoveSoundName() const { return m_sMoveSoundName; }
+  bool MoveSoundWanted() const { return m_bMoveSoundWanted; }
+  bool MoveSoundLoaded() const { return m_bMoveSoundLoaded; }
+  // Whether a load of the walking-sound template is under way.
+  bool MoveSoundLoading() const { return m_bMoveSoundLoading; }
+  // The walking-sound timeline while it plays, else null.
+  battle::KyrelCmtTimeLineCtrl* MoveSoundTimeLine() const;
 
   // ---- engine notifications ------------------------------------------------
   void Start() override;
@@ -155,6 +171,12 @@ class PlayerMoveController : public engine::Behaviour {
   void ApplyAgentShape(engine::NavMeshAgent& agent) const;
   bool UpdateJoyStickMove();
   void StartWalkAni();
+  // The load callback of the walking-sound template (null: it did not load).
+  void OnMoveSoundLoaded(core::GameObjectPool* pool);
+  void PlayMoveSound();
+  // The walking-sound timeline ended (stopped here or by anyone else).
+  void OnMoveSoundEnded(const battle::KyrelCmtTimeLineCtrl* timeline);
+  void StopMoveSound(bool immediate);
   void Follow(engine::NavMeshAgent& agent, bool& endFrame);
   void Relocate(engine::NavMeshAgent& agent, const engine::Vector3& near);
   engine::Vector3 DollPosition() const;
@@ -201,6 +223,13 @@ class PlayerMoveController : public engine::Behaviour {
   FrontReport& FrontReportOf(engine::Collider* volume);
   std::vector<FrontReport> m_FrontReports;
   bool m_bJoyStickMoving = false;
+  engine::Ref<battle::KyrelCmtTimeLineCtrl> m_MoveSoundTimeLine;
+  bool m_bMoveSoundLoaded = false;
+  std::string m_sMoveSoundName = kMoveSoundName;
+  bool m_bMoveSoundWanted = false;
+  // A load of the template is under way: walk starts meanwhile ask for
+  // nothing more, so that one load holds one reference.
+  bool m_bMoveSoundLoading = false;
 };
 
 }  // namespace scenes
