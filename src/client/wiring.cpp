@@ -12,7 +12,6 @@
 #include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/battle_layer.h"
-#include "audio/lua_bindings.h"
 #include "audio/login_layer.h"
 #include "battle/core_layer.h"
 #include "battle/install.h"
@@ -328,7 +327,6 @@ void WireLayerHooks() {
     config::RegisterConfigComponents();
     // The models' voice-clip holders travel in their templates.
     audio::AudioCtrl::RegisterComponent();
-    script::LuaManager::AddBinder(&audio::BindAudio);
     script::LuaManager::AddBinder(&config::BindConfig);
     script::LuaManager::AddBinder(&sdk::BindSdk);
     return true;

@@ -6,7 +6,6 @@
 #include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/battle_layer.h"
-#include "audio/lua_bindings.h"
 #include "battle/commands/kyrel_cmt_audio.h"
 #include "battle/upper_layers.h"
 #include "engine/audio.h"
@@ -262,8 +261,6 @@ TEST_F(AudioCommandTest, TheShippedHeroVoicesItsSkillFromItsBundle) {
 
 TEST_F(AudioCommandTest, ScriptsVoiceAnActorByItsVoiceTypeNames) {
   camera::InstallGestures();  // the bridge's vectors
-  static const bool bound = (script::LuaManager::AddBinder(&audio::BindAudio), true);
-  (void)bound;
   std::map<std::string, std::string> files{{"Main.lua", "function Main() end\n"}};
   test_support::ServeScripts(files);
   auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
@@ -271,15 +268,13 @@ TEST_F(AudioCommandTest, ScriptsVoiceAnActorByItsVoiceTypeNames) {
   ASSERT_TRUE(lm->state()->DoString(R"(
     local a = GameObject.Find("Bear"):GetComponent("KyrelActorCtrl")
     local s = a:PlayVoice(VoiceType.Skill3)
-    played = s ~= nil and s.isPlaying and not s.loop
+    played = s ~= nil and s.isPlaying and not s.loop and s.clipName == "vo_Bear_Skill_03"
     local e = a:RandomPlayVoice(VoiceType.Skill1, VoiceType.Skill3)
-    either = e ~= nil and e.isPlaying
-    e:Stop()
-    stopped = not e.isPlaying
+    either = e ~= nil and e.isPlaying and e.clipName == "vo_Bear_Skill_03"
     missing = a:PlayVoice(VoiceType.Skill4) == nil
     silent = a:PlayVoice(VoiceType.None) == nil
   )", "test"));
-  for (const char* name : {"played", "either", "stopped", "missing", "silent"})
+  for (const char* name : {"played", "either", "missing", "silent"})
     EXPECT_TRUE(lm->state()->GetGlobal(name).AsBool()) << name;
   std::size_t warned = 0;
   for (const auto& l : log_.lines()) warned += l.text.find(kMissing) != std::string::npos;
