@@ -285,5 +285,33 @@ TEST_F(TownCharacters, DestinationReportsOncePerChangeAndWalkAnimationSpeedIsSet
   EXPECT_NEAR(Global("last").AsNumber(), -8.0, 0.2);
 }
 
+TEST_F(TownCharacters, WithoutItsWalkingSoundTemplateTheOwnPlayerWalksSilentlyAndAsksAgainNextWalk) {
+  // This town's bundles carry no "SSS_BHeroAudio_Move": its load yields no pool.
+  GameTownSceneControl* t = Town();
+  Own(7);
+  Settle();
+  scenes::PlayerMoveController* own = t->OwnMoveCtrl();
+  ASSERT_NE(own, nullptr);
+  const auto requests = [] {
+    const auto& d = assets::ResourceManager::PreloadDict();
+    auto it = d.find(scenes::PlayerMoveController::kMoveSoundName);
+    return it == d.end() ? 0 : it->second.count;
+  };
+  int walks = 0;
+  for (Vector3 to : {Vector3(8, 0, 0), Vector3(-8, 0, 0)}) {
+    ASSERT_TRUE(t->OwnPlayerGoto(to));
+    Frames(30);
+    EXPECT_TRUE(own->IsWalkingAniPlay());
+    EXPECT_FALSE(own->MoveSoundLoading()) << "the load has answered";
+    EXPECT_FALSE(own->MoveSoundLoaded());
+    EXPECT_EQ(own->MoveSoundTimeLine(), nullptr);
+    EXPECT_EQ(requests(), 0) << "the failed request is given back";
+    int failures = 0;
+    for (const auto& l : log_.lines()) failures += l.text == "[UpdateAssetBundleLoad]bundle failed to load:sss_bheroaudio_move";
+    EXPECT_EQ(failures, ++walks) << "each walk start asks anew";
+    ASSERT_TRUE(FramesUntil([own] { return !own->IsWalkingAniPlay(); }, 300));
+  }
+}
+
 }  // namespace
 }  // namespace town_test
