@@ -14,12 +14,14 @@
 # the game server, waits for the game, picks the first role or creates one
 # and enters the game, where the scripts walk the town behind the loading
 # screen, the home, and the town again behind a fade; there the own player
-# walks the town on its navigation mesh among two wandering players and a
-# tap picks one of them. After a level-up the demo plays its battle: in the
+# walks the town on its navigation mesh among two wandering players (a
+# tutorial trail of arrows shows it the way to the statue) and a tap picks
+# one of them. After a level-up the demo sends the dialogue preview scene its
+# "Next" command, then plays its battle: in the
 # battle scene two formations stand, and the hero's skill timeline runs him
 # to the traveler, plays the attack, flies a bolt to the target in a flash,
-# flashes the hit on it, blacks the scene out for a stretch and brings him
-# back.
+# flashes the hit on it with a slash sound and a camera shake, blacks the
+# scene out for a stretch and brings him back.
 # Then the adventure level: the own player walks by joystick into a range
 # and a dialogue is typed out word by word. The client stops by
 # itself (status 0) once in the game; the last line says which stage the
