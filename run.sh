@@ -22,10 +22,11 @@
 # to the traveler, plays the attack, flies a bolt to the target in a flash,
 # flashes the hit on it with a slash sound and a camera shake, blacks the
 # scene out for a stretch and brings him back.
-# Then the adventure level: the own player walks by joystick into a range
-# and a dialogue is typed out word by word. The client stops by
-# itself (status 0) once in the game; the last line says which stage the
-# run reached.
+# Then the adventure level: the own player walks by joystick into a range,
+# a dialogue is typed out word by word, and a tutorial step points its arrow
+# at the demo panel's button, which the player taps through the overlay.
+# The client stops by itself (status 0) once in the game; the last line says
+# which stage the run reached.
 # Arguments given are passed to the client instead of the default frame
 # settings (for example: ./run.sh --dt 0.016666668).
 set -euo pipefail
@@ -99,6 +100,7 @@ stages=(
   "the adventure level|\[DemoAdventure\] the adventure level is up"
   "the joystick walk into the level's range|\[DemoAdventure\] the own player entered the range"
   "the level's dialogue|\[DemoAdventure\] the dialogue is over"
+  "the tutorial step in the level|\[DemoAdventure\] the tap in the tutorial's hole reached"
   "the game|\[Demo\] in the game"
 )
 reached="nothing"

@@ -88,12 +88,15 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       "[DemoBattle] the scene is blacked out", "[DemoBattle] the scene is back",
       "[DemoBattle] the hero is back in its place", "[DemoBattle] the skill is over", "[Demo] the battle is over",
       // The adventure level: entered through the scheduler, a joystick walk
-      // into its range, a dialogue typed word by word.
+      // into its range, a dialogue typed word by word, a tutorial step.
       "[Demo] playing the adventure level", "[DemoAdventure] the adventure level is up",
       "[DemoAdventure] the own player stands at the level's start",
       "[DemoAdventure] the joystick walks the own player right",
       "[DemoAdventure] the own player entered the range Range_Gate",
-      "[DemoAdventure] the dialogue is over", "[Demo] the adventure level is over",
+      "[DemoAdventure] the dialogue is over",
+      // The tutorial's step: the overlay's arrow at the demo panel's button, a tap in its hole.
+      "[DemoAdventure] the tutorial arrow points at Btn_Start",
+      "[DemoAdventure] the tap in the tutorial's hole reached Btn_Start", "[Demo] the adventure level is over",
       "[Demo] in the game"};
   long last = -1;
   for (const std::string& line : trace) {

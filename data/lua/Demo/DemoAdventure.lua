@@ -13,6 +13,7 @@ M.kScene = "Scenes_Adventure"
 M.kDialogue = 1005
 M.kBorn = { -20, 0, 0 }
 M.kRange = "Range_Gate"
+M.kTutorialTarget = "UI_Demo_Panel/Btn_Start"  -- what the tutorial step points at
 
 local function V(t) return Vector3.New(t[1], t[2], t[3]) end
 
@@ -66,6 +67,37 @@ local function PlayDialogue()
   return Mgr().StageId == 0 and read > 0
 end
 
+-- The tutorial's step after the dialogue: the overlay darkens the screen
+-- but for the demo panel's start button, its arrow points at the button,
+-- and the player's tap in the hole reaches the button. True once it has.
+local function TutorialTap()
+  local tut = {}
+  ClientFramework.PanelManager.CreatePanel("UI_Tutorial_Panel", function(_, go)
+    tut.panel = go
+    tut.helper = go:GetComponent("TutorialHelper")
+  end, tut)
+  if not WaitFor(function() return tut.helper ~= nil end, 3) then return false end
+  tut.helper.FindAction = function(obj)
+    tut.looked = true
+    if not obj then return end
+    tut.target = obj
+    tut.helper:SetTarget(obj.transform, true)
+    tut.helper:ForwardEvent(obj)
+    tut.helper:ArrowFollow(ElementSide.Right)
+  end
+  tut.helper:FindGameObject(M.kTutorialTarget, 0, 1, false)
+  if not WaitFor(function() return tut.looked end, 2) or not tut.target then return false end
+  Debug.Log("[DemoAdventure] the tutorial arrow points at " .. tut.target.name)
+  -- The player taps the hole, where the overlay's proxy stands over the button.
+  local clicks = UI_Demo_Panel.clicks
+  coroutine.wait(0.5)
+  if not Input.TapObject(tut.panel.transform:Find("Proxy").gameObject) then return false end
+  local reached = WaitFor(function() return UI_Demo_Panel.clicks > clicks end, 2)
+  ClientFramework.PanelManager.ClosePanelUI(tut.panel)
+  if reached then Debug.Log("[DemoAdventure] the tap in the tutorial's hole reached " .. tut.target.name) end
+  return reached
+end
+
 -- Plays the level; onDone(ok) when it is over.
 function M.Run(onDone)
   SceneFlow.Declare()
@@ -109,6 +141,10 @@ function M.Run(onDone)
         return onDone(false)
       end
       Debug.Log("[DemoAdventure] the dialogue is over")
+      if not TutorialTap() then
+        Debug.LogError("[DemoAdventure] the tutorial step did not play through")
+        return onDone(false)
+      end
       level:ResetAll()
       onDone(true)
     end)
