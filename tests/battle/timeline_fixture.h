@@ -172,12 +172,7 @@ class TimelineFixture : public ::testing::Test {
     engine::ResetWorld();
     Trace().clear();
     Preloads().clear();
-    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
-    engine::Application::SetDataPath(dir_.str("data"));
-    engine::Application::SetPersistentDataPath(dir_.str("persist"));
-    assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
-    test_support::ResetAssetLayer();
-    assets::InstallCoreServices();  // pools load their templates from the bundles
+    test_support::UsePackedBundles(dir_);
     characters::InstallCharacters();
     battle::InstallBattle();
     RegisterTraceCmd();

@@ -86,12 +86,7 @@ class DollFixture : public ::testing::Test {
 
   void SetUp() override {
     engine::ResetWorld();
-    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
-    engine::Application::SetDataPath(dir_.str("data"));
-    engine::Application::SetPersistentDataPath(dir_.str("persist"));
-    assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
-    test_support::ResetAssetLayer();
-    assets::InstallCoreServices();  // pools load their templates from the bundles
+    test_support::UsePackedBundles(dir_);
     models_["Monster_Bear"] = ModelWithHitBox("Monster_Bear", BearClips());
     models_["Monster_Wolf"] = ModelJson("Monster_Wolf", {{"Ani_Wolf_Idle_01", 1.0f}, {"Ani_Wolf_Death_01", 0.5f}});
     dir_.Write("data/Resources/Material/UI_NoAlpha.mat.json",

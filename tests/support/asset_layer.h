@@ -8,7 +8,9 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
 #include "assets/lua_bindings.h"
+#include "engine/application.h"
 #include "script/panel_manager.h"
+#include "support/temp_dir.h"
 
 namespace test_support {
 
@@ -20,6 +22,19 @@ inline void ResetAssetLayer() {
   assets::BundleLoadManager::DestroyInst();
   assets::InstallAssetFrameHooks();
   assets::InstallScriptServices();
+}
+
+// A device whose folders lie in `dir` (data/ and persist/) and whose bundles
+// are read as the phone reads them and let go as soon as they are unused,
+// with the resource layer wired again and its pools loading their templates
+// from those bundles: the start of every suite that plays packed bundles.
+inline void UsePackedBundles(const TempDir& dir) {
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  engine::Application::SetDataPath(dir.str("data"));
+  engine::Application::SetPersistentDataPath(dir.str("persist"));
+  assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
+  ResetAssetLayer();
+  assets::InstallCoreServices();
 }
 
 }  // namespace test_support

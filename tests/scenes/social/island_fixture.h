@@ -159,12 +159,7 @@ class IslandFixture : public ::testing::Test {
   // loads) and the battle layer's actors, as the client wires them: dolls
   // load their models as in the game.
   void UseModels(const std::vector<std::string>& names) {
-    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
-    engine::Application::SetDataPath(dir_.str("data"));
-    engine::Application::SetPersistentDataPath(dir_.str("persist"));
-    assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
-    test_support::ResetAssetLayer();
-    assets::InstallCoreServices();
+    test_support::UsePackedBundles(dir_);
     for (const std::string& name : names) {
       std::string bundle = name;
       for (char& c : bundle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -72,13 +72,8 @@ class TownFixture : public ::testing::Test, protected test_support::ScriptSuite 
  protected:
   void SetUp() override {
     engine::ResetWorld();
-    engine::Application::SetDataPath(dir_.str("data"));
-    engine::Application::SetPersistentDataPath(dir_.str("persist"));
-    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     engine::Screen::SetResolution(1280, 720);
-    assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
-    test_support::ResetAssetLayer();
-    assets::InstallCoreServices();  // pools load their templates from the bundles
+    test_support::UsePackedBundles(dir_);
     PackModels();
     assets::AssetBundleModule::Initialize();
     core::GetLayers().camera = &camera::CoreLayer();

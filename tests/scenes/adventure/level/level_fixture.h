@@ -78,13 +78,8 @@ class LevelFixture : public ::testing::Test, protected test_support::ScriptSuite
  protected:
   void SetUp() override {
     engine::ResetWorld();
-    engine::Application::SetDataPath(dir_.str("data"));
-    engine::Application::SetPersistentDataPath(dir_.str("persist"));
-    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     engine::Screen::SetResolution(1280, 720);
-    assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
-    test_support::ResetAssetLayer();
-    assets::InstallCoreServices();
+    test_support::UsePackedBundles(dir_);
     Pack();
     if (HasFatalFailure()) return;
     assets::AssetBundleModule::Initialize();
