@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/transform.h"
 #include "scenes/adventure/node_range.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "support/alloc_counter.h"

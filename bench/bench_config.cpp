@@ -13,7 +13,7 @@
 #include "config/json_manager.h"
 #include "config/language_service.h"
 #include "config/sources.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "support/alloc_counter.h"
 
 namespace {

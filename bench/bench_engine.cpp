@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "support/alloc_counter.h"
 
 namespace {

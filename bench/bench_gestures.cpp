@@ -13,8 +13,8 @@
 #include "camera/gestures/gk_swipe_recognizer.h"
 #include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/gestures/gk_touch_pad_recognizer.h"
-#include "engine/engine.h"
-#include "engine/input.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "support/alloc_counter.h"
 
 namespace {

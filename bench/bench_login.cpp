@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "devtools/gameserver/game_server.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/routine.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
 #include "net/net.h"
 #include "net/packet.h"
 #include "role.pb.h"

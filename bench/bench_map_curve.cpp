@@ -11,10 +11,10 @@
 #include <glm/geometric.hpp>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
 #include "support/alloc_counter.h"
 #include "ui/tween/bezier_curve.h"
 

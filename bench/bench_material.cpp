@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/shader.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 #include "support/alloc_counter.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/navigation.h"
-#include "engine/physics.h"
-#include "engine/scene.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/navigation/navigation.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/scene.h"
+#include "engine/objects/transform.h"
 #include "support/alloc_counter.h"
 
 namespace {

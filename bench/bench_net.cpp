@@ -9,10 +9,10 @@
 #include <random>
 #include <thread>
 
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/routine.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
 #include "net/frame_codec.h"
 #include "net/net.h"
 #include "net/net_config.h"

@@ -13,11 +13,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/physics2d.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics2d.h"
+#include "engine/objects/transform.h"
 #include "support/alloc_counter.h"
 
 namespace {

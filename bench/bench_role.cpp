@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "net/message_manager.h"
 #include "net/packet_handler.h"
 #include "net/packet_serializer.h"

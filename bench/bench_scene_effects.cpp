@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "characters/shadow_projector.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/render.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/transform.h"
 #include "scenes/social/hp_bar_follow.h"
 #include "support/alloc_counter.h"
 #include "support/frame_times.h"

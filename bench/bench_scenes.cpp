@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/scene.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/scene.h"
 #include "scenes/scene_scheduler_native.h"
 #include "scenes/scene_waits.h"
 #include "support/alloc_counter.h"

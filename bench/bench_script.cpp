@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/facade.h"
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/ui/ui.h"
 #include "script/lua_behaviour.h"
 #include "script/lua_loader.h"
 #include "script/lua_manager.h"

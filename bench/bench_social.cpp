@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "scenes/social/scene_tap_picker.h"
 #include "support/alloc_counter.h"
 

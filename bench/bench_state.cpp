@@ -21,8 +21,8 @@
 #include <unordered_map>
 
 #include "core/facade.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
 #include "net/message_manager.h"
 #include "net/packet_handler.h"
 #include "net/packet_serializer.h"

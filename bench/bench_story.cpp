@@ -21,12 +21,12 @@
 #include <cmath>
 
 #include "core/pools/game_object_pool.h"
-#include "engine/engine.h"
-#include "engine/navigation.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/engine.h"
+#include "engine/navigation/navigation.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "story/drama_word_play.h"
 #include "story/tutorial_nav.h"
 #include "support/alloc_counter.h"

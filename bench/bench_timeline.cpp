@@ -28,12 +28,12 @@
 #include "core/pools/pool_module.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/render.h"
-#include "engine/transform.h"
-#include "engine/resets.h"
-#include "engine/template.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/transform.h"
+#include "engine/core/resets.h"
+#include "engine/objects/template.h"
 #include "support/alloc_counter.h"
 
 namespace {

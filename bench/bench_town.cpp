@@ -10,12 +10,12 @@
 #include <random>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/ray_hit_comparer.h"
 #include "support/alloc_counter.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation.h"
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/input.h"
-#include "engine/render.h"
-#include "engine/ui.h"
+#include "engine/animation/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui.h"
 #include "support/alloc_counter.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/animation.h"
-#include "engine/time.h"
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/core/engine.h"
+#include "engine/animation/animation.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 #include "script/panel_manager.h"
 #include "support/alloc_counter.h"
 #include "ui/root/tools/ui_message_info_update.h"

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "characters/shadow_projector.h"
-#include "engine/camera.h"
-#include "engine/gameobject.h"
-#include "engine/material.h"
-#include "engine/projector.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/render/projector.h"
+#include "engine/objects/transform.h"
 
 namespace bench_support {
 

@@ -19,7 +19,7 @@
 #include "assets/loaded_ab.h"
 #include "assets/loaded_ab_type.h"
 #include "assets/ui_ab_config.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace core {
 class GameObjectPool;

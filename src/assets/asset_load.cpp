@@ -6,8 +6,8 @@
 #include "assets/http_downloader.h"
 #include "assets/loaded_ab.h"
 #include "assets/upper_layers.h"
-#include "engine/asset.h"
-#include "engine/debug.h"
+#include "engine/resources/asset.h"
+#include "engine/core/debug.h"
 #include "util/md5.h"
 
 namespace assets {

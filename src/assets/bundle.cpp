@@ -8,8 +8,8 @@
 #include <set>
 
 #include "assets/file_util.h"
-#include "engine/debug.h"
-#include "engine/scene.h"
+#include "engine/core/debug.h"
+#include "engine/objects/scene.h"
 
 namespace assets {
 

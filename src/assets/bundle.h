@@ -34,9 +34,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/asset.h"
-#include "engine/audio.h"
-#include "engine/resources.h"
+#include "engine/resources/asset.h"
+#include "engine/audio/audio.h"
+#include "engine/resources/resources.h"
 
 namespace assets {
 

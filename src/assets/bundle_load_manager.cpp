@@ -7,13 +7,13 @@
 #include "assets/file_util.h"
 #include "assets/upper_layers.h"
 #include "assets/resource_manager.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/resources.h"
-#include "engine/transform.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/resources/resources.h"
+#include "engine/objects/transform.h"
 
 namespace assets {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "assets/asset_bundle_module.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 class Asset;

@@ -12,8 +12,8 @@
 #include "assets/bundle.h"
 #include "assets/file_util.h"
 #include "assets/scene_bundles.h"
-#include "engine/navigation.h"
-#include "engine/scene.h"
+#include "engine/navigation/navigation.h"
+#include "engine/objects/scene.h"
 #include "util/md5.h"
 
 namespace assets {

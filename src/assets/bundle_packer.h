@@ -14,7 +14,7 @@ struct PackOptions {
   // folder "base.variant" is a variant of "base". Every file below it is an
   // asset named by its file name. An optional "_bundle.json" in the folder
   // gives {"dependencies": [...], "scene": false} and is not packed. A
-  // folder holding "<Scene>.scene.json" (engine/scene.h) is a scene bundle:
+  // folder holding "<Scene>.scene.json" (engine/objects/scene.h) is a scene bundle:
   // it holds that scene alone, its folder is the scene's name lower-cased,
   // and the file must read as a scene named <Scene>. The scene's navigation
   // mesh is baked here and stored beside it as "<Scene>.navmesh.bytes"

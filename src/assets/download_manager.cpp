@@ -7,8 +7,8 @@
 
 #include "assets/http_downloader.h"
 #include "assets/ui_layer.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 
 namespace assets {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/base.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace assets {
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace assets {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/fd_io.h"
+#include "engine/resources/fd_io.h"
 
 namespace assets {
 

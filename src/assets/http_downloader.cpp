@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "assets/file_util.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
 #include "util/http.h"
 
 namespace assets {

@@ -7,8 +7,8 @@
 #include "assets/bundle.h"
 #include "assets/file_util.h"
 #include "assets/upper_layers.h"
-#include "engine/asset.h"
-#include "engine/debug.h"
+#include "engine/resources/asset.h"
+#include "engine/core/debug.h"
 
 namespace assets {
 

@@ -14,7 +14,7 @@
 
 #include "assets/asset_bundle_module.h"
 #include "core/services.h"
-#include "engine/resources.h"
+#include "engine/resources/resources.h"
 
 namespace engine {
 class GameObject;

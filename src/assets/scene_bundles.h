@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/scene.h"
+#include "engine/objects/scene.h"
 
 namespace assets {
 

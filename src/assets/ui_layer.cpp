@@ -1,6 +1,6 @@
 #include "assets/ui_layer.h"
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 
 namespace assets {
 

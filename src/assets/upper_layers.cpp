@@ -1,7 +1,7 @@
 #include "assets/upper_layers.h"
 
-#include "engine/application.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/resets.h"
 
 namespace assets {
 

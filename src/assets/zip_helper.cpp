@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "assets/file_util.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/fd_io.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/resources/fd_io.h"
 #include "util/md5.h"
 
 namespace assets {

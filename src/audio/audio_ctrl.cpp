@@ -9,9 +9,9 @@
 #include "audio/audio_manager.h"
 #include "core/facade.h"
 #include "core/names.h"
-#include "engine/audio.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
 
 namespace audio {
 

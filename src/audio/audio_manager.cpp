@@ -3,12 +3,12 @@
 #include "core/facade.h"
 #include "core/names.h"
 #include "core/services.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/audio.h"
-#include "engine/resets.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/audio/audio.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace audio {
 

@@ -17,7 +17,7 @@
 
 #include "core/base.h"
 #include "core/timers/timer.h"
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class AudioClip;

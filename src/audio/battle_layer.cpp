@@ -4,7 +4,7 @@
 #include "audio/audio_manager.h"
 #include "core/facade.h"
 #include "core/names.h"
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 
 namespace audio {
 

@@ -10,8 +10,8 @@
 #include "battle/timeline/component_kinds.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "characters/upper_layers.h"
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
 #include "script/lua_manager.h"
 
 namespace battle {

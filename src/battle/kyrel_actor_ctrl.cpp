@@ -2,12 +2,12 @@
 
 #include "battle/kyrel_battle_engine.h"
 #include "battle/upper_layers.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/material.h"
-#include "engine/random.h"
-#include "engine/render.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/math/random.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/transform.h"
 #include "script/util.h"
 
 namespace battle {

@@ -16,7 +16,7 @@
 #include "battle/voice_type.h"
 #include "characters/actor_ctrl_base.h"
 #include "core/timers/timer.h"
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class AudioSource;

@@ -6,11 +6,11 @@
 #include "camera/battle_camera.h"
 #include "camera/touch_camera.h"
 #include "core/pools/pool_module.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/render.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/renderer.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

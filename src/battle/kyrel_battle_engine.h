@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/event.h"
-#include "engine/math.h"
+#include "engine/ui/event.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class GameObject;

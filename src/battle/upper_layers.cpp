@@ -1,6 +1,6 @@
 #include "battle/upper_layers.h"
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 
 namespace battle {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "battle/voice_type.h"
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class AudioClip;

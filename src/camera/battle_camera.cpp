@@ -2,8 +2,8 @@
 
 #include "camera/camera_math.h"
 #include "camera/camera_module.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace camera {
 

@@ -9,9 +9,9 @@
 // default framing; immediately places the camera at once.
 #include <memory>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace camera {
 

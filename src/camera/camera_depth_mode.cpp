@@ -1,6 +1,6 @@
 #include "camera/camera_depth_mode.h"
 
-#include "engine/camera.h"
+#include "engine/render/camera.h"
 
 namespace camera {
 

@@ -2,7 +2,7 @@
 // Placed on a camera's object by the scene data: while enabled, the camera
 // renders a depth texture (depth only, replacing any other mode); disabled,
 // it renders none.
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace camera {
 

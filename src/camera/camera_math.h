@@ -1,6 +1,6 @@
 #pragma once
 // Interpolations the cameras share.
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace camera {
 

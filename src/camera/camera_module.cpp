@@ -7,10 +7,10 @@
 #include "camera/sub_camera.h"
 #include "camera/upper_layers.h"
 #include "core/game_manager.h"
-#include "engine/camera.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "script/lua_helper.h"
 
 namespace camera {

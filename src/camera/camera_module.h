@@ -21,8 +21,8 @@
 #include "camera/gravity_camera.h"
 #include "core/camera_rig.h"
 #include "core/game_module.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class Camera;

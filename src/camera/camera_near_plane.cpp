@@ -4,8 +4,8 @@
 #include <glm/geometric.hpp>
 #include <limits>
 
-#include "engine/camera.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/transform.h"
 
 namespace camera {
 

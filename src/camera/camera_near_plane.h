@@ -3,7 +3,7 @@
 // projection of points lying behind it (between the camera and the plane, or
 // behind the camera) onto it along the viewing direction. The owner binds it
 // again whenever the camera moves, turns or changes its near distance.
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class Camera;

@@ -1,9 +1,9 @@
 #include "camera/camera_preview.h"
 
-#include "engine/gameobject.h"
-#include "engine/time.h"
-#include "engine/transform.h"
-#include "engine/ui_graphics.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/graphics.h"
 
 namespace camera {
 

@@ -9,10 +9,10 @@
 // always facing it (20 x speedMod degrees per second of scaled time).
 #include <memory>
 
-#include "engine/camera.h"
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace camera {
 

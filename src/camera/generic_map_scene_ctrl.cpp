@@ -1,6 +1,6 @@
 #include "camera/generic_map_scene_ctrl.h"
 
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 
 namespace camera {
 

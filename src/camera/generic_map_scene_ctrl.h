@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 
 namespace camera {
 

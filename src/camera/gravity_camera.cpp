@@ -2,9 +2,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/camera.h"
-#include "engine/input.h"
-#include "engine/time.h"
+#include "engine/render/camera.h"
+#include "engine/input/input.h"
+#include "engine/core/time.h"
 
 namespace camera {
 

@@ -4,9 +4,9 @@
 // GravityCameraRotator computes it from the accelerometer: the target tilt is
 // the reading minus its low-passed value (so it fades once the device rests
 // in any attitude), and the tilt eases towards it at the same rate.
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class Camera;

@@ -6,11 +6,11 @@
 
 #include "camera/camera_math.h"
 #include "camera/camera_module.h"
-#include "engine/camera.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "ui/tween/bezier_curve.h"
 
 namespace camera {

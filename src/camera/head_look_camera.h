@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "camera/head_look_camera_config.h"
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/physics.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
+#include "engine/physics/physics.h"
 
 namespace camera {
 

@@ -1,10 +1,10 @@
 #include "camera/head_look_camera_config.h"
 
 #include "camera/upper_layers.h"
-#include "engine/audio.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/audio/audio.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "ui/tween/bezier_curve.h"
 
 namespace camera {

@@ -16,7 +16,7 @@
 #include "camera/reset_camera_transform.h"
 #include "camera/sub_camera.h"
 #include "camera/touch_camera.h"
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 
 namespace camera {
 

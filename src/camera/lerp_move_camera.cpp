@@ -5,8 +5,8 @@
 #include "camera/camera_module.h"
 #include "camera/gestures/gesture_kit.h"
 #include "camera/gestures/gk_pan_recognizer.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "script/lua_helper.h"
 
 namespace camera {

@@ -1,7 +1,7 @@
 #include "camera/reset_camera_transform.h"
 
-#include "engine/camera.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/transform.h"
 
 namespace camera {
 

@@ -4,8 +4,8 @@
 // main camera over and puts it back when it lets that camera go, so a camera
 // is left as the module found it. Save and Reset do nothing on an object
 // without a camera; without a parent only the camera's own node is kept.
-#include "engine/component.h"
-#include "engine/math.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
 
 namespace camera {
 

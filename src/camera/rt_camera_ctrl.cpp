@@ -1,9 +1,9 @@
 #include "camera/rt_camera_ctrl.h"
 
-#include "engine/physics.h"
-#include "engine/resets.h"
-#include "engine/system_info.h"
-#include "engine/transform.h"
+#include "engine/physics/physics.h"
+#include "engine/core/resets.h"
+#include "engine/core/system_info.h"
+#include "engine/objects/transform.h"
 
 namespace camera {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <map>
 
-#include "engine/camera.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
+#include "engine/render/camera.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 
 namespace camera {
 

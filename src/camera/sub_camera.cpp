@@ -1,9 +1,9 @@
 #include "camera/sub_camera.h"
 
 #include "camera/camera_module.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/transform.h"
 
 namespace camera {
 

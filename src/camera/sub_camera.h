@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace camera {
 

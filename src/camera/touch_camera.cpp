@@ -4,11 +4,11 @@
 #include <glm/geometric.hpp>
 
 #include "camera/camera_module.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/input.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/transform.h"
 
 namespace camera {
 

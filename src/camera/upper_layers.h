@@ -6,7 +6,7 @@
 // registered is skipped (nothing placed, no sound, the field of view kept).
 #include <memory>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class AudioSource;

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "characters/actor_ctrl_base.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/random.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/random.h"
 
 namespace characters {
 

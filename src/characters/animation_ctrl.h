@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/animation.h"
-#include "engine/object.h"
+#include "engine/animation/animation.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class GameObject;

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class Animation;

@@ -3,7 +3,7 @@
 #include "characters/doll_control.h"
 #include "characters/install_shadows.h"
 #include "characters/lua_bindings.h"
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 #include "script/lua_manager.h"
 
 namespace characters {

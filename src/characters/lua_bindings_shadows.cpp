@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "characters/shadow_projector.h"
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
-#include "engine/resources.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/resources/resources.h"
+#include "engine/objects/transform.h"
 
 namespace characters {
 

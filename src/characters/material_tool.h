@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/material.h"
-#include "engine/object.h"
-#include "engine/render.h"
+#include "engine/objects/component.h"
+#include "engine/render/material.h"
+#include "engine/objects/object.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 class GameObject;

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
-#include "engine/render.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/transform.h"
 
 namespace characters {
 

@@ -1,7 +1,7 @@
 #include "characters/rotate.h"
 
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace characters {
 

@@ -3,8 +3,8 @@
 // second of scaled game time. It owns the object's world rotation while it
 // is enabled: the yaw grows from the angles taken at start (not wrapped)
 // and the whole rotation is written every frame.
-#include "engine/component.h"
-#include "engine/math.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
 
 namespace characters {
 

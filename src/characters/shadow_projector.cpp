@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "characters/shadow_utils.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/system_info.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/core/system_info.h"
+#include "engine/objects/transform.h"
 #include "scenes/scene_scheduler_native.h"
 #include "script/util.h"
 

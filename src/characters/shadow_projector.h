@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/projector.h"
-#include "engine/render.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
+#include "engine/render/projector.h"
+#include "engine/render/renderer.h"
 
 namespace characters {
 

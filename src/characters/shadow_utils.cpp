@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 
 namespace characters {
 

@@ -2,8 +2,8 @@
 // Fits an orthographic light camera around a world-space box: the camera
 // keeps its rotation (the light's direction) and is placed and sized so
 // that what it renders covers exactly the box as seen along its axes.
-#include "engine/camera.h"
-#include "engine/math.h"
+#include "engine/render/camera.h"
+#include "engine/math/math.h"
 
 namespace characters {
 

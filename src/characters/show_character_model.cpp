@@ -2,9 +2,9 @@
 
 #include "characters/doll_control.h"
 #include "characters/ui_doll_layout.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
 
 namespace characters {
 

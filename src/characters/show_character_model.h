@@ -8,7 +8,7 @@
 // element) counts as nothing shown, so the same model can be shown again.
 #include <string>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class Transform;

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "characters/animation_ctrl.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class GameObject;

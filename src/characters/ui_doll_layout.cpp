@@ -1,7 +1,7 @@
 #include "characters/ui_doll_layout.h"
 
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 
 namespace characters {
 

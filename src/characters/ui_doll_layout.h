@@ -4,7 +4,7 @@
 // has one, the parent's anchors, offsets, pivot and size, placed at the
 // given anchored 3D position. Under a parent without a rectangle it keeps
 // its new, unset rectangle and its place.
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class GameObject;

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "core/input_manager.h"
-#include "engine/camera.h"
-#include "engine/math.h"
+#include "engine/render/camera.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class GameObject;

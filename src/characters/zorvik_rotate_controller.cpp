@@ -2,11 +2,11 @@
 
 #include "characters/rotate.h"
 #include "characters/upper_layers.h"
-#include "engine/camera.h"
-#include "engine/component_registry.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component_registry.h"
+#include "engine/physics/physics.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "ui/root/ui_manager.h"
 
 namespace characters {

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "core/input_manager.h"
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 
 namespace characters {
 

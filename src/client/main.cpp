@@ -9,7 +9,7 @@
 #include "client/options.h"
 #include "client/quit_signals.h"
 #include "client/wiring.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -4,9 +4,9 @@
 #include <csignal>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
 
 namespace client {
 

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "util/strings.h"
 
 namespace config {

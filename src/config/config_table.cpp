@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace config {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "config/value.h"
-#include "engine/clock.h"
+#include "engine/core/clock.h"
 
 namespace config {
 namespace {

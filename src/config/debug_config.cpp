@@ -6,8 +6,8 @@
 
 #include "config/client_config.h"
 #include "config/json_manager.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 
 namespace config {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <utf8.h>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace config {
 namespace {

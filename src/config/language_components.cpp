@@ -1,10 +1,10 @@
 #include "config/language_components.h"
 
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/ui.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/ui/ui.h"
 
 namespace config {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "config/language_service.h"
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace engine {
 class Image;

@@ -4,8 +4,8 @@
 
 #include "config/json_manager.h"
 #include "config/sources.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 
 namespace config {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/value.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace config {
 

@@ -7,7 +7,7 @@
 #include "config/debug_config.h"
 #include "config/language_service.h"
 #include "config/typed_prefs.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 

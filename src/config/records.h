@@ -4,7 +4,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace core {
 class PoolCtrl;

@@ -6,7 +6,7 @@
 #include "config/script_layer.h"
 #include "core/facade.h"
 #include "core/services.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "script/lua_helper.h"
 
 namespace config {

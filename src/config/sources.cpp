@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/application.h"
-#include "engine/resources.h"
+#include "engine/core/application.h"
+#include "engine/resources/resources.h"
 
 namespace config {
 namespace {

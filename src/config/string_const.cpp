@@ -6,9 +6,9 @@
 #include "config/json_manager.h"
 #include "config/sources.h"
 #include "config/typed_prefs.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "util/strings.h"
 
 namespace config {

@@ -1,8 +1,8 @@
 #include "config/typed_prefs.h"
 
 #include "config/json_manager.h"
-#include "engine/debug.h"
-#include "engine/prefs.h"
+#include "engine/core/debug.h"
+#include "engine/resources/prefs.h"
 
 namespace config {
 namespace {

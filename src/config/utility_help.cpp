@@ -9,7 +9,7 @@
 #include <utf8.h>
 
 #include "config/json_manager.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "util/http.h"
 #include "util/md5.h"
 #include "util/strings.h"

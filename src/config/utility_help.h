@@ -16,9 +16,9 @@
 #include "config/date_time.h"
 #include "config/value.h"
 
-#include "engine/gameobject.h"
-#include "engine/routine.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/routine.h"
+#include "engine/objects/transform.h"
 
 namespace util {
 class MultiTransfer;

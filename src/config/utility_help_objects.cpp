@@ -1,7 +1,7 @@
 // The operations of UtilityHelp that walk scene objects.
 #include "config/utility_help.h"
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace config {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/controller.h"
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 
 namespace core {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/main_behaviour.h"
-#include "engine/gameobject.h"
-#include "engine/scene.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
 
 namespace core {
 

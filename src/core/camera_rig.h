@@ -3,7 +3,7 @@
 // module ("CameraModule", a game module of the camera layer above the core).
 // The camera module implements this interface; the core finds it through the
 // game manager's module table.
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class Transform;

@@ -1,7 +1,7 @@
 #include "core/component_ctrl.h"
 
-#include "engine/resets.h"
-#include "engine/transform.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
 
 namespace core {
 

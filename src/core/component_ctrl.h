@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/gameobject.h"
-#include "engine/object.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 
 namespace core {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/message.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace core {
 

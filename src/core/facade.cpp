@@ -2,8 +2,8 @@
 
 #include "core/names.h"
 #include "core/startup_command.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 
 namespace core {
 

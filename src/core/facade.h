@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/controller.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/objects/transform.h"
 
 namespace core {
 

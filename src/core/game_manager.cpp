@@ -9,11 +9,11 @@
 #include "core/pools/timeline_module.h"
 #include "core/services.h"
 #include "core/timers/script_timer.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
-#include "engine/scene.h"
-#include "engine/time.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/objects/scene.h"
+#include "engine/core/time.h"
 #include "util/bad_word_filter_manager.h"
 
 namespace core {

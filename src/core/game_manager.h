@@ -21,7 +21,7 @@
 
 #include "core/base.h"
 #include "core/game_module.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace core {
 

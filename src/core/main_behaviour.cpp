@@ -1,7 +1,7 @@
 #include "core/main_behaviour.h"
 
 #include "core/facade.h"
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "util/debug_log.h"
 
 namespace core {

@@ -9,9 +9,9 @@
 //
 // LazyMain: switches two scene objects on (skillObj first, then
 // gameManager) two seconds of game time after it starts.
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
 
 namespace core {
 

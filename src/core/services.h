@@ -37,7 +37,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 class GameObject;

@@ -9,9 +9,9 @@
 #include "core/names.h"
 #include "core/thread_manager.h"
 #include "core/timer_manager.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 
 namespace core {
 

@@ -7,8 +7,8 @@
 
 #include "core/facade.h"
 #include "core/names.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
 #include "util/http.h"
 
 namespace core {

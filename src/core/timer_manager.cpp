@@ -1,6 +1,6 @@
 #include "core/timer_manager.h"
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace core {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/file_util.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "util/md5.h"
 
 namespace devtools {

@@ -1,6 +1,6 @@
 #include "effects/device_tool.h"
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace effects {
 

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "assets/asset_bundle_module.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "launch/resource_update_module.h"
 
 namespace launch {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <memory>
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 
 namespace launch {
 

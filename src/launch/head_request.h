@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace launch {
 

@@ -4,8 +4,8 @@
 
 #include "config/client_config.h"
 #include "config/string_const.h"
-#include "engine/application.h"
-#include "engine/debug.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "launch/config/launch_paths.h"
 #include "launch/config/notice_manager.h"
 #include "launch/config/server_list_config.h"

@@ -5,8 +5,8 @@
 
 #include "assets/http_downloader.h"
 #include "config/string_const.h"
-#include "engine/application.h"
-#include "engine/debug.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"

@@ -20,9 +20,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/routine.h"
 #include "launch/config/group_config.h"
 
 namespace assets {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/client_config.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "launch/head_request.h"
 #include "launch/launch_manager.h"
 

@@ -17,7 +17,7 @@
 #include "assets/file_util.h"
 #include "config/string_const.h"
 #include "config/value.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "launch/config/notice_manager.h"
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"

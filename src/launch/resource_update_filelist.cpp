@@ -14,7 +14,7 @@
 #include "assets/file_util.h"
 #include "config/client_config.h"
 #include "config/string_const.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "launch/resource_update_module.h"
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"

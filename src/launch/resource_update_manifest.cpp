@@ -8,7 +8,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "launch/resource_update_module.h"
 #include "util/debug_log.h"
 

@@ -33,10 +33,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 #include "assets/bundle.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "launch/client_version.h"
 
 namespace assets {

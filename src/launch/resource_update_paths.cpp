@@ -6,8 +6,8 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
-#include "engine/application.h"
-#include "engine/debug.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "launch/resource_update_module.h"
 #include "script/util.h"
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
 #include "launch/resource_update_module.h"
 
 namespace engine {

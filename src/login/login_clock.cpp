@@ -1,6 +1,6 @@
 #include "login/login_clock.h"
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 #include "net/packet_log_clock.h"
 
 namespace login {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/base.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
 #include "login.pb.h"
 #include "login/handler_slot.h"
 

@@ -1,7 +1,7 @@
 #include "login/login_queue_controller.h"
 
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "script/panel_manager.h"
 
 namespace login {

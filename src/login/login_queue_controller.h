@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "login/panel_views.h"
 
 namespace engine {

@@ -5,9 +5,9 @@
 
 #include "config/typed_prefs.h"
 #include "config/value.h"
-#include "engine/debug.h"
-#include "engine/prefs.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/resources/prefs.h"
+#include "engine/core/resets.h"
 
 namespace login {
 

@@ -1,7 +1,7 @@
 #include "login/login_scene_ctrl.h"
 
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "util/debug_log.h"
 
 namespace login {

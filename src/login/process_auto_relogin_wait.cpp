@@ -1,6 +1,6 @@
 #include "login/process_auto_relogin_wait.h"
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "login/login_manager.h"
 #include "net/net.h"
 

@@ -4,7 +4,7 @@
 // starts a re-verification (Relogin); a Close ends the watch without one.
 #include <memory>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace login {
 

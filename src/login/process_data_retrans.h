@@ -4,7 +4,7 @@
 // numbers. Success is false when it could not (no connection to write on).
 #include <memory>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace login {
 

@@ -1,7 +1,7 @@
 #include "login/process_game_enter.h"
 
 #include "config/language_service.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "login.pb.h"
 #include "login/login_clock.h"
 #include "login/login_manager.h"

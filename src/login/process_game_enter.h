@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 class GameObject;

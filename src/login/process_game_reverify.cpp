@@ -1,6 +1,6 @@
 #include "login/process_game_reverify.h"
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "login/step_subscriptions.h"

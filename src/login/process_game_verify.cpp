@@ -4,7 +4,7 @@
 #include <random>
 
 #include "config/client_config.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "login/step_subscriptions.h"

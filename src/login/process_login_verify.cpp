@@ -1,7 +1,7 @@
 #include "login/process_login_verify.h"
 
 #include "config/client_config.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "login/step_subscriptions.h"

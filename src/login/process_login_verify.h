@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace login {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "login/upper_layers.h"
 #include "net/net.h"
 #include "script/lua_manager.h"

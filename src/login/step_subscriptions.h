@@ -6,7 +6,7 @@
 // nor the manager keeps a callback into a step that no longer exists.
 #include <functional>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "login/login_manager.h"
 #include "net/net.h"
 

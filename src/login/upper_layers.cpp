@@ -1,6 +1,6 @@
 #include "login/upper_layers.h"
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 
 namespace login {
 

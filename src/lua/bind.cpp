@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace lua {
 

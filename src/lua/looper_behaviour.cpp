@@ -1,6 +1,6 @@
 #include "lua/looper_behaviour.h"
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace lua {
 

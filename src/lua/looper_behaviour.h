@@ -6,7 +6,7 @@
 // looper()->OnFixedUpdate(dt).
 #include <memory>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "lua/looper.h"
 
 namespace lua {

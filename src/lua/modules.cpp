@@ -1,6 +1,6 @@
 #include "lua/modules.h"
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace lua {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "lua/stack.h"
 
 namespace lua {

@@ -25,7 +25,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "lua/ref.h"
 
 namespace lua {

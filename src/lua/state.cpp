@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "lua/modules.h"
 
 namespace lua {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace lua {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "net/packet_handler.h"
 #include "net/packet_serializer.h"
 #include "net/tcp_client_connector.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "net/net_config.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "net/packet.h"
 #include "net/tcp_client.h"
 #include "net/tcp_client_heartbeat.h"

@@ -1,6 +1,6 @@
 #include "net/net_host.h"
 
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "net/net.h"
 
 namespace net {

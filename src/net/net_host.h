@@ -2,7 +2,7 @@
 // The persistent scene object "Net" that carries the session front through
 // the frame loop: its Update runs Net's per-frame work (dispatch, disconnect
 // check, heartbeat), and its destruction closes the session.
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace net {
 

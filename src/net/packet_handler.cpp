@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace net {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "engine/clock.h"
-#include "engine/debug.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
 #include "net/packet.h"
 
 namespace net {

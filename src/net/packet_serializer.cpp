@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace net {
 

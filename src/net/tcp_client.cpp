@@ -3,8 +3,8 @@
 #include <asio.hpp>
 #include <thread>
 
-#include "engine/clock.h"
-#include "engine/debug.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
 
 namespace net {
 

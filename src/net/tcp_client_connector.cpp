@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "net/packet_log_clock.h"
 
 namespace net {

@@ -1,6 +1,6 @@
 #include "net/tcp_client_heartbeat.h"
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "net/net.h"
 #include "net/packet_log_clock.h"
 #include "role.pb.h"

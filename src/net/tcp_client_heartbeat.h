@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace net {
 

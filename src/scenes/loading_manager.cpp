@@ -1,8 +1,8 @@
 #include "scenes/loading_manager.h"
 
-#include "engine/debug.h"
-#include "engine/resets.h"
-#include "engine/scene.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/objects/scene.h"
 #include "scenes/scene_waits.h"
 #include "script/panel_manager.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"

@@ -13,9 +13,9 @@
 // by a switch cut off before its end is unloaded by the next Scene start.
 #include <memory>
 
-#include "engine/gameobject.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
 
 namespace scenes {
 

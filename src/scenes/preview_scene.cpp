@@ -12,8 +12,8 @@
 #include "config/json_manager.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
 
 namespace scenes {
 

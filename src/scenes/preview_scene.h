@@ -17,9 +17,9 @@
 #include <variant>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/math.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
 
 namespace config {
 class ConfigTable;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "scenes/scene_loader.h"
 
 namespace scenes {

@@ -2,9 +2,9 @@
 
 #include "assets/asset_bundle_module.h"
 #include "core/app_const.h"
-#include "engine/debug.h"
-#include "engine/scene.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/scene.h"
+#include "engine/objects/transform.h"
 #include "scenes/scene_waits.h"
 
 namespace scenes {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/async_operation.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/core/async_operation.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
 
 namespace scenes {
 

@@ -1,7 +1,7 @@
 #include "scenes/scene_scheduler_core.h"
 
-#include "engine/debug.h"
-#include "engine/scene.h"
+#include "engine/core/debug.h"
+#include "engine/objects/scene.h"
 #include "scenes/scene_scheduler_native.h"
 
 namespace scenes {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gameobject.h"
-#include "engine/routine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/routine.h"
 #include "lua/ref.h"
 #include "scenes/loading_manager.h"
 #include "scenes/scene_group.h"

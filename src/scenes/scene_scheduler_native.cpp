@@ -1,8 +1,8 @@
 #include "scenes/scene_scheduler_native.h"
 
-#include "engine/debug.h"
-#include "engine/resets.h"
-#include "engine/time.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
 
 namespace scenes {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "lua/ref.h"
 #include "scenes/scene_scheduler_core.h"
 

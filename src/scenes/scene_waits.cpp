@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/debug.h"
-#include "engine/resets.h"
-#include "engine/time.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
 
 namespace scenes {
 

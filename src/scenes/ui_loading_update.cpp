@@ -1,7 +1,7 @@
 #include "scenes/ui_loading_update.h"
 
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
 #include "script/lua_manager.h"
 
 namespace scenes {

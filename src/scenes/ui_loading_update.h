@@ -5,7 +5,7 @@
 // is enabled and its object active, "Close" whenever it stops being active
 // (hidden, switched off or destroyed). Part of the panel's template
 // ("UI_Loading_Update"); no code creates it.
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace scenes {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Marker on panel elements that follow the real screen edges when a panel
 // is fitted into a 2:1 area on a wider screen (set in the object templates).
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace script {
 

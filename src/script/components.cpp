@@ -1,7 +1,7 @@
 #include "script/components.h"
 
-#include "engine/component_registry.h"
-#include "engine/ui.h"
+#include "engine/objects/component_registry.h"
+#include "engine/ui/ui.h"
 #include "script/auto_adjust_all_screen.h"
 #include "script/delay_time_remove.h"
 #include "script/long_press_event_trigger.h"

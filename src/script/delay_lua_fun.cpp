@@ -1,7 +1,7 @@
 #include "script/delay_lua_fun.h"
 
-#include "engine/resets.h"
-#include "engine/time.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
 
 namespace script {
 

@@ -1,6 +1,6 @@
 #include "script/delay_time_remove.h"
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace script {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/timers/timer.h"
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "lua/stack.h"
 
 namespace script {

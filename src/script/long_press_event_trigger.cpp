@@ -1,6 +1,6 @@
 #include "script/long_press_event_trigger.h"
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace script {
 

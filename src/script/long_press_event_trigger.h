@@ -3,9 +3,9 @@
 // press held for TimeDelay seconds raises OnLongPress (once, or every
 // TimeInterval seconds while IsRepeat); a short press that was not dragged
 // raises OnPress on release. OnDown and OnUp frame every press.
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/pointer.h"
+#include "engine/objects/component.h"
+#include "engine/ui/event.h"
+#include "engine/input/pointer.h"
 
 namespace script {
 

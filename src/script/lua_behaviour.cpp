@@ -1,7 +1,7 @@
 #include "script/lua_behaviour.h"
 
 #include "core/facade.h"
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "script/long_press_event_trigger.h"
 #include "script/lua_manager.h"
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "core/base.h"
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "script/delay_lua_fun.h"
 #include "lua/stack.h"
 

@@ -1,7 +1,7 @@
 #include "script/lua_bindings.h"
 
-#include "engine/input.h"
-#include "engine/time.h"
+#include "engine/input/input.h"
+#include "engine/core/time.h"
 #include "script/lua_bindings_parts.h"
 
 namespace script {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "engine/light.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/shader.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 #include "script/lua_bindings_parts.h"
 
 namespace script::bindings {

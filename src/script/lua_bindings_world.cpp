@@ -4,10 +4,10 @@
 #include <optional>
 #include <tuple>
 
-#include "engine/animation.h"
-#include "engine/audio.h"
-#include "engine/navigation.h"
-#include "engine/physics.h"
+#include "engine/animation/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/navigation/navigation.h"
+#include "engine/physics/physics.h"
 #include "script/lua_bindings_parts.h"
 
 namespace script::bindings {

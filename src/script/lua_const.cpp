@@ -1,7 +1,7 @@
 #include "script/lua_const.h"
 
 #include "core/app_const.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 
 namespace script {
 

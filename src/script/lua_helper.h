@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "lua/stack.h"
 #include "script/upper_layers.h"
 

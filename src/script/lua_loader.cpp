@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/application.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/resets.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "script/lua_looper_component.h"
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace script {
 

@@ -3,7 +3,7 @@
 // Update and LateUpdate to the script state.
 #include <memory>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "lua/looper.h"
 
 namespace script {

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "core/facade.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "script/lua_bindings.h"
 #include "script/components.h"
 #include "script/lua_looper_component.h"

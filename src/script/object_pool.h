@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace script {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
 #include "lua/stack.h"
 
 namespace engine {

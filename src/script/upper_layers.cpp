@@ -1,6 +1,6 @@
 #include "script/upper_layers.h"
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 
 namespace script {
 

@@ -12,13 +12,13 @@
 
 #include <utf8.h>
 
-#include "engine/application.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/resources.h"
+#include "engine/core/application.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/resources/resources.h"
 #include "script/lua_manager.h"
-#include "engine/camera.h"
-#include "engine/physics.h"
+#include "engine/render/camera.h"
+#include "engine/physics/physics.h"
 #include "util/md5.h"
 #include "util/strings.h"
 

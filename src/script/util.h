@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "script/json_serialization.h"
 #include "lua/stack.h"
 
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 
 namespace engine {
 class Camera;

@@ -1,6 +1,6 @@
 // The scene-node half of the utility library.
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "script/panel_manager.h"
 #include "script/util.h"
 

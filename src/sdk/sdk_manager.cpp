@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "config/debug_config.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "login/login_manager.h"
 #include "state/player.h"
 #include "state/server_time.h"

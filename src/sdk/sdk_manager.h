@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/base.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "login/upper_layers.h"
 
 namespace sdk {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 #include "launch/crash_reporter.h"
 #include "state/guild.h"
 #include "state/lua_player.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 
 namespace state {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/clock.h"
-#include "engine/resets.h"
+#include "engine/core/clock.h"
+#include "engine/core/resets.h"
 
 namespace state {
 

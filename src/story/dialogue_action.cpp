@@ -1,8 +1,8 @@
 #include "story/dialogue_action.h"
 
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/time.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/time.h"
 #include "script/lua_manager.h"
 #include "story/dialogue_stage.h"
 

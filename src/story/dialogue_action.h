@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/timers/timer.h"
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "lua/ref.h"
 #include "story/dialogue_mgr.h"
 #include "story/dialogue_records.h"

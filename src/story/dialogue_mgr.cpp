@@ -6,7 +6,7 @@
 #include "assets/resource_manager.h"
 #include "config/json_manager.h"
 #include "core/component_ctrl.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "story/dialogue_stage.h"
 
 namespace story {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "config/config_table.h"
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "story/dialogue_records.h"
 
 namespace story {

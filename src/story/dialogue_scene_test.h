@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 #include "scenes/preview_scene.h"
 
 namespace story {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/debug.h"
-#include "engine/object.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/object.h"
+#include "engine/objects/transform.h"
 #include "script/lua_manager.h"
 #include "story/dialogue_action.h"
 #include "util/debug_log.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "story/dialogue_mgr.h"
 #include "story/dialogue_records.h"
 

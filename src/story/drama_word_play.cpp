@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/text_layout.h"
-#include "engine/time.h"
+#include "engine/text/text_layout.h"
+#include "engine/core/time.h"
 #include "ui/richtext/inline_pic_text.h"
 
 namespace story {

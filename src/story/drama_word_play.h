@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/timers/timer.h"
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "lua/ref.h"
 
 namespace ui {

@@ -1,6 +1,6 @@
 #include "story/install.h"
 
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 #include "lua/stack.h"
 #include "script/lua_manager.h"
 #include "script/upper_layers.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "story/tutorial_helper.h"

@@ -4,11 +4,11 @@
 #include <limits>
 #include <utility>
 
-#include "engine/camera.h"
-#include "engine/gameobject.h"
-#include "engine/input.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/gameobject.h"
+#include "engine/input/input.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "scenes/scene_scheduler_native.h"
 #include "ui/interaction/event_forward.h"
 #include "ui/root/ui_manager.h"

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/routine.h"
-#include "engine/ui_canvas.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
+#include "engine/ui/canvas.h"
 #include "lua/ref.h"
 
 namespace ui {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
-#include "engine/ui_types_parts.h"
+#include "engine/objects/component_registry.h"
+#include "engine/ui/kind_fields.h"
 #include "script/lua_manager.h"
 #include "story/install.h"
 #include "story/lua_bindings_tutorial.h"

@@ -1,7 +1,7 @@
 #include "story/tutorial_look_at.h"
 
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 
 namespace story {
 

@@ -4,8 +4,8 @@
 // player is to go). Main thread only.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 
 namespace story {
 

@@ -8,9 +8,9 @@
 #include "core/game_manager.h"
 #include "core/pools/game_object_pool.h"
 #include "core/pools/pool_module.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "script/lua_helper.h"
 

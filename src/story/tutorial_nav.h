@@ -20,10 +20,10 @@
 #include <span>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/navigation.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/navigation/navigation.h"
+#include "engine/objects/object.h"
 
 namespace core {
 class GameObjectPool;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utf8.h>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace util {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "engine/application.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/resets.h"
 
 namespace util {
 

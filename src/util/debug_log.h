@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace util {
 

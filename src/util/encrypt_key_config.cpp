@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/resources.h"
+#include "engine/resources/resources.h"
 #include "util/strings.h"
 
 namespace util {

@@ -10,9 +10,9 @@
 #include "assets/module_fixture.h"
 #include "assets/scene_bundles.h"
 #include "assets/upper_layers.h"
-#include "engine/engine.h"
-#include "engine/prefs.h"
-#include "engine/resources.h"
+#include "engine/core/engine.h"
+#include "engine/resources/prefs.h"
+#include "engine/resources/resources.h"
 
 using namespace assets;
 using assets_test::BundleSpec;

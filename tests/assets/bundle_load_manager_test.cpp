@@ -10,10 +10,10 @@
 #include "assets/module_fixture.h"
 #include "assets/upper_layers.h"
 #include "devtools/fileserver.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resources.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/resources/resources.h"
+#include "engine/objects/transform.h"
 
 using namespace assets;
 using assets_test::ModuleFixture;

@@ -11,8 +11,8 @@
 #include "assets/bundle_packer.h"
 #include "assets/file_util.h"
 #include "assets/test_util.h"
-#include "engine/debug.h"
-#include "engine/scene.h"
+#include "engine/core/debug.h"
+#include "engine/objects/scene.h"
 #include "util/md5.h"
 
 using namespace assets;

@@ -8,11 +8,11 @@
 #include "assets/test_util.h"
 #include "assets/ui_layer.h"
 #include "devtools/fileserver.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 
 using assets::DownloadManager;
 

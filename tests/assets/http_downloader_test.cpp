@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/clock.h"
-#include "engine/debug.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
 #include "support/local_http_server.h"
 
 using assets::DownloadRoutine;

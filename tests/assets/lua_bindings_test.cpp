@@ -9,7 +9,7 @@
 #include "core/lua_bindings.h"
 #include "core/pools/pool_module.h"
 #include "core/services.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "script/lua_bindings.h"
 #include "lua/state.h"
 #include "lua/stack.h"

@@ -10,10 +10,10 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/test_util.h"
-#include "engine/application.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 
 namespace assets_test {
 

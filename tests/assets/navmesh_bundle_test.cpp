@@ -14,11 +14,11 @@
 #include "assets/file_util.h"
 #include "assets/module_fixture.h"
 #include "assets/scene_bundles.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/navigation.h"
-#include "engine/scene.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/navigation/navigation.h"
+#include "engine/objects/scene.h"
+#include "engine/objects/transform.h"
 
 namespace {
 

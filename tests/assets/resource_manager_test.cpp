@@ -7,9 +7,9 @@
 #include "assets/file_util.h"
 #include "assets/module_fixture.h"
 #include "core/pools/pool_module.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resources.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/resources/resources.h"
 #include "util/md5.h"
 
 using namespace assets;

@@ -12,11 +12,11 @@
 #include "core/game_manager.h"
 #include "core/manager_types.h"
 #include "core/services.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 
 namespace {
 

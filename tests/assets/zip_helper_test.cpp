@@ -8,7 +8,7 @@
 
 #include "assets/file_util.h"
 #include "assets/test_util.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "util/md5.h"
 
 using assets::ZipError;

@@ -13,13 +13,13 @@
 #include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "core/facade.h"
-#include "engine/audio.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
-#include "engine/resets.h"
-#include "engine/template.h"
-#include "engine/transform.h"
+#include "engine/audio/audio.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/core/resets.h"
+#include "engine/objects/template.h"
+#include "engine/objects/transform.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "audio/battle_layer.h"
 #include "battle/commands/kyrel_cmt_audio.h"
 #include "battle/upper_layers.h"
-#include "engine/audio.h"
-#include "engine/transform.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/transform.h"
 #include "lua/state.h"
 #include "timeline_fixture.h"
 

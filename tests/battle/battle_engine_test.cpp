@@ -5,9 +5,9 @@
 
 #include "camera/battle_camera.h"
 #include "camera/touch_camera.h"
-#include "engine/animation.h"
-#include "engine/render.h"
-#include "engine/transform.h"
+#include "engine/animation/animation.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/transform.h"
 #include "timeline_fixture.h"
 
 namespace battle_test {

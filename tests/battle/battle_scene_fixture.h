@@ -11,7 +11,7 @@
 #include "camera/core_layer.h"
 #include "camera/install.h"
 #include "core/services.h"
-#include "engine/template.h"
+#include "engine/objects/template.h"
 #include "timeline_fixture.h"
 
 namespace battle_test {

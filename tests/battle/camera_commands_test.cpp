@@ -12,7 +12,7 @@
 #include "battle/actors/kyrel_battle_formation.h"
 
 #include "battle_scene_fixture.h"
-#include "engine/animation.h"
+#include "engine/animation/animation.h"
 
 namespace battle_test {
 namespace {

@@ -22,11 +22,11 @@
 #include "battle/commands/kyrel_cmt_track.h"
 #include "battle/core_layer.h"
 #include "core/services.h"
-#include "engine/animation.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/resources.h"
-#include "engine/transform.h"
+#include "engine/animation/animation.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
+#include "engine/objects/transform.h"
 #include "timeline_fixture.h"
 
 namespace battle_test {

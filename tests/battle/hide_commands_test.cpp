@@ -10,8 +10,8 @@
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle_scene_fixture.h"
 #include "camera/sub_camera.h"
-#include "engine/render.h"
-#include "engine/scene.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/scene.h"
 #include "lua/state.h"
 
 namespace battle_test {

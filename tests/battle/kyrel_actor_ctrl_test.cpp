@@ -21,10 +21,10 @@
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/pools/pool_module.h"
-#include "engine/audio.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/transform.h"
+#include "engine/audio/audio.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/transform.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "battle/commands/kyrel_cmt_move.h"
 #include "battle/commands/kyrel_cmt_rotate.h"
 #include "battle/commands/kyrel_cmt_track.h"
-#include "engine/render.h"
-#include "engine/transform.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/transform.h"
 #include "timeline_fixture.h"
 
 namespace battle_test {

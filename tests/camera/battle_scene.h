@@ -11,8 +11,8 @@
 #include "camera/battle_camera.h"
 #include "camera/touch_camera.h"
 #include "camera_fixture.h"
-#include "engine/physics.h"
-#include "engine/template.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/template.h"
 
 namespace camera_test {
 

@@ -5,9 +5,9 @@
 #include "camera/head_look_camera_config.h"
 #include "camera/lerp_move_camera.h"
 #include "camera_fixture.h"
-#include "engine/audio.h"
-#include "engine/physics.h"
-#include "engine/template.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/template.h"
 #include "ui/tween/bezier_curve.h"
 
 namespace camera_test {

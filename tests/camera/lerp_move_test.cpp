@@ -3,7 +3,7 @@
 #include "camera/gestures/gesture_kit.h"
 #include "camera/lerp_move_camera.h"
 #include "camera_fixture.h"
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 
 namespace camera_test {
 namespace {

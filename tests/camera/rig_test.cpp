@@ -6,7 +6,7 @@
 #include "camera/sub_camera.h"
 #include "camera_fixture.h"
 #include "core/timers/camera_timers.h"
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 
 namespace camera_test {
 namespace {

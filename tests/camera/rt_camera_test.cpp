@@ -2,10 +2,10 @@
 // slots and set-up, hiding and deleting, the texture settings.
 #include "camera/rt_camera_ctrl.h"
 #include "camera_fixture.h"
-#include "engine/physics.h"
-#include "engine/render_log.h"
-#include "engine/scene.h"
-#include "engine/system_info.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render_log.h"
+#include "engine/objects/scene.h"
+#include "engine/core/system_info.h"
 
 namespace camera_test {
 namespace {

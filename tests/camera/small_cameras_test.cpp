@@ -5,7 +5,7 @@
 #include "camera/camera_preview.h"
 #include "camera/generic_map_scene_ctrl.h"
 #include "camera_fixture.h"
-#include "engine/ui_graphics.h"
+#include "engine/ui/graphics.h"
 
 namespace camera_test {
 namespace {

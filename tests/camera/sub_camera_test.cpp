@@ -3,8 +3,8 @@
 // the camera module.
 #include "camera/sub_camera.h"
 #include "camera_fixture.h"
-#include "engine/physics.h"
-#include "engine/render_log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render_log.h"
 
 namespace camera_test {
 namespace {

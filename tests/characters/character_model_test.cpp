@@ -4,7 +4,7 @@
 #include "characters/show_character_model.h"
 #include <cmath>
 #include "characters_fixture.h"
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 #include "ui_model_fixture.h"
 
 namespace {

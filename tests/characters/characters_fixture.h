@@ -11,10 +11,10 @@
 
 #include "camera/gestures/install.h"
 #include "characters/ui_models_install.h"
-#include "engine/engine.h"
-#include "engine/input.h"
-#include "engine/math.h"
-#include "engine/time.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/math/math.h"
+#include "engine/core/time.h"
 #include "script/script_fixture.h"
 
 namespace characters_test {

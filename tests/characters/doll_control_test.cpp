@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "doll_fixture.h"
-#include "engine/animation.h"
-#include "engine/material.h"
-#include "engine/navigation.h"
-#include "engine/physics.h"
-#include "engine/render.h"
-#include "engine/ui_graphics.h"
+#include "engine/animation/animation.h"
+#include "engine/render/material.h"
+#include "engine/navigation/navigation.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/graphics.h"
 
 namespace {
 

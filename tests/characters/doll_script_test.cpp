@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "doll_fixture.h"
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 #include "lua/state.h"
 
 namespace {

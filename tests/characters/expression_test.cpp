@@ -5,11 +5,11 @@
 
 #include "characters/role_expression_ctrl.h"
 #include "characters_fixture.h"
-#include "engine/gameobject.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/template.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/template.h"
+#include "engine/objects/transform.h"
 
 namespace {
 

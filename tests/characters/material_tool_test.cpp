@@ -7,13 +7,13 @@
 
 #include "characters/material_tool.h"
 #include "characters_fixture.h"
-#include "engine/application.h"
-#include "engine/gameobject.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/resources.h"
-#include "engine/template.h"
-#include "engine/transform.h"
+#include "engine/core/application.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
+#include "engine/objects/template.h"
+#include "engine/objects/transform.h"
 #include "support/temp_dir.h"
 
 namespace {

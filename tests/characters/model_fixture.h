@@ -16,12 +16,12 @@
 
 #include "battle/kyrel_actor_ctrl.h"
 #include "characters/animation_ctrl.h"
-#include "engine/animation.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/template.h"
+#include "engine/animation/animation.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/template.h"
 
 namespace characters_test {
 

@@ -6,12 +6,12 @@
 #include "characters/rotate.h"
 #include "characters/zorvik_rotate_controller.h"
 #include "characters_fixture.h"
-#include "engine/camera.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/template.h"
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/template.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 #include "ui/root/ui_manager.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "characters/show_ui_model.h"
 #include "characters/ui_models_install.h"
 #include "doll_fixture.h"
-#include "engine/light.h"
-#include "engine/render_log.h"
-#include "engine/ui.h"
+#include "engine/render/light.h"
+#include "engine/render/render_log.h"
+#include "engine/ui/ui.h"
 #include "ui/root/ui_manager.h"
 
 namespace characters_test {

@@ -8,8 +8,8 @@
 
 #include "client/wiring.h"
 #include "core/game_manager.h"
-#include "engine/engine.h"
-#include "engine/resets.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
 #include "script/lua_manager.h"
 #include "support/temp_dir.h"
 

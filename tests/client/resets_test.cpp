@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "test_support.h"
 
 namespace config {

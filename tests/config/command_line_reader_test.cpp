@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace config {
 namespace {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "config/utility_help.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/template.h"
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/template.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 #include "support/local_http_server.h"
 #include "test_support.h"
 

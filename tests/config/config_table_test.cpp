@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "config/json_manager.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace config {
 namespace {

@@ -6,10 +6,10 @@
 #include "config/language_service.h"
 #include "config/sources.h"
 #include "config/string_const.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
-#include "engine/resources.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/resources/resources.h"
 #include "test_support.h"
 
 namespace config {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "config/sources.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "test_support.h"
 
 namespace config {

@@ -7,10 +7,10 @@
 #include "config/debug_config.h"
 #include "config/language_service.h"
 #include "config/typed_prefs.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/prefs.h"
-#include "engine/resets.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/resources/prefs.h"
+#include "engine/core/resets.h"
 #include "lua/state.h"
 #include "test_support.h"
 
@@ -135,7 +135,7 @@ TEST_F(Bindings, LanguageService) {
 
 #include "config/script_services.h"
 #include "config/string_const.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "script/lua_helper.h"
 #include "script/upper_layers.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "config/typed_prefs.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "test_support.h"
 
 namespace config {

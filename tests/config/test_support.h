@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/sources.h"
-#include "engine/prefs.h"
+#include "engine/resources/prefs.h"
 
 namespace config::testing {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/prefs.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/resources/prefs.h"
 #include "test_support.h"
 
 namespace config {

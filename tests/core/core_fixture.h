@@ -8,9 +8,9 @@
 #include "core/services.h"
 #include "core/timers/script_timer.h"
 #include "core/pools/timeline_module.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
 
 namespace core::testing {
 

@@ -7,8 +7,8 @@
 #include "core/base.h"
 #include "core/camera_rig.h"
 #include "core/names.h"
-#include "engine/clock.h"
-#include "engine/scene.h"
+#include "engine/core/clock.h"
+#include "engine/objects/scene.h"
 #include "util/bad_word_filter_manager.h"
 
 namespace core::testing {

@@ -8,7 +8,7 @@
 #include "core/pools/pool_module.h"
 #include "core/lua_bindings.h"
 #include "core/thread_manager.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "lua/state.h"
 
 namespace core::testing {

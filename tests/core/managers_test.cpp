@@ -16,7 +16,7 @@
 #include "core/names.h"
 #include "core/startup_command.h"
 #include "core/timer_manager.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "support/temp_dir.h"
 #include "util/debug_log.h"
 

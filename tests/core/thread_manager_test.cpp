@@ -16,7 +16,7 @@
 #include "core/names.h"
 #include "core/startup_command.h"
 #include "core/thread_manager.h"
-#include "engine/clock.h"
+#include "engine/core/clock.h"
 #include "support/local_http_server.h"
 
 namespace core::testing {

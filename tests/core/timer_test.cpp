@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/timers/timer.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace core {
 namespace {

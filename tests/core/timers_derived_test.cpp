@@ -8,8 +8,8 @@
 #include "core/timers/camera_timers.h"
 #include "core/timers/linear_move_timer.h"
 #include "core/timers/material_timer.h"
-#include "engine/material.h"
-#include "engine/render.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 
 namespace core::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "devtools/gameserver/game_server.h"
-#include "engine/clock.h"
+#include "engine/core/clock.h"
 #include "login.pb.h"
 #include "packet_id.pb.h"
 #include "role.pb.h"

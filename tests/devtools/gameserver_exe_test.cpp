@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devtools/gameserver/game_server.h"
-#include "engine/clock.h"
+#include "engine/core/clock.h"
 #include "login.pb.h"
 #include "net/net_config.h"
 #include "net/packet.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/device_tool.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/resets.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
 
 namespace enginetest {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/input.h"
-#include "engine/resets.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/core/resets.h"
+#include "engine/ui/ui.h"
 
 namespace uitest {
 

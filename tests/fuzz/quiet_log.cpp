@@ -1,4 +1,4 @@
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "fuzz_target.h"
 
 namespace zq_fuzz {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/prefs.h"
+#include "engine/resources/prefs.h"
 #include "launch_fixture.h"
 
 namespace launch_test {

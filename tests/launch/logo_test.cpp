@@ -5,7 +5,7 @@
 #include "core/facade.h"
 #include "core/manager_types.h"
 #include "core/names.h"
-#include "engine/scene.h"
+#include "engine/objects/scene.h"
 #include "launch_fixture.h"
 
 namespace launch_test {

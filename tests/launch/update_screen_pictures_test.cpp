@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/asset.h"
-#include "engine/resources.h"
-#include "engine/ui.h"
+#include "engine/resources/asset.h"
+#include "engine/resources/resources.h"
+#include "engine/ui/ui.h"
 #include "launch/ui_res_update_panel.h"
 #include "launch_fixture.h"
 

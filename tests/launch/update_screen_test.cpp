@@ -9,7 +9,7 @@
 #include "core/main_behaviour.h"
 #include "core/manager_types.h"
 #include "core/names.h"
-#include "engine/scene.h"
+#include "engine/objects/scene.h"
 #include "launch/install_launcher.h"
 #include "launch/ui_res_update_panel.h"
 #include "launch_fixture.h"

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "config/typed_prefs.h"
-#include "engine/prefs.h"
+#include "engine/resources/prefs.h"
 #include "login.pb.h"
 #include "login/login_record_store.h"
 #include "login/process_auto_relogin_wait.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/typed_prefs.h"
-#include "engine/prefs.h"
+#include "engine/resources/prefs.h"
 #include "login.pb.h"
 #include "login/login_queue_controller.h"
 #include "login/login_record_store.h"

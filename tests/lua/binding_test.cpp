@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "lua/state.h"
 
 namespace {

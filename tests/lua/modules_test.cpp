@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "lua/state.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/time.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/time.h"
 #include "lua/looper.h"
 #include "lua/looper_behaviour.h"
 #include "lua/state.h"

@@ -2,7 +2,7 @@
 // the registry, with a recorder registered as the layers above the session.
 #include <gtest/gtest.h>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "login.pb.h"
 #include "net/message_manager.h"
 #include "net/packet_handler.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "net/net.h"
 #include "net/net_host.h"
 #include "net_test_support.h"

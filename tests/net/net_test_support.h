@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "devtools/gameserver/game_server.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/routine.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
 
 namespace nettest {
 

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "devtools/gameserver/game_server.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
 #include "net/net_config.h"
 #include "net/packet.h"
 #include "net/packet_log_clock.h"

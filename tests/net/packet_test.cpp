@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "net/packet.h"
 #include "net/packet_handler.h"
 

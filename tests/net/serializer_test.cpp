@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "login.pb.h"
 #include "net/packet_serializer.h"
 #include "role.pb.h"

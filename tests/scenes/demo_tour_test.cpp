@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/facade.h"
-#include "engine/debug.h"
-#include "engine/scene.h"
+#include "engine/core/debug.h"
+#include "engine/objects/scene.h"
 #include "net/net.h"
 #include "net/net_test_support.h"
 #include "net/packet.h"

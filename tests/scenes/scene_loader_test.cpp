@@ -6,7 +6,7 @@
 
 #include "assets/loaded_ab.h"
 #include "core/app_const.h"
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 #include "scenes/scene_group.h"
 #include "scenes/scene_loader.h"
 #include "scheduler_fixture.h"

@@ -3,7 +3,7 @@
 // table's declarations and lookups, the answers without a scheduler, and
 // the loading panel's view and transition on their own.
 #include "assets/upper_layers.h"
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 #include "scenes/scene_scheduler_core.h"
 #include "scenes/ui_loading_update.h"
 #include "scheduler_fixture.h"

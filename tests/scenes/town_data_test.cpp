@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "assets/bundle.h"
-#include "engine/animation.h"
-#include "engine/navigation.h"
-#include "engine/physics.h"
+#include "engine/animation/animation.h"
+#include "engine/navigation/navigation.h"
+#include "engine/physics/physics.h"
 #include "scenes/social/game_home_scene_control.h"
 #include "scenes/social/home_guild_install.h"
 #include "scheduler_fixture.h"

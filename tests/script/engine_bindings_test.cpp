@@ -2,7 +2,7 @@
 // the screen settings and the sensor feed.
 #include <gtest/gtest.h>
 
-#include "engine/input.h"
+#include "engine/input/input.h"
 #include "script_fixture.h"
 
 namespace {
@@ -41,8 +41,8 @@ TEST_F(ScriptFixture, ScriptsInjectAndReadTouchesAndSensors) {
 
 }  // namespace
 
-#include "engine/camera.h"
-#include "engine/physics.h"
+#include "engine/render/camera.h"
+#include "engine/physics/physics.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ TEST_F(ScriptFixture, UtilTouchObjectByNameCastsFromTheMainCamera) {
 
 }  // namespace
 
-#include "engine/render_log.h"
+#include "engine/render/render_log.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST_F(ScriptFixture, ScriptsHandRenderTexturesToCamerasAndDrawOnDemand) {
 
 }  // namespace
 
-#include "engine/animation.h"
+#include "engine/animation/animation.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ TEST_F(ScriptFixture, ScriptsPlayCrossFadeAndReadAnimations) {
 
 }  // namespace
 
-#include "engine/navigation.h"
+#include "engine/navigation/navigation.h"
 
 namespace {
 
@@ -288,7 +288,7 @@ TEST_F(ScriptFixture, ScriptsSampleThePathAndWalkAnAgent) {
 
 }  // namespace
 
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 
 namespace {
 

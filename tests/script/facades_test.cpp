@@ -2,7 +2,7 @@
 // facade's time points and small forwards.
 #include "core/game_manager.h"
 #include "core/timers/script_timer.h"
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "script/actor.h"
 #include "script/delay_time_remove.h"
 #include "script/lua_helper.h"

@@ -3,8 +3,8 @@
 // clicks and the per-toggle window, and released references.
 #include "script/lua_behaviour.h"
 
-#include "engine/pointer.h"
-#include "engine/ui.h"
+#include "engine/input/pointer.h"
+#include "engine/ui/ui.h"
 #include "script/long_press_event_trigger.h"
 #include "script_fixture.h"
 

@@ -2,7 +2,7 @@
 // calls into the state by name.
 #include "script/lua_manager.h"
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "script/util.h"
 #include "script_fixture.h"
 

@@ -1,7 +1,7 @@
 // The stack pool of plain objects and the JSON list/dictionary wrappers.
 #include <gtest/gtest.h>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "script/json_serialization.h"
 #include "script/object_pool.h"
 

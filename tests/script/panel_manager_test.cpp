@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 #include "script/auto_adjust_all_screen.h"
 #include "script/lua_behaviour.h"
 #include "script_fixture.h"

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "engine/camera.h"
-#include "engine/gameobject.h"
-#include "engine/light.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/render_log.h"
-#include "engine/shader.h"
+#include "engine/render/camera.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/render_log.h"
+#include "engine/render/shader.h"
 #include "script_fixture.h"
 
 namespace {

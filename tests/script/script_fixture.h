@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/facade.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/time.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
 #include "script/delay_lua_fun.h"
 #include "script/lua_loader.h"
 #include "script/lua_manager.h"

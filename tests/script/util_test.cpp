@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "script/util.h"
 
 namespace fs = std::filesystem;
@@ -183,9 +183,9 @@ TEST(UtilPaths, DataPathPerPlatform) {
 
 }  // namespace
 
-#include "engine/engine.h"
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 
 namespace {
 

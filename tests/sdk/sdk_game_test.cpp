@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/game_manager.h"
-#include "engine/clock.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/scene.h"
+#include "engine/core/clock.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
 #include "login/login_manager.h"
 #include "net/net_test_support.h"
 #include "sdk/sdk_manager.h"

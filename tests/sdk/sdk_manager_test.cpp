@@ -8,16 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/scene.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/scene.h"
 #include "login/upper_layers.h"
 #include "sdk/login_layer.h"
 #include "sdk/sdk_manager.h"
 #include "state/player.h"
 #include "sync.pb.h"
-#include "engine/clock.h"
+#include "engine/core/clock.h"
 
 namespace {
 

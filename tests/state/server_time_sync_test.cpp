@@ -1,6 +1,6 @@
 // The time sync (19) over the client's own road sets the server clock that
 // the scripts read through their helper library.
-#include "engine/clock.h"
+#include "engine/core/clock.h"
 #include "role.pb.h"
 #include "state/server_time.h"
 #include "state_fixture.h"

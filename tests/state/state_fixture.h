@@ -13,9 +13,9 @@
 
 #include "core/facade.h"
 #include "devtools/gameserver/game_server.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "net/message_manager.h"
 #include "net/net.h"
 #include "net/net_host.h"

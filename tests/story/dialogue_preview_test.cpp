@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.h"
-#include "engine/template.h"
+#include "engine/core/debug.h"
+#include "engine/objects/template.h"
 #include "story/dialogue_scene_test.h"
 #include "support/preview_client.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "story/drama_word_play.h"
 #include "ui/richtext/inline_pic_text.h"
 

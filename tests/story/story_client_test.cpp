@@ -4,8 +4,8 @@
 // dialogue strings, through LuaHelper's dialogue manager.
 #include "support/booted_client.h"
 
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 
 namespace story_test {
 namespace {

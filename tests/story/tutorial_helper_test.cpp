@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/input.h"
-#include "engine/time.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/input/input.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui.h"
 #include "story/tutorial_helper.h"
 #include "story_fixture.h"
 #include "support/booted_client.h"

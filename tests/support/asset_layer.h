@@ -8,7 +8,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
 #include "assets/lua_bindings.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "script/panel_manager.h"
 #include "support/temp_dir.h"
 

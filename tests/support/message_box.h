@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/gameobject.h"
-#include "engine/ui.h"
+#include "engine/objects/gameobject.h"
+#include "engine/ui/ui.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
 

@@ -17,9 +17,9 @@
 #include "assets/bundle_packer.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
-#include "engine/gameobject.h"
-#include "engine/routine.h"
-#include "engine/scene.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/routine.h"
+#include "engine/objects/scene.h"
 #include "support/booted_client.h"
 
 namespace test_support {

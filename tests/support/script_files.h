@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/facade.h"
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "lua/state.h"
 #include "script/lua_loader.h"
 #include "script/lua_manager.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
 #include "support/script_files.h"

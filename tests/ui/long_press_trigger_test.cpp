@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/pointer.h"
-#include "engine/resets.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/input/pointer.h"
+#include "engine/core/resets.h"
 #include "script/long_press_event_trigger.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "util/bad_word_filter_manager.h"
 
 namespace {
@@ -101,8 +101,8 @@ TEST_F(WordFilter, ReleaseDropsTheFilterAndBrokenTextIsNoCrash) {
 #include <fstream>
 #include <random>
 
-#include "engine/application.h"
-#include "engine/resources.h"
+#include "engine/core/application.h"
+#include "engine/resources/resources.h"
 #include "util/encrypt_key_config.h"
 
 namespace {

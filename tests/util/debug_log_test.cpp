@@ -6,9 +6,9 @@
 #include <random>
 #include <sstream>
 
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "util/debug_log.h"
 
 namespace {

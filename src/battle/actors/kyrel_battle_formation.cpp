@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 
 namespace battle {
 

@@ -16,7 +16,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace battle {
 

@@ -1,7 +1,7 @@
 // The camera commands as timeline templates name them, with their authored
 // fields: Start and End, the phase lengths, the enumerations by number (a
 // number outside an enumeration is refused), vectors as [x, y, z] and the
-// camera animation's clip in the engine's clip form (engine/animation_json.h:
+// camera animation's clip in the engine's clip form (engine/animation/animation_json.h:
 // name, length, wrap mode and the keyframed curves that move the camera).
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -9,9 +9,9 @@
 
 #include "battle/commands/kyrel_cmt_camera.h"
 #include "battle/commands/kyrel_cmt_camera_scale.h"
-#include "engine/animation.h"
-#include "engine/animation_json.h"
-#include "engine/component_registry.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/animation_json.h"
+#include "engine/objects/component_registry.h"
 
 namespace battle {
 

@@ -9,7 +9,7 @@
 // authored span End - Start (not with whole timeline frames).
 #include <optional>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace battle {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

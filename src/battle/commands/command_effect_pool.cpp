@@ -4,7 +4,7 @@
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "core/pools/pool_module.h"
 #include "core/services.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace battle {
 

@@ -8,7 +8,7 @@
 #include "battle/commands/kyrel_cmt_effect.h"
 #include "battle/commands/kyrel_cmt_evolution_material.h"
 #include "battle/timeline/authored_fields.h"
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 
 namespace battle {
 

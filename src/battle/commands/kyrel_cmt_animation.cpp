@@ -4,7 +4,7 @@
 
 #include "battle/kyrel_actor_ctrl.h"
 #include "core/game_manager.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace battle {
 

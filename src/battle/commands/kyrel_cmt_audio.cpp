@@ -1,9 +1,9 @@
 #include "battle/commands/kyrel_cmt_audio.h"
 
 #include "battle/upper_layers.h"
-#include "engine/audio.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/audio/audio.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

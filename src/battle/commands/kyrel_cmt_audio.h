@@ -11,7 +11,7 @@
 
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/timeline/kyrel_cmt_base.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class AudioClip;

@@ -12,12 +12,12 @@
 #include "camera/battle_camera.h"
 #include "camera/camera_math.h"
 #include "camera/camera_module.h"
-#include "engine/animation.h"
-#include "engine/camera.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/animation/animation.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

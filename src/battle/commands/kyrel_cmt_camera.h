@@ -19,8 +19,8 @@
 
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "characters/actor_ctrl_base.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class Animation;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/camera_rig.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace battle {
 

@@ -7,10 +7,10 @@
 #include "battle/kyrel_battle_engine.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "core/pools/pool_module.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/render.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

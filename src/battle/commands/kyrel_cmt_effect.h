@@ -21,7 +21,7 @@
 #include "battle/commands/command_effect_pool.h"
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "characters/actor_ctrl_base.h"
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class Transform;

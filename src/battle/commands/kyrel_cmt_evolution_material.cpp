@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "battle/kyrel_actor_ctrl.h"
-#include "engine/evolution_material.h"
-#include "engine/gameobject.h"
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/time.h"
+#include "engine/render/evolution_material.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/core/time.h"
 
 namespace battle {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "battle/timeline/kyrel_cmt_base.h"
-#include "engine/material.h"
-#include "engine/object.h"
+#include "engine/render/material.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class MeshRenderer;

@@ -7,10 +7,10 @@
 #include "battle/commands/command_actors.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "battle/timeline/kyrel_cmt_base.h"
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace engine {
 class Transform;

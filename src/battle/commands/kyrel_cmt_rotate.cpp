@@ -3,8 +3,8 @@
 #include "battle/commands/camera_phases.h"
 #include "battle/commands/command_actors.h"
 #include "camera/camera_math.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

@@ -11,7 +11,7 @@
 // played, or a spin whose initialisation failed, leaves the owner as it is.
 // Blends take the shorter way round.
 #include "battle/timeline/kyrel_cmt_base.h"
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace battle {
 

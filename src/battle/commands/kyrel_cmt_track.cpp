@@ -4,10 +4,10 @@
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
 #include "core/timers/linear_move_timer.h"
-#include "engine/gameobject.h"
-#include "engine/render.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/renderer.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

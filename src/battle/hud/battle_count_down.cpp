@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/gameobject.h"
-#include "engine/time.h"
-#include "engine/ui_graphics.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/time.h"
+#include "engine/ui/graphics.h"
 
 namespace battle {
 

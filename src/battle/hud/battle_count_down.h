@@ -4,7 +4,7 @@
 // its object, one lower each time the engine's fixed-step clock passes a
 // whole second. It raises nothing when it runs out; the scripts read
 // m_countNumber (below 0 once run out, the text staying "0").
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace battle {
 

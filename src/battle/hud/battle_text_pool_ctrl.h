@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/pools/pool_module.h"
-#include "engine/object.h"
-#include "engine/ui_graphics.h"
+#include "engine/objects/object.h"
+#include "engine/ui/graphics.h"
 #include "ui/text/ui_image_text.h"
 
 namespace battle {

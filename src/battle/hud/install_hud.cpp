@@ -3,7 +3,7 @@
 #include "battle/hud/battle_count_down.h"
 #include "battle/hud/battle_text_pool_ctrl.h"
 #include "battle/hud/text_hp_value_ctrl.h"
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 #include "script/lua_manager.h"
 #include "ui/text/ui_image_text.h"
 

@@ -3,7 +3,7 @@
 #include "battle/hud/battle_count_down.h"
 #include "battle/hud/install_hud.h"
 #include "battle/hud/text_hp_value_ctrl.h"
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 

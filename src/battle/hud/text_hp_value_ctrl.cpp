@@ -4,10 +4,10 @@
 #include "config/language_service.h"
 #include "core/game_manager.h"
 #include "core/pools/pool_module.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "script/lua_helper.h"
 
 namespace battle {

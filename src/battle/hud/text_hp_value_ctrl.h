@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "core/pools/game_object_pool.h"
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace core {
 class PoolModule;

@@ -10,8 +10,8 @@
 #include "battle/commands/kyrel_cmt_track.h"
 #include "battle/timeline/authored_fields.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
-#include "engine/audio.h"
-#include "engine/component_registry.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/component_registry.h"
 
 namespace battle {
 

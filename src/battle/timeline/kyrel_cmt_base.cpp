@@ -6,10 +6,10 @@
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
-#include "engine/animation.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/render.h"
+#include "engine/animation/animation.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/renderer.h"
 
 namespace battle {
 

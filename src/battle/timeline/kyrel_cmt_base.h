@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/pools/pool_module.h"
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class GameObject;

@@ -7,11 +7,11 @@
 #include "battle/upper_layers.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/random.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/random.h"
+#include "engine/objects/transform.h"
 
 namespace battle {
 

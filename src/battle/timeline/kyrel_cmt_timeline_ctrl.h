@@ -25,7 +25,7 @@
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "core/pools/pool_module.h"
 #include "core/pools/timeline_module.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class GameObject;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/camera.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/input.h"
-#include "engine/resets.h"
-#include "engine/time.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/input/input.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
 
 namespace camera {
 

@@ -12,7 +12,7 @@
 
 #include "camera/gestures/gk_recognizer.h"
 #include "camera/gestures/gk_types.h"
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace engine {
 class Camera;

@@ -6,12 +6,12 @@
 
 #include "camera/gestures/gesture_kit.h"
 #include "camera/gestures/gk_tap_recognizer.h"
-#include "engine/camera.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/resets.h"
-#include "engine/scene.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/core/resets.h"
+#include "engine/objects/scene.h"
 
 namespace camera {
 

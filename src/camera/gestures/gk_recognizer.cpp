@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/input.h"
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/input/input.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 
 namespace camera {
 

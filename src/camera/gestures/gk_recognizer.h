@@ -14,8 +14,8 @@
 
 #include "camera/gestures/gk_types.h"
 #include "core/input_manager.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 
 namespace camera {
 

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "camera/gestures/gesture_kit.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace camera {
 

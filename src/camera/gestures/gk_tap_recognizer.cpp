@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "camera/gestures/gesture_kit.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace camera {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "camera/gestures/gesture_kit.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace camera {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/input.h"
-#include "engine/math.h"
+#include "engine/input/input.h"
+#include "engine/math/math.h"
 
 namespace camera {
 

@@ -4,8 +4,8 @@
 
 #include "core/facade.h"
 #include "core/services.h"
-#include "engine/debug.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/transform.h"
 
 namespace core {
 

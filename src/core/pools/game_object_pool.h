@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/gameobject.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace core {
 

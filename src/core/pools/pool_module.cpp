@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/services.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace core {
 

@@ -16,7 +16,7 @@
 
 #include "core/game_module.h"
 #include "core/pools/game_object_pool.h"
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace core {
 

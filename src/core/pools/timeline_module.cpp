@@ -1,6 +1,6 @@
 #include "core/pools/timeline_module.h"
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 
 namespace core {
 

@@ -5,7 +5,7 @@
 #include "core/camera_rig.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 
 namespace core {
 

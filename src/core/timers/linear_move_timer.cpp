@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 
 namespace core {
 

@@ -5,8 +5,8 @@
 // face the target at every step; the target position is fixed at the first
 // step or followed while the target object moves.
 #include "core/timers/timer.h"
-#include "engine/gameobject.h"
-#include "engine/math.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
 
 namespace core {
 

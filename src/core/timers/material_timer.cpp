@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/material.h"
-#include "engine/render.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 
 namespace core {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/timers/timer.h"
-#include "engine/gameobject.h"
-#include "engine/math.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
 
 namespace core {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/game_manager.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 
 namespace core {
 

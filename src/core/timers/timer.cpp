@@ -1,6 +1,6 @@
 #include "core/timers/timer.h"
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace core {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace core {
 

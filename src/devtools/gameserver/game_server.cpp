@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "devtools/gameserver/token_signer.h"
-#include "engine/clock.h"
-#include "engine/debug.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
 #include "login.pb.h"
 #include "net/frame_codec.h"
 #include "net/packet.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "config/value.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "launch/config/notice_info.h"
 #include "launch/config/notice_panel.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
 
 namespace launch {
 

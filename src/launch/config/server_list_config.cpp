@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "config/json_manager.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "launch/config/json_reads.h"
 #include "script/util.h"
 

@@ -8,10 +8,10 @@
 // later one switches the update object on at once.
 #include <functional>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
 #include "launch/logo/ui_logo_panel.h"
 
 namespace launch {

@@ -1,9 +1,9 @@
 #include "launch/logo/ui_logo_panel.h"
 
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "script/panel_manager.h"
 
 namespace launch {

@@ -4,8 +4,8 @@
 // login screens close it (UI_Logo_Panel::GetInst()->CloseUI()). It lives in
 // the launcher's layer so that the logo scene and the screens above it both
 // reach it.
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 
 namespace launch {
 

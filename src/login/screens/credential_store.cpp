@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "assets/file_util.h"
-#include "engine/application.h"
-#include "engine/debug.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
 
 namespace login {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "launch/logo/ui_logo_panel.h"
 #include "login/screens/server_list_entry.h"
 #include "login/screens/ui_login_panel_update.h"

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
-#include "engine/ui_canvas.h"
+#include "engine/objects/component_registry.h"
+#include "engine/ui/canvas.h"
 
 namespace login {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/gameobject.h"
-#include "engine/ui.h"
+#include "engine/objects/component.h"
+#include "engine/ui/event.h"
+#include "engine/objects/gameobject.h"
+#include "engine/ui/ui.h"
 #include "launch/config/notice_info.h"
 #include "launch/config/notice_panel.h"
 #include "ui/lists/ui_diff_size_warp_content.h"

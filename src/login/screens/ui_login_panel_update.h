@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "core/timers/timer.h"
-#include "engine/asset.h"
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/routine.h"
-#include "engine/ui.h"
+#include "engine/resources/asset.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/routine.h"
+#include "engine/ui/ui.h"
 #include "launch/config/server_list_config.h"
 #include "login/panel_views.h"
 #include "login/screens/server_list_entry.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/ui.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/ui/ui.h"
 #include "login/panel_views.h"
 
 namespace login {

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/ui.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/ui/ui.h"
 #include "login/upper_layers.h"
 
 namespace login {

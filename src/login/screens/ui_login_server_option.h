@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace login {
 

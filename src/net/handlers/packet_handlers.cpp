@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "net/upper_layers.h"
 #include "net/packet_serializer.h"
 

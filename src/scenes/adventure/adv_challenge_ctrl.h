@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 #include "lua/ref.h"
 
 namespace engine {

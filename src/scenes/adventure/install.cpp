@@ -5,10 +5,10 @@
 #include <tuple>
 
 #include "characters/doll_control.h"
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/transform.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "scenes/adventure/player_move_controller.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "scenes/adventure/install.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "camera/lerp_move_camera.h"
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "scenes/adventure/adv_challenge_ctrl.h"

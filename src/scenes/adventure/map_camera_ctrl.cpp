@@ -9,11 +9,11 @@
 #include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
-#include "engine/camera.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/transform.h"
 
 namespace scenes {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "camera/generic_map_scene_ctrl.h"
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 #include "ui/tween/tween.h"
 
 namespace engine {

@@ -6,8 +6,8 @@
 #include "characters/animation_ctrl.h"
 #include "characters/doll_control.h"
 #include "core/game_manager.h"
-#include "engine/debug.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/transform.h"
 #include "script/lua_helper.h"
 
 namespace scenes {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
 #include "scenes/adventure/waypoint_walk.h"
 
 namespace characters {

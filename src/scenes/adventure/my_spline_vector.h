@@ -1,7 +1,7 @@
 #pragma once
 // Curve points for the developer test scripts that build curves through
 // lists of points: the curve package asks each point for its position only.
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace scenes {
 

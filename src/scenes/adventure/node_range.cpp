@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/transform.h"
 
 namespace scenes {
 

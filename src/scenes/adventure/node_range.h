@@ -13,9 +13,9 @@
 // axis scaled to 0 (a flat node) is left uncompensated.
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class Collider;

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "core/timers/timer.h"
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace engine {
 class Collider;

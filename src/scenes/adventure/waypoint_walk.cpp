@@ -2,7 +2,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 
 namespace scenes {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 #include "ui/tween/tween.h"
 
 namespace engine {

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/animation.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
+#include "engine/animation/animation.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
 
 namespace scenes {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/ui_canvas.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/ui/canvas.h"
 
 namespace engine {
 class Animator;

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/component_registry.h"
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/canvas.h"
 
 namespace scenes {
 

@@ -2,9 +2,9 @@
 
 #include "camera/gestures/gesture_kit.h"
 #include "camera/gestures/gk_tap_recognizer.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "lua/stack.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/scene_shadow_casters.h"

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/physics.h"
-#include "engine/ui_canvas.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/canvas.h"
 #include "lua/ref.h"
 #include "scenes/social/scene_doll_base.h"
 #include "scenes/social/scene_tap_picker.h"

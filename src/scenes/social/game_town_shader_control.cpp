@@ -1,7 +1,7 @@
 #include "scenes/social/game_town_shader_control.h"
 
-#include "engine/gameobject.h"
-#include "engine/object.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 
 namespace scenes {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/material.h"
-#include "engine/render.h"
+#include "engine/objects/component.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 
 namespace scenes {
 

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/transform.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/camera.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/transform.h"
 
 namespace scenes {
 

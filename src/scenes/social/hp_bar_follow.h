@@ -4,9 +4,9 @@
 // faces the way the main camera faces, and takes a world size that grows
 // with the 0.4th power of its distance to the camera. And a holder of a
 // highlight object for the scripts.
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace scenes {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "scenes/adventure/script_callback.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 #include "scenes/social/game_town_shader_control.h"
 #include "scenes/social/hp_bar_follow.h"
 #include "scenes/social/lua_bindings_effects.h"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
-#include "engine/ui_selectables.h"
+#include "engine/objects/component_registry.h"
+#include "engine/ui/selectables.h"
 #include "scenes/social/install.h"
 #include "scenes/social/island_lua_bindings.h"
 #include "scenes/social/isle_of_conquest_scene_control.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "scenes/social/isle_of_conquest_scene_control.h"

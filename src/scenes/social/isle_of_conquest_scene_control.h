@@ -27,10 +27,10 @@
 #include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/head_look_camera_config.h"
 #include "characters/actor_ctrl_base.h"
-#include "engine/event.h"
-#include "engine/math.h"
-#include "engine/routine.h"
-#include "engine/ui_canvas.h"
+#include "engine/ui/event.h"
+#include "engine/math/math.h"
+#include "engine/core/routine.h"
+#include "engine/ui/canvas.h"
 #include "scenes/social/scene_char_ctrl.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "scenes/social/lua_bindings_effects.h"
 
-#include "engine/gameobject.h"
-#include "engine/math.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "scenes/social/game_town_shader_control.h"

@@ -8,7 +8,7 @@
 // never meets an inconsistent answer.
 #include <vector>
 
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 
 namespace scenes {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/math.h"
+#include "engine/math/math.h"
 #include "scenes/social/scene_doll_base.h"
 #include "ui/interaction/bubble_info.h"
 

@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "characters/actor_ctrl_base.h"
-#include "engine/debug.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace scenes {
 

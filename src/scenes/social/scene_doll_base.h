@@ -22,9 +22,9 @@
 
 #include "characters/doll_control.h"
 #include "core/timers/timer.h"
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 
 namespace scenes {
 

@@ -1,7 +1,7 @@
 #include "scenes/social/scene_random_point.h"
 
-#include "engine/navigation.h"
-#include "engine/random.h"
+#include "engine/navigation/navigation.h"
+#include "engine/math/random.h"
 
 namespace scenes {
 

@@ -3,7 +3,7 @@
 // candidates inside the sphere of `range` around `center`, each snapped to
 // the navigation mesh within 1.0 (all areas); the first that lands is the
 // result, and the centre itself when none does. At most 30 mesh queries.
-#include "engine/math.h"
+#include "engine/math/math.h"
 
 namespace scenes {
 

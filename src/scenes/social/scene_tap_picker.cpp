@@ -4,9 +4,9 @@
 
 #include "camera/camera_module.h"
 #include "core/game_manager.h"
-#include "engine/camera.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
 #include "script/delay_lua_fun.h"
 #include "script/lua_helper.h"
 #include "scenes/social/ray_hit_comparer.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/physics.h"
+#include "engine/render/camera.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
+#include "engine/physics/physics.h"
 
 namespace engine {
 class Camera;

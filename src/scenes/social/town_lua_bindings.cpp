@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"

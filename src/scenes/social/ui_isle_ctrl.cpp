@@ -1,9 +1,9 @@
 #include "scenes/social/ui_isle_ctrl.h"
 
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
-#include "engine/ui_selectables.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/selectables.h"
 
 namespace scenes {
 

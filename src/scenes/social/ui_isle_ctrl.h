@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "core/pools/game_object_pool.h"
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/ui_canvas.h"
+#include "engine/objects/component.h"
+#include "engine/ui/event.h"
+#include "engine/ui/canvas.h"
 
 namespace engine {
 class GameObject;

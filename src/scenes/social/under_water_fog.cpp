@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gameobject.h"
-#include "engine/graphics.h"
-#include "engine/light.h"
-#include "engine/shader.h"
-#include "engine/system_info.h"
-#include "engine/texture2d.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/graphics.h"
+#include "engine/render/light.h"
+#include "engine/render/shader.h"
+#include "engine/core/system_info.h"
+#include "engine/render/texture2d.h"
+#include "engine/objects/transform.h"
 
 namespace scenes {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/camera.h"
-#include "engine/material.h"
-#include "engine/math.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/math/math.h"
 
 namespace scenes {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "engine/object.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
-#include "engine/ui_graphics.h"
+#include "engine/objects/object.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/graphics.h"
 
 namespace ui {
 

@@ -8,9 +8,9 @@
 // that the UI root can hide or show every bubble at once.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/math.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
 
 namespace ui {
 

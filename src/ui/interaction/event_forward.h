@@ -5,9 +5,9 @@
 // target nor the action is cleared here. Main thread only.
 #include <functional>
 
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/pointer.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/input/pointer.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 
 namespace ui {
 

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_manager.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/transform.h"
 #include "script/lua_helper.h"
 
 namespace ui {

@@ -14,11 +14,11 @@
 
 #include "core/pools/game_object_pool.h"
 #include "core/pools/pool_module.h"
-#include "engine/component.h"
-#include "engine/event.h"
-#include "engine/gameobject.h"
-#include "engine/math.h"
-#include "engine/ui.h"
+#include "engine/objects/component.h"
+#include "engine/ui/event.h"
+#include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
+#include "engine/ui/ui.h"
 
 namespace ui {
 

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
-#include "engine/text_layout.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/text/text_layout.h"
+#include "engine/objects/transform.h"
 
 namespace ui {
 namespace {

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/event.h"
-#include "engine/math.h"
-#include "engine/pointer.h"
-#include "engine/ui.h"
+#include "engine/ui/event.h"
+#include "engine/math/math.h"
+#include "engine/input/pointer.h"
+#include "engine/ui/ui.h"
 
 namespace ui {
 

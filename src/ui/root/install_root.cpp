@@ -2,8 +2,8 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/resource_manager.h"
-#include "engine/component_registry.h"
-#include "engine/input_module.h"
+#include "engine/objects/component_registry.h"
+#include "engine/input/input_module.h"
 #include "script/panel_manager.h"
 #include "ui/root/ui_manager.h"
 

@@ -23,7 +23,7 @@
 
 #include "assets/ui_ab_config.h"
 #include "config/language_service.h"
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace engine {
 class Camera;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/canvas.h"
 
 namespace ui {
 

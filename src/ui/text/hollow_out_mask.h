@@ -5,9 +5,9 @@
 // With IsHollowEvent a touch inside the target passes the mask and reaches
 // what lies beneath; otherwise the mask catches every touch on it. Main
 // thread only.
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/ui_graphics.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
+#include "engine/ui/graphics.h"
 
 namespace ui {
 

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/resources.h"
-#include "engine/transform.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/resources/resources.h"
+#include "engine/objects/transform.h"
 
 namespace ui {
 

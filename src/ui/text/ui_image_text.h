@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/asset.h"
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/ui_graphics.h"
+#include "engine/resources/asset.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/ui/graphics.h"
 
 namespace ui {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/camera.h"
-#include "engine/component_registry.h"
-#include "engine/gameobject.h"
-#include "engine/object.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/physics/physics.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace ui {
 

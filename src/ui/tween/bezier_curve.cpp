@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <glm/geometric.hpp>
 
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 
 namespace ui {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 
 namespace ui {
 

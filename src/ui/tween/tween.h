@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 #include "ui/tween/tween_settings.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/gameobject.h"
-#include "engine/ui.h"
+#include "engine/objects/gameobject.h"
+#include "engine/ui/ui.h"
 
 namespace ui {
 

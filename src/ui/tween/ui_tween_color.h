@@ -2,8 +2,8 @@
 // Tweens the colour of the UI graphics (images, texts...) on one object.
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/math/math.h"
+#include "engine/objects/object.h"
 #include "ui/tween/ui_tweener.h"
 
 namespace engine {

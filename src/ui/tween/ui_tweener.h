@@ -7,7 +7,7 @@
 // action. Derived tweens say what a sample does.
 #include <functional>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace ui {
 

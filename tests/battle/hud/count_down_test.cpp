@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/time.h"
-#include "engine/ui_graphics.h"
+#include "engine/core/time.h"
+#include "engine/ui/graphics.h"
 #include "hud_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "battle/kyrel_battle_engine.h"
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 #include "texts_fixture.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "camera/gestures/gesture_kit.h"
-#include "engine/engine.h"
-#include "engine/input.h"
-#include "engine/resets.h"
-#include "engine/time.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
 
 namespace gesturetest {
 

@@ -3,12 +3,12 @@
 // recognizers and consumed touch starts, lost touches, registration, the
 // screen scales, and the UI test at a gesture's start.
 #include "camera/gestures/gk_tap_recognizer.h"
-#include "engine/camera.h"
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/scene.h"
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 #include "gesture_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "camera/gestures/install.h"
 #include "core/input_manager.h"
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "gesture_fixture.h"
 
 namespace {

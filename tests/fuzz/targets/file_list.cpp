@@ -1,5 +1,5 @@
 // The resource update's file list (files.txt) from the file server.
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 #include "fuzz_target.h"
 #include "launch/resource_update_module.h"
 

@@ -1,8 +1,8 @@
 // The text of a notice from the file server as the notice window shows it:
 // the link markup read, the text laid out and the links' rectangles found,
 // the measures taken.
-#include "engine/gameobject.h"
-#include "engine/object.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 #include "fuzz_target.h"
 #include "ui/richtext/inline_pic_text.h"
 

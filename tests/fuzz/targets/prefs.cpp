@@ -1,5 +1,5 @@
 // The preferences file as read at every start.
-#include "engine/prefs.h"
+#include "engine/resources/prefs.h"
 #include "fuzz_target.h"
 
 ZQ_FUZZ_TARGET(prefs) {

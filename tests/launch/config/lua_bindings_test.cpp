@@ -9,9 +9,9 @@
 
 #include "core/facade.h"
 #include "core/services.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "launch/config/install_launch_config.h"
 #include "launch/config/server_list_config.h"
 #include "script/lua_helper.h"

@@ -7,10 +7,10 @@
 
 #include "config/string_const.h"
 #include "config/value.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
-#include "engine/resources.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/resources/resources.h"
 #include "launch/config/notice_info.h"
 
 namespace {

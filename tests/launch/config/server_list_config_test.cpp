@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "launch/config/server_list_config.h"
 #include "support/temp_dir.h"
 

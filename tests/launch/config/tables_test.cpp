@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "launch/config/group_config.h"
 #include "launch/config/launch_paths.h"
 #include "launch/config/package_config.h"

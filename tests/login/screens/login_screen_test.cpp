@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "config/client_config.h"
-#include "engine/resources.h"
+#include "engine/resources/resources.h"
 #include "launch/config/server_list_config.h"
 #include "login/login_manager.h"
 #include "login/screens/credential_store.h"

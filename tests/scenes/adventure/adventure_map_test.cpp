@@ -15,7 +15,7 @@
 #include "map_fixture.h"
 #include "scenes/adventure/adv_challenge_ctrl.h"
 #include "scenes/adventure/adventure_map_ctrl.h"
-#include "engine/resets.h"
+#include "engine/core/resets.h"
 #include "script/delay_lua_fun.h"
 #include "script/lua_helper.h"
 #include "ui/tween/bezier_curve.h"

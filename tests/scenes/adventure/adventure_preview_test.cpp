@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "scenes/adventure/adventure_scene_test.h"
 #include "scenes/adventure/my_spline_vector.h"
 #include "support/preview_client.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
+#include "engine/objects/component.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
 
 namespace adventure_test {
 

@@ -2,8 +2,8 @@
 // range added by name and shaped through its script names, its settings,
 // a bad colour refused with a clear error, and a range node built from
 // scene data with its saved settings.
-#include "engine/physics.h"
-#include "engine/template.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/template.h"
 #include "lua/state.h"
 #include "scenes/adventure/node_range.h"
 #include "script/lua_manager.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Frames of a fixed 1/30 s for the adventure fixtures.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace adventure_test {
 

@@ -11,8 +11,8 @@
 #include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
-#include "engine/debug.h"
-#include "engine/ui_canvas.h"
+#include "engine/core/debug.h"
+#include "engine/ui/canvas.h"
 #include "map_fixture.h"
 #include "scenes/adventure/map_camera_ctrl.h"
 

@@ -9,8 +9,8 @@
 #include "characters/actor_ctrl_base.h"
 #include "characters/animation_ctrl.h"
 #include "characters/doll_control.h"
-#include "engine/debug.h"
-#include "engine/object.h"
+#include "engine/core/debug.h"
+#include "engine/objects/object.h"
 #include "scenes/adventure/map_walk_tool.h"
 #include "walk_fixture.h"
 

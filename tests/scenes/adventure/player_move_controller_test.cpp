@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/audio_manager.h"
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 #include "ui/interaction/bubble_info.h"
 #include "ui/interaction/joystick_axes.h"
 #include "walk_fixture.h"

@@ -12,7 +12,7 @@
 #include "battle/kyrel_battle_engine.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "core/pools/pool_module.h"
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 #include "walk_fixture.h"
 
 namespace adventure_test {

@@ -4,7 +4,7 @@
 // enter or leave replaces an entry's pending call, and the holder clears
 // the stop parameter once the effect's animator rests in "Default".
 #include "scenes/social/area_effect_config.h"
-#include "engine/template.h"
+#include "engine/objects/template.h"
 #include "scenes/social/town_fixture.h"
 
 namespace town_test {

@@ -10,7 +10,7 @@
 #include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "characters/doll_control.h"
-#include "engine/random.h"
+#include "engine/math/random.h"
 #include "home_guild_fixture.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/game_guild_scene_control.h"

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "characters/doll_control.h"
-#include "engine/camera.h"
-#include "engine/gameobject.h"
-#include "engine/input.h"
-#include "engine/scene.h"
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/objects/gameobject.h"
+#include "engine/input/input.h"
+#include "engine/objects/scene.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 #include "scenes/social/isle_of_conquest_scene_control.h"
 #include "support/booted_client.h"
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <vector>
 
-#include "engine/gameobject.h"
-#include "engine/physics.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/physics/physics.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
 #include "scenes/social/ray_hit_comparer.h"
 
 namespace {

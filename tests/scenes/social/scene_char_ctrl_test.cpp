@@ -2,7 +2,7 @@
 // doll's object, timed chats with one removal timer per character, the
 // offset taken at creation, Clear; a removal timer never removes a bubble
 // made after the one it was set for, and leaves no entry once it fired.
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "social_fixture.h"
 #include "ui/interaction/bubble_info.h"
 

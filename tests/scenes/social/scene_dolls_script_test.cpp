@@ -9,8 +9,8 @@
 
 #include "characters/actor_ctrl_base.h"
 #include "characters/doll_control.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "lua/state.h"
 #include "scenes/social/scene_char_ctrl.h"
 #include "script/lua_manager.h"

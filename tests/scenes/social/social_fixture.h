@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "scenes/social/scene_char_ctrl.h"
 
 namespace social_test {

@@ -1,9 +1,9 @@
 // The town's scene work: its named objects, names to values, sounds of
 // configured objects, script callbacks replaced and released, the hologram
 // material, the ground marker, and the release of the whole scene.
-#include "engine/material.h"
-#include "engine/render.h"
-#include "engine/template.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/template.h"
 #include "scenes/social/town_fixture.h"
 #include "scenes/social/scene_shadow_casters.h"
 #include "ui/interaction/bubble_info.h"

@@ -6,7 +6,7 @@
 #include "camera/gestures/gk_pan_recognizer.h"
 #include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/gestures/gk_touch_pad_recognizer.h"
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "scenes/social/town_fixture.h"
 
 namespace town_test {

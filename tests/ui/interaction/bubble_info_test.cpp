@@ -6,11 +6,11 @@
 
 #include <limits>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
-#include "engine/ui_graphics.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/graphics.h"
 #include "ui/interaction/bubble_info.h"
 #include "ui/interaction/joystick_axes.h"
 

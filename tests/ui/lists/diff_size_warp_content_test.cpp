@@ -12,12 +12,12 @@
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/pools/pool_module.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/input.h"
-#include "engine/resets.h"
-#include "engine/ui.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/input/input.h"
+#include "engine/core/resets.h"
+#include "engine/ui/ui.h"
 #include "ui/lists/ui_diff_size_warp_content.h"
 
 namespace {

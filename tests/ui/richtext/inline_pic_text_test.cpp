@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/input.h"
-#include "engine/object.h"
-#include "engine/resets.h"
-#include "engine/template.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/input/input.h"
+#include "engine/objects/object.h"
+#include "engine/core/resets.h"
+#include "engine/objects/template.h"
+#include "engine/ui/ui.h"
 #include "ui/richtext/inline_pic_text.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "core/component_ctrl.h"
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/shader.h"
-#include "engine/time.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/render/shader.h"
+#include "engine/core/time.h"
 #include "ui/interaction/bubble_info.h"
 #include "ui/root/ui_manager.h"
 #include "util/debug_log.h"

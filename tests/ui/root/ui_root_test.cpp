@@ -4,10 +4,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/camera.h"
-#include "engine/input_module.h"
-#include "engine/scene.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/input/input_module.h"
+#include "engine/objects/scene.h"
+#include "engine/ui/ui.h"
 #include "root_fixture.h"
 
 namespace ui_root_test {

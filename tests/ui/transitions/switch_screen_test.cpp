@@ -1,9 +1,9 @@
 // The screen switch's release of its captures.
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "ui/transitions/ui_switch_screen_update.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "engine/debug.h"
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
 #include "ui/tween/bezier_curve.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // the finished action, a duration of 0, and which graphics it colours.
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/time.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui.h"
 #include "ui/tween/ui_tween_color.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/time.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
 #include "ui/tween/tween.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "config/string_const.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "script/panel_manager.h"
 
 namespace ui {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/gameobject.h"
-#include "engine/object.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
 
 namespace ui {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 #include "script/lua_behaviour.h"
 #include "script/panel_manager.h"
 

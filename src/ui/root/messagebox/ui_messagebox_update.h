@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 
 namespace ui {
 

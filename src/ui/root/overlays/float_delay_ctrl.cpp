@@ -1,8 +1,8 @@
 #include "ui/root/overlays/float_delay_ctrl.h"
 
-#include "engine/debug.h"
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "script/util.h"
 
 namespace ui {

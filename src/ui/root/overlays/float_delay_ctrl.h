@@ -11,8 +11,8 @@
 //
 // The panel must hold the direct children "Image_BG" and "Button_Recover",
 // and "Image/Text" under "Image_BG"; they are looked up at each reveal.
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/core/routine.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "ui/root/overlays/install_overlays.h"
 
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 #include "script/components.h"
 #include "script/lua_manager.h"
 #include "ui/root/core_layer.h"

@@ -8,7 +8,7 @@
 // object is gone, which pending callbacks (a panel still loading) test.
 #include <memory>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace ui::detail {
 

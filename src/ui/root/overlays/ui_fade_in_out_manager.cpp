@@ -1,7 +1,7 @@
 #include "ui/root/overlays/ui_fade_in_out_manager.h"
 
-#include "engine/gameobject.h"
-#include "engine/resets.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "script/panel_manager.h"
 #include "ui/root/overlays/install_overlays.h"
 

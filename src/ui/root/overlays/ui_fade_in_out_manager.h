@@ -10,7 +10,7 @@
 // arrives after that is closed on arrival. Main thread only.
 #include <functional>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "lua/ref.h"
 #include "ui/root/overlays/shared_service.h"
 #include "ui/root/overlays/ui_fade_in_out_update.h"

@@ -1,7 +1,7 @@
 #include "ui/root/overlays/ui_fade_in_out_update.h"
 
-#include "engine/gameobject.h"
-#include "engine/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/time.h"
 #include "script/panel_manager.h"
 #include "ui/tween/ui_tween_color.h"
 

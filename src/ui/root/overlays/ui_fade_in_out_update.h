@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "core/timers/timer.h"
-#include "engine/component.h"
-#include "engine/ui.h"
+#include "engine/objects/component.h"
+#include "engine/ui/ui.h"
 #include "lua/ref.h"
 
 namespace ui {

@@ -1,8 +1,8 @@
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
 
-#include "engine/debug.h"
-#include "engine/resets.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/objects/transform.h"
 #include "script/panel_manager.h"
 #include "script/util.h"
 #include "ui/root/overlays/float_delay_ctrl.h"

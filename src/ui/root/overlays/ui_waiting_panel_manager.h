@@ -20,8 +20,8 @@
 // every request. Main thread only.
 #include <cstdint>
 
-#include "engine/gameobject.h"
-#include "engine/object.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 #include "ui/root/overlays/shared_service.h"
 
 namespace ui {

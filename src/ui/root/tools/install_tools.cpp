@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 #include "script/lua_manager.h"
 #include "ui/root/tools/lua_bindings.h"
 #include "ui/root/tools/rect_fixed_scale.h"

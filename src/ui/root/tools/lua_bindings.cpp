@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/texture2d.h"
+#include "engine/render/texture2d.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "ui/root/tools/ui_message_info_update.h"

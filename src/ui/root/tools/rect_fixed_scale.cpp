@@ -1,6 +1,6 @@
 #include "ui/root/tools/rect_fixed_scale.h"
 
-#include "engine/gameobject.h"
+#include "engine/objects/gameobject.h"
 
 namespace ui {
 

@@ -3,9 +3,9 @@
 // component is enabled, one side stays as the layout made it and the other
 // is set from the ratio. Templates carry it with its design size; no code
 // calls it, and size changes between enables are not followed.
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/transform.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/objects/transform.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #include "ui/root/tools/ui_message_info_update.h"
 
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "lua/stack.h"
 #include "ui/root/tools/ui_tools.h"
 

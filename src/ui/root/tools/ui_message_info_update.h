@@ -7,9 +7,9 @@
 // How long it shows and how it moves is entirely its animation clip.
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/animation.h"
-#include "engine/ui.h"
+#include "engine/objects/component.h"
+#include "engine/animation/animation.h"
+#include "engine/ui/ui.h"
 #include "lua/ref.h"
 
 namespace ui {

@@ -7,12 +7,12 @@
 #include <typeindex>
 
 #include "assets/asset_bundle_module.h"
-#include "engine/application.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/resets.h"
-#include "engine/resources.h"
-#include "engine/transform.h"
+#include "engine/core/application.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/resources/resources.h"
+#include "engine/objects/transform.h"
 #include "script/util.h"
 #include "util/debug_log.h"
 

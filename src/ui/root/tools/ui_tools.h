@@ -16,14 +16,14 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/asset.h"
-#include "engine/camera.h"
-#include "engine/component.h"
-#include "engine/gameobject.h"
-#include "engine/material.h"
-#include "engine/math.h"
-#include "engine/texture2d.h"
-#include "engine/ui.h"
+#include "engine/resources/asset.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/math/math.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/ui.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
+#include "engine/objects/component_registry.h"
 #include "ui/root/widgets/ui_test_full_panel.h"
 #include "ui/root/widgets/ui_world_text_update.h"
 

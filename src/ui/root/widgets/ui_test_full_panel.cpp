@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "script/panel_manager.h"
 
 namespace ui {

@@ -4,9 +4,9 @@
 // position) and the UI camera's orthographic size into its description text.
 #include <string>
 
-#include "engine/camera.h"
-#include "engine/component.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
+#include "engine/ui/ui.h"
 
 namespace ui {
 

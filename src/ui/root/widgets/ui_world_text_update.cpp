@@ -1,7 +1,7 @@
 #include "ui/root/widgets/ui_world_text_update.h"
 
-#include "engine/gameobject.h"
-#include "engine/transform.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 
 namespace ui {
 

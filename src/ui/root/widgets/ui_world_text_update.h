@@ -3,10 +3,10 @@
 // updates it projects its target through the main camera to the screen and
 // back into the UI through the UI camera, then adds a fixed offset. Object
 // templates carry it with its target and offset; no code sets it up.
-#include "engine/camera.h"
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
+#include "engine/math/math.h"
+#include "engine/ui/ui.h"
 
 namespace ui {
 

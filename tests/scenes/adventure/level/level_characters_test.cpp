@@ -6,7 +6,7 @@
 #include <string>
 
 #include "characters/actor_ctrl_base.h"
-#include "engine/navigation.h"
+#include "engine/navigation/navigation.h"
 #include "level_fixture.h"
 
 namespace level_test {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "characters/actor_ctrl_base.h"
-#include "engine/animation.h"
+#include "engine/animation/animation.h"
 #include "level_fixture.h"
 
 namespace level_test {

@@ -1,7 +1,7 @@
 // The fade overlay over its real panel: requests before and after the panel
 // arrives, the tween and the callback timer, closing, and the script side.
-#include "engine/transform.h"
-#include "engine/ui.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
 #include "overlay_fixture.h"
 
 namespace overlays_test {

@@ -1,8 +1,8 @@
 // The delayed reveal on the shipped waiting panel, driven directly.
 #include <vector>
 
-#include "engine/template.h"
-#include "engine/transform.h"
+#include "engine/objects/template.h"
+#include "engine/objects/transform.h"
 #include "overlay_fixture.h"
 #include "ui/root/overlays/float_delay_ctrl.h"
 

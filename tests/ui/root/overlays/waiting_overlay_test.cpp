@@ -3,7 +3,7 @@
 // overlay's close, and what scripts see of it.
 #include <sstream>
 
-#include "engine/transform.h"
+#include "engine/objects/transform.h"
 #include "overlay_fixture.h"
 #include "ui/root/overlays/float_delay_ctrl.h"
 

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "engine/application.h"
-#include "engine/camera.h"
-#include "engine/component_registry.h"
-#include "engine/time.h"
+#include "engine/core/application.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/time.h"
 #include "script/lua_bindings.h"
 #include "lua/state.h"
 #include "script/script_fixture.h"

@@ -1,10 +1,10 @@
 // The fixed-scale rect on real rect transforms, from code and from templates.
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
-#include "engine/gameobject.h"
-#include "engine/resets.h"
-#include "engine/template.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/objects/template.h"
 #include "ui/root/tools/install_tools.h"
 #include "ui/root/tools/rect_fixed_scale.h"
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/application.h"
-#include "engine/camera.h"
-#include "engine/time.h"
+#include "engine/core/application.h"
+#include "engine/render/camera.h"
+#include "engine/core/time.h"
 #include "tools_fixture.h"
 
 namespace ui_tools_test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/template.h"
+#include "engine/core/application.h"
+#include "engine/objects/template.h"
 #include "tools_fixture.h"
 
 namespace ui_tools_test {

@@ -2,8 +2,8 @@
 // durations; completion functions are real script functions.
 #include <gtest/gtest.h>
 
-#include "engine/animation.h"
-#include "engine/template.h"
+#include "engine/animation/animation.h"
+#include "engine/objects/template.h"
 #include "script/lua_bindings.h"
 #include "lua/state.h"
 #include "tools_fixture.h"

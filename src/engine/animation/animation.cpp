@@ -1,0 +1,726 @@
+#include "engine/animation/animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/animation/animation_json.h"
+
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/state_holders.h"
+#include "engine/objects/transform.h"
+
+namespace engine {
+
+using detail::Animations;
+using detail::Animators;
+using detail::EnsureFrameHook;
+using detail::Flag;
+using detail::Num;
+
+void AnimationClip::AddEvent(AnimationEvent e) {
+  auto it = std::upper_bound(events.begin(), events.end(), e.time,
+                             [](float t, const AnimationEvent& x) { return t < x.time; });
+  events.insert(it, std::move(e));
+}
+
+float WrapClipTime(float time, float length, WrapMode mode) {
+  if (!(length > 0.0f) || !std::isfinite(time)) return 0.0f;
+  if (mode == WrapMode::Loop) {
+    const float t = std::fmod(time, length);
+    return t < 0.0f ? t + length : t;
+  }
+  if (mode == WrapMode::PingPong) {
+    float t = std::fmod(std::abs(time), 2.0f * length);
+    return t > length ? 2.0f * length - t : t;
+  }
+  return std::clamp(time, 0.0f, length);
+}
+
+namespace {
+
+// The index of the last key at or before `time` (0 before the first), and
+// the fraction of the way to the next key.
+template <class Key>
+std::pair<std::size_t, float> Span(const std::vector<Key>& keys, float time) {
+  auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& k) { return t < k.time; });
+  if (next == keys.begin()) return {0, 0.0f};
+  const std::size_t i = static_cast<std::size_t>(next - keys.begin()) - 1;
+  if (next == keys.end()) return {i, 0.0f};
+  const float gap = next->time - keys[i].time;
+  return {i, gap > 0.0f ? (time - keys[i].time) / gap : 0.0f};
+}
+
+template <class Key, class V>
+void PutKey(std::vector<Key>& keys, float time, const V& value) {
+  auto it = std::lower_bound(keys.begin(), keys.end(), time, [](const Key& k, float t) { return k.time < t; });
+  if (it != keys.end() && it->time == time) {
+    it->value = value;
+  } else {
+    keys.insert(it, Key{time, value});
+  }
+}
+
+}  // namespace
+
+Vector3 TransformCurve::PositionAt(float time) const {
+  const auto [i, f] = Span(position, time);
+  if (f <= 0.0f) return position[i].value;
+  return LerpUnclamped(position[i].value, position[i + 1].value, f);
+}
+
+Quaternion TransformCurve::RotationAt(float time) const {
+  const auto [i, f] = Span(rotation, time);
+  if (f <= 0.0f) return rotation[i].value;
+  return Slerp(rotation[i].value, rotation[i + 1].value, f);
+}
+
+TransformCurve* AnimationClip::Curve(std::string_view path) {
+  for (TransformCurve& c : curves)
+    if (c.path == path) return &c;
+  return nullptr;
+}
+
+void AnimationClip::AddPositionKey(std::string_view path, float time, const Vector3& value) {
+  TransformCurve* c = Curve(path);
+  if (!c) c = &curves.emplace_back(TransformCurve{std::string(path), {}, {}});
+  PutKey(c->position, time, value);
+}
+
+void AnimationClip::AddRotationKey(std::string_view path, float time, const Quaternion& value) {
+  TransformCurve* c = Curve(path);
+  if (!c) c = &curves.emplace_back(TransformCurve{std::string(path), {}, {}});
+  PutKey(c->rotation, time, glm::normalize(value));
+}
+
+void AnimationClip::Pose(GameObject* target, float time, float weight) const {
+  if (!target || curves.empty() || !(weight > 0.0f)) return;
+  const float w = std::min(weight, 1.0f);
+  for (const TransformCurve& c : curves) {
+    Transform* t = c.path.empty() ? target->transform() : target->transform()->Find(c.path);
+    if (!t) continue;
+    if (c.HasPosition()) t->SetLocalPosition(LerpUnclamped(t->localPosition(), c.PositionAt(time), w));
+    if (c.HasRotation()) t->SetLocalRotation(w >= 1.0f ? c.RotationAt(time) : Slerp(t->localRotation(), c.RotationAt(time), w));
+  }
+}
+
+float AnimationClip::SampleAnimation(GameObject* target, float time) const {
+  const float at = WrapClipTime(time, length, wrapMode == WrapMode::Default ? WrapMode::Loop : wrapMode);
+  Pose(target, at);
+  return at;
+}
+
+void Animation::set_clip(std::shared_ptr<AnimationClip> c) {
+  default_ = c;
+  if (c && !(*this)[c->name()]) AddClip(c, c->name());
+}
+
+void Animation::AddClip(std::shared_ptr<AnimationClip> clip, std::string name) {
+  if (!clip) return;
+  if (AnimationState* s = (*this)[name]) {
+    s->clip = std::move(clip);
+    return;
+  }
+  auto s = std::make_unique<AnimationState>();
+  s->name = std::move(name);
+  s->clip = std::move(clip);
+  s->wrapMode = s->clip->wrapMode;
+  states_.push_back(std::move(s));
+  walk_.reserve(states_.size());
+  if (!default_) default_ = states_.back()->clip;
+}
+
+void Animation::RemoveClip(std::string_view name) {
+  std::erase_if(queued_, [&](const Queued& q) { return q.state->name == name; });
+  // A clip removed by an event listener is still being walked: keep it
+  // alive until the frame's advance is over.
+  if (advancing_) {
+    for (auto& s : states_)
+      if (s->name == name) retired_.push_back(std::move(s));
+  }
+  std::erase_if(states_, [&](const auto& s) { return !s || s->name == name; });
+}
+
+AnimationState* Animation::operator[](std::string_view name) {
+  for (auto& s : states_)
+    if (s->name == name) return s.get();
+  return nullptr;
+}
+
+bool Animation::Play(PlayMode mode) {
+  if (!default_) return false;
+  for (auto& s : states_)
+    if (s->clip == default_) return Play(s->name, mode);
+  return false;
+}
+
+bool Animation::Stops(const AnimationState& s, const AnimationState& target, PlayMode mode) const {
+  return &s != &target && (mode == PlayMode::StopAll || s.layer == target.layer);
+}
+
+bool Animation::Play(std::string_view name, PlayMode mode) {
+  AnimationState* target = (*this)[name];
+  if (!target || !isActiveAndEnabled()) return false;
+  for (auto& s : states_) {
+    if (!Stops(*s, *target, mode)) continue;
+    s->enabled = false;
+    s->weight = 0.0f;
+    s->fadeTarget = -1.0f;
+  }
+  // Playing the clip that already plays keeps its time, as the engine does.
+  if (!target->enabled) target->time = 0.0f;
+  target->enabled = true;
+  target->weight = 1.0f;
+  target->fadeTarget = -1.0f;
+  return true;
+}
+
+bool Animation::CrossFade(std::string_view name, float fadeLength, PlayMode mode) {
+  if (!(fadeLength > 0.0f)) return Play(name, mode);
+  AnimationState* target = (*this)[name];
+  if (!target || !isActiveAndEnabled()) return false;
+  const float rate = 1.0f / fadeLength;
+  for (auto& s : states_) {
+    if (!Stops(*s, *target, mode) || !s->enabled) continue;
+    s->fadeTarget = 0.0f;
+    s->fadeSpeed = rate;
+  }
+  if (!target->enabled) {
+    target->time = 0.0f;
+    target->weight = 0.0f;
+  }
+  target->enabled = true;
+  target->fadeTarget = 1.0f;
+  target->fadeSpeed = rate;
+  return true;
+}
+
+bool Animation::CrossFadeQueued(std::string_view name, float fadeLength, QueueMode queue, PlayMode mode) {
+  AnimationState* target = (*this)[name];
+  if (!target || !isActiveAndEnabled()) return false;
+  if (queue == QueueMode::PlayNow) return CrossFade(name, fadeLength, mode);
+  queued_.push_back({target, fadeLength, mode});
+  return true;
+}
+
+void Animation::StartQueued() {
+  // The first queued clip starts once nothing else plays; the next ones wait
+  // for it in turn.
+  if (queued_.empty()) return;
+  const Queued q = queued_.front();
+  for (const auto& s : states_)
+    if (s.get() != q.state && s->enabled) return;
+  queued_.erase(queued_.begin());
+  if (!q.state->enabled) q.state->time = 0.0f;
+  CrossFade(q.state->name, q.fade, q.mode);
+}
+
+void Animation::Stop() {
+  queued_.clear();
+  for (auto& s : states_) {
+    s->enabled = false;
+    s->time = 0.0f;
+  }
+}
+
+void Animation::Stop(std::string_view name) {
+  if (AnimationState* s = (*this)[name]) {
+    s->enabled = false;
+    s->time = 0.0f;
+  }
+}
+
+void Animation::Rewind() {
+  for (auto& s : states_) s->time = 0.0f;
+}
+void Animation::Rewind(std::string_view name) {
+  if (AnimationState* s = (*this)[name]) s->time = 0.0f;
+}
+
+bool Animation::isPlaying() const {
+  return std::any_of(states_.begin(), states_.end(), [](const auto& s) { return s->enabled; });
+}
+
+bool Animation::IsPlaying(std::string_view name) const {
+  for (const auto& s : states_)
+    if (s->name == name) return s->enabled;
+  return false;
+}
+
+void Animation::FireEvents(const AnimationClip& clip, float from, float to, bool fromStart) {
+  // Events in (from, to]; an event at 0 fires when a pass starts from 0. A
+  // pass backwards meets them from the last to the first.
+  const std::size_t n = clip.events.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const AnimationEvent& e = clip.events[from > to ? n - 1 - i : i];
+    const bool hit = from < to ? (e.time > from && e.time <= to) || (fromStart && from == 0.0f && e.time == 0.0f)
+                               : (e.time < from && e.time >= to);
+    if (!hit) continue;
+    const Ref<Animation> self(this);
+    for (std::size_t i = 0; i < gameObject()->componentCount(); ++i) {
+      if (auto* r = dynamic_cast<IAnimationEventReceiver*>(gameObject()->GetComponentAt(i))) r->OnAnimationEvent(e);
+      if (!self) return;
+    }
+    onAnimationEvent.Invoke(e);
+    if (!self) return;
+  }
+}
+
+void Animation::AdvanceState(AnimationState& s, float dt) {
+  const float len = s.length();
+  const float step = dt * s.speed;
+  if (step == 0.0f) return;
+  const WrapMode mode = ModeOf(s);
+  if (len <= 0.0f) {
+    s.enabled = mode == WrapMode::Loop || mode == WrapMode::PingPong || mode == WrapMode::ClampForever;
+    return;
+  }
+  const Ref<Animation> self(this);
+  float t = s.time;
+  float left = std::abs(step);
+  const bool forward = step > 0.0f;
+  // Walk the clip cycle by cycle so that events of every pass are fired;
+  // a huge step is cut to a few cycles.
+  left = std::min(left, len * 8.0f);
+  if (mode == WrapMode::Loop) {
+    while (left > 0.0f && self && s.enabled) {
+      const float room = forward ? len - t : t;
+      if (left < room) {
+        const float to = forward ? t + left : t - left;
+        if (s.clip) FireEvents(*s.clip, t, to);
+        t = to;
+        break;
+      }
+      if (s.clip) FireEvents(*s.clip, t, forward ? len : 0.0f);
+      left -= room;
+      t = forward ? 0.0f : len;
+    }
+    if (self) s.time = t;
+    return;
+  }
+  if (mode == WrapMode::PingPong) {
+    // The time keeps growing; the sampled place bounces. Walk leg by leg
+    // (out on even legs, back on odd ones) so that each pass over an event,
+    // either way, fires it once; the event at 0 fires once per bounce.
+    for (int legs = 0; left > 0.0f && self && s.enabled && legs < 32; ++legs) {
+      float k = std::floor(t / len);
+      float room = forward ? (k + 1.0f) * len - t : t - k * len;
+      if (room <= 0.0f) {  // on a boundary going back: the leg before
+        k -= 1.0f;
+        room = len;
+      }
+      const float move = std::min(left, room);
+      const float to = forward ? t + move : t - move;
+      const bool out = std::fmod(std::abs(k), 2.0f) == 0.0f;
+      const float from = out ? t - k * len : len - (t - k * len);
+      const float at = out ? to - k * len : len - (to - k * len);
+      if (s.clip) FireEvents(*s.clip, std::clamp(from, 0.0f, len), std::clamp(at, 0.0f, len), t == 0.0f);
+      t = to;
+      left -= move;
+    }
+    if (self) s.time = t;
+    return;
+  }
+  const float to = std::clamp(t + step, 0.0f, len);
+  if (s.clip) FireEvents(*s.clip, t, to);
+  if (!self) return;
+  s.time = to;
+  const bool ended = forward ? to >= len : to <= 0.0f;
+  if (ended && mode != WrapMode::ClampForever) {
+    // Once: the clip stops and rewinds; what it moved stays at its last frame.
+    if (s.clip) s.clip->Pose(gameObject(), to, s.weight);
+    s.enabled = false;
+    s.time = 0.0f;
+  }
+}
+
+void Animation::PoseState(const AnimationState& s) {
+  if (s.clip && s.clip->HasCurves()) s.clip->Pose(gameObject(), WrapClipTime(s.time, s.length(), ModeOf(s)), s.weight);
+}
+
+void Animation::Sample() {
+  for (const auto& s : states_)
+    if (s->enabled) PoseState(*s);
+}
+
+void Animation::AdvanceFade(AnimationState& s, float dt) {
+  if (s.fadeTarget < 0.0f) return;
+  // The last frame of a fade lands on its target despite rounding.
+  const float step = s.fadeSpeed * dt;
+  if (std::abs(s.fadeTarget - s.weight) > step + 1e-5f) {
+    s.weight += s.weight < s.fadeTarget ? step : -step;
+    return;
+  }
+  s.weight = s.fadeTarget;
+  s.fadeTarget = -1.0f;
+  if (s.weight <= 0.0f) {
+    s.enabled = false;
+    s.time = 0.0f;
+  }
+}
+
+void Animation::Advance(float dt) {
+  if (dt <= 0.0f) return;
+  const Ref<Animation> self(this);
+  advancing_ = true;
+  // Walk the states as they were when the frame began, so that a listener
+  // removing clips neither skips the others nor reaches a freed one.
+  walk_.clear();
+  for (const auto& st : states_) walk_.push_back(st.get());
+  for (std::size_t i = 0; i < walk_.size() && self; ++i) {
+    AnimationState* p = walk_[i];
+    if (std::none_of(states_.begin(), states_.end(), [p](const auto& st) { return st.get() == p; })) continue;
+    if (!p->enabled) continue;
+    AdvanceState(*p, dt);
+    if (self && p->enabled) AdvanceFade(*p, dt);
+    if (self && p->enabled) PoseState(*p);
+  }
+  if (!self) return;
+  advancing_ = false;
+  retired_.clear();
+  StartQueued();
+}
+
+void Animation::OnEnable() {
+  Animations().Add(this);
+  EnsureFrameHook();
+  if (playAutomatically && default_) Play();
+}
+
+void Animation::OnDisable() {
+  Animations().Remove(this);
+  Stop();
+}
+
+void Animation::CopyFrom(const Component& other) {
+  Behaviour::CopyFrom(other);
+  const auto& o = static_cast<const Animation&>(other);
+  playAutomatically = o.playAutomatically;
+  wrapMode = o.wrapMode;
+  states_.clear();
+  for (const auto& s : o.states_) {
+    auto c = std::make_unique<AnimationState>(*s);
+    c->enabled = false;
+    c->time = 0.0f;
+    states_.push_back(std::move(c));
+  }
+  default_ = o.default_;
+  walk_.reserve(states_.size());
+  queued_.clear();
+  onAnimationEvent.CopyPersistentFrom(o.onAnimationEvent);
+}
+
+// ---- animator --------------------------------------------------------------
+
+void Animator::AddState(std::string name, float length, bool loop) { states_[std::move(name)] = {length, loop}; }
+bool Animator::HasState(std::string_view name) const { return states_.find(name) != states_.end(); }
+void Animator::AddTriggerTransition(std::string from, std::string trigger, std::string to) {
+  AnimatorTransition t;
+  t.from = std::move(from);
+  t.to = std::move(to);
+  t.conditions.push_back({AnimatorConditionMode::If, std::move(trigger), 0.0f});
+  AddTransition(std::move(t));
+}
+void Animator::AddTransition(AnimatorTransition t) { transitions_.push_back(std::move(t)); }
+
+namespace {
+template <class Map, class V>
+void PutParam(Map& m, std::string_view name, V v) {
+  if (auto it = m.find(name); it != m.end()) {
+    it->second = v;
+  } else {
+    m.emplace(std::string(name), v);
+  }
+}
+template <class Map, class V>
+V GetParam(const Map& m, std::string_view name, V def) {
+  auto it = m.find(name);
+  return it == m.end() ? def : it->second;
+}
+}  // namespace
+
+void Animator::SetFloat(std::string_view n, float v) { PutParam(floats_, n, v); }
+float Animator::GetFloat(std::string_view n) const { return GetParam(floats_, n, 0.0f); }
+void Animator::SetInteger(std::string_view n, int v) { PutParam(ints_, n, v); }
+int Animator::GetInteger(std::string_view n) const { return GetParam(ints_, n, 0); }
+void Animator::SetBool(std::string_view n, bool v) { PutParam(bools_, n, v); }
+bool Animator::GetBool(std::string_view n) const { return GetParam(bools_, n, false); }
+void Animator::SetTrigger(std::string_view n) { PutParam(triggers_, n, true); }
+void Animator::ResetTrigger(std::string_view n) { PutParam(triggers_, n, false); }
+bool Animator::IsTriggerSet(std::string_view n) const { return GetParam(triggers_, n, false); }
+bool Animator::HasParameter(std::string_view n) const {
+  return floats_.count(n) || ints_.count(n) || bools_.count(n) || triggers_.count(n);
+}
+
+bool Animator::Holds(const AnimatorTransition& t) const {
+  if (!t.from.empty() && t.from != state_.name) return false;
+  if (t.exitTime >= 0.0f ? state_.normalizedTime < t.exitTime : t.conditions.empty()) return false;
+  for (const AnimatorCondition& c : t.conditions) {
+    const std::string_view p = c.parameter;
+    bool ok = false;
+    switch (c.mode) {
+      case AnimatorConditionMode::If: ok = IsTriggerSet(p) || GetBool(p); break;
+      case AnimatorConditionMode::IfNot: ok = !IsTriggerSet(p) && !GetBool(p); break;
+      case AnimatorConditionMode::Greater:
+        ok = floats_.count(p) ? GetFloat(p) > c.threshold : static_cast<float>(GetInteger(p)) > c.threshold;
+        break;
+      case AnimatorConditionMode::Less:
+        ok = floats_.count(p) ? GetFloat(p) < c.threshold : static_cast<float>(GetInteger(p)) < c.threshold;
+        break;
+      case AnimatorConditionMode::Equals: ok = GetInteger(p) == static_cast<int>(c.threshold); break;
+      case AnimatorConditionMode::NotEqual: ok = GetInteger(p) != static_cast<int>(c.threshold); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void Animator::Consume(const AnimatorTransition& t) {
+  // A trigger is used up by the transition it fires.
+  for (const AnimatorCondition& c : t.conditions)
+    if (auto it = triggers_.find(c.parameter); it != triggers_.end() && c.mode == AnimatorConditionMode::If) it->second = false;
+}
+
+void Animator::CrossFade(std::string_view state, float duration, int layer, float normalizedTime) {
+  Play(state, layer, normalizedTime);
+  fadeLeft_ = duration > 0.0f ? duration : 0.0f;
+}
+
+void Animator::Play(std::string_view state, int, float normalizedTime) {
+  fadeLeft_ = 0.0f;
+  state_.name = std::string(state);
+  auto it = states_.find(state);
+  state_.length = it == states_.end() ? 0.0f : it->second.length;
+  state_.loop = it != states_.end() && it->second.loop;
+  state_.normalizedTime = normalizedTime < 0.0f ? 0.0f : normalizedTime;
+  state_.speed = speed;
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const { return state_; }
+
+void Animator::Advance(float dt, float unscaledDt) {
+  const float step = updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt;
+  // One transition a frame, so states that lead into each other cannot spin.
+  for (const AnimatorTransition& t : transitions_) {
+    if (!Holds(t)) continue;
+    Consume(t);
+    CrossFade(t.to, t.duration);
+    break;
+  }
+  if (step > 0.0f) fadeLeft_ = std::max(0.0f, fadeLeft_ - step * speed);
+  // A state of length 0 (or an unknown one) has no time to advance.
+  if (state_.name.empty() || !(state_.length > 0.0f) || step <= 0.0f) return;
+  state_.speed = speed;
+  // The normalised time keeps growing past 1 (its whole part counts loops).
+  state_.normalizedTime += step * speed / state_.length;
+}
+
+void Animator::OnEnable() {
+  Animators().Add(this);
+  EnsureFrameHook();
+  if (state_.name.empty() && !defaultState.empty()) Play(defaultState);
+}
+
+void Animator::OnDisable() { Animators().Remove(this); }
+
+// The engine's reset deletes objects without OnDisable: leave the frame lists.
+Animation::~Animation() { Animations().Remove(this); }
+Animator::~Animator() { Animators().Remove(this); }
+
+namespace {
+
+using nlohmann::json;
+
+float KeyTime(const json& k, const std::string& what) {
+  auto t = k.find("time");
+  if (t == k.end() || !t->is_number()) throw std::invalid_argument(what + ": a key needs a number \"time\"");
+  return t->get<float>();
+}
+
+// A key's "value" of `n` numbers.
+const json& KeyValue(const json& k, const std::string& what, std::size_t n, std::size_t alt = 0) {
+  auto v = k.find("value");
+  if (v == k.end() || !v->is_array() || (v->size() != n && v->size() != alt) ||
+      !std::all_of(v->begin(), v->end(), [](const json& x) { return x.is_number(); }))
+    throw std::invalid_argument(what + ": a key's \"value\" must be " + std::to_string(n) + " numbers" +
+                                (alt ? " or " + std::to_string(alt) : std::string()));
+  return *v;
+}
+
+const json& Keys(const json& curve, const char* kind, const std::string& what) {
+  static const json kNone = json::array();
+  auto it = curve.find(kind);
+  if (it == curve.end()) return kNone;
+  if (!it->is_array() || !std::all_of(it->begin(), it->end(), [](const json& k) { return k.is_object(); }))
+    throw std::invalid_argument(what + ": \"" + kind + "\" must be a list of keys");
+  return *it;
+}
+
+void ReadCurves(AnimationClip& clip, const json& curves) {
+  if (!curves.is_array()) throw std::invalid_argument("clip " + clip.name() + ": \"curves\" must be a list");
+  for (const json& c : curves) {
+    if (!c.is_object()) throw std::invalid_argument("clip " + clip.name() + ": a curve must be an object");
+    auto p = c.find("path");
+    if (p != c.end() && !p->is_string()) throw std::invalid_argument("clip " + clip.name() + ": a curve's \"path\" is a text");
+    const std::string path = p == c.end() ? std::string() : p->get<std::string>();
+    const std::string what = "clip " + clip.name() + " curve \"" + path + "\"";
+    for (const json& k : Keys(c, "position", what)) {
+      const json& v = KeyValue(k, what + " position", 3);
+      clip.AddPositionKey(path, KeyTime(k, what), {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()});
+    }
+    for (const json& k : Keys(c, "rotation", what)) {
+      const json& v = KeyValue(k, what + " rotation", 3, 4);
+      const Quaternion q = v.size() == 3 ? Euler(v[0].get<float>(), v[1].get<float>(), v[2].get<float>())
+                                         : Quaternion(v[3].get<float>(), v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+      if (!(glm::length(q) > 0.0f)) throw std::invalid_argument(what + ": a rotation key of length 0");
+      clip.AddRotationKey(path, KeyTime(k, what), q);
+    }
+  }
+}
+
+// Only the known wrap modes come in from data; anything else is the default.
+WrapMode WrapOf(int v) {
+  switch (v) {
+    case 1: case 2: case 4: case 8: return static_cast<WrapMode>(v);
+    default: return WrapMode::Default;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<AnimationClip> ClipFromJson(const json& c) {
+  if (!c.is_object()) return nullptr;
+  auto n = c.find("name");
+  if (n == c.end() || !n->is_string()) return nullptr;
+  auto clip = std::make_shared<AnimationClip>(n->get<std::string>(), c.value("length", 0.0f));
+  clip->wrapMode = WrapOf(c.value("wrapMode", 0));
+  const float rate = c.value("frameRate", 30.0f);
+  if (rate > 0.0f) clip->frameRate = rate;
+  if (auto ev = c.find("events"); ev != c.end() && ev->is_array()) {
+    for (const auto& e : *ev) {
+      if (!e.is_object()) continue;
+      clip->AddEvent({e.value("time", 0.0f), e.value("functionName", ""), e.value("stringParameter", ""),
+                      e.value("floatParameter", 0.0f), e.value("intParameter", 0)});
+    }
+  }
+  if (auto cv = c.find("curves"); cv != c.end()) ReadCurves(*clip, *cv);
+  return clip;
+}
+
+json ClipToJson(const AnimationClip& clip) {
+  json events = json::array();
+  for (const auto& e : clip.events)
+    events.push_back({{"time", e.time}, {"functionName", e.functionName}, {"stringParameter", e.stringParameter},
+                      {"floatParameter", e.floatParameter}, {"intParameter", e.intParameter}});
+  json j = {{"name", clip.name()}, {"length", clip.length}, {"frameRate", clip.frameRate},
+            {"wrapMode", static_cast<int>(clip.wrapMode)}, {"events", std::move(events)}};
+  if (clip.HasCurves()) {
+    json curves = json::array();
+    for (const TransformCurve& c : clip.curves) {
+      json pos = json::array(), rot = json::array();
+      for (const auto& k : c.position) pos.push_back({{"time", k.time}, {"value", {k.value.x, k.value.y, k.value.z}}});
+      for (const auto& k : c.rotation)
+        rot.push_back({{"time", k.time}, {"value", {k.value.x, k.value.y, k.value.z, k.value.w}}});
+      curves.push_back({{"path", c.path}, {"position", std::move(pos)}, {"rotation", std::move(rot)}});
+    }
+    j["curves"] = std::move(curves);
+  }
+  return j;
+}
+
+void RegisterAnimationComponents() {
+  ComponentRegistry::Register<Animation>(
+      "Animation",
+      [](const Animation& a, json& j) {
+        j["playAutomatically"] = a.playAutomatically;
+        j["wrapMode"] = static_cast<int>(a.wrapMode);
+        json clips = json::array();
+        for (const auto& st : a.states()) {
+          if (!st->clip) continue;
+          json c = ClipToJson(*st->clip);
+          c["name"] = st->name;
+          c["layer"] = st->layer;
+          clips.push_back(std::move(c));
+        }
+        j["clips"] = std::move(clips);
+        for (const auto& st : a.states())
+          if (st->clip == a.clip()) j["clip"] = st->name;
+      },
+      [](Animation& a, const json& j) {
+        Flag(j, "playAutomatically", a.playAutomatically);
+        if (auto it = j.find("wrapMode"); it != j.end() && it->is_number_integer()) a.wrapMode = WrapOf(it->get<int>());
+        // "clips": [{"name", "length", "wrapMode", "events": [{"time", "functionName", ...}]}]
+        if (auto it = j.find("clips"); it != j.end() && it->is_array()) {
+          for (const auto& c : *it) {
+            auto clip = ClipFromJson(c);
+            if (!clip) continue;
+            a.AddClip(clip, clip->name());
+            if (AnimationState* st = a[clip->name()]) st->layer = c.value("layer", 0);
+          }
+        }
+        if (auto it = j.find("clip"); it != j.end() && it->is_string()) {
+          if (AnimationState* s = a[it->get<std::string>()]) a.set_clip(s->clip);
+        }
+      });
+  ComponentRegistry::Register<Animator>(
+      "Animator",
+      [](const Animator& a, json& j) {
+        j["speed"] = a.speed;
+        j["applyRootMotion"] = a.applyRootMotion;
+        j["updateMode"] = static_cast<int>(a.updateMode);
+        j["controller"] = a.runtimeAnimatorController;
+        j["defaultState"] = a.defaultState;
+      },
+      [](Animator& a, const json& j) {
+        Num<float>(j, "speed", a.speed);
+        Flag(j, "applyRootMotion", a.applyRootMotion);
+        if (auto it = j.find("updateMode"); it != j.end() && it->is_number_integer())
+          a.updateMode = static_cast<AnimatorUpdateMode>(it->get<int>());
+        if (auto it = j.find("controller"); it != j.end() && it->is_string()) a.runtimeAnimatorController = it->get<std::string>();
+        if (auto it = j.find("defaultState"); it != j.end() && it->is_string()) a.defaultState = it->get<std::string>();
+        if (auto it = j.find("states"); it != j.end() && it->is_array()) {
+          for (const auto& s : *it)
+            if (s.is_object()) a.AddState(s.value("name", ""), s.value("length", 0.0f), s.value("loop", false));
+        }
+        // "parameters": [{"name", "type": "Float"|"Int"|"Bool"|"Trigger", "default"}]
+        if (auto it = j.find("parameters"); it != j.end() && it->is_array()) {
+          for (const auto& p : *it) {
+            if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) continue;
+            const std::string name = p["name"].get<std::string>(), type = p.value("type", "Float");
+            const json d = p.value("default", json(0));
+            if (type == "Int") a.SetInteger(name, d.is_number() ? d.get<int>() : 0);
+            else if (type == "Bool") a.SetBool(name, d.is_boolean() && d.get<bool>());
+            else if (type == "Trigger") a.ResetTrigger(name);
+            else a.SetFloat(name, d.is_number() ? d.get<float>() : 0.0f);
+          }
+        }
+        // "transitions": [{"from", "to", "trigger", "conditions": [{"parameter", "mode", "threshold"}],
+        //                  "exitTime", "duration"}]
+        if (auto it = j.find("transitions"); it != j.end() && it->is_array()) {
+          for (const auto& t : *it) {
+            if (!t.is_object() || !t.contains("to") || !t["to"].is_string()) continue;
+            AnimatorTransition tr;
+            tr.from = t.value("from", "");
+            tr.to = t["to"].get<std::string>();
+            tr.exitTime = t.value("exitTime", -1.0f);
+            tr.duration = t.value("duration", 0.0f);
+            if (auto trig = t.find("trigger"); trig != t.end() && trig->is_string()) {
+              tr.conditions.push_back({AnimatorConditionMode::If, trig->get<std::string>(), 0.0f});
+              if (!a.HasParameter(trig->get<std::string>())) a.ResetTrigger(trig->get<std::string>());
+            }
+            if (auto cs = t.find("conditions"); cs != t.end() && cs->is_array()) {
+              for (const auto& c : *cs) {
+                if (!c.is_object() || !c.contains("parameter")) continue;
+                const int mode = c.value("mode", 0);
+                if (mode < 0 || mode > static_cast<int>(AnimatorConditionMode::NotEqual)) continue;
+                tr.conditions.push_back({static_cast<AnimatorConditionMode>(mode), c.value("parameter", ""), c.value("threshold", 0.0f)});
+              }
+            }
+            a.AddTransition(std::move(tr));
+          }
+        }
+      });
+}
+
+}  // namespace engine

@@ -1,0 +1,329 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "engine/core/application.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine_impl.h"
+#include "engine/objects/engine_access.h"
+#include "engine/core/resets.h"
+
+namespace engine {
+
+void Engine::Impl::Collect() {
+  for (GameObject* g : tombstoned) {
+    if (!g->IsAlive()) continue;
+    auto& cs = g->components_;
+    cs.erase(std::remove(cs.begin(), cs.end(), nullptr), cs.end());
+    g->hasTombstones_ = false;
+  }
+  tombstoned.clear();
+  if (behavioursDirty) {
+    behaviours.erase(std::remove(behaviours.begin(), behaviours.end(), nullptr), behaviours.end());
+    for (std::size_t i = 0; i < behaviours.size(); ++i) behaviours[i]->index_ = i;
+    behavioursDirty = false;
+  }
+  if (objectsDirty) {
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->index_ = i;
+    objectsDirty = false;
+  }
+  if (tasksDirty) {
+    tasks.erase(std::remove(tasks.begin(), tasks.end(), nullptr), tasks.end());
+    for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i]->index = i;
+    tasksDirty = false;
+  }
+  if (hooksDirty) {
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [](const auto& h) { return h->removed; }), hooks.end());
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [](const auto& h) { return h->removed; }),
+                 loaded.end());
+    hooksDirty = false;
+  }
+  if (!deadComponents.empty() || !deadObjects.empty()) {
+    // Destructors may destroy more; free in rounds until nothing is left.
+    for (int round = 0; round < 8 && (!deadComponents.empty() || !deadObjects.empty()); ++round) {
+      auto comps = std::move(deadComponents);
+      auto objs = std::move(deadObjects);
+      deadComponents.clear();
+      deadObjects.clear();
+      ++depth;
+      comps.clear();
+      objs.clear();
+      --depth;
+    }
+  }
+}
+
+void Engine::Impl::RunHooks(FramePhase phase) {
+  for (std::size_t i = 0; i < hooks.size(); ++i) {
+    detail::FrameHook* h = hooks[i].get();
+    if (h->removed || h->phase != phase) continue;
+    Guard("a frame hook", nullptr, [h] { h->fn(); });
+  }
+}
+
+void Engine::Impl::ResetAll() {
+  for (auto& t : tasks) {
+    if (t && t->owner) {
+      t->owner->count_ = 0;  // runners outside the objects (plain owners) keep living
+      t->owner = nullptr;
+    }
+    if (t && t->root) {
+      auto root = t->root;
+      t->root = {};
+      t->stopped = true;
+      root.destroy();
+    }
+  }
+  tasks.clear();
+  for (auto& o : objects) {
+    if (!o) continue;
+    for (auto& c : o->components_) {
+      if (!c) continue;
+      c->dying_ = true;
+      Kill(c.get());
+    }
+    o->MarkDestroyedByEngine();
+  }
+  {
+    auto objs = std::move(objects);
+    objects.clear();
+    objs.clear();
+  }
+  deadComponents.clear();
+  deadObjects.clear();
+  tombstoned.clear();
+  behaviours.clear();
+  pendingStarts.clear();
+  destroyQueue.clear();
+  delayed.clear();
+  loads.clear();
+  loaded.clear();
+  hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [](const auto& h) { return h->removed; }), hooks.end());
+  objectsDirty = behavioursDirty = tasksDirty = hooksDirty = false;
+  depth = 0;
+  dt = udt = time = utime = 0.0;
+  fixedDt = 0.02;
+  fixedBase = 0.0;
+  fixedSteps = 0;
+  timeScale = 1.0f;
+  frameCount = 0;
+  targetFps = -1;
+  endSerial = 0;
+  realStartSet = false;
+  sleepTimeout = SleepTimeout::SystemSetting;
+  width = 1280;
+  height = 720;
+  dpi = 96.0f;
+  ResetScenes();
+}
+
+double Engine::Impl::RealNow() {
+  const double now = Clock::Get().Monotonic();
+  if (!realStartSet) {
+    realStartSet = true;
+    realStart = now;
+  }
+  return now - realStart;
+}
+
+void Engine::Impl::AdvanceFixedClock() {
+  // A step counts once the scaled time has reached it (within rounding).
+  const double due = std::floor((time - fixedBase) / fixedDt + 1e-9);
+  if (due > static_cast<double>(fixedSteps)) fixedSteps = static_cast<std::int64_t>(due);
+}
+
+Engine::Engine() : impl_(std::make_unique<Impl>()) {
+  Application::SetQuitHandler([](int code) { Engine::Get().RequestQuit(code); });
+}
+
+Engine::~Engine() = default;
+
+Engine& Engine::Get() {
+  // Never destroyed: objects' destructors must not run after the log sink
+  // and other statics are gone at process exit.
+  static Engine* e = new Engine();
+  return *e;
+}
+
+void Engine::Reset() {
+  Engine& e = Get();
+  if (e.inFrame_ || e.impl_->depth > 0) {
+    // The objects whose code is running would be freed under it.
+    Debug::LogError("Engine::Reset called from inside a frame or an engine callback; ignored");
+    return;
+  }
+  e.impl_->ResetAll();
+  e.inFrame_ = false;
+  e.quit_ = false;
+  e.exitCode_ = 0;
+}
+
+void Engine::Step(float unscaledDt) {
+  Impl& I = *impl_;
+  if (inFrame_) {
+    Debug::LogError("Engine::Step called from inside a frame; ignored");
+    return;
+  }
+  if (!(unscaledDt >= 0.0f)) unscaledDt = 0.0f;
+  inFrame_ = true;
+  I.RealNow();
+  ++I.frameCount;
+  I.udt = unscaledDt;
+  I.dt = static_cast<double>(unscaledDt) * I.timeScale;
+  I.time += I.dt;
+  I.utime += I.udt;
+  I.AdvanceFixedClock();
+
+  I.ApplyLoads();
+  I.RunHooks(FramePhase::BeforeUpdate);
+
+  for (std::size_t i = 0; i < I.pendingStarts.size(); ++i) {
+    Behaviour* b = I.pendingStarts[i];
+    if (!b) continue;
+    b->startQueued_ = false;
+    if (b->live_ && !b->started_) {
+      b->started_ = true;
+      I.Call(b, "Start", [b] { b->Start(); });
+    }
+  }
+  I.pendingStarts.clear();
+
+  for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
+    Behaviour* b = I.behaviours[i];
+    if (b && b->live_ && b->started_) I.Call(b, "Update", [b] { b->Update(); });
+  }
+  I.RunRoutines();
+  I.RunHooks(FramePhase::AfterUpdate);
+  for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
+    Behaviour* b = I.behaviours[i];
+    if (b && b->live_ && b->started_) I.Call(b, "LateUpdate", [b] { b->LateUpdate(); });
+  }
+  I.RunHooks(FramePhase::AfterLateUpdate);
+  I.RunHooks(FramePhase::Render);
+  I.RunEndOfFrameRoutines();
+  I.RunHooks(FramePhase::EndOfFrame);
+  I.RunDestruction();
+  inFrame_ = false;
+  I.Collect();
+}
+
+int Engine::Run(int maxFrames, float fixedDt) {
+  const auto stop = [this] {
+    if (!quit_ && Application::quitRequested()) RequestQuit(Application::exitCode());
+    return quit_;
+  };
+  double last = Clock::Get().Monotonic();
+  for (int n = 0; !stop() && (maxFrames < 0 || n < maxFrames); ++n) {
+    const int fps = impl_->targetFps > 0 ? impl_->targetFps : 60;
+    const double period = 1.0 / fps;
+    const double frameStart = Clock::Get().Monotonic();
+    float dt = fixedDt;
+    if (fixedDt <= 0.0f) dt = static_cast<float>(n == 0 ? period : frameStart - last);
+    last = frameStart;
+    Step(dt);
+    if (fixedDt <= 0.0f && !quit_) {
+      const double remaining = frameStart + period - Clock::Get().Monotonic();
+      if (remaining > 0.0) {
+        if (impl_->sleeper)
+          impl_->sleeper(remaining);
+        else
+          std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+      }
+    }
+  }
+  if (stop()) SendApplicationQuit();
+  return exitCode_;
+}
+
+void Engine::SetSleeper(std::function<void(double)> sleeper) { impl_->sleeper = std::move(sleeper); }
+
+void Engine::RequestQuit(int exitCode) {
+  if (quit_) return;
+  quit_ = true;
+  exitCode_ = exitCode;
+}
+
+void Engine::SendApplicationPause(bool paused) {
+  Impl& I = *impl_;
+  for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
+    Behaviour* b = I.behaviours[i];
+    if (b && b->live_) I.Call(b, "OnApplicationPause", [b, paused] { b->OnApplicationPause(paused); });
+  }
+  I.MaybeCollect(inFrame_);
+}
+
+void Engine::SendApplicationQuit() {
+  Impl& I = *impl_;
+  for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
+    Behaviour* b = I.behaviours[i];
+    if (b && b->live_) I.Call(b, "OnApplicationQuit", [b] { b->OnApplicationQuit(); });
+  }
+  I.MaybeCollect(inFrame_);
+}
+
+int Engine::AddFrameHook(FramePhase phase, std::function<void()> fn) {
+  auto h = std::make_unique<detail::FrameHook>();
+  h->id = ++impl_->nextHookId;
+  h->phase = phase;
+  h->fn = std::move(fn);
+  const int id = h->id;
+  impl_->hooks.push_back(std::move(h));
+  return id;
+}
+
+void Engine::RemoveFrameHook(int id) {
+  for (auto& h : impl_->hooks)
+    if (h->id == id) {
+      h->removed = true;
+      impl_->hooksDirty = true;
+    }
+  impl_->MaybeCollect(inFrame_);
+}
+
+int Engine::AddDestroyHandler(DestroyHandler h) {
+  const int id = ++impl_->nextHandlerId;
+  impl_->destroyHandlers.emplace_back(id, std::move(h));
+  return id;
+}
+
+void Engine::RemoveDestroyHandler(int id) {
+  auto& v = impl_->destroyHandlers;
+  v.erase(std::remove_if(v.begin(), v.end(), [id](const auto& p) { return p.first == id; }), v.end());
+}
+
+std::size_t Engine::liveObjectCount() const noexcept {
+  std::size_t n = 0;
+  for (const auto& o : impl_->objects)
+    if (o && o->IsAlive()) ++n;
+  return n;
+}
+
+std::size_t Engine::runningRoutineCount() const noexcept {
+  std::size_t n = 0;
+  for (const auto& t : impl_->tasks)
+    if (t && !t->stopped) ++n;
+  return n;
+}
+
+void EngineAccess::SyncTree(GameObject* go) { Engine::Get().impl().SyncTree(go); }
+
+void EngineAccess::LinkChild(Transform* parent, Transform* child) {
+  child->parent_ = parent;
+  child->Changed();
+  parent->children_.push_back(child);
+  child->gameObject()->sceneHandle_ = parent->gameObject()->sceneHandle_;
+}
+
+namespace {
+// Objects, routines, scenes, time and frame hooks go first, before the engine's settings.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::Engine", engine::reset_rank::kEngine + 5, [] { Engine::Reset(); }};
+}  // namespace
+
+}  // namespace engine

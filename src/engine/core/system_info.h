@@ -1,0 +1,25 @@
+#pragma once
+// What the device reports about its hardware: settings with defaults (the
+// client runs as the Android build on an OpenGL ES 3 device), set by a test.
+#include "engine/render/camera.h"
+
+namespace engine {
+
+enum class GraphicsDeviceType { Null = 4, OpenGLES2 = 8, OpenGLES3 = 11, Metal = 16, OpenGLCore = 17, Vulkan = 21 };
+
+class SystemInfo {
+ public:
+  static GraphicsDeviceType graphicsDeviceType();
+  static void SetGraphicsDeviceType(GraphicsDeviceType type);
+  // What the device can draw: image effects, render textures, and each
+  // render-texture format (all of them by default).
+  static bool supportsImageEffects();
+  static bool supportsRenderTextures();
+  static bool SupportsRenderTextureFormat(RenderTextureFormat format);
+  static void SetSupportsImageEffects(bool on);
+  static void SetSupportsRenderTextures(bool on);
+  static void SetSupportsRenderTextureFormat(RenderTextureFormat format, bool on);
+  static void ResetForTests();
+};
+
+}  // namespace engine

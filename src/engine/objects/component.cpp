@@ -1,0 +1,77 @@
+#include "engine/objects/component.h"
+
+#include <string>
+
+#include "engine/core/engine_impl.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+
+namespace engine {
+
+Component::Component() : go_(GameObject::Constructing()) {}
+Component::~Component() = default;
+
+void Component::MarkDestroyedByEngine() noexcept { MarkDestroyed(); }
+
+Transform* Component::transform() const { return go_ ? go_->transform() : nullptr; }
+
+const std::string& Component::name() const {
+  static const std::string empty;
+  return go_ ? go_->name() : empty;
+}
+
+const std::string& Component::tag() const {
+  static const std::string untagged = "Untagged";
+  return go_ ? go_->tag() : untagged;
+}
+
+bool Component::CompareTag(std::string_view tag) const { return go_ && go_->CompareTag(tag); }
+
+Behaviour::~Behaviour() = default;
+
+void Behaviour::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  Engine::Get().impl().SyncBehaviour(this);
+}
+
+void Engine::Impl::SyncBehaviour(Behaviour* b) {
+  GameObject* go = b->gameObject();
+  if (!go || Dead(b) || go->destroying_ || go->building_) return;
+  if (go->activeInHierarchy_ && !b->awoken_) {
+    b->awoken_ = true;
+    Call(b, "Awake", [b] { b->Awake(); });
+  }
+  const bool want = !Dead(b) && !go->destroying_ && go->activeInHierarchy_ && b->enabled_ && b->awoken_;
+  if (want && !b->live_) {
+    b->live_ = true;
+    QueueStart(b);
+    Call(b, "OnEnable", [b] { b->OnEnable(); });
+  } else if (!want && b->live_) {
+    b->live_ = false;
+    Call(b, "OnDisable", [b] { b->OnDisable(); });
+  }
+  if (!go->activeInHierarchy_ && b->routines_.count_ > 0) StopAll(b);
+}
+
+void Engine::Impl::SyncRec(GameObject* go, bool parentActive) {
+  if (!go->IsAlive()) return;
+  go->activeInHierarchy_ = parentActive && go->activeSelf_;
+  if (!go->destroying_ && !go->building_) {
+    for (std::size_t i = 0; i < go->components_.size(); ++i) {
+      Component* c = go->components_[i].get();
+      if (!c) continue;
+      if (auto* b = dynamic_cast<Behaviour*>(c)) SyncBehaviour(b);
+    }
+  }
+  Transform* t = go->transform_;
+  for (std::size_t i = 0; i < t->children_.size(); ++i) SyncRec(t->children_[i]->gameObject(), go->activeInHierarchy_);
+}
+
+void Engine::Impl::SyncTree(GameObject* go) {
+  if (!go || !go->IsAlive()) return;
+  Transform* p = go->transform_->parent_;
+  SyncRec(go, p ? p->gameObject()->activeInHierarchy_ : true);
+}
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#pragma once
+// Components live on a game object, which owns them; the engine owns the
+// game objects. Behaviours are the components with a lifecycle:
+//   Awake      once, inside AddComponent when the object is active in the
+//              hierarchy, else when it first becomes active;
+//   OnEnable   after Awake and whenever the behaviour becomes active and enabled;
+//   Start      once, before its first Update (at the start of the next frame);
+//   Update     every frame, in the order the behaviours were created;
+//   LateUpdate every frame after every Update;
+//   OnDisable  when it stops being active and enabled (also before OnDestroy);
+//   OnDestroy  when it is destroyed (only if it was ever awake);
+//   OnApplicationPause / OnApplicationQuit  sent to every active and enabled behaviour.
+//   OnTriggerEnter/Stay/Exit  before the frame's Updates, to the active and
+//              enabled behaviours of both objects of a touching pair in which
+//              one collider is a trigger and one has a Rigidbody (physics.h).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/objects/object.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Engine;
+class Component;
+class Collider;
+
+namespace detail {
+using CloneFn = Component* (*)(GameObject& target, const Component& source);
+}
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject* gameObject() const noexcept { return go_; }
+  Transform* transform() const;
+  const std::string& name() const;
+  const std::string& tag() const;
+  bool CompareTag(std::string_view tag) const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+
+  // Copies this component's state from another of the same type (used by
+  // Instantiate). The default copies the properties registered for the type
+  // in the ComponentRegistry, and nothing when none are.
+  virtual void CopyFrom(const Component& other);
+
+ protected:
+  // The owning object is already set while the constructor runs.
+  Component();
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend struct EngineAccess;
+  friend class Behaviour;
+  void MarkDestroyedByEngine() noexcept;
+  GameObject* go_ = nullptr;
+  detail::CloneFn clone_ = nullptr;
+  bool dying_ = false;
+};
+
+class Behaviour : public Component {
+ public:
+  ~Behaviour() override;
+
+  bool enabled() const noexcept { return enabled_; }
+  void SetEnabled(bool on);
+  // Enabled and its object active in the hierarchy (and awake).
+  bool isActiveAndEnabled() const noexcept { return live_; }
+
+  // Starts a routine owned by this behaviour: its first segment runs now.
+  // Logs an error and returns an empty handle when the object is inactive.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(const RoutineHandle& handle);
+  void StopAllRoutines();
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnTriggerEnter(Collider* /*other*/) {}
+  virtual void OnTriggerStay(Collider* /*other*/) {}
+  virtual void OnTriggerExit(Collider* /*other*/) {}
+
+ protected:
+  Behaviour() { routines_.behaviour_ = this; }
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend struct EngineAccess;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool live_ = false;  // OnEnable delivered and OnDisable not yet
+  bool started_ = false;
+  bool startQueued_ = false;
+  RoutineRunner routines_;  // routines started and not finished
+  std::size_t index_ = 0;  // slot in the engine's behaviour list
+};
+
+}  // namespace engine
+
+#include "engine/objects/gameobject.h"

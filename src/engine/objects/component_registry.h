@@ -1,0 +1,50 @@
+#pragma once
+// Component types known by name: a factory plus a property reader and
+// writer, so that templates can name components ("Image") with their
+// properties, and Instantiate can copy them.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/objects/component.h"
+
+namespace engine {
+
+struct ComponentType {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<Component*(GameObject&)> create;
+  // Writes the component's properties into a JSON object.
+  std::function<void(const Component&, nlohmann::json&)> read;
+  // Sets the properties present in a JSON object (absent keys keep their value).
+  std::function<void(Component&, const nlohmann::json&)> write;
+};
+
+class ComponentRegistry {
+ public:
+  template <class T>
+  static void Register(std::string name, std::function<void(const T&, nlohmann::json&)> read = {},
+                       std::function<void(T&, const nlohmann::json&)> write = {}) {
+    ComponentType t;
+    t.name = std::move(name);
+    t.type = typeid(T);
+    if constexpr (std::is_default_constructible_v<T>)
+      t.create = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
+    if (read)
+      t.read = [read](const Component& c, nlohmann::json& j) { read(static_cast<const T&>(c), j); };
+    if (write)
+      t.write = [write](Component& c, const nlohmann::json& j) { write(static_cast<T&>(c), j); };
+    Add(std::move(t));
+  }
+  static void Add(ComponentType type);
+  static const ComponentType* Find(std::string_view name);
+  static const ComponentType* Find(std::type_index type);
+  static const ComponentType* Find(const Component& c) { return Find(std::type_index(typeid(c))); }
+  static std::vector<std::string> Names();
+};
+
+}  // namespace engine

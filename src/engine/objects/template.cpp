@@ -1,0 +1,377 @@
+#include "engine/objects/template.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/engine_access.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// Registry
+
+namespace {
+
+struct Registry {
+  std::vector<std::unique_ptr<ComponentType>> types;
+  std::map<std::string, ComponentType*, std::less<>> byName;
+  std::map<std::type_index, ComponentType*> byType;
+};
+
+Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+}  // namespace
+
+void ComponentRegistry::Add(ComponentType type) {
+  Registry& r = Reg();
+  auto it = r.byName.find(type.name);
+  if (it != r.byName.end()) {
+    // Re-registering a name replaces its description.
+    r.byType.erase(it->second->type);
+    *it->second = std::move(type);
+    r.byType[it->second->type] = it->second;
+    return;
+  }
+  auto t = std::make_unique<ComponentType>(std::move(type));
+  r.byName[t->name] = t.get();
+  r.byType[t->type] = t.get();
+  r.types.push_back(std::move(t));
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) {
+  Registry& r = Reg();
+  auto it = r.byName.find(name);
+  return it == r.byName.end() ? nullptr : it->second;
+}
+
+const ComponentType* ComponentRegistry::Find(std::type_index type) {
+  Registry& r = Reg();
+  auto it = r.byType.find(type);
+  return it == r.byType.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> ComponentRegistry::Names() {
+  std::vector<std::string> out;
+  for (const auto& [n, t] : Reg().byName) out.push_back(n);
+  return out;
+}
+
+void Component::CopyFrom(const Component& other) {
+  const ComponentType* t = ComponentRegistry::Find(*this);
+  if (!t || !t->read || !t->write || typeid(other) != typeid(*this)) return;
+  nlohmann::json j = nlohmann::json::object();
+  t->read(other, j);
+  t->write(*this, j);
+}
+
+// ---------------------------------------------------------------------------
+// Template
+
+std::optional<Template> Template::Parse(std::string_view text, std::string_view origin) {
+  nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded()) {
+    Debug::LogError("Template '" + std::string(origin) + "': broken JSON");
+    return std::nullopt;
+  }
+  if (!j.is_object()) {
+    Debug::LogError("Template '" + std::string(origin) + "': the top level is not an object");
+    return std::nullopt;
+  }
+  return Template(std::move(j));
+}
+
+std::string Template::name() const {
+  if (!tree_.is_object()) return {};
+  auto it = tree_.find("name");
+  return it != tree_.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+namespace {
+
+nlohmann::json Vec(const Vector2& v) { return nlohmann::json::array({v.x, v.y}); }
+nlohmann::json Vec(const Vector3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+nlohmann::json Describe(const GameObject* go) {
+  nlohmann::json n = nlohmann::json::object();
+  n["name"] = go->name();
+  n["tag"] = go->tag();
+  n["layer"] = go->layer();
+  if (go->hideFlags() != 0) n["hideFlags"] = go->hideFlags();
+  n["active"] = go->activeSelf();
+  const Transform* t = go->transform();
+  n["rotation"] = Vec(t->localEulerAngles());
+  n["scale"] = Vec(t->localScale());
+  if (const RectTransform* r = go->rectTransform()) {
+    n["anchorMin"] = Vec(r->anchorMin());
+    n["anchorMax"] = Vec(r->anchorMax());
+    n["pivot"] = Vec(r->pivot());
+    n["anchoredPosition"] = Vec(r->anchoredPosition());
+    n["sizeDelta"] = Vec(r->sizeDelta());
+  } else {
+    n["position"] = Vec(t->localPosition());
+  }
+  nlohmann::json comps = nlohmann::json::array();
+  for (std::size_t i = 1; i < go->componentCount(); ++i) {
+    const Component* c = go->GetComponentAt(i);
+    const ComponentType* type = ComponentRegistry::Find(*c);
+    if (!type) continue;
+    nlohmann::json e = nlohmann::json::object();
+    e["type"] = type->name;
+    if (type->read) type->read(*c, e);
+    e["type"] = type->name;
+    if (auto* b = dynamic_cast<const Behaviour*>(c)) e["enabled"] = b->enabled();
+    comps.push_back(std::move(e));
+  }
+  n["components"] = std::move(comps);
+  nlohmann::json kids = nlohmann::json::array();
+  for (int i = 0; i < t->childCount(); ++i) kids.push_back(Describe(t->GetChild(i)->gameObject()));
+  n["children"] = std::move(kids);
+  return n;
+}
+
+// Reads a fixed-size number array; a wrong shape is a warning and no change.
+template <int N>
+bool ReadFloats(const nlohmann::json& node, const char* key, float (&out)[N], const std::string& who) {
+  auto it = node.find(key);
+  if (it == node.end()) return false;
+  if (!it->is_array() || it->size() != static_cast<std::size_t>(N)) {
+    Debug::LogWarning("Template object '" + who + "': \"" + key + "\" must be an array of " + std::to_string(N) +
+                      " numbers");
+    return false;
+  }
+  for (int k = 0; k < N; ++k) {
+    const auto& v = (*it)[static_cast<std::size_t>(k)];
+    if (!v.is_number()) {
+      Debug::LogWarning("Template object '" + who + "': \"" + key + "\" must be an array of " + std::to_string(N) +
+                        " numbers");
+      return false;
+    }
+    out[k] = v.get<float>();
+  }
+  return true;
+}
+
+bool ReadVec2(const nlohmann::json& n, const char* key, Vector2& out, const std::string& who) {
+  float f[2];
+  if (!ReadFloats<2>(n, key, f, who)) return false;
+  out = {f[0], f[1]};
+  return true;
+}
+
+bool ReadVec3(const nlohmann::json& n, const char* key, Vector3& out, const std::string& who) {
+  float f[3];
+  if (!ReadFloats<3>(n, key, f, who)) return false;
+  out = {f[0], f[1], f[2]};
+  return true;
+}
+
+const char* const kRectKeys[] = {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"};
+
+GameObject* BuildNode(const nlohmann::json& node, Transform* parent, bool parentRect,
+                      std::vector<GameObject*>& built) {
+  std::string name = "GameObject";
+  if (auto it = node.find("name"); it != node.end() && it->is_string()) name = it->get<std::string>();
+  bool rect = parentRect;
+  for (const char* k : kRectKeys)
+    if (node.contains(k)) rect = true;
+  if (auto it = node.find("rect"); it != node.end() && it->is_boolean()) rect = it->get<bool>();
+
+  GameObject* go = GameObject::Create(name, rect);
+  EngineAccess::SetBuilding(go, true);
+  built.push_back(go);
+  if (parent) EngineAccess::LinkChild(parent, go->transform());
+
+  if (auto it = node.find("tag"); it != node.end() && it->is_string()) go->SetTag(it->get<std::string>());
+  if (auto it = node.find("layer"); it != node.end() && it->is_number_integer()) go->SetLayer(it->get<int>());
+  if (auto it = node.find("hideFlags"); it != node.end() && it->is_number_integer()) go->SetHideFlags(it->get<int>());
+  if (auto it = node.find("active"); it != node.end() && it->is_boolean())
+    EngineAccess::SetActiveSelfRaw(go, it->get<bool>());
+
+  Transform* t = go->transform();
+  Vector3 v3;
+  if (ReadVec3(node, "position", v3, name)) t->SetLocalPosition(v3);
+  if (ReadVec3(node, "rotation", v3, name)) t->SetLocalEulerAngles(v3);
+  if (ReadVec3(node, "scale", v3, name)) t->SetLocalScale(v3);
+  if (RectTransform* r = go->rectTransform()) {
+    Vector2 v2;
+    if (ReadVec2(node, "anchorMin", v2, name)) r->SetAnchorMin(v2);
+    if (ReadVec2(node, "anchorMax", v2, name)) r->SetAnchorMax(v2);
+    if (ReadVec2(node, "pivot", v2, name)) r->SetPivot(v2);
+    if (ReadVec2(node, "sizeDelta", v2, name)) r->SetSizeDelta(v2);
+    if (ReadVec2(node, "anchoredPosition", v2, name)) r->SetAnchoredPosition(v2);
+  }
+
+  if (auto it = node.find("components"); it != node.end()) {
+    if (!it->is_array()) {
+      Debug::LogWarning("Template object '" + name + "': \"components\" must be an array");
+    } else {
+      for (const auto& entry : *it) {
+        auto ty = entry.is_object() ? entry.find("type") : entry.end();
+        if (!entry.is_object() || ty == entry.end() || !ty->is_string()) {
+          Debug::LogWarning("Template object '" + name + "': a component without a \"type\" is skipped");
+          continue;
+        }
+        const std::string type = ty->get<std::string>();
+        const ComponentType* info = ComponentRegistry::Find(type);
+        if (!info || !info->create) {
+          Debug::LogWarning("Template object '" + name + "': unknown component type '" + type + "'");
+          continue;
+        }
+        Component* c = info->create(*go);
+        if (!c) continue;
+        if (info->write) {
+          try {
+            info->write(*c, entry);
+          } catch (const std::exception& e) {
+            Debug::LogError("Template object '" + name + "': bad properties for '" + type + "': " + e.what());
+          }
+        }
+        if (auto* b = dynamic_cast<Behaviour*>(c))
+          if (auto en = entry.find("enabled"); en != entry.end() && en->is_boolean())
+            EngineAccess::SetEnabledRaw(b, en->get<bool>());
+      }
+    }
+  }
+
+  if (auto it = node.find("children"); it != node.end()) {
+    if (!it->is_array()) {
+      Debug::LogWarning("Template object '" + name + "': \"children\" must be an array");
+    } else {
+      for (const auto& child : *it) {
+        if (!child.is_object()) {
+          Debug::LogWarning("Template object '" + name + "': a child that is not an object is skipped");
+          continue;
+        }
+        BuildNode(child, t, rect, built);
+      }
+    }
+  }
+  return go;
+}
+
+}  // namespace
+
+Matrix4x4 Template::LocalMatrix(const nlohmann::json& node) {
+  std::string name = "GameObject";
+  if (auto it = node.find("name"); it != node.end() && it->is_string()) name = it->get<std::string>();
+  Vector3 position(0.0f), euler(0.0f), scale(1.0f);
+  ReadVec3(node, "position", position, name);
+  ReadVec3(node, "rotation", euler, name);
+  ReadVec3(node, "scale", scale, name);
+  return glm::translate(Matrix4x4(1.0f), position) * glm::mat4_cast(Euler(euler)) * glm::scale(Matrix4x4(1.0f), scale);
+}
+
+namespace {
+
+GameObject* CloneNode(const GameObject* src, Transform* parent, std::vector<GameObject*>& built) {
+  GameObject* go = GameObject::Create(src->name(), src->rectTransform() != nullptr);
+  EngineAccess::SetBuilding(go, true);
+  built.push_back(go);
+  if (parent) EngineAccess::LinkChild(parent, go->transform());
+  go->SetTag(src->tag());
+  go->SetLayer(src->layer());
+  go->SetHideFlags(src->hideFlags());
+  EngineAccess::SetActiveSelfRaw(go, src->activeSelf());
+  EngineAccess::CopyLocal(*go->transform(), *src->transform());
+
+  const auto& comps = EngineAccess::Components(src);
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    const Component* c = comps[i].get();
+    if (!c || !c->IsAlive() || c == src->transform()) continue;
+    Component* copy = nullptr;
+    if (detail::CloneFn fn = EngineAccess::CloneOf(c)) {
+      copy = fn(*go, *c);
+    } else if (const ComponentType* info = ComponentRegistry::Find(*c); info && info->create) {
+      copy = info->create(*go);
+      if (copy) copy->CopyFrom(*c);
+    }
+    if (!copy) {
+      Debug::LogWarning("Instantiate: a component of '" + src->name() +
+                        "' cannot be copied (no default constructor and not registered)");
+      continue;
+    }
+    if (auto* b = dynamic_cast<const Behaviour*>(c))
+      if (auto* nb = dynamic_cast<Behaviour*>(copy)) EngineAccess::SetEnabledRaw(nb, b->enabled());
+  }
+  const Transform* st = src->transform();
+  for (int i = 0; i < st->childCount(); ++i) CloneNode(st->GetChild(i)->gameObject(), go->transform(), built);
+  return go;
+}
+
+// Ends construction: the lifecycle (Awake, OnEnable) runs now that every
+// property and child is in place.
+void Finish(std::vector<GameObject*>& built, GameObject* root) {
+  for (GameObject* g : built) EngineAccess::SetBuilding(g, false);
+  EngineAccess::SyncTree(root);
+}
+
+}  // namespace
+
+GameObject* EngineAccess::BuildHeld(const nlohmann::json& node, std::vector<GameObject*>& built) {
+  return BuildNode(node, nullptr, false, built);
+}
+
+void EngineAccess::FinishHeld(const std::vector<GameObject*>& built, const std::vector<GameObject*>& roots) {
+  for (GameObject* g : built)
+    if (g->IsAlive()) SetBuilding(g, false);
+  for (GameObject* r : roots)
+    if (r->IsAlive()) SyncTree(r);
+}
+
+Template Template::FromObject(const GameObject* go) {
+  if (!go || !go->IsAlive()) return Template();
+  return Template(Describe(go));
+}
+
+GameObject* Object::Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
+  if (!original || !original->IsAlive()) {
+    Debug::LogError("Instantiate: the original object is null or destroyed");
+    return nullptr;
+  }
+  if (parent && !parent->IsAlive()) {
+    Debug::LogError("Instantiate: the parent is destroyed");
+    return nullptr;
+  }
+  std::vector<GameObject*> built;
+  GameObject* root = CloneNode(original, nullptr, built);
+  root->SetName(original->name() + "(Clone)");
+  Transform* t = root->transform();
+  if (!parent || worldPositionStays) {
+    // As a root first, at the original's world placement.
+    t->SetPosition(original->transform()->position());
+    t->SetRotation(original->transform()->rotation());
+  }
+  if (parent) t->SetParent(parent, worldPositionStays);
+  Finish(built, root);
+  return root;
+}
+
+GameObject* Object::Instantiate(const Template& prototype, Transform* parent) {
+  if (!prototype.valid()) {
+    Debug::LogError("Instantiate: the template is empty or not an object");
+    return nullptr;
+  }
+  if (parent && !parent->IsAlive()) {
+    Debug::LogError("Instantiate: the parent is destroyed");
+    return nullptr;
+  }
+  std::vector<GameObject*> built;
+  const bool parentRect = parent && dynamic_cast<RectTransform*>(parent);
+  GameObject* root = BuildNode(prototype.tree(), nullptr, parentRect, built);
+  root->SetName(root->name() + "(Clone)");
+  if (parent) root->transform()->SetParent(parent, false);
+  Finish(built, root);
+  return root;
+}
+
+}  // namespace engine

@@ -1,0 +1,219 @@
+#include "engine/render/camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/objects/gameobject.h"
+#include "engine/render/render_log.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
+
+namespace engine {
+namespace {
+// Templates name the built-in types before any code refers to them.
+const bool kTypesRegistered = (RegisterUiComponents(), true);
+}  // namespace
+
+namespace {
+
+std::vector<Camera*>& Live() {
+  static std::vector<Camera*> cams;
+  return cams;
+}
+
+Ref<Camera>& MainCache() {
+  static Ref<Camera> cache;
+  return cache;
+}
+
+bool IsMainCandidate(const Camera* c) {
+  return c && c->isActiveAndEnabled() && c->CompareTag("MainCamera");
+}
+
+}  // namespace
+
+void Camera::OnEnable() {
+  Live().push_back(this);
+  RenderLog::EnsureFrameHook();
+}
+
+void Camera::OnDisable() {
+  std::erase(Live(), this);
+  if (MainCache().raw() == this) MainCache().reset();
+}
+
+// The engine's reset deletes objects without OnDisable.
+Camera::~Camera() { OnDisable(); }
+
+void Camera::SetReplacementShader(std::string shader, std::string tag) {
+  replacement_shader_ = std::move(shader);
+  replacement_tag_ = std::move(tag);
+}
+
+void Camera::ResetReplacementShader() {
+  replacement_shader_.clear();
+  replacement_tag_.clear();
+}
+
+void Camera::RunImageEffects() {
+  GameObject* go = gameObject();
+  if (!go) return;
+  static std::vector<ImageEffect*> effects;  // reused: the draw allocates nothing once warm
+  effects.clear();
+  go->GetComponents(effects);
+  std::erase_if(effects, [](const ImageEffect* e) { return !e->isActiveAndEnabled(); });
+  if (effects.empty()) return;
+  const int w = std::max(pixelWidth(), 1), h = std::max(pixelHeight(), 1);
+  for (int i = 0; i < 2; ++i) {
+    auto& b = effect_buffers_[i];
+    if (!b || b->width() != w || b->height() != h)
+      b = std::make_shared<RenderTexture>(w, h, 24, RenderTextureFormat::ARGB32, i == 0 ? "ImageEffect0" : "ImageEffect1");
+  }
+  // The opaque stage first, each stage in component order, copied out: an
+  // effect may draw with another camera, which walks its own effects
+  // through the same list.
+  ImageEffect* chain[8];
+  std::size_t count = 0;
+  for (bool opaque : {true, false})
+    for (ImageEffect* e : effects)
+      if (e->atOpaqueStage() == opaque && count < 8) chain[count++] = e;
+  std::shared_ptr<RenderTexture> src = effect_buffers_[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::shared_ptr<RenderTexture> dst = i + 1 == count ? target_ : effect_buffers_[(i + 1) % 2];
+    Ref<ImageEffect> alive(chain[i]);
+    if (alive && alive->isActiveAndEnabled()) alive->OnRenderImage(src, dst);
+    src = dst;
+  }
+}
+
+Camera* Camera::main() {
+  auto& cache = MainCache();
+  if (Camera* c = cache.get(); IsMainCandidate(c)) return c;
+  cache.reset();
+  Camera* best = nullptr;
+  for (Camera* c : Live()) {
+    if (IsMainCandidate(c) && (!best || c->depth < best->depth)) best = c;
+  }
+  if (best) cache = Ref<Camera>(best);
+  return best;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+  std::vector<Camera*> out;
+  GetAllCameras(out);
+  return out;
+}
+
+int Camera::GetAllCameras(std::vector<Camera*>& out) {
+  out.clear();
+  for (Camera* c : Live())
+    if (c->isActiveAndEnabled()) out.push_back(c);
+  // A stable insertion sort: a frame has few cameras, and std::stable_sort
+  // would take a temporary buffer from the heap on every frame.
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    Camera* c = out[i];
+    std::size_t j = i;
+    for (; j > 0 && c->depth < out[j - 1]->depth; --j) out[j] = out[j - 1];
+    out[j] = c;
+  }
+  return static_cast<int>(out.size());
+}
+
+int Camera::allCamerasCount() {
+  int n = 0;
+  for (Camera* c : Live()) n += c->isActiveAndEnabled() ? 1 : 0;
+  return n;
+}
+
+Vector4 Camera::pixelRect() const {
+  const float w = target_ ? static_cast<float>(target_->width()) : static_cast<float>(Screen::width());
+  const float h = target_ ? static_cast<float>(target_->height()) : static_cast<float>(Screen::height());
+  // The viewport rect is clipped to 0..1 as the engine does.
+  const float x0 = std::clamp(rect.x, 0.0f, 1.0f), y0 = std::clamp(rect.y, 0.0f, 1.0f);
+  const float x1 = std::clamp(rect.x + rect.z, 0.0f, 1.0f), y1 = std::clamp(rect.y + rect.w, 0.0f, 1.0f);
+  return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
+}
+
+int Camera::pixelWidth() const { return static_cast<int>(std::lround(pixelRect().z)); }
+int Camera::pixelHeight() const { return static_cast<int>(std::lround(pixelRect().w)); }
+
+float Camera::aspect() const {
+  if (aspect_ > 0.0f) return aspect_;
+  const Vector4 r = pixelRect();
+  return r.w > 0.0f ? r.z / r.w : 1.0f;
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+  const Transform* t = transform();
+  Matrix4x4 world = glm::translate(Matrix4x4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
+  // Camera space looks down -z; the camera itself looks along +z.
+  return glm::scale(Matrix4x4(1.0f), Vector3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+  const float a = aspect();
+  if (orthographic) {
+    return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
+                      nearClipPlane, farClipPlane);
+  }
+  return glm::perspective(glm::radians(fieldOfView), a, nearClipPlane, farClipPlane);
+}
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+  const Vector4 view = worldToCameraMatrix() * Vector4(world, 1.0f);
+  const Vector4 clip = projectionMatrix() * view;
+  const float w = clip.w != 0.0f ? clip.w : 1e-20f;
+  const Vector3 ndc = Vector3(clip) / w;
+  return {(ndc.x + 1.0f) * 0.5f, (ndc.y + 1.0f) * 0.5f, -view.z};
+}
+
+Vector3 Camera::ViewportToScreenPoint(const Vector3& v) const {
+  const Vector4 r = pixelRect();
+  return {r.x + v.x * r.z, r.y + v.y * r.w, v.z};
+}
+
+Vector3 Camera::ScreenToViewportPoint(const Vector3& s) const {
+  const Vector4 r = pixelRect();
+  return {r.z > 0.0f ? (s.x - r.x) / r.z : 0.0f, r.w > 0.0f ? (s.y - r.y) / r.w : 0.0f, s.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+  return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+
+Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
+  const float nx = v.x * 2.0f - 1.0f, ny = v.y * 2.0f - 1.0f;
+  const float d = v.z;
+  Vector3 view;
+  if (orthographic) {
+    view = {nx * orthographicSize * aspect(), ny * orthographicSize, -d};
+  } else {
+    const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+    view = {nx * d * t * aspect(), ny * d * t, -d};
+  }
+  return Vector3(glm::inverse(worldToCameraMatrix()) * Vector4(view, 1.0f));
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+  return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
+
+Ray Camera::ViewportPointToRay(const Vector3& v) const {
+  Ray r;
+  r.origin = ViewportToWorldPoint({v.x, v.y, nearClipPlane});
+  if (orthographic) {
+    r.direction = transform()->forward();
+  } else {
+    const Vector3 far = ViewportToWorldPoint({v.x, v.y, farClipPlane});
+    r.direction = glm::normalize(far - r.origin);
+  }
+  return r;
+}
+
+Ray Camera::ScreenPointToRay(const Vector3& screen) const {
+  return ViewportPointToRay(ScreenToViewportPoint(screen));
+}
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#include "engine/render/graphics.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/render/render_log.h"
+#include "engine/core/resets.h"
+#include "engine/render/texture2d.h"
+
+namespace engine {
+namespace {
+
+struct ImmediateState {
+  Ref<Material> material;
+  int pass = -1;
+  int pushed = 0;     // PushMatrix depth
+  int orthoDepth = -1;  // the depth at which LoadOrtho was called, -1 for none
+  bool open = false;  // between Begin and End
+  int mode = 0;
+  Vector2 uv{0.0f};
+  std::vector<ImmediateVertex> vertices;  // reused
+};
+
+ImmediateState& G() {
+  static ImmediateState g;
+  return g;
+}
+
+[[maybe_unused]] const ResetRegistration kReset{"engine::GL", reset_rank::kEngine, [] {
+  ImmediateState& g = G();
+  g.material.reset();
+  g.pass = -1;
+  g.pushed = 0;
+  g.orthoDepth = -1;
+  g.open = false;
+  g.vertices.clear();
+}};
+
+void Snapshot(ImmediateDraw& d, const Material* m) {
+  d.material = Ref<Material>(const_cast<Material*>(m));
+  d.materialName.assign(m ? std::string_view(m->name()) : std::string_view());
+  d.shaderName.assign(m ? std::string_view(m->shaderName()) : std::string_view());
+  if (!m) return;
+  if (!d.values) d.values = std::make_shared<Material>("values");
+  d.values->CopyPropertiesFromMaterial(*m);
+}
+
+void TargetOf(ImmediateDraw& d, const std::shared_ptr<RenderTexture>& target) {
+  d.target = target;
+  d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
+}
+
+void CopyPixels(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination) {
+  if (!source) return;
+  const PixelSurface& from = RenderTargets::Of(*source);
+  PixelSurface& to = destination ? RenderTargets::Of(*destination) : RenderTargets::Screen();
+  if (&from == &to) return;
+  const int w = std::min(from.width(), to.width()), h = std::min(from.height(), to.height());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) to.SetPixel(x, y, from.GetPixel(x, y));
+}
+
+}  // namespace
+
+bool Material::SetPass(int pass) {
+  if (pass < 0) return false;
+  G().material = Ref<Material>(this);
+  G().pass = pass;
+  return true;
+}
+
+void GL::PushMatrix() { ++G().pushed; }
+
+void GL::PopMatrix() {
+  ImmediateState& g = G();
+  if (g.pushed == 0) return;
+  if (g.orthoDepth == g.pushed) g.orthoDepth = -1;
+  --g.pushed;
+}
+
+void GL::LoadOrtho() { G().orthoDepth = G().pushed; }
+
+void GL::Begin(int mode) {
+  ImmediateState& g = G();
+  g.open = true;
+  g.mode = mode;
+  g.uv = Vector2(0.0f);
+  g.vertices.clear();
+}
+
+void GL::MultiTexCoord2(int unit, float x, float y) {
+  if (unit == 0) G().uv = Vector2(x, y);
+}
+
+void GL::Vertex3(float x, float y, float z) {
+  ImmediateState& g = G();
+  if (!g.open) return;
+  g.vertices.push_back({g.uv, Vector3(x, y, z)});
+}
+
+void GL::End() {
+  ImmediateState& g = G();
+  if (!g.open) return;
+  g.open = false;
+  ImmediateDraw& d = RenderLog::AddImmediate();
+  d.blit = false;
+  d.mode = g.mode;
+  TargetOf(d, RenderTargets::active());
+  d.sourceName.clear();
+  Snapshot(d, g.material.get());
+  d.pass = g.material ? g.pass : -1;
+  d.orthographic = g.orthoDepth >= 0;
+  d.vertices.assign(g.vertices.begin(), g.vertices.end());
+}
+
+namespace {
+void RecordBlit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
+                const Material* material, int pass) {
+  ImmediateDraw& d = RenderLog::AddImmediate();
+  d.blit = true;
+  d.mode = 0;
+  TargetOf(d, destination);
+  d.sourceName.assign(source ? std::string_view(source->name()) : std::string_view());
+  Snapshot(d, material);
+  d.pass = material ? pass : -1;
+  d.orthographic = false;
+  d.vertices.clear();
+  CopyPixels(source, destination);
+}
+}  // namespace
+
+void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination) {
+  RecordBlit(source, destination, nullptr, -1);
+}
+
+void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
+                    Material& material, int pass) {
+  material.SetTexture("_MainTex", source ? source->name() : std::string());
+  RecordBlit(source, destination, &material, pass);
+}
+
+}  // namespace engine

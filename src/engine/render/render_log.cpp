@@ -1,0 +1,229 @@
+#include "engine/render/render_log.h"
+
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/render/texture2d.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
+
+namespace engine {
+namespace {
+
+struct Log {
+  std::vector<CameraDraw> entries;  // reused; the first `count` are the log
+  std::size_t count = 0;
+  int frame = 0;
+  int framesDrawn = 0;
+  bool hooked = false;
+  std::vector<Camera*> cameras;  // the frame's draw order, reused
+  std::vector<LightRecord> lights;  // reused; the first `lightCount` are the frame's
+  std::size_t lightCount = 0;
+  FogRecord fog;
+  std::vector<RendererDraw> renderers;  // reused; the first `rendererCount`
+  std::size_t rendererCount = 0;
+  std::vector<ProjectorRecord> projectors;
+  std::size_t projectorCount = 0;
+  std::vector<ImmediateDraw> immediate;
+  std::size_t immediateCount = 0;
+};
+
+Log& L() {
+  static Log l;
+  return l;
+}
+
+void DrawFrame() {
+  Log& l = L();
+  Camera::GetAllCameras(l.cameras);
+  for (Camera* c : l.cameras) {
+    RenderLog::Record(*c, false);
+    // An effect may destroy or disable things; the camera is looked at anew.
+    if (Ref<Camera> alive(c); alive) c->RunImageEffects();
+  }
+}
+
+void TakeProjectors(Log& l, int now) {
+  l.projectorCount = 0;
+  for (const Projector* p : Projector::allProjectors()) {
+    if (!p->isActiveAndEnabled()) continue;
+    if (l.projectorCount == l.projectors.size()) l.projectors.emplace_back();
+    ProjectorRecord& r = l.projectors[l.projectorCount++];
+    r.frame = now;
+    r.projector = Ref<Projector>(const_cast<Projector*>(p));
+    r.projectorName.assign(p->gameObject() ? p->gameObject()->name() : std::string_view());
+    r.orthographic = p->orthographic;
+    r.orthographicSize = p->orthographicSize;
+    r.fieldOfView = p->fieldOfView;
+    r.aspectRatio = p->aspectRatio;
+    r.nearClipPlane = p->nearClipPlane;
+    r.farClipPlane = p->farClipPlane;
+    r.ignoreLayers = p->ignoreLayers;
+    r.materialName.assign(p->material ? std::string_view(p->material->name()) : std::string_view());
+    const Transform* t = p->transform();
+    r.position = t ? t->position() : Vector3(0.0f);
+    r.rotation = t ? t->rotation() : kIdentity;
+  }
+}
+
+void TakeRenderers(Log& l, const Camera& camera, int drawIndex) {
+  for (const Renderer* r : Renderer::all()) {
+    const GameObject* go = r->gameObject();
+    if (!r->isVisible() || !go) continue;
+    const int layer = go->layer();
+    if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
+    if (l.rendererCount == l.renderers.size()) l.renderers.emplace_back();
+    RendererDraw& d = l.renderers[l.rendererCount++];
+    d.draw = drawIndex;
+    d.renderer = Ref<Renderer>(const_cast<Renderer*>(r));
+    d.objectName.assign(go->name());
+    d.layer = layer;
+    const auto& ms = r->sharedMaterials();
+    d.materials.resize(ms.size());
+    for (std::size_t i = 0; i < ms.size(); ++i)
+      d.materials[i].assign(ms[i] ? std::string_view(ms[i]->name()) : std::string_view());
+  }
+}
+
+void TakeLights(Log& l, int now);
+
+// A frame's first record starts the log afresh.
+void BeginFrameIfNew(Log& l, int now) {
+  if (l.frame == now && l.framesDrawn != 0) return;
+  l.count = 0;
+  l.rendererCount = 0;
+  l.immediateCount = 0;
+  l.frame = now;
+  ++l.framesDrawn;
+  TakeLights(l, now);
+  TakeProjectors(l, now);
+}
+
+void TakeLights(Log& l, int now) {
+  l.lightCount = 0;
+  for (const Light* light : Light::allLights()) {
+    if (!light->isActiveAndEnabled()) continue;
+    if (l.lightCount == l.lights.size()) l.lights.emplace_back();
+    LightRecord& r = l.lights[l.lightCount++];
+    r.frame = now;
+    r.light = Ref<Light>(const_cast<Light*>(light));
+    r.lightName.assign(light->gameObject() ? light->gameObject()->name() : std::string_view());
+    r.type = light->type;
+    r.color = light->color;
+    r.intensity = light->intensity;
+    r.range = light->range;
+    r.spotAngle = light->spotAngle;
+    r.cullingMask = light->cullingMask;
+    r.shadows = light->shadows;
+    r.shadowStrength = light->shadowStrength;
+    const Transform* t = light->transform();
+    r.position = t ? t->position() : Vector3(0.0f);
+    r.forward = t ? t->forward() : Vector3(0.0f, 0.0f, 1.0f);
+  }
+  FogRecord& f = l.fog;
+  f.enabled = RenderSettings::fog();
+  f.color = RenderSettings::fogColor();
+  f.mode = RenderSettings::fogMode();
+  f.density = RenderSettings::fogDensity();
+  f.startDistance = RenderSettings::fogStartDistance();
+  f.endDistance = RenderSettings::fogEndDistance();
+  f.ambientLight = RenderSettings::ambientLight();
+}
+
+}  // namespace
+
+std::span<const LightRecord> RenderLog::lights() { return {L().lights.data(), L().lightCount}; }
+const FogRecord& RenderLog::fog() { return L().fog; }
+
+std::span<const CameraDraw> RenderLog::draws() { return {L().entries.data(), L().count}; }
+int RenderLog::frame() { return L().frame; }
+int RenderLog::framesDrawn() { return L().framesDrawn; }
+
+void RenderLog::Record(const Camera& camera, bool onDemand) {
+  Log& l = L();
+  const int now = Time::frameCount();
+  BeginFrameIfNew(l, now);
+  if (l.count == l.entries.size()) l.entries.emplace_back();
+  CameraDraw& d = l.entries[l.count++];
+  d.frame = now;
+  d.camera = Ref<Camera>(const_cast<Camera*>(&camera));
+  d.cameraName.assign(camera.gameObject() ? camera.gameObject()->name() : std::string_view());
+  d.cullingMask = camera.cullingMask;
+  d.clearFlags = camera.clearFlags;
+  d.depth = camera.depth;
+  d.depthTextureMode = camera.depthTextureMode;
+  const auto target = camera.targetTexture();
+  d.target = target;
+  d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
+  d.pixelWidth = camera.pixelWidth();
+  d.pixelHeight = camera.pixelHeight();
+  d.onDemand = onDemand;
+  d.worldToCamera = camera.worldToCameraMatrix();
+  d.projection = camera.projectionMatrix();
+  d.lightCount = 0;
+  for (std::size_t i = 0; i < l.lightCount; ++i)
+    if ((l.lights[i].cullingMask & camera.cullingMask) != 0) ++d.lightCount;
+  d.replacementShader.assign(camera.replacementShader());
+  d.replacementTag.assign(camera.replacementTag());
+  TakeRenderers(l, camera, static_cast<int>(l.count - 1));
+}
+
+std::span<const RendererDraw> RenderLog::rendererDraws() { return {L().renderers.data(), L().rendererCount}; }
+std::span<const ProjectorRecord> RenderLog::projectors() { return {L().projectors.data(), L().projectorCount}; }
+std::span<const ImmediateDraw> RenderLog::immediateDraws() { return {L().immediate.data(), L().immediateCount}; }
+
+ImmediateDraw& RenderLog::AddImmediate() {
+  Log& l = L();
+  const int now = Time::frameCount();
+  BeginFrameIfNew(l, now);
+  if (l.immediateCount == l.immediate.size()) l.immediate.emplace_back();
+  ImmediateDraw& d = l.immediate[l.immediateCount++];
+  d.frame = now;
+  return d;
+}
+
+void RenderLog::EnsureFrameHook() {
+  Log& l = L();
+  if (l.hooked) return;
+  l.hooked = true;
+  l.entries.reserve(8);
+  l.cameras.reserve(8);
+  Engine::Get().AddFrameHook(FramePhase::Render, DrawFrame);
+}
+
+void RenderLog::Reset() {
+  Log& l = L();
+  l.count = 0;
+  for (CameraDraw& d : l.entries) {
+    d.camera.reset();
+    d.target.reset();
+  }
+  l.lightCount = 0;
+  for (LightRecord& r : l.lights) r.light.reset();
+  l.rendererCount = 0;
+  for (RendererDraw& d : l.renderers) d.renderer.reset();
+  l.projectorCount = 0;
+  for (ProjectorRecord& r : l.projectors) r.projector.reset();
+  l.immediateCount = 0;
+  for (ImmediateDraw& d : l.immediate) {
+    d.material.reset();
+    d.target.reset();
+  }
+  l.fog = FogRecord{};
+  l.frame = 0;
+  l.framesDrawn = 0;
+}
+
+void Camera::Render() {
+  RenderLog::Record(*this, true);
+  RenderCamera(*this);
+  RunImageEffects();
+}
+
+namespace {
+[[maybe_unused]] const ResetRegistration kReset{"engine::RenderLog", reset_rank::kEngine, [] { RenderLog::Reset(); }};
+}  // namespace
+
+}  // namespace engine

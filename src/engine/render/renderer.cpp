@@ -1,0 +1,476 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/objects/component_registry.h"
+#include "engine/animation/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/render/evolution_material.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/light.h"
+#include "engine/render/projector.h"
+#include "engine/core/state_holders.h"
+#include "engine/objects/transform.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/kind_fields.h"
+
+namespace engine {
+namespace {
+// Templates name the built-in types before any code refers to them.
+const bool kTypesRegistered = (RegisterUiComponents(), true);
+}  // namespace
+
+namespace detail {
+
+LiveList<ParticleSystem>& Particles() {
+  static LiveList<ParticleSystem> l;
+  return l;
+}
+LiveList<TrailRenderer>& Trails() {
+  static LiveList<TrailRenderer> l;
+  return l;
+}
+LiveList<Animation>& Animations() {
+  static LiveList<Animation> l;
+  return l;
+}
+LiveList<Animator>& Animators() {
+  static LiveList<Animator> l;
+  return l;
+}
+LiveList<AudioSource>& AudioSources() {
+  static LiveList<AudioSource> l;
+  return l;
+}
+
+// State holders advance after the frame's Updates, before LateUpdates, as
+// the engine animates between the two.
+void EnsureFrameHook() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  Engine::Get().AddFrameHook(FramePhase::AfterUpdate, [] {
+    const float dt = Time::deltaTime();
+    const float udt = Time::unscaledDeltaTime();
+    Particles().ForEach([&](ParticleSystem& p) { p.Advance(p.useUnscaledTime ? udt : dt); });
+    Trails().ForEach([&](TrailRenderer& t) { t.Advance(dt); });
+    Animations().ForEach([&](Animation& a) { a.Advance(dt); });
+    Animators().ForEach([&](Animator& a) { a.Advance(dt, udt); });
+    AudioSources().ForEach([&](AudioSource& s) { s.Advance(udt); });
+  });
+}
+
+}  // namespace detail
+
+// ---- renderers -------------------------------------------------------------
+
+namespace {
+std::vector<Renderer*>& AllRenderers() {
+  static std::vector<Renderer*> l;
+  return l;
+}
+}  // namespace
+
+Renderer::Renderer() { AllRenderers().push_back(this); }
+Renderer::~Renderer() { std::erase(AllRenderers(), this); }
+const std::vector<Renderer*>& Renderer::all() { return AllRenderers(); }
+
+Bounds Renderer::bounds() const {
+  const Transform* t = transform();
+  return t ? localBounds.Transformed(t->localToWorldMatrix()) : localBounds;
+}
+
+bool Renderer::isVisible() const { return enabled_ && gameObject() && gameObject()->activeInHierarchy(); }
+
+void Renderer::set_sharedMaterial(std::shared_ptr<Material> m) {
+  if (shared_.empty()) {
+    shared_.push_back(std::move(m));
+    instanced_.push_back(false);
+  } else {
+    shared_[0] = std::move(m);
+    instanced_[0] = false;
+  }
+}
+
+std::shared_ptr<Material> Renderer::material() {
+  if (shared_.empty()) {
+    shared_.push_back(nullptr);
+    instanced_.push_back(false);
+  }
+  if (!instanced_[0]) {
+    shared_[0] = shared_[0] ? Material::Instance(*shared_[0]) : std::make_shared<Material>("Default-Material (Instance)");
+    instanced_[0] = true;
+  }
+  return shared_[0];
+}
+
+void Renderer::set_material(std::shared_ptr<Material> m) {
+  set_sharedMaterial(std::move(m));
+  instanced_[0] = true;  // what the caller gave is this renderer's own now
+}
+
+void Renderer::set_sharedMaterials(std::vector<std::shared_ptr<Material>> ms) {
+  shared_ = std::move(ms);
+  instanced_.assign(shared_.size(), false);
+}
+
+const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
+  for (std::size_t i = 0; i < shared_.size(); ++i) {
+    if (instanced_[i]) continue;
+    shared_[i] = shared_[i] ? Material::Instance(*shared_[i]) : std::make_shared<Material>("Default-Material (Instance)");
+    instanced_[i] = true;
+  }
+  return shared_;
+}
+
+float Renderer::DrawnFloat(int id, std::size_t slot) const {
+  if (block_.Has(id, MaterialPropertyBlock::Kind::Float)) return block_.GetFloat(id);
+  return slot < shared_.size() && shared_[slot] ? shared_[slot]->GetFloat(id) : 0.0f;
+}
+
+Vector4 Renderer::DrawnVector(int id, std::size_t slot) const {
+  if (block_.Has(id, MaterialPropertyBlock::Kind::Vector)) return block_.GetVector(id);
+  return slot < shared_.size() && shared_[slot] ? shared_[slot]->GetVector(id) : Vector4(0.0f);
+}
+
+const std::string& Renderer::DrawnTexture(int id, std::size_t slot) const {
+  static const std::string kNone;
+  if (block_.Has(id, MaterialPropertyBlock::Kind::Texture)) return block_.GetTexture(id);
+  return slot < shared_.size() && shared_[slot] ? shared_[slot]->GetTexture(id) : kNone;
+}
+
+int Renderer::sortingLayerID() const { return SortingLayer::GetLayerValueFromName(sortingLayerName); }
+
+void Renderer::CopyFrom(const Component& other) {
+  Component::CopyFrom(other);
+  const auto& o = static_cast<const Renderer&>(other);
+  enabled_ = o.enabled_;
+  sortingLayerName = o.sortingLayerName;
+  sortingOrder = o.sortingOrder;
+  receiveShadows = o.receiveShadows;
+  shadowCastingMode = o.shadowCastingMode;
+  localBounds = o.localBounds;
+  // A clone shares the materials; an instance the source made is copied, so
+  // that the clone's changes never reach the source.
+  shared_ = o.shared_;
+  instanced_ = o.instanced_;
+  block_ = o.block_;
+  for (std::size_t i = 0; i < shared_.size(); ++i) {
+    if (instanced_[i] && shared_[i]) shared_[i] = Material::Instance(*shared_[i]);
+  }
+  if (auto* s = dynamic_cast<SpriteRenderer*>(this)) {
+    const auto& os = static_cast<const SpriteRenderer&>(other);
+    s->sprite = os.sprite;
+    s->color = os.color;
+    s->flipX = os.flipX;
+    s->flipY = os.flipY;
+  }
+}
+
+// ---- trails ----------------------------------------------------------------
+
+TrailRenderer::TrailRenderer() {
+  detail::Trails().Add(this);
+  detail::EnsureFrameHook();
+}
+
+TrailRenderer::~TrailRenderer() { detail::Trails().Remove(this); }
+
+Vector3 TrailRenderer::GetPosition(int index) const {
+  if (index < 0 || index >= positionCount()) return Vector3(0.0f);
+  return points_[head_ + static_cast<std::size_t>(index)].position;
+}
+
+void TrailRenderer::Advance(float dt) {
+  if (!isVisible()) return;
+  if (dt > 0.0f) clock_ += dt;
+  while (head_ < points_.size() && clock_ - points_[head_].born >= time) ++head_;
+  if (head_ == points_.size()) Clear();
+  if (!emitting) return;
+  const Vector3 at = transform()->position();
+  if (head_ < points_.size() && glm::distance(points_.back().position, at) < minVertexDistance) return;
+  // Full: the dropped front makes room before the vector would grow.
+  if (head_ > 0 && points_.size() == points_.capacity()) {
+    points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+  points_.push_back({at, clock_});
+}
+
+// ---- particles -------------------------------------------------------------
+
+template <class Fn>
+void ParticleSystem::ForTree(bool withChildren, Fn fn) {
+  if (!withChildren) {
+    fn(*this);
+    return;
+  }
+  for (ParticleSystem* p : GetComponentsInChildren<ParticleSystem>(true)) fn(*p);
+}
+
+void ParticleSystem::Play(bool withChildren) {
+  ForTree(withChildren, [](ParticleSystem& p) {
+    if (p.paused_) {
+      p.paused_ = false;
+      return;
+    }
+    if (p.playing_ && p.emitting_) return;
+    p.playing_ = true;
+    p.emitting_ = true;
+    p.time_ = 0.0f;
+    p.delayLeft_ = p.startDelay;
+    p.emitCarry_ = 0.0f;
+  });
+}
+
+void ParticleSystem::Pause(bool withChildren) {
+  ForTree(withChildren, [](ParticleSystem& p) {
+    if (p.playing_) p.paused_ = true;
+  });
+}
+
+void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior how) {
+  ForTree(withChildren, [how](ParticleSystem& p) {
+    p.emitting_ = false;
+    p.paused_ = false;
+    if (how == ParticleSystemStopBehavior::StopEmittingAndClear || p.count_ == 0) {
+      p.playing_ = false;
+      p.time_ = 0.0f;
+      p.DropAll();
+    }
+  });
+}
+
+void ParticleSystem::Clear(bool withChildren) {
+  ForTree(withChildren, [](ParticleSystem& p) {
+    p.DropAll();
+    if (!p.emitting_) p.playing_ = false;
+  });
+}
+
+void ParticleSystem::Emit(int count) {
+  if (count <= 0) return;
+  Born(count);
+  if (count_ > 0) playing_ = true;
+}
+
+void ParticleSystem::Born(int n) {
+  const std::size_t cap = static_cast<std::size_t>(std::max(maxParticles, 0));
+  if (births_.size() != cap) {
+    // A changed maximum: the ring is made anew (the oldest are kept first).
+    std::vector<float> kept;
+    kept.reserve(cap);
+    for (std::size_t i = 0; i < count_ && i < cap; ++i) kept.push_back(births_[(head_ + i) % births_.size()]);
+    kept.resize(cap, 0.0f);
+    births_.swap(kept);
+    head_ = 0;
+    count_ = std::min(count_, cap);
+  }
+  for (int i = 0; i < n && count_ < cap; ++i) {
+    births_[(head_ + count_) % cap] = clock_;
+    ++count_;
+  }
+}
+
+void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
+  ForTree(withChildren, [t, restart](ParticleSystem& p) {
+    if (restart) {
+      p.playing_ = false;
+      p.paused_ = false;
+      p.emitting_ = false;
+      p.DropAll();
+      p.Play(false);
+    }
+    p.Advance(t);
+    p.paused_ = true;  // Simulate leaves the system paused, as the engine does
+  });
+}
+
+bool ParticleSystem::IsAlive(bool withChildren) const {
+  if (!withChildren) return playing_;
+  for (const ParticleSystem* p : GetComponentsInChildren<ParticleSystem>(true))
+    if (p->playing_) return true;
+  return false;
+}
+
+void ParticleSystem::Advance(float dt) {
+  if (!playing_ || paused_ || dt <= 0.0f) return;
+  dt *= simulationSpeed;
+  if (dt <= 0.0f) return;  // a speed of 0 holds everything where it is
+  if (emitting_ && delayLeft_ > 0.0f) {
+    const float used = std::min(delayLeft_, dt);
+    delayLeft_ -= used;
+    clock_ += used;
+    dt -= used;
+    if (dt <= 0.0f) return;
+  }
+  if (emitting_) {
+    // Emits over the part of the step that lies within the cycle.
+    float emitFor = dt;
+    if (!loop && time_ + dt >= duration) emitFor = std::max(0.0f, duration - time_);
+    time_ += dt;
+    if (time_ >= duration) {
+      if (loop && duration > 0.0f) {
+        time_ = std::fmod(time_, duration);
+      } else {
+        time_ = duration;
+        emitting_ = false;
+      }
+    }
+    clock_ += emitFor;
+    emitCarry_ += emissionRate * emitFor;
+    if (emitCarry_ >= 1.0f) {
+      const int n = static_cast<int>(emitCarry_);
+      emitCarry_ -= static_cast<float>(n);
+      Born(n);
+    }
+    clock_ += dt - emitFor;
+  } else {
+    clock_ += dt;
+  }
+  // The oldest die first.
+  while (count_ > 0 && clock_ - births_[head_] >= startLifetime) {
+    head_ = (head_ + 1) % births_.size();
+    --count_;
+  }
+  if (!emitting_ && count_ == 0) playing_ = false;
+}
+
+void ParticleSystem::OnEnable() {
+  detail::Particles().Add(this);
+  detail::EnsureFrameHook();
+  if (playOnAwake) Play(false);
+}
+
+void ParticleSystem::OnDisable() {
+  detail::Particles().Remove(this);
+  Stop(false, ParticleSystemStopBehavior::StopEmittingAndClear);
+}
+
+// The engine's reset deletes objects without OnDisable: leave the frame lists.
+ParticleSystem::~ParticleSystem() { detail::Particles().Remove(this); }
+
+// ---- registration ----------------------------------------------------------
+
+namespace {
+using nlohmann::json;
+using detail::Flag;
+using detail::Num;
+
+// A renderer kind with the renderer's properties, and those of its own
+// that `more` reads and writes (none by default).
+template <class T>
+struct NoMore {
+  static void Read(const T&, json&) {}
+  static void Write(T&, const json&) {}
+};
+
+template <class T, class More = NoMore<T>>
+void RegisterRenderer(const char* name) {
+  ComponentRegistry::Register<T>(
+      name,
+      [](const T& r, json& j) {
+        More::Read(r, j);
+        j["enabled"] = r.enabled();
+        j["sortingLayerName"] = r.sortingLayerName;
+        j["sortingOrder"] = r.sortingOrder;
+        if (auto m = r.sharedMaterial()) {
+          j["material"] = m->name();
+          j["shader"] = m->shaderName();
+        }
+        if (r.sharedMaterials().size() > 1) {
+          json names = json::array();
+          for (const auto& m : r.sharedMaterials()) names.push_back(m ? m->name() : std::string());
+          j["materials"] = names;
+        }
+        j["bounds"] = {{"center", {r.localBounds.center.x, r.localBounds.center.y, r.localBounds.center.z}},
+                       {"size", {r.localBounds.size().x, r.localBounds.size().y, r.localBounds.size().z}}};
+      },
+      [](T& r, const json& j) {
+        More::Write(r, j);
+        if (auto it = j.find("enabled"); it != j.end() && it->is_boolean()) r.SetEnabled(it->get<bool>());
+        if (auto it = j.find("sortingLayerName"); it != j.end() && it->is_string()) r.sortingLayerName = it->get<std::string>();
+        if (auto it = j.find("sortingOrder"); it != j.end() && it->is_number_integer()) r.sortingOrder = it->get<int>();
+        if (auto it = j.find("material"); it != j.end() && it->is_string()) {
+          const std::string shader = j.value("shader", std::string("Standard"));
+          auto cur = r.sharedMaterial();
+          if (!cur || cur->name() != it->get<std::string>()) r.set_sharedMaterial(std::make_shared<Material>(it->get<std::string>(), shader));
+        }
+        // An ordered list of materials by name (one shader for all): the
+        // slots a model's mesh draws with.
+        if (auto it = j.find("materials"); it != j.end() && it->is_array()) {
+          const std::string shader = j.value("shader", std::string("Standard"));
+          std::vector<std::shared_ptr<Material>> ms;
+          for (const auto& n : *it)
+            ms.push_back(n.is_string() ? std::make_shared<Material>(n.get<std::string>(), shader) : nullptr);
+          r.set_sharedMaterials(std::move(ms));
+        }
+        if (auto it = j.find("bounds"); it != j.end() && it->is_object()) {
+          Vector3 c = r.localBounds.center, size = r.localBounds.size();
+          ReadArr<3>(*it, "center", c);
+          ReadArr<3>(*it, "size", size);
+          if (std::isfinite(c.x + c.y + c.z + size.x + size.y + size.z)) {
+            r.localBounds.center = c;
+            r.localBounds.extents = glm::abs(size) * 0.5f;
+          }
+        }
+      });
+}
+
+struct TrailFields {
+  static void Read(const TrailRenderer& t, json& j) {
+    j["time"] = t.time;
+    j["minVertexDistance"] = t.minVertexDistance;
+    j["emitting"] = t.emitting;
+  }
+  static void Write(TrailRenderer& t, const json& j) {
+    Num<float>(j, "time", t.time);
+    Num<float>(j, "minVertexDistance", t.minVertexDistance);
+    Flag(j, "emitting", t.emitting);
+  }
+};
+
+}  // namespace
+
+void RegisterRenderComponents() {
+  RegisterRenderer<MeshRenderer>("MeshRenderer");
+  RegisterRenderer<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+  RegisterRenderer<SpriteRenderer>("SpriteRenderer");
+  RegisterRenderer<LineRenderer>("LineRenderer");
+  RegisterRenderer<TrailRenderer, TrailFields>("TrailRenderer");
+  RegisterRenderer<ParticleSystemRenderer>("ParticleSystemRenderer");
+  ComponentRegistry::Register<ParticleSystem>(
+      "ParticleSystem",
+      [](const ParticleSystem& p, json& j) {
+        j["duration"] = p.duration;
+        j["loop"] = p.loop;
+        j["playOnAwake"] = p.playOnAwake;
+        j["startDelay"] = p.startDelay;
+        j["startLifetime"] = p.startLifetime;
+        j["simulationSpeed"] = p.simulationSpeed;
+        j["useUnscaledTime"] = p.useUnscaledTime;
+        j["maxParticles"] = p.maxParticles;
+        j["emissionRate"] = p.emissionRate;
+      },
+      [](ParticleSystem& p, const json& j) {
+        Num<float>(j, "duration", p.duration);
+        Flag(j, "loop", p.loop);
+        Flag(j, "playOnAwake", p.playOnAwake);
+        Num<float>(j, "startDelay", p.startDelay);
+        Num<float>(j, "startLifetime", p.startLifetime);
+        Num<float>(j, "simulationSpeed", p.simulationSpeed);
+        Flag(j, "useUnscaledTime", p.useUnscaledTime);
+        Num<int>(j, "maxParticles", p.maxParticles);
+        Num<float>(j, "emissionRate", p.emissionRate);
+      });
+  RegisterEvolutionMaterial();
+  RegisterAnimationComponents();
+  RegisterAudioComponents();
+  RegisterLightComponents();
+  RegisterProjectorComponent();
+}
+
+}  // namespace engine

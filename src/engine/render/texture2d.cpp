@@ -1,0 +1,200 @@
+#include "engine/render/texture2d.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+
+namespace engine {
+namespace {
+
+struct SurfaceEntry {
+  std::weak_ptr<Lifetime> life;
+  PixelSurface pixels;
+};
+
+struct TargetState {
+  std::shared_ptr<RenderTexture> active;
+  PixelSurface screen;
+  std::unordered_map<std::int64_t, SurfaceEntry> textures;  // by the texture's instance id
+};
+
+TargetState& T() {
+  static TargetState s;
+  return s;
+}
+
+std::uint8_t Channel(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+}  // namespace
+
+Color32 Color32::FromColor(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+// ---- surfaces ----------------------------------------------------------------
+
+void PixelSurface::Resize(int width, int height) {
+  w_ = std::max(width, 0);
+  h_ = std::max(height, 0);
+  px_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), Color32{});
+}
+
+Color32 PixelSurface::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= w_ || y >= h_) return {};
+  return px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
+}
+
+void PixelSurface::SetPixel(int x, int y, Color32 c) {
+  if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+  px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)] = c;
+}
+
+void PixelSurface::Fill(int x, int y, int width, int height, Color32 c) {
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + width, w_), y1 = std::min(y + height, h_);
+  for (int row = y0; row < y1; ++row)
+    for (int col = x0; col < x1; ++col)
+      px_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(col)] = c;
+}
+
+// ---- render targets ------------------------------------------------------------
+
+std::shared_ptr<RenderTexture> RenderTargets::active() { return T().active; }
+void RenderTargets::SetActive(std::shared_ptr<RenderTexture> rt) { T().active = std::move(rt); }
+
+PixelSurface& RenderTargets::Screen() {
+  PixelSurface& s = T().screen;
+  if (s.width() != engine::Screen::width() || s.height() != engine::Screen::height())
+    s.Resize(engine::Screen::width(), engine::Screen::height());
+  return s;
+}
+
+PixelSurface& RenderTargets::Of(const RenderTexture& rt) {
+  auto& map = T().textures;
+  // Pixels of textures that are gone are dropped on the way.
+  std::erase_if(map, [](const auto& kv) {
+    auto life = kv.second.life.lock();
+    return !life || !life->alive;
+  });
+  auto [it, added] = map.try_emplace(rt.GetInstanceID());
+  if (added) {
+    it->second.life = rt.lifetime();
+    it->second.pixels.Resize(rt.width(), rt.height());
+  }
+  rt.created_ = true;
+  return it->second.pixels;
+}
+
+void RenderTargets::Release(const RenderTexture& rt) {
+  T().textures.erase(rt.GetInstanceID());
+  rt.created_ = false;
+}
+
+bool RenderTexture::Create() {
+  RenderTargets::Of(*this);
+  return true;
+}
+
+void RenderTexture::Release() { RenderTargets::Release(*this); }
+
+PixelSurface& RenderTargets::Active() {
+  const auto& rt = T().active;
+  return rt ? Of(*rt) : Screen();
+}
+
+void RenderTargets::ResetForTests() {
+  T().active.reset();
+  T().textures.clear();
+  T().screen.Resize(0, 0);
+}
+
+void RenderCamera(const Camera& camera) {
+  if (camera.clearFlags != CameraClearFlags::SolidColor) return;
+  const auto target = camera.targetTexture();
+  PixelSurface& surface = target ? RenderTargets::Of(*target) : RenderTargets::Screen();
+  const Vector4 r = camera.pixelRect();
+  const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
+  surface.Fill(x, y, static_cast<int>(std::lround(r.z)), static_cast<int>(std::lround(r.w)),
+               Color32::FromColor(camera.backgroundColor));
+}
+
+// ---- textures ------------------------------------------------------------------
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, std::string name)
+    : Texture(std::move(name), std::max(width, 0), std::max(height, 0)), format_(format), mipChain_(mipChain) {
+  bytes_.assign(static_cast<std::size_t>(this->width()) * static_cast<std::size_t>(this->height()) *
+                    static_cast<std::size_t>(Channels()),
+                0);
+}
+
+Color32 Texture2D::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width()) + static_cast<std::size_t>(x)) *
+      static_cast<std::size_t>(Channels());
+  return {bytes_[i], bytes_[i + 1], bytes_[i + 2], Channels() == 4 ? bytes_[i + 3] : std::uint8_t{255}};
+}
+
+void Texture2D::SetPixel(int x, int y, Color32 c) {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return;
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width()) + static_cast<std::size_t>(x)) *
+      static_cast<std::size_t>(Channels());
+  bytes_[i] = c.r;
+  bytes_[i + 1] = c.g;
+  bytes_[i + 2] = c.b;
+  if (Channels() == 4) bytes_[i + 3] = c.a;
+}
+
+void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
+  const PixelSurface& from = RenderTargets::Active();
+  const int sx = static_cast<int>(source.x), sy = static_cast<int>(source.y);
+  const int w = static_cast<int>(source.width), h = static_cast<int>(source.height);
+  for (int row = 0; row < h; ++row) {
+    const int fy = sy + row, ty = destY + row;
+    if (fy < 0 || fy >= from.height() || ty < 0 || ty >= height()) continue;
+    for (int col = 0; col < w; ++col) {
+      const int fx = sx + col, tx = destX + col;
+      if (fx < 0 || fx >= from.width() || tx < 0 || tx >= width()) continue;
+      SetPixel(tx, ty, from.GetPixel(fx, fy));
+    }
+  }
+}
+
+std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
+  if (width() <= 0 || height() <= 0) return {};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width());
+  image.height = static_cast<png_uint_32>(height());
+  image.format = Channels() == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  // A negative stride tells the encoder that the rows are stored bottom-up.
+  const png_int_32 stride = -static_cast<png_int_32>(width() * Channels());
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, bytes_.data(), stride, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  std::vector<std::uint8_t> out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, bytes_.data(), stride, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
+namespace {
+// Render targets and captures.
+[[maybe_unused]] const engine::ResetRegistration kReset{
+    "engine::RenderTargets", engine::reset_rank::kEngine + 3, [] { RenderTargets::ResetForTests(); }};
+}  // namespace
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/camera.h"
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/input/input.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+namespace {
+// Templates name the built-in types before any code refers to them.
+const bool kTypesRegistered = (RegisterUiComponents(), true);
+}  // namespace
+
+// ---- references ------------------------------------------------------------
+
+namespace detail {
+
+std::optional<std::string> RelativePath(const GameObject* owner, const GameObject* target) {
+  if (!owner || !target) return std::nullopt;
+  std::vector<const GameObject*> chain;
+  for (const GameObject* g = target; g; g = g->transform()->parent() ? g->transform()->parent()->gameObject() : nullptr) {
+    if (g == owner) {
+      std::string path;
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += (*it)->name();
+      }
+      return path;
+    }
+    chain.push_back(g);
+  }
+  return std::nullopt;
+}
+
+Component* FindByPath(const Component* owner, const std::string& path, Component* (*pick)(GameObject*)) {
+  if (!owner || !owner->gameObject()) return nullptr;
+  Transform* t = path.empty() ? owner->transform() : owner->transform()->Find(path);
+  return t ? pick(t->gameObject()) : nullptr;
+}
+
+}  // namespace detail
+
+// ---- sorting layers --------------------------------------------------------
+
+namespace {
+std::vector<std::string>& Layers() {
+  static std::vector<std::string> l{"Default"};
+  return l;
+}
+}  // namespace
+
+void SortingLayer::Define(const std::vector<std::string>& names) {
+  auto& l = Layers();
+  l = names;
+  if (std::find(l.begin(), l.end(), "Default") == l.end()) l.insert(l.begin(), "Default");
+}
+
+int SortingLayer::GetLayerValueFromName(const std::string& name) {
+  const auto& l = Layers();
+  const auto def = std::find(l.begin(), l.end(), "Default") - l.begin();
+  auto it = std::find(l.begin(), l.end(), name);
+  if (it == l.end()) return 0;
+  return static_cast<int>((it - l.begin()) - def);
+}
+
+const std::vector<std::string>& SortingLayer::layers() { return Layers(); }
+
+// ---- canvas ----------------------------------------------------------------
+
+namespace {
+std::vector<Canvas*>& LiveCanvases() {
+  static std::vector<Canvas*> v;
+  return v;
+}
+std::vector<Canvas*>& AllCanvases() {
+  static std::vector<Canvas*> v;
+  return v;
+}
+std::vector<GraphicRaycaster*>& AllRaycasters() {
+  static std::vector<GraphicRaycaster*> v;
+  return v;
+}
+std::vector<EventSystem*>& LiveEventSystems() {
+  static std::vector<EventSystem*> v;
+  return v;
+}
+
+Canvas* ParentCanvas(const Canvas* c) {
+  Transform* p = c->transform()->parent();
+  return p ? p->gameObject()->GetComponentInParent<Canvas>() : nullptr;
+}
+}  // namespace
+
+Camera* Canvas::worldCamera() const { return camera_.get(this); }
+void Canvas::set_worldCamera(Camera* c) { camera_.set(c); }
+
+bool Canvas::isRootCanvas() const { return ParentCanvas(this) == nullptr; }
+
+Canvas* Canvas::rootCanvas() const {
+  const Canvas* c = this;
+  while (Canvas* p = ParentCanvas(c)) c = p;
+  return const_cast<Canvas*>(c);
+}
+
+const Canvas* Canvas::sortingCanvas() const {
+  const Canvas* c = this;
+  while (!c->overrideSorting) {
+    Canvas* p = ParentCanvas(c);
+    if (!p) break;
+    c = p;
+  }
+  return c;
+}
+
+float Canvas::scaleFactor() const {
+  const Canvas* root = rootCanvas();
+  if (root != this) return root->scaleFactor();
+  if (renderMode == RenderMode::WorldSpace) return scale_;
+  if (const auto* s = GetComponent<CanvasScaler>(); s && s->enabled()) {
+    return s->ComputeScale(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+  }
+  return scale_;
+}
+
+void Canvas::UpdateRootPlacement() {
+  if (renderMode == RenderMode::WorldSpace || !isRootCanvas()) return;
+  RectTransform* rt = gameObject()->rectTransform();
+  if (!rt) return;
+  float s = scaleFactor();
+  if (!(s > 0.0f)) s = 1.0f;
+  const Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? worldCamera() : nullptr;
+  const float w = cam ? static_cast<float>(cam->pixelWidth()) : static_cast<float>(Screen::width());
+  const float h = cam ? static_cast<float>(cam->pixelHeight()) : static_cast<float>(Screen::height());
+  rt->SetAnchorMin({0.0f, 0.0f});
+  rt->SetAnchorMax({0.0f, 0.0f});
+  rt->SetPivot({0.5f, 0.5f});
+  rt->SetSizeDelta({w / s, h / s});
+  // World placement, whatever the parents: the parent's scale is divided out.
+  Vector3 parentScale(1.0f);
+  if (const Transform* p = rt->parent()) parentScale = p->lossyScale();
+  auto localFor = [&](float worldScale) {
+    return Vector3(parentScale.x != 0.0f ? worldScale / parentScale.x : worldScale,
+                   parentScale.y != 0.0f ? worldScale / parentScale.y : worldScale,
+                   parentScale.z != 0.0f ? worldScale / parentScale.z : worldScale);
+  };
+  if (cam && h > 0.0f) {
+    // In front of the camera at planeDistance, filling its view: one canvas
+    // pixel is one screen pixel through the camera.
+    const Transform* ct = cam->transform();
+    const float d = std::clamp(planeDistance, cam->nearClipPlane, cam->farClipPlane);
+    const float worldHeight = cam->orthographic ? 2.0f * cam->orthographicSize
+                                                : 2.0f * d * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    rt->SetLocalScale(localFor(worldHeight * s / h));
+    rt->SetRotation(ct->rotation());
+    rt->SetPosition(ct->position() + ct->forward() * d);
+    return;
+  }
+  // Overlay: world space under the canvas is screen pixels.
+  rt->SetLocalScale(localFor(s));
+  rt->SetRotation(kIdentity);
+  rt->SetPosition({w * 0.5f, h * 0.5f, 0.0f});
+}
+
+void Canvas::OnEnable() {
+  LiveCanvases().push_back(this);
+  Input::EnsureFrameHook();
+  UpdateRootPlacement();
+}
+void Canvas::OnDisable() { std::erase(LiveCanvases(), this); }
+// The engine's reset deletes objects without OnDisable.
+Canvas::~Canvas() {
+  std::erase(LiveCanvases(), this);
+  std::erase(AllCanvases(), this);
+}
+Canvas::Canvas() { AllCanvases().push_back(this); }
+const std::vector<Canvas*>& Canvas::allCanvases() { return AllCanvases(); }
+GraphicRaycaster::GraphicRaycaster() { AllRaycasters().push_back(this); }
+GraphicRaycaster::~GraphicRaycaster() { std::erase(AllRaycasters(), this); }
+const std::vector<GraphicRaycaster*>& GraphicRaycaster::all() { return AllRaycasters(); }
+const std::vector<Canvas*>& Canvas::liveCanvases() { return LiveCanvases(); }
+void Canvas::UpdateAllRoots() {
+  for (Canvas* c : LiveCanvases()) c->UpdateRootPlacement();
+}
+
+void Canvas::CopyFrom(const Component& other) {
+  Behaviour::CopyFrom(other);
+  const auto& o = static_cast<const Canvas&>(other);
+  camera_.CopyFrom(o.camera_, &o);
+  scale_ = o.scale_;
+}
+
+float CanvasScaler::ComputeScale(float w, float h) const {
+  switch (uiScaleMode) {
+    case ScaleMode::ConstantPixelSize:
+      return scaleFactor;
+    case ScaleMode::ConstantPhysicalSize: {
+      const float dpi = Screen::dpi() > 0.0f ? Screen::dpi() : physicalDpi;
+      return physicalDpi > 0.0f ? dpi / physicalDpi : 1.0f;
+    }
+    case ScaleMode::ScaleWithScreenSize:
+      break;
+  }
+  if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || w <= 0.0f || h <= 0.0f) return 1.0f;
+  const float sx = w / referenceResolution.x, sy = h / referenceResolution.y;
+  switch (screenMatchMode) {
+    case ScreenMatchMode::Expand:
+      return std::min(sx, sy);
+    case ScreenMatchMode::Shrink:
+      return std::max(sx, sy);
+    case ScreenMatchMode::MatchWidthOrHeight:
+      break;
+  }
+  // Interpolated in log space so that a half match between a doubled width
+  // and an unchanged height scales by sqrt(2), not 1.5.
+  const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  return std::pow(2.0f, std::log2(sx) * (1.0f - m) + std::log2(sy) * m);
+}
+
+// ---- event system ----------------------------------------------------------
+
+EventSystem* EventSystem::current() {
+  auto& v = LiveEventSystems();
+  return v.empty() ? nullptr : v.front();
+}
+void EventSystem::OnEnable() { LiveEventSystems().push_back(this); }
+void EventSystem::OnDisable() { std::erase(LiveEventSystems(), this); }
+EventSystem::~EventSystem() { std::erase(LiveEventSystems(), this); }
+
+}  // namespace engine

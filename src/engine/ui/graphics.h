@@ -1,0 +1,143 @@
+#pragma once
+// UI graphics: the drawn parts of the UI model (images, raw images, texts)
+// and the masks that clip them.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/resources/asset.h"
+#include "engine/render/material.h"
+#include "engine/text/text_layout.h"
+#include "engine/ui/canvas.h"
+
+namespace engine {
+
+class Graphic : public Behaviour {
+ public:
+  Color color{1.0f, 1.0f, 1.0f, 1.0f};
+  bool raycastTarget = true;
+
+  RectTransform* rectTransform() const;
+  Canvas* canvas() const { return GetComponentInParent<Canvas>(); }
+  // The material set on this graphic, or the default UI material.
+  std::shared_ptr<Material> material() const;
+  void set_material(std::shared_ptr<Material> m) { material_ = std::move(m); }
+  std::shared_ptr<Material> materialForRendering() const { return material(); }
+  void CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { color.a = alpha; }
+  void SetAllDirty() {}
+  void SetNativeSize();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Graphic() override;
+  void CopyFrom(const Component& other) override;
+  // Live graphics (active and enabled), in the order they were enabled.
+  static const std::vector<Graphic*>& liveGraphics();
+  // Whether a pointer at the screen point (inside the rect) may hit this
+  // graphic; a graphic with a hole that lets touches through says no there.
+  virtual bool IsRaycastLocationValid(const Vector2& /*screen*/, const Camera* /*eventCamera*/) const {
+    return true;
+  }
+
+ protected:
+  virtual Vector2 NativeSize() const { return Vector2(-1.0f); }
+  std::shared_ptr<Material> material_;
+};
+
+class Image : public Graphic {
+ public:
+  enum class Type { Simple, Sliced, Tiled, Filled };
+  enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
+  Type type = Type::Simple;
+  FillMethod fillMethod = FillMethod::Radial360;
+  int fillOrigin = 0;
+  bool fillClockwise = true;
+  bool fillCenter = true;
+  bool preserveAspect = false;
+
+  // The sprite by name; setting a name looks nothing up (bundles give the sprite).
+  const std::string& spriteName() const { return spriteName_; }
+  void set_spriteName(std::string n);
+  std::shared_ptr<Sprite> sprite() const { return sprite_; }
+  void set_sprite(std::shared_ptr<Sprite> s);
+  std::shared_ptr<Sprite> overrideSprite() const { return override_ ? override_ : sprite_; }
+  void set_overrideSprite(std::shared_ptr<Sprite> s) { override_ = std::move(s); }
+  float fillAmount() const { return fill_; }
+  // Clamped to 0..1.
+  void set_fillAmount(float f);
+
+ protected:
+  Vector2 NativeSize() const override;
+
+ private:
+  std::string spriteName_;
+  std::shared_ptr<Sprite> sprite_;
+  std::shared_ptr<Sprite> override_;
+  float fill_ = 1.0f;
+};
+
+class RawImage : public Graphic {
+ public:
+  std::shared_ptr<Texture> texture;
+  Vector4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // x, y, width, height
+
+ protected:
+  Vector2 NativeSize() const override;
+};
+
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+};
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+enum class HorizontalWrapMode { Wrap, Overflow };
+enum class VerticalWrapMode { Truncate, Overflow };
+
+class Text : public Graphic {
+ public:
+  std::string font = "Arial";
+  int fontSize = 14;
+  FontStyle fontStyle = FontStyle::Normal;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  float lineSpacing = 1.0f;
+  bool supportRichText = true;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
+
+  const std::string& text() const { return text_; }
+  void set_text(std::string t) { text_ = std::move(t); }
+  // Copies into the text's own storage, reusing its room (no allocation
+  // when the text fits): for texts refilled every frame or page.
+  void AssignText(std::string_view t) { text_.assign(t); }
+
+  // Size estimates of the laid-out text: half the font size per narrow
+  // (ASCII) character, the full size per wide one, 1.15 font sizes per line
+  // times lineSpacing; rich-text tags take no room. preferredHeight wraps at
+  // the rect's width when horizontalOverflow is Wrap.
+  virtual float preferredWidth() const;
+  virtual float preferredHeight() const;
+  // The text without rich-text tags (when supportRichText).
+  std::string visibleText() const;
+  // How this text lays a string out in its rect (font, spacing, wrap at the
+  // rect's width when horizontalOverflow is Wrap, alignment).
+  TextGeneration generationSettings() const;
+
+ private:
+  std::string text_;
+};
+
+// Clips hit tests (and, on a screen, drawing) to its rect.
+class Mask : public Behaviour {
+ public:
+  bool showMaskGraphic = true;
+};
+class RectMask2D : public Behaviour {
+ public:
+  Vector4 padding{0.0f};  // left, bottom, right, top
+  Vector2 softness{0.0f};
+};
+
+}  // namespace engine

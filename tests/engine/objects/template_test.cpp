@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include "engine/objects/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/objects/template.h"
+#include "engine/engine_fixture.h"
+
+namespace {
+
+using namespace engine;
+using enginetest::EngineTest;
+using enginetest::Events;
+
+// A component described to the registry by its properties.
+struct Picture : Behaviour {
+  std::string sprite;
+  float alpha = 1.0f;
+  std::string spriteAtAwake;
+  void Awake() override { spriteAtAwake = sprite; }
+};
+
+// Copies itself through CopyFrom instead of the registry.
+struct Counter : Behaviour {
+  int value = 0;
+  std::vector<int> history;
+  void CopyFrom(const Component& other) override {
+    const auto& o = static_cast<const Counter&>(other);
+    value = o.value;
+    history = o.history;
+  }
+};
+
+class TemplateTest : public EngineTest {
+ protected:
+  static void SetUpTestSuite() {
+    ComponentRegistry::Register<Picture>(
+        "Picture",
+        [](const Picture& p, nlohmann::json& j) {
+          j["sprite"] = p.sprite;
+          j["alpha"] = p.alpha;
+        },
+        [](Picture& p, const nlohmann::json& j) {
+          if (j.contains("sprite")) p.sprite = j.at("sprite").get<std::string>();
+          if (j.contains("alpha")) p.alpha = j.at("alpha").get<float>();
+        });
+    ComponentRegistry::Register<Counter>("Counter");
+  }
+};
+
+const char* kPanel = R"({
+  "name": "Panel", "layer": 5, "tag": "UI",
+  "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-20, -20],
+  "components": [ { "type": "Picture", "sprite": "bg", "alpha": 0.5 },
+                  { "type": "NoSuchThing", "x": 1 } ],
+  "children": [
+    { "name": "Title", "anchoredPosition": [0, -30], "sizeDelta": [200, 40],
+      "components": [ { "type": "Picture", "sprite": "title", "enabled": false } ] },
+    { "name": "Hidden", "active": false, "rotation": [0, 0, -90], "scale": [2, 2, 2],
+      "components": [ { "type": "Picture", "sprite": "h" } ] },
+    { "name": "Plain", "rect": false, "position": [1, 2, 3] }
+  ]
+})";
+
+TEST_F(TemplateTest, InstantiateBuildsTheTreeWithPropertiesBeforeAwake) {
+  auto tpl = Template::Parse(kPanel, "panel.json");
+  ASSERT_TRUE(tpl);
+  EXPECT_EQ(tpl->name(), "Panel");
+  GameObject* canvas = GameObject::Create("Canvas", true);
+  canvas->rectTransform()->SetSizeDelta({800, 600});
+  LogCapture cap;
+  GameObject* panel = Object::Instantiate(*tpl, canvas->transform());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(cap.Contains(LogType::Warning, "NoSuchThing"));
+  EXPECT_EQ(panel->name(), "Panel(Clone)");
+  EXPECT_EQ(panel->layer(), 5);
+  EXPECT_EQ(panel->tag(), "UI");
+  EXPECT_EQ(panel->transform()->parent(), canvas->transform());
+  ASSERT_NE(panel->rectTransform(), nullptr);
+  EXPECT_EQ(panel->rectTransform()->rect().size(), Vector2(780, 580));
+  auto* pic = panel->GetComponent<Picture>();
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->sprite, "bg");
+  EXPECT_FLOAT_EQ(pic->alpha, 0.5f);
+  EXPECT_EQ(pic->spriteAtAwake, "bg");  // properties were in place for Awake
+
+  Transform* title = panel->transform()->Find("Title");
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(title->gameObject()->rectTransform(), nullptr);  // rect because its parent is
+  EXPECT_EQ(title->gameObject()->rectTransform()->anchoredPosition(), Vector2(0, -30));
+  EXPECT_FALSE(title->GetComponent<Picture>()->enabled());
+
+  Transform* hidden = panel->transform()->Find("Hidden");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->gameObject()->activeSelf());
+  EXPECT_EQ(hidden->GetComponent<Picture>()->spriteAtAwake, "");  // not awake yet
+  EXPECT_NEAR(hidden->localEulerAngles().z, 270.0f, 1e-3f);
+  EXPECT_EQ(hidden->localScale(), Vector3(2, 2, 2));
+  hidden->gameObject()->SetActive(true);
+  EXPECT_EQ(hidden->GetComponent<Picture>()->spriteAtAwake, "h");
+
+  Transform* plain = panel->transform()->Find("Plain");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->gameObject()->rectTransform(), nullptr);
+  EXPECT_EQ(plain->localPosition(), Vector3(1, 2, 3));
+
+  // A template is a prototype: a second copy is independent of the first.
+  GameObject* second = Object::Instantiate(*tpl);
+  second->GetComponent<Picture>()->sprite = "changed";
+  EXPECT_EQ(pic->sprite, "bg");
+  EXPECT_EQ(second->transform()->parent(), nullptr);
+}
+
+TEST_F(TemplateTest, BrokenTemplatesAreErrorLinesNotCrashes) {
+  LogCapture cap;
+  EXPECT_FALSE(Template::Parse("{ \"name\": ", "bad.json"));
+  EXPECT_TRUE(cap.Contains(LogType::Error, "bad.json"));
+  EXPECT_FALSE(Template::Parse("[1, 2]", "list.json"));
+  EXPECT_EQ(Object::Instantiate(Template()), nullptr);
+
+  // Wrong shapes are skipped with a warning; the rest is built.
+  auto tpl = Template::Parse(R"({ "name": 7, "position": [1, "x", 3], "scale": [1, 1],
+      "components": [ 5, { "type": 3 }, { "type": "Picture", "alpha": "loud" } ],
+      "children": { "not": "a list" } })");
+  ASSERT_TRUE(tpl);
+  cap.Clear();
+  GameObject* go = Object::Instantiate(*tpl);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->name(), "GameObject(Clone)");
+  EXPECT_EQ(go->transform()->localPosition(), Vector3(0));
+  EXPECT_NE(go->GetComponent<Picture>(), nullptr);
+  EXPECT_TRUE(cap.Contains(LogType::Error, "Picture"));  // the bad alpha
+  EXPECT_GE(cap.Count(LogType::Warning), 4u);
+}
+
+TEST_F(TemplateTest, InstantiateCopiesALiveTreeIndependently) {
+  GameObject* parent = GameObject::Create("Parent");
+  parent->transform()->SetPosition({10, 0, 0});
+  parent->transform()->SetLocalScale({2, 2, 2});
+  GameObject* orig = GameObject::Create("Hero");
+  orig->transform()->SetParent(parent->transform(), false);
+  orig->transform()->SetLocalPosition({1, 0, 0});
+  orig->SetTag("Player");
+  auto* pic = orig->AddComponent<Picture>();
+  pic->sprite = "hero";
+  auto* counter = orig->AddComponent<Counter>();
+  counter->value = 3;
+  counter->history = {1, 2, 3};
+  counter->SetEnabled(false);
+  GameObject* weapon = GameObject::Create("Weapon");
+  weapon->transform()->SetParent(orig->transform(), false);
+  weapon->SetActive(false);
+  weapon->AddComponent<Picture>()->sprite = "sword";
+
+  GameObject* copy = Object::Instantiate(orig);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->name(), "Hero(Clone)");
+  EXPECT_EQ(copy->tag(), "Player");
+  EXPECT_EQ(copy->transform()->parent(), nullptr);
+  EXPECT_TRUE(Approximately(copy->transform()->position(), orig->transform()->position()));
+  auto* cpic = copy->GetComponent<Picture>();
+  ASSERT_NE(cpic, nullptr);
+  EXPECT_NE(cpic, pic);
+  EXPECT_EQ(cpic->spriteAtAwake, "hero");
+  auto* ccount = copy->GetComponent<Counter>();
+  ASSERT_NE(ccount, nullptr);
+  EXPECT_EQ(ccount->value, 3);
+  EXPECT_EQ(ccount->history, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(ccount->enabled());
+  Transform* cw = copy->transform()->Find("Weapon");
+  ASSERT_NE(cw, nullptr);
+  EXPECT_NE(cw, weapon->transform());
+  EXPECT_FALSE(cw->gameObject()->activeSelf());
+  EXPECT_EQ(cw->GetComponent<Picture>()->sprite, "sword");
+
+  // Changes to either side do not reach the other; destroying the original leaves the copy.
+  ccount->history.push_back(4);
+  cpic->sprite = "other";
+  EXPECT_EQ(counter->history.size(), 3u);
+  EXPECT_EQ(pic->sprite, "hero");
+  Ref<GameObject> hcopy(copy), hcw(cw->gameObject());
+  Object::DestroyImmediate(orig);
+  Step();
+  EXPECT_TRUE(hcopy);
+  EXPECT_TRUE(hcw);
+
+  // Under a parent: local values kept, or world placement kept.
+  GameObject* src = GameObject::Create("Src");
+  src->transform()->SetPosition({1, 2, 3});
+  GameObject* local = Object::Instantiate(src, parent->transform(), false);
+  EXPECT_TRUE(Approximately(local->transform()->localPosition(), Vector3(1, 2, 3)));
+  GameObject* world = Object::Instantiate(src, parent->transform(), true);
+  EXPECT_TRUE(Approximately(world->transform()->position(), Vector3(1, 2, 3)));
+  EXPECT_EQ(world->transform()->parent(), parent->transform());
+}
+
+TEST_F(TemplateTest, FromObjectRoundTrips) {
+  GameObject* go = GameObject::Create("Button", true);
+  go->rectTransform()->SetSizeDelta({160, 30});
+  go->AddComponent<Picture>()->sprite = "btn";
+  GameObject* label = GameObject::Create("Label", true);
+  label->transform()->SetParent(go->transform(), false);
+  Template t = Template::FromObject(go);
+  EXPECT_EQ(t.tree()["components"][0]["type"], "Picture");
+  GameObject* copy = Object::Instantiate(t);
+  EXPECT_EQ(copy->rectTransform()->sizeDelta(), Vector2(160, 30));
+  EXPECT_EQ(copy->GetComponent<Picture>()->sprite, "btn");
+  EXPECT_NE(copy->transform()->Find("Label"), nullptr);
+}
+
+}  // namespace

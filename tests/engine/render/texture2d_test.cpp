@@ -1,0 +1,204 @@
+// Pixels in memory: textures, the screen and render-texture surfaces, the
+// clearing camera render and PNG encoding (decoded back with libpng); the
+// material descriptors of the built-in resources; the selectable's sprite
+// record in templates and copies.
+#include "engine/render/texture2d.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/core/resets.h"
+#include "engine/resources/resources.h"
+#include "engine/objects/template.h"
+#include "engine/ui/ui.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using engine::Color32;
+using engine::RenderTargets;
+using engine::Texture2D;
+
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;  // top-down rows, as the file stores them
+  Color32 At(int x, int yFromTop) const {
+    const std::size_t i = (static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(width) + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  }
+};
+
+Decoded Decode(const std::vector<std::uint8_t>& bytes) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  Decoded d;
+  if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return d;
+  img.format = PNG_FORMAT_RGBA;
+  d.rgba.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, d.rgba.data(), 0, nullptr)) return d;
+  d.width = static_cast<int>(img.width);
+  d.height = static_cast<int>(img.height);
+  return d;
+}
+
+class Pixels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    engine::Screen::SetResolution(8, 6);
+  }
+  void TearDown() override { engine::ResetWorld(); }
+  engine::Camera* MakeCamera(engine::Color bg, engine::CameraClearFlags flags = engine::CameraClearFlags::SolidColor) {
+    auto* cam = engine::GameObject::Create("Cam")->AddComponent<engine::Camera>();
+    cam->clearFlags = flags;
+    cam->backgroundColor = bg;
+    return cam;
+  }
+};
+
+TEST_F(Pixels, PngKeepsSizeOrientationAndFormat) {
+  for (auto format : {engine::TextureFormat::RGB24, engine::TextureFormat::RGBA32}) {
+    Texture2D tex(3, 2, format, false);
+    tex.SetPixel(0, 0, {255, 0, 0, 128});  // lower left
+    tex.SetPixel(2, 1, {0, 0, 255, 64});   // upper right
+    const Decoded d = Decode(tex.EncodeToPNG());
+    ASSERT_EQ(d.width, 3);
+    ASSERT_EQ(d.height, 2);
+    const std::uint8_t alpha = format == engine::TextureFormat::RGB24 ? 255 : 128;
+    EXPECT_EQ(d.At(0, 1), (Color32{255, 0, 0, alpha}));  // the bottom row is the file's last
+    EXPECT_EQ(d.At(2, 0).b, 255);
+    EXPECT_EQ(d.At(1, 0), (Color32{0, 0, 0, format == engine::TextureFormat::RGB24 ? std::uint8_t{255} : std::uint8_t{0}}));
+  }
+  EXPECT_TRUE(Texture2D(0, 4).EncodeToPNG().empty());
+}
+
+TEST_F(Pixels, CameraRenderClearsItsRectOfTheScreenOrItsTarget) {
+  auto* cam = MakeCamera({1.0f, 0.5f, 0.0f, 1.0f});
+  cam->rect = {0.5f, 0.0f, 0.5f, 0.5f};  // lower right quarter of 8 x 6: x 4..7, y 0..2
+  engine::RenderCamera(*cam);
+  const auto& screen = RenderTargets::Screen();
+  EXPECT_EQ(screen.GetPixel(4, 0), (Color32{255, 128, 0, 255}));
+  EXPECT_EQ(screen.GetPixel(7, 2), (Color32{255, 128, 0, 255}));
+  EXPECT_EQ(screen.GetPixel(3, 0), Color32{});
+  EXPECT_EQ(screen.GetPixel(4, 3), Color32{});
+
+  auto rt = std::make_shared<engine::RenderTexture>(2, 2, 0);
+  cam->rect = {0.0f, 0.0f, 1.0f, 1.0f};
+  cam->set_targetTexture(rt);
+  engine::RenderCamera(*cam);
+  EXPECT_EQ(RenderTargets::Of(*rt).GetPixel(1, 1), (Color32{255, 128, 0, 255}));
+  EXPECT_EQ(RenderTargets::Screen().GetPixel(0, 0), Color32{});  // the screen was not touched
+
+  // Clearing only depth draws nothing.
+  auto* depthOnly = MakeCamera({0.0f, 0.0f, 1.0f, 1.0f}, engine::CameraClearFlags::Depth);
+  engine::RenderCamera(*depthOnly);
+  EXPECT_EQ(RenderTargets::Screen().GetPixel(5, 1), (Color32{255, 128, 0, 255}));
+}
+
+TEST_F(Pixels, ReadPixelsTakesTheActiveTargetAndSkipsWhatLiesOutside) {
+  RenderTargets::Screen().Fill(0, 0, 8, 6, {10, 20, 30, 255});
+  RenderTargets::Screen().SetPixel(7, 5, {1, 2, 3, 255});
+  Texture2D fromScreen(4, 4, engine::TextureFormat::RGB24, false);
+  fromScreen.ReadPixels({6.9f, 4.2f, 3.5f, 3.0f}, 0, 0);  // fractions dropped: x 6..8, y 4..6
+  EXPECT_EQ(fromScreen.GetPixel(0, 0), (Color32{10, 20, 30, 255}));
+  EXPECT_EQ(fromScreen.GetPixel(1, 1), (Color32{1, 2, 3, 255}));
+  EXPECT_EQ(fromScreen.GetPixel(2, 0), (Color32{0, 0, 0, 255}));  // beyond the screen's edge: untouched
+  EXPECT_EQ(fromScreen.GetPixel(0, 2), (Color32{0, 0, 0, 255}));
+
+  auto rt = std::make_shared<engine::RenderTexture>(2, 2, 0);
+  RenderTargets::Of(*rt).Fill(0, 0, 2, 2, {200, 100, 50, 255});
+  RenderTargets::SetActive(rt);
+  Texture2D fromTexture(3, 3, engine::TextureFormat::RGB24, false);
+  fromTexture.ReadPixels({0.0f, 0.0f, 3.0f, 3.0f}, 1, 1);
+  EXPECT_EQ(fromTexture.GetPixel(1, 1), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(fromTexture.GetPixel(2, 2), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(fromTexture.GetPixel(0, 0), (Color32{0, 0, 0, 255}));
+  RenderTargets::SetActive(nullptr);
+}
+
+TEST_F(Pixels, ARenderTexturesPixelsGoWithIt) {
+  auto rt = std::make_shared<engine::RenderTexture>(2, 2, 0);
+  RenderTargets::Of(*rt).SetPixel(0, 0, {9, 9, 9, 9});
+  rt.reset();  // destroyed
+  auto again = std::make_shared<engine::RenderTexture>(2, 2, 0);
+  EXPECT_EQ(RenderTargets::Of(*again).GetPixel(0, 0), Color32{});
+  RenderTargets::Of(*again).SetPixel(1, 1, {5, 5, 5, 5});
+  RenderTargets::Release(*again);
+  EXPECT_EQ(RenderTargets::Of(*again).GetPixel(1, 1), Color32{});
+}
+
+TEST(MaterialResources, DescriptorsLoadAndBrokenOnesAreErrors) {
+  test_support::TempDir dir("zq_mat_");
+  engine::Application::SetDataPath(dir.str());
+  engine::Resources::ClearCache();
+  dir.Write("Resources/Material/Gray.mat.json",
+            R"({"shader":"UI/Gray","renderQueue":3000,"floats":{"_Amount":0.5},)"
+            R"("colors":{"_Color":[0.5,0.5,0.5,1]},"textures":{"_MainTex":"white"},"keywords":["GRAY_ON"]})");
+  dir.Write("Resources/Material/Broken.mat.json", R"({"colors":{"_Color":[1,2]}})");
+  auto m = engine::Resources::Load<engine::Material>("Material/Gray");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->name(), "Gray");
+  EXPECT_EQ(m->shaderName(), "UI/Gray");
+  EXPECT_EQ(m->renderQueue(), 3000);
+  EXPECT_FLOAT_EQ(m->GetFloat("_Amount"), 0.5f);
+  EXPECT_FLOAT_EQ(m->color().r, 0.5f);
+  EXPECT_EQ(m->mainTexture(), "white");
+  EXPECT_TRUE(m->IsKeywordEnabled("GRAY_ON"));
+  EXPECT_EQ(engine::Resources::Load<engine::Material>("Material/Gray"), m);  // cached
+  engine::LogCapture log;
+  EXPECT_FALSE(engine::Resources::Load<engine::Material>("Material/Broken"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "bad material descriptor"));
+  EXPECT_FALSE(engine::Resources::Load<engine::Material>("Material/Missing"));
+  engine::Resources::ClearCache();
+  engine::Application::ResetForTests();
+}
+
+TEST(MaterialResources, TheShippedGreyMaterialLoads) {
+  engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
+  engine::Resources::ClearCache();
+  auto m = engine::Resources::Load<engine::Material>("Material/DefaultGray");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->name(), "DefaultGray");
+  engine::Resources::ClearCache();
+  engine::Application::ResetForTests();
+}
+
+TEST(SelectableSprites, TemplatesNameThemAndCopiesKeepTheSameSprites) {
+  engine::Engine::Reset();
+  engine::RegisterUiComponents();
+  auto tpl = engine::Template::Parse(R"({"name":"Btn","rect":true,"components":[{"type":"Button","transition":2,)"
+                                     R"("spriteState":{"pressedSprite":"btn_down","disabledSprite":"btn_off"}}]})");
+  ASSERT_TRUE(tpl);
+  auto* go = engine::Object::Instantiate(*tpl);
+  auto* b = go->GetComponent<engine::Button>();
+  ASSERT_TRUE(b);
+  auto st = b->spriteState();
+  EXPECT_FALSE(st.highlightedSprite);
+  ASSERT_TRUE(st.pressedSprite);
+  EXPECT_EQ(st.pressedSprite->name(), "btn_down");
+  ASSERT_TRUE(st.disabledSprite);
+  EXPECT_EQ(st.disabledSprite->name(), "btn_off");
+
+  st.highlightedSprite = std::make_shared<engine::Sprite>("btn_hi");
+  b->set_spriteState(st);
+  auto* copy = engine::Object::Instantiate(go)->GetComponent<engine::Button>();
+  EXPECT_EQ(copy->spriteState().highlightedSprite, st.highlightedSprite);
+  EXPECT_EQ(copy->spriteState().disabledSprite, st.disabledSprite);
+  std::string described;
+  const engine::Template described_tpl = engine::Template::FromObject(go);
+  for (const auto& c : described_tpl.tree().at("components"))
+    if (c.value("type", "") == "Button") described = c.at("spriteState").value("highlightedSprite", "");
+  EXPECT_EQ(described, "btn_hi");
+  engine::Engine::Reset();
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/resources/prefs.h"
+#include "engine/core/resets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::PlayerPrefs;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zq_prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "prefs.json";
+  }
+  void TearDown() override {
+    engine::ResetWorld();
+    fs::remove_all(dir_);
+  }
+  // Writes, then forgets everything in memory and loads the file again.
+  void Reopen() {
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file_));
+  }
+  fs::path dir_;
+  fs::path file_;
+};
+
+TEST_F(PrefsTest, ValuesSurviveReopenWithTheirTypes) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));  // missing file: empty, not an error
+  EXPECT_FALSE(PlayerPrefs::HasKey("LastServer"));
+  PlayerPrefs::SetInt("LastServer", 7);
+  PlayerPrefs::SetFloat("Volume", 0.1f);
+  PlayerPrefs::SetString("LoginRecord", "名字\n\"quoted\"");
+  PlayerPrefs::SetInt("Gone", 1);
+  PlayerPrefs::DeleteKey("Gone");
+  PlayerPrefs::SetString("Raw", std::string("\xff\x00\xfe bytes", 9));  // not UTF-8
+  PlayerPrefs::SetInt("Big", 2147483647);
+  PlayerPrefs::SetInt("Neg", -5);
+  EXPECT_TRUE(PlayerPrefs::IsDirty());
+  PlayerPrefs::Save();
+  EXPECT_FALSE(PlayerPrefs::IsDirty());
+  Reopen();
+  EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 7);
+  EXPECT_EQ(PlayerPrefs::GetFloat("Volume"), 0.1f);  // bit-exact round trip
+  EXPECT_EQ(PlayerPrefs::GetString("LoginRecord"), "名字\n\"quoted\"");
+  EXPECT_EQ(PlayerPrefs::GetString("Raw"), std::string("\xff\x00\xfe bytes", 9));
+  EXPECT_EQ(PlayerPrefs::GetInt("Big"), 2147483647);
+  EXPECT_EQ(PlayerPrefs::GetInt("Neg"), -5);
+  EXPECT_FALSE(PlayerPrefs::HasKey("Gone"));
+}
+
+TEST_F(PrefsTest, UnsavedChangesAreNotWrittenAndSettingTheSameValueIsNotAChange) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::Save();
+  PlayerPrefs::SetInt("a", 1);
+  EXPECT_FALSE(PlayerPrefs::IsDirty());
+  PlayerPrefs::SetInt("a", 2);
+  Reopen();  // "crash" before the end-of-frame save
+  EXPECT_EQ(PlayerPrefs::GetInt("a"), 1);
+}
+
+TEST_F(PrefsTest, KeyKeepsItsLastTypeAndMismatchedReadsGiveTheDefault) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("k", 3);
+  EXPECT_EQ(PlayerPrefs::GetFloat("k", -1.0f), -1.0f);
+  EXPECT_EQ(PlayerPrefs::GetString("k", "def"), "def");
+  PlayerPrefs::SetString("k", "3");
+  EXPECT_EQ(PlayerPrefs::GetInt("k", 9), 9);
+  PlayerPrefs::SetFloat("k", 2.5f);
+  PlayerPrefs::Save();
+  Reopen();
+  EXPECT_EQ(PlayerPrefs::GetFloat("k"), 2.5f);
+  EXPECT_EQ(PlayerPrefs::GetInt("k", 9), 9);
+  // A float that happens to be whole stays a float after the file round trip.
+  PlayerPrefs::SetFloat("whole", 2.0f);
+  PlayerPrefs::Save();
+  Reopen();
+  EXPECT_EQ(PlayerPrefs::GetFloat("whole", -1.0f), 2.0f);
+  EXPECT_EQ(PlayerPrefs::GetInt("whole", 9), 9);
+}
+
+TEST_F(PrefsTest, AWriteCutShortBeforeItsRenameLeavesThePreviousFileLoadable) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetString("LastServer", "s1");
+  PlayerPrefs::Save();
+  const std::string good = ReadFile(file_);
+  const fs::path tmp = dir_ / "prefs.json.tmp";
+  const struct {
+    const char* name;
+    std::string tmp_content;
+  } cases[] = {
+      {"truncated temporary file", good.substr(0, good.size() / 2)},
+      {"complete temporary file of a newer save", "{\"format\":1,\"entries\":{}}"},
+      {"empty temporary file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::Close();
+    WriteFile(tmp, c.tmp_content);
+    engine::LogCapture cap;
+    ASSERT_TRUE(PlayerPrefs::Open(file_));
+    EXPECT_EQ(PlayerPrefs::GetString("LastServer"), "s1");
+    EXPECT_FALSE(fs::exists(tmp));
+    EXPECT_EQ(ReadFile(file_), good);
+    EXPECT_EQ(cap.Count(engine::LogType::Error), 0u);
+  }
+  // The next save replaces the file in full and leaves no temporary behind.
+  PlayerPrefs::SetString("LastServer", "s2");
+  PlayerPrefs::Save();
+  EXPECT_FALSE(fs::exists(tmp));
+  Reopen();
+  EXPECT_EQ(PlayerPrefs::GetString("LastServer"), "s2");
+}
+
+TEST_F(PrefsTest, CorruptFileIsKeptAsideAndPrefsStartEmpty) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"truncated JSON", "{\"format\":1,\"entries\":{\"a\":{\"type\":\"int\",\"va"},
+      {"not an object", "[1,2,3]"},
+      {"entry of unknown type", R"({"format":1,"entries":{"a":{"type":"blob","value":1}}})"},
+      {"type and value disagree", R"({"format":1,"entries":{"a":{"type":"int","value":"x"}}})"},
+      {"binary garbage", std::string("\x00\xff\x13garbage", 10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::Close();
+    fs::remove(dir_ / "prefs.json.corrupt");
+    WriteFile(file_, c.text);
+    engine::LogCapture cap;
+    EXPECT_FALSE(PlayerPrefs::Open(file_));
+    EXPECT_TRUE(cap.Contains(engine::LogType::Error, "PlayerPrefs"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), c.text);
+    // Saving afterwards writes a fresh file and does not touch the kept copy.
+    PlayerPrefs::SetInt("fresh", 1);
+    PlayerPrefs::Save();
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), c.text);
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
+  }
+}
+
+TEST_F(PrefsTest, ADamagedEntryIsSkippedWithALogLineAndTheOthersLoad) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      // The file that used to throw out of the loader at every start (28 bytes).
+      {"type that is not text", R"({"entries":{"k":{"type":5}}})"},
+      {"type that is not text, beside a good entry",
+       R"({"entries":{"k":{"type":5},"good":{"type":"int","value":3}}})"},
+      {"entry that is not an object", R"({"entries":{"k":[1],"good":{"type":"int","value":3}}})"},
+      {"float written as null by an earlier build",
+       R"({"format":1,"entries":{"k":{"type":"float","value":null},"good":{"type":"int","value":3}}})"},
+      {"int out of range", R"({"entries":{"k":{"type":"int","value":4294967296},"good":{"type":"int","value":3}}})"},
+      {"float out of range", R"({"entries":{"k":{"type":"float","value":1e300},"good":{"type":"int","value":3}}})"},
+      {"hex that is not text", R"({"entries":{"k":{"type":"string","hex":7},"good":{"type":"int","value":3}}})"},
+      {"odd hex", R"({"entries":{"k":{"type":"string","hex":"abc"},"good":{"type":"int","value":3}}})"},
+      {"no value", R"({"entries":{"k":{"type":"string"},"good":{"type":"int","value":3}}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::Close();
+    fs::remove(dir_ / "prefs.json.corrupt");
+    WriteFile(file_, c.text);
+    const bool has_good = c.text.find("good") != std::string::npos;
+    EXPECT_EQ(PlayerPrefs::CheckText(c.text), has_good ? 1 : 0);
+    engine::LogCapture cap;
+    EXPECT_FALSE(PlayerPrefs::Open(file_));  // not everything was read
+    EXPECT_TRUE(cap.Contains(engine::LogType::Error, "skipped entry \"k\""));
+    EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+    EXPECT_EQ(PlayerPrefs::GetInt("good"), has_good ? 3 : 0);
+    // The file as it was is kept; the next save writes what was read.
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), c.text);
+    PlayerPrefs::SetInt("fresh", 1);
+    PlayerPrefs::Save();
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("good"), has_good ? 3 : 0);
+  }
+}
+
+TEST_F(PrefsTest, AKeptCopyIsNeverOverwrittenByALaterDamagedFile) {
+  const std::string first = "{\"entries\":";
+  const std::string second = "not json either";
+  const std::string third = R"({"entries":{"k":{"type":5}}})";
+  for (const auto& text : {first, second, third}) {
+    PlayerPrefs::Close();
+    WriteFile(file_, text);
+    EXPECT_FALSE(PlayerPrefs::Open(file_));
+  }
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), first);
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt.1"), second);
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt.2"), third);
+}
+
+TEST_F(PrefsTest, NonFiniteFloatsReadBackAndTheOtherEntriesSurvive) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+  PlayerPrefs::SetFloat("inf", std::numeric_limits<float>::infinity());
+  PlayerPrefs::SetFloat("-inf", -std::numeric_limits<float>::infinity());
+  PlayerPrefs::SetFloat("max", std::numeric_limits<float>::max());
+  PlayerPrefs::SetInt("LastServer", 7);
+  PlayerPrefs::Save();
+  EXPECT_EQ(ReadFile(file_).find("null"), std::string::npos);
+  engine::LogCapture cap;
+  Reopen();
+  EXPECT_EQ(cap.Count(engine::LogType::Error), 0u);
+  EXPECT_TRUE(std::isnan(PlayerPrefs::GetFloat("nan")));
+  EXPECT_EQ(PlayerPrefs::GetFloat("inf"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(PlayerPrefs::GetFloat("-inf"), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(PlayerPrefs::GetFloat("max"), std::numeric_limits<float>::max());
+  EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 7);
+  // Setting NaN again is no change.
+  PlayerPrefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FALSE(PlayerPrefs::IsDirty());
+}
+
+TEST_F(PrefsTest, DeleteAllEmptiesTheFileAndUnboundPrefsLiveInMemory) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("a", 1);
+  PlayerPrefs::SetInt("b", 2);
+  PlayerPrefs::Save();
+  PlayerPrefs::DeleteAll();
+  PlayerPrefs::Save();
+  Reopen();
+  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  EXPECT_FALSE(PlayerPrefs::HasKey("b"));
+
+  PlayerPrefs::Close();
+  PlayerPrefs::SetInt("mem", 4);
+  PlayerPrefs::Save();  // no file bound: nothing written, no error
+  EXPECT_EQ(PlayerPrefs::GetInt("mem"), 4);
+  EXPECT_TRUE(PlayerPrefs::File().empty());
+}
+
+TEST_F(PrefsTest, FailingSaveKeepsChangesPendingAndLogsOnce) {
+  const fs::path blocked = dir_ / "blocked";
+  WriteFile(blocked, "x");  // a file where the folder should be
+  ASSERT_TRUE(PlayerPrefs::Open(blocked / "prefs.json"));
+  PlayerPrefs::SetInt("a", 1);
+  engine::LogCapture cap;
+  PlayerPrefs::Save();
+  PlayerPrefs::Save();
+  EXPECT_EQ(cap.Count(engine::LogType::Error), 1u);
+  EXPECT_TRUE(PlayerPrefs::IsDirty());
+}
+
+TEST_F(PrefsTest, ChangesReachTheFileAtTheEndOfTheFrame) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetInt("LastServer", 3);
+  EXPECT_FALSE(fs::exists(file_));
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_FALSE(PlayerPrefs::IsDirty());
+  EXPECT_NE(ReadFile(file_).find("LastServer"), std::string::npos);
+  const auto before = fs::last_write_time(file_);
+  engine::Engine::Get().Step(0.016f);  // nothing changed: nothing written
+  EXPECT_EQ(fs::last_write_time(file_), before);
+  engine::Engine::Reset();
+}
+
+TEST_F(PrefsTest, QuitSavesPendingChanges) {
+  engine::Application::ResetForTests();
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetString("NoticePrefsKey", "2026-01-01");
+  engine::Application::Quit(3);
+  EXPECT_TRUE(engine::Application::quitRequested());
+  EXPECT_EQ(engine::Application::exitCode(), 3);
+  Reopen();
+  EXPECT_EQ(PlayerPrefs::GetString("NoticePrefsKey"), "2026-01-01");
+  engine::Application::ResetForTests();
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "engine/resources/resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Resources;
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    dir_ = fs::temp_directory_path() / ("zq_res_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "Resources" / "UI");
+    engine::Application::SetDataPath(dir_.string());
+  }
+  void TearDown() override {
+    engine::ResetWorld();
+    fs::remove_all(dir_);
+  }
+  void Put(const std::string& rel, const std::string& text) {
+    std::ofstream(dir_ / "Resources" / rel, std::ios::binary) << text;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ResourcesTest, TextAssetsBySuffixlessPath) {
+  Put("BundleVer.txt", "1.2.3\n");
+  Put("UI/table.bytes", std::string("\x01\x00\x02", 3));
+  auto ver = Resources::Load<engine::TextAsset>("BundleVer");
+  ASSERT_TRUE(ver);
+  EXPECT_EQ(ver->text(), "1.2.3\n");
+  EXPECT_EQ(ver->name(), "BundleVer");
+  EXPECT_EQ(Resources::Load<engine::TextAsset>("BundleVer"), ver);  // cached
+  auto bytes = Resources::Load<engine::TextAsset>("UI/table");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->bytes().size(), 3u);
+  EXPECT_EQ(Resources::LoadText("UI/table")->size(), 3u);
+}
+
+TEST_F(ResourcesTest, SpriteDescriptorsAndKindSelection) {
+  Put("UI/Icon.sprite.json", R"({"texture":"atlas0","rect":[1,2,30,40],"pivot":[0,1],"border":[2,2,2,2]})");
+  Put("UI/Icon.txt", "also a text");
+  auto any = Resources::Load("UI/Icon");
+  auto sprite = std::dynamic_pointer_cast<engine::Sprite>(any);
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(sprite->name(), "Icon");
+  EXPECT_EQ(sprite->texture, "atlas0");
+  EXPECT_EQ(sprite->rect.z, 30.0f);
+  EXPECT_EQ(sprite->pivot.y, 1.0f);
+  EXPECT_EQ(Resources::LoadText("UI/Icon"), "also a text");
+}
+
+TEST_F(ResourcesTest, MissingBadAndEscapingPathsGiveNull) {
+  Put("Broken.sprite.json", "{\"rect\":[1,2]}");
+  fs::create_directories(dir_ / "outside");
+  std::ofstream(dir_ / "secret.txt") << "no";
+  engine::LogCapture cap;
+  EXPECT_EQ(Resources::Load("Nothing"), nullptr);
+  EXPECT_FALSE(Resources::LoadText("Nothing"));
+  EXPECT_EQ(Resources::Load<engine::Sprite>("Broken"), nullptr);
+  EXPECT_TRUE(cap.Contains(engine::LogType::Error, "bad sprite descriptor"));
+  for (const char* p : {"../secret", "/etc/passwd", "UI/../../secret", "", "UI//x", "a\\b"}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(Resources::Load(p), nullptr);
+  }
+  EXPECT_TRUE(cap.Contains(engine::LogType::Error, "refused path"));
+}
+
+TEST_F(ResourcesTest, TemplatesLoadAndInstantiate) {
+  Put("UI/Panel.prefab.json", R"({"name": "Panel", "children": [{"name": "Title"}]})");
+  Put("UI/Broken.prefab.json", R"({"name": )");
+  auto tpl = Resources::LoadTemplate("UI/Panel");
+  ASSERT_TRUE(tpl);
+  EXPECT_EQ(tpl->get().name(), "Panel");
+  engine::LogCapture cap;
+  EXPECT_EQ(Resources::LoadTemplate("UI/Broken"), nullptr);
+  EXPECT_EQ(cap.Count(engine::LogType::Error), 1u);
+}
+
+TEST_F(ResourcesTest, RegisteredLoaderAndUnloadUnused) {
+  int loads = 0;
+  Resources::RegisterLoader(".prefab.json", [&](const fs::path&, const std::string& name) {
+    ++loads;
+    return std::make_shared<engine::TextAsset>(name, "template");
+  });
+  Put("Panel.prefab.json", "{}");
+  EXPECT_EQ(Resources::LoadText("Panel"), "template");
+  Resources::UnloadUnusedAssets();
+  EXPECT_EQ(Resources::LoadText("Panel"), "template");
+  EXPECT_EQ(loads, 2);
+  Resources::RegisterLoader(".prefab.json", nullptr);
+}
+
+}  // namespace
