@@ -1,12 +1,15 @@
 // The client executable: parses the command line, applies it to the engine,
 // wires the layers, boots and runs the frame loop. The exit code is the
 // engine's (0 after a clean quit, SIGINT or SIGTERM included, or the last of
-// --frames), 2 for a bad command line, 1 when the folders cannot be used.
+// --frames), 2 for a bad command line or an unreadable --lua file, 1 when the
+// folders cannot be used or a --lua probe failed or never ran.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/options.h"
+#include "client/probe.h"
 #include "client/quit_signals.h"
 #include "client/wiring.h"
 #include "engine/core/engine.h"
@@ -23,6 +26,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const client::Options& o = *parsed.options;
+  // A probe's print() and the log lines reach a pipe line by line.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  client::ProbeScript probe;
+  std::string error;
+  if (!o.lua_probe.empty() && !client::ReadProbe(o.lua_probe, probe, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
 
   client::BootSettings settings;
   settings.dataDir = o.data_dir;
@@ -36,17 +47,18 @@ int main(int argc, char** argv) {
   settings.exitAtLogin = o.exit_at_login;
   settings.acceptPatch = o.accept_patch;
   settings.play = o.play;
-  std::string error;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
 
   client::WireLayers();
+  if (!o.lua_probe.empty()) client::InstallProbe(std::move(probe));
   client::InstallQuitSignals();
   client::StartGame();
   const int frames = o.frames > 0x7fffffffL ? 0x7fffffff : static_cast<int>(o.frames);
-  const int code = engine::Engine::Get().Run(frames, static_cast<float>(o.dt));
+  const int code = o.lua_probe.empty() ? engine::Engine::Get().Run(frames, static_cast<float>(o.dt))
+                                       : client::RunWithProbe(frames, static_cast<float>(o.dt));
   client::Shutdown();
   return code;
 }

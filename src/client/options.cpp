@@ -36,7 +36,8 @@ bool ParseScreen(const std::string& s, int& w, int& h) {
 
 std::string Usage() {
   return "usage: client [--data DIR] [--persistent DIR] [--bundles DIR] [--file-server URL] [--offline]\n"
-         "              [--exit-at-login] [--accept-patch] [--play] [--frames N] [--dt S] [--screen WxH] [-- ARGS...]\n"
+         "              [--exit-at-login] [--accept-patch] [--play] [--lua FILE] [--frames N] [--dt S] [--screen WxH]\n"
+         "              [-- ARGS...]\n"
          "  --data DIR        data folder (default: data)\n"
          "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
          "  --bundles DIR     folder holding the packaged \"<platform>/\" bundles\n"
@@ -46,6 +47,10 @@ std::string Usage() {
          "  --accept-patch    answer the large-patch question yes by itself\n"
          "  --play            the demo's scripts play the player (log in, pick or create a role,\n"
          "                    enter the game) and the client quits with status 0 when they are done\n"
+         "  --lua FILE        run the script FILE once in the game's script state right after the\n"
+         "                    scripts start (Game.OnInitOK), then go on (--frames counts from there);\n"
+         "                    print() writes to standard output; an error in it ends the client\n"
+         "                    with status 1\n"
          "  --frames N        stop after N frames\n"
          "  --dt S            fixed frame step in seconds instead of real time\n"
          "  --screen WxH      screen size in pixels (default 1920x1080)\n"
@@ -96,7 +101,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
-        name == "--screen") {
+        name == "--screen" || name == "--lua") {
       if (!need_value(v)) {
         r.message = "client: option " + name + " needs a value";
         return r;
@@ -105,7 +110,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       r.message = "client: unknown option " + a;
       return r;
     }
-    if (name == "--bundles" || name == "--file-server") {
+    if (name == "--lua") {
+      if (v.empty()) {
+        r.message = "client: --lua needs a script file";
+        return r;
+      }
+      o.lua_probe = v;
+    } else if (name == "--bundles" || name == "--file-server") {
       if (v.empty()) {
         r.message = "client: " + name + " needs a value";
         return r;

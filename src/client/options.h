@@ -19,6 +19,7 @@ struct Options {
   bool exit_at_login = false;      // quit (status 0) once the launch stands at the login scene
   bool accept_patch = false;       // answer the large-patch question yes (unattended runs)
   bool play = false;               // the demo's scripts play the player, then the client quits
+  std::string lua_probe;           // a script run once in the game's state after the scripts start
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

@@ -1,5 +1,7 @@
 #include "client/wiring.h"
 
+#include "client/probe.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -547,6 +549,7 @@ void ResetForTests() {
   core::ManagerTypes::ResetToDefaults();
   util::FileLogDebug::Shutdown();
   launch::ResourceUpdateModule::ResetForTests();
+  ResetProbeForTests();
   camera::GestureKit::ResetForTests();
   net::GetUpperLayers() = net::UpperLayers{};
   Wired() = false;

@@ -34,8 +34,9 @@ TEST(ClientOptions, ParsesEveryOptionInBothForms) {
 TEST(ClientOptions, ParsesTheLaunchOptions) {
   auto r = ParseOptions(
       {"--bundles", "b", "--file-server=http://127.0.0.1:1/", "--offline", "--exit-at-login", "--accept-patch",
-       "--play"});
+       "--play", "--lua=probe.lua"});
   ASSERT_TRUE(r.options) << r.message;
+  EXPECT_EQ(r.options->lua_probe, "probe.lua");
   EXPECT_EQ(r.options->bundle_dir, "b");
   EXPECT_EQ(r.options->file_server, "http://127.0.0.1:1/");
   EXPECT_TRUE(r.options->offline);
@@ -62,6 +63,8 @@ TEST(ClientOptions, RejectsBadInputWithAMessage) {
       {{"--file-server"}, "needs a value"},
       {{"--exit-at-login=yes"}, "takes no value"},
       {{"--play=1"}, "takes no value"},
+      {{"--lua"}, "needs a value"},
+      {{"--lua="}, "--lua needs a script file"},
   };
   for (const auto& c : cases) {
     auto r = ParseOptions(c.args);

@@ -1,0 +1,116 @@
+#include "client/probe.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <filesystem>
+
+#include "core/game_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "lua/stack.h"
+#include "script/lua_manager.h"
+
+namespace client {
+
+namespace {
+
+struct ProbeState {
+  ProbeScript script;
+  int hook = 0;
+  bool ran = false;
+};
+
+ProbeState& Probe() {
+  static ProbeState s;
+  return s;
+}
+
+// Runs the chunk with a traceback handler; the message and traceback of an
+// error, or an empty string.
+std::string RunChunk(lua_State* L, const ProbeScript& p) {
+  const int base = lua_gettop(L);
+  lua::PushTraceback(L);
+  const std::string chunk = "@" + p.path;
+  std::string error;
+  if (luaL_loadbuffer(L, p.text.data(), p.text.size(), chunk.c_str()) != 0 || lua_pcall(L, 0, 0, base + 1) != 0) {
+    const char* msg = lua_tostring(L, -1);
+    error = msg ? msg : "unknown script error";
+  }
+  lua_settop(L, base);
+  return error;
+}
+
+void RunProbe() {
+  ProbeState& s = Probe();
+  s.ran = true;
+  engine::Engine::Get().RemoveFrameHook(s.hook);
+  s.hook = 0;
+  script::LuaManager* m = script::LuaManager::Find();
+  lua::State* state = m ? m->state() : nullptr;
+  std::string error = state ? RunChunk(state->L(), s.script) : "the game has no script state";
+  std::fflush(stdout);
+  if (error.empty()) return;
+  std::fprintf(stderr, "client: the probe %s failed:\n%s\n", s.script.path.c_str(), error.c_str());
+  std::fflush(stderr);
+  engine::Application::Quit(1);
+}
+
+}  // namespace
+
+bool ReadProbe(const std::string& path, ProbeScript& out, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "client: --lua: '" + path + "' is a folder, not a script file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "client: --lua: cannot read '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = "client: --lua: cannot read '" + path + "'";
+    return false;
+  }
+  out.path = path;
+  out.text = text.str();
+  return true;
+}
+
+void InstallProbe(ProbeScript probe) {
+  ProbeState& s = Probe();
+  if (s.hook) engine::Engine::Get().RemoveFrameHook(s.hook);
+  s = ProbeState{};
+  s.script = std::move(probe);
+  s.hook = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, [] {
+    if (core::GameManager::initialize) RunProbe();
+  });
+}
+
+int RunWithProbe(int frames, float dt) {
+  engine::Engine& e = engine::Engine::Get();
+  int code = 0;
+  for (int n = 0; !Probe().ran && !e.quitRequested() && n < kProbeStartFrames; ++n) code = e.Run(1, dt);
+  if (!Probe().ran) {
+    std::fprintf(stderr, "client: the scripts did not start%s, so the probe %s did not run\n",
+                 e.quitRequested() ? " before the client quit" : " within the frames allowed",
+                 Probe().script.path.c_str());
+    return code != 0 ? code : 1;
+  }
+  if (!e.quitRequested()) code = e.Run(frames, dt);
+  return e.exitCode() != 0 ? e.exitCode() : code;
+}
+
+void ResetProbeForTests() {
+  ProbeState& s = Probe();
+  if (s.hook) engine::Engine::Get().RemoveFrameHook(s.hook);
+  s = ProbeState{};
+}
+
+}  // namespace client
