@@ -57,7 +57,7 @@ void BattleCamera::LateUpdate() {
   if (!target) return;
   const Framing f = Frame(*target);
   const float dt = engine::Time::deltaTime();
-  module->SetPos(SmoothDamp(module->Pos(), f.pos, m_Velocity, m_VectorSmooth, dt));
+  module->SetPos(engine::SmoothDamp(module->Pos(), f.pos, m_Velocity, m_VectorSmooth, dt));
   // The aim runs from the framing position: the camera faces its final view
   // direction while it travels.
   const engine::Quaternion current = module->Rot();

@@ -5,25 +5,6 @@
 
 namespace camera {
 
-engine::Vector3 SmoothDamp(const engine::Vector3& current, const engine::Vector3& target, engine::Vector3& velocity,
-                           float smoothTime, float dt) {
-  if (!(dt > 0.0f)) return current;
-  smoothTime = std::max(0.0001f, smoothTime);
-  const float omega = 2.0f / smoothTime;
-  const float x = omega * dt;
-  const float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  const engine::Vector3 change = current - target;
-  const engine::Vector3 temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * e;
-  engine::Vector3 out = target + (change + temp) * e;
-  // No overshoot: past the target, stop on it.
-  if (glm::dot(target - current, out - target) > 0.0f) {
-    out = target;
-    velocity = (out - target) / dt;
-  }
-  return out;
-}
-
 engine::Quaternion Nlerp(const engine::Quaternion& a, const engine::Quaternion& b, float t) {
   t = engine::Clamp01(t);
   engine::Quaternion to = b;

@@ -1,14 +1,8 @@
 #pragma once
-// Interpolations the cameras share.
+// Interpolations the cameras share (their smoothing is the engine's SmoothDamp).
 #include "engine/math/math.h"
 
 namespace camera {
-
-// Critically damped smoothing of current towards target over about
-// smoothTime seconds (no speed limit); velocity carries from call to call.
-// A step of no time changes neither the value nor the velocity.
-engine::Vector3 SmoothDamp(const engine::Vector3& current, const engine::Vector3& target, engine::Vector3& velocity,
-                           float smoothTime, float dt);
 
 // Normalised linear blend of rotations along the shorter arc, fraction clamped.
 engine::Quaternion Nlerp(const engine::Quaternion& a, const engine::Quaternion& b, float t);

@@ -45,6 +45,37 @@ Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelt
   return current + d / len * maxDelta;
 }
 
+namespace {
+
+template <class V, class Dot>
+V SmoothDampStep(const V& current, const V& target, V& velocity, float smoothTime, float dt, Dot dot) {
+  if (!(dt > 0.0f)) return current;
+  smoothTime = std::max(0.0001f, smoothTime);
+  const float omega = 2.0f / smoothTime;
+  const float x = omega * dt;
+  const float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const V change = current - target;
+  const V temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * e;
+  V out = target + (change + temp) * e;
+  if (dot(target - current, out - target) > 0.0f) {
+    out = target;
+    velocity = V(0.0f);
+  }
+  return out;
+}
+
+}  // namespace
+
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+  return SmoothDampStep(current, target, velocity, smoothTime, dt, [](float a, float b) { return a * b; });
+}
+
+Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime, float dt) {
+  return SmoothDampStep(current, target, velocity, smoothTime, dt,
+                        [](const Vector3& a, const Vector3& b) { return glm::dot(a, b); });
+}
+
 Quaternion AngleAxis(float degrees, const Vector3& axis) {
   const float len = glm::length(axis);
   if (len <= 0.0f) return kIdentity;

@@ -63,6 +63,15 @@ Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
 // Moves from current towards target by at most maxDelta without overshooting.
 float MoveTowards(float current, float target, float maxDelta);
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta);
+// Critically damped smoothing of current towards target over about
+// smoothTime seconds (at least 0.0001; no speed limit), the engine's spring
+// step: with w = 2 / smoothTime, x = w dt, e = 1 / (1 + x + 0.48 x^2 +
+// 0.235 x^3), c = current - target and t = (velocity + w c) dt, velocity
+// becomes (velocity - w t) e and the value target + (c + t) e. A value that
+// would pass the target stops on it with zero velocity. Velocity carries from
+// call to call; a step of no time changes neither the value nor the velocity.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt);
+Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime, float dt);
 
 // An axis-aligned rectangle in a rect transform's own space.
 struct Rect {
