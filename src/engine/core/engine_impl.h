@@ -2,131 +2,20 @@
 // The engine's private state, shared by the source files that implement the
 // frame loop (engine.cpp), behaviours' lifecycle (component.cpp), game
 // objects (gameobject.cpp), destruction (object.cpp), routines
-// (routine.cpp) and scenes (scene.cpp). Not for clients.
-#include <cstdint>
+// (routine.cpp) and scenes (scene.cpp): the state of each concern in its own
+// part, and the operations that cross them. Not for clients.
 #include <exception>
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_state.h"
+#include "engine/objects/object_state.h"
+#include "engine/objects/scene_state.h"
 
 namespace engine {
 
-namespace detail {
-
-// Scene handle of the objects kept with DontDestroyOnLoad.
-constexpr int kDontDestroyOnLoadScene = -1;
-// Slack when comparing accumulated times with a wait's end.
-constexpr double kTimeEpsilon = 1e-6;
-
-struct SceneData {
-  int handle = 0;
-  std::string name;
-};
-
-struct PendingLoad {
-  std::string name;
-  LoadSceneMode mode = LoadSceneMode::Single;
-  SceneManager::Builder build;
-  std::shared_ptr<AsyncOperation> op;
-  bool unload = false;
-  // An asynchronous load of a description, built a budget per frame: the
-  // scene's handle once building began, the next root, and what is built.
-  std::shared_ptr<const SceneDescription> desc;
-  int handle = 0;
-  std::size_t nextRoot = 0;
-  std::size_t builtObjects = 0;
-  std::vector<Ref<GameObject>> roots;
-  std::vector<Ref<GameObject>> built;
-};
-
-// What a scene name stands for: a builder or a description (or neither).
-struct SceneSource {
-  SceneManager::Builder build;
-  std::shared_ptr<const SceneDescription> desc;
-  explicit operator bool() const { return static_cast<bool>(build) || desc != nullptr; }
-};
-
-struct FrameHook {
-  int id = 0;
-  FramePhase phase = FramePhase::BeforeUpdate;
-  std::function<void()> fn;
-  bool removed = false;
-};
-
-struct LoadedEntry {
-  int id = 0;
-  SceneManager::LoadedCallback fn;
-  bool removed = false;
-};
-
-struct DelayedDestroy {
-  Ref<Object> obj;
-  double at = 0.0;
-};
-
-}  // namespace detail
-
-struct Engine::Impl {
-  // Objects in creation order; destroyed ones leave a null slot until the
-  // end-of-frame compaction, so that index loops never skip or repeat.
-  std::vector<std::unique_ptr<GameObject>> objects;
-  std::vector<Behaviour*> behaviours;
-  std::vector<Behaviour*> pendingStarts;
-  std::vector<std::unique_ptr<detail::RoutineTask>> tasks;
-  std::uint64_t nextTaskId = 0;
-  bool objectsDirty = false, behavioursDirty = false, tasksDirty = false, hooksDirty = false;
-
-  std::vector<Ref<Object>> destroyQueue;
-  std::vector<detail::DelayedDestroy> delayed;
-  std::vector<std::unique_ptr<GameObject>> deadObjects;
-  std::vector<std::unique_ptr<Component>> deadComponents;
-  std::vector<GameObject*> tombstoned;
-  int depth = 0;  // user code on the stack
-
-  std::vector<std::unique_ptr<detail::FrameHook>> hooks;
-  int nextHookId = 0;
-  std::vector<std::pair<int, DestroyHandler>> destroyHandlers;
-  int nextHandlerId = 0;
-  std::function<void(double)> sleeper;
-
-  // Time.
-  double dt = 0.0, udt = 0.0, time = 0.0, utime = 0.0;
-  // The fixed-step clock: fixedTime = fixedBase + fixedSteps * fixedDt, the
-  // scaled time of the latest fixed step (counted, so that it lands on whole
-  // multiples of the step without summing rounding errors).
-  double fixedDt = 0.02, fixedBase = 0.0;
-  std::int64_t fixedSteps = 0;
-  float timeScale = 1.0f;
-  int frameCount = 0;
-  int targetFps = -1;
-  std::int64_t endSerial = 0;
-  bool realStartSet = false;
-  double realStart = 0.0;
-  // Screen.
-  int sleepTimeout = SleepTimeout::SystemSetting;
-  int width = 1280, height = 720;
-  float dpi = 96.0f;
-
-  // Scenes.
-  std::vector<detail::SceneData> scenes;
-  int activeScene = 1;
-  int creationScene = 1;
-  int nextSceneHandle = 2;
-  bool ddolExists = false;
-  std::map<std::string, SceneManager::Builder, std::less<>> builders;
-  std::map<std::string, std::shared_ptr<const SceneDescription>, std::less<>> descriptions;
-  SceneManager::DescriptionSource describer;
-  std::function<SceneManager::Builder(const std::string&)> resolver;
-  int loadBudget = SceneManager::kDefaultLoadBudget;
-  std::vector<detail::PendingLoad> loads;
-  std::vector<std::unique_ptr<detail::LoadedEntry>> loaded;
-  int nextLoadedId = 0;
-
+struct Engine::Impl : detail::FrameState, detail::ObjectState, detail::SceneState {
   Impl() { ResetScenes(); }
 
   // ---- calling user code -------------------------------------------------

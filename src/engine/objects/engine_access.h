@@ -1,8 +1,8 @@
 #pragma once
-// Engine internals shared by the engine's own source files (not for clients).
+// The engine's own door into the private parts of objects, components and
+// transforms, for the engine's source files that build, copy and sync them
+// (not for clients).
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
@@ -23,11 +23,6 @@ struct EngineAccess {
   static detail::CloneFn CloneOf(const Component* c) { return c->clone_; }
   static void CopyRect(RectTransform& dst, const RectTransform& src);
   static void CopyLocal(Transform& dst, const Transform& src);
-  // Builds a template tree under its own names, lifecycle held (nothing
-  // runs until FinishHeld); every object built is appended to `built`.
-  static GameObject* BuildHeld(const nlohmann::json& node, std::vector<GameObject*>& built);
-  // Ends the construction: the lifecycle (Awake, OnEnable) of each root's tree.
-  static void FinishHeld(const std::vector<GameObject*>& built, const std::vector<GameObject*>& roots);
   // Keeps an object under construction out of the lookups of active objects.
   static void HideHeld(GameObject* go) { go->activeInHierarchy_ = false; }
 };

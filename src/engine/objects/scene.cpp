@@ -7,6 +7,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 #include "engine/objects/engine_access.h"
+#include "engine/objects/template_build.h"
 #include "engine/navigation/navigation.h"
 
 namespace engine {
@@ -135,8 +136,8 @@ namespace {
 SceneManager::Builder BuilderOf(std::shared_ptr<const SceneDescription> d, bool single) {
   return [d, single] {
     std::vector<GameObject*> built, roots;
-    for (std::size_t i = 0; i < d->rootCount(); ++i) roots.push_back(EngineAccess::BuildHeld(d->root(i), built));
-    EngineAccess::FinishHeld(built, roots);
+    for (std::size_t i = 0; i < d->rootCount(); ++i) roots.push_back(detail::BuildHeld(d->root(i), built));
+    detail::FinishHeld(built, roots);
     NavMesh::ApplyLoadedScene(*d, Engine::Get().impl().creationScene, single);
   };
 }
@@ -155,7 +156,7 @@ bool Engine::Impl::BuildSome(detail::PendingLoad& L, int& budget) {
   while (L.nextRoot < d.rootCount() && (first || budget > 0)) {
     first = false;
     built.clear();
-    GameObject* root = EngineAccess::BuildHeld(d.root(L.nextRoot), built);
+    GameObject* root = detail::BuildHeld(d.root(L.nextRoot), built);
     for (GameObject* g : built) {
       EngineAccess::HideHeld(g);
       L.built.emplace_back(g);
@@ -202,7 +203,7 @@ void Engine::Impl::ApplyLoad(detail::PendingLoad& L) {
       if (r) built.push_back(r.get());
     for (const auto& r : L.roots)
       if (r) roots.push_back(r.get());
-    Guard("the objects of scene", &L.name, [&] { EngineAccess::FinishHeld(built, roots); });
+    Guard("the objects of scene", &L.name, [&] { detail::FinishHeld(built, roots); });
     NavMesh::ApplyLoadedScene(*L.desc, handle, L.mode == LoadSceneMode::Single);
   } else if (L.build) {
     Guard("the builder of scene", &L.name, [&] { L.build(); });

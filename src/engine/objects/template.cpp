@@ -11,6 +11,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/objects/engine_access.h"
+#include "engine/objects/template_build.h"
 
 namespace engine {
 
@@ -317,15 +318,15 @@ void Finish(std::vector<GameObject*>& built, GameObject* root) {
 
 }  // namespace
 
-GameObject* EngineAccess::BuildHeld(const nlohmann::json& node, std::vector<GameObject*>& built) {
+GameObject* detail::BuildHeld(const nlohmann::json& node, std::vector<GameObject*>& built) {
   return BuildNode(node, nullptr, false, built);
 }
 
-void EngineAccess::FinishHeld(const std::vector<GameObject*>& built, const std::vector<GameObject*>& roots) {
+void detail::FinishHeld(const std::vector<GameObject*>& built, const std::vector<GameObject*>& roots) {
   for (GameObject* g : built)
-    if (g->IsAlive()) SetBuilding(g, false);
+    if (g->IsAlive()) EngineAccess::SetBuilding(g, false);
   for (GameObject* r : roots)
-    if (r->IsAlive()) SyncTree(r);
+    if (r->IsAlive()) EngineAccess::SyncTree(r);
 }
 
 Template Template::FromObject(const GameObject* go) {

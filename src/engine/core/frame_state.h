@@ -1,0 +1,57 @@
+#pragma once
+// The frame loop's private state (engine.cpp, routine.cpp, time.cpp): the
+// frame hooks, the routines, the clocks of scaled, unscaled and fixed time,
+// and the screen. Part of Engine::Impl; not for clients.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+
+namespace engine {
+namespace detail {
+
+// Slack when comparing accumulated times with a wait's end.
+constexpr double kTimeEpsilon = 1e-6;
+
+struct FrameHook {
+  int id = 0;
+  FramePhase phase = FramePhase::BeforeUpdate;
+  std::function<void()> fn;
+  bool removed = false;
+};
+
+struct FrameState {
+  std::vector<std::unique_ptr<FrameHook>> hooks;
+  int nextHookId = 0;
+  bool hooksDirty = false;
+  std::function<void(double)> sleeper;
+
+  std::vector<std::unique_ptr<RoutineTask>> tasks;
+  std::uint64_t nextTaskId = 0;
+  bool tasksDirty = false;
+
+  // Time.
+  double dt = 0.0, udt = 0.0, time = 0.0, utime = 0.0;
+  // The fixed-step clock: fixedTime = fixedBase + fixedSteps * fixedDt, the
+  // scaled time of the latest fixed step (counted, so that it lands on whole
+  // multiples of the step without summing rounding errors).
+  double fixedDt = 0.02, fixedBase = 0.0;
+  std::int64_t fixedSteps = 0;
+  float timeScale = 1.0f;
+  int frameCount = 0;
+  int targetFps = -1;
+  std::int64_t endSerial = 0;
+  bool realStartSet = false;
+  double realStart = 0.0;
+  // Screen.
+  int sleepTimeout = SleepTimeout::SystemSetting;
+  int width = 1280, height = 720;
+  float dpi = 96.0f;
+};
+
+}  // namespace detail
+}  // namespace engine

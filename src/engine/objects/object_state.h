@@ -1,0 +1,43 @@
+#pragma once
+// The engine's private state of the objects it owns (gameobject.cpp,
+// component.cpp, object.cpp): objects and behaviours in creation order, the
+// starts to run, and what waits to be destroyed or freed. Part of
+// Engine::Impl; not for clients.
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+
+namespace engine {
+namespace detail {
+
+struct DelayedDestroy {
+  Ref<Object> obj;
+  double at = 0.0;
+};
+
+struct ObjectState {
+  // Objects in creation order; destroyed ones leave a null slot until the
+  // end-of-frame compaction, so that index loops never skip or repeat.
+  std::vector<std::unique_ptr<GameObject>> objects;
+  std::vector<Behaviour*> behaviours;
+  std::vector<Behaviour*> pendingStarts;
+  bool objectsDirty = false, behavioursDirty = false;
+
+  std::vector<Ref<Object>> destroyQueue;
+  std::vector<DelayedDestroy> delayed;
+  std::vector<std::unique_ptr<GameObject>> deadObjects;
+  std::vector<std::unique_ptr<Component>> deadComponents;
+  std::vector<GameObject*> tombstoned;
+  int depth = 0;  // user code on the stack
+
+  std::vector<std::pair<int, Engine::DestroyHandler>> destroyHandlers;
+  int nextHandlerId = 0;
+};
+
+}  // namespace detail
+}  // namespace engine
