@@ -49,7 +49,10 @@ class DownloadManagerTest : public ::testing::Test, public assets::IUiLayer {
   bool Frames(F done, int max = 5000) {
     for (int i = 0; i < max && !done(); ++i) {
       engine::Engine::Get().Step(0.02f);
-      clock_.Advance(0.5);  // moves the downloader's back-off waits along
+      // Moves the downloader's back-off waits along (15 s in all: 150
+      // frames) while its stall limit (10 s) stays 100 frames away, far
+      // longer than a transfer on loopback even on a loaded machine.
+      clock_.Advance(0.1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();

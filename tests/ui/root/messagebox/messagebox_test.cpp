@@ -514,7 +514,9 @@ TEST_F(MessageBoxTest, DownloadsWaitingOnAnEqualBoxShareItsAnswer) {
   auto frames = [&clock](const std::function<bool()>& done) {
     for (int i = 0; i < 3000 && !done(); ++i) {
       Step();
-      clock.Advance(0.5);  // the downloader's waits before a retry
+      // The downloader's waits before a retry pass in 150 frames; its stall
+      // limit (10 s) takes 100, far longer than a transfer on loopback.
+      clock.Advance(0.1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
