@@ -151,19 +151,25 @@ TEST(TimerReentrancy, AddStopAndClearFromNotifications) {
   EXPECT_EQ(log, std::vector<std::string>{"x"});
   EXPECT_EQ(mgr.Count(), 0u);
 
-  // Removing the running timer itself from its own notification: the walk
-  // goes on at the next index, so the entry moved into its place waits for
-  // the next pass.
+  // Removing the running timer itself from its own notification: the entry
+  // that slides into its place still runs in the same pass, and so does one
+  // behind an earlier timer that the notification removes.
   log.clear();
+  mgr.Clear();
+  mgr.Wait(0.0f, -1.0f, [&] { log.push_back("before"); });
   TimerMgr::TimerPtr self = mgr.Wait(0.0f, -1.0f, [&] {
     log.push_back("s");
     mgr.Clear(self);
+    mgr.Clear(mgr.timers().front());
   });
   mgr.Wait(0.0f, [&] { log.push_back("next"); });
+  mgr.Wait(0.0f, [&] { log.push_back("last"); });
   mgr.OnUpdate(0.1f);
-  EXPECT_EQ(log, std::vector<std::string>{"s"});
+  EXPECT_EQ(log, (std::vector<std::string>{"before", "s", "next", "last"}));
+  EXPECT_EQ(mgr.Count(), 2u);  // the two one-shot waits, dropped at the next pass
   mgr.OnUpdate(0.1f);
-  EXPECT_EQ(log, (std::vector<std::string>{"s", "next"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"before", "s", "next", "last"}));
+  EXPECT_EQ(mgr.Count(), 0u);
 }
 
 // The same notifications while the pass has already dropped finished timers
@@ -197,7 +203,7 @@ TEST(TimerReentrancy, NotificationsWhileFinishedTimersAreBeingDropped) {
        [](TimerMgr& m, auto& t, auto&) { m.Clear(t[1]); },
        {"A", "C"},
        {"A", "C"}},
-      {"the running timer removes itself: the entry moved into its place is passed over",
+      {"the running timer removes itself: the entries behind it still run",
        [](TimerMgr& m, auto& t, auto&) { m.Clear(t[0]); },
        {"A", "B", "C"},
        {"B", "C"}},

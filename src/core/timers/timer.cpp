@@ -131,17 +131,23 @@ void TimerMgr::OnUpdate(float frameTime) {
   // A pass started from a notification of another pass works on the closed
   // list; the outer pass then goes on from its own position.
   CloseGap();
-  // The gap is closed however the pass ends, also when a notification throws.
+  std::size_t i = 0;
+  passes_.push_back(&i);
+  // The gap is closed and the pass forgotten however it ends, also when a
+  // notification throws.
   struct Closer {
-    const TimerMgr& m;
-    ~Closer() { m.CloseGap(); }
+    TimerMgr& m;
+    ~Closer() {
+      m.CloseGap();
+      m.passes_.pop_back();
+    }
   } closer{*this};
   // Index walk over the list as callers see it, re-reading the length:
   // notifications may append, remove or empty the list while the pass runs.
   // `i` is the position in that list; while the gap is open it starts at i,
   // so the entry at i is stored at gapEnd_. A finished timer widens the gap
   // (its removal) instead of moving the rest of the list.
-  for (std::size_t i = 0;;) {
+  for (;;) {
     if (gapEnd_ == gapBegin_) gapBegin_ = gapEnd_ = i;  // closed by an operation, or none yet
     const std::size_t at = gapEnd_;
     if (at >= timers_.size()) break;
@@ -166,9 +172,16 @@ void TimerMgr::OnUpdate(float frameTime) {
   }
 }
 
+void TimerMgr::OnRemovedAt(std::size_t index) {
+  for (std::size_t* pos : passes_)
+    if (*pos > index) --*pos;
+}
+
 void TimerMgr::Clear() {
   timers_.clear();
   gapBegin_ = gapEnd_ = 0;
+  // A running pass ends here: it stands past the end of the empty list, so
+  // timers added after this wait for the next pass.
 }
 
 void TimerMgr::Clear(const Timer* timer) {
@@ -176,6 +189,7 @@ void TimerMgr::Clear(const Timer* timer) {
   for (std::size_t i = 0; i < timers_.size(); ++i) {
     if (timers_[i].get() == timer) {
       timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+      OnRemovedAt(i);
       return;
     }
   }
@@ -192,6 +206,7 @@ void TimerMgr::Clear(float time) {
       t->Stop();
       if (i < timers_.size() && timers_[i] == t) {
         timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+        OnRemovedAt(i);
       } else {
         Clear(t.get());
       }

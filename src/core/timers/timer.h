@@ -145,8 +145,15 @@ class TimerMgr {
   // of the rest), so notifications see the list exactly as an erase at
   // each removal would have left it; appending needs no closing.
   void CloseGap() const;
+  // A removal at `index` of the list as callers see it moves every running
+  // pass that is past it back by one, so that none skips the entry that
+  // slides into the removed one's place.
+  void OnRemovedAt(std::size_t index);
 
   mutable std::vector<TimerPtr> timers_;
+  // The positions of the passes running now (a pass may run from another's
+  // notification), innermost last; keeps its capacity between frames.
+  std::vector<std::size_t*> passes_;
   mutable std::size_t gapBegin_ = 0;
   mutable std::size_t gapEnd_ = 0;
 };

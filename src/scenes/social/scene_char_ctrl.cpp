@@ -48,10 +48,11 @@ void SceneCharCtrl::OnBubbleTimeOut(const std::string& name, const engine::Ref<B
   // Only the bubble this timer was set for: a bubble made after that one
   // was removed keeps its own life.
   if (auto it = m_BubbleDic.find(name); it != m_BubbleDic.end() && it->second == bubble) RemoveBubbleInfo(name);
-  // The one-shot timer ends by itself; taking it off the list from inside
-  // its own run would make the list's walk skip the timer after it.
-  if (auto it = m_BubbleTimerDic.find(name); it != m_BubbleTimerDic.end() && it->second.get() == timer)
+  // The one-shot timer is done: off the timer list and out of the table.
+  if (auto it = m_BubbleTimerDic.find(name); it != m_BubbleTimerDic.end() && it->second.get() == timer) {
+    m_TimerMgr.Clear(it->second);
     m_BubbleTimerDic.erase(it);
+  }
 }
 
 void SceneCharCtrl::StopBubbleTimer(const std::string& name) {
