@@ -89,6 +89,13 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
     const char* logged = nullptr;
   } cases[] = {
       {"md5", [](devtools::FileServer& s) { s.Override("Android/patch", "an error page, status 200"); }},
+      // The listed size with one byte changed: only the digest tells.
+      {"md5 of a body of the listed size",
+       [this](devtools::FileServer& s) {
+         std::string spoilt = patchBytes_;
+         spoilt[spoilt.size() / 2] = static_cast<char>(spoilt[spoilt.size() / 2] ^ 0x01);
+         s.Override("Android/patch", spoilt);
+       }},
       {"truncated", [](devtools::FileServer& s) { s.Truncate("Android/patch", 100); }},
       {"missing", [](devtools::FileServer& s) { s.FailNext("Android/patch", 404, 5); }},
       // A body past the file list's size fails the attempt while it arrives.

@@ -125,6 +125,7 @@ TEST_F(UpdateServer, AListWhoseSignatureFailsIsNeverTrusted) {
       {"client trusts another key", good, other.publicHex, "the signature does not match the list"},
       {"client has no key", good, "", "no public key is configured"},
       {"garbage signature", std::string("not hex\n"), SigningKey().publicHex, "not 128 hexadecimal digits"},
+      {"empty signature file", std::string(), SigningKey().publicHex, "not 128 hexadecimal digits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

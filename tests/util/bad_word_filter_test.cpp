@@ -54,6 +54,31 @@ TEST_F(WordFilter, ColumnsAndRowsGiveTheSameFilter) {
   }
 }
 
+// A word is masked wherever it stands, also as the text's last characters.
+TEST_F(WordFilter, WordsAreMaskedAtTheStartInTheMiddleAndAtTheEnd) {
+  Use({{"normal/BadWords", R"([{"id":1,"string":"scam"},{"id":2,"string":"坏蛋"}])"},
+       {"normal/CodeRanges", R"([{"from":"20","to":"7e"}])"}});
+  ASSERT_TRUE(f.Initialize());
+  const struct {
+    const char* text;
+    const char* filtered;
+  } rows[] = {
+      {"scam at the start", "**** at the start"},
+      {"in the scam middle", "in the **** middle"},
+      {"at the end: scam", "at the end: ****"},
+      {"scam", "****"},
+      {"坏蛋", "**"},
+      {"你好坏蛋", "你好**"},
+      {"scamscam", "********"},
+      {"sca", "sca"},
+      {"", ""},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(f.Filter(r.text, "*"), r.filtered) << r.text;
+    EXPECT_EQ(f.HasFilterWord(r.text), std::string(r.text) != r.filtered) << r.text;
+  }
+}
+
 TEST_F(WordFilter, AMissingBoundReadsAsZero) {
   Use({{"normal/BadWords", "[]"}, {"normal/CodeRanges", R"([{"to":"7e"}])"}});
   ASSERT_TRUE(f.Initialize());

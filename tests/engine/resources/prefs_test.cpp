@@ -6,7 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -140,6 +144,38 @@ TEST_F(PrefsTest, AWriteCutShortBeforeItsRenameLeavesThePreviousFileLoadable) {
   EXPECT_FALSE(fs::exists(tmp));
   Reopen();
   EXPECT_EQ(PlayerPrefs::GetString("LastServer"), "s2");
+}
+
+// A save whose write fails halfway (here the process's file size limit,
+// below the new content's size, stops it as a full disk would) leaves the
+// earlier file byte for byte as it was: the new content only ever goes to
+// the temporary file.
+TEST_F(PrefsTest, AWriteThatFailsHalfwayLeavesTheEarlierFileWhole) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  PlayerPrefs::SetString("LastServer", "s1");
+  PlayerPrefs::Save();
+  const std::string good = ReadFile(file_);
+  PlayerPrefs::Close();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    const rlimit limit{good.size() + 8, good.size() + 8};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    if (!PlayerPrefs::Open(file_)) ::_exit(3);
+    PlayerPrefs::SetString("Notes", std::string(4096, 'x'));
+    engine::LogCapture quiet;
+    PlayerPrefs::Save();
+    ::_exit(PlayerPrefs::GetString("Notes").size() == 4096 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(file_), good);
+  EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  EXPECT_EQ(PlayerPrefs::GetString("LastServer"), "s1");
 }
 
 TEST_F(PrefsTest, CorruptFileIsKeptAsideAndPrefsStartEmpty) {
