@@ -22,6 +22,7 @@
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
+#include "util/files.h"
 #include "util/strings.h"
 
 namespace assets {
@@ -57,8 +58,7 @@ std::string PackagedFolder() { return engine::Application::dataPath() + "/"; }
 
 std::string DefaultReadPath(const std::string& name) {
   std::string file = AssetBundleModule::GetPlatformName() + "/" + AssetBundleModule::BundleFileName(name);
-  std::error_code ec;
-  if (fs::is_regular_file(DownloadFolder() + file, ec)) return DownloadFolder();
+  if (util::IsFile(DownloadFolder() + file)) return DownloadFolder();
   return PackagedFolder();
 }
 
@@ -116,8 +116,7 @@ std::shared_ptr<AssetBundleManifest> NoResourceUpdateLayer::MainManifest() {
   std::string platform = AssetBundleModule::GetPlatformName();
   std::string folder = BundleSource().DataReadPath(platform);
   std::string path = folder + platform + "/" + AssetBundleModule::BundleFileName(platform);
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return nullptr;
+  if (!util::IsFile(path)) return nullptr;
   auto b = Bundle::LoadFromFile(path);
   if (!b) return nullptr;
   return std::dynamic_pointer_cast<AssetBundleManifest>(b->LoadAsset(kManifestAssetName));

@@ -37,7 +37,6 @@
 #include "core/boot.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
-#include "core/main_behaviour.h"
 #include "core/manager_types.h"
 #include "core/names.h"
 #include "core/services.h"
@@ -219,20 +218,15 @@ void BuildBootToLogoScene() {
 void WireResourceUpdate() {
   auto& ru = launch::ResourceUpdateModule::hooks();
   ru.bootFramework = [] {
-    // One framework per process: a download run again finds it standing.
-    if (core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game)) return;
-    if (engine::GameObject::Find("GameManager")) return;
-    engine::GameObject* host = engine::GameObject::Create("GameManager");
-    engine::Object::DontDestroyOnLoad(host);
-    host->AddComponent<core::Main>();
+    core::BootFramework();
     net::NetHost::Ensure();
   };
   ru.showLoginPanel = [] {
     if (auto* m = login::LoginManager::Instance()) m->ShowLoginPanel();
     engine::Debug::Log("[Login] the login screen is up");
     LoginReached() = true;
-    // The login screen, once up, releases the update module and its screen.
-    if (launch::ResourceUpdateModule* m = launch::ResourceUpdateModule::GetInst()) m->ReleaseModule();
+    // The update module and its screen stay until the login screen is up:
+    // that screen's start releases them.
   };
   ru.closeSession = [] { net::Net::Instance().Close(); };
   ru.jumpToCheckUpdate = [] {

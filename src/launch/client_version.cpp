@@ -20,6 +20,7 @@
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
+#include "util/files.h"
 
 namespace fs = std::filesystem;
 
@@ -128,8 +129,7 @@ bool ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(ClientVersionRecord&
     return false;
   }
   const std::string path = folder + "/client.json";
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
+  if (!util::IsFile(path)) return false;
   std::optional<std::string> text = assets::ReadFileBytes(path);
   if (!text) {
     engine::Debug::LogError("[ResUpdate] cannot read " + path);
@@ -249,26 +249,9 @@ engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_p
     }
     // A failed attempt: the launch waits on this file, so the player is
     // asked to try again rather than left waiting without end.
-    co_await AskToRetryFetch(path);
+    engine::Routine ask = AskToRetryFetch(path);
+    co_await ask;
   }
-}
-
-engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {
-  // Shared with the box's OK action, which may run after this routine has gone.
-  auto retry = std::make_shared<bool>(false);
-  engine::Ref<ResourceUpdateModule> self(this);
-  PausePlayLoadingImage();
-  const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
-  const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {name});
-  std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
-  auto onRetryOk = [self, retry, service] {
-    if (self) self->StartPlayLoadingImage(false);
-    *retry = true;
-    if (auto s = service.lock()) s->CloseUI();
-  };
-  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onRetryOk, "", "", true, true, true);
-  auto answered = [retry] { return *retry; };
-  co_await engine::WaitUntil{std::move(answered)};
 }
 
 bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes) {

@@ -9,7 +9,6 @@
 #include "engine/core/debug.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
-#include "ui/root/messagebox/ui_messagebox_manager.h"
 
 namespace launch {
 
@@ -29,30 +28,10 @@ engine::Routine RunDownload(std::shared_ptr<assets::HttpDownloader> downloader, 
   while (fetch->MoveNext()) co_await engine::NextFrame{};
 }
 
-// A one-button box whose OK runs `onOk` and then closes the box. The flag
-// that the waiting routine reads is shared, so a box answered after the
-// routine has gone touches nothing of it.
-void ShowRetryBox(const std::string& content, std::function<void()> onOk) {
-  std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
-  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
-      "", content,
-      [service, onOk = std::move(onOk)] {
-        if (onOk) onOk();
-        if (auto s = service.lock()) s->CloseUI();
-      },
-      "", "", true, true, true);
-}
-
-void PauseLoadingPictures() {
-  if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->PausePlayLoadingImage();
-}
-
 }  // namespace
 
 engine::Routine LaunchManager::DownloadFile(std::string relativePath) {
-  auto confirmed = std::make_shared<bool>(false);
   for (;;) {
-    *confirmed = false;
     // Held for this attempt: a later Connect run may replace both.
     std::shared_ptr<assets::HttpDownloader> downloader = downloader_;
     const std::string dataPath = dataPath_;
@@ -74,25 +53,17 @@ engine::Routine LaunchManager::DownloadFile(std::string relativePath) {
       }
     }
     engine::Debug::LogError("[DownloadAndWriteToFile]" + error);
-    PauseLoadingPictures();
-    ShowRetryBox(LauncherText(kDownloadFailedTextId), [confirmed] { *confirmed = true; });
-    auto answered = [confirmed] { return *confirmed; };
-    co_await engine::WaitUntil{std::move(answered)};
+    // The loading pictures stay paused after the OK: the next attempt follows at once.
+    engine::Routine ask = ResourceUpdateModule::AskPlayerToRetry(LauncherText(kDownloadFailedTextId), false);
+    co_await ask;
   }
 }
 
 engine::Routine LaunchManager::WaitForNetwork() {
-  auto confirmed = std::make_shared<bool>(false);
   for (;;) {
-    *confirmed = false;
     if (engine::Application::internetReachability() != engine::NetworkReachability::NotReachable) co_return;
-    PauseLoadingPictures();
-    ShowRetryBox(LauncherText(kNoNetworkTextId), [confirmed] {
-      if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->StartPlayLoadingImage(false);
-      *confirmed = true;
-    });
-    auto answered = [confirmed] { return *confirmed; };
-    co_await engine::WaitUntil{std::move(answered)};
+    engine::Routine ask = ResourceUpdateModule::AskPlayerToRetry(LauncherText(kNoNetworkTextId), true);
+    co_await ask;
   }
 }
 

@@ -24,8 +24,7 @@
 #include "launch/ui_res_update_panel.h"
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
-#include "util/debug_log.h"
-#include "util/strings.h"
+#include "util/files.h"
 
 namespace fs = std::filesystem;
 
@@ -33,23 +32,14 @@ namespace launch {
 
 namespace {
 
-bool IsFile(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
-// The entry count of an archive list (its first line), 0 when unreadable.
-int ZipInfoEntryCount(const fs::path& list) {
+// The entry count of an archive list, read by the first run's own reader
+// so that the package form and the unpack agree on it; 0 when unreadable.
+std::int32_t ZipInfoEntryCount(const fs::path& list) {
   std::ifstream in(list, std::ios::binary);
-  std::string first;
-  if (!in || !std::getline(in, first)) return 0;
-  if (first.size() >= 3 && first.compare(0, 3, "\xEF\xBB\xBF") == 0) first.erase(0, 3);
-  try {
-    return std::stoi(std::string(util::Trim(first)));
-  } catch (const std::exception&) {
-    util::DebugLog::LogErrorFormat("Read zipInfoFile Error 0");
-    return 0;
-  }
+  std::int32_t entryCount = 0, second = 0;
+  std::vector<std::string> names;
+  if (in) ResourceUpdateModule::ReadZipInfoFile(in, entryCount, second, names);
+  return entryCount;
 }
 
 core::GameManager* FindGameManager() {
@@ -96,9 +86,9 @@ void ResourceUpdateModule::DeleteLocalCache() {
 bool ResourceUpdateModule::CheckIsSPathABMode() {
   const fs::path folder = fs::path(SPath_Url()) / assets::AssetBundleModule::GetPlatformName();
   const fs::path list = folder / "zipinfo.txt";
-  if (IsFile(list)) return ZipInfoEntryCount(list) == 0;
+  if (util::IsFile(list)) return ZipInfoEntryCount(list) == 0;
   // Without an archive list the package is plain when it holds its manifest.
-  return IsFile(folder / ManifestFileName());
+  return util::IsFile(folder / ManifestFileName());
 }
 
 bool ResourceUpdateModule::CheckIsFirstRun() {
@@ -110,7 +100,7 @@ bool ResourceUpdateModule::CheckIsFirstRun() {
     for (fs::directory_iterator it(DPath_Url_WithPlatformName(), ec), end; !ec && it != end; it.increment(ec))
       if (it->path().extension() == ".zip" && it->is_regular_file(ec)) archives = true;
   }
-  if (!IsFile(verify) || archives || stored.empty()) return true;
+  if (!util::IsFile(verify) || archives || stored.empty()) return true;
   if (stored == NowVersionCodeOrBuildNumber()) return false;
   DeleteLocalCache();
   return true;

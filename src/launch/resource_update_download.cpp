@@ -1,6 +1,7 @@
 // The resource update's download plumbing: the single writer of files below
-// the download folder with platform name, and the fetch of one file below
-// the patch address that asks the player to retry until it has the file.
+// the download folder with platform name, the fetch of one file below the
+// patch address that asks the player to retry until it has the file, and
+// the retry question every launch step waits on.
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,27 @@ engine::Routine RunFetch(std::shared_ptr<assets::HttpDownloader> downloader, std
 }
 
 }  // namespace
+
+engine::Routine ResourceUpdateModule::AskPlayerToRetry(std::string content, bool resumePictures) {
+  // Shared with the box's OK action, which may run after this routine has gone.
+  auto confirmed = std::make_shared<bool>(false);
+  if (ResourceUpdateModule* m = GetInst()) m->PausePlayLoadingImage();
+  std::weak_ptr<ui::UI_MessageBox_Manager> service = ui::UI_MessageBox_Manager::GetInst();
+  auto onOk = [confirmed, service, resumePictures] {
+    if (resumePictures)
+      if (ResourceUpdateModule* m = GetInst()) m->StartPlayLoadingImage(false);
+    *confirmed = true;
+    if (auto s = service.lock()) s->CloseUI();
+  };
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onOk, "", "", true, true, true);
+  auto answered = [confirmed] { return *confirmed; };
+  co_await engine::WaitUntil{std::move(answered)};
+}
+
+engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {
+  const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
+  return AskPlayerToRetry(util::DebugLog::Format(text ? *text : std::string("{0}"), {name}), true);
+}
 
 bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_view bytes) {
   // The time of every saved file feeds the download speed shown on screen.
@@ -71,7 +93,8 @@ engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativ
       error = "no patch address to fetch from";
     }
     util::DebugLog::LogErrorFormat("[DownloadAndWriteToFile]{0},{1}", {relativePath, error});
-    co_await AskToRetryFetch(relativePath);
+    engine::Routine ask = AskToRetryFetch(relativePath);
+    co_await ask;
   }
 }
 

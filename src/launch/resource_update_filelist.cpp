@@ -19,6 +19,7 @@
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
+#include "util/files.h"
 #include "util/md5.h"
 #include "util/strings.h"
 
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 namespace launch {
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
 
 // A decimal 32-bit integer with surrounding blanks and a sign allowed.
 std::optional<std::int32_t> ParseInt32(const std::string& s) {
@@ -215,7 +211,7 @@ void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
 }
 
 void ResourceUpdateModule::TryCheckFileTxt() {
-  if (IsFile(DPath_Url() + FilesTextNamePath()) && IsFile(DPath_Url() + FilesMd5NamePath())) CheckFileTxtMD5("");
+  if (util::IsFile(DPath_Url() + FilesTextNamePath()) && util::IsFile(DPath_Url() + FilesMd5NamePath())) CheckFileTxtMD5("");
   if (checkFileTxtMD5Ok_) return;
   // Early at start, before any patch address is known, there is no server to
   // fetch from: the bundle check's own TryDownloadFileTxt starts the cycle.
@@ -263,7 +259,7 @@ void ResourceUpdateModule::RetryFileTxtCheck() {
 
 bool ResourceUpdateModule::CheckDPathABFileExist(const std::string& name) {
   if (!assets::IsSafeRelativeName(name)) return false;
-  return IsFile(DPath_Url() + PlatformName() + "/" + name);
+  return util::IsFile(DPath_Url() + PlatformName() + "/" + name);
 }
 
 DPathABFileState ResourceUpdateModule::CheckDPathABFileState(const std::string& name, bool useVerifyList,
@@ -273,7 +269,7 @@ DPathABFileState ResourceUpdateModule::CheckDPathABFileState(const std::string& 
     return DPathABFileState::FileNotExist;
   }
   const std::string path = DPath_Url() + PlatformName() + "/" + name;
-  if (!skipExistCheck && !IsFile(path)) return DPathABFileState::FileNotExist;
+  if (!skipExistCheck && !util::IsFile(path)) return DPathABFileState::FileNotExist;
   std::string digest;
   auto recorded = VerifyABNameAndMD5List().find(name);
   if (useVerifyList && recorded != VerifyABNameAndMD5List().end()) {
@@ -301,9 +297,9 @@ bool ResourceUpdateModule::CheckABFileExistAndMD5(const std::string& name, bool 
 
 void ResourceUpdateModule::CopyFilsTextToFilesTextVerity(bool overwrite, bool fromPackage) {
   const std::string target = DPath_Url() + FilesTextVerifyNamePath();
-  if (!overwrite && IsFile(target)) return;
+  if (!overwrite && util::IsFile(target)) return;
   const std::string source = (fromPackage ? SPath_Url() : DPath_Url()) + FilesTextNamePath();
-  if (!IsFile(source)) return;
+  if (!util::IsFile(source)) return;
   std::optional<std::string> bytes = assets::ReadFileBytes(source);
   if (!bytes) {
     engine::Debug::LogError("[ResUpdate] cannot read " + source);
@@ -324,7 +320,7 @@ void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
     return;
   }
   const std::string file = DPath_Url() + PlatformName() + "/" + name;
-  if (!IsFile(file)) {
+  if (!util::IsFile(file)) {
     util::DebugLog::LogErrorFormat("AddToFileTxtVerify check file can't  find {0}", {file});
     return;
   }
@@ -345,7 +341,7 @@ void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
 
 void ResourceUpdateModule::ReadFileTxtVerify() {
   const std::string path = DPath_Url() + FilesTextVerifyNamePath();
-  if (!IsFile(path)) return;
+  if (!util::IsFile(path)) return;
   std::optional<std::string> text = assets::ReadFileBytes(path);
   if (!text) {
     engine::Debug::LogError("[ResUpdate] cannot read " + path);

@@ -23,6 +23,7 @@
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
+#include "util/files.h"
 #include "util/strings.h"
 
 namespace fs = std::filesystem;
@@ -30,11 +31,6 @@ namespace fs = std::filesystem;
 namespace launch {
 
 namespace {
-
-bool IsFile(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 std::string Text(int id) {
   const std::string* t = config::StringConst::GetText(id);
@@ -172,7 +168,7 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
   UnZippedEntryCount = 0;
   for (const std::string& name : names) {
     const std::string archive = android ? D + name : P + "/" + name;
-    if (!IsFile(archive)) {
+    if (!util::IsFile(archive)) {
       fail("the archive " + archive + " is missing");
       co_return;
     }

@@ -11,17 +11,13 @@
 #include "engine/core/debug.h"
 #include "launch/resource_update_module.h"
 #include "util/debug_log.h"
+#include "util/files.h"
 
 namespace fs = std::filesystem;
 
 namespace launch {
 
 namespace {
-
-bool IsFile(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 // Removes a file when it is there; a failure is logged and answered false.
 bool RemoveIfThere(const fs::path& p) {
@@ -120,18 +116,18 @@ void ResourceUpdateModule::RefreshDPathManifestFileAndClientJson() {
   const fs::path current = folder / ManifestFileName();
   const fs::path pending = folder / ManifestFileName("New");
   const fs::path backup = folder / ManifestFileName("Back");
-  if (IsFile(pending)) {
+  if (util::IsFile(pending)) {
     // One rename replaces the current copy: at every instant there is a
     // current manifest, the old or the new one. An old backup is left over.
     if (Rename(pending, current)) assets::SyncFolder(folder);
-    if (IsFile(backup)) RemoveIfThere(backup);
+    if (util::IsFile(backup)) RemoveIfThere(backup);
   }
   // The version file names the manifest's bundles: it follows the manifest.
   const fs::path json = folder / "client.json";
   const fs::path jsonNew = folder / "client.jsonNew";
-  if (ClientJsonNewSaved && IsFile(jsonNew)) {
+  if (ClientJsonNewSaved && util::IsFile(jsonNew)) {
     if (Rename(jsonNew, json)) assets::SyncFolder(folder);
-  } else if (IsFile(jsonNew)) {
+  } else if (util::IsFile(jsonNew)) {
     engine::Debug::LogError("[ResUpdate] client.jsonNew was not stored by this update; it is not promoted");
   }
   ClientJsonNewSaved = false;

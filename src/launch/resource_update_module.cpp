@@ -9,9 +9,9 @@
 #include "assets/http_downloader.h"
 #include "assets/resource_manager.h"
 #include "config/client_config.h"
+#include "core/boot.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
-#include "core/main_behaviour.h"
 #include "core/names.h"
 #include "core/services.h"
 #include "engine/core/application.h"
@@ -75,16 +75,6 @@ void StartCrashReporting() {
 void SetChannelGroup() {
   config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100);
   CrashReporter::Instance().SetChannel(CrashChannelText());
-}
-
-void DefaultBootFramework() {
-  // One framework per process: a sequence run again after a reconnection
-  // finds the managers already registered.
-  if (core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game)) return;
-  if (engine::GameObject::Find("GameManager")) return;
-  engine::GameObject* host = engine::GameObject::Create("GameManager");
-  engine::Object::DontDestroyOnLoad(host);
-  host->AddComponent<core::Main>();
 }
 }  // namespace
 
@@ -236,7 +226,6 @@ void ResourceUpdateModule::PausePlayLoadingImage() {
 
 void ResourceUpdateModule::StartPlayLoadingImage(bool keepTiming) {
   loadingPaused_ = false;
-  if (!keepTiming) loadingStart_ = engine::Time::timeAsDouble();
   if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->StartPlayLoadingImage(keepTiming);
 }
 
@@ -253,10 +242,6 @@ UIResUpdateStateEnum ResourceUpdateModule::UIState() const {
 void ResourceUpdateModule::SetLoadingImageState(int type, const std::string& url1, const std::string& url2,
                                                 int interval) {
   if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetLoadingImageState(type, url1, url2, interval);
-}
-
-void ResourceUpdateModule::SetShowJumpButton(bool show) {
-  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetShowJumpButton(show);
 }
 
 void ResourceUpdateModule::ReConnectServerAndDownload() {
@@ -286,7 +271,7 @@ void ResourceUpdateModule::BootFramework() {
   if (hooks().bootFramework) {
     hooks().bootFramework();
   } else {
-    DefaultBootFramework();
+    core::BootFramework();
   }
 }
 

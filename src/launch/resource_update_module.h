@@ -18,7 +18,8 @@
 //  - the cache reset with its confirmation and the reset routine.
 // The local folders, the read folder of each bundle and the client version
 // file are in resource_update_paths.cpp and client_version.cpp, the file
-// saving and single-file fetch in resource_update_download.cpp, the file
+// saving, single-file fetch and retry question in
+// resource_update_download.cpp, the file
 // lists and their MD5 checks in resource_update_filelist.cpp, the platform
 // manifests in resource_update_manifest.cpp, the local bundle check with
 // the patch list in resource_update_bundle_check.cpp, the cache in
@@ -87,9 +88,8 @@ class ResourceUpdateModule : public engine::Behaviour {
 
   // What the module's sequence hands on to the layers above it.
   struct Hooks {
-    // Boots the game framework once the launch has run. Default: a new scene
-    // object "GameManager", kept across scene loads, with the framework's
-    // entry component (whose start runs AppFacade::StartUp).
+    // Boots the game framework once the launch has run. Default: the
+    // framework's host alone (core::BootFramework).
     std::function<void()> bootFramework;
     // Opens the login screen once the scripts allow it (LoginManager.ShowLoginPanel).
     std::function<void()> showLoginPanel;
@@ -207,6 +207,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   // ends only once a download succeeds. Without a downloader (a client
   // whose version was not fetched) one is made over the patch address.
   engine::Routine DownloadAndWriteToFile(std::string relativePath, std::function<void(const std::string&)> onBytes);
+  // The one retry question of the launch: pauses the loading pictures, shows
+  // a one-button box with `content` and ends once the player has pressed OK,
+  // which closes the box (and, with `resumePictures`, plays the pictures
+  // again). A box answered after the routine has gone touches nothing of it.
+  static engine::Routine AskPlayerToRetry(std::string content, bool resumePictures);
 
   // ---- file lists and MD5 verification ----
   // The lists' names relative to the download root ("<platform>/files.txt" ...).
@@ -353,10 +358,15 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Built-in texts: the unpack's describing line, and the box of a missing archive.
   static constexpr int kFirstRunUnzipTextId = 206;
   static constexpr int kLoadFileFailedTextId = 208;
-  // Reads the package's archive list: line 1 the total entry count (0 stops
-  // the reading), line 2 a second number, then one archive name per line.
-  // A number that does not parse is logged ("Read zipInfoFile Error 0"/"1")
-  // and counts as 0. Names are appended to `names`.
+  // The one reader of the package's archive list "zipinfo.txt" (the package
+  // form and the first run both read it here): line 1 the total entry count
+  // (0 stops the reading), line 2 a second number, then one archive name per
+  // line. A line ends at LF, CR or CR LF; a leading UTF-8 mark is skipped.
+  // A number is the whole line, blanks around it allowed, as a decimal
+  // 32-bit integer; one that does not parse is logged ("Read zipInfoFile
+  // Error 0"/"1") and counts as 0. A name is its line as it stands (no
+  // comments, no trimming: a blank line is a blank name, which the unpack
+  // refuses). Names are appended to `names`.
   static void ReadZipInfoFile(std::istream& in, std::int32_t& entryCount, std::int32_t& second,
                               std::vector<std::string>& names);
   // The first run of a package of archives: unpacks every archive that
@@ -465,14 +475,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   void ChangeUIState(UIResUpdateStateEnum state);
   void SetLoadingImageState(int showJumpButtonType, const std::string& url1, const std::string& url2,
                             int intervalSeconds);
-  void SetShowJumpButton(bool show);
   // Stops the module's routines and restarts the screen's connection routine.
   void ReConnectServerAndDownload();
 
   // ---- inspection (tests, diagnostics) ----
   bool IsLoadingImagePaused() const { return loadingPaused_; }
-  // Scaled time at which the loading pictures last restarted their timing.
-  double LoadingImageStartTime() const { return loadingStart_; }
   // The update screen's state, or the last one set while there was none.
   UIResUpdateStateEnum UIState() const;
   int ConnectRuns() const { return connectRuns_; }
@@ -492,9 +499,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   engine::Ref<engine::Behaviour> updatePanel_;
   static inline bool IsFirstLoginSceneLoad = true;
   engine::Routine DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader, std::string path);
-  // A fetch of `name` failed: pauses the loading pictures, asks the player
-  // to try again (text 105) and ends once the player has confirmed.
-  engine::Routine AskToRetryFetch(std::string name);
+  // A fetch of `name` failed: the retry question with text 105 naming it.
+  static engine::Routine AskToRetryFetch(std::string name);
   void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
   bool CachedFilesVerified();
 
@@ -513,7 +519,6 @@ class ResourceUpdateModule : public engine::Behaviour {
   bool isClientFileDown_ = false;
   bool isDown_ = false;
   bool loadingPaused_ = false;
-  double loadingStart_ = 0.0;
   UIResUpdateStateEnum uiState_ = UIResUpdateStateEnum::None;
   int connectRuns_ = 0;
   std::shared_ptr<assets::HttpDownloader> downloader_;

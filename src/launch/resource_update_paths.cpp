@@ -1,8 +1,6 @@
 // The package and download folders and the choice, per bundle, of the folder
 // it is read from.
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
@@ -10,6 +8,7 @@
 #include "engine/core/debug.h"
 #include "launch/resource_update_module.h"
 #include "script/util.h"
+#include "util/files.h"
 
 namespace launch {
 
@@ -61,8 +60,7 @@ std::string ResourceUpdateModule::GetDataReadPath(const std::string& name) {
     const std::string download = WithSlash(engine::Application::persistentDataPath());
     const std::string file =
         assets::AssetBundleModule::GetPlatformName() + "/" + assets::AssetBundleModule::BundleFileName(name);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(download + file, ec)) return download;
+    if (util::IsFile(download + file)) return download;
     return SPath_Url();
   }
   // An archive-carrying package has every bundle unpacked into the download folder.

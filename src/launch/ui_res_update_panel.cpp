@@ -401,7 +401,6 @@ engine::Routine UI_ResUpdate_Panel_Update::ShowLoginRoutine() {
   co_await engine::WaitUntil{loginUp};
   ResourceUpdateModule::ShowLoginPanel();
   SetText(Text(kLoadingTextId), "");
-  loginShown_ = true;
 }
 
 engine::Routine UI_ResUpdate_Panel_Update::ReDownloadRoutine() {

@@ -91,7 +91,6 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
   const std::vector<std::shared_ptr<engine::Sprite>>& LoadingSprites() const { return m_LoadingSprites; }
   const std::vector<int>& LoadingImgOrder() const { return m_LoadingImgOrder; }
   int FirstLoadingImgIndex() const { return m_FirstLoadingImgIndex; }
-  int NextLoadingImgIndex() const { return m_NextLoadingImgIndex; }
   void SetShowJumpButton(bool show);
   void RefreshJumpTexts();
   void SetRootObjsActive(bool active);
@@ -106,8 +105,6 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
 
   // ---- inspection ----
   bool ConnectRunning() const { return connect_.running(); }
-  // Set once the login hand-over has opened the login screen.
-  bool LoginShown() const { return loginShown_; }
 
   // Registers the component kind for templates. Idempotent.
   static void Register();
@@ -134,7 +131,6 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
   engine::RoutineHandle connect_;
   engine::RoutineHandle barTween_;
   std::string loggedLine_;
-  bool loginShown_ = false;
 };
 
 }  // namespace launch

@@ -101,6 +101,33 @@ TEST_F(FirstRun, TheArchiveListIsReadLineByLine) {
   }
 }
 
+// The package form and the unpack read the archive list by the same rule:
+// only a list whose first line is a whole non-zero number is an archive package.
+TEST_F(FirstRun, ThePackageFormReadsTheArchiveListByTheSameRule) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool plain;
+  } cases[] = {
+      {"archives", "80\n1\nall.zip\n", false},
+      {"a mark, blanks and carriage returns", "\xEF\xBB\xBF 3 \r\n1\ra.zip", false},
+      {"no entries", "0\n0\n", true},
+      {"an empty list", "", true},
+      {"a count followed by words", "12 archives\n1\na.zip\n", true},
+      {"a count past 32 bits", "4294967296\n1\na.zip\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    List(c.text);
+    EXPECT_EQ(ResourceUpdateModule::CheckIsSPathABMode(), c.plain);
+    std::istringstream in(c.text);
+    std::int32_t count = 0, second = 0;
+    std::vector<std::string> names;
+    ResourceUpdateModule::ReadZipInfoFile(in, count, second, names);
+    EXPECT_EQ(count == 0, c.plain);
+  }
+}
+
 TEST_F(FirstRun, EightyEntriesReportTheirProgressInFourStepsAndArriveWhole) {
   // 80 entries: folder entries, "\" separators, an entry of exactly 4096
   // bytes, an empty one, and large incompressible ones whose inflate stream
