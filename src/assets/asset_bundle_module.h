@@ -19,6 +19,7 @@
 #include "assets/loaded_ab.h"
 #include "assets/loaded_ab_type.h"
 #include "assets/ui_ab_config.h"
+#include "core/pools/pool_root_type.h"
 #include "engine/core/routine.h"
 
 namespace core {
@@ -32,7 +33,8 @@ class AssetLoad;
 class AssetBundleLoadRequest;
 class BundleDownloadTask;
 
-enum class PoolRootType : int { ACTOR = 0, SKILL = 1, OTHER = 2 };
+// The pool loads take the core's root kinds.
+using core::PoolRootType;
 
 class AssetBundleModule {
  public:

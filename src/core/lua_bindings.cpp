@@ -153,7 +153,10 @@ void BindPools(lua_State* L) {
               [](lua::LuaFunction f, std::optional<lua::LuaTable> self) {
                 return lua::Owned<ScriptReleaseFunc>{new ScriptReleaseFunc{MakeRelease(std::move(f), std::move(self))}};
               });
-  lua::Enum(L, "GameBase.PoolRootType", {{"ACTOR", 0}, {"SKILL", 1}, {"OTHER", 2}});
+  lua::Enum(L, "GameBase.PoolRootType",
+            {{"ACTOR", static_cast<int>(PoolRootType::ACTOR)},
+             {"SKILL", static_cast<int>(PoolRootType::SKILL)},
+             {"OTHER", static_cast<int>(PoolRootType::OTHER)}});
   lua::Function(L, "GameBase.PoolRootType.IntToEnum", [](int v) { return v; });
 }
 

@@ -16,11 +16,10 @@
 
 #include "core/game_module.h"
 #include "core/pools/game_object_pool.h"
+#include "core/pools/pool_root_type.h"
 #include "engine/objects/component.h"
 
 namespace core {
-
-enum class PoolRootType { ACTOR = 0, SKILL = 1, OTHER = 2 };
 
 class PoolModule : public GameModule {
  public:
