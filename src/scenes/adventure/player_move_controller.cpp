@@ -18,7 +18,6 @@
 #include "engine/objects/transform.h"
 #include "lua/ref.h"
 #include "script/util.h"
-#include "ui/interaction/bubble_info.h"
 #include "ui/interaction/joystick_axes.h"
 
 namespace scenes {
@@ -428,11 +427,7 @@ void PlayerMoveController::Release(bool delayed) {
   StopWalkAni();
   m_TimerMgr.Clear();
   m_PlayerDoll.reset();
-  if (Bubble* b = m_BubbleHeadWord.get()) b->Release3DUI(delayed);
-  m_BubbleHeadWord.reset();
-  if (Bubble* b = m_BubblePlayerName.get()) b->Release3DUI(delayed);
-  m_BubblePlayerName.reset();
-  m_HeadWordTimer.reset();
+  m_OverheadText.Release(delayed);
 }
 
 void PlayerMoveController::OnDestroy() {
@@ -444,86 +439,14 @@ void PlayerMoveController::OnDestroy() {
   Release(false);
 }
 
-// ---- trigger volumes ----------------------------------------------------------------
+// ---- trigger volumes and overhead texts ---------------------------------------------
 
-bool PlayerMoveController::IsOwnModelPart(const engine::Collider& c) const {
-  const engine::Transform* parent = c.transform()->parent();
-  if (!parent) return false;
-  const engine::GameObject* q = parent->gameObject();
-  if (const DollControl* doll = m_PlayerDoll.get(); doll && doll->ModelObj() && q == doll->ModelObj()) return true;
-  if (const PlayerMoveController* pet = m_PetMoveCtrl.get()) {
-    const DollControl* petDoll = pet->m_PlayerDoll.get();
-    if (petDoll && petDoll->ModelObj() && q == petDoll->ModelObj()) return true;
-  }
-  return false;
-}
+void PlayerMoveController::OnTriggerEnter(engine::Collider* other) { m_AreaTriggers.OnEnter(other); }
+void PlayerMoveController::OnTriggerStay(engine::Collider* other) { m_AreaTriggers.OnStay(other); }
+void PlayerMoveController::OnTriggerExit(engine::Collider* other) { m_AreaTriggers.OnExit(other); }
 
-namespace {
-bool UnderEventRoot(const engine::Collider& c) {
-  const engine::Transform* parent = c.transform()->parent();
-  return parent && parent->gameObject()->name() == "EventRootNode";
-}
-}  // namespace
-
-void PlayerMoveController::OnTriggerEnter(engine::Collider* other) {
-  if (!other || IsOwnModelPart(*other)) return;
-  if (m_bIsOwePlayer && EnterAreaFunc) EnterAreaFunc(other);
-}
-
-void PlayerMoveController::OnTriggerExit(engine::Collider* other) {
-  if (!m_bIsOwePlayer || !other || IsOwnModelPart(*other)) return;
-  if (UnderEventRoot(*other))
-    std::erase_if(m_FrontReports, [other](const FrontReport& r) { return r.volume.get() == other; });
-  if (ExitAreaFunc) ExitAreaFunc(other);
-}
-
-void PlayerMoveController::OnTriggerStay(engine::Collider* other) {
-  if (!m_bIsOwePlayer || !other || IsOwnModelPart(*other)) return;
-  if (!UnderEventRoot(*other)) return;
-  const Vector3 v = transform()->position() - other->transform()->position();
-  const Vector3 f = other->transform()->forward();
-  const float lv = glm::length(v), lf = glm::length(f);
-  double angle = 0.0;
-  if (lv > 1e-15f && lf > 1e-15f)
-    angle = glm::degrees(std::acos(std::clamp(static_cast<double>(glm::dot(v, f)) / (static_cast<double>(lv) * lf),
-                                              -1.0, 1.0)));
-  // The cone's edge counts as in front, also when rounding puts a point on
-  // it a hair outside.
-  constexpr double kEdge = 1e-4;
-  FrontReport& r = FrontReportOf(other);
-  if (angle <= static_cast<double>(m_fForwardHalfAngle) + kEdge) {
-    r.m_bOutOfFrontReported = false;
-    if (!r.m_bInFrontReported && StayAreaFunc) {
-      r.m_bInFrontReported = true;
-      StayAreaFunc(other, true);
-    }
-  } else {
-    r.m_bInFrontReported = false;
-    if (!r.m_bOutOfFrontReported && StayAreaFunc) {
-      r.m_bOutOfFrontReported = true;
-      StayAreaFunc(other, false);
-    }
-  }
-}
-
-PlayerMoveController::FrontReport& PlayerMoveController::FrontReportOf(engine::Collider* volume) {
-  for (FrontReport& r : m_FrontReports)
-    if (r.volume.get() == volume) return r;
-  std::erase_if(m_FrontReports, [](const FrontReport& r) { return !r.volume; });
-  m_FrontReports.push_back(FrontReport{engine::Ref<engine::Collider>(volume)});
-  return m_FrontReports.back();
-}
-
-// ---- overhead texts -----------------------------------------------------------------
-
-Bubble* PlayerMoveController::BubblePlayerName() const { return m_BubblePlayerName.get(); }
-Bubble* PlayerMoveController::BubbleHeadWord() const { return m_BubbleHeadWord.get(); }
-
-float PlayerMoveController::HeadHeight() const {
-  const DollControl* doll = m_PlayerDoll.get();
-  const float hp = doll ? static_cast<float>(doll->HPOffsetY) : 0.0f;
-  return transform()->localScale().y * hp / 100.0f;
-}
+Bubble* PlayerMoveController::BubblePlayerName() const { return m_OverheadText.PlayerName(); }
+Bubble* PlayerMoveController::BubbleHeadWord() const { return m_OverheadText.HeadWord(); }
 
 void PlayerMoveController::SetShowState(bool show) {
   DollControl* doll = m_PlayerDoll.get();
@@ -531,56 +454,17 @@ void PlayerMoveController::SetShowState(bool show) {
   engine::GameObject* model = doll->ModelObj();
   if (!engine::Ref<engine::GameObject>(model)) return;
   model->SetActive(show);
-  if (Bubble* b = m_BubblePlayerName.get()) b->Set3DUIShowState(show);
-  if (Bubble* b = m_BubbleHeadWord.get()) b->Set3DUIShowState(show);
+  m_OverheadText.SetShown(show);
 }
 
 void PlayerMoveController::SetPlayerName(const std::string& name, bool atHeadMark, float viewLength,
                                          float viewBound) {
-  if (!m_BubblePlayerName) {
-    Bubble* b = gameObject()->AddComponent<Bubble>();
-    m_BubblePlayerName = b;
-    b->SetText("名字", "");
-    b->EBubbleType = Bubble::BubbbleTypeEnum::BUBBLE_PLAYERNAME;
-    // Without a doll the head height reads 0: the bubble stands at the object.
-    b->UIOffset = Vector3(0.0f, HeadHeight(), 0.0f);
-    b->RotateSameCamera = true;
-    if (atHeadMark) b->SetTransToHeadMarkPos(true);
-    b->CheckCameraCanViewLength = viewLength;
-    b->CheckCameraCanViewBound = viewBound;
-  }
-  m_BubblePlayerName->SetText(name, "");
+  m_OverheadText.SetPlayerName(name, atHeadMark, viewLength, viewBound);
 }
 
 void PlayerMoveController::SetPlayerHeadWord(const std::string& text, float duration, bool rotateWithCamera,
                                              bool lowered, float viewLength, float viewBound) {
-  if (!m_BubbleHeadWord) {
-    Bubble* b = gameObject()->AddComponent<Bubble>();
-    m_BubbleHeadWord = b;
-    b->SetText("", "");
-    b->EBubbleType = Bubble::BubbbleTypeEnum::BUBBLE_WORD;
-    if (m_PlayerDoll) b->UIOffset = Vector3(0.0f, (lowered ? -1.0f : 0.0f) + HeadHeight(), 0.0f);
-    b->RotateSameCamera = rotateWithCamera;
-    b->SetTransToHeadMarkPos(true);
-    b->CheckCameraCanViewLength = viewLength;
-    b->CheckCameraCanViewBound = viewBound;
-  }
-  m_BubbleHeadWord->SetText(text, "");
-  if (duration > 0.0f) {
-    if (m_HeadWordTimer) m_TimerMgr.Clear(m_HeadWordTimer);
-    m_HeadWordTimer = m_TimerMgr.Wait(duration, [this] { OnHeadWordTimeOut(); });
-  }
-}
-
-void PlayerMoveController::OnHeadWordTimeOut() {
-  if (Bubble* b = m_BubbleHeadWord.get()) {
-    b->Release3DUI(false);
-    engine::Object::DestroyImmediate(b);
-  }
-  m_BubbleHeadWord.reset();
-  // The one-shot timer ends by itself: taken off the list from inside its
-  // own run, the list's walk would skip the timer after it.
-  m_HeadWordTimer.reset();
+  m_OverheadText.SetPlayerHeadWord(text, duration, rotateWithCamera, lowered, viewLength, viewBound);
 }
 
 }  // namespace scenes

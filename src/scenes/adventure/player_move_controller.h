@@ -9,10 +9,11 @@
 // into direct moves of the agent every frame) and following (a companion
 // heads for its owner's node every frame). On top of that it keeps the walk
 // animation in step (and, for the own character, the walking-sound
-// timeline), tells its owner when a walk starts and stops, moves the audio
-// listener with the own character, reports the trigger volumes
-// the own character's trigger body meets, and shows the name and head-word
-// bubbles over the character.
+// timeline), tells its owner when a walk starts and stops, and moves the
+// audio listener with the own character. The trigger volumes the own
+// character's trigger body meets are reported by its PlayerAreaTriggers
+// (player_area_triggers.h), the name and head-word bubbles over the
+// character kept by its PlayerOverheadText (player_overhead_text.h).
 //
 // Everything it refers to (agent, doll, followed node, companion, target
 // object) belongs to the scene and is tested before each use: an object
@@ -21,12 +22,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "core/timers/timer.h"
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
+#include "scenes/adventure/player_area_triggers.h"
+#include "scenes/adventure/player_overhead_text.h"
 
 namespace engine {
 class Collider;
@@ -42,9 +44,6 @@ class GameObjectPool;
 }
 namespace battle {
 class KyrelCmtTimeLineCtrl;
-}
-namespace ui {
-class BubbleInfo;
 }
 
 namespace scenes {
@@ -181,11 +180,10 @@ class PlayerMoveController : public engine::Behaviour {
   void Relocate(engine::NavMeshAgent& agent, const engine::Vector3& near);
   engine::Vector3 DollPosition() const;
   void CallMove(const MoveFunc& fn);
-  // The trigger filter: whether the collider is part of the own or the
-  // companion's model (its parent is that model's object).
-  bool IsOwnModelPart(const engine::Collider& c) const;
-  void OnHeadWordTimeOut();
-  float HeadHeight() const;
+
+  // The helpers read the doll, the companion's controller and the timers.
+  friend class PlayerAreaTriggers;
+  friend class PlayerOverheadText;
 
   bool m_bIsOwePlayer = false;
   bool m_bIsOwePet = false;
@@ -199,9 +197,6 @@ class PlayerMoveController : public engine::Behaviour {
   float m_fMoveDisPerFrame = 0.018f;
   float m_fMoveAcceleration = 8.0f;
   float m_fStopDistance = 3.0f;
-  engine::Ref<ui::BubbleInfo> m_BubblePlayerName;
-  engine::Ref<ui::BubbleInfo> m_BubbleHeadWord;
-  core::TimerMgr::TimerPtr m_HeadWordTimer;
   engine::Ref<engine::Transform> m_PetTarget;
   engine::Ref<PlayerMoveController> m_PetMoveCtrl;
   bool m_bCanWarpStop = false;
@@ -211,17 +206,6 @@ class PlayerMoveController : public engine::Behaviour {
   bool m_bIsJoyStickStop = false;
   float m_fForwardHalfAngle = 60.0f;
   bool m_bInited = false;
-  // Which answer of the forward test was last reported, per "EventRootNode"
-  // volume the trigger body touches: two volumes touched at once each
-  // report their own changes. A record goes when its volume is left (or,
-  // for a volume destroyed while touched, when the next record comes).
-  struct FrontReport {
-    engine::Ref<engine::Collider> volume;
-    bool m_bInFrontReported = false;
-    bool m_bOutOfFrontReported = false;
-  };
-  FrontReport& FrontReportOf(engine::Collider* volume);
-  std::vector<FrontReport> m_FrontReports;
   bool m_bJoyStickMoving = false;
   engine::Ref<battle::KyrelCmtTimeLineCtrl> m_MoveSoundTimeLine;
   bool m_bMoveSoundLoaded = false;
@@ -230,6 +214,8 @@ class PlayerMoveController : public engine::Behaviour {
   // A load of the template is under way: walk starts meanwhile ask for
   // nothing more, so that one load holds one reference.
   bool m_bMoveSoundLoading = false;
+  PlayerAreaTriggers m_AreaTriggers{*this};
+  PlayerOverheadText m_OverheadText{*this};
 };
 
 }  // namespace scenes
