@@ -8,18 +8,18 @@
 #include <memory>
 #include <vector>
 
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_swipe_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_swipe_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
 #include "support/alloc_counter.h"
 
 namespace {
 
-using camera::GestureKit;
+using gestures::GestureKit;
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kFrames = 10000;
@@ -36,25 +36,25 @@ void Build(bool withRecognizers, Counts& counts) {
   GestureKit& hub = GestureKit::instance();
   if (!withRecognizers) return;
   for (int i = 0; i < 4; ++i) {
-    auto tap = std::make_shared<camera::GkTapRecognizer>();
-    tap->gestureRecognizedEvent.Add(&counts, [&counts](camera::GkTapRecognizer&) { ++counts.taps; });
+    auto tap = std::make_shared<gestures::GkTapRecognizer>();
+    tap->gestureRecognizedEvent.Add(&counts, [&counts](gestures::GkTapRecognizer&) { ++counts.taps; });
     GestureKit::addGestureRecognizer(tap);
-    auto pan = std::make_shared<camera::GkPanRecognizer>(0.5f);
-    pan->gestureRecognizedEvent.Add(&counts, [&counts](camera::GkPanRecognizer& p) {
+    auto pan = std::make_shared<gestures::GkPanRecognizer>(0.5f);
+    pan->gestureRecognizedEvent.Add(&counts, [&counts](gestures::GkPanRecognizer& p) {
       counts.pans += p.deltaTranslation.x != 0.0f ? 1 : 0;
     });
-    pan->gestureCompleteEvent.Add(&counts, [&counts](camera::GkPanRecognizer&) { ++counts.panEnds; });
+    pan->gestureCompleteEvent.Add(&counts, [&counts](gestures::GkPanRecognizer&) { ++counts.panEnds; });
     GestureKit::addGestureRecognizer(pan);
-    auto pad = std::make_shared<camera::GkTouchPadRecognizer>(camera::GkRect::FullScreen());
-    pad->gestureRecognizedEvent.Add(&counts, [&counts](camera::GkTouchPadRecognizer&) { ++counts.pads; });
+    auto pad = std::make_shared<gestures::GkTouchPadRecognizer>(gestures::GkRect::FullScreen());
+    pad->gestureRecognizedEvent.Add(&counts, [&counts](gestures::GkTouchPadRecognizer&) { ++counts.pads; });
     GestureKit::addGestureRecognizer(pad);
   }
   for (int i = 0; i < 2; ++i) {
-    auto swipe = std::make_shared<camera::GkSwipeRecognizer>();
-    swipe->gestureRecognizedEvent.Add(&counts, [&counts](camera::GkSwipeRecognizer&) { ++counts.swipes; });
+    auto swipe = std::make_shared<gestures::GkSwipeRecognizer>();
+    swipe->gestureRecognizedEvent.Add(&counts, [&counts](gestures::GkSwipeRecognizer&) { ++counts.swipes; });
     GestureKit::addGestureRecognizer(swipe);
-    auto any = std::make_shared<camera::GkAnyTouchRecognizer>(camera::GkRect::FullScreen());
-    any->onEnteredEvent.Add(&counts, [&counts](camera::GkAnyTouchRecognizer&) { ++counts.entered; });
+    auto any = std::make_shared<gestures::GkAnyTouchRecognizer>(gestures::GkRect::FullScreen());
+    any->onEnteredEvent.Add(&counts, [&counts](gestures::GkAnyTouchRecognizer&) { ++counts.entered; });
     GestureKit::addGestureRecognizer(any);
   }
   benchmark::DoNotOptimize(hub.recognizers().size());

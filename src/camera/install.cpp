@@ -7,16 +7,19 @@
 #include "camera/battle_camera.h"
 #include "camera/camera_depth_mode.h"
 #include "camera/camera_preview.h"
+#include "camera/characters_gestures.h"
 #include "camera/doll_cameras.h"
 #include "camera/generic_map_scene_ctrl.h"
 #include "camera/gravity_camera.h"
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
 #include "camera/lerp_move_camera.h"
+#include "camera/lua_bindings.h"
 #include "camera/reset_camera_transform.h"
 #include "camera/sub_camera.h"
 #include "camera/touch_camera.h"
 #include "engine/objects/component_registry.h"
+#include "script/lua_manager.h"
 
 namespace camera {
 
@@ -184,10 +187,14 @@ void RegisterComponents() {
 }  // namespace
 
 void InstallCameras() {
-  // The script names (BindCamera) come with the gestures' start-up.
-  static const bool once = (RegisterComponents(), true);
+  static const bool once = [] {
+    RegisterComponents();
+    script::LuaManager::AddBinder(&BindCamera);
+    return true;
+  }();
   (void)once;
   characters::GetUpperLayers().rtCameras = &DollCameraLayer();
+  characters::GetUpperLayers().gestures = &CharactersGestureLayer();
 }
 
 }  // namespace camera

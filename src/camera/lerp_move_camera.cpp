@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "camera/camera_module.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_pan_recognizer.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_pan_recognizer.h"
 #include "script/lua_helper.h"
 
 namespace camera {
 
-LerpMoveCamera::LerpMoveCamera() : m_kPanRecognizer(std::make_shared<GkPanRecognizer>(kMinPanCm)) {}
+LerpMoveCamera::LerpMoveCamera() : m_kPanRecognizer(std::make_shared<gestures::GkPanRecognizer>(kMinPanCm)) {}
 
 LerpMoveCamera::~LerpMoveCamera() {
   if (m_kPanRecognizer) m_kPanRecognizer->gestureCompleteEvent.Remove<&LerpMoveCamera::OnPanComplete>(this);
@@ -23,8 +23,8 @@ void LerpMoveCamera::Awake() {
   if (m_kCameraModule.lock()) m_kPanRecognizer->gestureCompleteEvent.Add<&LerpMoveCamera::OnPanComplete>(this);
 }
 
-void LerpMoveCamera::OnEnable() { GestureKit::addGestureRecognizer(m_kPanRecognizer); }
-void LerpMoveCamera::OnDisable() { GestureKit::removeGestureRecognizer(m_kPanRecognizer); }
+void LerpMoveCamera::OnEnable() { gestures::GestureKit::addGestureRecognizer(m_kPanRecognizer); }
+void LerpMoveCamera::OnDisable() { gestures::GestureKit::removeGestureRecognizer(m_kPanRecognizer); }
 
 void LerpMoveCamera::MoveTo(const engine::Vector3& position, const engine::Quaternion& rotation) {
   m_vTargetPos = position;
@@ -77,7 +77,7 @@ void LerpMoveCamera::LateUpdate() {
   if (IsWithinEpsilon(at, m_vTargetPos, m_fSpeedUpEpsilon)) m_fCurSpeed += dt;
 }
 
-void LerpMoveCamera::OnPanComplete(GkPanRecognizer& recognizer) {
+void LerpMoveCamera::OnPanComplete(gestures::GkPanRecognizer& recognizer) {
   if (recognizer.isOnUI || !OnPanFinished) return;
   const engine::Vector2 d = recognizer.endPoint() - recognizer.startPoint();
   OnPanFinished(engine::Vector3(d.x, d.y, 0.0f));

@@ -15,10 +15,13 @@
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
 
+namespace gestures {
+class GkPanRecognizer;
+}
+
 namespace camera {
 
 class CameraModule;
-class GkPanRecognizer;
 
 class LerpMoveCamera : public engine::Behaviour {
  public:
@@ -46,7 +49,7 @@ class LerpMoveCamera : public engine::Behaviour {
 
   bool IsMoving() const { return m_bMoving; }
   float CurSpeed() const { return m_fCurSpeed; }
-  GkPanRecognizer* PanRecognizer() const { return m_kPanRecognizer.get(); }
+  gestures::GkPanRecognizer* PanRecognizer() const { return m_kPanRecognizer.get(); }
 
   void Awake() override;
   void OnEnable() override;
@@ -56,9 +59,9 @@ class LerpMoveCamera : public engine::Behaviour {
   static bool IsWithinEpsilon(const engine::Vector3& a, const engine::Vector3& b, float eps);
 
  private:
-  void OnPanComplete(GkPanRecognizer& recognizer);
+  void OnPanComplete(gestures::GkPanRecognizer& recognizer);
 
-  std::shared_ptr<GkPanRecognizer> m_kPanRecognizer;
+  std::shared_ptr<gestures::GkPanRecognizer> m_kPanRecognizer;
   std::weak_ptr<CameraModule> m_kCameraModule;
   bool m_bMoving = false;
   engine::Vector3 m_vTargetPos{0.0f};

@@ -8,7 +8,6 @@
 #include "camera/camera_module.h"
 #include "camera/camera_preview.h"
 #include "camera/generic_map_scene_ctrl.h"
-#include "camera/gestures/gesture_kit_for_lua.h"
 #include "camera/head_look_camera_config.h"
 #include "camera/lerp_move_camera.h"
 #include "camera/rt_camera_ctrl.h"
@@ -27,17 +26,6 @@ namespace {
 using engine::Quaternion;
 using engine::Vector3;
 using Fn = std::optional<lua::LuaFunction>;
-
-// Scripts' taps on scene objects. The class keeps no state of its own: an
-// instance made with New works on the same clicks as the static calls.
-void BindGestureKitForLua(lua::State& state) {
-  using G = GestureKitForLua;
-  state.BindClass<G>("GestureKitForLua")
-      .Constructor<>()
-      .Static("AddClick", [](const std::string& key, lua::LuaFunction fn) { G::AddClick(key, std::move(fn)); })
-      .Static("RemoveClick", [](const std::string& key) { G::RemoveClick(key); })
-      .Static("SetMainCamera", [](engine::GameObject* go) { G::SetMainCamera(go); });
-}
 
 // The rig's vectors and rotations travel as values (each script object a
 // copy), so that its properties read and write them whole.
@@ -216,7 +204,6 @@ void BindSceneCameras(lua::State& s) {
 }  // namespace
 
 void BindCamera(lua::State& state) {
-  BindGestureKitForLua(state);
   BindMath(state);
   BindCameraModule(state);
   BindHeadLookConfigs(state);

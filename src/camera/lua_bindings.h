@@ -1,8 +1,7 @@
 #pragma once
-// The camera layer's script names: GestureKitForLua (AddClick, RemoveClick,
-// SetMainCamera and its constructor), CameraModule, the follow camera's
+// The camera layer's script names: CameraModule, the follow camera's
 // configurations, GenericMapSceneCtrl, LerpMoveCamera, CameraPreview,
-// RTCameraCtrl, and the value types Vector3 and Quaternion.
+// RTCameraCtrl, and the value types Vector2, Vector3 and Quaternion.
 namespace lua {
 class State;
 }

@@ -23,8 +23,6 @@
 #include "characters/install.h"
 #include "characters/shadow_projector.h"
 #include "characters/upper_layers.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/install.h"
 #include "characters/ui_models_install.h"
 #include "config/command_line_reader.h"
 #include "config/core_layer.h"
@@ -49,6 +47,8 @@
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
 #include "engine/core/time.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/install.h"
 #include "launch/config/install_launch_config.h"
 #include "launch/install_launcher.h"
 #include "launch/launch_manager.h"
@@ -360,7 +360,7 @@ void WireLayerHooks() {
   static ClientAssetsConfig assetsConfig;
   assets::GetUpperLayers().config = &assetsConfig;
   // Touch gestures for the input manager.
-  camera::InstallGestures();
+  gestures::InstallGestures();
 }
 
 // The UI layer: root, boxes, overlays, the scripts' helper library, widgets,
@@ -445,8 +445,8 @@ void WireLayers() {
   // system's question. No device layer reports the memory class yet: the
   // collection policy is the low-memory one.
   scenes::InstallScenes();
-  // The cameras' component kinds (their script names come with the
-  // gestures') and the dolls' render-texture cameras.
+  // The cameras' component kinds and script names, and the dolls'
+  // render-texture cameras and model rotation gestures.
   camera::InstallCameras();
   // The models shown inside the UI, the turn by touch and the material helpers.
   characters::InstallUIModels();
@@ -544,7 +544,7 @@ void ResetForTests() {
   util::FileLogDebug::Shutdown();
   launch::ResourceUpdateModule::ResetForTests();
   ResetProbeForTests();
-  camera::GestureKit::ResetForTests();
+  gestures::GestureKit::ResetForTests();
   net::GetUpperLayers() = net::UpperLayers{};
   Wired() = false;
 }

@@ -260,7 +260,7 @@ TEST_F(AudioCommandTest, TheShippedHeroVoicesItsSkillFromItsBundle) {
 }
 
 TEST_F(AudioCommandTest, ScriptsVoiceAnActorByItsVoiceTypeNames) {
-  camera::InstallGestures();  // the bridge's vectors
+  camera::InstallCameras();  // the bridge's vectors
   std::map<std::string, std::string> files{{"Main.lua", "function Main() end\n"}};
   test_support::ServeScripts(files);
   auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");

@@ -25,7 +25,7 @@
 #include "battle/kyrel_battle_engine.h"
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
-#include "camera/gestures/install.h"
+#include "camera/install.h"
 #include "characters/install.h"
 #include "characters/model_fixture.h"
 #include "core/facade.h"

@@ -12,7 +12,6 @@
 
 #include "camera/camera_module.h"
 #include "camera/core_layer.h"
-#include "camera/gestures/install.h"
 #include "camera/install.h"
 #include "camera/upper_layers.h"
 #include "core/facade.h"
@@ -26,6 +25,7 @@
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/install.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
 #include "support/script_files.h"
@@ -69,7 +69,7 @@ class CameraFixture : public ::testing::Test, protected test_support::ScriptSuit
     engine::ResetWorld();
     core::GetLayers().camera = &camera::CoreLayer();
     camera::InstallCameras();
-    camera::InstallGestures();  // with the layer's script names
+    gestures::InstallGestures();
   }
   void TearDown() override {
     if (auto* lm = script::LuaManager::Find()) lm->Close();

@@ -1,9 +1,9 @@
 // The lerp-move camera: moves of the camera module's pose to a target, their
 // arrival, and the pans it reports, with touches injected as a device gives them.
-#include "camera/gestures/gesture_kit.h"
 #include "camera/lerp_move_camera.h"
 #include "camera_fixture.h"
 #include "engine/ui/ui.h"
+#include "gestures/gesture_kit.h"
 
 namespace camera_test {
 namespace {

@@ -1,20 +1,22 @@
 #pragma once
 // The characters layer on the client's own stack: a clean world on a
-// 1920 x 1080 screen at 254 dpi (100 pixels a centimetre), the camera
-// layer's gestures installed (they fill the characters' gesture seam), the
-// characters' component kinds and script names, a script state started by
-// the script state manager, and frames stepped at a fixed rate.
+// 1920 x 1080 screen at 254 dpi (100 pixels a centimetre), the gesture kit
+// and the camera layer installed (the camera layer fills the characters'
+// gesture seam), the characters' component kinds and script names, a script
+// state started by the script state manager, and frames stepped at a fixed
+// rate.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "camera/gestures/install.h"
+#include "camera/install.h"
 #include "characters/ui_models_install.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/math/math.h"
 #include "engine/core/time.h"
+#include "gestures/install.h"
 #include "script/script_fixture.h"
 
 namespace characters_test {
@@ -27,11 +29,12 @@ class CharactersFixture : public script_test::ScriptFixture {
     ScriptFixture::SetUp();
     engine::Screen::SetResolution(1920, 1080);
     engine::Screen::SetDpi(254.0f);
-    camera::InstallGestures();
+    camera::InstallCameras();
+    gestures::InstallGestures();
     characters::InstallUIModels();
   }
   void TearDown() override {
-    camera::UninstallGestures();
+    gestures::UninstallGestures();
     ScriptFixture::TearDown();
   }
 

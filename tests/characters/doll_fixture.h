@@ -17,7 +17,7 @@
 #include "assets/resource_manager.h"
 #include "battle/install.h"
 #include "battle/kyrel_actor_ctrl.h"
-#include "camera/gestures/install.h"
+#include "camera/install.h"
 #include "characters/doll_control.h"
 #include "characters/install.h"
 #include "characters/upper_layers.h"
@@ -144,7 +144,7 @@ class DollFixture : public ::testing::Test {
   // A script state started through the script state manager, with every
   // binder the layers installed.
   lua::State& Scripts() {
-    camera::InstallGestures();  // the bridge's Vector3 and Quaternion
+    camera::InstallCameras();  // the bridge's Vector3 and Quaternion
     lua::State* state = test_support::StartScripts(files_);
     EXPECT_NE(state, nullptr);
     return *state;

@@ -14,6 +14,7 @@
 #include "engine/render/light.h"
 #include "engine/render/render_log.h"
 #include "engine/ui/ui.h"
+#include "gestures/install.h"
 #include "ui/root/ui_manager.h"
 
 namespace characters_test {
@@ -25,7 +26,7 @@ class UIModelFixture : public DollFixture {
   void SetUp() override {
     DollFixture::SetUp();
     camera::InstallCameras();  // the real render-texture cameras
-    camera::InstallGestures();
+    gestures::InstallGestures();
     characters::InstallUIModels();
     ASSERT_TRUE(ui::UIManager::GetInst());
     Frames(1);
@@ -37,7 +38,7 @@ class UIModelFixture : public DollFixture {
     screen_->rectTransform()->SetSizeDelta({-40.0f, -20.0f});
   }
   void TearDown() override {
-    camera::UninstallGestures();
+    gestures::UninstallGestures();
     DollFixture::TearDown();
   }
 

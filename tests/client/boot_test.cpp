@@ -16,7 +16,6 @@
 #include "assets/bundle_packer.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
-#include "camera/gestures/gesture_kit.h"
 #include "camera/camera_module.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
@@ -31,6 +30,7 @@
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
+#include "gestures/gesture_kit.h"
 #include "login/login_manager.h"
 #include "net/message_manager.h"
 #include "net/net.h"
@@ -158,8 +158,8 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
 
   // Touch gestures: the input manager's tap and pan stand in the gesture
   // hub, and the scripts have the tap bridge.
-  ASSERT_NE(camera::GestureKit::existing(), nullptr);
-  EXPECT_EQ(camera::GestureKit::existing()->recognizers().size(), 2u);
+  ASSERT_NE(gestures::GestureKit::existing(), nullptr);
+  EXPECT_EQ(gestures::GestureKit::existing()->recognizers().size(), 2u);
   lua->DoString("Debug.Log('[Gestures] ' .. type(GestureKitForLua.AddClick) .. ' ' .. type(GestureKitForLua.New()))");
   EXPECT_TRUE(log.Contains("[Gestures] function userdata"));
 

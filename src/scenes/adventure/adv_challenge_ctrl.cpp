@@ -1,14 +1,14 @@
 #include "scenes/adventure/adv_challenge_ctrl.h"
 
 #include "camera/camera_module.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/lerp_move_camera.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_tap_recognizer.h"
 #include "lua/stack.h"
 #include "scenes/adventure/adventure_map_ctrl.h"
 
@@ -16,7 +16,7 @@ namespace scenes {
 
 using engine::Vector3;
 
-AdvChallengeCtrl::AdvChallengeCtrl() : m_kTapRecognizer(std::make_shared<camera::GkTapRecognizer>()) {}
+AdvChallengeCtrl::AdvChallengeCtrl() : m_kTapRecognizer(std::make_shared<gestures::GkTapRecognizer>()) {}
 
 AdvChallengeCtrl::~AdvChallengeCtrl() {
   m_kTapRecognizer->gestureRecognizedEvent.Remove<&AdvChallengeCtrl::OnTapRecognized>(this);
@@ -29,14 +29,14 @@ void AdvChallengeCtrl::Awake() {
 }
 
 void AdvChallengeCtrl::OnEnable() {
-  camera::GestureKit::addGestureRecognizer(m_kTapRecognizer);
+  gestures::GestureKit::addGestureRecognizer(m_kTapRecognizer);
   if (engine::GameObject* island = engine::GameObject::Find("FileIsland")) {
     if (island->activeInHierarchy()) m_kIslandMapCtrl = island->GetComponent<AdventureMapCtrl>();
   }
 }
 
 void AdvChallengeCtrl::OnDisable() {
-  camera::GestureKit::removeGestureRecognizer(m_kTapRecognizer);
+  gestures::GestureKit::removeGestureRecognizer(m_kTapRecognizer);
   if (camera::LerpMoveCamera* lerp = m_kCamLerp.get()) lerp->StopMove();
 }
 
@@ -107,7 +107,7 @@ engine::Transform* AdvChallengeCtrl::GetBossAnchor(std::int32_t bossIndex) const
   return anchors ? anchors->Find("boss_" + std::to_string(bossIndex)) : nullptr;
 }
 
-void AdvChallengeCtrl::OnTapRecognized(camera::GkTapRecognizer& recognizer) {
+void AdvChallengeCtrl::OnTapRecognized(gestures::GkTapRecognizer& recognizer) {
   if (recognizer.isOnUI || !TapAction) return;
   engine::Camera* cam = engine::Camera::main();
   if (!cam) return;

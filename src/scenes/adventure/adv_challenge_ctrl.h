@@ -21,9 +21,11 @@ class Transform;
 }  // namespace engine
 namespace camera {
 class CameraModule;
-class GkTapRecognizer;
 class LerpMoveCamera;
 }  // namespace camera
+namespace gestures {
+class GkTapRecognizer;
+}  // namespace gestures
 
 namespace scenes {
 
@@ -57,18 +59,18 @@ class AdvChallengeCtrl : public engine::Behaviour {
   const engine::Quaternion& SavedCamRot() const { return m_kSavedCamRot; }
   engine::Transform* FocusAnchor() const { return m_kFocusAnchor.get(); }
   AdventureMapCtrl* IslandMapCtrl() const { return m_kIslandMapCtrl.get(); }
-  const std::shared_ptr<camera::GkTapRecognizer>& TapRecognizer() const { return m_kTapRecognizer; }
+  const std::shared_ptr<gestures::GkTapRecognizer>& TapRecognizer() const { return m_kTapRecognizer; }
 
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
 
  private:
-  void OnTapRecognized(camera::GkTapRecognizer& recognizer);
+  void OnTapRecognized(gestures::GkTapRecognizer& recognizer);
   void OnCamMoveFinished();
 
   std::weak_ptr<camera::CameraModule> m_kCameraModule;
-  std::shared_ptr<camera::GkTapRecognizer> m_kTapRecognizer;
+  std::shared_ptr<gestures::GkTapRecognizer> m_kTapRecognizer;
   engine::Ref<AdventureMapCtrl> m_kIslandMapCtrl;
   bool m_bRestoreMapCtrl = false;
   bool m_bFocused = false;

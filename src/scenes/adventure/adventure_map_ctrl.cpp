@@ -3,9 +3,6 @@
 #include <glm/geometric.hpp>
 
 #include "camera/camera_module.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "core/game_manager.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
@@ -13,6 +10,9 @@
 #include "engine/physics/physics.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
 #include "lua/stack.h"
 #include "script/delay_lua_fun.h"
 #include "script/lua_helper.h"
@@ -49,10 +49,10 @@ void AdventureMapCtrl::Awake() {
   } else {
     m_Camera = engine::Camera::main();
   }
-  m_PanRecognizer = std::make_shared<camera::GkPanRecognizer>(kMinPanCm);
+  m_PanRecognizer = std::make_shared<gestures::GkPanRecognizer>(kMinPanCm);
   m_PanRecognizer->gestureRecognizedEvent.Add<&AdventureMapCtrl::OnPan>(this);
-  m_TapRecognizer = std::make_shared<camera::GkTapRecognizer>();
-  m_TapRecognizer->boundaryFrame = camera::GkRect::FullScreen();
+  m_TapRecognizer = std::make_shared<gestures::GkTapRecognizer>();
+  m_TapRecognizer->boundaryFrame = gestures::GkRect::FullScreen();
   m_TapRecognizer->gestureRecognizedEvent.Add<&AdventureMapCtrl::OnTap>(this);
   m_Curve = engine::GameObject::FindObjectOfType<ui::BezierCurve>();
 }
@@ -63,21 +63,21 @@ void AdventureMapCtrl::OnDestroy() { EnableTap(false); }
 
 void AdventureMapCtrl::AttachGestures() {
   EnableTap(true);
-  camera::GestureKit::addGestureRecognizer(m_PanRecognizer);
+  gestures::GestureKit::addGestureRecognizer(m_PanRecognizer);
 }
 
 void AdventureMapCtrl::DetachGestures() {
   EnableTap(false);
-  camera::GestureKit::removeGestureRecognizer(m_PanRecognizer);
+  gestures::GestureKit::removeGestureRecognizer(m_PanRecognizer);
 }
 
 void AdventureMapCtrl::EnableTap(bool on) {
   if (on) {
     if (m_TapAdded || !isActiveAndEnabled() || !m_TapRecognizer) return;
-    camera::GestureKit::addGestureRecognizer(m_TapRecognizer);
+    gestures::GestureKit::addGestureRecognizer(m_TapRecognizer);
     m_TapAdded = true;
   } else if (m_TapAdded) {
-    camera::GestureKit::removeGestureRecognizer(m_TapRecognizer);
+    gestures::GestureKit::removeGestureRecognizer(m_TapRecognizer);
     m_TapAdded = false;
   }
 }
@@ -87,7 +87,7 @@ void AdventureMapCtrl::InitCallback(lua::LuaFunction callback, lua::LuaTable tab
   m_CallbackTable = std::move(table);
 }
 
-void AdventureMapCtrl::OnPan(camera::GkPanRecognizer& recognizer) {
+void AdventureMapCtrl::OnPan(gestures::GkPanRecognizer& recognizer) {
   if (script::DelayLuaFun::IsInCountDown() || recognizer.isOnUI) return;
   float t = m_TargetPect - recognizer.deltaTranslation.x / m_PanDivisor;
   if (t < 0.0f) t = 0.0f;
@@ -95,7 +95,7 @@ void AdventureMapCtrl::OnPan(camera::GkPanRecognizer& recognizer) {
   m_TargetPect = t;
 }
 
-void AdventureMapCtrl::OnTap(camera::GkTapRecognizer& recognizer) {
+void AdventureMapCtrl::OnTap(gestures::GkTapRecognizer& recognizer) {
   if (script::DelayLuaFun::IsInCountDown()) return;
   script::DelayLuaFun::SetNow();  // a tap on the UI starts the lock as well
   if (recognizer.isOnUI) return;

@@ -21,9 +21,11 @@ class Camera;
 }
 namespace camera {
 class CameraModule;
+}  // namespace camera
+namespace gestures {
 class GkPanRecognizer;
 class GkTapRecognizer;
-}  // namespace camera
+}  // namespace gestures
 namespace ui {
 class BezierCurve;
 }
@@ -57,8 +59,8 @@ class AdventureMapCtrl : public engine::Behaviour {
   float CurrentPect() const { return m_CurrentPect; }
   bool TapAdded() const { return m_TapAdded; }
   ui::BezierCurve* Curve() const { return m_Curve.get(); }
-  const std::shared_ptr<camera::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
-  const std::shared_ptr<camera::GkTapRecognizer>& TapRecognizer() const { return m_TapRecognizer; }
+  const std::shared_ptr<gestures::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
+  const std::shared_ptr<gestures::GkTapRecognizer>& TapRecognizer() const { return m_TapRecognizer; }
 
   void Awake() override;
   void OnEnable() override;
@@ -69,8 +71,8 @@ class AdventureMapCtrl : public engine::Behaviour {
  private:
   void AttachGestures();
   void DetachGestures();
-  void OnPan(camera::GkPanRecognizer& recognizer);
-  void OnTap(camera::GkTapRecognizer& recognizer);
+  void OnPan(gestures::GkPanRecognizer& recognizer);
+  void OnTap(gestures::GkTapRecognizer& recognizer);
 
   std::weak_ptr<camera::CameraModule> m_CameraModule;
   bool m_HasCameraModule = false;
@@ -80,8 +82,8 @@ class AdventureMapCtrl : public engine::Behaviour {
   float m_PanDivisor = 1000.0f;
   float m_LerpSpeed = 5.0f;
   float m_CurrentPect = 0.0f;
-  std::shared_ptr<camera::GkPanRecognizer> m_PanRecognizer;
-  std::shared_ptr<camera::GkTapRecognizer> m_TapRecognizer;
+  std::shared_ptr<gestures::GkPanRecognizer> m_PanRecognizer;
+  std::shared_ptr<gestures::GkTapRecognizer> m_TapRecognizer;
   // Called with m_CallbackTable and the tapped object's name.
   lua::LuaFunction m_TapCallback;
   lua::LuaTable m_CallbackTable;

@@ -4,9 +4,6 @@
 #include <limits>
 
 #include "camera/camera_module.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
 #include "engine/render/camera.h"
@@ -14,6 +11,9 @@
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
 
 namespace scenes {
 
@@ -30,8 +30,8 @@ float ClampAxis(float v, float lo, float hi) {
 }  // namespace
 
 MapCameraCtrl::MapCameraCtrl()
-    : _tapRecognizer(std::make_shared<camera::GkTapRecognizer>()),
-      _panRecognizer(std::make_shared<camera::GkPanRecognizer>(kMinPanCm)) {
+    : _tapRecognizer(std::make_shared<gestures::GkTapRecognizer>()),
+      _panRecognizer(std::make_shared<gestures::GkPanRecognizer>(kMinPanCm)) {
   // For the controller's whole life; Begin and End only register them.
   _tapRecognizer->gestureRecognizedEvent.Add<&MapCameraCtrl::OnTap>(this);
   _panRecognizer->gestureRecognizedEvent.Add<&MapCameraCtrl::OnPan>(this);
@@ -41,9 +41,9 @@ MapCameraCtrl::~MapCameraCtrl() {
   // The hub may hold the recognizers longer than this controller lives.
   _tapRecognizer->gestureRecognizedEvent.Remove<&MapCameraCtrl::OnTap>(this);
   _panRecognizer->gestureRecognizedEvent.Remove<&MapCameraCtrl::OnPan>(this);
-  if (m_bBegun && camera::GestureKit::existing()) {
-    camera::GestureKit::removeGestureRecognizer(_tapRecognizer);
-    camera::GestureKit::removeGestureRecognizer(_panRecognizer);
+  if (m_bBegun && gestures::GestureKit::existing()) {
+    gestures::GestureKit::removeGestureRecognizer(_tapRecognizer);
+    gestures::GestureKit::removeGestureRecognizer(_panRecognizer);
   }
 }
 
@@ -57,8 +57,8 @@ void MapCameraCtrl::Begin() {
   m_bBegun = true;
   _pathDistance = camera::HeadLookCamera::Patch_DistancePect;
   camera::HeadLookCamera::Patch_DistancePect = 0.0f;
-  camera::GestureKit::addGestureRecognizer(_tapRecognizer);
-  camera::GestureKit::addGestureRecognizer(_panRecognizer);
+  gestures::GestureKit::addGestureRecognizer(_tapRecognizer);
+  gestures::GestureKit::addGestureRecognizer(_panRecognizer);
   camera::HeadLookCameraConfig* config = HeadLook();
   if (!config) {
     engine::Debug::LogError("[MapCameraCtrl]no head-look configuration: pans keep their last turn");
@@ -70,8 +70,8 @@ void MapCameraCtrl::Begin() {
 void MapCameraCtrl::End() {
   if (!m_bBegun) return;
   m_bBegun = false;
-  camera::GestureKit::removeGestureRecognizer(_tapRecognizer);
-  camera::GestureKit::removeGestureRecognizer(_panRecognizer);
+  gestures::GestureKit::removeGestureRecognizer(_tapRecognizer);
+  gestures::GestureKit::removeGestureRecognizer(_panRecognizer);
   camera::HeadLookCamera::Patch_DistancePect = _pathDistance;
 }
 
@@ -158,7 +158,7 @@ engine::Camera* MapCameraCtrl::SceneCamera() {
   return cam;
 }
 
-void MapCameraCtrl::OnTap(camera::GkTapRecognizer& recognizer) {
+void MapCameraCtrl::OnTap(gestures::GkTapRecognizer& recognizer) {
   if (recognizer.isOnUI) return;
   engine::Camera* cam = SceneCamera();
   if (!cam) {
@@ -174,7 +174,7 @@ void MapCameraCtrl::OnTap(camera::GkTapRecognizer& recognizer) {
   if (OnTapAction) OnTapAction(result);
 }
 
-void MapCameraCtrl::OnPan(camera::GkPanRecognizer& recognizer) {
+void MapCameraCtrl::OnPan(gestures::GkPanRecognizer& recognizer) {
   if (recognizer.isOnUI) return;
   Vector3 d = Vector3(-recognizer.deltaTranslation.x, 0.0f, -recognizer.deltaTranslation.y) * DragSpeed;
   d = _dragRot * d;

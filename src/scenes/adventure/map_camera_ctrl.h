@@ -27,12 +27,14 @@ class Transform;
 }  // namespace engine
 
 namespace camera {
-class GkPanRecognizer;
-class GkTapRecognizer;
 class HeadLookCamera;
 class HeadLookCameraConfig;
 class HeadLookCameraConfigObj;
 }  // namespace camera
+namespace gestures {
+class GkPanRecognizer;
+class GkTapRecognizer;
+}  // namespace gestures
 
 namespace scenes {
 
@@ -91,18 +93,18 @@ class MapCameraCtrl : public engine::Component, public camera::IMapCameraCtrl {
   const engine::Vector3& MinCorner() const { return _minCorner; }
   const engine::Vector3& MaxCorner() const { return _maxCorner; }
   bool HasBounds() const { return m_bHasBounds; }
-  const std::shared_ptr<camera::GkTapRecognizer>& TapRecognizer() const { return _tapRecognizer; }
-  const std::shared_ptr<camera::GkPanRecognizer>& PanRecognizer() const { return _panRecognizer; }
+  const std::shared_ptr<gestures::GkTapRecognizer>& TapRecognizer() const { return _tapRecognizer; }
+  const std::shared_ptr<gestures::GkPanRecognizer>& PanRecognizer() const { return _panRecognizer; }
 
  private:
-  void OnTap(camera::GkTapRecognizer& recognizer);
-  void OnPan(camera::GkPanRecognizer& recognizer);
+  void OnTap(gestures::GkTapRecognizer& recognizer);
+  void OnPan(gestures::GkPanRecognizer& recognizer);
   static bool CalcSceneBound(const std::vector<float>& points, const engine::Vector3& offset, engine::Vector3& min,
                              engine::Vector3& max);
 
   float _pathDistance = 0.0f;
-  std::shared_ptr<camera::GkTapRecognizer> _tapRecognizer;
-  std::shared_ptr<camera::GkPanRecognizer> _panRecognizer;
+  std::shared_ptr<gestures::GkTapRecognizer> _tapRecognizer;
+  std::shared_ptr<gestures::GkPanRecognizer> _panRecognizer;
   engine::Ref<engine::Camera> _sceneCam;
   engine::Quaternion _dragRot{0.0f, 0.0f, 0.0f, 0.0f};
   engine::Vector3 _minCorner{0.0f};

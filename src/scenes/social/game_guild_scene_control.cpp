@@ -2,14 +2,14 @@
 
 #include <glm/geometric.hpp>
 
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/math/random.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
 #include "lua/stack.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/scene_random_point.h"
@@ -66,28 +66,28 @@ void GameGuildSceneControl::AttachGestures() {
   // Each recognizer is made once while enabled: a second registration would
   // hand every gesture to the scene twice.
   if (!m_TapRecognizer) {
-    auto tap = std::make_shared<camera::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovement);
+    auto tap = std::make_shared<gestures::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovement);
     m_TapRecognizer = tap;
     tap->gestureRecognizedEvent.Add<&GameGuildSceneControl::OnTap>(this);
-    camera::GestureKit::addGestureRecognizer(tap);
+    gestures::GestureKit::addGestureRecognizer(tap);
   }
   if (m_PanRecognizer) return;
-  auto pan = std::make_shared<camera::GkTouchPadRecognizer>(camera::GkRect::Pixels(
+  auto pan = std::make_shared<gestures::GkTouchPadRecognizer>(gestures::GkRect::Pixels(
       0.0f, 0.0f, static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())));
   m_PanRecognizer = pan;
   pan->gestureRecognizedEvent.Add<&GameGuildSceneControl::OnPan>(this);
   pan->gestureCompleteEvent.Add<&GameGuildSceneControl::OnPanComplete>(this);
-  camera::GestureKit::addGestureRecognizer(pan);
+  gestures::GestureKit::addGestureRecognizer(pan);
 }
 
 void GameGuildSceneControl::DetachGestures() {
   if (m_TapRecognizer) {
-    camera::GestureKit::removeGestureRecognizer(m_TapRecognizer);
+    gestures::GestureKit::removeGestureRecognizer(m_TapRecognizer);
     m_TapRecognizer->gestureRecognizedEvent.Remove<&GameGuildSceneControl::OnTap>(this);
     m_TapRecognizer.reset();
   }
   if (m_PanRecognizer) {
-    camera::GestureKit::removeGestureRecognizer(m_PanRecognizer);
+    gestures::GestureKit::removeGestureRecognizer(m_PanRecognizer);
     m_PanRecognizer->gestureRecognizedEvent.Remove<&GameGuildSceneControl::OnPan>(this);
     m_PanRecognizer->gestureCompleteEvent.Remove<&GameGuildSceneControl::OnPanComplete>(this);
     m_PanRecognizer.reset();
@@ -271,10 +271,10 @@ void GameGuildSceneControl::SetJoyStickUIPenetrateArea(float widthRate, float he
 }
 
 void GameGuildSceneControl::AddExcludeOnUIModuleList(const std::string& moduleName) {
-  if (m_TapRecognizer) camera::GkAbstractGestureRecognizer::AddExcludeUIModuleList(moduleName);
+  if (m_TapRecognizer) gestures::GkAbstractGestureRecognizer::AddExcludeUIModuleList(moduleName);
 }
 
-void GameGuildSceneControl::OnTap(camera::GkTapRecognizer& recognizer) {
+void GameGuildSceneControl::OnTap(gestures::GkTapRecognizer& recognizer) {
   if (!SceneTapPicker::TakeDebounce()) return;
   const engine::Vector2 at = recognizer.touchLocation();
   if (recognizer.isOnUI) {
@@ -294,7 +294,7 @@ void GameGuildSceneControl::OnClickObjFunc(const std::vector<engine::RaycastHit>
   if (GetClickObjFun.IsAlive()) GetClickObjFun.Invoke<void>(ClickObjParam);
 }
 
-void GameGuildSceneControl::OnPan(camera::GkTouchPadRecognizer& recognizer) {
+void GameGuildSceneControl::OnPan(gestures::GkTouchPadRecognizer& recognizer) {
   if (script::DelayLuaFun::IsInCountDown()) return;
   const engine::Vector2 at = recognizer.touchLocation();
   if (!m_IsPanning) {
@@ -305,7 +305,7 @@ void GameGuildSceneControl::OnPan(camera::GkTouchPadRecognizer& recognizer) {
     m_PanLeftCallback.Invoke<void>(m_PanStartPos.x, m_PanStartPos.y);
 }
 
-void GameGuildSceneControl::OnPanComplete(camera::GkTouchPadRecognizer& /*recognizer*/) {
+void GameGuildSceneControl::OnPanComplete(gestures::GkTouchPadRecognizer& /*recognizer*/) {
   m_IsPanning = false;
   m_PanStartPos = engine::Vector2(0.0f);
 }

@@ -26,10 +26,10 @@
 #include "scenes/social/scene_doll_base.h"
 #include "scenes/social/scene_tap_picker.h"
 
-namespace camera {
+namespace gestures {
 class GkTapRecognizer;
 class GkTouchPadRecognizer;
-}  // namespace camera
+}  // namespace gestures
 
 namespace scenes {
 
@@ -93,8 +93,8 @@ class GameGuildSceneControl : public SceneDollBase {
   PlayerMoveController* FindPlayer(std::int32_t playerId) const;
   std::size_t PlayerCount() const { return m_PlayerDic.size(); }
   bool HasWanderTimer(std::int32_t playerId) const { return m_WanderTimers.count(playerId) != 0; }
-  camera::GkTapRecognizer* TapRecognizer() const { return m_TapRecognizer.get(); }
-  camera::GkTouchPadRecognizer* PanRecognizer() const { return m_PanRecognizer.get(); }
+  gestures::GkTapRecognizer* TapRecognizer() const { return m_TapRecognizer.get(); }
+  gestures::GkTouchPadRecognizer* PanRecognizer() const { return m_PanRecognizer.get(); }
   bool IsPanning() const { return m_IsPanning; }
   const engine::Vector2& PanStartPos() const { return m_PanStartPos; }
   SceneTapPicker& Picker() { return m_Picker; }
@@ -112,9 +112,9 @@ class GameGuildSceneControl : public SceneDollBase {
   void AttachGestures();
   void DetachGestures();
   void WanderStep(const engine::Ref<PlayerMoveController>& move);
-  void OnTap(camera::GkTapRecognizer& recognizer);
-  void OnPan(camera::GkTouchPadRecognizer& recognizer);
-  void OnPanComplete(camera::GkTouchPadRecognizer& recognizer);
+  void OnTap(gestures::GkTapRecognizer& recognizer);
+  void OnPan(gestures::GkTouchPadRecognizer& recognizer);
+  void OnPanComplete(gestures::GkTouchPadRecognizer& recognizer);
   // Takes one member off the table: its wander timer stops, its behaviour
   // (while it lives) releases its bubbles, its doll leaves the doll table.
   void RemoveMember(std::int32_t playerId, bool delayedBubbles);
@@ -128,8 +128,8 @@ class GameGuildSceneControl : public SceneDollBase {
   std::map<std::int32_t, engine::Ref<engine::Transform>> m_SceneObjDic;
   std::map<std::int32_t, core::TimerMgr::TimerPtr> m_WanderTimers;
   std::vector<std::int32_t> m_IdScratch;
-  std::shared_ptr<camera::GkTapRecognizer> m_TapRecognizer;
-  std::shared_ptr<camera::GkTouchPadRecognizer> m_PanRecognizer;
+  std::shared_ptr<gestures::GkTapRecognizer> m_TapRecognizer;
+  std::shared_ptr<gestures::GkTouchPadRecognizer> m_PanRecognizer;
   lua::LuaFunction m_PanLeftCallback;
   bool m_IsPanning = false;
   engine::Vector2 m_PanStartPos{0.0f};

@@ -1,10 +1,10 @@
 #include "scenes/social/game_home_scene_control.h"
 
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_tap_recognizer.h"
 #include "lua/stack.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/scene_shadow_casters.h"
@@ -33,15 +33,15 @@ void GameHomeSceneControl::OnDisable() {
 void GameHomeSceneControl::AttachTapGesture() {
   // Enabling again while registered would hand every tap to the scene twice.
   if (m_TapRecognizer) return;
-  auto tap = std::make_shared<camera::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovement);
+  auto tap = std::make_shared<gestures::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovement);
   tap->gestureRecognizedEvent.Add<&GameHomeSceneControl::OnTap>(this);
-  camera::GestureKit::addGestureRecognizer(tap);
+  gestures::GestureKit::addGestureRecognizer(tap);
   m_TapRecognizer = std::move(tap);
 }
 
 void GameHomeSceneControl::DetachTapGesture() {
   if (!m_TapRecognizer) return;
-  camera::GestureKit::removeGestureRecognizer(m_TapRecognizer);
+  gestures::GestureKit::removeGestureRecognizer(m_TapRecognizer);
   m_TapRecognizer->gestureRecognizedEvent.Remove<&GameHomeSceneControl::OnTap>(this);
   m_TapRecognizer.reset();
 }
@@ -115,10 +115,10 @@ void GameHomeSceneControl::SetCanHideObjShowState(bool show, bool includeOwnPlay
 }
 
 void GameHomeSceneControl::AddExcludeOnUIModuleList(const std::string& moduleName) {
-  if (m_TapRecognizer) camera::GkAbstractGestureRecognizer::AddExcludeUIModuleList(moduleName);
+  if (m_TapRecognizer) gestures::GkAbstractGestureRecognizer::AddExcludeUIModuleList(moduleName);
 }
 
-void GameHomeSceneControl::OnTap(camera::GkTapRecognizer& recognizer) {
+void GameHomeSceneControl::OnTap(gestures::GkTapRecognizer& recognizer) {
   if (!SceneTapPicker::TakeDebounce()) return;
   if (recognizer.isOnUI) return;
   std::vector<engine::RaycastHit>& hits = m_Picker.Cast(recognizer.touchLocation());

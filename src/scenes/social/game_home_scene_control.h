@@ -21,9 +21,9 @@
 #include "scenes/social/scene_doll_base.h"
 #include "scenes/social/scene_tap_picker.h"
 
-namespace camera {
+namespace gestures {
 class GkTapRecognizer;
-}
+}  // namespace gestures
 
 namespace scenes {
 
@@ -68,7 +68,7 @@ class GameHomeSceneControl : public SceneDollBase {
 
   // ---- inspection ----------------------------------------------------------
   PlayerMoveController* MoveCtrl() const { return m_MoveCtrl.get(); }
-  camera::GkTapRecognizer* TapRecognizer() const { return m_TapRecognizer.get(); }
+  gestures::GkTapRecognizer* TapRecognizer() const { return m_TapRecognizer.get(); }
   SceneTapPicker& Picker() { return m_Picker; }
 
   void Awake() override;
@@ -78,7 +78,7 @@ class GameHomeSceneControl : public SceneDollBase {
  private:
   void AttachTapGesture();
   void DetachTapGesture();
-  void OnTap(camera::GkTapRecognizer& recognizer);
+  void OnTap(gestures::GkTapRecognizer& recognizer);
   void OnOwnPlayerModelLoaded(DollControl* doll);
   // The own player's model while its behaviour, doll and model all exist.
   engine::GameObject* OwnPlayerModel() const;
@@ -88,7 +88,7 @@ class GameHomeSceneControl : public SceneDollBase {
   engine::Ref<PlayerMoveController> m_MoveCtrl;
   // Counts own-player creations: a model load reports only for the latest.
   unsigned m_OwnPlayerCreation = 0;
-  std::shared_ptr<camera::GkTapRecognizer> m_TapRecognizer;
+  std::shared_ptr<gestures::GkTapRecognizer> m_TapRecognizer;
   SceneTapPicker m_Picker{"GameHomeSceneControl"};
 };
 

@@ -43,13 +43,15 @@ class Timer;
 }  // namespace core
 
 namespace camera {
-class GkPanRecognizer;
-class GkTapRecognizer;
-class GkTouchPadRecognizer;
 class HeadLookCamera;
 class HeadLookCameraConfig;
 class HeadLookCameraConfigObj;
 }  // namespace camera
+namespace gestures {
+class GkPanRecognizer;
+class GkTapRecognizer;
+class GkTouchPadRecognizer;
+}  // namespace gestures
 
 namespace characters {
 class DollControl;
@@ -258,9 +260,9 @@ class GameTownSceneControl : public SceneDollBase {
   core::PoolCtrl* GroundEffect() const;
   engine::GameObject* HomeDoorObstacle() const;
   camera::HeadLookCamera* HeadLookCamera() const;
-  const std::shared_ptr<camera::GkTapRecognizer>& TapRecognizer() const { return m_TapRecognizer; }
-  const std::shared_ptr<camera::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
-  const std::shared_ptr<camera::GkTouchPadRecognizer>& TouchPadRecognizer() const { return m_TouchPadRecognizer; }
+  const std::shared_ptr<gestures::GkTapRecognizer>& TapRecognizer() const { return m_TapRecognizer; }
+  const std::shared_ptr<gestures::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
+  const std::shared_ptr<gestures::GkTouchPadRecognizer>& TouchPadRecognizer() const { return m_TouchPadRecognizer; }
   bool HasScriptCallbacks() const { return m_OnClickObjLuaFunc.IsAlive(); }
 
   // The own player's reports (connected when the own player is created).
@@ -321,12 +323,12 @@ class GameTownSceneControl : public SceneDollBase {
   // Touch.
   void AttachGestures();
   void DetachGestures();
-  void OnTap(camera::GkTapRecognizer& r);
+  void OnTap(gestures::GkTapRecognizer& r);
   void InvokeClickAction(const HitRecord& record);
-  void OnZoomPan(camera::GkPanRecognizer& r);
-  void OnZoomPanComplete(camera::GkPanRecognizer& r);
-  void OnPan(camera::GkTouchPadRecognizer& r);
-  void OnPanComplete(camera::GkTouchPadRecognizer& r);
+  void OnZoomPan(gestures::GkPanRecognizer& r);
+  void OnZoomPanComplete(gestures::GkPanRecognizer& r);
+  void OnPan(gestures::GkTouchPadRecognizer& r);
+  void OnPanComplete(gestures::GkTouchPadRecognizer& r);
 
   static engine::Ref<GameTownSceneControl>& Instance();
 
@@ -369,9 +371,9 @@ class GameTownSceneControl : public SceneDollBase {
   // The scene camera and the hits of the last tap (reused tap after tap).
   SceneTapPicker m_TapPicker{"GameTownSceneControl"};
   std::vector<engine::Ref<engine::Collider>> m_TapColliders;
-  std::shared_ptr<camera::GkTapRecognizer> m_TapRecognizer;
-  std::shared_ptr<camera::GkPanRecognizer> m_PanRecognizer;
-  std::shared_ptr<camera::GkTouchPadRecognizer> m_TouchPadRecognizer;
+  std::shared_ptr<gestures::GkTapRecognizer> m_TapRecognizer;
+  std::shared_ptr<gestures::GkPanRecognizer> m_PanRecognizer;
+  std::shared_ptr<gestures::GkTouchPadRecognizer> m_TouchPadRecognizer;
   float m_TapMaxDuration = 0.5f;
   float m_TapMaxMovement = 5.0f;
   float m_PanMinDistance = 1.0f;

@@ -8,16 +8,16 @@
 #include <charconv>
 #include <string>
 
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "camera/head_look_camera_config.h"
 #include "characters/doll_control.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/time.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
 #include "lua/bind.h"
 #include "script/delay_lua_fun.h"
 #include "scenes/social/game_town_scene_control.h"
@@ -64,19 +64,19 @@ bool ParseInt(std::string_view text, int& out) {
 
 void GameTownSceneControl::AttachGestures() {
   if (!m_TapRecognizer) {
-    m_TapRecognizer = std::make_shared<camera::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovement);
+    m_TapRecognizer = std::make_shared<gestures::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovement);
     m_TapRecognizer->gestureRecognizedEvent.Add<&GameTownSceneControl::OnTap>(this);
   }
   RegisterGesture(m_TapRecognizer);
   if (!m_PanRecognizer) {
-    m_PanRecognizer = std::make_shared<camera::GkPanRecognizer>(kZoomPanMinCm);
+    m_PanRecognizer = std::make_shared<gestures::GkPanRecognizer>(kZoomPanMinCm);
     m_PanRecognizer->gestureRecognizedEvent.Add<&GameTownSceneControl::OnZoomPan>(this);
     m_PanRecognizer->gestureCompleteEvent.Add<&GameTownSceneControl::OnZoomPanComplete>(this);
     m_PanRecognizer->set_minDistanceToPanCm(kZoomPanMinCm);
   }
   RegisterGesture(m_PanRecognizer);
   if (!m_TouchPadRecognizer) {
-    m_TouchPadRecognizer = std::make_shared<camera::GkTouchPadRecognizer>(camera::GkRect::Pixels(
+    m_TouchPadRecognizer = std::make_shared<gestures::GkTouchPadRecognizer>(gestures::GkRect::Pixels(
         0.0f, 0.0f, static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())));
     m_TouchPadRecognizer->gestureRecognizedEvent.Add<&GameTownSceneControl::OnPan>(this);
     m_TouchPadRecognizer->gestureCompleteEvent.Add<&GameTownSceneControl::OnPanComplete>(this);
@@ -103,12 +103,12 @@ void GameTownSceneControl::SetPanCheckMoveValue(float panMinDistance, float zoom
 }
 
 void GameTownSceneControl::AddExcludeOnUIModuleList(const std::string& moduleName) {
-  if (m_TapRecognizer) camera::GkAbstractGestureRecognizer::AddExcludeUIModuleList(moduleName);
+  if (m_TapRecognizer) gestures::GkAbstractGestureRecognizer::AddExcludeUIModuleList(moduleName);
 }
 
 // ---- taps ----
 
-void GameTownSceneControl::OnTap(camera::GkTapRecognizer& r) {
+void GameTownSceneControl::OnTap(gestures::GkTapRecognizer& r) {
   if (!SceneTapPicker::TakeDebounce()) return;
   if (!CanClick) return;
   const engine::Vector2 loc = r.touchLocation();
@@ -189,20 +189,20 @@ void GameTownSceneControl::InvokeClickAction(const HitRecord& record) {
 
 // ---- zoom and drag ----
 
-void GameTownSceneControl::OnZoomPan(camera::GkPanRecognizer& r) {
+void GameTownSceneControl::OnZoomPan(gestures::GkPanRecognizer& r) {
   if (script::DelayLuaFun::IsInCountDown() || !CanClick || r.isOnUI || !m_PanDrag.moved) return;
   if (r.startPoint().x > static_cast<float>(engine::Screen::width()) * kZoomAreaLeftRate)
     ChangeCameraDistanceByOffset(-r.deltaTranslation.y);
 }
 
-void GameTownSceneControl::OnZoomPanComplete(camera::GkPanRecognizer&) { m_PanDrag.moved = false; }
+void GameTownSceneControl::OnZoomPanComplete(gestures::GkPanRecognizer&) { m_PanDrag.moved = false; }
 
-void GameTownSceneControl::OnPan(camera::GkTouchPadRecognizer& r) {
+void GameTownSceneControl::OnPan(gestures::GkTouchPadRecognizer& r) {
   if (script::DelayLuaFun::IsInCountDown() || !CanClick) return;
   if (m_PanDrag.Track(r.touchLocation(), m_PanMinDistance) && m_PanLeftCallback) m_PanLeftCallback(m_PanDrag.startPos);
 }
 
-void GameTownSceneControl::OnPanComplete(camera::GkTouchPadRecognizer&) {
+void GameTownSceneControl::OnPanComplete(gestures::GkTouchPadRecognizer&) {
   m_PanDrag.End();
 }
 

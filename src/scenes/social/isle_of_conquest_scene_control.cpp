@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "camera/camera_module.h"
-#include "camera/gestures/gesture_kit.h"
 #include "camera/head_look_camera.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
@@ -16,6 +15,7 @@
 #include "engine/math/random.h"
 #include "engine/core/resets.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
 #include "ui/root/ui_manager.h"
 #include "scenes/adventure/waypoint_walk.h"
 
@@ -60,8 +60,8 @@ float UnsignedAngle(const Vector2& a, const Vector2& b) {
 }  // namespace
 
 IsleOfConquestSceneControl::IsleOfConquestSceneControl()
-    : m_TapRecognizer(std::make_shared<camera::GkTapRecognizer>()),
-      m_PanRecognizer(std::make_shared<camera::GkPanRecognizer>(0.5f)) {}
+    : m_TapRecognizer(std::make_shared<gestures::GkTapRecognizer>()),
+      m_PanRecognizer(std::make_shared<gestures::GkPanRecognizer>(0.5f)) {}
 
 IsleOfConquestSceneControl::~IsleOfConquestSceneControl() {
   // The engine's reset deletes objects without their destruction hook.
@@ -84,13 +84,13 @@ void IsleOfConquestSceneControl::Awake() {
 }
 
 void IsleOfConquestSceneControl::OnEnable() {
-  camera::GestureKit::addGestureRecognizer(m_TapRecognizer);
-  camera::GestureKit::addGestureRecognizer(m_PanRecognizer);
+  gestures::GestureKit::addGestureRecognizer(m_TapRecognizer);
+  gestures::GestureKit::addGestureRecognizer(m_PanRecognizer);
 }
 
 void IsleOfConquestSceneControl::OnDisable() {
-  camera::GestureKit::removeGestureRecognizer(m_TapRecognizer);
-  camera::GestureKit::removeGestureRecognizer(m_PanRecognizer);
+  gestures::GestureKit::removeGestureRecognizer(m_TapRecognizer);
+  gestures::GestureKit::removeGestureRecognizer(m_PanRecognizer);
 }
 
 void IsleOfConquestSceneControl::Update() {
@@ -247,7 +247,7 @@ void IsleOfConquestSceneControl::Clear() {
 
 // ---- gestures --------------------------------------------------------------------
 
-void IsleOfConquestSceneControl::OnTap(camera::GkTapRecognizer& tap) {
+void IsleOfConquestSceneControl::OnTap(gestures::GkTapRecognizer& tap) {
   if (tap.isOnUI) return;
   engine::GameObject* tapped = nullptr;
   if (engine::Camera* cam = CurCamera()) {
@@ -260,7 +260,7 @@ void IsleOfConquestSceneControl::OnTap(camera::GkTapRecognizer& tap) {
   if (OnGestureTapCallback.ListenerCount() > 0) OnGestureTapCallback.Invoke(tapped);
 }
 
-void IsleOfConquestSceneControl::OnPan(camera::GkPanRecognizer& pan) {
+void IsleOfConquestSceneControl::OnPan(gestures::GkPanRecognizer& pan) {
   if (pan.isOnUI) return;
   engine::Camera* cam = CurCamera();
   camera::HeadLookCameraConfig* look = HeadLook();
@@ -288,7 +288,7 @@ void IsleOfConquestSceneControl::OnPan(camera::GkPanRecognizer& pan) {
   if (OnGesturePanCallback.ListenerCount() > 0) OnGesturePanCallback.Invoke(m_PanStep.x, m_PanStep.z);
 }
 
-void IsleOfConquestSceneControl::OnPanComplete(camera::GkPanRecognizer& pan) {
+void IsleOfConquestSceneControl::OnPanComplete(gestures::GkPanRecognizer& pan) {
   if (pan.isOnUI || OnGesturePanCompleteCallback.ListenerCount() == 0) return;
   OnGesturePanCompleteCallback.Invoke(pan.endPoint().x, pan.endPoint().y);
 }

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "camera/camera_near_plane.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/head_look_camera_config.h"
 #include "characters/actor_ctrl_base.h"
 #include "engine/ui/event.h"
 #include "engine/math/math.h"
 #include "engine/core/routine.h"
 #include "engine/ui/canvas.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
 #include "scenes/social/scene_char_ctrl.h"
 
 namespace engine {
@@ -120,8 +120,8 @@ class IsleOfConquestSceneControl : public SceneCharCtrl {
   const std::vector<float>& BoundPoints() const { return m_BoundPoints; }
   float SavedDistancePect() const { return m_SavedDistancePect; }
   bool HasWalkEntry(const std::string& id) const { return m_WalkRoutines.count(id) != 0; }
-  const std::shared_ptr<camera::GkTapRecognizer>& TapRecognizer() const { return m_TapRecognizer; }
-  const std::shared_ptr<camera::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
+  const std::shared_ptr<gestures::GkTapRecognizer>& TapRecognizer() const { return m_TapRecognizer; }
+  const std::shared_ptr<gestures::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
   static bool HasScriptHandlers(bool& tap, bool& pan, bool& panEnd);
   // No instance and empty forwarder slots (the engine's reset).
   static void ResetForTests();
@@ -137,9 +137,9 @@ class IsleOfConquestSceneControl : public SceneCharCtrl {
  private:
   struct Walk;
 
-  void OnTap(camera::GkTapRecognizer& tap);
-  void OnPan(camera::GkPanRecognizer& pan);
-  void OnPanComplete(camera::GkPanRecognizer& pan);
+  void OnTap(gestures::GkTapRecognizer& tap);
+  void OnPan(gestures::GkPanRecognizer& pan);
+  void OnPanComplete(gestures::GkPanRecognizer& pan);
   engine::Vector3 GetLookPoint();
   engine::Routine WalkPath(std::string id, std::vector<float> path, std::function<void()> done,
                            std::shared_ptr<Walk> walk);
@@ -158,8 +158,8 @@ class IsleOfConquestSceneControl : public SceneCharCtrl {
   };
   std::map<std::string, WalkEntry> m_WalkRoutines;
   float m_SavedDistancePect = 0.0f;
-  std::shared_ptr<camera::GkTapRecognizer> m_TapRecognizer;
-  std::shared_ptr<camera::GkPanRecognizer> m_PanRecognizer;
+  std::shared_ptr<gestures::GkTapRecognizer> m_TapRecognizer;
+  std::shared_ptr<gestures::GkPanRecognizer> m_PanRecognizer;
   engine::Ref<engine::Camera> m_SceneCamera;
   std::shared_ptr<camera::HeadLookCameraConfig> m_HeadLookConfig;
   engine::Vector3 m_BoundFarLeft{0.0f};

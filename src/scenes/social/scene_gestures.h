@@ -5,22 +5,22 @@
 #include <algorithm>
 #include <memory>
 
-#include "camera/gestures/gesture_kit.h"
+#include "gestures/gesture_kit.h"
 
 namespace scenes {
 
 template <class R>
 void RegisterGesture(const std::shared_ptr<R>& r) {
-  const camera::GkAbstractGestureRecognizer* mine = r.get();
-  const auto& list = camera::GestureKit::instance().recognizers();
+  const gestures::GkAbstractGestureRecognizer* mine = r.get();
+  const auto& list = gestures::GestureKit::instance().recognizers();
   if (std::none_of(list.begin(), list.end(), [mine](const auto& e) { return e.get() == mine; }))
-    camera::GestureKit::addGestureRecognizer(r);
+    gestures::GestureKit::addGestureRecognizer(r);
 }
 
 // Out of the hub (when set) and forgotten.
 template <class R>
 void DropGesture(std::shared_ptr<R>& r) {
-  if (r) camera::GestureKit::removeGestureRecognizer(r);
+  if (r) gestures::GestureKit::removeGestureRecognizer(r);
   r.reset();
 }
 

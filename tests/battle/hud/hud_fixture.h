@@ -10,7 +10,7 @@
 #include <string>
 
 #include "battle/install.h"
-#include "camera/gestures/install.h"
+#include "camera/install.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/pools/pool_module.h"
@@ -50,7 +50,7 @@ class HudFixture : public ::testing::Test {
   core::PoolModule& Pools() { return *dynamic_cast<core::PoolModule*>(gm_->FindGameModule("PoolModule")); }
 
   lua::State& Scripts() {
-    camera::InstallGestures();  // the bridge's Vector3 and Quaternion
+    camera::InstallCameras();  // the bridge's Vector3 and Quaternion
     lua::State* s = test_support::StartScripts(files_);
     EXPECT_NE(s, nullptr);
     return *s;

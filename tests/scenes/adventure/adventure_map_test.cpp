@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/lerp_move_camera.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
 #include "map_fixture.h"
 #include "scenes/adventure/adv_challenge_ctrl.h"
 #include "scenes/adventure/adventure_map_ctrl.h"
@@ -26,8 +26,8 @@ namespace {
 using scenes::AdvChallengeCtrl;
 using scenes::AdventureMapCtrl;
 
-int Registered(const std::shared_ptr<camera::GkAbstractGestureRecognizer>& r) {
-  const auto& all = camera::GestureKit::instance().recognizers();
+int Registered(const std::shared_ptr<gestures::GkAbstractGestureRecognizer>& r) {
+  const auto& all = gestures::GestureKit::instance().recognizers();
   return static_cast<int>(std::count(all.begin(), all.end(), r));
 }
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "camera/generic_map_scene_ctrl.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
 #include "engine/core/debug.h"
 #include "engine/ui/canvas.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
 #include "map_fixture.h"
 #include "scenes/adventure/map_camera_ctrl.h"
 
@@ -23,8 +23,8 @@ using camera::HeadLookCamera;
 using camera::HeadLookCameraConfigObj;
 using scenes::MapCameraCtrl;
 
-int Registered(const std::shared_ptr<camera::GkAbstractGestureRecognizer>& r) {
-  const auto& all = camera::GestureKit::instance().recognizers();
+int Registered(const std::shared_ptr<gestures::GkAbstractGestureRecognizer>& r) {
+  const auto& all = gestures::GestureKit::instance().recognizers();
   return static_cast<int>(std::count(all.begin(), all.end(), r));
 }
 

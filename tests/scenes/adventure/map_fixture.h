@@ -15,7 +15,6 @@
 #include <string>
 
 #include "camera/camera_module.h"
-#include "camera/gestures/gesture_kit.h"
 #include "engine/render/camera.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
@@ -24,6 +23,7 @@
 #include "engine/objects/scene.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
 #include "frame_steps.h"

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "characters/doll_control.h"
 #include "engine/math/random.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
 #include "home_guild_fixture.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/game_guild_scene_control.h"
@@ -316,7 +316,7 @@ TEST_F(GuildScene, APanReportsWhereItBeganOnceItMovedMoreThanAPixel) {
 }
 
 TEST_F(GuildScene, RecognizersAreMadeOnceWhileEnabledAndExcludingNeedsThem) {
-  auto& kit = camera::GestureKit::instance();
+  auto& kit = gestures::GestureKit::instance();
   const std::size_t before = kit.recognizers().size();
   Guild().OnEnable();
   EXPECT_EQ(kit.recognizers().size(), before);
@@ -325,7 +325,7 @@ TEST_F(GuildScene, RecognizersAreMadeOnceWhileEnabledAndExcludingNeedsThem) {
   Guild().SetEnabled(false);
   EXPECT_EQ(kit.recognizers().size(), before - 2);
   ASSERT_TRUE(Run("guild:AddExcludeOnUIModuleList('HallCanvas')"));
-  const auto& ex = camera::GkAbstractGestureRecognizer::excludedUIModules();
+  const auto& ex = gestures::GkAbstractGestureRecognizer::excludedUIModules();
   EXPECT_EQ(std::find(ex.begin(), ex.end(), "HallCanvas"), ex.end());
   Guild().SetEnabled(true);
   EXPECT_EQ(kit.recognizers().size(), before);

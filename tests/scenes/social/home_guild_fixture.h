@@ -24,8 +24,6 @@
 #include "assets/test_util.h"
 #include "battle/install.h"
 #include "camera/core_layer.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/install.h"
 #include "camera/install.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
@@ -42,6 +40,8 @@
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/install.h"
 #include "lua/state.h"
 #include "scenes/adventure/install.h"
 #include "scenes/social/home_guild_install.h"
@@ -121,7 +121,7 @@ class HomeGuildFixture : public ::testing::Test, protected test_support::ScriptS
     engine::Screen::SetDpi(254.0f);
     core::GetLayers().camera = cameraLayer_ ? &camera::CoreLayer() : nullptr;
     camera::InstallCameras();
-    camera::InstallGestures();
+    gestures::InstallGestures();
     assets::InstallCoreServices();  // the pools load model templates through the bundles
     battle::InstallBattle();  // clones of model templates get their actor
     scenes::InstallAdventure();

@@ -4,10 +4,10 @@
 // function, nearest first.
 #include <cmath>
 
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "characters/doll_control.h"
 #include "core/game_manager.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_tap_recognizer.h"
 #include "home_guild_fixture.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/core_layer.h"
@@ -268,7 +268,7 @@ TEST_F(HomeScene, TheTapsLimitsAreFiveCentimetresAndHalfASecond) {
 }
 
 TEST_F(HomeScene, EnablingTwiceRegistersOneRecognizerAndATapIsReportedOnce) {
-  auto& kit = camera::GestureKit::instance();
+  auto& kit = gestures::GestureKit::instance();
   const std::size_t before = kit.recognizers().size();
   Home().OnEnable();
   EXPECT_EQ(kit.recognizers().size(), before);
@@ -279,9 +279,9 @@ TEST_F(HomeScene, EnablingTwiceRegistersOneRecognizerAndATapIsReportedOnce) {
   EXPECT_EQ(Home().TapRecognizer(), nullptr);
   EXPECT_EQ(kit.recognizers().size(), before - 1);
   ASSERT_TRUE(Run("home:AddExcludeOnUIModuleList('NotAdded')"));
-  EXPECT_TRUE(std::find(camera::GkAbstractGestureRecognizer::excludedUIModules().begin(),
-                        camera::GkAbstractGestureRecognizer::excludedUIModules().end(),
-                        "NotAdded") == camera::GkAbstractGestureRecognizer::excludedUIModules().end());
+  EXPECT_TRUE(std::find(gestures::GkAbstractGestureRecognizer::excludedUIModules().begin(),
+                        gestures::GkAbstractGestureRecognizer::excludedUIModules().end(),
+                        "NotAdded") == gestures::GkAbstractGestureRecognizer::excludedUIModules().end());
   Frames(3);
   TapAt(Centre().x, Centre().y);
   EXPECT_EQ(Texts("clicks"), (Log{"Chest"}));

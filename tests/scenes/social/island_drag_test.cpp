@@ -17,7 +17,7 @@ class IslandDrag : public IslandFixture {
     IslandFixture::SetUp();
     LoadIsland();
     ctrl_->OnGesturePanCallback.AddListener([this](float x, float z) { steps_.emplace_back(x, z); });
-    ctrl_->PanRecognizer()->gestureRecognizedEvent.Add(this, [this](camera::GkPanRecognizer& p) {
+    ctrl_->PanRecognizer()->gestureRecognizedEvent.Add(this, [this](gestures::GkPanRecognizer& p) {
       fingers_ += p.deltaTranslation;
     });
     ctrl_->OnGesturePanCompleteCallback.AddListener([this](float x, float y) { ends_.emplace_back(x, y); });

@@ -22,7 +22,6 @@
 #include "assets/resource_manager.h"
 #include "battle/install.h"
 #include "camera/core_layer.h"
-#include "camera/gestures/install.h"
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
 #include "camera/install.h"
@@ -44,6 +43,7 @@
 #include "engine/objects/template.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/install.h"
 #include "lua/state.h"
 #include "scenes/social/island_install.h"
 #include "scenes/social/isle_of_conquest_scene_control.h"
@@ -101,7 +101,7 @@ class IslandFixture : public ::testing::Test {
     engine::Screen::SetDpi(254.0f);
     core::GetLayers().camera = &camera::CoreLayer();
     camera::InstallCameras();
-    camera::InstallGestures();
+    gestures::InstallGestures();
     scenes::InstallIsland();
     camera::HeadLookCamera::Patch_DistancePect = 70.0f;  // what the town left
   }

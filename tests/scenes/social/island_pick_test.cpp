@@ -5,7 +5,7 @@
 // and gives both back when it goes, and hears gestures only while enabled.
 #include <algorithm>
 
-#include "camera/gestures/gesture_kit.h"
+#include "gestures/gesture_kit.h"
 #include "island_fixture.h"
 
 namespace island_test {
@@ -74,7 +74,7 @@ TEST_F(IslandPick, ATapOverTheUIRaisesNothing) {
 }
 
 TEST_F(IslandPick, GesturesReachTheControllerOnlyWhileItIsEnabled) {
-  auto& kit = camera::GestureKit::instance();
+  auto& kit = gestures::GestureKit::instance();
   auto registered = [&] {
     const auto& r = kit.recognizers();
     return std::count(r.begin(), r.end(), ctrl_->TapRecognizer()) + std::count(r.begin(), r.end(), ctrl_->PanRecognizer());

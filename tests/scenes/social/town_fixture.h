@@ -18,8 +18,6 @@
 #include "battle/install.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "camera/core_layer.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/install.h"
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
 #include "camera/install.h"
@@ -43,6 +41,8 @@
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/install.h"
 #include "lua/state.h"
 #include "scenes/adventure/install.h"
 #include "scenes/adventure/player_move_controller.h"
@@ -78,7 +78,7 @@ class TownFixture : public ::testing::Test, protected test_support::ScriptSuite 
     assets::AssetBundleModule::Initialize();
     core::GetLayers().camera = &camera::CoreLayer();
     camera::InstallCameras();
-    camera::InstallGestures();
+    gestures::InstallGestures();
     scenes::InstallAdventure();
     scenes::InstallSocial();
     scenes::InstallTown();

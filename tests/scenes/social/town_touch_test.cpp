@@ -3,16 +3,16 @@
 // on characters, the UI pass-through of the joystick area, the shared
 // debounce, drags that keep taps out and zoom on the right, the delayed
 // click action of configured objects, and the recognizers' registration.
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "engine/ui/ui.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
 #include "scenes/social/town_fixture.h"
 
 namespace town_test {
 namespace {
 
-using camera::GestureKit;
+using gestures::GestureKit;
 using camera::HeadLookCameraConfigObj;
 using camera::HeadLookCameraType;
 
@@ -222,7 +222,7 @@ TEST_F(TownTouch, AVerticalDragOnTheRightZoomsAndOnTheLeftDoesNot) {
 TEST_F(TownTouch, EnablingAgainRegistersEachRecognizerOnceAndDeliversEachTapOnce) {
   town_->OnEnable();  // a second enable without a disable in between
   auto count = [](const auto& r) {
-    const camera::GkAbstractGestureRecognizer* mine = r.get();
+    const gestures::GkAbstractGestureRecognizer* mine = r.get();
     const auto& list = GestureKit::instance().recognizers();
     return std::count_if(list.begin(), list.end(), [mine](const auto& e) { return e.get() == mine; });
   };

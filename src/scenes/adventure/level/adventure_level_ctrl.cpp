@@ -4,9 +4,6 @@
 
 #include <string>
 
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "camera/sub_camera.h"
 #include "characters/actor_ctrl_base.h"
 #include "characters/animation_ctrl.h"
@@ -17,6 +14,9 @@
 #include "engine/math/random.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/scene_shadow_casters.h"
 #include "util/debug_log.h"

@@ -34,11 +34,13 @@ class Transform;
 }  // namespace engine
 namespace camera {
 class CameraModule;
+class SubCamera;
+}  // namespace camera
+namespace gestures {
 class GkPanRecognizer;
 class GkTapRecognizer;
 class GkTouchPadRecognizer;
-class SubCamera;
-}  // namespace camera
+}  // namespace gestures
 namespace characters {
 class ActorCtrlBase;
 enum class AnimType : std::int32_t;
@@ -189,7 +191,7 @@ class AdventureLevelCtrl : public SceneDollBase {
   PlayerMoveController* NodeMoveCtrl(std::int32_t id) const;
   std::size_t NodeCount() const { return m_NodeMoveCtrls.size(); }
   bool HasGestures() const { return m_TapRecognizer != nullptr; }
-  const std::shared_ptr<camera::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
+  const std::shared_ptr<gestures::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
   camera::SubCamera* SubCameraOf() const { return m_SubCamera.get(); }
   bool UsesSubCamera() const { return m_UseSubCamera; }
   const std::vector<std::string>& CameraLayerNames() const { return m_CameraLayerNames; }
@@ -238,11 +240,11 @@ class AdventureLevelCtrl : public SceneDollBase {
 
   void AddGestureRecognizers();
   void RemoveGestureRecognizers();
-  void OnTap(camera::GkTapRecognizer& r);
-  void OnPan(camera::GkPanRecognizer&) {}
-  void OnPanComplete(camera::GkPanRecognizer&) {}
-  void OnTouchPad(camera::GkTouchPadRecognizer& r);
-  void OnTouchPadComplete(camera::GkTouchPadRecognizer& r);
+  void OnTap(gestures::GkTapRecognizer& r);
+  void OnPan(gestures::GkPanRecognizer&) {}
+  void OnPanComplete(gestures::GkPanRecognizer&) {}
+  void OnTouchPad(gestures::GkTouchPadRecognizer& r);
+  void OnTouchPadComplete(gestures::GkTouchPadRecognizer& r);
 
   bool m_UseSubCamera = false;
   engine::Ref<camera::SubCamera> m_SubCamera;
@@ -267,9 +269,9 @@ class AdventureLevelCtrl : public SceneDollBase {
   engine::Vector3 m_RightLastOkCameraPos{0.0f};
   bool m_LeftHeld = false;
   bool m_RightHeld = false;
-  std::shared_ptr<camera::GkTapRecognizer> m_TapRecognizer;
-  std::shared_ptr<camera::GkPanRecognizer> m_PanRecognizer;
-  std::shared_ptr<camera::GkTouchPadRecognizer> m_TouchPadRecognizer;
+  std::shared_ptr<gestures::GkTapRecognizer> m_TapRecognizer;
+  std::shared_ptr<gestures::GkPanRecognizer> m_PanRecognizer;
+  std::shared_ptr<gestures::GkTouchPadRecognizer> m_TouchPadRecognizer;
   float m_TapMaxDuration = 0.5f;
   float m_TapMaxMovementCm = 5.0f;
   float m_PanCheckMoveValue = 1.0f;

@@ -3,13 +3,13 @@
 // for its settings, and a full-screen touch pad that reports where a moved
 // touch began and keeps taps out while it lasts. The shared click throttle
 // keeps taps apart; CanClick switches taps and touch-pad reports off.
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
 #include "engine/core/time.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
 #include "scenes/adventure/level/adventure_level_ctrl.h"
 #include "scenes/social/scene_gestures.h"
 #include "script/delay_lua_fun.h"
@@ -18,19 +18,19 @@ namespace scenes {
 
 void AdventureLevelCtrl::AddGestureRecognizers() {
   if (!m_TapRecognizer) {
-    m_TapRecognizer = std::make_shared<camera::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovementCm);
+    m_TapRecognizer = std::make_shared<gestures::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovementCm);
     m_TapRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnTap>(this);
     RegisterGesture(m_TapRecognizer);
   }
   if (!m_PanRecognizer) {
-    m_PanRecognizer = std::make_shared<camera::GkPanRecognizer>(kPanMinCm);
+    m_PanRecognizer = std::make_shared<gestures::GkPanRecognizer>(kPanMinCm);
     m_PanRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnPan>(this);
     m_PanRecognizer->gestureCompleteEvent.Add<&AdventureLevelCtrl::OnPanComplete>(this);
     m_PanRecognizer->set_minDistanceToPanCm(kPanMinCm);
     RegisterGesture(m_PanRecognizer);
   }
   if (!m_TouchPadRecognizer) {
-    m_TouchPadRecognizer = std::make_shared<camera::GkTouchPadRecognizer>(camera::GkRect::Pixels(
+    m_TouchPadRecognizer = std::make_shared<gestures::GkTouchPadRecognizer>(gestures::GkRect::Pixels(
         0.0f, 0.0f, static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())));
     m_TouchPadRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnTouchPad>(this);
     m_TouchPadRecognizer->gestureCompleteEvent.Add<&AdventureLevelCtrl::OnTouchPadComplete>(this);
@@ -50,10 +50,10 @@ void AdventureLevelCtrl::SetPanCheckMoveValue(float moveValue, float minPanCm) {
 }
 
 void AdventureLevelCtrl::AddExcludeOnKyrelGUIModuleList(const std::string& name) {
-  if (m_TapRecognizer) camera::GkAbstractGestureRecognizer::AddExcludeUIModuleList(name);
+  if (m_TapRecognizer) gestures::GkAbstractGestureRecognizer::AddExcludeUIModuleList(name);
 }
 
-void AdventureLevelCtrl::OnTap(camera::GkTapRecognizer& r) {
+void AdventureLevelCtrl::OnTap(gestures::GkTapRecognizer& r) {
   if (script::DelayLuaFun::IsInCountDown()) return;
   // Only a tap that goes on to the scene starts the throttle's interval: a
   // tap dropped here must not hold back the next one.
@@ -73,13 +73,13 @@ void AdventureLevelCtrl::OnTap(camera::GkTapRecognizer& r) {
   }
 }
 
-void AdventureLevelCtrl::OnTouchPad(camera::GkTouchPadRecognizer& r) {
+void AdventureLevelCtrl::OnTouchPad(gestures::GkTouchPadRecognizer& r) {
   if (script::DelayLuaFun::IsInCountDown() || !CanClick) return;
   if (m_TouchPad.Track(r.touchLocation(), m_PanCheckMoveValue) && m_PanLeftCallbackFunc)
     m_PanLeftCallbackFunc(m_TouchPad.startPos);
 }
 
-void AdventureLevelCtrl::OnTouchPadComplete(camera::GkTouchPadRecognizer&) {
+void AdventureLevelCtrl::OnTouchPadComplete(gestures::GkTouchPadRecognizer&) {
   m_TouchPad.End();
 }
 

@@ -21,9 +21,6 @@
 #include "audio/audio_manager.h"
 #include "battle/install.h"
 #include "camera/core_layer.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/install.h"
 #include "camera/install.h"
 #include "characters/doll_control.h"
 #include "characters/install.h"
@@ -42,6 +39,9 @@
 #include "engine/objects/scene.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/install.h"
 #include "lua/state.h"
 #include "scenes/adventure/install.h"
 #include "scenes/adventure/level/adventure_level_ctrl.h"
@@ -86,7 +86,7 @@ class LevelFixture : public ::testing::Test, protected test_support::ScriptSuite
     assets::InstallSceneBundleSource();
     core::GetLayers().camera = &camera::CoreLayer();
     camera::InstallCameras();
-    camera::InstallGestures();
+    gestures::InstallGestures();
     scenes::InstallAdventure();
     scenes::InstallSocial();
     scenes::InstallAdventureLevel();

@@ -96,7 +96,7 @@ TEST_F(LevelSceneTest, AScriptedResetKeepsTheTouchesWhileDisablingDropsThemAndTh
   // Fresh recognizers: the level goes on taking touches.
   EXPECT_TRUE(level_->HasGestures());
   EXPECT_NE(level_->PanRecognizer(), tap);
-  const auto& list = camera::GestureKit::instance().recognizers();
+  const auto& list = gestures::GestureKit::instance().recognizers();
   EXPECT_TRUE(std::none_of(list.begin(), list.end(), [&](const auto& r) { return r.get() == tap.get(); }));
   EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == level_->PanRecognizer().get(); }), 1);
 

@@ -13,7 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/math/math.h"
 
-namespace camera {
+namespace gestures {
 
 enum class GkGestureRecognizerState {
   Possible = 0,
@@ -183,4 +183,4 @@ class GkEvent {
   bool dead_ = false;
 };
 
-}  // namespace camera
+}  // namespace gestures

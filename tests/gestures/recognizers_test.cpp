@@ -3,27 +3,27 @@
 #include <cmath>
 #include <limits>
 
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_swipe_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
-#include "camera/gestures/install.h"
 #include "core/input_manager.h"
 #include "engine/objects/gameobject.h"
 #include "gesture_fixture.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_swipe_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
+#include "gestures/install.h"
 
 namespace {
 
 using namespace gesturetest;
-using camera::GestureKit;
-using camera::GkAnyTouchRecognizer;
-using camera::GkGestureRecognizerState;
-using camera::GkPanRecognizer;
-using camera::GkRect;
-using camera::GkSwipeDirection;
-using camera::GkSwipeRecognizer;
-using camera::GkTapRecognizer;
-using camera::GkTouchPadRecognizer;
+using gestures::GestureKit;
+using gestures::GkAnyTouchRecognizer;
+using gestures::GkGestureRecognizerState;
+using gestures::GkPanRecognizer;
+using gestures::GkRect;
+using gestures::GkSwipeDirection;
+using gestures::GkSwipeRecognizer;
+using gestures::GkTapRecognizer;
+using gestures::GkTouchPadRecognizer;
 
 // One step of a gesture: a finger down, moved, up or cancelled at a point,
 // or a frame of 0.1 s.
@@ -77,7 +77,7 @@ TEST_P(GestureTable, GivesTheRecognizersEventsInOrder) {
   });
   pan->gestureCompleteEvent.Add(&log, [&](GkPanRecognizer&) { log.push_back("pan end"); });
   swipe->gestureRecognizedEvent.Add(&log, [&](GkSwipeRecognizer& r) {
-    log.push_back(std::string("swipe ") + camera::ToString(r.completedSwipeDirection()) +
+    log.push_back(std::string("swipe ") + gestures::ToString(r.completedSwipeDirection()) +
                   Fmt(" %.1f cm/s", r.swipeVelocity()));
   });
   pad->gestureRecognizedEvent.Add(&log, [&](GkTouchPadRecognizer& r) {
@@ -171,7 +171,7 @@ TEST_F(GestureTest, ATapHeldTooLongIsNoTapAndTheEventSeesTheRecognizedState) {
   auto tap = Add<GkTapRecognizer>();
   std::vector<std::string> seen;
   tap->gestureRecognizedEvent.Add(&seen, [&](GkTapRecognizer& r) {
-    seen.push_back(std::string(camera::ToString(r.state())) + " tracked " + std::to_string(r.trackedTouches.size()));
+    seen.push_back(std::string(gestures::ToString(r.state())) + " tracked " + std::to_string(r.trackedTouches.size()));
   });
   Down(0, 300, 300);
   for (int i = 0; i < 6; ++i) Step();
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Swipes, SwipeAtRelease,
                          [](const ::testing::TestParamInfo<SwipeCase>& info) { return std::string(info.param.name); });
 
 TEST(SwipeDirections, BoundaryAnglesGoToTheRowListedFirst) {
-  using camera::GkSwipeRecognizer;
+  using gestures::GkSwipeRecognizer;
   EXPECT_EQ(GkSwipeRecognizer::DirectionOfAngle(292.5f), GkSwipeDirection::UpRight);
   EXPECT_EQ(GkSwipeRecognizer::DirectionOfAngle(67.5f), GkSwipeDirection::Down);
   EXPECT_EQ(GkSwipeRecognizer::DirectionOfAngle(22.5f), GkSwipeDirection::DownRight);
@@ -503,7 +503,7 @@ struct Receiver : core::InputManager::IInputReceiver {
 // The core's input manager ("UserInput") makes its tap and pan through the
 // installed framework and hands their gestures to its receivers.
 TEST_F(GestureTest, TheInputManagerGetsTapsAndPansFromTheFramework) {
-  camera::InstallGestures();
+  gestures::InstallGestures();
   auto* im = engine::GameObject::Create("GameManager")->AddComponent<core::InputManager>();
   Receiver receiver(&log);
   im->AddReceiver(&receiver);
@@ -520,7 +520,7 @@ TEST_F(GestureTest, TheInputManagerGetsTapsAndPansFromTheFramework) {
   // The manager's tap allows 5 cm of movement: the short drag is a tap too.
   EXPECT_EQ(log, (Log{"tap (700, 300)", "pan (100, 0)", "tap (200, 100)", "pan end"}));
   im->RemoveReceiver(&receiver);
-  camera::UninstallGestures();
+  gestures::UninstallGestures();
 }
 
 }  // namespace

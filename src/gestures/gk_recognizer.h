@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "camera/gestures/gk_types.h"
 #include "core/input_manager.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/object.h"
+#include "gestures/gk_types.h"
 
-namespace camera {
+namespace gestures {
 
 class GestureKit;
 
@@ -102,4 +102,4 @@ class GkAbstractGestureRecognizer : public core::IGestureRecognizer {
   std::uint64_t passStamp_ = 0;  // the hub's last pass that ran this recognizer
 };
 
-}  // namespace camera
+}  // namespace gestures

@@ -10,15 +10,15 @@
 #include <memory>
 #include <vector>
 
-#include "camera/gestures/gk_recognizer.h"
-#include "camera/gestures/gk_types.h"
 #include "engine/objects/component.h"
+#include "gestures/gk_recognizer.h"
+#include "gestures/gk_types.h"
 
 namespace engine {
 class Camera;
 }
 
-namespace camera {
+namespace gestures {
 
 class GestureKit : public engine::Behaviour {
  public:
@@ -89,4 +89,4 @@ class GestureKit : public engine::Behaviour {
   std::uint64_t pass_ = 0;
 };
 
-}  // namespace camera
+}  // namespace gestures

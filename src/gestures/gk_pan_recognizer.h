@@ -4,9 +4,9 @@
 // finger moves, and it reports completion when fewer than the minimum of
 // fingers remain, or when a finger beyond the maximum comes down and the
 // pan is dropped. A second finger joins while the maximum allows it.
-#include "camera/gestures/gk_recognizer.h"
+#include "gestures/gk_recognizer.h"
 
-namespace camera {
+namespace gestures {
 
 class GkPanRecognizer : public GkAbstractGestureRecognizer {
  public:
@@ -45,4 +45,4 @@ class GkPanRecognizer : public GkAbstractGestureRecognizer {
   engine::Vector2 endPoint_{0.0f};
 };
 
-}  // namespace camera
+}  // namespace gestures

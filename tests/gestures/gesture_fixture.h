@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "camera/gestures/gesture_kit.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "gestures/gesture_kit.h"
 
 namespace gesturetest {
 
@@ -56,7 +56,7 @@ class GestureTest : public ::testing::Test {
   template <class R, class... A>
   static std::shared_ptr<R> Add(A&&... args) {
     auto r = std::make_shared<R>(std::forward<A>(args)...);
-    camera::GestureKit::addGestureRecognizer(r);
+    gestures::GestureKit::addGestureRecognizer(r);
     return r;
   }
 

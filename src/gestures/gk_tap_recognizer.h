@@ -3,9 +3,9 @@
 // maxTapDuration seconds of game time, none moving more than
 // maxTapMovementCm from where it went down (on each axis), as many times as
 // numberOfTapsRequired asks. Only the end of a tracked finger counts.
-#include "camera/gestures/gk_recognizer.h"
+#include "gestures/gk_recognizer.h"
 
-namespace camera {
+namespace gestures {
 
 class GkTapRecognizer : public GkAbstractGestureRecognizer {
  public:
@@ -32,4 +32,4 @@ class GkTapRecognizer : public GkAbstractGestureRecognizer {
   void fireGestureEvent() override { gestureRecognizedEvent.Raise(*this); }
 };
 
-}  // namespace camera
+}  // namespace gestures

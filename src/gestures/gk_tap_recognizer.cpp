@@ -1,11 +1,11 @@
-#include "camera/gestures/gk_tap_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
 
 #include <cmath>
 
-#include "camera/gestures/gesture_kit.h"
 #include "engine/core/time.h"
+#include "gestures/gesture_kit.h"
 
-namespace camera {
+namespace gestures {
 
 using State = GkGestureRecognizerState;
 
@@ -54,4 +54,4 @@ void GkTapRecognizer::handleTouchesEnded(GkTouchList&) {
   set_state(State::FailedOrEnded);
 }
 
-}  // namespace camera
+}  // namespace gestures

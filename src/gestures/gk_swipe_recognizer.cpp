@@ -1,13 +1,13 @@
-#include "camera/gestures/gk_swipe_recognizer.h"
+#include "gestures/gk_swipe_recognizer.h"
 
 #include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
 
-#include "camera/gestures/gesture_kit.h"
 #include "engine/core/time.h"
+#include "gestures/gesture_kit.h"
 
-namespace camera {
+namespace gestures {
 
 using State = GkGestureRecognizerState;
 
@@ -54,9 +54,9 @@ void GkSwipeRecognizer::RemoveHandler(Event event, const void* owner) {
 std::string GkSwipeRecognizer::ToString() const {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%g", static_cast<double>(swipeVelocity_));
-  return GkAbstractGestureRecognizer::ToString() + ", swipe direction: " + camera::ToString(completedSwipeDirection_) +
-         ", swipe velocity: " + buf + ", start point: " + camera::ToString(startPoint()) +
-         ", end point: " + camera::ToString(endPoint());
+  return GkAbstractGestureRecognizer::ToString() + ", swipe direction: " + gestures::ToString(completedSwipeDirection_) +
+         ", swipe velocity: " + buf + ", start point: " + gestures::ToString(startPoint()) +
+         ", end point: " + gestures::ToString(endPoint());
 }
 
 bool GkSwipeRecognizer::handleTouchesBegan(GkTouchList& frame) {
@@ -118,4 +118,4 @@ bool GkSwipeRecognizer::evaluateSwipe() {
   return true;
 }
 
-}  // namespace camera
+}  // namespace gestures

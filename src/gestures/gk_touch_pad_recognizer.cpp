@@ -1,9 +1,9 @@
-#include "camera/gestures/gk_touch_pad_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace camera {
+namespace gestures {
 
 using State = GkGestureRecognizerState;
 
@@ -120,4 +120,4 @@ void GkAnyTouchRecognizer::handleTouchesEnded(GkTouchList& touches) {
   }
 }
 
-}  // namespace camera
+}  // namespace gestures

@@ -1,19 +1,19 @@
-#include "camera/gestures/gesture_kit_for_lua.h"
+#include "gestures/gesture_kit_for_lua.h"
 
 #include <map>
 #include <memory>
 #include <stdexcept>
 
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_tap_recognizer.h"
 
-namespace camera {
+namespace gestures {
 
 namespace {
 
@@ -141,8 +141,8 @@ void GestureKitForLua::ResetForTests() {
 
 namespace {
 // The scripts' clicks and camera (their functions go before the script state closes).
-[[maybe_unused]] const engine::ResetRegistration kReset{"camera::GestureKitForLua", engine::reset_rank::kWorld,
+[[maybe_unused]] const engine::ResetRegistration kReset{"gestures::GestureKitForLua", engine::reset_rank::kWorld,
                                                         [] { GestureKitForLua::ResetForTests(); }};
 }  // namespace
 
-}  // namespace camera
+}  // namespace gestures

@@ -3,9 +3,9 @@
 // its sampled path at most 10 % longer than the chord, and it completes
 // within timeToSwipe seconds of game time; its direction is one of eight
 // sectors. With no game time gone (a time scale of 0) the velocity reads 0.
-#include "camera/gestures/gk_recognizer.h"
+#include "gestures/gk_recognizer.h"
 
-namespace camera {
+namespace gestures {
 
 enum class GkSwipeDirection : int {
   Left = 1,
@@ -73,4 +73,4 @@ class GkSwipeRecognizer : public GkAbstractGestureRecognizer {
   GkSwipeDirection completedSwipeDirection_ = static_cast<GkSwipeDirection>(0);
 };
 
-}  // namespace camera
+}  // namespace gestures

@@ -1,4 +1,4 @@
-#include "camera/gestures/gesture_kit.h"
+#include "gestures/gesture_kit.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 
-namespace camera {
+namespace gestures {
 
 namespace {
 
@@ -200,10 +200,10 @@ void GestureKit::ResetForTests() {
 
 namespace {
 // The hub and the UI modules its recognizers ignore.
-[[maybe_unused]] const engine::ResetRegistration kReset{"camera::GestureKit", engine::reset_rank::kWorld, [] {
+[[maybe_unused]] const engine::ResetRegistration kReset{"gestures::GestureKit", engine::reset_rank::kWorld, [] {
                                                           GestureKit::ResetForTests();
                                                           GkAbstractGestureRecognizer::ResetSharedForTests();
                                                         }};
 }  // namespace
 
-}  // namespace camera
+}  // namespace gestures

@@ -10,9 +10,9 @@
 // sizes are screen pixels: the GkRect constructors take design units.
 #include <functional>
 
-#include "camera/gestures/gk_recognizer.h"
+#include "gestures/gk_recognizer.h"
 
-namespace camera {
+namespace gestures {
 
 class GkTouchPadRecognizer : public GkAbstractGestureRecognizer {
  public:
@@ -60,4 +60,4 @@ class GkAnyTouchRecognizer : public GkAbstractGestureRecognizer {
   void notifyExited();
 };
 
-}  // namespace camera
+}  // namespace gestures

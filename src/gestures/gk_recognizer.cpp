@@ -1,4 +1,4 @@
-#include "camera/gestures/gk_recognizer.h"
+#include "gestures/gk_recognizer.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 
-namespace camera {
+namespace gestures {
 
 namespace {
 
@@ -79,8 +79,8 @@ int GkAbstractGestureRecognizer::CompareTo(const GkAbstractGestureRecognizer& ot
 }
 
 std::string GkAbstractGestureRecognizer::ToString() const {
-  return std::string("[") + ClassName() + "] state: " + camera::ToString(state_) +
-         ", location: " + camera::ToString(touchLocation()) + ", zIndex: " + std::to_string(zIndex);
+  return std::string("[") + ClassName() + "] state: " + gestures::ToString(state_) +
+         ", location: " + gestures::ToString(touchLocation()) + ", zIndex: " + std::to_string(zIndex);
 }
 
 bool GkAbstractGestureRecognizer::handleTouchesBegan(GkTouchList&) { return false; }
@@ -182,4 +182,4 @@ void GkAbstractGestureRecognizer::detectPointerOverUI(const GkTouch& touch) {
   isOnUI = true;
 }
 
-}  // namespace camera
+}  // namespace gestures

@@ -2,7 +2,6 @@
 // routing of each phase to a recognizer's handlers, the order of the
 // recognizers and consumed touch starts, lost touches, registration, the
 // screen scales, and the UI test at a gesture's start.
-#include "camera/gestures/gk_tap_recognizer.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
@@ -10,16 +9,17 @@
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 #include "gesture_fixture.h"
+#include "gestures/gk_tap_recognizer.h"
 
 namespace {
 
 using namespace gesturetest;
-using camera::GestureKit;
-using camera::GkAbstractGestureRecognizer;
-using camera::GkGestureRecognizerState;
-using camera::GkRect;
-using camera::GkTouchList;
-using camera::GkTapRecognizer;
+using gestures::GestureKit;
+using gestures::GkAbstractGestureRecognizer;
+using gestures::GkGestureRecognizerState;
+using gestures::GkRect;
+using gestures::GkTouchList;
+using gestures::GkTapRecognizer;
 
 // Logs each handler call with the finger ids it is given. While Possible,
 // its began handler takes the first Began record inside its boundary and
@@ -298,7 +298,7 @@ TEST(GkEvents, RunInOrderAndRemoveTheLastSubscriptionOfATarget) {
   };
   Log log;
   Owner owner{&log};
-  camera::GkEvent<GkTapRecognizer> ev;
+  gestures::GkEvent<GkTapRecognizer> ev;
   GkTapRecognizer sender;
   int key = 0;
   ev.Add(&key, [&](GkTapRecognizer&) { log.push_back("one"); });

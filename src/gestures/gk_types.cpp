@@ -1,11 +1,11 @@
-#include "camera/gestures/gk_types.h"
+#include "gestures/gk_types.h"
 
 #include <cstdio>
 
-#include "camera/gestures/gesture_kit.h"
 #include "engine/core/time.h"
+#include "gestures/gesture_kit.h"
 
-namespace camera {
+namespace gestures {
 
 const char* ToString(GkGestureRecognizerState s) {
   switch (s) {
@@ -45,8 +45,8 @@ void GkTouch::populateWithTouch(const engine::Touch& t) {
 }
 
 std::string GkTouch::ToString() const {
-  return "[GkTouch] fingerId: " + std::to_string(fingerId) + ", phase: " + camera::ToString(phase) +
-         ", position: " + camera::ToString(position);
+  return "[GkTouch] fingerId: " + std::to_string(fingerId) + ", phase: " + gestures::ToString(phase) +
+         ", position: " + gestures::ToString(position);
 }
 
 GkRect::GkRect(float x_, float y_, float w, float h) : x(x_), y(y_), width(w), height(h) {
@@ -83,7 +83,7 @@ std::string GkRect::ToString() const {
   std::snprintf(buf, sizeof buf, "GkRect: x: %g, xMax: %g, y: %g, yMax: %g, width: %g, height: %g, center: ",
                 static_cast<double>(x), static_cast<double>(xMax()), static_cast<double>(y),
                 static_cast<double>(yMax()), static_cast<double>(width), static_cast<double>(height));
-  return buf + camera::ToString(center());
+  return buf + gestures::ToString(center());
 }
 
-}  // namespace camera
+}  // namespace gestures

@@ -20,7 +20,7 @@ class Camera;
 class GameObject;
 }
 
-namespace camera {
+namespace gestures {
 
 class GkTapRecognizer;
 
@@ -43,4 +43,4 @@ class GestureKitForLua {
   static void ResetForTests();
 };
 
-}  // namespace camera
+}  // namespace gestures

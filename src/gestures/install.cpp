@@ -1,18 +1,19 @@
-#include "camera/gestures/install.h"
+#include "gestures/install.h"
 
-#include "camera/lua_bindings.h"
-#include "camera/gestures/characters_gestures.h"
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
+#include <memory>
+
 #include "core/input_manager.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/lua_bindings.h"
 #include "script/lua_manager.h"
 
-namespace camera {
+namespace gestures {
 
 void InstallGestures() {
   static const bool bound = [] {
-    script::LuaManager::AddBinder(&BindCamera);
+    script::LuaManager::AddBinder(&BindGestures);
     return true;
   }();
   (void)bound;
@@ -27,13 +28,8 @@ void InstallGestures() {
   g.remove = [](const core::GestureSystem::RecognizerPtr& r) {
     GestureKit::removeGestureRecognizer(std::dynamic_pointer_cast<GkAbstractGestureRecognizer>(r));
   };
-  // The model rotation by touch of the characters layer.
-  characters::GetUpperLayers().gestures = &CharactersGestureLayer();
 }
 
-void UninstallGestures() {
-  core::GetGestureSystem() = core::GestureSystem{};
-  characters::GetUpperLayers().gestures = nullptr;
-}
+void UninstallGestures() { core::GetGestureSystem() = core::GestureSystem{}; }
 
-}  // namespace camera
+}  // namespace gestures

@@ -1,6 +1,6 @@
 #pragma once
 // The gestures the characters layer listens to (its model rotation by
-// touch), made of this layer's recognizers; InstallGestures registers it.
+// touch), made of the gesture kit's recognizers; InstallCameras registers it.
 #include "characters/upper_layers.h"
 
 namespace camera {

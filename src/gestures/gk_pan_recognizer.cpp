@@ -1,11 +1,11 @@
-#include "camera/gestures/gk_pan_recognizer.h"
+#include "gestures/gk_pan_recognizer.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "camera/gestures/gesture_kit.h"
+#include "gestures/gesture_kit.h"
 
-namespace camera {
+namespace gestures {
 
 using State = GkGestureRecognizerState;
 
@@ -19,8 +19,8 @@ void GkPanRecognizer::RemoveHandler(Event event, const void* owner) {
 }
 
 std::string GkPanRecognizer::ToString() const {
-  return std::string("[") + ClassName() + "] state: " + camera::ToString(state()) +
-         ", location: " + camera::ToString(touchLocation()) + ", deltaTranslation: " + camera::ToString(deltaTranslation);
+  return std::string("[") + ClassName() + "] state: " + gestures::ToString(state()) +
+         ", location: " + gestures::ToString(touchLocation()) + ", deltaTranslation: " + gestures::ToString(deltaTranslation);
 }
 
 bool GkPanRecognizer::handleTouchesBegan(GkTouchList& frame) {
@@ -88,4 +88,4 @@ void GkPanRecognizer::handleTouchesEnded(GkTouchList& touches) {
   if (state() == State::RecognizedAndStillRecognizing) set_state(State::RecognizedAndStillRecognizing);
 }
 
-}  // namespace camera
+}  // namespace gestures

@@ -1,29 +1,29 @@
 // The scripts' tap bridge on a fixture scene: the client's script state with
-// the camera layer's names bound, a camera looking at box colliders, taps
+// the gesture kit's names bound, a camera looking at box colliders, taps
 // injected through the engine's input and frames stepped; the functions
 // called are real script functions. The demo's script pans, pinches and
 // taps the same scene.
 #include <fstream>
 #include <sstream>
 
-#include "camera/gestures/gesture_kit.h"
-#include "camera/gestures/gesture_kit_for_lua.h"
-#include "camera/gestures/gk_pan_recognizer.h"
-#include "camera/gestures/gk_tap_recognizer.h"
-#include "camera/gestures/gk_touch_pad_recognizer.h"
-#include "camera/gestures/install.h"
 #include "engine/render/camera.h"
 #include "engine/physics/physics.h"
 #include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 #include "gesture_fixture.h"
+#include "gestures/gesture_kit.h"
+#include "gestures/gesture_kit_for_lua.h"
+#include "gestures/gk_pan_recognizer.h"
+#include "gestures/gk_tap_recognizer.h"
+#include "gestures/gk_touch_pad_recognizer.h"
+#include "gestures/install.h"
 #include "script/script_fixture.h"
 
 namespace {
 
-using camera::GestureKit;
-using camera::GestureKitForLua;
+using gestures::GestureKit;
+using gestures::GestureKitForLua;
 using gesturetest::Log;
 
 // A camera 10 units in front of the origin looking along +z, a crate at the
@@ -52,14 +52,14 @@ class TapBridge : public script_test::ScriptFixture {
     ScriptFixture::SetUp();
     engine::Screen::SetResolution(1920, 1080);
     engine::Screen::SetDpi(254.0f);  // 100 pixels a centimetre
-    camera::InstallGestures();
+    gestures::InstallGestures();
     files_["Demo/DemoGestures.lua"] = ReadDemoScript("Demo/DemoGestures.lua");
     Start();
     ASSERT_TRUE(Run("hits = {} "
                     "function Hit(tag) return function(go) hits[#hits + 1] = tag .. ':' .. go.name end end"));
   }
   void TearDown() override {
-    camera::UninstallGestures();
+    gestures::UninstallGestures();
     ScriptFixture::TearDown();
   }
   static void Frame() { engine::Engine::Get().Step(0.1f); }
@@ -193,19 +193,19 @@ TEST_F(TapBridge, ClicksOfASceneThatWasLeftCallNothing) {
 // tap reaches the script's function with the crate.
 TEST_F(TapBridge, TheDemoPansPinchesAndTapsAScene) {
   BuildFixtureScene();
-  auto pan = std::make_shared<camera::GkPanRecognizer>(0.5f);
-  auto pad = std::make_shared<camera::GkTouchPadRecognizer>(camera::GkRect::FullScreen());
+  auto pan = std::make_shared<gestures::GkPanRecognizer>(0.5f);
+  auto pad = std::make_shared<gestures::GkTouchPadRecognizer>(gestures::GkRect::FullScreen());
   GestureKit::addGestureRecognizer(pan);
   GestureKit::addGestureRecognizer(pad);
   Log seen;
   float travelled = 0.0f;
   int fingersAtMost = 0;
-  pan->gestureRecognizedEvent.Add(&seen, [&](camera::GkPanRecognizer& r) { travelled += r.deltaTranslation.x; });
-  pan->gestureCompleteEvent.Add(&seen, [&](camera::GkPanRecognizer&) { seen.push_back("pan end"); });
-  pad->gestureRecognizedEvent.Add(&seen, [&](camera::GkTouchPadRecognizer& r) {
+  pan->gestureRecognizedEvent.Add(&seen, [&](gestures::GkPanRecognizer& r) { travelled += r.deltaTranslation.x; });
+  pan->gestureCompleteEvent.Add(&seen, [&](gestures::GkPanRecognizer&) { seen.push_back("pan end"); });
+  pad->gestureRecognizedEvent.Add(&seen, [&](gestures::GkTouchPadRecognizer& r) {
     fingersAtMost = std::max(fingersAtMost, static_cast<int>(r.trackedTouches.size()));
   });
-  pad->gestureCompleteEvent.Add(&seen, [&](camera::GkTouchPadRecognizer&) { seen.push_back("pad end"); });
+  pad->gestureCompleteEvent.Add(&seen, [&](gestures::GkTouchPadRecognizer&) { seen.push_back("pad end"); });
   ASSERT_TRUE(Run("require('Demo/DemoGestures') "
                   "DemoGestures.Run(GameObject.Find('SceneCamera'), 960, 540, function(h) demoHits = h end)"));
   for (int i = 0; i < 40 && S().GetGlobal("demoHits").IsNil(); ++i) Frame();
