@@ -7,8 +7,6 @@
 #include "camera/battle_camera.h"
 #include "camera/camera_depth_mode.h"
 #include "camera/camera_preview.h"
-#include "camera/characters_gestures.h"
-#include "camera/doll_cameras.h"
 #include "camera/generic_map_scene_ctrl.h"
 #include "camera/gravity_camera.h"
 #include "camera/head_look_camera.h"
@@ -193,8 +191,6 @@ void InstallCameras() {
     return true;
   }();
   (void)once;
-  characters::GetUpperLayers().rtCameras = &DollCameraLayer();
-  characters::GetUpperLayers().gestures = &CharactersGestureLayer();
 }
 
 }  // namespace camera

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "assets/resource_manager.h"
+#include "camera/rt_camera_ctrl.h"
 #include "characters/actor_ctrl_base.h"
 #include "characters/upper_layers.h"
 #include "engine/animation/animation.h"
@@ -24,6 +25,7 @@ namespace characters {
 namespace {
 
 using assets::ResourceManager;
+using camera::RTCameraCtrl;
 using engine::Debug;
 using engine::GameObject;
 using engine::LayerMask;
@@ -41,18 +43,6 @@ std::shared_ptr<engine::Material>& SharedMaterial() {
 // The material is loaded once per process; a world reset lets it load again.
 [[maybe_unused]] const engine::ResetRegistration kReset{"characters::DollControl", engine::reset_rank::kWorld,
                                                          [] { SharedMaterial().reset(); }};
-
-IRenderTextureCameraLayer* RTCameras() { return GetUpperLayers().rtCameras; }
-
-GameObject* RTCameraObj(std::int32_t owner) {
-  IRenderTextureCameraLayer* l = RTCameras();
-  return l ? l->GetRTCamreaObj(owner) : nullptr;
-}
-
-engine::Camera* RTCamera(std::int32_t owner) {
-  IRenderTextureCameraLayer* l = RTCameras();
-  return l ? l->GetRTCamrea(owner) : nullptr;
-}
 
 DollControl* MakeDollObject(const std::string& objName) {
   GameObject* go = GameObject::Create(objName);
@@ -74,7 +64,7 @@ DollControl* DollControl::CreateDollAsync(const std::string& modelName, int mode
   DollControl* doll = MakeDollObject(objName);
   GameObject* dollObj = doll->gameObject();
   if (useRTCamera) {
-    GameObject* camObj = RTCameraObj(doll->OwnerId());
+    GameObject* camObj = RTCameraCtrl::GetRTCamreaObj(doll->OwnerId());
     if (camObj && !parent) parent = camObj->transform();
     doll->m_RTWidth = rtWidth;
     doll->m_RTHeight = rtHeight;
@@ -237,19 +227,17 @@ void DollControl::MakeRenderTexture() {
   // A re-created model draws into a fresh texture: the one before it is
   // freed, taken off the camera and off the image (which binds the new one).
   if (m_RenderTexture) {
-    engine::Camera* cam = RTCamera(OwnerId());
+    engine::Camera* cam = RTCameraCtrl::GetRTCamrea(OwnerId());
     if (cam && cam->targetTexture() == m_RenderTexture) cam->set_targetTexture(nullptr);
     engine::RawImage* image = m_imageRT.get();
     if (image && image->texture == m_RenderTexture) image->texture.reset();
     m_RenderTexture->Release();
     m_RenderTexture.reset();
   }
-  IRenderTextureCameraLayer* cams = RTCameras();
-  const int depth = cams ? cams->TextureDepth() : 24;
-  const auto format = cams ? cams->TextureFormat() : engine::RenderTextureFormat::ARGB32;
-  m_RenderTexture = std::make_shared<engine::RenderTexture>(m_RTWidth, m_RTHeight, depth, format);
-  m_RenderTexture->antiAliasing = cams ? cams->AntiAliasing() : 1;
-  if (GameObject* camObj = RTCameraObj(OwnerId())) camObj->SetActive(true);
+  m_RenderTexture = std::make_shared<engine::RenderTexture>(m_RTWidth, m_RTHeight, RTCameraCtrl::texture_depth,
+                                                            RTCameraCtrl::texture_format());
+  m_RenderTexture->antiAliasing = RTCameraCtrl::antiAliasing;
+  if (GameObject* camObj = RTCameraCtrl::GetRTCamreaObj(OwnerId())) camObj->SetActive(true);
 }
 
 void DollControl::TryReCreateDoll(const std::string& modelName, int modelScale, LoadedCallback loaded) {
@@ -366,7 +354,7 @@ void DollControl::UpdateRenderTexture() {
     image->set_material(shared ? engine::Material::Instance(*shared) : nullptr);
     if (auto mat = image->material()) mat->SetFloat("_EnableMask", m_EnableMask ? 1.0f : 0.0f);
   }
-  if (engine::Camera* cam = RTCamera(OwnerId())) {
+  if (engine::Camera* cam = RTCameraCtrl::GetRTCamrea(OwnerId())) {
     cam->set_targetTexture(m_RenderTexture);
     cam->cullingMask = m_CullingMask;
     cam->Render();
@@ -422,9 +410,9 @@ void DollControl::Release() {
     if (box && !box->gameObject()->activeSelf()) box->gameObject()->SetActive(true);
   }
   if (DollType == DollTypeEnum::UIShowRt) {
-    if (engine::Camera* cam = RTCamera(OwnerId())) {
+    if (engine::Camera* cam = RTCameraCtrl::GetRTCamrea(OwnerId())) {
       cam->set_targetTexture(nullptr);
-      RTCameras()->DeleteRTCameraObj(OwnerId());
+      RTCameraCtrl::DeleteRTCameraObj(OwnerId());
     }
     m_RenderTexture.reset();
     if (engine::RawImage* image = m_imageRT.get()) image->texture.reset();

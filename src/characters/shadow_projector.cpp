@@ -11,7 +11,6 @@
 #include "engine/physics/physics.h"
 #include "engine/core/system_info.h"
 #include "engine/objects/transform.h"
-#include "scenes/scene_scheduler_native.h"
 #include "script/util.h"
 
 namespace characters {
@@ -55,7 +54,7 @@ void TextureSize(const nlohmann::json& j, const char* key, ShadowProjector::Text
 ShadowProjector* ShadowProjector::GetInstance(bool refind) {
   Ref<ShadowProjector>& inst = Instance();
   if (!inst || refind) {
-    if (GameObject* go = scenes::SceneSchedulerNative::Find(kObjectName)) inst = go->GetComponent<ShadowProjector>();
+    if (GameObject* go = GameObject::Find(kObjectName)) inst = go->GetComponent<ShadowProjector>();
   }
   return inst.get();
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "camera/rt_camera_ctrl.h"
 #include "characters/actor_ctrl_base.h"
 #include "characters/doll_control.h"
 #include "characters/ui_doll_layout.h"
-#include "characters/upper_layers.h"
 #include "engine/render/camera.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/light.h"
@@ -159,8 +159,7 @@ void ShowUIModel::RegisterRTLight(int key, int id) {
     ++info.m_UseCount;
     return;
   }
-  IRenderTextureCameraLayer* cams = GetUpperLayers().rtCameras;
-  engine::GameObject* camObj = cams ? cams->GetRTCamreaObj(id) : nullptr;
+  engine::GameObject* camObj = camera::RTCameraCtrl::GetRTCamreaObj(id);
   if (!camObj) return;
   engine::GameObject* go = engine::GameObject::Create("UIModelRTLight");
   go->transform()->SetParent(camObj->transform()->parent(), false);

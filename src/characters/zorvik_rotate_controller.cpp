@@ -1,7 +1,7 @@
 #include "characters/zorvik_rotate_controller.h"
 
+#include "camera/characters_gestures.h"
 #include "characters/rotate.h"
-#include "characters/upper_layers.h"
 #include "engine/render/camera.h"
 #include "engine/objects/component_registry.h"
 #include "engine/physics/physics.h"
@@ -12,6 +12,7 @@
 namespace characters {
 
 namespace {
+using camera::CharactersGestures;
 using Event = core::IGestureRecognizer::Event;
 }  // namespace
 
@@ -25,27 +26,19 @@ void Resolve(engine::Ref<engine::GameObject>& ref, const std::optional<std::stri
 void ZorvikRotateController::OnEnable() {
   Resolve(rotateGameObject, rotatePath, transform());
   Resolve(RTTextureObj, rtTexturePath, transform());
-  IGestureLayer* g = GetUpperLayers().gestures;
-  if (!g) return;
-  anyTouchRecognizer = g->MakeAnyTouch(0.0f, 0.0f, static_cast<float>(engine::Screen::width()),
-                                       static_cast<float>(engine::Screen::height()));
-  if (anyTouchRecognizer) {
-    anyTouchRecognizer->AddHandler(Event::Recognized, this, [this](core::IGestureRecognizer& r) { OnTouchEntered(r); });
-    anyTouchRecognizer->AddHandler(Event::Complete, this, [this](core::IGestureRecognizer& r) { OnTouchExited(r); });
-    g->Add(anyTouchRecognizer);
-  }
-  panRecognizer = g->MakePan(kMinPanCm);
-  if (panRecognizer) {
-    panRecognizer->AddHandler(Event::Recognized, this, [this](core::IGestureRecognizer& r) { OnPan(r); });
-    g->Add(panRecognizer);
-  }
+  anyTouchRecognizer = CharactersGestures::MakeAnyTouch(0.0f, 0.0f, static_cast<float>(engine::Screen::width()),
+                                                        static_cast<float>(engine::Screen::height()));
+  anyTouchRecognizer->AddHandler(Event::Recognized, this, [this](core::IGestureRecognizer& r) { OnTouchEntered(r); });
+  anyTouchRecognizer->AddHandler(Event::Complete, this, [this](core::IGestureRecognizer& r) { OnTouchExited(r); });
+  CharactersGestures::Add(anyTouchRecognizer);
+  panRecognizer = CharactersGestures::MakePan(kMinPanCm);
+  panRecognizer->AddHandler(Event::Recognized, this, [this](core::IGestureRecognizer& r) { OnPan(r); });
+  CharactersGestures::Add(panRecognizer);
 }
 
 void ZorvikRotateController::OnDisable() {
-  IGestureLayer* g = GetUpperLayers().gestures;
-  if (!g) return;
-  if (panRecognizer) g->Remove(panRecognizer);
-  if (anyTouchRecognizer) g->Remove(anyTouchRecognizer);
+  if (panRecognizer) CharactersGestures::Remove(panRecognizer);
+  if (anyTouchRecognizer) CharactersGestures::Remove(anyTouchRecognizer);
 }
 
 bool ZorvikRotateController::HitIsChildOf(engine::GameObject* hitObject, const engine::Ref<engine::GameObject>& owner) {
@@ -55,9 +48,8 @@ bool ZorvikRotateController::HitIsChildOf(engine::GameObject* hitObject, const e
 
 void ZorvikRotateController::OnTouchEntered(core::IGestureRecognizer& recognizer) {
   engine::Camera* main = engine::Camera::main();
-  IGestureLayer* g = GetUpperLayers().gestures;
-  if (!main || !g) return;
-  const engine::Vector2 at = g->Read(recognizer).touchLocation;
+  if (!main) return;
+  const engine::Vector2 at = CharactersGestures::Read(recognizer).touchLocation;
   const engine::Vector3 point(at.x, at.y, 0.0f);
   engine::RaycastHit hit;
   if (engine::Physics::Raycast(main->ScreenPointToRay(point), hit)) {
@@ -76,9 +68,7 @@ void ZorvikRotateController::OnTouchEntered(core::IGestureRecognizer& recognizer
 void ZorvikRotateController::OnTouchExited(core::IGestureRecognizer&) { isTouchOnModel = false; }
 
 void ZorvikRotateController::OnPan(core::IGestureRecognizer& pan) {
-  IGestureLayer* g = GetUpperLayers().gestures;
-  if (!g) return;
-  const GestureReading r = g->Read(pan);
+  const camera::GestureReading r = CharactersGestures::Read(pan);
   if (r.isOnUI || !isTouchOnModel || !rotateGameObject) return;
   rotateGameObject->transform()->Rotate(engine::vec::up, kDegreesPerPixel * r.deltaTranslation.x, engine::Space::Self);
 }

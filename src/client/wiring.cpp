@@ -445,8 +445,7 @@ void WireLayers() {
   // system's question. No device layer reports the memory class yet: the
   // collection policy is the low-memory one.
   scenes::InstallScenes();
-  // The cameras' component kinds and script names, and the dolls'
-  // render-texture cameras and model rotation gestures.
+  // The cameras' component kinds and script names.
   camera::InstallCameras();
   // The models shown inside the UI, the turn by touch and the material helpers.
   characters::InstallUIModels();

@@ -1,10 +1,9 @@
 #pragma once
 // The characters layer on the client's own stack: a clean world on a
 // 1920 x 1080 screen at 254 dpi (100 pixels a centimetre), the gesture kit
-// and the camera layer installed (the camera layer fills the characters'
-// gesture seam), the characters' component kinds and script names, a script
-// state started by the script state manager, and frames stepped at a fixed
-// rate.
+// and the camera layer installed, the characters' component kinds and
+// script names, a script state started by the script state manager, and
+// frames stepped at a fixed rate.
 #include <gtest/gtest.h>
 
 #include <cmath>

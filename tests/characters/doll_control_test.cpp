@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/rt_camera_ctrl.h"
 #include "doll_fixture.h"
 #include "engine/animation/animation.h"
 #include "engine/render/material.h"
@@ -331,6 +332,10 @@ TEST_F(DollControlTest, AColliderComesOnlyWithANavigationAgent) {
 }
 
 TEST_F(DollControlTest, ARenderTextureDollDrawsItsModelIntoItsImageUntilReleased) {
+  // The settings the camera layer gives render textures.
+  camera::RTCameraCtrl::texture_depth = 16;
+  camera::RTCameraCtrl::antiAliasing = 4;
+  camera::RTCameraCtrl::set_rt_texture_format(static_cast<int>(engine::RenderTextureFormat::ARGBHalf));
   GameObject* imageObj = GameObject::Create("ModelImage", true);
   auto* image = imageObj->AddComponent<engine::RawImage>();
   DollControl* doll = DollControl::CreateDollAsync("Monster_Bear", 100, "RtDoll", nullptr, Vector3(0), Vector3(0),
@@ -338,8 +343,9 @@ TEST_F(DollControlTest, ARenderTextureDollDrawsItsModelIntoItsImageUntilReleased
                                                    [this](DollControl*) { ++loaded_; }, true, 256, 128);
   engine::Ref<DollControl> ref(doll);
   const std::int32_t owner = doll->OwnerId();
-  ASSERT_TRUE(cameras_.objs.count(owner));
-  GameObject* camObj = cameras_.objs[owner].get();
+  ASSERT_EQ(camera::RTCameraCtrl::CameraCount(), 1u);
+  GameObject* camObj = camera::RTCameraCtrl::GetRTCamreaObj(owner);
+  engine::Ref<GameObject> camRef(camObj);
   // No parent given: the camera object is the parent.
   EXPECT_EQ(doll->transform()->parent(), camObj->transform());
   EXPECT_EQ(doll->gameObject()->layer(), LayerMask::NameToLayer("UIRT"));
@@ -377,11 +383,12 @@ TEST_F(DollControlTest, ARenderTextureDollDrawsItsModelIntoItsImageUntilReleased
   // the camera deleted, the texture gone from the image.
   engine::Ref<GameObject> modelRef(model);
   doll->Release();
-  EXPECT_EQ(cameras_.deleted, std::vector<std::int32_t>{owner});
+  EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 0u);
   EXPECT_EQ(image->texture, nullptr);
   EXPECT_EQ(doll->RenderTexture(), nullptr);
   Frames(1);
   EXPECT_FALSE(ref);
+  EXPECT_FALSE(camRef);
 }
 
 TEST_F(DollControlTest, AModelGoingBackFromTheUIGetsItsLayerShadowAndHitBoxBack) {

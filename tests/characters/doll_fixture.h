@@ -3,7 +3,7 @@
 // bundle packer, loaded through the resource manager's pooled actor loaders
 // (the battle layer's actor controller installed, as the client wires it),
 // a game manager with its pool module, frames stepped on the engine's clock,
-// and render-texture cameras recorded by a stand-in of the camera layer.
+// and the camera layer's render-texture cameras.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -20,7 +20,6 @@
 #include "camera/install.h"
 #include "characters/doll_control.h"
 #include "characters/install.h"
-#include "characters/upper_layers.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/pools/pool_module.h"
@@ -39,38 +38,6 @@
 #include "support/temp_dir.h"
 
 namespace characters_test {
-
-// The camera layer's render-texture cameras, one object per owner.
-struct RecordedCameras : characters::IRenderTextureCameraLayer {
-  std::map<std::int32_t, engine::Ref<engine::GameObject>> objs;
-  std::vector<std::int32_t> deleted;
-  bool refuse = false;
-  engine::GameObject* GetRTCamreaObj(std::int32_t id) override {
-    if (refuse) return nullptr;
-    auto& o = objs[id];
-    if (!o) {
-      engine::GameObject* go = engine::GameObject::Create("RTCamera");
-      go->AddComponent<engine::Camera>();
-      go->SetActive(false);
-      o = engine::Ref<engine::GameObject>(go);
-    }
-    return o.get();
-  }
-  engine::Camera* GetRTCamrea(std::int32_t id) override {
-    engine::GameObject* go = GetRTCamreaObj(id);
-    return go ? go->GetComponent<engine::Camera>() : nullptr;
-  }
-  void DeleteRTCameraObj(std::int32_t id) override {
-    deleted.push_back(id);
-    if (auto it = objs.find(id); it != objs.end()) {
-      engine::Object::Destroy(it->second.get());
-      objs.erase(it);
-    }
-  }
-  std::int32_t TextureDepth() override { return 16; }
-  std::int32_t AntiAliasing() override { return 4; }
-  engine::RenderTextureFormat TextureFormat() override { return engine::RenderTextureFormat::ARGBHalf; }
-};
 
 // A model with a box collider on an inactive child.
 inline nlohmann::json ModelWithHitBox(const std::string& name, const Clips& clips) {
@@ -98,7 +65,6 @@ class DollFixture : public ::testing::Test {
     // The layers as the client wires them.
     characters::InstallCharacters();
     battle::InstallBattle();
-    characters::GetUpperLayers().rtCameras = &cameras_;
     Frames(1);
   }
   void TearDown() override {
@@ -155,7 +121,6 @@ class DollFixture : public ::testing::Test {
   std::map<std::string, nlohmann::json> models_;
   std::map<std::string, std::string> files_;
   core::GameManager* gm_ = nullptr;
-  RecordedCameras cameras_;
   int loaded_ = 0;
   engine::LogCapture log_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Models shown inside the UI on the client's path: the dolls' bundles and
-// pools (DollFixture), the camera layer's real render-texture cameras and
-// gestures, the UI root with its canvas and UI camera, and the UI models'
+// pools (DollFixture), the camera layer's render-texture cameras and the
+// gesture kit, the UI root with its canvas and UI camera, and the UI models'
 // component kinds and script names.
 #include <memory>
 #include <string>
@@ -25,7 +25,7 @@ class UIModelFixture : public DollFixture {
 
   void SetUp() override {
     DollFixture::SetUp();
-    camera::InstallCameras();  // the real render-texture cameras
+    camera::InstallCameras();
     gestures::InstallGestures();
     characters::InstallUIModels();
     ASSERT_TRUE(ui::UIManager::GetInst());

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "battle/kyrel_actor_ctrl.h"
+#include "camera/rt_camera_ctrl.h"
 #include "characters/doll_control.h"
-#include "characters/upper_layers.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
 #include "core/game_manager.h"
@@ -44,8 +44,7 @@ TEST_F(ClientDolls, AScriptDollOfAShippedModelGetsItsActorThroughTheWiredLoader)
   EXPECT_EQ(actor->AnimCtrl()->ModelName(), "Hero");
   EXPECT_TRUE(actor->IsPlayingAnim(characters::AnimType::IDLE));
   // The render-texture camera of the camera layer draws the doll's texture.
-  ASSERT_NE(characters::GetUpperLayers().rtCameras, nullptr);
-  engine::Camera* cam = characters::GetUpperLayers().rtCameras->GetRTCamrea(doll->OwnerId());
+  engine::Camera* cam = camera::RTCameraCtrl::GetRTCamrea(doll->OwnerId());
   ASSERT_NE(cam, nullptr);
   ASSERT_NE(doll->RenderTexture(), nullptr);
   auto* image = engine::GameObject::Create("HeroImage", true)->AddComponent<engine::RawImage>();
