@@ -135,6 +135,13 @@ void ShadowProjector::RemoveShadowCasterList() {
   m_CasterObjList.clear();
 }
 
+std::vector<GameObject*> ShadowProjector::casterObjects() const {
+  std::vector<GameObject*> out;
+  out.reserve(m_CasterObjList.size());
+  for (const auto& c : m_CasterObjList) out.push_back(c.object.get());
+  return out;
+}
+
 void ShadowProjector::SetTextureWidth(int v) {
   if (!CheckedTextureSize(v, "TextureWidth")) return;
   if (v != TextureWidth()) m_TextureDirty = true;

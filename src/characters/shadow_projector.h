@@ -81,6 +81,8 @@ class ShadowProjector : public engine::Behaviour {
   const std::shared_ptr<engine::RenderTexture>& shadowTexture() const { return m_ShadowTexture; }
   const std::vector<engine::Ref<engine::Renderer>>& casterRenderers() const { return m_shadowCasterList; }
   std::size_t casterObjectCount() const { return m_CasterObjList.size(); }
+  // The registered objects in the order of registration (null for one gone since).
+  std::vector<engine::GameObject*> casterObjects() const;
   const std::vector<engine::Ref<ShadowProjector>>& projectorList() const { return m_ShadowProjectorList; }
   const std::vector<engine::Ref<engine::Transform>>& hiddenShadowChildren() const { return m_ShadowObjList; }
 

@@ -21,7 +21,6 @@
 #include "camera/core_layer.h"
 #include "camera/install.h"
 #include "characters/install.h"
-#include "characters/shadow_projector.h"
 #include "characters/upper_layers.h"
 #include "characters/ui_models_install.h"
 #include "config/command_line_reader.h"
@@ -72,7 +71,6 @@
 #include "scenes/social/home_guild_install.h"
 #include "scenes/install.h"
 #include "scenes/social/install.h"
-#include "scenes/social/scene_shadow_casters.h"
 #include "scenes/social/town_install.h"
 #include "scenes/scene_scheduler_native.h"
 #include "scenes/social/island_install.h"
@@ -139,16 +137,6 @@ class BundleManagerEntry : public engine::Behaviour {};
 class ClientNetScripts final : public net::IScriptLayer {
  public:
   void CallEnterGame(bool entered) override { script::LuaManager::CallModule("EnterGame", "Enter", entered); }
-};
-
-// The social scenes register their characters' models with the projected
-// shadows, which stand below them in the character layer.
-class ClientShadowCasters final : public scenes::IShadowCasters {
- public:
-  void AddShadowCasterList(engine::GameObject* model, bool hideShadowChild, bool searchProjector) override {
-    characters::ShadowProjector::AddShadowCasterList(model, hideShadowChild, searchProjector);
-  }
-  void RemoveAllShadowCasterList() override { characters::ShadowProjector::RemoveAllShadowCasterList(); }
 };
 
 // The configuration's share of the bundle system's calls: the configuration
@@ -465,8 +453,6 @@ void WireLayers() {
   story::InstallDialoguePreview();
   // With the hologram control, underwater fog, HP bars and highlight holder.
   scenes::InstallSocial();
-  static ClientShadowCasters shadowCasters;
-  scenes::SceneShadowCasters::Set(&shadowCasters);
   // The home and guild scenes: their controllers' component kinds, script
   // names and LuaHelper's look-ups of them.
   scenes::InstallHomeAndGuild();

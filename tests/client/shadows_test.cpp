@@ -2,9 +2,9 @@
 // this build packed, every layer wired. A scene object "ShadowProjector"
 // (as scene data holds it) stands beside its light; a script makes a doll of
 // the shipped Hero and registers its model as a caster; the frame's shadow
-// camera draws the model's renderers into the shadow texture; the social
-// scenes' hook (what the home and guild controllers call) takes every caster
-// away again.
+// camera draws the model's renderers into the shadow texture; the calls the
+// social scenes' controllers make take every caster away and register the
+// model again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,14 +22,13 @@
 #include "engine/core/resets.h"
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
-#include "scenes/social/scene_shadow_casters.h"
 #include "script/lua_manager.h"
 
 namespace {
 
 using ClientShadows = client_test::BootedClient;
 
-TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesHookTakesItAway) {
+TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesCallsTakeItAway) {
   ASSERT_NO_FATAL_FAILURE(Boot());
 
   auto tpl = engine::Template::Parse(R"({"name": "Lights", "children": [
@@ -75,13 +74,12 @@ TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesHookTakesIt
   std::sort(drawn.begin(), drawn.end());
   EXPECT_EQ(drawn, (std::vector<std::string>{"Body", "Head"}));
 
-  // The scenes' hook reaches the same projector.
-  ASSERT_NE(scenes::SceneShadowCasters::Get(), nullptr);
-  scenes::SceneShadowCasters::RemoveAll();
+  // The scenes' calls reach the same projector.
+  characters::ShadowProjector::RemoveAllShadowCasterList();
   EXPECT_EQ(model->layer(), 8);
   EXPECT_TRUE(model->transform()->Find("Shadow")->gameObject()->activeSelf());
   EXPECT_FALSE(p->shadowTexture());
-  scenes::SceneShadowCasters::Add(model);
+  characters::ShadowProjector::AddShadowCasterList(model, true, true);
   EXPECT_EQ(model->layer(), 11);
   EXPECT_EQ(p->casterRenderers().size(), 2u);
 }

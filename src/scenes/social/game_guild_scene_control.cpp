@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "characters/shadow_projector.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/math/random.h"
@@ -13,7 +14,6 @@
 #include "lua/stack.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/scene_random_point.h"
-#include "scenes/social/scene_shadow_casters.h"
 #include "script/delay_lua_fun.h"
 #include "ui/interaction/bubble_info.h"
 #include "util/debug_log.h"
@@ -194,7 +194,7 @@ void GameGuildSceneControl::RemoveAllPlayer() {
 }
 
 void GameGuildSceneControl::Release() {
-  SceneShadowCasters::RemoveAll();
+  characters::ShadowProjector::RemoveAllShadowCasterList();
   RemoveAllPlayer();
   ui::BubbleInfo::SetUICanvas3DObjShow(true);
   ReleaseAll();

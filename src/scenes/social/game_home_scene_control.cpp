@@ -1,5 +1,6 @@
 #include "scenes/social/game_home_scene_control.h"
 
+#include "characters/shadow_projector.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -7,7 +8,6 @@
 #include "gestures/gk_tap_recognizer.h"
 #include "lua/stack.h"
 #include "scenes/adventure/player_move_controller.h"
-#include "scenes/social/scene_shadow_casters.h"
 #include "ui/interaction/bubble_info.h"
 
 namespace scenes {
@@ -81,12 +81,12 @@ void GameHomeSceneControl::OnOwnPlayerModelLoaded(DollControl* doll) {
   if (auto* box = model->GetComponentInChildren<engine::BoxCollider>(false)) {
     if (box->gameObject()->activeSelf()) box->gameObject()->SetActive(false);
   }
-  SceneShadowCasters::Add(model, true, true);
+  characters::ShadowProjector::AddShadowCasterList(model, true, true);
 }
 
 void GameHomeSceneControl::ReleaseObj() {
   if (!m_MoveCtrl) return;
-  SceneShadowCasters::RemoveAll();
+  characters::ShadowProjector::RemoveAllShadowCasterList();
   RemoveDoll(m_MoveCtrl->gameObject()->name(), false, true);
   // Releasing the doll may have taken its object (and the behaviour) at once.
   if (m_MoveCtrl) m_MoveCtrl->Release(false);
@@ -99,8 +99,8 @@ engine::GameObject* GameHomeSceneControl::OwnPlayerModel() const {
 }
 
 void GameHomeSceneControl::ResetModelShadowCaster() {
-  SceneShadowCasters::RemoveAll();
-  if (engine::GameObject* model = OwnPlayerModel()) SceneShadowCasters::Add(model, true, true);
+  characters::ShadowProjector::RemoveAllShadowCasterList();
+  if (engine::GameObject* model = OwnPlayerModel()) characters::ShadowProjector::AddShadowCasterList(model, true, true);
 }
 
 void GameHomeSceneControl::SetCanHideObjShowState(bool show, bool includeOwnPlayer) {

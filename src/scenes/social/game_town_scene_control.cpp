@@ -10,6 +10,7 @@
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
 #include "characters/doll_control.h"
+#include "characters/shadow_projector.h"
 #include "core/pools/pool_module.h"
 #include "engine/animation/animation.h"
 #include "engine/render/camera.h"
@@ -23,7 +24,6 @@
 #include "gestures/gk_touch_pad_recognizer.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/game_town_shader_control.h"
-#include "scenes/social/scene_shadow_casters.h"
 #include "ui/interaction/bubble_info.h"
 
 namespace scenes {
@@ -190,13 +190,13 @@ void GameTownSceneControl::SetNpcShowState(int npcId, bool show) {
 // ---- shadows, hologram, marker ----
 
 void GameTownSceneControl::ResetModelShadowCaster() {
-  SceneShadowCasters::RemoveAll();
+  characters::ShadowProjector::RemoveAllShadowCasterList();
   if (m_OwnShadow)
     if (engine::GameObject* model = ModelOf(m_OwnMoveCtrl.get()))
-      SceneShadowCasters::Add(model, true, true);
+      characters::ShadowProjector::AddShadowCasterList(model, true, true);
   if (m_OwnPetShadow)
     if (engine::GameObject* model = ModelOf(Live(m_PetDic, m_OwnPlayerId)))
-      SceneShadowCasters::Add(model, true, true);
+      characters::ShadowProjector::AddShadowCasterList(model, true, true);
 }
 
 void GameTownSceneControl::AddHologramMaterial(engine::GameObject* target) {
@@ -271,7 +271,7 @@ void GameTownSceneControl::StopSceneSounds() {
 
 void GameTownSceneControl::Release() {
   CloseHomeDoor();
-  SceneShadowCasters::RemoveAll();
+  characters::ShadowProjector::RemoveAllShadowCasterList();
   if (PlayerMoveController* own = m_OwnMoveCtrl.get()) own->SetShowState(true);
   RemoveAllPlayer();
   DeleteGroundEffect();

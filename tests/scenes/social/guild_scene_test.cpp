@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "characters/doll_control.h"
+#include "characters/shadow_projector.h"
 #include "engine/math/random.h"
 #include "gestures/gesture_kit.h"
 #include "gestures/gk_tap_recognizer.h"
@@ -343,9 +344,13 @@ TEST_F(GuildScene, ReleaseTakesTheMembersAndTimersButKeepsTheCallbacksAndRecogni
   ASSERT_TRUE(Run("ticks = 0 guild:SetCDTimeCallback(0.5, function() ticks = ticks + 1 end)"));
   Settle();
   ui::BubbleInfo::SetUICanvas3DObjShow(false);
-  shadows_.calls.clear();
+  // A member's model cast a shadow, as the scripts register one.
+  engine::GameObject* model = Guild().FindPlayer(3)->PlayerDoll()->ModelObj();
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(characters::ShadowProjector::AddShadowCasterList(model, true, true));
+  ASSERT_EQ(Casters(), (Log{model->name() + " hide"}));
   ASSERT_TRUE(Run("guild:Release()"));
-  EXPECT_EQ(shadows_.calls, (Log{"clear"}));
+  EXPECT_TRUE(Casters().empty());
   EXPECT_TRUE(ui::BubbleInfo::UICanvas3DObjShow());
   EXPECT_EQ(Guild().PlayerCount(), 0u);
   EXPECT_TRUE(Guild().DollDic().empty());

@@ -25,6 +25,8 @@
 #include "battle/install.h"
 #include "camera/core_layer.h"
 #include "camera/install.h"
+#include "characters/install_shadows.h"
+#include "characters/shadow_projector.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/services.h"
@@ -46,7 +48,6 @@
 #include "scenes/adventure/install.h"
 #include "scenes/social/home_guild_install.h"
 #include "scenes/social/install.h"
-#include "scenes/social/scene_shadow_casters.h"
 #include "script/lua_manager.h"
 #include "support/script_files.h"
 #include "support/suite_scripts.h"
@@ -54,15 +55,6 @@
 namespace homeguild_test {
 
 using Log = std::vector<std::string>;
-
-// What the scenes hand the projected shadows: "add <model>" and "clear".
-struct ShadowRecord : scenes::IShadowCasters {
-  Log calls;
-  void AddShadowCasterList(engine::GameObject* model, bool hide, bool search) override {
-    calls.push_back("add " + model->name() + (hide ? " hide" : "") + (search ? " search" : ""));
-  }
-  void RemoveAllShadowCasterList() override { calls.push_back("clear"); }
-};
 
 // A character model: an actor's named nodes, a box collider child that
 // measures its body (height 2, centre 1 above its feet) and a "Shadow".
@@ -77,7 +69,8 @@ inline nlohmann::json ModelJson(const std::string& name) {
 // A scene's root objects: a walkable floor 40 x 40 (top at y = 0), the scene
 // camera 10 units before the origin at eye height 1 looking along +z, a
 // chest whose front is 8 units from the camera and a wall 12 units away,
-// both straight ahead (at the screen's centre), and the controller's object.
+// both straight ahead (at the screen's centre), the scene's projected
+// shadows ("ShadowProjector") and the controller's object.
 inline nlohmann::json SceneJson(const std::string& name, nlohmann::json controller) {
   nlohmann::json floor = {{"name", "Floor"},
                           {"position", {0, -0.5, 0}},
@@ -87,7 +80,9 @@ inline nlohmann::json SceneJson(const std::string& name, nlohmann::json controll
                         {"tag", "MainCamera"},
                         {"position", {0, 1, -10}},
                         {"components", {{{"type", "Camera"}}}}};
-  return {{"format", 1}, {"name", name}, {"roots", {floor, cam, std::move(controller)}}};
+  nlohmann::json shadows = {{"name", characters::ShadowProjector::kObjectName},
+                            {"components", {{{"type", "Projector"}, {"orthographic", true}}, {{"type", "ShadowProjector"}}}}};
+  return {{"format", 1}, {"name", name}, {"roots", {floor, cam, shadows, std::move(controller)}}};
 }
 
 inline nlohmann::json Box(const std::string& name, nlohmann::json pos, nlohmann::json size) {
@@ -127,7 +122,7 @@ class HomeGuildFixture : public ::testing::Test, protected test_support::ScriptS
     scenes::InstallAdventure();
     scenes::InstallSocial();
     scenes::InstallHomeAndGuild();
-    scenes::SceneShadowCasters::Set(&shadows_);
+    characters::InstallShadows();  // the scenes' projector
     PackModels({"Role_Hero", "Role_Guest"});
     assets::AssetBundleModule::Initialize();
     bundleFrames_.emplace(engine::FramePhase::AfterUpdate, [] {
@@ -143,7 +138,6 @@ class HomeGuildFixture : public ::testing::Test, protected test_support::ScriptS
   void TearDown() override {
     if (HasFailure())
       for (const auto& l : log_.lines()) std::printf("log[%d] %s\n", static_cast<int>(l.type), l.text.c_str());
-    scenes::SceneShadowCasters::Set(nullptr);
     bundleFrames_.reset();
     if (auto* lm = script::LuaManager::Find()) lm->Close();
     engine::ResetWorld();
@@ -205,6 +199,27 @@ class HomeGuildFixture : public ::testing::Test, protected test_support::ScriptS
     return n;
   }
 
+  // The models the scene's projector casts the shadows of, in the order they
+  // were registered, each with " hide" when its "Shadow" child was hidden for
+  // it ("<gone>" for one whose object has gone since).
+  static Log Casters() {
+    Log out;
+    engine::GameObject* go = engine::GameObject::Find(characters::ShadowProjector::kObjectName);
+    auto* p = go ? go->GetComponent<characters::ShadowProjector>() : nullptr;
+    if (!p) return {"<no projector>"};
+    for (engine::GameObject* model : p->casterObjects()) {
+      if (!model) {
+        out.push_back("<gone>");
+        continue;
+      }
+      bool hidden = false;
+      for (const auto& t : p->hiddenShadowChildren())
+        hidden = hidden || (t && t->parent() == model->transform() && !t->gameObject()->activeSelf());
+      out.push_back(model->name() + (hidden ? " hide" : ""));
+    }
+    return out;
+  }
+
   // A screen point of a world point, through the scene camera.
   static engine::Vector2 ScreenOf(const engine::Vector3& world) {
     const engine::Vector3 s = engine::Camera::main()->WorldToScreenPoint(world);
@@ -233,7 +248,6 @@ class HomeGuildFixture : public ::testing::Test, protected test_support::ScriptS
   bool cameraLayer_ = true;
   bool gameManager_ = true;
   assets_test::TempDir dir_;
-  ShadowRecord shadows_;
   core::GameManager* gm_ = nullptr;
   engine::LogCapture log_;
 };

@@ -78,7 +78,7 @@ TEST_F(HomeScene, TheOwnPlayerStandsAtItsAnchorWithATriggerBodyAndCastsAShadowOn
   EXPECT_TRUE(capsule->isTrigger());
   EXPECT_FLOAT_EQ(capsule->radius(), 0.5f);
   EXPECT_FLOAT_EQ(capsule->height(), 1.7f);
-  EXPECT_TRUE(shadows_.calls.empty());  // nothing to cast yet
+  EXPECT_TRUE(Casters().empty());  // nothing to cast yet
 
   Settle();
   characters::DollControl* d = doll->GetComponent<characters::DollControl>();
@@ -87,25 +87,25 @@ TEST_F(HomeScene, TheOwnPlayerStandsAtItsAnchorWithATriggerBodyAndCastsAShadowOn
   EXPECT_FLOAT_EQ(capsule->height(), 2.0f);
   EXPECT_TRUE(engine::Approximately(capsule->center(), engine::Vector3(0, 1, 0)));
   EXPECT_FALSE(d->ModelObj()->transform()->Find("Body")->gameObject()->activeSelf());
-  EXPECT_EQ(shadows_.calls, (Log{"add " + d->ModelObj()->name() + " hide search"}));
+  EXPECT_EQ(Casters(), (Log{d->ModelObj()->name() + " hide"}));
 }
 
 TEST_F(HomeScene, CreatingAgainReleasesTheFirstPlayerBeforeTheSecondTakesTheSameKey) {
   CreatePlayer();
   Settle();
   engine::Ref<engine::GameObject> first(Find("OwnPlayer_doll"));
-  shadows_.calls.clear();
+  ASSERT_EQ(Casters().size(), 1u);
   CreatePlayer(100, 8);
-  ASSERT_FALSE(shadows_.calls.empty());
-  EXPECT_EQ(shadows_.calls[0], "clear");  // before the second doll was made
   ASSERT_EQ(Home().DollDic().size(), 1u);
   EXPECT_EQ(Home().DollDic()[0].first, "OwnPlayer_doll");
   EXPECT_NE(Home().DollDic()[0].second.get()->gameObject(), first.get());
   Settle();
   EXPECT_FALSE(first);
   EXPECT_EQ(Home().MoveCtrl()->PlayerID, 8);
-  // The new model casts (its pool was warm: it came at once) and fits the body.
-  EXPECT_EQ(shadows_.calls, (Log{"clear", "add " + Home().MoveCtrl()->PlayerDoll()->ModelObj()->name() + " hide search"}));
+  // The new model casts (its pool was warm: it came at once) and fits the
+  // body; the first model's shadow was cleared before the second doll was
+  // made, so the new model is the only caster.
+  EXPECT_EQ(Casters(), (Log{Home().MoveCtrl()->PlayerDoll()->ModelObj()->name() + " hide"}));
   EXPECT_FLOAT_EQ(Home().MoveCtrl()->gameObject()->GetComponent<engine::CapsuleCollider>()->height(), 2.0f);
 }
 
@@ -120,7 +120,7 @@ TEST_F(HomeScene, AModelThatArrivesForAReplacedDollIsLeftAlone) {
   ASSERT_NE(current, nullptr);
   ASSERT_NE(current->ModelObj(), nullptr);
   // The clearing of the second creation, then the current model alone.
-  EXPECT_EQ(shadows_.calls, (Log{"clear", "add " + current->ModelObj()->name() + " hide search"}));
+  EXPECT_EQ(Casters(), (Log{current->ModelObj()->name() + " hide"}));
   EXPECT_EQ(Home().ReleaseDollList().size(), 0u);
   EXPECT_FLOAT_EQ(current->gameObject()->GetComponent<engine::CapsuleCollider>()->height(), 2.0f);
 }
@@ -128,15 +128,15 @@ TEST_F(HomeScene, AModelThatArrivesForAReplacedDollIsLeftAlone) {
 TEST_F(HomeScene, ReleasingClearsTheShadowsAndTakesTheDoll) {
   CreatePlayer();
   Settle();
-  shadows_.calls.clear();
+  ASSERT_EQ(Casters().size(), 1u);
   ASSERT_TRUE(Run("home:ReleaseObj()"));
-  EXPECT_EQ(shadows_.calls, (Log{"clear"}));
+  EXPECT_TRUE(Casters().empty());
   EXPECT_TRUE(Home().DollDic().empty());
   Frames(1);
   EXPECT_EQ(Find("OwnPlayer_doll"), nullptr);
   // Nothing left to release: a second call does nothing.
   ASSERT_TRUE(Run("home:ReleaseObj()"));
-  EXPECT_EQ(shadows_.calls, (Log{"clear"}));
+  EXPECT_TRUE(Casters().empty());
 }
 
 // The scene may take the own player's object before the scripts release
@@ -145,21 +145,21 @@ TEST_F(HomeScene, AnOwnPlayerWhoseObjectIsGoneIsNeverTouched) {
   CreatePlayer();
   Settle();
   engine::Object::DestroyImmediate(Find("OwnPlayer_doll"));
-  shadows_.calls.clear();
+  ASSERT_EQ(Casters().size(), 1u);
   ASSERT_TRUE(Run("home:ReleaseObj() home:SetCanHideObjShowState(false, true) home:ResetModelShadowCaster()"));
-  EXPECT_EQ(shadows_.calls, (Log{"clear"}));  // the reset's own clearing
+  EXPECT_TRUE(Casters().empty());  // the reset's own clearing
   EXPECT_EQ(SceneErrors(), 0u);
 }
 
 TEST_F(HomeScene, ResettingTheShadowBeforeTheModelCameOnlyClears) {
   CreatePlayer();
   ASSERT_TRUE(Run("home:ResetModelShadowCaster()"));
-  EXPECT_EQ(shadows_.calls, (Log{"clear"}));
+  EXPECT_TRUE(Casters().empty());
   Settle();
-  shadows_.calls.clear();
+  ASSERT_EQ(Casters().size(), 1u);  // the model cast as it came
   ASSERT_TRUE(Run("home:ResetModelShadowCaster()"));
-  ASSERT_EQ(shadows_.calls.size(), 2u);
-  EXPECT_EQ(shadows_.calls[0], "clear");
+  // Cleared, then the model again: one registration, not two.
+  EXPECT_EQ(Casters(), (Log{Home().MoveCtrl()->PlayerDoll()->ModelObj()->name() + " hide"}));
 }
 
 TEST_F(HomeScene, HidingStopsTheFirstChildsCollidersAndTheCanvasAndOnlyWithTheFlagTheModel) {

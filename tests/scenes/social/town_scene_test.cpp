@@ -1,11 +1,12 @@
 // The town's scene work: its named objects, names to values, sounds of
 // configured objects, script callbacks replaced and released, the hologram
 // material, the ground marker, and the release of the whole scene.
+#include "characters/shadow_projector.h"
 #include "engine/render/material.h"
+#include "engine/render/projector.h"
 #include "engine/render/renderer.h"
 #include "engine/objects/template.h"
 #include "scenes/social/town_fixture.h"
-#include "scenes/social/scene_shadow_casters.h"
 #include "ui/interaction/bubble_info.h"
 
 namespace town_test {
@@ -170,36 +171,46 @@ TEST_F(TownScene, TheGroundMarkerIsReplacedAndGoesBackToItsPool) {
   t->DeleteGroundEffect();
 }
 
-// The casters as the scene's projected shadows are asked for them.
-struct RecordedCasters : scenes::IShadowCasters {
-  std::vector<std::string> added;
-  int removedAll = 0;
-  void AddShadowCasterList(engine::GameObject* model, bool hide, bool refind) override {
-    added.push_back(model->name().substr(0, model->name().find('(')) + (hide && refind ? "" : "?"));
+// The models the scene's projector casts the shadows of, by template name,
+// in the order they were registered; "?" marks one whose "Shadow" child was
+// not taken over by the projector, "<gone>" one whose object has gone.
+std::vector<std::string> Casters(const characters::ShadowProjector& projector) {
+  std::vector<std::string> out;
+  for (engine::GameObject* model : projector.casterObjects()) {
+    if (!model) {
+      out.push_back("<gone>");
+      continue;
+    }
+    bool hidden = false;
+    for (const auto& s : projector.hiddenShadowChildren())
+      hidden = hidden || (s && s->parent() == model->transform() && !s->gameObject()->activeSelf());
+    out.push_back(model->name().substr(0, model->name().find('(')) + (hidden ? "" : "?"));
   }
-  void RemoveAllShadowCasterList() override { ++removedAll; }
-};
+  return out;
+}
 
 TEST_F(TownScene, ShadowCastersAreTheOwnPlayerAndTheOwnPetWhenTheyCastShadows) {
-  RecordedCasters casters;
-  scenes::SceneShadowCasters::Set(&casters);
+  // The scene's projected shadows.
+  engine::GameObject* shadows = engine::GameObject::Create(characters::ShadowProjector::kObjectName);
+  shadows->AddComponent<engine::Projector>();
+  const auto* projector = shadows->AddComponent<characters::ShadowProjector>();
   GameTownSceneControl* t = Town();
   t->CreateOwnPlayer("hero", 100, 7, "Me", {0, 0, 0}, false, true, 180);
   t->CreatePet("cat", 100, 7, {0, 0, 0}, true);
   Other(12, {4, 0, 4});
   t->CreatePet("cat", 100, 12, {4, 0, 4}, true);
   Settle();
+  EXPECT_TRUE(Casters(*projector).empty());
   t->ResetModelShadowCaster();
-  EXPECT_EQ(casters.removedAll, 1);
-  EXPECT_EQ(casters.added, (std::vector<std::string>{"hero", "cat"}));
-  // Without shadows only the removal happens; the scene's release removes too.
+  EXPECT_EQ(Casters(*projector), (std::vector<std::string>{"hero", "cat"}));
+  // Without shadows the own player's registration goes and only the pet's
+  // comes back; the scene's release removes every one.
   t->CreateOwnPlayer("hero", 100, 7, "Me", {0, 0, 0}, true, false, 180);
-  casters.added.clear();
   t->ResetModelShadowCaster();
-  EXPECT_EQ(casters.added, (std::vector<std::string>{"cat"}));
+  EXPECT_EQ(Casters(*projector), (std::vector<std::string>{"cat"}));
   t->Release();
-  EXPECT_EQ(casters.removedAll, 3);
-  scenes::SceneShadowCasters::Set(nullptr);
+  EXPECT_TRUE(Casters(*projector).empty());
+  EXPECT_TRUE(projector->hiddenShadowChildren().empty());
 }
 
 TEST_F(TownScene, InstanceIsTheLiveControllerAndAbsentOnceDestroyed) {

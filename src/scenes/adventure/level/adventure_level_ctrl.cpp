@@ -8,6 +8,7 @@
 #include "characters/actor_ctrl_base.h"
 #include "characters/animation_ctrl.h"
 #include "characters/doll_control.h"
+#include "characters/shadow_projector.h"
 #include "engine/objects/gameobject.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
@@ -18,7 +19,6 @@
 #include "gestures/gk_tap_recognizer.h"
 #include "gestures/gk_touch_pad_recognizer.h"
 #include "scenes/adventure/player_move_controller.h"
-#include "scenes/social/scene_shadow_casters.h"
 #include "util/debug_log.h"
 
 namespace scenes {
@@ -63,7 +63,7 @@ void AdventureLevelCtrl::ResetAll() {
   m_OwnPlayerMoveCtrl.reset();
   if (PlayerMoveController* pet = m_OwnPetMoveCtrl.get()) pet->Release(false);
   m_OwnPetMoveCtrl.reset();
-  SceneShadowCasters::RemoveAll();
+  characters::ShadowProjector::RemoveAllShadowCasterList();
   // Taken out first: a release may reach back into the level.
   std::map<std::int32_t, MoveRef> nodes = std::move(m_NodeMoveCtrls);
   m_NodeMoveCtrls.clear();
@@ -178,7 +178,7 @@ void AdventureLevelCtrl::OnOwnPlayerModelLoaded(DollControl* doll, bool castShad
   if (!model) return;
   PlayerModelObj = model;
   SetOwnPlayerWalkAniSpeed(PlayerMoveAniSpeed);
-  if (castShadow) SceneShadowCasters::Add(model, true, true);
+  if (castShadow) characters::ShadowProjector::AddShadowCasterList(model, true, true);
 }
 
 void AdventureLevelCtrl::SetOwnPlayerWalkAniSpeed(float speed) {
@@ -244,7 +244,7 @@ void AdventureLevelCtrl::OnPetModelLoaded(DollControl* doll, bool castShadow) {
   engine::GameObject* model = doll ? doll->ModelObj() : nullptr;
   if (!model) return;
   PlayerPetModelObj = model;
-  if (castShadow) SceneShadowCasters::Add(model, true, true);
+  if (castShadow) characters::ShadowProjector::AddShadowCasterList(model, true, true);
 }
 
 // ---- own player's operations ---------------------------------------------------
