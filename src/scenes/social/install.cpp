@@ -86,7 +86,8 @@ void InstallSocial() {
     return true;
   }();
   (void)once;
-  // The hologram control, underwater fog, HP bars and highlight holder.
+  // The hologram control, HP bars and highlight holder, and the effects
+  // layer's underwater fog.
   InstallSceneEffects();
 }
 

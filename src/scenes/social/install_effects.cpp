@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "effects/install.h"
 #include "engine/objects/component_registry.h"
 #include "scenes/social/game_town_shader_control.h"
 #include "scenes/social/hp_bar_follow.h"
 #include "scenes/social/lua_bindings_effects.h"
 #include "scenes/social/town_shader_lookup.h"
-#include "scenes/social/under_water_fog.h"
 #include "script/lua_manager.h"
 
 namespace scenes {
@@ -19,10 +19,6 @@ namespace {
 
 using engine::ComponentRegistry;
 using nlohmann::json;
-
-void Num(const json& j, const char* key, float& out) {
-  if (auto it = j.find(key); it != j.end() && it->is_number()) out = it->get<float>();
-}
 
 template <int N, class V>
 void Arr(const json& j, const char* key, V& out) {
@@ -54,22 +50,6 @@ void RegisterKinds() {
         c.hologramMat = std::make_shared<engine::Material>(it->get<std::string>(),
                                                            j.value("hologramShader", std::string("Standard")));
       });
-  ComponentRegistry::Register<UnderWaterFog>(
-      "UnderWaterFog",
-      [](const UnderWaterFog& f, json& j) {
-        j["fogColor"] = ArrOf<4>(f.fogColor);
-        j["height"] = f.height;
-        j["heightDensity"] = f.heightDensity;
-        j["startDistance"] = f.startDistance;
-        j["fogShader"] = f.fogShader;
-      },
-      [](UnderWaterFog& f, const json& j) {
-        Arr<4>(j, "fogColor", f.fogColor);
-        Num(j, "height", f.height);
-        Num(j, "heightDensity", f.heightDensity);
-        Num(j, "startDistance", f.startDistance);
-        if (auto it = j.find("fogShader"); it != j.end() && it->is_string()) f.fogShader = it->get<std::string>();
-      });
   ComponentRegistry::Register<HpBarFollow3DGameObject>(
       "HpBarFollow3DGameObject", [](const HpBarFollow3DGameObject& h, json& j) { j["m_Offset"] = ArrOf<3>(h.offset()); },
       [](HpBarFollow3DGameObject& h, const json& j) {
@@ -89,6 +69,8 @@ void InstallSceneEffects() {
     return true;
   }();
   (void)once;
+  // The underwater fog the scenes carry.
+  effects::InstallEffects();
   InstallTownShaderLookup();
 }
 

@@ -1,9 +1,8 @@
 // The social scenes' small behaviours on the client's stack, made from
 // template data as the scenes hold them and run by stepped frames: the
-// hologram material lent to body renderers, the underwater fog's values as
-// the render log records its quad, world-space bars following their parents
-// at a fixed frame step, and the highlight holder; the scripts reach them by
-// their names.
+// hologram material lent to body renderers, world-space bars following their
+// parents at a fixed frame step, and the highlight holder; the scripts reach
+// them by their names.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -16,18 +15,14 @@
 #include "engine/render/camera.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
-#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/render_log.h"
-#include "engine/render/shader.h"
-#include "engine/core/system_info.h"
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "scenes/social/game_town_shader_control.h"
 #include "scenes/social/hp_bar_follow.h"
 #include "scenes/social/install_effects.h"
-#include "scenes/social/under_water_fog.h"
 #include "script/script_fixture.h"
 
 namespace {
@@ -35,10 +30,8 @@ namespace {
 using engine::GameObject;
 using engine::Material;
 using engine::Vector3;
-using engine::Vector4;
 using scenes::GameTownShaderControl;
 using scenes::HpBarFollow3DGameObject;
-using scenes::UnderWaterFog;
 
 constexpr float kFrame = 1.0f / 30.0f;
 
@@ -179,146 +172,6 @@ TEST_F(SceneEffects, ScriptsLendTheHologramThroughTheHelper) {
   )"));
   EXPECT_EQ(Str("SAME"), "true");
   EXPECT_EQ(Names(*RendererOf(GameObject::Find("Npc"), "UpperBody01")), (Names_{"A", "B", "MAT_Hologram"}));
-}
-
-// ---- underwater fog -----------------------------------------------------------------
-
-TEST_F(SceneEffects, FarPlaneCornersOfAWideCamera) {
-  GameObject* go = GameObject::Create("Cam");
-  auto* cam = go->AddComponent<engine::Camera>();
-  cam->fieldOfView = 90.0f;
-  cam->set_aspect(1.0f);
-  cam->nearClipPlane = 1.0f;
-  cam->farClipPlane = 10.0f;
-  const engine::Matrix4x4 m = UnderWaterFog::FrustumCorners(*cam);
-  const Vector4 rows[4] = {{-10, 10, 10, 0}, {10, 10, 10, 0}, {10, -10, 10, 0}, {-10, -10, 10, 0}};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(m[c][r], rows[r][c], 1e-3f) << r << "," << c;
-}
-
-constexpr const char* kFogCamera = R"({"name": "WaterCam", "tag": "MainCamera", "components": [
-  {"type": "Camera", "fieldOfView": 90, "nearClipPlane": 1, "farClipPlane": 10},
-  {"type": "UnderWaterFog", "fogColor": [0.1, 0.3, 0.5, 0.8], "height": 2, "heightDensity": 2, "startDistance": 1.5}]})";
-
-const engine::ImmediateDraw* FogQuad() {
-  for (const auto& d : engine::RenderLog::immediateDraws())
-    if (!d.blit && d.materialName == UnderWaterFog::kShaderName) return &d;
-  return nullptr;
-}
-
-TEST_F(SceneEffects, TheFogQuadCarriesTheFrameValues) {
-  engine::RenderSettings::set_fogMode(engine::FogMode::Linear);
-  engine::RenderSettings::set_fogStartDistance(10.0f);
-  engine::RenderSettings::set_fogEndDistance(30.0f);
-  GameObject* camObj = Make(kFogCamera);
-  camObj->transform()->SetPosition({0.0f, 2.0f, 0.0f});  // exactly at the fog's top
-  auto* fog = camObj->GetComponent<UnderWaterFog>();
-  ASSERT_TRUE(fog);
-  EXPECT_EQ(fog->fogShader, "Hidden/UnderWaterFog");  // enabling looked it up
-  EXPECT_TRUE(camObj->GetComponent<engine::Camera>()->depthTextureMode & engine::DepthTextureMode::Depth);
-  Frames();
-
-  const engine::ImmediateDraw* q = FogQuad();
-  ASSERT_TRUE(q);
-  EXPECT_EQ(q->mode, engine::GL::QUADS);
-  EXPECT_EQ(q->pass, 0);
-  EXPECT_TRUE(q->orthographic);
-  EXPECT_EQ(q->targetName, "");  // the screen: the camera has no target
-  EXPECT_EQ(q->shaderName, "Hidden/UnderWaterFog");
-  const engine::ImmediateVertex want[4] = {
-      {{0, 0}, {0, 0, 3}}, {{1, 0}, {1, 0, 2}}, {{1, 1}, {1, 1, 1}}, {{0, 1}, {0, 1, 0}}};
-  ASSERT_EQ(q->vertices.size(), 4u);
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(q->vertices[i].uv, want[i].uv) << i;
-    EXPECT_EQ(q->vertices[i].position, want[i].position) << i;
-  }
-  const Material& v = *q->values;
-  EXPECT_EQ(v.GetColor("_Color"), Vector4(0.1f, 0.3f, 0.5f, 0.8f));
-  EXPECT_EQ(v.GetTexture("_MainTex"), "ImageEffect0");
-  EXPECT_EQ(v.GetVector("_CameraWS"), Vector4(0, 2, 0, 0));
-  const Vector4 h = v.GetVector("_HeightParams");
-  EXPECT_EQ(h, Vector4(2.0f, 0.0f, 1.0f, 1.0f));  // d = 0 at the top: k = 1
-  EXPECT_EQ(v.GetVector("_DistanceParams"), Vector4(-1.5f, 1.0f, 0.0f, 0.0f));
-  const Vector4 s = v.GetVector("_SceneFogParams");
-  EXPECT_NEAR(s.x, 2.4022448f, 1e-5f);
-  EXPECT_NEAR(s.y, 2.8853900f, 1e-5f);
-  EXPECT_NEAR(s.z, -0.05f, 1e-6f);
-  EXPECT_NEAR(s.w, 1.5f, 1e-5f);
-  EXPECT_EQ(v.GetVector("_SceneFogMode"), Vector4(1, 0, 0, 0));
-  const engine::Matrix4x4 corners = v.GetMatrix("_FrustumCornersWS");
-  const float aspect = 1280.0f / 720.0f;
-  EXPECT_NEAR(corners[0][0], -10.0f * aspect, 1e-3f);  // top-left x
-  EXPECT_NEAR(corners[1][0], 10.0f, 1e-3f);            // top-left y
-  EXPECT_NEAR(corners[2][3], 10.0f, 1e-3f);            // bottom-left z
-  // The camera's own draw beside it rendered depth.
-  bool drew = false;
-  for (const auto& d : engine::RenderLog::draws())
-    if (d.cameraName == "WaterCam") drew = (d.depthTextureMode & engine::DepthTextureMode::Depth) != 0;
-  EXPECT_TRUE(drew);
-}
-
-struct FogCase {
-  const char* name;
-  float cameraY, startDistance;
-  engine::FogMode mode;
-  float fogStart, fogEnd;
-  Vector4 height;  // "_HeightParams" (height 1, density 2)
-  float distanceX;
-  float sceneZ, sceneW;
-};
-
-TEST_F(SceneEffects, FogValuesFollowTheCameraAndTheScene) {
-  using engine::FogMode;
-  const FogCase cases[] = {
-      {"at the top", 1.0f, 0.0f, FogMode::Linear, 10, 30, {1, 0, 1, 1}, 0.0f, -0.05f, 1.5f},
-      {"above the top", 3.5f, 2.0f, FogMode::Linear, 10, 30, {1, 2.5f, 0, 1}, -2.0f, -0.05f, 1.5f},
-      {"negative start", 0.0f, -4.0f, FogMode::Linear, 10, 30, {1, -1, 1, 1}, 0.0f, -0.05f, 1.5f},
-      {"linear, no span", 0.0f, 0.0f, FogMode::Linear, 10, 10.00005f, {1, -1, 1, 1}, 0.0f, 0.0f, 0.0f},
-      {"exponential", 0.0f, 0.0f, FogMode::Exponential, 10, 30, {1, -1, 1, 1}, 0.0f, 0.0f, 0.0f},
-      {"exponential squared", 0.0f, 0.0f, FogMode::ExponentialSquared, 10, 30, {1, -1, 1, 1}, 0.0f, 0.0f, 0.0f},
-  };
-  GameObject* camObj = Make(R"({"name": "WaterCam", "components": [{"type": "Camera"}, {"type": "UnderWaterFog"}]})");
-  auto* fog = camObj->GetComponent<UnderWaterFog>();
-  for (const FogCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    engine::RenderSettings::set_fogMode(c.mode);
-    engine::RenderSettings::set_fogStartDistance(c.fogStart);
-    engine::RenderSettings::set_fogEndDistance(c.fogEnd);
-    camObj->transform()->SetPosition({0.0f, c.cameraY, 0.0f});
-    fog->startDistance = c.startDistance;
-    Frames();
-    const engine::ImmediateDraw* q = FogQuad();
-    ASSERT_TRUE(q);
-    const Material& v = *q->values;
-    const Vector4 h = v.GetVector("_HeightParams");
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(h[i], c.height[i], 1e-5f) << i;
-    EXPECT_EQ(v.GetVector("_DistanceParams").x, c.distanceX);
-    const Vector4 s = v.GetVector("_SceneFogParams");
-    EXPECT_NEAR(s.x, 2.4022448f, 1e-5f);
-    EXPECT_NEAR(s.z, c.sceneZ, 1e-5f);
-    EXPECT_NEAR(s.w, c.sceneW, 1e-5f);
-    EXPECT_EQ(v.GetVector("_SceneFogMode").x, static_cast<float>(static_cast<int>(c.mode)));
-  }
-}
-
-TEST_F(SceneEffects, ADeviceWithoutDepthTexturesShowsTheUnfoggedImage) {
-  engine::SystemInfo::SetSupportsRenderTextureFormat(engine::RenderTextureFormat::Depth, false);
-  GameObject* camObj = Make(kFogCamera);
-  EXPECT_EQ(camObj->GetComponent<engine::Camera>()->depthTextureMode, 0);
-  Frames(2);
-  EXPECT_FALSE(FogQuad());
-  bool copied = false;
-  for (const auto& d : engine::RenderLog::immediateDraws())
-    if (d.blit && d.sourceName == "ImageEffect0" && d.targetName.empty() && d.materialName.empty()) copied = true;
-  EXPECT_TRUE(copied);
-  // Disabled: nothing more is drawn; enabled on a capable device, the fog comes back.
-  camObj->GetComponent<UnderWaterFog>()->SetEnabled(false);
-  engine::SystemInfo::SetSupportsRenderTextureFormat(engine::RenderTextureFormat::Depth, true);
-  Frames();
-  EXPECT_TRUE(engine::RenderLog::immediateDraws().empty());
-  camObj->GetComponent<UnderWaterFog>()->SetEnabled(true);
-  Frames();
-  EXPECT_TRUE(FogQuad());
 }
 
 // ---- HP bars --------------------------------------------------------------------------

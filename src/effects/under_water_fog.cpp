@@ -1,4 +1,4 @@
-#include "scenes/social/under_water_fog.h"
+#include "effects/under_water_fog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "engine/render/texture2d.h"
 #include "engine/objects/transform.h"
 
-namespace scenes {
+namespace effects {
 
 namespace {
 
@@ -122,4 +122,4 @@ void UnderWaterFog::BlitCornerQuad(const std::shared_ptr<engine::RenderTexture>&
   GL::PopMatrix();
 }
 
-}  // namespace scenes
+}  // namespace effects

@@ -12,7 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/math/math.h"
 
-namespace scenes {
+namespace effects {
 
 class UnderWaterFog : public engine::ImageEffect {
  public:
@@ -47,4 +47,4 @@ class UnderWaterFog : public engine::ImageEffect {
   std::shared_ptr<engine::Material> fogMaterial_;
 };
 
-}  // namespace scenes
+}  // namespace effects
