@@ -17,7 +17,7 @@ namespace audio {
 
 namespace {
 
-constexpr std::array<const char*, battle::kVoiceTypeCount> kVoiceNames = {
+constexpr std::array<const char*, kVoiceTypeCount> kVoiceNames = {
     "None",   "Idle1",  "Idle2",  "Die",    "EvoFront", "EvoAfter", "Skill1",  "Skill2",
     "Skill3", "Skill4", "Skill5", "Skill6", "Skill7",   "Skill8",   "Skill9", "Skill10"};
 
@@ -43,8 +43,8 @@ std::string BaseName(const std::string& name) {
 
 }  // namespace
 
-const std::array<std::string, battle::kVoiceTypeCount>& AudioCtrl::VoiceSubfix() {
-  static const std::array<std::string, battle::kVoiceTypeCount> table = {
+const std::array<std::string, kVoiceTypeCount>& AudioCtrl::VoiceSubfix() {
+  static const std::array<std::string, kVoiceTypeCount> table = {
       "",          "_idle_01",  "_idle_02",  "_die",      "_evo_front", "_evo_after", "_skill_01", "_skill_02",
       "_skill_03", "_skill_04", "_skill_05", "_skill_06", "_skill_07",  "_skill_08",  "_skill_09", "_skill_10"};
   return table;
@@ -52,7 +52,7 @@ const std::array<std::string, battle::kVoiceTypeCount>& AudioCtrl::VoiceSubfix()
 
 std::string AudioCtrl::VoiceName(VoiceType type) {
   const int v = static_cast<int>(type);
-  return v >= 0 && v < battle::kVoiceTypeCount ? kVoiceNames[static_cast<std::size_t>(v)] : std::to_string(v);
+  return v >= 0 && v < kVoiceTypeCount ? kVoiceNames[static_cast<std::size_t>(v)] : std::to_string(v);
 }
 
 void AudioCtrl::InitAudio() {
@@ -84,7 +84,7 @@ std::shared_ptr<engine::AudioClip> AudioCtrl::GetClip(VoiceType type, bool quiet
 engine::AudioSource* AudioCtrl::Play(VoiceType type) { return Play(type, engine::Vector3(0.0f), false, nullptr, false); }
 
 engine::AudioSource* AudioCtrl::Play(VoiceType type, const engine::Vector3& position, bool loop,
-                                     const battle::VolumeCtrl* /*volumeCtrl*/, bool quiet) {
+                                     const VolumeCtrl* /*volumeCtrl*/, bool quiet) {
   std::shared_ptr<engine::AudioClip> clip = GetClip(type, quiet);
   AudioManager* manager = audioManager.get();
   if (!clip || !manager) return nullptr;

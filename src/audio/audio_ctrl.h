@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/voice_type.h"
+#include "audio/types/voice_type.h"
+#include "audio/types/volume_ctrl.h"
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
@@ -25,13 +26,11 @@ namespace audio {
 
 class AudioManager;
 
-using battle::VoiceType;
-
 class AudioCtrl : public engine::Component {
  public:
   static constexpr const char* AudioPrefix = "vo_";
   // Indexed by voice kind: "" for None, then "_idle_01" ... "_skill_10".
-  static const std::array<std::string, battle::kVoiceTypeCount>& VoiceSubfix();
+  static const std::array<std::string, kVoiceTypeCount>& VoiceSubfix();
   // The kind's member name ("Skill3"), or its number outside the kinds.
   static std::string VoiceName(VoiceType type);
 
@@ -50,7 +49,7 @@ class AudioCtrl : public engine::Component {
   // volume control is carried but not applied: the manager does not duck
   // the music.
   engine::AudioSource* Play(VoiceType type, const engine::Vector3& position, bool loop,
-                            const battle::VolumeCtrl* volumeCtrl, bool quiet);
+                            const VolumeCtrl* volumeCtrl, bool quiet);
 
   // The filed clips by kind (inspection).
   const std::map<int, std::shared_ptr<engine::AudioClip>>& VoiceClips() const { return voiceClips; }

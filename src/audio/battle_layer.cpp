@@ -37,8 +37,8 @@ class Layer final : public battle::IAudioLayer {
   void InitVoices(engine::Component* holder) override {
     if (auto* c = dynamic_cast<AudioCtrl*>(holder)) c->InitAudio();
   }
-  engine::AudioSource* PlayVoice(engine::Component* holder, battle::VoiceType type, const engine::Vector3& position,
-                                 bool loop, const battle::VolumeCtrl* volumeCtrl, bool quiet) override {
+  engine::AudioSource* PlayVoice(engine::Component* holder, VoiceType type, const engine::Vector3& position,
+                                 bool loop, const VolumeCtrl* volumeCtrl, bool quiet) override {
     auto* c = dynamic_cast<AudioCtrl*>(holder);
     return c ? c->Play(type, position, loop, volumeCtrl, quiet) : nullptr;
   }

@@ -220,30 +220,30 @@ void KyrelActorCtrl::PerspectiveMode() {
   });
 }
 
-engine::AudioSource* KyrelActorCtrl::PlayVoice(VoiceType type) {
+engine::AudioSource* KyrelActorCtrl::PlayVoice(audio::VoiceType type) {
   return PlayVoice(type, engine::Vector3(0.0f), false, nullptr);
 }
-engine::AudioSource* KyrelActorCtrl::PlayVoice(VoiceType type, const engine::Vector3& position, bool loop,
-                                               const VolumeCtrl* volumeCtrl) {
+engine::AudioSource* KyrelActorCtrl::PlayVoice(audio::VoiceType type, const engine::Vector3& position, bool loop,
+                                               const audio::VolumeCtrl* volumeCtrl) {
   return PlayOwnVoice(type, position, loop, volumeCtrl, false);
 }
-engine::AudioSource* KyrelActorCtrl::RandomPlayVoice(VoiceType first, VoiceType second) {
+engine::AudioSource* KyrelActorCtrl::RandomPlayVoice(audio::VoiceType first, audio::VoiceType second) {
   return RandomPlayVoice(first, second, engine::Vector3(0.0f), false, nullptr);
 }
-engine::AudioSource* KyrelActorCtrl::RandomPlayVoice(VoiceType first, VoiceType second,
+engine::AudioSource* KyrelActorCtrl::RandomPlayVoice(audio::VoiceType first, audio::VoiceType second,
                                                      const engine::Vector3& position, bool loop,
-                                                     const VolumeCtrl* volumeCtrl) {
+                                                     const audio::VolumeCtrl* volumeCtrl) {
   if (!m_kAudioCtrl) return nullptr;
   const bool firstFirst = engine::Random::Range(0, 2) == 0;
-  const VoiceType preferred = firstFirst ? first : second;
-  const VoiceType fallback = firstFirst ? second : first;
+  const audio::VoiceType preferred = firstFirst ? first : second;
+  const audio::VoiceType fallback = firstFirst ? second : first;
   // Quietly: a kind the model lacks is not an error on this road.
   if (engine::AudioSource* s = PlayOwnVoice(preferred, position, loop, volumeCtrl, true)) return s;
   return PlayOwnVoice(fallback, position, loop, volumeCtrl, true);
 }
 
-engine::AudioSource* KyrelActorCtrl::PlayOwnVoice(VoiceType type, const engine::Vector3& position, bool loop,
-                                                  const VolumeCtrl* volumeCtrl, bool quiet) {
+engine::AudioSource* KyrelActorCtrl::PlayOwnVoice(audio::VoiceType type, const engine::Vector3& position, bool loop,
+                                                  const audio::VolumeCtrl* volumeCtrl, bool quiet) {
   engine::Component* holder = m_kAudioCtrl.get();
   IAudioLayer* audio = GetUpperLayers().audio;
   if (!holder || !audio) return nullptr;

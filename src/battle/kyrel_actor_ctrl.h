@@ -13,7 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "battle/voice_type.h"
+#include "audio/types/voice_type.h"
+#include "audio/types/volume_ctrl.h"
 #include "characters/actor_ctrl_base.h"
 #include "core/timers/timer.h"
 #include "engine/math/math.h"
@@ -66,12 +67,12 @@ class KyrelActorCtrl : public characters::ActorCtrlBase {
   // without one every voice operation answers none, silently. A kind the
   // model lacks answers none: PlayVoice logs it, RandomPlayVoice tries the
   // other kind and logs nothing.
-  engine::AudioSource* PlayVoice(VoiceType type);
-  engine::AudioSource* PlayVoice(VoiceType type, const engine::Vector3& position, bool loop,
-                                 const VolumeCtrl* volumeCtrl);
-  engine::AudioSource* RandomPlayVoice(VoiceType first, VoiceType second);
-  engine::AudioSource* RandomPlayVoice(VoiceType first, VoiceType second, const engine::Vector3& position,
-                                       bool loop, const VolumeCtrl* volumeCtrl);
+  engine::AudioSource* PlayVoice(audio::VoiceType type);
+  engine::AudioSource* PlayVoice(audio::VoiceType type, const engine::Vector3& position, bool loop,
+                                 const audio::VolumeCtrl* volumeCtrl);
+  engine::AudioSource* RandomPlayVoice(audio::VoiceType first, audio::VoiceType second);
+  engine::AudioSource* RandomPlayVoice(audio::VoiceType first, audio::VoiceType second, const engine::Vector3& position,
+                                       bool loop, const audio::VolumeCtrl* volumeCtrl);
 
   // The per-frame step: ticks the wait timers, then the end timers, unless
   // paused or dead. Always true.
@@ -91,8 +92,8 @@ class KyrelActorCtrl : public characters::ActorCtrlBase {
 
  private:
   void AddEndTimer(core::Timer::EventHandler onEnd, float duration);
-  engine::AudioSource* PlayOwnVoice(VoiceType type, const engine::Vector3& position, bool loop,
-                                    const VolumeCtrl* volumeCtrl, bool quiet);
+  engine::AudioSource* PlayOwnVoice(audio::VoiceType type, const engine::Vector3& position, bool loop,
+                                    const audio::VolumeCtrl* volumeCtrl, bool quiet);
   void ReturnToIdle();
 
   std::map<RootType, engine::Ref<engine::GameObject>> m_kRootCache;

@@ -26,7 +26,7 @@ RootType Root(int t) {
   if (t < 0 || t >= characters::kRootTypeCount) throw std::invalid_argument("KyrelActorCtrl: no node type " + std::to_string(t));
   return static_cast<RootType>(t);
 }
-VoiceType Voice(int t) { return static_cast<VoiceType>(t); }
+audio::VoiceType Voice(int t) { return static_cast<audio::VoiceType>(t); }
 
 void BindEnums(lua::State& s) {
   lua::Enum(s.L(), "RootType",

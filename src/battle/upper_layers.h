@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "battle/voice_type.h"
+#include "audio/types/voice_type.h"
+#include "audio/types/volume_ctrl.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -45,9 +46,9 @@ class IAudioLayer {
   // The holder's clip of the kind as a skill sound at the position, looped
   // until stopped or played once; its source, or null for a kind without
   // a clip (a warning unless quiet; None is never one).
-  virtual engine::AudioSource* PlayVoice(engine::Component* /*holder*/, VoiceType /*type*/,
+  virtual engine::AudioSource* PlayVoice(engine::Component* /*holder*/, audio::VoiceType /*type*/,
                                          const engine::Vector3& /*position*/, bool /*loop*/,
-                                         const VolumeCtrl* /*volumeCtrl*/, bool /*quiet*/) {
+                                         const audio::VolumeCtrl* /*volumeCtrl*/, bool /*quiet*/) {
     return nullptr;
   }
 };

@@ -24,7 +24,7 @@
 namespace {
 
 using audio::AudioCtrl;
-using battle::VoiceType;
+using audio::VoiceType;
 using nlohmann::json;
 
 constexpr const char* kMissing = "找不到声音内容：";

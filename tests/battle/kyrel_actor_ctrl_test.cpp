@@ -268,8 +268,8 @@ TEST_F(KyrelActorCtrlTest, SampleBeforeAnyInitialisationMakesTheControlWithoutPl
 TEST_F(KyrelActorCtrlTest, WithoutAVoiceHolderEveryVoiceAnswersNoneSilently) {
   battle::GetUpperLayers().audio = &audio::BattleLayer();
   KyrelActorCtrl* a = Spawned(characters_test::BearClips());
-  EXPECT_EQ(a->PlayVoice(battle::VoiceType::Skill1), nullptr);
-  EXPECT_EQ(a->RandomPlayVoice(battle::VoiceType::Idle1, battle::VoiceType::Die), nullptr);
+  EXPECT_EQ(a->PlayVoice(audio::VoiceType::Skill1), nullptr);
+  EXPECT_EQ(a->RandomPlayVoice(audio::VoiceType::Idle1, audio::VoiceType::Die), nullptr);
   EXPECT_EQ(log_.Count(engine::LogType::Warning), 0u);
 }
 
@@ -283,7 +283,7 @@ TEST_F(KyrelActorCtrlTest, TheVoiceHolderIsCachedAndFiledOnceAndSurvivesPooling)
   audio::AudioManager* am = core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
   KyrelActorCtrl* a = MakeActor("Bear", characters_test::BearClips());
   a->Initialize(1, 1);
-  EXPECT_EQ(a->PlayVoice(battle::VoiceType::Die), nullptr);  // none yet: silently
+  EXPECT_EQ(a->PlayVoice(audio::VoiceType::Die), nullptr);  // none yet: silently
   // A holder that appears before the next spawn is found then.
   auto* holder = a->gameObject()->AddComponent<audio::AudioCtrl>();
   holder->Clips = {VoiceClip("vo_bear_die"), nullptr, VoiceClip("VO_Bear_Skill_02")};
@@ -291,13 +291,13 @@ TEST_F(KyrelActorCtrlTest, TheVoiceHolderIsCachedAndFiledOnceAndSurvivesPooling)
   a->Initialize(1, 1);
   ASSERT_EQ(holder->VoiceClips().size(), 2u);
 
-  engine::AudioSource* s = a->PlayVoice(battle::VoiceType::Skill2, Vector3(2, 0, 1), true, nullptr);
+  engine::AudioSource* s = a->PlayVoice(audio::VoiceType::Skill2, Vector3(2, 0, 1), true, nullptr);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->clip->name(), "VO_Bear_Skill_02");
   EXPECT_TRUE(s->loop);
   EXPECT_TRUE(Near(s->transform()->position(), Vector3(2, 0, 1)));
   EXPECT_NE(am->PlayIdOf(s), 0u);
-  engine::AudioSource* once = a->PlayVoice(battle::VoiceType::Die);
+  engine::AudioSource* once = a->PlayVoice(audio::VoiceType::Die);
   ASSERT_NE(once, nullptr);
   EXPECT_FALSE(once->loop);
   EXPECT_TRUE(Near(once->transform()->position(), Vector3(0, 0, 0)));
@@ -310,9 +310,9 @@ TEST_F(KyrelActorCtrlTest, TheVoiceHolderIsCachedAndFiledOnceAndSurvivesPooling)
   a->Release();
   a->Initialize(1, 1);
   EXPECT_EQ(holder->VoiceClips().size(), 2u);
-  EXPECT_EQ(a->PlayVoice(battle::VoiceType::Skill1), nullptr);
+  EXPECT_EQ(a->PlayVoice(audio::VoiceType::Skill1), nullptr);
   EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "找不到声音内容：Skill1"));
-  EXPECT_NE(a->PlayVoice(battle::VoiceType::Die), nullptr);
+  EXPECT_NE(a->PlayVoice(audio::VoiceType::Die), nullptr);
 }
 
 TEST_F(KyrelActorCtrlTest, RandomPlayVoicePlaysEitherKindAndFallsBackWithoutAWarning) {
@@ -321,7 +321,7 @@ TEST_F(KyrelActorCtrlTest, RandomPlayVoicePlaysEitherKindAndFallsBackWithoutAWar
   KyrelActorCtrl* a = MakeActor("Bear", characters_test::BearClips());
   a->gameObject()->AddComponent<audio::AudioCtrl>()->Clips = {VoiceClip("vo_bear_skill_01"), VoiceClip("vo_bear_die")};
   a->Initialize(1, 1);
-  using battle::VoiceType;
+  using audio::VoiceType;
   std::map<std::string, int> heard;
   for (int i = 0; i < 40; ++i) {
     // Only Die of these two: always Die, whichever is tried first.

@@ -31,9 +31,9 @@ void KyrelCmtAudio::Play() {
     pos = Require(TargetCtrl, "target").transform()->position();
   engine::AudioSource* source = nullptr;
   playId_ = 0;
-  if (Voice != VoiceType::None) {
+  if (Voice != audio::VoiceType::None) {
     KyrelActorCtrl& owner = Require(OwnerCtrl, "owner");
-    source = RandomVoice != VoiceType::None ? owner.RandomPlayVoice(Voice, RandomVoice, pos, IsLoop, nullptr)
+    source = RandomVoice != audio::VoiceType::None ? owner.RandomPlayVoice(Voice, RandomVoice, pos, IsLoop, nullptr)
                                             : owner.PlayVoice(Voice, pos, IsLoop, nullptr);
   } else if (CachedAudioManager) {
     source = CachedAudioManager->PlaySkill(Audio, pos, IsLoop);

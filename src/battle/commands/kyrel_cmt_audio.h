@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/types/voice_type.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "engine/objects/object.h"
@@ -31,8 +32,8 @@ class KyrelCmtAudio : public KyrelCmtBase {
   AudioPosType PosType = AudioPosType::SELF;
   // Nothing plays while it is absent, voice lines included.
   std::shared_ptr<engine::AudioClip> Audio;
-  VoiceType Voice = VoiceType::None;
-  VoiceType RandomVoice = VoiceType::None;
+  audio::VoiceType Voice = audio::VoiceType::None;
+  audio::VoiceType RandomVoice = audio::VoiceType::None;
   bool IsLoop = false;
   AudioTimeScaleState TimeScaleState = AudioTimeScaleState::FALSE;
 

@@ -166,7 +166,7 @@ void RegisterTimelineComponents() {
         // a time-scale state other than TRUE leaves the pitch alone.
         TakeAnyEnum(j, "PosType", c.PosType);
         TakeClip(j, "Audio", c.Audio);
-        constexpr int kVoices = static_cast<int>(VoiceType::Skill10) + 1;
+        constexpr int kVoices = static_cast<int>(audio::VoiceType::Skill10) + 1;
         TakeEnum(j, "Voice", c.Voice, kVoices, "voice type");
         TakeEnum(j, "RandomVoice", c.RandomVoice, kVoices, "voice type");
         Take(j, "IsLoop", c.IsLoop);
