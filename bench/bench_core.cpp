@@ -61,8 +61,10 @@ core::GameManager* FreshManager(int extraModules) {
 // the client's seven modules.
 void BM_GameManagerFrame(benchmark::State& state) {
   core::GameManager* gm = FreshManager(0);
-  for (const char* name : {"MessageManager", "RoleController", "CameraModule"})
-    if (typeid(gm->GetGameModule(name)) == typeid(core::GameModule)) state.SkipWithError("a module does nothing");
+  for (const char* name : {"MessageManager", "RoleController", "CameraModule"}) {
+    const core::GameModule& module = gm->GetGameModule(name);
+    if (typeid(module) == typeid(core::GameModule)) state.SkipWithError("a module does nothing");
+  }
   gm->Tick(1.0f / 60.0f, 1.0f);
   gm->LateUpdate();
   if (!dynamic_cast<camera::CameraModule&>(gm->GetGameModule("CameraModule")).GetCamera())

@@ -178,7 +178,8 @@ PackResult PackBundles(const PackOptions& o) {
   for (const auto& [name, assetsOf] : o.generatedAssets) {
     PendingBundle& b = bundle(ToLower(name));
     for (const auto& [asset, bytes] : assetsOf) {
-      std::erase_if(b.files, [&](const auto& f) { return ToLower(f.first) == ToLower(asset); });
+      const std::string lowerAsset = ToLower(asset);
+      std::erase_if(b.files, [&](const auto& f) { return ToLower(f.first) == lowerAsset; });
       b.files.emplace_back(asset, std::string());
       b.generated[asset] = bytes;
     }

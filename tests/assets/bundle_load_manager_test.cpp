@@ -187,7 +187,7 @@ TEST_F(BundleLoadManagerTest, ResettingDuringTheDownloadEndsWithoutCallback) {
   Pack({{"lua", {}, {}}});
   bool& resetting = update_.resetting;
   update_.version = ClientVersionNewType::ServerNew_DPath;
-  source_.url = [this] { return "http://127.0.0.1:1/"; };
+  source_.url = [] { return "http://127.0.0.1:1/"; };
   update_.patch = {"never"};
   int ok = 0;
   BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++ok; });

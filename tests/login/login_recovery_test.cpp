@@ -134,7 +134,7 @@ TEST_F(LoginFlow, QueueRequestsWithoutAConnectionAreNotKept) {
 // server has every reliable message exactly once.
 TEST_F(LoginFlow, ADroppedConnectionReverifiesAndResendsWhatTheServerLacks) {
   LoginToRoleList();
-  ASSERT_TRUE(Pump([this] { return net::Net::Instance().UnackedCount() == 0; }));
+  ASSERT_TRUE(Pump([] { return net::Net::Instance().UnackedCount() == 0; }));
   net::Net& n = net::Net::Instance();
   // Three script calls; the server drops the connection on the second, so
   // it never has b or c, and keeps back its answer to a.
