@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the benchmarks need.
-# Idempotent: when everything is present it only checks and returns.
-# With --fuzz it installs what tools/fuzz.sh needs as well (clang and its
-# libFuzzer and sanitizer runtimes); the normal build does not use them.
+# Installs the Debian packages that the build, the tests, the benchmarks and
+# the scripts under tools/ need. Idempotent: when everything is present it
+# only checks and returns.
+# With --fuzz it installs what tools/fuzz.sh needs as well (clang, its
+# libFuzzer and sanitizer runtimes, and llvm's symbolizer, which names the
+# functions and lines in a sanitizer's report); the normal build does not use them.
 set -euo pipefail
 
 PKGS=(
@@ -15,9 +17,10 @@ PKGS=(
   libglm-dev libutfcpp-dev nettle-dev libssl-dev
   libbullet-dev librecast-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3
 )
 if [ "${1:-}" = "--fuzz" ]; then
-  PKGS+=(clang libclang-rt-dev)
+  PKGS+=(clang libclang-rt-dev llvm)
 fi
 
 missing=()
