@@ -1,7 +1,6 @@
 #include "login/process_game_reverify.h"
 
 #include "engine/core/debug.h"
-#include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "login/step_subscriptions.h"
 #include "net/net.h"
@@ -12,19 +11,13 @@ using engine::Debug;
 
 engine::Routine ProcessGameReverify::Start() { return ReverifyRoutine(shared_from_this()); }
 
-void ProcessGameReverify::CheckDisconnected() {
-  if (!disconnected_) return;
-  errorcode_ = ErrorCode::ERROR_NETWORK;
-  Debug::Log("游戏服务器重新验证断开");
-}
-
 engine::Routine ProcessGameReverify::ReverifyRoutine(std::shared_ptr<ProcessGameReverify> self) {
   (void)self;
   net::Net& n = net::Net::Instance();
   StepSubscriptions subs;
-  subs.OnDisconnect([this] { OnDisconnected(); });
+  subs.OnDisconnect([this] { verdict_.OnDisconnected(); });
   LoginManager* manager = LoginManager::Instance();
-  subs.OnVerdict(manager, &LoginManager::GameVerifiedHandler, [this](bool ok) { OnGameVerified(ok); });
+  subs.OnVerdict(manager, &LoginManager::GameVerifiedHandler, [this](bool ok) { verdict_.OnVerdict(ok); });
   Debug::Log("游戏服务器重新连接中...");
   n.ResetSeqAndWaitRestore();
   co_await n.Connect();
@@ -39,33 +32,11 @@ engine::Routine ProcessGameReverify::ReverifyRoutine(std::shared_ptr<ProcessGame
   n.SetUseReverifyingSeq(true);
   if (manager) manager->GameVerifyReq(false);
   n.SetUseReverifyingSeq(false);
-  verifyStartTick_ = LoginTick();
-  if (disconnected_) {
-    CheckDisconnected();
-    subs.Release();
-    co_return;
-  }
-  for (;;) {
-    co_await engine::NextFrame{};
-    if (verifyState_ == VerifyState::VERIFIED_SUCCESS) {
-      errorcode_ = ErrorCode::ERROR_NONE;
-      Debug::Log("游戏服务器重新验证成功");
-      break;
-    }
-    if (verifyState_ == VerifyState::VERIFIED_FAILED) {
-      errorcode_ = ErrorCode::ERROR_VERIFY;
-      Debug::Log("游戏服务器重新验证失败");
-      break;
-    }
-    if (TickPassed(LoginTick(), verifyStartTick_, VerifyTimeoutMs)) {
-      n.Disconnect();
-      errorcode_ = ErrorCode::ERROR_NETWORK;
-      Debug::Log("游戏服务器重新验证超时");
-      break;
-    }
-    if (disconnected_) break;
-  }
-  CheckDisconnected();
+  VerdictWait::Outcome outcome;
+  co_await verdict_.Wait(VerifyTimeoutMs, {"游戏服务器重新验证成功", "游戏服务器重新验证失败",
+                                          "游戏服务器重新验证超时", "游戏服务器重新验证断开"},
+                         outcome, [&n] { n.Disconnect(); });
+  errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();
 }
 

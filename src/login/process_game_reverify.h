@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/routine.h"
+#include "login/verdict_wait.h"
 
 namespace login {
 
@@ -20,15 +21,9 @@ class ProcessGameReverify : public std::enable_shared_from_this<ProcessGameRever
   void set_errorcode(ErrorCode c) { errorcode_ = c; }
 
  private:
-  enum class VerifyState : std::int32_t { NONE = 0, VERIFIED_SUCCESS = 1, VERIFIED_FAILED = 2 };
   engine::Routine ReverifyRoutine(std::shared_ptr<ProcessGameReverify> self);
-  void OnDisconnected() { disconnected_ = true; }
-  void OnGameVerified(bool ok) { verifyState_ = ok ? VerifyState::VERIFIED_SUCCESS : VerifyState::VERIFIED_FAILED; }
-  void CheckDisconnected();
 
-  std::uint64_t verifyStartTick_ = 0;
-  bool disconnected_ = false;
-  VerifyState verifyState_ = VerifyState::NONE;
+  VerdictWait verdict_;
   ErrorCode errorcode_ = ErrorCode::ERROR_NONE;
 };
 

@@ -5,7 +5,6 @@
 
 #include "config/client_config.h"
 #include "engine/core/debug.h"
-#include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "login/step_subscriptions.h"
 #include "net/net.h"
@@ -51,9 +50,7 @@ engine::Routine ProcessGameVerify::GameVerifyRoutine(std::shared_ptr<ProcessGame
     co_return;
   }
   for (const std::string& entry : urls) {
-    verifyStartTick_ = 0;
-    disconnected_ = false;
-    verifyState_ = VerifyState::NONE;
+    verdict_ = VerdictWait{};
     errorcode_ = ErrorCode::ERROR_NONE;
     attempts_.push_back(entry);
     std::string host;
@@ -84,37 +81,16 @@ engine::Routine ProcessGameVerify::VerifyAddress(std::string host, int port) {
   }
   Debug::Log("游戏服务器[" + where + "]连接成功");
   StepSubscriptions subs;
-  subs.OnDisconnect([this] { OnDisconnected(); });
+  subs.OnDisconnect([this] { verdict_.OnDisconnected(); });
   LoginManager* manager = LoginManager::Instance();
-  subs.OnVerdict(manager, &LoginManager::GameVerifiedHandler, [this](bool ok) { OnGameVerified(ok); });
+  subs.OnVerdict(manager, &LoginManager::GameVerifiedHandler, [this](bool ok) { verdict_.OnVerdict(ok); });
   Debug::Log("游戏服务器验证中...");
   if (manager) manager->GameVerifyReq(true);
-  verifyStartTick_ = LoginTick();
-  if (!disconnected_) {
-    for (;;) {
-      co_await engine::NextFrame{};
-      if (verifyState_ == VerifyState::VERIFIED_SUCCESS) {
-        errorcode_ = ErrorCode::ERROR_NONE;
-        Debug::Log("游戏服务器验证成功");
-        break;
-      }
-      if (verifyState_ == VerifyState::VERIFIED_FAILED) {
-        errorcode_ = ErrorCode::ERROR_VERIFY;
-        Debug::Log("游戏服务器验证失败");
-        break;
-      }
-      if (TickPassed(LoginTick(), verifyStartTick_, VerifyTimeoutMs)) {
-        errorcode_ = ErrorCode::ERROR_NETWORK;
-        Debug::Log("游戏服务器验证超时");
-        break;
-      }
-      if (disconnected_) break;
-    }
-  }
-  if (disconnected_) {
-    errorcode_ = ErrorCode::ERROR_NETWORK;
-    Debug::Log("游戏服务器验证断开");
-  }
+  VerdictWait::Outcome outcome;
+  co_await verdict_.Wait(VerifyTimeoutMs, {"游戏服务器验证成功", "游戏服务器验证失败",
+                                          "游戏服务器验证超时", "游戏服务器验证断开"},
+                         outcome);
+  errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();
 }
 

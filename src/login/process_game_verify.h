@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/routine.h"
+#include "login/verdict_wait.h"
 
 namespace login {
 
@@ -29,15 +30,10 @@ class ProcessGameVerify : public std::enable_shared_from_this<ProcessGameVerify>
   const std::vector<std::string>& attempts() const { return attempts_; }
 
  private:
-  enum class VerifyState : std::int32_t { NONE = 0, VERIFIED_SUCCESS = 1, VERIFIED_FAILED = 2 };
   engine::Routine GameVerifyRoutine(std::shared_ptr<ProcessGameVerify> self);
   engine::Routine VerifyAddress(std::string host, int port);
-  void OnDisconnected() { disconnected_ = true; }
-  void OnGameVerified(bool ok) { verifyState_ = ok ? VerifyState::VERIFIED_SUCCESS : VerifyState::VERIFIED_FAILED; }
 
-  std::uint64_t verifyStartTick_ = 0;
-  bool disconnected_ = false;
-  VerifyState verifyState_ = VerifyState::NONE;
+  VerdictWait verdict_;
   ErrorCode errorcode_ = ErrorCode::ERROR_NONE;
   std::vector<std::string> attempts_;
 };

@@ -2,7 +2,6 @@
 
 #include "config/client_config.h"
 #include "engine/core/debug.h"
-#include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "login/step_subscriptions.h"
 #include "net/net.h"
@@ -31,34 +30,16 @@ engine::Routine ProcessLoginVerify::LoginVerifyRoutine(std::shared_ptr<ProcessLo
   }
   Debug::Log("登录服务器连接成功");
   StepSubscriptions subs;
-  subs.OnDisconnect([this] { OnDisconnected(); });
+  subs.OnDisconnect([this] { verdict_.OnDisconnected(); });
   LoginManager* manager = LoginManager::Instance();
-  subs.OnVerdict(manager, &LoginManager::LoginVerifiedHandler, [this](bool ok) { OnLoginVerified(ok); });
+  subs.OnVerdict(manager, &LoginManager::LoginVerifiedHandler, [this](bool ok) { verdict_.OnVerdict(ok); });
   Debug::Log("登录服务器验证中...");
   if (manager) manager->LoginVerifyReq();
-  verifyStartTick_ = LoginTick();
-  while (!disconnected_) {
-    co_await engine::NextFrame{};
-    if (verifyState_ == VerifyState::VERIFIED_SUCCESS) {
-      errorcode_ = ErrorCode::ERROR_NONE;
-      Debug::Log("登录服务器验证成功");
-      break;
-    }
-    if (verifyState_ == VerifyState::VERIFIED_FAILED) {
-      errorcode_ = ErrorCode::ERROR_VERIFY;
-      Debug::Log("登录服务器验证失败");
-      break;
-    }
-    if (TickPassed(LoginTick(), verifyStartTick_, VerifyTimeoutMs)) {
-      errorcode_ = ErrorCode::ERROR_NETWORK;
-      Debug::Log("登录服务器验证超时");
-      break;
-    }
-  }
-  if (disconnected_) {
-    errorcode_ = ErrorCode::ERROR_NETWORK;
-    Debug::Log("登录服务器验证断开");
-  }
+  VerdictWait::Outcome outcome;
+  co_await verdict_.Wait(VerifyTimeoutMs, {"登录服务器验证成功", "登录服务器验证失败",
+                                          "登录服务器验证超时", "登录服务器验证断开"},
+                         outcome);
+  errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();
 }
 

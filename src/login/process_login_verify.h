@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/routine.h"
+#include "login/verdict_wait.h"
 
 namespace login {
 
@@ -23,14 +24,9 @@ class ProcessLoginVerify : public std::enable_shared_from_this<ProcessLoginVerif
   void set_errorcode(ErrorCode c) { errorcode_ = c; }
 
  private:
-  enum class VerifyState : std::int32_t { NONE = 0, VERIFIED_SUCCESS = 1, VERIFIED_FAILED = 2 };
   engine::Routine LoginVerifyRoutine(std::shared_ptr<ProcessLoginVerify> self);
-  void OnDisconnected() { disconnected_ = true; }
-  void OnLoginVerified(bool ok) { verifyState_ = ok ? VerifyState::VERIFIED_SUCCESS : VerifyState::VERIFIED_FAILED; }
 
-  std::uint64_t verifyStartTick_ = 0;
-  bool disconnected_ = false;
-  VerifyState verifyState_ = VerifyState::NONE;
+  VerdictWait verdict_;
   ErrorCode errorcode_ = ErrorCode::ERROR_NONE;
   std::vector<std::string> loginUrls_;
 };

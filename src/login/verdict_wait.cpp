@@ -1,0 +1,37 @@
+#include "login/verdict_wait.h"
+
+#include "engine/core/debug.h"
+#include "login/login_clock.h"
+
+namespace login {
+
+engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome& outcome,
+                                  std::function<void()> onTimeout) {
+  const std::uint64_t start = LoginTick();
+  outcome = Outcome::Lost;
+  while (!disconnected_) {
+    co_await engine::NextFrame{};
+    if (state_ == State::VERIFIED_SUCCESS) {
+      outcome = Outcome::Verified;
+      engine::Debug::Log(lines.verified);
+      break;
+    }
+    if (state_ == State::VERIFIED_FAILED) {
+      outcome = Outcome::Refused;
+      engine::Debug::Log(lines.refused);
+      break;
+    }
+    if (TickPassed(LoginTick(), start, timeoutMs)) {
+      if (onTimeout) onTimeout();
+      outcome = Outcome::TimedOut;
+      engine::Debug::Log(lines.timedOut);
+      break;
+    }
+  }
+  if (disconnected_) {
+    outcome = Outcome::Lost;
+    engine::Debug::Log(lines.lost);
+  }
+}
+
+}  // namespace login

@@ -1,0 +1,48 @@
+#pragma once
+// The wait of a verification step (the login server's, the game server's, the
+// game server's again after a lost connection) for the server's verdict on
+// its request: the verdict, a time-out on the login clock or the loss of the
+// connection, whichever comes first, each told by one log line of the step.
+// A connection lost at the end still ends the wait as lost, also after a
+// verdict in the same frame.
+#include <cstdint>
+#include <functional>
+
+#include "engine/core/routine.h"
+
+namespace login {
+
+class VerdictWait {
+ public:
+  enum class Outcome { Verified, Refused, TimedOut, Lost };
+  // The step's log line of each outcome.
+  struct Lines {
+    const char* verified;
+    const char* refused;
+    const char* timedOut;
+    const char* lost;
+  };
+
+  void OnVerdict(bool ok) { state_ = ok ? State::VERIFIED_SUCCESS : State::VERIFIED_FAILED; }
+  void OnDisconnected() { disconnected_ = true; }
+  bool disconnected() const { return disconnected_; }
+
+  // Waits frame by frame from now for at most timeoutMs; onTimeout runs
+  // before the time-out's line.
+  engine::Routine Wait(std::uint64_t timeoutMs, Lines lines, Outcome& outcome, std::function<void()> onTimeout = {});
+
+  // The step's error code of an outcome: none, a refusal, or the network's.
+  template <class ErrorCode>
+  static ErrorCode ErrorOf(Outcome o) {
+    return o == Outcome::Verified ? ErrorCode::ERROR_NONE
+           : o == Outcome::Refused ? ErrorCode::ERROR_VERIFY
+                                   : ErrorCode::ERROR_NETWORK;
+  }
+
+ private:
+  enum class State : std::int32_t { NONE = 0, VERIFIED_SUCCESS = 1, VERIFIED_FAILED = 2 };
+  State state_ = State::NONE;
+  bool disconnected_ = false;
+};
+
+}  // namespace login
