@@ -69,8 +69,7 @@ void PlayerOverheadText::OnHeadWordTimeOut() {
     engine::Object::DestroyImmediate(b);
   }
   headWord_.reset();
-  // The one-shot timer ends by itself: taken off the list from inside its
-  // own run, the list's walk would skip the timer after it.
+  if (headWordTimer_) owner_.m_TimerMgr.Clear(headWordTimer_);
   headWordTimer_.reset();
 }
 
