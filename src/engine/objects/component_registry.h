@@ -1,7 +1,8 @@
 #pragma once
 // Component types known by name: a factory plus a property reader and
 // writer, so that templates can name components ("Image") with their
-// properties, and Instantiate can copy them.
+// properties, and Instantiate can copy them. A kind gives both from one list
+// of its fields (component_fields.h).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/objects/component.h"
+#include "engine/objects/component_fields.h"
 
 namespace engine {
 
@@ -26,9 +28,31 @@ struct ComponentType {
 
 class ComponentRegistry {
  public:
+  // A kind without template properties.
   template <class T>
-  static void Register(std::string name, std::function<void(const T&, nlohmann::json&)> read = {},
-                       std::function<void(T&, const nlohmann::json&)> write = {}) {
+  static void Register(std::string name) {
+    Register<T>(std::move(name), nullptr, nullptr);
+  }
+  // A kind whose fields one generic function lists for both directions
+  // (component_fields.h): fields(f, c) with a FieldSaver and a const T, or
+  // a FieldLoader<Rules> and a T. Rules say what a value of the wrong type does.
+  template <class T, class Rules = LenientFields, class Fields>
+  static void Register(std::string name, Fields fields) {
+    Register<T>(
+        std::move(name),
+        [fields](const T& c, nlohmann::json& j) {
+          FieldSaver f(c, j);
+          fields(f, c);
+        },
+        [fields](T& c, const nlohmann::json& j) {
+          FieldLoader<Rules> f(c, j);
+          fields(f, c);
+        });
+  }
+  // A kind with a reader and a writer written apart (either may be empty).
+  template <class T>
+  static void Register(std::string name, std::function<void(const T&, nlohmann::json&)> read,
+                       std::function<void(T&, const nlohmann::json&)> write) {
     ComponentType t;
     t.name = std::move(name);
     t.type = typeid(T);

@@ -1,0 +1,298 @@
+// The field visitor: one field list walked to save a component and to load
+// it, under each kind's rules, and the engine's own kinds saved, loaded and
+// copied back to the same JSON.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/engine_fixture.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
+
+namespace {
+
+using namespace engine;
+using enginetest::EngineTest;
+using nlohmann::json;
+
+enum class Shade { Red, Green, Blue };
+
+struct Sample : Behaviour {
+  float speed = 1.0f;
+  int count = 2;
+  bool on = false;
+  std::string label = "a";
+  Shade shade = Shade::Red;
+  Vector3 at{0.0f};
+  Vector2 size{1.0f, 1.0f};
+  std::vector<std::string> names;
+  std::optional<std::string> path;
+  std::optional<float> fov;
+  UiRef<Transform> target;
+  struct Inner {
+    float x = 0.0f;
+    bool flag = false;
+  } inner;
+
+  float level() const { return level_; }
+  void set_level(float v) {
+    level_ = v;
+    ++levelSets;
+  }
+  float width() const { return width_; }
+  void set_width(float v) {
+    width_ = v;
+    ++widthSets;
+  }
+  int levelSets = 0, widthSets = 0;
+
+ private:
+  float level_ = 0.0f, width_ = 0.0f;
+};
+struct StrictSample : Sample {};
+struct ConvertingSample : Sample {};
+
+template <class F, class C>
+void SampleFields(F& f, C& c) {
+  f("speed", c.speed);
+  f("count", c.count);
+  f("on", c.on);
+  f("label", c.label);
+  f("shade", c.shade);
+  f("at", c.at);
+  f("names", c.names);
+  f("path", IfSet(c.path));
+  f("fov", OrNull(c.fov));
+  f("target", RefPath(c.target));
+  f("inner", Nested(c.inner, [](auto& g, auto& i) {
+      g("x", i.x);
+      g("flag", i.flag);
+    }));
+  f("level", Prop(c, &Sample::level, &Sample::set_level));
+  f("width", PropIfGiven(c, &Sample::width, &Sample::set_width));
+  f("size", AllNumbers(c.size));
+}
+
+class ComponentFieldsTest : public EngineTest {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterUiComponents();
+    ComponentRegistry::Register<Sample>("FieldSample", [](auto& f, auto& c) { SampleFields(f, c); });
+    ComponentRegistry::Register<StrictSample, StrictFields>("FieldSampleStrict",
+                                                            [](auto& f, auto& c) { SampleFields(f, c); });
+    ComponentRegistry::Register<ConvertingSample, ConvertingFields>("FieldSampleConverting", [](auto& f, auto& c) {
+      f("speed", c.speed);
+      f("count", c.count);
+      f("on", c.on);
+      f("label", c.label);
+    });
+  }
+
+  // A fresh component of the kind on an object of its own.
+  static Component* Make(const std::string& kind) {
+    GameObject* go = GameObject::Create("Host", true);
+    const ComponentType* t = ComponentRegistry::Find(kind);
+    return t && t->create ? t->create(*go) : nullptr;
+  }
+  static json Save(const Component& c) {
+    json j = json::object();
+    ComponentRegistry::Find(c)->read(c, j);
+    return j;
+  }
+  static void Load(Component& c, const json& j) { ComponentRegistry::Find(c)->write(c, j); }
+};
+
+TEST_F(ComponentFieldsTest, PlainValuesSaveAsJsonHasThem) {
+  Component* c = Make("FieldSample");
+  ASSERT_NE(c, nullptr);
+  const json expected = json::parse(R"({
+    "speed": 1.0, "count": 2, "on": false, "label": "a", "shade": 0, "at": [0.0, 0.0, 0.0], "names": [],
+    "fov": null, "inner": {"x": 0.0, "flag": false}, "level": 0.0, "width": 0.0, "size": [1.0, 1.0]})");
+  EXPECT_EQ(Save(*c), expected);  // no "path" (unset) and no "target" (outside the tree)
+}
+
+TEST_F(ComponentFieldsTest, SavedFieldsLoadBackToTheSameJson) {
+  auto* c = static_cast<Sample*>(Make("FieldSample"));
+  GameObject* child = GameObject::Create("Child", true);
+  child->transform()->SetParent(c->transform(), false);
+  c->speed = 2.5f;
+  c->count = 7;
+  c->on = true;
+  c->label = "b";
+  c->shade = Shade::Blue;
+  c->at = {1.0f, 2.0f, 3.0f};
+  c->names = {"x", "y"};
+  c->path = "A/B";
+  c->fov = 40.0f;
+  c->target.set(child->transform());
+  c->inner = {0.5f, true};
+  c->set_level(3.0f);
+  c->set_width(4.0f);
+  const json saved = Save(*c);
+  EXPECT_EQ(saved["target"], "Child");
+  EXPECT_EQ(saved["path"], "A/B");
+  EXPECT_EQ(saved["shade"], 2);
+
+  Component* copy = Make("FieldSample");
+  Load(*copy, saved);
+  EXPECT_EQ(Save(*copy), saved);
+}
+
+TEST_F(ComponentFieldsTest, LenientKindsIgnoreValuesOfTheWrongType) {
+  struct Case {
+    const char* in;
+    const char* key;
+    const char* saved;  // the key's value after loading
+  };
+  const Case cases[] = {
+      {R"({"speed": "fast"})", "speed", "1.0"},
+      {R"({"speed": 3})", "speed", "3.0"},
+      {R"({"count": 4.5})", "count", "4"},
+      {R"({"count": true})", "count", "2"},
+      {R"({"on": 1})", "on", "false"},
+      {R"({"label": 5})", "label", "\"a\""},
+      {R"({"shade": 1.5})", "shade", "0"},
+      {R"({"shade": 1})", "shade", "1"},
+      {R"({"at": [1, "y", 3]})", "at", "[1.0, 0.0, 3.0]"},
+      {R"({"at": [1, 2]})", "at", "[0.0, 0.0, 0.0]"},
+      {R"({"names": ["p", 3, "q"]})", "names", R"(["p", "q"])"},
+      {R"({"names": "p"})", "names", "[]"},
+      {R"({"fov": 30})", "fov", "30.0"},
+      {R"({"fov": "wide"})", "fov", "null"},
+      {R"({"inner": {"x": 2, "flag": "yes"}})", "inner", R"({"x": 2.0, "flag": false})"},
+      {R"({"inner": 3})", "inner", R"({"x": 0.0, "flag": false})"},
+      {R"({"size": [2, "h"]})", "size", "[1.0, 1.0]"},
+      {R"({"size": [2, 3]})", "size", "[2.0, 3.0]"},
+  };
+  for (const Case& k : cases) {
+    Component* c = Make("FieldSample");
+    Load(*c, json::parse(k.in));
+    EXPECT_EQ(Save(*c)[k.key], json::parse(k.saved)) << k.in;
+  }
+}
+
+TEST_F(ComponentFieldsTest, StrictKindsThrowOnValuesOfTheWrongType) {
+  auto* c = static_cast<StrictSample*>(Make("FieldSampleStrict"));
+  EXPECT_THROW(Load(*c, json::parse(R"({"speed": "fast"})")), json::type_error);
+  EXPECT_THROW(Load(*c, json::parse(R"({"on": 1})")), json::type_error);
+  try {
+    Load(*c, json::parse(R"({"at": [1, 2]})"));
+    ADD_FAILURE() << "a vector of two loaded";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "\"at\" must be [x, y, z]");
+  }
+  Load(*c, json::parse(R"({"speed": 4, "shade": 2, "at": [1, 2, 3]})"));
+  EXPECT_EQ(c->speed, 4.0f);
+  EXPECT_EQ(c->shade, Shade::Blue);
+  EXPECT_EQ(c->at, Vector3(1.0f, 2.0f, 3.0f));
+}
+
+TEST_F(ComponentFieldsTest, ConvertingKindsTakeWhatTheJsonLibraryConverts) {
+  auto* c = static_cast<ConvertingSample*>(Make("FieldSampleConverting"));
+  Load(*c, json::parse(R"({"count": true, "label": 5, "speed": false})"));
+  EXPECT_EQ(c->count, 1);
+  EXPECT_EQ(c->label, "a");
+  EXPECT_EQ(c->speed, 0.0f);
+}
+
+TEST_F(ComponentFieldsTest, PropWritesBackOnEveryLoadAndPropIfGivenOnlyWithAValue) {
+  auto* c = static_cast<Sample*>(Make("FieldSample"));
+  Load(*c, json::object());
+  EXPECT_EQ(c->levelSets, 1);
+  EXPECT_EQ(c->widthSets, 0);
+  Load(*c, json::parse(R"({"level": "high", "width": "wide"})"));
+  EXPECT_EQ(c->levelSets, 2);
+  EXPECT_EQ(c->widthSets, 0);
+  Load(*c, json::parse(R"({"level": 2, "width": 5})"));
+  EXPECT_EQ(c->levelSets, 3);
+  EXPECT_EQ(c->widthSets, 1);
+  EXPECT_EQ(c->level(), 2.0f);
+  EXPECT_EQ(c->width(), 5.0f);
+}
+
+TEST_F(ComponentFieldsTest, AbsentKeysKeepTheirFieldsAndNullClearsOptionalsAndReferences) {
+  auto* c = static_cast<Sample*>(Make("FieldSample"));
+  c->speed = 9.0f;
+  c->fov = 10.0f;
+  c->target.set(c->transform());
+  Load(*c, json::parse(R"({"fov": null, "target": null})"));
+  EXPECT_EQ(c->speed, 9.0f);
+  EXPECT_FALSE(c->fov.has_value());
+  EXPECT_EQ(c->target.get(c), nullptr);
+}
+
+// The engine's kinds: each row's values (none of them a default) are loaded,
+// saved back unchanged, and the saved JSON loads into a fresh component and
+// into a copy (CopyFrom) that save the same.
+TEST_F(ComponentFieldsTest, EngineKindsSaveWhatTheyLoadedAndCopiesSaveTheSame) {
+  struct Row {
+    const char* kind;
+    const char* values;
+  };
+  const Row rows[] = {
+      {"Canvas", R"({"renderMode": 1, "sortingOrder": 3, "sortingLayerName": "UI", "overrideSorting": true,
+                    "planeDistance": 50.5, "pixelPerfect": true})"},
+      {"CanvasScaler", R"({"uiScaleMode": 1, "scaleFactor": 2.0, "referenceResolution": [1280.0, 720.0],
+                          "screenMatchMode": 1, "matchWidthOrHeight": 0.5})"},
+      {"CanvasGroup", R"({"alpha": 0.5, "interactable": false, "blocksRaycasts": false})"},
+      {"Image", R"({"color": [0.5, 0.25, 1.0, 0.75], "raycastTarget": false, "sprite": "icon", "fillAmount": 0.25,
+                   "type": 3, "fillClockwise": false, "preserveAspect": true})"},
+      {"RawImage", R"({"uvRect": [0.0, 0.5, 0.5, 0.5], "texture": "photo"})"},
+      {"Text", R"({"text": "hello", "fontSize": 22, "alignment": 4, "lineSpacing": 1.5, "supportRichText": false,
+                  "resizeTextForBestFit": true})"},
+      {"Button", R"({"interactable": false, "transition": 0,
+                    "spriteState": {"highlightedSprite": "hi", "pressedSprite": "down"}})"},
+      {"Toggle", R"({"isOn": false, "interactable": false})"},
+      {"Slider", R"({"minValue": 1.0, "maxValue": 5.0, "wholeNumbers": true, "value": 3.0, "direction": 2})"},
+      {"InputField", R"({"characterLimit": 4, "text": "abcd", "readOnly": true, "lineType": 1})"},
+      {"Dropdown", R"({"options": [{"text": "a", "image": ""}, {"text": "b", "image": "pic"}], "value": 1})"},
+      {"ScrollRect", R"({"horizontal": false, "elasticity": 0.25, "movementType": 2})"},
+      {"LayoutElement", R"({"minWidth": 10.0, "preferredHeight": 20.0, "layoutPriority": 2, "ignoreLayout": true})"},
+      {"HorizontalLayoutGroup", R"({"padding": [1, 2, 3, 4], "spacing": 6.5, "childAlignment": 4,
+                                   "reverseArrangement": true})"},
+      {"GridLayoutGroup", R"({"cellSize": [64.0, 32.0], "spacing": [2.0, 3.0], "constraint": 1, "constraintCount": 3})"},
+      {"RectMask2D", R"({"padding": [1.0, 2.0, 3.0, 4.0]})"},
+      {"Camera", R"({"fieldOfView": 45.0, "orthographic": true, "orthographicSize": 7.5, "cullingMask": 5, "depth": 2.0,
+                    "rect": [0.0, 0.0, 0.5, 1.0], "backgroundColor": [0.0, 0.5, 1.0, 1.0]})"},
+      {"Light", R"({"type": 0, "intensity": 2.5, "range": 12.0, "color": [1.0, 0.5, 0.25, 1.0]})"},
+      {"Projector", R"({"fieldOfView": 30.0, "orthographic": true, "material": "Shadow", "shader": "Unlit"})"},
+      {"MeshRenderer", R"({"sortingOrder": 4, "sortingLayerName": "Front", "material": "Body", "shader": "Toon",
+                          "bounds": {"center": [0.0, 1.0, 0.0], "size": [2.0, 2.0, 2.0]}})"},
+      {"TrailRenderer", R"({"time": 0.5, "minVertexDistance": 0.25, "emitting": false})"},
+      {"ParticleSystem", R"({"duration": 2.5, "loop": false, "maxParticles": 50, "emissionRate": 12.5})"},
+      {"AudioSource", R"({"clip": "boom", "clipLength": 1.5, "volume": 0.5, "loop": true, "spatialBlend": 1.0})"},
+      {"Animator", R"({"speed": 1.5, "applyRootMotion": true, "updateMode": 1, "controller": "Hero",
+                      "defaultState": "Idle"})"},
+      {"Rigidbody", R"({"useGravity": false, "isKinematic": true, "mass": 2.5, "constraints": 6})"},
+      {"BoxCollider", R"({"isTrigger": true, "center": [0.0, 0.5, 0.0], "size": [1.0, 2.0, 3.0]})"},
+      {"CapsuleCollider", R"({"radius": 0.25, "height": 3.0, "direction": 2})"},
+      {"BoxCollider2D", R"({"isTrigger": true, "offset": [1.0, 2.0], "size": [3.0, 4.0]})"},
+      {"NavMeshAgent", R"({"speed": 4.5, "radius": 0.75, "autoBraking": false})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    Component* c = Make(row.kind);
+    ASSERT_NE(c, nullptr);
+    const json values = json::parse(row.values);
+    const json before = Save(*c);
+    Load(*c, values);
+    const json saved = Save(*c);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+      EXPECT_EQ(saved[it.key()], it.value()) << it.key();
+      EXPECT_NE(before.value(it.key(), json()), it.value()) << it.key() << " is a default";
+    }
+    Component* loaded = Make(row.kind);
+    Load(*loaded, saved);
+    EXPECT_EQ(Save(*loaded), saved);
+    Component* copy = Make(row.kind);
+    copy->CopyFrom(*c);
+    EXPECT_EQ(Save(*copy), saved);
+  }
+}
+
+}  // namespace
