@@ -16,8 +16,6 @@ namespace engine {
 using detail::Animations;
 using detail::Animators;
 using detail::EnsureFrameHook;
-using detail::Flag;
-using detail::Num;
 
 void AnimationClip::AddEvent(AnimationEvent e) {
   auto it = std::upper_bound(events.begin(), events.end(), e.time,
@@ -629,98 +627,147 @@ json ClipToJson(const AnimationClip& clip) {
   return j;
 }
 
+namespace {
+
+// "clips": [{"name", "length", "wrapMode", "events": [{"time", "functionName", ...}], "layer"}],
+// each under its state's name.
+template <class A>
+struct ClipsField {
+  static constexpr bool kFieldAdapter = true;
+  A& a;
+  void Save(FieldSaver& f, const char* key) const {
+    json clips = json::array();
+    for (const auto& st : a.states()) {
+      if (!st->clip) continue;
+      json c = ClipToJson(*st->clip);
+      c["name"] = st->name;
+      c["layer"] = st->layer;
+      clips.push_back(std::move(c));
+    }
+    f.out()[key] = std::move(clips);
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const json* it = f.Find(key);
+    if (!it || !it->is_array()) return false;
+    for (const auto& c : *it) {
+      auto clip = ClipFromJson(c);
+      if (!clip) continue;
+      a.AddClip(clip, clip->name());
+      if (AnimationState* st = a[clip->name()]) st->layer = c.value("layer", 0);
+    }
+    return true;
+  }
+};
+template <class A>
+ClipsField<A> Clips(A& a) {
+  return {a};
+}
+
+// "clip": the name of the state whose clip plays by default.
+template <class A>
+struct DefaultClipField {
+  static constexpr bool kFieldAdapter = true;
+  A& a;
+  void Save(FieldSaver& f, const char* key) const {
+    for (const auto& st : a.states())
+      if (st->clip == a.clip()) f.out()[key] = st->name;
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    std::string name;
+    if (!f.Read(key, name)) return false;
+    AnimationState* s = a[name];
+    if (!s) return false;
+    a.set_clip(s->clip);
+    return true;
+  }
+};
+template <class A>
+DefaultClipField<A> DefaultClip(A& a) {
+  return {a};
+}
+
+// The controller's graph, which templates give and copies do not carry:
+// "states": [{"name", "length", "loop"}],
+// "parameters": [{"name", "type": "Float"|"Int"|"Bool"|"Trigger", "default"}],
+// "transitions": [{"from", "to", "trigger", "conditions": [{"parameter", "mode", "threshold"}],
+//                  "exitTime", "duration"}].
+template <class A>
+struct GraphField {
+  static constexpr bool kFieldAdapter = true;
+  A& a;
+  void Save(FieldSaver&, const char*) const {}
+  template <class L>
+  bool Load(L& f, const char*) {
+    if (const json* it = f.Find("states"); it && it->is_array()) {
+      for (const auto& s : *it)
+        if (s.is_object()) a.AddState(s.value("name", ""), s.value("length", 0.0f), s.value("loop", false));
+    }
+    if (const json* it = f.Find("parameters"); it && it->is_array()) {
+      for (const auto& p : *it) {
+        if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) continue;
+        const std::string name = p["name"].template get<std::string>(), type = p.value("type", "Float");
+        const json d = p.value("default", json(0));
+        if (type == "Int") a.SetInteger(name, d.is_number() ? d.template get<int>() : 0);
+        else if (type == "Bool") a.SetBool(name, d.is_boolean() && d.template get<bool>());
+        else if (type == "Trigger") a.ResetTrigger(name);
+        else a.SetFloat(name, d.is_number() ? d.template get<float>() : 0.0f);
+      }
+    }
+    if (const json* it = f.Find("transitions"); it && it->is_array()) {
+      for (const auto& t : *it) {
+        if (!t.is_object() || !t.contains("to") || !t["to"].is_string()) continue;
+        AnimatorTransition tr;
+        tr.from = t.value("from", "");
+        tr.to = t["to"].template get<std::string>();
+        tr.exitTime = t.value("exitTime", -1.0f);
+        tr.duration = t.value("duration", 0.0f);
+        if (auto trig = t.find("trigger"); trig != t.end() && trig->is_string()) {
+          tr.conditions.push_back({AnimatorConditionMode::If, trig->template get<std::string>(), 0.0f});
+          if (!a.HasParameter(trig->template get<std::string>())) a.ResetTrigger(trig->template get<std::string>());
+        }
+        if (auto cs = t.find("conditions"); cs != t.end() && cs->is_array()) {
+          for (const auto& c : *cs) {
+            if (!c.is_object() || !c.contains("parameter")) continue;
+            const int mode = c.value("mode", 0);
+            if (mode < 0 || mode > static_cast<int>(AnimatorConditionMode::NotEqual)) continue;
+            tr.conditions.push_back(
+                {static_cast<AnimatorConditionMode>(mode), c.value("parameter", ""), c.value("threshold", 0.0f)});
+          }
+        }
+        a.AddTransition(std::move(tr));
+      }
+    }
+    return true;
+  }
+};
+template <class A>
+GraphField<A> Graph(A& a) {
+  return {a};
+}
+
+}  // namespace
+
 void RegisterAnimationComponents() {
-  ComponentRegistry::Register<Animation>(
-      "Animation",
-      [](const Animation& a, json& j) {
-        j["playAutomatically"] = a.playAutomatically;
-        j["wrapMode"] = static_cast<int>(a.wrapMode);
-        json clips = json::array();
-        for (const auto& st : a.states()) {
-          if (!st->clip) continue;
-          json c = ClipToJson(*st->clip);
-          c["name"] = st->name;
-          c["layer"] = st->layer;
-          clips.push_back(std::move(c));
-        }
-        j["clips"] = std::move(clips);
-        for (const auto& st : a.states())
-          if (st->clip == a.clip()) j["clip"] = st->name;
-      },
-      [](Animation& a, const json& j) {
-        Flag(j, "playAutomatically", a.playAutomatically);
-        if (auto it = j.find("wrapMode"); it != j.end() && it->is_number_integer()) a.wrapMode = WrapOf(it->get<int>());
-        // "clips": [{"name", "length", "wrapMode", "events": [{"time", "functionName", ...}]}]
-        if (auto it = j.find("clips"); it != j.end() && it->is_array()) {
-          for (const auto& c : *it) {
-            auto clip = ClipFromJson(c);
-            if (!clip) continue;
-            a.AddClip(clip, clip->name());
-            if (AnimationState* st = a[clip->name()]) st->layer = c.value("layer", 0);
-          }
-        }
-        if (auto it = j.find("clip"); it != j.end() && it->is_string()) {
-          if (AnimationState* s = a[it->get<std::string>()]) a.set_clip(s->clip);
-        }
-      });
-  ComponentRegistry::Register<Animator>(
-      "Animator",
-      [](const Animator& a, json& j) {
-        j["speed"] = a.speed;
-        j["applyRootMotion"] = a.applyRootMotion;
-        j["updateMode"] = static_cast<int>(a.updateMode);
-        j["controller"] = a.runtimeAnimatorController;
-        j["defaultState"] = a.defaultState;
-      },
-      [](Animator& a, const json& j) {
-        Num<float>(j, "speed", a.speed);
-        Flag(j, "applyRootMotion", a.applyRootMotion);
-        if (auto it = j.find("updateMode"); it != j.end() && it->is_number_integer())
-          a.updateMode = static_cast<AnimatorUpdateMode>(it->get<int>());
-        if (auto it = j.find("controller"); it != j.end() && it->is_string()) a.runtimeAnimatorController = it->get<std::string>();
-        if (auto it = j.find("defaultState"); it != j.end() && it->is_string()) a.defaultState = it->get<std::string>();
-        if (auto it = j.find("states"); it != j.end() && it->is_array()) {
-          for (const auto& s : *it)
-            if (s.is_object()) a.AddState(s.value("name", ""), s.value("length", 0.0f), s.value("loop", false));
-        }
-        // "parameters": [{"name", "type": "Float"|"Int"|"Bool"|"Trigger", "default"}]
-        if (auto it = j.find("parameters"); it != j.end() && it->is_array()) {
-          for (const auto& p : *it) {
-            if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) continue;
-            const std::string name = p["name"].get<std::string>(), type = p.value("type", "Float");
-            const json d = p.value("default", json(0));
-            if (type == "Int") a.SetInteger(name, d.is_number() ? d.get<int>() : 0);
-            else if (type == "Bool") a.SetBool(name, d.is_boolean() && d.get<bool>());
-            else if (type == "Trigger") a.ResetTrigger(name);
-            else a.SetFloat(name, d.is_number() ? d.get<float>() : 0.0f);
-          }
-        }
-        // "transitions": [{"from", "to", "trigger", "conditions": [{"parameter", "mode", "threshold"}],
-        //                  "exitTime", "duration"}]
-        if (auto it = j.find("transitions"); it != j.end() && it->is_array()) {
-          for (const auto& t : *it) {
-            if (!t.is_object() || !t.contains("to") || !t["to"].is_string()) continue;
-            AnimatorTransition tr;
-            tr.from = t.value("from", "");
-            tr.to = t["to"].get<std::string>();
-            tr.exitTime = t.value("exitTime", -1.0f);
-            tr.duration = t.value("duration", 0.0f);
-            if (auto trig = t.find("trigger"); trig != t.end() && trig->is_string()) {
-              tr.conditions.push_back({AnimatorConditionMode::If, trig->get<std::string>(), 0.0f});
-              if (!a.HasParameter(trig->get<std::string>())) a.ResetTrigger(trig->get<std::string>());
-            }
-            if (auto cs = t.find("conditions"); cs != t.end() && cs->is_array()) {
-              for (const auto& c : *cs) {
-                if (!c.is_object() || !c.contains("parameter")) continue;
-                const int mode = c.value("mode", 0);
-                if (mode < 0 || mode > static_cast<int>(AnimatorConditionMode::NotEqual)) continue;
-                tr.conditions.push_back({static_cast<AnimatorConditionMode>(mode), c.value("parameter", ""), c.value("threshold", 0.0f)});
-              }
-            }
-            a.AddTransition(std::move(tr));
-          }
-        }
-      });
+  ComponentRegistry::Register<Animation>("Animation", [](auto& f, auto& a) {
+    f("playAutomatically", a.playAutomatically);
+    f("wrapMode", CustomLoad(a.wrapMode, [](const json& j, WrapMode& w) {
+        if (!j.is_number_integer()) return false;
+        w = WrapOf(j.get<int>());
+        return true;
+      }));
+    f("clips", Clips(a));
+    f("clip", DefaultClip(a));
+  });
+  ComponentRegistry::Register<Animator>("Animator", [](auto& f, auto& a) {
+    f("speed", a.speed);
+    f("applyRootMotion", a.applyRootMotion);
+    f("updateMode", a.updateMode);
+    f("controller", a.runtimeAnimatorController);
+    f("defaultState", a.defaultState);
+    f(Graph(a));
+  });
 }
 
 }  // namespace engine

@@ -9,8 +9,6 @@ namespace engine {
 
 using detail::AudioSources;
 using detail::EnsureFrameHook;
-using detail::Flag;
-using detail::Num;
 
 namespace {
 float& ListenerVolume() {
@@ -113,32 +111,45 @@ void AudioSource::OnDisable() {
 // The engine's reset deletes objects without OnDisable: leave the frame lists.
 AudioSource::~AudioSource() { AudioSources().Remove(this); }
 
+namespace {
+
+// A clip named in a template, with its length under "clipLength" (0 when
+// absent); written only when there is one.
+template <class P>
+struct ClipByNameField {
+  static constexpr bool kFieldAdapter = true;
+  P& clip;
+  void Save(FieldSaver& f, const char* key) const {
+    if (!clip) return;
+    f.out()[key] = clip->name();
+    f.out()["clipLength"] = clip->length;
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    std::string name;
+    if (!f.Read(key, name)) return false;
+    const nlohmann::json* length = f.Find("clipLength");
+    clip = std::make_shared<AudioClip>(name, length ? length->template get<float>() : 0.0f);
+    return true;
+  }
+};
+template <class P>
+ClipByNameField<P> ClipByName(P& clip) {
+  return {clip};
+}
+
+}  // namespace
+
 void RegisterAudioComponents() {
-  using nlohmann::json;
-  ComponentRegistry::Register<AudioSource>(
-      "AudioSource",
-      [](const AudioSource& s, json& j) {
-        if (s.clip) {
-          j["clip"] = s.clip->name();
-          j["clipLength"] = s.clip->length;
-        }
-        j["volume"] = s.volume;
-        j["pitch"] = s.pitch;
-        j["loop"] = s.loop;
-        j["mute"] = s.mute;
-        j["playOnAwake"] = s.playOnAwake;
-        j["spatialBlend"] = s.spatialBlend;
-      },
-      [](AudioSource& s, const json& j) {
-        if (auto it = j.find("clip"); it != j.end() && it->is_string())
-          s.clip = std::make_shared<AudioClip>(it->get<std::string>(), j.value("clipLength", 0.0f));
-        Num<float>(j, "volume", s.volume);
-        Num<float>(j, "pitch", s.pitch);
-        Flag(j, "loop", s.loop);
-        Flag(j, "mute", s.mute);
-        Flag(j, "playOnAwake", s.playOnAwake);
-        Num<float>(j, "spatialBlend", s.spatialBlend);
-      });
+  ComponentRegistry::Register<AudioSource>("AudioSource", [](auto& f, auto& s) {
+    f("clip", ClipByName(s.clip));
+    f("volume", s.volume);
+    f("pitch", s.pitch);
+    f("loop", s.loop);
+    f("mute", s.mute);
+    f("playOnAwake", s.playOnAwake);
+    f("spatialBlend", s.spatialBlend);
+  });
   ComponentRegistry::Register<AudioListener>("AudioListener");
 }
 

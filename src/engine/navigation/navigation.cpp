@@ -777,42 +777,42 @@ void NavMeshAgent::Update() {
   }
 }
 
+namespace {
+
+// An agent's number, taken only when finite and not negative: the steering
+// divides and takes roots.
+template <class V>
+struct SteeringNumberField {
+  static constexpr bool kFieldAdapter = true;
+  V& v;
+  void Save(FieldSaver& f, const char* key) const { f(key, v); }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    float x = 0.0f;
+    if (!f.Read(key, x) || !std::isfinite(x) || x < 0.0f) return false;
+    v = x;
+    return true;
+  }
+};
+template <class V>
+SteeringNumberField<V> SteeringNumber(V& v) {
+  return {v};
+}
+
+}  // namespace
+
 void RegisterNavigationComponents() {
-  using nlohmann::json;
-  ComponentRegistry::Register<NavMeshSource>(
-      "NavMeshSource", [](const NavMeshSource& s, json& j) { j["walkable"] = s.walkable; },
-      [](NavMeshSource& s, const json& j) {
-        if (auto it = j.find("walkable"); it != j.end() && it->is_boolean()) s.walkable = it->get<bool>();
-      });
-  ComponentRegistry::Register<NavMeshAgent>(
-      "NavMeshAgent",
-      [](const NavMeshAgent& a, json& j) {
-        j["speed"] = a.speed;
-        j["acceleration"] = a.acceleration;
-        j["angularSpeed"] = a.angularSpeed;
-        j["stoppingDistance"] = a.stoppingDistance;
-        j["radius"] = a.radius;
-        j["height"] = a.height;
-        j["updateRotation"] = a.updateRotation;
-        j["autoBraking"] = a.autoBraking;
-      },
-      [](NavMeshAgent& a, const json& j) {
-        // Numbers must be finite and not negative: the steering divides and takes roots.
-        const auto num = [&j](const char* k, float& f) {
-          if (auto it = j.find(k); it != j.end() && it->is_number()) {
-            const float v = it->get<float>();
-            if (std::isfinite(v) && v >= 0.0f) f = v;
-          }
-        };
-        num("speed", a.speed);
-        num("acceleration", a.acceleration);
-        num("angularSpeed", a.angularSpeed);
-        num("stoppingDistance", a.stoppingDistance);
-        num("radius", a.radius);
-        num("height", a.height);
-        if (auto it = j.find("updateRotation"); it != j.end() && it->is_boolean()) a.updateRotation = it->get<bool>();
-        if (auto it = j.find("autoBraking"); it != j.end() && it->is_boolean()) a.autoBraking = it->get<bool>();
-      });
+  ComponentRegistry::Register<NavMeshSource>("NavMeshSource", [](auto& f, auto& s) { f("walkable", s.walkable); });
+  ComponentRegistry::Register<NavMeshAgent>("NavMeshAgent", [](auto& f, auto& a) {
+    f("speed", SteeringNumber(a.speed));
+    f("acceleration", SteeringNumber(a.acceleration));
+    f("angularSpeed", SteeringNumber(a.angularSpeed));
+    f("stoppingDistance", SteeringNumber(a.stoppingDistance));
+    f("radius", SteeringNumber(a.radius));
+    f("height", SteeringNumber(a.height));
+    f("updateRotation", a.updateRotation);
+    f("autoBraking", a.autoBraking);
+  });
 }
 
 namespace {

@@ -854,93 +854,43 @@ PhysicsRaycaster::~PhysicsRaycaster() { OnDisable(); }
 
 namespace {
 
-using nlohmann::json;
-
-template <class V>
-json Vec(const V& v) {
-  return json::array({v.x, v.y, v.z});
-}
-bool ReadVec(const json& j, const char* key, Vector3& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array() || it->size() != 3) return false;
-  for (int i = 0; i < 3; ++i)
-    if (!(*it)[static_cast<std::size_t>(i)].is_number()) return false;
-  out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
-  return true;
-}
-float ReadNum(const json& j, const char* key, float fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<float>() : fallback;
-}
-
-void PutCommon(const Collider& c, json& j) {
-  j["enabled"] = c.enabled();
-  j["isTrigger"] = c.isTrigger();
-  j["center"] = Vec(c.center());
-}
-void GetCommon(Collider& c, const json& j) {
-  if (auto it = j.find("enabled"); it != j.end() && it->is_boolean()) c.SetEnabled(it->get<bool>());
-  if (auto it = j.find("isTrigger"); it != j.end() && it->is_boolean()) c.set_isTrigger(it->get<bool>());
-  if (Vector3 v; ReadVec(j, "center", v)) c.set_center(v);
+// A collider's fields; its setters rebuild the shape, so they run only for a value taken.
+template <class F, class C>
+void ColliderFields(F& f, C& c) {
+  f("enabled", PropIfGiven(c, &Collider::enabled, &Collider::SetEnabled));
+  f("isTrigger", PropIfGiven(c, &Collider::isTrigger, &Collider::set_isTrigger));
+  f("center", PropIfGiven(c, &Collider::center, &Collider::set_center, AllNumbers<Vector3>));
 }
 
 }  // namespace
 
 void RegisterPhysicsComponents() {
-  ComponentRegistry::Register<Rigidbody>(
-      "Rigidbody",
-      [](const Rigidbody& r, json& j) {
-        j["useGravity"] = r.useGravity;
-        j["isKinematic"] = r.isKinematic;
-        j["mass"] = r.mass;
-        j["constraints"] = static_cast<int>(r.constraints);
-      },
-      [](Rigidbody& r, const json& j) {
-        if (auto it = j.find("useGravity"); it != j.end() && it->is_boolean()) r.useGravity = it->get<bool>();
-        if (auto it = j.find("isKinematic"); it != j.end() && it->is_boolean()) r.isKinematic = it->get<bool>();
-        r.mass = ReadNum(j, "mass", r.mass);
-        if (auto it = j.find("constraints"); it != j.end() && it->is_number_integer())
-          r.constraints = static_cast<RigidbodyConstraints>(it->get<int>() & 126);
-      });
-  ComponentRegistry::Register<PhysicsRaycaster>(
-      "PhysicsRaycaster", [](const PhysicsRaycaster& r, json& j) { j["eventMask"] = r.eventMask; },
-      [](PhysicsRaycaster& r, const json& j) {
-        if (auto it = j.find("eventMask"); it != j.end() && it->is_number_integer()) r.eventMask = it->get<int>();
-      });
-  ComponentRegistry::Register<BoxCollider>(
-      "BoxCollider",
-      [](const BoxCollider& c, json& j) {
-        PutCommon(c, j);
-        j["size"] = Vec(c.size());
-      },
-      [](BoxCollider& c, const json& j) {
-        GetCommon(c, j);
-        if (Vector3 v; ReadVec(j, "size", v)) c.set_size(v);
-      });
-  ComponentRegistry::Register<SphereCollider>(
-      "SphereCollider",
-      [](const SphereCollider& c, json& j) {
-        PutCommon(c, j);
-        j["radius"] = c.radius();
-      },
-      [](SphereCollider& c, const json& j) {
-        GetCommon(c, j);
-        c.set_radius(ReadNum(j, "radius", c.radius()));
-      });
-  ComponentRegistry::Register<CapsuleCollider>(
-      "CapsuleCollider",
-      [](const CapsuleCollider& c, json& j) {
-        PutCommon(c, j);
-        j["radius"] = c.radius();
-        j["height"] = c.height();
-        j["direction"] = c.direction();
-      },
-      [](CapsuleCollider& c, const json& j) {
-        GetCommon(c, j);
-        c.set_radius(ReadNum(j, "radius", c.radius()));
-        c.set_height(ReadNum(j, "height", c.height()));
-        if (auto it = j.find("direction"); it != j.end() && it->is_number_integer()) c.set_direction(it->get<int>());
-      });
+  ComponentRegistry::Register<Rigidbody>("Rigidbody", [](auto& f, auto& r) {
+    f("useGravity", r.useGravity);
+    f("isKinematic", r.isKinematic);
+    f("mass", r.mass);
+    f("constraints", CustomLoad(r.constraints, [](const nlohmann::json& j, RigidbodyConstraints& out) {
+        if (!j.is_number_integer()) return false;
+        out = static_cast<RigidbodyConstraints>(j.get<int>() & 126);
+        return true;
+      }));
+  });
+  ComponentRegistry::Register<PhysicsRaycaster>("PhysicsRaycaster",
+                                                [](auto& f, auto& r) { f("eventMask", IntegerOnly(r.eventMask)); });
+  ComponentRegistry::Register<BoxCollider>("BoxCollider", [](auto& f, auto& c) {
+    ColliderFields(f, c);
+    f("size", PropIfGiven(c, &BoxCollider::size, &BoxCollider::set_size, AllNumbers<Vector3>));
+  });
+  ComponentRegistry::Register<SphereCollider>("SphereCollider", [](auto& f, auto& c) {
+    ColliderFields(f, c);
+    f("radius", Prop(c, &SphereCollider::radius, &SphereCollider::set_radius));
+  });
+  ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider", [](auto& f, auto& c) {
+    ColliderFields(f, c);
+    f("radius", Prop(c, &CapsuleCollider::radius, &CapsuleCollider::set_radius));
+    f("height", Prop(c, &CapsuleCollider::height, &CapsuleCollider::set_height));
+    f("direction", PropIfGiven(c, &CapsuleCollider::direction, &CapsuleCollider::set_direction, IntegerOnly<int>));
+  });
 }
 
 namespace {

@@ -281,35 +281,13 @@ void Physics2D::Reset() { queriesHitTriggers = true; }
 
 // ---- registration -------------------------------------------------------------------
 
-namespace {
-
-using nlohmann::json;
-
-bool ReadVec2(const json& j, const char* key, Vector2& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
-    return false;
-  out = {(*it)[0].get<float>(), (*it)[1].get<float>()};
-  return true;
-}
-
-}  // namespace
-
 void RegisterPhysics2DComponents() {
-  ComponentRegistry::Register<BoxCollider2D>(
-      "BoxCollider2D",
-      [](const BoxCollider2D& c, json& j) {
-        j["enabled"] = c.enabled();
-        j["isTrigger"] = c.isTrigger;
-        j["offset"] = json::array({c.offset().x, c.offset().y});
-        j["size"] = json::array({c.size().x, c.size().y});
-      },
-      [](BoxCollider2D& c, const json& j) {
-        if (auto it = j.find("enabled"); it != j.end() && it->is_boolean()) c.SetEnabled(it->get<bool>());
-        if (auto it = j.find("isTrigger"); it != j.end() && it->is_boolean()) c.isTrigger = it->get<bool>();
-        if (Vector2 v; ReadVec2(j, "offset", v)) c.set_offset(v);
-        if (Vector2 v; ReadVec2(j, "size", v)) c.set_size(v);
-      });
+  ComponentRegistry::Register<BoxCollider2D>("BoxCollider2D", [](auto& f, auto& c) {
+    f("enabled", PropIfGiven(c, &BoxCollider2D::enabled, &BoxCollider2D::SetEnabled));
+    f("isTrigger", c.isTrigger);
+    f("offset", PropIfGiven(c, &BoxCollider2D::offset, &BoxCollider2D::set_offset, AllNumbers<Vector2>));
+    f("size", PropIfGiven(c, &BoxCollider2D::size, &BoxCollider2D::set_size, AllNumbers<Vector2>));
+  });
 }
 
 namespace {

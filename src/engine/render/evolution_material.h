@@ -26,6 +26,4 @@ class EvolutionMaterial : public Component {
   void CopyFrom(const Component& other) override;
 };
 
-void RegisterEvolutionMaterial();
-
 }  // namespace engine

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/resets.h"
-#include "engine/ui/kind_fields.h"
 
 namespace engine {
 namespace {
@@ -72,15 +71,6 @@ void RenderSettings::set_ambientLight(const Color& c) {
   if (Finite(c)) S().ambient = c;
 }
 void RenderSettings::Reset() { S() = Settings{}; }
-
-void RegisterLightComponents() {
-  Props<Light> p;
-  p.add(ZQ_FIELD(type)).add(ZQ_FIELD(intensity)).add(ZQ_FIELD(range)).add(ZQ_FIELD(spotAngle))
-      .add(ZQ_FIELD(cullingMask)).add(ZQ_FIELD(shadows)).add(ZQ_FIELD(shadowStrength))
-      .add([](const Light& l, json& j) { j["color"] = Arr<4>(l.color); },
-           [](Light& l, const json& j) { ReadArr<4>(j, "color", l.color); });
-  p.Register("Light");
-}
 
 namespace {
 // Settings go after the objects (a lower rank runs later).

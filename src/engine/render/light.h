@@ -59,6 +59,4 @@ class RenderSettings {
   static void Reset();
 };
 
-void RegisterLightComponents();
-
 }  // namespace engine

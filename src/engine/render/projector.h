@@ -33,6 +33,4 @@ class Projector : public Behaviour {
   ~Projector() override;
 };
 
-void RegisterProjectorComponent();
-
 }  // namespace engine

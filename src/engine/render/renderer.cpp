@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/objects/component_registry.h"
 #include "engine/animation/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
-#include "engine/render/evolution_material.h"
 #include "engine/objects/gameobject.h"
-#include "engine/render/light.h"
-#include "engine/render/projector.h"
 #include "engine/core/state_holders.h"
 #include "engine/objects/transform.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui.h"
-#include "engine/ui/kind_fields.h"
 
 namespace engine {
 namespace {
@@ -352,125 +347,5 @@ void ParticleSystem::OnDisable() {
 
 // The engine's reset deletes objects without OnDisable: leave the frame lists.
 ParticleSystem::~ParticleSystem() { detail::Particles().Remove(this); }
-
-// ---- registration ----------------------------------------------------------
-
-namespace {
-using nlohmann::json;
-using detail::Flag;
-using detail::Num;
-
-// A renderer kind with the renderer's properties, and those of its own
-// that `more` reads and writes (none by default).
-template <class T>
-struct NoMore {
-  static void Read(const T&, json&) {}
-  static void Write(T&, const json&) {}
-};
-
-template <class T, class More = NoMore<T>>
-void RegisterRenderer(const char* name) {
-  ComponentRegistry::Register<T>(
-      name,
-      [](const T& r, json& j) {
-        More::Read(r, j);
-        j["enabled"] = r.enabled();
-        j["sortingLayerName"] = r.sortingLayerName;
-        j["sortingOrder"] = r.sortingOrder;
-        if (auto m = r.sharedMaterial()) {
-          j["material"] = m->name();
-          j["shader"] = m->shaderName();
-        }
-        if (r.sharedMaterials().size() > 1) {
-          json names = json::array();
-          for (const auto& m : r.sharedMaterials()) names.push_back(m ? m->name() : std::string());
-          j["materials"] = names;
-        }
-        j["bounds"] = {{"center", {r.localBounds.center.x, r.localBounds.center.y, r.localBounds.center.z}},
-                       {"size", {r.localBounds.size().x, r.localBounds.size().y, r.localBounds.size().z}}};
-      },
-      [](T& r, const json& j) {
-        More::Write(r, j);
-        if (auto it = j.find("enabled"); it != j.end() && it->is_boolean()) r.SetEnabled(it->get<bool>());
-        if (auto it = j.find("sortingLayerName"); it != j.end() && it->is_string()) r.sortingLayerName = it->get<std::string>();
-        if (auto it = j.find("sortingOrder"); it != j.end() && it->is_number_integer()) r.sortingOrder = it->get<int>();
-        if (auto it = j.find("material"); it != j.end() && it->is_string()) {
-          const std::string shader = j.value("shader", std::string("Standard"));
-          auto cur = r.sharedMaterial();
-          if (!cur || cur->name() != it->get<std::string>()) r.set_sharedMaterial(std::make_shared<Material>(it->get<std::string>(), shader));
-        }
-        // An ordered list of materials by name (one shader for all): the
-        // slots a model's mesh draws with.
-        if (auto it = j.find("materials"); it != j.end() && it->is_array()) {
-          const std::string shader = j.value("shader", std::string("Standard"));
-          std::vector<std::shared_ptr<Material>> ms;
-          for (const auto& n : *it)
-            ms.push_back(n.is_string() ? std::make_shared<Material>(n.get<std::string>(), shader) : nullptr);
-          r.set_sharedMaterials(std::move(ms));
-        }
-        if (auto it = j.find("bounds"); it != j.end() && it->is_object()) {
-          Vector3 c = r.localBounds.center, size = r.localBounds.size();
-          ReadArr<3>(*it, "center", c);
-          ReadArr<3>(*it, "size", size);
-          if (std::isfinite(c.x + c.y + c.z + size.x + size.y + size.z)) {
-            r.localBounds.center = c;
-            r.localBounds.extents = glm::abs(size) * 0.5f;
-          }
-        }
-      });
-}
-
-struct TrailFields {
-  static void Read(const TrailRenderer& t, json& j) {
-    j["time"] = t.time;
-    j["minVertexDistance"] = t.minVertexDistance;
-    j["emitting"] = t.emitting;
-  }
-  static void Write(TrailRenderer& t, const json& j) {
-    Num<float>(j, "time", t.time);
-    Num<float>(j, "minVertexDistance", t.minVertexDistance);
-    Flag(j, "emitting", t.emitting);
-  }
-};
-
-}  // namespace
-
-void RegisterRenderComponents() {
-  RegisterRenderer<MeshRenderer>("MeshRenderer");
-  RegisterRenderer<SkinnedMeshRenderer>("SkinnedMeshRenderer");
-  RegisterRenderer<SpriteRenderer>("SpriteRenderer");
-  RegisterRenderer<LineRenderer>("LineRenderer");
-  RegisterRenderer<TrailRenderer, TrailFields>("TrailRenderer");
-  RegisterRenderer<ParticleSystemRenderer>("ParticleSystemRenderer");
-  ComponentRegistry::Register<ParticleSystem>(
-      "ParticleSystem",
-      [](const ParticleSystem& p, json& j) {
-        j["duration"] = p.duration;
-        j["loop"] = p.loop;
-        j["playOnAwake"] = p.playOnAwake;
-        j["startDelay"] = p.startDelay;
-        j["startLifetime"] = p.startLifetime;
-        j["simulationSpeed"] = p.simulationSpeed;
-        j["useUnscaledTime"] = p.useUnscaledTime;
-        j["maxParticles"] = p.maxParticles;
-        j["emissionRate"] = p.emissionRate;
-      },
-      [](ParticleSystem& p, const json& j) {
-        Num<float>(j, "duration", p.duration);
-        Flag(j, "loop", p.loop);
-        Flag(j, "playOnAwake", p.playOnAwake);
-        Num<float>(j, "startDelay", p.startDelay);
-        Num<float>(j, "startLifetime", p.startLifetime);
-        Num<float>(j, "simulationSpeed", p.simulationSpeed);
-        Flag(j, "useUnscaledTime", p.useUnscaledTime);
-        Num<int>(j, "maxParticles", p.maxParticles);
-        Num<float>(j, "emissionRate", p.emissionRate);
-      });
-  RegisterEvolutionMaterial();
-  RegisterAnimationComponents();
-  RegisterAudioComponents();
-  RegisterLightComponents();
-  RegisterProjectorComponent();
-}
 
 }  // namespace engine

@@ -215,7 +215,9 @@ class ParticleSystem : public Behaviour {
   std::size_t count_ = 0;
 };
 
-// Registers the renderer and state-holder types (called by RegisterUiComponents).
+// Registers the rendering kinds: cameras, lights, projectors, the renderers,
+// particle systems and the evolution material (render_kinds.cpp; called by
+// RegisterUiComponents).
 void RegisterRenderComponents();
 
 }  // namespace engine

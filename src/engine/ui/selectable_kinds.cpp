@@ -1,114 +1,116 @@
 // Selectables: button, toggle and group, slider, scroll view, input field, dropdown.
-#include "engine/ui/kind_fields.h"
+#include "engine/ui/ui_fields.h"
 
 namespace engine::ui_types {
 
+namespace {
+
+// A slider's range and value: the value is set before the range (under the
+// old one) and again after it, since the range settings re-clamp it.
+template <class S>
+struct SliderValueField {
+  static constexpr bool kFieldAdapter = true;
+  S& s;
+  void Save(FieldSaver& f, const char*) const {
+    f("minValue", s.minValue());
+    f("maxValue", s.maxValue());
+    f("wholeNumbers", s.wholeNumbers());
+    f("value", s.value());
+  }
+  template <class L>
+  bool Load(L& f, const char*) {
+    float lo = s.minValue(), hi = s.maxValue(), v = s.value();
+    bool whole = s.wholeNumbers();
+    f.Read("minValue", lo);
+    f.Read("maxValue", hi);
+    f.Read("wholeNumbers", whole);
+    f.Read("value", v);
+    s.SetValueWithoutNotify(v);
+    s.set_minValue(lo);
+    s.set_maxValue(hi);
+    s.set_wholeNumbers(whole);
+    s.SetValueWithoutNotify(v);
+    return true;
+  }
+};
+template <class S>
+SliderValueField<S> SliderValue(S& s) {
+  return {s};
+}
+
+// "options": [{"text", "image"}] (a bare string is an option's text).
+template <class D>
+struct OptionsField {
+  static constexpr bool kFieldAdapter = true;
+  D& d;
+  void Save(FieldSaver& f, const char* key) const {
+    nlohmann::json opts = nlohmann::json::array();
+    for (const auto& o : d.options) opts.push_back({{"text", o.text}, {"image", o.image}});
+    f.out()[key] = std::move(opts);
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* it = f.Find(key);
+    if (!it || !it->is_array()) return false;
+    d.options.clear();
+    for (const auto& o : *it) {
+      if (o.is_string()) d.options.push_back({o.template get<std::string>(), {}});
+      else if (o.is_object()) d.options.push_back({o.value("text", ""), o.value("image", "")});
+    }
+    return true;
+  }
+};
+template <class D>
+OptionsField<D> Options(D& d) {
+  return {d};
+}
+
+}  // namespace
+
 void RegisterSelectables() {
-  {
-    Props<Selectable> p;
-    SelectableProps(p);
-    p.Register("Selectable");
-  }
-  {
-    Props<Button> p;
-    SelectableProps(p);
-    p.Register("Button");
-  }
-  {
-    Props<Toggle> p;
-    SelectableProps(p)
-        .add([](const Toggle& c, json& j) { j["isOn"] = c.isOn(); },
-             [](Toggle& c, const json& j) {
-               bool on = c.isOn();
-               Get(j, "isOn", on);
-               c.SetIsOnWithoutNotify(on);
-             })
-        .add(ZQ_REF("group", group))
-        .add(ZQ_REF("graphic", graphic));
-    p.Register("Toggle");
-  }
-  {
-    Props<ToggleGroup> p;
-    p.add(ZQ_FIELD(allowSwitchOff));
-    p.Register("ToggleGroup");
-  }
-  {
-    Props<Slider> p;
-    SelectableProps(p)
-        .add([](const Slider& c, json& j) {
-               j["minValue"] = c.minValue();
-               j["maxValue"] = c.maxValue();
-               j["wholeNumbers"] = c.wholeNumbers();
-               j["value"] = c.value();
-             },
-             [](Slider& c, const json& j) {
-               float lo = c.minValue(), hi = c.maxValue(), v = c.value();
-               bool whole = c.wholeNumbers();
-               Get(j, "minValue", lo);
-               Get(j, "maxValue", hi);
-               Get(j, "wholeNumbers", whole);
-               Get(j, "value", v);
-               c.SetValueWithoutNotify(v);  // settings below may re-clamp it
-               c.set_minValue(lo);
-               c.set_maxValue(hi);
-               c.set_wholeNumbers(whole);
-               c.SetValueWithoutNotify(v);
-             })
-        .add(ZQ_FIELD(direction));
-    p.Register("Slider");
-  }
-  {
-    Props<ScrollRect> p;
-    p.add(ZQ_FIELD(horizontal)).add(ZQ_FIELD(vertical)).add(ZQ_FIELD(movementType)).add(ZQ_FIELD(elasticity))
-        .add(ZQ_FIELD(inertia)).add(ZQ_FIELD(decelerationRate)).add(ZQ_FIELD(scrollSensitivity))
-        .add(ZQ_REF("content", content))
-        .add(ZQ_REF("viewport", viewport));
-    p.Register("ScrollRect");
-  }
-  {
-    Props<InputField> p;
-    SelectableProps(p)
-        .add([](const InputField& c, json& j) {
-               j["text"] = c.text();
-               j["characterLimit"] = c.characterLimit();
-             },
-             [](InputField& c, const json& j) {
-               int limit = c.characterLimit();
-               std::string t = c.text();
-               Get(j, "characterLimit", limit);
-               Get(j, "text", t);
-               c.set_characterLimit(limit);
-               c.SetTextWithoutNotify(t);
-             })
-        .add(ZQ_FIELD(contentType)).add(ZQ_FIELD(lineType)).add(ZQ_FIELD(readOnly))
-        .add(ZQ_REF("textComponent", textComponent))
-        .add(ZQ_REF("placeholder", placeholder));
-    p.Register("InputField");
-  }
-  {
-    Props<Dropdown> p;
-    SelectableProps(p)
-        .add([](const Dropdown& c, json& j) {
-               json opts = json::array();
-               for (const auto& o : c.options) opts.push_back({{"text", o.text}, {"image", o.image}});
-               j["options"] = std::move(opts);
-               j["value"] = c.value();
-             },
-             [](Dropdown& c, const json& j) {
-               if (auto it = j.find("options"); it != j.end() && it->is_array()) {
-                 c.options.clear();
-                 for (const auto& o : *it) {
-                   if (o.is_string()) c.options.push_back({o.get<std::string>(), {}});
-                   else if (o.is_object()) c.options.push_back({o.value("text", ""), o.value("image", "")});
-                 }
-               }
-               int v = c.value();
-               Get(j, "value", v);
-               c.SetValueWithoutNotify(v);
-             })
-        .add(ZQ_REF("captionText", caption));
-    p.Register("Dropdown");
-  }
+  ComponentRegistry::Register<Selectable>("Selectable", [](auto& f, auto& c) { SelectableFields(f, c); });
+  ComponentRegistry::Register<Button>("Button", [](auto& f, auto& c) { SelectableFields(f, c); });
+  ComponentRegistry::Register<Toggle>("Toggle", [](auto& f, auto& c) {
+    SelectableFields(f, c);
+    f("isOn", Prop(c, &Toggle::isOn, &Toggle::SetIsOnWithoutNotify));
+    f("group", RefPath(UiAccess::group(c)));
+    f("graphic", RefPath(UiAccess::graphic(c)));
+  });
+  ComponentRegistry::Register<ToggleGroup>("ToggleGroup", [](auto& f, auto& c) { f("allowSwitchOff", c.allowSwitchOff); });
+  ComponentRegistry::Register<Slider>("Slider", [](auto& f, auto& c) {
+    SelectableFields(f, c);
+    f(SliderValue(c));
+    f("direction", c.direction);
+  });
+  ComponentRegistry::Register<ScrollRect>("ScrollRect", [](auto& f, auto& c) {
+    f("horizontal", c.horizontal);
+    f("vertical", c.vertical);
+    f("movementType", c.movementType);
+    f("elasticity", c.elasticity);
+    f("inertia", c.inertia);
+    f("decelerationRate", c.decelerationRate);
+    f("scrollSensitivity", c.scrollSensitivity);
+    f("content", RefPath(UiAccess::content(c)));
+    f("viewport", RefPath(UiAccess::viewport(c)));
+  });
+  ComponentRegistry::Register<InputField>("InputField", [](auto& f, auto& c) {
+    SelectableFields(f, c);
+    // The limit first: the text is cut to it.
+    f("characterLimit", Prop(c, &InputField::characterLimit, &InputField::set_characterLimit));
+    f("text", Prop(c, &InputField::text, &InputField::SetTextWithoutNotify));
+    f("contentType", c.contentType);
+    f("lineType", c.lineType);
+    f("readOnly", c.readOnly);
+    f("textComponent", RefPath(UiAccess::textComponent(c)));
+    f("placeholder", RefPath(UiAccess::placeholder(c)));
+  });
+  ComponentRegistry::Register<Dropdown>("Dropdown", [](auto& f, auto& c) {
+    SelectableFields(f, c);
+    f("options", Options(c));
+    // After the options: the value is clamped to them.
+    f("value", Prop(c, &Dropdown::value, &Dropdown::SetValueWithoutNotify));
+    f("captionText", RefPath(UiAccess::caption(c)));
+  });
 }
 
 }  // namespace engine::ui_types

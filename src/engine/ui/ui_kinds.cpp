@@ -1,15 +1,16 @@
-// Registration of the UI, camera and rendering components with the
-// component registry: their template names and the properties templates
-// carry (and Instantiate copies). The kinds are registered by family in
-// ui_types_*.cpp, which share ui_types_parts.h, so that they compile in
-// parallel (one file for all of them took half a minute).
+// The engine's component kinds, registered once at start-up: the UI kinds
+// by family (the *_kinds.cpp files of this folder), then the rendering,
+// animation, audio, physics and navigation kinds from their own folders.
+// The families are files of their own so that they compile in parallel.
 #include <mutex>
 
+#include "engine/animation/animation.h"
+#include "engine/audio/audio.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/renderer.h"
-#include "engine/ui/kind_fields.h"
+#include "engine/ui/ui_fields.h"
 
 namespace engine {
 namespace {
@@ -17,8 +18,10 @@ namespace {
 void RegisterAll() {
   ui_types::RegisterCanvasAndGraphics();
   ui_types::RegisterSelectables();
-  ui_types::RegisterLayoutAndCamera();
+  ui_types::RegisterLayouts();
   RegisterRenderComponents();
+  RegisterAnimationComponents();
+  RegisterAudioComponents();
   RegisterPhysicsComponents();
   RegisterPhysics2DComponents();
   RegisterNavigationComponents();
