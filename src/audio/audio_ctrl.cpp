@@ -91,33 +91,49 @@ engine::AudioSource* AudioCtrl::Play(VoiceType type, const engine::Vector3& posi
   return manager->Play(SoundType::Skill, std::move(clip), position, loop);
 }
 
+namespace {
+
+// "Clips": the clips as [{"name", "length"}], null for an empty slot; the
+// whole list is refused when an entry is neither.
+template <class C>
+struct ClipsField {
+  static constexpr bool kFieldAdapter = true;
+  C& clips;
+  void Save(engine::FieldSaver& f, const char* key) const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& clip : clips)
+      list.push_back(clip ? nlohmann::json{{"name", clip->name()}, {"length", clip->length}} : nlohmann::json(nullptr));
+    f.out()[key] = std::move(list);
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* it = f.Find(key);
+    if (!it) return false;
+    if (!it->is_array()) throw std::invalid_argument("AudioCtrl: \"Clips\" must be an array");
+    std::vector<std::shared_ptr<engine::AudioClip>> list;
+    for (const auto& e : *it) {
+      if (e.is_null()) {
+        list.push_back(nullptr);
+        continue;
+      }
+      if (!e.is_object() || !e.contains("name") || !e["name"].is_string() ||
+          (e.contains("length") && !e["length"].is_number()))
+        throw std::invalid_argument("AudioCtrl: a clip must be {\"name\", \"length\"} or null");
+      list.push_back(std::make_shared<engine::AudioClip>(e["name"].template get<std::string>(), e.value("length", 0.0f)));
+    }
+    clips = std::move(list);
+    return true;
+  }
+};
+template <class C>
+ClipsField<C> ClipList(C& clips) {
+  return {clips};
+}
+
+}  // namespace
+
 void AudioCtrl::RegisterComponent() {
-  using nlohmann::json;
-  engine::ComponentRegistry::Register<AudioCtrl>(
-      "AudioCtrl",
-      [](const AudioCtrl& c, json& j) {
-        json list = json::array();
-        for (const auto& clip : c.Clips)
-          list.push_back(clip ? json{{"name", clip->name()}, {"length", clip->length}} : json(nullptr));
-        j["Clips"] = std::move(list);
-      },
-      [](AudioCtrl& c, const json& j) {
-        auto it = j.find("Clips");
-        if (it == j.end()) return;
-        if (!it->is_array()) throw std::invalid_argument("AudioCtrl: \"Clips\" must be an array");
-        std::vector<std::shared_ptr<engine::AudioClip>> clips;
-        for (const auto& e : *it) {
-          if (e.is_null()) {
-            clips.push_back(nullptr);
-            continue;
-          }
-          if (!e.is_object() || !e.contains("name") || !e["name"].is_string() ||
-              (e.contains("length") && !e["length"].is_number()))
-            throw std::invalid_argument("AudioCtrl: a clip must be {\"name\", \"length\"} or null");
-          clips.push_back(std::make_shared<engine::AudioClip>(e["name"].get<std::string>(), e.value("length", 0.0f)));
-        }
-        c.Clips = std::move(clips);
-      });
+  engine::ComponentRegistry::Register<AudioCtrl>("AudioCtrl", [](auto& f, auto& c) { f("Clips", ClipList(c.Clips)); });
 }
 
 }  // namespace audio

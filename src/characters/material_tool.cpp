@@ -1,7 +1,6 @@
 #include "characters/material_tool.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
@@ -55,21 +54,10 @@ void MaterialTool::RemoveMaterial(engine::GameObject* go, const std::shared_ptr<
 }
 
 void RegisterMaterialComponents() {
-  using nlohmann::json;
-  engine::ComponentRegistry::Register<MaterialHolder>(
-      "MaterialHolder",
-      [](const MaterialHolder& h, json& j) {
-        if (h.renderPath) j["Render"] = *h.renderPath;
-        j["Mats"] = h.matPaths;
-      },
-      [](MaterialHolder& h, const json& j) {
-        if (auto it = j.find("Render"); it != j.end() && it->is_string()) h.renderPath = it->get<std::string>();
-        if (auto it = j.find("Mats"); it != j.end() && it->is_array()) {
-          h.matPaths.clear();
-          for (const auto& p : *it)
-            if (p.is_string()) h.matPaths.push_back(p.get<std::string>());
-        }
-      });
+  engine::ComponentRegistry::Register<MaterialHolder>("MaterialHolder", [](auto& f, auto& h) {
+    f("Render", engine::IfSet(h.renderPath));
+    f("Mats", h.matPaths);
+  });
 }
 
 }  // namespace characters

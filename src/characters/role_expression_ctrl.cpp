@@ -53,34 +53,52 @@ bool RoleExpressionCtrl::Press(const std::string& label) {
   return false;
 }
 
+namespace {
+
+// "expressions": [{"expType", "mainTex", "normalTex"}]; an entry that is not
+// an object or names no known type is left out.
+template <class L>
+struct ExpressionsField {
+  static constexpr bool kFieldAdapter = true;
+  L& list;
+  void Save(engine::FieldSaver& f, const char* key) const {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : list)
+      if (e) out.push_back({{"expType", static_cast<int>(e->expType)}, {"mainTex", e->mainTex}, {"normalTex", e->normalTex}});
+    f.out()[key] = out;
+  }
+  template <class F>
+  bool Load(F& f, const char* key) {
+    const nlohmann::json* it = f.Find(key);
+    if (!it || !it->is_array()) return false;
+    list.clear();
+    for (const auto& e : *it) {
+      if (!e.is_object()) continue;
+      auto d = std::make_shared<RoleExpressionCtrl::ExpressionData>();
+      int type = 0;
+      F entry(f.owner(), e);
+      entry("expType", engine::IntegerOnly(type));
+      if (type < 0 || type >= static_cast<int>(Type::Num)) continue;
+      d->expType = static_cast<Type>(type);
+      entry("mainTex", d->mainTex);
+      entry("normalTex", d->normalTex);
+      list.push_back(std::move(d));
+    }
+    return true;
+  }
+};
+template <class L>
+ExpressionsField<L> Expressions(L& list) {
+  return {list};
+}
+
+}  // namespace
+
 void RegisterExpressionComponents() {
-  using nlohmann::json;
-  engine::ComponentRegistry::Register<RoleExpressionCtrl>(
-      "RoleExpressionCtrl",
-      [](const RoleExpressionCtrl& c, json& j) {
-        j["faceRoot"] = c.faceRootPath;
-        json list = json::array();
-        for (const auto& e : c.expressions)
-          if (e) list.push_back({{"expType", static_cast<int>(e->expType)}, {"mainTex", e->mainTex}, {"normalTex", e->normalTex}});
-        j["expressions"] = list;
-      },
-      [](RoleExpressionCtrl& c, const json& j) {
-        if (auto it = j.find("faceRoot"); it != j.end() && it->is_string()) c.faceRootPath = it->get<std::string>();
-        auto it = j.find("expressions");
-        if (it == j.end() || !it->is_array()) return;
-        c.expressions.clear();
-        for (const auto& e : *it) {
-          if (!e.is_object()) continue;
-          auto d = std::make_shared<RoleExpressionCtrl::ExpressionData>();
-          int type = 0;
-          if (auto t = e.find("expType"); t != e.end() && t->is_number_integer()) type = t->get<int>();
-          if (type < 0 || type >= static_cast<int>(Type::Num)) continue;
-          d->expType = static_cast<Type>(type);
-          if (auto t = e.find("mainTex"); t != e.end() && t->is_string()) d->mainTex = t->get<std::string>();
-          if (auto t = e.find("normalTex"); t != e.end() && t->is_string()) d->normalTex = t->get<std::string>();
-          c.expressions.push_back(std::move(d));
-        }
-      });
+  engine::ComponentRegistry::Register<RoleExpressionCtrl>("RoleExpressionCtrl", [](auto& f, auto& c) {
+    f("faceRoot", c.faceRootPath);
+    f("expressions", Expressions(c.expressions));
+  });
 }
 
 }  // namespace characters

@@ -43,10 +43,25 @@ bool CheckedTextureSize(int v, const char* what) {
   return false;
 }
 
-void TextureSize(const nlohmann::json& j, const char* key, ShadowProjector::TextureWidthEnum& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_number_integer()) return;
-  if (const int v = it->get<int>(); CheckedTextureSize(v, key)) out = static_cast<ShadowProjector::TextureWidthEnum>(v);
+// A texture size; one that is not a texture size is logged and refused.
+template <class E>
+struct TextureSizeField {
+  static constexpr bool kFieldAdapter = true;
+  E& e;
+  void Save(engine::FieldSaver& f, const char* key) const { f(key, e); }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* it = f.Find(key);
+    if (!it || !it->is_number_integer()) return false;
+    const int v = it->template get<int>();
+    if (!CheckedTextureSize(v, key)) return false;
+    e = static_cast<E>(v);
+    return true;
+  }
+};
+template <class E>
+TextureSizeField<E> TextureSize(E& e) {
+  return {e};
 }
 
 }  // namespace
@@ -263,29 +278,15 @@ void ShadowProjector::LateUpdate() {
 void ShadowProjector::OnDestroy() { DropShadowTexture(); }
 
 void RegisterShadowComponents() {
-  using nlohmann::json;
-  engine::ComponentRegistry::Register<ShadowProjector>(
-      "ShadowProjector",
-      [](const ShadowProjector& p, json& j) {
-        j["shadowReplaceShader"] = p.shadowReplaceShader;
-        j["m_TextureWidth"] = p.TextureWidth();
-        j["m_TextureHeight"] = p.TextureHeight();
-        j["m_ShadowFactor"] = p.m_ShadowFactor;
-        j["m_BulerWidth"] = p.m_BulerWidth;
-        j["boundsOffset"] = p.boundsOffset;
-        j["m_CasterLayerName"] = p.m_CasterLayerName;
-      },
-      [](ShadowProjector& p, const json& j) {
-        if (auto it = j.find("shadowReplaceShader"); it != j.end() && it->is_string())
-          p.shadowReplaceShader = it->get<std::string>();
-        TextureSize(j, "m_TextureWidth", p.m_TextureWidth);
-        TextureSize(j, "m_TextureHeight", p.m_TextureHeight);
-        if (auto it = j.find("m_ShadowFactor"); it != j.end() && it->is_number()) p.m_ShadowFactor = it->get<float>();
-        if (auto it = j.find("m_BulerWidth"); it != j.end() && it->is_number()) p.m_BulerWidth = it->get<float>();
-        if (auto it = j.find("boundsOffset"); it != j.end() && it->is_number()) p.boundsOffset = it->get<float>();
-        if (auto it = j.find("m_CasterLayerName"); it != j.end() && it->is_string())
-          p.m_CasterLayerName = it->get<std::string>();
-      });
+  engine::ComponentRegistry::Register<ShadowProjector>("ShadowProjector", [](auto& f, auto& p) {
+    f("shadowReplaceShader", p.shadowReplaceShader);
+    f("m_TextureWidth", TextureSize(p.m_TextureWidth));
+    f("m_TextureHeight", TextureSize(p.m_TextureHeight));
+    f("m_ShadowFactor", p.m_ShadowFactor);
+    f("m_BulerWidth", p.m_BulerWidth);
+    f("boundsOffset", p.boundsOffset);
+    f("m_CasterLayerName", p.m_CasterLayerName);
+  });
 }
 
 }  // namespace characters

@@ -75,18 +75,11 @@ void ZorvikRotateController::OnPan(core::IGestureRecognizer& pan) {
 
 void RegisterRotateComponents() {
   engine::ComponentRegistry::Register<Rotate>("Rotate");
-  engine::ComponentRegistry::Register<ZorvikRotateController>(
-      "ZorvikRotateController",
-      [](const ZorvikRotateController& c, nlohmann::json& j) {
-        j["CanUICamera"] = c.CanUICamera;
-        if (c.rotatePath) j["rotateGameObject"] = *c.rotatePath;
-        if (c.rtTexturePath) j["RTTextureObj"] = *c.rtTexturePath;
-      },
-      [](ZorvikRotateController& c, const nlohmann::json& j) {
-        if (auto it = j.find("CanUICamera"); it != j.end() && it->is_boolean()) c.CanUICamera = it->get<bool>();
-        if (auto it = j.find("rotateGameObject"); it != j.end() && it->is_string()) c.rotatePath = it->get<std::string>();
-        if (auto it = j.find("RTTextureObj"); it != j.end() && it->is_string()) c.rtTexturePath = it->get<std::string>();
-      });
+  engine::ComponentRegistry::Register<ZorvikRotateController>("ZorvikRotateController", [](auto& f, auto& c) {
+    f("CanUICamera", c.CanUICamera);
+    f("rotateGameObject", engine::IfSet(c.rotatePath));
+    f("RTTextureObj", engine::IfSet(c.rtTexturePath));
+  });
 }
 
 }  // namespace characters

@@ -14,12 +14,6 @@ LanguageImage::SpriteSetter& Setter() {
   return s;
 }
 
-template <class T>
-void ReadInt(const nlohmann::json& j, const char* key, T& out) {
-  auto it = j.find(key);
-  if (it != j.end() && it->is_number_integer()) out = static_cast<T>(it->get<std::int32_t>());
-}
-
 }  // namespace
 
 void LanguageText::Start() {
@@ -67,29 +61,16 @@ void SoundID::CopyFrom(const engine::Component& other) {
 }
 
 void RegisterConfigComponents() {
-  engine::ComponentRegistry::Register<LanguageText>(
-      "LanguageText",
-      [](const LanguageText& c, nlohmann::json& j) {
-        j["ID"] = c.ID;
-        j["Type"] = static_cast<std::int32_t>(c.Type);
-      },
-      [](LanguageText& c, const nlohmann::json& j) {
-        ReadInt(j, "ID", c.ID);
-        ReadInt(j, "Type", c.Type);
-      });
-  engine::ComponentRegistry::Register<LanguageImage>(
-      "LanguageImage",
-      [](const LanguageImage& c, nlohmann::json& j) {
-        j["ImageId"] = c.ImageId;
-        j["CfgType"] = static_cast<std::int32_t>(c.CfgType);
-      },
-      [](LanguageImage& c, const nlohmann::json& j) {
-        ReadInt(j, "ImageId", c.ImageId);
-        ReadInt(j, "CfgType", c.CfgType);
-      });
-  engine::ComponentRegistry::Register<SoundID>(
-      "SoundID", [](const SoundID& c, nlohmann::json& j) { j["soundID"] = c.soundID; },
-      [](SoundID& c, const nlohmann::json& j) { ReadInt(j, "soundID", c.soundID); });
+  using engine::IntegerOnly;
+  engine::ComponentRegistry::Register<LanguageText>("LanguageText", [](auto& f, auto& c) {
+    f("ID", IntegerOnly(c.ID));
+    f("Type", c.Type);
+  });
+  engine::ComponentRegistry::Register<LanguageImage>("LanguageImage", [](auto& f, auto& c) {
+    f("ImageId", IntegerOnly(c.ImageId));
+    f("CfgType", c.CfgType);
+  });
+  engine::ComponentRegistry::Register<SoundID>("SoundID", [](auto& f, auto& c) { f("soundID", IntegerOnly(c.soundID)); });
 }
 
 namespace {

@@ -26,17 +26,10 @@ void InstallStory() {
   static const bool once = [] {
     engine::ComponentRegistry::Register<DialogueMgr>("DialogueMgr");
     engine::ComponentRegistry::Register<DialogueAction>("DialogueAction");
-    engine::ComponentRegistry::Register<DramaWordPlay>(
-        "DramaWordPlay",
-        [](const DramaWordPlay& d, nlohmann::json& j) {
-          j["speed"] = d.speed;
-          j["CallFinishedTime"] = d.CallFinishedTime;
-        },
-        [](DramaWordPlay& d, const nlohmann::json& j) {
-          if (auto it = j.find("speed"); it != j.end() && it->is_number()) d.speed = it->get<float>();
-          if (auto it = j.find("CallFinishedTime"); it != j.end() && it->is_number())
-            d.CallFinishedTime = it->get<float>();
-        });
+    engine::ComponentRegistry::Register<DramaWordPlay>("DramaWordPlay", [](auto& f, auto& d) {
+      f("speed", d.speed);
+      f("CallFinishedTime", d.CallFinishedTime);
+    });
     script::LuaManager::AddBinder(&BindStory);
     InstallTutorial();
     return true;

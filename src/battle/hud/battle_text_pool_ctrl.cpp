@@ -73,19 +73,11 @@ void BattleTextPoolCtrl::SetSprite(int spriteId) {
 }
 
 void BattleTextPoolCtrl::Register() {
-  engine::ComponentRegistry::Register<BattleTextPoolCtrl>(
-      "BattleTextPoolCtrl",
-      [](const BattleTextPoolCtrl& c, nlohmann::json& j) {
-        j["DelayReleaseTime"] = c.DelayReleaseTime;
-        if (c.textPath) j["textComponent"] = *c.textPath;
-        if (c.imgTextPath) j["ImgText"] = *c.imgTextPath;
-      },
-      [](BattleTextPoolCtrl& c, const nlohmann::json& j) {
-        if (auto it = j.find("DelayReleaseTime"); it != j.end() && it->is_number())
-          c.DelayReleaseTime = it->get<float>();
-        if (auto it = j.find("textComponent"); it != j.end() && it->is_string()) c.textPath = it->get<std::string>();
-        if (auto it = j.find("ImgText"); it != j.end() && it->is_string()) c.imgTextPath = it->get<std::string>();
-      });
+  engine::ComponentRegistry::Register<BattleTextPoolCtrl>("BattleTextPoolCtrl", [](auto& f, auto& c) {
+    f("DelayReleaseTime", c.DelayReleaseTime);
+    f("textComponent", engine::IfSet(c.textPath));
+    f("ImgText", engine::IfSet(c.imgTextPath));
+  });
 }
 
 }  // namespace battle

@@ -13,18 +13,10 @@ void InstallBattleHud() {
   ui::UIImageText::Register();
   BattleTextPoolCtrl::Register();
   TextHPValueCtrl::Register();
-  engine::ComponentRegistry::Register<BattleCountDown>(
-      "BattleCountDown",
-      [](const BattleCountDown& c, nlohmann::json& j) {
-        j["m_currentTime"] = c.m_currentTime;
-        j["m_countNumber"] = c.m_countNumber;
-      },
-      [](BattleCountDown& c, const nlohmann::json& j) {
-        if (auto it = j.find("m_currentTime"); it != j.end() && it->is_number_integer())
-          c.m_currentTime = it->get<int>();
-        if (auto it = j.find("m_countNumber"); it != j.end() && it->is_number_integer())
-          c.m_countNumber = it->get<int>();
-      });
+  engine::ComponentRegistry::Register<BattleCountDown>("BattleCountDown", [](auto& f, auto& c) {
+    f("m_currentTime", engine::IntegerOnly(c.m_currentTime));
+    f("m_countNumber", engine::IntegerOnly(c.m_countNumber));
+  });
   static const bool bound = [] {
     script::LuaManager::AddBinder(&BindBattleHud);
     return true;

@@ -178,21 +178,10 @@ void TextHPValueCtrl::DisplayTexBuffHarmful(std::int32_t textId, engine::GameObj
 }
 
 void TextHPValueCtrl::Register() {
-  engine::ComponentRegistry::Register<TextHPValueCtrl>(
-      "TextHPValueCtrl",
-      [](const TextHPValueCtrl& c, nlohmann::json& j) {
-        for (int k = 0; k < kKindCount; ++k)
-          if (c.templatePaths[k]) j[kFieldNames[k]] = *c.templatePaths[k];
-        j["m_damageOffset"] = {c.m_damageOffset.x, c.m_damageOffset.y, c.m_damageOffset.z};
-      },
-      [](TextHPValueCtrl& c, const nlohmann::json& j) {
-        for (int k = 0; k < kKindCount; ++k)
-          if (auto it = j.find(kFieldNames[k]); it != j.end() && it->is_string())
-            c.templatePaths[k] = it->get<std::string>();
-        if (auto it = j.find("m_damageOffset"); it != j.end() && it->is_array() && it->size() == 3 &&
-                                                 (*it)[0].is_number() && (*it)[1].is_number() && (*it)[2].is_number())
-          c.m_damageOffset = engine::Vector3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
-      });
+  engine::ComponentRegistry::Register<TextHPValueCtrl>("TextHPValueCtrl", [](auto& f, auto& c) {
+    for (int k = 0; k < kKindCount; ++k) f(kFieldNames[k], engine::IfSet(c.templatePaths[k]));
+    f("m_damageOffset", engine::AllNumbers(c.m_damageOffset));
+  });
 }
 
 }  // namespace battle

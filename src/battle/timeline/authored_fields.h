@@ -1,45 +1,52 @@
 #pragma once
-// Reading and writing the authored fields of timeline commands in their
-// templates, for the files that register the command kinds. Absent keys
-// keep the field; a key of the wrong type throws, which the template
-// builder reports as bad properties.
-#include <nlohmann/json.hpp>
+// The authored fields of timeline commands, for the files that register the
+// command kinds. Commands are registered with engine::StrictFields: an
+// absent key keeps the field, a key of the wrong type throws, which the
+// template builder reports as bad properties. Every command carries its span
+// (Start, End) before its own fields.
 #include <stdexcept>
 #include <string>
 
 #include "battle/timeline/kyrel_cmt_base.h"
+#include "engine/objects/component_registry.h"
 
 namespace battle::authored {
 
-template <class T>
-void Take(const nlohmann::json& j, const char* key, T& field) {
-  if (auto it = j.find(key); it != j.end()) field = it->get<T>();
-}
-
 // An enumeration stored as its number, refused outside 0..count-1.
 template <class E>
-void TakeEnum(const nlohmann::json& j, const char* key, E& field, int count, const char* what) {
-  int v = static_cast<int>(field);
-  Take(j, key, v);
-  if (v < 0 || v >= count) throw std::out_of_range(std::string("no ") + what + " " + std::to_string(v));
-  field = static_cast<E>(v);
-}
-
-// An enumeration whose unknown values the command itself handles: any number is kept.
+struct EnumField {
+  static constexpr bool kFieldAdapter = true;
+  E& e;
+  int count;
+  const char* what;
+  void Save(engine::FieldSaver& f, const char* key) const { f(key, e); }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    int v = static_cast<int>(e);
+    if (!f.Read(key, v)) return false;
+    if (v < 0 || v >= count) throw std::out_of_range(std::string("no ") + what + " " + std::to_string(v));
+    e = static_cast<E>(v);
+    return true;
+  }
+};
 template <class E>
-void TakeAnyEnum(const nlohmann::json& j, const char* key, E& field) {
-  int v = static_cast<int>(field);
-  Take(j, key, v);
-  field = static_cast<E>(v);
+EnumField<E> Enum(E& e, int count, const char* what) {
+  return {e, count, what};
 }
 
-inline void ReadBase(const KyrelCmtBase& c, nlohmann::json& j) {
-  j["Start"] = c.Start;
-  j["End"] = c.End;
+// A command kind: its span, then the fields `fields(f, c)` lists.
+template <class T, class Fields>
+void RegisterCommand(std::string name, Fields fields) {
+  engine::ComponentRegistry::Register<T, engine::StrictFields>(std::move(name), [fields](auto& f, auto& c) {
+    f("Start", c.Start);
+    f("End", c.End);
+    fields(f, c);
+  });
 }
-inline void WriteBase(KyrelCmtBase& c, const nlohmann::json& j) {
-  Take(j, "Start", c.Start);
-  Take(j, "End", c.End);
+// A command kind with its span only.
+template <class T>
+void RegisterCommand(std::string name) {
+  RegisterCommand<T>(std::move(name), [](auto&, auto&) {});
 }
 
 }  // namespace battle::authored

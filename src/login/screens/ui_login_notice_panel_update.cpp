@@ -8,10 +8,10 @@
 #include "config/value.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
 #include "launch/config/launch_paths.h"
 #include "launch/config/server_list_config.h"
-#include "login/screens/template_fields.h"
 #include "script/lua_behaviour.h"
 #include "script/panel_manager.h"
 
@@ -227,16 +227,16 @@ void UI_LoginNotice_Panel_Update::Register() {
     ui::RegisterListComponents();
     ui::RegisterRichTextComponents();
     using View = UI_LoginNotice_Panel_Update;
-    TemplateFields<View>()
-        .Ref("m_ObjBlackBG", &View::m_ObjBlackBG)
-        .Ref("m_ObjBG0", &View::m_ObjBG0)
-        .Ref("m_ObjBG", &View::m_ObjBG)
-        .Ref("m_TextTitle", &View::m_TextTitle)
-        .Ref("m_TextContent", &View::m_TextContent)
-        .Ref("m_TextBtn", &View::m_TextBtn)
-        .Ref("m_ButtonGoto", &View::m_ButtonGoto)
-        .Ref("m_ContentWarp", &View::m_ContentWarp)
-        .Register("UI_LoginNotice_Panel_Update");
+    engine::ComponentRegistry::Register<View>("UI_LoginNotice_Panel_Update", [](auto& f, auto& v) {
+      f("m_ObjBlackBG", engine::RefPath(v.m_ObjBlackBG));
+      f("m_ObjBG0", engine::RefPath(v.m_ObjBG0));
+      f("m_ObjBG", engine::RefPath(v.m_ObjBG));
+      f("m_TextTitle", engine::RefPath(v.m_TextTitle));
+      f("m_TextContent", engine::RefPath(v.m_TextContent));
+      f("m_TextBtn", engine::RefPath(v.m_TextBtn));
+      f("m_ButtonGoto", engine::RefPath(v.m_ButtonGoto));
+      f("m_ContentWarp", engine::RefPath(v.m_ContentWarp));
+    });
     return true;
   }();
   (void)once;

@@ -8,6 +8,7 @@
 #include "config/debug_config.h"
 #include "config/language_service.h"
 #include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
 #include "engine/resources/prefs.h"
 #include "engine/resources/resources.h"
 #include "engine/core/time.h"
@@ -16,7 +17,6 @@
 #include "launch/resource_update_module.h"
 #include "login/login_manager.h"
 #include "login/screens/credential_store.h"
-#include "login/screens/template_fields.h"
 #include "login/upper_layers.h"
 #include "script/lua_behaviour.h"
 #include "script/panel_manager.h"
@@ -514,57 +514,58 @@ engine::Routine UI_Login_Panel_Update::PauseRoutine(bool paused) {
 void UI_Login_Panel_Update::Register() {
   static const bool once = [] {
     using V = UI_Login_Panel_Update;
-    TemplateFields<V>()
-        .Value("m_MyServerTitleTextId", &V::m_MyServerTitleTextId)
-        .Value("m_RoleServerTitleTextId", &V::m_RoleServerTitleTextId)
-        .Value("m_ServerNameTextId", &V::m_ServerNameTextId)
-        .Value("m_ServerOptionTextId", &V::m_ServerOptionTextId)
-        .Value("m_NoticeButtonTextId", &V::m_NoticeButtonTextId)
-        .Value("m_RecommendTitleTextId", &V::m_RecommendTitleTextId)
-        .Value("m_ServerListTitleTextId", &V::m_ServerListTitleTextId)
-        .Value("m_EmptyInputTextId", &V::m_EmptyInputTextId)
-        .Value("m_MaintainHintTextId", &V::m_MaintainHintTextId)
-        .Value("m_ServerStateSpriteBase", &V::m_ServerStateSpriteBase)
-        .Value("m_VersionSuffixTextId", &V::m_VersionSuffixTextId)
-        .Ref("Text_VersionNumber", &V::Text_VersionNumber)
-        .Ref("Obj_LogoImg", &V::Obj_LogoImg)
-        .Ref("Obj_LogoRoot", &V::Obj_LogoRoot)
-        .Value("Obj_LogoName", &V::Obj_LogoName)
-        .Ref("Node_SwitchServer", &V::Node_SwitchServer)
-        .Ref("Node_SelectServer", &V::Node_SelectServer)
-        .Ref("Node_Login", &V::Node_Login)
-        .Ref("InputField_Account", &V::InputField_Account)
-        .Ref("InputField_Password", &V::InputField_Password)
-        .Ref("Toggle_RemPassword", &V::Toggle_RemPassword)
-        .Ref("Button_SelectServer", &V::Button_SelectServer)
-        .Ref("Text_SelectServerName", &V::Text_SelectServerName)
-        .Ref("Image_SelectServerState", &V::Image_SelectServerState)
-        .Ref("Toggle_ServerOption", &V::Toggle_ServerOption)
-        .Ref("ToggleGroup_ServerOptionParent", &V::ToggleGroup_ServerOptionParent)
-        .Ref("Content_OptionScrollView", &V::Content_OptionScrollView)
-        .Ref("ScrollView_Option", &V::ScrollView_Option)
-        .Ref("Toggle_MyServerOption", &V::Toggle_MyServerOption)
-        .Ref("Grid_ServerContainer", &V::Grid_ServerContainer)
-        .Ref("Grid_RoleServerContainer", &V::Grid_RoleServerContainer)
-        .Ref("Button_FixServerItem", &V::Button_FixServerItem)
-        .Ref("Text_FixServerItemName", &V::Text_FixServerItemName)
-        .Ref("Image_FixServerItemState", &V::Image_FixServerItemState)
-        .Ref("Image_ServerItemHighlight", &V::Image_ServerItemHighlight)
-        .Ref("Button_ServerItem", &V::Button_ServerItem)
-        .Ref("Text_TitleRecommedServerName", &V::Text_TitleRecommedServerName)
-        .Ref("Text_TitleRoleServerName", &V::Text_TitleRoleServerName)
-        .Value("m_ServerOptionMax", &V::m_ServerOptionMax)
-        .Ref("Image_LoginBG", &V::Image_LoginBG)
-        .Value("m_sBgPath", &V::m_sBgPath)
-        .Ref("Button_OpenNotice", &V::Button_OpenNotice)
-        .Ref("Image_OpenNotice", &V::Image_OpenNotice)
-        .Ref("Node_Sdk_Login_UI", &V::Node_Sdk_Login_UI)
-        .Ref("Button_Sdk_Login", &V::Button_Sdk_Login)
-        .Ref("Node_OpenNotice", &V::Node_OpenNotice)
-        .Ref("Node_ResetCache", &V::Node_ResetCache)
-        .Ref("Obj_BGImg", &V::Obj_BGImg)
-        .Value("clicks", &V::m_Clicks)
-        .Register("UI_Login_Panel_Update");
+    // A setting of a type the JSON library cannot convert is ignored.
+    engine::ComponentRegistry::Register<V, engine::ConvertingFields>("UI_Login_Panel_Update", [](auto& f, auto& v) {
+      f("m_MyServerTitleTextId", v.m_MyServerTitleTextId);
+      f("m_RoleServerTitleTextId", v.m_RoleServerTitleTextId);
+      f("m_ServerNameTextId", v.m_ServerNameTextId);
+      f("m_ServerOptionTextId", v.m_ServerOptionTextId);
+      f("m_NoticeButtonTextId", v.m_NoticeButtonTextId);
+      f("m_RecommendTitleTextId", v.m_RecommendTitleTextId);
+      f("m_ServerListTitleTextId", v.m_ServerListTitleTextId);
+      f("m_EmptyInputTextId", v.m_EmptyInputTextId);
+      f("m_MaintainHintTextId", v.m_MaintainHintTextId);
+      f("m_ServerStateSpriteBase", v.m_ServerStateSpriteBase);
+      f("m_VersionSuffixTextId", v.m_VersionSuffixTextId);
+      f("Text_VersionNumber", engine::RefPath(v.Text_VersionNumber));
+      f("Obj_LogoImg", engine::RefPath(v.Obj_LogoImg));
+      f("Obj_LogoRoot", engine::RefPath(v.Obj_LogoRoot));
+      f("Obj_LogoName", v.Obj_LogoName);
+      f("Node_SwitchServer", engine::RefPath(v.Node_SwitchServer));
+      f("Node_SelectServer", engine::RefPath(v.Node_SelectServer));
+      f("Node_Login", engine::RefPath(v.Node_Login));
+      f("InputField_Account", engine::RefPath(v.InputField_Account));
+      f("InputField_Password", engine::RefPath(v.InputField_Password));
+      f("Toggle_RemPassword", engine::RefPath(v.Toggle_RemPassword));
+      f("Button_SelectServer", engine::RefPath(v.Button_SelectServer));
+      f("Text_SelectServerName", engine::RefPath(v.Text_SelectServerName));
+      f("Image_SelectServerState", engine::RefPath(v.Image_SelectServerState));
+      f("Toggle_ServerOption", engine::RefPath(v.Toggle_ServerOption));
+      f("ToggleGroup_ServerOptionParent", engine::RefPath(v.ToggleGroup_ServerOptionParent));
+      f("Content_OptionScrollView", engine::RefPath(v.Content_OptionScrollView));
+      f("ScrollView_Option", engine::RefPath(v.ScrollView_Option));
+      f("Toggle_MyServerOption", engine::RefPath(v.Toggle_MyServerOption));
+      f("Grid_ServerContainer", engine::RefPath(v.Grid_ServerContainer));
+      f("Grid_RoleServerContainer", engine::RefPath(v.Grid_RoleServerContainer));
+      f("Button_FixServerItem", engine::RefPath(v.Button_FixServerItem));
+      f("Text_FixServerItemName", engine::RefPath(v.Text_FixServerItemName));
+      f("Image_FixServerItemState", engine::RefPath(v.Image_FixServerItemState));
+      f("Image_ServerItemHighlight", engine::RefPath(v.Image_ServerItemHighlight));
+      f("Button_ServerItem", engine::RefPath(v.Button_ServerItem));
+      f("Text_TitleRecommedServerName", engine::RefPath(v.Text_TitleRecommedServerName));
+      f("Text_TitleRoleServerName", engine::RefPath(v.Text_TitleRoleServerName));
+      f("m_ServerOptionMax", v.m_ServerOptionMax);
+      f("Image_LoginBG", engine::RefPath(v.Image_LoginBG));
+      f("m_sBgPath", v.m_sBgPath);
+      f("Button_OpenNotice", engine::RefPath(v.Button_OpenNotice));
+      f("Image_OpenNotice", engine::RefPath(v.Image_OpenNotice));
+      f("Node_Sdk_Login_UI", engine::RefPath(v.Node_Sdk_Login_UI));
+      f("Button_Sdk_Login", engine::RefPath(v.Button_Sdk_Login));
+      f("Node_OpenNotice", engine::RefPath(v.Node_OpenNotice));
+      f("Node_ResetCache", engine::RefPath(v.Node_ResetCache));
+      f("Obj_BGImg", engine::RefPath(v.Obj_BGImg));
+      f("clicks", v.m_Clicks);
+    });
     return true;
   }();
   (void)once;

@@ -1,6 +1,6 @@
 #include "login/screens/ui_login_queue_panel_update.h"
 
-#include "login/screens/template_fields.h"
+#include "engine/objects/component_registry.h"
 #include "script/lua_behaviour.h"
 #include "script/panel_manager.h"
 
@@ -38,11 +38,11 @@ std::string UI_LoginQueue_Panel_Update::ContentText() const {
 void UI_LoginQueue_Panel_Update::Register() {
   static const bool once = [] {
     using View = UI_LoginQueue_Panel_Update;
-    TemplateFields<View>()
-        .Ref("m_TextContent", &View::m_TextContent)
-        .Ref("m_TextBtn", &View::m_TextBtn)
-        .Ref("m_Btn", &View::m_Btn)
-        .Register("UI_LoginQueue_Panel_Update");
+    engine::ComponentRegistry::Register<View>("UI_LoginQueue_Panel_Update", [](auto& f, auto& v) {
+      f("m_TextContent", engine::RefPath(v.m_TextContent));
+      f("m_TextBtn", engine::RefPath(v.m_TextBtn));
+      f("m_Btn", engine::RefPath(v.m_Btn));
+    });
     return true;
   }();
   (void)once;

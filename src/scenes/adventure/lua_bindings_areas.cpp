@@ -25,32 +25,43 @@ engine::Color ColourFrom(const std::vector<float>& v) {
   return {v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.0f};
 }
 
-float Num(const json& j, const char* key, float fallback) {
-  const auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<float>() : fallback;
-}
-
-void ReadNodeRange(const NodeRange& n, json& j) {
-  j["m_RangeLength"] = n.GetRangeLength();
-  j["m_RangeLengthY"] = n.rangeLengthY();
-  j["m_RangeLengthZ"] = n.rangeLengthZ();
-  j["m_RangeType"] = n.rangeType();
-  j["m_Color"] = ColourList(n.m_Color);
-  j["m_fForwardAngle"] = n.m_fForwardAngle;
-}
-
-void WriteNodeRange(NodeRange& n, const json& j) {
-  const auto type = j.find("m_RangeType");
-  n.LoadSaved(Num(j, "m_RangeLength", n.GetRangeLength()), Num(j, "m_RangeLengthY", n.rangeLengthY()),
-              Num(j, "m_RangeLengthZ", n.rangeLengthZ()),
-              type != j.end() && type->is_number_integer() ? type->get<std::int32_t>() : n.rangeType());
-  n.m_fForwardAngle = Num(j, "m_fForwardAngle", n.m_fForwardAngle);
-  if (const auto c = j.find("m_Color"); c != j.end() && c->is_array() && (c->size() == 3 || c->size() == 4)) {
-    std::vector<float> v;
-    for (const auto& x : *c) v.push_back(x.is_number() ? x.get<float>() : 0.0f);
-    n.m_Color = ColourFrom(v);
+// The range is set in one call: its length, side lengths and type are read together.
+template <class N>
+struct RangeField {
+  static constexpr bool kFieldAdapter = true;
+  N& n;
+  void Save(engine::FieldSaver& f, const char*) const {
+    f("m_RangeLength", n.GetRangeLength());
+    f("m_RangeLengthY", n.rangeLengthY());
+    f("m_RangeLengthZ", n.rangeLengthZ());
+    f("m_RangeType", n.rangeType());
   }
+  template <class L>
+  bool Load(L& f, const char*) {
+    float length = n.GetRangeLength(), y = n.rangeLengthY(), z = n.rangeLengthZ();
+    std::int32_t type = n.rangeType();
+    f.Read("m_RangeLength", length);
+    f.Read("m_RangeLengthY", y);
+    f.Read("m_RangeLengthZ", z);
+    f.Read("m_RangeType", engine::IntegerOnly(type));
+    n.LoadSaved(length, y, z, type);
+    return true;
+  }
+};
+template <class N>
+RangeField<N> Range(N& n) {
+  return {n};
 }
+
+// A colour of 3 or 4 numbers (an element that is not a number is 0).
+bool TakeColour(const json& c, engine::Color& out) {
+  if (!c.is_array() || (c.size() != 3 && c.size() != 4)) return false;
+  std::vector<float> v;
+  for (const auto& x : c) v.push_back(x.is_number() ? x.get<float>() : 0.0f);
+  out = ColourFrom(v);
+  return true;
+}
+
 }  // namespace
 
 void BindAreas(lua::State& s) {
@@ -70,7 +81,11 @@ void BindAreas(lua::State& s) {
 }
 
 void InstallAreas() {
-  engine::ComponentRegistry::Register<NodeRange>("NodeRange", &ReadNodeRange, &WriteNodeRange);
+  engine::ComponentRegistry::Register<NodeRange>("NodeRange", [](auto& f, auto& n) {
+    f(Range(n));
+    f("m_fForwardAngle", n.m_fForwardAngle);
+    f("m_Color", engine::CustomLoad(n.m_Color, TakeColour));
+  });
   script::LuaManager::AddBinder(&BindAreas);
 }
 

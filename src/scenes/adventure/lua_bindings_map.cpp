@@ -25,41 +25,18 @@ namespace scenes {
 namespace {
 using engine::Quaternion;
 using engine::Vector3;
-using nlohmann::json;
 using Fn = std::optional<lua::LuaFunction>;
-
-void Num(const json& j, const char* key, float& out) {
-  if (auto it = j.find(key); it != j.end() && it->is_number()) out = it->get<float>();
-}
-void Vec(const json& j, const char* key, Vector3& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array() || it->size() != 3) return;
-  for (int i = 0; i < 3; ++i)
-    if ((*it)[i].is_number()) out[i] = (*it)[i].get<float>();
-}
-json Arr(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
 
 void RegisterMapComponents() {
   using engine::ComponentRegistry;
-  ComponentRegistry::Register<MapCameraCtrl>(
-      "MapCameraCtrl",
-      [](const MapCameraCtrl& c, json& j) {
-        j["EventLayer"] = c.EventLayer;
-        j["DragSpeed"] = c.DragSpeed;
-        j["_playerLookPoint"] = Arr(c._playerLookPoint);
-        j["BoundsOffset"] = Arr(c.BoundsOffset);
-      },
-      [](MapCameraCtrl& c, const json& j) {
-        if (auto it = j.find("EventLayer"); it != j.end() && it->is_number_integer()) c.EventLayer = it->get<int>();
-        Num(j, "DragSpeed", c.DragSpeed);
-        Vec(j, "_playerLookPoint", c._playerLookPoint);
-        Vec(j, "BoundsOffset", c.BoundsOffset);
-      });
-  ComponentRegistry::Register<AdventureMapCtrl>(
-      "AdventureMapCtrl", [](const AdventureMapCtrl& c, json& j) { j["IsCanMoveCamera"] = c.IsCanMoveCamera; },
-      [](AdventureMapCtrl& c, const json& j) {
-        if (auto it = j.find("IsCanMoveCamera"); it != j.end() && it->is_boolean()) c.IsCanMoveCamera = it->get<bool>();
-      });
+  ComponentRegistry::Register<MapCameraCtrl>("MapCameraCtrl", [](auto& f, auto& c) {
+    f("EventLayer", engine::IntegerOnly(c.EventLayer));
+    f("DragSpeed", c.DragSpeed);
+    f("_playerLookPoint", c._playerLookPoint);
+    f("BoundsOffset", c.BoundsOffset);
+  });
+  ComponentRegistry::Register<AdventureMapCtrl>("AdventureMapCtrl",
+                                                [](auto& f, auto& c) { f("IsCanMoveCamera", c.IsCanMoveCamera); });
   ComponentRegistry::Register<AdvChallengeCtrl>("AdvChallengeCtrl");
 }
 

@@ -61,49 +61,75 @@ void AreaEffectConfigObj::Awake() {
     if (m_Configs[i]) m_Configs[i]->m_Name = gameObject()->name() + "_" + std::to_string(i);
 }
 
+namespace {
+
+// An entry's delays and parameter names.
+template <class F, class E>
+void EntryFields(F& f, E& e) {
+  f("m_StartDelayTime", e.m_StartDelayTime);
+  f("m_StartParam", e.m_StartParam);
+  f("m_StopDelayTime", e.m_StopDelayTime);
+  f("m_StopParam", e.m_StopParam);
+}
+
+// "m_Configs": the entries, each with "m_EffectAnimator", the path of its
+// animator (kept in `saved` by entry index until the holder wakes); null
+// for an entry set in code as missing.
+template <class C, class S>
+struct ConfigsField {
+  static constexpr bool kFieldAdapter = true;
+  C& configs;
+  S& saved;
+  void Save(engine::FieldSaver& f, const char* key) const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& e : configs) {
+      if (!e) {
+        list.push_back(nullptr);
+        continue;
+      }
+      engine::UiRef<engine::Animator> anim;
+      anim.set(e->m_EffectAnimator.get());
+      nlohmann::json entry = nlohmann::json::object();
+      engine::FieldSaver fields(f.owner(), entry);
+      fields("m_EffectAnimator", engine::RefPathOrNull(anim));
+      EntryFields(fields, *e);
+      list.push_back(std::move(entry));
+    }
+    f.out()[key] = std::move(list);
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* list = f.Find(key);
+    if (!list) return false;
+    if (!list->is_array()) throw std::invalid_argument("\"m_Configs\" must be a list of entries");
+    configs.clear();
+    saved.clear();
+    for (const nlohmann::json& e : *list) {
+      saved.emplace_back();
+      if (!e.is_object()) {
+        configs.push_back(nullptr);  // a missing entry, skipped like one set in code
+        continue;
+      }
+      auto c = std::make_shared<AreaEffectConfig>();
+      L fields(f.owner(), e);
+      EntryFields(fields, *c);
+      fields("m_EffectAnimator", engine::RefPath(saved.back()));
+      configs.push_back(std::move(c));
+    }
+    return true;
+  }
+};
+template <class C, class S>
+ConfigsField<C, S> Configs(C& configs, S& saved) {
+  return {configs, saved};
+}
+
+}  // namespace
+
 void AreaEffectConfigObj::RegisterComponent() {
-  using nlohmann::json;
-  using H = AreaEffectConfigObj;
-  engine::ComponentRegistry::Register<H>(
-      "AreaEffectConfigObj",
-      [](const H& h, json& j) {
-        json list = json::array();
-        for (const auto& e : h.m_Configs) {
-          if (!e) {
-            list.push_back(nullptr);
-            continue;
-          }
-          engine::UiRef<engine::Animator> anim;
-          anim.set(e->m_EffectAnimator.get());
-          list.push_back({{"m_EffectAnimator", anim.ToJson(&h)},
-                          {"m_StartDelayTime", e->m_StartDelayTime},
-                          {"m_StartParam", e->m_StartParam},
-                          {"m_StopDelayTime", e->m_StopDelayTime},
-                          {"m_StopParam", e->m_StopParam}});
-        }
-        j["m_Configs"] = std::move(list);
-      },
-      [](H& h, const json& j) {
-        const auto list = j.find("m_Configs");
-        if (list == j.end()) return;
-        if (!list->is_array()) throw std::invalid_argument("\"m_Configs\" must be a list of entries");
-        h.m_Configs.clear();
-        h.m_SavedAnimators.clear();
-        for (const json& e : *list) {
-          h.m_SavedAnimators.emplace_back();
-          if (!e.is_object()) {
-            h.m_Configs.push_back(nullptr);  // a missing entry, skipped like one set in code
-            continue;
-          }
-          auto c = std::make_shared<AreaEffectConfig>();
-          c->m_StartDelayTime = e.value("m_StartDelayTime", c->m_StartDelayTime);
-          c->m_StartParam = e.value("m_StartParam", c->m_StartParam);
-          c->m_StopDelayTime = e.value("m_StopDelayTime", c->m_StopDelayTime);
-          c->m_StopParam = e.value("m_StopParam", c->m_StopParam);
-          if (auto a = e.find("m_EffectAnimator"); a != e.end()) h.m_SavedAnimators.back().FromJson(*a);
-          h.m_Configs.push_back(std::move(c));
-        }
-      });
+  // The entries' values must be of their fields' types.
+  engine::ComponentRegistry::Register<AreaEffectConfigObj, engine::StrictFields>(
+      "AreaEffectConfigObj", [](auto& f, auto& h) { f("m_Configs", Configs(h.m_Configs, h.m_SavedAnimators)); });
 }
 
 void AreaEffectConfigObj::Update() {

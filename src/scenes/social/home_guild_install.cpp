@@ -1,10 +1,6 @@
 #include "scenes/social/home_guild_install.h"
 
-#include <nlohmann/json.hpp>
-#include <utility>
-#include <vector>
-
-#include "scenes/social/controller_fields.h"
+#include "engine/objects/component_registry.h"
 #include "scenes/social/game_guild_scene_control.h"
 #include "scenes/social/game_home_scene_control.h"
 #include "scenes/social/home_guild_lua_bindings.h"
@@ -17,23 +13,25 @@ namespace scenes {
 namespace {
 
 void RegisterComponents() {
-  using H = GameHomeSceneControl;
-  RegisterControllerFields<H>("GameHomeSceneControl",
-              {{{"m_TapMaxDuration", &H::m_TapMaxDuration}, {"m_TapMaxMovement", &H::m_TapMaxMovement}},
-               {},
-               {{"m_OwnHeroRoot", &H::m_OwnHeroRoot}, {"m_SceneObjsRoot", &H::m_SceneObjsRoot}}});
-  using G = GameGuildSceneControl;
-  RegisterControllerFields<G>("GameGuildSceneControl",
-              {{{"m_TapMaxDuration", &G::m_TapMaxDuration},
-                {"m_TapMaxMovement", &G::m_TapMaxMovement},
-                {"m_PanMinDistance", &G::m_PanMinDistance},
-                {"m_JoyStickAreaWidthRate", &G::m_JoyStickAreaWidthRate},
-                {"m_JoyStickAreaHeightRate", &G::m_JoyStickAreaHeightRate},
-                {"PlayerMoveSpeed", &G::PlayerMoveSpeed},
-                {"PlayerMoveAcceleration", &G::PlayerMoveAcceleration},
-                {"PlayerMoveAniSpeed", &G::PlayerMoveAniSpeed}},
-               {{"IsCanJoyStickUntilAutoGoto", &G::IsCanJoyStickUntilAutoGoto}},
-               {{"m_OtherHeroRoot", &G::m_OtherHeroRoot}}});
+  using engine::RefPath;
+  engine::ComponentRegistry::Register<GameHomeSceneControl>("GameHomeSceneControl", [](auto& f, auto& h) {
+    f("m_TapMaxDuration", h.m_TapMaxDuration);
+    f("m_TapMaxMovement", h.m_TapMaxMovement);
+    f("m_OwnHeroRoot", RefPath(h.m_OwnHeroRoot));
+    f("m_SceneObjsRoot", RefPath(h.m_SceneObjsRoot));
+  });
+  engine::ComponentRegistry::Register<GameGuildSceneControl>("GameGuildSceneControl", [](auto& f, auto& g) {
+    f("m_TapMaxDuration", g.m_TapMaxDuration);
+    f("m_TapMaxMovement", g.m_TapMaxMovement);
+    f("m_PanMinDistance", g.m_PanMinDistance);
+    f("m_JoyStickAreaWidthRate", g.m_JoyStickAreaWidthRate);
+    f("m_JoyStickAreaHeightRate", g.m_JoyStickAreaHeightRate);
+    f("PlayerMoveSpeed", g.PlayerMoveSpeed);
+    f("PlayerMoveAcceleration", g.PlayerMoveAcceleration);
+    f("PlayerMoveAniSpeed", g.PlayerMoveAniSpeed);
+    f("IsCanJoyStickUntilAutoGoto", g.IsCanJoyStickUntilAutoGoto);
+    f("m_OtherHeroRoot", RefPath(g.m_OtherHeroRoot));
+  });
 }
 
 // LuaHelper's look-ups of the home and guild controllers; the town's are

@@ -3,8 +3,6 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "effects/install.h"
 #include "engine/objects/component_registry.h"
 #include "scenes/social/game_town_shader_control.h"
@@ -18,45 +16,39 @@ namespace scenes {
 namespace {
 
 using engine::ComponentRegistry;
-using nlohmann::json;
 
-template <int N, class V>
-void Arr(const json& j, const char* key, V& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array() || it->size() != N) return;
-  for (int i = 0; i < N; ++i)
-    if ((*it)[i].is_number()) out[i] = (*it)[i].template get<float>();
-}
-
-template <int N, class V>
-json ArrOf(const V& v) {
-  json a = json::array();
-  for (int i = 0; i < N; ++i) a.push_back(v[i]);
-  return a;
+// The hologram material named in scene data with its shader under
+// "hologramShader" ("Standard" when absent); a name always makes a new one.
+template <class M>
+struct HologramField {
+  static constexpr bool kFieldAdapter = true;
+  M& m;
+  void Save(engine::FieldSaver& f, const char* key) const {
+    if (!m) return;
+    f.out()[key] = m->name();
+    f.out()["hologramShader"] = m->shaderName();
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* it = f.Find(key);
+    if (!it || !it->is_string()) return false;
+    const nlohmann::json* shader = f.Find("hologramShader");
+    m = std::make_shared<engine::Material>(it->template get<std::string>(),
+                                           shader ? shader->template get<std::string>() : std::string("Standard"));
+    return true;
+  }
+};
+template <class M>
+HologramField<M> Hologram(M& m) {
+  return {m};
 }
 
 void RegisterKinds() {
   ComponentRegistry::Register<GameTownShaderControl>(
-      "GameTownShaderControl",
-      [](const GameTownShaderControl& c, json& j) {
-        if (c.hologramMat) {
-          j["hologramMat"] = c.hologramMat->name();
-          j["hologramShader"] = c.hologramMat->shaderName();
-        }
-      },
-      [](GameTownShaderControl& c, const json& j) {
-        auto it = j.find("hologramMat");
-        if (it == j.end() || !it->is_string()) return;
-        c.hologramMat = std::make_shared<engine::Material>(it->get<std::string>(),
-                                                           j.value("hologramShader", std::string("Standard")));
-      });
-  ComponentRegistry::Register<HpBarFollow3DGameObject>(
-      "HpBarFollow3DGameObject", [](const HpBarFollow3DGameObject& h, json& j) { j["m_Offset"] = ArrOf<3>(h.offset()); },
-      [](HpBarFollow3DGameObject& h, const json& j) {
-        engine::Vector3 v = h.offset();
-        Arr<3>(j, "m_Offset", v);
-        h.SetTransformOffset(v);
-      });
+      "GameTownShaderControl", [](auto& f, auto& c) { f("hologramMat", Hologram(c.hologramMat)); });
+  ComponentRegistry::Register<HpBarFollow3DGameObject>("HpBarFollow3DGameObject", [](auto& f, auto& h) {
+    f("m_Offset", engine::Prop(h, &HpBarFollow3DGameObject::offset, &HpBarFollow3DGameObject::SetTransformOffset));
+  });
   ComponentRegistry::Register<HighLightHelper>("HighLightHelper");
 }
 

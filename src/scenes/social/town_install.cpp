@@ -1,8 +1,8 @@
 #include "scenes/social/town_install.h"
 
+#include "engine/objects/component_registry.h"
 #include "lua/bind.h"
 #include "scenes/social/area_effect_config.h"
-#include "scenes/social/controller_fields.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/town_lua_bindings.h"
 #include "script/lua_manager.h"
@@ -40,24 +40,24 @@ script::IScenesLayer& ScriptLayer() { return TheLayer(); }
 namespace {
 // The controller as the scene asset carries it.
 void RegisterTownComponent() {
-  using T = GameTownSceneControl;
-  RegisterControllerFields<T>(
-      "GameTownSceneControl",
-      {{{"PlayerMoveSpeed", &T::PlayerMoveSpeed},
-        {"MoveDisPerFrame", &T::MoveDisPerFrame},
-        {"PlayerMoveAcceleration", &T::PlayerMoveAcceleration},
-        {"PlayerMoveAniSpeed", &T::PlayerMoveAniSpeed},
-        {"OffsetOfDesAndMaster", &T::OffsetOfDesAndMaster},
-        {"OffsetOfPetAndMaster", &T::OffsetOfPetAndMaster},
-        {"m_fSyncPosTime", &T::m_fSyncPosTime},
-        {"CheckCameraCanViewLength", &T::CheckCameraCanViewLength},
-        {"CheckCameraCanViewBound", &T::CheckCameraCanViewBound},
-        {"OwnPlayerLeaveHomeDoorOpenTime", &T::OwnPlayerLeaveHomeDoorOpenTime},
-        {"OwnPlayerLeaveHomeAniTime", &T::OwnPlayerLeaveHomeAniTime}},
-       {{"MoveIsUseTimeDelta", &T::MoveIsUseTimeDelta}, {"IsCanJoyStickUntilAutoGoto", &T::IsCanJoyStickUntilAutoGoto}},
-       {{"m_OwnHeroRoot", &T::m_OwnHeroRoot},
-        {"m_OtherHeroRoot", &T::m_OtherHeroRoot},
-        {"m_SceneObjsRoot", &T::m_SceneObjsRoot}}});
+  engine::ComponentRegistry::Register<GameTownSceneControl>("GameTownSceneControl", [](auto& f, auto& c) {
+    f("PlayerMoveSpeed", c.PlayerMoveSpeed);
+    f("MoveDisPerFrame", c.MoveDisPerFrame);
+    f("PlayerMoveAcceleration", c.PlayerMoveAcceleration);
+    f("PlayerMoveAniSpeed", c.PlayerMoveAniSpeed);
+    f("OffsetOfDesAndMaster", c.OffsetOfDesAndMaster);
+    f("OffsetOfPetAndMaster", c.OffsetOfPetAndMaster);
+    f("m_fSyncPosTime", c.m_fSyncPosTime);
+    f("CheckCameraCanViewLength", c.CheckCameraCanViewLength);
+    f("CheckCameraCanViewBound", c.CheckCameraCanViewBound);
+    f("OwnPlayerLeaveHomeDoorOpenTime", c.OwnPlayerLeaveHomeDoorOpenTime);
+    f("OwnPlayerLeaveHomeAniTime", c.OwnPlayerLeaveHomeAniTime);
+    f("MoveIsUseTimeDelta", c.MoveIsUseTimeDelta);
+    f("IsCanJoyStickUntilAutoGoto", c.IsCanJoyStickUntilAutoGoto);
+    f("m_OwnHeroRoot", engine::RefPath(c.m_OwnHeroRoot));
+    f("m_OtherHeroRoot", engine::RefPath(c.m_OtherHeroRoot));
+    f("m_SceneObjsRoot", engine::RefPath(c.m_SceneObjsRoot));
+  });
 }
 }  // namespace
 

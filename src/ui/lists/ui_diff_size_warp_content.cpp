@@ -272,32 +272,19 @@ void UIDiffSizeWarpContent::OnScrollValueChanged() {
 
 void UIDiffSizeWarpContent::Register() {
   static const bool once = [] {
-    using nlohmann::json;
-    using List = UIDiffSizeWarpContent;
-    engine::ComponentRegistry::Register<List>(
-        "UIDiffSizeWarpContent",
-        [](const List& l, json& j) {
-          j["layout"] = static_cast<int>(l.layout);
-          j["spacing"] = json::array({l.spacing.x, l.spacing.y});
-          j["needMoveTop"] = l.needMoveTop;
-          j["alignment"] = static_cast<int>(l.alignment);
-          json prefab = l.itemPrefab.ToJson(&l);
-          if (!prefab.is_null()) j["itemPrefab"] = std::move(prefab);
-        },
-        [](List& l, const json& j) {
-          // A value of the wrong kind keeps the field as it is.
-          if (auto it = j.find("layout"); it != j.end() && it->is_number_integer())
-            l.layout = it->get<int>() == 1 ? Layout::Horizontal : Layout::Vertical;
-          if (auto it = j.find("spacing");
-              it != j.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number())
-            l.spacing = Vector2((*it)[0].get<float>(), (*it)[1].get<float>());
-          if (auto it = j.find("needMoveTop"); it != j.end() && it->is_boolean()) l.needMoveTop = it->get<bool>();
-          if (auto it = j.find("alignment"); it != j.end() && it->is_number_integer()) {
-            const int a = it->get<int>();
-            if (a >= 0 && a <= 4) l.alignment = static_cast<Alignment>(a);
-          }
-          if (auto it = j.find("itemPrefab"); it != j.end()) l.itemPrefab.FromJson(*it);
-        });
+    // A value of the wrong kind keeps the field as it is.
+    engine::ComponentRegistry::Register<UIDiffSizeWarpContent>("UIDiffSizeWarpContent", [](auto& f, auto& l) {
+      // Any number but 1 (Horizontal) lays the list out vertically.
+      f("layout", engine::CustomLoad(l.layout, [](const nlohmann::json& j, Layout& out) {
+          if (!j.is_number_integer()) return false;
+          out = j.get<int>() == 1 ? Layout::Horizontal : Layout::Vertical;
+          return true;
+        }));
+      f("spacing", engine::AllNumbers(l.spacing));
+      f("needMoveTop", l.needMoveTop);
+      f("alignment", engine::InRange(l.alignment, Alignment::Bottom));
+      f("itemPrefab", engine::RefPath(l.itemPrefab));
+    });
     return true;
   }();
   (void)once;

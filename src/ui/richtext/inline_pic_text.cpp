@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/objects/component_registry.h"
 #include "engine/text/text_layout.h"
 #include "engine/objects/transform.h"
+#include "engine/ui/ui_fields.h"
 
 namespace ui {
 namespace {
@@ -147,18 +146,9 @@ void InlinePicText::CopyFrom(const engine::Component& other) {
 void RegisterRichTextComponents() {
   static const bool once = [] {
     engine::RegisterUiComponents();
-    // The text's own properties, as the plain text carries them.
-    const engine::ComponentType* text = engine::ComponentRegistry::Find("Text");
-    auto read = text ? text->read : nullptr;
-    auto write = text ? text->write : nullptr;
-    engine::ComponentRegistry::Register<InlinePicText>(
-        "InlinePicText",
-        [read](const InlinePicText& t, nlohmann::json& j) {
-          if (read) read(t, j);
-        },
-        [write](InlinePicText& t, const nlohmann::json& j) {
-          if (write) write(t, j);
-        });
+    // The text's own fields, as the plain text carries them.
+    engine::ComponentRegistry::Register<InlinePicText>("InlinePicText",
+                                                       [](auto& f, auto& t) { engine::TextFields(f, t); });
     return true;
   }();
   (void)once;

@@ -110,19 +110,11 @@ void UIImageText::SetSprite(int spriteId) {
 }
 
 void UIImageText::Register() {
-  engine::ComponentRegistry::Register<UIImageText>(
-      "UIImageText",
-      [](const UIImageText& c, nlohmann::json& j) {
-        j["_atlas"] = c._atlas;
-        j["_zeroSpriteId"] = c._zeroSpriteId;
-        j["_spacing"] = c._spacing;
-      },
-      [](UIImageText& c, const nlohmann::json& j) {
-        if (auto it = j.find("_atlas"); it != j.end() && it->is_string()) c._atlas = it->get<std::string>();
-        if (auto it = j.find("_zeroSpriteId"); it != j.end() && it->is_number_integer())
-          c._zeroSpriteId = it->get<int>();
-        if (auto it = j.find("_spacing"); it != j.end() && it->is_number()) c._spacing = it->get<float>();
-      });
+  engine::ComponentRegistry::Register<UIImageText>("UIImageText", [](auto& f, auto& c) {
+    f("_atlas", c._atlas);
+    f("_zeroSpriteId", engine::IntegerOnly(c._zeroSpriteId));
+    f("_spacing", c._spacing);
+  });
 }
 
 }  // namespace ui

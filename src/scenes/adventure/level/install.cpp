@@ -8,6 +8,7 @@
 #include "characters/animation_ctrl.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "lua/bind.h"
@@ -16,7 +17,6 @@
 #include "scenes/adventure/install.h"
 #include "scenes/adventure/level/adventure_level_ctrl.h"
 #include "scenes/adventure/script_callback.h"
-#include "scenes/social/controller_fields.h"
 #include "script/lua_manager.h"
 #include "ui/interaction/joystick_axes.h"
 
@@ -200,25 +200,27 @@ void BindAdventureLevel(lua::State& s) {
 
 void InstallAdventureLevel() {
   static const bool once = [] {
-    RegisterControllerFields<L>(
-        "AdventureLevelCtrl",
-        {{{"PlayerMoveSpeed", &L::PlayerMoveSpeed},
-          {"MoveDisPerFrame", &L::MoveDisPerFrame},
-          {"PetMoveDisPerFrame", &L::PetMoveDisPerFrame},
-          {"PetMoveSpeed", &L::PetMoveSpeed},
-          {"PlayerMoveAcceleration", &L::PlayerMoveAcceleration},
-          {"PlayerMoveAniSpeed", &L::PlayerMoveAniSpeed},
-          {"OffsetOfDesAndMaster", &L::OffsetOfDesAndMaster},
-          {"OffsetOfPetAndMaster", &L::OffsetOfPetAndMaster},
-          {"NpcForwardHalfAngle", &L::NpcForwardHalfAngle},
-          {"NodeMoveSpeed", &L::NodeMoveSpeed},
-          {"NodeMoveAcceleration", &L::NodeMoveAcceleration}},
-         {{"MoveIsUseTimeDelta", &L::MoveIsUseTimeDelta},
-          {"PetMoveIsUseTimeDelta", &L::PetMoveIsUseTimeDelta},
-          {"IsPetUseJoystickMode", &L::IsPetUseJoystickMode},
-          {"IsCanJoyStickUntilAutoGoto", &L::IsCanJoyStickUntilAutoGoto},
-          {"CanClick", &L::CanClick}},
-         {{"SceneObj", &L::SceneObjPath}, {"PlayerRoot", &L::PlayerRootPath}, {"EventRoot", &L::EventRootPath}}});
+    engine::ComponentRegistry::Register<L>("AdventureLevelCtrl", [](auto& f, auto& c) {
+      f("PlayerMoveSpeed", c.PlayerMoveSpeed);
+      f("MoveDisPerFrame", c.MoveDisPerFrame);
+      f("PetMoveDisPerFrame", c.PetMoveDisPerFrame);
+      f("PetMoveSpeed", c.PetMoveSpeed);
+      f("PlayerMoveAcceleration", c.PlayerMoveAcceleration);
+      f("PlayerMoveAniSpeed", c.PlayerMoveAniSpeed);
+      f("OffsetOfDesAndMaster", c.OffsetOfDesAndMaster);
+      f("OffsetOfPetAndMaster", c.OffsetOfPetAndMaster);
+      f("NpcForwardHalfAngle", c.NpcForwardHalfAngle);
+      f("NodeMoveSpeed", c.NodeMoveSpeed);
+      f("NodeMoveAcceleration", c.NodeMoveAcceleration);
+      f("MoveIsUseTimeDelta", c.MoveIsUseTimeDelta);
+      f("PetMoveIsUseTimeDelta", c.PetMoveIsUseTimeDelta);
+      f("IsPetUseJoystickMode", c.IsPetUseJoystickMode);
+      f("IsCanJoyStickUntilAutoGoto", c.IsCanJoyStickUntilAutoGoto);
+      f("CanClick", c.CanClick);
+      f("SceneObj", engine::RefPath(c.SceneObjPath));
+      f("PlayerRoot", engine::RefPath(c.PlayerRootPath));
+      f("EventRoot", engine::RefPath(c.EventRootPath));
+    });
     script::LuaManager::AddBinder(&BindAdventureLevel);
     return true;
   }();

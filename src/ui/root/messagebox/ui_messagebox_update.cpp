@@ -1,7 +1,5 @@
 #include "ui/root/messagebox/ui_messagebox_update.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/objects/component_registry.h"
 #include "script/lua_behaviour.h"
 #include "script/panel_manager.h"
@@ -75,61 +73,25 @@ void UI_MessageBox_Update::OnButtonClick(engine::GameObject* clicked) {
   if (fn) fn();
 }
 
-namespace {
-
-using nlohmann::json;
-using View = UI_MessageBox_Update;
-
-// One reference member of the view and its key in templates.
-template <class T>
-struct RefField {
-  const char* key;
-  engine::UiRef<T> View::*member;
-};
-
-const RefField<engine::Transform> kObjects[] = {
-    {"node_dialog", &View::node_dialog},     {"btn_bg", &View::btn_bg},
-    {"btn_close", &View::btn_close},         {"btn_ok", &View::btn_ok},
-    {"image_btn_icon_obj", &View::image_btn_icon_obj}, {"btn_cancel", &View::btn_cancel},
-    {"text_title_obj", &View::text_title_obj}};
-const RefField<engine::Text> kTexts[] = {{"text_btn_ok", &View::text_btn_ok},
-                                         {"text_btn_cancel", &View::text_btn_cancel},
-                                         {"text_title", &View::text_title},
-                                         {"text_content", &View::text_content}};
-const RefField<engine::Image> kImages[] = {{"image_btn_icon", &View::image_btn_icon}};
-
-template <class T, std::size_t N>
-void ReadRefs(const View& v, json& j, const RefField<T> (&fields)[N]) {
-  for (const auto& f : fields) {
-    json path = (v.*f.member).ToJson(&v);
-    if (!path.is_null()) j[f.key] = std::move(path);
-  }
-}
-
-template <class T, std::size_t N>
-void WriteRefs(View& v, const json& j, const RefField<T> (&fields)[N]) {
-  for (const auto& f : fields)
-    if (auto it = j.find(f.key); it != j.end()) (v.*f.member).FromJson(*it);
-}
-
-}  // namespace
-
 void RegisterMessageBoxComponents() {
   static bool done = false;
   if (done) return;
   done = true;
-  engine::ComponentRegistry::Register<View>(
-      "UI_MessageBox_Update",
-      [](const View& v, json& j) {
-        ReadRefs(v, j, kObjects);
-        ReadRefs(v, j, kTexts);
-        ReadRefs(v, j, kImages);
-      },
-      [](View& v, const json& j) {
-        WriteRefs(v, j, kObjects);
-        WriteRefs(v, j, kTexts);
-        WriteRefs(v, j, kImages);
-      });
+  engine::ComponentRegistry::Register<UI_MessageBox_Update>("UI_MessageBox_Update", [](auto& f, auto& v) {
+    using engine::RefPath;
+    f("node_dialog", RefPath(v.node_dialog));
+    f("btn_bg", RefPath(v.btn_bg));
+    f("btn_close", RefPath(v.btn_close));
+    f("btn_ok", RefPath(v.btn_ok));
+    f("image_btn_icon_obj", RefPath(v.image_btn_icon_obj));
+    f("btn_cancel", RefPath(v.btn_cancel));
+    f("text_title_obj", RefPath(v.text_title_obj));
+    f("text_btn_ok", RefPath(v.text_btn_ok));
+    f("text_btn_cancel", RefPath(v.text_btn_cancel));
+    f("text_title", RefPath(v.text_title));
+    f("text_content", RefPath(v.text_content));
+    f("image_btn_icon", RefPath(v.image_btn_icon));
+  });
 }
 
 }  // namespace ui

@@ -23,14 +23,7 @@ void RegisterOverlayComponents() {
   using engine::ComponentRegistry;
   ComponentRegistry::Register<FloatDelayCtrl>("FloatDelayCtrl");
   ComponentRegistry::Register<UI_FadeInOut_Update>(
-      "UI_FadeInOut_Update",
-      [](const UI_FadeInOut_Update& v, nlohmann::json& j) {
-        nlohmann::json ref = v.m_Image_Black.ToJson(&v);
-        if (!ref.is_null()) j["m_Image_Black"] = std::move(ref);
-      },
-      [](UI_FadeInOut_Update& v, const nlohmann::json& j) {
-        if (auto it = j.find("m_Image_Black"); it != j.end()) v.m_Image_Black.FromJson(*it);
-      });
+      "UI_FadeInOut_Update", [](auto& f, auto& v) { f("m_Image_Black", engine::RefPath(v.m_Image_Black)); });
 }
 
 void InstallOverlays() {
