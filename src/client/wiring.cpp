@@ -396,6 +396,14 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
     error = "client: data folder '" + st.dataDir + "' does not exist (give one with --data DIR)";
     return false;
   }
+  // The built-in resources come with the data folder; without them nothing
+  // of the client can start (its configuration, network settings, templates).
+  if (!fs::is_regular_file(fs::path(st.dataDir) / "Resources" / "ClientConfig.json", ec)) {
+    error = "client: the data folder '" + st.dataDir +
+            "' holds no built-in resources (Resources/ClientConfig.json is missing); give the client's data folder "
+            "with --data DIR";
+    return false;
+  }
   const std::string persistent = st.persistentDir.empty() ? DefaultPersistentDir() : st.persistentDir;
   fs::create_directories(persistent, ec);
   if (ec || !fs::is_directory(persistent, ec)) {
@@ -411,9 +419,9 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
   engine::Screen::SetResolution(st.screenWidth, st.screenHeight);
   const std::string bundles = st.bundleDir.empty() ? FindBundleDir(data) : st.bundleDir;
   launch::ResourceUpdateModule::SetPackagedFolder(fs::absolute(bundles, ec).lexically_normal().string());
-  if (!engine::PlayerPrefs::Open(fs::path(engine::Application::persistentDataPath()) / "prefs.json")) {
-    engine::Debug::LogWarning("client: the preferences file could not be read; starting with empty preferences");
-  }
+  // A damaged preferences file is reported by the preferences themselves,
+  // once, with what was found and where the old file went.
+  (void)engine::PlayerPrefs::Open(fs::path(engine::Application::persistentDataPath()) / "prefs.json");
   config::CommandLineReader::SetCommandLineArgs(st.gameArgs);
   Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl, st.acceptPatch, st.play};
   return true;

@@ -356,13 +356,19 @@ TEST(ClientExecutable, CommandLineAndFolderErrors) {
       {"--frames", 2, "needs a value"},
       {"--dt 0", 2, "--dt needs"},
       {"--data '" + tmp.str("missing") + "' --frames 1", 1, "does not exist"},
+      // A folder without the client's built-in resources: one clear error.
+      {"--data '" + tmp.str("empty") + "' --frames 1", 1, "holds no built-in resources"},
       {"--offline=1", 2, "takes no value"},
       {"--file-server", 2, "needs a value"},
   };
+  std::filesystem::create_directories(tmp.str("empty"));
   for (const auto& c : cases) {
     ClientRun r = RunClient(c.args);
     EXPECT_EQ(r.code, c.code) << c.args;
     EXPECT_TRUE(AnyLineHas(r, c.text)) << c.args;
+    if (c.code == 1) {
+      EXPECT_EQ(r.lines.size(), 1u) << c.args;  // one message, not a run
+    }
   }
 }
 

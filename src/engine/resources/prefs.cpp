@@ -224,9 +224,26 @@ bool ParseEntry(const nlohmann::json& e, Value& out, std::string& why) {
 // so that one damaged entry does not cost the others.
 bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& out, std::string& error,
            std::vector<std::string>& skipped) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    error = "not valid JSON";
+  if (text.empty()) {
+    error = "the file is empty";
+    return false;
+  }
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // Where the text stops being JSON, as line and column of the file.
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    error = e.byte >= text.size() ? "not valid JSON: it ends at line " + std::to_string(line) + " before its value does"
+                                  : "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column);
     return false;
   }
   const auto entries = doc.is_object() ? doc.find("entries") : doc.end();
@@ -386,7 +403,9 @@ bool PlayerPrefs::Open(const std::filesystem::path& file) {
   std::string text;
   std::string error;
   bool ok = false;
-  {
+  if (std::filesystem::is_directory(file, ec)) {
+    error = "it is a folder, not a file";
+  } else {
     std::ifstream in(file, std::ios::binary);
     if (in) {
       std::ostringstream buf;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -176,6 +177,38 @@ TEST_F(PrefsTest, AWriteThatFailsHalfwayLeavesTheEarlierFileWhole) {
   EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
   ASSERT_TRUE(PlayerPrefs::Open(file_));
   EXPECT_EQ(PlayerPrefs::GetString("LastServer"), "s1");
+}
+
+// A file that is no preferences file is said once, with what was found.
+TEST_F(PrefsTest, AnUnreadableFileIsOneErrorSayingWhatWasFound) {
+  const struct {
+    const char* name;
+    std::optional<std::string> text;  // nullopt: a folder in the file's place
+    const char* said;
+  } cases[] = {
+      {"a folder", std::nullopt, "(it is a folder, not a file)"},
+      {"an empty file", std::string(), "(the file is empty)"},
+      {"text that is not JSON", std::string("{\n  \"format\": 1,\n  oops\n}"), "(not valid JSON at line 3, column 3)"},
+      {"JSON cut short", std::string("{\"format\":1\n"), "(not valid JSON: it ends at line 2 before its value does)"},
+      {"JSON of another shape", std::string("[1,2,3]"), "(no entries object)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::Close();
+    fs::remove_all(file_);
+    fs::remove_all(dir_ / "prefs.json.corrupt");
+    if (c.text) WriteFile(file_, *c.text);
+    else fs::create_directories(file_ / "inner");
+    engine::LogCapture cap;
+    EXPECT_FALSE(PlayerPrefs::Open(file_));
+    EXPECT_EQ(cap.lines().size(), 1u);
+    EXPECT_TRUE(cap.Contains(engine::LogType::Error, c.said)) << (cap.lines().empty() ? "" : cap.lines()[0].text);
+    EXPECT_TRUE(fs::exists(dir_ / "prefs.json.corrupt"));
+    PlayerPrefs::SetInt("fresh", 1);
+    PlayerPrefs::Save();
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
+  }
 }
 
 TEST_F(PrefsTest, CorruptFileIsKeptAsideAndPrefsStartEmpty) {
