@@ -1,5 +1,8 @@
 #include "devtools/fileserver.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -120,11 +123,21 @@ int FileServer::Start(const std::string& host, int port) {
       requestLog_(req.method + " " + path + " " + std::to_string(res.status));
     });
   }
+  // Address reuse only: the library's default adds SO_REUSEPORT, with which a
+  // second server on a port in use would share it instead of being refused.
+  im.svr.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  errno = 0;
   port_ = port == 0 ? im.svr.bind_to_any_port(host) : (im.svr.bind_to_port(host, port) ? port : -1);
   if (port_ < 0) {
-    engine::Debug::LogError("[FileServer]cannot listen on " + host);
+    // The socket calls leave their reason in errno (a port in use, no
+    // permission for a low port); the caller says it, once.
+    startError_ = errno != 0 ? std::strerror(errno) : "the address cannot be bound";
     return -1;
   }
+  startError_.clear();
   im.thread = std::thread([this] { impl_->svr.listen_after_bind(); });
   while (!im.svr.is_running()) std::this_thread::yield();
   return port_;

@@ -22,6 +22,8 @@ class FileServer {
   // Starts listening (port 0: the OS picks); returns the port it really
   // listens on, or -1.
   int Start(const std::string& host = "127.0.0.1", int port = 0);
+  // Why the last Start failed, for the caller to say (empty after a good one).
+  const std::string& startError() const { return startError_; }
   void Stop();
   int port() const { return port_; }
   // "http://127.0.0.1:<port>/"
@@ -55,6 +57,7 @@ class FileServer {
   std::filesystem::path root_;
   std::function<void(const std::string&)> requestLog_;
   int port_ = -1;
+  std::string startError_;
 };
 
 }  // namespace devtools

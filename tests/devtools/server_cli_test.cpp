@@ -156,6 +156,21 @@ TEST(FileServerExecutable, QuietServesWithoutLoggingRequests) {
   EXPECT_TRUE(server.RestOfOutput().empty());
 }
 
+// A port in use, by another file server or any other program: one line
+// with the reason, status 1.
+TEST(FileServerExecutable, APortInUseIsOneLineWithItsReason) {
+  test_support::TempDir tmp{"zq_fileserver_"};
+  Process first({kFileServer, "--quiet", "--port", "0", tmp.str()});
+  const int port = AnnouncedPort(first.Line());
+  ASSERT_GT(port, 0);
+  Process second({kFileServer, "--quiet", "--port", std::to_string(port), tmp.str()});
+  EXPECT_TRUE(second.RestOfOutput().empty());
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_EQ(second.Errors(),
+            "fileserver: cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use\n");
+  EXPECT_EQ(first.Stop(SIGTERM), 0);
+}
+
 TEST(GameServerExecutable, QuietLogsNoPacketsAndStopsOnSigint) {
   Process server({kGameServer, "--quiet", "--port", "0"});
   ASSERT_GT(AnnouncedPort(server.Line()), 0);  // the game port

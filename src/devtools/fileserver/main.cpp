@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   }
   const int listening = server.Start("127.0.0.1", port);
   if (listening < 0) {
-    std::fprintf(stderr, "fileserver: cannot listen on 127.0.0.1:%d\n", port);
+    std::fprintf(stderr, "fileserver: cannot listen on 127.0.0.1:%d: %s\n", port, server.startError().c_str());
     return 1;
   }
   {
