@@ -207,7 +207,10 @@ void UI_Login_Panel_Update::InitPanel() {
   if (engine::InputField* account = InputField_Account.get(this))
     account->set_text(PlayerPrefs::GetString(kAccountKey, ""));
   if (engine::InputField* password = InputField_Password.get(this)) password->set_text(RememberedPassword());
-  if (engine::Toggle* remember = Toggle_RemPassword.get(this)) remember->set_isOn(true);
+  // The switch opens as the player left it at the last login; a first start
+  // (nothing stored yet) offers to remember.
+  if (engine::Toggle* remember = Toggle_RemPassword.get(this))
+    remember->set_isOn(PlayerPrefs::GetInt(kRememberKey, 1) != 0);
 
   if (!BuildServerList()) return;
   CreateServerItems();

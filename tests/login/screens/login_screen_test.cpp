@@ -217,7 +217,7 @@ TEST_F(LoginScreen, TheRememberedPasswordComesBackOnlyFromTheProtectedStore) {
   EXPECT_TRUE(p->Toggle_RemPassword.get(p)->isOn());
 
   // With the switch off the password is forgotten; the next start shows an
-  // empty field with the switch on again.
+  // empty field with the switch still off, so the next login stores nothing.
   p->Toggle_RemPassword.get(p)->set_isOn(false);
   p->OnLoginButtonClick();
   EXPECT_EQ(PlayerPrefs::GetInt("IsRemberPassword"), 1 - 1);
@@ -225,7 +225,30 @@ TEST_F(LoginScreen, TheRememberedPasswordComesBackOnlyFromTheProtectedStore) {
   p = Reboot();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->InputField_Password.get(p)->text(), "");
-  EXPECT_TRUE(p->Toggle_RemPassword.get(p)->isOn());
+  EXPECT_FALSE(p->Toggle_RemPassword.get(p)->isOn());
+  p->InputField_Password.get(p)->set_text("s3cret-Pw!");
+  p->OnLoginButtonClick();
+  EXPECT_EQ(PlayerPrefs::GetInt("IsRemberPassword", 1), 0);
+  EXPECT_FALSE(CredentialStore::Default().Get("Password").has_value());
+}
+
+TEST_F(LoginScreen, TheRememberSwitchOpensAsThePlayerLeftIt) {
+  struct Row {
+    std::optional<int> stored;  // "IsRemberPassword" before the start, if any
+    bool on;
+  };
+  for (const Row& r : {Row{std::nullopt, true}, Row{1, true}, Row{0, false}}) {
+    SCOPED_TRACE(r.stored ? std::to_string(*r.stored) : "absent");
+    Settle(Servers(3));
+    PlayerPrefs::DeleteKey("IsRemberPassword");
+    if (r.stored) PlayerPrefs::SetInt("IsRemberPassword", *r.stored);
+    PlayerPrefs::Save();
+    ResetProcess();
+    UI_Login_Panel_Update* p = Boot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Toggle_RemPassword.get(p)->isOn(), r.on);
+    ResetProcess();
+  }
 }
 
 TEST_F(LoginScreen, APasswordLeftInThePlainPreferencesMovesIntoTheProtectedStore) {
