@@ -562,12 +562,15 @@ void ClassBase::AddStatic(std::string_view name, Overload o) {
 
 void ClassBase::SetConstructor(Overload o) { AddStatic("New", o); }
 
-void ClassBase::AddProperty(std::string_view name, Overload getter, Overload* setter, bool is_static) {
+void ClassBase::AddProperty(std::string_view name, const Overload* getter, const Overload* setter,
+                            bool is_static) {
   const std::string qualified = info_->name + "." + std::string(name);
   if (is_static) {
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->static_getters_ref);
-    AddFunction(L_, info_, qualified, name, false, getter);
-    lua_pop(L_, 1);
+    if (getter) {
+      lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->static_getters_ref);
+      AddFunction(L_, info_, qualified, name, false, *getter);
+      lua_pop(L_, 1);
+    }
     if (setter) {
       lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->static_setters_ref);
       AddFunction(L_, info_, qualified, name, false, *setter);
@@ -575,9 +578,11 @@ void ClassBase::AddProperty(std::string_view name, Overload getter, Overload* se
     }
     return;
   }
-  lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->getters_ref);
-  AddFunction(L_, info_, qualified, name, true, getter);
-  lua_pop(L_, 1);
+  if (getter) {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->getters_ref);
+    AddFunction(L_, info_, qualified, name, true, *getter);
+    lua_pop(L_, 1);
+  }
   if (setter) {
     lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->setters_ref);
     AddFunction(L_, info_, qualified, name, true, *setter);

@@ -11,6 +11,7 @@
 //       .Static("Make", &Foo::Make)               // Foo.Make()
 //       .Property("value", &Foo::GetValue, &Foo::SetValue)
 //       .Property("count", &Foo::count)           // data member, read/write
+//       .WriteOnlyProperty("secret", &Foo::SetSecret)  // scripts set it, reading gives nil
 //       .StaticProperty("limit", &Foo::limit)     // class-wide variable
 //       .Enum("Kind", {{"A", 0}, {"B", 1}});      // Foo.Kind.A
 //
@@ -394,7 +395,8 @@ class ClassBase {
   void AddBase(const void* base_key, void* (*up)(void*));
   void AddMethod(std::string_view name, Overload o);
   void AddStatic(std::string_view name, Overload o);
-  void AddProperty(std::string_view name, Overload getter, Overload* setter, bool is_static);
+  // Either accessor may be absent: no getter reads as nil, no setter refuses writes.
+  void AddProperty(std::string_view name, const Overload* getter, const Overload* setter, bool is_static);
   void AddEnum(std::string_view name, std::initializer_list<std::pair<const char*, double>> values);
   void SetConstructor(Overload o);
 
@@ -436,20 +438,30 @@ class Class : public ClassBase {
   Class& Property(std::string_view name, V C::*member) {
     Overload g = detail::MakeMethod<T>([member](const T& self) -> V { return self.*member; });
     Overload s = detail::MakeMethod<T>([member](T& self, V v) { self.*member = std::move(v); });
-    AddProperty(name, g, &s, false);
+    AddProperty(name, &g, &s, false);
     return *this;
   }
   // Getter, and optionally a setter (read-only without).
   template <class G>
     requires(!std::is_member_object_pointer_v<G>)
   Class& Property(std::string_view name, G getter) {
-    AddProperty(name, detail::MakeMethod<T>(std::move(getter)), nullptr, false);
+    const Overload g = detail::MakeMethod<T>(std::move(getter));
+    AddProperty(name, &g, nullptr, false);
     return *this;
   }
   template <class G, class S>
   Class& Property(std::string_view name, G getter, S setter) {
-    Overload s = detail::MakeMethod<T>(std::move(setter));
-    AddProperty(name, detail::MakeMethod<T>(std::move(getter)), &s, false);
+    const Overload g = detail::MakeMethod<T>(std::move(getter));
+    const Overload s = detail::MakeMethod<T>(std::move(setter));
+    AddProperty(name, &g, &s, false);
+    return *this;
+  }
+  // A value scripts may hand in but never read back (a secret): reading the
+  // property gives nil, as a name the class does not have.
+  template <class S>
+  Class& WriteOnlyProperty(std::string_view name, S setter) {
+    const Overload s = detail::MakeMethod<T>(std::move(setter));
+    AddProperty(name, nullptr, &s, false);
     return *this;
   }
   // Class-wide variable, read and write.
@@ -457,18 +469,20 @@ class Class : public ClassBase {
   Class& StaticProperty(std::string_view name, V* var) {
     Overload g = detail::MakeStatic([var]() -> V { return *var; });
     Overload s = detail::MakeStatic([var](V v) { *var = std::move(v); });
-    AddProperty(name, g, &s, true);
+    AddProperty(name, &g, &s, true);
     return *this;
   }
   template <class G>
   Class& StaticProperty(std::string_view name, G getter) {
-    AddProperty(name, detail::MakeStatic(std::move(getter)), nullptr, true);
+    const Overload g = detail::MakeStatic(std::move(getter));
+    AddProperty(name, &g, nullptr, true);
     return *this;
   }
   template <class G, class S>
   Class& StaticProperty(std::string_view name, G getter, S setter) {
-    Overload s = detail::MakeStatic(std::move(setter));
-    AddProperty(name, detail::MakeStatic(std::move(getter)), &s, true);
+    const Overload g = detail::MakeStatic(std::move(getter));
+    const Overload s = detail::MakeStatic(std::move(setter));
+    AddProperty(name, &g, &s, true);
     return *this;
   }
   Class& Enum(std::string_view name, std::initializer_list<std::pair<const char*, double>> values) {

@@ -300,6 +300,8 @@ TEST_F(LoginFlow, ScriptsReachTheManagerByItsNames) {
     FLOW_CODES = { LoginManager.ErrorCodeVerify.VERIFY_ERROR_LOGIN_FIRSTCREATE,
                    LoginManager.ErrorCodeConnect.CONNECT_ERROR_TIMEOUT }
     m.Account = "bob"
+    m.Password = "pw-of-bob"
+    FLOW_PASSWORD = m.Password
     FLOW_SUCCESS = 0
     m.LoginSuccessHandler = function() FLOW_SUCCESS = FLOW_SUCCESS + 1 end
     FLOW_IN_GAME = m:IsInGame()
@@ -307,12 +309,15 @@ TEST_F(LoginFlow, ScriptsReachTheManagerByItsNames) {
     FLOW_ACCID = m.Accid
   )", "flow_test"));
   EXPECT_EQ(lm->Account().value_or(""), "bob");
+  // Scripts may hand the password in but never read it back.
+  EXPECT_EQ(lm->Password().value_or(""), "pw-of-bob");
   EXPECT_TRUE(lm->LoginSuccessHandler.HasScript());
   lm->LoginSuccessHandler.Invoke();
   ASSERT_TRUE(lua->state()->DoString(R"(
     assert(FLOW_SUCCESS == 1)
     assert(FLOW_CODES[1] == 4 and FLOW_CODES[2] == 2)
     assert(FLOW_IN_GAME == false and FLOW_ERR == 0 and FLOW_ACCID == nil)
+    assert(FLOW_PASSWORD == nil and LoginManager.Instance.Password == nil)
     assert(LoginManager.Instance.LoginSuccessHandler ~= nil)
     local ok = pcall(function() LoginManager.Instance:TestClientException() end)
     assert(not ok)

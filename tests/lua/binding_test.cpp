@@ -24,6 +24,7 @@ struct Counter {
   int AddText(const std::string& s) { return value += std::stoi(s); }
   int Doubled() const { return value * 2; }
   int value = 0;
+  static inline std::string secret;  // what scripts last wrote to the write-only property
   static inline int alive = 0;
   static inline int limit = 10;
   static inline std::string label = "counter";
@@ -69,6 +70,7 @@ class BindingTest : public ::testing::Test {
         .Method("Triple", [](Counter& c) { return c.value * 3; })
         .Property("value", &Counter::value)
         .Property("doubled", &Counter::Doubled)
+        .WriteOnlyProperty("secret", [](Counter&, const std::string& v) { Counter::secret = v; })
         .StaticProperty("limit", &Counter::limit)
         .StaticProperty("label", &Counter::label)
         .Static("Copy", [](const Counter& c) { return c; })
@@ -145,6 +147,9 @@ TEST_F(BindingTest, PropertiesStaticsEnumsAndConstructors) {
                                                                           "property 'doubled' of Game.Counter is read-only"));
   EXPECT_EQ(Eval("local c = Game.Counter(1) c.nothing = 3"), std::string("[string \"local c = Game.Counter(1) c.nothing = 3\"]:1: "
                                                                           "cannot set field 'nothing' of Game.Counter"));
+  // A write-only property takes the value and reads back as nil.
+  EXPECT_EQ(Eval("local c = Game.Counter(1) c.secret = 'pw-9' return c.secret"), "nil");
+  EXPECT_EQ(Counter::secret, "pw-9");
   EXPECT_EQ(Eval("return Game.Counter.limit"), "10");
   EXPECT_EQ(Eval("Game.Counter.limit = 25 Game.Counter.label = 'x' .. Game.Counter.label return Game.Counter.limit"), "25");
   EXPECT_EQ(Counter::limit, 25);
