@@ -7,6 +7,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "util/strings.h"
 
 namespace config {
 namespace {
@@ -51,6 +52,11 @@ bool ClientConfig::SetClientConfig() {
     int_field("LogoID", read.LogoID);
     text_field("FileListPublicKey", read.FileListPublicKey);
     text_field("CrashReportAppID", read.CrashReportAppID);
+    if (auto it = obj->find("ThirdPayHosts"); it != obj->end()) {
+      read.ThirdPayHosts.clear();
+      if (!it->is_null())
+        for (const auto& host : it->get<std::vector<std::string>>()) read.ThirdPayHosts.push_back(util::ToLowerAscii(host));
+    }
     *this = read;
     return true;
   } catch (const std::exception& e) {

@@ -26,6 +26,10 @@ class ClientConfig {
   // The crash-reporting service's id of this application (10 hexadecimal
   // digits); it belongs to the deployment.
   std::string CrashReportAppID = "0000000000";
+  // The hosts (lower case; compared whole) that the outside payment
+  // platform's check may be posted to, over https only; empty: none, the
+  // check is never posted.
+  std::vector<std::string> ThirdPayHosts;
 
   // Copies the fields of the packaged record. Returns false, with an
   // error log, when the record is missing or unreadable; the fields are then
@@ -54,6 +58,7 @@ class Client {
   static std::int32_t LogoID() { return Config().LogoID; }
   static const std::string& FileListPublicKey() { return Config().FileListPublicKey; }
   static const std::string& CrashReportAppID() { return Config().CrashReportAppID; }
+  static const std::vector<std::string>& ThirdPayHosts() { return Config().ThirdPayHosts; }
 
   static void SetClientVersionAndFileServerUrl(std::string version, std::string file_server_url,
                                                std::string analytics_app_id, std::int32_t sdk_id,

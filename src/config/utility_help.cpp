@@ -10,6 +10,7 @@
 
 #include "config/json_manager.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "util/http.h"
 #include "util/md5.h"
 #include "util/strings.h"
@@ -21,6 +22,15 @@ long& TimeoutSetting() {
   static long t = 60;
   return t;
 }
+
+std::string& CaFileSetting() {
+  static std::string path;
+  return path;
+}
+
+// Back to the system's authorities (tests, client restart).
+[[maybe_unused]] const engine::ResetRegistration kReset{"config::PostRoutine", engine::reset_rank::kConfig,
+                                                        [] { CaFileSetting().clear(); }};
 
 std::string Two(int n) {
   char buf[16];
@@ -237,6 +247,8 @@ PostRoutine::~PostRoutine() { Cleanup(); }
 
 void PostRoutine::SetTimeoutSeconds(long seconds) { TimeoutSetting() = seconds; }
 
+void PostRoutine::SetCaFile(std::string path) { CaFileSetting() = std::move(path); }
+
 void PostRoutine::Cleanup() { transfer_.reset(); }
 
 void PostRoutine::Start() {
@@ -244,6 +256,7 @@ void PostRoutine::Start() {
   o.body = &request_.bytes;
   o.errorBuffer = error_buf_;
   o.timeoutSeconds = TimeoutSetting();
+  if (!CaFileSetting().empty()) o.caFile = CaFileSetting().c_str();
   o.protocols = "http,https";
   util::CurlEasy easy = util::NewHttpRequest(url_, o);
   if (!easy) throw std::runtime_error("PostWWW: could not create a web request");

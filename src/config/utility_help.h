@@ -59,6 +59,9 @@ class PostRoutine {
   void Dispose();  // stops the post; the callback is not called
   // How long a post may take in all (seconds) before it fails with an error.
   static void SetTimeoutSeconds(long seconds);
+  // A PEM file of the certificate authorities that posts trust in place of
+  // the system's (a deployment's own authority); empty: the system's.
+  static void SetCaFile(std::string path);
   // The post as an engine routine that a behaviour starts: it steps once per
   // frame and ends with the post; it stops (without calling back) when the
   // behaviour's object is disabled or destroyed.

@@ -1,5 +1,7 @@
 #include "login/login_manager.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "assets/resource_manager.h"
@@ -32,6 +34,7 @@
 #include "login/upper_layers.h"
 #include "net/net.h"
 #include "script/panel_manager.h"
+#include "util/http.h"
 #include "ui/root/messagebox/hint_box.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
@@ -97,6 +100,29 @@ std::function<void()> OnManager(LoginManager* m, void (LoginManager::*fn)()) {
 ui::UI_Waiting_Panel_Manager& Waiting() { return ui::UI_Waiting_Panel_Manager::GetInstance(); }
 
 bool LoginSceneLoaded() { return engine::SceneManager::GetSceneByName(launch::kLoginScene).isLoaded(); }
+
+// Whether the payment check may be posted to `address`: https only, to a
+// host of the ThirdPayHosts setting. The address comes from the platform's
+// data, so anything else would hand the player's ids to whoever set it;
+// `why` names the scheme and host only (the query may carry ids or tickets).
+bool ThirdPayAddressAllowed(const std::string& address, std::string& why) {
+  const std::optional<util::UrlParts> parts = util::SplitUrl(address);
+  if (!parts) {
+    why = "it is no absolute address";
+    return false;
+  }
+  const std::string shown = parts->scheme + "://" + parts->host;
+  if (parts->scheme != "https") {
+    why = shown + " is not https";
+    return false;
+  }
+  const auto& hosts = config::Client::ThirdPayHosts();
+  if (std::find(hosts.begin(), hosts.end(), parts->host) == hosts.end()) {
+    why = "the host of " + shown + " is not in ThirdPayHosts";
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 LoginManager* LoginManager::Instance() {
@@ -503,7 +529,10 @@ void LoginManager::CheckIsSupportThirdPay(const std::string& userId) {
   fields["appId"] = value(SdkAttrName::APP_ID);
   fields["channelId"] = value(SdkAttrName::CHANNEL_ID);
   const std::string address = value(SdkAttrName::EXTRA_PARAMS);
-  if (address.find("http") == std::string::npos) {
+  std::string why;
+  if (address.empty() || !ThirdPayAddressAllowed(address, why)) {
+    // No address: the platform offers no outside payment, nothing to say.
+    if (!address.empty()) Debug::LogWarning("[Login] the outside payment check is not sent: " + why);
     if (sdk) sdk->SetSupportThirdPay(false);
     return;
   }

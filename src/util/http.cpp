@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "util/strings.h"
+
 namespace util {
 
 bool CurlGlobalInit() {
@@ -37,7 +39,26 @@ CurlEasy NewHttpRequest(const std::string& url, const HttpOptions& o) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, o.errorBuffer);
   }
   if (o.receiveBufferSize > 0) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, o.receiveBufferSize);
+  if (o.caFile) curl_easy_setopt(c, CURLOPT_CAINFO, o.caFile);
   return easy;
+}
+
+std::optional<UrlParts> SplitUrl(const std::string& url) {
+  CurlGlobalInit();
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  auto part = [&](CURLUPart which) -> std::optional<std::string> {
+    char* text = nullptr;
+    if (curl_url_get(handle.get(), which, &text, 0) != CURLUE_OK || !text) return std::nullopt;
+    std::string out(text);
+    curl_free(text);
+    return out;
+  };
+  const auto scheme = part(CURLUPART_SCHEME);
+  const auto host = part(CURLUPART_HOST);
+  if (!scheme || !host || host->empty()) return std::nullopt;
+  UrlParts parts{ToLowerAscii(*scheme), ToLowerAscii(*host), part(CURLUPART_PATH).value_or("/")};
+  return parts;
 }
 
 std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* text) {

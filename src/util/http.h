@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace util {
@@ -44,7 +45,21 @@ struct HttpOptions {
   char* errorBuffer = nullptr;
   // The receive buffer size in bytes; 0: libcurl's default.
   long receiveBufferSize = 0;
+  // A PEM file of the certificate authorities to trust in place of the
+  // system's; null: the system's.
+  const char* caFile = nullptr;
 };
+
+// The parts of an absolute address that a caller checks before it sends
+// anything there: the scheme and host in lower case, and the path.
+struct UrlParts {
+  std::string scheme;
+  std::string host;
+  std::string path;
+};
+// The parts of `url` as libcurl reads it (the reading that a request to it
+// would use); none when it is no absolute address of a scheme libcurl knows.
+std::optional<UrlParts> SplitUrl(const std::string& url);
 
 // A new easy handle for `url` with the options set. Signals are never used
 // (the handles run on worker threads and under multi handles). Null when

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers every layer shares: trimming and splitting. Trimming returns a
+// Text helpers every layer shares: trimming, splitting and ASCII case. Trimming returns a
 // view into the text it was given, so that text must outlive the result.
 #include <string>
 #include <string_view>
@@ -21,5 +21,8 @@ std::string_view TrimEnd(std::string_view text, std::string_view blanks = kWhite
 // The pieces between the separators, empty pieces included: n separators
 // give n + 1 pieces, and an empty text gives one empty piece.
 std::vector<std::string> Split(std::string_view text, char separator);
+
+// The text with A to Z made a to z; every other byte as it was.
+std::string ToLowerAscii(std::string_view text);
 
 }  // namespace util

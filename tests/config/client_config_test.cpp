@@ -20,10 +20,12 @@ class ClientTest : public ::testing::Test {
 TEST_F(ClientTest, FirstReadLoadsThePackagedRecord) {
   dir_.Write("Resources/ClientConfig.json",
              R"({"Version":"2.3.4.5","FileServerUrl":"http://127.0.0.1:1/","AnalyticsAppID":"td","Sdkid":9,)"
-             R"("GameID":"g","LoadingGroupID":3,"LogoID":-1})");
+             R"("GameID":"g","LoadingGroupID":3,"LogoID":-1,"ThirdPayHosts":["Pay.Example.COM","127.0.0.1"]})");
   testing::ScopedSources sources(dir_.path());
   EXPECT_EQ(Client::Version(), "2.3.4.5");
   EXPECT_EQ(Client::sdkid(), 9);
+  // Host names compare in lower case, made so once on reading.
+  EXPECT_EQ(Client::ThirdPayHosts(), (std::vector<std::string>{"pay.example.com", "127.0.0.1"}));
   EXPECT_EQ(Client::Config().ToString(),
             "ver[2.3.4.5],url[http://127.0.0.1:1/],tdappid[td],sdkid[9],gameid[g],LoadingGroupID[3],LogoID[-1]");
 }
@@ -34,6 +36,7 @@ TEST_F(ClientTest, MissingRecordKeepsTheInitialValuesWithALog) {
   EXPECT_EQ(Client::Version(), "1.0.0.1");
   EXPECT_EQ(Client::GameID(), "default");
   EXPECT_EQ(Client::LoadingGroupID(), 1);
+  EXPECT_TRUE(Client::ThirdPayHosts().empty());  // no host takes the payment check
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "ClientConfig"));
   log.Clear();
   EXPECT_EQ(Client::Version(), "1.0.0.1");

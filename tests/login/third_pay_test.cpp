@@ -1,15 +1,19 @@
 // The outside payment platform's check after a login: the form it posts, the
-// answers it takes as an offer, and an answer that comes after the client
-// went back to the launcher.
+// answers it takes as an offer, the addresses it posts to (https to a listed
+// host only), and an answer that comes after the client went back to the
+// launcher.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <thread>
 
+#include "config/client_config.h"
+#include "config/utility_help.h"
 #include "login_fixture.h"
 #include "sdk/sdk_manager.h"
 #include "support/local_http_server.h"
+#include "support/local_https_server.h"
 
 namespace login_test {
 namespace {
@@ -19,29 +23,40 @@ class ThirdPay : public LoginFlow {
   void SetUp() override {
     LoginFlow::SetUp();
     if (HasFatalFailure()) return;
-    http.Post("/check", [this](const httplib::Request& req, httplib::Response& res) {
+    auto check = [this](const httplib::Request& req, httplib::Response& res) {
       form = req.get_param_value("userId") + "|" + req.get_param_value("appId") + "|" +
              req.get_param_value("channelId");
       ++requests;
       for (int i = 0; i < 3000 && hold.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       res.set_content(answer, "application/json");
       ++answered;
-    });
-    port = test_support::ServeOnAnyPort(http, thread);
+    };
+    https.server().Post("/check", check);
+    port = https.Start();
     ASSERT_GT(port, 0);
+    // A plain server beside it: what would reach it over http is counted too.
+    http.Post("/check", check);
+    httpPort = test_support::ServeOnAnyPort(http, thread);
+    ASSERT_GT(httpPort, 0);
+    // The check trusts the test's own certificate, and posts to this host only.
+    config::PostRoutine::SetCaFile(https.CertificateFile());
+    config::Client::Config().ThirdPayHosts = {"127.0.0.1"};
     auto& config = sdk::SDKManager::platformConfig;
     config.SetData("APP_ID", "app-1");
     config.SetData("CHANNEL_ID", "33");
-    config.SetData("EXTRA_PARAMS", "http://127.0.0.1:" + std::to_string(port) + "/check");
+    config.SetData("EXTRA_PARAMS", "https://127.0.0.1:" + std::to_string(port) + "/check");
   }
   void TearDown() override {
     hold = false;
+    https.Stop();
     test_support::StopServing(http, thread);
     LoginFlow::TearDown();
   }
+  test_support::LocalHttpsServer https;
   httplib::Server http;
   std::thread thread;
   int port = 0;
+  int httpPort = 0;
   std::string answer;
   std::string form;
   std::atomic<bool> hold{false};
@@ -73,6 +88,63 @@ TEST_F(ThirdPay, TheAnswersCodeDecidesTheOffer) {
   sdk::SDKManager::SupportThirdPay = true;
   lm->CheckIsSupportThirdPay("u-9");
   EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);
+}
+
+TEST_F(ThirdPay, TheCheckIsPostedOverHttpsToAListedHostOnly) {
+  answer = R"({"code":100000})";
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const std::string plain = "127.0.0.1:" + std::to_string(httpPort);
+  const std::vector<std::string> listed = {"127.0.0.1"};
+  const struct {
+    std::string address;
+    std::vector<std::string> hosts;  // the ThirdPayHosts setting
+    bool posted;
+    const char* why;  // the refusal's reason, for an address that is not posted
+  } rows[] = {
+      {"https://" + at + "/check", listed, true, ""},
+      {"https://" + at + "/check?userId=u-9&ticket=tk-secret", listed, true, ""},
+      {"HTTPS://" + at + "/check", listed, true, ""},
+      {"https://" + at + "/check", {"pay.example.com", "127.0.0.1"}, true, ""},
+      {"http://" + plain + "/check?ticket=tk-secret", listed, false, "http://127.0.0.1 is not https"},
+      {"https://" + at + "/check?ticket=tk-secret", {}, false, "the host of https://127.0.0.1 is not in ThirdPayHosts"},
+      // The certificate is good for localhost too: only the list stops it.
+      {"https://localhost:" + std::to_string(port) + "/check?ticket=tk-secret", listed, false,
+       "the host of https://localhost is not in ThirdPayHosts"},
+      {"https://127.0.0.1.evil.test/check?ticket=tk-secret", listed, false,
+       "the host of https://127.0.0.1.evil.test is not in ThirdPayHosts"},
+      {"https://evil.test/?ticket=tk-secret&next=https://127.0.0.1/", listed, false,
+       "the host of https://evil.test is not in ThirdPayHosts"},
+      {"ftp://127.0.0.1/check?ticket=tk-secret", listed, false, "ftp://127.0.0.1 is not https"},
+      {"see http://127.0.0.1/check?ticket=tk-secret", listed, false, "it is no absolute address"},
+      {"none", listed, false, "it is no absolute address"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.address);
+    config::Client::Config().ThirdPayHosts = row.hosts;
+    sdk::SDKManager::platformConfig.SetData("EXTRA_PARAMS", row.address);
+    sdk::SDKManager::SupportThirdPay = !row.posted;
+    log.Clear();
+    const int before = requests.load();
+    lm->CheckIsSupportThirdPay("u-9");
+    if (row.posted) {
+      ASSERT_TRUE(Pump([&] { return answered.load() > before && sdk::SDKManager::SupportThirdPay; }));
+      EXPECT_EQ(form, "u-9|app-1|33");
+      EXPECT_FALSE(log.Contains("[Login] the outside payment check is not sent"));
+      continue;
+    }
+    EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);  // at once
+    EXPECT_TRUE(log.Contains(std::string("[Login] the outside payment check is not sent: ") + row.why));
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(requests.load(), before);
+    for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find("tk-secret"), std::string::npos) << l.text;
+  }
+  // No address at all: the platform offers no outside payment, quietly.
+  sdk::SDKManager::platformConfig.SetData("EXTRA_PARAMS", "");
+  sdk::SDKManager::SupportThirdPay = true;
+  log.Clear();
+  lm->CheckIsSupportThirdPay("u-9");
+  EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);
+  EXPECT_FALSE(log.Contains("[Login]"));
 }
 
 TEST_F(ThirdPay, AnAnswerAfterTheReturnToTheLauncherIsIgnored) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +206,35 @@ TEST_F(HttpSetup, DestroyingARunningTransferAbortsIt) {
   }
   Release();
   EXPECT_EQ(body, "");
+}
+
+TEST(SplitUrl, PartsAsARequestWouldReadThem) {
+  struct Case {
+    const char* url;
+    std::optional<util::UrlParts> parts;
+  };
+  using P = util::UrlParts;
+  const Case cases[] = {
+      {"https://pay.example.com/check?u=1", P{"https", "pay.example.com", "/check"}},
+      {"HTTPS://Pay.Example.COM:8443", P{"https", "pay.example.com", "/"}},
+      {"http://user:pw@127.0.0.1:9/a/b#frag", P{"http", "127.0.0.1", "/a/b"}},
+      {"https://[::1]:443/x", P{"https", "[::1]", "/x"}},
+      {"https://pay.example.com.evil.test/", P{"https", "pay.example.com.evil.test", "/"}},
+      {"https://evil.test/?https://pay.example.com", P{"https", "evil.test", "/"}},
+      {"pay.example.com/check", std::nullopt},  // no scheme
+      {"https://", std::nullopt},
+      {"", std::nullopt},
+      {"not an address", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto got = util::SplitUrl(c.url);
+    ASSERT_EQ(got.has_value(), c.parts.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->scheme, c.parts->scheme);
+    EXPECT_EQ(got->host, c.parts->host);
+    EXPECT_EQ(got->path, c.parts->path);
+  }
 }
 
 TEST(MultiTransfer, WithoutAHandleItEndsAsAFailure) {

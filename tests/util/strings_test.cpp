@@ -1,4 +1,4 @@
-// The shared text helpers: trimming and splitting, edge cases as tables.
+// The shared text helpers: trimming, splitting and lower case, edge cases as tables.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +77,15 @@ TEST(Strings, SplitTable) {
       {std::string("a\0b", 3), '\0', {"a", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(util::Split(c.text, c.separator), c.pieces) << '"' << c.text << '"';
+}
+
+TEST(Strings, ToLowerAsciiTable) {
+  const struct {
+    std::string text, lower;
+  } cases[] = {
+      {"", ""}, {"Pay.Example.COM", "pay.example.com"}, {"a-Z_09@[`{", "a-z_09@[`{"}, {"ÄÖ中", "ÄÖ中"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(util::ToLowerAscii(c.text), c.lower) << c.text;
 }
 
 }  // namespace
