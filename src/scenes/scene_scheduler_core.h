@@ -9,6 +9,7 @@
 // Clear does, for one group or for all.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -49,7 +50,10 @@ class SceneSchedulerCore {
 
   // ---- the switch ----
   // Refuses while a switch runs or for the current scene id (a warning);
-  // otherwise starts the switch, whose first step runs inside this call.
+  // otherwise starts the switch, whose first step runs inside this call. A
+  // switch that fails (an undefined id, a script function of the switch
+  // that raises, a target whose main scene cannot be made active) logs an
+  // error, calls no finished callback and leaves the current id as it was.
   void Goto(int sceneId);
   // The load set's progress, with the wait phase weighted in.
   float LoadProgress() const;
@@ -81,18 +85,23 @@ class SceneSchedulerCore {
  private:
   struct SwitchState;
   engine::Routine SwitchRoutine(int targetId, std::uint64_t serial);
-  engine::Routine CheckLoadingRoutine(std::uint64_t serial, int targetId);
+  engine::Routine CheckLoadingRoutine(std::uint64_t serial);
   static engine::RoutineHandle StartRoutine(engine::Routine routine);
   bool ResolveGroups(int fromId, int toId, std::shared_ptr<const SceneGroup>& from,
                      std::shared_ptr<const SceneGroup>& to) const;
   std::shared_ptr<SceneGroup> BuildLoadSet(const SceneGroup& from, const SceneGroup& to) const;
   static void HideGroup(const SceneGroup& group) { group.SetVisible(false); }
-  // The check-loading function's answer; a function that raised counts as ready.
-  bool AskCheckLoading(int targetId);
-  // Calls a callback of the switch; false when it raised (logged).
-  static bool CallLuaFunction(const lua::LuaFunction& fn, const char* which, int targetId);
+  // The check-loading function's answer (false without one); none when it raised.
+  std::optional<bool> AskCheckLoading();
+  // Calls a callback of the switch, if any; false when it raised.
+  static bool CallLuaFunction(const lua::LuaFunction& fn);
   static void ReleaseLuaFunction(lua::LuaFunction& fn) { fn.Release(); }
-  void ActivateTargetGroup(const SceneGroup& loadSet, const SceneGroup& to, int targetId);
+  // Shows the target and makes its main scene active; why it cannot (no
+  // main scene, or one not loaded: nothing changed), empty once done.
+  std::string ActivateTargetGroup(const SceneGroup& loadSet, const SceneGroup& to, int targetId);
+  // After a failed switch: the group left shown again (the rest of the load
+  // set hidden) and the scene active before the switch active again.
+  static void ShowGroupLeft(const SceneGroup& loadSet, const SceneGroup& from, const std::string& active);
   void AdvanceWaitProgress();
   // Whether the switch of `serial` is still the one running (Clear ends it).
   bool Current(std::uint64_t serial) const noexcept { return serial == switchSerial_ && m_bIsBusy; }
@@ -112,6 +121,7 @@ class SceneSchedulerCore {
   int checkLoadingFrames_ = 0;
   bool inLoading_ = false;
   bool gcFlag_ = false;
+  bool checkRaised_ = false;  // the check-loading function raised during this switch's wait
   // Counts switches (and Clears), so that a routine can tell it was cut off.
   std::uint64_t switchSerial_ = 0;
 };

@@ -1,5 +1,6 @@
 // The scene switch: Goto and the routine it starts on the scheduler.
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "assets/asset_bundle_module.h"
@@ -117,7 +118,7 @@ std::shared_ptr<SceneGroup> SceneSchedulerCore::BuildLoadSet(const SceneGroup& f
   return set;
 }
 
-bool SceneSchedulerCore::AskCheckLoading(int targetId) {
+std::optional<bool> SceneSchedulerCore::AskCheckLoading() {
   const lua::LuaFunction& fn = checkLoadingFunction_;
   if (!fn) return false;
   lua_State* L = fn.state();
@@ -131,52 +132,50 @@ bool SceneSchedulerCore::AskCheckLoading(int targetId) {
     lua_pop(L, 1);
   }
   std::optional<lua::Value> answer = fn.Invoke<lua::Value>(checkArgs_);
-  if (!answer) {
-    // A raising check would hold the switch for ever: it counts as ready.
-    engine::Debug::LogError("[SceneLoad] the check-loading function of the switch to " + Alias(targetId) +
-                            " failed; the switch goes on");
-    return true;
-  }
+  if (!answer) return std::nullopt;
   return answer->AsBool();
 }
 
-bool SceneSchedulerCore::CallLuaFunction(const lua::LuaFunction& fn, const char* which, int targetId) {
-  if (!fn) return true;
-  if (fn.Invoke<void>()) return true;
-  engine::Debug::LogError(std::string("[SceneLoad] the ") + which + " callback of the switch to " + Alias(targetId) +
-                          " failed; the switch goes on");
-  return false;
-}
+bool SceneSchedulerCore::CallLuaFunction(const lua::LuaFunction& fn) { return !fn || fn.Invoke<void>(); }
 
 void SceneSchedulerCore::AdvanceWaitProgress() {
   ++checkLoadingFrames_;
   checkLoadingProgress_ = 1.0f - 30.0f / (static_cast<float>(checkLoadingFrames_) + 30.0f);
 }
 
-engine::Routine SceneSchedulerCore::CheckLoadingRoutine(std::uint64_t serial, int targetId) {
-  auto answered = [this, serial, targetId] {
+engine::Routine SceneSchedulerCore::CheckLoadingRoutine(std::uint64_t serial) {
+  auto answered = [this, serial] {
     if (!Current(serial)) return true;  // cut off by a Clear from the script
     AdvanceWaitProgress();
-    return AskCheckLoading(targetId);
+    const std::optional<bool> answer = AskCheckLoading();
+    // A raising check ends the wait; the switch then fails.
+    if (!answer) checkRaised_ = true;
+    return answer.value_or(true);
   };
   co_await engine::WaitUntil{answered};
 }
 
-void SceneSchedulerCore::ActivateTargetGroup(const SceneGroup& loadSet, const SceneGroup& to, int targetId) {
+std::string SceneSchedulerCore::ActivateTargetGroup(const SceneGroup& loadSet, const SceneGroup& to, int targetId) {
+  const auto& main = to.MainScene();
+  if (!main) return Alias(targetId) + " has no main scene (SetMainScene)";
+  engine::Scene scene = SceneManager::GetSceneByName(main->SceneName());
+  if (!scene.isLoaded()) return "the main scene " + main->SceneName() + " of " + Alias(targetId) + " is not loaded";
   to.Intersection(loadSet)->Difference(loadSet)->SetVisible(false);
   to.SetVisible(true);
-  if (const auto& main = to.MainScene()) {
-    engine::Scene scene = SceneManager::GetSceneByName(main->SceneName());
-    if (!scene.isLoaded() || !SceneManager::SetActiveScene(scene))
-      engine::Debug::LogError("[SceneLoad] the main scene " + main->SceneName() + " of " + Alias(targetId) +
-                              " is not loaded; the active scene stays");
-  } else {
-    engine::Debug::LogError("[SceneLoad] " + Alias(targetId) + " has no main scene (SetMainScene); the active scene stays");
-  }
+  if (!SceneManager::SetActiveScene(scene))
+    return "the main scene " + main->SceneName() + " of " + Alias(targetId) + " cannot be made active";
   if (TempSceneCreated) {
     if (SceneManager::GetSceneByName(TempSceneName).isLoaded()) SceneManager::UnloadSceneNow(TempSceneName);
     TempSceneCreated = false;
   }
+  return {};
+}
+
+void SceneSchedulerCore::ShowGroupLeft(const SceneGroup& loadSet, const SceneGroup& from, const std::string& active) {
+  from.Intersection(loadSet)->Difference(loadSet)->SetVisible(false);
+  from.SetVisible(true);
+  engine::Scene scene = SceneManager::GetSceneByName(active);
+  if (scene.isLoaded()) SceneManager::SetActiveScene(scene);
 }
 
 void SceneSchedulerCore::AbandonSwitch(std::uint64_t serial) {
@@ -233,20 +232,46 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
 
   // 3. The loading starts.
   m_bIsBusy = true;
+  checkRaised_ = false;
   // A transition scene left by a switch cut off goes before this one's.
   LoadingManager::RemoveTransitionScene();
   loadSet_ = BuildLoadSet(*from, *to);
   const std::shared_ptr<const SceneGroup> loadSet = loadSet_;
   const bool targetLoaded = loadSet->IsLoaded();
-  const bool scriptReady = !checkLoadingFunction_ || AskCheckLoading(targetId);
-  if (!Current(serial)) co_return;
+  const std::string activeBefore = SceneManager::GetActiveScene().name();
   LoadingManager transition;
+  bool shown = false;
+  // A switch that cannot end on its target (a script function of the switch
+  // raised, or the target cannot be made the active scene) ends as a
+  // failure, as an undefined id does: the scene id that was current stays
+  // current, shown and active again, the transition comes down, the
+  // finished callback is not called and the scheduler takes the next Goto.
+  auto fail = [&](const std::string& reason) {
+    engine::Debug::LogError("[SceneLoad] " + reason + "; the switch to " + Alias(targetId) + " ends there and " +
+                            Alias(CurrentSceneId) + " stays current");
+    ShowGroupLeft(*loadSet, *from, activeBefore);
+    if (shown) StartRoutine(transition.Complete());
+    gcFlag_ = false;
+    inLoading_ = false;
+    m_bIsBusy = false;
+    ReleaseLuaFunction(loadedCallback_);
+    ReleaseLuaFunction(finishedCallback_);
+    ReleaseLuaFunction(checkLoadingFunction_);
+    guard.finished = true;
+  };
+  const std::optional<bool> firstAnswer = checkLoadingFunction_ ? AskCheckLoading() : std::optional<bool>(true);
+  if (!Current(serial)) co_return;
+  if (!firstAnswer) {
+    fail("the check-loading function raised");
+    co_return;
+  }
+  const bool scriptReady = *firstAnswer;
   transition.LoadingType = targetLoaded && scriptReady ? DisplayLoadingType::Fade : DisplayLoadingType::Scene;
   transition.FadeDuration = FadeDuration;
   checkLoadingProgress_ = 0.0f;
   checkLoadingFrames_ = 0;
   inLoading_ = true;
-  bool shown = NeedLoading;
+  shown = NeedLoading;
   if (targetLoaded && !KeepLoading) shown = false;
   if (BundlesLoading()) shown = true;
   if (shown) co_await RunAndWait(transition.Start(), "the start of the loading transition", Bound::Backstop);  // wait A
@@ -263,8 +288,12 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
     co_await RunAndWait(loadSet->LoadScene(), "the loading of the scenes", Bound::Backstop);
 
   // 6. The scenes are loaded.
-  CallLuaFunction(loadedCallback_, "loaded", targetId);
+  const bool loadedOk = CallLuaFunction(loadedCallback_);
   if (!Current(serial)) co_return;
+  if (!loadedOk) {
+    fail("the loaded callback raised");
+    co_return;
+  }
   if (gcFlag_) {
     if (assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst()) {
       bundles->ReleaseDependenceOnChangeScene();
@@ -274,8 +303,12 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
 
   // 7. The scripts are ready (wait D).
   if (!scriptReady) {
-    co_await RunAndWait(CheckLoadingRoutine(serial, targetId), "the check-loading function", Bound::Own);
+    co_await RunAndWait(CheckLoadingRoutine(serial), "the check-loading function", Bound::Own);
     if (!Current(serial)) co_return;
+    if (checkRaised_) {
+      fail("the check-loading function raised");
+      co_return;
+    }
   }
 
   // 8. A collection request is consumed, a frame later (wait E).
@@ -304,13 +337,21 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   co_await WhileBundlesLoad([this] { AdvanceWaitProgress(); });
 
   // 12. The end.
-  ActivateTargetGroup(*loadSet, *to, targetId);
+  if (const std::string problem = ActivateTargetGroup(*loadSet, *to, targetId); !problem.empty()) {
+    fail(problem);
+    co_return;
+  }
   if (shown) StartRoutine(transition.Complete());
+  shown = false;  // on its way down already
   gcFlag_ = false;
   inLoading_ = false;
-  CallLuaFunction(finishedCallback_, "finished", targetId);
+  const bool finishedOk = CallLuaFunction(finishedCallback_);
   if (!Current(serial)) {
     guard.finished = true;
+    co_return;
+  }
+  if (!finishedOk) {
+    fail("the finished callback raised");
     co_return;
   }
   CurrentSceneId = targetId;

@@ -315,7 +315,7 @@ TEST_F(SceneSwitchTest, AClearFromTheSwitchsOwnCallbackEndsItThere) {
   }
 }
 
-TEST_F(SceneSwitchTest, FailingScriptCallbacksEndTheSwitchWithAnErrorAndLeaveTheSchedulerFree) {
+TEST_F(SceneSwitchTest, FailingScriptCallbacksEndTheSwitchAsAFailureAndLeaveTheSchedulerFree) {
   struct Case {
     const char* name;
     std::string gotoCall;
@@ -324,59 +324,85 @@ TEST_F(SceneSwitchTest, FailingScriptCallbacksEndTheSwitchWithAnErrorAndLeaveThe
   } cases[] = {
       {"the loaded callback raises",
        "S.Goto(1, function() error('loaded boom') end, Finished('t'), nil, 0)",
-       "[SceneLoad] the loaded callback of the switch to scene(1) failed; the switch goes on",
-       "panel.Awake|t.finished B--|panel.Close"},
+       "[SceneLoad] the loaded callback raised; the switch to scene(1) ends there and scene(2) stays current",
+       "panel.Awake|panel.Close"},
       {"the finished callback raises",
        "S.Goto(1, Loaded('t'), function() error('finished boom') end, nil, 0)",
-       "[SceneLoad] the finished callback of the switch to scene(1) failed; the switch goes on",
+       "[SceneLoad] the finished callback raised; the switch to scene(1) ends there and scene(2) stays current",
        "panel.Awake|t.loaded BL-|panel.Close"},
-      {"the check-loading function raises",
+      {"the check-loading function raises at once",
        "S.Goto(1, Loaded('t'), Finished('t'), function() error('check boom') end, 0.5)",
-       "[SceneLoad] the check-loading function of the switch to scene(1) failed; the switch goes on",
-       "panel.Awake|t.loaded BL-|t.finished B--|panel.Close"},
+       "[SceneLoad] the check-loading function raised; the switch to scene(1) ends there and scene(2) stays current",
+       ""},
+      {"the check-loading function raises while the switch waits for it",
+       "S.Goto(1, Loaded('t'), Finished('t'), function() CHECKS = (CHECKS or 0) + 1 "
+       "if CHECKS == 1 then return false end error('check boom') end, 0.5)",
+       "[SceneLoad] the check-loading function raised; the switch to scene(1) ends there and scene(2) stays current",
+       "panel.Awake|t.loaded BL-|panel.Close"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "c");
+    Trace();
     Declare(1, {"Scenes_B"});
     ASSERT_TRUE(Run(c.gotoCall));
     ASSERT_TRUE(StepUntil([this] { return Idle(); }));
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, "boom"));  // the script's own error, logged
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.errorLine));
-    EXPECT_EQ(Trace(), c.trace);
+    EXPECT_EQ(Trace(), c.trace);  // no finished callback: the switch did not happen
+    EXPECT_FALSE(S::IsGCInThisLoading());
+    // The scene left is the current one, shown and active again.
+    EXPECT_EQ(Core().CurrentSceneId, 2);
+    EXPECT_EQ(ActiveScene(), "Scenes_C");
+    EXPECT_TRUE(Shown("Scenes_C", "C_Root"));
+    EXPECT_FALSE(Shown("Scenes_B", "B_Root"));
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_FALSE(Core().LoadedCallback());
+    EXPECT_FALSE(Core().FinishedCallback());
+    EXPECT_FALSE(Core().CheckLoadingFunction());
+    // Going to the same id again is a new switch, not the current scene.
+    GotoAndSettle(1, "again");
+    EXPECT_NE(Trace().find("again.finished B--"), std::string::npos);
     EXPECT_EQ(Core().CurrentSceneId, 1);
     EXPECT_EQ(ActiveScene(), "Scenes_B");
-    // And the next Goto is taken.
-    Declare(2, {"Scenes_C"});
-    GotoAndSettle(2, "next");
-    EXPECT_EQ(Core().CurrentSceneId, 2);
   }
 }
 
-TEST_F(SceneSwitchTest, ATargetWithoutAMainSceneOrWithAMissingSceneEndsWithAnError) {
+TEST_F(SceneSwitchTest, ATargetWithoutAMainSceneOrWithAMissingSceneEndsAsAFailure) {
   struct Case {
     const char* name;
     std::function<void()> declare;
     const char* errorLine;
   } cases[] = {
       {"no main scene", [] { S::AddScene(1, "Scenes_B"); },
-       "[SceneLoad] scene(1) has no main scene (SetMainScene); the active scene stays"},
+       "[SceneLoad] scene(1) has no main scene (SetMainScene); the switch to scene(1) ends there and scene(2) stays "
+       "current"},
       {"a scene nothing provides", [] { S::AddScene(1, "Scenes_Nowhere"); S::SetMainScene(1, "Scenes_Nowhere"); },
-       "[SceneLoad] the main scene Scenes_Nowhere of scene(1) is not loaded; the active scene stays"},
+       "[SceneLoad] the main scene Scenes_Nowhere of scene(1) is not loaded; the switch to scene(1) ends there and "
+       "scene(2) stays current"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "c");
+    Trace();
     c.declare();
     GotoAndSettle(1, "t", 40);
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.errorLine));
-    EXPECT_EQ(Trace(), "panel.Awake|t.loaded BL-|t.finished B--|panel.Close");
-    EXPECT_EQ(Core().CurrentSceneId, 1);
-    Declare(2, {"Scenes_C"});
-    GotoAndSettle(2, "next");
+    EXPECT_EQ(Trace(), "panel.Awake|t.loaded BL-|panel.Close");  // no finished callback
+    EXPECT_EQ(Core().CurrentSceneId, 2);
     EXPECT_EQ(ActiveScene(), "Scenes_C");
+    EXPECT_TRUE(Shown("Scenes_C", "C_Root"));
+    EXPECT_FALSE(Shown("Scenes_B", "B_Root"));
+    Declare(3, {"Scenes_B"});
+    GotoAndSettle(3, "next");
+    EXPECT_EQ(Core().CurrentSceneId, 3);
+    EXPECT_EQ(ActiveScene(), "Scenes_B");
   }
 }
 
