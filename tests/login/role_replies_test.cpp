@@ -23,6 +23,7 @@
 #include "role.pb.h"
 #include "packet_id.pb.h"
 #include "sdk/sdk_manager.h"
+#include "state/player.h"
 #include "support/booted_client.h"
 #include "support/message_box.h"
 
@@ -242,6 +243,32 @@ TEST_F(RoleReplies, EachReplyCodeGivesItsLineBoxWaitAndNextCall) {
     EXPECT_EQ(NetWaits(), row.waits);
     EXPECT_EQ(Requests(), row.requests);
     EXPECT_EQ(sdk::SDKManager::Instance().Calls(), row.sdk);
+  }
+}
+
+// The player record takes the role's id from the server's answer to the
+// entry, not from the request: a refused entry leaves the player as it was.
+TEST_F(RoleReplies, TheRoleEnteredBecomesThePlayerOnlyWhenTheServerLetsItIn) {
+  state::Player::Self().Id = 3;
+  const struct {
+    const char* what;
+    std::uint16_t id;
+    Bytes body;
+    std::uint64_t playerId;  // the player record's id afterwards
+  } rows[] = {
+      {"a list: role 5 is asked for", 8, RoleList({5, 7}), 3},
+      {"the entry refused", 14, Code(1), 3},
+      {"an answer to no request changes nothing", 14, {}, 3},
+      {"a created role: 9 is asked for", 10, Created(9, "ab", 55), 3},
+      {"an entry reply that does not decode", 14, {0x08}, 3},
+      {"the entry succeeds", 14, {}, 9},
+      {"a second success answers nothing", 14, {}, 9},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartRow();
+    Receive(row.id, row.body);
+    EXPECT_EQ(state::Player::Self().Id, row.playerId);
   }
 }
 
