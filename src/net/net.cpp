@@ -122,8 +122,16 @@ std::vector<std::uint16_t> Net::UnackedSeqs() const {
 void Net::Update() {
   if (tcpClient_) {
     bool failed = false;
+    std::size_t shortPackets = 0;
     while (tcpClient_ && tcpClient_->DequeuePacket(inbound_)) {
       if (heartBeat_) heartBeat_->OnRecvPacket();
+      if (inbound_.size() < PacketHead::Length) {
+        // No head: nothing to number or dispatch. Dropped, so that a burst
+        // of them does not hold the real messages behind it, and counted
+        // into one line for the frame.
+        ++shortPackets;
+        continue;
+      }
       std::uint16_t id = 0;
       try {
         PacketHead head;
@@ -131,13 +139,16 @@ void Net::Update() {
         id = head._id;
         HandlePacket(head, std::span<const std::uint8_t>(inbound_).subspan(PacketHead::Length));
       } catch (const std::exception& e) {
-        // The packets behind this one wait for the next frame.
+        // A failing handler: the packets behind it wait for the next frame.
         Debug::LogError("[消息处理]消息处理失败，消息ID = " + std::to_string(id) + "，长度 = " +
                         std::to_string(inbound_.size()) + ": " + e.what());
         failed = true;
         break;
       }
     }
+    if (shortPackets > 0)
+      Debug::LogError("[消息处理]" + std::to_string(shortPackets) + " packet(s) shorter than the " +
+                      std::to_string(PacketHead::Length) + "-byte packet head dropped");
     if (!failed) CheckDisconnect();
   }
 }

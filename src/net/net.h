@@ -79,7 +79,8 @@ class Net {
   engine::Routine Connect();
 
   // Once per frame: drains and dispatches every received packet and checks
-  // for a lost connection.
+  // for a lost connection. A packet too short for a head is dropped (one
+  // counted line per frame); a handler that fails ends the frame's drain.
   void Update();
 
   // Inspection (diagnostics and tests).

@@ -291,20 +291,36 @@ TEST_F(NetTest, OpeningAnotherServerStartsAFreshSessionEvenWhenItFails) {
   EXPECT_EQ(session->tcpClient()->port(), dead);
 }
 
-TEST_F(NetTest, AFailingPacketEndsTheFrameAndTheRestWaitsForTheNext) {
+TEST_F(NetTest, AShortPacketIsDroppedWhileAFailingHandlerEndsTheFrame) {
   new Throws(200);
   ASSERT_TRUE(server.PushPacket({3, 2, 1}));  // shorter than a head
   ASSERT_TRUE(server.Push(200, Packet::ClientPing()));
   ASSERT_TRUE(server.Push(201, Packet::ClientPing()));
   ASSERT_TRUE(PollUntil([&] { return session->tcpClient()->QueuedPackets() == 3; }));
-  session->Update();
-  EXPECT_EQ(session->tcpClient()->QueuedPackets(), 2u);
+  // The short packet is dropped and the drain goes on to the handler that
+  // fails: that one ends the frame.
   session->Update();
   EXPECT_EQ(session->tcpClient()->QueuedPackets(), 1u);
   EXPECT_TRUE(got[201].empty());
   session->Update();
   EXPECT_EQ(got[201].size(), 1u);
-  EXPECT_EQ(log.Count("[消息处理]消息处理失败"), 2);
+  EXPECT_EQ(log.Count("[消息处理]1 packet(s) shorter than the 6-byte packet head dropped"), 1);
+  EXPECT_EQ(log.Count("[消息处理]消息处理失败"), 1);
+}
+
+TEST_F(NetTest, ABurstOfEmptyPacketsHoldsNoMessageBehindIt) {
+  const std::uint16_t seqBefore = session->recvSeq();
+  constexpr int kBurst = 10000;
+  for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(server.PushPacket({}));
+  ASSERT_TRUE(server.Push(201, Packet::ClientPing()));
+  ASSERT_TRUE(PollUntil([&] { return session->tcpClient()->QueuedPackets() == kBurst + 1; }));
+  session->Update();
+  EXPECT_EQ(got[201].size(), 1u);
+  EXPECT_EQ(session->tcpClient()->QueuedPackets(), 0u);
+  EXPECT_NE(session->recvSeq(), seqBefore);  // only the real message was numbered
+  // One line for the frame, with the count.
+  EXPECT_EQ(log.Count("packet head dropped"), 1);
+  EXPECT_EQ(log.Count("[消息处理]10000 packet(s) shorter than the 6-byte packet head dropped"), 1);
 }
 
 TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {
