@@ -243,10 +243,37 @@ TEST(GameServerExecutable, SignsWithTheSecretOfItsFileAndNeverPrintsASecret) {
   std::vector<std::string> out = server.process.RestOfOutput();
   const std::string err = server.process.Errors();
   ASSERT_GE(out.size(), 3u);  // a line per packet at least
+  EXPECT_EQ(err.find("built-in secret"), std::string::npos) << err;  // its own secret: no warning
   out.push_back(err);
   for (const std::string& line : out) {
     for (const std::string& s : {secret, password, t.signature(), std::string("0102030405060708")})
       EXPECT_EQ(line.find(s), std::string::npos) << line;
+  }
+}
+
+TEST(GameServerExecutable, WarnsAtStartWhenItSignsWithTheBuiltInSecret) {
+  test_support::TempDir tmp{"zq_gameserver_"};
+  tmp.Write("secret.txt", "s3cret-of-the-warning-test\n");
+  const struct {
+    std::vector<std::string> args;
+    bool warned;
+  } rows[] = {
+      {{}, true},
+      {{"--quiet"}, true},
+      {{"--token-secret-file", tmp.str("secret.txt")}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.empty() ? "no arguments" : row.args[0]);
+    Started server(row.args);
+    // The port lines come first on standard output, warned or not.
+    ASSERT_GT(server.gamePort, 0);
+    ASSERT_GT(server.loginPort, 0);
+    EXPECT_EQ(server.process.Stop(SIGTERM), 0);
+    const std::string err = server.process.Errors();
+    EXPECT_EQ(err.find("gameserver: warning: no --token-secret-file given: tokens are signed with the built-in "
+                       "secret") != std::string::npos,
+              row.warned)
+        << err;
   }
 }
 

@@ -3,6 +3,8 @@
 // "listening on 127.0.0.1:PORT (login)" as its second (the ports it really
 // listens on), logs each packet in one line unless --quiet, and serves until
 // it is stopped (SIGINT or SIGTERM). Bad arguments end it with status 2.
+// Without --token-secret-file it warns on standard error that its tokens
+// are signed with the built-in secret, which anyone with the source has.
 #include <google/protobuf/descriptor.h>
 
 #include <cstdio>
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
   int dropAfter = 0;
   bool holdQueue = false;
   bool answerPings = true;
+  bool ownSecret = false;
   std::vector<std::pair<std::string, std::string>> accounts;
   std::vector<std::pair<std::uint16_t, int>> replyCodes;
   for (int i = 1; i < argc; ++i) {
@@ -161,6 +164,7 @@ int main(int argc, char** argv) {
       std::string secret = text->substr(0, text->find_first_of("\r\n"));
       if (secret.empty()) return Usage("the token secret file " + path + " holds no secret on its first line");
       options.tokenSecret = std::move(secret);
+      ownSecret = true;
     } else if (errorFlag) {
       const std::string v = argv[++i];
       const int code = ParseReplyCode(errorFlag->codes, v);
@@ -187,6 +191,12 @@ int main(int argc, char** argv) {
       return Usage("unknown argument '" + a + "'");
     }
   }
+
+  if (!ownSecret)
+    std::fputs(
+        "gameserver: warning: no --token-secret-file given: tokens are signed with the built-in secret, which "
+        "anyone with the source can sign tokens with; give a secret of your own to a server others can reach\n",
+        stderr);
 
   const devtools::StopSignals signals;  // before the server's threads start
 
