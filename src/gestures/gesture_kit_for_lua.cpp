@@ -27,7 +27,7 @@ class ClickHandler {
 
  private:
   lua::LuaFunction callback_;
-  int scene_;  // handle of the scripts' camera's scene when added; 0: none
+  int scene_;  // handle of the scene the click belongs to; 0: none
 };
 
 struct Click {
@@ -89,8 +89,10 @@ void GestureKitForLua::AddClick(const std::string& key, lua::LuaFunction callbac
   DropClicksOfLeftScenes();
   auto& clicks = S().clickRecognizers;
   if (clicks.count(key)) throw std::invalid_argument("GestureKitForLua.AddClick: the key \"" + key + "\" is already taken");
+  // A click belongs to the scene of the scripts' camera, or to the active
+  // scene while no camera is set, and goes with it.
   const engine::Camera* cam = S().mainCamera.get();
-  const int scene = cam ? cam->gameObject()->scene().handle() : 0;
+  const int scene = cam ? cam->gameObject()->scene().handle() : engine::SceneManager::GetActiveScene().handle();
   auto handler = std::make_shared<ClickHandler>(std::move(callback), scene);
   auto tap = std::make_shared<GkTapRecognizer>(0.5f, 1.0f);
   tap->gestureRecognizedEvent.Add(handler.get(), [handler](GkTapRecognizer& r) { handler->onTap(r); });

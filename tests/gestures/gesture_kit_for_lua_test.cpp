@@ -188,6 +188,26 @@ TEST_F(TapBridge, ClicksOfASceneThatWasLeftCallNothing) {
   EXPECT_EQ(Hits(), (Log{"A:CrateA", "A2:CrateA", "B:CrateB"}));
 }
 
+// A click added before any camera was set belongs to the scene that was
+// active then, and goes with it.
+TEST_F(TapBridge, AClickAddedWithoutACameraGoesWithTheActiveScene) {
+  engine::SceneManager::RegisterScene("GestureFixtureA", [] { BuildFixtureScene("A"); });
+  engine::SceneManager::RegisterScene("GestureFixtureB", [] { BuildFixtureScene("B"); });
+  engine::SceneManager::LoadScene("GestureFixtureA", engine::LoadSceneMode::Additive);
+  Frame();
+  ASSERT_TRUE(engine::SceneManager::SetActiveScene(engine::SceneManager::GetSceneByName("GestureFixtureA")));
+  ASSERT_TRUE(Run("GestureKitForLua.SetMainCamera(nil) GestureKitForLua.AddClick('early', Hit('A'))"));
+  ASSERT_TRUE(engine::SceneManager::UnloadSceneNow("GestureFixtureA"));
+  engine::SceneManager::LoadScene("GestureFixtureB", engine::LoadSceneMode::Additive);
+  Frame();
+  ASSERT_TRUE(Run("GestureKitForLua.SetMainCamera(GameObject.Find('SceneCameraB')) "
+                  "GestureKitForLua.AddClick('early', Hit('B'))"));
+  EXPECT_EQ(GestureKitForLua::ClickCount(), 1u);
+  EXPECT_EQ(GestureKit::instance().recognizers().size(), 1u);
+  TapAt(960, 540);
+  EXPECT_EQ(Hits(), (Log{"B:CrateB"}));
+}
+
 // The demo's script pans, pinches and taps the scene through injected
 // touches: the scene's pan and touch pad see the pan and the pinch, and the
 // tap reaches the script's function with the crate.
