@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "assets/asset_bundle_module.h"
@@ -404,6 +405,15 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
             "with --data DIR";
     return false;
   }
+  // The session's settings (the key shared with the game server) come with
+  // the data, as the deployment provisions them.
+  const std::optional<net::NetConfig> netConfig =
+      net::NetConfig::FromFile((fs::path(st.dataDir) / "Resources" / "NetConfig.json").string(), &error);
+  if (!netConfig) {
+    error = "client: " + error;
+    return false;
+  }
+  net::Net::SetDeploymentConfig(*netConfig);
   const std::string persistent = st.persistentDir.empty() ? DefaultPersistentDir() : st.persistentDir;
   fs::create_directories(persistent, ec);
   if (ec || !fs::is_directory(persistent, ec)) {

@@ -11,6 +11,12 @@
 
 namespace login {
 
+// A server that cannot read the client's packets says nothing and closes:
+// what a session key other than the client's looks like from here.
+constexpr const char* kLoginUnanswered =
+    "[Login] the game server closed the connection without answering; a server whose session key differs "
+    "from this client's (Resources/NetConfig.json) cannot read its packets";
+
 using engine::Debug;
 
 bool SplitServerAddress(const std::string& entry, std::string& host, int& port) {
@@ -88,7 +94,8 @@ engine::Routine ProcessGameVerify::VerifyAddress(std::string host, int port) {
   if (manager) manager->GameVerifyReq(true);
   VerdictWait::Outcome outcome;
   co_await verdict_.Wait(VerifyTimeoutMs, {"游戏服务器验证成功", "游戏服务器验证失败",
-                                          "游戏服务器验证超时", "游戏服务器验证断开"},
+                                          "游戏服务器验证超时", "游戏服务器验证断开",
+                                          kLoginUnanswered},
                          outcome);
   errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();

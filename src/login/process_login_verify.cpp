@@ -8,6 +8,12 @@
 
 namespace login {
 
+// A server that cannot read the client's packets says nothing and closes:
+// what a session key other than the client's looks like from here.
+constexpr const char* kLoginUnanswered =
+    "[Login] the login server closed the connection without answering; a server whose session key differs "
+    "from this client's (Resources/NetConfig.json) cannot read its packets";
+
 using engine::Debug;
 
 engine::Routine ProcessLoginVerify::Start() { return LoginVerifyRoutine(shared_from_this()); }
@@ -37,7 +43,8 @@ engine::Routine ProcessLoginVerify::LoginVerifyRoutine(std::shared_ptr<ProcessLo
   if (manager) manager->LoginVerifyReq();
   VerdictWait::Outcome outcome;
   co_await verdict_.Wait(VerifyTimeoutMs, {"登录服务器验证成功", "登录服务器验证失败",
-                                          "登录服务器验证超时", "登录服务器验证断开"},
+                                          "登录服务器验证超时", "登录服务器验证断开",
+                                          kLoginUnanswered},
                          outcome);
   errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();

@@ -2,12 +2,14 @@
 
 #include "engine/core/debug.h"
 #include "login/login_clock.h"
+#include "net/net.h"
 
 namespace login {
 
 engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome& outcome,
                                   std::function<void()> onTimeout) {
   const std::uint64_t start = LoginTick();
+  const std::uint64_t received = net::Net::Instance().packetsReceived();
   outcome = Outcome::Lost;
   while (!disconnected_) {
     co_await engine::NextFrame{};
@@ -31,6 +33,8 @@ engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome&
   if (disconnected_) {
     outcome = Outcome::Lost;
     engine::Debug::Log(lines.lost);
+    if (lines.lostUnanswered && net::Net::Instance().packetsReceived() == received)
+      engine::Debug::LogError(lines.lostUnanswered);
   }
 }
 

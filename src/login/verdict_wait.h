@@ -21,6 +21,9 @@ class VerdictWait {
     const char* refused;
     const char* timedOut;
     const char* lost;
+    // Also said when the connection was lost before the server sent
+    // anything at all (none: nothing more is said).
+    const char* lostUnanswered = nullptr;
   };
 
   void OnVerdict(bool ok) { state_ = ok ? State::VERIFIED_SUCCESS : State::VERIFIED_FAILED; }

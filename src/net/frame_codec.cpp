@@ -121,6 +121,7 @@ FrameCodec::Word FrameCodec::ReadWord(std::uint8_t word[4]) {
   Word r;
   r.length = static_cast<std::uint16_t>(w & PACKET_MASK);
   r.zipped = (w & PACKET_ZIP) != 0;
+  r.wellFormed = (w & ~(PACKET_MASK | PACKET_ZIP)) == 0;
   return r;
 }
 

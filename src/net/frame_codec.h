@@ -51,6 +51,9 @@ class FrameCodec {
   struct Word {
     std::uint16_t length = 0;
     bool zipped = false;
+    // No bit is set besides the length and the flag (a frame word enciphered
+    // with another key has some set, but for one word in 32,768).
+    bool wellFormed = true;
   };
   // Deciphers a received frame word in place and reads it.
   Word ReadWord(std::uint8_t word[4]);

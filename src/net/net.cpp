@@ -18,12 +18,21 @@ std::unique_ptr<Net>& Held() {
   static std::unique_ptr<Net> instance;
   return instance;
 }
+NetConfig& Deployment() {
+  static NetConfig config;
+  return config;
+}
 }  // namespace
 
 Net& Net::Instance() {
   auto& held = Held();
-  if (!held) held = std::make_unique<Net>();
+  if (!held) held = std::make_unique<Net>(Deployment());
   return *held;
+}
+
+void Net::SetDeploymentConfig(const NetConfig& config) {
+  Deployment() = config;
+  if (auto& held = Held()) held->SetConfig(config);
 }
 
 void Net::DestroyInstance() { Held().reset(); }
@@ -159,6 +168,7 @@ void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
     waitRestoreSeq_ = false;
   }
   recvSeq_ = head._seq;
+  ++packetsReceived_;
   while (!unackedPackets_.empty()) {
     const std::uint16_t diff = static_cast<std::uint16_t>(head._ack - unackedPackets_.front()->_head._seq);
     if (diff >= 32768) break;
@@ -234,7 +244,10 @@ engine::Routine Net::Open(std::vector<std::string>& list) {
 namespace {
 // The connection.
 [[maybe_unused]] const engine::ResetRegistration kReset{
-    "net::Net", engine::reset_rank::kNet, [] { Net::DestroyInstance(); }};
+    "net::Net", engine::reset_rank::kNet, [] {
+      Net::DestroyInstance();
+      Deployment() = NetConfig{};
+    }};
 }  // namespace
 
 }  // namespace net

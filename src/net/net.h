@@ -7,8 +7,8 @@
 //
 // Wiring: the frame loop calls Net::Instance().Update() once per frame (the
 // heartbeat is a routine of the session front, resumed by the engine's frame
-// after the updates); the client configuration hands the session key
-// over with SetConfig before the first connect; the login flow drives
+// after the updates); the client's start-up hands the deployment's session
+// settings over with SetDeploymentConfig before the first connect; the login flow drives
 // Open/Connect and the sequence switches (see the routines below).
 #include <google/protobuf/message.h>
 
@@ -35,6 +35,9 @@ class Net {
   static Net& Instance();
   // Ends the instance as the destruction of its object would (runs Close).
   static void DestroyInstance();
+  // The deployment's settings (read at start-up from the data's network
+  // settings): the instance takes them now and whenever it is made again.
+  static void SetDeploymentConfig(const NetConfig& config);
 
   explicit Net(NetConfig config = {});
   ~Net();
@@ -86,6 +89,9 @@ class Net {
   // Inspection (diagnostics and tests).
   std::uint16_t sendSeq() const { return sendSeq_; }
   std::uint16_t recvSeq() const { return recvSeq_; }
+  // Packets dispatched since the instance was made (a step tells from it
+  // whether the server ever answered).
+  std::uint64_t packetsReceived() const { return packetsReceived_; }
   bool waitRestoreSeq() const { return waitRestoreSeq_; }
   bool useReverifyingSeq() const { return useReverifyingSeq_; }
   std::vector<std::uint16_t> UnackedSeqs() const;
@@ -106,6 +112,7 @@ class Net {
   bool useReverifyingSeq_ = false;
   std::uint16_t sendSeq_ = 0;
   std::uint16_t recvSeq_ = 0;
+  std::uint64_t packetsReceived_ = 0;
   std::deque<std::shared_ptr<PacketData>> unackedPackets_;
   bool connected_ = false;
 

@@ -1,5 +1,11 @@
 #include "net/net_config.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 namespace net {
@@ -63,6 +69,24 @@ std::optional<NetConfig> NetConfig::FromJson(std::string_view text, std::string*
     }
     cfg.zipEnabled = it->get<bool>();
   }
+  return cfg;
+}
+
+std::optional<NetConfig> NetConfig::FromFile(const std::string& path, std::string* error) {
+  std::error_code ec;
+  const bool folder = std::filesystem::is_directory(path, ec);
+  std::ifstream in;
+  if (!folder) in.open(path, std::ios::binary);
+  if (folder || !in) {
+    if (error)
+      *error = "cannot read the network settings " + path + ": " + (folder ? "it is a folder" : std::strerror(errno));
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string why;
+  auto cfg = FromJson(text.str(), &why);
+  if (!cfg && error) *error = "the network settings " + path + " are refused: " + why;
   return cfg;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Settings of the game-server session. The session key is shared with the
-// server and provisioned by the deployment; the client configuration carries
-// it as "session_key" (16 hex digits). Never log it.
+// server and provisioned by the deployment: the client reads it from its
+// data's "Resources/NetConfig.json" ("session_key", 16 hex digits; the game
+// server from the file its --net-config names). Never log it.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,9 @@ struct NetConfig {
   // Reads "session_key" and "zip_enabled" from a JSON object text; missing
   // members keep their defaults. None, with error set, on bad input.
   static std::optional<NetConfig> FromJson(std::string_view text, std::string* error);
+  // The same from a file; none, with error naming the file and the reason,
+  // when it cannot be read or is not such an object.
+  static std::optional<NetConfig> FromFile(const std::string& path, std::string* error);
 };
 
 }  // namespace net

@@ -358,10 +358,21 @@ TEST(ClientExecutable, CommandLineAndFolderErrors) {
       {"--data '" + tmp.str("missing") + "' --frames 1", 1, "does not exist"},
       // A folder without the client's built-in resources: one clear error.
       {"--data '" + tmp.str("empty") + "' --frames 1", 1, "holds no built-in resources"},
+      // The session's settings come with the data: a missing or broken file is one clear error.
+      {"--data '" + tmp.str("no_net") + "' --frames 1", 1,
+       "cannot read the network settings " + tmp.str("no_net") + "/Resources/NetConfig.json: No such file"},
+      {"--data '" + tmp.str("bad_net") + "' --frames 1", 1,
+       "the network settings " + tmp.str("bad_net") + "/Resources/NetConfig.json are refused: session_key must be"},
       {"--offline=1", 2, "takes no value"},
       {"--file-server", 2, "needs a value"},
   };
   std::filesystem::create_directories(tmp.str("empty"));
+  for (const char* copy : {"no_net", "bad_net"}) {
+    std::filesystem::create_directories(tmp.str(copy));
+    std::filesystem::copy(kData + "/Resources", tmp.str(copy) + "/Resources", std::filesystem::copy_options::recursive);
+  }
+  std::filesystem::remove(tmp.str("no_net/Resources/NetConfig.json"));
+  tmp.Write("bad_net/Resources/NetConfig.json", R"({"session_key": "3A7F"})");
   for (const auto& c : cases) {
     ClientRun r = RunClient(c.args);
     EXPECT_EQ(r.code, c.code) << c.args;

@@ -25,6 +25,9 @@ namespace {
 using test_support::Process;
 
 const std::string kExe = std::string(ZQ_BINARY_DIR) + "/src/devtools/gameserver";
+// The client's shipped session settings; the tests run outside the source
+// tree, where the server's default path names nothing.
+const std::string kNetConfig = std::string(ZQ_SOURCE_DIR) + "/data/Resources/NetConfig.json";
 
 TEST(GameServerExecutable, ListensOnAnOsPortWithTheGivenKeyAndLogsEachPacket) {
   Process server({kExe, "--port", "0", "--key", "0102030405060708"});
@@ -75,8 +78,9 @@ TEST(GameServerExecutable, RefusesAMalformedKey) {
 
 // A started executable and the two ports it announced.
 struct Started {
-  explicit Started(std::vector<std::string> args) : process([&] {
+  explicit Started(std::vector<std::string> args, bool shippedSettings = true) : process([&] {
     args.insert(args.begin(), kExe);
+    if (shippedSettings) args.insert(args.end(), {"--net-config", kNetConfig});
     return args;
   }()) {
     const std::string prefix = "listening on 127.0.0.1:";
@@ -248,6 +252,52 @@ TEST(GameServerExecutable, SignsWithTheSecretOfItsFileAndNeverPrintsASecret) {
   for (const std::string& line : out) {
     for (const std::string& s : {secret, password, t.signature(), std::string("0102030405060708")})
       EXPECT_EQ(line.find(s), std::string::npos) << line;
+  }
+}
+
+// The session key comes from the settings file the clients share, unless
+// --key names one; a file that cannot serve is a clear error.
+TEST(GameServerExecutable, TakesTheSessionKeyFromItsSettingsFile) {
+  test_support::TempDir tmp{"zq_gameserver_"};
+  const std::string other = "0102030405060708";
+  tmp.Write("other.json", R"({"session_key": ")" + other + R"("})");
+  tmp.Write("broken.json", R"({"session_key": "short"})");
+  const auto otherKey = *net::NetConfig::ParseSessionKey(other);
+  const auto shipped = net::NetConfig::DefaultSessionKey();
+  const struct {
+    std::vector<std::string> args;
+    net::NetConfig::SessionKey clientKey;
+    bool answered;
+  } rows[] = {
+      {{"--net-config", kNetConfig}, shipped, true},
+      {{"--net-config", tmp.str("other.json")}, otherKey, true},
+      {{"--net-config", tmp.str("other.json")}, shipped, false},
+      {{"--net-config", tmp.str("other.json"), "--key", "3A7F1C9E5B2D8046"}, shipped, true},
+      {{"--key", other}, otherKey, true},  // no file needed then
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[1] + (row.answered ? " answered" : " not answered"));
+    Started server(row.args, false);
+    ASSERT_GT(server.loginPort, 0);
+    test_support::WireClient c(server.loginPort, row.clientKey);
+    ASSERT_TRUE(c.Connect());
+    c.Send(Packet::LOGIN_REQ, LoginOf("dev", "pw"));
+    auto rep = c.Await<Packet::LoginRep>(Packet::LOGIN_REP);
+    EXPECT_EQ(rep != nullptr, row.answered);
+    c.Close();
+    EXPECT_EQ(server.process.Stop(SIGTERM), 0);
+    // A client with another key is told off by the connection's end, and the
+    // server says why.
+    EXPECT_EQ(server.process.Errors().find("session key differs from this server's") != std::string::npos,
+              !row.answered);
+  }
+  for (const auto& [file, said] : {std::pair{tmp.str("missing.json"), std::string("No such file or directory")},
+                                   std::pair{tmp.str("broken.json"), std::string("session_key must be 16 hex digits")},
+                                   std::pair{tmp.str(""), std::string("it is a folder")}}) {
+    Process server({kExe, "--net-config", file});
+    EXPECT_EQ(server.Wait(), 2) << file;
+    const std::string err = server.Errors();
+    EXPECT_NE(err.find(said), std::string::npos) << file << ": " << err;
   }
 }
 

@@ -172,7 +172,8 @@ TEST(FileServerExecutable, APortInUseIsOneLineWithItsReason) {
 }
 
 TEST(GameServerExecutable, QuietLogsNoPacketsAndStopsOnSigint) {
-  Process server({kGameServer, "--quiet", "--port", "0"});
+  Process server({kGameServer, "--quiet", "--port", "0", "--net-config",
+                  std::string(ZQ_SOURCE_DIR) + "/data/Resources/NetConfig.json"});
   ASSERT_GT(AnnouncedPort(server.Line()), 0);  // the game port
   ASSERT_GT(AnnouncedPort(server.Line()), 0);  // the login port
   EXPECT_EQ(server.Stop(SIGINT), 0);

@@ -65,6 +65,32 @@ TEST_F(LoginFlow, EachVerificationTimesOutJustPastItsLimitOnTheLoginClock) {
   ASSERT_TRUE(Pump([&] { return server.ReceivedCount() > logins; }));
 }
 
+// A login server whose session key is not the client's cannot read the
+// login: it closes the connection, and the client says what that looks like.
+TEST_F(LoginFlow, ALoginServerWithAnotherSessionKeyEndsTheLoginWithTheLikelyCause) {
+  devtools::GameServerOptions o = nettest::QuietServer();
+  o.sessionKey = *net::NetConfig::ParseSessionKey("0102030405060708");
+  o.closeUnreadable = true;
+  devtools::GameServer other(o);
+  ASSERT_TRUE(other.Start());
+  Address(other);
+  lm->Login();
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(log.Contains("登录服务器验证断开"));
+  EXPECT_TRUE(log.Contains("the login server closed the connection without answering; a server whose session key "
+                           "differs from this client's (Resources/NetConfig.json) cannot read its packets"));
+  EXPECT_EQ(other.ReceivedCount(), 0u);
+  other.Stop();
+  // A login server that answers, even with a refusal, says nothing of the key.
+  log.Clear();
+  Address(server);
+  server.SetReplyErrorCode(Packet::LOGIN_REP, Packet::LoginRep::PASSWORD_ERROR);
+  lm->Login();
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(log.Contains("登录服务器验证失败"));
+  EXPECT_FALSE(log.Contains("session key"));
+}
+
 TEST_F(LoginFlow, TheWaitForTheGameHasALimitToo) {
   // The game server accepts the token and then says nothing more.
   devtools::GameServer game(nettest::QuietServer());

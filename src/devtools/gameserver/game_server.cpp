@@ -153,6 +153,7 @@ class GameServer::Impl {
     bool writing = false;
     std::vector<std::vector<std::uint8_t>> held;
     bool closeAfterWrites = false;
+    bool readOne = false;  // a packet of the protocol has come on it
     // Numbering of a connection without an account (the login server part).
     std::uint16_t lastClientSeq = 0;
     std::uint16_t sendSeq = 0;
@@ -175,6 +176,10 @@ class GameServer::Impl {
           return;
         }
         self->current = self->codec.ReadWord(self->word);
+        if (!self->current.wellFormed && !self->readOne && self->server->options_.closeUnreadable) {
+          self->server->CloseUnreadable(*self, "its first frame word has bits set that no frame word has");
+          return;
+        }
         self->rawWord = static_cast<std::uint32_t>(self->word[0]) | (self->word[1] << 8) | (self->word[2] << 16) |
                         (static_cast<std::uint32_t>(self->word[3]) << 24);
         self->body.assign(self->current.length, 0);
@@ -197,6 +202,10 @@ class GameServer::Impl {
       std::string error;
       if (!codec.Unpack(current, body, packet, &error)) {
         Debug::LogError("[GameServer] frame dropped: " + error);
+        if (!readOne && server->options_.closeUnreadable) {
+          server->CloseUnreadable(*this, "its first frame does not unpack");
+          return;
+        }
       } else {
         server->OnPacket(*this, rawWord, std::move(packet));
       }
@@ -433,17 +442,33 @@ class GameServer::Impl {
     return req.ParseFromArray(body.data(), static_cast<int>(body.size())) && !req.isfirst();
   }
 
+  // Ends a connection whose first frame cannot be read, saying the likely cause.
+  void CloseUnreadable(Session& s, const char* what) {
+    Debug::LogError("[GameServer] connection " + std::to_string(s.number) + ": " + what +
+                    "; a client whose session key differs from this server's (--net-config, --key) writes such "
+                    "frames; the connection is closed");
+    s.Close();
+  }
+
   void OnPacket(Session& s, std::uint32_t word, std::vector<std::uint8_t> packet) {
     if (packet.size() < static_cast<std::size_t>(net::PacketHead::Length)) {
       Debug::LogError("[GameServer] packet shorter than its head dropped");
       return;
     }
+    net::PacketHead head;
+    head.ParseFromArray(packet);
+    // A first packet that names no message of the protocol is what a client
+    // with another session key writes: nothing it sends can be read, so the
+    // connection ends at once (the client sees it lost) with the likely cause.
+    if (options_.closeUnreadable && !s.readOne && !Packet::ID_IsValid(head._id)) {
+      CloseUnreadable(s, "its first packet names no message of the protocol");
+      return;
+    }
+    s.readOne = true;
     Received r;
     r.connection = s.number;
     r.listener = s.listener;
     r.frameWord = word;
-    net::PacketHead head;
-    head.ParseFromArray(packet);
     r.id = head._id;
     r.seq = head._seq;
     r.ack = head._ack;

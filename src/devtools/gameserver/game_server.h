@@ -60,6 +60,11 @@ struct GameServerOptions {
   bool strictPorts = false;
   // The default lets every name in, as the sessions' own tests expect.
   Registration registration = Registration::Always;
+  // A connection whose first packet names no message of the protocol (what a
+  // client with another session key writes) is closed with a log line of
+  // the likely cause. Off by default: tests use the server as a sink of
+  // packets of any id.
+  bool closeUnreadable = false;
 
   static std::string DefaultTokenSecret();
 };

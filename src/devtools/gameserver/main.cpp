@@ -25,7 +25,9 @@ constexpr const char* kUsage =
     "  --port N               game port on 127.0.0.1, 0 to 65535 (0, the default: the OS picks one)\n"
     "  --login-port N         login port on 127.0.0.1, likewise\n"
     "  --strict-ports         the game port leaves login requests unanswered (default: answers them)\n"
-    "  --key HEX16            session key, 16 hex digits (default: the one in NetConfig.json)\n"
+    "  --net-config FILE      the session settings shared with the client (default:\n"
+    "                         data/Resources/NetConfig.json, the client's own)\n"
+    "  --key HEX16            session key, 16 hex digits (default: the one of --net-config)\n"
     "  --accounts FILE        accounts to start with: a JSON object of names to passwords\n"
     "  --register MODE        who may register a new name: by-mode (the default: only with\n"
     "                         MODE_LOGIN_REGISTER), always, never\n"
@@ -101,6 +103,9 @@ int main(int argc, char** argv) {
   bool holdQueue = false;
   bool answerPings = true;
   bool ownSecret = false;
+  bool keyGiven = false, netConfigGiven = false;
+  bool noZip = false;
+  std::string netConfigPath = "data/Resources/NetConfig.json";
   std::vector<std::pair<std::string, std::string>> accounts;
   std::vector<std::pair<std::uint16_t, int>> replyCodes;
   for (int i = 1; i < argc; ++i) {
@@ -108,7 +113,8 @@ int main(int argc, char** argv) {
     const ErrorFlag* errorFlag = nullptr;
     for (const auto& f : ErrorFlags())
       if (a == f.flag) errorFlag = &f;
-    const bool takesValue = a == "--port" || a == "--login-port" || a == "--key" || a == "--queue" ||
+    const bool takesValue = a == "--port" || a == "--login-port" || a == "--key" || a == "--net-config" ||
+                            a == "--queue" ||
                             a == "--accounts" || a == "--register" || a == "--token-secret-file" ||
                             a == "--token-lifetime" || a == "--drop-after" || a == "--logout-reason" || errorFlag;
     if (takesValue && i + 1 >= argc) return Usage(a + " needs a value");
@@ -123,6 +129,10 @@ int main(int argc, char** argv) {
       auto key = net::NetConfig::ParseSessionKey(argv[++i]);
       if (!key) return Usage("--key takes 16 hex digits (8 bytes)");
       options.sessionKey = *key;
+      keyGiven = true;
+    } else if (a == "--net-config") {
+      netConfigPath = argv[++i];
+      netConfigGiven = true;
     } else if (a == "--queue") {
       const std::string v = argv[++i];
       if (!devtools::ParseCount(v, 0, 100000, queue))
@@ -184,13 +194,25 @@ int main(int argc, char** argv) {
     } else if (a == "--no-ping") {
       answerPings = false;
     } else if (a == "--no-zip") {
-      options.zipEnabled = false;
+      noZip = true;
     } else if (a == "--quiet") {
       options.logPackets = false;
     } else {
       return Usage("unknown argument '" + a + "'");
     }
   }
+
+  // The session settings the clients have: the key given on the command
+  // line wins over the file's, which is then needed only when named.
+  if (netConfigGiven || !keyGiven) {
+    std::string why;
+    const auto cfg = net::NetConfig::FromFile(netConfigPath, &why);
+    if (!cfg) return Usage(why + " (give the settings with --net-config FILE, or the key with --key HEX16)");
+    if (!keyGiven) options.sessionKey = cfg->sessionKey;
+    options.zipEnabled = cfg->zipEnabled;
+  }
+  if (noZip) options.zipEnabled = false;
+  options.closeUnreadable = true;
 
   if (!ownSecret)
     std::fputs(
