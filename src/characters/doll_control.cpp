@@ -417,16 +417,18 @@ void DollControl::Release() {
     m_RenderTexture.reset();
     if (engine::RawImage* image = m_imageRT.get()) image->texture.reset();
   }
-  if (m_ActorCtrl) {
+  // Without an actor the load was closed above and will never finish the
+  // release: it ends here. The mark stays so that a load started again
+  // before the object goes (at the end of the frame) releases what it brings.
+  if (m_ActorCtrl)
     DeleteModel();
-    ModelName.clear();
-    DollType = DollTypeEnum::None;
-    if (GameObject* doll = m_DollObj.get()) {
-      m_DollObj.reset();
-      engine::Object::Destroy(doll);
-    }
-  } else {
+  else
     m_ReleasePending = true;
+  ModelName.clear();
+  DollType = DollTypeEnum::None;
+  if (GameObject* doll = m_DollObj.get()) {
+    m_DollObj.reset();
+    engine::Object::Destroy(doll);
   }
 }
 

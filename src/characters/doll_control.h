@@ -67,6 +67,8 @@ class DollControl : public engine::Behaviour {
 
   // Gives the model back and loads another in its place.
   void TryReCreateDoll(const std::string& modelName, int modelScale, LoadedCallback loaded);
+  // Gives the model back, or closes its load when it has not arrived, and
+  // destroys the doll object; a model that arrives later goes back too.
   void Release();
   void DeleteModel();
   void Die(bool goldBox);
@@ -97,6 +99,7 @@ class DollControl : public engine::Behaviour {
 
   // Inspection.
   int LoadRequestID() const { return m_LoadRequestID; }
+  // Released before its model arrived.
   bool ReleasePending() const { return m_ReleasePending; }
   int LayerID() const { return m_LayerID; }
   int CullingMask() const { return m_CullingMask; }

@@ -59,6 +59,7 @@ TEST_F(CharacterModel, AnotherModelReplacesTheOneShownAndHideEmpties) {
   engine::GameObject* element = Element("Node_Model");
   Shown().ShowPlayerModel("Monster_Bear", 100, "PlayerDoll", element->transform());
   DollControl* bear = Shown().PlayerDoll();
+  engine::Ref<DollControl> bearRef(bear);
   // Another model while the first is still loading: its load is cancelled.
   Shown().ShowPlayerModel("Monster_Wolf", 100, "PlayerDoll", element->transform());
   DollControl* wolf = Shown().PlayerDoll();
@@ -73,9 +74,9 @@ TEST_F(CharacterModel, AnotherModelReplacesTheOneShownAndHideEmpties) {
   EXPECT_FALSE(Shown().PlayerDoll());
   EXPECT_FALSE(Shown().HasModelName());
   EXPECT_EQ(Uses("Monster_Wolf"), 0);
-  // The wolf's doll is gone; the bear's cancelled anchor holds no model.
-  EXPECT_FALSE(bear->ModelObj());
-  EXPECT_TRUE(bear->ReleasePending());
+  // The wolf's doll is gone, and so is the bear's, whose load was cancelled.
+  EXPECT_FALSE(bearRef);
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
 }
 
 // A parent without a UI rectangle: the doll gets an unset one and stays at

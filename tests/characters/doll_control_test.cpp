@@ -113,38 +113,37 @@ TEST_F(DollControlTest, NothingLoadsWithoutAModelNameOrType) {
     EXPECT_EQ(loaded_, 0);
     EXPECT_EQ(doll->ModelObj(), nullptr);
     EXPECT_EQ(doll->LoadRequestID(), 0);
-    // Release without an actor only marks the doll.
+    // Release without an actor ends the doll all the same.
     doll->Release();
-    Frames(1);
-    ASSERT_TRUE(ref);
     EXPECT_TRUE(doll->ReleasePending());
+    Frames(1);
+    EXPECT_FALSE(ref);
   }
   EXPECT_EQ(Uses("Monster_Bear"), 0);
 }
 
-TEST_F(DollControlTest, ReleaseBeforeTheModelArrivesNeverCallsBackAndAReloadEndsTheDoll) {
+TEST_F(DollControlTest, ReleaseBeforeTheModelArrivesNeverCallsBackAndLeavesNothingBehind) {
   DollControl* doll = Async("Monster_Bear");
   engine::Ref<DollControl> ref(doll);
+  engine::Ref<GameObject> dollObj(doll->gameObject());
   doll->Release();
   EXPECT_EQ(doll->LoadRequestID(), 0);
   EXPECT_TRUE(doll->ReleasePending());
-  Frames(10);
-  EXPECT_EQ(loaded_, 0);
-  ASSERT_TRUE(ref);
-  EXPECT_EQ(doll->ModelObj(), nullptr);
-  // The closed load's use of the asset was dropped with it.
-  EXPECT_EQ(Uses("Monster_Bear"), 0);
-  core::GameObjectPool* bears = Pools().GetPool("Monster_Bear");
-  EXPECT_TRUE(bears == nullptr || bears->GetActiveCount() == 0);
-  // A later load of the same doll completes by releasing it: model given
-  // back, doll object gone, no callback.
+  // A reload asked for before the object goes brings no model back to it.
   int reloaded = 0;
   doll->TryReCreateDoll("Monster_Wolf", 100, [&](DollControl*) { ++reloaded; });
-  ASSERT_TRUE(FramesUntil([&] { return !ref; }));
+  Frames(10);  // past the time the bear's load took
+  EXPECT_EQ(loaded_, 0);
   EXPECT_EQ(reloaded, 0);
-  core::GameObjectPool* wolves = Pools().GetPool("Monster_Wolf");
-  EXPECT_TRUE(wolves == nullptr || wolves->GetActiveCount() == 0);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(dollObj);
+  // The closed load's use of the asset was dropped with it.
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
   EXPECT_EQ(Uses("Monster_Wolf"), 0);
+  for (const char* name : {"Monster_Bear", "Monster_Wolf"}) {
+    core::GameObjectPool* pool = Pools().GetPool(name);
+    EXPECT_TRUE(pool == nullptr || pool->GetActiveCount() == 0) << name;
+  }
 }
 
 TEST_F(DollControlTest, ARecreationWhileLoadingReplacesThePendingLoad) {

@@ -140,8 +140,8 @@ TEST_F(SocialFixture, DestroyingTheControllerDropsItsTimersAndReleasesItsDolls) 
   Step(0.1f);
   for (int i = 0; i < 10; ++i) Step(0.5f);
   EXPECT_EQ(runs, 1);
-  // The doll had no model: its release waits for one (the doll keeps its object).
-  EXPECT_TRUE(dollObj);
+  // The doll had no model: released all the same, its object gone.
+  EXPECT_FALSE(dollObj);
 }
 
 }  // namespace

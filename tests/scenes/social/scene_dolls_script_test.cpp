@@ -101,6 +101,34 @@ TEST_F(SceneDollsTest, RemovalOfALoadingDollParksItUntilItsActorIsThere) {
   EXPECT_FALSE(goneObj);
 }
 
+// Models of that name standing out of their pool (active under the actor root).
+int ModelsOut(const std::string& model) {
+  engine::GameObject* root = engine::GameObject::Find("ActorRoot");
+  int n = 0;
+  for (int i = 0; root && i < root->transform()->childCount(); ++i) {
+    engine::GameObject* c = root->transform()->GetChild(i)->gameObject();
+    if (c->activeSelf() && c->name().rfind(model, 0) == 0) ++n;
+  }
+  return n;
+}
+
+TEST_F(SceneDollsTest, ReleaseAllWhileADollLoadsLeavesNoObjectAndNoModel) {
+  DollControl* d = Make("p1", "Merchant");  // a model not loaded yet
+  ASSERT_FALSE(Loaded(d));
+  engine::Ref<engine::GameObject> obj(d->gameObject());
+  ctrl_->ReleaseAll();
+  Step(60);  // well past the time the model's load takes
+  EXPECT_FALSE(obj);
+  EXPECT_EQ(ModelsOut("Merchant"), 0);
+  // A loaded one, for comparison, goes back the same way.
+  DollControl* e = Make("p2", "Merchant");
+  ASSERT_TRUE(Frames([e] { return Loaded(e); }));
+  EXPECT_EQ(ModelsOut("Merchant"), 1);
+  ctrl_->ReleaseAll();
+  Step();
+  EXPECT_EQ(ModelsOut("Merchant"), 0);
+}
+
 TEST_F(SceneDollsTest, RemovalTouchesNothingThatIsGoneAndASecondSuffixMatchesNothing) {
   DollControl* a = Make("p1");
   ASSERT_TRUE(Frames([a] { return Loaded(a); }));
