@@ -25,9 +25,6 @@ using engine::Vector2;
 using engine::Vector3;
 
 IsleOfConquestSceneControl* IsleOfConquestSceneControl::Instance = nullptr;
-std::optional<engine::ListenerId> IsleOfConquestSceneControl::s_TapScriptHandler;
-std::optional<engine::ListenerId> IsleOfConquestSceneControl::s_PanScriptHandler;
-std::optional<engine::ListenerId> IsleOfConquestSceneControl::s_PanCompleteScriptHandler;
 
 // What a walk shares with the tweens it starts: they may outlive the
 // routine (a stopped walk), so the flag they set lives here, not in the
@@ -41,6 +38,20 @@ Vector3 ToCameraAxes(const engine::Camera& cam, const Vector3& v) { return cam.t
 Vector3 FromCameraAxes(const engine::Camera& cam, const Vector3& v) { return cam.transform()->TransformVector(v); }
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A script forwarder in its slot: the one the slot held leaves the
+// callback, so a second registration is heard once, not beside the first.
+template <class... A>
+void Replace(engine::Event<A...>& callback, std::optional<engine::ListenerId>& slot, std::function<void(A...)> fn) {
+  if (slot) callback.RemoveListener(*slot);
+  slot = callback.AddListener(std::move(fn));
+}
+
+template <class... A>
+void Drop(engine::Event<A...>& callback, std::optional<engine::ListenerId>& slot) {
+  if (slot) callback.RemoveListener(*slot);
+  slot.reset();
+}
 
 // The engine's clamp: the lower limit is tested first.
 float ClampLowFirst(float v, float lo, float hi) {
@@ -412,32 +423,24 @@ void IsleOfConquestSceneControl::Lua_RegisterGestureEventHandlers(std::function<
                                                                   std::function<void(float, float)> pan,
                                                                   std::function<void(float, float)> panEnd) {
   IsleOfConquestSceneControl& self = Live("Lua_RegisterGestureEventHandlers");
-  if (tap) s_TapScriptHandler = self.OnGestureTapCallback.AddListener(std::move(tap));
-  if (pan) s_PanScriptHandler = self.OnGesturePanCallback.AddListener(std::move(pan));
-  if (panEnd) s_PanCompleteScriptHandler = self.OnGesturePanCompleteCallback.AddListener(std::move(panEnd));
+  if (tap) Replace(self.OnGestureTapCallback, self.m_TapScriptHandler, std::move(tap));
+  if (pan) Replace(self.OnGesturePanCallback, self.m_PanScriptHandler, std::move(pan));
+  if (panEnd) Replace(self.OnGesturePanCompleteCallback, self.m_PanCompleteScriptHandler, std::move(panEnd));
 }
 
 void IsleOfConquestSceneControl::Lua_ClearGestureEventHandlers() {
   IsleOfConquestSceneControl& self = Live("Lua_ClearGestureEventHandlers");
-  if (s_TapScriptHandler) self.OnGestureTapCallback.RemoveListener(*s_TapScriptHandler);
-  s_TapScriptHandler.reset();
-  if (s_PanScriptHandler) self.OnGesturePanCallback.RemoveListener(*s_PanScriptHandler);
-  s_PanScriptHandler.reset();
-  if (s_PanCompleteScriptHandler) self.OnGesturePanCompleteCallback.RemoveListener(*s_PanCompleteScriptHandler);
-  s_PanCompleteScriptHandler.reset();
+  Drop(self.OnGestureTapCallback, self.m_TapScriptHandler);
+  Drop(self.OnGesturePanCallback, self.m_PanScriptHandler);
+  Drop(self.OnGesturePanCompleteCallback, self.m_PanCompleteScriptHandler);
 }
 
-void IsleOfConquestSceneControl::ResetForTests() {
-  Instance = nullptr;
-  s_TapScriptHandler.reset();
-  s_PanScriptHandler.reset();
-  s_PanCompleteScriptHandler.reset();
-}
+void IsleOfConquestSceneControl::ResetForTests() { Instance = nullptr; }
 
-bool IsleOfConquestSceneControl::HasScriptHandlers(bool& tap, bool& pan, bool& panEnd) {
-  tap = s_TapScriptHandler.has_value();
-  pan = s_PanScriptHandler.has_value();
-  panEnd = s_PanCompleteScriptHandler.has_value();
+bool IsleOfConquestSceneControl::HasScriptHandlers(bool& tap, bool& pan, bool& panEnd) const {
+  tap = m_TapScriptHandler.has_value();
+  pan = m_PanScriptHandler.has_value();
+  panEnd = m_PanCompleteScriptHandler.has_value();
   return tap || pan || panEnd;
 }
 

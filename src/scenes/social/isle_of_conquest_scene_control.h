@@ -122,8 +122,8 @@ class IsleOfConquestSceneControl : public SceneCharCtrl {
   bool HasWalkEntry(const std::string& id) const { return m_WalkRoutines.count(id) != 0; }
   const std::shared_ptr<gestures::GkTapRecognizer>& TapRecognizer() const { return m_TapRecognizer; }
   const std::shared_ptr<gestures::GkPanRecognizer>& PanRecognizer() const { return m_PanRecognizer; }
-  static bool HasScriptHandlers(bool& tap, bool& pan, bool& panEnd);
-  // No instance and empty forwarder slots (the engine's reset).
+  bool HasScriptHandlers(bool& tap, bool& pan, bool& panEnd) const;
+  // No instance (the engine's reset).
   static void ResetForTests();
 
   void Awake() override;
@@ -169,10 +169,11 @@ class IsleOfConquestSceneControl : public SceneCharCtrl {
   engine::Vector2 m_ViewCentre{0.5f, 0.5f};
   camera::CameraNearPlane m_NearPlane;
 
-  // The forwarders of the last script registration, by slot.
-  static std::optional<engine::ListenerId> s_TapScriptHandler;
-  static std::optional<engine::ListenerId> s_PanScriptHandler;
-  static std::optional<engine::ListenerId> s_PanCompleteScriptHandler;
+  // The forwarders of the last script registration, by slot: a new one
+  // takes the place of the one before it in the same slot.
+  std::optional<engine::ListenerId> m_TapScriptHandler;
+  std::optional<engine::ListenerId> m_PanScriptHandler;
+  std::optional<engine::ListenerId> m_PanCompleteScriptHandler;
 };
 
 }  // namespace scenes

@@ -1,8 +1,9 @@
 // The island's scripts on the real script state: the class-wide instance and
 // Lua_ entry points, gesture functions subscribed and cleared by
-// registration (twice registered, twice told), the bound and random heights,
-// the per-frame function, the pointer operations and the screen's pool and
-// scroll report, and the clear errors scripts get for bad calls.
+// registration (a second one replaces the first, slots kept per controller),
+// the bound and random heights, the per-frame function, the pointer
+// operations and the screen's pool and scroll report, and the clear errors
+// scripts get for bad calls.
 #include "island_fixture.h"
 
 namespace island_test {
@@ -51,16 +52,34 @@ TEST_F(IslandScript, TapFunctionsHearEveryTapOncePerRegistration) {
   TapOn({0, 0, 10});
   TapOn({-10, 0, 10});
   EXPECT_EQ(Log(), "tap Rock, tap nil");
-  // A second registration without a clear: every tap twice.
+  // A second registration without a clear takes the first one's place: one tap, one call.
   ASSERT_TRUE(Run("C.Lua_RegisterGestureEventHandlers(OnTap, nil, nil)"));
   TapOn({0, 0, 10});
-  EXPECT_EQ(Log(), "tap Rock, tap Rock");
-  // A clear drops only the later registration's forwarders (its pan slot still held the first one's).
+  EXPECT_EQ(Log(), "tap Rock");
+  // A clear drops every slot's forwarder: the first tap function is gone too.
   ASSERT_TRUE(Run("C.Lua_ClearGestureEventHandlers()"));
   TapOn({0, 0, 10});
-  EXPECT_EQ(Log(), "tap Rock");
+  EXPECT_EQ(Log(), "");
   bool tap = true, pan = true, end = true;
-  EXPECT_FALSE(IsleOfConquestSceneControl::HasScriptHandlers(tap, pan, end));
+  EXPECT_FALSE(ctrl_->HasScriptHandlers(tap, pan, end));
+}
+
+TEST_F(IslandScript, TheRegistrationSlotsBelongToTheControllerTheyWereMadeOn) {
+  ASSERT_TRUE(Run("C.Lua_RegisterGestureEventHandlers(OnTap, OnPan, OnPanEnd)"));
+  bool tap = false, pan = false, end = false;
+  EXPECT_TRUE(ctrl_->HasScriptHandlers(tap, pan, end));
+  // The next island's controller starts with empty slots.
+  engine::GameObject* next = GameObject::Create("NextIsle");
+  auto* other = next->AddComponent<IsleOfConquestSceneControl>();
+  ASSERT_EQ(IsleOfConquestSceneControl::Instance, other);
+  EXPECT_FALSE(other->HasScriptHandlers(tap, pan, end));
+  EXPECT_TRUE(ctrl_->HasScriptHandlers(tap, pan, end));
+  // Registered on the new one, the old one's forwarders stay where they are.
+  ASSERT_TRUE(Run("C.Lua_RegisterGestureEventHandlers(OnTap, nil, nil)"));
+  EXPECT_TRUE(other->HasScriptHandlers(tap, pan, end));
+  EXPECT_TRUE(tap && !pan && !end);
+  EXPECT_TRUE(ctrl_->HasScriptHandlers(tap, pan, end));
+  EXPECT_TRUE(tap && pan && end);
 }
 
 TEST_F(IslandScript, ARegistrationOfATapAloneLeavesTheEarlierDragFunctionsInPlace) {
@@ -68,7 +87,7 @@ TEST_F(IslandScript, ARegistrationOfATapAloneLeavesTheEarlierDragFunctionsInPlac
   ASSERT_TRUE(Run("C.Lua_RegisterGestureEventHandlers(nil, OnPan, OnPanEnd)"));
   ASSERT_TRUE(Run("C.Lua_RegisterGestureEventHandlers(function(go) Say('second tap') end)"));
   bool tap = false, pan = false, end = false;
-  EXPECT_TRUE(IsleOfConquestSceneControl::HasScriptHandlers(tap, pan, end));
+  EXPECT_TRUE(ctrl_->HasScriptHandlers(tap, pan, end));
   EXPECT_TRUE(tap && pan && end);
   Drag({600, 300}, {0, 0}, 0);  // a touch that does not move: a tap
   Drag({600, 300}, {-10, 0}, 8);
