@@ -130,7 +130,8 @@ void GameTownSceneControl::PickAt(const engine::Vector2& loc) {
 void GameTownSceneControl::OnClickObjFunc(std::vector<engine::RaycastHit>& hits) {
   if (m_CameraAniPlaying || hits.empty()) return;
   DeleteGroundEffect();
-  static const int characterLayer = engine::LayerMask::NameToLayer("Character");
+  // Looked up per tap: another town may name its layers otherwise.
+  const int characterLayer = engine::LayerMask::NameToLayer("Character");
   // The colliders are held by reference first: a script called for one hit
   // may destroy the objects of the hits behind it.
   m_TapColliders.clear();

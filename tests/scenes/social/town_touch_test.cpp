@@ -86,6 +86,15 @@ TEST_F(TownTouch, BlockTagsAreSkippedAndWalkHitsOnCharactersToo) {
   // reported, and hide nothing behind them.
   EXPECT_EQ(Hits(), "1:-3:Stall,1:-3:Ground");
   EXPECT_EQ(Ends(), 1.0);
+  // A later town keeps its characters on another layer: the crate's layer
+  // is an ordinary one there, and the new character layer is skipped.
+  engine::LayerMask::SetLayerName(8, "");
+  engine::LayerMask::SetLayerName(20, "Character");
+  Box("Cart", 2, 2, 2.5f, 20);
+  PassDebounce();
+  ClearHits();
+  TapWorld({2, 0, 2});
+  EXPECT_EQ(Hits(), "1:-3:Crate,1:-3:Stall,1:-3:Ground");
 }
 
 TEST_F(TownTouch, ConfiguredObjectsReportTheirKindAndRunTheClickActionAfterTheirDelay) {
