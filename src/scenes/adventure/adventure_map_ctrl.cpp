@@ -112,9 +112,12 @@ void AdventureMapCtrl::OnTap(gestures::GkTapRecognizer& recognizer) {
   if (m_NativeTap) m_NativeTap(name);
 }
 
-void AdventureMapCtrl::GetCurrentCamPosAndRot(Vector3& position, Vector3& angles) {
+void AdventureMapCtrl::EaseFraction() {
   const float k = engine::Clamp01(engine::Time::deltaTime() * m_LerpSpeed);
   m_CurrentPect = m_CurrentPect + (m_TargetPect - m_CurrentPect) * k;
+}
+
+void AdventureMapCtrl::GetCurrentCamPosAndRot(Vector3& position, Vector3& angles) {
   ui::BezierCurve* curve = m_Curve.get();
   if (!curve) {
     // Without a track the camera stays where it is.
@@ -135,6 +138,7 @@ void AdventureMapCtrl::GetCurrentCamPosAndRot(Vector3& position, Quaternion& rot
 
 void AdventureMapCtrl::Update() {
   if (!IsCanMoveCamera || !m_Curve) return;
+  EaseFraction();
   Vector3 p(0.0f);
   Quaternion r = engine::kIdentity;
   GetCurrentCamPosAndRot(p, r);

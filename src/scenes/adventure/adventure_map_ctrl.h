@@ -51,8 +51,9 @@ class AdventureMapCtrl : public engine::Behaviour {
   // For native callers (tests, other controllers).
   void SetTapCallback(std::function<void(const std::string&)> onTap) { m_NativeTap = std::move(onTap); }
 
-  // One easing step toward the target, then the curve's pose at the eased
-  // fraction: Euler angles, or the rotation they make.
+  // The curve's pose at the shown fraction: Euler angles, or the rotation
+  // they make. A query moves nothing: the fraction eases once a frame, in
+  // the per-frame step, however often it is read.
   void GetCurrentCamPosAndRot(engine::Vector3& position, engine::Vector3& angles);
   void GetCurrentCamPosAndRot(engine::Vector3& position, engine::Quaternion& rotation);
 
@@ -73,6 +74,8 @@ class AdventureMapCtrl : public engine::Behaviour {
   void DetachGestures();
   void OnPan(gestures::GkPanRecognizer& recognizer);
   void OnTap(gestures::GkTapRecognizer& recognizer);
+  // One easing step of the shown fraction toward the target.
+  void EaseFraction();
 
   std::weak_ptr<camera::CameraModule> m_CameraModule;
   bool m_HasCameraModule = false;

@@ -66,6 +66,7 @@ class AdventureMapTest : public MapFixture {
 
 TEST_F(AdventureMapTest, ThePoseIsTheCurvesPointAndDirectionAtTheFraction) {
   AdventureMapCtrl* map = Map();
+  map->IsCanMoveCamera = true;
   struct Row {
     float pect;
     Vector3 pos, angles;
@@ -92,14 +93,24 @@ TEST_F(AdventureMapTest, ThePoseIsTheCurvesPointAndDirectionAtTheFraction) {
 
 TEST_F(AdventureMapTest, TheFractionEasesOneSixthOfTheGapAFrameAtThirtyFrames) {
   AdventureMapCtrl* map = Map();
+  map->IsCanMoveCamera = true;
   map->SetCurvePect(1.0f);
-  Step();
+  Step();  // the frame's step: 5 per second x 1/30 s of the gap
   Vector3 a(0), b(0), angles(0);
   map->GetCurrentCamPosAndRot(a, angles);
   EXPECT_NEAR(map->CurrentPect(), 1.0f / 6.0f, 1e-5f);
-  map->GetCurrentCamPosAndRot(b, angles);  // a second query in the same frame is one more step
+  map->GetCurrentCamPosAndRot(b, angles);  // a script's query in the same frame moves nothing
+  EXPECT_NEAR(map->CurrentPect(), 1.0f / 6.0f, 1e-5f);
+  EXPECT_TRUE(SamePose(a, b, 0.0f));
+  EXPECT_TRUE(SamePose(module_->Pos(), a)) << "the camera shows the pose the query reads";
+  Step();  // a sixth of what is left: 1/6 + 5/6 x 1/6
   EXPECT_NEAR(map->CurrentPect(), 11.0f / 36.0f, 1e-5f);
-  EXPECT_FALSE(SamePose(a, b));
+  // With moving off the queries still only read.
+  map->IsCanMoveCamera = false;
+  Step();
+  map->GetCurrentCamPosAndRot(a, angles);
+  EXPECT_NEAR(map->CurrentPect(), 11.0f / 36.0f, 1e-5f);
+  map->IsCanMoveCamera = true;
   Settle();
   map->GetCurrentCamPosAndRot(a, angles);
   map->GetCurrentCamPosAndRot(b, angles);
@@ -206,6 +217,16 @@ TEST_F(AdventureMapTest, ScriptsQueryBothFormsAndInstallTheTapCallback) {
     MAP:InitCallback(function(self, name) TAPPED = self.tag .. ":" .. name end, OWNER)
   )"));
   Settle();
+  TapOn(Vector3(0, 1, 10));
+  EXPECT_EQ(Global("TAPPED").AsString(), "owner:Gate_East");
+  ASSERT_TRUE(Lua("MAP:InitCallback(nil, nil); TAPPED = nil"));
+  PastTheLock();
+  TapOn(Vector3(0, 1, 10));
+  EXPECT_TRUE(Global("TAPPED").IsNil());
+  // Moving on, a long frame eases the shown fraction to the target; the
+  // scripts read the pose there in both forms.
+  ASSERT_TRUE(Lua("MAP.IsCanMoveCamera = true"));
+  Settle();
   ASSERT_TRUE(Lua(R"(
     local p, e = MAP:GetCurrentCamPosAndRot(Vector3.New(0, 0, 0), Vector3.New(0, 0, 0))
     local q, r = MAP:GetCurrentCamPosAndRot(Vector3.New(0, 0, 0), Quaternion.identity)
@@ -219,12 +240,6 @@ TEST_F(AdventureMapTest, ScriptsQueryBothFormsAndInstallTheTapCallback) {
   EXPECT_NEAR(Global("QX").AsNumber(), 10.0, 1e-3);
   EXPECT_NEAR(std::abs(Global("DOT").AsNumber()), 1.0, 1e-5);
   EXPECT_NEAR(Global("PECT").AsNumber(), 0.25, 1e-6);
-  TapOn(Vector3(0, 1, 10));
-  EXPECT_EQ(Global("TAPPED").AsString(), "owner:Gate_East");
-  ASSERT_TRUE(Lua("MAP:InitCallback(nil, nil); TAPPED = nil"));
-  PastTheLock();
-  TapOn(Vector3(0, 1, 10));
-  EXPECT_TRUE(Global("TAPPED").IsNil());
   EXPECT_TRUE(map->isActiveAndEnabled());
 }
 
@@ -346,11 +361,14 @@ TEST_F(ChallengeTest, BackGoesToTheIslandMapsPoseWhenThereIsOne) {
   AdventureMapCtrl* island = islandObj->AddComponent<AdventureMapCtrl>();
   island->SetCurvePect(0.25f);
   islandObj->SetActive(true);
+  island->IsCanMoveCamera = true;
+  Settle();  // the island map's easing step of a long frame reaches its target
+  island->IsCanMoveCamera = false;
+  Step();  // the challenge map takes the camera back to its own pose
   ctrl_->SetEnabled(false);
   ctrl_->SetEnabled(true);  // finds the island map
   ASSERT_EQ(ctrl_->IslandMapCtrl(), island);
   ctrl_->Focus(1, true);
-  Settle();  // the island map's next easing step jumps to its target
   ctrl_->Back();
   ASSERT_TRUE(StepUntil([this] { return map_->enabled(); }, 1500));
   EXPECT_TRUE(Arrived(Vector3(10, 10, -20))) << "the island's curve pose at the call";
