@@ -1,6 +1,7 @@
 #include "story/tutorial_nav.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "assets/resource_manager.h"
@@ -102,23 +103,28 @@ void TutorialNav::Lay() {
     return;
   }
   _agentSerial = AgentSerial();
-  LayRoute(*_agent, _target->position(), _path, _corners, Distance, ArrowHeight, *pool);
+  const bool capped = LayRoute(*_agent, _target->position(), _path, _corners, Distance, ArrowHeight, *pool);
+  if (capped && !_capLogged) {
+    _capLogged = true;
+    engine::Debug::LogWarning("[TutorialNav]Distance " + std::to_string(Distance) + " is too small: at most " +
+                              std::to_string(kMaxArrowsPerSegment) + " arrows per segment");
+  }
 }
 
-void TutorialNav::LayRoute(const engine::NavMeshAgent& agent, const engine::Vector3& target, engine::NavMeshPath& path,
+bool TutorialNav::LayRoute(const engine::NavMeshAgent& agent, const engine::Vector3& target, engine::NavMeshPath& path,
                            Corners& corners, float distance, float arrowHeight, core::GameObjectPool& pool) {
   pool.UnSpawnAll();
   if (!engine::NavMesh::CalculatePath(agent.transform()->position(), target, path))
     engine::Debug::LogWarning("找不到寻路路径。");
   const std::size_t count = std::min(path.corners.size(), kMaxCorners);
   std::copy_n(path.corners.begin(), count, corners.begin());
-  LayArrows(std::span<const engine::Vector3>(corners.data(), count), distance, arrowHeight, pool);
+  return LayArrows(std::span<const engine::Vector3>(corners.data(), count), distance, arrowHeight, pool);
 }
 
-void TutorialNav::LayArrows(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
+bool TutorialNav::LayArrows(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
                             core::GameObjectPool& pool) {
-  ForEachArrow(corners, distance, arrowHeight,
-               [&pool](const engine::Vector3& p, const engine::Quaternion& q) { pool.Spawn(p, q); });
+  return ForEachArrow(corners, distance, arrowHeight,
+                      [&pool](const engine::Vector3& p, const engine::Quaternion& q) { pool.Spawn(p, q); });
 }
 
 std::uint64_t TutorialNav::AgentSerial() const {

@@ -7,8 +7,9 @@
 // until the scripts hide it.
 //
 // Each route segment carries n = floor(length / Distance) arrows (at least
-// one) spread evenly from its start corner and turned along the segment; a
-// Distance of 0 (or one that is not a number) lays none. A trail asked for
+// one, at most kMaxArrowsPerSegment) spread evenly from its start corner and
+// turned along the segment; a Distance of 0 (or one that is not a number)
+// lays none. A trail asked for
 // with another arrow template than the pool's takes its arrows from that
 // template's pool: the old template's arrows go. A relayout allocates
 // nothing once the pool holds its arrows. Main thread only.
@@ -35,6 +36,9 @@ class TutorialNav final : public engine::Behaviour {
  public:
   static constexpr const char* kObjectName = "__TutorialNav";
   static constexpr std::size_t kMaxCorners = 32;
+  // A spacing tiny beside the segment would take that many pooled arrows
+  // (or more than an int counts) on every relayout: the count stops here.
+  static constexpr int kMaxArrowsPerSegment = 256;
   using Corners = std::array<engine::Vector3, kMaxCorners>;
 
   // The live instance; a new "__TutorialNav" object with one when there is none.
@@ -58,15 +62,18 @@ class TutorialNav final : public engine::Behaviour {
   core::GameObjectPool* Pool() const { return _pool.lock().get(); }
 
   // Calls place(position, rotation) for every arrow of a trail over the
-  // corners, in order from the first corner.
+  // corners, in order from the first corner; true when a segment's count
+  // was held at kMaxArrowsPerSegment.
   template <class F>
-  static void ForEachArrow(std::span<const engine::Vector3> corners, float distance, float arrowHeight, F&& place);
-  // Lays a trail over the corners with arrows from the pool (already emptied).
-  static void LayArrows(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
+  static bool ForEachArrow(std::span<const engine::Vector3> corners, float distance, float arrowHeight, F&& place);
+  // Lays a trail over the corners with arrows from the pool (already
+  // emptied); true when a segment's count was held at the cap.
+  static bool LayArrows(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
                         core::GameObjectPool& pool);
   // Returns the pool's arrows, asks the mesh for the route from the agent to
-  // the target point into path and corners, and lays the trail along it.
-  static void LayRoute(const engine::NavMeshAgent& agent, const engine::Vector3& target, engine::NavMeshPath& path,
+  // the target point into path and corners, and lays the trail along it;
+  // true when a segment's count was held at the cap.
+  static bool LayRoute(const engine::NavMeshAgent& agent, const engine::Vector3& target, engine::NavMeshPath& path,
                        Corners& corners, float distance, float arrowHeight, core::GameObjectPool& pool);
 
   void Update() override;
@@ -95,25 +102,37 @@ class TutorialNav final : public engine::Behaviour {
   Corners _corners{};
   // The agent's placement when the trail was last laid.
   std::uint64_t _agentSerial = 0;
+  // The cap was said once: a trail is laid again on every move.
+  bool _capLogged = false;
 };
 
 template <class F>
-void TutorialNav::ForEachArrow(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
+bool TutorialNav::ForEachArrow(std::span<const engine::Vector3> corners, float distance, float arrowHeight,
                                F&& place) {
   // No spacing to count with: the count would be unbounded (or not a number).
-  if (distance == 0.0f || std::isnan(distance)) return;
+  if (distance == 0.0f || std::isnan(distance)) return false;
+  bool capped = false;
   const std::size_t count = std::min(corners.size(), kMaxCorners);
   for (std::size_t i = 0; i + 1 < count; ++i) {
     engine::Vector3 start = corners[i];
     engine::Vector3 end = corners[i + 1];
     if (arrowHeight >= 0.0f) start.y = end.y = arrowHeight;
     const engine::Vector3 along = end - start;
+    // Compared as a float before the conversion: the quotient may be far
+    // past what an int holds, or infinite.
     const float steps = std::floor(glm::length(along) / distance);
-    const int n = steps >= 1.0f ? static_cast<int>(steps) : 1;
+    int n = 1;
+    if (steps > static_cast<float>(kMaxArrowsPerSegment)) {
+      n = kMaxArrowsPerSegment;
+      capped = true;
+    } else if (steps >= 1.0f) {
+      n = static_cast<int>(steps);
+    }
     const engine::Quaternion rotation = engine::LookRotation(along, engine::vec::up);
     for (int j = 0; j < n; ++j)
       place(start + along * (static_cast<float>(j) / static_cast<float>(n)), rotation);
   }
+  return capped;
 }
 
 }  // namespace story

@@ -1,8 +1,9 @@
 // The tutorial's trail of arrows: the arrows a route's segments carry (a
-// table of routes), and the trail in the town on the real stack, driven by
-// a tutorial script through TutorialNav's script names: the own player's
-// agent, the pools of arrow templates packed into bundles, the relayout
-// after the player moved, another target, another template, the hide.
+// table of routes, and the cap a tiny spacing meets), and the trail in the
+// town on the real stack, driven by a tutorial script through TutorialNav's
+// script names: the own player's agent, the pools of arrow templates packed
+// into bundles, the relayout after the player moved, another target,
+// another template, the hide.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -64,6 +65,37 @@ TEST(TutorialNavArrows, EachSegmentCarriesItsLengthOverTheDistanceFromItsStart) 
     const std::vector<Arrow> got = ArrowsOf(c.corners, c.distance, c.height);
     ASSERT_EQ(got.size(), c.arrows.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Near(got[i].at, c.arrows[i]));
+  }
+}
+
+TEST(TutorialNavArrows, ATinySpacingIsHeldAtTheCapOfArrowsPerSegment) {
+  constexpr int kCap = TutorialNav::kMaxArrowsPerSegment;
+  struct Case {
+    const char* what;
+    float length, distance;
+    int perSegment;  // floor(length / distance), held at the cap
+    bool capped;
+  };
+  const Case cases[] = {
+      {"exactly the cap", static_cast<float>(kCap), 1.0f, kCap, false},
+      {"one more than the cap", static_cast<float>(kCap + 1), 1.0f, kCap, true},
+      {"a millionth: nine million", 9.0f, 1e-6f, kCap, true},
+      {"past what an int holds", 9.0f, 1e-30f, kCap, true},
+      {"the smallest float: an infinite quotient", 9.0f, std::numeric_limits<float>::denorm_min(), kCap, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Vector3> corners = {{0, 0, 0}, {c.length, 0, 0}, {c.length, 0, c.length}};
+    std::vector<Vector3> got;
+    const bool capped = TutorialNav::ForEachArrow(corners, c.distance, -1.0f,
+                                                  [&](const Vector3& p, const engine::Quaternion&) { got.push_back(p); });
+    EXPECT_EQ(capped, c.capped);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(2 * c.perSegment));
+    // Still spread evenly from each segment's start.
+    const float step = c.length / static_cast<float>(c.perSegment);
+    EXPECT_TRUE(Near(got[1], {step, 0, 0}));
+    EXPECT_TRUE(Near(got[static_cast<std::size_t>(c.perSegment) - 1], {c.length - step, 0, 0}));
+    EXPECT_TRUE(Near(got[static_cast<std::size_t>(c.perSegment) + 1], {c.length, 0, step}));
   }
 }
 
@@ -209,6 +241,28 @@ TEST_F(TutorialNavInTown, MissingTargetsAndADistanceOf0LayNothing) {
   ASSERT_TRUE(Run("nav.Distance = 0"));
   ASSERT_TRUE(ShowTrail("Tut_Arrow", "Shop"));
   EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(TutorialNavInTown, ATinyDistanceLaysTheCappedTrailAndSaysSoOnce) {
+  ASSERT_TRUE(Run("TutorialNav.Instance.Distance = 1e-7"));
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  const auto cap = static_cast<std::size_t>(TutorialNav::kMaxArrowsPerSegment);
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == cap; }, 60));  // one straight segment of 9
+  auto said = [&] {
+    int n = 0;
+    for (const auto& line : log_.lines())
+      if (line.type == engine::LogType::Warning && line.text.find("[TutorialNav]") != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_EQ(said(), 1);
+  // Relaid after each move of the player: the same count, nothing more said.
+  for (float z : {1.0f, 2.0f, 3.0f}) {
+    town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, z});
+    Frames(1);
+    EXPECT_EQ(Shown().size(), cap) << z;
+  }
+  EXPECT_EQ(said(), 1);
+  EXPECT_LE(Nav()->Pool()->GetAllCount(), static_cast<int>(cap) + 1);
 }
 
 TEST_F(TutorialNavInTown, OutsideTheTownTheObjectWakesAndNoTrailIsLaid) {
