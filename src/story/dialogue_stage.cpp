@@ -30,6 +30,13 @@ std::shared_ptr<DialogueStage> DialogueStage::Create(std::int32_t stageId) {
 
 void DialogueStage::Load(std::int32_t stageId) {
   auto self = shared_from_this();
+  // While it is built the manager does not hold it yet, but it is the
+  // stage being played: an exit inside the build still closes the UI.
+  m_bLoading = true;
+  struct Loaded {
+    bool& flag;
+    ~Loaded() { flag = false; }
+  } loaded{m_bLoading};
   StepMap.clear();
   m_kStageInfo = DialogueMgr::LoadDialogueCofig(stageId);
   if (!m_kStageInfo || !m_kStageInfo->DStepInfoObjList) {
@@ -108,8 +115,12 @@ void DialogueStage::OnExit(std::int32_t nextStageId, bool end) {
     DialogueMgr::GetInst()->PlayStage(nextStageId);
     return;
   }
-  // A stage the manager already forgot leaves the current one alone.
-  DialogueMgr::GetInst()->ForgetStage(this);
+  // A stage the manager already forgot leaves the current one alone: the
+  // close would empty the UI of the stage that plays now.
+  DialogueMgr* mgr = DialogueMgr::GetInst();
+  const bool current = m_bLoading || mgr->CurStage().get() == this;
+  mgr->ForgetStage(this);
+  if (!current) return;
   // The scripts hear of the close once, however often the stage is exited.
   if (m_bClosed) return;
   m_bClosed = true;

@@ -54,6 +54,8 @@ class DialogueStage : public std::enable_shared_from_this<DialogueStage> {
   std::shared_ptr<DialogueStep> m_kCurStep;
   std::map<std::int32_t, std::shared_ptr<DialogueStep>> StepMap;
   bool m_bClosed = false;
+  // Inside Load: built and entered before the manager records it.
+  bool m_bLoading = false;
 };
 
 class DialogueStep : public std::enable_shared_from_this<DialogueStep> {

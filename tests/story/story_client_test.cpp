@@ -1,7 +1,8 @@
 // The shipped dialogue on the booted client: the shipped GL_DialogueCtrl
 // module (loaded by PreLoad) plays the shipped stages of
 // "normal/DialogueBase" from the packed bundles, with its lines from the
-// dialogue strings, through LuaHelper's dialogue manager.
+// dialogue strings, through LuaHelper's dialogue manager; a forgotten stage
+// that closes leaves the playing one alone.
 #include "support/booted_client.h"
 
 #include "engine/objects/gameobject.h"
@@ -46,6 +47,21 @@ TEST_F(StoryOnTheClient, AStageHandsOverToTheStageThatFollowsIt) {
   DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr() mgr:PlayStage(1003) GL_DialogueCtrl.Next()");
   EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1001);
   EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), 2);
+}
+
+TEST_F(StoryOnTheClient, AForgottenStageThatClosesLeavesThePlayingStageItsLines) {
+  engine::LogCapture log;
+  DoString(R"(
+    mgr = ClientFramework.LuaHelper.GetDialogueMgr()
+    mgr:PlayStage(1001)
+    forgotten = GL_DialogueCtrl.actions[1]
+    mgr:ClearStage()
+    mgr:PlayStage(1002)
+    forgotten:DialogueFireEvent(DialogueMgr.eEventType.ET_CLOSE_STAGE, 0)
+  )");
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1002);
+  EXPECT_FALSE(log.Contains("[Dialogue] closed"));
+  EXPECT_TRUE(Eval("GL_DialogueCtrl.Next()").AsBool()) << "the playing stage's line is still there to move on";
 }
 
 TEST_F(StoryOnTheClient, LinesMoveOnByThemselvesAfterTheAutoDelay) {
