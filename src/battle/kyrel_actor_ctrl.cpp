@@ -62,6 +62,10 @@ void KyrelActorCtrl::Initialize(int formationId, int forceId) {
   characters::AnimationCtrl& anim = EnsureAnimCtrl();
   anim.SetAnimNames();
   anim.Stop();
+  // A pooled actor given back while paused starts its next use unpaused.
+  m_bPause = false;
+  m_bAnimPause = false;
+  anim.Pause(false);
   anim.CallAnim(AnimType::IDLE);
   m_vBasePos = transform()->position();
   m_bDie = false;

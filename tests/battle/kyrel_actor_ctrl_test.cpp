@@ -231,6 +231,24 @@ TEST_F(KyrelActorCtrlTest, PauseLeavesAnAnimationPausedByPauseAnimeAlone) {
   EXPECT_FALSE(a->IsAnimPaused());
 }
 
+TEST_F(KyrelActorCtrlTest, AnActorGivenBackWhilePausedComesBackFromItsPoolUnpaused) {
+  KyrelActorCtrl* a = Spawned(characters_test::BearClips());  // hurt 0.5 s
+  a->PauseAnime(true);
+  a->Pause(true);
+  a->Release();
+  ASSERT_EQ(events_, std::vector<std::string>{"released"});
+  a->Initialize(1, 1);
+  EXPECT_FALSE(a->IsPaused());
+  EXPECT_FALSE(a->IsAnimPaused());
+  EXPECT_FALSE(a->AnimCtrl()->IsPaused());
+  EXPECT_FLOAT_EQ(State("Ani_Bear_Idle_01").speed, 1.0f);
+  // Its timers run again: a hurt returns to the idle.
+  a->Hurt();
+  EXPECT_TRUE(a->IsPlayingAnim(AnimType::HURT));
+  Frames(20);
+  EXPECT_TRUE(a->IsPlayingAnim(AnimType::IDLE));
+}
+
 TEST_F(KyrelActorCtrlTest, PlayAndStopForwardToTheControl) {
   KyrelActorCtrl* a = Spawned(characters_test::BearClips());
   a->PlayAnim(AnimType::WALK, 0.4f);
