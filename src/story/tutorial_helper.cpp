@@ -208,8 +208,11 @@ void TutorialHelper::OnForwardSuccess() {
 // ---- search ----
 
 void TutorialHelper::FindGameObject(const std::string& path, float delay, float timeout, bool skipActive) {
+  // One search at a time: the one before would look for the new path too
+  // and report a second time.
+  if (m_find) StopRoutine(m_find);
   m_findPath = path;
-  StartRoutine(FindRoutine(delay, timeout, skipActive));
+  m_find = StartRoutine(FindRoutine(path, delay, timeout, skipActive));
 }
 
 bool TutorialHelper::ConsumeFindTime(double& remaining, double& mark) {
@@ -222,9 +225,9 @@ bool TutorialHelper::ConsumeFindTime(double& remaining, double& mark) {
   return true;
 }
 
-engine::Routine TutorialHelper::FindRoutine(float delay, float timeout, bool skipActive) {
+engine::Routine TutorialHelper::FindRoutine(std::string path, float delay, float timeout, bool skipActive) {
   using scenes::SceneSchedulerNative;
-  if (!FindAction || m_findPath.empty()) co_return;
+  if (!FindAction || path.empty()) co_return;
   co_await engine::NextFrame{};
   double remaining = std::max(timeout, 0.0f);
   double mark = engine::Time::time();
@@ -234,7 +237,7 @@ engine::Routine TutorialHelper::FindRoutine(float delay, float timeout, bool ski
       co_await m_pollWait;
       mark = engine::Time::time();
     }
-    const engine::Ref<engine::GameObject> found(engine::GameObject::Find(m_findPath));
+    const engine::Ref<engine::GameObject> found(engine::GameObject::Find(path));
     if (!found) {
       co_await m_pollWait;
       if (ConsumeFindTime(remaining, mark)) co_return;

@@ -15,7 +15,7 @@
 // (time spent while a scene switch loads and the delay before the report
 // are not counted); a limit of 0 or less ends it at its first failed look.
 // A found object that is destroyed before it is reported is looked for
-// again. Main thread only.
+// again. A new search replaces the one running. Main thread only.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,7 +62,8 @@ class TutorialHelper final : public engine::Behaviour {
   void ArrowFollow(ElementSide side);
   // Takes the arrow back to the centre and forgets the target.
   void ReleaseFollow();
-  // Starts a search for the active object at the name or path.
+  // Starts a search for the active object at the name or path; a search
+  // still running stops without reporting.
   void FindGameObject(const std::string& path, float delay, float timeout, bool skipActive);
   // Taps on the forwarder go to the object; the first one it handles reports.
   void ForwardEvent(engine::GameObject* object);
@@ -93,7 +94,7 @@ class TutorialHelper final : public engine::Behaviour {
   void PlaceThroughScreen(engine::RectTransform* target, bool positionOnly);
   void OnForwardSuccess();
   engine::Routine RefreshRoutine();
-  engine::Routine FindRoutine(float delay, float timeout, bool skipActive);
+  engine::Routine FindRoutine(std::string path, float delay, float timeout, bool skipActive);
   engine::Routine WaitRoutine(float seconds, lua::LuaFunction function);
   // Takes the game time since `mark` off the remaining time; true (after
   // calling FindAction with nothing) when none is left.
@@ -107,6 +108,7 @@ class TutorialHelper final : public engine::Behaviour {
   bool m_following = false;
   bool m_pointerDown = false;
   engine::RoutineHandle m_refresh;
+  engine::RoutineHandle m_find;
 };
 
 }  // namespace story

@@ -2,8 +2,9 @@
 // the shipped tutorial panel over the shipped demo panel through the panel
 // manager, finds the demo's button, highlights it, shows the arrow and
 // forwards taps injected through engine::Input to it. On the story
-// fixture's script state: the search's time limits (a table), the arrow's
-// sides (a table), the delayed call and the copies.
+// fixture's script state: the search's time limits (a table), a search that
+// replaces the one running, the arrow's sides (a table), the delayed call and
+// the copies.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -259,6 +260,30 @@ TEST_F(TutorialHelperScript, ASearchNeverHandsOverADestroyedObject) {
   engine::Object::DestroyImmediate(goal);
   UntilCalled(0.05f, 5.0f);
   EXPECT_EQ(Last(), "none");
+}
+
+TEST_F(TutorialHelperScript, ANewSearchReplacesTheOneRunningAndFindActionComesOnce) {
+  engine::GameObject::Create("First");
+  engine::GameObject::Create("Second");
+  // Two in a row: only the second path is reported, once.
+  ASSERT_TRUE(Run("helper:FindGameObject('First', 0, 1, false) helper:FindGameObject('Second', 0, 1, false)"));
+  Frames(10);
+  EXPECT_EQ(Calls(), 1);
+  EXPECT_EQ(Last(), "Second");
+  EXPECT_EQ(helper_->FindPath(), "Second");
+  // A search found and waiting out its delay is stopped by the next one too.
+  ASSERT_TRUE(Run("helper:FindGameObject('First', 1, 3, false)"));
+  Step();
+  Step();  // found; the delay runs
+  ASSERT_TRUE(Run("helper:FindGameObject('Second', 0, 1, false)"));
+  UntilCalled(0.05f, 1.0f);
+  Step(2.0f);  // past the first one's delay
+  EXPECT_EQ(Calls(), 2);
+  EXPECT_TRUE(Eval("calls[2] == 'Second'").AsBool());
+  // A search for nothing still ends the one before it.
+  ASSERT_TRUE(Run("helper:FindGameObject('Missing', 0, 0.5, false) helper:FindGameObject('', 0, 1, false)"));
+  Step(1.0f);
+  EXPECT_EQ(Calls(), 2);
 }
 
 TEST_F(TutorialHelperScript, AHiddenObjectIsReportedOnceItShows) {
