@@ -45,15 +45,15 @@ class AudioCommandTest : public TimelineFixture {
     templates_["Snd_Target"] =
         SoundTimeline("Snd_Target", 10, {{"PosType", 1}, {"TimeScaleState", 0}, {"Audio", Clip("se_hit", 1.0f)}});
     templates_["Snd_Origin"] = SoundTimeline("Snd_Origin", 10, {{"PosType", 7}, {"Audio", Clip("se_far", 1.0f)}});
-    templates_["Snd_Voice"] = SoundTimeline("Snd_Voice", 10, {{"Voice", 6}, {"RandomVoice", 7}, {"Audio", Clip("x", 1.0f)}});
-    templates_["Snd_NoClip"] = SoundTimeline("Snd_NoClip", 10, {{"Voice", 6}});
+    templates_["Snd_Voice"] = SoundTimeline("Snd_Voice", 10, {{"Voice", 6}, {"RandomVoice", 7}});
+    templates_["Snd_Silent"] = SoundTimeline("Snd_Silent", 10, {});
     templates_["Snd_Music"] = SoundTimeline("Snd_Music", 30, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
     // Voices: Skill3 looped at the target; Skill1 or Skill3 at random;
     // Skill4, which no model has.
     templates_["Snd_Skill3"] = SoundTimeline(
-        "Snd_Skill3", 30, {{"Start", 0}, {"End", 0.5}, {"PosType", 1}, {"IsLoop", true}, {"Voice", 8}, {"Audio", Clip("x", 1.0f)}});
-    templates_["Snd_Either"] = SoundTimeline("Snd_Either", 10, {{"Voice", 6}, {"RandomVoice", 8}, {"Audio", Clip("x", 1.0f)}});
-    templates_["Snd_Skill4"] = SoundTimeline("Snd_Skill4", 10, {{"Voice", 9}, {"Audio", Clip("x", 1.0f)}});
+        "Snd_Skill3", 30, {{"Start", 0}, {"End", 0.5}, {"PosType", 1}, {"IsLoop", true}, {"Voice", 8}});
+    templates_["Snd_Either"] = SoundTimeline("Snd_Either", 10, {{"Voice", 6}, {"RandomVoice", 8}});
+    templates_["Snd_Skill4"] = SoundTimeline("Snd_Skill4", 10, {{"Voice", 9}});
     // The bear's only voice clip is Skill3; the shipped hero has Idle1 and Skill1.
     audio::AudioCtrl::RegisterComponent();
     templates_["Monster_Bear"]["components"].push_back(
@@ -192,10 +192,11 @@ TEST_F(AudioCommandTest, PlacesTheSoundAtTheTargetOrTheOriginAndTakesTheTimeScal
   EXPECT_EQ(Sound(lone)->CurrentSource(), nullptr);
 }
 
-TEST_F(AudioCommandTest, AVoiceIsTheOwnersAndWithoutAClipNothingPlaysAtAll) {
-  // The bear has neither voice: the owner's voice answers none, and the
-  // clip is not played in its place.
-  for (const char* name : {"Snd_Voice", "Snd_NoClip"}) {
+TEST_F(AudioCommandTest, AVoiceIsTheOwnersAndWithoutVoiceOrClipNothingPlaysAtAll) {
+  // The bear has neither voice: the owner's voice answers none, and no
+  // other sound plays in its place. Without a voice or a clip the command
+  // does not play at all.
+  for (const char* name : {"Snd_Voice", "Snd_Silent"}) {
     KyrelCmtTimeLineCtrl* t = Play(name);
     ASSERT_NE(t, nullptr) << name;
     KyrelCmtAudio* cmd = Sound(t);

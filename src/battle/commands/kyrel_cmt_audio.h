@@ -30,8 +30,9 @@ class KyrelCmtAudio : public KyrelCmtBase {
 
   // Any other position value places the sound at the origin.
   AudioPosType PosType = AudioPosType::SELF;
-  // Nothing plays while it is absent, voice lines included.
+  // The clip played when no voice is set; without either nothing plays.
   std::shared_ptr<engine::AudioClip> Audio;
+  // When set, the owner's voice line of this kind plays instead of the clip.
   audio::VoiceType Voice = audio::VoiceType::None;
   audio::VoiceType RandomVoice = audio::VoiceType::None;
   bool IsLoop = false;
