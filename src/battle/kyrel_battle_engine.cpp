@@ -54,12 +54,16 @@ core::PoolModule* Pools() {
 }
 
 // The release callback of a pooled object: its pool is found again at
-// release, since it may have been cleared meanwhile.
+// release, since it may have been cleared meanwhile. Each play took a use of
+// the pool when it spawned (CreatePool counts one per request); the use ends
+// with the play, or the pool's owner could never free it with ReleasePool.
 core::PoolCtrl::ReleaseFunc ReturnTo(const std::string& name) {
   return [name](engine::GameObject* g) {
     core::PoolModule* m = Pools();
     core::GameObjectPool* p = m ? m->GetPool(name) : nullptr;
-    return p && p->UnSpawn(g);
+    if (!p || !p->UnSpawn(g)) return false;
+    m->GiveBackUse(name);
+    return true;
   };
 }
 
@@ -120,6 +124,7 @@ core::PoolCtrl* KyrelBattleEngine::CreateEffect(const std::string& name, engine:
   engine::GameObject* go = pool->Spawn(at->transform()->position(), engine::kIdentity);
   if (!go) {
     engine::Debug::LogError("Create ParticleSystem Spawn failed:" + name);
+    pm->GiveBackUse(name);
     return nullptr;
   }
   if (root == parent && go->transform()->parent() != parent->transform())
@@ -197,6 +202,7 @@ KyrelCmtTimeLineCtrl* KyrelBattleEngine::PlayTimeLine(const std::string& name, e
   engine::GameObject* go = pool->Spawn(root->transform()->position(), engine::kIdentity);
   if (!go) {
     engine::Debug::LogError("[PlayTimeLine]Create TimeLine Spawn failed:" + name);
+    pm->GiveBackUse(name);
     return nullptr;
   }
   auto* ctrl = go->GetComponent<KyrelCmtTimeLineCtrl>();
@@ -204,6 +210,7 @@ KyrelCmtTimeLineCtrl* KyrelBattleEngine::PlayTimeLine(const std::string& name, e
     engine::Debug::LogError("[PlayTimeLine]no KyrelCmtTimeLineCtrl:" + name);
     // Not a timeline: given back, so that the pool does not grow on each try.
     pool->UnSpawn(go);
+    pm->GiveBackUse(name);
     return nullptr;
   }
   // Set before Initialize: a timeline that ends in its first step (a length

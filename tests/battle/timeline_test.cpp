@@ -252,6 +252,48 @@ TEST_F(TimelineTest, TemplateWithoutControllerGoesBackToItsPool) {
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[PlayTimeLine]PlayTimeLine:kPool == null"));
 }
 
+TEST_F(TimelineTest, PlaysGiveTheirPoolUseBackSoThatReleasePoolFreesThePool) {
+  // Timelines: the preload's use, and one taken by each play until it ends.
+  core::GameObjectPool* timelines = Pool("Skill_Trace");
+  ASSERT_NE(timelines, nullptr);
+  const int held = timelines->UseCount;
+  EXPECT_EQ(held, 1);
+  for (int i = 0; i < 100; ++i) {
+    KyrelCmtTimeLineCtrl* t = Play("Skill_Trace");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(timelines->UseCount, held + 1);
+    t->Stop();
+  }
+  EXPECT_EQ(timelines->UseCount, held);
+  // A template without a controller gives its use back at once.
+  core::GameObjectPool* noCtrl = Pool("Skill_NoCtrl");
+  const int noCtrlHeld = noCtrl->UseCount;
+  for (int i = 0; i < 3; ++i) Play("Skill_NoCtrl");
+  EXPECT_EQ(noCtrl->UseCount, noCtrlHeld);
+  EXPECT_TRUE(Pools().ReleasePool(true, "Skill_Trace"));
+  EXPECT_FALSE(Pools().CheckPoolExist("Skill_Trace"));
+
+  // Effects: an owner's use of the pool, and one per effect until it is released.
+  engine::GameObject* proto = engine::GameObject::Create("Fx_Spark");
+  proto->SetActive(false);
+  core::GameObjectPool* effects = Pools().CreatePool("Fx_Spark", proto, 1, false, KyrelBattleEngine::GetPSRoot());
+  ASSERT_NE(effects, nullptr);
+  for (int i = 0; i < 100; ++i) {
+    core::PoolCtrl* fx = KyrelBattleEngine::CreateEffect("Fx_Spark", nullptr, false, 0.0f, false, proto);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(effects->UseCount, 2);
+    fx->Release();
+  }
+  // With a release delay the use comes back when the delay ends.
+  KyrelBattleEngine::CreateEffect("Fx_Spark", nullptr, false, 0.1f, false, proto);
+  EXPECT_EQ(effects->UseCount, 2);
+  Frames(12);
+  EXPECT_EQ(effects->UseCount, 1);
+  EXPECT_EQ(effects->GetActiveCount(), 0);
+  EXPECT_TRUE(Pools().ReleasePool(true, "Fx_Spark"));
+  EXPECT_FALSE(Pools().CheckPoolExist("Fx_Spark"));
+}
+
 TEST_F(TimelineTest, TimelineOfLengthZeroOrLessStillGoesBackToItsPool) {
   for (const char* name : {"Skill_Zero", "Skill_Negative"}) {
     SCOPED_TRACE(name);

@@ -180,6 +180,21 @@ TEST_F(PoolTest, APoolGoesWithItsLastUse) {
   EXPECT_FALSE(m.CheckPoolExist("twice"));
 }
 
+TEST_F(PoolTest, AUseGivenBackForOneSpawnLeavesThePoolForTheNext) {
+  PoolModule m;
+  GameObjectPool* p = m.CreatePool("fx", prefab, 1, false, parent);  // the owner's use
+  m.CreatePool("fx", nullptr, 0, false, nullptr);                     // a spawn's
+  EXPECT_EQ(p->UseCount, 2);
+  m.GiveBackUse("fx");
+  EXPECT_EQ(p->UseCount, 1);
+  m.GiveBackUse("fx");
+  EXPECT_EQ(p->UseCount, 0);
+  EXPECT_TRUE(m.CheckPoolExist("fx")) << "giving a use back never clears the pool";
+  m.GiveBackUse("fx");
+  EXPECT_EQ(p->UseCount, 0);  // no use to give back: ignored
+  m.GiveBackUse("nothing");   // no pool: ignored
+}
+
 TEST_F(PoolTest, BundleTemplatesAreReleasedWithTheirPool) {
   // The asset layer's template loads and releases.
   struct Bundles : IAssetLayer {

@@ -52,7 +52,8 @@ class GameObjectPool {
 
   float LastUseTime = 0.0f;
   // How many users asked the pool module for this pool (PoolModule::CreatePool
-  // counts one per request, PoolModule::ReleasePool takes one back).
+  // counts one per request, PoolModule::ReleasePool takes one back, and
+  // PoolModule::GiveBackUse one taken for a single spawn).
   int UseCount = 0;
   bool IsCreateFromAB = false;
 

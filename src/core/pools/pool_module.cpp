@@ -138,6 +138,11 @@ bool PoolModule::ReleasePool(bool immediate, const std::string& name) {
   return true;
 }
 
+void PoolModule::GiveBackUse(const std::string& name) {
+  GameObjectPool* p = GetPool(name);
+  if (p && p->UseCount > 0) --p->UseCount;
+}
+
 std::weak_ptr<GameObjectPool> PoolModule::GetPoolHandle(const std::string& name) const {
   auto it = pools_.find(name);
   return it == pools_.end() ? std::weak_ptr<GameObjectPool>() : it->second;

@@ -42,6 +42,10 @@ class PoolModule : public GameModule {
   // Gives back one use of the named pool; the last use clears it (as Clear
   // does). True when the pool went. A name that no pool has is ignored.
   bool ReleasePool(bool immediate, const std::string& name);
+  // Gives back one use that a spawner took with CreatePool for one object
+  // while the object was out; the pool stays (even at none) for the next
+  // spawn. A name that no pool has, or a pool with no use, is ignored.
+  void GiveBackUse(const std::string& name);
   // The pool's owner, for holders that must notice when it is cleared.
   std::weak_ptr<GameObjectPool> GetPoolHandle(const std::string& name) const;
   void Release();

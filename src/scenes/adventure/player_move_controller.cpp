@@ -247,43 +247,18 @@ void PlayerMoveController::OnMoveSoundLoaded(core::GameObjectPool* pool) {
   if (m_bMoveSoundWanted && !m_MoveSoundTimeLine) PlayMoveSound();
 }
 
-namespace {
-
-core::PoolModule* Pools() {
-  const auto& hook = assets::ResourceManager::hooks().poolModule;
-  return hook ? hook() : nullptr;
-}
-
-int PoolUses(const std::string& name) {
-  core::PoolModule* pm = Pools();
-  const core::GameObjectPool* pool = pm ? pm->GetPool(name) : nullptr;
-  return pool ? pool->UseCount : 0;
-}
-
-// Gives back the uses of the named pool that one play took.
-void GiveBackPoolUses(const std::string& name, int uses) {
-  core::PoolModule* pm = Pools();
-  for (; pm && uses > 0; --uses) pm->ReleasePool(false, name);
-}
-
-}  // namespace
-
 void PlayerMoveController::PlayMoveSound() {
   DollControl* doll = m_PlayerDoll.get();
   engine::GameObject* model = doll ? doll->ModelObj() : nullptr;
   if (!engine::Ref<engine::GameObject>(model)) return;
-  // Taking the pool for a play counts as a use of it; the play gives it
-  // back when its timeline ends, so that walking leaves the count as it was.
-  const std::string& name = m_sMoveSoundName;
-  const int before = PoolUses(name);
+  // The play's use of the pool ends with its timeline (the battle engine
+  // gives it back), so walking leaves the count as it was.
   battle::KyrelCmtTimeLineCtrl* t = battle::KyrelBattleEngine::PlayTimeLine(
-      name, model, model, battle::PlayTimeLineMode::DUNGEON_MODE, false, battle::CameraAnimMode::PLAY);
-  const int taken = PoolUses(name) - before;
-  if (!t || !t->IsPlaying()) return GiveBackPoolUses(name, taken);
+      m_sMoveSoundName, model, model, battle::PlayTimeLineMode::DUNGEON_MODE, false, battle::CameraAnimMode::PLAY);
+  if (!t || !t->IsPlaying()) return;
   m_MoveSoundTimeLine = t;
   const engine::Ref<PlayerMoveController> self(this);
-  t->CompleteCallFunc = [self, t, name, taken] {
-    GiveBackPoolUses(name, taken);
+  t->CompleteCallFunc = [self, t] {
     if (PlayerMoveController* c = self.get()) c->OnMoveSoundEnded(t);
   };
 }
