@@ -118,6 +118,33 @@ TEST_F(CameraTimers, ZoomShakeMovesOnlyTheFieldOfView) {
   EXPECT_EQ(rig->parentOffset, engine::vec::zero);
 }
 
+TEST_F(CameraTimers, AStoppedShakeUndoesOnlyTheOffsetItWrote) {
+  // A side shake of another command is under way when a zoom shake stops:
+  // the side offset stays, the field-of-view offset goes back to zero.
+  TimerMgr mgr;
+  auto side = std::make_shared<CameraShakeTimer>(0.0f, 10.0f, eShakeType::LeftAndRight, 1.0f, 1.0f, 0.0f);
+  auto zoom = std::make_shared<CameraShakeTimer>(0.0f, 10.0f, eShakeType::ZoomInAndOut, 0.1f, 1.0f, 0.0f);
+  mgr.AddTimer(side);
+  mgr.AddTimer(zoom);
+  mgr.OnUpdate(0.25f);
+  mgr.OnUpdate(0.25f);
+  const engine::Vector3 shaken = rig->parentOffset;
+  EXPECT_GT(shaken.x, 0.5f);
+  EXPECT_GT(rig->offset, 1.0f);
+  zoom->Stop();
+  EXPECT_EQ(rig->parentOffset, shaken);
+  EXPECT_FLOAT_EQ(rig->offset, 0.0f);
+  EXPECT_TRUE(zoom->IsFinish());
+  // A shake stopped before its first step wrote nothing and undoes nothing.
+  auto late = std::make_shared<CameraShakeTimer>(5.0f, 1.0f, eShakeType::UpAndDown, 1.0f, 1.0f, 0.0f);
+  mgr.AddTimer(late);
+  late->Stop();
+  EXPECT_EQ(rig->parentOffset, shaken);
+  // The side shake's own stop puts its offset back.
+  side->Stop();
+  EXPECT_EQ(rig->parentOffset, engine::vec::zero);
+}
+
 class MaterialTimers : public CoreTest {
  protected:
   void SetUp() override {

@@ -61,7 +61,13 @@ CameraShakeTimer::CameraShakeTimer(float triggerTime, float duration, eShakeType
 }
 
 void CameraShakeTimer::Stop() {
-  if (ICameraRig* rig = FindCameraRig()) rig->SetParentPosOffset(engine::vec::zero);
+  if (ICameraRig* rig = wrote_ ? FindCameraRig() : nullptr) {
+    if (shakeType_ == eShakeType::ZoomInAndOut)
+      rig->SetFovOffset(0.0f);
+    else
+      rig->SetParentPosOffset(engine::vec::zero);
+  }
+  wrote_ = false;
   // The timer must stop too: a stopped shake that kept running would write
   // a new offset at its next step.
   Timer::Stop();
@@ -78,6 +84,7 @@ void CameraShakeTimer::OnUpdate(float stepTime) {
   shakeTime_ += stepTime;
   ICameraRig* rig = FindCameraRig();
   if (!rig) return;
+  wrote_ = true;
   engine::Transform* cam = rig->CameraTransform();
   switch (shakeType_) {
     case eShakeType::ZoomInAndOut:

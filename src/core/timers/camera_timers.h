@@ -46,8 +46,9 @@ class CameraShakeTimer : public Timer {
  public:
   CameraShakeTimer(float triggerTime, float duration, eShakeType shakeType, float amplitude, float frequency,
                    float acceleration);
-  // Resets the rig offset and stops the timer (the field-of-view offset is
-  // left as it is).
+  // Stops the timer and puts back to zero the one offset this shake has
+  // written (the rig's position offset, or for a zoom shake the field-of-view
+  // offset); another shake's offset is left alone.
   void Stop() override;
   float Amplitude() const { return amplitude_; }
 
@@ -63,6 +64,8 @@ class CameraShakeTimer : public Timer {
   float frequency_ = 0.0f;
   float acceleration_ = 0.0f;
   bool positive_ = true;
+  // An offset was written by a step: only then has Stop anything to undo.
+  bool wrote_ = false;
 };
 
 }  // namespace core
