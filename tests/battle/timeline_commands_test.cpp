@@ -141,8 +141,8 @@ class TimeScaleTest : public TimelineFixture {
     cmd_->TimeScaleRate = 0.5f;
     cmd_->FirstTime = 0.2f;
     cmd_->ThirdTime = 0.2f;
-    cmd_->Start = 1.0f;
-    cmd_->End = 2.0f;
+    cmd_->StartTime = 1.0f;
+    cmd_->EndTime = 2.0f;
   }
   static float Expected(float t) {
     if (t <= 0.2f) return 1.0f + (0.5f - 1.0f) * (t / 0.2f);

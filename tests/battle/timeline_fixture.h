@@ -98,13 +98,13 @@ inline void RegisterTraceCmd() {
   engine::ComponentRegistry::Register<TraceCmd>(
       "TraceCmd",
       [](const TraceCmd& c, nlohmann::json& j) {
-        j["Start"] = c.Start;
-        j["End"] = c.End;
+        j["Start"] = c.StartTime;
+        j["End"] = c.EndTime;
         j["Throw"] = c.Throw;
       },
       [](TraceCmd& c, const nlohmann::json& j) {
-        c.Start = j.value("Start", c.Start);
-        c.End = j.value("End", c.End);
+        c.StartTime = j.value("Start", c.StartTime);
+        c.EndTime = j.value("End", c.EndTime);
         c.Throw = j.value("Throw", c.Throw);
       });
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "battle/commands/kyrel_cmt_audio.h"
 #include "battle/upper_layers.h"
+#include "engine/objects/component_registry.h"
 #include "timeline_fixture.h"
 
 namespace battle_test {
@@ -379,13 +381,32 @@ TEST_F(TimelineTest, NewControllerAndCommandDefaults) {
   EXPECT_TRUE(c->TimeLines.empty());
   EXPECT_FLOAT_EQ(c->PersistTime(), 1.0f);
   auto* cmd = go->AddComponent<battle::KyrelCmtBase>();
-  EXPECT_FLOAT_EQ(cmd->Start, 0.0f);
-  EXPECT_FLOAT_EQ(cmd->End, 1.0f);
+  EXPECT_FLOAT_EQ(cmd->StartTime, 0.0f);
+  EXPECT_FLOAT_EQ(cmd->EndTime, 1.0f);
   // A timeline that is not playing: Stop does nothing, UpdateFrame does nothing.
   c->Stop();
   c->UpdateFrame();
   EXPECT_EQ(c->GetCurrentFrame(), 0);
   EXPECT_FALSE(log_.Contains("Release error!"));
+}
+
+// The span is read and saved under its authored keys, and the command's
+// lifecycle Start stays in sight behind its fields.
+TEST_F(TimelineTest, TheSpanKeepsItsAuthoredKeysAndTheBehavioursStartStaysCallable) {
+  static_assert(requires(battle::KyrelCmtBase& c) { c.Start(); });
+  engine::GameObject* go = engine::GameObject::Create("Span");
+  auto* cmd = go->AddComponent<battle::KyrelCmtAudio>();
+  const engine::ComponentType* kind = engine::ComponentRegistry::Find(*cmd);
+  ASSERT_NE(kind, nullptr);
+  kind->write(*cmd, nlohmann::json{{"Start", 0.25}, {"End", 0.75}});
+  EXPECT_FLOAT_EQ(cmd->StartTime, 0.25f);
+  EXPECT_FLOAT_EQ(cmd->EndTime, 0.75f);
+  nlohmann::json saved = nlohmann::json::object();
+  kind->read(*cmd, saved);
+  EXPECT_FLOAT_EQ(saved.at("Start").get<float>(), 0.25f);
+  EXPECT_FLOAT_EQ(saved.at("End").get<float>(), 0.75f);
+  EXPECT_FALSE(saved.contains("StartTime"));
+  EXPECT_FALSE(saved.contains("EndTime"));
 }
 
 TEST_F(TimelineTest, RandomCameraModeIsSkippedForMostDraws) {

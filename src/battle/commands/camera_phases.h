@@ -6,7 +6,7 @@
 // actor, the orbit around a node and the near/far goal.
 //
 // All times are seconds of a command's own elapsed time, compared with the
-// authored span End - Start (not with whole timeline frames).
+// authored span EndTime - StartTime (not with whole timeline frames).
 #include <optional>
 
 #include "engine/math/math.h"
@@ -16,7 +16,7 @@ namespace battle {
 struct CameraPhases {
   float first = 0.0f;  // FirstTime: length of the approach (or turn)
   float third = 0.0f;  // ThirdTime: length of the return at the end of the span
-  float span = 0.0f;   // End - Start
+  float span = 0.0f;   // EndTime - StartTime
 };
 
 // Where a point moved from `origin` to `dest` and back stands at elapsed t:

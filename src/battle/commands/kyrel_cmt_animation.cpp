@@ -79,7 +79,7 @@ void KyrelCmtTimeScale::Update() {
   if (!Playing || Paused) return;
   const float base = core::GameManager::timeScale;
   const float rate = base * TimeScaleRate;
-  const float span = End - Start;
+  const float span = EndTime - StartTime;
   const float t = elapsedTime_;
   if (FirstTime != 0.0f && t <= FirstTime) {
     engine::Time::SetTimeScale(Lerp(base, rate, t / FirstTime));

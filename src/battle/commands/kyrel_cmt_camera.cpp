@@ -63,7 +63,7 @@ void KyrelCmtCameraBase::StepPoint(PointSetter set, const Vector3& origin, const
                                    float third) {
   if (!Playing || Paused) return;
   if (auto m = m_kCameraModule.lock()) {
-    if (auto p = PhasePosition({first, third, End - Start}, m_fElapsedTime, origin, dest)) ((*m).*set)(*p);
+    if (auto p = PhasePosition({first, third, EndTime - StartTime}, m_fElapsedTime, origin, dest)) ((*m).*set)(*p);
   }
   CountFrame();
 }
@@ -202,7 +202,7 @@ void KyrelCmtCameraRotate::Play() {
 }
 
 Quaternion KyrelCmtCameraRotate::GetRotAtTime(float t) const {
-  return PhaseRotation({FirstTime, ThirdTime, End - Start}, t, m_kStartRot, m_kTargetRot);
+  return PhaseRotation({FirstTime, ThirdTime, EndTime - StartTime}, t, m_kStartRot, m_kTargetRot);
 }
 
 void KyrelCmtCameraRotate::Update() {
@@ -309,7 +309,7 @@ void KyrelCmtCameraAnim::Play() {
 void KyrelCmtCameraAnim::Update() {
   if (Skipped() || !Playing || Paused) return;
   if (StartPos == CameraStartPos::SELF) {
-    if (auto f = ApproachFraction(m_fElapsedTime, FirstTime, End - Start - ThirdTime))
+    if (auto f = ApproachFraction(m_fElapsedTime, FirstTime, EndTime - StartTime - ThirdTime))
       if (auto m = m_kCameraModule.lock()) m->SetParentPos(engine::Lerp(m_kMoveStartPos, m_kMoveEndPos, *f));
   }
   CountFrame();

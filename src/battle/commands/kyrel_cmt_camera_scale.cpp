@@ -35,7 +35,7 @@ void KyrelCmtCameraTimers::OnDisable() { CutTimers(); }
 
 void KyrelCmtCameraScale::Play() {
   Playing = true;
-  const float span = End - Start;
+  const float span = EndTime - StartTime;
   core::ICameraRig* rig = core::FindCameraRig();
   const float target = Fov ? *Fov : (rig ? rig->CameraFieldOfView() : 0.0f);
   float first = FirstMotionDuration;
@@ -61,7 +61,7 @@ void KyrelCmtCameraScale::OnCut(core::ICameraRig& rig) { rig.SetFov(returnFov_);
 void KyrelCmtCameraShake::Play() {
   Playing = true;
   Timers.AddTimer(
-      std::make_shared<core::CameraShakeTimer>(0.0f, End - Start, ShakeType, Amplitude, Frequency, Acceleration));
+      std::make_shared<core::CameraShakeTimer>(0.0f, EndTime - StartTime, ShakeType, Amplitude, Frequency, Acceleration));
 }
 
 void KyrelCmtCameraShake::OnCut(core::ICameraRig& rig) {

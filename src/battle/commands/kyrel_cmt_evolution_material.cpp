@@ -45,7 +45,7 @@ void KyrelCmtEvolutionMaterial::Play() {
 void KyrelCmtEvolutionMaterial::Update() {
   if (!Playing || Paused) return;
   const float t = elapsed_;
-  const float span = End - Start;
+  const float span = EndTime - StartTime;
   if (t > FirstTime && t < span - ThirdTime) {
     const float k = std::clamp((t - FirstTime) / (span - ThirdTime - FirstTime), 0.0f, 1.0f);
     SetAll(StartValue + (EndValue - StartValue) * k);

@@ -24,7 +24,7 @@ void KyrelCmtOwnerMove::Reset() {
 }
 
 engine::Vector3 KyrelCmtOwnerMove::GetPosAtTime(float t) const {
-  const float span = End - Start;
+  const float span = EndTime - StartTime;
   if (t >= span) return EndPos;
   float f = t / span;
   if (Acceleration != 0.0f) f = std::pow(f, Acceleration);

@@ -66,7 +66,7 @@ void KyrelCmtTurnTo::CalcTurnRotation() {
 }
 
 void KyrelCmtTurnTo::ApplyTurnAtTime(float t) {
-  const float a = (End - Start) - ThirdTime;
+  const float a = (EndTime - StartTime) - ThirdTime;
   engine::Quaternion r;
   if (t >= a) {
     // With no third phase the turn back is done at once.

@@ -22,7 +22,7 @@ void KyrelCmtTrack::PreloadSync() { EffectPool.Preload(*this, "KyrelCmtTrack", T
 
 void KyrelCmtTrack::Play() {
   Playing = true;
-  const float span = End - Start;
+  const float span = EndTime - StartTime;
   engine::GameObject* a = Require(OwnerCtrl, "owner").GetRoot(SelfNode);
   if (!a) throw std::runtime_error("[KyrelCmtTrack]no owner node on " + name());
   core::GameObjectPool* pool = EffectPool.Get();

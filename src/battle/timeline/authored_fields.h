@@ -38,8 +38,8 @@ EnumField<E> Enum(E& e, int count, const char* what) {
 template <class T, class Fields>
 void RegisterCommand(std::string name, Fields fields) {
   engine::ComponentRegistry::Register<T, engine::StrictFields>(std::move(name), [fields](auto& f, auto& c) {
-    f("Start", c.Start);
-    f("End", c.End);
+    f("Start", c.StartTime);
+    f("End", c.EndTime);
     fields(f, c);
   });
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The base of every battle timeline command: a component on a timeline
-// template's object tree with a span in seconds (Start, End). The timeline
-// controller binds it to itself and to the owner and target actors (Init),
-// plays it when its span begins, stops it on its end frame, and passes the
-// battle's pause and the hidden start on to it while it plays.
+// template's object tree with a span in seconds (StartTime, EndTime). The
+// timeline controller binds it to itself and to the owner and target actors
+// (Init), plays it when its span begins, stops it on its end frame, and
+// passes the battle's pause and the hidden start on to it while it plays.
 //
 // Commands that spawn objects of their own get a private pool per command
 // (named after their template and this component's instance id), its
@@ -33,9 +33,10 @@ class KyrelCmtBase : public engine::Behaviour {
  public:
   KyrelCmtBase();
 
-  // Span on the timeline, in seconds (authored).
-  float Start = 0.0f;
-  float End = 1.0f;
+  // Span on the timeline, in seconds (authored as "Start" and "End"; the
+  // names here leave Behaviour::Start visible).
+  float StartTime = 0.0f;
+  float EndTime = 1.0f;
 
   virtual void Show(bool show);
   // The command's own template, or empty for none.

@@ -194,12 +194,12 @@ void KyrelCmtTimeLineCtrl::UpdateFrame() {
   static constexpr const char* kWhere = "[KyrelCmtTimeLineCtrl]";
   for (const auto& ref : TimeLines) {
     KyrelCmtBase* c = ref.get();
-    if (c && FrameOf(c->End) == CurrentFrame) Run(*c, Op::Stop, kWhere);
+    if (c && FrameOf(c->EndTime) == CurrentFrame) Run(*c, Op::Stop, kWhere);
   }
   for (const auto& ref : TimeLines) {
     KyrelCmtBase* c = ref.get();
     if (!c || c->IsPlaying()) continue;
-    if (FrameOf(c->Start) <= CurrentFrame && CurrentFrame < FrameOf(c->End)) Run(*c, Op::Play, kWhere);
+    if (FrameOf(c->StartTime) <= CurrentFrame && CurrentFrame < FrameOf(c->EndTime)) Run(*c, Op::Play, kWhere);
   }
   if (CurrentFrame >= Length) {
     Stop(false);
