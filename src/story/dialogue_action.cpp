@@ -1,5 +1,7 @@
 #include "story/dialogue_action.h"
 
+#include <string>
+
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/time.h"
@@ -63,7 +65,8 @@ void DialogueAction::DelayCallLuaFunction(float delay, const lua::LuaFunction& f
 
 DStepInfo* DialogueAction::GetStepInfo() {
   if (!m_kStepInfo) {
-    engine::Debug::LogError("True");
+    engine::Debug::LogError("[Dialogue]GetStepInfo: the action \"" + gameObject()->name() +
+                            "\" has no step entry (stage " + std::to_string(DStageID()) + ")");
     return nullptr;
   }
   return &*m_kStepInfo;

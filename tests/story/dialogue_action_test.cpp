@@ -89,9 +89,11 @@ TEST_F(Action, AnActionWithoutAnEntryAnswersZeroAndLogsOnGetStepInfo) {
   EXPECT_EQ(action->DStepID(), 0);
   EXPECT_EQ(action->DStageID(), 0);
   EXPECT_EQ(action->DoNotOperating(), 0);
-  EXPECT_FALSE(log_.Contains("True"));
+  EXPECT_FALSE(log_.Contains("GetStepInfo"));  // the properties answer silently
   EXPECT_EQ(action->GetStepInfo(), nullptr);
-  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "True"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error,
+                            "[Dialogue]GetStepInfo: the action \"Loose\" has no step entry (stage 0)"));
+  EXPECT_FALSE(log_.Contains("True"));
   action->DialogueFireEvent(static_cast<std::int32_t>(story::DialogueMgr::eEventType::ET_GO_NEXT_STEP), 0);
   EXPECT_EQ(Log(), "");
 }
