@@ -2,9 +2,9 @@
 // the shipped tutorial panel over the shipped demo panel through the panel
 // manager, finds the demo's button, highlights it, shows the arrow and
 // forwards taps injected through engine::Input to it. On the story
-// fixture's script state: the search's time limits (a table), a search that
-// replaces the one running, the arrow's sides (a table), the delayed call and
-// the copies.
+// fixture's script state: the search's time limits (a table), a search held
+// while a scene switch loads, a search that replaces the one running, the
+// arrow's sides (a table), the delayed call and the copies.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,7 +12,10 @@
 #include "engine/render/camera.h"
 #include "engine/input/input.h"
 #include "engine/core/time.h"
+#include "core/facade.h"
+#include "engine/objects/scene.h"
 #include "engine/ui/ui.h"
+#include "scenes/scene_scheduler_native.h"
 #include "story/tutorial_helper.h"
 #include "story_fixture.h"
 #include "support/booted_client.h"
@@ -284,6 +287,37 @@ TEST_F(TutorialHelperScript, ANewSearchReplacesTheOneRunningAndFindActionComesOn
   ASSERT_TRUE(Run("helper:FindGameObject('Missing', 0, 0.5, false) helper:FindGameObject('', 0, 1, false)"));
   Step(1.0f);
   EXPECT_EQ(Calls(), 2);
+}
+
+TEST_F(TutorialHelperScript, WhileASceneSwitchLoadsTheSearchHoldsAndCountsNoTime) {
+  using S = scenes::SceneSchedulerNative;
+  ASSERT_NE(core::AppFacade::Instance().AddManager<S>("SceneScheduler"), nullptr);
+  engine::SceneManager::RegisterScene("Scenes_TutorialNext", [] { engine::GameObject::Create("NextRoot"); });
+  S::AddScene(1, "Scenes_TutorialNext");
+  S::SetMainScene(1, "Scenes_TutorialNext");
+  S::SetNeedLoading(false, false);
+  // The scripts hold the switch in its loading until they are ready.
+  ASSERT_TRUE(Run("READY = false function Ready() return READY end"));
+  S::Goto(1, {}, {}, Global("Ready").AsFunction(), 0.0f);
+  Step();
+  ASSERT_TRUE(S::IsInLoading());
+  // A limit of 0.5 s on a missing object: two seconds of loading use none of it.
+  ASSERT_TRUE(Run("helper:FindGameObject('Goal', 0, 0.5, false)"));
+  for (int i = 0; i < 40; ++i) Step();
+  EXPECT_EQ(Calls(), 0);
+  // The object comes up while the switch still loads: not reported yet.
+  engine::GameObject::Create("Goal");
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(Calls(), 0);
+  EXPECT_TRUE(S::IsInLoading());
+  // The load ends: the search looks again and reports the object at once.
+  ASSERT_TRUE(Run("READY = true"));
+  int frames = 0;
+  for (; frames < 20 && Calls() == 0; ++frames) Step();
+  EXPECT_FALSE(S::IsInLoading());
+  EXPECT_LE(frames, 3);
+  EXPECT_EQ(Calls(), 1);
+  EXPECT_EQ(Last(), "Goal");
 }
 
 TEST_F(TutorialHelperScript, AHiddenObjectIsReportedOnceItShows) {
