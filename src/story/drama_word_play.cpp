@@ -79,7 +79,7 @@ void DramaWordPlay::PlayDrama(const std::string& text, std::int32_t newSpeed) {
   finish_ = {};
   finishing_ = false;
   isShowAll = false;
-  ShowText(std::string());
+  ShowText({});
   StartPlayWords(std::make_shared<const std::vector<Cut>>(SplitWords(text)));
 }
 
@@ -100,7 +100,7 @@ void DramaWordPlay::StartPlayWords(std::shared_ptr<const std::vector<Cut>> words
 void DramaWordPlay::OnWordTick(const std::vector<Cut>& words, std::uint64_t typing) {
   const auto count = static_cast<std::int32_t>(words.size());
   if (typing != typing_ || wordIndex >= count) return;
-  ShowText(Shown(dramaText, words[static_cast<std::size_t>(wordIndex)]));
+  ShowCut(words[static_cast<std::size_t>(wordIndex)]);
   ++wordIndex;
   if (wordIndex < count) return;
   wordIndex = 0;
@@ -109,8 +109,17 @@ void DramaWordPlay::OnWordTick(const std::vector<Cut>& words, std::uint64_t typi
   StartFinish();
 }
 
-void DramaWordPlay::ShowText(std::string text) {
-  if (ui::InlinePicText* t = TextComponent()) t->set_text(std::move(text));
+void DramaWordPlay::ShowText(std::string_view text) {
+  if (ui::InlinePicText* t = TextComponent()) t->AssignText(text);
+}
+
+void DramaWordPlay::ShowCut(const Cut& cut) {
+  // Built in the one buffer kept for it, and copied into the text's own
+  // storage: once both have grown to the drama's length a character costs
+  // no allocation.
+  shown_.assign(dramaText, 0, cut.end);
+  if (cut.inLink) shown_.append(kLinkClose);
+  ShowText(shown_);
 }
 
 void DramaWordPlay::ShowAllText() {

@@ -74,7 +74,9 @@ class DramaWordPlay : public engine::Behaviour {
   void StartPlayWords(std::shared_ptr<const std::vector<Cut>> words);
   void OnWordTick(const std::vector<Cut>& words, std::uint64_t typing);
   // Replaces what the text component shows.
-  void ShowText(std::string text);
+  void ShowText(std::string_view text);
+  // Shows the text up to the cut.
+  void ShowCut(const Cut& cut);
   void StartFinish();
   engine::Routine WaitAndCallFinished(float wait);
   ui::InlinePicText* TextComponent() const;
@@ -86,6 +88,8 @@ class DramaWordPlay : public engine::Behaviour {
   // show nothing.
   std::uint64_t typing_ = 0;
   std::string dramaText;
+  // What is shown now, kept between characters for its room.
+  std::string shown_;
   bool isShowAll = false;
   // A finish routine waits (one per drama at most).
   bool finishing_ = false;
