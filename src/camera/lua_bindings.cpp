@@ -27,29 +27,6 @@ using engine::Quaternion;
 using engine::Vector3;
 using Fn = std::optional<lua::LuaFunction>;
 
-// The rig's vectors and rotations travel as values (each script object a
-// copy), so that its properties read and write them whole.
-void BindMath(lua::State& s) {
-  s.BindClass<engine::Vector2>("Vector2")
-      .Static("New", [](float x, float y) { return engine::Vector2(x, y); })
-      .Property("x", [](const engine::Vector2& v) { return v.x; }, [](engine::Vector2& v, float f) { v.x = f; })
-      .Property("y", [](const engine::Vector2& v) { return v.y; }, [](engine::Vector2& v, float f) { v.y = f; });
-  s.BindClass<Vector3>("Vector3")
-      .Static("New", [](float x, float y, float z) { return Vector3(x, y, z); })
-      .Property("x", [](const Vector3& v) { return v.x; }, [](Vector3& v, float f) { v.x = f; })
-      .Property("y", [](const Vector3& v) { return v.y; }, [](Vector3& v, float f) { v.y = f; })
-      .Property("z", [](const Vector3& v) { return v.z; }, [](Vector3& v, float f) { v.z = f; });
-  s.BindClass<Quaternion>("Quaternion")
-      .Static("New", [](float x, float y, float z, float w) { return Quaternion(w, x, y, z); })
-      .Static("Euler", [](float x, float y, float z) { return engine::Euler(x, y, z); })
-      .StaticProperty("identity", [] { return engine::kIdentity; })
-      .Property("x", [](const Quaternion& q) { return q.x; }, [](Quaternion& q, float f) { q.x = f; })
-      .Property("y", [](const Quaternion& q) { return q.y; }, [](Quaternion& q, float f) { q.y = f; })
-      .Property("z", [](const Quaternion& q) { return q.z; }, [](Quaternion& q, float f) { q.z = f; })
-      .Property("w", [](const Quaternion& q) { return q.w; }, [](Quaternion& q, float f) { q.w = f; })
-      .Property("eulerAngles", [](const Quaternion& q) { return engine::ToEuler(q); });
-}
-
 void BindCameraModule(lua::State& s) {
   using M = CameraModule;
   s.BindClass<M>("CameraModule")
@@ -204,7 +181,6 @@ void BindSceneCameras(lua::State& s) {
 }  // namespace
 
 void BindCamera(lua::State& state) {
-  BindMath(state);
   BindCameraModule(state);
   BindHeadLookConfigs(state);
   BindSceneCameras(state);

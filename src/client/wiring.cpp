@@ -16,6 +16,7 @@
 #include "audio/audio_manager.h"
 #include "audio/battle_layer.h"
 #include "audio/login_layer.h"
+#include "audio/lua_bindings.h"
 #include "battle/core_layer.h"
 #include "battle/install.h"
 #include "battle/upper_layers.h"
@@ -312,6 +313,7 @@ void WireLayerHooks() {
     config::RegisterConfigComponents();
     // The models' voice-clip holders travel in their templates.
     audio::AudioCtrl::RegisterComponent();
+    audio::InstallAudioBindings();
     script::LuaManager::AddBinder(&config::BindConfig);
     script::LuaManager::AddBinder(&sdk::BindSdk);
     return true;

@@ -8,6 +8,32 @@ namespace script {
 namespace {
 
 using namespace bindings;
+using engine::Quaternion;
+using engine::Vector3;
+
+// Vectors and rotations travel as values (each script object a copy), so
+// that the properties of transforms and of the higher layers' objects read
+// and write them whole.
+void BindMath(lua::State& s) {
+  s.BindClass<engine::Vector2>("Vector2")
+      .Static("New", [](float x, float y) { return engine::Vector2(x, y); })
+      .Property("x", [](const engine::Vector2& v) { return v.x; }, [](engine::Vector2& v, float f) { v.x = f; })
+      .Property("y", [](const engine::Vector2& v) { return v.y; }, [](engine::Vector2& v, float f) { v.y = f; });
+  s.BindClass<Vector3>("Vector3")
+      .Static("New", [](float x, float y, float z) { return Vector3(x, y, z); })
+      .Property("x", [](const Vector3& v) { return v.x; }, [](Vector3& v, float f) { v.x = f; })
+      .Property("y", [](const Vector3& v) { return v.y; }, [](Vector3& v, float f) { v.y = f; })
+      .Property("z", [](const Vector3& v) { return v.z; }, [](Vector3& v, float f) { v.z = f; });
+  s.BindClass<Quaternion>("Quaternion")
+      .Static("New", [](float x, float y, float z, float w) { return Quaternion(w, x, y, z); })
+      .Static("Euler", [](float x, float y, float z) { return engine::Euler(x, y, z); })
+      .StaticProperty("identity", [] { return engine::kIdentity; })
+      .Property("x", [](const Quaternion& q) { return q.x; }, [](Quaternion& q, float f) { q.x = f; })
+      .Property("y", [](const Quaternion& q) { return q.y; }, [](Quaternion& q, float f) { q.y = f; })
+      .Property("z", [](const Quaternion& q) { return q.z; }, [](Quaternion& q, float f) { q.z = f; })
+      .Property("w", [](const Quaternion& q) { return q.w; }, [](Quaternion& q, float f) { q.w = f; })
+      .Property("eulerAngles", [](const Quaternion& q) { return engine::ToEuler(q); });
+}
 
 void BindEngine(lua::State& s) {
   s.BindClass<engine::Object>("Object")
@@ -38,6 +64,13 @@ void BindEngine(lua::State& s) {
       .Base<engine::Component>()
       .Property("parent", [](Transform& t) { return t.parent(); })
       .Property("childCount", [](Transform& t) { return t.childCount(); })
+      // World position and rotation, local scale: copies; writing one sets it whole.
+      .Property("position", [](Transform& t) { return t.position(); },
+                [](Transform& t, const Vector3& v) { t.SetPosition(v); })
+      .Property("rotation", [](Transform& t) { return t.rotation(); },
+                [](Transform& t, const Quaternion& q) { t.SetRotation(q); })
+      .Property("localScale", [](Transform& t) { return t.localScale(); },
+                [](Transform& t, const Vector3& v) { t.SetLocalScale(v); })
       .Method("Find", [](Transform& t, const std::string& n) { return t.Find(n); })
       .Method("GetChild", [](Transform& t, int i) { return t.GetChild(i); })
       .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); });
@@ -146,6 +179,7 @@ void BindInput(lua::State& s) {
 }  // namespace
 
 void BindScriptBridge(lua::State& state) {
+  BindMath(state);
   BindEngine(state);
   BindInput(state);
   BindWorld(state);

@@ -1,4 +1,6 @@
-// The audio manager plays configured ids by kind and refuses the others.
+// The audio manager plays configured ids by kind and refuses the others;
+// the listener, the music's fades, the pooled sources of handed-in clips,
+// and the manager as the scripts reach it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -210,6 +212,56 @@ TEST_F(AudioFadeTest, HandedInClipsPlayOnPooledSourcesThatAreTakenBackAndReused)
   EXPECT_TRUE(d->isPlaying());
   EXPECT_NE(am_->PlayIdOf(d), 0u);
   EXPECT_EQ(am_->Play(audio::SoundType::Skill, nullptr, {0, 0, 0}, false), nullptr);
+}
+
+}  // namespace
+
+#include <map>
+#include <string>
+
+#include "audio/lua_bindings.h"
+#include "core/facade.h"
+#include "script/lua_manager.h"
+#include "support/script_files.h"
+
+namespace {
+
+// The manager as the scripts reach it: an id play, the stop of a source
+// that a play handed out, the music's volume and the SoundType names.
+TEST(AudioManagerScripts, ScriptsPlayByIdAndStopTheSourceAPlayReturned) {
+  engine::ResetWorld();
+  audio::InstallAudioBindings();
+  audio::AudioManager::SetSoundConfig(201, {"click", 0.2f, 1.0f});
+  engine::GameObject::Create("GameManager");
+  auto* am = core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
+  auto loop = std::make_shared<engine::AudioClip>("vo_hum", 0.5f);
+  engine::AudioSource* held = am->Play(audio::SoundType::Skill, loop, {0, 0, 0}, true);
+  ASSERT_NE(held, nullptr);
+  held->gameObject()->SetName("HeldVoice");
+  std::map<std::string, std::string> files{{"Main.lua", "function Main() end\n"}};
+  test_support::ServeScripts(files);
+  auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
+  ASSERT_TRUE(lm->InitStart());
+  ASSERT_TRUE(lm->state()->DoString(R"(
+    local m = ClientFramework.LuaHelper.GetAudioManager()
+    local se = m:Play(SoundType.SE, 201)
+    CLICK = se ~= nil
+    local v = GameObject.Find("HeldVoice"):GetComponent("AudioSource")
+    BEFORE = v.isPlaying
+    m:Stop(v)
+    AFTER = v.isPlaying
+    m:SetBgmVolume(0.5)
+    VOLUME = m.BgmVolume
+  )", "test"));
+  EXPECT_TRUE(lm->state()->GetGlobal("CLICK").AsBool());
+  EXPECT_EQ(am->SourceOf(audio::SoundType::SE)->oneShotNames(), std::vector<std::string>{"click"});
+  EXPECT_TRUE(lm->state()->GetGlobal("BEFORE").AsBool());
+  EXPECT_FALSE(lm->state()->GetGlobal("AFTER").AsBool());
+  EXPECT_EQ(am->PlayIdOf(held), 0u);
+  EXPECT_EQ(lm->state()->GetGlobal("VOLUME").AsNumber(), 0.5);
+  EXPECT_FLOAT_EQ(am->BgmVolume(), 0.5f);
+  lm->Close();
+  engine::ResetWorld();
 }
 
 }  // namespace

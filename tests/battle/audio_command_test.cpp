@@ -6,6 +6,7 @@
 #include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/battle_layer.h"
+#include "audio/lua_bindings.h"
 #include "battle/commands/kyrel_cmt_audio.h"
 #include "battle/upper_layers.h"
 #include "engine/audio/audio.h"
@@ -281,6 +282,30 @@ TEST_F(AudioCommandTest, ScriptsVoiceAnActorByItsVoiceTypeNames) {
   for (const auto& l : log_.lines()) warned += l.text.find(kMissing) != std::string::npos;
   EXPECT_EQ(warned, 1u);  // the random one is quiet
   EXPECT_TRUE(log_.Contains(engine::LogType::Warning, std::string(kMissing) + "Skill4"));
+}
+
+TEST_F(AudioCommandTest, ScriptsStopAVoiceLineThroughTheAudioManager) {
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files{{"Main.lua", "function Main() end\n"}};
+  test_support::ServeScripts(files);
+  auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
+  ASSERT_TRUE(lm->InitStart());
+  ASSERT_TRUE(lm->state()->DoString(R"(
+    local a = GameObject.Find("Bear"):GetComponent("KyrelActorCtrl")
+    voice = a:PlayVoice(VoiceType.Skill3)
+    before = voice.isPlaying
+    AudioMgr = ClientFramework.LuaHelper.GetAudioManager()
+    AudioMgr:Stop(voice)
+    after = voice.isPlaying
+    AudioMgr:Stop(voice)  -- taken back already: nothing
+    AudioMgr:Stop(nil)
+  )", "test"));
+  EXPECT_TRUE(lm->state()->GetGlobal("before").AsBool());
+  EXPECT_FALSE(lm->state()->GetGlobal("after").AsBool());
+  auto* voice = lm->state()->GetGlobal("voice").AsObject<engine::AudioSource>();
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(am_->PlayIdOf(voice), 0u) << "the source went back to the manager";
+  EXPECT_EQ(voice->clip, nullptr);
 }
 
 // ---- faults ----------------------------------------------------------------------

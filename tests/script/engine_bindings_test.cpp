@@ -318,3 +318,47 @@ TEST_F(ScriptFixture, ScriptsReadWhatAnAudioSourcePlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scripts read and write a transform's world position and rotation and its
+// local scale as whole values, with the bridge's own vector classes.
+TEST_F(ScriptFixture, ScriptsReadAndWriteATransformsPositionRotationAndScale) {
+  Start();
+  engine::GameObject* parent = engine::GameObject::Create("Holder");
+  parent->transform()->SetPosition({10, 0, 0});
+  parent->transform()->SetRotation(engine::Euler(0, 90, 0));
+  engine::GameObject* child = engine::GameObject::Create("Mover");
+  child->transform()->SetParent(parent->transform(), false);
+  child->transform()->SetLocalPosition({0, 0, 2});  // 2 ahead of a parent turned to +x
+  ASSERT_TRUE(Run(R"(
+    local t = GameObject.Find("Mover").transform
+    local p = t.position
+    PX, PY, PZ = p.x, p.y, p.z
+    local r = t.rotation
+    YAW = r.eulerAngles.y
+    -- A copy: changing it moves nothing until it is written back.
+    p.y = 5
+    UNMOVED = t.position.y
+    t.position = Vector3.New(1, 2, 3)
+    t.rotation = Quaternion.Euler(0, 45, 0)
+    t.localScale = Vector3.New(2, 2, 2)
+    local s = t.localScale
+    SCALE = s.x + s.y + s.z
+    ok, err = pcall(function() t.position = 7 end)
+  )"));
+  EXPECT_NEAR(Num("PX"), 12.0, 1e-4);
+  EXPECT_NEAR(Num("PY"), 0.0, 1e-4);
+  EXPECT_NEAR(Num("PZ"), 0.0, 1e-4);
+  EXPECT_NEAR(S().GetGlobal("YAW").AsNumber(), 90.0, 1e-3);
+  EXPECT_NEAR(S().GetGlobal("UNMOVED").AsNumber(), 0.0, 1e-6);
+  engine::Transform* t = child->transform();
+  EXPECT_LE(glm::length(t->position() - engine::Vector3(1, 2, 3)), 1e-4f);
+  EXPECT_GT(std::abs(glm::dot(t->rotation(), engine::Euler(0, 45, 0))), 1.0f - 1e-5f);
+  EXPECT_LE(glm::length(t->localScale() - engine::Vector3(2, 2, 2)), 1e-6f);
+  EXPECT_EQ(S().GetGlobal("SCALE").AsNumber(), 6.0);
+  EXPECT_FALSE(S().GetGlobal("ok").AsBool());  // a number is no position
+  EXPECT_LE(glm::length(t->position() - engine::Vector3(1, 2, 3)), 1e-4f);
+}
+
+}  // namespace
