@@ -23,7 +23,7 @@ engine::AudioSource* KyrelCmtAudio::CurrentSource() const {
 
 void KyrelCmtAudio::Play() {
   // A voice line is the owner's own clip: it needs no authored one.
-  if (!Audio && Voice == VoiceType::None) return;
+  if (!Audio && Voice == audio::VoiceType::None) return;
   Playing = true;
   engine::Vector3 pos(0.0f);
   if (PosType == AudioPosType::SELF)
