@@ -15,7 +15,6 @@ class TimelineScriptTest : public TimelineFixture {
     TimelineFixture::SetUp();
     templates_["Skill_Trace"] = TraceTimeline("Skill_Trace", 20, {{"A", 0.0f, 0.3f}});
     Boot();
-    camera::InstallCameras();  // the bridge's vectors
     files_["Main.lua"] = "function Main() end\n";
     test_support::ServeScripts(files_);
     auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
