@@ -26,7 +26,8 @@
 # a dialogue is typed out word by word, and a tutorial step points its arrow
 # at the demo panel's button, which the player taps through the overlay.
 # The client stops by itself (status 0) once in the game; the last line says
-# which stage the run reached.
+# which stage the run reached, and the script's status is non-zero unless it
+# reached the game.
 # Arguments given are passed to the client instead of the default frame
 # settings (for example: ./run.sh --dt 0.016666668).
 set -euo pipefail
@@ -110,4 +111,9 @@ for stage in "${stages[@]}"; do
   grep -qE "$pattern" "$work/client.out" && reached=$name
 done
 echo "run.sh: client status $status; reached $reached"
+# The main job succeeds only when the client reached the game.
+if [ "$status" -eq 0 ] && [ "$reached" != "the game" ]; then
+  echo "run.sh: the client stopped before the game" >&2
+  status=1
+fi
 exit "$status"

@@ -2,7 +2,8 @@
 // wires the layers, boots and runs the frame loop. The exit code is the
 // engine's (0 after a clean quit, SIGINT or SIGTERM included, or the last of
 // --frames), 2 for a bad command line or an unreadable --lua file, 1 when the
-// folders cannot be used or a --lua probe failed or never ran.
+// folders cannot be used, a --lua probe failed or never ran, or the --play
+// demo failed or ran out of frames before its end.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -57,8 +58,15 @@ int main(int argc, char** argv) {
   client::InstallQuitSignals();
   client::StartGame();
   const int frames = o.frames > 0x7fffffffL ? 0x7fffffff : static_cast<int>(o.frames);
-  const int code = o.lua_probe.empty() ? engine::Engine::Get().Run(frames, static_cast<float>(o.dt))
-                                       : client::RunWithProbe(frames, static_cast<float>(o.dt));
+  int code = o.lua_probe.empty() ? engine::Engine::Get().Run(frames, static_cast<float>(o.dt))
+                                 : client::RunWithProbe(frames, static_cast<float>(o.dt));
+  // A demo whose frames ran out before its end did not play through: that
+  // is a failure, however far it got (a quit asked for keeps its status).
+  if (o.play && !client::DemoEnded() && !engine::Engine::Get().quitRequested()) {
+    std::fprintf(stderr, "client: the demo did not reach its end before its frames ran out; it stood at %s\n",
+                 client::DemoStage().c_str());
+    code = 1;
+  }
   client::Shutdown();
   return code;
 }

@@ -228,13 +228,30 @@ void WireResourceUpdate() {
 }
 
 // What the demo's player scripts get: DEMO_PLAY tells them to play (they
-// act through the scripts' injected input, as a player would), and
-// DemoPlay.Finish ends the run once they are done.
+// act through the scripts' injected input, as a player would), DemoPlay.Stage
+// names the stage they play, and DemoPlay.Finish ends the run once they are
+// done, DemoPlay.Fail when they cannot go on.
+struct DemoRun {
+  std::string stage = "the launch, before the demo's scripts started";
+  bool ended = false;
+};
+DemoRun& Demo() {
+  static DemoRun d;
+  return d;
+}
+
 struct DemoPlay {
   static void Finish(const std::string& text) {
     engine::Debug::Log("[Demo] " + text);
+    Demo().ended = true;
     engine::Application::Quit(0);
   }
+  static void Fail(const std::string& text) {
+    engine::Debug::LogError("[Demo] stopped: " + text);
+    Demo().ended = true;
+    engine::Application::Quit(1);
+  }
+  static void Stage(const std::string& name) { Demo().stage = name; }
 };
 
 void WireDemoPlay() {
@@ -243,7 +260,10 @@ void WireDemoPlay() {
   added = true;
   script::LuaManager::AddBinder([](lua::State& s) {
     s.SetGlobal("DEMO_PLAY", true);
-    s.BindClass<DemoPlay>("DemoPlay").Static("Finish", &DemoPlay::Finish);
+    s.BindClass<DemoPlay>("DemoPlay")
+        .Static("Finish", &DemoPlay::Finish)
+        .Static("Fail", &DemoPlay::Fail)
+        .Static("Stage", &DemoPlay::Stage);
   });
 }
 
@@ -536,6 +556,9 @@ void Shutdown() {
   util::FileLogDebug::Shutdown();
 }
 
+bool DemoEnded() { return Demo().ended; }
+const std::string& DemoStage() { return Demo().stage; }
+
 void ResetForTests() {
   if (LauncherHook()) engine::Engine::Get().RemoveFrameHook(LauncherHook());
   LauncherHook() = 0;
@@ -544,6 +567,7 @@ void ResetForTests() {
   HandedOver() = false;
   LoginReached() = false;
   Launch() = LaunchChoice{};
+  Demo() = DemoRun{};
   core::ResetServices();
   core::ManagerTypes::ResetToDefaults();
   util::FileLogDebug::Shutdown();

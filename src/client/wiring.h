@@ -30,9 +30,10 @@ struct BootSettings {
   std::string fileServerUrl;  // replaces the client version file's address when set
   bool exitAtLogin = false;   // quit with status 0 once the launch stands at the login scene
   bool acceptPatch = false;   // answer the large-patch question yes by itself
-  // The demo's scripts play the player: the scripts see DEMO_PLAY = true and
-  // may call DemoPlay.Finish(text), which logs "[Demo] " .. text and quits
-  // with status 0.
+  // The demo's scripts play the player: the scripts see DEMO_PLAY = true,
+  // name their stages with DemoPlay.Stage(name) and end with
+  // DemoPlay.Finish(text) (logs "[Demo] " .. text, status 0) or
+  // DemoPlay.Fail(text) (logs "[Demo] stopped: " .. text, status 1).
   bool play = false;
 };
 
@@ -57,5 +58,10 @@ void Shutdown();
 
 // Undoes WireLayers and StartGame for the next test.
 void ResetForTests();
+
+// With play: whether the demo's scripts ended the run (finished or failed),
+// and the stage they named last.
+bool DemoEnded();
+const std::string& DemoStage();
 
 }  // namespace client

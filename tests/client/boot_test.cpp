@@ -327,6 +327,24 @@ TEST(ClientExecutable, RunsTheShippedDataAndExitsZero) {
   EXPECT_TRUE(std::filesystem::exists(persist.str("p/log/Log.log")));
 }
 
+// With --play the status says whether the demo reached its end: frames that
+// run out before it are a failure, with the stage the demo stood at.
+TEST(ClientExecutable, ADemoThatRunsOutOfFramesIsAFailureNamingItsStage) {
+  TempDir persist;
+  const std::string common = "--offline --data '" + kData + "' --persistent '" + persist.str("p") + "' --dt 0.016666668";
+  ClientRun played = RunClient(common + " --play --frames 100");
+  EXPECT_EQ(played.code, 1);
+  EXPECT_TRUE(AnyLineHas(played, "client: the demo did not reach its end before its frames ran out; it stood at "
+                                 "the login screen"));
+  ClientRun early = RunClient(common + " --play --frames 2");
+  EXPECT_EQ(early.code, 1);
+  EXPECT_TRUE(AnyLineHas(early, "it stood at the launch, before the demo's scripts started"));
+  // Without --play the same frames are a run like any other.
+  ClientRun plain = RunClient(common + " --frames 100");
+  EXPECT_EQ(plain.code, 0);
+  EXPECT_FALSE(AnyLineHas(plain, "the demo did not reach its end"));
+}
+
 TEST(ClientExecutable, StartsWithADamagedPreferencesFile) {
   TempDir persist;
   std::filesystem::create_directories(persist.str("p"));

@@ -24,12 +24,13 @@ local function WaitShown(path, limit)
   return DemoTown.WaitFor(function() return Shown(path) ~= nil end, limit)
 end
 
+-- The run ends as a failure (the client's status says so).
 local function Give(up)
-  Debug.LogError("[Demo] " .. up)
-  DemoPlay.Finish("stopped: " .. up)
+  DemoPlay.Fail(up)
 end
 
 function DemoPlayer.Run()
+  DemoPlay.Stage("the login screen")
   if not WaitShown(kPanel, 120) then return Give("the login screen never came") end
   Debug.Log("[Demo] the login screen is on show")
   -- The platform's own sign-in view: the player signs in there.
@@ -41,6 +42,7 @@ function DemoPlayer.Run()
   if not WaitShown(kEnterButton, 10) then return Give("the enter button never came") end
   coroutine.wait(0.5)
   Debug.Log("[Demo] tapping the enter button")
+  DemoPlay.Stage("the login")
   -- Input.TapObject taps only where the player would hit the button.
   if not Input.TapObject(Shown(kEnterButton)) then return Give("the enter button could not be tapped") end
 end
@@ -54,6 +56,7 @@ end
 -- the scripts ask the server for the change, and the run ends when the
 -- player record reports it.
 function DemoPlayer.OnEntered()
+  DemoPlay.Stage("the town walk")
   DemoTown.Run(function(ok)
     if not ok then return Give("the town walk did not end well") end
     Debug.Log("[Demo] the town walk is over")
@@ -62,6 +65,7 @@ function DemoPlayer.OnEntered()
 end
 
 function DemoPlayer.LevelUp()
+  DemoPlay.Stage("the level-up")
   local me = ClientFramework.LuaHelper.GetMe()
   local level = me:GetValue(5)
   local told = false
@@ -88,6 +92,7 @@ function DemoPlayer.RunStages(i)
   local stage = DemoPlayer.Stages[i]
   if not stage then return DemoPlay.Finish("in the game") end
   Debug.Log("[Demo] playing " .. stage.name)
+  DemoPlay.Stage(stage.name)
   stage.run(function(ok)
     if not ok then return Give(stage.name .. " did not end well") end
     Debug.Log("[Demo] " .. stage.name .. " is over")
