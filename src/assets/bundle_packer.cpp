@@ -1,10 +1,13 @@
 #include "assets/bundle_packer.h"
 
+#include <lua.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -14,6 +17,7 @@
 #include "assets/scene_bundles.h"
 #include "engine/navigation/navigation.h"
 #include "engine/objects/scene.h"
+#include "engine/resources/text_position.h"
 #include "util/md5.h"
 
 namespace assets {
@@ -21,6 +25,44 @@ namespace assets {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Why a script or a JSON file (a table, a template) cannot be read, naming
+// the file and the line as a person opens it; none when it reads. Scripts
+// are compiled, not run.
+class SourceCheck {
+ public:
+  SourceCheck() : L_(luaL_newstate(), &lua_close) {}
+  std::optional<std::string> ErrorOf(const fs::path& file) {
+    const std::optional<std::string> text = ReadFileBytes(file);
+    if (!text) return file.string() + ": cannot be read";
+    const std::string ext = ToLower(file.extension().string());
+    if (ext == ".lua") {
+      const std::string chunk = "@" + file.string();
+      if (!L_ || luaL_loadbuffer(L_.get(), text->data(), text->size(), chunk.c_str()) == 0) {
+        if (L_) lua_settop(L_.get(), 0);
+        return std::nullopt;
+      }
+      std::string why = lua_tostring(L_.get(), -1) ? lua_tostring(L_.get(), -1) : "does not compile";
+      lua_settop(L_.get(), 0);
+      return "script " + why;  // "<file>:<line>: <reason>"
+    }
+    if (ext == ".json") {
+      try {
+        [[maybe_unused]] const nlohmann::json doc = nlohmann::json::parse(*text);
+      } catch (const nlohmann::json::parse_error& e) {
+        const engine::TextPosition at = engine::PositionOf(*text, e.byte > 0 ? e.byte - 1 : 0);
+        std::string why = e.what();
+        if (auto colon = why.find(": "); colon != std::string::npos) why = why.substr(colon + 2);
+        return file.string() + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+               ": not valid JSON (" + why + ")";
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::unique_ptr<lua_State, void (*)(lua_State*)> L_;
+};
 
 struct PendingBundle {
   std::string name;
@@ -120,6 +162,10 @@ PackResult PackBundles(const PackOptions& o) {
     return it->second;
   };
   auto fail = [&](std::string e) { r.errors.push_back(std::move(e)); };
+  SourceCheck sources;
+  auto check = [&](const fs::path& file) {
+    if (auto e = sources.ErrorOf(file)) fail(std::move(*e));
+  };
 
   for (const auto& root : o.bundleRoots) {
     if (!fs::is_directory(root)) {
@@ -137,6 +183,7 @@ PackResult PackBundles(const PackOptions& o) {
         auto text = ReadFileBytes(meta);
         auto j = nlohmann::json::parse(text ? *text : "", nullptr, false);
         if (j.is_discarded() || !j.is_object()) {
+          check(meta);
           fail("broken " + meta.string());
         } else {
           b.scene = j.value("scene", false);
@@ -149,7 +196,10 @@ PackResult PackBundles(const PackOptions& o) {
       for (const auto& e : fs::recursive_directory_iterator(d))
         if (e.is_regular_file() && e.path().filename() != "_bundle.json") files.push_back(e.path());
       std::sort(files.begin(), files.end());
-      for (const auto& f : files) b.files.emplace_back(f.filename().string(), f.string());
+      for (const auto& f : files) {
+        check(f);
+        b.files.emplace_back(f.filename().string(), f.string());
+      }
       CheckSceneBundle(b, fail, r.bakedScenes);
     }
   }
@@ -164,6 +214,7 @@ PackResult PackBundles(const PackOptions& o) {
       if (e.is_regular_file() && EndsWith(ToLower(e.path().filename().string()), ext)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
+      check(f);
       std::string rel = Rel(f, root);
       std::string noExt = rel.substr(0, rel.size() - ext.size());
       bundle(bundleOf(noExt)).files.emplace_back(f.filename().string() + ".bytes", f.string());

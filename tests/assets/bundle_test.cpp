@@ -13,6 +13,7 @@
 #include "assets/test_util.h"
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
+#include "support/process.h"
 #include "util/md5.h"
 
 using namespace assets;
@@ -304,6 +305,52 @@ TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {
     EXPECT_NE(r.errors[0].find(c.error), std::string::npos) << r.errors[0];
     EXPECT_FALSE(std::filesystem::exists(out.path() / "Android" / "files.txt"));
   }
+}
+
+// A table, a script or a template that does not read is refused with its
+// file and line, and nothing is written.
+TEST(PackTest, SourcesThatDoNotReadAreRefusedWithTheirFileAndLine) {
+  struct Case {
+    const char* file;  // below scripts/, config/ or res/
+    const char* text;
+    std::string said;  // after the file's path
+  } cases[] = {
+      {"config/client/client.json", "{\n  \"version\": \"1.0\",\n  oops\n}\n", ":3:3: not valid JSON"},
+      {"config/normal/Table.json", "[1, 2,", ":1:7: not valid JSON"},
+      {"scripts/Base/Game_C.lua", "function Game.OnInitOK()\n  if x then\nend\n", ":4: 'end' expected"},
+      {"res/ui_panel/UI_Panel.json", "{\"name\": \"UI_Panel\",, }", ":1:21: not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir src, out;
+    src.Write("scripts/Main.lua", "function Main() end\n");
+    src.Write("config/ui/Good.json", "{}");
+    src.Write("res/other/Other.json", "{}");
+    src.Write(c.file, c.text);
+    PackOptions o;
+    o.outDir = out.str();
+    o.scriptRoots = {src.str("scripts")};
+    o.configRoots = {{src.str("config"), ""}};
+    o.bundleRoots = {src.str("res")};
+    PackResult r = PackBundles(o);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find(src.str(c.file) + c.said), std::string::npos) << r.errors[0];
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "Android" / "files.txt"));
+  }
+}
+
+// The packing tool as run by hand or by the build: a table that does not
+// read is one line naming the file and the line, and a non-zero status.
+TEST(PackTest, TheToolRefusesATableThatDoesNotRead) {
+  TempDir src, out;
+  src.Write("config/client/client.json", "{\n  \"version\": 1,,\n}\n");
+  test_support::Process tool({std::string(ZQ_BINARY_DIR) + "/tools/packbundles/packbundles", "--out", out.str(),
+                              "--config", src.str("config")});
+  EXPECT_TRUE(tool.RestOfOutput().empty());
+  EXPECT_NE(tool.Wait(), 0);
+  EXPECT_EQ(tool.Errors().rfind("packbundles: " + src.str("config/client/client.json") + ":2:16: not valid JSON", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "Android"));
 }
 
 TEST(ScriptBundleNameTest, FileToBundleRule) {

@@ -62,12 +62,14 @@ inline std::string PackedWith(TempDir& dir, const std::map<std::string, std::opt
   namespace fs = std::filesystem;
   const fs::path config = dir.path() / "config";
   fs::copy(kShippedData + "/config", config, fs::copy_options::recursive);
+  assets::PackOptions o;
   for (const auto& [name, text] : tables) {
     const fs::path file = config / (name + ".json");
-    if (text) dir.Write("config/" + name + ".json", *text);
-    else fs::remove(file);
+    fs::remove(file);
+    // A replaced table goes in as it is: the packer refuses a file that does
+    // not read, but a bundle may still arrive damaged.
+    if (text) o.generatedAssets[assets::ScriptBundleName("Config/" + name)][file.filename().string() + ".bytes"] = *text;
   }
-  assets::PackOptions o;
   o.outDir = dir.str("packed");
   o.scriptRoots = {kShippedData + "/lua"};
   o.bundleRoots = {kShippedData + "/bundles"};

@@ -23,6 +23,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/resources/fd_io.h"
+#include "engine/resources/text_position.h"
 #include "engine/core/resets.h"
 
 namespace engine {
@@ -232,16 +233,10 @@ bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& o
   try {
     doc = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
-    // Where the text stops being JSON, as line and column of the file.
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
+    // Where the text stops being JSON, as line and column of the file (the
+    // library counts bytes from 1).
+    const TextPosition at = PositionOf(text, e.byte > 0 ? e.byte - 1 : 0);
+    const std::size_t line = at.line, column = at.column;
     error = e.byte >= text.size() ? "not valid JSON: it ends at line " + std::to_string(line) + " before its value does"
                                   : "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column);
     return false;
