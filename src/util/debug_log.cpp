@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/core/resets.h"
 
 namespace util {
@@ -25,11 +26,61 @@ struct LogState {
   bool sinkInstalled = false;
   int sinkGeneration = 0;  // a wrapper of an older generation only passes lines on
   std::array<std::ofstream, 3> files;
+  // The channel files (NetLog, SysLog): opened at their first record of the run.
+  std::array<std::ofstream, 2> channels;
+  std::array<bool, 2> channelTried{};
+  // The monotonic clock at the run's start: records carry the milliseconds since.
+  double start = -1.0;
 };
 
 LogState& St() {
   static LogState s;
   return s;
+}
+
+// The level names of the records.
+const char* LevelName(engine::LogType t) {
+  switch (t) {
+    case engine::LogType::Warning: return "Warning";
+    case engine::LogType::Error: return "Error";
+    default: return "Normal";
+  }
+}
+
+double Start() {
+  if (St().start < 0.0) St().start = engine::Clock::Get().Monotonic();
+  return St().start;
+}
+
+// "[Level:ms]" with the milliseconds since the run's start (fraction kept).
+std::string RecordHead(engine::LogType t) {
+  char ms[40];
+  std::snprintf(ms, sizeof ms, "%.15g", (engine::Clock::Get().Monotonic() - Start()) * 1000.0);
+  return std::string("[") + LevelName(t) + ":" + ms + "]";
+}
+
+// The wall clock at the run's start, the first record of every file, so that
+// the records' milliseconds have a date to count from.
+std::string RunStartedRecord() {
+  const std::int64_t wall = engine::Clock::Get().WallMillis();
+  const std::time_t secs = static_cast<std::time_t>(wall / 1000) + engine::Clock::Get().UtcOffsetSeconds();
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  char ms[8];
+  std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(wall % 1000));
+  return "[Normal:0]the run started at " + std::string(buf) + ms + " (local time)";
+}
+
+// A new run's file: the previous run's (in build mode) is kept beside it as
+// "<name>_previous.log", replacing an older one.
+void KeepPrevious(const fs::path& file) {
+  std::error_code ec;
+  if (!St().build || !fs::exists(file, ec)) return;
+  fs::path kept = file;
+  kept.replace_filename(file.stem().string() + "_previous.log");
+  fs::rename(file, kept, ec);
 }
 
 const char* TypeName(engine::LogType t) {
@@ -61,6 +112,9 @@ std::string StampOf(const fs::path& p) {
 void CloseFiles() {
   for (auto& f : St().files)
     if (f.is_open()) f.close();
+  for (auto& f : St().channels)
+    if (f.is_open()) f.close();
+  St().channelTried = {};
 }
 
 void OpenFiles() {
@@ -73,16 +127,18 @@ void OpenFiles() {
     engine::Debug::LogWarning("[FileLogDebug]can't create the log folder " + dir.string() + ": " + ec.message());
     return;
   }
+  Start();
   for (auto t : {engine::LogType::Log, engine::LogType::Warning, engine::LogType::Error}) {
     fs::path file = FileLogDebug::LogFile(t);
-    auto mode = std::ios::out | std::ios::app;
     if (!St().build && fs::exists(file, ec)) {
       // The editor keeps the previous run's file under its write time.
       fs::path kept = dir / (std::string(TypeName(t)) + "_" + StampOf(file) + ".log");
       fs::copy_file(file, kept, fs::copy_options::overwrite_existing, ec);
-      mode = std::ios::out | std::ios::trunc;
     }
-    St().files[Index(t)].open(file, mode);
+    KeepPrevious(file);
+    auto& f = St().files[Index(t)];
+    f.open(file, std::ios::out | std::ios::trunc);
+    if (f) f << RunStartedRecord() << '\n' << std::flush;
   }
 }
 
@@ -94,12 +150,25 @@ void DebugLog::SetEnableState(bool isEnable, bool isUseColorMode) {
 }
 void DebugLog::FileLog(FLTEnum channel, std::string_view line) {
   if (!St().enable) return;
-  fs::path dir = FileLogDebug::LogFolder();
-  if (dir.empty()) return;
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  std::ofstream out(dir / (channel == FLTEnum::NetLog ? "NetLog.log" : "SysLog.log"), std::ios::app);
-  out << line << '\n';
+  const std::size_t i = channel == FLTEnum::NetLog ? 0 : 1;
+  auto& out = St().channels[i];
+  if (!St().channelTried[i]) {
+    // Opened once a run, at the first record: a file that cannot be opened
+    // is not tried again in this run.
+    St().channelTried[i] = true;
+    fs::path dir = FileLogDebug::LogFolder();
+    if (dir.empty()) return;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path file = dir / (i == 0 ? "NetLog.log" : "SysLog.log");
+    KeepPrevious(file);
+    out.open(file, std::ios::out | std::ios::trunc);
+    if (out) out << RunStartedRecord() << '\n';
+  }
+  if (!out.is_open()) return;
+  out << line;
+  if (line.empty() || line.back() != '\n') out << '\n';
+  out.flush();
 }
 
 bool DebugLog::IsEnable() { return St().enable; }
@@ -185,12 +254,13 @@ void FileLogDebug::Write(engine::LogType type, std::string_view line) {
   if (!DebugLog::IsEnable()) return;
   auto& f = St().files[Index(type)];
   if (!f.is_open()) return;
-  f << line << '\n';
+  f << RecordHead(type) << line << '\n';
   f.flush();
 }
 
 void FileLogDebug::Shutdown() {
   CloseFiles();
+  St().start = -1.0;
   St().editor = St().build = false;
   St().sinkInstalled = false;
   ++St().sinkGeneration;

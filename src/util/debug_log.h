@@ -2,7 +2,10 @@
 // The debug logging library's switches. DebugLog keeps whether logging is on
 // and whether console lines carry colour markup; FileLogDebug decides where
 // the per-type log files go and, once switched on, copies every line of the
-// engine's log into the file of its type.
+// engine's log into the file of its type as a record "[Level:ms]text" (the
+// milliseconds since the run started; each file's first record gives the
+// wall clock of that start). Every run starts its files afresh; in the build
+// state the previous run's stay beside them as "<name>_previous.log".
 #include <filesystem>
 #include <initializer_list>
 #include <string>

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "util/debug_log.h"
@@ -39,25 +40,51 @@ class FileLog : public ::testing::Test {
   fs::path dir;
 };
 
+// Records carry their level and the milliseconds since the run's start;
+// every file of a run starts with the wall clock of that start.
 TEST_F(FileLog, BuildLogWritesEveryTypeToItsFileUnderThePersistentFolder) {
+  engine::ManualClock clock(100.0, 1767225600000LL + 3723456, 3600);  // 2026-01-01 01:02:03.456 UTC
+  engine::ScopedClock scoped(clock);
   engine::LogCapture capture;  // the lines still reach the sink that was there
   util::FileLogDebug::SetIsEditorState(false, true);
   EXPECT_EQ(util::FileLogDebug::LogFolder(), dir / "persist" / "log");
+  const std::string started = "[Normal:0]the run started at 2026-01-01 02:02:03.456 (local time)\n";
+  clock.Advance(0.25);
   engine::Debug::Log("hello");
+  clock.Advance(1.0005);
   engine::Debug::LogWarning("careful");
   engine::Debug::LogError("broken");
   EXPECT_TRUE(capture.Contains("hello"));
-  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), "hello\n");
-  EXPECT_EQ(Slurp(dir / "persist/log/Warning.log"), "careful\n");
-  EXPECT_EQ(Slurp(dir / "persist/log/Error.log"), "broken\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), started + "[Normal:250]hello\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Warning.log"), started + "[Warning:1250.5]careful\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Error.log"), started + "[Error:1250.5]broken\n");
   util::DebugLog::FileLog(util::FLTEnum::SysLog, "sys line");
-  util::DebugLog::FileLog(util::FLTEnum::NetLog, "net line");
-  EXPECT_EQ(Slurp(dir / "persist/log/SysLog.log"), "sys line\n");
-  EXPECT_EQ(Slurp(dir / "persist/log/NetLog.log"), "net line\n");
+  util::DebugLog::FileLog(util::FLTEnum::NetLog, "net line\n");  // its own line feed, not a second
+  EXPECT_EQ(Slurp(dir / "persist/log/SysLog.log"), "[Normal:0]the run started at 2026-01-01 02:02:04.706 (local time)\nsys line\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/NetLog.log"), "[Normal:0]the run started at 2026-01-01 02:02:04.706 (local time)\nnet line\n");
   // Logging switched off: nothing more reaches the files.
   util::DebugLog::SetEnableState(false, false);
   engine::Debug::Log("muted");
-  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), "hello\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), started + "[Normal:250]hello\n");
+}
+
+// Each run starts its files afresh; the previous run's stay beside them.
+TEST_F(FileLog, ANewRunKeepsThePreviousRunsFilesBeside) {
+  for (const char* run : {"first", "second", "third"}) {
+    util::FileLogDebug::SetIsEditorState(false, true);
+    engine::Debug::Log(std::string(run) + " run");
+    util::DebugLog::FileLog(util::FLTEnum::SysLog, std::string(run) + " sys");
+    util::FileLogDebug::Shutdown();
+  }
+  const fs::path log = dir / "persist/log";
+  EXPECT_NE(Slurp(log / "Log.log").find("]third run\n"), std::string::npos);
+  EXPECT_EQ(Slurp(log / "Log.log").find("second"), std::string::npos);
+  EXPECT_NE(Slurp(log / "Log_previous.log").find("]second run\n"), std::string::npos);
+  EXPECT_NE(Slurp(log / "SysLog.log").find("third sys\n"), std::string::npos);
+  EXPECT_NE(Slurp(log / "SysLog_previous.log").find("second sys\n"), std::string::npos);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(log)) files += e.is_regular_file();
+  EXPECT_EQ(files, 8);  // Log, Warning, Error and SysLog of this run and of the one before
 }
 
 TEST_F(FileLog, EditorStateKeepsThePreviousFileAndNeitherWritesNothing) {
@@ -73,7 +100,7 @@ TEST_F(FileLog, EditorStateKeepsThePreviousFileAndNeitherWritesNothing) {
     }
   }
   EXPECT_TRUE(kept);
-  EXPECT_EQ(Slurp(dir / "log" / "Log.log"), "");
+  EXPECT_EQ(Slurp(dir / "log" / "Log.log").find("old run"), std::string::npos);
   util::FileLogDebug::SetIsEditorState(false, false);
   EXPECT_TRUE(util::FileLogDebug::LogFolder().empty());
 }
