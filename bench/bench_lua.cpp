@@ -18,6 +18,7 @@
 #include "lua/looper.h"
 #include "lua/state.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ void SetUp(lua::State& s, Adder* bound, Adder* raw) {
   lua::Class<Adder>(s, "Bench.Adder")
       .Method("Add", &Adder::Add)
       .Property("total", &Adder::total)
-      .Static("Mix", &Adder::Mix);
+      .Static("Mix", &Adder::Mix)
+      .Static("MixLambda", [](double a, double b, double c) { return Adder::Mix(a, b, c); });
   s.SetGlobal("bound", bound);
   lua_State* L = s.L();
   auto** ud = static_cast<Adder**>(lua_newuserdata(L, sizeof(Adder*)));
@@ -111,6 +113,7 @@ void SetUp(lua::State& s, Adder* bound, Adder* raw) {
     function method_bound(n) local a = bound for i = 1, n do a:Add(i) end end
     function method_raw(n) local a = raw for i = 1, n do a:Add(i) end end
     function static_bound(n) local f = Bench.Adder.Mix for i = 1, n do f(i, 2, 3) end end
+    function static_lambda(n) local f = Bench.Adder.MixLambda for i = 1, n do f(i, 2, 3) end end
     function static_raw(n) local f = raw_mix for i = 1, n do f(i, 2, 3) end end
     function static_raw_checked(n) local f = raw_mix_checked for i = 1, n do f(i, 2, 3) end end
     function get_bound(n) local a, x = bound, 0 for i = 1, n do x = a.total end return x end
@@ -138,6 +141,7 @@ void RunLoop(benchmark::State& state, const char* fn) {
 
 void BM_StaticFunction3_Binding(benchmark::State& state) { RunLoop(state, "static_bound"); }
 void BM_StaticFunction3_RawCFunction(benchmark::State& state) { RunLoop(state, "static_raw"); }
+void BM_StaticFunction3_BindingLambda(benchmark::State& state) { RunLoop(state, "static_lambda"); }
 void BM_StaticFunction3_RawCFunctionChecked(benchmark::State& state) { RunLoop(state, "static_raw_checked"); }
 void BM_Method_Binding(benchmark::State& state) { RunLoop(state, "method_bound"); }
 void BM_Method_RawCFunction(benchmark::State& state) { RunLoop(state, "method_raw"); }
@@ -298,6 +302,7 @@ void BM_LooperFrame(benchmark::State& state) {
 
 BENCHMARK(BM_StaticFunction3_Binding);
 BENCHMARK(BM_StaticFunction3_RawCFunction);
+BENCHMARK(BM_StaticFunction3_BindingLambda);
 BENCHMARK(BM_StaticFunction3_RawCFunctionChecked);
 BENCHMARK(BM_Method_Binding);
 BENCHMARK(BM_Method_RawCFunction);
@@ -313,4 +318,14 @@ BENCHMARK(BM_LuaFunctionNoResult_RawPcall);
 BENCHMARK(BM_LuaFunctionAllResults_Call);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcall);
 BENCHMARK(BM_LooperFrame);
-BENCHMARK_MAIN();
+ZQ_BENCH_RATIO(BM_StaticFunction3_Binding, BM_StaticFunction3_RawCFunction);
+ZQ_BENCH_RATIO(BM_StaticFunction3_BindingLambda, BM_StaticFunction3_RawCFunction);
+ZQ_BENCH_RATIO(BM_StaticFunction3_Binding, BM_StaticFunction3_RawCFunctionChecked);
+ZQ_BENCH_RATIO(BM_Method_Binding, BM_Method_RawCFunction);
+ZQ_BENCH_RATIO(BM_PropertyGet_Binding, BM_PropertyGet_RawCFunction);
+ZQ_BENCH_RATIO(BM_PropertySet_Binding, BM_PropertySet_RawCFunction);
+ZQ_BENCH_RATIO(BM_LuaFunctionResult_Invoke, BM_LuaFunctionResult_RawPcall);
+ZQ_BENCH_RATIO(BM_LuaFunctionResult_Invoke, BM_LuaFunctionResult_RawPcallTraceback);
+ZQ_BENCH_RATIO(BM_LuaFunctionNoResult_Invoke, BM_LuaFunctionNoResult_RawPcall);
+ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcall);
+ZQ_BENCH_MAIN();

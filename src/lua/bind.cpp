@@ -521,7 +521,13 @@ void AddFunction(lua_State* L, const ClassInfo* owner, std::string_view qualifie
   fs->overloads.push_back(o);
   lua_pushlstring(L, name.data(), name.size());
   lua_pushlightuserdata(L, fs.get());
-  lua_pushcclosure(L, o.direct ? o.direct : &Dispatch, 1);
+  if (o.direct) {
+    // The callable beside the set, so that a call reaches it in one step.
+    lua_pushlightuserdata(L, o.fn);
+    lua_pushcclosure(L, o.direct, 2);
+  } else {
+    lua_pushcclosure(L, &Dispatch, 1);
+  }
   lua_rawset(L, -3);
   core->functions.push_back(std::move(fs));
 }

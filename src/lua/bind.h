@@ -46,7 +46,7 @@ struct Overload {
   // a single overload); -2 with nothing pushed when they do not fit.
   int (*invoke_checked)(lua_State* L, void* fn) = nullptr;
   // A lua_CFunction for the set while this is its only overload (upvalue 1:
-  // the FunctionSet), skipping the overload dispatch.
+  // the FunctionSet, upvalue 2: `fn`), skipping the overload dispatch.
   lua_CFunction direct = nullptr;
   void* fn = nullptr;
   void (*destroy)(void*) = nullptr;
@@ -142,7 +142,7 @@ int PushResult(lua_State* L, R&& r) {
 // Catches native exceptions so that no C++ frame is left when the script
 // error is raised.
 template <class Body>
-int Guard(lua_State* L, Body&& body) {
+[[gnu::always_inline]] inline int Guard(lua_State* L, Body&& body) {
   try {
     return body();
   } catch (const std::exception& e) {
@@ -176,6 +176,12 @@ struct Wrap {
   using SelfPtr = std::conditional_t<kMethod, Self*, void*>;
   static constexpr int kSelf = kMethod ? 1 : 0;
   static constexpr int kArgs = static_cast<int>(sizeof...(A));
+  // A plain function pointer is kept in `fn` itself; anything else on the heap.
+  static constexpr bool kByValue = std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>;
+  static F& Held(void*& fn) {
+    if constexpr (kByValue) return reinterpret_cast<F&>(fn);
+    else return *static_cast<F*>(fn);
+  }
 
   static int Score(lua_State* L, int nargs) {
     int total = 1;
@@ -193,10 +199,7 @@ struct Wrap {
   static int Invoke(lua_State* L, void* fn) {
     SelfPtr self = nullptr;
     if constexpr (kMethod) self = ToObject<Self>(L, 1);
-    return Guard(L, [&]() -> int {
-      F& f = *static_cast<F*>(fn);
-      return Call(L, f, self, std::index_sequence_for<A...>{});
-    });
+    return Guard(L, [&]() -> int { return Call(L, Held(fn), self, std::index_sequence_for<A...>{}); });
   }
 
   // Checks each argument and reads it in the same pass; -2 with nothing
@@ -207,7 +210,7 @@ struct Wrap {
       self = ToObject<Self>(L, 1);
       if (!self) return -2;
     }
-    return ReadAndCall(L, *static_cast<F*>(fn), self, std::index_sequence_for<A...>{});
+    return ReadAndCall(L, Held(fn), self, std::index_sequence_for<A...>{});
   }
 
   static int Direct(lua_State* L) {
@@ -222,8 +225,8 @@ struct Wrap {
         F f{};
         r = ReadAndCall(L, f, self, std::index_sequence_for<A...>{});
       } else {
-        auto* fs = static_cast<const FunctionSet*>(lua_touserdata(L, lua_upvalueindex(1)));
-        r = ReadAndCall(L, *static_cast<F*>(fs->overloads.front().fn), self, std::index_sequence_for<A...>{});
+        void* fn = lua_touserdata(L, lua_upvalueindex(2));
+        r = ReadAndCall(L, Held(fn), self, std::index_sequence_for<A...>{});
       }
       if (r >= 0) return r;
       if (r == -1) return lua_error(L);  // message pushed by the wrapper, no native frame left
@@ -232,7 +235,8 @@ struct Wrap {
   }
 
   template <std::size_t... I>
-  static int ReadAndCall(lua_State* L, F& f, [[maybe_unused]] SelfPtr self, std::index_sequence<I...>) {
+  [[gnu::always_inline]] static int ReadAndCall(lua_State* L, F& f, [[maybe_unused]] SelfPtr self,
+                                                std::index_sequence<I...>) {
     std::tuple<typename Arg<A>::Stored...> args{};
     if (!(Arg<A>::Read(L, 1 + kSelf + static_cast<int>(I), std::get<I>(args)) && ...)) return -2;
     return Guard(L, [&]() -> int { return CallWith(L, f, self, args, std::index_sequence<I...>{}); });
@@ -271,8 +275,12 @@ struct Wrap {
     o.invoke = &Invoke;
     o.invoke_checked = &InvokeChecked;
     o.direct = &Direct;
-    o.fn = new F(std::move(f));
-    o.destroy = [](void* p) { delete static_cast<F*>(p); };
+    if constexpr (kByValue) {
+      o.fn = reinterpret_cast<void*>(f);
+    } else {
+      o.fn = new F(std::move(f));
+      o.destroy = [](void* p) { delete static_cast<F*>(p); };
+    }
     return o;
   }
 };

@@ -96,6 +96,7 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
       return d == std::floor(d) ? 3 : 1;
     }
     if (t == kCData && BoxedInt64Kind(L, idx)) return sizeof(T) == 8 ? 3 : 1;
+    if (t == LUA_TSTRING && lua_isnumber(L, idx)) return 1;  // a text that reads as a number
     return 0;
   }
   static T Get(lua_State* L, int idx) {
@@ -105,15 +106,17 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
       return static_cast<T>(ToInt64(L, idx));
     }
   }
+  // Numbers, and texts that read as numbers (as the C API's own checks take
+  // them), in one call.
   static bool Read(lua_State* L, int idx, T& out) {
-    const int t = lua_type(L, idx);
-    if (t == LUA_TNUMBER) {
-      const double d = lua_tonumber(L, idx);
+    int isnum = 0;
+    const lua_Number d = lua_tonumberx(L, idx, &isnum);
+    if (isnum) {
       if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(d));
       else out = static_cast<T>(Int64FromNumber(d));
       return true;
     }
-    if (t == kCData && BoxedInt64Kind(L, idx)) {
+    if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) {
       out = Get(L, idx);
       return true;
     }
@@ -128,6 +131,7 @@ struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     const int t = lua_type(L, idx);
     if (t == LUA_TNUMBER) return 2;
     if (t == kCData && BoxedInt64Kind(L, idx)) return 1;
+    if (t == LUA_TSTRING && lua_isnumber(L, idx)) return 1;  // a text that reads as a number
     return 0;
   }
   static T Get(lua_State* L, int idx) {
@@ -138,13 +142,16 @@ struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
                                           : static_cast<T>(static_cast<std::int64_t>(ReadBoxedInt64(L, idx)));
     }
   }
+  // Numbers, and texts that read as numbers (as the C API's own checks take
+  // them), in one call.
   static bool Read(lua_State* L, int idx, T& out) {
-    const int t = lua_type(L, idx);
-    if (t == LUA_TNUMBER) {
-      out = static_cast<T>(lua_tonumber(L, idx));
+    int isnum = 0;
+    const lua_Number d = lua_tonumberx(L, idx, &isnum);
+    if (isnum) {
+      out = static_cast<T>(d);
       return true;
     }
-    if (t == kCData && BoxedInt64Kind(L, idx)) {
+    if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) {
       out = Get(L, idx);
       return true;
     }

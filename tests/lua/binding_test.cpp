@@ -429,7 +429,8 @@ TEST_F(BindingTest, SingleOverloadsCheckAndReadOnce) {
     const char* expect;
   } cases[] = {
       {"One.Num(2.5)", "2.5"},
-      {"One.Num('3')", "invalid arguments to method: One.Num"},  // a numeric text is not a number
+      {"One.Num('3')", "3"},  // a text that reads as a number, as the C API's checks take it
+      {"One.Num('three')", "invalid arguments to method: One.Num"},
       {"One.Num()", "invalid arguments to method: One.Num"},
       {"One.Num(1, 2)", "invalid arguments to method: One.Num"},
       {"One.Int(2.75)", "2"},                                     // by coercion, truncated
@@ -458,7 +459,8 @@ TEST_F(BindingTest, SingleOverloadsCheckAndReadOnce) {
   ASSERT_TRUE(s.DoString("function give(v) return v end"));
   auto give = s.GetFunction("give");
   EXPECT_EQ(give.Invoke<int>(7), 7);
-  EXPECT_EQ(give.Invoke<int>("7"), std::nullopt);
+  EXPECT_EQ(give.Invoke<int>("7"), 7);  // a text that reads as a number
+  EXPECT_EQ(give.Invoke<int>("seven"), std::nullopt);
   EXPECT_EQ(give.Invoke<double>(0.0), 0.0);
   EXPECT_EQ(give.Invoke<std::string>(3), "3");
   EXPECT_EQ(give.Invoke<bool>(1), std::nullopt);
