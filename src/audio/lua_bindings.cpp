@@ -26,7 +26,7 @@ void BindAudio(lua::State& s) {
       .Method("FadeBGMTo",
               [](M& m, float factor, bool fadeIn, std::optional<lua::LuaFunction> done) {
                 std::function<void()> action;
-                if (done && *done) action = [fn = std::move(*done)] { fn.Call(); };
+                if (done && *done) action = [fn = std::move(*done)] { fn.Invoke(); };
                 m.FadeBGMTo(factor, fadeIn, std::move(action));
               })
       .Method("SetBgmVolume", [](M& m, float volume) { m.SetBgmVolume(volume); })

@@ -60,7 +60,7 @@ void DialogueAction::DialogueFireEvent(float delay, std::int32_t type, std::int3
 
 void DialogueAction::DelayCallLuaFunction(float delay, const lua::LuaFunction& fn) {
   if (!fn) return;
-  m_kTimerMgr.Wait(delay, [fn] { fn.Call(); });
+  m_kTimerMgr.Wait(delay, [fn] { fn.Invoke(); });
 }
 
 DStepInfo* DialogueAction::GetStepInfo() {

@@ -143,7 +143,7 @@ engine::Routine DramaWordPlay::WaitAndCallFinished(float wait) {
   co_await engine::WaitForSeconds{wait};
   finishing_ = false;
   finish_ = {};
-  if (onPlayFinishedLua) onPlayFinishedLua.Call();
+  if (onPlayFinishedLua) onPlayFinishedLua.Invoke();
   isShowAll = false;
 }
 

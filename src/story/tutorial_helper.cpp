@@ -183,7 +183,7 @@ void TutorialHelper::Update() {
   }
   if (engine::Input::GetMouseButtonUp(0)) {
     m_pointerDown = false;
-    AnyClickAction.Call();
+    AnyClickAction.Invoke();
   }
 }
 
@@ -202,7 +202,7 @@ void TutorialHelper::ForwardEvent(engine::GameObject* object) {
 void TutorialHelper::OnForwardSuccess() {
   // Only the first handled tap after ForwardEvent reports.
   if (ui::EventForward* forward = m_forward.get(this)) forward->SuccessAction = nullptr;
-  if (EventAction) EventAction.Call();
+  if (EventAction) EventAction.Invoke();
 }
 
 // ---- search ----
@@ -221,7 +221,7 @@ bool TutorialHelper::ConsumeFindTime(double& remaining, double& mark) {
   mark = now;
   // A limit met to within float rounding has run out.
   if (remaining > 1e-6) return false;
-  if (FindAction) FindAction.Call();
+  if (FindAction) FindAction.Invoke();
   return true;
 }
 
@@ -252,7 +252,7 @@ engine::Routine TutorialHelper::FindRoutine(std::string path, float delay, float
     if (delay > 0.0f) co_await engine::WaitForSeconds{delay};
     mark = engine::Time::time();
     if (!found) continue;  // destroyed before the report: look again
-    if (FindAction) FindAction.Call(found.get());
+    if (FindAction) FindAction.Invoke(found.get());
     co_return;
   }
 }
@@ -266,7 +266,7 @@ void TutorialHelper::Wait(float seconds, lua::LuaFunction function) {
 engine::Routine TutorialHelper::WaitRoutine(float seconds, lua::LuaFunction function) {
   co_await engine::WaitForSeconds{seconds};
   if (function) {
-    function.Call();
+    function.Invoke();
     function.Release();
   }
 }
