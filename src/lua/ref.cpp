@@ -80,7 +80,7 @@ bool LuaRef::operator==(const LuaRef& o) const {
   return eq;
 }
 
-std::optional<std::vector<Value>> LuaFunction::CallWith(const std::vector<Value>& args) const {
+std::optional<Values> LuaFunction::CallWith(const std::vector<Value>& args) const {
   if (!IsAlive()) return std::nullopt;
   lua_State* L = core_->L;
   const int base = lua_gettop(L);
@@ -93,8 +93,9 @@ std::optional<std::vector<Value>> LuaFunction::CallWith(const std::vector<Value>
   Push(L);
   for (const Value& v : args) v.Push(L);
   if (!ProtectedCall(L, base, static_cast<int>(args.size()), LUA_MULTRET)) return std::nullopt;
-  std::vector<Value> out;
+  Values out;
   const int top = lua_gettop(L);
+  out.reserve(static_cast<std::size_t>(top - base - 1));
   for (int i = base + 2; i <= top; ++i) out.push_back(Value::FromStack(L, i));
   lua_settop(L, base);
   return out;

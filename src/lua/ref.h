@@ -3,8 +3,11 @@
 // A reference is RAII: it is released when its owner drops it; once the
 // state has been closed every reference reads not alive and releasing it is
 // harmless.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -17,6 +20,7 @@
 namespace lua {
 
 class Value;
+class Values;
 
 class LuaRef {
  public:
@@ -60,9 +64,9 @@ class LuaFunction : public LuaRef {
   // reference is not alive or the call raised an error, which is logged with
   // a traceback).
   template <class... A>
-  std::optional<std::vector<Value>> Call(A&&... args) const;
+  std::optional<Values> Call(A&&... args) const;
   // Same with an argument list of values.
-  std::optional<std::vector<Value>> CallWith(const std::vector<Value>& args) const;
+  std::optional<Values> CallWith(const std::vector<Value>& args) const;
   // Typed call without heap allocations of its own: R may be void, any
   // convertible type, or std::tuple<...> for several results.
   template <class R = void, class... A>
@@ -82,7 +86,7 @@ class LuaTable : public LuaRef {
   std::size_t Length() const;
   // Calls the function in field `name` of the table (not as a method).
   template <class... A>
-  std::optional<std::vector<Value>> Call(std::string_view name, A&&... args) const;
+  std::optional<Values> Call(std::string_view name, A&&... args) const;
 };
 
 // A script value held by native code. Functions, tables, userdata and other
@@ -124,6 +128,117 @@ class Value {
   struct U64 { std::uint64_t v; };
   std::variant<std::monostate, bool, double, I64, U64, std::string, LuaRef> v_;
   Kind ref_kind_ = Kind::Other;
+};
+
+
+// The results of a call: a short list of values kept inline (a call of a
+// script function returns one to four values far more often than more), so
+// that a call allocates nothing for them; longer lists move to the heap.
+// Used like a vector.
+class Values {
+ public:
+  // User-provided, so that a value-initialised list does not zero its inline room.
+  Values() noexcept {}
+  Values(const Values& o) { Append(o.begin(), o.end()); }
+  Values(Values&& o) noexcept { Take(std::move(o)); }
+  Values& operator=(const Values& o) {
+    if (this != &o) {
+      clear();
+      Append(o.begin(), o.end());
+    }
+    return *this;
+  }
+  Values& operator=(Values&& o) noexcept {
+    if (this != &o) {
+      clear();
+      Release();
+      Take(std::move(o));
+    }
+    return *this;
+  }
+  ~Values() {
+    clear();
+    Release();
+  }
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  Value& operator[](std::size_t i) noexcept { return data_[i]; }
+  const Value& operator[](std::size_t i) const noexcept { return data_[i]; }
+  Value* begin() noexcept { return data_; }
+  Value* end() noexcept { return data_ + size_; }
+  const Value* begin() const noexcept { return data_; }
+  const Value* end() const noexcept { return data_ + size_; }
+  // Bounds-checked, as a vector's.
+  const Value& at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("lua::Values::at");
+    return data_[i];
+  }
+  Value& front() noexcept { return data_[0]; }
+  Value& back() noexcept { return data_[size_ - 1]; }
+  const Value& front() const noexcept { return data_[0]; }
+  const Value& back() const noexcept { return data_[size_ - 1]; }
+
+  void reserve(std::size_t n) {
+    if (n <= cap_) return;
+    Value* grown = static_cast<Value*>(::operator new(n * sizeof(Value)));
+    for (std::size_t i = 0; i < size_; ++i) {
+      new (grown + i) Value(std::move(data_[i]));
+      data_[i].~Value();
+    }
+    Release();
+    data_ = grown;
+    cap_ = n;
+  }
+  template <class... A>
+  Value& emplace_back(A&&... a) {
+    if (size_ == cap_) reserve(cap_ * 2);
+    Value* v = new (data_ + size_) Value(std::forward<A>(a)...);
+    ++size_;
+    return *v;
+  }
+  void push_back(Value v) { emplace_back(std::move(v)); }
+  void clear() noexcept {
+    for (std::size_t i = 0; i < size_; ++i) data_[i].~Value();
+    size_ = 0;
+  }
+  std::vector<Value> ToVector() const { return std::vector<Value>(begin(), end()); }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  Value* Inline() noexcept { return reinterpret_cast<Value*>(inline_); }
+  void Release() noexcept {
+    if (data_ != Inline()) ::operator delete(data_);
+    data_ = Inline();
+    cap_ = kInline;
+  }
+  void Append(const Value* b, const Value* e) {
+    reserve(static_cast<std::size_t>(e - b));
+    for (; b != e; ++b) emplace_back(*b);
+  }
+  // From a moved-from list: its heap block is taken over, inline values are moved.
+  void Take(Values&& o) noexcept {
+    if (o.data_ != o.Inline()) {
+      data_ = o.data_;
+      cap_ = o.cap_;
+      size_ = o.size_;
+      o.data_ = o.Inline();
+      o.cap_ = kInline;
+      o.size_ = 0;
+      return;
+    }
+    for (std::size_t i = 0; i < o.size_; ++i) {
+      new (Inline() + i) Value(std::move(o.data_[i]));
+      o.data_[i].~Value();
+    }
+    size_ = o.size_;
+    o.size_ = 0;
+  }
+
+  alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
+  Value* data_ = Inline();
+  std::size_t size_ = 0;
+  std::size_t cap_ = kInline;
 };
 
 }  // namespace lua

@@ -316,6 +316,18 @@ struct Convert<std::optional<T>> {
   }
 };
 
+// Results handed on to a script: a table of the values, as a vector's.
+template <>
+struct Convert<Values> {
+  static void Push(lua_State* L, const Values& v) {
+    lua_createtable(L, static_cast<int>(v.size()), 0);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      v[i].Push(L);
+      lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+  }
+};
+
 template <class T>
 struct Convert<std::vector<T>> {
   static void Push(lua_State* L, const std::vector<T>& v) {
@@ -540,7 +552,7 @@ R ReadResults(lua_State* L, int first) {
 }
 
 template <class... A>
-std::optional<std::vector<Value>> LuaFunction::Call(A&&... args) const {
+std::optional<Values> LuaFunction::Call(A&&... args) const {
   const StateCore* core = core_.get();
   if (!core || !core->L || ref_ == LUA_NOREF) return std::nullopt;
   lua_State* L = core->L;
@@ -556,7 +568,7 @@ std::optional<std::vector<Value>> LuaFunction::Call(A&&... args) const {
     return std::nullopt;
   }
   const int top = lua_gettop(L);
-  std::optional<std::vector<Value>> out(std::in_place);
+  std::optional<Values> out(std::in_place);
   out->reserve(static_cast<std::size_t>(top - base - 1));
   for (int i = base + 2; i <= top; ++i) {
     // Numbers, the common result, without the general conversion.
@@ -646,7 +658,7 @@ void LuaTable::Set(const K& key, const V& value) const {
 }
 
 template <class... A>
-std::optional<std::vector<Value>> LuaTable::Call(std::string_view name, A&&... args) const {
+std::optional<Values> LuaTable::Call(std::string_view name, A&&... args) const {
   LuaFunction f = Get<LuaFunction>(name);
   return f.Call(std::forward<A>(args)...);
 }

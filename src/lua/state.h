@@ -61,12 +61,12 @@ class State {
   // Calls the dotted global function; its results, or nullopt when the
   // function does not exist (nothing logged) or raised an error (logged).
   template <class... A>
-  std::optional<std::vector<Value>> Call(std::string_view dotted, A&&... args) {
+  std::optional<Values> Call(std::string_view dotted, A&&... args) {
     LuaFunction f = GetFunction(dotted);
     if (!f) return std::nullopt;
     return f.Call(std::forward<A>(args)...);
   }
-  std::optional<std::vector<Value>> CallWith(std::string_view dotted, const std::vector<Value>& args) {
+  std::optional<Values> CallWith(std::string_view dotted, const std::vector<Value>& args) {
     LuaFunction f = GetFunction(dotted);
     if (!f) return std::nullopt;
     return f.CallWith(args);

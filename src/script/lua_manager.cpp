@@ -144,7 +144,7 @@ std::optional<lua::Value> LuaManager::Require(const std::string& name) {
   return s->Require(name);
 }
 
-std::optional<std::vector<lua::Value>> LuaManager::CallFunction(std::string_view name,
+std::optional<lua::Values> LuaManager::CallFunction(std::string_view name,
                                                                 const std::vector<lua::Value>& args) {
   lua::State* s = state();
   if (!s) return std::nullopt;

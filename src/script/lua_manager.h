@@ -53,9 +53,9 @@ class LuaManager : public core::Manager, public core::ILuaManager {
   std::optional<lua::Value> Require(const std::string& name);
   // Calls the dotted global function: nothing when no state runs or the
   // function does not exist (nothing logged) or it raised an error (logged).
-  std::optional<std::vector<lua::Value>> CallFunction(std::string_view name, const std::vector<lua::Value>& args);
+  std::optional<lua::Values> CallFunction(std::string_view name, const std::vector<lua::Value>& args);
   template <class... A>
-  std::optional<std::vector<lua::Value>> CallFunctionArgs(std::string_view name, A&&... args) {
+  std::optional<lua::Values> CallFunctionArgs(std::string_view name, A&&... args) {
     lua::State* s = state();
     if (!s) return std::nullopt;
     return s->Call(name, std::forward<A>(args)...);
@@ -71,7 +71,7 @@ class LuaManager : public core::Manager, public core::ILuaManager {
   // Util.CallMethod with typed arguments: module.function(args...). The
   // dotted name is built on the stack, so a call allocates nothing itself.
   template <class... A>
-  static std::optional<std::vector<lua::Value>> CallModule(std::string_view module, std::string_view function,
+  static std::optional<lua::Values> CallModule(std::string_view module, std::string_view function,
                                                            A&&... args) {
     LuaManager* m = Find();
     if (!m || !m->state()) return std::nullopt;

@@ -475,7 +475,7 @@ void Util::SetLocalisedTextSource(std::function<std::string(int)> source) { H().
 void Util::SetEncryptKeySource(std::function<int()> source) { H().encryptKey = std::move(source); }
 void Util::SetRandomSource(std::function<double()> source) { H().random = std::move(source); }
 
-std::optional<std::vector<lua::Value>> Util::CallMethod(const std::string& module, const std::string& function,
+std::optional<lua::Values> Util::CallMethod(const std::string& module, const std::string& function,
                                                        const std::vector<lua::Value>& args) {
   LuaManager* m = LuaManager::Find();
   if (!m) return std::nullopt;

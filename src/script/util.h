@@ -147,7 +147,7 @@ class Util {
 
   // Calls module.function through the script state manager registered as
   // "LuaManager"; nothing when there is none or the call yields nothing.
-  static std::optional<std::vector<lua::Value>> CallMethod(const std::string& module, const std::string& function,
+  static std::optional<lua::Values> CallMethod(const std::string& module, const std::string& function,
                                                          const std::vector<lua::Value>& args = {});
 
   // ---- wiring (set at start-up by the layers above) ---------------------
