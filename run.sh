@@ -5,8 +5,10 @@
 # The local game server starts first (a login port and a game port, both
 # picked by the OS); the demo's resources are packed twice (the shipped
 # package, client version 1.0.0.1, and a newer patch, 1.0.0.2) with a server
-# list that names those two ports; the local file server serves the patch and
-# the launch files on a port the OS picks. The client then runs headless
+# list that names those two ports, the patch's file list signed with a key
+# pair made for this run and the client's data folder trusting its public
+# half; the local file server serves the patch and the launch files on a port
+# the OS picks. The client then runs headless
 # through the logo scene and the update screen (it connects, finds the patch,
 # asks, downloads and verifies the changed bundles and boots the framework),
 # and the demo's scripts play the player: at the login screen they type the
@@ -76,7 +78,7 @@ if [ "$#" -eq 0 ]; then
   set -- --frames 36000 --dt 0.016666668
 fi
 status=0
-build/src/client/client --data data --persistent "$work/persistent" --bundles "$work/demo/shipped" \
+build/src/client/client --data "$work/demo/data" --persistent "$work/persistent" --bundles "$work/demo/shipped" \
   --file-server "http://127.0.0.1:$port/" --accept-patch --play "$@" 2>&1 | tee "$work/client.out" || status=$?
 
 # The stages of the main job, in order, by the client's own log lines.

@@ -3,10 +3,14 @@
 # file server's folder, a newer patch of it with the launch files.
 #   tools/demo_patch.sh BUILD_DIR OUT_DIR [FILLER_BYTES]
 # writes OUT_DIR/shipped/Android/ (the package the client ships, client
-# version 1.0.0.1) and OUT_DIR/server/ (package.json, group.json, the group
+# version 1.0.0.1), OUT_DIR/server/ (package.json, group.json, the group
 # "demo" with its server list, notices and debug switches, and below
 # demo/assets/Android/ the patch: client version 1.0.0.2, a changed script
-# bundle and changed configuration tables, with files.txt, files.md5 and files.txt.sig).
+# bundle and changed configuration tables, with files.txt, files.md5 and
+# files.txt.sig), OUT_DIR/keys/ (this run's signing key pair, made afresh:
+# no key is kept anywhere else) and OUT_DIR/data/ (the data folder the client
+# runs on: data/ with its own copy of the built-in resources, whose
+# ClientConfig.json trusts this run's public key).
 # FILLER_BYTES adds a script of about that many incompressible bytes to the
 # patch's script bundle, to make a large patch.
 # With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
@@ -60,9 +64,29 @@ mkdir -p "$assets"
 # The packed platform folder is the patch as it is: bundles, manifest,
 # files.txt and files.md5.
 cp -r "$src/packed/Android/." "$assets/"
-# The list is signed with the demo's key, whose public half the client's
-# settings (data/Resources/ClientConfig.json) trust.
-"$pack" sign --key "$root/tools/packbundles/demo_signing_key.pem" --folder "$assets"
+# The list is signed with a key pair made for this run; the client of the
+# run trusts its public half through its own copy of the built-in resources.
+mkdir -p "$out/keys"
+"$pack" keygen --private "$out/keys/file_list.pem" --public "$out/keys/file_list.pub" >/dev/null
+"$pack" sign --key "$out/keys/file_list.pem" --folder "$assets"
+# The run's data folder: data/ as it is (linked), but for its own copy of the
+# built-in resources.
+mkdir -p "$out/data"
+for entry in "$root"/data/*; do
+  [ "$(basename "$entry")" = Resources ] || ln -s "$entry" "$out/data/"
+done
+cp -r "$root/data/Resources" "$out/data/"
+python3 - "$out/data/Resources/ClientConfig.json" "$out/keys/file_list.pub" <<'PY'
+import json, sys
+path, pub = sys.argv[1], sys.argv[2]
+with open(path, encoding="utf-8") as f:
+    settings = json.load(f)
+with open(pub, encoding="utf-8") as f:
+    settings["FileListPublicKey"] = f.read().strip()
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(settings, f, ensure_ascii=False, indent=2)
+    f.write("\n")
+PY
 
 cat >"$server/package.json" <<'JSON'
 [{"id":0,"name":"demo","packages":["com.zq.client"]}]

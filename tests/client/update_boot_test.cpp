@@ -330,7 +330,7 @@ TEST_F(UpdateBoot, TheExecutableUpdatesAndQuitsAtTheLoginScene) {
   Prepare(1600000);
   if (HasFatalFailure()) return;
   const std::string client = kBuild + "/src/client/client";
-  const std::string cmd = "'" + client + "' --data '" + kData + "' --persistent '" + tmp.str("p") + "' --bundles '" +
+  const std::string cmd = "'" + client + "' --data '" + DemoData() + "' --persistent '" + tmp.str("p") + "' --bundles '" +
                           tmp.str("demo/shipped") + "' --file-server '" + server->BaseUrl() +
                           "' --exit-at-login --accept-patch --frames 36000 --dt 0.016666668 2>&1";
   FILE* p = popen(cmd.c_str(), "r");

@@ -2,8 +2,9 @@
 // What the client's update tests share: the demo's package packed as shipped
 // (1.0.0.1) and as a newer patch (1.0.0.2) by tools/demo_patch.sh, the patch
 // served by the real file server on a port the OS picks, the client booted
-// in-process with every layer wired, and the whole process reset around
-// each test so that every boot starts from nothing.
+// in-process with every layer wired on the data folder the tool wrote for
+// the run (it trusts the run's signing key), and the whole process reset
+// around each test so that every boot starts from nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,7 +34,6 @@
 
 namespace client_test {
 
-inline const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 inline const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
 inline const std::string kBuild = ZQ_BINARY_DIR;
 inline const std::string kAssets = "demo/assets/Android/";
@@ -83,7 +83,7 @@ class UpdateFixture : public ::testing::Test {
   void Boot(const std::string& bundles = "demo/shipped", bool play = false) {
     client::BootSettings st;
     st.play = play;
-    st.dataDir = kData;
+    st.dataDir = DemoData();
     st.persistentDir = tmp.str("p");
     st.bundleDir = tmp.str(bundles);
     st.fileServerUrl = server->BaseUrl();
@@ -92,6 +92,9 @@ class UpdateFixture : public ::testing::Test {
     client::WireLayers();
     client::StartGame();
   }
+
+  // The data folder the packing tool wrote for this run.
+  std::string DemoData() const { return tmp.str("demo/data"); }
 
   // Frames of 1/60 s; a transfer in flight gets a moment of real time.
   bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {

@@ -37,7 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using client_test::TempDir;
 
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 const std::string kPatchTool = std::string(ZQ_SOURCE_DIR) + "/tools/demo_patch.sh";
 const std::string kBuild = ZQ_BINARY_DIR;
 const std::string kAssets = "demo/assets/Android/";
@@ -172,7 +171,7 @@ class UpdateKill : public ::testing::Test {
   fs::path DownloadFolder() const { return Persistent() / "zqprj" / "assets" / "Android"; }
 
   std::vector<std::string> Args() const {
-    return {kBuild + "/src/client/client", "--data", kData, "--persistent", Persistent().string(), "--bundles",
+    return {kBuild + "/src/client/client", "--data", tmp.str("demo/data"), "--persistent", Persistent().string(), "--bundles",
             tmp.str("demo/shipped"), "--file-server", server->BaseUrl(), "--exit-at-login", "--accept-patch",
             "--frames", "36000", "--dt", "0.016666668"};
   }

@@ -1,6 +1,10 @@
 // The demo data shipped under data/ reads cleanly through the default sources.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "config/client_config.h"
 #include "config/json_manager.h"
 #include "config/language_service.h"
@@ -57,6 +61,22 @@ TEST_F(DemoData, LanguageTableAndLaunchTexts) {
   EXPECT_EQ(*StringConst::GetText(104), "서버 연결 중...");
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
   EXPECT_EQ(Client::GameID(), "zq");
+}
+
+// The settings that ship trust no signing key of the file list, and no
+// private key travels with the sources: whoever signs a list for a client
+// gives that client the public half (tools/demo_patch.sh does so per run).
+TEST_F(DemoData, TheShippedSettingsTrustNoKeyAndNoPrivateKeyShips) {
+  EXPECT_EQ(Client::FileListPublicKey(), "");
+  namespace fs = std::filesystem;
+  for (const char* folder : {"data", "tools"}) {
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(ZQ_SOURCE_DIR) / folder)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text.find("PRIVATE KEY-----"), std::string::npos) << e.path();
+    }
+  }
 }
 
 }  // namespace
