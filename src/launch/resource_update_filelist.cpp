@@ -178,21 +178,27 @@ bool ResourceUpdateModule::ParseFileTxt(const std::string& text) {
   return true;
 }
 
-void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
+void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) { ProveFileTxt(expected, engine::LogType::Error); }
+
+void ResourceUpdateModule::ProveFileTxt(const std::string& expected, engine::LogType refusal) {
+  const std::string listPath = DPath_Url() + FilesTextNamePath();
+  // Every refusal says why: a list refused in silence is fetched again and
+  // again with nothing to tell the reader of the log what is wrong with it.
+  auto refuse = [&](const std::string& why) {
+    engine::Debug::Write(refusal, "[ResUpdate] the file list " + listPath + " is refused: " + why);
+  };
   std::string want(util::TrimEnd(expected));
   if (want.empty()) {
+    // Without a digest file there is nothing to prove the list with yet.
     std::optional<std::string> md5 = assets::ReadFileBytes(DPath_Url() + FilesMd5NamePath());
     if (!md5) return;
     want = util::TrimEnd(util::Split(*md5, '\n').front());
-    if (want.empty()) return;
+    if (want.empty()) return refuse("files.md5 gives no digest");
   }
-  const std::string listPath = DPath_Url() + FilesTextNamePath();
   std::optional<std::string> list = assets::ReadFileBytes(listPath);
-  if (!list) {
-    engine::Debug::LogError("[ResUpdate] cannot hash " + listPath);
-    return;
-  }
-  if (util::Md5Hex(*list) != want) return;
+  if (!list) return refuse("it cannot be read");
+  if (const std::string got = util::Md5Hex(*list); got != want)
+    return refuse("its MD5 is " + got + ", the digest it must have is " + want);
   // The digest only proves the list arrived whole; its signature proves it
   // came from whoever holds the signing key. No digest of an unsigned list
   // is trusted, so a refused list also leaves the tables.
@@ -201,8 +207,7 @@ void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
   const assets::SignatureCheck proof =
       assets::VerifyDetached(config::Client::FileListPublicKey(), *list, signature);
   if (proof != assets::SignatureCheck::Valid) {
-    engine::Debug::LogError("[ResUpdate] the file list " + listPath + " is refused: " +
-                            assets::SignatureCheckText(proof) + "; the update cannot trust it");
+    refuse(std::string(assets::SignatureCheckText(proof)) + "; the update cannot trust it");
     abNameAndFileSizeList_.clear();
     ABNameAndMD5List().clear();
     return;

@@ -139,7 +139,9 @@ bool ResourceUpdateModule::CheckAssetBundleManifestFileMD5(bool useVerifyList) {
 }
 
 bool ResourceUpdateModule::CheckCachedFileListAndManifest() {
-  CheckFileTxtMD5("");
+  // A cached list that is refused is no fault of this run: the package's
+  // version stands and the update fetches the server's list afresh.
+  ProveFileTxt("", engine::LogType::Warning);
   if (!CheckFileTxtMD5Ok() || !ParseFileTxt("")) return false;
   return CheckAssetBundleManifestFileMD5(false);
 }

@@ -37,6 +37,7 @@
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
 #include "assets/bundle.h"
+#include "engine/core/debug.h"
 #include "engine/core/routine.h"
 #include "launch/client_version.h"
 
@@ -233,7 +234,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Sets CheckFileTxtMD5Ok when the downloaded files.txt has the expected
   // digest ("" takes the first line of files.md5) and its signature
   // (files.txt.sig) verifies with the settings' FileListPublicKey; never
-  // clears it. A list whose signature fails is logged and leaves the tables.
+  // clears it. Each refusal is an error line with its reason; a list whose
+  // signature fails also leaves the tables. Without files.md5 nothing is checked.
   void CheckFileTxtMD5(const std::string& expected);
   bool DownloadFileTxtOk() const { return downloadFileTxtOk_; }
   bool CheckFileTxtMD5Ok() const { return checkFileTxtMD5Ok_; }
@@ -504,6 +506,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
   bool CachedFilesVerified();
 
+  // CheckFileTxtMD5 with the refusal logged at the given level.
+  void ProveFileTxt(const std::string& expected, engine::LogType refusal);
   engine::Routine DownloadFileTxtRoutine();
   // One failed check of the list: fetch it again, or ask the player once
   // the automatic re-downloads of the cycle are used up.

@@ -80,22 +80,33 @@ TEST_F(FileList, TheDigestOfTheListIsComparedExactly) {
   const std::string right = util::Md5Hex("a|1|x\n");
   std::string upper = right;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Each refusal is logged with its reason.
+  const std::string refused = "[ResUpdate] the file list " + ResourceUpdateModule::DPath_Url() +
+                              "Linux/files.txt is refused: ";
   struct Case {
     const char* what;
     std::string md5File;
     bool ok;
-  } cases[] = {{"right, with a second line", right + " \nanything\n", true},
-               {"upper case", upper, false},
-               {"empty", "", false},
-               {"another", util::Md5Hex("other"), false}};
+    std::string logged;  // the refusal's line, "" when none
+  } cases[] = {{"right, with a second line", right + " \nanything\n", true, ""},
+               {"upper case", upper, false, refused + "its MD5 is " + right + ", the digest it must have is " + upper},
+               {"empty", "", false, refused + "files.md5 gives no digest"},
+               {"another", util::Md5Hex("other"), false,
+                refused + "its MD5 is " + right + ", the digest it must have is " + util::Md5Hex("other")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
+    engine::LogCapture caseLog;
     tmp.Write(Local("files.txt"), "a|1|x\n");
     SignList(Local("files.txt"));
     tmp.Write(Local("files.md5"), c.md5File);
     ru->CheckFileTxtMD5("");
     EXPECT_EQ(ru->CheckFileTxtMD5Ok(), c.ok);
+    if (c.logged.empty()) {
+      EXPECT_FALSE(caseLog.Contains("is refused"));
+    } else {
+      EXPECT_TRUE(caseLog.Contains(engine::LogType::Error, c.logged));
+    }
   }
 }
 
@@ -120,6 +131,13 @@ TEST_F(FileList, AListThatNeverMatchesIsFetchedSixTimesThenThePlayerIsAsked) {
   EXPECT_EQ(BoxText(), "Failed to load CheckFileTxtMD5Ok. Please try again!");
   EXPECT_EQ(ListRequests(), 6u);
   EXPECT_EQ(DigestRequests(), 6u);
+  // Each of the six refusals is an error line that names the wrong digest.
+  std::size_t refusals = 0;
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error && l.text.find("is refused: its MD5 is ") != std::string::npos &&
+        l.text.find("the digest it must have is " + std::string(32, '0')) != std::string::npos)
+      ++refusals;
+  EXPECT_EQ(refusals, 6u);
   EXPECT_TRUE(ru->IsLoadingImagePaused());
   EXPECT_FALSE(ru->CheckFileTxtMD5Ok());
   // The downloaded list is parsed but never taken as proven.
