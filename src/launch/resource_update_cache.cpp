@@ -111,7 +111,7 @@ int ResourceUpdateModule::RemoveLeftoverTempFiles() {
   if (folder.empty()) return 0;
   // The atomic writers name their temporary file "<target>.tmp<digits>".
   static const std::regex kTemp(R"(.*\.tmp[0-9]+)");
-  int removed = 0;
+  int removed = DiscardPendingFileTxt();
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fec;

@@ -1,7 +1,9 @@
 // The file lists of the resource update: the server's files.txt (name, size
-// and MD5 of every bundle) proven by files.md5, the tables parsed from it,
-// files_verify.txt (size and MD5 of each bundle as it lies in the download
-// folder) and the per-file test built on them.
+// and MD5 of every bundle) proven by files.md5 and its signature, the tables
+// parsed from it, files_verify.txt (size and MD5 of each bundle as it lies in
+// the download folder) and the per-file test built on them. A downloaded list
+// waits under pending names until it is proven; only then does it replace
+// the trusted copy.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -78,6 +80,11 @@ std::vector<ListLine> ParseListLines(std::string text, const char* what, bool th
   return out;
 }
 
+// The three files of a list, as the download folder holds them.
+constexpr const char* kListFiles[] = {"files.txt", "files.md5", "files.txt.sig"};
+// A download of them waits under "<name>.pending".
+constexpr const char* kPendingSuffix = ".pending";
+
 }  // namespace
 
 // ---- names and tables ----
@@ -128,10 +135,19 @@ void ResourceUpdateModule::TryDownloadFileTxt(bool resetRetryCount) {
 
 engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
   engine::Ref<ResourceUpdateModule> self(this);
-  auto onList = [self](const std::string& bytes) {
+  // The download goes under the pending names: the trusted list, its digest
+  // and its signature stay as they are until the new ones are proven.
+  DiscardPendingFileTxt();
+  const std::string pending(kPendingSuffix);
+  auto onList = [self, pending](const std::string& bytes) {
     if (!self) return;
     // Parsed from the saved file, so the tables hold what lies on disk.
-    if (SaveBytesToFile("files.txt", bytes)) self->ParseFileTxt("");
+    if (!SaveBytesToFile("files.txt" + pending, bytes)) return;
+    if (std::optional<std::string> saved = assets::ReadFileBytes(DPath_Url() + self->FilesTextNamePath() + pending)) {
+      self->ParseListText(std::move(*saved));
+    } else {
+      engine::Debug::LogError("[ResUpdate] cannot read back the downloaded file list");
+    }
   };
   engine::Routine list = DownloadAndWriteToFile("/" + PlatformName() + "/files.txt", onList);
   co_await list;
@@ -139,18 +155,65 @@ engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
     // Fetched but not stored or not readable back: waiting for the flag would
     // wait forever. The attempt counts as a failed one of this cycle.
     engine::Debug::LogError("[ResUpdate] the downloaded file list could not be stored; it is fetched again");
+    DiscardPendingFileTxt();
     RetryOrAskFileTxt();
     co_return;
   }
-  auto onDigest = [](const std::string& bytes) { SaveBytesToFile("files.md5", bytes); };
+  auto onDigest = [pending](const std::string& bytes) { SaveBytesToFile("files.md5" + pending, bytes); };
   engine::Routine digest = DownloadAndWriteToFile("/" + PlatformName() + "/files.md5", onDigest);
   co_await digest;
   const std::string sigName(assets::kFileListSignatureName);
-  auto onSignature = [sigName](const std::string& bytes) { SaveBytesToFile(sigName, bytes); };
+  auto onSignature = [sigName, pending](const std::string& bytes) { SaveBytesToFile(sigName + pending, bytes); };
   engine::Routine signature = DownloadAndWriteToFile("/" + PlatformName() + "/" + sigName, onSignature);
   co_await signature;
   co_await engine::NextFrame{};
-  TryCheckFileTxt();
+  CheckDownloadedFileTxt();
+}
+
+void ResourceUpdateModule::CheckDownloadedFileTxt() {
+  if (ProveFileTxt(kPendingSuffix, "", engine::LogType::Error)) {
+    if (PromotePendingFileTxt()) {
+      checkFileTxtMD5Ok_ = true;
+      return;
+    }
+  } else {
+    // A refused list's digests are never used.
+    abNameAndFileSizeList_.clear();
+    ABNameAndMD5List().clear();
+  }
+  DiscardPendingFileTxt();
+  RetryOrAskFileTxt();
+}
+
+bool ResourceUpdateModule::PromotePendingFileTxt() {
+  const fs::path folder = DPath_Url_WithPlatformName();
+  for (const char* name : kListFiles) {
+    std::error_code ec;
+    fs::rename(folder / (std::string(name) + kPendingSuffix), folder / name, ec);
+    if (ec) {
+      // The copy in place may now be part old and part new: the next start's
+      // proof of it fails, and the package's version stands.
+      engine::Debug::LogError("[ResUpdate] the proven file list cannot be put in place: " + std::string(name) + ": " +
+                              ec.message());
+      return false;
+    }
+  }
+  assets::SyncFolder(folder);
+  return true;
+}
+
+int ResourceUpdateModule::DiscardPendingFileTxt() {
+  const std::string& folder = DPath_Url_WithPlatformName();
+  if (folder.empty()) return 0;
+  int removed = 0;
+  for (const char* name : kListFiles) {
+    const std::string pending = folder + "/" + name + kPendingSuffix;
+    if (!util::IsFile(pending)) continue;
+    std::error_code ec;
+    if (fs::remove(pending, ec)) ++removed;
+    if (ec) engine::Debug::LogError("[ResUpdate] cannot remove the pending " + std::string(name) + ": " + ec.message());
+  }
+  return removed;
 }
 
 bool ResourceUpdateModule::ParseFileTxt(const std::string& text) {
@@ -164,6 +227,11 @@ bool ResourceUpdateModule::ParseFileTxt(const std::string& text) {
     }
     body = std::move(*bytes);
   }
+  ParseListText(std::move(body));
+  return true;
+}
+
+void ResourceUpdateModule::ParseListText(std::string body) {
   abNameAndFileSizeList_.clear();
   ABNameAndMD5List().clear();
   for (ListLine& l : ParseListLines(std::move(body), "files.txt", false)) {
@@ -175,23 +243,26 @@ bool ResourceUpdateModule::ParseFileTxt(const std::string& text) {
     if (l.md5) ABNameAndMD5List()[l.name] = *l.md5;
   }
   downloadFileTxtOk_ = true;
-  return true;
 }
 
-void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) { ProveFileTxt(expected, engine::LogType::Error); }
+void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
+  if (ProveFileTxt("", expected, engine::LogType::Error)) checkFileTxtMD5Ok_ = true;
+}
 
-void ResourceUpdateModule::ProveFileTxt(const std::string& expected, engine::LogType refusal) {
-  const std::string listPath = DPath_Url() + FilesTextNamePath();
+bool ResourceUpdateModule::ProveFileTxt(const std::string& suffix, const std::string& expected,
+                                        engine::LogType refusal) {
+  const std::string listPath = DPath_Url() + FilesTextNamePath() + suffix;
   // Every refusal says why: a list refused in silence is fetched again and
   // again with nothing to tell the reader of the log what is wrong with it.
   auto refuse = [&](const std::string& why) {
     engine::Debug::Write(refusal, "[ResUpdate] the file list " + listPath + " is refused: " + why);
+    return false;
   };
   std::string want(util::TrimEnd(expected));
   if (want.empty()) {
     // Without a digest file there is nothing to prove the list with yet.
-    std::optional<std::string> md5 = assets::ReadFileBytes(DPath_Url() + FilesMd5NamePath());
-    if (!md5) return;
+    std::optional<std::string> md5 = assets::ReadFileBytes(DPath_Url() + FilesMd5NamePath() + suffix);
+    if (!md5) return false;
     want = util::TrimEnd(util::Split(*md5, '\n').front());
     if (want.empty()) return refuse("files.md5 gives no digest");
   }
@@ -202,17 +273,17 @@ void ResourceUpdateModule::ProveFileTxt(const std::string& expected, engine::Log
   // The digest only proves the list arrived whole; its signature proves it
   // came from whoever holds the signing key. No digest of an unsigned list
   // is trusted, so a refused list also leaves the tables.
-  const std::string sigPath = DPath_Url() + PlatformName() + "/" + std::string(assets::kFileListSignatureName);
+  const std::string sigPath =
+      DPath_Url() + PlatformName() + "/" + std::string(assets::kFileListSignatureName) + suffix;
   const std::string signature = assets::ReadFileBytes(sigPath).value_or(std::string());
   const assets::SignatureCheck proof =
       assets::VerifyDetached(config::Client::FileListPublicKey(), *list, signature);
   if (proof != assets::SignatureCheck::Valid) {
-    refuse(std::string(assets::SignatureCheckText(proof)) + "; the update cannot trust it");
     abNameAndFileSizeList_.clear();
     ABNameAndMD5List().clear();
-    return;
+    return refuse(std::string(assets::SignatureCheckText(proof)) + "; the update cannot trust it");
   }
-  checkFileTxtMD5Ok_ = true;
+  return true;
 }
 
 void ResourceUpdateModule::TryCheckFileTxt() {

@@ -141,8 +141,9 @@ bool ResourceUpdateModule::CheckAssetBundleManifestFileMD5(bool useVerifyList) {
 bool ResourceUpdateModule::CheckCachedFileListAndManifest() {
   // A cached list that is refused is no fault of this run: the package's
   // version stands and the update fetches the server's list afresh.
-  ProveFileTxt("", engine::LogType::Warning);
-  if (!CheckFileTxtMD5Ok() || !ParseFileTxt("")) return false;
+  if (!ProveFileTxt("", "", engine::LogType::Warning)) return false;
+  checkFileTxtMD5Ok_ = true;
+  if (!ParseFileTxt("")) return false;
   return CheckAssetBundleManifestFileMD5(false);
 }
 

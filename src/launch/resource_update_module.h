@@ -222,10 +222,17 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Automatic re-downloads of the list within one cycle before the player is asked.
   static constexpr int kFileTxtAutoRetries = 5;
   // Starts a fresh fetch of files.txt, files.md5 and files.txt.sig (both
-  // flags false; the retry count back to 0 when asked).
+  // flags false; the retry count back to 0 when asked). The three are saved
+  // as "<name>.pending" and replace the trusted copies only once the list
+  // matches its digest and its signature verifies; a refused download
+  // leaves the trusted copies byte for byte as they were.
   void TryDownloadFileTxt(bool resetRetryCount);
-  // Proves the downloaded list by its digest; on a mismatch fetches it again
-  // (five times per cycle), then asks the player, whose OK starts a new cycle.
+  // Removes the pending copies of a list download (a killed run's too);
+  // the number removed.
+  static int DiscardPendingFileTxt();
+  // Proves the list in place by its digest and signature; when it is not
+  // proven, fetches it again (five times per cycle), then asks the player,
+  // whose OK starts a new cycle.
   void TryCheckFileTxt();
   // Parses a list text into the size and digest tables ("" reads the
   // downloaded files.txt), then marks the list downloaded. Malformed lines
@@ -421,7 +428,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Tears the loaded state down and restarts the connection routine.
   engine::Routine Reset();
   // Temporary files a killed run left in the download folder (written
-  // beside their target as "<name>.tmp<digits>"): removed at start.
+  // beside their target as "<name>.tmp<digits>", and a list download not
+  // yet proven): removed at start.
   static int RemoveLeftoverTempFiles();
   static constexpr int kClearCacheQuestionTextId = 110;
   static constexpr int kConnectingTextId = 104;
@@ -506,9 +514,17 @@ class ResourceUpdateModule : public engine::Behaviour {
   void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
   bool CachedFilesVerified();
 
-  // CheckFileTxtMD5 with the refusal logged at the given level.
-  void ProveFileTxt(const std::string& expected, engine::LogType refusal);
+  // Whether the list, digest and signature files "<name><suffix>" of the
+  // download folder prove the list ("" the trusted copy, ".pending" a
+  // download); a refusal is logged at the given level with its reason.
+  bool ProveFileTxt(const std::string& suffix, const std::string& expected, engine::LogType refusal);
+  // Fills the size and digest tables from a list text; the list counts as downloaded.
+  void ParseListText(std::string body);
   engine::Routine DownloadFileTxtRoutine();
+  // The end of one download of the list: the pending copy proven replaces
+  // the trusted one; refused, it goes and the list is fetched again.
+  void CheckDownloadedFileTxt();
+  bool PromotePendingFileTxt();
   // One failed check of the list: fetch it again, or ask the player once
   // the automatic re-downloads of the cycle are used up.
   void RetryOrAskFileTxt();

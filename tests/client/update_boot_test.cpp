@@ -96,6 +96,7 @@ class UpdateBoot : public client_test::UpdateFixture {
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
       EXPECT_EQ(name.find("New"), std::string::npos) << name;
       EXPECT_EQ(name.find("Back"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".pending"), std::string::npos) << name;
       if (name.rfind("files", 0) == 0 || name == "client.json") continue;
       bundles.insert(name);
       auto listed = served.find(name);
@@ -266,6 +267,47 @@ TEST_F(UpdateBoot, ABadSignatureOfTheFileListStopsTheUpdate) {
   server->ClearMisbehaviour();
   PressOk();
   ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  ExpectCleanInstall();
+}
+
+// A start that meets a file list with a bad signature after an update keeps
+// the installed list, its digest and its signature as they were: the start
+// after it still proves them, takes the installed version and fetches no
+// bundle again.
+TEST_F(UpdateBoot, ARefusedFileListLeavesTheInstalledOneAndTheNextStartDoesNotUpdateAgain) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  std::map<std::string, std::string> installed;
+  for (const char* name : {"files.txt", "files.md5", "files.txt.sig"}) {
+    std::ifstream in(DownloadFolder() / name, std::ios::binary);
+    installed[name].assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(installed[name].empty()) << name;
+  }
+
+  ResetUpdateProcess();
+  log.Clear();
+  std::string bad = installed["files.txt.sig"];
+  bad[5] = bad[5] == '0' ? '1' : '0';
+  server->Override(kAssets + "files.txt.sig", bad);
+  Boot();
+  ASSERT_TRUE(FramesUntil([] { return BoxText() == "Failed to load CheckFileTxtMD5Ok. Please try again!"; }));
+  for (const auto& [name, bytes] : installed) {
+    std::ifstream in(DownloadFolder() / name, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes) << name;
+  }
+
+  ResetUpdateProcess();
+  log.Clear();
+  server->ClearMisbehaviour();
+  const std::size_t fetched = server->RequestCount(kAssets + "lua_base");
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_TRUE(log.Contains("ClientVer(DPathNew)[1.0.0.2]"));
+  EXPECT_FALSE(log.Contains("[ResUpdate] found a patch"));
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), fetched);
   EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
   ExpectCleanInstall();
 }

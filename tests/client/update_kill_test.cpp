@@ -347,6 +347,7 @@ TEST_F(UpdateKill, AClientKilledAtRandomPointsOfTheUpdateNeverTakesAMixedInstall
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     EXPECT_EQ(name.find("New"), std::string::npos) << name;
     EXPECT_EQ(name.find("Back"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".pending"), std::string::npos) << name;
     if (served.count(name) && name.rfind("files", 0) != 0) {
       EXPECT_TRUE(Matches(f.path(), served.at(name))) << name;
     }

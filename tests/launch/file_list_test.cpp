@@ -170,18 +170,80 @@ TEST_F(FileList, AFailedListDownloadAsksThePlayerWithItsPath) {
 }
 
 TEST_F(FileList, AListThatCannotBeStoredIsFetchedAgainNotWaitedForForever) {
-  ServeList();
-  // A folder in the list's place: the rename onto it fails.
-  fs::create_directories(tmp.path() / Local("files.txt/in_the_way"));
-  ru->TryDownloadFileTxt(true);
-  ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
-  EXPECT_EQ(BoxText(), "Failed to load CheckFileTxtMD5Ok. Please try again!");
-  EXPECT_EQ(ListRequests(), 6u);
-  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the downloaded file list could not be stored"));
-  EXPECT_FALSE(ru->DownloadFileTxtOk());
-  fs::remove_all(tmp.path() / Local("files.txt"));
-  PressOk();
-  ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+  // A folder in the way of the list: of the download (it cannot be saved),
+  // or of the trusted copy (the proven download cannot be put in place).
+  struct Case {
+    const char* blocked;
+    const char* logged;
+    bool parsed;
+  } cases[] = {
+      {"files.txt.pending", "the downloaded file list could not be stored", false},
+      {"files.txt", "the proven file list cannot be put in place", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    Fresh();
+    ru->SetUrl(server.BaseUrl() + "assets");
+    fs::remove_all(tmp.path() / "persist");
+    ServeList();
+    const std::size_t before = ListRequests();
+    fs::create_directories(tmp.path() / Local(std::string(c.blocked) + "/in_the_way"));
+    ru->TryDownloadFileTxt(true);
+    ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+    EXPECT_EQ(BoxText(), "Failed to load CheckFileTxtMD5Ok. Please try again!");
+    EXPECT_EQ(ListRequests() - before, 6u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.logged));
+    EXPECT_EQ(ru->DownloadFileTxtOk(), c.parsed);
+    EXPECT_FALSE(ru->CheckFileTxtMD5Ok());
+    fs::remove_all(tmp.path() / Local(c.blocked));
+    PressOk();
+    ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+    EXPECT_EQ(tmp.Read(Local("files.txt")), tmp.Read("server/assets/Linux/files.txt"));
+  }
+}
+
+// A downloaded list that is refused, by its digest or by its signature,
+// never takes the place of the trusted one: the list, its digest and its
+// signature stay byte for byte as they were, still prove themselves, and no
+// pending copy is left behind.
+TEST_F(FileList, ARefusedListLeavesTheTrustedListAsItWas) {
+  struct Case {
+    const char* what;
+    bool badDigest, badSignature;
+  } cases[] = {{"wrong digest", true, false}, {"wrong signature", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    ru->SetUrl(server.BaseUrl() + "assets");
+    fs::remove_all(tmp.path() / "persist");
+    ServeList();
+    ru->TryDownloadFileTxt(true);
+    ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+    std::map<std::string, std::string> trusted;
+    for (const char* name : {"files.txt", "files.md5", "files.txt.sig"}) trusted[name] = tmp.Read(Local(name));
+
+    // The server's list changes; what comes with it does not prove it.
+    tmp.Write("server/assets/Linux/c", "a new bundle");
+    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
+    const std::string list = tmp.Read("server/assets/Linux/files.txt");
+    tmp.Write("server/assets/Linux/files.md5", c.badDigest ? std::string(32, '0') : util::Md5Hex(list));
+    SignList("server/assets/Linux/files.txt");
+    if (c.badSignature) {
+      std::string sig = tmp.Read("server/assets/Linux/files.txt.sig");
+      sig[3] = sig[3] == '0' ? '1' : '0';
+      tmp.Write("server/assets/Linux/files.txt.sig", sig);
+    }
+    ru->TryDownloadFileTxt(true);
+    ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+    EXPECT_FALSE(ru->CheckFileTxtMD5Ok());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is refused"));
+    for (const auto& [name, bytes] : trusted) EXPECT_EQ(tmp.Read(Local(name)), bytes) << name;
+    for (const auto& [name, bytes] : trusted) EXPECT_FALSE(fs::exists(tmp.path() / Local(name + ".pending"))) << name;
+    // The next start proves the list in place.
+    Fresh();
+    ru->CheckFileTxtMD5("");
+    EXPECT_TRUE(ru->CheckFileTxtMD5Ok());
+  }
 }
 
 TEST_F(FileList, WithoutAPatchAddressAnUnprovenCacheStartsNoDownload) {
