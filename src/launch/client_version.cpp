@@ -239,7 +239,7 @@ void ResourceUpdateModule::TryDownloadClientVersionFile() {
 engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader,
                                                                    std::string path) {
   for (;;) {
-    std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(path);
+    std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(path, kClientVersionMaxBytes);
     while (fetch->MoveNext()) co_await engine::NextFrame{};
     if (!downloader->error().empty()) {
       engine::Debug::LogError("[ResUpdate] the client version file " + url_ + path +

@@ -23,8 +23,8 @@ namespace {
 
 // Steps one download once per frame until it ends; the routine keeps the
 // downloader alive even when the module replaces its own meanwhile.
-engine::Routine RunFetch(std::shared_ptr<assets::HttpDownloader> downloader, std::string path) {
-  std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(std::move(path));
+engine::Routine RunFetch(std::shared_ptr<assets::HttpDownloader> downloader, std::string path, std::uint64_t maxBytes) {
+  std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(std::move(path), maxBytes);
   while (fetch->MoveNext()) co_await engine::NextFrame{};
 }
 
@@ -73,7 +73,8 @@ bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_
 }
 
 engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativePath,
-                                                             std::function<void(const std::string&)> onBytes) {
+                                                             std::function<void(const std::string&)> onBytes,
+                                                             std::uint64_t maxBytes) {
   for (;;) {
     // A client whose version was not fetched (a mini client) has no
     // downloader yet: it gets one over the patch address. Before the
@@ -82,7 +83,7 @@ engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativ
     if (!downloader_ && !url_.empty())
       downloader_ = std::make_shared<assets::HttpDownloader>(std::vector<std::string>{url_});
     if (std::shared_ptr<assets::HttpDownloader> downloader = downloader_) {
-      engine::Routine fetch = RunFetch(downloader, relativePath);
+      engine::Routine fetch = RunFetch(downloader, relativePath, maxBytes);
       co_await fetch;
       if (downloader->error().empty()) {
         if (onBytes) onBytes(downloader->bytes());

@@ -149,7 +149,7 @@ engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
       engine::Debug::LogError("[ResUpdate] cannot read back the downloaded file list");
     }
   };
-  engine::Routine list = DownloadAndWriteToFile("/" + PlatformName() + "/files.txt", onList);
+  engine::Routine list = DownloadAndWriteToFile("/" + PlatformName() + "/files.txt", onList, kFileListMaxBytes);
   co_await list;
   if (!downloadFileTxtOk_) {
     // Fetched but not stored or not readable back: waiting for the flag would
@@ -160,11 +160,12 @@ engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
     co_return;
   }
   auto onDigest = [pending](const std::string& bytes) { SaveBytesToFile("files.md5" + pending, bytes); };
-  engine::Routine digest = DownloadAndWriteToFile("/" + PlatformName() + "/files.md5", onDigest);
+  engine::Routine digest = DownloadAndWriteToFile("/" + PlatformName() + "/files.md5", onDigest, kFileListDigestMaxBytes);
   co_await digest;
   const std::string sigName(assets::kFileListSignatureName);
   auto onSignature = [sigName, pending](const std::string& bytes) { SaveBytesToFile(sigName + pending, bytes); };
-  engine::Routine signature = DownloadAndWriteToFile("/" + PlatformName() + "/" + sigName, onSignature);
+  engine::Routine signature = DownloadAndWriteToFile("/" + PlatformName() + "/" + sigName, onSignature,
+                                                            kFileListSignatureMaxBytes);
   co_await signature;
   co_await engine::NextFrame{};
   CheckDownloadedFileTxt();

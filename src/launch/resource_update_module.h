@@ -202,12 +202,23 @@ class ResourceUpdateModule : public engine::Behaviour {
   // would leave the folder is refused with a log line; false on any failure.
   static bool SaveBytesToFile(const std::string& name, std::string_view bytes);
   // Fetches `relativePath` (beginning with "/") below the patch address with
-  // the module's downloader and hands the body to `onBytes`. Each failure
-  // logs "[DownloadAndWriteToFile]<path>,<error>", pauses the loading
-  // pictures and asks the player (built-in text 105) to retry; the routine
-  // ends only once a download succeeds. Without a downloader (a client
-  // whose version was not fetched) one is made over the patch address.
-  engine::Routine DownloadAndWriteToFile(std::string relativePath, std::function<void(const std::string&)> onBytes);
+  // the module's downloader and hands the body to `onBytes`. A body longer
+  // than `maxBytes` is a failed download. Each failure logs
+  // "[DownloadAndWriteToFile]<path>,<error>", pauses the loading pictures
+  // and asks the player (built-in text 105) to retry; the routine ends only
+  // once a download succeeds. Without a downloader (a client whose version
+  // was not fetched) one is made over the patch address.
+  engine::Routine DownloadAndWriteToFile(std::string relativePath, std::function<void(const std::string&)> onBytes,
+                                         std::uint64_t maxBytes);
+  // The largest body of each file the update fetches besides the bundles
+  // (whose limit is their listed size): a file list of some ten thousand
+  // bundles, a digest or signature line with room to spare, a client
+  // version bundle (one small table). A server that sends more is refused
+  // before the client holds it.
+  static constexpr std::uint64_t kFileListMaxBytes = std::uint64_t{8} << 20;
+  static constexpr std::uint64_t kFileListDigestMaxBytes = 4096;
+  static constexpr std::uint64_t kFileListSignatureMaxBytes = 4096;
+  static constexpr std::uint64_t kClientVersionMaxBytes = std::uint64_t{1} << 20;
   // The one retry question of the launch: pauses the loading pictures, shows
   // a one-button box with `content` and ends once the player has pressed OK,
   // which closes the box (and, with `resumePictures`, plays the pictures

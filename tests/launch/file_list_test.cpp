@@ -386,9 +386,9 @@ TEST_F(FileList, PackedBundlesAreListedFetchedAndCheckedUnderTheirManifestNames)
     EXPECT_EQ(ru->ABNameAndFileSizeList().at(name),
               static_cast<std::int32_t>(fs::file_size(tmp.path() / "server/assets/Linux" / file)));
     bool saved = false;
-    ASSERT_TRUE(RunToEnd(ru->DownloadAndWriteToFile("/Linux/" + file, [&](const std::string& bytes) {
-      saved = ResourceUpdateModule::SaveBytesToFile(file, bytes);
-    })));
+    ASSERT_TRUE(RunToEnd(ru->DownloadAndWriteToFile(
+        "/Linux/" + file, [&](const std::string& bytes) { saved = ResourceUpdateModule::SaveBytesToFile(file, bytes); },
+        static_cast<std::uint64_t>(ru->ABNameAndFileSizeList().at(name)))));
     EXPECT_TRUE(saved);
     EXPECT_TRUE(ResourceUpdateModule::CheckABFileExistAndMD5(name, false, false, false));
   }

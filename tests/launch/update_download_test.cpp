@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "assets/bundle_load_manager.h"
+#include "assets/bundle.h"
 #include "assets/file_util.h"
 #include "assets/upper_layers.h"
 #include "launch_fixture.h"
@@ -24,12 +25,12 @@ class UpdateDownload : public LaunchTest {
   }
   static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
   // Starts a fetch of "/Linux/<name>" on the module; the bytes land in `got`.
-  engine::RoutineHandle Fetch(const std::string& name) {
+  engine::RoutineHandle Fetch(const std::string& name, std::uint64_t maxBytes = 4096) {
     auto cb = [this](const std::string& bytes) {
       ++calls;
       got = bytes;
     };
-    return ru->StartRoutine(ru->DownloadAndWriteToFile("/Linux/" + name, cb));
+    return ru->StartRoutine(ru->DownloadAndWriteToFile("/Linux/" + name, cb, maxBytes));
   }
   bool BoxShown() const { return BoxText() != "<no box>"; }
   std::size_t Errors(const std::string& needle) const {
@@ -151,6 +152,58 @@ TEST_F(UpdateDownload, EachFailureAsksThePlayerAndTheFetchGoesOnAfterOk) {
     EXPECT_EQ(got, "payload");
     EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Linux/a.bin,"), 2u);
     EXPECT_FALSE(BoxShown());
+  }
+}
+
+// Each file the update fetches besides the bundles has a limit fit for its
+// kind: a server that sends more (an endless body, say) is refused before the
+// client holds it, the player is asked as for any failed fetch, and nothing
+// of it is stored. The right file then goes through.
+TEST_F(UpdateDownload, EachFileOfTheUpdateBesidesTheBundlesHasASizeFitForItsKind) {
+  struct Case {
+    const char* name;
+    std::uint64_t limit;
+    const char* stored;  // where a taken body would have gone
+  } cases[] = {
+      {"files.txt", ResourceUpdateModule::kFileListMaxBytes, "files.txt.pending"},
+      {"files.md5", ResourceUpdateModule::kFileListDigestMaxBytes, "files.md5.pending"},
+      {"files.txt.sig", ResourceUpdateModule::kFileListSignatureMaxBytes, "files.txt.sig.pending"},
+      {"lua_config_client", ResourceUpdateModule::kClientVersionMaxBytes, "client.jsonNew"},
+  };
+  EXPECT_LE(ResourceUpdateModule::kFileListMaxBytes, std::uint64_t{16} << 20);
+  EXPECT_LE(ResourceUpdateModule::kClientVersionMaxBytes, std::uint64_t{4} << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    ru->SetUrl(server.BaseUrl() + "assets");
+    server.ClearMisbehaviour();
+    fs::remove_all(tmp.path() / "persist");
+    tmp.Write("server/assets/Linux/a", "aaaa");
+    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
+    tmp.Write("server/assets/Linux/files.md5", util::Md5Hex(tmp.Read("server/assets/Linux/files.txt")));
+    SignList("server/assets/Linux/files.txt");
+    assets::BundleWriter w("lua_config_client");
+    w.AddAsset(ResourceUpdateModule::ClientJsonAssetName, "text", "{}");
+    ASSERT_TRUE(w.Write(tmp.str("server/assets/Linux/lua_config_client")));
+    server.Override("assets/Linux/" + std::string(c.name), std::string(c.limit + 1, 'x'));
+    const bool clientVersion = std::string(c.name) == "lua_config_client";
+    if (clientVersion) {
+      ru->TryDownloadClientVersionFile();
+    } else {
+      ru->TryDownloadFileTxt(true);
+    }
+    ASSERT_TRUE(FramesUntil([this] { return BoxShown(); }));
+    EXPECT_EQ(BoxText(), "Failed to load /Linux/" + std::string(c.name) + ". Please try again!");
+    EXPECT_TRUE(log.Contains(engine::LogType::Error,
+                             "HttpDownloader body larger than " + std::to_string(c.limit) + " bytes"));
+    EXPECT_FALSE(fs::exists(tmp.path() / Local(c.stored)));
+    server.ClearMisbehaviour();
+    PressOk();
+    if (clientVersion) {
+      ASSERT_TRUE(FramesUntil([this] { return ru->isClientFileDown(); }));
+    } else {
+      ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+    }
   }
 }
 
