@@ -67,7 +67,10 @@ BundleDownloadTask::BundleDownloadTask(std::string name, DownloadCallBack d, Ass
       name_(std::move(name)),
       downloadCallBack(std::move(d)),
       loadCallBack(std::move(l)) {
-  Start();
+  // A bundle the update fetched already (the client version bundle) is not
+  // fetched a second time.
+  fetched_ = ResourceUpdate().TakeFetchedBundle(name_);
+  if (!fetched_) Start();
 }
 
 BundleDownloadTask::~BundleDownloadTask() = default;
@@ -92,24 +95,39 @@ void BundleDownloadTask::AddCallBack(const DownloadCallBack& d, const AssetBundl
   loadCallBack.Add(l);
 }
 
-bool BundleDownloadTask::IsDone() const { return downloader && routine && routine->finished() && downloader->isDone(); }
+bool BundleDownloadTask::IsDone() const {
+  return fetched_ || (downloader && routine && routine->finished() && downloader->isDone());
+}
 
-float BundleDownloadTask::GetProgress() const { return downloader ? downloader->progress() : 0.0f; }
+float BundleDownloadTask::GetProgress() const {
+  if (fetched_) return 1.0f;
+  return downloader ? downloader->progress() : 0.0f;
+}
 
 void BundleDownloadTask::Clear() {
   routine.reset();
   downloader.reset();
+  fetched_.reset();
 }
 
 void BundleDownloadTask::Retry() {
+  if (fetched_) {
+    if (!checkFailed_) return;
+    // The body at hand failed: the bundle is fetched after all.
+    fetched_.reset();
+    checkFailed_ = false;
+    Start();
+    return;
+  }
   if (!downloader || (downloader->error().empty() && !checkFailed_)) return;
   checkFailed_ = false;
   Start();
 }
 
 bool BundleDownloadTask::OnFinish() {
-  if (!downloader || !downloader->error().empty() || checkFailed_) return false;
-  const std::string& bytes = downloader->bytes();
+  if (checkFailed_) return false;
+  if (!fetched_ && (!downloader || !downloader->error().empty())) return false;
+  const std::string& bytes = fetched_ ? *fetched_ : downloader->bytes();
   // Checked against the server's file list before anything is stored: a
   // mismatch is a failed download (retried, never loaded).
   if (IResourceUpdateLayer& update = ResourceUpdate(); update.ChecksDownloads()) {

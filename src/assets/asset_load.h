@@ -3,6 +3,7 @@
 // (AssetLoad), one bundle load (AssetBundleLoadRequest) and one bundle
 // download (BundleDownloadTask).
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ class AssetBundleLoadRequest {
   LoadedABType type;
 };
 
-// One HTTP download of a bundle file (or of the platform manifest bundle).
+// One HTTP download of a bundle file (or of the platform manifest bundle),
+// or the body the resource update already fetched for that bundle.
 class BundleDownloadTask {
  public:
   BundleDownloadTask(std::string name, DownloadCallBack downloadCallBack, AssetBundleLoadCallBack loadCallBack);
@@ -77,6 +79,9 @@ class BundleDownloadTask {
 
  private:
   void Start();
+  // The body the resource update already holds for this bundle, taken in
+  // place of a download; dropped for a download if it fails its check.
+  std::optional<std::string> fetched_;
   std::unique_ptr<HttpDownloader> downloader;
   std::unique_ptr<DownloadRoutine> routine;
   std::string baseUrl_;

@@ -58,6 +58,11 @@ class IResourceUpdateLayer {
   virtual std::optional<AssetBundleModule::ExpectedFile> ExpectedFile(const std::string& name) = 0;
   // Stores a checked download (atomically); false on failure.
   virtual bool SaveBytesToFile(const std::string& name, const std::string& bytes) = 0;
+  // The body of a bundle the update already fetched for its own use (the
+  // client version bundle), with the size and MD5 the file list gives it,
+  // handed over once so that the bundle's download takes it instead of
+  // fetching it again; nullopt when the bundle is to be fetched.
+  virtual std::optional<std::string> TakeFetchedBundle(const std::string& name) = 0;
   // Stores a downloaded manifest bundle; the name to load it by ("" = none).
   virtual std::string SaveManifestToCache(const std::string& bytes) = 0;
   // How this client's version compares with the packaged and the server's.
@@ -113,6 +118,7 @@ class NoResourceUpdateLayer : public IResourceUpdateLayer {
   bool ChecksDownloads() override { return false; }
   std::optional<AssetBundleModule::ExpectedFile> ExpectedFile(const std::string&) override { return std::nullopt; }
   bool SaveBytesToFile(const std::string& name, const std::string& bytes) override;
+  std::optional<std::string> TakeFetchedBundle(const std::string&) override { return std::nullopt; }
   std::string SaveManifestToCache(const std::string& bytes) override;
   ClientVersionNewType ClientVersionType() override { return ClientVersionNewType::None; }
   DataLoadModeEnum DataLoadMode() override { return DataLoadModeEnum::None; }

@@ -47,6 +47,10 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
                        " bytes, size and MD5 verified");
     return true;
   }
+  std::optional<std::string> TakeFetchedBundle(const std::string& name) override {
+    ResourceUpdateModule* m = Live();
+    return m ? m->TakeFetchedBundle(FileNameOf(name)) : std::nullopt;
+  }
   std::string SaveManifestToCache(const std::string& bytes) override {
     std::string saved;
     ResourceUpdateModule::SaveNetAssetBundleManifestToCache(bytes, saved);

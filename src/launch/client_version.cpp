@@ -21,6 +21,7 @@
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
 #include "util/files.h"
+#include "util/md5.h"
 
 namespace fs = std::filesystem;
 
@@ -231,6 +232,7 @@ void ResourceUpdateModule::TryDownloadClientVersionFile() {
     fs::remove(DPath_Url_WithPlatformName() + "/client.jsonNew", ec);
     if (ec) engine::Debug::LogError("[ResUpdate] cannot delete the stale client.jsonNew: " + ec.message());
   }
+  fetchedClientVersionBundle_.reset();
   // A fetch still running keeps its own downloader alive until it stops.
   downloader_ = std::make_shared<assets::HttpDownloader>(std::vector<std::string>{url_});
   StartRoutine(DownloadClientVersionRoutine(downloader_, "/" + PlatformName() + ClientVersionABName()));
@@ -268,8 +270,23 @@ bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes)
                             std::string(ClientJsonAssetName));
   }
   bundle->Unload(true);
+  // Kept for the patch, which names this bundle among the changed ones.
+  fetchedClientVersionBundle_ = bytes;
   isClientFileDown_ = true;
   return true;
+}
+
+std::optional<std::string> ResourceUpdateModule::TakeFetchedBundle(const std::string& fileName) {
+  if (!fetchedClientVersionBundle_ || fileName != ClientVersionABName().substr(1)) return std::nullopt;
+  std::string bytes = std::move(*fetchedClientVersionBundle_);
+  fetchedClientVersionBundle_.reset();
+  // Only the very file the server's list names stands in for its download.
+  const std::optional<ExpectedFile> want = ExpectedABFile(fileName);
+  if (!want || !want->size || static_cast<std::uint64_t>(*want->size) != bytes.size() ||
+      util::Md5Hex(bytes) != want->md5)
+    return std::nullopt;
+  engine::Debug::Log("[ResUpdate] " + fileName + " of the patch is the client version bundle fetched before");
+  return bytes;
 }
 
 }  // namespace launch

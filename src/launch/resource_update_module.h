@@ -485,6 +485,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   // cached copy "client.jsonNew" and isClientFileDown turns true. Bytes that
   // are no bundle change nothing. True when taken.
   bool OnClientVersionABDownloaded(const std::string& bytes);
+  // The fetched client version bundle is also the patch's copy of that
+  // bundle when the server's list gives it the same size and MD5: handed
+  // over once (by its file name) so that the patch does not fetch it again;
+  // nullopt for any other name or for bytes the list does not name.
+  std::optional<std::string> TakeFetchedBundle(const std::string& fileName);
   bool isClientFileDown() const { return isClientFileDown_; }
   // Asks the resource manager to load the resources; isDown follows its completion.
   void StartCheckABFile();
@@ -553,6 +558,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   UIResUpdateStateEnum uiState_ = UIResUpdateStateEnum::None;
   int connectRuns_ = 0;
   std::shared_ptr<assets::HttpDownloader> downloader_;
+  std::optional<std::string> fetchedClientVersionBundle_;
   std::string nowVersionCode_;
   bool nowVersionCodeSet_ = false;
 

@@ -154,6 +154,72 @@ TEST_F(BundleDownloadTest, CheckMismatchAndTruncationFailNeverSaveAndRetryOnRequ
   GetUpperLayers().resourceUpdate = nullptr;  // `list` goes with this test
 }
 
+// A bundle whose body the resource update already holds (it fetched it for
+// its own use) is not fetched again: the held body goes through the same
+// check and is saved. A held body that fails the check is a failed download
+// whose retry fetches the bundle.
+TEST_F(BundleDownloadTest, ABodyTheUpdateAlreadyHoldsIsTakenInsteadOfAFetch) {
+  struct RetryBox : assets::IUiLayer {
+    int boxes = 0;
+    std::function<void()> ok;
+    void ShowWaiting() override {}
+    void HideWaiting() override {}
+    void AskRetry(const std::string&, std::function<void()>, std::function<void()>) override {}
+    void ShowRetryBox(const std::string&, std::function<void()> f) override {
+      ++boxes;
+      ok = std::move(f);
+    }
+    void CloseMessageBox() override {}
+  } box;
+  assets::SetUiLayer(&box);
+  struct HeldBody : NoResourceUpdateLayer {
+    std::optional<AssetBundleModule::ExpectedFile> patch;
+    std::optional<std::string> held;
+    int taken = 0;
+    bool ChecksDownloads() override { return true; }
+    std::optional<AssetBundleModule::ExpectedFile> ExpectedFile(const std::string& n) override {
+      return n == "patch" ? patch : std::nullopt;
+    }
+    std::optional<std::string> TakeFetchedBundle(const std::string& n) override {
+      if (n != "patch" || !held) return std::nullopt;
+      ++taken;
+      std::optional<std::string> out = std::move(held);
+      held.reset();
+      return out;
+    }
+  } layer;
+  struct Case {
+    const char* what;
+    bool spoilt;
+    std::size_t requests;
+  } cases[] = {{"the bundle itself", false, 0}, {"a body that fails the check", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(saved());
+    box.boxes = 0;
+    layer.patch = AssetBundleModule::ExpectedFile{patchBytes_.size(), util::Md5Hex(patchBytes_)};
+    layer.held = c.spoilt ? std::string(patchBytes_.size(), 'x') : patchBytes_;
+    layer.taken = 0;
+    GetUpperLayers().resourceUpdate = &layer;
+    const std::size_t before = server_->RequestCount("Android/patch");
+    auto& m = *AssetBundleModule::GetInst();
+    m.DownLoadAssetBundle("patch", {});
+    if (c.spoilt) {
+      ASSERT_TRUE(RunUntil([&] { return box.boxes > 0; }));
+      EXPECT_FALSE(std::filesystem::exists(saved()));
+      EXPECT_EQ(server_->RequestCount("Android/patch"), before);
+      box.ok();
+    }
+    ASSERT_TRUE(RunUntil([&] { return m.IsInDownLoadList("patch"); }));
+    EXPECT_EQ(*ReadFileBytes(saved()), patchBytes_);
+    EXPECT_EQ(layer.taken, 1);
+    EXPECT_EQ(server_->RequestCount("Android/patch") - before, c.requests);
+    EXPECT_FALSE(m.downloadFailed());
+  }
+  GetUpperLayers().resourceUpdate = nullptr;  // `layer` goes with this test
+  assets::SetUiLayer(nullptr);
+}
+
 TEST_F(BundleDownloadTest, UnsafeNamesAreRefusedAndNothingIsWrittenOutside) {
   auto& m = *AssetBundleModule::GetInst();
   for (const char* bad : {"../evil", "/etc/x", "C:\\x", "a\\..\\b", "a/../../b"}) {

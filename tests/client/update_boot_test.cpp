@@ -129,10 +129,10 @@ TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTh
   EXPECT_EQ(config::Client::Version(), "1.0.0.2");
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), launch::kLoginScene);
   EXPECT_TRUE(FramesUntil([] { return script::PanelManager::IsOpen("UI_Demo_Panel"); }, 60));
-  // Only the changed bundles were fetched from the patch address, each once
-  // (the client version bundle also once before, as the version file).
-  for (const std::string& b : kChanged)
-    EXPECT_EQ(server->RequestCount(kAssets + b), b == "lua_config_client" ? 2u : 1u) << b;
+  // Only the changed bundles were fetched from the patch address, each once:
+  // the client version bundle fetched as the version file is the patch's copy.
+  for (const std::string& b : kChanged) EXPECT_EQ(server->RequestCount(kAssets + b), 1u) << b;
+  EXPECT_TRUE(log.Contains("lua_config_client of the patch is the client version bundle fetched before"));
   EXPECT_EQ(server->RequestCount(kAssets + "lua"), 0u);
   EXPECT_EQ(server->RequestCount(kAssets + "shaders"), 0u);
   ExpectCleanInstall();

@@ -96,27 +96,28 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
     ASSERT_TRUE(sizes.count(b)) << b;
     half[b] = sizes.at(b) / 2;
   }
-  // The client version bundle is fetched whole first, as the version file;
-  // only its copy in the patch stops half way.
+  // The client version bundle is fetched whole first, as the version file,
+  // and is the patch's copy of it; the other bundles stop half way.
+  const std::string whole = "lua_config_client";
   for (const std::string& b : kChanged)
-    if (b != "lua_config_client") server->StallAfter(kAssets + b, static_cast<std::size_t>(half[b]));
+    if (b != whole) server->StallAfter(kAssets + b, static_cast<std::size_t>(half[b]));
   Boot();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("DownloadClientVersionFile OK"); }));
-  server->StallAfter(kAssets + "lua_config_client", static_cast<std::size_t>(half["lua_config_client"]));
 
-  // Every bundle of the patch is under way and has got its first half.
+  // Every other bundle of the patch is under way and has got its first half.
   auto progressOf = [](const std::string& b) {
     auto* abm = assets::AssetBundleModule::GetInst();
     return abm ? abm->GetDownLoadFileInfo(b) : 0.0f;
   };
   auto expected = [&](const std::string& b) {
+    if (b == whole) return 1.0f;
     return static_cast<float>(static_cast<double>(half[b]) / static_cast<double>(sizes.at(b)));
   };
   ASSERT_TRUE(FramesUntil([&] {
     for (const std::string& b : kChanged)
-      if (progressOf(b) != expected(b)) return false;
-    return true;
+      if (b != whole && progressOf(b) != expected(b)) return false;
+    return log.Contains(whole + " downloaded");
   }));
+  EXPECT_EQ(server->RequestCount(kAssets + whole), 1u);
   auto* m = launch::ResourceUpdateModule::GetInst();
   ASSERT_NE(m, nullptr);
   ASSERT_NE(Screen(), nullptr);
