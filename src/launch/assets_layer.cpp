@@ -67,9 +67,11 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
     ResourceUpdateModule* m = Live();
     return m && m->IsMiniClient();
   }
-  // The launcher keeps the stored mini-client mark itself (the first run sets
-  // it, the cache reset deletes it); the sequence's call leaves it as it is.
-  void SetMiniClient(bool) override {}
+  // The bundle system clears the mark once an update has brought the bundles
+  // in: a mini client is one only until its first complete update.
+  void SetMiniClient(bool mini) override {
+    if (ResourceUpdateModule* m = Live()) m->SetIsMiniClient(mini);
+  }
   void TryDownloadFileTxt(bool resetRetryCount) override {
     if (ResourceUpdateModule* m = Live()) m->TryDownloadFileTxt(resetRetryCount);
   }

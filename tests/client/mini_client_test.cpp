@@ -37,6 +37,7 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "script/util.h"
 #include "update_fixture.h"
 
 namespace {
@@ -50,16 +51,22 @@ TEST_F(MiniClient, AMiniClientOfTheServersVersionProvesTheFileListAndReachesTheL
   Prepare();
   if (HasFatalFailure()) return;
   // The package carries the version the server holds, and its first run
-  // marked it a mini client.
+  // marked it a mini client. The cache was built by this very build (its
+  // version code is stored), so the start keeps the mark.
   fs::create_directories(tmp.path() / "p");
   engine::PlayerPrefs::Open(tmp.path() / "p" / "prefs.json");
   engine::PlayerPrefs::SetInt(launch::ResourceUpdateModule::kMiniClientKey, 1);
+  engine::PlayerPrefs::SetString(launch::ResourceUpdateModule::kVersionCodeKey,
+                                 script::Util::GetVersionCodeOrBuildNumber());
   engine::PlayerPrefs::Save();
   engine::PlayerPrefs::Close();
 
   Boot("demo/patch-src/packed");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() != nullptr; }));
+  EXPECT_TRUE(launch::ResourceUpdateModule::GetInst()->IsMiniClient());
+  // The mark is still there when the bundle check compares the bundles.
+  ASSERT_TRUE(FramesUntil([this] { return server->RequestCount(kAssets + "files.txt") > 0; }));
   EXPECT_TRUE(launch::ResourceUpdateModule::GetInst()->IsMiniClient());
 
   ASSERT_TRUE(FramesUntil([this] {
