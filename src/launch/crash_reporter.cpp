@@ -60,6 +60,8 @@ bool CrashReporter::IsValidAppId(const std::string& appId) {
          std::all_of(appId.begin(), appId.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
+std::string CrashReporter::ChannelText(std::int32_t channelGroup) { return "chan-" + std::to_string(channelGroup); }
+
 void CrashReporter::ResetForTests() { Slot().reset(); }
 
 namespace {

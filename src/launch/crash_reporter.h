@@ -25,6 +25,8 @@ class CrashReporter {
 
   // Whether the text is an application id: 10 hexadecimal digits.
   static bool IsValidAppId(const std::string& appId);
+  // The channel text of reports for a channel group ("chan-50300").
+  static std::string ChannelText(std::int32_t channelGroup);
 
   bool DebugMode() const { return debugMode_; }
   const std::string& Channel() const { return channel_; }

@@ -52,7 +52,7 @@ engine::Ref<ResourceUpdateModule>& Current() {
   return m;
 }
 
-std::string CrashChannelText() { return "chan-" + std::to_string(config::Client::ChannelToLocateGroup()); }
+std::string CrashChannelText() { return CrashReporter::ChannelText(config::Client::ChannelToLocateGroup()); }
 
 // Crash reports carry the channel group; before the start sequence sets it
 // the group is only its initial value.

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "config/debug_config.h"
+#include "launch/crash_reporter.h"
 #include "launch/install_launcher.h"
 #include "launch_fixture.h"
 #include "script/lua_helper.h"
@@ -83,21 +84,23 @@ TEST_F(ConnectSequence, ADeadMirrorIsPassedForTheNextOne) {
 }
 
 TEST_F(ConnectSequence, ThePackageIdJoinsTheChannelUnderWhichTheGroupIsFound) {
+  // The crash reporter is told the channel the group is found under.
   struct Case {
     const char* name;
     std::string packages;
     int sdkChannel, suffix;
     int channel;
+    const char* crashChannel;
   } cases[] = {
       // The identifier with the version code wins over the bare one, wherever it stands.
       {"versioned entry later", R"([{"id":1,"packages":["com.zq.test"]},{"id":3,"packages":["com.zq.test@7"]}])", 0, 0,
-       50003},
+       50003, "chan-50003"},
       {"versioned entry first", R"([{"id":3,"packages":["com.zq.test@7"]},{"id":1,"packages":["com.zq.test"]}])", 0, 0,
-       50003},
+       50003, "chan-50003"},
       {"other version code", R"([{"id":3,"packages":["com.zq.test@8"]},{"id":1,"packages":["com.zq.test"]}])", 0, 0,
-       50001},
-      {"not listed", R"([{"id":5,"packages":["com.other"]}])", 0, 0, 50000},
-      {"channel and suffix", R"([{"id":3,"packages":["com.zq.test"]}])", 7, 2, 50210},
+       50001, "chan-50001"},
+      {"not listed", R"([{"id":5,"packages":["com.other"]}])", 0, 0, 50000, "chan-50000"},
+      {"channel and suffix", R"([{"id":3,"packages":["com.zq.test"]}])", 7, 2, 50210, "chan-50210"},
   };
   for (const Case& c : cases) {
     LaunchManager::ResetForTests();
@@ -110,6 +113,7 @@ TEST_F(ConnectSequence, ThePackageIdJoinsTheChannelUnderWhichTheGroupIsFound) {
     Serve(f);
     EXPECT_TRUE(Connect()) << c.name;
     EXPECT_EQ(config::Client::ChannelToLocateGroup(), c.channel) << c.name;
+    EXPECT_EQ(launch::CrashReporter::Instance().Channel(), c.crashChannel) << c.name;
   }
 }
 
