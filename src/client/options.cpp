@@ -44,7 +44,7 @@ std::string Usage() {
          "  --file-server URL file server of the launch (default: the client version file's)\n"
          "  --offline         no launch or resource update: boot straight to the login scene\n"
          "  --exit-at-login   quit with status 0 once the launch stands at the login scene\n"
-         "  --accept-patch    answer the large-patch question yes by itself\n"
+         "  --accept-patch    answer the large-patch question yes: tap its button once it shows\n"
          "  --play            the demo's scripts play the player (log in, pick or create a role,\n"
          "                    enter the game) and the client quits with status 0 when they are done\n"
          "  --lua FILE        run the script FILE once in the game's script state right after the\n"

@@ -48,9 +48,11 @@
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "gestures/gesture_kit.h"
 #include "gestures/install.h"
 #include "launch/config/install_launch_config.h"
+#include "launch/config/notice_manager.h"
 #include "launch/install_launcher.h"
 #include "launch/launch_manager.h"
 #include "launch/logo/logo_manager.h"
@@ -59,6 +61,7 @@
 #include "login/core_layer.h"
 #include "login/install_login.h"
 #include "login/screens/install_screens.h"
+#include "login/screens/ui_login_notice_panel_update.h"
 #include "login/login_manager.h"
 #include "login/upper_layers.h"
 #include "net/core_layer.h"
@@ -95,6 +98,8 @@
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
 #include "ui/root/messagebox/install_messagebox.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "ui/root/messagebox/ui_messagebox_update.h"
 #include "ui/root/overlays/install_overlays.h"
 #include "ui/root/install_root.h"
 #include "ui/root/net_layer.h"
@@ -186,6 +191,10 @@ int& ExitHook() {
   static int id = 0;
   return id;
 }
+int& PatchAnswerHook() {
+  static int id = 0;
+  return id;
+}
 bool& LoginReached() {
   static bool r = false;
   return r;
@@ -223,8 +232,34 @@ void WireResourceUpdate() {
     if (auto* m = login::LoginManager::Instance()) m->JumpToCheckUpdate();
   };
   launch::ResourceUpdateModule::SetFileServerOverride(Launch().fileServerUrl);
-  launch::ResourceUpdateModule::AcceptPatchQuestion = Launch().acceptPatch;
   launch::ResourceUpdateModule::InstallResourceUpdateLayer();
+}
+
+// The button that answers the large-patch question on screen: the notice
+// panel's when the notice shows in its panel, else the message box's OK;
+// null while neither is on show.
+engine::GameObject* PatchQuestionButton() {
+  auto* panel = dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+  if (engine::GameObject* b = panel ? panel->ButtonObject() : nullptr; b && b->activeInHierarchy()) return b;
+  if (!ui::UI_MessageBox_Manager::Exists()) return nullptr;
+  ui::UI_MessageBox_Update* box = ui::UI_MessageBox_Manager::GetInst()->BoxView();
+  if (!box || !box->gameObject()->activeInHierarchy()) return nullptr;
+  return box->Resolve(box->btn_ok);
+}
+
+// --accept-patch: an unattended run says yes to the large-patch question as
+// a player does, with a tap on the button of the box once it is on show
+// (the tap lands at the next frame's start; until the question is answered
+// a tap that did not reach the button is tried again).
+void WireAcceptPatch() {
+  if (PatchAnswerHook()) return;
+  PatchAnswerHook() = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, [] {
+    launch::ResourceUpdateModule* m = launch::ResourceUpdateModule::GetInst();
+    if (!m || !m->IsAskingPatchQuestion()) return;
+    engine::GameObject* button = PatchQuestionButton();
+    if (button && engine::Input::InjectTapOn(button))
+      engine::Debug::Log("[Launch] --accept-patch: a tap on the patch question's button, answered yes");
+  });
 }
 
 // What the demo's player scripts get: DEMO_PLAY tells them to play (they
@@ -506,6 +541,7 @@ void WireLayers() {
   launch::InstallLauncher();
   launch::InstallLaunchConfig();
   if (Launch().resourceUpdate) WireResourceUpdate();
+  if (Launch().resourceUpdate && Launch().acceptPatch) WireAcceptPatch();
   if (Launch().play) WireDemoPlay();
   Wired() = true;
 }
@@ -564,6 +600,8 @@ void ResetForTests() {
   LauncherHook() = 0;
   if (ExitHook()) engine::Engine::Get().RemoveFrameHook(ExitHook());
   ExitHook() = 0;
+  if (PatchAnswerHook()) engine::Engine::Get().RemoveFrameHook(PatchAnswerHook());
+  PatchAnswerHook() = 0;
   HandedOver() = false;
   LoginReached() = false;
   Launch() = LaunchChoice{};

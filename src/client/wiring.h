@@ -29,7 +29,7 @@ struct BootSettings {
   bool resourceUpdate = true;
   std::string fileServerUrl;  // replaces the client version file's address when set
   bool exitAtLogin = false;   // quit with status 0 once the launch stands at the login scene
-  bool acceptPatch = false;   // answer the large-patch question yes by itself
+  bool acceptPatch = false;   // tap the large-patch question's button once it shows
   // The demo's scripts play the player: the scripts see DEMO_PLAY = true,
   // name their stages with DemoPlay.Stage(name) and end with
   // DemoPlay.Finish(text) (logs "[Demo] " .. text, status 0) or

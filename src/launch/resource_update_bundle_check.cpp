@@ -21,7 +21,6 @@
 #include "launch/config/notice_manager.h"
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"
-#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +188,7 @@ void ResourceUpdateModule::CheckZipModeABFileDiff() {
 
 void ResourceUpdateModule::CheckPatchABFileDiff() {
   IsResetting = false;
+  askingPatchQuestion_ = false;
   if (!MainManifest()) {
     util::DebugLog::LogErrorFormat("AssetBundleModule.AssetBundleManifestObject == null");
     return;
@@ -229,8 +229,8 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
     // Forced past its once-a-day mark: the gate stays shut until the player
     // answers, so the question must always reach the player.
     notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, true);
+    askingPatchQuestion_ = true;
     engine::Debug::Log("[ResUpdate] asking the player to download the patch of " + size + " MB");
-    if (AcceptPatchQuestion) StartRoutine(AnswerPatchQuestionYes());
     return;
   }
   IsContinueDownloadABFile = true;
@@ -240,20 +240,11 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
   SetProcessBarShow(true, true);
 }
 
-engine::Routine ResourceUpdateModule::AnswerPatchQuestionYes() {
-  // A frame later, as a player's press would come.
-  co_await engine::NextFrame{};
-  if (IsContinueDownloadABFile) co_return;
-  engine::Debug::Log("[ResUpdate] the patch question is answered yes by the launch settings");
-  ui::UI_MessageBox_Manager::GetInst()->CloseUI();
-  NoticeManager::Instance().CloseNoticeUI();
-  OnConfirmPatchDownload();
-}
-
 void ResourceUpdateModule::OnConfirmPatchDownload() {
   ResourceUpdateModule* m = GetInst();
   if (!m) return;
   m->StartPlayLoadingImage(false);
+  m->askingPatchQuestion_ = false;
   m->IsContinueDownloadABFile = true;
   m->ChangeUIState(UIResUpdateStateEnum::ResUpdating);
   const std::string* text = config::StringConst::GetText(kUpdatingResourceTextId);

@@ -153,6 +153,7 @@ void ResourceUpdateModule::OnDeleteLocalCacheOk() {
   }
   IsResetting = true;
   IsContinueDownloadABFile = false;
+  askingPatchQuestion_ = false;
   StopAllRoutines();
   ui::UI_MessageBox_Manager::GetInst()->ClearAll();
   // The files and preferences go before the reset routine's first step can

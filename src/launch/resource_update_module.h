@@ -361,9 +361,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   void SetPatchFileListToDPath();
   // The player's yes to a large patch: the gate opens.
   void OnConfirmPatchDownload();
-  // An unattended launch (a headless demo run) answers the large-patch
-  // question yes by itself, a frame after asking.
-  static inline bool AcceptPatchQuestion = false;
+  // Whether the large-patch question is put to the player and waits for the
+  // answer (from the moment it is shown until the yes opens the gate).
+  bool IsAskingPatchQuestion() const { return askingPatchQuestion_; }
   // Built-in texts of the patch question and of the update state.
   static constexpr int kPatchSizeButtonTextId = 202;
   static constexpr int kUpdatingResourceTextId = 201;
@@ -518,7 +518,6 @@ class ResourceUpdateModule : public engine::Behaviour {
   bool unZipFailed_ = false;
   float processBar_ = 0.0f;
   engine::Routine ShowUpdateRoutine();
-  engine::Routine AnswerPatchQuestionYes();
   void OnUpdatePanelCreated(engine::GameObject* panel);
   void StartConnect();
   bool jumpToUpdateCheck_ = false;
@@ -572,6 +571,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   std::vector<std::string> cannotFindABFileList_;
   std::vector<std::string> patchABFileDiffList_;
   std::int64_t needDownLoadAllSize_ = 0;
+  bool askingPatchQuestion_ = false;
   std::vector<std::string> uiTexts_;
   bool processBarShown_ = false;
 };

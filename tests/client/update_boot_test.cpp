@@ -39,9 +39,13 @@
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
 #include "engine/ui/ui.h"
+#include "engine/input/input.h"
+#include "engine/ui/canvas.h"
+#include "launch/config/notice_manager.h"
 #include "launch/crash_reporter.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
+#include "login/screens/ui_login_notice_panel_update.h"
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
@@ -358,6 +362,58 @@ TEST_F(UpdateBoot, ALargePatchWaitsForThePlayersAnswerEvenWhenSeenToday) {
     EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 1u);
     EXPECT_TRUE(log.Contains("[ResUpdate] Updating resource file..."));
     ExpectCleanInstall();
+  }
+}
+
+// With --accept-patch the question is answered as a player answers it: a
+// tap through the injected input on the button of the box once it is on
+// show, in either form of the update notice (a message box, or the notice
+// panel with its size button). The tap lands where the button stands.
+TEST_F(UpdateBoot, WithAcceptPatchTheQuestionsButtonIsTappedOnceTheQuestionShows) {
+  struct Case {
+    const char* form;
+    const char* notice;
+  } cases[] = {
+      {"message box", kUpdateNotice},
+      {"notice panel",
+       R"([{"type":2,"show":1,"messagebox":0,"stringconst":1,"skip":1,"title":"Update","content":"A new patch is ready."}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    TearDown();
+    SetUp();
+    log.Clear();
+    fs::remove_all(tmp.path() / "p");
+    Prepare(1600000);
+    if (HasFatalFailure()) return;
+    Serve("demo/notice.json", c.notice);
+    acceptPatch = true;
+    Boot();
+    // The question on show: its button's place on the screen.
+    engine::Vector2 at{-1.0f, -1.0f};
+    ASSERT_TRUE(FramesUntil([&at] {
+      auto* m = launch::ResourceUpdateModule::GetInst();
+      if (!m || !m->IsAskingPatchQuestion()) return false;
+      auto* panel =
+          dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+      engine::GameObject* button = panel && panel->ButtonObject() && panel->ButtonObject()->activeInHierarchy()
+                                       ? panel->ButtonObject()
+                                       : (Box() && Box()->gameObject()->activeInHierarchy() ? Box()->Resolve(Box()->btn_ok)
+                                                                                            : nullptr);
+      if (!button) return false;
+      at = engine::RectTransformUtility::ScreenCentreOf(button);
+      return true;
+    }));
+    ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+    EXPECT_LT(LineIndex("[ResUpdate] asking the player to download the patch of"),
+              LineIndex("--accept-patch: a tap on the patch question's button, answered yes"));
+    EXPECT_LT(LineIndex("answered yes"), LineIndex("lua_base downloaded"));
+    const engine::PointerEventData* tap = engine::Input::GetPointerEventData(0);
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(tap->pressPosition, at);
+    EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 1u);
+    EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+    acceptPatch = false;
   }
 }
 

@@ -83,6 +83,7 @@ class UpdateFixture : public ::testing::Test {
   void Boot(const std::string& bundles = "demo/shipped", bool play = false) {
     client::BootSettings st;
     st.play = play;
+    st.acceptPatch = acceptPatch;
     st.dataDir = DemoData();
     st.persistentDir = tmp.str("p");
     st.bundleDir = tmp.str(bundles);
@@ -108,6 +109,8 @@ class UpdateFixture : public ::testing::Test {
   TempDir tmp;
   std::unique_ptr<devtools::FileServer> server;
   engine::LogCapture log;
+  // The boot's --accept-patch.
+  bool acceptPatch = false;
 };
 
 }  // namespace client_test
