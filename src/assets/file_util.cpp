@@ -1,6 +1,8 @@
 #include "assets/file_util.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -32,6 +34,13 @@ std::optional<std::string> ReadFileBytes(const fs::path& path) {
 }
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, FileAccess access) {
+  std::string why;
+  if (TryWriteFileAtomic(path, bytes, why, access)) return true;
+  engine::Debug::LogError("[WriteFile]" + why);
+  return false;
+}
+
+bool TryWriteFileAtomic(const fs::path& path, std::string_view bytes, std::string& why, FileAccess access) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -42,22 +51,28 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, FileAccess ac
   const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) {
-    engine::Debug::LogError("[WriteFile]cannot create:" + tmp.string());
+    why = "cannot create:" + tmp.string() + " (" + std::strerror(errno) + ")";
     return false;
   }
-  bool ok = access != FileAccess::OwnerOnly || ::fchmod(fd, 0600) == 0;
-  ok = engine::WriteAllFd(fd, bytes.data(), bytes.size()) && ok;
+  int failure = 0;
+  auto step = [&failure](bool done) {
+    if (!done && !failure) failure = errno ? errno : EIO;
+    return done;
+  };
+  bool ok = step(access != FileAccess::OwnerOnly || ::fchmod(fd, 0600) == 0);
+  ok = step(engine::WriteAllFd(fd, bytes.data(), bytes.size())) && ok;
   // The content is on the disk before the name points at it, and the new
   // name is on the disk before the caller goes on.
-  ok = (::fsync(fd) == 0) && ok;
-  ok = (::close(fd) == 0) && ok;
+  ok = step(::fsync(fd) == 0) && ok;
+  ok = step(::close(fd) == 0) && ok;
   if (ok) {
     fs::rename(tmp, path, ec);
     ok = !ec;
+    if (ec) failure = ec.value();
     if (ok) SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
   }
   if (!ok) {
-    engine::Debug::LogError("[WriteFile]cannot write:" + path.string());
+    why = "cannot write:" + path.string() + " (" + std::strerror(failure) + ")";
     fs::remove(tmp, ec);
   }
   return ok;

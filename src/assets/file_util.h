@@ -21,6 +21,10 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 enum class FileAccess { Default, OwnerOnly };
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                      FileAccess access = FileAccess::Default);
+// The same without a log line, for a caller that says itself what a failed
+// write means: false with the reason in `why`.
+bool TryWriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string& why,
+                        FileAccess access = FileAccess::Default);
 // Flushes a folder's entries (a rename in it) to the disk; false on failure.
 using engine::SyncFolder;
 

@@ -98,6 +98,11 @@ bool DebugConfig::Load(const std::string& path) {
   return ApplyConfig(std::move(data));
 }
 
+bool DebugConfig::LoadBytes(std::string_view bytes, const std::string& source) {
+  Clear();
+  return ApplyConfig(JsonManager::DeserializeBytesObject(bytes, source));
+}
+
 bool DebugConfig::ApplyConfig(std::optional<Value> data) {
   if (!data) {
     engine::Debug::LogError("Debug Parse Error:base node is not dictionary");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/upper_layers.h"
 #include "config/value.h"
@@ -22,6 +23,9 @@ class DebugConfig {
   // then gives its default), or when a key that applying reads holds a value
   // of the wrong kind.
   bool Load(const std::string& path);
+  // The same from the file's bytes held in memory (a file that was fetched:
+  // no bytes are an empty file, not a missing one); `source` names it in the log.
+  bool LoadBytes(std::string_view bytes, const std::string& source);
   // Applies an already parsed object (none logs the parse error).
   bool ApplyConfig(std::optional<Value> data);
   void Clear();

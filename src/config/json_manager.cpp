@@ -91,6 +91,17 @@ auto DeserializeFileAs(const std::filesystem::path& path, Fn fn) -> decltype(fn(
   }
 }
 
+template <class Fn>
+auto DeserializeBytesAs(std::string_view bytes, const std::string& source, Fn fn) -> decltype(fn(bytes)) {
+  try {
+    return fn(bytes);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(source);
+    LogException(e);
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void LogException(const std::exception& e) {
@@ -182,6 +193,14 @@ std::optional<Value> JsonManager::DeserializeFileObject(const std::filesystem::p
 
 std::optional<Value> JsonManager::DeserializeFileArray(const std::filesystem::path& path) {
   return DeserializeFileAs(path, [](std::string_view b) { return DeserializeArray(b); });
+}
+
+std::optional<Value> JsonManager::DeserializeBytesObject(std::string_view bytes, const std::string& source) {
+  return DeserializeBytesAs(bytes, source, [](std::string_view b) { return DeserializeObject(b); });
+}
+
+std::optional<Value> JsonManager::DeserializeBytesArray(std::string_view bytes, const std::string& source) {
+  return DeserializeBytesAs(bytes, source, [](std::string_view b) { return DeserializeArray(b); });
 }
 
 std::unique_ptr<ConfigTable> JsonManager::Parse2Table(std::string_view bytes) {

@@ -84,6 +84,10 @@ class JsonManager {
   // gives none.
   static std::optional<Value> DeserializeFileObject(const std::filesystem::path& path);
   static std::optional<Value> DeserializeFileArray(const std::filesystem::path& path);
+  // The same reads of a file's bytes held in memory; `source` names the
+  // file in the log.
+  static std::optional<Value> DeserializeBytesObject(std::string_view bytes, const std::string& source);
+  static std::optional<Value> DeserializeBytesArray(std::string_view bytes, const std::string& source);
 
   // A new table from the bytes (or text) of a table file; none after any
   // failure, logged. Data without an "id" column gives a table without rows.

@@ -227,9 +227,9 @@ void ResourceUpdateModule::TryDownloadClientVersionFile() {
   // A pending copy left by an earlier run is never promoted: it goes now,
   // and only a copy this run stores counts.
   ClientJsonNewSaved = false;
-  {
+  if (const std::string stale = DPath_Url_WithPlatformName() + "/client.jsonNew"; util::IsFile(stale)) {
     std::error_code ec;
-    fs::remove(DPath_Url_WithPlatformName() + "/client.jsonNew", ec);
+    fs::remove(stale, ec);
     if (ec) engine::Debug::LogError("[ResUpdate] cannot delete the stale client.jsonNew: " + ec.message());
   }
   fetchedClientVersionBundle_.reset();
@@ -264,7 +264,10 @@ bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes)
   }
   std::string text;
   if (ReadClientJsonTextFromAB(*bundle, text)) {
-    SaveClientJsonNew(text);  // a failure is logged by the writer
+    // A pending copy that cannot be written is a warning: the client
+    // version in use stays until an update can store the server's.
+    if (!SaveClientJsonNew(text))
+      engine::Debug::LogWarning("[ResUpdate] the server's client version cannot be kept for the end of the update");
   } else {
     engine::Debug::LogError("[ResUpdate] the downloaded client version bundle holds no " +
                             std::string(ClientJsonAssetName));

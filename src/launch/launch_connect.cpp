@@ -59,6 +59,7 @@ void LaunchManager::ShowNoGroupBox() const {
 engine::Routine LaunchManager::Connect() {
   // Cleared first: only a run that loads every file reports success.
   IsGetGroupOk = false;
+  fetched_.clear();
 
   // Stage 1: data folder, file-server mirrors, a network.
   dataPath_ = script::Util::DataPath();
@@ -71,7 +72,7 @@ engine::Routine LaunchManager::Connect() {
   engine::Routine packageFile = DownloadPackageJson();
   co_await packageFile;
   PackageConfig packageConfig;
-  if (!packageConfig.Load(dataPath_ + PackageFileName)) {
+  if (!packageConfig.LoadBytes(FetchedFile(PackageFileName), dataPath_ + PackageFileName)) {
     engine::Debug::LogError("Failed to load package config!");
     co_return;
   }
@@ -86,7 +87,7 @@ engine::Routine LaunchManager::Connect() {
 
   // Stage 4: locate the group.
   GroupConfig groupConfig;
-  if (!groupConfig.Load(dataPath_ + GroupFileName)) {
+  if (!groupConfig.LoadBytes(FetchedFile(GroupFileName), dataPath_ + GroupFileName)) {
     engine::Debug::LogError("Failed to load group config!");
     co_return;
   }
@@ -110,17 +111,20 @@ engine::Routine LaunchManager::Connect() {
   engine::Routine groupFiles = DownloadGroupConfigFiles(group);
   co_await groupFiles;
 
-  // Stage 5: load the group's files.
-  const std::string folder = dataPath_ + group + "/";
-  if (!ServerListConfig::Instance().Load(folder + ServerListFileName)) {
+  // Stage 5: load the group's files, as fetched (the copies in the data
+  // folder are a cache that may not have been written).
+  const std::string folder = group + "/";
+  auto fetched = [&](const char* name) { return FetchedFile(folder + name); };
+  auto source = [&](const char* name) { return dataPath_ + folder + name; };
+  if (!ServerListConfig::Instance().LoadBytes(fetched(ServerListFileName), source(ServerListFileName))) {
     engine::Debug::LogError("Failed to load serverlist config!");
     co_return;
   }
-  if (!NoticeManager::Instance().Load(folder + NoticeFileName)) {
+  if (!NoticeManager::Instance().LoadBytes(fetched(NoticeFileName), source(NoticeFileName))) {
     util::DebugLog::LogErrorFormat("Failed to load server notice list config!");
     co_return;
   }
-  if (!config::DebugConfig::Instance().Load(folder + DebugFileName)) {
+  if (!config::DebugConfig::Instance().LoadBytes(fetched(DebugFileName), source(DebugFileName))) {
     util::DebugLog::LogErrorFormat("Failed to load server debug config!");
     co_return;
   }

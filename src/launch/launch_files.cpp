@@ -45,10 +45,17 @@ engine::Routine LaunchManager::DownloadFile(std::string relativePath) {
       if (error.empty()) {
         try {
           WriteFile(dataPath, relativePath, downloader->bytes());
-          co_return;
-        } catch (const std::exception& e) {
-          // A file that cannot be stored is retried like one that could not be fetched.
+        } catch (const LaunchFileRefused& e) {
+          // A path out of the data folder is refused like a file that could not be fetched.
           error = e.what();
+        } catch (const std::exception& e) {
+          // The stored copy is only a cache: the launch reads what it fetched.
+          engine::Debug::LogWarning("[LaunchManager] " + relativePath + " cannot be stored (" + e.what() +
+                                    "); the launch goes on with the copy it fetched");
+        }
+        if (error.empty()) {
+          fetched_[relativePath] = downloader->bytes();
+          co_return;
         }
       }
     }

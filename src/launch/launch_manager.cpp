@@ -57,6 +57,20 @@ std::string LaunchManager::DebugFilePath() const {
   return dataPath_ + currentGroup_->group.value_or(std::string()) + "/" + DebugFileName;
 }
 
+std::string LaunchManager::DebugFileContent() const {
+  const std::string path = DebugFilePath();
+  const std::string relative = currentGroup_->group.value_or(std::string()) + "/" + DebugFileName;
+  if (auto it = fetched_.find(relative); it != fetched_.end()) return it->second;
+  std::optional<std::string> stored = assets::ReadFileBytes(path);
+  if (!stored) throw std::runtime_error("Could not find file \"" + path + "\"");
+  return *stored;
+}
+
+std::string LaunchManager::FetchedFile(const std::string& relativePath) const {
+  auto it = fetched_.find(relativePath);
+  return it == fetched_.end() ? std::string() : it->second;
+}
+
 std::string LaunchManager::RequestStamp() {
   const config::DateTime now = config::DateTime::Now();
   int hour12 = now.Hour() % 12;
@@ -71,11 +85,12 @@ void LaunchManager::WriteFile(const std::string& dataPath, const std::string& re
   const fs::path root = fs::path(dataPath).lexically_normal();
   const fs::path target = fs::path(dataPath + relativePath).lexically_normal();
   if (dataPath.empty() || !IsInside(root, target) || target.filename().empty())
-    throw std::runtime_error("refused to write \"" + relativePath + "\": it leads out of the data folder " + dataPath);
+    throw LaunchFileRefused("refused to write \"" + relativePath + "\": it leads out of the data folder " + dataPath);
   // The shared atomic writer: a temporary name beside the target, flushed to
   // the disk before the rename and the folder after it, so a crash leaves the
   // old file whole and a finished write survives a power loss.
-  if (!assets::WriteFileAtomic(target, bytes)) throw std::runtime_error("cannot write " + target.string());
+  std::string why;
+  if (!assets::TryWriteFileAtomic(target, bytes, why)) throw std::runtime_error(why);
 }
 
 void LaunchManager::SetPatchUrl(const std::string& groupName) {

@@ -16,6 +16,7 @@
 // (co_await) or started on a component. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,12 @@ inline constexpr int kLoadingTextId = 205;
 class LaunchFilesNotLoaded : public std::logic_error {
  public:
   using std::logic_error::logic_error;
+};
+
+// Raised by WriteFile for a path that leads out of the data folder.
+class LaunchFileRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class LaunchManager {
@@ -79,6 +86,10 @@ class LaunchManager {
   // <data folder><group folder>/debug.json; LaunchFilesNotLoaded while no
   // group is located.
   std::string DebugFilePath() const;
+  // The located group's debug file as this run fetched it (else as an
+  // earlier run stored it); LaunchFilesNotLoaded while no group is located,
+  // std::runtime_error when there is none.
+  std::string DebugFileContent() const;
 
   // ---- public steps ----
   engine::Routine Connect();
@@ -102,9 +113,13 @@ class LaunchManager {
   static std::string RequestStamp();
   // Writes the bytes as the whole file at dataPath + relativePath: folders
   // made as needed, written to a temporary file beside it and renamed over
-  // the old one. Throws std::runtime_error for a path that leads out of the
-  // data folder or a file-system failure; the old file is then unchanged.
+  // the old one. Throws LaunchFileRefused for a path that leads out of the
+  // data folder and std::runtime_error for a file-system failure; the old
+  // file is then unchanged.
   static void WriteFile(const std::string& dataPath, const std::string& relativePath, const std::string& bytes);
+  // A launch file as this Connect run fetched it, by its path relative to
+  // the data folder; empty when it was not fetched.
+  std::string FetchedFile(const std::string& relativePath) const;
 
   // Forgets everything: a fresh launcher core (tests).
   static void ResetForTests();
@@ -129,6 +144,9 @@ class LaunchManager {
   void ShowNoGroupBox() const;
 
   std::string dataPath_;
+  // The launch files of the running Connect as fetched: the launch reads
+  // these, so that a data folder that cannot be written does not stop it.
+  std::map<std::string, std::string> fetched_;
   std::shared_ptr<GroupConfig::Group> currentGroup_;
   std::shared_ptr<assets::HttpDownloader> downloader_;
   bool isShowCloseServerNotice_ = false;

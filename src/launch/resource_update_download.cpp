@@ -51,12 +51,12 @@ engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {
   return AskPlayerToRetry(util::DebugLog::Format(text ? *text : std::string("{0}"), {name}), true);
 }
 
-bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_view bytes) {
+bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_view bytes, engine::LogType failure) {
   // The time of every saved file feeds the download speed shown on screen.
   assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(name, engine::Time::realtimeSinceStartup());
   const std::string& folder = DPath_Url_WithPlatformName();
   if (folder.empty()) {
-    engine::Debug::LogError("[SaveBytesToFile] no download folder yet; " + name + " is not saved");
+    engine::Debug::Write(failure, "[SaveBytesToFile] no download folder yet; " + name + " is not saved");
     return false;
   }
   // Names come from file lists and servers: none may leave the platform folder.
@@ -65,8 +65,8 @@ bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_
     return false;
   }
   // Temporary file, then rename: a crash never leaves half a file under the real name.
-  if (!assets::WriteFileAtomic(folder + "/" + name, bytes)) {
-    engine::Debug::LogError("[SaveBytesToFile] cannot write " + folder + "/" + name);
+  if (std::string why; !assets::TryWriteFileAtomic(folder + "/" + name, bytes, why)) {
+    engine::Debug::Write(failure, "[SaveBytesToFile] " + why);
     return false;
   }
   return true;

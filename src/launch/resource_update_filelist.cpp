@@ -2,8 +2,8 @@
 // and MD5 of every bundle) proven by files.md5 and its signature, the tables
 // parsed from it, files_verify.txt (size and MD5 of each bundle as it lies in
 // the download folder) and the per-file test built on them. A downloaded list
-// waits under pending names until it is proven; only then does it replace
-// the trusted copy.
+// is held in memory until it is proven; only then does it replace the
+// trusted copy.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -82,8 +82,26 @@ std::vector<ListLine> ParseListLines(std::string text, const char* what, bool th
 
 // The three files of a list, as the download folder holds them.
 constexpr const char* kListFiles[] = {"files.txt", "files.md5", "files.txt.sig"};
-// A download of them waits under "<name>.pending".
+// A proven download of them is written under "<name>.pending" first.
 constexpr const char* kPendingSuffix = ".pending";
+
+// Why a list cannot be trusted with the text of its digest file and of its
+// signature file; nullopt when they prove it. A given `expected` digest
+// stands in for the digest file.
+std::optional<std::string> ListRefusal(const std::string& list, const std::string& digestText,
+                                       const std::string& signature, const std::string& expected) {
+  std::string want(util::TrimEnd(expected));
+  if (want.empty()) want = util::TrimEnd(util::Split(digestText, '\n').front());
+  if (want.empty()) return std::string("files.md5 gives no digest");
+  if (const std::string got = util::Md5Hex(list); got != want)
+    return "its MD5 is " + got + ", the digest it must have is " + want;
+  // The digest only proves the list arrived whole; its signature proves it
+  // came from whoever holds the signing key.
+  const assets::SignatureCheck proof = assets::VerifyDetached(config::Client::FileListPublicKey(), list, signature);
+  if (proof != assets::SignatureCheck::Valid)
+    return std::string(assets::SignatureCheckText(proof)) + "; the update cannot trust it";
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -135,58 +153,54 @@ void ResourceUpdateModule::TryDownloadFileTxt(bool resetRetryCount) {
 
 engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
   engine::Ref<ResourceUpdateModule> self(this);
-  // The download goes under the pending names: the trusted list, its digest
-  // and its signature stay as they are until the new ones are proven.
   DiscardPendingFileTxt();
-  const std::string pending(kPendingSuffix);
-  auto onList = [self, pending](const std::string& bytes) {
-    if (!self) return;
-    // Parsed from the saved file, so the tables hold what lies on disk.
-    if (!SaveBytesToFile("files.txt" + pending, bytes)) return;
-    if (std::optional<std::string> saved = assets::ReadFileBytes(DPath_Url() + self->FilesTextNamePath() + pending)) {
-      self->ParseListText(std::move(*saved));
-    } else {
-      engine::Debug::LogError("[ResUpdate] cannot read back the downloaded file list");
-    }
+  // The list, its digest and its signature are held as fetched: the trusted
+  // copies in the download folder stay as they are until these prove the list.
+  auto fetched = std::make_shared<FetchedFileList>();
+  auto onList = [self, fetched](const std::string& bytes) {
+    fetched->list = bytes;
+    if (self) self->ParseListText(bytes);
   };
   engine::Routine list = DownloadAndWriteToFile("/" + PlatformName() + "/files.txt", onList, kFileListMaxBytes);
   co_await list;
-  if (!downloadFileTxtOk_) {
-    // Fetched but not stored or not readable back: waiting for the flag would
-    // wait forever. The attempt counts as a failed one of this cycle.
-    engine::Debug::LogError("[ResUpdate] the downloaded file list could not be stored; it is fetched again");
-    DiscardPendingFileTxt();
-    RetryOrAskFileTxt();
-    co_return;
-  }
-  auto onDigest = [pending](const std::string& bytes) { SaveBytesToFile("files.md5" + pending, bytes); };
-  engine::Routine digest = DownloadAndWriteToFile("/" + PlatformName() + "/files.md5", onDigest, kFileListDigestMaxBytes);
+  auto onDigest = [fetched](const std::string& bytes) { fetched->digest = bytes; };
+  engine::Routine digest =
+      DownloadAndWriteToFile("/" + PlatformName() + "/files.md5", onDigest, kFileListDigestMaxBytes);
   co_await digest;
   const std::string sigName(assets::kFileListSignatureName);
-  auto onSignature = [sigName, pending](const std::string& bytes) { SaveBytesToFile(sigName + pending, bytes); };
-  engine::Routine signature = DownloadAndWriteToFile("/" + PlatformName() + "/" + sigName, onSignature,
-                                                            kFileListSignatureMaxBytes);
+  auto onSignature = [fetched](const std::string& bytes) { fetched->signature = bytes; };
+  engine::Routine signature =
+      DownloadAndWriteToFile("/" + PlatformName() + "/" + sigName, onSignature, kFileListSignatureMaxBytes);
   co_await signature;
   co_await engine::NextFrame{};
-  CheckDownloadedFileTxt();
+  CheckDownloadedFileTxt(*fetched);
 }
 
-void ResourceUpdateModule::CheckDownloadedFileTxt() {
-  if (ProveFileTxt(kPendingSuffix, "", engine::LogType::Error)) {
-    if (PromotePendingFileTxt()) {
-      checkFileTxtMD5Ok_ = true;
-      return;
-    }
-  } else {
-    // A refused list's digests are never used.
-    abNameAndFileSizeList_.clear();
-    ABNameAndMD5List().clear();
+void ResourceUpdateModule::CheckDownloadedFileTxt(const FetchedFileList& fetched) {
+  const std::string where = url_ + "/" + PlatformName() + "/files.txt";
+  if (std::optional<std::string> why = ListRefusal(fetched.list, fetched.digest, fetched.signature, "")) {
+    RefuseFileList(where, *why, engine::LogType::Error);
+    RetryOrAskFileTxt();
+    return;
   }
-  DiscardPendingFileTxt();
-  RetryOrAskFileTxt();
+  checkFileTxtMD5Ok_ = true;
+  // The proven list replaces the trusted one. Kept only in memory when it
+  // cannot be stored: the update goes on with it, and the next start, which
+  // cannot prove the copy in place, fetches it again.
+  if (!StoreProvenFileTxt(fetched)) {
+    engine::Debug::LogWarning("[ResUpdate] the proven file list cannot be stored; the update goes on with the list "
+                              "it fetched");
+    DiscardPendingFileTxt();
+  }
 }
 
-bool ResourceUpdateModule::PromotePendingFileTxt() {
+bool ResourceUpdateModule::StoreProvenFileTxt(const FetchedFileList& fetched) {
+  // All three are written under their pending names before any trusted copy
+  // is replaced, so a write that fails on the way leaves the trusted ones whole.
+  const std::string* bodies[] = {&fetched.list, &fetched.digest, &fetched.signature};
+  for (std::size_t i = 0; i < std::size(kListFiles); ++i)
+    if (!SaveBytesToFile(std::string(kListFiles[i]) + kPendingSuffix, *bodies[i], engine::LogType::Warning))
+      return false;
   const fs::path folder = DPath_Url_WithPlatformName();
   for (const char* name : kListFiles) {
     std::error_code ec;
@@ -194,8 +208,8 @@ bool ResourceUpdateModule::PromotePendingFileTxt() {
     if (ec) {
       // The copy in place may now be part old and part new: the next start's
       // proof of it fails, and the package's version stands.
-      engine::Debug::LogError("[ResUpdate] the proven file list cannot be put in place: " + std::string(name) + ": " +
-                              ec.message());
+      engine::Debug::LogWarning("[ResUpdate] cannot put the proven " + std::string(name) + " in place: " +
+                                ec.message());
       return false;
     }
   }
@@ -212,7 +226,7 @@ int ResourceUpdateModule::DiscardPendingFileTxt() {
     if (!util::IsFile(pending)) continue;
     std::error_code ec;
     if (fs::remove(pending, ec)) ++removed;
-    if (ec) engine::Debug::LogError("[ResUpdate] cannot remove the pending " + std::string(name) + ": " + ec.message());
+    if (ec) engine::Debug::LogWarning("[ResUpdate] cannot remove the pending " + std::string(name) + ": " + ec.message());
   }
   return removed;
 }
@@ -247,44 +261,32 @@ void ResourceUpdateModule::ParseListText(std::string body) {
 }
 
 void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
-  if (ProveFileTxt("", expected, engine::LogType::Error)) checkFileTxtMD5Ok_ = true;
+  if (ProveFileTxt(expected, engine::LogType::Error)) checkFileTxtMD5Ok_ = true;
 }
 
-bool ResourceUpdateModule::ProveFileTxt(const std::string& suffix, const std::string& expected,
-                                        engine::LogType refusal) {
-  const std::string listPath = DPath_Url() + FilesTextNamePath() + suffix;
+bool ResourceUpdateModule::ProveFileTxt(const std::string& expected, engine::LogType refusal) {
+  const std::string listPath = DPath_Url() + FilesTextNamePath();
+  std::optional<std::string> digest = assets::ReadFileBytes(DPath_Url() + FilesMd5NamePath());
+  // Without a digest file there is nothing to prove the list with yet.
+  if (!digest && util::TrimEnd(expected).empty()) return false;
+  std::optional<std::string> list = assets::ReadFileBytes(listPath);
+  const std::string sigPath = DPath_Url() + PlatformName() + "/" + std::string(assets::kFileListSignatureName);
+  std::optional<std::string> why =
+      list ? ListRefusal(*list, digest.value_or(std::string()), assets::ReadFileBytes(sigPath).value_or(std::string()),
+                         expected)
+           : std::optional<std::string>("it cannot be read");
+  if (!why) return true;
+  RefuseFileList(listPath, *why, refusal);
+  return false;
+}
+
+void ResourceUpdateModule::RefuseFileList(const std::string& where, const std::string& why, engine::LogType level) {
   // Every refusal says why: a list refused in silence is fetched again and
   // again with nothing to tell the reader of the log what is wrong with it.
-  auto refuse = [&](const std::string& why) {
-    engine::Debug::Write(refusal, "[ResUpdate] the file list " + listPath + " is refused: " + why);
-    return false;
-  };
-  std::string want(util::TrimEnd(expected));
-  if (want.empty()) {
-    // Without a digest file there is nothing to prove the list with yet.
-    std::optional<std::string> md5 = assets::ReadFileBytes(DPath_Url() + FilesMd5NamePath() + suffix);
-    if (!md5) return false;
-    want = util::TrimEnd(util::Split(*md5, '\n').front());
-    if (want.empty()) return refuse("files.md5 gives no digest");
-  }
-  std::optional<std::string> list = assets::ReadFileBytes(listPath);
-  if (!list) return refuse("it cannot be read");
-  if (const std::string got = util::Md5Hex(*list); got != want)
-    return refuse("its MD5 is " + got + ", the digest it must have is " + want);
-  // The digest only proves the list arrived whole; its signature proves it
-  // came from whoever holds the signing key. No digest of an unsigned list
-  // is trusted, so a refused list also leaves the tables.
-  const std::string sigPath =
-      DPath_Url() + PlatformName() + "/" + std::string(assets::kFileListSignatureName) + suffix;
-  const std::string signature = assets::ReadFileBytes(sigPath).value_or(std::string());
-  const assets::SignatureCheck proof =
-      assets::VerifyDetached(config::Client::FileListPublicKey(), *list, signature);
-  if (proof != assets::SignatureCheck::Valid) {
-    abNameAndFileSizeList_.clear();
-    ABNameAndMD5List().clear();
-    return refuse(std::string(assets::SignatureCheckText(proof)) + "; the update cannot trust it");
-  }
-  return true;
+  engine::Debug::Write(level, "[ResUpdate] the file list " + where + " is refused: " + why);
+  // No digest of a refused list is ever used.
+  abNameAndFileSizeList_.clear();
+  ABNameAndMD5List().clear();
 }
 
 void ResourceUpdateModule::TryCheckFileTxt() {
@@ -382,7 +384,10 @@ void ResourceUpdateModule::CopyFilsTextToFilesTextVerity(bool overwrite, bool fr
     engine::Debug::LogError("[ResUpdate] cannot read " + source);
     return;
   }
-  SaveBytesToFile("files_verify.txt", *bytes);
+  // Nothing to write when the list in place says the same; one that cannot
+  // be written only costs the next start the hashing of its bundles.
+  if (assets::ReadFileBytes(target) == bytes) return;
+  SaveBytesToFile("files_verify.txt", *bytes, engine::LogType::Warning);
 }
 
 void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {

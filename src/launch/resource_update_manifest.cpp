@@ -105,6 +105,15 @@ void ResourceUpdateModule::SaveNetAssetBundleManifestToCache(std::string_view by
   const ResourceUpdateModule* m = GetInst();
   const ClientVersionNewType t = m ? m->ClientVersionType() : ClientVersionNewType::None;
   if (t != ClientVersionNewType::ServerNew_DPath && t != ClientVersionNewType::ServerNew_SPath) return;
+  // The server's manifest may be the one in place already: it is then read
+  // from there, and nothing is written (a download folder that cannot be
+  // written does not stop an install that is current).
+  const std::string current = DPath_Url_WithPlatformName() + "/" + ManifestFileName();
+  if (std::optional<std::string> inPlace = assets::ReadFileBytes(current); inPlace && *inPlace == bytes) {
+    savedName = PlatformName();
+    NewManifestSaved = true;
+    return;
+  }
   if (!SaveBytesToFile(ManifestFileName("New"), bytes)) return;  // logged by the writer
   savedName = PlatformName() + "New";
   NewManifestSaved = true;
@@ -141,7 +150,7 @@ bool ResourceUpdateModule::CheckAssetBundleManifestFileMD5(bool useVerifyList) {
 bool ResourceUpdateModule::CheckCachedFileListAndManifest() {
   // A cached list that is refused is no fault of this run: the package's
   // version stands and the update fetches the server's list afresh.
-  if (!ProveFileTxt("", "", engine::LogType::Warning)) return false;
+  if (!ProveFileTxt("", engine::LogType::Warning)) return false;
   checkFileTxtMD5Ok_ = true;
   if (!ParseFileTxt("")) return false;
   return CheckAssetBundleManifestFileMD5(false);
@@ -149,7 +158,7 @@ bool ResourceUpdateModule::CheckCachedFileListAndManifest() {
 
 bool ResourceUpdateModule::SaveClientJsonNew(std::string_view bytes) {
   // The writer replaces an older pending copy in one rename.
-  if (!SaveBytesToFile("client.jsonNew", bytes)) return false;
+  if (!SaveBytesToFile("client.jsonNew", bytes, engine::LogType::Warning)) return false;
   ClientJsonNewSaved = true;
   return true;
 }

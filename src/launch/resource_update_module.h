@@ -199,8 +199,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   // The single writer below the download folder with platform name: `name`
   // is relative to that folder with "/" separators. Written atomically
   // (temporary file, then rename), missing folders created. A name that
-  // would leave the folder is refused with a log line; false on any failure.
-  static bool SaveBytesToFile(const std::string& name, std::string_view bytes);
+  // would leave the folder is refused with an error line; false on any
+  // failure, which is logged at `failure` (a cache that cannot be written
+  // is a warning, a bundle that cannot be is an error).
+  static bool SaveBytesToFile(const std::string& name, std::string_view bytes,
+                              engine::LogType failure = engine::LogType::Error);
   // Fetches `relativePath` (beginning with "/") below the patch address with
   // the module's downloader and hands the body to `onBytes`. A body longer
   // than `maxBytes` is a failed download. Each failure logs
@@ -233,13 +236,15 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Automatic re-downloads of the list within one cycle before the player is asked.
   static constexpr int kFileTxtAutoRetries = 5;
   // Starts a fresh fetch of files.txt, files.md5 and files.txt.sig (both
-  // flags false; the retry count back to 0 when asked). The three are saved
-  // as "<name>.pending" and replace the trusted copies only once the list
-  // matches its digest and its signature verifies; a refused download
-  // leaves the trusted copies byte for byte as they were.
+  // flags false; the retry count back to 0 when asked). The three are held
+  // as fetched and replace the trusted copies (written as "<name>.pending",
+  // then renamed) only once the list matches its digest and its signature
+  // verifies; a refused download leaves the trusted copies byte for byte as
+  // they were. A proven list that cannot be stored is a warning: the update
+  // goes on with it.
   void TryDownloadFileTxt(bool resetRetryCount);
-  // Removes the pending copies of a list download (a killed run's too);
-  // the number removed.
+  // Removes the pending copies of a list that were not put in place (a
+  // killed run's too); the number removed.
   static int DiscardPendingFileTxt();
   // Proves the list in place by its digest and signature; when it is not
   // proven, fetches it again (five times per cycle), then asks the player,
@@ -315,7 +320,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   std::shared_ptr<assets::AssetBundleManifest> GetMainBundleManifest() const;
   // A server manifest is kept as the pending copy only while the server's
   // client version is the one in use; `savedName` is the bundle name to open
-  // it by ("<platform>New"), empty when nothing was saved.
+  // it by ("<platform>New"), empty when nothing was saved. A manifest the
+  // download folder holds already, byte for byte, is opened in place
+  // (`savedName` the platform name) and not written again.
   static void SaveNetAssetBundleManifestToCache(std::string_view bytes, std::string& savedName);
   // Set by a saved server manifest; cleared by the refresh. Not stored: a
   // pending copy left by an earlier run is not promoted.
@@ -529,17 +536,23 @@ class ResourceUpdateModule : public engine::Behaviour {
   void ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type);
   bool CachedFilesVerified();
 
-  // Whether the list, digest and signature files "<name><suffix>" of the
-  // download folder prove the list ("" the trusted copy, ".pending" a
-  // download); a refusal is logged at the given level with its reason.
-  bool ProveFileTxt(const std::string& suffix, const std::string& expected, engine::LogType refusal);
+  // Whether the trusted list, digest and signature of the download folder
+  // prove the list; a refusal is logged at the given level with its reason.
+  bool ProveFileTxt(const std::string& expected, engine::LogType refusal);
+  // Logs why the list at `where` is refused and drops its tables.
+  void RefuseFileList(const std::string& where, const std::string& why, engine::LogType level);
   // Fills the size and digest tables from a list text; the list counts as downloaded.
   void ParseListText(std::string body);
+  // One download of the list, as fetched.
+  struct FetchedFileList {
+    std::string list, digest, signature;
+  };
   engine::Routine DownloadFileTxtRoutine();
-  // The end of one download of the list: the pending copy proven replaces
-  // the trusted one; refused, it goes and the list is fetched again.
-  void CheckDownloadedFileTxt();
-  bool PromotePendingFileTxt();
+  // The end of one download of the list: proven, it replaces the trusted
+  // copy (a copy that cannot be stored is a warning); refused, the list is
+  // fetched again.
+  void CheckDownloadedFileTxt(const FetchedFileList& fetched);
+  bool StoreProvenFileTxt(const FetchedFileList& fetched);
   // One failed check of the list: fetch it again, or ask the player once
   // the automatic re-downloads of the cycle are used up.
   void RetryOrAskFileTxt();

@@ -8,7 +8,7 @@ namespace launch {
 namespace {
 class Layer final : public script::ILaunchLayer {
  public:
-  std::string DebugFilePath() override { return LaunchManager::Instance().DebugFilePath(); }
+  std::string DebugFileContent() override { return LaunchManager::Instance().DebugFileContent(); }
   bool IsIOSSPMode() override { return ResourceUpdateModule::IsIOSSPMode; }
 };
 }  // namespace

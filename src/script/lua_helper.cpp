@@ -1,8 +1,6 @@
 #include "script/lua_helper.h"
 
 #include <exception>
-#include <fstream>
-#include <sstream>
 
 #include "core/facade.h"
 #include "core/game_manager.h"
@@ -81,12 +79,7 @@ std::string LuaHelper::GetServerDebugFileContent() {
   try {
     ILaunchLayer* launch = GetUpperLayers().launch;
     if (!launch) throw std::runtime_error("the launch configuration is not loaded");
-    const std::string path = launch->DebugFilePath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Could not find file \"" + path + "\"");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return launch->DebugFileContent();
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("[LuaHelper] GetServerDebugFileContent: ") + e.what());
     return {};

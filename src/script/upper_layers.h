@@ -65,9 +65,9 @@ class IUiLayer {
 class ILaunchLayer {
  public:
   virtual ~ILaunchLayer() = default;
-  // Where the launcher keeps the server's debug file; throws while the
-  // launch group is not located yet.
-  virtual std::string DebugFilePath() = 0;
+  // The server's debug file as the launcher fetched it; throws while the
+  // launch group is not located yet or the file cannot be had.
+  virtual std::string DebugFileContent() = 0;
   // Whether the client runs in the store-review mode.
   virtual bool IsIOSSPMode() = 0;
 };

@@ -454,4 +454,39 @@ TEST_F(UpdateBoot, TheExecutableUpdatesAndQuitsAtTheLoginScene) {
   ExpectCleanInstall();
 }
 
+// A fully installed client whose persistent folder cannot be written (here
+// the process may not write a byte to any file) still reaches the login
+// scene: each cache it cannot store (the launch files, the server's client
+// version, the file list) is a warning, and the launch goes on with what it
+// fetched.
+TEST_F(UpdateBoot, AFullyInstalledClientWhoseFolderCannotBeWrittenStillReachesTheLoginScene) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  ResetUpdateProcess();
+  const std::size_t fetched = server->RequestCount(kAssets + "lua_base");
+  const std::string client = kBuild + "/src/client/client";
+  const std::string cmd = "ulimit -f 0; trap '' XFSZ; exec '" + client + "' --data '" + DemoData() +
+                          "' --persistent '" + tmp.str("p") + "' --bundles '" + tmp.str("demo/shipped") +
+                          "' --file-server '" + server->BaseUrl() +
+                          "' --exit-at-login --frames 36000 --dt 0.016666668 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("ClientVer(DPathNew)[1.0.0.2]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[LaunchManager] package.json cannot be stored"), std::string::npos) << out;
+  EXPECT_NE(out.find("the proven file list cannot be stored"), std::string::npos) << out;
+  EXPECT_NE(out.find("(patch 1.0.0.2)"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Login] the login screen is up"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), fetched);
+  ExpectCleanInstall();
+}
+
 }  // namespace

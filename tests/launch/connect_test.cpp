@@ -262,6 +262,32 @@ TEST_F(ConnectSequence, ALaunchFilePastItsFixedSizeIsAFailedDownload) {
   EXPECT_TRUE(LaunchManager::Instance().IsGetGroupOk);
 }
 
+// A data folder that cannot be written (here a folder stands where each
+// file goes) costs only the stored copies: each is a warning, and the launch
+// reads the files as it fetched them, the scripts' debug file included.
+TEST_F(ConnectSequence, ALaunchFileThatCannotBeStoredIsAWarningAndTheLaunchGoesOnWithWhatItFetched) {
+  LaunchFiles f;
+  f.debug = R"({"config_type":"normal","gm_view_flag":1})";
+  Serve(f);
+  const char* files[] = {"package.json", "group.json", "g1/server_list.json", "g1/notice.json", "g1/debug.json"};
+  for (const char* p : files) fs::create_directories(DataPath() + p + "/in_the_way");
+  ASSERT_TRUE(Connect());
+  EXPECT_EQ(BoxText(), "<no box>");
+  for (const char* p : files) {
+    EXPECT_EQ(server.RequestCount(p), 1u) << p;
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning,
+                             std::string("[LaunchManager] ") + p + " cannot be stored (cannot write:"))
+        << p;
+    EXPECT_TRUE(fs::is_directory(DataPath() + p)) << p;
+  }
+  EXPECT_EQ(LaunchManager::Instance().currentGroup()->group.value_or(""), "g1");
+  EXPECT_EQ(launch::ServerListConfig::Instance().GetServerMaxVersoin().value_or(""), "2.0.0");
+  EXPECT_EQ(config::DebugConfig::Instance().GMViewFlag(), 1);
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "[DownloadAndWriteToFile]"));
+  launch::InstallLauncher();
+  EXPECT_EQ(script::LuaHelper::GetServerDebugFileContent(), f.debug);
+}
+
 TEST_F(ConnectSequence, AServerThatIsDownKeepsAskingAndChangesNothing) {
   SetClient("http://127.0.0.1:1/", "1.5.0");
   engine::RoutineHandle h = host->StartRoutine(LaunchManager::Instance().Connect());

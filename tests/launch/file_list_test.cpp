@@ -169,36 +169,32 @@ TEST_F(FileList, AFailedListDownloadAsksThePlayerWithItsPath) {
   ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
 }
 
-TEST_F(FileList, AListThatCannotBeStoredIsFetchedAgainNotWaitedForForever) {
-  // A folder in the way of the list: of the download (it cannot be saved),
-  // or of the trusted copy (the proven download cannot be put in place).
-  struct Case {
-    const char* blocked;
-    const char* logged;
-    bool parsed;
-  } cases[] = {
-      {"files.txt.pending", "the downloaded file list could not be stored", false},
-      {"files.txt", "the proven file list cannot be put in place", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.blocked);
+// A proven list that cannot be stored (a folder stands in the way of its
+// pending copy, or of the trusted copy) is a warning: the update goes on with
+// the list it fetched, and the copies in the download folder stay as they were.
+TEST_F(FileList, AProvenListThatCannotBeStoredIsAWarningAndTheUpdateGoesOnWithIt) {
+  for (const char* blocked : {"files.txt.pending", "files.txt"}) {
+    SCOPED_TRACE(blocked);
     Fresh();
     ru->SetUrl(server.BaseUrl() + "assets");
     fs::remove_all(tmp.path() / "persist");
     ServeList();
     const std::size_t before = ListRequests();
-    fs::create_directories(tmp.path() / Local(std::string(c.blocked) + "/in_the_way"));
+    fs::create_directories(tmp.path() / Local(std::string(blocked) + "/in_the_way"));
     ru->TryDownloadFileTxt(true);
-    ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
-    EXPECT_EQ(BoxText(), "Failed to load CheckFileTxtMD5Ok. Please try again!");
-    EXPECT_EQ(ListRequests() - before, 6u);
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.logged));
-    EXPECT_EQ(ru->DownloadFileTxtOk(), c.parsed);
-    EXPECT_FALSE(ru->CheckFileTxtMD5Ok());
-    fs::remove_all(tmp.path() / Local(c.blocked));
-    PressOk();
     ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
-    EXPECT_EQ(tmp.Read(Local("files.txt")), tmp.Read("server/assets/Linux/files.txt"));
+    EXPECT_EQ(ListRequests() - before, 1u);
+    EXPECT_EQ(BoxText(), "<no box>");
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning,
+                             "the proven file list cannot be stored; the update goes on with the list it fetched"));
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "[SaveBytesToFile]"));
+    EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().at("sub/b"), util::Md5Hex("bb"));
+    EXPECT_TRUE(fs::is_directory(tmp.path() / Local(blocked)));
+    for (const char* pending : {"files.txt.pending", "files.md5.pending", "files.txt.sig.pending"}) {
+      if (std::string(pending) != blocked) {
+        EXPECT_FALSE(fs::exists(tmp.path() / Local(pending))) << pending;
+      }
+    }
   }
 }
 

@@ -18,6 +18,15 @@ bool GroupConfig::Load(const std::string& path) {
   }
 }
 
+bool GroupConfig::LoadBytes(std::string_view bytes, const std::string& source) {
+  try {
+    return ParseGroups(config::JsonManager::DeserializeBytesArray(bytes, source));
+  } catch (const std::exception& e) {
+    config::LogException(e);
+    return false;
+  }
+}
+
 bool GroupConfig::ParseGroups(const std::optional<config::Value>& root) {
   groups_.emplace();
   if (!root) throw config::ConfigError(config::ConfigError::Kind::Argument, "group table: no list to read");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/value.h"
@@ -42,6 +43,8 @@ class GroupConfig {
   // Reads the JSON array at the path. False after any failure (already
   // logged); the groups read before a bad element stay.
   bool Load(const std::string& path);
+  // The same from the file's bytes held in memory; `source` names it in the log.
+  bool LoadBytes(std::string_view bytes, const std::string& source);
   // The first group in file order whose version is not lower than the
   // client version on the first two parts and which has the channel; null
   // when none (and when nothing is loaded). Throws std::invalid_argument when

@@ -99,6 +99,18 @@ bool NoticeManager::Load(const std::string& path) {
   }
 }
 
+bool NoticeManager::LoadBytes(std::string_view bytes, const std::string& source) {
+  Clear();
+  LoadNoticeVersions();
+  try {
+    ParseNotices(config::JsonManager::DeserializeBytesArray(bytes, source));
+    return true;
+  } catch (const std::exception& e) {
+    config::LogException(e);
+    return false;
+  }
+}
+
 void NoticeManager::LoadNoticeVersions() {
   s_NoticeVersions.clear();
   if (!config::TypedPrefs::HasKey(kNoticePrefsKey)) return;

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/value.h"
 #include "engine/objects/object.h"
@@ -44,6 +45,8 @@ class NoticeManager {
   // answers true; an entry that cannot be read ends the reading with false,
   // keeping the entries before it.
   bool Load(const std::string& path);
+  // The same from the file's bytes held in memory; `source` names it in the log.
+  bool LoadBytes(std::string_view bytes, const std::string& source);
   // Empties the entries only.
   void Clear() { m_NoticeDict.clear(); }
   // True when the kind is 1 to 4 and an entry of it with "show" 1 was read.

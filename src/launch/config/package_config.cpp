@@ -15,6 +15,15 @@ bool PackageConfig::Load(const std::string& path) {
   }
 }
 
+bool PackageConfig::LoadBytes(std::string_view bytes, const std::string& source) {
+  try {
+    return ParseGroups(config::JsonManager::DeserializeBytesArray(bytes, source));
+  } catch (const std::exception& e) {
+    config::LogException(e);
+    return false;
+  }
+}
+
 bool PackageConfig::ParseGroups(const std::optional<config::Value>& root) {
   // A fresh list even when nothing can be read, so a failed load leaves an
   // empty table rather than the previous file's groups.

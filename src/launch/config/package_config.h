@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/value.h"
@@ -32,6 +33,8 @@ class PackageConfig {
   // Reads the JSON array at the path. False after any failure (already
   // logged); the groups read before a bad element stay.
   bool Load(const std::string& path);
+  // The same from the file's bytes held in memory; `source` names it in the log.
+  bool LoadBytes(std::string_view bytes, const std::string& source);
   // The first group listing "<packageName>@<version code>", else the first
   // listing the bare name; null when none does (and when nothing is loaded).
   // The group is the table's own record, shared so that it outlives the table.

@@ -46,6 +46,17 @@ bool ServerListConfig::Load(const std::string& path) {
   }
 }
 
+bool ServerListConfig::LoadBytes(std::string_view bytes, const std::string& source) {
+  list_.reset();
+  try {
+    ParseServerList(config::JsonManager::DeserializeBytesObject(bytes, source));
+    return true;
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(e.what());
+    return false;
+  }
+}
+
 void ServerListConfig::ParseServerList(const std::optional<config::Value>& root) {
   // The new list is current at once: after a failure it keeps what was read.
   list_ = std::make_shared<ServerList>();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/value.h"
@@ -50,6 +51,8 @@ class ServerListConfig {
   // one. False after any failure (logged); the new list then keeps what was
   // read before the failure.
   bool Load(const std::string& path);
+  // The same from the file's bytes held in memory; `source` names it in the log.
+  bool LoadBytes(std::string_view bytes, const std::string& source);
   // Drops the current list (no part of the client calls it).
   void Clear() { list_.reset(); }
 

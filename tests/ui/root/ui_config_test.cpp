@@ -96,7 +96,7 @@ class TablesFixture : public RootFixture {
   // A launcher of the test's own whose review mode is review_.
   struct Launcher final : script::ILaunchLayer {
     explicit Launcher(const bool& review) : review(review) {}
-    std::string DebugFilePath() override { throw std::runtime_error("no launch group in this test"); }
+    std::string DebugFileContent() override { throw std::runtime_error("no launch group in this test"); }
     bool IsIOSSPMode() override { return review; }
     const bool& review;
   } launcher_{review_};
