@@ -5,7 +5,8 @@
 # the same persistent folder, then let through to the login scene. The checks
 # are those of the client tests' UpdateKill case (every kill leaves an install
 # the client takes as current whole, each restart reports that version, the
-# end is the server's list); ctest runs the same case with 20 kills.
+# start after a promoted install takes it and updates nothing, the end is the
+# server's list); ctest runs the same case with 20 kills.
 #   tools/kill_test.sh                 # 100 kills, a fresh seed (printed)
 #   tools/kill_test.sh 500 12345       # 500 kills with seed 12345
 # ZQ_KILL_VERBOSE=1 prints each kill point and the state it left.

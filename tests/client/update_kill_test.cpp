@@ -4,8 +4,10 @@
 // then started again on the same persistent folder. After every kill the
 // folder must hold an install the client can take as current whole (the
 // shipped version, or the new one with every file it names in place), and the
-// restarted run must report that same version; the last run finishes and the
-// install equals the server's list.
+// restarted run must report that same version; the start that follows a
+// promoted install takes it as it is, without updating again; the last run
+// finishes, the install equals the server's list and the start after it
+// updates nothing either.
 //
 // The kill points come from a seeded generator: ZQ_KILL_SEED picks the seed
 // (printed on failure), ZQ_KILL_COUNT the number of kills (at least 20; the
@@ -233,6 +235,32 @@ class UpdateKill : public ::testing::Test {
     return "all-bundles-in-place";
   }
 
+  // The start that follows a promoted install takes it as it is: it reports
+  // the new version, finds no patch, fetches no bundle, loads the new scripts
+  // and stands at the login scene; the install is still the server's.
+  void CheckStartAfterPromotion() {
+    std::map<std::string, std::size_t> before;
+    for (const auto& [name, e] : served) before[name] = server->RequestCount(kAssets + name);
+    ClientRun run(Args());
+    ASSERT_TRUE(run.started());
+    const int status = run.Finish();
+    const std::string& out = run.out();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(ReportedVersion(out), kNewVersion) << out;
+    EXPECT_EQ(out.find("[ResUpdate] found a patch"), std::string::npos) << out;
+    EXPECT_NE(out.find("(patch 1.0.0.2)"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Login] the login screen is up"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
+    for (const auto& [name, e] : served) {
+      // The lists, the client version and the platform manifest: what every update check fetches.
+      if (name.rfind("files", 0) == 0 || name == "lua_config_client" || name == "Android") continue;
+      EXPECT_EQ(server->RequestCount(kAssets + name), before[name]) << name << " fetched again\n" << out;
+    }
+    std::string why;
+    EXPECT_EQ(CurrentVersion(why), kNewVersion) << why;
+  }
+
   static std::string ReportedVersion(const std::string& out) {
     for (const char* form : {"ClientVer(SPathNew)[1.0.0.1]", "ClientVer(DPathNew)[1.0.0.2]"})
       if (out.find(form) != std::string::npos) return form[10] == 'S' ? kOldVersion : kNewVersion;
@@ -273,13 +301,17 @@ TEST_F(UpdateKill, AClientKilledAtRandomPointsOfTheUpdateNeverTakesAMixedInstall
   std::mt19937 rng(seed);
   std::uniform_int_distribution<std::size_t> pickPoint(0, kKillPoints.size() - 1);
 
-  int done = 0, rounds = 0, reportedNew = 0;
+  int done = 0, rounds = 0, reportedNew = 0, promotedStarts = 0;
   std::map<std::string, int> states;
   std::string expected = kOldVersion;  // what the fresh folder holds
   while (done < kills) {
-    // Once an update is through, no later run updates: the next round starts
-    // again from the shipped package on an empty persistent folder.
+    // Once an update is through, the next start takes it as it is and
+    // updates nothing; the next round then starts again from the shipped
+    // package on an empty persistent folder.
     if (expected == kNewVersion) {
+      CheckStartAfterPromotion();
+      if (HasFatalFailure()) return;
+      ++promotedStarts;
       fs::remove_all(Persistent());
       expected = kOldVersion;
       ++rounds;
@@ -334,6 +366,8 @@ TEST_F(UpdateKill, AClientKilledAtRandomPointsOfTheUpdateNeverTakesAMixedInstall
   // changed ones downloaded, no temporary or pending copy left.
   std::string why;
   EXPECT_EQ(CurrentVersion(why), kNewVersion) << why;
+  // And the start after it takes it as it is.
+  CheckStartAfterPromotion();
   for (const auto& [name, e] : served) {
     if (name == "files.txt" || name == "files.md5") continue;
     const fs::path d = DownloadFolder() / name;
@@ -356,6 +390,7 @@ TEST_F(UpdateKill, AClientKilledAtRandomPointsOfTheUpdateNeverTakesAMixedInstall
   RecordProperty("kills", done);
   RecordProperty("rounds", rounds + 1);
   RecordProperty("restarts_reporting_new", reportedNew);
+  RecordProperty("starts_after_promotion", promotedStarts + 1);
   std::string where;
   for (const auto& [state, n] : states) where += state + "=" + std::to_string(n) + " ";
   RecordProperty("states_after_kill", where);
