@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Lays out a resource update for the demo: the shipped package and, on a
-# file server's folder, a newer patch of it with the launch files.
+# Lays out a resource update for the demo with packbundles update: the
+# shipped package and, on a file server's folder, a newer patch of it with
+# the launch files.
 #   tools/demo_patch.sh BUILD_DIR OUT_DIR [FILLER_BYTES]
 # writes OUT_DIR/shipped/Android/ (the package the client ships, client
-# version 1.0.0.1), OUT_DIR/server/ (package.json, group.json, the group
-# "demo" with its server list, notices and debug switches, and below
-# demo/assets/Android/ the patch: client version 1.0.0.2, a changed script
-# bundle and changed configuration tables, with files.txt, files.md5 and
-# files.txt.sig), OUT_DIR/keys/ (this run's signing key pair, made afresh:
-# no key is kept anywhere else) and OUT_DIR/data/ (the data folder the client
-# runs on: data/ with its own copy of the built-in resources, whose
-# ClientConfig.json trusts this run's public key).
+# version 1.0.0.1, as plain bundles), OUT_DIR/shipped_zip/Android/ (the same
+# package as zip archives named in zipinfo.txt), OUT_DIR/server/
+# (package.json, group.json, the group "demo" with its server list, notices
+# and debug switches, and below demo/assets/Android/ the patch: client
+# version 1.0.0.2, a changed script bundle and changed configuration tables),
+# every folder of bundles with its files.txt, files.md5 and files.txt.sig,
+# OUT_DIR/keys/ (this run's signing key pair, made afresh: no key is kept
+# anywhere else) and OUT_DIR/data/ (the data folder the client runs on:
+# data/ with its own copy of the built-in resources, whose ClientConfig.json
+# trusts this run's public key).
 # FILLER_BYTES adds a script of about that many incompressible bytes to the
 # patch's script bundle, to make a large patch.
 # With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
@@ -25,14 +28,17 @@ pack=$build/tools/packbundles/packbundles
 rm -rf "$out"
 mkdir -p "$out"
 
-"$pack" --out "$out/shipped" --platform Android --scripts "$root/data/lua" --bundles "$root/data/bundles" \
-  --config "$root/data/config" >/dev/null
+# A signing key pair made for this run: every list below is signed with it,
+# and no key is kept anywhere else.
+mkdir -p "$out/keys"
+"$pack" keygen --private "$out/keys/file_list.pem" --public "$out/keys/file_list.pub" >/dev/null
 
 # The patch: the same data with a newer client version, a changed script and
 # two changed tables.
 src=$out/patch-src
 mkdir -p "$src"
 cp -r "$root/data/lua" "$root/data/config" "$src/"
+ln -s "$root/data/bundles" "$src/bundles"
 sed -i 's/"1\.0\.0\.1"/"1.0.0.2"/g' "$src/config/client/client.json"
 sed -i 's/Debug.Log("\[Game\] OnInitOK: opening UI_Demo_Panel")/Debug.Log("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)")/' \
   "$src/lua/Base/Game_C.lua"
@@ -55,20 +61,21 @@ for rel in ("normal/BadWords.json", "ui/LanguageType.json"):
     with open(path, "w", encoding="utf-8") as f:
         json.dump(table, f, ensure_ascii=False)
 PY
-"$pack" --out "$src/packed" --platform Android --scripts "$src/lua" --bundles "$root/data/bundles" \
-  --config "$src/config" >/dev/null
 
+# Both sides of the update in one go: the package as plain bundles and as
+# archives, and the patch to serve, each with its client version bundle and
+# its signed lists.
+"$pack" update --shipped "$root/data" --newer "$src" --out "$out/update" --key "$out/keys/file_list.pem" \
+  --platform Android --shipped-version 1.0.0.1 --newer-version 1.0.0.2 --url "http://127.0.0.1:18080/" \
+  --entries-per-archive 20 >/dev/null
+mv "$out/update/package" "$out/shipped"
+mv "$out/update/package_zip" "$out/shipped_zip"
 server=$out/server
 assets=$server/demo/assets/Android
 mkdir -p "$assets"
-# The packed platform folder is the patch as it is: bundles, manifest,
-# files.txt and files.md5.
-cp -r "$src/packed/Android/." "$assets/"
-# The list is signed with a key pair made for this run; the client of the
-# run trusts its public half through its own copy of the built-in resources.
-mkdir -p "$out/keys"
-"$pack" keygen --private "$out/keys/file_list.pem" --public "$out/keys/file_list.pub" >/dev/null
-"$pack" sign --key "$out/keys/file_list.pem" --folder "$assets"
+cp -r "$out/update/server/Android/." "$assets/"
+rm -rf "$out/update"
+
 # The run's data folder: data/ as it is (linked), but for its own copy of the
 # built-in resources.
 mkdir -p "$out/data"

@@ -358,6 +358,30 @@ void ZipHelper::UnZip(const std::string& zipPath, const std::string& targetFolde
   Extract(r.za, targetFolder, overwrite, ec ? 0 : size);
 }
 
+std::optional<std::string> ZipHelper::ReadEntry(const std::string& zipPath, const std::string& entryName,
+                                                std::uint64_t maxBytes) {
+  int err = 0;
+  ZipReader r;
+  r.za = zip_open(zipPath.c_str(), ZIP_RDONLY, &err);
+  if (!r.za) throw ZipError("cannot open archive " + zipPath);
+  const zip_int64_t index = zip_name_locate(r.za, entryName.c_str(), 0);
+  if (index < 0) return std::nullopt;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(r.za, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    throw ZipError("cannot read entry " + entryName + " of " + zipPath + ": " + zip_strerror(r.za));
+  if (st.size > maxBytes)
+    throw ZipError("entry " + entryName + " of " + zipPath + " is larger than " + std::to_string(maxBytes) + " bytes");
+  zip_file_t* zf = zip_fopen_index(r.za, static_cast<zip_uint64_t>(index), 0);
+  if (!zf) throw ZipError("cannot read entry " + entryName + " of " + zipPath + ": " + zip_strerror(r.za));
+  std::string out(static_cast<std::size_t>(st.size), '\0');
+  const zip_int64_t got = out.empty() ? 0 : zip_fread(zf, out.data(), out.size());
+  zip_fclose(zf);
+  if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
+    throw ZipError("entry " + entryName + " of " + zipPath + " is damaged");
+  return out;
+}
+
 void ZipHelper::UnZipBytes(std::string_view archive, const std::string& targetFolder, bool overwrite) {
   zip_error_t ze;
   zip_error_init(&ze);

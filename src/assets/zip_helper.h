@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ class ZipHelper {
   // than MaxUnpackedBytes (or more than deflate can expand the archive to)
   // stops with a ZipError.
   static void UnZip(const std::string& zipPath, const std::string& targetFolder, bool overwrite);
+  // The bytes of one entry of an archive, named exactly as stored; nullopt
+  // when the archive holds no such entry. An archive that does not open, an
+  // entry past `maxBytes` or one that cannot be read raises ZipError.
+  static std::optional<std::string> ReadEntry(const std::string& zipPath, const std::string& entryName,
+                                              std::uint64_t maxBytes);
   static void UnZipBytes(std::string_view archive, const std::string& targetFolder, bool overwrite);
 
   static constexpr std::uint64_t kDefaultMaxUnpackedBytes = std::uint64_t{4} << 30;

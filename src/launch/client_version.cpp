@@ -50,16 +50,19 @@ bool MakeDir(const std::string& path) {
   return !ec;
 }
 
-// Opens a client version bundle file and parses its text; `unloadAll` also
+// Parses the text of an opened client version bundle; `unloadAll` also
 // destroys what was read from it.
-bool LoadVersionFromBundleFile(const std::string& path, bool unloadAll, ClientVersionRecord& out) {
+bool LoadVersionFromBundle(std::unique_ptr<assets::Bundle> bundle, bool unloadAll, ClientVersionRecord& out) {
   out = ClientVersionRecord{};
-  std::unique_ptr<assets::Bundle> bundle = assets::Bundle::LoadFromFile(path);
   if (!bundle) return false;
   std::string text;
   if (!ReadClientJsonTextFromAB(*bundle, text)) util::DebugLog::LogErrorFormat("ReadClientJsonFromABFile_String Error 2");
   bundle->Unload(unloadAll);
   return ParseClientVersionJson(text, out);
+}
+
+bool LoadVersionFromBundleFile(const std::string& path, bool unloadAll, ClientVersionRecord& out) {
+  return LoadVersionFromBundle(assets::Bundle::LoadFromFile(path), unloadAll, out);
 }
 
 }  // namespace
@@ -115,7 +118,18 @@ std::string ResourceUpdateModule::ClientVersionABName() {
 }
 
 bool ResourceUpdateModule::LoadVersionFileFromLocalABFile(ClientVersionRecord& out) {
-  return LoadVersionFromBundleFile(SPath_Url() + PlatformName() + ClientVersionABName(), false, out);
+  const std::string plain = SPath_Url() + PlatformName() + ClientVersionABName();
+  if (util::IsFile(plain)) return LoadVersionFromBundleFile(plain, false, out);
+  // A package of archives may carry its client version bundle only inside
+  // them: it is read from there, so that the package's version is known
+  // whatever the download folder holds.
+  std::optional<std::string> packed = ReadPackagedArchiveEntry(ClientVersionABName().substr(1), kClientVersionMaxBytes);
+  if (!packed) {
+    out = ClientVersionRecord{};
+    return false;
+  }
+  return LoadVersionFromBundle(assets::Bundle::LoadFromMemory(std::move(*packed), "the package's archives"), false,
+                               out);
 }
 
 bool ResourceUpdateModule::LoadVersionFileFromCacheABFile(ClientVersionRecord& out) {

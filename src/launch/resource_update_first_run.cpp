@@ -92,6 +92,28 @@ void ResourceUpdateModule::ReadZipInfoFile(std::istream& in, std::int32_t& entry
   for (std::size_t i = 2; i < lines.size(); ++i) names.push_back(lines[i]);
 }
 
+std::optional<std::string> ResourceUpdateModule::ReadPackagedArchiveEntry(const std::string& name,
+                                                                         std::uint64_t maxBytes) {
+  const std::string P = PackageFolder();
+  std::ifstream in(P + "/zipinfo.txt", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::int32_t entryCount = 0, second = 0;
+  std::vector<std::string> archives;
+  ReadZipInfoFile(in, entryCount, second, archives);
+  for (const std::string& archive : archives) {
+    if (!assets::IsSafeRelativeName(archive)) continue;
+    try {
+      if (std::optional<std::string> bytes = assets::ZipHelper::ReadEntry(P + "/" + archive, name, maxBytes))
+        return bytes;
+    } catch (const assets::ZipError& e) {
+      engine::Debug::LogError(std::string("[ResUpdate] cannot read ") + name + " out of the package's archives: " +
+                              e.what());
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 // ---- the first-run unpack ----
 
 engine::Routine ResourceUpdateModule::UnZipAllFilesToDPath() {

@@ -166,7 +166,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   static constexpr const char* kVersionCodeKey = "VersionCodeOrBuildNumber";
 
   // The readers of each copy: true when the copy was found and parsed.
-  // `out` starts at the record's defaults in every case.
+  // `out` starts at the record's defaults in every case. The package's copy
+  // is its plain client version bundle, else the one inside its archives.
   static bool LoadVersionFileFromLocalABFile(ClientVersionRecord& out);
   static bool LoadVersionFileFromCacheJsonFile(ClientVersionRecord& out);
   static bool LoadVersionFileFromCacheABFile(ClientVersionRecord& out);
@@ -396,6 +397,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   // refuses). Names are appended to `names`.
   static void ReadZipInfoFile(std::istream& in, std::int32_t& entryCount, std::int32_t& second,
                               std::vector<std::string>& names);
+  // The bytes of the file `name` as the package's archives hold it (the
+  // first archive of "zipinfo.txt" that has it); nullopt when the package
+  // has no archive list, no archive holds it, or it is past `maxBytes` (an
+  // unreadable archive is logged).
+  static std::optional<std::string> ReadPackagedArchiveEntry(const std::string& name, std::uint64_t maxBytes);
   // The first run of a package of archives: unpacks every archive that
   // "zipinfo.txt" names into the download folder, 20 entries a frame with
   // the progress on the update screen, then records the work as done (the

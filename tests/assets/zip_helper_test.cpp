@@ -194,6 +194,20 @@ TEST(ZipHelperTest, DamagedArchiveRaisesAnError) {
   EXPECT_THROW(ZipHelper::UnZipBytes("garbage", t.str("o"), true), ZipError);
 }
 
+// One entry read out of an archive into memory, by its exact name.
+TEST(ZipHelperTest, OneEntryIsReadByItsNameWithinItsLimit) {
+  TempDir t;
+  WriteRawArchive(t.str("a.zip"), {{"first", "one"}, {"lua_config_client", std::string(300, 'c')}, {"empty", ""}});
+  EXPECT_EQ(ZipHelper::ReadEntry(t.str("a.zip"), "lua_config_client", 300), std::string(300, 'c'));
+  EXPECT_EQ(ZipHelper::ReadEntry(t.str("a.zip"), "empty", 300), std::string());
+  EXPECT_EQ(ZipHelper::ReadEntry(t.str("a.zip"), "missing", 300), std::nullopt);
+  EXPECT_EQ(ZipHelper::ReadEntry(t.str("a.zip"), "FIRST", 300), std::nullopt);
+  EXPECT_THROW(ZipHelper::ReadEntry(t.str("a.zip"), "lua_config_client", 299), ZipError);
+  t.Write("bad.zip", "PK\x03\x04 this is not really a zip");
+  EXPECT_THROW(ZipHelper::ReadEntry(t.str("bad.zip"), "first", 300), ZipError);
+  EXPECT_THROW(ZipHelper::ReadEntry(t.str("none.zip"), "first", 300), ZipError);
+}
+
 TEST(StringCipherTest, DesKnownAnswerVector) {
   // The classic CBC example: key 0123456789abcdef, IV 1234567890abcdef.
   const std::string key("\x01\x23\x45\x67\x89\xab\xcd\xef", 8);

@@ -61,7 +61,7 @@ TEST_F(MiniClient, AMiniClientOfTheServersVersionProvesTheFileListAndReachesTheL
   engine::PlayerPrefs::Save();
   engine::PlayerPrefs::Close();
 
-  Boot("demo/patch-src/packed");
+  Boot("demo/server/demo/assets");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() != nullptr; }));
   EXPECT_TRUE(launch::ResourceUpdateModule::GetInst()->IsMiniClient());

@@ -152,6 +152,16 @@ class ClientRun {
   std::string out_;
 };
 
+// How the package carries its resources: plain bundles, or the zip archives
+// that "zipinfo.txt" lists, which the first run unpacks into the download
+// folder before it updates.
+struct PackageForm {
+  const char* bundles;  // the --bundles folder below the test's folder
+  bool archives;
+};
+constexpr PackageForm kPlainPackage{"demo/shipped", false};
+constexpr PackageForm kArchivePackage{"demo/shipped_zip", true};
+
 class UpdateKill : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,13 +178,14 @@ class UpdateKill : public ::testing::Test {
   }
   void TearDown() override { server.reset(); }
 
+  // The shipped files as plain bundles (the archives hold the same).
   fs::path Shipped() const { return tmp.path() / "demo" / "shipped" / "Android"; }
   fs::path Persistent() const { return tmp.path() / "p"; }
   fs::path DownloadFolder() const { return Persistent() / "zqprj" / "assets" / "Android"; }
 
   std::vector<std::string> Args() const {
     return {kBuild + "/src/client/client", "--data", tmp.str("demo/data"), "--persistent", Persistent().string(), "--bundles",
-            tmp.str("demo/shipped"), "--file-server", server->BaseUrl(), "--exit-at-login", "--accept-patch",
+            tmp.str(form.bundles), "--file-server", server->BaseUrl(), "--exit-at-login", "--accept-patch",
             "--frames", "36000", "--dt", "0.016666668"};
   }
 
@@ -194,10 +205,25 @@ class UpdateKill : public ::testing::Test {
     return true;
   }
 
+  // Every file the download folder holds of a list's names is whole, in the
+  // shipped or in the served version (the unpacked package with the patch's
+  // bundles that have arrived); false with the first that is not.
+  bool NoHalfFile(std::string& why) const {
+    for (const auto& [name, e] : shipped) {
+      const fs::path d = DownloadFolder() / name;
+      std::error_code ec;
+      if (!fs::exists(d, ec)) continue;
+      if (!Matches(d, e) && !(served.count(name) && Matches(d, served.at(name))))
+        return why = name + " in the download folder is neither the shipped nor the served file", false;
+    }
+    return true;
+  }
+
   // The version the folder holds as current: the download folder's version
   // file when it names a version, the package's otherwise. What it names must
   // be there whole: the new version's manifest and every file of the server's
-  // list, or the shipped package untouched.
+  // list, or the shipped package untouched (for a package of archives, whose
+  // unpacked files the update replaces one by one: no file half-written).
   std::string CurrentVersion(std::string& why) const {
     const fs::path json = DownloadFolder() / "client.json";
     std::error_code ec;
@@ -214,6 +240,7 @@ class UpdateKill : public ::testing::Test {
       }
     }
     if (!WholeInstall(shipped, false, why)) return "";
+    if (form.archives && !NoHalfFile(why)) return "";
     return kOldVersion;
   }
 
@@ -222,7 +249,10 @@ class UpdateKill : public ::testing::Test {
     std::error_code ec;
     const fs::path d = DownloadFolder();
     if (fs::is_regular_file(d / "client.json", ec)) return "promoted";
-    if (fs::exists(d / "Android", ec)) return "between-the-renames";
+    // The first run of a package of archives records its unpack last.
+    if (form.archives && !fs::exists(d / "files_verify.txt", ec)) return "unpacking";
+    if (form.archives ? Matches(d / "Android", served.at("Android")) : fs::exists(d / "Android", ec))
+      return "between-the-renames";
     int changed = 0, fetched = 0;
     for (const auto& [name, e] : served) {
       if (name.rfind("files", 0) == 0 || name == "Android" || (shipped.count(name) && shipped.at(name).md5 == e.md5))
@@ -261,12 +291,25 @@ class UpdateKill : public ::testing::Test {
     EXPECT_EQ(CurrentVersion(why), kNewVersion) << why;
   }
 
-  static std::string ReportedVersion(const std::string& out) {
-    for (const char* form : {"ClientVer(SPathNew)[1.0.0.1]", "ClientVer(DPathNew)[1.0.0.2]"})
-      if (out.find(form) != std::string::npos) return form[10] == 'S' ? kOldVersion : kNewVersion;
+  // The version a run reported, when it reported one of the forms a sound
+  // start can: the package's version, or the download folder's proven one (a
+  // package of archives also proves its unpacked shipped version); else the
+  // line as printed, or "<none>".
+  std::string ReportedVersion(const std::string& out) const {
+    std::vector<std::pair<const char*, const char*>> forms = {{"ClientVer(SPathNew)[1.0.0.1]", kOldVersion},
+                                                              {"ClientVer(DPathNew)[1.0.0.2]", kNewVersion}};
+    if (form.archives) forms.push_back({"ClientVer(DPathNew)[1.0.0.1]", kOldVersion});
+    for (const auto& [line, version] : forms)
+      if (out.find(line) != std::string::npos) return version;
     const auto at = out.find("ClientVer(");
     return at == std::string::npos ? "<none>" : out.substr(at, out.find('\n', at) - at);
   }
+
+  // Kills at random points of the update and starts again, then lets the
+  // last run through (the whole case, for the package form in `form`).
+  void KillAndRestart();
+
+  PackageForm form = kPlainPackage;
 
   TempDir tmp;
   std::unique_ptr<devtools::FileServer> server;
@@ -286,20 +329,40 @@ struct KillPoint {
   const char* line;
   int maxDelayUs;
 };
-const std::vector<KillPoint> kKillPoints = {
+std::vector<KillPoint> KillPoints(const PackageForm& form) {
+  std::vector<KillPoint> points = {
     {"[ResUpdate] found a patch of", 4000},    {"[ResUpdate] Updating resource file...", 4000},
     {"lua_config_client downloaded", 3000},    {"lua_config_normal downloaded", 3000},
     {"lua_base downloaded", 3000},             {"lua_config_ui downloaded", 3000},
     {"[ResUpdate] Loading...", 20000},         {"[ResUpdate] Loading...", 20000},
     {"===========> GameManager Awake", 2000},
-};
+  };
+  // A package of archives is unpacked first: a kill may fall there too.
+  if (form.archives) points.push_back({"[ResUpdate] First time entering game", 30000});
+  return points;
+}
 
 TEST_F(UpdateKill, AClientKilledAtRandomPointsOfTheUpdateNeverTakesAMixedInstallAsCurrent) {
+  form = kPlainPackage;
+  KillAndRestart();
+}
+
+// A package of archives, stopped after its unpack, during its first patch,
+// resumes that patch as a package of plain bundles does: each restart takes
+// the package's version (or the unpacked one it can prove), fetches the file
+// list and the rest of the patch, and ends with the server's list installed.
+TEST_F(UpdateKill, AnArchivePackageKilledDuringItsFirstPatchResumesIt) {
+  form = kArchivePackage;
+  KillAndRestart();
+}
+
+void UpdateKill::KillAndRestart() {
+  const std::vector<KillPoint> points = KillPoints(form);
   const unsigned seed = static_cast<unsigned>(EnvInt("ZQ_KILL_SEED", 20261230));
   const int kills = std::max(20, EnvInt("ZQ_KILL_COUNT", 20));
   SCOPED_TRACE("ZQ_KILL_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<std::size_t> pickPoint(0, kKillPoints.size() - 1);
+  std::uniform_int_distribution<std::size_t> pickPoint(0, points.size() - 1);
 
   int done = 0, rounds = 0, reportedNew = 0, promotedStarts = 0;
   std::map<std::string, int> states;
@@ -316,7 +379,7 @@ TEST_F(UpdateKill, AClientKilledAtRandomPointsOfTheUpdateNeverTakesAMixedInstall
       expected = kOldVersion;
       ++rounds;
     }
-    const KillPoint& point = kKillPoints[pickPoint(rng)];
+    const KillPoint& point = points[pickPoint(rng)];
     const std::string trigger = point.line;
     const int delayUs = std::uniform_int_distribution<int>(0, point.maxDelayUs)(rng);
     SCOPED_TRACE("kill " + std::to_string(done + 1) + " after \"" + trigger + "\" + " + std::to_string(delayUs) +
@@ -333,8 +396,11 @@ TEST_F(UpdateKill, AClientKilledAtRandomPointsOfTheUpdateNeverTakesAMixedInstall
       EXPECT_EQ(run.Finish(), 0) << run.out();
     }
     const std::string& out = run.out();
-    // The run started from what the previous run left and reported it.
-    EXPECT_EQ(ReportedVersion(out), expected) << out;
+    // The run started from what the previous run left and reported it (a run
+    // killed while it unpacked had not come as far).
+    if (!aimed || out.find("ClientVer(") != std::string::npos) {
+      EXPECT_EQ(ReportedVersion(out), expected) << out;
+    }
     if (ReportedVersion(out) == kNewVersion) ++reportedNew;
     // A run that went on to load the scripts loaded the new ones.
     if (out.find("[Game] OnInitOK") != std::string::npos) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "assets/bundle.h"
+#include "assets/zip_helper.h"
 #include "launch/client_version.h"
 #include "launch_fixture.h"
 
@@ -179,6 +180,43 @@ TEST_F(ClientVersion, AMissingOrBrokenPackageCopyShowsTheRedTipAndChoosesNothing
     ASSERT_NE(bg, nullptr);
     bg->GetComponent<engine::Button>()->Press();
     EXPECT_EQ(BoxText(), "<no box>") << c.what;
+  }
+}
+
+// A package of archives that carries its client version bundle only inside
+// its archives still has a package copy: the start reads it out of the
+// archive that holds it, so the version type is never left unchosen (the
+// download folder's copy cannot be proven while an update is half done).
+TEST_F(ClientVersion, APackageOfArchivesGivesTheClientVersionOfTheArchiveThatHoldsIt) {
+  struct Case {
+    const char* what;
+    bool held;
+    ClientVersionNewType type;
+    const char* version;
+  } cases[] = {{"the second archive holds it", true, ClientVersionNewType::SPathNew, "1.0.0.1"},
+               {"no archive holds it", false, ClientVersionNewType::None, "0.0.9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+    std::filesystem::remove_all(tmp.path() / "packed");
+    std::filesystem::remove_all(tmp.path() / "persist");
+    tmp.Write("loose/other", "not the version");
+    WriteBundle(tmp.str("loose/lua_config_client"), Version("1.0.0.1"));
+    std::filesystem::create_directories(tmp.path() / "packed/Linux");
+    assets::ZipHelper::ZipFiles({tmp.str("loose/other")}, tmp.str("packed/Linux/res_0.zip"), {}, 0);
+    assets::ZipHelper::ZipFiles({tmp.str(c.held ? "loose/lua_config_client" : "loose/other")},
+                                tmp.str("packed/Linux/res_1.zip"), {}, 0);
+    tmp.Write("packed/Linux/zipinfo.txt", "2\n2\nres_0.zip\nres_1.zip\n");
+    ASSERT_FALSE(ResourceUpdateModule::CheckIsSPathABMode());
+    // A half-done update in the download folder: its copy is not proven.
+    CachedJson(Version("1.0.0.2"));
+    Verified(false);
+    config::Client::SetVersion("0.0.9");
+    ru->LoadClientVersion();
+    EXPECT_EQ(ru->ClientVersionType(), c.type);
+    EXPECT_EQ(config::Client::Version(), c.version);
+    EXPECT_EQ(BoxText() == "<color=red>SPath lua_config_client.kyrel3d can't find</color>", !c.held);
   }
 }
 
