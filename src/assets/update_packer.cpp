@@ -180,6 +180,12 @@ UpdatePackResult PackUpdate(const UpdatePackOptions& o) {
   std::string info = std::to_string(files.size()) + "\n" + std::to_string(names.size()) + "\n";
   for (const auto& n : names) info += n + "\n";
   if (!WriteFileAtomic(zipDir / "zipinfo.txt", info)) return fail("cannot write zipinfo.txt");
+  // The client reads its package's version before anything is unpacked: the
+  // client version bundle also lies beside the archives.
+  const std::string clientVersion = "lua_config_client";
+  std::optional<std::string> bundle = ReadFileBytes(pkg / clientVersion);
+  if (!bundle || !WriteFileAtomic(zipDir / clientVersion, *bundle))
+    return fail("cannot put " + clientVersion + " beside the archives");
   r.archives = names.size();
   r.ok = true;
   return r;

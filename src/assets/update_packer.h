@@ -6,7 +6,9 @@
 //   package/<platform>/      the shipped bundles, the platform manifest
 //                            bundle, the client version bundle and the lists
 //   package_zip/<platform>/  the same files as zip archives named in
-//                            "zipinfo.txt" (the archive form of a package)
+//                            "zipinfo.txt" (the archive form of a package),
+//                            and beside them the client version bundle, which
+//                            the client reads before it unpacks anything
 //   server/<platform>/       the newer bundles, manifest, client version
 //                            bundle and lists, to be served below the patch
 //                            address

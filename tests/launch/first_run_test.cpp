@@ -3,6 +3,11 @@
 // the module sets them frame by frame.
 #include <zip.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -258,6 +263,42 @@ TEST_F(FirstRun, ThePackingToolsArchiveFormUnpacksIntoTheWholePackage) {
   fs::copy(tmp.path() / "tool/package_zip", tmp.path() / "packed", fs::copy_options::recursive);
   ru->UnZipFilesPerFrame = 4;
   EXPECT_FALSE(ResourceUpdateModule::CheckIsSPathABMode());
+  // The client version bundle beside the archives gives the package's version
+  // before anything is unpacked.
+  ASSERT_TRUE(fs::exists(tmp.path() / Packaged("lua_config_client")));
+  launch::ClientVersionRecord packagedVersion;
+  ASSERT_TRUE(ResourceUpdateModule::LoadVersionFileFromLocalABFile(packagedVersion));
+  EXPECT_EQ(packagedVersion.version, "1.0.0");
+
+  // A full disk (here the file size limit of a child process, with the
+  // signal that would end it ignored) stops the unpack with its box; the
+  // work is not recorded, no file is left half-written, and the next start
+  // unpacks again from the beginning.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{600, 600};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    if (!RunFirstRun()) ::_exit(3);
+    if (!ru->UnZipFailed() || ru->UnZipABFilesOk()) ::_exit(4);
+    if (Recorded()) ::_exit(5);
+    if (BoxText() != Text(ResourceUpdateModule::kLoadFileFailedTextId)) ::_exit(6);
+    if (!log.Contains(engine::LogType::Error, "first-run unpack")) ::_exit(7);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(Recorded());
+  EXPECT_TRUE(ru->CheckIsFirstRun());
+  for (const auto& e : fs::directory_iterator(tmp.path() / "tool/package/Linux")) {
+    const std::string name = e.path().filename().string();
+    if (fs::exists(tmp.path() / Local(name))) {
+      EXPECT_EQ(tmp.Read(Local(name)), tmp.Read("tool/package/Linux/" + name)) << name;
+    }
+  }
 
   std::vector<std::string> percents;
   ASSERT_TRUE(RunFirstRun(&percents));

@@ -2,6 +2,7 @@
 // the client's own code through the real file server: the signed file list,
 // the manifests, the client version bundles and the archive form.
 #include <filesystem>
+#include <set>
 
 #include "assets/update_packer.h"
 #include "assets/zip_helper.h"
@@ -167,8 +168,20 @@ TEST_F(UpdateServer, TheArchiveFormHoldsThePackageWhole) {
   EXPECT_EQ(std::stoul(lines[1]), packed.archives);
   EXPECT_EQ(packed.archives, (entries + 6) / 7);
   // No manifest bundle lies in the archive form's folder: the client takes it
-  // for a package of archives.
+  // for a package of archives. Beside the archives lies the package's client
+  // version bundle, which a start reads before anything is unpacked.
   EXPECT_FALSE(fs::exists(zips / (platform)));
+  std::set<std::string> beside;
+  for (const auto& e : fs::directory_iterator(zips)) beside.insert(e.path().filename().string());
+  std::set<std::string> expected = {"zipinfo.txt", "lua_config_client"};
+  for (std::size_t i = 0; i < packed.archives; ++i) expected.insert(lines[2 + i]);
+  EXPECT_EQ(beside, expected);
+  EXPECT_EQ(tmp.Read("server/upd/package_zip/" + platform + "/lua_config_client"),
+            tmp.Read("server/upd/package/" + platform + "/lua_config_client"));
+  ResourceUpdateModule::SetPackagedFolder(tmp.str("server/upd/package_zip"));
+  launch::ClientVersionRecord record;
+  ASSERT_TRUE(ResourceUpdateModule::LoadVersionFileFromLocalABFile(record));
+  EXPECT_EQ(record.version, "1.0.0");
   for (std::size_t i = 0; i < packed.archives; ++i)
     assets::ZipHelper::UnZip((zips / lines[2 + i]).string(), tmp.str("unpacked"), true);
   const fs::path pkg = tmp.path() / ("server/upd/package/" + platform);
