@@ -126,6 +126,7 @@ bool DownloadRoutine::MoveNext(int ioWaitMs) {
 
 void DownloadRoutine::StartAttempt() {
   owner_.error_.clear();
+  owner_.unreachable_ = false;
   owner_.isDone_ = false;
   transfer_ = std::make_unique<Transfer>();
   Transfer& t = *transfer_;
@@ -196,6 +197,7 @@ void DownloadRoutine::Evaluate() {
     err = OverLimitError(t.maxBytes);
   } else if (t.result != CURLE_OK) {
     err = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.result));
+    owner_.unreachable_ = t.result == CURLE_COULDNT_CONNECT || t.result == CURLE_COULDNT_RESOLVE_HOST;
   } else {
     long code = 0;
     curl_easy_getinfo(t.run->easy(), CURLINFO_RESPONSE_CODE, &code);

@@ -47,6 +47,9 @@ class HttpDownloader {
   const std::string& bytes() const { return bytes_; }
   // Empty after success; the last attempt's error text after failure.
   const std::string& error() const { return error_; }
+  // The last attempt failed because nothing answered at the address (no
+  // server listening, or a name that does not resolve).
+  bool unreachable() const { return unreachable_; }
   bool isDone() const { return isDone_; }
   // Highest fraction of the body received in the current attempt (0..1).
   float progress() const { return progress_; }
@@ -60,6 +63,7 @@ class HttpDownloader {
   int attemptIndex_ = 0;
   double lastRise_ = 0;  // monotonic time of the last rise of received bytes
   bool isTimeout_ = false;
+  bool unreachable_ = false;
   std::string bytes_;
   std::string error_;
   bool isDone_ = false;

@@ -25,6 +25,7 @@
 #include "characters/install.h"
 #include "characters/upper_layers.h"
 #include "characters/ui_models_install.h"
+#include "config/client_config.h"
 #include "config/command_line_reader.h"
 #include "config/core_layer.h"
 #include "config/lua_bindings.h"
@@ -231,7 +232,6 @@ void WireResourceUpdate() {
   ru.jumpToCheckUpdate = [] {
     if (auto* m = login::LoginManager::Instance()) m->JumpToCheckUpdate();
   };
-  launch::ResourceUpdateModule::SetFileServerOverride(Launch().fileServerUrl);
   launch::ResourceUpdateModule::InstallResourceUpdateLayer();
 }
 
@@ -490,6 +490,7 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
   // once, with what was found and where the old file went.
   (void)engine::PlayerPrefs::Open(fs::path(engine::Application::persistentDataPath()) / "prefs.json");
   config::CommandLineReader::SetCommandLineArgs(st.gameArgs);
+  config::Client::SetFileServerOverride(st.fileServerUrl);
   Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl, st.acceptPatch, st.play};
   return true;
 }

@@ -113,6 +113,7 @@ void Client::ResetForTests() {
   s_zone_name.reset();
   s_login_urls.clear();
   s_game_urls.clear();
+  FileServerOverride().clear();
 }
 
 namespace {

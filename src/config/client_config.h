@@ -50,7 +50,13 @@ class Client {
 
   static const std::string& Version() { return Config().Version; }
   static void SetVersion(std::string v) { Config().Version = std::move(v); }
-  static const std::string& FileServerUrl() { return Config().FileServerUrl; }
+  // The file server's address: the one given on the command line when there
+  // is one (it wins over every configuration, also one that cannot be read),
+  // else the configuration's.
+  static const std::string& FileServerUrl() {
+    return FileServerOverride().empty() ? Config().FileServerUrl : FileServerOverride();
+  }
+  static void SetFileServerOverride(std::string url) { FileServerOverride() = std::move(url); }
   static const std::string& AnalyticsAppID() { return Config().AnalyticsAppID; }
   static std::int32_t sdkid() { return Config().Sdkid; }
   static const std::string& GameID() { return Config().GameID; }
@@ -95,6 +101,10 @@ class Client {
   static void ResetForTests();
 
  private:
+  static std::string& FileServerOverride() {
+    static std::string url;
+    return url;
+  }
   static inline std::int32_t s_channel_to_locate_group = 0;
   static inline std::int32_t s_zone = 0;
   static inline std::optional<std::string> s_zone_name;

@@ -165,19 +165,8 @@ bool ResourceUpdateModule::CachedFilesVerified() {
   return false;
 }
 
-namespace {
-std::string& FileServerOverride() {
-  static std::string s;
-  return s;
-}
-}  // namespace
-
-void ResourceUpdateModule::SetFileServerOverride(std::string url) { FileServerOverride() = std::move(url); }
-
 void ResourceUpdateModule::ApplyClientVersion(const ClientVersionRecord& r, ClientVersionNewType type) {
-  ClientVersionRecord chosen = r;
-  if (!FileServerOverride().empty()) chosen.urls = FileServerOverride();
-  SetClientConfig(chosen);
+  SetClientConfig(r);
   clientVersionType_ = type;
 }
 

@@ -1,9 +1,11 @@
 // Fetching the launch files and waiting for a network: the launcher's
 // routines that ask the player to retry.
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "assets/http_downloader.h"
+#include "config/client_config.h"
 #include "config/string_const.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -19,13 +21,18 @@ std::string LauncherText(int id) {
   return t ? *t : std::string();
 }
 
-// Steps one download of the downloader once per frame until it ends. The
-// routine keeps the downloader alive, so a new Connect run that replaces the
-// launcher's downloader does not pull it from under a running fetch.
-engine::Routine RunDownload(std::shared_ptr<assets::HttpDownloader> downloader, std::string path) {
+// Steps one download of the downloader once per frame until it ends; after
+// an attempt that found no server, `unreachable` runs. The routine keeps the
+// downloader alive, so a new Connect run that replaces the launcher's
+// downloader does not pull it from under a running fetch.
+engine::Routine RunDownload(std::shared_ptr<assets::HttpDownloader> downloader, std::string path,
+                            std::function<void()> unreachable) {
   std::unique_ptr<assets::DownloadRoutine> fetch =
       downloader->Download(std::move(path), LaunchManager::kLaunchFileMaxBytes);
-  while (fetch->MoveNext()) co_await engine::NextFrame{};
+  while (fetch->MoveNext()) {
+    if (downloader->unreachable()) unreachable();
+    co_await engine::NextFrame{};
+  }
 }
 
 }  // namespace
@@ -39,7 +46,15 @@ engine::Routine LaunchManager::DownloadFile(std::string relativePath) {
     if (!downloader) {
       error = "no file server downloader";
     } else {
-      engine::Routine fetch = RunDownload(downloader, relativePath + "?v=" + RequestStamp());
+      engine::Routine fetch = RunDownload(downloader, relativePath + "?v=" + RequestStamp(), [this] {
+        if (saidUnreachable_) return;
+        // What a developer who started the client without a file server needs to know, once.
+        saidUnreachable_ = true;
+        engine::Debug::LogError("[Launch] no file server answers at " + config::Client::FileServerUrl() +
+                                ": start one (./run.sh starts the demo's; build/src/devtools/fileserver ROOT serves a "
+                                "folder) and give its address with --file-server URL, or start the client with "
+                                "--offline");
+      });
       co_await fetch;
       error = downloader->error();
       if (error.empty()) {

@@ -149,6 +149,7 @@ class LaunchManager {
   std::map<std::string, std::string> fetched_;
   std::shared_ptr<GroupConfig::Group> currentGroup_;
   std::shared_ptr<assets::HttpDownloader> downloader_;
+  bool saidUnreachable_ = false;  // the hint for a file server that does not answer is given once
   bool isShowCloseServerNotice_ = false;
   bool isVersionCheckRefused_ = false;
   static inline std::function<void(engine::GameObject*)> closeServerNoticeCallback_;

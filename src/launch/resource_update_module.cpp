@@ -295,7 +295,6 @@ void ResourceUpdateModule::ResetForTests() {
   IsFirstLoginSceneLoad = true;
   NewManifestSaved = false;
   ClientJsonNewSaved = false;
-  SetFileServerOverride("");
   ABNameAndMD5List().clear();
   VerifyABNameAndMD5List().clear();
   VerifyABNameAndFileSizeList().clear();

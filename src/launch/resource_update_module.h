@@ -458,9 +458,6 @@ class ResourceUpdateModule : public engine::Behaviour {
   static constexpr int kClearCacheQuestionTextId = 110;
   static constexpr int kConnectingTextId = 104;
 
-  // A file server address that replaces the client version file's (a
-  // developer's local server); empty keeps the file's.
-  static void SetFileServerOverride(std::string url);
   // Set when this run stored the server's client version as "client.jsonNew":
   // only such a copy is promoted (a stale one left by an earlier run is not).
   static inline bool ClientJsonNewSaved = false;

@@ -33,6 +33,7 @@
 #include "gestures/gesture_kit.h"
 #include "login/login_manager.h"
 #include "net/message_manager.h"
+#include "support/refused_port.h"
 #include "net/net.h"
 #include "net/upper_layers.h"
 #include "state/server_time.h"
@@ -343,6 +344,27 @@ TEST(ClientExecutable, ADemoThatRunsOutOfFramesIsAFailureNamingItsStage) {
   ClientRun plain = RunClient(common + " --frames 100");
   EXPECT_EQ(plain.code, 0);
   EXPECT_FALSE(AnyLineHas(plain, "the demo did not reach its end"));
+}
+
+// Without --offline and without a file server that answers, the client says
+// once what to start or which option to add; the address given on the
+// command line is the one it tries, also with an unreadable cached client
+// version in the persistent folder.
+TEST(ClientExecutable, AFileServerThatDoesNotAnswerIsNamedOnceWithWhatToDo) {
+  TempDir persist;
+  test_support::RefusedPort refused;
+  ASSERT_GT(refused.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(refused.port()) + "/";
+  persist.Write("p/zqprj/assets/Android/client.json", "{ not json");
+  ClientRun r = RunClient("--data '" + kData + "' --persistent '" + persist.str("p") + "' --file-server " + url +
+                          " --frames 120 --dt 0.016666668");
+  EXPECT_EQ(r.code, 0);
+  int hints = 0;
+  for (const auto& l : r.lines)
+    if (l.find("[Launch] no file server answers at " + url + ": start one") != std::string::npos) ++hints;
+  EXPECT_EQ(hints, 1);
+  EXPECT_TRUE(AnyLineHas(r, "or start the client with --offline"));
+  EXPECT_FALSE(AnyLineHas(r, "18080"));  // the shipped default address is never tried
 }
 
 TEST(ClientExecutable, StartsWithADamagedPreferencesFile) {
