@@ -80,6 +80,9 @@ class BundleLoadManager {
   const std::string& lastSpeedText() const { return lastSpeedText_; }
   const std::string& lastSizeText() const { return lastSizeText_; }
   bool isDownloading() const { return m_IsDownloading; }
+  // The frame clock at the last sample of the shown size and speed (at the
+  // download's start before the first one).
+  double lastSampleTime() const { return m_LastSampleTime; }
   bool routineRunning() const { return routines_.runningCount() > 0; }
 
   // Texts of the update screen ({n} placeholders).
@@ -95,13 +98,13 @@ class BundleLoadManager {
   void UpdateDownLoadProcess();
 
   std::map<std::string, float> m_ABDownLoadTimeDic;
-  float m_LastSampleTime = 0;
+  double m_LastSampleTime = 0;   // frame clock of the last sample
+  std::int32_t m_LastSampleSize = 0;  // the size shown at the last sample
   std::int32_t m_LoadedSize = 0;
   std::int32_t m_WindowLoadedSize = 0;
   float m_WindowLoadTime = 0;
   float m_DownloadSpeed = -1;
   std::int32_t m_ShowLoadedSize = 0;
-  std::int32_t m_DownloadingSize = 0;
   std::map<std::string, std::int32_t> m_DownloadingSizeDic;
   bool m_IsDownloading = false;
   std::string lastSpeedText_, lastSizeText_;

@@ -1,7 +1,8 @@
 // The update screen while a patch downloads, on the client's own boot against
 // the real file server: the progress bar and the size and speed lines follow
 // the bytes that have arrived. The served bundles stop half way, so what has
-// arrived is known to the byte; the clock is the test's, so the speed is too.
+// arrived is known to the byte; the speed is measured on the frame clock,
+// which the test steps, so the speed is known too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
+#include "engine/core/time.h"
 #include "engine/ui/ui.h"
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"
@@ -130,15 +132,19 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
     arrived += static_cast<std::int32_t>(static_cast<float>(sizes.at(b)) * expected(b));
   }
   EXPECT_EQ(m->NeedDownLoadAllSize(), total);
-  // No second has passed on the clock: nothing is sampled yet.
+  // No second of frames has passed: nothing is sampled yet, however much
+  // time the wall clock says passed.
+  const double began = assets::BundleLoadManager::GetInst()->lastSampleTime();
+  clock.Advance(5.0);
   Frame();
   EXPECT_EQ(Bar(), 0.0f);
 
-  // Two seconds later the frame samples: the bytes that arrived, over two seconds.
-  clock.Advance(2.0);
-  Frame();
+  // A second of frames later the frame samples: the bytes that arrived since
+  // the download began, over the frames' time since then.
+  while (engine::Time::unscaledTime() - began < 1.0) Frame();
+  const double since = engine::Time::unscaledTime() - began;
   const std::string sizeText = Fixed(arrived / 1048576.0, 2) + "M/" + Fixed(total / 1048576.0, 2) + "M";
-  const float speed = static_cast<float>(arrived) / 2.0f;
+  const float speed = static_cast<float>(static_cast<double>(arrived) / since);
   const std::string speedText = speed > 1048576.0f ? Fixed(speed / 1048576.0, 2) + " M/s"
                                 : speed > 1024.0f  ? Fixed(speed / 1024.0, 2) + " K/s"
                                                    : Fixed(speed, 0) + " B/s";
@@ -156,8 +162,7 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
   EXPECT_EQ(Bar(), fraction);
 
   // Nothing more arrives: the size stays, the speed of the next second is 0.
-  clock.Advance(2.0);
-  Frame();
+  for (int i = 0; i < 61; ++i) Frame();
   EXPECT_EQ(Describe(), line);
   EXPECT_EQ(Speed(), "0 B/s");
   EXPECT_EQ(Bar(), fraction);
