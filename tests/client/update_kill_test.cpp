@@ -44,6 +44,8 @@ const std::string kBuild = ZQ_BINARY_DIR;
 const std::string kAssets = "demo/assets/Android/";
 constexpr const char* kOldVersion = "1.0.0.1";
 constexpr const char* kNewVersion = "1.0.0.2";
+// A state from which a sound start may report either version.
+constexpr const char* kEitherVersion = "1.0.0.1 or 1.0.0.2";
 
 struct Entry {
   long long size = -1;
@@ -239,9 +241,15 @@ class UpdateKill : public ::testing::Test {
         return kNewVersion;
       }
     }
-    if (!WholeInstall(shipped, false, why)) return "";
-    if (form.archives && !NoHalfFile(why)) return "";
-    return kOldVersion;
+    // Every file of the new version in place and proven, before the client
+    // version file names it: a start may take either (the new one only once
+    // it has proven every file itself).
+    std::string unused;
+    const bool newWhole =
+        Matches(DownloadFolder() / "Android", served.at("Android")) && WholeInstall(served, true, unused);
+    if (!WholeInstall(shipped, false, why)) return newWhole ? kEitherVersion : "";
+    if (form.archives && !NoHalfFile(why)) return newWhole ? kEitherVersion : "";
+    return newWhole ? kEitherVersion : kOldVersion;
   }
 
   // What a kill left, by the last step of the update that had run.
@@ -303,6 +311,16 @@ class UpdateKill : public ::testing::Test {
       if (out.find(line) != std::string::npos) return version;
     const auto at = out.find("ClientVer(");
     return at == std::string::npos ? "<none>" : out.substr(at, out.find('\n', at) - at);
+  }
+
+  // The run reported the version the state before it allows.
+  void ExpectReported(const std::string& out, const std::string& expected) const {
+    const std::string reported = ReportedVersion(out);
+    if (expected == kEitherVersion) {
+      EXPECT_TRUE(reported == kOldVersion || reported == kNewVersion) << out;
+    } else {
+      EXPECT_EQ(reported, expected) << out;
+    }
   }
 
   // Kills at random points of the update and starts again, then lets the
@@ -399,7 +417,7 @@ void UpdateKill::KillAndRestart() {
     // The run started from what the previous run left and reported it (a run
     // killed while it unpacked had not come as far).
     if (!aimed || out.find("ClientVer(") != std::string::npos) {
-      EXPECT_EQ(ReportedVersion(out), expected) << out;
+      ExpectReported(out, expected);
     }
     if (ReportedVersion(out) == kNewVersion) ++reportedNew;
     // A run that went on to load the scripts loaded the new ones.
@@ -424,7 +442,7 @@ void UpdateKill::KillAndRestart() {
   const std::string& out = last.out();
   ASSERT_TRUE(WIFEXITED(status)) << out;
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-  EXPECT_EQ(ReportedVersion(out), expected) << out;
+  ExpectReported(out, expected);
   EXPECT_NE(out.find("(patch 1.0.0.2)"), std::string::npos) << out;
   EXPECT_NE(out.find("[Login] the login screen is up"), std::string::npos) << out;
 
