@@ -10,6 +10,7 @@
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "engine/ui/draw_order_key.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -145,43 +146,6 @@ bool LocalPoint(const RectTransform* rect, const Vector2& screen, const Camera* 
   return true;
 }
 
-struct SortKey {
-  int mode = 0;  // overlay above camera canvases above world canvases
-  int layer = 0;
-  int order = 0;
-  int depth = 0;
-  std::array<std::int64_t, 64> path{};
-};
-
-void MakeKey(const Graphic& g, const Canvas& canvas, SortKey& k) {
-  const Canvas* root = canvas.rootCanvas();
-  k.mode = root->renderMode == RenderMode::ScreenSpaceOverlay ? 2 : root->renderMode == RenderMode::ScreenSpaceCamera ? 1 : 0;
-  const Canvas* sorting = canvas.sortingCanvas();
-  k.layer = SortingLayer::GetLayerValueFromName(sorting->sortingLayerName);
-  k.order = sorting->sortingOrder;
-  // Place in the drawing order: sibling indices from the root down.
-  std::array<std::int64_t, 64> rev{};
-  int n = 0;
-  const Transform* t = g.transform();
-  for (; t && n < 62; t = t->parent()) rev[n++] = t->GetSiblingIndex();
-  const Transform* top = g.transform()->root();
-  k.depth = n + 1;
-  k.path[0] = rev[n - 1];
-  k.path[1] = top->gameObject()->GetInstanceID();
-  for (int i = 1; i < n; ++i) k.path[i + 1] = rev[n - 1 - i];
-}
-
-// True when a is drawn above b.
-bool Above(const SortKey& a, const SortKey& b) {
-  if (a.mode != b.mode) return a.mode > b.mode;
-  if (a.layer != b.layer) return a.layer > b.layer;
-  if (a.order != b.order) return a.order > b.order;
-  const int n = std::min(a.depth, b.depth);
-  for (int i = 0; i < n; ++i)
-    if (a.path[i] != b.path[i]) return a.path[i] > b.path[i];
-  return a.depth > b.depth;  // a child is drawn over its parent
-}
-
 bool BlockedByGroups(const GameObject* go) {
   for (const GameObject* g = go; g;) {
     bool stop = false;
@@ -272,7 +236,7 @@ void FindCanvasAndRaycaster(const GameObject* go, const Canvas*& canvas, const G
 }
 
 // Whether a graphic takes a raycast at the point; fills its key when it does.
-bool Hits(const Graphic& g, const Vector2& pos, SortKey& key) {
+bool Hits(const Graphic& g, const Vector2& pos, DrawOrderKey& key) {
   if (!g.raycastTarget || !g.isActiveAndEnabled()) return false;
   const RectTransform* rt = g.rectTransform();
   if (!rt) return false;
@@ -287,17 +251,17 @@ bool Hits(const Graphic& g, const Vector2& pos, SortKey& key) {
   if (!g.IsRaycastLocationValid(pos, cam)) return false;
   if (BlockedByGroups(g.gameObject())) return false;
   if (ClippedByMasks(g.gameObject(), pos, cam)) return false;
-  MakeKey(g, *canvas, key);
+  DrawOrderKey::Make(g, *canvas, key);
   return true;
 }
 
 GameObject* Raycast(const Vector2& pos) {
   Canvas::UpdateAllRoots();
   GameObject* best = nullptr;
-  SortKey bestKey, key;
+  DrawOrderKey bestKey, key;
   for (const Graphic* g : Graphic::liveGraphics()) {
     if (!Hits(*g, pos, key)) continue;
-    if (!best || Above(key, bestKey)) {
+    if (!best || DrawOrderKey::Above(key, bestKey)) {
       best = g->gameObject();
       bestKey = key;
     }
@@ -777,11 +741,12 @@ bool Input::InjectTapOn(const GameObject* go) {
 
 std::vector<GameObject*> Input::RaycastAllUI(const Vector2& pos) {
   Canvas::UpdateAllRoots();
-  std::vector<std::pair<SortKey, GameObject*>> hits;
-  SortKey key;
+  std::vector<std::pair<DrawOrderKey, GameObject*>> hits;
+  DrawOrderKey key;
   for (const Graphic* g : Graphic::liveGraphics())
     if (Hits(*g, pos, key)) hits.emplace_back(key, g->gameObject());
-  std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return Above(a.first, b.first); });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const auto& a, const auto& b) { return DrawOrderKey::Above(a.first, b.first); });
   std::vector<GameObject*> out;
   for (auto& h : hits) out.push_back(h.second);
   return out;

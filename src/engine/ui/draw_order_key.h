@@ -1,0 +1,28 @@
+#pragma once
+// Where a graphic stands in the UI's drawing order: overlay canvases above
+// camera canvases above world canvases, then the sorting layer and order of
+// the canvas that sorts it, then the hierarchy (sibling indices from the
+// root down; a child over its parent). Hit tests take the topmost graphic
+// by it and the UI painter draws by it, so what is hit is what is seen.
+#include <array>
+#include <cstdint>
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+
+struct DrawOrderKey {
+  int mode = 0;  // overlay 2, camera 1, world 0
+  int layer = 0;
+  int order = 0;
+  int depth = 0;
+  std::array<std::int64_t, 64> path{};
+
+  // The key of a graphic under `canvas` (its nearest canvas).
+  static void Make(const Graphic& g, const Canvas& canvas, DrawOrderKey& out);
+  // True when a is drawn after (above) b.
+  static bool Above(const DrawOrderKey& a, const DrawOrderKey& b);
+};
+
+}  // namespace engine
