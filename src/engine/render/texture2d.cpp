@@ -43,25 +43,78 @@ Color32 Color32::FromColor(const Color& c) { return {Channel(c.r), Channel(c.g),
 void PixelSurface::Resize(int width, int height) {
   w_ = std::max(width, 0);
   h_ = std::max(height, 0);
+  pending_.clear();
   px_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), Color32{});
 }
 
 Color32 PixelSurface::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return {};
+  Resolve();
   return px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
 }
 
 void PixelSurface::SetPixel(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+  Resolve();
   px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)] = c;
 }
 
 void PixelSurface::Fill(int x, int y, int width, int height, Color32 c) {
-  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = std::min(x + width, w_), y1 = std::min(y + height, h_);
-  for (int row = y0; row < y1; ++row)
-    for (int col = x0; col < x1; ++col)
-      px_[static_cast<std::size_t>(row) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(col)] = c;
+  const long x1 = std::min(static_cast<long>(x) + width, static_cast<long>(w_));
+  const long y1 = std::min(static_cast<long>(y) + height, static_cast<long>(h_));
+  Queue({std::max(x, 0), std::max(y, 0), static_cast<int>(x1), static_cast<int>(y1)}, c, false);
+}
+
+void PixelSurface::FillOver(const PixelBox& box, Color32 c) {
+  if (c.a == 0) return;
+  Queue(box.Intersect(bounds()), c, c.a != 255);
+}
+
+void PixelSurface::Queue(const PixelBox& box, Color32 c, bool blend) {
+  if (box.empty()) return;
+  // An opaque fill of everything hides what waits before it.
+  const bool covers = !blend && c.a == 255 && box.x0 == 0 && box.y0 == 0 && box.x1 == w_ && box.y1 == h_;
+  if (covers) pending_.clear();
+  pending_.push_back({box, c, blend});
+  // A surface that no opaque fill covers is resolved now and then, so
+  // that what waits stays bounded.
+  if (pending_.size() >= 1024) Resolve();
+}
+
+void PixelSurface::Resolve() const {
+  if (pending_.empty()) return;
+  for (const PendingFill& f : pending_) {
+    const PixelBox& b = f.box;
+    for (int y = b.y0; y < b.y1; ++y) {
+      Color32* row = px_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w_);
+      if (!f.blend) {
+        std::fill(row + b.x0, row + b.x1, f.color);
+        continue;
+      }
+      for (int x = b.x0; x < b.x1; ++x) row[x] = BlendOver(f.color, row[x]);
+    }
+  }
+  pending_.clear();
+}
+
+Color32* PixelSurface::Row(int y) {
+  if (y < 0 || y >= h_) return nullptr;
+  Resolve();
+  return px_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w_);
+}
+
+const Color32* PixelSurface::Row(int y) const { return const_cast<PixelSurface*>(this)->Row(y); }
+
+PixelBox PixelBox::Intersect(const PixelBox& o) const {
+  return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+}
+
+PixelBox PixelBox::Covering(float xMin, float yMin, float xMax, float yMax) {
+  // Pixel i is covered when xMin <= i + 0.5 < xMax; far-off values are held
+  // where ints can take them.
+  auto first = [](float v) { return static_cast<int>(std::clamp(std::ceil(v - 0.5f), -1.0e9f, 1.0e9f)); };
+  if (!(xMin <= xMax) || !(yMin <= yMax)) return {};  // also NaN
+  return {first(xMin), first(yMin), first(xMax), first(yMax)};
 }
 
 // ---- render targets ------------------------------------------------------------
@@ -154,7 +207,10 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
 }
 
 void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
-  const PixelSurface& from = RenderTargets::Active();
+  ReadPixels(RenderTargets::Active(), source, destX, destY);
+}
+
+void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int destX, int destY) {
   const int sx = static_cast<int>(source.x), sy = static_cast<int>(source.y);
   const int w = static_cast<int>(source.width), h = static_cast<int>(source.height);
   for (int row = 0; row < h; ++row) {

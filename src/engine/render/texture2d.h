@@ -25,9 +25,38 @@ struct Color32 {
   friend bool operator==(const Color32&, const Color32&) = default;
 };
 
+// 8-bit colour arithmetic, each result rounded to the nearest whole value:
+// a tint multiplies channel by channel (t * c / 255); `src` over `dst`
+// blends each colour channel as (s * a + d * (255 - a)) / 255 and the alpha
+// as a + d.a * (255 - a) / 255, with a = src.a.
+inline std::uint8_t MulChannel(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127u) / 255u); }
+inline Color32 Tint(Color32 t, Color32 c) {
+  return {MulChannel(t.r, c.r), MulChannel(t.g, c.g), MulChannel(t.b, c.b), MulChannel(t.a, c.a)};
+}
+inline Color32 BlendOver(Color32 src, Color32 dst) {
+  const unsigned a = src.a, k = 255u - a;
+  auto mix = [a, k](unsigned s, unsigned d) { return static_cast<std::uint8_t>((s * a + d * k + 127u) / 255u); };
+  return {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b),
+          static_cast<std::uint8_t>(a + MulChannel(dst.a, k))};
+}
+
+// A box of whole pixels: columns x0..x1-1, rows y0..y1-1.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  friend bool operator==(const PixelBox&, const PixelBox&) = default;
+  PixelBox Intersect(const PixelBox& o) const;
+  // The pixels whose centres lie inside the rectangle (x0 <= px + 0.5 < x1).
+  static PixelBox Covering(float xMin, float yMin, float xMax, float yMax);
+};
+
 enum class TextureFormat { RGB24, RGBA32 };
 
 // The pixels of one render target (screen or render texture).
+//
+// Fills wait until a pixel is next read or written, and those that a later
+// opaque fill of the whole surface covers are dropped unseen, so that a
+// surface repainted every frame costs little in the frames nobody reads it.
 class PixelSurface {
  public:
   int width() const { return w_; }
@@ -39,10 +68,27 @@ class PixelSurface {
   void SetPixel(int x, int y, Color32 c);
   // Fills the part of the rectangle that lies inside the surface.
   void Fill(int x, int y, int width, int height, Color32 c);
+  // Blends `c` over the part of the box that lies inside the surface (BlendOver).
+  void FillOver(const PixelBox& box, Color32 c);
+  // The width() pixels of row y (null outside the surface), for loops that
+  // touch many pixels.
+  Color32* Row(int y);
+  const Color32* Row(int y) const;
+  PixelBox bounds() const { return {0, 0, w_, h_}; }
 
  private:
+  struct PendingFill {
+    PixelBox box;  // inside the surface
+    Color32 color;
+    bool blend;  // over what is there; else in its place
+  };
+  void Queue(const PixelBox& box, Color32 c, bool blend);
+  // Does the waiting fills (the pixels are resolved on reading, hence const).
+  void Resolve() const;
+
   int w_ = 0, h_ = 0;
-  std::vector<Color32> px_;
+  mutable std::vector<Color32> px_;
+  mutable std::vector<PendingFill> pending_;
 };
 
 class RenderTargets {
@@ -87,6 +133,8 @@ class Texture2D : public Texture {
   // of this texture. Parts that fall outside the source or the texture are
   // skipped.
   void ReadPixels(const Rect& source, int destX, int destY);
+  // The same from a given surface (the screen's, whatever target is active).
+  void ReadPixels(const PixelSurface& from, const Rect& source, int destX, int destY);
   // Marks the pixels as uploaded (nothing is drawn; tests read the count).
   void Apply() { ++applied_; }
   int applyCount() const { return applied_; }

@@ -1,5 +1,6 @@
-// Pixels in memory: textures, the screen and render-texture surfaces, the
-// clearing camera render and PNG encoding (decoded back with libpng); the
+// Pixels in memory: textures, the screen and render-texture surfaces (their
+// fills and blends, the boxes of pixels a rectangle covers), the clearing
+// camera render and PNG encoding (decoded back with libpng); the
 // material descriptors of the built-in resources; the selectable's sprite
 // record in templates and copies.
 #include "engine/render/texture2d.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -123,6 +125,47 @@ TEST_F(Pixels, ReadPixelsTakesTheActiveTargetAndSkipsWhatLiesOutside) {
   EXPECT_EQ(fromTexture.GetPixel(2, 2), (Color32{200, 100, 50, 255}));
   EXPECT_EQ(fromTexture.GetPixel(0, 0), (Color32{0, 0, 0, 255}));
   RenderTargets::SetActive(nullptr);
+}
+
+TEST_F(Pixels, FillsAndBlendsReadBackInTheOrderTheyCame) {
+  auto& screen = RenderTargets::Screen();  // 8 x 6
+  screen.Fill(0, 0, 8, 6, {200, 0, 0, 255});
+  screen.FillOver({2, 1, 20, 3}, {0, 0, 255, 128});  // cut at the right edge
+  screen.SetPixel(7, 2, {1, 2, 3, 4});
+  screen.FillOver({7, 2, 8, 3}, {255, 255, 255, 0});  // nothing
+  // (200 * 127 + 127) / 255 = 100; (255 * 128 + 127) / 255 = 128.
+  EXPECT_EQ(screen.GetPixel(2, 1), (Color32{100, 0, 128, 255}));
+  EXPECT_EQ(screen.GetPixel(1, 1), (Color32{200, 0, 0, 255}));
+  EXPECT_EQ(screen.GetPixel(2, 3), (Color32{200, 0, 0, 255}));
+  EXPECT_EQ(screen.GetPixel(7, 2), (Color32{1, 2, 3, 4}));
+  // A blend over a transparent pixel keeps the source's alpha.
+  screen.Fill(0, 0, 2, 2, Color32{});
+  screen.FillOver({0, 0, 1, 1}, {255, 0, 0, 64});
+  EXPECT_EQ(screen.GetPixel(0, 0), (Color32{64, 0, 0, 64}));
+  // An opaque fill of everything replaces what came before it.
+  screen.FillOver({0, 0, 8, 6}, {0, 255, 0, 77});
+  screen.Fill(-1, -1, 10, 10, {5, 6, 7, 255});
+  screen.FillOver({3, 3, 4, 4}, {255, 255, 255, 255});
+  EXPECT_EQ(screen.GetPixel(0, 0), (Color32{5, 6, 7, 255}));
+  EXPECT_EQ(screen.GetPixel(3, 3), (Color32{255, 255, 255, 255}));
+  EXPECT_EQ(screen.Row(3)[2], (Color32{5, 6, 7, 255}));
+  EXPECT_EQ(screen.Row(6), nullptr);
+}
+
+TEST(PixelBoxes, APixelIsCoveredWhenItsCentreIsInside) {
+  struct Case {
+    float x0, y0, x1, y1;
+    engine::PixelBox want;
+  } cases[] = {
+      {0.0f, 0.0f, 4.0f, 2.0f, {0, 0, 4, 2}},
+      {0.5f, 1.49f, 3.5f, 2.51f, {0, 1, 3, 3}},  // a centre on the edge: in at the start, out at the end
+      {0.6f, 0.0f, 1.4f, 1.0f, {1, 0, 1, 1}},    // no centre inside: empty
+      {-3.2f, -1.0f, 0.2f, 0.0f, {-3, -1, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::PixelBox::Covering(c.x0, c.y0, c.x1, c.y1), c.want) << c.x0;
+  EXPECT_TRUE(engine::PixelBox::Covering(0.6f, 0.0f, 1.4f, 1.0f).empty());
+  EXPECT_TRUE(engine::PixelBox::Covering(std::nanf(""), 0.0f, 1.0f, 1.0f).empty());
+  EXPECT_EQ((engine::PixelBox{0, 0, 4, 4}.Intersect({2, -1, 9, 3})), (engine::PixelBox{2, 0, 4, 3}));
 }
 
 TEST_F(Pixels, ARenderTexturesPixelsGoWithIt) {
