@@ -114,9 +114,10 @@ class Camera : public Behaviour {
   static int GetAllCameras(std::vector<Camera*>& out);
   static int allCamerasCount();
 
-  // Draws now: the draw goes to the render log (engine/render/render_log.h) and a
-  // camera that clears to a solid colour clears its target's pixels. Works
-  // on a disabled camera too, as render-on-demand cameras need.
+  // Draws now: the draw goes to the render log (engine/render/render_log.h), a
+  // camera that clears to a solid colour clears its target's pixels, and the
+  // canvases it renders are painted over them. Works on a disabled camera
+  // too, as render-on-demand cameras need.
   void Render();
   // Whether the frame's own draw (after the late updates) includes this
   // camera; true for every enabled camera on an active object.

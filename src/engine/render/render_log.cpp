@@ -6,6 +6,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "engine/render/texture2d.h"
+#include "engine/render/ui_painter.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
 
@@ -28,6 +29,8 @@ struct Log {
   std::size_t projectorCount = 0;
   std::vector<ImmediateDraw> immediate;
   std::size_t immediateCount = 0;
+  std::vector<UiDraw> ui;
+  std::size_t uiCount = 0;
 };
 
 Log& L() {
@@ -40,9 +43,11 @@ void DrawFrame() {
   Camera::GetAllCameras(l.cameras);
   for (Camera* c : l.cameras) {
     RenderLog::Record(*c, false);
+    RenderCamera(*c);
     // An effect may destroy or disable things; the camera is looked at anew.
     if (Ref<Camera> alive(c); alive) c->RunImageEffects();
   }
+  UiPainter::PaintOverlay();
 }
 
 void TakeProjectors(Log& l, int now) {
@@ -95,6 +100,7 @@ void BeginFrameIfNew(Log& l, int now) {
   l.count = 0;
   l.rendererCount = 0;
   l.immediateCount = 0;
+  l.uiCount = 0;
   l.frame = now;
   ++l.framesDrawn;
   TakeLights(l, now);
@@ -184,6 +190,18 @@ ImmediateDraw& RenderLog::AddImmediate() {
   return d;
 }
 
+std::span<const UiDraw> RenderLog::uiDraws() { return {L().ui.data(), L().uiCount}; }
+
+UiDraw& RenderLog::AddUiDraw() {
+  Log& l = L();
+  const int now = Time::frameCount();
+  BeginFrameIfNew(l, now);
+  if (l.uiCount == l.ui.size()) l.ui.emplace_back();
+  UiDraw& d = l.ui[l.uiCount++];
+  d.frame = now;
+  return d;
+}
+
 void RenderLog::EnsureFrameHook() {
   Log& l = L();
   if (l.hooked) return;
@@ -209,6 +227,12 @@ void RenderLog::Reset() {
   l.immediateCount = 0;
   for (ImmediateDraw& d : l.immediate) {
     d.material.reset();
+    d.target.reset();
+  }
+  l.uiCount = 0;
+  for (UiDraw& d : l.ui) {
+    d.canvas.reset();
+    d.graphic.reset();
     d.target.reset();
   }
   l.fog = FogRecord{};

@@ -3,7 +3,9 @@
 // updates and the layout pass (FramePhase::Render), each enabled camera on an
 // active object draws once, in depth order (equal depths in the order they
 // were enabled), and each draw is recorded; Camera::Render records a draw
-// when it is called. The log holds the draws of the latest frame that drew:
+// when it is called. A draw clears the camera's target and paints the
+// canvases it renders (RenderCamera); after the cameras, the overlay
+// canvases are painted onto the screen. The log holds the draws of the latest frame that drew:
 // it starts afresh at the first draw of a new frame. Tests read it to see
 // what would be on the screen and in each render texture.
 //
@@ -17,6 +19,10 @@
 // projectors are taken with its lights. Blits and immediate-mode primitives
 // (engine/render/graphics.h) are recorded as they happen, with a copy of their
 // material's values.
+//
+// The UI the frame painted (engine/render/ui_painter.h) is recorded too, one
+// entry per graphic drawn, in the order they were drawn: after each camera's
+// draw the canvases it renders, then the screen's overlay canvases.
 //
 // Recording allocates nothing once the log has held as many draws (the
 // entries and their strings are reused).
@@ -32,6 +38,8 @@
 #include "engine/objects/object.h"
 #include "engine/render/projector.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/graphics.h"
 
 namespace engine {
 
@@ -129,6 +137,28 @@ struct FogRecord {
   Color ambientLight{0.0f};
 };
 
+// What a UI draw put in the pixels: images and raw images fill their
+// rectangle; a text is drawn by the text painter (engine/render/text_painter.h);
+// another kind of graphic is recorded where it stands and leaves the pixels alone.
+enum class UiDrawKind { Image, RawImage, Text, Other };
+
+struct UiDraw {
+  int frame = 0;
+  Ref<Canvas> canvas;      // the graphic's nearest canvas
+  std::string canvasName;  // its object's name
+  Ref<Graphic> graphic;
+  std::string objectName;  // the graphic's object's name
+  UiDrawKind kind = UiDrawKind::Image;
+  // The target painted (null and "" for the screen).
+  std::weak_ptr<RenderTexture> target;
+  std::string targetName;
+  Rect rect;     // the graphic's rectangle in the target's pixels, (0, 0) lower left
+  PixelBox box;  // the pixels it covered, inside its masks, its camera's view and the target
+  Color color;   // its colour, the alpha times its canvas groups' alpha
+  std::string textureName;  // the sprite's or texture's name ("" for none)
+  bool sampled = false;     // drawn from the texture's pixels, tinted; else the colour alone
+};
+
 class RenderLog {
  public:
   // The latest frame's draws, in the order they happened.
@@ -142,6 +172,10 @@ class RenderLog {
   static std::span<const ImmediateDraw> immediateDraws();
   // A new entry for a blit or a primitive (engine/render/graphics.cpp fills it).
   static ImmediateDraw& AddImmediate();
+  // The UI graphics painted in the latest frame that drew, in drawing order.
+  static std::span<const UiDraw> uiDraws();
+  // A new entry for a painted graphic (engine/render/ui_painter.cpp fills it).
+  static UiDraw& AddUiDraw();
   // The frame those draws belong to (0 before any draw).
   static int frame();
   // How many frames drew since the last reset (one count per frame).

@@ -8,6 +8,7 @@
 
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/render/ui_painter.h"
 
 namespace engine {
 namespace {
@@ -169,13 +170,15 @@ void RenderTargets::ResetForTests() {
 }
 
 void RenderCamera(const Camera& camera) {
-  if (camera.clearFlags != CameraClearFlags::SolidColor) return;
-  const auto target = camera.targetTexture();
-  PixelSurface& surface = target ? RenderTargets::Of(*target) : RenderTargets::Screen();
-  const Vector4 r = camera.pixelRect();
-  const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
-  surface.Fill(x, y, static_cast<int>(std::lround(r.z)), static_cast<int>(std::lround(r.w)),
-               Color32::FromColor(camera.backgroundColor));
+  if (camera.clearFlags == CameraClearFlags::SolidColor) {
+    const auto target = camera.targetTexture();
+    PixelSurface& surface = target ? RenderTargets::Of(*target) : RenderTargets::Screen();
+    const Vector4 r = camera.pixelRect();
+    const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
+    surface.Fill(x, y, static_cast<int>(std::lround(r.z)), static_cast<int>(std::lround(r.w)),
+                 Color32::FromColor(camera.backgroundColor));
+  }
+  UiPainter::PaintCamera(camera);
 }
 
 // ---- textures ------------------------------------------------------------------

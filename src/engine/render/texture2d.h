@@ -5,9 +5,9 @@
 // render that only clears. Rows run bottom-up: (0, 0) is the lower-left
 // pixel, as screen points are.
 //
-// Nothing draws geometry. What a surface holds is what cameras cleared it
-// to (RenderCamera) or what code wrote into it, so captures are exact and
-// deterministic.
+// No geometry is drawn: a surface holds what cameras cleared it to, the UI
+// painted over it (RenderCamera, engine/render/ui_painter.h) and what code
+// wrote into it, so captures are exact and deterministic.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -112,8 +112,9 @@ class RenderTargets {
 
 // One headless render of a camera into its target (its target texture, else
 // the screen): a camera that clears to a solid colour fills its pixel rect
-// with its background colour; with any other clear mode the pixels stay as
-// they are, since no geometry is drawn.
+// with its background colour (with any other clear mode the pixels stay as
+// they are, since no geometry is drawn); then the canvases the camera renders
+// are painted over it (UiPainter::PaintCamera).
 void RenderCamera(const Camera& camera);
 
 // A texture that holds its pixels. Pixels start transparent black (black

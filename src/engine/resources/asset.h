@@ -56,6 +56,9 @@ class Sprite : public Asset {
  public:
   explicit Sprite(std::string name) : Asset(std::move(name)) {}
   std::string texture;                     // the texture's name
+  // The texture itself when one with pixels is at hand (a Texture2D or a
+  // render texture): the UI painter samples it. Null: known by name only.
+  std::shared_ptr<Texture> textureAsset;
   glm::vec4 rect{0.0f, 0.0f, 0.0f, 0.0f};  // x, y, width, height in pixels
   glm::vec2 pivot{0.5f, 0.5f};             // normalised
   glm::vec4 border{0.0f};                  // left, bottom, right, top

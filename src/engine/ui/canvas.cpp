@@ -8,6 +8,7 @@
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
+#include "engine/render/render_log.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
@@ -172,6 +173,8 @@ void Canvas::UpdateRootPlacement() {
 void Canvas::OnEnable() {
   LiveCanvases().push_back(this);
   Input::EnsureFrameHook();
+  // The frame's render phase paints the canvases, with or without a camera.
+  RenderLog::EnsureFrameHook();
   UpdateRootPlacement();
 }
 void Canvas::OnDisable() { std::erase(LiveCanvases(), this); }

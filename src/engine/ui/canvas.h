@@ -1,7 +1,8 @@
 #pragma once
 // The UI model's roots: canvases, their scalers and raycasters, the event
 // system, canvas groups, sorting layers and the screen conversions of rects.
-// Nothing is drawn; what the engine would show is the state tests read.
+// The render phase paints them (engine/render/ui_painter.h); the rest of
+// what the engine would show is the state tests read.
 //
 // Screen mapping: a root overlay canvas covers the screen: its rect
 // transform is placed at the screen centre with the canvas scale, so world

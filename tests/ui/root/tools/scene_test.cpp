@@ -1,5 +1,6 @@
 // Lookups, colours and sizes of UI elements, hiding the whole UI and screen
-// captures written as PNG files (decoded back with libpng).
+// captures written as PNG files (decoded back with libpng), with the UI the
+// render phase painted.
 #include <png.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/core/time.h"
 #include "tools_fixture.h"
@@ -233,6 +235,57 @@ TEST_F(Capture, TheCameraFormRendersIntoItsOwnTextureAndLeavesTheScreenTarget) {
   engine::LogCapture log;
   EXPECT_FALSE(tools->CaptureScreen(nullptr, {0.0f, 0.0f, 4.0f, 4.0f}));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "the camera is null"));
+}
+
+// An image on a canvas, its lower-left corner at (x, y) of the canvas.
+engine::Image* CanvasImage(GameObject* canvas, float x, float y, float w, float h, engine::Color c) {
+  GameObject* go = Child(canvas, "Image");
+  engine::RectTransform* rt = go->rectTransform();
+  rt->SetAnchorMin({0.0f, 0.0f});
+  rt->SetAnchorMax({0.0f, 0.0f});
+  rt->SetPivot({0.0f, 0.0f});
+  rt->SetAnchoredPosition({x, y});
+  rt->SetSizeDelta({w, h});
+  auto* img = go->AddComponent<engine::Image>();
+  img->color = c;
+  return img;
+}
+
+TEST_F(Capture, BothFormsShowTheUiAsThePainterLeftIt) {
+  auto* main = GameObject::Create("Main")->AddComponent<engine::Camera>();
+  main->clearFlags = engine::CameraClearFlags::SolidColor;
+  main->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
+  GameObject* overlay = GameObject::Create("Overlay", true);
+  overlay->AddComponent<engine::Canvas>();
+  CanvasImage(overlay, 10, 10, 40, 20, {1.0f, 0.0f, 0.0f, 1.0f});
+  // A canvas that only the capture camera renders.
+  auto* cam = GameObject::Create("Cam")->AddComponent<engine::Camera>();
+  cam->clearFlags = engine::CameraClearFlags::SolidColor;
+  cam->backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+  cam->orthographic = true;
+  cam->SetEnabled(false);
+  GameObject* own = GameObject::Create("Own", true);
+  auto* ownCanvas = own->AddComponent<engine::Canvas>();
+  ownCanvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
+  ownCanvas->set_worldCamera(cam);
+  CanvasImage(own, 4, 4, 8, 8, {0.0f, 1.0f, 0.0f, 1.0f});
+  engine::Engine::Get().Step(1.0f / 60.0f);
+
+  UITools::CaptureScreen({0.0f, 0.0f, 200.0f, 100.0f});
+  Png screen = ReadPng(File());
+  ASSERT_EQ(screen.width, 200);
+  EXPECT_EQ(screen.At(10, 99 - 10), (Color32{255, 0, 0, 255}));  // rows top-down in the file
+  EXPECT_EQ(screen.At(49, 99 - 29), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(screen.At(50, 99 - 10), (Color32{0, 0, 0, 255}));
+  EXPECT_EQ(screen.At(5, 99 - 5), (Color32{0, 0, 0, 255}));
+
+  auto* tools = GameObject::Create("Tools")->AddComponent<UITools>();
+  auto tex = tools->CaptureScreen(cam, {0.0f, 0.0f, 64.0f, 32.0f});
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex->GetPixel(4, 4), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(tex->GetPixel(11, 11), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(tex->GetPixel(12, 12), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(tex->GetPixel(20, 15), (Color32{0, 0, 255, 255}));  // the overlay is the screen's alone
 }
 
 TEST_F(Capture, AFileThatCannotBeWrittenIsAnErrorAndNoTexture) {
