@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   settings.exitAtLogin = o.exit_at_login;
   settings.acceptPatch = o.accept_patch;
   settings.play = o.play;
+  settings.capturesDir = o.captures_dir;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

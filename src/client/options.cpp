@@ -36,8 +36,8 @@ bool ParseScreen(const std::string& s, int& w, int& h) {
 
 std::string Usage() {
   return "usage: client [--data DIR] [--persistent DIR] [--bundles DIR] [--file-server URL] [--offline]\n"
-         "              [--exit-at-login] [--accept-patch] [--play] [--lua FILE] [--frames N] [--dt S] [--screen WxH]\n"
-         "              [-- ARGS...]\n"
+         "              [--exit-at-login] [--accept-patch] [--play] [--captures DIR] [--lua FILE] [--frames N]\n"
+         "              [--dt S] [--screen WxH] [-- ARGS...]\n"
          "  --data DIR        data folder (default: data)\n"
          "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
          "  --bundles DIR     folder holding the packaged \"<platform>/\" bundles\n"
@@ -47,6 +47,8 @@ std::string Usage() {
          "  --accept-patch    answer the large-patch question yes: tap its button once it shows\n"
          "  --play            the demo's scripts play the player (log in, pick or create a role,\n"
          "                    enter the game) and the client quits with status 0 when they are done\n"
+         "  --captures DIR    with --play, the demo's screen captures (the login screen, the town,\n"
+         "                    the battle) are written there as <name>.png\n"
          "  --lua FILE        run the script FILE once in the game's script state right after the\n"
          "                    scripts start (Game.OnInitOK), then go on (--frames counts from there);\n"
          "                    print() writes to standard output; an error in it ends the client\n"
@@ -101,7 +103,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
-        name == "--screen" || name == "--lua") {
+        name == "--screen" || name == "--lua" || name == "--captures") {
       if (!need_value(v)) {
         r.message = "client: option " + name + " needs a value";
         return r;
@@ -122,6 +124,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return r;
       }
       (name == "--bundles" ? o.bundle_dir : o.file_server) = v;
+    } else if (name == "--captures") {
+      if (v.empty()) {
+        r.message = "client: --captures needs a folder";
+        return r;
+      }
+      o.captures_dir = v;
     } else if (name == "--data") {
       if (v.empty()) {
         r.message = "client: --data needs a folder";

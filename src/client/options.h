@@ -20,6 +20,7 @@ struct Options {
   bool accept_patch = false;       // answer the large-patch question yes (unattended runs)
   bool play = false;               // the demo's scripts play the player, then the client quits
   std::string lua_probe;           // a script run once in the game's state after the scripts start
+  std::string captures_dir;        // where DemoPlay.Capture writes its screen captures; empty: nowhere
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

@@ -1,6 +1,7 @@
 #include "client/wiring.h"
 
 #include "client/probe.h"
+#include "client/screen_capture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -264,8 +265,9 @@ void WireAcceptPatch() {
 
 // What the demo's player scripts get: DEMO_PLAY tells them to play (they
 // act through the scripts' injected input, as a player would), DemoPlay.Stage
-// names the stage they play, and DemoPlay.Finish ends the run once they are
-// done, DemoPlay.Fail when they cannot go on.
+// names the stage they play, DemoPlay.Capture asks for a screen capture,
+// and DemoPlay.Finish ends the run once they are done, DemoPlay.Fail when
+// they cannot go on.
 struct DemoRun {
   std::string stage = "the launch, before the demo's scripts started";
   bool ended = false;
@@ -287,6 +289,7 @@ struct DemoPlay {
     engine::Application::Quit(1);
   }
   static void Stage(const std::string& name) { Demo().stage = name; }
+  static void Capture(const std::string& name) { ScreenCapture::Request(name); }
 };
 
 void WireDemoPlay() {
@@ -298,7 +301,8 @@ void WireDemoPlay() {
     s.BindClass<DemoPlay>("DemoPlay")
         .Static("Finish", &DemoPlay::Finish)
         .Static("Fail", &DemoPlay::Fail)
-        .Static("Stage", &DemoPlay::Stage);
+        .Static("Stage", &DemoPlay::Stage)
+        .Static("Capture", &DemoPlay::Capture);
   });
 }
 
@@ -492,6 +496,7 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
   config::CommandLineReader::SetCommandLineArgs(st.gameArgs);
   config::Client::SetFileServerOverride(st.fileServerUrl);
   Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl, st.acceptPatch, st.play};
+  ScreenCapture::SetFolder(st.play ? st.capturesDir : std::string());
   return true;
 }
 
@@ -607,6 +612,7 @@ void ResetForTests() {
   LoginReached() = false;
   Launch() = LaunchChoice{};
   Demo() = DemoRun{};
+  ScreenCapture::ResetForTests();
   core::ResetServices();
   core::ManagerTypes::ResetToDefaults();
   util::FileLogDebug::Shutdown();

@@ -35,6 +35,9 @@ struct BootSettings {
   // DemoPlay.Finish(text) (logs "[Demo] " .. text, status 0) or
   // DemoPlay.Fail(text) (logs "[Demo] stopped: " .. text, status 1).
   bool play = false;
+  // With play: DemoPlay.Capture(name) writes the screen there as
+  // <name>.png at the end of the frame (client/screen_capture.h); empty: nowhere.
+  std::string capturesDir;
 };
 
 // The platform default for the persistent folder:

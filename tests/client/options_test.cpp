@@ -29,14 +29,16 @@ TEST(ClientOptions, ParsesEveryOptionInBothForms) {
   EXPECT_FALSE(r.options->offline);
   EXPECT_FALSE(r.options->exit_at_login);
   EXPECT_FALSE(r.options->play);
+  EXPECT_EQ(r.options->captures_dir, "");
 }
 
 TEST(ClientOptions, ParsesTheLaunchOptions) {
   auto r = ParseOptions(
       {"--bundles", "b", "--file-server=http://127.0.0.1:1/", "--offline", "--exit-at-login", "--accept-patch",
-       "--play", "--lua=probe.lua"});
+       "--play", "--lua=probe.lua", "--captures", "out/captures"});
   ASSERT_TRUE(r.options) << r.message;
   EXPECT_EQ(r.options->lua_probe, "probe.lua");
+  EXPECT_EQ(r.options->captures_dir, "out/captures");
   EXPECT_EQ(r.options->bundle_dir, "b");
   EXPECT_EQ(r.options->file_server, "http://127.0.0.1:1/");
   EXPECT_TRUE(r.options->offline);
@@ -65,6 +67,8 @@ TEST(ClientOptions, RejectsBadInputWithAMessage) {
       {{"--play=1"}, "takes no value"},
       {{"--lua"}, "needs a value"},
       {{"--lua="}, "--lua needs a script file"},
+      {{"--captures"}, "needs a value"},
+      {{"--captures="}, "--captures needs a folder"},
   };
   for (const auto& c : cases) {
     auto r = ParseOptions(c.args);

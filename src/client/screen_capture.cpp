@@ -1,0 +1,82 @@
+#include "client/screen_capture.h"
+
+#include <filesystem>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "assets/file_util.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/render/texture2d.h"
+
+namespace client {
+namespace {
+
+struct CaptureState {
+  std::string folder;
+  std::vector<std::string> requests;
+  int hook = 0;
+};
+
+CaptureState& C() {
+  static CaptureState c;
+  return c;
+}
+
+bool PlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+void WriteRequested() {
+  CaptureState& c = C();
+  // Taken out first: writing logs, and a log reader may ask again.
+  std::vector<std::string> names = std::move(c.requests);
+  c.requests.clear();
+  for (const std::string& name : names) ScreenCapture::WriteNow(name);
+}
+
+}  // namespace
+
+void ScreenCapture::SetFolder(std::string folder) { C().folder = std::move(folder); }
+const std::string& ScreenCapture::folder() { return C().folder; }
+
+void ScreenCapture::Request(const std::string& name) {
+  if (!PlainName(name)) {
+    engine::Debug::LogError("[Capture] not a file name: '" + name + "'");
+    return;
+  }
+  CaptureState& c = C();
+  if (c.folder.empty()) return;
+  c.requests.push_back(name);
+  // After the render phase of the frame that asked.
+  if (!c.hook) c.hook = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, WriteRequested);
+}
+
+bool ScreenCapture::WriteNow(const std::string& name) {
+  const std::string& folder = C().folder;
+  if (folder.empty() || !PlainName(name)) return false;
+  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  engine::Texture2D tex(screen.width(), screen.height(), engine::TextureFormat::RGB24, false, name);
+  tex.ReadPixels(screen, {0.0f, 0.0f, static_cast<float>(screen.width()), static_cast<float>(screen.height())}, 0, 0);
+  const std::vector<std::uint8_t> png = tex.EncodeToPNG();
+  const std::filesystem::path file = std::filesystem::path(folder) / (name + ".png");
+  if (png.empty()) {
+    engine::Debug::LogError("[Capture] cannot encode the " + std::to_string(screen.width()) + "x" +
+                            std::to_string(screen.height()) + " screen for " + file.string());
+    return false;
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+  if (!assets::WriteFileAtomic(file, bytes)) return false;  // it logged why
+  engine::Debug::Log("[Capture] the screen is in " + file.string());
+  return true;
+}
+
+void ScreenCapture::ResetForTests() {
+  CaptureState& c = C();
+  if (c.hook) engine::Engine::Get().RemoveFrameHook(c.hook);
+  c = CaptureState{};
+}
+
+}  // namespace client

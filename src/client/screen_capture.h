@@ -1,0 +1,26 @@
+#pragma once
+// Screen captures for a person to look at: the demo asks for one by name
+// (DemoPlay.Capture), and at the end of that frame, once the render phase
+// has painted it, the screen is written as <folder>/<name>.png (RGB, to a
+// temporary name first, then renamed). Without a folder (the client's
+// --captures) a request writes nothing.
+#include <string>
+
+namespace client {
+
+class ScreenCapture {
+ public:
+  // Where captures go ("" for nowhere); made when missing.
+  static void SetFolder(std::string folder);
+  static const std::string& folder();
+  // Asks for a capture at the end of the frame. A name that is not a plain
+  // file name ("", ".", "..", one with a slash) is refused with an error line.
+  static void Request(const std::string& name);
+  // Writes the screen as it stands to <folder>/<name>.png; false (logged)
+  // when it cannot be written.
+  static bool WriteNow(const std::string& name);
+  // No folder, no requests, no frame hook.
+  static void ResetForTests();
+};
+
+}  // namespace client
