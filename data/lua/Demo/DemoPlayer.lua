@@ -57,6 +57,8 @@ end
 -- player record reports it.
 function DemoPlayer.OnEntered()
   DemoPlay.Stage("the town walk")
+  -- A game closes its login screen once the role is in; the demo has no screens of its own to do it.
+  ClientFramework.LuaHelper.GetLoginManager():CloseLogin()
   DemoTown.Run(function(ok)
     if not ok then return Give("the town walk did not end well") end
     Debug.Log("[Demo] the town walk is over")
