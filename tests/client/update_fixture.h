@@ -88,6 +88,7 @@ class UpdateFixture : public ::testing::Test {
     st.persistentDir = tmp.str("p");
     st.bundleDir = tmp.str(bundles);
     st.fileServerUrl = server->BaseUrl();
+    st.capturesDir = capturesDir;
     std::string error;
     ASSERT_TRUE(client::ApplySettings(st, error)) << error;
     client::WireLayers();
@@ -107,6 +108,7 @@ class UpdateFixture : public ::testing::Test {
   }
 
   TempDir tmp;
+  std::string capturesDir;  // where the played demo's captures go (none when empty)
   std::unique_ptr<devtools::FileServer> server;
   engine::LogCapture log;
   // The boot's --accept-patch.

@@ -204,6 +204,7 @@ function M.Run(onDone)
         return onDone(false)
       end
       Log("two sides stand in formation: " .. #M.actors .. " actors")
+      DemoTown.CaptureWhenClear("battle")
       local rm = ClientFramework.LuaHelper.GetResManager()
       local waiting = #M.kPreload
       for _, name in ipairs(M.kPreload) do

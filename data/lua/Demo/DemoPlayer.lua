@@ -3,6 +3,8 @@
 -- SDK when the screen asks, taps the enter button of the selected server
 -- through injected input, creates a role when the account has none, and
 -- ends the run once the role is in the game. Every step waits for what the player would see first.
+-- At the login screen, in the town and in the battle it asks for a capture
+-- of the screen (written with the client's --captures).
 
 require("Demo/DemoTown")
 
@@ -41,6 +43,7 @@ function DemoPlayer.Run()
   end
   if not WaitShown(kEnterButton, 10) then return Give("the enter button never came") end
   coroutine.wait(0.5)
+  DemoPlay.Capture("login")
   Debug.Log("[Demo] tapping the enter button")
   DemoPlay.Stage("the login")
   -- Input.TapObject taps only where the player would hit the button.

@@ -42,6 +42,19 @@ function M.WaitFor(fn, limit)
 end
 local WaitFor = M.WaitFor
 
+-- Asks for a capture of the screen once no loading screen or fade covers it
+-- (at most a few seconds later), without holding up the caller.
+function M.CaptureWhenClear(name)
+  local function Covered(path)
+    local go = GameObject.Find(path)
+    return go ~= nil and go.activeInHierarchy
+  end
+  coroutine.start(function()
+    WaitFor(function() return not Covered("UI_Loading_Panel") and not Covered("UI_FadeInOut_Panel") end, 5)
+    DemoPlay.Capture(name)
+  end)
+end
+
 -- Walks the own player to the named object; true once it stands there.
 local function WalkTo(town, objEnum, what)
   local ok, target = town:GetSceneObjPos(objEnum)
@@ -99,6 +112,7 @@ function M.Run(onDone)
       return onDone(false)
     end
     Debug.Log("[DemoTown] the own player stands at the birth place with " .. #M.kOthers .. " others around")
+    M.CaptureWhenClear("town")
     if not WalkTo(town, M.PF_ARENA, "the arena") then return onDone(false) end
     -- A tutorial trail of arrows shows the way to the statue from where the
     -- player stands; it follows the walk and goes once the player is there.

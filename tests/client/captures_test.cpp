@@ -1,0 +1,179 @@
+// The played demo's screen captures (the client's --captures): the login
+// screen, the town and the battle, each a PNG of the whole screen that
+// differs from the others and from a flat colour; the login capture shows
+// the login panel's buttons where its template places them on the canvas.
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "devtools/gameserver/game_server.h"
+#include "engine/render/texture2d.h"
+#include "ui/root/ui_manager.h"
+#include "update_fixture.h"
+
+namespace client_test {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color32;
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // top-down rows
+  // (x, y) with y from the bottom, as screen points are.
+  Color32 At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2], 255};
+  }
+  std::set<std::uint32_t> Colours() const {
+    std::set<std::uint32_t> out;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+      out.insert(static_cast<std::uint32_t>(rgb[i]) << 16 | static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2]);
+    return out;
+  }
+};
+
+Png ReadPng(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Png p;
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (bytes.empty() || !png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return p;
+  img.format = PNG_FORMAT_RGB;
+  p.rgb.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, p.rgb.data(), 0, nullptr)) return p;
+  p.width = static_cast<int>(img.width);
+  p.height = static_cast<int>(img.height);
+  return p;
+}
+
+// 8-bit channels of a colour in 0..1, rounded.
+std::uint8_t Q(double v) { return static_cast<std::uint8_t>(std::lround(v * 255.0)); }
+
+// Where the login panel's template puts a widget (a path below the panel):
+// its centre and size in canvas units from the canvas centre, summed over
+// the path's anchored positions (the widgets on the way are centre-anchored
+// and the panel fills the canvas), and its image colour.
+struct Placed {
+  double x = 0.0, y = 0.0, w = 0.0, h = 0.0;
+  double r = 1.0, g = 1.0, b = 1.0, a = 1.0;
+};
+
+Placed FromTemplate(const nlohmann::json& panel, const std::vector<std::string>& path) {
+  Placed p;
+  const nlohmann::json* node = &panel;
+  for (const std::string& name : path) {
+    const nlohmann::json* next = nullptr;
+    for (const auto& c : node->at("children"))
+      if (c.at("name") == name) next = &c;
+    EXPECT_TRUE(next) << name;
+    if (!next) return p;
+    node = next;
+    const auto pos = node->value("anchoredPosition", std::vector<double>{0.0, 0.0});
+    p.x += pos[0];
+    p.y += pos[1];
+  }
+  const auto size = node->at("sizeDelta").get<std::vector<double>>();
+  p.w = size[0];
+  p.h = size[1];
+  for (const auto& c : node->at("components"))
+    if (c.at("type") == "Image" && c.contains("color")) {
+      const auto col = c.at("color").get<std::vector<double>>();
+      p.r = col[0];
+      p.g = col[1];
+      p.b = col[2];
+      p.a = col[3];
+    }
+  return p;
+}
+
+class DemoCaptures : public UpdateFixture {
+ protected:
+  void SetUp() override {
+    UpdateFixture::SetUp();
+    ASSERT_TRUE(game.Start());
+  }
+  void TearDown() override {
+    game.Stop();
+    UpdateFixture::TearDown();
+  }
+  devtools::GameServer game;
+};
+
+TEST_F(DemoCaptures, TheLoginTheTownAndTheBattleAreWrittenAndEachShowsItsOwnScreen) {
+  capturesDir = tmp.str("captures");
+  Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
+                 " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
+  Boot("demo/shipped", /*play=*/true);
+  ASSERT_TRUE(FramesUntil([] { return engine::Application::quitRequested(); }, 20000));
+  EXPECT_EQ(engine::Application::exitCode(), 0);
+
+  const std::vector<std::string> names = {"login", "town", "battle"};
+  std::vector<Png> shots;
+  for (const std::string& n : names) {
+    const fs::path file = fs::path(capturesDir) / (n + ".png");
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    shots.push_back(ReadPng(file));
+    EXPECT_EQ(shots.back().width, engine::Screen::width()) << n;
+    EXPECT_EQ(shots.back().height, engine::Screen::height()) << n;
+    EXPECT_GT(shots.back().Colours().size(), 1u) << n << " is one flat colour";
+  }
+  // Nothing half-written is left beside them.
+  for (const auto& e : fs::directory_iterator(capturesDir))
+    EXPECT_EQ(e.path().extension(), ".png") << e.path();
+  for (std::size_t i = 0; i < shots.size(); ++i)
+    for (std::size_t j = i + 1; j < shots.size(); ++j)
+      EXPECT_NE(shots[i].rgb, shots[j].rgb) << names[i] << " and " << names[j] << " are the same picture";
+
+  // The login panel's buttons, where its template puts them: the root
+  // canvas matches the screen's height to the UI's reference height.
+  std::ifstream in(kData + "/bundles/ui_login_panel/UI_Login_Panel.prefab.json");
+  const nlohmann::json panel = nlohmann::json::parse(in);
+  const Png& login = shots[0];
+  const double scale = static_cast<double>(login.height) / ui::UIManager::ManualHeight;
+  const Color32 background{255, 255, 255, 255};  // Image_LoginBG, white over all
+  struct Widget {
+    std::vector<std::string> path;
+  } widgets[] = {
+      {{"Node_SwitchServer", "Button_ServerLogin"}},
+      {{"Node_SwitchServer", "Button_SelectServer"}},
+      {{"Node_OpenNotice", "Button_OpenNotice"}},
+      {{"Node_ResetCache", "Button_ResetCache"}},
+  };
+  for (const Widget& w : widgets) {
+    const Placed p = FromTemplate(panel, w.path);
+    // Its colour over the white background, rounded as the screen's 8 bits are.
+    const std::uint8_t a = Q(p.a);
+    auto over = [a](std::uint8_t s) {
+      return static_cast<std::uint8_t>(std::lround((s * a + 255.0 * (255 - a)) / 255.0));
+    };
+    const Color32 inside{over(Q(p.r)), over(Q(p.g)), over(Q(p.b)), 255};
+    const double cx = login.width / 2.0 + p.x * scale, cy = login.height / 2.0 + p.y * scale;
+    const double hw = p.w * scale / 2.0, hh = p.h * scale / 2.0;
+    const std::string what = w.path.back();
+    // A few pixels in from each corner and at the centre, and a few out
+    // beyond each edge (the texts on them leave no pixels).
+    const int m = 4;
+    const int left = static_cast<int>(cx - hw), right = static_cast<int>(cx + hw);
+    const int bottom = static_cast<int>(cy - hh), top = static_cast<int>(cy + hh);
+    for (auto [x, y] : {std::pair{left + m, bottom + m}, std::pair{right - m, top - m}, std::pair{left + m, top - m},
+                        std::pair{right - m, bottom + m}, std::pair{static_cast<int>(cx), static_cast<int>(cy)}})
+      EXPECT_EQ(login.At(x, y), inside) << what << " at " << x << "," << y;
+    for (auto [x, y] : {std::pair{left - m, static_cast<int>(cy)}, std::pair{right + m, static_cast<int>(cy)}})
+      EXPECT_EQ(login.At(x, y), background) << what << " beside it at " << x << "," << y;
+  }
+}
+
+}  // namespace
+}  // namespace client_test
