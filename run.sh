@@ -30,12 +30,18 @@
 # The client stops by itself (status 0) once in the game; the last line says
 # which stage the run reached, and the script's status is non-zero unless it
 # reached the game.
+# The client's log and its screen captures of the login screen, the town and
+# the battle stay in build/run/ (client.log, captures/*.png); the servers'
+# files go with the temporary folder.
 # Arguments given are passed to the client instead of the default frame
 # settings (for example: ./run.sh --dt 0.016666668).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/build.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/zq_run.XXXXXX")
+out="$PWD/build/run"
+rm -rf "$out/captures" "$out/client.log"
+mkdir -p "$out/captures"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
@@ -79,7 +85,8 @@ if [ "$#" -eq 0 ]; then
 fi
 status=0
 build/src/client/client --data "$work/demo/data" --persistent "$work/persistent" --bundles "$work/demo/shipped" \
-  --file-server "http://127.0.0.1:$port/" --accept-patch --play "$@" 2>&1 | tee "$work/client.out" || status=$?
+  --file-server "http://127.0.0.1:$port/" --accept-patch --play --captures "$out/captures" "$@" 2>&1 |
+  tee "$out/client.log" || status=$?
 
 # The stages of the main job, in order, by the client's own log lines.
 stages=(
@@ -110,8 +117,10 @@ reached="nothing"
 for stage in "${stages[@]}"; do
   name=${stage%%|*}
   pattern=${stage#*|}
-  grep -qE "$pattern" "$work/client.out" && reached=$name
+  grep -qE "$pattern" "$out/client.log" && reached=$name
 done
+echo "run.sh: the client's log is $out/client.log; its captures are in $out/captures/:" \
+  "$(cd "$out/captures" && ls | tr '\n' ' ')"
 echo "run.sh: client status $status; reached $reached"
 # The main job succeeds only when the client reached the game.
 if [ "$status" -eq 0 ] && [ "$reached" != "the game" ]; then
