@@ -84,15 +84,20 @@ void PixelSurface::Queue(const PixelBox& box, Color32 c, bool blend) {
 
 void PixelSurface::Resolve() const {
   if (pending_.empty()) return;
+  Color32* const px = px_.data();
+  const std::size_t w = static_cast<std::size_t>(w_);
   for (const PendingFill& f : pending_) {
-    const PixelBox& b = f.box;
+    // Copied out: the pixels written are of the colour's type, and a
+    // reference into the list would be read again after every write.
+    const PixelBox b = f.box;
+    const Color32 c = f.color;
     for (int y = b.y0; y < b.y1; ++y) {
-      Color32* row = px_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w_);
+      Color32* row = px + static_cast<std::size_t>(y) * w;
       if (!f.blend) {
-        std::fill(row + b.x0, row + b.x1, f.color);
+        std::fill(row + b.x0, row + b.x1, c);
         continue;
       }
-      for (int x = b.x0; x < b.x1; ++x) row[x] = BlendOver(f.color, row[x]);
+      for (int x = b.x0; x < b.x1; ++x) row[x] = BlendOver(c, row[x]);
     }
   }
   pending_.clear();

@@ -23,11 +23,21 @@ struct Item {
   const Canvas* root;
 };
 
+// What stands on the objects above the graphics of a paint: the enabled
+// canvas groups and masks, gathered once per paint from their live lists.
+struct Modifier {
+  const GameObject* object;
+  const CanvasGroup* group = nullptr;
+  const Mask* mask = nullptr;
+  const RectMask2D* rectMask = nullptr;
+};
+
 struct PainterState {
   std::vector<Item> items;
   std::vector<DrawOrderKey> keys;  // one per item
   std::vector<int> order;          // item indices in drawing order
   std::vector<int> columns;        // the texel column of each painted column
+  std::vector<Modifier> modifiers;
 };
 
 PainterState& P() {
@@ -145,31 +155,32 @@ void SampleOver(PixelSurface& surface, const PixelBox& b, const Vector4& rect, c
 
 // The canvas groups' alpha over a graphic and the box its masks leave it
 // (inside `view`); false when a mask that hides its graphic holds it.
-bool GroupsAndMasks(const Item& it, const Projection& proj, float& alpha, PixelBox& box) {
+bool GroupsAndMasks(const Item& it, const Projection& proj, const std::vector<Modifier>& mods, float& alpha,
+                    PixelBox& box) {
+  if (mods.empty()) return true;
   const GameObject* self = it.graphic->gameObject();
   const GameObject* rootObject = it.root->gameObject();
   bool groups = true, masks = true;
   for (const GameObject* go = self; go && (groups || masks);) {
     bool lastGroup = false;
-    const std::size_t n = go->componentCount();
-    for (std::size_t i = 0; i < n; ++i) {
-      const Component* c = go->GetComponentAt(i);
-      if (groups)
-        if (const auto* cg = dynamic_cast<const CanvasGroup*>(c); cg && cg->enabled()) {
-          alpha *= cg->alpha;
-          lastGroup = lastGroup || cg->ignoreParentGroups;
-        }
-      if (!masks) continue;
+    for (const Modifier& m : mods) {
+      if (m.object != go) continue;
+      if (m.group && groups) {
+        alpha *= m.group->alpha;
+        lastGroup = lastGroup || m.group->ignoreParentGroups;
+      }
       const RectTransform* rt = go->rectTransform();
-      if (const auto* mask = dynamic_cast<const Mask*>(c); mask && mask->isActiveAndEnabled() && rt) {
-        if (go == self && !mask->showMaskGraphic) return false;
+      if (!masks || !rt) continue;
+      if (m.mask) {
+        if (go == self && !m.mask->showMaskGraphic) return false;
         box = box.Intersect(BoxOf(proj.Bounds(*rt, rt->rect())));
-      } else if (const auto* rect = dynamic_cast<const RectMask2D*>(c); rect && rect->isActiveAndEnabled() && rt) {
+      } else if (m.rectMask) {
+        const Vector4& pad = m.rectMask->padding;
         Rect r = rt->rect();
-        r.x += rect->padding.x;
-        r.y += rect->padding.y;
-        r.width -= rect->padding.x + rect->padding.z;
-        r.height -= rect->padding.y + rect->padding.w;
+        r.x += pad.x;
+        r.y += pad.y;
+        r.width -= pad.x + pad.z;
+        r.height -= pad.y + pad.w;
         box = box.Intersect(BoxOf(proj.Bounds(*rt, r)));
       }
     }
@@ -181,14 +192,15 @@ bool GroupsAndMasks(const Item& it, const Projection& proj, float& alpha, PixelB
   return true;
 }
 
-void PaintItem(const Item& it, const Projection& proj, const std::shared_ptr<RenderTexture>& target,
-               PixelSurface& surface, const PixelBox& view, std::vector<int>& columns) {
+void PaintItem(const Item& it, const Projection& proj, const std::vector<Modifier>& mods,
+               const std::shared_ptr<RenderTexture>& target, PixelSurface& surface, const PixelBox& view,
+               std::vector<int>& columns) {
   Graphic& g = *it.graphic;
   const RectTransform* rt = g.rectTransform();
   if (!rt) return;
   float alpha = g.color.a;
   PixelBox box = view;
-  if (!GroupsAndMasks(it, proj, alpha, box)) return;
+  if (!GroupsAndMasks(it, proj, mods, alpha, box)) return;
   const Color color(g.color.r, g.color.g, g.color.b, alpha);
   const Color32 tint = Color32::FromColor(color);
   if (tint.a == 0) return;
@@ -259,6 +271,11 @@ void Paint(const Camera* camera, const std::shared_ptr<RenderTexture>& target) {
   for (Canvas* c : Canvas::liveCanvases())
     if (c->isRootCanvas() && PaintedBy(*c, camera)) c->UpdateRootPlacement();
 
+  p.modifiers.clear();
+  for (const CanvasGroup* g : CanvasGroup::liveGroups()) p.modifiers.push_back({g->gameObject(), g, nullptr, nullptr});
+  for (const Mask* m : Mask::liveMasks()) p.modifiers.push_back({m->gameObject(), nullptr, m, nullptr});
+  for (const RectMask2D* m : RectMask2D::liveMasks()) p.modifiers.push_back({m->gameObject(), nullptr, nullptr, m});
+
   p.items.clear();
   p.order.clear();
   for (Graphic* g : Graphic::liveGraphics()) {
@@ -291,7 +308,8 @@ void Paint(const Camera* camera, const std::shared_ptr<RenderTexture>& target) {
     const Vector4& r = proj.pixelRect;
     view = view.Intersect(PixelBox::Covering(r.x, r.y, r.x + r.z, r.y + r.w));
   }
-  for (int i : p.order) PaintItem(p.items[static_cast<std::size_t>(i)], proj, target, surface, view, p.columns);
+  for (int i : p.order)
+    PaintItem(p.items[static_cast<std::size_t>(i)], proj, p.modifiers, target, surface, view, p.columns);
 }
 
 }  // namespace

@@ -94,9 +94,14 @@ std::vector<EventSystem*>& LiveEventSystems() {
   return v;
 }
 
+std::vector<CanvasGroup*>& LiveGroups() {
+  static std::vector<CanvasGroup*> v;
+  return v;
+}
+
 Canvas* ParentCanvas(const Canvas* c) {
   Transform* p = c->transform()->parent();
-  return p ? p->gameObject()->GetComponentInParent<Canvas>() : nullptr;
+  return p ? Canvas::NearestTo(p->gameObject()) : nullptr;
 }
 }  // namespace
 
@@ -189,6 +194,23 @@ GraphicRaycaster::GraphicRaycaster() { AllRaycasters().push_back(this); }
 GraphicRaycaster::~GraphicRaycaster() { std::erase(AllRaycasters(), this); }
 const std::vector<GraphicRaycaster*>& GraphicRaycaster::all() { return AllRaycasters(); }
 const std::vector<Canvas*>& Canvas::liveCanvases() { return LiveCanvases(); }
+
+Canvas* Canvas::NearestTo(const GameObject* go) {
+  const auto& canvases = AllCanvases();
+  for (const GameObject* g = go; g;) {
+    for (Canvas* c : canvases)
+      if (c->gameObject() == g) return c;
+    const Transform* p = g->transform()->parent();
+    g = p ? p->gameObject() : nullptr;
+  }
+  return nullptr;
+}
+
+void CanvasGroup::OnEnable() { LiveGroups().push_back(this); }
+void CanvasGroup::OnDisable() { std::erase(LiveGroups(), this); }
+// The engine's reset deletes objects without OnDisable.
+CanvasGroup::~CanvasGroup() { std::erase(LiveGroups(), this); }
+const std::vector<CanvasGroup*>& CanvasGroup::liveGroups() { return LiveGroups(); }
 void Canvas::UpdateAllRoots() {
   for (Canvas* c : LiveCanvases()) c->UpdateRootPlacement();
 }

@@ -155,6 +155,9 @@ class Canvas : public Behaviour {
   void CopyFrom(const Component& other) override;
   static const std::vector<Canvas*>& liveCanvases();
   static void UpdateAllRoots();
+  // The canvas on the object or on its nearest ancestor that has one,
+  // enabled or not (found through the canvas list, not the components).
+  static Canvas* NearestTo(const GameObject* go);
 
  private:
   friend struct UiAccess;
@@ -214,6 +217,12 @@ class CanvasGroup : public Behaviour {
   bool interactable = true;
   bool blocksRaycasts = true;
   bool ignoreParentGroups = false;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~CanvasGroup() override;
+  // Enabled groups on active objects, in the order they were enabled.
+  static const std::vector<CanvasGroup*>& liveGroups();
 };
 
 // Screen and rect conversions under the screen mapping above.

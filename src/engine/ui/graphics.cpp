@@ -15,6 +15,14 @@ std::vector<Graphic*>& LiveGraphics() {
   static std::vector<Graphic*> v;
   return v;
 }
+std::vector<Mask*>& LiveMasks() {
+  static std::vector<Mask*> v;
+  return v;
+}
+std::vector<RectMask2D*>& LiveRectMasks() {
+  static std::vector<RectMask2D*> v;
+  return v;
+}
 }  // namespace
 
 // ---- graphics --------------------------------------------------------------
@@ -73,6 +81,20 @@ Vector2 RawImage::NativeSize() const {
   if (!texture) return Vector2(-1.0f);
   return {static_cast<float>(texture->width()) * uvRect.z, static_cast<float>(texture->height()) * uvRect.w};
 }
+
+// ---- masks -----------------------------------------------------------------
+
+void Mask::OnEnable() { LiveMasks().push_back(this); }
+void Mask::OnDisable() { std::erase(LiveMasks(), this); }
+// The engine's reset deletes objects without OnDisable.
+Mask::~Mask() { std::erase(LiveMasks(), this); }
+const std::vector<Mask*>& Mask::liveMasks() { return LiveMasks(); }
+void RectMask2D::OnEnable() { LiveRectMasks().push_back(this); }
+void RectMask2D::OnDisable() { std::erase(LiveRectMasks(), this); }
+RectMask2D::~RectMask2D() { std::erase(LiveRectMasks(), this); }
+const std::vector<RectMask2D*>& RectMask2D::liveMasks() { return LiveRectMasks(); }
+
+// ---- texts -------------------------------------------------------------------
 
 std::string Text::visibleText() const { return supportRichText ? TextLayout::StripRichText(text_) : text_; }
 

@@ -19,7 +19,8 @@ class Graphic : public Behaviour {
   bool raycastTarget = true;
 
   RectTransform* rectTransform() const;
-  Canvas* canvas() const { return GetComponentInParent<Canvas>(); }
+  // The nearest canvas at or above the graphic (Canvas::NearestTo).
+  Canvas* canvas() const { return Canvas::NearestTo(gameObject()); }
   // The material set on this graphic, or the default UI material.
   std::shared_ptr<Material> material() const;
   void set_material(std::shared_ptr<Material> m) { material_ = std::move(m); }
@@ -129,15 +130,26 @@ class Text : public Graphic {
   std::string text_;
 };
 
-// Clips hit tests (and, on a screen, drawing) to its rect.
+// Clips hit tests and painting to its rect.
 class Mask : public Behaviour {
  public:
   bool showMaskGraphic = true;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Mask() override;
+  // Enabled masks on active objects, in the order they were enabled.
+  static const std::vector<Mask*>& liveMasks();
 };
 class RectMask2D : public Behaviour {
  public:
   Vector4 padding{0.0f};  // left, bottom, right, top
   Vector2 softness{0.0f};
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~RectMask2D() override;
+  static const std::vector<RectMask2D*>& liveMasks();
 };
 
 }  // namespace engine
