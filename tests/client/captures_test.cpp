@@ -24,6 +24,8 @@
 namespace client_test {
 namespace {
 
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+
 namespace fs = std::filesystem;
 using engine::Color32;
 
