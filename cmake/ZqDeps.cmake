@@ -18,6 +18,9 @@ pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(BULLET REQUIRED bullet)
+# Audio: OpenAL Soft mixes, libsndfile decodes WAV, Ogg Vorbis and FLAC.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 
 # Bullet: only its collision world and its maths (the engine runs queries, no
 # simulation); its headers are system headers to our warnings.

@@ -16,6 +16,7 @@ PKGS=(
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev
   libglm-dev libutfcpp-dev nettle-dev libssl-dev
   libbullet-dev librecast-dev
+  libopenal-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )

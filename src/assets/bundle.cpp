@@ -106,6 +106,10 @@ std::shared_ptr<engine::Asset> BuiltIn(const std::string& bundle, const std::str
     return std::make_shared<Owned<engine::AudioClip>>(name, j.value("length", 0.0f), j.value("frequency", 44100),
                                                       j.value("channels", 2));
   }
+  // A sound file, decoded into a clip (one that does not decode is silent,
+  // its error logged with its name).
+  if (kind == "audio")
+    return std::make_shared<Owned<engine::AudioClip>>(name, engine::EncodedSound{std::move(bytes), "bundle " + bundle});
   return std::make_shared<Owned<engine::TextAsset>>(name, std::move(bytes));
 }
 
@@ -378,7 +382,7 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
     // Assets packed from folders keep their file names ("UI_Login_Panel.
     // prefab.json"); panels, sprites and clips are asked for by the bare
     // name, as the built-in resources are.
-    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json", ".scene.json"}) {
+    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json", ".scene.json", ".wav", ".ogg", ".flac"}) {
       found = byLowerName_.find(lower + suffix);
       if (found != byLowerName_.end()) break;
     }
@@ -403,7 +407,7 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
     // An asset packed from a file carries its bare name ("Icon_Gem"), as
     // it does when it comes from the built-in resources.
     std::string shown = e.name;
-    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json", ".scene.json"}) {
+    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json", ".scene.json", ".wav", ".ogg", ".flac"}) {
       const std::size_t n = std::char_traits<char>::length(suffix);
       if (shown.size() > n && ToLower(shown.substr(shown.size() - n)) == suffix) {
         shown.resize(shown.size() - n);
@@ -516,6 +520,7 @@ std::string KindFromFileName(std::string_view fileName) {
   if (EndsWith(n, ".prefab.json") || EndsWith(n, ".prefab.json.bytes")) return "template";
   if (EndsWith(n, ".sprite.json")) return "sprite";
   if (EndsWith(n, ".clip.json")) return "clip";
+  if (EndsWith(n, ".wav") || EndsWith(n, ".ogg") || EndsWith(n, ".flac")) return "audio";
   if (EndsWith(n, ".scene.json")) return "scene";
   if (EndsWith(n, ".navmesh.bytes")) return "navmesh";
   return "text";

@@ -9,7 +9,8 @@
 // byte asset: engine::TextAsset), "template" (an object template as JSON:
 // engine::TemplateAsset), "sprite" (sprite
 // descriptor JSON), "clip" (audio clip descriptor JSON: {"length": s,
-// "frequency": hz, "channels": n}), "scene" (a scene file:
+// "frequency": hz, "channels": n}, silent), "audio" (a sound file, ".wav",
+// ".ogg" or ".flac", decoded into an engine::AudioClip), "scene" (a scene file:
 // engine::SceneAsset; a bundle flagged "scene" holds one, named like the
 // bundle),
 // "navmesh" (the baked navigation mesh of the bundle's scene, engine::

@@ -1,14 +1,29 @@
 #include "engine/audio/audio.h"
 
-#include <algorithm>
+#include <AL/al.h>
+#include <AL/alext.h>
 
-#include "engine/objects/component_registry.h"
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/audio/audio_device.h"
+#include "engine/core/live_list.h"
 #include "engine/core/state_holders.h"
+#include "engine/core/time.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/transform.h"
 
 namespace engine {
 
 using detail::AudioSources;
 using detail::EnsureFrameHook;
+
+struct ListenerPose {
+  Vector3 position{0.0f};
+  Quaternion inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
 
 namespace {
 float& ListenerVolume() {
@@ -19,12 +34,55 @@ bool& ListenerPause() {
   static bool p = false;
   return p;
 }
+detail::LiveList<AudioListener>& Listeners() {
+  static detail::LiveList<AudioListener> l;
+  return l;
+}
+
+// A streamed clip is queued in chunks of this many frames.
+constexpr std::int64_t kStreamChunkFrames = 8192;
 }  // namespace
+
+// ---- the listener -------------------------------------------------------------------
 
 float AudioListener::volume() { return ListenerVolume(); }
 void AudioListener::set_volume(float v) { ListenerVolume() = std::clamp(v, 0.0f, 1.0f); }
 bool AudioListener::pause() { return ListenerPause(); }
 void AudioListener::set_pause(bool p) { ListenerPause() = p; }
+
+AudioListener* AudioListener::Current() {
+  for (AudioListener* l : Listeners().items())
+    if (l && l->isActiveAndEnabled()) return l;
+  return nullptr;
+}
+
+void AudioListener::OnEnable() { Listeners().Add(this); }
+void AudioListener::OnDisable() { Listeners().Remove(this); }
+AudioListener::~AudioListener() { Listeners().Remove(this); }
+
+// ---- a streamed clip's queue -------------------------------------------------------
+
+struct AudioSource::Stream {
+  explicit Stream(const AudioClip& clip) : reader(clip.encoded()) {
+    chunk.resize(static_cast<std::size_t>(kStreamChunkFrames) * static_cast<std::size_t>(std::max(reader.channels(), 1)));
+  }
+  SoundFileReader reader;
+  std::vector<float> chunk;
+  std::vector<ALuint> spare;
+  std::vector<ALuint> all;
+  int queued = 0;
+  bool ended = false;
+  ~Stream() {
+    if (!all.empty() && AudioDevice::IsOpen()) alDeleteBuffers(static_cast<ALsizei>(all.size()), all.data());
+  }
+};
+
+// ---- a source's state --------------------------------------------------------------
+
+float AudioSource::Length() const {
+  if (audible_) return audible_->length;
+  return clip ? clip->length : 0.0f;
+}
 
 void AudioSource::Play() {
   if (!isActiveAndEnabled()) return;
@@ -32,6 +90,10 @@ void AudioSource::Play() {
   paused_ = false;
   time_ = 0.0f;
   delay_ = 0.0f;
+  voiceClip_ = clip;
+  audible_ = clip ? clip->Audible() : nullptr;
+  startPending_ = playing_;
+  seekPending_ = -1.0f;
 }
 
 void AudioSource::PlayDelayed(float delay) {
@@ -44,6 +106,8 @@ void AudioSource::Stop() {
   paused_ = false;
   time_ = 0.0f;
   delay_ = 0.0f;
+  startPending_ = false;
+  StopVoice();
 }
 
 void AudioSource::Pause() {
@@ -52,14 +116,23 @@ void AudioSource::Pause() {
 void AudioSource::UnPause() { paused_ = false; }
 
 void AudioSource::set_time(float t) {
-  const float len = clip ? clip->length : 0.0f;
-  time_ = std::clamp(t, 0.0f, len);
+  time_ = std::clamp(t, 0.0f, Length());
+  if (playing_) seekPending_ = time_;
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float) {
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
   if (!c || !isActiveAndEnabled()) return;
   const float len = c->length / std::max(std::abs(pitch), 1e-3f);
-  oneShots_.push_back({std::move(c), len});
+  unsigned voice = 0;
+  if (const AudioClip* a = c->Audible(); a && a->AlBuffer()) {
+    voice = AudioDevice::Get().NewSource();
+    if (voice) {
+      alSourcei(voice, AL_BUFFER, static_cast<ALint>(a->AlBuffer()));
+      alSourcei(voice, AL_LOOPING, AL_FALSE);
+    }
+  }
+  oneShots_.push_back({std::move(c), len, volumeScale, voice});
+  if (voice) alSourcePlay(voice);
 }
 
 std::vector<std::string> AudioSource::oneShotNames() const {
@@ -71,7 +144,11 @@ std::vector<std::string> AudioSource::oneShotNames() const {
 void AudioSource::Advance(float dt) {
   if (dt <= 0.0f) return;
   if (AudioListener::pause() && !ignoreListenerPause) return;
-  std::erase_if(oneShots_, [dt](OneShot& o) { return (o.left -= dt) <= 0.0f; });
+  std::erase_if(oneShots_, [dt](OneShot& o) {
+    if ((o.left -= dt) > 0.0f) return false;
+    AudioDevice::Get().FreeSource(o.voice);
+    return true;
+  });
   if (!playing_ || paused_) return;
   float step = dt;
   if (delay_ > 0.0f) {
@@ -80,7 +157,7 @@ void AudioSource::Advance(float dt) {
     step -= used;
     if (step <= 0.0f) return;
   }
-  const float len = clip ? clip->length : 0.0f;
+  const float len = Length();
   if (len <= 0.0f) {
     playing_ = false;
     return;
@@ -96,20 +173,210 @@ void AudioSource::Advance(float dt) {
   }
 }
 
+float AudioSource::GainAt(float distance) const {
+  float rolloff = 1.0f;
+  const float lo = std::max(minDistance, 0.0f);
+  const float hi = std::max(maxDistance, lo);
+  if (rolloffMode == AudioRolloffMode::Linear) {
+    rolloff = hi > lo ? std::clamp(1.0f - (distance - lo) / (hi - lo), 0.0f, 1.0f) : (distance <= lo ? 1.0f : 0.0f);
+  } else if (lo > 0.0f) {
+    rolloff = lo / std::clamp(distance, lo, std::max(hi, lo));
+  }
+  const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
+  return volume * (1.0f + (rolloff - 1.0f) * blend);
+}
+
+// ---- the mixer's side ---------------------------------------------------------------
+
+void AudioSource::StartVoice() {
+  StopVoice();
+  if (!audible_) return;
+  AudioDevice& device = AudioDevice::Get();
+  if (audible_->streamed()) {
+    stream_ = std::make_unique<Stream>(*audible_);
+    if (!stream_->reader.ok()) {
+      stream_.reset();
+      return;
+    }
+  } else if (!audible_->AlBuffer()) {
+    return;
+  }
+  if (!voice_) voice_ = device.NewSource();
+  if (!voice_) {
+    stream_.reset();
+    return;
+  }
+  if (stream_) {
+    alSourcei(voice_, AL_LOOPING, AL_FALSE);
+    if (time_ > 0.0f) stream_->reader.Seek(static_cast<std::int64_t>(time_ * static_cast<float>(audible_->frequency)));
+  } else {
+    alSourcei(voice_, AL_BUFFER, static_cast<ALint>(audible_->AlBuffer()));
+    alSourcef(voice_, AL_SEC_OFFSET, time_);
+  }
+  voicePaused_ = false;
+}
+
+void AudioSource::StopVoice() {
+  if (voice_ && !AudioDevice::Closed()) {
+    alSourceStop(voice_);
+    alSourcei(voice_, AL_BUFFER, 0);
+  }
+  stream_.reset();
+}
+
+void AudioSource::RefillStream(float dt) {
+  Stream& s = *stream_;
+  ALint processed = 0;
+  alGetSourcei(voice_, AL_BUFFERS_PROCESSED, &processed);
+  while (processed-- > 0) {
+    ALuint b = 0;
+    alSourceUnqueueBuffers(voice_, 1, &b);
+    s.spare.push_back(b);
+    --s.queued;
+  }
+  const int channels = s.reader.channels();
+  const ALenum format = channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32;
+  const double chunkSeconds = static_cast<double>(kStreamChunkFrames) / s.reader.frequency();
+  // Enough queued for this frame's render and the next chunk.
+  const int want = static_cast<int>(std::ceil((std::max(dt, 0.25f) + chunkSeconds) / chunkSeconds)) + 1;
+  while (!s.ended && s.queued < want) {
+    std::int64_t got = s.reader.Read(s.chunk.data(), kStreamChunkFrames);
+    while (got < kStreamChunkFrames && loop) {
+      s.reader.Seek(0);
+      const std::int64_t more = s.reader.Read(s.chunk.data() + got * channels, kStreamChunkFrames - got);
+      if (more <= 0) break;
+      got += more;
+    }
+    if (got <= 0) {
+      s.ended = true;
+      break;
+    }
+    ALuint b = 0;
+    if (!s.spare.empty()) {
+      b = s.spare.back();
+      s.spare.pop_back();
+    } else {
+      alGenBuffers(1, &b);
+      s.all.push_back(b);
+    }
+    alBufferData(b, format, s.chunk.data(), static_cast<ALsizei>(got * channels * static_cast<std::int64_t>(sizeof(float))),
+                 s.reader.frequency());
+    alSourceQueueBuffers(voice_, 1, &b);
+    ++s.queued;
+    if (got < kStreamChunkFrames && !loop) s.ended = true;
+  }
+}
+
+void AudioSource::SyncVoice(unsigned voice, float gain, const ListenerPose& listener) {
+  alSourcef(voice, AL_GAIN, gain);
+  alSourcef(voice, AL_PITCH, std::clamp(std::abs(pitch), 0.01f, 10.0f));
+  alSourcei(voice, AL_SOURCE_RELATIVE, AL_TRUE);
+  const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
+  Vector3 dir(0.0f);
+  if (blend > 1e-3f) {
+    // The direction in the listener's frame; OpenAL looks down -z.
+    const Vector3 rel = listener.inverseRotation * (transform()->position() - listener.position);
+    const float len = glm::length(rel);
+    if (len > 1e-4f) dir = Vector3(rel.x, rel.y, -rel.z) / len;
+  }
+  alSource3f(voice, AL_POSITION, dir.x, dir.y, dir.z);
+  // A partly spatial sound is spread round the listener.
+  alSourcef(voice, AL_SOURCE_RADIUS, 1.0f - blend);
+}
+
+void AudioSource::Sync(const ListenerPose& listener, float dt) {
+  const bool held = AudioListener::pause() && !ignoreListenerPause;
+  float distance = 0.0f;
+  if (spatialBlend > 1e-3f) distance = glm::length(transform()->position() - listener.position);
+  const float base = mute ? 0.0f : GainAt(distance) * AudioListener::volume();
+  for (OneShot& o : oneShots_)
+    if (o.voice) SyncVoice(o.voice, base * o.volumeScale, listener);
+
+  if (!playing_) {
+    if (voice_ && (stream_ || startPending_)) StopVoice();
+    startPending_ = false;
+    return;
+  }
+  if (delay_ > 0.0f) return;
+  if (startPending_) {
+    startPending_ = false;
+    StartVoice();
+    if (voice_ && (stream_ || audible_)) {
+      SyncVoice(voice_, base, listener);
+      if (stream_) RefillStream(dt);
+      else alSourcei(voice_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+      if (!held && !paused_) alSourcePlay(voice_);
+      voicePaused_ = held || paused_;
+    }
+    seekPending_ = -1.0f;
+    return;
+  }
+  if (!voice_) return;
+  if (seekPending_ >= 0.0f) {
+    seekPending_ = -1.0f;
+    startPending_ = false;
+    StartVoice();
+    if (stream_) RefillStream(dt);
+    if (!held && !paused_) alSourcePlay(voice_);
+  }
+  SyncVoice(voice_, base, listener);
+  if (stream_) {
+    RefillStream(dt);
+  } else {
+    alSourcei(voice_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  }
+  const bool hold = held || paused_;
+  if (hold != voicePaused_) {
+    voicePaused_ = hold;
+    hold ? alSourcePause(voice_) : alSourcePlay(voice_);
+  } else if (stream_ && !hold) {
+    // A queue that ran dry in a long frame starts again once refilled.
+    ALint state = 0;
+    alGetSourcei(voice_, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING && stream_->queued > 0) alSourcePlay(voice_);
+  }
+}
+
+void AudioSource::MixFrame() {
+  if (!AudioDevice::IsOpen()) return;
+  ListenerPose pose;
+  if (AudioListener* l = AudioListener::Current()) {
+    pose.position = l->transform()->position();
+    pose.inverseRotation = glm::inverse(l->transform()->rotation());
+  }
+  const float dt = Time::unscaledDeltaTime();
+  AudioSources().ForEach([&](AudioSource& s) {
+    if (s.voice_ || !s.oneShots_.empty() || s.startPending_) s.Sync(pose, dt);
+  });
+  AudioDevice::Get().Render(dt);
+}
+
+AudioSource::AudioSource() = default;
+
 void AudioSource::OnEnable() {
   AudioSources().Add(this);
   EnsureFrameHook();
+  AudioDevice::Get();
   if (playOnAwake && clip) Play();
 }
 
 void AudioSource::OnDisable() {
   AudioSources().Remove(this);
   Stop();
+  for (const OneShot& o : oneShots_) AudioDevice::Get().FreeSource(o.voice);
   oneShots_.clear();
 }
 
-// The engine's reset deletes objects without OnDisable: leave the frame lists.
-AudioSource::~AudioSource() { AudioSources().Remove(this); }
+// The engine's reset deletes objects without OnDisable: leave the frame lists
+// and give the mixer its voices back.
+AudioSource::~AudioSource() {
+  AudioSources().Remove(this);
+  stream_.reset();
+  if (AudioDevice::IsOpen()) {
+    for (const OneShot& o : oneShots_) AudioDevice::Get().FreeSource(o.voice);
+    AudioDevice::Get().FreeSource(voice_);
+  }
+}
 
 namespace {
 
@@ -149,6 +416,8 @@ void RegisterAudioComponents() {
     f("mute", s.mute);
     f("playOnAwake", s.playOnAwake);
     f("spatialBlend", s.spatialBlend);
+    f("minDistance", s.minDistance);
+    f("maxDistance", s.maxDistance);
   });
   ComponentRegistry::Register<AudioListener>("AudioListener");
 }

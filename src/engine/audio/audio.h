@@ -1,33 +1,40 @@
 #pragma once
-// Audio as data: clips, the listener and sources, which advance with time in
-// the engine's frame (after the Updates, before the LateUpdates) but play
-// nothing. Tests and client code read them.
+// The listener and the sources. A source plays its clip through the OpenAL
+// mixer (gain, pitch, loop, 2D or 3D by its spatial blend and roll-off)
+// and keeps its own state (playing, time), which advances with the frame's
+// unscaled time after the Updates. At the end of each frame every source
+// hands its settings to the mixer, heard from the active listener's
+// position and rotation, and the loopback device renders the frame's time.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/resources/asset.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/objects/component.h"
 
 namespace engine {
 
-class AudioClip : public Asset {
- public:
-  AudioClip(std::string name, float length, int frequency = 44100, int channels = 2)
-      : Asset(std::move(name)), length(length), frequency(frequency), channels(channels) {}
-  float length;
-  int frequency;
-  int channels;
-  int samples() const { return static_cast<int>(length * static_cast<float>(frequency)); }
-};
-
 class AudioListener : public Behaviour {
  public:
+  // The master volume (0..1) and pause of everything heard.
   static float volume();
   static void set_volume(float v);
   static bool pause();
   static void set_pause(bool p);
+
+  // The listener that hears: the first active and enabled one, or null.
+  static AudioListener* Current();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~AudioListener() override;
 };
+
+// Where the active listener stands (engine internal).
+struct ListenerPose;
+
+// How a 3D sound falls off between its minimum and maximum distance.
+enum class AudioRolloffMode { Logarithmic = 0, Linear = 1, Custom = 2 };
 
 // Audio plays in real time: it ignores the time scale, as sound does.
 class AudioSource : public Behaviour {
@@ -38,7 +45,11 @@ class AudioSource : public Behaviour {
   bool loop = false;
   bool mute = false;
   bool playOnAwake = true;
+  // 0: heard the same wherever it is (2D); 1: placed and rolled off (3D).
   float spatialBlend = 0.0f;
+  float minDistance = 1.0f;
+  float maxDistance = 500.0f;
+  AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
   int priority = 128;
   bool ignoreListenerPause = false;
 
@@ -56,21 +67,49 @@ class AudioSource : public Behaviour {
   // Names of the one-shot clips still sounding, oldest first.
   std::vector<std::string> oneShotNames() const;
 
+  // The gain the mixer gives the source for a listener that far away:
+  // volume x the roll-off, blended by the spatial blend (the listener's
+  // volume and mute aside).
+  float GainAt(float distance) const;
+
   void Advance(float unscaledDt);
+  // Hands every source's settings to the mixer and renders the frame (the
+  // engine's end-of-frame step; engine internal).
+  static void MixFrame();
+
+  AudioSource();
   void OnEnable() override;
   void OnDisable() override;
   ~AudioSource() override;
 
  private:
+  struct Stream;
   struct OneShot {
     std::shared_ptr<AudioClip> clip;
     float left;
+    float volumeScale;
+    unsigned voice;
   };
+  float Length() const;
+  void Sync(const ListenerPose& listener, float dt);
+  void SyncVoice(unsigned voice, float gain, const ListenerPose& listener);
+  void StartVoice();
+  void StopVoice();
+  void RefillStream(float dt);
+
   bool playing_ = false;
   bool paused_ = false;
   float time_ = 0.0f;
   float delay_ = 0.0f;
   std::vector<OneShot> oneShots_;
+  // The mixer's side: the voice, the clip it sounds and what is pending.
+  unsigned voice_ = 0;
+  std::shared_ptr<AudioClip> voiceClip_;
+  const AudioClip* audible_ = nullptr;
+  std::unique_ptr<Stream> stream_;
+  bool startPending_ = false;
+  bool voicePaused_ = false;
+  float seekPending_ = -1.0f;
 };
 
 void RegisterAudioComponents();

@@ -1,0 +1,194 @@
+#include "engine/audio/audio_clip.h"
+
+#include <AL/al.h>
+#include <AL/alext.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/audio/audio_device.h"
+#include "engine/core/debug.h"
+
+namespace engine {
+
+// ---- reading sound files from memory ----------------------------------------------
+
+struct SoundFileReader::Io {
+  const std::string* bytes = nullptr;
+  sf_count_t at = 0;
+
+  static sf_count_t Length(void* user) { return static_cast<sf_count_t>(static_cast<Io*>(user)->bytes->size()); }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    Io* io = static_cast<Io*>(user);
+    const auto size = static_cast<sf_count_t>(io->bytes->size());
+    sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? io->at + offset : size + offset;
+    io->at = std::clamp<sf_count_t>(to, 0, size);
+    return io->at;
+  }
+  static sf_count_t Read(void* out, sf_count_t count, void* user) {
+    Io* io = static_cast<Io*>(user);
+    const auto size = static_cast<sf_count_t>(io->bytes->size());
+    const sf_count_t n = std::clamp<sf_count_t>(size - io->at, 0, count);
+    std::memcpy(out, io->bytes->data() + io->at, static_cast<std::size_t>(n));
+    io->at += n;
+    return n;
+  }
+  static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t Append(const void* in, sf_count_t count, void* user) {
+    Io* io = static_cast<Io*>(user);
+    auto* out = const_cast<std::string*>(io->bytes);
+    if (static_cast<sf_count_t>(out->size()) < io->at + count) out->resize(static_cast<std::size_t>(io->at + count));
+    std::memcpy(out->data() + io->at, in, static_cast<std::size_t>(count));
+    io->at += count;
+    return count;
+  }
+  static sf_count_t Tell(void* user) { return static_cast<Io*>(user)->at; }
+};
+
+SoundFileReader::SoundFileReader(std::shared_ptr<const std::string> bytes)
+    : bytes_(std::move(bytes)), io_(std::make_unique<Io>()) {
+  io_->bytes = bytes_.get();
+  SF_VIRTUAL_IO v{&Io::Length, &Io::Seek, &Io::Read, &Io::Write, &Io::Tell};
+  SF_INFO info{};
+  SNDFILE* f = bytes_ ? sf_open_virtual(&v, SFM_READ, &info, io_.get()) : nullptr;
+  if (!f) {
+    error_ = bytes_ ? sf_strerror(nullptr) : "no bytes";
+    return;
+  }
+  if (info.channels < 1 || info.samplerate < 1) {
+    error_ = "no channels or no sample rate";
+    sf_close(f);
+    return;
+  }
+  file_ = f;
+  channels_ = info.channels;
+  frequency_ = info.samplerate;
+  frames_ = info.frames;
+}
+
+SoundFileReader::~SoundFileReader() {
+  if (file_) sf_close(static_cast<SNDFILE*>(file_));
+}
+
+std::int64_t SoundFileReader::Read(float* out, std::int64_t frames) {
+  if (!file_ || frames <= 0) return 0;
+  return sf_readf_float(static_cast<SNDFILE*>(file_), out, frames);
+}
+
+bool SoundFileReader::Seek(std::int64_t frame) {
+  return file_ && sf_seek(static_cast<SNDFILE*>(file_), frame, SEEK_SET) >= 0;
+}
+
+std::string EncodeSoundFile(const std::vector<float>& interleaved, int channels, int frequency, SoundFileFormat format) {
+  std::string out;
+  SoundFileReader::Io io;
+  io.bytes = &out;
+  SF_VIRTUAL_IO v{&SoundFileReader::Io::Length, &SoundFileReader::Io::Seek, &SoundFileReader::Io::Read,
+                  &SoundFileReader::Io::Append, &SoundFileReader::Io::Tell};
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = frequency;
+  info.format = format == SoundFileFormat::Wav         ? SF_FORMAT_WAV | SF_FORMAT_PCM_16
+                : format == SoundFileFormat::OggVorbis ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
+                                                       : SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  if (channels < 1 || frequency < 1 || !sf_format_check(&info)) return {};
+  SNDFILE* f = sf_open_virtual(&v, SFM_WRITE, &info, &io);
+  if (!f) return {};
+  sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  const sf_count_t frames = static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels));
+  const bool ok = sf_writef_float(f, interleaved.data(), frames) == frames;
+  sf_close(f);
+  return ok ? out : std::string();
+}
+
+// ---- clips --------------------------------------------------------------------------
+
+namespace {
+AudioClip::Resolver& ClipResolver() {
+  static AudioClip::Resolver r;
+  return r;
+}
+}  // namespace
+
+AudioClip::AudioClip(std::string name, EncodedSound sound) : Asset(std::move(name)), length(0.0f), frequency(44100), channels(2) {
+  auto bytes = std::make_shared<const std::string>(std::move(sound.bytes));
+  SoundFileReader reader(bytes);
+  if (!reader.ok() || reader.frames() <= 0 || reader.channels() > 2) {
+    const std::string why = !reader.ok() ? reader.error()
+                            : reader.frames() <= 0 ? std::string("no samples")
+                                                   : std::to_string(reader.channels()) + " channels (at most 2)";
+    Debug::LogError("[Audio] the clip " + this->name() + (sound.where.empty() ? "" : " in " + sound.where) +
+                    " does not decode: " + why);
+    loadFailed_ = true;
+    return;
+  }
+  channels = reader.channels();
+  frequency = reader.frequency();
+  length = static_cast<float>(static_cast<double>(reader.frames()) / frequency);
+  if (length > kStreamAbove) {
+    encoded_ = std::move(bytes);
+    return;
+  }
+  pcm_.resize(static_cast<std::size_t>(reader.frames()) * static_cast<std::size_t>(channels));
+  const std::int64_t got = reader.Read(pcm_.data(), reader.frames());
+  pcm_.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)) * static_cast<std::size_t>(channels));
+  length = static_cast<float>(static_cast<double>(got) / frequency);
+}
+
+AudioClip::~AudioClip() {
+  if (alBuffer_ && AudioDevice::IsOpen()) {
+    ALuint b = alBuffer_;
+    alDeleteBuffers(1, &b);
+  }
+}
+
+void AudioClip::SetData(std::vector<float> interleaved, int ch, int freq) {
+  if (alBuffer_ && AudioDevice::IsOpen()) {
+    ALuint b = alBuffer_;
+    alDeleteBuffers(1, &b);
+  }
+  alBuffer_ = 0;
+  channels = std::clamp(ch, 1, 2);
+  frequency = std::max(freq, 1);
+  pcm_ = std::move(interleaved);
+  pcm_.resize(pcm_.size() - pcm_.size() % static_cast<std::size_t>(channels));
+  encoded_.reset();
+  loadFailed_ = false;
+  length = static_cast<float>(static_cast<double>(pcm_.size() / static_cast<std::size_t>(channels)) / frequency);
+}
+
+const AudioClip* AudioClip::Audible() const {
+  if (hasSamples()) return this;
+  // Asked again until found: the bundle holding the clip may load later.
+  if ((!resolvedClip_ || !resolvedClip_->IsAlive()) && ClipResolver()) {
+    resolvedClip_.reset();
+    std::shared_ptr<AudioClip> found = ClipResolver()(name());
+    if (found && found.get() != this && found->hasSamples()) resolvedClip_ = std::move(found);
+  }
+  // A clip its bundle has unloaded no longer sounds.
+  return resolvedClip_ && resolvedClip_->IsAlive() ? resolvedClip_.get() : nullptr;
+}
+
+void AudioClip::SetResolver(Resolver resolver) { ClipResolver() = std::move(resolver); }
+
+unsigned AudioClip::AlBuffer() const {
+  if (pcm_.empty()) return 0;
+  if (alBuffer_) return alBuffer_;
+  AudioDevice::Get();
+  if (!AudioDevice::IsOpen()) return 0;
+  alGetError();
+  ALuint b = 0;
+  alGenBuffers(1, &b);
+  if (alGetError() != AL_NO_ERROR) return 0;
+  const ALenum format = channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32;
+  alBufferData(b, format, pcm_.data(), static_cast<ALsizei>(pcm_.size() * sizeof(float)), frequency);
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteBuffers(1, &b);
+    return 0;
+  }
+  alBuffer_ = b;
+  return alBuffer_;
+}
+
+}  // namespace engine

@@ -1,0 +1,232 @@
+// Clips decode from sound files and sources play them through the mixer:
+// on the loopback device at a fixed step the rendered signal is read back
+// (its length follows the frame clock, its level the source's gain, its
+// sides the source's place round the listener).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_device.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+
+namespace {
+
+using engine::AudioClip;
+using engine::AudioDevice;
+using engine::AudioSource;
+
+std::vector<float> Tone(float seconds, float frequency, int channels = 1, int rate = 48000, float amplitude = 0.5f) {
+  const int frames = static_cast<int>(seconds * static_cast<float>(rate));
+  std::vector<float> out(static_cast<std::size_t>(frames * channels));
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      out[static_cast<std::size_t>(i * channels + c)] =
+          amplitude * std::sin(2.0f * std::numbers::pi_v<float> * frequency * static_cast<float>(i) / static_cast<float>(rate));
+  return out;
+}
+
+std::shared_ptr<AudioClip> ToneClip(const char* name, float seconds, float frequency = 440.0f) {
+  auto clip = std::make_shared<AudioClip>(name, 0.0f);
+  clip->SetData(Tone(seconds, frequency), 1, 48000);
+  return clip;
+}
+
+// RMS of one channel (0 left, 1 right, -1 both) of interleaved stereo frames [from, to).
+double Rms(const std::vector<float>& mix, std::size_t from, std::size_t to, int channel = -1) {
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (std::size_t f = from; f < to && f * 2 + 1 < mix.size(); ++f)
+    for (int c = 0; c < 2; ++c) {
+      if (channel >= 0 && c != channel) continue;
+      const double v = mix[f * 2 + static_cast<std::size_t>(c)];
+      sum += v * v;
+      ++n;
+    }
+  return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+}
+
+class AudioMixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    AudioDevice::Get().SetCapture(true);
+  }
+  void TearDown() override {
+    AudioDevice::Get().SetCapture(false);
+    engine::ResetWorld();
+  }
+  static void Frames(int n, float dt = 0.02f) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);
+  }
+  static const std::vector<float>& Mix() { return AudioDevice::Get().captured(); }
+  static AudioSource* Source(const char* name, std::shared_ptr<AudioClip> clip) {
+    auto* s = engine::GameObject::Create(name)->AddComponent<AudioSource>();
+    s->playOnAwake = false;
+    s->clip = std::move(clip);
+    return s;
+  }
+};
+
+TEST_F(AudioMixTest, TheLoopbackRendersExactlyTheFramesTime) {
+  ASSERT_TRUE(AudioDevice::Get().loopback());
+  AudioDevice::Get().ClearCaptured();
+  // 90 frames of 1/60 s: 1.5 s, 72000 frames at 48 kHz, whatever the step's rounding.
+  Frames(90, 1.0f / 60.0f);
+  EXPECT_NEAR(static_cast<double>(Mix().size()) / 2.0, 72000.0, 1.0);
+}
+
+TEST_F(AudioMixTest, ClipsDecodeFromEveryFileKind) {
+  struct Row {
+    const char* what;
+    engine::SoundFileFormat format;
+    int channels;
+    int rate;
+  };
+  for (const Row& r : {Row{"wav", engine::SoundFileFormat::Wav, 1, 22050},
+                       Row{"ogg", engine::SoundFileFormat::OggVorbis, 2, 44100},
+                       Row{"flac", engine::SoundFileFormat::Flac, 1, 48000}}) {
+    const std::vector<float> samples = Tone(0.5f, 440.0f, r.channels, r.rate);
+    std::string bytes = engine::EncodeSoundFile(samples, r.channels, r.rate, r.format);
+    ASSERT_FALSE(bytes.empty()) << r.what;
+    AudioClip clip("tone", engine::EncodedSound{std::move(bytes), "a test"});
+    EXPECT_FALSE(clip.loadFailed()) << r.what;
+    EXPECT_EQ(clip.channels, r.channels) << r.what;
+    EXPECT_EQ(clip.frequency, r.rate) << r.what;
+    EXPECT_NEAR(clip.length, 0.5f, 0.01f) << r.what;
+    // The tone's level survives the round trip (amplitude 0.5: RMS 0.354).
+    double sum = 0.0;
+    for (float v : clip.data()) sum += static_cast<double>(v) * v;
+    EXPECT_NEAR(std::sqrt(sum / static_cast<double>(clip.data().size())), 0.5 / std::sqrt(2.0), 0.02) << r.what;
+  }
+}
+
+TEST_F(AudioMixTest, AClipThatDoesNotDecodeIsAnErrorNamingItAndStaysSilent) {
+  engine::LogCapture log;
+  auto clip = std::make_shared<AudioClip>("se_broken", engine::EncodedSound{"RIFF not a sound", "bundle audiose"});
+  EXPECT_TRUE(clip->loadFailed());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "se_broken in bundle audiose does not decode"));
+  AudioSource* s = Source("Broken", clip);
+  s->Play();
+  AudioDevice::Get().ClearCaptured();
+  Frames(10);
+  EXPECT_EQ(Rms(Mix(), 0, Mix().size() / 2), 0.0);
+}
+
+TEST_F(AudioMixTest, TheMixFollowsTheSourcesGain) {
+  AudioSource* s = Source("Tone", ToneClip("tone", 4.0f));
+  s->loop = true;
+  s->Play();
+  Frames(5);
+  AudioDevice::Get().ClearCaptured();
+  Frames(25);
+  const double full = Rms(Mix(), 0, Mix().size() / 2);
+  ASSERT_GT(full, 0.05);
+  struct Row {
+    float volume;
+    bool mute;
+    double share;
+  };
+  for (const Row& r : {Row{0.5f, false, 0.5}, Row{0.24f, false, 0.24}, Row{1.0f, true, 0.0}}) {
+    s->volume = r.volume;
+    s->mute = r.mute;
+    Frames(5);  // past OpenAL's short gain ramp
+    AudioDevice::Get().ClearCaptured();
+    Frames(25);
+    EXPECT_NEAR(Rms(Mix(), 0, Mix().size() / 2) / full, r.share, 0.01) << r.volume;
+  }
+}
+
+TEST_F(AudioMixTest, ASoundToTheListenersRightIsLouderOnTheRight) {
+  auto* listener = engine::GameObject::Create("Ears")->AddComponent<engine::AudioListener>();
+  listener->transform()->SetPosition({10.0f, 0.0f, 0.0f});
+  struct Row {
+    const char* what;
+    engine::Vector3 at;
+    float yaw;  // the listener's turn about y (degrees)
+    int louder;  // 0 left, 1 right
+  };
+  for (const Row& r : {Row{"right", {15.0f, 0.0f, 0.0f}, 0.0f, 1}, Row{"left", {5.0f, 0.0f, 0.0f}, 0.0f, 0},
+                       // Turned round, the listener hears the +x side on its left.
+                       Row{"right, turned round", {15.0f, 0.0f, 0.0f}, 180.0f, 0}}) {
+    listener->transform()->SetRotation(engine::Quaternion(glm::radians(engine::Vector3(0.0f, r.yaw, 0.0f))));
+    AudioSource* s = Source("Placed", ToneClip("tone", 2.0f));
+    s->spatialBlend = 1.0f;
+    s->maxDistance = 50.0f;
+    s->transform()->SetPosition(r.at);
+    s->Play();
+    Frames(3);
+    AudioDevice::Get().ClearCaptured();
+    Frames(20);
+    const double left = Rms(Mix(), 0, Mix().size() / 2, 0);
+    const double right = Rms(Mix(), 0, Mix().size() / 2, 1);
+    if (r.louder == 1)
+      EXPECT_GT(right, left * 2.0) << r.what;
+    else
+      EXPECT_GT(left, right * 2.0) << r.what;
+    engine::Object::DestroyImmediate(s->gameObject());
+  }
+}
+
+TEST_F(AudioMixTest, TheRollOffLowersAPlacedSoundWithDistance) {
+  AudioSource* s = Source("Placed", nullptr);
+  s->spatialBlend = 1.0f;
+  s->minDistance = 0.0f;
+  s->maxDistance = 20.0f;
+  s->rolloffMode = engine::AudioRolloffMode::Linear;
+  struct Row {
+    float distance;
+    float gain;
+  };
+  for (const Row& r : {Row{0.0f, 1.0f}, Row{5.0f, 0.75f}, Row{10.0f, 0.5f}, Row{25.0f, 0.0f}})
+    EXPECT_FLOAT_EQ(s->GainAt(r.distance), r.gain) << r.distance;
+  s->rolloffMode = engine::AudioRolloffMode::Logarithmic;
+  s->minDistance = 1.0f;
+  s->maxDistance = 500.0f;
+  EXPECT_FLOAT_EQ(s->GainAt(0.5f), 1.0f);
+  EXPECT_FLOAT_EQ(s->GainAt(4.0f), 0.25f);
+  // A 2D sound is heard the same everywhere.
+  s->spatialBlend = 0.0f;
+  EXPECT_FLOAT_EQ(s->GainAt(400.0f), 1.0f);
+}
+
+TEST_F(AudioMixTest, ALongClipIsStreamedAndLoopsWithoutAGap) {
+  const std::vector<float> tone = Tone(AudioClip::kStreamAbove + 1.0f, 220.0f);
+  auto clip = std::make_shared<AudioClip>(
+      "bgm_long", engine::EncodedSound{engine::EncodeSoundFile(tone, 1, 48000, engine::SoundFileFormat::Flac), ""});
+  ASSERT_TRUE(clip->streamed());
+  EXPECT_TRUE(clip->data().empty());
+  EXPECT_NEAR(clip->length, AudioClip::kStreamAbove + 1.0f, 0.01f);
+  AudioSource* s = Source("Music", clip);
+  s->loop = true;
+  s->Play();
+  Frames(3, 0.25f);
+  AudioDevice::Get().ClearCaptured();
+  // Past the clip's end and round again, in long frames: sound all the way.
+  for (int i = 0; i < 70; ++i) {
+    const std::size_t before = Mix().size() / 2;
+    Frames(1, 0.25f);
+    EXPECT_GT(Rms(Mix(), before, Mix().size() / 2), 0.1) << "frame " << i;
+  }
+  EXPECT_TRUE(s->isPlaying());
+}
+
+TEST_F(AudioMixTest, ANamedClipSoundsWithTheLoadedClipOfItsName) {
+  auto loaded = ToneClip("se_slash", 0.5f);
+  AudioClip::SetResolver([&](const std::string& name) { return name == "se_slash" ? loaded : nullptr; });
+  AudioSource* s = Source("Named", std::make_shared<AudioClip>("se_slash", 0.5f));
+  s->Play();
+  AudioDevice::Get().ClearCaptured();
+  Frames(10);
+  EXPECT_GT(Rms(Mix(), 0, Mix().size() / 2), 0.05);
+  AudioClip::SetResolver(nullptr);
+}
+
+}  // namespace
