@@ -84,11 +84,14 @@ std::shared_ptr<engine::AudioClip> AudioCtrl::GetClip(VoiceType type, bool quiet
 engine::AudioSource* AudioCtrl::Play(VoiceType type) { return Play(type, engine::Vector3(0.0f), false, nullptr, false); }
 
 engine::AudioSource* AudioCtrl::Play(VoiceType type, const engine::Vector3& position, bool loop,
-                                     const VolumeCtrl* /*volumeCtrl*/, bool quiet) {
+                                     const VolumeCtrl* volumeCtrl, bool quiet) {
   std::shared_ptr<engine::AudioClip> clip = GetClip(type, quiet);
   AudioManager* manager = audioManager.get();
   if (!clip || !manager) return nullptr;
-  return manager->Play(SoundType::Skill, std::move(clip), position, loop);
+  engine::AudioSource* source = manager->Play(SoundType::Skill, std::move(clip), position, loop, volumeCtrl);
+  // A voice ends with its model: a looping one would outlive it otherwise.
+  manager->TieToOwner(source, gameObject());
+  return source;
 }
 
 namespace {

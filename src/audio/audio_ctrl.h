@@ -45,9 +45,9 @@ class AudioCtrl : public engine::Component {
   // when it has none.
   engine::AudioSource* Play(VoiceType type);
   // The kind's clip as a skill sound at the position, looped until stopped
-  // or once; its source, or none without a clip or an audio manager. The
-  // volume control is carried but not applied: the manager does not duck
-  // the music.
+  // or once, the music ducked as the volume control says; its source, or
+  // none without a clip or an audio manager. The sound stops when the
+  // model's object is destroyed.
   engine::AudioSource* Play(VoiceType type, const engine::Vector3& position, bool loop,
                             const VolumeCtrl* volumeCtrl, bool quiet);
 

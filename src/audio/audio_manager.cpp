@@ -1,21 +1,54 @@
 #include "audio/audio_manager.h"
 
+#include <algorithm>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/resource_manager.h"
+#include "config/json_manager.h"
 #include "core/facade.h"
 #include "core/names.h"
 #include "core/services.h"
-#include "engine/core/debug.h"
-#include "engine/objects/gameobject.h"
 #include "engine/audio/audio.h"
+#include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "engine/render/camera.h"
 
 namespace audio {
 
+// One sound in use, attached to one source for its whole life.
+struct AudioManager::PlayInstance {
+  int Id = 0;
+  // The row's unit (kept alive by `record`) or the instance's own unit.
+  const AudioConfig::ClipUnit* Clip = nullptr;
+  std::shared_ptr<const AudioConfig> record;
+  AudioConfig::ClipUnit ownUnit;
+  engine::Ref<engine::AudioSource> Source;
+  SoundType Type = SoundType::SE;
+  core::TimerMgr::TimerPtr Timer;
+  std::uint64_t playId = 0;
+  engine::Ref<engine::Object> owner;
+  bool owned = false;
+};
+
+bool AudioManager::CameraModuleMode = true;
+
 namespace {
-std::map<int, AudioManager::SoundConfig>& Config() {
-  static std::map<int, AudioManager::SoundConfig> c;
-  return c;
+
+AudioManager::TableSource& TableSourceHook() {
+  static AudioManager::TableSource s;
+  return s;
+}
+
+engine::Ref<engine::AudioListener>& TheListener() {
+  static engine::Ref<engine::AudioListener> l;
+  return l;
+}
+engine::Vector3& ListenerPos() {
+  static engine::Vector3 p{0.0f};
+  return p;
 }
 
 void LogScriptStack() {
@@ -26,136 +59,37 @@ void LogScriptStack() {
     // A registry entry of another class: no script stack to show.
   }
 }
-}  // namespace
 
-namespace {
-engine::Vector3& ListenerPos() {
-  static engine::Vector3 pos{0.0f};
-  return pos;
-}
-}  // namespace
-
-void AudioManager::SetAudioListenerPos(const engine::Vector3& pos) {
-  if (CameraModuleMode) return;
-  ListenerPos() = pos;
-  if (auto* listener = engine::GameObject::FindObjectOfType<engine::AudioListener>())
-    listener->transform()->SetPosition(pos);
-}
-
-engine::Vector3 AudioManager::AudioListenerPos() { return ListenerPos(); }
-
-void AudioManager::SetSoundConfig(int id, SoundConfig config) { Config()[id] = std::move(config); }
-void AudioManager::ClearSoundConfig() { Config().clear(); }
-
-engine::AudioSource* AudioManager::SourceOf(SoundType type) {
-  auto& ref = sources_[type];
-  if (!ref) {
-    engine::AudioSource* s = gameObject()->AddComponent<engine::AudioSource>();
-    s->playOnAwake = false;
-    s->loop = type == SoundType::BGM;
-    ref = s;
-  }
-  return ref.get();
-}
-
-engine::AudioSource* AudioManager::Play(SoundType type, int id) {
-  auto it = Config().find(id);
-  if (it == Config().end()) {
-    engine::Debug::LogWarning("Can't play audio for id=" + std::to_string(id));
-    LogScriptStack();
-    return nullptr;
-  }
-  engine::AudioSource* s = SourceOf(type);
-  auto clip = std::make_shared<engine::AudioClip>(it->second.clipName, it->second.length);
-  if (type == SoundType::BGM) {
-    s->clip = clip;
-    s->volume = it->second.volume * bgmVolume_;
-    s->Play();
-    bgmId_ = id;
-  } else {
-    s->PlayOneShot(clip, it->second.volume);
-  }
-  return s;
-}
-
-// ---- handed-in clips -------------------------------------------------------------
-
-engine::AudioSource* AudioManager::TakeSource() {
-  while (!freeSources_.empty()) {
-    engine::Ref<engine::AudioSource> s = std::move(freeSources_.front());
-    freeSources_.pop_front();
-    if (s) return s.get();
-  }
-  if (!sourceRoot_) {
-    engine::GameObject* root = engine::GameObject::Create("AudioSource");
-    root->transform()->SetParent(transform(), false);
-    sourceRoot_ = engine::Ref<engine::GameObject>(root);
-  }
-  engine::GameObject* go = engine::GameObject::Create("Source");
-  go->transform()->SetParent(sourceRoot_->transform(), false);
-  auto* s = go->AddComponent<engine::AudioSource>();
-  s->playOnAwake = false;
-  return s;
-}
-
-engine::AudioSource* AudioManager::Play(SoundType, std::shared_ptr<engine::AudioClip> clip,
-                                        const engine::Vector3& position, bool loop) {
-  if (!clip) return nullptr;
-  engine::AudioSource* s = TakeSource();
-  PooledPlay& play = playing_[s];
-  play.id = ++nextPlayId_;
-  s->transform()->SetPosition(position);
-  s->clip = clip;
-  s->loop = loop;
-  s->pitch = 1.0f;
-  s->volume = 1.0f;
-  s->Play();
-  if (!loop) {
-    engine::Ref<engine::AudioSource> ref(s);
-    const std::uint64_t id = play.id;
-    play.endTimer = timerMgr_.Wait(clip->length + 0.15f, [this, ref, id] {
-      if (ref && PlayIdOf(ref.get()) == id) Stop(ref.get());
-    });
-  }
-  return s;
-}
-
-void AudioManager::Stop(engine::AudioSource* source) {
-  if (!source) return;
-  source->Stop();
-  auto it = playing_.find(source);
-  if (it == playing_.end()) return;
-  // Ended, not removed: the manager's pass drops it (this may run inside it).
-  if (it->second.endTimer) it->second.endTimer->Stop();
-  playing_.erase(it);
-  source->clip.reset();
-  source->loop = false;
-  freeSources_.emplace_back(source);
-}
-
-std::uint64_t AudioManager::PlayIdOf(const engine::AudioSource* source) const {
-  auto it = playing_.find(source);
-  return it == playing_.end() ? 0 : it->second.id;
-}
-
-// ---- the music's fades -------------------------------------------------------------
-
-namespace {
-
-// Moves a source's volume linearly to a target over a duration, then ends
-// (its end handlers run).
-class VolumeFade final : public core::Timer {
+// The music's volume moved linearly from its present value to a target on
+// the manager's clock. It acts only while the source serves the play it
+// was made for, so a source given back and reused is never faded by it.
+class VolumeTween final : public core::Timer {
  public:
-  VolumeFade(engine::AudioSource* source, float to, float duration)
-      : Timer(0.0f, -1.0f, -1.0f), source_(source), from_(source->volume), to_(to), duration_(duration) {}
+  VolumeTween(engine::AudioSource* source, std::uint64_t playId, const AudioManager& owner, float to, float duration,
+              std::function<void()> done)
+      : Timer(0.0f, -1.0f, -1.0f),
+        source_(source),
+        playId_(playId),
+        owner_(owner),
+        from_(source->volume),
+        to_(to),
+        duration_(duration),
+        done_(std::move(done)) {}
+  // Stops it where it stands (its completion does not run).
+  void Kill() { StopRunning(); }
 
  protected:
   void OnUpdate(float stepTime) override {
-    elapsed_ += stepTime;
     engine::AudioSource* s = source_.get();
-    if (elapsed_ >= duration_ || !s) {
-      if (s) s->volume = to_;
-      Timer::Stop();
+    if (!s || owner_.PlayIdOf(s) != playId_) {
+      StopRunning();
+      return;
+    }
+    elapsed_ += stepTime;
+    if (elapsed_ >= duration_) {
+      s->volume = to_;
+      StopRunning();
+      if (done_) done_();
       return;
     }
     s->volume = from_ + (to_ - from_) * (elapsed_ / duration_);
@@ -163,65 +97,486 @@ class VolumeFade final : public core::Timer {
 
  private:
   engine::Ref<engine::AudioSource> source_;
+  std::uint64_t playId_;
+  const AudioManager& owner_;
   float from_;
   float to_;
   float duration_;
   float elapsed_ = 0.0f;
+  std::function<void()> done_;
 };
 
 }  // namespace
 
-const AudioManager::SoundConfig* AudioManager::CurrentBgm() const {
-  if (!bgmId_) return nullptr;
-  auto src = sources_.find(SoundType::BGM);
-  if (src == sources_.end() || !src->second || !src->second->isPlaying()) return nullptr;
-  auto it = Config().find(*bgmId_);
-  return it == Config().end() ? nullptr : &it->second;
+AudioManager::AudioManager() = default;
+AudioManager::~AudioManager() = default;
+
+void AudioManager::SetTableSource(TableSource source) { TableSourceHook() = std::move(source); }
+
+// ---- the table --------------------------------------------------------------------
+
+void AudioManager::LoadAudioConfigs() {
+  std::optional<std::string> bytes = TableSourceHook()
+                                         ? TableSourceHook()()
+                                         : assets::ResourceManager::LoadMultiVersionConfigBytes("ui/AudioConfig");
+  if (!bytes) return;
+  for (const config::ConfigRow& row : config::JsonManager::ParseConfigRows(std::move(*bytes))) {
+    const int id = row.GetInt("id");
+    auto record = std::make_shared<AudioConfig>();
+    record->ParseConfig(row);
+    audioConfigs_[id] = std::move(record);
+  }
+}
+
+// ---- instances ---------------------------------------------------------------------
+
+engine::Transform* AudioManager::SourceRoot() {
+  if (!sourceRoot_) {
+    engine::GameObject* root = engine::GameObject::Create("AudioSource");
+    root->transform()->SetParent(transform(), false);
+    sourceRoot_ = engine::Ref<engine::GameObject>(root);
+  }
+  return sourceRoot_->transform();
+}
+
+AudioManager::PlayInstance* AudioManager::AcquireInstance() {
+  std::unique_ptr<PlayInstance> instance;
+  while (poolHead_ < instancePool_.size() && !instance) {
+    instance = std::move(instancePool_[poolHead_++]);
+    // A source destroyed from outside is replaced.
+    if (!instance->Source) instance.reset();
+  }
+  if (poolHead_ >= instancePool_.size()) {
+    instancePool_.clear();
+    poolHead_ = 0;
+  }
+  if (!instance) {
+    instance = std::make_unique<PlayInstance>();
+    engine::GameObject* go = engine::GameObject::Create();
+    go->transform()->SetParent(SourceRoot(), true);
+    auto* s = go->AddComponent<engine::AudioSource>();
+    s->playOnAwake = false;
+    instance->Source = engine::Ref<engine::AudioSource>(s);
+  }
+  engine::AudioSource* s = instance->Source.get();
+  s->pitch = 1.0f;
+  s->transform()->SetLocalPosition(engine::Vector3(0.0f));
+  SetSpatial(s, -1.0f);
+  s->loop = false;
+  instance->playId = ++nextPlayId_;
+  instance->owned = false;
+  instance->owner.reset();
+  PlayInstance* raw = instance.get();
+  playingInstances_[s] = std::move(instance);
+  return raw;
+}
+
+void AudioManager::SetSpatial(engine::AudioSource* source, float maxDistance) {
+  if (maxDistance > 0.0f) {
+    source->minDistance = 0.0f;
+    source->maxDistance = maxDistance;
+    source->spatialBlend = 1.0f;
+    source->rolloffMode = engine::AudioRolloffMode::Linear;
+  } else {
+    source->minDistance = 1.0f;
+    source->maxDistance = 500.0f;
+    source->spatialBlend = 0.0f;
+    source->rolloffMode = engine::AudioRolloffMode::Logarithmic;
+  }
+}
+
+AudioManager::PlayInstance* AudioManager::AcquireInstanceForId(int id) {
+  if (!initialized_) return nullptr;
+  auto it = audioConfigs_.find(id);
+  if (it == audioConfigs_.end()) {
+    engine::Debug::LogWarning("Can't play audio for id=" + std::to_string(id));
+    LogScriptStack();
+    return nullptr;
+  }
+  // A row without clips plays nothing.
+  const AudioConfig::ClipUnit* unit = it->second->GetPlayInfo();
+  if (!unit) return nullptr;
+  PlayInstance* instance = AcquireInstance();
+  instance->Id = id;
+  instance->record = it->second;
+  instance->Clip = unit;
+  return instance;
+}
+
+AudioManager::PlayInstance* AudioManager::AcquireInstanceForType(SoundType type) {
+  PlayInstance* instance = AcquireInstance();
+  instance->Type = type;
+  instance->Id = 0;
+  instance->record.reset();
+  instance->ownUnit.ClipPath.clear();
+  instance->ownUnit.Volume = type == SoundType::Skill ? SkillVolume : 1.0f;
+  instance->ownUnit.PlayTimes = 1;
+  instance->Clip = &instance->ownUnit;
+  return instance;
+}
+
+AudioManager::PlayInstance* AudioManager::InstanceOf(const engine::AudioSource* source) const {
+  auto it = playingInstances_.find(source);
+  return it == playingInstances_.end() ? nullptr : it->second.get();
+}
+
+std::uint64_t AudioManager::PlayIdOf(const engine::AudioSource* source) const {
+  const PlayInstance* instance = source ? InstanceOf(source) : nullptr;
+  return instance ? instance->playId : 0;
+}
+
+void AudioManager::TieToOwner(engine::AudioSource* source, const engine::Object* owner) {
+  PlayInstance* instance = source ? InstanceOf(source) : nullptr;
+  if (!instance || !owner) return;
+  instance->owner = engine::Ref<engine::Object>(const_cast<engine::Object*>(owner));
+  instance->owned = true;
+}
+
+// ---- playing -----------------------------------------------------------------------
+
+engine::AudioSource* AudioManager::Play(SoundType type, int id) {
+  PlayInstance* instance = AcquireInstanceForId(id);
+  if (!instance) return nullptr;
+  instance->Type = type;
+  engine::AudioSource* source = instance->Source.get();
+  StartInstance(*instance, &instance->record->BgmCtrl);
+  return source;
+}
+
+engine::AudioSource* AudioManager::Play(SoundType type, int id, const engine::Vector3& position, float maxDistance) {
+  engine::AudioSource* source = Play(type, id);
+  if (!source) return nullptr;
+  source->transform()->SetPosition(position);
+  SetSpatial(source, maxDistance);
+  return source;
+}
+
+engine::AudioSource* AudioManager::Play(SoundType type, std::shared_ptr<engine::AudioClip> clip,
+                                        const engine::Vector3& position, bool loop, const VolumeCtrl* volumeCtrl) {
+  if (!clip) return nullptr;
+  PlayInstance* instance = AcquireInstanceForType(type);
+  engine::AudioSource* source = instance->Source.get();
+  source->clip = std::move(clip);
+  source->transform()->SetPosition(position);
+  if (loop) instance->ownUnit.PlayTimes = 0;
+  StartInstance(*instance, volumeCtrl);
+  return source;
+}
+
+void AudioManager::StartInstance(PlayInstance& instance, const VolumeCtrl* volumeCtrl) {
+  engine::AudioSource* source = instance.Source.get();
+  const AudioConfig::ClipUnit& unit = *instance.Clip;
+  if (unit.PlayTimes <= 0) source->loop = true;
+  switch (instance.Type) {
+    case SoundType::SE:
+      source->clip = GetSEClip(unit.ClipPath);
+      break;
+    case SoundType::BGM:
+      SwitchBgm(instance);
+      return;
+    case SoundType::Skill:
+      break;
+  }
+  source->volume = seVolume_ * unit.Volume;
+  DuckBgm(volumeCtrl);
+  PlayRepeated(source, unit.PlayTimes);
+}
+
+std::shared_ptr<engine::AudioClip> AudioManager::GetSEClip(const std::string& path) {
+  if (auto it = seClipCache_.find(path); it != seClipCache_.end()) return it->second;
+  std::shared_ptr<engine::AudioClip> clip;
+  if (assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst())
+    clip = std::dynamic_pointer_cast<engine::AudioClip>(abm->LoadSE(path));
+  if (clip) seClipCache_.emplace(path, clip);
+  return clip;
+}
+
+void AudioManager::PlayRepeated(engine::AudioSource* source, int count) {
+  if (source->isPlaying()) return;
+  if (!source->clip) {
+    Stop(source);
+    return;
+  }
+  source->Play();
+  PlayInstance* instance = InstanceOf(source);
+  if (!instance) return;
+  const std::uint64_t playId = instance->playId;
+  engine::Ref<engine::AudioSource> ref(source);
+  instance->Timer = timerMgr_.Wait(source->clip->length + 0.15f, [this, ref, playId, count] {
+    engine::AudioSource* s = ref.get();
+    if (!s || PlayIdOf(s) != playId) return;
+    if (count == 1)
+      Stop(s);
+    else if (count >= 2)
+      PlayRepeated(s, count - 1);
+  });
+}
+
+void AudioManager::Stop(engine::AudioSource* source) {
+  if (!source) return;
+  source->Stop();
+  ReleaseInstance(source);
+}
+
+void AudioManager::Stop(engine::AudioSource* source, std::uint64_t playId) {
+  if (source && playId != 0 && PlayIdOf(source) == playId) Stop(source);
+}
+
+void AudioManager::ReleaseInstance(engine::AudioSource* source) {
+  auto it = source ? playingInstances_.find(source) : playingInstances_.end();
+  if (it == playingInstances_.end()) return;
+  PlayInstance& instance = *it->second;
+  if (instance.Timer) {
+    instance.Timer->Stop();
+    instance.Timer.reset();
+  }
+  if (instance.Type == SoundType::BGM) {
+    // Only the music that plays is current; a music still loading is not.
+    if (currentBgm_.get() == source) {
+      currentBgm_.reset();
+      StopFade(true);
+      if (bgmRiseTween_) static_cast<VolumeTween&>(*bgmRiseTween_).Kill();
+      bgmRiseTween_.reset();
+    }
+    if (assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst())
+      abm->ReleaseResource(instance.Clip->ClipPath, "");
+  }
+  source->clip.reset();
+  instance.owned = false;
+  instance.owner.reset();
+  instance.record.reset();
+  instance.Clip = nullptr;
+  instance.playId = 0;
+  instancePool_.push_back(std::move(it->second));
+  playingInstances_.erase(it);
+}
+
+void AudioManager::StopBGM() { Stop(currentBgm_.get()); }
+
+engine::AudioSource* AudioManager::CurrentBgm() const {
+  engine::AudioSource* s = currentBgm_.get();
+  return s && InstanceOf(s) ? s : nullptr;
+}
+
+// ---- music -------------------------------------------------------------------------
+
+void AudioManager::SwitchBgm(PlayInstance& instance) {
+  engine::AudioSource* source = instance.Source.get();
+  if (engine::AudioSource* current = CurrentBgm()) {
+    if (InstanceOf(current)->Id == instance.Id) {
+      // The same music again: dropped, the current one plays on (as an
+      // effect, the release leaves the music and its bundle alone).
+      instance.Type = SoundType::SE;
+      Stop(source);
+      return;
+    }
+  }
+  // The music playing now goes on until the new one has loaded.
+  const std::string path = instance.Clip->ClipPath;
+  const std::uint64_t playId = instance.playId;
+  engine::Ref<engine::AudioSource> ref(source);
+  assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst();
+  auto arrived = [this, ref, playId, path](const std::shared_ptr<engine::Asset>& asset) {
+    engine::AudioSource* s = ref.get();
+    PlayInstance* waiting = s ? InstanceOf(s) : nullptr;
+    if (!waiting || waiting->playId != playId) {
+      // Stopped or cleared while it loaded: the late clip takes over nothing
+      // and its bundle is let go.
+      if (asset)
+        if (assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst()) m->ReleaseResource(path, "");
+      return;
+    }
+    auto clip = std::dynamic_pointer_cast<engine::AudioClip>(asset);
+    if (!clip) {
+      // The old music plays on; the request gives its instance (and
+      // whatever of its bundle loaded) back.
+      engine::Debug::LogWarning("[AudioMgr] the music " + path + " did not load");
+      Stop(s);
+      return;
+    }
+    Stop(CurrentBgm());
+    currentBgm_ = ref;
+    s->clip = std::move(clip);
+    s->volume = 0.0f;
+    PlayRepeated(s, waiting->Clip->PlayTimes);
+    auto rise = std::make_shared<VolumeTween>(s, playId, *this, waiting->Clip->Volume * bgmVolume_, 1.0f, nullptr);
+    bgmRiseTween_ = rise;
+    timerMgr_.AddTimer(std::move(rise));
+  };
+  if (!abm) {
+    arrived(nullptr);
+    return;
+  }
+  abm->LoadBGM(path, std::move(arrived));
+}
+
+void AudioManager::StopFade(bool runAction) {
+  if (!bgmFadeTween_) return;
+  static_cast<VolumeTween&>(*bgmFadeTween_).Kill();
+  bgmFadeTween_.reset();
+  std::function<void()> action = std::move(bgmFadeAction_);
+  bgmFadeAction_ = nullptr;
+  if (runAction && action) action();
 }
 
 void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> action) {
-  const SoundConfig* bgm = CurrentBgm();
-  if (!bgm) {
+  engine::AudioSource* source = CurrentBgm();
+  PlayInstance* instance = source ? InstanceOf(source) : nullptr;
+  auto row = instance ? audioConfigs_.find(instance->Id) : audioConfigs_.end();
+  if (!instance || row == audioConfigs_.end()) {
     if (action) action();
     return;
   }
-  const float duration = fadeIn ? bgm->fadeinTime : bgm->fadeoutTime;
-  if (bgmFade_) {
-    // Stopped where it stands: its action never runs.
-    bgmFade_->Stop();
-    bgmFade_.reset();
-  }
-  engine::AudioSource* s = SourceOf(SoundType::BGM);
-  const float target = bgm->volume * factor * bgmVolume_;
+  const float duration = fadeIn ? row->second->FadeinTime : row->second->FadeoutTime;
+  // A fade cut short stops where it stands and still runs its action; the
+  // music's rise gives way to the fade asked for.
+  StopFade(true);
+  if (bgmRiseTween_) static_cast<VolumeTween&>(*bgmRiseTween_).Kill();
+  bgmRiseTween_.reset();
+  const float target = instance->Clip->Volume * factor * bgmVolume_;
   if (duration <= 0.0f) {
-    s->volume = target;
+    source->volume = target;
     if (action) action();
     return;
   }
-  auto fade = std::make_shared<VolumeFade>(s, target, duration);
-  const core::Timer* self = fade.get();
-  fade->EventEnd += [this, self, action = std::move(action)] {
-    if (bgmFade_.get() == self) bgmFade_.reset();
-    if (action) action();
-  };
-  bgmFade_ = fade;
+  bgmFadeAction_ = std::move(action);
+  auto fade = std::make_shared<VolumeTween>(source, instance->playId, *this, target, duration, [this] {
+    bgmFadeTween_.reset();
+    std::function<void()> done = std::move(bgmFadeAction_);
+    bgmFadeAction_ = nullptr;
+    if (done) done();
+  });
+  bgmFadeTween_ = fade;
   timerMgr_.AddTimer(std::move(fade));
+}
+
+void AudioManager::DuckBgm(const VolumeCtrl* volumeCtrl) {
+  if (!volumeCtrl || volumeCtrl->VolumeRate >= 1.0f) return;
+  if (duckRestoreTimer_) duckRestoreTimer_->Stop();
+  FadeBGMTo(volumeCtrl->VolumeRate, false);
+  duckRestoreTimer_ = timerMgr_.Wait(volumeCtrl->CtrlTime, [this] { OnDuckEnd(); });
+}
+
+void AudioManager::OnDuckEnd() {
+  duckRestoreTimer_.reset();
+  FadeBGMTo(1.0f, true);
 }
 
 void AudioManager::SetBgmVolume(float volume) {
   bgmVolume_ = volume;
-  if (const SoundConfig* bgm = CurrentBgm()) SourceOf(SoundType::BGM)->volume = bgm->volume * volume;
+  if (engine::AudioSource* s = CurrentBgm()) s->volume = InstanceOf(s)->Clip->Volume * volume;
 }
 
-void AudioManager::Update() { timerMgr_.OnUpdate(engine::Time::unscaledDeltaTime()); }
+void AudioManager::SetSEVolume(float volume) {
+  seVolume_ = volume;
+  engine::AudioSource* music = CurrentBgm();
+  for (auto& [source, instance] : playingInstances_)
+    if (source != music && instance->Source) instance->Source->volume = instance->Clip->Volume * volume;
+}
+
+// ---- life ----------------------------------------------------------------------------
+
+void AudioManager::Init() {
+  LoadAudioConfigs();
+  SourceRoot();
+  CreateListener();
+  initialized_ = true;
+}
+
+void AudioManager::Clear() {
+  initialized_ = false;
+  audioConfigs_ = {};
+  scratch_.clear();
+  for (const auto& [source, instance] : playingInstances_) scratch_.push_back(instance->Source.get());
+  for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it)
+    if (*it) Stop(*it);
+  scratch_.clear();
+  seClipCache_.clear();
+}
+
+void AudioManager::Update() {
+  timerMgr_.OnUpdate(engine::Time::unscaledDeltaTime());
+  // Looping sounds of owners that are gone stop.
+  scratch_.clear();
+  for (const auto& [source, instance] : playingInstances_)
+    if (instance->owned && !instance->owner) scratch_.push_back(instance->Source.get());
+  for (engine::AudioSource* s : scratch_) Stop(s);
+  scratch_.clear();
+  DisableSceneListeners();
+}
+
+void AudioManager::OnDestroy() {
+  if (sceneLoadedHook_) engine::SceneManager::RemoveSceneLoaded(sceneLoadedHook_);
+  sceneLoadedHook_ = 0;
+}
+
+// ---- the listener --------------------------------------------------------------------
+
+const engine::AudioListener* AudioManager::Listener() const { return TheListener().get(); }
+
+void AudioManager::CreateListener() {
+  if (!TheListener()) {
+    engine::GameObject* go = engine::GameObject::Create("AudioListener");
+    auto* listener = go->AddComponent<engine::AudioListener>();
+    go->transform()->SetParent(transform(), false);
+    go->transform()->SetPosition(ListenerPos());
+    TheListener() = engine::Ref<engine::AudioListener>(listener);
+  }
+  // One subscription per manager, however often Init runs.
+  if (!sceneLoadedHook_) {
+    engine::Ref<AudioManager> self(this);
+    sceneLoadedHook_ = engine::SceneManager::AddSceneLoaded([self](engine::Scene scene, engine::LoadSceneMode) {
+      if (AudioManager* m = self.get()) m->OnSceneLoaded(scene);
+    });
+  }
+}
+
+void AudioManager::OnSceneLoaded(engine::Scene scene) {
+  if (std::find(loadedScenes_.begin(), loadedScenes_.end(), scene) == loadedScenes_.end())
+    loadedScenes_.push_back(scene);
+}
+
+void AudioManager::DisableSceneListeners() {
+  if (loadedScenes_.empty()) return;
+  // Every scene loaded since the last check; one still loading waits.
+  bool scanned = false;
+  std::erase_if(loadedScenes_, [&](const engine::Scene& scene) {
+    if (!scene.IsValid()) return true;
+    if (!scene.isLoaded()) return false;
+    scanned = true;
+    for (engine::GameObject* root : scene.GetRootGameObjects())
+      for (engine::AudioListener* l : root->GetComponentsInChildren<engine::AudioListener>())
+        if (l->enabled() && l != TheListener().get()) l->SetEnabled(false);
+    return true;
+  });
+  if (!scanned) return;
+  if (engine::Camera* main = engine::Camera::main())
+    if (auto* l = main->gameObject()->GetComponent<engine::AudioListener>(); l && l != TheListener().get())
+      l->SetEnabled(false);
+}
+
+void AudioManager::SetAudioListenerPos(const engine::Vector3& pos) {
+  if (CameraModuleMode) return;
+  ListenerPos() = pos;
+  if (engine::AudioListener* l = TheListener().get()) l->transform()->SetPosition(pos);
+}
+
+void AudioManager::SetAudioListenerPosCameraModule(const engine::Vector3& pos) {
+  if (!CameraModuleMode) return;
+  ListenerPos() = pos;
+  if (engine::AudioListener* l = TheListener().get()) l->transform()->SetPosition(pos);
+}
+
+engine::Vector3 AudioManager::AudioListenerPos() { return ListenerPos(); }
 
 namespace {
-// The sound table.
+// The listener, its placement and the table's source.
 [[maybe_unused]] const engine::ResetRegistration kReset{
     "audio::AudioManager", engine::reset_rank::kWorld, [] {
-      AudioManager::ClearSoundConfig();
-      AudioManager::CameraModuleMode = false;
+      AudioManager::CameraModuleMode = true;
       ListenerPos() = engine::Vector3(0.0f);
+      TheListener().reset();
+      TableSourceHook() = nullptr;
     }};
 }  // namespace
 

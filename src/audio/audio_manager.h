@@ -1,28 +1,35 @@
 #pragma once
-// The audio manager ("AudioMgr"): plays the sound configured under an id as
-// background music, a sound effect or a skill sound (each kind of id play
-// has its own source on the manager's object; music loops, the other kinds
-// play one-shot), and handed-in clips (actor voices, the battle timeline's
-// sounds) each on a pooled source of its own. It fades the current music
-// to a share of its level over the fade times of the music's configuration,
-// on its own clock: its timers advance with the unscaled frame time, so the
-// game's slow motion and pause do not stretch them.
+// The audio manager ("AudioMgr"), the whole client's sound service. It plays
+// an audio id of the table "ui/AudioConfig" as music, a sound effect or a
+// skill sound, and handed-in clips (actor voices, the battle timeline's
+// sounds) as skill sounds. Every play takes a pooled instance with its own
+// source under the manager's "AudioSource" object, given back when its
+// passes are done or it is stopped. One piece of music at a time: loaded
+// from its bundle, risen over 1 s, faded by FadeBGMTo over the fade times
+// of its row, and lowered (ducked) while a sound whose row asks for it
+// plays. Its timers run on the unscaled frame time. It also owns the one
+// audio listener and its placement (camera-module or player mode).
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "audio/audio_config.h"
 #include "core/base.h"
 #include "core/timers/timer.h"
 #include "engine/math/math.h"
+#include "engine/objects/object.h"
+#include "engine/objects/scene.h"
 
 namespace engine {
 class AudioClip;
+class AudioListener;
 class AudioSource;
 class GameObject;
+class Transform;
 }  // namespace engine
 
 namespace audio {
@@ -31,81 +38,123 @@ enum class SoundType { BGM = 0, SE = 1, Skill = 2 };
 
 class AudioManager : public core::Manager {
  public:
-  struct SoundConfig {
-    std::string clipName;
-    float length = 1.0f;
-    float volume = 1.0f;
-    // While this id is the music: the time of every fade asked for with
-    // the fade-in flag, and of every one asked for without it (seconds).
-    float fadeinTime = 0.0f;
-    float fadeoutTime = 0.0f;
-  };
+  AudioManager();
+  ~AudioManager() override;
 
-  // The audio configuration: sound id -> clip (shared by every manager).
-  static void SetSoundConfig(int id, SoundConfig config);
-  static void ClearSoundConfig();
+  // Where the table's bytes come from (default: the resource manager's
+  // "ui/AudioConfig"); tests hand in their own table.
+  using TableSource = std::function<std::optional<std::string>()>;
+  static void SetTableSource(TableSource source);
 
-  // The source that plays the sound, or null for an id without
-  // configuration ("Can't play audio for id=<id>", the script stack logged).
+  // Loads the audio table, makes the source root and the listener, and
+  // subscribes to scene loads (once per manager).
+  void Init();
+  // Stops every sound in use and forgets the table and the cached effect
+  // clips; the manager is uninitialised until the next Init.
+  void Clear();
+
+  // The source that plays the id, or null: before Init, for an id without
+  // a row ("Can't play audio for id=<id>" and the script stack logged), or
+  // a row without clips.
   engine::AudioSource* Play(SoundType type, int id);
-
-  // A handed-in clip on a pooled source of its own at the position (a
-  // two-dimensional sound): looped until Stop, or else stopped and taken
-  // back 0.15 s after the clip's length. Null without a clip.
+  // The same, the source placed at the world position and heard up to
+  // maxDistance (2D when it is not positive).
+  engine::AudioSource* Play(SoundType type, int id, const engine::Vector3& position, float maxDistance);
+  // A handed-in clip at the position (a two-dimensional sound), looped until
+  // stopped or played once, with the music ducked as the control says
+  // (none: not at all). Null without a clip.
   engine::AudioSource* Play(SoundType type, std::shared_ptr<engine::AudioClip> clip, const engine::Vector3& position,
-                            bool loop);
-  // Stops a pooled source and takes it back, releasing its clip; none, or
-  // a source already taken back, is ignored (another kind's source is
-  // only stopped).
+                            bool loop, const VolumeCtrl* volumeCtrl = nullptr);
+  // Stops the source and gives its instance back; none, or a source the
+  // manager does not hold, is only stopped.
   void Stop(engine::AudioSource* source);
-  // The number of the play that holds the pooled source now, 0 when it is
-  // free: a caller that keeps a source checks it is still its own play,
-  // since a source taken back serves the next sound.
+  // Stops the source only while it still serves the play numbered playId
+  // (a caller that kept a source never stops the sound it serves next).
+  void Stop(engine::AudioSource* source, std::uint64_t playId);
+  void StopBGM();
+  // The number of the play that holds the source now, 0 when it is free.
   std::uint64_t PlayIdOf(const engine::AudioSource* source) const;
+  // Stops the play that holds the source once the owner is destroyed (a
+  // looping voice of an actor that is gone).
+  void TieToOwner(engine::AudioSource* source, const engine::Object* owner);
 
-  // Brings the current music to its clip volume x factor x the music
-  // volume, over the music's fade-in time (fadeIn) or fade-out time, at
-  // once when that time is not positive; a fade still running is stopped
-  // where it stands and its action dropped. The action runs when the fade
-  // ends, or at once when no configured music plays.
+  // Brings the music to its unit volume x factor x the music volume over
+  // its row's fade-in time (fadeIn) or fade-out time, at once when that is
+  // not positive. A fade that this cuts short stops where it stands and
+  // runs its action then. The action runs when the fade ends, or at once
+  // when no configured music plays.
   void FadeBGMTo(float factor, bool fadeIn, std::function<void()> action = nullptr);
-  // The music volume setting (1.0 until set); setting it applies to the
-  // current music at once, and neither stops nor retargets a running fade.
-  float BgmVolume() const { return bgmVolume_; }
   void SetBgmVolume(float volume);
-  bool IsFadingBGM() const { return static_cast<bool>(bgmFade_); }
+  void SetSEVolume(float volume);
+  float BgmVolume() const { return bgmVolume_; }
+  float SEVolume() const { return seVolume_; }
+  // Read and written freely; reaches the skill sounds that start later.
+  float SkillVolume = 0.0f;
 
-  engine::AudioSource* SourceOf(SoundType type);
+  // The music's source, or null.
+  engine::AudioSource* CurrentBgm() const;
+  bool IsFadingBGM() const { return static_cast<bool>(bgmFadeTween_); }
+  bool initialized() const { return initialized_; }
+  // Instances in use and free (inspection).
+  std::size_t InstancesInUse() const { return playingInstances_.size(); }
+  std::size_t InstancesFree() const { return instancePool_.size() - poolHead_; }
+  const engine::AudioListener* Listener() const;
 
-  // Advances the manager's timers by the unscaled frame time.
+  // Advances the timers by the unscaled frame time, stops the plays whose
+  // owner is gone, then switches off the listeners of newly loaded scenes.
   void Update() override;
+  void OnDestroy() override;
 
-  // While set, the listener rides with the camera module and the own
-  // player's position reports leave it alone.
-  static inline bool CameraModuleMode = false;
-  // Moves the scene's audio listener there (nothing while CameraModuleMode
-  // is set); the position is kept for a listener that appears later.
+  // true: the camera module places the listener; false: the player's movement.
+  static bool CameraModuleMode;
+  // Moves the listener there in player mode; nothing in camera-module mode.
   static void SetAudioListenerPos(const engine::Vector3& pos);
+  // Moves the listener there in camera-module mode; nothing in player mode.
+  static void SetAudioListenerPosCameraModule(const engine::Vector3& pos);
+  // Where the last placement in its mode put the listener (a listener made
+  // later starts there).
   static engine::Vector3 AudioListenerPos();
 
  private:
-  struct PooledPlay {
-    std::uint64_t id = 0;
-    core::TimerMgr::TimerPtr endTimer;
-  };
-  // The configuration of the music that plays now, or null.
-  const SoundConfig* CurrentBgm() const;
-  engine::AudioSource* TakeSource();
+  struct PlayInstance;
+  void LoadAudioConfigs();
+  PlayInstance* AcquireInstance();
+  PlayInstance* AcquireInstanceForId(int id);
+  PlayInstance* AcquireInstanceForType(SoundType type);
+  static void SetSpatial(engine::AudioSource* source, float maxDistance);
+  void StartInstance(PlayInstance& instance, const VolumeCtrl* volumeCtrl);
+  std::shared_ptr<engine::AudioClip> GetSEClip(const std::string& path);
+  void PlayRepeated(engine::AudioSource* source, int count);
+  void ReleaseInstance(engine::AudioSource* source);
+  void SwitchBgm(PlayInstance& instance);
+  void DuckBgm(const VolumeCtrl* volumeCtrl);
+  void OnDuckEnd();
+  void StopFade(bool runAction);
+  PlayInstance* InstanceOf(const engine::AudioSource* source) const;
+  engine::Transform* SourceRoot();
+  void CreateListener();
+  void OnSceneLoaded(engine::Scene scene);
+  void DisableSceneListeners();
 
-  std::map<SoundType, engine::Ref<engine::AudioSource>> sources_;
-  std::optional<int> bgmId_;
-  float bgmVolume_ = 1.0f;
   core::TimerMgr timerMgr_;
-  core::TimerMgr::TimerPtr bgmFade_;
+  std::map<int, std::shared_ptr<const AudioConfig>> audioConfigs_;
   engine::Ref<engine::GameObject> sourceRoot_;
-  std::map<const engine::AudioSource*, PooledPlay> playing_;
-  std::deque<engine::Ref<engine::AudioSource>> freeSources_;
+  engine::Ref<engine::AudioSource> currentBgm_;
+  std::map<const engine::AudioSource*, std::unique_ptr<PlayInstance>> playingInstances_;
+  std::vector<std::unique_ptr<PlayInstance>> instancePool_;  // first in, first out
+  std::size_t poolHead_ = 0;
+  std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> seClipCache_;
+  bool initialized_ = false;
+  std::shared_ptr<core::Timer> bgmFadeTween_;
+  std::function<void()> bgmFadeAction_;
+  std::shared_ptr<core::Timer> bgmRiseTween_;
+  core::TimerMgr::TimerPtr duckRestoreTimer_;
+  float bgmVolume_ = 0.0f;
+  float seVolume_ = 0.0f;
   std::uint64_t nextPlayId_ = 0;
+  int sceneLoadedHook_ = 0;
+  std::vector<engine::Scene> loadedScenes_;
+  std::vector<engine::AudioSource*> scratch_;
 };
 
 }  // namespace audio

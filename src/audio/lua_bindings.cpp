@@ -19,10 +19,13 @@ void BindAudio(lua::State& s) {
   lua::Enum(s.L(), "SoundType", {{"BGM", 0}, {"SE", 1}, {"Skill", 2}});
   s.BindClass<M>("AudioManager")
       .Base<core::Manager>()
+      .Method("Init", [](M& m) { m.Init(); })
+      .Method("Clear", [](M& m) { m.Clear(); })
       .Method("Play", [](M& m, int type, int id) { return m.Play(static_cast<SoundType>(type), id); })
       // Stops a source that a play returned (an id play's, a voice line's)
-      // and takes it back; a source taken back already is left alone.
+      // and gives it back; a source given back already is left alone.
       .Method("Stop", [](M& m, engine::AudioSource* source) { m.Stop(source); })
+      .Method("StopBGM", [](M& m) { m.StopBGM(); })
       .Method("FadeBGMTo",
               [](M& m, float factor, bool fadeIn, std::optional<lua::LuaFunction> done) {
                 std::function<void()> action;
@@ -30,7 +33,10 @@ void BindAudio(lua::State& s) {
                 m.FadeBGMTo(factor, fadeIn, std::move(action));
               })
       .Method("SetBgmVolume", [](M& m, float volume) { m.SetBgmVolume(volume); })
+      .Method("SetSEVolume", [](M& m, float volume) { m.SetSEVolume(volume); })
       .Property("BgmVolume", [](M& m) { return m.BgmVolume(); })
+      .Property("SEVolume", [](M& m) { return m.SEVolume(); })
+      .Property("SkillVolume", [](M& m) { return m.SkillVolume; }, [](M& m, float v) { m.SkillVolume = v; })
       .StaticProperty("CameraModuleMode", [] { return M::CameraModuleMode; },
                       [](bool on) { M::CameraModuleMode = on; });
 }

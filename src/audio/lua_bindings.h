@@ -1,8 +1,9 @@
 #pragma once
 // The audio manager as the scripts see it ("AudioManager", reached through
-// ClientFramework.LuaHelper.GetAudioManager()): id plays, the stop of a
-// source that a play (a voice line, say) returned, the music's fade and
-// volume, and the SoundType names. InstallAudioBindings adds the binder once.
+// ClientFramework.LuaHelper.GetAudioManager()): Init and Clear, id plays,
+// the stop of a source that a play (a voice line, say) returned, the
+// music's stop, fade and volumes, the listener's placement mode, and the
+// SoundType names. InstallAudioBindings adds the binder once.
 namespace lua {
 class State;
 }

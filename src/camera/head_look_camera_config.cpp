@@ -148,18 +148,27 @@ void HeadLookCameraConfigObj::LoadToCurve(const std::vector<engine::Vector3>& po
   }
 }
 
+engine::AudioSource* HeadLookCameraConfigObj::Sound() const {
+  engine::AudioSource* source = m_AudioSource.get();
+  IAudioLayer* audio = GetUpperLayers().audio;
+  if (!source || !audio || m_AudioPlayId == 0) return source;
+  return audio->PlayIdOf(source) == m_AudioPlayId ? source : nullptr;
+}
+
 void HeadLookCameraConfigObj::PlaySound() {
-  if (m_Config->m_AudioID < 0 || m_AudioSource) return;
+  if (m_Config->m_AudioID < 0 || Sound()) return;
   IAudioLayer* audio = GetUpperLayers().audio;
   if (!audio) return;
   m_AudioSource = audio->PlaySound(m_Config->m_AudioID, transform()->position(), m_Config->m_MaxDis);
+  m_AudioPlayId = audio->PlayIdOf(m_AudioSource.get());
 }
 
 void HeadLookCameraConfigObj::StopSound() {
-  engine::AudioSource* source = m_AudioSource.get();
-  if (!source) return;
-  if (IAudioLayer* audio = GetUpperLayers().audio) audio->StopSound(source);
+  engine::AudioSource* source = Sound();
+  if (source)
+    if (IAudioLayer* audio = GetUpperLayers().audio) audio->StopSound(source);
   m_AudioSource.reset();
+  m_AudioPlayId = 0;
 }
 
 }  // namespace camera

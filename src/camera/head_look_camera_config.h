@@ -6,6 +6,7 @@
 // scene object (a point of interest, a region, the scene controller), owns
 // one configuration, the curve it describes (on the child "CurveRoot") and
 // the object's sound. Configurations are shared by reference and read live.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,9 +84,14 @@ class HeadLookCameraConfigObj : public engine::Behaviour {
   // Rebuilds the curve from the points (an odd or empty array is ignored).
   void LoadToCurve(const std::vector<engine::Vector3>& points);
 
+  // The configuration's sound at this object, once while it sounds; the
+  // stop leaves alone a source that has gone on to serve another sound.
   void PlaySound();
   void StopSound();
-  engine::AudioSource* Sound() const { return m_AudioSource.get(); }
+  // The sound while it is still this object's.
+  engine::AudioSource* Sound() const;
+  // A looping sound ends with the object that placed it.
+  void OnDestroy() override { StopSound(); }
 
  private:
   void RefreshCurve();
@@ -94,6 +100,7 @@ class HeadLookCameraConfigObj : public engine::Behaviour {
   engine::Ref<ui::BezierCurve> m_Curve;
   engine::Ref<engine::GameObject> m_CurveRoot;
   engine::Ref<engine::AudioSource> m_AudioSource;
+  std::uint64_t m_AudioPlayId = 0;
   bool m_bCurveErrorLogged = false;
 };
 

@@ -4,6 +4,7 @@
 // the follow camera's configurations; the device-adaptation layer widens a
 // newly bound camera's field of view to the screen. A layer that is not
 // registered is skipped (nothing placed, no sound, the field of view kept).
+#include <cstdint>
 #include <memory>
 
 #include "engine/math/math.h"
@@ -24,6 +25,9 @@ class IAudioLayer {
   // for an id without a sound.
   virtual engine::AudioSource* PlaySound(int soundId, const engine::Vector3& worldPos, float maxDistance) = 0;
   virtual void StopSound(engine::AudioSource* source) = 0;
+  // The number of the sound that holds the source now (0: none, or a
+  // source that is not pooled); a pooled source serves later sounds.
+  virtual std::uint64_t PlayIdOf(const engine::AudioSource* /*source*/) { return 0; }
 };
 
 // Told of every camera the camera module binds, before the module reads the

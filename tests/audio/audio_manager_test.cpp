@@ -1,241 +1,572 @@
-// The audio manager plays configured ids by kind and refuses the others;
-// the listener, the music's fades, the pooled sources of handed-in clips,
-// and the manager as the scripts reach it.
+// The audio manager on packed bundles: ids of the audio table played as
+// effects, skill sounds and music on pooled sources, the music's rise,
+// fades and ducking on the manager's own clock, the volumes, Clear, the
+// listener and its placement, and the manager as the scripts reach it.
+// The ducking and the effects' passes are also read from the mixed signal
+// of the loopback device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle_packer.h"
 #include "audio/audio_manager.h"
+#include "audio/lua_bindings.h"
+#include "core/facade.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
-#include "engine/objects/gameobject.h"
-#include "engine/audio/audio.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
+#include "engine/render/camera.h"
+#include "script/lua_manager.h"
+#include "support/asset_layer.h"
+#include "support/audio_files.h"
+#include "support/script_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-TEST(AudioManagerTest, PlaysConfiguredSoundsByKindAndWarnsForUnknownIds) {
-  engine::ResetWorld();
-  audio::AudioManager::SetSoundConfig(201, {"click", 0.2f, 1.0f});
-  audio::AudioManager::SetSoundConfig(7, {"theme", 30.0f, 0.5f});
-  auto* am = engine::GameObject::Create("GameManager")->AddComponent<audio::AudioManager>();
+using audio::AudioManager;
+using audio::SoundType;
+using test_support::AudioRow;
 
-  engine::AudioSource* se = am->Play(audio::SoundType::SE, 201);
-  ASSERT_NE(se, nullptr);
-  EXPECT_EQ(se->oneShotsPlaying(), 1);
-  EXPECT_EQ(se->oneShotNames(), std::vector<std::string>{"click"});
-  EXPECT_EQ(am->Play(audio::SoundType::SE, 201), se);  // one source per kind
-  EXPECT_EQ(se->oneShotsPlaying(), 2);
-
-  engine::AudioSource* bgm = am->Play(audio::SoundType::BGM, 7);
-  ASSERT_NE(bgm, nullptr);
-  EXPECT_NE(bgm, se);
-  EXPECT_TRUE(bgm->loop);
-  EXPECT_TRUE(bgm->isPlaying());
-  EXPECT_FLOAT_EQ(bgm->volume, 0.5f);
-
-  engine::LogCapture log;
-  EXPECT_EQ(am->Play(audio::SoundType::Skill, 999), nullptr);
-  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "Can't play audio for id=999"));
-  engine::ResetWorld();
-}
-
-}  // namespace
-
-namespace {
-
-// The own player's walk moves the listener; in camera-module mode the
-// camera carries it and the walk's reports leave it alone.
-TEST(AudioManagerTest, ListenerFollowsReportedPositionsUnlessCameraModuleModeIsOn) {
-  engine::ResetWorld();
-  auto* listener = engine::GameObject::Create("Listener")->AddComponent<engine::AudioListener>();
-  audio::AudioManager::SetAudioListenerPos({1.0f, 2.0f, 3.0f});
-  EXPECT_EQ(listener->transform()->position(), engine::Vector3(1.0f, 2.0f, 3.0f));
-  audio::AudioManager::CameraModuleMode = true;
-  audio::AudioManager::SetAudioListenerPos({9.0f, 9.0f, 9.0f});
-  EXPECT_EQ(listener->transform()->position(), engine::Vector3(1.0f, 2.0f, 3.0f));
-  EXPECT_EQ(audio::AudioManager::AudioListenerPos(), engine::Vector3(1.0f, 2.0f, 3.0f));
-  engine::ResetWorld();
-  EXPECT_FALSE(audio::AudioManager::CameraModuleMode);
-  // Without a listener in the scene the position is still kept.
-  audio::AudioManager::SetAudioListenerPos({4.0f, 0.0f, 0.0f});
-  EXPECT_EQ(audio::AudioManager::AudioListenerPos(), engine::Vector3(4.0f, 0.0f, 0.0f));
-  engine::ResetWorld();
-}
-
-}  // namespace
-
-namespace {
-
-// The music's fades on the manager's own clock, and the pooled sources of
-// handed-in clips. Music id 6: unit volume 0.8, fade-out 0.5 s, fade-in 1.0 s.
-class AudioFadeTest : public ::testing::Test {
+class AudioManagerTest : public ::testing::Test {
  protected:
+  // Music 6: unit volume 0.8, fade-in 1.0 s, fade-out 0.5 s. Music 7: 0.5,
+  // no fade times. 8: music whose bundle is missing. Effects: 201 the click
+  // (once), 202 the hit (ducks to 0.3 for 2.0 s), 203 the click three
+  // times, 204 the click looped, 205 no clips, 206 a missing clip that
+  // ducks, 207 the hit without a word on the music.
   void SetUp() override {
     engine::ResetWorld();
-    audio::AudioManager::SetSoundConfig(6, {"theme", 60.0f, 0.8f, 1.0f, 0.5f});
-    audio::AudioManager::SetSoundConfig(7, {"quiet", 60.0f, 0.5f, 0.0f, 0.0f});
-    am_ = engine::GameObject::Create("GameManager")->AddComponent<audio::AudioManager>();
+    test_support::UsePackedBundles(dir_);
+    dir_.Write("res/audiose/se_click.wav", test_support::ToneWav(0.2f, 880.0f));
+    dir_.Write("res/audiose/se_hit.wav", test_support::ToneWav(0.5f, 660.0f));
+    dir_.Write("res/bgm_login/bgm_login.wav", test_support::ToneWav(3.0f, 220.0f));
+    dir_.Write("res/bgm_town/bgm_town.wav", test_support::ToneWav(3.0f, 330.0f));
+    assets::PackOptions o;
+    o.outDir = dir_.str("data");
+    o.bundleRoots = {dir_.str("res")};
+    ASSERT_TRUE(assets::PackBundles(o).ok);
+    assets::AssetBundleModule::Initialize();
+    std::vector<AudioRow> rows = {
+        {6, {{"bgm_login", 0, 80}}, 1000, 500},
+        {7, {{"bgm_town", 0, 50}}},
+        {8, {{"bgm_missing", 0, 100}}},
+        {201, {{"se_click", 1, 100}}},
+        {202, {{"se_hit", 1, 100}}, 0, 0, 30, 2000},
+        {203, {{"se_click", 3, 100}}},
+        {204, {{"se_click", 0, 100}}},
+        {205, {}},
+        {206, {{"se_absent", 1, 100}}, 0, 0, 30, 2000},
+        {207, {{"se_hit", 1, 60}}},
+    };
+    table_ = test_support::AudioTable(rows);
+    AudioManager::SetTableSource([this] { return std::optional<std::string>(table_); });
+    // The managers' host lives across scenes, as the client's start-up keeps it.
+    host_ = engine::GameObject::Create("GameManager");
+    engine::Object::DontDestroyOnLoad(host_);
+    am_ = core::AppFacade::Instance().AddManager<AudioManager>("AudioMgr");
+    bool loaded = false;
+    assets::AssetBundleModule::GetInst()->LoadBundleAsync(
+        "audiose", "", assets::LoadedABType::UNLOAD_BY_DEPENDENCES,
+        assets::AssetBundleLoadCallBack([&](assets::LoadedAB* ab) { loaded = ab != nullptr; }));
+    for (int i = 0; i < 10 && !loaded; ++i) Frames(1);
+    ASSERT_TRUE(loaded);
   }
-  void TearDown() override { engine::ResetWorld(); }
+  void TearDown() override {
+    if (HasFailure())
+      for (const auto& l : log_.lines()) std::printf("log: %s\n", l.text.c_str());
+    engine::ResetWorld();
+  }
   static void Frames(int n, float dt = 0.1f) {
     for (int i = 0; i < n; ++i) engine::Engine::Get().Step(dt);
   }
-  float Music() { return am_->SourceOf(audio::SoundType::BGM)->volume; }
-  audio::AudioManager* am_ = nullptr;
+  void Ready() {
+    am_->Init();
+    am_->SetBgmVolume(1.0f);
+    am_->SetSEVolume(1.0f);
+    am_->SkillVolume = 1.0f;
+  }
+  // Plays the music and waits until it has loaded and risen.
+  engine::AudioSource* Music(int id) {
+    am_->Play(SoundType::BGM, id);
+    Frames(4);
+    Frames(11);
+    return am_->CurrentBgm();
+  }
+  float MusicVolume() const { return am_->CurrentBgm() ? am_->CurrentBgm()->volume : -1.0f; }
+
+  test_support::TempDir dir_;
+  std::string table_;
+  engine::LogCapture log_;
+  engine::GameObject* host_ = nullptr;
+  AudioManager* am_ = nullptr;
 };
 
-TEST_F(AudioFadeTest, LowersOverTheFadeOutTimeAndComesBackOverTheFadeInTimeOnUnscaledTime) {
-  am_->Play(audio::SoundType::BGM, 6);
-  ASSERT_FLOAT_EQ(Music(), 0.8f);
-  // The game slowed to a tenth: the fade counts real time.
+TEST_F(AudioManagerTest, IdsPlayOnlyOnceInitialisedAndUnknownIdsAreReported) {
+  // Before Init: nothing, and nothing said.
+  EXPECT_EQ(am_->Play(SoundType::SE, 201), nullptr);
+  EXPECT_FALSE(log_.Contains(engine::LogType::Warning, "Can't play audio"));
+  Ready();
+  EXPECT_EQ(am_->Play(SoundType::SE, 42), nullptr);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "Can't play audio for id=42"));
+  // A row without clips plays nothing.
+  EXPECT_EQ(am_->Play(SoundType::SE, 205), nullptr);
+  EXPECT_EQ(am_->InstancesInUse(), 0u);
+  engine::AudioSource* s = am_->Play(SoundType::SE, 201);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(s->clip->name(), "se_click");
+  EXPECT_EQ(s->transform()->parent()->gameObject()->name(), "AudioSource");
+  // A skill sound by id has no clip: given back at once, the source returned all the same.
+  engine::AudioSource* skill = am_->Play(SoundType::Skill, 201);
+  ASSERT_NE(skill, nullptr);
+  EXPECT_EQ(am_->PlayIdOf(skill), 0u);
+  // After Clear, ids play nothing until the next Init, and every sound has stopped.
+  am_->Clear();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(am_->InstancesInUse(), 0u);
+  EXPECT_EQ(am_->Play(SoundType::SE, 201), nullptr);
+  am_->Init();
+  EXPECT_NE(am_->Play(SoundType::SE, 201), nullptr);
+}
+
+TEST_F(AudioManagerTest, EveryVolumeIsZeroUntilSetAndEachCategoryHasItsOwn) {
+  am_->Init();
+  EXPECT_EQ(am_->BgmVolume(), 0.0f);
+  EXPECT_EQ(am_->SEVolume(), 0.0f);
+  EXPECT_EQ(am_->SkillVolume, 0.0f);
+  EXPECT_EQ(am_->Play(SoundType::SE, 207)->volume, 0.0f);
+  am_->SetSEVolume(1.0f);
+  EXPECT_FLOAT_EQ(am_->Play(SoundType::SE, 207)->volume, 0.6f);
+  am_->SkillVolume = 0.6f;
+  auto clip = std::make_shared<engine::AudioClip>("vo_x", 2.0f);
+  engine::AudioSource* skill = am_->Play(SoundType::Skill, clip, {0, 0, 0}, false);
+  EXPECT_FLOAT_EQ(skill->volume, 0.6f);
+  am_->SetSEVolume(0.5f);
+  EXPECT_FLOAT_EQ(skill->volume, 0.3f);
+  // SkillVolume reaches the sounds that start later only.
+  am_->SkillVolume = 1.0f;
+  EXPECT_FLOAT_EQ(skill->volume, 0.3f);
+}
+
+TEST_F(AudioManagerTest, AnEffectPlaysItsPassesWithTheirGapsAndIsThenGivenBack) {
+  Ready();
+  struct Row {
+    int id;
+    float seconds;  // after this long (frames of 0.1 s)
+    bool inUse;
+  };
+  // Three passes of 0.2 s, each followed by 0.15 s: given back after 1.05 s.
+  engine::AudioSource* s = am_->Play(SoundType::SE, 203);
+  int starts = 0;
+  bool was = true;
+  for (int i = 0; i < 15; ++i) {
+    Frames(1);
+    if (s->isPlaying() && !was) ++starts;
+    was = s->isPlaying();
+  }
+  EXPECT_EQ(starts, 2);  // the second and third pass
+  EXPECT_EQ(am_->PlayIdOf(s), 0u);
+  // Looped: plays until stopped.
+  engine::AudioSource* loop = am_->Play(SoundType::SE, 204);
+  Frames(30);
+  EXPECT_TRUE(loop->isPlaying());
+  EXPECT_NE(am_->PlayIdOf(loop), 0u);
+  am_->Stop(loop);
+  EXPECT_FALSE(loop->isPlaying());
+  EXPECT_EQ(am_->PlayIdOf(loop), 0u);
+  am_->Stop(loop);  // given back already: nothing
+  am_->Stop(nullptr);
+}
+
+TEST_F(AudioManagerTest, PooledSourcesAreReusedFirstInFirstOutAndNeverTakenWhilePlaying) {
+  Ready();
+  auto clip = std::make_shared<engine::AudioClip>("vo_hit", 0.5f);
+  engine::AudioSource* a = am_->Play(SoundType::Skill, clip, {1, 2, 3}, false);
+  engine::AudioSource* b = am_->Play(SoundType::Skill, clip, {0, 0, 0}, true);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->transform()->position(), engine::Vector3(1, 2, 3));
+  const std::uint64_t aId = am_->PlayIdOf(a);
+  EXPECT_NE(aId, 0u);
+  // The one-shot is given back 0.15 s after its length, on unscaled time.
+  engine::Time::SetTimeScale(0.0f);
+  Frames(7);
+  EXPECT_EQ(am_->PlayIdOf(a), aId);
+  Frames(1);
+  EXPECT_EQ(am_->PlayIdOf(a), 0u);
+  EXPECT_EQ(a->clip, nullptr);
+  // Effects started while a source is free take the free one, never one that plays.
+  for (int i = 0; i < 20; ++i) {
+    engine::AudioSource* s = am_->Play(SoundType::Skill, clip, {0, 0, 0}, i % 3 == 0);
+    ASSERT_NE(s, nullptr);
+    // The source starts afresh: it was taken from the free ones or made.
+    EXPECT_EQ(s->time(), 0.0f);
+    Frames(1);
+  }
+  Frames(10);
+  // Every source that plays belongs to a play; the free ones are silent.
+  engine::Transform* root = host_->transform()->Find("AudioSource");
+  for (int i = 0; i < root->childCount(); ++i) {
+    auto* s = root->GetChild(i)->gameObject()->GetComponent<engine::AudioSource>();
+    if (s->isPlaying()) {
+      EXPECT_NE(am_->PlayIdOf(s), 0u) << i;
+    }
+  }
+  EXPECT_EQ(static_cast<std::size_t>(root->childCount()), am_->InstancesInUse() + am_->InstancesFree());
+  // Free sources are taken in the order they were given back.
+  am_->Clear();
+  engine::AudioSource* x = am_->Play(SoundType::Skill, clip, {0, 0, 0}, true);
+  engine::AudioSource* y = am_->Play(SoundType::Skill, clip, {0, 0, 0}, true);
+  engine::AudioSource* z = am_->Play(SoundType::Skill, clip, {0, 0, 0}, true);
+  const std::size_t freeBefore = am_->InstancesFree();
+  am_->Stop(y);
+  am_->Stop(x);
+  am_->Stop(z);
+  std::vector<engine::AudioSource*> order;
+  for (std::size_t i = 0; i < freeBefore + 3; ++i) order.push_back(am_->Play(SoundType::Skill, clip, {0, 0, 0}, true));
+  EXPECT_EQ(std::vector<engine::AudioSource*>(order.end() - 3, order.end()), (std::vector<engine::AudioSource*>{y, x, z}));
+}
+
+TEST_F(AudioManagerTest, ASourceGivenBackCannotStopTheSoundItServesNextThroughItsOldPlay) {
+  Ready();
+  auto clip = std::make_shared<engine::AudioClip>("vo_hum", 0.5f);
+  engine::AudioSource* held = am_->Play(SoundType::Skill, clip, {0, 0, 0}, false);
+  const std::uint64_t old = am_->PlayIdOf(held);
+  am_->Stop(held);
+  engine::AudioSource* reused = am_->Play(SoundType::Skill, clip, {0, 0, 0}, true);
+  ASSERT_EQ(reused, held);
+  am_->Stop(held, old);
+  EXPECT_TRUE(reused->isPlaying());
+  EXPECT_NE(am_->PlayIdOf(reused), 0u);
+  am_->Stop(reused, am_->PlayIdOf(reused));
+  EXPECT_FALSE(reused->isPlaying());
+}
+
+TEST_F(AudioManagerTest, ALoopingSoundEndsWithItsOwner) {
+  Ready();
+  engine::GameObject* actor = engine::GameObject::Create("Actor");
+  auto clip = std::make_shared<engine::AudioClip>("vo_loop", 0.5f);
+  engine::AudioSource* s = am_->Play(SoundType::Skill, clip, {0, 0, 0}, true);
+  am_->TieToOwner(s, actor);
+  Frames(5);
+  EXPECT_TRUE(s->isPlaying());
+  engine::Object::Destroy(actor);
+  Frames(2);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(am_->PlayIdOf(s), 0u);
+}
+
+TEST_F(AudioManagerTest, MusicLoadsRisesOverASecondAndTheSameIdLeavesItAlone) {
+  Ready();
+  am_->Play(SoundType::BGM, 6);
+  EXPECT_EQ(am_->CurrentBgm(), nullptr);  // loading
+  for (int i = 0; i < 10 && !am_->CurrentBgm(); ++i) Frames(1);
+  engine::AudioSource* music = am_->CurrentBgm();
+  ASSERT_NE(music, nullptr);
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_TRUE(music->loop);
+  Frames(5);
+  EXPECT_NEAR(MusicVolume(), 0.4f, 0.09f);
+  Frames(6);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+  const std::size_t inUse = am_->InstancesInUse();
+  am_->Play(SoundType::BGM, 6);
+  Frames(3);
+  EXPECT_EQ(am_->CurrentBgm(), music);
+  EXPECT_EQ(am_->InstancesInUse(), inUse);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+}
+
+TEST_F(AudioManagerTest, NewMusicReplacesTheOldOnceLoadedAndAFailedLoadKeepsTheOld) {
+  Ready();
+  engine::AudioSource* login = Music(6);
+  ASSERT_NE(login, nullptr);
+  // Music whose bundle is missing: the login music plays on, no instance is left behind.
+  const std::size_t inUse = am_->InstancesInUse();
+  am_->Play(SoundType::BGM, 8);
+  Frames(5);
+  EXPECT_EQ(am_->CurrentBgm(), login);
+  EXPECT_TRUE(login->isPlaying());
+  EXPECT_EQ(am_->InstancesInUse(), inUse);
+  // The town's music: the old one stops when the new one is there; never both.
+  am_->Play(SoundType::BGM, 7);
+  for (int i = 0; i < 10 && am_->CurrentBgm() == login; ++i) {
+    EXPECT_TRUE(login->isPlaying());
+    Frames(1);
+  }
+  engine::AudioSource* town = am_->CurrentBgm();
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(town->clip->name(), "bgm_town");
+  EXPECT_EQ(test_support::SourcesPlaying(host_, "bgm_login"), 0);
+  Frames(11);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.5f);
+  am_->StopBGM();
+  EXPECT_EQ(am_->CurrentBgm(), nullptr);
+  EXPECT_FALSE(town->isPlaying());
+}
+
+TEST_F(AudioManagerTest, MusicStoppedMidFadeAndPlayedAgainComesBackToItsFullLevel) {
+  Ready();
+  Music(6);
+  am_->FadeBGMTo(0.0f, false);
+  Frames(2);
+  EXPECT_TRUE(am_->IsFadingBGM());
+  am_->StopBGM();
+  EXPECT_FALSE(am_->IsFadingBGM());
+  Music(6);
+  Frames(10);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+}
+
+TEST_F(AudioManagerTest, FadesLowerOverTheFadeOutTimeAndComeBackOverTheFadeInTimeOnUnscaledTime) {
+  Ready();
+  Music(6);
+  ASSERT_FLOAT_EQ(MusicVolume(), 0.8f);
   engine::Time::SetTimeScale(0.1f);
   int done = 0;
   am_->FadeBGMTo(0.3f, false, [&] { ++done; });
   EXPECT_TRUE(am_->IsFadingBGM());
   struct Row {
-    int frames;  // after this many frames of 0.1 s
+    int frames;
     float volume;
   };
-  // 0.8 -> 0.24 over 0.5 s.
   int at = 0;
   for (const Row& r : {Row{1, 0.688f}, Row{2, 0.576f}, Row{4, 0.352f}, Row{5, 0.24f}}) {
     Frames(r.frames - at);
     at = r.frames;
-    EXPECT_NEAR(Music(), r.volume, 1e-5f) << "frame " << r.frames;
+    EXPECT_NEAR(MusicVolume(), r.volume, 1e-5f) << "frame " << r.frames;
   }
   EXPECT_EQ(done, 1);
   EXPECT_FALSE(am_->IsFadingBGM());
-  Frames(3);
-  EXPECT_NEAR(Music(), 0.24f, 1e-6f);
-  // Back to the normal level over the fade-in time (1.0 s).
   am_->FadeBGMTo(1.0f, true);
   Frames(5);
-  EXPECT_NEAR(Music(), 0.24f + (0.8f - 0.24f) * 0.5f, 1e-5f);
+  EXPECT_NEAR(MusicVolume(), 0.24f + (0.8f - 0.24f) * 0.5f, 1e-5f);
   Frames(5);
-  EXPECT_FLOAT_EQ(Music(), 0.8f);
-  // Even a paused game: the clock is the manager's own.
-  engine::Time::SetTimeScale(0.0f);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+  // A new setting applies at once and leaves a running fade on its way.
   am_->FadeBGMTo(0.5f, false);
-  Frames(5);
-  EXPECT_FLOAT_EQ(Music(), 0.4f);
+  Frames(2);
+  am_->SetBgmVolume(0.5f);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.4f);
+  EXPECT_TRUE(am_->IsFadingBGM());
+  Frames(10);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f * 0.5f * 1.0f);
 }
 
-TEST_F(AudioFadeTest, ACutShortFadeStopsWhereItStandsAndNeverRunsItsAction) {
-  am_->Play(audio::SoundType::BGM, 6);
+TEST_F(AudioManagerTest, ACutShortFadeStopsWhereItStandsAndStillRunsItsAction) {
+  Ready();
+  Music(6);
   int first = 0, second = 0;
   am_->FadeBGMTo(0.0f, false, [&] { ++first; });
   Frames(2);  // 0.8 -> 0.48
   am_->FadeBGMTo(1.0f, true, [&] { ++second; });
+  EXPECT_EQ(first, 1);
   Frames(1);
-  EXPECT_NEAR(Music(), 0.48f + (0.8f - 0.48f) * 0.1f, 1e-5f);
+  EXPECT_NEAR(MusicVolume(), 0.48f + (0.8f - 0.48f) * 0.1f, 1e-5f);
   Frames(20);
-  EXPECT_EQ(first, 0);
+  EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
-  EXPECT_FLOAT_EQ(Music(), 0.8f);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
 }
 
-TEST_F(AudioFadeTest, WithoutMusicOrFadeTimeTheActionRunsAtOnce) {
+TEST_F(AudioManagerTest, WithoutMusicOrFadeTimeTheActionRunsAtOnce) {
+  Ready();
+  int done = 0;
+  am_->FadeBGMTo(0.5f, true, [&] { ++done; });
+  EXPECT_EQ(done, 1);
+  Music(7);
+  am_->FadeBGMTo(0.5f, true, [&] { ++done; });
+  EXPECT_EQ(done, 2);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.25f);
+}
+
+// Counting from the effect's start: 0.24 at 0.6 s and 1.9 s, 0.8 at 3.1 s;
+// a second effect 1.5 s after the first moves the return to 2.0 s after it.
+TEST_F(AudioManagerTest, AnEffectDucksTheMusicForItsControlTimeAndALaterOneMovesTheReturn) {
+  Ready();
+  Music(6);
   struct Row {
-    const char* what;
-    int music;  // id played first, 0: none
-    float factor;
-    float volume;  // the music's volume right after
+    float at;  // seconds since the first effect
+    float volume;
   };
-  for (const Row& r : {Row{"no music", 0, 0.5f, 1.0f}, Row{"fade time 0", 7, 0.5f, 0.25f},
-                       Row{"fade time 0, back", 7, 1.0f, 0.5f}}) {
-    if (r.music) am_->Play(audio::SoundType::BGM, r.music);
-    int done = 0;
-    am_->FadeBGMTo(r.factor, true, [&] { ++done; });
-    EXPECT_EQ(done, 1) << r.what;
-    EXPECT_FALSE(am_->IsFadingBGM()) << r.what;
-    EXPECT_FLOAT_EQ(Music(), r.volume) << r.what;
+  auto check = [&](std::initializer_list<Row> rows, float secondAt) {
+    Music(6);
+    Frames(10);
+    ASSERT_FLOAT_EQ(MusicVolume(), 0.8f);
+    am_->Play(SoundType::SE, 202);
+    float t = 0.0f;
+    bool second = false;
+    for (const Row& r : rows) {
+      while (t + 1e-4f < r.at) {
+        if (!second && secondAt > 0.0f && t + 1e-4f >= secondAt) {
+          am_->Play(SoundType::SE, 202);
+          second = true;
+        }
+        Frames(1);
+        t += 0.1f;
+      }
+      EXPECT_NEAR(MusicVolume(), r.volume, 1e-4f) << "at " << r.at;
+    }
+  };
+  check({{0.6f, 0.24f}, {1.9f, 0.24f}, {3.1f, 0.8f}}, 0.0f);
+  check({{0.6f, 0.24f}, {3.4f, 0.24f}, {4.6f, 0.8f}}, 1.5f);
+  // A row that says nothing of the music, or says 100 %, leaves it where it is.
+  am_->Play(SoundType::SE, 207);
+  am_->Play(SoundType::SE, 201);
+  Frames(5);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+  // A missing clip still ducks.
+  am_->Play(SoundType::SE, 206);
+  Frames(6);
+  EXPECT_NEAR(MusicVolume(), 0.24f, 1e-4f);
+}
+
+TEST_F(AudioManagerTest, AfterFiveOverlappingEffectsTheMusicIsBackItsControlTimeAfterTheLast) {
+  Ready();
+  Music(6);
+  for (int i = 0; i < 5; ++i) {
+    am_->Play(SoundType::SE, 202);
+    Frames(3);
   }
+  // The last effect started 0.3 s ago: down until 2.0 s after it, up over 1.0 s.
+  Frames(14);
+  EXPECT_NEAR(MusicVolume(), 0.24f, 1e-4f);
+  Frames(13);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
 }
 
-TEST_F(AudioFadeTest, TheMusicVolumeSettingScalesTheLevelAndTheFadesTarget) {
-  am_->Play(audio::SoundType::BGM, 6);
-  am_->SetBgmVolume(0.5f);
-  EXPECT_FLOAT_EQ(Music(), 0.4f);
-  am_->FadeBGMTo(0.5f, false);
+// ---- the listener ------------------------------------------------------------------
+
+TEST_F(AudioManagerTest, TheManagersListenerIsTheOnlyOneAfterASceneLoads) {
+  engine::SceneManager::RegisterScene("Scenes_Ears", [] {
+    engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<engine::Camera>();
+    cam->AddComponent<engine::AudioListener>();
+    engine::GameObject* hidden = engine::GameObject::Create("Hidden");
+    hidden->AddComponent<engine::AudioListener>();
+    hidden->SetActive(false);
+  });
+  am_->Init();
+  am_->Init();  // a second Init makes no second listener
+  engine::Transform* manager = host_->transform();
+  int listeners = 0;
+  for (int i = 0; i < manager->childCount(); ++i) listeners += manager->GetChild(i)->gameObject()->name() == "AudioListener";
+  EXPECT_EQ(listeners, 1);
+  engine::SceneManager::LoadScene("Scenes_Ears");
   Frames(2);
-  // A new setting applies at once and leaves the running fade on its way.
-  am_->SetBgmVolume(1.0f);
-  EXPECT_FLOAT_EQ(Music(), 0.8f);
-  EXPECT_TRUE(am_->IsFadingBGM());
-  Frames(10);
-  EXPECT_FLOAT_EQ(Music(), 0.8f * 0.5f * 0.5f);
-  // A new piece of music plays at its level times the setting.
-  am_->Play(audio::SoundType::BGM, 7);
-  EXPECT_FLOAT_EQ(Music(), 0.5f);
+  auto* cam = engine::GameObject::Find("Main Camera")->GetComponent<engine::AudioListener>();
+  EXPECT_FALSE(cam->enabled());
+  EXPECT_EQ(engine::AudioListener::Current(), am_->Listener());
+  EXPECT_TRUE(am_->Listener()->enabled());
 }
 
-TEST_F(AudioFadeTest, HandedInClipsPlayOnPooledSourcesThatAreTakenBackAndReused) {
-  auto clip = std::make_shared<engine::AudioClip>("vo_hit", 0.5f);
-  engine::AudioSource* a = am_->Play(audio::SoundType::Skill, clip, {1, 2, 3}, false);
-  engine::AudioSource* b = am_->Play(audio::SoundType::Skill, clip, {0, 0, 0}, true);
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(a, b);
-  EXPECT_TRUE(a->isPlaying());
-  EXPECT_EQ(a->transform()->position(), engine::Vector3(1, 2, 3));
-  EXPECT_EQ(a->transform()->parent()->gameObject()->name(), "AudioSource");
-  const std::uint64_t aId = am_->PlayIdOf(a);
-  EXPECT_NE(aId, 0u);
-  EXPECT_NE(am_->PlayIdOf(b), aId);
-  // The one-shot is taken back 0.15 s after its length (real time): at the
-  // first frame whose earlier frames have counted 0.65 s.
-  engine::Time::SetTimeScale(0.0f);
-  Frames(7);
-  EXPECT_NE(am_->PlayIdOf(a), 0u);
-  Frames(1);
-  EXPECT_EQ(am_->PlayIdOf(a), 0u);
-  EXPECT_EQ(a->clip, nullptr);
-  // The loop plays on until stopped.
-  Frames(20);
-  EXPECT_TRUE(b->isPlaying());
-  // The next play takes the free source, under a new number.
-  engine::AudioSource* c = am_->Play(audio::SoundType::Skill, clip, {0, 0, 0}, false);
-  EXPECT_EQ(c, a);
-  EXPECT_NE(am_->PlayIdOf(c), aId);
-  am_->Stop(b);
-  EXPECT_FALSE(b->isPlaying());
-  EXPECT_EQ(am_->PlayIdOf(b), 0u);
-  am_->Stop(b);  // already back: nothing
-  am_->Stop(nullptr);
-  // A stopped one-shot's pending take-back does not reach the source's next play.
-  am_->Stop(c);
-  engine::AudioSource* d = am_->Play(audio::SoundType::Skill, clip, {0, 0, 0}, true);
-  Frames(10);
-  EXPECT_TRUE(d->isPlaying());
-  EXPECT_NE(am_->PlayIdOf(d), 0u);
-  EXPECT_EQ(am_->Play(audio::SoundType::Skill, nullptr, {0, 0, 0}, false), nullptr);
+TEST_F(AudioManagerTest, ThePlacementModeDecidesWhoMovesTheListener) {
+  EXPECT_TRUE(AudioManager::CameraModuleMode);
+  // Before the first Init there is no listener to move.
+  AudioManager::SetAudioListenerPosCameraModule({1, 1, 1});
+  EXPECT_EQ(am_->Listener(), nullptr);
+  am_->Init();
+  const engine::Transform* l = am_->Listener()->transform();
+  AudioManager::SetAudioListenerPos({9, 9, 9});
+  EXPECT_NE(l->position(), engine::Vector3(9, 9, 9));
+  AudioManager::SetAudioListenerPosCameraModule({1, 2, 3});
+  EXPECT_EQ(l->position(), engine::Vector3(1, 2, 3));
+  // The player's movement takes over.
+  AudioManager::CameraModuleMode = false;
+  AudioManager::SetAudioListenerPos({4, 0, 0});
+  AudioManager::SetAudioListenerPosCameraModule({7, 7, 7});
+  EXPECT_EQ(l->position(), engine::Vector3(4, 0, 0));
+  EXPECT_EQ(AudioManager::AudioListenerPos(), engine::Vector3(4, 0, 0));
+  engine::ResetWorld();
+  EXPECT_TRUE(AudioManager::CameraModuleMode);
+}
+
+// ---- the mixed signal --------------------------------------------------------------
+
+// RMS of both channels over interleaved stereo frames [from, to).
+double Rms(const std::vector<float>& mix, std::size_t from, std::size_t to) {
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (std::size_t i = from * 2; i < to * 2 && i < mix.size(); ++i, ++n) sum += static_cast<double>(mix[i]) * mix[i];
+  return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+}
+
+TEST_F(AudioManagerTest, TheMixedSignalDucksTheMusicUnderAnEffectAndBringsItBack) {
+  Ready();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  Music(6);
+  Frames(5);
+  device.ClearCaptured();
+  Frames(5);
+  const double full = Rms(device.captured(), 0, device.captured().size() / 2);
+  ASSERT_GT(full, 0.05);
+  // The music alone, at each stage: the effect's own sound is over by then
+  // (0.5 s + 0.15 s), so the mix is the music's level.
+  am_->Play(SoundType::SE, 202);
+  Frames(8);  // 0.8 s: ducked to 0.3 of its level
+  device.ClearCaptured();
+  Frames(10);  // 0.8 .. 1.8 s
+  EXPECT_NEAR(Rms(device.captured(), 0, device.captured().size() / 2) / full, 0.3, 0.02);
+  Frames(13);  // back by 3.1 s
+  device.ClearCaptured();
+  Frames(5);
+  EXPECT_NEAR(Rms(device.captured(), 0, device.captured().size() / 2) / full, 1.0, 0.02);
+  device.SetCapture(false);
+}
+
+TEST_F(AudioManagerTest, TheMixedSignalHoldsAnEffectsThreePassesWithTheirGaps) {
+  Ready();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  device.ClearCaptured();
+  am_->Play(SoundType::SE, 203);
+  Frames(60, 0.02f);  // 1.2 s
+  const std::vector<float>& mix = device.captured();
+  // 20 ms windows: sound or silence.
+  std::vector<bool> sounding;
+  for (std::size_t w = 0; w + 960 <= mix.size() / 2; w += 960) sounding.push_back(Rms(mix, w, w + 960) > 0.02);
+  int passes = 0;
+  for (std::size_t i = 0; i < sounding.size(); ++i) passes += sounding[i] && (i == 0 || !sounding[i - 1]);
+  EXPECT_EQ(passes, 3);
+  // Each pass lasts 0.2 s and a gap of about 0.15 s follows it.
+  int longestGap = 0, gap = 0;
+  bool started = false;
+  for (bool s : sounding) {
+    started = started || s;
+    gap = s ? 0 : gap + 1;
+    if (started && !s) longestGap = std::max(longestGap, gap);
+  }
+  EXPECT_GE(longestGap, 6);
+  device.SetCapture(false);
 }
 
 }  // namespace
 
-#include <map>
-#include <string>
-
-#include "audio/lua_bindings.h"
-#include "core/facade.h"
-#include "script/lua_manager.h"
-#include "support/script_files.h"
-
 namespace {
 
-// The manager as the scripts reach it: an id play, the stop of a source
-// that a play handed out, the music's volume and the SoundType names.
+// The manager as the scripts reach it: Init, an id play, the stop of a
+// source that a play handed out, the volumes and the SoundType names.
 TEST(AudioManagerScripts, ScriptsPlayByIdAndStopTheSourceAPlayReturned) {
   engine::ResetWorld();
   audio::InstallAudioBindings();
-  audio::AudioManager::SetSoundConfig(201, {"click", 0.2f, 1.0f});
+  AudioManager::SetTableSource([] { return test_support::AudioTable({{201, {{"se_click", 1, 100}}}}); });
   engine::GameObject::Create("GameManager");
-  auto* am = core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
+  auto* am = core::AppFacade::Instance().AddManager<AudioManager>("AudioMgr");
   auto loop = std::make_shared<engine::AudioClip>("vo_hum", 0.5f);
-  engine::AudioSource* held = am->Play(audio::SoundType::Skill, loop, {0, 0, 0}, true);
+  engine::AudioSource* held = am->Play(SoundType::Skill, loop, {0, 0, 0}, true);
   ASSERT_NE(held, nullptr);
   held->gameObject()->SetName("HeldVoice");
   std::map<std::string, std::string> files{{"Main.lua", "function Main() end\n"}};
@@ -244,22 +575,34 @@ TEST(AudioManagerScripts, ScriptsPlayByIdAndStopTheSourceAPlayReturned) {
   ASSERT_TRUE(lm->InitStart());
   ASSERT_TRUE(lm->state()->DoString(R"(
     local m = ClientFramework.LuaHelper.GetAudioManager()
-    local se = m:Play(SoundType.SE, 201)
-    CLICK = se ~= nil
+    BEFORE_INIT = m:Play(SoundType.SE, 201) == nil
+    m:Init()
+    m:SetSEVolume(0.5)
+    m.SkillVolume = 0.7
     local v = GameObject.Find("HeldVoice"):GetComponent("AudioSource")
     BEFORE = v.isPlaying
     m:Stop(v)
     AFTER = v.isPlaying
     m:SetBgmVolume(0.5)
     VOLUME = m.BgmVolume
+    SE = m.SEVolume
+    SKILL = m.SkillVolume
+    MODE = AudioManager.CameraModuleMode
+    m:StopBGM()
+    m:FadeBGMTo(0.5, true, function() FADED = true end)
+    m:Clear()
   )", "test"));
-  EXPECT_TRUE(lm->state()->GetGlobal("CLICK").AsBool());
-  EXPECT_EQ(am->SourceOf(audio::SoundType::SE)->oneShotNames(), std::vector<std::string>{"click"});
+  EXPECT_TRUE(lm->state()->GetGlobal("BEFORE_INIT").AsBool());
   EXPECT_TRUE(lm->state()->GetGlobal("BEFORE").AsBool());
   EXPECT_FALSE(lm->state()->GetGlobal("AFTER").AsBool());
   EXPECT_EQ(am->PlayIdOf(held), 0u);
   EXPECT_EQ(lm->state()->GetGlobal("VOLUME").AsNumber(), 0.5);
+  EXPECT_EQ(lm->state()->GetGlobal("SE").AsNumber(), 0.5);
+  EXPECT_NEAR(lm->state()->GetGlobal("SKILL").AsNumber(), 0.7, 1e-6);
+  EXPECT_TRUE(lm->state()->GetGlobal("MODE").AsBool());
+  EXPECT_TRUE(lm->state()->GetGlobal("FADED").AsBool());
   EXPECT_FLOAT_EQ(am->BgmVolume(), 0.5f);
+  EXPECT_FALSE(am->initialized());
   lm->Close();
   engine::ResetWorld();
 }

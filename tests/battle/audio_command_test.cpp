@@ -12,6 +12,7 @@
 #include "engine/audio/audio.h"
 #include "engine/objects/transform.h"
 #include "lua/state.h"
+#include "support/audio_files.h"
 #include "timeline_fixture.h"
 
 namespace battle_test {
@@ -60,6 +61,8 @@ class AudioCommandTest : public TimelineFixture {
     templates_["Monster_Bear"]["components"].push_back(
         {{"type", "AudioCtrl"}, {"Clips", {nullptr, Clip("vo_Bear_Skill_03", 0.4f)}}});
     templates_["Monster_Hero"] = Shipped("hero/Hero.prefab.json");
+    // The music's bundle.
+    dir_.Write("res/theme/theme.wav", test_support::ToneWav(2.0f, 220.0f));
     Boot();
     bear_->transform()->SetPosition({-3, 0, 0});
     wolf_->transform()->SetPosition({5, 0, 6});
@@ -338,10 +341,18 @@ class TimelineMusicTest : public AudioCommandTest {
   void SetUp() override {
     AudioCommandTest::SetUp();
     // The music: volume 0.8, fade-in 0.4 s (the timeline uses it both ways).
-    audio::AudioManager::SetSoundConfig(6, {"theme", 120.0f, 0.8f, 0.4f, 0.2f});
+    audio::AudioManager::SetTableSource(
+        [] { return test_support::AudioTable({{6, {{"theme", 0, 80}}, 400, 200}}); });
+    am_->Init();
+    am_->SetBgmVolume(1.0f);
     am_->Play(audio::SoundType::BGM, 6);
+    // Loaded, then risen to its level over a second.
+    for (int i = 0; i < 30 && !am_->CurrentBgm(); ++i) Frames(1);
+    ASSERT_NE(am_->CurrentBgm(), nullptr);
+    Frames(70);
+    ASSERT_NEAR(Music(), 0.8f, 1e-5f);
   }
-  float Music() { return am_->SourceOf(audio::SoundType::BGM)->volume; }
+  float Music() { return am_->CurrentBgm()->volume; }
 };
 
 TEST_F(TimelineMusicTest, ATimelineThatControlsTheMusicLowersItToHalfAndItsEndBringsItBack) {

@@ -5,6 +5,14 @@ Game = Game or {}
 
 function Game.OnInitOK()
   Debug.Log("[Game] OnInitOK: opening UI_Demo_Panel")
+  -- Sound: the audio table, and the player's volumes (full in the demo).
+  local audio = ClientFramework.LuaHelper.GetAudioManager()
+  if audio then
+    audio:Init()
+    audio:SetBgmVolume(1)
+    audio:SetSEVolume(1)
+    audio.SkillVolume = 1
+  end
   -- The demo shows no privacy terms: the launch may open the login screen.
   GameManager.IsPrivacyOk = true
   ClientFramework.PanelManager.CreatePanel("UI_Demo_Panel", Game.OnPanelCreated, Game)

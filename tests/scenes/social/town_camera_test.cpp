@@ -65,12 +65,7 @@ class TownCamera : public TownFixture {
     a->SetEnabled(true);
     return a;
   }
-  int DoorSounds() {
-    engine::AudioSource* se = audio_->SourceOf(audio::SoundType::SE);
-    int n = 0;
-    for (const auto& name : se->oneShotNames()) n += name == "door" ? 1 : 0;
-    return n;
-  }
+  int DoorSounds() { return test_support::SourcesPlaying(audio_->gameObject(), "door"); }
 };
 
 TEST_F(TownCamera, AreasSortByLevelAndLeavingFallsBackToTheNextAndThenThePlayer) {

@@ -15,6 +15,7 @@
 #include "assets/bundle_packer.h"
 #include "assets/resource_manager.h"
 #include "audio/audio_manager.h"
+#include "support/audio_files.h"
 #include "battle/install.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "camera/core_layer.h"
@@ -85,7 +86,18 @@ class TownFixture : public ::testing::Test, protected test_support::ScriptSuite 
     engine::GameObject::Create("GameManager");
     gm_ = core::AppFacade::Instance().AddManager<core::GameManager>("GameManager");
     audio_ = core::AppFacade::Instance().AddManager<audio::AudioManager>("AudioMgr");
-    audio::AudioManager::SetSoundConfig(GameTownSceneControl::kDoorSoundId, {"door", 30.0f, 1.0f});
+    // The door sound loops, so that every play holds a source to count.
+    audio::AudioManager::SetTableSource([] {
+      return test_support::AudioTable({{GameTownSceneControl::kDoorSoundId, {{"door", 0, 100}}}});
+    });
+    audio_->Init();
+    audio_->SetSEVolume(1.0f);
+    bool seLoaded = false;
+    assets::AssetBundleModule::GetInst()->LoadBundleAsync("audiose", "", assets::LoadedABType::UNLOAD_BY_DEPENDENCES,
+                                                          assets::AssetBundleLoadCallBack([&](assets::LoadedAB* ab) {
+                                                            seLoaded = ab != nullptr;
+                                                          }));
+    ASSERT_TRUE(FramesUntil([&] { return seLoaded; }, 30));
     characters::InstallCharacters();
     battle::InstallBattle();
     Frames(1);
@@ -121,6 +133,8 @@ class TownFixture : public ::testing::Test, protected test_support::ScriptSuite 
             {{"name", "Shadow"}, {"active", false}}}}};
       dir_.Write("res/" + name + "/" + name + ".prefab.json", tpl.dump());
     }
+    // The home door's sound.
+    dir_.Write("res/audiose/door.wav", test_support::ToneWav(1.0f));
     // The ground marker's effect.
     dir_.Write("res/ui_arrow_02/Ui_Arrow_02.prefab.json", R"({"name":"Ui_Arrow_02"})");
     assets::PackOptions o;

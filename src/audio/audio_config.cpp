@@ -1,0 +1,47 @@
+#include "audio/audio_config.h"
+
+#include "config/config_table.h"
+#include "engine/math/random.h"
+
+namespace audio {
+
+namespace {
+
+// An integer of a content element; 0 when absent or not a number.
+std::int32_t IntOf(const config::Value& element, const char* key) {
+  auto it = element.find(key);
+  if (it == element.end() || !it->is_number()) return 0;
+  return it->is_number_integer() ? static_cast<std::int32_t>(it->get<std::int64_t>())
+                                 : static_cast<std::int32_t>(it->get<double>());
+}
+
+}  // namespace
+
+bool AudioConfig::ParseConfig(const config::ConfigRow& row) {
+  Priority = row.GetInt("priority");
+  FadeinTime = static_cast<float>(row.GetInt("ctrl_fadein")) * 0.001f;
+  FadeoutTime = static_cast<float>(row.GetInt("ctrl_fadeout")) * 0.001f;
+  // A row that says nothing of the music leaves it alone; 0 would silence it.
+  BgmCtrl.VolumeRate = row.Get("ctrl_bgm") ? static_cast<float>(row.GetInt("ctrl_bgm")) * 0.01f : 1.0f;
+  BgmCtrl.CtrlTime = static_cast<float>(row.GetInt("ctrl_time")) * 0.001f;
+  if (const config::Value* content = row.Get("content"); content && content->is_array()) {
+    for (const config::Value& element : *content) {
+      if (!element.is_object()) continue;
+      auto path = element.find("path");
+      if (path == element.end() || !path->is_string()) continue;
+      ClipUnit unit;
+      unit.ClipPath = path->get<std::string>();
+      unit.PlayTimes = IntOf(element, "times");
+      unit.Volume = static_cast<float>(IntOf(element, "volume")) / 100.0f;
+      clipUnits_.push_back(std::move(unit));
+    }
+  }
+  return true;
+}
+
+const AudioConfig::ClipUnit* AudioConfig::GetPlayInfo() const {
+  if (clipUnits_.empty()) return nullptr;
+  return &clipUnits_[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(clipUnits_.size())))];
+}
+
+}  // namespace audio
