@@ -33,8 +33,9 @@
 # The client's log and its screen captures of the login screen, the town and
 # the battle stay in build/run/ (client.log, captures/*.png); the servers'
 # files go with the temporary folder.
-# Arguments given are passed to the client instead of the default frame
-# settings (for example: ./run.sh --dt 0.016666668).
+# Arguments given are passed to the client; the default frame settings
+# (36000 frames of 1/60 s) apply unless they name --frames or --dt (for
+# example: ./run.sh --audio-wav demo.wav writes the run's sound).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/build.sh
@@ -80,9 +81,10 @@ if [ -z "$port" ]; then
   exit 1
 fi
 echo "run.sh: file server on 127.0.0.1:$port serving the patch 1.0.0.2"
-if [ "$#" -eq 0 ]; then
-  set -- --frames 36000 --dt 0.016666668
-fi
+case " $* " in
+  *" --frames"* | *" --dt"*) ;;
+  *) set -- --frames 36000 --dt 0.016666668 "$@" ;;
+esac
 status=0
 build/src/client/client --data "$work/demo/data" --persistent "$work/persistent" --bundles "$work/demo/shipped" \
   --file-server "http://127.0.0.1:$port/" --accept-patch --play --captures "$out/captures" "$@" 2>&1 |

@@ -32,6 +32,8 @@ mkdir -p "$out"
 # and no key is kept anywhere else.
 mkdir -p "$out/keys"
 "$pack" keygen --private "$out/keys/file_list.pem" --public "$out/keys/file_list.pub" >/dev/null
+# The demo's sounds are the ones the build generated (tools/gensounds).
+sounds=$build/demo_sounds
 
 # The patch: the same data with a newer client version, a changed script and
 # two changed tables.
@@ -67,7 +69,7 @@ PY
 # its signed lists.
 "$pack" update --shipped "$root/data" --newer "$src" --out "$out/update" --key "$out/keys/file_list.pem" \
   --platform Android --shipped-version 1.0.0.1 --newer-version 1.0.0.2 --url "http://127.0.0.1:18080/" \
-  --entries-per-archive 20 >/dev/null
+  --entries-per-archive 20 --bundles "$sounds" >/dev/null
 mv "$out/update/package" "$out/shipped"
 mv "$out/update/package_zip" "$out/shipped_zip"
 server=$out/server

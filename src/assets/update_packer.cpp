@@ -144,6 +144,7 @@ UpdatePackResult PackUpdate(const UpdatePackOptions& o) {
     std::error_code ec;
     fs::remove_all(side.target, ec);
     PackOptions po = SourceOptions(side.dir, o.platform, side.target);
+    for (const std::string& root : o.extraBundleRoots) po.bundleRoots.push_back(root);
     // The client version file replaces the source's table of the same name.
     po.generatedAssets["lua_config_client"]["client.json.bytes"] =
         MakeClientVersionJson(side.dir, side.version, o.fileServerUrl);

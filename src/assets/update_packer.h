@@ -37,6 +37,9 @@ struct UpdatePackOptions {
   std::string privateKeyPem;
   // Entries per archive of the archive form (at least 1).
   int entriesPerArchive = 50;
+  // Further bundle source folders packed on both sides (generated assets,
+  // such as sounds made by the build).
+  std::vector<std::string> extraBundleRoots;
 };
 
 struct UpdatePackResult {

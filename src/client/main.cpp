@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   settings.acceptPatch = o.accept_patch;
   settings.play = o.play;
   settings.capturesDir = o.captures_dir;
+  settings.realTime = o.dt <= 0.0;
+  settings.audioWav = o.audio_wav;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

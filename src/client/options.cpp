@@ -37,7 +37,7 @@ bool ParseScreen(const std::string& s, int& w, int& h) {
 std::string Usage() {
   return "usage: client [--data DIR] [--persistent DIR] [--bundles DIR] [--file-server URL] [--offline]\n"
          "              [--exit-at-login] [--accept-patch] [--play] [--captures DIR] [--lua FILE] [--frames N]\n"
-         "              [--dt S] [--screen WxH] [-- ARGS...]\n"
+         "              [--dt S] [--screen WxH] [--audio-wav FILE] [-- ARGS...]\n"
          "  --data DIR        data folder (default: data)\n"
          "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
          "  --bundles DIR     folder holding the packaged \"<platform>/\" bundles\n"
@@ -56,6 +56,8 @@ std::string Usage() {
          "  --frames N        stop after N frames\n"
          "  --dt S            fixed frame step in seconds instead of real time\n"
          "  --screen WxH      screen size in pixels (default 1920x1080)\n"
+         "  --audio-wav FILE  write the mixed sound to FILE (WAV, 48 kHz stereo), rendered on the\n"
+         "                    frame clock: as long as the run's game time\n"
          "  -- ARGS           passed on to the game as its own command line\n";
 }
 
@@ -103,7 +105,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
-        name == "--screen" || name == "--lua" || name == "--captures") {
+        name == "--screen" || name == "--lua" || name == "--captures" || name == "--audio-wav") {
       if (!need_value(v)) {
         r.message = "client: option " + name + " needs a value";
         return r;
@@ -112,7 +114,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       r.message = "client: unknown option " + a;
       return r;
     }
-    if (name == "--lua") {
+    if (name == "--audio-wav") {
+      if (v.empty()) {
+        r.message = "client: --audio-wav needs a file";
+        return r;
+      }
+      o.audio_wav = v;
+    } else if (name == "--lua") {
       if (v.empty()) {
         r.message = "client: --lua needs a script file";
         return r;

@@ -21,6 +21,7 @@ struct Options {
   bool play = false;               // the demo's scripts play the player, then the client quits
   std::string lua_probe;           // a script run once in the game's state after the scripts start
   std::string captures_dir;        // where DemoPlay.Capture writes its screen captures; empty: nowhere
+  std::string audio_wav;           // the mixed sound written to this WAV file
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

@@ -11,18 +11,22 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
+#include "assets/loaded_ab.h"
 #include "assets/resource_manager.h"
 #include "assets/upper_layers.h"
 #include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/battle_layer.h"
+#include "audio/camera_layer.h"
 #include "audio/login_layer.h"
 #include "audio/lua_bindings.h"
+#include "audio/play_sound_id.h"
 #include "battle/core_layer.h"
 #include "battle/install.h"
 #include "battle/upper_layers.h"
 #include "camera/core_layer.h"
 #include "camera/install.h"
+#include "camera/upper_layers.h"
 #include "characters/install.h"
 #include "characters/upper_layers.h"
 #include "characters/ui_models_install.h"
@@ -42,6 +46,7 @@
 #include "core/names.h"
 #include "core/services.h"
 #include "effects/core_layer.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -336,6 +341,9 @@ void RegisterLayers() {
   // The battle timelines lower the music while they play and play their
   // skill sounds through the audio manager.
   battle::GetUpperLayers().audio = &audio::BattleLayer();
+  // The camera module places the listener; camera configurations play
+  // their sounds by audio id.
+  camera::GetUpperLayers().audio = &audio::CameraLayer();
   static ClientNetScripts netScripts;
   auto& n = net::GetUpperLayers();
   n.script = &netScripts;
@@ -372,7 +380,16 @@ void WireLayerHooks() {
     config::RegisterConfigComponents();
     // The models' voice-clip holders travel in their templates.
     audio::AudioCtrl::RegisterComponent();
+    audio::PlaySoundID::RegisterComponent();
     audio::InstallAudioBindings();
+    // A clip a template names sounds with the loaded bundles' clip of that name.
+    engine::AudioClip::SetResolver([](const std::string& name) -> std::shared_ptr<engine::AudioClip> {
+      assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst();
+      if (!abm) return nullptr;
+      for (const auto& [bundle, loaded] : abm->loadedBundles())
+        if (auto clip = std::dynamic_pointer_cast<engine::AudioClip>(loaded->GetAsset(name, "audio"))) return clip;
+      return nullptr;
+    });
     script::LuaManager::AddBinder(&config::BindConfig);
     script::LuaManager::AddBinder(&sdk::BindSdk);
     return true;
@@ -495,6 +512,14 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
   (void)engine::PlayerPrefs::Open(fs::path(engine::Application::persistentDataPath()) / "prefs.json");
   config::CommandLineReader::SetCommandLineArgs(st.gameArgs);
   config::Client::SetFileServerOverride(st.fileServerUrl);
+  // Sound: the output device in a real-time run when there is one; the
+  // loopback device, rendering on the frame clock, in a fixed-step run or
+  // when the mix goes to a file.
+  engine::AudioDevice::PreferOutputDevice(st.realTime && st.audioWav.empty());
+  if (!st.audioWav.empty() && !engine::AudioDevice::Get().OpenWav(st.audioWav, error)) {
+    error = "client: cannot write the audio file '" + st.audioWav + "': " + error;
+    return false;
+  }
   Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl, st.acceptPatch, st.play};
   ScreenCapture::SetFolder(st.play ? st.capturesDir : std::string());
   return true;
@@ -594,6 +619,7 @@ void Shutdown() {
     engine::Debug::LogError(std::string("client: closing the script state: ") + e.what());
   }
   net::Net::DestroyInstance();
+  if (engine::AudioDevice::IsOpen()) engine::AudioDevice::Get().CloseWav();
   engine::PlayerPrefs::Save();
   util::FileLogDebug::Shutdown();
 }

@@ -38,6 +38,10 @@ struct BootSettings {
   // With play: DemoPlay.Capture(name) writes the screen there as
   // <name>.png at the end of the frame (client/screen_capture.h); empty: nowhere.
   std::string capturesDir;
+  // Frames step in real time (no fixed step): sound goes to the output device when there is one.
+  bool realTime = false;
+  // Where the mixed sound is written as a WAV file (the loopback device's mix); empty: nowhere.
+  std::string audioWav;
 };
 
 // The platform default for the persistent folder:

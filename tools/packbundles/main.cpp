@@ -98,7 +98,7 @@ int Update(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: packbundles update --shipped DIR --newer DIR --out DIR --key FILE [--platform NAME]\n"
                  "                   [--shipped-version V] [--newer-version V] [--url URL]\n"
-                 "                   [--entries-per-archive N]\n");
+                 "                   [--entries-per-archive N] [--bundles DIR]...\n");
     return 2;
   };
   for (int i = 2; i < argc; ++i) {
@@ -113,6 +113,7 @@ int Update(int argc, char** argv) {
     else if (a == "--shipped-version") o.shippedVersion = v;
     else if (a == "--newer-version") o.newerVersion = v;
     else if (a == "--url") o.fileServerUrl = v;
+    else if (a == "--bundles") o.extraBundleRoots.push_back(v);
     else if (a == "--entries-per-archive") {
       try {
         o.entriesPerArchive = std::stoi(v);

@@ -24,6 +24,14 @@ function M.Declare()
   s.SetMainScene(M.ISLAND, "Scenes_Island")
 end
 
+-- Each scene's music by its audio id (the town's, the battle's).
+M.MUSIC = {[1] = 7, [11] = 8}
+function M.PlayMusic(id)
+  local music = M.MUSIC[id]
+  local audio = ClientFramework.LuaHelper.GetAudioManager()
+  if music and audio then audio:Play(SoundType.BGM, music) end
+end
+
 -- Goes to the scene id; onFinished runs once the switch is over.
 function M.Goto(id, onFinished)
   M.Declare()
@@ -31,6 +39,7 @@ function M.Goto(id, onFinished)
     function() Debug.Log("[SceneFlow] scene " .. id .. " loaded") end,
     function()
       Debug.Log("[SceneFlow] now in scene " .. id)
+      M.PlayMusic(id)
       if onFinished then onFinished() end
     end,
     nil, 0)
