@@ -17,6 +17,7 @@ PKGS=(
   libglm-dev libutfcpp-dev nettle-dev libssl-dev
   libbullet-dev librecast-dev
   libopenal-dev libsndfile1-dev
+  libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )

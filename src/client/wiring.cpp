@@ -114,7 +114,7 @@
 #include "ui/root/tools/install_tools.h"
 #include "ui/root/tools/ui_tools.h"
 #include "ui/root/widgets/install_widgets.h"
-#include "util/bad_word_filter_manager.h"
+#include "util/wordfilter/bad_word_filter_manager.h"
 #include "util/debug_log.h"
 #include "util/encrypt_key_config.h"
 

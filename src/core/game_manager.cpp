@@ -14,7 +14,7 @@
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
 #include "engine/core/time.h"
-#include "util/bad_word_filter_manager.h"
+#include "util/wordfilter/bad_word_filter_manager.h"
 
 namespace core {
 

@@ -11,7 +11,7 @@
 #include "lua/bind.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
-#include "util/bad_word_filter_manager.h"
+#include "util/wordfilter/bad_word_filter_manager.h"
 
 namespace script {
 namespace {

@@ -1,5 +1,9 @@
 #include "util/strings.h"
 
+#include <cstdint>
+#include <iterator>
+#include <utf8.h>
+
 namespace util {
 
 std::string_view TrimStart(std::string_view text, std::string_view blanks) {
@@ -32,6 +36,34 @@ std::string ToLowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::u16string ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  if (utf8::is_valid(utf8.begin(), utf8.end())) {
+    utf8::unchecked::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(out));
+    return out;
+  }
+  std::string fixed;
+  utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(fixed));
+  utf8::unchecked::utf8to16(fixed.begin(), fixed.end(), std::back_inserter(out));
+  return out;
+}
+
+std::string ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    char32_t c = utf16[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    utf8::unchecked::append(static_cast<std::uint32_t>(c), std::back_inserter(out));
+  }
   return out;
 }
 

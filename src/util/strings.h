@@ -1,6 +1,8 @@
 #pragma once
-// Text helpers every layer shares: trimming, splitting and ASCII case. Trimming returns a
-// view into the text it was given, so that text must outlive the result.
+// Text helpers every layer shares: trimming, splitting, ASCII case and the
+// UTF-8 / UTF-16 conversions of the texts that count 16-bit characters.
+// Trimming returns a view into the text it was given, so that text must
+// outlive the result.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +26,10 @@ std::vector<std::string> Split(std::string_view text, char separator);
 
 // The text with A to Z made a to z; every other byte as it was.
 std::string ToLowerAscii(std::string_view text);
+
+// UTF-8 to UTF-16 and back. Broken UTF-8 is read with U+FFFD in place of
+// each bad sequence, and a lone surrogate is written as U+FFFD, never thrown on.
+std::u16string ToUtf16(std::string_view utf8);
+std::string ToUtf8(std::u16string_view utf16);
 
 }  // namespace util

@@ -9,7 +9,7 @@
 #include "core/names.h"
 #include "engine/core/clock.h"
 #include "engine/objects/scene.h"
-#include "util/bad_word_filter_manager.h"
+#include "util/wordfilter/bad_word_filter_manager.h"
 
 namespace core::testing {
 namespace {

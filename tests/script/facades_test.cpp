@@ -8,7 +8,7 @@
 #include "script/lua_helper.h"
 #include "script/upper_layers.h"
 #include "script_fixture.h"
-#include "util/bad_word_filter_manager.h"
+#include "util/wordfilter/bad_word_filter_manager.h"
 
 namespace script_test {
 namespace {

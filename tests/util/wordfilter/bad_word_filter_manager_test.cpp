@@ -4,8 +4,10 @@
 
 #include <map>
 
+#include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "util/bad_word_filter_manager.h"
+#include "engine/core/resets.h"
+#include "util/wordfilter/bad_word_filter_manager.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ class WordFilter : public ::testing::Test {
   void TearDown() override {
     BadWordFilterManager::Instance().Release();
     BadWordFilterManager::SetTableSource({});
+    engine::ResetWorld();
   }
   BadWordFilterManager& f = BadWordFilterManager::Instance();
   std::map<std::string, std::string> tables_;
@@ -106,7 +109,9 @@ TEST_F(WordFilter, MissingOrBrokenTablesFailWithTheirMessage) {
     engine::LogCapture log;
     EXPECT_FALSE(f.Initialize()) << text;
     EXPECT_TRUE(log.Contains(engine::LogType::Error, text)) << text;
-    EXPECT_FALSE(f.IsInitialized());
+    // The filter stands with the rows that were good (none here).
+    ASSERT_TRUE(f.IsInitialized());
+    EXPECT_EQ(f.filter()->WordCount(), 0) << text;
     EXPECT_FALSE(f.HasFilterWord("x"));
   }
 }
@@ -120,40 +125,66 @@ TEST_F(WordFilter, ReleaseDropsTheFilterAndBrokenTextIsNoCrash) {
   EXPECT_EQ(f.Filter("bad", "#"), "bad");
 }
 
-}  // namespace
+// A bad row is an error that names it; the rows around it still load, and
+// the ranges load whatever happened to the words, so the name check works
+// after the first start.
+TEST_F(WordFilter, ABadRowIsLeftOutAndTheRestLoads) {
+  Use({{"normal/BadWords", R"({"id":[1,2,3,4],"string":["scam","abcdefghijklmnopq","","cheat"]})"},
+       {"normal/CodeRanges", R"({"id":[1,2,3],"from":["20","zz","4e00"],"to":["7e","7f","9fa5"]})"}});
+  engine::LogCapture log;
+  EXPECT_FALSE(f.Initialize());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "bad word of 17 characters"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "bad word of 0 characters"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "not hexadecimal: zz"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 3u);
+  EXPECT_EQ(f.filter()->WordCount(), 2);
+  EXPECT_TRUE(f.HasFilterWord("a scam"));
+  EXPECT_TRUE(f.HasFilterWord("no cheating"));
+  EXPECT_EQ(f.codeRanges().size(), 2u);
+  EXPECT_FALSE(f.HasNontext("name 名字"));
+  EXPECT_TRUE(f.HasNontext("\x7f"));
 
-#include <filesystem>
-#include <fstream>
-#include <random>
+  // A word table that cannot be read leaves the ranges standing.
+  Use({{"normal/CodeRanges", R"([{"from":"20","to":"7e"}])"}});
+  EXPECT_FALSE(f.Initialize());
+  EXPECT_FALSE(f.HasNontext("good name"));
+  EXPECT_TRUE(f.HasNontext("名字"));
+  EXPECT_FALSE(f.HasFilterWord("scam"));
+}
 
-#include "engine/core/application.h"
-#include "engine/resources/resources.h"
-#include "util/encrypt_key_config.h"
-
-namespace {
-
-TEST(EncryptKeyConfigTest, TheNumberInThePackagedTextOrZero) {
-  namespace fs = std::filesystem;
-  std::random_device rd;
-  fs::path dir = fs::temp_directory_path() / ("zq_util_key_" + std::to_string(rd()));
-  fs::create_directories(dir / "Resources");
-  engine::Application::SetDataPath(dir.string());
-  const std::pair<const char*, int> cases[] = {{" 4711\n", 4711}, {"12ab", 0}, {"", 0}, {nullptr, 0}};
-  for (const auto& [text, key] : cases) {
-    fs::remove(dir / "Resources" / "encrypt_key.txt");
-    if (text) std::ofstream(dir / "Resources" / "encrypt_key.txt") << text;
-    engine::Resources::ClearCache();
-    util::EncryptKeyConfig::Instance().Forget();
-    EXPECT_EQ(util::EncryptKeyConfig::Instance().GetKey(), key) << (text ? text : "(no asset)");
+// The service finds the folded forms of its words: upper case, full width,
+// decorated digits and the traditional form of a simplified word (and the
+// simplified form of a traditional one).
+TEST_F(WordFilter, CaseWidthAndScriptVariantsOfAWordAreFound) {
+  engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
+  Use({{"normal/BadWords", R"({"id":[1,2,3,4],"string":["scam","坏蛋","國家","qq5"]})"},
+       {"normal/CodeRanges", R"([{"from":"20","to":"7e"}])"}});
+  ASSERT_TRUE(f.Initialize());
+  const struct {
+    const char* text;
+    const char* filtered;
+  } rows[] = {
+      {"SCAM", "****"},
+      {"a Scam!", "a ****!"},
+      {"\uFF53\uFF43\uFF41\uFF4D", "****"},  // full width
+      {"\uFF33\uFF23\uFF21\uFF2D", "****"},  // full width, upper case
+      {"你是壞蛋", "你是**"},                       // traditional form of 坏蛋
+      {"国家大事", "**大事"},                       // simplified form of 國家
+      {"QQ❺", "***"},                               // a decorated digit
+      {"s c a m", "s c a m"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(f.Filter(r.text, "*"), r.filtered) << r.text;
+    EXPECT_EQ(f.HasFilterWord(r.text), std::string(r.text) != r.filtered) << r.text;
   }
-  // Kept once read.
-  std::ofstream(dir / "Resources" / "encrypt_key.txt") << "99";
-  engine::Resources::ClearCache();
-  EXPECT_EQ(util::EncryptKeyConfig::Instance().GetKey(), 0);
-  util::EncryptKeyConfig::Instance().Forget();
-  engine::Resources::ClearCache();
-  engine::Application::ResetForTests();
-  fs::remove_all(dir);
+  // A replacement of several characters stands once for each character,
+  // and a character outside the basic plane is one character.
+  EXPECT_EQ(f.Filter("x坏蛋y", "<>"), "x<><>y");
+  // Released: nothing is found, and the ranges still answer.
+  f.Release();
+  EXPECT_FALSE(f.HasFilterWord("scam"));
+  EXPECT_FALSE(f.HasNontext("ok"));
+  EXPECT_TRUE(f.HasNontext("\xF0\x9F\x98\x80"));
 }
 
 }  // namespace
