@@ -1,0 +1,119 @@
+#include "util/expr/expression_evaluator.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace util {
+
+namespace {
+
+bool IsOperandChar(char c) { return (c >= '0' && c <= '9') || c == '.' || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool ExpressionEvaluator::IsOperator(char c) { return Operators.find(c) != std::string_view::npos; }
+
+int ExpressionEvaluator::OperatorPriority(char c) {
+  switch (c) {
+    case '#': return -1;
+    case '+':
+    case '-': return 0;
+    case '*':
+    case '/':
+    case '%': return 1;
+    case '^': return 2;
+    default: throw std::invalid_argument(std::string("no priority for '") + c + "'");
+  }
+}
+
+bool ExpressionEvaluator::IsExpression(std::string_view text) {
+  for (char c : text)
+    if (!IsOperator(c) && !IsOperandChar(c)) return false;
+  return true;
+}
+
+std::vector<std::string> ExpressionEvaluator::ToPostfix(std::string_view infix) {
+  if (infix.empty()) throw std::invalid_argument("an empty expression");
+  std::string text(infix);
+  if (text.front() == '-') text.insert(text.begin(), '0');
+  std::vector<std::string> out;
+  std::string stack = "#";
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '(') {
+      stack += c;
+      ++i;
+    } else if (c == ')') {
+      for (;;) {
+        if (stack.back() == '#') throw std::invalid_argument("a ')' without its '(' at " + std::to_string(i + 1));
+        const char top = stack.back();
+        stack.pop_back();
+        if (top == '(') break;
+        out.emplace_back(1, top);
+      }
+      ++i;
+    } else if (c == '^') {
+      stack += c;
+      ++i;
+    } else if (IsOperator(c)) {
+      while (IsOperator(stack.back()) && OperatorPriority(stack.back()) >= OperatorPriority(c)) {
+        out.emplace_back(1, stack.back());
+        stack.pop_back();
+      }
+      stack += c;
+      ++i;
+    } else if (IsOperandChar(c)) {
+      std::size_t j = i;
+      while (j < text.size() && IsOperandChar(text[j])) ++j;
+      out.emplace_back(text.substr(i, j - i));
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  while (stack.back() != '#') {
+    if (stack.back() == '(') throw std::invalid_argument("a '(' without its ')'");
+    out.emplace_back(1, stack.back());
+    stack.pop_back();
+  }
+  return out;
+}
+
+double ExpressionEvaluator::ApplyOperator(double left, double right, char op) {
+  switch (op) {
+    case '+': return left + right;
+    case '-': return left - right;
+    case '*': return left * right;
+    case '/':
+      if (right == 0.0) throw std::domain_error("division by zero");
+      return left / right;
+    case '%':
+      if (right == 0.0) throw std::domain_error("remainder of a division by zero");
+      return std::fmod(left, right);
+    case '^': return std::pow(left, right);
+    default: return 0.0;
+  }
+}
+
+double ExpressionEvaluator::Evaluate(std::string_view infix) {
+  std::vector<double> values;
+  for (const std::string& token : ToPostfix(infix)) {
+    if (token.size() == 1 && IsOperator(token[0])) {
+      if (values.size() < 2) throw std::invalid_argument(std::string("'") + token + "' lacks an operand");
+      const double right = values.back();
+      values.pop_back();
+      values.back() = ApplyOperator(values.back(), right, token[0]);
+      continue;
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+    if (ec != std::errc() || end != token.data() + token.size())
+      throw std::invalid_argument("'" + token + "' is not a number");
+    values.push_back(v);
+  }
+  if (values.size() != 1) throw std::invalid_argument("the expression does not reduce to one value");
+  return values.back();
+}
+
+}  // namespace util

@@ -1,0 +1,37 @@
+#pragma once
+// Simple arithmetic expressions as text: operands are runs of digits,
+// points and lower-case letters, the operators + - * / % ^ (^ binds
+// tightest and to the right), with parentheses. ToPostfix turns an infix
+// text into postfix tokens by the shunting-yard method; Evaluate gives the
+// value of an expression whose operands are numbers. An unmatched bracket,
+// a missing operand and a division by zero are errors
+// (std::invalid_argument / std::domain_error), never a value.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+class ExpressionEvaluator {
+ public:
+  static constexpr std::string_view Operators = "+-*/%^";
+
+  // True when every character is an operator, a point, a digit or a
+  // lower-case letter (so brackets and spaces are not); true for "".
+  static bool IsExpression(std::string_view text);
+  static bool IsOperator(char c);
+  // The priority of an operator: # -1, + - 0, * / % 1, ^ 2.
+  static int OperatorPriority(char c);
+  // The tokens in postfix order: operand texts as written, operators as one
+  // character. A leading '-' reads as 0 - ...; characters that are no part
+  // of an expression are skipped. An empty text or an unmatched bracket
+  // throws std::invalid_argument.
+  static std::vector<std::string> ToPostfix(std::string_view infix);
+  // left op right; a zero divisor of / or % throws std::domain_error, an
+  // unknown operator gives 0.
+  static double ApplyOperator(double left, double right, char op);
+  // The value of the expression; its operands must read as decimal numbers.
+  static double Evaluate(std::string_view infix);
+};
+
+}  // namespace util

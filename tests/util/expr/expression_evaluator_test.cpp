@@ -1,0 +1,64 @@
+// The expression evaluator: the character check, the postfix order, one
+// operator, and whole expressions with their errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "util/expr/expression_evaluator.h"
+
+namespace {
+
+using util::ExpressionEvaluator;
+using Tokens = std::vector<std::string>;
+
+TEST(ExpressionEvaluator, IsExpressionAcceptsOperandsAndOperatorsOnly) {
+  const std::pair<const char*, bool> rows[] = {
+      {"3*(2+1)", false}, {"1.5+x", true}, {"", true}, {"1 + 2", false}, {"A+1", false}, {"2^3%4-1/2", true},
+  };
+  for (const auto& [text, ok] : rows) EXPECT_EQ(ExpressionEvaluator::IsExpression(text), ok) << text;
+}
+
+TEST(ExpressionEvaluator, ToPostfixOrdersByPriorityAndAssociativity) {
+  const std::pair<const char*, Tokens> rows[] = {
+      {"2+3*4^2", {"2", "3", "4", "2", "^", "*", "+"}},
+      {"-5%3", {"0", "5", "3", "%", "-"}},
+      {"2^3^2", {"2", "3", "2", "^", "^"}},  // right-associative
+      {"8-4-2", {"8", "4", "-", "2", "-"}},  // left-associative
+      {"(2^3)", {"2", "3", "^"}},
+      {"A+1", {"1", "+"}},  // the upper-case letter is skipped
+      {"(1+2)*3", {"1", "2", "+", "3", "*"}},
+      {"1.2.3+x1", {"1.2.3", "x1", "+"}},
+      {"2*(3-1)^2", {"2", "3", "1", "-", "2", "^", "*"}},
+  };
+  for (const auto& [text, tokens] : rows) EXPECT_EQ(ExpressionEvaluator::ToPostfix(text), tokens) << text;
+}
+
+TEST(ExpressionEvaluator, ApplyOperatorComputesOneStep) {
+  struct Row {
+    double a, b;
+    char op;
+    double result;
+  };
+  const Row rows[] = {{7, 2, '%', 1}, {-7, 2, '%', -1}, {2, 10, '^', 1024}, {1, 2, 'x', 0},
+                      {1, 4, '/', 0.25}, {3, 4, '-', -1}, {3, 4, '*', 12}, {3, 4, '+', 7}};
+  for (const auto& r : rows) EXPECT_DOUBLE_EQ(ExpressionEvaluator::ApplyOperator(r.a, r.b, r.op), r.result) << r.op;
+  EXPECT_THROW(ExpressionEvaluator::ApplyOperator(1, 0, '/'), std::domain_error);
+  EXPECT_THROW(ExpressionEvaluator::ApplyOperator(1, -0.0, '%'), std::domain_error);
+}
+
+TEST(ExpressionEvaluator, EvaluateGivesTheValueOrAnError) {
+  const std::pair<const char*, double> values[] = {
+      {"2*(3+4)", 14}, {"2+3*4^2", 50}, {"2^3^2", 512}, {"8-4-2", 2}, {"-5%3", -2}, {"1.5*4", 6}, {"(((7)))", 7},
+  };
+  for (const auto& [text, v] : values) EXPECT_DOUBLE_EQ(ExpressionEvaluator::Evaluate(text), v) << text;
+  const char* errors[] = {"2*(3+4", "2*3)+4", ")", "(", "", "1/0", "5%(2-2)", "x+1", "1.2.3", "2*", "*", "1 2"};
+  for (const char* text : errors) {
+    EXPECT_THROW(ExpressionEvaluator::Evaluate(text), std::exception) << text;
+  }
+  EXPECT_THROW(ExpressionEvaluator::ToPostfix("2*(3+4"), std::invalid_argument);
+  EXPECT_THROW(ExpressionEvaluator::ToPostfix("2)"), std::invalid_argument);
+  EXPECT_THROW(ExpressionEvaluator::ToPostfix(""), std::invalid_argument);
+}
+
+}  // namespace
