@@ -1,0 +1,99 @@
+#include "util/files/file_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+namespace util {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void ThrowErrno(const char* action, const fs::path& p) {
+  throw std::system_error(errno, std::generic_category(), std::string(action) + " " + p.string());
+}
+
+fs::path Resolved(const fs::path& p) { return fs::absolute(p).lexically_normal(); }
+
+}  // namespace
+
+void FileStore::CheckName(std::string_view name, std::string_view what) {
+  auto refuse = [&](const char* why) {
+    throw std::invalid_argument("the " + std::string(what) + " \"" + std::string(name) + "\" " + why);
+  };
+  if (name.empty()) refuse("is empty");
+  if (name.find('\0') != std::string_view::npos) refuse("holds a NUL character");
+  if (name.front() == '/') refuse("is an absolute path");
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = name.find('/', start);
+    const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.empty() || part == "." || part == "..") refuse("would lead outside its folder");
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+}
+
+void FileStore::CheckInside(const fs::path& path, const std::vector<fs::path>& roots) {
+  const fs::path p = Resolved(path);
+  for (const fs::path& root : roots) {
+    const fs::path r = Resolved(root);
+    auto pi = p.begin();
+    bool inside = true;
+    for (auto ri = r.begin(); ri != r.end() && inside; ++ri, ++pi) {
+      if (ri->empty()) break;  // the trailing separator of a folder
+      inside = pi != p.end() && *pi == *ri;
+    }
+    if (inside && pi != p.end()) return;
+  }
+  throw std::invalid_argument("the path \"" + path.string() + "\" lies outside the store's folder");
+}
+
+void FileStore::EnsureFile(const fs::path& folder, const fs::path& file) {
+  if (!fs::is_directory(folder)) fs::create_directories(folder);
+  if (fs::exists(file)) return;
+  File f(std::fopen(file.c_str(), "wb"));
+  if (!f) ThrowErrno("cannot create", file);
+}
+
+std::string FileStore::ReadAll(const fs::path& file) {
+  File f(std::fopen(file.c_str(), "rb"));
+  if (!f) ThrowErrno("cannot open", file);
+  std::string text;
+  char buf[8192];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f.get())) > 0;) text.append(buf, n);
+  if (std::ferror(f.get())) ThrowErrno("cannot read", file);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  return text;
+}
+
+void FileStore::WriteAll(const fs::path& file, std::string_view content) {
+  File f(std::fopen(file.c_str(), "wb"));
+  if (!f) ThrowErrno("cannot open", file);
+  if (std::fwrite(content.data(), 1, content.size(), f.get()) != content.size() || std::fflush(f.get()) != 0)
+    ThrowErrno("cannot write", file);
+  std::FILE* raw = f.release();
+  if (std::fclose(raw) != 0) ThrowErrno("cannot write", file);
+}
+
+void FileStore::DeleteFolder(const fs::path& folder) {
+  if (fs::is_directory(folder)) fs::remove_all(folder);
+}
+
+std::optional<std::vector<std::string>> FileStore::ChildFolders(const fs::path& folder) {
+  if (!fs::is_directory(folder)) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_directory()) names.push_back(e.path().filename().string());
+  return names;
+}
+
+}  // namespace util

@@ -1,0 +1,38 @@
+#pragma once
+// The file work that the scripts' text stores (the text-file cache and the
+// chat history) share: names checked so that they stay inside their
+// folder, a folder and an empty file made on demand, whole files read and
+// written as UTF-8 bytes, folders listed and deleted. Failures throw with
+// the platform's message; the scripts see them as script errors.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace util {
+
+class FileStore {
+ public:
+  // Throws std::invalid_argument unless the name is a relative path whose
+  // parts are all real names: not empty, no "." or ".." part, no leading
+  // "/", no NUL. `what` names the argument in the message.
+  static void CheckName(std::string_view name, std::string_view what);
+  // Throws std::invalid_argument unless the path lies inside one of the
+  // roots (compared after resolving "." and ".." in both).
+  static void CheckInside(const std::filesystem::path& path, const std::vector<std::filesystem::path>& roots);
+  // Makes the folder (with its parents) when missing, then an empty file
+  // when missing; an existing file is left as it is.
+  static void EnsureFile(const std::filesystem::path& folder, const std::filesystem::path& file);
+  // The whole file, a UTF-8 byte-order mark dropped; line breaks kept.
+  static std::string ReadAll(const std::filesystem::path& file);
+  // Replaces the file's content (made when missing; its folder must exist).
+  static void WriteAll(const std::filesystem::path& file, std::string_view content);
+  // Deletes the folder with everything in it; nothing when missing.
+  static void DeleteFolder(const std::filesystem::path& folder);
+  // The names of the folder's direct subfolders, in the file system's
+  // order; nothing when the folder is missing.
+  static std::optional<std::vector<std::string>> ChildFolders(const std::filesystem::path& folder);
+};
+
+}  // namespace util

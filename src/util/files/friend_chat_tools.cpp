@@ -1,0 +1,86 @@
+#include "util/files/friend_chat_tools.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/core/application.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "util/files/file_store.h"
+
+namespace util {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Persistent() { return fs::path(engine::Application::persistentDataPath()); }
+fs::path ChatRoot() { return Persistent() / "chatcache"; }
+
+fs::path GmFolder() {
+  if (FriendChatTools::IsEditor())
+    return fs::path(engine::Application::dataPath()) / "ClientFramework" / "Config" / "client";
+  return Persistent() / "gm" / "Config";
+}
+
+}  // namespace
+
+std::string FriendChatTools::GetChatFileName(const std::string& fileName, const std::string& subFolder,
+                                             const std::string& chatFolder) {
+  FileStore::CheckName(chatFolder, "chat folder");
+  FileStore::CheckName(subFolder, "chat subfolder");
+  FileStore::CheckName(fileName, "chat file name");
+  const fs::path folder = ChatRoot() / chatFolder / subFolder;
+  const fs::path file = folder / fileName;
+  FileStore::EnsureFile(folder, file);
+  return file.string();
+}
+
+std::string FriendChatTools::GetListFileName(const std::string& chatFolder) {
+  FileStore::CheckName(chatFolder, "chat folder");
+  const fs::path folder = ChatRoot() / chatFolder;
+  const fs::path file = folder / "listcache.txt";
+  FileStore::EnsureFile(folder, file);
+  return file.string();
+}
+
+std::optional<std::vector<std::string>> FriendChatTools::GetAllChatFolder() {
+  return FileStore::ChildFolders(ChatRoot());
+}
+
+std::string FriendChatTools::ReadChatHistory(const std::string& path) {
+  FileStore::CheckInside(path, {ChatRoot(), GmFolder()});
+  return FileStore::ReadAll(path);
+}
+
+void FriendChatTools::WriteChatHistory(const std::string& path, const std::string& content) {
+  FileStore::CheckInside(path, {ChatRoot(), GmFolder()});
+  FileStore::WriteAll(path, content);
+}
+
+void FriendChatTools::DeleteFolderByName(const std::string& folderName) {
+  if (folderName == "all") return FileStore::DeleteFolder(ChatRoot());
+  FileStore::CheckName(folderName, "chat folder");
+  FileStore::DeleteFolder(ChatRoot() / folderName);
+}
+
+std::string FriendChatTools::GetGmFilePath(const std::string& fileName) {
+  FileStore::CheckName(fileName, "GM file name");
+  const fs::path folder = GmFolder();
+  const fs::path file = folder / fileName;
+  FileStore::EnsureFile(folder, file);
+  return file.string();
+}
+
+bool FriendChatTools::IsEditor() {
+  const auto p = engine::Application::platform();
+  return p == engine::RuntimePlatform::WindowsEditor || p == engine::RuntimePlatform::OSXEditor;
+}
+
+void FriendChatTools::DeleteAllChilds(engine::GameObject* object) {
+  if (!object) throw std::invalid_argument("DeleteAllChilds: no object");
+  engine::Transform* t = object->transform();
+  for (int i = 0; i < t->childCount(); ++i) engine::Object::Destroy(t->GetChild(i)->gameObject());
+}
+
+}  // namespace util

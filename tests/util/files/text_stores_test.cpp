@@ -1,0 +1,233 @@
+// The scripts' text stores: the text-file cache and the chat history, on a
+// persistent folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "util/files/file_cache_manager.h"
+#include "util/files/friend_chat_tools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using util::FileCacheManager;
+using util::FriendChatTools;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file under a folder, relative to it.
+std::set<std::string> Tree(const fs::path& root) {
+  std::set<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) out.insert(fs::relative(e.path(), root).string());
+  return out;
+}
+
+class TextStores : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("zq_util_stores_" + std::to_string(rd()));
+    P = dir / "persist";
+    fs::create_directories(P);
+    engine::Application::SetPersistentDataPath(P.string());
+    engine::Application::SetDataPath((dir / "data").string());
+  }
+  void TearDown() override {
+    engine::ResetWorld();
+    fs::remove_all(dir);
+  }
+  fs::path dir, P;
+  FileCacheManager& cache = FileCacheManager::Instance();
+};
+
+TEST_F(TextStores, CachePathsAreMadeOnTheWayAndKeepTheirContent) {
+  const std::string path = cache.GetFilePath("notes", "today");
+  EXPECT_EQ(path, (P / "notes" / "today.txt").string());
+  EXPECT_TRUE(fs::is_regular_file(path));
+  EXPECT_EQ(cache.GetContent(path), "");
+  cache.WriteContent(path, "kept");
+  EXPECT_EQ(cache.GetFilePath("notes", "today"), path);
+  EXPECT_EQ(cache.GetContent(path), "kept");
+  // A nested folder is made level by level.
+  const std::string nested = cache.GetFilePath("a/b/c", "n");
+  EXPECT_EQ(nested, (P / "a/b/c/n.txt").string());
+  EXPECT_TRUE(fs::is_regular_file(nested));
+  // A name with an inner folder needs that folder.
+  EXPECT_THROW(cache.GetFilePath("notes", "missing/x"), std::exception);
+}
+
+// Line breaks of every kind and characters beyond ASCII come back as they
+// were written; a shorter text leaves no trace of a longer one, and no
+// byte-order mark is written.
+TEST_F(TextStores, ContentRoundTripsWithItsLineBreaks) {
+  const std::string path = cache.GetFilePath("notes", "lines");
+  const char* texts[] = {"ab\ncd", "one\r\ntwo\rthree\n", "你好，世界\n😀", "", "\n\n"};
+  for (const char* text : texts) {
+    cache.WriteContent(path, text);
+    EXPECT_EQ(cache.GetContent(path), text);
+    EXPECT_EQ(Slurp(path), text);
+  }
+  cache.WriteContent(path, "a much longer text than the next one");
+  cache.WriteContent(path, "short");
+  EXPECT_EQ(Slurp(path), "short");
+  // A byte-order mark written by someone else is not part of the text.
+  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBFwith mark";
+  EXPECT_EQ(cache.GetContent(path), "with mark");
+  EXPECT_THROW(cache.GetContent((P / "notes" / "nothing.txt").string()), std::exception);
+  EXPECT_THROW(cache.WriteContent((P / "nofolder" / "x.txt").string(), "x"), std::exception);
+}
+
+TEST_F(TextStores, CacheDeletesAndListsFolders) {
+  cache.GetFilePath("top/sub1", "f");
+  cache.GetFilePath("top/sub2/deeper", "g");
+  cache.GetFilePath("top", "file");
+  auto children = cache.GetChildFolders("top");
+  ASSERT_TRUE(children.has_value());
+  EXPECT_EQ(std::set<std::string>(children->begin(), children->end()), (std::set<std::string>{"sub1", "sub2"}));
+  EXPECT_FALSE(cache.GetChildFolders("none").has_value());
+  ASSERT_TRUE(cache.GetChildFolders("top/sub1").has_value());
+  EXPECT_TRUE(cache.GetChildFolders("top/sub1")->empty());  // only a file
+  cache.DeleteFile("top", "file");
+  EXPECT_FALSE(fs::exists(P / "top/file.txt"));
+  cache.DeleteFile("top", "file");  // missing: nothing
+  cache.DeleteFolder("none");
+  cache.DeleteFolder("top");
+  EXPECT_FALSE(fs::exists(P / "top"));
+  EXPECT_TRUE(fs::exists(P));
+}
+
+// Names that would lead outside the folder are refused, and nothing is
+// written or deleted outside it.
+TEST_F(TextStores, NamesAndPathsOutsideTheFolderAreRefused) {
+  fs::create_directories(dir / "outside");
+  std::ofstream(dir / "outside" / "keep.txt") << "keep";
+  std::ofstream(dir / "secret.txt") << "secret";
+  const std::pair<const char*, const char*> names[] = {
+      {"..", "x"}, {"../outside", "x"}, {"a/../../outside", "x"}, {"notes", "../../secret"}, {"notes", "../x"},
+      {"/tmp", "x"}, {"", "x"}, {"notes", ""}, {"a//b", "x"}, {".", "x"},
+  };
+  for (const auto& [folder, name] : names) {
+    EXPECT_THROW(cache.GetFilePath(folder, name), std::invalid_argument) << folder << " " << name;
+    EXPECT_THROW(cache.DeleteFile(folder, name), std::invalid_argument) << folder << " " << name;
+  }
+  EXPECT_THROW(cache.DeleteFolder(".."), std::invalid_argument);
+  EXPECT_THROW(cache.GetChildFolders("../outside"), std::invalid_argument);
+  const std::string outsidePaths[] = {(dir / "secret.txt").string(), (P / ".." / "secret.txt").string(),
+                                      P.string(), "/etc/passwd"};
+  for (const auto& p : outsidePaths) {
+    EXPECT_THROW(cache.WriteContent(p, "overwritten"), std::invalid_argument) << p;
+    EXPECT_THROW(cache.GetContent(p), std::invalid_argument) << p;
+  }
+  EXPECT_EQ(Slurp(dir / "secret.txt"), "secret");
+  EXPECT_EQ(Slurp(dir / "outside" / "keep.txt"), "keep");
+  EXPECT_EQ(Tree(dir), (std::set<std::string>{"outside", "outside/keep.txt", "persist", "secret.txt"}));
+}
+
+TEST_F(TextStores, ChatPathsAreMadeUnderTheChatRoot) {
+  EXPECT_FALSE(FriendChatTools::GetAllChatFolder().has_value());
+  const std::string h = FriendChatTools::GetChatFileName("h", "s", "c2");
+  EXPECT_EQ(h, (P / "chatcache/c2/s/h").string());
+  EXPECT_TRUE(fs::is_regular_file(h));
+  const std::string list = FriendChatTools::GetListFileName("c1");
+  EXPECT_EQ(list, (P / "chatcache/c1/listcache.txt").string());
+  FriendChatTools::WriteChatHistory(list, "friend 1\nfriend 2\n");
+  EXPECT_EQ(FriendChatTools::GetListFileName("c1"), list);
+  EXPECT_EQ(FriendChatTools::ReadChatHistory(list), "friend 1\nfriend 2\n");
+  auto folders = FriendChatTools::GetAllChatFolder();
+  ASSERT_TRUE(folders.has_value());
+  EXPECT_EQ(std::set<std::string>(folders->begin(), folders->end()), (std::set<std::string>{"c1", "c2"}));
+}
+
+TEST_F(TextStores, ChatHistoryRoundTripsMultiLineText) {
+  const std::string path = FriendChatTools::GetChatFileName("20260101", "history", "friend42");
+  EXPECT_EQ(FriendChatTools::ReadChatHistory(path), "");
+  const char* texts[] = {"hi\nhow are you?\r\nfine 😀", "第一行\n第二行", "x"};
+  for (const char* text : texts) {
+    FriendChatTools::WriteChatHistory(path, text);
+    EXPECT_EQ(FriendChatTools::ReadChatHistory(path), text);
+  }
+  FriendChatTools::WriteChatHistory(path, "a long line of chat that goes on");
+  FriendChatTools::WriteChatHistory(path, "short");
+  EXPECT_EQ(Slurp(path), "short");
+}
+
+TEST_F(TextStores, ChatFoldersAreDeletedByNameOrAll) {
+  FriendChatTools::GetListFileName("c1");
+  FriendChatTools::GetListFileName("All");
+  FriendChatTools::GetChatFileName("h", "s", "c2");
+  FriendChatTools::DeleteFolderByName("All");  // a folder of that name only
+  EXPECT_FALSE(fs::exists(P / "chatcache/All"));
+  EXPECT_TRUE(fs::exists(P / "chatcache/c1"));
+  FriendChatTools::DeleteFolderByName("nobody");
+  FriendChatTools::DeleteFolderByName("c2");
+  EXPECT_FALSE(fs::exists(P / "chatcache/c2"));
+  FriendChatTools::DeleteFolderByName("all");
+  EXPECT_FALSE(fs::exists(P / "chatcache"));
+  EXPECT_TRUE(fs::exists(P));
+  FriendChatTools::GetListFileName("again");
+  EXPECT_TRUE(fs::exists(P / "chatcache/again/listcache.txt"));
+}
+
+TEST_F(TextStores, ChatNamesOutsideTheChatRootAreRefused) {
+  std::ofstream(P / "prefs.json") << "{}";
+  const char* bad[] = {"..", "../..", "c/../..", "/tmp", "", "a/./b"};
+  for (const char* name : bad) {
+    EXPECT_THROW(FriendChatTools::DeleteFolderByName(name), std::invalid_argument) << name;
+    EXPECT_THROW(FriendChatTools::GetListFileName(name), std::invalid_argument) << name;
+    EXPECT_THROW(FriendChatTools::GetChatFileName(name, "s", "c"), std::invalid_argument) << name;
+    EXPECT_THROW(FriendChatTools::GetChatFileName("h", name, "c"), std::invalid_argument) << name;
+    EXPECT_THROW(FriendChatTools::GetChatFileName("h", "s", name), std::invalid_argument) << name;
+  }
+  EXPECT_THROW(FriendChatTools::WriteChatHistory((P / "prefs.json").string(), "gone"), std::invalid_argument);
+  EXPECT_THROW(FriendChatTools::ReadChatHistory((P / "chatcache/../prefs.json").string()), std::invalid_argument);
+  EXPECT_EQ(Slurp(P / "prefs.json"), "{}");
+  EXPECT_EQ(Tree(P), (std::set<std::string>{"prefs.json"}));
+}
+
+TEST_F(TextStores, GmFilesLieInThePersistentFolderOnADevice) {
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  EXPECT_FALSE(FriendChatTools::IsEditor());
+  const std::string gm = FriendChatTools::GetGmFilePath("gm.json");
+  EXPECT_EQ(gm, (P / "gm/Config/gm.json").string());
+  EXPECT_TRUE(fs::is_regular_file(gm));
+  FriendChatTools::WriteChatHistory(gm, "{\"a\":1}\n");
+  EXPECT_EQ(FriendChatTools::ReadChatHistory(gm), "{\"a\":1}\n");
+  engine::Application::SetPlatform(engine::RuntimePlatform::OSXEditor);
+  EXPECT_TRUE(FriendChatTools::IsEditor());
+  EXPECT_EQ(FriendChatTools::GetGmFilePath("gm.json"), (dir / "data/ClientFramework/Config/client/gm.json").string());
+  engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
+  EXPECT_FALSE(FriendChatTools::IsEditor());
+  EXPECT_THROW(FriendChatTools::GetGmFilePath("../x"), std::invalid_argument);
+}
+
+TEST_F(TextStores, DeleteAllChildsDestroysTheChildrenAtTheEndOfTheFrame) {
+  engine::GameObject* parent = engine::GameObject::Create("markers");
+  FriendChatTools::DeleteAllChilds(parent);  // none: nothing
+  for (int i = 0; i < 3; ++i) engine::GameObject::Create("m" + std::to_string(i))->transform()->SetParent(parent->transform());
+  engine::GameObject::Create("grandchild")->transform()->SetParent(parent->transform()->GetChild(0));
+  FriendChatTools::DeleteAllChilds(parent);
+  EXPECT_EQ(parent->transform()->childCount(), 3);  // still there during the frame
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_EQ(parent->transform()->childCount(), 0);
+  EXPECT_FALSE(engine::GameObject::Find("grandchild"));
+  EXPECT_TRUE(engine::GameObject::Find("markers"));
+  EXPECT_THROW(FriendChatTools::DeleteAllChilds(nullptr), std::invalid_argument);
+}
+
+}  // namespace
