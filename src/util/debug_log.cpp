@@ -1,16 +1,25 @@
 #include "util/debug_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
-#include <fstream>
+#include <mutex>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/resets.h"
+#include "util/strings.h"
 
 namespace util {
 
@@ -18,19 +27,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::array<std::string_view, 22> kColorNames = {
+    "aqua", "black", "blue",  "brown",  "cyan",   "darkblue", "fuchsia", "green", "grey",  "lightblue", "lime",
+    "magenta", "maroon", "navy", "olive", "orange", "purple", "red", "silver", "teal", "white", "yellow"};
+constexpr std::array<ColorEnum, 3> kColorOrigin = {ColorEnum::silver, ColorEnum::yellow, ColorEnum::red};
+
+// One log file of the run: opened once, written one record a write call;
+// a failed write closes it for the rest of the run (reported once).
+struct OpenLog {
+  int fd = -1;
+  bool tried = false;
+  fs::path path;
+};
+
 struct LogState {
-  bool enable = true;
+  std::mutex mu;
+  std::atomic<bool> enable{true};
   bool color = false;
   bool editor = false;
   bool build = false;
   bool sinkInstalled = false;
   int sinkGeneration = 0;  // a wrapper of an older generation only passes lines on
-  std::array<std::ofstream, 3> files;
-  // The channel files (NetLog, SysLog): opened at their first record of the run.
-  std::array<std::ofstream, 2> channels;
-  std::array<bool, 2> channelTried{};
+  std::array<OpenLog, 3> files;     // Log, Warning, Error
+  std::array<OpenLog, 2> channels;  // NetLog, SysLog: opened at their first record
   // The monotonic clock at the run's start: records carry the milliseconds since.
   double start = -1.0;
+  // DebugLog's switches, colours and on-screen buffer.
+  bool initDone = false;
+  std::array<bool, 3> show{};
+  std::array<ColorEnum, 3> colors = kColorOrigin;
+  std::string outStr;
+  int lineCount = 0;
+  int maxLineCount = 10;
+  // Failures to report, taken by the caller once the lock is released.
+  std::vector<std::string> reports;
 };
 
 LogState& St() {
@@ -38,7 +68,8 @@ LogState& St() {
   return s;
 }
 
-// The level names of the records.
+using Lock = std::lock_guard<std::mutex>;
+
 const char* LevelName(engine::LogType t) {
   switch (t) {
     case engine::LogType::Warning: return "Warning";
@@ -47,17 +78,27 @@ const char* LevelName(engine::LogType t) {
   }
 }
 
-double Start() {
+engine::LogType EngineType(DebugLog::LogType t) {
+  switch (t) {
+    case DebugLog::LogType::Warning: return engine::LogType::Warning;
+    case DebugLog::LogType::Error: return engine::LogType::Error;
+    default: return engine::LogType::Log;
+  }
+}
+
+double StartLocked() {
   if (St().start < 0.0) St().start = engine::Clock::Get().Monotonic();
   return St().start;
 }
 
-// "[Level:ms]" with the milliseconds since the run's start (fraction kept).
-std::string RecordHead(engine::LogType t) {
+std::string MillisLocked() {
   char ms[40];
-  std::snprintf(ms, sizeof ms, "%.15g", (engine::Clock::Get().Monotonic() - Start()) * 1000.0);
-  return std::string("[") + LevelName(t) + ":" + ms + "]";
+  std::snprintf(ms, sizeof ms, "%.15g", (engine::Clock::Get().Monotonic() - StartLocked()) * 1000.0);
+  return ms;
 }
+
+// "[Level:ms]" with the milliseconds since the run's start (fraction kept).
+std::string RecordHeadLocked(engine::LogType t) { return std::string("[") + LevelName(t) + ":" + MillisLocked() + "]"; }
 
 // The wall clock at the run's start, the first record of every file, so that
 // the records' milliseconds have a date to count from.
@@ -70,12 +111,12 @@ std::string RunStartedRecord() {
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   char ms[8];
   std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(wall % 1000));
-  return "[Normal:0]the run started at " + std::string(buf) + ms + " (local time)";
+  return "[Normal:0]the run started at " + std::string(buf) + ms + " (local time)\n";
 }
 
 // A new run's file: the previous run's (in build mode) is kept beside it as
 // "<name>_previous.log", replacing an older one.
-void KeepPrevious(const fs::path& file) {
+void KeepPreviousLocked(const fs::path& file) {
   std::error_code ec;
   if (!St().build || !fs::exists(file, ec)) return;
   fs::path kept = file;
@@ -109,25 +150,69 @@ std::string StampOf(const fs::path& p) {
   return buf;
 }
 
-void CloseFiles() {
-  for (auto& f : St().files)
-    if (f.is_open()) f.close();
-  for (auto& f : St().channels)
-    if (f.is_open()) f.close();
-  St().channelTried = {};
+void CloseLocked(OpenLog& f) {
+  if (f.fd >= 0) ::close(f.fd);
+  f = OpenLog{};
 }
 
-void OpenFiles() {
-  CloseFiles();
+void CloseFilesLocked() {
+  for (auto& f : St().files) CloseLocked(f);
+  for (auto& f : St().channels) CloseLocked(f);
+}
+
+// Appends the text (a line feed added when it has none) in one write; a
+// failure closes the file and queues one report.
+void AppendLocked(OpenLog& f, std::string record) {
+  if (f.fd < 0) return;
+  if (record.empty() || record.back() != '\n') record += '\n';
+  const char* p = record.data();
+  std::size_t left = record.size();
+  while (left > 0) {
+    const ssize_t n = ::write(f.fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      St().reports.push_back("[FileLogDebug]cannot write the log file " + f.path.string() + ": " +
+                             std::strerror(err) + "; its records are dropped for the rest of the run");
+      ::close(f.fd);
+      f.fd = -1;
+      return;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// Opens (truncating) a file of the run and writes its first record.
+void OpenLocked(OpenLog& f, const fs::path& path) {
+  f.tried = true;
+  f.path = path;
+  f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  if (f.fd < 0) {
+    St().reports.push_back("[FileLogDebug]cannot open the log file " + path.string() + ": " + std::strerror(errno));
+    return;
+  }
+  AppendLocked(f, RunStartedRecord());
+}
+
+std::vector<std::string> TakeReportsLocked() { return std::exchange(St().reports, {}); }
+
+// Reports to the engine's log; never called under either lock.
+void Emit(std::vector<std::string> reports) {
+  for (const auto& r : reports) engine::Debug::LogError(r);
+}
+
+void OpenFilesLocked() {
+  CloseFilesLocked();
   fs::path dir = FileLogDebug::LogFolder();
   if (dir.empty()) return;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    engine::Debug::LogWarning("[FileLogDebug]can't create the log folder " + dir.string() + ": " + ec.message());
+    St().reports.push_back("[FileLogDebug]can't create the log folder " + dir.string() + ": " + ec.message());
     return;
   }
-  Start();
+  StartLocked();
   for (auto t : {engine::LogType::Log, engine::LogType::Warning, engine::LogType::Error}) {
     fs::path file = FileLogDebug::LogFile(t);
     if (!St().build && fs::exists(file, ec)) {
@@ -135,46 +220,113 @@ void OpenFiles() {
       fs::path kept = dir / (std::string(TypeName(t)) + "_" + StampOf(file) + ".log");
       fs::copy_file(file, kept, fs::copy_options::overwrite_existing, ec);
     }
-    KeepPrevious(file);
-    auto& f = St().files[Index(t)];
-    f.open(file, std::ios::out | std::ios::trunc);
-    if (f) f << RunStartedRecord() << '\n' << std::flush;
+    KeepPreviousLocked(file);
+    OpenLocked(St().files[Index(t)], file);
   }
 }
 
-}  // namespace
-
-void DebugLog::SetEnableState(bool isEnable, bool isUseColorMode) {
-  St().enable = isEnable;
-  St().color = isUseColorMode;
-}
-void DebugLog::FileLog(FLTEnum channel, std::string_view line) {
-  if (!St().enable) return;
+// A channel file's record, the file opened at its first record of the run.
+void WriteChannelLocked(FLTEnum channel, std::string record) {
   const std::size_t i = channel == FLTEnum::NetLog ? 0 : 1;
-  auto& out = St().channels[i];
-  if (!St().channelTried[i]) {
-    // Opened once a run, at the first record: a file that cannot be opened
-    // is not tried again in this run.
-    St().channelTried[i] = true;
+  OpenLog& f = St().channels[i];
+  if (!f.tried) {
+    // A file that cannot be opened is not tried again in this run.
+    f.tried = true;
     fs::path dir = FileLogDebug::LogFolder();
     if (dir.empty()) return;
     std::error_code ec;
     fs::create_directories(dir, ec);
     const fs::path file = dir / (i == 0 ? "NetLog.log" : "SysLog.log");
-    KeepPrevious(file);
-    out.open(file, std::ios::out | std::ios::trunc);
-    if (out) out << RunStartedRecord() << '\n';
+    KeepPreviousLocked(file);
+    OpenLocked(f, file);
   }
-  if (!out.is_open()) return;
-  out << line;
-  if (line.empty() || line.back() != '\n') out << '\n';
-  out.flush();
+  AppendLocked(f, std::move(record));
+}
+
+void InitLocked() {
+  if (St().initDone) return;
+  St().initDone = true;
+  St().show.fill(true);
+}
+
+// The core of every level: switches, buffer, console, then the SysLog record.
+void LogOut(DebugLog::LogType type, const std::string& text) {
+  const std::size_t level = static_cast<std::size_t>(type);
+  std::string console;
+  {
+    Lock lock(St().mu);
+    if (!St().enable) return;
+    InitLocked();
+    if (!St().show[level]) return;
+    // The buffer never holds more entries than its limit.
+    if (St().lineCount >= St().maxLineCount) {
+      St().outStr.clear();
+      St().lineCount = 0;
+    }
+    St().outStr += "<=========" + std::to_string(St().lineCount) + "=========>\n" + text + "\n";
+    ++St().lineCount;
+    console = St().color ? AddColorRichTextClass::AddColorRichText(text, St().colors[level]) : text;
+  }
+  engine::Debug::Write(EngineType(type), console);
+  std::vector<std::string> reports;
+  {
+    Lock lock(St().mu);
+    WriteChannelLocked(FLTEnum::SysLog, RecordHeadLocked(EngineType(type)) + text);
+    reports = TakeReportsLocked();
+  }
+  Emit(std::move(reports));
+}
+
+void LogColored(DebugLog::LogType type, ColorEnum color, std::string_view format, DebugLog::Args args) {
+  if (!St().enable) return;
+  const ColorEnum before = DebugLog::LogTypeColor(type);
+  DebugLog::SetLogTypeColor(type, color);
+  LogOut(type, DebugLog::Format(format, args));
+  DebugLog::SetLogTypeColor(type, before);
+}
+
+std::string Dump(const std::vector<std::uint8_t>& bytes, const char* start, const char* item, const char* lineEnd) {
+  std::string out = start;
+  char buf[16];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(buf, sizeof buf, item, static_cast<unsigned>(bytes[i]));
+    out += buf;
+    if (i % 16 == 15) out += lineEnd;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view ColorName(ColorEnum color) { return kColorNames[static_cast<std::size_t>(color)]; }
+
+std::string AddColorRichTextClass::AddColorRichText(std::string_view text, ColorEnum color) {
+  return "<color=" + std::string(ColorName(color)) + ">" + std::string(text) + "</color>";
+}
+
+void DebugLog::SetEnableState(bool isEnable, bool isUseColorMode) {
+  Lock lock(St().mu);
+  St().enable = isEnable;
+  St().color = isUseColorMode;
+}
+
+void DebugLog::FileLog(FLTEnum channel, std::string_view line) {
+  std::vector<std::string> reports;
+  {
+    Lock lock(St().mu);
+    WriteChannelLocked(channel, std::string(line));
+    reports = TakeReportsLocked();
+  }
+  Emit(std::move(reports));
 }
 
 bool DebugLog::IsEnable() { return St().enable; }
-bool DebugLog::IsUseColorMode() { return St().color; }
+bool DebugLog::IsUseColorMode() {
+  Lock lock(St().mu);
+  return St().color;
+}
 
-std::string DebugLog::Format(std::string_view format, std::initializer_list<std::string_view> args) {
+std::string DebugLog::Format(std::string_view format, Args args) {
   std::string out;
   out.reserve(format.size());
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -200,44 +352,150 @@ std::string DebugLog::Format(std::string_view format, std::initializer_list<std:
   return out;
 }
 
-void DebugLog::LogFormat(std::string_view format, std::initializer_list<std::string_view> args) {
-  if (St().enable) engine::Debug::Log(Format(format, args));
+void DebugLog::Log(std::string_view format, Args args) {
+  if (St().enable) LogOut(LogType::Normal, Format(format, args));
 }
-void DebugLog::LogWarningFormat(std::string_view format, std::initializer_list<std::string_view> args) {
-  if (St().enable) engine::Debug::LogWarning(Format(format, args));
+void DebugLog::LogW(std::string_view format, Args args) {
+  if (St().enable) LogOut(LogType::Warning, Format(format, args));
 }
-void DebugLog::LogErrorFormat(std::string_view format, std::initializer_list<std::string_view> args) {
-  if (St().enable) engine::Debug::LogError(Format(format, args));
+void DebugLog::LogE(std::string_view format, Args args) {
+  if (St().enable) LogOut(LogType::Error, Format(format, args));
+}
+void DebugLog::LogFormat(ColorEnum color, std::string_view format, Args args) {
+  LogColored(LogType::Normal, color, format, args);
+}
+void DebugLog::LogWarningFormat(ColorEnum color, std::string_view format, Args args) {
+  LogColored(LogType::Warning, color, format, args);
+}
+void DebugLog::LogErrorFormat(ColorEnum color, std::string_view format, Args args) {
+  LogColored(LogType::Error, color, format, args);
+}
+
+void DebugLog::SetLogTypeColor(LogType type, ColorEnum color) {
+  if (static_cast<int>(type) < 0 || type > LogType::Error) return;
+  Lock lock(St().mu);
+  St().colors[static_cast<std::size_t>(type)] = color;
+}
+
+ColorEnum DebugLog::LogTypeColor(LogType type) {
+  Lock lock(St().mu);
+  return St().colors[static_cast<std::size_t>(type) % 3];
+}
+
+void DebugLog::SetShowType(LogType type, bool show) {
+  if (static_cast<int>(type) < 0 || type > LogType::Error) throw std::out_of_range("SetShowType: not a level");
+  Lock lock(St().mu);
+  St().show[static_cast<std::size_t>(type)] = show;
+}
+
+void DebugLog::Init() {
+  Lock lock(St().mu);
+  InitLocked();
+}
+
+double DebugLog::GetNowTimeFromStart() {
+  Lock lock(St().mu);
+  return (engine::Clock::Get().Monotonic() - StartLocked()) * 1000.0;
+}
+
+std::string DebugLog::OutStr() {
+  Lock lock(St().mu);
+  return St().outStr;
+}
+
+int DebugLog::MaxLineCount() {
+  Lock lock(St().mu);
+  return St().maxLineCount;
+}
+
+void DebugLog::SetMaxLineCount(int count) {
+  Lock lock(St().mu);
+  St().maxLineCount = count < 1 ? 1 : count;
+}
+
+void DebugLog::Assert(bool condition) {
+  if (!condition) throw std::runtime_error("");
+}
+
+std::string DebugLog::Bytes2Hex(const std::vector<std::uint8_t>& bytes) { return Dump(bytes, "==>", " %02X", "\n==>"); }
+std::string DebugLog::Bytes2HexStr(const std::vector<std::uint8_t>& bytes) { return Dump(bytes, "", " 0x%02X,", "\n"); }
+std::string DebugLog::Bytes2DecStr(const std::vector<std::uint8_t>& bytes) { return Dump(bytes, "", " %u,", "\n"); }
+std::string DebugLog::String2HexStr(std::string_view text) {
+  std::vector<std::uint8_t> ascii;
+  for (char16_t c : ToUtf16(text)) ascii.push_back(c < 0x80 ? static_cast<std::uint8_t>(c) : 0x3F);
+  return Bytes2HexStr(ascii);
 }
 
 void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
-  St().editor = bIsEditor;
-  St().build = isBuildLog;
-  OpenFiles();
-  if (!St().sinkInstalled && !LogFolder().empty()) {
-    St().sinkInstalled = true;
-    const int gen = ++St().sinkGeneration;
+  std::vector<std::string> reports;
+  bool install = false;
+  int gen = 0;
+  {
+    Lock lock(St().mu);
+    St().editor = bIsEditor;
+    St().build = isBuildLog;
+    OpenFilesLocked();
+    reports = TakeReportsLocked();
+    if (!St().sinkInstalled && !LogFolder().empty()) {
+      St().sinkInstalled = true;
+      gen = ++St().sinkGeneration;
+      install = true;
+    }
+  }
+  if (install) {
     // Each line goes on to the sink that was there before (the console when
-    // none was), then to its file. The engine calls sinks under its log lock.
+    // none was), then to its file. The engine calls sinks under its log
+    // lock, so a failure of a file is passed on to that same sink here,
+    // never logged anew.
     auto previous = std::make_shared<engine::Debug::Sink>();
     *previous = engine::Debug::SetSink([previous, gen](engine::LogType t, std::string_view msg) {
-      if (*previous) {
-        (*previous)(t, msg);
-      } else {
-        std::FILE* out = t == engine::LogType::Log ? stdout : stderr;
-        const char* prefix =
-            t == engine::LogType::Log ? "" : (t == engine::LogType::Warning ? "[Warning] " : "[Error] ");
-        std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(msg.size()), msg.data());
-        std::fflush(out);
+      auto pass = [&](engine::LogType type, std::string_view text) {
+        if (*previous) {
+          (*previous)(type, text);
+        } else {
+          std::FILE* out = type == engine::LogType::Log ? stdout : stderr;
+          const char* prefix =
+              type == engine::LogType::Log ? "" : (type == engine::LogType::Warning ? "[Warning] " : "[Error] ");
+          std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+          std::fflush(out);
+        }
+      };
+      pass(t, msg);
+      bool current;
+      {
+        Lock lock(St().mu);
+        current = gen == St().sinkGeneration;
       }
-      if (gen == St().sinkGeneration) FileLogDebug::Write(t, msg);
+      if (!current) return;
+      FileLogDebug::Write(t, msg);
+      // Each file reports once, so this ends.
+      for (std::vector<std::string> r;;) {
+        {
+          Lock lock(St().mu);
+          r = TakeReportsLocked();
+        }
+        if (r.empty()) break;
+        for (const auto& line : r) {
+          pass(engine::LogType::Error, line);
+          FileLogDebug::Write(engine::LogType::Error, line);
+        }
+      }
     });
   }
+  Emit(std::move(reports));
 }
 
-bool FileLogDebug::IsEditor() { return St().editor; }
-bool FileLogDebug::IsBuildLog() { return St().build; }
+bool FileLogDebug::IsEditor() {
+  Lock lock(St().mu);
+  return St().editor;
+}
+bool FileLogDebug::IsBuildLog() {
+  Lock lock(St().mu);
+  return St().build;
+}
 
+// Reads the modes without the lock: called with it held, or where only the
+// main thread changes them.
 fs::path FileLogDebug::LogFolder() {
   if (St().build) return fs::path(engine::Application::persistentDataPath()) / "log";
   if (St().editor) return fs::path(engine::Application::dataPath()) / ".." / "log";
@@ -252,25 +510,34 @@ fs::path FileLogDebug::LogFile(engine::LogType type) {
 
 void FileLogDebug::Write(engine::LogType type, std::string_view line) {
   if (!DebugLog::IsEnable()) return;
-  auto& f = St().files[Index(type)];
-  if (!f.is_open()) return;
-  f << RecordHead(type) << line << '\n';
-  f.flush();
+  Lock lock(St().mu);
+  OpenLog& f = St().files[Index(type)];
+  if (f.fd < 0) return;
+  AppendLocked(f, RecordHeadLocked(type) + std::string(line));
 }
 
 void FileLogDebug::Shutdown() {
-  CloseFiles();
+  Lock lock(St().mu);
+  CloseFilesLocked();
   St().start = -1.0;
   St().editor = St().build = false;
   St().sinkInstalled = false;
   ++St().sinkGeneration;
+  St().reports.clear();
 }
 
 namespace {
-// The log files and the log switches.
+// The log files, the log switches and the on-screen buffer.
 [[maybe_unused]] const engine::ResetRegistration kReset{"util::DebugLog", engine::reset_rank::kUtil, [] {
   FileLogDebug::Shutdown();
   DebugLog::SetEnableState(true, false);
+  Lock lock(St().mu);
+  St().initDone = false;
+  St().show = {};
+  St().colors = kColorOrigin;
+  St().outStr.clear();
+  St().lineCount = 0;
+  St().maxLineCount = 10;
 }};
 }  // namespace
 

@@ -1,42 +1,104 @@
 #pragma once
-// The debug logging library's switches. DebugLog keeps whether logging is on
-// and whether console lines carry colour markup; FileLogDebug decides where
-// the per-type log files go and, once switched on, copies every line of the
-// engine's log into the file of its type as a record "[Level:ms]text" (the
-// milliseconds since the run started; each file's first record gives the
-// wall clock of that start). Every run starts its files afresh; in the build
-// state the previous run's stay beside them as "<name>_previous.log".
+// The debug logging library every layer reports through. DebugLog passes a
+// message through the master switch and a show switch per level, keeps the
+// latest entries in an on-screen text buffer, writes it to the engine's
+// console at its level (in a colour tag when colour mode is on) and records
+// it as "[Level:ms]text" in "SysLog.log"; FileLog writes a line straight to
+// "NetLog.log" or "SysLog.log". FileLogDebug decides where the files go and,
+// once switched on, also copies every line of the engine's log into the
+// file of its type ("Log.log", "Warning.log", "Error.log") as a record
+// "[Level:ms]text" (the milliseconds since the run started; each file's
+// first record gives the wall clock of that start). Every run starts its
+// files afresh; in the build state the previous run's stay beside them as
+// "<name>_previous.log". Safe from any thread (one lock; the engine's log
+// lock is always taken first); a file that cannot be written (a full disk)
+// is reported once as an error and then skipped.
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/debug.h"
 
 namespace util {
 
-// The channels of the channel log files.
-enum class FLTEnum { NetLog = 0, SysLog = 1 };
+// The channel log files.
+enum class FLTEnum { NetLog = 0, SysLog = 1, Num = 2 };
+
+// Colour names of rich-text colour tags, alphabetical.
+enum class ColorEnum {
+  aqua, black, blue, brown, cyan, darkblue, fuchsia, green, grey, lightblue, lime,
+  magenta, maroon, navy, olive, orange, purple, red, silver, teal, white, yellow
+};
+// The lower-case name of a colour, as a colour tag carries it.
+std::string_view ColorName(ColorEnum color);
+
+class AddColorRichTextClass {
+ public:
+  // "<color=NAME>text</color>".
+  static std::string AddColorRichText(std::string_view text, ColorEnum color);
+};
 
 class DebugLog {
  public:
+  enum class LogType { Normal = 0, Warning = 1, Error = 2, Num = 3 };
+  using Args = std::initializer_list<std::string_view>;
+
   static void SetEnableState(bool isEnable, bool isUseColorMode);
-  // Appends the line to "<log folder>/NetLog.log" or "SysLog.log" (nothing
-  // while no file logging is on or logging is off).
-  static void FileLog(FLTEnum channel, std::string_view line);
   static bool IsEnable();
   static bool IsUseColorMode();
+  // Appends the line to "<log folder>/NetLog.log" or "SysLog.log", whatever
+  // the switches (nothing while no file logging is on).
+  static void FileLog(FLTEnum channel, std::string_view line);
+  static void FileLog(FLTEnum channel, std::string_view format, Args args) { FileLog(channel, Format(format, args)); }
 
   // Composite formats: "{0}", "{1}" ... take the texts of the arguments,
   // "{{" and "}}" stand for single braces. An item that names no argument or
   // is malformed is kept as written, so a text that is already formatted
   // comes out unchanged.
-  static std::string Format(std::string_view format, std::initializer_list<std::string_view> args = {});
-  // The formatted text as an information, warning or error line of the
-  // engine's log, while logging is on.
-  static void LogFormat(std::string_view format, std::initializer_list<std::string_view> args = {});
-  static void LogWarningFormat(std::string_view format, std::initializer_list<std::string_view> args = {});
-  static void LogErrorFormat(std::string_view format, std::initializer_list<std::string_view> args = {});
+  static std::string Format(std::string_view format, Args args = {});
+  // A message at Normal, Warning or Error level (formatted only while
+  // logging is on).
+  static void Log(std::string_view format, Args args = {});
+  static void LogW(std::string_view format, Args args = {});
+  static void LogE(std::string_view format, Args args = {});
+  static void LogFormat(std::string_view format, Args args = {}) { Log(format, args); }
+  static void LogWarningFormat(std::string_view format, Args args = {}) { LogW(format, args); }
+  static void LogErrorFormat(std::string_view format, Args args = {}) { LogE(format, args); }
+  // One message in the given colour; the level's colour is then what it
+  // was before.
+  static void LogFormat(ColorEnum color, std::string_view format, Args args = {});
+  static void LogWarningFormat(ColorEnum color, std::string_view format, Args args = {});
+  static void LogErrorFormat(ColorEnum color, std::string_view format, Args args = {});
+
+  // The level's colour in colour mode (levels above Error are ignored).
+  static void SetLogTypeColor(LogType type, ColorEnum color);
+  static ColorEnum LogTypeColor(LogType type);
+  // The level's show switch (every level is switched on by Init).
+  static void SetShowType(LogType type, bool show);
+  // Once per process: every show switch on.
+  static void Init();
+  // Milliseconds since the run started (fraction kept).
+  static double GetNowTimeFromStart();
+
+  // The on-screen buffer: the latest entries, each under a marker with its
+  // number; it starts afresh when it holds MaxLineCount entries.
+  static std::string OutStr();
+  static int MaxLineCount();
+  static void SetMaxLineCount(int count);
+
+  // Throws std::runtime_error when false.
+  static void Assert(bool condition);
+  // "==> 01 AB", a line feed and "==>" after every 16th byte.
+  static std::string Bytes2Hex(const std::vector<std::uint8_t>& bytes);
+  // " 0x01, 0xAB,", a line feed after every 16th byte.
+  static std::string Bytes2HexStr(const std::vector<std::uint8_t>& bytes);
+  // " 1, 171,", a line feed after every 16th byte.
+  static std::string Bytes2DecStr(const std::vector<std::uint8_t>& bytes);
+  // Bytes2HexStr of the text's ASCII bytes (others as 0x3F).
+  static std::string String2HexStr(std::string_view text);
 };
 
 class FileLogDebug {
@@ -51,7 +113,7 @@ class FileLogDebug {
   static std::filesystem::path LogFolder();
   // The file of one log type ("Log.log", "Warning.log", "Error.log").
   static std::filesystem::path LogFile(engine::LogType type);
-  // Appends one line to the file of its type (nothing when no file is written).
+  // Appends one record to the file of its type (nothing when no file is written).
   static void Write(engine::LogType type, std::string_view line);
   // Stops copying the engine's log and closes the files (tests, shutdown).
   static void Shutdown();

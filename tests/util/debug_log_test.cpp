@@ -1,10 +1,17 @@
 // The file logger writes each log type to its own file under the chosen folder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
@@ -137,6 +144,207 @@ TEST(DebugLogFormat, LinesGoToTheEngineLogOnlyWhileLoggingIsOn) {
   util::DebugLog::LogErrorFormat("muted");
   util::DebugLog::SetEnableState(true, false);
   EXPECT_EQ(log.lines().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DebugLogLib : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("zq_util_debuglog_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    engine::Application::SetPersistentDataPath((dir / "persist").string());
+  }
+  void TearDown() override {
+    engine::ResetWorld();
+    fs::remove_all(dir);
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::vector<std::string> Lines(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  fs::path dir;
+};
+
+// The buffer holds at most its limit of entries, then starts afresh.
+TEST_F(DebugLogLib, TheBufferKeepsItsSize) {
+  engine::LogCapture log;
+  EXPECT_EQ(util::DebugLog::MaxLineCount(), 10);
+  for (int i = 1; i <= 12; ++i) util::DebugLog::LogFormat("m{0}", {std::to_string(i)});
+  EXPECT_EQ(util::DebugLog::OutStr(), "<=========0=========>\nm11\n<=========1=========>\nm12\n");
+  util::DebugLog::SetMaxLineCount(3);
+  for (int i = 13; i <= 20; ++i) util::DebugLog::LogFormat("m{0}", {std::to_string(i)});
+  // m13 fills the buffer to three; then every three start it afresh.
+  EXPECT_EQ(util::DebugLog::OutStr(), "<=========0=========>\nm20\n");
+  EXPECT_EQ(log.lines().size(), 20u);
+}
+
+// A coloured message leaves the level's colour as it was before; the
+// colour tag reaches the console only, never the buffer or the file.
+TEST_F(DebugLogLib, ColouredMessagesRestoreTheEarlierColour) {
+  using util::ColorEnum;
+  using LT = util::DebugLog::LogType;
+  engine::LogCapture log;  // before the file logger, which passes lines on to it
+  util::FileLogDebug::SetIsEditorState(false, true);
+  util::DebugLog::SetEnableState(true, true);
+  EXPECT_EQ(util::DebugLog::LogTypeColor(LT::Normal), ColorEnum::silver);
+  util::DebugLog::SetLogTypeColor(LT::Normal, ColorEnum::blue);
+  util::DebugLog::LogFormat(ColorEnum::green, "x{0}", {"1"});
+  EXPECT_EQ(util::DebugLog::LogTypeColor(LT::Normal), ColorEnum::blue);
+  util::DebugLog::LogFormat("y");
+  util::DebugLog::LogWarningFormat("w");
+  util::DebugLog::LogErrorFormat(ColorEnum::purple, "e");
+  util::DebugLog::SetLogTypeColor(LT::Num, ColorEnum::red);  // not a level: ignored
+  ASSERT_EQ(log.lines().size(), 4u);
+  EXPECT_EQ(log.lines()[0].text, "<color=green>x1</color>");
+  EXPECT_EQ(log.lines()[1].text, "<color=blue>y</color>");
+  EXPECT_EQ(log.lines()[2].text, "<color=yellow>w</color>");
+  EXPECT_EQ(log.lines()[3].text, "<color=purple>e</color>");
+  EXPECT_EQ(log.lines()[3].type, engine::LogType::Error);
+  EXPECT_EQ(util::DebugLog::LogTypeColor(LT::Error), ColorEnum::red);
+  EXPECT_EQ(util::DebugLog::OutStr().find("<color"), std::string::npos);
+  const std::string sys = Read(dir / "persist/log/SysLog.log");
+  EXPECT_EQ(sys.find("<color"), std::string::npos);
+  EXPECT_NE(sys.find("]x1\n"), std::string::npos);
+  EXPECT_NE(sys.find("\n[Warning:"), std::string::npos);
+  EXPECT_EQ(util::AddColorRichTextClass::AddColorRichText("t", ColorEnum::lightblue), "<color=lightblue>t</color>");
+  EXPECT_EQ(util::ColorName(ColorEnum::yellow), "yellow");
+  EXPECT_EQ(static_cast<int>(ColorEnum::yellow), 21);
+}
+
+// Records of DebugLog reach SysLog with their level and milliseconds; a
+// message while logging is off shows nowhere, and FileLog still writes.
+TEST_F(DebugLogLib, SwitchesGateTheMessagesButNotTheChannelFiles) {
+  engine::ManualClock clock(50.0, 1767225600000LL, 0);
+  engine::ScopedClock scoped(clock);
+  engine::LogCapture log;  // before the file logger, which passes lines on to it
+  util::FileLogDebug::SetIsEditorState(false, true);
+  clock.Advance(0.125);
+  util::DebugLog::LogFormat("first {0}", {"message"});
+  EXPECT_DOUBLE_EQ(util::DebugLog::GetNowTimeFromStart(), 125.0);
+  util::DebugLog::SetEnableState(false, false);
+  util::DebugLog::LogErrorFormat("hidden");
+  util::DebugLog::FileLog(util::FLTEnum::NetLog, "net {0}", {"still"});
+  util::DebugLog::SetEnableState(true, false);
+  EXPECT_EQ(Lines(dir / "persist/log/SysLog.log"),
+            (std::vector<std::string>{"[Normal:0]the run started at 2026-01-01 00:00:00.125 (local time)",
+                                      "[Normal:125]first message"}));
+  EXPECT_EQ(Lines(dir / "persist/log/NetLog.log").back(), "net still");
+  EXPECT_FALSE(log.Contains("hidden"));
+  EXPECT_EQ(util::DebugLog::OutStr().find("hidden"), std::string::npos);
+  // A level is hidden after Init only; a switch set before is turned on by it.
+  util::DebugLog::SetShowType(util::DebugLog::LogType::Warning, false);
+  util::DebugLog::LogWarningFormat("not shown");
+  EXPECT_FALSE(log.Contains("not shown"));
+  util::DebugLog::SetShowType(util::DebugLog::LogType::Warning, true);
+  util::DebugLog::LogWarningFormat("shown");
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "shown"));
+  EXPECT_THROW(util::DebugLog::SetShowType(util::DebugLog::LogType::Num, true), std::out_of_range);
+}
+
+TEST_F(DebugLogLib, ShowSwitchesBeforeTheFirstMessageAreTurnedOnByInit) {
+  engine::LogCapture log;
+  util::DebugLog::SetShowType(util::DebugLog::LogType::Normal, false);
+  util::DebugLog::LogFormat("shown anyway");
+  EXPECT_TRUE(log.Contains("shown anyway"));
+}
+
+TEST_F(DebugLogLib, DumpsOfBytes) {
+  EXPECT_EQ(util::DebugLog::Bytes2Hex({1, 171}), "==> 01 AB");
+  EXPECT_EQ(util::DebugLog::Bytes2HexStr({1, 171}), " 0x01, 0xAB,");
+  EXPECT_EQ(util::DebugLog::Bytes2DecStr({1, 171}), " 1, 171,");
+  std::vector<std::uint8_t> sixteen(16, 0xFF);
+  const std::string hex = util::DebugLog::Bytes2Hex(sixteen);
+  EXPECT_EQ(hex.substr(hex.size() - 4), "\n==>");
+  EXPECT_EQ(std::count(hex.begin(), hex.end(), 'F'), 32);
+  std::vector<std::uint8_t> seventeen(17, 2);
+  std::string dec;
+  for (int i = 0; i < 16; ++i) dec += " 2,";
+  EXPECT_EQ(util::DebugLog::Bytes2DecStr(seventeen), dec + "\n 2,");
+  EXPECT_EQ(util::DebugLog::String2HexStr("Aé"), " 0x41, 0x3F,");
+  EXPECT_EQ(util::DebugLog::Bytes2Hex({}), "==>");
+  EXPECT_THROW(util::DebugLog::Assert(false), std::runtime_error);
+  EXPECT_NO_THROW(util::DebugLog::Assert(true));
+}
+
+// Four threads log at once: every record of every file is whole.
+TEST_F(DebugLogLib, FourThreadsAtOnceWriteWholeLines) {
+  engine::LogCapture log;  // before the file logger, which passes lines on to it
+  util::FileLogDebug::SetIsEditorState(false, true);
+  constexpr int kThreads = 4, kLines = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) {
+        const std::string id = std::to_string(t) + "-" + std::to_string(i);
+        util::DebugLog::LogFormat("thread {0} says hello to everyone in line {1}", {std::to_string(t), id});
+        util::DebugLog::FileLog(util::FLTEnum::NetLog, "net " + id);
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(log.lines().size(), static_cast<std::size_t>(kThreads * kLines));
+  const std::regex record(R"(\[Normal:[0-9.e+-]+\]thread ([0-3]) says hello to everyone in line \1-[0-9]+)");
+  for (const char* file : {"Log.log", "SysLog.log"}) {
+    const auto lines = Lines(dir / "persist/log" / file);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines + 1)) << file;
+    std::set<std::string> seen;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      ASSERT_TRUE(std::regex_match(lines[i], record)) << file << ": " << lines[i];
+      seen.insert(lines[i].substr(lines[i].rfind(' ') + 1));
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines)) << file;
+  }
+  const auto net = Lines(dir / "persist/log/NetLog.log");
+  ASSERT_EQ(net.size(), static_cast<std::size_t>(kThreads * kLines + 1));
+  for (std::size_t i = 1; i < net.size(); ++i) ASSERT_TRUE(std::regex_match(net[i], std::regex("net [0-3]-[0-9]+")));
+  const std::string buffer = util::DebugLog::OutStr();
+  EXPECT_EQ(std::count(buffer.begin(), buffer.end(), '\n'), 2 * ((kThreads * kLines - 1) % 10 + 1));
+}
+
+// A file that cannot be written any more (here: past the process's file
+// size limit, as on a full disk) is reported once and skipped; the
+// messages still reach the console.
+TEST_F(DebugLogLib, AFullDiskIsReportedOnceAndLoggingGoesOn) {
+  engine::LogCapture log;  // before the file logger, which passes lines on to it
+  util::FileLogDebug::SetIsEditorState(false, true);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string line(100, 'x');
+  for (int i = 0; i < 200; ++i) util::DebugLog::LogFormat(line);
+  for (int i = 0; i < 100; ++i) util::DebugLog::FileLog(util::FLTEnum::NetLog, line);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  std::signal(SIGXFSZ, previous);
+  std::size_t messages = 0;
+  for (const auto& l : log.lines()) messages += l.text == line;
+  EXPECT_EQ(messages, 200u);
+  for (const char* file : {"Log.log", "SysLog.log", "NetLog.log"}) {
+    std::size_t reports = 0;
+    for (const auto& l : log.lines())
+      reports += l.type == engine::LogType::Error && l.text.find("cannot write the log file") != std::string::npos &&
+                 l.text.find(std::string("/") + file) != std::string::npos;
+    EXPECT_EQ(reports, 1u) << file;
+    EXPECT_LE(fs::file_size(dir / "persist/log" / file), 4096u) << file;
+  }
+  // The report also reached the error file, which still had room.
+  EXPECT_NE(Read(dir / "persist/log/Error.log").find("cannot write the log file"), std::string::npos);
 }
 
 }  // namespace
