@@ -116,7 +116,7 @@
 #include "ui/root/widgets/install_widgets.h"
 #include "util/wordfilter/bad_word_filter_manager.h"
 #include "util/debug_log.h"
-#include "util/encrypt_key_config.h"
+#include "util/config/encrypt_key_config.h"
 
 #ifndef ZQ_PACKED_DATA_DIR
 #define ZQ_PACKED_DATA_DIR ""
