@@ -19,7 +19,7 @@ PKGS=(
   libopenal-dev libsndfile1-dev
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3
+  python3 python3-pyftpdlib python3-openssl
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PKGS+=(clang libclang-rt-dev llvm)

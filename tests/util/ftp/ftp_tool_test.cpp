@@ -1,0 +1,202 @@
+// The FTP tool against a real FTP server with explicit TLS on 127.0.0.1
+// (pyftpdlib), started per test on a port the OS picks with a certificate
+// made at start.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "util/debug_log.h"
+#include "util/ftp/ftp_tool.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using util::FTPTool;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class FtpServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("zq_util_ftp_" + std::to_string(rd()));
+    fs::create_directories(dir / "root");
+    fs::create_directories(dir / "cert");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string script = ZQ_SOURCE_DIR "/tests/util/ftp/ftps_server.py";
+    const std::string root = (dir / "root").string(), cert = (dir / "cert").string();
+    std::vector<char*> argv = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
+                               const_cast<char*>(root.c_str()), const_cast<char*>(cert.c_str()),
+                               const_cast<char*>("zqftp"), const_cast<char*>("s3cret-Pa55"), nullptr};
+    ASSERT_EQ(posix_spawn(&server, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    // The server prints its port once it listens.
+    std::FILE* f = fdopen(out[0], "r");
+    char line[32] = {};
+    const bool got = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    ASSERT_TRUE(got) << Slurp(dir / "server.log");
+    port = std::atoi(line);
+    ASSERT_GT(port, 0);
+    FTPTool::SetUsrPwd("zqftp", "s3cret-Pa55");
+    FTPTool::SetCaFile((dir / "cert" / "cert.pem").string());
+  }
+  void TearDown() override {
+    FTPTool::WaitForUploads();
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+    engine::ResetWorld();
+    fs::remove_all(dir);
+  }
+  std::string Url(const std::string& name) const { return "ftp://127.0.0.1:" + std::to_string(port) + "/" + name; }
+  // No log line holds the text.
+  static bool Silent(const engine::LogCapture& log, const std::string& text) {
+    for (const auto& l : log.lines())
+      if (l.text.find(text) != std::string::npos) return false;
+    return true;
+  }
+  fs::path dir;
+  pid_t server = -1;
+  int port = 0;
+};
+
+// A text uploaded in the background lands in the server's folder, the
+// outcome comes back to the caller, and the content never reaches the log.
+TEST_F(FtpServer, UploadStrLeavesTheFileAndKeepsItsContentOutOfTheLog) {
+  engine::LogCapture log;
+  const std::string text = "secret chat line 1\nsecond line 第二行\n";
+  bool called = false;
+  FTPTool::Result seen;
+  auto f = FTPTool::UploadStr(Url("chat.txt"), text, [&](const FTPTool::Result& r) {
+    called = true;
+    seen = r;
+  });
+  const FTPTool::Result r = f.get();
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.message.substr(0, 3), "226");
+  EXPECT_TRUE(called);
+  EXPECT_TRUE(seen.ok);
+  EXPECT_EQ(Slurp(dir / "root/chat.txt"), text);
+  EXPECT_TRUE(Silent(log, "secret chat"));
+  EXPECT_TRUE(Silent(log, "s3cret-Pa55"));
+  // A shorter upload replaces the file; an empty one leaves it empty.
+  EXPECT_TRUE(FTPTool::UploadStr(Url("chat.txt"), "short").get().ok);
+  EXPECT_EQ(Slurp(dir / "root/chat.txt"), "short");
+  EXPECT_TRUE(FTPTool::UploadStr(Url("chat.txt"), "").get().ok);
+  EXPECT_TRUE(fs::exists(dir / "root/chat.txt"));
+  EXPECT_EQ(fs::file_size(dir / "root/chat.txt"), 0u);
+}
+
+TEST_F(FtpServer, BytesTravelUnchangedBothWays) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 7) % 256));
+  bytes.push_back('\r');
+  bytes.push_back('\n');
+  engine::LogCapture log;
+  const FTPTool::Result r = FTPTool::Upload(Url("blob.bin"), bytes);
+  ASSERT_TRUE(r.ok) << r.message;
+  const std::string stored = Slurp(dir / "root/blob.bin");
+  EXPECT_EQ(std::vector<std::uint8_t>(stored.begin(), stored.end()), bytes);
+  EXPECT_TRUE(log.Contains(engine::LogType::Log, "226"));  // the server's final reply
+  // A download gives the text back to the caller; the log never holds it.
+  std::ofstream(dir / "root/notes.txt", std::ios::binary) << "line one\r\nline two 😀";
+  EXPECT_EQ(FTPTool::Download(Url("notes.txt")), std::optional<std::string>("line one\r\nline two 😀"));
+  std::ofstream(dir / "root/broken.txt", std::ios::binary) << "ok\xff!";
+  EXPECT_EQ(FTPTool::Download(Url("broken.txt")), std::optional<std::string>("ok\xEF\xBF\xBD!"));
+  EXPECT_TRUE(Silent(log, "line one"));
+}
+
+TEST_F(FtpServer, FailuresAreLoggedAndReported) {
+  {
+    engine::LogCapture log;
+    EXPECT_FALSE(FTPTool::Download(Url("missing.txt")).has_value());
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains("[FTPTool]download of ftp://127.0.0.1/missing.txt failed"));
+  }
+  {
+    // A refused login: the upload ends with one error and no file.
+    FTPTool::SetUsrPwd("zqftp", "wrong");
+    engine::LogCapture log;
+    const FTPTool::Result r = FTPTool::UploadStr(Url("refused.txt"), "x").get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("530"), std::string::npos) << r.message;
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(Silent(log, "wrong"));
+    EXPECT_FALSE(fs::exists(dir / "root/refused.txt"));
+  }
+  {
+    // A certificate that does not chain to a trusted root transfers nothing.
+    FTPTool::SetUsrPwd("zqftp", "s3cret-Pa55");
+    FTPTool::SetCaFile("");
+    engine::LogCapture log;
+    const FTPTool::Result r = FTPTool::UploadStr(Url("untrusted.txt"), "x").get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_FALSE(fs::exists(dir / "root/untrusted.txt"));
+  }
+}
+
+// Wrong arguments throw before anything starts.
+TEST_F(FtpServer, AnAddressThatIsNoFtpUrlOrNoAccountFailsAtOnce) {
+  EXPECT_THROW(FTPTool::UploadStr("http://127.0.0.1:" + std::to_string(port) + "/x.txt", "x"), std::invalid_argument);
+  EXPECT_THROW(FTPTool::UploadStr("not a url", "x"), std::invalid_argument);
+  EXPECT_THROW(FTPTool::Download("https://127.0.0.1/x"), std::invalid_argument);
+  engine::ResetWorld();  // no account
+  EXPECT_FALSE(FTPTool::HasAccount());
+  EXPECT_THROW(FTPTool::UploadStr(Url("x.txt"), "x"), std::logic_error);
+  EXPECT_TRUE(fs::is_empty(dir / "root"));
+}
+
+TEST(FtpTool, SettingsGiveTheAccountAndAChangeReplacesIt) {
+  engine::ResetWorld();
+  std::random_device rd;
+  const fs::path dir = fs::temp_directory_path() / ("zq_util_ftpset_" + std::to_string(rd()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "ftp.json") << R"({"user":"zqftp","password":"pw","caFile":"ca.pem"})";
+  EXPECT_TRUE(FTPTool::LoadSettings(dir / "ftp.json"));
+  EXPECT_EQ(FTPTool::UserName(), "zqftp");
+  FTPTool::SetUsrPwd("zqftp", "pw");
+  EXPECT_EQ(FTPTool::UserName(), "zqftp");
+  FTPTool::SetUsrPwd("other", "pw");
+  EXPECT_EQ(FTPTool::UserName(), "other");
+  std::ofstream(dir / "bad.json") << R"({"user":"x"})";
+  engine::LogCapture log;
+  EXPECT_FALSE(FTPTool::LoadSettings(dir / "bad.json"));
+  EXPECT_FALSE(FTPTool::LoadSettings(dir / "none.json"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
+  EXPECT_EQ(FTPTool::UserName(), "other");
+  engine::ResetWorld();
+  fs::remove_all(dir);
+}
+
+}  // namespace
