@@ -117,6 +117,8 @@
 #include "util/wordfilter/bad_word_filter_manager.h"
 #include "util/debug_log.h"
 #include "util/config/encrypt_key_config.h"
+#include "util/files.h"
+#include "util/ftp/ftp_tool.h"
 
 #ifndef ZQ_PACKED_DATA_DIR
 #define ZQ_PACKED_DATA_DIR ""
@@ -413,6 +415,9 @@ void WireLayerHooks() {
   });
 
   script::Util::SetEncryptKeySource([] { return util::EncryptKeyConfig::Instance().GetKey(); });
+  // The FTP tool's account as the deployment provisions it (none is built in).
+  if (const fs::path ftp = fs::path(engine::Application::dataPath()) / "Resources" / "FtpSettings.json"; util::IsFile(ftp))
+    (void)util::FTPTool::LoadSettings(ftp);
 
   // Interface texts of the language service for the script helpers.
   script::Util::SetLocalisedTextSource([](int id) {
@@ -621,6 +626,7 @@ void Shutdown() {
   net::Net::DestroyInstance();
   if (engine::AudioDevice::IsOpen()) engine::AudioDevice::Get().CloseWav();
   engine::PlayerPrefs::Save();
+  util::FTPTool::WaitForUploads();
   util::FileLogDebug::Shutdown();
 }
 

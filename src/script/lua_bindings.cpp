@@ -190,6 +190,7 @@ void BindScriptBridge(lua::State& state) {
   BindManagerAndHelpers(state);
   BindWidgets(state);
   BindFacades(state);
+  BindUtilities(state);
 }
 
 }  // namespace script

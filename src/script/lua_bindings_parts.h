@@ -110,5 +110,7 @@ void BindFacades(lua::State& s);
 // The engine's world: physics, layers, cameras and render textures.
 void BindWorld(lua::State& s);
 void BindRendering(lua::State& s);
+// The client utilities (util): word filters, text stores, the FTP tool.
+void BindUtilities(lua::State& s);
 
 }  // namespace script::bindings

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/ftps_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +38,11 @@ ProbeRun RunProbe(const TempDir& tmp, const std::string& probe, std::vector<std:
   r.code = p.Wait();
   r.err = p.Errors();
   return r;
+}
+
+std::string TempDirRead(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 long IndexOf(const std::vector<std::string>& lines, const std::string& text) {
@@ -93,6 +101,51 @@ TEST(ClientProbe, AProbeThatNeverRanIsAFailure) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("did not run"), std::string::npos) << r.err;
   EXPECT_LT(IndexOf(r.out, "probe ran"), 0);
+}
+
+// The client utilities from outside: a script's own FastFilter, the text
+// cache refusing a way out of its folder, an expression error.
+TEST(ClientProbe, ReachesTheWordFilterTheTextCacheAndTheExpressions) {
+  TempDir tmp;
+  tmp.Write("p.lua",
+            "local f = FastFilter.New()\n"
+            "f:AddKey('abc') f:AddKey('bd') f:AddKey('国家')\n"
+            "print('inside', f:HasBadWord('abd'), f:FindOne('abd'))\n"
+            "print('folded', f:HasBadWord('xABCx'), f:HasBadWord('\\239\\189\\129bc'), f:HasBadWord('大國家'))\n"
+            "local ok, e = pcall(function() return FileCacheManager.Instance:GetFilePath('..', 'escape') end)\n"
+            "print('cache', ok, e)\n"
+            "local ok2, e2 = pcall(ExpressionEvaluator.Evaluate, '2*(3+4')\n"
+            "print('expr', ok2, e2, ExpressionEvaluator.Evaluate('2*(3+4)'))\n");
+  ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "inside\ttrue\tbd"), 0);
+  EXPECT_GE(IndexOf(r.out, "folded\ttrue\ttrue\ttrue"), 0);
+  EXPECT_GE(IndexOf(r.out, "cache\tfalse\tthe cache folder \"..\" would lead outside its folder"), 0);
+  EXPECT_GE(IndexOf(r.out, "expr\tfalse\ta '(' without its ')'\t14"), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "escape.txt"));
+}
+
+// FTPTool.UploadStr to a server with TLS leaves the file in the server's
+// folder; the content reaches neither the client's output nor its log files.
+TEST(ClientProbe, UploadsToAnFtpServerWithTlsAndKeepsTheContentOutOfTheLog) {
+  test_support::FtpsServer server("zqftp", "probe-pass");
+  ASSERT_TRUE(server.running());
+  TempDir tmp;
+  tmp.Write("p.lua", "FTPTool.SetUsrPwd('zqftp', 'probe-pass')\n"
+                     "FTPTool.SetCaFile('" + server.certificate() + "')\n"
+                     "FTPTool.UploadStr('" + server.Url("chat.txt") + "', 'a very private chat line')\n"
+                     "print('upload started')\n");
+  ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "10"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "upload started"), 0);
+  // The client waits for its uploads before it ends.
+  EXPECT_EQ(TempDirRead(server.root() / "chat.txt"), "a very private chat line");
+  EXPECT_LT(IndexOf(r.out, "very private"), 0);
+  EXPECT_EQ(r.err.find("very private"), std::string::npos);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.path() / "p")) {
+    if (!e.is_regular_file()) continue;
+    EXPECT_EQ(TempDirRead(e.path()).find("very private"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace

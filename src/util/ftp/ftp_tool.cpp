@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -97,7 +98,10 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   o.protocols = "ftp";
   o.errorBuffer = error;
   o.connectTimeoutSeconds = kRequestTimeoutSeconds;
-  o.caFile = r.caFile.empty() ? nullptr : r.caFile.c_str();
+  // The authorities set for the tool, else those the platform's
+  // SSL_CERT_FILE names, else libcurl's (the system's).
+  const char* envCa = std::getenv("SSL_CERT_FILE");
+  o.caFile = !r.caFile.empty() ? r.caFile.c_str() : (envCa && *envCa ? envCa : nullptr);
   o.body = download;
   CurlEasy easy = NewHttpRequest(r.url, o);
   if (!easy) return {false, "libcurl cannot make a request"};

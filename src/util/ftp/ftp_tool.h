@@ -32,7 +32,7 @@ class FTPTool {
   // both. There is no built-in account.
   static void SetUsrPwd(const std::string& userName, const std::string& password);
   // The certificate authorities (a PEM file) the server certificate must
-  // chain to; empty: the system's.
+  // chain to; empty: those of SSL_CERT_FILE when it is set, else the system's.
   static void SetCaFile(const std::string& path);
   // Reads the account (and optionally the authorities) from a JSON file of
   // the deployment: {"user": ..., "password": ..., "caFile": ...}. False,

@@ -3,13 +3,6 @@
 // made at start.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -19,9 +12,8 @@
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "util/debug_log.h"
+#include "support/ftps_server.h"
 #include "util/ftp/ftp_tool.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,55 +31,25 @@ class FtpServer : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ResetWorld();
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("zq_util_ftp_" + std::to_string(rd()));
-    fs::create_directories(dir / "root");
-    fs::create_directories(dir / "cert");
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string script = ZQ_SOURCE_DIR "/tests/util/ftp/ftps_server.py";
-    const std::string root = (dir / "root").string(), cert = (dir / "cert").string();
-    std::vector<char*> argv = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
-                               const_cast<char*>(root.c_str()), const_cast<char*>(cert.c_str()),
-                               const_cast<char*>("zqftp"), const_cast<char*>("s3cret-Pa55"), nullptr};
-    ASSERT_EQ(posix_spawn(&server, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // The server prints its port once it listens.
-    std::FILE* f = fdopen(out[0], "r");
-    char line[32] = {};
-    const bool got = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    ASSERT_TRUE(got) << Slurp(dir / "server.log");
-    port = std::atoi(line);
-    ASSERT_GT(port, 0);
+    ASSERT_TRUE(server.running());
+    dir = server.root().parent_path();
     FTPTool::SetUsrPwd("zqftp", "s3cret-Pa55");
-    FTPTool::SetCaFile((dir / "cert" / "cert.pem").string());
+    FTPTool::SetCaFile(server.certificate());
   }
   void TearDown() override {
     FTPTool::WaitForUploads();
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
     engine::ResetWorld();
-    fs::remove_all(dir);
   }
-  std::string Url(const std::string& name) const { return "ftp://127.0.0.1:" + std::to_string(port) + "/" + name; }
+  std::string Url(const std::string& name) const { return server.Url(name); }
   // No log line holds the text.
   static bool Silent(const engine::LogCapture& log, const std::string& text) {
     for (const auto& l : log.lines())
       if (l.text.find(text) != std::string::npos) return false;
     return true;
   }
+  test_support::FtpsServer server{"zqftp", "s3cret-Pa55"};
   fs::path dir;
-  pid_t server = -1;
-  int port = 0;
+  int port = server.port();
 };
 
 // A text uploaded in the background lands in the server's folder, the

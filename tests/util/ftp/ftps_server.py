@@ -6,6 +6,7 @@
 # TLS is required on the control and the data connections.
 #
 # usage: ftps_server.py ROOT CERTDIR USER PASSWORD
+import logging
 import os
 import sys
 
@@ -52,6 +53,8 @@ def make_certificate(folder):
 
 
 def main():
+    # Only failures: the tests read nothing else, and a full pipe would stall it.
+    logging.basicConfig(level=logging.ERROR)
     root, certdir, user, password = sys.argv[1:5]
     cert_path, key_path = make_certificate(certdir)
     authorizer = DummyAuthorizer()
@@ -63,6 +66,7 @@ def main():
     handler.tls_control_required = True
     handler.tls_data_required = True
     handler.dtp_handler = EarlyHandshakeDTPHandler
+    handler.auth_failed_timeout = 0  # a refused login answers at once
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.address[1], flush=True)
     server.serve_forever()

@@ -1,0 +1,111 @@
+// The client utilities as the scripts see them: the word filters and text
+// folding, the expressions, the text stores and the FTP tool, whose upload
+// reports to a script function on the main thread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/application.h"
+#include "script_fixture.h"
+#include "support/ftps_server.h"
+#include "support/temp_dir.h"
+#include "util/ftp/ftp_tool.h"
+
+namespace {
+
+using script_test::ScriptFixture;
+
+TEST_F(ScriptFixture, WordFiltersAndFoldingReachTheScripts) {
+  engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    local f = Ravok.Util.FastFilter.New()
+    f:AddKey("ab") f:AddKey("abc") f:AddKey("bd")
+    FAST = table.concat(f:FindAll("abcxbd ABC"), ",") .. "|" .. f:Replace("abd", "#") .. "|" .. f.maxWordLength
+    local ok, e = pcall(function() f:AddKey("abcdefghijklmnopq") end)
+    LONG = tostring(ok) .. " " .. e
+    local t = TrieFilter.New()
+    t:AddKey("ab") t:AddKey("abcd")
+    TRIE = table.concat(t:FindAll("abcde"), ",") .. "|" .. t:Replace("abcde", "*")
+    local h = FilterTest.HashFilter.New()
+    h:AddKey("b") h:AddKey("aa")
+    HASH = h:FindOne("aab") .. "|" .. table.concat(h:FindAll("aaab"), ",")
+    HELP = WordHelper.ToSenseIllegalWords("AbＣ國") .. "|" .. WordHelper.ToDBC(WordHelper.ToSBC("a b")) .. "|" ..
+           tostring(WordHelper.HasNontext("a,b")) .. "|" .. Ravok.Util.Dict.SimplifiedToTraditional("国") .. "|" ..
+           Ravok.Util.Dict.GetFirstPinYin("爱") .. "|" .. WordHelper.TransitionToNumberString("➂⑵㊂")
+    POSTFIX = table.concat(ExpressionEvaluator.ToPostfix("2+3*4^2"), " ") .. "|" ..
+              ExpressionEvaluator.ApplyOperator(-7, 2, "%") .. "|" .. tostring(ExpressionEvaluator.IsExpression("3*(2+1)"))
+  )lua"));
+  EXPECT_EQ(Str("FAST"), "abc,bd,ABC|##d|3");  // "ab" takes the "b" of "bd"
+  EXPECT_EQ(Str("LONG"), "false 参数最大16个字符");
+  EXPECT_EQ(Str("TRIE"), "ab,abcd|****e");
+  EXPECT_EQ(Str("HASH"), "b|b,aa,aa");
+  EXPECT_EQ(Str("HELP"), "abc国|a b|true|國|A|32㊂");
+  EXPECT_EQ(Str("POSTFIX"), "2 3 4 2 ^ * +|-1|false");
+}
+
+TEST_F(ScriptFixture, TextStoresReachTheScripts) {
+  test_support::TempDir tmp;
+  engine::Application::SetPersistentDataPath(tmp.str());
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    local c = FileCacheManager.Instance
+    local p = c:GetFilePath("notes", "n")
+    c:WriteContent(p, "one\ntwo")
+    CACHE = c:GetContent(p)
+    NONE = tostring(c:GetChildFolders("missing"))
+    EMPTY = #FileCacheManager.New():GetChildFolders("notes")
+    local h = FriendChatTools.GetChatFileName("h", "s", "friend")
+    FriendChatTools.WriteChatHistory(h, "hi\nthere")
+    CHAT = FriendChatTools.ReadChatHistory(h) .. "|" .. table.concat(FriendChatTools.GetAllChatFolder(), ",") .. "|" ..
+           tostring(FriendChatTools.IsEditor)
+    local ok, e = pcall(FriendChatTools.DeleteFolderByName, "..")
+    REFUSED = tostring(ok) .. " " .. e
+    local go = GameObject.New("markers")
+    for i = 1, 3 do GameObject.New("m" .. i).transform:SetParent(go.transform) end
+    FriendChatTools.DeleteAllChilds(go)
+    MARKERS = go
+  )lua"));
+  EXPECT_EQ(Str("CACHE"), "one\ntwo");
+  EXPECT_EQ(Str("NONE"), "nil");
+  EXPECT_EQ(Num("EMPTY"), 0);
+  EXPECT_EQ(Str("CHAT"), "hi\nthere|friend|false");
+  EXPECT_NE(Str("REFUSED").find("false the chat folder \"..\" would lead outside its folder"), std::string::npos);
+  Step(0.016f);
+  ASSERT_TRUE(Run("CHILDREN = MARKERS.transform.childCount"));
+  EXPECT_EQ(Num("CHILDREN"), 0);
+  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "chatcache"));
+}
+
+// The upload's outcome reaches the script's function on the main thread, in
+// the frame after the upload has ended.
+TEST_F(ScriptFixture, AnUploadReportsItsOutcomeToTheScript) {
+  test_support::FtpsServer server("zqftp", "pw");
+  ASSERT_TRUE(server.running());
+  Start();
+  ASSERT_TRUE(Run("FTPTool.SetUsrPwd('zqftp', 'pw') FTPTool.SetCaFile('" + server.certificate() + "')\n"
+                  "FTPTool.UploadStr('" + server.Url("a.txt") + "', 'from a script', function(ok, reply)\n"
+                  "  DONE = tostring(ok) .. ' ' .. reply\n"
+                  "end)\n"
+                  "FTPTool.SetUsrPwd('zqftp', 'wrong')\n"
+                  "FTPTool.UploadStr('" + server.Url("b.txt") + "', 'refused', function(ok, why)\n"
+                  "  REFUSED = tostring(ok) .. ' ' .. why\n"
+                  "end)\n"
+                  "local ok, e = pcall(FTPTool.UploadStr, 'http://127.0.0.1/x', 'x')\n"
+                  "NOT_FTP = tostring(ok)\n"));
+  EXPECT_EQ(Str("NOT_FTP"), "false");
+  engine::LogCapture log;
+  util::FTPTool::WaitForUploads();
+  EXPECT_TRUE(S().GetGlobal("DONE").IsNil());  // not on the worker thread
+  Step(0.016f);
+  EXPECT_EQ(Str("DONE").substr(0, 8), "true 226");
+  EXPECT_EQ(Str("REFUSED").substr(0, 6), "false ");
+  EXPECT_NE(Str("REFUSED").find("530"), std::string::npos);
+  std::ifstream in(server.root() / "a.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "from a script");
+  EXPECT_FALSE(log.Contains("from a script"));
+}
+
+}  // namespace
