@@ -1,18 +1,7 @@
 #pragma once
-// The debug logging library every layer reports through. DebugLog passes a
-// message through the master switch and a show switch per level, keeps the
-// latest entries in an on-screen text buffer, writes it to the engine's
-// console at its level (in a colour tag when colour mode is on) and records
-// it as "[Level:ms]text" in "SysLog.log"; FileLog writes a line straight to
-// "NetLog.log" or "SysLog.log". FileLogDebug decides where the files go and,
-// once switched on, also copies every line of the engine's log into the
-// file of its type ("Log.log", "Warning.log", "Error.log") as a record
-// "[Level:ms]text" (the milliseconds since the run started; each file's
-// first record gives the wall clock of that start). Every run starts its
-// files afresh; in the build state the previous run's stay beside them as
-// "<name>_previous.log". Safe from any thread (one lock; the engine's log
-// lock is always taken first); a file that cannot be written (a full disk)
-// is reported once as an error and then skipped.
+// The debug logging library every layer reports through: DebugLog's
+// switches, colours and on-screen buffer, and FileLogDebug's log files under
+// the persistent (or editor) folder. Safe from any thread.
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -41,6 +30,12 @@ class AddColorRichTextClass {
   static std::string AddColorRichText(std::string_view text, ColorEnum color);
 };
 
+// A message passes the master switch and its level's show switch, is kept
+// in the on-screen buffer, goes to the engine's console at its level (in a
+// colour tag when colour mode is on) and is recorded as "[Level:ms]text" in
+// "SysLog.log". One lock guards the state, always taken after the engine's
+// log lock; a file that cannot be written (a full disk) is reported once as
+// an error and then skipped.
 class DebugLog {
  public:
   enum class LogType { Normal = 0, Warning = 1, Error = 2, Num = 3 };
@@ -101,6 +96,12 @@ class DebugLog {
   static std::string String2HexStr(std::string_view text);
 };
 
+// Where the log files go. Once switched on it copies every line of the
+// engine's log into the file of its type ("Log.log", "Warning.log",
+// "Error.log") as "[Level:ms]text" (milliseconds since the run started; each
+// file's first record gives the wall clock of that start). Every run starts
+// its files afresh; in the build state the previous run's stay beside them
+// as "<name>_previous.log".
 class FileLogDebug {
  public:
   // isBuildLog: "<persistent>/log/<Type>.log"; otherwise in the editor state

@@ -1,17 +1,17 @@
 #pragma once
-// The numeric key that masks the resource files. The decimal number in the
-// built-in text asset "encrypt_key" is read once, turned into the working
-// key by a fixed derivation (it must match the tool that masks the files)
-// and kept for the process. For development, RecordEncyptKey looks a key
-// number up by id in "<data>/ClientFramework/diff_Config/client/
-// encrypt_key.json" (a list of {"id", "key"} objects). Key numbers are
-// never written to the log.
+// The numeric key that masks the resource files, read once from the
+// built-in text asset "encrypt_key", and the development key table.
 #include <cstdint>
 #include <map>
 #include <string>
 
 namespace util {
 
+// The asset's decimal number is turned into the working key by a fixed
+// derivation (it must match the tool that masks the files) and kept for the
+// process. RecordEncyptKey looks a key number up by id in
+// "<data>/ClientFramework/diff_Config/client/encrypt_key.json" (a list of
+// {"id", "key"} objects). Key numbers are never written to the log.
 class EncryptKeyConfig {
  public:
   // The derivation: key = (n rem D) + (n quot D) * M, truncating toward

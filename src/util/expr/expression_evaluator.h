@@ -1,17 +1,17 @@
 #pragma once
 // Simple arithmetic expressions as text: operands are runs of digits,
 // points and lower-case letters, the operators + - * / % ^ (^ binds
-// tightest and to the right), with parentheses. ToPostfix turns an infix
-// text into postfix tokens by the shunting-yard method; Evaluate gives the
-// value of an expression whose operands are numbers. An unmatched bracket,
-// a missing operand and a division by zero are errors
-// (std::invalid_argument / std::domain_error), never a value.
+// tightest and to the right), with parentheses.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace util {
 
+// ToPostfix turns an infix text into postfix tokens by the shunting-yard
+// method; Evaluate gives the value of an expression whose operands are
+// numbers. An unmatched bracket, a missing operand and a division by zero
+// are errors (std::invalid_argument / std::domain_error), never a value.
 class ExpressionEvaluator {
  public:
   static constexpr std::string_view Operators = "+-*/%^";

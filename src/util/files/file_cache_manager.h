@@ -1,17 +1,17 @@
 #pragma once
 // The scripts' text-file cache: small UTF-8 files of their own under
-// "<persistent>/<folder>/<name>.txt". A path is asked for by folder and
-// name (the folder and an empty file are made on the way), then read and
-// replaced whole; files and folders are deleted, subfolders listed. Every
-// call goes to the file system; nothing is held in between. Names that
-// would lead outside the persistent folder, and paths outside it, are
-// refused.
+// "<persistent>/<folder>/<name>.txt", read and replaced whole.
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace util {
 
+// A path is asked for by folder and name (the folder and an empty file are
+// made on the way), then read and replaced whole; files and folders are
+// deleted, subfolders listed. Every call goes to the file system. Names
+// that would lead outside the persistent folder, and paths outside it, are
+// refused.
 class FileCacheManager {
  public:
   static FileCacheManager& Instance();

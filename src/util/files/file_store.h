@@ -1,9 +1,8 @@
 #pragma once
-// The file work that the scripts' text stores (the text-file cache and the
-// chat history) share: names checked so that they stay inside their
-// folder, a folder and an empty file made on demand, whole files read and
-// written as UTF-8 bytes, folders listed and deleted. Failures throw with
-// the platform's message; the scripts see them as script errors.
+// The file work that the scripts' text stores share: names checked so that
+// they stay inside their folder, files made on demand, read and written
+// whole, folders listed and deleted. Failures throw with the platform's
+// message; the scripts see them as script errors.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,11 +1,7 @@
 #pragma once
-// The scripts' store of friend-chat histories under "<persistent>/chatcache":
-// one folder a chat, each with a "listcache.txt" list file and subfolders of
-// history files, read and replaced whole (UTF-8, line breaks kept). Also the
-// path of a GM configuration file (in the project while in the editor, in
-// the persistent folder on a device), whether the client runs in the
-// editor, and the removal of an object's children. Names that would lead
-// outside the chat root, and paths outside the store's folders, are refused.
+// The scripts' store of friend-chat histories under "<persistent>/chatcache",
+// with the GM configuration path, the editor test and the removal of an
+// object's children.
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +12,10 @@ class GameObject;
 
 namespace util {
 
+// One folder a chat, each with a "listcache.txt" list file and subfolders of
+// history files, read and replaced whole (UTF-8, line breaks kept). Names
+// that would lead outside the chat root, and paths outside the store's
+// folders, are refused.
 class FriendChatTools {
  public:
   // "<persistent>/chatcache/<chatFolder>/<subFolder>/<fileName>" (no

@@ -1,13 +1,7 @@
 #pragma once
-// Moves data between the client and an FTP server: a text or bytes
-// uploaded as a remote file (in the background or before returning), a
-// remote file fetched. Every transfer is explicit TLS (AUTH TLS before the
-// login, protected data connections), passive and binary, on a connection
-// of its own, with the one account of the process; the server certificate
-// must pass the standard validation. The caller passes the whole ftp URL.
-// Arguments that are wrong (no ftp URL, no account) throw before anything
-// starts; the outcome of a transfer comes back to the caller and failures
-// are logged, but file contents and the password never are.
+// Moves data between the client and an FTP server: a text or bytes uploaded
+// as a remote file (in the background or before returning), a remote file
+// fetched.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +12,13 @@
 
 namespace util {
 
+// Every transfer is explicit TLS (AUTH TLS before the login, protected data
+// connections), passive and binary, on a connection of its own, with the
+// one account of the process; the server certificate must pass the standard
+// validation. The caller passes the whole ftp URL. Wrong arguments (no ftp
+// URL, no account) throw before anything starts; the outcome comes back to
+// the caller and failures are logged, but file contents and the password
+// never are.
 class FTPTool {
  public:
   struct Result {

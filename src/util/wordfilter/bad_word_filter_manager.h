@@ -1,13 +1,7 @@
 #pragma once
-// The client's bad-word service. Initialize reads two tables through a
-// table source that the asset layer sets at start-up (the resource
-// manager's configuration read): "normal/BadWords", whose column "string"
-// holds one forbidden word a row, and "normal/CodeRanges", whose columns
-// "from" and "to" hold the first and last allowed character code as
-// hexadecimal text (an optional 0x prefix; a missing one reads as 0). A
-// table is a JSON object of equally long columns or a list of row objects.
-// Words are found by a FastFilter, which folds case, width, decorated
-// digits and traditional characters; texts are UTF-8.
+// The client's bad-word service: the forbidden words and the allowed
+// character ranges of the configuration tables, asked by the game manager
+// at start-up and by the scripts' text helpers. Texts are UTF-8.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +14,14 @@
 
 namespace util {
 
+// Initialize reads two tables through a table source that the asset layer
+// sets at start-up (the resource manager's configuration read):
+// "normal/BadWords", whose column "string" holds one forbidden word a row,
+// and "normal/CodeRanges", whose columns "from" and "to" hold the first and
+// last allowed character code as hexadecimal text (an optional 0x prefix; a
+// missing one reads as 0). A table is a JSON object of equally long columns
+// or a list of row objects. Words are found by a FastFilter, which folds
+// case, width, decorated digits and traditional characters.
 class BadWordFilterManager {
  public:
   using TableSource = std::function<std::optional<std::string>(const std::string& name)>;

@@ -1,15 +1,15 @@
 #pragma once
-// The character tables of the word filter: the simplified and the
-// traditional form and the first reading letter of every character of the
-// basic CJK block U+4E00..U+9FA5, and the decorated digits. The three block
-// tables are data made by tools/scripttables from ICU's transliterators and
-// shipped as "Resources/ChineseScript/*.txt"; they are read on the first
-// look-up (one table read a character after that) and kept.
+// The character tables of the word filter: the simplified and traditional
+// form and first reading letter of each basic CJK ideograph (data made by
+// tools/scripttables, shipped as "Resources/ChineseScript/*.txt"), and the
+// decorated digits.
 #include <array>
 #include <string_view>
 
 namespace util {
 
+// The block tables are read on the first look-up (one table read a
+// character after that) and kept.
 class Dict {
  public:
   static constexpr char16_t kFirst = 0x4E00;

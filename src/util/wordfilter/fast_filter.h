@@ -1,12 +1,7 @@
 #pragma once
 // The word filter of the bad-word service: per-character bit tables that
 // reject most start positions with one read a character, over a hash set
-// that looks a candidate up inside the text without copying it. Words and
-// texts are compared in their folded form (WordHelper::ToSenseWord: case,
-// full width, decorated digits and traditional characters fold), and the
-// texts handed back are the text's own characters. At each start the
-// longest word wins, matches do not overlap, and every start is tried, so
-// a word that begins inside a longer partial match is found.
+// that looks a candidate up inside the text without copying it.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,6 +15,12 @@
 
 namespace util {
 
+// Words and texts are compared in their folded form (WordHelper::
+// ToSenseWord: case, full width, decorated digits and traditional
+// characters fold), and the texts handed back are the text's own
+// characters. At each start the longest word wins, matches do not overlap,
+// and every start is tried, so a word that begins inside a longer partial
+// match is found.
 class FastFilter {
  public:
   static constexpr int CharCount = 65536;

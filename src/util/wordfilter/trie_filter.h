@@ -1,9 +1,6 @@
 #pragma once
 // A word filter on a character trie of folded characters (WordHelper::
-// ToSenseWord), so that case, full width, decorated digits and traditional
-// characters match their plain forms; found words are the text's own
-// characters. FindAll lists every match, nested and overlapping ones too;
-// Replace masks the longest word at a start and resumes after it.
+// ToSenseWord); found words are the text's own characters.
 #include <memory>
 #include <unordered_map>
 
@@ -23,6 +20,8 @@ class TrieNode {
   std::unordered_map<char16_t, std::unique_ptr<TrieNode>> m_values;
 };
 
+// FindAll lists every match, nested and overlapping ones too; Replace masks
+// the longest word at a start and resumes after it.
 class TrieFilter : public TrieNode, public IWordFilter {
  public:
   // An empty key is ignored.

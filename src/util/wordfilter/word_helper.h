@@ -1,14 +1,15 @@
 #pragma once
 // Character folding and conversions over the Dict tables, on UTF-16 texts
 // (a character is one 16-bit unit; every string result has the length of
-// its input). ToSenseWord is the form under which bad words are compared:
-// ASCII and full-width letters in lower case, full-width forms as ASCII,
-// decorated digits as digits, traditional characters as simplified.
+// its input).
 #include <string>
 #include <string_view>
 
 namespace util {
 
+// ToSenseWord is the form under which bad words are compared: ASCII and
+// full-width letters in lower case, full-width forms as ASCII, decorated
+// digits as digits, traditional characters as simplified.
 class WordHelper {
  public:
   // The comparison form of one character.
