@@ -197,9 +197,11 @@ void OpenLocked(OpenLog& f, const fs::path& path) {
 
 std::vector<std::string> TakeReportsLocked() { return std::exchange(St().reports, {}); }
 
-// Reports to the engine's log; never called under either lock.
+// Reports to the engine's log; never called under either lock. A log file
+// that cannot be written costs the run its records there, not its play:
+// a warning, as for the other caches of a folder that cannot be written.
 void Emit(std::vector<std::string> reports) {
-  for (const auto& r : reports) engine::Debug::LogError(r);
+  for (const auto& r : reports) engine::Debug::LogWarning(r);
 }
 
 void OpenFilesLocked() {
@@ -476,8 +478,8 @@ void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
         }
         if (r.empty()) break;
         for (const auto& line : r) {
-          pass(engine::LogType::Error, line);
-          FileLogDebug::Write(engine::LogType::Error, line);
+          pass(engine::LogType::Warning, line);
+          FileLogDebug::Write(engine::LogType::Warning, line);
         }
       }
     });

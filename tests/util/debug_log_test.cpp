@@ -338,13 +338,13 @@ TEST_F(DebugLogLib, AFullDiskIsReportedOnceAndLoggingGoesOn) {
   for (const char* file : {"Log.log", "SysLog.log", "NetLog.log"}) {
     std::size_t reports = 0;
     for (const auto& l : log.lines())
-      reports += l.type == engine::LogType::Error && l.text.find("cannot write the log file") != std::string::npos &&
+      reports += l.type == engine::LogType::Warning && l.text.find("cannot write the log file") != std::string::npos &&
                  l.text.find(std::string("/") + file) != std::string::npos;
     EXPECT_EQ(reports, 1u) << file;
     EXPECT_LE(fs::file_size(dir / "persist/log" / file), 4096u) << file;
   }
-  // The report also reached the error file, which still had room.
-  EXPECT_NE(Read(dir / "persist/log/Error.log").find("cannot write the log file"), std::string::npos);
+  // The report also reached the warning file, which still had room.
+  EXPECT_NE(Read(dir / "persist/log/Warning.log").find("cannot write the log file"), std::string::npos);
 }
 
 }  // namespace
