@@ -100,25 +100,11 @@ Placed FromTemplate(const nlohmann::json& panel, const std::vector<std::string>&
   return p;
 }
 
-class DemoCaptures : public UpdateFixture {
- protected:
-  void SetUp() override {
-    UpdateFixture::SetUp();
-    ASSERT_TRUE(game.Start());
-  }
-  void TearDown() override {
-    game.Stop();
-    UpdateFixture::TearDown();
-  }
-  devtools::GameServer game;
-};
+using DemoCaptures = DemoPlayFixture;
 
 TEST_F(DemoCaptures, TheLoginTheTownAndTheBattleAreWrittenAndEachShowsItsOwnScreen) {
   capturesDir = tmp.str("captures");
-  Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
-                 " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
-  Boot("demo/shipped", /*play=*/true);
-  ASSERT_TRUE(FramesUntil([] { return engine::Application::quitRequested(); }, 20000));
+  ASSERT_TRUE(PlayToTheEnd());
   EXPECT_EQ(engine::Application::exitCode(), 0);
 
   const std::vector<std::string> names = {"login", "town", "battle"};

@@ -15,26 +15,9 @@
 namespace client_test {
 namespace {
 
-class PlayRun : public UpdateFixture {
+class PlayRun : public DemoPlayFixture {
  protected:
-  void SetUp() override {
-    UpdateFixture::SetUp();
-    ASSERT_TRUE(game.Start());
-  }
-  void TearDown() override {
-    game.Stop();
-    UpdateFixture::TearDown();
-  }
-
-  // Packs and serves the demo with a server list that names the game
-  // server's two ports, boots with the player scripts and runs to their end.
-  void Play() {
-    Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
-                   " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
-    Boot("demo/shipped", /*play=*/true);
-    ASSERT_TRUE(FramesUntil([] { return engine::Application::quitRequested(); }, 20000))
-        << "the player scripts never finished";
-  }
+  void Play() { ASSERT_TRUE(PlayToTheEnd()) << "the player scripts never finished"; }
 
   // The ids of the requests the game server got (pings left out), in order.
   std::vector<std::uint16_t> Requests() const {
@@ -51,8 +34,6 @@ class PlayRun : public UpdateFixture {
       if (lines[i].text.find(text) != std::string::npos) return static_cast<long>(i);
     return -1;
   }
-
-  devtools::GameServer game;
 };
 
 TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {

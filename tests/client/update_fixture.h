@@ -23,6 +23,7 @@
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "devtools/fileserver.h"
+#include "devtools/gameserver/game_server.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -113,6 +114,29 @@ class UpdateFixture : public ::testing::Test {
   engine::LogCapture log;
   // The boot's --accept-patch.
   bool acceptPatch = false;
+};
+
+// The demo played from its package against a local game server: the
+// package's server list names the server's two ports.
+class DemoPlayFixture : public UpdateFixture {
+ protected:
+  void SetUp() override {
+    UpdateFixture::SetUp();
+    ASSERT_TRUE(game.Start());
+  }
+  void TearDown() override {
+    game.Stop();
+    UpdateFixture::TearDown();
+  }
+  // Packs and serves the demo, boots with the player scripts and runs until
+  // they quit the client (false when the frames ran out first).
+  bool PlayToTheEnd() {
+    Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
+                   " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
+    Boot("demo/shipped", /*play=*/true);
+    return FramesUntil([] { return engine::Application::quitRequested(); }, 20000);
+  }
+  devtools::GameServer game;
 };
 
 }  // namespace client_test
