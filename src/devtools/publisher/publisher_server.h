@@ -1,0 +1,98 @@
+#pragma once
+// The development publisher server: the publisher's account and store API
+// over HTTPS on 127.0.0.1 (cpp-httplib with OpenSSL), with a certificate
+// made at start unless one is given. It checks every signed request with
+// its own code (request_signature.h), keeps accounts with salted password
+// digests, hands out guest accounts, mails e-mail codes to a mailbox that
+// its /dev/mailbox page shows, serves the store's pay methods and orders,
+// and records the orders and the fulfilment reports, crediting each order
+// once. Any endpoint can be told to refuse, fail or stall.
+//
+// Its log (Log(), printed with printLog) has one line per request, the
+// request line as it arrived ("GET /user/signin?... -> 200"; a request body,
+// where the password digest travels, is never logged) and one line per
+// event ("sign-up guest_1001", "fulfilment report: order ...").
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devtools {
+
+struct PublisherOptions {
+  int port = 0;                      // 0: the OS picks one
+  std::string appId = "zq-demo";     // the application's public id ("key", "appkey")
+  std::string appKey;                // its signing key, which no request carries
+  std::string certFile, keyFile;     // both empty: a certificate made at start
+  bool printLog = false;             // every log line also on standard output
+  std::string emailCode;             // the code of every verification mail; empty: a fresh one each
+  double stallSeconds = 60;          // longest hold of a stalled request
+  std::string price = "6";           // the price of one unit of any goods
+  std::string currency = "CNY";
+};
+
+enum class Misbehaviour { Refuse, Fail, Stall };
+
+class PublisherServer {
+ public:
+  struct Order {
+    std::string key;
+    std::string goodsKey;
+    std::string paymentType;
+    std::string paymentCode;
+    int count = 0;
+    std::string amount;
+    std::string currency;
+    std::string description;
+    std::string state;  // "open", "credited", "cancelled"
+  };
+  struct Report {
+    std::string orderKey;
+    std::string goodsKey;
+    std::string product;  // the store's product id the client reported
+    int count = 0;
+  };
+
+  explicit PublisherServer(PublisherOptions options = {});
+  ~PublisherServer();
+  PublisherServer(const PublisherServer&) = delete;
+  PublisherServer& operator=(const PublisherServer&) = delete;
+
+  // Listens on 127.0.0.1; false with a reason when it cannot.
+  bool Start(std::string* error = nullptr);
+  void Stop();
+  int port() const;
+  // "https://127.0.0.1:PORT": the base the clients sign against.
+  std::string BaseUrl() const;
+  // The certificate a client trusts for this server.
+  std::string CertificateFile() const;
+
+  // The next `times` requests to the endpoint (a path below the base, for
+  // example "/store/notify"; -1: every request) refuse, fail with status
+  // 500 or are held until the stall ends.
+  void SetRule(const std::string& path, Misbehaviour how, int times = -1);
+  void ClearRules();
+  // Answers the requests held by a stall (with status 504).
+  void ReleaseStalls();
+
+  void AddAccount(const std::string& name, const std::string& password);
+  bool HasAccount(const std::string& name) const;
+  std::optional<std::string> EmailOf(const std::string& name) const;
+
+  std::vector<std::string> Log() const;
+  // The request lines (method, path and query as they arrived).
+  std::vector<std::string> RequestLines() const;
+  std::vector<Order> Orders() const;
+  // Each credited fulfilment report, once per order.
+  std::vector<Report> Reports() const;
+  // The last code mailed to the address.
+  std::optional<std::string> MailedCode(const std::string& email) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace devtools
