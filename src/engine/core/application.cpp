@@ -90,9 +90,10 @@ void Application::SetIdentifier(std::string id) { S().identifier = std::move(id)
 void Application::SetProductName(std::string name) { S().product = std::move(name); }
 void Application::SetRunInBackground(bool on) { S().run_in_background = on; }
 
-void Application::OpenURL(const std::string& url) {
+void Application::OpenURL(const std::string& url) { OpenURL(url, url); }
+void Application::OpenURL(const std::string& url, std::string_view logged) {
   S().last_opened_url = url;
-  Debug::Log("Application.OpenURL " + url);
+  Debug::Log("Application.OpenURL " + std::string(logged));
   if (S().open_url) S().open_url(url);
 }
 const std::string& Application::lastOpenedURL() { return S().last_opened_url; }

@@ -3,6 +3,7 @@
 // are settings with defaults, set from the command line or a test.
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -48,6 +49,9 @@ class Application {
   // Asks the platform to open the address in its browser or store. Here the
   // address is logged, kept (lastOpenedURL) and handed to the handler, if any.
   static void OpenURL(const std::string& url);
+  // The same, logging `logged` in place of the address (one that carries a
+  // secret, such as a token).
+  static void OpenURL(const std::string& url, std::string_view logged);
   static const std::string& lastOpenedURL();
   static void SetOpenURLHandler(std::function<void(const std::string&)> handler);
 

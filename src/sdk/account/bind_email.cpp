@@ -1,0 +1,94 @@
+#include "sdk/account/bind_email.h"
+
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/graphics.h"
+#include "sdk/account/sign_in_control.h"
+#include "sdk/publisher/local_ticks.h"
+#include "sdk/publisher/page_request.h"
+#include "sdk/publisher/qnsdk.h"
+#include "sdk/publisher/sdk_api_url_table.h"
+#include "sdk/publisher/url_encoder.h"
+
+namespace sdk {
+
+void BindEmail::RegisterComponent() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<BindEmail, engine::ConvertingFields>("BindEmail", [](auto& f, auto& c) {
+      f("UserEmail", engine::RefPath(c.UserEmail));
+      f("CodeInput", engine::RefPath(c.CodeInput));
+      f("GetCodeBtn", engine::RefPath(c.GetCodeBtn));
+      f("BindEmailBtn", engine::RefPath(c.BindEmailBtn));
+      f("BackBtn", engine::RefPath(c.BackBtn));
+      f("ExitBtn", engine::RefPath(c.ExitBtn));
+      f("UserAgreementBtn", engine::RefPath(c.UserAgreementBtn));
+      f("TextError", engine::RefPath(c.TextError));
+    });
+    return true;
+  }();
+  (void)once;
+}
+
+void BindEmail::Start() {
+  instance_ = engine::Ref<BindEmail>(this);
+  const std::pair<engine::UiRef<engine::Button>*, void (BindEmail::*)()> wiring[] = {
+      {&BackBtn, &BindEmail::CloseScreen},      {&ExitBtn, &BindEmail::CloseScreen},
+      {&UserAgreementBtn, &BindEmail::OpenClause}, {&GetCodeBtn, &BindEmail::GetCode},
+      {&BindEmailBtn, &BindEmail::BindEmailSave},
+  };
+  for (const auto& [button, handler] : wiring)
+    if (engine::Button* b = button->get(this)) b->onClick.AddListener([this, h = handler] { (this->*h)(); });
+  if (engine::Transform* t = TextError.get(this)) t->gameObject()->SetActive(false);
+}
+
+void BindEmail::Update() {
+  if (replyText_ == kBound && replyKind_ == Kind::Bind) {
+    replyText_.clear();
+    if (SignInControl* signIn = SignInControl::Instance()) signIn->EnterGame();
+    return;
+  }
+  if (replyText_ == kRefused) {
+    engine::Transform* t = TextError.get(this);
+    if (!t) return;
+    if (!t->gameObject()->activeSelf()) t->gameObject()->SetActive(true);
+    if (auto* label = t->gameObject()->GetComponentInChildren<engine::Text>()) label->AssignText(replyText_);
+  }
+}
+
+std::string BindEmail::RequestUrl(const std::string& middle) const {
+  const std::string email = UserEmail.get(this) ? UserEmail.get(this)->text() : std::string();
+  const QNSDK* sdk = QNSDK::Instance();
+  return SdkApiUrlTable::UserBindEmailUrl() + "?email=" + URLEncoder::Encode(email) + middle + "&token=" +
+         URLEncoder::Encode(QNSDK::Token.value_or("")) + "&_=" + LocalTicksText() + "&sign=" +
+         URLEncoder::Encode(sdk && sdk->sign ? *sdk->sign : std::string());
+}
+
+void BindEmail::GetCode() {
+  if (engine::Transform* t = TextError.get(this)) t->gameObject()->SetActive(false);
+  StartRoutine(SendBindRequest(RequestUrl("&flag=1"), Kind::Code));
+}
+
+void BindEmail::BindEmailSave() {
+  const std::string code = CodeInput.get(this) ? CodeInput.get(this)->text() : std::string();
+  StartRoutine(SendBindRequest(RequestUrl("&code=" + URLEncoder::Encode(code)), Kind::Bind));
+}
+
+engine::Routine BindEmail::SendBindRequest(std::string url, Kind kind) {
+  PageReply reply;
+  co_await FetchPage(url, reply);
+  if (!reply.ok) engine::Debug::LogWarning("[BindEmail] " + reply.error);
+  replyText_ = reply.ok ? reply.body : std::string();
+  replyKind_ = kind;
+}
+
+void BindEmail::OpenClause() {
+  const std::string url = SdkApiUrlTable::UserModuleUrl() + "/" + QNSDK::Token.value_or("") + "?action=clause";
+  engine::Application::OpenURL(url, "the terms page");
+}
+
+void BindEmail::CloseScreen() { engine::Object::Destroy(gameObject()); }
+
+}  // namespace sdk

@@ -1,0 +1,245 @@
+#include "sdk/account/sign_in_control.h"
+
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/graphics.h"
+#include "sdk/account/account_api.h"
+#include "sdk/account/account_prefs.h"
+#include "sdk/publisher/page_request.h"
+#include "sdk/publisher/qnsdk.h"
+#include "sdk/publisher/qnsdk_conector.h"
+#include "util/strings.h"
+
+namespace sdk {
+
+namespace {
+
+void Show(engine::Transform* t, bool on) {
+  if (t && t->gameObject()->activeSelf() != on) t->gameObject()->SetActive(on);
+}
+void Show(engine::Behaviour* b, bool on) {
+  if (b) Show(b->transform(), on);
+}
+
+engine::Text* LabelOf(engine::Transform* panel) {
+  return panel ? panel->gameObject()->GetComponentInChildren<engine::Text>(true) : nullptr;
+}
+
+void SetField(engine::InputField* f, const std::string& text, bool editable) {
+  if (!f) return;
+  if (f->text() != text) f->SetTextWithoutNotify(text);
+  f->readOnly = !editable;
+}
+
+}  // namespace
+
+void SignInControl::RegisterComponent() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<SignInControl, engine::ConvertingFields>(
+        "SignInControl", [](auto& f, auto& c) {
+          f("UserInput", engine::RefPath(c.UserInput));
+          f("PasswordInput", engine::RefPath(c.PasswordInput));
+          f("LoginBtn", engine::RefPath(c.LoginBtn));
+          f("RegisterBtn", engine::RefPath(c.RegisterBtn));
+          f("ExitBtn", engine::RefPath(c.ExitBtn));
+          f("SwitchBtn", engine::RefPath(c.SwitchBtn));
+          f("EnterBtn", engine::RefPath(c.EnterBtn));
+          f("GuestBtn", engine::RefPath(c.GuestBtn));
+          f("BindEmailBtn", engine::RefPath(c.BindEmailBtn));
+          f("ForgetPasswordBtn", engine::RefPath(c.ForgetPasswordBtn));
+          f("Register", c.Register);
+          f("Guest", c.Guest);
+          f("BindEmailObj", c.BindEmailObj);
+          f("AlreadyLoggedIn", engine::RefPath(c.AlreadyLoggedIn));
+          f("Worning", engine::RefPath(c.Worning));
+          f("BindHint", engine::RefPath(c.BindHint));
+        });
+    return true;
+  }();
+  (void)once;
+}
+
+void SignInControl::ResetForTests() {
+  instance_.reset();
+  isEmailBind = false;
+}
+
+void SignInControl::Start() {
+  instance_ = engine::Ref<SignInControl>(this);
+  const std::pair<engine::UiRef<engine::Button>*, void (SignInControl::*)()> wiring[] = {
+      {&LoginBtn, &SignInControl::Login},         {&GuestBtn, &SignInControl::GuestSignIn},
+      {&RegisterBtn, &SignInControl::SignUp},     {&ExitBtn, &SignInControl::ExitUI},
+      {&SwitchBtn, &SignInControl::SignOutAsync}, {&EnterBtn, &SignInControl::EnterGame},
+      {&BindEmailBtn, &SignInControl::BindEmail}, {&ForgetPasswordBtn, &SignInControl::ForgetPassword},
+  };
+  for (const auto& [button, handler] : wiring)
+    if (engine::Button* b = button->get(this)) b->onClick.AddListener([this, h = handler] { (this->*h)(); });
+}
+
+void SignInControl::OnEnable() {
+  if (engine::Text* label = LabelOf(Worning.get(this))) label->set_text(std::string());
+  Show(Worning.get(this), false);
+}
+
+void SignInControl::Update() {
+  const bool signedIn = AccountPrefs::IsSignInSuccess() == 1;
+  if (shownLayout_ != (signedIn ? 1 : 0)) ApplyLayout(signedIn);
+  Show(BindHint.get(this), signedIn && !isEmailBind);
+  Show(BindEmailBtn.get(this), signedIn && !isEmailBind);
+}
+
+// The layout of the flag: applied when the flag changes (and when a reply
+// stores another account), with the stored account in the fields. The
+// stored password is never shown: its field holds a mask.
+void SignInControl::ApplyLayout(bool signedIn) {
+  shownLayout_ = signedIn ? 1 : 0;
+  Show(AlreadyLoggedIn.get(this), signedIn);
+  Show(LoginBtn.get(this), !signedIn);
+  Show(RegisterBtn.get(this), !signedIn);
+  Show(GuestBtn.get(this), !signedIn);
+  Show(PasswordInput.get(this), true);
+  Show(SwitchBtn.get(this), signedIn);
+  Show(EnterBtn.get(this), signedIn);
+  Show(ForgetPasswordBtn.get(this), !signedIn);
+  engine::InputField* user = UserInput.get(this);
+  engine::InputField* password = PasswordInput.get(this);
+  if (signedIn) {
+    accountName_ = AccountPrefs::User();
+    SetField(password, kMask, false);
+    SetField(user, accountName_, false);
+  } else {
+    if (user) user->readOnly = false;
+    if (password) password->readOnly = false;
+  }
+}
+
+void SignInControl::OnDestroy() { QNSDKConector::UIEventMaskEnd(); }
+
+void SignInControl::Login() {
+  accountName_ = UserInput.get(this) ? UserInput.get(this)->text() : std::string();
+  accountPassword_ = PasswordInput.get(this) ? PasswordInput.get(this)->text() : std::string();
+  SignInAsync(accountName_, accountPassword_);
+}
+
+void SignInControl::SignInAsync(const std::string& account, const std::string& password) {
+  std::string why;
+  auto request = AccountApi::SignedAccountRequest("/user/signin", account, password, &why);
+  if (!request) {
+    engine::Debug::LogWarning("[SignIn] " + why);
+    return;
+  }
+  StartRoutine(RequestRoutine(Kind::SignIn, std::move(*request), account, password));
+}
+
+void SignInControl::SignOutAsync() {
+  std::string why;
+  auto request = AccountApi::SignOutRequest(&why);
+  if (!request) {
+    engine::Debug::LogWarning("[SignIn] " + why);
+    return;
+  }
+  StartRoutine(RequestRoutine(Kind::SignOut, std::move(*request), {}, {}));
+}
+
+engine::Routine SignInControl::RequestRoutine(Kind kind, AccountRequest request, std::string account,
+                                              std::string password) {
+  PageReply reply;
+  co_await FetchPage(request.url, reply, request.formBody);
+  const auto doc = AccountApi::ParseReply(reply.body);
+  if (!doc) {
+    if (!reply.ok) engine::Debug::LogWarning("[SignIn] " + reply.error);
+    co_return;
+  }
+  const pugi::xml_node root = doc->document_element();
+  const std::string_view name = root.name();
+  bool emailChecked = false;
+  if (name == "Error") {
+    ShowWarning(root.attribute("Message").value());
+  } else if (!reply.ok) {
+    // Only a reply that arrived as one counts, whatever its body says.
+    ShowWarning("Error");
+  } else if (kind == Kind::SignIn && name == "User" && root.attribute("Account") && root.child("Id") &&
+             root.child("Token")) {
+    const std::string id(util::Trim(root.child("Id").text().get()));
+    const std::string token(util::Trim(root.child("Token").text().get()));
+    HideWarning();
+    if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 1;
+    AccountPrefs::StoreAccount(account, password);
+    AccountPrefs::SetSignedIn(1);
+    shownLayout_ = -1;
+    if (QNSDKConector::loginResultEvent.ListenerCount() > 0) QNSDKConector::loginResultEvent.Invoke(id, token);
+    CheckEmailBinding(root.attribute("BindEmail").value(), static_cast<bool>(root.attribute("BindEmail")));
+    emailChecked = true;
+  } else if (kind == Kind::SignOut && name == "User" && !root.attribute("Account") && !root.attribute("Id")) {
+    HideWarning();
+    if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 0;
+    AccountPrefs::SetSignedIn(0);
+    accountName_.clear();
+    accountPassword_.clear();
+    SetField(UserInput.get(this), std::string(), true);
+    SetField(PasswordInput.get(this), std::string(), true);
+    shownLayout_ = -1;
+    if (QNSDKConector::secondLoginEvent.ListenerCount() > 0) QNSDKConector::secondLoginEvent.Invoke();
+    engine::Debug::Log("Sign Out Success!");
+  } else {
+    ShowWarning("Error");
+  }
+  if (!reply.ok) engine::Debug::LogWarning("[SignIn] " + reply.error);
+  else if (!emailChecked) CheckEmailBinding({}, false);
+}
+
+void SignInControl::CheckEmailBinding(const std::string& bindEmail, bool present) {
+  if (!present) {
+    engine::Debug::Log("用户登出，不做绑定邮箱检测。");
+    return;
+  }
+  isEmailBind = !(bindEmail.empty() || bindEmail == "False");
+}
+
+void SignInControl::ShowWarning(const std::string& text) {
+  engine::Transform* panel = Worning.get(this);
+  Show(panel, true);
+  if (engine::Text* label = LabelOf(panel)) label->set_text(text);
+}
+
+void SignInControl::HideWarning() { Show(Worning.get(this), false); }
+
+std::string SignInControl::WarningText() const {
+  engine::Transform* panel = Worning.get(this);
+  if (!panel || !panel->gameObject()->activeSelf()) return {};
+  engine::Text* label = LabelOf(panel);
+  return label ? label->text() : std::string();
+}
+
+void SignInControl::EnterGame() {
+  if (QNSDKConector::enterGameEvent.ListenerCount() > 0) QNSDKConector::enterGameEvent.Invoke();
+  engine::Object::Destroy(gameObject());
+}
+
+void SignInControl::ExitUI() {
+  if (QNSDK* sdk = QNSDK::Instance(); sdk && sdk->IsSignInSuccess == 1) EnterGame();
+}
+
+void SignInControl::SignUp() {
+  HideWarning();
+  QNSDKConector::CreatePrefab(Register, transform());
+}
+
+void SignInControl::GuestSignIn() {
+  HideWarning();
+  QNSDKConector::CreatePrefab(Guest, transform());
+}
+
+void SignInControl::BindEmail() { QNSDKConector::CreatePrefab(BindEmailObj, transform()); }
+
+void SignInControl::ForgetPassword() {
+  const std::string url = AccountApi::RetrievePageUrl();
+  engine::Application::OpenURL(url, "the password-retrieval page");
+}
+
+void SignInControl::Clause() { engine::Application::OpenURL(AccountApi::TermsPageUrl()); }
+
+}  // namespace sdk

@@ -1,0 +1,371 @@
+#include "sdk/publisher/qnsdk.h"
+
+#include <pugixml.hpp>
+
+#include <random>
+#include <stdexcept>
+
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/resources/prefs.h"
+#include "sdk/publisher/create_sign.h"
+#include "sdk/publisher/local_ticks.h"
+#include "sdk/publisher/publisher_settings.h"
+#include "sdk/publisher/qnsdk_conector.h"
+#include "sdk/publisher/sdk_api_url_table.h"
+#include "sdk/publisher/store_payments.h"
+#include "sdk/publisher/url_encoder.h"
+#include "sdk/store/md5_hash_algorithm.h"
+#include "sdk/store/purchase_control.h"
+#include "util/http.h"
+#include "util/strings.h"
+
+namespace sdk {
+
+namespace {
+
+constexpr const char* kTag = "[QNSDK] ";
+constexpr const char* kDeviceIdKey = "QNSDKDeviceId";
+constexpr std::size_t kMaxAddress = 32767;
+
+std::string E(const std::string& v) { return URLEncoder::Encode(v); }
+std::string E(const std::optional<std::string>& v) { return URLEncoder::Encode(v.value_or("")); }
+
+// The device's own id: made once per install and kept in the preferences.
+std::string DeviceId() {
+  std::string id = engine::PlayerPrefs::GetString(kDeviceIdKey, "");
+  if (!id.empty()) return id;
+  std::random_device rd;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) id.push_back(kDigits[rd() & 15]);
+  engine::PlayerPrefs::SetString(kDeviceIdKey, id);
+  return id;
+}
+
+// The device type's name as the engine reports it.
+std::string DeviceTypeName() { return engine::Application::isMobilePlatform() ? "Handheld" : "Desktop"; }
+
+std::string TrimmedText(const pugi::xml_node& n) { return std::string(util::Trim(n.text().get())); }
+
+// The address with the token's value left out, for the log.
+std::string WithoutToken(const std::string& url) {
+  const std::size_t at = url.find("token=");
+  if (at == std::string::npos) return url;
+  const std::size_t end = url.find('&', at);
+  return url.substr(0, at + 6) + "***" + (end == std::string::npos ? std::string() : url.substr(end));
+}
+
+}  // namespace
+
+void QNSDK::Awake() {
+  instance_ = engine::Ref<QNSDK>(this);
+  engine::Object::DontDestroyOnLoad(gameObject());
+}
+
+void QNSDK::OnDestroy() {
+  if (instance_.raw() == this) instance_.reset();
+}
+
+void QNSDK::ResetForTests() {
+  storeUri.reset();
+  Token.reset();
+  iAppKey.reset();
+  iAppId.reset();
+  _user.reset();
+  _password.reset();
+  orderRequestInFlight = false;
+}
+
+void QNSDK::InitGame() {
+  const PublisherSettings& settings = PublisherSettings::Current();
+  appKey = settings.appKey;
+  appId = settings.appId;
+  osName = DeviceTypeName();
+  viewWidth = "800";
+  viewHeight = "480";
+  scaleFactor = "1";
+  deviceId = DeviceId();
+  appPlatformVersion = "10";
+  deviceName = DeviceTypeName();
+  if (appVersion.empty()) appVersion = engine::Application::version();
+  IsSignInSuccess = engine::PlayerPrefs::GetInt("IsSignInSuccess", 0);
+  if (SdkApiUrlTable::ApiBaseUrl().empty()) {
+    engine::Debug::Log(std::string(kTag) + "no publisher address is set: the publisher SDK stays uninitialised");
+    return;
+  }
+  const std::string ticks = LocalTicksText();
+  const std::pair<const char*, const std::string*> pairs[] = {
+      {"viewwidth", &viewWidth},
+      {"viewheight", &viewHeight},
+      {"scalefactor", &scaleFactor},
+      {"key", &appId},
+      {"deviceid", &deviceId},
+      {"sdkversion", nullptr},
+      {"osname", &osName},
+      {"osversion", &osVersion},
+      {"appversion", &appVersion},
+      {"appurl", &appUrl},
+      {"appplatformversion", &appPlatformVersion},
+      {"devicename", &deviceName},
+      {"devicefirmwareversion", &deviceFirmwareVersion},
+      {"devicehardwareversion", &deviceHardwareVersion},
+      {"devicemanufacturer", &deviceManufacturer},
+      {"advertisingid", nullptr},
+      {"tickcount", nullptr},
+      {"isdebug", nullptr},
+      {"region", &region},
+      {"language", &language},
+      {"_", &ticks},
+  };
+  std::string signedText, query;
+  for (const auto& [key, value] : pairs) {
+    std::string v = value ? *value : std::string();
+    if (std::string_view(key) == "sdkversion") v = "1.0.0.0";
+    if (std::string_view(key) == "isdebug") v = "False";
+    if (!signedText.empty()) {
+      signedText += '&';
+      query += '&';
+    }
+    signedText += std::string(key) + "=" + v;
+    query += std::string(key) + "=" + E(v);
+  }
+  const std::string initUrl = SdkApiUrlTable::InitUrl();
+  sign = appKey.empty() ? std::nullopt : CreateSign::TrySign(signedText, appKey + initUrl);
+  iAppKey = appKey;
+  iAppId = appId;
+  if (!sign) {
+    engine::Debug::LogError(std::string(kTag) + "the init request cannot be signed (no signing key is set): not sent");
+    return;
+  }
+  initRequestUrl = initUrl + "?" + query + "&sign=" + E(*sign);
+  StartRoutine(InitRequestRoutine());
+}
+
+engine::Routine QNSDK::InitRequestRoutine() {
+  PageReply reply;
+  co_await FetchPage(initRequestUrl, reply);
+  if (!reply.ok) {
+    engine::Debug::LogWarning(std::string(kTag) + "the init request failed: " + reply.error);
+    co_return;
+  }
+  initReply = reply.body;
+  try {
+    ParseInitialize(*initReply);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string(kTag) + "the init reply cannot be read: " + e.what());
+    co_return;
+  }
+  if (QNSDKConector::qnsdkInitSuccessEvent.ListenerCount() > 0) QNSDKConector::qnsdkInitSuccessEvent.Invoke();
+}
+
+void QNSDK::ParseInitialize(const std::string& text) {
+  pugi::xml_document doc;
+  if (!doc.load_string(text.c_str())) throw std::runtime_error("the init reply is not well-formed XML");
+  const pugi::xml_node root = doc.document_element();
+  const pugi::xml_attribute url = root.child("Payment").attribute("Url");
+  if (!url) throw std::runtime_error("the init reply has no Payment Url");
+  if (!util::SplitUrl(url.value())) throw std::runtime_error("the store address of the init reply is no address");
+  storeUri = url.value();
+  const pugi::xml_attribute id = root.child("Token").attribute("Id");
+  if (!id) throw std::runtime_error("the init reply has no Token Id");
+  Token = id.value();
+  engine::Debug::Log("StoreUri:" + *storeUri);
+}
+
+std::string QNSDK::AppendCommand(const std::string& base, const StoreNavigationCommand& command,
+                                 const PayMethodMode& mode) {
+  std::string url = base;
+  const std::size_t q = base.find('?');
+  if (q == std::string::npos) url += '?';
+  else if (base.size() - q >= 2) url += '&';
+  const bool comment = command.Comment().has_value();
+  if (comment) url += "comment=" + E(*command.Comment());
+  if (command.CallbackId() && !command.CallbackId()->empty()) url += "&callback=" + E(*command.CallbackId()) + "&";
+  else if (comment) url += "&";
+  url += "token=" + E(Token) + "&";
+  url += "Sign=" + LocalTicksText();
+  url += "&paymenttype=" + E(mode.PaymentType) + "&paymentcode=" + E(mode.PaymentCode) +
+         "&paymentcountry=" + E(mode.PaymentCountry);
+  if (command.DigitalGoodsKey() && !command.DigitalGoodsKey()->empty() && command.DigitalGoodsCount() >= 1)
+    url += "&goodskey=" + E(*command.DigitalGoodsKey()) + "&goodsnum=" + std::to_string(command.DigitalGoodsCount());
+  if (url.size() >= kMaxAddress) throw std::invalid_argument("the store address is too long");
+  if (!util::SplitUrl(url)) throw std::invalid_argument("the store address is not an absolute address");
+  return url;
+}
+
+void QNSDK::OpenStore(const StoreNavigationCommand* command, const PayMethodMode* mode) {
+  if (!command) throw std::invalid_argument("Value cannot be null. (Parameter 'command')");
+  if (!storeUri) return;
+  if (!mode) throw std::invalid_argument("Value cannot be null. (Parameter 'mode')");
+  const std::string url = AppendCommand(*storeUri, *command, *mode);
+  engine::Debug::Log(std::string(kTag) + "store address " + WithoutToken(url));
+  if (!command->OpenStorePay() && mode->PaymentType.value_or("") != "S") {
+    engine::Application::OpenURL(url, WithoutToken(url));
+    return;
+  }
+  if (!StorePayments::isBuyEnd || orderRequestInFlight) return;
+  orderRequestInFlight = true;
+  StartRoutine(GetStoreOrderResult(url, command->DigitalGoodsCount()));
+}
+
+engine::Routine QNSDK::GetStoreOrderResult(std::string url, std::int32_t count) {
+  PageReply reply;
+  co_await FetchPage(url, reply);
+  orderRequestInFlight = false;
+  if (!reply.ok) {
+    engine::Debug::LogError("获取商店订单xml失败! " + reply.error);
+    co_return;
+  }
+  if (reply.body.empty()) {
+    engine::Debug::LogError("获取商店订单xml失败! the store's reply is empty");
+    co_return;
+  }
+  try {
+    OnOrderReply(reply.body, count);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string(kTag) + "the order reply cannot be read: " + e.what());
+  }
+}
+
+void QNSDK::OnOrderReply(const std::string& text, std::int32_t count) {
+  pugi::xml_document doc;
+  if (!doc.load_string(text.c_str())) throw std::runtime_error("the order reply is not well-formed XML");
+  const pugi::xml_node store = doc.document_element();
+  if (std::string_view(store.name()) != "store") throw std::runtime_error("the order reply has no store element");
+  const pugi::xml_node result = store.child("xmlResult");
+  if (!result) throw std::runtime_error("the order reply has no xmlResult");
+  const std::string outcome = TrimmedText(result);
+  engine::Debug::Log(outcome);
+  if (outcome != "success") {
+    engine::Debug::LogError("创建订单失败.Error::" + std::string(store.child("xmlErrorMsg").text().get()));
+    return;
+  }
+  auto order = std::make_shared<StorePurchaseOrderInfo>();
+  order->goodsCount = count;
+  std::optional<std::string>* fields[] = {&order->productId, &order->orderKey,  &order->amount,
+                                          &order->currencyCode, &order->description, &order->notifyUrl,
+                                          &order->returnUrl, &order->secretKey};
+  const char* names[] = {"productId", "orderKey", "amount", "currencyCode",
+                         "description", "notifyUrl", "returnUrl", "secretKey"};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const pugi::xml_node child = store.child(names[i]);
+    if (!child) {
+      engine::Debug::LogError("Fail:can't get orderInfo!!");
+      return;
+    }
+    *fields[i] = TrimmedText(child);
+  }
+  engine::Debug::Log("orderInfo.productId:" + order->productId.value_or("") + "orderInfo.orderKey" +
+                     order->orderKey.value_or(""));
+  if (order->secretKey && !order->secretKey->empty()) QNSDKConector::StorePurchase(order);
+}
+
+std::string QNSDK::ReportUrl(const KeptStoreOrder& o) {
+  const std::string count = std::to_string(o.count);
+  const std::string text =
+      "store|" + o.amount + "|" + o.currencyCode + "|" + o.storeProductId + "|" + count + "|Succeeded|" + o.keyDigest;
+  const Md5Bytes digest = Md5HashAlgorithm().ComputeHash(text);
+  const char sep = o.notifyUrl.find('?') == std::string::npos ? '?' : '&';
+  return o.notifyUrl + sep + "orderkey=" + E(o.orderKey) + "&transactionid=" + E(o.storeProductId) +
+         "&amount=" + E(o.amount) + "&description=" + E(o.description) + "&currencycode=" + E(o.currencyCode) +
+         "&count=" + count + "&status=Succeeded&version=v1&sign=" + byteToHexStr(digest);
+}
+
+engine::Routine QNSDK::StorePurchaseSendReport(KeptStoreOrder order, bool* landed) {
+  engine::Debug::Log("StorePurchaseSendReport>>>" + order.storeProductId);
+  PageReply reply;
+  co_await FetchPage(ReportUrl(order), reply);
+  engine::Debug::Log("StorePurchaseSendReport>>www::" + (reply.ok ? reply.body : reply.error));
+  bool acknowledged = false;
+  if (reply.ok) {
+    pugi::xml_document doc;
+    if (doc.load_string(reply.body.c_str()))
+      acknowledged = TrimmedText(doc.document_element().child("xmlResult")) == "success";
+  }
+  if (landed) *landed = acknowledged;
+}
+
+engine::Routine QNSDK::StorePaymentCanle(std::string returnUrl) {
+  PageReply reply;
+  co_await FetchPage(returnUrl, reply);
+  engine::Debug::Log("StorePurchaseSendReport>>www::" + (reply.ok ? reply.body : reply.error));
+}
+
+void QNSDK::PaymentController(engine::GameObject* screen, bool openStorePay,
+                              const std::optional<std::string>& goodsKey, std::int32_t count,
+                              const std::optional<std::string>& comment,
+                              const std::optional<std::string>& callbackId) {
+  if (!screen) throw std::invalid_argument("Value cannot be null. (Parameter 'screen')");
+  if (!openStorePay) QNSDKConector::UIEventMaskBegin();
+  screen->SetActive(!openStorePay);
+  if (auto* pc = screen->GetComponent<PurchaseControl>())
+    pc->initPurchase(openStorePay, goodsKey, count, comment, callbackId);
+}
+
+std::optional<std::string> QNSDK::RatingRequestUrl(const char* path) {
+  const std::string endpoint = SdkApiUrlTable::ApiBaseUrl() + path;
+  const std::string token = QNSDKConector::Token.value_or("");
+  const std::string appKeyId = iAppId.value_or("");
+  const std::string customer = QNSDKConector::UserId.value_or("");
+  // The rating question signs its values after "&appkey" and "&customerkey"
+  // with no "=", as the account API checks it.
+  const std::string text = "token=" + token + "&appkey" + appKeyId + "&customerkey" + customer;
+  const auto signature = iAppKey && !iAppKey->empty() ? CreateSign::TrySign(text, *iAppKey + endpoint) : std::nullopt;
+  if (!signature) {
+    engine::Debug::LogError(std::string(kTag) + "the rating request cannot be signed: not sent");
+    return std::nullopt;
+  }
+  engine::Debug::Log(endpoint);
+  return endpoint + "?token=" + E(token) + "&appkey=" + E(appKeyId) + "&customerkey=" + E(customer) +
+         "&sign=" + E(*signature);
+}
+
+bool QNSDK::IsRatingReview() {
+  if (!Token || Token->empty()) return false;
+  auto url = RatingRequestUrl("/user/isRatingReview");
+  if (!url) return false;
+  StartRoutine(RequestRating(std::move(*url)));
+  return true;
+}
+
+void QNSDK::ShowRatingReview() {
+  engine::Debug::Log("开始调用好评接口");
+  if (!Token || Token->empty()) return;
+  StorePayments::ShowRatingReview();
+  const std::optional<std::string> result = StorePayments::GetRatingResult();
+  engine::Debug::LogError("RatingResult:>>" + result.value_or(""));
+  if (!result || result->empty()) return;
+  if (*result == "success") {
+    engine::Debug::Log("评价成功");
+    if (auto url = RatingRequestUrl("/user/ratingReview")) StartRoutine(RequestRating(std::move(*url)));
+  } else {
+    engine::Debug::LogError("评价失败:" + *result);
+  }
+}
+
+engine::Routine QNSDK::RequestRating(std::string url) {
+  PageReply reply;
+  co_await FetchPage(url, reply);
+  engine::Debug::Log("RequestRating!!!" + (reply.ok ? reply.body : reply.error));
+}
+
+void QNSDK::GetPage(const std::string& url, std::function<void(const PageReply&)> done) {
+  StartRoutine([](std::string u, std::function<void(const PageReply&)> cb) -> engine::Routine {
+    PageReply reply;
+    co_await FetchPage(u, reply);
+    if (cb) cb(reply);
+  }(url, std::move(done)));
+}
+
+std::string QNSDK::byteToHexStr(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+}  // namespace sdk

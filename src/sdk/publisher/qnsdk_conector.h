@@ -1,0 +1,122 @@
+#pragma once
+// The connector between the game and the publisher SDK: the behaviour on
+// the SDK's object (beside QNSDK, kept across scene loads) that starts the
+// SDK, holds its four events (initialised, signed in, signed out for a
+// second sign-in, entering the game), opens the sign-in and pay-method
+// screens on its canvas, maps goods keys to the app store's product ids and
+// carries an app store purchase to its end:
+//
+//   StorePurchase      the order is kept (StoreOrderJournal), then bought
+//   the poll           every timeCold seconds while a purchase is in flight:
+//                      the store's purchase result, then its fulfilment result
+//   the report routine sends the purchase report of every fulfilled order
+//                      until the publisher acknowledges it
+//
+// A payment is reported only after the store confirmed both the purchase
+// and the fulfilment; a fulfilment or report that fails is kept and tried
+// again (with waits growing to a minute), also after a restart, and the
+// publisher credits each order once. Main thread.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event.h"
+#include "sdk/publisher/store_purchase_order_info.h"
+
+namespace sdk {
+
+class QNSDK;
+class SignInControl;
+struct KeptStoreOrder;
+
+class QNSDKConector : public engine::Behaviour {
+ public:
+  // ---- the SDK's events ----
+  static inline engine::Event<> qnsdkInitSuccessEvent;
+  // (user id, account token) after a sign-in the server accepted.
+  static inline engine::Event<const std::string&, const std::string&> loginResultEvent;
+  static inline engine::Event<> secondLoginEvent;
+  static inline engine::Event<> enterGameEvent;
+
+  // ---- class-wide state ----
+  static inline bool UIMasking = false;      // an SDK screen covers the game's UI
+  static inline bool sdkInitSuccess = false;  // the SDK's init request succeeded
+  static QNSDKConector* Instance() { return instance_.get(); }
+  static QNSDK* qnsdk();
+  // Publisher goods key -> app store product id; absent until the first Payment.
+  static inline std::optional<std::map<std::string, std::string>> storeGoodsKeys;
+  static inline std::optional<std::string> UserId;  // of the last sign-in
+  static inline std::optional<std::string> Token;   // the account token of the last sign-in
+
+  // ---- set in the SDK object's template ----
+  engine::UiRef<engine::Transform> uiCanvas;  // the canvas the SDK screens stand on
+  std::string SignInObj = "UIPrefab/QNSDK/SignIn";     // the sign-in screen's template
+  std::string purchaseObj = "UIPrefab/QNSDK/Purchase";  // the pay-method screen's template
+  float timeCold = 3;                                   // seconds between two polls of the store
+  // Longest wait between two tries of a kept fulfilment or report.
+  float maxRetryWait = 60;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void QNInit();
+  // Opens the sign-in; before the SDK's initialisation nothing happens.
+  void QNLogin();
+  void Payment(const std::string& digitalGoodsKey, const std::string& storeGoodsKey, bool openStorePay,
+               std::int32_t digitalGoodsCount, const std::optional<std::string>& comment,
+               const std::optional<std::string>& callbackId);
+  // Keeps the order and starts its app store purchase (the order's goods key
+  // must have a registered product id).
+  static void StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order);
+  // The app store's product id registered for the goods key, or "".
+  static std::string GetStoreGoodsKey(const std::string& goodsKey);
+  // A new screen from the template (a resource path) under the parent, laid
+  // out over the parent's whole rectangle; null when the template is missing.
+  static engine::Transform* CreatePrefab(const std::string& templatePath, engine::Transform* parent);
+  static void UIEventMaskBegin();
+  static void UIEventMaskEnd();
+
+  // The sign-in screen created last, or null.
+  SignInControl* signInPanel() const;
+  // Kept orders whose purchase has not landed at the publisher.
+  static std::size_t PendingOrders();
+
+  // The SDK's object from its template (else a bare one), unless one stands.
+  static QNSDKConector* EnsureSdkObject();
+  static void ResetForTests();
+
+ private:
+  bool TryResumeSignIn();
+  void OnSecondLogin();
+  engine::GameObject* CreatePurchasePanel();
+  static void ResetScreenLayout(engine::Transform* screen, engine::Transform* parent);
+  void PollStoreResults();
+  void OnPurchaseResult(const std::string& text);
+  void OnReportResult(const std::string& text);
+  void ReportFulfilment(KeptStoreOrder& kept);
+  void OnStoreReportSucceeded(const KeptStoreOrder& kept);
+  void OnStorePurchaseFailed(const std::string& orderKey, const std::string& returnUrl);
+  void EndPurchase();
+  // Retries the fulfilment of a kept paid order while the store is idle.
+  void ResumeKeptFulfilment();
+  engine::Routine ReportRoutine();
+  float NextWait(float& wait) const;
+
+  static inline engine::Ref<QNSDKConector> instance_;
+  engine::Ref<engine::Transform> signInPanel_;
+  float pollElapsed_ = 0;
+  std::string currentOrderKey_;  // the kept order whose results the poll awaits
+  bool reportRoutine_ = false;
+  float fulfilmentWait_ = 0;     // until the next try of a kept fulfilment
+  float fulfilmentBackoff_ = 0;
+  engine::ListenerId initListener_ = 0, loginListener_ = 0, enterListener_ = 0, secondListener_ = 0;
+};
+
+}  // namespace sdk

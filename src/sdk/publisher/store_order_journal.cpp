@@ -1,0 +1,162 @@
+#include "sdk/publisher/store_order_journal.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "assets/file_util.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "sdk/store/md5_hash_algorithm.h"
+
+namespace sdk {
+
+namespace {
+
+constexpr const char* kTag = "[StoreOrders] ";
+
+const char* StateName(KeptStoreOrder::State s) {
+  switch (s) {
+    case KeptStoreOrder::State::Purchasing: return "purchasing";
+    case KeptStoreOrder::State::Paid: return "paid";
+    case KeptStoreOrder::State::Fulfilled: return "fulfilled";
+  }
+  return "purchasing";
+}
+
+std::optional<KeptStoreOrder::State> StateOf(const std::string& s) {
+  if (s == "purchasing") return KeptStoreOrder::State::Purchasing;
+  if (s == "paid") return KeptStoreOrder::State::Paid;
+  if (s == "fulfilled") return KeptStoreOrder::State::Fulfilled;
+  return std::nullopt;
+}
+
+std::string LowerHex(const Md5Bytes& d) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::uint8_t c : d) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 15]);
+  }
+  return out;
+}
+
+std::unique_ptr<StoreOrderJournal>& DefaultSlot() {
+  static std::unique_ptr<StoreOrderJournal> j;
+  return j;
+}
+
+}  // namespace
+
+KeptStoreOrder KeptStoreOrder::From(const StorePurchaseOrderInfo& o) {
+  KeptStoreOrder k;
+  k.orderKey = o.orderKey.value_or("");
+  k.goodsKey = o.productId.value_or("");
+  k.storeProductId = o.storeProductId.value_or("");
+  k.count = o.goodsCount;
+  k.amount = o.amount.value_or("");
+  k.currencyCode = o.currencyCode.value_or("");
+  k.description = o.description.value_or("");
+  k.notifyUrl = o.notifyUrl.value_or("");
+  k.returnUrl = o.returnUrl.value_or("");
+  k.keyDigest = LowerHex(Md5HashAlgorithm().ComputeHash(o.secretKey.value_or("")));
+  return k;
+}
+
+StoreOrderJournal& StoreOrderJournal::Default() {
+  auto& slot = DefaultSlot();
+  if (!slot) {
+    slot = std::make_unique<StoreOrderJournal>(std::filesystem::path(engine::Application::persistentDataPath()) /
+                                               kFileName);
+    slot->Load();
+  }
+  return *slot;
+}
+
+void StoreOrderJournal::ResetDefaultForTests() { DefaultSlot().reset(); }
+
+void StoreOrderJournal::Load() {
+  orders_.clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec)) return;
+  const auto text = assets::ReadFileBytes(file_);
+  const auto j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array()) {
+    engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() +
+                            " cannot be read; they are kept aside as " + file_.filename().string() + ".damaged");
+    std::filesystem::rename(file_, std::filesystem::path(file_.string() + ".damaged"), ec);
+    return;
+  }
+  for (const auto& o : j["orders"]) {
+    if (!o.is_object()) continue;
+    auto text_of = [&](const char* key) {
+      return o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : std::string();
+    };
+    KeptStoreOrder k;
+    k.orderKey = text_of("orderKey");
+    k.goodsKey = text_of("goodsKey");
+    k.storeProductId = text_of("storeProductId");
+    k.count = o.contains("count") && o["count"].is_number_integer() ? o["count"].get<std::int32_t>() : 1;
+    k.amount = text_of("amount");
+    k.currencyCode = text_of("currencyCode");
+    k.description = text_of("description");
+    k.notifyUrl = text_of("notifyUrl");
+    k.returnUrl = text_of("returnUrl");
+    k.keyDigest = text_of("keyDigest");
+    k.trackingId = text_of("trackingId");
+    const auto state = StateOf(text_of("state"));
+    if (k.orderKey.empty() || !state) continue;
+    k.state = *state;
+    orders_.push_back(std::move(k));
+  }
+}
+
+bool StoreOrderJournal::Save() const {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& k : orders_)
+    list.push_back({{"orderKey", k.orderKey},
+                    {"goodsKey", k.goodsKey},
+                    {"storeProductId", k.storeProductId},
+                    {"count", k.count},
+                    {"amount", k.amount},
+                    {"currencyCode", k.currencyCode},
+                    {"description", k.description},
+                    {"notifyUrl", k.notifyUrl},
+                    {"returnUrl", k.returnUrl},
+                    {"keyDigest", k.keyDigest},
+                    {"trackingId", k.trackingId},
+                    {"state", StateName(k.state)}});
+  const nlohmann::json j = {{"format", 1}, {"orders", list}};
+  if (assets::WriteFileAtomic(file_, j.dump(), assets::FileAccess::OwnerOnly)) return true;
+  engine::Debug::LogError(std::string(kTag) + "cannot write the kept store orders to " + file_.string());
+  return false;
+}
+
+KeptStoreOrder* StoreOrderJournal::Find(const std::string& orderKey) {
+  for (auto& k : orders_)
+    if (k.orderKey == orderKey) return &k;
+  return nullptr;
+}
+
+KeptStoreOrder* StoreOrderJournal::FindByProduct(const std::string& storeProductId, const std::string& except) {
+  for (auto& k : orders_)
+    if (k.storeProductId == storeProductId && k.orderKey != except) return &k;
+  return nullptr;
+}
+
+bool StoreOrderJournal::Put(const KeptStoreOrder& order) {
+  if (KeptStoreOrder* k = Find(order.orderKey)) *k = order;
+  else orders_.push_back(order);
+  return Save();
+}
+
+bool StoreOrderJournal::Remove(const std::string& orderKey) {
+  for (auto it = orders_.begin(); it != orders_.end(); ++it)
+    if (it->orderKey == orderKey) {
+      orders_.erase(it);
+      return Save();
+    }
+  return true;
+}
+
+}  // namespace sdk

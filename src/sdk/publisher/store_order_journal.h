@@ -1,0 +1,73 @@
+#pragma once
+// The kept record of every app store purchase that has not yet landed at
+// the publisher, so that a paid item is never lost: written (atomically,
+// owner-only) before the store is asked to buy, moved on as the store
+// confirms the payment and the fulfilment, and dropped only once the
+// publisher has acknowledged the purchase report, or once the store has
+// said that nothing was bought. It lives in "store_orders.json" of the
+// persistent folder and survives a restart. The order's secret key is not
+// kept, only its MD5 digest, which is all the report needs.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/publisher/store_purchase_order_info.h"
+
+namespace sdk {
+
+struct KeptStoreOrder {
+  enum class State {
+    Purchasing,  // the store was asked to buy; no outcome yet
+    Paid,        // the store confirmed the payment; its fulfilment is to be reported
+    Fulfilled,   // the store confirmed the fulfilment; the purchase report is to land
+  };
+  std::string orderKey;
+  std::string goodsKey;
+  std::string storeProductId;
+  std::int32_t count = 1;
+  std::string amount;
+  std::string currencyCode;
+  std::string description;
+  std::string notifyUrl;
+  std::string returnUrl;
+  std::string keyDigest;   // 32 lower-case hexadecimal digits of the secret key's MD5
+  std::string trackingId;  // the fulfilment's tracking id, the same on every retry
+  State state = State::Purchasing;
+
+  // The record of an order as the order reply gave it.
+  static KeptStoreOrder From(const StorePurchaseOrderInfo& order);
+};
+
+class StoreOrderJournal {
+ public:
+  static constexpr const char* kFileName = "store_orders.json";
+
+  explicit StoreOrderJournal(std::filesystem::path file) : file_(std::move(file)) {}
+  // The journal of the persistent folder, read on first use.
+  static StoreOrderJournal& Default();
+  // Forgets the default journal's records in memory (tests; the file stays).
+  static void ResetDefaultForTests();
+
+  // Reads the file; a missing file is an empty journal, a damaged one is
+  // logged and kept aside as "<name>.damaged".
+  void Load();
+  // False (logged) when the file cannot be written.
+  bool Save() const;
+
+  const std::vector<KeptStoreOrder>& orders() const { return orders_; }
+  KeptStoreOrder* Find(const std::string& orderKey);
+  // The oldest record of the store product whose order is not `except`.
+  KeptStoreOrder* FindByProduct(const std::string& storeProductId, const std::string& except);
+  // Adds or replaces the record of its order key, then saves.
+  bool Put(const KeptStoreOrder& order);
+  bool Remove(const std::string& orderKey);
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::filesystem::path file_;
+  std::vector<KeptStoreOrder> orders_;
+};
+
+}  // namespace sdk

@@ -1,0 +1,144 @@
+#include "sdk/store/purchase_control.h"
+
+#include <charconv>
+
+#include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/resources/resources.h"
+#include "sdk/publisher/qnsdk.h"
+#include "sdk/publisher/qnsdk_conector.h"
+#include "sdk/publisher/store_navigation_command.h"
+#include "sdk/store/pay_channel.h"
+
+namespace sdk {
+
+void PurchaseControl::Register() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<PurchaseControl, engine::ConvertingFields>(
+        "PurchaseControl", [](auto& f, auto& c) {
+          f("guide1Price", engine::RefPath(c.guide1Price));
+          f("exitBtn", engine::RefPath(c.exitBtn));
+          f("payMethodBtnPrefab", c.payMethodBtnPrefab);
+          f("group", engine::RefPath(c.group));
+        });
+    return true;
+  }();
+  (void)once;
+}
+
+void PurchaseControl::Start() {
+  if (engine::Button* b = exitBtn.get(this)) b->onClick.AddListener([this] { Exit(); });
+}
+
+void PurchaseControl::Update() {
+  if (engine::Text* t = guide1Price.get(this)) t->AssignText(priceText);
+}
+
+void PurchaseControl::OnDestroy() { QNSDKConector::UIEventMaskEnd(); }
+
+void PurchaseControl::initPurchase(bool openStorePay, const std::optional<std::string>& goodsKey, std::int32_t count,
+                                   const std::optional<std::string>& commentText,
+                                   const std::optional<std::string>& callback) {
+  digitalGoodsKey = goodsKey;
+  comment = commentText;
+  digitalGoodsCount = count;
+  callbackId = callback;
+  QNSDK* sdk = QNSDK::Instance();
+  if (!sdk) {
+    engine::Debug::LogError("获取支付方式失败！ the publisher SDK is not there");
+    OnLookup(false, {}, openStorePay);
+    return;
+  }
+  engine::Ref<PurchaseControl> self(this);
+  sdk->GetPage(PayChannel::RequestUrl(goodsKey.value_or("")), [self, openStorePay](const PageReply& reply) {
+    if (PurchaseControl* pc = self.get()) {
+      if (!reply.ok) engine::Debug::LogError("获取支付方式失败！ " + reply.error);
+      pc->OnLookup(reply.ok, reply.body, openStorePay);
+    }
+  });
+}
+
+void PurchaseControl::OnLookup(bool ok, const std::string& body, bool openStorePay) {
+  lookupDone_ = true;
+  if (ok) {
+    try {
+      const PayChannel channel = PayChannel::Parse(body);
+      payMethods = channel.Paymethods;
+      priceText = channel.goodPrice;
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(std::string("获取支付方式失败！ ") + e.what());
+    }
+  }
+  if (openStorePay) StartStorePurchase(true);
+  else CreatePayMethodButtons();
+}
+
+void PurchaseControl::CreatePayMethodButtons() {
+  auto tpl = engine::Resources::LoadTemplate(payMethodBtnPrefab);
+  engine::Transform* parent = group.get(this);
+  if (!tpl) return;
+  for (std::size_t i = 0; i < payMethods.size(); ++i) {
+    engine::GameObject* b = engine::Object::Instantiate(tpl->get(), parent ? parent : transform());
+    if (!b) continue;
+    b->SetName(std::to_string(i));
+    b->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+    if (auto* button = b->GetComponent<engine::Button>()) {
+      engine::Ref<engine::GameObject> obj(b);
+      button->onClick.AddListener([this, obj] {
+        if (engine::GameObject* g = obj.get()) PurchaseClick(g->name());
+      });
+    }
+  }
+}
+
+void PurchaseControl::PurchaseClick(const std::string& name) {
+  engine::Debug::Log("button::name::" + name);
+  std::size_t k = 0;
+  auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), k);
+  if (ec != std::errc() || end != name.data() + name.size() || k >= payMethods.size()) return;
+  QN_Purchase_Control(payMethods[k]);
+}
+
+void PurchaseControl::QN_Purchase_Control(const PayMethodMode& method) {
+  engine::Debug::Log(method.Name.value_or(""));
+  StoreNavigationCommand command;
+  command.SetDigitalGoodsKey(digitalGoodsKey);
+  try {
+    command.SetDigitalGoodsCount(digitalGoodsCount);
+  } catch (const std::out_of_range& e) {
+    engine::Debug::LogError(e.what());
+    return;
+  }
+  command.SetCallbackId(callbackId);
+  command.SetComment(comment);
+  command.SetOpenStorePay(false);
+  if (QNSDK* sdk = QNSDK::Instance()) sdk->OpenStore(&command, &method);
+  engine::Object::Destroy(gameObject());
+}
+
+void PurchaseControl::StartStorePurchase(bool openStorePay) {
+  PayMethodMode store;
+  store.Name = "应用商店";
+  store.PaymentCode = "store";
+  store.PaymentCountry = payMethods.empty() ? std::optional<std::string>("CN") : payMethods.front().PaymentCountry;
+  store.PaymentType = "S";
+  StoreNavigationCommand command;
+  command.SetDigitalGoodsKey(digitalGoodsKey);
+  try {
+    command.SetDigitalGoodsCount(digitalGoodsCount);
+  } catch (const std::out_of_range& e) {
+    engine::Debug::LogError(e.what());
+    return;
+  }
+  command.SetCallbackId(callbackId);
+  command.SetComment(comment);
+  command.SetOpenStorePay(openStorePay);
+  if (QNSDK* sdk = QNSDK::Instance()) sdk->OpenStore(&command, &store);
+  engine::Object::Destroy(gameObject());
+}
+
+void PurchaseControl::Exit() { engine::Object::Destroy(gameObject()); }
+
+}  // namespace sdk

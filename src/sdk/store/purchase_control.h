@@ -1,0 +1,62 @@
+#pragma once
+// The pay-method screen of a store payment: the connector makes it from its
+// template and the SDK's payment controller hands it the payment. It asks
+// the store for the goods' price and pay methods (a request of the SDK
+// object's, so that a hidden screen's request runs too); for an app store
+// payment it then opens the store at once with the app store's pay method
+// and closes, otherwise it shows one button per pay method (named by its
+// index) and a pick opens the store with that method, then closes. Closing
+// ends the SDK's input mask. Main thread.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/objects/component.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/selectables.h"
+#include "sdk/store/pay_method_mode.h"
+
+namespace sdk {
+
+class PurchaseControl : public engine::Behaviour {
+ public:
+  // ---- set in the template ----
+  engine::UiRef<engine::Text> guide1Price;
+  engine::UiRef<engine::Button> exitBtn;
+  std::string payMethodBtnPrefab = "UIPrefab/QNSDK/PayMethodButton";
+  engine::UiRef<engine::Transform> group;
+
+  // ---- the payment ----
+  std::optional<std::string> digitalGoodsKey;
+  std::string priceText;
+  std::int32_t digitalGoodsCount = 1;
+  std::optional<std::string> comment;
+  std::optional<std::string> callbackId;
+  std::vector<PayMethodMode> payMethods;
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void initPurchase(bool openStorePay, const std::optional<std::string>& goodsKey, std::int32_t count,
+                    const std::optional<std::string>& commentText, const std::optional<std::string>& callback);
+  // A pay-method button's click, by the button's name (its index).
+  void PurchaseClick(const std::string& name);
+  void QN_Purchase_Control(const PayMethodMode& method);
+  // Opens the app store purchase (OpenStorePay as given) and closes.
+  void StartStorePurchase(bool openStorePay);
+  void Exit();
+  // The pay-method lookup has ended (with or without methods).
+  bool lookupDone() const { return lookupDone_; }
+
+  static void Register();
+
+ private:
+  void OnLookup(bool ok, const std::string& body, bool openStorePay);
+  void CreatePayMethodButtons();
+  bool lookupDone_ = false;
+};
+
+}  // namespace sdk
