@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
   settings.capturesDir = o.captures_dir;
   settings.realTime = o.dt <= 0.0;
   settings.audioWav = o.audio_wav;
+  settings.publisherUrl = o.publisher_url;
+  settings.publisherCertificate = o.publisher_ca;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

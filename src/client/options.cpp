@@ -37,7 +37,8 @@ bool ParseScreen(const std::string& s, int& w, int& h) {
 std::string Usage() {
   return "usage: client [--data DIR] [--persistent DIR] [--bundles DIR] [--file-server URL] [--offline]\n"
          "              [--exit-at-login] [--accept-patch] [--play] [--captures DIR] [--lua FILE] [--frames N]\n"
-         "              [--dt S] [--screen WxH] [--audio-wav FILE] [-- ARGS...]\n"
+         "              [--dt S] [--screen WxH] [--audio-wav FILE] [--publisher URL] [--publisher-ca FILE]\n"
+         "              [-- ARGS...]\n"
          "  --data DIR        data folder (default: data)\n"
          "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
          "  --bundles DIR     folder holding the packaged \"<platform>/\" bundles\n"
@@ -58,6 +59,9 @@ std::string Usage() {
          "  --screen WxH      screen size in pixels (default 1920x1080)\n"
          "  --audio-wav FILE  write the mixed sound to FILE (WAV, 48 kHz stereo), rendered on the\n"
          "                    frame clock: as long as the run's game time\n"
+         "  --publisher URL   the publisher's API base address (https://host:port; default: the data\n"
+         "                    folder's Resources/PublisherConfig.json)\n"
+         "  --publisher-ca FILE  the certificate (PEM) that the publisher's requests trust\n"
          "  -- ARGS           passed on to the game as its own command line\n";
 }
 
@@ -105,7 +109,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
-        name == "--screen" || name == "--lua" || name == "--captures" || name == "--audio-wav") {
+        name == "--screen" || name == "--lua" || name == "--captures" || name == "--audio-wav" ||
+        name == "--publisher" || name == "--publisher-ca") {
       if (!need_value(v)) {
         r.message = "client: option " + name + " needs a value";
         return r;
@@ -126,6 +131,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return r;
       }
       o.lua_probe = v;
+    } else if (name == "--publisher" || name == "--publisher-ca") {
+      if (v.empty()) {
+        r.message = "client: " + name + " needs a value";
+        return r;
+      }
+      (name == "--publisher" ? o.publisher_url : o.publisher_ca) = v;
     } else if (name == "--bundles" || name == "--file-server") {
       if (v.empty()) {
         r.message = "client: " + name + " needs a value";

@@ -22,6 +22,8 @@ struct Options {
   std::string lua_probe;           // a script run once in the game's state after the scripts start
   std::string captures_dir;        // where DemoPlay.Capture writes its screen captures; empty: nowhere
   std::string audio_wav;           // the mixed sound written to this WAV file
+  std::string publisher_url;       // the publisher's API base address (default: the shipped settings')
+  std::string publisher_ca;        // the certificate the publisher's requests trust
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

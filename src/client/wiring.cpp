@@ -95,6 +95,7 @@
 #include "sdk/login_layer.h"
 #include "sdk/lua_bindings.h"
 #include "sdk/net_layer.h"
+#include "sdk/publisher/install_publisher.h"
 #include "sdk/script_layer.h"
 #include "sdk/state_layer.h"
 #include "sdk/sdk_manager.h"
@@ -394,6 +395,8 @@ void WireLayerHooks() {
     });
     script::LuaManager::AddBinder(&config::BindConfig);
     script::LuaManager::AddBinder(&sdk::BindSdk);
+    // The publisher SDK: its screens' component kinds and script names.
+    sdk::InstallPublisherSdk();
     return true;
   }();
   (void)once;
@@ -525,6 +528,10 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
     error = "client: cannot write the audio file '" + st.audioWav + "': " + error;
     return false;
   }
+  if (!sdk::ApplyPublisherSettings(data, st.publisherUrl, st.publisherCertificate, &error)) {
+    error = "client: " + error;
+    return false;
+  }
   Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl, st.acceptPatch, st.play};
   ScreenCapture::SetFolder(st.play ? st.capturesDir : std::string());
   return true;
@@ -585,6 +592,8 @@ void WireLayers() {
 void StartGame() {
   // The SDK's receiver object stands before the platform can answer anything.
   sdk::SDKManager::Instance();
+  // The publisher SDK's object, which initialises the SDK when it starts.
+  sdk::StartPublisherSdk();
   launch::RegisterLauncherScene();
   login::RegisterLoginScene();
   if (Launch().exitAtLogin && !ExitHook()) {

@@ -42,6 +42,10 @@ struct BootSettings {
   bool realTime = false;
   // Where the mixed sound is written as a WAV file (the loopback device's mix); empty: nowhere.
   std::string audioWav;
+  // The publisher's API base address and the certificate its requests trust
+  // (replacing the shipped Resources/PublisherConfig.json's).
+  std::string publisherUrl;
+  std::string publisherCertificate;
 };
 
 // The platform default for the persistent folder:
