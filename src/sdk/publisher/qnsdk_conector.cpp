@@ -316,9 +316,10 @@ void QNSDKConector::OnPurchaseResult(const std::string& text) {
   engine::Debug::Log("User Cancel Pay");
 }
 
-void QNSDKConector::OnStorePurchaseFailed(const std::string& orderKey, const std::string& returnUrl) {
+// By value: the kept record the texts come from goes with Remove.
+void QNSDKConector::OnStorePurchaseFailed(std::string orderKey, std::string returnUrl) {
   Journal().Remove(orderKey);
-  if (QNSDK* sdk = qnsdk(); sdk && !returnUrl.empty()) StartRoutine(sdk->StorePaymentCanle(returnUrl));
+  if (QNSDK* sdk = qnsdk(); sdk && !returnUrl.empty()) StartRoutine(sdk->StorePaymentCanle(std::move(returnUrl)));
 }
 
 void QNSDKConector::OnReportResult(const std::string& text) {

@@ -102,7 +102,7 @@ class QNSDKConector : public engine::Behaviour {
   void OnReportResult(const std::string& text);
   void ReportFulfilment(KeptStoreOrder& kept);
   void OnStoreReportSucceeded(const KeptStoreOrder& kept);
-  void OnStorePurchaseFailed(const std::string& orderKey, const std::string& returnUrl);
+  void OnStorePurchaseFailed(std::string orderKey, std::string returnUrl);
   void EndPurchase();
   // Retries the fulfilment of a kept paid order while the store is idle.
   void ResumeKeptFulfilment();

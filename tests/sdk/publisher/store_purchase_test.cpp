@@ -1,0 +1,215 @@
+// The app store purchase from the connector's Payment to the publisher's
+// credit, against the development publisher server over HTTPS and the
+// stand-in store plug-in: each outcome of the store (bought, bought before,
+// not bought, a fulfilment or a purchase report failing first, a restart
+// in between) ends with the order credited exactly once with the asked
+// count, or with nothing credited and the order cancelled; nothing kept is
+// lost and no request line carries the signing key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "sdk/publisher/qnsdk.h"
+#include "sdk/publisher/qnsdk_conector.h"
+#include "sdk/publisher/store_order_journal.h"
+#include "sdk/publisher/store_payments.h"
+#include "support/publisher_world.h"
+
+namespace {
+
+using devtools::Misbehaviour;
+using sdk::QNSDKConector;
+using sdk::StorePayments;
+using test_support::PublisherWorld;
+
+// The purchase has ended and nothing is kept.
+bool Settled() { return StorePayments::isBuyEnd && !StorePayments::timeBegin && QNSDKConector::PendingOrders() == 0; }
+
+// Steps in quarter seconds (the poll waits 3 s between two asks).
+bool UntilQuarters(const std::function<bool()>& done) { return PublisherWorld::Until(done, 5000, 0.25f); }
+
+std::string StateOf(const devtools::PublisherServer& s, const std::string& orderKey) {
+  for (const auto& o : s.Orders())
+    if (o.key == orderKey) return o.state;
+  return "none";
+}
+
+void Buy(const std::string& goods, const std::string& product, int count) {
+  QNSDKConector* c = QNSDKConector::Instance();
+  ASSERT_NE(c, nullptr);
+  c->Payment(goods, product, true, count, "probe", "cb-1");
+}
+
+struct Row {
+  const char* name;
+  const char* store;   // the plug-in's script
+  int notifyFailures;  // purchase reports that fail with status 500 first
+  int credited;        // reports the publisher credits
+  const char* state;   // the order's state at the end
+};
+
+class StorePurchaseTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(StorePurchaseTable, EndsCreditedOnceOrCancelled) {
+  const Row& row = GetParam();
+  PublisherWorld w;
+  w.StoreScript(row.store);
+  if (row.notifyFailures > 0) w.server().SetRule("/store/notify", Misbehaviour::Fail, row.notifyFailures);
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 3);
+  ASSERT_TRUE(UntilQuarters([] { return !StorePayments::isBuyEnd || QNSDKConector::PendingOrders() > 0; }));
+  ASSERT_TRUE(UntilQuarters(Settled)) << row.name;
+  ASSERT_TRUE(UntilQuarters([&] { return static_cast<int>(w.server().Reports().size()) == row.credited; }));
+  // A few more polls change nothing.
+  for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+  const auto reports = w.server().Reports();
+  ASSERT_EQ(static_cast<int>(reports.size()), row.credited) << row.name;
+  ASSERT_EQ(w.server().Orders().size(), 1u);
+  const std::string key = w.server().Orders()[0].key;
+  // The cancellation is a request of its own, answered in a later frame.
+  UntilQuarters([&] { return StateOf(w.server(), key) == row.state; });
+  EXPECT_EQ(StateOf(w.server(), key), row.state) << row.name;
+  if (row.credited == 1) {
+    EXPECT_EQ(reports[0].orderKey, key);
+    EXPECT_EQ(reports[0].count, 3);
+    EXPECT_EQ(reports[0].goodsKey, "gem_60");
+    EXPECT_EQ(reports[0].product, "store.gem60");
+  }
+  for (const auto& line : w.server().RequestLines())
+    EXPECT_EQ(line.find(test_support::kPublisherAppKey), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, StorePurchaseTable,
+    ::testing::Values(Row{"Succeeded", R"({"purchase":["Succeeded"]})", 0, 1, "credited"},
+                      Row{"SucceededAfterPolls", R"({"purchase":["Succeeded"],"polls":2})", 0, 1, "credited"},
+                      Row{"NotPurchased", R"({"purchase":["NotPurchased"]})", 0, 0, "cancelled"},
+                      Row{"NetworkError", R"({"purchase":["NetworkError"]})", 0, 0, "cancelled"},
+                      Row{"UnknownText", R"({"purchase":["Maybe"]})", 0, 0, "cancelled"},
+                      // Bought before, on a device that keeps no order of it: the new
+                      // order was not paid and nothing is credited.
+                      Row{"AlreadyPurchasedUnknown", R"({"purchase":["AlreadyPurchased"]})", 0, 0, "cancelled"},
+                      Row{"FulfilmentFailsThenSucceeds", R"({"report":["NetworkError","ServerError","Succeeded"]})",
+                          0, 1, "credited"},
+                      Row{"ReportFailsTwice", R"({"purchase":["Succeeded"]})", 2, 1, "credited"},
+                      Row{"InsufficentQuantity", R"({"report":["InsufficentQuantity"]})", 0, 0, "open"}),
+    [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+TEST(StorePurchase, AnAlreadyPurchasedReplayCreditsNothingMore) {
+  PublisherWorld w;
+  w.StoreScript(R"({"purchase":["Succeeded","AlreadyPurchased"]})");
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 2);
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  Buy("gem_60", "store.gem60", 2);
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Orders().size() == 2 && Settled(); }));
+  const std::string second = w.server().Orders()[1].key;
+  UntilQuarters([&] { return StateOf(w.server(), second) == "cancelled"; });
+  EXPECT_EQ(w.server().Reports().size(), 1u);
+  EXPECT_EQ(StateOf(w.server(), second), "cancelled");
+}
+
+TEST(StorePurchase, AFailingReportIsKeptAcrossARestartAndLandsOnce) {
+  PublisherWorld w;
+  w.StoreScript(R"({"purchase":["Succeeded"],"log":")" + w.tmp().str("store.log") + R"("})");
+  w.server().SetRule("/store/notify", Misbehaviour::Fail);
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 4);
+  ASSERT_TRUE(UntilQuarters([] {
+    const auto& orders = sdk::StoreOrderJournal::Default().orders();
+    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Fulfilled;
+  }));
+  for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+  EXPECT_TRUE(w.server().Reports().empty());
+
+  // The client stops: its object and class-wide state go, the files stay.
+  engine::Object::DestroyImmediate(QNSDKConector::Instance()->gameObject());
+  sdk::QNSDK::ResetForTests();
+  QNSDKConector::ResetForTests();
+  StorePayments::ResetForTests();
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  w.server().ClearRules();
+
+  w.StartSdk();
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+  ASSERT_EQ(w.server().Reports().size(), 1u);
+  EXPECT_EQ(w.server().Reports()[0].count, 4);
+  // The store was asked once to buy and once to fulfil, with the count.
+  const std::string log = w.tmp().Read("store.log");
+  EXPECT_NE(log.find("PurchaseConsumable store.gem60"), std::string::npos) << log;
+  EXPECT_NE(log.find("ReportConsumableFulfillment store.gem60 4 "), std::string::npos) << log;
+}
+
+TEST(StorePurchase, AFulfilmentUnconfirmedAtARestartIsReportedAgainUnderItsTrackingId) {
+  PublisherWorld w;
+  w.StoreScript(R"({"report":["NetworkError"],"log":")" + w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 1);
+  ASSERT_TRUE(UntilQuarters([] {
+    const auto& orders = sdk::StoreOrderJournal::Default().orders();
+    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Paid && StorePayments::isBuyEnd;
+  }));
+  const std::string tracking = sdk::StoreOrderJournal::Default().orders()[0].trackingId;
+  ASSERT_FALSE(tracking.empty());
+
+  engine::Object::DestroyImmediate(QNSDKConector::Instance()->gameObject());
+  sdk::QNSDK::ResetForTests();
+  QNSDKConector::ResetForTests();
+  StorePayments::ResetForTests();
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  w.StoreScript(R"({"report":["Succeeded"],"log":")" + w.tmp().str("store2.log") + R"("})");
+
+  w.StartSdk();
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  const std::string log = w.tmp().Read("store2.log");
+  EXPECT_EQ(log.find("PurchaseConsumable"), std::string::npos) << "bought again: " << log;
+  EXPECT_NE(log.find("ReportConsumableFulfillment store.gem60 1 " + tracking + " -> Succeeded"), std::string::npos)
+      << log;
+}
+
+TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
+  PublisherWorld w;
+  w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 1);
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  Buy("gold_10", "store.gold10", 1);
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 2 && Settled(); }));
+  Buy("gem_60", "store.other", 1);
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 3 && Settled(); }));
+  const auto reports = w.server().Reports();
+  EXPECT_EQ(reports[0].product, "store.gem60");
+  EXPECT_EQ(reports[1].product, "store.gold10");
+  EXPECT_EQ(reports[2].product, "store.gem60");
+
+  engine::LogCapture log;
+  auto order = std::make_shared<sdk::StorePurchaseOrderInfo>();
+  order->productId = "unknown_goods";
+  order->secretKey = "s";
+  QNSDKConector::StorePurchase(order);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "QNGoodsKey was not found!!"));
+  EXPECT_TRUE(StorePayments::isBuyEnd);
+  EXPECT_EQ(QNSDKConector::PendingOrders(), 0u);
+}
+
+TEST(StorePurchase, ASecondPurchaseWhileOneIsInFlightIsRefusedAndChangesNothing) {
+  PublisherWorld w;
+  w.StoreScript(R"({"polls":1000})");
+  auto first = std::make_shared<sdk::StorePurchaseOrderInfo>();
+  first->storeProductId = "p1";
+  auto second = std::make_shared<sdk::StorePurchaseOrderInfo>();
+  second->storeProductId = "p2";
+  EXPECT_TRUE(StorePayments::isBuyEnd);
+  EXPECT_FALSE(StorePayments::timeBegin || StorePayments::waitPurchaseResult || StorePayments::waitReportResult);
+  EXPECT_EQ(StorePayments::Purchase(first), std::optional<std::string>(""));
+  EXPECT_EQ(StorePayments::Purchase(second), std::nullopt);
+  EXPECT_EQ(StorePayments::storeOrderInfo, first);
+  EXPECT_FALSE(StorePayments::isBuyEnd);
+  EXPECT_TRUE(StorePayments::timeBegin && StorePayments::waitPurchaseResult);
+}
+
+}  // namespace
