@@ -1,0 +1,349 @@
+// The publisher account screens played through their templates against the
+// development publisher server over HTTPS: the sign-in screen's table
+// (accepted, wrong password, refused, a server error, a stall past the
+// time-out), the guest account from offer to sign-in, the sign-up, the
+// e-mail binding, and the captions of both languages. The stored account
+// changes only with an accepted sign-in, the password lives in the
+// credential store alone and never in a field, a request line or the plain
+// preferences.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/resources/prefs.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/selectables.h"
+#include "login/screens/credential_store.h"
+#include "sdk/account/account_api.h"
+#include "sdk/account/account_prefs.h"
+#include "sdk/account/bind_email.h"
+#include "sdk/account/guest_control.h"
+#include "sdk/account/lauange_change.h"
+#include "sdk/account/sign_in_control.h"
+#include "sdk/publisher/qnsdk.h"
+#include "sdk/publisher/qnsdk_conector.h"
+#include "sdk/publisher/url_encoder.h"
+#include "support/publisher_world.h"
+
+namespace {
+
+using devtools::Misbehaviour;
+using sdk::AccountPrefs;
+using sdk::QNSDKConector;
+using sdk::SignInControl;
+using test_support::PublisherWorld;
+
+engine::GameObject* SignInScreen() {
+  SignInControl* s = SignInControl::Instance();
+  return s ? s->gameObject() : nullptr;
+}
+
+std::string FieldText(engine::GameObject* root, const std::string& path) {
+  engine::GameObject* go = PublisherWorld::At(root, path);
+  auto* f = go ? go->GetComponent<engine::InputField>() : nullptr;
+  return f ? f->text() : std::string("<none>");
+}
+
+std::string LabelText(engine::GameObject* root, const std::string& path) {
+  engine::GameObject* go = PublisherWorld::At(root, path);
+  auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
+  return t ? t->text() : std::string("<none>");
+}
+
+bool Logged(const devtools::PublisherServer& s, const std::string& text) {
+  for (const auto& l : s.Log())
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// No request line carries the password, its digest or the signing key.
+void ExpectNoSecretsIn(const devtools::PublisherServer& s, const std::string& password) {
+  const std::string digest = sdk::AccountApi::PasswordDigest(password);
+  for (const auto& line : s.RequestLines()) {
+    EXPECT_EQ(line.find("password"), std::string::npos) << line;
+    EXPECT_EQ(line.find(digest), std::string::npos) << line;
+    EXPECT_EQ(line.find(sdk::URLEncoder::Encode(digest)), std::string::npos) << line;
+    EXPECT_EQ(line.find(test_support::kPublisherAppKey), std::string::npos) << line;
+  }
+}
+
+// The sign-in screen of a started SDK.
+engine::GameObject* OpenSignIn(PublisherWorld& w) {
+  w.StartSdk();
+  QNSDKConector::Instance()->QNLogin();
+  PublisherWorld::Frame();
+  PublisherWorld::Frame();
+  EXPECT_TRUE(QNSDKConector::UIMasking);
+  return SignInScreen();
+}
+
+struct SignInRow {
+  const char* name;
+  std::optional<Misbehaviour> rule;
+  const char* password;
+  bool accepted;
+  const char* warning;  // the warning panel's text at the end
+  const char* logged;   // a log line that tells the request has ended
+};
+
+class SignInTable : public ::testing::TestWithParam<SignInRow> {};
+
+TEST_P(SignInTable, StoresTheAccountOnlyWhenTheServerAcceptsIt) {
+  const SignInRow& row = GetParam();
+  PublisherWorld w;
+  w.server().AddAccount("alice", "pw1");
+  AccountPrefs::StoreAccount("bob", "bob-secret");
+  AccountPrefs::SetSignedIn(0);
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> results;
+  QNSDKConector::loginResultEvent.AddListener(
+      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
+  if (row.rule) w.server().SetRule("/user/signin", *row.rule);
+
+  engine::LogCapture log;
+  PublisherWorld::Type(screen, "Panel/UserInput", "alice");
+  PublisherWorld::Type(screen, "Panel/PasswordInput", row.password);
+  // A stalled request meets its time-out on a clock that the test moves.
+  std::optional<engine::ManualClock> clock;
+  std::optional<engine::ScopedClock> scoped;
+  if (row.rule == Misbehaviour::Stall) {
+    const engine::SystemClock system;
+    clock.emplace(system.Monotonic(), system.WallMillis(), system.UtcOffsetSeconds());
+    scoped.emplace(*clock);
+  }
+  PublisherWorld::Press(screen, "Panel/LoginBtn");
+  auto* sign_in = SignInControl::Instance();
+  const bool ended = PublisherWorld::Until([&] {
+    if (clock && !w.server().RequestLines().empty() &&
+        w.server().RequestLines().back().find("/user/signin") != std::string::npos)
+      clock->Advance(1.0);
+    if (row.accepted) return AccountPrefs::IsSignInSuccess() == 1;
+    if (row.logged) return log.Contains(row.logged);
+    return !sign_in->WarningText().empty();
+  });
+  ASSERT_TRUE(ended) << row.name;
+  PublisherWorld::Frame();
+  scoped.reset();
+  w.server().ReleaseStalls();
+
+  if (row.accepted) {
+    EXPECT_EQ(AccountPrefs::User(), "alice");
+    EXPECT_EQ(AccountPrefs::Password(), "pw1");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].find('|'), 0u);
+    EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, 1);
+    // The signed-in layout shows the account and a mask, never the password.
+    EXPECT_EQ(FieldText(screen, "Panel/UserInput"), "alice");
+    EXPECT_EQ(FieldText(screen, "Panel/PasswordInput"), SignInControl::kMask);
+    EXPECT_NE(PublisherWorld::At(screen, "Panel/EnterBtn"), nullptr);
+  } else {
+    EXPECT_EQ(AccountPrefs::User(), "bob");
+    EXPECT_EQ(AccountPrefs::Password(), "bob-secret");
+    EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 0);
+    EXPECT_TRUE(results.empty());
+  }
+  EXPECT_EQ(sign_in->WarningText(), row.warning);
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("Password"));
+  ExpectNoSecretsIn(w.server(), row.password);
+  for (const auto& l : log.lines()) EXPECT_EQ(l.text.find(row.password), std::string::npos) << l.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SignInTable,
+    ::testing::Values(SignInRow{"Accepted", std::nullopt, "pw1", true, "", nullptr},
+                      SignInRow{"WrongPassword", std::nullopt, "not-it", false, "wrong account or password", nullptr},
+                      SignInRow{"Refused", Misbehaviour::Refuse, "pw1", false, "refused on request", nullptr},
+                      SignInRow{"ServerError", Misbehaviour::Fail, "pw1", false, "", "status 500"},
+                      SignInRow{"StalledPastTheTimeOut", Misbehaviour::Stall, "pw1", false, "",
+                                "no reply before the time-out"}),
+    [](const ::testing::TestParamInfo<SignInRow>& i) { return std::string(i.param.name); });
+
+TEST(AccountScreens, AGuestSignsUpAndInAndIsStoredWithItsPasswordProtected) {
+  PublisherWorld w;
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> results;
+  QNSDKConector::loginResultEvent.AddListener(
+      [&](const std::string& id, const std::string&) { results.push_back(id); });
+  PublisherWorld::Press(screen, "Panel/GuestBtn");
+  PublisherWorld::Frame();
+  engine::GameObject* guest = PublisherWorld::At(screen, "Guest(Clone)");
+  ASSERT_NE(guest, nullptr);
+  auto* control = guest->GetComponent<sdk::GuestControl>();
+  // Continue before the sign-up has been accepted does nothing.
+  PublisherWorld::Press(guest, "Panel/GuestContinueBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
+  const std::string name = control->accountName();
+  EXPECT_EQ(FieldText(guest, "Panel/UserInput"), std::string(sdk::GuestControl::kAccountPrefix) + name);
+  EXPECT_EQ(FieldText(guest, "Panel/PasswordInput"),
+            std::string(sdk::GuestControl::kPasswordPrefix) + SignInControl::kMask);
+  EXPECT_FALSE(Logged(w.server(), "sign-in " + name));
+  PublisherWorld::Press(guest, "Panel/GuestContinueBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return PublisherWorld::At(screen, "Guest(Clone)") == nullptr; }));
+
+  EXPECT_TRUE(Logged(w.server(), "new account " + name));
+  EXPECT_TRUE(Logged(w.server(), "sign-up " + name));
+  EXPECT_TRUE(Logged(w.server(), "sign-in " + name));
+  EXPECT_EQ(results.size(), 1u);
+  EXPECT_EQ(AccountPrefs::User(), name);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("IsSignInSuccess"), 1);
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("Password"));
+  const std::string password = AccountPrefs::Password();
+  EXPECT_FALSE(password.empty());
+  const std::string store = w.tmp().Read("persistent/" + std::string(login::CredentialStore::kStoreFile));
+  EXPECT_NE(store.find("Password"), std::string::npos);
+  EXPECT_EQ(store.find(password), std::string::npos) << "kept in the clear";
+  engine::PlayerPrefs::Save();
+  EXPECT_EQ(w.tmp().Read("persistent/prefs.json").find(password), std::string::npos);
+  ExpectNoSecretsIn(w.server(), password);
+}
+
+TEST(AccountScreens, LeavingTheGuestScreenKeepsTheStoredAccount) {
+  PublisherWorld w;
+  AccountPrefs::StoreAccount("bob", "bob-secret");
+  engine::GameObject* screen = OpenSignIn(w);
+  for (const char* button : {"Panel/ExitBtn", "Panel/BackBtn"}) {
+    PublisherWorld::Press(screen, "Panel/GuestBtn");
+    PublisherWorld::Frame();
+    engine::GameObject* guest = PublisherWorld::At(screen, "Guest(Clone)");
+    ASSERT_NE(guest, nullptr);
+    auto* control = guest->GetComponent<sdk::GuestControl>();
+    ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
+    PublisherWorld::Press(guest, button);
+    PublisherWorld::Frame();
+    EXPECT_EQ(PublisherWorld::At(screen, "Guest(Clone)"), nullptr) << button;
+    EXPECT_EQ(AccountPrefs::User(), "bob") << button;
+    EXPECT_EQ(AccountPrefs::Password(), "bob-secret") << button;
+  }
+}
+
+TEST(AccountScreens, ASignUpIsStoredAndSignedInOnceAcceptedAndARefusalShowsItsMessage) {
+  PublisherWorld w;
+  w.server().AddAccount("alice", "pw1");
+  AccountPrefs::StoreAccount("bob", "bob-secret");
+  engine::GameObject* screen = OpenSignIn(w);
+  PublisherWorld::Press(screen, "Panel/RegisterBtn");
+  PublisherWorld::Frame();
+  engine::GameObject* reg = PublisherWorld::At(screen, "Register(Clone)");
+  ASSERT_NE(reg, nullptr);
+  PublisherWorld::Type(reg, "Panel/UserInput", "alice");
+  PublisherWorld::Type(reg, "Panel/PasswordInput", "other");
+  PublisherWorld::Frame();
+  PublisherWorld::Press(reg, "Panel/SignUpBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return LabelText(reg, "Panel/Worning/Text") == "the account exists"; }));
+  EXPECT_EQ(AccountPrefs::User(), "bob");
+
+  PublisherWorld::Type(reg, "Panel/UserInput", "carol");
+  PublisherWorld::Type(reg, "Panel/PasswordInput", "c a&r=o+l");
+  PublisherWorld::Frame();
+  PublisherWorld::Press(reg, "Panel/SignUpBtn");
+  ASSERT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
+  EXPECT_EQ(PublisherWorld::At(screen, "Register(Clone)"), nullptr);
+  EXPECT_TRUE(Logged(w.server(), "sign-up carol"));
+  EXPECT_TRUE(Logged(w.server(), "sign-in carol"));
+  EXPECT_EQ(AccountPrefs::User(), "carol");
+  EXPECT_EQ(AccountPrefs::Password(), "c a&r=o+l");
+  ExpectNoSecretsIn(w.server(), "c a&r=o+l");
+}
+
+TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
+  PublisherWorld w;
+  w.server().AddAccount("alice", "pw1");
+  engine::GameObject* screen = OpenSignIn(w);
+  int entered = 0;
+  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
+  PublisherWorld::Type(screen, "Panel/UserInput", "alice");
+  PublisherWorld::Type(screen, "Panel/PasswordInput", "pw1");
+  PublisherWorld::Press(screen, "Panel/LoginBtn");
+  ASSERT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
+  PublisherWorld::Frame();
+  EXPECT_FALSE(SignInControl::isEmailBind);
+  PublisherWorld::Press(screen, "Panel/BindEmailBtn");
+  PublisherWorld::Frame();
+  engine::GameObject* bind = PublisherWorld::At(screen, "BindEmail(Clone)");
+  ASSERT_NE(bind, nullptr);
+  auto* control = bind->GetComponent<sdk::BindEmail>();
+  const std::string email = "a+b@mail.test";
+  PublisherWorld::Type(bind, "Panel/UserEmail", email);
+  PublisherWorld::Press(bind, "Panel/GetCodeBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !control->ReplyText().empty(); }));
+  EXPECT_EQ(w.server().MailedCode(email), std::optional<std::string>("424242"));
+  PublisherWorld::Frame();
+  EXPECT_EQ(entered, 0);
+  ASSERT_NE(SignInScreen(), nullptr);
+
+  PublisherWorld::Type(bind, "Panel/CodeInput", "111111");
+  PublisherWorld::Press(bind, "Panel/BindEmailBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kRefused; }));
+  PublisherWorld::Frame();
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::kRefused);
+  EXPECT_EQ(entered, 0);
+
+  PublisherWorld::Type(bind, "Panel/CodeInput", "424242");
+  PublisherWorld::Press(bind, "Panel/BindEmailBtn");
+  ASSERT_TRUE(PublisherWorld::Until([] { return SignInScreen() == nullptr; }));
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(w.server().EmailOf("alice"), std::optional<std::string>(email));
+  EXPECT_FALSE(QNSDKConector::UIMasking);
+}
+
+TEST(AccountScreens, ASignedInAccountIsSignedOutAndInAgainWhenTheSignInOpens) {
+  PublisherWorld w;
+  w.server().AddAccount("alice", "pw1");
+  AccountPrefs::StoreAccount("alice", "pw1");
+  AccountPrefs::SetSignedIn(1);
+  std::vector<std::string> results;
+  w.StartSdk();
+  QNSDKConector::loginResultEvent.AddListener(
+      [&](const std::string& id, const std::string&) { results.push_back(id); });
+  QNSDKConector::Instance()->QNLogin();
+  ASSERT_TRUE(PublisherWorld::Until([&] { return results.size() == 1; }));
+  EXPECT_TRUE(Logged(w.server(), "sign-out"));
+  EXPECT_TRUE(Logged(w.server(), "sign-in alice"));
+  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
+  EXPECT_EQ(AccountPrefs::User(), "alice");
+}
+
+// The captions of the Part's table, in both languages, as the templates
+// carry them.
+TEST(AccountScreens, CaptionsFollowTheLanguageSwitch) {
+  PublisherWorld w;
+  engine::GameObject* screen = OpenSignIn(w);
+  auto* lang = screen->GetComponent<sdk::LauangeChange>();
+  ASSERT_NE(lang, nullptr);
+  struct Caption {
+    const char* path;
+    const char* english;
+    const char* chinese;
+  };
+  const Caption rows[] = {
+      {"Panel/LoginBtn/Label", "Sign In", "登   录"},
+      {"Panel/SwitchBtn/Label", "Switch", "切换账号"},
+      {"Panel/RegisterBtn/Label", "Sign Up", "注 册"},
+      {"Panel/UserInput/Placeholder", "USERNAME", "用户名/手机号/邮箱"},
+      {"Panel/GuestBtn/Label", "Visitor", "游 客"},
+      {"Panel/BindHint", "Notice: Your account haven't bound with email. ",
+       "游客账号不易保管，建议您注册正式账号或及时绑定账号"},
+      {"Panel/ForgetPasswordBtn/Label", "Forget password ?", "忘记密码"},
+      {"Panel/EnterText", "Clicking Login means your approval of", "点击登陆意味着您认可"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(LabelText(screen, r.path), r.english) << r.path;
+  EXPECT_EQ(sdk::LauangeChange::lauange, sdk::Lauange::English);
+  lang->chinese();
+  for (const auto& r : rows) EXPECT_EQ(LabelText(screen, r.path), r.chinese) << r.path;
+  EXPECT_EQ(sdk::LauangeChange::lauange, sdk::Lauange::Chinese);
+  lang->english();
+  for (const auto& r : rows) EXPECT_EQ(LabelText(screen, r.path), r.english) << r.path;
+  EXPECT_EQ(sdk::LauangeChange::TextOf("store", sdk::Lauange::Chinese), "应用商店支付");
+  EXPECT_EQ(sdk::LauangeChange::TextOf("store", sdk::Lauange::English), "Store");
+  EXPECT_EQ(sdk::LauangeChange::TextOf("guide1", sdk::Lauange::Chinese),
+            "<color=black>通过点击\"注册\"按钮，同意 </color><color=blue>我们的条款</color>");
+}
+
+}  // namespace
