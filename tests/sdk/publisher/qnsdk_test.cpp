@@ -1,0 +1,233 @@
+// The publisher SDK core's texts and records: the store command and the
+// order record, the endpoint table, the store address of a command and a
+// pay method, the init reply and the order reply, the hexadecimal digest
+// text; and every signed request of the client (init, sign-in, sign-up,
+// sign-out, the rating question) checked by the publisher server's own,
+// separately written signature code.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "devtools/publisher/request_signature.h"
+#include "engine/core/debug.h"
+#include "sdk/account/account_api.h"
+#include "sdk/publisher/qnsdk.h"
+#include "sdk/publisher/qnsdk_conector.h"
+#include "sdk/publisher/sdk_api_url_table.h"
+#include "sdk/publisher/store_navigation_command.h"
+#include "sdk/publisher/store_purchase_order_info.h"
+#include "support/publisher_world.h"
+
+namespace {
+
+using sdk::QNSDK;
+using sdk::StoreNavigationCommand;
+using test_support::PublisherWorld;
+
+TEST(StoreNavigationCommand, StartsWithOneGoodAndRefusesCountsBelowOne) {
+  StoreNavigationCommand c;
+  EXPECT_EQ(c.DigitalGoodsCount(), 1);
+  EXPECT_TRUE(c.CanHandleBackRequest());
+  EXPECT_FALSE(c.OpenStorePay());
+  EXPECT_FALSE(c.Comment() || c.CallbackId() || c.DigitalGoodsKey());
+  EXPECT_EQ(c.ParentContainer(), nullptr);
+  for (int bad : {0, -1, INT_MIN}) {
+    try {
+      c.SetDigitalGoodsCount(bad);
+      ADD_FAILURE() << bad << " was taken";
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(), "DigitalGoodsCount must be greater than zero.");
+    }
+    EXPECT_EQ(c.DigitalGoodsCount(), 1) << bad;
+  }
+  for (int good : {1, INT_MAX}) {
+    c.SetDigitalGoodsCount(good);
+    EXPECT_EQ(c.DigitalGoodsCount(), good);
+  }
+  const sdk::StorePurchaseOrderInfo order;
+  EXPECT_FALSE(order.productId || order.orderKey || order.amount || order.currencyCode || order.description ||
+               order.notifyUrl || order.returnUrl || order.secretKey);
+}
+
+TEST(SdkApiUrlTable, EachReadIsTheBaseAndThePath) {
+  sdk::PublisherSettings::Current().apiBaseUrl = "https://pub.test";
+  EXPECT_EQ(sdk::SdkApiUrlTable::InitUrl(), "https://pub.test/init");
+  EXPECT_EQ(sdk::SdkApiUrlTable::InitUrl(), sdk::SdkApiUrlTable::InitUrl());
+  EXPECT_EQ(sdk::SdkApiUrlTable::UserSignInUrl(), "https://pub.test/user/signin");
+  EXPECT_EQ(sdk::SdkApiUrlTable::StoreGetGoodsPayUrl(), "https://pub.test/store/getGoodsPay");
+  sdk::PublisherSettings::Current().apiBaseUrl = "https://pub.test/";
+  EXPECT_EQ(sdk::SdkApiUrlTable::InitUrl(), "https://pub.test//init");
+  sdk::PublisherSettings::Current() = {};
+}
+
+TEST(QNSDK, ByteToHexStrWritesLowerCaseDigits) {
+  const std::uint8_t bytes[] = {0, 171};
+  EXPECT_EQ(QNSDK::byteToHexStr(bytes), "00ab");
+  EXPECT_EQ(QNSDK::byteToHexStr({}), "");
+}
+
+struct AddressRow {
+  const char* base;
+  std::optional<std::string> comment;
+  std::optional<std::string> callback;
+  std::optional<std::string> goods;
+  int count;
+  const char* expected;  // TICKS for the time stamp
+};
+
+TEST(QNSDK, TheStoreAddressCarriesTheCommandAndThePayMethodEscaped) {
+  QNSDK::Token = "T";
+  sdk::PayMethodMode mode;
+  mode.PaymentType = "S";
+  mode.PaymentCode = "store";
+  mode.PaymentCountry = "CN";
+  const std::string tail = "token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN";
+  const std::vector<AddressRow> rows = {
+      {"https://s.test/p", {}, {}, "g", 2, "https://s.test/p?token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN&goodskey=g&goodsnum=2"},
+      {"https://s.test/p?a=1", {}, {}, {}, 1, "https://s.test/p?a=1&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN"},
+      {"https://s.test/p?", {}, {}, {}, 1, "https://s.test/p?token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN"},
+      {"https://s.test/p", "x", {}, {}, 1, "https://s.test/p?comment=x&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN"},
+      {"https://s.test/p", "x", "c", {}, 1, "https://s.test/p?comment=x&callback=c&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN"},
+      {"https://s.test/p", {}, "c", {}, 1, "https://s.test/p?&callback=c&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN"},
+      {"https://s.test/p", "", "", "", 5, "https://s.test/p?comment=&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN"},
+      // Every value is escaped, so a comment cannot add a parameter.
+      {"https://s.test/p", "a b&c", {}, "g=1&goodsnum=99", 5,
+       "https://s.test/p?comment=a%20b%26c&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN&goodskey=g%3D1%26goodsnum%3D99&goodsnum=5"},
+  };
+  const std::regex ticks("Sign=[0-9]{18}");
+  for (const auto& r : rows) {
+    StoreNavigationCommand c;
+    c.SetComment(r.comment);
+    c.SetCallbackId(r.callback);
+    c.SetDigitalGoodsKey(r.goods);
+    c.SetDigitalGoodsCount(r.count);
+    const std::string url = QNSDK::AppendCommand(r.base, c, mode);
+    EXPECT_EQ(std::regex_replace(url, ticks, "Sign=TICKS"), r.expected) << r.base;
+  }
+  EXPECT_THROW(QNSDK::AppendCommand("not an address", StoreNavigationCommand(), mode), std::invalid_argument);
+  QNSDK::ResetForTests();
+}
+
+TEST(QNSDK, TheInitReplyGivesTheStoreAddressThenTheToken) {
+  QNSDK::ResetForTests();
+  QNSDK sdkValues;
+  sdkValues.ParseInitialize(R"(<QNSDK><Payment Url="https://s.test/store"/><Token Id="tok"/></QNSDK>)");
+  EXPECT_EQ(QNSDK::storeUri, std::optional<std::string>("https://s.test/store"));
+  EXPECT_EQ(QNSDK::Token, std::optional<std::string>("tok"));
+  EXPECT_THROW(sdkValues.ParseInitialize("<QNSDK><Payment/><Token Id=\"t2\"/></QNSDK>"), std::runtime_error);
+  EXPECT_EQ(QNSDK::Token, std::optional<std::string>("tok"));
+  EXPECT_THROW(sdkValues.ParseInitialize(R"(<QNSDK><Payment Url="https://s.test/other"/></QNSDK>)"),
+               std::runtime_error);
+  EXPECT_EQ(QNSDK::storeUri, std::optional<std::string>("https://s.test/other"));
+  EXPECT_THROW(sdkValues.ParseInitialize("not xml <"), std::runtime_error);
+  QNSDK::ResetForTests();
+}
+
+TEST(QNSDK, AnOrderReplyStartsAPurchaseOnlyWhenItIsCompleteWithASecret) {
+  const std::string full =
+      "<productId>gem</productId><orderKey>o-1</orderKey><amount>6</amount><currencyCode>CNY</currencyCode>"
+      "<description>d</description><notifyUrl>https://s.test/n</notifyUrl><returnUrl>https://s.test/r</returnUrl>";
+  struct Row {
+    std::string reply;
+    const char* logged;  // a line the reply leads to
+    bool purchase;       // the reply reaches the store purchase
+  };
+  const std::vector<Row> rows = {
+      {"<store><xmlResult>\n success \n</xmlResult>" + full + "<secretKey>s</secretKey></store>", nullptr, true},
+      {"<store><xmlResult>Success</xmlResult><xmlErrorMsg>no</xmlErrorMsg></store>", "创建订单失败.Error::no", false},
+      {"<store><xmlResult>success</xmlResult>" + full + "</store>", "Fail:can't get orderInfo!!", false},
+      {"<store><xmlResult>success</xmlResult>" + full + "<secretKey></secretKey></store>", nullptr, false},
+  };
+  QNSDK sdkValues;
+  for (const auto& r : rows) {
+    engine::LogCapture log;
+    sdkValues.OnOrderReply(r.reply, 1);
+    if (r.logged) {
+      EXPECT_TRUE(log.Contains(r.logged)) << r.reply;
+    }
+    // Without a registered product id the purchase stops at the goods key.
+    EXPECT_EQ(log.Contains("QNGoodsKey was not found!!"), r.purchase) << r.reply;
+    EXPECT_FALSE(log.Contains(">>>>>>StorePayBegin"));
+  }
+  EXPECT_THROW(sdkValues.OnOrderReply("<html/>", 1), std::runtime_error);
+  EXPECT_THROW(sdkValues.OnOrderReply("<store/>", 1), std::runtime_error);
+}
+
+// A query's parameter reader for the server's signature check.
+devtools::ParamReader ReaderOf(const std::string& url, const std::string& form = {}) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const std::size_t q = url.find('?');
+  if (auto p = devtools::ParseQuery(q == std::string::npos ? "" : url.substr(q + 1))) pairs = *p;
+  if (auto p = devtools::ParseQuery(form)) pairs.insert(pairs.end(), p->begin(), p->end());
+  return [pairs](const std::string& name) -> std::optional<std::string> {
+    for (const auto& [k, v] : pairs)
+      if (k == name) return v;
+    return std::nullopt;
+  };
+}
+
+TEST(QNSDK, EverySignedRequestPassesTheServersOwnCheckAndCarriesNoSigningKey) {
+  PublisherWorld w;
+  w.StartSdk();
+  QNSDK* sdkObject = QNSDK::Instance();
+  ASSERT_NE(sdkObject, nullptr);
+  const std::string base = w.server().BaseUrl();
+  const std::string key = test_support::kPublisherAppKey;
+  std::string why;
+  const std::string& init = sdkObject->initRequestUrl;
+  EXPECT_TRUE(devtools::CheckSignedRequest("/init", ReaderOf(init), key, base, &why)) << why;
+  EXPECT_EQ(ReaderOf(init)("key"), std::optional<std::string>(test_support::kPublisherAppId));
+  EXPECT_EQ(init.find(key), std::string::npos);
+
+  // Account names that would split a query unescaped.
+  for (const std::string account : {"alice", "a b&c=d+e", "名前", "\xF0\x9F\x98\x80"}) {
+    for (const char* path : {"/user/signin", "/user/normalsignup"}) {
+      auto r = sdk::AccountApi::SignedAccountRequest(path, account, "p&w=1", &why);
+      ASSERT_TRUE(r) << why;
+      ASSERT_TRUE(r->formBody);
+      EXPECT_TRUE(devtools::CheckSignedRequest(path, ReaderOf(r->url, *r->formBody), key, base, &why))
+          << path << " " << account << ": " << why;
+      EXPECT_EQ(ReaderOf(r->url)("account"), std::optional<std::string>(account));
+      EXPECT_EQ(ReaderOf(r->url)("password"), std::nullopt);
+      EXPECT_EQ(ReaderOf("?" + *r->formBody)("password"),
+                std::optional<std::string>(devtools::Md5Base64("p&w=1")));
+      EXPECT_EQ(r->url.find(key), std::string::npos);
+    }
+  }
+  auto out = sdk::AccountApi::SignOutRequest(&why);
+  ASSERT_TRUE(out) << why;
+  EXPECT_TRUE(devtools::CheckSignedRequest("/user/signout", ReaderOf(out->url), key, base, &why)) << why;
+  sdk::QNSDKConector::UserId = "42";
+  sdk::QNSDKConector::Token = "account-token";
+  auto rating = QNSDK::RatingRequestUrl("/user/isRatingReview");
+  ASSERT_TRUE(rating);
+  EXPECT_TRUE(devtools::CheckSignedRequest("/user/isRatingReview", ReaderOf(*rating), key, base, &why)) << why;
+
+  // Without a signing key nothing is signed and nothing is sent.
+  QNSDK::iAppKey.reset();
+  EXPECT_FALSE(sdk::AccountApi::SignedAccountRequest("/user/signin", "alice", "pw", &why));
+  EXPECT_FALSE(sdk::AccountApi::SignOutRequest(&why));
+  EXPECT_FALSE(QNSDK::RatingRequestUrl("/user/isRatingReview"));
+  EXPECT_FALSE(sdkObject->IsRatingReview());
+}
+
+TEST(QNSDK, ARefusedOrFailedInitLeavesTheSdkUninitialised) {
+  for (auto how : {devtools::Misbehaviour::Refuse, devtools::Misbehaviour::Fail}) {
+    PublisherWorld w;
+    w.server().SetRule("/init", how);
+    engine::LogCapture log;
+    w.StartSdk(false);
+    ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains("the init re"); }));
+    for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+    EXPECT_FALSE(sdk::QNSDKConector::sdkInitSuccess);
+    EXPECT_FALSE(QNSDK::Token);
+    // The sign-in waits for the SDK: no screen, no mask.
+    sdk::QNSDKConector::Instance()->QNLogin();
+    EXPECT_FALSE(sdk::QNSDKConector::UIMasking);
+  }
+}
+
+}  // namespace
