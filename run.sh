@@ -27,6 +27,10 @@
 # Then the adventure level: the own player walks by joystick into a range,
 # a dialogue is typed out word by word, and a tutorial step points its arrow
 # at the demo panel's button, which the player taps through the overlay.
+# Last, against the local publisher server (HTTPS, started beside the game
+# server), the player signs in as a guest on the publisher's sign-in screen,
+# binds an e-mail address with the mailed code and buys one item through the
+# app store path (the stand-in store plug-in says every purchase succeeds).
 # The client stops by itself (status 0) once in the game; the last line says
 # which stage the run reached, and the script's status is non-zero unless it
 # reached the game.
@@ -81,13 +85,26 @@ if [ -z "$port" ]; then
   exit 1
 fi
 echo "run.sh: file server on 127.0.0.1:$port serving the patch 1.0.0.2"
+# The publisher's account and store server (HTTPS, with a certificate it
+# makes), for the demo's guest sign-in, e-mail binding and store purchase.
+build/src/devtools/publisher --quiet >"$work/publisher.out" 2>&1 &
+pids+=($!)
+publisher_port=$(port_of "$work/publisher.out" ' (publisher)')
+publisher_cert=$(sed -n 's/^certificate //p' "$work/publisher.out" | head -1)
+if [ -z "$publisher_port" ] || [ -z "$publisher_cert" ]; then
+  echo "run.sh: the publisher server did not start" >&2
+  cat "$work/publisher.out" >&2
+  exit 1
+fi
+echo "run.sh: publisher server on 127.0.0.1:$publisher_port"
 case " $* " in
   *" --frames"* | *" --dt"*) ;;
   *) set -- --frames 36000 --dt 0.016666668 "$@" ;;
 esac
 status=0
 build/src/client/client --data "$work/demo/data" --persistent "$work/persistent" --bundles "$work/demo/shipped" \
-  --file-server "http://127.0.0.1:$port/" --accept-patch --play --captures "$out/captures" "$@" 2>&1 |
+  --file-server "http://127.0.0.1:$port/" --publisher "https://127.0.0.1:$publisher_port" \
+  --publisher-ca "$publisher_cert" --accept-patch --play --captures "$out/captures" "$@" 2>&1 |
   tee "$out/client.log" || status=$?
 
 # The stages of the main job, in order, by the client's own log lines.
@@ -113,6 +130,8 @@ stages=(
   "the joystick walk into the level's range|\[DemoAdventure\] the own player entered the range"
   "the level's dialogue|\[DemoAdventure\] the dialogue is over"
   "the tutorial step in the level|\[DemoAdventure\] the tap in the tutorial's hole reached"
+  "the publisher's guest sign-in|\[DemoPublisher\] signed in as"
+  "the store purchase|\[DemoPublisher\] bought one item"
   "the game|\[Demo\] in the game"
 )
 reached="nothing"

@@ -115,3 +115,4 @@ end
 require("Demo/DemoPreview")
 require("Demo/DemoBattle")
 require("Demo/DemoAdventure")
+require("Demo/DemoPublisher")

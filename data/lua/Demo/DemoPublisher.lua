@@ -1,0 +1,90 @@
+-- The demo's stage on the publisher's account and store (with a publisher
+-- server named on the command line): the player signs in as a guest on the
+-- publisher's sign-in screen, binds an e-mail address with the code the
+-- server mails (read from its development mailbox), enters the game and
+-- buys one item through the app store path. Without a publisher server the
+-- stage is passed over.
+require("Demo/DemoTown")
+
+DemoPublisher = DemoPublisher or {}
+local M = DemoPublisher
+local WaitFor = DemoTown.WaitFor
+local kEmail = "demo.player+1@mail.test"
+
+local function At(root, path)
+  if IsNull(root) then return nil end
+  local t = root.transform:Find(path)
+  return t and t.gameObject or nil
+end
+
+local function Press(root, path)
+  local go = At(root, path)
+  if not go or not Input.TapObject(go) then
+    Debug.LogError("[DemoPublisher] cannot press " .. path)
+    return false
+  end
+  return true
+end
+
+local function Play(onDone)
+  local function Fail(why)
+    Debug.LogError("[DemoPublisher] " .. why)
+    onDone(false)
+  end
+  if SdkApiUrlTable.ApiBaseUrl == "" then
+    Debug.Log("[DemoPublisher] no publisher server: the stage is passed over")
+    return onDone(true)
+  end
+  if not WaitFor(function() return QNSDKConector.sdkInitSuccess end, 10) then return Fail("the SDK did not start") end
+  QNSDKConector._instance:QNLogin()
+  if not WaitFor(function() return SignInControl._Instance ~= nil end, 5) then return Fail("no sign-in screen") end
+  local signIn = SignInControl._Instance.gameObject
+  coroutine.wait(0.1)
+  if not Press(signIn, "Panel/GuestBtn") then return onDone(false) end
+  local guest
+  if not WaitFor(function()
+    guest = At(signIn, "Guest(Clone)")
+    return guest ~= nil and guest:GetComponent("GuestControl").guestReady == 1
+  end, 10) then return Fail("the guest account was not made") end
+  Debug.Log("[DemoPublisher] guest account " .. guest:GetComponent("GuestControl").accountName)
+  if not Press(guest, "Panel/GuestContinueBtn") then return onDone(false) end
+  if not WaitFor(function() return At(signIn, "Guest(Clone)") == nil end, 10) then return Fail("no guest sign-in") end
+  Debug.Log("[DemoPublisher] signed in as " .. AccountPrefs.User)
+  coroutine.wait(0.2)
+  if not Press(signIn, "Panel/BindEmailBtn") then return onDone(false) end
+  local bind
+  if not WaitFor(function() bind = At(signIn, "BindEmail(Clone)"); return bind ~= nil end, 5) then
+    return Fail("no e-mail binding screen")
+  end
+  coroutine.wait(0.1)
+  At(bind, "Panel/UserEmail"):GetComponent("InputField").text = kEmail
+  if not Press(bind, "Panel/GetCodeBtn") then return onDone(false) end
+  local code
+  if not WaitFor(function()
+    if code == nil then
+      code = false
+      QNSDK._Instance:GetPage(SdkApiUrlTable.ApiBaseUrl .. "/dev/mailbox?email=" .. URLEncoder.Encode(kEmail),
+        function(ok, body) code = ok and body ~= "" and body or nil end)
+    end
+    return code
+  end, 10) then return Fail("no code was mailed") end
+  At(bind, "Panel/CodeInput"):GetComponent("InputField").text = code
+  if not Press(bind, "Panel/BindEmailBtn") then return onDone(false) end
+  if not WaitFor(function() return IsNull(signIn) end, 10) then return Fail("the e-mail was not bound") end
+  Debug.Log("[DemoPublisher] the e-mail is bound; buying one item in the store")
+  QNSDKConector._instance:Payment("gem_60", "store.gem60", true, 1, "demo", "demo-1")
+  if not WaitFor(function() return not StorePayments.isBuyEnd or StorePayments.PendingOrders > 0 end, 15) then
+    return Fail("the purchase did not start")
+  end
+  if not WaitFor(function() return StorePayments.isBuyEnd and StorePayments.PendingOrders == 0 end, 60) then
+    return Fail("the purchase did not land")
+  end
+  Debug.Log("[DemoPublisher] bought one item through the store")
+  onDone(true)
+end
+
+function M.Run(onDone)
+  coroutine.start(function() Play(onDone) end)
+end
+
+if DemoPlayer and DemoPlayer.AddStage then DemoPlayer.AddStage("the publisher's account and store", M.Run) end
