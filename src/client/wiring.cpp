@@ -115,6 +115,7 @@
 #include "ui/root/tools/install_tools.h"
 #include "ui/root/tools/ui_tools.h"
 #include "ui/root/widgets/install_widgets.h"
+#include "ui/tween/install_tweens.h"
 #include "util/wordfilter/bad_word_filter_manager.h"
 #include "util/debug_log.h"
 #include "util/config/encrypt_key_config.h"
@@ -447,6 +448,7 @@ void WireUi() {
   }();
   (void)once;
   ui::InstallUiRoot();
+  ui::InstallTweens();
   ui::InstallMessageBoxes();
   ui::InstallOverlays();
   ui::InstallUiTools();

@@ -194,6 +194,18 @@ void LuaBehaviour::Awake() { CallModule("Awake", true); }
 void LuaBehaviour::Start() { CallModule("Start", false); }
 void LuaBehaviour::OnClick() { CallModule("OnClick", false); }
 
+bool LuaBehaviour::ReceiveMessage(std::string_view name, engine::Object* argument) {
+  LuaManager* m = LuaManager::Find();
+  lua::State* s = m ? m->state() : nullptr;
+  if (!s) return false;
+  std::string dotted = gameObject()->name();
+  dotted.append(".").append(name);
+  lua::LuaFunction fn = s->GetFunction(dotted);
+  if (!fn) return false;
+  fn.Invoke<void>(argument);
+  return true;
+}
+
 void LuaBehaviour::OnDestroy() {
   CallModule("OnDestroy", false);
   ClearClick();

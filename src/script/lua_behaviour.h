@@ -13,12 +13,13 @@
 
 #include "core/base.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/message_receiver.h"
 #include "script/delay_lua_fun.h"
 #include "lua/stack.h"
 
 namespace script {
 
-class LuaBehaviour : public core::View {
+class LuaBehaviour : public core::View, public engine::MessageReceiver {
  public:
   using Fn = lua::LuaFunction;
   using Table = lua::LuaTable;
@@ -36,6 +37,10 @@ class LuaBehaviour : public core::View {
   void OnDestroy() override;
   // The object was sent the message "OnClick".
   void OnClick();
+  // A message sent to the object by name (a tween's finish message): the
+  // function of that name of the object's script table, given the sender;
+  // taken only when the table has one.
+  bool ReceiveMessage(std::string_view name, engine::Object* argument) override;
 
   // AddClick forms 1 to 6 (flag on where not given) and the native form 7.
   void AddClick(engine::GameObject* go, const Fn& fn, bool enableDelay = true);

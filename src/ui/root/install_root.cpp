@@ -6,10 +6,26 @@
 #include "engine/input/input_module.h"
 #include "script/panel_manager.h"
 #include "ui/root/ui_manager.h"
+#include "ui/tween/ui_root_access.h"
 
 namespace ui {
 
+namespace {
+// What the tweens read of the root (they sit below it).
+class TweenRootAccess : public UiRootAccess {
+ public:
+  float ScreenWidthScale() override { return UIManager::ScreenWidthScale(); }
+  float ScreenHeightScale() override { return UIManager::ScreenHeightScale(); }
+  engine::Camera* UICamera() override {
+    UIManager* root = UIManager::GetInst();
+    return root ? root->UICamera() : nullptr;
+  }
+};
+}  // namespace
+
 void InstallUiRoot() {
+  static TweenRootAccess tweenAccess;
+  UiRootAccess::Set(&tweenAccess);
   script::PanelManager::SetUiRoot([] { UIManager::GetInst(); },
                                   []() -> engine::Camera* {
                                     UIManager* root = UIManager::GetInst();

@@ -1,37 +1,40 @@
 #include "ui/tween/ui_tween_color.h"
 
+#include <algorithm>
+
 #include <glm/glm.hpp>
 
 #include "engine/objects/gameobject.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/graphics.h"
 
 namespace ui {
 
-UiTweenColor* UiTweenColor::Begin(engine::GameObject* target, const engine::Color& from, const engine::Color& to,
+UiTweenColor* UiTweenColor::Begin(engine::GameObject* go, const engine::Color& from, const engine::Color& to,
                                   float duration, float delay) {
-  if (!engine::Ref<engine::GameObject>(target)) return nullptr;
-  auto* tween = target->GetComponent<UiTweenColor>();
-  if (!tween) tween = target->AddComponent<UiTweenColor>();
-  tween->from = from;
-  tween->to = to;
-  tween->duration = duration;
-  tween->delay = delay;
-  tween->Play();
-  return tween;
+  UiTweenColor* t = UiTweener::Begin<UiTweenColor>(go, duration);
+  if (t) t->Arm(from, to, duration, delay);
+  return t;
 }
 
-engine::Color UiTweenColor::value() const { return glm::mix(from, to, tweenFactor()); }
-
-void UiTweenColor::OnPlay() {
-  graphics_.clear();
-  if (!gameObject()) return;
-  for (engine::Graphic* g : gameObject()->GetComponents<engine::Graphic>()) graphics_.emplace_back(g);
+void UiTweenColor::Gather() {
+  if (gathered_) return;
+  gathered_ = true;
+  if (!target) target = engine::Ref<engine::GameObject>(gameObject());
+  const std::vector<engine::Graphic*> found = includeChildren
+                                                  ? target->GetComponentsInChildren<engine::Graphic>(false)
+                                                  : target->GetComponents<engine::Graphic>();
+  for (engine::Graphic* g : found) graphics_.emplace_back(g);
 }
 
-void UiTweenColor::Sample(float factor) {
-  const engine::Color c = glm::mix(from, to, factor);
+void UiTweenColor::set_value(const engine::Color& c) {
+  Gather();
   for (const auto& g : graphics_)
     if (g) g->color = c;
+  color_ = c;
+}
+
+void UiTweenColor::ApplyFactor(float factor, bool) {
+  set_value(glm::mix(from, to, std::clamp(factor, 0.0f, 1.0f)));
 }
 
 }  // namespace ui

@@ -1,38 +1,42 @@
 #pragma once
-// Tweens the colour of the UI graphics (images, texts...) on one object.
+// Moves the colour of the graphics of `target` (the tween's own object when
+// none; with includeChildren, its active descendants' too). The colour stops
+// at the ends where an easing overshoots. The fade overlay of the UI root
+// runs one on its full-screen image.
 #include <vector>
 
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
-#include "ui/tween/ui_tweener.h"
+#include "ui/tween/ui_tween.h"
 
 namespace engine {
-class GameObject;
 class Graphic;
 }  // namespace engine
 
 namespace ui {
 
-class UiTweenColor : public UiTweener {
+class UiTweenColor : public UiTween<engine::Color> {
  public:
-  engine::Color from{1.0f, 1.0f, 1.0f, 1.0f};
-  engine::Color to{1.0f, 1.0f, 1.0f, 1.0f};
+  static constexpr const char* kTypeName = "UiTweenColor";
+  engine::Ref<engine::GameObject> target;
+  bool includeChildren = false;
 
-  // Takes the colour tween of the target (adding one when it has none), sets
-  // its colours, duration and delay and starts it. Null for a missing target.
-  static UiTweenColor* Begin(engine::GameObject* target, const engine::Color& from, const engine::Color& to,
-                             float duration, float delay);
+  UiTweenColor() { from = to = engine::Color(1.0f); }
 
-  // The colour at the current point of the tween.
-  engine::Color value() const;
+  static UiTweenColor* Begin(engine::GameObject* go, const engine::Color& from, const engine::Color& to,
+                             float duration = 1.0f, float delay = 0.0f);
+
+  engine::Color value() const override { return color_; }
+  void set_value(const engine::Color& c) override;
 
  protected:
-  void Sample(float factor) override;
-  void OnPlay() override;
+  void ApplyFactor(float factor, bool isFinished) override;
 
  private:
-  // The graphics of the object when the tween was started.
+  void Gather();
+  bool gathered_ = false;
   std::vector<engine::Ref<engine::Graphic>> graphics_;
+  engine::Color color_{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 }  // namespace ui

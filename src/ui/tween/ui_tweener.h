@@ -1,49 +1,159 @@
 #pragma once
-// The base of the UI tweens: after an optional delay, a tween moves one
-// property of its object from a start to an end value over its duration, on
-// scaled game time (a time scale of 0 holds it), one sample per frame. When
-// it reaches its end it applies the end value, stops (the behaviour disables
-// itself, so a finished tween costs nothing per frame) and runs its finished
-// action. Derived tweens say what a sample does.
+// The base of the UI tween family: a component that moves one property of
+// its object over `duration` seconds after `delay`, with an easing, a loop
+// style (once, loop, ping-pong) and a finish sequence (the `onFinished`
+// listeners, then each finish action, then the by-name message to
+// `eventReceiver`). The engine steps it every frame while it is enabled (and
+// once more in its start routine); a `Once` run disables it when it ends.
+//
+// Concrete tweens derive from UiTween<T> (ui_tween.h), supply ApplyFactor and
+// start through a static Begin that calls Begin<T> below.
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/animation/animation_curve.h"
+#include "engine/core/debug.h"
 #include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/message_receiver.h"
+#include "engine/objects/object.h"
+#include "engine/ui/event.h"
+#include "ui/tween/ease_manager.h"
 
 namespace ui {
 
 class UiTweener : public engine::Behaviour {
  public:
-  float duration = 1.0f;  // seconds
-  float delay = 0.0f;     // seconds before the tween begins to move
+  enum class Style { Once = 0, Loop = 1, PingPong = 2 };
+  enum class Direction { Reverse = -1, Toggle = 0, Forward = 1 };
+  using FinishedEvent = engine::Event<>;
+  using Action = std::function<void()>;
 
-  // The action run when the tween reaches its end during its per-frame
-  // update (replaces the one set before; empty for none).
-  void SetActionOnFinished(std::function<void()> action) { onFinished_ = std::move(action); }
+  EaseType method = EaseType::linear;
+  Style style = Style::Once;
+  engine::AnimationCurve animationCurve = engine::AnimationCurve::Identity01();
+  bool ignoreTimeScale = true;  // advance on unscaled time
+  float delay = 0.0f;
+  float duration = 1.0f;
+  bool steeperCurves = false;  // kept for templates and scripts only
+  int tweenGroup = 0;
+  // Listeners run when a Once run finishes; none after SetOnFinished(nullptr).
+  std::shared_ptr<FinishedEvent> onFinished = std::make_shared<FinishedEvent>();
+  Action onUpdate;  // after every sample
+  engine::Ref<engine::GameObject> eventReceiver;
+  std::string callWhenFinished;
+  // Run one after another when a Once run finishes (an error in one is
+  // logged and the next still runs).
+  std::vector<Action> onActionWhenFinished;
 
-  // Starts from the beginning: applies the start value at once and enables
-  // the behaviour. A duration of 0 or less applies the end value at once and
-  // stops without running the finished action.
-  void Play();
-  // Stops where it is; the finished action does not run.
-  void Stop();
-  bool isPlaying() const noexcept { return playing_; }
-  // How far the tween has come, 0..1.
-  float tweenFactor() const noexcept { return factor_; }
+  // The tween whose finish sequence is running (none outside one).
+  static UiTweener* current();
 
+  // Finds the object's T of group 0 (or adds one) and arms it for `duration`:
+  // not started, factor 0, forward, style Once, a fresh identity curve, no
+  // receiver or message; enabled. Null (logged) when none can be added.
+  template <class T>
+  static T* Begin(engine::GameObject* go, float duration);
+
+  // Signed factor change per second (1 / duration, 1000 for none).
+  float amountPerDelta();
+  float tweenFactor() const { return factor_; }
+  void set_tweenFactor(float f);
+  Direction direction() { return amountPerDelta() < 0.0f ? Direction::Reverse : Direction::Forward; }
+  bool started() const { return started_; }
+  float startTime() const { return startTime_; }
+
+  void Play(bool forward);
+  void Play(bool forward, bool reset);
+  void PlayForward() { Play(true); }
+  void PlayReverse() { Play(false); }
+  void Toggle();
+  void ResetToBeginning();
+  // Eases the factor (clamped to 0..1) and applies it; then onUpdate.
+  void Sample(float factor, bool isFinished);
+
+  void SetOnFinished(std::shared_ptr<FinishedEvent> event) { onFinished = std::move(event); }
+  // A listener of onFinished; `tag` names it for RemoveOnFinished (scripts
+  // tag theirs with their function's identity).
+  engine::ListenerId AddOnFinished(Action listener, std::uintptr_t tag = 0);
+  // Removes the first listener added with `tag`.
+  void RemoveOnFinished(std::uintptr_t tag);
+  // Replaces every finish action with this one (none when empty).
+  void SetActionOnFinished(Action action);
+
+  virtual void SetStartToCurrentValue() {}
+  virtual void SetEndToCurrentValue() {}
+  virtual void SetCurrentValueToStart() {}
+  virtual void SetCurrentValueToEnd() {}
+
+  void Start() override;
   void Update() override;
+  void OnDisable() override;
 
  protected:
-  // Applies the value at `factor` (0 = start, 1 = end).
-  virtual void Sample(float factor) = 0;
-  // Called by Play before the first sample (targets are gathered here).
-  virtual void OnPlay() {}
+  // Applies the eased factor (it may leave 0..1) to the driven property.
+  virtual void ApplyFactor(float factor, bool isFinished) = 0;
+  // One step of the run (the per-frame step).
+  void Step();
+  void set_amountPerDelta(float v) { amountPerDelta_ = v; }
+  // The end of every concrete Begin: a duration not above 0 applies the end
+  // value at once and leaves the tween to finish (listeners and all) at its
+  // first step, so that what the caller adds after Begin still runs.
+  void ArmEnd(float duration);
 
  private:
-  std::function<void()> onFinished_;
-  float delayLeft_ = 0.0f;
-  float elapsed_ = 0.0f;
+  void Finish();
+
+  struct Tagged {
+    engine::ListenerId id;
+    std::uintptr_t tag;
+  };
+  bool started_ = false;
+  float startTime_ = 0.0f;
+  float cachedDuration_ = 0.0f;
+  float amountPerDelta_ = 1000.0f;
   float factor_ = 0.0f;
-  bool playing_ = false;
+  std::vector<Tagged> tagged_;
 };
+
+template <class T>
+T* UiTweener::Begin(engine::GameObject* go, float duration) {
+  if (!engine::Ref<engine::GameObject>(go)) {
+    engine::Debug::LogError(std::string("Unable to add ") + T::kTypeName + " to null");
+    return nullptr;
+  }
+  T* comp = go->GetComponent<T>();
+  if (comp && comp->tweenGroup != 0) {
+    comp = nullptr;
+    for (T* c : go->GetComponents<T>()) {
+      if (c->tweenGroup == 0) {
+        comp = c;
+        break;
+      }
+    }
+  }
+  if (!comp) {
+    comp = go->AddComponent<T>();
+    if (!comp) {
+      engine::Debug::LogError(std::string("Unable to add ") + T::kTypeName + " to " + go->name());
+      return nullptr;
+    }
+  }
+  comp->started_ = false;
+  comp->duration = duration;
+  comp->factor_ = 0.0f;
+  comp->amountPerDelta_ = std::abs(comp->amountPerDelta());
+  comp->style = Style::Once;
+  comp->animationCurve = engine::AnimationCurve::Identity01();
+  comp->eventReceiver.reset();
+  comp->callWhenFinished.clear();
+  comp->SetEnabled(true);
+  return comp;
+}
 
 }  // namespace ui

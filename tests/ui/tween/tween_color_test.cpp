@@ -1,4 +1,4 @@
-// The colour tween on real engine frames: progress on scaled time, the delay,
+// The colour tween on real engine frames: progress on real or game time, the delay,
 // the finished action, a duration of 0, and which graphics it colours.
 #include <gtest/gtest.h>
 
@@ -37,23 +37,28 @@ class TweenColorTest : public ::testing::Test {
 struct Progress {
   const char* name;
   float duration, delay, dt, timeScale;
+  bool ignoreTimeScale;
   int frames;
   float alpha;   // the image's alpha after `frames` frames
   int finished;  // finished actions run so far
 };
 
-TEST_F(TweenColorTest, ProgressOnScaledTime) {
+// The first frame steps twice (the start routine's step and the frame's);
+// a run finishes at the first step that passes its end.
+TEST_F(TweenColorTest, ProgressOnRealOrGameTime) {
   const Progress cases[] = {
-      {"half way", 1.0f, 0.0f, 0.25f, 1.0f, 2, 0.5f, 0},
-      {"just before the end", 1.0f, 0.0f, 0.25f, 1.0f, 3, 0.75f, 0},
-      {"at the end", 1.0f, 0.0f, 0.25f, 1.0f, 4, 1.0f, 1},
-      {"long after the end: one report", 1.0f, 0.0f, 0.25f, 1.0f, 9, 1.0f, 1},
-      {"an uneven last frame ends it", 1.0f, 0.0f, 0.3f, 1.0f, 4, 1.0f, 1},
-      {"during the delay", 1.0f, 0.5f, 0.25f, 1.0f, 2, 0.0f, 0},
-      {"after the delay", 1.0f, 0.5f, 0.25f, 1.0f, 4, 0.5f, 0},
-      {"delay and duration run out", 1.0f, 0.5f, 0.25f, 1.0f, 6, 1.0f, 1},
-      {"half time scale", 1.0f, 0.0f, 0.25f, 0.5f, 4, 0.5f, 0},
-      {"time scale 0 holds it", 1.0f, 0.0f, 0.25f, 0.0f, 40, 0.0f, 0},
+      {"half way in the first frame", 1.0f, 0.0f, 0.25f, 1.0f, true, 1, 0.5f, 0},
+      {"just before the end", 1.0f, 0.0f, 0.25f, 1.0f, true, 2, 0.75f, 0},
+      {"on the end, not past it", 1.0f, 0.0f, 0.25f, 1.0f, true, 3, 1.0f, 0},
+      {"past the end", 1.0f, 0.0f, 0.25f, 1.0f, true, 4, 1.0f, 1},
+      {"long after the end: one report", 1.0f, 0.0f, 0.25f, 1.0f, true, 9, 1.0f, 1},
+      {"an uneven last frame ends it", 1.0f, 0.0f, 0.3f, 1.0f, true, 3, 1.0f, 1},
+      {"during the delay", 1.0f, 0.5f, 0.25f, 1.0f, true, 2, 0.0f, 0},
+      {"after the delay", 1.0f, 0.5f, 0.25f, 1.0f, true, 4, 0.5f, 0},
+      {"delay and duration run out", 1.0f, 0.5f, 0.25f, 1.0f, true, 7, 1.0f, 1},
+      {"real time ignores the time scale", 1.0f, 0.0f, 0.25f, 0.0f, true, 1, 0.5f, 0},
+      {"half time scale on game time", 1.0f, 0.0f, 0.25f, 0.5f, false, 4, 0.625f, 0},
+      {"time scale 0 holds a game-time tween", 1.0f, 0.0f, 0.25f, 0.0f, false, 40, 0.0f, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,26 +67,27 @@ TEST_F(TweenColorTest, ProgressOnScaledTime) {
     int finished = 0;
     auto* tween = ui::UiTweenColor::Begin(go_, kClear, kBlack, c.duration, c.delay);
     ASSERT_NE(tween, nullptr);
+    tween->ignoreTimeScale = c.ignoreTimeScale;
     tween->SetActionOnFinished([&] { ++finished; });
     EXPECT_FLOAT_EQ(image_->color.a, 0.0f);  // the start colour shows at once
     Step(c.dt, c.frames);
     EXPECT_NEAR(image_->color.a, c.alpha, 1e-5f);
     EXPECT_EQ(finished, c.finished);
-    EXPECT_EQ(tween->isPlaying(), c.finished == 0);
     EXPECT_EQ(tween->enabled(), c.finished == 0);  // a finished tween costs nothing per frame
   }
+  engine::Time::SetTimeScale(1.0f);
 }
 
-TEST_F(TweenColorTest, DurationZeroAppliesTheEndAtOnceAndNeverReports) {
+TEST_F(TweenColorTest, DurationZeroAppliesTheEndAtOnceAndReportsOnceAtTheFirstStep) {
   for (float duration : {0.0f, -1.0f}) {
     SetUp();
     int finished = 0;
     auto* tween = ui::UiTweenColor::Begin(go_, kClear, kBlack, duration, 0.0f);
     tween->SetActionOnFinished([&] { ++finished; });
     EXPECT_EQ(image_->color, kBlack);
-    EXPECT_FALSE(tween->isPlaying());
     Step(0.1f, 5);
-    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(tween->enabled());
     EXPECT_EQ(image_->color, kBlack);
   }
 }
@@ -94,7 +100,7 @@ TEST_F(TweenColorTest, ColoursEveryGraphicOfTheTargetOnlyAndRestartsOnTheSameCom
   childImage->color = Color(1.0f);
 
   auto* first = ui::UiTweenColor::Begin(go_, kBlack, kClear, 1.0f, 0.0f);
-  Step(0.5f);
+  Step(0.25f);
   EXPECT_NEAR(image_->color.a, 0.5f, 1e-5f);
   EXPECT_NEAR(text->color.a, 0.5f, 1e-5f);
   EXPECT_EQ(childImage->color, Color(1.0f));
@@ -106,7 +112,7 @@ TEST_F(TweenColorTest, ColoursEveryGraphicOfTheTargetOnlyAndRestartsOnTheSameCom
   EXPECT_EQ(go_->GetComponents<ui::UiTweenColor>().size(), 1u);
   second->SetActionOnFinished([&] { ++finished; });
   EXPECT_FLOAT_EQ(image_->color.a, 0.0f);
-  Step(0.5f, 2);
+  Step(0.5f, 3);  // a reused tween has had its start routine: one step a frame
   EXPECT_FLOAT_EQ(text->color.a, 1.0f);
   EXPECT_EQ(finished, 1);
 }
@@ -117,7 +123,7 @@ TEST_F(TweenColorTest, AGraphicDestroyedMidwayAndAMissingTarget) {
   Step(0.25f);
   engine::Object::DestroyImmediate(image_);
   Step(0.25f, 4);  // goes on to its end without the image
-  EXPECT_FALSE(go_->GetComponent<ui::UiTweenColor>()->isPlaying());
+  EXPECT_FALSE(go_->GetComponent<ui::UiTweenColor>()->enabled());
 }
 
 }  // namespace

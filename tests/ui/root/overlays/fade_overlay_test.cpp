@@ -53,13 +53,15 @@ TEST_F(FadeOverlayTest, AFadeInRequestedBeforeThePanelRunsWhenItArrives) {
   EXPECT_FLOAT_EQ(black->color.a, 0.0f);
   EXPECT_TRUE(black->raycastTarget);  // nothing under the fade can be touched
 
-  Step(0.25f, 2);
+  // The tween's first frame steps twice (its start routine's step and the frame's).
+  Step(0.25f);
   EXPECT_NEAR(black->color.a, 0.5f, 1e-5f);
   Step(0.25f);
   EXPECT_EQ(Order(), "");
   Step(0.25f);
   EXPECT_FLOAT_EQ(black->color.a, 1.0f);
-  EXPECT_FALSE(black->raycastTarget);  // the tween reported its end
+  Step(0.25f);  // past the end: the tween reports it
+  EXPECT_FALSE(black->raycastTarget);
   Step(0.25f);  // the timer has seen the whole second
   EXPECT_EQ(Order(), ",lua,native");
   Step(0.25f, 6);
@@ -121,7 +123,7 @@ TEST_F(FadeOverlayTest, ASecondWaitingRequestReleasesTheFirstScriptFunctionUncal
   EXPECT_EQ(Global("CALLS").AsString(), "second");
 }
 
-TEST_F(FadeOverlayTest, DurationZeroEndsAtOnceAndKeepsCatchingInput) {
+TEST_F(FadeOverlayTest, DurationZeroEndsAtOnceAndReportsItsEndAtTheNextFrame) {
   auto& f = ReadyFade();
   f.FadeIn(0.0f, LuaNote(), NativeNote());
   engine::Image* black = Black(f);
@@ -130,8 +132,10 @@ TEST_F(FadeOverlayTest, DurationZeroEndsAtOnceAndKeepsCatchingInput) {
   EXPECT_EQ(Order(), "");
   Step(0.1f);  // the view's next frame update
   EXPECT_EQ(Order(), ",lua,native");
+  EXPECT_FALSE(black->raycastTarget);  // the tween reported its end at its first step
   Step(0.1f, 20);
-  EXPECT_TRUE(black->raycastTarget);  // the tween never reports an end
+  EXPECT_FALSE(black->raycastTarget);
+  EXPECT_FLOAT_EQ(black->color.a, 1.0f);
   f.CloseUI();
   EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
 }

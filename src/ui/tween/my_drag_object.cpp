@@ -1,0 +1,61 @@
+#include "ui/tween/my_drag_object.h"
+
+#include "engine/objects/transform.h"
+#include "lua/bind.h"
+#include "ui/tween/ui_root_access.h"
+
+namespace ui {
+
+namespace {
+lua::Owned<engine::Vector3> Boxed(const engine::Vector3& v) { return {new engine::Vector3(v)}; }
+}  // namespace
+
+engine::Transform* MyDragObject::Cached() {
+  if (!cached_) cached_ = engine::Ref<engine::Transform>(transform());
+  return cached_.get();
+}
+
+void MyDragObject::OnBeginDrag(engine::PointerEventData&) {
+  startPos_ = transform()->localPosition();
+  if (StartDragFunc.IsAlive()) StartDragFunc.Invoke<void>(StartFuncParam1);
+}
+
+void MyDragObject::OnDrag(engine::PointerEventData& e) {
+  engine::Transform* t = Cached();
+  if (DragUpFunc.IsAlive()) {
+    const float ws = UiRootAccess::WidthScale(), hs = UiRootAccess::HeightScale();
+    const engine::Vector3 by(ws != 0.0f ? e.delta.x / ws : 0.0f, hs != 0.0f ? e.delta.y / hs : 0.0f, 0.0f);
+    t->SetLocalPosition(t->localPosition() + by);
+    currPos = t->localPosition();
+  }
+  // The object keeps the height the pointer gave it: nothing pins it.
+  if (DistanceFunc.IsAlive()) currPos = t->localPosition();
+}
+
+void MyDragObject::OnPointerUp(engine::PointerEventData&) {
+  if (MouseUpFunc.IsAlive() && !isTrigger) {
+    MouseUpFunc.Invoke<void>(MouseUpParam);
+    isTrigger = true;
+  }
+}
+
+void MyDragObject::OnEndDrag(engine::PointerEventData&) {
+  engine::Ref<MyDragObject> self(this);
+  if (DestroyFunc.IsAlive() && !isTrigger) {
+    DestroyFunc.Invoke<void>(DestroyFuncParam1, DestroyFuncParam2);
+    if (!self) return;
+    isTrigger = true;
+  }
+  if (DragUpFunc.IsAlive()) {
+    DragUpFunc.Invoke<void>(Boxed(currPos));
+    if (!self) return;
+    if (DragUpFunc.IsAlive()) transform()->SetLocalPosition(startPos_);
+  }
+  if (DistanceFunc.IsAlive()) {
+    DistanceFunc.Invoke<void>(Boxed(currPos), DistanceFuncParam1, DistanceFuncParam2);
+    if (!self) return;
+    if (DistanceFunc.IsAlive()) transform()->SetLocalPosition(startPos_);
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+#include "ui/tween/ui_tween_game_object.h"
+
+#include "engine/render/camera.h"
+#include "engine/objects/transform.h"
+#include "ui/tween/ui_root_access.h"
+
+namespace ui {
+
+bool ScreenAimedPosition(const engine::GameObject* from, const engine::GameObject* to, float f,
+                         engine::Vector3& out) {
+  engine::Camera* main = engine::Camera::main();
+  if (!from || !to || !main) return false;
+  engine::Camera* uiCamera = UiRootAccess::Camera();
+  const engine::Vector3 aim = to->transform()->position() + engine::Vector3(0.0f, 1.0f, 0.0f);
+  const engine::Vector3 screen = main->WorldToScreenPoint(aim);
+  const engine::Vector3 target = uiCamera ? uiCamera->ScreenToWorldPoint(screen) : screen;
+  const engine::Vector3 start = from->transform()->position();
+  out = start + (target - start) * f;
+  return true;
+}
+
+UiTweenGameObject* UiTweenGameObject::Begin(engine::GameObject* go, engine::GameObject* from,
+                                            engine::GameObject* to, float duration, float delay) {
+  UiTweenGameObject* t = UiTweener::Begin<UiTweenGameObject>(go, duration);
+  if (!t) return nullptr;
+  if (from) t->set_position(from->transform()->position());
+  t->from = engine::Ref<engine::GameObject>(from);
+  t->to = engine::Ref<engine::GameObject>(to);
+  t->duration = duration;
+  t->delay = delay;
+  t->ArmEnd(duration);
+  return t;
+}
+
+void UiTweenGameObject::ApplyFactor(float f, bool) {
+  engine::Vector3 p;
+  if (ScreenAimedPosition(from.get(), to.get(), f, p)) set_position(p);
+}
+
+}  // namespace ui

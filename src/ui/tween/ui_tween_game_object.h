@@ -1,0 +1,33 @@
+#pragma once
+// Moves its object (a UI object) from where the `from` object is towards the
+// point one unit above the `to` object as the main camera shows it, carried
+// into the UI camera's space; both ends are read again at every sample.
+// `position` is the object's world position (the generic `value` keeps the
+// object reference of the base).
+#include "engine/math/math.h"
+#include "engine/objects/gameobject.h"
+#include "ui/tween/ui_tween.h"
+
+namespace ui {
+
+// The shared sample of the screen-aimed tweens: start + (aim - start) * f,
+// where the aim is `to` + (0, 1, 0) through the main camera onto the screen
+// and back out of the UI camera at the same distance (the screen point
+// itself without a UI camera). The object stays where it is when an end or
+// the main camera is missing.
+bool ScreenAimedPosition(const engine::GameObject* from, const engine::GameObject* to, float f,
+                         engine::Vector3& out);
+
+class UiTweenGameObject : public UiTween<engine::Ref<engine::GameObject>> {
+ public:
+  static constexpr const char* kTypeName = "UiTweenGameObject";
+  static UiTweenGameObject* Begin(engine::GameObject* go, engine::GameObject* from, engine::GameObject* to,
+                                  float duration = 1.0f, float delay = 0.0f);
+  engine::Vector3 position() const { return transform()->position(); }
+  void set_position(const engine::Vector3& v) { transform()->SetPosition(v); }
+
+ protected:
+  void ApplyFactor(float f, bool isFinished) override;
+};
+
+}  // namespace ui
