@@ -22,13 +22,15 @@ bool IsSet(const engine::Vector3& h) { return !Same(h, engine::vec::zero); }
 
 bool Alive(const BezierPoint* p) { return p && p->IsAlive(); }
 
-int Factorial(int n) {
-  int r = 1;
-  for (int i = 2; i <= n; ++i) r *= i;
-  return r;
+// C(m, k) as a running product in double precision, exact far beyond the
+// 13 control points that factorials in 32-bit integers allow.
+double BinomialCoefficient(int m, int k) {
+  if (k < 0 || k > m) return 0.0;
+  k = std::min(k, m - k);
+  double r = 1.0;
+  for (int i = 1; i <= k; ++i) r = r * static_cast<double>(m - k + i) / static_cast<double>(i);
+  return std::round(r);
 }
-
-int BinomialCoefficient(int m, int k) { return Factorial(m) / (Factorial(k) * Factorial(m - k)); }
 
 }  // namespace
 
@@ -296,13 +298,13 @@ engine::Vector3 BezierCurve::GetPoint(float t, const std::vector<engine::Vector3
   const int n = static_cast<int>(controls.size());
   engine::Vector3 out{0.0f};
   if (n == 0) return out;
-  const float u = engine::Clamp01(t);
+  const double u = engine::Clamp01(t);
+  glm::dvec3 sum(0.0);
   for (int j = 0; j < n; ++j) {
-    const float c = static_cast<float>(BinomialCoefficient(n - 1, j));
-    out += c * std::pow(u, static_cast<float>(j)) * std::pow(1.0f - u, static_cast<float>(n - 1 - j)) *
-           controls[static_cast<std::size_t>(j)];
+    const double w = BinomialCoefficient(n - 1, j) * std::pow(u, j) * std::pow(1.0 - u, n - 1 - j);
+    sum += w * glm::dvec3(controls[static_cast<std::size_t>(j)]);
   }
-  return out;
+  return engine::Vector3(sum);
 }
 
 }  // namespace ui

@@ -99,7 +99,7 @@ class BezierCurve : public engine::Behaviour {
                                             const engine::Vector3& c, const engine::Vector3& d, float t);
   static engine::Vector3 GetCatmullRomCurvePoint(const engine::Vector3& a, const engine::Vector3& b,
                                                  const engine::Vector3& c, const engine::Vector3& d, float t);
-  // The Bezier curve over the whole array (at most 13 entries are exact).
+  // The Bezier curve over the whole array (of any length; empty gives zero).
   static engine::Vector3 GetPoint(float t, const std::vector<engine::Vector3>& controls);
 
  private:

@@ -1,11 +1,13 @@
 #include "ui/tween/tween.h"
 
+#include <string>
 #include <vector>
 
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/render/material.h"
 #include "engine/objects/transform.h"
 
 namespace ui {
@@ -97,6 +99,34 @@ class VectorTween final : public Tween {
   std::function<engine::Vector3()> get;
   std::function<void(const engine::Vector3&)> set;
   engine::Vector3 from{0.0f}, to;
+};
+
+class FloatTween final : public Tween {
+ public:
+  FloatTween(std::function<float()> get, std::function<void(float)> set, float to, float d)
+      : Tween(d, nullptr), get(std::move(get)), set(std::move(set)), to(to) {}
+
+ private:
+  void Begin() override { from = get(); }
+  void Apply(float e) override { set(from + (to - from) * e); }
+  std::function<float()> get;
+  std::function<void(float)> set;
+  float from = 0.0f, to;
+};
+
+// A colour property of a material, held while the tween runs (the
+// renderer that owns the material may go; the material stays valid).
+class MaterialColorTween final : public Tween {
+ public:
+  MaterialColorTween(std::shared_ptr<engine::Material> m, std::string property, const engine::Color& to, float d)
+      : Tween(d, nullptr), material(std::move(m)), property(std::move(property)), to(to) {}
+
+ private:
+  void Begin() override { from = material->GetColor(property); }
+  void Apply(float e) override { material->SetColor(property, from + (to - from) * e); }
+  std::shared_ptr<engine::Material> material;
+  std::string property;
+  engine::Color from{0.0f}, to;
 };
 
 class DelayTween final : public Tween {
@@ -196,6 +226,17 @@ TweenPtr DOVector(std::function<engine::Vector3()> getter, std::function<void(co
                   const engine::Vector3& to, float duration) {
   if (!getter || !setter) return nullptr;
   return Add(std::make_shared<VectorTween>(std::move(getter), std::move(setter), to, duration));
+}
+
+TweenPtr DOFloat(std::function<float()> getter, std::function<void(float)> setter, float to, float duration) {
+  if (!getter || !setter) return nullptr;
+  return Add(std::make_shared<FloatTween>(std::move(getter), std::move(setter), to, duration));
+}
+
+TweenPtr DOColor(std::shared_ptr<engine::Material> material, const engine::Color& to, float duration,
+                 std::string property) {
+  if (!material) return nullptr;
+  return Add(std::make_shared<MaterialColorTween>(std::move(material), std::move(property), to, duration));
 }
 
 TweenPtr DelayedCall(float delay, std::function<void()> action, bool ignoreTimeScale) {

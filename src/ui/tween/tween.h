@@ -1,6 +1,7 @@
 #pragma once
-// Code-driven tweens: a position or rotation of a transform moved to an end
-// value over a duration, and delayed actions, each with an easing and a
+// Code-driven tweens: a position or rotation of a transform, a vector or
+// float property or a material's colour moved to an end value over a
+// duration, and delayed actions, each with an easing and a
 // completion action. One runner (an object kept across scene loads, made on
 // first use) steps them once per frame in its update, on scaled game time
 // (a time scale of 0 holds them) unless a tween ignores the time scale.
@@ -13,12 +14,14 @@
 // begin on the next frame.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
 #include "ui/tween/tween_settings.h"
 
 namespace engine {
+class Material;
 class Transform;
 }
 
@@ -91,6 +94,13 @@ TweenPtr DORotateQuaternion(engine::Transform* target, const engine::Quaternion&
 // holds no transform: whoever owns the value keeps the setter safe to call.
 TweenPtr DOVector(std::function<engine::Vector3()> getter, std::function<void(const engine::Vector3&)> setter,
                   const engine::Vector3& to, float duration);
+// A float reached through a getter and a setter (a volume) to `to` over
+// `duration` seconds; Kill stops it where it is.
+TweenPtr DOFloat(std::function<float()> getter, std::function<void(float)> setter, float to, float duration);
+// A colour property of a material ("_Color" unless named) to `to` over
+// `duration` seconds; the tween keeps the material alive while it runs.
+TweenPtr DOColor(std::shared_ptr<engine::Material> material, const engine::Color& to, float duration,
+                 std::string property = "_Color");
 // Runs the action once after `delay` seconds (real time unless told otherwise).
 TweenPtr DelayedCall(float delay, std::function<void()> action, bool ignoreTimeScale = true);
 // Tweens running now.

@@ -150,4 +150,37 @@ TEST_F(BezierTest, TheStaticEvaluators) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "p1 == null"));
 }
 
+TEST_F(BezierTest, TheWholeArrayEvaluatorIsExactForManyPoints) {
+  // Control points on a line at equal steps give a Bezier curve that walks
+  // the line evenly (the Bernstein weights' mean is t), for any count: an
+  // independent check of the binomial weights far beyond 13 points.
+  for (int n : {4, 13, 14, 20, 40}) {
+    SCOPED_TRACE(n);
+    std::vector<Vector3> pts;
+    for (int i = 0; i < n; ++i) pts.emplace_back(static_cast<float>(i), 1.0f, 0.0f);
+    for (float t : {0.0f, 0.3f, 0.5f, 0.85f, 1.0f}) {
+      const Vector3 p = BezierCurve::GetPoint(t, pts);
+      EXPECT_NEAR(p.x, t * static_cast<float>(n - 1), 1e-3f);
+      EXPECT_NEAR(p.y, 1.0f, 1e-4f);  // the weights sum to one
+    }
+  }
+  // 20 points with all weight checked at one interior point: C(19, 9) = 92378.
+  std::vector<Vector3> spike(20, Vector3(0.0f));
+  spike[9] = Vector3(1.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(BezierCurve::GetPoint(0.5f, spike).x, 92378.0 / 524288.0, 1e-6);
+}
+
+TEST_F(BezierTest, AZeroLengthCurveGivesItsFirstPoint) {
+  BezierPoint* a = Add({2, 3, 4});
+  a->set_direction({10, 0, 0});
+  BezierPoint* b = Add({2, 3, 4});
+  b->set_direction({20, 0, 0});
+  EXPECT_FLOAT_EQ(curve_->length(), 0.0f);
+  Vector3 dir;
+  for (float t : {0.25f, 0.5f, 0.75f}) {
+    EXPECT_TRUE(Near(curve_->GetPointAt(t, dir), {2, 3, 4}));
+    EXPECT_TRUE(Near(dir, {10, 0, 0}));
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "engine/render/material.h"
 #include "ui/tween/tween.h"
 
 namespace {
@@ -174,5 +175,48 @@ TEST_F(TweenTest, AVectorPropertyTweensFromItsValueAtTheFirstStep) {
   EXPECT_EQ(Tweens::DOVector({}, [](const Vector3&) {}, {1, 1, 1}, 1.0f), nullptr);
 }
 
+TEST_F(TweenTest, AFloatPropertyTweensAndKillStopsItWhereItIs) {
+  float volume = 1.0f;
+  int done = 0;
+  auto tw = Tweens::DOFloat([&] { return volume; }, [&](float v) { volume = v; }, 0.0f, 1.0f);
+  ASSERT_NE(tw, nullptr);
+  tw->SetEase(ui::Ease::Linear).OnComplete([&] { ++done; });
+  Step();  // the first step after the frame that made it: a quarter
+  EXPECT_NEAR(volume, 0.75f, 1e-5f);
+  Step();
+  tw->Kill();
+  EXPECT_NEAR(volume, 0.5f, 1e-5f);
+  Step();
+  Step();
+  Step();
+  EXPECT_NEAR(volume, 0.5f, 1e-5f);  // killed: no further steps, no action
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(Tweens::DOFloat({}, [](float) {}, 1.0f, 1.0f), nullptr);
+}
+
+TEST_F(TweenTest, AMaterialColourTweensAndKeepsItsMaterialAlive) {
+  auto material = std::make_shared<engine::Material>("Item");
+  material->SetColor("_Color", engine::Color(0, 0, 0, 1));
+  material->SetColor("_TintColor", engine::Color(1, 1, 1, 1));
+  auto tw = Tweens::DOColor(material, engine::Color(1, 0.5f, 0, 1), 1.0f);
+  auto tint = Tweens::DOColor(material, engine::Color(0, 0, 0, 0), 1.0f, "_TintColor");
+  tw->SetEase(ui::Ease::Linear);
+  tint->SetEase(ui::Ease::Linear);
+  std::weak_ptr<engine::Material> weak = material;
+  material.reset();  // the renderer that held it went
+  Step();
+  Step();
+  ASSERT_FALSE(weak.expired());
+  EXPECT_EQ(weak.lock()->GetColor("_Color"), engine::Color(0.5f, 0.25f, 0, 1));
+  EXPECT_EQ(weak.lock()->GetColor("_TintColor"), engine::Color(0.5f, 0.5f, 0.5f, 0.5f));
+  Step();
+  Step();
+  EXPECT_EQ(weak.lock()->GetColor("_Color"), engine::Color(1, 0.5f, 0, 1));
+  tw.reset();
+  tint.reset();
+  Step();
+  EXPECT_TRUE(weak.expired());  // the runner lets go once they ended
+  EXPECT_EQ(Tweens::DOColor(nullptr, engine::Color(1), 1.0f), nullptr);
+}
 
 }  // namespace
