@@ -21,9 +21,13 @@ const double c1 = 1.70158, c2 = c1 * 1.525, c3 = c1 + 1.0;
 double OutBounce(double x) {
   const double n1 = 7.5625, d1 = 2.75;
   if (x < 1.0 / d1) return n1 * x * x;
-  if (x < 2.0 / d1) return n1 * (x -= 1.5 / d1) * x + 0.75;
-  if (x < 2.5 / d1) return n1 * (x -= 2.25 / d1) * x + 0.9375;
-  return n1 * (x -= 2.625 / d1) * x + 0.984375;
+  auto arc = [&](double at, double top) {
+    const double t = x - at / d1;
+    return n1 * t * t + top;
+  };
+  if (x < 2.0 / d1) return arc(1.5, 0.75);
+  if (x < 2.5 / d1) return arc(2.25, 0.9375);
+  return arc(2.625, 0.984375);
 }
 // The elastic wave with a period of 0.3 (a quarter period of shift).
 double Wave(double w) { return std::sin((w - 0.075) * 2.0 * kPi / 0.3); }
