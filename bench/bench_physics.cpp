@@ -279,7 +279,8 @@ void BM_EngineTriggerFrame(benchmark::State& state) {
     box->set_isTrigger(true);
   }
   engine::GameObject* walker = engine::GameObject::Create("Walker");
-  walker->AddComponent<engine::Rigidbody>();
+  // Moved by its transform, as a walking character's body is.
+  walker->AddComponent<engine::Rigidbody>()->isKinematic = true;
   auto* cap = walker->AddComponent<engine::CapsuleCollider>();
   cap->set_isTrigger(true);
   auto* ear = walker->AddComponent<TriggerEar>();

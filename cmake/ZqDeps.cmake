@@ -22,11 +22,11 @@ pkg_check_modules(BULLET REQUIRED bullet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 
-# Bullet: only its collision world and its maths (the engine runs queries, no
-# simulation); its headers are system headers to our warnings.
+# Bullet: its collision world (queries, triggers), its dynamics world (rigid
+# bodies) and its maths; its headers are system headers to our warnings.
 add_library(zq_bullet INTERFACE)
 target_include_directories(zq_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
-target_link_libraries(zq_bullet INTERFACE BulletCollision LinearMath)
+target_link_libraries(zq_bullet INTERFACE BulletDynamics BulletCollision LinearMath)
 
 # Recast (navigation mesh building) and Detour (its queries), Debian's librecast-dev.
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)

@@ -84,6 +84,22 @@ void BindEngine(lua::State& s) {
                 [](engine::Slider& t, float v) { t.set_value(v); });
 }
 
+// The frame clock: scaled and unscaled time, the fixed step and the time scale.
+void BindTime(lua::State& s) {
+  using engine::Time;
+  s.BindClass<Time>("Time")
+      .StaticProperty("time", [] { return Time::time(); })
+      .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
+      .StaticProperty("unscaledTime", [] { return Time::unscaledTime(); })
+      .StaticProperty("unscaledDeltaTime", [] { return Time::unscaledDeltaTime(); })
+      .StaticProperty("fixedTime", [] { return Time::fixedTime(); })
+      .StaticProperty("fixedDeltaTime", [] { return Time::fixedDeltaTime(); },
+                      [](float step) { Time::SetFixedDeltaTime(step); })
+      .StaticProperty("timeScale", [] { return Time::timeScale(); }, [](float scale) { Time::SetTimeScale(scale); })
+      .StaticProperty("frameCount", [] { return Time::frameCount(); })
+      .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); });
+}
+
 // Scripts play the player with the same injected input a device gives: taps
 // at screen points (or on a UI object where it shows) and typing into the
 // field that has the keyboard. Injected input applies at the next frame.
@@ -181,6 +197,7 @@ void BindInput(lua::State& s) {
 void BindScriptBridge(lua::State& state) {
   BindMath(state);
   BindEngine(state);
+  BindTime(state);
   BindInput(state);
   BindWorld(state);
   BindRendering(state);

@@ -1,5 +1,5 @@
 // The engine's world as the scripts see it: physics queries, layers,
-// colliders, cameras and what audio sources play. Vectors travel as separate numbers (x, y, z), in
+// colliders, rigid bodies, cameras and what audio sources play. Vectors travel as separate numbers (x, y, z), in
 // and out, as the bridge's other classes pass them.
 #include <optional>
 #include <tuple>
@@ -38,6 +38,9 @@ std::vector<engine::Collider*> Colliders(const std::vector<RaycastHit>& hits) {
   return out;
 }
 
+// The scripts' ForceMode names (the numbers Rigidbody's forces take).
+struct ForceModes {};
+
 std::tuple<float, float, float, float, float, float> RayOf(const engine::Ray& r) {
   return {r.origin.x, r.origin.y, r.origin.z, r.direction.x, r.direction.y, r.direction.z};
 }
@@ -64,6 +67,7 @@ void BindWorld(lua::State& s) {
       .StaticProperty("IgnoreRaycastLayer", [] { return Physics::IgnoreRaycastLayer; })
       .StaticProperty("queriesHitTriggers", [] { return Physics::queriesHitTriggers(); },
                       [](bool on) { Physics::set_queriesHitTriggers(on); })
+      .StaticProperty("gravity", [] { return Physics::gravity(); }, [](const Vector3& g) { Physics::set_gravity(g); })
       .Static("Raycast",
               [](float ox, float oy, float oz, float dx, float dy, float dz, std::optional<float> maxDistance,
                  std::optional<int> mask) {
@@ -186,6 +190,40 @@ void BindWorld(lua::State& s) {
                 [](engine::CapsuleCollider& c, float h) { c.set_height(h); })
       .Property("direction", [](engine::CapsuleCollider& c) { return c.direction(); },
                 [](engine::CapsuleCollider& c, int d) { c.set_direction(d); });
+
+  // Rigid bodies: forces take a ForceMode number (ForceMode.Force when left out).
+  using engine::Rigidbody;
+  const auto mode = [](std::optional<int> m) {
+    const int v = m.value_or(0);
+    if (v != 0 && v != 1 && v != 2 && v != 5) throw std::invalid_argument("Rigidbody: no force mode " + std::to_string(v));
+    return static_cast<engine::ForceMode>(v);
+  };
+  s.BindClass<ForceModes>("ForceMode")
+      .StaticProperty("Force", [] { return static_cast<int>(engine::ForceMode::Force); })
+      .StaticProperty("Impulse", [] { return static_cast<int>(engine::ForceMode::Impulse); })
+      .StaticProperty("VelocityChange", [] { return static_cast<int>(engine::ForceMode::VelocityChange); })
+      .StaticProperty("Acceleration", [] { return static_cast<int>(engine::ForceMode::Acceleration); });
+  s.BindClass<Rigidbody>("Rigidbody")
+      .Base<engine::Behaviour>()
+      .Property("mass", &Rigidbody::mass)
+      .Property("useGravity", &Rigidbody::useGravity)
+      .Property("isKinematic", &Rigidbody::isKinematic)
+      .Property("drag", &Rigidbody::drag)
+      .Property("angularDrag", &Rigidbody::angularDrag)
+      .Property("constraints", [](Rigidbody& r) { return static_cast<int>(r.constraints); },
+                [](Rigidbody& r, int c) { r.constraints = static_cast<engine::RigidbodyConstraints>(c & 126); })
+      .Property("velocity", [](Rigidbody& r) { return r.velocity(); },
+                [](Rigidbody& r, const Vector3& v) { r.set_velocity(v); })
+      .Property("angularVelocity", [](Rigidbody& r) { return r.angularVelocity(); },
+                [](Rigidbody& r, const Vector3& v) { r.set_angularVelocity(v); })
+      .Property("worldCenterOfMass", [](Rigidbody& r) { return r.worldCenterOfMass(); })
+      .Method("AddForce", [mode](Rigidbody& r, const Vector3& f, std::optional<int> m) { r.AddForce(f, mode(m)); })
+      .Method("AddForceAtPosition", [mode](Rigidbody& r, const Vector3& f, const Vector3& p, std::optional<int> m) {
+        r.AddForceAtPosition(f, p, mode(m));
+      })
+      .Method("AddTorque", [mode](Rigidbody& r, const Vector3& t, std::optional<int> m) { r.AddTorque(t, mode(m)); })
+      .Method("IsSleeping", &Rigidbody::IsSleeping)
+      .Method("WakeUp", &Rigidbody::WakeUp);
 
   // Render textures are made by native code (the dolls, the previews); the
   // scripts read them and hand them to cameras.

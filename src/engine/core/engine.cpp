@@ -111,6 +111,7 @@ void Engine::Impl::ResetAll() {
   fixedDt = 0.02;
   fixedBase = 0.0;
   fixedSteps = 0;
+  inFixedStep = false;
   timeScale = 1.0f;
   frameCount = 0;
   targetFps = -1;
@@ -133,9 +134,25 @@ double Engine::Impl::RealNow() {
 }
 
 void Engine::Impl::AdvanceFixedClock() {
-  // A step counts once the scaled time has reached it (within rounding).
-  const double due = std::floor((time - fixedBase) / fixedDt + 1e-9);
-  if (due > static_cast<double>(fixedSteps)) fixedSteps = static_cast<std::int64_t>(due);
+  // A step counts once the scaled time has reached it, within the rounding
+  // of single-precision frame times (a frame of 0.02f reaches a 0.02 s step).
+  const double due = std::floor((time - fixedBase) / fixedDt + 1e-6);
+  if (due <= static_cast<double>(fixedSteps)) return;
+  // A long frame runs the steps of its last third of a second at most (the
+  // rest are counted, not run), so one stall does not become a slower frame.
+  const auto target = static_cast<std::int64_t>(due);
+  const auto most = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(detail::kMaxFixedSpan / fixedDt)));
+  if (target - fixedSteps > most) fixedSteps = target - most;
+  while (fixedSteps < target) {
+    ++fixedSteps;
+    inFixedStep = true;
+    for (std::size_t i = 0; i < behaviours.size(); ++i) {
+      Behaviour* b = behaviours[i];
+      if (b && b->live_ && b->started_) Call(b, "FixedUpdate", [b] { b->FixedUpdate(); });
+    }
+    RunHooks(FramePhase::FixedUpdate);
+    inFixedStep = false;
+  }
 }
 
 Engine::Engine() : impl_(std::make_unique<Impl>()) {
@@ -178,9 +195,9 @@ void Engine::Step(float unscaledDt) {
   I.dt = static_cast<double>(unscaledDt) * I.timeScale;
   I.time += I.dt;
   I.utime += I.udt;
-  I.AdvanceFixedClock();
 
   I.ApplyLoads();
+  I.AdvanceFixedClock();
   I.RunHooks(FramePhase::BeforeUpdate);
 
   for (std::size_t i = 0; i < I.pendingStarts.size(); ++i) {

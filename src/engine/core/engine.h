@@ -1,6 +1,8 @@
 #pragma once
 // The frame loop. One process-wide Engine owns every game object and runs:
-//   Step(dt): scene loads; BeforeUpdate hooks; pending Starts; Updates (in
+//   Step(dt): scene loads; the fixed steps the scaled time has reached (each:
+//   the started behaviours' FixedUpdate, then the FixedUpdate hooks, at most
+//   a third of a second's worth a frame); BeforeUpdate hooks; pending Starts; Updates (in
 //   creation order); routines waiting for the next frame, seconds or a
 //   predicate; AfterUpdate hooks; LateUpdates; AfterLateUpdate hooks; Render
 //   hooks (the cameras' draws); routines waiting for the end of the frame;
@@ -27,7 +29,9 @@ namespace engine {
 
 // Render comes after the AfterLateUpdate hooks (the layout pass) and before
 // the routines waiting for the end of the frame: the cameras draw there.
-enum class FramePhase { BeforeUpdate, AfterUpdate, AfterLateUpdate, Render, EndOfFrame };
+// FixedUpdate hooks run in every fixed step, after the behaviours' FixedUpdate
+// (the physics simulation steps there).
+enum class FramePhase { BeforeUpdate, AfterUpdate, AfterLateUpdate, Render, EndOfFrame, FixedUpdate };
 
 class Engine {
  public:

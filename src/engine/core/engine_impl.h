@@ -84,7 +84,8 @@ struct Engine::Impl : detail::FrameState, detail::ObjectState, detail::SceneStat
   void RunHooks(FramePhase phase);
   void ResetAll();
   double RealNow();
-  // Runs the fixed steps that the frame's scaled time has reached.
+  // Runs the fixed steps that the frame's scaled time has reached: in each,
+  // the started behaviours' FixedUpdate, then the FixedUpdate hooks.
   void AdvanceFixedClock();
 
   // ---- scenes (scene.cpp) ------------------------------------------------

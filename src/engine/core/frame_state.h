@@ -16,6 +16,8 @@ namespace detail {
 
 // Slack when comparing accumulated times with a wait's end.
 constexpr double kTimeEpsilon = 1e-6;
+// The longest stretch of scaled time whose fixed steps one frame runs.
+constexpr double kMaxFixedSpan = 1.0 / 3.0;
 
 struct FrameHook {
   int id = 0;
@@ -41,6 +43,8 @@ struct FrameState {
   // multiples of the step without summing rounding errors).
   double fixedDt = 0.02, fixedBase = 0.0;
   std::int64_t fixedSteps = 0;
+  // While a fixed step runs (Time::deltaTime reads the step's length).
+  bool inFixedStep = false;
   float timeScale = 1.0f;
   int frameCount = 0;
   int targetFps = -1;

@@ -7,7 +7,10 @@
 
 namespace engine {
 
-float Time::deltaTime() { return static_cast<float>(Engine::Get().impl().dt); }
+float Time::deltaTime() {
+  const auto& I = Engine::Get().impl();
+  return static_cast<float>(I.inFixedStep ? I.fixedDt : I.dt);
+}
 float Time::unscaledDeltaTime() { return static_cast<float>(Engine::Get().impl().udt); }
 float Time::time() { return static_cast<float>(Engine::Get().impl().time); }
 double Time::timeAsDouble() { return Engine::Get().impl().time; }

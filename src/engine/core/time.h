@@ -5,7 +5,7 @@ namespace engine {
 
 class Time {
  public:
-  // Scaled duration of the current frame.
+  // Scaled duration of the current frame (the fixed step's length inside FixedUpdate).
   static float deltaTime();
   static float unscaledDeltaTime();
   // Scaled game time at the start of this frame.

@@ -7,6 +7,8 @@
 //   Start      once, before its first Update (at the start of the next frame);
 //   Update     every frame, in the order the behaviours were created;
 //   LateUpdate every frame after every Update;
+//   FixedUpdate every fixed step (Time::fixedDeltaTime of scaled time) once
+//              started, before the frame's trigger reports and Updates (engine.h);
 //   OnDisable  when it stops being active and enabled (also before OnDestroy);
 //   OnDestroy  when it is destroyed (only if it was ever awake);
 //   OnApplicationPause / OnApplicationQuit  sent to every active and enabled behaviour.
@@ -94,6 +96,7 @@ class Behaviour : public Component {
   virtual void Start() {}
   virtual void Update() {}
   virtual void LateUpdate() {}
+  virtual void FixedUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}

@@ -14,6 +14,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "engine/objects/transform.h"
+#include "engine/physics/physics_parts.h"
 
 namespace engine {
 
@@ -449,6 +450,7 @@ void Collider::OnEnable() {
   body_->shapeDirty = true;
   SyncOne(w, *this);  // puts it into Bullet's world
   w.colliders.push_back(this);
+  detail::CollidersChanged();
 }
 
 void Collider::OnDisable() {
@@ -457,11 +459,19 @@ void Collider::OnDisable() {
   if (body_->object.getBroadphaseHandle()) w.world.removeCollisionObject(&body_->object);
   std::erase(w.colliders, this);
   inWorld_ = false;
+  detail::CollidersChanged();
 }
 
 void Collider::ShapeChanged() {
   body_->shapeDirty = true;
   W().dirty = true;
+  detail::CollidersChanged();
+}
+
+void Collider::set_isTrigger(bool on) {
+  if (isTrigger_ == on) return;
+  isTrigger_ = on;
+  detail::CollidersChanged();  // triggers are no part of a body's shape
 }
 
 void Collider::set_center(const Vector3& c) {
@@ -666,22 +676,7 @@ Triggers& T() {
   return *t;
 }
 
-// The body a collider belongs to: the nearest Rigidbody on its object or above.
-Rigidbody* BodyOf(const Collider& c) {
-  for (Transform* t = c.transform(); t; t = t->parent())
-    if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->isActiveAndEnabled()) return rb;
-  return nullptr;
-}
-
-void CollectColliders(const Transform* t, std::vector<Collider*>& out) {
-  t->gameObject()->GetComponents(out);
-  for (int i = 0; i < t->childCount(); ++i) {
-    const Transform* c = t->GetChild(i);
-    // A child with a body of its own reports for itself.
-    if (c->gameObject()->GetComponent<Rigidbody>()) continue;
-    CollectColliders(c, out);
-  }
-}
+using detail::BodyOf;
 
 struct TouchCollect final : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self = nullptr;
@@ -730,7 +725,7 @@ void RunTriggers() {
   for (const Ref<Rigidbody>& rb : tr.bodies) {
     if (!rb || !rb->isActiveAndEnabled()) continue;
     tr.own.clear();
-    CollectColliders(rb->transform(), tr.own);
+    detail::CollectBodyColliders(rb->transform(), tr.own);
     for (Collider* c : tr.own) {
       if (!c->inWorld()) continue;
       Collider::Body& body = PhysicsAccess::body(*c);
@@ -790,20 +785,42 @@ void EnsureTriggerHook() {
 
 }  // namespace
 
-void Rigidbody::OnEnable() {
+namespace detail {
+
+Rigidbody* BodyOf(const Collider& c) {
+  for (Transform* t = c.transform(); t; t = t->parent())
+    if (auto* rb = t->gameObject()->GetComponent<Rigidbody>(); rb && rb->isActiveAndEnabled()) return rb;
+  return nullptr;
+}
+
+void CollectBodyColliders(const Transform* t, std::vector<Collider*>& out) {
+  t->gameObject()->GetComponents(out);
+  for (int i = 0; i < t->childCount(); ++i) {
+    const Transform* c = t->GetChild(i);
+    // A child with a body of its own reports for itself.
+    if (c->gameObject()->GetComponent<Rigidbody>()) continue;
+    CollectBodyColliders(c, out);
+  }
+}
+
+const std::vector<Collider*>& WorldColliders() { return W().colliders; }
+
+std::unique_ptr<btCollisionShape> MakeColliderShape(const Collider& c) {
+  return MakeShape(c, Dimensions(c, c.transform()->lossyScale()));
+}
+
+void JoinTriggerReports(Rigidbody& body) {
   EnsureTriggerHook();
   auto& b = T().bodies;
-  if (std::find_if(b.begin(), b.end(), [this](const Ref<Rigidbody>& r) { return r.raw() == this; }) == b.end())
-    b.emplace_back(this);
+  if (std::find_if(b.begin(), b.end(), [&body](const Ref<Rigidbody>& r) { return r.raw() == &body; }) == b.end())
+    b.emplace_back(&body);
 }
 
-void Rigidbody::OnDisable() {
-  std::erase_if(T().bodies, [this](const Ref<Rigidbody>& r) { return r.raw() == this || !r; });
+void LeaveTriggerReports(Rigidbody& body) {
+  std::erase_if(T().bodies, [&body](const Ref<Rigidbody>& r) { return r.raw() == &body || !r; });
 }
 
-Rigidbody::~Rigidbody() {
-  std::erase_if(T().bodies, [this](const Ref<Rigidbody>& r) { return r.raw() == this; });
-}
+}  // namespace detail
 
 // ---- physics raycaster --------------------------------------------------------------
 
@@ -869,6 +886,8 @@ void RegisterPhysicsComponents() {
     f("useGravity", r.useGravity);
     f("isKinematic", r.isKinematic);
     f("mass", r.mass);
+    f("drag", r.drag);
+    f("angularDrag", r.angularDrag);
     f("constraints", CustomLoad(r.constraints, [](const nlohmann::json& j, RigidbodyConstraints& out) {
         if (!j.is_number_integer()) return false;
         out = static_cast<RigidbodyConstraints>(j.get<int>() & 126);

@@ -12,8 +12,8 @@
 // OnTriggerStay in the frames after, OnTriggerExit in the first frame it
 // does not (the side of the older collider first; a collider taken out
 // of the world counts as not touching; a
-// destroyed one is dropped without a report). Bodies are not simulated:
-// a Rigidbody only makes its colliders report.
+// destroyed one is dropped without a report). Rigid bodies are simulated at
+// the fixed step (rigidbody.h); the reports see where the steps left them.
 //
 // A collider takes part while it is enabled on an active object. It follows
 // its transform: every query first brings the colliders whose transform (or
@@ -37,6 +37,7 @@
 #include "engine/render/camera.h"
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
+#include "engine/physics/rigidbody.h"
 
 class btCollisionObject;
 class btCollisionShape;
@@ -90,7 +91,7 @@ class Collider : public Behaviour {
   // A trigger is found by queries that collide with triggers (see
   // Physics::queriesHitTriggers); it blocks nothing.
   bool isTrigger() const { return isTrigger_; }
-  void set_isTrigger(bool on) { isTrigger_ = on; }
+  void set_isTrigger(bool on);
   // Centre in the object's local space.
   Vector3 center() const { return center_; }
   void set_center(const Vector3& c);
@@ -156,33 +157,6 @@ class CapsuleCollider final : public Collider {
   float radius_ = 0.5f;
   float height_ = 2.0f;
   int direction_ = 1;
-};
-
-// Freezes of a Rigidbody's axes (the engine's bit values).
-enum class RigidbodyConstraints : int {
-  None = 0,
-  FreezePositionX = 2,
-  FreezePositionY = 4,
-  FreezePositionZ = 8,
-  FreezeRotationX = 16,
-  FreezeRotationY = 32,
-  FreezeRotationZ = 64,
-  FreezePosition = 14,
-  FreezeRotation = 112,
-  FreezeAll = 126
-};
-
-// Makes the colliders of its object (and below) report triggers they touch.
-class Rigidbody final : public Behaviour {
- public:
-  bool useGravity = true;
-  bool isKinematic = false;
-  float mass = 1.0f;
-  RigidbodyConstraints constraints = RigidbodyConstraints::None;
-
-  void OnEnable() override;
-  void OnDisable() override;
-  ~Rigidbody() override;
 };
 
 // On a camera's object: a pointer that finds no UI element under it hits the
@@ -266,6 +240,9 @@ class Physics {
 
   // Brings the colliders to their transforms now (every query does it first).
   static void SyncTransforms();
+  // The acceleration of every body that uses gravity (default (0, -9.81, 0)).
+  static Vector3 gravity();
+  static void set_gravity(const Vector3& g);
   // Colliders in the world.
   static int colliderCount();
   // Settings back to their defaults (the world empties as its colliders go).

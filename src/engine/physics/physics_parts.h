@@ -1,0 +1,34 @@
+#pragma once
+// What the collision world (physics.cpp) and the dynamics world
+// (rigidbody.cpp) share: the colliders in the world, which body a collider
+// belongs to, a collider's shape for Bullet, the trigger reports' list of
+// bodies, and the note that the colliders changed. Not for clients.
+#include <memory>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+class btCollisionShape;
+
+namespace engine::detail {
+
+// Every collider in the world (enabled on an active object).
+const std::vector<Collider*>& WorldColliders();
+// The body a collider belongs to: the nearest enabled Rigidbody on its object or above.
+Rigidbody* BodyOf(const Collider& c);
+// The colliders of the body on t's object: its own and those of the
+// children that have no Rigidbody of their own.
+void CollectBodyColliders(const Transform* t, std::vector<Collider*>& out);
+// A new Bullet shape of the collider for its object's world scale, centred
+// on the collider's centre (axes as the object's).
+std::unique_ptr<btCollisionShape> MakeColliderShape(const Collider& c);
+
+// The trigger reports test the colliders of these bodies each frame.
+void JoinTriggerReports(Rigidbody& body);
+void LeaveTriggerReports(Rigidbody& body);
+
+// A collider joined or left the world, or changed its shape or trigger
+// flag: the dynamics world rebuilds its shapes before its next step.
+void CollidersChanged();
+
+}  // namespace engine::detail

@@ -1,0 +1,440 @@
+#include "engine/physics/rigidbody.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/physics/physics_parts.h"
+
+namespace engine {
+
+namespace {
+
+btVector3 Bt(const Vector3& v) { return {v.x, v.y, v.z}; }
+Vector3 Gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion Bt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+Quaternion Gl(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+
+constexpr float kMinMass = 1e-7f;
+const Vector3 kDefaultGravity{0.0f, -9.81f, 0.0f};
+
+// The newest change of the transform or of any ancestor.
+std::uint64_t ChainSerial(const Transform* t) {
+  std::uint64_t s = 0;
+  for (; t; t = t->parent()) s = std::max(s, t->changeSerial());
+  return s;
+}
+
+btTransform Placement(const Transform* t) {
+  btTransform xf;
+  xf.setOrigin(Bt(t->position()));
+  xf.setRotation(Bt(t->rotation()));
+  return xf;
+}
+
+bool SamePlacement(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+}
+
+// A solid collider without a body, as the dynamic bodies meet it.
+struct StaticMirror {
+  Collider* collider = nullptr;
+  btCollisionObject object;
+  std::unique_ptr<btCollisionShape> shape;
+  std::uint64_t syncedAt = 0;
+};
+
+struct Dynamics {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btEmptyShape empty;
+  std::vector<Rigidbody*> bodies;  // enabled, in the order they were enabled
+  std::vector<std::unique_ptr<StaticMirror>> statics;
+  std::vector<Collider*> scratch;
+  std::uint64_t generation = 1;  // of the colliders and bodies
+  std::uint64_t builtGeneration = 0;
+  Vector3 gravity = kDefaultGravity;
+  bool hooked = false;
+  Dynamics() {
+    world.setGravity(Bt(gravity));
+    bodies.reserve(64);
+    scratch.reserve(16);
+  }
+};
+
+// Never destroyed: bodies may still leave it while the process exits.
+Dynamics& D() {
+  static Dynamics* d = new Dynamics;
+  return *d;
+}
+
+void Step();
+
+void EnsureStepHook() {
+  Dynamics& d = D();
+  if (d.hooked) return;
+  d.hooked = true;
+  Engine::Get().AddFrameHook(FramePhase::FixedUpdate, [] { Step(); });
+}
+
+}  // namespace
+
+// The body's Bullet side: the rigid body, its compound of collider shapes,
+// and the settings last handed to Bullet.
+struct Rigidbody::Sim {
+  btCompoundShape compound{false};
+  std::vector<std::unique_ptr<btCollisionShape>> parts;
+  btRigidBody body;
+  bool inWorld = false;
+  bool solid = false;
+  std::uint64_t builtGeneration = 0;
+  std::uint64_t syncedAt = 0;  // transform serial last read or written
+  btTransform placed;          // the placement last read or written
+  bool kinematic = false;
+  float mass = -1.0f;
+  float drag = -1.0f, angularDrag = -1.0f, dampedFor = -1.0f;
+  int constraints = -1;
+  Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &D().empty, btVector3(0.1f, 0.1f, 0.1f))) {
+    placed.setIdentity();
+  }
+};
+
+struct DynamicsAccess {
+  static Rigidbody::Sim& sim(Rigidbody& rb) { return *rb.sim_; }
+  static const Rigidbody::Sim& sim(const Rigidbody& rb) { return *rb.sim_; }
+};
+
+namespace {
+
+float MassOf(const Rigidbody& rb) { return std::isfinite(rb.mass) ? std::max(rb.mass, kMinMass) : 1.0f; }
+
+// 1 for a free axis, 0 for a frozen one.
+btVector3 FreeAxes(const Rigidbody& rb, RigidbodyConstraints x, RigidbodyConstraints y, RigidbodyConstraints z) {
+  const int c = static_cast<int>(rb.constraints);
+  const auto free = [c](RigidbodyConstraints f) { return (c & static_cast<int>(f)) ? 0.0f : 1.0f; };
+  return {free(x), free(y), free(z)};
+}
+btVector3 FreeMoves(const Rigidbody& rb) {
+  return FreeAxes(rb, RigidbodyConstraints::FreezePositionX, RigidbodyConstraints::FreezePositionY,
+                  RigidbodyConstraints::FreezePositionZ);
+}
+btVector3 FreeTurns(const Rigidbody& rb) {
+  return FreeAxes(rb, RigidbodyConstraints::FreezeRotationX, RigidbodyConstraints::FreezeRotationY,
+                  RigidbodyConstraints::FreezeRotationZ);
+}
+
+// The principal moments about the object's origin: the mass shared evenly
+// by the colliders, each with its own shape's moments and its offset's
+// (Bullet's compound would take the box around them all instead).
+btVector3 InertiaOf(const Rigidbody::Sim& s, float mass) {
+  const int n = s.compound.getNumChildShapes();
+  if (n == 0) return btVector3(0.1f, 0.1f, 0.1f) * mass;  // a sphere of radius 0.5
+  const float share = mass / static_cast<float>(n);
+  btVector3 inertia(0, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    btVector3 own(0, 0, 0);
+    s.compound.getChildShape(i)->calculateLocalInertia(share, own);
+    const btVector3& r = s.compound.getChildTransform(i).getOrigin();
+    const btScalar r2 = r.length2();
+    inertia += own + share * btVector3(r2 - r.x() * r.x(), r2 - r.y() * r.y(), r2 - r.z() * r.z());
+  }
+  return inertia;
+}
+
+// The body's shape from its solid colliders, placed in its object's frame.
+void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
+  Dynamics& d = D();
+  while (s.compound.getNumChildShapes() > 0) s.compound.removeChildShapeByIndex(s.compound.getNumChildShapes() - 1);
+  s.parts.clear();
+  d.scratch.clear();
+  const Transform* t = rb.transform();
+  detail::CollectBodyColliders(t, d.scratch);
+  const Quaternion inv = glm::inverse(t->rotation());
+  const Vector3 origin = t->position();
+  for (Collider* c : d.scratch) {
+    if (!c->inWorld() || c->isTrigger()) continue;
+    const Transform* ct = c->transform();
+    btTransform local;
+    local.setOrigin(Bt(inv * (ct->TransformPoint(c->center()) - origin)));
+    local.setRotation(Bt(inv * ct->rotation()));
+    s.parts.push_back(detail::MakeColliderShape(*c));
+    s.compound.addChildShape(local, s.parts.back().get());
+  }
+  s.solid = !s.parts.empty();
+  const bool wasIn = s.inWorld;
+  if (wasIn) d.world.removeRigidBody(&s.body);
+  s.body.setCollisionShape(s.solid ? static_cast<btCollisionShape*>(&s.compound) : &d.empty);
+  s.mass = -1.0f;  // the inertia follows the new shape
+  if (wasIn) d.world.addRigidBody(&s.body);
+  s.builtGeneration = d.generation;
+}
+
+void RebuildStatics(Dynamics& d) {
+  for (auto& m : d.statics) d.world.removeCollisionObject(&m->object);
+  d.statics.clear();
+  for (Collider* c : detail::WorldColliders()) {
+    if (c->isTrigger() || detail::BodyOf(*c)) continue;
+    auto m = std::make_unique<StaticMirror>();
+    m->collider = c;
+    m->shape = detail::MakeColliderShape(*c);
+    m->object.setCollisionShape(m->shape.get());
+    m->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    d.statics.push_back(std::move(m));
+  }
+  for (auto& m : d.statics) {
+    const Transform* t = m->collider->transform();
+    btTransform xf;
+    xf.setOrigin(Bt(t->TransformPoint(m->collider->center())));
+    xf.setRotation(Bt(t->rotation()));
+    m->object.setWorldTransform(xf);
+    m->syncedAt = ChainSerial(t);
+    d.world.addCollisionObject(&m->object, btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  }
+}
+
+void SyncStatics(Dynamics& d) {
+  for (auto& m : d.statics) {
+    const Transform* t = m->collider->transform();
+    const std::uint64_t serial = ChainSerial(t);
+    if (serial <= m->syncedAt) continue;
+    m->syncedAt = serial;
+    btTransform xf;
+    xf.setOrigin(Bt(t->TransformPoint(m->collider->center())));
+    xf.setRotation(Bt(t->rotation()));
+    m->object.setWorldTransform(xf);
+    d.world.updateSingleAabb(&m->object);
+  }
+}
+
+// Hands the body's settings to Bullet and places it where code moved it.
+void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt) {
+  Dynamics& d = D();
+  btRigidBody& b = s.body;
+  const bool kinematic = rb.isKinematic;
+  const float mass = MassOf(rb);
+  if (kinematic != s.kinematic) {
+    d.world.removeRigidBody(&b);
+    if (kinematic) {
+      b.setCollisionFlags(b.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      b.setActivationState(DISABLE_DEACTIVATION);
+      b.setLinearVelocity(btVector3(0, 0, 0));
+      b.setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+      b.setCollisionFlags(b.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+      b.forceActivationState(ACTIVE_TAG);
+    }
+    s.kinematic = kinematic;
+    s.mass = -1.0f;
+    d.world.addRigidBody(&b);
+  }
+  if (mass != s.mass) {
+    if (kinematic) b.setMassProps(0.0f, btVector3(0, 0, 0));
+    else b.setMassProps(mass, InertiaOf(s, mass));
+    b.updateInertiaTensor();
+    s.mass = mass;
+  }
+  // Gravity is a force of mass times g, so it follows the mass set above.
+  b.setGravity(rb.useGravity && !kinematic ? Bt(d.gravity) : btVector3(0, 0, 0));
+  if (rb.drag != s.drag || rb.angularDrag != s.angularDrag || dt != s.dampedFor) {
+    // Bullet scales a velocity by (1 - damping)^dt each step; the engine's
+    // drag divides it by (1 + drag * dt).
+    const auto damping = [dt](float drag) {
+      const float k = std::max(drag, 0.0f);
+      return static_cast<btScalar>(1.0 - std::pow(1.0 + static_cast<double>(k) * dt, -1.0 / dt));
+    };
+    b.setDamping(damping(rb.drag), damping(rb.angularDrag));
+    s.drag = rb.drag;
+    s.angularDrag = rb.angularDrag;
+    s.dampedFor = dt;
+  }
+  const int c = static_cast<int>(rb.constraints);
+  if (c != s.constraints) {
+    b.setLinearFactor(FreeMoves(rb));
+    b.setAngularFactor(FreeTurns(rb));
+    s.constraints = c;
+  }
+  if (c != 0) {
+    // A frozen axis keeps no speed, whoever gave it one.
+    b.setLinearVelocity(b.getLinearVelocity() * b.getLinearFactor());
+    b.setAngularVelocity(b.getAngularVelocity() * b.getAngularFactor());
+  }
+  const Transform* t = rb.transform();
+  const std::uint64_t serial = ChainSerial(t);
+  if (serial > s.syncedAt) {
+    s.syncedAt = serial;
+    s.placed = Placement(t);
+    if (kinematic) {
+      b.setWorldTransform(s.placed);  // Bullet takes its velocity from the move
+    } else {
+      b.setCenterOfMassTransform(s.placed);
+      b.activate(true);
+    }
+  }
+}
+
+// Writes where the step took a dynamic body back to its transform.
+void PostStep(Rigidbody& rb, Rigidbody::Sim& s) {
+  if (s.kinematic || !s.body.isActive()) return;
+  const btTransform& xf = s.body.getWorldTransform();
+  if (SamePlacement(xf, s.placed)) return;
+  s.placed = xf;
+  Transform* t = rb.transform();
+  t->SetPositionAndRotation(Gl(xf.getOrigin()), Gl(xf.getRotation()));
+  s.syncedAt = ChainSerial(t);
+}
+
+void Step() {
+  Dynamics& d = D();
+  if (d.bodies.empty()) return;
+  const float dt = Time::fixedDeltaTime();
+  if (d.builtGeneration != d.generation) {
+    d.builtGeneration = d.generation;
+    RebuildStatics(d);
+  }
+  SyncStatics(d);
+  for (std::size_t i = 0; i < d.bodies.size(); ++i) {
+    Rigidbody& rb = *d.bodies[i];
+    Rigidbody::Sim& s = DynamicsAccess::sim(rb);
+    if (s.builtGeneration != d.generation) BuildShape(rb, s);
+    PreStep(rb, s, dt);
+  }
+  d.world.stepSimulation(dt, 0);
+  for (std::size_t i = 0; i < d.bodies.size(); ++i) {
+    Rigidbody& rb = *d.bodies[i];
+    PostStep(rb, DynamicsAccess::sim(rb));
+  }
+}
+
+}  // namespace
+
+namespace detail {
+void CollidersChanged() { ++D().generation; }
+}  // namespace detail
+
+// ---- the body ---------------------------------------------------------------------
+
+Rigidbody::Rigidbody() : sim_(std::make_unique<Sim>()) { sim_->body.setUserPointer(this); }
+
+Rigidbody::~Rigidbody() {
+  detail::LeaveTriggerReports(*this);
+  Rigidbody::OnDisable();
+}
+
+void Rigidbody::OnEnable() {
+  detail::JoinTriggerReports(*this);
+  if (sim_->inWorld) return;
+  Dynamics& d = D();
+  EnsureStepHook();
+  Sim& s = *sim_;
+  BuildShape(*this, s);
+  s.syncedAt = 0;  // placed from its transform at the next step
+  d.world.addRigidBody(&s.body);
+  s.inWorld = true;
+  s.kinematic = false;
+  s.mass = -1.0f;
+  s.body.forceActivationState(ACTIVE_TAG);
+  s.body.setCollisionFlags(s.body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+  // Until its first step the body stands where its transform does.
+  s.placed = Placement(transform());
+  s.body.setCenterOfMassTransform(s.placed);
+  d.bodies.push_back(this);
+  ++d.generation;  // its colliders leave the static world
+}
+
+void Rigidbody::OnDisable() {
+  detail::LeaveTriggerReports(*this);
+  if (!sim_->inWorld) return;
+  Dynamics& d = D();
+  d.world.removeRigidBody(&sim_->body);
+  sim_->body.clearForces();
+  sim_->inWorld = false;
+  std::erase(d.bodies, this);
+  ++d.generation;
+}
+
+Vector3 Rigidbody::velocity() const { return Gl(sim_->body.getLinearVelocity()); }
+
+void Rigidbody::set_velocity(const Vector3& v) {
+  sim_->body.setLinearVelocity(Bt(v));
+  sim_->body.activate(true);
+}
+
+Vector3 Rigidbody::angularVelocity() const { return Gl(sim_->body.getAngularVelocity()); }
+
+void Rigidbody::set_angularVelocity(const Vector3& w) {
+  sim_->body.setAngularVelocity(Bt(w));
+  sim_->body.activate(true);
+}
+
+Vector3 Rigidbody::worldCenterOfMass() const { return transform()->position(); }
+
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+  if (isKinematic) return;
+  btRigidBody& b = sim_->body;
+  const float m = MassOf(*this);
+  switch (mode) {
+    case ForceMode::Force: b.applyCentralForce(Bt(force) * FreeMoves(*this)); break;
+    case ForceMode::Acceleration: b.applyCentralForce(Bt(force * m) * FreeMoves(*this)); break;
+    case ForceMode::Impulse: b.setLinearVelocity(b.getLinearVelocity() + Bt(force / m) * FreeMoves(*this)); break;
+    case ForceMode::VelocityChange: b.setLinearVelocity(b.getLinearVelocity() + Bt(force) * FreeMoves(*this)); break;
+  }
+  b.activate(true);
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
+  if (isKinematic) return;
+  AddForce(force, mode);
+  AddTorque(glm::cross(position - worldCenterOfMass(), force), mode);
+}
+
+void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
+  if (isKinematic) return;
+  btRigidBody& b = sim_->body;
+  // The world inertia tensor of the body as its mass and shape give it now
+  // (Bullet's own is set at the step, once the settings are handed over).
+  const float m = MassOf(*this);
+  btMatrix3x3 basis = b.getWorldTransform().getBasis();
+  const btVector3 local = InertiaOf(*sim_, m);
+  const btMatrix3x3 inertia = basis.scaled(local) * basis.transpose();
+  const btMatrix3x3 invInertia = basis.scaled(btVector3(local.x() > 0 ? 1 / local.x() : 0, local.y() > 0 ? 1 / local.y() : 0,
+                                                        local.z() > 0 ? 1 / local.z() : 0)) * basis.transpose();
+  const btVector3 t = Bt(torque);
+  switch (mode) {
+    case ForceMode::Force: b.applyTorque(t * FreeTurns(*this)); break;
+    case ForceMode::Acceleration: b.applyTorque((inertia * t) * FreeTurns(*this)); break;
+    case ForceMode::Impulse: b.setAngularVelocity(b.getAngularVelocity() + (invInertia * t) * FreeTurns(*this)); break;
+    case ForceMode::VelocityChange: b.setAngularVelocity(b.getAngularVelocity() + t * FreeTurns(*this)); break;
+  }
+  b.activate(true);
+}
+
+bool Rigidbody::IsSleeping() const { return !sim_->body.isActive(); }
+
+void Rigidbody::WakeUp() { sim_->body.activate(true); }
+
+// ---- settings ---------------------------------------------------------------------
+
+Vector3 Physics::gravity() { return D().gravity; }
+
+void Physics::set_gravity(const Vector3& g) {
+  D().gravity = g;
+  D().world.setGravity(Bt(g));
+}
+
+namespace {
+[[maybe_unused]] const ResetRegistration kReset{"engine::Dynamics", reset_rank::kEngine,
+                                                [] { Physics::set_gravity(kDefaultGravity); }};
+}  // namespace
+
+}  // namespace engine

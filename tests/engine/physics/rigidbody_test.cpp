@@ -1,0 +1,235 @@
+// Rigid bodies simulated at the fixed step: motion under a constant force
+// against its closed form, gravity, the four force modes, drag, frozen axes,
+// torques, kinematic bodies moved by their transforms, bodies moved by code,
+// landing on a static collider, and trigger reports of a falling body.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/physics/physics.h"
+
+namespace {
+
+using engine::BoxCollider;
+using engine::ForceMode;
+using engine::GameObject;
+using engine::Physics;
+using engine::Rigidbody;
+using engine::RigidbodyConstraints;
+using engine::SphereCollider;
+using engine::Vector3;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Runs a function in every fixed step, before the simulation steps.
+struct EachStep : engine::Behaviour {
+  std::function<void()> fn;
+  int steps = 0;
+  void FixedUpdate() override {
+    ++steps;
+    if (fn) fn();
+  }
+};
+
+struct Ear : engine::Behaviour {
+  std::vector<std::string> heard;
+  void OnTriggerEnter(engine::Collider* c) override { heard.push_back("Enter:" + c->gameObject()->name()); }
+  void OnTriggerExit(engine::Collider* c) override { heard.push_back("Exit:" + c->gameObject()->name()); }
+};
+
+class RigidbodyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
+
+  static void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(kFrame);
+  }
+  static Rigidbody* Body(const std::string& name, Vector3 at, float mass = 1.0f, bool gravity = true) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->mass = mass;
+    rb->useGravity = gravity;
+    return rb;
+  }
+};
+
+TEST_F(RigidbodyTest, AConstantForceMovesABodyAsTheFixedStepIntegratesIt) {
+  // Mass 2 pushed by 4 along x from rest: a = 2. Each step adds a·dt to the
+  // velocity, then moves by the new velocity, so after n steps of dt the
+  // body stands at a·dt²·n(n+1)/2, within a·dt·t/2 of ½·a·t².
+  Rigidbody* rb = Body("Pushed", Vector3(0.0f), 2.0f, false);
+  auto* push = rb->gameObject()->AddComponent<EachStep>();
+  push->fn = [rb] { rb->AddForce(Vector3(4.0f, 0.0f, 0.0f)); };
+  Frames(1);  // the behaviour starts; its first step comes with the next frame
+  const Vector3 start = rb->transform()->position();
+  const int before = push->steps;
+  Frames(60);  // one second
+  const int n = push->steps - before;
+  ASSERT_EQ(n, 50);
+  const double dt = 0.02, a = 2.0, t = n * dt;
+  const double discrete = a * dt * dt * n * (n + 1) / 2.0;
+  const Vector3 moved = rb->transform()->position() - start;
+  EXPECT_NEAR(moved.x, discrete, 1e-4);
+  EXPECT_NEAR(moved.x, 0.5 * a * t * t, a * dt * t / 2.0 + 1e-4);
+  EXPECT_NEAR(rb->velocity().x, a * t, 1e-4);
+  EXPECT_NEAR(moved.y, 0.0f, 1e-6);
+  EXPECT_NEAR(moved.z, 0.0f, 1e-6);
+}
+
+TEST_F(RigidbodyTest, ABodyDroppedFromRestFallsUnderGravity) {
+  Rigidbody* rb = Body("Dropped", Vector3(0.0f, 100.0f, 0.0f));
+  Frames(60);  // 50 steps of 0.02 s
+  const float fallen = 100.0f - rb->transform()->position().y;
+  EXPECT_NEAR(fallen, 9.81 * 0.02 * 0.02 * 50 * 51 / 2.0, 1e-3);
+  EXPECT_GT(fallen, 4.8f);
+  EXPECT_LT(fallen, 5.1f);
+  EXPECT_NEAR(rb->velocity().y, -9.81f, 1e-3);
+  // Without gravity it stays put.
+  Rigidbody* still = Body("Still", Vector3(5.0f, 100.0f, 0.0f), 1.0f, false);
+  Frames(30);
+  EXPECT_EQ(still->transform()->position(), Vector3(5.0f, 100.0f, 0.0f));
+  Physics::set_gravity(Vector3(0.0f, 0.0f, 0.0f));
+  const float y = rb->transform()->position().y;
+  const float v = rb->velocity().y;
+  Frames(6);  // 5 steps at the speed it had
+  EXPECT_NEAR(rb->transform()->position().y, y + v * 5 * 0.02f, 1e-3);
+}
+
+TEST_F(RigidbodyTest, TheForceModesChangeTheVelocityAsTheyShould) {
+  struct Row {
+    ForceMode mode;
+    Vector3 now;        // velocity at once
+    Vector3 afterStep;  // after one fixed step
+  };
+  // Mass 2, the vector (2, 0, 0), one step of 0.02 s.
+  const Row rows[] = {
+      {ForceMode::Force, Vector3(0.0f), Vector3(2.0f / 2.0f * 0.02f, 0.0f, 0.0f)},
+      {ForceMode::Acceleration, Vector3(0.0f), Vector3(2.0f * 0.02f, 0.0f, 0.0f)},
+      {ForceMode::Impulse, Vector3(1.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f)},
+      {ForceMode::VelocityChange, Vector3(2.0f, 0.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.mode));
+    engine::ResetWorld();
+    Rigidbody* rb = Body("Body", Vector3(0.0f), 2.0f, false);
+    rb->AddForce(Vector3(2.0f, 0.0f, 0.0f), r.mode);
+    EXPECT_NEAR(glm::distance(rb->velocity(), r.now), 0.0f, 1e-6);
+    engine::Engine::Get().Step(0.02f);
+    EXPECT_NEAR(glm::distance(rb->velocity(), r.afterStep), 0.0f, 1e-6);
+  }
+}
+
+TEST_F(RigidbodyTest, DragSlowsAndFrozenAxesStayStill) {
+  Rigidbody* rb = Body("Dragged", Vector3(0.0f), 1.0f, false);
+  rb->drag = 5.0f;
+  rb->set_velocity(Vector3(3.0f, 0.0f, 0.0f));
+  engine::Engine::Get().Step(0.02f);
+  EXPECT_NEAR(rb->velocity().x, 3.0f / (1.0f + 5.0f * 0.02f), 1e-4);
+
+  Rigidbody* frozen = Body("Frozen", Vector3(10.0f, 0.0f, 0.0f));
+  frozen->constraints = RigidbodyConstraints::FreezePositionY;
+  frozen->AddForce(Vector3(1.0f, 5.0f, 0.0f), ForceMode::VelocityChange);
+  EXPECT_NEAR(frozen->velocity().y, 0.0f, 1e-6) << "a frozen axis takes no change";
+  Frames(30);
+  EXPECT_FLOAT_EQ(frozen->transform()->position().y, 0.0f) << "gravity does not move a frozen axis";
+  EXPECT_GT(frozen->transform()->position().x, 10.0f);
+}
+
+TEST_F(RigidbodyTest, TorquesAndOffCentreForcesTurnTheBody) {
+  Rigidbody* rb = Body("Spun", Vector3(0.0f), 2.0f, false);
+  rb->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+  rb->AddTorque(Vector3(0.0f, 3.0f, 0.0f), ForceMode::VelocityChange);
+  EXPECT_NEAR(rb->angularVelocity().y, 3.0f, 1e-6);
+  // A solid sphere of mass 2 and radius 0.5: I = 0.4·m·r² = 0.2.
+  rb->set_angularVelocity(Vector3(0.0f));
+  rb->AddTorque(Vector3(0.0f, 0.0f, 0.1f), ForceMode::Impulse);
+  EXPECT_NEAR(rb->angularVelocity().z, 0.5f, 1e-4);
+  rb->set_angularVelocity(Vector3(0.0f));
+  // A push along x on top of the centre turns it about -z.
+  rb->AddForceAtPosition(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.5f, 0.0f), ForceMode::Impulse);
+  EXPECT_NEAR(rb->velocity().x, 0.5f, 1e-5);
+  EXPECT_LT(rb->angularVelocity().z, 0.0f);
+  const float before = engine::ToEuler(rb->transform()->rotation()).z;
+  Frames(3);
+  EXPECT_NE(engine::ToEuler(rb->transform()->rotation()).z, before);
+}
+
+TEST_F(RigidbodyTest, KinematicBodiesFollowTheirTransformsAndCodeMovesDynamicOnes) {
+  Rigidbody* k = Body("Kinematic", Vector3(0.0f, 10.0f, 0.0f));
+  k->isKinematic = true;
+  k->AddForce(Vector3(100.0f, 0.0f, 0.0f), ForceMode::Impulse);
+  Frames(30);
+  EXPECT_EQ(k->transform()->position(), Vector3(0.0f, 10.0f, 0.0f)) << "no gravity, no forces";
+  k->transform()->SetPosition(Vector3(3.0f, 10.0f, 0.0f));
+  Frames(2);
+  EXPECT_EQ(k->transform()->position(), Vector3(3.0f, 10.0f, 0.0f));
+
+  // Moving a dynamic body by its transform places it there with its velocity kept.
+  Rigidbody* d = Body("Dynamic", Vector3(0.0f), 1.0f, false);
+  d->set_velocity(Vector3(1.0f, 0.0f, 0.0f));
+  Frames(1);
+  d->transform()->SetPosition(Vector3(50.0f, 0.0f, 0.0f));
+  engine::Engine::Get().Step(0.02f);
+  EXPECT_NEAR(d->transform()->position().x, 50.0f + 0.02f, 1e-4);
+  EXPECT_NEAR(d->velocity().x, 1.0f, 1e-6);
+}
+
+TEST_F(RigidbodyTest, AFallingBallLandsOnAStaticBoxAndAKinematicBoxPushesABall) {
+  GameObject* ground = GameObject::Create("Ground");
+  ground->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 1.0f, 20.0f));  // top at y = 0.5
+  Rigidbody* ball = Body("Ball", Vector3(0.0f, 3.0f, 0.0f));
+  ball->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+  Frames(180);
+  EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.05f);
+  EXPECT_NEAR(ball->velocity().y, 0.0f, 0.05f);
+
+  Rigidbody* pusher = Body("Pusher", Vector3(-3.0f, 1.0f, 0.0f));
+  pusher->isKinematic = true;
+  pusher->gameObject()->AddComponent<BoxCollider>();
+  for (int i = 0; i < 120; ++i) {
+    pusher->transform()->SetPosition(pusher->transform()->position() + Vector3(0.05f, 0.0f, 0.0f));
+    Frames(1);
+  }
+  EXPECT_GT(ball->transform()->position().x, 2.0f) << "the ball is pushed ahead of the box";
+}
+
+TEST_F(RigidbodyTest, AFallingBodyEntersAndLeavesATrigger) {
+  GameObject* gate = GameObject::Create("Gate");
+  gate->transform()->SetPosition(Vector3(0.0f, 5.0f, 0.0f));
+  auto* box = gate->AddComponent<BoxCollider>();
+  box->set_size(Vector3(4.0f, 0.5f, 4.0f));
+  box->set_isTrigger(true);
+  Rigidbody* ball = Body("Ball", Vector3(0.0f, 8.0f, 0.0f));
+  ball->gameObject()->AddComponent<SphereCollider>()->set_radius(0.25f);
+  auto* ear = ball->gameObject()->AddComponent<Ear>();
+  Frames(90);
+  EXPECT_LT(ball->transform()->position().y, 4.0f);
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"Enter:Gate", "Exit:Gate"})) << "the trigger blocks nothing";
+}
+
+TEST_F(RigidbodyTest, ADisabledOrDestroyedBodyLeavesTheSimulation) {
+  Rigidbody* rb = Body("Body", Vector3(0.0f, 10.0f, 0.0f));
+  rb->SetEnabled(false);
+  Frames(30);
+  EXPECT_EQ(rb->transform()->position(), Vector3(0.0f, 10.0f, 0.0f));
+  rb->SetEnabled(true);
+  Frames(30);
+  EXPECT_LT(rb->transform()->position().y, 10.0f);
+  GameObject* go = rb->gameObject();
+  engine::Object::DestroyImmediate(rb);
+  const Vector3 at = go->transform()->position();
+  Frames(30);
+  EXPECT_EQ(go->transform()->position(), at);
+}
+
+}  // namespace
