@@ -49,6 +49,16 @@ Vector2 Random::insideUnitCircle() {
   }
 }
 
+Vector3 Random::onUnitSphere() {
+  // A point of the ball taken out to the sphere (one near the centre has no
+  // direction to speak of and is drawn again).
+  for (;;) {
+    const Vector3 p = insideUnitSphere();
+    const float len = glm::length(p);
+    if (len > 1e-3f) return p / len;
+  }
+}
+
 namespace {
 [[maybe_unused]] const ResetRegistration kReset{"engine::Random", reset_rank::kEngine,
                                                 [] { Random::InitState(Random::kDefaultSeed); }};

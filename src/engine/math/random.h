@@ -23,6 +23,8 @@ class Random {
   static Vector3 insideUnitSphere();
   // A point inside (or on) the circle of radius 1.
   static Vector2 insideUnitCircle();
+  // A point on the sphere of radius 1, every direction alike.
+  static Vector3 onUnitSphere();
 };
 
 }  // namespace engine

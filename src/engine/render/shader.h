@@ -35,6 +35,12 @@ class Shader {
   // Whether any global value of that name has been set.
   static bool HasGlobal(std::string_view name);
 
+  // Global keywords (shader_keywords.cpp): every shader with a variant for
+  // the keyword draws with it while it is on. Off until switched on.
+  static void EnableKeyword(std::string_view keyword);
+  static void DisableKeyword(std::string_view keyword);
+  static bool IsKeywordEnabled(std::string_view keyword);
+
   // Forgets every global value (tests).
   static void ResetGlobalsForTests();
 };

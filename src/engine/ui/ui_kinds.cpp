@@ -9,6 +9,7 @@
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics2d.h"
+#include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_fields.h"
 
@@ -20,6 +21,7 @@ void RegisterAll() {
   ui_types::RegisterSelectables();
   ui_types::RegisterLayouts();
   RegisterRenderComponents();
+  RegisterMeshComponents();
   RegisterAnimationComponents();
   RegisterAudioComponents();
   RegisterPhysicsComponents();
