@@ -1,0 +1,115 @@
+// The voronoi_demo tool run as a developer runs it: seeded sites moved for
+// some frames and checked, its SVG picture, the JSON of sites read from a
+// file (four co-circular sites among them), the examples, and its refusals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::Process;
+using test_support::TempDir;
+
+const std::string kTool = std::string(ZQ_BINARY_DIR) + "/src/devtools/voronoi_demo";
+
+struct ToolRun {
+  int code = -1;
+  std::vector<std::string> out;
+  std::string err;
+};
+
+ToolRun Tool(std::vector<std::string> args) {
+  args.insert(args.begin(), kTool);
+  Process p(args);
+  ToolRun r;
+  r.out = p.RestOfOutput();
+  r.code = p.Wait();
+  r.err = p.Errors();
+  return r;
+}
+
+std::string LineWith(const ToolRun& r, const std::string& text) {
+  for (const std::string& l : r.out)
+    if (l.find(text) != std::string::npos) return l;
+  return {};
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(VoronoiDemo, SeededSitesMovedAndCheckedWithAPicture) {
+  TempDir tmp;
+  ToolRun r = Tool({"--sites", "300", "--seed", "7", "--svg", tmp.str("out.svg")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string spread = LineWith(r, "largest relative spread of a vertex's distances to its three sites: ");
+  ASSERT_FALSE(spread.empty());
+  EXPECT_LT(std::stod(spread.substr(spread.rfind(' ') + 1)), 1e-3);
+  EXPECT_EQ(LineWith(r, "sites closer to a vertex than its three: "), "sites closer to a vertex than its three: 0");
+  const std::string svg = Slurp(tmp.str("out.svg"));
+  ASSERT_EQ(svg.rfind("<svg", 0), 0u);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = svg.find("<line"); at != std::string::npos; at = svg.find("<line", at + 1)) ++lines;
+  EXPECT_GT(lines, 800u) << "about 3n edges";
+}
+
+TEST(VoronoiDemo, SitesFromAFileComeOutAsJson) {
+  TempDir tmp;
+  tmp.Write("sites.txt", "# four on the unit circle, one far out\n1 0\n0 1\n\n-1 0\n0 -1\n  5 5\n");
+  ToolRun r = Tool({"--input", tmp.str("sites.txt"), "--json", tmp.str("out.json")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const nlohmann::json d = nlohmann::json::parse(Slurp(tmp.str("out.json")));
+  ASSERT_EQ(d["sites"].size(), 5u);
+  EXPECT_EQ(d["sites"][4], nlohmann::json({5.0, 5.0}));
+  int real = 0;
+  for (const auto& v : d["vertices"])
+    if (!v["far"].get<bool>()) ++real;
+  // The circle's centre (its four sites' one vertex) and the circle of the
+  // far site with its two neighbours (1, 0) and (0, 1).
+  EXPECT_EQ(real, 2);
+  bool centre = false;
+  for (const auto& v : d["vertices"])
+    if (v["sites"].size() == 4u) centre = std::abs(v["x"].get<double>()) < 1e-6 && std::abs(v["y"].get<double>()) < 1e-6;
+  EXPECT_TRUE(centre);
+  for (const auto& e : d["edges"]) {
+    ASSERT_EQ(e["vertices"].size(), 2u);
+    ASSERT_EQ(e["sites"].size(), 2u);
+    EXPECT_GE(e["vertices"][0].get<int>(), 0);
+    EXPECT_GE(e["vertices"][1].get<int>(), 0);
+  }
+  EXPECT_EQ(d["edges"].size(), 6u) << "as many as the vertices and the sites less one";
+}
+
+TEST(VoronoiDemo, TheExamplesOfTheBreakpointAndTheCircle) {
+  ToolRun r = Tool({"--examples"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(LineWith(r, "left site (0, 1)"), "breakpoint of left site (0, 1) and right site (2, 0) at sweep -1: (0.83772, 0.17544)");
+  EXPECT_EQ(LineWith(r, "circle"),
+            "circle through (0, 0), (1, 2), (3, 1): centre (1.50000, 0.50000), radius 1.58114, lowest point -1.08114, its "
+            "breakpoints converge");
+}
+
+TEST(VoronoiDemo, ABadLineOrArgumentIsRefused) {
+  TempDir tmp;
+  tmp.Write("sites.txt", "1 2\nthree 4\n");
+  ToolRun r = Tool({"--input", tmp.str("sites.txt")});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("sites.txt:2: not \"x y\": three 4"), std::string::npos) << r.err;
+  EXPECT_EQ(Tool({"--sites", "many"}).code, 2);
+  EXPECT_EQ(Tool({"--colour"}).code, 2);
+  EXPECT_EQ(Tool({"--input", tmp.str("missing.txt")}).code, 2);
+}
+
+}  // namespace
