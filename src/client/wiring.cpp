@@ -45,6 +45,7 @@
 #include "core/manager_types.h"
 #include "core/names.h"
 #include "core/services.h"
+#include "demos/install.h"
 #include "effects/core_layer.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
@@ -582,6 +583,8 @@ void WireLayers() {
   scenes::InstallTown();
   // The adventure levels' controller: its component kind and script names.
   scenes::InstallAdventureLevel();
+  // The developers' test harnesses and demos: component kinds and script names.
+  demos::InstallDemos();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();
