@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "engine/core/debug.h"
-#include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 

@@ -1,5 +1,7 @@
 #include "demos/catmull_rom_spline.h"
 
+#include <algorithm>
+
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/spline.hpp>
 
@@ -57,8 +59,7 @@ engine::Vector3 CatmullRomSpline::Advance(float dt, float speed) {
   }
   // The sample interval that holds `along_`, then in proportion within it.
   const float* table = &lengths_[segment_ * (kSamples + 1)];
-  int k = 1;
-  while (k < kSamples && table[k] < along_) ++k;
+  const int k = std::clamp(static_cast<int>(std::lower_bound(table + 1, table + kSamples, along_) - table), 1, kSamples);
   const float span = table[k] - table[k - 1];
   const float f = span > 0.0f ? (along_ - table[k - 1]) / span : 0.0f;
   current_ = At(segment_, (static_cast<float>(k - 1) + f) / kSamples);

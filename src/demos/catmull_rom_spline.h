@@ -28,7 +28,9 @@ class CatmullRomSpline {
  private:
   engine::Vector3 At(std::size_t segment, float s) const;
 
-  static constexpr int kSamples = 32;  // of each segment's length table
+  // Points of each segment's length table: a path of 100 units between two
+  // control points keeps its pace to a fraction of a percent.
+  static constexpr int kSamples = 512;
   std::vector<std::shared_ptr<scenes::SplinePoint>> points_;
   std::function<void()> onEnd_;
   std::vector<float> lengths_;  // per segment, kSamples + 1 cumulative lengths
