@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   settings.audioWav = o.audio_wav;
   settings.publisherUrl = o.publisher_url;
   settings.publisherCertificate = o.publisher_ca;
+  settings.sdkScenario = o.sdk_scenario;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

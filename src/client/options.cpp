@@ -38,6 +38,7 @@ std::string Usage() {
   return "usage: client [--data DIR] [--persistent DIR] [--bundles DIR] [--file-server URL] [--offline]\n"
          "              [--exit-at-login] [--accept-patch] [--play] [--captures DIR] [--lua FILE] [--frames N]\n"
          "              [--dt S] [--screen WxH] [--audio-wav FILE] [--publisher URL] [--publisher-ca FILE]\n"
+         "              [--sdk-scenario FILE]\n"
          "              [-- ARGS...]\n"
          "  --data DIR        data folder (default: data)\n"
          "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
@@ -62,6 +63,7 @@ std::string Usage() {
          "  --publisher URL   the publisher's API base address (https://host:port; default: the data\n"
          "                    folder's Resources/PublisherConfig.json)\n"
          "  --publisher-ca FILE  the certificate (PEM) that the publisher's requests trust\n"
+         "  --sdk-scenario FILE  play the platform SDK's callbacks of FILE (a JSON array of name, text, delay)\n"
          "  -- ARGS           passed on to the game as its own command line\n";
 }
 
@@ -110,7 +112,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
         name == "--screen" || name == "--lua" || name == "--captures" || name == "--audio-wav" ||
-        name == "--publisher" || name == "--publisher-ca") {
+        name == "--publisher" || name == "--publisher-ca" || name == "--sdk-scenario") {
       if (!need_value(v)) {
         r.message = "client: option " + name + " needs a value";
         return r;
@@ -131,6 +133,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return r;
       }
       o.lua_probe = v;
+    } else if (name == "--sdk-scenario") {
+      if (v.empty()) {
+        r.message = "client: --sdk-scenario needs a file";
+        return r;
+      }
+      o.sdk_scenario = v;
     } else if (name == "--publisher" || name == "--publisher-ca") {
       if (v.empty()) {
         r.message = "client: " + name + " needs a value";

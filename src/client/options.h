@@ -24,6 +24,7 @@ struct Options {
   std::string audio_wav;           // the mixed sound written to this WAV file
   std::string publisher_url;       // the publisher's API base address (default: the shipped settings')
   std::string publisher_ca;        // the certificate the publisher's requests trust
+  std::string sdk_scenario;        // native SDK callbacks to play (a JSON file)
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <system_error>
 
 #include "assets/asset_bundle_module.h"
@@ -99,7 +100,10 @@
 #include "sdk/publisher/install_publisher.h"
 #include "sdk/script_layer.h"
 #include "sdk/state_layer.h"
+#include "sdk/platform/sdk_scenario.h"
 #include "sdk/sdk_manager.h"
+#include "sdk/services/sdk_push_service.h"
+#include "sdk/services/vask_share_manager.h"
 #include "state/upper_layers.h"
 #include "state/install_state.h"
 #include "story/install.h"
@@ -198,6 +202,11 @@ struct LaunchChoice {
 LaunchChoice& Launch() {
   static LaunchChoice c;
   return c;
+}
+// The native SDK callbacks of --sdk-scenario, played once the receiver stands.
+std::optional<std::vector<sdk::SdkScenario::Entry>>& SdkScenario() {
+  static std::optional<std::vector<sdk::SdkScenario::Entry>> s;
+  return s;
 }
 int& ExitHook() {
   static int id = 0;
@@ -535,6 +544,14 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
     error = "client: " + error;
     return false;
   }
+  if (!st.sdkScenario.empty()) {
+    std::vector<sdk::SdkScenario::Entry> callbacks;
+    if (!sdk::SdkScenario::Read(st.sdkScenario, callbacks, error)) {
+      error = "client: " + error;
+      return false;
+    }
+    SdkScenario() = std::move(callbacks);
+  }
   Launch() = LaunchChoice{st.resourceUpdate, st.exitAtLogin, st.fileServerUrl, st.acceptPatch, st.play};
   ScreenCapture::SetFolder(st.play ? st.capturesDir : std::string());
   return true;
@@ -597,6 +614,21 @@ void WireLayers() {
 void StartGame() {
   // The SDK's receiver object stands before the platform can answer anything.
   sdk::SDKManager::Instance();
+  // This build's push bridge is the stand-in native side's.
+  sdk::SDKPushService::bridgeClassName = std::string(sdk::NativeSdkStandIn::kPushBridgeClass);
+  if (SdkScenario()) {
+    // The scenario's frames count from the frame the scripts started (the
+    // frame a --lua probe runs), so that the game can ask before the SDK answers.
+    static int hook = 0;
+    if (!hook) {
+      hook = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, [] {
+        if (!core::GameManager::initialize || !SdkScenario()) return;
+        sdk::SdkScenario::Play(std::move(*SdkScenario()));
+        SdkScenario().reset();
+      });
+    }
+    sdk::NativeSdkStandIn::AutoAnswer = false;
+  }
   // The publisher SDK's object, which initialises the SDK when it starts.
   sdk::StartPublisherSdk();
   launch::RegisterLauncherScene();

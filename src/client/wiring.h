@@ -46,6 +46,8 @@ struct BootSettings {
   // (replacing the shipped Resources/PublisherConfig.json's).
   std::string publisherUrl;
   std::string publisherCertificate;
+  // A file of native SDK callbacks to play through the message queue; empty: none.
+  std::string sdkScenario;
 };
 
 // The platform default for the persistent folder:

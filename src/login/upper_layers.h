@@ -31,9 +31,9 @@ class IStateLayer {
 
 // Keys of the platform SDK's key-value configuration (platformConfig).
 struct SdkAttrName {
-  static constexpr std::string_view APP_ID = "APP_ID";
-  static constexpr std::string_view CHANNEL_ID = "CHANNEL_ID";
-  static constexpr std::string_view EXTRA_PARAMS = "EXTRA_PARAMS";
+  static constexpr std::string_view APP_ID = "app_id";
+  static constexpr std::string_view CHANNEL_ID = "channel_id";
+  static constexpr std::string_view EXTRA_PARAMS = "extra_params";
 };
 
 // The platform SDK as the login flow and the login screens use it. Every

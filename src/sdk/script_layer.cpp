@@ -3,6 +3,7 @@
 #include "core/facade.h"
 #include "core/names.h"
 #include "sdk/sdk_manager.h"
+#include "sdk/services/vask_share_manager.h"
 
 namespace sdk {
 
@@ -14,10 +15,10 @@ class Layer final : public script::ISdkLayer {
   }
   bool SupportThirdPay() override { return SDKManager::SupportThirdPay; }
   bool SupportWebActivity() override { return SDKManager::SupportWebActivity; }
-  // The SDK manager keeps no pay callback and sends no events: both end here,
-  // as they do while no SDK is registered.
-  void Pay(const std::string&, const lua::LuaFunction&) override {}
-  void LogEvents(const std::string&, const std::string&) override {}
+  void Pay(const std::string& item, const lua::LuaFunction& fn) override { SDKManager::Instance().Pay(item, fn); }
+  void LogEvents(const std::string& name, const std::string& data) override {
+    VaskSDKMgr::Inst().LogEvents(name, data);
+  }
   void CompleteTutorial() override { SDKManager::Instance().OnTutorialComplete(); }
   void ChangeLanguage(const std::string& language) override { SDKManager::Instance().OnChangeLanguage(language); }
 };

@@ -1,21 +1,28 @@
 #include "sdk/sdk_manager.h"
 
-#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
 
+#include "config/client_config.h"
 #include "config/debug_config.h"
 #include "engine/core/debug.h"
-#include "engine/objects/gameobject.h"
+#include "engine/core/native_messages.h"
 #include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
 #include "login/login_manager.h"
+#include "state/lua_player.h"
 #include "state/player.h"
 #include "state/server_time.h"
+#include "util/strings.h"
 
 namespace sdk {
 
 using engine::Debug;
+using AttrName = VaskSDKMgr::AttrName;
 
 namespace {
 
@@ -28,37 +35,7 @@ std::unique_ptr<SDKManager>& Slot() {
   return s;
 }
 
-// One answer of the platform, waiting for the main thread.
-struct Event {
-  enum class Kind { Init, LoginSuccess, LoginFailure, Logout, SwitchAccount } kind;
-  bool ok = false;
-  std::optional<std::string> info;
-};
-struct Queue {
-  std::mutex lock;
-  std::vector<Event> pending;
-  std::vector<Event> delivering;  // swapped with pending, so a frame allocates nothing
-};
-Queue& Events() {
-  static Queue q;
-  return q;
-}
-void Post(Event e) {
-  Queue& q = Events();
-  std::lock_guard<std::mutex> l(q.lock);
-  q.pending.push_back(std::move(e));
-}
-
-
-// The hidden object that receives the platform's events: it hands them to
-// the manager once per frame, on the main thread.
-class SDKReceiver : public engine::Behaviour {
- public:
-  void Update() override {
-    if (SDKManager::PendingEvents() == 0) return;
-    SDKManager::Instance().DeliverPosted();
-  }
-};
+std::string Masked(const std::string& secret) { return secret.empty() ? std::string() : std::string("***"); }
 
 const char* UploadName(SDKManager::UploadType t) {
   switch (t) {
@@ -73,24 +50,62 @@ const char* UploadName(SDKManager::UploadType t) {
   return "?";
 }
 
-std::string Masked(const std::string& secret) { return secret.empty() ? std::string() : std::string("***"); }
+std::int64_t Value(std::uint32_t key) { return state::Player::Self().GetValues().GetValue(key); }
+
+std::string GuildName() {
+  state::LuaPlayer* lua = state::Player::Self().GetLua();
+  state::LuaGuild* guild = lua ? lua->GetMyGuild() : nullptr;
+  return guild ? guild->Name().value_or("") : std::string();
+}
+
+SDKManager::RoleAttribute OfPlayer(std::int64_t level) {
+  state::Player& p = state::Player::Self();
+  SDKManager::RoleAttribute r;
+  r.roleId = p.Id;
+  r.roleLevel = level;
+  r.roleName = p.NickName.value_or(std::string());
+  return r;
+}
+
+// The text of a request's member; std::out_of_range when it is missing.
+std::string Member(const VaskBaseData::Map& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end()) throw std::out_of_range(std::string("the pay request has no \"") + key + "\"");
+  return VaskBaseData::TextOf(*it);
+}
+
+// A price text: kept as written when it is a finite number, so that no
+// digit of the amount is lost; std::invalid_argument otherwise.
+std::string PriceText(const std::string& text) {
+  const std::string_view t = util::Trim(text);
+  const std::string s(t);
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v) ||
+      s.find_first_of("xXnN") != std::string::npos)
+    throw std::invalid_argument("'" + s + "' is not a price");
+  return s;
+}
 
 }  // namespace
 
-std::string VaskSDKMgr::VaskBaseData::GetData(std::string_view key) const {
-  auto it = data_.find(key);
-  return it == data_.end() ? std::string() : it->second;
+const std::string& SDKManager::ChannelName() {
+  static const std::string kName = "Tolv";
+  return kName;
 }
 
-void VaskSDKMgr::VaskBaseData::SetData(std::string_view key, std::string value) {
-  data_.insert_or_assign(std::string(key), std::move(value));
-}
-
-std::int32_t SDKManager::ChannelId() {
-  const std::string text = platformConfig.GetData(VaskSDKMgr::AttrName::CHANNEL_ID);
-  std::int32_t v = 0;
-  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return ec == std::errc() && p == text.data() + text.size() ? v : 0;
+std::string_view SDKManager::DataTypeOf(UploadType type) {
+  switch (type) {
+    case UploadType::CreateRole: return VaskSDKMgr::CREATE_ROLE;
+    case UploadType::EnterGame: return VaskSDKMgr::ENTER_GAME;
+    case UploadType::RoleLevelUp: return VaskSDKMgr::ROLE_LEVEL_UP;
+    case UploadType::ExitGame: return VaskSDKMgr::EXIT_GAME;
+    case UploadType::CompleteTutorial: return VaskSDKMgr::COMPLETE_TUTORIAL;
+    case UploadType::PaySuccess: return VaskSDKMgr::PAY_SUCCESS;
+    case UploadType::ChangeLanguage: return VaskSDKMgr::CHANGE_LANGUAGE;
+  }
+  return VaskSDKMgr::ENTER_GAME;
 }
 
 std::string SDKManager::RoleAttribute::ToString() const {
@@ -101,18 +116,39 @@ std::string SDKManager::RoleAttribute::ToString() const {
 SDKManager& SDKManager::Instance() {
   std::lock_guard<std::mutex> l(Lock());
   if (!Slot()) {
-    Slot() = std::make_unique<SDKManager>();
-    engine::GameObject* go = engine::GameObject::Find("SDKManager");
+    NativeSdkStandIn::Install();
+    engine::NativeMessages::Install();
+    const std::string name(VaskSDKMgr::SDK_RECEIVER);
+    engine::GameObject* go = engine::GameObject::Find(name);
     if (!go) {
-      go = engine::GameObject::Create("SDKManager");
+      go = engine::GameObject::Create(name);
       engine::Object::DontDestroyOnLoad(go);
     }
-    if (!go->GetComponent<SDKReceiver>()) go->AddComponent<SDKReceiver>();
+    if (!go->GetComponent<SDKEventController>()) go->AddComponent<SDKEventController>();
+    Slot() = std::make_unique<SDKManager>();
   }
   return *Slot();
 }
 
+const std::string& SDKManager::userId() const {
+  static const std::string kNone;
+  return user_ ? user_->userId : kNone;
+}
+const std::string& SDKManager::userName() const {
+  static const std::string kNone;
+  return user_ ? user_->userName : kNone;
+}
+const std::string& SDKManager::userToken() const {
+  static const std::string kNone;
+  return user_ ? user_->userToken : kNone;
+}
+
 void SDKManager::Record(std::string call) { calls_.push_back(std::move(call)); }
+
+void SDKManager::CallBridge(const char* what, void (VaskSDKMgr::*call)()) {
+  Record(what);
+  (VaskSDKMgr::Inst().*call)();
+}
 
 SDKManager::Callback SDKManager::Keep(std::function<void()> fn, engine::Object* owner) {
   Callback cb;
@@ -129,15 +165,17 @@ bool SDKManager::Run(const Callback& cb) {
   return true;
 }
 
+void SDKManager::InitSDK() { CallBridge("platform.init", &VaskSDKMgr::Init); }
+
 void SDKManager::Initialize() {
   Record("Initialize");
-  loginSDKCBInfo.reset();
-  onSuccess_ = {};
   hasCallSDKLogin = false;
-  hasReceiveRelogin = false;
-  isShouldRelogin = false;
+  loginSDKCBInfo.reset();
   isLogoutSucc = false;
   isSwitchAcc = false;
+  isShouldRelogin = false;
+  hasReceiveRelogin = false;
+  onSuccess_ = {};
   logoutDoNotNeedRep = false;
   hasCallInitialize = true;
   initializeCalled_ = true;
@@ -149,12 +187,13 @@ void SDKManager::Login(std::function<void()> onSuccess, engine::Object* owner) {
   hasReceiveRelogin = false;
   isShouldRelogin = false;
   if (onSuccess) onSuccess_ = Keep(std::move(onSuccess), owner);
-  if (initOk_) {
-    PlatformSignIn();
+  if (isInitSucc) {
+    isInitRetry = false;
+    CallBridge("platform.login", &VaskSDKMgr::Login);
     return;
   }
-  signInAfterInit_ = true;
-  if (!initPending_) PlatformInit();
+  isInitRetry = true;
+  InitSDK();
 }
 
 void SDKManager::SetLoginFailedListener(std::function<void()> onFailed, engine::Object* owner) {
@@ -162,17 +201,29 @@ void SDKManager::SetLoginFailedListener(std::function<void()> onFailed, engine::
   onFailed_ = Keep(std::move(onFailed), owner);
 }
 
+void SDKManager::InvokeLoginFailCallback() {
+  Callback cb = std::move(onFailed_);
+  onFailed_ = {};
+  if (!Run(cb)) Record("dropped.failure");
+}
+
+void SDKManager::RunLoginCallback() {
+  Callback cb = std::move(onSuccess_);
+  onSuccess_ = {};
+  if (!Run(cb)) Record("dropped.success");
+}
+
 void SDKManager::Logout() {
   Record("Logout");
   isLogoutSucc = false;
   logoutDoNotNeedRep = false;
-  PlatformSignOut();
+  CallBridge("platform.logout", &VaskSDKMgr::Logout);
 }
 
 void SDKManager::LogoutDoNotNeedRep() {
   Record("LogoutDoNotNeedRep");
   logoutDoNotNeedRep = true;
-  PlatformSignOut();
+  CallBridge("platform.logout", &VaskSDKMgr::Logout);
 }
 
 void SDKManager::ExitGame(const std::function<void()>& exitGame) {
@@ -183,9 +234,11 @@ void SDKManager::ExitGame(const std::function<void()>& exitGame) {
 
 void SDKManager::OnSDKLoginGame(const std::string& userId, const std::string& userName, const std::string& userToken) {
   Record("OnSDKLoginGame " + userId + " " + userName + " " + Masked(userToken));
-  userId_ = userId;
-  userName_ = userName;
-  userToken_ = userToken;
+  user_ = UserAttribute{userId, userName, userToken};
+  hasCallSDKLogin = false;
+  hasReceiveRelogin = false;
+  isShouldRelogin = false;
+  loginSDKCBInfo.reset();
   const config::DebugConfig& debug = config::DebugConfig::Instance();
   login::LoginManager* login = login::LoginManager::Instance();
   if (debug.IsThirdPayOpen() && login) {
@@ -208,22 +261,14 @@ void SDKManager::OnRoleCreate(std::uint64_t roleId, const std::string& nickname,
   Debug::Log("OnRoleCreate-->" + role_->ToString());
 }
 
-namespace {
-// A role record of the player record as it stands.
-SDKManager::RoleAttribute OfPlayer(std::int64_t level) {
-  state::Player& p = state::Player::Self();
-  SDKManager::RoleAttribute r;
-  r.roleId = p.Id;
-  r.roleLevel = level;
-  r.roleName = p.NickName.value_or(std::string());
-  return r;
-}
-}  // namespace
-
 void SDKManager::OnRoleLogin() {
   Record("OnRoleLogin");
-  RoleAttribute r = OfPlayer(state::Player::Self().GetValues().GetValue(kLevelValueId));
-  if (role_) r.roleCT = role_->roleCT;
+  if (!role_) {
+    Debug::LogWarning("OnRoleLogin--> refused: no role record (no base-info message or role creation came first)");
+    return;
+  }
+  RoleAttribute r = OfPlayer(Value(kLevelValueId));
+  r.roleCT = role_->roleCT;
   role_ = r;
   Upload(UploadType::EnterGame, *role_, "");
   Debug::Log("OnRoleLogin-->" + role_->ToString());
@@ -231,8 +276,8 @@ void SDKManager::OnRoleLogin() {
 
 void SDKManager::OnValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t /*source*/) {
   if (key != kLevelValueId || delta <= 0) return;
-  const std::int64_t level = state::Player::Self().GetValues().GetValue(kLevelValueId);
-  if (level <= delta) return;  // the level rose from 0: the role's first level is no level-up
+  const std::int64_t level = Value(kLevelValueId);
+  if (level <= delta) return;  // the level rose from 0: the role's first level is no level rise
   Record("OnValueChanged " + std::to_string(key) + " " + std::to_string(delta));
   RoleAttribute r = OfPlayer(level);
   if (role_) r.roleCT = role_->roleCT;
@@ -248,122 +293,129 @@ void SDKManager::OnPlyerLogin(std::uint64_t createTime) {
   Debug::Log("OnPlyerLogin-->" + role_->ToString());
 }
 
-void SDKManager::Upload(UploadType type, const RoleAttribute& role, const std::string& billNo) {
-  // The stand-in platform keeps the event as its record.
+void SDKManager::Upload(UploadType type, const RoleAttribute& /*role*/, const std::string& billNo) {
+  const RoleAttribute role = role_.value_or(RoleAttribute{});
   std::string call = std::string("Upload ") + UploadName(type) + " " + role.ToString();
   if (type == UploadType::PaySuccess) call += " bill:" + billNo;
   Record(std::move(call));
+  VaskBaseData d;
+  if (type == UploadType::PaySuccess) d.SetData(AttrName::BILL_NUMBER, billNo);
+  d.SetData(AttrName::DATA_TYPE, std::string(DataTypeOf(type)));
+  d.SetData(AttrName::USER_ID, userId());
+  d.SetData(AttrName::USER_NAME, userName());
+  d.SetData(AttrName::SESSION_ID, userToken());
+  d.SetData(AttrName::SERVER_ID, std::to_string(config::Client::Zone()));
+  d.SetData(AttrName::SERVER_NAME, config::Client::ZoneName());
+  d.SetData(AttrName::ROLE_ID, std::to_string(role.roleId));
+  d.SetData(AttrName::ROLE_NAME, role.roleName);
+  d.SetData(AttrName::ROLE_LEVEL, std::to_string(role.roleLevel));
+  d.SetData(AttrName::ROLE_LEVELUP_TIME, role.roleLUT);
+  d.SetData(AttrName::ROLE_CREATE_TIME, role.roleCT);
+  d.SetData(AttrName::ROLE_POWER, std::to_string(Value(kPowerValueId)));
+  d.SetData(AttrName::VIP_LEVEL, std::to_string(Value(kVipValueId)));
+  d.SetData(AttrName::PARTY_NAME, GuildName());
+  d.SetData(AttrName::SAVED_BALANCE, std::to_string(Value(kBalanceValueId)));
+  VaskSDKMgr::Inst().UploadGameInfo(d);
 }
 
 void SDKManager::OnTutorialComplete() {
-  if (!initializeCalled_) return;
-  Upload(UploadType::CompleteTutorial, role_.value_or(RoleAttribute{}), "");
+  if (!role_) return;
+  Upload(UploadType::CompleteTutorial, *role_, "");
 }
 
-// ---- the stand-in platform ----
-
-void SDKManager::PlatformInit() {
-  Record("platform.init");
-  initPending_ = true;
-  PostInitResult(AutoInitSucceeds);
+void SDKManager::OnPaySuccess(const std::string& billNo) {
+  if (!role_) return;
+  Upload(UploadType::PaySuccess, *role_, billNo);
 }
 
-void SDKManager::PlatformSignIn() {
-  Record("platform.login");
-  if (AutoLoginInfo) PostLoginSuccess(*AutoLoginInfo);
-}
-
-void SDKManager::PlatformSignOut() {
-  Record("platform.logout");
-  if (AutoAnswerLogout) PostLogout();
-}
-
-void SDKManager::PostInitResult(bool ok) { Post(Event{Event::Kind::Init, ok, std::nullopt}); }
-void SDKManager::PostLoginSuccess(std::string info) { Post(Event{Event::Kind::LoginSuccess, true, std::move(info)}); }
-void SDKManager::PostLoginFailure() { Post(Event{Event::Kind::LoginFailure, false, std::nullopt}); }
-void SDKManager::PostLogout() { Post(Event{Event::Kind::Logout, true, std::nullopt}); }
-void SDKManager::PostSwitchAccount(std::optional<std::string> info) {
-  Post(Event{Event::Kind::SwitchAccount, true, std::move(info)});
-}
-
-std::size_t SDKManager::PendingEvents() {
-  Queue& q = Events();
-  std::lock_guard<std::mutex> l(q.lock);
-  return q.pending.size();
-}
-
-void SDKManager::DeliverPosted() {
-  Queue& q = Events();
-  {
-    std::lock_guard<std::mutex> l(q.lock);
-    if (q.pending.empty()) return;
-    q.delivering.swap(q.pending);
+void SDKManager::PayItem(const std::string& json, lua::LuaFunction fn) {
+  const VaskBaseData::Map map = VaskBaseData::Map::parse(json);
+  if (map.is_null()) {
+    Debug::LogError("Json.Deserialize出错，得到null，请检查配置格式！！");
+    return;
   }
-  // Answers posted while these run wait for the next frame.
-  for (Event& e : q.delivering) {
-    switch (e.kind) {
-      case Event::Kind::Init: OnInitResult(e.ok); break;
-      case Event::Kind::LoginSuccess: OnLoginSuccess(std::move(*e.info)); break;
-      case Event::Kind::LoginFailure: OnLoginFailure(); break;
-      case Event::Kind::Logout: OnLogoutReported(); break;
-      case Event::Kind::SwitchAccount: OnSwitchAccount(std::move(e.info)); break;
+  if (!map.is_object()) throw std::invalid_argument("the pay request is not a JSON object");
+  const std::string payType = Member(map, "pay_type");
+  const RoleAttribute role = role_.value_or(RoleAttribute{});
+  VaskBaseData d;
+  d.SetData(AttrName::PAY_TYPE, payType);
+  d.SetData(AttrName::SERVER_ID, std::to_string(config::Client::Zone()));
+  d.SetData(AttrName::SERVER_NAME, config::Client::ZoneName());
+  d.SetData(AttrName::USER_ID, userId());
+  d.SetData(AttrName::ROLE_ID, std::to_string(role.roleId));
+  d.SetData(AttrName::ROLE_NAME, role.roleName);
+  d.SetData(AttrName::ROLE_LEVEL, std::to_string(role.roleLevel));
+  d.SetData(AttrName::SAVED_BALANCE, std::to_string(Value(kBalanceValueId)));
+  std::string bill;
+  if (payType != VaskSDKMgr::EXTRA && payType != VaskSDKMgr::EXTRA2) {
+    d.SetData(AttrName::ITEM_ID, Member(map, "id"));
+    d.SetData(AttrName::ITEM_LOCAL_ID, Member(map, "item_local_id"));
+    const config::DebugConfig& debug = config::DebugConfig::Instance();
+    std::string price;
+    try {
+      price = kDevelopmentBuild && debug.PayDebugFlag() ? PriceText(debug.GetPayDebugValue())
+                                                        : PriceText(Member(map, "amount"));
+    } catch (const std::exception& e) {
+      Debug::LogError(std::string("商品价格获取失败，无法支付：") + e.what());
+      return;
     }
+    d.SetData(AttrName::REAL_PRICE, price);
+    d.SetData(AttrName::ITEM_DESC, Member(map, "desc"));
+    d.SetData(AttrName::RATIO, Member(map, "ratio"));
+    std::int32_t type = 0;
+    {
+      const std::string t = Member(map, "type");
+      char* end = nullptr;
+      const long v = std::strtol(t.c_str(), &end, 10);
+      if (!t.empty() && end == t.c_str() + t.size()) type = static_cast<std::int32_t>(v);
+    }
+    const std::string count = Member(map, "count");
+    const std::string countText = type == 1 ? count : std::string("1");
+    d.SetData(AttrName::ITEM_COUNT, countText);
+    d.SetData(AttrName::COIN_NUM, count);
+    const std::string name = Member(map, "name");
+    d.SetData(AttrName::ITEM_NAME, type == 1 ? countText + name : name);
+    d.SetData(AttrName::VIP_LEVEL, std::to_string(Value(kVipValueId)));
+    bill = Member(map, "cp_order");
+    d.SetData(AttrName::BILL_NUMBER, bill);
+    d.SetData(AttrName::CP_CALLBACK_URL,
+              kDevelopmentBuild ? config::DebugConfig::Instance().GetPayCallbackUrl() : std::string());
+    d.SetData(AttrName::GIFT_ID, std::string());
   }
-  q.delivering.clear();
+  // Kept only once the request is sound: a refused one changes no callback.
+  payCallback_ = fn;
+  if (!bill.empty()) payByBill_[bill] = std::move(fn);
+  Record("PayItem " + payType);
+  VaskSDKMgr::Inst().PayItem(d);
 }
 
-void SDKManager::OnInitResult(bool ok) {
-  initPending_ = false;
-  initOk_ = ok;
-  const bool signIn = signInAfterInit_;
-  signInAfterInit_ = false;
-  if (!signIn) return;
-  if (ok) {
-    PlatformSignIn();
-  } else {
-    Debug::Log("SDK init failed");
-    OnLoginFailure();
+void SDKManager::OnPayResult(int result, const std::string& billNumber) {
+  lua::LuaFunction fn = payCallback_;
+  if (auto it = payByBill_.find(billNumber); !billNumber.empty() && it != payByBill_.end()) {
+    fn = std::move(it->second);
+    payByBill_.erase(it);
   }
+  if (fn.IsAlive()) fn.Invoke<void>(result);
 }
 
-void SDKManager::OnLoginSuccess(std::string info) {
-  loginSDKCBInfo = std::move(info);
-  Callback cb = std::move(onSuccess_);
-  onSuccess_ = {};
-  if (!Run(cb)) Record("dropped.success");
+void SDKManager::PostSwitchAccount(std::optional<std::string> ticket) {
+  NativeSdkStandIn::SendRelogin(true);
+  if (ticket) NativeSdkStandIn::SendLoginSuccess(*ticket);
 }
 
-void SDKManager::OnLoginFailure() {
-  Callback cb = std::move(onFailed_);
-  onFailed_ = {};
-  if (!Run(cb)) Record("dropped.failure");
-}
-
-void SDKManager::OnLogoutReported() {
-  loginSDKCBInfo.reset();
-  // The client's own sign-out is already being followed: the game manager
-  // must not log out a second time.
-  if (logoutDoNotNeedRep) return;
-  isLogoutSucc = true;
-}
-
-void SDKManager::OnSwitchAccount(std::optional<std::string> info) {
-  hasReceiveRelogin = true;
-  isSwitchAcc = true;
-  if (info) loginSDKCBInfo = std::move(info);
-}
+void SDKManager::DeliverPosted() { engine::NativeMessages::Deliver(); }
+std::size_t SDKManager::PendingEvents() { return engine::NativeMessages::Pending(); }
 
 void SDKManager::ResetForTests() {
   {
     std::lock_guard<std::mutex> l(Lock());
     Slot().reset();
   }
-  {
-    Queue& q = Events();
-    std::lock_guard<std::mutex> l(q.lock);
-    q.pending.clear();
-    q.delivering.clear();
-  }
+  engine::NativeMessages::ResetForTests();
+  NativeSdkStandIn::ResetForTests();
+  VaskSDKMgr::ResetForTests();
+  isInitSucc = false;
+  isInitRetry = false;
   isLogoutSucc = false;
   isSwitchAcc = false;
   logoutDoNotNeedRep = false;
@@ -374,14 +426,11 @@ void SDKManager::ResetForTests() {
   isShouldRelogin = false;
   hasCallSDKLogin = false;
   hasCallInitialize = false;
-  platformConfig.Clear();
-  AutoInitSucceeds = true;
-  AutoAnswerLogout = true;
-  AutoLoginInfo.reset();
+  platformConfig = VaskBaseData();
 }
 
 namespace {
-// The SDK session and the stand-in platform.
+// The SDK session and the stand-in native side.
 [[maybe_unused]] const engine::ResetRegistration kReset{
     "sdk::SDKManager", engine::reset_rank::kWorld, [] { SDKManager::ResetForTests(); }};
 }  // namespace

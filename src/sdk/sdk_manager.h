@@ -1,66 +1,53 @@
 #pragma once
-// The SDK manager: the client's side of the platform SDK (sign-in, sign-out,
-// account switch, exit, the user and role reports). This build links no
-// platform SDK: the platform is a scriptable stand-in inside the manager.
-// Everything the client asks of the SDK manager is recorded in order (Calls),
-// the platform's answers are posted as events (from any thread, from C++ or
-// from Lua through "SDKStandIn") and delivered on the main thread by the
-// hidden receiver object "SDKManager" (kept across scene loads) at its next
-// frame update. By itself the stand-in answers an initialisation with
-// success and a sign-out with a reported sign-out; a sign-in is answered
-// only when AutoLoginInfo is set, otherwise by a posted event.
+// The SDK manager: the game's front of the developer's platform SDK. It
+// starts the SDK, signs in (initialising the SDK first and then retrying),
+// signs out, reports the user, the role and payments, and keeps what the
+// SDK's callbacks leave for the game: the flags the game loop polls and the
+// login screen reads, the login information text, the one-shot login and
+// login-failed actions and the script pay callbacks. Calls go out through
+// the bridge VaskSDKMgr; callbacks come back as native messages to the
+// receiver object "sdk_receiver" that the first read of Instance creates
+// (kept across scene loads).
 //
-// Class-wide state (read by the login flow, the login screens and the game
-// manager) is static, as the callers expect. Main thread, except the Post*
-// calls and Instance.
+// Class-wide state is static, as its readers expect. Main thread, except
+// Instance and the Post* calls of the stand-in native side.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "core/base.h"
 #include "engine/objects/object.h"
-#include "login/upper_layers.h"
+#include "lua/ref.h"
+#include "sdk/platform/native_sdk_stand_in.h"
+#include "sdk/platform/vask_sdk_mgr.h"
 
 namespace sdk {
-
-namespace VaskSDKMgr {
-// Keys of the platform configuration.
-using AttrName = login::SdkAttrName;
-
-// The platform SDK's key-value configuration.
-class VaskBaseData {
- public:
-  // The value under key, or "" when there is none.
-  std::string GetData(std::string_view key) const;
-  void SetData(std::string_view key, std::string value);
-  void Clear() { data_.clear(); }
-
- private:
-  std::map<std::string, std::string, std::less<>> data_;
-};
-}  // namespace VaskSDKMgr
 
 class SDKManager {
  public:
   // ---- class-wide state ----
-  static inline bool isLogoutSucc = false;        // the platform reported a sign-out the game must follow
-  static inline bool isSwitchAcc = false;         // the platform switched the account
+  static inline bool isInitSucc = false;          // the SDK reported a successful initialisation
+  static inline bool isInitRetry = false;         // a sign-in waits for the initialisation
+  static inline bool isLogoutSucc = false;        // the SDK reported a sign-out the game must follow
+  static inline bool isSwitchAcc = false;         // the SDK switched the account
   static inline bool logoutDoNotNeedRep = false;  // the coming sign-out is the client's own
   static inline bool SupportThirdPay = false;
   static inline bool SupportWebActivity = false;
-  // The sign-in information of the last successful sign-in (a secret).
+  // The login information of the last successful sign-in, a JSON text with
+  // "id", "token", "data" and "version" (a secret: never logged).
   static inline std::optional<std::string> loginSDKCBInfo;
   static inline bool hasReceiveRelogin = false;
   static inline bool isShouldRelogin = false;
   static inline bool hasCallSDKLogin = false;
   static inline bool hasCallInitialize = false;
-  static inline VaskSDKMgr::VaskBaseData platformConfig;
-  // CHANNEL_ID of the platform configuration as a number; 0 when none.
-  static std::int32_t ChannelId();
+  // The SDK's platform configuration ("app_id", "channel_id", "extra_params").
+  static inline VaskBaseData platformConfig;
+  // The channel-id slot has no source: 0.
+  static std::int32_t ChannelId() { return 0; }
+  static std::int32_t GetGroupChannel() { return ChannelId() + 50000; }
+  static const std::string& ChannelName();
 
   enum class UploadType : std::int32_t {
     CreateRole = 0,
@@ -71,6 +58,13 @@ class SDKManager {
     PaySuccess = 5,
     ChangeLanguage = 6,
   };
+  // The data-type code of a report, one code per type.
+  static std::string_view DataTypeOf(UploadType type);
+  struct UserAttribute {
+    std::string userId;
+    std::string userName;
+    std::string userToken;
+  };
   struct RoleAttribute {
     std::uint64_t roleId = 0;
     std::int64_t roleLevel = 0;
@@ -80,81 +74,107 @@ class SDKManager {
     // "roleId:{0}roleLevel:{1}roleName:{2}roleCT:{3}roleLUT:{4}"
     std::string ToString() const;
   };
-  // The player value that holds the role's level.
+  // Player values the reports read.
+  static constexpr std::uint32_t kBalanceValueId = 1;
   static constexpr std::uint32_t kLevelValueId = 5;
+  static constexpr std::uint32_t kPowerValueId = 6;
+  static constexpr std::uint32_t kVipValueId = 17;
+  // Whether the debug configuration may set the price and the pay callback
+  // address (a development build only; never a downloaded file in a normal run).
+  static constexpr bool kDevelopmentBuild =
+#ifdef ZQ_DEVELOPMENT_BUILD
+      true;
+#else
+      false;
+#endif
 
   // Made on first use under a lock, with the receiver object.
   static SDKManager& Instance();
 
-  // Clears the sign-in state (sign-in information, the kept success
-  // callback, hasCallSDKLogin, the re-login and logout flags) and sets
-  // hasCallInitialize. The game manager calls it after a reported sign-out.
+  void Init() { InitSDK(); }
+  void InitSDK();
+  // Clears the sign-in state (login information, the kept login action,
+  // hasCallSDKLogin, the re-login and logout flags) and sets hasCallInitialize.
   void Initialize();
 
   // ---- sign-in ----
   // Logs "Login--->", clears the re-login flags, keeps onSuccess (an empty
-  // one keeps the earlier) and asks the platform to sign in, initialising it
+  // one keeps the earlier) and asks the SDK to sign in, initialising it
   // first while that has not succeeded. A callback whose owner has been
-  // destroyed by the time the platform answers is dropped.
+  // destroyed by the time the SDK answers is dropped.
   void Login(std::function<void()> onSuccess, engine::Object* owner = nullptr);
   void SetLoginFailedListener(std::function<void()> onFailed, engine::Object* owner = nullptr);
+  // Runs the login-failed listener once and forgets it.
+  void InvokeLoginFailCallback();
+  // Runs the kept login action once and forgets it (the sign-in succeeded).
+  void RunLoginCallback();
 
   // ---- sign-out and exit ----
   void Logout();
   void LogoutDoNotNeedRep();
-  // Logs "ExitGame--->" and hands back to exitGame (the stand-in platform
-  // has no exit dialog of its own).
+  // Logs "ExitGame--->" and hands over to the login manager's exit box.
   void ExitGame(const std::function<void()>& exitGame);
+  void OnExitGame() {}
 
-  // ---- reports to the platform ----
-  // Keeps the user attributes, settles the payment platform's offer (the
-  // login manager's check when the debug switch is on, else none) and the
-  // web-activity switch.
+  // ---- reports ----
   void OnSDKLoginGame(const std::string& userId, const std::string& userName, const std::string& userToken);
   void OnRoleCreate(std::uint64_t roleId, const std::string& nickname, std::uint64_t createTime);
-  // The role record of the player record (Player.Self: id, level, nickname)
-  // with the creation time kept from the record before; reports EnterGame.
+  // The role record of the player (id, level, nickname) with the creation
+  // time of the record before; reports EnterGame. Without a record before
+  // (no base-info message, no role creation) it is refused and logged.
   void OnRoleLogin();
   void OnPlyerLogin(std::uint64_t createTime);
-  // A changed player value: a rise of the level from a level above 0
-  // reports RoleLevelUp with the server time (whole seconds); nothing else.
+  // A rise of the level from a level above 0 reports RoleLevelUp with the
+  // server time (whole seconds); nothing else.
   void OnValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+  // Sends one report of the current role record (the role argument is not read).
   void Upload(UploadType type, const RoleAttribute& role, const std::string& billNo);
   void OnTutorialComplete();
   void OnChangeLanguage(const std::string& /*language*/) {}
+  void OnPaySuccess(const std::string& billNo);
 
-  const std::string& userId() const { return userId_; }
-  const std::string& userName() const { return userName_; }
-  // A secret of the platform: kept for the platform, never logged or recorded.
-  const std::string& userToken() const { return userToken_; }
+  // ---- payments ----
+  // Starts a script payment: the JSON request becomes a pay record sent with
+  // "PayItem"; its result calls fn with 0 (paid), 2 (cancelled) or 1. A
+  // request that does not parse (std::exception to the caller) or has no
+  // readable price (logged) sends nothing and keeps the earlier callbacks.
+  void PayItem(const std::string& json, lua::LuaFunction fn);
+  void Pay(const std::string& json, lua::LuaFunction fn) { PayItem(json, std::move(fn)); }
+  // A pay result: the callback of the request with that bill number, else
+  // the latest request's. The script function is called unless released.
+  void OnPayResult(int result, const std::string& billNumber);
+
+  const std::optional<UserAttribute>& userAttribute() const { return user_; }
+  const std::string& userId() const;
+  const std::string& userName() const;
+  // A secret of the SDK: kept for the SDK, never logged or recorded.
+  const std::string& userToken() const;
   const std::optional<RoleAttribute>& roleAttribute() const { return role_; }
-  // Initialize has run (the update module's wake runs it first).
+  // Initialize has run.
   bool IsInitialized() const { return initializeCalled_; }
-  // The platform's initialisation has succeeded.
-  bool PlatformReady() const { return initOk_; }
+  bool PlatformReady() const { return isInitSucc; }
 
-
-  // ---- the stand-in platform ----
-  // Answers, posted from any thread and delivered on the main thread.
-  static void PostInitResult(bool ok);
-  static void PostLoginSuccess(std::string info);
-  static void PostLoginFailure();
-  static void PostLogout();
-  // An account switch; with info, the platform has signed the new account in.
-  static void PostSwitchAccount(std::optional<std::string> info = std::nullopt);
-  // Delivers what was posted (the receiver's frame update); main thread.
+  // ---- the stand-in native side ----
+  // Native callbacks as the SDK would send them, delivered on the main
+  // thread at the next frame; PostLoginSuccess signs in the account `ticket`.
+  static void PostInitResult(bool ok) { NativeSdkStandIn::SendInit(ok); }
+  static void PostLoginSuccess(const std::string& ticket) { NativeSdkStandIn::SendLoginSuccess(ticket); }
+  static void PostLoginFailure() { NativeSdkStandIn::SendLoginFailure(); }
+  static void PostLogout() { NativeSdkStandIn::SendLogout(true); }
+  // An account switch; with a ticket, the SDK has signed the new account in.
+  static void PostSwitchAccount(std::optional<std::string> ticket = std::nullopt);
+  // Delivers what was sent (the engine does it at each frame's start).
   void DeliverPosted();
   static std::size_t PendingEvents();
+  static inline bool& AutoInitSucceeds = NativeSdkStandIn::AutoInitSucceeds;
+  static inline bool& AutoAnswerLogout = NativeSdkStandIn::AutoAnswerLogout;
+  static inline std::optional<std::string>& AutoLoginInfo = NativeSdkStandIn::AutoLoginInfo;
 
-  // How the stand-in answers by itself.
-  static inline bool AutoInitSucceeds = true;
-  static inline bool AutoAnswerLogout = true;
-  static inline std::optional<std::string> AutoLoginInfo;
-
-  // Every call the client made, oldest first: the method name, then its
-  // arguments after a space ("OnRoleCreate 9 ab 55"); secrets read "***".
-  // The platform requests it led to read "platform.init", "platform.login",
-  // "platform.logout"; dropped late callbacks "dropped.success"/"dropped.failure".
+  // The manager's own calls, oldest first: the method and its arguments
+  // after a space ("OnRoleCreate 9 ab 55"), secrets "***", the SDK requests
+  // they led to ("platform.init", "platform.login", "platform.logout"), the
+  // reports ("Upload CreateRole roleId:..."), dropped late callbacks
+  // ("dropped.success"/"dropped.failure").
   std::vector<std::string> Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
 
@@ -167,35 +187,18 @@ class SDKManager {
     engine::Ref<engine::Object> owner;
   };
   static Callback Keep(std::function<void()> fn, engine::Object* owner);
-  // Runs the callback unless its owner is gone; false when dropped.
   static bool Run(const Callback& cb);
-
   void Record(std::string call);
-  void PlatformInit();
-  void PlatformSignIn();
-  void PlatformSignOut();
-  void OnInitResult(bool ok);
-  void OnLoginSuccess(std::string info);
-  void OnLoginFailure();
-  void OnLogoutReported();
-  void OnSwitchAccount(std::optional<std::string> info);
+  void CallBridge(const char* what, void (VaskSDKMgr::*call)());
 
   bool initializeCalled_ = false;
-  bool initOk_ = false;
-  bool initPending_ = false;
-  bool signInAfterInit_ = false;
   Callback onSuccess_;
   Callback onFailed_;
-  std::string userId_;
-  std::string userName_;
-  std::string userToken_;
+  std::optional<UserAttribute> user_;
   std::optional<RoleAttribute> role_;
+  lua::LuaFunction payCallback_;
+  std::map<std::string, lua::LuaFunction> payByBill_;  // open requests by bill number
   std::vector<std::string> calls_;
 };
-
-// The push manager ("PushMgr") and the share manager ("VaskShareManager"):
-// framework managers with no behaviour of their own.
-class SDKPushService : public core::Manager {};
-class VaskShareManager : public core::Manager {};
 
 }  // namespace sdk

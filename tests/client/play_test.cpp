@@ -98,7 +98,8 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
 }
 
 TEST_F(PlayRun, AnAccountWithARoleEntersItsFirstRoleWithoutCreatingOne) {
-  game.AddAccount("undefined", "demo-platform-ticket");
+  game.AddAccount("undefined",
+                  R"({"id":"demo-platform-ticket","token":"demo-platform-ticket","data":"","version":""})");
   game.AddRole("undefined", "Veteran", 2);
   Play();
   EXPECT_GE(At("[Demo] in the game"), 0);

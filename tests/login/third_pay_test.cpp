@@ -42,9 +42,9 @@ class ThirdPay : public LoginFlow {
     config::PostRoutine::SetCaFile(https.CertificateFile());
     config::Client::Config().ThirdPayHosts = {"127.0.0.1"};
     auto& config = sdk::SDKManager::platformConfig;
-    config.SetData("APP_ID", "app-1");
-    config.SetData("CHANNEL_ID", "33");
-    config.SetData("EXTRA_PARAMS", "https://127.0.0.1:" + std::to_string(port) + "/check");
+    config.SetData("app_id", "app-1");
+    config.SetData("channel_id", "33");
+    config.SetData("extra_params", "https://127.0.0.1:" + std::to_string(port) + "/check");
   }
   void TearDown() override {
     hold = false;
@@ -84,7 +84,7 @@ TEST_F(ThirdPay, TheAnswersCodeDecidesTheOffer) {
   }
   EXPECT_TRUE(log.Contains("get tolvtech thirdpay exception:"));
   // An address that is not one sends nothing and says no at once.
-  sdk::SDKManager::platformConfig.SetData("EXTRA_PARAMS", "none");
+  sdk::SDKManager::platformConfig.SetData("extra_params", "none");
   sdk::SDKManager::SupportThirdPay = true;
   lm->CheckIsSupportThirdPay("u-9");
   EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);
@@ -121,7 +121,7 @@ TEST_F(ThirdPay, TheCheckIsPostedOverHttpsToAListedHostOnly) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.address);
     config::Client::Config().ThirdPayHosts = row.hosts;
-    sdk::SDKManager::platformConfig.SetData("EXTRA_PARAMS", row.address);
+    sdk::SDKManager::platformConfig.SetData("extra_params", row.address);
     sdk::SDKManager::SupportThirdPay = !row.posted;
     log.Clear();
     const int before = requests.load();
@@ -139,7 +139,7 @@ TEST_F(ThirdPay, TheCheckIsPostedOverHttpsToAListedHostOnly) {
     for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find("tk-secret"), std::string::npos) << l.text;
   }
   // No address at all: the platform offers no outside payment, quietly.
-  sdk::SDKManager::platformConfig.SetData("EXTRA_PARAMS", "");
+  sdk::SDKManager::platformConfig.SetData("extra_params", "");
   sdk::SDKManager::SupportThirdPay = true;
   log.Clear();
   lm->CheckIsSupportThirdPay("u-9");

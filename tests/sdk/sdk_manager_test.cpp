@@ -24,6 +24,12 @@ namespace {
 using Lines = std::vector<std::string>;
 using sdk::SDKManager;
 
+// The login information that a sign-in of the stand-in's account `ticket`
+// leaves: user id and session token are the ticket, channel and version empty.
+std::string Info(const std::string& ticket) {
+  return "{\"id\":\"" + ticket + "\",\"token\":\"" + ticket + "\",\"data\":\"\",\"version\":\"\"}";
+}
+
 class SDKManagerTest : public ::testing::Test {
  protected:
   void SetUp() override { engine::ResetWorld(); }
@@ -36,13 +42,13 @@ TEST_F(SDKManagerTest, InitializeClearsTheSignInStateAndTheReceiverOutlivesScene
   engine::SceneManager::RegisterScene("Scenes_Other", [] {});
   auto& m = M();
   EXPECT_EQ(&m, &SDKManager::Instance());
-  ASSERT_NE(engine::GameObject::Find("SDKManager"), nullptr);
+  ASSERT_NE(engine::GameObject::Find("sdk_receiver"), nullptr);
   SDKManager::PostLoginSuccess("info");
   SDKManager::PostSwitchAccount();
   SDKManager::hasCallSDKLogin = true;
   SDKManager::isShouldRelogin = true;
   Frame();
-  EXPECT_EQ(SDKManager::loginSDKCBInfo, "info");
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, Info("info"));
   EXPECT_TRUE(SDKManager::isSwitchAcc);
   EXPECT_TRUE(SDKManager::hasReceiveRelogin);
   EXPECT_FALSE(m.IsInitialized());
@@ -55,7 +61,7 @@ TEST_F(SDKManagerTest, InitializeClearsTheSignInStateAndTheReceiverOutlivesScene
   EXPECT_EQ(SDKManager::loginSDKCBInfo, std::nullopt);
   engine::SceneManager::LoadScene("Scenes_Other");
   Frame();
-  EXPECT_NE(engine::GameObject::Find("SDKManager"), nullptr);
+  EXPECT_NE(engine::GameObject::Find("sdk_receiver"), nullptr);
 }
 
 TEST_F(SDKManagerTest, ASignInInitialisesThePlatformFirstAndRunsItsCallbackOnce) {
@@ -65,7 +71,7 @@ TEST_F(SDKManagerTest, ASignInInitialisesThePlatformFirstAndRunsItsCallbackOnce)
   M().SetLoginFailedListener([&] { ++failed; });
   M().Login([&] {
     // The information is stored before the callback runs.
-    EXPECT_EQ(SDKManager::loginSDKCBInfo, "signed-in");
+    EXPECT_EQ(SDKManager::loginSDKCBInfo, Info("signed-in"));
     ++succeeded;
   });
   EXPECT_FALSE(SDKManager::hasReceiveRelogin);
@@ -84,7 +90,7 @@ TEST_F(SDKManagerTest, ASignInInitialisesThePlatformFirstAndRunsItsCallbackOnce)
   SDKManager::PostLoginSuccess("again");
   Frame();
   EXPECT_EQ(succeeded, 1);
-  EXPECT_EQ(SDKManager::loginSDKCBInfo, "again");
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, Info("again"));
   // An empty callback keeps the one kept before; an initialised platform
   // signs in at once.
   M().Login([&] { succeeded += 10; });
@@ -111,7 +117,7 @@ TEST_F(SDKManagerTest, AFailedInitialisationThatASignInWaitedForIsAFailedSignIn)
   Frame();
   Frame();
   EXPECT_EQ(succeeded, 1);
-  EXPECT_EQ(SDKManager::loginSDKCBInfo, "auto");
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, Info("auto"));
 }
 
 // A screen that closed before the platform answered: its callbacks are
@@ -130,7 +136,7 @@ TEST_F(SDKManagerTest, ACallbackWhoseScreenHasClosedIsDropped) {
   Frame();
   EXPECT_EQ(succeeded, 0);
   EXPECT_EQ(failed, 0);
-  EXPECT_EQ(layer.LoginSDKCBInfo(), "late");
+  EXPECT_EQ(layer.LoginSDKCBInfo(), Info("late"));
   const Lines calls = M().Calls();
   EXPECT_EQ(Lines(calls.end() - 2, calls.end()), (Lines{"dropped.failure", "dropped.success"}));
   // A callback without an owner always runs.
@@ -154,7 +160,7 @@ TEST_F(SDKManagerTest, EventsPostedOnAnotherThreadArriveOnTheMainThread) {
   EXPECT_EQ(SDKManager::loginSDKCBInfo, std::nullopt);  // nothing before the frame
   Frame();
   EXPECT_EQ(ranOn, main);
-  EXPECT_EQ(SDKManager::loginSDKCBInfo, "from-thread");
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, Info("from-thread"));
   EXPECT_TRUE(SDKManager::isSwitchAcc);
   EXPECT_EQ(SDKManager::PendingEvents(), 0u);
 }
@@ -270,7 +276,10 @@ TEST_F(SDKManagerTest, ThePlatformConfigurationAndItsChannel) {
   SDKManager::platformConfig.SetData(login::SdkAttrName::APP_ID, "app");
   SDKManager::platformConfig.SetData(login::SdkAttrName::CHANNEL_ID, "50300");
   EXPECT_EQ(layer.GetPlatformData(login::SdkAttrName::APP_ID), "app");
-  EXPECT_EQ(layer.ChannelId(), 50300);
+  EXPECT_EQ(layer.GetPlatformData(login::SdkAttrName::CHANNEL_ID), "50300");
+  // The channel-id slot has no source: whatever the SDK says, the channel is 0.
+  EXPECT_EQ(layer.ChannelId(), 0);
+  EXPECT_EQ(SDKManager::GetGroupChannel(), 50000);
   for (const char* bad : {"", "12x", "99999999999", "-"}) {
     SDKManager::platformConfig.SetData(login::SdkAttrName::CHANNEL_ID, bad);
     EXPECT_EQ(layer.ChannelId(), 0) << bad;

@@ -16,6 +16,8 @@
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
+#include "sdk/store/example.h"
+#include "sdk/store/pay_panel_layout.h"
 #include "sdk/store/purchase_control.h"
 
 namespace sdk {
@@ -50,6 +52,8 @@ void InstallPublisherSdk() {
           f("maxRetryWait", c.maxRetryWait);
         });
     PurchaseControl::Register();
+    PayPanelLayout::Register();
+    Example::Register();
     SignInControl::RegisterComponent();
     GuestControl::RegisterComponent();
     Register::RegisterComponent();

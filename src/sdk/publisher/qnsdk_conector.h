@@ -27,6 +27,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event.h"
 #include "sdk/publisher/store_purchase_order_info.h"
+#include "sdk/store/sign_in_delegates.h"
 
 namespace sdk {
 
@@ -40,8 +41,8 @@ class QNSDKConector : public engine::Behaviour {
   static inline engine::Event<> qnsdkInitSuccessEvent;
   // (user id, account token) after a sign-in the server accepted.
   static inline engine::Event<const std::string&, const std::string&> loginResultEvent;
-  static inline engine::Event<> secondLoginEvent;
-  static inline engine::Event<> enterGameEvent;
+  static inline SecondLoginDele secondLoginEvent;
+  static inline EnterGameDele enterGameEvent;
 
   // ---- class-wide state ----
   static inline bool UIMasking = false;      // an SDK screen covers the game's UI

@@ -47,11 +47,12 @@ PayChannel PayChannel::Parse(const std::string& reply) {
   }
   engine::Debug::Log("paymethods.Count:" + std::to_string(c.Paymethods.size()));
   if (const pugi::xml_node other = root.child("OtherPayment")) {
-    if (!other.attribute("Id") || !other.attribute("Num"))
-      throw std::runtime_error("the other pay method lacks its Id or Num");
+    const pugi::xml_attribute icon = other.attribute("Icon") ? other.attribute("Icon") : other.attribute("Id");
+    if (!icon || !other.attribute("Num")) throw std::runtime_error("the other pay method lacks its icon or Num");
     OtherPayMethodMode o;
     o.Name = "otherPayMethod";
-    o.Icon = other.attribute("Id").value();
+    // The reply's icon attribute; older replies name the icon "Id".
+    o.Icon = icon.value();
     const std::string_view num = util::Trim(other.attribute("Num").value());
     std::string_view digits = num;
     if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);

@@ -33,7 +33,12 @@ void PurchaseControl::Start() {
 }
 
 void PurchaseControl::Update() {
-  if (engine::Text* t = guide1Price.get(this)) t->AssignText(priceText);
+  if (engine::Text* t = guide1Price.get(this)) t->AssignText(notice.empty() ? priceText : priceText + "\n" + notice);
+}
+
+void PurchaseControl::Tell(const std::string& text) {
+  notice = text;
+  engine::Debug::LogWarning("[Purchase] " + text + " (" + digitalGoodsKey.value_or("") + "): the purchase stays undone");
 }
 
 void PurchaseControl::OnDestroy() { QNSDKConector::UIEventMaskEnd(); }
@@ -67,6 +72,7 @@ void PurchaseControl::OnLookup(bool ok, const std::string& body, bool openStoreP
       const PayChannel channel = PayChannel::Parse(body);
       payMethods = channel.Paymethods;
       priceText = channel.goodPrice;
+      if (!openStorePay) otherPayMethod = channel.OtherPayMethod;
     } catch (const std::exception& e) {
       engine::Debug::LogError(std::string("获取支付方式失败！ ") + e.what());
     }
@@ -76,20 +82,40 @@ void PurchaseControl::OnLookup(bool ok, const std::string& body, bool openStoreP
 }
 
 void PurchaseControl::CreatePayMethodButtons() {
-  auto tpl = engine::Resources::LoadTemplate(payMethodBtnPrefab);
+  const std::size_t L = payMethods.size();
+  const std::int32_t N = otherPayMethod ? otherPayMethod->Num : 0;
   engine::Transform* parent = group.get(this);
-  if (!tpl) return;
-  for (std::size_t i = 0; i < payMethods.size(); ++i) {
-    engine::GameObject* b = engine::Object::Instantiate(tpl->get(), parent ? parent : transform());
-    if (!b) continue;
-    b->SetName(std::to_string(i));
-    b->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
-    if (auto* button = b->GetComponent<engine::Button>()) {
-      engine::Ref<engine::GameObject> obj(b);
-      button->onClick.AddListener([this, obj] {
-        if (engine::GameObject* g = obj.get()) PurchaseClick(g->name());
-      });
-    }
+  auto tpl = engine::Resources::LoadTemplate(payMethodBtnPrefab);
+  if (L == 0 || N < 1 || !parent || !tpl) {
+    Tell(L == 0 ? "暂无可用的支付方式" : "支付方式无法显示");
+    return;
+  }
+  if (static_cast<std::size_t>(N) < L) {
+    // The surplus methods fold into one button for the other pay methods.
+    const std::size_t fold = static_cast<std::size_t>(N) - 1;
+    for (std::size_t i = 0; i < fold; ++i) MakeButton(i, payMethods[i], tpl->get(), parent);
+    PayMethodMode other;
+    other.Name = otherPayMethod->Name;
+    other.PaymentCountry = payMethods.front().PaymentCountry;
+    other.Icon = otherPayMethod->Icon;
+    payMethods[fold] = other;
+    MakeButton(fold, payMethods[fold], tpl->get(), parent);
+    return;
+  }
+  for (std::size_t i = 0; i < L; ++i) MakeButton(i, payMethods[i], tpl->get(), parent);
+}
+
+void PurchaseControl::MakeButton(std::size_t slot, const PayMethodMode& /*method*/, const engine::Template& tpl,
+                                 engine::Transform* parent) {
+  engine::GameObject* b = engine::Object::Instantiate(tpl, parent);
+  if (!b) return;
+  b->SetName(std::to_string(slot));
+  b->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+  if (auto* button = b->GetComponent<engine::Button>()) {
+    engine::Ref<engine::GameObject> obj(b);
+    button->onClick.AddListener([this, obj] {
+      if (engine::GameObject* g = obj.get()) PurchaseClick(g->name());
+    });
   }
 }
 
@@ -102,6 +128,7 @@ void PurchaseControl::PurchaseClick(const std::string& name) {
 }
 
 void PurchaseControl::QN_Purchase_Control(const PayMethodMode& method) {
+  if (ordered_) return;
   engine::Debug::Log(method.Name.value_or(""));
   StoreNavigationCommand command;
   command.SetDigitalGoodsKey(digitalGoodsKey);
@@ -109,16 +136,19 @@ void PurchaseControl::QN_Purchase_Control(const PayMethodMode& method) {
     command.SetDigitalGoodsCount(digitalGoodsCount);
   } catch (const std::out_of_range& e) {
     engine::Debug::LogError(e.what());
+    Tell("购买数量必须大于零");
     return;
   }
   command.SetCallbackId(callbackId);
   command.SetComment(comment);
   command.SetOpenStorePay(false);
+  ordered_ = true;
   if (QNSDK* sdk = QNSDK::Instance()) sdk->OpenStore(&command, &method);
   engine::Object::Destroy(gameObject());
 }
 
 void PurchaseControl::StartStorePurchase(bool openStorePay) {
+  if (ordered_) return;
   PayMethodMode store;
   store.Name = "应用商店";
   store.PaymentCode = "store";
@@ -130,11 +160,13 @@ void PurchaseControl::StartStorePurchase(bool openStorePay) {
     command.SetDigitalGoodsCount(digitalGoodsCount);
   } catch (const std::out_of_range& e) {
     engine::Debug::LogError(e.what());
+    Tell("购买数量必须大于零");
     return;
   }
   command.SetCallbackId(callbackId);
   command.SetComment(comment);
   command.SetOpenStorePay(openStorePay);
+  ordered_ = true;
   if (QNSDK* sdk = QNSDK::Instance()) sdk->OpenStore(&command, &store);
   engine::Object::Destroy(gameObject());
 }

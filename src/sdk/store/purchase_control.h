@@ -16,6 +16,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
+#include "sdk/store/pay_channel.h"
 #include "sdk/store/pay_method_mode.h"
 
 namespace sdk {
@@ -35,6 +36,9 @@ class PurchaseControl : public engine::Behaviour {
   std::optional<std::string> comment;
   std::optional<std::string> callbackId;
   std::vector<PayMethodMode> payMethods;
+  std::optional<OtherPayMethodMode> otherPayMethod;
+  // What the player is told when the purchase cannot go on (it stays undone).
+  std::string notice;
 
   void Start() override;
   void Update() override;
@@ -50,13 +54,18 @@ class PurchaseControl : public engine::Behaviour {
   void Exit();
   // The pay-method lookup has ended (with or without methods).
   bool lookupDone() const { return lookupDone_; }
+  // The lookup's reply (its body when ok): the store path opens the store,
+  // the chooser path shows the buttons.
+  void OnLookup(bool ok, const std::string& body, bool openStorePay);
 
   static void Register();
 
  private:
-  void OnLookup(bool ok, const std::string& body, bool openStorePay);
   void CreatePayMethodButtons();
+  void MakeButton(std::size_t slot, const PayMethodMode& method, const engine::Template& tpl, engine::Transform* parent);
+  void Tell(const std::string& text);
   bool lookupDone_ = false;
+  bool ordered_ = false;  // one click, one store order
 };
 
 }  // namespace sdk

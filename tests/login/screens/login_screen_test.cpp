@@ -307,7 +307,8 @@ TEST_F(LoginScreen, EnteringGivesTheServerToTheClientAndLogsInWithTheSignInInfor
   EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), selected);
   auto* lm = login::LoginManager::Instance();
   EXPECT_EQ(lm->Account(), std::optional<std::string>("undefined"));
-  EXPECT_EQ(lm->Password(), std::optional<std::string>("sdk-ticket-7f3a"));
+  EXPECT_EQ(lm->Password(),
+            std::optional<std::string>(R"({"id":"sdk-ticket-7f3a","token":"sdk-ticket-7f3a","data":"","version":""})"));
   EXPECT_TRUE(lm->LoginRunning());  // at once, no half-second wait
   EXPECT_EQ(p->m_LoginState, State::LOGIN);
 }

@@ -1,0 +1,178 @@
+#include "sdk/platform/vask_sdk_mgr.h"
+
+#include <stdexcept>
+
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "sdk/sdk_manager.h"
+
+namespace sdk {
+namespace {
+NativeObject* g_activity = nullptr;
+}  // namespace
+
+VaskSDKMgr& VaskSDKMgr::Inst() {
+  static VaskSDKMgr inst;
+  return inst;
+}
+
+void VaskSDKMgr::ResetForTests() { g_activity = nullptr; }
+
+std::optional<std::string> VaskSDKMgr::Call(std::string_view method, const NativeArgs& args) {
+  // A failed read of the activity is not kept: the next call asks again.
+  if (!g_activity) g_activity = &NativeBridge::GetStatic(kPlayerClass, "currentActivity");
+  return g_activity->Call(method, args);
+}
+
+void VaskSDKMgr::Init() { Call("InitSDK"); }
+void VaskSDKMgr::Login() { Call("Login"); }
+void VaskSDKMgr::Logout() { Call("Logout"); }
+void VaskSDKMgr::SwitchAccount() { Call("SwitchAccount"); }
+void VaskSDKMgr::ExitGame() { Call("ExitGame"); }
+void VaskSDKMgr::PayItem(const VaskBaseData& data) { Call("PayItem", {data.DataToString()}); }
+void VaskSDKMgr::UploadGameInfo(const VaskBaseData& data) { Call("SubmitGameData", {data.DataToString()}); }
+std::string VaskSDKMgr::GetChannel() { return Call("GetChannel").value_or(""); }
+std::string VaskSDKMgr::GetSdkVersion() { return Call("GetVersion").value_or(""); }
+void VaskSDKMgr::GetVipInfo(const std::string& text) { Call("CallAnyFunction", {std::string("GetVipInfo"), text}); }
+void VaskSDKMgr::OnExitGame() { Call("OnExitGame", {std::string()}); }
+void VaskSDKMgr::ShowToolBar(bool show) { Call("ShowToolBar", {show}); }
+
+void VaskSDKMgr::LogEvents(const std::string& eventId, const std::string& data) {
+  if (eventId != std::to_string(PURCHASE_EVENT_ID)) return;
+  VaskBaseData record;
+  record.SetData(AttrName::DATA_TYPE, std::string(GAME_PURCHASE));
+  const VaskBaseData::Map map = VaskBaseData::Map::parse(data);
+  if (map.is_null()) {
+    engine::Debug::LogError("Json.Deserialize出错，得到null，请检查配置格式！！");
+    return;
+  }
+  if (!map.is_object()) throw std::invalid_argument("the purchase event's data is not a JSON object");
+  if (!map.contains("price")) return;
+  record.SetData(AttrName::REAL_PRICE, VaskBaseData::TextOf(map.at("price")));
+  record.SetData(AttrName::ITEM_NAME, VaskBaseData::TextOf(map.at("item_name")));
+  record.SetData(AttrName::BILL_NUMBER, VaskBaseData::TextOf(map.at("game_order_id")));
+  if (map.contains("pay_type")) record.SetData(AttrName::PAY_TYPE, VaskBaseData::TextOf(map.at("pay_type")));
+  UploadGameInfo(record);
+}
+
+void VaskSDKMgr::LogEventsByDataType(const std::string& code) {
+  VaskBaseData record;
+  record.SetData(AttrName::DATA_TYPE, code);
+  UploadGameInfo(record);
+}
+
+const char* VaskSDKMgr::EventName(VaskEventType type) {
+  switch (type) {
+    case VaskEventType::Init: return "Init";
+    case VaskEventType::Login: return "Login";
+    case VaskEventType::Logout: return "Logout";
+    case VaskEventType::Relogin: return "Relogin";
+    case VaskEventType::VipInfo: return "VipInfo";
+    case VaskEventType::ExitGame: return "ExitGame";
+    case VaskEventType::Pay: return "Pay";
+  }
+  return nullptr;
+}
+
+std::optional<VaskSDKMgr::VaskEventType> VaskSDKMgr::EventOfMethod(std::string_view method) {
+  if (method == "NotifyInitFinish") return VaskEventType::Init;
+  if (method == "NotifyLogin") return VaskEventType::Login;
+  if (method == "NotifyLogout") return VaskEventType::Logout;
+  if (method == "NotifyRelogin") return VaskEventType::Relogin;
+  if (method == "NotifyVipInfo") return VaskEventType::VipInfo;
+  if (method == "NotifyExitGame") return VaskEventType::ExitGame;
+  if (method == "NotifyPayResult") return VaskEventType::Pay;
+  return std::nullopt;
+}
+
+std::string VaskSDKMgr::BuildLoginInfo(const VaskBaseData& data) {
+  VaskBaseData::Map info = VaskBaseData::Map::object();
+  info["id"] = data.GetData(AttrName::USER_ID);
+  info["token"] = data.GetData(AttrName::SESSION_ID);
+  info["data"] = GetChannel();
+  info["version"] = GetSdkVersion();
+  return info.dump(-1, ' ', false, VaskBaseData::Map::error_handler_t::replace);
+}
+
+void VaskSDKMgr::OnVaskSDKEvent(VaskEventType type, const std::string& text) {
+  const char* name = EventName(type);
+  std::string line = "OnVaskSDKEvent--->eventType:";
+  line += name ? name : std::to_string(static_cast<std::int32_t>(type));
+  line += "eventStr:";
+  if (type != VaskEventType::Login) line += text;
+  engine::Debug::Log(line);
+
+  VaskBaseData data;
+  data.StringToData(text);
+  const std::int32_t code = data.GetInt(AttrName::RESULT_CODE);
+  if (!name) return;
+  const bool success = code == ResultCode::SUCCESS;
+  SDKManager& m = SDKManager::Instance();
+  switch (type) {
+    case VaskEventType::Init:
+      SDKManager::isInitSucc = success;
+      for (std::string_view key : {AttrName::APP_ID, AttrName::CHANNEL_ID, AttrName::EXTRA_PARAMS})
+        SDKManager::platformConfig.SetData(key, data.GetData(key));
+      if (SDKManager::isInitRetry) {
+        SDKManager::isInitRetry = false;
+        if (success) m.Login(nullptr);
+        else m.InvokeLoginFailCallback();
+      }
+      break;
+    case VaskEventType::Login:
+      if (success) {
+        SDKManager::loginSDKCBInfo = BuildLoginInfo(data);
+        m.RunLoginCallback();
+      } else {
+        m.InvokeLoginFailCallback();
+      }
+      break;
+    case VaskEventType::Logout:
+      SDKManager::loginSDKCBInfo.reset();
+      if (SDKManager::logoutDoNotNeedRep) {
+        m.Initialize();
+        break;
+      }
+      SDKManager::isLogoutSucc = success;
+      break;
+    case VaskEventType::Relogin:
+      SDKManager::isSwitchAcc = success;
+      SDKManager::hasReceiveRelogin = true;
+      break;
+    case VaskEventType::VipInfo:
+    case VaskEventType::ExitGame: break;
+    case VaskEventType::Pay:
+      m.OnPayResult(success ? 0 : code == ResultCode::PAY_CANCEL ? 2 : 1, data.GetData(AttrName::BILL_NUMBER));
+      break;
+  }
+}
+
+void SDKEventController::NotifyInitFinish(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::Init, t); }
+void SDKEventController::NotifyLogin(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::Login, t); }
+void SDKEventController::NotifyLogout(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::Logout, t); }
+void SDKEventController::NotifyRelogin(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::Relogin, t); }
+void SDKEventController::NotifyVipInfo(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::VipInfo, t); }
+void SDKEventController::NotifyExitGame(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::ExitGame, t); }
+void SDKEventController::NotifyPayResult(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::Pay, t); }
+
+bool SDKEventController::OnNativeMessage(std::string_view method, const std::string& text) {
+  const std::optional<VaskSDKMgr::VaskEventType> type = VaskSDKMgr::EventOfMethod(method);
+  if (!type) return false;
+  // A callback that does not decode is the native side's fault: it is
+  // reported here and changes nothing.
+  try {
+    VaskSDKMgr::Inst().OnVaskSDKEvent(*type, text);
+  } catch (const std::exception& e) {
+    // A sign-in's text carries the session token; its error may quote it.
+    const std::string why = *type == VaskSDKMgr::VaskEventType::Login ? std::string("unreadable") : e.what();
+    engine::Debug::LogError(std::string("[SDK] ") + std::string(method) + " was not applied: " + why);
+  }
+  return true;
+}
+
+namespace {
+[[maybe_unused]] const engine::ResetRegistration kReset{"sdk::VaskSDKMgr", engine::reset_rank::kWorld,
+                                                        [] { VaskSDKMgr::ResetForTests(); }};
+}  // namespace
+
+}  // namespace sdk

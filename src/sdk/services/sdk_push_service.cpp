@@ -1,0 +1,173 @@
+#include "sdk/services/sdk_push_service.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "assets/resource_manager.h"
+#include "config/json_manager.h"
+#include "config/value.h"
+#include "core/facade.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+#include "lua/state.h"
+#include "script/lua_manager.h"
+
+namespace sdk {
+
+void SDKPushService::Start() {
+  // A table that cannot be read is logged; the old push log still goes.
+  try {
+    InitPush();
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("push not register,bad config: ") + e.what());
+  }
+  DeletePushLog();
+}
+
+void SDKPushService::OnDestroy() { bridgeObject_ = nullptr; }
+
+const std::string& SDKPushService::PackageName() {
+  if (packageName_.empty()) packageName_ = engine::Application::identifier();
+  return packageName_;
+}
+
+std::optional<SDKPushService::Registration> SDKPushService::LoadChannelConfig(const std::string& packageName) {
+  std::optional<std::string> bytes = assets::ResourceManager::LoadMultiVersionConfigBytes("normal/PushChannel");
+  if (!bytes) throw std::runtime_error("the table normal/PushChannel cannot be loaded");
+  for (const config::ConfigRow& row : config::JsonManager::ParseConfigRows(std::move(*bytes))) {
+    if (row.size() == 0) continue;
+    if (row.GetString("package_name") != packageName) continue;
+    Registration r;
+    if (std::optional<std::string> id = row.GetString("push_app_id")) {
+      char* end = nullptr;
+      const double v = std::strtod(id->c_str(), &end);
+      if (id->empty() || end != id->c_str() + id->size() || !std::isfinite(v))
+        throw std::runtime_error("push_app_id is not a number");
+      r.appId = static_cast<std::int64_t>(std::trunc(v));
+    }
+    r.appKey = row.GetString("push_app_key").value_or("");
+    r.channelId = row.GetString("push_channel_id").value_or("");
+    r.channelKey = row.GetString("push_channel_key").value_or("");
+    return r;
+  }
+  return std::nullopt;
+}
+
+void SDKPushService::InitPush() {
+  if (initialized_) return;
+  initialized_ = true;
+  const std::optional<Registration> r = LoadChannelConfig(PackageName());
+  if (!r) {
+    pushDisabled_ = true;
+    engine::Debug::Log("push not register,no config");
+    return;
+  }
+  CallBridge("VaskPushSetup", {r->appId, r->appKey, r->channelId, r->channelKey});
+}
+
+NativeObject* SDKPushService::GetBridge() {
+  InitPush();
+  if (pushDisabled_) return nullptr;
+  if (bridgeObject_) return bridgeObject_;
+  if (bridgeClassName.empty()) {
+    engine::Debug::Log("push not register,no activity");
+    return nullptr;
+  }
+  try {
+    bridgeObject_ = &NativeBridge::GetStatic(bridgeClassName, "instance_push");
+  } catch (const std::exception& e) {
+    engine::Debug::Log(std::string("push not register,") + e.what());
+  }
+  return bridgeObject_;
+}
+
+bool SDKPushService::CallBridge(std::string_view method, const NativeArgs& args) {
+  if (pushDisabled_ || engine::Application::isEditor()) return false;
+  NativeObject* bridge = GetBridge();
+  if (!bridge) {
+    engine::Debug::Log("push not register,no ajo");
+    return false;
+  }
+  bridge->Call(method, args);
+  return true;
+}
+
+std::string SDKPushService::PushLogPath() { return engine::Application::persistentDataPath() + "/push_log.txt"; }
+
+void SDKPushService::WritePushLog(const std::string& text) {
+  if (logDisabled_) return;
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::ofstream out(PushLogPath(), std::ios::binary | std::ios::app);
+  out << stamp << " : ," << text << "\n";
+}
+
+void SDKPushService::DeletePushLog() {
+  std::error_code ec;
+  std::filesystem::remove(PushLogPath(), ec);
+}
+
+void SDKPushService::ShowNotifyDelay(std::int32_t uid, std::int64_t second, std::int32_t acceptFrom,
+                                     std::int32_t acceptTo, const std::string& title, const std::string& content) {
+  if (!CallBridge("ShowNotifyDelay", {uid, second, acceptFrom, acceptTo, title, content})) return;
+  WritePushLog("++Add one:uid:" + std::to_string(uid) + ",second:" + std::to_string(second) +
+               ",accept_from:" + std::to_string(acceptFrom) + ", accept_to" + std::to_string(acceptTo) +
+               ", title:" + title + ", content:" + content);
+}
+
+void SDKPushService::ShowNotifyWhenRepeat(std::int32_t /*uid*/, const std::string& text, std::int64_t value1,
+                                          std::int64_t value2) {
+  CallBridge("ShowNotifyWhenRepeat", {text, value1, value2});
+}
+
+void SDKPushService::CancelNotify(std::int32_t uid) {
+  if (!CallBridge("CancelNotify", {uid})) return;
+  WritePushLog("--Remove one:uid:" + std::to_string(uid));
+}
+
+void SDKPushService::TogglePushSets(std::int32_t value, bool flag) { CallBridge("TogglePushSets", {value, flag}); }
+void SDKPushService::ToggleOnBootUpAuto() { CallBridge("ToggleOnBootUpAuto", {}); }
+
+void SDKPushService::CallbackPush_SUC(const std::string& token) {
+  if (engine::Application::isEditor()) return;
+  engine::Debug::Log("[Push] the device token arrived");
+  auto* lua = core::AppFacade::Instance().GetManager<script::LuaManager>("LuaManager");
+  lua::State* state = lua ? lua->state() : nullptr;
+  if (!state) return;
+  // MessagePush:RequestSubmitTokenAndPhone(token, 1), the token as a value
+  // (never inside a chunk's text, which an error would quote).
+  lua::Value self = state->GetGlobal("MessagePush");
+  lua->CallFunctionArgs("MessagePush.RequestSubmitTokenAndPhone", self, token, 1);
+}
+
+bool SDKPushService::OnNativeMessage(std::string_view method, const std::string& text) {
+  if (method == "CallbackPush_SUC") {
+    CallbackPush_SUC(text);
+    return true;
+  }
+  if (method == "CallbackPush_FAIL") {
+    CallbackPush_FAIL(text);
+    return true;
+  }
+  return false;
+}
+
+void SDKPushService::ResetForTests() {
+  bridgeObject_ = nullptr;
+  bridgeClassName.clear();
+}
+
+namespace {
+[[maybe_unused]] const engine::ResetRegistration kReset{"sdk::SDKPushService", engine::reset_rank::kWorld,
+                                                        [] { SDKPushService::ResetForTests(); }};
+}  // namespace
+
+}  // namespace sdk

@@ -1,0 +1,155 @@
+#include "sdk/services/vask_share_manager.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "assets/resource_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/texture2d.h"
+#include "engine/resources/resources.h"
+#include "sdk/platform/native_bridge.h"
+
+namespace sdk {
+
+void ShareSdk::Register() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<ShareSdk, engine::ConvertingFields>("ShareSdk", [](auto&, auto&) {});
+    return true;
+  }();
+  (void)once;
+}
+
+int ShareSdk::ShowShareMenu(const ShareContent& content, float x, float y) {
+  Shown s;
+  s.content = content;
+  s.x = x;
+  s.y = y;
+  std::error_code ec;
+  s.imageWritten = std::filesystem::exists(content.imagePath, ec);
+  if (s.imageWritten) s.imageBytes = std::filesystem::file_size(content.imagePath, ec);
+  shown.push_back(std::move(s));
+  return static_cast<int>(shown.size());
+}
+
+std::string VaskShareManager::ScreenShotPath() {
+  return engine::Application::persistentDataPath() + "/" + kFileName;
+}
+
+void VaskShareManager::Awake() {
+  ShareSdk::Register();
+  engine::Ref<VaskShareManager> self(this);
+  templateLoadId_ = assets::ResourceManager::LoadPrefabAsync(kTemplate, [self](const assets::AssetPtr& asset) {
+    if (VaskShareManager* m = self.get()) m->OnShareTemplateLoaded(asset);
+  });
+}
+
+void VaskShareManager::OnDestroy() {
+  if (templateLoadId_ == 0) return;
+  shareComponent_ = {};
+  shareObject_ = {};
+  assets::ResourceManager::CloseCallBack(templateLoadId_);
+  assets::ResourceManager::ReleaseResource(kTemplate);
+}
+
+void VaskShareManager::OnShareTemplateLoaded(const std::shared_ptr<engine::Asset>& asset) {
+  auto tpl = std::dynamic_pointer_cast<engine::TemplateAsset>(asset);
+  engine::GameObject* instance = tpl ? engine::Object::Instantiate(tpl->get()) : nullptr;
+  if (!instance) {
+    shareObject_ = {};
+    engine::Debug::LogError("[Share] the ShareManager template did not come: sharing is unavailable");
+    return;
+  }
+  SetUpShareObject(instance);
+}
+
+void VaskShareManager::SetUpShareObject(engine::GameObject* instance) {
+  shareObject_ = engine::Ref<engine::GameObject>(instance);
+  instance->SetName(shareReceiverName);
+  instance->transform()->SetParent(transform(), true);
+  instance->transform()->SetLocalPosition({0.0f, 0.0f, 0.0f});
+  ShareSdk* sdk = instance->GetComponent<ShareSdk>();
+  shareComponent_ = engine::Ref<ShareSdk>(sdk);
+  if (!sdk) {
+    engine::Debug::LogError("[Share] the ShareManager template has no sharing component");
+    return;
+  }
+  engine::Ref<VaskShareManager> self(this);
+  sdk->shareHandler = [self](int requestId, int state, int platform) {
+    if (VaskShareManager* m = self.get()) m->OnShareResultHandler(requestId, state, platform);
+  };
+}
+
+void VaskShareManager::OpenSomeChange(const std::vector<std::int32_t>* hiddenPlatforms, const std::string& text,
+                                      std::function<void()> beforeCapture, std::function<void()> afterCapture) {
+  if (!hiddenPlatforms) return;
+  ShareContent content;
+  content.text = text;
+  content.imagePath = ScreenShotPath();
+  content.contentType = 2;
+  content.hiddenPlatforms.reserve(hiddenPlatforms->size());
+  for (std::int32_t id : *hiddenPlatforms) {
+    content.hiddenPlatforms.push_back(std::to_string(id));
+    engine::Debug::Log("隐藏的平台id为:" + std::to_string(id));
+  }
+  StartRoutine(CaptureScreen(std::move(content), std::move(beforeCapture), std::move(afterCapture)));
+}
+
+engine::Routine VaskShareManager::CaptureScreen(ShareContent content, std::function<void()> beforeCapture,
+                                                std::function<void()> afterCapture) {
+  if (beforeCapture) beforeCapture();
+  co_await engine::EndOfFrame{};
+  {
+    const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+    std::vector<std::uint8_t> png;
+    {
+      engine::Texture2D tex(screen.width(), screen.height(), engine::TextureFormat::RGB24, false, kFileName);
+      tex.ReadPixels(screen, {0.0f, 0.0f, static_cast<float>(screen.width()), static_cast<float>(screen.height())},
+                     0, 0);
+      tex.Apply();
+      png = tex.EncodeToPNG();
+    }  // the capture is released here, before anything else runs
+    const std::filesystem::path folder = engine::Application::persistentDataPath();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::ofstream out(content.imagePath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (png.empty() || !out) {
+      engine::Debug::LogError("[Share] cannot write " + content.imagePath + ": nothing is shared");
+      co_return;
+    }
+  }
+  if (afterCapture) afterCapture();
+  ShareSdk* sdk = shareComponent_.get();
+  if (!sdk) {
+    engine::Debug::LogWarning("[Share] the share menu has not arrived yet: the share is refused");
+    co_return;
+  }
+  sdk->ShowShareMenu(content, 100.0f, 100.0f);
+}
+
+void VaskShareManager::OnShareResultHandler(int /*requestId*/, int state, int /*platform*/) {
+  switch (state) {
+    case 1: engine::Debug::Log("分享成功"); break;
+    case 2: engine::Debug::Log("分享失败"); break;
+    case 3: engine::Debug::Log("分享操作被取消"); break;
+    default: break;
+  }
+}
+
+void VaskShareManager::EditorImpl(engine::GameObject* receiver) {
+  try {
+    if (!receiver) throw std::invalid_argument("no receiver");
+    NativeBridge::GetStatic("com.zq.share.ShareUtils", "instance").Call(
+        "Init", {receiver->name(), std::string("OnShareCallback")});
+  } catch (const std::exception& e) {
+    std::printf("%s Exception caught.\n", e.what());
+  }
+}
+
+}  // namespace sdk

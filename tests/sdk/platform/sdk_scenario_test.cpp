@@ -1,0 +1,105 @@
+// A scenario of native callbacks played through the engine's message queue:
+// its file form, its frame delays, and a whole SDK session run headless.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/native_messages.h"
+#include "engine/core/resets.h"
+#include "sdk/platform/native_sdk_stand_in.h"
+#include "sdk/platform/sdk_scenario.h"
+#include "sdk/sdk_manager.h"
+
+namespace {
+
+using sdk::SdkScenario;
+using sdk::SDKManager;
+
+class Scenario : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
+  static void Frame() { engine::Engine::Get().Step(1.0f / 60); }
+};
+
+TEST_F(Scenario, TheFileFormAndItsErrors) {
+  std::vector<SdkScenario::Entry> e;
+  std::string error;
+  ASSERT_TRUE(SdkScenario::Parse(
+      R"([{"name":"NotifyLogin","text":{"result_code":100,"user_id":"u"},"delay":3},
+          {"name":"CallbackPush_SUC","text":"tok","object":"GameManager"}])",
+      e, error))
+      << error;
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].object, "sdk_receiver");
+  EXPECT_EQ(e[0].text, R"({"result_code":100,"user_id":"u"})");
+  EXPECT_EQ(e[0].delay, 3);
+  EXPECT_EQ(e[1].object, "GameManager");
+  EXPECT_EQ(e[1].text, "tok");
+  struct Bad {
+    const char* json;
+    const char* error;
+  } bad[] = {{"{}", "a JSON array"},
+             {"[{\"text\":\"x\"}]", "callback 1 has no \"name\""},
+             {"[{\"name\":\"A\",\"delay\":-1}]", "\"delay\" is a count of frames"},
+             {"[oops", "a JSON array"}};
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.json);
+    EXPECT_FALSE(SdkScenario::Parse(b.json, e, error));
+    EXPECT_NE(error.find(b.error), std::string::npos) << error;
+  }
+  EXPECT_FALSE(SdkScenario::Read("/nonexistent/s.json", e, error));
+}
+
+TEST_F(Scenario, AWholeSessionRunsHeadlessAtItsFrames) {
+  SDKManager& m = SDKManager::Instance();
+  int loggedIn = 0;
+  int failed = 0;
+  m.SetLoginFailedListener([&] { ++failed; });
+  std::vector<SdkScenario::Entry> e;
+  std::string error;
+  ASSERT_TRUE(SdkScenario::Parse(R"([
+      {"name":"NotifyInitFinish","text":{"result_code":100,"app_id":"7"},"delay":2},
+      {"name":"NotifyLogin","text":{"result_code":100,"user_id":"u-5","session_id":"s-5"},"delay":1},
+      {"name":"NotifyRelogin","text":{"result_code":100},"delay":0},
+      {"name":"NotifyLogout","text":"{\"result_code\":100}","delay":4}])",
+                                 e, error));
+  SdkScenario::Play(std::move(e));
+  m.Login([&] { ++loggedIn; });  // the scenario answers: no auto answer
+  EXPECT_TRUE(SDKManager::isInitRetry);
+  Frame();  // delay 2: frame 1 waits
+  Frame();  // frame 2 waits
+  EXPECT_FALSE(SDKManager::isInitSucc);
+  Frame();  // sent now, delivered at the next frame's start
+  EXPECT_FALSE(SDKManager::isInitSucc);
+  Frame();
+  EXPECT_TRUE(SDKManager::isInitSucc);
+  EXPECT_EQ(SDKManager::platformConfig.GetData("app_id"), "7");
+  Frame();  // the login and the relogin are sent
+  Frame();
+  EXPECT_EQ(loggedIn, 1);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, R"({"id":"u-5","token":"s-5","data":"","version":""})");
+  EXPECT_TRUE(SDKManager::isSwitchAcc);
+  for (int i = 0; i < 6; ++i) Frame();
+  EXPECT_EQ(SdkScenario::Remaining(), 0u);
+  EXPECT_TRUE(SDKManager::isLogoutSucc);
+  EXPECT_FALSE(SDKManager::loginSDKCBInfo.has_value());
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(loggedIn, 1);
+}
+
+TEST_F(Scenario, TheQueueDeliversInOrderOnTheMainThreadAndDropsWhatHasNoReceiver) {
+  SDKManager::Instance();
+  engine::NativeMessages::Send("nobody", "NotifyLogin", "{}");
+  engine::NativeMessages::Send("sdk_receiver", "NotifyRelogin", R"({"result_code":100})");
+  engine::NativeMessages::Send("sdk_receiver", "NotifyLogout", R"({"result_code":100})");
+  EXPECT_EQ(engine::NativeMessages::Pending(), 3u);
+  EXPECT_EQ(engine::NativeMessages::Deliver(), 3u);
+  EXPECT_TRUE(SDKManager::isSwitchAcc);
+  EXPECT_TRUE(SDKManager::isLogoutSucc);
+  EXPECT_EQ(engine::NativeMessages::Pending(), 0u);
+}
+
+}  // namespace

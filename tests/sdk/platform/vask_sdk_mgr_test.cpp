@@ -1,0 +1,337 @@
+// The developer SDK's bridge on the stand-in native side: the callbacks that
+// reach "sdk_receiver" through the engine's message queue and what they leave
+// in the SDK manager, the records on the wire (members and their order), the
+// script payments and their results, the analytics records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/client_config.h"
+#include "core/lua_bindings.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/native_messages.h"
+#include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
+#include "lua/state.h"
+#include "sdk/lua_bindings.h"
+#include "sdk/platform/native_sdk_stand_in.h"
+#include "sdk/platform/vask_sdk_mgr.h"
+#include "sdk/sdk_manager.h"
+#include "state/player.h"
+#include "sync.pb.h"
+
+namespace {
+
+using sdk::NativeSdkStandIn;
+using sdk::SDKManager;
+using sdk::VaskSDKMgr;
+using Lines = std::vector<std::string>;
+
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    SDKManager::Instance();
+    NativeSdkStandIn::AutoAnswer = false;
+  }
+  void TearDown() override { engine::ResetWorld(); }
+  static void Frame() { engine::Engine::Get().Step(1.0f / 60); }
+  static void Send(const char* method, const std::string& json) { NativeSdkStandIn::Send(method, json); }
+  static SDKManager& M() { return SDKManager::Instance(); }
+  // The record sent last with the method, without its "data_ins_key".
+  static std::string Wire(const char* method) {
+    std::string text = NativeSdkStandIn::LastSent(method);
+    const auto comma = text.find(',');
+    return comma == std::string::npos ? text : "{" + text.substr(comma + 1);
+  }
+};
+
+TEST_F(Bridge, TwoReadsOfTheInstanceMakeOneReceiverNamedSdkReceiver) {
+  SDKManager& a = SDKManager::Instance();
+  SDKManager& b = SDKManager::Instance();
+  EXPECT_EQ(&a, &b);
+  std::vector<engine::GameObject*> receivers;
+  for (auto* c : engine::GameObject::FindObjectsOfType<sdk::SDKEventController>()) receivers.push_back(c->gameObject());
+  ASSERT_EQ(receivers.size(), 1u);
+  EXPECT_EQ(receivers[0]->name(), "sdk_receiver");
+}
+
+TEST_F(Bridge, ALoginCallbackStoresTheInfoInItsOrderAndRunsTheCompletionOnce) {
+  int done = 0, failed = 0;
+  M().SetLoginFailedListener([&] { ++failed; });
+  M().Login([&] { ++done; });
+  EXPECT_TRUE(SDKManager::isInitRetry);
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"InitSDK"});
+  Send("NotifyInitFinish", R"({"result_code":100,"app_id":"a1","channel_id":"c9"})");
+  Frame();
+  EXPECT_FALSE(SDKManager::isInitRetry);
+  EXPECT_TRUE(SDKManager::isInitSucc);
+  EXPECT_EQ(SDKManager::platformConfig.GetData("app_id"), "a1");
+  EXPECT_EQ(SDKManager::platformConfig.GetData("extra_params"), "");
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), (Lines{"InitSDK", "Login"}));
+  engine::LogCapture log;
+  Send("NotifyLogin", R"({"result_code":100,"user_id":"u-17","session_id":"sess-SECRET"})");
+  Send("NotifyLogin", R"({"result_code":100,"user_id":"u-18","session_id":"sess-SECRET"})");
+  Frame();
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, R"({"id":"u-18","token":"sess-SECRET","data":"","version":""})");
+  EXPECT_TRUE(log.Contains("OnVaskSDKEvent--->eventType:LogineventStr:"));
+  for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("sess-SECRET"), std::string::npos) << l.text;
+  // A failed sign-in keeps the info and runs the listener once.
+  Send("NotifyLogin", R"({"result_code":202})");
+  Send("NotifyLogin", R"({"result_code":202})");
+  Frame();
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, R"({"id":"u-18","token":"sess-SECRET","data":"","version":""})");
+}
+
+TEST_F(Bridge, AFailedInitialisationWhileALoginWaitsFailsTheLogin) {
+  int failed = 0;
+  M().SetLoginFailedListener([&] { ++failed; });
+  M().Login(nullptr);
+  Send("NotifyInitFinish", R"({"result_code":101})");
+  Frame();
+  EXPECT_EQ(failed, 1);
+  EXPECT_FALSE(SDKManager::isInitRetry);
+  EXPECT_FALSE(SDKManager::isInitSucc);
+  // Without a waiting login only the flag and the configuration change.
+  Send("NotifyInitFinish", R"({"result_code":100,"extra_params":"https://x/"})");
+  Frame();
+  EXPECT_TRUE(SDKManager::isInitSucc);
+  EXPECT_EQ(SDKManager::platformConfig.GetData("extra_params"), "https://x/");
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"InitSDK"});
+}
+
+TEST_F(Bridge, SignOutsRelogins) {
+  struct Row {
+    const char* method;
+    const char* json;
+    bool rep;  // logoutDoNotNeedRep before
+    bool logoutSucc, switchAcc, relogin, initialized;
+  } rows[] = {
+      {"NotifyLogout", R"({"result_code":100})", false, true, false, false, false},
+      {"NotifyLogout", R"({"result_code":-100})", false, false, false, false, false},
+      {"NotifyLogout", R"({"result_code":100})", true, false, false, false, true},
+      {"NotifyRelogin", R"({"result_code":100})", false, false, true, true, false},
+      {"NotifyRelogin", R"({"result_code":301})", false, false, false, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.method) + " " + r.json);
+    engine::ResetWorld();
+    SDKManager::Instance();
+    SDKManager::loginSDKCBInfo = "info";
+    SDKManager::logoutDoNotNeedRep = r.rep;
+    Send(r.method, r.json);
+    Frame();
+    EXPECT_EQ(SDKManager::isLogoutSucc, r.logoutSucc);
+    EXPECT_EQ(SDKManager::isSwitchAcc, r.switchAcc);
+    EXPECT_EQ(SDKManager::hasReceiveRelogin, r.relogin);
+    EXPECT_EQ(SDKManager::hasCallInitialize, r.initialized);
+    EXPECT_EQ(SDKManager::loginSDKCBInfo.has_value(), std::string(r.method) == "NotifyRelogin");
+  }
+}
+
+TEST_F(Bridge, CallbacksThatDoNotDecodeChangeNothingAndUnknownOnesAreLogged) {
+  engine::LogCapture log;
+  Send("NotifyLogin", R"({"result_code":100,"session_id":"tok-xyz")");  // broken
+  Send("NotifyLogout", R"({"no_code":1})");
+  Send("NotifyNothing", "{}");
+  Frame();
+  EXPECT_FALSE(SDKManager::loginSDKCBInfo.has_value());
+  EXPECT_FALSE(SDKManager::isLogoutSucc);
+  EXPECT_TRUE(log.Contains("NotifyLogin was not applied"));
+  EXPECT_TRUE(log.Contains("NotifyLogout was not applied"));
+  EXPECT_TRUE(log.Contains("has no method NotifyNothing"));
+  for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("tok-xyz"), std::string::npos) << l.text;
+  // An event type outside the enumeration: the line, the parse, nothing else.
+  log.Clear();
+  VaskSDKMgr::Inst().OnVaskSDKEvent(static_cast<VaskSDKMgr::VaskEventType>(7), R"({"result_code":100})");
+  EXPECT_TRUE(log.Contains("OnVaskSDKEvent--->eventType:7eventStr:{\"result_code\":100}"));
+}
+
+TEST_F(Bridge, AFailedActivityReadIsRetriedOnTheNextCall) {
+  NativeSdkStandIn::ActivityReady = false;
+  EXPECT_THROW(VaskSDKMgr::Inst().Login(), std::runtime_error);
+  NativeSdkStandIn::ActivityReady = true;
+  EXPECT_NO_THROW(VaskSDKMgr::Inst().Login());
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"Login"});
+}
+
+// ---- reports ----
+
+void SetValues(std::initializer_list<std::pair<std::uint32_t, std::int64_t>> values) {
+  Packet::PlayerValuesSync sync;
+  sync.set_source(-1);
+  for (auto [k, v] : values) {
+    auto* e = sync.add_values();
+    e->set_key(k);
+    e->set_value(v);
+  }
+  state::Player::Self().GetValues().OnValuesSync(sync);
+}
+
+TEST_F(Bridge, ReportsCarryTheirMembersInOrderWithOneCodePerType) {
+  config::Client::SetZone(12);
+  config::Client::SetZoneName(std::string("东区"));
+  state::Player::Self().Id = 77;
+  state::Player::Self().NickName = "hero";
+  SetValues({{1, 300}, {5, 9}, {6, 4500}, {17, 3}});
+  M().OnSDKLoginGame("u1", "name", "tok");
+  M().OnRoleCreate(77, "hero", 42);
+  EXPECT_EQ(Wire("SubmitGameData"),
+            R"({"data_type":"2","user_id":"u1","user_name":"name","session_id":"tok","server_id":"12",)"
+            R"("server_name":"东区","role_id":"77","role_name":"hero","role_level":"1","role_levelup_time":"",)"
+            R"("role_create_time":"42","role_power":"4500","vip_level":"3","party_name":"","saved_balance":"300"})");
+  M().OnPaySuccess("bill-9");
+  EXPECT_EQ(Wire("SubmitGameData").rfind(R"({"bill_number":"bill-9","data_type":"7",)", 0), 0u);
+  struct Row {
+    SDKManager::UploadType type;
+    const char* code;
+  } rows[] = {{SDKManager::UploadType::CreateRole, "2"},       {SDKManager::UploadType::EnterGame, "1"},
+              {SDKManager::UploadType::RoleLevelUp, "3"},      {SDKManager::UploadType::ExitGame, "4"},
+              {SDKManager::UploadType::CompleteTutorial, "6"}, {SDKManager::UploadType::PaySuccess, "7"},
+              {SDKManager::UploadType::ChangeLanguage, "201"}};
+  for (const Row& r : rows) {
+    M().Upload(r.type, {}, "b");
+    sdk::VaskBaseData sent;
+    sent.StringToData(NativeSdkStandIn::LastSent("SubmitGameData"));
+    EXPECT_EQ(sent.GetData("data_type"), r.code);
+  }
+}
+
+TEST_F(Bridge, ARoleEntryWithoutARoleRecordIsALoggedRefusal) {
+  engine::LogCapture log;
+  M().OnRoleLogin();
+  EXPECT_FALSE(M().roleAttribute());
+  EXPECT_TRUE(NativeSdkStandIn::LastSent("SubmitGameData").empty());
+  EXPECT_TRUE(log.Contains("OnRoleLogin--> refused"));
+  M().OnTutorialComplete();  // no role: dropped
+  EXPECT_TRUE(NativeSdkStandIn::LastSent("SubmitGameData").empty());
+}
+
+// ---- script payments ----
+
+class ScriptPay : public Bridge {
+ protected:
+  void SetUp() override {
+    Bridge::SetUp();
+    core::RegisterCoreBindings(lua.L());
+    sdk::BindSdk(lua);
+    ASSERT_TRUE(lua.DoString("got = {}\n"
+                             "function pay(json, tag) SDKManager.Instance:PayItem(json, function(code)\n"
+                             "  got[#got + 1] = tag .. '=' .. code end) end"));
+  }
+  std::string Got() {
+    lua.DoString("gotText = table.concat(got, ',')");
+    return lua.GetGlobal("gotText").AsString();
+  }
+  lua::State lua;
+};
+
+const char* kItem =
+    R"({"pay_type":"1","id":"i7","item_local_id":"L7","amount":"12.3456789","desc":"gems","ratio":"10",)"
+    R"("type":"1","count":"60","name":"Pack","cp_order":"order-1"})";
+
+TEST_F(ScriptPay, AnItemRequestGoesOutWithEveryDigitOfItsPrice) {
+  SetValues({{1, 5}, {17, 2}});
+  ASSERT_TRUE(lua.DoString(std::string("pay([[") + kItem + "]], 'a')"));
+  EXPECT_EQ(Wire("PayItem"),
+            R"({"pay_type":"1","server_id":"0","server_name":"","user_id":"","role_id":"0","role_name":"",)"
+            R"("role_level":"0","saved_balance":"5","item_id":"i7","item_local_id":"L7","real_price":"12.3456789",)"
+            R"("item_desc":"gems","ratio":"10","item_count":"60","coin_num":"60","item_name":"60Pack","vip_level":"2",)"
+            R"("bill_number":"order-1","cp_callback_url":"","gift_id":""})");
+}
+
+TEST_F(ScriptPay, ItemTypesAndReducedPayTypes) {
+  struct Row {
+    const char* json;
+    const char* count;
+    const char* coins;
+    const char* name;
+  } rows[] = {
+      {R"({"pay_type":"1","id":"i","item_local_id":"l","amount":6,"desc":"d","ratio":"1","type":"1","count":"60","name":"Pack","cp_order":"o"})",
+       "60", "60", "60Pack"},
+      {R"({"pay_type":"1","id":"i","item_local_id":"l","amount":6,"desc":"d","ratio":"1","type":"0","count":"60","name":"Pack","cp_order":"o"})",
+       "1", "60", "Pack"},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(lua.DoString(std::string("pay([[") + r.json + "]], 'x')"));
+    sdk::VaskBaseData sent;
+    sent.StringToData(NativeSdkStandIn::LastSent("PayItem"));
+    EXPECT_EQ(sent.GetData("item_count"), r.count);
+    EXPECT_EQ(sent.GetData("coin_num"), r.coins);
+    EXPECT_EQ(sent.GetData("item_name"), r.name);
+    EXPECT_EQ(sent.GetData("real_price"), "6");
+  }
+  for (const char* type : {"3", "4"}) {
+    ASSERT_TRUE(lua.DoString(std::string("pay([[{\"pay_type\":\"") + type + "\",\"id\":\"i\",\"amount\":6}]], 'x')"));
+    EXPECT_EQ(Wire("PayItem"), std::string(R"({"pay_type":")") + type +
+                                   R"(","server_id":"0","server_name":"","user_id":"","role_id":"0","role_name":"",)"
+                                   R"("role_level":"0","saved_balance":"0"})");
+  }
+}
+
+TEST_F(ScriptPay, EachResultGoesToTheCallbackOfItsOwnRequest) {
+  ASSERT_TRUE(lua.DoString(std::string("pay([[") + kItem + "]], 'first')"));
+  std::string second = kItem;
+  second.replace(second.find("order-1"), 7, "order-2");
+  ASSERT_TRUE(lua.DoString("pay([[" + second + "]], 'second')"));
+  NativeSdkStandIn::SendPayResult(100, "order-1");
+  NativeSdkStandIn::SendPayResult(502, "order-2");
+  NativeSdkStandIn::SendPayResult(501);  // no bill number: the latest request's
+  NativeSdkStandIn::SendPayResult(505);
+  Frame();
+  EXPECT_EQ(Got(), "first=0,second=2,second=1,second=1");
+}
+
+TEST_F(ScriptPay, RefusedRequestsSendNothingAndKeepTheEarlierCallback) {
+  ASSERT_TRUE(lua.DoString(std::string("pay([[") + kItem + "]], 'kept')"));
+  NativeSdkStandIn::ClearCalls();
+  engine::LogCapture log;
+  std::string noPrice = kItem;
+  noPrice.replace(noPrice.find("12.3456789"), 10, "twelve");
+  ASSERT_TRUE(lua.DoString("pay([[" + noPrice + "]], 'noprice')"));
+  EXPECT_TRUE(log.Contains("商品价格获取失败，无法支付："));
+  EXPECT_FALSE(lua.DoString("pay([[{not json]], 'broken')"));
+  EXPECT_FALSE(lua.DoString("pay([[{\"id\":\"i\"}]], 'notype')"));
+  ASSERT_TRUE(lua.DoString("pay('null', 'null')"));
+  EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
+  NativeSdkStandIn::SendPayResult(100);
+  Frame();
+  EXPECT_EQ(Got(), "kept=0");
+}
+
+// ---- analytics records ----
+
+TEST_F(Bridge, APurchaseEventIsSentAsAPurchaseRecord) {
+  struct Row {
+    const char* id;
+    const char* data;
+    const char* wire;  // "" for nothing sent
+  } rows[] = {
+      {"10004", R"({"price":6,"item_name":"Gem","game_order_id":"o-1"})",
+       R"({"data_type":"5","real_price":"6","item_name":"Gem","bill_number":"o-1"})"},
+      {"10004", R"({"price":"0.99","item_name":"Gem","game_order_id":"o-1","pay_type":"2"})",
+       R"({"data_type":"5","real_price":"0.99","item_name":"Gem","bill_number":"o-1","pay_type":"2"})"},
+      {"10004", "{}", ""},
+      {" 10004", R"({"price":6,"item_name":"Gem","game_order_id":"o-1"})", ""},
+      {"10003", "not even json", ""},
+      {"", "{}", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.id) + " " + r.data);
+    NativeSdkStandIn::ClearCalls();
+    VaskSDKMgr::Inst().LogEvents(r.id, r.data);
+    EXPECT_EQ(Wire("SubmitGameData"), r.wire);
+  }
+  VaskSDKMgr::Inst().LogEventsByDataType("303");
+  sdk::VaskBaseData sent;
+  sent.StringToData(NativeSdkStandIn::LastSent("SubmitGameData"));
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent.GetData("data_type"), "303");
+}
+
+}  // namespace

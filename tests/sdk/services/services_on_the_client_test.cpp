@@ -1,0 +1,166 @@
+// The push and share managers on the booted client (components of
+// "GameManager"), driven by the scripts as the game drives them, and the
+// native callbacks addressed to them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/facade.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/native_messages.h"
+#include "engine/render/texture2d.h"
+#include "sdk/platform/native_sdk_stand_in.h"
+#include "sdk/services/sdk_push_service.h"
+#include "sdk/services/vask_share_manager.h"
+#include "support/booted_client.h"
+
+namespace {
+
+using sdk::NativeSdkStandIn;
+using sdk::SDKPushService;
+using sdk::VaskShareManager;
+using Lines = std::vector<std::string>;
+
+class ServicesOnTheClient : public test_support::BootedClient {
+ protected:
+  static SDKPushService* Push() { return core::AppFacade::Instance().GetManager<SDKPushService>("PushMgr"); }
+  static VaskShareManager* Share() {
+    return core::AppFacade::Instance().GetManager<VaskShareManager>("VaskShareManager");
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(ServicesOnTheClient, ThePushManagerRegistersFromItsTableAndLogsOnlyWhatWentOut) {
+  ASSERT_NE(Push(), nullptr);
+  EXPECT_FALSE(Push()->pushDisabled());
+  // The row of the client's package, in the bridge's argument order.
+  ASSERT_FALSE(NativeSdkStandIn::PushCalls().empty());
+  EXPECT_EQ(NativeSdkStandIn::PushCalls().front(), "VaskPushSetup 2100000001 AK7Q2M9X4LPD zq-local ck-3f9a71c2");
+  EXPECT_FALSE(std::filesystem::exists(SDKPushService::PushLogPath()));
+  NativeSdkStandIn::ClearCalls();
+  DoString(
+      "local p = ClientFramework.LuaHelper.GetPushManager()\n"
+      "p:ShowNotifyDelay(3, 3600, 8, 22, 'Stamina', 'Full again')\n"
+      "p:ShowNotifyWhenRepeat(7, 'a', 1, 2)\n"
+      "p:CancelNotify(3)\n"
+      "p:TogglePushSets(2, true)\n"
+      "p:ToggleOnBootUpAuto()\n");
+  EXPECT_EQ(NativeSdkStandIn::PushCalls(), (Lines{"ShowNotifyDelay 3 3600 8 22 Stamina Full again",
+                                                  "ShowNotifyWhenRepeat a 1 2", "CancelNotify 3",
+                                                  "TogglePushSets 2 true", "ToggleOnBootUpAuto"}));
+  const std::string log = Read(SDKPushService::PushLogPath());
+  EXPECT_NE(log.find(" : ,++Add one:uid:3,second:3600,accept_from:8, accept_to22, title:Stamina, content:Full again\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" : ,--Remove one:uid:3\n"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+  // With the log off nothing is written; the bridge is still called.
+  DoString("ClientFramework.LuaHelper.GetPushManager():DisableDebug(true)\nLuaHelper.GetPushManager():CancelNotify(4)");
+  EXPECT_EQ(Read(SDKPushService::PushLogPath()), log);
+  EXPECT_EQ(NativeSdkStandIn::PushCalls().back(), "CancelNotify 4");
+}
+
+TEST_F(ServicesOnTheClient, WithoutABridgeClassNothingGoesOutAndNothingIsLogged) {
+  SDKPushService* p = Push();
+  ASSERT_NE(p, nullptr);
+  SDKPushService::ResetForTests();  // the cached bridge and the class name go
+  NativeSdkStandIn::ClearCalls();
+  engine::LogCapture log;
+  p->ShowNotifyDelay(1, 10, 0, 0, "t", "c");
+  p->CancelNotify(1);
+  EXPECT_TRUE(NativeSdkStandIn::PushCalls().empty());
+  EXPECT_TRUE(log.Contains("push not register,no activity"));
+  EXPECT_TRUE(log.Contains("push not register,no ajo"));
+  EXPECT_FALSE(std::filesystem::exists(SDKPushService::PushLogPath()));
+}
+
+TEST_F(ServicesOnTheClient, TheDeviceTokenReachesTheScriptAndNeverTheLog) {
+  DoString(
+      "MessagePush = { RequestSubmitTokenAndPhone = function(self, token, n)\n"
+      "  Debug.Log('[Push] self ' .. tostring(self == MessagePush) .. ' n ' .. n .. ' len ' .. #token)\n"
+      "  pushToken = token end }");
+  engine::LogCapture log;
+  const std::string token = "tok'\"]]\\\n)--end";
+  engine::NativeMessages::Send("GameManager", "CallbackPush_SUC", token);
+  engine::NativeMessages::Send("GameManager", "CallbackPush_FAIL", "whatever");
+  Frames([] { return false; }, 2);
+  EXPECT_TRUE(log.Contains("[Push] self true n 1 len " + std::to_string(token.size())));
+  DoString("Debug.Log('[Push] same ' .. tostring(pushToken == " + std::string("'tok\\'\"]]\\\\\\n)--end'") + "))");
+  EXPECT_TRUE(log.Contains("[Push] same true"));
+  for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("tok'"), std::string::npos) << l.text;
+}
+
+TEST_F(ServicesOnTheClient, AShareWritesTheScreenBeforeTheShareIsAskedFor) {
+  VaskShareManager* m = Share();
+  ASSERT_NE(m, nullptr);
+  // The sharing SDK's component, as the template brings it.
+  engine::GameObject* tpl = engine::GameObject::Create("ShareTemplate");
+  tpl->AddComponent<sdk::ShareSdk>();
+  m->SetUpShareObject(tpl);
+  ASSERT_NE(m->shareComponent(), nullptr);
+  std::filesystem::remove(VaskShareManager::ScreenShotPath());
+  engine::LogCapture log;
+  DoString(
+      "events = {}\n"
+      "ClientFramework.LuaHelper.GetVaskShareManager():OpenSomeChange({5, 9, 5}, 'Come and play',\n"
+      "  function() events[#events + 1] = 'before' end,\n"
+      "  function() events[#events + 1] = 'after' end)\n"
+      "Debug.Log('[Share] at once ' .. table.concat(events, ','))");
+  EXPECT_TRUE(log.Contains("[Share] at once before"));
+  EXPECT_TRUE(m->shareComponent()->shown.empty());
+  Frames([] { return false; }, 1);
+  DoString("Debug.Log('[Share] then ' .. table.concat(events, ','))");
+  EXPECT_TRUE(log.Contains("[Share] then before,after"));
+  ASSERT_EQ(m->shareComponent()->shown.size(), 1u);
+  const auto& shown = m->shareComponent()->shown[0];
+  EXPECT_TRUE(shown.imageWritten);  // on disk when the menu was asked for
+  EXPECT_GT(shown.imageBytes, 0u);
+  EXPECT_EQ(shown.content.text, "Come and play");
+  EXPECT_EQ(shown.content.imagePath, engine::Application::persistentDataPath() + "/ScreenShot.png");
+  EXPECT_EQ(shown.content.hiddenPlatforms, (Lines{"5", "9", "5"}));
+  EXPECT_EQ(shown.x, 100.0f);
+  std::size_t hidden5 = 0;
+  for (const auto& l : log.lines()) hidden5 += l.text == "隐藏的平台id为:5";
+  EXPECT_EQ(hidden5, 2u);
+  // The file is a PNG of the screen's size (width and height in its header).
+  const std::string png = Read(VaskShareManager::ScreenShotPath());
+  ASSERT_GT(png.size(), 24u);
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(be32(16), engine::RenderTargets::Screen().width());
+  EXPECT_EQ(be32(20), engine::RenderTargets::Screen().height());
+  // Results are only logged.
+  m->shareComponent()->shareHandler(1, 1, 5);
+  m->shareComponent()->shareHandler(1, 3, 5);
+  m->shareComponent()->shareHandler(1, 4, 5);
+  EXPECT_TRUE(log.Contains("分享成功"));
+  EXPECT_TRUE(log.Contains("分享操作被取消"));
+}
+
+TEST_F(ServicesOnTheClient, AShareBeforeTheTemplateCapturesAndIsRefusedCleanly) {
+  VaskShareManager* m = Share();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->shareComponent(), nullptr);  // this build ships no sharing SDK template
+  std::filesystem::remove(VaskShareManager::ScreenShotPath());
+  engine::LogCapture log;
+  DoString("ClientFramework.LuaHelper.GetVaskShareManager():OpenSomeChange(nil, 'x', function() Debug.Log('[Share] ran') end, nil)");
+  DoString("ClientFramework.LuaHelper.GetVaskShareManager():OpenSomeChange({}, 'x', nil, nil)");
+  Frames([] { return false; }, 1);
+  EXPECT_FALSE(log.Contains("[Share] ran"));
+  EXPECT_TRUE(std::filesystem::exists(VaskShareManager::ScreenShotPath()));
+  EXPECT_TRUE(log.Contains("the share is refused"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+}
+
+}  // namespace
