@@ -11,6 +11,7 @@
 #include "config/json_manager.h"
 #include "config/value.h"
 #include "core/facade.h"
+#include "core/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
@@ -20,13 +21,21 @@
 namespace sdk {
 
 void SDKPushService::Start() {
-  // A table that cannot be read is logged; the old push log still goes.
+  // The old push log goes at once, whatever the table says later.
+  DeletePushLog();
+  StartRoutine(RegisterWhenTablesStand());
+}
+
+engine::Routine SDKPushService::RegisterWhenTablesStand() {
+  // The manager starts with the client, before the resource update has
+  // brought the data tables; they stand once the script layer has started.
+  co_await engine::WaitUntil{[] { return core::GameManager::initialize; }};
+  // A table that cannot be read is logged; registration is not retried.
   try {
     InitPush();
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("push not register,bad config: ") + e.what());
   }
-  DeletePushLog();
 }
 
 void SDKPushService::OnDestroy() { bridgeObject_ = nullptr; }
@@ -71,8 +80,9 @@ void SDKPushService::InitPush() {
 }
 
 NativeObject* SDKPushService::GetBridge() {
-  InitPush();
-  if (pushDisabled_) return nullptr;
+  // Before the tables stand nothing is registered, and nothing goes out.
+  if (core::GameManager::initialize) InitPush();
+  if (pushDisabled_ || !initialized_) return nullptr;
   if (bridgeObject_) return bridgeObject_;
   if (bridgeClassName.empty()) {
     engine::Debug::Log("push not register,no activity");

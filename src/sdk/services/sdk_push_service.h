@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "engine/core/routine.h"
 #include "engine/core/native_messages.h"
 #include "sdk/platform/native_bridge.h"
 
@@ -59,6 +60,7 @@ class SDKPushService : public core::Manager, public engine::NativeMessageReceive
   static void ResetForTests();
 
  private:
+  engine::Routine RegisterWhenTablesStand();
   void InitPush();
   // True when the call reached the bridge.
   bool CallBridge(std::string_view method, const NativeArgs& args);

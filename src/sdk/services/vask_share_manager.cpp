@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "assets/resource_manager.h"
+#include "core/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
@@ -32,6 +33,10 @@ int ShareSdk::ShowShareMenu(const ShareContent& content, float x, float y) {
   std::error_code ec;
   s.imageWritten = std::filesystem::exists(content.imagePath, ec);
   if (s.imageWritten) s.imageBytes = std::filesystem::file_size(content.imagePath, ec);
+  // What a person (or a check from outside) reads to see the file was there
+  // when the menu was asked for.
+  engine::Debug::Log("[Share] the share menu is asked for with " + content.imagePath + " (" +
+                     (s.imageWritten ? std::to_string(s.imageBytes) + " bytes" : std::string("missing")) + ")");
   shown.push_back(std::move(s));
   return static_cast<int>(shown.size());
 }
@@ -42,6 +47,13 @@ std::string VaskShareManager::ScreenShotPath() {
 
 void VaskShareManager::Awake() {
   ShareSdk::Register();
+  StartRoutine(LoadShareTemplate());
+}
+
+engine::Routine VaskShareManager::LoadShareTemplate() {
+  // The manager is made with the client, before the resource update has
+  // brought the bundles; they stand once the script layer has started.
+  co_await engine::WaitUntil{[] { return core::GameManager::initialize; }};
   engine::Ref<VaskShareManager> self(this);
   templateLoadId_ = assets::ResourceManager::LoadPrefabAsync(kTemplate, [self](const assets::AssetPtr& asset) {
     if (VaskShareManager* m = self.get()) m->OnShareTemplateLoaded(asset);

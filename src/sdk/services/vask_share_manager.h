@@ -73,6 +73,7 @@ class VaskShareManager : public core::Manager {
   int templateLoadId() const { return templateLoadId_; }
 
  private:
+  engine::Routine LoadShareTemplate();
   engine::Routine CaptureScreen(ShareContent content, std::function<void()> beforeCapture,
                                 std::function<void()> afterCapture);
   int templateLoadId_ = 0;

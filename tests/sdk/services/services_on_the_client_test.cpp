@@ -40,6 +40,8 @@ class ServicesOnTheClient : public test_support::BootedClient {
 
 TEST_F(ServicesOnTheClient, ThePushManagerRegistersFromItsTableAndLogsOnlyWhatWentOut) {
   ASSERT_NE(Push(), nullptr);
+  // Registration follows the data tables, which stand once the scripts start.
+  EXPECT_TRUE(Frames([] { return !NativeSdkStandIn::PushCalls().empty(); }, 60));
   EXPECT_FALSE(Push()->pushDisabled());
   // The row of the client's package, in the bridge's argument order.
   ASSERT_FALSE(NativeSdkStandIn::PushCalls().empty());
@@ -63,7 +65,7 @@ TEST_F(ServicesOnTheClient, ThePushManagerRegistersFromItsTableAndLogsOnlyWhatWe
   EXPECT_NE(log.find(" : ,--Remove one:uid:3\n"), std::string::npos) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
   // With the log off nothing is written; the bridge is still called.
-  DoString("ClientFramework.LuaHelper.GetPushManager():DisableDebug(true)\nLuaHelper.GetPushManager():CancelNotify(4)");
+  DoString("ClientFramework.LuaHelper.GetPushManager():DisableDebug(true)\nClientFramework.LuaHelper.GetPushManager():CancelNotify(4)");
   EXPECT_EQ(Read(SDKPushService::PushLogPath()), log);
   EXPECT_EQ(NativeSdkStandIn::PushCalls().back(), "CancelNotify 4");
 }
@@ -151,7 +153,11 @@ TEST_F(ServicesOnTheClient, AShareWritesTheScreenBeforeTheShareIsAskedFor) {
 TEST_F(ServicesOnTheClient, AShareBeforeTheTemplateCapturesAndIsRefusedCleanly) {
   VaskShareManager* m = Share();
   ASSERT_NE(m, nullptr);
-  ASSERT_EQ(m->shareComponent(), nullptr);  // this build ships no sharing SDK template
+  // The client ships the sharing SDK's template; without its component the
+  // manager stands as it does before the template has arrived.
+  ASSERT_TRUE(Frames([m] { return m->shareComponent() != nullptr; }, 60));
+  engine::Object::DestroyImmediate(m->shareComponent()->gameObject());
+  ASSERT_EQ(m->shareComponent(), nullptr);
   std::filesystem::remove(VaskShareManager::ScreenShotPath());
   engine::LogCapture log;
   DoString("ClientFramework.LuaHelper.GetVaskShareManager():OpenSomeChange(nil, 'x', function() Debug.Log('[Share] ran') end, nil)");

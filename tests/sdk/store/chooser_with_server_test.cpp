@@ -1,0 +1,91 @@
+// The pay-method chooser as the connector's Payment opens it, against the
+// development publisher server: the goods-pay lookup gives the price and one
+// button per method, a click opens that method's store page once and the
+// chooser goes; the demo screen's Pay opens the same chooser.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/selectables.h"
+#include "sdk/publisher/qnsdk_conector.h"
+#include "sdk/store/example.h"
+#include "sdk/store/purchase_control.h"
+#include "support/publisher_world.h"
+
+namespace {
+
+using sdk::PurchaseControl;
+using sdk::QNSDKConector;
+using test_support::PublisherWorld;
+
+PurchaseControl* Chooser() {
+  for (const char* name : {"Purchase", "Purchase(Clone)"})
+    if (engine::GameObject* g = engine::GameObject::Find(name)) return g->GetComponent<PurchaseControl>();
+  return nullptr;
+}
+
+std::vector<std::string> Buttons(PurchaseControl* pc) {
+  std::vector<std::string> names;
+  engine::Transform* group = pc->gameObject()->transform()->Find("Panel/Methods");
+  for (int i = 0; group && i < group->childCount(); ++i) names.push_back(group->GetChild(i)->gameObject()->name());
+  return names;
+}
+
+TEST(ChooserWithServer, TheLookupGivesTheButtonsAndOneClickOpensOneStorePage) {
+  PublisherWorld w;
+  std::vector<std::string> opened;
+  engine::Application::SetOpenURLHandler([&](const std::string& url) { opened.push_back(url); });
+  ASSERT_NE(w.StartSdk(), nullptr);
+  QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 2, std::string("probe"), std::string("cb-1"));
+  PurchaseControl* pc = Chooser();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !Buttons(pc).empty() || !pc->notice.empty(); }));
+  EXPECT_EQ(Buttons(pc), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(pc->priceText, "6 CNY");
+  EXPECT_TRUE(pc->notice.empty());
+  engine::Ref<engine::GameObject> alive(pc->gameObject());
+  // Two presses in one frame: one order.
+  pc->gameObject()->transform()->Find("Panel/Methods/1")->gameObject()->GetComponent<engine::Button>()->Press();
+  pc->gameObject()->transform()->Find("Panel/Methods/0")->gameObject()->GetComponent<engine::Button>()->Press();
+  PublisherWorld::Frame();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("/store/page?"), std::string::npos) << opened[0];
+  EXPECT_NE(opened[0].find("paymenttype=W&paymentcode=qn&paymentcountry=CN"), std::string::npos) << opened[0];
+  EXPECT_NE(opened[0].find("goodsnum=2"), std::string::npos) << opened[0];
+  EXPECT_FALSE(alive);
+  engine::Application::SetOpenURLHandler({});
+}
+
+TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
+  PublisherWorld w;
+  ASSERT_NE(w.StartSdk(), nullptr);
+  // A goods key the server does not know: its reply is an error page.
+  QNSDKConector::Instance()->Payment("", "store.none", false, 1, std::string("probe"), std::string("cb-2"));
+  PurchaseControl* pc = Chooser();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !pc->notice.empty(); }));
+  EXPECT_TRUE(Buttons(pc).empty());
+  for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+  EXPECT_NE(Chooser(), nullptr) << "the purchase was dropped";
+}
+
+TEST(ChooserWithServer, TheDemoScreensPayOpensTheChooserForItsOrder) {
+  PublisherWorld w;
+  ASSERT_NE(w.StartSdk(), nullptr);
+  sdk::Example::Register();
+  engine::GameObject* screen = engine::GameObject::Create("Example");
+  auto* demo = screen->AddComponent<sdk::Example>();
+  demo->Pay();
+  PurchaseControl* pc = Chooser();
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->digitalGoodsKey.value_or(""), sdk::Example::kGoodsKey);
+  EXPECT_EQ(QNSDKConector::GetStoreGoodsKey(sdk::Example::kGoodsKey), sdk::Example::kStoreGoodsKey);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !Buttons(pc).empty() || !pc->notice.empty(); }));
+  EXPECT_EQ(Buttons(pc).size(), 2u);
+}
+
+}  // namespace
