@@ -1,8 +1,8 @@
 // One scenario of 1,000 native SDK callbacks played through the engine's
 // message queue to the receiver "sdk_receiver" (the scenario player's frame
 // step, the queue, the receiver and the bridge's dispatch), beside posting
-// the same 1,000 messages to the queue bare and delivering them. µs/callback
-// is per callback; allocs/iter counts C++ heap allocations of an iteration,
+// the same 1,000 messages to the queue bare and delivering them. s/callback
+// is the time per callback; allocs/iter counts C++ heap allocations of an iteration,
 // so that growth across iterations would show.
 #include <benchmark/benchmark.h>
 
@@ -39,8 +39,9 @@ void Prepare() {
 }
 
 void Counters(benchmark::State& state) {
-  state.counters["us/callback"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kCallbacks * 1e6,
+  // Seconds per callback, printed with its SI prefix ("1.1u" is 1.1 µs).
+  state.counters["s/callback"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCallbacks,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
