@@ -21,6 +21,10 @@ pkg_check_modules(BULLET REQUIRED bullet)
 # Audio: OpenAL Soft mixes, libsndfile decodes WAV, Ogg Vorbis and FLAC.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# Text: FreeType loads faces and draws glyphs, HarfBuzz shapes, ICU breaks lines.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 
 # Bullet: its collision world (queries, triggers), its dynamics world (rigid
 # bodies) and its maths; its headers are system headers to our warnings.

@@ -17,7 +17,7 @@ PKGS=(
   libglm-dev libutfcpp-dev nettle-dev libssl-dev
   libbullet-dev librecast-dev
   libopenal-dev libsndfile1-dev
-  libicu-dev
+  libicu-dev libfreetype-dev libharfbuzz-dev fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pyftpdlib python3-openssl
 )

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   settings.publisherUrl = o.publisher_url;
   settings.publisherCertificate = o.publisher_ca;
   settings.sdkScenario = o.sdk_scenario;
+  settings.fontFile = o.font_file;
   if (!client::ApplySettings(settings, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

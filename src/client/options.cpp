@@ -1,5 +1,7 @@
 #include "client/options.h"
 
+#include "engine/text/font_library.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -38,7 +40,7 @@ std::string Usage() {
   return "usage: client [--data DIR] [--persistent DIR] [--bundles DIR] [--file-server URL] [--offline]\n"
          "              [--exit-at-login] [--accept-patch] [--play] [--captures DIR] [--lua FILE] [--frames N]\n"
          "              [--dt S] [--screen WxH] [--audio-wav FILE] [--publisher URL] [--publisher-ca FILE]\n"
-         "              [--sdk-scenario FILE]\n"
+         "              [--sdk-scenario FILE] [--font FILE]\n"
          "              [-- ARGS...]\n"
          "  --data DIR        data folder (default: data)\n"
          "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
@@ -64,6 +66,9 @@ std::string Usage() {
          "                    folder's Resources/PublisherConfig.json)\n"
          "  --publisher-ca FILE  the certificate (PEM) that the publisher's requests trust\n"
          "  --sdk-scenario FILE  play the platform SDK's callbacks of FILE (a JSON array of name, text, delay)\n"
+         "  --font FILE       the default font file (default: " +
+             std::string(engine::FontLibrary::kDefaultFontPath) +
+             ")\n"
          "  -- ARGS           passed on to the game as its own command line\n";
 }
 
@@ -112,7 +117,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
         name == "--screen" || name == "--lua" || name == "--captures" || name == "--audio-wav" ||
-        name == "--publisher" || name == "--publisher-ca" || name == "--sdk-scenario") {
+        name == "--publisher" || name == "--publisher-ca" || name == "--sdk-scenario" || name == "--font") {
       if (!need_value(v)) {
         r.message = "client: option " + name + " needs a value";
         return r;
@@ -121,7 +126,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       r.message = "client: unknown option " + a;
       return r;
     }
-    if (name == "--audio-wav") {
+    if (name == "--font") {
+      if (v.empty()) {
+        r.message = "client: --font needs a font file";
+        return r;
+      }
+      o.font_file = v;
+    } else if (name == "--audio-wav") {
       if (v.empty()) {
         r.message = "client: --audio-wav needs a file";
         return r;

@@ -25,6 +25,7 @@ struct Options {
   std::string publisher_url;       // the publisher's API base address (default: the shipped settings')
   std::string publisher_ca;        // the certificate the publisher's requests trust
   std::string sdk_scenario;        // native SDK callbacks to play (a JSON file)
+  std::string font_file;           // the default font's file; empty: engine::FontLibrary::kDefaultFontPath
   std::vector<std::string> passthrough;  // arguments after "--", for the command-line reader
 };
 

@@ -52,6 +52,8 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/text/font_library.h"
+#include "ui/text/install_text.h"
 #include "engine/objects/gameobject.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
@@ -462,6 +464,7 @@ void WireUi() {
   ui::InstallMessageBoxes();
   ui::InstallOverlays();
   ui::InstallUiTools();
+  ui::InstallTextWidgets();
   ui::UITools::SetEventSystemSource([] { return ui::UIManager::UIEventSystem(); });
   config::LanguageImage::SetSpriteSetter([](engine::Image* image, config::UIConfigTypeEnum type, std::int32_t id) {
     ui::UITools::SetImageSprite(image, static_cast<int>(type), id);
@@ -512,6 +515,15 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
     return false;
   }
   net::Net::SetDeploymentConfig(*netConfig);
+  // Every text is laid out and drawn on the default font: without its file
+  // the client cannot show a word, so it stops here naming the file.
+  if (!st.fontFile.empty()) engine::FontLibrary::SetDefaultFontPath(st.fontFile);
+  if (!engine::FontLibrary::CheckDefaultFont(error) ||
+      !engine::FontLibrary::LoadTable((fs::path(st.dataDir) / "Resources" / "Fonts.json").string(),
+                                      fs::absolute(st.dataDir, ec).lexically_normal().string(), error)) {
+    error = "client: " + error;
+    return false;
+  }
   const std::string persistent = st.persistentDir.empty() ? DefaultPersistentDir() : st.persistentDir;
   fs::create_directories(persistent, ec);
   if (ec || !fs::is_directory(persistent, ec)) {

@@ -48,6 +48,9 @@ struct BootSettings {
   std::string publisherCertificate;
   // A file of native SDK callbacks to play through the message queue; empty: none.
   std::string sdkScenario;
+  // The default font's file; empty: the font setting's default. The client
+  // does not start without it.
+  std::string fontFile;
 };
 
 // The platform default for the persistent folder:

@@ -1,9 +1,11 @@
 #pragma once
 // Where a UI text meets the pixels. The UI painter (engine/render/ui_painter.h)
 // hands every text it paints here, with the place it lands on its target.
-// Glyphs come from the shapes of a font; the text model here
-// (engine/text/text_layout.h) measures and holds no shapes, so a text leaves
-// the pixels as they are.
+// The text's layout (Text::layout) places its glyphs; each is drawn from
+// FreeType's bitmap of it at the text's size in target pixels, its coverage
+// blending the text's colour (or a <color> tag's) over what is there, inside
+// the box the text may touch. The painter keeps the text axis-aligned, as it
+// does the rest of the UI.
 #include "engine/render/texture2d.h"
 #include "engine/math/math.h"
 
@@ -22,7 +24,8 @@ struct TextPaint {
 
 class TextPainter {
  public:
-  static void Paint(const Text& text, const TextPaint& where);
+  // Draws the text's shown glyphs; returns how many were drawn.
+  static int Paint(const Text& text, const TextPaint& where);
 };
 
 }  // namespace engine

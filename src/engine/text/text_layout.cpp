@@ -1,11 +1,22 @@
 #include "engine/text/text_layout.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <utf8.h>
 
+#include "engine/text/font.h"
+#include "engine/text/font_library.h"
+#include "engine/text/line_breaker.h"
+
 namespace engine {
+
+// ---- markup ------------------------------------------------------------------
 
 std::size_t TextLayout::RichTagLength(std::string_view s, std::size_t i) {
   static const char* const kTags[] = {"b", "i", "color", "size", "material", "quad"};
@@ -34,176 +45,612 @@ std::string TextLayout::StripRichText(const std::string& s) {
   return out;
 }
 
-float TextLayout::LineWidth(std::string_view line, float fontSize) {
-  float w = 0.0f;
-  auto it = line.begin();
-  while (it != line.end()) {
-    std::uint32_t cp = 0;
-    try {
-      cp = utf8::next(it, line.end());
-    } catch (const utf8::exception&) {
-      ++it;  // a broken byte counts as one narrow character
-      cp = '?';
-    }
-    w += cp < 0x80 ? fontSize * 0.5f : fontSize;
-  }
-  return w;
-}
-
-float TextLayout::PreferredWidth(std::string_view t, float fontSize) {
-  float best = 0.0f;
-  std::size_t start = 0;
-  while (start <= t.size()) {
-    std::size_t nl = t.find('\n', start);
-    if (nl == std::string_view::npos) nl = t.size();
-    best = std::max(best, LineWidth(t.substr(start, nl - start), fontSize));
-    start = nl + 1;
-  }
-  return best;
-}
-
-float TextLayout::PreferredHeight(std::string_view t, float size, float lineSpacing, float wrapWidth) {
-  int lines = 0;
-  std::size_t start = 0;
-  while (start <= t.size()) {
-    std::size_t nl = t.find('\n', start);
-    if (nl == std::string_view::npos) nl = t.size();
-    const float w = LineWidth(t.substr(start, nl - start), size);
-    lines += wrapWidth > 0.0f && w > wrapWidth ? static_cast<int>(std::ceil(w / wrapWidth)) : 1;
-    start = nl + 1;
-  }
-  return static_cast<float>(lines) * size * 1.15f * lineSpacing;
-}
-
-}  // namespace engine
-
-namespace engine {
 namespace {
 
-// One UTF-16 unit as laid out: its pen position in its logical line, its
-// advance, and its logical line.
-struct LaidUnit {
-  float pen;
-  float advance;
-  int logical;
-};
-
-// The next code point and its byte length; a broken byte is one narrow '?'.
-std::uint32_t NextCodePoint(std::string_view t, std::size_t i, std::size_t& bytes) {
+// The next code point and its byte length; a broken byte is one U+FFFD.
+char32_t NextCodePoint(std::string_view t, std::size_t i, std::size_t& bytes) {
   auto it = t.begin() + static_cast<std::ptrdiff_t>(i);
   const auto start = it;
-  std::uint32_t cp = 0;
   try {
-    cp = utf8::next(it, t.end());
+    const std::uint32_t cp = utf8::next(it, t.end());
+    bytes = static_cast<std::size_t>(it - start);
+    return static_cast<char32_t>(cp);
   } catch (const utf8::exception&) {
     bytes = 1;
-    return '?';
+    return U'\uFFFD';
   }
-  bytes = static_cast<std::size_t>(it - start);
-  return cp;
+}
+
+int UnitsOf(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
+
+// A colour of a <color=...> tag: #rrggbb, #rrggbbaa or a few names.
+bool ParseColor(std::string_view v, Color& out) {
+  if (!v.empty() && (v.front() == '"' || v.front() == '\'')) v.remove_prefix(1);
+  if (!v.empty() && (v.back() == '"' || v.back() == '\'')) v.remove_suffix(1);
+  if (!v.empty() && v.front() == '#') {
+    v.remove_prefix(1);
+    if (v.size() != 6 && v.size() != 8) return false;
+    std::uint32_t n = 0;
+    for (char c : v) {
+      int d = 0;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else return false;
+      n = n * 16 + static_cast<std::uint32_t>(d);
+    }
+    if (v.size() == 6) n = (n << 8) | 0xffu;
+    out = Color(static_cast<float>((n >> 24) & 0xff) / 255.0f, static_cast<float>((n >> 16) & 0xff) / 255.0f,
+                static_cast<float>((n >> 8) & 0xff) / 255.0f, static_cast<float>(n & 0xff) / 255.0f);
+    return true;
+  }
+  static const struct {
+    const char* name;
+    Color c;
+  } kNames[] = {{"red", {1, 0, 0, 1}},    {"green", {0, 0.5f, 0, 1}}, {"blue", {0, 0, 1, 1}},
+                {"white", {1, 1, 1, 1}},  {"black", {0, 0, 0, 1}},    {"yellow", {1, 1, 0, 1}},
+                {"cyan", {0, 1, 1, 1}},   {"orange", {1, 0.65f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
+                {"lime", {0, 1, 0, 1}},   {"magenta", {1, 0, 1, 1}}};
+  for (const auto& k : kNames)
+    if (v == k.name) {
+      out = k.c;
+      return true;
+    }
+  return false;
+}
+
+bool IsControl(char32_t cp) { return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0); }
+
+}  // namespace
+
+// What a text is on its font, whatever its size: its units, its visible code
+// points with their advances and break opportunities, and its glyphs.
+struct ShapedText {
+  enum Kind : std::uint8_t { kGlyph, kTrail, kTag, kClosingTag };
+  enum Flag : std::uint8_t { kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8 };
+  struct Unit {
+    std::int32_t cp;  // its code point; for a tag, the next visible code point
+    Kind kind;
+  };
+  std::string text;  // the key, with font and richText
+  Font* font = nullptr;
+  bool richText = true;
+
+  std::vector<Unit> units;
+  std::vector<char32_t> cps;      // visible code points (tags left out)
+  std::vector<std::int32_t> cpUnit;
+  std::vector<float> advance;     // font units
+  std::vector<std::uint8_t> breaks;
+  std::vector<std::uint8_t> flags;
+  std::vector<std::uint16_t> cpColor;  // index into palette, 0: none
+  std::vector<Color> palette;
+  std::vector<ShapedGlyph> glyphs;     // clusters index cps
+  std::vector<char32_t> run;           // scratch
+  std::vector<ShapedGlyph> runGlyphs;  // scratch
+
+  void Make(std::string_view t, Font* f, bool rich);
+};
+
+void ShapedText::Make(std::string_view t, Font* f, bool rich) {
+  text.assign(t);
+  font = f;
+  richText = rich;
+  units.clear();
+  cps.clear();
+  cpUnit.clear();
+  cpColor.clear();
+  palette.assign(1, Color(0.0f));
+  std::vector<std::uint16_t> colorStack;
+  for (std::size_t i = 0; i < t.size();) {
+    if (rich) {
+      if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
+        const bool closing = t[i + 1] == '/';
+        const std::string_view body = t.substr(i + 1, tag - 2);
+        if (body.substr(0, 6) == "color=") {
+          Color c;
+          if (ParseColor(body.substr(6), c) && palette.size() < 0xffff) {
+            palette.push_back(c);
+            colorStack.push_back(static_cast<std::uint16_t>(palette.size() - 1));
+          } else {
+            colorStack.push_back(colorStack.empty() ? 0 : colorStack.back());
+          }
+        } else if (body == "/color" && !colorStack.empty()) {
+          colorStack.pop_back();
+        }
+        for (std::size_t k = i; k < i + tag;) {
+          std::size_t n = 0;
+          const char32_t cp = NextCodePoint(t, k, n);
+          k += n;
+          for (int u = 0; u < UnitsOf(cp); ++u)
+            units.push_back({static_cast<std::int32_t>(cps.size()), closing ? kClosingTag : kTag});
+        }
+        i += tag;
+        continue;
+      }
+    }
+    std::size_t n = 0;
+    const char32_t cp = NextCodePoint(t, i, n);
+    i += n;
+    const auto index = static_cast<std::int32_t>(cps.size());
+    cpUnit.push_back(static_cast<std::int32_t>(units.size()));
+    cps.push_back(cp);
+    cpColor.push_back(colorStack.empty() ? 0 : colorStack.back());
+    units.push_back({index, kGlyph});
+    if (cp >= 0x10000) units.push_back({index, kTrail});
+  }
+
+  const std::size_t n = cps.size();
+  advance.assign(n, 0.0f);
+  flags.assign(n, 0);
+  glyphs.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t cp = cps[i];
+    const auto lb = static_cast<ULineBreak>(u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_LINE_BREAK));
+    if (cp == ' ' || cp == '\t' || cp == 0x3000 || u_isUWhiteSpace(static_cast<UChar32>(cp))) flags[i] |= kSpace;
+    if (lb == U_LB_CLOSE_PUNCTUATION || lb == U_LB_CLOSE_PARENTHESIS || lb == U_LB_EXCLAMATION ||
+        lb == U_LB_INFIX_NUMERIC || lb == U_LB_NONSTARTER)
+      flags[i] |= kNoStart;
+    if (lb == U_LB_OPEN_PUNCTUATION) flags[i] |= kNoEnd;
+  }
+  // Shaped in runs between control characters (line breaks take no room);
+  // a tab is shaped as a space.
+  if (font) {
+    std::size_t s = 0;
+    while (s < n) {
+      if (IsControl(cps[s]) && cps[s] != '\t') {
+        ++s;
+        continue;
+      }
+      std::size_t e = s;
+      run.clear();
+      while (e < n && (!IsControl(cps[e]) || cps[e] == '\t')) {
+        run.push_back(cps[e] == '\t' ? U' ' : cps[e]);
+        ++e;
+      }
+      font->Shape(run.data(), run.size(), runGlyphs);
+      for (const ShapedGlyph& g : runGlyphs) {
+        ShapedGlyph out = g;
+        out.cluster = static_cast<std::uint32_t>(s) + g.cluster;
+        advance[out.cluster] += g.advance;
+        glyphs.push_back(out);
+      }
+      s = e;
+    }
+  }
+  LineBreaker::Find(cps.data(), n, breaks);
+  // An emoji code, "[" with one to four letters or digits and "]", is one
+  // piece: no break inside it.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cps[i] != '[') continue;
+    std::size_t j = i + 1;
+    while (j < n && j - i <= 4 && cps[j] < 0x80 && std::isalnum(static_cast<int>(cps[j]))) ++j;
+    if (j > i + 1 && j < n && cps[j] == ']') {
+      for (std::size_t k = i + 1; k <= j; ++k) {
+        breaks[k] = breaks[k] == LineBreaker::kHard ? LineBreaker::kHard : LineBreaker::kNone;
+        flags[k] |= kInCode;
+      }
+      i = j;
+    }
+  }
+}
+
+// Lays a shaped text out at a size in a rect.
+struct TextLayoutBuilder {
+  const ShapedText& s;
+  const TextGeneration& g;
+  TextLayout& out;
+  std::vector<std::int32_t> lineStartCp;
+  std::vector<std::int32_t> cpLine;
+  std::vector<float> penAtCp;
+
+  static constexpr float kEpsilon = 1e-3f;
+
+  float Scale(float size) const { return s.font ? size / s.font->unitsPerEm() : 0.0f; }
+
+  // Whether a line may start at code point p (> start).
+  bool MayStartAt(std::int32_t p) const {
+    const auto up = static_cast<std::size_t>(p);
+    return s.advance[up] > 0.0f && !(s.flags[up] & (ShapedText::kInCode | ShapedText::kNoStart)) &&
+           !(s.flags[up - 1] & ShapedText::kNoEnd);
+  }
+
+  // Where a line that overflows at code point i, with no break allowed
+  // since `start`, breaks: the last place that keeps emoji codes whole and
+  // closing punctuation off the line's start, else at i.
+  std::int32_t ForcedBreak(std::int32_t start, std::int32_t i) const {
+    for (std::int32_t p = i; p > start; --p)
+      if (MayStartAt(p)) return p;
+    return i;
+  }
+
+  // The lines' first code points at `size`.
+  void Wrap(float size) {
+    const float scale = Scale(size);
+    const float wrap = g.wrapWidth;
+    const auto n = static_cast<std::int32_t>(s.cps.size());
+    lineStartCp.assign(1, 0);
+    std::int32_t start = 0, lastBreak = -1, i = 0;
+    float x = 0.0f;
+    while (i < n) {
+      const auto ui = static_cast<std::size_t>(i);
+      if (i > start && (s.breaks[ui] == LineBreaker::kHard || s.cps[ui - 1] == '\n')) {
+        lineStartCp.push_back(i);
+        start = i;
+        lastBreak = -1;
+        x = 0.0f;
+      } else if (i > start && s.breaks[ui] == LineBreaker::kSoft) {
+        lastBreak = i;
+      }
+      const float a = s.advance[ui] * scale;
+      if (wrap > 0.0f && i > start && a > 0.0f && !(s.flags[ui] & ShapedText::kSpace) && x + a > wrap + kEpsilon) {
+        const std::int32_t b = lastBreak > start ? lastBreak : ForcedBreak(start, i);
+        lineStartCp.push_back(b);
+        start = b;
+        lastBreak = -1;
+        x = 0.0f;
+        i = b;
+        continue;
+      }
+      x += a;
+      ++i;
+    }
+    // A final line break opens an empty last line.
+    if (n > 0 && s.cps[static_cast<std::size_t>(n - 1)] == '\n') lineStartCp.push_back(n);
+  }
+
+  // The advance width of code points [a, b), trailing spaces and controls left out.
+  float Width(std::int32_t a, std::int32_t b, float scale) const {
+    float x = 0.0f, ink = 0.0f;
+    for (std::int32_t i = a; i < b; ++i) {
+      const auto ui = static_cast<std::size_t>(i);
+      x += s.advance[ui] * scale;
+      if (!(s.flags[ui] & ShapedText::kSpace) && !IsControl(s.cps[ui])) ink = x;
+    }
+    return ink;
+  }
+
+  std::int32_t LineEnd(std::size_t line) const {
+    return line + 1 < lineStartCp.size() ? lineStartCp[line + 1] : static_cast<std::int32_t>(s.cps.size());
+  }
+
+  // Lines shown, and the code point from which nothing is shown (the first
+  // past the wrap on an overflowing line, or the first of a hidden line).
+  void Visible(float size, std::size_t& shownLines, std::int32_t& firstHiddenCp) const {
+    const float scale = Scale(size);
+    const float pitch = s.font ? s.font->lineHeight() * scale * g.lineSpacing : 0.0f;
+    shownLines = lineStartCp.size();
+    if (g.truncate && pitch > 0.0f)
+      shownLines = std::min(shownLines, static_cast<std::size_t>(std::floor((g.rect.height + kEpsilon) / pitch)));
+    firstHiddenCp = shownLines < lineStartCp.size() ? lineStartCp[shownLines] : static_cast<std::int32_t>(s.cps.size());
+    if (g.wrapWidth <= 0.0f) return;
+    for (std::size_t l = 0; l < shownLines; ++l) {
+      float x = 0.0f;
+      for (std::int32_t i = lineStartCp[l]; i < LineEnd(l); ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        x += s.advance[ui] * scale;
+        if (!(s.flags[ui] & ShapedText::kSpace) && x > g.wrapWidth + kEpsilon) {
+          firstHiddenCp = i;
+          shownLines = l + 1;
+          return;
+        }
+      }
+    }
+  }
+
+  // The first unit not shown when code points from `cp` on are hidden and
+  // units are on lines up to `shownLines`.
+  int FirstHiddenUnit(std::int32_t cp) const {
+    if (cp >= static_cast<std::int32_t>(s.cps.size())) return static_cast<int>(s.units.size());
+    return s.cpUnit[static_cast<std::size_t>(cp)];
+  }
+
+  void Run() {
+    Font* font = s.font;
+    out.font_ = font;
+    out.settings_ = g;
+    float size = g.fontSize;
+    std::size_t shownLines = 0;
+    std::int32_t hiddenCp = 0;
+    const int unitCount = static_cast<int>(s.units.size());
+    if (g.bestFit) {
+      const int hi = std::max(g.maxSize, g.minSize);
+      for (int sz = hi; sz >= g.minSize; --sz) {
+        size = static_cast<float>(sz);
+        Wrap(size);
+        Visible(size, shownLines, hiddenCp);
+        if (FirstHiddenUnit(hiddenCp) >= unitCount) break;
+      }
+    } else {
+      Wrap(size);
+      Visible(size, shownLines, hiddenCp);
+    }
+    out.fontSize_ = size;
+    out.visible_ = FirstHiddenUnit(hiddenCp);
+    Place(size, shownLines);
+  }
+
+  void Place(float size, std::size_t shownLines) {
+    const float scale = Scale(size);
+    const float ascent = s.font ? s.font->ascender() * scale : 0.0f;
+    const float descent = s.font ? s.font->descender() * scale : 0.0f;
+    const float pitch = s.font ? s.font->lineHeight() * scale * g.lineSpacing : 0.0f;
+    const std::size_t lineCount = lineStartCp.size();
+    const auto n = static_cast<std::int32_t>(s.cps.size());
+
+    // Preferred sizes: the widest paragraph unwrapped, the wrapped lines' height.
+    float widest = 0.0f;
+    {
+      std::int32_t p = 0;
+      for (std::int32_t i = 0; i <= n; ++i) {
+        const bool end = i == n || (i > p && (s.breaks[static_cast<std::size_t>(i)] == LineBreaker::kHard ||
+                                              s.cps[static_cast<std::size_t>(i - 1)] == '\n'));
+        if (!end) continue;
+        widest = std::max(widest, Width(p, i, scale));
+        p = i;
+      }
+    }
+    out.preferredWidth_ = widest;
+    out.preferredHeight_ = static_cast<float>(lineCount) * pitch;
+
+    const std::size_t aligned = g.truncate ? std::max<std::size_t>(std::min(shownLines, lineCount), 1) : lineCount;
+    const float spare = g.rect.height - static_cast<float>(aligned) * pitch;
+    const float down = g.vertical == 1 ? spare * 0.5f : g.vertical == 2 ? spare : 0.0f;
+    const float top = g.rect.yMax() - down;
+    out.lines_.resize(lineCount);
+    cpLine.resize(static_cast<std::size_t>(n));
+    for (std::size_t l = 0; l < lineCount; ++l) {
+      TextLayout::Line& line = out.lines_[l];
+      line.width = Width(lineStartCp[l], LineEnd(l), scale);
+      const float slack = g.rect.width - line.width;
+      line.x = g.rect.x + (g.horizontal == 1 ? slack * 0.5f : g.horizontal == 2 ? slack : 0.0f);
+      line.top = top - static_cast<float>(l) * pitch;
+      line.baseline = line.top - ascent;
+      line.height = pitch;
+      line.startCharIdx = -1;
+      for (std::int32_t i = lineStartCp[l]; i < LineEnd(l); ++i) cpLine[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(l);
+    }
+
+    // Units to lines: a glyph's unit goes with its code point; tags between
+    // two code points stay with the first while they close spans and go with
+    // the second from the first that opens one.
+    const std::size_t units = s.units.size();
+    out.unitLine_.resize(units + 1);
+    const auto lastLine = static_cast<std::int32_t>(lineCount - 1);
+    std::int32_t prevLine = 0;
+    bool opened = false;
+    for (std::size_t u = 0; u < units; ++u) {
+      const ShapedText::Unit& unit = s.units[u];
+      std::int32_t line = 0;
+      if (unit.kind == ShapedText::kGlyph || unit.kind == ShapedText::kTrail) {
+        line = cpLine[static_cast<std::size_t>(unit.cp)];
+        prevLine = line;
+        opened = false;
+      } else if (unit.kind == ShapedText::kClosingTag && !opened) {
+        line = prevLine;
+      } else {
+        line = unit.cp < n ? cpLine[static_cast<std::size_t>(unit.cp)] : lastLine;
+        opened = true;
+      }
+      out.unitLine_[u] = line;
+      TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
+      if (l.startCharIdx < 0) l.startCharIdx = static_cast<int>(u);
+    }
+    out.unitLine_[units] = lastLine;
+    for (std::size_t l = lineCount; l-- > 0;)
+      if (out.lines_[l].startCharIdx < 0)
+        out.lines_[l].startCharIdx = l + 1 < lineCount ? out.lines_[l + 1].startCharIdx : static_cast<int>(units);
+
+    // Carets, quads and glyphs.
+    out.caretX_.resize(units + 1);
+    out.vertices_.resize(units * 4);
+    penAtCp.resize(static_cast<std::size_t>(n));
+    float pen = 0.0f;
+    std::int32_t current = -1;
+    for (std::size_t u = 0; u < units; ++u) {
+      const ShapedText::Unit& unit = s.units[u];
+      const std::int32_t line = out.unitLine_[u];
+      if (line != current) {
+        pen = 0.0f;
+        current = line;
+      }
+      const TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
+      Vector3* q = &out.vertices_[u * 4];
+      float advance = 0.0f;
+      if (unit.kind == ShapedText::kGlyph) {
+        penAtCp[static_cast<std::size_t>(unit.cp)] = pen;
+        advance = s.advance[static_cast<std::size_t>(unit.cp)] * scale;
+      }
+      const float x0 = l.x + pen;
+      out.caretX_[u] = x0;  // a pair's second half: after the pair
+      if (advance > 0.0f) {
+        q[0] = Vector3(x0, l.baseline + ascent, 0.0f);
+        q[1] = Vector3(x0 + advance, l.baseline + ascent, 0.0f);
+        q[2] = Vector3(x0 + advance, l.baseline + descent, 0.0f);
+        q[3] = Vector3(x0, l.baseline + descent, 0.0f);
+      } else {
+        q[0] = q[1] = q[2] = q[3] = Vector3(x0, l.baseline, 0.0f);
+      }
+      pen += advance;
+    }
+    const TextLayout::Line& last = out.lines_[static_cast<std::size_t>(lastLine)];
+    out.caretX_[units] = last.x + (current == lastLine ? pen : 0.0f);
+
+    out.glyphs_.clear();
+    std::int32_t cluster = -1;
+    float within = 0.0f;
+    for (const ShapedGlyph& sg : s.glyphs) {
+      const auto cp = static_cast<std::int32_t>(sg.cluster);
+      if (cp != cluster) {
+        cluster = cp;
+        within = 0.0f;
+      }
+      const std::int32_t unit = s.cpUnit[static_cast<std::size_t>(cp)];
+      if (unit < out.visible_ && sg.glyph != 0) {
+        const TextLayout::Line& l = out.lines_[static_cast<std::size_t>(cpLine[static_cast<std::size_t>(cp)])];
+        TextLayout::Glyph gl;
+        gl.glyph = sg.glyph;
+        gl.unit = unit;
+        gl.x = l.x + penAtCp[static_cast<std::size_t>(cp)] + (within + sg.xOffset) * scale;
+        gl.y = l.baseline + sg.yOffset * scale;
+        gl.color = s.palette[s.cpColor[static_cast<std::size_t>(cp)]];
+        out.glyphs_.push_back(gl);
+      }
+      within += sg.advance;
+    }
+  }
+};
+
+// ---- caches ------------------------------------------------------------------
+
+namespace {
+
+std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+std::size_t HashOf(float f) { return std::hash<float>{}(f); }
+
+std::size_t HashOf(std::string_view text, const TextGeneration& g) {
+  std::size_t h = std::hash<std::string_view>{}(text);
+  h = Mix(h, std::hash<const void*>{}(g.font));
+  h = Mix(h, HashOf(g.fontSize));
+  h = Mix(h, HashOf(g.lineSpacing));
+  h = Mix(h, HashOf(g.wrapWidth));
+  h = Mix(h, HashOf(g.rect.x));
+  h = Mix(h, HashOf(g.rect.y));
+  h = Mix(h, HashOf(g.rect.width));
+  h = Mix(h, HashOf(g.rect.height));
+  h = Mix(h, static_cast<std::size_t>(g.horizontal * 7 + g.vertical * 3 + (g.richText ? 1 : 0) + (g.truncate ? 64 : 0) +
+                                      (g.bestFit ? 128 : 0)));
+  h = Mix(h, static_cast<std::size_t>(g.minSize) * 1000u + static_cast<std::size_t>(g.maxSize));
+  return h;
+}
+
+constexpr std::size_t kMaxLayouts = 4096;
+constexpr std::size_t kMaxShaped = 512;
+
+struct Caches {
+  std::unordered_map<std::size_t, std::vector<std::shared_ptr<TextLayout>>> layouts;
+  std::size_t layoutCount = 0;
+  std::unordered_map<std::size_t, std::vector<std::shared_ptr<ShapedText>>> shaped;
+  std::size_t shapedCount = 0;
+  ShapedText scratch;  // Build's
+};
+
+Caches& C() {
+  static Caches c;
+  return c;
+}
+
+Font* FontOf(const TextGeneration& g) { return g.font ? g.font : FontLibrary::Default(); }
+
+const ShapedText& Shaped(std::string_view text, Font* font, bool rich) {
+  Caches& c = C();
+  std::size_t h = Mix(std::hash<std::string_view>{}(text), std::hash<const void*>{}(font));
+  h = Mix(h, rich ? 1 : 2);
+  auto& bucket = c.shaped[h];
+  for (const auto& s : bucket)
+    if (s->font == font && s->richText == rich && s->text == text) return *s;
+  if (c.shapedCount >= kMaxShaped) {
+    c.shaped.clear();
+    c.shapedCount = 0;
+  }
+  auto s = std::make_shared<ShapedText>();
+  s->Make(text, font, rich);
+  auto& b = c.shaped[h];
+  b.push_back(std::move(s));
+  ++c.shapedCount;
+  return *b.back();
 }
 
 }  // namespace
+
+std::shared_ptr<const TextLayout> TextLayout::Get(std::string_view text, const TextGeneration& settings) {
+  Caches& c = C();
+  TextGeneration g = settings;
+  g.font = FontOf(settings);
+  const std::size_t h = HashOf(text, g);
+  if (auto it = c.layouts.find(h); it != c.layouts.end())
+    for (const auto& l : it->second)
+      if (l->settings_ == g && l->text_ == text) return l;
+  const ShapedText& shaped = Shaped(text, g.font, g.richText);
+  auto layout = std::make_shared<TextLayout>();
+  layout->text_.assign(text);
+  TextLayoutBuilder{shaped, g, *layout, {}, {}, {}}.Run();
+  if (c.layoutCount >= kMaxLayouts) {
+    c.layouts.clear();
+    c.layoutCount = 0;
+  }
+  c.layouts[h].push_back(layout);
+  ++c.layoutCount;
+  return layout;
+}
+
+void TextLayout::Build(std::string_view text, const TextGeneration& settings, TextLayout& out) {
+  TextGeneration g = settings;
+  g.font = FontOf(settings);
+  ShapedText& s = C().scratch;
+  s.Make(text, g.font, g.richText);
+  out.text_.assign(text);
+  TextLayoutBuilder{s, g, out, {}, {}, {}}.Run();
+}
+
+void TextLayout::ClearCache() {
+  Caches& c = C();
+  c.layouts.clear();
+  c.layoutCount = 0;
+  c.shaped.clear();
+  c.shapedCount = 0;
+}
+
+float TextLayout::CaretX(int unit) const {
+  if (caretX_.empty()) return settings_.rect.x;
+  return caretX_[static_cast<std::size_t>(std::clamp(unit, 0, characterCount()))];
+}
+
+int TextLayout::LineOfUnit(int unit) const {
+  if (unitLine_.empty()) return 0;
+  return unitLine_[static_cast<std::size_t>(std::clamp(unit, 0, characterCount()))];
+}
+
+// ---- measures of plain strings -------------------------------------------------
 
 std::int32_t TextLayout::Utf16Length(std::string_view s) {
   std::int32_t units = 0;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t n = 0;
-    units += NextCodePoint(s, i, n) >= 0x10000 ? 2 : 1;
+    units += UnitsOf(NextCodePoint(s, i, n));
     i += n;
   }
   return units;
 }
 
-void TextLayout::Generate(std::string_view t, const TextGeneration& g, std::vector<Vector3>& out) {
-  out.clear();
-  std::vector<LaidUnit> units;
-  std::vector<float> logicalWidths;
-  units.reserve(t.size());
-  float pen = 0.0f;
-  auto emptyUnits = [&](std::string_view span) {
-    for (std::size_t k = 0; k < span.size();) {
-      std::size_t n = 0;
-      const std::uint32_t cp = NextCodePoint(span, k, n);
-      k += n;
-      const int count = cp >= 0x10000 ? 2 : 1;
-      for (int c = 0; c < count; ++c) units.push_back({pen, 0.0f, static_cast<int>(logicalWidths.size())});
-    }
-  };
-  for (std::size_t i = 0; i < t.size();) {
-    if (g.richText) {
-      if (const std::size_t tag = RichTagLength(t, i)) {
-        emptyUnits(t.substr(i, tag));
-        i += tag;
-        continue;
-      }
-    }
-    if (t[i] == '\n') {
-      units.push_back({pen, 0.0f, static_cast<int>(logicalWidths.size())});
-      logicalWidths.push_back(pen);
-      pen = 0.0f;
-      ++i;
-      continue;
-    }
-    std::size_t n = 0;
-    const std::uint32_t cp = NextCodePoint(t, i, n);
-    i += n;
-    const float advance = cp < 0x80 ? g.fontSize * 0.5f : g.fontSize;
-    units.push_back({pen, advance, static_cast<int>(logicalWidths.size())});
-    if (cp >= 0x10000) units.push_back({pen + advance, 0.0f, static_cast<int>(logicalWidths.size())});
-    pen += advance;
-  }
-  logicalWidths.push_back(pen);
+namespace {
+TextGeneration Plain(float fontSize, Font* font) {
+  TextGeneration g;
+  g.font = font;
+  g.fontSize = fontSize;
+  g.richText = false;
+  return g;
+}
+}  // namespace
 
-  // Visual lines: a logical line of width w takes ceil(w / wrap) lines when
-  // it is wider than the wrap, as PreferredHeight counts them.
-  const float wrap = g.wrapWidth;
-  std::vector<int> firstLine(logicalWidths.size()), lineCount(logicalWidths.size());
-  int lines = 0;
-  for (std::size_t l = 0; l < logicalWidths.size(); ++l) {
-    const float w = logicalWidths[l];
-    firstLine[l] = lines;
-    lineCount[l] = wrap > 0.0f && w > wrap ? static_cast<int>(std::ceil(w / wrap)) : 1;
-    lines += lineCount[l];
-  }
-  struct Placed {
-    float x, advance;
-    int line;
-  };
-  std::vector<Placed> placed;
-  placed.reserve(units.size());
-  std::vector<float> lineWidths(static_cast<std::size_t>(lines), 0.0f);
-  for (const LaidUnit& u : units) {
-    int sub = wrap > 0.0f ? static_cast<int>(std::floor(u.pen / wrap)) : 0;
-    sub = std::clamp(sub, 0, lineCount[static_cast<std::size_t>(u.logical)] - 1);
-    const float x = u.pen - static_cast<float>(sub) * (wrap > 0.0f ? wrap : 0.0f);
-    const int line = firstLine[static_cast<std::size_t>(u.logical)] + sub;
-    placed.push_back({x, u.advance, line});
-    float& lw = lineWidths[static_cast<std::size_t>(line)];
-    lw = std::max(lw, x + u.advance);
-  }
+float TextLayout::LineWidth(std::string_view line, float fontSize, Font* font) {
+  return Get(line, Plain(fontSize, font))->preferredWidth();
+}
 
-  const float lineHeight = g.fontSize * 1.15f * g.lineSpacing;
-  const float spare = g.rect.height - static_cast<float>(lines) * lineHeight;
-  const float down = g.vertical == 1 ? spare * 0.5f : g.vertical == 2 ? spare : 0.0f;
-  const float top = g.rect.yMax() - down;
-  out.reserve(placed.size() * 4);
-  for (const Placed& p : placed) {
-    const float slack = g.rect.width - lineWidths[static_cast<std::size_t>(p.line)];
-    const float shift = g.horizontal == 1 ? slack * 0.5f : g.horizontal == 2 ? slack : 0.0f;
-    const float x0 = g.rect.x + shift + p.x;
-    const float x1 = x0 + p.advance;
-    const float yTop = top - static_cast<float>(p.line) * lineHeight;
-    const float yBottom = yTop - lineHeight;
-    if (p.advance == 0.0f) {
-      for (int k = 0; k < 4; ++k) out.emplace_back(x0, yBottom, 0.0f);
-      continue;
-    }
-    out.emplace_back(x0, yTop, 0.0f);
-    out.emplace_back(x1, yTop, 0.0f);
-    out.emplace_back(x1, yBottom, 0.0f);
-    out.emplace_back(x0, yBottom, 0.0f);
-  }
+float TextLayout::PreferredWidth(std::string_view text, float fontSize, Font* font) {
+  return Get(text, Plain(fontSize, font))->preferredWidth();
+}
+
+float TextLayout::PreferredHeight(std::string_view text, float fontSize, float lineSpacing, float wrapWidth,
+                                  Font* font) {
+  TextGeneration g = Plain(fontSize, font);
+  g.lineSpacing = lineSpacing;
+  g.wrapWidth = wrapWidth;
+  return Get(text, g)->preferredHeight();
+}
+
+void TextLayout::Generate(std::string_view text, const TextGeneration& g, std::vector<Vector3>& out) {
+  const std::shared_ptr<const TextLayout> l = Get(text, g);
+  out.assign(l->vertices().begin(), l->vertices().end());
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // The text generator's vertices: four per UTF-16 unit in text order, tags
 // and line breaks as empty quads, lines as PreferredHeight counts them, and
-// the alignment in the rect.
+// the alignment in the rect. Expected positions come from the font's own
+// advances and pitch (enginetest::RawFont).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/raw_font.h"
 #include "engine/text/text_layout.h"
 
 namespace {
@@ -18,13 +20,15 @@ using engine::Vector3;
 
 TextGeneration At(float width, float height, float wrap = 0.0f) {
   TextGeneration g;
-  g.fontSize = 20.0f;  // 10 per narrow character, 20 per wide one, 23 per line
+  g.fontSize = 20.0f;
   g.rect = engine::Rect{-width / 2, -height / 2, width, height};
   g.wrapWidth = wrap;
   return g;
 }
 
 TEST(TextGeneration, FourVerticesPerUnitAndLinesAsTheMeasureCountsThem) {
+  enginetest::RawFont raw;
+  const float pitch = raw.Pitch(20.0f);
   struct Case {
     const char* name;
     std::string text;
@@ -60,42 +64,65 @@ TEST(TextGeneration, FourVerticesPerUnitAndLinesAsTheMeasureCountsThem) {
     for (std::size_t q = 0; q + 3 < v.size(); q += 4)
       if (v[q].x != v[q + 1].x) tops.insert(v[q].y);
     if (!tops.empty()) {
-      EXPECT_LE(static_cast<float>(tops.size()) * 23.0f, height + 1e-3f);
+      EXPECT_LE(static_cast<float>(tops.size()) * pitch, height + 1e-3f);
+    }
+    // Every wrapped line keeps inside the wrap.
+    if (c.wrap > 0) {
+      for (std::size_t q = 0; q + 3 < v.size(); q += 4) {
+        EXPECT_LE(v[q + 1].x, g.rect.xMin() + c.wrap + 1e-3f);
+      }
     }
   }
 }
 
 TEST(TextGeneration, GlyphBoxesTagsAndWraps) {
+  enginetest::RawFont raw;
+  const float pitch = raw.Pitch(20.0f), ascent = raw.Ascent(20.0f);
+  const float a = raw.Advance("a", 20.0f);
   std::vector<Vector3> v;
   TextLayout::Generate("a<b>b</b>\ncd", At(400, 200), v);
-  // "a": upper left, upper right, lower right, lower left at the rect's top left.
+  // "a": upper left, upper right, lower right, lower left at the rect's top
+  // left, as wide as its advance, from the line's top down through its descent.
   EXPECT_EQ(v[0], Vector3(-200, 100, 0));
-  EXPECT_EQ(v[1], Vector3(-190, 100, 0));
-  EXPECT_EQ(v[2], Vector3(-190, 77, 0));
-  EXPECT_EQ(v[3], Vector3(-200, 77, 0));
-  // "<b>" takes no room: its units sit at the pen on the line's foot.
-  EXPECT_EQ(v[4 * 1], Vector3(-190, 77, 0));
-  EXPECT_EQ(v[4 * 3 + 3], Vector3(-190, 77, 0));
-  EXPECT_EQ(v[4 * 4], Vector3(-190, 100, 0)) << "b follows a";
+  EXPECT_FLOAT_EQ(v[1].x, -200 + a);
+  EXPECT_FLOAT_EQ(v[1].y, 100);
+  EXPECT_FLOAT_EQ(v[2].x, -200 + a);
+  EXPECT_LT(v[2].y, 100 - ascent);
+  EXPECT_GE(v[2].y, 100 - pitch - 1e-3f);
+  EXPECT_FLOAT_EQ(v[3].x, -200);
+  // "<b>" takes no room: its units sit at the pen on the baseline.
+  EXPECT_FLOAT_EQ(v[4 * 1].x, -200 + a);
+  EXPECT_FLOAT_EQ(v[4 * 1].y, 100 - ascent);
+  EXPECT_EQ(v[4 * 3 + 3], v[4 * 1]);
+  EXPECT_FLOAT_EQ(v[4 * 4].x, -200 + a) << "b follows a";
+  EXPECT_FLOAT_EQ(v[4 * 4].y, 100);
   // The line break, then "c" at the start of the second line.
-  EXPECT_EQ(v[4 * 10], Vector3(-200, 77, 0));
-  EXPECT_EQ(v[4 * 10 + 2], Vector3(-190, 54, 0));
+  EXPECT_FLOAT_EQ(v[4 * 10].x, -200);
+  EXPECT_FLOAT_EQ(v[4 * 10].y, 100 - pitch);
+  EXPECT_FLOAT_EQ(v[4 * 10 + 2].x, -200 + raw.Advance("c", 20.0f));
 
-  TextLayout::Generate("abcdefghijkl", At(100, 200, 100), v);
-  EXPECT_EQ(v[4 * 9 + 1], Vector3(50, 100, 0)) << "the tenth character ends the first line";
-  EXPECT_EQ(v[4 * 10], Vector3(-50, 77, 0)) << "the eleventh begins the second";
+  // Wrapped where the tenth letter no longer fits.
+  const std::string letters = "abcdefghijkl";
+  const float wrap = raw.Advance("abcdefghij", 20.0f) + 0.01f;
+  TextLayout::Generate(letters, At(100, 200, wrap), v);
+  EXPECT_NEAR(v[4 * 9 + 1].x, -50 + raw.Advance("abcdefghij", 20.0f), 1e-3f) << "the tenth letter ends the first line";
+  EXPECT_FLOAT_EQ(v[4 * 10].x, -50) << "the eleventh begins the second";
+  EXPECT_FLOAT_EQ(v[4 * 10].y, 100 - pitch);
 }
 
 TEST(TextGeneration, AlignmentPlacesEachLineInTheRect) {
+  enginetest::RawFont raw;
+  const float pitch = raw.Pitch(20.0f);
+  const float abc = raw.Advance("abc", 20.0f), de = raw.Advance("de", 20.0f);
   struct Case {
     int horizontal, vertical;
     Vector3 firstUpperLeft, secondUpperLeft;
   } cases[] = {
-      {0, 0, {-200, 100, 0}, {-200, 77, 0}},
-      {1, 0, {-15, 100, 0}, {-10, 77, 0}},
-      {2, 0, {170, 100, 0}, {180, 77, 0}},
-      {0, 1, {-200, 23, 0}, {-200, 0, 0}},
-      {2, 2, {170, -54, 0}, {180, -77, 0}},
+      {0, 0, {-200, 100, 0}, {-200, 100 - pitch, 0}},
+      {1, 0, {-abc / 2, 100, 0}, {-de / 2, 100 - pitch, 0}},
+      {2, 0, {200 - abc, 100, 0}, {200 - de, 100 - pitch, 0}},
+      {0, 1, {-200, pitch, 0}, {-200, 0, 0}},
+      {2, 2, {200 - abc, -100 + 2 * pitch, 0}, {200 - de, -100 + pitch, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.horizontal << "," << c.vertical);
@@ -104,8 +131,10 @@ TEST(TextGeneration, AlignmentPlacesEachLineInTheRect) {
     g.vertical = c.vertical;
     std::vector<Vector3> v;
     TextLayout::Generate("abc\nde", g, v);
-    EXPECT_EQ(v[0], c.firstUpperLeft);
-    EXPECT_EQ(v[4 * 4], c.secondUpperLeft);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_NEAR(v[0][k], c.firstUpperLeft[k], 1e-3f);
+      EXPECT_NEAR(v[4 * 4][k], c.secondUpperLeft[k], 1e-3f);
+    }
   }
 }
 

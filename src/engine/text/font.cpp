@@ -1,0 +1,116 @@
+#include "engine/text/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <cstring>
+
+namespace engine {
+namespace {
+
+// One FreeType library for the process's faces (main thread only).
+FT_Library Library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) l = nullptr;
+    return l;
+  }();
+  return lib;
+}
+
+}  // namespace
+
+std::unique_ptr<Font> Font::Open(const std::string& path, int faceIndex, std::string& error) {
+  FT_Library lib = Library();
+  if (!lib) {
+    error = "FreeType could not start";
+    return nullptr;
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, path.c_str(), faceIndex, &face) != 0 || !face) {
+    error = "font file " + path + " cannot be read as a font";
+    return nullptr;
+  }
+  if (!FT_IS_SCALABLE(face)) {
+    FT_Done_Face(face);
+    error = "font file " + path + " holds no outline font";
+    return nullptr;
+  }
+  std::unique_ptr<Font> f(new Font());
+  f->path_ = path;
+  f->family_ = face->family_name ? face->family_name : "";
+  f->face_ = face;
+  f->unitsPerEm_ = static_cast<float>(face->units_per_EM);
+  f->ascender_ = static_cast<float>(face->ascender);
+  f->descender_ = static_cast<float>(face->descender);
+  f->lineHeight_ = static_cast<float>(face->height);
+  if (f->lineHeight_ <= 0.0f) f->lineHeight_ = f->ascender_ - f->descender_;
+  // HarfBuzz reads the same face of the file with its own tables; shaping
+  // is done in font units (its default scale is the em), so its positions
+  // scale linearly to any size.
+  hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+  hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned int>(faceIndex));
+  hb_blob_destroy(blob);
+  f->shaper_ = hb_font_create(hbFace);
+  hb_face_destroy(hbFace);
+  f->buffer_ = hb_buffer_create();
+  return f;
+}
+
+Font::~Font() {
+  if (buffer_) hb_buffer_destroy(buffer_);
+  if (shaper_) hb_font_destroy(shaper_);
+  if (face_) FT_Done_Face(face_);
+}
+
+bool Font::HasGlyph(char32_t cp) const { return FT_Get_Char_Index(face_, static_cast<FT_ULong>(cp)) != 0; }
+
+void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out) const {
+  out.clear();
+  if (length == 0) return;
+  hb_buffer_clear_contents(buffer_);
+  hb_buffer_add_utf32(buffer_, reinterpret_cast<const std::uint32_t*>(run), static_cast<int>(length), 0,
+                      static_cast<int>(length));
+  hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buffer_);
+  hb_shape(shaper_, buffer_, nullptr, 0);
+  unsigned int n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &n);
+  out.resize(n);
+  for (unsigned int i = 0; i < n; ++i) {
+    out[i].glyph = info[i].codepoint;
+    out[i].cluster = info[i].cluster;
+    out[i].advance = static_cast<float>(pos[i].x_advance);
+    out[i].xOffset = static_cast<float>(pos[i].x_offset);
+    out[i].yOffset = static_cast<float>(pos[i].y_offset);
+  }
+}
+
+const GlyphBitmap& Font::Bitmap(std::uint32_t glyph, int pixelSize) {
+  const std::uint64_t key = (static_cast<std::uint64_t>(glyph) << 16) | static_cast<std::uint64_t>(pixelSize & 0xffff);
+  if (auto it = bitmaps_.find(key); it != bitmaps_.end()) return it->second;
+  GlyphBitmap& b = bitmaps_[key];
+  if (pixelSize <= 0) return b;
+  if (facePixelSize_ != pixelSize) {
+    if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) return b;
+    facePixelSize_ = pixelSize;
+  }
+  // Unhinted, as the layout places glyphs by their linear advances.
+  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0) return b;
+  const FT_GlyphSlot slot = face_->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return b;
+  b.width = static_cast<int>(bm.width);
+  b.height = static_cast<int>(bm.rows);
+  b.left = slot->bitmap_left;
+  b.top = slot->bitmap_top;
+  b.coverage.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
+  for (int y = 0; y < b.height; ++y)
+    std::memcpy(b.coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width),
+                bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, static_cast<std::size_t>(b.width));
+  return b;
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// One face of a font file: HarfBuzz shapes runs of text with it, FreeType
+// gives its glyphs' boxes and draws their bitmaps. Everything a layout
+// needs is in font units (size independent), so one shaping serves every
+// size; bitmaps are drawn per pixel size and kept. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct hb_font_t;
+struct hb_buffer_t;
+struct FT_FaceRec_;
+
+namespace engine {
+
+// A glyph drawn at one pixel size: 8-bit coverage rows, top row first,
+// placed `left` pixels right of the pen and `top` pixels above the baseline.
+struct GlyphBitmap {
+  int width = 0, height = 0;
+  int left = 0, top = 0;
+  std::vector<std::uint8_t> coverage;  // width * height
+};
+
+// A glyph of a shaped run, in font units: which glyph, the code point it
+// belongs to (index into the run), its advance and its offset from the pen.
+struct ShapedGlyph {
+  std::uint32_t glyph = 0;
+  std::uint32_t cluster = 0;
+  float advance = 0.0f;
+  float xOffset = 0.0f, yOffset = 0.0f;
+};
+
+class Font {
+ public:
+  // Opens face `faceIndex` of the file; null with `error` set when the file
+  // cannot be read or holds no such face.
+  static std::unique_ptr<Font> Open(const std::string& path, int faceIndex, std::string& error);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& familyName() const { return family_; }
+  float unitsPerEm() const { return unitsPerEm_; }
+  // Above the baseline (positive) and below it (negative), in font units.
+  float ascender() const { return ascender_; }
+  float descender() const { return descender_; }
+  // Baseline to baseline of single-spaced lines, in font units.
+  float lineHeight() const { return lineHeight_; }
+
+  // Whether the face has a glyph of its own for the code point.
+  bool HasGlyph(char32_t cp) const;
+  // Shapes one run (no line breaks) left to right; `out` is refilled, one
+  // entry per glyph in visual order, clusters indexing `run`.
+  void Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out) const;
+  // The glyph drawn at `pixelSize` pixels per em, kept for later calls.
+  const GlyphBitmap& Bitmap(std::uint32_t glyph, int pixelSize);
+
+ private:
+  Font() = default;
+  std::string path_;
+  std::string family_;
+  FT_FaceRec_* face_ = nullptr;
+  hb_font_t* shaper_ = nullptr;
+  hb_buffer_t* buffer_ = nullptr;
+  float unitsPerEm_ = 1000.0f;
+  float ascender_ = 0.0f, descender_ = 0.0f, lineHeight_ = 0.0f;
+  int facePixelSize_ = 0;  // the size FreeType's face is set to
+  std::unordered_map<std::uint64_t, GlyphBitmap> bitmaps_;
+};
+
+}  // namespace engine

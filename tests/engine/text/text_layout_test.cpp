@@ -1,0 +1,286 @@
+// The layout on the real font: widths are the shaped advances, lines break
+// where the line-break rules allow (Chinese between characters, Latin at
+// spaces, never before closing punctuation nor after opening), tags and
+// emoji codes stay whole, best fit takes the largest size that shows
+// everything and wraps before it shrinks. Every expectation holds for any
+// version of the font: the numbers come from HarfBuzz shaping the same
+// strings on the same file here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/text/font.h"
+#include "engine/text/font_library.h"
+#include "engine/text/text_layout.h"
+#include "engine/text/raw_font.h"
+
+namespace {
+
+using engine::TextGeneration;
+using engine::TextLayout;
+using enginetest::RawFont;
+
+TextGeneration Box(float width, float height = 1000.0f, float size = 20.0f) {
+  TextGeneration g;
+  g.fontSize = size;
+  g.rect = engine::Rect{0, 0, width, height};
+  g.wrapWidth = width;
+  return g;
+}
+
+// The text of each line, as UTF-16 unit ranges cut from the UTF-8 text.
+std::vector<std::u16string> Lines(const std::string& utf8, const TextLayout& l) {
+  std::u16string all;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = 0;
+    int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+    cp = n == 1 ? c : c & (0x7f >> n);
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+    i += static_cast<std::size_t>(n);
+    if (cp >= 0x10000) {
+      all += static_cast<char16_t>(0xd800 + ((cp - 0x10000) >> 10));
+      all += static_cast<char16_t>(0xdc00 + ((cp - 0x10000) & 0x3ff));
+    } else {
+      all += static_cast<char16_t>(cp);
+    }
+  }
+  std::vector<std::u16string> out;
+  for (int i = 0; i < l.lineCount(); ++i) {
+    const int a = l.lines()[static_cast<std::size_t>(i)].startCharIdx;
+    const int b = i + 1 < l.lineCount() ? l.lines()[static_cast<std::size_t>(i + 1)].startCharIdx : l.characterCount();
+    out.push_back(all.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+  }
+  return out;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class TextLayoutTest : public testing::Test {
+ protected:
+  void SetUp() override { TextLayout::ClearCache(); }
+  RawFont raw;
+};
+
+TEST_F(TextLayoutTest, WidthIsTheShapedAdvances) {
+  for (const std::string text : {"Hello, world", "公告：今日维护", "Mixed 中文 and Latin，混排", "fi ffl AV To"}) {
+    SCOPED_TRACE(text);
+    const auto l = TextLayout::Get(text, Box(0));
+    EXPECT_NEAR(l->preferredWidth(), raw.Advance(text, 20.0f), 1e-3f);
+    EXPECT_NEAR(TextLayout::PreferredWidth(text, 30.0f), raw.Advance(text, 30.0f), 1e-3f);
+    EXPECT_EQ(l->lineCount(), 1);
+    EXPECT_TRUE(l->fits());
+  }
+}
+
+TEST_F(TextLayoutTest, ChineseWrapsBetweenCharactersAtTheBoxWidth) {
+  const std::string forty = Repeat("汉字排版测试文本换行", 4);
+  const float one = raw.Advance("汉", 20.0f);
+  struct Case {
+    float chars;
+    int perLine;
+  } cases[] = {{10.0f, 10}, {9.5f, 9}, {20.0f, 20}, {40.0f, 40}, {3.99f, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chars);
+    const auto l = TextLayout::Get(forty, Box(one * c.chars));
+    const int lines = (40 + c.perLine - 1) / c.perLine;
+    ASSERT_EQ(l->lineCount(), lines);
+    for (int i = 0; i < lines; ++i) EXPECT_EQ(l->lines()[static_cast<std::size_t>(i)].startCharIdx, i * c.perLine);
+    EXPECT_TRUE(l->fits());
+  }
+}
+
+TEST_F(TextLayoutTest, LatinBreaksOnlyAtSpaces) {
+  const std::string sentence = "The quick brown fox jumps over the lazy dog while the cat sleeps soundly";
+  float longest = 0.0f;
+  for (const char* word : {"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog", "while", "cat",
+                           "sleeps", "soundly"})
+    longest = std::max(longest, raw.Advance(word, 20.0f));
+  for (float times : {1.0f, 1.3f, 2.0f, 3.1f, 4.7f}) {
+    const float width = longest * times + 0.01f;
+    SCOPED_TRACE(width);
+    const auto l = TextLayout::Get(sentence, Box(width));
+    for (int i = 1; i < l->lineCount(); ++i) {
+      const int start = l->lines()[static_cast<std::size_t>(i)].startCharIdx;
+      EXPECT_EQ(sentence[static_cast<std::size_t>(start - 1)], ' ') << "line " << i;
+      EXPECT_NE(sentence[static_cast<std::size_t>(start)], ' ');
+    }
+    for (const auto& line : l->lines()) EXPECT_LE(line.width, width + 1e-3f);
+  }
+  // A hyphen is a place to break too.
+  const std::string hyphen = "well-known";
+  const auto l = TextLayout::Get(hyphen, Box(raw.Advance("well-kn", 20.0f)));
+  ASSERT_EQ(l->lineCount(), 2);
+  EXPECT_EQ(l->lines()[1].startCharIdx, 5);
+}
+
+TEST_F(TextLayoutTest, PunctuationNeverStartsOrEndsALineWrongly) {
+  const std::string text =
+      "他说，我们明天去《三国演义》的展览（在城东）。好的，没问题。Then we go，然后（也许）去《红楼梦》看看。";
+  const std::u16string noStart = u"，。》）";
+  const std::u16string noEnd = u"《（";
+  const float one = raw.Advance("汉", 20.0f);
+  for (int chars = 3; chars <= 24; ++chars) {
+    for (float extra : {0.0f, 0.5f}) {
+      SCOPED_TRACE(testing::Message() << chars << "+" << extra);
+      const auto l = TextLayout::Get(text, Box(one * (static_cast<float>(chars) + extra)));
+      const auto lines = Lines(text, *l);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_FALSE(lines[i].empty());
+        if (i > 0) {
+          EXPECT_EQ(noStart.find(lines[i].front()), std::u16string::npos) << "line " << i;
+        }
+        if (i + 1 < lines.size()) {
+          EXPECT_EQ(noEnd.find(lines[i].back()), std::u16string::npos) << "line " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TextLayoutTest, TagsAndEmojiCodesAreNeverSplitNorCounted) {
+  const std::string text = "前面的文字<color=#ff0000>红色的字</color>后面[01]还有[02]更多的文字内容[13]结束";
+  const std::string plain = "前面的文字红色的字后面[01]还有[02]更多的文字内容[13]结束";
+  const float one = raw.Advance("汉", 20.0f);
+  for (int chars = 2; chars <= 30; ++chars) {
+    SCOPED_TRACE(chars);
+    TextGeneration g = Box(one * static_cast<float>(chars));
+    const auto rich = TextLayout::Get(text, g);
+    const auto bare = TextLayout::Get(plain, g);
+    // The tags take no part in the breaks: the same lines as without them.
+    ASSERT_EQ(rich->lineCount(), bare->lineCount());
+    const auto lines = Lines(text, *rich);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::u16string& s = lines[i];
+      // A tag is whole on its line: every '<' of the line has its '>' there.
+      int open = 0;
+      for (char16_t c : s) open += c == u'<' ? 1 : c == u'>' ? -1 : 0;
+      EXPECT_EQ(open, 0) << "line " << i;
+      int brackets = 0;
+      for (char16_t c : s) brackets += c == u'[' ? 1 : c == u']' ? -1 : 0;
+      EXPECT_EQ(brackets, 0) << "line " << i;
+    }
+  }
+}
+
+TEST_F(TextLayoutTest, OneQuadPerUnitMarkupIncludedAndCaretsRunRight) {
+  // The caret after the third unit is right of the caret after the second.
+  const auto abc = TextLayout::Get("abc", Box(400));
+  EXPECT_GT(abc->CaretX(3), abc->CaretX(2));
+  EXPECT_GT(abc->CaretX(2), abc->CaretX(1));
+  const std::string text = "ab<b>c</b>\xF0\x9F\x98\x80" "d";  // a surrogate pair before d
+  const auto l = TextLayout::Get(text, Box(400));
+  EXPECT_EQ(l->characterCount(), TextLayout::Utf16Length(text));
+  EXPECT_EQ(l->vertices().size(), static_cast<std::size_t>(4 * l->characterCount()));
+  EXPECT_NEAR(l->CaretX(2) - l->CaretX(0), raw.Advance("ab", 20.0f), 1e-3f);
+  // The tag "<b>" (units 2 to 4) takes no room.
+  EXPECT_FLOAT_EQ(l->CaretX(2), l->CaretX(5));
+  EXPECT_NEAR(l->CaretX(6) - l->CaretX(5), raw.Advance("c", 20.0f), 1e-3f);
+  // Past the end the caret stays at the end.
+  EXPECT_FLOAT_EQ(l->CaretX(100), l->CaretX(l->characterCount()));
+  // A glyph's quad is its advance: "a"'s right edge is "b"'s left.
+  EXPECT_FLOAT_EQ(l->vertices()[1].x, l->vertices()[4].x);
+  EXPECT_LT(l->vertices()[2].y, l->vertices()[1].y);
+}
+
+TEST_F(TextLayoutTest, LinesStackDownAndAlignInTheRect) {
+  TextGeneration g = Box(0, 300);
+  g.wrapWidth = 0;
+  g.rect = engine::Rect{-200, -150, 400, 300};
+  const auto one = TextLayout::Get("abc", g);
+  const auto three = TextLayout::Get("abc\nde\n", g);
+  ASSERT_EQ(three->lineCount(), 3) << "a final line break opens an empty line";
+  EXPECT_FLOAT_EQ(three->preferredHeight(), 3 * one->preferredHeight());
+  EXPECT_FLOAT_EQ(three->lines()[0].top, 150.0f);
+  EXPECT_GT(three->lines()[0].baseline, three->lines()[1].baseline);
+  EXPECT_EQ(three->lines()[1].startCharIdx, 4);
+  EXPECT_EQ(three->lines()[2].startCharIdx, 7);
+  g.horizontal = 1;
+  const auto centred = TextLayout::Get("abc", g);
+  EXPECT_NEAR(centred->lines()[0].x + centred->lines()[0].width / 2, 0.0f, 1e-3f);
+  g.horizontal = 2;
+  g.vertical = 2;
+  const auto lowerRight = TextLayout::Get("abc", g);
+  EXPECT_NEAR(lowerRight->lines()[0].x + lowerRight->lines()[0].width, 200.0f, 1e-3f);
+  EXPECT_NEAR(lowerRight->lines()[0].top - lowerRight->lines()[0].height, -150.0f, 1e-3f);
+}
+
+TEST_F(TextLayoutTest, TruncationHidesLinesPastTheFoot) {
+  const std::string text = Repeat("汉字排版测试文本换行", 4);
+  const float one = raw.Advance("汉", 20.0f);
+  TextGeneration g = Box(one * 10, 1000);
+  const float pitch = TextLayout::Get(text, g)->lines()[0].height;
+  g.truncate = true;
+  g.rect.height = pitch * 2.5f;
+  const auto l = TextLayout::Get(text, g);
+  EXPECT_EQ(l->visibleCharacterCount(), 20);
+  EXPECT_FALSE(l->fits());
+}
+
+TEST_F(TextLayoutTest, BestFitIsTheLargestSizeThatShowsEverything) {
+  const std::string text = Repeat("这是一段需要缩小才能放下的文字", 6);
+  TextGeneration g = Box(200, 120);
+  g.truncate = true;
+  g.bestFit = true;
+  g.minSize = 10;
+  g.maxSize = 40;
+  const auto l = TextLayout::Get(text, g);
+  ASSERT_GT(l->fontSize(), 10.0f);
+  ASSERT_LT(l->fontSize(), 40.0f);
+  EXPECT_TRUE(l->fits());
+  // One size larger does not fit.
+  TextGeneration bigger = g;
+  bigger.bestFit = false;
+  bigger.fontSize = l->fontSize() + 1;
+  EXPECT_FALSE(TextLayout::Get(text, bigger)->fits());
+  // Nothing fits: the minimum stands, with what it shows.
+  g.rect.height = 5;
+  const auto none = TextLayout::Get(text, g);
+  EXPECT_FLOAT_EQ(none->fontSize(), 10.0f);
+  EXPECT_FALSE(none->fits());
+}
+
+TEST_F(TextLayoutTest, BestFitWrapsBeforeItShrinks) {
+  const std::string text = Repeat("没有空格的中文", 2);  // 14 characters
+  const float one = raw.Advance("汉", 40.0f);
+  TextGeneration g = Box(one * 8, 0);
+  g.fontSize = 40;
+  g.rect.height = TextLayout::Get(text, g)->lines()[0].height * 2;
+  g.truncate = true;
+  g.bestFit = true;
+  g.minSize = 10;
+  g.maxSize = 40;
+  const auto l = TextLayout::Get(text, g);
+  EXPECT_FLOAT_EQ(l->fontSize(), 40.0f);
+  EXPECT_EQ(l->lineCount(), 2);
+  EXPECT_TRUE(l->fits());
+}
+
+TEST_F(TextLayoutTest, GlyphsExistOrNot) {
+  engine::Font* f = engine::FontLibrary::Default();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->HasGlyph(U'A'));
+  EXPECT_TRUE(f->HasGlyph(U'中'));
+  EXPECT_FALSE(f->HasGlyph(U'\U0010FFFD')) << "a private-use code point of the last plane";
+}
+
+TEST_F(TextLayoutTest, LayoutsAreCachedByTextAndSettings) {
+  const TextGeneration g = Box(100);
+  const auto a = TextLayout::Get("cached", g);
+  EXPECT_EQ(TextLayout::Get("cached", g).get(), a.get());
+  TextGeneration other = g;
+  other.fontSize = 21;
+  EXPECT_NE(TextLayout::Get("cached", other).get(), a.get());
+  // The uncached build lays out the same.
+  TextLayout fresh;
+  TextLayout::Build("cached", g, fresh);
+  EXPECT_EQ(fresh.vertices(), a->vertices());
+}
+
+}  // namespace
