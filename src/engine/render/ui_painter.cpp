@@ -13,6 +13,7 @@
 #include "engine/render/texture2d.h"
 #include "engine/ui/draw_order_key.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/vertex_helper.h"
 
 namespace engine {
 namespace {
@@ -153,6 +154,53 @@ void SampleOver(PixelSurface& surface, const PixelBox& b, const Vector4& rect, c
   }
 }
 
+// Blends `c` over the pixels whose centres lie inside the triangle (inside
+// `box`). A pixel centre on an edge shared by two triangles is filled by
+// exactly one of them: each edge is evaluated in one order whichever
+// triangle it belongs to, and ties go to the triangle on its left.
+void FillTriangle(PixelSurface& surface, const PixelBox& box, Vector2 a, Vector2 b, Vector2 c, Color32 color) {
+  const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                      (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+  if (area == 0.0) return;
+  if (area < 0.0) std::swap(b, c);  // counter-clockwise from here
+  struct Edge {
+    Vector2 p, q;  // canonical order
+    double sign;   // +1 when the triangle runs p to q
+    bool includeTies;
+    double At(double x, double y) const {
+      return sign * ((static_cast<double>(q.x) - p.x) * (y - p.y) - (static_cast<double>(q.y) - p.y) * (x - p.x));
+    }
+  };
+  auto make = [](Vector2 from, Vector2 to) {
+    const bool keep = from.x < to.x || (from.x == to.x && from.y < to.y);
+    Edge e{keep ? from : to, keep ? to : from, keep ? 1.0 : -1.0, false};
+    const double dx = static_cast<double>(to.x) - from.x, dy = static_cast<double>(to.y) - from.y;
+    e.includeTies = dy < 0.0 || (dy == 0.0 && dx < 0.0);
+    return e;
+  };
+  const Edge edges[3] = {make(a, b), make(b, c), make(c, a)};
+  const PixelBox tri = PixelBox::Covering(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                                          std::max({a.x, b.x, c.x}) + 1.0f, std::max({a.y, b.y, c.y}) + 1.0f);
+  const PixelBox r = box.Intersect(tri);
+  for (int y = r.y0; y < r.y1; ++y) {
+    Color32* row = surface.Row(y);
+    if (!row) continue;
+    const double py = y + 0.5;
+    for (int x = r.x0; x < r.x1; ++x) {
+      const double px = x + 0.5;
+      bool inside = true;
+      for (const Edge& e : edges) {
+        const double v = e.At(px, py);
+        if (v < 0.0 || (v == 0.0 && !e.includeTies)) {
+          inside = false;
+          break;
+        }
+      }
+      if (inside) row[x] = BlendOver(color, row[x]);
+    }
+  }
+}
+
 // The canvas groups' alpha over a graphic and the box its masks leave it
 // (inside `view`); false when a mask that hides its graphic holds it.
 bool GroupsAndMasks(const Item& it, const Projection& proj, const std::vector<Modifier>& mods, float& alpha,
@@ -252,7 +300,20 @@ void PaintItem(const Item& it, const Projection& proj, const std::vector<Modifie
     TextPainter::Paint(*text, where);
     return;
   } else {
+    // A graphic of its own shape paints its mesh's triangles flat in its colour.
     d.kind = UiDrawKind::Other;
+    if (box.empty()) return;
+    const VertexHelper& mesh = g.mesh();
+    const Matrix4x4 m = rt->localToWorldMatrix();
+    const std::vector<UIVertex>& v = mesh.vertices();
+    const std::vector<int>& idx = mesh.indices();
+    auto at = [&](int i) { return proj.ToPixels(Vector3(m * Vector4(v[static_cast<std::size_t>(i)].position, 1.0f))); };
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+      const int i0 = idx[t], i1 = idx[t + 1], i2 = idx[t + 2];
+      const int n = static_cast<int>(v.size());
+      if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) continue;
+      FillTriangle(surface, box, at(i0), at(i1), at(i2), tint);
+    }
     return;
   }
   if (box.empty()) return;

@@ -16,7 +16,9 @@
 // holds pixels (a Texture2D, a created render texture) each pixel takes the
 // nearest texel, tinted by the colour. Masks and RectMask2D clip to the box
 // of their rect (a Mask that does not show its graphic leaves it out). A Text
-// goes to the TextPainter. Graphics that are inactive or disabled, under a
+// goes to the TextPainter, which draws its glyphs. Any other graphic (one of
+// its own shape, such as a mask with a hole) paints the triangles of its mesh
+// (Graphic::mesh) flat in its colour. Graphics that are inactive or disabled, under a
 // disabled canvas, or whose alpha comes to zero are not painted.
 //
 // Every painted graphic is recorded in the render log (RenderLog::uiDraws).

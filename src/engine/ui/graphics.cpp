@@ -5,7 +5,10 @@
 #include <string>
 
 #include "engine/objects/gameobject.h"
+#include "engine/text/font.h"
+#include "engine/text/font_library.h"
 #include "engine/text/text_layout.h"
+#include "engine/ui/mesh_effect.h"
 #include "engine/objects/transform.h"
 
 namespace engine {
@@ -42,6 +45,70 @@ void Graphic::SetNativeSize() {
     rt->SetAnchorMax(rt->anchorMin());
     rt->SetSizeDelta(n);
   }
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+  vh.Clear();
+  const Rect r = GetPixelAdjustedRect();
+  const Color32 c = Color32::FromColor(color);
+  vh.AddVert(Vector3(r.xMin(), r.yMin(), 0.0f), c, Vector4(0, 0, 0, 0));
+  vh.AddVert(Vector3(r.xMin(), r.yMax(), 0.0f), c, Vector4(0, 1, 0, 0));
+  vh.AddVert(Vector3(r.xMax(), r.yMax(), 0.0f), c, Vector4(1, 1, 0, 0));
+  vh.AddVert(Vector3(r.xMax(), r.yMin(), 0.0f), c, Vector4(1, 0, 0, 0));
+  vh.AddTriangle(0, 1, 2);
+  vh.AddTriangle(2, 3, 0);
+}
+
+Rect Graphic::GetPixelAdjustedRect() const {
+  const RectTransform* rt = rectTransform();
+  return rt ? rt->rect() : Rect{};
+}
+
+const VertexHelper& Graphic::mesh() {
+  const Rect r = GetPixelAdjustedRect();
+  const void* source = MeshSource();
+  if (verticesDirty_ || r != meshRect_ || color != meshColor_ || source != meshSource_) {
+    verticesDirty_ = false;
+    meshRect_ = r;
+    meshColor_ = color;
+    meshSource_ = source;
+    mesh_.Clear();
+    OnPopulateMesh(mesh_);
+    const GameObject* go = gameObject();
+    for (std::size_t i = 0; i < go->componentCount(); ++i)
+      if (Component* c = go->GetComponentAt(i); !c) continue;
+      else if (auto* m = dynamic_cast<IMeshModifier*>(c))
+        if (auto* b = dynamic_cast<Behaviour*>(c); !b || b->isActiveAndEnabled()) m->ModifyMesh(mesh_);
+    ++meshBuilds_;
+  }
+  return mesh_;
+}
+
+void Graphic::RunCallbacks(Dirty kind) {
+  for (std::size_t i = 0; i < callbacks_.size(); ++i)
+    if (callbacks_[i].kind == kind && callbacks_[i].fn) callbacks_[i].fn();
+}
+
+void Graphic::SetVerticesDirty() {
+  verticesDirty_ = true;
+  RunCallbacks(Dirty::Vertices);
+}
+void Graphic::SetMaterialDirty() { RunCallbacks(Dirty::Material); }
+void Graphic::SetLayoutDirty() { RunCallbacks(Dirty::Layout); }
+void Graphic::SetAllDirty() {
+  SetLayoutDirty();
+  SetVerticesDirty();
+  SetMaterialDirty();
+}
+
+int Graphic::RegisterDirtyCallback(Dirty kind, std::function<void()> callback) {
+  const int id = nextCallback_++;
+  callbacks_.push_back({id, kind, std::move(callback)});
+  return id;
+}
+
+void Graphic::UnregisterDirtyCallback(int id) {
+  std::erase_if(callbacks_, [id](const Callback& c) { return c.id == id; });
 }
 
 void Graphic::OnEnable() { LiveGraphics().push_back(this); }
@@ -98,20 +165,56 @@ const std::vector<RectMask2D*>& RectMask2D::liveMasks() { return LiveRectMasks()
 
 std::string Text::visibleText() const { return supportRichText ? TextLayout::StripRichText(text_) : text_; }
 
-float Text::preferredWidth() const {
-  return TextLayout::PreferredWidth(visibleText(), static_cast<float>(fontSize));
+Font* Text::fontFile() const { return FontLibrary::Get(font); }
+
+bool Text::HasGlyph(char32_t cp) const {
+  const Font* f = fontFile();
+  return f && f->HasGlyph(cp);
 }
 
-float Text::preferredHeight() const {
-  float wrapWidth = 0.0f;
-  if (horizontalOverflow == HorizontalWrapMode::Wrap) {
-    if (const RectTransform* rt = gameObject()->rectTransform()) wrapWidth = rt->rect().width;
+const TextLayout& Text::Cached(CachedLayout& c, const TextGeneration& g) const {
+  if (!c.layout || c.settings != g || c.text != text_) {
+    c.layout = TextLayout::Get(text_, g);
+    c.text.assign(text_);
+    c.settings = g;
   }
-  return TextLayout::PreferredHeight(visibleText(), static_cast<float>(fontSize), lineSpacing, wrapWidth);
+  return *c.layout;
 }
+
+const TextLayout& Text::layout() const { return Cached(drawn_, generationSettings()); }
+
+const TextLayout& Text::layoutForMeasures() const {
+  TextGeneration g = generationSettings();
+  g.bestFit = false;
+  g.truncate = false;
+  return Cached(measured_, g);
+}
+
+void Text::OnPopulateMesh(VertexHelper& vh) {
+  vh.Clear();
+  const TextLayout& l = layout();
+  const Color32 c = Color32::FromColor(color);
+  const std::vector<Vector3>& v = l.vertices();
+  static const Vector4 kUv[4] = {{0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
+  UIVertex quad[4];
+  for (int u = 0; u < l.visibleCharacterCount(); ++u) {
+    for (int k = 0; k < 4; ++k) {
+      quad[k] = UIVertex::simpleVert;
+      quad[k].position = v[static_cast<std::size_t>(u * 4 + k)];
+      quad[k].color = c;
+      quad[k].uv0 = kUv[k];
+    }
+    vh.AddUIVertexQuad(quad);
+  }
+}
+
+float Text::preferredWidth() const { return layoutForMeasures().preferredWidth(); }
+
+float Text::preferredHeight() const { return layoutForMeasures().preferredHeight(); }
 
 TextGeneration Text::generationSettings() const {
   TextGeneration g;
+  g.font = fontFile();
   g.fontSize = static_cast<float>(fontSize);
   g.lineSpacing = lineSpacing;
   g.richText = supportRichText;
@@ -120,6 +223,10 @@ TextGeneration Text::generationSettings() const {
   const int a = static_cast<int>(alignment);
   g.horizontal = a % 3;
   g.vertical = a / 3;
+  g.truncate = verticalOverflow == VerticalWrapMode::Truncate;
+  g.bestFit = resizeTextForBestFit;
+  g.minSize = resizeTextMinSize;
+  g.maxSize = resizeTextMaxSize;
   return g;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // UI graphics: the drawn parts of the UI model (images, raw images, texts)
 // and the masks that clip them.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "engine/render/material.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/vertex_helper.h"
 
 namespace engine {
 
@@ -26,8 +28,32 @@ class Graphic : public Behaviour {
   void set_material(std::shared_ptr<Material> m) { material_ = std::move(m); }
   std::shared_ptr<Material> materialForRendering() const { return material(); }
   void CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { color.a = alpha; }
-  void SetAllDirty() {}
   void SetNativeSize();
+
+  // ---- the UI mesh path ----
+  // Fills `vh` with the graphic's shape in its own space: by default one
+  // quad over its rect in its colour (uv0 0..1 across it).
+  virtual void OnPopulateMesh(VertexHelper& vh);
+  // The mesh as populated and then rewritten by the enabled mesh modifiers
+  // on the object (engine/ui/mesh_effect.h). It is rebuilt when it was
+  // marked dirty or its rect, colour or source (a text's layout) changed.
+  const VertexHelper& mesh();
+  // How many times the mesh has been built.
+  int meshBuilds() const { return meshBuilds_; }
+  // Mark the mesh (vertices), the material or the layout for a rebuild, and
+  // run the callbacks registered for that kind; SetAllDirty marks all three.
+  void SetVerticesDirty();
+  void SetMaterialDirty();
+  void SetLayoutDirty();
+  void SetAllDirty();
+  bool verticesDirty() const { return verticesDirty_; }
+  // Callbacks run when the vertices, the layout or the material are marked
+  // dirty; each returns an id for Unregister.
+  enum class Dirty { Vertices, Layout, Material };
+  int RegisterDirtyCallback(Dirty kind, std::function<void()> callback);
+  void UnregisterDirtyCallback(int id);
+  // The rect the mesh covers (no pixel-perfect canvases here: the rect itself).
+  Rect GetPixelAdjustedRect() const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -43,7 +69,25 @@ class Graphic : public Behaviour {
 
  protected:
   virtual Vector2 NativeSize() const { return Vector2(-1.0f); }
+  // What else the mesh is made from: a change of it rebuilds the mesh.
+  virtual const void* MeshSource() const { return nullptr; }
   std::shared_ptr<Material> material_;
+
+ private:
+  void RunCallbacks(Dirty kind);
+  struct Callback {
+    int id;
+    Dirty kind;
+    std::function<void()> fn;
+  };
+  VertexHelper mesh_;
+  bool verticesDirty_ = true;
+  Rect meshRect_;
+  Color meshColor_{-1.0f};
+  const void* meshSource_ = nullptr;
+  int meshBuilds_ = 0;
+  std::vector<Callback> callbacks_;
+  int nextCallback_ = 1;
 };
 
 class Image : public Graphic {
@@ -114,18 +158,43 @@ class Text : public Graphic {
   // when the text fits): for texts refilled every frame or page.
   void AssignText(std::string_view t) { text_.assign(t); }
 
-  // Size estimates of the laid-out text: half the font size per narrow
-  // (ASCII) character, the full size per wide one, 1.15 font sizes per line
-  // times lineSpacing; rich-text tags take no room. preferredHeight wraps at
-  // the rect's width when horizontalOverflow is Wrap.
+  // Measures of the text at its font size (best fit left out), from its
+  // layout (engine/text/text_layout.h): the widest line unwrapped, and the
+  // height of its lines wrapped at the rect's width when horizontalOverflow
+  // is Wrap.
   virtual float preferredWidth() const;
   virtual float preferredHeight() const;
   // The text without rich-text tags (when supportRichText).
   std::string visibleText() const;
   // How this text lays a string out in its rect (font, spacing, wrap at the
-  // rect's width when horizontalOverflow is Wrap, alignment).
+  // rect's width when horizontalOverflow is Wrap, alignment, truncation when
+  // verticalOverflow is Truncate, best fit).
   TextGeneration generationSettings() const;
+  // The text as drawn in its rect (best fit's size when it is on). Cached:
+  // an unchanged text and rect cost a comparison.
+  const TextLayout& layout() const;
+  // The text laid out at its font size without best fit (the measures').
+  const TextLayout& layoutForMeasures() const;
+  // The font the font name maps to (engine/text/font_library.h).
+  Font* fontFile() const;
+  // Whether the font has a glyph for the code point.
+  bool HasGlyph(char32_t cp) const;
+  // One quad per shown unit of the layout, in the text's colour.
+  void OnPopulateMesh(VertexHelper& vh) override;
 
+ protected:
+  const void* MeshSource() const override { return &layout(); }
+
+ private:
+  struct CachedLayout {
+    std::string text;
+    TextGeneration settings;
+    std::shared_ptr<const TextLayout> layout;
+  };
+  const TextLayout& Cached(CachedLayout& c, const TextGeneration& g) const;
+  mutable CachedLayout drawn_, measured_;
+
+ public:
  private:
   std::string text_;
 };
