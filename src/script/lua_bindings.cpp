@@ -1,5 +1,7 @@
 #include "script/lua_bindings.h"
 
+#include <optional>
+
 #include "engine/input/input.h"
 #include "engine/core/time.h"
 #include "script/lua_bindings_parts.h"
@@ -49,7 +51,10 @@ void BindEngine(lua::State& s) {
                 [](engine::Behaviour& b, bool on) { b.SetEnabled(on); });
   s.BindClass<GameObject>("GameObject")
       .Base<engine::Object>()
-      .Static("New", [](const std::string& name) { return GameObject::Create(name); })
+      // GameObject.New(name, "RectTransform") makes a UI object, with a rect.
+      .Static("New", [](const std::string& name, std::optional<std::string> kind) {
+        return GameObject::Create(name, kind && *kind == "RectTransform");
+      })
       .Static("Find", [](const std::string& name) { return GameObject::Find(name); })
       .Static("Destroy", [](engine::Object* o) { engine::Object::Destroy(o); })
       .Property("name", [](GameObject& g) { return g.name(); }, [](GameObject& g, std::string n) { g.SetName(n); })
@@ -113,6 +118,24 @@ void BindInput(lua::State& s) {
       .Static("InjectPointerUp",
               [](int id, float x, float y) { engine::Input::InjectPointerUp(id, engine::Vector2(x, y)); })
       .Static("InjectText", [](const std::string& text) { engine::Input::InjectText(text); })
+      // Editing keys for the field that has the keyboard: a KeyCode, the
+      // modifiers (EventModifiers, added) and the character typed (a code point).
+      .Static("InjectKeyEvent",
+              [](int key, std::optional<int> modifiers, std::optional<double> character) {
+                engine::Input::InjectKeyEvent(static_cast<engine::KeyCode>(key), modifiers.value_or(0),
+                                              static_cast<char32_t>(character.value_or(0)));
+              })
+      .Static("InjectCommand", [](const std::string& name) { engine::Input::InjectCommand(name); })
+      .StaticProperty("compositionString", [] { return engine::Input::compositionString(); },
+                      [](std::string t) { engine::Input::SetCompositionString(std::move(t)); })
+      .StaticProperty("clipboard", [] { return engine::GUIUtility::systemCopyBuffer(); },
+                      [](std::string t) { engine::GUIUtility::set_systemCopyBuffer(std::move(t)); })
+      .Enum("KeyCode", {{"None", 0},        {"Escape", 1},     {"Return", 2},      {"Space", 3},
+                        {"Backspace", 4},   {"Tab", 5},        {"Home", 6},        {"Menu", 7},
+                        {"UpArrow", 8},     {"DownArrow", 9},  {"LeftArrow", 10},  {"RightArrow", 11},
+                        {"Delete", 12},     {"End", 13},       {"KeypadEnter", 14}, {"A", 15},
+                        {"C", 17},          {"V", 36},         {"X", 38}})
+      .Enum("EventModifiers", {{"None", 0}, {"Shift", 1}, {"Control", 2}, {"Alt", 4}, {"Command", 8}})
       // {x, y} of the object's centre on the screen.
       .Static("ScreenPointOf",
               [](GameObject* go) {
@@ -189,7 +212,23 @@ void BindInput(lua::State& s) {
       .Base<engine::Behaviour>()
       .Property("text", [](engine::InputField& f) { return f.text(); },
                 [](engine::InputField& f, std::string t) { f.set_text(std::move(t)); })
-      .Property("isFocused", [](engine::InputField& f) { return f.isFocused(); });
+      .Property("isFocused", [](engine::InputField& f) { return f.isFocused(); })
+      .Property("caretPosition", [](engine::InputField& f) { return f.caretPosition(); },
+                [](engine::InputField& f, int p) { f.set_caretPosition(p); })
+      .Property("selectionAnchorPosition", [](engine::InputField& f) { return f.selectionAnchorPosition(); },
+                [](engine::InputField& f, int p) { f.set_selectionAnchorPosition(p); })
+      .Property("selectionFocusPosition", [](engine::InputField& f) { return f.selectionFocusPosition(); },
+                [](engine::InputField& f, int p) { f.set_selectionFocusPosition(p); })
+      .Property("characterLimit", [](engine::InputField& f) { return f.characterLimit(); },
+                [](engine::InputField& f, int n) { f.set_characterLimit(n); })
+      .Property("readOnly", [](engine::InputField& f) { return f.readOnly; },
+                [](engine::InputField& f, bool v) { f.readOnly = v; })
+      .Property("lineType", [](engine::InputField& f) { return static_cast<int>(f.lineType); },
+                [](engine::InputField& f, int v) { f.lineType = static_cast<engine::InputField::LineType>(v); })
+      .Property("wasCanceled", [](engine::InputField& f) { return f.wasCanceled(); })
+      .Method("ActivateInputField", [](engine::InputField& f) { f.ActivateInputField(); })
+      .Method("DeactivateInputField", [](engine::InputField& f) { f.DeactivateInputField(); })
+      .Method("SelectAll", [](engine::InputField& f) { f.SelectAll(); });
 }
 
 }  // namespace

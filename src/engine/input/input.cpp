@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 
 #include "engine/render/camera.h"
@@ -40,7 +41,7 @@ struct LastTap {
   int tapCount = 0;
 };
 
-constexpr int kKeys = static_cast<int>(KeyCode::RightArrow) + 1;
+constexpr int kKeys = static_cast<int>(KeyCode::Count);
 constexpr float kDoubleClickTime = 0.3f;
 
 struct PointerState {
@@ -73,6 +74,9 @@ struct State {
   Vector2 mousePos{0.0f};
   std::array<bool, kKeys> keys{}, keysDown{}, keysUp{};
   std::map<int, PointerState> pointers;
+  std::deque<KeyEvent> keyEvents;  // the selected field's
+  std::string composition;
+  std::string clipboard;
   bool multiTouch = true;
   bool hooked = false;
   int lastFrame = 0;  // frame count seen last; going back means the engine was reset
@@ -584,6 +588,37 @@ void Input::InjectText(std::string text) {
 void Input::InjectKeyDown(KeyCode key) { Push(EvType::KeyDown, 0, Vector2(0.0f), key); }
 void Input::InjectKeyUp(KeyCode key) { Push(EvType::KeyUp, 0, Vector2(0.0f), key); }
 
+void Input::InjectKeyEvent(KeyCode key, int modifiers, char32_t character) {
+  EnsureHook();
+  KeyEvent e;
+  e.keyCode = key;
+  e.modifiers = modifiers;
+  e.character = character;
+  S().keyEvents.push_back(std::move(e));
+}
+
+void Input::InjectCommand(std::string name, bool execute) {
+  EnsureHook();
+  KeyEvent e;
+  e.type = execute ? KeyEvent::Type::ExecuteCommand : KeyEvent::Type::ValidateCommand;
+  e.commandName = std::move(name);
+  S().keyEvents.push_back(std::move(e));
+}
+
+bool Input::PopKeyEvent(KeyEvent& out) {
+  auto& q = S().keyEvents;
+  if (q.empty()) return false;
+  out = std::move(q.front());
+  q.pop_front();
+  return true;
+}
+
+int Input::pendingKeyEvents() { return static_cast<int>(S().keyEvents.size()); }
+const std::string& Input::compositionString() { return S().composition; }
+void Input::SetCompositionString(std::string text) { S().composition = std::move(text); }
+const std::string& GUIUtility::systemCopyBuffer() { return S().clipboard; }
+void GUIUtility::set_systemCopyBuffer(std::string text) { S().clipboard = std::move(text); }
+
 void Input::EnsureFrameHook() { EnsureHook(); }
 
 void Input::ProcessFrame() {
@@ -662,6 +697,10 @@ void Input::ProcessFrame() {
     }
   }
   s.work.clear();
+  // The field that has the keyboard takes its editing events.
+  // Events a field left when its edit ended are dropped with the keyboard.
+  if (InputField* field = InputField::focused()) field->OnUpdateSelected();
+  if (!InputField::focused()) s.keyEvents.clear();
 }
 
 const std::vector<Touch>& Input::touches() { return S().touches; }
@@ -776,6 +815,9 @@ void Input::Reset() {
   s.keysDown.fill(false);
   s.keysUp.fill(false);
   s.pointers.clear();
+  s.keyEvents.clear();
+  s.composition.clear();
+  s.clipboard.clear();
   s.multiTouch = true;
   s.hooked = hooked;
   s.lastFrame = 0;

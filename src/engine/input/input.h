@@ -60,7 +60,39 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class KeyCode { None, Escape, Return, Space, Backspace, Tab, Home, Menu, UpArrow, DownArrow, LeftArrow, RightArrow };
+enum class KeyCode {
+  None, Escape, Return, Space, Backspace, Tab, Home, Menu, UpArrow, DownArrow, LeftArrow, RightArrow,
+  Delete, End, KeypadEnter,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Count
+};
+
+// Modifier keys held with a key event (a bit mask).
+enum EventModifiers : int { kModNone = 0, kModShift = 1, kModControl = 2, kModAlt = 4, kModCommand = 8 };
+
+// One queued event for the input field that has the keyboard: a key press
+// (its key, the character it types, the modifiers held) or a command
+// ("SelectAll"). The stand-in for a device keyboard's and an input
+// method's events.
+struct KeyEvent {
+  enum class Type { KeyDown, ValidateCommand, ExecuteCommand };
+  Type type = Type::KeyDown;
+  KeyCode keyCode = KeyCode::None;
+  char32_t character = 0;
+  int modifiers = kModNone;
+  std::string commandName;
+  bool shift() const { return (modifiers & kModShift) != 0; }
+  bool control() const { return (modifiers & kModControl) != 0; }
+  bool alt() const { return (modifiers & kModAlt) != 0; }
+  bool command() const { return (modifiers & kModCommand) != 0; }
+};
+
+// The system clipboard, held in memory.
+class GUIUtility {
+ public:
+  static const std::string& systemCopyBuffer();
+  static void set_systemCopyBuffer(std::string text);
+};
 
 class Input {
  public:
@@ -78,6 +110,23 @@ class Input {
   static void InjectText(std::string text);
   static void InjectKeyDown(KeyCode key);
   static void InjectKeyUp(KeyCode key);
+  // An editing event for the input field that has the keyboard; the field
+  // takes its queued events in the next frame (engine/ui/input_field.h).
+  // Events queued while no field has the keyboard are dropped then.
+  static void InjectKeyEvent(KeyCode key, int modifiers = kModNone, char32_t character = 0);
+  // A typed character as a key event (no key).
+  static void InjectCharacter(char32_t character, int modifiers = kModNone) {
+    InjectKeyEvent(KeyCode::None, modifiers, character);
+  }
+  // A command event ("SelectAll"), validated or executed.
+  static void InjectCommand(std::string name, bool execute = true);
+  // Takes the oldest queued editing event; false when there is none.
+  static bool PopKeyEvent(KeyEvent& out);
+  static int pendingKeyEvents();
+  // The input method's composition (the unfinished text of an IME), shown
+  // at the caret of the field that has the keyboard until it is committed.
+  static const std::string& compositionString();
+  static void SetCompositionString(std::string text);
   // A tap: down and up at one place, applied in the same frame.
   static void InjectTap(int pointerId, const Vector2& screenPos) {
     InjectPointerDown(pointerId, screenPos);

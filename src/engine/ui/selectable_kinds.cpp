@@ -93,17 +93,7 @@ void RegisterSelectables() {
     f("content", RefPath(UiAccess::content(c)));
     f("viewport", RefPath(UiAccess::viewport(c)));
   });
-  ComponentRegistry::Register<InputField>("InputField", [](auto& f, auto& c) {
-    SelectableFields(f, c);
-    // The limit first: the text is cut to it.
-    f("characterLimit", Prop(c, &InputField::characterLimit, &InputField::set_characterLimit));
-    f("text", Prop(c, &InputField::text, &InputField::SetTextWithoutNotify));
-    f("contentType", c.contentType);
-    f("lineType", c.lineType);
-    f("readOnly", c.readOnly);
-    f("textComponent", RefPath(UiAccess::textComponent(c)));
-    f("placeholder", RefPath(UiAccess::placeholder(c)));
-  });
+  ComponentRegistry::Register<InputField>("InputField", [](auto& f, auto& c) { InputFieldFields(f, c); });
   ComponentRegistry::Register<Dropdown>("Dropdown", [](auto& f, auto& c) {
     SelectableFields(f, c);
     f("options", Options(c));

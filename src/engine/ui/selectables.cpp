@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utf8.h>
 
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
@@ -488,104 +487,6 @@ void ScrollRect::CopyFrom(const Component& other) {
   decelerationRate = o.decelerationRate;
   scrollSensitivity = o.scrollSensitivity;
   onValueChanged.CopyPersistentFrom(o.onValueChanged);
-}
-
-// ---- input field -----------------------------------------------------------
-
-namespace {
-// The first `limit` characters of a UTF-8 text (0 = all); broken bytes are kept as they are.
-std::string CutToCharacters(const std::string& s, int limit) {
-  if (limit <= 0) return s;
-  auto it = s.begin();
-  for (int i = 0; i < limit && it != s.end(); ++i) {
-    try {
-      utf8::next(it, s.end());
-    } catch (const utf8::exception&) {
-      ++it;
-    }
-  }
-  return std::string(s.begin(), it);
-}
-// Characters in a UTF-8 text; a broken byte counts as one.
-std::size_t CountCharacters(const std::string& s) {
-  std::size_t n = 0;
-  for (auto it = s.begin(); it != s.end(); ++n) {
-    try {
-      utf8::next(it, s.end());
-    } catch (const utf8::exception&) {
-      ++it;
-    }
-  }
-  return n;
-}
-}  // namespace
-
-void InputField::Set(std::string t, bool notify) {
-  t = CutToCharacters(t, limit_);
-  if (lineType == LineType::SingleLine) std::erase(t, '\n');
-  if (t == text_) return;
-  text_ = std::move(t);
-  if (Text* tc = textComponent())
-    tc->set_text(contentType == ContentType::Password ? std::string(CountCharacters(text_), '*') : text_);
-  if (notify) onValueChanged.Invoke(text_);
-}
-
-void InputField::set_characterLimit(int n) {
-  limit_ = std::max(0, n);
-  Set(text_, true);
-}
-
-namespace {
-Ref<InputField>& FocusedField() {
-  static Ref<InputField> f;
-  return f;
-}
-}  // namespace
-
-InputField* InputField::focused() { return FocusedField().get(); }
-
-void InputField::ActivateInputField() {
-  if (!IsInteractable() || readOnly) return;
-  InputField* before = FocusedField().get();
-  if (before && before != this) before->DeactivateInputField();
-  focused_ = true;
-  FocusedField() = Ref<InputField>(this);
-}
-
-void InputField::DeactivateInputField() {
-  if (FocusedField().get() == this) FocusedField().reset();
-  if (!focused_) return;
-  focused_ = false;
-  onEndEdit.Invoke(text_);
-}
-
-void InputField::OnDisable() {
-  Selectable::OnDisable();
-  DeactivateInputField();
-}
-
-void InputField::AppendText(const std::string& typed) {
-  if (!focused_ || readOnly) return;
-  Set(text_ + typed, true);
-}
-
-void InputField::OnPointerClick(PointerEventData& e) {
-  if (e.button != InputButton::Left || !isActiveAndEnabled()) return;
-  ActivateInputField();
-}
-
-void InputField::CopyFrom(const Component& other) {
-  Selectable::CopyFrom(other);
-  const auto& o = static_cast<const InputField&>(other);
-  contentType = o.contentType;
-  lineType = o.lineType;
-  readOnly = o.readOnly;
-  limit_ = o.limit_;
-  text_ = o.text_;
-  textComponent_.CopyFrom(o.textComponent_, &o);
-  placeholder_.CopyFrom(o.placeholder_, &o);
-  onValueChanged.CopyPersistentFrom(o.onValueChanged);
-  onEndEdit.CopyPersistentFrom(o.onEndEdit);
 }
 
 // ---- dropdown --------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
-// UI controls: the selectables (buttons, toggles, sliders, input fields,
-// dropdowns) and the scroll rect. They raise their events when pointer
-// input reaches them (see engine/input/input.h) or when code changes their value.
+// UI controls: the selectables (buttons, toggles, sliders, dropdowns) and
+// the scroll rect; the input field is engine/ui/input_field.h. They raise
+// their events when pointer input reaches them (see engine/input/input.h)
+// or when code changes their value.
 #include <string>
 #include <vector>
 
@@ -209,53 +210,6 @@ class ScrollRect : public Behaviour,
   Vector2 dragStartContent_{0.0f};
   Vector2 prevPosition_{0.0f};
   bool dragging_ = false;
-};
-
-class InputField : public Selectable, public IPointerClickHandler {
- public:
-  enum class ContentType { Standard, IntegerNumber, DecimalNumber, Alphanumeric, Password, Pin, Name, EmailAddress };
-  enum class LineType { SingleLine, MultiLineSubmit, MultiLineNewline };
-  Event<const std::string&> onValueChanged;
-  Event<const std::string&> onEndEdit;
-  ContentType contentType = ContentType::Standard;
-  LineType lineType = LineType::SingleLine;
-  bool readOnly = false;
-
-  const std::string& text() const { return text_; }
-  // Cut to characterLimit characters; raises onValueChanged when it changes.
-  void set_text(std::string t) { Set(std::move(t), true); }
-  void SetTextWithoutNotify(std::string t) { Set(std::move(t), false); }
-  // 0 = no limit; counted in characters, not bytes.
-  int characterLimit() const { return limit_; }
-  void set_characterLimit(int n);
-  Text* textComponent() const { return textComponent_.get(this); }
-  void set_textComponent(Text* t) { textComponent_.set(t); }
-  Graphic* placeholder() const { return placeholder_.get(this); }
-  void set_placeholder(Graphic* g) { placeholder_.set(g); }
-
-  bool isFocused() const { return focused_; }
-  // Takes the keyboard: the field focused before ends its editing.
-  void ActivateInputField();
-  // Ends editing: raises onEndEdit with the text when it was focused.
-  void DeactivateInputField();
-  // Typing while focused (the device keyboard): appends within the limit.
-  void AppendText(const std::string& typed);
-  // The field that has the keyboard (where Input::InjectText types), or null.
-  static InputField* focused();
-
-  void OnPointerClick(PointerEventData& e) override;
-  // A hidden or disabled field loses the keyboard.
-  void OnDisable() override;
-  void CopyFrom(const Component& other) override;
-
- private:
-  friend struct UiAccess;
-  void Set(std::string t, bool notify);
-  std::string text_;
-  int limit_ = 0;
-  bool focused_ = false;
-  UiRef<Text> textComponent_;
-  UiRef<Graphic> placeholder_;
 };
 
 class Dropdown : public Selectable, public IPointerClickHandler {

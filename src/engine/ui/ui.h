@@ -3,6 +3,7 @@
 // hold their properties (one header for callers that use all of it).
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/selectables.h"
 

@@ -94,6 +94,21 @@ void SelectableFields(F& f, C& c) {
   f("spriteState", ui_fields::SpriteStateOf(c));
 }
 
+// An input field's fields (InputField and the fields of upper layers).
+template <class F, class C>
+void InputFieldFields(F& f, C& c) {
+  SelectableFields(f, c);
+  // The limit first: the text is cut to it.
+  f("characterLimit", Prop(c, &InputField::characterLimit, &InputField::set_characterLimit));
+  f("text", Prop(c, &InputField::text, &InputField::SetTextWithoutNotify));
+  f("contentType", c.contentType);
+  f("lineType", c.lineType);
+  f("readOnly", c.readOnly);
+  f("inputType", c.inputType);
+  f("textComponent", RefPath(UiAccess::textComponent(c)));
+  f("placeholder", RefPath(UiAccess::placeholder(c)));
+}
+
 // A text's fields (Text and the texts of upper layers).
 template <class F, class C>
 void TextFields(F& f, C& c) {
