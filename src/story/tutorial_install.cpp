@@ -8,6 +8,7 @@
 #include "story/tutorial_nav.h"
 #include "ui/interaction/event_forward.h"
 #include "ui/text/hollow_out_mask.h"
+#include "ui/text/install_text.h"
 
 namespace story {
 
@@ -15,10 +16,8 @@ namespace {
 
 void RegisterOverlayKinds() {
   using engine::ComponentRegistry;
-  ComponentRegistry::Register<ui::HollowOutMask>("HollowOutMask", [](auto& f, auto& m) {
-    engine::GraphicFields(f, m);
-    f("IsHollowEvent", m.IsHollowEvent);
-  });
+  // The mask with a hole is one of the text widgets' kinds.
+  ui::RegisterTextWidgetKinds();
   ComponentRegistry::Register<ui::EventForward>("EventForward");
   // The layout parts are kept as paths below the overlay's object.
   ComponentRegistry::Register<TutorialHelper>("TutorialHelper", [](auto& f, auto& h) {

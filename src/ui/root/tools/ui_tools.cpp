@@ -39,13 +39,17 @@ ToolsState& S() {
 bool Alive(const engine::Object* o) { return o && o->IsAlive(); }
 
 template <class Map, class Key>
-void Record(Map& map, const Key& key, int type, int id) {
-  if (auto it = map.find(key); it != map.end()) {
+std::uint64_t Record(Map& map, const Key& key, int type, int id) {
+  static std::uint64_t serial = 0;
+  auto it = map.find(key);
+  if (it != map.end()) {
     it->second.type = type;
     it->second.id = id;
   } else {
-    map.emplace(key, UITools::ImageData(type, id));
+    it = map.emplace(key, UITools::ImageData(type, id)).first;
   }
+  it->second.serial = ++serial;
+  return serial;
 }
 
 // The object itself for an empty path, else its child at the path.
@@ -138,11 +142,20 @@ bool UITools::ChangeImageSprite(engine::Image* image, const std::shared_ptr<engi
 }
 
 void UITools::ImageSpriteRequest::OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const {
-  engine::Image* img = image.get();
-  if (!img || !sprite) return;
   auto& map = S().imageRequests;
+  engine::Image* img = image.get();
+  if (!img) {
+    // The image is gone: its entry goes with it.
+    std::erase_if(map, [this](const auto& e) { return e.second.serial == serial; });
+    return;
+  }
   auto it = map.find(img->GetInstanceID());
-  if (it == map.end() || it->second.type != type || it->second.id != id) return;  // replaced
+  if (it == map.end() || it->second.type != type || it->second.id != id || it->second.serial != serial)
+    return;  // replaced
+  if (!sprite) {
+    map.erase(it);  // a failed load leaves nothing behind
+    return;
+  }
   ChangeImageSprite(img, sprite);
   map.erase(it);
   // Removed before the callback, which may well ask for the next sprite.
@@ -157,7 +170,7 @@ void UITools::SetImageSpriteWithCallback(engine::Image* image, int type, int id,
   ImageSpriteRequest req{engine::Ref<engine::Image>(image), type, id, std::move(callback)};
   // Written before the load starts: a completion that comes back within the
   // call is judged against it.
-  Record(S().imageRequests, image->GetInstanceID(), type, id);
+  req.serial = Record(S().imageRequests, image->GetInstanceID(), type, id);
   LoadSpriteAsync(
       type, id, [req = std::move(req)](std::shared_ptr<engine::Sprite> s) { req.OnSpriteLoaded(s); }, true);
 }

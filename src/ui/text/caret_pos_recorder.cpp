@@ -1,0 +1,85 @@
+#include "ui/text/caret_pos_recorder.h"
+
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/text/utf16.h"
+#include "script/util.h"
+
+namespace ui {
+
+engine::InputField* CaretPosRecorder::inputField() {
+  if (!inputField_) inputField_ = engine::Ref<engine::InputField>(gameObject()->GetComponent<engine::InputField>());
+  return inputField_.get();
+}
+
+void CaretPosRecorder::Start() {
+  if (engine::InputField* f = inputField()) {
+    engine::Ref<CaretPosRecorder> self(this);
+    f->onValueChanged.AddListener([self](const std::string& t) {
+      if (CaretPosRecorder* r = self.get()) r->FilterFieldText(t);
+    });
+  }
+}
+
+int CaretPosRecorder::TagEdgeForCaret(std::u16string_view t, int p) {
+  const int n = static_cast<int>(t.size());
+  int a = -1, b = -1;
+  for (int k = 0; k <= 2 && p + k < n && p + k >= 0; ++k)
+    if (t[static_cast<std::size_t>(p + k)] == u']') {
+      a = k;
+      break;
+    }
+  for (int k = 0; k <= 2 && p - 1 - k >= 0 && p - 1 - k < n; ++k)
+    if (t[static_cast<std::size_t>(p - 1 - k)] == u'[') {
+      b = k;
+      break;
+    }
+  if (a < 0 || b < 0 || (a == 2 && b == 2)) return -1;
+  return a > b ? p - 1 - b : p + a + 1;
+}
+
+void CaretPosRecorder::Update() {
+  engine::InputField* f = inputField();
+  if (!f) return;
+  currentLength_ = f->length();
+  if (currentLength_ == 0) {
+    caretPosition = 0;
+    recordedLength_ = 0;
+  }
+  if (f->isFocused()) {
+    recordedLength_ = f->length();
+    caretPosition = f->caretPosition();
+    if (const int edge = TagEdgeForCaret(f->text16(), caretPosition); edge >= 0) f->set_caretPosition(edge);
+    caretPosition = f->caretPosition();
+  }
+  if (currentLength_ > recordedLength_) {
+    caretPosition += currentLength_ - recordedLength_;
+    f->set_caretPosition(caretPosition);
+    recordedLength_ = currentLength_;
+  }
+}
+
+std::string CaretPosRecorder::GetEmojiString(const std::string& text, const std::string& code) const {
+  std::u16string s = engine::ToUtf16(text);
+  const std::size_t at = caretPosition < 0 ? 0 : std::min(s.size(), static_cast<std::size_t>(caretPosition));
+  s.insert(engine::WholePrefix(s, at), engine::ToUtf16(code));
+  return engine::ToUtf8(s);
+}
+
+void CaretPosRecorder::FilterFieldText(const std::string& text) {
+  engine::InputField* f = inputField();
+  if (!f) return;
+  const std::optional<lua::Values> r = script::Util::CallMethod("Str", "DeleteInvalidChar", {lua::Value(text)});
+  if (!r || r->empty() || (*r)[0].kind() != lua::Value::Kind::String) {
+    // Without the scripts' filter the field keeps what the player typed.
+    if (!reportedNoFilter_) {
+      reportedNoFilter_ = true;
+      engine::Debug::LogError("[CaretPosRecorder] Str.DeleteInvalidChar gave no text on " + gameObject()->name() +
+                              "; the field keeps its text unfiltered");
+    }
+    return;
+  }
+  f->set_text((*r)[0].AsString());
+}
+
+}  // namespace ui
