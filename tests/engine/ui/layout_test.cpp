@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/text/raw_font.h"
 #include "engine/ui_fixture.h"
 
 namespace {
@@ -68,8 +69,10 @@ TEST_F(LayoutTest, TextFitterAndGrid) {
   fit->horizontalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
   fit->verticalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
   Step();
-  EXPECT_FLOAT_EQ(label->rectTransform()->rect().width, 40.0f);
-  EXPECT_FLOAT_EQ(label->rectTransform()->rect().height, 23.0f);
+  // The text's shaped width and one line of the font's pitch.
+  enginetest::RawFont raw;
+  EXPECT_NEAR(label->rectTransform()->rect().width, raw.Advance("abcd", 20.0f), 1e-3f);
+  EXPECT_NEAR(label->rectTransform()->rect().height, raw.Pitch(20.0f), 1e-3f);
 
   GameObject* grid = AddRect(canvasObject, "Grid", {0, 0}, {300, 300});
   auto* g = grid->AddComponent<engine::GridLayoutGroup>();

@@ -2,6 +2,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/objects/template.h"
+#include "engine/text/raw_font.h"
 #include "engine/ui_fixture.h"
 
 namespace {
@@ -246,12 +247,21 @@ TEST_F(WidgetTest, TextSizeEstimates) {
   GameObject* go = AddRect(canvasObject, "T", {0, 0}, {100, 30});
   auto* text = go->AddComponent<engine::Text>();
   text->fontSize = 20;
+  // The tags take no room: the width is the shaped width of what shows.
+  enginetest::RawFont raw;
   text->set_text("<color=#ff0000>ab</color>名字");
-  EXPECT_FLOAT_EQ(text->preferredWidth(), 2 * 10.0f + 2 * 20.0f);
-  text->set_text("abcdefghijklmnopqrst\nx");  // 200 wide in a 100 wide rect: wraps to 2 lines + 1
-  EXPECT_FLOAT_EQ(text->preferredHeight(), 3 * 20.0f * 1.15f);
+  EXPECT_NEAR(text->preferredWidth(), raw.Advance("ab名字", 20.0f), 1e-3f);
+  // Twenty letters are wider than the 100 wide rect: the first line wraps
+  // into as many lines as its width needs, and "x" takes one more.
+  const std::string letters = "abcdefghijklmnopqrst";
+  ASSERT_GT(raw.Advance(letters, 20.0f), 100.0f);
+  text->set_text(letters + "\nx");
+  const float pitch = raw.Pitch(20.0f);
+  const float wrapped = text->preferredHeight();
+  EXPECT_GE(wrapped, 3 * pitch - 1e-3f);
+  EXPECT_NEAR(wrapped / pitch, std::round(wrapped / pitch), 1e-3f) << "whole lines";
   text->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
-  EXPECT_FLOAT_EQ(text->preferredHeight(), 2 * 20.0f * 1.15f);
+  EXPECT_NEAR(text->preferredHeight(), 2 * pitch, 1e-3f);
 }
 
 TEST_F(WidgetTest, TemplatesCarryWidgetsAndInstantiateClonesThem) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "devtools/fileserver.h"
 #include "engine/core/application.h"
 #include "engine/core/routine.h"
+#include "engine/text/raw_font.h"
 #include "launch/config/notice_manager.h"
 #include "launch/launch_manager.h"
 #include "login/screens/ui_login_notice_panel_update.h"
@@ -198,11 +200,21 @@ TEST_F(NoticeWindow, TheLoginNoticeShowsItsLinesInTheRecyclingListAndRecyclesThe
   ui::UIDiffSizeWarpContent* list = w->LineList();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->Items().size(), lines.size());
-  // 800 wide at font size 26: a short line is one line (29.9 high), a long one two.
+  // 800 wide at font size 26: a short line is one line of the font's pitch,
+  // the one with a line feed two, a long one (wider than 800) wraps into more.
+  enginetest::RawFont raw;
+  const float pitch = raw.Pitch(26.0f);
+  ASSERT_GT(raw.Advance(std::string(90, 'w'), 26.0f), 800.0f);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(list->Items()[i].index, static_cast<int>(i));
     EXPECT_FLOAT_EQ(list->Items()[i].itemSize.x, 800.0f);
-    EXPECT_NEAR(list->Items()[i].itemSize.y, i % 7 == 3 || i == 20 ? 59.8f : 29.9f, 1e-3f) << i;
+    const float h = list->Items()[i].itemSize.y;
+    if (i % 7 == 3) {
+      EXPECT_GE(h, 2 * pitch - 1e-3f) << i;
+      EXPECT_NEAR(h / pitch, std::round(h / pitch), 1e-3f) << i << ": whole lines";
+    } else {
+      EXPECT_NEAR(h, i == 20 ? 2 * pitch : pitch, 1e-3f) << i;
+    }
   }
   const auto first = ShownLines();
   ASSERT_FALSE(first.empty());

@@ -14,6 +14,7 @@
 #include "engine/objects/object.h"
 #include "engine/core/resets.h"
 #include "engine/objects/template.h"
+#include "engine/text/raw_font.h"
 #include "engine/ui/ui.h"
 #include "ui/richtext/inline_pic_text.h"
 
@@ -39,7 +40,7 @@ class InlinePicTextTest : public ::testing::Test {
     go->transform()->SetParent(canvas->transform(), false);
     go->rectTransform()->SetSizeDelta({400, 200});
     text = go->AddComponent<InlinePicText>();
-    text->fontSize = 20;  // 10 per narrow character, 23 per line
+    text->fontSize = 20;
     text->onHrefClick().AddListener([this](const std::string& target) { pressed.push_back(target); });
   }
   void TearDown() override { engine::ResetWorld(); }
@@ -52,9 +53,25 @@ class InlinePicTextTest : public ::testing::Test {
     text->OnPointerClick(e);
   }
 
+  // The box a run of the display text covers on a line: from the pen at its
+  // first byte to the pen at its end, through the line's pitch from `top`.
+  Rect RunBox(const std::string& display, std::size_t from, std::size_t to, float lineX, float top,
+              float size = 20.0f) {
+    const float x0 = raw.PenAt(display, from, size), x1 = raw.PenAt(display, to, size);
+    const float pitch = raw.Pitch(size);
+    return Rect{lineX + x0, top - pitch, x1 - x0, pitch};
+  }
+  static void ExpectNear(const Rect& a, const Rect& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-3f);
+    EXPECT_NEAR(a.y, b.y, 1e-3f);
+    EXPECT_NEAR(a.width, b.width, 1e-3f);
+    EXPECT_NEAR(a.height, b.height, 1e-3f);
+  }
+
   GameObject* canvas = nullptr;
   InlinePicText* text = nullptr;
   std::vector<std::string> pressed;
+  enginetest::RawFont raw;
 };
 
 struct Link {
@@ -100,19 +117,24 @@ TEST_F(InlinePicTextTest, DisplayTextAndLinkRecords) {
 
 TEST_F(InlinePicTextTest, APressOnALinkRaisesItsTarget) {
   text->set_text("go <a href=https://a.example>here</a> now");
-  // "go " is 30 wide: the link text covers x -170 to -130 on the first line.
+  // The link text covers "here" of "go here now" on the first line.
   ASSERT_EQ(text->hrefs().size(), 1u);
   ASSERT_EQ(text->hrefs()[0].boxes.size(), 1u);
-  EXPECT_EQ(text->hrefs()[0].boxes[0], (Rect{-170.0f, 77.0f, 40.0f, 23.0f}));
+  const Rect box = text->hrefs()[0].boxes[0];
+  ExpectNear(box, RunBox("go here now", 3, 7, -200, 100));
+  const Vector2 c = box.center();
   struct Case {
     const char* name;
     Vector2 at;
     bool hits;
   } cases[] = {
-      {"inside", {-150, 88}, true},          {"on the left edge", {-170, 88}, true},
-      {"on the bottom edge", {-150, 77}, true}, {"on the right edge", {-130, 88}, false},
-      {"on the top edge", {-150, 100}, false},  {"before the link", {-180, 88}, false},
-      {"the next line", {-150, 70}, false},
+      {"inside", c, true},
+      {"on the left edge", {box.xMin(), c.y}, true},
+      {"on the bottom edge", {c.x, box.yMin()}, true},
+      {"on the right edge", {box.xMax(), c.y}, false},
+      {"on the top edge", {c.x, box.yMax()}, false},
+      {"before the link", {box.xMin() - 5, c.y}, false},
+      {"the next line", {c.x, box.yMin() - 5}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,19 +144,26 @@ TEST_F(InlinePicTextTest, APressOnALinkRaisesItsTarget) {
   }
   // A tap of the player's, through the event system.
   pressed.clear();
-  engine::Input::InjectTap(0, Screen({-150, 88}));
+  engine::Input::InjectTap(0, Screen(c));
   Step();
   EXPECT_EQ(pressed, (std::vector<std::string>{"https://a.example"}));
 }
 
 TEST_F(InlinePicTextTest, AWrappedLinkHasOneRectanglePerLineAndEitherReportsIt) {
-  text->rectTransform()->SetSizeDelta({100, 200});  // ten narrow characters a line, from x -50
+  text->rectTransform()->SetSizeDelta({100, 200});  // from x -50
   text->set_text("aaaaaaa<a href=w>bbbbbb</a> <a href=v>c</a>");
   ASSERT_EQ(text->hrefs().size(), 2u);
   const auto& boxes = text->hrefs()[0].boxes;
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], (Rect{20.0f, 77.0f, 30.0f, 23.0f}));
-  EXPECT_EQ(boxes[1], (Rect{-50.0f, 54.0f, 30.0f, 23.0f}));
+  // The word has no place to break: it breaks after the last letter that fits.
+  const std::string display = "aaaaaaabbbbbb c";
+  std::size_t split = 7;
+  while (split < 13 && raw.PenAt(display, split + 1, 20.0f) <= 100.0f + 1e-3f) ++split;
+  ASSERT_LT(split, 13u);
+  const float pitch = raw.Pitch(20.0f);
+  ExpectNear(boxes[0], RunBox(display, 7, split, -50, 100));
+  const Rect second = RunBox(display, split, 13, -50, 100 - pitch);
+  ExpectNear(boxes[1], Rect{-50, second.y, second.width, second.height});
   PressAt(boxes[0].center());
   PressAt(boxes[1].center());
   // The second link follows on the second line.
@@ -161,12 +190,14 @@ TEST_F(InlinePicTextTest, MeasuresTakeNoRoomForLinkMarkup) {
   text->rectTransform()->SetSizeDelta({100, 200});
   const std::string target(200, 'x');
   text->set_text("<a href=https://" + target + ">five!</a>");
-  EXPECT_FLOAT_EQ(text->preferredWidth(), 50.0f);
-  EXPECT_FLOAT_EQ(text->preferredHeight(), 23.0f);
+  const float pitch = raw.Pitch(20.0f);
+  EXPECT_NEAR(text->preferredWidth(), raw.Advance("five!", 20.0f), 1e-3f);
+  EXPECT_NEAR(text->preferredHeight(), pitch, 1e-3f);
   // The layout asks the text through the engine's text measures.
-  EXPECT_FLOAT_EQ(engine::LayoutUtility::GetPreferredHeight(text->rectTransform()), 23.0f);
+  EXPECT_NEAR(engine::LayoutUtility::GetPreferredHeight(text->rectTransform()), pitch, 1e-3f);
+  ASSERT_GT(raw.Advance("twelve chars", 20.0f), 100.0f);
   text->set_text("<a href=u>twelve chars</a>");
-  EXPECT_FLOAT_EQ(text->preferredHeight(), 46.0f) << "the link text wraps as text does";
+  EXPECT_NEAR(text->preferredHeight(), 2 * pitch, 1e-3f) << "the link text wraps as text does";
 }
 
 TEST_F(InlinePicTextTest, TemplatesCarryItAsAText) {
@@ -186,7 +217,8 @@ TEST_F(InlinePicTextTest, TemplatesCarryItAsAText) {
   EXPECT_EQ(copied->text(), "<a href=https://t>t</a>");
   // Centred: the one character stands at the rect's middle.
   ASSERT_EQ(copied->hrefs().at(0).boxes.size(), 1u);
-  EXPECT_EQ(copied->hrefs()[0].boxes[0], (Rect{-7.5f, -17.25f, 15.0f, 34.5f}));
+  const float w = raw.Advance("t", 30.0f), pitch = raw.Pitch(30.0f);
+  ExpectNear(copied->hrefs()[0].boxes[0], Rect{-w / 2, -pitch / 2, w, pitch});
 }
 
 }  // namespace

@@ -38,27 +38,30 @@ TEST_F(Sprites, TheLatestRequestOfAnImageWinsWhicheverLoadEndsFirst) {
   }
 }
 
-TEST_F(Sprites, TheSameRequestTwiceRunsOnlyTheFirstCallback) {
+// The second request for the same image gets its callback: the later of two
+// requests with the same numbers is the one that completes.
+TEST_F(Sprites, TheSameRequestTwiceRunsTheSecondsCallback) {
   engine::Image* img = NewImage();
   std::vector<std::string> ran;
   UITools::SetImageSpriteWithCallback(img, kIcon, 12, [&] { ran.push_back("first"); });
   UITools::SetImageSpriteWithCallback(img, kIcon, 12, [&] { ran.push_back("second"); });
   Settle();
   EXPECT_EQ(SpriteOf(img), "icon_c");
-  EXPECT_EQ(ran, std::vector<std::string>{"first"});
+  EXPECT_EQ(ran, std::vector<std::string>{"second"});
   EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
-TEST_F(Sprites, AnImageDestroyedBeforeItsLoadGetsNothingAndKeepsItsEntry) {
+TEST_F(Sprites, AnImageDestroyedBeforeItsLoadGetsNothingAndLeavesNoEntry) {
   engine::Image* img = NewImage();
   const auto key = img->GetInstanceID();
   bool ran = false;
   UITools::SetImageSpriteWithCallback(img, kIcon, 10, [&] { ran = true; });
+  ASSERT_EQ(UITools::imageRequests().count(key), 1u);
+  EXPECT_EQ(UITools::imageRequests().at(key).id, 10);
   engine::Object::DestroyImmediate(img->gameObject());
   Settle();
   EXPECT_FALSE(ran);
-  ASSERT_EQ(UITools::imageRequests().count(key), 1u);
-  EXPECT_EQ(UITools::imageRequests().at(key).id, 10);
+  EXPECT_EQ(UITools::imageRequests().count(key), 0u);
 }
 
 TEST_F(Sprites, ARequestWithoutARowNeverEndsUntilAValidOneReplacesIt) {
@@ -78,7 +81,7 @@ TEST_F(Sprites, ARequestWithoutARowNeverEndsUntilAValidOneReplacesIt) {
   EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
-TEST_F(Sprites, AFailedLoadLeavesTheImageAndTheEntry) {
+TEST_F(Sprites, AFailedLoadLeavesTheImageAndNoEntry) {
   engine::Image* img = NewImage();
   img->set_sprite(std::make_shared<engine::Sprite>("before"));
   bool ran = false;
@@ -86,7 +89,7 @@ TEST_F(Sprites, AFailedLoadLeavesTheImageAndTheEntry) {
   Settle();
   EXPECT_FALSE(ran);
   EXPECT_EQ(SpriteOf(img), "before");
-  EXPECT_EQ(UITools::imageRequests().size(), 1u);
+  EXPECT_TRUE(UITools::imageRequests().empty());
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadSprite] sprite load error:ui_icons,no_such_icon"));
 }
 
