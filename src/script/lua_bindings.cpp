@@ -213,6 +213,8 @@ void BindInput(lua::State& s) {
       .Property("text", [](engine::InputField& f) { return f.text(); },
                 [](engine::InputField& f, std::string t) { f.set_text(std::move(t)); })
       .Property("isFocused", [](engine::InputField& f) { return f.isFocused(); })
+      .Property("textComponent", [](engine::InputField& f) { return f.textComponent(); },
+                [](engine::InputField& f, engine::Text* t) { f.set_textComponent(t); })
       .Property("caretPosition", [](engine::InputField& f) { return f.caretPosition(); },
                 [](engine::InputField& f, int p) { f.set_caretPosition(p); })
       .Property("selectionAnchorPosition", [](engine::InputField& f) { return f.selectionAnchorPosition(); },

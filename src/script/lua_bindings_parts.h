@@ -69,6 +69,7 @@ inline engine::Component* ComponentByName(GameObject& go, const std::string& typ
   if (type == "DelayTimeRemove") return go.GetComponent<DelayTimeRemove>();
   if (type == "LongPressEventTrigger") return go.GetComponent<LongPressEventTrigger>();
   if (type == "Transform") return go.transform();
+  if (type == "RectTransform") return go.rectTransform();
   // Any other kind that templates know by name (Image, Text, the layers'
   // own components): the first component of exactly that type.
   if (const engine::ComponentType* t = engine::ComponentRegistry::Find(type)) {
