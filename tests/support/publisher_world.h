@@ -23,6 +23,7 @@
 #include "engine/objects/transform.h"
 #include "engine/resources/prefs.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/selectables.h"
 #include "sdk/publisher/install_publisher.h"
 #include "sdk/publisher/publisher_settings.h"

@@ -61,7 +61,7 @@ for i = 1, tl.lineCount - 1 do
   local s = tl:LineStart(i)
   if latin:sub(s, s) ~= " " then ok = false end
 end
-print("latin", tl.lineCount, ok and "breaks at spaces" or "BROKEN INSIDE A WORD")
+print("latin", ok and "breaks at spaces" or "BROKEN INSIDE A WORD", tl.lineCount > 1 and "wrapped" or "one line")
 
 -- Best fit: a text that shows on two lines at the maximum size keeps it.
 local fitText = string.rep("汉", 16)

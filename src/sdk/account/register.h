@@ -9,6 +9,7 @@
 
 #include "engine/objects/component.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/selectables.h"
 
 namespace sdk {
