@@ -62,17 +62,26 @@ std::string DefaultReadPath(const std::string& name) {
   return PackagedFolder();
 }
 
-bool DefaultSave(const std::string& name, const std::string& bytes) {
+// The file a bundle is saved as in the download folder; "" for an unsafe name.
+std::string DefaultSavePath(const std::string& name) {
   if (!IsSafeRelativeName(name)) {
     Debug::LogError("[SaveBytesToFile]refuse unsafe bundle name:" + name);
-    return false;
+    return {};
   }
-  // The save time feeds the download speed of the update screen.
+  return DownloadFolder() + AssetBundleModule::GetPlatformName() + "/" + AssetBundleModule::BundleFileName(name);
+}
+
+// The save time feeds the download speed of the update screen.
+void NoteSaveTime(const std::string& name) {
   if (BundleLoadManager* b = BundleLoadManager::GetInst())
     b->SetABNameAndDownLoadTime(name, static_cast<float>(RealTimeSinceStartup()));
-  return WriteFileAtomic(DownloadFolder() + AssetBundleModule::GetPlatformName() + "/" +
-                             AssetBundleModule::BundleFileName(name),
-                         bytes);
+}
+
+bool DefaultSave(const std::string& name, const std::string& bytes) {
+  const std::string path = DefaultSavePath(name);
+  if (path.empty()) return false;
+  NoteSaveTime(name);
+  return WriteFileAtomic(path, bytes);
 }
 
 bool IsTemplate(const AssetPtr& a) { return dynamic_cast<engine::TemplateAsset*>(a.get()) != nullptr; }
@@ -124,6 +133,12 @@ std::shared_ptr<AssetBundleManifest> NoResourceUpdateLayer::MainManifest() {
 
 bool NoResourceUpdateLayer::SaveBytesToFile(const std::string& name, const std::string& bytes) {
   return DefaultSave(name, bytes);
+}
+
+std::string NoResourceUpdateLayer::BundleFilePath(const std::string& name) { return DefaultSavePath(name); }
+
+void NoResourceUpdateLayer::OnBundleStored(const std::string& name, std::uint64_t, const std::string&) {
+  NoteSaveTime(name);
 }
 
 std::string NoResourceUpdateLayer::SaveManifestToCache(const std::string& bytes) {

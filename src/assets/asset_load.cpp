@@ -79,9 +79,28 @@ void BundleDownloadTask::Start() {
   downloader = std::make_unique<HttpDownloader>(std::vector<std::string>{baseUrl_});
   // The body may not grow past the size the file list gives the bundle.
   std::uint64_t maxBytes = HttpDownloader::kDefaultMaxBytes;
-  if (IResourceUpdateLayer& update = ResourceUpdate(); update.ChecksDownloads())
-    if (auto want = update.ExpectedFile(name_)) maxBytes = want->size;
-  routine = downloader->Download(AssetBundleModule::BundleFileName(name_), maxBytes);
+  IResourceUpdateLayer& update = ResourceUpdate();
+  const bool checks = update.ChecksDownloads();
+  std::optional<AssetBundleModule::ExpectedFile> want;
+  if (checks) want = update.ExpectedFile(name_);
+  if (want) maxBytes = want->size;
+  const std::string file = AssetBundleModule::BundleFileName(name_);
+  path_ = name_ == AssetBundleModule::GetPlatformName() ? std::string() : update.BundleFilePath(name_);
+  if (path_.empty()) {
+    routine = downloader->Download(file, maxBytes);
+    return;
+  }
+  // Checked against the server's file list before it takes the bundle's
+  // name: a mismatch is a failed download (retried, never loaded).
+  HttpDownloader::Verdict verdict;
+  if (checks)
+    verdict = [want](std::uint64_t size, const std::string& md5) -> std::string {
+      if (!want) return "not in the file list";
+      if (want->size != size) return "size " + std::to_string(size) + " expected " + std::to_string(want->size);
+      if (ToLower(want->md5) != md5) return "md5 mismatch";
+      return {};
+    };
+  routine = downloader->DownloadToFile(file, maxBytes, path_, std::move(verdict));
 }
 
 void BundleDownloadTask::Step(int ioWaitMs) {
@@ -127,6 +146,15 @@ void BundleDownloadTask::Retry() {
 bool BundleDownloadTask::OnFinish() {
   if (checkFailed_) return false;
   if (!fetched_ && (!downloader || !downloader->error().empty())) return false;
+  if (!fetched_ && !path_.empty()) {
+    if (!downloader->rejected().empty()) {
+      Debug::LogError("[BundleDownloadTask]" + name_ + " rejected: " + downloader->rejected());
+      checkFailed_ = true;
+      return false;
+    }
+    ResourceUpdate().OnBundleStored(name_, downloader->fileSize(), downloader->fileMd5());
+    return true;
+  }
   const std::string& bytes = fetched_ ? *fetched_ : downloader->bytes();
   // Checked against the server's file list before anything is stored: a
   // mismatch is a failed download (retried, never loaded).

@@ -59,7 +59,10 @@ class AssetBundleLoadRequest {
 };
 
 // One HTTP download of a bundle file (or of the platform manifest bundle),
-// or the body the resource update already fetched for that bundle.
+// or the body the resource update already fetched for that bundle. A bundle
+// is streamed to its place in the download folder and checked against the
+// server's file list on the way (the manifest, small and compared with the
+// cached copy, is fetched into memory).
 class BundleDownloadTask {
  public:
   BundleDownloadTask(std::string name, DownloadCallBack downloadCallBack, AssetBundleLoadCallBack loadCallBack);
@@ -79,6 +82,8 @@ class BundleDownloadTask {
 
  private:
   void Start();
+  // The file the download streams to; empty while it goes into memory.
+  std::string path_;
   // The body the resource update already holds for this bundle, taken in
   // place of a download; dropped for a download if it fails its check.
   std::optional<std::string> fetched_;

@@ -1,13 +1,29 @@
 #include "assets/http_downloader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <limits>
+#include <mutex>
+#include <random>
+#include <thread>
 
 #include "assets/file_util.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/resources/fd_io.h"
 #include "util/http.h"
+#include "util/md5.h"
 
 namespace assets {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,27 +35,149 @@ std::string OverLimitError(std::uint64_t maxBytes) {
 
 }  // namespace
 
+// One attempt's transfer. A download to a file runs on a thread of its own:
+// what the thread writes is read by the routine only once `done` is seen (or
+// the thread is joined); the counters are read while it runs. A download
+// into memory is pumped by the routine itself.
 struct DownloadRoutine::Transfer {
-  std::string body;
+  // Fixed before the thread starts.
   std::uint64_t maxBytes = 0;
-  bool overLimit = false;
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  std::size_t lastReceived = 0;
-  bool done = false;
-  CURLcode result = CURLE_OK;
+  bool isFile = false;  // a file: address, which has no HTTP status
+  std::string path;     // the target of a download to a file; empty: memory
+  std::string tmpPath;
+  HttpDownloader::Verdict verdict;
   std::unique_ptr<util::MultiTransfer> run;
+  char errbuf[CURL_ERROR_SIZE] = {0};
 
-  // Appends the body up to the limit; past it the transfer ends with a
-  // write error and the attempt fails.
-  static std::size_t AppendWithinLimit(char* data, std::size_t size, std::size_t count, void* user) {
+  // The thread's results.
+  std::string body;
+  int fd = -1;
+  util::Md5 md5;
+  bool overLimit = false;
+  std::string writeError;
+  CURLcode result = CURLE_OK;
+  long status = 0;
+  bool kept = false;
+  std::string digest, rejected;
+
+  // Shared while it runs.
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<curl_off_t> total{-1};
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> done{false};
+  std::mutex mu;
+  std::condition_variable cv;
+  std::thread thread;
+  std::uint64_t lastReceived = 0;  // the routine's own: the count at its last look
+
+  ~Transfer() {
+    if (thread.joinable()) {
+      cancel.store(true);
+      run->Wakeup();
+      thread.join();
+    }
+    Discard();
+  }
+
+  void Discard() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!tmpPath.empty() && !kept) ::unlink(tmpPath.c_str());
+  }
+
+  // Takes the body up to the limit: into the file (hashed on the way) or
+  // into memory. Past the limit, or once cancelled, the transfer ends with
+  // a write error and the attempt fails.
+  static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
-    if (t->body.size() + n > t->maxBytes) {
+    if (t->cancel.load(std::memory_order_relaxed)) return 0;
+    const std::uint64_t before = t->received.load(std::memory_order_relaxed);
+    if (before + n > t->maxBytes) {
       t->overLimit = true;
       return 0;
     }
-    t->body.append(data, n);
+    if (t->fd >= 0) {
+      if (!engine::WriteAllFd(t->fd, data, n)) {
+        t->writeError = "cannot write:" + t->tmpPath + " (" + std::strerror(errno) + ")";
+        return 0;
+      }
+      t->md5.Update(data, n);
+    } else {
+      t->body.append(data, n);
+    }
+    if (t->total.load(std::memory_order_relaxed) < 0) {
+      curl_off_t length = -1;
+      curl_easy_getinfo(t->run->easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      t->total.store(length, std::memory_order_relaxed);
+    }
+    t->received.store(before + n, std::memory_order_release);
+    t->cv.notify_all();
     return n;
+  }
+
+  // The thread of a download to a file: the whole transfer, then the keep.
+  void Run() {
+    std::error_code ec;
+    const fs::path target(path);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) writeError = "cannot create:" + tmpPath + " (" + std::strerror(errno) + ")";
+    if (writeError.empty()) {
+      while (!cancel.load(std::memory_order_relaxed) && run->Perform()) run->Wait(1000);
+    }
+    if (!writeError.empty() && fd < 0) result = CURLE_WRITE_ERROR;
+    else if (run->Finished()) result = run->result();
+    else result = CURLE_ABORTED_BY_CALLBACK;
+    if (run->easy()) curl_easy_getinfo(run->easy(), CURLINFO_RESPONSE_CODE, &status);
+    Keep();
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      done.store(true, std::memory_order_release);
+    }
+    cv.notify_all();
+  }
+
+  // A download into memory (a list, a small text) advances in the frame
+  // that steps it: it waits up to `ioWaitMs` for the network, then reads
+  // on while data is waiting, so that its speed does not depend on the
+  // frame rate (bounded).
+  void Pump(int ioWaitMs) {
+    run->Wait(ioWaitMs);
+    for (int i = 0; i < 64; ++i) {
+      const std::uint64_t before = received.load(std::memory_order_relaxed);
+      if (!run->Perform() || received.load(std::memory_order_relaxed) == before) break;
+    }
+    if (run->Finished()) {
+      result = run->result();
+      if (run->easy()) curl_easy_getinfo(run->easy(), CURLINFO_RESPONSE_CODE, &status);
+      done.store(true, std::memory_order_release);
+    }
+  }
+
+  // A whole body the verdict accepts is flushed, renamed into place and its
+  // folder flushed: once the routine reports it, it survives a crash.
+  void Keep() {
+    const bool whole = result == CURLE_OK && writeError.empty() && !cancel.load() &&
+                       (isFile || (status >= 200 && status <= 299));
+    if (whole) {
+      digest = md5.HexDigest();
+      rejected = verdict ? verdict(received.load(), digest) : std::string();
+      if (rejected.empty()) {
+        bool ok = ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        fd = -1;
+        ok = ok && ::rename(tmpPath.c_str(), path.c_str()) == 0;
+        if (ok) {
+          kept = true;
+          const fs::path target(path);
+          SyncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
+        } else {
+          writeError = "cannot write:" + path + " (" + std::strerror(errno) + ")";
+        }
+      }
+    }
+    Discard();
   }
 };
 
@@ -50,11 +188,22 @@ HttpDownloader::HttpDownloader(std::vector<std::string> baseUrls) {
 HttpDownloader::~HttpDownloader() = default;
 
 std::unique_ptr<DownloadRoutine> HttpDownloader::Download(std::string subPath, std::uint64_t maxBytes) {
-  return std::unique_ptr<DownloadRoutine>(new DownloadRoutine(*this, std::move(subPath), maxBytes));
+  return std::unique_ptr<DownloadRoutine>(new DownloadRoutine(*this, std::move(subPath), maxBytes, {}, {}));
 }
 
-DownloadRoutine::DownloadRoutine(HttpDownloader& owner, std::string subPath, std::uint64_t maxBytes)
-    : owner_(owner), subPath_(std::move(subPath)), maxBytes_(maxBytes) {}
+std::unique_ptr<DownloadRoutine> HttpDownloader::DownloadToFile(std::string subPath, std::uint64_t maxBytes,
+                                                                std::string path, Verdict verdict) {
+  return std::unique_ptr<DownloadRoutine>(
+      new DownloadRoutine(*this, std::move(subPath), maxBytes, std::move(path), std::move(verdict)));
+}
+
+DownloadRoutine::DownloadRoutine(HttpDownloader& owner, std::string subPath, std::uint64_t maxBytes,
+                                 std::string path, HttpDownloader::Verdict verdict)
+    : owner_(owner),
+      subPath_(std::move(subPath)),
+      maxBytes_(maxBytes),
+      path_(std::move(path)),
+      verdict_(std::move(verdict)) {}
 
 
 DownloadRoutine::~DownloadRoutine() = default;
@@ -126,11 +275,21 @@ bool DownloadRoutine::MoveNext(int ioWaitMs) {
 
 void DownloadRoutine::StartAttempt() {
   owner_.error_.clear();
+  owner_.rejected_.clear();
   owner_.unreachable_ = false;
   owner_.isDone_ = false;
   transfer_ = std::make_unique<Transfer>();
   Transfer& t = *transfer_;
   t.maxBytes = maxBytes_;
+  t.isFile = StartsWith(ToLower(fullUrl_), "file:");
+  t.verdict = verdict_;
+  if (!path_.empty()) {
+    // Named as every atomic writer names its temporary file, so that a start
+    // after a kill finds and removes it.
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    t.path = path_;
+    t.tmpPath = path_ + ".tmp" + std::to_string(rng() % 1000000000ULL);
+  }
   util::HttpOptions o;
   o.errorBuffer = t.errbuf;
   o.receiveBufferSize = 256L * 1024L;
@@ -142,13 +301,14 @@ void DownloadRoutine::StartAttempt() {
   o.redirectProtocols = "http,https";
   util::CurlEasy easy = util::NewHttpRequest(fullUrl_, o);
   if (easy) {
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Transfer::AppendWithinLimit);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Transfer::Receive);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &t);
     // A declared length past the limit fails before any body is read.
     if (maxBytes_ < static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
       curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes_));
   }
   t.run = std::make_unique<util::MultiTransfer>(std::move(easy));
+  if (!t.path.empty()) t.thread = std::thread([&t] { t.Run(); });
   owner_.progress_ = 0;
   owner_.lastRise_ = Now();
   owner_.isTimeout_ = false;
@@ -156,36 +316,34 @@ void DownloadRoutine::StartAttempt() {
 
 bool DownloadRoutine::PollTransfer(int ioWaitMs) {
   Transfer& t = *transfer_;
-  if (!t.done) {
-    t.run->Wait(ioWaitMs);
-    // One step is one frame: keep reading while data is waiting, so that a
-    // transfer's speed does not depend on the frame rate (bounded).
-    for (int i = 0; i < 64; ++i) {
-      std::size_t before = t.body.size();
-      if (!t.run->Perform() || t.body.size() == before) break;
-    }
-    if (t.run->Finished()) {
-      t.done = true;
-      t.result = t.run->result();
-    }
+  if (t.path.empty() && !t.done.load(std::memory_order_relaxed)) t.Pump(ioWaitMs);
+  bool done = t.done.load(std::memory_order_acquire);
+  if (!done && ioWaitMs > 0 && !t.path.empty()) {
+    std::unique_lock<std::mutex> lock(t.mu);
+    const std::uint64_t seen = t.lastReceived;
+    t.cv.wait_for(lock, std::chrono::milliseconds(ioWaitMs), [&t, seen] {
+      return t.done.load(std::memory_order_acquire) || t.received.load(std::memory_order_acquire) != seen;
+    });
+    done = t.done.load(std::memory_order_acquire);
   }
   // Progress first, then the stall limit, then completion.
-  curl_off_t total = -1;
-  curl_easy_getinfo(t.run->easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-  if (t.body.size() > t.lastReceived) {
-    t.lastReceived = t.body.size();
+  const std::uint64_t received = t.received.load(std::memory_order_acquire);
+  const curl_off_t total = t.total.load(std::memory_order_relaxed);
+  if (received > t.lastReceived) {
+    t.lastReceived = received;
     owner_.lastRise_ = Now();
   }
   float r = 0;
-  if (total > 0) r = static_cast<float>(static_cast<double>(t.body.size()) / static_cast<double>(total));
-  else if (t.done && t.result == CURLE_OK) r = 1;
+  if (total > 0) r = static_cast<float>(static_cast<double>(received) / static_cast<double>(total));
+  else if (done && t.result == CURLE_OK) r = 1;
   if (r > 1) r = 1;
   if (r > owner_.progress_) owner_.progress_ = r;
+  if (done) return true;
   if (Now() - owner_.lastRise_ > HttpDownloader::kStallSeconds) {
     owner_.isTimeout_ = true;
     return true;
   }
-  return t.done;
+  return false;
 }
 
 void DownloadRoutine::Evaluate() {
@@ -195,17 +353,23 @@ void DownloadRoutine::Evaluate() {
     err = "HttpDownloader timeout";
   } else if (t.overLimit || t.result == CURLE_FILESIZE_EXCEEDED) {
     err = OverLimitError(t.maxBytes);
+  } else if (!t.writeError.empty()) {
+    err = t.writeError;
   } else if (t.result != CURLE_OK) {
     err = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.result));
     owner_.unreachable_ = t.result == CURLE_COULDNT_CONNECT || t.result == CURLE_COULDNT_RESOLVE_HOST;
-  } else {
-    long code = 0;
-    curl_easy_getinfo(t.run->easy(), CURLINFO_RESPONSE_CODE, &code);
-    bool isFile = StartsWith(ToLower(fullUrl_), "file:");
-    if (!isFile && (code < 200 || code > 299)) err = "HTTP status " + std::to_string(code);
+  } else if (!t.isFile && (t.status < 200 || t.status > 299)) {
+    err = "HTTP status " + std::to_string(t.status);
   }
   if (err.empty()) {
-    owner_.bytes_ = std::move(t.body);
+    if (t.path.empty()) {
+      owner_.bytes_ = std::move(t.body);
+    } else if (t.kept) {
+      owner_.fileSize_ = t.received.load();
+      owner_.fileMd5_ = t.digest;
+    } else {
+      owner_.rejected_ = t.rejected;
+    }
     owner_.progress_ = 1;
     owner_.isDone_ = true;
   } else {

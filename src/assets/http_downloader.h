@@ -1,9 +1,19 @@
 #pragma once
-// Fetches one file at a time over HTTP into memory from a list of mirrors.
-// Each mirror gets five attempts after waits of 0, 1, 2, 4 and 8 seconds; an
-// attempt whose transfer makes no progress for more than 10 seconds is given
-// up. The transfer runs on libcurl's multi interface and advances each time
-// the routine is stepped (once per frame), so nothing blocks the main thread.
+// Fetches one file at a time over HTTP from a list of mirrors, into memory
+// (lists, small texts) or streamed to a file (bundles). Each mirror gets five
+// attempts after waits of 0, 1, 2, 4 and 8 seconds; an attempt whose transfer
+// makes no progress for more than 10 seconds is given up. A download to a
+// file runs each attempt's transfer on a thread of its own at the speed of
+// the wire; the routine, stepped once per frame, only looks at how far it has
+// come, so no frame waits on the network, the disk or the hashing. A small
+// download into memory advances on libcurl's multi interface in the frames
+// that step it (a bounded amount each).
+//
+// A download to a file writes the body to a temporary name beside the target
+// as it arrives, hashing it on the way (MD5), so its memory is one receive
+// buffer whatever the size. Once the body is whole the caller's verdict
+// (size and digest) decides: a kept file is flushed, renamed into place and
+// its folder flushed before the routine reports it; a refused one is removed.
 //
 // Waits and the stall limit are measured on engine::Clock's monotonic time:
 // real time in the client, a ManualClock in tests. An HTTP status outside
@@ -11,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +54,24 @@ class HttpDownloader {
   // cannot make the client buffer without bound.
   std::unique_ptr<DownloadRoutine> Download(std::string subPath, std::uint64_t maxBytes = kDefaultMaxBytes);
 
-  // The body of the most recent successful download (kept across failures).
+  // What a download to a file must be to be kept: "" keeps it, any other
+  // text is the reason it is refused. Runs on the transfer's thread once the
+  // body is whole, so it may only read what it holds itself.
+  using Verdict = std::function<std::string(std::uint64_t size, const std::string& md5)>;
+  // The same download streamed to `path` (folders made as needed). On
+  // success the file is in place and durable, fileSize() and fileMd5()
+  // describe it; a refused body leaves `rejected()` set and nothing on disk.
+  std::unique_ptr<DownloadRoutine> DownloadToFile(std::string subPath, std::uint64_t maxBytes, std::string path,
+                                                  Verdict verdict = {});
+
+  // The body of the most recent successful download into memory (kept
+  // across failures).
   const std::string& bytes() const { return bytes_; }
+  // Size and MD5 of the most recent file a download to a file kept.
+  std::uint64_t fileSize() const { return fileSize_; }
+  const std::string& fileMd5() const { return fileMd5_; }
+  // Why the verdict refused the last whole body ("" when it did not).
+  const std::string& rejected() const { return rejected_; }
   // Empty after success; the last attempt's error text after failure.
   const std::string& error() const { return error_; }
   // The last attempt failed because nothing answered at the address (no
@@ -65,6 +92,9 @@ class HttpDownloader {
   bool isTimeout_ = false;
   bool unreachable_ = false;
   std::string bytes_;
+  std::uint64_t fileSize_ = 0;
+  std::string fileMd5_;
+  std::string rejected_;
   std::string error_;
   bool isDone_ = false;
   float progress_ = 0;
@@ -91,7 +121,8 @@ class DownloadRoutine {
  private:
   friend class HttpDownloader;
   enum class Step { Begin, TakeMirror, Wait, Transfer, End };
-  DownloadRoutine(HttpDownloader& owner, std::string subPath, std::uint64_t maxBytes);
+  DownloadRoutine(HttpDownloader& owner, std::string subPath, std::uint64_t maxBytes, std::string path,
+                  HttpDownloader::Verdict verdict);
   void StartAttempt();
   void EndAttempt();
   bool PollTransfer(int ioWaitMs);  // true when the attempt has ended
@@ -105,6 +136,8 @@ class DownloadRoutine {
   std::string fullUrl_;
   double waitSeconds_ = 0;
   std::uint64_t maxBytes_;
+  std::string path_;  // empty: into memory
+  HttpDownloader::Verdict verdict_;
   struct Transfer;
   std::unique_ptr<Transfer> transfer_;
 };

@@ -58,6 +58,12 @@ class IResourceUpdateLayer {
   virtual std::optional<AssetBundleModule::ExpectedFile> ExpectedFile(const std::string& name) = 0;
   // Stores a checked download (atomically); false on failure.
   virtual bool SaveBytesToFile(const std::string& name, const std::string& bytes) = 0;
+  // Where a bundle's download is streamed to and kept once it passes its
+  // check; "" (the reason logged) when it cannot be stored.
+  virtual std::string BundleFilePath(const std::string& name) = 0;
+  // A bundle streamed to BundleFilePath passed its check and is in place,
+  // flushed: its size and MD5 as written.
+  virtual void OnBundleStored(const std::string& name, std::uint64_t size, const std::string& md5) = 0;
   // The body of a bundle the update already fetched for its own use (the
   // client version bundle), with the size and MD5 the file list gives it,
   // handed over once so that the bundle's download takes it instead of
@@ -118,6 +124,8 @@ class NoResourceUpdateLayer : public IResourceUpdateLayer {
   bool ChecksDownloads() override { return false; }
   std::optional<AssetBundleModule::ExpectedFile> ExpectedFile(const std::string&) override { return std::nullopt; }
   bool SaveBytesToFile(const std::string& name, const std::string& bytes) override;
+  std::string BundleFilePath(const std::string& name) override;
+  void OnBundleStored(const std::string& name, std::uint64_t size, const std::string& md5) override;
   std::optional<std::string> TakeFetchedBundle(const std::string&) override { return std::nullopt; }
   std::string SaveManifestToCache(const std::string& bytes) override;
   ClientVersionNewType ClientVersionType() override { return ClientVersionNewType::None; }

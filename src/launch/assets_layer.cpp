@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "launch/resource_update_module.h"
 
 namespace launch {
@@ -46,6 +48,16 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
     engine::Debug::Log("[ResUpdate] " + file + " downloaded, " + std::to_string(bytes.size()) +
                        " bytes, size and MD5 verified");
     return true;
+  }
+  std::string BundleFilePath(const std::string& name) override {
+    return ResourceUpdateModule::SavePathOf(FileNameOf(name));
+  }
+  void OnBundleStored(const std::string& name, std::uint64_t size, const std::string& md5) override {
+    const std::string file = FileNameOf(name);
+    assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(file, engine::Time::realtimeSinceStartup());
+    if (ResourceUpdateModule* m = Live()) m->NoteStoredFile(file, size, md5);
+    engine::Debug::Log("[ResUpdate] " + file + " downloaded, " + std::to_string(size) +
+                       " bytes, size and MD5 verified");
   }
   std::optional<std::string> TakeFetchedBundle(const std::string& name) override {
     ResourceUpdateModule* m = Live();

@@ -51,25 +51,35 @@ engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {
   return AskPlayerToRetry(util::DebugLog::Format(text ? *text : std::string("{0}"), {name}), true);
 }
 
-bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_view bytes, engine::LogType failure) {
-  // The time of every saved file feeds the download speed shown on screen.
-  assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(name, engine::Time::realtimeSinceStartup());
+std::string ResourceUpdateModule::SavePathOf(const std::string& name, engine::LogType failure) {
   const std::string& folder = DPath_Url_WithPlatformName();
   if (folder.empty()) {
     engine::Debug::Write(failure, "[SaveBytesToFile] no download folder yet; " + name + " is not saved");
-    return false;
+    return {};
   }
   // Names come from file lists and servers: none may leave the platform folder.
   if (!assets::IsSafeRelativeName(name)) {
     engine::Debug::LogError("[SaveBytesToFile] refused the unsafe name \"" + name + "\"");
-    return false;
+    return {};
   }
+  return folder + "/" + name;
+}
+
+bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_view bytes, engine::LogType failure) {
+  // The time of every saved file feeds the download speed shown on screen.
+  assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(name, engine::Time::realtimeSinceStartup());
+  const std::string path = SavePathOf(name, failure);
+  if (path.empty()) return false;
   // Temporary file, then rename: a crash never leaves half a file under the real name.
-  if (std::string why; !assets::TryWriteFileAtomic(folder + "/" + name, bytes, why)) {
+  if (std::string why; !assets::TryWriteFileAtomic(path, bytes, why)) {
     engine::Debug::Write(failure, "[SaveBytesToFile] " + why);
     return false;
   }
   return true;
+}
+
+void ResourceUpdateModule::NoteStoredFile(const std::string& name, std::uint64_t size, std::string md5) {
+  storedFiles_[name] = StoredFile{size, std::move(md5)};
 }
 
 engine::Routine ResourceUpdateModule::DownloadAndWriteToFile(std::string relativePath,

@@ -408,11 +408,23 @@ void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
   }
   std::int64_t length = 0;
   std::string digest;
-  try {
-    digest = script::Util::md5file(file, &length);
-  } catch (const std::exception& e) {
-    engine::Debug::LogError(e.what());
-    return;
+  // A file this run streamed in was hashed as it was written; it is read
+  // again only when it has changed size since.
+  std::error_code ec;
+  if (auto s = storedFiles_.find(name); s != storedFiles_.end()) {
+    if (fs::file_size(file, ec) == s->second.size && !ec) {
+      length = static_cast<std::int64_t>(s->second.size);
+      digest = s->second.md5;
+    }
+    storedFiles_.erase(s);
+  }
+  if (digest.empty()) {
+    try {
+      digest = script::Util::md5file(file, &length);
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(e.what());
+      return;
+    }
   }
   // The whole list is rewritten atomically: a crash never leaves half a line.
   std::string list = assets::ReadFileBytes(DPath_Url() + FilesTextVerifyNamePath()).value_or(std::string());

@@ -205,6 +205,13 @@ class ResourceUpdateModule : public engine::Behaviour {
   // is a warning, a bundle that cannot be is an error).
   static bool SaveBytesToFile(const std::string& name, std::string_view bytes,
                               engine::LogType failure = engine::LogType::Error);
+  // The file SaveBytesToFile writes for `name` ("" with the same log line
+  // when it would refuse it), for a writer that streams there itself.
+  static std::string SavePathOf(const std::string& name, engine::LogType failure = engine::LogType::Error);
+  // A file streamed into the download folder with its size and MD5 taken
+  // on the way: the verification list records it from these, without
+  // reading it again (once; a file of another size is hashed after all).
+  void NoteStoredFile(const std::string& name, std::uint64_t size, std::string md5);
   // Fetches `relativePath` (beginning with "/") below the patch address with
   // the module's downloader and hands the body to `onBytes`. A body longer
   // than `maxBytes` is a failed download. Each failure logs
@@ -403,8 +410,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   // unreadable archive is logged).
   static std::optional<std::string> ReadPackagedArchiveEntry(const std::string& name, std::uint64_t maxBytes);
   // The first run of a package of archives: unpacks every archive that
-  // "zipinfo.txt" names into the download folder, 20 entries a frame with
-  // the progress on the update screen, then records the work as done (the
+  // "zipinfo.txt" names into the download folder, a bounded slice a frame
+  // with the progress on the update screen, flushes what it wrote once,
+  // then records the work as done (the
   // version code, files_verify.txt) and sets UnZipABFilesOk. A missing or
   // empty list, a missing archive or a failing archive is an error: the
   // work is not recorded and UnZipFailed is set instead.
@@ -412,7 +420,10 @@ class ResourceUpdateModule : public engine::Behaviour {
   engine::Routine UnZipABFilesToDPath();
   bool UnZipABFilesOk() const { return unZipABFilesOk_; }
   bool UnZipFailed() const { return unZipFailed_; }
+  // The most one frame of the unpack does: entries, bytes written and time.
   std::int32_t UnZipFilesPerFrame = 20;
+  std::uint64_t UnZipBytesPerFrame = std::uint64_t{4} << 20;
+  static constexpr double kUnZipSecondsPerFrame = 0.008;
   // Entries unpacked so far in this run, folder and skipped entries included.
   static inline std::int32_t UnZippedEntryCount = 0;
   // Brings every file of the package's platform folder, through the
@@ -566,6 +577,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   int fileTxtRetryCount_ = 0;
   std::string filesTextNamePath_, filesMd5NamePath_, filesTextVerifyNamePath_;
   std::map<std::string, std::int32_t> abNameAndFileSizeList_;
+  struct StoredFile {
+    std::uint64_t size = 0;
+    std::string md5;
+  };
+  std::map<std::string, StoredFile> storedFiles_;
   ClientVersionNewType clientVersionType_ = ClientVersionNewType::None;
   bool isClientFileDown_ = false;
   bool isDown_ = false;

@@ -80,6 +80,10 @@ void MultiTransfer::Wait(int ms) {
   if (multi_ && !done_ && ms > 0) curl_multi_poll(multi_, nullptr, 0, ms, nullptr);
 }
 
+void MultiTransfer::Wakeup() {
+  if (multi_) curl_multi_wakeup(multi_);
+}
+
 bool MultiTransfer::Perform() {
   if (!multi_ || !easy_) return false;
   int running = 0;

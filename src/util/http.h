@@ -79,8 +79,11 @@ class MultiTransfer {
   MultiTransfer& operator=(const MultiTransfer&) = delete;
 
   CURL* easy() const { return easy_.get(); }
-  // Blocks up to `ms` milliseconds until there is network activity.
+  // Blocks up to `ms` milliseconds until there is network activity or a
+  // Wakeup.
   void Wait(int ms);
+  // Ends a Wait early; the one call that is safe from another thread.
+  void Wakeup();
   // Advances the transfer as far as it can go now; true while it runs.
   bool Perform();
   // True once the transfer has ended; result() is then its outcome.

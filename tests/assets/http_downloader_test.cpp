@@ -11,12 +11,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "support/local_http_server.h"
+#include "util/md5.h"
 
 using assets::DownloadRoutine;
 using assets::HttpDownloader;
@@ -77,7 +80,35 @@ class TestServer {
                                  return false;
                                });
     });
+    // kPieces pieces of kPiece bytes; piece k is sent only once the test
+    // has opened the gate past k (Open), so that the test knows how much
+    // can have arrived by each frame.
+    svr_.Get("/gated.bin", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(kPieces * kPiece, "application/octet-stream",
+                               [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const std::size_t k = offset / kPiece;
+                                 {
+                                   std::unique_lock<std::mutex> lk(mu_);
+                                   cv_.wait(lk, [this, k] { return released_ || gate_ > k; });
+                                   if (released_) return false;
+                                 }
+                                 const std::string piece = GatedPiece(k);
+                                 sink.write(piece.data(), piece.size());
+                                 return true;
+                               });
+    });
     port_ = test_support::ServeOnAnyPort(svr_, thread_);
+  }
+  static constexpr std::size_t kPieces = 8;
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  static std::string GatedPiece(std::size_t k) { return std::string(kPiece, static_cast<char>('a' + k)); }
+  // Lets the server send the pieces below `pieces`.
+  void Open(std::size_t pieces) {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      gate_ = pieces;
+    }
+    cv_.notify_all();
   }
   ~TestServer() {
     {
@@ -98,6 +129,7 @@ class TestServer {
   std::mutex mu_;
   std::condition_variable cv_;
   bool released_ = false;
+  std::size_t gate_ = 0;
 };
 
 // Steps the routine, waiting for network activity but never for time: while
@@ -281,3 +313,75 @@ TEST_F(HttpDownloaderTest, AllMirrorsFailingLeavesTheQueueInItsOrderAndKeepsOldB
   EXPECT_FALSE(d.error().empty());
   EXPECT_EQ(d.bytes().size(), 5000u);
 }
+
+namespace {
+
+// A large body streamed to a file arrives over many frames: each frame's
+// step only looks at the transfer, so the progress rises frame after frame
+// while the server sends piece after piece; the file is whole, hashed on the
+// way, and nothing stands under its name before the verdict has kept it.
+TEST_F(HttpDownloaderTest, ALargeTransferToAFileSpreadsOverManyFrames) {
+  const std::string dir = ::testing::TempDir() + "zq_http_gated_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  const std::string path = dir + "/sub/gated.bin";
+  std::string whole;
+  for (std::size_t k = 0; k < TestServer::kPieces; ++k) whole += TestServer::GatedPiece(k);
+  const std::string md5 = util::Md5Hex(whole);
+  std::uint64_t judgedSize = 0;
+  HttpDownloader d({server_.base()});
+  auto r = d.DownloadToFile("gated.bin", whole.size(), path, [&judgedSize, md5](std::uint64_t size, const std::string& got) {
+    judgedSize = size;
+    return got == md5 ? std::string() : std::string("md5 mismatch");
+  });
+  std::size_t opened = 1;
+  server_.Open(opened);
+  int frames = 0, rising = 0;
+  float last = 0;
+  while (r->MoveNext(5)) {
+    ASSERT_LT(++frames, 100000);
+    // Before the server may send the last piece, nothing stands under the name.
+    if (opened < TestServer::kPieces) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    // Once a piece has been seen the next one may come.
+    if (d.progress() > last) {
+      last = d.progress();
+      ++rising;
+      const auto seen = static_cast<std::size_t>(d.progress() * TestServer::kPieces + 0.001f);
+      if (seen >= opened && opened < TestServer::kPieces) server_.Open(++opened);
+    }
+  }
+  EXPECT_GE(rising, static_cast<int>(TestServer::kPieces) - 1);
+  EXPECT_GE(frames, rising);
+  EXPECT_EQ(d.error(), "");
+  EXPECT_EQ(d.rejected(), "");
+  EXPECT_EQ(judgedSize, whole.size());
+  EXPECT_EQ(d.fileSize(), whole.size());
+  EXPECT_EQ(d.fileMd5(), md5);
+  EXPECT_EQ(d.bytes(), "");  // nothing of it was held in memory
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == whole);
+  // Only the file itself: its temporary copy went with the rename.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/sub")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+  std::filesystem::remove_all(dir);
+}
+
+// A whole body the verdict refuses is removed: nothing under its name or
+// beside it, the reason kept, and no failed attempt (the caller decides).
+TEST_F(HttpDownloaderTest, ABodyTheVerdictRefusesLeavesNothingOnDisk) {
+  const std::string dir = ::testing::TempDir() + "zq_http_refused_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  HttpDownloader d({server_.base()});
+  auto r = d.DownloadToFile("ok.bin", 10000, dir + "/ok.bin",
+                            [](std::uint64_t size, const std::string&) { return "size " + std::to_string(size); });
+  Drive(*r, clock_);
+  EXPECT_EQ(d.error(), "");
+  EXPECT_EQ(d.rejected(), "size 5000");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/ok.bin"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
