@@ -3,6 +3,8 @@
 // verification list) against md5sum, the parse of a 20,000-line file list,
 // the patch difference over 20,000 bundles, and the first-run unpack.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "engine/objects/gameobject.h"
 #include "launch/resource_update_module.h"
 #include "util/md5.h"
+#include "support/ratio.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -234,20 +237,28 @@ const fs::path& Archive() {
   return p;
 }
 
+// The first-run unpack as the client does it: frame slices of 20 entries
+// or 4 MiB, each file to a temporary name and renamed into place, then one
+// flush of everything before the unpack would be recorded.
 void BM_FirstRunUnpackThroughput(benchmark::State& state) {
   const fs::path out = Scratch() / "unpacked";
   for (auto _ : state) {
     assets::ZipUnpacker u(Archive().string(), out.string(), true);
-    while (u.Next()) {
+    while (!u.AtEnd()) {
+      std::uint64_t budget = std::uint64_t{4} << 20;
+      for (int k = 0; k < 20 && budget > 0 && !u.AtEnd();)
+        if (u.Advance(budget)) ++k;
     }
+    u.Flush();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kEntries * static_cast<std::int64_t>(kEntryBytes));
 }
 BENCHMARK(BM_FirstRunUnpackThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The raw floor: libzip reads every entry and plain writes store it (no
-// temporary file, no flush to disk, no folder checks).
-void BM_RawLibzipUnpackOfTheSameArchive(benchmark::State& state) {
+// The raw floor: libzip reads every entry, plain writes store it (no
+// temporary file, no folder checks), then one flush of the target's file
+// system, as a `sync` of the target would.
+void BM_RawLibzipUnpackAndOneSync(benchmark::State& state) {
   const fs::path out = Scratch() / "raw_unpacked";
   fs::create_directories(out);
   std::vector<char> buf(64 * 1024);
@@ -263,10 +274,14 @@ void BM_RawLibzipUnpackOfTheSameArchive(benchmark::State& state) {
       zip_fclose(zf);
     }
     zip_discard(za);
+    const int fd = ::open(out.c_str(), O_RDONLY | O_DIRECTORY);
+    ::syncfs(fd);
+    ::close(fd);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kEntries * static_cast<std::int64_t>(kEntryBytes));
 }
-BENCHMARK(BM_RawLibzipUnpackOfTheSameArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawLibzipUnpackAndOneSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+ZQ_BENCH_RATIO(BM_FirstRunUnpackThroughput/real_time, BM_RawLibzipUnpackAndOneSync/real_time);
 
 // One frame's batch of the first run: 20 entries of 256 KiB; `worst_ms` is
 // the slowest batch seen.
@@ -291,4 +306,4 @@ BENCHMARK(BM_FirstRunBatchOf20Entries)->Unit(benchmark::kMillisecond)->UseManual
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

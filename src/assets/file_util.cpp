@@ -78,6 +78,18 @@ bool TryWriteFileAtomic(const fs::path& path, std::string_view bytes, std::strin
   return ok;
 }
 
+bool SyncFileSystemOf(const fs::path& folder, std::string& why) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot open:" + folder.string() + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  const bool ok = ::syncfs(fd) == 0;
+  if (!ok) why = "cannot flush:" + folder.string() + " (" + std::strerror(errno) + ")";
+  ::close(fd);
+  return ok;
+}
+
 bool IsSafeRelativeName(std::string_view name) {
   if (name.empty()) return false;
   if (name.front() == '/' || name.front() == '\\') return false;

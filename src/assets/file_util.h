@@ -27,6 +27,10 @@ bool TryWriteFileAtomic(const std::filesystem::path& path, std::string_view byte
                         FileAccess access = FileAccess::Default);
 // Flushes a folder's entries (a rename in it) to the disk; false on failure.
 using engine::SyncFolder;
+// Flushes everything written to the file system that holds `folder` (file
+// data and folder entries alike): one flush for a batch of many files. False
+// with the reason in `why` on failure.
+bool SyncFileSystemOf(const std::filesystem::path& folder, std::string& why);
 
 // True when `name` is a relative path that stays below its folder: not empty,
 // no leading "/" or "\", no drive ("C:"), no backslash, no "." or ".."

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <chrono>
 #include <cstring>
@@ -182,8 +183,27 @@ std::vector<std::string> SplitEntry(const std::string& rel) {
   return parts;
 }
 
+// The entry being written: its stream, its temporary file and the folder
+// it goes to. An entry is written in slices (Continue), so that an unpack
+// can spread a large one over frames.
+struct OpenEntry {
+  zip_file_t* zf = nullptr;
+  Fd dir, out;
+  std::string name, rel, leaf, tmp;
+  bool active() const { return zf != nullptr; }
+  // Drops a cut-short entry: nothing is left under its name or beside it.
+  void Abandon() {
+    if (zf) zip_fclose(zf);
+    zf = nullptr;
+    out = Fd();
+    if (dir.fd >= 0 && !tmp.empty()) ::unlinkat(dir.fd, tmp.c_str(), 0);
+    dir = Fd();
+  }
+  ~OpenEntry() { Abandon(); }
+};
+
 // The state of one unpack: the target folder, the byte limit and what was
-// written so far, and one copy buffer for every entry.
+// written so far, the entry under way and one copy buffer for every entry.
 struct UnpackState {
   fs::path target;
   Fd targetFd;
@@ -191,6 +211,7 @@ struct UnpackState {
   std::uint64_t limit = 0;
   std::uint64_t written = 0;
   std::vector<char> buf = std::vector<char>(64 * 1024);
+  std::unique_ptr<OpenEntry> entry;
 };
 
 UnpackState BeginUnpack(const std::string& targetFolder, bool overwrite, std::uint64_t archiveBytes) {
@@ -207,12 +228,10 @@ UnpackState BeginUnpack(const std::string& targetFolder, bool overwrite, std::ui
   return st;
 }
 
-// Unpacks entry i, streaming it to a temporary file beside its place and
-// renaming it there once complete (read until the entry's stream ends), so
-// that memory stays flat whatever an entry's size and a cut-short unpack
-// never leaves a half-written file. Stops with an error once the unpack has
-// written more than its limit.
-void ExtractEntry(zip_t* za, zip_int64_t i, UnpackState& st) {
+// Starts entry i: a folder entry makes its folder, a skipped one writes
+// nothing (both are then finished); a file entry opens its stream and a
+// temporary file beside its place, which ContinueEntry fills.
+void BeginEntry(zip_t* za, zip_int64_t i, UnpackState& st) {
   const fs::path& target = st.target;
   const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
   if (!raw) return;
@@ -244,45 +263,83 @@ void ExtractEntry(zip_t* za, zip_int64_t i, UnpackState& st) {
     engine::Debug::LogError("[UnZip]skip entry where a folder stands:" + std::string(raw));
     return;
   }
-  zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-  if (!zf) throw ZipError("cannot read entry " + name + ": " + zip_strerror(za));
-  const std::string tmp = "." + leaf + ".unzip" + std::to_string(::getpid()) + ".tmp";
-  ::unlinkat(dir.fd, tmp.c_str(), 0);
-  Fd out(::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (out.fd < 0) {
-    zip_fclose(zf);
+  auto e = std::make_unique<OpenEntry>();
+  e->zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+  if (!e->zf) throw ZipError("cannot read entry " + name + ": " + zip_strerror(za));
+  e->tmp = "." + leaf + ".unzip" + std::to_string(::getpid()) + ".tmp";
+  ::unlinkat(dir.fd, e->tmp.c_str(), 0);
+  e->out = Fd(::openat(dir.fd, e->tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (e->out.fd < 0) {
+    e->tmp.clear();
     throw ZipError("cannot write " + (target / rel).string() + ": " + std::strerror(errno));
   }
+  e->dir = std::move(dir);
+  e->name = std::move(name);
+  e->rel = std::move(rel);
+  e->leaf = leaf;
+  st.entry = std::move(e);
+}
+
+// Goes on with the entry under way, writing at most `budget` bytes (taken
+// off it); true once the entry is whole and renamed into place (read
+// until its stream ends), so that memory stays flat whatever an entry's size
+// and a cut-short unpack never leaves a half-written file. The files are not
+// flushed one by one: the caller flushes the whole unpack once (FlushUnpack)
+// before it records it. Stops with an error once the unpack has written more
+// than its limit.
+bool ContinueEntry(UnpackState& st, std::uint64_t& budget) {
+  OpenEntry& e = *st.entry;
   std::string error;
-  zip_int64_t got;
-  while ((got = zip_fread(zf, st.buf.data(), st.buf.size())) > 0) {
+  zip_int64_t got = 0;
+  bool ended = false;
+  while (budget > 0) {
+    got = zip_fread(e.zf, st.buf.data(), std::min<std::uint64_t>(st.buf.size(), budget));
+    if (got <= 0) {
+      ended = true;
+      break;
+    }
     st.written += static_cast<std::uint64_t>(got);
+    budget -= static_cast<std::uint64_t>(got);
     if (st.written > st.limit) {
-      error = "archive unpacks past the limit of " + std::to_string(st.limit) + " bytes at entry " + name;
+      error = "archive unpacks past the limit of " + std::to_string(st.limit) + " bytes at entry " + e.name;
       break;
     }
-    if (!engine::WriteAllFd(out.fd, st.buf.data(), static_cast<std::size_t>(got))) {
-      error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
+    if (!engine::WriteAllFd(e.out.fd, st.buf.data(), static_cast<std::size_t>(got))) {
+      error = "cannot write " + (st.target / e.rel).string() + ": " + std::strerror(errno);
       break;
     }
   }
-  if (error.empty() && got < 0) error = "damaged entry " + name;
-  zip_fclose(zf);
-  if (error.empty() && ::fsync(out.fd) != 0) error = "cannot write " + (target / rel).string() + ": " + std::strerror(errno);
-  out = Fd();
+  if (error.empty() && ended && got < 0) error = "damaged entry " + e.name;
+  if (error.empty() && !ended) return false;
+  zip_fclose(e.zf);
+  e.zf = nullptr;
+  if (error.empty() && ::close(e.out.fd) != 0) error = "cannot write " + (st.target / e.rel).string() + ": " + std::strerror(errno);
+  e.out.fd = -1;
   // rename replaces a link standing at the leaf itself rather than following it.
-  if (error.empty() && ::renameat(dir.fd, tmp.c_str(), dir.fd, leaf.c_str()) != 0)
-    error = "cannot replace " + (target / rel).string() + ": " + std::strerror(errno);
-  if (!error.empty()) {
-    ::unlinkat(dir.fd, tmp.c_str(), 0);
-    throw ZipError(error);
-  }
+  if (error.empty() && ::renameat(e.dir.fd, e.tmp.c_str(), e.dir.fd, e.leaf.c_str()) != 0)
+    error = "cannot replace " + (st.target / e.rel).string() + ": " + std::strerror(errno);
+  if (error.empty()) e.tmp.clear();
+  st.entry.reset();
+  if (!error.empty()) throw ZipError(error);
+  return true;
+}
+
+// Flushes everything an unpack wrote below the target (the files' data and
+// the folders' entries) with one flush of the target's file system.
+void FlushUnpack(const UnpackState& st) {
+  if (::syncfs(st.targetFd.fd) != 0)
+    throw ZipError("cannot flush " + st.target.string() + ": " + std::strerror(errno));
 }
 
 void Extract(zip_t* za, const std::string& targetFolder, bool overwrite, std::uint64_t archiveBytes) {
   UnpackState st = BeginUnpack(targetFolder, overwrite, archiveBytes);
   const zip_int64_t n = zip_get_num_entries(za, 0);
-  for (zip_int64_t i = 0; i < n; ++i) ExtractEntry(za, i, st);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    BeginEntry(za, i, st);
+    std::uint64_t unlimited = UINT64_MAX;
+    if (st.entry) ContinueEntry(st, unlimited);
+  }
+  FlushUnpack(st);
 }
 
 }  // namespace
@@ -495,14 +552,33 @@ ZipUnpacker::ZipUnpacker(const std::string& zipPath, const std::string& targetFo
   impl_->count = zip_get_num_entries(impl_->reader.za, 0);
 }
 
-ZipUnpacker::~ZipUnpacker() = default;
+ZipUnpacker::~ZipUnpacker() {
+  // An entry cut short goes before the archive closes under its stream.
+  if (impl_) impl_->state.entry.reset();
+}
 
 std::size_t ZipUnpacker::EntryCount() const { return static_cast<std::size_t>(impl_->count); }
 
 bool ZipUnpacker::Next() {
-  if (impl_->next >= impl_->count) return false;
-  ExtractEntry(impl_->reader.za, impl_->next++, impl_->state);
+  if (AtEnd()) return false;
+  std::uint64_t unlimited = UINT64_MAX;
+  while (!Advance(unlimited)) {
+  }
   return true;
 }
+
+bool ZipUnpacker::AtEnd() const { return !impl_->state.entry && impl_->next >= impl_->count; }
+
+bool ZipUnpacker::Advance(std::uint64_t& budget) {
+  UnpackState& st = impl_->state;
+  if (!st.entry) {
+    if (impl_->next >= impl_->count) return false;
+    BeginEntry(impl_->reader.za, impl_->next++, st);
+    if (!st.entry) return true;  // a folder or a skipped entry
+  }
+  return ContinueEntry(st, budget);
+}
+
+void ZipUnpacker::Flush() { FlushUnpack(impl_->state); }
 
 }  // namespace assets

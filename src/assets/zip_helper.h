@@ -44,7 +44,8 @@ class ZipHelper {
   // entry names become "/"; an entry that would land outside the folder, or
   // reach it through a symbolic link below it, is skipped and logged.
   // Existing files stay unless overwrite is true. Entries are streamed to
-  // disk and each file is written atomically; an unpack that would write more
+  // disk and each file is written atomically (a temporary name, then a
+  // rename), all of them flushed once at the end; an unpack that would write more
   // than MaxUnpackedBytes (or more than deflate can expand the archive to)
   // stops with a ZipError.
   static void UnZip(const std::string& zipPath, const std::string& targetFolder, bool overwrite);
@@ -75,9 +76,13 @@ class ZipHelper {
 
 // One archive unpacked entry by entry, with the safety rules of
 // ZipHelper::UnZip (names that would leave the folder and folders reached
-// through links are skipped and logged, each file streamed and written
-// atomically, the unpack's byte limit), so that a caller can spread the
-// work over frames. The archive stays open until the unpacker goes.
+// through links are skipped and logged, each file streamed to a temporary
+// name and renamed into place once whole, the unpack's byte limit), so that
+// a caller can spread the work over frames: by entries (Next) or by bytes
+// (Advance, which goes on inside a large entry). The files are not flushed
+// one by one: Flush flushes all that the unpack wrote at once, which the
+// caller does before it records the unpack as done. The archive stays open
+// until the unpacker goes; an entry cut short then leaves nothing behind.
 class ZipUnpacker {
  public:
   // Raises ZipError when the archive does not open as a zip.
@@ -86,10 +91,19 @@ class ZipUnpacker {
   ZipUnpacker(const ZipUnpacker&) = delete;
   ZipUnpacker& operator=(const ZipUnpacker&) = delete;
   std::size_t EntryCount() const;
-  // Unpacks the next entry (a folder entry only makes its folder, a skipped
-  // entry writes nothing); false when no entry is left. A failing write or a
-  // damaged entry raises ZipError.
+  // Unpacks the next entry whole (a folder entry only makes its folder, a
+  // skipped entry writes nothing); false when no entry is left. A failing
+  // write or a damaged entry raises ZipError.
   bool Next();
+  // Unpacks on, writing `budget` bytes at most (what it writes is
+  // taken off `budget`): true when that finished an entry, false when the
+  // entry under way needs more or no entry is left.
+  bool Advance(std::uint64_t& budget);
+  // No entry left, none under way.
+  bool AtEnd() const;
+  // Makes every file and folder the unpack wrote durable (one flush of the
+  // target's file system); ZipError on failure.
+  void Flush();
 
  private:
   struct Impl;

@@ -109,8 +109,9 @@ bool ResourceUpdateModule::CheckIsFirstRun() {
 int ResourceUpdateModule::RemoveLeftoverTempFiles() {
   const std::string& folder = DPath_Url_WithPlatformName();
   if (folder.empty()) return 0;
-  // The atomic writers name their temporary file "<target>.tmp<digits>".
-  static const std::regex kTemp(R"(.*\.tmp[0-9]+)");
+  // The atomic writers name their temporary file "<target>.tmp<digits>",
+  // the first-run unpack ".<target>.unzip<pid>.tmp".
+  static const std::regex kTemp(R"(.*\.tmp[0-9]+|\..*\.unzip[0-9]+\.tmp)");
   int removed = DiscardPendingFileTxt();
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

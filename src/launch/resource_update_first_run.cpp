@@ -16,6 +16,7 @@
 #include "config/string_const.h"
 #include "core/app_const.h"
 #include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/resources/prefs.h"
 #include "launch/resource_update_module.h"
@@ -201,22 +202,33 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
       fail(std::string("the archive ") + archive + " does not open: " + e.what());
       co_return;
     }
-    // One batch step per frame: up to UnZipFilesPerFrame entries, then the progress.
+    // One bounded slice per frame: up to UnZipFilesPerFrame entries, at most
+    // UnZipBytesPerFrame bytes and about kUnZipSecondsPerFrame of time (a
+    // large entry goes on in the next frame), then the progress.
     for (;;) {
       bool done = false;
-      for (std::int32_t k = 0; k < UnZipFilesPerFrame; ++k) {
-        bool more = false;
+      std::uint64_t budget = UnZipBytesPerFrame;
+      const double sliceStart = engine::Clock::Get().Monotonic();
+      for (std::int32_t k = 0; k < UnZipFilesPerFrame && budget > 0;) {
+        if (reader->AtEnd()) {
+          done = true;
+          break;
+        }
+        // Slices of a quarter of the budget at most, so that the time is
+        // looked at between them.
+        std::uint64_t slice = std::min<std::uint64_t>(budget, std::max<std::uint64_t>(budget / 4, 64 * 1024));
+        const std::uint64_t sliceBytes = slice;
         try {
-          more = reader->Next();
+          if (reader->Advance(slice)) {
+            ++k;
+            ++UnZippedEntryCount;
+          }
         } catch (const assets::ZipError& e) {
           fail(std::string("the archive ") + archive + " cannot be unpacked: " + e.what());
           co_return;
         }
-        if (!more) {
-          done = true;
-          break;
-        }
-        ++UnZippedEntryCount;
+        budget -= sliceBytes - slice;
+        if (engine::Clock::Get().Monotonic() - sliceStart >= kUnZipSecondsPerFrame) break;
       }
       if (done) break;
       const float ratio = static_cast<float>(UnZippedEntryCount) / static_cast<float>(entryCount);
@@ -234,6 +246,12 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
       if (ec) engine::Debug::LogError("[ResUpdate] cannot delete the unpacked archive " + archive + ": " + ec.message());
     }
   }
+  // The files were renamed into place unflushed: all of them, and their
+  // folders, are flushed once here, before the caller records the unpack as
+  // done. A crash before then leaves it unrecorded, and the next start
+  // unpacks again.
+  engine::Debug::Log("[ResUpdate] the first-run unpack is written; flushing it");
+  if (std::string why; !assets::SyncFileSystemOf(D, why)) fail("the unpacked files cannot be flushed: " + why);
 }
 
 // ---- the packaged-file copy ----

@@ -355,8 +355,12 @@ std::vector<KillPoint> KillPoints(const PackageForm& form) {
     {"[ResUpdate] Loading...", 20000},         {"[ResUpdate] Loading...", 20000},
     {"===========> GameManager Awake", 2000},
   };
-  // A package of archives is unpacked first: a kill may fall there too.
-  if (form.archives) points.push_back({"[ResUpdate] First time entering game", 30000});
+  // A package of archives is unpacked first: a kill may fall there too, and
+  // at the one flush of what it wrote, before the unpack is recorded.
+  if (form.archives) {
+    points.push_back({"[ResUpdate] First time entering game", 30000});
+    points.push_back({"[ResUpdate] the first-run unpack is written; flushing it", 2000});
+  }
   return points;
 }
 
@@ -372,6 +376,46 @@ TEST_F(UpdateKill, AClientKilledAtRandomPointsOfTheUpdateNeverTakesAMixedInstall
 TEST_F(UpdateKill, AnArchivePackageKilledDuringItsFirstPatchResumesIt) {
   form = kArchivePackage;
   KillAndRestart();
+}
+
+// A package of archives killed at the flush of its unpack (every file
+// written, the unpack not yet recorded): the folder holds the shipped
+// version with no half-written file, and the next start unpacks again,
+// takes the patch and ends with every file of the server's list verified.
+TEST_F(UpdateKill, AnArchivePackageKilledAtTheFlushOfItsUnpackUnpacksAgainAndFinishes) {
+  form = kArchivePackage;
+  {
+    ClientRun run(Args());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor("[ResUpdate] the first-run unpack is written; flushing it")) << run.out();
+    run.Kill();
+    EXPECT_EQ(run.out().find("[Error]"), std::string::npos) << run.out();
+  }
+  std::string why;
+  const std::string left = CurrentVersion(why);
+  ASSERT_FALSE(left.empty()) << why;
+  EXPECT_TRUE(NoHalfFile(why)) << why;
+  RecordProperty("state_after_kill", StateAfterKill());
+
+  ClientRun last(Args());
+  ASSERT_TRUE(last.started());
+  const int status = last.Finish();
+  const std::string& out = last.out();
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  ExpectReported(out, left);
+  EXPECT_NE(out.find("(patch 1.0.0.2)"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Login] the login screen is up"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
+  EXPECT_EQ(CurrentVersion(why), kNewVersion) << why;
+  for (const auto& [name, e] : served) {
+    if (name == "files.txt" || name == "files.md5") continue;
+    const bool changed = !shipped.count(name) || shipped.at(name).md5 != e.md5;
+    if (changed) {
+      EXPECT_TRUE(Matches(DownloadFolder() / name, e)) << name;
+    }
+  }
+  CheckStartAfterPromotion();
 }
 
 void UpdateKill::KillAndRestart() {

@@ -179,6 +179,37 @@ TEST_F(FirstRun, EightyEntriesReportTheirProgressInFourStepsAndArriveWhole) {
   EXPECT_FALSE(ru->IsMiniClient());
 }
 
+// A frame's slice is bounded by bytes too: an entry larger than a frame's
+// budget goes on over the next frames, never standing half-written under its
+// name, and the whole is recorded only once every byte is in place.
+TEST_F(FirstRun, ALargeEntryIsUnpackedOverManyFrames) {
+  const std::string big = Random(3u << 20, 7);
+  WriteZip(tmp.path() / Packaged("all.zip"), {{"big.bin", big}, {"small.txt", "s"}});
+  List("2\n1\nall.zip\n");
+  tmp.Write(Local("files.txt"), "listed|1|x\n");
+  ru->UnZipBytesPerFrame = 512u << 10;
+  engine::RoutineHandle h = host->StartRoutine(ru->UnZipAllFilesToDPath());
+  int frames = 0;
+  for (; frames < 4000 && h.running(); ++frames) {
+    if (ResourceUpdateModule::UnZippedEntryCount == 0) {
+      EXPECT_FALSE(fs::exists(tmp.path() / Local("big.bin")));
+      EXPECT_FALSE(Recorded());
+    }
+    Frame();
+  }
+  ASSERT_FALSE(h.running());
+  EXPECT_GE(frames, 6);
+  EXPECT_TRUE(ru->UnZipABFilesOk());
+  EXPECT_TRUE(Recorded());
+  EXPECT_TRUE(tmp.Read(Local("big.bin")) == big);
+  EXPECT_EQ(tmp.Read(Local("small.txt")), "s");
+  EXPECT_EQ(ResourceUpdateModule::UnZippedEntryCount, 2);
+  // No temporary copy is left beside them.
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(tmp.path() / "persist/zqprj/assets/Linux")) files += e.is_regular_file();
+  EXPECT_EQ(files, 4u);  // the two entries, files.txt and files_verify.txt
+}
+
 TEST_F(FirstRun, EntriesThatWouldLeaveTheFolderAreSkippedAndLogged) {
   WriteZip(tmp.path() / Packaged("evil.zip"), {{"../outside.txt", "x"},
                                                 {"..\\..\\outside2.txt", "x"},

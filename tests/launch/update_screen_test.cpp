@@ -174,6 +174,7 @@ TEST_F(UpdateScreen, TemporaryFilesOfAKilledRunAreRemovedAtStart) {
   tmp.Write(Local("lua_base.tmp123456"), "half");
   tmp.Write(Local("ui/login.tmp9"), "half");
   tmp.Write(Local("files_verify.txt.tmp42"), "half");
+  tmp.Write(Local("ui/.big.bin.unzip4242.tmp"), "half");  // an unpack's entry cut short
   tmp.Write(Local("keep.tmpl"), "mine");
   tmp.Write(Local("ui/kept"), "bundle");
   StartModule();
@@ -181,9 +182,10 @@ TEST_F(UpdateScreen, TemporaryFilesOfAKilledRunAreRemovedAtStart) {
   EXPECT_FALSE(fs::exists(tmp.path() / Local("lua_base.tmp123456")));
   EXPECT_FALSE(fs::exists(tmp.path() / Local("ui/login.tmp9")));
   EXPECT_FALSE(fs::exists(tmp.path() / Local("files_verify.txt.tmp42")));
+  EXPECT_FALSE(fs::exists(tmp.path() / Local("ui/.big.bin.unzip4242.tmp")));
   EXPECT_TRUE(fs::exists(tmp.path() / Local("keep.tmpl")));
   EXPECT_TRUE(fs::exists(tmp.path() / Local("ui/kept")));
-  EXPECT_TRUE(log.Contains("[ResUpdate] removed 3 temporary file(s) of an earlier run"));
+  EXPECT_TRUE(log.Contains("[ResUpdate] removed 4 temporary file(s) of an earlier run"));
 }
 
 TEST_F(UpdateScreen, ARedownloadNeverMakesASecondGameManager) {
