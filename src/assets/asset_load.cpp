@@ -52,8 +52,9 @@ AssetBundleLoadRequest::AssetBundleLoadRequest(std::string n, std::string holder
 
 AssetBundleLoadCallBack AssetBundleLoadRequest::OnFinish(std::shared_ptr<LoadedAB>& record) {
   if (bundle) {
+    // Assets are read out of the archive when first asked for (and kept by
+    // the record), resident bundles' too: a bundle's load inflates nothing.
     record = std::make_shared<LoadedAB>(bundle, dependenciesBy, type);
-    if (type == LoadedABType::RESIDENT) record->LoadAllAssets();
   } else {
     record.reset();
   }

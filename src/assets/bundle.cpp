@@ -1,5 +1,6 @@
 #include "assets/bundle.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -249,6 +250,16 @@ std::uint64_t MaxEntrySize(std::size_t archiveBytes) {
   return static_cast<std::uint64_t>(archiveBytes) * 1100u + 64u * 1024u;
 }
 
+// One decompressor per thread, kept: making one costs more than a small asset.
+libdeflate_decompressor* Decompressor() {
+  struct Owned {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Owned() { libdeflate_free_decompressor(d); }
+  };
+  static thread_local Owned owned;
+  return owned.d;
+}
+
 struct Bundle::Impl {
   std::string bytes;
   zip_t* za = nullptr;
@@ -260,6 +271,33 @@ struct Bundle::Impl {
     bytes.clear();
     bytes.shrink_to_fit();
   }
+  // A deflated entry in one pass of libdeflate: its compressed bytes as
+  // stored, inflated straight into a buffer of the declared size, which must
+  // be exactly filled and match the entry's CRC.
+  template <class Fail>
+  std::optional<std::string> Inflate(zip_int64_t idx, const zip_stat_t& st, Fail& fail) const {
+    if (st.comp_size > bytes.size()) return fail("compressed size " + std::to_string(st.comp_size) + " past the archive");
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED);
+    if (!f) return fail(std::string("cannot open entry: ") + zip_strerror(za));
+    std::string packed(static_cast<std::size_t>(st.comp_size), '\0');
+    const zip_int64_t got = packed.empty() ? 0 : zip_fread(f, packed.data(), packed.size());
+    std::string error;
+    if (got < 0) error = std::string("read error: ") + zip_file_strerror(f);
+    zip_fclose(f);
+    if (!error.empty()) return fail(std::move(error));
+    if (static_cast<zip_uint64_t>(got) != st.comp_size) return fail("compressed data cut short");
+    std::string out(static_cast<std::size_t>(st.size), '\0');
+    std::size_t actual = 0;
+    const libdeflate_result r =
+        libdeflate_deflate_decompress(Decompressor(), packed.data(), packed.size(), out.data(), out.size(), &actual);
+    if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return fail("entry grows past its declared size " + std::to_string(st.size));
+    if (r != LIBDEFLATE_SUCCESS) return fail("damaged deflate data");
+    if (actual != out.size())
+      return fail("entry ends at " + std::to_string(actual) + " bytes, declared " + std::to_string(st.size));
+    if (libdeflate_crc32(0, out.data(), out.size()) != st.crc) return fail("CRC mismatch");
+    return out;
+  }
+
   // Reads an entry up to its real end, in chunks: the size an entry declares
   // is only a hint, since a damaged or hostile archive can declare any size.
   // No entry may grow past MaxEntrySize of the archive's size.
@@ -276,6 +314,8 @@ struct Bundle::Impl {
     const std::uint64_t limit = MaxEntrySize(bytes.size());
     if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
       return fail("declared size " + std::to_string(st.size) + " exceeds the limit " + std::to_string(limit));
+    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    if ((st.valid & need) == need && st.comp_method == ZIP_CM_DEFLATE) return Inflate(idx, st, fail);
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(idx), 0);
     if (!f) return fail(std::string("cannot open entry: ") + zip_strerror(za));
     std::string out;

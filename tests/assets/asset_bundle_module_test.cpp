@@ -329,9 +329,12 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVari
   EXPECT_EQ(m.LanguageVariantName(), "en");
   EXPECT_TRUE(Rec("lua_config_string.en"));
   EXPECT_FALSE(Rec("lua_config_string.cn"));
+  // Resident: an asset is read out of its archive when first asked for (the
+  // load inflates nothing), kept from then on, and the bundle never released.
+  EXPECT_FALSE(Rec("lua")->hasCached("main.lua.bytes"));
   EXPECT_EQ(*m.LoadLua("Base/Game_C"), "content of Game_C.lua.bytes");
   EXPECT_EQ(*m.LoadConfig("string/Hint", ".json"), "content of Hint.json.bytes");
-  // Resident: all assets cached at once and never released.
+  EXPECT_EQ(*m.LoadLua("Main"), "content of Main.lua.bytes");
   EXPECT_TRUE(Rec("lua")->hasCached("main.lua.bytes"));
   m.ReleaseResource("lua", "");
   EXPECT_TRUE(Rec("lua"));
