@@ -12,11 +12,12 @@ using asio::ip::tcp;
 using engine::Debug;
 
 struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
-  explicit Link(TcpClient* c) : owner(c), socket(io), work(asio::make_work_guard(io)) {}
+  explicit Link(TcpClient* c) : owner(c), socket(io), resolver(io), work(asio::make_work_guard(io)) {}
 
   TcpClient* owner;
   asio::io_context io;
   tcp::socket socket;
+  tcp::resolver resolver;
   std::thread thread;
   std::atomic<bool> connected{false};
   std::atomic<bool> closing{false};
@@ -46,6 +47,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
     }
     connected.store(false);
     work.reset();
+    resolver.cancel();
     asio::error_code ec;
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
@@ -189,19 +191,16 @@ void TcpClient::SetKey(std::span<const std::uint8_t> key) {
 std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
   Close();
   auto link = std::make_shared<Link>(this);
-  asio::error_code ec;
-  tcp::resolver resolver(link->io);
-  auto results = resolver.resolve(host_, std::to_string(port_), ec);
-  if (!ec && results.empty()) ec = asio::error::host_not_found;
-  if (!ec) link->socket.open(results.begin()->endpoint().protocol(), ec);
-  if (!ec) link->socket.set_option(tcp::no_delay(true), ec);
-  if (ec) {
-    Debug::Log("Connect to " + host_ + ":" + std::to_string(port_) + " failed: " + ec.message());
-    return nullptr;
-  }
   auto handle = std::make_shared<ConnectHandle>();
   link->handle = handle;
-  asio::async_connect(link->socket, results, [link](const asio::error_code& e, const tcp::endpoint&) {
+  const std::string where = host_ + ":" + std::to_string(port_);
+  // Ends the connect as failed, on the connection's thread.
+  auto fail = [link, where](const std::string& why) {
+    if (!link->closing.load()) Debug::Log("Connect to " + where + " failed: " + why);
+    link->CloseSocket();
+    link->handle->done_.store(true);
+  };
+  auto connected = [link](const asio::error_code& e) {
     if (e) {
       if (!link->closing.load()) Debug::Log("Connect failed: " + e.message());
       link->work.reset();
@@ -230,7 +229,38 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
       link->writing = true;
       asio::post(link->io, [link] { link->StartWrite(); });
     }
-  });
+  };
+  // Connects to the endpoints in order; on the connection's thread.
+  auto connectTo = [link, fail, connected](const auto& endpoints) {
+    asio::error_code ec;
+    if (endpoints.begin() == endpoints.end()) return fail(asio::error_code(asio::error::host_not_found).message());
+    link->socket.open(endpoints.begin()->endpoint().protocol(), ec);
+    if (!ec) link->socket.set_option(tcp::no_delay(true), ec);
+    if (ec) return fail(ec.message());
+    asio::async_connect(link->socket, endpoints,
+                        [connected](const asio::error_code& e, const tcp::endpoint&) { connected(e); });
+  };
+  asio::error_code numeric;
+  const asio::ip::address address = asio::ip::make_address(host_, numeric);
+  if (!numeric) {
+    // A numeric address needs no resolver.
+    asio::error_code ec;
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port_));
+    link->socket.open(endpoint.protocol(), ec);
+    if (!ec) link->socket.set_option(tcp::no_delay(true), ec);
+    if (ec) {
+      Debug::Log("Connect to " + where + " failed: " + ec.message());
+      return nullptr;
+    }
+    link->socket.async_connect(endpoint, connected);
+  } else {
+    // A name is resolved off the caller's thread; the connect follows.
+    link->resolver.async_resolve(host_, std::to_string(port_),
+                                 [fail, connectTo](const asio::error_code& e, const tcp::resolver::results_type& r) {
+                                   if (e) return fail(e.message());
+                                   connectTo(r);
+                                 });
+  }
   link_ = link;
   link->thread = std::thread([link] {
     try {

@@ -56,8 +56,10 @@ class TcpClient {
   // Keys both directions afresh. Only while no connection runs.
   void SetKey(std::span<const std::uint8_t> key);
 
-  // Closes what is open, resolves the host (blocking) and starts connecting.
-  // None, logged, when the host does not resolve or no socket can be made.
+  // Closes what is open and starts connecting: to a numeric address at once,
+  // to a name once the connection's thread has resolved it (a name that does
+  // not resolve ends the connect as failed, logged). None, logged, when no
+  // socket can be made for a numeric address.
   std::shared_ptr<ConnectHandle> ConnectAsync();
   // Blocking variant: true once connected.
   bool Connect();
