@@ -283,26 +283,32 @@ void BM_RawLibzipUnpackAndOneSync(benchmark::State& state) {
 BENCHMARK(BM_RawLibzipUnpackAndOneSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 ZQ_BENCH_RATIO(BM_FirstRunUnpackThroughput/real_time, BM_RawLibzipUnpackAndOneSync/real_time);
 
-// One frame's batch of the first run: 20 entries of 256 KiB; `worst_ms` is
-// the slowest batch seen.
-void BM_FirstRunBatchOf20Entries(benchmark::State& state) {
+// One frame's slice of the first run as the client bounds it: 20 entries of
+// 256 KiB, 4 MiB written or 8 ms, whichever comes first; `worst_ms` is the
+// slowest slice seen.
+void BM_FirstRunFrameSlice(benchmark::State& state) {
   const fs::path out = Scratch() / "batched";
   std::unique_ptr<assets::ZipUnpacker> u;
   double worst = 0;
   for (auto _ : state) {
     if (!u) u = std::make_unique<assets::ZipUnpacker>(Archive().string(), out.string(), true);
     const auto t0 = std::chrono::steady_clock::now();
-    bool more = true;
-    for (int k = 0; k < 20 && (more = u->Next()); ++k) {
+    std::uint64_t budget = std::uint64_t{4} << 20;
+    for (int k = 0; k < 20 && budget > 0 && !u->AtEnd();) {
+      std::uint64_t slice = std::min<std::uint64_t>(budget, 256 * 1024);
+      const std::uint64_t sliceBytes = slice;
+      if (u->Advance(slice)) ++k;
+      budget -= sliceBytes - slice;
+      if (std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(8)) break;
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(s);
     worst = std::max(worst, s * 1000.0);
-    if (!more) u.reset();
+    if (u->AtEnd()) u.reset();
   }
   state.counters["worst_ms"] = worst;
 }
-BENCHMARK(BM_FirstRunBatchOf20Entries)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FirstRunFrameSlice)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -214,9 +214,8 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
           done = true;
           break;
         }
-        // Slices of a quarter of the budget at most, so that the time is
-        // looked at between them.
-        std::uint64_t slice = std::min<std::uint64_t>(budget, std::max<std::uint64_t>(budget / 4, 64 * 1024));
+        // Slices of 256 KiB at most, so that the time is looked at often.
+        std::uint64_t slice = std::min<std::uint64_t>(budget, 256 * 1024);
         const std::uint64_t sliceBytes = slice;
         try {
           if (reader->Advance(slice)) {
