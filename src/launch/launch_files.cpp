@@ -1,9 +1,11 @@
 // Fetching the launch files and waiting for a network: the launcher's
 // routines that ask the player to retry.
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "assets/background_write.h"
 #include "assets/http_downloader.h"
 #include "config/client_config.h"
 #include "config/string_const.h"
@@ -58,17 +60,23 @@ engine::Routine LaunchManager::DownloadFile(std::string relativePath) {
       co_await fetch;
       error = downloader->error();
       if (error.empty()) {
+        std::filesystem::path target;
         try {
-          WriteFile(dataPath, relativePath, downloader->bytes());
+          target = WriteTarget(dataPath, relativePath);
         } catch (const LaunchFileRefused& e) {
           // A path out of the data folder is refused like a file that could not be fetched.
           error = e.what();
-        } catch (const std::exception& e) {
-          // The stored copy is only a cache: the launch reads what it fetched.
-          engine::Debug::LogWarning("[LaunchManager] " + relativePath + " cannot be stored (" + e.what() +
-                                    "); the launch goes on with the copy it fetched");
         }
         if (error.empty()) {
+          // The flushes of the atomic write run off the frame; this step goes
+          // on (and records the file as fetched) once the file is durable.
+          auto written = std::make_shared<assets::BackgroundWriteResult>();
+          engine::Routine write = assets::WriteFileAtomicOffFrame(target, downloader->bytes(), written);
+          co_await write;
+          // The stored copy is only a cache: the launch reads what it fetched.
+          if (!written->ok)
+            engine::Debug::LogWarning("[LaunchManager] " + relativePath + " cannot be stored (" + written->why +
+                                      "); the launch goes on with the copy it fetched");
           fetched_[relativePath] = downloader->bytes();
           co_return;
         }

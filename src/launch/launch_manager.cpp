@@ -81,11 +81,16 @@ std::string LaunchManager::RequestStamp() {
   return buf;
 }
 
-void LaunchManager::WriteFile(const std::string& dataPath, const std::string& relativePath, const std::string& bytes) {
+std::filesystem::path LaunchManager::WriteTarget(const std::string& dataPath, const std::string& relativePath) {
   const fs::path root = fs::path(dataPath).lexically_normal();
-  const fs::path target = fs::path(dataPath + relativePath).lexically_normal();
+  fs::path target = fs::path(dataPath + relativePath).lexically_normal();
   if (dataPath.empty() || !IsInside(root, target) || target.filename().empty())
     throw LaunchFileRefused("refused to write \"" + relativePath + "\": it leads out of the data folder " + dataPath);
+  return target;
+}
+
+void LaunchManager::WriteFile(const std::string& dataPath, const std::string& relativePath, const std::string& bytes) {
+  const fs::path target = WriteTarget(dataPath, relativePath);
   // The shared atomic writer: a temporary name beside the target, flushed to
   // the disk before the rename and the folder after it, so a crash leaves the
   // old file whole and a finished write survives a power loss.

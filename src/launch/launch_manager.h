@@ -117,6 +117,8 @@ class LaunchManager {
   // data folder and std::runtime_error for a file-system failure; the old
   // file is then unchanged.
   static void WriteFile(const std::string& dataPath, const std::string& relativePath, const std::string& bytes);
+  // Where WriteFile writes that file; throws LaunchFileRefused as it does.
+  static std::filesystem::path WriteTarget(const std::string& dataPath, const std::string& relativePath);
   // A launch file as this Connect run fetched it, by its path relative to
   // the data folder; empty when it was not fetched.
   std::string FetchedFile(const std::string& relativePath) const;

@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "assets/background_write.h"
+#include "assets/bundle_load_manager.h"
 #include "assets/file_list_signature.h"
 #include "assets/file_util.h"
 #include "config/client_config.h"
 #include "config/string_const.h"
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "launch/resource_update_module.h"
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
@@ -173,48 +176,71 @@ engine::Routine ResourceUpdateModule::DownloadFileTxtRoutine() {
       DownloadAndWriteToFile("/" + PlatformName() + "/" + sigName, onSignature, kFileListSignatureMaxBytes);
   co_await signature;
   co_await engine::NextFrame{};
-  CheckDownloadedFileTxt(*fetched);
-}
-
-void ResourceUpdateModule::CheckDownloadedFileTxt(const FetchedFileList& fetched) {
-  const std::string where = url_ + "/" + PlatformName() + "/files.txt";
-  if (std::optional<std::string> why = ListRefusal(fetched.list, fetched.digest, fetched.signature, "")) {
-    RefuseFileList(where, *why, engine::LogType::Error);
-    RetryOrAskFileTxt();
-    return;
-  }
-  checkFileTxtMD5Ok_ = true;
-  // The proven list replaces the trusted one. Kept only in memory when it
+  if (!CheckDownloadedFileTxt(*fetched)) co_return;
+  // The proven list replaces the trusted one, its flushes off the frame; the
+  // list counts as checked once it is stored. Kept only in memory when it
   // cannot be stored: the update goes on with it, and the next start, which
   // cannot prove the copy in place, fetches it again.
-  if (!StoreProvenFileTxt(fetched)) {
+  auto stored = std::make_shared<assets::BackgroundWriteResult>();
+  engine::Routine store = StoreProvenFileTxt(fetched, stored);
+  co_await store;
+  if (!stored->ok) {
+    engine::Debug::LogWarning(stored->why);
     engine::Debug::LogWarning("[ResUpdate] the proven file list cannot be stored; the update goes on with the list "
                               "it fetched");
     DiscardPendingFileTxt();
   }
+  checkFileTxtMD5Ok_ = true;
 }
 
-bool ResourceUpdateModule::StoreProvenFileTxt(const FetchedFileList& fetched) {
-  // All three are written under their pending names before any trusted copy
-  // is replaced, so a write that fails on the way leaves the trusted ones whole.
-  const std::string* bodies[] = {&fetched.list, &fetched.digest, &fetched.signature};
-  for (std::size_t i = 0; i < std::size(kListFiles); ++i)
-    if (!SaveBytesToFile(std::string(kListFiles[i]) + kPendingSuffix, *bodies[i], engine::LogType::Warning))
-      return false;
-  const fs::path folder = DPath_Url_WithPlatformName();
-  for (const char* name : kListFiles) {
-    std::error_code ec;
-    fs::rename(folder / (std::string(name) + kPendingSuffix), folder / name, ec);
-    if (ec) {
-      // The copy in place may now be part old and part new: the next start's
-      // proof of it fails, and the package's version stands.
-      engine::Debug::LogWarning("[ResUpdate] cannot put the proven " + std::string(name) + " in place: " +
-                                ec.message());
-      return false;
-    }
+bool ResourceUpdateModule::CheckDownloadedFileTxt(const FetchedFileList& fetched) {
+  const std::string where = url_ + "/" + PlatformName() + "/files.txt";
+  if (std::optional<std::string> why = ListRefusal(fetched.list, fetched.digest, fetched.signature, "")) {
+    RefuseFileList(where, *why, engine::LogType::Error);
+    RetryOrAskFileTxt();
+    return false;
   }
-  assets::SyncFolder(folder);
   return true;
+}
+
+engine::Routine ResourceUpdateModule::StoreProvenFileTxt(std::shared_ptr<const FetchedFileList> fetched,
+                                                         std::shared_ptr<assets::BackgroundWriteResult> result) {
+  const std::string folderName = DPath_Url_WithPlatformName();
+  if (folderName.empty()) {
+    result->why = "[SaveBytesToFile] no download folder yet; the file list is not saved";
+    co_return;
+  }
+  // The time of every saved file feeds the download speed shown on screen.
+  for (const char* name : kListFiles)
+    assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(std::string(name) + kPendingSuffix,
+                                                                   engine::Time::realtimeSinceStartup());
+  auto store = [folder = fs::path(folderName), fetched] {
+    assets::BackgroundWriteResult r;
+    // All three are written under their pending names before any trusted copy
+    // is replaced, so a write that fails on the way leaves the trusted ones whole.
+    const std::string* bodies[] = {&fetched->list, &fetched->digest, &fetched->signature};
+    for (std::size_t i = 0; i < std::size(kListFiles); ++i) {
+      if (!assets::TryWriteFileAtomic(folder / (std::string(kListFiles[i]) + kPendingSuffix), *bodies[i], r.why)) {
+        r.why = "[SaveBytesToFile] " + r.why;
+        return r;
+      }
+    }
+    for (const char* name : kListFiles) {
+      std::error_code ec;
+      fs::rename(folder / (std::string(name) + kPendingSuffix), folder / name, ec);
+      if (ec) {
+        // The copy in place may now be part old and part new: the next start's
+        // proof of it fails, and the package's version stands.
+        r.why = "[ResUpdate] cannot put the proven " + std::string(name) + " in place: " + ec.message();
+        return r;
+      }
+    }
+    assets::SyncFolder(folder);
+    r.ok = true;
+    return r;
+  };
+  engine::Routine run = assets::RunFileWorkOffFrame(std::move(store), std::move(result));
+  co_await run;
 }
 
 int ResourceUpdateModule::DiscardPendingFileTxt() {

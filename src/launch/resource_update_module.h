@@ -45,6 +45,7 @@ namespace assets {
 class HttpDownloader;
 class AssetBundleManifest;
 struct Hash128;
+struct BackgroundWriteResult;
 }
 
 namespace launch {
@@ -562,11 +563,13 @@ class ResourceUpdateModule : public engine::Behaviour {
     std::string list, digest, signature;
   };
   engine::Routine DownloadFileTxtRoutine();
-  // The end of one download of the list: proven, it replaces the trusted
-  // copy (a copy that cannot be stored is a warning); refused, the list is
-  // fetched again.
-  void CheckDownloadedFileTxt(const FetchedFileList& fetched);
-  bool StoreProvenFileTxt(const FetchedFileList& fetched);
+  // The end of one download of the list: true when proven; refused, the
+  // list is fetched again.
+  bool CheckDownloadedFileTxt(const FetchedFileList& fetched);
+  // Puts a proven list in place of the trusted copy, its writes and flushes
+  // on a thread of their own; ends once it is durable or failed (`result`).
+  engine::Routine StoreProvenFileTxt(std::shared_ptr<const FetchedFileList> fetched,
+                                     std::shared_ptr<assets::BackgroundWriteResult> result);
   // One failed check of the list: fetch it again, or ask the player once
   // the automatic re-downloads of the cycle are used up.
   void RetryOrAskFileTxt();

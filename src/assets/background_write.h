@@ -1,0 +1,38 @@
+#pragma once
+// An atomic file write whose flushes run off the frame: the file is written
+// to a temporary name, flushed, renamed over the target and its folder
+// flushed on a thread of its own, while the routine that asked for it waits
+// in the frames. The routine goes on only once the file is durable (or the
+// write failed), so whatever it records next never comes before the file it
+// stands on.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "assets/file_util.h"
+#include "engine/core/routine.h"
+
+namespace assets {
+
+// What a write ended with: ok, or the reason it failed.
+struct BackgroundWriteResult {
+  bool ok = false;
+  std::string why;
+};
+
+// Runs `work` (file-system work only: it touches nothing the frame uses) on
+// a thread of its own; the routine ends in the first frame after it ended,
+// with `result` filled from what it returned. Stopping the routine early
+// waits for the work under way.
+engine::Routine RunFileWorkOffFrame(std::function<BackgroundWriteResult()> work,
+                                    std::shared_ptr<BackgroundWriteResult> result);
+// Writes `bytes` as the whole file at `path` as TryWriteFileAtomic does, on a
+// thread of its own; the routine ends in the first frame after the write
+// ended, with `result` filled. Stopping the routine early waits for the write
+// under way (it is never left half-done under the target's name).
+engine::Routine WriteFileAtomicOffFrame(std::filesystem::path path, std::string bytes,
+                                        std::shared_ptr<BackgroundWriteResult> result,
+                                        FileAccess access = FileAccess::Default);
+
+}  // namespace assets
