@@ -242,8 +242,10 @@ const fs::path& Archive() {
 // flush of everything before the unpack would be recorded.
 void BM_FirstRunUnpackThroughput(benchmark::State& state) {
   const fs::path out = Scratch() / "unpacked";
+  // The archive is made (and its random content compressed) before the timing.
+  const std::string archive = Archive().string();
   for (auto _ : state) {
-    assets::ZipUnpacker u(Archive().string(), out.string(), true);
+    assets::ZipUnpacker u(archive, out.string(), true);
     while (!u.AtEnd()) {
       std::uint64_t budget = std::uint64_t{4} << 20;
       for (int k = 0; k < 20 && budget > 0 && !u.AtEnd();)
@@ -262,9 +264,10 @@ void BM_RawLibzipUnpackAndOneSync(benchmark::State& state) {
   const fs::path out = Scratch() / "raw_unpacked";
   fs::create_directories(out);
   std::vector<char> buf(64 * 1024);
+  const std::string archive = Archive().string();
   for (auto _ : state) {
     int err = 0;
-    zip_t* za = zip_open(Archive().c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
     const zip_int64_t n = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
       zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
@@ -290,8 +293,9 @@ void BM_FirstRunFrameSlice(benchmark::State& state) {
   const fs::path out = Scratch() / "batched";
   std::unique_ptr<assets::ZipUnpacker> u;
   double worst = 0;
+  const std::string archive = Archive().string();
   for (auto _ : state) {
-    if (!u) u = std::make_unique<assets::ZipUnpacker>(Archive().string(), out.string(), true);
+    if (!u) u = std::make_unique<assets::ZipUnpacker>(archive, out.string(), true);
     const auto t0 = std::chrono::steady_clock::now();
     std::uint64_t budget = std::uint64_t{4} << 20;
     for (int k = 0; k < 20 && budget > 0 && !u->AtEnd();) {
