@@ -39,6 +39,11 @@ function M.Goto(id, onFinished)
     function() Debug.Log("[SceneFlow] scene " .. id .. " loaded") end,
     function()
       Debug.Log("[SceneFlow] now in scene " .. id)
+      -- What the scene left behind is collected at once (about a millisecond
+      -- for the scripts' heap): left to the collector's pace, each switch
+      -- adds its garbage to the heap and the resident set grows for hundreds
+      -- of switches before the next cycle comes.
+      collectgarbage("collect")
       M.PlayMusic(id)
       if onFinished then onFinished() end
     end,
