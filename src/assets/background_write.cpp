@@ -11,7 +11,10 @@ engine::Routine RunFileWorkOffFrame(std::function<BackgroundWriteResult()> work,
   // The future lives in the routine's frame: a routine destroyed while the
   // work runs joins it there.
   std::future<BackgroundWriteResult> job = std::async(std::launch::async, std::move(work));
-  auto done = [&job] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  // Each frame's look waits up to 2 ms for the end: a frame is never held
+  // longer, and a run whose frames are not paced by the clock (a fixed step)
+  // does not race through thousands of frames while the disk flushes.
+  auto done = [&job] { return job.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready; };
   co_await engine::WaitUntil{std::move(done)};
   BackgroundWriteResult r = job.get();
   if (result) *result = std::move(r);

@@ -29,7 +29,7 @@ engine::Routine RunFileWorkOffFrame(std::function<BackgroundWriteResult()> work,
                                     std::shared_ptr<BackgroundWriteResult> result);
 // Writes `bytes` as the whole file at `path` as TryWriteFileAtomic does, on a
 // thread of its own; the routine ends in the first frame after the write
-// ended, with `result` filled. Stopping the routine early waits for the write
+// ended, with `result` filled. Each frame waits up to 2 ms for it. Stopping the routine early waits for the write
 // under way (it is never left half-done under the target's name).
 engine::Routine WriteFileAtomicOffFrame(std::filesystem::path path, std::string bytes,
                                         std::shared_ptr<BackgroundWriteResult> result,
