@@ -122,6 +122,7 @@
 #include "ui/root/tools/install_tools.h"
 #include "ui/root/tools/ui_tools.h"
 #include "ui/root/widgets/install_widgets.h"
+#include "ui/transitions/lua_bindings.h"
 #include "ui/tween/install_tweens.h"
 #include "util/wordfilter/bad_word_filter_manager.h"
 #include "util/debug_log.h"
@@ -461,6 +462,7 @@ void WireUi() {
   (void)once;
   ui::InstallUiRoot();
   ui::InstallTweens();
+  ui::InstallTransitions();
   ui::InstallMessageBoxes();
   ui::InstallOverlays();
   ui::InstallUiTools();

@@ -1,113 +1,362 @@
 #include "ui/transitions/ui_switch_screen_update.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
-#include "engine/render/camera.h"
-#include "engine/objects/component_registry.h"
-#include "engine/objects/gameobject.h"
-#include "engine/objects/object.h"
-#include "engine/physics/physics.h"
+#include "assets/resource_manager.h"
+#include "core/timers/timer.h"
+#include "engine/animation/animation.h"
+#include "engine/core/debug.h"
+#include "engine/core/system_info.h"
 #include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture2d.h"
+#include "engine/resources/resources.h"
+#include "ui/tween/ui_root_access.h"
 
 namespace ui {
 
 namespace {
-struct SwitchState {
-  std::vector<engine::Ref<engine::GameObject>> captures;
-  bool open = false;
-  std::string first;
-  std::string second;
+
+constexpr const char* kCutScreenClip = "Cut_Screen";
+constexpr const char* kCaptureName = "UI_SwitchScreen_Capture";
+
+struct ClassState {
+  std::shared_ptr<const engine::TemplateAsset> cutScreenTemplate;
+  std::shared_ptr<const engine::TemplateAsset> doorTemplate;
+  engine::Ref<engine::GameObject> blackBG;
+  engine::Ref<engine::GameObject> cutScreenObj;
+  engine::Ref<engine::GameObject> doorObj;
+  engine::Ref<engine::GameObject> hostObj;
   engine::Ref<UI_SwitchScreen_Update> instance;
+  engine::Ref<engine::Camera> showCamera;
+  std::string cutScreenTemplateName = "Cut_Screen";
+  std::string doorTemplateName = "Door_201";
+  core::TimerMgr timerMgr;
+  std::shared_ptr<engine::RenderTexture> rt;
+  bool cutScreenRequested = false, doorRequested = false;
+  int running = 0;  // transitions whose end step is pending
 };
-SwitchState& St() {
-  static SwitchState s;
+ClassState& S() {
+  static ClassState s;
   return s;
 }
-}  // namespace
 
-void UI_SwitchScreen_Update::AddCapture(engine::GameObject* capture) {
-  if (capture) St().captures.emplace_back(capture);
+int UiLayer() { return engine::LayerMask::NameToLayer("UI"); }
+
+engine::RenderTextureFormat CaptureFormat() {
+  return engine::SystemInfo::graphicsDeviceType() == engine::GraphicsDeviceType::OpenGLES3
+             ? engine::RenderTextureFormat::ARGB1555
+             : engine::RenderTextureFormat::ARGB32;
 }
 
-std::size_t UI_SwitchScreen_Update::CaptureCount() { return St().captures.size(); }
-void UI_SwitchScreen_Update::SetOpen(bool open) { St().open = open; }
-bool UI_SwitchScreen_Update::IsOpen() { return St().open; }
+void ReleaseRenderTexture() {
+  if (!S().rt) return;
+  engine::RenderTargets::Release(*S().rt);
+  S().rt.reset();
+}
 
-void UI_SwitchScreen_Update::ReleaseAll() {
-  St().open = false;
-  auto captures = std::move(St().captures);
-  St().captures.clear();
-  for (auto& c : captures)
-    if (c) engine::Object::Destroy(c.get());
-  if (UI_SwitchScreen_Update* inst = St().instance.get()) {
-    inst->m_Playing = false;
-    inst->m_Done = {};
-    engine::Object::Destroy(inst->gameObject());
-  }
-  St().instance.reset();
+// The black square behind the transition, hidden until asked for.
+engine::GameObject* MakeBlackBG(engine::GameObject* host) {
+  engine::GameObject* bg = engine::GameObject::Create("BlackBG");
+  bg->SetLayer(UiLayer());
+  bg->transform()->SetParent(host->transform(), false);
+  bg->transform()->SetLocalScale({10.0f, 10.0f, 1.0f});
+  bg->transform()->SetLocalPosition({0.0f, 0.0f, 100.0f});
+  auto* sr = bg->AddComponent<engine::SpriteRenderer>();
+  sr->sortingOrder = 90;
+  auto sprite = std::make_shared<engine::Sprite>("BlackBG");
+  const float side = static_cast<float>(engine::Screen::width());
+  sprite->rect = {0.0f, 0.0f, side, side};
+  sr->sprite = sprite;
+  sr->color = engine::Color(0.0f, 0.0f, 0.0f, 1.0f);
+  bg->SetActive(false);
+  return bg;
+}
+
+}  // namespace
+
+struct UI_SwitchScreen_Update::PlayContext {
+  bool hideBlackBG;
+  Callback onFinished;
+};
+
+UI_SwitchScreen_Update::UI_SwitchScreen_Update() {
+  const int w = engine::Screen::width(), h = engine::Screen::height();
+  m_ScreenAspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
 }
 
 UI_SwitchScreen_Update* UI_SwitchScreen_Update::Instance() {
-  if (UI_SwitchScreen_Update* inst = St().instance.get()) return inst;
-  engine::GameObject* go = engine::GameObject::Find(kObjectName);
-  if (!go) {
-    go = engine::GameObject::Create(kObjectName);
-    go->SetLayer(engine::LayerMask::NameToLayer("UI"));
-    go->transform()->SetLocalPosition({0.0f, 0.0f, 60.0f});
+  ClassState& s = S();
+  if (UI_SwitchScreen_Update* inst = s.instance.get()) return inst;
+  engine::GameObject* host = engine::GameObject::Find(kObjectName);
+  if (!host) host = engine::GameObject::Create(kObjectName);
+  s.hostObj = engine::Ref<engine::GameObject>(host);
+  auto* inst = host->GetComponent<UI_SwitchScreen_Update>();
+  if (!inst) {
+    inst = host->AddComponent<UI_SwitchScreen_Update>();
+    engine::Camera* uiCamera = UiRootAccess::Camera();
+    if (uiCamera && uiCamera->transform()->parent()) host->transform()->SetParent(uiCamera->transform()->parent(), false);
+    host->SetName(kObjectName);
+    host->SetLayer(UiLayer());
+    host->transform()->SetLocalPosition({0.0f, 0.0f, 60.0f});
+    if (!s.blackBG) s.blackBG = engine::Ref<engine::GameObject>(MakeBlackBG(host));
   }
-  auto* inst = go->GetComponent<UI_SwitchScreen_Update>();
-  if (!inst) inst = go->AddComponent<UI_SwitchScreen_Update>();
-  St().instance = engine::Ref<UI_SwitchScreen_Update>(inst);
+  s.instance = engine::Ref<UI_SwitchScreen_Update>(inst);
   return inst;
 }
 
-void UI_SwitchScreen_Update::SetPrefabName(const std::string& first, const std::string& second) {
-  St().first = first;
-  St().second = second;
+void UI_SwitchScreen_Update::SetPrefabName(const std::string& cutScreenName, const std::string& doorName) {
+  S().cutScreenTemplateName = cutScreenName;
+  S().doorTemplateName = doorName;
 }
-const std::string& UI_SwitchScreen_Update::FirstPrefabName() { return St().first; }
-const std::string& UI_SwitchScreen_Update::SecondPrefabName() { return St().second; }
+const std::string& UI_SwitchScreen_Update::FirstPrefabName() { return S().cutScreenTemplateName; }
+const std::string& UI_SwitchScreen_Update::SecondPrefabName() { return S().doorTemplateName; }
+
+void UI_SwitchScreen_Update::Start() {
+  if (!S().showCamera) InitShowCamera();
+  ClassState& s = S();
+  if (!s.doorTemplate) {
+    if (!s.doorRequested) {
+      s.doorRequested = true;
+      assets::ResourceManager::LoadPrefabAsync(s.doorTemplateName, [](const assets::AssetPtr& asset) {
+        S().doorRequested = false;
+        S().doorTemplate = std::dynamic_pointer_cast<const engine::TemplateAsset>(asset);
+        CreateDoorObj();
+      });
+    }
+  } else {
+    CreateDoorObj();  // a new host of held templates makes its clones from them
+  }
+  if (!s.cutScreenTemplate) {
+    if (!s.cutScreenRequested) {
+      s.cutScreenRequested = true;
+      assets::ResourceManager::LoadPrefabAsync(s.cutScreenTemplateName, [](const assets::AssetPtr& asset) {
+        S().cutScreenRequested = false;
+        S().cutScreenTemplate = std::dynamic_pointer_cast<const engine::TemplateAsset>(asset);
+        if (UI_SwitchScreen_Update* inst = S().instance.get()) inst->CreateCutScreenObj();
+      });
+    }
+  } else {
+    CreateCutScreenObj();
+  }
+  transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+}
+
+void UI_SwitchScreen_Update::InitShowCamera() {
+  engine::Camera* cam = gameObject()->GetComponent<engine::Camera>();
+  if (!cam) cam = gameObject()->AddComponent<engine::Camera>();
+  S().showCamera = engine::Ref<engine::Camera>(cam);
+  cam->orthographic = true;
+  cam->nearClipPlane = -1.0f;
+  cam->farClipPlane = 50.0f;
+  cam->depth = std::numeric_limits<float>::max();
+  cam->cullingMask = 0x20;
+  cam->clearFlags = engine::CameraClearFlags::Depth;
+  if (engine::Camera* ui = UiRootAccess::Camera()) cam->orthographicSize = ui->orthographicSize;
+  cam->SetEnabled(false);
+}
+
+void UI_SwitchScreen_Update::CreateDoorObj() {
+  ClassState& s = S();
+  if (s.doorObj || !s.doorTemplate || !s.hostObj) return;
+  engine::GameObject* door = engine::Object::Instantiate(s.doorTemplate->get(), s.hostObj->transform());
+  if (!door) return;
+  s.doorObj = engine::Ref<engine::GameObject>(door);
+  door->SetLayer(UiLayer());
+  door->transform()->SetLocalScale({1.1f, 1.1f, 1.1f});
+  door->transform()->SetLocalPosition({1.0f, 0.0f, 0.0f});
+  door->SetActive(false);
+}
+
+void UI_SwitchScreen_Update::CreateCutScreenObj() {
+  ClassState& s = S();
+  if (s.cutScreenObj) {
+    engine::Object::Destroy(s.cutScreenObj.get());
+    s.cutScreenObj.reset();
+  }
+  if (!s.cutScreenTemplate) return;
+  engine::GameObject* obj = engine::Object::Instantiate(s.cutScreenTemplate->get(), transform());
+  if (!obj) return;
+  s.cutScreenObj = engine::Ref<engine::GameObject>(obj);
+  obj->SetLayer(UiLayer());
+  obj->SetActive(false);
+  obj->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+  obj->transform()->SetLocalPosition({0.0f, 0.0f, 0.0f});
+  m_CutScreenRenderer = engine::Ref(obj->GetComponentInChildren<engine::SkinnedMeshRenderer>(true));
+  m_CutScreenAnim = engine::Ref(obj->GetComponentInChildren<engine::Animation>(true));
+  m_CutScreenAnimLength = 0.0f;
+  if (engine::Animation* anim = m_CutScreenAnim.get())
+    if (engine::AnimationState* st = anim->GetState(kCutScreenClip)) m_CutScreenAnimLength = st->length();
+  if (engine::GameObject* canvas = engine::GameObject::Find("UICanvas")) {
+    if (auto* rect = dynamic_cast<engine::RectTransform*>(canvas->transform())) {
+      const engine::Rect r = rect->rect();
+      obj->transform()->SetLocalScale(
+          {(r.width + m_SizeMargin) / 100.0f, (r.height + m_SizeMargin) / 100.0f, 1.0f});
+    }
+  }
+}
 
 void UI_SwitchScreen_Update::SetSwitchScreenParam(std::int32_t depth, std::int32_t height) {
   m_Depth = depth;
   m_Height = height;
 }
 
-void UI_SwitchScreen_Update::SetBlackBGShow(bool show) { m_BlackBGShow = show; }
-
-void UI_SwitchScreen_Update::AddCamera(engine::Camera* camera) {
-  if (!engine::Ref<engine::Camera>(camera)) return;
-  if (std::any_of(m_Cameras.begin(), m_Cameras.end(), [camera](const auto& c) { return c.get() == camera; })) return;
-  m_Cameras.emplace_back(camera);
+void UI_SwitchScreen_Update::AddCamera(engine::Camera* cam) {
+  for (const auto& c : m_CamToRenderList)
+    if (c.raw() == cam) return;
+  m_CamToRenderList.emplace_back(cam);
 }
+
+void UI_SwitchScreen_Update::SetBlackBGShow(bool show) {
+  if (engine::GameObject* bg = S().blackBG.get()) bg->SetActive(show);
+}
+
+bool UI_SwitchScreen_Update::BlackBGShown() const {
+  engine::GameObject* bg = S().blackBG.get();
+  return bg && bg->activeSelf();
+}
+
+bool UI_SwitchScreen_Update::Playing() const { return S().running > 0; }
 
 std::vector<engine::Camera*> UI_SwitchScreen_Update::Cameras() const {
   std::vector<engine::Camera*> out;
-  for (const auto& c : m_Cameras)
+  for (const auto& c : m_CamToRenderList)
     if (c) out.push_back(c.get());
   return out;
 }
 
-void UI_SwitchScreen_Update::DoCaptureAndPlay(float first, float second, bool mode, std::function<void()> done) {
-  St().open = true;
-  m_Mode = mode;
-  m_Remaining = std::max(0.0f, first) + std::max(0.0f, second);
-  m_Done = std::move(done);
-  m_Playing = true;
+void UI_SwitchScreen_Update::DoCaptureAndPlay(float delay, float holdTime, bool hideBlackBG, Callback onFinished) {
+  // A transition asked for before the host's first frame gets its camera now.
+  if (!S().showCamera) InitShowCamera();
+  engine::Camera* show = S().showCamera.get();
+  engine::Camera* ui = UiRootAccess::Camera();
+  if (ui && show->orthographicSize != ui->orthographicSize) show->orthographicSize = ui->orthographicSize;
+  if (engine::GameObject* cut = S().cutScreenObj.get()) cut->SetActive(false);
+  ReleaseRenderTexture();
+  if (engine::SkinnedMeshRenderer* r = m_CutScreenRenderer.get()) {
+    S().rt = CaptureToRenderTexture();
+    r->material()->SetTexture("_MainTex", S().rt->name());
+  }
+  if (engine::Animation* anim = m_CutScreenAnim.get()) anim->Stop();
+  PlaySwitch(delay, holdTime, hideBlackBG, std::move(onFinished));
 }
 
-void UI_SwitchScreen_Update::Update() {
-  if (!m_Playing) return;
-  m_Remaining -= engine::Time::unscaledDeltaTime();
-  if (m_Remaining > 0.0f) return;
-  m_Playing = false;
-  St().open = false;
-  // Taken out first: the completion may start the next transition.
-  std::function<void()> done = std::move(m_Done);
-  m_Done = {};
-  if (done) done();
+std::shared_ptr<engine::RenderTexture> UI_SwitchScreen_Update::CaptureToRenderTexture() {
+  const int height = m_Height;
+  const int width = static_cast<int>(static_cast<float>(m_Height) * m_ScreenAspect);
+  auto rt = std::make_shared<engine::RenderTexture>(width, height, m_Depth, CaptureFormat(), kCaptureName);
+  rt->useMipMap = false;
+  engine::RenderTargets::SetActive(rt);
+  for (auto it = m_CamToRenderList.rbegin(); it != m_CamToRenderList.rend(); ++it) {
+    engine::Camera* cam = it->get();
+    if (!cam) continue;
+    cam->set_targetTexture(rt);
+    cam->Render();
+    cam->set_targetTexture(nullptr);
+  }
+  engine::RenderTargets::SetActive(nullptr);
+  return rt;
+}
+
+void UI_SwitchScreen_Update::PlaySwitch(float delay, float holdTime, bool hideBlackBG, Callback onFinished) {
+  auto ctx = std::make_shared<PlayContext>(PlayContext{hideBlackBG, std::move(onFinished)});
+  ClassState& s = S();
+  if (engine::Camera* show = s.showCamera.get()) show->SetEnabled(true);
+  SetBlackBGShow(true);
+  if (engine::GameObject* door = s.doorObj.get()) door->SetActive(true);
+  if (engine::GameObject* cut = s.cutScreenObj.get()) cut->SetActive(true);
+  const float d = delay == 0.0f ? 0.01f : delay;
+  // Without a cut-screen clip the transition still ends after its delay
+  // and hold time, and calls back.
+  const float length = (s.cutScreenObj && m_CutScreenAnim) ? m_CutScreenAnimLength : 0.0f;
+  ++s.running;
+  Wait((d + length) + holdTime, [ctx] {
+    ClassState& st = S();
+    --st.running;
+    if (engine::GameObject* cut = st.cutScreenObj.get()) cut->SetActive(false);
+    if (ctx->hideBlackBG)
+      if (engine::GameObject* bg = st.blackBG.get()) bg->SetActive(false);
+    if (engine::GameObject* door = st.doorObj.get()) door->SetActive(false);
+    Callback done = std::move(ctx->onFinished);
+    ctx->onFinished = nullptr;
+    if (done) done();
+    if (engine::Camera* show = S().showCamera.get()) show->SetEnabled(false);
+  });
+  engine::Ref<UI_SwitchScreen_Update> self(this);
+  Wait(d, [self] {
+    if (self && self->m_CutScreenAnim) self->m_CutScreenAnim->Play();
+  });
+}
+
+void UI_SwitchScreen_Update::DelayCallLuaFunction(float delay, Callback func) {
+  if (!func) return;
+  Wait(delay, std::move(func));
+}
+
+void UI_SwitchScreen_Update::Wait(float delay, Callback fn) { S().timerMgr.Wait(delay, std::move(fn)); }
+
+// Game time: a time scale of 0 holds the transition.
+void UI_SwitchScreen_Update::Update() { S().timerMgr.OnUpdate(engine::Time::deltaTime()); }
+
+void UI_SwitchScreen_Update::ReleaseUI() {
+  ClassState& s = S();
+  if (s.cutScreenObj) {
+    engine::Object::Destroy(s.cutScreenObj.get());
+    s.cutScreenObj.reset();
+  }
+  if (s.blackBG) {
+    engine::Object::Destroy(s.blackBG.get());
+    s.blackBG.reset();
+  }
+  s.timerMgr.Clear();
+  s.running = 0;
+  ReleaseRenderTexture();
+}
+
+void UI_SwitchScreen_Update::ReleaseAll() {
+  ReleaseUI();
+  ClassState& s = S();
+  if (s.doorTemplate) {
+    assets::ResourceManager::ReleaseResource(s.doorTemplateName);
+    s.doorTemplate.reset();
+    s.doorRequested = false;
+  }
+  if (s.cutScreenTemplate) {
+    assets::ResourceManager::ReleaseResource(s.cutScreenTemplateName);
+    s.cutScreenTemplate.reset();
+    s.cutScreenRequested = false;
+  }
+  // The host goes at once, uncovering the screen: its show camera and door
+  // go with it, whether or not the templates had arrived.
+  if (engine::GameObject* host = s.hostObj.get()) engine::Object::DestroyImmediate(host);
+  s.hostObj.reset();
+  s.instance.reset();
+  s.doorObj.reset();
+  s.showCamera.reset();
+}
+
+engine::Camera* UI_SwitchScreen_Update::ShowCamera() { return S().showCamera.get(); }
+std::shared_ptr<engine::RenderTexture> UI_SwitchScreen_Update::CaptureTexture() { return S().rt; }
+engine::GameObject* UI_SwitchScreen_Update::CutScreenObject() { return S().cutScreenObj.get(); }
+engine::GameObject* UI_SwitchScreen_Update::DoorObject() { return S().doorObj.get(); }
+engine::GameObject* UI_SwitchScreen_Update::BlackBG() { return S().blackBG.get(); }
+
+std::shared_ptr<engine::Texture2D> UI_SwitchScreen_Update::CapturePicture() {
+  const std::shared_ptr<engine::RenderTexture>& rt = S().rt;
+  if (!rt) return nullptr;
+  auto tex = std::make_shared<engine::Texture2D>(rt->width(), rt->height(), engine::TextureFormat::RGBA32, false,
+                                                 kCaptureName);
+  tex->ReadPixels(engine::RenderTargets::Of(*rt), engine::Rect{0.0f, 0.0f, static_cast<float>(rt->width()),
+                                                                static_cast<float>(rt->height())},
+                  0, 0);
+  tex->Apply();
+  return tex;
 }
 
 }  // namespace ui

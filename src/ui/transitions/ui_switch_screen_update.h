@@ -1,17 +1,20 @@
 #pragma once
-// The screen-switch overlay: its cached capture objects and the transition
-// the scenes start through the shared instance ("UI_SwitchScreen_Update",
-// found by name or made on the "UI" layer at (0, 0, 60)). A transition
-// captures the listed cameras' image and plays it away over two stretches
-// of real time, then calls its completion. ReleaseAll closes the overlay,
-// destroys every cached capture and the instance's object.
+// The captured-screen switch: on request it renders the listed cameras once
+// into a small render texture (last listed first, so the first, the UI
+// camera, lies on top), puts the picture on the cut-screen object's material
+// and shows it, with the door object, through a camera of its own that draws
+// after every other; after `delay` the cut-screen clip plays, and when the
+// clip and `holdTime` have also passed both are hidden, the camera is
+// switched off and the caller's callback runs. The view underneath is
+// rebuilt meanwhile.
 //
-// No image is drawn here: the captured cameras, the parameters, the two
-// resource names and the black background's state are kept as data for the
-// scenes and tests to read; the stretches run on the frame clock.
-#include <cstddef>
+// One host object "UI_SwitchScreen_Update" under the UI camera's parent
+// serves the client; the templates ("Cut_Screen", "Door_201"), their clones,
+// the show camera, the capture and the timers are class-wide. Transitions
+// started while one runs run beside it, each with its own completion.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,12 @@
 #include "engine/objects/object.h"
 
 namespace engine {
+class Animation;
 class Camera;
 class GameObject;
+class RenderTexture;
+class SkinnedMeshRenderer;
+class Texture2D;
 }  // namespace engine
 
 namespace ui {
@@ -28,48 +35,69 @@ namespace ui {
 class UI_SwitchScreen_Update : public engine::Behaviour {
  public:
   static constexpr const char* kObjectName = "UI_SwitchScreen_Update";
+  using Callback = std::function<void()>;
 
-  // Keeps a capture object until ReleaseAll.
-  static void AddCapture(engine::GameObject* capture);
-  static std::size_t CaptureCount();
-  static void SetOpen(bool open);
-  static bool IsOpen();
-  static void ReleaseAll();
+  std::vector<engine::Ref<engine::Camera>> m_CamToRenderList;
+  int m_FilterMode = 1;  // bilinear
+  std::int32_t m_Depth = 24;
+  std::int32_t m_Height = 320;
 
-  // The shared instance (made on first use).
+  UI_SwitchScreen_Update();
+
+  // The singleton on its host, made on first use.
   static UI_SwitchScreen_Update* Instance();
-  // The two resources the switch screen loads (shared by every instance).
-  static void SetPrefabName(const std::string& first, const std::string& second);
+  // The templates' names, used by the next load of a template not held.
+  static void SetPrefabName(const std::string& cutScreenName, const std::string& doorName);
   static const std::string& FirstPrefabName();
   static const std::string& SecondPrefabName();
+  // Releases the transition's objects, its pending steps and the capture.
+  static void ReleaseUI();
+  // ReleaseUI, then gives back the templates and destroys the host at once
+  // (the screen is uncovered; pending completions never run).
+  static void ReleaseAll();
 
   void SetSwitchScreenParam(std::int32_t depth, std::int32_t height);
+  void ClearCamera() { m_CamToRenderList.clear(); }
+  void AddCamera(engine::Camera* cam);
   void SetBlackBGShow(bool show);
-  void ClearCamera() { m_Cameras.clear(); }
-  void AddCamera(engine::Camera* camera);
-  // Starts a transition (a running one is replaced; its completion is not
-  // called); `done` runs once both stretches have passed.
-  void DoCaptureAndPlay(float first, float second, bool mode, std::function<void()> done);
+  // Captures now and starts the transition (also before the host's first
+  // frame, or without a cut-screen object: it still ends and calls back).
+  void DoCaptureAndPlay(float delay, float holdTime, bool hideBlackBG, Callback onFinished);
+  void DelayCallLuaFunction(float delay, Callback func);
 
-  // ---- inspection ----------------------------------------------------------
+  // ---- what the transition holds -------------------------------------------
+  static engine::Camera* ShowCamera();
+  static std::shared_ptr<engine::RenderTexture> CaptureTexture();
+  // The capture's pixels as a texture (for a person to look at, or a test).
+  static std::shared_ptr<engine::Texture2D> CapturePicture();
+  static engine::GameObject* CutScreenObject();
+  static engine::GameObject* DoorObject();
+  static engine::GameObject* BlackBG();
+  float cutScreenAnimLength() const { return m_CutScreenAnimLength; }
+  std::vector<engine::Camera*> Cameras() const;
   std::int32_t Depth() const { return m_Depth; }
   std::int32_t Height() const { return m_Height; }
-  bool BlackBGShown() const { return m_BlackBGShow; }
-  bool Playing() const { return m_Playing; }
-  bool Mode() const { return m_Mode; }
-  std::vector<engine::Camera*> Cameras() const;
+  bool BlackBGShown() const;
+  // Transitions started and not yet ended.
+  bool Playing() const;
 
+  void Start() override;
   void Update() override;
 
  private:
-  std::vector<engine::Ref<engine::Camera>> m_Cameras;
-  std::int32_t m_Depth = 0;
-  std::int32_t m_Height = 0;
-  bool m_BlackBGShow = false;
-  bool m_Playing = false;
-  bool m_Mode = false;
-  float m_Remaining = 0.0f;
-  std::function<void()> m_Done;
+  struct PlayContext;
+  void InitShowCamera();
+  void CreateCutScreenObj();
+  static void CreateDoorObj();
+  std::shared_ptr<engine::RenderTexture> CaptureToRenderTexture();
+  void PlaySwitch(float delay, float holdTime, bool hideBlackBG, Callback onFinished);
+  void Wait(float delay, Callback fn);
+
+  float m_SizeMargin = 1.0f;
+  engine::Ref<engine::SkinnedMeshRenderer> m_CutScreenRenderer;
+  engine::Ref<engine::Animation> m_CutScreenAnim;
+  float m_CutScreenAnimLength = 0.0f;
+  float m_ScreenAspect = 1.0f;
 };
 
 }  // namespace ui
