@@ -1,6 +1,9 @@
 #include "engine/core/time.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
@@ -39,6 +42,48 @@ int Time::frameCount() { return Engine::Get().impl().frameCount; }
 int Time::targetFrameRate() { return Engine::Get().impl().targetFps; }
 void Time::SetTargetFrameRate(int fps) { Engine::Get().impl().targetFps = fps > 0 ? fps : -1; }
 
+namespace {
+struct ScreenListeners {
+  std::vector<std::pair<int, Screen::ChangeListener>> list;
+  int nextId = 1;
+  ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
+};
+ScreenListeners& Listeners() {
+  static ScreenListeners l;
+  return l;
+}
+void NotifyScreenChanged() {
+  // Ids, not the list: a listener may add or remove listeners while called.
+  std::vector<int> ids;
+  ids.reserve(Listeners().list.size());
+  for (const auto& [id, fn] : Listeners().list) ids.push_back(id);
+  for (int id : ids) {
+    auto& list = Listeners().list;
+    auto it = std::find_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; });
+    if (it == list.end()) continue;
+    Screen::ChangeListener fn = it->second;
+    fn();
+  }
+}
+}  // namespace
+
+ScreenOrientation Screen::orientation() { return Listeners().orientation; }
+void Screen::SetOrientation(ScreenOrientation orientation) {
+  if (Listeners().orientation == orientation) return;
+  Listeners().orientation = orientation;
+  NotifyScreenChanged();
+}
+int Screen::AddChangeListener(ChangeListener listener) {
+  if (!listener) return 0;
+  const int id = Listeners().nextId++;
+  Listeners().list.emplace_back(id, std::move(listener));
+  return id;
+}
+void Screen::RemoveChangeListener(int id) {
+  auto& list = Listeners().list;
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; }), list.end());
+}
+
 int Screen::sleepTimeout() { return Engine::Get().impl().sleepTimeout; }
 void Screen::SetSleepTimeout(int timeout) { Engine::Get().impl().sleepTimeout = timeout; }
 int Screen::width() { return Engine::Get().impl().width; }
@@ -49,8 +94,10 @@ void Screen::SetResolution(int width, int height) {
     return;
   }
   auto& I = Engine::Get().impl();
+  if (I.width == width && I.height == height) return;
   I.width = width;
   I.height = height;
+  NotifyScreenChanged();
 }
 float Screen::dpi() { return Engine::Get().impl().dpi; }
 void Screen::SetDpi(float dpi) {

@@ -1,6 +1,8 @@
 #pragma once
 // Frame time and screen settings. The engine's frame loop advances the
 // times; realtimeSinceStartup reads the engine Clock.
+#include <functional>
+
 namespace engine {
 
 class Time {
@@ -39,6 +41,8 @@ struct SleepTimeout {
   static constexpr int SystemSetting = -2;
 };
 
+enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4 };
+
 class Screen {
  public:
   static int sleepTimeout();
@@ -49,6 +53,17 @@ class Screen {
   static void SetResolution(int width, int height);
   static float dpi();
   static void SetDpi(float dpi);
+  // Landscape (left) unless the device layer or a test turns the screen.
+  static ScreenOrientation orientation();
+  static void SetOrientation(ScreenOrientation orientation);
+
+  // Called after the size or the orientation has changed (a set that
+  // changes nothing calls nobody), in the order added. A listener may
+  // remove itself or others while called; one added meanwhile is first
+  // called at the next change.
+  using ChangeListener = std::function<void()>;
+  static int AddChangeListener(ChangeListener listener);
+  static void RemoveChangeListener(int id);
 };
 
 }  // namespace engine

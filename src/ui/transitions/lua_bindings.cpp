@@ -5,18 +5,56 @@
 #include <optional>
 #include <string>
 
+#include "engine/objects/component_registry.h"
+#include "engine/objects/gameobject.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture2d.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
+#include "ui/transitions/screen_switch_base.h"
+#include "ui/transitions/sorting_layer_controller.h"
+#include "ui/transitions/ui_mask_screen_switch_update.h"
+#include "ui/transitions/ui_screen_adapter.h"
 #include "ui/transitions/ui_switch_screen_update.h"
 
 namespace ui {
 
 namespace {
 using Switch = UI_SwitchScreen_Update;
+using Mask = UI_MaskScreenSwitch_Update;
+using Sorting = SortingLayerController;
+
+std::shared_ptr<engine::Material> HeldMaterial(engine::Material* m) {
+  if (!m) return nullptr;
+  std::shared_ptr<engine::Material> held = m->weak_from_this().lock();
+  if (!held) throw std::invalid_argument("UI_MaskScreenSwitch_Update.m_Material: that material is not held");
+  return held;
+}
+
+void RegisterKinds() {
+  engine::ComponentRegistry::Register<Sorting>(Sorting::kTypeName, [](auto& f, auto& c) {
+    f("layerSettingType", c.layerSettingType);
+    f("autoSetting", c.autoSetting);
+    f("fixedPanelId", c.fixedPanelId);
+    f("orderOpValue", c.orderOpValue);
+  });
+  engine::ComponentRegistry::Register<Mask>(Mask::kTypeName,
+                                            [](auto& f, auto& c) {
+    f("m_ImageMask", engine::RefPath(c.m_ImageMask));
+    f("m_Material", c.materialPath);
+  });
+  engine::ComponentRegistry::Register<UIScreenAdapter>(UIScreenAdapter::kTypeName);
+  engine::ComponentRegistry::Register<ScreenSwitchModule>(ScreenSwitchModule::kTypeName, [](auto& f, auto& c) {
+    f("m_Width", c.m_Width);
+    f("m_Height", c.m_Height);
+  });
+}
 
 // The capture as a PNG file a person can look at; false without a capture.
 bool SaveCapture(const std::string& path) {
@@ -56,11 +94,55 @@ void BindTransitions(lua::State& s) {
       .Property("m_Depth", &Switch::m_Depth)
       .Property("m_Height", &Switch::m_Height)
       .Property("Playing", [](Switch& w) { return w.Playing(); });
+
+  s.BindClass<Mask>("UI_MaskScreenSwitch_Update")
+      .Base<engine::Behaviour>()
+      .Method("TryPlay",
+              [](Mask& m, std::optional<lua::LuaFunction> fn) {
+                Mask::Callback cb;
+                if (fn && fn->IsAlive()) cb = [f = *fn] { f.Invoke<void>(); };
+                m.TryPlay(std::move(cb));
+              })
+      .Method("MakeTextureTransparent", [](Mask& m) { m.MakeTextureTransparent(); })
+      .Property("Step", [](Mask& m) { return m.Step(); }, [](Mask& m, float v) { m.SetStep(v); })
+      .Property("m_Material", [](Mask& m) { return m.m_Material.get(); },
+                [](Mask& m, engine::Material* mat) { m.m_Material = HeldMaterial(mat); })
+      // Read only: a script holds no texture of its own to give it.
+      .Property("m_tex", [](Mask& m) { return m.m_tex.get(); });
+
+  s.BindClass<UIScreenAdapter>("UIScreenAdapter")
+      .Base<engine::Behaviour>()
+      .Method("AdaptScreen", [](UIScreenAdapter& a, engine::GameObject* target) { a.AdaptScreen(target); });
+
+  // The template fields are settable too, so that a script can build a
+  // controller as a template would.
+  s.BindClass<Sorting>("SortingLayerController")
+      .Base<engine::Behaviour>()
+      .Method("SetLayerSelf", [](Sorting& c) { c.SetLayerSelf(); })
+      .Property("layerSettingType", [](Sorting& c) { return static_cast<int>(c.layerSettingType); },
+                [](Sorting& c, int t) {
+                  if (t < 0 || t > 3) throw std::invalid_argument("SortingLayerController.layerSettingType: no value " + std::to_string(t));
+                  c.layerSettingType = static_cast<Sorting::LayerSettingType>(t);
+                })
+      .Property("autoSetting", &Sorting::autoSetting)
+      .Property("fixedPanelId", &Sorting::fixedPanelId)
+      .Property("orderOpValue", &Sorting::orderOpValue);
+
+  // What the sorting controller sets, for scripts that check it.
+  s.BindClass<engine::Canvas>("Canvas")
+      .Base<engine::Behaviour>()
+      .Property("sortingOrder", &engine::Canvas::sortingOrder)
+      .Property("sortingLayerName", &engine::Canvas::sortingLayerName)
+      .Property("overrideSorting", &engine::Canvas::overrideSorting);
+  s.BindClass<engine::ParticleSystemRenderer>("ParticleSystemRenderer").Base<engine::Renderer>();
 }
 
 void InstallTransitions() {
   static std::once_flag once;
-  std::call_once(once, [] { script::LuaManager::AddBinder([](lua::State& s) { BindTransitions(s); }); });
+  std::call_once(once, [] {
+    RegisterKinds();
+    script::LuaManager::AddBinder([](lua::State& s) { BindTransitions(s); });
+  });
 }
 
 }  // namespace ui

@@ -1,0 +1,85 @@
+#include "ui/transitions/ui_mask_screen_switch_update.h"
+
+#include <utility>
+
+#include "engine/core/debug.h"
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/render/material.h"
+#include "engine/render/texture2d.h"
+#include "engine/resources/resources.h"
+#include "engine/ui/graphics.h"
+
+namespace ui {
+
+namespace {
+constexpr const char* kCaptureName = "UI_MaskScreenSwitch_Capture";
+constexpr const char* kClearName = "UI_MaskScreenSwitch_Clear";
+constexpr const char* kDefaultUiMaterial = "Default UI Material";
+}  // namespace
+
+engine::Image* UI_MaskScreenSwitch_Update::imageMask() const { return m_ImageMask.get(this); }
+
+void UI_MaskScreenSwitch_Update::Awake() { EnsureMaterial(); }
+
+void UI_MaskScreenSwitch_Update::EnsureMaterial() {
+  if (!materialPath.empty() && !m_Material) {
+    m_Material = engine::Resources::Load<engine::Material>(materialPath);
+    if (!m_Material) engine::Debug::LogWarning(name() + ": no mask material \"" + materialPath + "\"");
+  }
+  // The routine takes the image's material; a material of the image's own
+  // keeps the captures off the UI's shared default material.
+  engine::Image* mask = imageMask();
+  if (mask && m_Material && mask->material()->name() == kDefaultUiMaterial) mask->set_material(m_Material);
+}
+
+void UI_MaskScreenSwitch_Update::TryPlay(Callback callback) { StartRoutine(SwitchRoutine(std::move(callback))); }
+
+engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
+  // The frame being made renders without the mask, so the capture never
+  // holds the mask itself.
+  if (engine::Image* mask = imageMask()) mask->gameObject()->SetActive(false);
+  co_await engine::EndOfFrame{};
+  engine::Image* mask = imageMask();
+  if (mask) {
+    EnsureMaterial();
+    m_Material = mask->material();
+    m_tex = CaptureScreen();
+    if (m_Material) m_Material->set_mainTexture(m_tex->name());
+    mask->gameObject()->SetActive(true);
+  } else {
+    engine::Debug::LogWarning(name() + ": UI_MaskScreenSwitch_Update has no m_ImageMask; nothing is captured");
+  }
+  if (callback) callback();
+}
+
+std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen() const {
+  const int w = engine::Screen::width(), h = engine::Screen::height();
+  auto tex = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGB24, false, kCaptureName);
+  // The screen's own pixels, whatever render target a camera left active.
+  tex->ReadPixels(engine::RenderTargets::Screen(),
+                  engine::Rect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 0, 0);
+  tex->Apply();
+  return tex;
+}
+
+void UI_MaskScreenSwitch_Update::MakeTextureTransparent() {
+  auto tex = std::make_shared<engine::Texture2D>(1, 1, engine::TextureFormat::RGBA32, true, kClearName);
+  tex->SetPixel(0, 0, engine::Color32{0, 0, 0, 0});
+  tex->Apply();
+  m_tex = tex;
+  if (m_Material) m_Material->set_mainTexture(m_tex->name());
+  SetStep(0.0f);
+}
+
+float UI_MaskScreenSwitch_Update::Step() const { return m_Material ? m_Material->GetFloat(kProgress) : 0.0f; }
+
+void UI_MaskScreenSwitch_Update::SetStep(float value) {
+  if (!m_Material) {
+    engine::Debug::LogWarning(name() + ": UI_MaskScreenSwitch_Update has no m_Material; Step is not set");
+    return;
+  }
+  m_Material->SetFloat(kProgress, value);
+}
+
+}  // namespace ui

@@ -1,0 +1,121 @@
+// The masked screen switch on the engine's frame loop and its screen pixels:
+// the mask hidden for the captured frame and shown again with the capture,
+// the callback's moment, two switches in one frame, the transparent picture
+// and the material's "_Progress".
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/material.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/graphics.h"
+#include "ui/transitions/ui_mask_screen_switch_update.h"
+
+namespace {
+
+using ui::UI_MaskScreenSwitch_Update;
+
+class MaskSwitchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    engine::Screen::SetResolution(64, 32);
+    engine::RenderTargets::ResetForTests();
+    engine::GameObject* host = engine::GameObject::Create("MaskSwitch", true);
+    engine::GameObject* maskObj = engine::GameObject::Create("Mask", true);
+    maskObj->transform()->SetParent(host->transform(), false);
+    mask_ = maskObj->AddComponent<engine::Image>();
+    material_ = std::make_shared<engine::Material>("UI_MaskScreenSwitch", "UI/MaskScreenSwitch");
+    material_->SetFloat("_Progress", 0.25f);
+    mask_->set_material(material_);
+    sw_ = host->AddComponent<UI_MaskScreenSwitch_Update>();
+    sw_->set_imageMask(mask_);
+  }
+  void TearDown() override { engine::ResetWorld(); }
+  void Frame() { engine::Engine::Get().Step(0.016666668f); }
+
+  engine::Image* mask_ = nullptr;
+  std::shared_ptr<engine::Material> material_;
+  UI_MaskScreenSwitch_Update* sw_ = nullptr;
+};
+
+TEST_F(MaskSwitchTest, TheMaskIsHiddenForTheFrameThenShowsItsCaptureAndTheCallbackRuns) {
+  engine::RenderTargets::Screen().Fill(0, 0, 64, 32, {10, 20, 30, 255});
+  engine::RenderTargets::Screen().SetPixel(5, 3, {200, 100, 50, 255});
+  int calls = 0;
+  bool maskActiveAtCall = false;
+  sw_->TryPlay([&] {
+    ++calls;
+    maskActiveAtCall = mask_->gameObject()->activeSelf();
+  });
+  EXPECT_FALSE(mask_->gameObject()->activeSelf());  // the first step runs inside TryPlay
+  EXPECT_EQ(calls, 0);
+  Frame();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(maskActiveAtCall);
+  ASSERT_NE(sw_->m_tex, nullptr);
+  EXPECT_EQ(sw_->m_tex->width(), 64);
+  EXPECT_EQ(sw_->m_tex->height(), 32);
+  EXPECT_EQ(sw_->m_tex->format(), engine::TextureFormat::RGB24);
+  EXPECT_EQ(sw_->m_tex->GetPixel(5, 3), (engine::Color32{200, 100, 50, 255}));
+  EXPECT_EQ(sw_->m_tex->GetPixel(0, 0), (engine::Color32{10, 20, 30, 255}));
+  EXPECT_EQ(sw_->m_Material, material_);
+  EXPECT_EQ(material_->mainTexture(), sw_->m_tex->name());
+  EXPECT_FLOAT_EQ(sw_->Step(), 0.25f);  // the switch leaves "_Progress" alone
+  Frame();
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(MaskSwitchTest, TwoSwitchesInOneFrameEachCallBackOnceAndTheLastCaptureStays) {
+  int first = 0, second = 0;
+  sw_->TryPlay([&] { ++first; });
+  sw_->TryPlay([&] { ++second; });
+  sw_->TryPlay(nullptr);  // no callback: the capture and the showing still happen
+  Frame();
+  Frame();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_TRUE(mask_->gameObject()->activeSelf());
+  ASSERT_NE(sw_->m_tex, nullptr);
+  EXPECT_EQ(material_->mainTexture(), sw_->m_tex->name());
+}
+
+TEST_F(MaskSwitchTest, ADestroyedSwitchNeitherCapturesNorCallsBack) {
+  int calls = 0;
+  sw_->TryPlay([&] { ++calls; });
+  engine::Object::DestroyImmediate(sw_);
+  Frame();
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(mask_->gameObject()->activeSelf());
+}
+
+TEST_F(MaskSwitchTest, TheTransparentPictureAndStep) {
+  sw_->m_Material = material_;
+  sw_->SetStep(0.5f);
+  EXPECT_FLOAT_EQ(sw_->Step(), 0.5f);
+  material_->SetFloat("_Progress", 0.75f);  // another writer of the same material
+  EXPECT_FLOAT_EQ(sw_->Step(), 0.75f);
+  sw_->MakeTextureTransparent();
+  ASSERT_NE(sw_->m_tex, nullptr);
+  EXPECT_EQ(sw_->m_tex->width(), 1);
+  EXPECT_EQ(sw_->m_tex->height(), 1);
+  EXPECT_EQ(sw_->m_tex->GetPixel(0, 0), (engine::Color32{0, 0, 0, 0}));
+  EXPECT_EQ(material_->mainTexture(), sw_->m_tex->name());
+  EXPECT_FLOAT_EQ(sw_->Step(), 0.0f);
+}
+
+TEST_F(MaskSwitchTest, WithoutAMaskTheCallbackStillRuns) {
+  sw_->set_imageMask(nullptr);
+  int calls = 0;
+  sw_->TryPlay([&] { ++calls; });
+  Frame();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(sw_->m_tex, nullptr);
+}
+
+}  // namespace
