@@ -4,6 +4,7 @@
 
 #include "engine/input/input.h"
 #include "engine/core/time.h"
+#include "engine/ui/scrollbar.h"
 #include "script/lua_bindings_parts.h"
 
 namespace script {
@@ -90,6 +91,11 @@ void BindEngine(lua::State& s) {
   s.BindClass<engine::Toggle>("Toggle")
       .Base<engine::Behaviour>()
       .Property("isOn", [](engine::Toggle& t) { return t.isOn(); }, [](engine::Toggle& t, bool on) { t.set_isOn(on); });
+  s.BindClass<engine::Scrollbar>("Scrollbar")
+      .Base<engine::Behaviour>()
+      .Property("size", [](engine::Scrollbar& b) { return b.size(); }, [](engine::Scrollbar& b, float v) { b.set_size(v); })
+      .Property("value", [](engine::Scrollbar& b) { return b.value(); },
+                [](engine::Scrollbar& b, float v) { b.set_value(v); });
   s.BindClass<engine::Slider>("Slider")
       .Base<engine::Behaviour>()
       .Property("value", [](engine::Slider& t) { return t.value(); },

@@ -1,4 +1,5 @@
 // Selectables: button, toggle and group, slider, scroll view, input field, dropdown.
+#include "engine/ui/scrollbar.h"
 #include "engine/ui/ui_fields.h"
 
 namespace engine::ui_types {
@@ -81,6 +82,13 @@ void RegisterSelectables() {
     SelectableFields(f, c);
     f(SliderValue(c));
     f("direction", c.direction);
+  });
+  ComponentRegistry::Register<Scrollbar>("Scrollbar", [](auto& f, auto& c) {
+    SelectableFields(f, c);
+    f("direction", c.direction);
+    f("numberOfSteps", c.numberOfSteps);
+    f("size", Prop(c, &Scrollbar::size, &Scrollbar::set_size));
+    f("value", Prop(c, &Scrollbar::value, &Scrollbar::set_value));
   });
   ComponentRegistry::Register<ScrollRect>("ScrollRect", [](auto& f, auto& c) {
     f("horizontal", c.horizontal);

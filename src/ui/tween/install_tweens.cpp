@@ -20,6 +20,7 @@
 #include "ui/tween/ui_tween_rect.h"
 #include "ui/tween/ui_tween_rotation.h"
 #include "ui/tween/ui_tween_scale.h"
+#include "ui/tween/ui_tween_scrollbar.h"
 #include "ui/tween/ui_tween_shake.h"
 #include "ui/tween/ui_tween_slider_ext.h"
 #include "ui/tween/ui_tween_text.h"
@@ -54,6 +55,14 @@ void RegisterAll() {
   RegisterTween<UiTweenPath>();
   RegisterTween<UiTweenText>();
   RegisterTween<UiTweenSliderExt>();
+  engine::ComponentRegistry::Register<UiTweenScrollbar>(UiTweenScrollbar::kTypeName, [](auto& f, auto& c) {
+    f("delay", c.delay);
+    f("duration", c.duration);
+    f("ignoreTimeScale", c.ignoreTimeScale);
+    f("steeperCurves", c.steeperCurves);
+    f("tweenGroup", c.tweenGroup);
+    f("NeedCarry", c.NeedCarry);
+  });
   RegisterTween<UiTweenBezier>();
   RegisterTween<UiTweenWorldPosition>();
   RegisterTween<UiTweenGameObject>();

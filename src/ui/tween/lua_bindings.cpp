@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/objects/gameobject.h"
@@ -22,6 +23,7 @@
 #include "ui/tween/ui_tween_position.h"
 #include "ui/tween/ui_tween_rect.h"
 #include "ui/tween/ui_tween_scale.h"
+#include "ui/tween/ui_tween_scrollbar.h"
 #include "ui/tween/ui_tween_shake.h"
 #include "ui/tween/ui_tween_slider_ext.h"
 #include "ui/tween/ui_tween_text.h"
@@ -279,6 +281,15 @@ void BindValueTweens(lua::State& s) {
       .Property("transpose", &UiTweenSliderExt::transpose)
       .WriteOnlyProperty("sliderValue", [](UiTweenSliderExt& t, float v) { t.set_sliderValue(v); })
       .Property("cacheSlider", [](UiTweenSliderExt& t) { return t.cacheSlider(); });
+  s.BindClass<UiTweenScrollbar>("UiTweenScrollbar")
+      .Base<UiTween<float>>()
+      .Static("Begin", [](engine::Scrollbar* bar, float from, float to, float duration, float delay) {
+        if (!bar) throw std::invalid_argument("UiTweenScrollbar.Begin: no scrollbar");
+        return UiTweenScrollbar::Begin(bar, from, to, duration, delay);
+      })
+      .Property("NeedCarry", &UiTweenScrollbar::NeedCarry)
+      .WriteOnlyProperty("ScrollbarValue", [](UiTweenScrollbar& t, float v) { t.set_ScrollbarValue(v); })
+      .Property("cacheScrollbar", [](UiTweenScrollbar& t) { return t.cacheScrollbar(); });
 }
 
 void BindPathTweens(lua::State& s) {
