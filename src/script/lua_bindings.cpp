@@ -80,13 +80,6 @@ void BindEngine(lua::State& s) {
       .Method("Find", [](Transform& t, const std::string& n) { return t.Find(n); })
       .Method("GetChild", [](Transform& t, int i) { return t.GetChild(i); })
       .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); });
-  // The frame clock as the game reads it (probes time what they watch by it).
-  s.BindClass<engine::Time>("Time")
-      .StaticProperty("time", [] { return engine::Time::time(); })
-      .StaticProperty("deltaTime", [] { return engine::Time::deltaTime(); })
-      .StaticProperty("unscaledTime", [] { return engine::Time::unscaledTime(); })
-      .StaticProperty("frameCount", [] { return engine::Time::frameCount(); })
-      .StaticProperty("timeScale", [] { return engine::Time::timeScale(); });
   s.BindClass<engine::Button>("Button").Base<engine::Behaviour>().Method("Press", &engine::Button::Press);
   s.BindClass<engine::Toggle>("Toggle")
       .Base<engine::Behaviour>()
