@@ -138,10 +138,12 @@ TEST_F(Bindings, ThreadReportsReachTheScriptOnTheMainThread) {
   const auto main = std::this_thread::get_id();
   std::thread::id seenOn;
   lua::Function(state.L(), "WhereAmI", [&] { seenOn = std::this_thread::get_id(); });
-  Run(R"(
+  // Not through Run: the worker logs its event's parameters from its own
+  // thread, which may land while Run's capture of the chunk's errors listens.
+  EXPECT_TRUE(state.DoString(R"(
     got = nil
     tm:AddEvent(job, function(d) got = d.evName; WhereAmI() end)
-  )");
+  )"));
   for (int i = 0; i < 5000 && !state.GetGlobal("got").AsBool(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Frames(1);
