@@ -87,6 +87,14 @@ struct IEndDragHandler : virtual IEventSystemHandler {
 struct IDropHandler : virtual IEventSystemHandler {
   virtual void OnDrop(PointerEventData& e) = 0;
 };
+// The event system made the object its selected object (a press on a
+// selectable control does), or moved the selection away from it.
+struct ISelectHandler : virtual IEventSystemHandler {
+  virtual void OnSelect() = 0;
+};
+struct IDeselectHandler : virtual IEventSystemHandler {
+  virtual void OnDeselect() = 0;
+};
 
 // Sending one event to an object's handlers.
 namespace ExecuteEvents {

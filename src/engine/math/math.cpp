@@ -76,6 +76,17 @@ Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& veloc
                         [](const Vector3& a, const Vector3& b) { return glm::dot(a, b); });
 }
 
+float DeltaAngle(float current, float target) {
+  float d = std::fmod(target - current, 360.0f);
+  if (d <= -180.0f) d += 360.0f;
+  else if (d > 180.0f) d -= 360.0f;
+  return d;
+}
+
+float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float dt) {
+  return SmoothDamp(current, current + DeltaAngle(current, target), velocity, smoothTime, dt);
+}
+
 Quaternion AngleAxis(float degrees, const Vector3& axis) {
   const float len = glm::length(axis);
   if (len <= 0.0f) return kIdentity;

@@ -72,6 +72,11 @@ Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelt
 // call to call; a step of no time changes neither the value nor the velocity.
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt);
 Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime, float dt);
+// The signed difference from one angle to another in degrees, taken the
+// shorter way round: in (-180, 180].
+float DeltaAngle(float current, float target);
+// SmoothDamp of an angle in degrees towards target the shorter way round.
+float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float dt);
 
 // An axis-aligned rectangle in a rect transform's own space.
 struct Rect {

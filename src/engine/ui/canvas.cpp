@@ -260,3 +260,16 @@ void EventSystem::OnDisable() { std::erase(LiveEventSystems(), this); }
 EventSystem::~EventSystem() { std::erase(LiveEventSystems(), this); }
 
 }  // namespace engine
+
+namespace engine {
+
+void EventSystem::SetSelectedGameObject(GameObject* go) {
+  if (selected_.get() == go) return;
+  GameObject* old = selected_.get();
+  selected_ = Ref<GameObject>(go);
+  if (old) ExecuteEvents::Execute<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
+  // A deselect handler may have moved the selection again.
+  if (go && selected_.get() == go) ExecuteEvents::Execute<ISelectHandler>(go, [](ISelectHandler& h) { h.OnSelect(); });
+}
+
+}  // namespace engine

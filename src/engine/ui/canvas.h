@@ -198,7 +198,9 @@ class EventSystem : public Behaviour {
   // a touch id for that touch.
   bool IsPointerOverGameObject(int pointerId = -1) const;
   GameObject* currentSelectedGameObject() const { return selected_.get(); }
-  void SetSelectedGameObject(GameObject* go) { selected_ = Ref<GameObject>(go); }
+  // Moves the selection: the old object's deselect handlers run, then the
+  // new one's select handlers; selecting the selected object does nothing.
+  void SetSelectedGameObject(GameObject* go);
   // Movement in pixels beyond which a press becomes a drag (and no click).
   int pixelDragThreshold = 10;
   bool sendNavigationEvents = true;

@@ -5,13 +5,13 @@
 
 namespace engine {
 
-void Scrollbar::set_value(float v) {
+void Scrollbar::Set(float v, bool notify) {
   if (!std::isfinite(v)) return;
   v = std::clamp(v, 0.0f, 1.0f);
   if (numberOfSteps > 1) v = std::round(v * static_cast<float>(numberOfSteps - 1)) / static_cast<float>(numberOfSteps - 1);
   if (v == value_) return;
   value_ = v;
-  onValueChanged.Invoke(v);
+  if (notify) onValueChanged.Invoke(value_);
 }
 
 void Scrollbar::set_size(float s) {

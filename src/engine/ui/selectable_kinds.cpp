@@ -83,23 +83,13 @@ void RegisterSelectables() {
     f(SliderValue(c));
     f("direction", c.direction);
   });
+  ComponentRegistry::Register<ScrollRect>("ScrollRect", [](auto& f, auto& c) { ScrollRectFields(f, c); });
   ComponentRegistry::Register<Scrollbar>("Scrollbar", [](auto& f, auto& c) {
     SelectableFields(f, c);
     f("direction", c.direction);
     f("numberOfSteps", c.numberOfSteps);
     f("size", Prop(c, &Scrollbar::size, &Scrollbar::set_size));
-    f("value", Prop(c, &Scrollbar::value, &Scrollbar::set_value));
-  });
-  ComponentRegistry::Register<ScrollRect>("ScrollRect", [](auto& f, auto& c) {
-    f("horizontal", c.horizontal);
-    f("vertical", c.vertical);
-    f("movementType", c.movementType);
-    f("elasticity", c.elasticity);
-    f("inertia", c.inertia);
-    f("decelerationRate", c.decelerationRate);
-    f("scrollSensitivity", c.scrollSensitivity);
-    f("content", RefPath(UiAccess::content(c)));
-    f("viewport", RefPath(UiAccess::viewport(c)));
+    f("value", Prop(c, &Scrollbar::value, &Scrollbar::SetValueWithoutNotify));
   });
   ComponentRegistry::Register<InputField>("InputField", [](auto& f, auto& c) { InputFieldFields(f, c); });
   ComponentRegistry::Register<Dropdown>("Dropdown", [](auto& f, auto& c) {

@@ -41,6 +41,9 @@ Selectable::SelectionState Selectable::currentSelectionState() const {
 void Selectable::OnPointerDown(PointerEventData& e) {
   if (e.button != InputButton::Left) return;
   down_ = true;
+  if (IsInteractable()) {
+    if (EventSystem* es = EventSystem::current()) es->SetSelectedGameObject(gameObject());
+  }
 }
 void Selectable::OnPointerUp(PointerEventData& e) {
   if (e.button != InputButton::Left) return;
@@ -319,7 +322,73 @@ void ScrollRect::MoveContentTo(const Vector2& anchoredPos) {
   const Vector2 old = ct->anchoredPosition();
   if (old == anchoredPos) return;
   ct->SetAnchoredPosition(anchoredPos);
+  const Ref<ScrollRect> self(this);
+  UpdateBars();
+  if (!self) return;
   onValueChanged.Invoke(normalizedPosition());
+}
+
+Scrollbar* ScrollRect::horizontalScrollbar() const {
+  HookBars();
+  return bars_[0].get(this);
+}
+Scrollbar* ScrollRect::verticalScrollbar() const {
+  HookBars();
+  return bars_[1].get(this);
+}
+void ScrollRect::set_horizontalScrollbar(Scrollbar* bar) {
+  bars_[0].set(bar);
+  HookBars();
+  UpdateBars();
+}
+void ScrollRect::set_verticalScrollbar(Scrollbar* bar) {
+  bars_[1].set(bar);
+  HookBars();
+  UpdateBars();
+}
+
+void ScrollRect::HookBars() const {
+  for (int axis = 0; axis < 2; ++axis) {
+    Scrollbar* bar = bars_[axis].get(this);
+    if (hooked_[axis].get() == bar) continue;
+    if (Scrollbar* old = hooked_[axis].get()) old->onValueChanged.RemoveListener(hookIds_[axis]);
+    hooked_[axis] = Ref<Scrollbar>(bar);
+    hookIds_[axis] = 0;
+    if (!bar) continue;
+    const Ref<ScrollRect> self(const_cast<ScrollRect*>(this));
+    hookIds_[axis] = bar->onValueChanged.AddListener([self, axis](float v) {
+      if (self) self->OnBarValue(axis, v);
+    });
+  }
+}
+
+void ScrollRect::OnBarValue(int axis, float value) {
+  // The bar's own echo of a move of the content changes nothing.
+  if (settingFromBar_) return;
+  settingFromBar_ = true;
+  if (axis == 0) set_horizontalNormalizedPosition(value);
+  else set_verticalNormalizedPosition(value);
+  settingFromBar_ = false;
+}
+
+void ScrollRect::UpdateBars() const {
+  HookBars();
+  if (!hooked_[0] && !hooked_[1]) return;
+  Rect view, c;
+  Bounds(view, c);
+  const Vector2 pos = normalizedPosition();
+  auto* self = const_cast<ScrollRect*>(this);
+  const bool outer = settingFromBar_;
+  self->settingFromBar_ = true;
+  for (int axis = 0; axis < 2; ++axis) {
+    Scrollbar* bar = hooked_[axis].get();
+    if (!bar) continue;
+    const float csize = axis == 0 ? c.width : c.height;
+    const float vsize = axis == 0 ? view.width : view.height;
+    bar->set_size(csize > 0.0f ? vsize / csize : 1.0f);
+    bar->set_value(pos[axis]);
+  }
+  self->settingFromBar_ = outer;
 }
 
 void ScrollRect::set_normalizedPosition(const Vector2& p) {
@@ -471,7 +540,8 @@ void ScrollRect::LateUpdate() {
   }
   if (movementType == MovementType::Clamped) next += Offset(next - pos);
   prevPosition_ = next;
-  MoveContentTo(next);
+  if (next != pos) MoveContentTo(next);
+  else UpdateBars();  // the content's size may have changed
 }
 
 void ScrollRect::CopyFrom(const Component& other) {
@@ -479,6 +549,8 @@ void ScrollRect::CopyFrom(const Component& other) {
   const auto& o = static_cast<const ScrollRect&>(other);
   content_.CopyFrom(o.content_, &o);
   viewport_.CopyFrom(o.viewport_, &o);
+  bars_[0].CopyFrom(o.bars_[0], &o);
+  bars_[1].CopyFrom(o.bars_[1], &o);
   horizontal = o.horizontal;
   vertical = o.vertical;
   movementType = o.movementType;

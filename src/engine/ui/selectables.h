@@ -8,6 +8,7 @@
 
 #include "engine/ui/event.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/scrollbar.h"
 
 namespace engine {
 
@@ -188,6 +189,14 @@ class ScrollRect : public Behaviour,
   void StopMovement() { velocity_ = Vector2(0.0f); }
   bool isDragging() const { return dragging_; }
 
+  // The scrollbars the view keeps in step: each shows the normalized
+  // position of its axis as its value and the visible part of the content as
+  // its size, and setting a bar's value scrolls the content.
+  Scrollbar* horizontalScrollbar() const;
+  void set_horizontalScrollbar(Scrollbar* bar);
+  Scrollbar* verticalScrollbar() const;
+  void set_verticalScrollbar(Scrollbar* bar);
+
   void OnInitializePotentialDrag(PointerEventData& e) override;
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
@@ -203,8 +212,17 @@ class ScrollRect : public Behaviour,
   // How far the content lies outside the view (0 when inside).
   Vector2 Offset(const Vector2& delta) const;
   void MoveContentTo(const Vector2& anchoredPos);
+  // Listens to the bars named now (dropping a bar no longer named) and
+  // gives them the content's position and size.
+  void HookBars() const;
+  void UpdateBars() const;
+  void OnBarValue(int axis, float value);
   UiRef<RectTransform> content_;
   UiRef<RectTransform> viewport_;
+  UiRef<Scrollbar> bars_[2];
+  mutable Ref<Scrollbar> hooked_[2];
+  mutable ListenerId hookIds_[2] = {0, 0};
+  bool settingFromBar_ = false;
   Vector2 velocity_{0.0f};
   Vector2 dragStartPointer_{0.0f};
   Vector2 dragStartContent_{0.0f};

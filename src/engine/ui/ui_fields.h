@@ -27,6 +27,8 @@ struct UiAccess {
   template <class C>
   static auto& viewport(C& c) { return c.viewport_; }
   template <class C>
+  static auto& bar(C& c, int axis) { return c.bars_[axis]; }
+  template <class C>
   static auto& textComponent(C& c) { return c.textComponent_; }
   template <class C>
   static auto& placeholder(C& c) { return c.placeholder_; }
@@ -83,6 +85,22 @@ template <class F, class C>
 void GraphicFields(F& f, C& c) {
   f("color", c.color);
   f("raycastTarget", c.raycastTarget);
+}
+
+// A scroll view's fields (ScrollRect and the scroll views of upper layers).
+template <class F, class C>
+void ScrollRectFields(F& f, C& c) {
+  f("horizontal", c.horizontal);
+  f("vertical", c.vertical);
+  f("movementType", c.movementType);
+  f("elasticity", c.elasticity);
+  f("inertia", c.inertia);
+  f("decelerationRate", c.decelerationRate);
+  f("scrollSensitivity", c.scrollSensitivity);
+  f("content", RefPath(UiAccess::content(c)));
+  f("viewport", RefPath(UiAccess::viewport(c)));
+  f("horizontalScrollbar", RefPath(UiAccess::bar(c, 0)));
+  f("verticalScrollbar", RefPath(UiAccess::bar(c, 1)));
 }
 
 // A selectable's fields (Button, Toggle, Slider, InputField, Dropdown).

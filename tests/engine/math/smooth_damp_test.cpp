@@ -50,4 +50,17 @@ TEST(SmoothDamp, VelocityCarriesFromFrameToFrame) {
   }
 }
 
+// Angles go the shorter way round; the expected steps are the float rows'
+// spring on the unwrapped target (350 towards 10 is 350 towards 370).
+TEST(SmoothDamp, AnglesTakeTheShorterWayRound) {
+  struct Case {
+    float from, to, delta;
+  } cases[] = {{350.0f, 10.0f, 20.0f}, {10.0f, 350.0f, -20.0f}, {0.0f, 180.0f, 180.0f}, {0.0f, -180.0f, 180.0f},
+               {-90.0f, 90.0f, 180.0f}, {720.0f, 45.0f, 45.0f}, {0.0f, 0.0f, 0.0f}};
+  for (const Case& c : cases) EXPECT_NEAR(engine::DeltaAngle(c.from, c.to), c.delta, 1e-4f) << c.from << " " << c.to;
+  float v = 0.0f;
+  EXPECT_NEAR(engine::SmoothDampAngle(350.0f, 10.0f, v, 0.1f, 1.0f / 60), 350.0f + 20.0f * 0.0444592f, 1e-3f);
+  EXPECT_NEAR(v, 20.0f * 4.7777040f, 1e-2f);
+}
+
 }  // namespace
