@@ -1,0 +1,44 @@
+#include "ui/text/re_scroll_rect.h"
+
+#include "engine/ui/ui_fields.h"
+
+namespace ui {
+
+namespace {
+// The base has run; a target may destroy the view, which ends the report.
+template <class Plain, class WithParam>
+void Report(ReScrollRect* self, Plain& plain, WithParam& withParam, engine::PointerEventData& e) {
+  const engine::Ref<ReScrollRect> keep(self);
+  plain.Invoke();
+  if (keep) withParam.Invoke(e);
+}
+}  // namespace
+
+void ReScrollRect::OnBeginDrag(engine::PointerEventData& e) {
+  engine::ScrollRect::OnBeginDrag(e);
+  Report(this, OnPointerDown, OnPointerDownWithParam, e);
+}
+
+void ReScrollRect::OnDrag(engine::PointerEventData& e) {
+  engine::ScrollRect::OnDrag(e);
+  Report(this, OnPointerDrag, OnPointerDragWithParam, e);
+}
+
+void ReScrollRect::OnEndDrag(engine::PointerEventData& e) {
+  engine::ScrollRect::OnEndDrag(e);
+  Report(this, OnPointerUp, OnPointerUpWithParam, e);
+}
+
+void ReScrollRect::OnPointerExit(engine::PointerEventData& e) { Report(this, OnExit, OnExitWithParam, e); }
+
+void ReScrollRect::Register() {
+  static const bool once = [] {
+    // The fields are the scroll view's own.
+    engine::ComponentRegistry::Register<ReScrollRect>("ReScrollRect",
+                                                      [](auto& f, auto& c) { engine::ScrollRectFields(f, c); });
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace ui

@@ -1,0 +1,56 @@
+#pragma once
+// The engine's scroll view with drag reports: after its own handling of a
+// drag's begin, each movement and its end (and of the pointer leaving it,
+// which the base ignores) it calls two slots, one whose targets take no
+// argument and then one whose targets get the pointer event. Owners assign
+// a slot (replacing its targets) or add to it; a slot calls its targets in
+// the order they were added.
+#include <functional>
+#include <utility>
+
+#include "engine/ui/event.h"
+#include "engine/ui/ui.h"
+
+namespace ui {
+
+// A slot of targets: an event whose Assign replaces every target.
+template <class... A>
+class ScrollSlot : public engine::Event<A...> {
+ public:
+  engine::ListenerId Assign(typename engine::Event<A...>::Fn fn) {
+    this->Clear();
+    return this->AddListener(std::move(fn));
+  }
+  bool IsSet() const { return this->ListenerCount() > 0; }
+};
+
+class ReScrollRect : public engine::ScrollRect, public engine::IPointerExitHandler {
+ public:
+  using OnScrollBeginDrag = ScrollSlot<>;
+  using OnScrollBeginDragWithParam = ScrollSlot<engine::PointerEventData&>;
+  using OnScrollEndDrag = ScrollSlot<>;
+  using OnScrollEndDragWithParam = ScrollSlot<engine::PointerEventData&>;
+  using OnScrollDrag = ScrollSlot<>;
+  using OnScrollDragWithParam = ScrollSlot<engine::PointerEventData&>;
+  using OnScrollExit = ScrollSlot<>;
+  using OnScrollExitWithParam = ScrollSlot<engine::PointerEventData&>;
+
+  OnScrollBeginDrag OnPointerDown;                // a drag begins
+  OnScrollBeginDragWithParam OnPointerDownWithParam;
+  OnScrollEndDrag OnPointerUp;                    // a drag ends
+  OnScrollEndDragWithParam OnPointerUpWithParam;
+  OnScrollDrag OnPointerDrag;                     // each drag movement
+  OnScrollDragWithParam OnPointerDragWithParam;
+  OnScrollExit OnExit;                            // the pointer leaves the rectangle
+  OnScrollExitWithParam OnExitWithParam;
+
+  void OnBeginDrag(engine::PointerEventData& e) override;
+  void OnDrag(engine::PointerEventData& e) override;
+  void OnEndDrag(engine::PointerEventData& e) override;
+  void OnPointerExit(engine::PointerEventData& e) override;
+
+  // Registers the component kind for templates (idempotent).
+  static void Register();
+};
+
+}  // namespace ui

@@ -1,0 +1,50 @@
+#include "ui/text/ui_export.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/objects/component_registry.h"
+
+namespace ui {
+
+namespace {
+// "exportGameobject": [{"obj": path, "name": text, "type": text}, ...].
+template <class E>
+struct ExportListField {
+  static constexpr bool kFieldAdapter = true;
+  E& e;
+  void Save(engine::FieldSaver& f, const char* key) const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& info : e.exportGameobject)
+      list.push_back({{"obj", info.obj.ToJson(&f.owner())}, {"name", info.name}, {"type", info.type}});
+    f.out()[key] = std::move(list);
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* j = f.Find(key);
+    if (!j || !j->is_array()) return false;
+    e.exportGameobject.clear();
+    for (const auto& item : *j) {
+      if (!item.is_object()) continue;
+      UIExport::ExportInfo info;
+      if (auto it = item.find("obj"); it != item.end()) info.obj.FromJson(*it);
+      info.name = item.value("name", "");
+      info.type = item.value("type", "");
+      e.exportGameobject.push_back(std::move(info));
+    }
+    return true;
+  }
+};
+}  // namespace
+
+void UIExport::Register() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<UIExport>("UIExport", [](auto& f, auto& c) {
+      f("exportGameobject", ExportListField<std::remove_reference_t<decltype(c)>>{c});
+      f("exportPath", c.exportPath);
+    });
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace ui
