@@ -10,6 +10,7 @@
 #include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
+#include "ui/lists/install_lists.h"
 #include "launch/config/launch_paths.h"
 #include "launch/config/server_list_config.h"
 #include "script/lua_behaviour.h"

@@ -5,11 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/game_manager.h"
-#include "engine/objects/component_registry.h"
+#include "lua/stack.h"
 #include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
-#include "script/lua_helper.h"
+#include "engine/render/camera.h"
+#include "ui/text/re_scroll_rect.h"
 
 namespace ui {
 
@@ -34,6 +35,20 @@ engine::GameObject* UIDiffSizeWarpContent::Prefab() const {
 
 // ---- geometry ------------------------------------------------------------------------
 
+const std::vector<float>& UIDiffSizeWarpContent::Offsets() const {
+  if (!offsetsValid_ || offsets_.size() != static_cast<std::size_t>(GetItemCount()) + 1) {
+    offsets_.resize(static_cast<std::size_t>(GetItemCount()) + 1);
+    float sum = 0.0f;
+    offsets_[0] = 0.0f;
+    for (std::size_t i = 0; i < lstData->size(); ++i) {
+      sum += Extent((*lstData)[i]);
+      offsets_[i + 1] = sum;
+    }
+    offsetsValid_ = true;
+  }
+  return offsets_;
+}
+
 Vector2 UIDiffSizeWarpContent::GetSizeAt(std::int32_t position) const {
   if (position >= 0 && position < GetItemCount()) return (*lstData)[static_cast<std::size_t>(position)].itemSize;
   engine::Debug::LogError("Current index is out of range:" + std::to_string(position));
@@ -42,19 +57,13 @@ Vector2 UIDiffSizeWarpContent::GetSizeAt(std::int32_t position) const {
 
 Vector2 UIDiffSizeWarpContent::GetItemPosition(std::int32_t position) const {
   const std::int32_t n = GetItemCount();
-  const std::int32_t q = position >= n ? n - 1 : position;
-  float sum = 0.0f;
-  for (std::int32_t i = 0; i < q; ++i) {
-    const Vector2 s = (*lstData)[static_cast<std::size_t>(i)].itemSize;
-    sum += layout == Layout::Vertical ? s.y + spacing.y : s.x + spacing.x;
-  }
+  const std::int32_t q = std::clamp(position >= n ? n - 1 : position, 0, n);
+  const float sum = Offsets()[static_cast<std::size_t>(q)];
   return layout == Layout::Vertical ? Vector2(0.0f, -sum) : Vector2(sum, 0.0f);
 }
 
 Vector2 UIDiffSizeWarpContent::GetContentSize() const {
-  float sum = 0.0f;
-  for (const ListItemData& r : *lstData)
-    sum += layout == Layout::Vertical ? r.itemSize.y + spacing.y : r.itemSize.x + spacing.x;
+  const float sum = Offsets().back();
   return layout == Layout::Vertical ? Vector2(viewSize.x, sum) : Vector2(sum, viewSize.y);
 }
 
@@ -62,36 +71,29 @@ std::int32_t UIDiffSizeWarpContent::GetFirstIndex() const {
   const engine::RectTransform* ct = ContentOf();
   const Vector2 a = ct ? ct->anchoredPosition() : Vector2(0.0f);
   const std::int32_t n = GetItemCount();
-  std::int32_t k = 0;
-  if (layout == Layout::Vertical) {
-    // A record leaves the view once the content has moved two spacings past
-    // its bottom edge.
-    float acc = spacing.y;
-    for (; k < n; ++k) {
-      acc += (*lstData)[static_cast<std::size_t>(k)].itemSize.y + spacing.y;
-      if (acc > a.y) break;
-    }
-  } else {
-    float acc = -spacing.x;
-    for (; k < n; ++k) {
-      acc += (*lstData)[static_cast<std::size_t>(k)].itemSize.x + spacing.x;
-      if (acc > -a.x) break;
-    }
-  }
-  return k < n ? k : 0;
+  if (n == 0) return 0;
+  // The first record whose far edge (with one spacing more on a vertical
+  // list, so that it leaves two spacings past the view's edge) lies beyond
+  // the scrolled distance.
+  const std::vector<float>& off = Offsets();
+  const float limit = layout == Layout::Vertical ? a.y - spacing.y : -a.x + spacing.x;
+  const auto it = std::upper_bound(off.begin() + 1, off.end(), limit);
+  const auto k = static_cast<std::int32_t>(it - (off.begin() + 1));
+  // Past the last record the last one stays first: nothing from the start
+  // of the list is shown there.
+  return std::min(k, n - 1);
 }
 
 std::int32_t UIDiffSizeWarpContent::GetViewCount() const {
   const std::int32_t f = GetFirstIndex();
   const std::int32_t n = GetItemCount();
+  if (n == 0) return 1;
   const float view = layout == Layout::Vertical ? viewSize.y : viewSize.x;
-  std::int32_t c = 0;
-  float sum = 0.0f;
-  while (f + c < n && sum < view) {
-    const Vector2 s = (*lstData)[static_cast<std::size_t>(f + c)].itemSize;
-    sum += layout == Layout::Vertical ? s.y + spacing.y : s.x + spacing.x;
-    ++c;
-  }
+  const std::vector<float>& off = Offsets();
+  // The fewest records from f that fill the view (all that are left when they do not).
+  const auto begin = off.begin() + f;
+  const auto it = std::lower_bound(begin, off.end(), off[static_cast<std::size_t>(f)] + view);
+  const auto c = it == off.end() ? n - f : static_cast<std::int32_t>(it - begin);
   return c + 1;
 }
 
@@ -115,6 +117,7 @@ void UIDiffSizeWarpContent::AddItem(std::int32_t index, const Vector2& size, std
       return;
     case LoadType::Default:
       lstData->push_back(std::move(record));
+      SizesChanged();
       SetItemList(lstData);
       UpdateContentSize();
       return;
@@ -124,8 +127,17 @@ void UIDiffSizeWarpContent::AddItem(std::int32_t index, const Vector2& size, std
   }
 }
 
+void UIDiffSizeWarpContent::SetItems(ItemList items) {
+  ReleaseShown();
+  for (ListItemData& r : items) r.ItemPoolCtrl.reset();
+  *lstData = std::move(items);
+  SizesChanged();
+}
+
 void UIDiffSizeWarpContent::ClearItems() {
+  ReleaseShown();
   lstSpareData->clear();
+  SizesChanged();
   Init();
   if (engine::RectTransform* ct = ContentOf()) ct->SetSizeDelta(Vector2(ct->sizeDelta().x, 0.0f));
   SetItemList(lstSpareData);
@@ -135,11 +147,21 @@ void UIDiffSizeWarpContent::Init() {
   engine::ScrollRect* sr = ScrollRectOf();
   engine::RectTransform* ct = ContentOf();
   if (sr) {
-    sr->onValueChanged.RemoveAllListeners();
+    // Only this list's own listener is replaced: others on the view keep theirs.
+    if (engine::ScrollRect* old = listenedScroll_.get()) old->onValueChanged.RemoveListener(scrollListener_);
     engine::Ref<UIDiffSizeWarpContent> self(this);
-    sr->onValueChanged.AddListener([self](Vector2) {
+    scrollListener_ = sr->onValueChanged.AddListener([self](Vector2) {
       if (self) self->OnScrollValueChanged();
     });
+    listenedScroll_ = engine::Ref<engine::ScrollRect>(sr);
+    if (auto* re = dynamic_cast<ReScrollRect*>(sr)) {
+      re->OnPointerDownWithParam.Assign([self](engine::PointerEventData& e) {
+        if (self) self->OnScrollBeginDrag(e);
+      });
+      re->OnPointerUpWithParam.Assign([self](engine::PointerEventData& e) {
+        if (self) self->OnScrollEndDrag(e);
+      });
+    }
     if (ct) {
       Vector2 a = ct->anchoredPosition();
       sr->horizontal = layout == Layout::Horizontal;
@@ -156,39 +178,27 @@ void UIDiffSizeWarpContent::Init() {
                               ": no scroll view with a content on this object; no item is shown");
     reportedMissing = true;
   }
-  for (ListItemData& r : *lstData) ReleaseItem(r);
-  lstData->clear();
-  FindPool();
-}
-
-void UIDiffSizeWarpContent::FindPool() {
-  if (std::shared_ptr<core::GameObjectPool> pool = itemPool.lock()) {
-    pool->UnSpawnAll();
-    return;
-  }
+  // The objects go back; the records stay, so that records a script put in
+  // the list before the first AddItem are shown with it.
+  ReleaseShown();
   engine::GameObject* prefab = Prefab();
-  engine::RectTransform* ct = ContentOf();
-  if (!prefab || !ct) {
-    if (!prefab && !reportedMissing)
+  if (!prefab) {
+    if (!reportedMissing)
       engine::Debug::LogError("[UIDiffSizeWarpContent] " + gameObject()->name() + ": no item template; no item is shown");
     reportedMissing = true;
     return;
   }
+  if (!ct) return;
   prefabName = prefab->name();
-  poolName = prefabName + std::to_string(GetInstanceID());
-  core::GameManager* gm = script::LuaHelper::GetGameManager();
-  auto* module = gm ? dynamic_cast<core::PoolModule*>(gm->FindGameModule("PoolModule")) : nullptr;
-  if (module && module->CreatePool(poolName, prefab, 4, false, ct->gameObject())) {
-    auto it = module->GetPools().find(poolName);
-    if (it != module->GetPools().end()) itemPool = it->second;
-    return;
-  }
-  ownPool = std::make_shared<core::GameObjectPool>(poolName, prefab, 4, nullptr, false, ct->gameObject(), false);
-  itemPool = ownPool;
+  pool_.Open(prefabName + std::to_string(GetInstanceID()), prefab, 4, ct->gameObject());
 }
 
 void UIDiffSizeWarpContent::SetItemList(std::shared_ptr<ItemList> list) {
-  lstData = std::move(list);
+  if (list != lstData) {
+    ReleaseShown();
+    lstData = std::move(list);
+    SizesChanged();
+  }
   const float height = GetContentSize().y;
   if (needMoveTop && viewSize.y < height) {
     if (engine::RectTransform* ct = ContentOf()) ct->SetAnchoredPosition(Vector2(0.0f, height - viewSize.y));
@@ -200,60 +210,73 @@ void UIDiffSizeWarpContent::UpdateContentSize() {
   if (engine::RectTransform* ct = ContentOf()) ct->SetSizeDelta(GetContentSize());
 }
 
+void UIDiffSizeWarpContent::ReleaseShown() {
+  const auto n = static_cast<std::int32_t>(lstData->size());
+  for (std::int32_t p = shownFirst_; p < std::min(shownEnd_, n); ++p) ReleaseItem((*lstData)[static_cast<std::size_t>(p)]);
+  shownFirst_ = shownEnd_ = 0;
+}
+
 void UIDiffSizeWarpContent::UpdateItems() {
   const std::int32_t f = GetFirstIndex();
   const std::int32_t n = GetShowCount();
-  // The records that left the view give their objects back before the ones
-  // that came into view take theirs, so that a jump back up the list reuses
-  // them too. A fill callback may replace the list: this pass keeps the one
-  // it started on.
+  const std::int32_t count = GetItemCount();
+  // The positions f .. f + n are shown. Only those that leave the window
+  // give their objects back, before the ones that enter take theirs.
+  const std::int32_t first = std::min(f, count);
+  const std::int32_t end = std::min(f + n + 1, count);
   const std::shared_ptr<ItemList> list = lstData;
-  auto inView = [f, n](std::size_t p) {
-    const auto position = static_cast<std::int32_t>(p);
-    return position >= f && position <= f + n;
-  };
-  for (std::size_t p = 0; p < list->size(); ++p)
-    if (!inView(p)) ReleaseItem((*list)[p]);
-  for (std::size_t p = 0; p < list->size(); ++p)
-    if (inView(p)) ShowItem(list, p);
+  for (std::int32_t p = shownFirst_; p < std::min(shownEnd_, count); ++p)
+    if (p < first || p >= end) ReleaseItem((*list)[static_cast<std::size_t>(p)]);
+  shownFirst_ = first;
+  shownEnd_ = std::max(first, end);
+  for (std::int32_t p = first; p < end && static_cast<std::size_t>(p) < list->size(); ++p)
+    ShowItem(list, static_cast<std::size_t>(p));
   const std::int32_t d = std::max(GetItemCount() + 2 - GetViewCount(), 1);
   OnProgress(std::clamp(static_cast<float>(f + 1) / static_cast<float>(d), 0.0f, 1.0f));
 }
 
 void UIDiffSizeWarpContent::ShowItem(const std::shared_ptr<ItemList>& list, std::size_t position) {
-  if (!(*list)[position].ItemPoolCtrl) {
-    std::shared_ptr<core::GameObjectPool> pool = itemPool.lock();
-    if (!pool) return;
-    engine::GameObject* go = pool->Spawn(engine::vec::zero, engine::kIdentity);
+  ListItemData* record = &(*list)[position];
+  if (!record->ItemPoolCtrl) {
+    engine::Ref<core::PoolCtrl> ctrl;
+    engine::GameObject* go = pool_.Spawn(ctrl);
     if (!go) return;
+    record->ItemPoolCtrl = ctrl;
     go->transform()->SetLocalScale(engine::vec::one);
     go->transform()->SetLocalPosition(engine::vec::zero);
-    ListItemData& record = (*list)[position];
-    go->SetName(prefabName + std::to_string(record.index));
-    core::PoolCtrl* ctrl = go->GetComponent<core::PoolCtrl>();
-    if (!ctrl) ctrl = go->AddComponent<core::PoolCtrl>();
-    record.ItemPoolCtrl = engine::Ref<core::PoolCtrl>(ctrl);
-    std::weak_ptr<core::GameObjectPool> weak = pool;
-    ctrl->SetReleaseFunc([weak](engine::GameObject* g) {
-      std::shared_ptr<core::GameObjectPool> p = weak.lock();
-      return p && p->UnSpawn(g);
-    });
-    ctrl->Initialize(false);
-    const std::int32_t index = record.index;
+    go->SetName(prefabName + std::to_string(record->index));
+    // The cell takes this record's size and place before it is filled: a
+    // recycled object never shows the size of the item it showed before.
+    if (engine::RectTransform* rt = go->rectTransform()) {
+      Vector2 size = rt->sizeDelta();
+      (layout == Layout::Vertical ? size.y : size.x) =
+          layout == Layout::Vertical ? record->itemSize.y : record->itemSize.x;
+      rt->SetSizeDelta(size);
+      rt->SetAnchoredPosition(GetItemPosition(record->index));
+    }
+    const std::int32_t index = record->index;
+    const engine::Ref<engine::GameObject> keep(go);
     if (onInitializeItem) onInitializeItem(go, index);
-    // The callback may have changed the list.
+    if (keep && onInitializeItemLua.IsAlive()) {
+      if (selfTable_.IsAlive()) onInitializeItemLua.Invoke(selfTable_, go, index);
+      else onInitializeItemLua.Invoke(go, index);
+    }
+    // The callbacks may have changed the list.
     if (position >= list->size()) return;
+    record = &(*list)[position];
   }
-  ListItemData& record = (*list)[position];
-  if (core::PoolCtrl* ctrl = record.ItemPoolCtrl.get()) {
+  if (core::PoolCtrl* ctrl = record->ItemPoolCtrl.get()) {
     if (engine::RectTransform* rt = ctrl->gameObject()->rectTransform())
-      rt->SetAnchoredPosition(GetItemPosition(record.index));
+      rt->SetAnchoredPosition(GetItemPosition(record->index));
   }
 }
 
 void UIDiffSizeWarpContent::ReleaseItem(ListItemData& record) {
   core::PoolCtrl* ctrl = record.ItemPoolCtrl.get();
-  if (!ctrl) return;
+  if (!ctrl) {
+    record.ItemPoolCtrl.reset();
+    return;
+  }
   engine::GameObject* go = ctrl->gameObject();
   ctrl->Release();
   go->SetName(prefabName);
@@ -266,6 +289,152 @@ void UIDiffSizeWarpContent::OnScrollValueChanged() {
     UpdateItems();
     lastFirstIndex = f;
   }
+}
+
+// ---- history and new items -----------------------------------------------------------
+
+void UIDiffSizeWarpContent::CallLua(const lua::LuaFunction& fn) const {
+  if (!fn.IsAlive()) return;
+  if (selfTable_.IsAlive()) fn.Invoke(selfTable_);
+  else fn.Invoke();
+}
+
+void UIDiffSizeWarpContent::OnScrollBeginDrag(engine::PointerEventData& e) { beginDragPos = e.position; }
+
+void UIDiffSizeWarpContent::OnScrollEndDrag(engine::PointerEventData& e) {
+  endDragPos = e.position;
+  CheckScrollEdge();
+}
+
+void UIDiffSizeWarpContent::CheckScrollEdge() {
+  if (!scrollbar_) {
+    if (engine::ScrollRect* sr = ScrollRectOf())
+      scrollbar_ = engine::Ref<engine::Scrollbar>(layout == Layout::Vertical ? sr->verticalScrollbar()
+                                                                             : sr->horizontalScrollbar());
+  }
+  engine::Scrollbar* bar = scrollbar_.get();
+  if (!bar) return;
+  const float v = bar->value();
+  if (v == 1.0f) StartRoutine(LoadEdge(true));
+  else if (v == 0.0f) StartRoutine(LoadEdge(false));
+}
+
+engine::Routine UIDiffSizeWarpContent::LoadEdge(bool top) {
+  bool& can = top ? canLoadHistory : canLoadNew;
+  if (!can) co_return;
+  can = false;
+  RequestItems(top);
+  co_await engine::WaitForSeconds{1.0f};
+  can = true;
+}
+
+void UIDiffSizeWarpContent::RequestItems(bool top) {
+  const ItemList& pending = top ? lstTopData : lstBottomData;
+  if (pending.empty()) CallLua(top ? onLoadHistoryItemLua : onLoadNewItemLua);
+  if (!lstData->empty()) FlushPending(top);
+}
+
+void UIDiffSizeWarpContent::FlushPending(bool top) {
+  ItemList& pending = top ? lstTopData : lstBottomData;
+  if (pending.empty() || !isInited) return;
+  ItemList batch = pending;
+  pending.clear();
+  if (!batch.empty()) StartRoutine(InsertItemsDelay(std::move(batch), top));
+}
+
+engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(ItemList batch, bool top) {
+  co_await engine::WaitForSeconds{0.2f};
+  float h = 0.0f;
+  for (const ListItemData& r : batch) h += r.itemSize.y + spacing.y;
+  const auto m = static_cast<std::int32_t>(batch.size());
+  const float firstHeight = batch.empty() ? 0.0f : batch.front().itemSize.y;
+  ItemList& items = *lstData;
+  if (top) {
+    for (ListItemData& r : items) r.index += m;
+    items.insert(items.begin(), batch.begin(), batch.end());
+    shownFirst_ += m;
+    shownEnd_ += m;
+  } else {
+    const auto c = static_cast<std::int32_t>(items.size());
+    for (ListItemData& r : batch) r.index += c;
+    items.insert(items.end(), batch.begin(), batch.end());
+  }
+  SizesChanged();
+  CallLua(top ? onHistoryAddLua : onNewItemAddLua);
+  UpdateContentSize();
+  UpdateItems();
+  const float drag = std::abs(endDragPos.y - beginDragPos.y);
+  if (engine::RectTransform* ct = ContentOf()) {
+    Vector2 a = ct->anchoredPosition();
+    a.y += top ? h - drag : firstHeight + spacing.y + drag;
+    ct->SetAnchoredPosition(a);
+  }
+}
+
+// ---- clicks --------------------------------------------------------------------------
+
+Vector2 UIDiffSizeWarpContent::GetViewCorner() const {
+  engine::ScrollRect* sr = ScrollRectOf();
+  engine::RectTransform* rt = sr ? sr->gameObject()->rectTransform() : gameObject()->rectTransform();
+  if (!rt) return Vector2(0.0f);
+  engine::Vector3 corners[4];
+  rt->GetWorldCorners(corners);
+  engine::Vector3 corner = corners[1];
+  const engine::Canvas* canvas = engine::Canvas::NearestTo(gameObject());
+  if (canvas && canvas->renderMode != engine::RenderMode::ScreenSpaceOverlay) {
+    if (const engine::Camera* cam = canvas->worldCamera()) return Vector2(cam->WorldToScreenPoint(corner));
+  }
+  return Vector2(corner);
+}
+
+void UIDiffSizeWarpContent::OnPointerClick(engine::PointerEventData& e) {
+  if (!isInited) return;
+  engine::RectTransform* ct = ContentOf();
+  if (!ct) return;
+  const Vector2 P = e.position;
+  const Vector2 C = GetViewCorner();
+  const Vector2 a = ct->anchoredPosition();
+  const engine::Rect r = ct->rect();
+  const float hx = P.x - C.x - a.x - 0.5f * r.width;
+  const float hy = P.y - C.y - a.y + 0.5f * r.height;
+  const std::int32_t f = GetFirstIndex();
+  for (std::int32_t i = 0; i < GetShowCount(); ++i) {
+    const std::int32_t q = f + i;
+    const Vector2 pos = GetItemPosition(q);
+    const Vector2 size = GetSizeAt(q);
+    if (std::abs(hx - pos.x) <= 0.5f * size.x && std::abs(hy - pos.y) <= 0.5f * size.y) {
+      OnClick(q);
+      return;
+    }
+  }
+}
+
+// ---- clean-up ------------------------------------------------------------------------
+
+void UIDiffSizeWarpContent::OnDestroy() {
+  if (engine::ScrollRect* old = listenedScroll_.get()) old->onValueChanged.RemoveListener(scrollListener_);
+  onInitializeItemLua.Release();
+  onLoadHistoryItemLua.Release();
+  onHistoryAddLua.Release();
+  onLoadNewItemLua.Release();
+  onNewItemAddLua.Release();
+  ReleaseShown();
+  // The list's pool goes with it.
+  pool_.Close();
+}
+
+// ---- the item behaviour --------------------------------------------------------------
+
+Vector2 DiffSizeContentItem::GetItemSize(std::int32_t index, const std::vector<ListItemData>& list) {
+  return list.at(static_cast<std::size_t>(index)).itemSize;
+}
+
+void DiffSizeContentItem::SetData(const ListItemData& record) {
+  const std::string name = std::to_string(record.index);
+  if (engine::Text* t = text.get(this)) t->set_text(name);
+  gameObject()->SetName(name);
+  if (!rectTrans_) rectTrans_ = engine::Ref<engine::RectTransform>(gameObject()->rectTransform());
+  if (engine::RectTransform* rt = rectTrans_.get()) rt->SetSizeDelta(Vector2(rt->sizeDelta().x, record.itemSize.y));
 }
 
 // ---- registration --------------------------------------------------------------------
@@ -285,11 +454,12 @@ void UIDiffSizeWarpContent::Register() {
       f("alignment", engine::InRange(l.alignment, Alignment::Bottom));
       f("itemPrefab", engine::RefPath(l.itemPrefab));
     });
+    engine::ComponentRegistry::Register<DiffSizeContentItem>("DiffSizeContentItem",
+                                                             [](auto& f, auto& c) { f("text", engine::RefPath(c.text)); });
+    ReScrollRect::Register();
     return true;
   }();
   (void)once;
 }
-
-void RegisterListComponents() { UIDiffSizeWarpContent::Register(); }
 
 }  // namespace ui

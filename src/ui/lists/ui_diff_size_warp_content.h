@@ -3,22 +3,35 @@
 // the object of a scroll view; each item is a record with its own size, and
 // only the records in the view (and one beyond it) get a scene object, taken
 // from a pool of clones of the item template and given back when they leave
-// the view. The owner fills a shown object through onInitializeItem.
+// the view. A shown object takes its record's size on the list's axis, so a
+// recycled cell never keeps the size of the item it showed before. The
+// owner fills a shown object through onInitializeItem / onInitializeItemLua.
 //
-// Main thread only.
+// Chat-like use on a vertical list: a drag that ends with the list pulled
+// past its top asks onLoadHistoryItemLua for older items (added with kind
+// Top) and inserts them above 0.2 s later, keeping the rows in view where
+// they were; past the bottom it asks onLoadNewItemLua for newer ones (kind
+// Bottom) and appends them. Each edge has a 1 s cool-down. A click on a
+// shown record calls OnClick with its list position.
+//
+// Positions come from running sums of the sizes, kept until a size changes,
+// so a scroll event costs the same whatever the number of records. Main
+// thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/pools/game_object_pool.h"
 #include "core/pools/pool_module.h"
-#include "engine/objects/component.h"
-#include "engine/ui/event.h"
-#include "engine/objects/gameobject.h"
+#include "engine/core/routine.h"
 #include "engine/math/math.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
+#include "engine/ui/event.h"
 #include "engine/ui/ui.h"
+#include "lua/ref.h"
+#include "ui/lists/list_pool.h"
 
 namespace ui {
 
@@ -30,7 +43,7 @@ struct ListItemData {
   engine::Ref<core::PoolCtrl> ItemPoolCtrl;
 };
 
-class UIDiffSizeWarpContent : public engine::Behaviour {
+class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerClickHandler {
  public:
   enum class Layout : std::int32_t { Vertical = 0, Horizontal = 1 };
   enum class Alignment : std::int32_t { Left = 0, Mid = 1, Right = 2, Top = 3, Bottom = 4 };
@@ -38,6 +51,7 @@ class UIDiffSizeWarpContent : public engine::Behaviour {
   // items waiting below it.
   enum class LoadType : std::int32_t { Top = 0, Default = 1, Bottom = 2 };
   using OnInitializeItem = std::function<void(engine::GameObject* item, std::int32_t index)>;
+  using OnLoadHistoryItem = std::function<void()>;
   using ItemList = std::vector<ListItemData>;
 
   // ---- set in the template ----
@@ -48,13 +62,19 @@ class UIDiffSizeWarpContent : public engine::Behaviour {
   engine::UiRef<engine::Transform> itemPrefab;  // the item template
   Alignment alignment = Alignment::Left;        // kept; the layout does not read it
 
-  // Called when a record gets an object (the object, the record's index).
-  OnInitializeItem onInitializeItem;
+  // ---- callbacks (the script ones get the SetSelf table first when set) ----
+  OnInitializeItem onInitializeItem;      // a record got an object (object, record index)
+  OnLoadHistoryItem onLoadHistoryItem;    // kept; history requests go to the script
+  lua::LuaFunction onInitializeItemLua;   // (self?, object, index)
+  lua::LuaFunction onLoadHistoryItemLua;  // (self?): add older items with kind Top
+  lua::LuaFunction onHistoryAddLua;       // (self?): a history batch went in
+  lua::LuaFunction onLoadNewItemLua;      // (self?): add newer items with kind Bottom
+  lua::LuaFunction onNewItemAddLua;       // (self?): a batch of new items went in
 
   // Adds a record of the index and size: kind Default appends it to the
   // list and lays the list out again; Top and Bottom keep it waiting in
   // their own lists; any other kind drops it. The first call sets the list
-  // up (scroll view, view size, pool).
+  // up (scroll view, view size, pool); records already in the list stay.
   void AddItem(std::int32_t index, const engine::Vector2& size, std::int32_t kind);
   void AddItem(std::int32_t index, const engine::Vector2& size) {
     AddItem(index, size, static_cast<std::int32_t>(LoadType::Default));
@@ -64,7 +84,13 @@ class UIDiffSizeWarpContent : public engine::Behaviour {
   void ClearItems();
   // Lays the list out again for the current scroll position.
   void Refresh() { UpdateItems(); }
+  void SetSelf(lua::LuaTable self) { selfTable_ = std::move(self); }
+  // Replaces the item list (its records are shown from the next layout on).
+  void SetItems(ItemList items);
+  void SetTopItems(ItemList items) { lstTopData = std::move(items); }
 
+  // A click on a shown record calls OnClick with its list position.
+  void OnPointerClick(engine::PointerEventData& e) override;
   // Hooks for derived lists: a click on an item, the scroll progress.
   virtual void OnClick(std::int32_t /*position*/) {}
   virtual void OnProgress(float /*progress*/) {}
@@ -79,32 +105,47 @@ class UIDiffSizeWarpContent : public engine::Behaviour {
   const ItemList& BottomItems() const { return lstBottomData; }
   bool IsInited() const { return isInited; }
   engine::Vector2 ViewSize() const { return viewSize; }
-  core::GameObjectPool* Pool() const { return itemPool.lock().get(); }
-  const std::string& PoolName() const { return poolName; }
+  core::GameObjectPool* Pool() const { return pool_.Get(); }
+  const std::string& PoolName() const { return pool_.Name(); }
   // Geometry of the current records.
   engine::Vector2 GetItemPosition(std::int32_t position) const;
+  engine::Vector2 GetSizeAt(std::int32_t position) const;
   engine::Vector2 GetContentSize() const;
   std::int32_t GetFirstIndex() const;
   std::int32_t GetViewCount() const;
   std::int32_t GetShowCount() const;
 
-  // Registers the component kind for templates. Idempotent.
+  void OnDestroy() override;
+
+  // Registers the component kinds for templates. Idempotent.
   static void Register();
 
  private:
   engine::GameObject* Prefab() const;
-  engine::Vector2 GetSizeAt(std::int32_t position) const;
   std::int32_t GetItemCount() const { return lstData ? static_cast<std::int32_t>(lstData->size()) : 0; }
+  float Extent(const ListItemData& r) const {
+    return layout == Layout::Vertical ? r.itemSize.y + spacing.y : r.itemSize.x + spacing.x;
+  }
+  // offsets_[p]: the distance from the content's start to record p (one entry more than records).
+  const std::vector<float>& Offsets() const;
+  void SizesChanged() { offsetsValid_ = false; }
   void Init();
-  void FindPool();
   void SetItemList(std::shared_ptr<ItemList> list);
   void UpdateItems();
   void UpdateContentSize();
-  // The record at `position` of `list` gets an object when it has none,
-  // and its place.
   void ShowItem(const std::shared_ptr<ItemList>& list, std::size_t position);
   void ReleaseItem(ListItemData& record);
+  void ReleaseShown();
   void OnScrollValueChanged();
+  void OnScrollBeginDrag(engine::PointerEventData& e);
+  void OnScrollEndDrag(engine::PointerEventData& e);
+  void CheckScrollEdge();
+  engine::Routine LoadEdge(bool top);
+  void RequestItems(bool top);
+  void FlushPending(bool top);
+  engine::Routine InsertItemsDelay(ItemList batch, bool top);
+  engine::Vector2 GetViewCorner() const;
+  void CallLua(const lua::LuaFunction& fn) const;
 
   mutable engine::Ref<engine::ScrollRect> scrollRect;
   mutable engine::Ref<engine::RectTransform> content;
@@ -116,16 +157,35 @@ class UIDiffSizeWarpContent : public engine::Behaviour {
   std::shared_ptr<ItemList> lstSpareData = std::make_shared<ItemList>();
   ItemList lstTopData;
   ItemList lstBottomData;
-  // The pool module owns the pool; without one (the launcher shows notices
-  // before the framework has started) the list keeps a pool of its own.
-  std::weak_ptr<core::GameObjectPool> itemPool;
-  std::shared_ptr<core::GameObjectPool> ownPool;
-  std::string poolName;
+  ListPool pool_;
   std::string prefabName;
+  lua::LuaTable selfTable_;
+  engine::Ref<engine::Scrollbar> scrollbar_;
+  bool canLoadHistory = true;
+  bool canLoadNew = true;
+  engine::Vector2 beginDragPos{0.0f};
+  engine::Vector2 endDragPos{0.0f};
+  // The records [shownFirst_, shownEnd_) of lstData may hold objects.
+  std::int32_t shownFirst_ = 0, shownEnd_ = 0;
+  mutable std::vector<float> offsets_;
+  mutable bool offsetsValid_ = false;
+  engine::Ref<engine::ScrollRect> listenedScroll_;
+  engine::ListenerId scrollListener_ = 0;
   bool reportedMissing = false;
 };
 
-// Makes the list kinds known to templates (idempotent).
-void RegisterListComponents();
+// An item of a variable-size list that shows its record's index and takes
+// the record's height.
+class DiffSizeContentItem : public engine::Behaviour {
+ public:
+  engine::UiRef<engine::Text> text;
+  // The size of the record at that index of the list.
+  static engine::Vector2 GetItemSize(std::int32_t index, const std::vector<ListItemData>& list);
+  // Shows the index, names the object after it and takes the record's height.
+  void SetData(const ListItemData& record);
+
+ private:
+  engine::Ref<engine::RectTransform> rectTrans_;
+};
 
 }  // namespace ui

@@ -138,7 +138,7 @@ TEST_F(WarpContentTest, GeometryAndProgress) {
       {"ten records scrolled to the fourth", ten, 0, 300, 3, 4, 4, 0.5f, Range(3, 7)},
       {"at the top", ten, 0, 0, 0, 4, 4, 1.0f / 8.0f, Range(0, 4)},
       {"one pixel short of the next record", ten, 0, 99, 0, 4, 4, 1.0f / 8.0f, Range(0, 4)},
-      {"past the last record: from the start again", ten, 0, 5000, 0, 4, 4, 1.0f / 8.0f, Range(0, 4)},
+      {"past the last record: the last one stays first", ten, 0, 5000, 9, 2, 1, 1.0f, Range(9, 9)},
       {"spacing: a record stays until two spacings past its edge", ten, 10, 119, 0, 4, 4, 1.0f / 8.0f, Range(0, 4)},
       {"spacing: and then it is gone", ten, 10, 120, 1, 4, 4, 2.0f / 8.0f, Range(1, 5)},
       {"short records: the view holds more", {40, 40, 40, 40, 40, 40, 40, 40, 40, 40}, 0, 0, 0, 9, 9, 1.0f / 3.0f,

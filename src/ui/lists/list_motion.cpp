@@ -1,0 +1,79 @@
+#include "ui/lists/list_motion.h"
+
+#include <limits>
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+
+namespace ui {
+
+using engine::Vector3;
+
+void ListMotion::Start(const engine::RectTransform* content) {
+  const Vector3 p = content ? content->position() : Vector3(0.0f);
+  startContentPos_ = Vector3(p.x, p.y, 0.0f);
+  lastContentPos_ = p;
+}
+
+bool ListMotion::TrackPress(const engine::RectTransform* area) {
+  const bool down = engine::Input::GetMouseButton(0) || engine::Input::touchCount() == 1;
+  bool began = false;
+  if (down && !isPressed_ && !ignoredPress_) {
+    const engine::Vector2 at = engine::Input::touchCount() == 1 ? engine::Input::GetTouch(0).position
+                                                               : engine::Vector2(engine::Input::mousePosition());
+    if (!area || engine::RectTransformUtility::RectangleContainsScreenPoint(area, at)) began = true;
+    else ignoredPress_ = true;
+  }
+  if (down && !ignoredPress_) {
+    touchedSinceStop_ = true;
+    isPressed_ = true;
+    notPressed_ = false;
+  } else {
+    if (!down) ignoredPress_ = false;
+    isPressed_ = false;
+    notPressed_ = true;
+  }
+  return began;
+}
+
+ListMotion::Rest ListMotion::LateStep(engine::RectTransform* content, engine::ScrollRect* scroll, bool canLerp,
+                                      Axes axes) {
+  Rest rest;
+  if (!content) return rest;
+  const Vector3 pos = content->position();
+  const Vector3 delta = pos - lastContentPos_;
+  if (!isPressed_ && notPressed_) {
+    float best = std::numeric_limits<float>::infinity();
+    Vector3 offset(0.0f);
+    for (int i = 0; i < content->childCount(); ++i) {
+      const engine::Transform* child = content->GetChild(i);
+      if (!child->gameObject()->activeSelf()) continue;
+      const Vector3 d = startContentPos_ - child->position();
+      const float len = glm::length(d);
+      if (len < best) {
+        best = len;
+        offset = d;
+        rest.nearest = i;
+      }
+    }
+    const float moved = glm::length(delta);
+    if (moved == 0.0f && touchedSinceStop_) {
+      rest.stopped = true;
+      touchedSinceStop_ = false;
+    }
+    if (moved < 0.5f && canLerp) {
+      if (axes == Axes::Horizontal) offset.y = 0.0f;
+      else if (axes == Axes::Vertical) offset.x = 0.0f;
+      const float dt = engine::Time::deltaTime();
+      Vector3 velocity(0.0f);
+      content->SetPosition(engine::SmoothDamp(pos, pos + offset, velocity, dt, dt));
+      if (scroll) scroll->inertia = glm::length(velocity) < 0.01f;
+    }
+  }
+  lastContentPos_ = pos;
+  return rest;
+}
+
+}  // namespace ui

@@ -1,0 +1,65 @@
+#include "ui/lists/list_pool.h"
+
+#include "core/game_manager.h"
+#include "engine/objects/transform.h"
+#include "script/lua_helper.h"
+
+namespace ui {
+
+namespace {
+core::PoolModule* Module() {
+  core::GameManager* gm = script::LuaHelper::GetGameManager();
+  return gm ? dynamic_cast<core::PoolModule*>(gm->FindGameModule("PoolModule")) : nullptr;
+}
+}  // namespace
+
+bool ListPool::Open(const std::string& name, engine::GameObject* prefab, int preload, engine::GameObject* parent) {
+  if (std::shared_ptr<core::GameObjectPool> pool = pool_.lock()) {
+    pool->UnSpawnAll();
+    return true;
+  }
+  if (!prefab || !parent) return false;
+  name_ = name;
+  if (core::PoolModule* module = Module()) {
+    if (module->CreatePool(name, prefab, preload, false, parent)) {
+      pool_ = module->GetPoolHandle(name);
+      if (!pool_.expired()) return true;
+    }
+  }
+  own_ = std::make_shared<core::GameObjectPool>(name, prefab, preload, nullptr, false, parent, false);
+  pool_ = own_;
+  return true;
+}
+
+engine::GameObject* ListPool::Spawn(engine::Ref<core::PoolCtrl>& ctrlOut) {
+  std::shared_ptr<core::GameObjectPool> pool = pool_.lock();
+  if (!pool) return nullptr;
+  engine::GameObject* go = pool->Spawn(engine::vec::zero, engine::kIdentity);
+  if (!go) return nullptr;
+  core::PoolCtrl* ctrl = go->GetComponent<core::PoolCtrl>();
+  if (!ctrl) ctrl = go->AddComponent<core::PoolCtrl>();
+  std::weak_ptr<core::GameObjectPool> weak = pool;
+  ctrl->SetReleaseFunc([weak](engine::GameObject* g) {
+    std::shared_ptr<core::GameObjectPool> p = weak.lock();
+    return p && p->UnSpawn(g);
+  });
+  ctrl->Initialize(false);
+  ctrlOut = engine::Ref<core::PoolCtrl>(ctrl);
+  return go;
+}
+
+void ListPool::UnSpawnAll() {
+  if (std::shared_ptr<core::GameObjectPool> pool = pool_.lock()) pool->UnSpawnAll();
+}
+
+void ListPool::Close() {
+  if (own_) {
+    own_->ClearAll(false);
+    own_.reset();
+  } else if (!pool_.expired()) {
+    if (core::PoolModule* module = Module()) module->Clear(false, name_);
+  }
+  pool_.reset();
+}
+
+}  // namespace ui

@@ -1,0 +1,138 @@
+#pragma once
+// The ring recycling list: items laid out on a circle inside a content that
+// the player turns by dragging. Item i sits at the angle start + offset +
+// i × (one item + gap) (negated for contraclockwise); only the items of a
+// window around the current angle own an object, bound through a native
+// callback and a script function (called as f(self, object, index)). The
+// current angle eases towards a target angle every frame (on unscaled
+// time); in the Normal show type with clockwise direction the ring springs
+// back when its first item has been turned past the start of the view or
+// its last item too far into it. In the Loop show type the indices wrap
+// round, so the ring turns without end.
+//
+// Objects that leave the window are kept inactive and handed to the next
+// item that enters it (bound again), so turning the ring makes no objects
+// once it has made a window's worth. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/objects/component.h"
+#include "engine/ui/ui.h"
+#include "lua/ref.h"
+#include "ui/interaction/angle_bounds.h"
+
+namespace ui {
+
+class UIRingWrapContent : public engine::Behaviour,
+                          public engine::IBeginDragHandler,
+                          public engine::IDragHandler,
+                          public engine::IEndDragHandler {
+ public:
+  enum class RingDirection : std::int32_t { clockwise = 0, contraclockwise = 1 };
+  enum class RingShowType : std::int32_t { Normal = 0, Loop = 1 };
+  using OnInitializeItem = std::function<void(engine::GameObject* item, std::int32_t index)>;
+
+  struct ItemData {
+    std::int32_t Index = 0;
+    engine::Ref<engine::GameObject> ItemObj;
+    bool DirtyFlag = true;
+  };
+
+  OnInitializeItem onInitializeItem;
+  lua::LuaFunction onInitializeItemLua;    // (self, object, index)
+  lua::LuaTable onInitializeItemLuaSelf;
+
+  // ---- settings (templates) ----
+  engine::UiRef<engine::RectTransform> m_Content;
+  engine::UiRef<engine::Transform> m_ItemPrefab;
+  float m_Radius = 10.0f;
+  float m_ItemRadius = 10.0f;
+  float m_StartAngle = 0.0f;
+  float m_StartOffsetAngle = 0.0f;
+  float m_EndOffsetAngle = 0.0f;
+  float m_OneItemAngle = 0.0f;
+  float m_ItemOffsetAngle = 0.0f;
+  std::int32_t m_ViewItemNum = 4;
+  float m_Elasticity = 0.1f;
+  bool m_Inertia = true;
+  engine::UiRef<engine::RectTransform> m_Viewport;
+
+  // ---- operations ----
+  void InitItem(std::int32_t count);
+  void ReCreateAll();
+  void AddItem();
+  void DelItem(std::int32_t index);
+  // Removes one record (the count follows it).
+  void RemoveItem(std::int32_t index);
+  void ClearItems();
+  // Binds the item (counted from 1) again, through `callback` when given.
+  void UpdateItemData(std::int32_t index, const lua::LuaFunction& callback = {});
+  void UpdateItemPostion();
+  void SetDirection(std::int32_t d) { m_RingDirection = static_cast<RingDirection>(d); }
+  void SetShowType(std::int32_t t) { m_ShowType = static_cast<RingShowType>(t); }
+  void SetDirtyCaching() {
+    CalculateAngleBounds();
+    UpdateItemPostion();
+  }
+  bool IsActive() const { return m_Content.get(this) != nullptr; }
+
+  // ---- state (tests, diagnostics) ----
+  float currentAngle() const { return m_CurrentAngle; }
+  float targetAngle() const { return m_TargetAngle; }
+  void set_targetAngle(float a) { m_TargetAngle = a; }
+  float angleSpeed() const { return m_AngleSpeed; }
+  bool isDragging() const { return m_IsDragging; }
+  std::int32_t itemCount() const { return static_cast<std::int32_t>(m_ItemDataList.size()); }
+  const std::vector<ItemData>& Items() const { return m_ItemDataList; }
+  const AngleBounds* viewBounds() const { return m_ViewAngleBounds.get(); }
+  const AngleBounds* contentBounds() const { return m_ContentAngleBounds.get(); }
+  std::int32_t GetFirstIndex() const;
+  // Objects made since the component was created.
+  int objectsMade() const { return made_; }
+  engine::RectTransform* DragRect();
+  // The signed angle (radians, counter-clockwise positive) of a point of the
+  // drag rectangle's plane from the upward axis through its pivot.
+  float GetPointerAngle(const engine::Vector2& p) const;
+  bool GetItemPosition(std::int32_t slot, engine::Vector3& position) const;
+
+  void OnBeginDrag(engine::PointerEventData& e) override;
+  void OnDrag(engine::PointerEventData& e) override;
+  void OnEndDrag(engine::PointerEventData& e) override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+
+  static void Register();
+
+ private:
+  float Step() const { return m_OneItemAngle + m_ItemOffsetAngle; }
+  void RefreshItems(std::int32_t first);
+  void ShowItem(ItemData& record, std::int32_t slot);
+  void HideItem(ItemData& record);
+  void CalculateAngleBounds();
+  void UpdateAngleBounds();
+  void ReIndexItems();
+  bool Project(const engine::PointerEventData& e, engine::Vector2& local);
+  void Bind(engine::GameObject* go, std::int32_t index);
+
+  engine::Ref<engine::RectTransform> m_DragRect;
+  RingDirection m_RingDirection = RingDirection::clockwise;
+  RingShowType m_ShowType = RingShowType::Normal;
+  std::vector<ItemData> m_ItemDataList;
+  engine::Vector2 m_DragStartCursor{0.0f};
+  bool m_IsDragging = false;
+  float m_CurrentAngle = 0.0f;
+  float m_LastAppliedAngle = 0.0f;
+  float m_TargetAngle = 0.0f;
+  float m_AngleSpeed = 0.0f;
+  std::unique_ptr<AngleBounds> m_ViewAngleBounds;
+  std::unique_ptr<AngleBounds> m_ContentAngleBounds;
+  float m_DragStartAngle = 0.0f;
+  engine::Vector2 m_ReferenceDir{0.0f, 1.0f};
+  std::vector<engine::Ref<engine::GameObject>> spare_;  // hidden objects for the next items
+  std::vector<std::int32_t> slotOf_;  // per record, the window slot it shows in (or a large value)
+  int made_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,464 @@
+#include "ui/lists/ui_warp_content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "lua/stack.h"
+#include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
+#include "engine/objects/transform.h"
+
+namespace ui {
+
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+// A line number from a scroll distance, kept well inside the int range.
+std::int32_t LineOf(float distance, float pitch) {
+  if (!(pitch > 0.0f) || !(distance > 0.0f)) return 0;
+  const float line = std::floor(distance / pitch);
+  return line >= 1e9f ? 1000000000 : static_cast<std::int32_t>(line);
+}
+}  // namespace
+
+engine::GameObject* UIWarpContent::Prefab() const {
+  engine::Transform* t = goItemPrefab.get(this);
+  return t ? t->gameObject() : nullptr;
+}
+
+// ---- geometry ------------------------------------------------------------------------
+
+Vector3 UIWarpContent::getLocalPositionByIndex(std::int32_t i) const {
+  const std::int32_t per = std::max(maxPerLine, 1);
+  switch (arrangement) {
+    case Arrangement::Vertical:
+      return {static_cast<float>(i % per) * PitchX(), -static_cast<float>(i / per) * PitchY(), 0.0f};
+    case Arrangement::Horizontal:
+      return {static_cast<float>(i / per) * PitchX(), -static_cast<float>(i % per) * PitchY(), 0.0f};
+    case Arrangement::Ignore:
+      break;
+  }
+  return Vector3(0.0f);
+}
+
+void UIWarpContent::UpdateContentSize() {
+  engine::RectTransform* ct = Content();
+  if (!ct || arrangement == Arrangement::Ignore) return;
+  const float lines = std::ceil(static_cast<float>(itemCount_) / static_cast<float>(std::max(maxPerLine, 1)));
+  Vector2 size = ct->sizeDelta();
+  if (arrangement == Arrangement::Vertical) size.y = lines * cellHeight + (lines - 1.0f) * cellHeightSpace;
+  else size.x = lines * cellWidth + lines * cellWidthSpace;
+  if (size != ct->sizeDelta()) ct->SetSizeDelta(size);
+}
+
+std::int32_t UIWarpContent::GetFirstVisibleLine() const {
+  const engine::RectTransform* ct = Content();
+  if (!ct) return 0;
+  const Vector2 a = ct->anchoredPosition();
+  switch (arrangement) {
+    case Arrangement::Vertical:
+      return LineOf(std::max(a.y, 0.0f), PitchY());
+    case Arrangement::Horizontal:
+      return LineOf(std::fabs(std::min(a.x, 0.0f)), PitchX());
+    case Arrangement::Ignore:
+      break;
+  }
+  return 0;
+}
+
+// ---- building and the window ---------------------------------------------------------
+
+void UIWarpContent::Init(std::int32_t count) {
+  initCalled_ = true;
+  initCount_ = std::max(count, 0);
+  RebuildItems();
+}
+
+void UIWarpContent::Awake() {
+  awoken_ = true;
+  RebuildItems();
+}
+
+void UIWarpContent::RebuildItems() {
+  if (!awoken_ || !initCalled_) return;
+  engine::ScrollRect* sr = Scroll();
+  engine::RectTransform* ct = Content();
+  engine::GameObject* prefab = Prefab();
+  if (!sr || !ct || !prefab) {
+    engine::Debug::LogError("异常:请检测<" + gameObject()->name() +
+                            ">对象上UIWarpContent对应ScrollRect、Content、GoItemPrefab 是否存在值...." +
+                            (sr ? sr->gameObject()->name() : std::string()) + " _" +
+                            (ct ? ct->gameObject()->name() : std::string()) + "_" +
+                            (prefab ? prefab->name() : std::string()));
+    return;
+  }
+  for (std::int32_t p = boundFirst_; p < boundEnd_; ++p) RecycleItem(itemList_[static_cast<std::size_t>(p)]);
+  boundFirst_ = boundEnd_ = 0;
+  itemList_.clear();
+  itemList_.resize(static_cast<std::size_t>(initCount_));
+  for (std::int32_t i = 0; i < initCount_; ++i) itemList_[static_cast<std::size_t>(i)].Index = i;
+  prefabName_ = prefab->name();
+  pool_.Open(prefabName_ + std::to_string(GetInstanceID()), prefab, 4, ct->gameObject());
+  if (initCount_ != itemCount_) {
+    itemCount_ = initCount_;
+    UpdateContentSize();
+  }
+  // Only this list's own listener is replaced: others on the view keep theirs.
+  if (engine::ScrollRect* old = listenedScroll_.get()) old->onValueChanged.RemoveListener(scrollListener_);
+  const engine::Ref<UIWarpContent> self(this);
+  scrollListener_ = sr->onValueChanged.AddListener([self](Vector2) {
+    if (self) self->OnScrollValueChanged();
+  });
+  listenedScroll_ = engine::Ref<engine::ScrollRect>(sr);
+  Vector2 a = ct->anchoredPosition();
+  if (arrangement == Arrangement::Vertical) a.y = 0.0f;
+  else if (arrangement == Arrangement::Horizontal) a.x = 0.0f;
+  ct->SetAnchoredPosition(a);
+  setUpdateRectItem(0);
+  if (!gridLayout_) {
+    if (auto* grid = ct->gameObject()->GetComponent<engine::GridLayoutGroup>()) {
+      gridLayout_ = engine::Ref<engine::GridLayoutGroup>(grid);
+      grid->SetEnabled(initCount_ <= FixMaxCount);
+      sr->SetEnabled(initCount_ > FixMaxCount);
+      if (!raycastImage_) raycastImage_ = engine::Ref<engine::Image>(gameObject()->GetComponent<engine::Image>());
+      if (engine::Image* image = raycastImage_.get()) image->raycastTarget = initCount_ > FixMaxCount;
+    }
+  }
+}
+
+void UIWarpContent::setUpdateRectItem(std::int32_t line) {
+  if (line < 0) return;
+  curLine_ = line;
+  const std::int64_t per = std::max(maxPerLine, 1);
+  const std::int64_t count = static_cast<std::int64_t>(itemList_.size());
+  const auto first = static_cast<std::int32_t>(std::min<std::int64_t>(line * per, count));
+  const auto end = static_cast<std::int32_t>(
+      std::min<std::int64_t>((static_cast<std::int64_t>(line) + std::max(viewCount, 0)) * per, count));
+  // Only the lines that leave the window give their objects back, before
+  // the lines that enter take theirs.
+  for (std::int32_t p = boundFirst_; p < boundEnd_; ++p)
+    if (p < first || p >= end) RecycleItem(itemList_[static_cast<std::size_t>(p)]);
+  boundFirst_ = first;
+  boundEnd_ = std::max(first, end);
+  for (std::int32_t p = boundFirst_; p < boundEnd_; ++p) {
+    BindItem(itemList_[static_cast<std::size_t>(p)]);
+    // A fill callback may have changed the list.
+    if (static_cast<std::size_t>(boundEnd_) > itemList_.size()) break;
+  }
+}
+
+void UIWarpContent::BindItem(WarpItemData& record) {
+  if (!record.ItemPoolCtrl) {
+    engine::GameObject* go = pool_.Spawn(record.ItemPoolCtrl);
+    if (!go) return;
+    go->transform()->SetLocalScale(engine::vec::one);
+    go->transform()->SetLocalPosition(engine::vec::zero);
+    go->SetName(prefabName_ + std::to_string(record.Index));
+    if (ChangeItemSize) {
+      if (engine::RectTransform* rt = go->rectTransform()) rt->SetSizeDelta(Vector2(cellWidth, cellHeight));
+    }
+    // Placed before it is filled, so that the owner never sees the object
+    // where the item it showed before stood.
+    go->transform()->SetLocalPosition(getLocalPositionByIndex(record.Index));
+    Fill(record);
+    if (!record.ItemPoolCtrl) return;
+  }
+  engine::GameObject* go = record.ItemPoolCtrl->gameObject();
+  go->transform()->SetLocalPosition(getLocalPositionByIndex(record.Index));
+  if (!notIndexingAuto) {
+    engine::Transform* parent = go->transform()->parent();
+    const int last = parent ? parent->childCount() - 1 : 0;
+    go->transform()->SetSiblingIndex(std::min(record.Index, last));
+  }
+}
+
+void UIWarpContent::Fill(WarpItemData& record) {
+  core::PoolCtrl* ctrl = record.ItemPoolCtrl.get();
+  if (!ctrl) return;
+  const engine::Ref<engine::GameObject> go(ctrl->gameObject());
+  const std::int32_t index = record.Index;
+  const bool anyone = static_cast<bool>(onInitializeItem) || onInitializeItemLua.IsAlive();
+  if (onInitializeItem) onInitializeItem(go.get(), index);
+  if (go && onInitializeItemLua.IsAlive()) {
+    if (scriptSelf_.IsAlive()) onInitializeItemLua.Invoke(scriptSelf_, go.get(), index);
+    else onInitializeItemLua.Invoke(go.get(), index);
+  }
+  // An object bound before anyone fills it stays due for the first refresh.
+  if (anyone) record.DirtyFlag = false;
+}
+
+void UIWarpContent::RecycleItem(WarpItemData& record) {
+  core::PoolCtrl* ctrl = record.ItemPoolCtrl.get();
+  if (!ctrl) {
+    record.ItemPoolCtrl.reset();
+    return;
+  }
+  engine::GameObject* go = ctrl->gameObject();
+  ctrl->Release();
+  go->SetName(prefabName_);
+  record.ItemPoolCtrl.reset();
+}
+
+void UIWarpContent::OnScrollValueChanged() {
+  const std::int32_t line = GetFirstVisibleLine();
+  if (line != curLine_) setUpdateRectItem(line);
+}
+
+// ---- items ---------------------------------------------------------------------------
+
+void UIWarpContent::MarkFrom(std::int32_t index) {
+  for (std::int32_t p = boundFirst_; p < boundEnd_; ++p) {
+    WarpItemData& r = itemList_[static_cast<std::size_t>(p)];
+    if (r.ItemPoolCtrl && r.Index >= index) {
+      r.DirtyFlag = true;
+      needRefresh_ = true;
+    }
+  }
+}
+
+void UIWarpContent::UpdateItem(std::int32_t index) {
+  if (index < boundFirst_ || index >= boundEnd_) return;
+  WarpItemData& r = itemList_[static_cast<std::size_t>(index)];
+  if (!r.ItemPoolCtrl) return;
+  r.DirtyFlag = true;
+  needRefresh_ = true;
+}
+
+void UIWarpContent::AddItem(std::int32_t index) {
+  if (index < 0 || index > itemCount_) return;
+  WarpItemData record;
+  record.Index = itemCount_;
+  itemList_.push_back(std::move(record));
+  ++itemCount_;
+  UpdateContentSize();
+  MarkFrom(index);
+  setUpdateRectItem(GetFirstVisibleLine());
+}
+
+void UIWarpContent::DelItem(std::int32_t index) {
+  if (index < 0 || index >= itemCount_ || itemList_.empty()) return;
+  WarpItemData& last = itemList_.back();
+  if (core::PoolCtrl* ctrl = last.ItemPoolCtrl.get()) ctrl->Release();
+  itemList_.pop_back();
+  const auto n = static_cast<std::int32_t>(itemList_.size());
+  boundEnd_ = std::min(boundEnd_, n);
+  boundFirst_ = std::min(boundFirst_, boundEnd_);
+  --itemCount_;
+  UpdateContentSize();
+  MarkFrom(index);
+  setUpdateRectItem(GetFirstVisibleLine());
+}
+
+void UIWarpContent::ClearItems() {
+  itemCount_ = 0;
+  pool_.UnSpawnAll();
+  // The records go too: items added after a clear start from index 0.
+  itemList_.clear();
+  boundFirst_ = boundEnd_ = 0;
+}
+
+void UIWarpContent::Refresh() {
+  for (std::int32_t p = boundFirst_; p < boundEnd_ && static_cast<std::size_t>(p) < itemList_.size(); ++p)
+    Fill(itemList_[static_cast<std::size_t>(p)]);
+}
+
+// ---- frames --------------------------------------------------------------------------
+
+void UIWarpContent::Start() { motion_.Start(Content()); }
+
+void UIWarpContent::Update() {
+  if (motion_.TrackPress(gameObject()->rectTransform())) {
+    if (onBeginDrag) onBeginDrag();
+    if (onBeginDragLua.IsAlive()) onBeginDragLua.Invoke();
+  }
+  if (needRefresh_) {
+    for (std::int32_t p = boundFirst_; p < boundEnd_ && static_cast<std::size_t>(p) < itemList_.size(); ++p) {
+      WarpItemData& r = itemList_[static_cast<std::size_t>(p)];
+      if (r.ItemPoolCtrl && r.DirtyFlag) Fill(r);
+    }
+    needRefresh_ = false;
+  }
+}
+
+void UIWarpContent::LateUpdate() {
+  engine::RectTransform* ct = Content();
+  if (!ct) return;
+  UpdateContentSize();
+  const ListMotion::Rest rest =
+      motion_.LateStep(ct, Scroll(), CanLerp, static_cast<ListMotion::Axes>(lerpType));
+  if (!motion_.isPressed()) lerpIndex_ = rest.nearest;
+  if (rest.stopped) {
+    if (onStop) onStop();
+    if (onStopLua.IsAlive()) onStopLua.Invoke(GetScrollbarValue());
+  }
+}
+
+float UIWarpContent::GetScrollbarValue() const {
+  engine::ScrollRect* sr = Scroll();
+  if (!sr) return 0.0f;
+  engine::Scrollbar* bar = arrangement == Arrangement::Vertical     ? sr->verticalScrollbar()
+                           : arrangement == Arrangement::Horizontal ? sr->horizontalScrollbar()
+                                                                     : nullptr;
+  return bar ? bar->value() : 0.0f;
+}
+
+// ---- scroll-to -----------------------------------------------------------------------
+
+// The scroll-to operations count in lines (a line of maxPerLine items is
+// one step of the list's axis); with one item per line a line is an item.
+std::int32_t UIWarpContent::Lines() const {
+  const std::int32_t per = std::max(maxPerLine, 1);
+  return (itemCount_ + per - 1) / per;
+}
+
+float UIWarpContent::LineOfItem(std::int32_t k) const {
+  return static_cast<float>(std::max(k - 1, 0) / std::max(maxPerLine, 1));
+}
+
+bool UIWarpContent::CanAimAt(std::int32_t index) {
+  if (itemCount_ < index) return false;
+  if (Lines() >= visibleCount) return true;
+  if (engine::ScrollRect* sr = Scroll()) {
+    if (arrangement == Arrangement::Vertical) sr->set_verticalNormalizedPosition(0.0f);
+    else if (arrangement == Arrangement::Horizontal) sr->set_horizontalNormalizedPosition(0.0f);
+  }
+  return false;
+}
+
+void UIWarpContent::ScrollToOffset(float v) {
+  engine::ScrollRect* sr = Scroll();
+  switch (arrangement) {
+    case Arrangement::Vertical: {
+      const float range = offsetForVisible + static_cast<float>(Lines() - visibleCount) * PitchY();
+      // With nothing to scroll the list stands at its top.
+      const float pos = range > 0.0f ? 1.0f - std::clamp(v, 0.0f, range) / range : 1.0f;
+      if (sr) sr->set_verticalNormalizedPosition(pos);
+      if (std::fabs(pos - 1.0f) <= 1e-6f) setUpdateRectItem(0);
+      return;
+    }
+    case Arrangement::Horizontal: {
+      const float range =
+          static_cast<float>(visibleCount - Lines()) * PitchX() - (cellWidthSpace + offsetForVisible);
+      const float pos = range < 0.0f ? std::clamp(v, range, 0.0f) / range : 0.0f;
+      if (sr) sr->set_horizontalNormalizedPosition(pos);
+      return;
+    }
+    case Arrangement::Ignore:
+      engine::Debug::Log("not support type");
+      return;
+  }
+}
+
+void UIWarpContent::AimAtFirstPos(std::int32_t k) {
+  if (!CanAimAt(k)) return;
+  const float line = LineOfItem(k);
+  ScrollToOffset(arrangement == Arrangement::Vertical     ? line * PitchY()
+                 : arrangement == Arrangement::Horizontal ? -line * PitchX()
+                                                          : 0.0f);
+}
+
+void UIWarpContent::AimAtEndPos(std::int32_t k) {
+  if (!CanAimAt(k)) return;
+  const float d = LineOfItem(k) + 1.0f - static_cast<float>(visibleCount);
+  ScrollToOffset(arrangement == Arrangement::Vertical     ? offsetForVisible + d * PitchY()
+                 : arrangement == Arrangement::Horizontal ? -d * PitchX() - offsetForVisible
+                                                          : 0.0f);
+}
+
+void UIWarpContent::AimAtCenterPos(std::int32_t k) {
+  if (!CanAimAt(k)) return;
+  const auto h = std::ceil(static_cast<float>(visibleCount) * 0.5f);
+  const float d = LineOfItem(k) + 1.0f - h;
+  ScrollToOffset(arrangement == Arrangement::Vertical     ? d * PitchY()
+                 : arrangement == Arrangement::Horizontal ? -d * PitchX()
+                                                          : 0.0f);
+}
+
+void UIWarpContent::AimAtLastPos(std::int32_t j, std::int32_t k, const Vector2& p) {
+  if (!CanAimAt(k)) return;
+  // The saved position and the step are those of the list's own axis.
+  const float lines = LineOfItem(k) - LineOfItem(j);
+  if (arrangement == Arrangement::Vertical) ScrollToOffset(p.y + lines * PitchY());
+  else ScrollToOffset(p.x - lines * PitchX());
+}
+
+void UIWarpContent::SetItemInView(std::int32_t index) {
+  const std::int32_t k = index - viewCount;
+  if (k < 0) return;
+  engine::RectTransform* own = gameObject()->rectTransform();
+  engine::RectTransform* ct = Content();
+  if (!ct) return;
+  const engine::Rect r = own ? own->rect() : engine::Rect{};
+  Vector2 a = ct->anchoredPosition();
+  const float n = static_cast<float>(viewCount);
+  if (arrangement == Arrangement::Vertical) {
+    const float d = static_cast<float>(k) * PitchY();
+    if (a.y <= d) a.y += d + (n * cellHeight + (n - 1.0f) * cellHeightSpace - r.height);
+  } else if (arrangement == Arrangement::Horizontal) {
+    const float d = static_cast<float>(k) * PitchX();
+    if (a.x >= -d) a.x -= d + (n * cellWidth + (n - 1.0f) * cellWidthSpace - r.width);
+  }
+  ct->SetAnchoredPosition(a);
+  setUpdateRectItem(GetFirstVisibleLine());
+}
+
+void UIWarpContent::ResetPos() {
+  if (engine::ScrollRect* sr = Scroll()) sr->StopMovement();
+  if (engine::RectTransform* ct = Content()) {
+    Vector3 p = ct->localPosition();
+    if (arrangement == Arrangement::Horizontal) p.x = 0.0f;
+    else p.y = 0.0f;
+    p.z = 0.0f;
+    ct->SetLocalPosition(p);
+  }
+  if (itemCount_ != 0) setUpdateRectItem(0);
+}
+
+// ---- clean-up ------------------------------------------------------------------------
+
+void UIWarpContent::OnDestroy() {
+  if (engine::ScrollRect* old = listenedScroll_.get()) old->onValueChanged.RemoveListener(scrollListener_);
+  listenedScroll_.reset();
+  scrollRect.set(nullptr);
+  content.set(nullptr);
+  onInitializeItem = nullptr;
+  onInitializeItemLua.Release();
+  onBeginDragLua.Release();
+  onStopLua.Release();
+  ClearItems();
+  pool_.Close();
+  goItemPrefab.set(nullptr);
+}
+
+// ---- registration --------------------------------------------------------------------
+
+void UIWarpContent::Register() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<UIWarpContent>("UIWarpContent", [](auto& f, auto& c) {
+      f("CanLerp", c.CanLerp);
+      f("arrangement", c.arrangement);
+      f("lerpType", c.lerpType);
+      f("maxPerLine", c.maxPerLine);
+      f("cellWidth", c.cellWidth);
+      f("cellHeight", c.cellHeight);
+      f("cellWidthSpace", c.cellWidthSpace);
+      f("cellHeightSpace", c.cellHeightSpace);
+      f("viewCount", c.viewCount);
+      f("FixMaxCount", c.FixMaxCount);
+      f("visibleCount", c.visibleCount);
+      f("offsetForVisible", c.offsetForVisible);
+      f("notIndexingAuto", c.notIndexingAuto);
+      f("ChangeItemSize", c.ChangeItemSize);
+      f("scrollRect", engine::RefPath(c.scrollRect));
+      f("content", engine::RefPath(c.content));
+      f("goItemPrefab", engine::RefPath(c.goItemPrefab));
+    });
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace ui

@@ -1,0 +1,159 @@
+// The ring list: item positions and the window, the spring-back after a
+// drag, drags turning the ring the way they go on either side of its
+// pivot, the Loop type wrapping round, edits alone, and no objects made
+// once the ring has turned a full turn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "list_fixture.h"
+#include "ui/lists/ui_ring_wrap_content.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+using engine::Vector3;
+using ui::UIRingWrapContent;
+
+class RingTest : public liststest::ListTest {
+ protected:
+  UIRingWrapContent* Make(int view = 4) {
+    root = Rect(canvasObject, "Ring", {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 400});
+    root->AddComponent<engine::Image>()->color = engine::Color(0.0f);
+    content = Rect(root, "Content", {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10})->rectTransform();
+    GameObject* cell = MakeCell("Cell", {20, 20});
+    auto* r = root->AddComponent<UIRingWrapContent>();
+    r->m_Content.set(content);
+    r->m_ItemPrefab.set(cell->transform());
+    r->m_Radius = 100;
+    r->m_OneItemAngle = 20;
+    r->m_ItemOffsetAngle = 10;
+    r->m_ViewItemNum = view;
+    r->onInitializeItem = [this](GameObject*, std::int32_t i) { bound.push_back(i); };
+    return r;
+  }
+  static std::vector<int> Shown(const UIRingWrapContent* r) {
+    std::vector<int> out;
+    for (const auto& item : r->Items())
+      if (item.ItemObj && item.ItemObj->activeSelf()) out.push_back(item.Index);
+    return out;
+  }
+  // A drag on the ring from one screen point to another (offsets from the screen centre).
+  void DragRing(Vector2 from, Vector2 to) { Drag(Vector2(400, 300) + from, to - from, 6); }
+  std::vector<int> bound;
+};
+
+TEST_F(RingTest, PositionsAndTheWindow) {
+  UIRingWrapContent* r = Make();
+  r->InitItem(10);
+  Vector3 p;
+  ASSERT_TRUE(r->GetItemPosition(3, p));
+  EXPECT_NEAR(p.x, 100 * std::cos(90 * 0.017453292f), 1e-3f);
+  EXPECT_NEAR(p.y, 100.0f, 1e-3f);
+  EXPECT_EQ(Shown(r), (std::vector<int>{0, 1, 2, 3}));
+  struct Row {
+    float angle;
+    int first;
+  } rows[] = {{-45, 1}, {-100, 3}, {0, 0}};
+  for (const Row& row : rows) {
+    r->set_targetAngle(row.angle);
+    for (int i = 0; i < 120 && std::fabs(r->currentAngle() - row.angle) > 0.0f; ++i) Step();
+    EXPECT_EQ(r->GetFirstIndex(), row.first) << row.angle;
+  }
+  r->set_targetAngle(-100);
+  Step(120);
+  EXPECT_FLOAT_EQ(r->currentAngle(), -100.0f);
+  EXPECT_EQ(Shown(r), (std::vector<int>{2, 3, 4, 5, 6}));
+}
+
+TEST_F(RingTest, TheRingSpringsBackAfterADragPastItsStart) {
+  // Turned to a positive angle, the ring goes back to 0 and can be turned on afterwards.
+  UIRingWrapContent* r = Make();
+  r->InitItem(10);
+  Step();
+  // Below the pivot on the right, moving up: the pointer turns counter-clockwise.
+  const Vector2 centre(400, 300);
+  engine::Input::InjectPointerDown(0, centre + Vector2(100, -100));
+  Step();
+  for (int i = 1; i <= 6; ++i) {
+    engine::Input::InjectPointerMove(0, centre + Vector2(100 + 8 * i, -100 + 14 * i));
+    Step();
+  }
+  EXPECT_TRUE(r->isDragging());
+  EXPECT_GT(r->targetAngle(), 0.0f) << "the ring follows the drag past its start";
+  engine::Input::InjectPointerUp(0, centre + Vector2(148, -16));
+  Step(120);
+  EXPECT_FLOAT_EQ(r->currentAngle(), 0.0f) << "the first item back at the start of the view";
+  // Turned far past its end, the ring eases back to where its last item meets the view's end.
+  // (Eight items, so that the end lies within half a turn: angles ease the shorter way round.)
+  r->InitItem(8);
+  r->set_targetAngle(-170);
+  Step(240);
+  const float end = -(8 * 20 + 7 * 10 - (4 * 20 + 3 * 10));
+  EXPECT_NEAR(r->currentAngle(), end, 0.2f);
+}
+
+TEST_F(RingTest, DragsTurnTheWayTheyGoOnBothSidesOfThePivot) {
+  struct Case {
+    const char* what;
+    Vector2 from, to;
+    bool positive;  // counter-clockwise
+  } cases[] = {
+      {"left side moving down", {-120, 40}, {-120, -40}, true},
+      {"right side moving down", {120, 40}, {120, -40}, false},
+      {"top moving left", {40, 120}, {-40, 120}, true},
+      {"top moving right", {-40, 120}, {40, 120}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    UIRingWrapContent* r = Make();
+    r->SetShowType(1);  // no spring-back
+    r->InitItem(10);
+    Step();
+    DragRing(c.from, c.to);
+    EXPECT_EQ(r->targetAngle() > 0.0f, c.positive) << r->targetAngle();
+    EXPECT_NE(r->targetAngle(), 0.0f);
+  }
+}
+
+TEST_F(RingTest, LoopWrapsTheIndicesAndMakesNoObjectsAfterAFullTurn) {
+  UIRingWrapContent* r = Make();
+  r->SetShowType(1);
+  r->InitItem(12);  // 12 items of 30 degrees: one full turn
+  Step();
+  r->set_targetAngle(45);  // turned back past the first item
+  Step(60);
+  std::vector<int> shown = Shown(r);
+  EXPECT_TRUE(std::find(shown.begin(), shown.end(), 11) != shown.end()) << "the last items come round again";
+  const int made = r->objectsMade();
+  for (int turn = 1; turn <= 24; ++turn) {
+    r->set_targetAngle(45.0f - 15.0f * static_cast<float>(turn) * 2.0f);
+    Step(30);
+    EXPECT_FALSE(Shown(r).empty());
+  }
+  EXPECT_EQ(r->objectsMade(), made) << "a full turn reuses the window's objects";
+}
+
+TEST_F(RingTest, EditsAloneAndAZeroStep) {
+  UIRingWrapContent* r = Make();
+  r->InitItem(5);
+  r->RemoveItem(2);
+  EXPECT_EQ(r->itemCount(), 4);
+  EXPECT_EQ(r->Items()[2].Index, 2);
+  r->UpdateItemPostion();
+  r->ClearItems();
+  EXPECT_EQ(r->itemCount(), 0);
+  Step(2);
+  r->m_OneItemAngle = 0;
+  r->m_ItemOffsetAngle = 0;
+  r->InitItem(3);
+  r->set_targetAngle(30);
+  Step(10);
+  EXPECT_EQ(r->GetFirstIndex(), 0);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+}
+
+}  // namespace
