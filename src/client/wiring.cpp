@@ -113,7 +113,7 @@
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
 #include "ui/root/messagebox/install_messagebox.h"
-#include "ui/lists/install_lists.h"
+#include "ui/scroll/install_scroll.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
 #include "ui/root/overlays/install_overlays.h"
@@ -468,7 +468,7 @@ void WireUi() {
   ui::InstallOverlays();
   ui::InstallUiTools();
   ui::InstallTextWidgets();
-  ui::InstallLists();
+  ui::InstallScroll();
   ui::UITools::SetEventSystemSource([] { return ui::UIManager::UIEventSystem(); });
   config::LanguageImage::SetSpriteSetter([](engine::Image* image, config::UIConfigTypeEnum type, std::int32_t id) {
     ui::UITools::SetImageSprite(image, static_cast<int>(type), id);

@@ -1,0 +1,139 @@
+#include "ui/scroll/install_scroll.h"
+
+#include <mutex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/objects/component_registry.h"
+#include "engine/ui/ui_fields.h"
+#include "script/lua_manager.h"
+#include "ui/lists/install_lists.h"
+#include "ui/scroll/bottom_scroll_view_layout.h"
+#include "ui/scroll/dungeon_map_pect.h"
+#include "ui/scroll/lua_bindings.h"
+#include "ui/scroll/page_scroll_tool.h"
+#include "ui/scroll/ring_scroll_view.h"
+#include "ui/scroll/ring_scroll_view_2d.h"
+#include "ui/scroll/scroll_view_item.h"
+#include "ui/scroll/scroll_view_layout.h"
+#include "ui/scroll/tab_item.h"
+#include "ui/scroll/tab_navigator.h"
+#include "ui/scroll/ui_item_container.h"
+#include "ui/scroll/ui_level_scroll_view.h"
+#include "ui/scroll/ui_scroller_ctrl.h"
+
+namespace ui {
+
+namespace {
+
+// A list of references kept as paths below the component's object.
+template <class V>
+struct RefPathListField {
+  static constexpr bool kFieldAdapter = true;
+  V& refs;
+  void Save(engine::FieldSaver& f, const char* key) const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& r : refs) list.push_back(r.ToJson(&f.owner()));
+    f.out()[key] = std::move(list);
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* j = f.Find(key);
+    if (!j || !j->is_array()) return false;
+    refs.clear();
+    for (const auto& item : *j) {
+      typename std::remove_const_t<V>::value_type r;
+      r.FromJson(item);
+      refs.push_back(std::move(r));
+    }
+    return true;
+  }
+};
+template <class V>
+RefPathListField<V> RefPathList(V& refs) {
+  return {refs};
+}
+
+void RegisterAll() {
+  using engine::ComponentRegistry;
+  using engine::RefPath;
+  RegisterListComponents();
+  ComponentRegistry::Register<ScrollViewLayout>("ScrollViewLayout", [](auto& f, auto& c) {
+    f("itemPrefab", RefPath(c.itemPrefab));
+    f("LayoutParent", RefPath(c.LayoutParent));
+    f("scroll", RefPath(c.scroll));
+    f("anchorObject", RefPath(c.anchorObject));
+    f("CanLerp", c.CanLerp);
+    f("lerpType", c.lerpType);
+  });
+  ComponentRegistry::Register<DungeonMapPect>("DungeonMapPect", [](auto& f, auto& c) { f("m_AreaPect", c.m_AreaPect); });
+  ComponentRegistry::Register<ScrollViewItem>("ScrollViewItem");
+  ComponentRegistry::Register<RingScrollView>("RingScrollView", [](auto& f, auto& c) {
+    f("dragType", c.dragType);
+    f("dragOffset", c.dragOffset);
+    f("playTime", c.playTime);
+    f("tapMaxDuration", c.tapMaxDuration);
+    f("tapMaxMoveCm", c.tapMaxMoveCm);
+  });
+  ComponentRegistry::Register<RingScrollView2D>("RingScrollView2D", [](auto& f, auto& c) {
+    f("selectIndex", c.selectIndex);
+    f("scrollRect", RefPath(c.scrollRect));
+    f("mDuration", c.mDuration);
+    f("mRate", c.mRate);
+    f("shouldFilter", c.shouldFilter);
+    f("m_dirType", c.m_dirType);
+  });
+  ComponentRegistry::Register<UI_ScrollerCtrl>("UI_ScrollerCtrl", [](auto& f, auto& c) {
+    f("button_L", RefPath(c.button_L));
+    f("button_R", RefPath(c.button_R));
+    f("button_U", RefPath(c.button_U));
+    f("button_D", RefPath(c.button_D));
+    f("obj_Content", RefPath(c.obj_Content));
+    f("move_offset", c.move_offset);
+  });
+  ComponentRegistry::Register<UILevelScrollView>("UILevelScrollView");
+  ComponentRegistry::Register<BottomScrollViewLayout>("BottomScrollViewLayout", [](auto& f, auto& c) {
+    f("scrollRect", RefPath(c.scrollRect));
+    f("anchorObject", RefPath(c.anchorObject));
+  });
+  ComponentRegistry::Register<UI_Item_Container>("UI_Item_Container", [](auto& f, auto& c) {
+    f("BottomImage", RefPath(c.BottomImage));
+    f("TopMarkImage", RefPath(c.TopMarkImage));
+    f("BottomImageName", c.BottomImageName);
+    f("TopMarkName", c.TopMarkName);
+    f("contentName", c.contentName);
+  });
+  ComponentRegistry::Register<PageScrollTool>("PageScrollTool", [](auto& f, auto& c) {
+    f("bottomParent", RefPath(c.bottomParent));
+    f("bottomPrefab", RefPath(c.bottomPrefab));
+  });
+  ComponentRegistry::Register<TabItem>("TabItem", [](auto& f, auto& c) {
+    f("NormalColor", c.NormalColor);
+    f("SelectedColor", c.SelectedColor);
+    f("TabPage", RefPath(c.TabPage));
+  });
+  ComponentRegistry::Register<TabNavigator>("TabNavigator", [](auto& f, auto& c) {
+    f("_Selectable", RefPathList(c._Selectable));
+    f("FirstSelect", RefPath(c.FirstSelect));
+  });
+}
+
+}  // namespace
+
+void RegisterScrollComponents() {
+  static std::once_flag once;
+  std::call_once(once, RegisterAll);
+}
+
+void InstallScroll() {
+  RegisterScrollComponents();
+  InstallLists();
+  static const bool bound = [] {
+    script::LuaManager::AddBinder(&BindScroll);
+    return true;
+  }();
+  (void)bound;
+}
+
+}  // namespace ui

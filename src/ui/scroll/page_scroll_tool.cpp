@@ -1,0 +1,156 @@
+#include "ui/scroll/page_scroll_tool.h"
+
+#include <cmath>
+
+#include "lua/stack.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
+#include "ui/text/re_scroll_rect.h"
+#include "util/files/friend_chat_tools.h"
+
+namespace ui {
+
+void PageScrollTool::Unhook() {
+  if (ReScrollRect* sr = scroller_.get()) {
+    sr->OnPointerUp.RemoveListener(upId_);
+    sr->OnPointerDown.RemoveListener(downId_);
+  }
+  upId_ = downId_ = 0;
+}
+
+void PageScrollTool::InitPages(std::int32_t count) {
+  Unhook();
+  scroller_ = engine::Ref<ReScrollRect>(gameObject()->GetComponent<ReScrollRect>());
+  ReScrollRect* sr = scroller_.get();
+  if (sr && !scrollbar_) {
+    engine::Scrollbar* bar = sr->horizontalScrollbar();
+    if (!bar) bar = sr->verticalScrollbar();
+    scrollbar_ = engine::Ref<engine::Scrollbar>(bar);
+  }
+  if (sr) {
+    // Added beside whatever other owners put on the drag slots, which keep theirs.
+    const engine::Ref<PageScrollTool> self(this);
+    upId_ = sr->OnPointerUp.AddListener([self] {
+      if (self) self->OnScrollEnd();
+    });
+    downId_ = sr->OnPointerDown.AddListener([self] {
+      if (self) self->OnScrollBegin();
+    });
+  }
+  BuildPageRanges(count);
+  pageCount_ = count;
+  engine::Transform* parent = bottomParent.get(this);
+  if (parent) {
+    util::FriendChatTools::DeleteAllChilds(parent->gameObject());
+    bottomItems_.clear();
+  }
+  engine::Transform* prefab = bottomPrefab.get(this);
+  if (parent && prefab && count >= 1) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      engine::GameObject* copy = engine::Object::Instantiate(prefab->gameObject());
+      if (!copy) continue;
+      copy->transform()->SetParent(parent, true);
+      copy->transform()->SetLocalPosition(engine::vec::zero);
+      copy->transform()->SetLocalScale(engine::vec::one);
+      copy->SetActive(true);
+      bottomItems_[i] = engine::Ref<engine::GameObject>(copy);
+      if (onInitBottomItemLua.IsAlive()) {
+        if (luaSelf_.IsAlive()) onInitBottomItemLua.Invoke(luaSelf_, copy, i);
+        else onInitBottomItemLua.Invoke(copy, i);
+      }
+    }
+  }
+  if (count >= 1) ShowBottomItems(0);
+}
+
+void PageScrollTool::BuildPageRanges(std::int32_t count) {
+  pagePositions_.clear();
+  pageRanges_.clear();
+  if (count <= 0) return;
+  const float step = count > 1 ? 1.0f / static_cast<float>(count - 1) : 0.0f;
+  const float half = step * 0.5f;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const float p = static_cast<float>(i) * step;
+    ActiveValue band;
+    band.minValue = i == 0 ? 0.0f : p - half;
+    band.maxValue = i == count - 1 ? 1.0f : p + half;
+    pagePositions_.push_back(p);
+    pageRanges_.push_back(band);
+  }
+}
+
+void PageScrollTool::ShowBottomItems(std::int32_t page) {
+  currentPage_ = page;
+  if (bottomItems_.empty() || !OnShowBottomItemLua.IsAlive()) return;
+  for (const auto& [index, marker] : bottomItems_) {
+    if (luaSelf_.IsAlive()) OnShowBottomItemLua.Invoke(luaSelf_, marker.get(), index, index == page);
+    else OnShowBottomItemLua.Invoke(marker.get(), index, index == page);
+  }
+}
+
+void PageScrollTool::FindTargetPage() {
+  const engine::Scrollbar* bar = scrollbar_.get();
+  if (!bar) return;
+  const float v = bar->value();
+  for (std::size_t i = 0; i < pageRanges_.size(); ++i) {
+    if (pageRanges_[i].minValue < v && v <= pageRanges_[i].maxValue) {
+      targetPos_ = pagePositions_[i];
+      return;
+    }
+  }
+}
+
+void PageScrollTool::OnScrollBegin() { isMoving_ = false; }
+
+void PageScrollTool::OnScrollEnd() {
+  FindTargetPage();
+  isMoving_ = true;
+  smoothSpeed_ = 0.0f;
+}
+
+void PageScrollTool::Update() {
+  if (!isMoving_) return;
+  engine::Scrollbar* bar = scrollbar_.get();
+  if (!bar) return;
+  const float v = bar->value();
+  if (std::fabs(v - targetPos_) < 0.01f) {
+    bar->set_value(targetPos_);
+    isMoving_ = false;
+    return;
+  }
+  bar->set_value(engine::SmoothDamp(v, targetPos_, smoothSpeed_, 0.1f, engine::Time::deltaTime()));
+  // A target that is no page (no pages at all) leaves the current page as it is.
+  for (std::size_t i = 0; i < pagePositions_.size(); ++i) {
+    if (pagePositions_[i] == targetPos_) {
+      ShowBottomItems(static_cast<std::int32_t>(i));
+      return;
+    }
+  }
+}
+
+void PageScrollTool::OnLeftClick() {
+  if (currentPage_ < 0 || currentPage_ + 1 >= static_cast<std::int32_t>(pagePositions_.size())) return;
+  targetPos_ = pagePositions_[static_cast<std::size_t>(currentPage_ + 1)];
+  isMoving_ = true;
+}
+
+void PageScrollTool::OnRightClick() {
+  if (currentPage_ <= 0 || currentPage_ > static_cast<std::int32_t>(pagePositions_.size())) return;
+  targetPos_ = pagePositions_[static_cast<std::size_t>(currentPage_ - 1)];
+  isMoving_ = true;
+}
+
+void PageScrollTool::OnBottomClick(std::int32_t index) {
+  if (index < 0 || index >= static_cast<std::int32_t>(pagePositions_.size())) return;
+  ShowBottomItems(index);
+  targetPos_ = pagePositions_[static_cast<std::size_t>(index)];
+  isMoving_ = true;
+}
+
+void PageScrollTool::OnDestroy() {
+  Unhook();
+  onInitBottomItemLua.Release();
+  OnShowBottomItemLua.Release();
+}
+
+}  // namespace ui

@@ -1,0 +1,145 @@
+#include "ui/scroll/scroll_view_layout.h"
+
+#include <limits>
+
+#include "lua/stack.h"
+#include "engine/core/time.h"
+#include "engine/objects/transform.h"
+
+namespace ui {
+
+using engine::Vector3;
+
+engine::RectTransform* ScrollViewLayout::Content() const {
+  engine::ScrollRect* sr = scroll.get(this);
+  return sr ? sr->content() : nullptr;
+}
+
+engine::GameObject* ScrollViewLayout::MakeItem(engine::GameObject* source, bool first) {
+  if (!source) return nullptr;
+  engine::GameObject* go = engine::Object::Instantiate(source);
+  if (!go) return nullptr;
+  go->transform()->SetPositionAndRotation(Vector3(0.0f), engine::kIdentity);
+  go->transform()->SetParent(LayoutParent.get(this), true);
+  if (first) go->transform()->SetAsFirstSibling();
+  go->transform()->SetLocalScale(engine::vec::one);
+  if (!first) go->transform()->SetAsLastSibling();
+  go->transform()->SetLocalPosition(Vector3(0.0f));
+  return go;
+}
+
+void ScrollViewLayout::Create(const lua::LuaFunction& onCreated) {
+  engine::GameObject* go = MakeItem(itemPrefab.get(this) ? itemPrefab.get(this)->gameObject() : nullptr, false);
+  if (go && onCreated.IsAlive()) onCreated.Invoke(go);
+}
+
+void ScrollViewLayout::CreateWithGameobject(engine::GameObject* source, const lua::LuaFunction& onCreated) {
+  engine::GameObject* go = MakeItem(source, true);
+  if (!go) return;
+  if (onCreated.IsAlive()) onCreated.Invoke(go);
+  StartRoutine(Reposition());
+}
+
+engine::Routine ScrollViewLayout::Reposition() {
+  co_await engine::WaitForSeconds{0.05f};
+  if (engine::ScrollRect* sr = scroll.get(this)) sr->set_verticalNormalizedPosition(1.0f);
+  LerpToIndex(lerpTargetIndex);
+}
+
+void ScrollViewLayout::LerpToIndex(std::int32_t index) {
+  engine::RectTransform* ct = Content();
+  engine::Transform* anchor = anchorObject.get(this);
+  // Refused before anything moves or is stored.
+  if (!ct || !anchor || index < 0 || index >= ct->childCount()) return;
+  lerpTargetIndex = index;
+  Vector3 d = anchor->position() - ct->GetChild(index)->position();
+  // Only the layout's own axes move.
+  if (lerpType == LerpType::Horizontal) d.y = 0.0f;
+  else if (lerpType == LerpType::Vertical) d.x = 0.0f;
+  Vector3 p = ct->position() + d;
+  p.z = 0.0f;
+  ct->SetPosition(p);
+}
+
+std::int32_t ScrollViewLayout::Nearest(Vector3& offset) const {
+  offset = Vector3(0.0f);
+  engine::RectTransform* ct = Content();
+  engine::Transform* anchor = anchorObject.get(this);
+  if (!ct || ct->childCount() == 0 || !anchor) return -1;
+  float best = std::numeric_limits<float>::infinity();
+  std::int32_t index = -1;
+  const Vector3 a = anchor->position();
+  for (int i = 0; i < ct->childCount(); ++i) {
+    const Vector3 d = a - ct->GetChild(i)->position();
+    const float len = glm::length(d);
+    if (len < best) {
+      best = len;
+      index = i;
+      offset = d;
+    }
+  }
+  return index;
+}
+
+std::int32_t ScrollViewLayout::getClosestIndex() const {
+  Vector3 d;
+  return Nearest(d);
+}
+
+void ScrollViewLayout::OnBeginDrag(engine::PointerEventData&) {
+  isDragging_ = true;
+  isSettling_ = false;
+  if (startDragFunc.IsAlive()) startDragFunc.Invoke();
+}
+
+void ScrollViewLayout::OnDrag(engine::PointerEventData&) {
+  if (onDraggingFunc.IsAlive()) onDraggingFunc.Invoke();
+}
+
+void ScrollViewLayout::OnEndDrag(engine::PointerEventData&) {
+  isDragging_ = false;
+  isSettling_ = true;
+}
+
+void ScrollViewLayout::Start() {
+  engine::RectTransform* ct = Content();
+  contentPos_ = lastContentPos_ = ct ? ct->position() : Vector3(0.0f);
+  isDragging_ = false;
+  isSettling_ = true;
+  if (engine::ScrollRect* sr = scroll.get(this)) sr->set_verticalNormalizedPosition(1.0f);
+}
+
+void ScrollViewLayout::LateUpdate() {
+  if (!CanLerp) return;
+  engine::RectTransform* ct = Content();
+  if (!ct) return;
+  contentPos_ = ct->position();
+  contentDelta_ = contentPos_ - lastContentPos_;
+  if (!isDragging_ && isSettling_) {
+    Vector3 d;
+    anchorIndex = Nearest(d);
+    if (glm::length(contentDelta_) < 0.5f) LerpToAnchor(d);
+  }
+  lastContentPos_ = contentPos_;
+}
+
+void ScrollViewLayout::LerpToAnchor(Vector3 offset) {
+  if (lerpType == LerpType::Horizontal) offset.y = 0.0f;
+  else if (lerpType == LerpType::Vertical) offset.x = 0.0f;
+  engine::RectTransform* ct = Content();
+  engine::ScrollRect* sr = scroll.get(this);
+  if (!ct) return;
+  const float dt = engine::Time::deltaTime();
+  const Vector3 p = ct->position();
+  Vector3 velocity(0.0f);
+  ct->SetPosition(engine::SmoothDamp(p, p + offset, velocity, dt * 2.0f, dt));
+  if (glm::length(velocity) < 0.5f) {
+    if (sr) sr->inertia = true;
+    isSettling_ = false;
+    if (refreshFunc.IsAlive()) refreshFunc.Invoke();
+  } else if (sr) {
+    sr->inertia = false;
+  }
+}
+
+}  // namespace ui

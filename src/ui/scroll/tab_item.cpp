@@ -1,0 +1,31 @@
+#include "ui/scroll/tab_item.h"
+
+#include "engine/objects/transform.h"
+#include "ui/scroll/tab_navigator.h"
+
+namespace ui {
+
+void TabItem::Tint(const engine::Color& c) {
+  if (engine::Image* image = gameObject()->GetComponent<engine::Image>()) image->color = c;
+}
+
+void TabItem::BeSelect() {
+  Tint(SelectedColor);
+  if (engine::Transform* page = TabPage.get(this)) page->gameObject()->SetActive(true);
+}
+
+void TabItem::DeSelect() {
+  Tint(NormalColor);
+  if (engine::Transform* page = TabPage.get(this)) page->gameObject()->SetActive(false);
+}
+
+TabNavigator* TabItem::Navigator() const {
+  if (TabNavigator* n = navigator_.get()) return n;
+  return gameObject()->GetComponentInParent<TabNavigator>();
+}
+
+void TabItem::Awake() { Tint(NormalColor); }
+
+void TabItem::OnSelect() { TabNavigator::SetSelect(gameObject()); }
+
+}  // namespace ui

@@ -1,0 +1,42 @@
+#include "ui/scroll/tab_navigator.h"
+
+#include "engine/objects/transform.h"
+#include "ui/scroll/tab_item.h"
+
+namespace ui {
+
+void TabNavigator::SetSelect(engine::GameObject* tab) {
+  TabItem* item = tab ? tab->GetComponent<TabItem>() : nullptr;
+  if (!item) return;
+  if (TabNavigator* strip = item->Navigator()) strip->Select(tab);
+  else item->BeSelect();
+}
+
+void TabNavigator::DeSelectObject(engine::GameObject* tab) {
+  if (TabItem* item = tab ? tab->GetComponent<TabItem>() : nullptr) item->DeSelect();
+}
+
+void TabNavigator::Select(engine::GameObject* tab) {
+  if (!tab || tab == currentSelect_.get()) return;
+  if (engine::GameObject* old = currentSelect_.get()) DeSelectObject(old);
+  currentSelect_ = engine::Ref<engine::GameObject>(tab);
+  if (TabItem* item = tab->GetComponent<TabItem>()) item->BeSelect();
+}
+
+void TabNavigator::Awake() {
+  for (std::size_t i = 0; i < _Selectable.size(); ++i) {
+    engine::Selectable* s = _Selectable[i].get(this);
+    TabItem* item = s ? s->gameObject()->GetComponent<TabItem>() : nullptr;
+    if (!item) continue;
+    item->index = static_cast<std::int32_t>(i);
+    item->set_navigator(this);
+  }
+  engine::Transform* first = FirstSelect.get(this);
+  currentSelect_ = engine::Ref<engine::GameObject>(first ? first->gameObject() : nullptr);
+  if (TabItem* item = first ? first->gameObject()->GetComponent<TabItem>() : nullptr) {
+    item->set_navigator(this);
+    item->BeSelect();
+  }
+}
+
+}  // namespace ui
