@@ -58,6 +58,13 @@ void BindEngine(lua::State& s) {
       })
       .Static("Find", [](const std::string& name) { return GameObject::Find(name); })
       .Static("Destroy", [](engine::Object* o) { engine::Object::Destroy(o); })
+      // A copy of a live object or a loaded template's prototype, under `parent` when given.
+      .Static("Instantiate", [](GameObject* original, std::optional<Transform*> parent) {
+        if (!original) return static_cast<GameObject*>(nullptr);
+        GameObject* copy = engine::Object::Instantiate(original, parent ? *parent : nullptr);
+        if (copy && !copy->activeSelf()) copy->SetActive(true);
+        return copy;
+      })
       .Property("name", [](GameObject& g) { return g.name(); }, [](GameObject& g, std::string n) { g.SetName(n); })
       .Property("layer", [](GameObject& g) { return g.layer(); }, [](GameObject& g, int l) { g.SetLayer(l); })
       .Property("activeSelf", [](GameObject& g) { return g.activeSelf(); })

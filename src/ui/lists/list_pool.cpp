@@ -38,11 +38,15 @@ engine::GameObject* ListPool::Spawn(engine::Ref<core::PoolCtrl>& ctrlOut) {
   if (!go) return nullptr;
   core::PoolCtrl* ctrl = go->GetComponent<core::PoolCtrl>();
   if (!ctrl) ctrl = go->AddComponent<core::PoolCtrl>();
-  std::weak_ptr<core::GameObjectPool> weak = pool;
-  ctrl->SetReleaseFunc([weak](engine::GameObject* g) {
-    std::shared_ptr<core::GameObjectPool> p = weak.lock();
-    return p && p->UnSpawn(g);
-  });
+  // An object of this pool keeps the release callback it was given the
+  // first time, so that handing it out again allocates nothing.
+  if (!ctrl->HasReleaseFunc()) {
+    std::weak_ptr<core::GameObjectPool> weak = pool;
+    ctrl->SetReleaseFunc([weak](engine::GameObject* g) {
+      std::shared_ptr<core::GameObjectPool> p = weak.lock();
+      return p && p->UnSpawn(g);
+    });
+  }
   ctrl->Initialize(false);
   ctrlOut = engine::Ref<core::PoolCtrl>(ctrl);
   return go;

@@ -118,8 +118,12 @@ void BindWarpContent(lua::State& s) {
       .Property("cellHeightSpace", &W::cellHeightSpace)
       .Property("viewCount", &W::viewCount)
       .Property("FixMaxCount", &W::FixMaxCount)
-      .Property("content", [](W& w) { return w.content.get(&w); },
-                [](W& w, engine::RectTransform* rt) { w.content.set(rt); });
+      // The visible lines and the view's length beyond them, for probes that aim the list.
+      .Property("visibleCount", &W::visibleCount)
+      .Property("offsetForVisible", &W::offsetForVisible)
+      // The content as a transform (scripts see rect transforms as transforms).
+      .Property("content", [](W& w) { return static_cast<engine::Transform*>(w.content.get(&w)); },
+                [](W& w, engine::Transform* t) { w.content.set(dynamic_cast<engine::RectTransform*>(t)); });
 }
 
 void BindDiffSize(lua::State& s) {
@@ -171,7 +175,7 @@ void BindDiffSize(lua::State& s) {
       .Property("onLoadNewItemLua", FnGet(&D::onLoadNewItemLua), FnSet(&D::onLoadNewItemLua))
       .Property("onNewItemAddLua", FnGet(&D::onNewItemAddLua), FnSet(&D::onNewItemAddLua))
       .Property("_ScrollRect", [](D& d) { return d.ScrollRectOf(); })
-      .Property("_Content", [](D& d) { return d.ContentOf(); });
+      .Property("_Content", [](D& d) { return static_cast<engine::Transform*>(d.ContentOf()); });
 }
 
 void BindGroup(lua::State& s) {
