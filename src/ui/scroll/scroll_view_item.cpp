@@ -58,17 +58,10 @@ void ScrollViewItem::StartMove(SlideType direction) {
   rotation_ = Tweens::DORotateQuaternion(t, to.rotation, 0.3f);
   rotation_->SetEase(Ease::Linear);
   // The colour of this page's own material copy, along with the glide.
-  const engine::Color from = PoseOf(gameObject()).color;
-  const engine::Ref<engine::GameObject> self(gameObject());
-  auto progress = std::make_shared<float>(0.0f);
-  color_ = Tweens::DOVector([progress] { return engine::Vector3(*progress, 0.0f, 0.0f); },
-                            [self, progress, from, to = to.color](const engine::Vector3& v) {
-                              *progress = v.x;
-                              if (engine::Renderer* r = RendererOf(self.get())) {
-                                if (auto m = r->material()) m->SetColor(kColorKey, from + (to - from) * v.x);
-                              }
-                            },
-                            engine::Vector3(1.0f, 0.0f, 0.0f), 0.3f);
+  engine::Renderer* r = RendererOf(gameObject());
+  std::shared_ptr<engine::Material> material = r ? r->material() : nullptr;
+  if (!material) material = std::make_shared<engine::Material>();
+  color_ = Tweens::DOColor(material, to.color, 0.3f, kColorKey);
   color_->SetEase(Ease::Linear);
   const engine::Ref<ScrollViewItem> me(this);
   color_->OnComplete([me] {

@@ -2,7 +2,8 @@
 // A page of the ring carousel: it knows its two ring neighbours and, on
 // StartMove, glides in 0.3 s (linear) to the pose its neighbour on the side
 // of the turn had at that moment: world position, world rotation and the
-// "_EmissionColor" colour of its renderer's material. Every page records
+// "_EmissionColor" colour of its renderer's material (the tween library's
+// position, rotation and material-colour tweens). Every page records
 // its target before any page moves, so the ring advances by one slot.
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/objects/transform.h"
+#include "ui/tween/ui_tween_local_position.h"
 
 namespace ui {
 
@@ -67,15 +68,8 @@ void UI_ScrollerCtrl::MoveContent(int direction) {
     if (direction <= 2) to.x = p.x + dx + (clampedLeft - left);
     else to.y = p.y + dy + (clampedTop - top);
   }
-  if (move_) move_->Kill(false);
-  const engine::Ref<engine::Transform> ref(content);
-  content->SetLocalPosition(p);
-  move_ = Tweens::DOVector([ref] { return ref ? ref->localPosition() : Vector3(0.0f); },
-                           [ref](const Vector3& v) {
-                             if (ref) ref->SetLocalPosition(v);
-                           },
-                           to, 0.5f);
-  move_->SetEase(Ease::Linear).SetUpdate(true);
+  // The content's local-position tween restarts from where the content stands.
+  UiTweenLocalPosition::Begin(content->gameObject(), p, to, 0.5f, 0.0f);
 }
 
 void UI_ScrollerCtrl::OnHorizontalScroll(float value) {
@@ -88,8 +82,5 @@ void UI_ScrollerCtrl::OnVerticalScroll(float value) {
   if (engine::Button* d = button_D.get(this)) d->gameObject()->SetActive(value > 0.0f);
 }
 
-void UI_ScrollerCtrl::OnDestroy() {
-  if (move_) move_->Kill(false);
-}
 
 }  // namespace ui

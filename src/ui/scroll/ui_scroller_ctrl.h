@@ -1,11 +1,11 @@
 #pragma once
 // Up to four arrow buttons of a scroll view: a click moves the content by
-// move_offset in 0.5 s (linear, on unscaled time), within the range the
+// move_offset in 0.5 s with the content's local-position tween (linear, on
+// unscaled time unless the tween says otherwise), within the range the
 // view can scroll; an arrow hides while the matching scrollbar stands at
 // the end it points to. Wires itself on its first frame.
 #include "engine/objects/component.h"
 #include "engine/ui/ui.h"
-#include "ui/tween/tween.h"
 
 namespace ui {
 
@@ -19,7 +19,6 @@ class UI_ScrollerCtrl : public engine::Behaviour {
   float move_offset = 200.0f;
 
   void Start() override;
-  void OnDestroy() override;
   // 1 left, 2 right, 3 up, 4 down; anything else moves nothing.
   void MoveContent(int direction);
   void OnHorizontalScroll(float value);
@@ -28,7 +27,6 @@ class UI_ScrollerCtrl : public engine::Behaviour {
  private:
   engine::Ref<engine::Scrollbar> scrollbar_H;
   engine::Ref<engine::Scrollbar> scrollbar_V;
-  TweenPtr move_;
 };
 
 }  // namespace ui
