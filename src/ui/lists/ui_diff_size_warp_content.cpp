@@ -362,13 +362,15 @@ engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(ItemList batch, bool top
   SizesChanged();
   CallLua(top ? onHistoryAddLua : onNewItemAddLua);
   UpdateContentSize();
-  UpdateItems();
+  // The content takes its corrected place before the window is laid out,
+  // so that only the rows in view at that place get objects.
   const float drag = std::abs(endDragPos.y - beginDragPos.y);
   if (engine::RectTransform* ct = ContentOf()) {
     Vector2 a = ct->anchoredPosition();
     a.y += top ? h - drag : firstHeight + spacing.y + drag;
     ct->SetAnchoredPosition(a);
   }
+  UpdateItems();
 }
 
 // ---- clicks --------------------------------------------------------------------------

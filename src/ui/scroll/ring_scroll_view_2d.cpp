@@ -55,6 +55,8 @@ void RingScrollView2D::InitItems(std::int32_t count) {
     item.rightNeighbor = engine::Ref<engine::GameObject>(transform()->GetChild(i == n - 1 ? 0 : i + 1)->gameObject());
     allItems_.push_back(item);
     if (item.viewIndex != -1) {
+      // A spare of an earlier ring may stand in a view slot now.
+      item.mine->SetActive(true);
       viewItems_.push_back(i);
       Fill(item.mine.get(), item.viewIndex);
     }
