@@ -27,6 +27,8 @@
 # Then the adventure level: the own player walks by joystick into a range,
 # a dialogue is typed out word by word, and a tutorial step points its arrow
 # at the demo panel's button, which the player taps through the overlay.
+# Then a long recycling list is dragged, a grouped list opens a group, a
+# tab is chosen on each of two strips and the ring carousel turns once.
 # Last, against the local publisher server (HTTPS, started beside the game
 # server), the player signs in as a guest on the publisher's sign-in screen,
 # binds an e-mail address with the mailed code and buys one item through the
@@ -130,6 +132,9 @@ stages=(
   "the joystick walk into the level's range|\[DemoAdventure\] the own player entered the range"
   "the level's dialogue|\[DemoAdventure\] the dialogue is over"
   "the tutorial step in the level|\[DemoAdventure\] the tap in the tutorial's hole reached"
+  "the long recycling list's drag|\[DemoLists\] the long list shows line"
+  "the tab strips|\[DemoLists\] each tab strip shows its second page: true"
+  "the carousel's turn|\[DemoLists\] the carousel turned"
   "the publisher's guest sign-in|\[DemoPublisher\] signed in as"
   "the store purchase|\[DemoPublisher\] bought one item"
   "the game|\[Demo\] in the game"

@@ -1,5 +1,6 @@
 -- Probe (client --offline --data data --frames 400 --dt 0.016666668 --lua tools/probes/lists_widgets.lua): grouped lists on one
--- template, a variable-size list of alternating long and short items, a fresh map value, a pager of no pages.
+-- template, a variable-size list of alternating long and short items, a fresh map value, a pager of no pages,
+-- two tab strips (UIPrefab/UI_Tabs).
 local rm = ClientFramework.LuaHelper.GetResManager()
 local canvas = GameObject.Find("UICanvas")
 local groupProto = rm:LoadPrefabFromResource("UIPrefab/UI_GroupList")
@@ -81,4 +82,22 @@ coroutine.start(function()
   Input.InjectPointerUp(0, q[1], q[2] + 300)
   for f = 1, 60 do coroutine.step(); lowest = math.min(lowest, pager.currentPage) end
   print("paged scroll of zero pages: lowest page reported " .. lowest)
+  GameObject.Destroy(pages)
+  GameObject.Destroy(v)
+  GameObject.Destroy(a)
+  coroutine.step()
+  -- Two tab strips: a tap on the second tab of each, the first strip first.
+  local tabs = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_Tabs"), canvas.transform)
+  coroutine.step()
+  local function tab(strip, i) return tabs.transform:Find(strip .. "/Tab" .. i).gameObject end
+  local function page(strip, i) return tabs.transform:Find(strip .. "/Tab" .. i .. "/Page").gameObject end
+  Input.TapObject(tab("StripA", 1))
+  coroutine.step(2)
+  local aShown = page("StripA", 1).activeSelf and not page("StripA", 0).activeSelf
+  Input.TapObject(tab("StripB", 1))
+  coroutine.step(2)
+  local bShown = page("StripB", 1).activeSelf and not page("StripB", 0).activeSelf
+  print(string.format("tabs: first strip's tab 1 %s after the second strip's tab 1 was selected (second strip %s)",
+                      (aShown and page("StripA", 1).activeSelf) and "still selected" or "DESELECTED",
+                      bShown and "switched" or "NOT switched"))
 end)

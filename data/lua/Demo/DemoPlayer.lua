@@ -115,4 +115,5 @@ end
 require("Demo/DemoPreview")
 require("Demo/DemoBattle")
 require("Demo/DemoAdventure")
+require("Demo/DemoLists")
 require("Demo/DemoPublisher")

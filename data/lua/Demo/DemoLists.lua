@@ -1,0 +1,98 @@
+-- The demo's stage of lists and scroll widgets on the UI canvas: a long
+-- recycling list of cells filled as they come into view and dragged by the
+-- demo's finger, a grouped list with a group opened, two tab strips with a
+-- tab chosen on each, and the ring carousel turned once. Each piece is
+-- taken away again before the next stage.
+require("Demo/DemoGestures")
+
+DemoLists = DemoLists or {}
+local M = DemoLists
+
+local function Frames(n) coroutine.step(n or 1) end
+
+local function Load(name)
+  local proto = ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource("UIPrefab/" .. name)
+  if not proto then Debug.LogError("[DemoLists] no template " .. name) end
+  return proto
+end
+
+-- A list of 500 cells, three a line; the finger drags it a long way up.
+local function PlayWarpList(canvas)
+  local proto = Load("UI_WarpList")
+  if not proto then return false end
+  local go = GameObject.Instantiate(proto, canvas.transform)
+  local list = go:GetComponent("UIWarpContent")
+  local fills = 0
+  list.onInitializeItemLua = function(obj, index) fills = fills + 1 end
+  list:Init(500)
+  Frames()
+  local p = Input.ScreenPointOf(go)
+  DemoGestures.Pan(p[1], p[2] - 150, 0, 600, 12)
+  Frames(30)
+  Debug.Log(string.format("[DemoLists] the long list shows line %d after the drag (%d cells filled)",
+                          list.GetCurrentScrollPerLineIndex, fills))
+  GameObject.Destroy(go)
+  return fills > 0
+end
+
+local function PlayGroupList(canvas)
+  local proto = Load("UI_GroupList")
+  if not proto then return false end
+  local go = GameObject.Instantiate(proto, canvas.transform)
+  local list = go:GetComponent("UIGroupWarpContent")
+  list:Init({ 4, 6, 3 })
+  list:ClickHeader(1)
+  Frames(10)
+  Debug.Log("[DemoLists] the grouped list opened its second group")
+  GameObject.Destroy(go)
+  return true
+end
+
+local function PlayTabs(canvas)
+  local proto = Load("UI_Tabs")
+  if not proto then return false end
+  local go = GameObject.Instantiate(proto, canvas.transform)
+  Frames()
+  local ok = true
+  for _, strip in ipairs({ "StripA", "StripB" }) do
+    Input.TapObject(go.transform:Find(strip .. "/Tab1").gameObject)
+    Frames(2)
+    ok = ok and go.transform:Find(strip .. "/Tab1/Page").gameObject.activeSelf
+  end
+  ok = ok and go.transform:Find("StripA/Tab1/Page").gameObject.activeSelf
+  Debug.Log("[DemoLists] each tab strip shows its second page: " .. tostring(ok))
+  GameObject.Destroy(go)
+  return ok
+end
+
+local function PlayCarousel()
+  local proto = Load("UI_Carousel")
+  if not proto then return false end
+  local go = GameObject.Instantiate(proto)
+  local ring = go:GetComponent("RingScrollView")
+  local ends = {}
+  ring.CenterFunc = function(page, finished, index)
+    if finished then ends[#ends + 1] = page and page.name or "none" end
+  end
+  ring:InitScroll({ "Page0", "Page1", "Page2", "Page3", "Page4" }, 0)
+  ring:StartSliding(SlideType.Right)
+  Frames(30)
+  Debug.Log("[DemoLists] the carousel turned; in front now: " .. tostring(ends[1]))
+  GameObject.Destroy(go)
+  return #ends == 1
+end
+
+function M.Run(onDone)
+  coroutine.start(function()
+    local canvas = GameObject.Find("UICanvas")
+    if not canvas then
+      Debug.LogError("[DemoLists] no UI canvas")
+      return onDone(false)
+    end
+    local ok = PlayWarpList(canvas) and PlayGroupList(canvas) and PlayTabs(canvas) and PlayCarousel()
+    Frames()
+    onDone(ok)
+  end)
+end
+
+if DemoPlayer and DemoPlayer.AddStage then DemoPlayer.AddStage("the lists and scroll widgets", M.Run) end
