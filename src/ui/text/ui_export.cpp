@@ -27,8 +27,9 @@ struct ExportListField {
       if (!item.is_object()) continue;
       UIExport::ExportInfo info;
       if (auto it = item.find("obj"); it != item.end()) info.obj.FromJson(*it);
-      info.name = item.value("name", "");
-      info.type = item.value("type", "");
+      // A name or type that is not text is left empty.
+      if (auto it = item.find("name"); it != item.end() && it->is_string()) info.name = it->get<std::string>();
+      if (auto it = item.find("type"); it != item.end() && it->is_string()) info.type = it->get<std::string>();
       e.exportGameobject.push_back(std::move(info));
     }
     return true;

@@ -17,7 +17,9 @@
 #include "engine/render/renderer.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
+#include "gestures/gk_pan_recognizer.h"
 #include "gestures/install.h"
+#include "script/delay_lua_fun.h"
 #include "script/script_fixture.h"
 #include "ui/scroll/install_scroll.h"
 #include "ui/scroll/ring_scroll_view.h"
@@ -202,6 +204,18 @@ TEST_F(CarouselTest, OnlyTheFrontPageItselfAnswersATap) {
   ring->HideColliders();
   Tap(pages[0]);
   EXPECT_EQ(Calls().size(), 1u);
+}
+
+TEST_F(CarouselTest, ATapIgnoredDuringAPanLeavesTheSharedDebounceAlone) {
+  ring->InitScroll(kNames, 0);
+  Frames(30);
+  ASSERT_FALSE(script::DelayLuaFun::IsInCountDown());
+  gestures::GkPanRecognizer pan(0.5f);
+  ring->OnPanRecognized(pan);
+  ASSERT_TRUE(ring->isPanning());
+  Tap(pages[0]);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_FALSE(script::DelayLuaFun::IsInCountDown()) << "the ignored tap did not stamp the window";
 }
 
 }  // namespace
