@@ -8,9 +8,10 @@
 
 #include "engine/ui/event.h"
 #include "engine/ui/graphics.h"
-#include "engine/ui/scrollbar.h"
 
 namespace engine {
+
+class Scrollbar;  // engine/ui/scrollbar.h, included at the end (a scrollbar is a selectable)
 
 class Selectable : public Behaviour,
                    public IPointerDownHandler,
@@ -266,3 +267,5 @@ class Dropdown : public Selectable, public IPointerClickHandler {
 };
 
 }  // namespace engine
+
+#include "engine/ui/scrollbar.h"
