@@ -21,6 +21,8 @@ class DelayLuaFun {
   static void SetNow();
   static void ClearTime();
   static bool IsInCountDown();
+  // The game time of the last throttled call (0 after ClearTime).
+  static float LastInvokeTime() { return lastInvokeTime_; }
   // The pool behind Get and Release (tests read its counts).
   static ObjectPool<DelayLuaFun>& Pool();
 

@@ -21,8 +21,10 @@ void LongPressEventTrigger::Update() {
   const bool due = IsRepeat ? (!fired_ || now - lastLongPress_ > TimeInterval) : !fired_;
   if (!due) return;
   fired_ = true;
-  lastLongPress_ = now;
+  const engine::Ref<LongPressEventTrigger> self(this);
   OnLongPress.Invoke();
+  // A listener may have destroyed the trigger.
+  if (self) lastLongPress_ = engine::Time::time();
 }
 
 void LongPressEventTrigger::OnPointerDown(engine::PointerEventData&) {

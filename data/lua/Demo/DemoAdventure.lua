@@ -127,10 +127,26 @@ function M.Run(onDone)
       end
       Debug.Log("[DemoAdventure] the own player stands at the level's start")
       if M.OnPlayerReady then M.OnPlayerReady(level) end
-      JoystickAxes.SetAxis("Horizontal", 1)
+      -- The player holds the on-screen joystick pushed to the right.
+      local joystick = nil
+      ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
+      if not WaitFor(function() return joystick ~= nil end, 5) then
+        Debug.LogError("[DemoAdventure] the joystick never came")
+        return onDone(false)
+      end
+      local base = Input.ScreenPointOf(joystick.transform:Find("Bg").gameObject)
+      -- The base comes under the finger once the drag is seen; then the
+      -- finger goes on beyond the stick's rim.
+      Input.InjectTouch(0, Input.TouchPhase.Began, base[1], base[2])
+      coroutine.wait(0.1)
+      Input.InjectTouch(0, Input.TouchPhase.Moved, base[1] + 20, base[2])
+      coroutine.wait(0.1)
+      Input.InjectTouch(0, Input.TouchPhase.Moved, base[1] + 180, base[2])
       Debug.Log("[DemoAdventure] the joystick walks the own player right")
       local came = WaitFor(function() return entered ~= nil end, 20)
-      JoystickAxes.Reset()
+      Input.InjectTouch(0, Input.TouchPhase.Ended, base[1] + 180, base[2])
+      coroutine.wait(0.1)
+      ClientFramework.PanelManager.ClosePanelUI(joystick)
       if not came then
         Debug.LogError("[DemoAdventure] the own player never reached the range")
         return onDone(false)

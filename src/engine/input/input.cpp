@@ -834,9 +834,10 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
   return it->second.data.pointerCurrentRaycast() != nullptr && !it->second.overScene;
 }
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform* rect, const Vector2& screen,
-                                                             const Camera* cam, Vector2& local) {
-  if (!rect) return false;
+namespace {
+// The camera through which a rect's canvas is seen (null: overlay pixels);
+// false when a world-space canvas has none.
+bool CanvasCamera(const RectTransform* rect, const Camera*& cam) {
   const Canvas* canvas = rect->gameObject()->GetComponentInParent<Canvas>();
   const Canvas* root = canvas ? canvas->rootCanvas() : nullptr;
   if (root && root->renderMode != RenderMode::ScreenSpaceOverlay) {
@@ -846,7 +847,22 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
   } else {
     cam = nullptr;  // overlay UI needs no camera
   }
+  return true;
+}
+}  // namespace
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform* rect, const Vector2& screen,
+                                                             const Camera* cam, Vector2& local) {
+  if (!rect || !CanvasCamera(rect, cam)) return false;
   return LocalPoint(rect, screen, cam, local);
+}
+
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform* rect, const Vector2& screen,
+                                                             const Camera* cam, Vector3& world) {
+  Vector2 local;
+  if (!rect || !CanvasCamera(rect, cam) || !LocalPoint(rect, screen, cam, local)) return false;
+  world = rect->TransformPoint(Vector3(local, 0.0f));
+  return true;
 }
 
 bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform* rect, const Vector2& screen,

@@ -72,6 +72,10 @@ struct IPointerUpHandler : virtual IEventSystemHandler {
 struct IPointerClickHandler : virtual IEventSystemHandler {
   virtual void OnPointerClick(PointerEventData& e) = 0;
 };
+// The confirm notification (a key or a passed click on a control).
+struct ISubmitHandler : virtual IEventSystemHandler {
+  virtual void OnSubmit(PointerEventData& e) = 0;
+};
 struct IInitializePotentialDragHandler : virtual IEventSystemHandler {
   virtual void OnInitializePotentialDrag(PointerEventData& e) = 0;
 };

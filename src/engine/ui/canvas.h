@@ -235,6 +235,10 @@ class RectTransformUtility {
   // world-space canvases only (null: the main camera).
   static bool ScreenPointToLocalPointInRectangle(const RectTransform* rect, const Vector2& screen,
                                                  const Camera* cam, Vector2& local);
+  // The world point on `rect`'s plane under a screen point (same cameras
+  // as above); false when the screen point does not reach the plane.
+  static bool ScreenPointToWorldPointInRectangle(const RectTransform* rect, const Vector2& screen,
+                                                 const Camera* cam, Vector3& world);
   static bool RectangleContainsScreenPoint(const RectTransform* rect, const Vector2& screen,
                                            const Camera* cam = nullptr);
   // Screen position of a world point: UI space under a screen-space canvas is screen pixels.

@@ -24,6 +24,7 @@
 #include "engine/math/math.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
+#include "ui/interaction/event_pass.h"
 
 namespace ui {
 
@@ -74,8 +75,9 @@ class UITools : public engine::Behaviour {
     void OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const;
   };
 
-  // Set by the click forwarder around a forwarded click; this library never reads it.
-  static inline bool IsPassedEvent = false;
+  // Raised by the click pass-through around each click it hands on; this
+  // library never reads it. The flag itself lives with the pass-through.
+  static inline bool& IsPassedEvent = EventPass::IsPassedEvent;
 
   // Records (type, id) as the image's latest request and loads the sprite;
   // it is set, and the callback run, only if the image still exists and no

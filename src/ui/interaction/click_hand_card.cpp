@@ -1,0 +1,66 @@
+#include "ui/interaction/click_hand_card.h"
+
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "ui/interaction/event_pass.h"
+
+namespace ui {
+
+engine::GameObject* ClickHandCard::highlight() const {
+  engine::Transform* t = receivingObject.get(this);
+  return t ? t->gameObject() : nullptr;
+}
+
+void ClickHandCard::set_highlight(engine::GameObject* go) { receivingObject.set(go ? go->transform() : nullptr); }
+
+void ClickHandCard::ShowHighlight(bool on) {
+  if (engine::GameObject* h = highlight()) h->SetActive(on);
+}
+
+// Only the nearest object behind the card takes the passed click: a click
+// is one press on one thing, and objects further back (a board under a
+// panel under the card) would otherwise all act on it.
+engine::GameObject* ClickHandCard::NearestBehind(const engine::Vector2& screen) {
+  EventPass::RaycastAll(screen, hits_);
+  bool reached = false;
+  for (engine::GameObject* hit : hits_) {
+    if (hit == gameObject()) {
+      reached = true;
+      continue;
+    }
+    if (reached) return hit;
+  }
+  return nullptr;
+}
+
+void ClickHandCard::OnEnable() { ShowHighlight(false); }
+
+void ClickHandCard::OnPointerClick(engine::PointerEventData& e) {
+  const engine::Ref<ClickHandCard> self(this);
+  PassEvent<engine::ISubmitHandler>(e, [&e](engine::ISubmitHandler& h) { h.OnSubmit(e); });
+  if (!self) return;
+  PassEvent<engine::IPointerClickHandler>(e, [&e](engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
+  if (!self) return;
+  if (OnPointerClickFun) {
+    const Callback fn = OnPointerClickFun;
+    fn(OnPointerClickParam1, OnPointerClickParam2);
+  }
+}
+
+void ClickHandCard::OnPointerEnter(engine::PointerEventData&) {
+  ShowHighlight(true);
+  if (OnPointerEnterFun) {
+    const Callback fn = OnPointerEnterFun;
+    fn(OnPointerEnterParam1, OnPointerEnterParam2);
+  }
+}
+
+void ClickHandCard::OnPointerExit(engine::PointerEventData&) {
+  ShowHighlight(false);
+  if (OnPointerExitFun) {
+    const Callback fn = OnPointerExitFun;
+    fn(OnPointerExitParam1, OnPointerExitParam2);
+  }
+}
+
+}  // namespace ui

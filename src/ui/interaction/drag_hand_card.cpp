@@ -1,0 +1,119 @@
+#include "ui/interaction/drag_hand_card.h"
+
+#include <cmath>
+
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/selectables.h"
+
+namespace ui {
+
+bool DragHandCard::AxisTest(const engine::Vector2& at) const {
+  const float dx = std::abs(at.x - dragStartPos_.x);
+  const float dy = std::abs(at.y - dragStartPos_.y);
+  if (isDragX && isDragY) return true;
+  if (isDragX) return dy < maxConstraintOffset && dx >= minDragOffset;
+  if (isDragY) return dx < maxConstraintOffset && dy >= minDragOffset;
+  return 0.0f >= minDragOffset;
+}
+
+engine::ScrollRect* DragHandCard::ScrollView() {
+  if (engine::ScrollRect* s = scrollView_.get()) return s;
+  engine::Transform* t = transform();
+  for (int i = 0; i < 3 && t; ++i) t = t->parent();
+  engine::ScrollRect* s = t ? t->gameObject()->GetComponent<engine::ScrollRect>() : nullptr;
+  scrollView_ = engine::Ref<engine::ScrollRect>(s);
+  return s;
+}
+
+void DragHandCard::OnBeginDrag(engine::PointerEventData& e) {
+  dragStartPos_ = e.position;
+  if (hasScroll)
+    if (engine::ScrollRect* s = ScrollView()) s->OnBeginDrag(e);
+}
+
+void DragHandCard::OnDrag(engine::PointerEventData& e) {
+  if (!isCardDrag_) {
+    isCardDrag_ = AxisTest(e.position);
+    if (!isCardDrag_) {
+      if (hasScroll)
+        if (engine::ScrollRect* s = ScrollView()) s->OnDrag(e);
+      return;
+    }
+  }
+  const engine::Ref<DragHandCard> self(this);
+  if (!m_DraggingIcon) MakeIcon(e);
+  if (!self) return;  // a begin callback destroyed the card
+  MoveIconTo(e);
+  isIconDragging_ = true;
+  if (OnDragStay) {
+    const auto fn = OnDragStay;
+    fn(DragParam, DropParam);
+  }
+}
+
+void DragHandCard::MakeIcon(engine::PointerEventData& e) {
+  engine::GameObject* icon = nullptr;
+  if (isSelf) {
+    icon = gameObject();
+  } else {
+    icon = engine::Object::Instantiate(gameObject());
+  }
+  m_DraggingIcon = engine::Ref<engine::GameObject>(icon);
+  engine::Transform* parent = iconParent_.get();
+  // A card dragging itself without a parent of its own stays where it is:
+  // it cannot be put under itself.
+  if (!parent && !isSelf) parent = transform();
+  if (parent) {
+    icon->transform()->SetParent(parent, false);
+    icon->transform()->SetAsLastSibling();
+  }
+  auto* group = icon->AddComponent<engine::CanvasGroup>();
+  group->blocksRaycasts = false;
+  if (icon == gameObject()) selfGroup_ = engine::Ref<engine::Component>(group);
+  MoveIconTo(e);
+  if (isSelf && hasScroll) hasScroll = false;
+  if (DragBeginFun) {
+    const auto fn = DragBeginFun;
+    fn(DragParam, DropParam, icon);
+  }
+}
+
+void DragHandCard::MoveIconTo(engine::PointerEventData& e) {
+  engine::GameObject* icon = m_DraggingIcon.get();
+  engine::RectTransform* rt = icon ? icon->rectTransform() : nullptr;
+  if (!rt) return;
+  rt->SetAnchorMin(engine::Vector2(0.5f));
+  rt->SetAnchorMax(engine::Vector2(0.5f));
+  rt->SetPivot(engine::Vector2(0.5f));
+  engine::Vector3 world;
+  if (engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(rt, e.position, nullptr, world))
+    rt->SetPosition(world);
+}
+
+void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
+  const engine::Ref<DragHandCard> self(this);
+  if (isIconDragging_) {
+    if (DragEndFun) {
+      const auto fn = DragEndFun;
+      fn(DragParam, DropParam);
+      if (!self) return;
+    }
+    // The card dragging itself is not thrown away with its drag; a copy is,
+    // unless the end callback took it (cleared m_DraggingIcon).
+    engine::GameObject* icon = m_DraggingIcon.get();
+    if (icon && icon != gameObject()) engine::Object::Destroy(icon);
+    if (icon == gameObject()) m_DraggingIcon.reset();
+    if (engine::Component* group = selfGroup_.get()) engine::Object::DestroyImmediate(group);
+    selfGroup_.reset();
+    isIconDragging_ = false;
+  } else if (hasScroll) {
+    if (engine::ScrollRect* s = ScrollView()) s->OnEndDrag(e);
+  }
+  dragStartPos_ = engine::Vector2(0.0f);
+  if (isSelf && !hasScroll) hasScroll = true;
+  isCardDrag_ = false;
+}
+
+}  // namespace ui

@@ -1,0 +1,56 @@
+#include "ui/interaction/drop_hand_card.h"
+
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "ui/interaction/drag_hand_card.h"
+
+namespace ui {
+
+engine::GameObject* DropHandCard::highlight() const {
+  engine::Transform* t = receivingObject.get(this);
+  return t ? t->gameObject() : nullptr;
+}
+
+void DropHandCard::set_highlight(engine::GameObject* go) { receivingObject.set(go ? go->transform() : nullptr); }
+
+void DropHandCard::ShowHighlight(bool on) {
+  if (engine::GameObject* h = highlight()) h->SetActive(on);
+}
+
+DragHandCard* DropHandCard::DraggedCard(const engine::PointerEventData& e) {
+  engine::GameObject* drag = e.pointerDrag();
+  DragHandCard* card = drag ? drag->GetComponent<DragHandCard>() : nullptr;
+  return card && card->m_DraggingIcon ? card : nullptr;
+}
+
+void DropHandCard::OnEnable() { ShowHighlight(false); }
+
+void DropHandCard::OnPointerEnter(engine::PointerEventData& e) {
+  DragHandCard* card = DraggedCard(e);
+  if (!card) return;
+  ShowHighlight(true);
+  if (OnPointerEnterFun) {
+    const Callback fn = OnPointerEnterFun;
+    fn(card->DragParam, card->DropParam);
+  }
+}
+
+void DropHandCard::OnPointerExit(engine::PointerEventData& e) {
+  ShowHighlight(false);
+  if (!OnPointerExitFun) return;
+  if (DragHandCard* card = DraggedCard(e)) {
+    const Callback fn = OnPointerExitFun;
+    fn(card->DragParam, card->DropParam);
+  }
+}
+
+void DropHandCard::OnDrop(engine::PointerEventData& e) {
+  ShowHighlight(false);
+  if (!GetDropFun) return;
+  if (DragHandCard* card = DraggedCard(e)) {
+    const Callback fn = GetDropFun;
+    fn(card->DragParam, card->DropParam);
+  }
+}
+
+}  // namespace ui

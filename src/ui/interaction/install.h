@@ -1,0 +1,15 @@
+#pragma once
+// The interaction widgets' start-up: their component kinds by name (so that
+// templates carry them) and their script names. Idempotent.
+namespace lua {
+class State;
+}
+
+namespace ui {
+
+void RegisterInteractionComponents();
+void BindInteraction(lua::State& s);
+// Both, and the binder joins the script state's start-up.
+void InstallInteraction();
+
+}  // namespace ui

@@ -1,0 +1,118 @@
+#include "ui/interaction/ui_replace_display_item.h"
+
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+
+namespace ui {
+
+engine::GameObject* UIReplaceDisplayItem::prefab() const {
+  engine::Transform* t = Prefab.get(this);
+  return t ? t->gameObject() : nullptr;
+}
+
+void UIReplaceDisplayItem::set_prefab(engine::GameObject* go) { Prefab.set(go ? go->transform() : nullptr); }
+
+std::vector<engine::GameObject*> UIReplaceDisplayItem::shown() const {
+  std::vector<engine::GameObject*> out;
+  for (const ItemRecord& r : m_ShowList) out.push_back(r.ItemGo.get());
+  return out;
+}
+
+void UIReplaceDisplayItem::Awake() {
+  const engine::Ref<UIReplaceDisplayItem> self(this);
+  m_HideHandler = [self](const engine::Ref<engine::Object>& para) {
+    if (self) self->ForceHide(dynamic_cast<engine::GameObject*>(para.get()));
+  };
+}
+
+void UIReplaceDisplayItem::AddOne() {
+  if (MaxWaitCount > 0 && m_WaitCount >= MaxWaitCount) return;  // the queue is full: this request is dropped
+  ++m_WaitCount;
+  if (static_cast<std::int32_t>(m_ShowList.size()) < MaxCount) TryShowNext();
+  else ReplaceExpired();
+}
+
+void UIReplaceDisplayItem::TryShowNext() {
+  if (m_WaitCount < 1 || static_cast<std::int32_t>(m_ShowList.size()) >= MaxCount) return;
+  // Without a template no copy can be made: the request keeps waiting.
+  if (m_FreeQueue.empty() && !prefab()) return;
+  ItemRecord r = TakeItem();
+  --m_WaitCount;
+  engine::GameObject* go = r.ItemGo.get();
+  if (OnShowNext) {
+    const auto fn = OnShowNext;
+    fn(go);
+  }
+  // The record may have been hidden by the callback; find it again.
+  for (ItemRecord& shown : m_ShowList)
+    if (shown.ItemGo.get() == go && go) {
+      shown.Timer = m_TimerMgr.Wait(RemainSeconds, engine::Ref<engine::Object>(go), m_HideHandler);
+      break;
+    }
+}
+
+UIReplaceDisplayItem::ItemRecord UIReplaceDisplayItem::TakeItem() {
+  ItemRecord r;
+  if (m_FreeQueue.empty()) {
+    engine::GameObject* copy = engine::Object::Instantiate(prefab());
+    copy->transform()->SetParent(transform(), true);
+    copy->transform()->SetLocalScale(engine::Vector3(1.0f));
+    copy->transform()->SetLocalRotation(engine::kIdentity);
+    r.ItemGo = engine::Ref<engine::GameObject>(copy);
+  } else {
+    r = m_FreeQueue.front();
+    m_FreeQueue.pop_front();
+  }
+  r.StartTime = engine::Time::time();
+  if (engine::GameObject* go = r.ItemGo.get()) {
+    go->transform()->SetAsLastSibling();
+    go->SetActive(true);
+  }
+  m_ShowList.push_back(r);
+  return r;
+}
+
+void UIReplaceDisplayItem::ReplaceExpired() {
+  while (m_WaitCount > 0 && !m_ShowList.empty()) {
+    if (engine::Time::time() - m_ShowList.front().StartTime < MinSeconds) return;
+    const std::size_t before = m_ShowList.size();
+    HideAt(0);
+    TryShowNext();
+    if (m_ShowList.size() < before) return;  // nothing could take the place
+  }
+}
+
+void UIReplaceDisplayItem::ForceHide(engine::GameObject* item) {
+  if (!item) return;
+  for (std::size_t i = 0; i < m_ShowList.size(); ++i) {
+    if (m_ShowList[i].ItemGo.get() != item) continue;
+    HideAt(i);
+    TryShowNext();
+    return;
+  }
+}
+
+void UIReplaceDisplayItem::HideAt(std::size_t i) {
+  if (i >= m_ShowList.size()) return;
+  ItemRecord r = m_ShowList[i];
+  m_ShowList.erase(m_ShowList.begin() + static_cast<std::ptrdiff_t>(i));
+  if (engine::GameObject* go = r.ItemGo.get()) go->SetActive(false);
+  if (r.Timer) {
+    r.Timer->Stop();
+    r.Timer.reset();
+  }
+  // A copy destroyed by someone else is not kept for reuse.
+  if (r.ItemGo) m_FreeQueue.push_back(r);
+  if (OnHide) {
+    const auto fn = OnHide;
+    fn(r.ItemGo.get());
+  }
+}
+
+void UIReplaceDisplayItem::Update() {
+  m_TimerMgr.OnUpdate(engine::Time::deltaTime());
+  ReplaceExpired();
+}
+
+}  // namespace ui
