@@ -113,6 +113,7 @@
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
 #include "ui/interaction/install.h"
+#include "ui/richtext/install.h"
 #include "ui/root/messagebox/install_messagebox.h"
 #include "ui/scroll/install_scroll.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
@@ -471,6 +472,7 @@ void WireUi() {
   ui::InstallTextWidgets();
   ui::InstallScroll();
   ui::InstallInteraction();
+  ui::InstallRichText();
   ui::UITools::SetEventSystemSource([] { return ui::UIManager::UIEventSystem(); });
   config::LanguageImage::SetSpriteSetter([](engine::Image* image, config::UIConfigTypeEnum type, std::int32_t id) {
     ui::UITools::SetImageSprite(image, static_cast<int>(type), id);

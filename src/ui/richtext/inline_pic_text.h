@@ -17,19 +17,9 @@
 #include "engine/math/math.h"
 #include "engine/input/pointer.h"
 #include "engine/ui/ui.h"
+#include "ui/richtext/href_info.h"
 
 namespace ui {
-
-// One link of the display text: the range of its text's vertices (four per
-// UTF-16 unit; endIndex is the last one, startIndex - 1 for an empty link
-// text), its target as written, and the rectangles its text covers in the
-// text's own space, one per line.
-struct HrefInfo {
-  std::int32_t startIndex = 0;
-  std::int32_t endIndex = 0;
-  std::string name;
-  std::vector<engine::Rect> boxes;
-};
 
 class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
  public:
@@ -49,8 +39,10 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
 
   // Whether a link opens at `at`: then `end` is the position of its opening
   // tag's ">" and `close` that of its "</a>".
-  static bool FindLink(std::string_view text, std::size_t at, std::size_t& end, std::size_t& close);
-  static constexpr std::string_view kLinkCloseTag = "</a>";
+  static bool FindLink(std::string_view text, std::size_t at, std::size_t& end, std::size_t& close) {
+    return links::FindLink(text, at, end, close);
+  }
+  static constexpr std::string_view kLinkCloseTag = links::kCloseTag;
 
   // ---- what is shown (tests, diagnostics) ----
   const std::string& displayText() const;

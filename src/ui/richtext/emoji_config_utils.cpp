@@ -1,0 +1,98 @@
+#include "ui/richtext/emoji_config_utils.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/resource_manager.h"
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
+
+namespace ui {
+namespace {
+
+struct Cache {
+  EmojiConfigUtils::Index index;
+  bool built = false;
+};
+Cache& C() {
+  static Cache c;
+  return c;
+}
+
+// A number given as a JSON number or as a string that holds one.
+std::optional<float> Number(const nlohmann::json& v) {
+  if (v.is_number()) return v.get<float>();
+  if (!v.is_string()) return std::nullopt;
+  const std::string s = v.get<std::string>();
+  char* end = nullptr;
+  const float f = std::strtof(s.c_str(), &end);
+  if (end == s.c_str()) return std::nullopt;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return std::nullopt;
+  return f;
+}
+
+}  // namespace
+
+bool EmojiConfigUtils::Parse(const std::string& text, Index& out, std::string& error) {
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded()) {
+    error = "the emoji table is not JSON";
+    return false;
+  }
+  if (doc.is_null()) return true;
+  if (!doc.is_array()) {
+    error = "the emoji table is not an array";
+    return false;
+  }
+  for (std::size_t i = 0; i < doc.size(); ++i) {
+    const nlohmann::json& e = doc[i];
+    const auto member = [&](const char* key) -> const nlohmann::json* {
+      if (!e.is_object()) return nullptr;
+      auto it = e.find(key);
+      return it == e.end() || it->is_null() ? nullptr : &*it;
+    };
+    const nlohmann::json *key = member("Key"), *x = member("X"), *y = member("Y"), *size = member("Size");
+    const auto fx = x ? Number(*x) : std::nullopt, fy = y ? Number(*y) : std::nullopt,
+               fs = size ? Number(*size) : std::nullopt;
+    if (!key || !fx || !fy || !fs) {
+      error = "emoji table element " + std::to_string(i) + " lacks Key, X, Y or Size";
+      return false;
+    }
+    const std::string k = key->is_string() ? key->get<std::string>() : key->dump();
+    if (!out.emplace(k, EmojiInfo{*fx, *fy, *fs, 0}).second) {
+      error = "emoji table element " + std::to_string(i) + " repeats the key " + k;
+      return false;
+    }
+  }
+  return true;
+}
+
+const EmojiConfigUtils::Index& EmojiConfigUtils::EmojiIndex() {
+  Cache& c = C();
+  if (c.built) return c.index;
+  const std::optional<std::string> bytes = assets::ResourceManager::LoadMultiVersionConfigBytes(kTable);
+  // Not there yet (the table's bundle is not loaded): an empty index for now.
+  if (!bytes) return c.index;
+  c.built = true;
+  if (bytes->empty()) return c.index;
+  std::string error;
+  if (!Parse(*bytes, c.index, error)) engine::Debug::LogError("[EmojiConfigUtils] " + error);
+  return c.index;
+}
+
+void EmojiConfigUtils::Clear() { C() = Cache{}; }
+bool EmojiConfigUtils::IsBuilt() { return C().built; }
+void EmojiConfigUtils::SetIndex(Index index) {
+  C().index = std::move(index);
+  C().built = true;
+}
+
+namespace {
+[[maybe_unused]] const engine::ResetRegistration kReset{"ui::EmojiConfigUtils", engine::reset_rank::kUi,
+                                                        [] { EmojiConfigUtils::Clear(); }};
+}  // namespace
+
+}  // namespace ui

@@ -1,0 +1,77 @@
+#include "ui/richtext/href_info.h"
+
+#include <glm/glm.hpp>
+
+#include "engine/text/text_layout.h"
+
+namespace ui::links {
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+}  // namespace
+
+bool FindLink(std::string_view t, std::size_t at, std::size_t& end, std::size_t& close) {
+  if (t.substr(at, kOpenTag.size()) != kOpenTag) return false;
+  const std::size_t target = at + kOpenTag.size();
+  end = target;
+  while (end < t.size() && t[end] != '>' && !IsBlank(t[end])) ++end;
+  close = end > target && end < t.size() && t[end] == '>' ? t.find(kCloseTag, end + 1) : std::string_view::npos;
+  return close != std::string_view::npos;
+}
+
+// The link markup is found by a plain scan rather than a regular expression:
+// the text comes from downloaded files, and the standard library's regular
+// expressions recurse once per character of a match.
+void BuildDisplayText(std::string_view t, std::string& out, std::vector<HrefInfo>& hrefs) {
+  out.clear();
+  out.reserve(t.size());
+  hrefs.clear();
+  std::size_t copied = 0;
+  std::int32_t units = 0;
+  std::size_t at = t.find(kOpenTag);
+  while (at != std::string_view::npos) {
+    const std::size_t target = at + kOpenTag.size();
+    std::size_t end = 0, close = 0;
+    if (!FindLink(t, at, end, close)) {
+      at = t.find(kOpenTag, at + 1);
+      continue;
+    }
+    const std::string_view before = t.substr(copied, at - copied);
+    const std::string_view linkText = t.substr(end + 1, close - end - 1);
+    out.append(before);
+    units += engine::TextLayout::Utf16Length(before);
+    const std::int32_t linkUnits = engine::TextLayout::Utf16Length(linkText);
+    HrefInfo info;
+    info.startIndex = 4 * units;
+    info.endIndex = 4 * (units + linkUnits) - 1;
+    info.name = std::string(t.substr(target, end - target));
+    hrefs.push_back(std::move(info));
+    out.append(linkText);
+    units += linkUnits;
+    copied = close + kCloseTag.size();
+    at = t.find(kOpenTag, copied);
+  }
+  out.append(t.substr(copied));
+}
+
+void FillBoxes(std::vector<HrefInfo>& hrefs, const std::vector<engine::Vector3>& vertices) {
+  const auto count = static_cast<std::int64_t>(vertices.size());
+  for (HrefInfo& h : hrefs) {
+    h.boxes.clear();
+    if (h.startIndex >= count) continue;
+    engine::Vector2 lo(vertices[static_cast<std::size_t>(h.startIndex)]);
+    engine::Vector2 hi = lo;
+    for (std::int64_t j = h.startIndex; j < h.endIndex && j < count; ++j) {
+      const engine::Vector2 p(vertices[static_cast<std::size_t>(j)]);
+      if (p.x < lo.x) {
+        h.boxes.push_back(engine::Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+        lo = hi = p;
+      } else {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+    }
+    h.boxes.push_back(engine::Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+  }
+}
+
+}  // namespace ui::links

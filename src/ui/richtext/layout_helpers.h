@@ -1,0 +1,48 @@
+#pragma once
+// Small components of screen templates: the grid view that sizes its grid's
+// cells to fill its rect, the pointer trigger that turns a click into an
+// event, and the raycast blocker, a graphic that draws nothing and keeps
+// touches in its rect from what lies behind. Main thread only.
+#include <cstdint>
+#include <optional>
+
+#include "engine/input/pointer.h"
+#include "engine/math/math.h"
+#include "engine/objects/component.h"
+#include "engine/ui/event.h"
+#include "engine/ui/graphics.h"
+
+namespace ui {
+
+// Before its first frame, gives the grid layout on its object cells that
+// make `col` columns and `row` rows fill the rect, after the grid's padding
+// and the spacing between cells. Zero or negative counts are refused: the
+// cells keep their size.
+class AutoLayoutGridView : public engine::Behaviour {
+ public:
+  std::int32_t col = 0;
+  std::int32_t row = 0;
+
+  // The cell size for a rect, padding (left + right, top + bottom) and spacing.
+  static std::optional<engine::Vector2> CellSize(const engine::Vector2& rect, const engine::Vector2& padding,
+                                                 const engine::Vector2& spacing, std::int32_t col, std::int32_t row);
+  void Start() override;
+};
+
+// Raises OnClick once per click on its object.
+class PointerTrigger : public engine::Behaviour, public engine::IPointerClickHandler {
+ public:
+  engine::Event<> OnClick;
+  void OnPointerClick(engine::PointerEventData&) override { OnClick.Invoke(); }
+  void CopyFrom(const engine::Component& other) override;
+};
+
+// A graphic with an empty mesh: invisible whatever its colour, still a hit
+// target while raycastTarget is on.
+class NoDrawBlock : public engine::Graphic {
+ public:
+  // The number of vertices it draws: none.
+  static constexpr int kVertexCount = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,143 @@
+// The rich text and layout helpers' script names.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/input/pointer.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "lua/bind.h"
+#include "lua/ref.h"
+#include "lua/state.h"
+#include "script/auto_adjust_all_screen.h"
+#include "script/panel_manager.h"
+#include "ui/interaction/script_callback.h"
+#include "ui/richtext/emoji_text.h"
+#include "ui/richtext/inline_pic_text.h"
+#include "ui/richtext/install.h"
+#include "ui/richtext/layout_helpers.h"
+#include "ui/richtext/prefab_helper.h"
+#include "ui/richtext/ui_display_one_by_one.h"
+
+namespace ui {
+namespace {
+
+using engine::GameObject;
+using engine::PointerEventData;
+using script_callback::Property;
+
+void BindTexts(lua::State& s) {
+  auto emoji = s.BindClass<EmojiText>("EmojiText");
+  emoji.Base<engine::Behaviour>()
+      .Property("text", [](EmojiText& t) { return t.text(); }, [](EmojiText& t, std::string v) { t.set_text(std::move(v)); })
+      .Property("fontSize", &EmojiText::fontSize)
+      .Property("IsHandleHref", &EmojiText::IsHandleHref)
+      .Property("preferredWidth", [](EmojiText& t) { return t.preferredWidth(); })
+      .Property("preferredHeight", [](EmojiText& t) { return t.preferredHeight(); })
+      .Property("displayText", [](EmojiText& t) { return t.displayText(); })
+      .Method("OnPointerClick", [](EmojiText& t, PointerEventData& e) { t.OnPointerClick(e); })
+      // The built mesh, for checks: its quads, and one vertex as
+      // x, y, uv1 x, uv1 y.
+      .Method("GetQuadCount", [](EmojiText& t) { return t.quadCount(); })
+      .Method("IsEmojiQuad", [](EmojiText& t, int q) { return t.IsEmojiQuad(q); })
+      .Method("GetVertex", [](EmojiText& t, int i) {
+        const auto& m = t.mesh();
+        if (i < 0 || static_cast<std::size_t>(i) >= m.size()) return std::make_tuple(0.0f, 0.0f, 0.0f, 0.0f);
+        const auto& v = m[static_cast<std::size_t>(i)];
+        return std::make_tuple(v.position.x, v.position.y, v.uv1.x, v.uv1.y);
+      })
+      // Screen point of a point of the text's own space (where to press it).
+      .Method("LocalToScreen", [](EmojiText& t, float x, float y) {
+        const engine::Vector3 w = t.transform()->TransformPoint(engine::Vector3(x, y, 0.0f));
+        return std::make_tuple(w.x, w.y);
+      })
+      // The rectangles of link i (from 0): x, y, width, height each.
+      .Method("GetLinkBoxes", [](EmojiText& t, int i) {
+        std::vector<float> out;
+        const auto& h = t.hrefs();
+        if (i >= 0 && static_cast<std::size_t>(i) < h.size())
+          for (const engine::Rect& r : h[static_cast<std::size_t>(i)].boxes) out.insert(out.end(), {r.x, r.y, r.width, r.height});
+        return out;
+      });
+  Property(emoji, "HrefClickAction", &EmojiText::HrefClickAction);
+
+  s.BindClass<InlinePicText>("InlinePicText")
+      .Base<engine::Behaviour>()
+      .Method("SetVerticesDirty", [](InlinePicText& t) { t.SetVerticesDirty(); })
+      .Method("OnPointerClick", [](InlinePicText& t, PointerEventData& e) { t.OnPointerClick(e); })
+      .Property("preferredWidth", [](InlinePicText& t) { return t.preferredWidth(); })
+      .Property("preferredHeight", [](InlinePicText& t) { return t.preferredHeight(); });
+}
+
+void BindLayout(lua::State& s) {
+  s.BindClass<PointerTrigger>("PointerTrigger")
+      .Base<engine::Behaviour>()
+      .Method("OnPointerClick", [](PointerTrigger& t, PointerEventData& e) { t.OnPointerClick(e); })
+      .Method("OnPointerClick", [](PointerTrigger& t) {
+        PointerEventData e;
+        t.OnPointerClick(e);
+      })
+      .Property("OnClick", [](PointerTrigger& t) { return &t.OnClick; });
+
+  auto prefab = s.BindClass<PrefabHelper>("PrefabHelper");
+  prefab.Base<engine::Behaviour>()
+      .Property("hasGrid", &PrefabHelper::hasGrid)
+      .Property("Grid", [](PrefabHelper& p) { return p.Grid(); })
+      .Method("SetSelf",
+              [](PrefabHelper& p, std::optional<lua::LuaTable> self) {
+                // The item function is called as a method of this table.
+                auto held = std::make_shared<std::optional<lua::LuaTable>>(std::move(self));
+                p.selfHolder = held;
+              })
+      .Method("CheckAndCreateObjs", [](PrefabHelper& p, int count) { p.CheckAndCreateObjs(count); })
+      .Method("CheckAndCreateObjs", [](PrefabHelper& p, int count, int extra) { p.CheckAndCreateObjs(count, extra); })
+      .Method("UpdateItem", [](PrefabHelper& p, int index) { p.UpdateItem(index); })
+      .Method("ResetObjPos", [](PrefabHelper& p, int count) { p.ResetObjPos(count); })
+      .Property(
+          "onInitializeItemLua",
+          [](PrefabHelper& p) { return p.scriptFunction; },
+          [](PrefabHelper& p, std::optional<lua::LuaFunction> f) {
+            p.scriptFunction = f;
+            if (!f) {
+              p.onInitializeItem = nullptr;
+              return;
+            }
+            const engine::Ref<PrefabHelper> ref(&p);
+            p.onInitializeItem = [ref](GameObject* item, int index, int extra) {
+              PrefabHelper* h = ref.get();
+              if (!h || !h->scriptFunction || !h->scriptFunction->IsAlive()) return;
+              const lua::LuaFunction fn = *h->scriptFunction;
+              const auto self = h->selfHolder;
+              if (self && *self && (*self)->IsAlive()) fn.Invoke<void>(**self, item, index, extra);
+              else fn.Invoke<void>(item, index, extra);
+            };
+          });
+
+  auto one = s.BindClass<UIDisplayOneByOne>("UIDisplayOneByOne");
+  one.Base<engine::Behaviour>()
+      .Method("ShowOne", [](UIDisplayOneByOne& d) { d.ShowOne(); })
+      .Method("Recycle", [](UIDisplayOneByOne& d, GameObject* g) { d.Recycle(g); })
+      .Property("MiniInterval", &UIDisplayOneByOne::MiniInterval)
+      .Property("AutoRecycleTime", &UIDisplayOneByOne::AutoRecycleTime)
+      .Property("Prefab", [](UIDisplayOneByOne& d) {
+        engine::Transform* t = d.Prefab.get(&d);
+        return t ? t->gameObject() : nullptr;
+      });
+  Property(one, "OnShowItem", &UIDisplayOneByOne::OnShowItem);
+
+  // The screen-alignment marker that the panel creation reads.
+  s.BindClass<script::AutoAdjustAllScreen>("AutoAdjustAllScreen")
+      .Base<engine::Behaviour>()
+      .Property("Align", [](script::AutoAdjustAllScreen& a) { return static_cast<int>(a.Align); },
+                [](script::AutoAdjustAllScreen& a, int v) { a.Align = static_cast<script::AllScreenAlignment>(v); })
+      .Enum("AllScreenAlignment", {{"NONE", 0}, {"LEFT", 1}, {"RIGHT", 2}, {"LEFT_AND_RIGHT", 3}});
+}
+
+}  // namespace
+
+void BindRichText(lua::State& s) {
+  BindTexts(s);
+  BindLayout(s);
+}
+
+}  // namespace ui

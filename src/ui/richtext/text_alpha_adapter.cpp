@@ -1,0 +1,91 @@
+#include "ui/richtext/text_alpha_adapter.h"
+
+#include <cctype>
+
+#include "engine/objects/gameobject.h"
+#include "engine/ui/graphics.h"
+
+namespace ui {
+namespace {
+
+constexpr std::string_view kTag = "<color=#";
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool StartsTag(std::string_view s, std::size_t at) {
+  if (s.size() - at < kTag.size()) return false;
+  for (std::size_t k = 0; k < kTag.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(s[at + k])) != kTag[k]) return false;
+  return true;
+}
+
+// The alpha's two lower-case digits, 00 to ff.
+void AppendAlpha(std::string& out, float alpha) {
+  int scaled = static_cast<int>(alpha * 255.0f);
+  if (scaled > 255) scaled = 255;
+  if (scaled < 0) scaled = 0;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out.push_back(kDigits[scaled >> 4]);
+  out.push_back(kDigits[scaled & 15]);
+}
+
+}  // namespace
+
+std::string TextAlphaAdapter::WithTagAlpha(std::string_view s, float alpha) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] != '<' || !StartsTag(s, i)) {
+      out.push_back(s[i++]);
+      continue;
+    }
+    const std::size_t digits = i + kTag.size();
+    std::size_t end = digits;
+    while (end < s.size() && IsHex(s[end])) ++end;
+    const std::size_t n = end - digits;
+    // A colour tag: six or eight digits closed by ">" at once.
+    if ((n != 6 && n != 8) || end >= s.size() || s[end] != '>') {
+      out.append(s.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    out.append(s.substr(i, kTag.size() + 6));
+    AppendAlpha(out, alpha);
+    out.push_back('>');
+    i = end + 1;
+  }
+  return out;
+}
+
+void TextAlphaAdapter::Start() {
+  engine::Text* t = gameObject()->GetComponent<engine::Text>();
+  if (!t || !t->supportRichText) return;
+  targetText_ = engine::Ref<engine::Text>(t);
+  active_ = true;
+  RefreshColorTags();
+}
+
+void TextAlphaAdapter::OnEnable() {
+  if (active_ && targetText_) RefreshColorTags();
+}
+
+void TextAlphaAdapter::RefreshColorTags() {
+  engine::Text* t = targetText_.get();
+  if (!active_ || !t) return;
+  const float alpha = t->color.a;
+  if (t->text().find('<') != std::string::npos) {
+    std::string rewritten = WithTagAlpha(t->text(), alpha);
+    if (rewritten != t->text()) t->set_text(std::move(rewritten));
+  }
+  seenText_ = t->text();
+  seenAlpha_ = alpha;
+}
+
+void TextAlphaAdapter::LateUpdate() {
+  const engine::Text* t = targetText_.get();
+  if (!active_ || !t) return;
+  if (t->color.a != seenAlpha_ || t->text() != seenText_) RefreshColorTags();
+}
+
+}  // namespace ui

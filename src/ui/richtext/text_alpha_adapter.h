@@ -1,0 +1,40 @@
+#pragma once
+// Keeps the alpha of the rich-text colour tags of the text beside it equal
+// to the text colour's alpha: each tag <color=#RRGGBB> or <color=#RRGGBBAA>
+// (any letter case) gets the two alpha digits of the colour's alpha, again
+// whenever the text or its colour changes, before the frame is drawn. Only
+// tags are touched: the same characters in plain text stay as they are, and
+// a tag with seven digits (no colour the text understands) stays whole.
+// A text without rich text, or an object without a text, leaves the adapter
+// idle; a disabled adapter rewrites nothing. Main thread only.
+#include <string>
+#include <string_view>
+
+#include "engine/objects/component.h"
+
+namespace engine {
+class Text;
+}
+
+namespace ui {
+
+class TextAlphaAdapter : public engine::Behaviour {
+ public:
+  // The text with every colour tag given the alpha (0..1).
+  static std::string WithTagAlpha(std::string_view text, float alpha);
+  // Rewrites the text's tags now (done by itself each frame when something changed).
+  void RefreshColorTags();
+  bool active() const { return active_; }
+
+  void Start() override;
+  void OnEnable() override;
+  void LateUpdate() override;
+
+ private:
+  engine::Ref<engine::Text> targetText_;
+  bool active_ = false;
+  std::string seenText_;
+  float seenAlpha_ = -1.0f;
+};
+
+}  // namespace ui
