@@ -25,9 +25,12 @@
 #include "battle/core_layer.h"
 #include "battle/install.h"
 #include "battle/upper_layers.h"
+#include "camera/camera_module.h"
 #include "camera/core_layer.h"
 #include "camera/install.h"
 #include "camera/upper_layers.h"
+#include "characters/actor_ctrl_base.h"
+#include "characters/doll_control.h"
 #include "characters/install.h"
 #include "characters/upper_layers.h"
 #include "characters/ui_models_install.h"
@@ -112,6 +115,7 @@
 #include "story/install_preview.h"
 #include "assets/download_manager.h"
 #include "assets/lua_bindings.h"
+#include "ui/interaction/bubble_info.h"
 #include "ui/interaction/install.h"
 #include "ui/richtext/install.h"
 #include "ui/root/messagebox/install_messagebox.h"
@@ -474,6 +478,22 @@ void WireUi() {
   ui::InstallInteraction();
   ui::InstallRichText();
   ui::UITools::SetEventSystemSource([] { return ui::UIManager::UIEventSystem(); });
+  // The bubbles see through the camera module's camera, stand on their
+  // doll's head mark and grey their background with the helper library.
+  ui::BubbleInfo::Hooks& bubbles = ui::BubbleInfo::hooks();
+  bubbles.currentCamera = []() -> engine::Camera* {
+    std::shared_ptr<camera::CameraModule> m = camera::FindCameraModule();
+    return m ? m->GetCamera() : nullptr;
+  };
+  bubbles.headMark = [](engine::GameObject* go) -> engine::Transform* {
+    auto* doll = go->GetComponent<characters::DollControl>();
+    characters::ActorCtrlBase* actor = doll ? doll->ActorCtrl() : nullptr;
+    if (!actor) return nullptr;
+    engine::GameObject* node = actor->GetRoot(characters::RootType::ROOT_BUFF);
+    if (!node) node = actor->GetRoot(characters::RootType::NAME_01);
+    return node ? node->transform() : nullptr;
+  };
+  bubbles.setGrayImage = [](engine::Image* image, bool gray) { ui::UITools::SetGrayImageType(image, gray); };
   config::LanguageImage::SetSpriteSetter([](engine::Image* image, config::UIConfigTypeEnum type, std::int32_t id) {
     ui::UITools::SetImageSprite(image, static_cast<int>(type), id);
   });

@@ -1,5 +1,6 @@
 // Canvas, scaler, raycaster, event system, canvas group, images and text.
 #include "engine/render/camera.h"
+#include "engine/ui/text_effects.h"
 #include "engine/ui/ui_fields.h"
 
 namespace engine::ui_types {
@@ -31,6 +32,13 @@ TextureNameField<T> TextureName(T& texture) {
 }  // namespace
 
 void RegisterCanvasAndGraphics() {
+  const auto shadowFields = [](auto& f, auto& c) {
+    f("effectColor", c.effectColor);
+    f("effectDistance", c.effectDistance);
+    f("useGraphicAlpha", c.useGraphicAlpha);
+  };
+  ComponentRegistry::Register<Shadow>("Shadow", shadowFields);
+  ComponentRegistry::Register<Outline>("Outline", shadowFields);
   ComponentRegistry::Register<Canvas>("Canvas", [](auto& f, auto& c) {
     f("renderMode", c.renderMode);
     f("sortingOrder", c.sortingOrder);

@@ -1,11 +1,14 @@
 #include "scenes/social/install.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
+#include "engine/ui/graphics.h"
 #include "lua/bind.h"
+#include "lua/ref.h"
 #include "lua/state.h"
 #include "scenes/adventure/script_callback.h"
 #include "scenes/social/install_effects.h"
@@ -67,15 +70,58 @@ void BindSocial(lua::State& s) {
                 })
       .Property("UIOffset", [](U& u) { return u.UIOffset; }, [](U& u, const Vector3& v) { u.UIOffset = v; })
       .Property("RotateSameCamera", &U::RotateSameCamera)
+      .Property("IsAutoSize", &U::IsAutoSize)
+      .Property("UIRotation", [](U& u) { return u.UIRotation; }, [](U& u, const Vector3& v) { u.UIRotation = v; })
+      .Property("UIScale", [](U& u) { return u.UIScale; }, [](U& u, const Vector3& v) { u.UIScale = v; })
       .Property("CheckCameraCanViewLength", &U::CheckCameraCanViewLength)
       .Property("CheckCameraCanViewBound", &U::CheckCameraCanViewBound)
+      .Property("isShowDebugLine", &U::isShowDebugLine)
+      .Property("IsLoadOk", &U::IsLoadOk)
+      .Property("TitleType", [](U& u) { return static_cast<int>(u.m_TitleIDType); },
+                [](U& u, int t) { u.m_TitleIDType = static_cast<config::TextType>(t); })
+      .Property("TextTitle", [](U& u) { return u.TextTitle.get(); }, [](U& u, engine::Text* t) { u.SetTextTitle(t); })
+      .Property("ImageBG", [](U& u) { return u.ImageBG.get(); },
+                [](U& u, engine::Image* i) { u.ImageBG = engine::Ref<engine::Image>(i); })
+      .Property("ImageBGGray", [](U& u) { return u.ImageBGGray.get(); },
+                [](U& u, engine::Image* i) { u.ImageBGGray = engine::Ref<engine::Image>(i); })
+      .Property("UIRootObj", [](U& u) { return u.UIRootObj(); })
       .Property("Title", [](U& u) { return u.title(); })
       .Property("Message", [](U& u) { return u.message(); })
+      .Property(
+          "LoadUIObjCompleteCall", [](U&) { return std::optional<lua::LuaFunction>(); },
+          [](U& u, std::optional<lua::LuaFunction> f) {
+            if (!f) {
+              u.LoadUIObjCompleteCall = nullptr;
+              return;
+            }
+            auto held = std::make_shared<lua::LuaFunction>(*f);
+            u.LoadUIObjCompleteCall = [held](engine::GameObject* go) {
+              if (held->IsAlive()) held->Invoke<void>(go);
+            };
+          })
       .Method("SetText", [](U& u, const std::string& title, const std::string& message) { u.SetText(title, message); })
+      .Method("SetTextID", [](U& u, int title, int message) { u.SetTextID(title, message); })
+      .Method("SetTitleGray", [](U& u, bool gray) { u.SetTitleGray(gray); })
+      .Method("SetCustomTrans", [](U& u, engine::Transform* t) { u.SetCustomTrans(t); })
       .Method("SetTransToHeadMarkPos", [](U& u, bool on) { u.SetTransToHeadMarkPos(on); })
       .Method("Set3DUIShowState", [](U& u, bool show) { u.Set3DUIShowState(show); })
       .Method("Release3DUI", [](U& u, bool delayed) { u.Release3DUI(delayed); })
-      .Static("SetUICanvas3DObjShow", [](bool show) { U::SetUICanvas3DObjShow(show); });
+      .Method("RunUIObjLoadCompleteCallback", [](U& u) { u.RunUIObjLoadCompleteCallback(); })
+      .Method("CheckMainCameraCanView", [](U& u) { u.CheckMainCameraCanView(); })
+      .Method("Create3DUIByCustomPrefab",
+              [](U& u, const std::string& objName, const std::string& path, bool overlay,
+                 std::optional<lua::LuaFunction> onLoaded) {
+                U::UIObjCallback cb;
+                if (onLoaded) {
+                  auto held = std::make_shared<lua::LuaFunction>(*onLoaded);
+                  cb = [held](engine::GameObject* go) {
+                    if (held->IsAlive()) held->Invoke<void>(go);
+                  };
+                }
+                u.Create3DUIByCustomPrefab(objName, path, overlay, std::move(cb));
+              })
+      .Static("SetUICanvas3DObjShow", [](bool show) { U::SetUICanvas3DObjShow(show); })
+      .Static("ReleaseAllSubNode", [] { U::ReleaseAllSubNode(); });
 }
 
 void InstallSocial() {

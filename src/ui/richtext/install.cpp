@@ -4,6 +4,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_fields.h"
 #include "script/lua_manager.h"
+#include "ui/richtext/animation_curve_helper.h"
 #include "ui/richtext/emoji_text.h"
 #include "ui/richtext/inline_pic_text.h"
 #include "ui/richtext/layout_helpers.h"
@@ -13,6 +14,35 @@
 #include "ui/richtext/ui_display_one_by_one.h"
 
 namespace ui {
+
+namespace {
+
+// A keyframed curve in a template: [[time, value, inTangent, outTangent], ...].
+template <class T>
+struct CurveKeysField {
+  static constexpr bool kFieldAdapter = true;
+  T& curve;
+  void Save(engine::FieldSaver& f, const char* key) const {
+    nlohmann::json keys = nlohmann::json::array();
+    for (const engine::Keyframe& k : curve.keys()) keys.push_back({k.time, k.value, k.inTangent, k.outTangent});
+    f.out()[key] = std::move(keys);
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    std::vector<glm::vec4> keys;
+    if (!f.Read(key, keys)) return false;
+    std::vector<engine::Keyframe> out;
+    for (const glm::vec4& k : keys) out.push_back({k.x, k.y, k.z, k.w});
+    curve = engine::AnimationCurve(std::move(out));
+    return true;
+  }
+};
+template <class T>
+CurveKeysField<T> CurveKeys(T& curve) {
+  return {curve};
+}
+
+}  // namespace
 
 void RegisterRichTextComponents() {
   static const bool once = [] {
@@ -45,6 +75,9 @@ void RegisterRichTextComponents() {
       f("ApplyHeight", c.ApplyHeight);
       f("NeedUpdate", c.NeedUpdate);
       f("DelayUpdate", c.DelayUpdate);
+    });
+    ComponentRegistry::Register<AnimationCurveHelper>("AnimationCurveHelper", [](auto& f, auto& c) {
+      f("positionCurve", CurveKeys(c.positionCurve));
     });
     ComponentRegistry::Register<UIDisplayOneByOne>("UIDisplayOneByOne", [](auto& f, auto& c) {
       f("Prefab", RefPathOrNull(c.Prefab));

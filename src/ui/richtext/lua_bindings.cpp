@@ -6,17 +6,20 @@
 #include "engine/input/pointer.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "engine/ui/canvas.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"
 #include "script/auto_adjust_all_screen.h"
 #include "script/panel_manager.h"
 #include "ui/interaction/script_callback.h"
+#include "ui/richtext/animation_curve_helper.h"
 #include "ui/richtext/emoji_text.h"
 #include "ui/richtext/inline_pic_text.h"
 #include "ui/richtext/install.h"
 #include "ui/richtext/layout_helpers.h"
 #include "ui/richtext/prefab_helper.h"
+#include "ui/richtext/text_alpha_adapter.h"
 #include "ui/richtext/ui_display_one_by_one.h"
 
 namespace ui {
@@ -49,7 +52,12 @@ void BindTexts(lua::State& s) {
       // Screen point of a point of the text's own space (where to press it).
       .Method("LocalToScreen", [](EmojiText& t, float x, float y) {
         const engine::Vector3 w = t.transform()->TransformPoint(engine::Vector3(x, y, 0.0f));
-        return std::make_tuple(w.x, w.y);
+        const engine::Canvas* c = t.canvas();
+        const engine::Canvas* root = c ? c->rootCanvas() : nullptr;
+        const engine::Camera* cam =
+            root && root->renderMode != engine::RenderMode::ScreenSpaceOverlay ? root->worldCamera() : nullptr;
+        const engine::Vector2 p = engine::RectTransformUtility::WorldToScreenPoint(cam, w);
+        return std::make_tuple(p.x, p.y);
       })
       // The rectangles of link i (from 0): x, y, width, height each.
       .Method("GetLinkBoxes", [](EmojiText& t, int i) {
@@ -60,6 +68,12 @@ void BindTexts(lua::State& s) {
         return out;
       });
   Property(emoji, "HrefClickAction", &EmojiText::HrefClickAction);
+
+  s.BindClass<TextAlphaAdapter>("TextAlphaAdapter")
+      .Base<engine::Behaviour>()
+      .Static("WithTagAlpha", [](const std::string& text, float alpha) { return TextAlphaAdapter::WithTagAlpha(text, alpha); })
+      .Method("RefreshColorTags", [](TextAlphaAdapter& a) { a.RefreshColorTags(); })
+      .Property("active", [](TextAlphaAdapter& a) { return a.active(); });
 
   s.BindClass<InlinePicText>("InlinePicText")
       .Base<engine::Behaviour>()
@@ -124,6 +138,13 @@ void BindLayout(lua::State& s) {
         return t ? t->gameObject() : nullptr;
       });
   Property(one, "OnShowItem", &UIDisplayOneByOne::OnShowItem);
+
+  s.BindClass<AnimationCurveHelper>("AnimationCurveHelper")
+      .Base<engine::Behaviour>()
+      .Method("SetAnimationCurveData", [](AnimationCurveHelper& h, GameObject* reference) { h.SetAnimationCurveData(reference); })
+      .Method("OpenDebugMode", [](AnimationCurveHelper& h, bool on) { h.OpenDebugMode(on); })
+      .Property("positionCurve", [](AnimationCurveHelper& h) { return h.positionCurve; },
+                [](AnimationCurveHelper& h, const engine::AnimationCurve& c) { h.positionCurve = c; });
 
   // The screen-alignment marker that the panel creation reads.
   s.BindClass<script::AutoAdjustAllScreen>("AutoAdjustAllScreen")

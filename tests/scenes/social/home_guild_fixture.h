@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/bubble_templates.h"
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle.h"
 #include "assets/resource_manager.h"
@@ -109,6 +110,7 @@ class HomeGuildFixture : public ::testing::Test, protected test_support::ScriptS
   void SetUp() override { Build(); }
   void Build() {
     engine::ResetWorld();
+    test_support::ServeShippedBubbleTemplates();  // the members' name plates
     engine::Application::SetDataPath(dir_.str("data"));
     engine::Application::SetPersistentDataPath(dir_.str("persist"));
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
@@ -195,7 +197,8 @@ class HomeGuildFixture : public ::testing::Test, protected test_support::ScriptS
   std::size_t SceneErrors() const {
     std::size_t n = 0;
     for (const auto& l : log_.lines())
-      n += l.type == engine::LogType::Error && l.text.find("m_MatNoAlpha") == std::string::npos;
+      n += l.type == engine::LogType::Error && l.text.find("m_MatNoAlpha") == std::string::npos &&
+           l.text.find("AddGUIOverlayShader") == std::string::npos;  // the test data ship no materials
     return n;
   }
 

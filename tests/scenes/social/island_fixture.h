@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/bubble_templates.h"
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_packer.h"
 #include "assets/resource_manager.h"
@@ -97,6 +98,7 @@ class IslandFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ResetWorld();
+    test_support::ServeShippedBubbleTemplates();  // the players' name plates
     engine::Screen::SetResolution(1334, 750);
     engine::Screen::SetDpi(254.0f);
     core::GetLayers().camera = &camera::CoreLayer();

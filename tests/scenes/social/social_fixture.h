@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
 #include "scenes/social/scene_char_ctrl.h"
+#include "support/bubble_templates.h"
 
 namespace social_test {
 
@@ -28,6 +29,7 @@ class SocialFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ResetWorld();
+    test_support::ServeShippedBubbleTemplates();
     host_ = engine::GameObject::Create("SceneCtrl");
     ctrl_ = host_->AddComponent<Ctrl>();
     root_ = engine::GameObject::Create("CharRoot");

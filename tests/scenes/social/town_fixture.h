@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bubble_templates.h"
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_packer.h"
 #include "assets/resource_manager.h"
@@ -73,6 +74,7 @@ class TownFixture : public ::testing::Test, protected test_support::ScriptSuite 
  protected:
   void SetUp() override {
     engine::ResetWorld();
+    test_support::ServeShippedBubbleTemplates();  // the players' name plates
     engine::Screen::SetResolution(1280, 720);
     test_support::UsePackedBundles(dir_);
     PackModels();
