@@ -88,23 +88,17 @@ void BindEngine(lua::State& s) {
       .Method("Find", [](Transform& t, const std::string& n) { return t.Find(n); })
       .Method("GetChild", [](Transform& t, int i) { return t.GetChild(i); })
       .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); });
-  // The layout of a UI element: anchored position, size and the offsets of
-  // its edges from its anchors, each a copy written whole.
+  // The offsets of a UI element's edges from its anchors, each a copy
+  // written whole (the text widgets bind its size and place), and a text's
+  // colour (r, g, b, a from 0 to 1).
   s.BindClass<engine::RectTransform>("RectTransform")
       .Base<Transform>()
-      .Property("anchoredPosition", [](engine::RectTransform& r) { return r.anchoredPosition(); },
-                [](engine::RectTransform& r, const engine::Vector2& v) { r.SetAnchoredPosition(v); })
-      .Property("sizeDelta", [](engine::RectTransform& r) { return r.sizeDelta(); },
-                [](engine::RectTransform& r, const engine::Vector2& v) { r.SetSizeDelta(v); })
       .Property("offsetMin", [](engine::RectTransform& r) { return r.offsetMin(); },
                 [](engine::RectTransform& r, const engine::Vector2& v) { r.SetOffsetMin(v); })
       .Property("offsetMax", [](engine::RectTransform& r) { return r.offsetMax(); },
                 [](engine::RectTransform& r, const engine::Vector2& v) { r.SetOffsetMax(v); });
-  // A UI text: its string, size and colour (r, g, b, a from 0 to 1).
   s.BindClass<engine::Text>("Text")
       .Base<engine::Behaviour>()
-      .Property("text", [](engine::Text& t) { return t.text(); }, [](engine::Text& t, std::string v) { t.set_text(std::move(v)); })
-      .Property("fontSize", [](engine::Text& t) { return t.fontSize; }, [](engine::Text& t, int v) { t.fontSize = v; })
       .Method("SetColor", [](engine::Text& t, float r, float g, float b, float a) { t.color = engine::Color(r, g, b, a); });
   s.BindClass<engine::Button>("Button").Base<engine::Behaviour>().Method("Press", &engine::Button::Press);
   s.BindClass<engine::Toggle>("Toggle")

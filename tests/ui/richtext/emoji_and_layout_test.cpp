@@ -140,10 +140,15 @@ TEST_F(RichText, ALinkAfterAnEmojiCoversItsOwnCharactersAndAnswersItsPress) {
   engine::PointerEventData e;
   e.position = At(h.boxes[0].center().x, h.boxes[0].center().y);
   text->OnPointerClick(e);
-  // Where the plain layout had the link's text but the drawn mesh has "!".
-  const float bang = mesh[20].position.x + 1.0f;  // inside the drawn "!"
-  ASSERT_LT(bang, Plain("ab[k]cd!")[25].x);         // and inside the plain layout's "d"
-  e.position = At(bang, h.boxes[0].center().y);
+  // A point where the plain layout has the link's text but the drawn mesh
+  // has something else (the emoji or the "!", as the square is wider or
+  // narrower than its name): not the link.
+  const std::vector<engine::Vector3> plain = Plain("ab[k]cd!");
+  const float plainLeft = plain[20].x, plainRight = plain[25].x;
+  const float drawnLeft = h.boxes[0].x, drawnRight = h.boxes[0].x + h.boxes[0].width;
+  const float outside = plainLeft + 1.0f < drawnLeft ? plainLeft + 1.0f : plainRight - 1.0f;
+  ASSERT_TRUE(outside < drawnLeft || outside > drawnRight) << "the drawn link lies where the plain one does";
+  e.position = At(outside, h.boxes[0].center().y);
   text->OnPointerClick(e);
   EXPECT_EQ(pressed, std::vector<std::string>{"shop"});
   // Without link handling the text is not a hit for the raycaster.
