@@ -1,6 +1,8 @@
 #pragma once
 // What the device reports about its hardware: settings with defaults (the
 // client runs as the Android build on an OpenGL ES 3 device), set by a test.
+#include <string>
+
 #include "engine/render/camera.h"
 
 namespace engine {
@@ -19,6 +21,16 @@ class SystemInfo {
   static void SetSupportsImageEffects(bool on);
   static void SetSupportsRenderTextures(bool on);
   static void SetSupportsRenderTextureFormat(RenderTextureFormat format, bool on);
+  // The device: its model, its graphics device's name and its memory in
+  // megabytes. The defaults are this machine's (the memory the system
+  // reports, the model the firmware names, "Unknown" where it names none);
+  // the client's device profile sets them.
+  static std::string deviceModel();
+  static std::string graphicsDeviceName();
+  static int systemMemorySize();
+  static void SetDeviceModel(std::string model);
+  static void SetGraphicsDeviceName(std::string name);
+  static void SetSystemMemorySize(int megabytes);
   static void ResetForTests();
 };
 

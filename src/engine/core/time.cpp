@@ -7,6 +7,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
+#include "engine/core/resets.h"
 
 namespace engine {
 
@@ -99,6 +100,20 @@ void Screen::SetResolution(int width, int height) {
   I.height = height;
   NotifyScreenChanged();
 }
+namespace {
+int& RefreshRate() {
+  static int hz = 60;
+  return hz;
+}
+// The display's refresh rate.
+[[maybe_unused]] const ResetRegistration kReset{"engine::Screen", reset_rank::kEngine, [] { RefreshRate() = 60; }};
+}  // namespace
+
+int Screen::refreshRate() { return RefreshRate(); }
+void Screen::SetRefreshRate(int hz) {
+  if (hz > 0) RefreshRate() = hz;
+}
+
 float Screen::dpi() { return Engine::Get().impl().dpi; }
 void Screen::SetDpi(float dpi) {
   if (dpi > 0.0f) Engine::Get().impl().dpi = dpi;

@@ -51,6 +51,9 @@ class Screen {
   static int height();
   // Set from the command line ("--screen WxH") or a test.
   static void SetResolution(int width, int height);
+  // The display's refresh rate in hertz (60 unless set).
+  static int refreshRate();
+  static void SetRefreshRate(int hz);
   static float dpi();
   static void SetDpi(float dpi);
   // Landscape (left) unless the device layer or a test turns the screen.

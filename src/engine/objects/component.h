@@ -104,6 +104,9 @@ class Behaviour : public Component {
   virtual void OnTriggerEnter(Collider* /*other*/) {}
   virtual void OnTriggerStay(Collider* /*other*/) {}
   virtual void OnTriggerExit(Collider* /*other*/) {}
+  // A renderer on this object is about to be drawn by Camera::current()
+  // (once per camera draw that sees it; engine/render/render_log.h).
+  virtual void OnWillRenderObject() {}
 
  protected:
   Behaviour() { routines_.behaviour_ = this; }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
 #include "engine/render/render_log.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
@@ -88,6 +90,49 @@ void Camera::RunImageEffects() {
   }
 }
 
+namespace {
+struct Temporaries {
+  std::vector<std::shared_ptr<RenderTexture>> free;  // given back, reused by size, depth and format
+  int inUse = 0;
+  int made = 0;
+};
+Temporaries& Temps() {
+  static Temporaries t;
+  return t;
+}
+// The pool of temporary render textures.
+[[maybe_unused]] const ResetRegistration kTempReset{"engine::RenderTexture::Temporaries", reset_rank::kEngine,
+                                                    [] { Temps() = Temporaries{}; }};
+}  // namespace
+
+std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depth,
+                                                           RenderTextureFormat format) {
+  Temporaries& t = Temps();
+  for (std::size_t i = 0; i < t.free.size(); ++i) {
+    const auto& rt = t.free[i];
+    if (rt->width() == width && rt->height() == height && rt->depth() == depth && rt->format() == format) {
+      std::shared_ptr<RenderTexture> out = rt;
+      t.free.erase(t.free.begin() + static_cast<std::ptrdiff_t>(i));
+      ++t.inUse;
+      return out;
+    }
+  }
+  ++t.inUse;
+  return std::make_shared<RenderTexture>(width, height, depth, format, "TempBuffer " + std::to_string(++t.made));
+}
+
+void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture) {
+  if (!texture) return;
+  Temporaries& t = Temps();
+  for (const auto& rt : t.free)
+    if (rt == texture) return;
+  if (t.inUse > 0) --t.inUse;
+  t.free.push_back(texture);
+}
+
+int RenderTexture::temporariesInUse() { return Temps().inUse; }
+int RenderTexture::temporariesPooled() { return static_cast<int>(Temps().free.size()); }
+
 Camera* Camera::main() {
   auto& cache = MainCache();
   if (Camera* c = cache.get(); IsMainCandidate(c)) return c;
@@ -146,13 +191,48 @@ float Camera::aspect() const {
 }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
+  if (hasWorldToCamera_) return worldToCamera_;
   const Transform* t = transform();
   Matrix4x4 world = glm::translate(Matrix4x4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
   // Camera space looks down -z; the camera itself looks along +z.
   return glm::scale(Matrix4x4(1.0f), Vector3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
 }
 
+void Camera::set_worldToCameraMatrix(const Matrix4x4& m) {
+  worldToCamera_ = m;
+  hasWorldToCamera_ = true;
+}
+void Camera::ResetWorldToCameraMatrix() { hasWorldToCamera_ = false; }
+void Camera::set_projectionMatrix(const Matrix4x4& m) {
+  projection_ = m;
+  hasProjection_ = true;
+}
+void Camera::ResetProjectionMatrix() { hasProjection_ = false; }
+Matrix4x4 Camera::cullingMatrix() const {
+  return hasCulling_ ? culling_ : projectionMatrix() * worldToCameraMatrix();
+}
+void Camera::set_cullingMatrix(const Matrix4x4& m) {
+  culling_ = m;
+  hasCulling_ = true;
+}
+void Camera::ResetCullingMatrix() { hasCulling_ = false; }
+
+Matrix4x4 Camera::CalculateObliqueMatrix(const Vector4& clipPlane) const {
+  return ObliqueProjection(projectionMatrix(), clipPlane);
+}
+
+Matrix4x4 ObliqueProjection(const Matrix4x4& projection, const Vector4& clipPlane) {
+  auto sign = [](float x) { return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f); };
+  const Vector4 q = glm::inverse(projection) * Vector4(sign(clipPlane.x), sign(clipPlane.y), 1.0f, 1.0f);
+  const Vector4 c = clipPlane * (2.0f / glm::dot(clipPlane, q));
+  Matrix4x4 m = projection;
+  // glm stores columns: element (row, col) is m[col][row].
+  for (int col = 0; col < 4; ++col) m[col][2] = c[col] - m[col][3];
+  return m;
+}
+
 Matrix4x4 Camera::projectionMatrix() const {
+  if (hasProjection_) return projection_;
   const float a = aspect();
   if (orthographic) {
     return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,

@@ -37,6 +37,18 @@ class RenderTexture : public Texture, public std::enable_shared_from_this<Render
   bool Create();
   void Release();
   bool IsCreated() const { return created_; }
+  // Tells the device the pixels need not be kept (ours keeps them: nothing changes).
+  void DiscardContents() {}
+
+  // A texture from the pool of temporaries: one of that size, depth and
+  // format given back earlier, else a new one. Give it back with
+  // ReleaseTemporary as soon as it is no longer drawn from.
+  static std::shared_ptr<RenderTexture> GetTemporary(int width, int height, int depth = 0,
+                                                     RenderTextureFormat format = RenderTextureFormat::ARGB32);
+  static void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture);
+  // How many temporaries are out of the pool and in it (tests).
+  static int temporariesInUse();
+  static int temporariesPooled();
 
  private:
   friend class RenderTargets;
@@ -45,6 +57,12 @@ class RenderTexture : public Texture, public std::enable_shared_from_this<Render
   mutable bool created_ = false;  // set by the pixel store
 };
 
+// A projection whose near plane is `clipPlane` (a, b, c, d in view space,
+// a x + b y + c z + d = 0), the far plane tilted to match: q = P^-1 (sgn a,
+// sgn b, 1, 1), c' = clipPlane * 2 / (clipPlane . q), and row 2 of P becomes
+// c' - row 3.
+Matrix4x4 ObliqueProjection(const Matrix4x4& projection, const Vector4& clipPlane);
+
 struct Ray {
   Vector3 origin{0.0f};
   Vector3 direction{0.0f, 0.0f, 1.0f};
@@ -52,6 +70,9 @@ struct Ray {
 };
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
+enum class RenderingPath { UsePlayerSettings = -1, VertexLit = 0, Forward = 1, DeferredLighting = 2,
+                           DeferredShading = 3 };
 
 // Textures a camera renders beside its colour (flags).
 namespace DepthTextureMode {
@@ -77,6 +98,7 @@ class Camera : public Behaviour {
   bool allowMSAA = false;
   bool useOcclusionCulling = true;
   int depthTextureMode = DepthTextureMode::None;
+  RenderingPath renderingPath = RenderingPath::UsePlayerSettings;
 
   // Null for the screen.
   std::shared_ptr<RenderTexture> targetTexture() const { return target_; }
@@ -90,8 +112,21 @@ class Camera : public Behaviour {
   void set_aspect(float a) { aspect_ = a; }
   void ResetAspect() { aspect_ = 0.0f; }
 
+  // From the transform and the settings, unless set; a set matrix stays
+  // until its Reset (as reflection cameras need).
   Matrix4x4 worldToCameraMatrix() const;
+  void set_worldToCameraMatrix(const Matrix4x4& m);
+  void ResetWorldToCameraMatrix();
   Matrix4x4 projectionMatrix() const;
+  void set_projectionMatrix(const Matrix4x4& m);
+  void ResetProjectionMatrix();
+  // What the camera culls with: projection x world-to-camera, unless set.
+  Matrix4x4 cullingMatrix() const;
+  void set_cullingMatrix(const Matrix4x4& m);
+  void ResetCullingMatrix();
+  // The projection with its near plane replaced by `clipPlane`, a plane in
+  // this camera's view space (ObliqueProjection below).
+  Matrix4x4 CalculateObliqueMatrix(const Vector4& clipPlane) const;
 
   Vector3 WorldToScreenPoint(const Vector3& world) const;
   Vector3 ScreenToWorldPoint(const Vector3& screen) const;
@@ -113,6 +148,9 @@ class Camera : public Behaviour {
   // The same into `out` (its capacity kept); returns the count.
   static int GetAllCameras(std::vector<Camera*>& out);
   static int allCamerasCount();
+  // The camera drawing now (its draw, its objects' OnWillRenderObject and
+  // its image effects), or null between draws.
+  static Camera* current();
 
   // Draws now: the draw goes to the render log (engine/render/render_log.h), a
   // camera that clears to a solid colour clears its target's pixels, and the
@@ -143,6 +181,9 @@ class Camera : public Behaviour {
  private:
   std::shared_ptr<RenderTexture> target_;
   float aspect_ = 0.0f;
+  // Set matrices (has*_: in force).
+  Matrix4x4 worldToCamera_{1.0f}, projection_{1.0f}, culling_{1.0f};
+  bool hasWorldToCamera_ = false, hasProjection_ = false, hasCulling_ = false;
   std::string replacement_shader_;
   std::string replacement_tag_;
   std::shared_ptr<RenderTexture> effect_buffers_[2];  // what the effects read and write between them

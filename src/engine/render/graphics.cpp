@@ -114,6 +114,21 @@ void GL::End() {
 }
 
 namespace {
+struct KernelEntry {
+  std::string shader;
+  Graphics::PassKernel kernel = nullptr;
+};
+// Kernels outlive the test resets, as shaders do.
+std::vector<KernelEntry>& Kernels() {
+  static std::vector<KernelEntry> k;
+  return k;
+}
+Graphics::PassKernel KernelOf(std::string_view shader) {
+  for (const KernelEntry& e : Kernels())
+    if (e.shader == shader) return e.kernel;
+  return nullptr;
+}
+
 void RecordBlit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
                 const Material* material, int pass) {
   ImmediateDraw& d = RenderLog::AddImmediate();
@@ -125,9 +140,26 @@ void RecordBlit(const std::shared_ptr<RenderTexture>& source, const std::shared_
   d.pass = material ? pass : -1;
   d.orthographic = false;
   d.vertices.clear();
+  if (Graphics::PassKernel k = material ? KernelOf(material->shaderName()) : nullptr; k && source) {
+    const PixelSurface& from = RenderTargets::Of(*source);
+    PixelSurface& to = destination ? RenderTargets::Of(*destination) : RenderTargets::Screen();
+    if (&from != &to) k(from, to, *material, pass);
+    return;
+  }
   CopyPixels(source, destination);
 }
 }  // namespace
+
+void Graphics::SetShaderKernel(std::string_view shader, PassKernel kernel) {
+  for (KernelEntry& e : Kernels())
+    if (e.shader == shader) {
+      e.kernel = kernel;
+      return;
+    }
+  Kernels().push_back({std::string(shader), kernel});
+}
+
+bool Graphics::HasShaderKernel(std::string_view shader) { return KernelOf(shader) != nullptr; }
 
 void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination) {
   RecordBlit(source, destination, nullptr, -1);

@@ -14,6 +14,7 @@
 #include "engine/render/light.h"
 #include "engine/render/projector.h"
 #include "engine/render/renderer.h"
+#include "engine/render/skybox.h"
 #include "engine/resources/resources.h"
 
 namespace engine {
@@ -204,6 +205,8 @@ void RegisterRenderComponents() {
     f("maxParticles", p.maxParticles);
     f("emissionRate", p.emissionRate);
   });
+  ComponentRegistry::Register<Skybox>("Skybox", [](auto& f, auto& s) { f("material", MaterialByName(s.material, "shader")); });
+  ComponentRegistry::Register<FlareLayer>("FlareLayer", [](auto&, auto&) {});
   ComponentRegistry::Register<EvolutionMaterial>("EvolutionMaterial", [](auto& f, auto& e) {
     f("Normal", MaterialPath(e.normalPath, e.Normal));
     f("Evolution", MaterialPath(e.evolutionPath, e.Evolution));

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
+#include "engine/render/shader.h"
 #include "engine/render/texture2d.h"
 #include "engine/render/ui_painter.h"
 #include "engine/core/time.h"
@@ -38,15 +39,76 @@ Log& L() {
   return l;
 }
 
+// The camera drawing now; draws nest (a reflection is drawn from inside a
+// draw's OnWillRenderObject).
+Camera*& Current() {
+  static Camera* c = nullptr;
+  return c;
+}
+
+// Draws nest this deep at most: an object that asks for a reflection of
+// itself from inside its reflection's draw stops there.
+constexpr int kMaxDrawDepth = 8;
+
+// The objects whose renderers `camera` is about to draw hear of it, each
+// once. Lists are kept per depth of nesting and reused.
+void NotifyWillRender(const Camera& camera, int depth) {
+  static std::vector<Ref<GameObject>> objects[kMaxDrawDepth];
+  static std::vector<Behaviour*> behaviours[kMaxDrawDepth];
+  std::vector<Ref<GameObject>>& list = objects[depth];
+  list.clear();
+  for (const Renderer* r : Renderer::all()) {
+    GameObject* go = r->gameObject();
+    if (!r->isVisible() || !go) continue;
+    const int layer = go->layer();
+    if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
+    bool seen = false;
+    for (const Ref<GameObject>& o : list) seen = seen || o.raw() == go;
+    if (!seen) list.emplace_back(go);
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    GameObject* go = list[i].get();
+    if (!go) continue;
+    std::vector<Behaviour*>& bs = behaviours[depth];
+    bs.clear();
+    go->GetComponents(bs);
+    for (std::size_t k = 0; k < bs.size(); ++k) {
+      Ref<Behaviour> b(bs[k]);
+      if (b && b->isActiveAndEnabled()) b->OnWillRenderObject();
+    }
+  }
+}
+
+// One camera draw: the objects it sees hear of it, then it is recorded,
+// cleared and painted, then its image effects run.
+void DrawCamera(Camera& camera, bool onDemand) {
+  static int depth = 0;
+  if (depth >= kMaxDrawDepth) return;
+  Camera* previous = Current();
+  Current() = &camera;
+  ++depth;
+  Ref<Camera> alive(&camera);
+  NotifyWillRender(camera, depth - 1);
+  if (alive) {
+    RenderLog::Record(camera, onDemand);
+    RenderCamera(camera);
+  }
+  // An effect may destroy or disable things; the camera is looked at anew.
+  if (alive) camera.RunImageEffects();
+  --depth;
+  Current() = previous;
+}
+
 void DrawFrame() {
   Log& l = L();
   Camera::GetAllCameras(l.cameras);
-  for (Camera* c : l.cameras) {
-    RenderLog::Record(*c, false);
-    RenderCamera(*c);
-    // An effect may destroy or disable things; the camera is looked at anew.
-    if (Ref<Camera> alive(c); alive) c->RunImageEffects();
-  }
+  // A camera's draw may draw others (reflections), which walk the cameras
+  // again: the frame's order is copied out.
+  static std::vector<Ref<Camera>> order;
+  order.clear();
+  for (Camera* c : l.cameras) order.emplace_back(c);
+  for (const Ref<Camera>& c : order)
+    if (Camera* cam = c.get(); cam && cam->isActiveAndEnabled()) DrawCamera(*cam, false);
   UiPainter::PaintOverlay();
 }
 
@@ -168,6 +230,8 @@ void RenderLog::Record(const Camera& camera, bool onDemand) {
   d.onDemand = onDemand;
   d.worldToCamera = camera.worldToCameraMatrix();
   d.projection = camera.projectionMatrix();
+  d.culling = camera.cullingMatrix();
+  d.invertCulling = GL::invertCulling();
   d.lightCount = 0;
   for (std::size_t i = 0; i < l.lightCount; ++i)
     if ((l.lights[i].cullingMask & camera.cullingMask) != 0) ++d.lightCount;
@@ -240,11 +304,9 @@ void RenderLog::Reset() {
   l.framesDrawn = 0;
 }
 
-void Camera::Render() {
-  RenderLog::Record(*this, true);
-  RenderCamera(*this);
-  RunImageEffects();
-}
+void Camera::Render() { DrawCamera(*this, true); }
+
+Camera* Camera::current() { return Current(); }
 
 namespace {
 [[maybe_unused]] const ResetRegistration kReset{"engine::RenderLog", reset_rank::kEngine, [] { RenderLog::Reset(); }};

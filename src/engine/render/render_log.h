@@ -58,6 +58,8 @@ struct CameraDraw {
   bool onDemand = false;  // Camera::Render, not the frame's own draw
   Matrix4x4 worldToCamera{1.0f};
   Matrix4x4 projection{1.0f};
+  Matrix4x4 culling{1.0f};     // Camera::cullingMatrix
+  bool invertCulling = false;  // GL::invertCulling when it drew
   int lightCount = 0;  // the frame's lights whose culling mask meets the camera's
   // Replacement rendering ("" when the camera draws with the objects' own shaders).
   std::string replacementShader;

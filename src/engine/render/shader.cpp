@@ -1,6 +1,7 @@
 #include "engine/core/resets.h"
 #include "engine/render/shader.h"
 
+#include <limits>
 #include <map>
 
 namespace engine {
@@ -8,6 +9,8 @@ namespace engine {
 namespace {
 
 struct Globals {
+  int maximumLOD = std::numeric_limits<int>::max();
+  bool invertCulling = false;
   std::map<std::string, Matrix4x4, std::less<>> matrices;
   std::map<std::string, std::vector<float>, std::less<>> floatArrays;
   std::map<std::string, float, std::less<>> floats;
@@ -58,6 +61,11 @@ bool Shader::HasGlobal(std::string_view name) {
 }
 
 void Shader::ResetGlobalsForTests() { G() = Globals{}; }
+
+int Shader::globalMaximumLOD() { return G().maximumLOD; }
+void Shader::set_globalMaximumLOD(int lod) { G().maximumLOD = lod; }
+bool GL::invertCulling() { return G().invertCulling; }
+void GL::set_invertCulling(bool on) { G().invertCulling = on; }
 
 Matrix4x4 GL::GetGPUProjectionMatrix(const Matrix4x4& projection, bool renderIntoTexture) {
   if (!renderIntoTexture) return projection;

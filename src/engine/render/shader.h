@@ -41,6 +41,12 @@ class Shader {
   static void DisableKeyword(std::string_view keyword);
   static bool IsKeywordEnabled(std::string_view keyword);
 
+  // The highest shader level of detail any shader may use (the largest int
+  // until set): sub-shaders above it are skipped, and effects that need a
+  // level read it.
+  static int globalMaximumLOD();
+  static void set_globalMaximumLOD(int lod);
+
   // Forgets every global value (tests).
   static void ResetGlobalsForTests();
 };
@@ -69,6 +75,11 @@ class GL {
   static void TexCoord2(float x, float y) { MultiTexCoord2(0, x, y); }
   static void Vertex3(float x, float y, float z);
   static void End();
+
+  // Whether back faces are drawn instead of front faces (reflection renders
+  // flip the winding); recorded with each camera draw.
+  static bool invertCulling();
+  static void set_invertCulling(bool on);
 };
 
 }  // namespace engine

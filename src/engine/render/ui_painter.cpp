@@ -249,6 +249,9 @@ void PaintItem(const Item& it, const Projection& proj, const std::vector<Modifie
   float alpha = g.color.a;
   PixelBox box = view;
   if (!GroupsAndMasks(it, proj, mods, alpha, box)) return;
+  if (g.clipping())
+    if (const RectTransform* canvasRt = it.root->gameObject()->rectTransform())
+      box = box.Intersect(BoxOf(proj.Bounds(*canvasRt, g.clipRect())));
   const Color color(g.color.r, g.color.g, g.color.b, alpha);
   const Color32 tint = Color32::FromColor(color);
   if (tint.a == 0) return;

@@ -15,7 +15,8 @@
 // engine/render/texture2d.h); where its sprite's texture or its raw texture
 // holds pixels (a Texture2D, a created render texture) each pixel takes the
 // nearest texel, tinted by the colour. Masks and RectMask2D clip to the box
-// of their rect (a Mask that does not show its graphic leaves it out). A Text
+// of their rect (a Mask that does not show its graphic leaves it out), and a
+// graphic's own clip rectangle (Graphic::SetClipRect) clips it too. A Text
 // goes to the TextPainter, which draws its glyphs. Any other graphic (one of
 // its own shape, such as a mask with a hole) paints the triangles of its mesh
 // (Graphic::mesh) flat in its colour. Graphics that are inactive or disabled, under a

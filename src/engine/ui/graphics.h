@@ -29,6 +29,14 @@ class Graphic : public Behaviour {
   std::shared_ptr<Material> materialForRendering() const { return material(); }
   void CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { color.a = alpha; }
   void SetNativeSize();
+  // Rectangle clipping: while on, the graphic is painted only inside
+  // `rect`, given in the root canvas's space (as particle masks hand it).
+  void SetClipRect(const Rect& rect, bool on) {
+    clipRect_ = rect;
+    clipping_ = on;
+  }
+  bool clipping() const { return clipping_; }
+  const Rect& clipRect() const { return clipRect_; }
 
   // ---- the UI mesh path ----
   // Fills `vh` with the graphic's shape in its own space: by default one
@@ -72,6 +80,8 @@ class Graphic : public Behaviour {
   // What else the mesh is made from: a change of it rebuilds the mesh.
   virtual const void* MeshSource() const { return nullptr; }
   std::shared_ptr<Material> material_;
+  Rect clipRect_;
+  bool clipping_ = false;
 
  private:
   void RunCallbacks(Dirty kind);
