@@ -170,8 +170,8 @@ void AssetBundleModule::Initialize() {
     m.DefaultVariantNames[0] = def;
     Debug::Log("[GetDefaultUIConfigType]:" + def);
   }
-  ISdkLayer* sdk = GetUpperLayers().sdk;
-  ReleaseModeSetting() = (sdk && sdk->IsMemoryLevelHigh()) ? AssetBundleReleaseMode::DELAY
+  IDeviceLayer* device = GetUpperLayers().device;
+  ReleaseModeSetting() = (device && device->IsMemoryLevelHigh()) ? AssetBundleReleaseMode::DELAY
                                                            : AssetBundleReleaseMode::IMMEDIATELY;
   if (!m.manifest_)
     m.DownLoadAssetBundle(GetPlatformName(), [&m](LoadedAB* ab) { m.OnManifestBundleLoaded(ab); });

@@ -195,10 +195,10 @@ class IScenesLayer {
   virtual bool IsGCInThisLoading() = 0;
 };
 
-// The SDK layer: what it knows of the device.
-class ISdkLayer {
+// The device layer: what it knows of the device.
+class IDeviceLayer {
  public:
-  virtual ~ISdkLayer() = default;
+  virtual ~IDeviceLayer() = default;
   // Whether the device has much memory, so that released bundles are kept a
   // while (the delayed release mode).
   virtual bool IsMemoryLevelHigh() = 0;
@@ -211,7 +211,7 @@ struct UpperLayers {
   IConfigLayer* config = nullptr;
   IUpdateScreenLayer* updateScreen = nullptr;
   IScenesLayer* scenes = nullptr;
-  ISdkLayer* sdk = nullptr;
+  IDeviceLayer* device = nullptr;
 };
 
 // The registry (main thread).

@@ -33,7 +33,9 @@ void BindScenes(lua::State& state) {
       .Static("ClearScene", [](int id) { S::ClearScene(id); })
       .Static("Find", [](const std::string& name) { return S::Find(name); })
       .Static("IsInLoading", [] { return S::IsInLoading(); })
-      .Static("IsGCInThisLoading", [] { return S::IsGCInThisLoading(); });
+      .Static("IsGCInThisLoading", [] { return S::IsGCInThisLoading(); })
+      // The collection policy chosen from the device's memory (SceneSchedulerGCMode).
+      .StaticProperty("GCMode", [] { return static_cast<int>(S::GCMode); });
 }
 
 }  // namespace scenes

@@ -67,6 +67,7 @@ void BindEngine(lua::State& s) {
       })
       .Property("name", [](GameObject& g) { return g.name(); }, [](GameObject& g, std::string n) { g.SetName(n); })
       .Property("layer", [](GameObject& g) { return g.layer(); }, [](GameObject& g, int l) { g.SetLayer(l); })
+      .Property("tag", [](GameObject& g) { return g.tag(); }, [](GameObject& g, std::string t) { g.SetTag(std::move(t)); })
       .Property("activeSelf", [](GameObject& g) { return g.activeSelf(); })
       .Property("activeInHierarchy", [](GameObject& g) { return g.activeInHierarchy(); })
       .Property("transform", [](GameObject& g) { return g.transform(); })

@@ -25,10 +25,10 @@ TEST_F(ScriptFixture, DelayedCallbacksByIdAndPlain) {
   Step(0.125f);
   d->SetDelayCallBackById(0.5f, [&] { ran.push_back("id1-second"); }, 1);  // replaces, counted from now
   d->SetDelayCallBack(0.25f, [&] { ran.push_back("plain-a"); });
-  d->SetDelayCallBack(0.25f, [&] { ran.push_back("plain-b"); });
+  d->SetDelayCallBack(0.25f, [&] { ran.push_back("plain-b"); });  // replaces plain-a
   ASSERT_TRUE(d->Func);
   for (int i = 0; i < 8; ++i) Step(0.125f);
-  EXPECT_EQ(ran, (std::vector<std::string>{"id2", "plain-a", "plain-b", "id1-second"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"id2", "plain-b", "id1-second"}));
   // An id whose callback has run schedules normally again.
   d->SetDelayCallBackById(0.0f, [&] { ran.push_back("id1-again"); }, 1);
   Step(0.016f);
