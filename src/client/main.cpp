@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   settings.persistentDir = o.persistent_dir;
   settings.screenWidth = o.screen_width;
   settings.screenHeight = o.screen_height;
+  settings.device = o.device;
   settings.gameArgs = o.passthrough;
   settings.bundleDir = o.bundle_dir;
   settings.fileServerUrl = o.file_server;

@@ -39,8 +39,8 @@ bool ParseScreen(const std::string& s, int& w, int& h) {
 std::string Usage() {
   return "usage: client [--data DIR] [--persistent DIR] [--bundles DIR] [--file-server URL] [--offline]\n"
          "              [--exit-at-login] [--accept-patch] [--play] [--captures DIR] [--lua FILE] [--frames N]\n"
-         "              [--dt S] [--screen WxH] [--audio-wav FILE] [--publisher URL] [--publisher-ca FILE]\n"
-         "              [--sdk-scenario FILE] [--font FILE]\n"
+         "              [--dt S] [--screen WxH] [--device FACTS] [--audio-wav FILE] [--publisher URL]\n"
+         "              [--publisher-ca FILE] [--sdk-scenario FILE] [--font FILE]\n"
          "              [-- ARGS...]\n"
          "  --data DIR        data folder (default: data)\n"
          "  --persistent DIR  persistent data folder (default: under the user's data folder)\n"
@@ -60,6 +60,7 @@ std::string Usage() {
          "  --frames N        stop after N frames\n"
          "  --dt S            fixed frame step in seconds instead of real time\n"
          "  --screen WxH      screen size in pixels (default 1920x1080)\n"
+         "  --device FACTS    the device's facts over this machine's: mem=MB,api=N,model=TEXT,gpu=TEXT\n"
          "  --audio-wav FILE  write the mixed sound to FILE (WAV, 48 kHz stereo), rendered on the\n"
          "                    frame clock: as long as the run's game time\n"
          "  --publisher URL   the publisher's API base address (https://host:port; default: the data\n"
@@ -117,7 +118,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
         name == "--screen" || name == "--lua" || name == "--captures" || name == "--audio-wav" ||
-        name == "--publisher" || name == "--publisher-ca" || name == "--sdk-scenario" || name == "--font") {
+        name == "--publisher" || name == "--publisher-ca" || name == "--sdk-scenario" || name == "--font" ||
+        name == "--device") {
       if (!need_value(v)) {
         r.message = "client: option " + name + " needs a value";
         return r;
@@ -126,7 +128,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       r.message = "client: unknown option " + a;
       return r;
     }
-    if (name == "--font") {
+    if (name == "--device") {
+      o.device = v;
+    } else if (name == "--font") {
       if (v.empty()) {
         r.message = "client: --font needs a font file";
         return r;

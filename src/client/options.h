@@ -13,6 +13,7 @@ struct Options {
   double dt = 0.0;                 // fixed frame step in seconds; 0 steps in real time
   int screen_width = 1920;
   int screen_height = 1080;
+  std::string device;              // device facts over this machine's: mem=MB,api=N,model=TEXT,gpu=TEXT
   std::string bundle_dir;          // empty: the data folder's or the build's packed bundles
   std::string file_server;         // empty: the client version file's address
   bool offline = false;            // skip the launch and resource update: boot straight to the login scene

@@ -51,6 +51,9 @@
 #include "core/services.h"
 #include "demos/install.h"
 #include "effects/core_layer.h"
+#include "effects/device/device_profile.h"
+#include "effects/device/device_tool.h"
+#include "effects/install.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -347,6 +350,11 @@ void RegisterLayers() {
   l.battle = &battle::CoreLayer();
   l.effects = &effects::CoreLayer();
   l.sdk = &sdk::CoreLayer();
+  // The device layer: the login's blurred backdrop, the camera module's
+  // field-of-view adapter, the bundle module's memory class.
+  login::GetUpperLayers().effects = &effects::LoginLayer();
+  camera::GetUpperLayers().effects = &effects::CameraLayer();
+  assets::GetUpperLayers().device = &effects::AssetsLayer();
   // The login flow and its screens sign in and out through the SDK.
   login::GetUpperLayers().sdk = &sdk::LoginLayer();
   // The script helpers reach the SDK; the player record reports its
@@ -565,6 +573,13 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
   engine::Application::SetStreamingAssetsPath(data);
   engine::Application::SetPersistentDataPath(fs::absolute(persistent, ec).lexically_normal().string());
   engine::Screen::SetResolution(st.screenWidth, st.screenHeight);
+  // The device's facts: this machine's, with what --device says over them.
+  effects::DeviceProfile device = effects::DeviceProfile::FromSystem();
+  if (std::string why; !device.Parse(st.device, why)) {
+    error = "client: --device: " + why;
+    return false;
+  }
+  device.Apply();
   const std::string bundles = st.bundleDir.empty() ? FindBundleDir(data) : st.bundleDir;
   launch::ResourceUpdateModule::SetPackagedFolder(fs::absolute(bundles, ec).lexically_normal().string());
   // A damaged preferences file is reported by the preferences themselves,
@@ -608,9 +623,12 @@ void WireLayers() {
   WireLayerHooks();
   WireUi();
   // The scene scheduler's script names, loading panel view and the bundle
-  // system's question. No device layer reports the memory class yet: the
-  // collection policy is the low-memory one.
-  scenes::InstallScenes();
+  // system's question; its collection policy follows the device's memory class.
+  scenes::InstallScenes([] { return static_cast<scenes::DeviceLevel>(effects::DeviceTool::MemoryLevel()); });
+  // The effects' component kinds, blur kernel and script names; the logo
+  // scene applies the stored graphic level through the device tool.
+  effects::InstallEffects();
+  launch::LogoManager::SetGraphicLevelApplier([](int level) { effects::DeviceTool::ApplyGraphicLevel(level); });
   // The cameras' component kinds and script names.
   camera::InstallCameras();
   // The models shown inside the UI, the turn by touch and the material helpers.

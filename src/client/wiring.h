@@ -22,6 +22,8 @@ struct BootSettings {
   std::string bundleDir;      // holds "<platform>/" bundles; empty: dataDir
   int screenWidth = 1920;
   int screenHeight = 1080;
+  // Device facts over this machine's: "mem=MB,api=N,model=TEXT,gpu=TEXT" (any of them).
+  std::string device;
   std::vector<std::string> gameArgs;  // the game's own command line
   // Boot through the logo scene and the resource update (the launcher's
   // connection and version gate, the patch, then the framework). Off: the

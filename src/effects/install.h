@@ -1,7 +1,10 @@
 #pragma once
 // The effects layer's start-up: the component kinds that scene and template
-// data name (UnderWaterFog, with its settings). Call once at start-up,
-// before scenes are loaded; later calls do nothing.
+// data name (the underwater fog and its fade, mirrors and water, the camera
+// fitting, the scene start-up components, the UI effects), the blur shader's
+// kernel and the script names (DeviceTool, ZQProfiler, BlurShotManager,
+// EffectPlayer). Call once at start-up, before scenes are loaded and before
+// the script state starts; later calls do nothing.
 namespace effects {
 
 void InstallEffects();

@@ -2,6 +2,8 @@
 // per page, the my-servers view, the pooled items, a click on a server.
 #include <gtest/gtest.h>
 
+#include "effects/blur/blur_shot_manager.h"
+#include "engine/render/texture2d.h"
 #include "login/login_record_store.h"
 #include "login/screens/ui_login_server_option.h"
 #include "login_screen_fixture.h"
@@ -113,6 +115,45 @@ TEST_F(ServerList, TwentyServersMakeThreePagesNewestFirstAndTheRecommendedPageSh
   EXPECT_TRUE(Shown(p->Node_SwitchServer, p));
   EXPECT_EQ(p->Text_SelectServerName.get(p)->text(), "12区 S12");
   EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 0);  // only entering the game saves it
+}
+
+// Behind the list a blurred still of the login screen, taken before the list
+// showed: a quarter of the screen on each side, softer than the still
+// unblurred (the screen shows a red square on its white background).
+TEST_F(ServerList, TheListShowsABlurredStillOfTheScreenBehindIt) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  sdk::SDKManager::PostLoginSuccess("sdk-ticket");
+  Step();
+  engine::GameObject* square = engine::GameObject::Create("Square", true);
+  square->transform()->SetParent(p->transform(), false);
+  square->rectTransform()->SetSizeDelta(engine::Vector2(200.0f, 200.0f));
+  square->AddComponent<engine::Image>()->color = engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
+  Step();
+  ASSERT_TRUE(Tap(p->Button_SelectServer, p));
+  auto& blur = effects::BlurShotManager::Instance();
+  ASSERT_TRUE(blur.ShotTexture());
+  EXPECT_EQ(blur.ShotTexture()->width(), engine::Screen::width() / 4);
+  EXPECT_EQ(blur.ShotTexture()->height(), engine::Screen::height() / 4);
+  engine::GameObject* node = p->Node_SelectServer.get(p)->gameObject();
+  ASSERT_TRUE(blur.MountedShot());
+  EXPECT_EQ(node->transform()->GetChild(0)->gameObject(), blur.MountedShot());
+  EXPECT_EQ(blur.MountedShot()->GetComponent<engine::RawImage>()->texture, blur.ShotTexture());
+  auto pixels = [](const engine::RenderTexture& t) {
+    const engine::PixelSurface& s = engine::RenderTargets::Of(t);
+    std::vector<engine::Color32> v;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x) v.push_back(s.GetPixel(x, y));
+    return v;
+  };
+  const auto blurred = pixels(*blur.ShotTexture());
+  // The same screen, list hidden, down-sampled without the blur's iterations.
+  p->Node_SelectServer.get(p)->gameObject()->SetActive(false);
+  blur.Snapshot({2, 0.0f, 0});
+  const auto still = pixels(*blur.ShotTexture());
+  EXPECT_NE(blurred, still);
+  p->Node_SelectServer.get(p)->gameObject()->SetActive(true);
+  blur.Remove(false);
 }
 
 TEST_F(ServerList, TheLastServerAndTheLoginRecordsMakeTheMyServersView) {

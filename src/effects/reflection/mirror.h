@@ -1,0 +1,56 @@
+#pragma once
+// A live planar mirror on a flat object whose material samples
+// "_ReflectionTex": each time a camera is about to draw the object, the
+// mirror renders the scene reflected about its plane (through the object's
+// position, facing its up direction) from that camera's mirrored place into
+// that camera's own square texture, with a hidden reflection camera per
+// viewing camera, and hands the texture to the material. Mirrors render only
+// while the global shader level of detail is at least 200, and never from
+// inside another mirror's reflection. Disabling the mirror destroys its
+// textures and reflection cameras; they come back at the next render.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/render/camera.h"
+
+namespace effects {
+
+class Mirror : public engine::Behaviour {
+ public:
+  int textureSize = 256;
+  float clipPlaneOffset = 0.07f;
+  int reflectLayers = -1;
+
+  void OnWillRenderObject() override;
+  void OnDisable() override;
+  ~Mirror() override;
+
+  // The reflection camera and texture of a viewing camera (null before its first reflection).
+  engine::Camera* ReflectionCameraFor(const engine::Camera& viewing) const;
+  std::shared_ptr<engine::RenderTexture> TextureFor(const engine::Camera& viewing) const;
+  // Whether any mirror is rendering its reflection now.
+  static bool renderingReflection() { return s_rendering; }
+
+  // The plane normal: the object's up direction.
+  engine::Vector3 Normal() const;
+  static void CopyCameraSettings(const engine::Camera& source, engine::Camera* destination);
+
+ private:
+  struct Reflection {
+    engine::Ref<engine::Camera> viewing;
+    std::int64_t viewingId = 0;
+    engine::Ref<engine::Camera> camera;
+    std::shared_ptr<engine::RenderTexture> texture;
+    int builtSize = 0;
+  };
+  Reflection& PrepareReflectCamera(engine::Camera& viewing);
+  void Clear();
+
+  std::vector<Reflection> reflections_;  // one per viewing camera
+  static inline bool s_rendering = false;
+};
+
+}  // namespace effects

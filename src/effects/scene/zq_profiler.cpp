@@ -1,0 +1,38 @@
+#include "effects/scene/zq_profiler.h"
+
+#include <cstdint>
+
+#include "engine/core/profiler.h"
+#include "engine/core/time.h"
+
+namespace effects {
+
+namespace {
+constexpr float kMegabyte = 1048576.0f;
+float Megabytes(std::int64_t bytes) { return static_cast<float>(static_cast<std::uint32_t>(bytes)) / kMegabyte; }
+}  // namespace
+
+float ZQProfiler::TotalUsedMemory() { return Megabytes(engine::Profiler::GetTotalAllocatedMemoryLong()); }
+float ZQProfiler::TotalAllocMemory() { return Megabytes(engine::Profiler::GetTotalReservedMemoryLong()); }
+float ZQProfiler::ManagedUsedMemory() { return Megabytes(engine::Profiler::GetMonoUsedSizeLong()); }
+float ZQProfiler::ManagedAllocMemory() { return Megabytes(engine::Profiler::GetMonoHeapSizeLong()); }
+
+void ZQProfiler::OnEnable() { engine::Profiler::set_enabled(true); }
+void ZQProfiler::OnDisable() { engine::Profiler::set_enabled(false); }
+void ZQProfiler::Update() { Step(engine::Time::unscaledDeltaTime()); }
+
+void ZQProfiler::Step(float dt) {
+  if (RefreshInterval < dt) {
+    fps_ = 1.0f / dt;
+  } else {
+    ++frames_;
+    elapsed_ += dt;
+    if (elapsed_ < RefreshInterval) return;
+    fps_ = static_cast<float>(frames_) / elapsed_;
+    frames_ = 0;
+    elapsed_ -= RefreshInterval;
+  }
+  if (RefreshAction) RefreshAction();
+}
+
+}  // namespace effects

@@ -1,0 +1,93 @@
+#include "effects/ui/effect_mask.h"
+
+#include "engine/animation/animation.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
+#include "engine/ui/graphics.h"
+
+namespace effects {
+
+void EffectMask::OnEnable() {
+  applied_ = false;
+  scaledObjects_.clear();
+}
+
+void EffectMask::Update() {
+  if (!applied_) Apply();
+}
+
+void EffectMask::Apply() {
+  engine::Transform* parent = transform()->parent();
+  if (!parent) return;
+  engine::RectTransform* rt = gameObject()->rectTransform();
+  if (!rt) return;
+  const float width = rt->rect().width;
+  // A zero width would scale the particles to nothing, past undoing.
+  if (!(width > 0.0f)) return;
+  iconScale_ = width / kReferenceWidth;
+  engine::GameObject* maskHolder = nullptr;
+  engine::Animator* animator = nullptr;
+  for (engine::Transform* t = parent; t; t = t->parent()) {
+    engine::GameObject* go = t->gameObject();
+    if (!maskHolder && go->GetComponent<engine::RectMask2D>()) maskHolder = go;
+    if (!animator) animator = go->GetComponent<engine::Animator>();
+  }
+  engine::GameObject* canvasObject = engine::GameObject::Find("UICanvas");
+  if (!canvasObject || !canvasObject->GetComponent<engine::Canvas>()) return;
+  if (!canvasObject->transform()->Find("UICamera")) return;
+  if (animator && animator->enabled() && animator->GetCurrentAnimatorStateInfo(0).normalizedTime < 1.0f) return;
+  applied_ = true;
+  const bool masked = maskHolder != nullptr;
+  std::vector<engine::GameObject*> handled;
+  for (engine::ParticleSystem* ps : gameObject()->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+    engine::GameObject* go = ps->gameObject();
+    if (auto* r = go->GetComponent<engine::Renderer>()) {
+      if (auto m = r->material()) {
+        m->SetFloat("_StencilComp", masked ? 4.0f : 8.0f);
+        m->SetFloat("_Stencil", masked ? 2.0f : 0.0f);
+      }
+    }
+    bool seen = false;
+    for (engine::GameObject* h : handled) seen = seen || h == go;
+    if (seen) continue;
+    handled.push_back(go);
+    if (maskMode == MaskMode::ICON) {
+      go->transform()->SetLocalScale(go->transform()->localScale() * iconScale_);
+      scaledObjects_.emplace_back(go);
+    }
+  }
+  engine::Rect clip;
+  if (masked) {
+    // The mask's rectangle in the root canvas's space.
+    engine::RectTransform* mrt = maskHolder->rectTransform();
+    engine::Canvas* canvas = engine::Canvas::NearestTo(maskHolder);
+    engine::Transform* root = canvas ? canvas->rootCanvas()->transform() : nullptr;
+    if (mrt) {
+      const engine::Rect r = mrt->rect();
+      const engine::Matrix4x4 toRoot =
+          (root ? root->worldToLocalMatrix() : engine::Matrix4x4(1.0f)) * mrt->localToWorldMatrix();
+      const engine::Vector4 a = toRoot * engine::Vector4(r.xMin(), r.yMin(), 0.0f, 1.0f);
+      const engine::Vector4 b = toRoot * engine::Vector4(r.xMax(), r.yMax(), 0.0f, 1.0f);
+      clip = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    }
+  }
+  for (engine::Graphic* g : gameObject()->GetComponentsInChildren<engine::Graphic>(true)) g->SetClipRect(clip, masked);
+  if (masked) {
+    auto* image = maskHolder->GetComponent<engine::Image>();
+    if (!image) {
+      image = maskHolder->AddComponent<engine::Image>();
+      image->raycastTarget = false;
+    }
+    image->set_material(engine::Resources::Load<engine::Material>("Material/UI_PSMask"));
+  }
+}
+
+void EffectMask::OnDisable() {
+  if (maskMode == MaskMode::OTHER || !(iconScale_ > 0.0f)) return;
+  for (const auto& ref : scaledObjects_)
+    if (engine::GameObject* go = ref.get()) go->transform()->SetLocalScale(go->transform()->localScale() / iconScale_);
+}
+
+}  // namespace effects

@@ -1,0 +1,42 @@
+#pragma once
+// Particle effects under a UI element clipped by the nearest enclosing UI
+// rect mask. Once per enabling, when the element has a parent, the UI root
+// ("UICanvas" with its canvas, "UICanvas/UICamera") exists and the nearest
+// animated ancestor has played its state through: every particle material
+// below gets the stencil test "_StencilComp" 4 / "_Stencil" 2 under a mask
+// (8 / 0 without), every maskable graphic below is clipped to the mask's
+// rectangle, the mask's object gets an image with "Material/UI_PSMask", and
+// in ICON mode each particle object is scaled by the element's width / 130
+// (undone when disabled). A width of 0 or less is refused: the component waits.
+#include <vector>
+
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace effects {
+
+enum class MaskMode : int { ICON = 0, OTHER = 1 };
+
+class EffectMask : public engine::Behaviour {
+ public:
+  static constexpr float kReferenceWidth = 130.0f;
+  MaskMode maskMode = MaskMode::ICON;
+
+  void OnEnable() override;
+  void Update() override;
+  void OnDisable() override;
+  bool applied() const { return applied_; }
+  float iconScale() const { return iconScale_; }
+
+ private:
+  void Apply();
+  bool applied_ = false;
+  float iconScale_ = 1.0f;
+  std::vector<engine::Ref<engine::GameObject>> scaledObjects_;
+};
+
+}  // namespace effects

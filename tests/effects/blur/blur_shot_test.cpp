@@ -1,0 +1,176 @@
+// The blurred backdrop on the headless render targets: the shot's size, the
+// blur's passes in the render log with their "_DownSampleValue", the pixels
+// of a small known image against a Gaussian computed here, the mount under a
+// parent (widened past 2:1) and the release of the shot.
+#include "effects/blur/blur_shot_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "effects/blur/rapid_blur.h"
+#include "effects/install.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/graphics.h"
+#include "engine/render/render_log.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/graphics.h"
+
+namespace {
+
+using effects::BlurShotManager;
+using engine::Color32;
+
+class BlurShotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    effects::InstallEffects();
+    engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
+  }
+  void TearDown() override { engine::ResetWorld(); }
+};
+
+TEST_F(BlurShotTest, ShotSizes) {
+  struct Row {
+    int w, h, down, wantW, wantH;
+  } rows[] = {{1920, 1080, 2, 480, 270}, {1920, 1080, 1, 960, 540}, {2340, 1080, 3, 292, 135}, {1334, 750, 0, 1334, 750}};
+  for (const Row& r : rows) {
+    engine::Screen::SetResolution(r.w, r.h);
+    BlurShotManager::Lua_Snapshot(r.down, 0.0f, 1);
+    ASSERT_TRUE(BlurShotManager::Instance().ShotTexture());
+    EXPECT_EQ(BlurShotManager::Instance().ShotTexture()->width(), r.wantW);
+    EXPECT_EQ(BlurShotManager::Instance().ShotTexture()->height(), r.wantH);
+  }
+}
+
+TEST_F(BlurShotTest, PassSequenceAndValues) {
+  struct Row {
+    BlurShotManager::BlurOptions options;
+    std::vector<int> passes;
+    std::vector<float> values;
+  } rows[] = {
+      {{2, 0.0f, 2}, {0, 1, 2, 1, 2, -1}, {0.0f, 0.0f, 0.0f, 1.0f, 1.0f}},
+      {{1, 3.0f, 3}, {0, 1, 2, 1, 2, 1, 2, -1}, {1.5f, 1.5f, 1.5f, 2.5f, 2.5f, 3.5f, 3.5f}},
+      {{2, 0.0f, 0}, {0, -1}, {0.0f}},
+  };
+  for (const Row& r : rows) {
+    engine::Engine::Get().Step(0.016f);  // a fresh frame: the log starts afresh
+    engine::Screen::SetResolution(64, 32);
+    BlurShotManager::Instance().Snapshot(r.options);
+    std::vector<int> passes;
+    std::vector<float> values;
+    for (const engine::ImmediateDraw& d : engine::RenderLog::immediateDraws()) {
+      if (!d.blit) continue;
+      passes.push_back(d.pass);
+      if (d.material) values.push_back(d.values->GetFloat(effects::RapidBlur::kDownSampleValue));
+    }
+    EXPECT_EQ(passes, r.passes);
+    ASSERT_EQ(values.size(), r.values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_FLOAT_EQ(values[i], r.values[i]) << i;
+    EXPECT_EQ(engine::RenderTexture::temporariesInUse(), 0);
+  }
+}
+
+// The binomial (Gaussian) blur of one axis, clamped at the edges, in doubles.
+std::vector<Color32> Gaussian(const std::vector<Color32>& img, int w, int h, bool vertical, int step) {
+  const double taps[7] = {1, 6, 15, 20, 15, 6, 1};
+  std::vector<Color32> out(img.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double c[4] = {0, 0, 0, 0};
+      for (int k = -3; k <= 3; ++k) {
+        const int sx = vertical ? x : std::clamp(x + k * step, 0, w - 1);
+        const int sy = vertical ? std::clamp(y + k * step, 0, h - 1) : y;
+        const Color32 p = img[static_cast<std::size_t>(sy * w + sx)];
+        const double t = taps[k + 3] / 64.0;
+        c[0] += t * p.r;
+        c[1] += t * p.g;
+        c[2] += t * p.b;
+        c[3] += t * p.a;
+      }
+      auto q = [](double v) { return static_cast<std::uint8_t>(std::floor(v + 0.5)); };
+      out[static_cast<std::size_t>(y * w + x)] = {q(c[0]), q(c[1]), q(c[2]), q(c[3])};
+    }
+  return out;
+}
+
+TEST_F(BlurShotTest, BlurredPixelsMatchAGaussian) {
+  const int w = 9, h = 7;
+  std::vector<Color32> img(w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img[static_cast<std::size_t>(y * w + x)] = {static_cast<std::uint8_t>((x * 37 + y * 11) % 256),
+                                                  static_cast<std::uint8_t>(x == 4 && y == 3 ? 255 : 0),
+                                                  static_cast<std::uint8_t>(y * 40), 255};
+  auto src = std::make_shared<engine::RenderTexture>(w, h, 0);
+  auto mid = std::make_shared<engine::RenderTexture>(w, h, 0);
+  auto dst = std::make_shared<engine::RenderTexture>(w, h, 0);
+  engine::PixelSurface& s = engine::RenderTargets::Of(*src);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.SetPixel(x, y, img[static_cast<std::size_t>(y * w + x)]);
+  for (float value : {0.0f, 1.0f}) {
+    engine::Material mat("blur", effects::RapidBlur::kShaderName);
+    mat.SetFloat(effects::RapidBlur::kDownSampleValue, value);
+    engine::Graphics::Blit(src, mid, mat, 1);
+    engine::Graphics::Blit(mid, dst, mat, 2);
+    const int step = 1 + static_cast<int>(value);
+    const std::vector<Color32> want = Gaussian(Gaussian(img, w, h, true, step), w, h, false, step);
+    const engine::PixelSurface& d = engine::RenderTargets::Of(*dst);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) EXPECT_EQ(d.GetPixel(x, y), want[static_cast<std::size_t>(y * w + x)]) << x << "," << y;
+  }
+  // Pass 0 with a spread of 1: the mean of the four diagonal neighbours.
+  engine::Material mat("blur", effects::RapidBlur::kShaderName);
+  mat.SetFloat(effects::RapidBlur::kDownSampleValue, 1.0f);
+  engine::Graphics::Blit(src, dst, mat, 0);
+  auto at = [&](int x, int y) { return img[static_cast<std::size_t>(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))]; };
+  const Color32 a = at(3, 2), b = at(5, 2), c = at(3, 4), e = at(5, 4);
+  EXPECT_EQ(engine::RenderTargets::Of(*dst).GetPixel(4, 3).r, static_cast<std::uint8_t>(std::floor((a.r + b.r + c.r + e.r) / 4.0 + 0.5)));
+}
+
+TEST_F(BlurShotTest, MountFitAndRemove) {
+  auto& m = BlurShotManager::Instance();
+  engine::GameObject* parent = engine::GameObject::Create("Node", true);
+  engine::GameObject* other = engine::GameObject::Create("Other", true);
+  other->transform()->SetParent(parent->transform(), false);
+  m.Mount(parent, 0.0f);  // before any shot: nothing
+  EXPECT_EQ(parent->transform()->childCount(), 1);
+  engine::Screen::SetResolution(2400, 1080);
+  m.Snapshot();
+  m.Mount(parent, 3.0f);
+  ASSERT_TRUE(m.MountedShot());
+  engine::GameObject* copy = m.MountedShot();
+  EXPECT_EQ(copy->name(), "UI_BlurBackgroundShot(Clone)");
+  EXPECT_EQ(parent->transform()->GetChild(0), copy->transform());
+  EXPECT_FLOAT_EQ(copy->transform()->localPosition().z, 3.0f);
+  EXPECT_NEAR(copy->rectTransform()->offsetMin().x, -83.333f, 0.01f);
+  EXPECT_NEAR(copy->rectTransform()->offsetMax().x, 83.333f, 0.01f);
+  EXPECT_EQ(copy->GetComponent<engine::RawImage>()->texture, m.ShotTexture());
+  m.Mount(parent, 0.0f);  // a second mount on the same parent: nothing
+  EXPECT_EQ(parent->transform()->childCount(), 2);
+  // A later shot releases the earlier texture.
+  std::weak_ptr<engine::RenderTexture> first = m.ShotTexture();
+  m.Snapshot();
+  EXPECT_FALSE(first.lock() && first.lock()->IsCreated());
+  engine::Ref<engine::GameObject> mounted(copy);
+  m.Remove(true);
+  EXPECT_FALSE(m.ShotTexture());
+  EXPECT_FALSE(m.MountedShot());
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_FALSE(mounted);
+  // 2:1 exactly is not widened.
+  engine::Screen::SetResolution(2160, 1080);
+  m.Snapshot();
+  m.Mount(other, 0.0f);
+  ASSERT_TRUE(m.MountedShot());
+  EXPECT_FLOAT_EQ(m.MountedShot()->rectTransform()->offsetMin().x, 0.0f);
+}
+
+}  // namespace

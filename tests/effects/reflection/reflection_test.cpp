@@ -1,0 +1,174 @@
+// Mirrors and water on the engine's render log: each reflection is an
+// on-demand draw of a hidden camera whose world-to-camera matrix is the
+// viewing camera's times the reflection about the plane, computed here
+// independently (x' = x - 2 (n . x + d) n), with the viewing camera's frustum
+// as its culling matrix and the inverted culling flag set while it draws.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "effects/reflection/mirror.h"
+#include "effects/reflection/mirror_reflection.h"
+#include "effects/reflection/reflection_math.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/quality_settings.h"
+#include "engine/render/render_log.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
+
+namespace {
+
+using engine::Camera;
+using engine::GameObject;
+using engine::Matrix4x4;
+using engine::Vector3;
+using engine::Vector4;
+
+// The reflection about the plane n . x + d = 0, built column by column from
+// where it sends the basis.
+Matrix4x4 Reflect(const Vector3& n, float d) {
+  auto image = [&](const Vector3& p) { return p - 2.0f * (glm::dot(n, p) + d) * n; };
+  const Vector3 o = image(Vector3(0.0f));
+  Matrix4x4 m(1.0f);
+  m[0] = Vector4(image(Vector3(1, 0, 0)) - o, 0.0f);
+  m[1] = Vector4(image(Vector3(0, 1, 0)) - o, 0.0f);
+  m[2] = Vector4(image(Vector3(0, 0, 1)) - o, 0.0f);
+  m[3] = Vector4(o, 1.0f);
+  return m;
+}
+
+void ExpectNear(const Matrix4x4& a, const Matrix4x4& b) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(a[c][r], b[c][r], 1e-4f) << "row " << r << " col " << c;
+}
+
+class ReflectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
+  static Camera* Viewer(const std::string& name, const Vector3& pos, const Vector3& euler) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(pos);
+    go->transform()->SetEulerAngles(euler);
+    return go->AddComponent<Camera>();
+  }
+  static GameObject* Surface(const std::string& name, const Vector3& pos, const Vector3& euler, int layer) {
+    GameObject* go = GameObject::Create(name);
+    go->SetLayer(layer);
+    go->transform()->SetPosition(pos);
+    go->transform()->SetEulerAngles(euler);
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->set_sharedMaterial(std::make_shared<engine::Material>("Surface", "Reflective"));
+    r->sharedMaterial()->SetTexture("_ReflectionTex", "");
+    return go;
+  }
+  static const engine::CameraDraw* DrawOf(Camera* cam) {
+    for (const engine::CameraDraw& d : engine::RenderLog::draws())
+      if (d.camera.raw() == cam) return &d;
+    return nullptr;
+  }
+};
+
+TEST_F(ReflectionTest, BuildReflectionMatrixMatchesTheReflection) {
+  for (const Vector4 p : {Vector4(0, 1, 0, -0.07f), Vector4(0, 0, -1, 4.93f), Vector4(0.6f, 0.8f, 0, 2.0f)})
+    ExpectNear(effects::BuildReflectionMatrix(p), Reflect(Vector3(p), p.w));
+}
+
+TEST_F(ReflectionTest, MirrorRendersEachViewersReflection) {
+  // Turned so that its up direction is (0, 0, -1): the plane z = 4.93.
+  GameObject* surface = Surface("Mirror", Vector3(0, 1, 5), Vector3(-90, 0, 0), 0);
+  auto* mirror = surface->AddComponent<effects::Mirror>();
+  Camera* a = Viewer("A", Vector3(0, 1, 0), Vector3(20, 30, 0));
+  Camera* b = Viewer("B", Vector3(2, 3, 0), Vector3(0, 0, 0));
+  engine::GL::set_invertCulling(true);
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_TRUE(engine::GL::invertCulling());  // put back as it was
+  for (Camera* viewer : {a, b}) {
+    Camera* refl = mirror->ReflectionCameraFor(*viewer);
+    ASSERT_TRUE(refl);
+    EXPECT_EQ(refl->gameObject()->name(), "Mirror Refl Camera id" + std::to_string(mirror->GetInstanceID()) + " for " +
+                                              std::to_string(viewer->GetInstanceID()));
+    EXPECT_EQ(refl->gameObject()->hideFlags(), 61);
+    const engine::CameraDraw* d = DrawOf(refl);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->onDemand);
+    EXPECT_FALSE(d->invertCulling);  // flipped from the set flag
+    ExpectNear(d->worldToCamera, viewer->worldToCameraMatrix() * Reflect(Vector3(0, 0, -1), 4.93f));
+    ExpectNear(d->culling, viewer->projectionMatrix() * viewer->worldToCameraMatrix());
+    EXPECT_EQ(d->targetName, mirror->TextureFor(*viewer)->name());
+    EXPECT_EQ(d->pixelWidth, 256);
+  }
+  EXPECT_NE(mirror->TextureFor(*a), mirror->TextureFor(*b));
+  // The reflection camera's angles mirror the viewer's; it stands back at the viewer's place.
+  Camera* refl = mirror->ReflectionCameraFor(*a);
+  const Vector3 e = refl->transform()->eulerAngles();
+  EXPECT_NEAR(engine::NormalizeAngle(e.x), 340.0f, 1e-3f);
+  EXPECT_NEAR(e.y, 30.0f, 1e-3f);
+  EXPECT_TRUE(engine::Approximately(refl->transform()->position(), Vector3(0, 1, 0)));
+  // Disabling removes every reflection camera.
+  engine::Ref<Camera> held(refl);
+  mirror->SetEnabled(false);
+  EXPECT_FALSE(held);
+}
+
+TEST_F(ReflectionTest, MirrorNeedsShaderLevelTwoHundred) {
+  GameObject* surface = Surface("Mirror", Vector3(0, 1, 5), Vector3(-90, 0, 0), 0);
+  auto* mirror = surface->AddComponent<effects::Mirror>();
+  Camera* a = Viewer("A", Vector3(0, 1, 0), Vector3(0, 0, 0));
+  engine::Shader::set_globalMaximumLOD(199);
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_FALSE(mirror->ReflectionCameraFor(*a));
+  engine::Shader::set_globalMaximumLOD(200);
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_TRUE(mirror->ReflectionCameraFor(*a));
+}
+
+TEST_F(ReflectionTest, WaterRendersOncePerViewerAndFrame) {
+  GameObject* surface = Surface("Water", Vector3(0, 0, 0), Vector3(0, 0, 0), 4);
+  auto* water = surface->AddComponent<effects::MirrorReflection>();
+  water->m_DisablePixelLights = true;
+  Camera* viewer = Viewer("Eye", Vector3(0, 10, 0), Vector3(30, 45, 0));
+  viewer->set_targetTexture(std::make_shared<engine::RenderTexture>(1281, 721));
+  engine::Engine::Get().Step(0.016f);
+  Camera* help = water->helpCamera();
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->gameObject()->name(), "WaterReflectionEye");
+  EXPECT_EQ(help->targetTexture()->width(), 640);
+  EXPECT_EQ(help->targetTexture()->height(), 360);
+  EXPECT_EQ(help->cullingMask, ~0x10);
+  EXPECT_TRUE(engine::Approximately(help->transform()->position(), Vector3(0, -9.86f, 0)));
+  const Vector3 e = help->transform()->eulerAngles();
+  EXPECT_NEAR(engine::NormalizeAngle(e.x), 330.0f, 1e-3f);
+  EXPECT_NEAR(e.y, 45.0f, 1e-3f);
+  const engine::CameraDraw* d = DrawOf(help);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->invertCulling);
+  ExpectNear(d->worldToCamera, viewer->worldToCameraMatrix() * Reflect(Vector3(0, 1, 0), -0.07f));
+  EXPECT_FALSE(engine::GL::invertCulling());
+  EXPECT_EQ(engine::QualitySettings::pixelLightCount(), 4);
+  EXPECT_EQ(surface->GetComponent<engine::MeshRenderer>()->sharedMaterial()->GetTexture("_ReflectionTex"),
+            help->targetTexture()->name());
+  // A second request in the same frame does not draw again; UpdateSceneView does.
+  auto drawsOfHelp = [&] {
+    int n = 0;
+    for (const engine::CameraDraw& cd : engine::RenderLog::draws()) n += cd.camera.raw() == help ? 1 : 0;
+    return n;
+  };
+  water->WaterTileBeingRendered(surface->transform(), viewer);
+  EXPECT_EQ(drawsOfHelp(), 1);
+  water->UpdateSceneView = true;
+  water->WaterTileBeingRendered(surface->transform(), viewer);
+  EXPECT_EQ(drawsOfHelp(), 2);
+  // The help camera goes with the behaviour.
+  engine::Ref<Camera> held(help);
+  water->SetEnabled(false);
+  EXPECT_FALSE(held);
+}
+
+}  // namespace

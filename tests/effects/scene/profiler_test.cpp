@@ -1,0 +1,60 @@
+// The frame-rate and memory profiler on chosen frame times and heap figures.
+#include "effects/scene/zq_profiler.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/profiler.h"
+#include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
+
+namespace {
+
+using effects::ZQProfiler;
+
+class ProfilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::ResetWorld(); }
+  void TearDown() override { engine::ResetWorld(); }
+  ZQProfiler* Make() { return engine::GameObject::Create("Profiler")->AddComponent<ZQProfiler>(); }
+};
+
+TEST_F(ProfilerTest, FrameRates) {
+  ZQProfiler* p = Make();
+  EXPECT_TRUE(engine::Profiler::enabled());
+  int calls = 0;
+  p->RefreshAction = [&] { ++calls; };
+  EXPECT_FLOAT_EQ(p->FPS(), 0.0f);
+  // A steady 64 frames a second (a step binary fractions hold exactly): one refresh a second.
+  for (int i = 0; i < 128; ++i) p->Step(1.0f / 64.0f);
+  EXPECT_EQ(calls, 2);
+  EXPECT_FLOAT_EQ(p->FPS(), 64.0f);
+  // A frame longer than the interval: its own rate at once.
+  p->Step(1.5f);
+  EXPECT_EQ(calls, 3);
+  EXPECT_NEAR(p->FPS(), 1.0f / 1.5f, 1e-5f);
+  // An interval of 0: every frame refreshes.
+  p->RefreshInterval = 0.0f;
+  p->Step(0.05f);
+  p->Step(0.05f);
+  EXPECT_EQ(calls, 5);
+  EXPECT_NEAR(p->FPS(), 20.0f, 1e-3f);
+  // Without a callback the rate is still computed.
+  p->RefreshAction = nullptr;
+  p->Step(0.025f);
+  EXPECT_NEAR(p->FPS(), 40.0f, 1e-3f);
+  p->SetEnabled(false);
+  EXPECT_FALSE(engine::Profiler::enabled());
+}
+
+TEST_F(ProfilerTest, MemoryFiguresInMegabytes) {
+  engine::Profiler::SetNativeHeapSource([] { return engine::Profiler::Heap{3 * 1048576 + 524288, 8 * 1048576}; });
+  engine::Profiler::SetManagedHeapSource([] { return engine::Profiler::Heap{1048576 / 4, 2 * 1048576}; });
+  EXPECT_FLOAT_EQ(ZQProfiler::TotalUsedMemory(), 3.5f);
+  EXPECT_FLOAT_EQ(ZQProfiler::TotalAllocMemory(), 8.0f);
+  EXPECT_FLOAT_EQ(ZQProfiler::ManagedUsedMemory(), 0.25f);
+  EXPECT_FLOAT_EQ(ZQProfiler::ManagedAllocMemory(), 2.0f);
+  engine::Profiler::SetNativeHeapSource(nullptr);
+  EXPECT_GT(ZQProfiler::TotalUsedMemory(), 0.0f);  // the process heap's own figure
+}
+
+}  // namespace
