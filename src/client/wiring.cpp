@@ -58,6 +58,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/core/profiler.h"
 #include "engine/text/font_library.h"
 #include "ui/text/install_text.h"
 #include "engine/objects/gameobject.h"
@@ -629,6 +630,18 @@ void WireLayers() {
   // scene applies the stored graphic level through the device tool.
   effects::InstallEffects();
   launch::LogoManager::SetGraphicLevelApplier([](int level) { effects::DeviceTool::ApplyGraphicLevel(level); });
+  // The profiler's managed heap is the script state's (LuaJIT reports what it
+  // uses, not a reserve of its own beyond that).
+  engine::Profiler::SetManagedHeapSource([] {
+    engine::Profiler::Heap h;
+    script::LuaManager* lm = script::LuaManager::Find();
+    lua::State* st = lm ? lm->state() : nullptr;
+    if (lua_State* L = st ? st->L() : nullptr) {
+      h.used = static_cast<std::int64_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+      h.size = h.used;
+    }
+    return h;
+  });
   // The cameras' component kinds and script names.
   camera::InstallCameras();
   // The models shown inside the UI, the turn by touch and the material helpers.

@@ -255,6 +255,31 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
   return out;
 }
 
+std::shared_ptr<Texture2D> Texture2D::DecodePNG(const std::vector<std::uint8_t>& png, std::string name) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png.empty() || !png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  // A picture this large is not one of ours; refuse it rather than allocate.
+  constexpr png_uint_32 kMaxSide = 8192;
+  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  auto tex = std::make_shared<Texture2D>(static_cast<int>(image.width), static_cast<int>(image.height),
+                                         TextureFormat::RGBA32, false, std::move(name));
+  // Rows are kept bottom-up: a negative stride has the decoder write them so.
+  const png_int_32 stride = -static_cast<png_int_32>(image.width * 4);
+  if (!png_image_finish_read(&image, nullptr, tex->bytes_.data(), stride, nullptr)) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  return tex;
+}
+
 namespace {
 // Render targets and captures.
 [[maybe_unused]] const engine::ResetRegistration kReset{

@@ -142,6 +142,9 @@ class Texture2D : public Texture {
   // The pixels as PNG bytes (RGB or RGBA as the format is); empty for a
   // texture without pixels or when the encoder fails.
   std::vector<std::uint8_t> EncodeToPNG() const;
+  // A texture of the PNG's pixels (RGBA32, no mip chain); null when the
+  // bytes are not a PNG that decodes.
+  static std::shared_ptr<Texture2D> DecodePNG(const std::vector<std::uint8_t>& png, std::string name);
 
  private:
   int Channels() const { return format_ == TextureFormat::RGB24 ? 3 : 4; }

@@ -10,6 +10,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/render/material.h"
+#include "engine/render/texture2d.h"
 #include "engine/core/resets.h"
 #include "engine/ui/ui.h"
 
@@ -49,6 +50,15 @@ std::string LeafName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// The pixels of a PNG file, or null (logged) when it does not decode.
+std::shared_ptr<Texture2D> DecodeImage(const fs::path& file, const std::string& name) {
+  auto bytes = ReadFile(file);
+  if (!bytes) return nullptr;
+  auto tex = Texture2D::DecodePNG(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), name);
+  if (!tex) Debug::LogError("Resources: " + file.string() + " is not a PNG picture");
+  return tex;
+}
+
 std::shared_ptr<Asset> LoadSprite(const fs::path& file, const std::string& name) {
   auto text = ReadFile(file);
   if (!text) return nullptr;
@@ -73,6 +83,13 @@ std::shared_ptr<Asset> LoadSprite(const fs::path& file, const std::string& name)
   } catch (const std::exception& e) {
     Debug::LogError("Resources: bad sprite descriptor " + file.string() + ": " + e.what());
     return nullptr;
+  }
+  // The sprite's picture beside it, when there is one (a plain file name only).
+  if (const std::string& t = sprite->texture;
+      !t.empty() && t != "." && t != ".." && t.find_first_of("/\\") == std::string::npos && t.find('\0') == std::string::npos) {
+    std::error_code ec;
+    const fs::path picture = file.parent_path() / (t + ".png");
+    if (fs::is_regular_file(picture, ec)) sprite->textureAsset = DecodeImage(picture, t);
   }
   return sprite;
 }
@@ -129,9 +146,13 @@ std::vector<Candidate> Candidates() {
   if (!ownTemplates) out.push_back({".prefab.json", LoadTemplateFile});
   out.push_back({".sprite.json", LoadSprite});
   out.push_back({".mat.json", LoadMaterial});
-  for (const char* img : {".png", ".jpg"}) {
-    out.push_back({img, [](const fs::path&, const std::string& name) { return std::make_shared<Texture>(name); }});
-  }
+  // A PNG brings its pixels (the UI painter samples them); a picture that
+  // does not decode, and a JPEG, are known by name only.
+  out.push_back({".png", [](const fs::path& f, const std::string& name) -> std::shared_ptr<Asset> {
+                   if (auto tex = DecodeImage(f, name)) return tex;
+                   return std::make_shared<Texture>(name);
+                 }});
+  out.push_back({".jpg", [](const fs::path&, const std::string& name) { return std::make_shared<Texture>(name); }});
   for (const char* t : kTextSuffixes) {
     out.push_back({t, [](const fs::path& f, const std::string& name) -> std::shared_ptr<Asset> {
                      auto text = ReadFile(f);

@@ -8,6 +8,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "engine/render/texture2d.h"
 #include "engine/resources/resources.h"
 
 namespace {
@@ -59,6 +60,39 @@ TEST_F(ResourcesTest, SpriteDescriptorsAndKindSelection) {
   EXPECT_EQ(sprite->rect.z, 30.0f);
   EXPECT_EQ(sprite->pivot.y, 1.0f);
   EXPECT_EQ(Resources::LoadText("UI/Icon"), "also a text");
+}
+
+// A sprite whose picture lies beside it as a PNG brings that picture's
+// pixels (encoded here by the engine's own encoder, read back by its decoder);
+// a file that is not a PNG leaves the sprite known by its texture's name.
+TEST_F(ResourcesTest, ASpritesPictureBesideItBringsItsPixels) {
+  engine::Texture2D picture(3, 2, engine::TextureFormat::RGBA32, false, "atlas1");
+  picture.SetPixel(0, 0, {255, 0, 0, 255});
+  picture.SetPixel(2, 1, {0, 0, 255, 128});
+  const std::vector<std::uint8_t> png = picture.EncodeToPNG();
+  ASSERT_FALSE(png.empty());
+  Put("UI/atlas1.png", std::string(png.begin(), png.end()));
+  Put("UI/Gem.sprite.json", R"({"texture":"atlas1","rect":[0,0,3,2]})");
+  auto sprite = Resources::Load<engine::Sprite>("UI/Gem");
+  ASSERT_TRUE(sprite);
+  auto tex = std::dynamic_pointer_cast<engine::Texture2D>(sprite->textureAsset);
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(tex->width(), 3);
+  EXPECT_EQ(tex->height(), 2);
+  for (auto [x, y] : {std::pair{0, 0}, {2, 1}, {1, 0}}) {
+    const engine::Color32 want = picture.GetPixel(x, y), got = tex->GetPixel(x, y);
+    EXPECT_EQ(got.r, want.r) << x << "," << y;
+    EXPECT_EQ(got.b, want.b) << x << "," << y;
+    EXPECT_EQ(got.a, want.a) << x << "," << y;
+  }
+  Put("UI/atlas2.png", "not a picture");
+  Put("UI/Bad.sprite.json", R"({"texture":"atlas2"})");
+  engine::LogCapture cap;
+  auto bad = Resources::Load<engine::Sprite>("UI/Bad");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->textureAsset, nullptr);
+  EXPECT_EQ(bad->texture, "atlas2");
+  EXPECT_TRUE(cap.Contains(engine::LogType::Error, "is not a PNG picture"));
 }
 
 TEST_F(ResourcesTest, MissingBadAndEscapingPathsGiveNull) {

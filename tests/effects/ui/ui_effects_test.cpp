@@ -1,0 +1,287 @@
+// The UI effects on stepped frames: particle masking under a rect mask (the
+// icon's width scaling and its undoing, a zero width refused), the icon fly
+// (its curve, a whole run, a disabled run's withdrawn end step, a repeated
+// play), the shared overlay material and the rotated elements' sizes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "effects/install.h"
+#include "effects/ui/add_gui_overlay_shader.h"
+#include "effects/ui/adjust_rotate_ui_obj.h"
+#include "effects/ui/effect_mask.h"
+#include "effects/ui/effect_player.h"
+#include "engine/animation/animation.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
+#include "script/delay_time_remove.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+using engine::Vector3;
+
+constexpr float kFrame = 0.05f;
+
+class UiEffectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    effects::InstallEffects();
+    engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
+  }
+  void TearDown() override { engine::ResetWorld(); }
+  static void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(kFrame);
+  }
+  static GameObject* Ui(const std::string& name, GameObject* parent, Vector2 size) {
+    GameObject* go = GameObject::Create(name, true);
+    if (parent) go->transform()->SetParent(parent->transform(), false);
+    go->rectTransform()->SetSizeDelta(size);
+    return go;
+  }
+  // The UI root that particle masking asks for.
+  static GameObject* UiRoot() {
+    GameObject* canvas = Ui("UICanvas", nullptr, Vector2(1334.0f, 750.0f));
+    canvas->AddComponent<engine::Canvas>();
+    Ui("UICamera", canvas, Vector2(0.0f));
+    return canvas;
+  }
+  static GameObject* Particles(const std::string& name, GameObject* parent, float scale) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(parent->transform(), false);
+    go->transform()->SetLocalScale(Vector3(scale));
+    go->AddComponent<engine::ParticleSystem>();
+    go->AddComponent<engine::ParticleSystemRenderer>()->set_sharedMaterial(
+        std::make_shared<engine::Material>("Particle", "Particles/Additive"));
+    return go;
+  }
+};
+
+TEST_F(UiEffectsTest, ParticlesUnderAMaskAreStencilledAndScaledToTheIconsWidth) {
+  GameObject* root = UiRoot();
+  GameObject* mask = Ui("Mask", root, Vector2(400.0f, 300.0f));
+  mask->AddComponent<engine::RectMask2D>();
+  GameObject* icon = Ui("Icon", mask, Vector2(65.0f, 65.0f));
+  GameObject* outer = Particles("Glow", icon, 2.0f);
+  GameObject* inner = Particles("Sparks", outer, 4.0f);
+  inner->SetActive(false);  // inactive descendants are included
+  GameObject* label = Ui("Label", icon, Vector2(50.0f, 20.0f));
+  auto* image = label->AddComponent<engine::Image>();
+  auto* m = icon->AddComponent<effects::EffectMask>();
+  Step();
+  ASSERT_TRUE(m->applied());
+  EXPECT_FLOAT_EQ(m->iconScale(), 0.5f);
+  EXPECT_EQ(outer->transform()->localScale(), Vector3(1.0f));
+  EXPECT_EQ(inner->transform()->localScale(), Vector3(2.0f));
+  for (GameObject* p : {outer, inner}) {
+    auto mat = p->GetComponent<engine::Renderer>()->material();
+    EXPECT_FLOAT_EQ(mat->GetFloat("_StencilComp"), 4.0f) << p->name();
+    EXPECT_FLOAT_EQ(mat->GetFloat("_Stencil"), 2.0f) << p->name();
+  }
+  EXPECT_TRUE(image->clipping());
+  EXPECT_FLOAT_EQ(image->clipRect().width, 400.0f);
+  EXPECT_FLOAT_EQ(image->clipRect().height, 300.0f);
+  auto* maskImage = mask->GetComponent<engine::Image>();
+  ASSERT_NE(maskImage, nullptr);
+  EXPECT_FALSE(maskImage->raycastTarget);
+  ASSERT_TRUE(maskImage->material());
+  EXPECT_EQ(maskImage->material()->shaderName(), "UI/PSMask");
+  // Disabling gives the scales back; the stencil values and clipping stay.
+  m->SetEnabled(false);
+  EXPECT_EQ(outer->transform()->localScale(), Vector3(2.0f));
+  EXPECT_EQ(inner->transform()->localScale(), Vector3(4.0f));
+  EXPECT_TRUE(image->clipping());
+}
+
+TEST_F(UiEffectsTest, AZeroWidthIconWaitsInsteadOfScalingItsParticlesAway) {
+  UiRoot();
+  GameObject* holder = Ui("Holder", GameObject::Find("UICanvas"), Vector2(200.0f, 200.0f));
+  GameObject* icon = Ui("Icon", holder, Vector2(0.0f, 65.0f));
+  GameObject* glow = Particles("Glow", icon, 2.0f);
+  auto* m = icon->AddComponent<effects::EffectMask>();
+  Step(3);
+  EXPECT_FALSE(m->applied());
+  EXPECT_EQ(glow->transform()->localScale(), Vector3(2.0f));
+  // Laid out at last: applied at the reference width, no mask above it.
+  icon->rectTransform()->SetSizeDelta(Vector2(130.0f, 65.0f));
+  Step();
+  ASSERT_TRUE(m->applied());
+  EXPECT_EQ(glow->transform()->localScale(), Vector3(2.0f));
+  auto mat = glow->GetComponent<engine::Renderer>()->material();
+  EXPECT_FLOAT_EQ(mat->GetFloat("_StencilComp"), 8.0f);
+  EXPECT_FLOAT_EQ(mat->GetFloat("_Stencil"), 0.0f);
+  EXPECT_EQ(holder->GetComponent<engine::Image>(), nullptr);
+}
+
+class IconFly : public UiEffectsTest {
+ protected:
+  void SetUp() override {
+    UiEffectsTest::SetUp();
+    player = GameObject::Create("Fly");
+    player->SetActive(false);
+    player->transform()->SetPosition(Vector3(1.0f, 0.0f, 0.0f));
+    hold = Child("Hold");
+    move = Child("Move");
+    highlight = Child("Highlight");
+    highlight->AddComponent<script::DelayTimeRemove>();
+    icon = Child("Image_Icon");
+    mid = GameObject::Create("Mid");
+    mid->transform()->SetPosition(Vector3(5.0f, 5.0f, 0.0f));
+    to = GameObject::Create("To");
+    to->transform()->SetPosition(Vector3(9.0f, 0.0f, 0.0f));
+    player->AddComponent<engine::Animator>();
+    fly = player->AddComponent<effects::EffectPlayer>();
+    fly->holdEffect.set(hold->transform());
+    fly->moveEffect.set(move->transform());
+    fly->highlightEffect.set(highlight->transform());
+    fly->intervalTrans.set(mid->transform());
+    fly->toTrans.set(to->transform());
+  }
+  GameObject* Child(const std::string& name) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(player->transform(), false);
+    go->SetActive(false);
+    return go;
+  }
+  GameObject *player, *hold, *move, *highlight, *icon, *mid, *to;
+  effects::EffectPlayer* fly;
+};
+
+TEST_F(IconFly, AWholeRunHoldsFliesAlongTheCurveHighlightsAndGoesBack) {
+  fly->PlayEffect(7.0f, 8.0f, 9.0f, 2.0f, 0.5f, 0.5f);
+  ASSERT_EQ(fly->pathPoints().size(), 20u);
+  // The curve from the wake-up position through Mid to To, first point at t = 0.05.
+  const Vector3 p0(1.0f, 0.0f, 0.0f), p1(5.0f, 5.0f, 0.0f), p2(9.0f, 0.0f, 0.0f);
+  const float t = 0.05f;
+  const Vector3 first = (1 - t) * (1 - t) * p0 + 2 * (1 - t) * t * p1 + t * t * p2;
+  EXPECT_NEAR(fly->pathPoints().front().x, first.x, 1e-5f);
+  EXPECT_NEAR(fly->pathPoints().front().y, first.y, 1e-5f);
+  EXPECT_EQ(fly->pathPoints().back(), p2);
+  EXPECT_TRUE(player->activeSelf());
+  EXPECT_TRUE(hold->activeSelf());
+  EXPECT_TRUE(icon->activeSelf());
+  EXPECT_TRUE(player->GetComponent<engine::Animator>()->enabled());
+  Step(12);  // 0.6 s: in the flight
+  EXPECT_FALSE(hold->activeSelf());
+  EXPECT_FALSE(icon->activeSelf());
+  EXPECT_TRUE(move->activeSelf());
+  EXPECT_FALSE(player->GetComponent<engine::Animator>()->enabled());
+  Step(40);  // 2.6 s: the flight is over, the highlight shows
+  EXPECT_FALSE(move->activeSelf());
+  EXPECT_TRUE(highlight->activeSelf());
+  EXPECT_NEAR(player->transform()->position().x, 9.0f, 1e-4f);
+  Step(14);  // 3.3 s: the highlight's time is up
+  EXPECT_TRUE(fly->finished());
+  EXPECT_FALSE(player->activeSelf());
+  EXPECT_FALSE(highlight->activeSelf());
+  EXPECT_EQ(player->transform()->position(), p0);
+}
+
+TEST_F(IconFly, ADisabledRunWithdrawsItsEndStepAndARepeatedPlayCancelsTheEarlier) {
+  fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.2f, 1.0f);
+  Step(30);  // 1.5 s: the highlight shows, its end step is due at 2.2 s
+  ASSERT_TRUE(highlight->activeSelf());
+  player->SetActive(false);
+  EXPECT_TRUE(fly->interrupted());
+  EXPECT_FALSE(highlight->activeSelf());
+  EXPECT_EQ(player->transform()->position(), Vector3(1.0f, 0.0f, 0.0f));
+  // The highlight's timer runs again, but the cut-short run's end step is gone.
+  player->SetActive(true);
+  highlight->SetActive(true);
+  Step(30);
+  EXPECT_FALSE(fly->finished());
+  EXPECT_TRUE(player->activeSelf());
+  player->SetActive(false);
+
+  // A second PlayEffect during the hold: the first run's flight never starts.
+  fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.5f);
+  Step(6);  // 0.3 s
+  fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.5f);
+  Step(6);  // 0.6 s: past the first run's hold, within the second's
+  EXPECT_TRUE(hold->activeSelf());
+  EXPECT_FALSE(move->activeSelf());
+  Step(6);  // 0.9 s: the second run flies
+  EXPECT_TRUE(move->activeSelf());
+  // A play during the flight stops the flight where it stands.
+  const Vector3 at = player->transform()->position();
+  fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.5f);
+  Step(4);  // 0.2 s: still holding, not moving
+  EXPECT_EQ(player->transform()->position(), at);
+  EXPECT_FALSE(move->activeSelf());
+}
+
+TEST_F(UiEffectsTest, TheOverlayMaterialIsSharedAndReachesInactiveGraphics) {
+  GameObject* bubble = Ui("Bubble", nullptr, Vector2(100.0f, 50.0f));
+  GameObject* text = Ui("Text", bubble, Vector2(80.0f, 20.0f));
+  text->AddComponent<engine::Text>();
+  GameObject* pic = Ui("Pic", bubble, Vector2(20.0f, 20.0f));
+  pic->AddComponent<engine::Image>();
+  pic->SetActive(false);
+  bubble->AddComponent<effects::AddGUIOverlayShader>();
+  GameObject* other = Ui("Other", nullptr, Vector2(10.0f, 10.0f));
+  auto* raw = other->AddComponent<engine::RawImage>();
+  other->AddComponent<effects::AddGUIOverlayShader>();
+  Step();
+  const auto& mat = effects::AddGUIOverlayShader::overlayMat();
+  ASSERT_TRUE(mat);
+  EXPECT_EQ(mat->shaderName(), "UI/Overlay");
+  EXPECT_EQ(text->GetComponent<engine::Text>()->material(), mat);
+  EXPECT_EQ(pic->GetComponent<engine::Image>()->material(), mat);
+  EXPECT_EQ(raw->material(), mat);
+}
+
+TEST_F(UiEffectsTest, AMissingOverlayMaterialIsReportedAndTheGraphicsKeepTheirOwn) {
+  engine::Application::SetDataPath(ZQ_SOURCE_DIR "/tests/effects/no-such-data");
+  GameObject* bubble = Ui("Bubble", nullptr, Vector2(100.0f, 50.0f));
+  auto* image = bubble->AddComponent<engine::Image>();
+  auto own = std::make_shared<engine::Material>("Own", "UI/Default");
+  image->set_material(own);
+  engine::LogCapture log;
+  bubble->AddComponent<effects::AddGUIOverlayShader>();
+  Step();
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "!!!AddGUIOverlayShader Error: Shader(UI/Overlay) not find!!!"));
+  EXPECT_EQ(image->material(), own);
+}
+
+// Rows of the examples: a 1000 x 600 container, a horizontal element of
+// (300, 50) and a vertical one of (200, 40); each follows the container's
+// size over its size at creation.
+TEST_F(UiEffectsTest, RotatedElementsFollowTheContainersSizeOnBothAxes) {
+  struct Row {
+    Vector2 container, hor, ver;
+  } rows[] = {
+      {{1250.0f, 600.0f}, {300.0f, 62.5f}, {200.0f, 40.0f}},
+      {{1500.0f, 600.0f}, {300.0f, 75.0f}, {200.0f, 40.0f}},
+      {{1500.0f, 900.0f}, {300.0f, 75.0f}, {300.0f, 40.0f}},
+      {{1500.0f, 1200.0f}, {300.0f, 75.0f}, {400.0f, 40.0f}},
+      {{1000.0f, 900.0f}, {300.0f, 50.0f}, {300.0f, 40.0f}},  // both in one frame
+  };
+  GameObject* box = Ui("Box", nullptr, Vector2(1000.0f, 600.0f));
+  GameObject* h = Ui("Hor", box, Vector2(300.0f, 50.0f));
+  GameObject* v = Ui("Ver", box, Vector2(200.0f, 40.0f));
+  box->SetActive(false);
+  auto* a = box->AddComponent<effects::AdjustRotateUIObj>();
+  a->horObjs.emplace_back().uiRt.set(h->rectTransform());
+  a->verObjs.emplace_back().uiRt.set(v->rectTransform());
+  box->SetActive(true);
+  Step();
+  for (const Row& r : rows) {
+    box->rectTransform()->SetSizeDelta(r.container);
+    Step();
+    EXPECT_EQ(h->rectTransform()->sizeDelta(), r.hor) << r.container.x << "x" << r.container.y;
+    EXPECT_EQ(v->rectTransform()->sizeDelta(), r.ver) << r.container.x << "x" << r.container.y;
+  }
+}
+
+}  // namespace
