@@ -130,7 +130,22 @@ TEST_F(DemoCaptures, TheLoginTheTownAndTheBattleAreWrittenAndEachShowsItsOwnScre
   const nlohmann::json panel = nlohmann::json::parse(in);
   const Png& login = shots[0];
   const double scale = static_cast<double>(login.height) / ui::UIManager::ManualHeight;
-  const Color32 background{255, 255, 255, 255};  // Image_LoginBG, white over all
+  // Image_LoginBG stretches its sprite's picture over the whole screen, each
+  // pixel the texel under its centre.
+  const Png picture = ReadPng(kData + "/Resources/UIPrefab/Loa_BackPage_01.png");
+  ASSERT_GT(picture.width, 0);
+  auto background = [&](int x, int y) {
+    const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(login.width);
+    const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(login.height);
+    return picture.At(static_cast<int>(std::floor(u * static_cast<float>(picture.width))),
+                      static_cast<int>(std::floor(v * static_cast<float>(picture.height))));
+  };
+  auto near = [](Color32 a, Color32 b) {
+    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+  };
+  auto text = [](Color32 c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  };
   struct Widget {
     std::vector<std::string> path;
   } widgets[] = {
@@ -141,12 +156,15 @@ TEST_F(DemoCaptures, TheLoginTheTownAndTheBattleAreWrittenAndEachShowsItsOwnScre
   };
   for (const Widget& w : widgets) {
     const Placed p = FromTemplate(panel, w.path);
-    // Its colour over the white background, rounded as the screen's 8 bits are.
+    // Its colour over the background there, rounded as the screen's 8 bits are.
     const std::uint8_t a = Q(p.a);
-    auto over = [a](std::uint8_t s) {
-      return static_cast<std::uint8_t>(std::lround((s * a + 255.0 * (255 - a)) / 255.0));
+    auto inside = [&](int x, int y) {
+      const Color32 under = background(x, y);
+      auto over = [a](std::uint8_t s, std::uint8_t d) {
+        return static_cast<std::uint8_t>(std::lround((s * a + d * (255.0 - a)) / 255.0));
+      };
+      return Color32{over(Q(p.r), under.r), over(Q(p.g), under.g), over(Q(p.b), under.b), 255};
     };
-    const Color32 inside{over(Q(p.r)), over(Q(p.g)), over(Q(p.b)), 255};
     const double cx = login.width / 2.0 + p.x * scale, cy = login.height / 2.0 + p.y * scale;
     const double hw = p.w * scale / 2.0, hh = p.h * scale / 2.0;
     const std::string what = w.path.back();
@@ -157,9 +175,12 @@ TEST_F(DemoCaptures, TheLoginTheTownAndTheBattleAreWrittenAndEachShowsItsOwnScre
     const int bottom = static_cast<int>(cy - hh), top = static_cast<int>(cy + hh);
     for (auto [x, y] : {std::pair{left + m, bottom + m}, std::pair{right - m, top - m}, std::pair{left + m, top - m},
                         std::pair{right - m, bottom + m}, std::pair{static_cast<int>(cx), static_cast<int>(cy)}})
-      EXPECT_EQ(login.At(x, y), inside) << what << " at " << x << "," << y;
+      EXPECT_TRUE(near(login.At(x, y), inside(x, y)))
+          << what << " at " << x << "," << y << ": " << text(login.At(x, y)) << " for " << text(inside(x, y));
     for (auto [x, y] : {std::pair{left - m, static_cast<int>(cy)}, std::pair{right + m, static_cast<int>(cy)}})
-      EXPECT_EQ(login.At(x, y), background) << what << " beside it at " << x << "," << y;
+      EXPECT_TRUE(near(login.At(x, y), background(x, y)))
+          << what << " beside it at " << x << "," << y << ": " << text(login.At(x, y)) << " for "
+          << text(background(x, y));
   }
 }
 
