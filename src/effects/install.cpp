@@ -15,7 +15,6 @@
 #include "effects/scene/fog_control.h"
 #include "effects/scene/serialized_lightmap_setting.h"
 #include "effects/scene/zq_profiler.h"
-#include "effects/ui/add_gui_overlay_shader.h"
 #include "effects/ui/adjust_rotate_ui_obj.h"
 #include "effects/ui/effect_mask.h"
 #include "effects/ui/effect_player.h"
@@ -123,7 +122,6 @@ void RegisterKinds() {
     f("UpdateSceneView", m.UpdateSceneView);
     f("clipPlaneOffset", m.clipPlaneOffset);
   });
-  ComponentRegistry::Register<AddGUIOverlayShader>("AddGUIOverlayShader");
   ComponentRegistry::Register<AdjustRotateUIObj>("AdjustRotateUIObj", [](auto& f, auto& a) {
     f("horObjs", RotateList(a.horObjs));
     f("verObjs", RotateList(a.verObjs));

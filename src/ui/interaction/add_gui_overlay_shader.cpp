@@ -3,44 +3,33 @@
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
-#include "engine/render/material.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/graphics.h"
 
 namespace ui {
 
 namespace {
-
-std::shared_ptr<engine::Material>& Overlay() {
-  static std::shared_ptr<engine::Material> m;
-  return m;
-}
-
-template <class G>
-void Assign(engine::GameObject* go, const std::shared_ptr<engine::Material>& m) {
-  for (G* g : go->GetComponentsInChildren<G>(true)) g->set_material(m);
-}
-
 [[maybe_unused]] const engine::ResetRegistration kReset{"ui::AddGUIOverlayShader", engine::reset_rank::kUi,
                                                         [] { AddGUIOverlayShader::ResetForTests(); }};
 
+template <class T>
+void Assign(engine::GameObject* go, const std::shared_ptr<engine::Material>& m) {
+  for (T* g : go->GetComponentsInChildren<T>(true)) g->set_material(m);
+}
 }  // namespace
 
-std::shared_ptr<engine::Material> AddGUIOverlayShader::OverlayMaterial() { return Overlay(); }
-
-void AddGUIOverlayShader::ResetForTests() { Overlay().reset(); }
-
 void AddGUIOverlayShader::Awake() {
-  if (!Overlay()) Overlay() = engine::Resources::Load<engine::Material>(kMaterialPath);
-  if (!Overlay()) engine::Debug::LogError("!!!AddGUIOverlayShader Error: Shader(UI/Overlay) not find!!!");
+  // A material destroyed with its bundle is loaded again.
+  if (!s_overlayMat || !s_overlayMat->IsAlive()) s_overlayMat = engine::Resources::Load<engine::Material>(kMaterialPath);
+  if (!s_overlayMat) engine::Debug::LogError("!!!AddGUIOverlayShader Error: Shader(UI/Overlay) not find!!!");
 }
 
 void AddGUIOverlayShader::Start() {
-  // A missing material leaves each graphic on the UI's default one.
-  const std::shared_ptr<engine::Material>& m = Overlay();
-  Assign<engine::Text>(gameObject(), m);
-  Assign<engine::Image>(gameObject(), m);
-  Assign<engine::RawImage>(gameObject(), m);
+  // Without the material the graphics keep their own.
+  if (!s_overlayMat) return;
+  Assign<engine::Text>(gameObject(), s_overlayMat);
+  Assign<engine::Image>(gameObject(), s_overlayMat);
+  Assign<engine::RawImage>(gameObject(), s_overlayMat);
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "engine/objects/component_registry.h"
 #include "engine/ui/ui.h"
 #include "script/lua_manager.h"
+#include "ui/interaction/add_gui_overlay_shader.h"
 #include "ui/interaction/click_hand_card.h"
 #include "ui/interaction/drag_hand_card.h"
 #include "ui/interaction/drop_down_helper.h"
@@ -72,6 +73,7 @@ void RegisterAll() {
     f("m_cardWidth", c.m_cardWidth);
   });
   ComponentRegistry::Register<DropDownHelper>("DropDownHelper");
+  ComponentRegistry::Register<AddGUIOverlayShader>("AddGUIOverlayShader");
 }
 
 }  // namespace

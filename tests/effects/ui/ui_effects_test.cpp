@@ -8,7 +8,7 @@
 #include <string>
 
 #include "effects/install.h"
-#include "effects/ui/add_gui_overlay_shader.h"
+#include "ui/interaction/add_gui_overlay_shader.h"
 #include "effects/ui/adjust_rotate_ui_obj.h"
 #include "effects/ui/effect_mask.h"
 #include "effects/ui/effect_player.h"
@@ -228,12 +228,12 @@ TEST_F(UiEffectsTest, TheOverlayMaterialIsSharedAndReachesInactiveGraphics) {
   GameObject* pic = Ui("Pic", bubble, Vector2(20.0f, 20.0f));
   pic->AddComponent<engine::Image>();
   pic->SetActive(false);
-  bubble->AddComponent<effects::AddGUIOverlayShader>();
+  bubble->AddComponent<ui::AddGUIOverlayShader>();
   GameObject* other = Ui("Other", nullptr, Vector2(10.0f, 10.0f));
   auto* raw = other->AddComponent<engine::RawImage>();
-  other->AddComponent<effects::AddGUIOverlayShader>();
+  other->AddComponent<ui::AddGUIOverlayShader>();
   Step();
-  const auto& mat = effects::AddGUIOverlayShader::overlayMat();
+  const auto& mat = ui::AddGUIOverlayShader::overlayMat();
   ASSERT_TRUE(mat);
   EXPECT_EQ(mat->shaderName(), "UI/Overlay");
   EXPECT_EQ(text->GetComponent<engine::Text>()->material(), mat);
@@ -248,7 +248,7 @@ TEST_F(UiEffectsTest, AMissingOverlayMaterialIsReportedAndTheGraphicsKeepTheirOw
   auto own = std::make_shared<engine::Material>("Own", "UI/Default");
   image->set_material(own);
   engine::LogCapture log;
-  bubble->AddComponent<effects::AddGUIOverlayShader>();
+  bubble->AddComponent<ui::AddGUIOverlayShader>();
   Step();
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "!!!AddGUIOverlayShader Error: Shader(UI/Overlay) not find!!!"));
   EXPECT_EQ(image->material(), own);
