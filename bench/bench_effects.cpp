@@ -3,8 +3,8 @@
 // four iterations), each beside one straightforward separable blur of the
 // same pixels written by hand (the same binomial taps, no pool, no device
 // blits); and one frame with two mirrors and a water plane seen by one
-// camera (allocs/iter: the mirrors hand their material the eye's texture
-// and then the water camera's each frame, a texture name copied each time).
+// camera (allocs/iter 0: the mirrors hand their material the eye's texture
+// and then the water camera's each frame, and the name is copied in place).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

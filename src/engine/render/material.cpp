@@ -46,8 +46,12 @@ Vector4 Material::GetVector(std::string_view name) const {
   return it == vectors_.end() ? Vector4(0.0f) : it->second;
 }
 
-void Material::SetTexture(std::string_view name, std::string texture) {
-  Put(textures_, name, std::move(texture));
+void Material::SetTexture(std::string_view name, std::string_view texture) {
+  if (auto it = textures_.find(name); it != textures_.end()) {
+    it->second.assign(texture);
+  } else {
+    textures_.emplace(std::string(name), std::string(texture));
+  }
   ++writes_;
 }
 
@@ -103,8 +107,8 @@ void Material::SetVector(int id, const Vector4& v) {
   if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetVector(n, v);
 }
 Vector4 Material::GetVector(int id) const { return GetVector(Shader::PropertyName(id)); }
-void Material::SetTexture(int id, std::string texture) {
-  if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetTexture(n, std::move(texture));
+void Material::SetTexture(int id, std::string_view texture) {
+  if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetTexture(n, texture);
 }
 const std::string& Material::GetTexture(int id) const { return GetTexture(Shader::PropertyName(id)); }
 void Material::SetMatrix(int id, const Matrix4x4& m) {

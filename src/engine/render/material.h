@@ -37,7 +37,9 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   Vector4 GetVector(std::string_view name) const;
   void SetColor(std::string_view name, const Color& c) { SetVector(name, c); }
   Color GetColor(std::string_view name) const { return GetVector(name); }
-  void SetTexture(std::string_view name, std::string texture);
+  // The texture name is copied into the kept one in place, so setting a
+  // name again every frame allocates nothing once its room has grown.
+  void SetTexture(std::string_view name, std::string_view texture);
   const std::string& GetTexture(std::string_view name) const;
   // The identity while none is set.
   void SetMatrix(std::string_view name, const Matrix4x4& m);
@@ -52,7 +54,7 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   Vector4 GetVector(int id) const;
   void SetColor(int id, const Color& c) { SetVector(id, c); }
   Color GetColor(int id) const { return GetVector(id); }
-  void SetTexture(int id, std::string texture);
+  void SetTexture(int id, std::string_view texture);
   const std::string& GetTexture(int id) const;
   void SetMatrix(int id, const Matrix4x4& m);
   Matrix4x4 GetMatrix(int id) const;
@@ -62,7 +64,7 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   Color color() const { return GetColor("_Color"); }
   void set_color(const Color& c) { SetColor("_Color", c); }
   const std::string& mainTexture() const { return GetTexture("_MainTex"); }
-  void set_mainTexture(std::string t) { SetTexture("_MainTex", std::move(t)); }
+  void set_mainTexture(std::string_view t) { SetTexture("_MainTex", t); }
 
   // True once a property of any kind has been set under the name.
   bool HasProperty(std::string_view name) const;
