@@ -66,4 +66,13 @@ void ListPool::Close() {
   pool_.reset();
 }
 
+void ListPool::GiveBack(engine::Ref<core::PoolCtrl>& handle, const std::string& name) {
+  if (core::PoolCtrl* ctrl = handle.get()) {
+    engine::GameObject* go = ctrl->gameObject();
+    ctrl->Release();
+    go->SetName(name);
+  }
+  handle.reset();
+}
+
 }  // namespace ui

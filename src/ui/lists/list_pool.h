@@ -34,6 +34,9 @@ class ListPool {
   void UnSpawnAll();
   // Unregisters the pool (the module destroys its objects at the end of the frame).
   void Close();
+  // Gives a handed-out object back through its controller, named `name`
+  // again for its next use, and clears the handle (none held: only cleared).
+  static void GiveBack(engine::Ref<core::PoolCtrl>& ctrl, const std::string& name);
 
  private:
   std::weak_ptr<core::GameObjectPool> pool_;

@@ -7,6 +7,7 @@
 
 #include "lua/bind.h"
 #include "lua/ref.h"
+#include "lua/function_fields.h"
 #include "lua/state.h"
 #include "ui/interaction/angle_bounds.h"
 #include "ui/lists/ui_diff_size_warp_content.h"
@@ -20,19 +21,8 @@ namespace ui {
 
 namespace {
 
-// A script function field: reading gives the function, writing replaces it
-// (nil releases it).
-template <class C>
-auto FnGet(lua::LuaFunction C::*m) {
-  return [m](C& c) { return c.*m; };
-}
-template <class C>
-auto FnSet(lua::LuaFunction C::*m) {
-  return [m](C& c, std::optional<lua::LuaFunction> fn) {
-    (c.*m).Release();
-    if (fn) c.*m = std::move(*fn);
-  };
-}
+using lua::FnGet;
+using lua::FnSet;
 
 // A slot of the scroll view: a script function assigned replaces its
 // targets (nil clears it); reading tells whether it has any.

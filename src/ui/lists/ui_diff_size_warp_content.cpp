@@ -271,17 +271,7 @@ void UIDiffSizeWarpContent::ShowItem(const std::shared_ptr<ItemList>& list, std:
   }
 }
 
-void UIDiffSizeWarpContent::ReleaseItem(ListItemData& record) {
-  core::PoolCtrl* ctrl = record.ItemPoolCtrl.get();
-  if (!ctrl) {
-    record.ItemPoolCtrl.reset();
-    return;
-  }
-  engine::GameObject* go = ctrl->gameObject();
-  ctrl->Release();
-  go->SetName(prefabName);
-  record.ItemPoolCtrl.reset();
-}
+void UIDiffSizeWarpContent::ReleaseItem(ListItemData& record) { ListPool::GiveBack(record.ItemPoolCtrl, prefabName); }
 
 void UIDiffSizeWarpContent::OnScrollValueChanged() {
   const std::int32_t f = GetFirstIndex();

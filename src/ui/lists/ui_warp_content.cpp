@@ -190,17 +190,7 @@ void UIWarpContent::Fill(WarpItemData& record) {
   if (anyone) record.DirtyFlag = false;
 }
 
-void UIWarpContent::RecycleItem(WarpItemData& record) {
-  core::PoolCtrl* ctrl = record.ItemPoolCtrl.get();
-  if (!ctrl) {
-    record.ItemPoolCtrl.reset();
-    return;
-  }
-  engine::GameObject* go = ctrl->gameObject();
-  ctrl->Release();
-  go->SetName(prefabName_);
-  record.ItemPoolCtrl.reset();
-}
+void UIWarpContent::RecycleItem(WarpItemData& record) { ListPool::GiveBack(record.ItemPoolCtrl, prefabName_); }
 
 void UIWarpContent::OnScrollValueChanged() {
   const std::int32_t line = GetFirstVisibleLine();

@@ -7,6 +7,7 @@
 
 #include "lua/bind.h"
 #include "lua/ref.h"
+#include "lua/function_fields.h"
 #include "lua/state.h"
 #include "ui/scroll/dungeon_map_pect.h"
 #include "ui/scroll/page_scroll_tool.h"
@@ -18,17 +19,8 @@ namespace ui {
 
 namespace {
 
-template <class C>
-auto FnGet(lua::LuaFunction C::*m) {
-  return [m](C& c) { return c.*m; };
-}
-template <class C>
-auto FnSet(lua::LuaFunction C::*m) {
-  return [m](C& c, std::optional<lua::LuaFunction> fn) {
-    (c.*m).Release();
-    if (fn) c.*m = std::move(*fn);
-  };
-}
+using lua::FnGet;
+using lua::FnSet;
 // A reference field scripts read and write as an object.
 template <class C, class T>
 auto RefGet(engine::UiRef<T> C::*m) {
