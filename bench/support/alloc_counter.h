@@ -6,6 +6,9 @@
 
 namespace bench {
 std::uint64_t AllocationCount();
+// While on, every counted allocation prints a backtrace to stderr (to find
+// the source of an allocation that should not be there).
+void SetTraceAllocations(bool on);
 }
 
 // Reports allocations per iteration of the loop it wraps as a counter.
