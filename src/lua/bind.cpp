@@ -414,6 +414,50 @@ void* CastTo(const ClassInfo* from, void* p, const void* key, bool* exact) {
   return nullptr;
 }
 
+namespace {
+// Pushes the weak table of the boxes by identity (made on first use).
+void PushBoxes(lua_State* L) {
+  StateCore* core = CoreOf(L);
+  if (core->boxes_ref == LUA_NOREF) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    core->boxes_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, core->boxes_ref);
+}
+
+void KeepInline(void*) {}  // the storage goes with its userdata
+}  // namespace
+
+void* PushInlineObject(lua_State* L, const void* key, std::size_t size) {
+  ClassInfo* info = FindClass(L, key);
+  if (!info || !info->bound || size > kInlineValueMax) {
+    engine::Debug::LogError("lua: a native object of a class that is not bound was passed to a script");
+    lua_pushnil(L);
+    return nullptr;
+  }
+  PushBoxes(L);
+  auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box) + size));
+  new (b) Box();
+  void* storage = reinterpret_cast<unsigned char*>(b) + sizeof(Box);
+  b->cls = info;
+  b->ptr = storage;
+  b->identity = storage;
+  b->deleter = &KeepInline;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, info->metatable_ref);
+  lua_setmetatable(L, -2);
+  // Registered as any owned object, so that a reference to the value that
+  // comes back from native code finds this same box.
+  lua_pushlightuserdata(L, storage);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);
+  lua_remove(L, -2);
+  return storage;
+}
+
 void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_ptr, void* p,
                 std::shared_ptr<engine::Lifetime> life, void (*deleter)(void*)) {
   ClassInfo* info = nullptr;
@@ -437,16 +481,7 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
   // One object is one userdata while scripts hold it: the same box comes
   // back, so rawequal and table keys work. A box is reused only for the same
   // class and lifetime block (a new object at a freed address gets its own).
-  StateCore* core = CoreOf(L);
-  if (core->boxes_ref == LUA_NOREF) {
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushstring(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    core->boxes_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, core->boxes_ref);
+  PushBoxes(L);
   lua_pushlightuserdata(L, identity);
   lua_rawget(L, -2);
   if (Box* old = ToBox(L, -1); old && old->cls == info && old->life == life && old->ptr == ptr &&

@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <cstddef>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -123,6 +125,11 @@ int ScoreArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::in
   return ok ? total + 1 : 0;
 }
 
+// A result kept inside its box (see kInlineValueMax).
+template <class D>
+inline constexpr bool kInlineValue = std::is_trivially_copyable_v<D> && std::is_trivially_destructible_v<D> &&
+                                     sizeof(D) <= kInlineValueMax && alignof(D) <= alignof(std::max_align_t) / 2;
+
 template <class R>
 int PushResult(lua_State* L, R&& r) {
   using D = std::remove_cv_t<std::remove_reference_t<R>>;
@@ -131,6 +138,9 @@ int PushResult(lua_State* L, R&& r) {
     return ResultCount<D>::value;
   } else if constexpr (std::is_lvalue_reference_v<R>) {
     PushBorrowed(L, &r);
+    return 1;
+  } else if constexpr (kInlineValue<D>) {
+    if (void* at = PushInlineObject(L, KeyOf<D>(), sizeof(D))) new (at) D(std::forward<R>(r));
     return 1;
   } else {
     static_assert(std::is_class_v<D>, "unsupported result type");

@@ -105,11 +105,18 @@ struct Box {
   bool alive() const noexcept { return ptr && (!life || life->alive); }
 };
 
+// A small plain value the script owns (a vector, a colour, a rotation) is
+// kept in its box's own userdata, right after the box, instead of on the
+// C++ heap: a script that makes such values every frame allocates nothing
+// there. At most this many bytes.
+inline constexpr std::size_t kInlineValueMax = 64;
+
 // The box at idx, or nullptr when the value is not one of ours.
 inline Box* ToBox(lua_State* L, int idx) {
-  // Only a full userdata of our size passes both tests: lua_objlen is 0 for a
-  // light userdata, and lua_touserdata is null for strings and tables.
-  if (lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+  // Only a full userdata of our sizes passes both tests: lua_objlen is 0 for
+  // a light userdata, and lua_touserdata is null for strings and tables.
+  const std::size_t n = lua_objlen(L, idx);
+  if (n < sizeof(Box) || n > sizeof(Box) + kInlineValueMax) return nullptr;
   auto* b = static_cast<Box*>(lua_touserdata(L, idx));
   return b && b->magic == Box::kMagic ? b : nullptr;
 }
@@ -117,6 +124,11 @@ inline Box* ToBox(lua_State* L, int idx) {
 // Pushes a box for p of class key (nil when the class is not bound, with an error logged).
 void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_ptr, void* p,
                 std::shared_ptr<engine::Lifetime> life, void (*deleter)(void*));
+// Pushes a new box of class key with `size` bytes of storage inside it and
+// returns that storage, where the caller constructs the value before any
+// script runs (nil and nullptr when the class is not bound, with an error
+// logged). The storage is never deleted: only trivially destructible values.
+void* PushInlineObject(lua_State* L, const void* key, std::size_t size);
 
 // Boxed 64-bit integers (LuaJIT cdata int64_t / uint64_t).
 void PushBoxedInt64(lua_State* L, std::uint64_t bits, bool is_unsigned);

@@ -45,7 +45,7 @@ void BindEngine(lua::State& s) {
       .Base<engine::Object>()
       .Property("gameObject", [](engine::Component& c) { return c.gameObject(); })
       .Property("transform", [](engine::Component& c) { return c.transform(); })
-      .Property("name", [](engine::Component& c) { return c.name(); });
+      .Property("name", [](engine::Component& c) -> const std::string& { return c.name(); });
   s.BindClass<engine::Behaviour>("Behaviour")
       .Base<engine::Component>()
       .Property("enabled", [](engine::Behaviour& b) { return b.enabled(); },
@@ -56,7 +56,8 @@ void BindEngine(lua::State& s) {
       .Static("New", [](const std::string& name, std::optional<std::string> kind) {
         return GameObject::Create(name, kind && *kind == "RectTransform");
       })
-      .Static("Find", [](const std::string& name) { return GameObject::Find(name); })
+      // Names are read in place: a script's lookups every frame allocate nothing.
+      .Static("Find", [](std::string_view name) { return GameObject::Find(name); })
       .Static("Destroy", [](engine::Object* o) { engine::Object::Destroy(o); })
       // A copy of a live object or a loaded template's prototype, under `parent` when given.
       .Static("Instantiate", [](GameObject* original, std::optional<Transform*> parent) {
@@ -65,7 +66,8 @@ void BindEngine(lua::State& s) {
         if (copy && !copy->activeSelf()) copy->SetActive(true);
         return copy;
       })
-      .Property("name", [](GameObject& g) { return g.name(); }, [](GameObject& g, std::string n) { g.SetName(n); })
+      .Property("name", [](GameObject& g) -> const std::string& { return g.name(); },
+                [](GameObject& g, std::string n) { g.SetName(n); })
       .Property("layer", [](GameObject& g) { return g.layer(); }, [](GameObject& g, int l) { g.SetLayer(l); })
       .Property("tag", [](GameObject& g) { return g.tag(); }, [](GameObject& g, std::string t) { g.SetTag(std::move(t)); })
       .Property("activeSelf", [](GameObject& g) { return g.activeSelf(); })

@@ -349,7 +349,8 @@ void BindWorld(lua::State& s) {
       .Base<engine::Behaviour>()
       .Property("isPlaying", [](AudioSource& a) { return a.isPlaying(); })
       // The name of the clip it holds ("" without one).
-      .Property("clipName", [](AudioSource& a) { return a.clip ? a.clip->name() : std::string(); })
+      .Property("clipName",
+                [](AudioSource& a) { return a.clip ? std::string_view(a.clip->name()) : std::string_view(); })
       .Property("time", [](AudioSource& a) { return a.time(); })
       .Property("volume", [](AudioSource& a) { return a.volume; })
       .Property("pitch", [](AudioSource& a) { return a.pitch; })

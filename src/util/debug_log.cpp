@@ -57,6 +57,7 @@ struct LogState {
   std::array<bool, 3> show{};
   std::array<ColorEnum, 3> colors = kColorOrigin;
   std::string outStr;
+  std::string record;  // the buffer of FileLogDebug::Write's records
   int lineCount = 0;
   int maxLineCount = 10;
   // Failures to report, taken by the caller once the lock is released.
@@ -162,7 +163,7 @@ void CloseFilesLocked() {
 
 // Appends the text (a line feed added when it has none) in one write; a
 // failure closes the file and queues one report.
-void AppendLocked(OpenLog& f, std::string record) {
+void AppendLocked(OpenLog& f, std::string& record) {
   if (f.fd < 0) return;
   if (record.empty() || record.back() != '\n') record += '\n';
   const char* p = record.data();
@@ -182,6 +183,8 @@ void AppendLocked(OpenLog& f, std::string record) {
     left -= static_cast<std::size_t>(n);
   }
 }
+
+void AppendLocked(OpenLog& f, std::string&& record) { AppendLocked(f, record); }
 
 // Opens (truncating) a file of the run and writes its first record.
 void OpenLocked(OpenLog& f, const fs::path& path) {
@@ -515,7 +518,19 @@ void FileLogDebug::Write(engine::LogType type, std::string_view line) {
   Lock lock(St().mu);
   OpenLog& f = St().files[Index(type)];
   if (f.fd < 0) return;
-  AppendLocked(f, RecordHeadLocked(type) + std::string(line));
+  // Every line of the log passes here: the record is built in a kept buffer
+  // so that a frame that logs allocates nothing once the buffer has grown.
+  std::string& record = St().record;
+  record.clear();
+  record += '[';
+  record += LevelName(type);
+  record += ':';
+  char ms[40];
+  std::snprintf(ms, sizeof ms, "%.15g", (engine::Clock::Get().Monotonic() - StartLocked()) * 1000.0);
+  record += ms;
+  record += ']';
+  record += line;
+  AppendLocked(f, record);
 }
 
 void FileLogDebug::Shutdown() {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "battle/actors/kyrel_battle_formation.h"
+#include "battle/commands/kept_components.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
@@ -51,7 +52,8 @@ void KyrelCmtEffectBase::StopAndRelease(bool immediate, float delay, bool reacti
   core::PoolCtrl* fx = EffectObject.get();
   if (!fx) return;
   // Particles already emitted live out their time.
-  for (engine::ParticleSystem* p : fx->GetComponentsInChildren<engine::ParticleSystem>()) p->Stop(false);
+  if (engine::GameObject* go = fx->gameObject())
+    for (engine::ParticleSystem* p : KeptComponentsInChildren<engine::ParticleSystem>(*go)) p->Stop(false);
   // A hidden effect comes back, so that its release can count down.
   if (reactivate && !fx->isActiveAndEnabled()) fx->gameObject()->SetActive(true);
   // Forgotten first: a later stop of this command (it is stopped on its end

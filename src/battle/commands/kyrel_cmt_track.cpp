@@ -1,6 +1,7 @@
 #include "battle/commands/kyrel_cmt_track.h"
 
 #include "battle/actors/kyrel_battle_formation.h"
+#include "battle/commands/kept_components.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
 #include "core/timers/linear_move_timer.h"
@@ -110,15 +111,15 @@ void KyrelCmtTrack::OnDestroy() { EffectPool.Clear(*this); }
 void KyrelCmtTrack::ShowEffect(bool show) {
   engine::GameObject* go = EffectObject.get();
   if (!go) return;
-  for (engine::ParticleSystem* p : go->GetComponentsInChildren<engine::ParticleSystem>()) {
+  for (engine::ParticleSystem* p : KeptComponentsInChildren<engine::ParticleSystem>(*go)) {
     if (show)
       p->Play(false);
     else
       p->Stop(false);
   }
-  for (engine::MeshRenderer* m : go->GetComponentsInChildren<engine::MeshRenderer>()) m->SetEnabled(show);
+  for (engine::MeshRenderer* m : KeptComponentsInChildren<engine::MeshRenderer>(*go)) m->SetEnabled(show);
   if (!show)
-    for (engine::TrailRenderer* t : go->GetComponentsInChildren<engine::TrailRenderer>()) t->Clear();
+    for (engine::TrailRenderer* t : KeptComponentsInChildren<engine::TrailRenderer>(*go)) t->Clear();
 }
 
 }  // namespace battle

@@ -76,7 +76,11 @@ void Timer::RaiseEndOnce() {
 }
 
 void TimerMgr::AddTimer(TimerPtr timer) {
-  if (timer) timers_.push_back(std::move(timer));
+  if (!timer) return;
+  // The list of passes grows here, at the first timer, rather than in the
+  // first frame that runs one (a pass nests rarely deeper than this).
+  if (passes_.capacity() == 0) passes_.reserve(4);
+  timers_.push_back(std::move(timer));
 }
 
 namespace {
