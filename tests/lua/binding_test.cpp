@@ -468,3 +468,49 @@ TEST_F(BindingTest, SingleOverloadsCheckAndReadOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small plain value (as a vector or a colour): kept inside its script box.
+struct Vec {
+  float x = 0, y = 0, z = 0;
+  Vec& Scale(float k) {
+    x *= k;
+    y *= k;
+    z *= k;
+    return *this;
+  }
+};
+
+TEST(BindingValues, SmallPlainValuesLiveInTheirBoxesAndBehaveAsOwnedObjects) {
+  lua::State s;
+  lua::Class<Vec>(s, "Game.Vec")
+      .Property("x", &Vec::x)
+      .Property("y", &Vec::y)
+      .Property("z", &Vec::z)
+      .Method("Scale", &Vec::Scale)
+      .Static("Make", [](float x, float y, float z) { return Vec{x, y, z}; })
+      .Static("Sum", [](const Vec& v) { return v.x + v.y + v.z; });
+  // Values made, changed, chained (a reference to the value comes back as
+  // the same box), passed back to native code and dropped, many at once.
+  ASSERT_TRUE(s.DoString(R"(
+    local list = {}
+    for i = 1, 200 do list[i] = Game.Vec.Make(i, 2 * i, 3) end
+    local v = list[7]
+    v.z = 4
+    chained = rawequal(v:Scale(2), v)
+    sum = Game.Vec.Sum(v)
+    x7, y100 = list[7].x, list[100].y
+    list = nil
+    collectgarbage("collect")
+    collectgarbage("collect")
+    after = Game.Vec.Sum(Game.Vec.Make(1, 1, 1))
+  )"));
+  EXPECT_TRUE(s.GetGlobal("chained").AsBool());
+  EXPECT_DOUBLE_EQ(s.GetGlobal("sum").AsNumber(), 2.0 * (7 + 14 + 4));
+  EXPECT_DOUBLE_EQ(s.GetGlobal("x7").AsNumber(), 14.0);
+  EXPECT_DOUBLE_EQ(s.GetGlobal("y100").AsNumber(), 200.0);
+  EXPECT_DOUBLE_EQ(s.GetGlobal("after").AsNumber(), 3.0);
+}
+
+}  // namespace
