@@ -73,8 +73,9 @@ inline engine::Component* ComponentByName(GameObject& go, const std::string& typ
   // Any other kind that templates know by name (Image, Text, the layers'
   // own components): the first component of exactly that type.
   if (const engine::ComponentType* t = engine::ComponentRegistry::Find(type)) {
-    for (engine::Component* c : go.GetComponents<engine::Component>())
-      if (std::type_index(typeid(*c)) == t->type) return c;
+    // Walked in place: scripts ask for components every frame.
+    for (std::size_t i = 0, n = go.componentCount(); i < n; ++i)
+      if (engine::Component* c = go.GetComponentAt(i); c && std::type_index(typeid(*c)) == t->type) return c;
   }
   return nullptr;
 }
