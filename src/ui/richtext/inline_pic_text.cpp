@@ -1,12 +1,61 @@
 #include "ui/richtext/inline_pic_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <regex>
 #include <string_view>
 
-#include "engine/text/text_layout.h"
+#include "assets/asset_bundle_module.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "engine/text/text_layout.h"
+#include "ui/root/ui_manager.h"
 
 namespace ui {
+
+namespace {
+
+// std::regex has no dot-all: the name may span line breaks, hence [\s\S].
+const std::regex& QuadRegex() {
+  static const std::regex re(R"(<quad name=([\s\S]+?) size=(\d*\.?\d+%?) width=(\d*\.?\d+%?) />)");
+  return re;
+}
+
+InlinePicText::PictureRowLookup& RowLookup() {
+  static InlinePicText::PictureRowLookup lookup;
+  return lookup;
+}
+
+std::shared_ptr<const assets::UIABConfigClass> PictureRow(const std::string& name) {
+  if (RowLookup()) return RowLookup()(name);
+  UIManager* m = UIManager::GetInst();
+  return m ? m->GetUIConfig(name) : nullptr;
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  std::size_t a = 0, b = s.size();
+  while (a < b && blank(s[a])) ++a;
+  while (b > a && blank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// The size as a number, when all of it reads as one ("30%" does not).
+bool ParseSize(const std::string& s, float& out) {
+  if (s.empty() || s.back() == '%') return false;
+  errno = 0;
+  char* end = nullptr;
+  const float v = std::strtof(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+void InlinePicText::SetPictureRowLookup(PictureRowLookup lookup) { RowLookup() = std::move(lookup); }
 
 std::string InlinePicText::BuildDisplayText() const {
   std::string out;
@@ -19,11 +68,123 @@ void InlinePicText::Refresh() const {
   m_DisplayText = BuildDisplayText();
   processedText_ = text();
   processed_ = true;
+  UpdateQuadImages();
+  // New link records have no rectangles yet, even when the display text
+  // lays out as before: the next mesh request builds them.
+  const_cast<InlinePicText*>(this)->engine::Graphic::SetVerticesDirty();
 }
 
 void InlinePicText::SetVerticesDirty() {
   processed_ = false;
   Refresh();
+}
+
+std::vector<engine::Image*> InlinePicText::quadImages() const {
+  std::vector<engine::Image*> out;
+  for (const QuadImage& q : m_QuadImages) out.push_back(q.image.get());
+  return out;
+}
+
+void InlinePicText::UpdateQuadImages() const {
+  m_QuadVertexIndices.clear();
+  const std::string& shown = m_DisplayText;
+  for (auto it = std::sregex_iterator(shown.begin(), shown.end(), QuadRegex()); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    const std::int32_t start =
+        engine::TextLayout::Utf16Length(std::string_view(shown).substr(0, static_cast<std::size_t>(m.position(0))));
+    m_QuadVertexIndices.push_back(4 * start + 3);
+    std::erase_if(m_QuadImages, [](const QuadImage& q) { return !q.image; });
+    if (m_QuadImages.empty())
+      for (engine::Image* img : GetComponentsInChildren<engine::Image>(false)) m_QuadImages.push_back(QuadImage{img, {}, std::make_shared<std::uint64_t>(0)});
+    if (m_QuadImages.size() < m_QuadVertexIndices.size()) {
+      engine::GameObject* go = engine::GameObject::Create("Image", true);
+      engine::Image* img = go->AddComponent<engine::Image>();
+      go->SetLayer(gameObject()->layer());
+      if (engine::RectTransform* rt = go->rectTransform(); rt && rectTransform()) {
+        rt->SetParent(rectTransform(), false);
+        rt->SetLocalPosition(engine::Vector3(0.0f));
+        rt->SetLocalRotation(engine::kIdentity);
+        rt->SetLocalScale(engine::Vector3(1.0f));
+      }
+      m_QuadImages.push_back(QuadImage{img, {}, std::make_shared<std::uint64_t>(0)});
+    }
+    const std::size_t slot = m_QuadVertexIndices.size() - 1;
+    engine::Image* img = m_QuadImages[slot].image.get();
+    // Trimmed once: the name compared is the name asked for, so an
+    // unchanged tag is not loaded again at every dirty marking.
+    RequestPicture(slot, Trimmed(m.str(1)));
+    float size = 0.0f;
+    if (!ParseSize(m.str(2), size)) size = static_cast<float>(fontSize);
+    if (engine::RectTransform* rt = img->rectTransform()) rt->SetSizeDelta({size, size});
+    img->SetEnabled(true);
+  }
+  for (std::size_t i = m_QuadVertexIndices.size(); i < m_QuadImages.size(); ++i)
+    if (engine::Image* img = m_QuadImages[i].image.get()) img->SetEnabled(false);
+}
+
+void InlinePicText::RequestPicture(std::size_t slot, const std::string& name) const {
+  QuadImage& q = m_QuadImages[slot];
+  engine::Image* img = q.image.get();
+  if (q.requested == name || (img->sprite() && img->sprite()->name() == name)) return;
+  const std::shared_ptr<const assets::UIABConfigClass> row = PictureRow(name);
+  if (!row) return;  // no row: the image keeps what it shows
+  assets::AssetBundleModule* module = assets::AssetBundleModule::GetInst();
+  if (!module) {
+    engine::Debug::LogError("InlinePicText: the bundle module does not exist yet; picture \"" + name + "\" not loaded");
+    return;
+  }
+  q.requested = name;
+  const std::uint64_t ticket = ++*q.ticket;
+  // The row's own bundle and asset: the table the name was found in, not
+  // the icon table's row that happens to share its id.
+  module->LoadSprite(
+      row->ABName(), row->AssetName(),
+      [image = q.image, weak = std::weak_ptr<std::uint64_t>(q.ticket), ticket](const assets::AssetPtr& a) {
+        const std::shared_ptr<std::uint64_t> latest = weak.lock();
+        if (!latest || *latest != ticket) return;  // a newer picture was asked for since
+        if (engine::Image* target = image.get()) target->set_sprite(std::dynamic_pointer_cast<engine::Sprite>(a));
+      },
+      true);
+}
+
+const void* InlinePicText::MeshSource() const {
+  Refresh();
+  displayLayout_ = engine::TextLayout::Get(m_DisplayText, generationSettings());
+  return displayLayout_.get();
+}
+
+void InlinePicText::OnPopulateMesh(engine::VertexHelper& vh) {
+  Refresh();
+  // The base fills from the stored text: the display text stands in for
+  // the fill only (no dirty marking, no change raised).
+  const std::string stored = text();
+  AssignText(m_DisplayText);
+  engine::Text::OnPopulateMesh(vh);
+  AssignText(stored);
+  const int count = vh.currentVertCount();
+  engine::UIVertex v;
+  // Placed at every build (not only the first after a dirty marking), so a
+  // rect or layout change moves the pictures with their quads.
+  for (std::size_t i = 0; i < m_QuadVertexIndices.size() && i < m_QuadImages.size(); ++i) {
+    const int at = m_QuadVertexIndices[i];
+    engine::Image* img = m_QuadImages[i].image.get();
+    if (!img || at >= count) continue;
+    engine::RectTransform* rt = img->rectTransform();
+    const float w = rt ? rt->sizeDelta().x : 0.0f;
+    vh.PopulateUIVertex(v, at);
+    if (rt) rt->SetAnchoredPosition({v.position.x + 0.5f * w + 0.125f * w, v.position.y + 10.0f});
+    engine::UIVertex first;
+    vh.PopulateUIVertex(first, at - 3);
+    const engine::Vector3 q = first.position;
+    for (int j = at; j >= at - 2; --j) {
+      vh.PopulateUIVertex(v, at);
+      v.position = q;
+      vh.SetUIVertex(v, j);
+    }
+  }
+  vertices_.clear();
+  for (const engine::UIVertex& u : vh.vertices()) vertices_.push_back(u.position);
+  links::FillBoxes(m_Hrefs, vertices_);
 }
 
 const std::string& InlinePicText::displayText() const {
@@ -32,14 +193,9 @@ const std::string& InlinePicText::displayText() const {
 }
 
 const std::vector<HrefInfo>& InlinePicText::hrefs() const {
-  Refresh();
-  FillLinkBoxes();
+  // The rectangles are those of the mesh as it is built now.
+  const_cast<InlinePicText*>(this)->mesh();
   return m_Hrefs;
-}
-
-void InlinePicText::FillLinkBoxes() const {
-  engine::TextLayout::Generate(m_DisplayText, generationSettings(), vertices_);
-  links::FillBoxes(m_Hrefs, vertices_);
 }
 
 float InlinePicText::preferredWidth() const {

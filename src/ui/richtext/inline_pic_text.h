@@ -7,8 +7,20 @@
 // the display text. A press that lands on a link's text raises onHrefClick
 // with the link's target.
 //
+// Pictures are written
+//   <quad name=NAME size=SIZE width=WIDTH />
+// (exactly that spacing; SIZE and WIDTH digits with an optional point and
+// "%"). The tag stays in the laid-out text, which leaves an empty quad for
+// it; the k-th tag is shown by the k-th image child of the text, SIZE by
+// SIZE (the font size when SIZE does not read as a number), placed at that
+// quad at every mesh build, its picture the UI table row named NAME.
+// Image children are reused in order, disabled when not needed and never
+// destroyed.
+//
 // Main thread only.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +29,7 @@
 #include "engine/math/math.h"
 #include "engine/input/pointer.h"
 #include "engine/ui/ui.h"
+#include "assets/ui_ab_config.h"
 #include "ui/richtext/href_info.h"
 
 namespace ui {
@@ -37,6 +50,15 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
 
   HrefClickEvent& onHrefClick() { return m_OnHrefClick; }
 
+  // The mesh of the display text, pictures' quads collapsed to a point and
+  // link rectangles refilled (the images are moved here too).
+  void OnPopulateMesh(engine::VertexHelper& vh) override;
+
+  // The UI table row of a picture name (null: none). Unset, the UI root's
+  // tables answer; tests set their own.
+  using PictureRowLookup = std::function<std::shared_ptr<const assets::UIABConfigClass>(const std::string&)>;
+  static void SetPictureRowLookup(PictureRowLookup lookup);
+
   // Whether a link opens at `at`: then `end` is the position of its opening
   // tag's ">" and `close` that of its "</a>".
   static bool FindLink(std::string_view text, std::size_t at, std::size_t& end, std::size_t& close) {
@@ -48,6 +70,10 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   const std::string& displayText() const;
   // The link records with their rectangles as the text is laid out now.
   const std::vector<HrefInfo>& hrefs() const;
+  // The image children in use order (destroyed ones dropped at the next
+  // dirty marking), and the picture tags' vertex indices.
+  std::vector<engine::Image*> quadImages() const;
+  const std::vector<std::int32_t>& quadVertexIndices() const { return m_QuadVertexIndices; }
 
   void CopyFrom(const engine::Component& other) override;
 
@@ -57,15 +83,29 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   std::string BuildDisplayText() const;
   // Rebuilds the display text when the text has changed since.
   void Refresh() const;
-  // The rectangles of every link from the display text's vertices.
-  void FillLinkBoxes() const;
+  // Prepares one image per picture tag of the display text.
+  void UpdateQuadImages() const;
+  void RequestPicture(std::size_t slot, const std::string& name) const;
+  // The display text's layout: the mesh is rebuilt when it changes.
+  const void* MeshSource() const override;
+
+  // One image child and the picture it was last asked to show; a load
+  // result counts only while its ticket is the image's latest.
+  struct QuadImage {
+    engine::Ref<engine::Image> image;
+    std::string requested;
+    std::shared_ptr<std::uint64_t> ticket = std::make_shared<std::uint64_t>(0);
+  };
 
   mutable std::string m_DisplayText;
   mutable std::vector<HrefInfo> m_Hrefs;
+  mutable std::vector<QuadImage> m_QuadImages;
+  mutable std::vector<std::int32_t> m_QuadVertexIndices;
   HrefClickEvent m_OnHrefClick;
   mutable std::string processedText_;
   mutable bool processed_ = false;
   mutable std::vector<engine::Vector3> vertices_;
+  mutable std::shared_ptr<const engine::TextLayout> displayLayout_;
 };
 
 // Makes the rich text kinds known to templates (idempotent; registers the

@@ -1,0 +1,227 @@
+// The pictures of the text with links: the image children its picture tags
+// get, their sizes and places on the mesh the engine builds from the
+// display text, and the pictures loaded into them by the real bundle module
+// from real bundle files, named through a picture table lookup of the
+// test's own as the UI root's tables would answer it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/asset_bundle_module.h"
+#include "assets/module_fixture.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/text/raw_font.h"
+#include "engine/ui/ui.h"
+#include "ui/richtext/inline_pic_text.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Image;
+using engine::Vector2;
+using ui::InlinePicText;
+
+class InlinePictures : public assets_test::ModuleFixture {
+ protected:
+  void SetUp() override {
+    assets_test::ModuleFixture::SetUp();
+    ui::RegisterRichTextComponents();
+    engine::Screen::SetResolution(800, 600);
+    Pack({{"ui_icons", {}, {{"icon_a", "sprite"}, {"icon_b", "sprite"}}}, {"ui_heads", {}, {{"head_1", "sprite"}}}});
+    // The icon table's row 7 is icon_b; the head table's row 7 is head_1.
+    rows_["icon_a"] = Row(3, "ui_icons", "icon_a");
+    rows_["head_1"] = Row(7, "ui_heads", "head_1");
+    assets::AssetBundleModule::SetUIConfigLookup([](int, int id) -> std::shared_ptr<const assets::UIABConfigClass> {
+      return id == 7 ? Row(7, "ui_icons", "icon_b") : nullptr;
+    });
+    InlinePicText::SetPictureRowLookup([this](const std::string& name) -> std::shared_ptr<const assets::UIABConfigClass> {
+      lookups_.push_back(name);
+      auto it = rows_.find(name);
+      return it == rows_.end() ? nullptr : it->second;
+    });
+    Init();
+    canvas = GameObject::Create("Canvas", true);
+    canvas->AddComponent<engine::Canvas>();
+    GameObject* go = GameObject::Create("Notice", true);
+    go->transform()->SetParent(canvas->transform(), false);
+    go->rectTransform()->SetSizeDelta({400, 200});
+    go->SetLayer(5);
+    text = go->AddComponent<InlinePicText>();
+    text->fontSize = 20;
+  }
+  void TearDown() override {
+    InlinePicText::SetPictureRowLookup(nullptr);
+    assets_test::ModuleFixture::TearDown();
+  }
+  static std::shared_ptr<const assets::UIABConfigClass> Row(int id, std::string ab, std::string asset) {
+    return std::make_shared<assets::UIABConfigClass>(id, std::move(ab), std::move(asset));
+  }
+  Image* Child(const std::string& name) {
+    GameObject* go = GameObject::Create(name, true);
+    go->transform()->SetParent(text->transform(), false);
+    return go->AddComponent<Image>();
+  }
+  static std::string SpriteOf(const Image* img) { return img && img->sprite() ? img->sprite()->name() : ""; }
+  static Vector2 Size(const Image* img) { return img->rectTransform()->sizeDelta(); }
+  void Show(const std::string& t) {
+    text->set_text(t);
+    text->SetVerticesDirty();
+  }
+
+  std::map<std::string, std::shared_ptr<const assets::UIABConfigClass>> rows_;
+  std::vector<std::string> lookups_;
+  GameObject* canvas = nullptr;
+  InlinePicText* text = nullptr;
+  enginetest::RawFont raw;
+};
+
+TEST_F(InlinePictures, AChildPresentServesTheTagAndIsPlacedOnItsQuad) {
+  Image* child = Child("Pic");
+  Show("a<quad name=icon_a size=30 width=1 />b");
+  EXPECT_EQ(text->quadVertexIndices(), std::vector<std::int32_t>{7});
+  ASSERT_EQ(text->quadImages(), std::vector<Image*>{child});
+  EXPECT_EQ(Size(child), Vector2(30, 30));
+  EXPECT_TRUE(child->enabled());
+  Settle();
+  EXPECT_EQ(SpriteOf(child), "icon_a");
+  EXPECT_EQ(lookups_, std::vector<std::string>{"icon_a"});
+
+  // The quad's four vertices lie on one point; the picture sits 0.625 of
+  // its width right of it and 10 up.
+  const engine::VertexHelper& vh = text->mesh();
+  ASSERT_GE(vh.currentVertCount(), 8);
+  engine::UIVertex first, v;
+  vh.PopulateUIVertex(first, 4);
+  for (int j = 5; j <= 7; ++j) {
+    vh.PopulateUIVertex(v, j);
+    EXPECT_EQ(v.position, first.position) << j;
+  }
+  const float penX = -200.0f + raw.PenAt("a", 1, 20.0f);
+  EXPECT_NEAR(first.position.x, penX, 1e-3f);
+  EXPECT_NEAR(child->rectTransform()->anchoredPosition().x, first.position.x + 18.75f, 1e-3f);
+  EXPECT_NEAR(child->rectTransform()->anchoredPosition().y, first.position.y + 10.0f, 1e-3f);
+
+  // Marked dirty again with the same name: not asked for again.
+  text->SetVerticesDirty();
+  EXPECT_EQ(lookups_, std::vector<std::string>{"icon_a"});
+}
+
+TEST_F(InlinePictures, ChildrenAreMadeReusedAndDisabledByTagCount) {
+  Show("<quad name=icon_a size=30 width=1 /><quad name=icon_a size=20 width=1 /><quad name=x size=10 width=1 />");
+  const std::vector<Image*> made = text->quadImages();
+  ASSERT_EQ(made.size(), 3u);
+  ASSERT_EQ(text->transform()->childCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(text->transform()->GetChild(i)->gameObject(), made[static_cast<std::size_t>(i)]->gameObject());
+    EXPECT_EQ(made[static_cast<std::size_t>(i)]->gameObject()->layer(), 5);
+  }
+  EXPECT_EQ(Size(made[2]), Vector2(10, 10));
+
+  // Five children, two tags: the last three are disabled and stay.
+  Child("Extra1");
+  Child("Extra2");
+  Show("<quad name=icon_a size=30 width=1 /><quad name=icon_a size=20 width=1 />");
+  const std::vector<Image*> five = text->quadImages();
+  ASSERT_EQ(five.size(), 3u) << "the list is only refilled from the children when it is empty";
+  Show("plain");
+  for (Image* img : text->quadImages()) EXPECT_FALSE(img->enabled());
+  EXPECT_EQ(text->transform()->childCount(), 5);
+}
+
+TEST_F(InlinePictures, FiveFoundChildrenTwoTags) {
+  std::vector<Image*> kids;
+  for (int i = 0; i < 5; ++i) kids.push_back(Child("C" + std::to_string(i)));
+  Show("<quad name=icon_a size=30 width=1 /> <quad name=icon_a size=30 width=1 />");
+  ASSERT_EQ(text->quadImages(), kids);
+  EXPECT_TRUE(kids[0]->enabled());
+  EXPECT_TRUE(kids[1]->enabled());
+  for (int i = 2; i < 5; ++i) EXPECT_FALSE(kids[static_cast<std::size_t>(i)]->enabled()) << i;
+  EXPECT_EQ(text->transform()->childCount(), 5);
+}
+
+TEST_F(InlinePictures, TagsAndSizes) {
+  struct Case {
+    const char* name;
+    std::string tag;
+    bool picture;
+    float size;
+  } cases[] = {
+      {"a number", "<quad name=icon_a size=30 width=1 />", true, 30},
+      {"a point then a digit", "<quad name=icon_a size=.5 width=1 />", true, 0.5f},
+      {"a percentage is the font size", "<quad name=icon_a size=50% width=1 />", true, 20},
+      {"no width", "<quad name=icon_a size=30 />", false, 0},
+      {"no blank before the slash", "<quad name=icon_a size=30 width=1/>", false, 0},
+      {"quotes around the number", "<quad name=icon_a size=\"30\" width=1 />", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show("x" + c.tag);
+    EXPECT_EQ(text->displayText(), "x" + c.tag) << "the tag stays for the layout";
+    ASSERT_EQ(text->quadVertexIndices().size(), c.picture ? 1u : 0u);
+    if (c.picture) EXPECT_EQ(Size(text->quadImages()[0]), Vector2(c.size, c.size));
+  }
+}
+
+TEST_F(InlinePictures, ANameIsTrimmedOnceAndLoadedFromItsOwnRow) {
+  Show("<quad name= head_1  size=30 width=1 />");
+  text->SetVerticesDirty();
+  Settle();
+  EXPECT_EQ(lookups_, std::vector<std::string>{"head_1"}) << "trimmed, and not asked for again";
+  // The head table's row, not the icon table's row with the same id.
+  EXPECT_EQ(SpriteOf(text->quadImages()[0]), "head_1");
+
+  // A name without a row loads nothing and keeps the picture shown.
+  Show("<quad name=unknown size=12 width=1 />");
+  Settle();
+  EXPECT_EQ(SpriteOf(text->quadImages()[0]), "head_1");
+  EXPECT_EQ(Size(text->quadImages()[0]), Vector2(12, 12));
+  EXPECT_TRUE(text->quadImages()[0]->enabled());
+}
+
+TEST_F(InlinePictures, AnOlderLoadEndingLastDoesNotOverwriteTheNewerPicture) {
+  // head_1 is cached: its request completes at once, while icon_a's, asked
+  // for first, is still loading.
+  assets::AssetBundleModule::GetInst()->LoadSprite("ui_heads", "head_1", nullptr, true);
+  Settle();
+  Show("<quad name=icon_a size=30 width=1 />");
+  Show("<quad name=head_1 size=30 width=1 />");
+  EXPECT_EQ(SpriteOf(text->quadImages()[0]), "head_1");
+  Settle();
+  EXPECT_EQ(SpriteOf(text->quadImages()[0]), "head_1");
+}
+
+TEST_F(InlinePictures, EveryBuildPlacesThePicturesAndADestroyedChildIsReplaced) {
+  Show("abc<quad name=icon_a size=30 width=1 />");
+  Image* img = text->quadImages()[0];
+  text->mesh();
+  const float x0 = img->rectTransform()->anchoredPosition().x;
+  // A narrower rect centres nothing but moves its left edge: a second
+  // build after the one dirty marking moves the picture along.
+  text->rectTransform()->SetSizeDelta({200, 200});
+  text->mesh();
+  EXPECT_NEAR(img->rectTransform()->anchoredPosition().x, x0 + 100.0f, 1e-3f);
+
+  engine::Object::DestroyImmediate(img->gameObject());
+  text->mesh();  // the destroyed image is skipped
+  text->SetVerticesDirty();
+  ASSERT_EQ(text->quadImages().size(), 1u);
+  EXPECT_NE(text->quadImages()[0], nullptr);
+  EXPECT_TRUE(text->quadImages()[0]->enabled());
+}
+
+TEST_F(InlinePictures, APictureInsideALink) {
+  Show("<a href=u>go<quad name=icon_a size=30 width=1 />on</a>");
+  ASSERT_EQ(text->hrefs().size(), 1u);
+  EXPECT_EQ(text->quadVertexIndices(), std::vector<std::int32_t>{4 * 2 + 3});
+  EXPECT_EQ(text->hrefs()[0].startIndex, 0);
+  ASSERT_EQ(text->hrefs()[0].boxes.size(), 1u);
+  EXPECT_NEAR(text->hrefs()[0].boxes[0].width, raw.PenAt("goon", 4, 20.0f), 1e-3f);
+}
+
+}  // namespace
