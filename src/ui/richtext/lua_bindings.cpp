@@ -77,6 +77,9 @@ void BindTexts(lua::State& s) {
 
   s.BindClass<InlinePicText>("InlinePicText")
       .Base<engine::Behaviour>()
+      // The text it shows, as the text component's own (setting it marks nothing dirty).
+      .Property("text", [](InlinePicText& t) { return t.text(); },
+                [](InlinePicText& t, std::string v) { t.set_text(std::move(v)); })
       .Method("SetVerticesDirty", [](InlinePicText& t) { t.SetVerticesDirty(); })
       .Method("OnPointerClick", [](InlinePicText& t, PointerEventData& e) { t.OnPointerClick(e); })
       .Property("preferredWidth", [](InlinePicText& t) { return t.preferredWidth(); })
