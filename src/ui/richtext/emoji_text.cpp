@@ -70,7 +70,17 @@ void EmojiText::Refresh() const {
   } else {
     displayText_ = text();
   }
-  BuildMesh();
+  const_cast<EmojiText*>(this)->engine::Graphic::SetVerticesDirty();
+}
+
+const engine::VertexHelper& EmojiText::Built() const {
+  Refresh();
+  return const_cast<EmojiText*>(this)->engine::Graphic::mesh();
+}
+
+void EmojiText::OnPopulateMesh(engine::VertexHelper& vh) {
+  Refresh();
+  BuildMesh(vh);
 }
 
 const std::string& EmojiText::displayText() const {
@@ -78,25 +88,42 @@ const std::string& EmojiText::displayText() const {
   return displayText_;
 }
 const std::vector<HrefInfo>& EmojiText::hrefs() const {
-  Refresh();
+  Built();
   return hrefs_;
 }
 const std::vector<EmojiText::Vertex>& EmojiText::mesh() const {
-  Refresh();
+  const engine::VertexHelper& vh = Built();
+  if (meshReadAt_ != meshBuilds()) {
+    meshReadAt_ = meshBuilds();
+    mesh_.clear();
+    for (const engine::UIVertex& v : vh.vertices())
+      mesh_.push_back(Vertex{v.position, engine::Vector2(v.uv0.x, v.uv0.y), engine::Vector2(v.uv1.x, v.uv1.y)});
+  }
   return mesh_;
 }
 bool EmojiText::IsEmojiQuad(int quad) const {
-  Refresh();
+  Built();
   return quad >= 0 && static_cast<std::size_t>(quad) < emojiQuads_.size() && emojiQuads_[static_cast<std::size_t>(quad)];
 }
 
-void EmojiText::Emit(const engine::Vector3* corners) const {
-  for (int k = 0; k < 4; ++k) mesh_.push_back(Vertex{corners[k], engine::Vector2(0.0f), engine::Vector2(0.0f)});
+namespace {
+
+void Emit(engine::VertexHelper& vh, const engine::Vector3* corners, engine::Color32 color) {
+  engine::UIVertex quad[4];
+  for (int k = 0; k < 4; ++k) {
+    quad[k] = engine::UIVertex::simpleVert;
+    quad[k].position = corners[k];
+    quad[k].color = color;
+  }
+  vh.AddUIVertexQuad(quad);
 }
 
-void EmojiText::BuildMesh() const {
-  mesh_.clear();
+}  // namespace
+
+void EmojiText::BuildMesh(engine::VertexHelper& vh) const {
+  vh.Clear();
   emojiQuads_.clear();
+  const engine::Color32 tint = engine::Color32::FromColor(color);
   const engine::TextGeneration g = builtSettings_;
   engine::TextLayout::Generate(displayText_, g, generated_);
   const std::size_t count = generated_.size();
@@ -121,7 +148,7 @@ void EmojiText::BuildMesh() const {
   engine::Vector3 q[4];
   for (std::size_t i = 0; i + 3 < count;) {
     const auto unit = static_cast<std::int32_t>(i / 4);
-    const auto quad = static_cast<std::int32_t>(mesh_.size() / 4);
+    const auto quad = static_cast<std::int32_t>(vh.currentVertCount() / 4);
     if (next < found.size() && found[next].unit == unit) {
       const EmojiInfo e = found[next++].info;
       // Lower left, lower right, upper right, upper left of the bracket's quad,
@@ -157,13 +184,19 @@ void EmojiText::BuildMesh() const {
       const std::size_t after = i + 4 * static_cast<std::size_t>(e.len);
       if (wrapped && after < count) carryAfter = x(after) - x(wrapped);
       for (engine::Vector3& c : q) c = c - engine::Vector3(s, 0.0f, 0.0f) + offset;
-      Emit(q);
+      Emit(vh, q, tint);
       const float inset = e.size * 0.03125f * 0.5f;
-      Vertex* v = &mesh_[mesh_.size() - 4];
-      v[0].uv1 = {e.x + inset, e.y + inset};
-      v[1].uv1 = {e.x + e.size - inset, e.y + inset};
-      v[2].uv1 = {e.x + e.size - inset, e.y + e.size - inset};
-      v[3].uv1 = {e.x + inset, e.y + e.size - inset};
+      const engine::Vector2 uv1[4] = {{e.x + inset, e.y + inset},
+                                      {e.x + e.size - inset, e.y + inset},
+                                      {e.x + e.size - inset, e.y + e.size - inset},
+                                      {e.x + inset, e.y + e.size - inset}};
+      engine::UIVertex v;
+      for (int k = 0; k < 4; ++k) {
+        const int at = vh.currentVertCount() - 4 + k;
+        vh.PopulateUIVertex(v, at);
+        v.uv1 = engine::Vector4(uv1[k], 0.0f, 0.0f);
+        vh.SetUIVertex(v, at);
+      }
       emojiQuads_.push_back(true);
       for (std::int32_t k = 0; k < e.len && unit + k < static_cast<std::int32_t>(quadOfUnit_.size()); ++k)
         quadOfUnit_[static_cast<std::size_t>(unit + k)] = quad;
@@ -177,7 +210,7 @@ void EmojiText::BuildMesh() const {
       carry = 0.0f;
     }
     for (int k = 0; k < 4; ++k) q[k] = generated_[i + static_cast<std::size_t>(k)] - engine::Vector3(lineShift, 0.0f, 0.0f) + offset;
-    Emit(q);
+    Emit(vh, q, tint);
     emojiQuads_.push_back(false);
     quadOfUnit_[static_cast<std::size_t>(unit)] = quad;
     i += 4;
@@ -194,7 +227,8 @@ void EmojiText::BuildMesh() const {
       const std::int32_t quadIndex = quadOfUnit_[static_cast<std::size_t>(u)];
       if (quadIndex < 0 || quadIndex == last) continue;
       last = quadIndex;
-      for (int k = 0; k < 4; ++k) linkVerts.push_back(mesh_[static_cast<std::size_t>(quadIndex) * 4 + k].position);
+      for (int k = 0; k < 4; ++k)
+        linkVerts.push_back(vh.vertices()[static_cast<std::size_t>(quadIndex) * 4 + static_cast<std::size_t>(k)].position);
     }
     h.boxes.clear();
     if (linkVerts.empty()) continue;

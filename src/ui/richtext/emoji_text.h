@@ -40,10 +40,14 @@ class EmojiText : public engine::Text, public engine::IPointerClickHandler {
   // The text laid out: links replaced by their text when IsHandleHref.
   const std::string& displayText() const;
   const std::vector<HrefInfo>& hrefs() const;
-  // The mesh as it is drawn now: four vertices per quad; character quads in
-  // the layout's order (upper left, upper right, lower right, lower left),
-  // emoji quads lower left, lower right, upper right, upper left.
+  // The mesh as it is drawn now (the graphic's mesh, built on the UI mesh
+  // path, read back): four vertices per quad; character quads in the
+  // layout's order (upper left, upper right, lower right, lower left), emoji
+  // quads lower left, lower right, upper right, upper left.
   const std::vector<Vertex>& mesh() const;
+  // Builds the quads into the graphic's mesh (rebuilt when the text, the
+  // link switch, the layout settings or the emoji index changed).
+  void OnPopulateMesh(engine::VertexHelper& vh) override;
   int quadCount() const { return static_cast<int>(mesh().size() / 4); }
   // Whether the quad draws an emoji.
   bool IsEmojiQuad(int quad) const;
@@ -57,16 +61,27 @@ class EmojiText : public engine::Text, public engine::IPointerClickHandler {
 
   // Marks the text for a new display text and mesh (done by itself when the
   // text, the link switch or the layout settings change).
-  void SetVerticesDirty() { built_ = false; }
+  void SetVerticesDirty() {
+    built_ = false;
+    engine::Graphic::SetVerticesDirty();
+  }
 
  private:
+  // Remakes the display text and links when their sources changed, and
+  // marks the mesh dirty then.
   void Refresh() const;
-  void BuildMesh() const;
-  void Emit(const engine::Vector3* corners) const;
+  // Refresh, then the graphic's mesh brought up to date.
+  const engine::VertexHelper& Built() const;
+  void BuildMesh(engine::VertexHelper& vh) const;
+  // Refresh marks the mesh dirty on every change of what it is made from,
+  // so the base's layout of the raw text (link markup included) need not be
+  // made just to notice one.
+  const void* MeshSource() const override { return nullptr; }
 
   mutable std::string displayText_;
   mutable std::vector<HrefInfo> hrefs_;
-  mutable std::vector<Vertex> mesh_;
+  mutable std::vector<Vertex> mesh_;  // read back from the graphic's mesh
+  mutable int meshReadAt_ = -1;        // the build it was read from
   mutable std::vector<bool> emojiQuads_;
   mutable std::vector<engine::Vector3> generated_;
   // Per UTF-16 unit of the display text, the quad that draws it (-1: none).

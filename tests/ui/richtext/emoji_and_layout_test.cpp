@@ -122,6 +122,29 @@ TEST_F(RichText, AKnownNameIsOneSquareQuadAndTheLineClosesUp) {
   EXPECT_EQ(text->quadCount(), 7);
 }
 
+// The quads are the graphic's own mesh, built on the UI mesh path: what the
+// mesh modifiers on the object rewrite and what a colour change rebuilds.
+TEST_F(RichText, TheQuadsAreTheGraphicsMeshInTheTextsColour) {
+  text->set_text("ab[k]cd");
+  text->color = engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
+  const std::vector<EmojiText::Vertex> seen = text->mesh();
+  const engine::VertexHelper& vh = static_cast<engine::Graphic*>(text)->mesh();
+  ASSERT_EQ(vh.currentVertCount(), 20);
+  EXPECT_EQ(vh.currentIndexCount(), 30);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(vh.vertices()[i].position, seen[i].position);
+    EXPECT_EQ(Vector2(vh.vertices()[i].uv1), seen[i].uv1);
+    EXPECT_EQ(vh.vertices()[i].color, engine::Color32(255, 0, 0, 255));
+  }
+  const int builds = text->meshBuilds();
+  text->mesh();
+  EXPECT_EQ(text->meshBuilds(), builds) << "an unchanged text is not built again";
+  text->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
+  EXPECT_EQ(static_cast<engine::Graphic*>(text)->mesh().vertices()[0].color, engine::Color32(0, 0, 255, 255));
+  EXPECT_EQ(text->mesh().size(), seen.size());
+}
+
 TEST_F(RichText, ALinkAfterAnEmojiCoversItsOwnCharactersAndAnswersItsPress) {
   text->IsHandleHref = true;
   text->set_text("ab[k]<a href=shop>cd</a>!");
