@@ -16,11 +16,16 @@ local function Load(name)
   return proto
 end
 
+-- A copy of the template under the canvas; nil when the template is missing.
+local function Spawn(name, canvas)
+  local proto = Load(name)
+  return proto and GameObject.Instantiate(proto, canvas.transform)
+end
+
 -- A list of 500 cells, three a line; the finger drags it a long way up.
 local function PlayWarpList(canvas)
-  local proto = Load("UI_WarpList")
-  if not proto then return false end
-  local go = GameObject.Instantiate(proto, canvas.transform)
+  local go = Spawn("UI_WarpList", canvas)
+  if not go then return false end
   local list = go:GetComponent("UIWarpContent")
   local fills = 0
   list.onInitializeItemLua = function(obj, index) fills = fills + 1 end
@@ -36,9 +41,8 @@ local function PlayWarpList(canvas)
 end
 
 local function PlayGroupList(canvas)
-  local proto = Load("UI_GroupList")
-  if not proto then return false end
-  local go = GameObject.Instantiate(proto, canvas.transform)
+  local go = Spawn("UI_GroupList", canvas)
+  if not go then return false end
   local list = go:GetComponent("UIGroupWarpContent")
   list:Init({ 4, 6, 3 })
   list:ClickHeader(1)
@@ -49,9 +53,8 @@ local function PlayGroupList(canvas)
 end
 
 local function PlayTabs(canvas)
-  local proto = Load("UI_Tabs")
-  if not proto then return false end
-  local go = GameObject.Instantiate(proto, canvas.transform)
+  local go = Spawn("UI_Tabs", canvas)
+  if not go then return false end
   Frames()
   local ok = true
   for _, strip in ipairs({ "StripA", "StripB" }) do
