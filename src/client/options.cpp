@@ -73,6 +73,32 @@ std::string Usage() {
          "  -- ARGS           passed on to the game as its own command line\n";
 }
 
+namespace {
+
+// The options whose value is kept as text, and what an empty value lacks
+// (none: an empty value is taken).
+struct TextOption {
+  const char* name;
+  std::string Options::*field;
+  const char* needs;
+};
+constexpr TextOption kTextOptions[] = {
+    {"--device", &Options::device, nullptr},
+    {"--font", &Options::font_file, "a font file"},
+    {"--audio-wav", &Options::audio_wav, "a file"},
+    {"--lua", &Options::lua_probe, "a script file"},
+    {"--sdk-scenario", &Options::sdk_scenario, "a file"},
+    {"--publisher", &Options::publisher_url, "a value"},
+    {"--publisher-ca", &Options::publisher_ca, "a value"},
+    {"--bundles", &Options::bundle_dir, "a value"},
+    {"--file-server", &Options::file_server, "a value"},
+    {"--captures", &Options::captures_dir, "a folder"},
+    {"--data", &Options::data_dir, "a folder"},
+    {"--persistent", &Options::persistent_dir, "a folder"},
+};
+
+}  // namespace
+
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult r;
   Options o;
@@ -116,10 +142,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                                   : o.exit_at_login) = true;
       continue;
     }
-    if (name == "--bundles" || name == "--file-server" || name == "--data" || name == "--persistent" || name == "--frames" || name == "--dt" ||
-        name == "--screen" || name == "--lua" || name == "--captures" || name == "--audio-wav" ||
-        name == "--publisher" || name == "--publisher-ca" || name == "--sdk-scenario" || name == "--font" ||
-        name == "--device") {
+    const TextOption* text = nullptr;
+    for (const TextOption& t : kTextOptions)
+      if (name == t.name) text = &t;
+    if (text || name == "--frames" || name == "--dt" || name == "--screen") {
       if (!need_value(v)) {
         r.message = "client: option " + name + " needs a value";
         return r;
@@ -128,62 +154,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       r.message = "client: unknown option " + a;
       return r;
     }
-    if (name == "--device") {
-      o.device = v;
-    } else if (name == "--font") {
-      if (v.empty()) {
-        r.message = "client: --font needs a font file";
+    if (text) {
+      if (v.empty() && text->needs) {
+        r.message = "client: " + name + " needs " + text->needs;
         return r;
       }
-      o.font_file = v;
-    } else if (name == "--audio-wav") {
-      if (v.empty()) {
-        r.message = "client: --audio-wav needs a file";
-        return r;
-      }
-      o.audio_wav = v;
-    } else if (name == "--lua") {
-      if (v.empty()) {
-        r.message = "client: --lua needs a script file";
-        return r;
-      }
-      o.lua_probe = v;
-    } else if (name == "--sdk-scenario") {
-      if (v.empty()) {
-        r.message = "client: --sdk-scenario needs a file";
-        return r;
-      }
-      o.sdk_scenario = v;
-    } else if (name == "--publisher" || name == "--publisher-ca") {
-      if (v.empty()) {
-        r.message = "client: " + name + " needs a value";
-        return r;
-      }
-      (name == "--publisher" ? o.publisher_url : o.publisher_ca) = v;
-    } else if (name == "--bundles" || name == "--file-server") {
-      if (v.empty()) {
-        r.message = "client: " + name + " needs a value";
-        return r;
-      }
-      (name == "--bundles" ? o.bundle_dir : o.file_server) = v;
-    } else if (name == "--captures") {
-      if (v.empty()) {
-        r.message = "client: --captures needs a folder";
-        return r;
-      }
-      o.captures_dir = v;
-    } else if (name == "--data") {
-      if (v.empty()) {
-        r.message = "client: --data needs a folder";
-        return r;
-      }
-      o.data_dir = v;
-    } else if (name == "--persistent") {
-      if (v.empty()) {
-        r.message = "client: --persistent needs a folder";
-        return r;
-      }
-      o.persistent_dir = v;
+      o.*(text->field) = v;
     } else if (name == "--frames") {
       if (!ParseLong(v, o.frames) || o.frames < 0) {
         r.message = "client: --frames needs a whole number of frames, not '" + v + "'";
