@@ -1,9 +1,17 @@
 // The frame codec (cipher and compression) against raw zlib and a plain
-// copy, decoding of a player-values sync, and one session frame draining
-// 1,000 queued packets.
+// copy, decoding of a player-values sync, one session frame draining 1,000
+// queued packets, and what the caller's frame pays to start a connect
+// against the bare socket calls that start one.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <libdeflate.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <chrono>
 
 #include <cstring>
 #include <random>
@@ -19,7 +27,9 @@
 #include "net/packet.h"
 #include "net/packet_handler.h"
 #include "net/packet_serializer.h"
+#include "net/tcp_client.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 #include "sync.pb.h"
 
 namespace {
@@ -225,6 +235,69 @@ void BM_NetFrameDrain1000(benchmark::State& state) {
   engine::Debug::SetSink(std::move(quiet));
 }
 
+
+// A listener the kernel completes connections for; accepted and dropped
+// between iterations so that its queue never fills.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 256);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    addr_ = a;
+  }
+  ~Listener() { ::close(fd_); }
+  int port() const { return ntohs(addr_.sin_port); }
+  const sockaddr_in& addr() const { return addr_; }
+  void Drain() {
+    for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) ::close(c);
+  }
+
+ private:
+  int fd_ = -1;
+  sockaddr_in addr_{};
+};
+
+// The caller's share of a connect to a numeric address: TcpClient::ConnectAsync
+// (the socket made, the connect handed to the I/O thread). The wait for the
+// connection and the close are outside the measured time.
+void BM_ConnectStart(benchmark::State& state) {
+  auto quiet = engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+  Listener listener;
+  net::TcpClient client("127.0.0.1", listener.port(), true);
+  client.SetKey(kKey);
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto handle = client.ConnectAsync();
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    while (handle && !handle->IsCompleted()) std::this_thread::yield();
+    client.Close();
+    listener.Drain();
+  }
+  engine::Debug::SetSink(std::move(quiet));
+}
+
+// The raw form: a non-blocking socket and its connect call on the caller's
+// thread, which is all a connect to a numeric address needs to start.
+void BM_RawConnectStart(benchmark::State& state) {
+  Listener listener;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&listener.addr()), sizeof(sockaddr_in));
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    ::close(fd);
+    listener.Drain();
+  }
+}
+
 #define SIZES Arg(6)->Arg(128)->Arg(129)->Arg(4096)->Arg(60 * 1024)
 #define ZIP_SIZES Arg(6)->Arg(128)->Arg(129)->Arg(256)->Arg(512)->Arg(768)->Arg(1024)->Arg(2048)->Arg(4096)->Arg(60 * 1024)
 BENCHMARK(BM_Pack)->ZIP_SIZES;
@@ -236,7 +309,14 @@ BENCHMARK(BM_RawLibdeflateUncompress)->SIZES;
 BENCHMARK(BM_PlainCopy)->SIZES;
 BENCHMARK(BM_DecodeValuesSync)->Arg(1)->Arg(100)->Arg(10000);
 BENCHMARK(BM_NetFrameDrain1000);
+// A fixed count, so that the repetitions' medians are of equal runs.
+BENCHMARK(BM_ConnectStart)->UseManualTime()->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawConnectStart)->UseManualTime()->Iterations(20000)->Unit(benchmark::kMicrosecond);
+// Manually timed runs are named with their timing.
+[[maybe_unused]] const bool kConnectRatio =
+    bench::AddRatio("BM_ConnectStart/iterations:20000/manual_time",
+                   "BM_RawConnectStart/iterations:20000/manual_time");
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -1,6 +1,7 @@
 #include "net/tcp_client.h"
 
 #include <asio.hpp>
+#include <condition_variable>
 #include <thread>
 
 #include "engine/core/clock.h"
@@ -11,24 +12,80 @@ namespace net {
 using asio::ip::tcp;
 using engine::Debug;
 
-struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
-  explicit Link(TcpClient* c) : owner(c), socket(io), resolver(io), work(asio::make_work_guard(io)) {}
+namespace {
 
-  TcpClient* owner;
-  asio::io_context io;
+// The one thread that serves every connection of the process: its reads,
+// writes, connects and name lookups. Started by the first connect and kept
+// for the process's life, so a reconnect starts no thread. Each
+// connection's handlers run on it one at a time, in the order they were
+// posted.
+class IoThread {
+ public:
+  static IoThread& Get() {
+    static IoThread instance;
+    return instance;
+  }
+
+  asio::io_context& context() { return io_; }
+
+  void Start() {
+    std::call_once(started_, [this] {
+      thread_ = std::thread([this] { Run(); });
+    });
+  }
+
+  bool OnThisThread() const { return std::this_thread::get_id() == id_.load(); }
+
+  ~IoThread() {
+    work_.reset();
+    io_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  IoThread() : work_(asio::make_work_guard(io_)) {}
+
+  void Run() {
+    id_.store(std::this_thread::get_id());
+    for (;;) {
+      try {
+        io_.run();
+        return;
+      } catch (const std::exception& e) {
+        // One connection's fault must not end the others' service.
+        Debug::LogError(std::string("Connection thread failed: ") + e.what());
+      }
+    }
+  }
+
+  asio::io_context io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  std::once_flag started_;
+  std::thread thread_;
+  std::atomic<std::thread::id> id_{};
+};
+
+}  // namespace
+
+struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
+  explicit Link(TcpClient* c) : owner(c), io(IoThread::Get().context()), socket(io), resolver(io) {}
+
+  TcpClient* owner;  // valid until `closing` is set: every handler looks first
+  asio::io_context& io;
   tcp::socket socket;
   tcp::resolver resolver;
-  std::thread thread;
   std::atomic<bool> connected{false};
   std::atomic<bool> closing{false};
   std::shared_ptr<ConnectHandle> handle;
-  // Keeps the connection's thread running while reading waits for room in
-  // the inbound queue (no operation is pending then); released on close.
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+
+  // Set once the owner's close has run on the I/O thread.
+  std::mutex close_mutex;
+  std::condition_variable close_done;
+  bool closed = false;
 
   std::mutex write_mutex;
   std::deque<std::vector<std::uint8_t>> writes;
-  std::size_t front_written = 0;  // bytes of writes.front() on the wire; connection's thread
+  std::size_t front_written = 0;  // bytes of writes.front() on the wire; the I/O thread's
   bool writing = false;
 
   std::uint8_t word[4] = {};
@@ -36,7 +93,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   std::vector<std::uint8_t> body;
   std::vector<std::uint8_t> packet;
 
-  // Closes the socket on the connection's own thread. On the owner's close,
+  // Closes the socket; on the I/O thread. On the owner's close,
   // what Send queued first goes out as far as the socket takes it at once:
   // a request written just before the close (a logout) is not lost, and a
   // peer that stopped reading cannot hold the close up.
@@ -46,7 +103,6 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
       WriteQueued(ignored);
     }
     connected.store(false);
-    work.reset();
     resolver.cancel();
     asio::error_code ec;
     socket.shutdown(tcp::socket::shutdown_both, ec);
@@ -56,8 +112,10 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   void ReadWord() {
     auto self = shared_from_this();
     asio::async_read(socket, asio::buffer(word, 4), [self](const asio::error_code& ec, std::size_t n) {
+      // Once closed the owner may be gone: a read that completed just
+      // before the close is dropped with the connection.
+      if (self->closing.load()) return;
       if (ec) {
-        if (self->closing.load()) return;
         if (ec == asio::error::eof && n == 0)
           Debug::Log("Close Socket");
         else
@@ -78,8 +136,8 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   void ReadBody() {
     auto self = shared_from_this();
     asio::async_read(socket, asio::buffer(body), [self](const asio::error_code& ec, std::size_t) {
+      if (self->closing.load()) return;
       if (ec) {
-        if (self->closing.load()) return;
         // The framing and the keystream are out of step from here on.
         Debug::LogError("Frame body read failed, closing the connection: " + ec.message());
         self->CloseSocket();
@@ -154,7 +212,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   }
 
   void StartWrite() {
-    // Runs on the connection's thread; writing is already set.
+    // Runs on the I/O thread; writing is already set.
     asio::error_code ec;
     switch (WriteQueued(ec)) {
       case Written::All:
@@ -178,7 +236,10 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
 };
 
 TcpClient::TcpClient(std::string host, int port, bool zip_enabled)
-    : host_(std::move(host)), port_(port), send_codec_(zip_enabled), recv_codec_(zip_enabled) {}
+    : host_(std::move(host)), port_(port), send_codec_(zip_enabled), recv_codec_(zip_enabled) {
+  // Made before this client, the I/O thread outlives it, even as a static.
+  IoThread::Get();
+}
 
 TcpClient::~TcpClient() { Close(); }
 
@@ -194,7 +255,7 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
   auto handle = std::make_shared<ConnectHandle>();
   link->handle = handle;
   const std::string where = host_ + ":" + std::to_string(port_);
-  // Ends the connect as failed, on the connection's thread.
+  // Ends the connect as failed, on the I/O thread.
   auto fail = [link, where](const std::string& why) {
     if (!link->closing.load()) Debug::Log("Connect to " + where + " failed: " + why);
     link->CloseSocket();
@@ -203,13 +264,12 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
   auto connected = [link](const asio::error_code& e) {
     if (e) {
       if (!link->closing.load()) Debug::Log("Connect failed: " + e.message());
-      link->work.reset();
       link->handle->done_.store(true);
       return;
     }
     asio::error_code ignored;
     link->socket.set_option(tcp::no_delay(true), ignored);
-    // Writes never wait on the connection's thread (see WriteQueued). The
+    // Writes never wait on the I/O thread (see WriteQueued). The
     // connect opens the socket afresh, so this comes after it.
     asio::error_code nb;
     link->socket.non_blocking(true, nb);
@@ -230,7 +290,7 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
       asio::post(link->io, [link] { link->StartWrite(); });
     }
   };
-  // Connects to the endpoints in order; on the connection's thread.
+  // Connects to the endpoints in order; on the I/O thread.
   auto connectTo = [link, fail, connected](const auto& endpoints) {
     asio::error_code ec;
     if (endpoints.begin() == endpoints.end()) return fail(asio::error_code(asio::error::host_not_found).message());
@@ -262,14 +322,7 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
                                  });
   }
   link_ = link;
-  link->thread = std::thread([link] {
-    try {
-      link->io.run();
-    } catch (const std::exception& e) {
-      Debug::LogError(std::string("Connection thread failed: ") + e.what());
-      link->connected.store(false);
-    }
-  });
+  IoThread::Get().Start();
   return handle;
 }
 
@@ -401,28 +454,22 @@ void TcpClient::Close() {
   if (!link) return;
   link->closing.store(true);
   link->connected.store(false);
-  // Shut the socket down on its own thread; pending reads, writes and the
-  // connect end at once, so the join below cannot hang.
-  asio::post(link->io, [link] { link->CloseSocket(); });
-  bool joined = false;
-  if (link->thread.joinable()) {
-    if (link->thread.get_id() == std::this_thread::get_id()) {
-      link->thread.detach();
-    } else {
-      link->thread.join();
-      joined = true;
-    }
+  // Shut the socket down on the I/O thread and wait for it there: what Send
+  // queued goes out first, and pending reads, writes and the connect end at
+  // once (their handlers see `closing` and let the link go), so the wait
+  // cannot hang on a peer.
+  if (IoThread::Get().OnThisThread()) {
+    link->CloseSocket();
+    return;
   }
-  if (joined) {
-    // The thread may have run out of work (a refused connect, a peer that
-    // closed) before the close above was posted: run what is still queued
-    // here, since each handler holds the link and would otherwise keep it,
-    // its context and its socket alive for good.
-    link->io.restart();
-    link->io.poll();
-  }
-  asio::error_code ec;
-  link->socket.close(ec);
+  asio::post(link->io, [link] {
+    link->CloseSocket();
+    std::lock_guard<std::mutex> lock(link->close_mutex);
+    link->closed = true;
+    link->close_done.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(link->close_mutex);
+  link->close_done.wait(lock, [&] { return link->closed; });
 }
 
 bool TcpClient::Connected() const {

@@ -1,9 +1,10 @@
 #pragma once
 // The client's one TCP connection to a game server. Outgoing packets are
 // framed, compressed and enciphered on the caller's thread and written in
-// order by one write queue; the connection's own thread (the receive thread)
-// reads, deciphers and inflates whole frames into the inbound queue, which
-// the session front drains once per frame under the queue's lock.
+// order by one write queue; the process's one I/O thread, shared by every
+// connection, reads, deciphers and inflates whole frames into the inbound
+// queue, which the session front drains once per frame under the queue's
+// lock.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -57,7 +58,7 @@ class TcpClient {
   void SetKey(std::span<const std::uint8_t> key);
 
   // Closes what is open and starts connecting: to a numeric address at once,
-  // to a name once the connection's thread has resolved it (a name that does
+  // to a name once it has been resolved off the caller's thread (a name that does
   // not resolve ends the connect as failed, logged). None, logged, when no
   // socket can be made for a numeric address.
   std::shared_ptr<ConnectHandle> ConnectAsync();
@@ -87,7 +88,7 @@ class TcpClient {
   void InjectReceived(std::vector<std::uint8_t> packet);
 
   // Writes what Send queued as far as the socket takes it at once, shuts
-  // the socket down, waits for the connection's thread and forgets the
+  // the socket down, waits for the I/O thread to have done so and forgets the
   // socket. Never blocks on a pending read or a peer that does not read;
   // safe to call twice.
   void Close();
@@ -100,7 +101,7 @@ class TcpClient {
   // connection's reader, then stops and is resumed by a dequeue).
   bool EnqueueInbound(std::vector<std::uint8_t> packet, const std::shared_ptr<Link>& reader);
   void ResumeReading(std::shared_ptr<Link> reader);
-  // On the connection's thread: logs (rate-limited) and counts a frame that
+  // On the I/O thread: logs (rate-limited) and counts a frame that
   // did not decode.
   void ReportUndecodable(const std::string& error);
 
@@ -108,7 +109,7 @@ class TcpClient {
   int port_;
   std::mutex send_mutex_;
   FrameCodec send_codec_;  // sending keystream, deflater: caller's thread
-  FrameCodec recv_codec_;  // receiving keystream, inflater: receive thread
+  FrameCodec recv_codec_;  // receiving keystream, inflater: the I/O thread
   std::shared_ptr<Link> link_;
   mutable std::mutex queue_mutex_;
   std::deque<std::vector<std::uint8_t>> recv_queue_;
@@ -116,7 +117,7 @@ class TcpClient {
   std::size_t max_queued_bytes_ = kDefaultMaxQueuedBytes;
   std::shared_ptr<Link> paused_reader_;  // the connection whose reading waits for room
   std::atomic<std::uint64_t> undecodable_{0};
-  double drop_window_start_ = -1;  // monotonic seconds; the receive thread's
+  double drop_window_start_ = -1;  // monotonic seconds; the I/O thread's
   int drop_reports_in_window_ = 0;
   std::uint64_t drops_unreported_ = 0;
   std::vector<std::uint8_t> frame_;

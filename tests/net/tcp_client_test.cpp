@@ -377,8 +377,9 @@ TEST(TcpClientFloodTest, AStalledClientStopsReadingAtItsBoundAndLosesNoFrame) {
   client.Close();
 }
 
-// Open descriptors of this process (each connection attempt's context holds
-// an epoll and an event descriptor of its own).
+// Open descriptors of this process (the shared I/O thread holds an epoll, an
+// event and a timer descriptor for the process's life; each attempt holds
+// its socket until it is let go).
 std::size_t OpenDescriptors() {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
@@ -389,13 +390,61 @@ TEST(TcpClientCloseTest, AttemptsThatEndedOnTheirOwnLeaveNothingOpenAfterClose) 
   test_support::RefusedPort dead;
   const int dead_port = dead.port();
   ASSERT_NE(dead_port, 0);
+  {
+    // The first attempt opens what the I/O thread keeps for good.
+    net::TcpClient first("127.0.0.1", dead_port, true);
+    EXPECT_FALSE(first.Connect());
+  }
   const std::size_t before = OpenDescriptors();
   for (int i = 0; i < 5; ++i) {
     net::TcpClient refused("127.0.0.1", dead_port, true);
-    EXPECT_FALSE(refused.Connect());  // its thread has run out of work by now
+    EXPECT_FALSE(refused.Connect());  // its attempt has ended by now
     refused.Close();
   }
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+std::size_t ThreadsOfThisProcess() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Every connection is served by the process's one I/O thread: opening
+// several at once, closing them and connecting again starts no thread
+// beyond that one (the listener below has no threads: the kernel completes
+// the connections).
+TEST(TcpClientThreadTest, ConnectionsAndReconnectsShareOneIoThread) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 64), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  const int port = ntohs(a.sin_port);
+
+  const std::size_t before = ThreadsOfThisProcess();
+  std::vector<std::unique_ptr<net::TcpClient>> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(std::make_unique<net::TcpClient>("127.0.0.1", port, false));
+    clients.back()->SetKey(net::NetConfig::DefaultSessionKey());
+    ASSERT_TRUE(clients.back()->Connect());
+  }
+  const std::size_t open = ThreadsOfThisProcess();
+  EXPECT_LE(open, before + 1);  // the I/O thread, if no earlier test started it
+  for (int round = 0; round < 3; ++round) {
+    for (auto& c : clients) {
+      c->Close();
+      ASSERT_TRUE(c->Connect());
+      EXPECT_TRUE(c->Connected());
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), open);
+  }
+  clients.clear();
+  EXPECT_EQ(ThreadsOfThisProcess(), open);
+  ::close(listener);
 }
 
 // A close never waits for a peer that stopped reading: what its socket does
