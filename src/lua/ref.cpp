@@ -132,13 +132,6 @@ bool Value::AsBool() const {
   }
 }
 
-double Value::AsNumber() const {
-  if (auto* d = std::get_if<double>(&v_)) return *d;
-  if (auto* i = std::get_if<I64>(&v_)) return static_cast<double>(i->v);
-  if (auto* u = std::get_if<U64>(&v_)) return static_cast<double>(u->v);
-  return 0;
-}
-
 std::int64_t Value::AsInt64() const {
   if (auto* d = std::get_if<double>(&v_)) return static_cast<std::int64_t>(*d);
   if (auto* i = std::get_if<I64>(&v_)) return i->v;

@@ -109,7 +109,14 @@ class Value {
   Kind kind() const;
   bool IsNil() const { return kind() == Kind::Nil; }
   bool AsBool() const;           // Lua truth: nil and false are false
-  double AsNumber() const;       // 0 when not a number
+  // 0 when not a number. Inline: reading a call's numeric results is the
+  // common case.
+  double AsNumber() const {
+    if (auto* d = std::get_if<double>(&v_)) return *d;
+    if (auto* i = std::get_if<I64>(&v_)) return static_cast<double>(i->v);
+    if (auto* u = std::get_if<U64>(&v_)) return static_cast<double>(u->v);
+    return 0;
+  }
   std::int64_t AsInt64() const;  // exact for boxed integers
   std::string AsString() const;  // empty when not a string or number
   LuaFunction AsFunction() const;

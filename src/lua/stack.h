@@ -553,11 +553,22 @@ R ReadResults(lua_State* L, int first) {
 
 template <class... A>
 std::optional<Values> LuaFunction::Call(A&&... args) const {
+  // Every path returns this one object, so it is built in the caller's
+  // place: a moved list would move each of its values once more. It starts
+  // engaged (an empty list), since a value-initialised optional would clear
+  // all of its inline room first.
+  std::optional<Values> out(std::in_place);
   const StateCore* core = core_.get();
-  if (!core || !core->L || ref_ == LUA_NOREF) return std::nullopt;
+  if (!core || !core->L || ref_ == LUA_NOREF) {
+    out.reset();
+    return out;
+  }
   lua_State* L = core->L;
   if constexpr (sizeof...(A) + 6 > LUA_MINSTACK) {
-    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 6)) return std::nullopt;
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 6)) {
+      out.reset();
+      return out;
+    }
   }
   const int base = lua_gettop(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
@@ -565,10 +576,10 @@ std::optional<Values> LuaFunction::Call(A&&... args) const {
   (Convert<std::decay_t<A>>::Push(L, args), ...);
   if (lua_pcall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET, base + 1) != 0) {
     ReportError(L, base);
-    return std::nullopt;
+    out.reset();
+    return out;
   }
   const int top = lua_gettop(L);
-  std::optional<Values> out(std::in_place);
   out->reserve(static_cast<std::size_t>(top - base - 1));
   for (int i = base + 2; i <= top; ++i) {
     // Numbers, the common result, without the general conversion.
