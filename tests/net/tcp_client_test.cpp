@@ -273,6 +273,24 @@ TEST(GameServerRecordTest, KeepsABoundedRecordOfTheNewestPacketsAndCountsThemAll
   }
 }
 
+// A listening socket on 127.0.0.1 at a port the OS picks (0 when it could
+// not be made). The kernel completes connections to it whether or not
+// anyone accepts them.
+int LoopbackListener(int backlog, int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    port = 0;
+    return fd;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
 // A server on 127.0.0.1 that floods the first client it accepts with
 // `count` compressed frames as fast as the socket takes them: packet i has
 // seq i and a 60,000-byte body (a few hundred bytes on the wire) naming i.
@@ -280,15 +298,7 @@ class FloodServer {
  public:
   static constexpr std::size_t kBody = 60000;
   explicit FloodServer(int count) : count_(count) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    listener_ = LoopbackListener(1, port_);
     thread_ = std::thread([this] { Run(); });
   }
   ~FloodServer() {
@@ -415,15 +425,9 @@ std::size_t ThreadsOfThisProcess() {
 // beyond that one (the listener below has no threads: the kernel completes
 // the connections).
 TEST(TcpClientThreadTest, ConnectionsAndReconnectsShareOneIoThread) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(listener, 64), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-  const int port = ntohs(a.sin_port);
+  int port = 0;
+  const int listener = LoopbackListener(64, port);
+  ASSERT_NE(port, 0);
 
   const std::size_t before = ThreadsOfThisProcess();
   std::vector<std::unique_ptr<net::TcpClient>> clients;
@@ -450,16 +454,11 @@ TEST(TcpClientThreadTest, ConnectionsAndReconnectsShareOneIoThread) {
 // A close never waits for a peer that stopped reading: what its socket does
 // not take at once goes with the connection.
 TEST(TcpClientCloseTest, APeerThatNeverReadsCannotHoldTheCloseUp) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  int port = 0;
+  const int listener = LoopbackListener(1, port);
+  ASSERT_NE(port, 0);
   // The kernel completes the connection; nobody accepts it or reads from it.
-  net::TcpClient client("127.0.0.1", ntohs(a.sin_port), false);
+  net::TcpClient client("127.0.0.1", port, false);
   client.SetKey(net::NetConfig::DefaultSessionKey());
   ASSERT_TRUE(client.Connect());
   const Bytes big = Packet(60, 60000, true);
