@@ -2,6 +2,7 @@
 
 #include "battle/kyrel_battle_engine.h"
 #include "battle/upper_layers.h"
+#include "core/timers/timer_slab.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/material.h"
@@ -150,7 +151,7 @@ void KyrelActorCtrl::Hurt() {
 }
 
 void KyrelActorCtrl::AddEndTimer(core::Timer::EventHandler onEnd, float duration) {
-  auto timer = std::make_shared<core::Timer>(0.0f, duration);
+  auto timer = core::MakeTimer<core::Timer>(0.0f, duration);
   timer->EventEnd += std::move(onEnd);
   m_kTimerMgr.AddTimer(std::move(timer));
 }

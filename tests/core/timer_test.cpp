@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/timers/timer.h"
+#include "core/timers/timer_slab.h"
 #include "engine/core/debug.h"
 
 namespace core {
@@ -369,6 +370,66 @@ TEST(TimerParaForms, ParaObjectGoesToTheCallback) {
   mgr.OnUpdate(0.1f);
   EXPECT_EQ(seen, 3);
   EXPECT_TRUE(t->IsFinish());
+}
+
+}  // namespace
+}  // namespace core
+
+namespace core {
+namespace {
+
+// Waits take their timers from the slab: a timer cancelled and dropped gives
+// its block back, and the next wait of that size takes the same block. The
+// old callback went with the old timer: only the new one runs, once.
+TEST(TimerSlab, ABlockReusedAfterACancelRunsOnlyTheNewCallback) {
+  TimerMgr m;
+  int oldCalls = 0, newCalls = 0;
+  TimerMgr::TimerPtr a = m.Wait(0.5f, [&] { ++oldCalls; });
+  const Timer* block = a.get();
+  m.Clear(a);
+  a.reset();
+  TimerMgr::TimerPtr b = m.Wait(0.5f, [&] { ++newCalls; });
+  EXPECT_EQ(b.get(), block);
+  for (int i = 0; i < 4; ++i) m.OnUpdate(0.3f);
+  EXPECT_EQ(oldCalls, 0);
+  EXPECT_EQ(newCalls, 1);
+  EXPECT_EQ(m.Count(), 0u);
+  // A stopped timer the list still holds keeps its block until the list
+  // drops it: a wait made meanwhile gets a block of its own.
+  b = m.Wait(0.5f, [&] { ++oldCalls; });
+  b->Stop();
+  const Timer* held = b.get();
+  b.reset();
+  TimerMgr::TimerPtr c = m.Wait(0.5f, [&] { ++newCalls; });
+  EXPECT_NE(c.get(), held);
+  for (int i = 0; i < 4; ++i) m.OnUpdate(0.3f);
+  EXPECT_EQ(oldCalls, 0);
+  EXPECT_EQ(newCalls, 2);
+}
+
+// The first subscriber is kept in the event itself and the rest in its
+// list: the order stays that of +=, also for one added while raising, and
+// an event cleared and filled again starts with the new first one.
+TEST(TimerEvent, SubscribersRunInTheirOrderAcrossTheInlineFirstOne) {
+  Event<> e;
+  std::string log;
+  e += [&] {
+    log += "1";
+    if (e.size() == 3) e += [&] { log += "4"; };
+  };
+  e += [&] { log += "2"; };
+  e += [&] { log += "3"; };
+  e += nullptr;  // nothing
+  EXPECT_EQ(e.size(), 3u);
+  e.Raise();
+  EXPECT_EQ(log, "1234");
+  e.Clear();
+  EXPECT_TRUE(e.empty());
+  log.clear();
+  e += [&] { log += "x"; };
+  e += [&] { log += "y"; };
+  e.Raise();
+  EXPECT_EQ(log, "xy");
 }
 
 }  // namespace

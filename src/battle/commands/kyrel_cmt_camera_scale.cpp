@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/camera_rig.h"
+#include "core/timers/timer_slab.h"
 #include "engine/core/time.h"
 
 namespace battle {
@@ -46,8 +47,8 @@ void KyrelCmtCameraScale::Play() {
   }
   // The zoom first: making it saves the camera's field of view, which the
   // return reads as its goal.
-  auto zoom = std::make_shared<core::CameraScaleTimer>(0.0f, target, first);
-  auto back = std::make_shared<core::CameraScaleTimer>(backAt, last);
+  auto zoom = core::MakeTimer<core::CameraScaleTimer>(0.0f, target, first);
+  auto back = core::MakeTimer<core::CameraScaleTimer>(backAt, last);
   back->TakeStartAtFirstStep();
   returnFov_ = back->TargetFov();
   Timers.AddTimer(std::move(zoom));
@@ -61,7 +62,7 @@ void KyrelCmtCameraScale::OnCut(core::ICameraRig& rig) { rig.SetFov(returnFov_);
 void KyrelCmtCameraShake::Play() {
   Playing = true;
   Timers.AddTimer(
-      std::make_shared<core::CameraShakeTimer>(0.0f, EndTime - StartTime, ShakeType, Amplitude, Frequency, Acceleration));
+      core::MakeTimer<core::CameraShakeTimer>(0.0f, EndTime - StartTime, ShakeType, Amplitude, Frequency, Acceleration));
 }
 
 void KyrelCmtCameraShake::OnCut(core::ICameraRig& rig) {

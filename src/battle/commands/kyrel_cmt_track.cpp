@@ -5,6 +5,7 @@
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
 #include "core/timers/linear_move_timer.h"
+#include "core/timers/timer_slab.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/renderer.h"
 #include "engine/core/time.h"
@@ -44,7 +45,7 @@ void KyrelCmtTrack::Play() {
   ShowEffect(true);
 
   auto fly = [&](engine::GameObject* dest, const engine::Vector3& offset) {
-    flight_ = std::make_shared<core::LinearMoveTimer>(0.0f, span, span, EffectObject.get(), dest, offset,
+    flight_ = core::MakeTimer<core::LinearMoveTimer>(0.0f, span, span, EffectObject.get(), dest, offset,
                                                       Acceleration, false, false, false);
     Timers.AddTimer(flight_);
   };

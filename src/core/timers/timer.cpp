@@ -1,5 +1,6 @@
 #include "core/timers/timer.h"
 
+#include "core/timers/timer_slab.h"
 #include "engine/core/debug.h"
 
 namespace core {
@@ -77,15 +78,12 @@ void Timer::RaiseEndOnce() {
 
 void TimerMgr::AddTimer(TimerPtr timer) {
   if (!timer) return;
-  // The list of passes grows here, at the first timer, rather than in the
-  // first frame that runs one (a pass nests rarely deeper than this).
-  if (passes_.capacity() == 0) passes_.reserve(4);
   timers_.push_back(std::move(timer));
 }
 
 namespace {
 TimerMgr::TimerPtr Make(float trigger, float hold, float interval) {
-  return std::make_shared<Timer>(trigger, hold, interval);
+  return MakeTimer<Timer>(trigger, hold, interval);
 }
 }  // namespace
 
@@ -136,16 +134,18 @@ void TimerMgr::OnUpdate(float frameTime) {
   // list; the outer pass then goes on from its own position.
   CloseGap();
   std::size_t i = 0;
-  passes_.push_back(&i);
+  Pass pass{&i, passes_};
+  passes_ = &pass;
   // The gap is closed and the pass forgotten however it ends, also when a
   // notification throws.
   struct Closer {
     TimerMgr& m;
+    Pass& p;
     ~Closer() {
       m.CloseGap();
-      m.passes_.pop_back();
+      m.passes_ = p.outer;
     }
-  } closer{*this};
+  } closer{*this, pass};
   // Index walk over the list as callers see it, re-reading the length:
   // notifications may append, remove or empty the list while the pass runs.
   // `i` is the position in that list; while the gap is open it starts at i,
@@ -177,8 +177,8 @@ void TimerMgr::OnUpdate(float frameTime) {
 }
 
 void TimerMgr::OnRemovedAt(std::size_t index) {
-  for (std::size_t* pos : passes_)
-    if (*pos > index) --*pos;
+  for (Pass* p = passes_; p; p = p->outer)
+    if (*p->pos > index) --*p->pos;
 }
 
 void TimerMgr::Clear() {

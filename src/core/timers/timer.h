@@ -20,24 +20,36 @@
 namespace core {
 
 // A multicast list of callbacks: subscribers run in the order they were added.
-// Raising walks by index, so a subscriber may add further subscribers.
+// Raising walks by index, so a subscriber may add further subscribers. The
+// first subscriber (most timers have one) is kept in the event itself, so a
+// timer's callback takes no list of its own; later ones go to the list.
 template <class... Args>
 class Event {
  public:
   using Fn = std::function<void(Args...)>;
   Event& operator+=(Fn f) {
-    if (f) subs_.push_back(std::move(f));
+    if (!f) return *this;
+    if (!first_ && rest_.empty())
+      first_ = std::move(f);
+    else
+      rest_.push_back(std::move(f));
     return *this;
   }
-  void Clear() { subs_.clear(); }
-  bool empty() const { return subs_.empty(); }
-  std::size_t size() const { return subs_.size(); }
+  // Keeps the list's room for the next subscribers.
+  void Clear() {
+    first_ = nullptr;
+    rest_.clear();
+  }
+  bool empty() const { return !first_ && rest_.empty(); }
+  std::size_t size() const { return (first_ ? 1 : 0) + rest_.size(); }
   void Raise(Args... args) const {
-    for (std::size_t i = 0; i < subs_.size(); ++i) subs_[i](args...);
+    if (first_) first_(args...);
+    for (std::size_t i = 0; i < rest_.size(); ++i) rest_[i](args...);
   }
 
  private:
-  std::vector<Fn> subs_;
+  Fn first_;
+  std::vector<Fn> rest_;
 };
 
 class Timer {
@@ -150,10 +162,17 @@ class TimerMgr {
   // slides into the removed one's place.
   void OnRemovedAt(std::size_t index);
 
+  // A running pass: its position, and the pass it runs inside of (a pass
+  // may run from another's notification). Kept on the stack of OnUpdate, so
+  // a pass allocates nothing.
+  struct Pass {
+    std::size_t* pos;
+    Pass* outer;
+  };
+
   mutable std::vector<TimerPtr> timers_;
-  // The positions of the passes running now (a pass may run from another's
-  // notification), innermost last; keeps its capacity between frames.
-  std::vector<std::size_t*> passes_;
+  // The innermost pass running now, or none.
+  Pass* passes_ = nullptr;
   mutable std::size_t gapBegin_ = 0;
   mutable std::size_t gapEnd_ = 0;
 };

@@ -1,0 +1,49 @@
+#pragma once
+// Memory for timers. Timers are made and dropped all the time (a wait per
+// sound, per flight, per typed word), each one a shared block of the timer
+// and its count. The slab keeps the blocks of dropped timers on free lists
+// by size, so that once a frame's kind of work has run once, making its
+// timers again takes blocks from the lists and allocates nothing.
+// MakeTimer<T>(args...) is make_shared<T> on the slab.
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace core {
+
+class TimerSlab {
+ public:
+  // A block of at least `bytes`, aligned for any timer; from the free list
+  // of its size class when one is there. Blocks larger than the largest
+  // class come from the heap each time.
+  static void* Take(std::size_t bytes);
+  // Gives a block of `bytes` back (to its list, or to the heap when large).
+  static void Give(void* block, std::size_t bytes) noexcept;
+  // Blocks waiting on the free lists now (inspection, tests).
+  static std::size_t FreeBlocks();
+
+  static constexpr std::size_t kGrain = 64;
+  static constexpr std::size_t kClasses = 16;  // blocks up to 1 KiB
+};
+
+template <class T>
+struct TimerSlabAllocator {
+  using value_type = T;
+  TimerSlabAllocator() noexcept = default;
+  template <class U>
+  TimerSlabAllocator(const TimerSlabAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(TimerSlab::Take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { TimerSlab::Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TimerSlabAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <class T, class... A>
+std::shared_ptr<T> MakeTimer(A&&... args) {
+  static_assert(alignof(T) <= alignof(std::max_align_t), "the slab's blocks are max_align_t aligned");
+  return std::allocate_shared<T>(TimerSlabAllocator<T>{}, std::forward<A>(args)...);
+}
+
+}  // namespace core
