@@ -8,6 +8,7 @@
 #include "core/facade.h"
 #include "core/names.h"
 #include "core/services.h"
+#include "core/timers/timer_slab.h"
 #include "engine/audio/audio.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
@@ -28,6 +29,9 @@ struct AudioManager::PlayInstance {
   engine::Ref<engine::AudioSource> Source;
   SoundType Type = SoundType::SE;
   core::TimerMgr::TimerPtr Timer;
+  // What the repeat timer was set for: the play and the passes left.
+  std::uint64_t timedPlayId = 0;
+  int repeatsLeft = 0;
   std::uint64_t playId = 0;
   engine::Ref<engine::Object> owner;
   bool owned = false;
@@ -167,7 +171,7 @@ AudioManager::PlayInstance* AudioManager::AcquireInstance() {
   instance->owned = false;
   instance->owner.reset();
   PlayInstance* raw = instance.get();
-  playingInstances_[s] = std::move(instance);
+  playingInstances_.push_back(std::move(instance));
   return raw;
 }
 
@@ -215,9 +219,15 @@ AudioManager::PlayInstance* AudioManager::AcquireInstanceForType(SoundType type)
   return instance;
 }
 
+std::size_t AudioManager::PlayingIndex(const engine::AudioSource* source) const {
+  std::size_t i = 0;
+  while (i < playingInstances_.size() && playingInstances_[i]->Source.raw() != source) ++i;
+  return i;
+}
+
 AudioManager::PlayInstance* AudioManager::InstanceOf(const engine::AudioSource* source) const {
-  auto it = playingInstances_.find(source);
-  return it == playingInstances_.end() ? nullptr : it->second.get();
+  const std::size_t i = PlayingIndex(source);
+  return i < playingInstances_.size() ? playingInstances_[i].get() : nullptr;
 }
 
 std::uint64_t AudioManager::PlayIdOf(const engine::AudioSource* source) const {
@@ -300,16 +310,23 @@ void AudioManager::PlayRepeated(engine::AudioSource* source, int count) {
   source->Play();
   PlayInstance* instance = InstanceOf(source);
   if (!instance) return;
-  const std::uint64_t playId = instance->playId;
-  engine::Ref<engine::AudioSource> ref(source);
-  instance->Timer = timerMgr_.Wait(source->clip->length + 0.15f, [this, ref, playId, count] {
-    engine::AudioSource* s = ref.get();
-    if (!s || PlayIdOf(s) != playId) return;
-    if (count == 1)
-      Stop(s);
-    else if (count >= 2)
-      PlayRepeated(s, count - 1);
-  });
+  instance->timedPlayId = instance->playId;
+  instance->repeatsLeft = count;
+  // Two pointers: the callback fits in the function's own room, and the
+  // timer comes from the slab, so a play allocates nothing once warm.
+  instance->Timer = timerMgr_.Wait(source->clip->length + 0.15f, [this, instance] { OnRepeatTimer(*instance); });
+}
+
+void AudioManager::OnRepeatTimer(PlayInstance& instance) {
+  // The instance records stay for the manager's life; the timer of a play
+  // that was given back is stopped, and a reused record serves a later play.
+  engine::AudioSource* s = instance.Source.get();
+  if (!s || instance.playId != instance.timedPlayId || PlayIdOf(s) != instance.timedPlayId) return;
+  const int count = instance.repeatsLeft;
+  if (count == 1)
+    Stop(s);
+  else if (count >= 2)
+    PlayRepeated(s, count - 1);
 }
 
 void AudioManager::Stop(engine::AudioSource* source) {
@@ -323,9 +340,9 @@ void AudioManager::Stop(engine::AudioSource* source, std::uint64_t playId) {
 }
 
 void AudioManager::ReleaseInstance(engine::AudioSource* source) {
-  auto it = source ? playingInstances_.find(source) : playingInstances_.end();
-  if (it == playingInstances_.end()) return;
-  PlayInstance& instance = *it->second;
+  const std::size_t at = source ? PlayingIndex(source) : playingInstances_.size();
+  if (at >= playingInstances_.size()) return;
+  PlayInstance& instance = *playingInstances_[at];
   if (instance.Timer) {
     instance.Timer->Stop();
     instance.Timer.reset();
@@ -347,8 +364,15 @@ void AudioManager::ReleaseInstance(engine::AudioSource* source) {
   instance.record.reset();
   instance.Clip = nullptr;
   instance.playId = 0;
-  instancePool_.push_back(std::move(it->second));
-  playingInstances_.erase(it);
+  instance.timedPlayId = 0;
+  // The fade's action above may have played or stopped other sounds: the
+  // instance is looked up again by its record.
+  for (std::size_t i = 0; i < playingInstances_.size(); ++i) {
+    if (playingInstances_[i].get() != &instance) continue;
+    instancePool_.push_back(std::move(playingInstances_[i]));
+    playingInstances_.erase(playingInstances_.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
 }
 
 void AudioManager::StopBGM() { Stop(currentBgm_.get()); }
@@ -399,7 +423,7 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
     s->clip = std::move(clip);
     s->volume = 0.0f;
     PlayRepeated(s, waiting->Clip->PlayTimes);
-    auto rise = std::make_shared<VolumeTween>(s, playId, *this, waiting->Clip->Volume * bgmVolume_, 1.0f, nullptr);
+    auto rise = core::MakeTimer<VolumeTween>(s, playId, *this, waiting->Clip->Volume * bgmVolume_, 1.0f, nullptr);
     bgmRiseTween_ = rise;
     timerMgr_.AddTimer(std::move(rise));
   };
@@ -440,7 +464,7 @@ void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> ac
     return;
   }
   bgmFadeAction_ = std::move(action);
-  auto fade = std::make_shared<VolumeTween>(source, instance->playId, *this, target, duration, [this] {
+  auto fade = core::MakeTimer<VolumeTween>(source, instance->playId, *this, target, duration, [this] {
     bgmFadeTween_.reset();
     std::function<void()> done = std::move(bgmFadeAction_);
     bgmFadeAction_ = nullptr;
@@ -470,8 +494,8 @@ void AudioManager::SetBgmVolume(float volume) {
 void AudioManager::SetSEVolume(float volume) {
   seVolume_ = volume;
   engine::AudioSource* music = CurrentBgm();
-  for (auto& [source, instance] : playingInstances_)
-    if (source != music && instance->Source) instance->Source->volume = instance->Clip->Volume * volume;
+  for (auto& instance : playingInstances_)
+    if (instance->Source.raw() != music && instance->Source) instance->Source->volume = instance->Clip->Volume * volume;
 }
 
 // ---- life ----------------------------------------------------------------------------
@@ -487,7 +511,7 @@ void AudioManager::Clear() {
   initialized_ = false;
   audioConfigs_ = {};
   scratch_.clear();
-  for (const auto& [source, instance] : playingInstances_) scratch_.push_back(instance->Source.get());
+  for (const auto& instance : playingInstances_) scratch_.push_back(instance->Source.get());
   for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it)
     if (*it) Stop(*it);
   scratch_.clear();
@@ -498,7 +522,7 @@ void AudioManager::Update() {
   timerMgr_.OnUpdate(engine::Time::unscaledDeltaTime());
   // Looping sounds of owners that are gone stop.
   scratch_.clear();
-  for (const auto& [source, instance] : playingInstances_)
+  for (const auto& instance : playingInstances_)
     if (instance->owned && !instance->owner) scratch_.push_back(instance->Source.get());
   for (engine::AudioSource* s : scratch_) Stop(s);
   scratch_.clear();

@@ -125,6 +125,9 @@ class AudioManager : public core::Manager {
   void StartInstance(PlayInstance& instance, const VolumeCtrl* volumeCtrl);
   std::shared_ptr<engine::AudioClip> GetSEClip(const std::string& path);
   void PlayRepeated(engine::AudioSource* source, int count);
+  void OnRepeatTimer(PlayInstance& instance);
+  // The position of the source's instance in playingInstances_ (its size when none).
+  std::size_t PlayingIndex(const engine::AudioSource* source) const;
   void ReleaseInstance(engine::AudioSource* source);
   void SwitchBgm(PlayInstance& instance);
   void DuckBgm(const VolumeCtrl* volumeCtrl);
@@ -140,7 +143,9 @@ class AudioManager : public core::Manager {
   std::map<int, std::shared_ptr<const AudioConfig>> audioConfigs_;
   engine::Ref<engine::GameObject> sourceRoot_;
   engine::Ref<engine::AudioSource> currentBgm_;
-  std::map<const engine::AudioSource*, std::unique_ptr<PlayInstance>> playingInstances_;
+  // The instances in use, in the order they were taken: a flat list (a
+  // handful of sounds at a time) that keeps its room, so a play adds no node.
+  std::vector<std::unique_ptr<PlayInstance>> playingInstances_;
   std::vector<std::unique_ptr<PlayInstance>> instancePool_;  // first in, first out
   std::size_t poolHead_ = 0;
   std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> seClipCache_;

@@ -253,6 +253,51 @@ TEST_F(AudioManagerTest, ASourceGivenBackCannotStopTheSoundItServesNextThroughIt
   EXPECT_FALSE(reused->isPlaying());
 }
 
+// The instance records and their repeat timers are reused: a play given
+// back before its pass ended leaves a timer that must not act on the play
+// the same record serves next, whether that one loops or has passes of its
+// own (each row: the first play, the second, how long the second is heard).
+TEST_F(AudioManagerTest, ARecordReusedAfterAnEarlyStopIsNotEndedByTheOldPlaysTimer) {
+  Ready();
+  struct Row {
+    const char* name;
+    int first;
+    int second;
+    int framesHeard;  // frames of 0.1 s the second play is still in use after
+    int framesGone;   // ... and when it has been given back (0: never)
+  };
+  const Row rows[] = {
+      // 201: one pass of 0.2 s, given back 0.35 s after its start; 203: three
+      // such passes (as in the test of passes above, given back within 1.5 s).
+      {"one-shot, then a loop", 201, 204, 10, 0},
+      {"three passes, then one", 203, 201, 3, 5},
+      {"one pass, then three", 201, 203, 9, 15},
+  };
+  auto hum = std::make_shared<engine::AudioClip>("vo_hum", 0.5f);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    // The free records are taken by loops first, so that the second play
+    // below takes the record the first one gave back.
+    std::vector<engine::AudioSource*> held;
+    while (am_->InstancesFree() > 0) held.push_back(am_->Play(SoundType::Skill, hum, {0, 0, 0}, true));
+    engine::AudioSource* a = am_->Play(SoundType::SE, r.first);
+    ASSERT_NE(a, nullptr);
+    Frames(1);
+    am_->Stop(a);
+    engine::AudioSource* b = am_->Play(SoundType::SE, r.second);
+    ASSERT_EQ(b, a);  // the same source and record
+    const std::uint64_t id = am_->PlayIdOf(b);
+    Frames(r.framesHeard);
+    EXPECT_EQ(am_->PlayIdOf(b), id);
+    if (r.framesGone > 0) {
+      Frames(r.framesGone - r.framesHeard);
+      EXPECT_EQ(am_->PlayIdOf(b), 0u);
+    }
+    am_->Stop(b);
+    for (engine::AudioSource* h : held) am_->Stop(h);
+  }
+}
+
 TEST_F(AudioManagerTest, ALoopingSoundEndsWithItsOwner) {
   Ready();
   engine::GameObject* actor = engine::GameObject::Create("Actor");
