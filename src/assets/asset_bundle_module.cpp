@@ -264,13 +264,23 @@ std::string AssetBundleModule::GetSavedLanguageName() {
 }
 
 std::string AssetBundleModule::RemapVariantName(const std::string& name) const {
-  std::string lower = ToLower(name);
-  std::string base = lower.substr(0, lower.find('.'));
+  std::string out;
+  RemapVariantNameInto(name, out);
+  return out;
+}
+
+void AssetBundleModule::RemapVariantNameInto(std::string_view name, std::string& out) const {
+  out.assign(name);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  // Views into `out`, which changes only at the end.
+  const std::string_view lower = out;
+  const std::string_view base = lower.substr(0, lower.find('.'));
   const std::string* kept = nullptr;
   int keptRank = kNoRank;
   bool any = false;
   auto rank = [](const std::string& cand, const std::string* variants) {
-    std::string v = cand.substr(cand.find('.') + 1);
+    const std::string_view v = std::string_view(cand).substr(cand.find('.') + 1);
     for (int i = 0; i < 2; ++i)
       if (!variants[i].empty() && variants[i] == v) return i;
     return kNoRank;
@@ -290,13 +300,13 @@ std::string AssetBundleModule::RemapVariantName(const std::string& name) const {
     }
   };
   pass(VariantNames, true);
-  if (!any) return lower;
-  if (keptRank == kNoRank && base.find("ui") != std::string::npos) pass(DefaultVariantNames, false);
+  if (!any) return;
+  if (keptRank == kNoRank && base.find("ui") != std::string_view::npos) pass(DefaultVariantNames, false);
   if (keptRank == kNoRank)
-    Debug::LogError("[RemapVariantName] error,can't find asset bundle variant: baseName[" + base +
+    Debug::LogError("[RemapVariantName] error,can't find asset bundle variant: baseName[" + std::string(base) +
                     "],ConfigVariantName[" + VariantNames[0] + "],LanguageVariantName[" + VariantNames[1] +
                     "],now return [" + *kept + "]");
-  return *kept;
+  out = *kept;
 }
 
 // ---- routines ----
@@ -460,10 +470,30 @@ std::shared_ptr<LoadedAB> AssetBundleModule::GetLoadedAssetBundle(const std::str
   if (it == LoadedBundles.end()) return nullptr;
   std::shared_ptr<LoadedAB> rec = it->second;
   if (!holder.empty()) rec->AddDependenciesBy(holder);
-  if (manifest_)
-    for (const auto& d : manifest_->GetAllDependencies(name))
-      if (!LoadedBundles.count(RemapVariantName(d))) return nullptr;
+  if (manifest_ && !DependenciesLoaded(name)) return nullptr;
   return rec;
+}
+
+bool AssetBundleModule::DependenciesLoaded(const std::string& name) {
+  // The manifest's dependencies of the name, all the way down, each once
+  // and in the manifest's breadth-first order, walked through pointers to
+  // its own names: the lookup allocates nothing once its lists have grown.
+  depWalk_.clear();
+  auto visit = [&](std::string_view of) {
+    for (const std::string& d : manifest_->GetDirectDependencies(of)) {
+      if (d == name) continue;
+      bool seen = false;
+      for (const std::string* p : depWalk_) seen = seen || *p == d;
+      if (!seen) depWalk_.push_back(&d);
+    }
+  };
+  visit(name);
+  for (std::size_t i = 0; i < depWalk_.size(); ++i) visit(*depWalk_[i]);
+  for (const std::string* d : depWalk_) {
+    RemapVariantNameInto(*d, depName_);
+    if (!LoadedBundles.count(depName_)) return false;
+  }
+  return true;
 }
 
 void AssetBundleModule::LogScriptStack() {
@@ -760,8 +790,12 @@ void AssetBundleModule::UpdateAssetLoads() {
 // ---- release ----
 
 void AssetBundleModule::ReleaseResource(const std::string& name, const std::string& holder) {
-  std::string n = ToLower(RemapVariantName(name));
-  if (auto rec = GetLoadedAssetBundle(n, "")) rec->RemoveDependenciesBy(holder.empty() ? kRootReference : holder);
+  // The name is needed only for the lookup: a release that the removal
+  // brings about may take the module's buffer over.
+  RemapVariantNameInto(name, releaseName_);
+  for (char& ch : releaseName_)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  if (auto rec = GetLoadedAssetBundle(releaseName_, "")) rec->RemoveDependenciesBy(holder.empty() ? kRootReference : holder);
 }
 
 void AssetBundleModule::RemoveAssetBundle(const std::string& name) {

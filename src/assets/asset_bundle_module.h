@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/loaded_ab.h"
@@ -191,6 +192,14 @@ class AssetBundleModule {
   engine::RoutineRunner routines_{"AssetBundleModule"};
 
   AssetBundleLoadRequest* FindRequest(const std::string& name);
+  // RemapVariantName into `out`, whose room is reused.
+  void RemapVariantNameInto(std::string_view name, std::string& out) const;
+  // Whether every bundle the manifest has the name depend on is loaded.
+  bool DependenciesLoaded(const std::string& name);
+  // Buffers of the release and of the dependency lookup, kept with their room.
+  std::string releaseName_;
+  std::string depName_;
+  std::vector<const std::string*> depWalk_;
 };
 
 // Real time since start-up in seconds (the engine's monotonic clock).

@@ -181,8 +181,10 @@ void LuaBehaviour::SetSoundPlayer(std::function<void(engine::Object*, int, int)>
 // ---- lifecycle ------------------------------------------------------------------
 
 void LuaBehaviour::CallModule(const char* function, bool withObject) {
-  // The module is the object's name at the moment of the call.
-  const std::string module = gameObject()->name();
+  // The module is the object's name at the moment of the call: CallModule
+  // copies it into the function's dotted name before anything runs, so the
+  // name is read in place.
+  const std::string& module = gameObject()->name();
   if (withObject) {
     LuaManager::CallModule(module, function, gameObject());
   } else {

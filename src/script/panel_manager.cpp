@@ -236,7 +236,10 @@ void PanelManager::FitWideScreen(GameObject* panel) {
 void PanelManager::ClosePanelUI(GameObject* panel, bool keepResource) {
   if (!Ref<GameObject>(panel)) return;
   if (auto it = R().namesByPanel.find(panel->GetInstanceID()); it != R().namesByPanel.end()) {
-    const std::string name = it->second;
+    // Taken from the entry when Unregister drops it anyway (no copy).
+    auto reg = R().panelsByName.find(it->second);
+    const bool dropped = reg != R().panelsByName.end() && reg->second.id == it->first;
+    const std::string name = dropped ? std::move(it->second) : it->second;
     Unregister(name);
     if (!keepResource) R().res().ReleaseResource(name);
   }

@@ -47,13 +47,12 @@ void Engine::Impl::Collect() {
   if (!deadComponents.empty() || !deadObjects.empty()) {
     // Destructors may destroy more; free in rounds until nothing is left.
     for (int round = 0; round < 8 && (!deadComponents.empty() || !deadObjects.empty()); ++round) {
-      auto comps = std::move(deadComponents);
-      auto objs = std::move(deadObjects);
-      deadComponents.clear();
-      deadObjects.clear();
+      // Swapped rather than moved out: both pairs of lists keep their room.
+      freeingComponents.swap(deadComponents);
+      freeingObjects.swap(deadObjects);
       ++depth;
-      comps.clear();
-      objs.clear();
+      freeingComponents.clear();
+      freeingObjects.clear();
       --depth;
     }
   }

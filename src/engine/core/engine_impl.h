@@ -66,6 +66,22 @@ struct Engine::Impl : detail::FrameState, detail::ObjectState, detail::SceneStat
   void Kill(Component* c) { c->MarkDestroyedByEngine(); }
   void DropBehaviour(Behaviour* b);
   static void CollectTree(GameObject* go, std::vector<GameObject*>& out);
+  // The objects of the tree under `go` (itself first) in one of the
+  // engine's kept lists, for as long as the walk lives. Walks nest (a
+  // destruction's notification may destroy or move more), each with a list
+  // of its own, so that a walk allocates nothing once the lists have grown.
+  class TreeWalk {
+   public:
+    TreeWalk(Impl& impl, GameObject* go);
+    ~TreeWalk();
+    TreeWalk(const TreeWalk&) = delete;
+    TreeWalk& operator=(const TreeWalk&) = delete;
+    const std::vector<GameObject*>& objects() const { return *list_; }
+
+   private:
+    Impl& impl_;
+    std::vector<GameObject*>* list_;
+  };
   void DetachFromParent(Transform* t);
   void DestroyObjectNow(GameObject* go);
   void DestroyComponentNow(Component* c);

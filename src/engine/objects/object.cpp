@@ -35,6 +35,19 @@ void Engine::Impl::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
   for (std::size_t i = 0; i < t->children_.size(); ++i) CollectTree(t->children_[i]->gameObject(), out);
 }
 
+Engine::Impl::TreeWalk::TreeWalk(Impl& impl, GameObject* go) : impl_(impl) {
+  if (impl.treeListsInUse == impl.treeLists.size())
+    impl.treeLists.push_back(std::make_unique<std::vector<GameObject*>>());
+  list_ = impl.treeLists[impl.treeListsInUse++].get();
+  list_->clear();
+  CollectTree(go, *list_);
+}
+
+Engine::Impl::TreeWalk::~TreeWalk() {
+  list_->clear();
+  if (impl_.treeListsInUse > 0) --impl_.treeListsInUse;
+}
+
 void Engine::Impl::DetachFromParent(Transform* t) {
   if (Transform* p = t->parent_) {
     auto& ch = p->children_;
@@ -46,8 +59,8 @@ void Engine::Impl::DetachFromParent(Transform* t) {
 
 void Engine::Impl::DestroyObjectNow(GameObject* go) {
   if (!go || !go->IsAlive() || go->destroying_) return;
-  std::vector<GameObject*> tree;
-  CollectTree(go, tree);
+  TreeWalk walk(*this, go);
+  const std::vector<GameObject*>& tree = walk.objects();
   for (GameObject* g : tree) g->destroying_ = true;
   // Everything stops being active first, then everything is told it goes.
   for (GameObject* g : tree) {
@@ -208,9 +221,8 @@ void Object::DontDestroyOnLoad(Object* obj) {
   }
   auto& I = Engine::Get().impl();
   if (!I.ddolExists) I.ddolExists = true;
-  std::vector<GameObject*> tree;
-  Engine::Impl::CollectTree(go, tree);
-  for (GameObject* g : tree) g->sceneHandle_ = detail::kDontDestroyOnLoadScene;
+  Engine::Impl::TreeWalk walk(I, go);
+  for (GameObject* g : walk.objects()) g->sceneHandle_ = detail::kDontDestroyOnLoadScene;
 }
 
 }  // namespace engine

@@ -32,6 +32,14 @@ struct ObjectState {
   std::vector<DelayedDestroy> delayed;
   std::vector<std::unique_ptr<GameObject>> deadObjects;
   std::vector<std::unique_ptr<Component>> deadComponents;
+  // What a round of freeing frees, swapped with the lists above, so that
+  // both keep their room from one frame to the next.
+  std::vector<std::unique_ptr<GameObject>> freeingObjects;
+  std::vector<std::unique_ptr<Component>> freeingComponents;
+  // The lists of the tree walks running now (see Engine::Impl::TreeWalk),
+  // kept with their room; the first `treeListsInUse` are taken.
+  std::vector<std::unique_ptr<std::vector<GameObject*>>> treeLists;
+  std::size_t treeListsInUse = 0;
   std::vector<GameObject*> tombstoned;
   int depth = 0;  // user code on the stack
 

@@ -353,9 +353,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SetLocalPosition(parent ? parent->InverseTransformPoint(wp) : wp);
   }
   if (parent) {
-    std::vector<GameObject*> tree;
-    Engine::Impl::CollectTree(go, tree);
-    for (GameObject* g : tree) g->sceneHandle_ = parent->gameObject()->sceneHandle_;
+    Engine::Impl::TreeWalk walk(I, go);
+    for (GameObject* g : walk.objects()) g->sceneHandle_ = parent->gameObject()->sceneHandle_;
   }
   I.SyncTree(go);
   I.MaybeCollect(Engine::Get().inFrame());
