@@ -182,7 +182,7 @@ void BindBase(lua::State& s) {
       // A function, a list of functions (run in their order) or nil.
       .Property("onActionWhenFinished",
                 [](UiTweener& t) { return static_cast<int>(t.onActionWhenFinished.size()); },
-                [](UiTweener& t, const lua::LuaRef& v) { t.onActionWhenFinished = ActionsOf(v); })
+                [](UiTweener& t, const lua::LuaRef& v) { t.SetActionsOnFinished(ActionsOf(v)); })
       .Property("amountPerDelta", [](UiTweener& t) { return t.amountPerDelta(); })
       .Property("tweenFactor", [](UiTweener& t) { return t.tweenFactor(); },
                 [](UiTweener& t, float f) { t.set_tweenFactor(f); })

@@ -90,9 +90,23 @@ void UiTweener::RemoveOnFinished(std::uintptr_t tag) {
   tagged_.erase(it);
 }
 
+void UiTweener::KeepFinishingList() {
+  if (finishing_ != &onActionWhenFinished) return;
+  // The storage moves with its actions, so the one that runs stays in place.
+  replacedWhileFinishing_ = std::move(onActionWhenFinished);
+  onActionWhenFinished.clear();
+  finishing_ = &replacedWhileFinishing_;
+}
+
 void UiTweener::SetActionOnFinished(Action action) {
+  KeepFinishingList();
   onActionWhenFinished.clear();
   if (action) onActionWhenFinished.push_back(std::move(action));
+}
+
+void UiTweener::SetActionsOnFinished(std::vector<Action> actions) {
+  KeepFinishingList();
+  onActionWhenFinished = std::move(actions);
 }
 
 void UiTweener::ArmEnd(float duration) {
@@ -154,9 +168,24 @@ void UiTweener::Finish() {
   if (std::shared_ptr<FinishedEvent> event = onFinished) event->Invoke();
   if (!self) return;
   if (!onActionWhenFinished.empty()) {
-    const std::vector<Action> actions = onActionWhenFinished;
-    for (const Action& a : actions) {
+    // The actions run from their own list, not a copy (a copy allocates for
+    // each action that holds more than a pointer or two); a listener that
+    // replaces the list moves it aside first (KeepFinishingList).
+    finishing_ = &onActionWhenFinished;
+    struct Done {
+      UiTweener* t;
+      engine::Ref<UiTweener>& self;
+      ~Done() {
+        if (!self) return;
+        t->finishing_ = nullptr;
+        t->replacedWhileFinishing_.clear();
+      }
+    } done{this, self};
+    // Actions added during the finish wait for the next one, as before.
+    const std::size_t count = finishing_->size();
+    for (std::size_t i = 0; i < count && i < finishing_->size(); ++i) {
       if (!self) return;
+      const Action& a = (*finishing_)[i];
       if (!a) continue;
       try {
         a();

@@ -48,8 +48,11 @@ class UiTweener : public engine::Behaviour {
   engine::Ref<engine::GameObject> eventReceiver;
   std::string callWhenFinished;
   // Run one after another when a Once run finishes (an error in one is
-  // logged and the next still runs).
+  // logged and the next still runs). While they run, replace them through
+  // SetActionsOnFinished (or SetActionOnFinished): the finish goes on with
+  // the list it started with.
   std::vector<Action> onActionWhenFinished;
+  void SetActionsOnFinished(std::vector<Action> actions);
 
   // The tween whose finish sequence is running (none outside one).
   static UiTweener* current();
@@ -107,6 +110,14 @@ class UiTweener : public engine::Behaviour {
   void ArmEnd(float duration);
 
  private:
+  // The list a running finish walks: the member itself, or the list it had
+  // when a listener replaced it (moved here, so the finish goes on with it
+  // and no action is copied). Null outside a finish.
+  const std::vector<Action>* finishing_ = nullptr;
+  std::vector<Action> replacedWhileFinishing_;
+  // Called before the member list changes: a running finish keeps its list.
+  void KeepFinishingList();
+
   void Finish();
 
   struct Tagged {

@@ -243,6 +243,32 @@ TEST_F(TweenerTest, FinishOrderListenersActionsThenTheMessageWithCurrentSet) {
   EXPECT_EQ(UiTweener::current(), nullptr);  // restored
 }
 
+// The actions run from the tween's own list, not a copy: one that replaces
+// the list (by script or SetActionOnFinished) while they run leaves this
+// finish to go on with the list it started with, and its own list runs at
+// the next finish; an action added to the list during the finish waits too.
+TEST_F(TweenerTest, ActionsReplacedWhileTheyRunTakeEffectAtTheNextFinish) {
+  std::vector<std::string> log;
+  auto* t = UiTweenFloat::Begin(go_, 0.0f, 1.0f, 0.5f, 0.0f);
+  std::vector<UiTweener::Action> first;
+  first.push_back([&] {
+    log.push_back("a1");
+    t->SetActionOnFinished([&] { log.push_back("b"); });
+    t->onActionWhenFinished.reserve(4);  // room for the push below, so nothing moves
+    t->onActionWhenFinished.push_back([&] { log.push_back("c"); });
+  });
+  first.push_back([&] { log.push_back("a2"); });
+  t->SetActionsOnFinished(std::move(first));
+  Step(0.25f, 4);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1", "a2"}));
+  ASSERT_EQ(t->onActionWhenFinished.size(), 2u);
+  log.clear();
+  t->ResetToBeginning();
+  t->PlayForward();
+  Step(0.25f, 4);
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "c"}));
+}
+
 TEST_F(TweenerTest, ZeroDurationShowsTheEndAtOnceAndFinishesOnceAtItsFirstStep) {
   for (float duration : {0.0f, -1.0f}) {
     SetUp();
