@@ -28,6 +28,8 @@ std::size_t CodePointLength(std::string_view t, std::size_t i) {
 
 std::vector<DramaWordPlay::Cut> DramaWordPlay::SplitWords(std::string_view text) {
   std::vector<Cut> cuts;
+  // At most a cut per byte: one allocation for the whole line.
+  cuts.reserve(text.size());
   std::size_t linkClose = std::string_view::npos;  // the "</a>" of the open link
   for (std::size_t i = 0; i < text.size();) {
     std::size_t end = 0, close = 0;
@@ -80,10 +82,15 @@ void DramaWordPlay::PlayDrama(const std::string& text, std::int32_t newSpeed) {
   finishing_ = false;
   isShowAll = false;
   ShowText({});
-  StartPlayWords(std::make_shared<const std::vector<Cut>>(SplitWords(text)));
+  // The buffers the typing fills grow to the whole line here, once, rather
+  // than word by word.
+  shown_.reserve(text.size() + kLinkClose.size());
+  if (ui::InlinePicText* t = TextComponent()) t->ReserveText(text.size() + kLinkClose.size());
+  words_ = SplitWords(text);
+  StartPlayWords();
 }
 
-void DramaWordPlay::StartPlayWords(std::shared_ptr<const std::vector<Cut>> words) {
+void DramaWordPlay::StartPlayWords() {
   timerMgr.Clear();
   wordIndex = 0;
   const std::uint64_t typing = ++typing_;
@@ -94,10 +101,13 @@ void DramaWordPlay::StartPlayWords(std::shared_ptr<const std::vector<Cut>> words
     return;
   }
   const float interval = 1.0f / speed;
-  timerMgr.Wait(kStartDelay, -1.0f, interval, [this, words, typing] { OnWordTick(*words, typing); });
+  // The callback holds two words (it fits in the function itself); the cuts
+  // are the object's, and a tick of an earlier typing stops at its number.
+  timerMgr.Wait(kStartDelay, -1.0f, interval, [this, typing] { OnWordTick(typing); });
 }
 
-void DramaWordPlay::OnWordTick(const std::vector<Cut>& words, std::uint64_t typing) {
+void DramaWordPlay::OnWordTick(std::uint64_t typing) {
+  const std::vector<Cut>& words = words_;
   const auto count = static_cast<std::int32_t>(words.size());
   if (typing != typing_ || wordIndex >= count) return;
   ShowCut(words[static_cast<std::size_t>(wordIndex)]);

@@ -71,8 +71,8 @@ class DramaWordPlay : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
-  void StartPlayWords(std::shared_ptr<const std::vector<Cut>> words);
-  void OnWordTick(const std::vector<Cut>& words, std::uint64_t typing);
+  void StartPlayWords();
+  void OnWordTick(std::uint64_t typing);
   // Replaces what the text component shows.
   void ShowText(std::string_view text);
   // Shows the text up to the cut.
@@ -90,6 +90,8 @@ class DramaWordPlay : public engine::Behaviour {
   std::string dramaText;
   // What is shown now, kept between characters for its room.
   std::string shown_;
+  // The cuts of the drama being typed.
+  std::vector<Cut> words_;
   bool isShowAll = false;
   // A finish routine waits (one per drama at most).
   bool finishing_ = false;

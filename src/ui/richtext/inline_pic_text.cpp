@@ -65,13 +65,21 @@ std::string InlinePicText::BuildDisplayText() const {
 
 void InlinePicText::Refresh() const {
   if (processed_ && processedText_ == text()) return;
-  m_DisplayText = BuildDisplayText();
-  processedText_ = text();
+  // Built into the kept strings: a text that changes (a typewriter's words)
+  // reuses their room.
+  links::BuildDisplayText(text(), m_DisplayText, m_Hrefs);
+  processedText_.assign(text());
   processed_ = true;
   UpdateQuadImages();
   // New link records have no rectangles yet, even when the display text
   // lays out as before: the next mesh request builds them.
   const_cast<InlinePicText*>(this)->engine::Graphic::SetVerticesDirty();
+}
+
+void InlinePicText::ReserveText(std::size_t bytes) {
+  m_DisplayText.reserve(bytes);
+  processedText_.reserve(bytes);
+  populateStash_.reserve(bytes);
 }
 
 void InlinePicText::SetVerticesDirty() {
@@ -88,6 +96,13 @@ std::vector<engine::Image*> InlinePicText::quadImages() const {
 void InlinePicText::UpdateQuadImages() const {
   m_QuadVertexIndices.clear();
   const std::string& shown = m_DisplayText;
+  // Without the tag's opening there is no match: the regular expression
+  // (whose every search allocates) is not run for a text without pictures.
+  if (shown.find("<quad ") == std::string::npos) {
+    for (const QuadImage& q : m_QuadImages)
+      if (engine::Image* img = q.image.get()) img->SetEnabled(false);
+    return;
+  }
   for (auto it = std::sregex_iterator(shown.begin(), shown.end(), QuadRegex()); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     const std::int32_t start =
@@ -157,10 +172,11 @@ void InlinePicText::OnPopulateMesh(engine::VertexHelper& vh) {
   Refresh();
   // The base fills from the stored text: the display text stands in for
   // the fill only (no dirty marking, no change raised).
-  const std::string stored = text();
+  // The stored text waits in a kept string (its room reused at every build).
+  populateStash_.assign(text());
   AssignText(m_DisplayText);
   engine::Text::OnPopulateMesh(vh);
-  AssignText(stored);
+  AssignText(populateStash_);
   const int count = vh.currentVertCount();
   engine::UIVertex v;
   // Placed at every build (not only the first after a dirty marking), so a

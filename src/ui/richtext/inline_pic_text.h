@@ -42,6 +42,9 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // Makes the display text and the link records anew from the text now
   // (they are also made anew whenever the text has changed).
   void SetVerticesDirty();
+  // Makes room for texts up to `bytes` long in the strings built from the
+  // text (a typewriter knows its whole line before it starts).
+  void ReserveText(std::size_t bytes);
   // Measures of the display text.
   float preferredWidth() const override;
   float preferredHeight() const override;
@@ -107,6 +110,8 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   mutable std::vector<std::int32_t> m_QuadVertexIndices;
   HrefClickEvent m_OnHrefClick;
   mutable std::string processedText_;
+  // The stored text while OnPopulateMesh fills from the display text.
+  std::string populateStash_;
   mutable bool processed_ = false;
   mutable std::vector<engine::Vector3> vertices_;
   mutable std::shared_ptr<const engine::TextLayout> displayLayout_;
