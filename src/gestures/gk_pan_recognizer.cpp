@@ -18,6 +18,19 @@ void GkPanRecognizer::RemoveHandler(Event event, const void* owner) {
   RemoveCoreHandler(event == Event::Recognized ? &gestureRecognizedEvent : &gestureCompleteEvent, owner);
 }
 
+void GkPanRecognizer::Restart(float minDistanceCm) {
+  restartBase();
+  deltaTranslation = engine::Vector2(0.0f);
+  deltaTranslationCm = 0.0f;
+  minimumNumberOfTouches = 1;
+  maximumNumberOfTouches = 2;
+  totalDeltaMovementInCm = 0.0f;
+  gestureRecognizedEvent.Clear();
+  gestureCompleteEvent.Clear();
+  minDistanceToPanCm_ = minDistanceCm;
+  lastLocation_ = startPoint_ = endPoint_ = engine::Vector2(0.0f);
+}
+
 std::string GkPanRecognizer::ToString() const {
   return std::string("[") + ClassName() + "] state: " + gestures::ToString(state()) +
          ", location: " + gestures::ToString(touchLocation()) + ", deltaTranslation: " + gestures::ToString(deltaTranslation);

@@ -20,6 +20,10 @@ class GkPanRecognizer : public GkAbstractGestureRecognizer {
   GkEvent<GkPanRecognizer> gestureRecognizedEvent;
   GkEvent<GkPanRecognizer> gestureCompleteEvent;
 
+  // As if made anew with this distance (no handlers either), keeping the
+  // lists' room; not while busy().
+  void Restart(float minDistanceCm);
+
   float minDistanceToPanCm() const { return minDistanceToPanCm_; }
   void set_minDistanceToPanCm(float cm) { minDistanceToPanCm_ = cm; }
   const engine::Vector2& startPoint() const { return startPoint_; }

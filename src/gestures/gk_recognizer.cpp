@@ -41,7 +41,11 @@ GkAbstractGestureRecognizer::~GkAbstractGestureRecognizer() = default;
 
 void GkAbstractGestureRecognizer::set_state(State s) {
   state_ = s;
-  if (s == State::RecognizedAndStillRecognizing || s == State::Recognized) fireGestureEvent();
+  if (s == State::RecognizedAndStillRecognizing || s == State::Recognized) {
+    ++running_;
+    fireGestureEvent();
+    --running_;
+  }
   // A handler may have changed the state.
   if (state_ == State::FailedOrEnded || state_ == State::Recognized) resetRecognizer();
 }
@@ -49,6 +53,21 @@ void GkAbstractGestureRecognizer::set_state(State s) {
 void GkAbstractGestureRecognizer::resetRecognizer() {
   state_ = State::Possible;
   trackedTouches.clear();
+}
+
+void GkAbstractGestureRecognizer::restartBase() {
+  enabled = true;
+  boundaryFrame.reset();
+  zIndex = 0;
+  isOnUI = false;
+  isOnUI_Obj.reset();
+  MoveIsCheckStationary = false;
+  trackedTouches.clear();
+  forwardAllTouches = false;
+  state_ = State::Possible;
+  handlerTouches_.clear();
+  sentTouchesBegan_ = sentTouchesMoved_ = sentTouchesEnded_ = false;
+  passStamp_ = 0;
 }
 
 engine::Vector2 GkAbstractGestureRecognizer::touchLocation() const {
@@ -119,6 +138,11 @@ bool GkAbstractGestureRecognizer::collectHandlerTouches(const GkTouchList& frame
 
 void GkAbstractGestureRecognizer::processFrameTouches(GkTouchList& frame) {
   if (!enabled || state_ == State::FailedOrEnded || state_ == State::Recognized) return;
+  struct Running {
+    int& n;
+    explicit Running(int& c) : n(c) { ++n; }
+    ~Running() { --n; }
+  } running(running_);
   sentTouchesBegan_ = sentTouchesMoved_ = sentTouchesEnded_ = false;
   for (int i = static_cast<int>(frame.size()) - 1; i >= 0; --i) {
     if (i >= static_cast<int>(frame.size())) continue;

@@ -65,6 +65,10 @@ class GkAbstractGestureRecognizer : public core::IGestureRecognizer {
   void processFrameTouches(GkTouchList& frameTouches);
   void resetRecognizer();
 
+  // Inside its own frame pass or event: a restart now would pull the state
+  // from under the handler that is running.
+  bool busy() const { return running_ > 0; }
+
   static void ResetSharedForTests();
 
  protected:
@@ -90,6 +94,11 @@ class GkAbstractGestureRecognizer : public core::IGestureRecognizer {
 
   bool forwardAllTouches = false;
 
+  // Back to what the constructor leaves (the settings and the state, no
+  // tracked fingers, not yet run in any pass), keeping the lists' room: the
+  // base of the concrete recognizers' Restart.
+  void restartBase();
+
  private:
   friend class GestureKit;
   enum class Group { Moved, Ended };
@@ -100,6 +109,7 @@ class GkAbstractGestureRecognizer : public core::IGestureRecognizer {
   GkTouchList handlerTouches_;
   bool sentTouchesBegan_ = false, sentTouchesMoved_ = false, sentTouchesEnded_ = false;
   std::uint64_t passStamp_ = 0;  // the hub's last pass that ran this recognizer
+  int running_ = 0;               // nesting of its frame passes and events
 };
 
 }  // namespace gestures

@@ -17,6 +17,17 @@ void GkTapRecognizer::RemoveHandler(Event event, const void* owner) {
   if (event == Event::Recognized) RemoveCoreHandler(&gestureRecognizedEvent, owner);
 }
 
+void GkTapRecognizer::Restart(float maxDurationSeconds, float maxMovementCm) {
+  restartBase();
+  numberOfTapsRequired = 1;
+  numberOfTouchesRequired = 1;
+  maxTapDuration = maxDurationSeconds;
+  maxTapMovementCm = maxMovementCm;
+  tapStartTime = 0.0f;
+  tapsDone = 0;
+  gestureRecognizedEvent.Clear();
+}
+
 bool GkTapRecognizer::handleTouchesBegan(GkTouchList& frame) {
   const float now = engine::Time::time();
   // An unfinished multi-tap sequence that ran out of time is abandoned.

@@ -21,6 +21,10 @@ class GkTapRecognizer : public GkAbstractGestureRecognizer {
   int tapsDone = 0;
   GkEvent<GkTapRecognizer> gestureRecognizedEvent;
 
+  // As if made anew with these figures (no handlers either), keeping the
+  // lists' room; not while busy().
+  void Restart(float maxDurationSeconds, float maxMovementCm);
+
   const char* ClassName() const override { return "GkTapRecognizer"; }
   void AddHandler(Event event, const void* owner, Handler handler) override;
   void RemoveHandler(Event event, const void* owner) override;

@@ -14,10 +14,20 @@ float Axis(float offset, float halfSize) {
   if (!(halfSize > 0.0f)) return 0.0f;
   return std::clamp(offset / halfSize, -1.0f, 1.0f);
 }
+
+float Identity(float t) { return t; }
+
 }  // namespace
 
-GkTouchPadRecognizer::GkTouchPadRecognizer(const GkRect& rect) : inputCurve([](float t) { return t; }) {
+GkTouchPadRecognizer::GkTouchPadRecognizer(const GkRect& rect) : inputCurve(Identity) { boundaryFrame = rect; }
+
+void GkTouchPadRecognizer::Restart(const GkRect& rect) {
+  restartBase();
   boundaryFrame = rect;
+  inputCurve = Identity;
+  value = engine::Vector2(0.0f);
+  gestureRecognizedEvent.Clear();
+  gestureCompleteEvent.Clear();
 }
 
 void GkTouchPadRecognizer::AddHandler(Event event, const void* owner, Handler handler) {

@@ -20,6 +20,9 @@ class GkTouchPadRecognizer : public GkAbstractGestureRecognizer {
   using Curve = std::function<float(float)>;
 
   explicit GkTouchPadRecognizer(const GkRect& rect);
+  // As if made anew over this rectangle (no handlers either), keeping the
+  // lists' room; not while busy().
+  void Restart(const GkRect& rect);
 
   Curve inputCurve;
   engine::Vector2 value{0.0f};

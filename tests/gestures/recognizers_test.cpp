@@ -291,6 +291,91 @@ TEST_F(GestureTest, ADroppedPanReportsItsCompletion) {
   EXPECT_EQ(log, (Log{"pan", "end"}));
 }
 
+// A recognizer restarted in the middle of a gesture (out of the hub, as an
+// owner that starts its touches afresh does) is as a new one made with the
+// same figures: settings, state and fingers as constructed, no handlers,
+// and from then on the same events as a new recognizer's, both for the
+// rest of the old gesture and for new ones.
+TEST_F(GestureTest, ARecognizerRestartedMidGestureActsAsANewOne) {
+  auto tap = Add<GkTapRecognizer>(0.5f, 1.0f);
+  auto pan = Add<GkPanRecognizer>(0.5f);
+  auto pad = Add<GkTouchPadRecognizer>(GkRect::FullScreen());
+  pan->maximumNumberOfTouches = 3;
+  pan->set_minDistanceToPanCm(0.1f);
+  pan->MoveIsCheckStationary = true;
+  pad->inputCurve = [](float t) { return t * t; };
+  tap->zIndex = 0;
+  tap->gestureRecognizedEvent.Add(&log, [&](GkTapRecognizer&) { log.push_back("old tap"); });
+  pan->gestureRecognizedEvent.Add(&log, [&](GkPanRecognizer&) { log.push_back("old pan"); });
+  pad->gestureRecognizedEvent.Add(&log, [&](GkTouchPadRecognizer&) { log.push_back("old pad"); });
+  Down(0, 960, 540);
+  Step();
+  Move(0, 1000, 540);
+  Step();
+  ASSERT_EQ(tap->state(), GkGestureRecognizerState::Began);
+  ASSERT_EQ(pan->state(), GkGestureRecognizerState::RecognizedAndStillRecognizing);
+  ASSERT_EQ(pad->state(), GkGestureRecognizerState::RecognizedAndStillRecognizing);
+  log.clear();
+
+  for (const auto& r : std::initializer_list<std::shared_ptr<gestures::GkAbstractGestureRecognizer>>{tap, pan, pad})
+    GestureKit::removeGestureRecognizer(r);
+  tap->Restart(0.5f, 1.0f);
+  pan->Restart(0.5f);
+  pad->Restart(GkRect::FullScreen());
+  const GkTapRecognizer newTap(0.5f, 1.0f);
+  const GkPanRecognizer newPan(0.5f);
+  EXPECT_EQ(tap->ToString(), newTap.ToString());
+  EXPECT_EQ(pan->ToString(), newPan.ToString());
+  for (const auto* r : {static_cast<const gestures::GkAbstractGestureRecognizer*>(tap.get()),
+                        static_cast<const gestures::GkAbstractGestureRecognizer*>(pan.get()),
+                        static_cast<const gestures::GkAbstractGestureRecognizer*>(pad.get())}) {
+    EXPECT_EQ(r->state(), GkGestureRecognizerState::Possible) << r->ClassName();
+    EXPECT_TRUE(r->trackedTouches.empty()) << r->ClassName();
+    EXPECT_FALSE(r->MoveIsCheckStationary) << r->ClassName();
+  }
+  EXPECT_TRUE(tap->gestureRecognizedEvent.empty());
+  EXPECT_TRUE(pan->gestureRecognizedEvent.empty());
+  EXPECT_EQ(pan->maximumNumberOfTouches, 2);
+  EXPECT_FLOAT_EQ(pan->minDistanceToPanCm(), 0.5f);
+  EXPECT_FALSE(tap->boundaryFrame.has_value());
+  EXPECT_TRUE(pad->boundaryFrame.has_value());
+  EXPECT_FLOAT_EQ(pad->inputCurve(0.5f), 0.5f);
+  EXPECT_EQ(pad->value, engine::Vector2(0.0f));
+
+  // Back in the hub, beside new ones: both report alike.
+  Log fresh;
+  auto hook = [](auto& r, Log& out, const char* name) {
+    using R = std::remove_reference_t<decltype(*r)>;
+    r->gestureRecognizedEvent.Add(&out, [&out, name = std::string(name)](R& g) {
+      out.push_back(name + Fmt(" (%.0f, %.0f)", g.touchLocation().x, g.touchLocation().y));
+    });
+  };
+  for (const auto& r : std::initializer_list<std::shared_ptr<gestures::GkAbstractGestureRecognizer>>{tap, pan, pad})
+    GestureKit::addGestureRecognizer(r);
+  auto tap2 = Add<GkTapRecognizer>(0.5f, 1.0f);
+  auto pan2 = Add<GkPanRecognizer>(0.5f);
+  auto pad2 = Add<GkTouchPadRecognizer>(GkRect::FullScreen());
+  hook(tap, log, "tap");
+  hook(pan, log, "pan");
+  hook(pad, log, "pad");
+  hook(tap2, fresh, "tap");
+  hook(pan2, fresh, "pan");
+  hook(pad2, fresh, "pad");
+  Move(0, 1100, 540);
+  Step();
+  Up(0, 1100, 540);
+  Step();
+  TapAt(500, 500);
+  Down(1, 200, 200);
+  Step();
+  Move(1, 400, 200);
+  Step();
+  Up(1, 400, 200);
+  Step();
+  EXPECT_EQ(log, fresh);
+  EXPECT_EQ(log, (Log{"pad (500, 500)", "tap (500, 500)", "pad (200, 200)", "pan (400, 200)", "pad (400, 200)"}));
+}
+
 TEST_F(GestureTest, APanWithStationaryChecksReportsAStillFingerEveryFrame) {
   auto pan = Add<GkPanRecognizer>(0.0f);
   pan->MoveIsCheckStationary = true;

@@ -71,11 +71,13 @@ void AdventureLevelCtrl::ResetAll() {
     if (ctrl) ctrl->Release(false);
   ReleaseAllDolls();
   m_LevelTimers.Clear();
-  RemoveGestureRecognizers();
   // A level that a script resets goes on at once with new characters: its
-  // touches must go on with it, so fresh recognizers come in while the
+  // touches must go on with it, so the recognizers start afresh while the
   // component stays switched on (the disable handling leaves none).
-  if (!m_InDisable && isActiveAndEnabled()) AddGestureRecognizers();
+  if (!m_InDisable && isActiveAndEnabled())
+    RenewGestureRecognizers();
+  else
+    RemoveGestureRecognizers();
 }
 
 void AdventureLevelCtrl::DelayCallLuaFunction(float delay, Callback callback) {

@@ -40,6 +40,7 @@ namespace gestures {
 class GkPanRecognizer;
 class GkTapRecognizer;
 class GkTouchPadRecognizer;
+struct GkRect;
 }  // namespace gestures
 namespace characters {
 class ActorCtrlBase;
@@ -240,6 +241,11 @@ class AdventureLevelCtrl : public SceneDollBase {
 
   void AddGestureRecognizers();
   void RemoveGestureRecognizers();
+  void RenewGestureRecognizers();
+  void HookTapRecognizer();
+  void HookPanRecognizer();
+  void HookTouchPadRecognizer();
+  static gestures::GkRect ScreenRect();
   void OnTap(gestures::GkTapRecognizer& r);
   void OnPan(gestures::GkPanRecognizer&) {}
   void OnPanComplete(gestures::GkPanRecognizer&) {}

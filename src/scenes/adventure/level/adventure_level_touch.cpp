@@ -19,29 +19,75 @@ namespace scenes {
 void AdventureLevelCtrl::AddGestureRecognizers() {
   if (!m_TapRecognizer) {
     m_TapRecognizer = std::make_shared<gestures::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovementCm);
-    m_TapRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnTap>(this);
-    RegisterGesture(m_TapRecognizer);
+    HookTapRecognizer();
   }
   if (!m_PanRecognizer) {
     m_PanRecognizer = std::make_shared<gestures::GkPanRecognizer>(kPanMinCm);
-    m_PanRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnPan>(this);
-    m_PanRecognizer->gestureCompleteEvent.Add<&AdventureLevelCtrl::OnPanComplete>(this);
-    m_PanRecognizer->set_minDistanceToPanCm(kPanMinCm);
-    RegisterGesture(m_PanRecognizer);
+    HookPanRecognizer();
   }
   if (!m_TouchPadRecognizer) {
-    m_TouchPadRecognizer = std::make_shared<gestures::GkTouchPadRecognizer>(gestures::GkRect::Pixels(
-        0.0f, 0.0f, static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())));
-    m_TouchPadRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnTouchPad>(this);
-    m_TouchPadRecognizer->gestureCompleteEvent.Add<&AdventureLevelCtrl::OnTouchPadComplete>(this);
-    RegisterGesture(m_TouchPadRecognizer);
+    m_TouchPadRecognizer = std::make_shared<gestures::GkTouchPadRecognizer>(ScreenRect());
+    HookTouchPadRecognizer();
   }
+}
+
+gestures::GkRect AdventureLevelCtrl::ScreenRect() {
+  return gestures::GkRect::Pixels(0.0f, 0.0f, static_cast<float>(engine::Screen::width()),
+                                  static_cast<float>(engine::Screen::height()));
+}
+
+void AdventureLevelCtrl::HookTapRecognizer() {
+  m_TapRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnTap>(this);
+  RegisterGesture(m_TapRecognizer);
+}
+
+void AdventureLevelCtrl::HookPanRecognizer() {
+  m_PanRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnPan>(this);
+  m_PanRecognizer->gestureCompleteEvent.Add<&AdventureLevelCtrl::OnPanComplete>(this);
+  m_PanRecognizer->set_minDistanceToPanCm(kPanMinCm);
+  RegisterGesture(m_PanRecognizer);
+}
+
+void AdventureLevelCtrl::HookTouchPadRecognizer() {
+  m_TouchPadRecognizer->gestureRecognizedEvent.Add<&AdventureLevelCtrl::OnTouchPad>(this);
+  m_TouchPadRecognizer->gestureCompleteEvent.Add<&AdventureLevelCtrl::OnTouchPadComplete>(this);
+  RegisterGesture(m_TouchPadRecognizer);
 }
 
 void AdventureLevelCtrl::RemoveGestureRecognizers() {
   DropGesture(m_TapRecognizer);
   DropGesture(m_PanRecognizer);
   DropGesture(m_TouchPadRecognizer);
+}
+
+// Out of the hub as by RemoveGestureRecognizers (its warnings too) and in
+// again as by AddGestureRecognizers, in the same order, each in the state a
+// new one starts in. The objects are kept and restarted: making them again
+// at every reset allocated them, their lists and their handler lists. One
+// that is running its own pass or event (a reset from a tap's script) is
+// left to that pass and a new one takes its place, as before.
+void AdventureLevelCtrl::RenewGestureRecognizers() {
+  auto drop = [](const auto& r) {
+    if (r) gestures::GestureKit::removeGestureRecognizer(r);
+  };
+  drop(m_TapRecognizer);
+  drop(m_PanRecognizer);
+  drop(m_TouchPadRecognizer);
+  if (m_TapRecognizer && !m_TapRecognizer->busy())
+    m_TapRecognizer->Restart(m_TapMaxDuration, m_TapMaxMovementCm);
+  else
+    m_TapRecognizer = std::make_shared<gestures::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovementCm);
+  HookTapRecognizer();
+  if (m_PanRecognizer && !m_PanRecognizer->busy())
+    m_PanRecognizer->Restart(kPanMinCm);
+  else
+    m_PanRecognizer = std::make_shared<gestures::GkPanRecognizer>(kPanMinCm);
+  HookPanRecognizer();
+  if (m_TouchPadRecognizer && !m_TouchPadRecognizer->busy())
+    m_TouchPadRecognizer->Restart(ScreenRect());
+  else
+    m_TouchPadRecognizer = std::make_shared<gestures::GkTouchPadRecognizer>(ScreenRect());
+  HookTouchPadRecognizer();
 }
 
 void AdventureLevelCtrl::SetPanCheckMoveValue(float moveValue, float minPanCm) {

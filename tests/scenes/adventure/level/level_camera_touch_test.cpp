@@ -262,5 +262,44 @@ TEST_F(LevelTouchTest, AMovedTouchReportsWhereItBeganAndKeepsTapsOutUntilItEnds)
   EXPECT_EQ(Pans().substr(0, 7), "400,300");
 }
 
+// A reset while a finger is down starts the touches afresh: that finger's
+// lift is no tap, the next tap goes through, and the pan recognizer has
+// its own distance again. A reset from a tap's own script (its recognizer
+// is reporting) leaves the next taps and drags working too.
+TEST_F(LevelTouchTest, AResetWithAFingerDownStartsTheTouchesAfreshAndTapsGoOn) {
+  ASSERT_TRUE(Run("L:SetPanCheckMoveValue(20, 1.0)"));
+  PassThrottle();
+  Finger(engine::TouchPhase::Began, Crate());
+  ASSERT_TRUE(Run("L:ResetAll()"));
+  ASSERT_TRUE(level_->HasGestures());
+  EXPECT_FLOAT_EQ(level_->PanRecognizer()->minDistanceToPanCm(), scenes::AdventureLevelCtrl::kPanMinCm);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, Crate());
+  Frames(2);
+  EXPECT_EQ(Taps(), "");
+  PassThrottle();
+  TapAt(Crate());
+  EXPECT_EQ(Taps(), "Crate,Ground");
+
+  ASSERT_TRUE(Run("L:SetTapCallbackFunc(function(go) T[#T + 1] = go.name L:ResetAll() end)"));
+  PassThrottle();
+  TapAt(Crate());
+  EXPECT_EQ(Taps(), "Crate,Ground");
+  PassThrottle();
+  TapAt(Crate());
+  EXPECT_EQ(Taps(), "Crate,Ground");
+  // (A plain tap: the level's own drag record, which a reset leaves as it
+  // was, ends with it.)
+  ASSERT_TRUE(Run("L:SetTapCallbackFunc(function(go) T[#T + 1] = go.name end)"));
+  PassThrottle();
+  TapAt(Crate());
+  EXPECT_EQ(Taps(), "Crate,Ground");
+  PassThrottle();
+  ASSERT_TRUE(Run("L:SetPanCheckMoveValue(2, 1.0)"));
+  Finger(engine::TouchPhase::Began, {400, 300});
+  Finger(engine::TouchPhase::Moved, {403, 300});
+  EXPECT_TRUE(level_->IsPanMoved());
+  EXPECT_EQ(Pans().substr(0, 7), "400,300");
+}
+
 }  // namespace
 }  // namespace level_test

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gestures/gk_pan_recognizer.h"
 #include "level_fixture.h"
 
 namespace level_test {
@@ -93,12 +94,18 @@ TEST_F(LevelSceneTest, AScriptedResetKeepsTheTouchesWhileDisablingDropsThemAndTh
   EXPECT_EQ(level_->OwnPetMoveCtrl(), nullptr);
   EXPECT_EQ(level_->NodeCount(), 0u);
   EXPECT_TRUE(level_->DollDic().empty());
-  // Fresh recognizers: the level goes on taking touches.
+  // Recognizers started afresh (kept objects, restarted in place): the
+  // level goes on taking touches, each registered once, with only the
+  // level's own handlers.
   EXPECT_TRUE(level_->HasGestures());
-  EXPECT_NE(level_->PanRecognizer(), tap);
+  const auto& pan = level_->PanRecognizer();
+  EXPECT_EQ(pan->state(), gestures::GkGestureRecognizerState::Possible);
+  EXPECT_TRUE(pan->trackedTouches.empty());
+  EXPECT_EQ(pan->gestureRecognizedEvent.size(), 1u);
+  EXPECT_EQ(pan->gestureCompleteEvent.size(), 1u);
   const auto& list = gestures::GestureKit::instance().recognizers();
-  EXPECT_TRUE(std::none_of(list.begin(), list.end(), [&](const auto& r) { return r.get() == tap.get(); }));
-  EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == level_->PanRecognizer().get(); }), 1);
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == pan.get(); }), 1);
 
   Own();
   ASSERT_NE(level_->OwnPlayerMoveCtrl(), nullptr);
