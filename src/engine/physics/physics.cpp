@@ -809,6 +809,11 @@ std::unique_ptr<btCollisionShape> MakeColliderShape(const Collider& c) {
   return MakeShape(c, Dimensions(c, c.transform()->lossyScale()));
 }
 
+ColliderShapeKey ShapeKeyOf(const Collider& c) {
+  const int kind = dynamic_cast<const BoxCollider*>(&c) ? 0 : dynamic_cast<const SphereCollider*>(&c) ? 1 : 2;
+  return {kind, Dimensions(c, c.transform()->lossyScale())};
+}
+
 void JoinTriggerReports(Rigidbody& body) {
   EnsureTriggerHook();
   auto& b = T().bodies;

@@ -23,6 +23,16 @@ void CollectBodyColliders(const Transform* t, std::vector<Collider*>& out);
 // on the collider's centre (axes as the object's).
 std::unique_ptr<btCollisionShape> MakeColliderShape(const Collider& c);
 
+// What MakeColliderShape makes of the collider now (its kind and
+// dimensions): two equal keys stand for equal shapes, so a kept shape of an
+// equal key serves as well as a new one.
+struct ColliderShapeKey {
+  int kind = -1;  // box, sphere, capsule; -1 for none
+  Vector3 dims{0.0f};
+  bool operator==(const ColliderShapeKey&) const = default;
+};
+ColliderShapeKey ShapeKeyOf(const Collider& c);
+
 // The trigger reports test the colliders of these bodies each frame.
 void JoinTriggerReports(Rigidbody& body);
 void LeaveTriggerReports(Rigidbody& body);

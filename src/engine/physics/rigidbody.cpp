@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -43,12 +44,16 @@ bool SamePlacement(const btTransform& a, const btTransform& b) {
   return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
 }
 
-// A solid collider without a body, as the dynamic bodies meet it.
+// A solid collider without a body, as the dynamic bodies meet it. Kept
+// from build to build (the collision object made anew in place each time,
+// the shape kept while its key stays the same).
 struct StaticMirror {
-  Collider* collider = nullptr;
-  btCollisionObject object;
+  Collider* collider = nullptr;  // of the last build that took it
+  std::optional<btCollisionObject> object;
   std::unique_ptr<btCollisionShape> shape;
+  detail::ColliderShapeKey key;
   std::uint64_t syncedAt = 0;
+  bool taken = false;
 };
 
 struct Dynamics {
@@ -59,7 +64,8 @@ struct Dynamics {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btEmptyShape empty;
   std::vector<Rigidbody*> bodies;  // enabled, in the order they were enabled
-  std::vector<std::unique_ptr<StaticMirror>> statics;
+  std::vector<std::unique_ptr<StaticMirror>> mirrors;  // every one made
+  std::vector<StaticMirror*> statics;                  // this build's, in the colliders' order
   std::vector<Collider*> scratch;
   std::uint64_t generation = 1;  // of the colliders and bodies
   std::uint64_t builtGeneration = 0;
@@ -179,32 +185,63 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   s.builtGeneration = d.generation;
 }
 
+// A mirror for the collider: the one the last build gave it, else one no
+// collider took, else a new one. The search starts after the last one
+// found: the colliders come in much the same order build after build.
+StaticMirror& TakeMirror(Dynamics& d, const Collider* c, std::size_t& from) {
+  StaticMirror* spare = nullptr;
+  const std::size_t n = d.mirrors.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = (from + k) % n;
+    StaticMirror* m = d.mirrors[i].get();
+    if (m->taken) continue;
+    if (m->collider == c) {
+      spare = m;
+      from = i + 1;
+      break;
+    }
+    if (!spare) spare = m;
+  }
+  if (!spare) spare = d.mirrors.emplace_back(std::make_unique<StaticMirror>()).get();
+  spare->taken = true;
+  return *spare;
+}
+
+// The mirrors go out of the world and in again, each as a new one, in the
+// colliders' order; only a shape whose key changed is made again.
 void RebuildStatics(Dynamics& d) {
-  for (auto& m : d.statics) d.world.removeCollisionObject(&m->object);
+  for (StaticMirror* m : d.statics) d.world.removeCollisionObject(&*m->object);
   d.statics.clear();
+  for (auto& m : d.mirrors) m->taken = false;
+  std::size_t from = 0;
   for (Collider* c : detail::WorldColliders()) {
     if (c->isTrigger() || detail::BodyOf(*c)) continue;
-    auto m = std::make_unique<StaticMirror>();
-    m->collider = c;
-    m->shape = detail::MakeColliderShape(*c);
-    m->object.setCollisionShape(m->shape.get());
-    m->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    d.statics.push_back(std::move(m));
+    StaticMirror& m = TakeMirror(d, c, from);
+    m.collider = c;
+    m.object.emplace();
+    const detail::ColliderShapeKey key = detail::ShapeKeyOf(*c);
+    if (!m.shape || key != m.key) {
+      m.shape = detail::MakeColliderShape(*c);
+      m.key = key;
+    }
+    m.object->setCollisionShape(m.shape.get());
+    m.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    d.statics.push_back(&m);
   }
-  for (auto& m : d.statics) {
+  for (StaticMirror* m : d.statics) {
     const Transform* t = m->collider->transform();
     btTransform xf;
     xf.setOrigin(Bt(t->TransformPoint(m->collider->center())));
     xf.setRotation(Bt(t->rotation()));
-    m->object.setWorldTransform(xf);
+    m->object->setWorldTransform(xf);
     m->syncedAt = ChainSerial(t);
-    d.world.addCollisionObject(&m->object, btBroadphaseProxy::StaticFilter,
+    d.world.addCollisionObject(&*m->object, btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
   }
 }
 
 void SyncStatics(Dynamics& d) {
-  for (auto& m : d.statics) {
+  for (StaticMirror* m : d.statics) {
     const Transform* t = m->collider->transform();
     const std::uint64_t serial = ChainSerial(t);
     if (serial <= m->syncedAt) continue;
@@ -212,8 +249,8 @@ void SyncStatics(Dynamics& d) {
     btTransform xf;
     xf.setOrigin(Bt(t->TransformPoint(m->collider->center())));
     xf.setRotation(Bt(t->rotation()));
-    m->object.setWorldTransform(xf);
-    d.world.updateSingleAabb(&m->object);
+    m->object->setWorldTransform(xf);
+    d.world.updateSingleAabb(&*m->object);
   }
 }
 

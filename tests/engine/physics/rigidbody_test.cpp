@@ -203,6 +203,49 @@ TEST_F(RigidbodyTest, AFallingBallLandsOnAStaticBoxAndAKinematicBoxPushesABall) 
   EXPECT_GT(ball->transform()->position().x, 2.0f) << "the ball is pushed ahead of the box";
 }
 
+// The static world is built again whenever a collider comes, goes or
+// changes, reusing what the last build made: a collider that takes the place
+// of one that left, a collider grown in place and one that comes back are
+// each met where they are and as large as they are now.
+TEST_F(RigidbodyTest, TheStaticWorldBuiltAgainMeetsEachColliderAsItIsNow) {
+  GameObject* ground = GameObject::Create("Ground");
+  ground->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 1.0f, 20.0f));  // top at y = 0.5
+  Rigidbody* ball = Body("Ball", Vector3(0.0f, 3.0f, 0.0f));
+  ball->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+  const auto dropFrom = [&](float y) {
+    ball->transform()->SetPosition(Vector3(0.0f, y, 0.0f));
+    ball->set_velocity(Vector3(0.0f));
+    Frames(150);
+  };
+  Frames(150);
+  ASSERT_NEAR(ball->transform()->position().y, 1.0f, 0.05f);
+
+  // The ground goes; a smaller pad lower down comes in its place.
+  ground->SetActive(false);
+  GameObject* pad = GameObject::Create("Pad");
+  pad->transform()->SetPosition(Vector3(0.0f, -2.0f, 0.0f));
+  auto* padBox = pad->AddComponent<BoxCollider>();
+  padBox->set_size(Vector3(4.0f, 2.0f, 4.0f));  // top at y = -1
+  Frames(150);
+  EXPECT_NEAR(ball->transform()->position().y, -0.5f, 0.05f);
+
+  // The pad grows in place: its top is at -0.5 now.
+  padBox->set_size(Vector3(4.0f, 3.0f, 4.0f));
+  dropFrom(2.0f);
+  EXPECT_NEAR(ball->transform()->position().y, 0.0f, 0.05f);
+
+  // The ground comes back above the pad.
+  ground->SetActive(true);
+  dropFrom(4.0f);
+  EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.05f);
+
+  // Both go: nothing holds the ball.
+  ground->SetActive(false);
+  pad->SetActive(false);
+  Frames(60);
+  EXPECT_LT(ball->transform()->position().y, -3.0f);
+}
+
 TEST_F(RigidbodyTest, AFallingBodyEntersAndLeavesATrigger) {
   GameObject* gate = GameObject::Create("Gate");
   gate->transform()->SetPosition(Vector3(0.0f, 5.0f, 0.0f));
