@@ -181,6 +181,12 @@ const TextLayout& Text::Cached(CachedLayout& c, const TextGeneration& g) const {
   return *c.layout;
 }
 
+void Text::ReserveText(std::size_t bytes) {
+  text_.reserve(bytes);
+  drawn_.text.reserve(bytes);
+  if (measured_.layout) measured_.text.reserve(bytes);
+}
+
 const TextLayout& Text::layout() const { return Cached(drawn_, generationSettings()); }
 
 const TextLayout& Text::layoutForMeasures() const {

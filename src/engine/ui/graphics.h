@@ -167,6 +167,11 @@ class Text : public Graphic {
   // Copies into the text's own storage, reusing its room (no allocation
   // when the text fits): for texts refilled every frame or page.
   void AssignText(std::string_view t) { text_.assign(t); }
+  // Makes room for texts up to `bytes` long in the text's storage and in
+  // its drawn layout's kept copy (and the measures', once they are used):
+  // a text that grows to a length known beforehand (a typewriter's line)
+  // then costs no allocation as it grows.
+  virtual void ReserveText(std::size_t bytes);
 
   // Measures of the text at its font size (best fit left out), from its
   // layout (engine/text/text_layout.h): the widest line unwrapped, and the

@@ -77,6 +77,7 @@ void InlinePicText::Refresh() const {
 }
 
 void InlinePicText::ReserveText(std::size_t bytes) {
+  engine::Text::ReserveText(bytes);
   m_DisplayText.reserve(bytes);
   processedText_.reserve(bytes);
   populateStash_.reserve(bytes);

@@ -42,9 +42,10 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // Makes the display text and the link records anew from the text now
   // (they are also made anew whenever the text has changed).
   void SetVerticesDirty();
-  // Makes room for texts up to `bytes` long in the strings built from the
-  // text (a typewriter knows its whole line before it starts).
-  void ReserveText(std::size_t bytes);
+  // Makes room for texts up to `bytes` long in the text's own storage and
+  // the strings built from it (a typewriter knows its whole line before it
+  // starts).
+  void ReserveText(std::size_t bytes) override;
   // Measures of the display text.
   float preferredWidth() const override;
   float preferredHeight() const override;

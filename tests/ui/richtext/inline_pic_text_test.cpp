@@ -200,6 +200,29 @@ TEST_F(InlinePicTextTest, MeasuresTakeNoRoomForLinkMarkup) {
   EXPECT_NEAR(text->preferredHeight(), 2 * pitch, 1e-3f) << "the link text wraps as text does";
 }
 
+// Room made for a line (as a typewriter makes it) changes no text, and a
+// text then assigned step by step into that room is laid out, measured and
+// drawn as itself at every step, the stored text kept through each mesh fill.
+TEST_F(InlinePicTextTest, ATextGrowingInItsReservedRoomIsLaidOutAsItselfAtEveryStep) {
+  text->set_text("keep");
+  EXPECT_NEAR(text->preferredWidth(), raw.Advance("keep", 20.0f), 1e-3f);
+  text->ReserveText(64);
+  EXPECT_EQ(text->text(), "keep");
+  EXPECT_EQ(text->displayText(), "keep");
+  const std::string line = "ab <a href=u>cd</a> ef";
+  const std::string shownAt[] = {"a", "ab", "ab <a href=u>c</a>", "ab <a href=u>cd</a>", line};
+  const std::string displayAt[] = {"a", "ab", "ab c", "ab cd", "ab cd ef"};
+  for (std::size_t i = 0; i < std::size(shownAt); ++i) {
+    SCOPED_TRACE(shownAt[i]);
+    text->AssignText(shownAt[i]);
+    text->SetVerticesDirty();
+    Step();
+    EXPECT_EQ(text->text(), shownAt[i]);
+    EXPECT_EQ(text->displayText(), displayAt[i]);
+    EXPECT_NEAR(text->preferredWidth(), raw.Advance(displayAt[i], 20.0f), 1e-3f);
+  }
+}
+
 TEST_F(InlinePicTextTest, TemplatesCarryItAsAText) {
   auto t = engine::Template::Parse(R"({"name":"Notice","rect":true,"sizeDelta":[300,100],"components":[
       {"type":"InlinePicText","text":"<a href=https://t>t</a>","fontSize":30,"alignment":4,"raycastTarget":true}]})");
