@@ -12,6 +12,10 @@ AnimationCurve AnimationCurve::Identity01() {
   return AnimationCurve({Keyframe{0.0f, 0.0f, 0.0f, 1.0f}, Keyframe{1.0f, 1.0f, 1.0f, 0.0f}});
 }
 
+void AnimationCurve::AssignIdentity01() {
+  keys_.assign({Keyframe{0.0f, 0.0f, 0.0f, 1.0f}, Keyframe{1.0f, 1.0f, 1.0f, 0.0f}});
+}
+
 void AnimationCurve::AddKey(const Keyframe& key) {
   auto at = std::upper_bound(keys_.begin(), keys_.end(), key.time,
                              [](float t, const Keyframe& k) { return t < k.time; });

@@ -19,6 +19,9 @@ class AnimationCurve {
   explicit AnimationCurve(std::vector<Keyframe> keys);
   // The identity on 0..1: keys (0, 0, in 0, out 1) and (1, 1, in 1, out 0).
   static AnimationCurve Identity01();
+  // Becomes Identity01() in the keys' own room (no allocation once it has
+  // held two keys).
+  void AssignIdentity01();
 
   const std::vector<Keyframe>& keys() const { return keys_; }
   int length() const { return static_cast<int>(keys_.size()); }

@@ -33,6 +33,8 @@ struct FrameState {
   std::function<void(double)> sleeper;
 
   std::vector<std::unique_ptr<RoutineTask>> tasks;
+  // Records of finished routines, made new again for the next ones.
+  std::vector<std::unique_ptr<RoutineTask>> spareTasks;
   std::uint64_t nextTaskId = 0;
   bool tasksDirty = false;
 

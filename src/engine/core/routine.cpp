@@ -1,12 +1,86 @@
 #include "engine/core/routine.h"
 
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 
 namespace engine {
+
+namespace {
+
+struct FreeFrame {
+  FreeFrame* next;
+};
+
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 16;  // frames up to 1 KiB
+
+// Plain data: nothing to construct before the first routine nor to destroy
+// after the last (a frame freed by a static destructor still finds it).
+struct FrameLists {
+  std::mutex lock;
+  FreeFrame* heads[kFrameClasses] = {};
+  std::size_t count = 0;
+};
+
+FrameLists& Frames() {
+  static FrameLists* lists = new FrameLists;
+  return *lists;
+}
+
+// The class of a frame of `bytes`, or kFrameClasses when too large for the lists.
+std::size_t FrameClassOf(std::size_t bytes) {
+  const std::size_t c = bytes == 0 ? 0 : (bytes - 1) / kFrameGrain;
+  return c < kFrameClasses ? c : kFrameClasses;
+}
+
+// Records of finished routines kept for the next ones (at most this many).
+constexpr std::size_t kSpareTasks = 32;
+
+}  // namespace
+
+namespace detail {
+
+void* TakeRoutineFrame(std::size_t bytes) {
+  const std::size_t c = FrameClassOf(bytes);
+  if (c == kFrameClasses) return ::operator new(bytes);
+  FrameLists& l = Frames();
+  {
+    std::lock_guard<std::mutex> g(l.lock);
+    if (FreeFrame* f = l.heads[c]) {
+      l.heads[c] = f->next;
+      --l.count;
+      return f;
+    }
+  }
+  return ::operator new((c + 1) * kFrameGrain);
+}
+
+void GiveRoutineFrame(void* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  const std::size_t c = FrameClassOf(bytes);
+  if (c == kFrameClasses) {
+    ::operator delete(block);
+    return;
+  }
+  FrameLists& l = Frames();
+  std::lock_guard<std::mutex> g(l.lock);
+  auto* f = static_cast<FreeFrame*>(block);
+  f->next = l.heads[c];
+  l.heads[c] = f;
+  ++l.count;
+}
+
+std::size_t FreeRoutineFrames() {
+  FrameLists& l = Frames();
+  std::lock_guard<std::mutex> g(l.lock);
+  return l.count;
+}
+
+}  // namespace detail
 
 void Engine::Impl::FinishTask(detail::RoutineTask* t) {
   std::coroutine_handle<> root = t->root;
@@ -23,6 +97,12 @@ void Engine::Impl::FinishTask(detail::RoutineTask* t) {
     ++depth;
     root.destroy();
     --depth;
+  }
+  // Kept for a routine started later, as a new record (its id is new then:
+  // handles of this routine stay finished).
+  if (spareTasks.size() < kSpareTasks) {
+    *rec = detail::RoutineTask{};
+    spareTasks.push_back(std::move(rec));
   }
 }
 
@@ -51,7 +131,13 @@ void Engine::Impl::Detach(RoutineRunner* r) {
 }
 
 RoutineHandle Engine::Impl::StartTask(RoutineRunner* owner, Routine routine) {
-  auto task = std::make_unique<detail::RoutineTask>();
+  std::unique_ptr<detail::RoutineTask> task;
+  if (!spareTasks.empty()) {
+    task = std::move(spareTasks.back());
+    spareTasks.pop_back();
+  } else {
+    task = std::make_unique<detail::RoutineTask>();
+  }
   detail::RoutineTask* t = task.get();
   t->id = ++nextTaskId;
   t->owner = owner;

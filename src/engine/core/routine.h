@@ -14,6 +14,7 @@
 // behaviour is destroyed or its object stops being active; a runner's stop
 // when the runner is destroyed (with the object that holds it).
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,14 @@ struct RoutineTask {
   std::size_t index = 0;          // slot in the engine's list
 };
 
+// Memory for routines' coroutine frames: the blocks of finished routines
+// wait on free lists by size, so a routine started again (a typewriter's
+// finish, a tutorial's refresh) takes a block from them rather than the heap.
+void* TakeRoutineFrame(std::size_t bytes);
+void GiveRoutineFrame(void* block, std::size_t bytes) noexcept;
+// Blocks waiting on the lists now (inspection, tests).
+std::size_t FreeRoutineFrames();
+
 // Records the wait of a suspending routine (engine.cpp reads the clock).
 void SuspendTask(RoutineTask* task, std::coroutine_handle<> leaf, WaitKind kind, double seconds);
 void ReportRoutineException(RoutineTask* task);
@@ -73,6 +82,9 @@ class [[nodiscard]] Routine {
     FinalAwaiter final_suspend() const noexcept { return {}; }
     void return_void() const noexcept {}
     void unhandled_exception() noexcept { detail::ReportRoutineException(task); }
+
+    static void* operator new(std::size_t bytes) { return detail::TakeRoutineFrame(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { detail::GiveRoutineFrame(block, bytes); }
   };
 
   // Awaiting a routine runs it as part of the awaiting one.

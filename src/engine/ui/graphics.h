@@ -79,6 +79,8 @@ class Graphic : public Behaviour {
   virtual Vector2 NativeSize() const { return Vector2(-1.0f); }
   // What else the mesh is made from: a change of it rebuilds the mesh.
   virtual const void* MeshSource() const { return nullptr; }
+  // Room in the kept mesh for a mesh of this size.
+  void ReserveMesh(int verts, int indices) { mesh_.Reserve(verts, indices); }
   std::shared_ptr<Material> material_;
   Rect clipRect_;
   bool clipping_ = false;

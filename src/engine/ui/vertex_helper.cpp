@@ -1,5 +1,7 @@
 #include "engine/ui/vertex_helper.h"
 
+#include <algorithm>
+
 namespace engine {
 
 const UIVertex UIVertex::simpleVert{};
@@ -7,6 +9,11 @@ const UIVertex UIVertex::simpleVert{};
 void VertexHelper::Clear() {
   verts_.clear();
   indices_.clear();
+}
+
+void VertexHelper::Reserve(int verts, int indices) {
+  verts_.reserve(static_cast<std::size_t>(std::max(verts, 0)));
+  indices_.reserve(static_cast<std::size_t>(std::max(indices, 0)));
 }
 
 void VertexHelper::AddVert(const Vector3& position, Color32 color, const Vector4& uv0) {

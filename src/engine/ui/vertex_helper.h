@@ -28,6 +28,9 @@ class VertexHelper {
  public:
   // Empties the vertices and triangles (keeps their room).
   void Clear();
+  // Room for this many vertices and indices (a graphic whose mesh size is
+  // known makes it once, with the graphic).
+  void Reserve(int verts, int indices);
   int currentVertCount() const { return static_cast<int>(verts_.size()); }
   int currentIndexCount() const { return static_cast<int>(indices_.size()); }
 

@@ -19,7 +19,9 @@ class PlayerMoveController;
 
 class PlayerAreaTriggers {
  public:
-  explicit PlayerAreaTriggers(PlayerMoveController& owner) : owner_(owner) {}
+  // Room for the records of two volumes touched at once, made with the
+  // player: the first volume reached builds no list then.
+  explicit PlayerAreaTriggers(PlayerMoveController& owner) : owner_(owner) { frontReports_.reserve(2); }
   PlayerAreaTriggers(const PlayerAreaTriggers&) = delete;
   PlayerAreaTriggers& operator=(const PlayerAreaTriggers&) = delete;
 

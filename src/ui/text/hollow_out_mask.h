@@ -19,6 +19,9 @@ namespace ui {
 class HollowOutMask final : public engine::Graphic {
  public:
   static constexpr float Sqrt2 = 1.4142135f;
+  // The hole's mesh (8 corners, 8 triangles) has its room from the start: a
+  // hole opened later builds it without allocating.
+  HollowOutMask() { ReserveMesh(8, 24); }
   bool IsHollowEvent = false;
 
   // Puts the hole over the target (none: no hole, no refresh) at once.

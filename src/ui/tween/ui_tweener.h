@@ -160,7 +160,7 @@ T* UiTweener::Begin(engine::GameObject* go, float duration) {
   comp->factor_ = 0.0f;
   comp->amountPerDelta_ = std::abs(comp->amountPerDelta());
   comp->style = Style::Once;
-  comp->animationCurve = engine::AnimationCurve::Identity01();
+  comp->animationCurve.AssignIdentity01();
   comp->eventReceiver.reset();
   comp->callWhenFinished.clear();
   comp->SetEnabled(true);

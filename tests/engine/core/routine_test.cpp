@@ -416,6 +416,43 @@ TEST_F(RoutineTest, ResetFreesSuspendedRoutines) {
   EXPECT_EQ(g_alive, 0);
 }
 
+// A finished routine's record and frame serve the routines started after
+// it: the finished one's handle stays finished (stopping it stops nothing),
+// each new routine starts on its own fresh locals and waits, and the frames
+// of finished routines go back to the lists rather than the heap.
+TEST_F(RoutineTest, RoutinesStartedOnAFinishedOnesRoomRunAsTheirOwn) {
+  g_alive = 0;
+  Host* host = GameObject::Create("Host")->AddComponent<Host>();
+  Marks first, second, third;
+  const RoutineHandle a = host->StartRoutine(NextFrames(&first, 1));
+  Step();
+  ASSERT_FALSE(a.running());
+  EXPECT_EQ(g_alive, 0);
+  const std::size_t freeAfterFirst = detail::FreeRoutineFrames();
+  EXPECT_GE(freeAfterFirst, 1u);
+
+  const RoutineHandle b = host->StartRoutine(NextFrames(&second, 2));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(detail::FreeRoutineFrames(), freeAfterFirst - 1) << "the new frame is a kept one";
+  EXPECT_FALSE(a.running());
+  host->StopRoutine(a);  // the finished one: b goes on
+  EXPECT_TRUE(b.running());
+  const RoutineHandle c = host->StartRoutine(Seconds(&third, 0.25f));
+  EXPECT_EQ(g_alive, 2);
+  for (int i = 0; i < 4; ++i) Step(0.1f);
+  EXPECT_FALSE(b.running());
+  EXPECT_TRUE(c.running());
+  host->StopRoutine(b);
+  EXPECT_TRUE(c.running());
+  for (int i = 0; i < 4; ++i) Step(0.1f);
+  EXPECT_FALSE(c.running());
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(first.size(), 2u);
+  EXPECT_EQ(second.size(), 3u);
+  EXPECT_EQ(third.size(), 2u);
+  EXPECT_EQ(second[2] - second[0], 2);
+}
+
 // A predicate object that keeps a shared value, as a wait on a background
 // result does. It has a constructor of its own: see routine.h on lambdas.
 struct SharedFlag {

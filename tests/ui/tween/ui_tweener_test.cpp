@@ -180,8 +180,13 @@ TEST_F(TweenerTest, BeginReusesGroupZeroAndArmsIt) {
   t->style = UiTweener::Style::Loop;
   t->delay = 0.3f;
   t->callWhenFinished = "X";
+  t->animationCurve = engine::AnimationCurve({{0.0f, 0.0f, 0.0f, 0.0f}, {0.5f, 0.1f, 0.0f, 0.0f}, {1.0f, 1.0f, 2.0f, 0.0f}});
   t->PlayReverse();
   EXPECT_EQ(UiTweener::Begin<Recorder>(go_, 4.0f), t);
+  // The curve is the identity again (set in the curve's own room).
+  EXPECT_EQ(t->animationCurve.length(), 2);
+  for (float x : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f})
+    EXPECT_FLOAT_EQ(t->animationCurve.Evaluate(x), engine::AnimationCurve::Identity01().Evaluate(x));
   EXPECT_EQ(t->method, EaseType::easeInQuad);
   EXPECT_EQ(t->style, UiTweener::Style::Once);
   EXPECT_FLOAT_EQ(t->delay, 0.3f);
