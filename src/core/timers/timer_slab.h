@@ -13,17 +13,14 @@ namespace core {
 
 class TimerSlab {
  public:
-  // A block of at least `bytes`, aligned for any timer; from the free list
-  // of its size class when one is there. Blocks larger than the largest
-  // class come from the heap each time.
+  // A block of at least `bytes`, aligned for any timer, from the timers'
+  // pool (engine::BlockPool: free lists by size, up to 1 KiB).
   static void* Take(std::size_t bytes);
   // Gives a block of `bytes` back (to its list, or to the heap when large).
   static void Give(void* block, std::size_t bytes) noexcept;
   // Blocks waiting on the free lists now (inspection, tests).
   static std::size_t FreeBlocks();
 
-  static constexpr std::size_t kGrain = 64;
-  static constexpr std::size_t kClasses = 16;  // blocks up to 1 KiB
 };
 
 template <class T>

@@ -1,9 +1,9 @@
 #include "engine/core/routine.h"
 
 #include <exception>
-#include <mutex>
 #include <string>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 
@@ -11,74 +11,22 @@ namespace engine {
 
 namespace {
 
-struct FreeFrame {
-  FreeFrame* next;
-};
-
-constexpr std::size_t kFrameGrain = 64;
-constexpr std::size_t kFrameClasses = 16;  // frames up to 1 KiB
-
-// Plain data: nothing to construct before the first routine nor to destroy
-// after the last (a frame freed by a static destructor still finds it).
-struct FrameLists {
-  std::mutex lock;
-  FreeFrame* heads[kFrameClasses] = {};
-  std::size_t count = 0;
-};
-
-FrameLists& Frames() {
-  static FrameLists* lists = new FrameLists;
-  return *lists;
-}
-
-// The class of a frame of `bytes`, or kFrameClasses when too large for the lists.
-std::size_t FrameClassOf(std::size_t bytes) {
-  const std::size_t c = bytes == 0 ? 0 : (bytes - 1) / kFrameGrain;
-  return c < kFrameClasses ? c : kFrameClasses;
-}
-
 // Records of finished routines kept for the next ones (at most this many).
 constexpr std::size_t kSpareTasks = 32;
+
+BlockPool& FramePool() {
+  // Never destroyed: a frame freed by a static destructor still finds it.
+  static BlockPool* pool = new BlockPool;
+  return *pool;
+}
 
 }  // namespace
 
 namespace detail {
 
-void* TakeRoutineFrame(std::size_t bytes) {
-  const std::size_t c = FrameClassOf(bytes);
-  if (c == kFrameClasses) return ::operator new(bytes);
-  FrameLists& l = Frames();
-  {
-    std::lock_guard<std::mutex> g(l.lock);
-    if (FreeFrame* f = l.heads[c]) {
-      l.heads[c] = f->next;
-      --l.count;
-      return f;
-    }
-  }
-  return ::operator new((c + 1) * kFrameGrain);
-}
-
-void GiveRoutineFrame(void* block, std::size_t bytes) noexcept {
-  if (!block) return;
-  const std::size_t c = FrameClassOf(bytes);
-  if (c == kFrameClasses) {
-    ::operator delete(block);
-    return;
-  }
-  FrameLists& l = Frames();
-  std::lock_guard<std::mutex> g(l.lock);
-  auto* f = static_cast<FreeFrame*>(block);
-  f->next = l.heads[c];
-  l.heads[c] = f;
-  ++l.count;
-}
-
-std::size_t FreeRoutineFrames() {
-  FrameLists& l = Frames();
-  std::lock_guard<std::mutex> g(l.lock);
-  return l.count;
-}
+void* TakeRoutineFrame(std::size_t bytes) { return FramePool().Take(bytes); }
+void GiveRoutineFrame(void* block, std::size_t bytes) noexcept { FramePool().Give(block, bytes); }
+std::size_t FreeRoutineFrames() { return FramePool().FreeBlocks(); }
 
 }  // namespace detail
 

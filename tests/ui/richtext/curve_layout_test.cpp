@@ -81,7 +81,9 @@ TEST_F(CurveLayout, TheAnchorIndexByCountAndTheScreenClass) {
     for (int i = 0; i < r.n; ++i) items.push_back(Item(0.0f));
     helper->SetAnimationCurveData(reference);
     EXPECT_NEAR(items[0]->transform()->position().y, r.firstY, 1e-5) << r.n << " at " << r.w << "x" << r.h;
-    if (r.n == 2) EXPECT_NEAR(items[1]->transform()->position().y, -0.2f - 0.05f, 1e-5);
+    if (r.n == 2) {
+      EXPECT_NEAR(items[1]->transform()->position().y, -0.2f - 0.05f, 1e-5);
+    }
   }
   engine::Screen::SetResolution(1024, 768);
   EXPECT_TRUE(AnimationCurveHelper::IsNarrowScreen());

@@ -164,7 +164,9 @@ TEST_F(InlinePictures, TagsAndSizes) {
     Show("x" + c.tag);
     EXPECT_EQ(text->displayText(), "x" + c.tag) << "the tag stays for the layout";
     ASSERT_EQ(text->quadVertexIndices().size(), c.picture ? 1u : 0u);
-    if (c.picture) EXPECT_EQ(Size(text->quadImages()[0]), Vector2(c.size, c.size));
+    if (c.picture) {
+      EXPECT_EQ(Size(text->quadImages()[0]), Vector2(c.size, c.size));
+    }
   }
 }
 

@@ -54,7 +54,9 @@ TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsAndSaysOnceWhenNoneD
       g.fontSize = size + 1.0f;
       EXPECT_FALSE(engine::TextLayout::Get(label->text(), g)->fits());
     }
-    if (!c.fits) EXPECT_EQ(size, 10.0f);
+    if (!c.fits) {
+      EXPECT_EQ(size, 10.0f);
+    }
     // Built again with the same text: said once, never more.
     label->SetVerticesDirty();
     (void)label->mesh();

@@ -1,0 +1,40 @@
+#include "engine/core/block_pool.h"
+
+#include <new>
+
+namespace engine {
+
+void* BlockPool::Take(std::size_t bytes) {
+  const std::size_t c = ClassOf(bytes);
+  if (c == kClasses) return ::operator new(bytes);
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (FreeBlock* b = heads_[c]) {
+      heads_[c] = b->next;
+      --count_;
+      return b;
+    }
+  }
+  return ::operator new((c + 1) * kGrain);
+}
+
+void BlockPool::Give(void* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  const std::size_t c = ClassOf(bytes);
+  if (c == kClasses) {
+    ::operator delete(block);
+    return;
+  }
+  std::lock_guard<std::mutex> g(lock_);
+  auto* b = static_cast<FreeBlock*>(block);
+  b->next = heads_[c];
+  heads_[c] = b;
+  ++count_;
+}
+
+std::size_t BlockPool::FreeBlocks() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return count_;
+}
+
+}  // namespace engine
