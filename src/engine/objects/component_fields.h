@@ -8,6 +8,10 @@
 // vectors and colours as arrays, lists as arrays. A field with a form of its
 // own goes through an adapter (Prop, RefPath, Nested ...), which says both
 // directions in one place.
+#include <concepts>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -191,6 +195,306 @@ class FieldLoader {
   const nlohmann::json* in_;
 };
 
+// ---- the direct copy ------------------------------------------------------------------
+//
+// Instantiate copies a component's fields from another of its kind. Through
+// the two walks above that is a JSON object saved and loaded again; for the
+// values whose trip through JSON gives back what went in (the DirectPlain
+// types below, under the kind's rules) a copy can take the source's value
+// itself. A recording walk over the source keeps a pointer to each such
+// field in order (values an adapter reads through a getter are kept in the
+// copy's scratch); a copying walk over the destination then assigns each
+// field from the record of its key, which is the record at the same place
+// when both walks list the same fields. A kind whose list holds a field of
+// another form (an adapter without a direct copy, a key written twice) is
+// copied through JSON as before (component_registry.h).
+
+namespace field_detail {
+
+// The address of kTag<T> names a recorded value's type.
+template <class T>
+inline constexpr char kTag = 0;
+// A reference path (RefPath): a kept string, or null.
+inline constexpr char kRefTag = 0;
+
+template <class T>
+constexpr bool kScalar = std::is_same_v<T, bool> || std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                         (std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t> &&
+                          !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+                          !std::is_same_v<T, char32_t> && sizeof(T) <= 8);
+
+template <class T>
+constexpr bool EnumAsInt() {
+  if constexpr (std::is_enum_v<T>) return sizeof(std::underlying_type_t<T>) <= sizeof(int);
+  else return false;
+}
+
+template <class T>
+constexpr bool NumberVec() {
+  if constexpr (Vec<T>::value) {
+    using E = typename T::value_type;
+    return kScalar<E> && !std::is_same_v<E, bool>;
+  } else {
+    return false;
+  }
+}
+
+template <class T>
+constexpr bool ListOfScalars() {
+  if constexpr (List<T>::value) {
+    using E = typename T::value_type;
+    return kScalar<E> || std::is_same_v<E, std::string>;
+  } else {
+    return false;
+  }
+}
+
+}  // namespace field_detail
+
+// The plain types that come back from FieldJson through Rules::Read as they
+// went in: flags, integers up to 64 bits, float (as a JSON double and back)
+// and double, text, enumerations that fit an int (saved as their int), and
+// under the lenient rules vectors of numbers (not of flags: those are not
+// numbers to LenientFields) and lists of such values. Any other type, and a
+// kind with rules of its own, takes the JSON copy.
+template <class Rules, class T>
+constexpr bool DirectPlain() {
+  using namespace field_detail;
+  if constexpr (kScalar<T> || std::is_same_v<T, std::string>) {
+    return std::is_same_v<Rules, LenientFields> || std::is_same_v<Rules, StrictFields> ||
+           std::is_same_v<Rules, ConvertingFields>;
+  } else if constexpr (std::is_same_v<Rules, LenientFields>) {
+    if constexpr (List<T>::value) return DirectPlain<Rules, typename T::value_type>();
+    else return EnumAsInt<T>() || NumberVec<T>();
+  } else if constexpr (std::is_same_v<Rules, StrictFields>) {
+    if constexpr (Vec<T>::value) return T::length() == 3 && std::is_same_v<typename T::value_type, float>;
+    else return EnumAsInt<T>() || ListOfScalars<T>();
+  } else if constexpr (std::is_same_v<Rules, ConvertingFields>) {
+    return ListOfScalars<T>();
+  } else {
+    return false;
+  }
+}
+
+// Whether a field (a plain value or an adapter) has a direct copy under Rules:
+// an adapter says so with `template <class Rules> static constexpr bool DirectCopy()`
+// and gives `void Record(FieldRecorder&, const char* key) const` on the source's
+// side; on the destination's side its Load runs with the copier as the loader
+// (or its `CopyIn(copier, key)` when it has one).
+template <class Rules, class T>
+constexpr bool DirectCopies() {
+  using V = std::remove_cvref_t<T>;
+  if constexpr (FieldAdapter<V>) {
+    if constexpr (requires { V::template DirectCopy<Rules>(); }) return V::template DirectCopy<Rules>();
+    else return false;
+  } else {
+    return DirectPlain<Rules, V>();
+  }
+}
+
+namespace field_detail {
+
+struct FieldRecord {
+  const char* key;
+  const void* tag;    // &kTag<T>, or &kRefTag
+  const void* value;  // the source's field, a kept value, or (a null path) nullptr
+  void (*json)(const void* value, nlohmann::json& out);  // the value's JSON form
+};
+
+template <class T>
+void JsonOf(const void* v, nlohmann::json& out) {
+  out = FieldJson(*static_cast<const T*>(v));
+}
+inline void RefJson(const void* v, nlohmann::json& out) {
+  if (v) out = *static_cast<const std::string*>(v);
+  else out = nullptr;
+}
+
+struct KeptBase {
+  virtual ~KeptBase() = default;
+  const void* tag = nullptr;
+};
+template <class T>
+struct Kept final : KeptBase {
+  T value{};
+};
+
+inline bool SameKey(const char* a, const char* b) { return a == b || std::strcmp(a, b) == 0; }
+
+// A copy's records and kept values, reused from copy to copy (a copy that
+// starts inside another's setter takes a scratch of its own).
+struct CopyScratch {
+  std::vector<FieldRecord> records;
+  std::vector<const char*> keys;
+  std::vector<std::unique_ptr<KeptBase>> kept;
+  std::size_t keptUsed = 0;
+  nlohmann::json full;
+  bool fullBuilt = false;
+
+  void Reset() {
+    records.clear();
+    keys.clear();
+    keptUsed = 0;
+    fullBuilt = false;
+  }
+  template <class T>
+  T& Keep() {
+    if (keptUsed == kept.size()) kept.push_back(nullptr);
+    std::unique_ptr<KeptBase>& slot = kept[keptUsed++];
+    if (!slot || slot->tag != &kTag<T>) {
+      auto k = std::make_unique<Kept<T>>();
+      k->tag = &kTag<T>;
+      slot = std::move(k);
+    }
+    return static_cast<Kept<T>&>(*slot).value;
+  }
+  // Every record's JSON form: the object the saving walk would have written.
+  const nlohmann::json& Full() {
+    if (!fullBuilt) {
+      full = nlohmann::json::object();
+      for (const FieldRecord& r : records) r.json(r.value, full[r.key]);
+      fullBuilt = true;
+    }
+    return full;
+  }
+};
+
+// Held for the length of one copy.
+class ScratchLease {
+ public:
+  ScratchLease();
+  ~ScratchLease();
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  CopyScratch& get() { return *scratch_; }
+
+ private:
+  CopyScratch* scratch_;
+};
+
+}  // namespace field_detail
+
+// The first walk over the source: whether every field has a direct copy
+// under Rules and no key comes twice. It reads nothing (no getter runs).
+template <class Rules>
+class FieldShape {
+ public:
+  explicit FieldShape(field_detail::CopyScratch& s) : s_(&s) {}
+  template <class T>
+  void operator()(const char* key, const T&) {
+    if (!DirectCopies<Rules, T>()) ok_ = false;
+    for (const char* k : s_->keys)
+      if (field_detail::SameKey(k, key)) ok_ = false;
+    s_->keys.push_back(key);
+  }
+  // An adapter that names its own keys writes keys this walk cannot see.
+  template <FieldAdapter T>
+  void operator()(const T&) {
+    ok_ = false;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  field_detail::CopyScratch* s_;
+  bool ok_ = true;
+};
+
+// The recording walk over the source (after FieldShape said yes).
+class FieldRecorder {
+ public:
+  FieldRecorder(const Component& owner, field_detail::CopyScratch& s) : owner_(&owner), s_(&s) {}
+
+  template <class T>
+  void operator()(const char* key, const T& field) {
+    if constexpr (FieldAdapter<T>) {
+      if constexpr (requires { field.Record(*this, key); }) field.Record(*this, key);
+    } else {
+      s_->records.push_back({key, &field_detail::kTag<T>, &field, &field_detail::JsonOf<T>});
+    }
+  }
+  template <FieldAdapter T>
+  void operator()(const T&) {}
+
+  // A value of the copy's own (an adapter's getter result), kept until the copy ends.
+  template <class T>
+  T& Keep() {
+    return s_->template Keep<T>();
+  }
+  // A reference path under `key`: the kept string, or null for null.
+  void RefPath(const char* key, const std::string* path) {
+    s_->records.push_back({key, &field_detail::kRefTag, path, &field_detail::RefJson});
+  }
+  const Component& owner() const { return *owner_; }
+
+ private:
+  const Component* owner_;
+  field_detail::CopyScratch* s_;
+};
+
+// The copying walk over the destination: each field from the record of its
+// key, as FieldLoader<Rules> would take it from the saved object.
+template <class Rules>
+class FieldCopier {
+ public:
+  FieldCopier(Component& owner, field_detail::CopyScratch& s) : owner_(&owner), s_(&s) {}
+
+  template <class T>
+  void operator()(const char* key, T&& field) {
+    Read(key, std::forward<T>(field));
+  }
+  // Only met when the destination's walk lists a field the source's did
+  // not (a list that depends on the component's state): the JSON load.
+  template <FieldAdapter T>
+  void operator()(T&& adapter) {
+    FieldLoader<Rules> l(*owner_, s_->Full());
+    adapter.Load(l, nullptr);
+  }
+  template <class T>
+  bool Read(const char* key, T&& field) {
+    using V = std::remove_cvref_t<T>;
+    if constexpr (FieldAdapter<V>) {
+      if constexpr (DirectCopies<Rules, V>()) {
+        if constexpr (requires { field.CopyIn(*this, key); }) return field.CopyIn(*this, key);
+        else return field.Load(*this, key);
+      } else {
+        FieldLoader<Rules> l(*owner_, s_->Full());
+        return field.Load(l, key);
+      }
+    } else {
+      const field_detail::FieldRecord* r = Take(key);
+      if (!r) return false;
+      if constexpr (DirectPlain<Rules, V>()) {
+        if (r->tag == &field_detail::kTag<V>) {
+          field = *static_cast<const V*>(r->value);
+          return true;
+        }
+      }
+      // A value of another type under this key: as the JSON load takes it.
+      nlohmann::json j;
+      r->json(r->value, j);
+      return Rules::Read(key, j, field);
+    }
+  }
+  // The record of `key` (the next one in order when the walks agree), or
+  // null when the source wrote nothing under it.
+  const field_detail::FieldRecord* Take(const char* key) {
+    auto& rs = s_->records;
+    if (next_ < rs.size() && field_detail::SameKey(rs[next_].key, key)) return &rs[next_++];
+    for (std::size_t i = 0; i < rs.size(); ++i)
+      if (field_detail::SameKey(rs[i].key, key)) {
+        next_ = i + 1;
+        return &rs[i];
+      }
+    return nullptr;
+  }
+  Component& owner() const { return *owner_; }
+
+ private:
+  Component* owner_;
+  field_detail::CopyScratch* s_;
+  std::size_t next_ = 0;
+};
+
 // ---- adapters ------------------------------------------------------------------------
 
 // A property behind a getter and a setter. Prop writes the value back
@@ -222,6 +526,19 @@ struct PropField {
     else took = f.Read(key, form(v));
     if (took || kAlways) (c.*set)(std::move(v));
     return took;
+  }
+
+  // The direct copy: the getter's value kept in the copy's scratch, taken as Load takes it.
+  template <class Rules>
+  static constexpr bool DirectCopy() {
+    if constexpr (std::is_same_v<Form, PlainForm>) return DirectPlain<Rules, Value>();
+    else return DirectCopies<Rules, decltype(std::declval<Form&>()(std::declval<Value&>()))>();
+  }
+  void Record(FieldRecorder& r, const char* key) const {
+    Value& v = r.template Keep<Value>();
+    v = (c.*get)();
+    if constexpr (std::is_same_v<Form, PlainForm>) r(key, static_cast<const Value&>(v));
+    else r(key, form(v));
   }
 };
 
@@ -334,6 +651,37 @@ struct RefPathField {
     ref.FromJson(*j);
     return true;
   }
+
+  // The direct copy, for references that give their path without JSON.
+  template <class Rules>
+  static constexpr bool DirectCopy() {
+    using M = std::remove_const_t<R>;
+    return requires(const M& cr, M& mr, const Component* o, std::string& s) {
+      { cr.PathInto(o, s) } -> std::same_as<bool>;
+      mr.set_path(s);
+      mr.set(nullptr);
+    };
+  }
+  void Record(FieldRecorder& r, const char* key) const {
+    std::string& path = r.template Keep<std::string>();
+    if (ref.PathInto(&r.owner(), path)) r.RefPath(key, &path);
+    else if (keepNull) r.RefPath(key, nullptr);
+  }
+  template <class C>
+  bool CopyIn(C& f, const char* key) {
+    const field_detail::FieldRecord* rec = f.Take(key);
+    if (!rec) return false;
+    if (rec->tag == &field_detail::kRefTag) {
+      // As FromJson takes a string and null.
+      if (rec->value) ref.set_path(*static_cast<const std::string*>(rec->value));
+      else ref.set(nullptr);
+    } else {
+      nlohmann::json j;
+      rec->json(rec->value, j);
+      ref.FromJson(j);
+    }
+    return true;
+  }
 };
 template <class R>
 RefPathField<R> RefPath(R& ref) {
@@ -358,6 +706,14 @@ struct IfSetField {
     if (!f.Read(key, v)) return false;
     o = std::move(v);
     return true;
+  }
+
+  template <class Rules>
+  static constexpr bool DirectCopy() {
+    return DirectPlain<Rules, typename std::remove_const_t<O>::value_type>();
+  }
+  void Record(FieldRecorder& r, const char* key) const {
+    if (o) r(key, *o);
   }
 };
 template <class O>

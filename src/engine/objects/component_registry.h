@@ -24,7 +24,16 @@ struct ComponentType {
   std::function<void(const Component&, nlohmann::json&)> read;
   // Sets the properties present in a JSON object (absent keys keep their value).
   std::function<void(Component&, const nlohmann::json&)> write;
+  // Copies the properties of one component of the kind into another without
+  // JSON when every field has a direct copy (component_fields.h); false when
+  // it did nothing and the copy goes through read and write.
+  std::function<bool(const Component& from, Component& to)> copy;
 };
+
+// The copy through JSON: `from`'s properties saved by its kind's reader and
+// loaded by its writer into `to` (nothing when either is missing or the
+// types differ). Component::CopyFrom takes it where the direct copy does not apply.
+void CopyFieldsThroughJson(const Component& from, Component& to);
 
 class ComponentRegistry {
  public:
@@ -38,7 +47,7 @@ class ComponentRegistry {
   // a FieldLoader<Rules> and a T. Rules say what a value of the wrong type does.
   template <class T, class Rules = LenientFields, class Fields>
   static void Register(std::string name, Fields fields) {
-    Register<T>(
+    ComponentType t = Describe<T>(
         std::move(name),
         [fields](const T& c, nlohmann::json& j) {
           FieldSaver f(c, j);
@@ -48,11 +57,42 @@ class ComponentRegistry {
           FieldLoader<Rules> f(c, j);
           fields(f, c);
         });
+    t.copy = [fields](const Component& from, Component& to) {
+      return CopyFieldsDirectly<T, Rules>(fields, static_cast<const T&>(from), static_cast<T&>(to));
+    };
+    Add(std::move(t));
+  }
+  // The direct copy of a kind's fields (component_fields.h): false, having
+  // read and written nothing, when a field has no direct copy.
+  template <class T, class Rules, class Fields>
+  static bool CopyFieldsDirectly(const Fields& fields, const T& from, T& to) {
+    field_detail::ScratchLease lease;
+    field_detail::CopyScratch& s = lease.get();
+    FieldShape<Rules> shape(s);
+    fields(shape, from);
+    if (!shape.ok()) return false;
+    FieldRecorder rec(from, s);
+    fields(rec, from);
+    FieldCopier<Rules> copier(to, s);
+    fields(copier, to);
+    return true;
   }
   // A kind with a reader and a writer written apart (either may be empty).
   template <class T>
   static void Register(std::string name, std::function<void(const T&, nlohmann::json&)> read,
                        std::function<void(T&, const nlohmann::json&)> write) {
+    Add(Describe<T>(std::move(name), std::move(read), std::move(write)));
+  }
+  static void Add(ComponentType type);
+  static const ComponentType* Find(std::string_view name);
+  static const ComponentType* Find(std::type_index type);
+  static const ComponentType* Find(const Component& c) { return Find(std::type_index(typeid(c))); }
+  static std::vector<std::string> Names();
+
+ private:
+  template <class T>
+  static ComponentType Describe(std::string name, std::function<void(const T&, nlohmann::json&)> read,
+                                std::function<void(T&, const nlohmann::json&)> write) {
     ComponentType t;
     t.name = std::move(name);
     t.type = typeid(T);
@@ -62,13 +102,8 @@ class ComponentRegistry {
       t.read = [read](const Component& c, nlohmann::json& j) { read(static_cast<const T&>(c), j); };
     if (write)
       t.write = [write](Component& c, const nlohmann::json& j) { write(static_cast<T&>(c), j); };
-    Add(std::move(t));
+    return t;
   }
-  static void Add(ComponentType type);
-  static const ComponentType* Find(std::string_view name);
-  static const ComponentType* Find(std::type_index type);
-  static const ComponentType* Find(const Component& c) { return Find(std::type_index(typeid(c))); }
-  static std::vector<std::string> Names();
 };
 
 }  // namespace engine

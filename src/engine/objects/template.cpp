@@ -67,13 +67,45 @@ std::vector<std::string> ComponentRegistry::Names() {
   return out;
 }
 
+void CopyFieldsThroughJson(const Component& from, Component& to) {
+  const ComponentType* t = ComponentRegistry::Find(to);
+  if (!t || !t->read || !t->write || typeid(from) != typeid(to)) return;
+  nlohmann::json j = nlohmann::json::object();
+  t->read(from, j);
+  t->write(to, j);
+}
+
 void Component::CopyFrom(const Component& other) {
   const ComponentType* t = ComponentRegistry::Find(*this);
   if (!t || !t->read || !t->write || typeid(other) != typeid(*this)) return;
-  nlohmann::json j = nlohmann::json::object();
-  t->read(other, j);
-  t->write(*this, j);
+  if (t->copy && t->copy(other, *this)) return;
+  CopyFieldsThroughJson(other, *this);
 }
+
+namespace field_detail {
+
+namespace {
+// One scratch for each copy in progress on this thread (depth 0 the outermost).
+struct Scratches {
+  std::vector<std::unique_ptr<CopyScratch>> byDepth;
+  std::size_t depth = 0;
+};
+thread_local Scratches tScratches;
+}  // namespace
+
+ScratchLease::ScratchLease() {
+  Scratches& s = tScratches;
+  if (s.depth == s.byDepth.size()) s.byDepth.push_back(std::make_unique<CopyScratch>());
+  scratch_ = s.byDepth[s.depth++].get();
+  scratch_->Reset();
+}
+
+ScratchLease::~ScratchLease() {
+  scratch_->Reset();
+  --tScratches.depth;
+}
+
+}  // namespace field_detail
 
 // ---------------------------------------------------------------------------
 // Template

@@ -41,6 +41,25 @@ std::optional<std::string> RelativePath(const GameObject* owner, const GameObjec
   return std::nullopt;
 }
 
+bool RelativePathInto(const GameObject* owner, const GameObject* target, std::string& out) {
+  if (!owner || !target) return false;
+  // The chain from the target up, kept from call to call.
+  thread_local std::vector<const GameObject*> chain;
+  chain.clear();
+  for (const GameObject* g = target; g; g = g->transform()->parent() ? g->transform()->parent()->gameObject() : nullptr) {
+    if (g == owner) {
+      out.clear();
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        out += (*it)->name();
+      }
+      return true;
+    }
+    chain.push_back(g);
+  }
+  return false;
+}
+
 Component* FindByPath(const Component* owner, const std::string& path, Component* (*pick)(GameObject*)) {
   if (!owner || !owner->gameObject()) return nullptr;
   Transform* t = path.empty() ? owner->transform() : owner->transform()->Find(path);

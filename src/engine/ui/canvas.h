@@ -57,6 +57,8 @@ class UiRef {
   }
   // The path relative to the owner, or null when outside its subtree / unset.
   nlohmann::json ToJson(const Component* owner) const;
+  // The path ToJson gives, into `out` (its room kept); false where ToJson gives null.
+  bool PathInto(const Component* owner, std::string& out) const;
   void FromJson(const nlohmann::json& j);
   void CopyFrom(const UiRef& other, const Component* otherOwner);
 
@@ -69,6 +71,8 @@ namespace detail {
 // The path of `target` below `owner` ("" for the owner), or nothing when it
 // is not in the owner's subtree.
 std::optional<std::string> RelativePath(const GameObject* owner, const GameObject* target);
+// The same path into `out`; false (out unspecified) when there is none.
+bool RelativePathInto(const GameObject* owner, const GameObject* target, std::string& out);
 Component* FindByPath(const Component* owner, const std::string& path,
                       Component* (*pick)(GameObject*));
 }  // namespace detail
@@ -94,6 +98,17 @@ nlohmann::json UiRef<T>::ToJson(const Component* owner) const {
   auto rel = detail::RelativePath(owner->gameObject(), t->gameObject());
   if (!rel) return nullptr;
   return *rel;
+}
+
+template <class T>
+bool UiRef<T>::PathInto(const Component* owner, std::string& out) const {
+  if (path_) {
+    out = *path_;
+    return true;
+  }
+  T* t = ref_.get();
+  if (!t || !owner) return false;
+  return detail::RelativePathInto(owner->gameObject(), t->gameObject(), out);
 }
 
 template <class T>
