@@ -337,16 +337,20 @@ struct CopyScratch {
     keptUsed = 0;
     fullBuilt = false;
   }
+  // A kept value of type T for this copy: a free one of that type (of any
+  // earlier copy, whatever kind it was), else a new one. The slots in use
+  // stay where they are, so the records' pointers hold.
   template <class T>
   T& Keep() {
-    if (keptUsed == kept.size()) kept.push_back(nullptr);
-    std::unique_ptr<KeptBase>& slot = kept[keptUsed++];
-    if (!slot || slot->tag != &kTag<T>) {
+    std::size_t i = keptUsed;
+    while (i < kept.size() && kept[i]->tag != &kTag<T>) ++i;
+    if (i == kept.size()) {
       auto k = std::make_unique<Kept<T>>();
       k->tag = &kTag<T>;
-      slot = std::move(k);
+      kept.push_back(std::move(k));
     }
-    return static_cast<Kept<T>&>(*slot).value;
+    std::swap(kept[i], kept[keptUsed]);
+    return static_cast<Kept<T>&>(*kept[keptUsed++]).value;
   }
   // Every record's JSON form: the object the saving walk would have written.
   const nlohmann::json& Full() {
