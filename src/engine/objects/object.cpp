@@ -5,15 +5,51 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 
 namespace engine {
 namespace {
 std::atomic<std::int64_t> g_next_id{1};
+
+// Never destroyed: an object or a handle dropped by a static destructor
+// still finds its pool.
+BlockPool& ObjectPool() {
+  static BlockPool* pool = new BlockPool;
+  return *pool;
+}
+// The lifetime blocks have a pool of their own: a block goes back only when
+// the last handle to its object goes, long after the object's memory may
+// have served another object.
+BlockPool& LifetimePool() {
+  static BlockPool* pool = new BlockPool;
+  return *pool;
 }
 
-Object::Object() : id_(g_next_id.fetch_add(1)), life_(std::make_shared<Lifetime>()) {}
+template <class T>
+struct LifetimeAllocator {
+  using value_type = T;
+  LifetimeAllocator() noexcept = default;
+  template <class U>
+  LifetimeAllocator(const LifetimeAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(LifetimePool().Take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { LifetimePool().Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const LifetimeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+}  // namespace
+
+std::size_t detail::ObjectFreeBlocks() { return ObjectPool().FreeBlocks(); }
+std::size_t detail::LifetimeFreeBlocks() { return LifetimePool().FreeBlocks(); }
+
+void* Object::operator new(std::size_t bytes) { return ObjectPool().Take(bytes); }
+void Object::operator delete(void* block, std::size_t bytes) noexcept { ObjectPool().Give(block, bytes); }
+
+Object::Object()
+    : id_(g_next_id.fetch_add(1)), life_(std::allocate_shared<Lifetime>(LifetimeAllocator<Lifetime>{})) {}
 
 Object::~Object() { life_->alive = false; }
 

@@ -2,8 +2,10 @@
 // Base of everything the engine owns (game objects and components) and the
 // handle type that client code keeps to them. A handle tests false once its
 // object has been destroyed, the way the client's existence tests expect.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace engine {
@@ -23,6 +25,21 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+
+  // Engine objects are made and destroyed all the time (every instantiation,
+  // AddComponent and GameObject.New), so their memory comes from free lists
+  // by size (engine::BlockPool): a destroyed object's block serves the next
+  // object of its size class. Deletion goes through the virtual destructor,
+  // which hands the most derived type's size back to its own list. Handles
+  // never reach an object through its memory once it is destroyed: they
+  // read the separate lifetime block, which stays until the last handle goes.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* block, std::size_t bytes) noexcept;
+  // Kinds aligned beyond the pool's blocks keep the heap's aligned memory.
+  static void* operator new(std::size_t bytes, std::align_val_t align) { return ::operator new(bytes, align); }
+  static void operator delete(void* block, std::size_t bytes, std::align_val_t align) noexcept {
+    ::operator delete(block, bytes, align);
+  }
 
   // Unique for the life of the process; never reused.
   std::int64_t GetInstanceID() const noexcept { return id_; }
@@ -57,6 +74,13 @@ class Object {
 
 // A handle to an engine object: copying it allocates nothing (it shares the
 // object's lifetime block) and it reads null once the object is destroyed.
+namespace detail {
+// Blocks waiting on the engine objects' free lists and on the lifetime
+// blocks' free lists now (inspection, tests).
+std::size_t ObjectFreeBlocks();
+std::size_t LifetimeFreeBlocks();
+}  // namespace detail
+
 template <class T>
 class Ref {
  public:
