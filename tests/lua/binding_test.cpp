@@ -206,6 +206,25 @@ TEST_F(BindingTest, DestroyedEngineObjectReadsAbsentAndNeverCrashes) {
   EXPECT_TRUE(s.DoString("assert(IsNull(w))"));
 }
 
+TEST_F(BindingTest, AnObjectInADeletedOnesMemoryIsANewObjectToScripts) {
+  auto* first = new Square();
+  s.SetGlobal("old", first);
+  first->size = 3;
+  first->Destroy();
+  delete first;
+  // Engine objects' memory comes from free lists by size: the next square
+  // stands in the same block.
+  auto* second = new Square();
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+  s.SetGlobal("new", second);
+  EXPECT_EQ(Eval("return tostring(IsNull(old)) .. tostring(IsNull(new)) .. tostring(rawequal(old, new)) .. new:Area()"),
+            "truefalsefalse4");
+  EXPECT_EQ(Eval("return old:Sides()"), "attempt to use a destroyed Game.Square (Game.Shape.Sides)");
+  EXPECT_EQ(Eval("return tostring(old == new) .. new:Kind()"), "falsesquare");
+  second->Destroy();
+  delete second;
+}
+
 TEST_F(BindingTest, NativeExceptionBecomesScriptError) {
   EXPECT_EQ(Eval("return Util.Picker.Boom()"), "native boom");
   EXPECT_EQ(Eval("return 1 + 1"), "2");

@@ -230,8 +230,15 @@ TEST_F(TextsTest, DisplaysWithoutPoolsOrAnchorsSayWhy) {
   texts_->SetPoolItemData();
   texts_->DisplayTexAbsorb("x", nullptr);
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[TextHPValueCtrl]no anchor for Text_Absorb"));
-  engine::Object::DestroyImmediate(anchorB_);
-  texts_->DisplayTextDamage(10, anchorB_);
+  // An anchor destroyed in the frame that shows its damage (its memory stays
+  // until the frame's end; outside a frame it would go at once, and a raw
+  // pointer to it could not be asked anything).
+  const int hook = engine::Engine::Get().AddFrameHook(engine::FramePhase::BeforeUpdate, [this] {
+    engine::Object::DestroyImmediate(anchorB_);
+    texts_->DisplayTextDamage(10, anchorB_);
+  });
+  Frames(1);
+  engine::Engine::Get().RemoveFrameHook(hook);
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[TextHPValueCtrl]no anchor for Text_Damage"));
   EXPECT_EQ(texts_->PoolOf(K::kDamage)->GetActiveCount(), 0);
 }
