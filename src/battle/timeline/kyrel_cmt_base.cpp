@@ -73,7 +73,7 @@ void KyrelCmtBase::PauseObject(engine::GameObject* go, bool pause) {
     // clip stays slowed), not a flat 1; a second pause keeps the first record.
     auto save = [this](engine::Component* c, const std::string& state, float speed) {
       for (const SavedSpeed& s : savedSpeeds_)
-        if (s.owner.raw() == c && s.state == state) return;
+        if (s.owner.raw() == c && s.owner && s.state == state) return;  // a destroyed owner is not c
       savedSpeeds_.push_back({engine::Ref<engine::Component>(c), state, speed});
     };
     static const std::string kNone;

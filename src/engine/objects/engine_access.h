@@ -19,7 +19,7 @@ struct EngineAccess {
   static void SetBuilding(GameObject* go, bool building) { go->building_ = building; }
   static void SetActiveSelfRaw(GameObject* go, bool active) { go->activeSelf_ = active; }
   static void SetEnabledRaw(Behaviour* b, bool on) { b->enabled_ = on; }
-  static const std::vector<std::unique_ptr<Component>>& Components(const GameObject* go) { return go->components_; }
+  static const GameObject::ComponentList& Components(const GameObject* go) { return go->components_; }
   static detail::CloneFn CloneOf(const Component* c) { return c->clone_; }
   static void CopyRect(RectTransform& dst, const RectTransform& src);
   static void CopyLocal(Transform& dst, const Transform& src);

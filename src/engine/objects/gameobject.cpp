@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 #include "engine/objects/transform.h"
@@ -33,6 +34,9 @@ GameObject* GameObject::Create(std::string name, bool rect) {
   std::unique_ptr<Transform> t(rect ? new RectTransform() : new Transform());
   t_constructing = prev;
   go->transform_ = t.get();
+  // One block of the objects' smallest class holds this many: the room of
+  // the components an object mostly has, taken once.
+  go->components_.reserve(BlockPool::kGrain / sizeof(std::unique_ptr<Component>));
   go->components_.push_back(std::move(t));
   go->sceneHandle_ = I.creationScene;
   go->index_ = I.objects.size();

@@ -137,7 +137,8 @@ class GameObject final : public Object {
   int sceneHandle_ = 0;
   std::size_t index_ = 0;  // slot in the engine's object list
   Transform* transform_ = nullptr;
-  std::vector<std::unique_ptr<Component>> components_;  // destroyed ones are null until compaction
+  using ComponentList = std::vector<std::unique_ptr<Component>, detail::ObjectAllocator<std::unique_ptr<Component>>>;
+  ComponentList components_;  // destroyed ones are null until compaction
 };
 
 // ---- templates -----------------------------------------------------------

@@ -45,6 +45,9 @@ struct LifetimeAllocator {
 std::size_t detail::ObjectFreeBlocks() { return ObjectPool().FreeBlocks(); }
 std::size_t detail::LifetimeFreeBlocks() { return LifetimePool().FreeBlocks(); }
 
+void* detail::TakeObjectBlock(std::size_t bytes) { return ObjectPool().Take(bytes); }
+void detail::GiveObjectBlock(void* block, std::size_t bytes) noexcept { ObjectPool().Give(block, bytes); }
+
 void* Object::operator new(std::size_t bytes) { return ObjectPool().Take(bytes); }
 void Object::operator delete(void* block, std::size_t bytes) noexcept { ObjectPool().Give(block, bytes); }
 

@@ -156,8 +156,8 @@ Transform* Transform::GetChild(int index) const noexcept {
   return children_[static_cast<std::size_t>(index)];
 }
 
-const std::vector<Transform*>& Transform::siblings() const {
-  static const std::vector<Transform*> none;
+const Transform::ChildList& Transform::siblings() const {
+  static const ChildList none;
   return parent_ ? parent_->children_ : none;
 }
 

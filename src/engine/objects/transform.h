@@ -107,13 +107,14 @@ class Transform : public Component {
   Transform() = default;
   // Copies placement and hierarchy links (used when converting to a RectTransform).
   void TakePlaceOf(Transform& old);
-  const std::vector<Transform*>& siblings() const;
+  using ChildList = std::vector<Transform*, detail::ObjectAllocator<Transform*>>;
+  const ChildList& siblings() const;
 
   Vector3 localPosition_{0.0f};
   Quaternion localRotation_ = kIdentity;
   Vector3 localScale_{1.0f};
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  ChildList children_;
   std::uint64_t changed_ = 0;
 };
 

@@ -817,7 +817,9 @@ ColliderShapeKey ShapeKeyOf(const Collider& c) {
 void JoinTriggerReports(Rigidbody& body) {
   EnsureTriggerHook();
   auto& b = T().bodies;
-  if (std::find_if(b.begin(), b.end(), [&body](const Ref<Rigidbody>& r) { return r.raw() == &body; }) == b.end())
+  // A destroyed body listed at this address is another body (the memory of
+  // engine objects is reused); it leaves the list at the next trigger pass.
+  if (std::find_if(b.begin(), b.end(), [&body](const Ref<Rigidbody>& r) { return r.raw() == &body && r; }) == b.end())
     b.emplace_back(&body);
 }
 

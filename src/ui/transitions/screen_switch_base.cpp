@@ -24,8 +24,10 @@ ScreenSwitchBase::ScreenSwitchBase() : m_ScreenWidth(engine::Screen::width()) {}
 void ScreenSwitchBase::Setup() { m_ScreenWidth = engine::Screen::width(); }
 
 void ScreenSwitchBase::AddCamera(engine::Camera* cam) {
+  // A listed camera that was destroyed is not this one, even when this one
+  // stands at its address (engine objects' memory is reused).
   for (const auto& c : m_CamToRenderList)
-    if (c.raw() == cam) return;
+    if (c.raw() == cam && c) return;
   m_CamToRenderList.emplace_back(cam);
 }
 

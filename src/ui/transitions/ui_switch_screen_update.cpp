@@ -208,8 +208,10 @@ void UI_SwitchScreen_Update::SetSwitchScreenParam(std::int32_t depth, std::int32
 }
 
 void UI_SwitchScreen_Update::AddCamera(engine::Camera* cam) {
+  // A listed camera that was destroyed is not this one, even when this one
+  // stands at its address (engine objects' memory is reused).
   for (const auto& c : m_CamToRenderList)
-    if (c.raw() == cam) return;
+    if (c.raw() == cam && c) return;
   m_CamToRenderList.emplace_back(cam);
 }
 

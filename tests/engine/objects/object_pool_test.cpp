@@ -95,8 +95,9 @@ TEST_F(ObjectPoolTest, ComponentsOfEachSizeComeBackFromTheirOwnLists) {
   a->AddComponent<Huge>();
   const std::size_t freeBefore = detail::ObjectFreeBlocks();
   Object::DestroyImmediate(a);
-  // Everything but the huge one waits on a list.
-  EXPECT_EQ(detail::ObjectFreeBlocks(), freeBefore + 5);
+  // Everything but the huge one waits on a list, and so does the room of
+  // the object's list of components.
+  EXPECT_EQ(detail::ObjectFreeBlocks(), freeBefore + 6);
 
   // Made again in another order, each kind finds its own block.
   GameObject* b = GameObject::Create("B");
