@@ -221,7 +221,11 @@ AudioManager::PlayInstance* AudioManager::AcquireInstanceForType(SoundType type)
 
 std::size_t AudioManager::PlayingIndex(const engine::AudioSource* source) const {
   std::size_t i = 0;
-  while (i < playingInstances_.size() && playingInstances_[i]->Source.raw() != source) ++i;
+  // Only a live source matches: a destroyed one's address may already serve
+  // another object (engine objects' memory is reused).
+  while (i < playingInstances_.size() &&
+         (!source || playingInstances_[i]->Source.get() != source))
+    ++i;
   return i;
 }
 

@@ -97,8 +97,6 @@ class Object {
   std::shared_ptr<Lifetime> life_;
 };
 
-// A handle to an engine object: copying it allocates nothing (it shares the
-// object's lifetime block) and it reads null once the object is destroyed.
 namespace detail {
 // Blocks waiting on the engine objects' free lists and on the lifetime
 // blocks' free lists now (inspection, tests).
@@ -106,6 +104,8 @@ std::size_t ObjectFreeBlocks();
 std::size_t LifetimeFreeBlocks();
 }  // namespace detail
 
+// A handle to an engine object: copying it allocates nothing (it shares the
+// object's lifetime block) and it reads null once the object is destroyed.
 template <class T>
 class Ref {
  public:

@@ -25,20 +25,9 @@ const bool kTypesRegistered = (RegisterUiComponents(), true);
 namespace detail {
 
 std::optional<std::string> RelativePath(const GameObject* owner, const GameObject* target) {
-  if (!owner || !target) return std::nullopt;
-  std::vector<const GameObject*> chain;
-  for (const GameObject* g = target; g; g = g->transform()->parent() ? g->transform()->parent()->gameObject() : nullptr) {
-    if (g == owner) {
-      std::string path;
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (!path.empty()) path += '/';
-        path += (*it)->name();
-      }
-      return path;
-    }
-    chain.push_back(g);
-  }
-  return std::nullopt;
+  std::string path;
+  if (!RelativePathInto(owner, target, path)) return std::nullopt;
+  return path;
 }
 
 bool RelativePathInto(const GameObject* owner, const GameObject* target, std::string& out) {
