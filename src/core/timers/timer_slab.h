@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include "engine/core/pool_allocator.h"
+
 namespace core {
 
 class TimerSlab {
@@ -20,27 +22,11 @@ class TimerSlab {
   static void Give(void* block, std::size_t bytes) noexcept;
   // Blocks waiting on the free lists now (inspection, tests).
   static std::size_t FreeBlocks();
-
-};
-
-template <class T>
-struct TimerSlabAllocator {
-  using value_type = T;
-  TimerSlabAllocator() noexcept = default;
-  template <class U>
-  TimerSlabAllocator(const TimerSlabAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(TimerSlab::Take(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { TimerSlab::Give(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const TimerSlabAllocator<U>&) const noexcept {
-    return true;
-  }
 };
 
 template <class T, class... A>
 std::shared_ptr<T> MakeTimer(A&&... args) {
-  static_assert(alignof(T) <= alignof(std::max_align_t), "the slab's blocks are max_align_t aligned");
-  return std::allocate_shared<T>(TimerSlabAllocator<T>{}, std::forward<A>(args)...);
+  return std::allocate_shared<T>(engine::PoolAllocator<T, TimerSlab>{}, std::forward<A>(args)...);
 }
 
 }  // namespace core

@@ -8,6 +8,7 @@
 #include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
+#include "engine/core/pool_allocator.h"
 
 namespace engine {
 namespace {
@@ -27,32 +28,23 @@ BlockPool& LifetimePool() {
   return *pool;
 }
 
-template <class T>
-struct LifetimeAllocator {
-  using value_type = T;
-  LifetimeAllocator() noexcept = default;
-  template <class U>
-  LifetimeAllocator(const LifetimeAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(LifetimePool().Take(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { LifetimePool().Give(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const LifetimeAllocator<U>&) const noexcept {
-    return true;
-  }
+struct LifetimeBlocks {
+  static void* Take(std::size_t bytes) { return LifetimePool().Take(bytes); }
+  static void Give(void* block, std::size_t bytes) noexcept { LifetimePool().Give(block, bytes); }
 };
 }  // namespace
 
 std::size_t detail::ObjectFreeBlocks() { return ObjectPool().FreeBlocks(); }
 std::size_t detail::LifetimeFreeBlocks() { return LifetimePool().FreeBlocks(); }
 
-void* detail::TakeObjectBlock(std::size_t bytes) { return ObjectPool().Take(bytes); }
-void detail::GiveObjectBlock(void* block, std::size_t bytes) noexcept { ObjectPool().Give(block, bytes); }
+void* detail::ObjectBlocks::Take(std::size_t bytes) { return ObjectPool().Take(bytes); }
+void detail::ObjectBlocks::Give(void* block, std::size_t bytes) noexcept { ObjectPool().Give(block, bytes); }
 
 void* Object::operator new(std::size_t bytes) { return ObjectPool().Take(bytes); }
 void Object::operator delete(void* block, std::size_t bytes) noexcept { ObjectPool().Give(block, bytes); }
 
 Object::Object()
-    : id_(g_next_id.fetch_add(1)), life_(std::allocate_shared<Lifetime>(LifetimeAllocator<Lifetime>{})) {}
+    : id_(g_next_id.fetch_add(1)), life_(std::allocate_shared<Lifetime>(PoolAllocator<Lifetime, LifetimeBlocks>{})) {}
 
 Object::~Object() { life_->alive = false; }
 

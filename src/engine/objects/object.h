@@ -8,6 +8,8 @@
 #include <new>
 #include <type_traits>
 
+#include "engine/core/pool_allocator.h"
+
 namespace engine {
 
 class GameObject;
@@ -21,27 +23,17 @@ struct Lifetime {
 
 namespace detail {
 // The engine objects' free lists by size (see Object::operator new).
-void* TakeObjectBlock(std::size_t bytes);
-void GiveObjectBlock(void* block, std::size_t bytes) noexcept;
+struct ObjectBlocks {
+  static void* Take(std::size_t bytes);
+  static void Give(void* block, std::size_t bytes) noexcept;
+};
 
 // The room of an engine object's own small lists (a game object's
 // components, a transform's children), which grow as the object is built:
 // from the engine objects' free lists too, so that the lists of destroyed
 // objects serve the next ones.
 template <class T>
-struct ObjectAllocator {
-  static_assert(alignof(T) <= alignof(std::max_align_t), "the pool's blocks are max_align_t aligned");
-  using value_type = T;
-  ObjectAllocator() noexcept = default;
-  template <class U>
-  ObjectAllocator(const ObjectAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(TakeObjectBlock(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { GiveObjectBlock(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const ObjectAllocator<U>&) const noexcept {
-    return true;
-  }
-};
+using ObjectAllocator = PoolAllocator<T, ObjectBlocks>;
 }  // namespace detail
 
 class Object {
