@@ -92,14 +92,23 @@ double StartLocked() {
   return St().start;
 }
 
-std::string MillisLocked() {
+// Appends "[Level:ms]", the milliseconds since the run's start (fraction
+// kept), to `out` without a buffer of its own.
+void AppendRecordHeadLocked(engine::LogType t, std::string& out) {
   char ms[40];
   std::snprintf(ms, sizeof ms, "%.15g", (engine::Clock::Get().Monotonic() - StartLocked()) * 1000.0);
-  return ms;
+  out += '[';
+  out += LevelName(t);
+  out += ':';
+  out += ms;
+  out += ']';
 }
 
-// "[Level:ms]" with the milliseconds since the run's start (fraction kept).
-std::string RecordHeadLocked(engine::LogType t) { return std::string("[") + LevelName(t) + ":" + MillisLocked() + "]"; }
+std::string RecordHeadLocked(engine::LogType t) {
+  std::string head;
+  AppendRecordHeadLocked(t, head);
+  return head;
+}
 
 // The wall clock at the run's start, the first record of every file, so that
 // the records' milliseconds have a date to count from.
@@ -522,13 +531,7 @@ void FileLogDebug::Write(engine::LogType type, std::string_view line) {
   // so that a frame that logs allocates nothing once the buffer has grown.
   std::string& record = St().record;
   record.clear();
-  record += '[';
-  record += LevelName(type);
-  record += ':';
-  char ms[40];
-  std::snprintf(ms, sizeof ms, "%.15g", (engine::Clock::Get().Monotonic() - StartLocked()) * 1000.0);
-  record += ms;
-  record += ']';
+  AppendRecordHeadLocked(type, record);
   record += line;
   AppendLocked(f, record);
 }
