@@ -12,6 +12,7 @@
 #include "engine/objects/transform.h"
 #include "engine/text/text_layout.h"
 #include "ui/root/ui_manager.h"
+#include "util/strings.h"
 
 namespace ui {
 
@@ -34,14 +35,6 @@ std::shared_ptr<const assets::UIABConfigClass> PictureRow(const std::string& nam
   return m ? m->GetUIConfig(name) : nullptr;
 }
 
-std::string Trimmed(const std::string& s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  std::size_t a = 0, b = s.size();
-  while (a < b && blank(s[a])) ++a;
-  while (b > a && blank(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
 // The size as a number, when all of it reads as one ("30%" does not).
 bool ParseSize(const std::string& s, float& out) {
   if (s.empty() || s.back() == '%') return false;
@@ -56,12 +49,6 @@ bool ParseSize(const std::string& s, float& out) {
 }  // namespace
 
 void InlinePicText::SetPictureRowLookup(PictureRowLookup lookup) { RowLookup() = std::move(lookup); }
-
-std::string InlinePicText::BuildDisplayText() const {
-  std::string out;
-  links::BuildDisplayText(text(), out, m_Hrefs);
-  return out;
-}
 
 void InlinePicText::Refresh() const {
   if (processed_ && processedText_ == text()) return;
@@ -128,7 +115,7 @@ void InlinePicText::UpdateQuadImages() const {
     engine::Image* img = m_QuadImages[slot].image.get();
     // Trimmed once: the name compared is the name asked for, so an
     // unchanged tag is not loaded again at every dirty marking.
-    RequestPicture(slot, Trimmed(m.str(1)));
+    RequestPicture(slot, std::string(util::Trim(m.str(1))));
     float size = 0.0f;
     if (!ParseSize(m.str(2), size)) size = static_cast<float>(fontSize);
     if (engine::RectTransform* rt = img->rectTransform()) rt->SetSizeDelta({size, size});

@@ -86,9 +86,6 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   void CopyFrom(const engine::Component& other) override;
 
  private:
-  // The display text of the current text, refilling m_Hrefs (without
-  // rectangles).
-  std::string BuildDisplayText() const;
   // Rebuilds the display text when the text has changed since.
   void Refresh() const;
   // Prepares one image per picture tag of the display text.
