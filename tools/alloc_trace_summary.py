@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Groups the allocation backtraces of bench_frames by frame and by their innermost callers.
+
+    ZQ_ALLOC_TRACE=1 ./build/bench/bench_frames >/dev/null 2>trace
+    tools/alloc_trace_summary.py trace [depth] [binary]
+
+depth is the number of callers shown per allocation (4 by default); binary is the program
+that wrote the trace (build/bench/bench_frames by default), used to name the frames that
+the backtrace gives only as offsets.
+"""
+import collections
+import re
+import subprocess
+import sys
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    trace = sys.argv[1]
+    depth = int(sys.argv[2]) if len(sys.argv) > 2 else 4
+    binary = sys.argv[3] if len(sys.argv) > 3 else "build/bench/bench_frames"
+
+    blocks, frame, cur = [], None, None
+    with open(trace, errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            m = re.match(r"frame (\w+) (\d+)$", line)
+            if m:
+                frame, cur = (m.group(1), int(m.group(2))), None
+                continue
+            m = re.match(r"alloc of (\d+) bytes:", line)
+            if m:
+                cur = {"frame": frame, "bt": []}
+                blocks.append(cur)
+                continue
+            if cur is not None and "(" in line and "[0x" in line:
+                cur["bt"].append(line)
+
+    # Symbols: mangled names through c++filt, bare offsets through addr2line, one call each.
+    mangled, offsets = set(), set()
+    for b in blocks:
+        for line in b["bt"]:
+            m = re.search(r"\((_Z[^+)]*)\+", line)
+            if m:
+                mangled.add(m.group(1))
+            m = re.search(r"\(\+(0x[0-9a-f]+)\)", line)
+            if m:
+                offsets.add(m.group(1))
+    names = {}
+    if mangled:
+        ordered = sorted(mangled)
+        out = subprocess.run(["c++filt"], input="\n".join(ordered), capture_output=True, text=True).stdout
+        names.update(zip(ordered, out.split("\n")))
+    if offsets:
+        ordered = sorted(offsets)
+        out = subprocess.run(["addr2line", "-f", "-C", "-e", binary] + ordered,
+                             capture_output=True, text=True).stdout.split("\n")
+        names.update((a, out[2 * i]) for i, a in enumerate(ordered))
+
+    def caller(line):
+        m = re.search(r"\((_Z[^+)]*)\+", line) or re.search(r"\(\+(0x[0-9a-f]+)\)", line)
+        name = names.get(m.group(1), "?") if m else "?"
+        return re.sub(r"\(.*", "", name)[:90]
+
+    by_frame = collections.OrderedDict()
+    for b in blocks:
+        by_frame.setdefault(b["frame"], []).append(b)
+    for f, bs in by_frame.items():
+        print("== %s %s: %d" % (f[0], f[1], len(bs)) if f else "== (before any frame): %d" % len(bs))
+        counts = collections.Counter(" < ".join(caller(l) for l in b["bt"][1:1 + depth]) for b in bs)
+        for key, n in counts.most_common():
+            print("  %3d %s" % (n, key))
+
+
+if __name__ == "__main__":
+    main()
