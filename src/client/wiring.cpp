@@ -4,6 +4,8 @@
 #include "client/screen_capture.h"
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -310,18 +312,31 @@ DemoRun& Demo() {
   return d;
 }
 
+// Writes the demo's closing line (the head and the script's text, read in
+// place): on the stack when it fits, so that ending the run allocates nothing.
+void LogDemoLine(engine::LogType type, std::string_view head, std::string_view text) {
+  char line[256];
+  if (head.size() + text.size() <= sizeof line) {
+    head.copy(line, head.size());
+    text.copy(line + head.size(), text.size());
+    engine::Debug::Write(type, std::string_view(line, head.size() + text.size()));
+  } else {
+    engine::Debug::Write(type, std::string(head).append(text));
+  }
+}
+
 struct DemoPlay {
-  static void Finish(const std::string& text) {
-    engine::Debug::Log("[Demo] " + text);
+  static void Finish(std::string_view text) {
+    LogDemoLine(engine::LogType::Log, "[Demo] ", text);
     Demo().ended = true;
     engine::Application::Quit(0);
   }
-  static void Fail(const std::string& text) {
-    engine::Debug::LogError("[Demo] stopped: " + text);
+  static void Fail(std::string_view text) {
+    LogDemoLine(engine::LogType::Error, "[Demo] stopped: ", text);
     Demo().ended = true;
     engine::Application::Quit(1);
   }
-  static void Stage(const std::string& name) { Demo().stage = name; }
+  static void Stage(std::string_view name) { Demo().stage.assign(name); }
   static void Capture(const std::string& name) { ScreenCapture::Request(name); }
 };
 

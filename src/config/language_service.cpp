@@ -117,7 +117,7 @@ void LanguageService::LoadTable(TextType type, const char* name) {
   }
 }
 
-std::optional<std::string> LanguageService::GetFromFile(TextType type, std::int32_t id) {
+const std::optional<std::string>& LanguageService::GetFromFileRef(TextType type, std::int32_t id) {
   auto table = strings_by_file_.find(static_cast<std::int32_t>(type));
   if (table == strings_by_file_.end()) {
     engine::Debug::LogWarning("Localization Type Not Found : " + TextTypeName(type));
@@ -128,7 +128,8 @@ std::optional<std::string> LanguageService::GetFromFile(TextType type, std::int3
   }
   const auto& run = St().hooks.doString;
   if (run) run("Debug.LogWarning(debug.traceback())");
-  return std::string(kErrorText);
+  static const std::optional<std::string> kError{kErrorText};
+  return kError;
 }
 
 std::string LanguageService::GetFromFileWithParam(TextType type, std::int32_t id, const std::vector<Value>& args) {

@@ -69,7 +69,10 @@ class LanguageService : public engine::Object {
 
   // The text, or "ERROR_TEXT" with a warning when the type has no table or
   // the id is missing. A null cell gives none.
-  std::optional<std::string> GetFromFile(TextType type, std::int32_t id);
+  std::optional<std::string> GetFromFile(TextType type, std::int32_t id) { return GetFromFileRef(type, id); }
+  // The same, as the table's own entry (valid until the tables reload; the
+  // error text is a constant entry): for readers that copy it anyway.
+  const std::optional<std::string>& GetFromFileRef(TextType type, std::int32_t id);
   std::optional<std::string> GetFromFile(TextType type, std::int32_t id, std::string_view /*ignored*/) {
     return GetFromFile(type, id);
   }

@@ -264,9 +264,15 @@ void BindConfig(lua::State& state) {
                       [](std::vector<std::string> v) { LanguageService::Languages() = std::move(v); })
       .Property("Language", [](const LanguageService& s) { return s.Language(); },
                 [](LanguageService& s, const std::string& lang) { s.SetLanguage(lang); })
-      .Method("GetFromFile", [](LanguageService& s, TextType t, std::int32_t id) { return s.GetFromFile(t, id); })
+      // The text is pushed from the table itself, with no copy of it between.
       .Method("GetFromFile",
-              [](LanguageService& s, TextType t, std::int32_t id, const std::string&) { return s.GetFromFile(t, id); })
+              [](LanguageService& s, TextType t, std::int32_t id) -> const std::optional<std::string>& {
+                return s.GetFromFileRef(t, id);
+              })
+      .Method("GetFromFile",
+              [](LanguageService& s, TextType t, std::int32_t id, std::string_view) -> const std::optional<std::string>& {
+                return s.GetFromFileRef(t, id);
+              })
       .Method("GetFromFileWithParam",
               [L](LanguageService& s, TextType t, std::int32_t id, std::optional<lua::Value> a,
                   std::optional<lua::Value> b, std::optional<lua::Value> c, std::optional<lua::Value> d) {

@@ -53,8 +53,9 @@ void BindEngine(lua::State& s) {
   s.BindClass<GameObject>("GameObject")
       .Base<engine::Object>()
       // GameObject.New(name, "RectTransform") makes a UI object, with a rect.
-      .Static("New", [](const std::string& name, std::optional<std::string> kind) {
-        return GameObject::Create(name, kind && *kind == "RectTransform");
+      // The texts are read in place; only the object's own name is a copy.
+      .Static("New", [](std::string_view name, std::optional<std::string_view> kind) {
+        return GameObject::Create(std::string(name), kind && *kind == "RectTransform");
       })
       // Names are read in place: a script's lookups every frame allocate nothing.
       .Static("Find", [](std::string_view name) { return GameObject::Find(name); })

@@ -72,9 +72,9 @@ void DramaWordPlay::Update() { timerMgr.OnUpdate(engine::Time::deltaTime()); }
 
 void DramaWordPlay::OnDestroy() { onPlayFinishedLua.Release(); }
 
-void DramaWordPlay::PlayDrama(const std::string& text, std::int32_t newSpeed) {
+void DramaWordPlay::PlayDrama(std::string_view text, std::int32_t newSpeed) {
   if (text.empty()) return;
-  dramaText = text;
+  dramaText.assign(text);
   speed = static_cast<float>(newSpeed);
   // A new drama starts on a clear text and owes no finish to the one before.
   if (finish_) StopRoutine(finish_);
@@ -84,9 +84,10 @@ void DramaWordPlay::PlayDrama(const std::string& text, std::int32_t newSpeed) {
   ShowText({});
   // The buffers the typing fills grow to the whole line here, once, rather
   // than word by word.
-  shown_.reserve(text.size() + kLinkClose.size());
-  if (ui::InlinePicText* t = TextComponent()) t->ReserveText(text.size() + kLinkClose.size());
-  words_ = SplitWords(text);
+  // (The drama's own copy from here on: the given text may be a view of it.)
+  shown_.reserve(dramaText.size() + kLinkClose.size());
+  if (ui::InlinePicText* t = TextComponent()) t->ReserveText(dramaText.size() + kLinkClose.size());
+  words_ = SplitWords(dramaText);
   StartPlayWords();
 }
 

@@ -52,7 +52,7 @@ class DramaWordPlay : public engine::Behaviour {
   // Starts typing the text (nothing for an empty one): what was shown is
   // cleared, a pending finish of the previous drama is dropped; a speed of
   // 0 or below shows the whole text at once.
-  void PlayDrama(const std::string& text, std::int32_t speed);
+  void PlayDrama(std::string_view text, std::int32_t speed);
   // Shows the whole text and starts the finish wait, unless it did so
   // already for this drama and the finish function has not run yet.
   void ShowAllText();

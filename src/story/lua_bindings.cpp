@@ -94,7 +94,8 @@ void BindDrama(lua::State& s) {
   using D = DramaWordPlay;
   s.BindClass<D>("DramaWordPlay")
       .Base<engine::Behaviour>()
-      .Method("PlayDrama", [](D& d, const std::string& text, std::int32_t speed) { d.PlayDrama(text, speed); })
+      // The text is read in place from the script string.
+      .Method("PlayDrama", [](D& d, std::string_view text, std::int32_t speed) { d.PlayDrama(text, speed); })
       .Method("ShowAllText", [](D& d) { d.ShowAllText(); })
       .Property("speed", &D::speed)
       .Property("CallFinishedTime", &D::CallFinishedTime)

@@ -130,6 +130,29 @@ TEST_F(Bindings, LanguageService) {
   EXPECT_EQ(Str("mine.Language"), "Chinese");
 }
 
+TEST_F(Bindings, GetFromFileGivesTheTablesOwnTextAfterEachReload) {
+  engine::LogCapture log;
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFile(TextType.HINT, 1)"), "A");
+  // A language change reloads the tables: the scripts read the new text.
+  dir_.Write("config/string/StringConfig_Hint.json",
+             R"({"id":[1,2,3],"string":["a text longer than a short string's room",null,"C"]})");
+  Run("LanguageService.Instance.Language = 'Chinese'");
+  const struct {
+    const char* call;
+    const char* text;
+  } kReads[] = {
+      {"GetFromFile(TextType.HINT, 1)", "a text longer than a short string's room"},
+      {"GetFromFile(TextType.HINT, 1, 'x')", "a text longer than a short string's room"},
+      {"GetFromFile(TextType.HINT, 2)", "nil"},  // a null cell
+      {"GetFromFile(TextType.HINT, 3, 'x')", "C"},
+      {"GetFromFile(TextType.HINT, 9)", "ERROR_TEXT"},
+      {"GetFromFile(TextType.HINT, 9, 'x')", "ERROR_TEXT"},
+  };
+  for (const auto& r : kReads)
+    EXPECT_EQ(Str(std::string("LanguageService.Instance:") + r.call), r.text) << r.call;
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "HINT Localization ID Not Found : 9"));
+}
+
 }  // namespace
 }  // namespace config
 

@@ -1,5 +1,6 @@
 #include "engine/core/application.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -106,7 +107,14 @@ void Application::Quit(int exit_code) {
   const bool first = !s.quit_requested;
   s.quit_requested = true;
   s.exit_code = exit_code;
-  if (first) Debug::Log("Application.Quit " + std::to_string(exit_code));
+  if (first) {
+    // Built on the stack: quitting allocates nothing.
+    static constexpr std::string_view kHead = "Application.Quit ";
+    char line[kHead.size() + 16];
+    kHead.copy(line, kHead.size());
+    const auto end = std::to_chars(line + kHead.size(), line + sizeof line, exit_code).ptr;
+    Debug::Log(std::string_view(line, static_cast<std::size_t>(end - line)));
+  }
   // Preferences changed this frame must not wait for an end of frame that may not come.
   PlayerPrefs::Save();
   if (first && QuitHandler()) QuitHandler()(exit_code);
