@@ -47,6 +47,17 @@ std::int32_t DialogueMgr::StageId() const {
   return m_kCurStage->GetStageInfo()->StageID;
 }
 
+std::shared_ptr<const DStageInfo> DialogueMgr::StageInfo(std::int32_t stageId) {
+  // Kept rows go with the table (Clear drops both), so one found here is the table's.
+  auto kept = m_kStageInfos.find(stageId);
+  if (kept != m_kStageInfos.end()) return kept->second;
+  std::optional<DStageInfo> info = LoadDialogueCofig(stageId);
+  if (!info) return nullptr;
+  auto row = std::make_shared<const DStageInfo>(std::move(*info));
+  if (row->DStepInfoObjList && m_kDialogueTable) m_kStageInfos.emplace(stageId, row);
+  return row;
+}
+
 std::optional<DStageInfo> DialogueMgr::LoadDialogueCofig(std::int32_t stageId) {
   DStageInfo info;
   if (!m_kDialogueTable) {
@@ -76,6 +87,7 @@ std::optional<DStageInfo> DialogueMgr::LoadDialogueCofig(std::int32_t stageId) {
 void DialogueMgr::ResetForTests() {
   m_kInstance.reset();
   m_kDialogueTable.reset();
+  m_kStageInfos.clear();
 }
 
 }  // namespace story

@@ -4,6 +4,7 @@
 // condition events to it and loads stage rows from "normal/DialogueBase".
 // A component on "_DialogueMgr", which survives scene loads. Main thread only.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -41,8 +42,11 @@ class DialogueMgr : public engine::Behaviour {
   void OnReset() { EndStage(true); }
   // Forgets the current stage without exiting it.
   void ClearStage() { m_kCurStage.reset(); }
-  // Drops the cached table: the next load reads the file again.
-  static void Clear() { m_kDialogueTable.reset(); }
+  // Drops the cached table and its kept rows: the next load reads the file again.
+  static void Clear() {
+    m_kDialogueTable.reset();
+    m_kStageInfos.clear();
+  }
   void FireEvent(eConditionType condition, std::int32_t value);
   // The live actions of the current step; -1 without a current stage (or
   // when the current stage has no step under its current step id).
@@ -53,6 +57,11 @@ class DialogueMgr : public engine::Behaviour {
   // One stage row of the table; none without the table or the row, or when
   // the row cannot be read (logged).
   static std::optional<DStageInfo> LoadDialogueCofig(std::int32_t stageId);
+  // The same row as the stages read it, shared: a row read whole is kept by
+  // its id for as long as the table is (a parsed table never changes), so a
+  // stage played again reads no table. A row without its step list is read
+  // (and logged) at every load; none where LoadDialogueCofig gives none.
+  static std::shared_ptr<const DStageInfo> StageInfo(std::int32_t stageId);
 
   const std::shared_ptr<DialogueStage>& CurStage() const { return m_kCurStage; }
   // A stage's own exit without a next stage: forgets it when it is the current one.
@@ -66,6 +75,7 @@ class DialogueMgr : public engine::Behaviour {
  private:
   static inline engine::Ref<DialogueMgr> m_kInstance;
   static inline std::unique_ptr<config::ConfigTable> m_kDialogueTable;
+  static inline std::map<std::int32_t, std::shared_ptr<const DStageInfo>> m_kStageInfos;
   std::shared_ptr<DialogueStage> m_kCurStage;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "engine/objects/object.h"
 #include "engine/objects/transform.h"
@@ -18,12 +19,33 @@ using E = DialogueMgr::eEventType;
 
 void CallCloseUI() { script::LuaManager::CallModule(DialogueStep::m_sLuaActionBaseName, "OnCloseUICallBack"); }
 
+engine::BlockPool& Blocks() {
+  // Never destroyed: a stage dropped by a static destructor still finds it.
+  static engine::BlockPool* pool = new engine::BlockPool;
+  return *pool;
+}
+
+// What a stage reads before its load: an empty row, shared by all (no owner).
+std::shared_ptr<const DStageInfo> EmptyInfo() {
+  static const DStageInfo empty{};
+  return std::shared_ptr<const DStageInfo>(std::shared_ptr<const void>(), &empty);
+}
+
 }  // namespace
+
+void* detail::DialogueBlocks::Take(std::size_t bytes) { return Blocks().Take(bytes); }
+void detail::DialogueBlocks::Give(void* block, std::size_t bytes) noexcept { Blocks().Give(block, bytes); }
 
 // ---- stage ----
 
+DialogueStage::DialogueStage() : m_kStageInfo(EmptyInfo()) {}
+
 std::shared_ptr<DialogueStage> DialogueStage::Create(std::int32_t stageId) {
-  std::shared_ptr<DialogueStage> stage(new DialogueStage());
+  // The stage and its count in one block of the dialogues' lists.
+  struct Made : DialogueStage {
+    Made() = default;
+  };
+  std::shared_ptr<DialogueStage> stage = std::allocate_shared<Made>(detail::DialogueAllocator<Made>{});
   stage->Load(stageId);
   return stage;
 }
@@ -38,7 +60,7 @@ void DialogueStage::Load(std::int32_t stageId) {
     ~Loaded() { flag = false; }
   } loaded{m_bLoading};
   StepMap.clear();
-  m_kStageInfo = DialogueMgr::LoadDialogueCofig(stageId);
+  m_kStageInfo = DialogueMgr::StageInfo(stageId);
   if (!m_kStageInfo || !m_kStageInfo->DStepInfoObjList) {
     engine::Debug::LogError("LoadDialogueCofig Error, _iIndex : " + std::to_string(stageId));
     return;
@@ -46,7 +68,7 @@ void DialogueStage::Load(std::int32_t stageId) {
   for (std::int32_t entry : *m_kStageInfo->DStepInfoObjList) {
     DStepInfo info{m_kStageInfo->StageID, entry, entry % 100};
     std::shared_ptr<DialogueStep>& step = StepMap[info.step_id];
-    if (!step) step = std::make_shared<DialogueStep>(weak_from_this());
+    if (!step) step = std::allocate_shared<DialogueStep>(detail::DialogueAllocator<DialogueStep>{}, weak_from_this());
     step->SetDialogueStepInfo(info);
   }
   OnEnter();

@@ -7,13 +7,22 @@
 // left. Calls nest (a script's event usually ends the step that raised it),
 // so stages and steps are shared and each operation keeps its own object
 // alive while it runs. Main thread only.
+//
+// A dialogue is made and dropped whole each time one plays: the stages, the
+// steps and their small lists take their room from the dialogues' own free
+// lists, so that playing a dialogue again, once one of its size has ended,
+// allocates nothing.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/core/pool_allocator.h"
 #include "engine/objects/gameobject.h"
 #include "story/dialogue_mgr.h"
 #include "story/dialogue_records.h"
@@ -22,6 +31,16 @@ namespace story {
 
 class DialogueAction;
 class DialogueStep;
+
+namespace detail {
+// The dialogues' free lists by size (an engine::BlockPool kept for the process's life).
+struct DialogueBlocks {
+  static void* Take(std::size_t bytes);
+  static void Give(void* block, std::size_t bytes) noexcept;
+};
+template <class T>
+using DialogueAllocator = engine::PoolAllocator<T, DialogueBlocks>;
+}  // namespace detail
 
 class DialogueStage : public std::enable_shared_from_this<DialogueStage> {
  public:
@@ -40,19 +59,23 @@ class DialogueStage : public std::enable_shared_from_this<DialogueStage> {
   void FireEvent(eConditionType condition, std::int32_t value);
   // Live actions of the step under the current step id; -1 when there is none.
   std::int32_t GetCurStepActionCount() const;
-  const std::optional<DStageInfo>& GetStageInfo() const { return m_kStageInfo; }
+  // The loaded row (the table's kept one, shared); none after a failed load.
+  const DStageInfo* GetStageInfo() const { return m_kStageInfo.get(); }
   std::int32_t CurStepId() const { return m_iCurStepId; }
   // True once the stage has told the scripts that it closed.
   bool Closed() const { return m_bClosed; }
 
  protected:
-  DialogueStage() : m_kStageInfo(DStageInfo{}) {}
+  // Before its load a stage reads as an empty row (stage 0, no steps).
+  DialogueStage();
 
  private:
-  std::optional<DStageInfo> m_kStageInfo;
+  using StepEntry = std::pair<const std::int32_t, std::shared_ptr<DialogueStep>>;
+  std::shared_ptr<const DStageInfo> m_kStageInfo;
   std::int32_t m_iCurStepId = 0;
   std::shared_ptr<DialogueStep> m_kCurStep;
-  std::map<std::int32_t, std::shared_ptr<DialogueStep>> StepMap;
+  std::map<std::int32_t, std::shared_ptr<DialogueStep>, std::less<std::int32_t>, detail::DialogueAllocator<StepEntry>>
+      StepMap;
   bool m_bClosed = false;
   // Inside Load: built and entered before the manager records it.
   bool m_bLoading = false;
@@ -81,12 +104,12 @@ class DialogueStep : public std::enable_shared_from_this<DialogueStep> {
   DialogueAction* CreateAction(const DStepInfo& info, const std::string& moduleName);
 
   std::shared_ptr<DialogueStage> Stage() const { return m_kStage.lock(); }
-  const std::vector<DStepInfo>& StepInfos() const { return m_kStepInfoList; }
+  std::span<const DStepInfo> StepInfos() const { return m_kStepInfoList; }
 
  private:
   std::weak_ptr<DialogueStage> m_kStage;
-  std::vector<engine::Ref<DialogueAction>> m_kActionList;
-  std::vector<DStepInfo> m_kStepInfoList;
+  std::vector<engine::Ref<DialogueAction>, detail::DialogueAllocator<engine::Ref<DialogueAction>>> m_kActionList;
+  std::vector<DStepInfo, detail::DialogueAllocator<DStepInfo>> m_kStepInfoList;
   // Counts the times the action list was emptied: an exit that finds it
   // changed after the stage moved knows that a nested exit ended its actions.
   std::uint64_t m_iExitCount = 0;

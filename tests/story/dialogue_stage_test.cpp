@@ -178,6 +178,52 @@ TEST_F(Stage, TwoLoadsGiveIndependentInfos) {
   EXPECT_EQ(*b->DStepInfoObjList, (std::vector<std::int32_t>{101, 102, 103}));
 }
 
+TEST_F(Stage, AStagePlayedAgainReadsItsKeptRowAndWalksTheSameSteps) {
+  const char* play = "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0) Fire('1/102', E.ET_GO_NEXT_STEP, 0)";
+  ASSERT_TRUE(Run(play));
+  const std::string first = Log();
+  EXPECT_EQ(first, "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, end 1 102, close");
+  const auto kept = story::DialogueMgr::StageInfo(1);
+  ASSERT_TRUE(Run(play));
+  EXPECT_EQ(Log(), first);
+  // The row is the one kept, the same as a fresh read of the table gives.
+  EXPECT_EQ(story::DialogueMgr::StageInfo(1), kept);
+  const auto read = story::DialogueMgr::LoadDialogueCofig(1);
+  ASSERT_TRUE(kept && read && kept->DStepInfoObjList);
+  EXPECT_EQ(kept->StageID, read->StageID);
+  EXPECT_EQ(*kept->DStepInfoObjList, *read->DStepInfoObjList);
+  EXPECT_NE(story::DialogueMgr::StageInfo(6), kept);
+}
+
+TEST_F(Stage, ClearDropsTheKeptRowsAndAStagePlayingOnKeepsItsOwn) {
+  ASSERT_TRUE(Run("mgr:PlayStage(1)"));
+  const auto kept = story::DialogueMgr::StageInfo(1);
+  ASSERT_TRUE(Run("mgr:Clear()"));
+  const auto again = story::DialogueMgr::StageInfo(1);
+  ASSERT_TRUE(again && again->DStepInfoObjList);
+  EXPECT_NE(again, kept);
+  EXPECT_EQ(*again->DStepInfoObjList, *kept->DStepInfoObjList);
+  ASSERT_TRUE(Run("Fire('1/101', E.ET_GO_NEXT_STEP, 0)"));
+  EXPECT_EQ(Log(), "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102");
+}
+
+TEST_F(Stage, RowsThatDoNotLoadWholeAreReadAndLoggedAtEveryPlay) {
+  const struct {
+    int id;
+    const char* message;
+  } kRows[] = {{7, "step_index Can't convert to array."}, {5, "[Dialogue]LoadDialogueCofig 5"}};
+  for (const auto& r : kRows) {
+    log_.Clear();
+    ASSERT_TRUE(Run("mgr:PlayStage(" + std::to_string(r.id) + ") mgr:OnReset() mgr:PlayStage(" +
+                    std::to_string(r.id) + ")"));
+    std::size_t seen = 0;
+    for (const auto& line : log_.lines()) seen += line.text.find(r.message) != std::string::npos;
+    EXPECT_EQ(seen, 2u) << r.id;
+    ASSERT_TRUE(Run("mgr:OnReset()"));
+  }
+  EXPECT_EQ(story::DialogueMgr::StageInfo(99), nullptr);
+}
+
 TEST_F(Stage, TheManagerIsAttachedOnceAndAgainAfterItsObjectWent) {
   story::DialogueMgr* first = story::DialogueMgr::GetInst();
   EXPECT_EQ(first, story::DialogueMgr::GetInst());
