@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/kept_room.h"
 #include "engine/text/text_layout.h"
 #include "engine/core/time.h"
 #include "ui/richtext/inline_pic_text.h"
@@ -28,7 +29,13 @@ std::size_t CodePointLength(std::string_view t, std::size_t i) {
 
 std::vector<DramaWordPlay::Cut> DramaWordPlay::SplitWords(std::string_view text) {
   std::vector<Cut> cuts;
-  // At most a cut per byte: one allocation for the whole line.
+  SplitWords(text, cuts);
+  return cuts;
+}
+
+void DramaWordPlay::SplitWords(std::string_view text, std::vector<Cut>& cuts) {
+  cuts.clear();
+  // At most a cut per byte: one allocation for the whole line, if any.
   cuts.reserve(text.size());
   std::size_t linkClose = std::string_view::npos;  // the "</a>" of the open link
   for (std::size_t i = 0; i < text.size();) {
@@ -57,13 +64,18 @@ std::vector<DramaWordPlay::Cut> DramaWordPlay::SplitWords(std::string_view text)
     if (cuts.empty()) cuts.push_back(Cut{});
     cuts.back() = Cut{text.size(), false};
   }
-  return cuts;
 }
 
 std::string DramaWordPlay::Shown(std::string_view text, const Cut& cut) {
   std::string out(text.substr(0, cut.end));
   if (cut.inLink) out.append(kLinkClose);
   return out;
+}
+
+DramaWordPlay::~DramaWordPlay() {
+  engine::KeptRoom<std::string>::Keep(dramaText);
+  engine::KeptRoom<std::string>::Keep(shown_);
+  engine::KeptRoom<std::vector<Cut>>::Keep(words_);
 }
 
 ui::InlinePicText* DramaWordPlay::TextComponent() const { return GetComponent<ui::InlinePicText>(); }
@@ -74,6 +86,7 @@ void DramaWordPlay::OnDestroy() { onPlayFinishedLua.Release(); }
 
 void DramaWordPlay::PlayDrama(std::string_view text, std::int32_t newSpeed) {
   if (text.empty()) return;
+  engine::KeptRoom<std::string>::Reserve(dramaText, text.size());
   dramaText.assign(text);
   speed = static_cast<float>(newSpeed);
   // A new drama starts on a clear text and owes no finish to the one before.
@@ -85,9 +98,12 @@ void DramaWordPlay::PlayDrama(std::string_view text, std::int32_t newSpeed) {
   // The buffers the typing fills grow to the whole line here, once, rather
   // than word by word.
   // (The drama's own copy from here on: the given text may be a view of it.)
-  shown_.reserve(dramaText.size() + kLinkClose.size());
+  shown_.clear();
+  engine::KeptRoom<std::string>::Reserve(shown_, dramaText.size() + kLinkClose.size());
   if (ui::InlinePicText* t = TextComponent()) t->ReserveText(dramaText.size() + kLinkClose.size());
-  words_ = SplitWords(dramaText);
+  words_.clear();
+  engine::KeptRoom<std::vector<Cut>>::Reserve(words_, dramaText.size());
+  SplitWords(dramaText, words_);
   StartPlayWords();
 }
 

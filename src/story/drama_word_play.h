@@ -46,6 +46,8 @@ class DramaWordPlay : public engine::Behaviour {
   // The cuts of a text, one per character shown (at least one for a
   // non-empty text, so that a text of markup alone still completes).
   static std::vector<Cut> SplitWords(std::string_view text);
+  // The same into the given list (emptied first, its room reused).
+  static void SplitWords(std::string_view text, std::vector<Cut>& cuts);
   // What is shown of the text at a cut.
   static std::string Shown(std::string_view text, const Cut& cut);
 
@@ -67,6 +69,9 @@ class DramaWordPlay : public engine::Behaviour {
   const std::string& DramaText() const { return dramaText; }
   std::size_t PendingTimers() const { return timerMgr.Count(); }
 
+  // Gives the room of its copies of the line to the next typewriters.
+  ~DramaWordPlay() override;
+
   void Update() override;
   void OnDestroy() override;
 
@@ -87,6 +92,10 @@ class DramaWordPlay : public engine::Behaviour {
   // long frame keeps calling after its typing ended, and those calls must
   // show nothing.
   std::uint64_t typing_ = 0;
+  // The buffers of the line (its copy, what is shown of it, its cuts) grow
+  // to the whole line at its start; their room comes from typewriters that
+  // were dropped when one fits (engine/core/kept_room.h), so a typewriter
+  // made per line types a line as long as one before it allocating nothing.
   std::string dramaText;
   // What is shown now, kept between characters for its room.
   std::string shown_;

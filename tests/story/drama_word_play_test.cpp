@@ -234,6 +234,35 @@ TEST_F(Drama, DestroyedWhileTheFinishWaitsItNeverCalls) {
   EXPECT_EQ(Finished(), 0);
 }
 
+TEST_F(Drama, ATypewriterMadePerLineTypesOnlyItsOwnLineInTheRoomOfTheOneBefore) {
+  // Each line on a text and typewriter of its own, as the demo's lines are:
+  // the buffers of a dropped one serve the next, which shows nothing of it.
+  const char* kLines[] = {"the first line, long enough to need room",
+                          "a second line of the same length, to type",
+                          "a shorter line, typed"};
+  for (const char* line : kLines) {
+    engine::GameObject* go = engine::GameObject::Create("Line", true);
+    auto* text = go->AddComponent<ui::InlinePicText>();
+    auto* drama = go->AddComponent<DramaWordPlay>();
+    drama->PlayDrama(line, 100);
+    Frames(3);
+    // Partly typed: a beginning of this line and nothing else.
+    EXPECT_FALSE(text->text().empty()) << line;
+    EXPECT_LT(text->text().size(), std::string_view(line).size()) << line;
+    EXPECT_TRUE(std::string_view(line).starts_with(text->text())) << text->text();
+    Frames(30);
+    EXPECT_EQ(text->text(), line);
+    EXPECT_EQ(text->displayText(), line);
+    EXPECT_EQ(drama->DramaText(), line);
+    engine::Object::Destroy(go);
+    Step();
+  }
+  // And the fixture's own, made before them, types as well.
+  drama_->PlayDrama("abc", 10);
+  Frames(7);
+  EXPECT_EQ(Shown(), "abc");
+}
+
 TEST_F(Drama, ScriptsDriveItThroughItsScriptNames) {
   ASSERT_TRUE(Run(R"(
     drama = GameObject.Find("Drama"):GetComponent("DramaWordPlay")

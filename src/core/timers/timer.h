@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/timers/timer_slab.h"
 #include "engine/objects/object.h"
 
 namespace core {
@@ -110,6 +111,9 @@ class TimerMgr {
  public:
   using ForeachFunc = std::function<void(Timer&)>;
   using TimerPtr = std::shared_ptr<Timer>;
+  // The list's room comes from the timers' own pool: a manager made per
+  // object (a typewriter per line) takes the room a dropped one gave back.
+  using TimerList = std::vector<TimerPtr, engine::PoolAllocator<TimerPtr, TimerSlab>>;
 
   TimerMgr() = default;
   TimerMgr(const TimerMgr&) = delete;
@@ -144,7 +148,7 @@ class TimerMgr {
   void ForceExecuteNow();
 
   std::size_t Count() const { return timers_.size() - (gapEnd_ - gapBegin_); }
-  const std::vector<TimerPtr>& timers() const {
+  const TimerList& timers() const {
     CloseGap();
     return timers_;
   }
@@ -170,7 +174,7 @@ class TimerMgr {
     Pass* outer;
   };
 
-  mutable std::vector<TimerPtr> timers_;
+  mutable TimerList timers_;
   // The innermost pass running now, or none.
   Pass* passes_ = nullptr;
   mutable std::size_t gapBegin_ = 0;

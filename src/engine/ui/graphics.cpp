@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/kept_room.h"
 #include "engine/objects/gameobject.h"
 #include "engine/text/font.h"
 #include "engine/text/font_library.h"
@@ -181,10 +182,16 @@ const TextLayout& Text::Cached(CachedLayout& c, const TextGeneration& g) const {
   return *c.layout;
 }
 
+Text::~Text() {
+  KeptRoom<std::string>::Keep(text_);
+  KeptRoom<std::string>::Keep(drawn_.text);
+  KeptRoom<std::string>::Keep(measured_.text);
+}
+
 void Text::ReserveText(std::size_t bytes) {
-  text_.reserve(bytes);
-  drawn_.text.reserve(bytes);
-  if (measured_.layout) measured_.text.reserve(bytes);
+  KeptRoom<std::string>::Reserve(text_, bytes);
+  KeptRoom<std::string>::Reserve(drawn_.text, bytes);
+  if (measured_.layout) KeptRoom<std::string>::Reserve(measured_.text, bytes);
 }
 
 const TextLayout& Text::layout() const { return Cached(drawn_, generationSettings()); }

@@ -164,6 +164,9 @@ class Text : public Graphic {
   int resizeTextMinSize = 10;
   int resizeTextMaxSize = 40;
 
+  // Gives the room of its strings to the next texts that reserve theirs.
+  ~Text() override;
+
   const std::string& text() const { return text_; }
   void set_text(std::string t) { text_ = std::move(t); }
   // Copies into the text's own storage, reusing its room (no allocation
@@ -172,7 +175,8 @@ class Text : public Graphic {
   // Makes room for texts up to `bytes` long in the text's storage and in
   // its drawn layout's kept copy (and the measures', once they are used):
   // a text that grows to a length known beforehand (a typewriter's line)
-  // then costs no allocation as it grows.
+  // then costs no allocation as it grows. The room comes from dropped
+  // texts' strings when one fits (engine/core/kept_room.h).
   virtual void ReserveText(std::size_t bytes);
 
   // Measures of the text at its font size (best fit left out), from its

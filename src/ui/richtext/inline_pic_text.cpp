@@ -8,6 +8,7 @@
 
 #include "assets/asset_bundle_module.h"
 #include "engine/core/debug.h"
+#include "engine/core/kept_room.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/text/text_layout.h"
@@ -63,11 +64,17 @@ void InlinePicText::Refresh() const {
   const_cast<InlinePicText*>(this)->engine::Graphic::SetVerticesDirty();
 }
 
+InlinePicText::~InlinePicText() {
+  engine::KeptRoom<std::string>::Keep(m_DisplayText);
+  engine::KeptRoom<std::string>::Keep(processedText_);
+  engine::KeptRoom<std::string>::Keep(populateStash_);
+}
+
 void InlinePicText::ReserveText(std::size_t bytes) {
   engine::Text::ReserveText(bytes);
-  m_DisplayText.reserve(bytes);
-  processedText_.reserve(bytes);
-  populateStash_.reserve(bytes);
+  engine::KeptRoom<std::string>::Reserve(m_DisplayText, bytes);
+  engine::KeptRoom<std::string>::Reserve(processedText_, bytes);
+  engine::KeptRoom<std::string>::Reserve(populateStash_, bytes);
 }
 
 void InlinePicText::SetVerticesDirty() {

@@ -42,9 +42,11 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // Makes the display text and the link records anew from the text now
   // (they are also made anew whenever the text has changed).
   void SetVerticesDirty();
+  // Gives the room of the strings built from the text to the next texts.
+  ~InlinePicText() override;
   // Makes room for texts up to `bytes` long in the text's own storage and
   // the strings built from it (a typewriter knows its whole line before it
-  // starts).
+  // starts), from dropped texts' strings when one fits.
   void ReserveText(std::size_t bytes) override;
   // Measures of the display text.
   float preferredWidth() const override;
