@@ -53,22 +53,38 @@ def main():
         out = subprocess.run(["c++filt"], input="\n".join(ordered), capture_output=True, text=True).stdout
         names.update(zip(ordered, out.split("\n")))
     if offsets:
+        # With -i an offset inside inlined code names the inlined functions too, innermost
+        # first: without it, code inlined into a caller is counted under the caller.
         ordered = sorted(offsets)
-        out = subprocess.run(["addr2line", "-f", "-C", "-e", binary] + ordered,
+        out = subprocess.run(["addr2line", "-a", "-i", "-f", "-C", "-e", binary] + ordered,
                              capture_output=True, text=True).stdout.split("\n")
-        names.update((a, out[2 * i]) for i, a in enumerate(ordered))
+        cur = None
+        for i, line in enumerate(out):
+            if re.match(r"0x[0-9a-f]+$", line):
+                cur = "0x%x" % int(line, 16)
+                names[cur] = []
+            elif cur is not None:
+                names[cur].append(line)
+        # Keep the function lines (every other line after the address: function, place).
+        for a in list(names):
+            if isinstance(names[a], list):
+                names[a] = names[a][0::2] or ["?"]
 
-    def caller(line):
+    def callers(line):
         m = re.search(r"\((_Z[^+)]*)\+", line) or re.search(r"\(\+(0x[0-9a-f]+)\)", line)
-        name = names.get(m.group(1), "?") if m else "?"
-        return re.sub(r"\(.*", "", name)[:90]
+        if not m:
+            return ["?"]
+        key = m.group(1) if m.group(1).startswith("_Z") else "0x%x" % int(m.group(1), 16)
+        found = names.get(key, "?")
+        return [re.sub(r"\(.*", "", n)[:90] for n in (found if isinstance(found, list) else [found])]
 
     by_frame = collections.OrderedDict()
     for b in blocks:
         by_frame.setdefault(b["frame"], []).append(b)
     for f, bs in by_frame.items():
         print("== %s %s: %d" % (f[0], f[1], len(bs)) if f else "== (before any frame): %d" % len(bs))
-        counts = collections.Counter(" < ".join(caller(l) for l in b["bt"][1:1 + depth]) for b in bs)
+        counts = collections.Counter(
+            " < ".join([n for l in b["bt"][1:] for n in callers(l)][:depth]) for b in bs)
         for key, n in counts.most_common():
             print("  %3d %s" % (n, key))
 
