@@ -1,0 +1,58 @@
+#pragma once
+// A std::string whose room comes from, and goes back to, a process-wide list
+// of kept strings: for names built or held per request (lookup keys, names a
+// waiting callback needs), so that once the requests of a kind have run the
+// same requests find strings with room enough and allocate nothing. Strings
+// with more than kMaxKeptRoom bytes of room are not kept, nor more than
+// kMaxKept strings. A new string starts with kStartRoom bytes. Safe to use
+// from any thread.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace engine {
+
+class KeptString {
+ public:
+  static constexpr std::size_t kMaxKeptRoom = 1024;
+  static constexpr std::size_t kMaxKept = 256;
+  // The room a new string starts with.
+  static constexpr std::size_t kStartRoom = 96;
+
+  KeptString() : s_(Take()) {}
+  explicit KeptString(std::string_view text) : s_(Take()) { s_.assign(text); }
+  KeptString(const KeptString& o) : KeptString(std::string_view(o.s_)) {}
+  KeptString(KeptString&& o) noexcept : s_(std::move(o.s_)) { o.s_.clear(); }
+  KeptString& operator=(const KeptString& o) {
+    if (this != &o) s_.assign(o.s_);
+    return *this;
+  }
+  KeptString& operator=(KeptString&& o) noexcept {
+    std::swap(s_, o.s_);
+    o.s_.clear();
+    return *this;
+  }
+  KeptString& operator=(std::string_view text) {
+    s_.assign(text);
+    return *this;
+  }
+  ~KeptString() { Give(std::move(s_)); }
+
+  std::string& str() noexcept { return s_; }
+  const std::string& str() const noexcept { return s_; }
+  operator const std::string&() const noexcept { return s_; }  // NOLINT: reads as the string it holds
+  std::string* operator->() noexcept { return &s_; }
+  const std::string* operator->() const noexcept { return &s_; }
+
+  // Strings waiting on the list now (inspection, tests).
+  static std::size_t FreeCount();
+
+ private:
+  static std::string Take();
+  static void Give(std::string&& s) noexcept;
+
+  std::string s_;
+};
+
+}  // namespace engine
