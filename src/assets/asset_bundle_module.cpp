@@ -19,6 +19,7 @@
 #include "engine/resources/asset.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/kept_string.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
@@ -614,42 +615,51 @@ void AssetBundleModule::LoadDependencies(const std::string& name) {
 }
 
 void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const std::string& asset, LoadedABType type,
-                                             const AssetLoadCallBack& cb, const std::string& holder,
+                                             AssetLoadCallBack cb, const std::string& holder,
                                              const std::string& kind, bool unloadObjects) {
-  std::string name = RemapVariantName(bundle);
-  std::string h = holder.empty() ? std::string(kRootReference) : holder;
-  LoadBundleAsync(name, h, type, AssetBundleLoadCallBack([this, name, asset, cb, kind, unloadObjects](LoadedAB* ab) {
+  // The names the bundle step needs live in kept strings: a request whose
+  // bundle is loaded builds and drops them without allocating.
+  engine::KeptString name;
+  RemapVariantNameInto(bundle, name.str());
+  static const std::string kRoot(kRootReference);
+  const std::string& h = holder.empty() ? kRoot : holder;
+  LoadBundleAsync(name, h, type,
+                  AssetBundleLoadCallBack([this, name, asset = engine::KeptString(asset),
+                                           cb = std::move(cb), kind = engine::KeptString(kind),
+                                           unloadObjects](LoadedAB* ab) {
                     if (ab && !unloadObjects) ab->UnloadMode = false;
                     if (!cb) return;
-                    if (!ab || asset.empty()) {
+                    if (!ab || asset->empty()) {
                       cb(nullptr);
                       return;
                     }
-                    std::string key = name + "." + asset;
-                    auto it = AssetLoads.find(key);
+                    engine::KeptString key;
+                    key->append(name.str()).append(".").append(asset.str());
+                    auto it = AssetLoads.find(key.str());
                     if (it != AssetLoads.end()) {
                       it->second->AddCallBack(cb);
                       return;
                     }
-                    if (auto load = ab->GetAssetAsync(asset, cb, kind)) {
-                      AssetLoads.emplace(key, load);
-                      AssetLoadOrder.emplace_back(key, load);
+                    if (auto load = ab->GetAssetAsync(asset.str(), cb, kind.str())) {
+                      AssetLoads.emplace(key.str(), load);
+                      AssetLoadOrder.emplace_back(key.str(), load);
                     }
                   }));
 }
 
-void AssetBundleModule::LoadPrefabAsync(const std::string& name, std::function<void(const AssetPtr&)> cb,
-                                        const std::string& holder) {
-  LoadBundleAssetAsync(ToLower(name), name, LoadedABType::UNLOAD_BY_DEPENDENCES,
-                       AssetLoadCallBack([cb](const AssetPtr& a) {
+void AssetBundleModule::LoadPrefabAsync(const std::string& name, AssetCallback cb, const std::string& holder) {
+  engine::KeptString lower;
+  ToLowerInto(name, lower.str());
+  LoadBundleAssetAsync(lower, name, LoadedABType::UNLOAD_BY_DEPENDENCES,
+                       AssetLoadCallBack([cb = std::move(cb)](const AssetPtr& a) {
                          if (cb) cb(IsTemplate(a) ? a : nullptr);
                        }),
                        holder, "", true);
 }
 
-void AssetBundleModule::LoadBGM(const std::string& name, std::function<void(const AssetPtr&)> cb) {
+void AssetBundleModule::LoadBGM(const std::string& name, AssetCallback cb) {
   LoadBundleAssetAsync(ToLower(name), name, LoadedABType::UNLOAD_BY_DEPENDENCES,
-                       AssetLoadCallBack([cb](const AssetPtr& a) {
+                       AssetLoadCallBack([cb = std::move(cb)](const AssetPtr& a) {
                          if (cb) cb(dynamic_cast<engine::AudioClip*>(a.get()) ? a : nullptr);
                        }),
                        "", "", true);
@@ -663,13 +673,16 @@ void AssetBundleModule::LoadSceneAsync(const std::string& scene, std::function<v
                        "", "", true);
 }
 
-void AssetBundleModule::LoadSprite(const std::string& bundle, const std::string& asset,
-                                   std::function<void(const AssetPtr&)> cb, bool unloadObjects) {
-  std::string lower = ToLower(bundle);
+void AssetBundleModule::LoadSprite(const std::string& bundle, const std::string& asset, AssetCallback cb,
+                                   bool unloadObjects) {
+  engine::KeptString lower;
+  ToLowerInto(bundle, lower.str());
   LoadBundleAssetAsync(lower, asset, LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE,
-                       AssetLoadCallBack([cb, lower, asset](const AssetPtr& a) {
+                       AssetLoadCallBack([cb = std::move(cb), lower,
+                                          asset = engine::KeptString(asset)](const AssetPtr& a) {
                          AssetPtr sprite = dynamic_cast<engine::Sprite*>(a.get()) ? a : nullptr;
-                         if (!sprite) Debug::LogError("[LoadSprite] sprite load error:" + lower + "," + asset);
+                         if (!sprite)
+                           Debug::LogError("[LoadSprite] sprite load error:" + lower.str() + "," + asset.str());
                          if (cb) cb(sprite);
                        }),
                        "", "sprite", unloadObjects);
@@ -684,7 +697,7 @@ AssetBundleModule::UIConfigLookup& UIConfigLookupHook() {
 
 void AssetBundleModule::SetUIConfigLookup(UIConfigLookup lookup) { UIConfigLookupHook() = std::move(lookup); }
 
-void AssetBundleModule::LoadSprite(int type, int id, std::function<void(const AssetPtr&)> cb, bool unloadObjects) {
+void AssetBundleModule::LoadSprite(int type, int id, AssetCallback cb, bool unloadObjects) {
   const auto& lookup = UIConfigLookupHook();
   auto row = lookup ? lookup(type, id) : nullptr;
   if (!row) return;

@@ -118,17 +118,18 @@ class AssetBundleModule {
   // Asynchronous loads.
   void LoadBundleAsync(const std::string& name, const std::string& holder, LoadedABType type,
                        const AssetBundleLoadCallBack& cb);
+  // A loaded bundle calls back within the call; a cached asset then calls
+  // back at once too.
   void LoadBundleAssetAsync(const std::string& bundle, const std::string& asset, LoadedABType type,
-                            const AssetLoadCallBack& cb, const std::string& holder, const std::string& kind,
+                            AssetLoadCallBack cb, const std::string& holder, const std::string& kind,
                             bool unloadObjects);
-  void LoadPrefabAsync(const std::string& name, std::function<void(const AssetPtr&)> cb, const std::string& holder);
-  void LoadBGM(const std::string& name, std::function<void(const AssetPtr&)> cb);
+  void LoadPrefabAsync(const std::string& name, AssetCallback cb, const std::string& holder);
+  void LoadBGM(const std::string& name, AssetCallback cb);
   void LoadSceneAsync(const std::string& scene, std::function<void()> action);
-  void LoadSprite(const std::string& bundle, const std::string& asset, std::function<void(const AssetPtr&)> cb,
-                  bool unloadObjects);
+  void LoadSprite(const std::string& bundle, const std::string& asset, AssetCallback cb, bool unloadObjects);
   // A UI picture named by its table type and row id. Without a row (the
   // lookup logs why) nothing loads and cb is never called.
-  void LoadSprite(int type, int id, std::function<void(const AssetPtr&)> cb, bool unloadObjects);
+  void LoadSprite(int type, int id, AssetCallback cb, bool unloadObjects);
   // The UI root's table lookup (type, id) -> row or null; set by the UI layer.
   using UIConfigLookup = std::function<std::shared_ptr<const UIABConfigClass>(int type, int id)>;
   static void SetUIConfigLookup(UIConfigLookup lookup);

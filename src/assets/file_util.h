@@ -38,6 +38,8 @@ bool SyncFileSystemOf(const std::filesystem::path& folder, std::string& why);
 bool IsSafeRelativeName(std::string_view name);
 
 std::string ToLower(std::string_view s);
+// ToLower into `out`, whose room is reused.
+void ToLowerInto(std::string_view s, std::string& out);
 bool EndsWith(std::string_view s, std::string_view suffix);
 bool StartsWith(std::string_view s, std::string_view prefix);
 

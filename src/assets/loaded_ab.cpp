@@ -9,6 +9,7 @@
 #include "assets/upper_layers.h"
 #include "engine/resources/asset.h"
 #include "engine/core/debug.h"
+#include "engine/core/kept_string.h"
 
 namespace assets {
 
@@ -35,14 +36,18 @@ AssetPtr LoadedAB::GetAsset(const std::string& assetName, const std::string& kin
   return obj;
 }
 
-std::shared_ptr<AssetLoad> LoadedAB::GetAssetAsync(const std::string& assetName, const AssetLoadCallBack& cb,
-                                                   const std::string& kind) {
-  std::string key = ToLower(assetName);
-  auto it = AssetCache.find(key);
+std::shared_ptr<AssetLoad> LoadedAB::GetAssetAsync(std::string_view assetName, const AssetLoadCallBack& cb,
+                                                   std::string_view kind) {
+  engine::KeptString lower;
+  ToLowerInto(assetName, lower.str());
+  auto it = AssetCache.find(lower.str());
   if (it != AssetCache.end()) {
-    cb(it->second);
+    // Held: a target may unload this record, and its cache with it.
+    const AssetPtr cached = it->second;
+    cb(cached);
     return nullptr;
   }
+  std::string key = lower.str();
   // The relay caches the asset in this record (if it still exists) and then
   // calls the caller back.
   std::weak_ptr<LoadedAB> owner = weak_from_this();
@@ -51,7 +56,7 @@ std::shared_ptr<AssetLoad> LoadedAB::GetAssetAsync(const std::string& assetName,
       if (auto o = owner.lock()) o->CacheAsset(key, asset);
     cb(asset);
   });
-  return std::make_shared<AssetLoad>(key, Bundle_, kind, relay);
+  return std::make_shared<AssetLoad>(key, Bundle_, std::string(kind), relay);
 }
 
 void LoadedAB::LoadAllAssets() {

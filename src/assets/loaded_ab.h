@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/loaded_ab_type.h"
@@ -32,8 +33,8 @@ class LoadedAB : public std::enable_shared_from_this<LoadedAB> {
   AssetPtr GetAsset(const std::string& assetName, const std::string& kind = {});
   // Calls back at once with a cached asset and returns null; else returns a
   // request that has not been started.
-  std::shared_ptr<AssetLoad> GetAssetAsync(const std::string& assetName, const AssetLoadCallBack& cb,
-                                           const std::string& kind = {});
+  std::shared_ptr<AssetLoad> GetAssetAsync(std::string_view assetName, const AssetLoadCallBack& cb,
+                                           std::string_view kind = {});
   void LoadAllAssets();
   void AddDependenciesBy(const std::string& holder);
   void RemoveDependenciesBy(const std::string& holder);

@@ -29,7 +29,10 @@ using lua::LuaFunction;
 class PanelResourcesImpl final : public script::PanelResources {
  public:
   void LoadPrefabAsync(const std::string& name, std::function<void(engine::GameObject*)> done) override {
-    ResourceManager::LoadPrefabAsync(name, [done](const AssetPtr& a) {
+    RequestPrefab(name, std::move(done));
+  }
+  void RequestPrefab(const std::string& name, Loaded done) override {
+    ResourceManager::LoadPrefabAsync(name, [done = std::move(done)](const AssetPtr& a) {
       if (done) done(ResourceManager::PrototypeOf(a));
     });
   }

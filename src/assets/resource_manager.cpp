@@ -21,6 +21,8 @@
 #include "core/pools/pool_module.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/core/kept_string.h"
+#include "engine/core/pool_allocator.h"
 #include "engine/objects/gameobject.h"
 #include "engine/math/math.h"
 #include "engine/core/resets.h"
@@ -35,9 +37,14 @@ using engine::Debug;
 
 namespace {
 
+// The waiting loads by id; their entries come from the callbacks' pool.
+using CallbackTable =
+    std::map<int, ResourceManager::LoadCallback, std::less<int>,
+             engine::PoolAllocator<std::pair<const int, ResourceManager::LoadCallback>, engine::CallbackBlocks>>;
+
 struct ClassState {
   std::map<std::string, PreloadRecord> preload;
-  std::map<int, ResourceManager::LoadCallback> callbacks;
+  CallbackTable callbacks;
   int lastId = 0;
   std::string version;
   // Holds already given back by a closed request's finished load, per name:
@@ -158,17 +165,20 @@ int ResourceManager::RegisterCallBack(LoadCallback cb) {
   return id;
 }
 
-void ResourceManager::OnLoadFinish(int id, const std::string& name, const AssetPtr& loaded) {
+void ResourceManager::OnLoadFinish(int id, std::string_view name, const AssetPtr& loaded) {
   auto it = S().callbacks.find(id);
   if (it != S().callbacks.end()) {
-    LoadCallback cb = it->second;
+    // Taken out (the entry stays until the call ends): the callback may
+    // close its own id, which destroys the entry.
+    LoadCallback cb = std::move(it->second);
     if (cb) cb(loaded);
     S().callbacks.erase(id);  // after the callback (which may have closed it)
     return;
   }
   if (AssetBundleModule* m = AssetBundleModule::GetInst()) {
-    m->ReleaseResource(name, "");
-    ++S().closedHolds[name];
+    const std::string closed(name);
+    m->ReleaseResource(closed, "");
+    ++S().closedHolds[closed];
   }
 }
 
@@ -180,7 +190,8 @@ int ResourceManager::LoadPrefabAsync(const std::string& name, LoadCallback cb) {
   }
   int id = RegisterCallBack(std::move(cb));
   if (AssetBundleModule* m = AssetBundleModule::GetInst())
-    m->LoadPrefabAsync(name, [id, name](const AssetPtr& a) { OnLoadFinish(id, name, a); }, "");
+    m->LoadPrefabAsync(
+        name, [id, name = engine::KeptString(name)](const AssetPtr& a) { OnLoadFinish(id, name.str(), a); }, "");
   else
     Debug::LogError("[LoadPrefabAsync]the bundle module does not exist:" + name);
   return id;
@@ -282,14 +293,15 @@ int ResourceManager::LoadPrefabAsyncAndCreatePool(const std::string& name, PoolC
   } else {
     S().preload[name] = PreloadRecord{1, Now(), keep, true};
   }
-  LoadCallback poolStep = [name, root, cb](const AssetPtr&) {
+  LoadCallback poolStep = [name = engine::KeptString(name), root, cb = std::move(cb)](const AssetPtr&) {
     AssetBundleModule* m = AssetBundleModule::GetInst();
-    core::GameObjectPool* pool = m ? m->PreloadPrefabSync(name, root) : nullptr;
+    core::GameObjectPool* pool = m ? m->PreloadPrefabSync(name.str(), root) : nullptr;
     if (cb) cb(pool);
   };
   int id = RegisterCallBack(std::move(poolStep));
   if (AssetBundleModule* m = AssetBundleModule::GetInst())
-    m->LoadPrefabAsync(name, [id, name](const AssetPtr& a) { OnLoadFinish(id, name, a); }, "");
+    m->LoadPrefabAsync(
+        name, [id, name = engine::KeptString(name)](const AssetPtr& a) { OnLoadFinish(id, name.str(), a); }, "");
   return id;
 }
 

@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/asset_bundle_module.h"
 #include "core/services.h"
+#include "engine/core/pool_function.h"
 #include "engine/resources/resources.h"
 
 namespace engine {
@@ -37,8 +39,9 @@ struct PreloadRecord {
 class ResourceManager : public core::IResourceManager {
  public:
   // A waiting load: gets the template (engine::TemplateAsset) or nullptr.
-  using LoadCallback = std::function<void(const AssetPtr&)>;
-  using PoolCallback = std::function<void(core::GameObjectPool*)>;
+  // Its captures live in the callbacks' pool (engine::PoolFunction).
+  using LoadCallback = engine::PoolFunction<void(const AssetPtr&)>;
+  using PoolCallback = engine::PoolFunction<void(core::GameObjectPool*)>;
 
   struct Hooks {
     // Reads the UI root's panel tables once the start-up bundles are loaded.
@@ -103,7 +106,7 @@ class ResourceManager : public core::IResourceManager {
   static bool CheckAndListenLoadFinish(std::function<void()> listener);
   static void PreloadLog() {}
   static int RegisterCallBack(LoadCallback cb);
-  static void OnLoadFinish(int id, const std::string& name, const AssetPtr& loaded);
+  static void OnLoadFinish(int id, std::string_view name, const AssetPtr& loaded);
 
   // Pools and preload lists.
   static int LoadPrefabAsyncAndCreatePool(const std::string& name, PoolCallback cb, PoolRootType root, bool keep);

@@ -2,6 +2,7 @@
 
 #include "core/component_ctrl.h"
 #include "engine/core/debug.h"
+#include "engine/core/kept_string.h"
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
 #include "engine/objects/template.h"
@@ -29,6 +30,10 @@ struct Entry {
 class BuiltInResources final : public PanelResources {
  public:
   void LoadPrefabAsync(const std::string& name, std::function<void(GameObject*)> done) override {
+    GameObject* p = LoadFromLocalRes(name);
+    if (done) done(p);
+  }
+  void RequestPrefab(const std::string& name, Loaded done) override {
     GameObject* p = LoadFromLocalRes(name);
     if (done) done(p);
   }
@@ -127,12 +132,12 @@ GameObject* PanelManager::Find(const std::string& name) {
 std::size_t PanelManager::OpenCount() { return R().panelsByName.size(); }
 std::size_t PanelManager::ReverseCount() { return R().namesByPanel.size(); }
 
-void PanelManager::LoadPrefab(const std::string& name, Created onLoaded, bool isLocal) {
+void PanelManager::LoadPrefab(const std::string& name, PanelResources::Loaded onLoaded, bool isLocal) {
   RegisterComponents();
   if (!isLocal) {
-    R().res().LoadPrefabAsync(name, [onLoaded = std::move(onLoaded)](GameObject* prefab) {
-      if (onLoaded) onLoaded(prefab);
-    });
+    // The resource layer always gets a callback, whether or not it has a target.
+    if (!onLoaded) onLoaded = [](GameObject*) {};
+    R().res().RequestPrefab(name, std::move(onLoaded));
     return;
   }
   GameObject* prefab = R().res().LoadFromLocalRes(name);
@@ -146,8 +151,8 @@ void PanelManager::LoadPrefab(const std::string& name, Created onLoaded, bool is
 void PanelManager::CreatePanel(const std::string& name, Created onCreated, bool isLocal) {
   LoadPrefab(
       name,
-      [name, onCreated = std::move(onCreated), isLocal](GameObject* prefab) {
-        InstantiatePanel(prefab, name, onCreated, !isLocal);
+      [name = engine::KeptString(name), onCreated = std::move(onCreated), isLocal](GameObject* prefab) {
+        InstantiatePanel(prefab, name.str(), onCreated, !isLocal);
       },
       isLocal);
 }
@@ -165,7 +170,11 @@ void PanelManager::CreatePanel(const std::string& name, const lua::LuaFunction& 
     held->second.Release();
   };
   LoadPrefab(
-      name, [name, cb = std::move(cb)](GameObject* prefab) { InstantiatePanel(prefab, name, cb, true); }, false);
+      name,
+      [name = engine::KeptString(name), cb = std::move(cb)](GameObject* prefab) {
+        InstantiatePanel(prefab, name.str(), cb, true);
+      },
+      false);
 }
 
 void PanelManager::InstantiatePanel(GameObject* prefab, const std::string& name, const Created& onCreated,

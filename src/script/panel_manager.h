@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/core/pool_function.h"
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
 #include "lua/stack.h"
@@ -25,10 +26,17 @@ namespace script {
 // manager's template loading), wired at start-up.
 class PanelResources {
  public:
+  // A waiting panel load (its captures in the callbacks' pool).
+  using Loaded = engine::PoolFunction<void(engine::GameObject*)>;
   virtual ~PanelResources() = default;
   // Loads a template from the bundles; calls back with it (null when the
   // asset is not an object template), inside the call or in a later frame.
   virtual void LoadPrefabAsync(const std::string& name, std::function<void(engine::GameObject*)> done) = 0;
+  // The same load for the panel manager's requests, whose callback need not
+  // become a std::function; a layer that can keep it as it is overrides this.
+  virtual void RequestPrefab(const std::string& name, Loaded done) {
+    LoadPrefabAsync(name, std::function<void(engine::GameObject*)>(std::move(done)));
+  }
   // A template from the built-in resources, or null.
   virtual engine::GameObject* LoadFromLocalRes(const std::string& path) = 0;
   // Gives back the reference that a bundle load took for the name.
@@ -68,7 +76,7 @@ class PanelManager : public engine::Behaviour {
 
  private:
   static engine::Transform* Parent();
-  static void LoadPrefab(const std::string& name, Created onLoaded, bool isLocal);
+  static void LoadPrefab(const std::string& name, PanelResources::Loaded onLoaded, bool isLocal);
   static void InstantiatePanel(engine::GameObject* prefab, const std::string& name, const Created& onCreated,
                                bool fromBundle);
   static void FitWideScreen(engine::GameObject* panel);

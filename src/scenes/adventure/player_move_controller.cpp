@@ -10,6 +10,7 @@
 #include "characters/actor_ctrl_base.h"
 #include "characters/doll_control.h"
 #include "core/pools/pool_module.h"
+#include "engine/core/kept_string.h"
 #include "engine/objects/gameobject.h"
 #include "engine/navigation/navigation.h"
 #include "engine/objects/object.h"
@@ -227,8 +228,10 @@ void PlayerMoveController::StartWalkAni() {
   m_bMoveSoundLoading = true;
   // The answer may come after this controller is gone: it then gives its
   // reference back itself.
+  // The name in kept strings: a walk start whose template is loaded builds
+  // and drops them without allocating.
   const engine::Ref<PlayerMoveController> self(this);
-  const std::string name = m_sMoveSoundName;
+  const engine::KeptString name(m_sMoveSoundName);
   assets::ResourceManager::LoadPrefabAsyncAndCreatePool(name, [self, name](core::GameObjectPool* pool) {
     if (PlayerMoveController* c = self.get()) return c->OnMoveSoundLoaded(pool);
     assets::ResourceManager::ReleaseResource(name);

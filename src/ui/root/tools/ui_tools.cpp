@@ -25,8 +25,8 @@ constexpr const char* kGrayMaterialPath = "Material/DefaultGray";
 constexpr const char* kImageNull = "ChangeImageSprite error: image is null";
 
 struct ToolsState {
-  std::map<std::int64_t, UITools::ImageData> imageRequests;
-  std::map<UITools::ButtonKey, UITools::ImageData> buttonSpriteRequests;
+  UITools::RequestTable<std::int64_t> imageRequests;
+  UITools::RequestTable<UITools::ButtonKey> buttonSpriteRequests;
   std::shared_ptr<engine::Material> grayMaterial;
   std::function<engine::EventSystem*()> eventSystem;
 };
@@ -188,8 +188,7 @@ void UITools::SetImageSpriteGo(engine::GameObject* go, int type, int id, int /*u
   SetImageSpriteWithCallback(target ? target->GetComponent<engine::Image>() : nullptr, type, id, nullptr);
 }
 
-void UITools::LoadSpriteAsync(int type, int id, std::function<void(std::shared_ptr<engine::Sprite>)> cb,
-                              bool unloadObjects) {
+void UITools::LoadSpriteAsync(int type, int id, SpriteCallback cb, bool unloadObjects) {
   assets::AssetBundleModule* module = assets::AssetBundleModule::GetInst();
   if (!module) {
     engine::Debug::LogError("UITools.LoadSpriteAsync: the bundle module does not exist yet");
@@ -387,8 +386,8 @@ std::unique_ptr<engine::Texture2D> UITools::CaptureScreen(engine::Camera* camera
 
 // ---- inspection -----------------------------------------------------------------------------
 
-const std::map<std::int64_t, UITools::ImageData>& UITools::imageRequests() { return S().imageRequests; }
-const std::map<UITools::ButtonKey, UITools::ImageData>& UITools::buttonSpriteRequests() {
+const UITools::RequestTable<std::int64_t>& UITools::imageRequests() { return S().imageRequests; }
+const UITools::RequestTable<UITools::ButtonKey>& UITools::buttonSpriteRequests() {
   return S().buttonSpriteRequests;
 }
 const std::shared_ptr<engine::Material>& UITools::grayMaterial() { return S().grayMaterial; }

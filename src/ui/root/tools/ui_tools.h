@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/core/pool_allocator.h"
+#include "engine/core/pool_function.h"
 #include "engine/resources/asset.h"
 #include "engine/render/camera.h"
 #include "engine/objects/component.h"
@@ -92,8 +94,9 @@ class UITools : public engine::Behaviour {
   static void SetImageSpriteGo(engine::GameObject* go, int type, int id, int unused, std::string_view childPath);
   // The bundle module's sprite load by table type and id; cb receives the
   // sprite, or null when the load failed, and is never called without a row.
-  static void LoadSpriteAsync(int type, int id, std::function<void(std::shared_ptr<engine::Sprite>)> cb,
-                              bool unloadObjects);
+  // The callback's captures live in the callbacks' pool.
+  using SpriteCallback = engine::PoolFunction<void(std::shared_ptr<engine::Sprite>)>;
+  static void LoadSpriteAsync(int type, int id, SpriteCallback cb, bool unloadObjects);
   // Loads the sprite of one state (UITools::ButtonSpriteState as a number)
   // of the object's sprite-swap button; another state number loads but
   // changes no sprite.
@@ -148,8 +151,13 @@ class UITools : public engine::Behaviour {
   static std::string ScreenShotPath();
 
   // Inspection (tests).
-  static const std::map<std::int64_t, ImageData>& imageRequests();
-  static const std::map<ButtonKey, ImageData>& buttonSpriteRequests();
+  // The latest requests; their entries come from the callbacks' pool, as
+  // each request makes one and its completion drops it.
+  template <class Key>
+  using RequestTable = std::map<Key, ImageData, std::less<Key>,
+                                engine::PoolAllocator<std::pair<const Key, ImageData>, engine::CallbackBlocks>>;
+  static const RequestTable<std::int64_t>& imageRequests();
+  static const RequestTable<ButtonKey>& buttonSpriteRequests();
   static const std::shared_ptr<engine::Material>& grayMaterial();
   // Forgets every request, the grey material, the flag and the source.
   static void ResetForTests();
