@@ -46,6 +46,7 @@ class PoolFunction<R(Args...)> {
             class = std::enable_if_t<!std::is_same_v<D, PoolFunction> && std::is_copy_constructible_v<D> &&
                                      std::is_invocable_r_v<R, D&, Args...>>>
   PoolFunction(F&& f) {  // NOLINT: implicit from any callable, as std::function
+    static_assert(alignof(D) <= alignof(std::max_align_t), "the pool's blocks are max_align_t aligned");
     if constexpr (detail::IsNullableCallable<D>::value)
       if (!f) return;
     void* block = CallbackBlocks::Take(sizeof(D));
