@@ -5,7 +5,8 @@
 // throughput over loopback with 10 transfers in flight; the download and
 // verification of one bundle of 3, 12 and 48 MB against curl writing the
 // same file plus md5sum, with the peak resident memory and the slowest frame;
-// a patched bundle's load and reads against libdeflate on the same entries.
+// a patched bundle's load and reads against libdeflate on the same entries;
+// a warm template request against the table lookups it stands on.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <libdeflate.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -221,6 +223,78 @@ void BM_ModuleFrameWith1000PendingAssetLoads(benchmark::State& state) {
   assets::AssetBundleModule::Destroy();
 }
 BENCHMARK(BM_ModuleFrameWith1000PendingAssetLoads)->Unit(benchmark::kMicrosecond);
+
+// A template request whose bundle is loaded and whose asset is cached: the
+// resource manager's request answered within the call (after one warm-up
+// request it allocates nothing), against the lookups and the call such a
+// request cannot do without (the name lower-cased into a kept buffer, the
+// bundle and the asset found in their tables, one std::function call).
+constexpr const char* kWarmPanel = "UI_Tutorial_Guide_Panel";
+
+void BM_WarmPrefabLoadRequest(benchmark::State& state) {
+  Quiet();
+  fs::path root = Scratch() / "warm";
+  static bool packed = [&] {
+    assets::BundleWriter w("ui_tutorial_guide_panel");
+    w.AddAsset(kWarmPanel, "template", std::string("{\"name\":\"") + kWarmPanel + "\"}");
+    w.Write((root / "Android" / "ui_tutorial_guide_panel").string());
+    assets::AssetBundleManifest m;
+    m.AddBundle("ui_tutorial_guide_panel", {});
+    assets::BundleWriter mw("Android");
+    mw.AddAsset("AssetBundleManifest", "manifest", m.ToJson());
+    return mw.Write((root / "Android" / "Android").string());
+  }();
+  (void)packed;
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  engine::Application::SetDataPath(root.string());
+  assets::AssetBundleModule::Initialize();
+  auto& m = *assets::AssetBundleModule::GetInst();
+  const std::string name = kWarmPanel;
+  int answered = 0;
+  assets::AssetPtr got;
+  auto request = [&] {
+    assets::ResourceManager::LoadPrefabAsync(name, [&got, &answered](const assets::AssetPtr& a) {
+      got = a;
+      ++answered;
+    });
+  };
+  request();  // cold: the bundle loads and the asset is read over the next frames
+  for (int i = 0; i < 20 && m.IsLoadingAB(); ++i) m.Update();
+  request();  // the warm-up request
+  answered = 0;
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) request());
+  if (answered != static_cast<int>(state.iterations()) || !got) state.SkipWithError("a warm request was not answered");
+  got.reset();
+  assets::AssetBundleModule::Destroy();
+  assets::ResourceManager::DestroyInst();
+}
+BENCHMARK(BM_WarmPrefabLoadRequest);
+
+void BM_RawTableLookupsOfAWarmRequest(benchmark::State& state) {
+  std::map<std::string, std::map<std::string, std::shared_ptr<int>>> bundles;
+  bundles["ui_tutorial_guide_panel"]["ui_tutorial_guide_panel"] = std::make_shared<int>(1);
+  const std::string name = kWarmPanel;
+  std::string lower;
+  lower.reserve(64);
+  int answered = 0;
+  std::shared_ptr<int> got;
+  const std::function<void(const std::shared_ptr<int>&)> cb = [&](const std::shared_ptr<int>& a) {
+    got = a;
+    ++answered;
+  };
+  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+    lower.assign(name);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    auto b = bundles.find(lower);
+    auto a = b->second.find(lower);
+    cb(a->second);
+  });
+  benchmark::DoNotOptimize(answered);
+}
+BENCHMARK(BM_RawTableLookupsOfAWarmRequest);
+
+ZQ_BENCH_RATIO(BM_WarmPrefabLoadRequest, BM_RawTableLookupsOfAWarmRequest);
 
 // An asset frame with loaded bundles and nothing pending allocates nothing.
 void BM_IdleAssetsFrame(benchmark::State& state) {
