@@ -30,8 +30,7 @@ struct Entry {
 class BuiltInResources final : public PanelResources {
  public:
   void LoadPrefabAsync(const std::string& name, std::function<void(GameObject*)> done) override {
-    GameObject* p = LoadFromLocalRes(name);
-    if (done) done(p);
+    RequestPrefab(name, std::move(done));
   }
   void RequestPrefab(const std::string& name, Loaded done) override {
     GameObject* p = LoadFromLocalRes(name);
