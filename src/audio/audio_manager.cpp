@@ -155,6 +155,9 @@ AudioManager::PlayInstance* AudioManager::AcquireInstance() {
     poolHead_ = 0;
   }
   if (!instance) {
+    // Room in the free list for every instance there is, made with the
+    // instance: giving instances back never grows the list.
+    instancePool_.reserve(++instancesMade_);
     instance = std::make_unique<PlayInstance>();
     engine::GameObject* go = engine::GameObject::Create();
     go->transform()->SetParent(SourceRoot(), true);
@@ -373,6 +376,13 @@ void AudioManager::ReleaseInstance(engine::AudioSource* source) {
   // instance is looked up again by its record.
   for (std::size_t i = 0; i < playingInstances_.size(); ++i) {
     if (playingInstances_[i].get() != &instance) continue;
+    // The taken front of the free list goes before the list would grow: a
+    // list that never empties (a free source always left) would otherwise
+    // grow by one entry a play, for as long as the game runs.
+    if (poolHead_ > 0 && instancePool_.size() == instancePool_.capacity()) {
+      instancePool_.erase(instancePool_.begin(), instancePool_.begin() + static_cast<std::ptrdiff_t>(poolHead_));
+      poolHead_ = 0;
+    }
     instancePool_.push_back(std::move(playingInstances_[i]));
     playingInstances_.erase(playingInstances_.begin() + static_cast<std::ptrdiff_t>(i));
     break;

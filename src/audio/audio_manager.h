@@ -98,6 +98,8 @@ class AudioManager : public core::Manager {
   // Instances in use and free (inspection).
   std::size_t InstancesInUse() const { return playingInstances_.size(); }
   std::size_t InstancesFree() const { return instancePool_.size() - poolHead_; }
+  // The free list's entries, taken ones included (inspection).
+  std::size_t FreeListLength() const { return instancePool_.size(); }
   const engine::AudioListener* Listener() const;
 
   // Advances the timers by the unscaled frame time, stops the plays whose
@@ -148,6 +150,7 @@ class AudioManager : public core::Manager {
   std::vector<std::unique_ptr<PlayInstance>> playingInstances_;
   std::vector<std::unique_ptr<PlayInstance>> instancePool_;  // first in, first out
   std::size_t poolHead_ = 0;
+  std::size_t instancesMade_ = 0;
   std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> seClipCache_;
   bool initialized_ = false;
   std::shared_ptr<core::Timer> bgmFadeTween_;

@@ -238,6 +238,31 @@ TEST_F(AudioManagerTest, PooledSourcesAreReusedFirstInFirstOutAndNeverTakenWhile
   EXPECT_EQ(std::vector<engine::AudioSource*>(order.end() - 3, order.end()), (std::vector<engine::AudioSource*>{y, x, z}));
 }
 
+// With a free source always left over, the free list never empties; it
+// must still hold no more entries than there are sources, however long the
+// game plays (each play took one from its front and gave one to its back).
+TEST_F(AudioManagerTest, TheFreeListStaysWithinTheSourcesWhenItNeverEmpties) {
+  Ready();
+  auto clip = std::make_shared<engine::AudioClip>("vo_hum", 0.5f);
+  std::vector<engine::AudioSource*> two{am_->Play(SoundType::Skill, clip, {0, 0, 0}, true),
+                                        am_->Play(SoundType::Skill, clip, {0, 0, 0}, true)};
+  for (engine::AudioSource* s : two) am_->Stop(s);
+  const std::size_t sources = am_->InstancesInUse() + am_->InstancesFree();
+  ASSERT_GE(am_->InstancesFree(), 2u);
+  std::vector<engine::AudioSource*> order;
+  for (int i = 0; i < 1000; ++i) {
+    engine::AudioSource* s = am_->Play(SoundType::Skill, clip, {0, 0, 0}, true);
+    ASSERT_NE(s, nullptr);
+    if (i >= 996) order.push_back(s);
+    am_->Stop(s);
+    ASSERT_LE(am_->FreeListLength(), sources) << i;
+  }
+  EXPECT_EQ(am_->InstancesInUse() + am_->InstancesFree(), sources);
+  // Still first in, first out: the plays went round the free sources in turn.
+  EXPECT_NE(order[0], order[1]);
+  EXPECT_EQ(order[0], order[sources]);
+}
+
 TEST_F(AudioManagerTest, ASourceGivenBackCannotStopTheSoundItServesNextThroughItsOldPlay) {
   Ready();
   auto clip = std::make_shared<engine::AudioClip>("vo_hum", 0.5f);
