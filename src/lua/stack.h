@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/pool_allocator.h"
 #include "engine/objects/object.h"
 #include "lua/ref.h"
 
@@ -474,6 +475,40 @@ struct Convert<engine::Ref<T>> {
 
 // ---- native callbacks made from script functions --------------------------------
 
+namespace detail {
+// The room of the callbacks made from script functions: a script passes a
+// function for a native callback on every call of many bindings (a load's
+// completion, a button's action), and the callback is copied as it is handed
+// on, so its shared reference and the callback's own body come from free
+// lists by size (engine::BlockPool) that keep their peak.
+struct CallbackBlocks {
+  static void* Take(std::size_t bytes);
+  static void Give(void* block, std::size_t bytes) noexcept;
+};
+// Blocks waiting on the callbacks' free lists (tests).
+std::size_t CallbackFreeBlocks();
+
+// The body of a callback made from a script function. std::function keeps a
+// body this size (a shared reference) outside itself, and makes it with a
+// new-expression, which takes this class's room from the pool.
+template <class R, class... A>
+struct ScriptCallback {
+  std::shared_ptr<LuaFunction> fn;
+
+  static void* operator new(std::size_t bytes) { return CallbackBlocks::Take(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { CallbackBlocks::Give(block, bytes); }
+
+  R operator()(A... args) const {
+    if constexpr (std::is_void_v<R>) {
+      fn->Invoke<void>(args...);
+    } else {
+      auto r = fn->Invoke<R>(args...);
+      return r ? std::move(*r) : R{};
+    }
+  }
+};
+}  // namespace detail
+
 template <class R, class... A>
 struct Convert<std::function<R(A...)>> {
   static void Push(lua_State* L, const std::function<R(A...)>&) { lua_pushnil(L); }
@@ -485,15 +520,8 @@ struct Convert<std::function<R(A...)>> {
   // callback goes; a call after the state closed does nothing (and returns R{}).
   static std::function<R(A...)> Get(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TFUNCTION) return {};
-    auto fn = std::make_shared<LuaFunction>(LuaRef(L, idx));
-    return [fn](A... args) -> R {
-      if constexpr (std::is_void_v<R>) {
-        fn->Invoke<void>(args...);
-      } else {
-        auto r = fn->Invoke<R>(args...);
-        return r ? std::move(*r) : R{};
-      }
-    };
+    return detail::ScriptCallback<R, A...>{
+        std::allocate_shared<LuaFunction>(engine::PoolAllocator<LuaFunction, detail::CallbackBlocks>{}, LuaRef(L, idx))};
   }
 };
 

@@ -65,7 +65,7 @@ void BindHelper(lua::State& s) {
               })
       .Method("ArrowFollow", [](H& h, std::int32_t side) { h.ArrowFollow(static_cast<ElementSide>(side)); })
       .Method("ReleaseFollow", [](H& h) { h.ReleaseFollow(); })
-      .Method("FindGameObject", [](H& h, const std::string& path, float delay, float timeout,
+      .Method("FindGameObject", [](H& h, std::string_view path, float delay, float timeout,
                                    bool skipActive) { h.FindGameObject(path, delay, timeout, skipActive); })
       .Method("ForwardEvent", [](H& h, engine::GameObject* object) { h.ForwardEvent(object); })
       .Method("Wait",

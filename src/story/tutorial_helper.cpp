@@ -193,10 +193,16 @@ void TutorialHelper::ForwardEvent(engine::GameObject* object) {
   ui::EventForward* forward = m_forward.get(this);
   if (!object || !forward) return;
   forward->Target = engine::Ref<engine::GameObject>(object);
-  const engine::Ref<TutorialHelper> self(this);
-  forward->SuccessAction = [self] {
-    if (TutorialHelper* h = self.get()) h->OnForwardSuccess();
-  };
+  forward->SuccessAction = ForwardSuccess{this};
+  m_forwardedTo = engine::Ref<ui::EventForward>(forward);
+}
+
+TutorialHelper::~TutorialHelper() {
+  // A success action of this helper left on a forwarder would call into
+  // freed memory: the forwarder keeps nothing of it.
+  if (ui::EventForward* forward = m_forwardedTo.get())
+    if (const auto* action = forward->SuccessAction.target<ForwardSuccess>(); action && action->helper == this)
+      forward->SuccessAction = nullptr;
 }
 
 void TutorialHelper::OnForwardSuccess() {
@@ -207,12 +213,12 @@ void TutorialHelper::OnForwardSuccess() {
 
 // ---- search ----
 
-void TutorialHelper::FindGameObject(const std::string& path, float delay, float timeout, bool skipActive) {
+void TutorialHelper::FindGameObject(std::string_view path, float delay, float timeout, bool skipActive) {
   // One search at a time: the one before would look for the new path too
-  // and report a second time.
+  // and report a second time. It stops before the path it reads changes.
   if (m_find) StopRoutine(m_find);
-  m_findPath = path;
-  m_find = StartRoutine(FindRoutine(path, delay, timeout, skipActive));
+  m_findPath.assign(path);
+  m_find = StartRoutine(FindRoutine(delay, timeout, skipActive));
 }
 
 bool TutorialHelper::ConsumeFindTime(double& remaining, double& mark) {
@@ -225,8 +231,9 @@ bool TutorialHelper::ConsumeFindTime(double& remaining, double& mark) {
   return true;
 }
 
-engine::Routine TutorialHelper::FindRoutine(std::string path, float delay, float timeout, bool skipActive) {
+engine::Routine TutorialHelper::FindRoutine(float delay, float timeout, bool skipActive) {
   using scenes::SceneSchedulerNative;
+  const std::string& path = m_findPath;
   if (!FindAction || path.empty()) co_return;
   co_await engine::NextFrame{};
   double remaining = std::max(timeout, 0.0f);

@@ -18,6 +18,7 @@
 // again. A new search replaces the one running. Main thread only.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/objects/component.h"
@@ -64,7 +65,7 @@ class TutorialHelper final : public engine::Behaviour {
   void ReleaseFollow();
   // Starts a search for the active object at the name or path; a search
   // still running stops without reporting.
-  void FindGameObject(const std::string& path, float delay, float timeout, bool skipActive);
+  void FindGameObject(std::string_view path, float delay, float timeout, bool skipActive);
   // Taps on the forwarder go to the object; the first one it handles reports.
   void ForwardEvent(engine::GameObject* object);
   // Calls the function once after that many seconds of game time.
@@ -86,15 +87,28 @@ class TutorialHelper final : public engine::Behaviour {
   const std::string& FindPath() const { return m_findPath; }
 
   void Update() override;
+  ~TutorialHelper() override;
 
  private:
+  // The forwarder's success action: the helper alone, so that it lives in
+  // std::function's own room (setting and copying it take no memory). The
+  // helper takes it back from the forwarder when it goes (see the
+  // destructor), so the pointer never outlives the helper's memory.
+  struct ForwardSuccess {
+    TutorialHelper* helper;
+    void operator()() const {
+      if (helper->IsAlive()) helper->OnForwardSuccess();
+    }
+  };
+
   void RefreshHighlight();
   void PlaceHighlight(bool positionOnly);
   void PlaceInSameRoot(engine::RectTransform& target, bool positionOnly);
   void PlaceThroughScreen(engine::RectTransform* target, bool positionOnly);
   void OnForwardSuccess();
   engine::Routine RefreshRoutine();
-  engine::Routine FindRoutine(std::string path, float delay, float timeout, bool skipActive);
+  // Looks for m_findPath (a new search stops this one before it changes it).
+  engine::Routine FindRoutine(float delay, float timeout, bool skipActive);
   engine::Routine WaitRoutine(float seconds, lua::LuaFunction function);
   // Takes the game time since `mark` off the remaining time; true (after
   // calling FindAction with nothing) when none is left.
@@ -102,6 +116,8 @@ class TutorialHelper final : public engine::Behaviour {
 
   const engine::WaitForSeconds m_pollWait{kPollSeconds};
   std::string m_findPath;
+  // The forwarder that ForwardEvent gave the success action to.
+  engine::Ref<ui::EventForward> m_forwardedTo;
   bool m_sameRoot = false;
   ElementSide m_arrowSide = ElementSide::Top;
   engine::Ref<engine::RectTransform> m_highlightTarget;
