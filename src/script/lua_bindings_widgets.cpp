@@ -44,8 +44,8 @@ void BindWidgets(lua::State& s) {
       .Base<engine::Behaviour>()
       .Static("GetInst", [] { return PanelManager::GetInst(); })
       .Static("GetInst", [](GameObject* host) { return PanelManager::GetInst(host); })
-      .Static("CreatePanel", [](const std::string& n, LuaFunction f, LuaTable t) { PanelManager::CreatePanel(n, f, t); })
-      .Static("CreatePanel", [](PanelManager*, const std::string& n, LuaFunction f,
+      .Static("CreatePanel", [](std::string_view n, LuaFunction f, LuaTable t) { PanelManager::CreatePanel(n, f, t); })
+      .Static("CreatePanel", [](PanelManager*, std::string_view n, LuaFunction f,
                                 LuaTable t) { PanelManager::CreatePanel(n, f, t); })
       .Static("ClosePanelUI", [](GameObject* p) { PanelManager::ClosePanelUI(p); })
       .Static("ClosePanelUI", [](PanelManager*, GameObject* p) { PanelManager::ClosePanelUI(p); });

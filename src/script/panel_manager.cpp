@@ -1,8 +1,10 @@
 #include "script/panel_manager.h"
 
+#include <memory>
+#include <vector>
+
 #include "core/component_ctrl.h"
 #include "engine/core/debug.h"
-#include "engine/core/kept_string.h"
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
 #include "engine/objects/template.h"
@@ -19,10 +21,18 @@ namespace {
 using engine::GameObject;
 using engine::Ref;
 
+// An open panel's record. The records are kept when their panels close and
+// serve the next panels (a name keeps its room), so that opening a panel
+// once warm allocates nothing for its record. Few panels are open at once:
+// the records are searched in order.
 struct Entry {
+  std::string name;
   Ref<GameObject> panel;
   std::int64_t id = 0;
   bool fromBundle = false;
+  bool open = false;
+  // Closed, but its name is still being handed to the resource layer.
+  bool releasing = false;
 };
 
 // Built-in templates read straight from the data folder's Resources/, kept as
@@ -56,8 +66,11 @@ class BuiltInResources final : public PanelResources {
 struct Registry {
   Ref<PanelManager> instance;
   Ref<engine::Transform> panelRoot;
-  std::map<std::string, Entry> panelsByName;
-  std::unordered_map<std::int64_t, std::string> namesByPanel;
+  // Stable records (pointers into them survive new ones).
+  std::vector<std::unique_ptr<Entry>> entries;
+  // The kept requests on their way through a load, and those free for the next.
+  std::vector<std::unique_ptr<PanelManager::Request>> requests;
+  std::vector<PanelManager::Request*> freeRequests;
   PanelResources* resources = nullptr;
   BuiltInResources builtIn;
   std::function<void()> ensureUiRoot;
@@ -71,13 +84,76 @@ Registry& R() {
   return r;
 }
 
-void Unregister(const std::string& name) {
-  auto it = R().panelsByName.find(name);
-  if (it == R().panelsByName.end()) return;
-  R().namesByPanel.erase(it->second.id);
-  R().panelsByName.erase(it);
+Entry* FindOpen(std::string_view name) {
+  for (const auto& e : R().entries)
+    if (e->open && e->name == name) return e.get();
+  return nullptr;
 }
 
+Entry* FindOpen(std::int64_t id) {
+  for (const auto& e : R().entries)
+    if (e->open && e->id == id) return e.get();
+  return nullptr;
+}
+
+// A closed record (or a new one) for a panel.
+Entry& TakeEntry() {
+  for (const auto& e : R().entries)
+    if (!e->open && !e->releasing) return *e;
+  return *R().entries.emplace_back(std::make_unique<Entry>());
+}
+
+void Unregister(Entry& e) {
+  e.open = false;
+  e.panel.reset();
+  e.id = 0;
+}
+
+}  // namespace
+
+// One CreatePanel call on its way through the template's load. The requests
+// are kept and serve the next calls (the name keeps its room); a request is
+// shared by the load's copies of its completion and goes back to the free
+// list when the last copy goes.
+struct PanelManager::Request {
+  std::string name;
+  Created onCreated;        // a native requester's
+  lua::LuaFunction fn;      // a script requester's function and self
+  lua::LuaTable table;
+  bool isLocal = false;
+  bool script = false;
+  int holds = 0;
+};
+
+// The completion handed to the load: a counted hold on its request (the
+// load's callbacks keep their targets in the callbacks' pool).
+class PanelManager::Arrival {
+ public:
+  explicit Arrival(Request* r) noexcept : req_(r) { ++req_->holds; }
+  Arrival(const Arrival& o) noexcept : req_(o.req_) { ++req_->holds; }
+  Arrival& operator=(const Arrival&) = delete;
+  ~Arrival() {
+    if (--req_->holds > 0) return;
+    req_->name.clear();
+    req_->onCreated = nullptr;
+    req_->fn.Release();
+    req_->table.Release();
+    R().freeRequests.push_back(req_);
+  }
+  void operator()(GameObject* prefab) const { Arrive(*req_, prefab); }
+
+ private:
+  Request* req_;
+};
+
+namespace {
+PanelManager::Request* TakeRequest() {
+  auto& free = R().freeRequests;
+  if (free.empty()) return R().requests.emplace_back(std::make_unique<PanelManager::Request>()).get();
+  PanelManager::Request* r = free.back();
+  free.pop_back();
+  return r;
+}
 }  // namespace
 
 void PanelManager::SetResources(PanelResources* resources) { R().resources = resources; }
@@ -89,8 +165,7 @@ void PanelManager::SetUiRoot(std::function<void()> ensureRoot, std::function<eng
 void PanelManager::ResetForTests() {
   R().instance.reset();
   R().panelRoot.reset();
-  R().panelsByName.clear();
-  R().namesByPanel.clear();
+  for (const auto& e : R().entries) Unregister(*e);
 }
 
 PanelManager* PanelManager::GetInst(GameObject* host) {
@@ -116,20 +191,31 @@ engine::Camera* PanelManager::UICamera() {
 }
 
 std::string PanelManager::ShortName(const std::string& name) {
-  std::string s = name;
-  if (auto slash = s.rfind('/'); slash != std::string::npos) s = s.substr(slash + 1);
-  static const std::string ext = ".kyrel3d";
-  for (std::size_t p; (p = s.find(ext)) != std::string::npos;) s.erase(p, ext.size());
+  std::string s;
+  ShortNameInto(name, s);
   return s;
 }
 
-bool PanelManager::IsOpen(const std::string& name) { return R().panelsByName.count(name) > 0; }
-GameObject* PanelManager::Find(const std::string& name) {
-  auto it = R().panelsByName.find(name);
-  return it == R().panelsByName.end() ? nullptr : it->second.panel.get();
+void PanelManager::ShortNameInto(std::string_view name, std::string& out) {
+  // Only the last part is copied.
+  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  out.assign(name);
+  static constexpr std::string_view ext = ".kyrel3d";
+  for (std::size_t p; (p = out.find(ext)) != std::string::npos;) out.erase(p, ext.size());
 }
-std::size_t PanelManager::OpenCount() { return R().panelsByName.size(); }
-std::size_t PanelManager::ReverseCount() { return R().namesByPanel.size(); }
+
+bool PanelManager::IsOpen(const std::string& name) { return FindOpen(name) != nullptr; }
+GameObject* PanelManager::Find(const std::string& name) {
+  Entry* e = FindOpen(name);
+  return e ? e->panel.get() : nullptr;
+}
+std::size_t PanelManager::OpenCount() {
+  std::size_t n = 0;
+  for (const auto& e : R().entries) n += e->open ? 1 : 0;
+  return n;
+}
+// One record answers both ways: by name and by panel.
+std::size_t PanelManager::ReverseCount() { return OpenCount(); }
 
 void PanelManager::LoadPrefab(const std::string& name, PanelResources::Loaded onLoaded, bool isLocal) {
   RegisterComponents();
@@ -148,61 +234,76 @@ void PanelManager::LoadPrefab(const std::string& name, PanelResources::Loaded on
 }
 
 void PanelManager::CreatePanel(const std::string& name, Created onCreated, bool isLocal) {
-  LoadPrefab(
-      name,
-      [name = engine::KeptString(name), onCreated = std::move(onCreated), isLocal](GameObject* prefab) {
-        InstantiatePanel(prefab, name.str(), onCreated, !isLocal);
-      },
-      isLocal);
+  Request* r = TakeRequest();
+  r->name.assign(name);
+  r->onCreated = std::move(onCreated);
+  r->isLocal = isLocal;
+  r->script = false;
+  LoadPrefab(r->name, Arrival(r), isLocal);
 }
 
-void PanelManager::CreatePanel(const std::string& name, const lua::LuaFunction& fn, const lua::LuaTable& table) {
-  // The pair is held only until the one call.
-  auto held = std::make_shared<std::pair<lua::LuaFunction, lua::LuaTable>>(fn, table);
-  Created cb = [held](GameObject* panel) {
-    auto* canvas = panel->GetComponent<engine::Canvas>();
-    if (!canvas) canvas = panel->AddComponent<engine::Canvas>();
-    canvas->overrideSorting = true;
-    if (!panel->GetComponent<engine::GraphicRaycaster>()) panel->AddComponent<engine::GraphicRaycaster>();
-    if (held->first.IsAlive()) held->first.Invoke<void>(held->second, panel);
-    held->first.Release();
-    held->second.Release();
-  };
-  LoadPrefab(
-      name,
-      [name = engine::KeptString(name), cb = std::move(cb)](GameObject* prefab) {
-        InstantiatePanel(prefab, name.str(), cb, true);
-      },
-      false);
+void PanelManager::CreatePanel(std::string_view name, const lua::LuaFunction& fn, const lua::LuaTable& table) {
+  // The function and its self are held only until the one call.
+  Request* r = TakeRequest();
+  r->name.assign(name);
+  r->fn = fn;
+  r->table = table;
+  r->isLocal = false;
+  r->script = true;
+  LoadPrefab(r->name, Arrival(r), false);
 }
 
-void PanelManager::InstantiatePanel(GameObject* prefab, const std::string& name, const Created& onCreated,
-                                    bool fromBundle) {
+void PanelManager::Arrive(Request& r, GameObject* prefab) {
+  GameObject* panel = InstantiatePanel(prefab, r.name, !r.isLocal);
+  if (!panel) return;
+  if (!r.script) {
+    if (r.onCreated) r.onCreated(panel);
+    return;
+  }
+  auto* canvas = panel->GetComponent<engine::Canvas>();
+  if (!canvas) canvas = panel->AddComponent<engine::Canvas>();
+  canvas->overrideSorting = true;
+  if (!panel->GetComponent<engine::GraphicRaycaster>()) panel->AddComponent<engine::GraphicRaycaster>();
+  if (r.fn.IsAlive()) r.fn.Invoke<void>(r.table, panel);
+  r.fn.Release();
+  r.table.Release();
+}
+
+GameObject* PanelManager::InstantiatePanel(GameObject* prefab, const std::string& name, bool fromBundle) {
   if (!Ref<GameObject>(prefab)) {
     engine::Debug::LogError("PanelManager::LoadPrefab::InvalidPrefab, path=" + name +
                             ", local=" + (fromBundle ? "False" : "True"));
-    return;
+    return nullptr;
   }
-  if (auto it = R().panelsByName.find(name); it != R().panelsByName.end()) {
-    if (it->second.panel) {
+  if (Entry* e = FindOpen(name)) {
+    if (e->panel) {
       engine::Debug::LogError(prefab->name() + " panel has existed that can NOT create again");
       // This arrival took a reference on the template that no panel will
       // give back: return it now.
       if (fromBundle) R().res().ReleaseResource(name);
-      return;
+      return nullptr;
     }
     // The registered panel was destroyed without ClosePanelUI: forget it
     // (and return its template) so the name can open again.
-    const bool staleFromBundle = it->second.fromBundle;
-    Unregister(name);
+    const bool staleFromBundle = e->fromBundle;
+    Unregister(*e);
     if (staleFromBundle) R().res().ReleaseResource(name);
   }
   GameObject* panel = engine::Object::Instantiate(prefab);
-  if (!panel) return;
+  if (!panel) return nullptr;
   panel->SetActive(true);
-  R().panelsByName[name] = Entry{Ref<GameObject>(panel), panel->GetInstanceID(), fromBundle};
-  R().namesByPanel[panel->GetInstanceID()] = name;
-  panel->SetName(ShortName(name));
+  Entry& e = TakeEntry();
+  e.name.assign(name);
+  e.panel = Ref<GameObject>(panel);
+  e.id = panel->GetInstanceID();
+  e.fromBundle = fromBundle;
+  e.open = true;
+  {
+    // Written over the copy's name, in its room (main thread only).
+    static std::string shortName;
+    ShortNameInto(name, shortName);
+    panel->AssignName(shortName);
+  }
   panel->SetLayer(kUILayer);
   engine::Transform* t = panel->transform();
   t->SetParent(Parent(), true);
@@ -213,7 +314,7 @@ void PanelManager::InstantiatePanel(GameObject* prefab, const std::string& name,
     FitWideScreen(panel);
   }
   if (!panel->GetComponent<LuaBehaviour>()) panel->AddComponent<LuaBehaviour>();
-  if (onCreated && Ref<GameObject>(panel)) onCreated(panel);
+  return Ref<GameObject>(panel) ? panel : nullptr;
 }
 
 void PanelManager::FitWideScreen(GameObject* panel) {
@@ -243,22 +344,23 @@ void PanelManager::FitWideScreen(GameObject* panel) {
 
 void PanelManager::ClosePanelUI(GameObject* panel, bool keepResource) {
   if (!Ref<GameObject>(panel)) return;
-  if (auto it = R().namesByPanel.find(panel->GetInstanceID()); it != R().namesByPanel.end()) {
-    // Taken from the entry when Unregister drops it anyway (no copy).
-    auto reg = R().panelsByName.find(it->second);
-    const bool dropped = reg != R().panelsByName.end() && reg->second.id == it->first;
-    const std::string name = dropped ? std::move(it->second) : it->second;
-    Unregister(name);
-    if (!keepResource) R().res().ReleaseResource(name);
+  if (Entry* e = FindOpen(panel->GetInstanceID())) {
+    Unregister(*e);
+    if (!keepResource) {
+      // The record is not reused while its name is being handed on.
+      e->releasing = true;
+      R().res().ReleaseResource(e->name);
+      e->releasing = false;
+    }
   }
   engine::Object::Destroy(panel);
 }
 
 void PanelManager::Clear() {
-  for (auto& [name, e] : R().panelsByName)
-    if (e.panel) engine::Object::Destroy(e.panel.get());
-  R().panelsByName.clear();
-  R().namesByPanel.clear();
+  for (const auto& e : R().entries) {
+    if (e->open && e->panel) engine::Object::Destroy(e->panel.get());
+    Unregister(*e);
+  }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/pool_function.h"
@@ -51,7 +52,7 @@ class PanelManager : public engine::Behaviour {
 
   static PanelManager* GetInst(engine::GameObject* host = nullptr);
   static void CreatePanel(const std::string& name, Created onCreated, bool isLocal);
-  static void CreatePanel(const std::string& name, const lua::LuaFunction& fn, const lua::LuaTable& table);
+  static void CreatePanel(std::string_view name, const lua::LuaFunction& fn, const lua::LuaTable& table);
   static void ClosePanelUI(engine::GameObject* panel, bool keepResource = false);
   static engine::Camera* UICamera();
   // Destroys every registered panel and empties the registry (no template
@@ -66,6 +67,13 @@ class PanelManager : public engine::Behaviour {
 
   // "UIPrefab/UI_Logo_Panel" -> "UI_Logo_Panel"; every ".kyrel3d" removed.
   static std::string ShortName(const std::string& name);
+  // The same into `out` (its room kept).
+  static void ShortNameInto(std::string_view name, std::string& out);
+
+  // A request on its way through a template load, and the completion that
+  // holds it (the manager's own; public only for its registry).
+  struct Request;
+  class Arrival;
 
   // ---- wiring ----
   static void SetResources(PanelResources* resources);
@@ -77,8 +85,9 @@ class PanelManager : public engine::Behaviour {
  private:
   static engine::Transform* Parent();
   static void LoadPrefab(const std::string& name, PanelResources::Loaded onLoaded, bool isLocal);
-  static void InstantiatePanel(engine::GameObject* prefab, const std::string& name, const Created& onCreated,
-                               bool fromBundle);
+  static void Arrive(Request& request, engine::GameObject* prefab);
+  // The new panel, registered and placed (null when there is none to hand on).
+  static engine::GameObject* InstantiatePanel(engine::GameObject* prefab, const std::string& name, bool fromBundle);
   static void FitWideScreen(engine::GameObject* panel);
 };
 

@@ -479,7 +479,17 @@ std::optional<lua::Values> Util::CallMethod(const std::string& module, const std
                                                        const std::vector<lua::Value>& args) {
   LuaManager* m = LuaManager::Find();
   if (!m) return std::nullopt;
-  return m->CallFunction(module + "." + function, args);
+  // The full name is built in a kept string (calls come every frame from
+  // some callers); a call made from inside the called function builds its own.
+  static std::string kept;
+  static bool inUse = false;
+  if (inUse) return m->CallFunction(module + "." + function, args);
+  struct Use {
+    Use() { inUse = true; }
+    ~Use() { inUse = false; }
+  } use;
+  kept.assign(module).append(".").append(function);
+  return m->CallFunction(kept, args);
 }
 
 void Util::ClearMemory() {

@@ -263,6 +263,35 @@ TEST_F(BindingTest, ConversionsAndCallbacks) {
   Conversions::callback = nullptr;
 }
 
+// Callbacks made from script functions: each conversion calls its own
+// function (with the self it closes over), copies share it and keep it alive
+// after the script drops it, and a dropped callback's room serves the next.
+struct Callbacks {
+  static inline std::vector<std::function<std::string(int)>> kept;
+  static void Keep(std::function<std::string(int)> cb) { kept.push_back(cb); }
+};
+
+TEST_F(BindingTest, ScriptCallbacksConvertedTwiceCallTheirOwnFunctionsAndReuseTheirRoom) {
+  lua::Class<Callbacks>(s, "Cb").Static("Keep", &Callbacks::Keep);
+  ASSERT_TRUE(s.DoString(R"(
+    local function make(name) local self = {name = name} return function(n) return self.name .. n end end
+    Cb.Keep(make('first')) Cb.Keep(make('second')) collectgarbage() collectgarbage())"));
+  ASSERT_EQ(Callbacks::kept.size(), 2u);
+  const std::function<std::string(int)> copy = Callbacks::kept[1];
+  EXPECT_EQ(Callbacks::kept[0](1), "first1");
+  EXPECT_EQ(Callbacks::kept[1](2), "second2");
+  EXPECT_EQ(copy(3), "second3");
+  Callbacks::kept.clear();
+  EXPECT_EQ(copy(4), "second4") << "a copy keeps the function alive";
+
+  const std::size_t before = lua::detail::CallbackFreeBlocks();
+  ASSERT_TRUE(s.DoString("Cb.Keep(function(n) return 'again' .. n end)"));
+  EXPECT_LT(lua::detail::CallbackFreeBlocks(), before) << "the new callback took dropped callbacks' room";
+  EXPECT_EQ(Callbacks::kept[0](5), "again5");
+  Callbacks::kept.clear();
+  EXPECT_EQ(lua::detail::CallbackFreeBlocks(), before);
+}
+
 TEST_F(BindingTest, Int64BeyondDoublePrecisionRoundTripsExactly) {
   lua::Class<Conversions>(s, "Conv").Static("Echo64", &Conversions::Echo64).Static("EchoU64", &Conversions::EchoU64);
   const std::int64_t values[] = {0, 42, -42, (1LL << 53), (1LL << 53) + 1, -(1LL << 53) - 1, (1LL << 62) + 3,

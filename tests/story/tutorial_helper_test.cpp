@@ -460,5 +460,27 @@ TEST_F(TutorialHelperScript, AWaitCallsOnceAndCopiesLandUnderTheParentWhereTheSo
   EXPECT_NEAR(copy->eulerAngles().y, 45.0f, 0.01f);
 }
 
+TEST_F(TutorialHelperScript, AForwardedTapReportsOnceAndAGoneHelperLeavesNoActionOnTheForwarder) {
+  auto* forward = engine::GameObject::Create("Forwarder", true)->AddComponent<ui::EventForward>();
+  helper_->m_forward.set(forward);
+  engine::GameObject* target = engine::GameObject::Create("Target", true);
+  ASSERT_TRUE(Run("events = 0 helper.EventAction = function() events = events + 1 end"));
+  helper_->ForwardEvent(target);
+  ASSERT_TRUE(forward->SuccessAction);
+  EXPECT_EQ(forward->Target.get(), target);
+  const std::function<void()> copy = forward->SuccessAction;
+  copy();
+  EXPECT_EQ(Eval("events").AsNumber(), 1);
+  EXPECT_FALSE(forward->SuccessAction) << "only the first handled tap reports";
+
+  helper_->ForwardEvent(target);
+  ASSERT_TRUE(forward->SuccessAction);
+  engine::Object::DestroyImmediate(helper_);
+  if (forward->SuccessAction) forward->SuccessAction();  // a destroyed helper reports nothing
+  EXPECT_EQ(Eval("events").AsNumber(), 1);
+  Step();
+  EXPECT_FALSE(forward->SuccessAction) << "the helper's memory is gone: its action left the forwarder";
+}
+
 }  // namespace
 }  // namespace story_test

@@ -62,6 +62,8 @@ void KyrelCmtTimeLineCtrl::OnDisable() {
   if (core::TimelineModule* m = Module()) m->UnRegisterUpdate(UpdateAction);
 }
 
+KyrelCmtTimeLineCtrl::~KyrelCmtTimeLineCtrl() { Unsubscribe(); }
+
 void KyrelCmtTimeLineCtrl::OnDestroy() {
   OnDisable();
   Unsubscribe();
@@ -165,18 +167,17 @@ void KyrelCmtTimeLineCtrl::Initialize(engine::GameObject* owner, engine::GameObj
   playMode_ = mode;
   LoopActive = true;
   Unsubscribe();  // a restart while playing keeps one subscription of each
+  // The listeners hold the timeline alone (std::function's own room, so a
+  // play adds them without allocating); Unsubscribe takes them back when it
+  // is destroyed, and the destructor at the latest.
   if (IsCanPause) {
-    engine::Ref<KyrelCmtTimeLineCtrl> self(this);
-    pauseListener_ = KyrelBattleEngine::OnPause.AddListener([self](bool p) {
-      if (KyrelCmtTimeLineCtrl* c = self.get()) c->OnBattlePause(p);
+    pauseListener_ = KyrelBattleEngine::OnPause.AddListener([c = this](bool p) {
+      if (c->IsAlive()) c->OnBattlePause(p);
     });
   }
-  {
-    engine::Ref<KyrelCmtTimeLineCtrl> self(this);
-    stopListener_ = KyrelBattleEngine::OnStop.AddListener([self] {
-      if (KyrelCmtTimeLineCtrl* c = self.get()) c->Stop();
-    });
-  }
+  stopListener_ = KyrelBattleEngine::OnStop.AddListener([c = this] {
+    if (c->IsAlive()) c->Stop();
+  });
   if (hiddenStart && IsLoop) CurrentFrame = LoopStart;
   cameraMode_ = cameraMode;
   if (cameraMode_ == CameraAnimMode::RANDOM && engine::Random::Range(1, 100) > 20) cameraMode_ = CameraAnimMode::SKIP;

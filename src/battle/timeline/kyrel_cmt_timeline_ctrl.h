@@ -101,6 +101,7 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  ~KyrelCmtTimeLineCtrl() override;
 
  private:
   static constexpr float FRAMES_PER_SECOND = 30.0f;

@@ -2,14 +2,29 @@
 
 #include <algorithm>
 
+#include "engine/core/block_pool.h"
+
 namespace engine {
 
-AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
+namespace {
+// Never destroyed: a curve dropped by a static destructor still finds it.
+BlockPool& CurvePool() {
+  static BlockPool* pool = new BlockPool;
+  return *pool;
+}
+}  // namespace
+
+void* detail::CurveBlocks::Take(std::size_t bytes) { return CurvePool().Take(bytes); }
+void detail::CurveBlocks::Give(void* block, std::size_t bytes) noexcept { CurvePool().Give(block, bytes); }
+
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(keys.begin(), keys.end()) {
   std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
 AnimationCurve AnimationCurve::Identity01() {
-  return AnimationCurve({Keyframe{0.0f, 0.0f, 0.0f, 1.0f}, Keyframe{1.0f, 1.0f, 1.0f, 0.0f}});
+  AnimationCurve c;
+  c.AssignIdentity01();
+  return c;
 }
 
 void AnimationCurve::AssignIdentity01() {

@@ -4,6 +4,8 @@
 // and after the last. Tweens evaluate one as a custom easing.
 #include <vector>
 
+#include "engine/core/pool_allocator.h"
+
 namespace engine {
 
 struct Keyframe {
@@ -13,8 +15,19 @@ struct Keyframe {
   float outTangent = 0.0f;
 };
 
+namespace detail {
+// The room of the curves' keys: free lists by size (engine::BlockPool), so
+// that a curve made with a component (every tween has one) takes the keys'
+// room of curves that went before it.
+struct CurveBlocks {
+  static void* Take(std::size_t bytes);
+  static void Give(void* block, std::size_t bytes) noexcept;
+};
+}  // namespace detail
+
 class AnimationCurve {
  public:
+  using Keys = std::vector<Keyframe, PoolAllocator<Keyframe, detail::CurveBlocks>>;
   AnimationCurve() = default;
   explicit AnimationCurve(std::vector<Keyframe> keys);
   // The identity on 0..1: keys (0, 0, in 0, out 1) and (1, 1, in 1, out 0).
@@ -23,7 +36,7 @@ class AnimationCurve {
   // held two keys).
   void AssignIdentity01();
 
-  const std::vector<Keyframe>& keys() const { return keys_; }
+  const Keys& keys() const { return keys_; }
   int length() const { return static_cast<int>(keys_.size()); }
   // Keeps the keys sorted by time.
   void AddKey(const Keyframe& key);
@@ -31,7 +44,7 @@ class AnimationCurve {
   float Evaluate(float time) const;
 
  private:
-  std::vector<Keyframe> keys_;
+  Keys keys_;
 };
 
 }  // namespace engine

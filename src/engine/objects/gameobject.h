@@ -40,6 +40,8 @@ class GameObject final : public Object {
 
   const std::string& name() const noexcept { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
+  // The same, written into the name's own room.
+  void AssignName(std::string_view name) { name_.assign(name); }
   const std::string& tag() const noexcept { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const noexcept { return tag_ == tag; }

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -306,8 +307,13 @@ Matrix4x4 Template::LocalMatrix(const nlohmann::json& node) {
 
 namespace {
 
-GameObject* CloneNode(const GameObject* src, Transform* parent, std::vector<GameObject*>& built) {
-  GameObject* go = GameObject::Create(src->name(), src->rectTransform() != nullptr);
+// The objects one copy builds, in the order they are made: a copy is made
+// for every panel and list item, so the list's room comes from the engine
+// objects' free lists and the lists of earlier copies serve it.
+using CloneList = std::vector<GameObject*, detail::ObjectAllocator<GameObject*>>;
+
+GameObject* CloneNode(const GameObject* src, Transform* parent, CloneList& built, std::string name) {
+  GameObject* go = GameObject::Create(std::move(name), src->rectTransform() != nullptr);
   EngineAccess::SetBuilding(go, true);
   built.push_back(go);
   if (parent) EngineAccess::LinkChild(parent, go->transform());
@@ -337,13 +343,17 @@ GameObject* CloneNode(const GameObject* src, Transform* parent, std::vector<Game
       if (auto* nb = dynamic_cast<Behaviour*>(copy)) EngineAccess::SetEnabledRaw(nb, b->enabled());
   }
   const Transform* st = src->transform();
-  for (int i = 0; i < st->childCount(); ++i) CloneNode(st->GetChild(i)->gameObject(), go->transform(), built);
+  for (int i = 0; i < st->childCount(); ++i) {
+    const GameObject* child = st->GetChild(i)->gameObject();
+    CloneNode(child, go->transform(), built, child->name());
+  }
   return go;
 }
 
 // Ends construction: the lifecycle (Awake, OnEnable) runs now that every
 // property and child is in place.
-void Finish(std::vector<GameObject*>& built, GameObject* root) {
+template <class List>
+void Finish(List& built, GameObject* root) {
   for (GameObject* g : built) EngineAccess::SetBuilding(g, false);
   EngineAccess::SyncTree(root);
 }
@@ -375,9 +385,13 @@ GameObject* Object::Instantiate(const GameObject* original, Transform* parent, b
     Debug::LogError("Instantiate: the parent is destroyed");
     return nullptr;
   }
-  std::vector<GameObject*> built;
-  GameObject* root = CloneNode(original, nullptr, built);
-  root->SetName(original->name() + "(Clone)");
+  // The copy's name is made once, at its full length.
+  static constexpr std::string_view kCloneSuffix = "(Clone)";
+  std::string name;
+  name.reserve(original->name().size() + kCloneSuffix.size());
+  name.append(original->name()).append(kCloneSuffix);
+  CloneList built;
+  GameObject* root = CloneNode(original, nullptr, built, std::move(name));
   Transform* t = root->transform();
   if (!parent || worldPositionStays) {
     // As a root first, at the original's world placement.

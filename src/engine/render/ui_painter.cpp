@@ -308,8 +308,8 @@ void PaintItem(const Item& it, const Projection& proj, const std::vector<Modifie
     if (box.empty()) return;
     const VertexHelper& mesh = g.mesh();
     const Matrix4x4 m = rt->localToWorldMatrix();
-    const std::vector<UIVertex>& v = mesh.vertices();
-    const std::vector<int>& idx = mesh.indices();
+    const VertexHelper::Vertices& v = mesh.vertices();
+    const VertexHelper::Indices& idx = mesh.indices();
     auto at = [&](int i) { return proj.ToPixels(Vector3(m * Vector4(v[static_cast<std::size_t>(i)].position, 1.0f))); };
     for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
       const int i0 = idx[t], i1 = idx[t + 1], i2 = idx[t + 2];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/pool_allocator.h"
 #include "engine/math/math.h"
 #include "engine/render/texture2d.h"
 
@@ -24,8 +25,21 @@ struct UIVertex {
   static const UIVertex simpleVert;
 };
 
+namespace detail {
+// The room of the graphics' meshes: free lists by size (engine::BlockPool),
+// so that a graphic made with a copy (a panel's masks, a list's items) takes
+// the room its mesh reserves from graphics that went before it.
+struct MeshBlocks {
+  static void* Take(std::size_t bytes);
+  static void Give(void* block, std::size_t bytes) noexcept;
+};
+}  // namespace detail
+
 class VertexHelper {
  public:
+  using Vertices = std::vector<UIVertex, PoolAllocator<UIVertex, detail::MeshBlocks>>;
+  using Indices = std::vector<int, PoolAllocator<int, detail::MeshBlocks>>;
+
   // Empties the vertices and triangles (keeps their room).
   void Clear();
   // Room for this many vertices and indices (a graphic whose mesh size is
@@ -49,12 +63,12 @@ class VertexHelper {
   // Replaces the mesh by a stream of triangles (3 vertices each).
   void AddUIVertexTriangleStream(const std::vector<UIVertex>& stream);
 
-  const std::vector<UIVertex>& vertices() const { return verts_; }
-  const std::vector<int>& indices() const { return indices_; }
+  const Vertices& vertices() const { return verts_; }
+  const Indices& indices() const { return indices_; }
 
  private:
-  std::vector<UIVertex> verts_;
-  std::vector<int> indices_;
+  Vertices verts_;
+  Indices indices_;
 };
 
 }  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "assets/resource_manager.h"
 #include "audio/audio_manager.h"
@@ -214,6 +217,7 @@ void PlayerMoveController::StopWalk() {
   m_NavAgent->Warp(m_NavAgent->transform()->position());
 }
 
+
 void PlayerMoveController::StartWalkAni() {
   DollControl* doll = m_PlayerDoll.get();
   if (!doll) return;
@@ -311,7 +315,10 @@ bool PlayerMoveController::UpdateJoyStickMove() {
     m_bJoyStickMoving = true;
     StartWalkAni();
     m_bIsWalking = true;
-    script::Util::CallMethod("EventManager", "OnGlobalEvent", {lua::Value(std::string("OnJoystickModeBegin"))});
+    // The event's arguments never change: made once.
+    static const std::vector<lua::Value> kBeginArgs{lua::Value(std::string("OnJoystickModeBegin"))};
+    static const std::string kModule = "EventManager", kFunction = "OnGlobalEvent";
+    script::Util::CallMethod(kModule, kFunction, kBeginArgs);
   }
   const float scale = m_bMoveIsUseTimeDelta ? engine::Time::deltaTime() : m_fMoveDisPerFrame;
   SetTargetDirection(input * m_fMoveSpeed * scale);

@@ -20,10 +20,16 @@ void UiTweenColor::Gather() {
   if (gathered_) return;
   gathered_ = true;
   if (!target) target = engine::Ref<engine::GameObject>(gameObject());
-  const std::vector<engine::Graphic*> found = includeChildren
-                                                  ? target->GetComponentsInChildren<engine::Graphic>(false)
-                                                  : target->GetComponents<engine::Graphic>();
+  if (includeChildren) {
+    for (engine::Graphic* g : target->GetComponentsInChildren<engine::Graphic>(false)) graphics_.emplace_back(g);
+    return;
+  }
+  // The object's own graphics pass through a kept list (main thread only).
+  static std::vector<engine::Graphic*> found;
+  found.clear();
+  target->GetComponents(found);
   for (engine::Graphic* g : found) graphics_.emplace_back(g);
+  found.clear();
 }
 
 void UiTweenColor::set_value(const engine::Color& c) {

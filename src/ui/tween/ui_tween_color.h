@@ -35,7 +35,8 @@ class UiTweenColor : public UiTween<engine::Color> {
  private:
   void Gather();
   bool gathered_ = false;
-  std::vector<engine::Ref<engine::Graphic>> graphics_;
+  // The tween's own list: its room from the engine objects' free lists.
+  std::vector<engine::Ref<engine::Graphic>, engine::detail::ObjectAllocator<engine::Ref<engine::Graphic>>> graphics_;
   engine::Color color_{1.0f, 1.0f, 1.0f, 1.0f};
 };
 

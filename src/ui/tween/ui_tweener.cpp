@@ -72,7 +72,7 @@ void UiTweener::Sample(float factor, bool isFinished) {
 }
 
 engine::ListenerId UiTweener::AddOnFinished(Action listener, std::uintptr_t tag) {
-  if (!onFinished) onFinished = std::make_shared<FinishedEvent>();
+  if (!onFinished) onFinished = MakeFinishedEvent();
   // A listener never runs once the tween is gone (an earlier listener may
   // destroy its object).
   engine::Ref<UiTweener> self(this);

@@ -43,7 +43,7 @@ class UiTweener : public engine::Behaviour {
   bool steeperCurves = false;  // kept for templates and scripts only
   int tweenGroup = 0;
   // Listeners run when a Once run finishes; none after SetOnFinished(nullptr).
-  std::shared_ptr<FinishedEvent> onFinished = std::make_shared<FinishedEvent>();
+  std::shared_ptr<FinishedEvent> onFinished = MakeFinishedEvent();
   Action onUpdate;  // after every sample
   engine::Ref<engine::GameObject> eventReceiver;
   std::string callWhenFinished;
@@ -56,6 +56,11 @@ class UiTweener : public engine::Behaviour {
 
   // The tween whose finish sequence is running (none outside one).
   static UiTweener* current();
+  // A new listener list, its shared block from the engine objects' free
+  // lists (a tween is added on many first touches and fades).
+  static std::shared_ptr<FinishedEvent> MakeFinishedEvent() {
+    return std::allocate_shared<FinishedEvent>(engine::detail::ObjectAllocator<FinishedEvent>{});
+  }
 
   // Finds the object's T of group 0 (or adds one) and arms it for `duration`:
   // not started, factor 0, forward, style Once, a fresh identity curve, no
