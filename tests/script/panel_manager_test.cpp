@@ -111,6 +111,50 @@ TEST_F(PanelTest, DuplicateArrivalGivesItsTemplateBack) {
   EXPECT_EQ(PanelManager::ReverseCount(), 0u);
 }
 
+// Script requests in flight keep their own function, self and name: each
+// panel reaches the function of its request with that request's self, a
+// completion copied by the load serves as the one it copied did, one the load
+// drops unanswered takes nothing with it, and a later request works as well.
+TEST_F(PanelTest, ScriptRequestsInFlightKeepTheirOwnFunctionSelfAndName) {
+  Start();
+  res_.templates["UI_Other_Panel"] = Template("UI_Other_Panel");
+  ASSERT_TRUE(Run(R"(
+    got = {}
+    local PM = ClientFramework.PanelManager
+    function done(self, panel) got[#got + 1] = self.tag .. ':' .. panel.name end
+    PM.CreatePanel('UI_Test_Panel', done, {tag = 'a'})
+    PM.CreatePanel('UI_Dropped_Panel', done, {tag = 'dropped'})
+    PM.CreatePanel('UI_Other_Panel', done, {tag = 'b'})
+  )"));
+  auto pending = std::move(res_.pending);
+  res_.pending.clear();
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[1].first, "UI_Dropped_Panel");
+  const std::function<void(GameObject*)> copy = pending[2].second;
+  pending[2].second = nullptr;  // the load keeps only its copy
+  pending[1].second = nullptr;  // and drops this one unanswered
+  copy(res_.templates["UI_Other_Panel"]);
+  pending[0].second(res_.templates["UI_Test_Panel"]);
+  ASSERT_TRUE(Run("n, r1, r2 = #got, got[1], got[2]"));
+  EXPECT_EQ(Num("n"), 2);
+  EXPECT_EQ(Str("r1"), "b:UI_Other_Panel");
+  EXPECT_EQ(Str("r2"), "a:UI_Test_Panel");
+  EXPECT_TRUE(PanelManager::IsOpen("UI_Other_Panel"));
+  EXPECT_FALSE(PanelManager::IsOpen("UI_Dropped_Panel"));
+
+  res_.templates["UI_Dropped_Panel"] = Template("UI_Dropped_Panel");
+  ASSERT_TRUE(Run("ClientFramework.PanelManager.CreatePanel('UI_Dropped_Panel', done, {tag = 'c'})"));
+  res_.Deliver();
+  ASSERT_TRUE(Run("n, r3 = #got, got[3]"));
+  EXPECT_EQ(Num("n"), 3);
+  EXPECT_EQ(Str("r3"), "c:UI_Dropped_Panel");
+  EXPECT_EQ(PanelManager::OpenCount(), 3u);
+  PanelManager::ClosePanelUI(PanelManager::Find("UI_Test_Panel"));
+  EXPECT_EQ(res_.releases["UI_Test_Panel"], 1);
+  EXPECT_EQ(PanelManager::OpenCount(), 2u);
+  EXPECT_EQ(PanelManager::ReverseCount(), 2u);
+}
+
 TEST_F(PanelTest, PanelDestroyedElsewhereDoesNotBlockItsName) {
   PanelManager::CreatePanel("UI_Test_Panel", nullptr, false);
   res_.Deliver();

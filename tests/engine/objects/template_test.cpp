@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/objects/template.h"
@@ -130,6 +134,50 @@ TEST_F(TemplateTest, BrokenTemplatesAreErrorLinesNotCrashes) {
   EXPECT_NE(go->GetComponent<Picture>(), nullptr);
   EXPECT_TRUE(cap.Contains(LogType::Error, "Picture"));  // the bad alpha
   EXPECT_GE(cap.Count(LogType::Warning), 4u);
+}
+
+// A copy of a nested tree names its root once with the suffix (long names
+// too) and keeps every other name and the order of the children at every
+// level; a copy of a copy adds the suffix again.
+TEST_F(TemplateTest, InstantiateKeepsTheNamesAndOrderOfANestedTree) {
+  struct Node {
+    const char* name;
+    const char* parent;
+  };
+  const Node nodes[] = {{"UI_Tutorial_Guide_Panel", nullptr}, {"Mask", "UI_Tutorial_Guide_Panel"},
+                        {"A_child_with_a_long_name", "UI_Tutorial_Guide_Panel"}, {"Inner", "Mask"},
+                        {"Inner", "Mask"}, {"Deepest_child_of_all_of_them", "Inner"}, {"Last", "UI_Tutorial_Guide_Panel"}};
+  std::map<std::string, GameObject*> made;
+  GameObject* root = nullptr;
+  for (const Node& n : nodes) {
+    GameObject* go = GameObject::Create(n.name, true);
+    if (n.parent) go->transform()->SetParent(made[n.parent]->transform(), false);
+    else root = go;
+    made[n.name] = go;
+  }
+  // The names of a tree, depth first, with their depths.
+  auto describe = [](GameObject* top) {
+    std::vector<std::string> out;
+    auto walk = [&](auto& self, Transform* t, int depth) -> void {
+      out.push_back(std::to_string(depth) + ":" + t->gameObject()->name());
+      for (int i = 0; i < t->childCount(); ++i) self(self, t->GetChild(i), depth + 1);
+    };
+    walk(walk, top->transform(), 0);
+    return out;
+  };
+  std::vector<std::string> expected = describe(root);
+  expected[0] = "0:UI_Tutorial_Guide_Panel(Clone)";
+
+  GameObject* copy = Object::Instantiate(root);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(describe(copy), expected);
+  GameObject* again = Object::Instantiate(copy);
+  ASSERT_NE(again, nullptr);
+  expected[0] = "0:UI_Tutorial_Guide_Panel(Clone)(Clone)";
+  EXPECT_EQ(describe(again), expected);
+  GameObject* small = Object::Instantiate(made["Last"]);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->name(), "Last(Clone)");
 }
 
 TEST_F(TemplateTest, InstantiateCopiesALiveTreeIndependently) {
