@@ -57,23 +57,26 @@ core::PoolModule* Pools() {
 // release, since it may have been cleared meanwhile. Each play took a use of
 // the pool when it spawned (CreatePool counts one per request); the use ends
 // with the play, or the pool's owner could never free it with ReleasePool.
-struct ReturnToPool {
-  std::string name;
-  bool operator()(engine::GameObject* g) const {
-    core::PoolModule* m = Pools();
-    core::GameObjectPool* p = m ? m->GetPool(name) : nullptr;
-    if (!p || !p->UnSpawn(g)) return false;
-    m->GiveBackUse(name);
-    return true;
-  }
-};
-core::PoolCtrl::ReleaseFunc ReturnTo(const std::string& name) { return ReturnToPool{name}; }
-// A clone is spawned from its one pool each time: the callback of an earlier
-// play to the same pool serves again (any other is replaced, as each play sets its own).
-void SetReturnTo(core::PoolCtrl& ctrl, const std::string& name) {
-  if (const auto* r = ctrl.releaseFunc().target<ReturnToPool>(); r && r->name == name) return;
-  ctrl.SetReleaseFunc(ReturnTo(name));
+bool GiveBackTo(const std::string& name, engine::GameObject* g) {
+  core::PoolModule* m = Pools();
+  core::GameObjectPool* p = m ? m->GetPool(name) : nullptr;
+  if (!p || !p->UnSpawn(g)) return false;
+  m->GiveBackUse(name);
+  return true;
 }
+
+core::PoolCtrl::ReleaseFunc ReturnTo(const std::string& name) {
+  return [name](engine::GameObject* g) { return GiveBackTo(name, g); };
+}
+
+// A timeline's release callback holds the timeline alone (std::function's own
+// room, so each play sets it without allocating): the pool's name is kept on
+// the timeline, which its pool spawns again, and the callback is the
+// timeline's own, so it never outlives it.
+struct TimelineReturn {
+  KyrelCmtTimeLineCtrl* ctrl;
+  bool operator()(engine::GameObject* g) const { return GiveBackTo(ctrl->ReturnPool(), g); }
+};
 
 // Starts the particle systems of the object and its active descendants,
 // gathered into a list kept for the next spawn (main thread only), so that
@@ -223,7 +226,8 @@ KyrelCmtTimeLineCtrl* KyrelBattleEngine::PlayTimeLine(const std::string& name, e
   }
   // Set before Initialize: a timeline that ends in its first step (a length
   // of 0 or less) must find its way back to the pool too.
-  SetReturnTo(*ctrl, name);
+  ctrl->SetReturnPool(name);
+  ctrl->SetReleaseFunc(TimelineReturn{ctrl});
   ctrl->Initialize(owner, target, mode, hiddenStart, cameraMode);
   return ctrl;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "battle/timeline/kyrel_cmt_base.h"
@@ -103,6 +104,11 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   void OnDestroy() override;
   ~KyrelCmtTimeLineCtrl() override;
 
+  // The name of the pool a play spawned this timeline from (kept in its own
+  // room: the pool spawns the same timeline again).
+  void SetReturnPool(std::string_view name) { returnPool_.assign(name); }
+  const std::string& ReturnPool() const { return returnPool_; }
+
  private:
   static constexpr float FRAMES_PER_SECOND = 30.0f;
 
@@ -124,6 +130,7 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   PlayTimeLineMode playMode_ = PlayTimeLineMode::DEFAULT_MODE;
   core::TimelineModule::Callback UpdateAction;
   bool registered_ = false;
+  std::string returnPool_;
   bool refsDirty_ = false;
   // This run lowered the music (CtrlBgmVolume, with an audio layer).
   bool bgmLowered_ = false;

@@ -86,7 +86,6 @@ class PoolCtrl : public engine::Behaviour {
   bool IsInitialized() const { return initialized_; }
   void SetReleaseFunc(ReleaseFunc f) { releaseFunc_ = std::move(f); }
   bool HasReleaseFunc() const { return static_cast<bool>(releaseFunc_); }
-  const ReleaseFunc& releaseFunc() const { return releaseFunc_; }
   float ReleaseDelay() const { return releaseDelay_; }
 
   void Update() override;

@@ -33,7 +33,13 @@ using engine::Vector3;
 using Bubble = ui::BubbleInfo;
 
 PlayerMoveController::PlayerMoveController() = default;
-PlayerMoveController::~PlayerMoveController() = default;
+PlayerMoveController::~PlayerMoveController() {
+  // An end callback of this controller left on a timeline would call into
+  // freed memory: the timeline keeps nothing of it.
+  if (battle::KyrelCmtTimeLineCtrl* t = m_MoveSoundEndSetOn.get())
+    if (const auto* end = t->CompleteCallFunc.target<MoveSoundEnded>(); end && end->controller == this)
+      t->CompleteCallFunc = nullptr;
+}
 
 // ---- agent --------------------------------------------------------------------------
 
@@ -264,10 +270,8 @@ void PlayerMoveController::PlayMoveSound() {
       m_sMoveSoundName, model, model, battle::PlayTimeLineMode::DUNGEON_MODE, false, battle::CameraAnimMode::PLAY);
   if (!t || !t->IsPlaying()) return;
   m_MoveSoundTimeLine = t;
-  const engine::Ref<PlayerMoveController> self(this);
-  t->CompleteCallFunc = [self, t] {
-    if (PlayerMoveController* c = self.get()) c->OnMoveSoundEnded(t);
-  };
+  t->CompleteCallFunc = MoveSoundEnded{this, t};
+  m_MoveSoundEndSetOn = engine::Ref<battle::KyrelCmtTimeLineCtrl>(t);
 }
 
 void PlayerMoveController::OnMoveSoundEnded(const battle::KyrelCmtTimeLineCtrl* timeline) {

@@ -172,6 +172,17 @@ class PlayerMoveController : public engine::Behaviour {
   void StartWalkAni();
   // The load callback of the walking-sound template (null: it did not load).
   void OnMoveSoundLoaded(core::GameObjectPool* pool);
+  // The walking-sound timeline's end callback: the controller and the
+  // timeline alone, so that it lives in std::function's own room (a walk
+  // start sets it without allocating). The controller takes it back from the
+  // timeline when it goes (see the destructor).
+  struct MoveSoundEnded {
+    PlayerMoveController* controller;
+    const battle::KyrelCmtTimeLineCtrl* timeline;
+    void operator()() const {
+      if (controller->IsAlive()) controller->OnMoveSoundEnded(timeline);
+    }
+  };
   void PlayMoveSound();
   // The walking-sound timeline ended (stopped here or by anyone else).
   void OnMoveSoundEnded(const battle::KyrelCmtTimeLineCtrl* timeline);
@@ -209,6 +220,8 @@ class PlayerMoveController : public engine::Behaviour {
   bool m_bJoyStickMoving = false;
   engine::Ref<battle::KyrelCmtTimeLineCtrl> m_MoveSoundTimeLine;
   bool m_bMoveSoundLoaded = false;
+  // The timeline the end callback was last given to.
+  engine::Ref<battle::KyrelCmtTimeLineCtrl> m_MoveSoundEndSetOn;
   std::string m_sMoveSoundName = kMoveSoundName;
   bool m_bMoveSoundWanted = false;
   // A load of the template is under way: walk starts meanwhile ask for
