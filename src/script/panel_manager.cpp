@@ -68,9 +68,6 @@ struct Registry {
   Ref<engine::Transform> panelRoot;
   // Stable records (pointers into them survive new ones).
   std::vector<std::unique_ptr<Entry>> entries;
-  // The kept requests on their way through a load, and those free for the next.
-  std::vector<std::unique_ptr<PanelManager::Request>> requests;
-  std::vector<PanelManager::Request*> freeRequests;
   PanelResources* resources = nullptr;
   BuiltInResources builtIn;
   std::function<void()> ensureUiRoot;
@@ -109,6 +106,18 @@ void Unregister(Entry& e) {
   e.id = 0;
 }
 
+// The kept requests on their way through a load, and those free for the
+// next. Never destroyed: a completion that a static destructor drops (a load
+// still waiting at exit) still finds them.
+struct Requests {
+  std::vector<std::unique_ptr<PanelManager::Request>> all;
+  std::vector<PanelManager::Request*> free;
+};
+Requests& Reqs() {
+  static auto* r = new Requests;
+  return *r;
+}
+
 }  // namespace
 
 // One CreatePanel call on its way through the template's load. The requests
@@ -138,7 +147,7 @@ class PanelManager::Arrival {
     req_->onCreated = nullptr;
     req_->fn.Release();
     req_->table.Release();
-    R().freeRequests.push_back(req_);
+    Reqs().free.push_back(req_);
   }
   void operator()(GameObject* prefab) const { Arrive(*req_, prefab); }
 
@@ -148,8 +157,8 @@ class PanelManager::Arrival {
 
 namespace {
 PanelManager::Request* TakeRequest() {
-  auto& free = R().freeRequests;
-  if (free.empty()) return R().requests.emplace_back(std::make_unique<PanelManager::Request>()).get();
+  auto& free = Reqs().free;
+  if (free.empty()) return Reqs().all.emplace_back(std::make_unique<PanelManager::Request>()).get();
   PanelManager::Request* r = free.back();
   free.pop_back();
   return r;

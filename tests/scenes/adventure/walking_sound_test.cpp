@@ -174,5 +174,28 @@ TEST_F(WalkingSoundTest, AControllerGoneWhileItsTemplateLoadsGivesTheRequestBack
   EXPECT_EQ(engine::GameObject::Find(kSound), nullptr) << "no sound was played for it";
 }
 
+TEST_F(WalkingSoundTest, AControllerGoneWhileItsSoundPlaysStopsItAndLeavesNoEndCallbackOnTheTimeline) {
+  PlayerMoveController* p = Walker("own", Vector3(-12, 0, -12), true);
+  Step();
+  WalkTo(p, 12);
+  ASSERT_TRUE(StepUntil([p] { return p->MoveSoundTimeLine() != nullptr; }, 60));
+  // Another holder of the template keeps the pool, and with it the clone,
+  // once the controller has given its own request back.
+  bool held = false;
+  assets::ResourceManager::LoadPrefabAsyncAndCreatePool(kSound, [&held](core::GameObjectPool* pool) { held = pool; });
+  ASSERT_TRUE(StepUntil([&held] { return held; }, 60));
+  const engine::Ref<KyrelCmtTimeLineCtrl> timeline(p->MoveSoundTimeLine());
+  ASSERT_TRUE(timeline->CompleteCallFunc);
+  engine::Object::Destroy(p->gameObject());
+  Step(2);
+  ASSERT_TRUE(timeline);
+  EXPECT_FALSE(timeline->CompleteCallFunc) << "the controller is gone: its end callback left the timeline";
+  timeline->Stop(true);
+  EXPECT_FALSE(timeline->IsPlaying());
+  EXPECT_EQ(Requests(), 1) << "the other holder's request";
+  assets::ResourceManager::ReleaseResource(kSound);
+  Step(5);
+  EXPECT_EQ(Requests(), 0);
+}
 }  // namespace
 }  // namespace adventure_test
