@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "lua/stack.h"
 
@@ -265,17 +264,5 @@ bool ProtectedCall(lua_State* L, int base, int nargs, int nres) {
   }
   return true;
 }
-
-namespace {
-// Never destroyed: a callback dropped by a static destructor still finds it.
-engine::BlockPool& CallbackPool() {
-  static engine::BlockPool* pool = new engine::BlockPool;
-  return *pool;
-}
-}  // namespace
-
-void* detail::CallbackBlocks::Take(std::size_t bytes) { return CallbackPool().Take(bytes); }
-void detail::CallbackBlocks::Give(void* block, std::size_t bytes) noexcept { CallbackPool().Give(block, bytes); }
-std::size_t detail::CallbackFreeBlocks() { return CallbackPool().FreeBlocks(); }
 
 }  // namespace lua

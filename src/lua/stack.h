@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/pool_allocator.h"
+#include "engine/core/pool_function.h"
 #include "engine/objects/object.h"
 #include "lua/ref.h"
 
@@ -480,13 +481,11 @@ namespace detail {
 // function for a native callback on every call of many bindings (a load's
 // completion, a button's action), and the callback is copied as it is handed
 // on, so its shared reference and the callback's own body come from free
-// lists by size (engine::BlockPool) that keep their peak.
-struct CallbackBlocks {
-  static void* Take(std::size_t bytes);
-  static void Give(void* block, std::size_t bytes) noexcept;
-};
+// lists by size: the engine's callbacks' pool (engine::CallbackBlocks), which
+// the native load callbacks they are handed to take theirs from as well.
+using engine::CallbackBlocks;
 // Blocks waiting on the callbacks' free lists (tests).
-std::size_t CallbackFreeBlocks();
+inline std::size_t CallbackFreeBlocks() { return CallbackBlocks::FreeBlocks(); }
 
 // The body of a callback made from a script function. std::function keeps a
 // body this size (a shared reference) outside itself, and makes it with a
