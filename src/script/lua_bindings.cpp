@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/core/kept_string.h"
 #include "engine/input/input.h"
 #include "engine/core/time.h"
 #include "engine/ui/scrollbar.h"
@@ -55,7 +56,7 @@ void BindEngine(lua::State& s) {
       // GameObject.New(name, "RectTransform") makes a UI object, with a rect.
       // The texts are read in place; only the object's own name is a copy.
       .Static("New", [](std::string_view name, std::optional<std::string_view> kind) {
-        return GameObject::Create(std::string(name), kind && *kind == "RectTransform");
+        return GameObject::Create(engine::KeptString::Copy(name), kind && *kind == "RectTransform");
       })
       // Names are read in place: a script's lookups every frame allocate nothing.
       .Static("Find", [](std::string_view name) { return GameObject::Find(name); })

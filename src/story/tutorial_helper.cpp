@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/core/kept_string.h"
 #include "engine/render/camera.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
@@ -203,6 +204,7 @@ TutorialHelper::~TutorialHelper() {
   if (ui::EventForward* forward = m_forwardedTo.get())
     if (const auto* action = forward->SuccessAction.target<ForwardSuccess>(); action && action->helper == this)
       forward->SuccessAction = nullptr;
+  engine::KeptString::GiveRoom(std::move(m_findPath));
 }
 
 void TutorialHelper::OnForwardSuccess() {
@@ -217,6 +219,7 @@ void TutorialHelper::FindGameObject(std::string_view path, float delay, float ti
   // One search at a time: the one before would look for the new path too
   // and report a second time. It stops before the path it reads changes.
   if (m_find) StopRoutine(m_find);
+  if (m_findPath.capacity() < path.size()) m_findPath = engine::KeptString::Room(path.size());
   m_findPath.assign(path);
   m_find = StartRoutine(FindRoutine(delay, timeout, skipActive));
 }

@@ -37,6 +37,16 @@ std::string KeptString::Take() {
   return s;
 }
 
+std::string KeptString::Room(std::size_t bytes) {
+  std::string s;
+  // A short string's own room needs no list (and taking one would make the
+  // list's room for nothing when it is empty).
+  if (bytes <= s.capacity()) return s;
+  if (bytes <= kStartRoom) s = Take();
+  if (s.capacity() < bytes) s.reserve(bytes);
+  return s;
+}
+
 void KeptString::Give(std::string&& s) noexcept {
   // A string in its local room, or with more room than is worth keeping,
   // has nothing to offer the next request.

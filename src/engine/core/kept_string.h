@@ -48,6 +48,19 @@ class KeptString {
   // Strings waiting on the list now (inspection, tests).
   static std::size_t FreeCount();
 
+  // The same rooms for plain strings kept elsewhere (an object's name): an
+  // empty string with room for `bytes`, its own when that is enough, else a
+  // kept one; and a copy of `text` in such a string. A string made so goes
+  // back with GiveRoom when its owner goes (any string may: one that has no
+  // room worth keeping is simply dropped).
+  static std::string Room(std::size_t bytes);
+  static std::string Copy(std::string_view text) {
+    std::string s = Room(text.size());
+    s.assign(text);
+    return s;
+  }
+  static void GiveRoom(std::string&& s) noexcept { Give(std::move(s)); }
+
  private:
   static std::string Take();
   static void Give(std::string&& s) noexcept;

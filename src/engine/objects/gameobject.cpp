@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/kept_string.h"
 #include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
@@ -18,7 +19,8 @@ thread_local GameObject* t_constructing = nullptr;
 }  // namespace
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {}
-GameObject::~GameObject() = default;
+// The name's room serves the next objects whose names are made in kept rooms.
+GameObject::~GameObject() { KeptString::GiveRoom(std::move(name_)); }
 
 void GameObject::MarkDestroyedByEngine() noexcept { MarkDestroyed(); }
 

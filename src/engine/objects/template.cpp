@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/kept_string.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -345,7 +346,7 @@ GameObject* CloneNode(const GameObject* src, Transform* parent, CloneList& built
   const Transform* st = src->transform();
   for (int i = 0; i < st->childCount(); ++i) {
     const GameObject* child = st->GetChild(i)->gameObject();
-    CloneNode(child, go->transform(), built, child->name());
+    CloneNode(child, go->transform(), built, KeptString::Copy(child->name()));
   }
   return go;
 }
@@ -387,8 +388,7 @@ GameObject* Object::Instantiate(const GameObject* original, Transform* parent, b
   }
   // The copy's name is made once, at its full length.
   static constexpr std::string_view kCloneSuffix = "(Clone)";
-  std::string name;
-  name.reserve(original->name().size() + kCloneSuffix.size());
+  std::string name = KeptString::Room(original->name().size() + kCloneSuffix.size());
   name.append(original->name()).append(kCloneSuffix);
   CloneList built;
   GameObject* root = CloneNode(original, nullptr, built, std::move(name));

@@ -65,4 +65,32 @@ TEST(KeptString, RoomTooLargeToKeepIsFreed) {
   EXPECT_EQ(KeptString::FreeCount(), before);
 }
 
+// Plain strings made in kept rooms (objects' names): a short one keeps to its
+// own room and takes nothing from the list; a longer one takes a kept room,
+// which GiveRoom hands to the next; one longer than a kept room gets its own.
+TEST(KeptString, PlainStringsTakeAndGiveTheSameRooms) {
+  { KeptString warm("a name that needs room of its own"); }
+  const std::size_t before = KeptString::FreeCount();
+  ASSERT_GT(before, 0u);
+  std::string shortName = KeptString::Copy("Hero");
+  EXPECT_EQ(shortName, "Hero");
+  EXPECT_EQ(KeptString::FreeCount(), before);
+  std::string name = KeptString::Copy("UI_Tutorial_Panel(Clone)");
+  EXPECT_EQ(name, "UI_Tutorial_Panel(Clone)");
+  EXPECT_GE(name.capacity(), KeptString::kStartRoom);
+  EXPECT_EQ(KeptString::FreeCount(), before - 1);
+  const void* room = name.data();
+  KeptString::GiveRoom(std::move(name));
+  EXPECT_EQ(KeptString::FreeCount(), before);
+  std::string again = KeptString::Room(30);
+  EXPECT_EQ(static_cast<const void*>(again.data()), room);
+  EXPECT_TRUE(again.empty());
+  const std::string longer(KeptString::kStartRoom + 10, 'n');
+  std::string big = KeptString::Copy(longer);
+  EXPECT_EQ(big, longer);
+  KeptString::GiveRoom(std::move(again));
+  KeptString::GiveRoom(std::move(shortName));  // nothing worth keeping
+  EXPECT_EQ(KeptString::FreeCount(), before);
+}
+
 }  // namespace
