@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "devtools/gameserver/game_server.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "update_fixture.h"
 
 namespace client_test {
@@ -95,6 +97,16 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
     EXPECT_NE(l.type, engine::LogType::Error) << l.text;
     EXPECT_EQ(l.text.find("demo-platform-ticket"), std::string::npos) << "the sign-in ticket reached the log";
   }
+  // The battle's actors went back to their pools when it was over: the
+  // clones still out under the actor root are the town's three players (the
+  // game ends in the town), not those of the battle, which each battle played
+  // would otherwise leave there and spawn anew the next time.
+  engine::GameObject* actors = engine::GameObject::Find("ActorRoot");
+  ASSERT_NE(actors, nullptr);
+  std::vector<std::string> out;
+  for (int i = 0; i < actors->transform()->childCount(); ++i)
+    if (engine::GameObject* a = actors->transform()->GetChild(i)->gameObject(); a->activeSelf()) out.push_back(a->name());
+  EXPECT_EQ(out.size(), 3u) << ::testing::PrintToString(out);
 }
 
 TEST_F(PlayRun, AnAccountWithARoleEntersItsFirstRoleWithoutCreatingOne) {

@@ -140,6 +140,14 @@ local function AddSkillMilestones(hero, target)
   M.AddMilestone("the hero is back in its place", function() return hero:IsPlayingAnim(AnimType.IDLE) end)
 end
 
+-- The actors go back to their pools once the skill is over: a battle that
+-- kept them would leave three more clones under the actor root each time it
+-- is played.
+local function ReleaseActors()
+  for _, a in ipairs(M.actors or {}) do a:Release() end
+  M.actors = {}
+end
+
 -- Plays the skill; onDone(ok) once it has ended.
 local function PlaySkill(onDone)
   local hero, target = M.actors[1], M.actors[2]
@@ -171,9 +179,11 @@ local function PlaySkill(onDone)
     Check()
     if not over then
       Fail("the skill never ended")
+      ReleaseActors()
       return onDone(false)
     end
     Log("the skill is over")
+    ReleaseActors()
     if next <= #M.milestones then
       Fail("the skill ended before: " .. M.milestones[next].text)
       return onDone(false)
