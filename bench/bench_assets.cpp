@@ -186,19 +186,26 @@ void BM_RawLibzipReadStartUpBundles(benchmark::State& state) {
 }
 BENCHMARK(BM_RawLibzipReadStartUpBundles)->Unit(benchmark::kMillisecond);
 
+// One bundle of the assets `add` writes, and the platform manifest that names
+// it, under root/Android.
+bool PackOneBundle(const fs::path& root, const std::string& bundle,
+                   const std::function<void(assets::BundleWriter&)>& add) {
+  assets::BundleWriter w(bundle);
+  add(w);
+  w.Write((root / "Android" / bundle).string());
+  assets::AssetBundleManifest m;
+  m.AddBundle(bundle, {});
+  assets::BundleWriter mw("Android");
+  mw.AddAsset("AssetBundleManifest", "manifest", m.ToJson());
+  return mw.Write((root / "Android" / "Android").string());
+}
+
 void BM_ModuleFrameWith1000PendingAssetLoads(benchmark::State& state) {
   Quiet();
   fs::path root = Scratch() / "frame";
-  static bool packed = [&] {
-    assets::BundleWriter w("many");
+  static bool packed = PackOneBundle(root, "many", [](assets::BundleWriter& w) {
     for (int i = 0; i < 1000; ++i) w.AddAsset("a" + std::to_string(i), "text", std::string(64, 'x'));
-    w.Write((root / "Android" / "many").string());
-    assets::AssetBundleManifest m;
-    m.AddBundle("many", {});
-    assets::BundleWriter mw("Android");
-    mw.AddAsset("AssetBundleManifest", "manifest", m.ToJson());
-    return mw.Write((root / "Android" / "Android").string());
-  }();
+  });
   (void)packed;
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   engine::Application::SetDataPath(root.string());
@@ -234,16 +241,9 @@ constexpr const char* kWarmPanel = "UI_Tutorial_Guide_Panel";
 void BM_WarmPrefabLoadRequest(benchmark::State& state) {
   Quiet();
   fs::path root = Scratch() / "warm";
-  static bool packed = [&] {
-    assets::BundleWriter w("ui_tutorial_guide_panel");
+  static bool packed = PackOneBundle(root, "ui_tutorial_guide_panel", [](assets::BundleWriter& w) {
     w.AddAsset(kWarmPanel, "template", std::string("{\"name\":\"") + kWarmPanel + "\"}");
-    w.Write((root / "Android" / "ui_tutorial_guide_panel").string());
-    assets::AssetBundleManifest m;
-    m.AddBundle("ui_tutorial_guide_panel", {});
-    assets::BundleWriter mw("Android");
-    mw.AddAsset("AssetBundleManifest", "manifest", m.ToJson());
-    return mw.Write((root / "Android" / "Android").string());
-  }();
+  });
   (void)packed;
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   engine::Application::SetDataPath(root.string());
