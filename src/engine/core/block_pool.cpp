@@ -7,15 +7,23 @@ namespace engine {
 void* BlockPool::Take(std::size_t bytes) {
   const std::size_t c = ClassOf(bytes);
   if (c == kClasses) return ::operator new(bytes);
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    if (FreeBlock* b = heads_[c]) {
-      heads_[c] = b->next;
-      --count_;
-      return b;
-    }
+  std::lock_guard<std::mutex> g(lock_);
+  if (FreeBlock* b = heads_[c]) {
+    heads_[c] = b->next;
+    --count_;
+    return b;
   }
-  return ::operator new((c + 1) * kGrain);
+  const std::size_t size = (c + 1) * kGrain;
+  const std::size_t n = RunOf(bytes);
+  auto* run = static_cast<char*>(::operator new(size * n));
+  // The first block is the caller's; the others wait on the list.
+  for (std::size_t i = n; i-- > 1;) {
+    auto* b = reinterpret_cast<FreeBlock*>(run + i * size);
+    b->next = heads_[c];
+    heads_[c] = b;
+  }
+  count_ += n - 1;
+  return run;
 }
 
 void BlockPool::Give(void* block, std::size_t bytes) noexcept {

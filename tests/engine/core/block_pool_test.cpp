@@ -1,0 +1,56 @@
+// Free lists by size: a dropped block serves the next of its class, and an
+// empty list is refilled with a run of blocks at once.
+#include "engine/core/block_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+using engine::BlockPool;
+
+TEST(BlockPool, AnEmptyClassIsRefilledWithARunAndTheRunServesTheNextTakes) {
+  struct Row {
+    std::size_t bytes;
+    std::size_t run;  // blocks a refill makes
+  };
+  // 64-byte blocks come 64 to a run, 512-byte ones 8, 1 KiB ones 4.
+  for (const Row r : {Row{1, 64}, Row{64, 64}, Row{65, 32}, Row{512, 8}, Row{1024, 4}}) {
+    SCOPED_TRACE(r.bytes);
+    ASSERT_EQ(BlockPool::RunOf(r.bytes), r.run);
+    BlockPool pool;
+    std::vector<void*> taken{pool.Take(r.bytes)};
+    EXPECT_EQ(pool.FreeBlocks(), r.run - 1);
+    while (taken.size() < r.run) taken.push_back(pool.Take(r.bytes));
+    EXPECT_EQ(pool.FreeBlocks(), 0u);
+    // Distinct, aligned and each as large as asked: filling one leaves the others as they are.
+    EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(taken[i]) % alignof(std::max_align_t), 0u);
+      std::memset(taken[i], static_cast<int>(i), r.bytes);
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i)
+      EXPECT_EQ(static_cast<unsigned char*>(taken[i])[r.bytes - 1], static_cast<unsigned char>(i));
+    // One more takes a new run; the blocks given back serve first, the last given first.
+    void* extra = pool.Take(r.bytes);
+    EXPECT_EQ(pool.FreeBlocks(), r.run - 1);
+    for (void* b : taken) pool.Give(b, r.bytes);
+    EXPECT_EQ(pool.FreeBlocks(), 2 * r.run - 1);
+    EXPECT_EQ(pool.Take(r.bytes), taken.back());
+    pool.Give(extra, r.bytes);
+  }
+}
+
+TEST(BlockPool, BlocksBeyondTheLargestClassComeFromTheHeapEachTime) {
+  BlockPool pool;
+  void* big = pool.Take(1025);
+  EXPECT_EQ(pool.FreeBlocks(), 0u);
+  pool.Give(big, 1025);
+  EXPECT_EQ(pool.FreeBlocks(), 0u);
+}
+
+}  // namespace
