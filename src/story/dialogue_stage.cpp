@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "engine/objects/object.h"
 #include "engine/objects/transform.h"
@@ -19,12 +18,6 @@ using E = DialogueMgr::eEventType;
 
 void CallCloseUI() { script::LuaManager::CallModule(DialogueStep::m_sLuaActionBaseName, "OnCloseUICallBack"); }
 
-engine::BlockPool& Blocks() {
-  // Never destroyed: a stage dropped by a static destructor still finds it.
-  static engine::BlockPool* pool = new engine::BlockPool;
-  return *pool;
-}
-
 // What a stage reads before its load: an empty row, shared by all (no owner).
 std::shared_ptr<const DStageInfo> EmptyInfo() {
   static const DStageInfo empty{};
@@ -33,8 +26,6 @@ std::shared_ptr<const DStageInfo> EmptyInfo() {
 
 }  // namespace
 
-void* detail::DialogueBlocks::Take(std::size_t bytes) { return Blocks().Take(bytes); }
-void detail::DialogueBlocks::Give(void* block, std::size_t bytes) noexcept { Blocks().Give(block, bytes); }
 
 // ---- stage ----
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/pool_allocator.h"
 #include "engine/objects/gameobject.h"
 #include "story/dialogue_mgr.h"
@@ -34,10 +35,7 @@ class DialogueStep;
 
 namespace detail {
 // The dialogues' free lists by size (an engine::BlockPool kept for the process's life).
-struct DialogueBlocks {
-  static void* Take(std::size_t bytes);
-  static void Give(void* block, std::size_t bytes) noexcept;
-};
+struct DialogueBlocks : engine::BlockPoolOf<DialogueBlocks> {};
 template <class T>
 using DialogueAllocator = engine::PoolAllocator<T, DialogueBlocks>;
 }  // namespace detail

@@ -9,20 +9,14 @@
 #include <memory>
 #include <utility>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/pool_allocator.h"
 
 namespace core {
 
-class TimerSlab {
- public:
-  // A block of at least `bytes`, aligned for any timer, from the timers'
-  // pool (engine::BlockPool: free lists by size, up to 1 KiB).
-  static void* Take(std::size_t bytes);
-  // Gives a block of `bytes` back (to its list, or to the heap when large).
-  static void Give(void* block, std::size_t bytes) noexcept;
-  // Blocks waiting on the free lists now (inspection, tests).
-  static std::size_t FreeBlocks();
-};
+// The timers' pool (engine::BlockPool: free lists by size, up to 1 KiB):
+// Take, Give and FreeBlocks.
+class TimerSlab : public engine::BlockPoolOf<TimerSlab> {};
 
 template <class T, class... A>
 std::shared_ptr<T> MakeTimer(A&&... args) {

@@ -2,20 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/block_pool.h"
 
 namespace engine {
-
-namespace {
-// Never destroyed: a curve dropped by a static destructor still finds it.
-BlockPool& CurvePool() {
-  static BlockPool* pool = new BlockPool;
-  return *pool;
-}
-}  // namespace
-
-void* detail::CurveBlocks::Take(std::size_t bytes) { return CurvePool().Take(bytes); }
-void detail::CurveBlocks::Give(void* block, std::size_t bytes) noexcept { CurvePool().Give(block, bytes); }
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(keys.begin(), keys.end()) {
   std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });

@@ -4,6 +4,7 @@
 // and after the last. Tweens evaluate one as a custom easing.
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/pool_allocator.h"
 
 namespace engine {
@@ -19,10 +20,7 @@ namespace detail {
 // The room of the curves' keys: free lists by size (engine::BlockPool), so
 // that a curve made with a component (every tween has one) takes the keys'
 // room of curves that went before it.
-struct CurveBlocks {
-  static void* Take(std::size_t bytes);
-  static void Give(void* block, std::size_t bytes) noexcept;
-};
+struct CurveBlocks : BlockPoolOf<CurveBlocks> {};
 }  // namespace detail
 
 class AnimationCurve {

@@ -48,4 +48,22 @@ class BlockPool {
   std::size_t count_ = 0;
 };
 
+// The pool of one kind of user, made on first use and kept for the process's
+// life (a block given back by a static destructor still finds it), with the
+// static Take and Give that engine::PoolAllocator uses:
+//   struct CurveBlocks : BlockPoolOf<CurveBlocks> {};
+template <class Tag>
+struct BlockPoolOf {
+  static void* Take(std::size_t bytes) { return Pool().Take(bytes); }
+  static void Give(void* block, std::size_t bytes) noexcept { Pool().Give(block, bytes); }
+  // Blocks waiting on the lists now (inspection, tests).
+  static std::size_t FreeBlocks() { return Pool().FreeBlocks(); }
+
+ private:
+  static BlockPool& Pool() {
+    static BlockPool* pool = new BlockPool;
+    return *pool;
+  }
+};
+
 }  // namespace engine

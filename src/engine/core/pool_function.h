@@ -18,12 +18,7 @@ namespace engine {
 
 // The blocks of pooled callables and of the callback lists made of them
 // (Take and Give for engine::PoolAllocator).
-struct CallbackBlocks {
-  static void* Take(std::size_t bytes);
-  static void Give(void* block, std::size_t bytes) noexcept;
-  // Blocks waiting on the lists now (inspection, tests).
-  static std::size_t FreeBlocks();
-};
+struct CallbackBlocks : BlockPoolOf<CallbackBlocks> {};
 
 template <class Sig>
 class PoolFunction;

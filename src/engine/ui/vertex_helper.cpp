@@ -2,20 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/block_pool.h"
 
 namespace engine {
-
-namespace {
-// Never destroyed: a graphic dropped by a static destructor still finds it.
-BlockPool& MeshPool() {
-  static BlockPool* pool = new BlockPool;
-  return *pool;
-}
-}  // namespace
-
-void* detail::MeshBlocks::Take(std::size_t bytes) { return MeshPool().Take(bytes); }
-void detail::MeshBlocks::Give(void* block, std::size_t bytes) noexcept { MeshPool().Give(block, bytes); }
 
 const UIVertex UIVertex::simpleVert{};
 

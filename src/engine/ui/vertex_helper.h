@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/pool_allocator.h"
 #include "engine/math/math.h"
 #include "engine/render/texture2d.h"
@@ -29,10 +30,7 @@ namespace detail {
 // The room of the graphics' meshes: free lists by size (engine::BlockPool),
 // so that a graphic made with a copy (a panel's masks, a list's items) takes
 // the room its mesh reserves from graphics that went before it.
-struct MeshBlocks {
-  static void* Take(std::size_t bytes);
-  static void Give(void* block, std::size_t bytes) noexcept;
-};
+struct MeshBlocks : BlockPoolOf<MeshBlocks> {};
 }  // namespace detail
 
 class VertexHelper {
