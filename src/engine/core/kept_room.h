@@ -11,6 +11,8 @@
 // At most kSlots rooms of at most kMaxBytes wait per buffer type; when every
 // slot is taken a larger room replaces the smallest one. Nothing here
 // allocates: a room kept is moved, not copied. Safe to use from any thread.
+// Short strings of about one size (names, lookup keys) use engine::KeptString,
+// whose rooms are alike and handed out without a search.
 #include <array>
 #include <cstddef>
 #include <mutex>

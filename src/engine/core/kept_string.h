@@ -5,7 +5,9 @@
 // same requests find strings with room enough and allocate nothing. Strings
 // with more than kMaxKeptRoom bytes of room are not kept, nor more than
 // kMaxKept strings. A new string starts with kStartRoom bytes. Safe to use
-// from any thread.
+// from any thread. Rooms here are alike (a name's or a key's) and handed out
+// last in, first out; buffers that grow to sizes of their own (a line's
+// text) keep their room in engine::KeptRoom, which finds the smallest that fits.
 #include <cstddef>
 #include <string>
 #include <string_view>
