@@ -71,6 +71,10 @@ void AdventureLevelCtrl::ResetAll() {
     if (ctrl) ctrl->Release(false);
   ReleaseAllDolls();
   m_LevelTimers.Clear();
+  // The drag being tracked ends with the touches: the recognizers below
+  // forget its finger, whose lift then ends nothing, and a drag left
+  // standing would keep the next taps out.
+  m_TouchPad.End();
   // A level that a script resets goes on at once with new characters: its
   // touches must go on with it, so the recognizers start afresh while the
   // component stays switched on (the disable handling leaves none).

@@ -262,6 +262,22 @@ TEST_F(LevelTouchTest, AMovedTouchReportsWhereItBeganAndKeepsTapsOutUntilItEnds)
   EXPECT_EQ(Pans().substr(0, 7), "400,300");
 }
 
+// A reset in the middle of a drag ends the drag with the touches: the
+// finger's lift reaches no recognizer, and the next tap goes through.
+TEST_F(LevelTouchTest, AResetInTheMiddleOfADragEndsItAndTheNextTapGoesThrough) {
+  PassThrottle();
+  Finger(engine::TouchPhase::Began, {400, 300});
+  Finger(engine::TouchPhase::Moved, {403, 300});
+  ASSERT_TRUE(level_->IsPanMoved());
+  ASSERT_TRUE(Run("L:ResetAll()"));
+  EXPECT_FALSE(level_->IsPanMoved());
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {403, 300});
+  Frames(2);
+  PassThrottle();
+  TapAt(Crate());
+  EXPECT_EQ(Taps(), "Crate,Ground");
+}
+
 // A reset while a finger is down starts the touches afresh: that finger's
 // lift is no tap, the next tap goes through, and the pan recognizer has
 // its own distance again. A reset from a tap's own script (its recognizer
@@ -287,8 +303,7 @@ TEST_F(LevelTouchTest, AResetWithAFingerDownStartsTheTouchesAfreshAndTapsGoOn) {
   PassThrottle();
   TapAt(Crate());
   EXPECT_EQ(Taps(), "Crate,Ground");
-  // (A plain tap: the level's own drag record, which a reset leaves as it
-  // was, ends with it.)
+  // Back to a plain tap callback: taps and drags go on as before.
   ASSERT_TRUE(Run("L:SetTapCallbackFunc(function(go) T[#T + 1] = go.name end)"));
   PassThrottle();
   TapAt(Crate());
