@@ -50,7 +50,8 @@ class UiTweener : public engine::Behaviour {
   // Run one after another when a Once run finishes (an error in one is
   // logged and the next still runs). While they run, replace them through
   // SetActionsOnFinished (or SetActionOnFinished): the finish goes on with
-  // the list it started with.
+  // the list it started with. Changing the list itself while it runs (a
+  // push or an erase on it) is not supported: the finish walks this list.
   std::vector<Action> onActionWhenFinished;
   void SetActionsOnFinished(std::vector<Action> actions);
 
