@@ -14,19 +14,15 @@ namespace {
 // Records of finished routines kept for the next ones (at most this many).
 constexpr std::size_t kSpareTasks = 32;
 
-BlockPool& FramePool() {
-  // Never destroyed: a frame freed by a static destructor still finds it.
-  static BlockPool* pool = new BlockPool;
-  return *pool;
-}
+struct RoutineFrames : BlockPoolOf<RoutineFrames> {};
 
 }  // namespace
 
 namespace detail {
 
-void* TakeRoutineFrame(std::size_t bytes) { return FramePool().Take(bytes); }
-void GiveRoutineFrame(void* block, std::size_t bytes) noexcept { FramePool().Give(block, bytes); }
-std::size_t FreeRoutineFrames() { return FramePool().FreeBlocks(); }
+void* TakeRoutineFrame(std::size_t bytes) { return RoutineFrames::Take(bytes); }
+void GiveRoutineFrame(void* block, std::size_t bytes) noexcept { RoutineFrames::Give(block, bytes); }
+std::size_t FreeRoutineFrames() { return RoutineFrames::FreeBlocks(); }
 
 }  // namespace detail
 

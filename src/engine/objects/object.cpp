@@ -14,34 +14,17 @@ namespace engine {
 namespace {
 std::atomic<std::int64_t> g_next_id{1};
 
-// Never destroyed: an object or a handle dropped by a static destructor
-// still finds its pool.
-BlockPool& ObjectPool() {
-  static BlockPool* pool = new BlockPool;
-  return *pool;
-}
 // The lifetime blocks have a pool of their own: a block goes back only when
 // the last handle to its object goes, long after the object's memory may
 // have served another object.
-BlockPool& LifetimePool() {
-  static BlockPool* pool = new BlockPool;
-  return *pool;
-}
-
-struct LifetimeBlocks {
-  static void* Take(std::size_t bytes) { return LifetimePool().Take(bytes); }
-  static void Give(void* block, std::size_t bytes) noexcept { LifetimePool().Give(block, bytes); }
-};
+struct LifetimeBlocks : BlockPoolOf<LifetimeBlocks> {};
 }  // namespace
 
-std::size_t detail::ObjectFreeBlocks() { return ObjectPool().FreeBlocks(); }
-std::size_t detail::LifetimeFreeBlocks() { return LifetimePool().FreeBlocks(); }
+std::size_t detail::ObjectFreeBlocks() { return detail::ObjectBlocks::FreeBlocks(); }
+std::size_t detail::LifetimeFreeBlocks() { return LifetimeBlocks::FreeBlocks(); }
 
-void* detail::ObjectBlocks::Take(std::size_t bytes) { return ObjectPool().Take(bytes); }
-void detail::ObjectBlocks::Give(void* block, std::size_t bytes) noexcept { ObjectPool().Give(block, bytes); }
-
-void* Object::operator new(std::size_t bytes) { return ObjectPool().Take(bytes); }
-void Object::operator delete(void* block, std::size_t bytes) noexcept { ObjectPool().Give(block, bytes); }
+void* Object::operator new(std::size_t bytes) { return detail::ObjectBlocks::Take(bytes); }
+void Object::operator delete(void* block, std::size_t bytes) noexcept { detail::ObjectBlocks::Give(block, bytes); }
 
 Object::Object()
     : id_(g_next_id.fetch_add(1)), life_(std::allocate_shared<Lifetime>(PoolAllocator<Lifetime, LifetimeBlocks>{})) {}

@@ -8,6 +8,7 @@
 #include <new>
 #include <type_traits>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/pool_allocator.h"
 
 namespace engine {
@@ -23,10 +24,7 @@ struct Lifetime {
 
 namespace detail {
 // The engine objects' free lists by size (see Object::operator new).
-struct ObjectBlocks {
-  static void* Take(std::size_t bytes);
-  static void Give(void* block, std::size_t bytes) noexcept;
-};
+struct ObjectBlocks : BlockPoolOf<ObjectBlocks> {};
 
 // The room of an engine object's own small lists (a game object's
 // components, a transform's children), which grow as the object is built:
