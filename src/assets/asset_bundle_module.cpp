@@ -271,9 +271,7 @@ std::string AssetBundleModule::RemapVariantName(const std::string& name) const {
 }
 
 void AssetBundleModule::RemapVariantNameInto(std::string_view name, std::string& out) const {
-  out.assign(name);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  ToLowerInto(name, out);
   // Views into `out`, which changes only at the end.
   const std::string_view lower = out;
   const std::string_view base = lower.substr(0, lower.find('.'));
@@ -806,8 +804,7 @@ void AssetBundleModule::ReleaseResource(const std::string& name, const std::stri
   // The name is needed only for the lookup: a release that the removal
   // brings about may take the module's buffer over.
   RemapVariantNameInto(name, releaseName_);
-  for (char& ch : releaseName_)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  util::LowerAsciiInPlace(releaseName_);
   if (auto rec = GetLoadedAssetBundle(releaseName_, "")) rec->RemoveDependenciesBy(holder.empty() ? kRootReference : holder);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/debug.h"
+#include "util/strings.h"
 
 namespace assets {
 
@@ -115,8 +116,7 @@ std::string ToLower(std::string_view s) {
 }
 void ToLowerInto(std::string_view s, std::string& out) {
   out.assign(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  util::LowerAsciiInPlace(out);
 }
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;

@@ -34,9 +34,13 @@ std::vector<std::string> Split(std::string_view text, char separator) {
 
 std::string ToLowerAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  LowerAsciiInPlace(out);
   return out;
+}
+
+void LowerAsciiInPlace(std::string& text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
 std::u16string ToUtf16(std::string_view utf8) {

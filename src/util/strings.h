@@ -26,6 +26,8 @@ std::vector<std::string> Split(std::string_view text, char separator);
 
 // The text with A to Z made a to z; every other byte as it was.
 std::string ToLowerAscii(std::string_view text);
+// The same in place (a buffer whose room is reused).
+void LowerAsciiInPlace(std::string& text);
 
 // UTF-8 to UTF-16 and back. Broken UTF-8 is read with U+FFFD in place of
 // each bad sequence, and a lone surrogate is written as U+FFFD, never thrown on.
