@@ -235,7 +235,6 @@ void BM_NetFrameDrain1000(benchmark::State& state) {
   engine::Debug::SetSink(std::move(quiet));
 }
 
-
 // A listener the kernel completes connections for; accepted and dropped
 // between iterations so that its queue never fills.
 class Listener {

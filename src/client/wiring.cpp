@@ -526,7 +526,6 @@ void WireUi() {
   };
 }
 
-
 }  // namespace
 
 std::string DefaultPersistentDir() {

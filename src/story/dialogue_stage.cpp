@@ -26,7 +26,6 @@ std::shared_ptr<const DStageInfo> EmptyInfo() {
 
 }  // namespace
 
-
 // ---- stage ----
 
 DialogueStage::DialogueStage() : m_kStageInfo(EmptyInfo()) {}

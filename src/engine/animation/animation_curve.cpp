@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace engine {
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(keys.begin(), keys.end()) {

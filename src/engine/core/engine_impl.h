@@ -37,7 +37,6 @@ struct Engine::Impl : detail::FrameState, detail::ObjectState, detail::SceneStat
     Guard(what, b->gameObject() ? &b->gameObject()->name() : nullptr, std::forward<F>(f));
   }
 
-
   // ---- lifecycle (component.cpp) -----------------------------------------
   static bool Dead(const Component* c) { return !c->IsAlive() || c->dying_; }
   void QueueStart(Behaviour* b) {

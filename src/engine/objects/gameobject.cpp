@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kept_string.h"
 #include "engine/core/block_pool.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
+#include "engine/core/kept_string.h"
 #include "engine/objects/transform.h"
 
 namespace engine {

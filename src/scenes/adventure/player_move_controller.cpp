@@ -223,7 +223,6 @@ void PlayerMoveController::StopWalk() {
   m_NavAgent->Warp(m_NavAgent->transform()->position());
 }
 
-
 void PlayerMoveController::StartWalkAni() {
   DollControl* doll = m_PlayerDoll.get();
   if (!doll) return;
@@ -237,9 +236,8 @@ void PlayerMoveController::StartWalkAni() {
   if (m_bMoveSoundLoading) return;
   m_bMoveSoundLoading = true;
   // The answer may come after this controller is gone: it then gives its
-  // reference back itself.
-  // The name in kept strings: a walk start whose template is loaded builds
-  // and drops them without allocating.
+  // reference back itself. The name is a kept string, so a walk start whose
+  // template is loaded builds and drops it without allocating.
   const engine::Ref<PlayerMoveController> self(this);
   const engine::KeptString name(m_sMoveSoundName);
   assets::ResourceManager::LoadPrefabAsyncAndCreatePool(name, [self, name](core::GameObjectPool* pool) {
