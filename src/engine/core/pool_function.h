@@ -38,8 +38,11 @@ class PoolFunction<R(Args...)> {
   PoolFunction() noexcept = default;
   PoolFunction(std::nullptr_t) noexcept {}  // NOLINT: as std::function
   template <class F, class D = std::decay_t<F>,
-            class = std::enable_if_t<!std::is_same_v<D, PoolFunction> && std::is_copy_constructible_v<D> &&
-                                     std::is_invocable_r_v<R, D&, Args...>>>
+            // std::conjunction stops at the first false test, so a PoolFunction's own copy
+            // never asks whether PoolFunction is copy constructible while it is being declared.
+            class = std::enable_if_t<std::conjunction_v<std::negation<std::is_same<D, PoolFunction>>,
+                                                        std::is_copy_constructible<D>,
+                                                        std::is_invocable_r<R, D&, Args...>>>>
   PoolFunction(F&& f) {  // NOLINT: implicit from any callable, as std::function
     static_assert(alignof(D) <= alignof(std::max_align_t), "the pool's blocks are max_align_t aligned");
     if constexpr (detail::IsNullableCallable<D>::value)

@@ -53,7 +53,9 @@ class Object {
   // Kinds aligned beyond the pool's blocks keep the heap's aligned memory.
   static void* operator new(std::size_t bytes, std::align_val_t align) { return ::operator new(bytes, align); }
   static void operator delete(void* block, std::size_t bytes, std::align_val_t align) noexcept {
-    ::operator delete(block, bytes, align);
+    // The unsized form: clang declares the sized aligned one only with -fsized-deallocation.
+    static_cast<void>(bytes);
+    ::operator delete(block, align);
   }
 
   // Unique for the life of the process; never reused.
