@@ -17,6 +17,7 @@
 #include "assets/scene_bundles.h"
 #include "engine/navigation/navigation.h"
 #include "engine/objects/scene.h"
+#include "engine/resources/json_fault.h"
 #include "engine/resources/text_position.h"
 #include "util/md5.h"
 
@@ -47,14 +48,10 @@ class SourceCheck {
       return "script " + why;  // "<file>:<line>: <reason>"
     }
     if (ext == ".json") {
-      try {
-        [[maybe_unused]] const nlohmann::json doc = nlohmann::json::parse(*text);
-      } catch (const nlohmann::json::parse_error& e) {
-        const engine::TextPosition at = engine::PositionOf(*text, e.byte > 0 ? e.byte - 1 : 0);
-        std::string why = e.what();
-        if (auto colon = why.find(": "); colon != std::string::npos) why = why.substr(colon + 2);
+      if (const std::optional<engine::JsonFault> fault = engine::FindJsonFault(*text)) {
+        const engine::TextPosition at = engine::PositionOf(*text, fault->offset);
         return file.string() + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
-               ": not valid JSON (" + why + ")";
+               ": not valid JSON (" + fault->why + ")";
       }
     }
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include "assets/bundle_packer.h"
 #include "assets/file_util.h"
 #include "assets/test_util.h"
+#include "assets/update_packer.h"
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
 #include "support/process.h"
@@ -319,6 +320,9 @@ TEST(PackTest, SourcesThatDoNotReadAreRefusedWithTheirFileAndLine) {
       {"config/normal/Table.json", "[1, 2,", ":1:7: not valid JSON"},
       {"scripts/Base/Game_C.lua", "function Game.OnInitOK()\n  if x then\nend\n", ":4: 'end' expected"},
       {"res/ui_panel/UI_Panel.json", "{\"name\": \"UI_Panel\",, }", ":1:21: not valid JSON"},
+      // A number beyond double range is named where it starts.
+      {"config/normal/Big.json", "{\"id\": [1],\n \"hp\": [1e400]}", ":2:9: not valid JSON (number overflow parsing '1e400')"},
+      {"config/normal/Small.json", "[-1e400]", ":1:2: not valid JSON (number overflow parsing '-1e400')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -351,6 +355,22 @@ TEST(PackTest, TheToolRefusesATableThatDoesNotRead) {
   EXPECT_NE(tool.Wait(), 0);
   EXPECT_EQ(tool.Errors().rfind("packbundles: " + src.str("config/client/client.json") + ":2:16: not valid JSON", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(out.path() / "Android"));
+}
+
+// The update's packing over a newer table that holds a number beyond double
+// range: one line naming the file, the line and the column, and status 1
+// (the tool used to abort on the JSON library's exception).
+TEST(PackTest, TheUpdateToolNamesATableWithANumberBeyondRange) {
+  TempDir shipped, newer, out, keys;
+  shipped.Write("config/normal/Table.json", "{\"id\": [1]}");
+  newer.Write("config/normal/Table.json", "{\"id\": [1],\n \"hp\": [1e400]}");
+  ASSERT_TRUE(WriteKeyPair(keys.path() / "k.pem", keys.path() / "k.pub", nullptr));
+  test_support::Process tool({std::string(ZQ_BINARY_DIR) + "/tools/packbundles/packbundles", "update", "--shipped",
+                              shipped.str(), "--newer", newer.str(), "--out", out.str(), "--key", keys.str("k.pem")});
+  EXPECT_TRUE(tool.RestOfOutput().empty());
+  EXPECT_EQ(tool.Wait(), 1);
+  EXPECT_NE(tool.Errors().find(newer.str("config/normal/Table.json") + ":2:9: not valid JSON"), std::string::npos)
+      << tool.Errors();
 }
 
 TEST(ScriptBundleNameTest, FileToBundleRule) {

@@ -23,6 +23,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/resources/fd_io.h"
+#include "engine/resources/json_fault.h"
 #include "engine/resources/text_position.h"
 #include "engine/core/resets.h"
 
@@ -34,6 +35,9 @@ using Value = std::variant<int, float, std::string>;
 // File layout: {"format": 1, "entries": {"key": {"type": "int"|"float"|"string", "value": ...}}}.
 // The type travels with each entry so that a key keeps the type it was last set with.
 constexpr int kFormat = 1;
+// Numbers beyond the range of a double that one file may hold and still be
+// read entry by entry (each costs a reading of the whole text).
+constexpr int kMostStandIns = 64;
 
 struct State {
   std::mutex mu;
@@ -229,16 +233,33 @@ bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& o
     error = "the file is empty";
     return false;
   }
+  // The text with its numbers beyond range stood in for (see below).
+  std::string readable = text;
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // Where the text stops being JSON, as line and column of the file (the
-    // library counts bytes from 1).
-    const TextPosition at = PositionOf(text, e.byte > 0 ? e.byte - 1 : 0);
-    const std::size_t line = at.line, column = at.column;
-    error = e.byte >= text.size() ? "not valid JSON: it ends at line " + std::to_string(line) + " before its value does"
-                                  : "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column);
+  for (int stand_ins = 0;; ++stand_ins) {
+    doc = nlohmann::json::parse(readable, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_discarded()) break;
+    const std::optional<JsonFault> fault = FindJsonFault(readable);
+    // No entry takes a number that no double holds, yet the library refuses
+    // the whole text for it: it stands in as a number that reads and that
+    // its entry still refuses (beyond a float, and no int), in as many bytes
+    // (no such number is shorter), so that later places keep their columns.
+    const std::string stand_in = fault && fault->beyondRange && readable[fault->offset] == '-' ? "-1e308" : "1e308";
+    if (fault && fault->beyondRange && stand_ins < kMostStandIns && fault->length >= stand_in.size()) {
+      readable.replace(fault->offset, fault->length, stand_in + std::string(fault->length - stand_in.size(), ' '));
+      continue;
+    }
+    const TextPosition at = PositionOf(text, fault ? fault->offset : 0);
+    const std::string line = std::to_string(at.line), column = std::to_string(at.column);
+    if (!fault) {
+      error = "not valid JSON";
+    } else if (fault->beyondRange) {
+      error = "too many numbers beyond range, the last at line " + line + ", column " + column;
+    } else if (fault->atEnd) {
+      error = "not valid JSON: it ends at line " + line + " before its value does";
+    } else {
+      error = "not valid JSON at line " + line + ", column " + column;
+    }
     return false;
   }
   const auto entries = doc.is_object() ? doc.find("entries") : doc.end();

@@ -180,6 +180,14 @@ TEST_F(PrefsTest, AWriteThatFailsHalfwayLeavesTheEarlierFileWhole) {
 }
 
 // A file that is no preferences file is said once, with what was found.
+// A preferences file whose n entries each hold a number beyond double range.
+std::string ManyBeyondRange(int n) {
+  std::string text = R"({"entries":{)";
+  for (int i = 0; i < n; ++i)
+    text += (i ? "," : "") + std::string("\"k") + std::to_string(i) + R"(":{"type":"float","value":1e400})";
+  return text + "}}";
+}
+
 TEST_F(PrefsTest, AnUnreadableFileIsOneErrorSayingWhatWasFound) {
   const struct {
     const char* name;
@@ -191,6 +199,12 @@ TEST_F(PrefsTest, AnUnreadableFileIsOneErrorSayingWhatWasFound) {
       {"text that is not JSON", std::string("{\n  \"format\": 1,\n  oops\n}"), "(not valid JSON at line 3, column 3)"},
       {"JSON cut short", std::string("{\"format\":1\n"), "(not valid JSON: it ends at line 2 before its value does)"},
       {"JSON of another shape", std::string("[1,2,3]"), "(no entries object)"},
+      // The place after a number beyond range is counted in the file's own
+      // bytes ("oops" starts at byte 48).
+      {"a number beyond range, then text that is not JSON",
+       std::string(R"({"entries":{"k":{"type":"float","value":1e400}} oops})"), "(not valid JSON at line 1, column 49)"},
+      {"more numbers beyond range than a file is read through", ManyBeyondRange(65),
+       "(too many numbers beyond range, the last at line 1, column "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,6 +269,12 @@ TEST_F(PrefsTest, ADamagedEntryIsSkippedWithALogLineAndTheOthersLoad) {
        R"({"format":1,"entries":{"k":{"type":"float","value":null},"good":{"type":"int","value":3}}})"},
       {"int out of range", R"({"entries":{"k":{"type":"int","value":4294967296},"good":{"type":"int","value":3}}})"},
       {"float out of range", R"({"entries":{"k":{"type":"float","value":1e300},"good":{"type":"int","value":3}}})"},
+      // Beyond the range of a double: the JSON library refuses the whole text
+      // for it (this aborted every start).
+      {"number beyond double range", R"({"entries":{"k":{"type":"float","value":1e400},"good":{"type":"int","value":3}}})"},
+      {"negative number beyond double range",
+       R"({"entries":{"k":{"type":"float","value":-1e400},"good":{"type":"int","value":3}}})"},
+      {"int beyond double range", R"({"entries":{"good":{"type":"int","value":3},"k":{"type":"int","value":2E+400}}})"},
       {"hex that is not text", R"({"entries":{"k":{"type":"string","hex":7},"good":{"type":"int","value":3}}})"},
       {"odd hex", R"({"entries":{"k":{"type":"string","hex":"abc"},"good":{"type":"int","value":3}}})"},
       {"no value", R"({"entries":{"k":{"type":"string"},"good":{"type":"int","value":3}}})"},

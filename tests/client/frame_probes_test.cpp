@@ -1,0 +1,63 @@
+// The acceptance probes of the client's frame (tools/probes) run through the
+// client executable as a check from outside would: delayed callbacks, the UI
+// root's canvas and camera across 400 frames, deferred destruction before
+// the end-of-frame routines, sprite requests, the lists and pagers made by a
+// script from the shipped templates and driven by injected input, and a
+// preferences file holding a number beyond double range.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::Process;
+using test_support::TempDir;
+
+const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kProbes = std::string(ZQ_SOURCE_DIR) + "/tools/probes/";
+
+struct ClientRun {
+  int code = -1;
+  std::vector<std::string> out;
+  std::string err;
+};
+
+ClientRun RunProbe(const TempDir& tmp, const std::string& probe, int frames) {
+  Process p({kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--dt", "0.016666668", "--frames",
+             std::to_string(frames), "--lua", kProbes + probe});
+  ClientRun r;
+  r.out = p.RestOfOutput();
+  r.code = p.Wait();
+  r.err = p.Errors();
+  return r;
+}
+
+// The line that starts with `start`, or an empty text.
+std::string LineStarting(const std::vector<std::string>& lines, const std::string& start) {
+  auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  return it == lines.end() ? std::string() : *it;
+}
+
+// The issue's reproducer beside an entry that reads: the client starts (it
+// used to abort at every start), keeps that entry and keeps the file aside.
+TEST(FrameProbes, APreferencesFileWithANumberBeyondRangeKeepsTheOtherEntries) {
+  for (const char* number : {"1e400", "-1e400"}) {
+    SCOPED_TRACE(number);
+    TempDir tmp;
+    const std::string prefs = std::string(R"({"entries":{"X":{"type":"float","value":)") + number +
+                              R"(},"Kept":{"type":"string","value":"\"kept\""}},"format":1})";
+    tmp.Write("p/prefs.json", prefs);
+    const ClientRun r = RunProbe(tmp, "prefs_kept.lua", 5);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(LineStarting(r.out, "prefs\t"), "prefs\tKept kept\tX left out");
+    EXPECT_EQ(tmp.Read("p/prefs.json.corrupt"), prefs);
+  }
+}
+
+}  // namespace
