@@ -5,17 +5,11 @@
 namespace script {
 
 void DelayTimeRemove::SetDelayCallBack(float delay, Callback callback) {
-  ClearDelayCallBack();
   Func = callback;
   // A none callback schedules a timer that calls nothing.
-  plain_ = timerMgr_.Wait(delay, [cb = std::move(callback)] {
+  timerMgr_.Wait(delay, [cb = std::move(callback)] {
     if (cb) cb();
   });
-}
-
-void DelayTimeRemove::ClearDelayCallBack() {
-  if (plain_) timerMgr_.Clear(plain_);
-  plain_.reset();
 }
 
 void DelayTimeRemove::SetDelayCallBackById(float delay, Callback callback, int id) {

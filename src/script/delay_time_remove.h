@@ -1,8 +1,8 @@
 #pragma once
 // Runs callbacks once after a delay of scaled game time. Each callback is a
 // one-shot timer of the component's own timer manager, stepped by its
-// Update; one scheduled under an id replaces the earlier one of that id, and
-// one scheduled without an id replaces the earlier one without an id.
+// Update; one scheduled under an id replaces the earlier one of that id,
+// while every one scheduled without an id runs and none can be withdrawn.
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,8 +19,6 @@ class DelayTimeRemove : public engine::Behaviour {
 
   void SetDelayCallBack(float delay, Callback callback);
   void SetDelayCallBackById(float delay, Callback callback, int id);
-  // Withdraws the pending callback scheduled without an id, if any.
-  void ClearDelayCallBack();
   void Update() override;
 
   // The callback of the most recent scheduling; nothing reads it.
@@ -33,7 +31,6 @@ class DelayTimeRemove : public engine::Behaviour {
 
  private:
   core::TimerMgr timerMgr_;
-  std::shared_ptr<core::Timer> plain_;  // the pending callback scheduled without an id
   std::unique_ptr<std::map<int, std::shared_ptr<core::Timer>>> timersById_;
 };
 

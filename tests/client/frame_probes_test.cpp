@@ -44,6 +44,23 @@ std::string LineStarting(const std::vector<std::string>& lines, const std::strin
   return it == lines.end() ? std::string() : *it;
 }
 
+TEST(FrameProbes, EachProbePrintsTheExpectedLines) {
+  struct Case {
+    const char* probe;
+    int frames;
+    std::vector<std::string> lines;  // each the start of a printed line
+  } cases[] = {
+      {"delay_callbacks.lua", 60, {"delayed\tplain-a,plain-b,id-second"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.probe);
+    TempDir tmp;
+    const ClientRun r = RunProbe(tmp, c.probe, c.frames);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& l : c.lines) EXPECT_FALSE(LineStarting(r.out, l).empty()) << l;
+  }
+}
+
 // The reproducer beside an entry that reads: the client starts (it
 // used to abort at every start), keeps that entry and keeps the file aside.
 TEST(FrameProbes, APreferencesFileWithANumberBeyondRangeKeepsTheOtherEntries) {

@@ -25,10 +25,10 @@ TEST_F(ScriptFixture, DelayedCallbacksByIdAndPlain) {
   Step(0.125f);
   d->SetDelayCallBackById(0.5f, [&] { ran.push_back("id1-second"); }, 1);  // replaces, counted from now
   d->SetDelayCallBack(0.25f, [&] { ran.push_back("plain-a"); });
-  d->SetDelayCallBack(0.25f, [&] { ran.push_back("plain-b"); });  // replaces plain-a
+  d->SetDelayCallBack(0.25f, [&] { ran.push_back("plain-b"); });  // both plain callbacks run
   ASSERT_TRUE(d->Func);
   for (int i = 0; i < 8; ++i) Step(0.125f);
-  EXPECT_EQ(ran, (std::vector<std::string>{"id2", "plain-b", "id1-second"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"id2", "plain-a", "plain-b", "id1-second"}));
   // An id whose callback has run schedules normally again.
   d->SetDelayCallBackById(0.0f, [&] { ran.push_back("id1-again"); }, 1);
   Step(0.016f);
@@ -50,10 +50,13 @@ TEST_F(ScriptFixture, DelayedCallbacksFromScripts) {
   ASSERT_TRUE(Run("local d = FX:GetComponent('DelayTimeRemove')\n"
                   "d:SetDelayCallBackById(0.1, function() HITS = (HITS or 0) + 1 end, 7.9)\n"
                   "d:SetDelayCallBackById(0.1, function() HITS = (HITS or 0) + 10 end, 7)\n"
+                  "d:SetDelayCallBack(0.1, function() PLAIN = (PLAIN or 0) + 1 end)\n"
+                  "d:SetDelayCallBack(0.1, function() PLAIN = (PLAIN or 0) + 100 end)\n"
                   "SAME = d.Func ~= nil"));
   Step(0.2f);
   Step(0.016f);
   EXPECT_EQ(Num("HITS"), 10);  // 7.9 is cut to 7: the second replaced the first
+  EXPECT_EQ(Num("PLAIN"), 101);  // each plain callback runs
   EXPECT_TRUE(S().GetGlobal("SAME").AsBool());
 }
 

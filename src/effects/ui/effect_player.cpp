@@ -45,15 +45,16 @@ void EffectPlayer::ResetEffects() {
   if (engine::GameObject* hl = Obj(highlightEffect); hl && hl->activeSelf()) hl->SetActive(false);
 }
 
-// Ends the run under way: its routine, its segment's tween and its delayed end step.
+// Ends the run under way: its routine and its segment's tween. Its delayed
+// end step is a plain callback of the highlight's DelayTimeRemove, which
+// cannot be withdrawn: it carries the run's number and does nothing when it
+// comes for a run that is over.
 void EffectPlayer::Cancel() {
   ++run_;
   StopRoutine(routine_);
   routine_ = {};
   if (segment_) segment_->Kill(false);
   segment_.reset();
-  if (engine::GameObject* hl = Obj(highlightEffect))
-    if (auto* delay = hl->GetComponent<script::DelayTimeRemove>()) delay->ClearDelayCallBack();
 }
 
 void EffectPlayer::PlayEffect(float, float, float, float moveTime, float holdTime, float highlightTime) {
@@ -123,7 +124,7 @@ void EffectPlayer::OnHighlightDone(int run) {
 void EffectPlayer::OnDisable() {
   if (finished_) return;
   interrupted_ = true;
-  // The run is over: its flight stops where it is and the highlight's end step is withdrawn.
+  // The run is over: its flight stops where it is and its end step will find it over.
   Cancel();
   ResetEffects();
   gameObject()->SetActive(false);

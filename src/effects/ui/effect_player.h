@@ -6,8 +6,8 @@
 // linear tween of moveTime / 20 per point, then the highlight effect shows
 // for highlightTime (timed by its DelayTimeRemove), and the object hides and
 // goes back to where it woke. Disabling cuts a run short: the effects hide,
-// the highlight's end step is withdrawn, the flight stops and the object goes
-// back. A new PlayEffect cancels the run under way before it starts its own.
+// the flight stops, the object goes back, and the highlight's end step does
+// nothing when it comes. A new PlayEffect cancels the run under way before it starts its own.
 // Scripts see "EffectPlayer" with PlayEffect only.
 #include <memory>
 #include <vector>

@@ -1,7 +1,8 @@
 // The UI effects on stepped frames: particle masking under a rect mask (the
 // icon's width scaling and its undoing, a zero width refused), the icon fly
-// (its curve, a whole run, a disabled run's withdrawn end step, a repeated
-// play), the shared overlay material and the rotated elements' sizes.
+// (its curve, a whole run, a disabled run's end step that comes to nothing,
+// a repeated play), the shared overlay material and the rotated elements'
+// sizes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -192,15 +193,20 @@ TEST_F(IconFly, ADisabledRunWithdrawsItsEndStepAndARepeatedPlayCancelsTheEarlier
   fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.2f, 1.0f);
   Step(30);  // 1.5 s: the highlight shows, its end step is due at 2.2 s
   ASSERT_TRUE(highlight->activeSelf());
+  // Another owner's plain callback on the highlight's timer runs whatever
+  // becomes of the run.
+  bool other = false;
+  highlight->GetComponent<script::DelayTimeRemove>()->SetDelayCallBack(0.2f, [&] { other = true; });
   player->SetActive(false);
   EXPECT_TRUE(fly->interrupted());
   EXPECT_FALSE(highlight->activeSelf());
   EXPECT_EQ(player->transform()->position(), Vector3(1.0f, 0.0f, 0.0f));
-  // The highlight's timer runs again, but the cut-short run's end step is gone.
+  // The highlight's timer runs again, but the cut-short run's end step comes to nothing.
   player->SetActive(true);
   highlight->SetActive(true);
   Step(30);
   EXPECT_FALSE(fly->finished());
+  EXPECT_TRUE(other);
   EXPECT_TRUE(player->activeSelf());
   player->SetActive(false);
 
