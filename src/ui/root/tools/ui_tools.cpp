@@ -39,17 +39,13 @@ ToolsState& S() {
 bool Alive(const engine::Object* o) { return o && o->IsAlive(); }
 
 template <class Map, class Key>
-std::uint64_t Record(Map& map, const Key& key, int type, int id) {
-  static std::uint64_t serial = 0;
-  auto it = map.find(key);
-  if (it != map.end()) {
+void Record(Map& map, const Key& key, int type, int id) {
+  if (auto it = map.find(key); it != map.end()) {
     it->second.type = type;
     it->second.id = id;
   } else {
-    it = map.emplace(key, UITools::ImageData(type, id)).first;
+    map.emplace(key, UITools::ImageData(type, id));
   }
-  it->second.serial = ++serial;
-  return serial;
 }
 
 // The object itself for an empty path, else its child at the path.
@@ -143,17 +139,12 @@ bool UITools::ChangeImageSprite(engine::Image* image, const std::shared_ptr<engi
 
 void UITools::ImageSpriteRequest::OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const {
   auto& map = S().imageRequests;
+  auto it = map.find(key);
+  // Replaced by a later request, or served by an earlier one with the same numbers.
+  if (it == map.end() || it->second.type != type || it->second.id != id) return;
   engine::Image* img = image.get();
-  if (!img) {
-    // The image is gone: its entry goes with it.
-    std::erase_if(map, [this](const auto& e) { return e.second.serial == serial; });
-    return;
-  }
-  auto it = map.find(img->GetInstanceID());
-  if (it == map.end() || it->second.type != type || it->second.id != id || it->second.serial != serial)
-    return;  // replaced
-  if (!sprite) {
-    map.erase(it);  // a failed load leaves nothing behind
+  if (!img || !sprite) {
+    map.erase(it);  // a destroyed image or a failed load leaves nothing behind
     return;
   }
   ChangeImageSprite(img, sprite);
@@ -167,10 +158,10 @@ void UITools::SetImageSpriteWithCallback(engine::Image* image, int type, int id,
     util::DebugLog::LogErrorFormat(kImageNull);
     return;
   }
-  ImageSpriteRequest req{engine::Ref<engine::Image>(image), type, id, std::move(callback)};
+  ImageSpriteRequest req{engine::Ref<engine::Image>(image), type, id, std::move(callback), image->GetInstanceID()};
   // Written before the load starts: a completion that comes back within the
   // call is judged against it.
-  req.serial = Record(S().imageRequests, image->GetInstanceID(), type, id);
+  Record(S().imageRequests, req.key, type, id);
   LoadSpriteAsync(
       type, id, [req = std::move(req)](std::shared_ptr<engine::Sprite> s) { req.OnSpriteLoaded(s); }, true);
 }

@@ -46,9 +46,6 @@ class UITools : public engine::Behaviour {
     ImageData(int t, int i) : type(t), id(i) {}
     int type;  // a UI picture table type (Head 0, Icon 1, Skill 2, UIOther 3, Review 4)
     int id;    // the row id in that table
-    // Which request this is (a count over all requests): of two requests
-    // with the same numbers, the later one's load is the one that completes.
-    std::uint64_t serial = 0;
   };
   // The button states whose sprite SetButtonSpriteState replaces.
   enum class ButtonSpriteState { Highlighted = 0, Pressed = 1, Disabled = 2 };
@@ -62,9 +59,11 @@ class UITools : public engine::Behaviour {
     int type = 0;
     int id = 0;
     std::function<void()> callback;
-    std::uint64_t serial = 0;
-    // Puts the sprite in place when this is still the image's latest
-    // request; a failed load or a destroyed image drops the entry.
+    std::int64_t key = 0;  // the image's instance id
+    // Puts the sprite in place when the image's entry still holds this
+    // request's numbers, and drops the entry: of two requests with the same
+    // numbers the first to complete does it and runs its callback, the other
+    // finds no entry. A failed load or a destroyed image drops the entry.
     void OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const;
   };
   // One SetButtonSpriteState call, handed to its load's completion.

@@ -38,16 +38,17 @@ TEST_F(Sprites, TheLatestRequestOfAnImageWinsWhicheverLoadEndsFirst) {
   }
 }
 
-// The second request for the same image gets its callback: the later of two
-// requests with the same numbers is the one that completes.
-TEST_F(Sprites, TheSameRequestTwiceRunsTheSecondsCallback) {
+// Two requests for one image with the same numbers: the first completion
+// sets the sprite, runs the first callback and removes the entry; the
+// second finds no entry, so its callback never runs.
+TEST_F(Sprites, TheSameRequestTwiceRunsOnlyTheFirstsCallback) {
   engine::Image* img = NewImage();
   std::vector<std::string> ran;
   UITools::SetImageSpriteWithCallback(img, kIcon, 12, [&] { ran.push_back("first"); });
   UITools::SetImageSpriteWithCallback(img, kIcon, 12, [&] { ran.push_back("second"); });
   Settle();
   EXPECT_EQ(SpriteOf(img), "icon_c");
-  EXPECT_EQ(ran, std::vector<std::string>{"second"});
+  EXPECT_EQ(ran, std::vector<std::string>{"first"});
   EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
