@@ -173,6 +173,10 @@ void Canvas::UpdateRootPlacement() {
     const float worldHeight = cam->orthographic ? 2.0f * cam->orthographicSize
                                                 : 2.0f * d * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
     rt->SetLocalScale(localFor(worldHeight * s / h));
+    // A camera below the canvas moves with it: placing the canvas in front
+    // of it would carry the camera along, and every placement would move
+    // both again. That canvas stays where it stands and takes the scale only.
+    if (ct->IsChildOf(rt)) return;
     rt->SetRotation(ct->rotation());
     rt->SetPosition(ct->position() + ct->forward() * d);
     return;

@@ -9,8 +9,9 @@
 // positions under it are screen pixels ((0,0) lower left). A root canvas in
 // camera mode with a camera is placed in front of that camera at
 // planeDistance, filling its view, so that the camera's WorldToScreenPoint
-// of a UI position gives its screen pixel; without a camera it is placed
-// as an overlay. World-space canvases stay where they are and are hit
+// of a UI position gives its screen pixel (a camera that hangs below the
+// canvas is carried by it: the canvas keeps its place and takes the scale);
+// without a camera it is placed as an overlay. World-space canvases stay where they are and are hit
 // through their event camera (worldCamera, else the main camera).
 #include <memory>
 #include <optional>

@@ -11,10 +11,23 @@ namespace ui {
 
 using engine::Vector3;
 
+namespace {
+// The content's parent (the list's view) holds the content's own motion:
+// positions there move when the list scrolls, and not when the list, its
+// screen or the canvas moves as a whole.
+const engine::Transform* ViewOf(const engine::RectTransform* content) { return content->parent(); }
+}  // namespace
+
 void ListMotion::Start(const engine::RectTransform* content) {
-  const Vector3 p = content ? content->position() : Vector3(0.0f);
-  startContentPos_ = Vector3(p.x, p.y, 0.0f);
-  lastContentPos_ = p;
+  if (!content) {
+    startContentPos_ = lastContentPos_ = Vector3(0.0f);
+    return;
+  }
+  const Vector3 p = content->position();
+  const engine::Transform* view = ViewOf(content);
+  const Vector3 start(p.x, p.y, 0.0f);
+  startContentPos_ = view ? view->InverseTransformPoint(start) : start;
+  lastContentPos_ = content->localPosition();
 }
 
 bool ListMotion::TrackPress(const engine::RectTransform* area) {
@@ -42,15 +55,19 @@ ListMotion::Rest ListMotion::LateStep(engine::RectTransform* content, engine::Sc
                                       Axes axes) {
   Rest rest;
   if (!content) return rest;
+  const engine::Transform* view = ViewOf(content);
   const Vector3 pos = content->position();
-  const Vector3 delta = pos - lastContentPos_;
+  const Vector3 local = content->localPosition();
+  // The motion in the view, measured in world units as the thresholds are.
+  const Vector3 delta = view ? view->TransformVector(local - lastContentPos_) : local - lastContentPos_;
   if (!isPressed_ && notPressed_) {
+    const Vector3 start = view ? view->TransformPoint(startContentPos_) : startContentPos_;
     float best = std::numeric_limits<float>::infinity();
     Vector3 offset(0.0f);
     for (int i = 0; i < content->childCount(); ++i) {
       const engine::Transform* child = content->GetChild(i);
       if (!child->gameObject()->activeSelf()) continue;
-      const Vector3 d = startContentPos_ - child->position();
+      const Vector3 d = start - child->position();
       const float len = glm::length(d);
       if (len < best) {
         best = len;
@@ -72,7 +89,7 @@ ListMotion::Rest ListMotion::LateStep(engine::RectTransform* content, engine::Sc
       if (scroll) scroll->inertia = glm::length(velocity) < 0.01f;
     }
   }
-  lastContentPos_ = pos;
+  lastContentPos_ = local;
   return rest;
 }
 

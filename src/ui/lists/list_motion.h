@@ -6,6 +6,8 @@
 // lifted), and its late update asks whether the content has come to rest
 // after a press and, with the snap on, moves the content one smoothing step
 // so that its nearest shown child sits on the content's start position.
+// Motion and start position are kept in the space of the content's parent
+// (the list's view), so that only scrolling counts as motion.
 #include <cstdint>
 
 #include "engine/math/math.h"
@@ -38,8 +40,8 @@ class ListMotion {
   bool notPressed_ = false;
   bool ignoredPress_ = false;
   bool touchedSinceStop_ = false;
-  engine::Vector3 lastContentPos_{0.0f};
-  engine::Vector3 startContentPos_{0.0f};
+  engine::Vector3 lastContentPos_{0.0f};   // the content's local position at the last late update
+  engine::Vector3 startContentPos_{0.0f};  // the snap point, in the view's space
 };
 
 }  // namespace ui

@@ -198,6 +198,35 @@ TEST_F(WidgetTest, CanvasScalerAndRootPlacement) {
   EXPECT_FLOAT_EQ(canvasObject->rectTransform()->rect().height, 240.0f);
 }
 
+// The UI root's shape: the canvas's camera hangs below the canvas, whose
+// scale (from a view 5.8 high) would put it 9.67 in front of the camera,
+// not at planeDistance 10. Placing the canvas in front of its camera moved
+// both every frame; the canvas keeps its place, the camera rides with it,
+// and the camera still sees the canvas where the screen mapping puts it.
+TEST_F(WidgetTest, ACameraBelowItsCanvasKeepsBothInPlace) {
+  GameObject* camObj = GameObject::Create("UICamera");
+  camObj->transform()->SetParent(canvasObject->transform(), false);
+  camObj->transform()->SetLocalPosition({0, 0, -1000});
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  cam->orthographic = true;
+  cam->orthographicSize = 2.9f;
+  canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
+  canvas->planeDistance = 10;
+  canvas->set_worldCamera(cam);
+  GameObject* btn = AddRect(canvasObject, "Btn", {150, 0}, {100, 100});
+  btn->AddComponent<engine::Image>();
+  for (int i = 0; i < 20; ++i) Step();
+  const engine::Vector3 canvasAt = canvasObject->transform()->position(), cameraAt = camObj->transform()->position();
+  for (int i = 20; i < 400; ++i) Step();
+  EXPECT_EQ(canvasObject->transform()->position(), canvasAt);
+  EXPECT_EQ(camObj->transform()->position(), cameraAt);
+  EXPECT_NEAR(canvasObject->transform()->lossyScale().y, 5.8f / 600.0f, 1e-7f);
+  const Vector2 sp = engine::RectTransformUtility::WorldToScreenPoint(cam, btn->transform()->position());
+  EXPECT_NEAR(sp.x, 550.0f, 1e-2f);
+  EXPECT_NEAR(sp.y, 300.0f, 1e-2f);
+  EXPECT_EQ(Input::RaycastUI(At(190, 40)), btn);
+}
+
 TEST_F(WidgetTest, CameraAndWorldCanvasesMapThroughTheirCamera) {
   GameObject* camObj = GameObject::Create("UICamera");
   auto* cam = camObj->AddComponent<engine::Camera>();

@@ -275,6 +275,22 @@ TEST_F(WarpTest, OnlyPressesOnTheListCountAndTheStopComesOncePerPress) {
   EXPECT_EQ(stopped, 1) << "a tap that does not move the list ends with the stop";
 }
 
+// The motion is the content's in the list's own view: a list whose whole
+// screen slides (a panel moving in) still reports its rest after a tap.
+TEST_F(WarpTest, AListWhoseScreenMovesStillComesToRest) {
+  Make(Arr::Vertical, 1, 100, 10);
+  list->Init(20);
+  int stopped = 0;
+  list->onStop = [&] { ++stopped; };
+  Step();
+  engine::Input::InjectTap(0, {400, 300});
+  for (int i = 0; i < 10; ++i) {
+    root->transform()->SetPosition(root->transform()->position() + Vector3(3, 0, 0));
+    Step();
+  }
+  EXPECT_EQ(stopped, 1);
+}
+
 TEST_F(WarpTest, TheSnapMovesOnlyItsAxesAndIgnoresFreePooledObjects) {
   Make(Arr::Vertical, 1, 100, 10);
   list->lerpType = UIWarpContent::LerpType::Vertical;
