@@ -51,6 +51,10 @@ TEST(FrameProbes, EachProbePrintsTheExpectedLines) {
     std::vector<std::string> lines;  // each the start of a printed line
   } cases[] = {
       {"delay_callbacks.lua", 60, {"delayed\tplain-a,plain-b,id-second"}},
+      {"ui_frame.lua",
+       420,
+       {"destroyed switch host\tcallback runs 0", "same sprite twice\tfirst\tIcon_Coin", "canvas\tstill\t",
+        "camera\tstill\t"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.probe);

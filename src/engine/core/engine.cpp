@@ -221,6 +221,10 @@ void Engine::Step(float unscaledDt) {
     if (b && b->live_ && b->started_) I.Call(b, "LateUpdate", [b] { b->LateUpdate(); });
   }
   I.RunHooks(FramePhase::AfterLateUpdate);
+  // What the frame destroyed goes before the drawing and the end-of-frame
+  // routines, so that nothing of it runs or shows after the frame that
+  // destroyed it; a second pass takes what those destroyed in turn.
+  I.RunDestruction();
   I.RunHooks(FramePhase::Render);
   I.RunEndOfFrameRoutines();
   I.RunHooks(FramePhase::EndOfFrame);

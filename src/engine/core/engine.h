@@ -4,9 +4,9 @@
 //   the started behaviours' FixedUpdate, then the FixedUpdate hooks, at most
 //   a third of a second's worth a frame); BeforeUpdate hooks; pending Starts; Updates (in
 //   creation order); routines waiting for the next frame, seconds or a
-//   predicate; AfterUpdate hooks; LateUpdates; AfterLateUpdate hooks; Render
-//   hooks (the cameras' draws); routines waiting for the end of the frame;
-//   EndOfFrame hooks; deferred destruction.
+//   predicate; AfterUpdate hooks; LateUpdates; AfterLateUpdate hooks; deferred
+//   destruction; Render hooks (the cameras' draws); routines waiting for the
+//   end of the frame; EndOfFrame hooks; destruction of what those destroyed.
 // Run() steps until a quit is requested: in real time at the target frame
 // rate (reading time only through Clock) or with a fixed frame duration.
 // Steady-state frames allocate nothing.

@@ -105,6 +105,37 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_TRUE(Take().empty());
 }
 
+// Logs "<label>.EndOfFrame" at the end of the frame, then destroys `then`.
+Routine LogAtEndOfFrame(std::string label, GameObject* then) {
+  co_await EndOfFrame{};
+  Events().push_back(label + ".EndOfFrame");
+  if (then) Object::Destroy(then);
+}
+
+// What a frame destroys goes after its late updates and before its
+// end-of-frame routines: a destroyed object's routine waiting for the end of
+// the frame never runs, a survivor's does; what such a routine destroys is
+// gone before the next frame.
+TEST_F(LifecycleTest, DestructionComesBeforeTheEndOfFrameRoutines) {
+  auto* a = GameObject::Create("A")->AddComponent<Recorder>("a");
+  auto* b = GameObject::Create("B")->AddComponent<Recorder>("b");
+  GameObject* c = GameObject::Create("C");
+  c->AddComponent<Recorder>("c");
+  Ref<GameObject> ha(a->gameObject()), hc(c);
+  Step();
+  Take();
+  a->StartRoutine(LogAtEndOfFrame("a", nullptr));
+  b->StartRoutine(LogAtEndOfFrame("b", c));
+  a->onUpdate = [](Recorder& self) { Object::Destroy(self.gameObject()); };
+  Step();
+  EXPECT_EQ(Take(), (Lines{"a.Update", "b.Update", "c.Update", "a.LateUpdate", "b.LateUpdate", "c.LateUpdate",
+                           "a.OnDisable", "a.OnDestroy", "b.EndOfFrame", "c.OnDisable", "c.OnDestroy"}));
+  EXPECT_FALSE(ha);
+  EXPECT_FALSE(hc);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"b.Update", "b.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, DestroyImmediateActsAtOnce) {
   GameObject* go = GameObject::Create("A");
   go->AddComponent<Recorder>("a");
