@@ -104,8 +104,15 @@ void PageScrollTool::OnScrollBegin() { isMoving_ = false; }
 
 void PageScrollTool::OnScrollEnd() {
   FindTargetPage();
-  isMoving_ = true;
+  StartGlide();
   smoothSpeed_ = 0.0f;
+}
+
+void PageScrollTool::StartGlide() {
+  isMoving_ = true;
+  // The glide alone moves the view: what speed the drag left in the scroll
+  // rectangle would carry it past the page.
+  if (ReScrollRect* sr = scroller_.get()) sr->StopMovement();
 }
 
 void PageScrollTool::Update() {
@@ -131,20 +138,20 @@ void PageScrollTool::Update() {
 void PageScrollTool::OnLeftClick() {
   if (currentPage_ < 0 || currentPage_ + 1 >= static_cast<std::int32_t>(pagePositions_.size())) return;
   targetPos_ = pagePositions_[static_cast<std::size_t>(currentPage_ + 1)];
-  isMoving_ = true;
+  StartGlide();
 }
 
 void PageScrollTool::OnRightClick() {
-  if (currentPage_ <= 0 || currentPage_ > static_cast<std::int32_t>(pagePositions_.size())) return;
+  if (currentPage_ <= 0 || currentPage_ >= static_cast<std::int32_t>(pagePositions_.size())) return;
   targetPos_ = pagePositions_[static_cast<std::size_t>(currentPage_ - 1)];
-  isMoving_ = true;
+  StartGlide();
 }
 
 void PageScrollTool::OnBottomClick(std::int32_t index) {
   if (index < 0 || index >= static_cast<std::int32_t>(pagePositions_.size())) return;
   ShowBottomItems(index);
   targetPos_ = pagePositions_[static_cast<std::size_t>(index)];
-  isMoving_ = true;
+  StartGlide();
 }
 
 void PageScrollTool::OnDestroy() {

@@ -57,6 +57,7 @@ class PageScrollTool : public engine::Behaviour {
   void BuildPageRanges(std::int32_t count);
   void ShowBottomItems(std::int32_t page);
   void FindTargetPage();
+  void StartGlide();
   void Unhook();
 
   engine::Ref<ReScrollRect> scroller_;

@@ -182,6 +182,94 @@ TEST_F(ScrollWidgetsTest, APagedScrollGlidesToTheBandsPageAndKeepsOtherHandlers)
   EXPECT_FALSE(pager->isMoving());
 }
 
+// One critically damped step of the glide (smoothing time 0.1 s) from v
+// towards target with the speed it carries, as written for the pager.
+float GlideStep(float v, float target, float& speed, float dt) {
+  const float omega = 2.0f / 0.1f, x = omega * dt;
+  const float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float c = v - target, t = (speed + omega * c) * dt;
+  speed = (speed - omega * t) * e;
+  float next = target + (c + t) * e;
+  if ((target - v > 0.0f) == (next > target)) {
+    next = target;
+    speed = 0.0f;
+  }
+  return next;
+}
+
+// A drag through the event system on a scroll rectangle with inertia: the
+// page glide takes the view over from the rectangle and rests on the page.
+// A drag that interrupts a glide starts the next glide from rest.
+TEST_F(ScrollWidgetsTest, APagedScrollRestsOnItsPageAfterADragAndAGlideStartsFromRest) {
+  engine::Scrollbar* bar = nullptr;
+  auto* sr = ScrollView<ui::ReScrollRect>(1200, &bar);
+  sr->inertia = true;
+  auto* pager = sr->gameObject()->AddComponent<ui::PageScrollTool>();
+  pager->InitPages(3);
+  Step();
+  // 800 of travel: a drag to the left that ends at 0.6, in page 1's band.
+  const float drag = (0.6f - bar->value()) * 800.0f;
+  ASSERT_GT(drag, 100.0f);
+  const Vector2 from(550, 300);
+  engine::Input::InjectPointerDown(0, from);
+  Step();
+  for (int i = 1; i <= 4; ++i) {
+    engine::Input::InjectPointerMove(0, from - Vector2(drag * static_cast<float>(i) / 4.0f, 0));
+    Step();
+  }
+  ASSERT_NEAR(bar->value(), 0.6f, 1e-3f);
+  engine::Input::InjectPointerUp(0, from - Vector2(drag, 0));
+  Step(120);
+  EXPECT_FALSE(pager->isMoving());
+  EXPECT_FLOAT_EQ(bar->value(), 0.5f);
+  Step(60);
+  EXPECT_FLOAT_EQ(bar->value(), 0.5f) << "nothing carries the view past its page";
+  EXPECT_EQ(pager->currentPage(), 1);
+
+  // A glide to page 2 under way, then a drag from where it stands.
+  pager->OnLeftClick();
+  Step(3);
+  ASSERT_TRUE(pager->isMoving());
+  engine::Input::InjectPointerDown(0, from);
+  Step();
+  for (int i = 1; i <= 3; ++i) {
+    engine::Input::InjectPointerMove(0, from + Vector2(20.0f * static_cast<float>(i), 0));
+    Step();
+  }
+  EXPECT_FALSE(pager->isMoving()) << "the drag stopped the glide";
+  const float v = bar->value();
+  ASSERT_GT(v, 0.25f);
+  ASSERT_LE(v, 0.75f);
+  engine::Input::InjectPointerUp(0, from + Vector2(60, 0));
+  Step();
+  float speed = 0.0f;
+  const float first = GlideStep(v, 0.5f, speed, 1.0f / 60.0f);
+  EXPECT_NEAR(bar->value(), first, 1e-4f);
+  const float second = GlideStep(first, 0.5f, speed, 1.0f / 60.0f);
+  Step();
+  EXPECT_NEAR(bar->value(), second, 1e-4f);
+}
+
+// The arrows with the current page set outside the pages do nothing.
+TEST_F(ScrollWidgetsTest, TheArrowsFromAPageOutsideThePagesDoNothing) {
+  engine::Scrollbar* bar = nullptr;
+  auto* sr = ScrollView<ui::ReScrollRect>(1200, &bar);
+  auto* pager = sr->gameObject()->AddComponent<ui::PageScrollTool>();
+  pager->InitPages(3);
+  for (int page : {3, 4, -1}) {
+    SCOPED_TRACE(page);
+    pager->SetSelectPage(page);
+    pager->OnRightClick();
+    EXPECT_FALSE(pager->isMoving());
+    pager->OnLeftClick();
+    EXPECT_FALSE(pager->isMoving());
+  }
+  pager->SetSelectPage(2);
+  pager->OnRightClick();
+  EXPECT_TRUE(pager->isMoving());
+  EXPECT_FLOAT_EQ(pager->targetPos(), 0.5f);
+}
+
 TEST_F(ScrollWidgetsTest, ZeroPagesNeverReportPageMinusOne) {
   engine::Scrollbar* bar = nullptr;
   auto* sr = ScrollView<ui::ReScrollRect>(1200, &bar);
