@@ -24,7 +24,13 @@ TabNavigator* TabItem::Navigator() const {
   return gameObject()->GetComponentInParent<TabNavigator>();
 }
 
-void TabItem::Awake() { Tint(NormalColor); }
+// A tab that its navigator made current before this step keeps the selected
+// tint: the strip's first tab shows its page under the selected colour
+// whichever of the two wakes first.
+void TabItem::Awake() {
+  const TabNavigator* strip = navigator_.get();
+  Tint(strip && strip->currentSelect() == gameObject() ? SelectedColor : NormalColor);
+}
 
 void TabItem::OnSelect() { TabNavigator::SetSelect(gameObject()); }
 

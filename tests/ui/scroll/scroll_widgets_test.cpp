@@ -335,6 +335,47 @@ TEST_F(ScrollWidgetsTest, TabsOfOneStripLeaveAnotherStripsTabSelected) {
   EXPECT_EQ(a.tabs[1]->GetComponent<ui::TabItem>()->index, 1);
 }
 
+// A strip that wakes as a whole: its first tab shows its page under the
+// selected tint whether the navigator or the tabs wake first.
+TEST_F(ScrollWidgetsTest, AStripStartsWithItsFirstTabUnderTheSelectedTint) {
+  const engine::Color normal(0.5f, 0.5f, 0.5f, 1), selected(1, 1, 0, 1);
+  for (bool navigatorFirst : {true, false}) {
+    SCOPED_TRACE(navigatorFirst ? "the navigator wakes first" : "the tabs wake first");
+    GameObject* strip = Rect(nullptr, "Strip", {0, 0}, {600, 60});
+    strip->SetActive(false);
+    // Objects wake parent first, children in order: the navigator sits on
+    // the strip or on a child after the tabs.
+    GameObject* navObj = navigatorFirst ? strip : nullptr;
+    std::vector<GameObject*> tabs, pages;
+    for (int i = 0; i < 2; ++i) {
+      GameObject* tab = Rect(strip, "Tab" + std::to_string(i), {-150.0f + 300 * i, 0}, {100, 50});
+      GameObject* page = Rect(tab, "Page", {0, -100}, {10, 10});
+      page->SetActive(i == 0);
+      tab->AddComponent<engine::Image>();
+      tab->AddComponent<engine::Button>();
+      auto* item = tab->AddComponent<ui::TabItem>();
+      item->NormalColor = normal;
+      item->SelectedColor = selected;
+      item->TabPage.set(page->transform());
+      tabs.push_back(tab);
+      pages.push_back(page);
+    }
+    if (!navObj) navObj = Rect(strip, "Navigator", {0, 0}, {1, 1});
+    auto* nav = navObj->AddComponent<ui::TabNavigator>();
+    for (GameObject* t : tabs) nav->_Selectable.emplace_back().set(t->GetComponent<engine::Selectable>());
+    nav->FirstSelect.set(tabs[0]->transform());
+    strip->SetActive(true);
+    Step();
+    EXPECT_EQ(nav->currentSelect(), tabs[0]);
+    EXPECT_EQ(tabs[0]->GetComponent<engine::Image>()->color, selected);
+    EXPECT_EQ(tabs[1]->GetComponent<engine::Image>()->color, normal);
+    EXPECT_TRUE(pages[0]->activeSelf());
+    EXPECT_FALSE(pages[1]->activeSelf());
+    engine::Object::Destroy(strip);
+    Step();
+  }
+}
+
 TEST_F(ScrollWidgetsTest, AFreshDungeonMapValueIsMinusOne) {
   GameObject* go = GameObject::Create("Map");
   EXPECT_FLOAT_EQ(go->AddComponent<ui::DungeonMapPect>()->AreaPect(), -1.0f);
