@@ -164,7 +164,8 @@ void BindDiffSize(lua::State& s) {
       .Property("onHistoryAddLua", FnGet(&D::onHistoryAddLua), FnSet(&D::onHistoryAddLua))
       .Property("onLoadNewItemLua", FnGet(&D::onLoadNewItemLua), FnSet(&D::onLoadNewItemLua))
       .Property("onNewItemAddLua", FnGet(&D::onNewItemAddLua), FnSet(&D::onNewItemAddLua))
-      .Property("_ScrollRect", [](D& d) { return d.ScrollRectOf(); })
+      // Scripts know the list's scroll rectangle as the ReScrollRect it is.
+      .Property("_ScrollRect", [](D& d) { return dynamic_cast<ReScrollRect*>(d.ScrollRectOf()); })
       .Property("_Content", [](D& d) { return static_cast<engine::Transform*>(d.ContentOf()); });
 }
 
