@@ -264,10 +264,12 @@ void UIWarpContent::Update() {
     if (onBeginDrag) onBeginDrag();
     if (onBeginDragLua.IsAlive()) onBeginDragLua.Invoke();
   }
+  // A change marks its items, and the pass fills every bound item, marked
+  // or not: an owner may show more than the one item that changed.
   if (needRefresh_) {
     for (std::int32_t p = boundFirst_; p < boundEnd_ && static_cast<std::size_t>(p) < itemList_.size(); ++p) {
       WarpItemData& r = itemList_[static_cast<std::size_t>(p)];
-      if (r.ItemPoolCtrl && r.DirtyFlag) Fill(r);
+      if (r.ItemPoolCtrl) Fill(r);
     }
     needRefresh_ = false;
   }

@@ -64,7 +64,7 @@ class UIWarpContent : public engine::Behaviour {
   // Sets the count and builds the list (at once when the component exists).
   void Init(std::int32_t count);
   void AddInitFunction(lua::LuaTable self) { scriptSelf_ = std::move(self); }
-  // The bound item of that index is filled again in the next frame.
+  // A bound item of that index makes the next frame fill every bound item again.
   void UpdateItem(std::int32_t index);
   // Binds the lines [line, line + viewCount) and releases all others.
   void setUpdateRectItem(std::int32_t line);
@@ -75,7 +75,7 @@ class UIWarpContent : public engine::Behaviour {
   // No items: every object goes back to the pool and the records go.
   void ClearItems();
   engine::Vector3 getLocalPositionByIndex(std::int32_t index) const;
-  // Fills every bound item at once.
+  // Fills every bound item at once; a refresh due in the next frame stays due.
   void Refresh();
   // Stops scrolling, puts the content back to the start and binds from line 0.
   void ResetPos();

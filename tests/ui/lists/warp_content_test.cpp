@@ -143,10 +143,22 @@ TEST_F(WarpTest, AddingAndRemovingItems) {
   EXPECT_EQ(list->itemCount(), 10);
   Step();
   EXPECT_TRUE(filled.empty()) << "items before the added one stay as they are";
-  list->UpdateItem(3);
   list->UpdateItem(30);  // not bound: nothing
   Step();
-  EXPECT_EQ(filled, (std::vector<int>{3}));
+  EXPECT_TRUE(filled.empty());
+  list->UpdateItem(3);
+  Step();
+  EXPECT_EQ(filled, Range(0, 4)) << "an update fills every bound item again";
+  filled.clear();
+  list->UpdateItem(2);
+  list->Refresh();
+  EXPECT_EQ(filled, Range(0, 4)) << "a refresh fills every bound item at once";
+  filled.clear();
+  Step();
+  EXPECT_EQ(filled, Range(0, 4)) << "and leaves the pass that was due";
+  filled.clear();
+  Step();
+  EXPECT_TRUE(filled.empty());
 }
 
 TEST_F(WarpTest, ClearedItemsStartAgainFromIndexZero) {
