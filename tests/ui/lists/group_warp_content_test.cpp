@@ -81,6 +81,18 @@ TEST_F(GroupTest, RunningNumbersAndHeights) {
   EXPECT_TRUE(g->Groups()[3].IsOpen);
 }
 
+// RefreshAll fills every shown object once: each group's items, then its header.
+TEST_F(GroupTest, RefreshAllFillsEachShownObjectOnce) {
+  UIGroupWarpContent* g = Make();
+  g->Init({2, 0, 3});
+  g->ClickHeader(0);
+  // Rows: header 0 at 0, items at 70 and 120, headers 1 and 2 at 170 and 240;
+  // the window ends 300 below the top.
+  fills.clear();
+  g->RefreshAll();
+  EXPECT_EQ(fills, (std::vector<std::string>{"Item0", "Item1", "Header0+", "Header1", "Header2"}));
+}
+
 TEST_F(GroupTest, TheStickyHeaderFollowsTheRealEndOfItsGroup) {
   UIGroupWarpContent* g = Make();
   g->Init({10, 2});
