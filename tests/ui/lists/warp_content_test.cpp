@@ -112,6 +112,38 @@ TEST_F(WarpTest, TheWindowIsBoundForSmallAndHugeLists) {
   }
 }
 
+// The window moving back as well as forward, by one line and by more than
+// its length: exactly its lines hold objects, each object where its item
+// stands, and no other object is out of the pool.
+TEST_F(WarpTest, TheWindowMovingBackBindsExactlyItsLines) {
+  struct Case {
+    int from, to;
+    std::vector<int> bound;  // 3 per line, 5 lines of 30 items
+  } cases[] = {
+      {3, 2, Range(6, 20)}, {4, 2, Range(6, 20)}, {8, 2, Range(6, 20)}, {1, 0, Range(0, 14)},
+      {5, 0, Range(0, 14)}, {9, 5, Range(15, 29)}, {2, 3, Range(9, 23)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "line " << c.from << " to " << c.to);
+    SetUp();
+    Make(Arr::Vertical, 3, 100, 10);
+    list->Init(30);
+    list->setUpdateRectItem(c.from);
+    filled.clear();
+    list->setUpdateRectItem(c.to);
+    EXPECT_EQ(Bound(), c.bound);
+    EXPECT_EQ(LiveCells(), static_cast<int>(c.bound.size()));
+    EXPECT_EQ(list->Pool()->GetActiveCount(), static_cast<int>(c.bound.size()));
+    for (int p : c.bound) {
+      GameObject* go = list->Items()[static_cast<std::size_t>(p)].ItemPoolCtrl->gameObject();
+      EXPECT_EQ(go->name(), "Cell" + std::to_string(p));
+      EXPECT_EQ(go->transform()->localPosition(), list->getLocalPositionByIndex(p));
+    }
+    // Only the items that entered the window are filled.
+    for (int index : filled) EXPECT_TRUE(index < c.from * 3 || index >= (c.from + 5) * 3) << index;
+  }
+}
+
 TEST_F(WarpTest, FirstVisibleLine) {
   Make(Arr::Vertical, 1, 100, 10);
   list->Init(50);
