@@ -261,6 +261,28 @@ TEST_F(WarpTest, AimingScrollsToTheSlots) {
   EXPECT_NEAR(content->anchoredPosition().y, 500.0f, 1e-3f);
 }
 
+// With three items a line the aim operations step by the item's line: item
+// 8 stands in line 2 (its first slot 200 down), and 60 items are 20 lines.
+TEST_F(WarpTest, AimingAListOfSeveralItemsALineStepsByLines) {
+  Make(Arr::Vertical, 3, 100, 0);
+  list->visibleCount = 3;  // 300 high
+  list->Init(60);
+  struct Row {
+    const char* what;
+    int op, k;
+    float anchoredY;
+  } rows[] = {
+      {"first slot", 0, 8, 200}, {"last slot", 1, 8, 0}, {"middle slot", 2, 14, 300}, {"the last item", 0, 60, 1700},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.op == 0) list->AimAtFirstPos(r.k);
+    else if (r.op == 1) list->AimAtEndPos(r.k);
+    else list->AimAtCenterPos(r.k);
+    EXPECT_NEAR(content->anchoredPosition().y, r.anchoredY, 1e-3f);
+  }
+}
+
 TEST_F(WarpTest, AJumpToAFarItemShowsItsLineInTheSameFrame) {
   Make(Arr::Vertical, 3, 100, 10);
   list->visibleCount = 3;
