@@ -23,7 +23,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_FUZZ=ON -DZQ_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null
-cmake --build "$BUILD_DIR" --target fuzz_all -- -j"$(nproc)"
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs (as for tools/build.sh).
+cmake --build "$BUILD_DIR" --target fuzz_all -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 [ "${1:-}" = "--run" ] || exit 0
 SECONDS_EACH=${2:?--run needs the seconds per target}
