@@ -1,5 +1,6 @@
 #include "sdk/sdk_manager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "config/client_config.h"
 #include "config/debug_config.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/native_messages.h"
 #include "engine/core/resets.h"
@@ -383,18 +385,50 @@ void SDKManager::PayItem(const std::string& json, lua::LuaFunction fn) {
     d.SetData(AttrName::GIFT_ID, std::string());
   }
   // Kept only once the request is sound: a refused one changes no callback.
-  payCallback_ = fn;
-  if (!bill.empty()) payByBill_[bill] = std::move(fn);
+  ForgetStalePayRequests();
+  const double now = engine::Clock::Get().Monotonic();
+  auto same = std::find_if(openPays_.begin(), openPays_.end(), [&](const OpenPay& p) { return p.bill == bill; });
+  if (same != openPays_.end()) {
+    // A second request of one bill number: its results go to the newer callback.
+    openPays_.erase(same);
+  } else if (openPays_.size() >= kMaxOpenPayRequests) {
+    Debug::LogWarning("[SDK] the pay request of bill " + openPays_.front().bill +
+                      " had no result among the last requests: it is forgotten");
+    openPays_.erase(openPays_.begin());
+  }
+  openPays_.push_back(OpenPay{bill, std::move(fn), now});
   Record("PayItem " + payType);
   VaskSDKMgr::Inst().PayItem(d);
 }
 
-void SDKManager::OnPayResult(int result, const std::string& billNumber) {
-  lua::LuaFunction fn = payCallback_;
-  if (auto it = payByBill_.find(billNumber); !billNumber.empty() && it != payByBill_.end()) {
-    fn = std::move(it->second);
-    payByBill_.erase(it);
+void SDKManager::ForgetStalePayRequests() {
+  const double now = engine::Clock::Get().Monotonic();
+  std::erase_if(openPays_, [&](const OpenPay& p) {
+    if (now - p.since < kPayRequestLifetimeSeconds) return false;
+    Debug::LogWarning("[SDK] the pay request of bill " + p.bill + " had no result in time: it is forgotten");
+    return true;
+  });
+}
+
+void SDKManager::OnPayResult(std::int32_t code, const std::string& billNumber) {
+  ForgetStalePayRequests();
+  auto it = std::find_if(openPays_.begin(), openPays_.end(),
+                         [&](const OpenPay& p) { return p.bill == billNumber; });
+  if (it == openPays_.end()) {
+    Debug::LogWarning("[SDK] a pay result (" + std::to_string(code) + ") for bill " +
+                      (billNumber.empty() ? std::string("(none)") : billNumber) +
+                      " that no open request holds (unknown, or answered already): dropped");
+    return;
   }
+  lua::LuaFunction fn = it->fn;
+  if (code == VaskSDKMgr::ResultCode::PAY_PAYING) {
+    it->since = engine::Clock::Get().Monotonic();
+  } else {
+    openPays_.erase(it);
+  }
+  const int result = code == VaskSDKMgr::ResultCode::SUCCESS      ? 0
+                     : code == VaskSDKMgr::ResultCode::PAY_CANCEL ? 2
+                                                                  : 1;
   if (fn.IsAlive()) fn.Invoke<void>(result);
 }
 

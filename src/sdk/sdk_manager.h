@@ -13,7 +13,6 @@
 // Instance and the Post* calls of the stand-in native side.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -135,14 +134,24 @@ class SDKManager {
 
   // ---- payments ----
   // Starts a script payment: the JSON request becomes a pay record sent with
-  // "PayItem"; its result calls fn with 0 (paid), 2 (cancelled) or 1. A
+  // "PayItem"; its results call fn with 0 (paid), 2 (cancelled) or 1. A
   // request that does not parse (std::exception to the caller) or has no
   // readable price (logged) sends nothing and keeps the earlier callbacks.
   void PayItem(const std::string& json, lua::LuaFunction fn);
   void Pay(const std::string& json, lua::LuaFunction fn) { PayItem(json, std::move(fn)); }
-  // A pay result: the callback of the request with that bill number, else
-  // the latest request's. The script function is called unless released.
-  void OnPayResult(int result, const std::string& billNumber);
+  // A pay result of the SDK (its result code): it goes to the open request
+  // of its bill number only (a result without one, to the open request that
+  // has none). "Paying" keeps the request open for its final result; any
+  // other result closes it. A result for a bill that no open request holds
+  // (unknown, or answered already) is logged and dropped. The script
+  // function is called unless released.
+  void OnPayResult(std::int32_t code, const std::string& billNumber);
+  // Requests still waiting for their result.
+  std::size_t OpenPayRequests() const { return openPays_.size(); }
+  // An open request that hears nothing for this long is forgotten, as is
+  // the oldest one beyond this many.
+  static constexpr double kPayRequestLifetimeSeconds = 2 * 60 * 60;
+  static constexpr std::size_t kMaxOpenPayRequests = 16;
 
   const std::optional<UserAttribute>& userAttribute() const { return user_; }
   const std::string& userId() const;
@@ -196,8 +205,13 @@ class SDKManager {
   Callback onFailed_;
   std::optional<UserAttribute> user_;
   std::optional<RoleAttribute> role_;
-  lua::LuaFunction payCallback_;
-  std::map<std::string, lua::LuaFunction> payByBill_;  // open requests by bill number
+  struct OpenPay {
+    std::string bill;  // "" for a request of a reduced pay type, which has none
+    lua::LuaFunction fn;
+    double since = 0;  // engine clock, monotonic seconds: sent or last heard of
+  };
+  void ForgetStalePayRequests();
+  std::vector<OpenPay> openPays_;  // oldest first, one per bill number
   std::vector<std::string> calls_;
 };
 

@@ -142,7 +142,7 @@ void VaskSDKMgr::OnVaskSDKEvent(VaskEventType type, const std::string& text) {
     case VaskEventType::VipInfo:
     case VaskEventType::ExitGame: break;
     case VaskEventType::Pay:
-      m.OnPayResult(success ? 0 : code == ResultCode::PAY_CANCEL ? 2 : 1, data.GetData(AttrName::BILL_NUMBER));
+      m.OnPayResult(code, data.GetData(AttrName::BILL_NUMBER));
       break;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "config/client_config.h"
 #include "core/lua_bindings.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/native_messages.h"
@@ -274,17 +275,78 @@ TEST_F(ScriptPay, ItemTypesAndReducedPayTypes) {
   }
 }
 
-TEST_F(ScriptPay, EachResultGoesToTheCallbackOfItsOwnRequest) {
-  ASSERT_TRUE(lua.DoString(std::string("pay([[") + kItem + "]], 'first')"));
-  std::string second = kItem;
-  second.replace(second.find("order-1"), 7, "order-2");
-  ASSERT_TRUE(lua.DoString("pay([[" + second + "]], 'second')"));
+// The request of bill `bill` with the script tag `tag`.
+std::string PayOf(const std::string& bill, const std::string& tag) {
+  std::string json = kItem;
+  json.replace(json.find("order-1"), 7, bill);
+  return "pay([[" + json + "]], '" + tag + "')";
+}
+
+TEST_F(ScriptPay, EachResultGoesToTheCallbackOfItsOwnRequestOnly) {
+  struct Row {
+    const char* what;
+    std::vector<std::pair<int, const char*>> results;  // result code, bill number ("" for none)
+    const char* heard;
+    std::size_t open;  // requests still waiting afterwards
+    bool dropped;      // a result was logged and dropped
+  } rows[] = {
+      {"each its own", {{100, "order-1"}, {502, "order-2"}}, "A=0,B=2", 0, false},
+      {"in the other order", {{501, "order-2"}, {100, "order-1"}}, "B=1,A=0", 0, false},
+      // "Paying" keeps A open: its success still reaches A, and B hears nothing.
+      {"paying, then paid", {{503, "order-1"}, {100, "order-1"}}, "A=1,A=0", 1, false},
+      // A bill answered already, or never asked for, is nobody's.
+      {"answered twice", {{100, "order-1"}, {100, "order-1"}, {502, "order-1"}}, "A=0", 1, true},
+      {"unknown bill", {{100, "order-9"}}, "", 2, true},
+      // Both requests have bills: a result without one is nobody's.
+      {"no bill number", {{501, ""}, {100, ""}}, "", 2, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Bridge::SetUp();
+    ASSERT_TRUE(lua.DoString("got = {}"));
+    ASSERT_TRUE(lua.DoString(PayOf("order-1", "A")));
+    ASSERT_TRUE(lua.DoString(PayOf("order-2", "B")));
+    engine::LogCapture log;
+    for (const auto& [code, bill] : r.results) NativeSdkStandIn::SendPayResult(code, bill);
+    Frame();
+    EXPECT_EQ(Got(), r.heard);
+    EXPECT_EQ(M().OpenPayRequests(), r.open);
+    EXPECT_EQ(log.Contains("that no open request holds"), r.dropped);
+  }
+}
+
+TEST_F(ScriptPay, AReducedPayTypeHearsTheResultsWithoutABillNumber) {
+  ASSERT_TRUE(lua.DoString(PayOf("order-1", "A")));
+  ASSERT_TRUE(lua.DoString("pay([[{\"pay_type\":\"3\"}]], 'R')"));
+  NativeSdkStandIn::SendPayResult(100);
   NativeSdkStandIn::SendPayResult(100, "order-1");
-  NativeSdkStandIn::SendPayResult(502, "order-2");
-  NativeSdkStandIn::SendPayResult(501);  // no bill number: the latest request's
-  NativeSdkStandIn::SendPayResult(505);
   Frame();
-  EXPECT_EQ(Got(), "first=0,second=2,second=1,second=1");
+  EXPECT_EQ(Got(), "R=0,A=0");
+  EXPECT_EQ(M().OpenPayRequests(), 0u);
+}
+
+TEST_F(ScriptPay, ARequestThatNeverHearsBackIsForgotten) {
+  engine::ManualClock clock(100);
+  engine::ScopedClock use(clock);
+  ASSERT_TRUE(lua.DoString(PayOf("order-1", "old")));
+  clock.Advance(SDKManager::kPayRequestLifetimeSeconds - 1);
+  ASSERT_TRUE(lua.DoString(PayOf("order-2", "young")));
+  EXPECT_EQ(M().OpenPayRequests(), 2u);
+  clock.Advance(2);
+  engine::LogCapture log;
+  NativeSdkStandIn::SendPayResult(100, "order-1");
+  NativeSdkStandIn::SendPayResult(100, "order-2");
+  Frame();
+  EXPECT_EQ(Got(), "young=0");
+  EXPECT_TRUE(log.Contains("the pay request of bill order-1 had no result in time"));
+  // However many go unanswered, only the latest few are kept.
+  for (std::size_t i = 0; i < SDKManager::kMaxOpenPayRequests + 3; ++i)
+    ASSERT_TRUE(lua.DoString(PayOf("bill-" + std::to_string(i), "n" + std::to_string(i))));
+  EXPECT_EQ(M().OpenPayRequests(), SDKManager::kMaxOpenPayRequests);
+  NativeSdkStandIn::SendPayResult(100, "bill-0");
+  NativeSdkStandIn::SendPayResult(100, "bill-" + std::to_string(SDKManager::kMaxOpenPayRequests + 2));
+  Frame();
+  EXPECT_EQ(Got(), "young=0,n" + std::to_string(SDKManager::kMaxOpenPayRequests + 2) + "=0");
 }
 
 TEST_F(ScriptPay, RefusedRequestsSendNothingAndKeepTheEarlierCallback) {
@@ -299,7 +361,7 @@ TEST_F(ScriptPay, RefusedRequestsSendNothingAndKeepTheEarlierCallback) {
   EXPECT_FALSE(lua.DoString("pay([[{\"id\":\"i\"}]], 'notype')"));
   ASSERT_TRUE(lua.DoString("pay('null', 'null')"));
   EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
-  NativeSdkStandIn::SendPayResult(100);
+  NativeSdkStandIn::SendPayResult(100, "order-1");
   Frame();
   EXPECT_EQ(Got(), "kept=0");
 }
