@@ -52,6 +52,7 @@ bool ClientConfig::SetClientConfig() {
     int_field("LogoID", read.LogoID);
     text_field("FileListPublicKey", read.FileListPublicKey);
     text_field("CrashReportAppID", read.CrashReportAppID);
+    text_field("PayCallbackUrl", read.PayCallbackUrl);
     if (auto it = obj->find("ThirdPayHosts"); it != obj->end()) {
       read.ThirdPayHosts.clear();
       if (!it->is_null())

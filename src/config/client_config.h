@@ -30,6 +30,9 @@ class ClientConfig {
   // platform's check may be posted to, over https only; empty: none, the
   // check is never posted.
   std::vector<std::string> ThirdPayHosts;
+  // The address the payment service notifies of a payment through the
+  // developer's SDK; empty: none is sent.
+  std::string PayCallbackUrl;
 
   // Copies the fields of the packaged record. Returns false, with an
   // error log, when the record is missing or unreadable; the fields are then
@@ -65,6 +68,7 @@ class Client {
   static const std::string& FileListPublicKey() { return Config().FileListPublicKey; }
   static const std::string& CrashReportAppID() { return Config().CrashReportAppID; }
   static const std::vector<std::string>& ThirdPayHosts() { return Config().ThirdPayHosts; }
+  static const std::string& PayCallbackUrl() { return Config().PayCallbackUrl; }
 
   static void SetClientVersionAndFileServerUrl(std::string version, std::string file_server_url,
                                                std::string analytics_app_id, std::int32_t sdk_id,

@@ -330,7 +330,15 @@ void SDKManager::OnPaySuccess(const std::string& billNo) {
   Upload(UploadType::PaySuccess, *role_, billNo);
 }
 
-void SDKManager::PayItem(const std::string& json, lua::LuaFunction fn) {
+std::string SDKManager::PayCallbackUrl(Build build) {
+  if (build == Build::Development) {
+    const std::string debug = config::DebugConfig::Instance().GetPayCallbackUrl();
+    if (!debug.empty()) return debug;
+  }
+  return config::Client::PayCallbackUrl();
+}
+
+void SDKManager::PayItemAs(Build build, const std::string& json, lua::LuaFunction fn) {
   const VaskBaseData::Map map = VaskBaseData::Map::parse(json);
   if (map.is_null()) {
     Debug::LogError("Json.Deserialize出错，得到null，请检查配置格式！！");
@@ -355,8 +363,8 @@ void SDKManager::PayItem(const std::string& json, lua::LuaFunction fn) {
     const config::DebugConfig& debug = config::DebugConfig::Instance();
     std::string price;
     try {
-      price = kDevelopmentBuild && debug.PayDebugFlag() ? PriceText(debug.GetPayDebugValue())
-                                                        : PriceText(Member(map, "amount"));
+      price = build == Build::Development && debug.PayDebugFlag() ? PriceText(debug.GetPayDebugValue())
+                                                                  : PriceText(Member(map, "amount"));
     } catch (const std::exception& e) {
       Debug::LogError(std::string("商品价格获取失败，无法支付：") + e.what());
       return;
@@ -380,8 +388,7 @@ void SDKManager::PayItem(const std::string& json, lua::LuaFunction fn) {
     d.SetData(AttrName::VIP_LEVEL, std::to_string(Value(kVipValueId)));
     bill = Member(map, "cp_order");
     d.SetData(AttrName::BILL_NUMBER, bill);
-    d.SetData(AttrName::CP_CALLBACK_URL,
-              kDevelopmentBuild ? config::DebugConfig::Instance().GetPayCallbackUrl() : std::string());
+    d.SetData(AttrName::CP_CALLBACK_URL, PayCallbackUrl(build));
     d.SetData(AttrName::GIFT_ID, std::string());
   }
   // Kept only once the request is sound: a refused one changes no callback.

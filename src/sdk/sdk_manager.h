@@ -78,13 +78,17 @@ class SDKManager {
   static constexpr std::uint32_t kLevelValueId = 5;
   static constexpr std::uint32_t kPowerValueId = 6;
   static constexpr std::uint32_t kVipValueId = 17;
-  // Whether the debug configuration may set the price and the pay callback
-  // address (a development build only; never a downloaded file in a normal run).
-  static constexpr bool kDevelopmentBuild =
+  // What a payment takes from the server's debug file: in a development
+  // build (the CMake option ZQ_DEVELOPMENT_BUILD) its test price and its pay
+  // callback address of the channel; in any other build nothing, the price
+  // is the request's and the address the shipped configuration's
+  // (ClientConfig's PayCallbackUrl).
+  enum class Build { Shipped, Development };
+  static constexpr Build kBuild =
 #ifdef ZQ_DEVELOPMENT_BUILD
-      true;
+      Build::Development;
 #else
-      false;
+      Build::Shipped;
 #endif
 
   // Made on first use under a lock, with the receiver object.
@@ -137,8 +141,12 @@ class SDKManager {
   // "PayItem"; its results call fn with 0 (paid), 2 (cancelled) or 1. A
   // request that does not parse (std::exception to the caller) or has no
   // readable price (logged) sends nothing and keeps the earlier callbacks.
-  void PayItem(const std::string& json, lua::LuaFunction fn);
+  void PayItem(const std::string& json, lua::LuaFunction fn) { PayItemAs(kBuild, json, std::move(fn)); }
   void Pay(const std::string& json, lua::LuaFunction fn) { PayItem(json, std::move(fn)); }
+  // PayItem as the given build makes its record (the tests check both).
+  void PayItemAs(Build build, const std::string& json, lua::LuaFunction fn);
+  // The pay callback address a build sends.
+  static std::string PayCallbackUrl(Build build);
   // A pay result of the SDK (its result code): it goes to the open request
   // of its bill number only (a result without one, to the open request that
   // has none). "Paying" keeps the request open for its final result; any

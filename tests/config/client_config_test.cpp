@@ -20,9 +20,11 @@ class ClientTest : public ::testing::Test {
 TEST_F(ClientTest, FirstReadLoadsThePackagedRecord) {
   dir_.Write("Resources/ClientConfig.json",
              R"({"Version":"2.3.4.5","FileServerUrl":"http://127.0.0.1:1/","AnalyticsAppID":"td","Sdkid":9,)"
-             R"("GameID":"g","LoadingGroupID":3,"LogoID":-1,"ThirdPayHosts":["Pay.Example.COM","127.0.0.1"]})");
+             R"("GameID":"g","LoadingGroupID":3,"LogoID":-1,"ThirdPayHosts":["Pay.Example.COM","127.0.0.1"],)"
+             R"("PayCallbackUrl":"https://pay.example.com/notify"})");
   testing::ScopedSources sources(dir_.path());
   EXPECT_EQ(Client::Version(), "2.3.4.5");
+  EXPECT_EQ(Client::PayCallbackUrl(), "https://pay.example.com/notify");
   EXPECT_EQ(Client::sdkid(), 9);
   // Host names compare in lower case, made so once on reading.
   EXPECT_EQ(Client::ThirdPayHosts(), (std::vector<std::string>{"pay.example.com", "127.0.0.1"}));
@@ -37,6 +39,7 @@ TEST_F(ClientTest, MissingRecordKeepsTheInitialValuesWithALog) {
   EXPECT_EQ(Client::GameID(), "default");
   EXPECT_EQ(Client::LoadingGroupID(), 1);
   EXPECT_TRUE(Client::ThirdPayHosts().empty());  // no host takes the payment check
+  EXPECT_TRUE(Client::PayCallbackUrl().empty());
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "ClientConfig"));
   log.Clear();
   EXPECT_EQ(Client::Version(), "1.0.0.1");

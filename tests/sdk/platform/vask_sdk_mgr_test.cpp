@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/client_config.h"
+#include "config/debug_config.h"
 #include "core/lua_bindings.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
@@ -238,12 +239,51 @@ const char* kItem =
 
 TEST_F(ScriptPay, AnItemRequestGoesOutWithEveryDigitOfItsPrice) {
   SetValues({{1, 5}, {17, 2}});
+  config::Client::Config().PayCallbackUrl = "https://pay.example.com/notify";
   ASSERT_TRUE(lua.DoString(std::string("pay([[") + kItem + "]], 'a')"));
   EXPECT_EQ(Wire("PayItem"),
             R"({"pay_type":"1","server_id":"0","server_name":"","user_id":"","role_id":"0","role_name":"",)"
             R"("role_level":"0","saved_balance":"5","item_id":"i7","item_local_id":"L7","real_price":"12.3456789",)"
             R"("item_desc":"gems","ratio":"10","item_count":"60","coin_num":"60","item_name":"60Pack","vip_level":"2",)"
-            R"("bill_number":"order-1","cp_callback_url":"","gift_id":""})");
+            R"("bill_number":"order-1","cp_callback_url":"https://pay.example.com/notify","gift_id":""})");
+}
+
+// The server's debug file sets the price and the callback address in a
+// development build only; a shipped build takes the request's price and the
+// shipped configuration's address, and this build is one of the two.
+TEST_F(ScriptPay, TheDebugFileSetsPriceAndCallbackOnlyInADevelopmentBuild) {
+  config::Client::Config().PayCallbackUrl = "https://pay.example.com/notify";
+  ASSERT_TRUE(config::DebugConfig::Instance().LoadBytes(
+      R"({"pay_debug_flag":1,"pay_debug_flag_value":"0.01",)"
+      R"("channels":[{"sdk_id":0,"channel_id":50000,"pay_callback_url":"https://debug.test/cb"}]})",
+      "debug.json"));
+  struct Row {
+    SDKManager::Build build;
+    const char* price;
+    const char* url;
+  } rows[] = {
+      {SDKManager::Build::Shipped, "12.3456789", "https://pay.example.com/notify"},
+      {SDKManager::Build::Development, "0.01", "https://debug.test/cb"},
+  };
+  for (const Row& r : rows) {
+    M().PayItemAs(r.build, kItem, lua::LuaFunction());
+    sdk::VaskBaseData sent;
+    sent.StringToData(NativeSdkStandIn::LastSent("PayItem"));
+    EXPECT_EQ(sent.GetData("real_price"), r.price);
+    EXPECT_EQ(sent.GetData("cp_callback_url"), r.url);
+  }
+  // The script's payment is this build's.
+  ASSERT_TRUE(lua.DoString(std::string("pay([[") + kItem + "]], 'a')"));
+  sdk::VaskBaseData sent;
+  sent.StringToData(NativeSdkStandIn::LastSent("PayItem"));
+  const Row& mine = rows[SDKManager::kBuild == SDKManager::Build::Development ? 1 : 0];
+  EXPECT_EQ(sent.GetData("real_price"), mine.price);
+  EXPECT_EQ(sent.GetData("cp_callback_url"), mine.url);
+#ifdef ZQ_DEVELOPMENT_BUILD
+  EXPECT_EQ(SDKManager::kBuild, SDKManager::Build::Development);
+#else
+  EXPECT_EQ(SDKManager::kBuild, SDKManager::Build::Shipped);
+#endif
 }
 
 TEST_F(ScriptPay, ItemTypesAndReducedPayTypes) {
