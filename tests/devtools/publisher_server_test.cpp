@@ -232,10 +232,17 @@ TEST_F(PublisherServerTest, AnOrderIsCreditedOnceByItsSignedReportWithItsCount) 
                                 "&status=Succeeded&version=v1&sign=" + sign)
         .body;
   };
-  const std::string good = devtools::Md5HexLower(devtools::ReportText("12", "CNY", "store.gem", "2", secret));
-  const std::string asOne = devtools::Md5HexLower(devtools::ReportText("12", "CNY", "store.gem", "1", secret));
+  // The six signed fields: "store", amount, currency, product, "Succeeded"
+  // and the secret key's digest; the count is checked against the order.
+  const std::string good =
+      devtools::Md5HexLower("store|12|CNY|store.gem|Succeeded|" + devtools::Md5HexLower(secret));
+  EXPECT_EQ(devtools::ReportText("12", "CNY", "store.gem", secret),
+            "store|12|CNY|store.gem|Succeeded|" + devtools::Md5HexLower(secret));
+  const std::string withCount =
+      devtools::Md5HexLower("store|12|CNY|store.gem|2|Succeeded|" + devtools::Md5HexLower(secret));
   EXPECT_NE(report("2", std::string(32, '0')).find("the signature does not match"), std::string::npos);
-  EXPECT_NE(report("1", asOne).find("does not match order"), std::string::npos);
+  EXPECT_NE(report("2", withCount).find("the signature does not match"), std::string::npos);
+  EXPECT_NE(report("1", good).find("does not match order"), std::string::npos);
   EXPECT_NE(report("2", good).find("<xmlResult>success</xmlResult>"), std::string::npos);
   EXPECT_NE(report("2", good).find("<xmlResult>success</xmlResult>"), std::string::npos);
   ASSERT_EQ(server->Reports().size(), 1u);

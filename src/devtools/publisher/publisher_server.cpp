@@ -431,7 +431,7 @@ struct PublisherServer::Impl {
     const std::string currency = Find(query, "currencycode").value_or("");
     const std::string product = Find(query, "transactionid").value_or("");
     const std::string countText = Find(query, "count").value_or("");
-    const std::string expected = Md5HexLower(ReportText(amount, currency, product, countText, e->secret));
+    const std::string expected = Md5HexLower(ReportText(amount, currency, product, e->secret));
     if (!SameSecret(Find(query, "sign").value_or(""), expected)) return fail("the signature does not match");
     int count = 0;
     if (Find(query, "status") != "Succeeded" || amount != e->order.amount || currency != e->order.currency ||

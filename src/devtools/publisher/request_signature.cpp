@@ -150,8 +150,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParseQuery(std::
 }
 
 std::string ReportText(const std::string& amount, const std::string& currency, const std::string& product,
-                       const std::string& count, const std::string& secretKey) {
-  return "store|" + amount + "|" + currency + "|" + product + "|" + count + "|Succeeded|" + Md5HexLower(secretKey);
+                       const std::string& secretKey) {
+  return "store|" + amount + "|" + currency + "|" + product + "|Succeeded|" + Md5HexLower(secretKey);
 }
 
 }  // namespace devtools

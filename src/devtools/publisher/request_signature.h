@@ -40,8 +40,8 @@ std::optional<std::string> PercentDecode(std::string_view text);
 // The decoded name-value pairs of a query text (without "?"), in order.
 std::optional<std::vector<std::pair<std::string, std::string>>> ParseQuery(std::string_view query);
 
-// The text a purchase report signs: "store|amount|currency|product|count|Succeeded|md5(secret)".
+// The text a purchase report signs: "store|amount|currency|product|Succeeded|md5(secret)".
 std::string ReportText(const std::string& amount, const std::string& currency, const std::string& product,
-                       const std::string& count, const std::string& secretKey);
+                       const std::string& secretKey);
 
 }  // namespace devtools

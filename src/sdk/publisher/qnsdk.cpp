@@ -261,9 +261,11 @@ void QNSDK::OnOrderReply(const std::string& text, std::int32_t count) {
 }
 
 std::string QNSDK::ReportUrl(const KeptStoreOrder& o) {
+  // The count travels with the report but is not signed: the publisher
+  // checks it against the order.
   const std::string count = std::to_string(o.count);
   const std::string text =
-      "store|" + o.amount + "|" + o.currencyCode + "|" + o.storeProductId + "|" + count + "|Succeeded|" + o.keyDigest;
+      "store|" + o.amount + "|" + o.currencyCode + "|" + o.storeProductId + "|Succeeded|" + o.keyDigest;
   const Md5Bytes digest = Md5HashAlgorithm().ComputeHash(text);
   const char sep = o.notifyUrl.find('?') == std::string::npos ? '?' : '&';
   return o.notifyUrl + sep + "orderkey=" + E(o.orderKey) + "&transactionid=" + E(o.storeProductId) +

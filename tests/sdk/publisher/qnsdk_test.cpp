@@ -18,6 +18,7 @@
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/publisher/sdk_api_url_table.h"
 #include "sdk/publisher/store_navigation_command.h"
+#include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_purchase_order_info.h"
 #include "support/publisher_world.h"
 
@@ -212,6 +213,30 @@ TEST(QNSDK, EverySignedRequestPassesTheServersOwnCheckAndCarriesNoSigningKey) {
   EXPECT_FALSE(sdk::AccountApi::SignOutRequest(&why));
   EXPECT_FALSE(QNSDK::RatingRequestUrl("/user/isRatingReview"));
   EXPECT_FALSE(sdkObject->IsRatingReview());
+}
+
+// The purchase report signs "store", the amount, the currency, the store's
+// product id, "Succeeded" and the secret key's digest, in that order, each
+// joined by "|"; the count is sent, not signed.
+TEST(QNSDK, ThePurchaseReportSignsItsSixFields) {
+  sdk::StorePurchaseOrderInfo info;
+  info.productId = "gem_60";
+  info.storeProductId = "store.gem60";
+  info.orderKey = "order-7";
+  info.amount = "12.5";
+  info.currencyCode = "CNY";
+  info.description = "Goods gem_60 x2";
+  info.notifyUrl = "https://127.0.0.1:1/store/notify";
+  info.secretKey = "s3cr3t";
+  info.goodsCount = 2;
+  const std::string url = QNSDK::ReportUrl(sdk::KeptStoreOrder::From(info));
+  const auto param = ReaderOf(url);
+  const std::string signedText = "store|12.5|CNY|store.gem60|Succeeded|" + devtools::Md5HexLower("s3cr3t");
+  EXPECT_EQ(param("sign"), std::optional<std::string>(devtools::Md5HexLower(signedText)));
+  EXPECT_EQ(param("transactionid"), std::optional<std::string>("store.gem60"));
+  EXPECT_EQ(param("description"), std::optional<std::string>("Goods gem_60 x2"));
+  EXPECT_EQ(param("count"), std::optional<std::string>("2"));
+  EXPECT_EQ(url.find("s3cr3t"), std::string::npos);
 }
 
 TEST(QNSDK, ARefusedOrFailedInitLeavesTheSdkUninitialised) {
