@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -322,12 +323,39 @@ std::optional<std::string> QNSDK::RatingRequestUrl(const char* path) {
          "&sign=" + E(*signature);
 }
 
-bool QNSDK::IsRatingReview() {
-  if (!Token || Token->empty()) return false;
-  auto url = RatingRequestUrl("/user/isRatingReview");
+bool QNSDK::AccountSignedIn() {
+  QNSDK* sdk = Instance();
+  return sdk && sdk->IsSignInSuccess == 1 && QNSDKConector::UserId && QNSDKConector::Token;
+}
+
+bool QNSDK::SendRatingRequest(const char* path) {
+  if (!AccountSignedIn()) {
+    // Only whether it can be signed is known before the sign-in.
+    if (!iAppKey || iAppKey->empty()) {
+      engine::Debug::LogError(std::string(kTag) + "the rating request cannot be signed: not sent");
+      return false;
+    }
+    if (std::find(waitingRating_.begin(), waitingRating_.end(), std::string_view(path)) == waitingRating_.end())
+      waitingRating_.push_back(path);
+    engine::Debug::Log(std::string(kTag) + "the rating request " + path + " waits for the account's sign-in");
+    return true;
+  }
+  auto url = RatingRequestUrl(path);
   if (!url) return false;
   StartRoutine(RequestRating(std::move(*url)));
   return true;
+}
+
+void QNSDK::OnAccountSignedIn() {
+  if (!AccountSignedIn()) return;
+  std::vector<const char*> waiting;
+  waiting.swap(waitingRating_);
+  for (const char* path : waiting) SendRatingRequest(path);
+}
+
+bool QNSDK::IsRatingReview() {
+  if (!Token || Token->empty()) return false;
+  return SendRatingRequest("/user/isRatingReview");
 }
 
 void QNSDK::ShowRatingReview() {
@@ -339,7 +367,7 @@ void QNSDK::ShowRatingReview() {
   if (!result || result->empty()) return;
   if (*result == "success") {
     engine::Debug::Log("评价成功");
-    if (auto url = RatingRequestUrl("/user/ratingReview")) StartRoutine(RequestRating(std::move(*url)));
+    SendRatingRequest("/user/ratingReview");
   } else {
     engine::Debug::LogError("评价失败:" + *result);
   }

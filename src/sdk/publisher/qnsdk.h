@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
@@ -107,11 +108,16 @@ class QNSDK : public engine::Behaviour {
                                 const std::optional<std::string>& callbackId);
 
   // Asks the account API whether to prompt for a rating; false (nothing
-  // sent) without an SDK token or when the request cannot be signed.
+  // sent) without an SDK token or when the request cannot be signed. The
+  // question names the signed-in account: before a sign-in it waits for one.
   bool IsRatingReview();
-  // Shows the store's rating dialog and reports a given rating.
+  // Shows the store's rating dialog and reports a given rating (once signed in).
   void ShowRatingReview();
   engine::Routine RequestRating(std::string url);
+  // The account has signed in: the rating requests that waited for it go out.
+  void OnAccountSignedIn();
+  // Rating requests waiting for a sign-in.
+  std::size_t WaitingRatingRequests() const { return waitingRating_.size(); }
   // The signed rating request for a path below the base ("/user/isRatingReview",
   // "/user/ratingReview"); none (logged) when it cannot be signed.
   static std::optional<std::string> RatingRequestUrl(const char* path);
@@ -126,7 +132,13 @@ class QNSDK : public engine::Behaviour {
   static void ResetForTests();
 
  private:
+  // Sends the rating request of the path now when an account is signed in,
+  // else once one is (one request of a path waits at most).
+  bool SendRatingRequest(const char* path);
+  static bool AccountSignedIn();
+
   static inline engine::Ref<QNSDK> instance_;
+  std::vector<const char*> waitingRating_;
 };
 
 }  // namespace sdk

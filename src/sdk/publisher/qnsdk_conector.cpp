@@ -32,6 +32,7 @@ void OnLoginResult(const std::string& userId, const std::string& token) {
   QNSDKConector::Token = token;
   engine::Debug::Log("LoginResultSuccess");
   engine::Debug::Log("userID=" + userId);
+  if (QNSDK* sdk = QNSDKConector::qnsdk()) sdk->OnAccountSignedIn();
 }
 
 void OnEnterGame() { engine::Debug::Log("进入游戏！"); }
