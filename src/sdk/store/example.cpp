@@ -63,9 +63,11 @@ void Example::Rating() {
     return;
   }
   auto word = [](bool b) { return std::string(b ? "True" : "False"); };
-  if (engine::Text* t = Text.get(this)) t->AssignText("Rating" + word(sdk->IsRatingReview()));
-  engine::Debug::Log("Rating" + word(sdk->IsRatingReview()));
-  if (!sdk->IsRatingReview()) return;
+  // One press asks once: each question is a request to the account service.
+  const bool review = sdk->IsRatingReview();
+  if (engine::Text* t = Text.get(this)) t->AssignText("Rating" + word(review));
+  engine::Debug::Log("Rating" + word(review));
+  if (!review) return;
   if (engine::Text* t = Text.get(this)) t->AssignText("Rating///////");
   engine::Debug::Log("Rating///////");
   sdk->ShowRatingReview();

@@ -11,6 +11,8 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/selectables.h"
+#include "sdk/account/sign_in_control.h"
+#include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/store/example.h"
 #include "sdk/store/purchase_control.h"
@@ -86,6 +88,46 @@ TEST(ChooserWithServer, TheDemoScreensPayOpensTheChooserForItsOrder) {
   EXPECT_EQ(QNSDKConector::GetStoreGoodsKey(sdk::Example::kGoodsKey), sdk::Example::kStoreGoodsKey);
   ASSERT_TRUE(PublisherWorld::Until([&] { return !Buttons(pc).empty() || !pc->notice.empty(); }));
   EXPECT_EQ(Buttons(pc).size(), 2u);
+}
+
+// One press of Rating asks the account service once; before the account
+// has signed in the question waits for the sign-in, and goes once.
+TEST(ChooserWithServer, TheDemoScreensRatingAsksOncePerPressForTheSignedInAccount) {
+  PublisherWorld w;
+  w.server().AddAccount("alice", "pw1");
+  ASSERT_NE(w.StartSdk(), nullptr);
+  sdk::Example::Register();
+  engine::GameObject* screen = engine::GameObject::Create("Example");
+  auto* demo = screen->AddComponent<sdk::Example>();
+  auto count = [&](const char* what) {
+    int n = 0;
+    for (const auto& l : w.server().Log()) n += l.rfind(what, 0) == 0;
+    return n;
+  };
+  auto questions = [&] { return count("rating question from customer"); };
+  demo->Rating();
+  demo->Rating();
+  for (int i = 0; i < 30; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(questions(), 0);
+  ASSERT_NE(sdk::QNSDK::Instance(), nullptr);
+  // The question and the review of the rating dialog wait, once each.
+  EXPECT_EQ(sdk::QNSDK::Instance()->WaitingRatingRequests(), 2u);
+
+  QNSDKConector::Instance()->QNLogin();
+  ASSERT_TRUE(PublisherWorld::Until([] { return sdk::SignInControl::Instance() != nullptr; }));
+  sdk::SignInControl::Instance()->SignInAsync("alice", "pw1");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return questions() == 1 && count("rating review from customer") == 1; }));
+  const std::string customer = "rating question from customer " + QNSDKConector::UserId.value_or("?");
+  demo->Rating();
+  ASSERT_TRUE(PublisherWorld::Until([&] { return questions() == 2; }));
+  for (int i = 0; i < 30; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(questions(), 2);
+  for (const auto& l : w.server().Log()) {
+    if (l.rfind("rating question", 0) == 0) {
+      EXPECT_EQ(l, customer);
+    }
+  }
+  EXPECT_EQ(sdk::QNSDK::Instance()->WaitingRatingRequests(), 0u);
 }
 
 }  // namespace
