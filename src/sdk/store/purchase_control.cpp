@@ -128,32 +128,21 @@ void PurchaseControl::PurchaseClick(const std::string& name) {
 }
 
 void PurchaseControl::QN_Purchase_Control(const PayMethodMode& method) {
-  if (ordered_) return;
   engine::Debug::Log(method.Name.value_or(""));
-  StoreNavigationCommand command;
-  command.SetDigitalGoodsKey(digitalGoodsKey);
-  try {
-    command.SetDigitalGoodsCount(digitalGoodsCount);
-  } catch (const std::out_of_range& e) {
-    engine::Debug::LogError(e.what());
-    Tell("购买数量必须大于零");
-    return;
-  }
-  command.SetCallbackId(callbackId);
-  command.SetComment(comment);
-  command.SetOpenStorePay(false);
-  ordered_ = true;
-  if (QNSDK* sdk = QNSDK::Instance()) sdk->OpenStore(&command, &method);
-  engine::Object::Destroy(gameObject());
+  OpenStore(method, false);
 }
 
 void PurchaseControl::StartStorePurchase(bool openStorePay) {
-  if (ordered_) return;
   PayMethodMode store;
   store.Name = "应用商店";
   store.PaymentCode = "store";
   store.PaymentCountry = payMethods.empty() ? std::optional<std::string>("CN") : payMethods.front().PaymentCountry;
   store.PaymentType = "S";
+  OpenStore(store, openStorePay);
+}
+
+void PurchaseControl::OpenStore(const PayMethodMode& method, bool openStorePay) {
+  if (ordered_) return;
   StoreNavigationCommand command;
   command.SetDigitalGoodsKey(digitalGoodsKey);
   try {
@@ -167,7 +156,7 @@ void PurchaseControl::StartStorePurchase(bool openStorePay) {
   command.SetComment(comment);
   command.SetOpenStorePay(openStorePay);
   ordered_ = true;
-  if (QNSDK* sdk = QNSDK::Instance()) sdk->OpenStore(&command, &store);
+  if (QNSDK* sdk = QNSDK::Instance()) sdk->OpenStore(&command, &method);
   engine::Object::Destroy(gameObject());
 }
 

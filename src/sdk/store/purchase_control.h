@@ -61,6 +61,9 @@ class PurchaseControl : public engine::Behaviour {
   static void Register();
 
  private:
+  // Opens the store with the pay method for this payment's command, once,
+  // and closes; a count below 1 is told and keeps the screen.
+  void OpenStore(const PayMethodMode& method, bool openStorePay);
   void CreatePayMethodButtons();
   void MakeButton(std::size_t slot, const PayMethodMode& method, const engine::Template& tpl, engine::Transform* parent);
   void Tell(const std::string& text);
