@@ -27,30 +27,7 @@ namespace effects {
 namespace {
 
 using engine::ComponentRegistry;
-
-// A list of references kept as paths below the component's object.
-template <class L>
-struct RefPathListField {
-  static constexpr bool kFieldAdapter = true;
-  L& list;
-  void Save(engine::FieldSaver& f, const char* key) const {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& r : list) out.push_back(r.ToJson(&f.owner()));
-    f.out()[key] = std::move(out);
-  }
-  template <class Loader>
-  bool Load(Loader& f, const char* key) {
-    const nlohmann::json* j = f.Find(key);
-    if (!j || !j->is_array()) return false;
-    list.clear();
-    for (const nlohmann::json& e : *j) list.emplace_back().FromJson(e);
-    return true;
-  }
-};
-template <class L>
-RefPathListField<L> RefPathList(L& list) {
-  return {list};
-}
+using engine::RefPathList;
 
 // The rotated elements of AdjustRotateUIObj: a list of element paths.
 template <class L>

@@ -696,6 +696,35 @@ RefPathField<R> RefPathOrNull(R& ref) {
   return {ref, true};
 }
 
+// A list of references kept as paths below the component's object, written
+// as an array of paths (an entry outside the object's tree as null).
+template <class V>
+struct RefPathListField {
+  static constexpr bool kFieldAdapter = true;
+  V& refs;
+  void Save(FieldSaver& f, const char* key) const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& r : refs) list.push_back(r.ToJson(&f.owner()));
+    f.out()[key] = std::move(list);
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* j = f.Find(key);
+    if (!j || !j->is_array()) return false;
+    refs.clear();
+    for (const auto& item : *j) {
+      typename std::remove_const_t<V>::value_type r;
+      r.FromJson(item);
+      refs.push_back(std::move(r));
+    }
+    return true;
+  }
+};
+template <class V>
+RefPathListField<V> RefPathList(V& refs) {
+  return {refs};
+}
+
 // An optional value written only when it is set.
 template <class O>
 struct IfSetField {

@@ -10,7 +10,11 @@ void PayPanelLayout::Register() {
   static const bool once = [] {
     engine::ComponentRegistry::Register<PayPanelLayout, engine::ConvertingFields>(
         "PayPanelLayout", [](auto& f, auto& c) {
+          f("m_itemRectTran", engine::RefPathList(c.m_itemRectTran));
           f("m_gridLayoutGroup", engine::RefPath(c.m_gridLayoutGroup));
+          f("m_rectOffsetLeft", c.m_rectOffset.left);
+          f("m_rectOffsetRight", c.m_rectOffset.right);
+          f("m_rectOffsetTop", c.m_rectOffset.top);
           f("m_rectOffsetBottom", c.m_rectOffset.bottom);
         });
     return true;

@@ -27,37 +27,10 @@ namespace ui {
 
 namespace {
 
-// A list of references kept as paths below the component's object.
-template <class V>
-struct RefPathListField {
-  static constexpr bool kFieldAdapter = true;
-  V& refs;
-  void Save(engine::FieldSaver& f, const char* key) const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& r : refs) list.push_back(r.ToJson(&f.owner()));
-    f.out()[key] = std::move(list);
-  }
-  template <class L>
-  bool Load(L& f, const char* key) {
-    const nlohmann::json* j = f.Find(key);
-    if (!j || !j->is_array()) return false;
-    refs.clear();
-    for (const auto& item : *j) {
-      typename std::remove_const_t<V>::value_type r;
-      r.FromJson(item);
-      refs.push_back(std::move(r));
-    }
-    return true;
-  }
-};
-template <class V>
-RefPathListField<V> RefPathList(V& refs) {
-  return {refs};
-}
-
 void RegisterAll() {
   using engine::ComponentRegistry;
   using engine::RefPath;
+  using engine::RefPathList;
   RegisterListComponents();
   ComponentRegistry::Register<ScrollViewLayout>("ScrollViewLayout", [](auto& f, auto& c) {
     f("itemPrefab", RefPath(c.itemPrefab));

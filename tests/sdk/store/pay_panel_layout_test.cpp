@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/layout.h"
+#include "sdk/publisher/install_publisher.h"
 #include "sdk/store/pay_panel_layout.h"
 
 namespace {
@@ -85,6 +88,35 @@ TEST_F(PayPanel, WithoutItsGridThePanelKeepsItsSize) {
   engine::Engine::Get().Step(1.0f / 60);
   EXPECT_FALSE(layout->ResizeToContent());
   EXPECT_FLOAT_EQ(panel->rectTransform()->rect().height, 50.0f);
+}
+
+// The chooser's template carries the layout, its fixed items and grid set
+// in the design: a template copy measures them.
+TEST_F(PayPanel, TheChoosersTemplateSetsItsItemsAndGrid) {
+  engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
+  sdk::InstallPublisherSdk();
+  auto tpl = engine::Resources::LoadTemplate("UIPrefab/QNSDK/Purchase");
+  ASSERT_TRUE(tpl);
+  GameObject* screen = engine::Object::Instantiate(tpl->get());
+  ASSERT_NE(screen, nullptr);
+  auto* layout = screen->GetComponentInChildren<sdk::PayPanelLayout>();
+  ASSERT_NE(layout, nullptr);
+  ASSERT_EQ(layout->m_itemRectTran.size(), 4u);
+  float items = 0;
+  for (auto& item : layout->m_itemRectTran) {
+    ASSERT_NE(item.get(layout), nullptr);
+    items += item.get(layout)->rect().height;
+  }
+  ASSERT_NE(layout->m_gridLayoutGroup.get(layout), nullptr);
+  EXPECT_EQ(layout->m_gridLayoutGroup.get(layout)->gameObject()->name(), "Methods");
+  EXPECT_EQ(layout->m_rectOffset.bottom, 40);
+  // Eight buttons in its one column do not fit the designed panel: it grows.
+  for (int i = 0; i < 8; ++i) Rect(layout->m_gridLayoutGroup.get(layout)->gameObject(), std::to_string(i), 400, 64);
+  engine::Engine::Get().Step(1.0f / 60);
+  const float cell = layout->m_gridLayoutGroup.get(layout)->cellSize.y + layout->m_gridLayoutGroup.get(layout)->spacing.y;
+  EXPECT_EQ(layout->measure().rows, 8);
+  EXPECT_FLOAT_EQ(layout->measure().contentHeight, items + 8 * cell + 40);
+  EXPECT_FLOAT_EQ(layout->gameObject()->rectTransform()->rect().height, items + 8 * cell + 40);
 }
 
 }  // namespace
