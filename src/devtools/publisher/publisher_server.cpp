@@ -16,6 +16,7 @@
 
 #include "devtools/publisher/local_certificate.h"
 #include "devtools/publisher/request_signature.h"
+#include "engine/render/texture2d.h"
 
 namespace devtools {
 
@@ -77,6 +78,19 @@ std::optional<std::string> Find(const Params& params, const std::string& name) {
   return std::nullopt;
 }
 
+// A pay method's icon: a square of the colour in a white frame, as PNG bytes.
+std::string IconPng(engine::Color32 colour) {
+  constexpr int kSide = 48;
+  engine::Texture2D icon(kSide, kSide, engine::TextureFormat::RGBA32, false, "icon");
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const bool frame = x < 3 || y < 3 || x >= kSide - 3 || y >= kSide - 3;
+      icon.SetPixel(x, y, frame ? engine::Color32{255, 255, 255, 255} : colour);
+    }
+  const std::vector<std::uint8_t> png = icon.EncodeToPNG();
+  return std::string(png.begin(), png.end());
+}
+
 bool ParseCount(const std::string& text, int& out) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text)
@@ -127,6 +141,7 @@ struct PublisherServer::Impl {
   std::map<std::pair<std::string, std::string>, std::string> codes;  // (token, e-mail) -> code
   std::vector<OrderEntry> orders;
   std::vector<Report> reports;
+  std::map<std::string, std::string> icons;  // "/icons/<name>" -> PNG bytes
   std::vector<std::string> log;
   std::vector<std::string> requestLines;
   int nextAccountId = 1;
@@ -458,6 +473,15 @@ struct PublisherServer::Impl {
     res.set_content("<store><xmlResult>success</xmlResult></store>", kXml);
   }
 
+  void Icon(const std::string& path, const Params&, const Params&, httplib::Response& res) {
+    auto it = icons.find(path);
+    if (it == icons.end()) {
+      res.status = 404;
+      return;
+    }
+    res.set_content(it->second, "image/png");
+  }
+
   void Page(const std::string& path, const Params&, const Params&, httplib::Response& res) {
     res.set_content("<html><body>" + XmlEscape(path) + "</body></html>", "text/html");
   }
@@ -516,6 +540,10 @@ bool PublisherServer::Start(std::string* error) {
   s.Get("/store/notify", route(&Impl::Notify));
   s.Get("/store/return", route(&Impl::Return));
   s.Get("/dev/mailbox", route(&Impl::Mailbox));
+  // The icons the goods-pay reply names.
+  m.icons["/icons/store.png"] = IconPng({40, 160, 90, 255});
+  m.icons["/icons/qn.png"] = IconPng({230, 120, 30, 255});
+  s.Get(R"(/icons/[a-z]+\.png)", route(&Impl::Icon));
   // A request the API does not know: still logged.
   s.set_error_handler([&m](const httplib::Request& req, httplib::Response& res) {
     if (res.status != 404) return;

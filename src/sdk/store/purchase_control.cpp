@@ -6,11 +6,14 @@
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "engine/render/texture2d.h"
 #include "engine/resources/resources.h"
+#include "sdk/publisher/page_request.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/publisher/store_navigation_command.h"
 #include "sdk/store/pay_channel.h"
+#include "sdk/store/pay_panel_layout.h"
 
 namespace sdk {
 
@@ -100,23 +103,49 @@ void PurchaseControl::CreatePayMethodButtons() {
     other.Icon = otherPayMethod->Icon;
     payMethods[fold] = other;
     MakeButton(fold, payMethods[fold], tpl->get(), parent);
-    return;
+  } else {
+    for (std::size_t i = 0; i < L; ++i) MakeButton(i, payMethods[i], tpl->get(), parent);
   }
-  for (std::size_t i = 0; i < L; ++i) MakeButton(i, payMethods[i], tpl->get(), parent);
+  // The panel's layout measured before the buttons came: it measures again.
+  if (auto* layout = gameObject()->GetComponentInChildren<PayPanelLayout>(true)) layout->ResizeToContent();
 }
 
-void PurchaseControl::MakeButton(std::size_t slot, const PayMethodMode& /*method*/, const engine::Template& tpl,
+void PurchaseControl::MakeButton(std::size_t slot, const PayMethodMode& method, const engine::Template& tpl,
                                  engine::Transform* parent) {
   engine::GameObject* b = engine::Object::Instantiate(tpl, parent);
   if (!b) return;
   b->SetName(std::to_string(slot));
   b->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+  if (engine::Transform* label = b->transform()->Find(kLabelChild))
+    if (auto* text = label->gameObject()->GetComponent<engine::Text>()) text->set_text(method.Name.value_or(""));
+  if (method.Icon && !method.Icon->empty()) StartRoutine(LoadPayMethodIcon(engine::Ref<engine::GameObject>(b), *method.Icon));
   if (auto* button = b->GetComponent<engine::Button>()) {
     engine::Ref<engine::GameObject> obj(b);
     button->onClick.AddListener([this, obj] {
       if (engine::GameObject* g = obj.get()) PurchaseClick(g->name());
     });
   }
+}
+
+engine::Routine PurchaseControl::LoadPayMethodIcon(engine::Ref<engine::GameObject> button, std::string url) {
+  // The address comes from the store's reply: only the publisher's secure
+  // addresses are fetched.
+  if (url.rfind("https://", 0) != 0) co_return;
+  PageReply reply;
+  co_await FetchPage(url, reply);
+  engine::GameObject* target = button.get();
+  if (!reply.ok || !target) co_return;
+  auto texture = engine::Texture2D::DecodePNG(std::vector<std::uint8_t>(reply.body.begin(), reply.body.end()),
+                                              "PayMethodIcon " + target->name());
+  if (!texture) co_return;
+  auto sprite = std::make_shared<engine::Sprite>(texture->name());
+  sprite->texture = texture->name();
+  sprite->rect = {0.0f, 0.0f, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+  sprite->pivot = {0.0f, 0.0f};
+  sprite->textureAsset = std::move(texture);
+  engine::Transform* icon = target->transform()->Find(kIconChild);
+  engine::Image* image = (icon ? icon->gameObject() : target)->GetComponent<engine::Image>();
+  if (image) image->set_sprite(std::move(sprite));
 }
 
 void PurchaseControl::PurchaseClick(const std::string& name) {

@@ -5,8 +5,9 @@
 // object's, so that a hidden screen's request runs too); for an app store
 // payment it then opens the store at once with the app store's pay method
 // and closes, otherwise it shows one button per pay method (named by its
-// index) and a pick opens the store with that method, then closes. Closing
-// ends the SDK's input mask. Main thread.
+// index, labelled with the method's name, its icon downloaded into the
+// button's "Icon" image) and a pick opens the store with that method, then
+// closes. Closing ends the SDK's input mask. Main thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,7 +61,15 @@ class PurchaseControl : public engine::Behaviour {
 
   static void Register();
 
+  // The children of a pay-method button that show its method.
+  static constexpr const char* kLabelChild = "Label";
+  static constexpr const char* kIconChild = "Icon";
+
  private:
+  // Downloads the icon (a PNG at a secure address) and makes it the picture
+  // of the button's icon image (its own image without one); on any failure
+  // the template's picture stays. Ends with the screen.
+  engine::Routine LoadPayMethodIcon(engine::Ref<engine::GameObject> button, std::string url);
   // Opens the store with the pay method for this payment's command, once,
   // and closes; a count below 1 is told and keeps the screen.
   void OpenStore(const PayMethodMode& method, bool openStorePay);

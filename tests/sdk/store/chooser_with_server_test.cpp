@@ -1,7 +1,8 @@
 // The pay-method chooser as the connector's Payment opens it, against the
 // development publisher server: the goods-pay lookup gives the price and one
-// button per method, a click opens that method's store page once and the
-// chooser goes; the demo screen's Pay opens the same chooser.
+// button per method with its name and its downloaded icon, a click opens
+// that method's store page once and the chooser goes; the demo screen's Pay
+// opens the same chooser and its Rating asks once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,11 +11,14 @@
 #include "engine/core/application.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "sdk/account/sign_in_control.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/store/example.h"
+#include "sdk/store/pay_panel_layout.h"
 #include "sdk/store/purchase_control.h"
 #include "support/publisher_world.h"
 
@@ -37,6 +41,26 @@ std::vector<std::string> Buttons(PurchaseControl* pc) {
   return names;
 }
 
+engine::GameObject* Button(PurchaseControl* pc, const std::string& slot) {
+  engine::Transform* t = pc->gameObject()->transform()->Find("Panel/Methods/" + slot);
+  return t ? t->gameObject() : nullptr;
+}
+
+std::string Label(PurchaseControl* pc, const std::string& slot) {
+  engine::GameObject* b = Button(pc, slot);
+  engine::Transform* label = b ? b->transform()->Find("Label") : nullptr;
+  auto* text = label ? label->gameObject()->GetComponent<engine::Text>() : nullptr;
+  return text ? text->text() : std::string("<none>");
+}
+
+// The icon picture of a button, or null while it shows the template's.
+const engine::Sprite* Icon(PurchaseControl* pc, const std::string& slot) {
+  engine::GameObject* b = Button(pc, slot);
+  engine::Transform* icon = b ? b->transform()->Find("Icon") : nullptr;
+  auto* image = icon ? icon->gameObject()->GetComponent<engine::Image>() : nullptr;
+  return image ? image->sprite().get() : nullptr;
+}
+
 TEST(ChooserWithServer, TheLookupGivesTheButtonsAndOneClickOpensOneStorePage) {
   PublisherWorld w;
   std::vector<std::string> opened;
@@ -49,6 +73,21 @@ TEST(ChooserWithServer, TheLookupGivesTheButtonsAndOneClickOpensOneStorePage) {
   EXPECT_EQ(Buttons(pc), (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(pc->priceText, "6 CNY");
   EXPECT_TRUE(pc->notice.empty());
+  // Each button shows its method's name and, once downloaded, its icon;
+  // the panel's layout measured the buttons.
+  EXPECT_EQ(Label(pc, "0"), "应用商店");
+  EXPECT_EQ(Label(pc, "1"), "QN支付");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return Icon(pc, "0") && Icon(pc, "1"); }));
+  EXPECT_EQ(Icon(pc, "0")->rect, glm::vec4(0, 0, 48, 48));
+  ASSERT_NE(Icon(pc, "0")->textureAsset, nullptr);
+  auto* store = dynamic_cast<engine::Texture2D*>(Icon(pc, "0")->textureAsset.get());
+  auto* qn = dynamic_cast<engine::Texture2D*>(Icon(pc, "1")->textureAsset.get());
+  ASSERT_TRUE(store && qn);
+  EXPECT_NE(store->GetPixel(24, 24), qn->GetPixel(24, 24));  // two pictures
+  auto* layout = pc->gameObject()->GetComponentInChildren<sdk::PayPanelLayout>();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->measure().buttons, 2);
+  EXPECT_EQ(layout->measure().items, 4);
   engine::Ref<engine::GameObject> alive(pc->gameObject());
   // Two presses in one frame: one order.
   pc->gameObject()->transform()->Find("Panel/Methods/1")->gameObject()->GetComponent<engine::Button>()->Press();
@@ -60,6 +99,19 @@ TEST(ChooserWithServer, TheLookupGivesTheButtonsAndOneClickOpensOneStorePage) {
   EXPECT_NE(opened[0].find("goodsnum=2"), std::string::npos) << opened[0];
   EXPECT_FALSE(alive);
   engine::Application::SetOpenURLHandler({});
+}
+
+TEST(ChooserWithServer, AnIconThatCannotBeHadLeavesTheTemplatesPicture) {
+  PublisherWorld w;
+  w.server().SetRule("/icons/qn.png", devtools::Misbehaviour::Fail);
+  ASSERT_NE(w.StartSdk(), nullptr);
+  QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 1, std::string("probe"), std::string("cb-1"));
+  PurchaseControl* pc = Chooser();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return Icon(pc, "0") != nullptr; }));
+  for (int i = 0; i < 30; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(Icon(pc, "1"), nullptr);
+  EXPECT_EQ(Label(pc, "1"), "QN支付");
 }
 
 TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
