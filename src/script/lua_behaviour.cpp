@@ -196,7 +196,7 @@ void LuaBehaviour::Awake() { CallModule("Awake", true); }
 void LuaBehaviour::Start() { CallModule("Start", false); }
 void LuaBehaviour::OnClick() { CallModule("OnClick", false); }
 
-bool LuaBehaviour::ReceiveMessage(std::string_view name, engine::Object* argument) {
+bool LuaBehaviour::ReceiveMessage(std::string_view name, const engine::MessageArgument& argument) {
   LuaManager* m = LuaManager::Find();
   lua::State* s = m ? m->state() : nullptr;
   if (!s) return false;
@@ -204,7 +204,9 @@ bool LuaBehaviour::ReceiveMessage(std::string_view name, engine::Object* argumen
   dotted.append(".").append(name);
   lua::LuaFunction fn = s->GetFunction(dotted);
   if (!fn) return false;
-  fn.Invoke<void>(argument);
+  if (auto* object = std::get_if<engine::Object*>(&argument)) fn.Invoke<void>(*object);
+  else if (const std::string_view* text = engine::MessageText(argument)) fn.Invoke<void>(std::string(*text));
+  else fn.Invoke<void>();
   return true;
 }
 

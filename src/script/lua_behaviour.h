@@ -40,7 +40,7 @@ class LuaBehaviour : public core::View, public engine::MessageReceiver {
   // A message sent to the object by name (a tween's finish message): the
   // function of that name of the object's script table, given the sender;
   // taken only when the table has one.
-  bool ReceiveMessage(std::string_view name, engine::Object* argument) override;
+  bool ReceiveMessage(std::string_view name, const engine::MessageArgument& argument) override;
 
   // AddClick forms 1 to 6 (flag on where not given) and the native form 7.
   void AddClick(engine::GameObject* go, const Fn& fn, bool enableDelay = true);

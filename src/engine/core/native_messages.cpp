@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/message_receiver.h"
 
 namespace engine {
 namespace {
@@ -22,7 +23,6 @@ struct Queue {
   std::mutex lock;
   std::vector<Message> pending;
   std::vector<Message> delivering;
-  std::vector<Behaviour*> receivers;
   int hook = 0;
 };
 
@@ -67,12 +67,7 @@ std::size_t NativeMessages::Deliver() {
       Debug::LogWarning("[Native] no object '" + m.object + "' for " + m.method);
       continue;
     }
-    q.receivers.clear();
-    go->GetComponents<Behaviour>(q.receivers);
-    bool taken = false;
-    for (Behaviour* b : q.receivers) {
-      if (auto* r = dynamic_cast<NativeMessageReceiver*>(b)) taken = r->OnNativeMessage(m.method, m.text) || taken;
-    }
+    const bool taken = SendMessage(*go, m.method, std::string_view(m.text)) > 0;
     if (!taken) Debug::LogWarning("[Native] '" + m.object + "' has no method " + m.method);
   }
   q.delivering.clear();

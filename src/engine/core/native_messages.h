@@ -2,22 +2,15 @@
 // Messages from the platform's native side to a named scene object: a method
 // name and one text, as a device's SDK reports its results. Sent from any
 // thread; delivered on the main thread, in the order sent, at the start of
-// the next frame (before the updates), to every behaviour of the named object
-// that receives native messages. Delivery swaps two kept queues, so a frame
+// the next frame (before the updates), as a message to the named object
+// (engine::SendMessage, with the text as its argument): its components that
+// receive messages take it. Delivery swaps two kept queues, so a frame
 // allocates nothing once they have grown.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace engine {
-
-// A behaviour that takes native messages; false when it has no method of
-// that name.
-class NativeMessageReceiver {
- public:
-  virtual ~NativeMessageReceiver() = default;
-  virtual bool OnNativeMessage(std::string_view method, const std::string& text) = 0;
-};
 
 class NativeMessages {
  public:

@@ -155,9 +155,11 @@ void SDKEventController::NotifyVipInfo(const std::string& t) { VaskSDKMgr::Inst(
 void SDKEventController::NotifyExitGame(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::ExitGame, t); }
 void SDKEventController::NotifyPayResult(const std::string& t) { VaskSDKMgr::Inst().OnVaskSDKEvent(VaskSDKMgr::VaskEventType::Pay, t); }
 
-bool SDKEventController::OnNativeMessage(std::string_view method, const std::string& text) {
+bool SDKEventController::ReceiveMessage(std::string_view method, const engine::MessageArgument& argument) {
+  const std::string_view* message = engine::MessageText(argument);
   const std::optional<VaskSDKMgr::VaskEventType> type = VaskSDKMgr::EventOfMethod(method);
-  if (!type) return false;
+  if (!type || !message) return false;
+  const std::string text(*message);
   // A callback that does not decode is the native side's fault: it is
   // reported here and changes nothing.
   try {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/native_messages.h"
+#include "engine/objects/message_receiver.h"
 #include "engine/objects/component.h"
 #include "sdk/platform/native_bridge.h"
 #include "sdk/platform/vask_base_data.h"
@@ -160,7 +160,7 @@ class VaskSDKMgr {
 
 // The receiver component on "sdk_receiver": one method per callback name,
 // each handing its text unchanged to OnVaskSDKEvent.
-class SDKEventController : public engine::Behaviour, public engine::NativeMessageReceiver {
+class SDKEventController : public engine::Behaviour, public engine::MessageReceiver {
  public:
   void NotifyInitFinish(const std::string& text);
   void NotifyLogin(const std::string& text);
@@ -169,7 +169,8 @@ class SDKEventController : public engine::Behaviour, public engine::NativeMessag
   void NotifyVipInfo(const std::string& text);
   void NotifyExitGame(const std::string& text);
   void NotifyPayResult(const std::string& text);
-  bool OnNativeMessage(std::string_view method, const std::string& text) override;
+  // A callback by its method name, with its text.
+  bool ReceiveMessage(std::string_view method, const engine::MessageArgument& argument) override;
 };
 
 }  // namespace sdk

@@ -158,13 +158,15 @@ void SDKPushService::CallbackPush_SUC(const std::string& token) {
   lua->CallFunctionArgs("MessagePush.RequestSubmitTokenAndPhone", self, token, 1);
 }
 
-bool SDKPushService::OnNativeMessage(std::string_view method, const std::string& text) {
+bool SDKPushService::ReceiveMessage(std::string_view method, const engine::MessageArgument& argument) {
+  const std::string_view* text = engine::MessageText(argument);
+  if (!text) return false;
   if (method == "CallbackPush_SUC") {
-    CallbackPush_SUC(text);
+    CallbackPush_SUC(std::string(*text));
     return true;
   }
   if (method == "CallbackPush_FAIL") {
-    CallbackPush_FAIL(text);
+    CallbackPush_FAIL(std::string(*text));
     return true;
   }
   return false;

@@ -18,11 +18,12 @@
 #include "core/base.h"
 #include "engine/core/routine.h"
 #include "engine/core/native_messages.h"
+#include "engine/objects/message_receiver.h"
 #include "sdk/platform/native_bridge.h"
 
 namespace sdk {
 
-class SDKPushService : public core::Manager, public engine::NativeMessageReceiver {
+class SDKPushService : public core::Manager, public engine::MessageReceiver {
  public:
   // The bridge class (empty: none, push calls reach nothing); a setting.
   static inline std::string bridgeClassName;
@@ -49,7 +50,7 @@ class SDKPushService : public core::Manager, public engine::NativeMessageReceive
   // ---- from the native side ----
   void CallbackPush_SUC(const std::string& token);
   void CallbackPush_FAIL(const std::string& /*text*/) {}
-  bool OnNativeMessage(std::string_view method, const std::string& text) override;
+  bool ReceiveMessage(std::string_view method, const engine::MessageArgument& argument) override;
 
   // The registration of a package from the table's bytes; none without a row.
   static std::optional<Registration> LoadChannelConfig(const std::string& packageName);

@@ -42,9 +42,10 @@ class Receiver : public engine::Behaviour, public engine::MessageReceiver {
  public:
   std::vector<std::string>* log = nullptr;
   UiTweener* sender = nullptr;
-  bool ReceiveMessage(std::string_view name, engine::Object* arg) override {
+  bool ReceiveMessage(std::string_view name, const engine::MessageArgument& arg) override {
     if (name != "OnTweenDone") return false;
-    sender = dynamic_cast<UiTweener*>(arg);
+    auto* object = std::get_if<engine::Object*>(&arg);
+    sender = object ? dynamic_cast<UiTweener*>(*object) : nullptr;
     log->push_back("message");
     return true;
   }
