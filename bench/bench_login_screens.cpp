@@ -21,6 +21,7 @@
 #include "login/screens/server_list_entry.h"
 #include "login/screens/ui_login_panel_update.h"
 #include "login/screens/ui_login_server_option.h"
+#include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/sdk_manager.h"
 #include "support/alloc_counter.h"
 #include "support/scratch_dir.h"
@@ -60,7 +61,7 @@ UI_Login_Panel_Update* Screen() {
     client::StartGame();
     for (int i = 0; i < 600 && !(UI_Login_Panel_Update::Current() && core::GameManager::initialize); ++i) Step();
     Step(150);
-    sdk::SDKManager::PostLoginSuccess("bench");
+    sdk::NativeSdkStandIn::SendLoginSuccess("bench");
     Step();
     UI_Login_Panel_Update* p = UI_Login_Panel_Update::Current();
     if (p) p->OnSwitchServerButtonClick();

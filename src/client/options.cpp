@@ -66,7 +66,8 @@ std::string Usage() {
          "  --publisher URL   the publisher's API base address (https://host:port; default: the data\n"
          "                    folder's Resources/PublisherConfig.json)\n"
          "  --publisher-ca FILE  the certificate (PEM) that the publisher's requests trust\n"
-         "  --sdk-scenario FILE  play the platform SDK's callbacks of FILE (a JSON array of name, text, delay)\n"
+         "  --sdk-scenario FILE  play the platform SDK's callbacks of FILE (a JSON array of name, text, delay,\n"
+         "                    after: the game's call it answers); the platform then answers nothing else\n"
          "  --font FILE       the default font file (default: " +
              std::string(engine::FontLibrary::kDefaultFontPath) +
              ")\n"

@@ -111,6 +111,7 @@
 #include "sdk/publisher/install_publisher.h"
 #include "sdk/script_layer.h"
 #include "sdk/state_layer.h"
+#include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/platform/sdk_scenario.h"
 #include "sdk/sdk_manager.h"
 #include "sdk/services/sdk_push_service.h"
@@ -219,6 +220,8 @@ LaunchChoice& Launch() {
   static LaunchChoice c;
   return c;
 }
+// The platform account the demo's player signs in with.
+constexpr const char* kDemoPlatformAccount = "demo-platform-ticket";
 // The native SDK callbacks of --sdk-scenario, played once the receiver stands.
 std::optional<std::vector<sdk::SdkScenario::Entry>>& SdkScenario() {
   static std::optional<std::vector<sdk::SdkScenario::Entry>> s;
@@ -713,6 +716,10 @@ void StartGame() {
       });
     }
     sdk::NativeSdkStandIn::AutoAnswer = false;
+  } else if (Launch().play) {
+    // The demo's player signs in on the platform's own sign-in view: this
+    // build's platform answers the sign-in with the demo's account.
+    sdk::NativeSdkStandIn::AutoLoginInfo = std::string(kDemoPlatformAccount);
   }
   // The publisher SDK's object, which initialises the SDK when it starts.
   sdk::StartPublisherSdk();

@@ -9,7 +9,6 @@
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"
-#include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/sdk_manager.h"
 #include "sdk/services/sdk_push_service.h"
 #include "sdk/services/vask_share_manager.h"
@@ -125,32 +124,6 @@ void BindSdk(lua::State& state) {
       .Method("CancelNotify", [](SDKPushService& p, std::int32_t uid) { p.CancelNotify(uid); })
       .Method("TogglePushSets", [](SDKPushService& p, std::int32_t v, bool flag) { p.TogglePushSets(v, flag); })
       .Method("ToggleOnBootUpAuto", [](SDKPushService& p) { p.ToggleOnBootUpAuto(); });
-
-  // The stand-in native side: a tag class that holds only static members.
-  struct StandIn {};
-  lua::Class<StandIn>(L, "SDKStandIn")
-      .Static("PostInitResult", [](bool ok) { M::PostInitResult(ok); })
-      .Static("PostLoginSuccess", [](const std::string& info) { M::PostLoginSuccess(info); })
-      .Static("PostLoginFailure", [] { M::PostLoginFailure(); })
-      .Static("PostLogout", [] { M::PostLogout(); })
-      .Static("PostSwitchAccount", [](std::optional<std::string> info) { M::PostSwitchAccount(std::move(info)); })
-      .Static("PostPayResult", [](int code, std::optional<std::string> bill) {
-        NativeSdkStandIn::SendPayResult(code, bill.value_or(""));
-      })
-      .Static("Send", [](const std::string& method, const std::string& json) { NativeSdkStandIn::Send(method, json); })
-      .Static("NativeCalls", [] { return NativeSdkStandIn::ActivityCalls(); })
-      .Static("PushCalls", [] { return NativeSdkStandIn::PushCalls(); })
-      .Static("LastSent", [](const std::string& method) { return NativeSdkStandIn::LastSent(method); })
-      .StaticProperty("AutoAnswer", &NativeSdkStandIn::AutoAnswer)
-      .Static("Calls", [] { return M::Instance().Calls(); })
-      .Static("ClearCalls", [] { M::Instance().ClearCalls(); })
-      .Static("SetPlatformData",
-              [](const std::string& key, const std::string& value) { M::platformConfig.SetData(key, value); })
-      .Static("GetPlatformData", [](const std::string& key) { return M::platformConfig.GetData(key); })
-      .StaticProperty("AutoInitSucceeds", &M::AutoInitSucceeds)
-      .StaticProperty("AutoAnswerLogout", &M::AutoAnswerLogout)
-      .StaticProperty("AutoLoginInfo", [] { return M::AutoLoginInfo; },
-                      [](std::optional<std::string> info) { M::AutoLoginInfo = std::move(info); });
 }
 
 }  // namespace sdk

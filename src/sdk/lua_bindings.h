@@ -9,11 +9,10 @@
 //                LogoutDoNotNeedRep, ExitGame, OnSDKLoginGame, OnRoleCreate,
 //                OnRoleLogin, OnPlyerLogin, OnValueChanged, OnTutorialComplete,
 //                OnChangeLanguage; the UploadType enumeration
-//   SDKStandIn   the stand-in platform: PostInitResult(ok),
-//                PostLoginSuccess(info), PostLoginFailure(), PostLogout(),
-//                PostSwitchAccount([info]), Calls() (an array of texts),
-//                ClearCalls(), SetPlatformData(key, value), GetPlatformData(key);
-//                AutoInitSucceeds, AutoAnswerLogout, AutoLoginInfo
+//   VaskSDKMgr   Inst and its calls to the native SDK
+//
+// What the native side answers is its own: no script reaches its stand-in
+// or posts its callbacks (a run plays them from --sdk-scenario).
 namespace lua {
 class State;
 }

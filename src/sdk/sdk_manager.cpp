@@ -13,6 +13,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/native_messages.h"
+#include "sdk/platform/native_sdk_stand_in.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "login/login_manager.h"
@@ -35,21 +36,6 @@ std::mutex& Lock() {
 std::unique_ptr<SDKManager>& Slot() {
   static std::unique_ptr<SDKManager> s;
   return s;
-}
-
-std::string Masked(const std::string& secret) { return secret.empty() ? std::string() : std::string("***"); }
-
-const char* UploadName(SDKManager::UploadType t) {
-  switch (t) {
-    case SDKManager::UploadType::CreateRole: return "CreateRole";
-    case SDKManager::UploadType::EnterGame: return "EnterGame";
-    case SDKManager::UploadType::RoleLevelUp: return "RoleLevelUp";
-    case SDKManager::UploadType::ExitGame: return "ExitGame";
-    case SDKManager::UploadType::CompleteTutorial: return "CompleteTutorial";
-    case SDKManager::UploadType::PaySuccess: return "PaySuccess";
-    case SDKManager::UploadType::ChangeLanguage: return "ChangeLanguage";
-  }
-  return "?";
 }
 
 std::int64_t Value(std::uint32_t key) { return state::Player::Self().GetValues().GetValue(key); }
@@ -145,13 +131,6 @@ const std::string& SDKManager::userToken() const {
   return user_ ? user_->userToken : kNone;
 }
 
-void SDKManager::Record(std::string call) { calls_.push_back(std::move(call)); }
-
-void SDKManager::CallBridge(const char* what, void (VaskSDKMgr::*call)()) {
-  Record(what);
-  (VaskSDKMgr::Inst().*call)();
-}
-
 SDKManager::Callback SDKManager::Keep(std::function<void()> fn, engine::Object* owner) {
   Callback cb;
   cb.fn = std::move(fn);
@@ -167,10 +146,9 @@ bool SDKManager::Run(const Callback& cb) {
   return true;
 }
 
-void SDKManager::InitSDK() { CallBridge("platform.init", &VaskSDKMgr::Init); }
+void SDKManager::InitSDK() { VaskSDKMgr::Inst().Init(); }
 
 void SDKManager::Initialize() {
-  Record("Initialize");
   hasCallSDKLogin = false;
   loginSDKCBInfo.reset();
   isLogoutSucc = false;
@@ -184,14 +162,13 @@ void SDKManager::Initialize() {
 }
 
 void SDKManager::Login(std::function<void()> onSuccess, engine::Object* owner) {
-  Record("Login");
   Debug::Log("Login--->");
   hasReceiveRelogin = false;
   isShouldRelogin = false;
   if (onSuccess) onSuccess_ = Keep(std::move(onSuccess), owner);
   if (isInitSucc) {
     isInitRetry = false;
-    CallBridge("platform.login", &VaskSDKMgr::Login);
+    VaskSDKMgr::Inst().Login();
     return;
   }
   isInitRetry = true;
@@ -199,43 +176,38 @@ void SDKManager::Login(std::function<void()> onSuccess, engine::Object* owner) {
 }
 
 void SDKManager::SetLoginFailedListener(std::function<void()> onFailed, engine::Object* owner) {
-  Record("SetLoginFailedListener");
   onFailed_ = Keep(std::move(onFailed), owner);
 }
 
 void SDKManager::InvokeLoginFailCallback() {
   Callback cb = std::move(onFailed_);
   onFailed_ = {};
-  if (!Run(cb)) Record("dropped.failure");
+  if (!Run(cb)) Debug::Log("[SDK] the sign-in's failure came after its owner is gone: dropped");
 }
 
 void SDKManager::RunLoginCallback() {
   Callback cb = std::move(onSuccess_);
   onSuccess_ = {};
-  if (!Run(cb)) Record("dropped.success");
+  if (!Run(cb)) Debug::Log("[SDK] the sign-in's success came after its owner is gone: dropped");
 }
 
 void SDKManager::Logout() {
-  Record("Logout");
   isLogoutSucc = false;
   logoutDoNotNeedRep = false;
-  CallBridge("platform.logout", &VaskSDKMgr::Logout);
+  VaskSDKMgr::Inst().Logout();
 }
 
 void SDKManager::LogoutDoNotNeedRep() {
-  Record("LogoutDoNotNeedRep");
   logoutDoNotNeedRep = true;
-  CallBridge("platform.logout", &VaskSDKMgr::Logout);
+  VaskSDKMgr::Inst().Logout();
 }
 
 void SDKManager::ExitGame(const std::function<void()>& exitGame) {
-  Record("ExitGame");
   Debug::Log("ExitGame--->");
   if (exitGame) exitGame();
 }
 
 void SDKManager::OnSDKLoginGame(const std::string& userId, const std::string& userName, const std::string& userToken) {
-  Record("OnSDKLoginGame " + userId + " " + userName + " " + Masked(userToken));
   user_ = UserAttribute{userId, userName, userToken};
   hasCallSDKLogin = false;
   hasReceiveRelogin = false;
@@ -252,7 +224,6 @@ void SDKManager::OnSDKLoginGame(const std::string& userId, const std::string& us
 }
 
 void SDKManager::OnRoleCreate(std::uint64_t roleId, const std::string& nickname, std::uint64_t createTime) {
-  Record("OnRoleCreate " + std::to_string(roleId) + " " + nickname + " " + std::to_string(createTime));
   RoleAttribute r;
   r.roleId = roleId;
   r.roleLevel = 1;
@@ -264,7 +235,6 @@ void SDKManager::OnRoleCreate(std::uint64_t roleId, const std::string& nickname,
 }
 
 void SDKManager::OnRoleLogin() {
-  Record("OnRoleLogin");
   if (!role_) {
     Debug::LogWarning("OnRoleLogin--> refused: no role record (no base-info message or role creation came first)");
     return;
@@ -280,7 +250,6 @@ void SDKManager::OnValueChanged(std::uint32_t key, std::int64_t delta, std::int3
   if (key != kLevelValueId || delta <= 0) return;
   const std::int64_t level = Value(kLevelValueId);
   if (level <= delta) return;  // the level rose from 0: the role's first level is no level rise
-  Record("OnValueChanged " + std::to_string(key) + " " + std::to_string(delta));
   RoleAttribute r = OfPlayer(level);
   if (role_) r.roleCT = role_->roleCT;
   r.roleLUT = std::to_string(state::ServerTime::GetCurTime() / 1000);
@@ -289,7 +258,6 @@ void SDKManager::OnValueChanged(std::uint32_t key, std::int64_t delta, std::int3
 }
 
 void SDKManager::OnPlyerLogin(std::uint64_t createTime) {
-  Record("OnPlyerLogin " + std::to_string(createTime));
   if (!role_) role_ = RoleAttribute{};
   role_->roleCT = std::to_string(createTime);
   Debug::Log("OnPlyerLogin-->" + role_->ToString());
@@ -297,9 +265,6 @@ void SDKManager::OnPlyerLogin(std::uint64_t createTime) {
 
 void SDKManager::Upload(UploadType type, const RoleAttribute& /*role*/, const std::string& billNo) {
   const RoleAttribute role = role_.value_or(RoleAttribute{});
-  std::string call = std::string("Upload ") + UploadName(type) + " " + role.ToString();
-  if (type == UploadType::PaySuccess) call += " bill:" + billNo;
-  Record(std::move(call));
   VaskBaseData d;
   if (type == UploadType::PaySuccess) d.SetData(AttrName::BILL_NUMBER, billNo);
   d.SetData(AttrName::DATA_TYPE, std::string(DataTypeOf(type)));
@@ -404,7 +369,6 @@ void SDKManager::PayItemAs(Build build, const std::string& json, lua::LuaFunctio
     openPays_.erase(openPays_.begin());
   }
   openPays_.push_back(OpenPay{bill, std::move(fn), now});
-  Record("PayItem " + payType);
   VaskSDKMgr::Inst().PayItem(d);
 }
 
@@ -438,14 +402,6 @@ void SDKManager::OnPayResult(std::int32_t code, const std::string& billNumber) {
                                                                   : 1;
   if (fn.IsAlive()) fn.Invoke<void>(result);
 }
-
-void SDKManager::PostSwitchAccount(std::optional<std::string> ticket) {
-  NativeSdkStandIn::SendRelogin(true);
-  if (ticket) NativeSdkStandIn::SendLoginSuccess(*ticket);
-}
-
-void SDKManager::DeliverPosted() { engine::NativeMessages::Deliver(); }
-std::size_t SDKManager::PendingEvents() { return engine::NativeMessages::Pending(); }
 
 void SDKManager::ResetForTests() {
   {

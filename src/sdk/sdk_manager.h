@@ -10,7 +10,7 @@
 // (kept across scene loads).
 //
 // Class-wide state is static, as its readers expect. Main thread, except
-// Instance and the Post* calls of the stand-in native side.
+// Instance.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,7 +19,6 @@
 
 #include "engine/objects/object.h"
 #include "lua/ref.h"
-#include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/platform/vask_sdk_mgr.h"
 
 namespace sdk {
@@ -171,30 +170,6 @@ class SDKManager {
   bool IsInitialized() const { return initializeCalled_; }
   bool PlatformReady() const { return isInitSucc; }
 
-  // ---- the stand-in native side ----
-  // Native callbacks as the SDK would send them, delivered on the main
-  // thread at the next frame; PostLoginSuccess signs in the account `ticket`.
-  static void PostInitResult(bool ok) { NativeSdkStandIn::SendInit(ok); }
-  static void PostLoginSuccess(const std::string& ticket) { NativeSdkStandIn::SendLoginSuccess(ticket); }
-  static void PostLoginFailure() { NativeSdkStandIn::SendLoginFailure(); }
-  static void PostLogout() { NativeSdkStandIn::SendLogout(true); }
-  // An account switch; with a ticket, the SDK has signed the new account in.
-  static void PostSwitchAccount(std::optional<std::string> ticket = std::nullopt);
-  // Delivers what was sent (the engine does it at each frame's start).
-  void DeliverPosted();
-  static std::size_t PendingEvents();
-  static inline bool& AutoInitSucceeds = NativeSdkStandIn::AutoInitSucceeds;
-  static inline bool& AutoAnswerLogout = NativeSdkStandIn::AutoAnswerLogout;
-  static inline std::optional<std::string>& AutoLoginInfo = NativeSdkStandIn::AutoLoginInfo;
-
-  // The manager's own calls, oldest first: the method and its arguments
-  // after a space ("OnRoleCreate 9 ab 55"), secrets "***", the SDK requests
-  // they led to ("platform.init", "platform.login", "platform.logout"), the
-  // reports ("Upload CreateRole roleId:..."), dropped late callbacks
-  // ("dropped.success"/"dropped.failure").
-  std::vector<std::string> Calls() const { return calls_; }
-  void ClearCalls() { calls_.clear(); }
-
   static void ResetForTests();
 
  private:
@@ -205,8 +180,6 @@ class SDKManager {
   };
   static Callback Keep(std::function<void()> fn, engine::Object* owner);
   static bool Run(const Callback& cb);
-  void Record(std::string call);
-  void CallBridge(const char* what, void (VaskSDKMgr::*call)());
 
   bool initializeCalled_ = false;
   Callback onSuccess_;
@@ -220,7 +193,6 @@ class SDKManager {
   };
   void ForgetStalePayRequests();
   std::vector<OpenPay> openPays_;  // oldest first, one per bill number
-  std::vector<std::string> calls_;
 };
 
 }  // namespace sdk

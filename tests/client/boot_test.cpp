@@ -335,8 +335,10 @@ TEST(ClientExecutable, ADemoThatRunsOutOfFramesIsAFailureNamingItsStage) {
   const std::string common = "--offline --data '" + kData + "' --persistent '" + persist.str("p") + "' --dt 0.016666668";
   ClientRun played = RunClient(common + " --play --frames 100");
   EXPECT_EQ(played.code, 1);
+  // The platform signs the player in at once: the demo stands at the login
+  // screen or already at the login.
   EXPECT_TRUE(AnyLineHas(played, "client: the demo did not reach its end before its frames ran out; it stood at "
-                                 "the login screen"));
+                                 "the login"));
   ClientRun early = RunClient(common + " --play --frames 2");
   EXPECT_EQ(early.code, 1);
   EXPECT_TRUE(AnyLineHas(early, "it stood at the launch, before the demo's scripts started"));

@@ -106,7 +106,9 @@ TEST(EffectsProbes, TheAcceptanceProbesPass) {
        {"[SetShaerLodLevel]100", "[probe] resolution 976 x 450", "[probe] graphic level 3: pass"}},
       {"fov_adapter.lua", {"--screen", "2048x1536", "--frames", "2"}, {"[probe] field-of-view adaptation: pass"}},
       {"blur_snapshot.lua", {"--screen", "1920x1080", "--frames", "4"}, {"[probe] blur snapshot: pass"}},
-      {"login_blur.lua", {"--screen", "1920x1080", "--frames", "600"}, {"[probe] login blurred backdrop: pass"}},
+      {"login_blur.lua",
+       {"--screen", "1920x1080", "--frames", "600", "--sdk-scenario", kProbes + "login_blur.json"},
+       {"[probe] login blurred backdrop: pass"}},
       {"memory_class.lua", {"--device", "mem=8192", "--frames", "2"}, {"memory class High, scene collection TIME_INTERVAL"}},
       {"memory_class.lua", {"--device", "mem=1024", "--frames", "2"}, {"memory class Low, scene collection ALWAYS"}},
   };

@@ -101,6 +101,13 @@ TEST(SdkSession, TheProbesOfTheSignInThePayResultTheShareAndThePushToken) {
   }
   {
     TempDir tmp;
+    const ClientRun r = Client(tmp, probes + "sdk_pay_bills.json", probes + "sdk_pay_bills.lua", 300);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_GE(r.At("[probe] pay results by bill: pass (A=1,A=0)"), 0);
+    EXPECT_EQ(r.Count("[probe] pay callback B"), 0u);
+  }
+  {
+    TempDir tmp;
     const ClientRun r = Client(tmp, probes + "sdk_push.json", probes + "sdk_push.lua", 300);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_GE(r.At("[probe] the scripts got a token of 28 characters"), 0);
@@ -132,6 +139,18 @@ TEST(SdkSession, TheProbesOfTheSignInThePayResultTheShareAndThePushToken) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_GE(r.At("[probe] same manager: true; a second sdk_receiver: false; the first survives: true"), 0);
   }
+}
+
+// A plain run, without a scenario: no script reaches the stand-in platform.
+TEST(SdkSession, NoScriptOfAPlainRunReachesTheStandInPlatform) {
+  TempDir tmp;
+  Process p({kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--frames", "5", "--lua",
+             std::string(ZQ_SOURCE_DIR) + "/tools/probes/sdk_stand_in.lua"});
+  ClientRun r;
+  r.out = p.RestOfOutput();
+  r.code = p.Wait();
+  ASSERT_EQ(r.code, 0) << p.Errors();
+  EXPECT_GE(r.At("[probe] no stand-in: pass"), 0);
 }
 
 }  // namespace

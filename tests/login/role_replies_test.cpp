@@ -22,6 +22,8 @@
 #include "net/packet_serializer.h"
 #include "role.pb.h"
 #include "packet_id.pb.h"
+#include "sdk/platform/native_sdk_stand_in.h"
+#include "sdk/platform/vask_base_data.h"
 #include "sdk/sdk_manager.h"
 #include "state/player.h"
 #include "support/booted_client.h"
@@ -107,7 +109,9 @@ class RoleReplies : public test_support::BootedClient {
     w.CheckAndHideFloatUI();
     w.ShowUI(ui::FloatType::NETCONNECTING, 0.0f);
     ASSERT_EQ(NetWaits(), 1);
-    sdk::SDKManager::Instance().ClearCalls();
+    sdk::NativeSdkStandIn::ClearCalls();
+    sdk::SDKManager::hasCallInitialize = false;
+    sdk::SDKManager::hasCallSDKLogin = true;
     mark_ = Mark();  // whatever the client sent before the row is behind it
     log.Clear();
   }
@@ -171,8 +175,27 @@ struct Row {
   int box;          // the HINT text on screen, 0 for none
   int waits;        // network waits left of the one counted
   Lines requests;   // the requests sent next
-  Lines sdk;        // the SDK calls made, "platform.*" included
+  Lines sdk;        // what the native SDK received (SdkReceived)
 };
+
+// What the native SDK received since the row started: a report as "report
+// <data type> role <id> <name> level <level> created <creation time>", any
+// other call by its method.
+Lines SdkReceived() {
+  Lines out;
+  for (const std::string& call : sdk::NativeSdkStandIn::ActivityCalls()) {
+    const std::string method = call.substr(0, call.find(' '));
+    if (method != "SubmitGameData") {
+      out.push_back(method);
+      continue;
+    }
+    sdk::VaskBaseData d;
+    d.StringToData(call.substr(method.size() + 1));
+    out.push_back("report " + d.GetData("data_type") + " role " + d.GetData("role_id") + " " + d.GetData("role_name") +
+                  " level " + d.GetData("role_level") + " created " + d.GetData("role_create_time"));
+  }
+  return out;
+}
 
 Bytes RoleList(std::initializer_list<std::uint64_t> ids) {
   Packet::ListRoleRep rep;
@@ -210,8 +233,7 @@ TEST_F(RoleReplies, EachReplyCodeGivesItsLineBoxWaitAndNextCall) {
       {"list whose first role is 0", 8, RoleList({0, 7}), {"列举角色成功", "登陆角色失败，角色ID为0"}, 38, 0, {}, {}},
       // Role creation (10).
       {"created", 10, Created(9, "ab", 55), {"创建角色成功", "登陆角色9...", "OnRoleCreate-->roleId:9roleLevel:1roleName:abroleCT:55roleLUT:"},
-       0, 1, {"13 roleid: 9"},
-       {"OnRoleCreate 9 ab 55", "Upload CreateRole roleId:9roleLevel:1roleName:abroleCT:55roleLUT:"}},
+       0, 1, {"13 roleid: 9"}, {"report 2 role 9 ab level 1 created 55"}},
       {"creation refused, parameter", 10, Code(1), {"创建角色失败，参数错误"}, 42, 0, {}, {}},
       {"creation refused, unknown", 10, Code(2), {"创建角色失败，未知错误"}, 43, 0, {}, {}},
       {"creation code of no known kind", 10, Code(-1), {"创建角色失败，未知错误"}, 43, 0, {}, {}},
@@ -224,7 +246,7 @@ TEST_F(RoleReplies, EachReplyCodeGivesItsLineBoxWaitAndNextCall) {
       // Role entry (14): the player record holds the role entered last (the
       // one created above), the SDK's record keeps that role's creation time.
       {"entered: empty body", 14, {}, {"进入游戏成功", "[EnterGame] Enter true args 1", "OnRoleLogin-->roleId:9roleLevel:0roleName:roleCT:55roleLUT:"},
-       0, 1, {}, {"OnRoleLogin", "Upload EnterGame roleId:9roleLevel:0roleName:roleCT:55roleLUT:"}},
+       0, 1, {}, {"report 1 role 9  level 0 created 55"}},
       {"entry refused, parameter", 14, Code(1), {"进入游戏失败，参数错误"}, 38, 0, {}, {}},
       {"entry refused, unknown", 14, Code(2), {"进入游戏失败，未知错误"}, 38, 0, {}, {}},
       {"entry code of no known kind", 14, Code(3), {"进入游戏失败，未知错误"}, 38, 0, {}, {}},
@@ -242,7 +264,7 @@ TEST_F(RoleReplies, EachReplyCodeGivesItsLineBoxWaitAndNextCall) {
     EXPECT_EQ(test_support::BoxText(), row.box ? Hint(row.box) : "<no box>");
     EXPECT_EQ(NetWaits(), row.waits);
     EXPECT_EQ(Requests(), row.requests);
-    EXPECT_EQ(sdk::SDKManager::Instance().Calls(), row.sdk);
+    EXPECT_EQ(SdkReceived(), row.sdk);
   }
 }
 
@@ -324,9 +346,13 @@ TEST_F(RoleReplies, LoginAndTokenLoginRepliesReachTheLoginFlow) {
       // The token is the login flow's on success, cleared by any failure.
       const bool success = row.logs.size() == 2 && row.logs[1] == "[Verified] true";
       EXPECT_EQ(lm->Accid(), success ? std::optional<std::uint64_t>(1ull << 63) : std::nullopt);
-      // The SDK hears the user (id, name, token in that order) on success only.
-      EXPECT_EQ(sdk::SDKManager::Instance().Calls(),
-                success ? Lines{"OnSDKLoginGame uid name ***"} : Lines{});
+      // The SDK hears the user (id, name, token in that order) on success
+      // only, which ends the login screen's SDK sign-in.
+      EXPECT_EQ(sdk::SDKManager::hasCallSDKLogin, !success);
+      if (success) {
+        EXPECT_EQ(sdk::SDKManager::Instance().userId(), "uid");
+        EXPECT_EQ(sdk::SDKManager::Instance().userName(), "name");
+      }
     }
   }
   EXPECT_EQ(sdk::SDKManager::Instance().userToken(), "secret-token");  // kept for the platform
@@ -425,13 +451,14 @@ TEST_F(RoleReplies, OkOfAFailedEntrySignsOutOfThePlatformAfterTheBoxCloses) {
   Receive(14, Code(2));
   EXPECT_EQ(NetWaits(), 0);
   EXPECT_EQ(ui::UI_MessageBox_Manager::SuspendedCount(), 0u);
-  EXPECT_TRUE(sdk::SDKManager::Instance().Calls().empty());
+  EXPECT_TRUE(sdk::NativeSdkStandIn::ActivityCalls().empty());
   test_support::PressOk();
   EXPECT_EQ(test_support::BoxText(), "<no box>");
-  EXPECT_EQ(sdk::SDKManager::Instance().Calls(), (Lines{"Logout", "platform.logout"}));
-  // The platform answers the sign-out; the game manager follows it next frame.
-  Frames([] { return sdk::SDKManager::Instance().Calls().size() > 2; }, 5);
-  EXPECT_EQ(sdk::SDKManager::Instance().Calls(), (Lines{"Logout", "platform.logout", "Initialize"}));
+  EXPECT_EQ(sdk::NativeSdkStandIn::ActivityCalls(), Lines{"Logout"});
+  // The platform answers the sign-out; the game manager follows it next
+  // frame and sets the SDK up again.
+  EXPECT_TRUE(Frames([] { return sdk::SDKManager::hasCallInitialize; }, 5));
+  EXPECT_FALSE(sdk::SDKManager::isLogoutSucc);
 }
 
 // The game-ready notice ends the game entry's wait, whose step then asks for
@@ -498,7 +525,8 @@ TEST_P(LogoutNotice, LogsItsReasonAndGoesBackToTheLauncher) {
   }
   // The platform is signed out without a reply and the client goes back
   // through the launcher: no automatic re-login.
-  EXPECT_EQ(sdk::SDKManager::Instance().Calls(), (Lines{"LogoutDoNotNeedRep", "platform.logout"}));
+  EXPECT_EQ(sdk::NativeSdkStandIn::ActivityCalls(), Lines{"Logout"});
+  EXPECT_FALSE(sdk::SDKManager::isLogoutSucc);
   EXPECT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
   EXPECT_FALSE(login::LoginManager::Instance()->ReloginRunning());
 }

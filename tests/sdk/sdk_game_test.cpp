@@ -1,8 +1,8 @@
 // The platform SDK's events on the booted client: the game manager follows
 // a platform sign-out and an account switch by logging the player out of the
 // game (only in the game, only while not paused), a resume after ten minutes
-// away goes back to the update check, and scripts drive the SDK manager and
-// its stand-in platform.
+// away goes back to the update check, and scripts drive the SDK manager but
+// never reach the stand-in platform.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,8 @@
 #include "engine/objects/scene.h"
 #include "login/login_manager.h"
 #include "net/net_test_support.h"
+#include "sdk/platform/native_sdk_stand_in.h"
+#include "sdk/platform/vask_base_data.h"
 #include "sdk/sdk_manager.h"
 #include "sync.pb.h"
 #include "support/booted_client.h"
@@ -23,9 +25,9 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using sdk::NativeSdkStandIn;
 using sdk::SDKManager;
 
-bool Has(const Lines& lines, const std::string& s) { return std::find(lines.begin(), lines.end(), s) != lines.end(); }
 
 class SdkOnTheClient : public test_support::BootedClient {
  protected:
@@ -60,14 +62,18 @@ TEST_F(SdkOnTheClient, APlatformSignOutOrAccountSwitchLogsThePlayerOutOfTheGame)
     const char* what;
     void (*post)();
   } cases[] = {
-      {"sign-out", [] { SDKManager::PostLogout(); }},
-      {"account switch", [] { SDKManager::PostSwitchAccount("other-account"); }},
+      {"sign-out", [] { NativeSdkStandIn::SendLogout(); }},
+      // The platform switched the account and signed the new one in.
+      {"account switch", [] {
+         NativeSdkStandIn::SendRelogin();
+         NativeSdkStandIn::SendLoginSuccess("other-account");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EnterTheGame();
     if (HasFatalFailure()) return;
-    SDKManager::Instance().ClearCalls();
+    SDKManager::hasCallInitialize = false;
     c.post();
     // The frame that follows the event logs out: the request is written and
     // the way back to the launcher starts. The server's record is polled
@@ -80,7 +86,7 @@ TEST_F(SdkOnTheClient, APlatformSignOutOrAccountSwitchLogsThePlayerOutOfTheGame)
     // A sign-out sets the SDK up again; a switch keeps its re-login mark for
     // the login screen.
     const bool signOut = std::string(c.what) == "sign-out";
-    EXPECT_EQ(Has(SDKManager::Instance().Calls(), "Initialize"), signOut);
+    EXPECT_EQ(SDKManager::hasCallInitialize, signOut);
     EXPECT_EQ(SDKManager::hasReceiveRelogin, !signOut);
     EXPECT_TRUE(Frames(AtLauncher));
     ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Login"; }));
@@ -92,9 +98,9 @@ TEST_F(SdkOnTheClient, APlatformSignOutOrAccountSwitchLogsThePlayerOutOfTheGame)
 TEST_F(SdkOnTheClient, OutsideTheGameOrWhilePausedASignOutLogsNobodyOut) {
   JoinGameServer();
   // At the login scene: the SDK is set up again, nobody is logged out.
-  SDKManager::PostLogout();
+  SDKManager::hasCallInitialize = false;
+  NativeSdkStandIn::SendLogout();
   Frames([] { return false; }, 3);
-  EXPECT_TRUE(Has(SDKManager::Instance().Calls(), "Initialize"));
   EXPECT_TRUE(SDKManager::hasCallInitialize);
   EXPECT_FALSE(SDKManager::isLogoutSucc);
   EXPECT_FALSE(lm->IsReturning());
@@ -102,16 +108,17 @@ TEST_F(SdkOnTheClient, OutsideTheGameOrWhilePausedASignOutLogsNobodyOut) {
   // In the game but paused: the flag waits for the resume.
   engine::SceneManager::LoadScene("Scenes_Town");
   ASSERT_TRUE(Frames([&] { return lm->IsInGame(); }, 10));
-  SDKManager::Instance().ClearCalls();
+  SDKManager::hasCallInitialize = false;
   engine::Engine::Get().SendApplicationPause(true);
-  SDKManager::PostLogout();
+  NativeSdkStandIn::SendLogout();
   Frames([] { return false; }, 5);
   EXPECT_TRUE(SDKManager::isLogoutSucc);
-  EXPECT_FALSE(Has(SDKManager::Instance().Calls(), "Initialize"));
+  EXPECT_FALSE(SDKManager::hasCallInitialize);
   EXPECT_FALSE(lm->IsReturning());
   engine::Engine::Get().SendApplicationPause(false);
   ASSERT_TRUE(FramesOverLoopback([&] { return SentLogoutRequest(); }));
-  EXPECT_TRUE(Has(SDKManager::Instance().Calls(), "Initialize"));
+  EXPECT_TRUE(SDKManager::hasCallInitialize);
+  EXPECT_FALSE(SDKManager::isLogoutSucc);
 }
 
 TEST_F(SdkOnTheClient, AResumeAfterTenMinutesAwayGoesBackToTheUpdateCheck) {
@@ -120,21 +127,21 @@ TEST_F(SdkOnTheClient, AResumeAfterTenMinutesAwayGoesBackToTheUpdateCheck) {
   engine::ManualClock clock(0.0, 1'767'225'600'000);
   engine::ScopedClock scoped(clock);
   // 599.9 s away: nothing.
-  SDKManager::Instance().ClearCalls();
+  NativeSdkStandIn::ClearCalls();
   engine::Engine::Get().SendApplicationPause(true);
   clock.Advance(599.9);
   engine::Engine::Get().SendApplicationPause(false);
   Frames([] { return false; }, 3);
   EXPECT_FALSE(log.Contains("==========> LoginManager.Instance.JumpToCheckUpdate()"));
-  EXPECT_TRUE(SDKManager::Instance().Calls().empty());
+  EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
   // 600 s: the platform is signed out without a reply, back to the launcher.
   engine::Engine::Get().SendApplicationPause(true);
   clock.Advance(600.0);
   engine::Engine::Get().SendApplicationPause(false);
   EXPECT_TRUE(log.Contains("==========> LoginManager.Instance.JumpToCheckUpdate()"));
-  const Lines calls = SDKManager::Instance().Calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls[0], "LogoutDoNotNeedRep");
+  // The platform is asked to sign out, and its answer is the client's own.
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"Logout"});
+  EXPECT_TRUE(SDKManager::logoutDoNotNeedRep);
   EXPECT_TRUE(Frames(AtLauncher));
   // The platform's answer to that sign-out does not log anybody out again.
   EXPECT_FALSE(SDKManager::isLogoutSucc);
@@ -153,6 +160,7 @@ TEST_F(SdkOnTheClient, TheServersLevelSyncsBecomeLevelUpReports) {
   if (HasFatalFailure()) return;
   server->SetSilent(true);
   SDKManager::Instance().OnRoleCreate(31, "hero", 1234);
+  NativeSdkStandIn::ClearCalls();
   Packet::PlayerBaseInfoSync base;
   base.set_id(31);
   base.set_nickname("hero");
@@ -165,29 +173,46 @@ TEST_F(SdkOnTheClient, TheServersLevelSyncsBecomeLevelUpReports) {
     v->set_value(level);
     ASSERT_TRUE(server->Push(103, values));
   }
-  ASSERT_TRUE(FramesOverLoopback([] {
-    const Lines calls = SDKManager::Instance().Calls();
-    return std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Upload RoleLevelUp", 0) == 0; });
-  }));
-  Lines ups;
-  for (const auto& c : SDKManager::Instance().Calls())
-    if (c.rfind("Upload RoleLevelUp", 0) == 0) ups.push_back(c.substr(0, c.find("roleLUT:")));
-  EXPECT_EQ(ups, (Lines{"Upload RoleLevelUp roleId:31roleLevel:4roleName:heroroleCT:1234"}));
-  EXPECT_TRUE(Has(SDKManager::Instance().Calls(), "OnPlyerLogin 1234"));
+  // The level rises as the native SDK receives them (data type 3).
+  auto ups = [] {
+    Lines out;
+    for (const std::string& call : NativeSdkStandIn::ActivityCalls()) {
+      if (call.rfind("SubmitGameData ", 0) != 0) continue;
+      sdk::VaskBaseData d;
+      d.StringToData(call.substr(15));
+      if (d.GetData("data_type") == "3")
+        out.push_back("role " + d.GetData("role_id") + " " + d.GetData("role_name") + " level " +
+                      d.GetData("role_level") + " created " + d.GetData("role_create_time"));
+    }
+    return out;
+  };
+  ASSERT_TRUE(FramesOverLoopback([&] { return !ups().empty(); }));
+  Frames([] { return false; }, 5);
+  EXPECT_EQ(ups(), (Lines{"role 31 hero level 4 created 1234"}));
+  ASSERT_TRUE(SDKManager::Instance().roleAttribute());
+  EXPECT_EQ(SDKManager::Instance().roleAttribute()->roleCT, "1234");
 }
 
-TEST_F(SdkOnTheClient, ScriptsSignInAndDriveTheStandInPlatform) {
+// The scripts sign in through the SDK manager; what the platform answers is
+// the platform's: no script reaches its stand-in or posts its callbacks.
+TEST_F(SdkOnTheClient, ScriptsSignInThroughTheManagerAndNeverReachThePlatformsStandIn) {
+  NativeSdkStandIn::ClearCalls();
   DoString(
       "local sdk = SDKManager.Instance\n"
-      "SDKStandIn.ClearCalls()\n"
       "sdk:SetLoginFailedListener(function() Debug.Log('[SDK] failed') end)\n"
       "sdk:Login(function() Debug.Log('[SDK] signed in, info ' .. tostring(SDKManager.loginSDKCBInfo ~= nil)) end)\n"
       "SDKManager.hasCallSDKLogin = true\n"
-      "SDKStandIn.SetPlatformData('channel_id', '7')\n"
       "Debug.Log('[SDK] channel ' .. SDKManager.ChannelId .. ' create ' .. SDKManager.UploadType.CreateRole ..\n"
-      "          ' pay ' .. SDKManager.UploadType.PaySuccess)\n");
-  Frames([] { return false; }, 2);
-  DoString("SDKStandIn.PostLoginFailure()\nSDKStandIn.PostLoginSuccess('lua-info')\n");
+      "          ' pay ' .. SDKManager.UploadType.PaySuccess)\n"
+      "Debug.Log('[SDK] stand-in ' .. tostring(SDKStandIn) .. ' ' .. tostring(rawget(_G, 'SDKStandIn')))\n"
+      "Debug.Log('[SDK] store stand-in ' .. tostring(StorePayments and StorePayments.LoadStandInScript))\n");
+  // The login screen signed in when it opened, so the platform is initialised already.
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"Login"});
+  EXPECT_TRUE(log.Contains("[SDK] stand-in nil nil"));
+  EXPECT_TRUE(log.Contains("[SDK] store stand-in nil"));
+  SDKManager::platformConfig.SetData("channel_id", "7");
+  NativeSdkStandIn::SendLoginFailure();
+  NativeSdkStandIn::SendLoginSuccess("lua-info");
   Frames([] { return false; }, 2);
   // The channel-id slot has no source: whatever the SDK says, the channel is 0.
   EXPECT_TRUE(log.Contains("[SDK] channel 0 create 0 pay 5"));
@@ -195,12 +220,7 @@ TEST_F(SdkOnTheClient, ScriptsSignInAndDriveTheStandInPlatform) {
   EXPECT_EQ(log.Count("[SDK] signed in, info true"), 1);
   EXPECT_EQ(SDKManager::loginSDKCBInfo, R"({"id":"lua-info","token":"lua-info","data":"","version":""})");
   EXPECT_TRUE(SDKManager::hasCallSDKLogin);
-  DoString(
-      "local calls = SDKStandIn.Calls()\n"
-      "Debug.Log('[SDK] calls ' .. table.concat(calls, ','))\n"
-      "SDKStandIn.PostSwitchAccount()\n");
-  // The login screen signed in when it opened, so the platform is initialised already.
-  EXPECT_TRUE(log.Contains("[SDK] calls SetLoginFailedListener,Login,platform.login"));
+  NativeSdkStandIn::SendRelogin();
   Frames([] { return false; }, 2);
   EXPECT_TRUE(SDKManager::hasReceiveRelogin);
   // Wrong arguments are script errors.

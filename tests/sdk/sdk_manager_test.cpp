@@ -1,19 +1,23 @@
 // The SDK manager over its stand-in platform: the sign-in with its kept
-// callbacks, the sign-out kinds, the account switch, the role reports, the
-// call record, events posted from another thread and delivered on the main
-// thread by the hidden receiver object.
+// callbacks, the sign-out kinds, the account switch, the role reports as
+// the native side receives them, events posted from another thread and
+// delivered on the main thread by the hidden receiver object.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/core/native_messages.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
 #include "login/upper_layers.h"
 #include "sdk/login_layer.h"
+#include "sdk/platform/native_sdk_stand_in.h"
+#include "sdk/platform/vask_base_data.h"
 #include "sdk/sdk_manager.h"
 #include "state/player.h"
 #include "sync.pb.h"
@@ -22,7 +26,15 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using sdk::NativeSdkStandIn;
 using sdk::SDKManager;
+
+// A record the native side received last with the method, by its keys.
+sdk::VaskBaseData Sent(const char* method) {
+  sdk::VaskBaseData d;
+  d.StringToData(NativeSdkStandIn::LastSent(method));
+  return d;
+}
 
 // The login information that a sign-in of the stand-in's account `ticket`
 // leaves: user id and session token are the ticket, channel and version empty.
@@ -43,8 +55,8 @@ TEST_F(SDKManagerTest, InitializeClearsTheSignInStateAndTheReceiverOutlivesScene
   auto& m = M();
   EXPECT_EQ(&m, &SDKManager::Instance());
   ASSERT_NE(engine::GameObject::Find("sdk_receiver"), nullptr);
-  SDKManager::PostLoginSuccess("info");
-  SDKManager::PostSwitchAccount();
+  NativeSdkStandIn::SendLoginSuccess("info");
+  NativeSdkStandIn::SendRelogin();
   SDKManager::hasCallSDKLogin = true;
   SDKManager::isShouldRelogin = true;
   Frame();
@@ -76,18 +88,18 @@ TEST_F(SDKManagerTest, ASignInInitialisesThePlatformFirstAndRunsItsCallbackOnce)
   });
   EXPECT_FALSE(SDKManager::hasReceiveRelogin);
   EXPECT_FALSE(SDKManager::isShouldRelogin);
-  EXPECT_EQ(M().Calls(), (Lines{"SetLoginFailedListener", "Login", "platform.init"}));
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"InitSDK"});
   Frame();  // the initialisation succeeds: the sign-in goes to the platform
   EXPECT_TRUE(M().PlatformReady());
-  EXPECT_EQ(M().Calls().back(), "platform.login");
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), (Lines{"InitSDK", "Login"}));
   EXPECT_EQ(succeeded, 0);
   // A failure calls the listener once and keeps the success callback.
-  SDKManager::PostLoginFailure();
-  SDKManager::PostLoginFailure();
+  NativeSdkStandIn::SendLoginFailure();
+  NativeSdkStandIn::SendLoginFailure();
   Frame();
   EXPECT_EQ(failed, 1);
-  SDKManager::PostLoginSuccess("signed-in");
-  SDKManager::PostLoginSuccess("again");
+  NativeSdkStandIn::SendLoginSuccess("signed-in");
+  NativeSdkStandIn::SendLoginSuccess("again");
   Frame();
   EXPECT_EQ(succeeded, 1);
   EXPECT_EQ(SDKManager::loginSDKCBInfo, Info("again"));
@@ -95,24 +107,24 @@ TEST_F(SDKManagerTest, ASignInInitialisesThePlatformFirstAndRunsItsCallbackOnce)
   // signs in at once.
   M().Login([&] { succeeded += 10; });
   M().Login(nullptr);
-  EXPECT_EQ(M().Calls().back(), "platform.login");
-  SDKManager::PostLoginSuccess("third");
+  EXPECT_EQ(NativeSdkStandIn::CallCount("Login"), 3u);
+  NativeSdkStandIn::SendLoginSuccess("third");
   Frame();
   EXPECT_EQ(succeeded, 11);
 }
 
 TEST_F(SDKManagerTest, AFailedInitialisationThatASignInWaitedForIsAFailedSignIn) {
-  SDKManager::AutoInitSucceeds = false;
+  NativeSdkStandIn::AutoInitSucceeds = false;
   int failed = 0, succeeded = 0;
   M().SetLoginFailedListener([&] { ++failed; });
   M().Login([&] { ++succeeded; });
   Frame();
   EXPECT_EQ(failed, 1);
   EXPECT_FALSE(M().PlatformReady());
-  EXPECT_EQ(M().Calls(), (Lines{"SetLoginFailedListener", "Login", "platform.init"}));
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"InitSDK"});
   // The next sign-in tries the initialisation again.
-  SDKManager::AutoInitSucceeds = true;
-  SDKManager::AutoLoginInfo = "auto";
+  NativeSdkStandIn::AutoInitSucceeds = true;
+  NativeSdkStandIn::AutoLoginInfo = "auto";
   M().Login(nullptr);
   Frame();
   Frame();
@@ -131,17 +143,18 @@ TEST_F(SDKManagerTest, ACallbackWhoseScreenHasClosedIsDropped) {
   Frame();
   engine::Object::Destroy(screen);
   Frame();  // gone at the end of the frame
-  SDKManager::PostLoginFailure();
-  SDKManager::PostLoginSuccess("late");
+  engine::LogCapture log;
+  NativeSdkStandIn::SendLoginFailure();
+  NativeSdkStandIn::SendLoginSuccess("late");
   Frame();
   EXPECT_EQ(succeeded, 0);
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(layer.LoginSDKCBInfo(), Info("late"));
-  const Lines calls = M().Calls();
-  EXPECT_EQ(Lines(calls.end() - 2, calls.end()), (Lines{"dropped.failure", "dropped.success"}));
+  EXPECT_TRUE(log.Contains("the sign-in's failure came after its owner is gone: dropped"));
+  EXPECT_TRUE(log.Contains("the sign-in's success came after its owner is gone: dropped"));
   // A callback without an owner always runs.
   layer.Login([&] { ++succeeded; });
-  SDKManager::PostLoginSuccess("now");
+  NativeSdkStandIn::SendLoginSuccess("now");
   Frame();
   EXPECT_EQ(succeeded, 1);
 }
@@ -152,49 +165,51 @@ TEST_F(SDKManagerTest, EventsPostedOnAnotherThreadArriveOnTheMainThread) {
   M().Login([&] { ranOn = std::this_thread::get_id(); });
   Frame();
   std::thread platform([] {
-    SDKManager::PostLoginSuccess("from-thread");
-    SDKManager::PostSwitchAccount();
+    NativeSdkStandIn::SendLoginSuccess("from-thread");
+    NativeSdkStandIn::SendRelogin();
   });
   platform.join();
-  EXPECT_EQ(SDKManager::PendingEvents(), 2u);
+  EXPECT_EQ(engine::NativeMessages::Pending(), 2u);
   EXPECT_EQ(SDKManager::loginSDKCBInfo, std::nullopt);  // nothing before the frame
   Frame();
   EXPECT_EQ(ranOn, main);
   EXPECT_EQ(SDKManager::loginSDKCBInfo, Info("from-thread"));
   EXPECT_TRUE(SDKManager::isSwitchAcc);
-  EXPECT_EQ(SDKManager::PendingEvents(), 0u);
+  EXPECT_EQ(engine::NativeMessages::Pending(), 0u);
 }
 
 TEST_F(SDKManagerTest, SignOutsAndTheirReports) {
   struct Case {
     const char* what;
     std::function<void()> ask;
-    Lines calls;
     bool logoutSucc;  // what the game manager will follow
   } cases[] = {
-      {"the player's sign-out", [] { M().Logout(); }, {"Logout", "platform.logout"}, true},
+      {"the player's sign-out", [] { M().Logout(); }, true},
       // The client's own return to the update check: no second logout.
-      {"the client's own", [] { M().LogoutDoNotNeedRep(); }, {"LogoutDoNotNeedRep", "platform.logout"}, false},
+      {"the client's own", [] { M().LogoutDoNotNeedRep(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SDKManager::PostLoginSuccess("info");
+    NativeSdkStandIn::SendLoginSuccess("info");
     Frame();
-    M().ClearCalls();
+    NativeSdkStandIn::ClearCalls();
+    SDKManager::hasCallInitialize = false;
     c.ask();
-    EXPECT_EQ(M().Calls(), c.calls);
+    EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"Logout"});
     Frame();
     EXPECT_EQ(SDKManager::isLogoutSucc, c.logoutSucc);
     EXPECT_EQ(SDKManager::loginSDKCBInfo, std::nullopt);
+    // The client's own sign-out sets the SDK up again when it is answered.
+    EXPECT_EQ(SDKManager::hasCallInitialize, !c.logoutSucc);
     M().Initialize();
   }
   // A sign-out the player made on the platform's own menu.
-  SDKManager::PostLogout();
+  NativeSdkStandIn::SendLogout();
   Frame();
   EXPECT_TRUE(SDKManager::isLogoutSucc);
   // Logout clears both flags before it asks again.
   SDKManager::logoutDoNotNeedRep = true;
-  SDKManager::AutoAnswerLogout = false;
+  NativeSdkStandIn::AutoAnswerLogout = false;
   M().Logout();
   EXPECT_FALSE(SDKManager::isLogoutSucc);
   EXPECT_FALSE(SDKManager::logoutDoNotNeedRep);
@@ -202,7 +217,6 @@ TEST_F(SDKManagerTest, SignOutsAndTheirReports) {
   int exits = 0;
   M().ExitGame([&] { ++exits; });
   EXPECT_EQ(exits, 1);
-  EXPECT_EQ(M().Calls().back(), "ExitGame");
 }
 
 // The player record as the syncs leave it (source -1: nobody is told).
@@ -219,6 +233,7 @@ void SetPlayer(std::uint64_t id, std::string nickname, std::int64_t level) {
 }
 
 TEST_F(SDKManagerTest, RoleReportsKeepOneRoleRecordAndHideTheUserToken) {
+  engine::LogCapture log;
   M().OnSDKLoginGame("u1", "name", "tok-secret");
   EXPECT_EQ(M().userId(), "u1");
   EXPECT_EQ(M().userName(), "name");
@@ -230,12 +245,28 @@ TEST_F(SDKManagerTest, RoleReportsKeepOneRoleRecordAndHideTheUserToken) {
   M().OnRoleLogin();
   ASSERT_TRUE(M().roleAttribute());
   EXPECT_EQ(M().roleAttribute()->ToString(), "roleId:77roleLevel:12roleName:heroroleCT:42roleLUT:");
-  EXPECT_EQ(M().Calls(), (Lines{"OnSDKLoginGame u1 name ***",
-                                "OnPlyerLogin 1700000000000",
-                                "OnRoleCreate 18446744073709551615 hero 42",
-                                "Upload CreateRole roleId:18446744073709551615roleLevel:1roleName:heroroleCT:42roleLUT:",
-                                "OnRoleLogin",
-                                "Upload EnterGame roleId:77roleLevel:12roleName:heroroleCT:42roleLUT:"}));
+  // The native side received the two reports, each of the role as it stood.
+  const Lines& calls = NativeSdkStandIn::ActivityCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  struct Report {
+    const char* type;
+    const char* id;
+    const char* level;
+  } reports[] = {{"2", "18446744073709551615", "1"}, {"1", "77", "12"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(calls[i].rfind("SubmitGameData ", 0), 0u) << calls[i];
+    sdk::VaskBaseData d;
+    d.StringToData(calls[i].substr(15));
+    EXPECT_EQ(d.GetData("data_type"), reports[i].type);
+    EXPECT_EQ(d.GetData("role_id"), reports[i].id);
+    EXPECT_EQ(d.GetData("role_level"), reports[i].level);
+    EXPECT_EQ(d.GetData("role_name"), "hero");
+    EXPECT_EQ(d.GetData("role_create_time"), "42");
+    EXPECT_EQ(d.GetData("role_levelup_time"), "");
+    EXPECT_EQ(d.GetData("user_id"), "u1");
+  }
+  // The token is the SDK's: it goes to the SDK and nowhere else.
+  EXPECT_FALSE(log.Contains("tok-secret"));
 }
 
 TEST_F(SDKManagerTest, OnlyARiseOfTheLevelFromALevelIsALevelUp) {
@@ -258,13 +289,19 @@ TEST_F(SDKManagerTest, OnlyARiseOfTheLevelFromALevelIsALevelUp) {
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.key) + " " + std::to_string(r.delta) + " " + std::to_string(r.level));
     SetPlayer(9, "hero", r.level);
-    M().ClearCalls();
+    NativeSdkStandIn::ClearCalls();
     M().OnValueChanged(r.key, r.delta, 0);
     if (r.reported) {
-      EXPECT_EQ(M().Calls(), (Lines{"OnValueChanged 5 " + std::to_string(r.delta),
-                                    "Upload RoleLevelUp roleId:9roleLevel:4roleName:heroroleCT:42roleLUT:1767225600"}));
+      ASSERT_EQ(NativeSdkStandIn::ActivityCalls().size(), 1u);
+      const sdk::VaskBaseData d = Sent("SubmitGameData");
+      EXPECT_EQ(d.GetData("data_type"), "3");
+      EXPECT_EQ(d.GetData("role_id"), "9");
+      EXPECT_EQ(d.GetData("role_level"), "4");
+      EXPECT_EQ(d.GetData("role_name"), "hero");
+      EXPECT_EQ(d.GetData("role_create_time"), "42");
+      EXPECT_EQ(d.GetData("role_levelup_time"), "1767225600");
     } else {
-      EXPECT_TRUE(M().Calls().empty());
+      EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
     }
   }
 }

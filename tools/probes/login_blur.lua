@@ -1,7 +1,8 @@
 -- Acceptance: the login server list shows a blurred still of the screen.
 --   client --offline --data data --screen 1920x1080 --frames 2400 --dt 0.05 \
---          --lua tools/probes/login_blur.lua
--- It signs in on the stand-in platform, taps the server selection and checks
+--          --sdk-scenario tools/probes/login_blur.json --lua tools/probes/login_blur.lua
+-- The platform signs the player in (the scenario answers the sign-in), it
+-- taps the server selection and checks
 -- the still behind the list: a quarter of the screen on each side, mounted as
 -- the list node's first child, and different from the same screen captured
 -- without the blur. Both stills are written as PNG under the temporary folder.
@@ -45,8 +46,7 @@ end
 
 coroutine.start(function()
   if not WaitShown(kPanel, 120) then return Verdict(false, "no login screen") end
-  -- The stand-in platform signs the player in when the screen asks.
-  if not WaitShown(kSelect, 1) then SDKStandIn.PostLoginSuccess("probe-ticket") end
+  -- The platform signs the player in when the screen asks.
   local select = WaitShown(kSelect, 20)
   if not select then return Verdict(false, "no server selection button") end
   coroutine.wait(0.5)

@@ -1,6 +1,6 @@
 -- The demo's player: with DEMO_PLAY set (the client's --play), it plays the
--- login road as a player and the platform would. It signs in on the platform
--- SDK when the screen asks, taps the enter button of the selected server
+-- login road as a player would. The platform signs the player in, then it
+-- taps the enter button of the selected server
 -- through injected input, creates a role when the account has none, and
 -- ends the run once the role is in the game. Every step waits for what the player would see first.
 -- At the login screen, in the town and in the battle it asks for a capture
@@ -11,7 +11,6 @@ require("Demo/DemoTown")
 DemoPlayer = DemoPlayer or {}
 
 local kPanel = "ui_login_panel"
-local kSdkButton = kPanel .. "/Node_Sdk_Login_UI"
 local kEnterButton = kPanel .. "/Node_SwitchServer/Button_ServerLogin"
 
 -- The object at path when it is on show, else nil.
@@ -35,13 +34,10 @@ function DemoPlayer.Run()
   DemoPlay.Stage("the login screen")
   if not WaitShown(kPanel, 120) then return Give("the login screen never came") end
   Debug.Log("[Demo] the login screen is on show")
-  -- The platform's own sign-in view: the player signs in there.
-  if WaitShown(kSdkButton, 3) then
-    coroutine.wait(0.5)
-    Debug.Log("[Demo] signing in on the platform")
-    SDKStandIn.PostLoginSuccess("demo-platform-ticket")
-  end
-  if not WaitShown(kEnterButton, 10) then return Give("the enter button never came") end
+  -- The platform's own sign-in view: the player signs in there, and the
+  -- platform tells the game (in a demo run it answers with the demo's account).
+  Debug.Log("[Demo] the player signs in on the platform")
+  if not WaitShown(kEnterButton, 20) then return Give("the enter button never came (no platform sign-in)") end
   coroutine.wait(0.5)
   DemoPlay.Capture("login")
   Debug.Log("[Demo] tapping the enter button")

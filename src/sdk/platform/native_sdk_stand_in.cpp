@@ -1,5 +1,6 @@
 #include "sdk/platform/native_sdk_stand_in.h"
 
+#include <map>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,10 @@ namespace {
 std::vector<std::string>& Activity() {
   static std::vector<std::string> v;
   return v;
+}
+std::map<std::string, std::size_t, std::less<>>& Counts() {
+  static std::map<std::string, std::size_t, std::less<>> m;
+  return m;
 }
 std::vector<std::string>& Push() {
   static std::vector<std::string> v;
@@ -47,6 +52,8 @@ class ActivityStandIn : public NativeObject {
  public:
   std::optional<std::string> Call(std::string_view method, const NativeArgs& args) override {
     Activity().push_back(Line(method, args));
+    if (auto it = Counts().find(method); it != Counts().end()) ++it->second;
+    else Counts().emplace(std::string(method), 1);
     if (method == "InitSDK") {
       if (NativeSdkStandIn::AutoAnswer) NativeSdkStandIn::SendInit(NativeSdkStandIn::AutoInitSucceeds);
       return std::nullopt;
@@ -116,6 +123,11 @@ std::string NativeSdkStandIn::LastSent(std::string_view method) {
   return {};
 }
 
+std::size_t NativeSdkStandIn::CallCount(std::string_view method) {
+  auto it = Counts().find(method);
+  return it == Counts().end() ? 0 : it->second;
+}
+
 void NativeSdkStandIn::Send(std::string method, std::string json) {
   engine::NativeMessages::Send(std::string(VaskSDKMgr::SDK_RECEIVER), std::move(method), std::move(json));
 }
@@ -142,6 +154,7 @@ void NativeSdkStandIn::SendPayResult(int code, const std::string& billNumber) {
 
 void NativeSdkStandIn::ResetForTests() {
   ClearCalls();
+  Counts().clear();
   AutoAnswer = true;
   AutoInitSucceeds = true;
   AutoAnswerLogout = true;

@@ -7,6 +7,7 @@
 // initialisation with success, a sign-out with a reported sign-out, a
 // sign-in only when AutoLoginInfo is set. A scenario of callbacks turns the
 // answers off (AutoAnswer) and plays its own. Main thread.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ class NativeSdkStandIn {
   static void ClearCalls();
   // The JSON text of the last "SubmitGameData" / "PayItem"; "" when none.
   static std::string LastSent(std::string_view method);
+  // How often the activity's method was called since the start (or a reset;
+  // ClearCalls keeps the count).
+  static std::size_t CallCount(std::string_view method);
 
   // How it answers by itself.
   static inline bool AutoAnswer = true;

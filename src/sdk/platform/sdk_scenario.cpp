@@ -1,6 +1,7 @@
 #include "sdk/platform/sdk_scenario.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -19,8 +20,13 @@ struct Player {
   std::vector<SdkScenario::Entry> entries;
   std::size_t next = 0;
   int wait = 0;
+  bool heard = false;  // the call the next entry answers has come
+  std::map<std::string, std::size_t> answered;  // calls of each method answered so far
   int hook = 0;
 };
+
+// The wait before the entry: its delay, unless it waits for a call first.
+int WaitOf(const SdkScenario::Entry& e) { return e.after.empty() ? e.delay : 0; }
 
 Player& P() {
   static Player p;
@@ -73,6 +79,13 @@ bool SdkScenario::Parse(const std::string& json, std::vector<Entry>& out, std::s
       }
       entry.delay = static_cast<int>(e["delay"].get<long long>());
     }
+    if (e.contains("after")) {
+      if (!e["after"].is_string() || e["after"].get<std::string>().empty()) {
+        error = at + ": \"after\" names a method of the activity";
+        return false;
+      }
+      entry.after = e["after"].get<std::string>();
+    }
     out.push_back(std::move(entry));
   }
   return true;
@@ -82,7 +95,9 @@ void SdkScenario::Play(std::vector<Entry> entries) {
   Player& p = P();
   p.entries = std::move(entries);
   p.next = 0;
-  p.wait = p.entries.empty() ? 0 : p.entries.front().delay;
+  p.heard = false;
+  p.answered.clear();
+  p.wait = p.entries.empty() ? 0 : WaitOf(p.entries.front());
   NativeSdkStandIn::AutoAnswer = false;
   engine::NativeMessages::Install();
   if (!p.hook) p.hook = engine::Engine::Get().AddFrameHook(engine::FramePhase::AfterUpdate, [] { Tick(); });
@@ -92,6 +107,14 @@ std::size_t SdkScenario::Tick() {
   Player& p = P();
   std::size_t sent = 0;
   while (p.next < p.entries.size()) {
+    const SdkScenario::Entry& due = p.entries[p.next];
+    if (!due.after.empty() && !p.heard) {
+      std::size_t& answered = p.answered[due.after];
+      if (NativeSdkStandIn::CallCount(due.after) <= answered) break;
+      ++answered;
+      p.heard = true;
+      p.wait = due.delay;
+    }
     if (p.wait > 0) {
       --p.wait;
       break;
@@ -99,7 +122,8 @@ std::size_t SdkScenario::Tick() {
     Entry& e = p.entries[p.next++];
     engine::NativeMessages::Send(std::move(e.object), std::move(e.name), std::move(e.text));
     ++sent;
-    if (p.next < p.entries.size()) p.wait = p.entries[p.next].delay;
+    p.heard = false;
+    if (p.next < p.entries.size()) p.wait = WaitOf(p.entries[p.next]);
   }
   return sent;
 }
@@ -111,6 +135,8 @@ void SdkScenario::ResetForTests() {
   p.entries.clear();
   p.next = 0;
   p.wait = 0;
+  p.heard = false;
+  p.answered.clear();
 }
 
 namespace {

@@ -149,8 +149,6 @@ void BindStore(lua::State& s) {
       .Static("ResetReportResult", &SP::ResetReportResult)
       .Static("ShowRatingReview", &SP::ShowRatingReview)
       .Static("GetRatingResult", &SP::GetRatingResult)
-      // The stand-in plug-in's outcomes, from a script file.
-      .Static("LoadStandInScript", &SP::LoadStandInScript)
       // Orders bought and not yet acknowledged by the publisher.
       .StaticProperty("PendingOrders", [] { return static_cast<int>(QNSDKConector::PendingOrders()); });
 

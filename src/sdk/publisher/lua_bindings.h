@@ -8,7 +8,7 @@
 //               byte arrays are Lua strings
 //   StorePurchaseOrderInfo, StoreNavigationCommand, PayMethodMode (records)
 //   StorePayments  the store bridge's flags and the plug-in's entry points,
-//               LoadStandInScript(file), PendingOrders
+//               PendingOrders (what the plug-in answers is not the scripts')
 //   SdkApiUrlTable  the endpoints below ApiBaseUrl
 //   QNSDK       _Instance, Token, storeUri, InitGame, OpenStore, AppendCommand,
 //               IsRatingReview, ShowRatingReview, GetPage(url, fn(ok, body, error)),

@@ -27,6 +27,7 @@
 #include "login/screens/ui_login_panel_update.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/sdk_manager.h"
 #include "support/message_box.h"
 #include "support/temp_dir.h"

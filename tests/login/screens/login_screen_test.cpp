@@ -25,12 +25,8 @@ using login::CredentialStore;
 using login::UILoginServerOption;
 using login::UIServerItem;
 
-int LoginCalls() {
-  int n = 0;
-  for (const auto& c : sdk::SDKManager::Instance().Calls())
-    if (c.rfind("Login", 0) == 0) ++n;
-  return n;
-}
+// The sign-ins the platform was asked for.
+int LoginCalls() { return static_cast<int>(sdk::NativeSdkStandIn::CallCount("Login")); }
 
 // Which nodes a player sees.
 struct Seen {
@@ -56,7 +52,7 @@ class LoginScreen : public LoginScreenTest {
   }
   // Lets the SDK stand-in sign the player in (delivered at the next frame).
   static void SdkSignsIn(const std::string& info = "sdk-ticket-7f3a") {
-    sdk::SDKManager::PostLoginSuccess(info);
+    sdk::NativeSdkStandIn::SendLoginSuccess(info);
     Step();
   }
 };
@@ -79,7 +75,7 @@ TEST_F(LoginScreen, EachStateShowsItsNodesAsThePlayerMovesThroughTheScreen) {
   };
   const std::vector<Row> rows = {
       {"start: the SDK signs in", [] {}, State::SDKLOGIN, {false, false, false, true, false, false, false}},
-      {"the sign-in fails", [] { sdk::SDKManager::PostLoginFailure(); Step(); }, State::SDKLOGIN,
+      {"the sign-in fails", [] { sdk::NativeSdkStandIn::SendLoginFailure(); Step(); }, State::SDKLOGIN,
        {false, false, false, true, true, false, false}},
       {"the player retries with the SDK button", [&] { ASSERT_TRUE(Tap(p->Button_Sdk_Login.get(p)->gameObject())); },
        State::SDKLOGIN, {false, false, false, true, false, false, false}},
@@ -387,7 +383,7 @@ TEST_F(LoginScreen, AResumeInTheSdkViewSignsInAgainHalfASecondLaterUnlessItFaile
   Step(60);
   EXPECT_EQ(LoginCalls(), before + 1);
   // After a reported failure a resume starts nothing; the button does.
-  sdk::SDKManager::PostLoginFailure();
+  sdk::NativeSdkStandIn::SendLoginFailure();
   Step();
   EXPECT_TRUE(UI_Login_Panel_Update::s_SDKLoginFailed);
   e.SendApplicationPause(false);
@@ -421,13 +417,12 @@ TEST_F(LoginScreen, AnSdkAnswerAfterTheScreenClosedIsDropped) {
   Step();
   ASSERT_EQ(Screen(), nullptr);
   engine::LogCapture log;
-  sdk::SDKManager::PostLoginSuccess("late-ticket");
-  sdk::SDKManager::PostLoginFailure();
+  sdk::NativeSdkStandIn::SendLoginSuccess("late-ticket");
+  sdk::NativeSdkStandIn::SendLoginFailure();
   Step(3);
   EXPECT_FALSE(UI_Login_Panel_Update::s_SDKLoginFailed);
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
-  const auto calls = sdk::SDKManager::Instance().Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "dropped.success"), calls.end());
+  EXPECT_TRUE(log.Contains("the sign-in's success came after its owner is gone: dropped"));
 }
 
 // ---- notice and cache ----------------------------------------------------------------
@@ -481,7 +476,8 @@ TEST_F(LoginScreen, AScriptTypesTheAccountAndPressesTheLoginButton) {
     lua->DoString(chunk);
     Step();
   };
-  run("SDKStandIn.PostLoginSuccess('lua-ticket')");
+  sdk::NativeSdkStandIn::SendLoginSuccess("lua-ticket");
+  Step();
   run("local p = UI_Login_Panel_Update.Current\n"
       "p.m_LoginState = UI_Login_Panel_Update.LoginState.LOGIN\n"
       "p:RefreshLoginState()\n"

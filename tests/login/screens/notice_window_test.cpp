@@ -112,7 +112,7 @@ class NoticeWindow : public LoginScreenTest {
     return launch::LaunchManager::Instance().IsGetGroupOk;
   }
   static void SdkSignsIn() {
-    sdk::SDKManager::PostLoginSuccess("sdk-ticket-notice");
+    sdk::NativeSdkStandIn::SendLoginSuccess("sdk-ticket-notice");
     Step();
   }
   static std::string Notice(int type, const std::string& fields) {
@@ -532,7 +532,7 @@ TEST_F(NoticeWindow, BadNoticeInputIsLoggedAndNeverACrash) {
   EXPECT_NE(Screen(), nullptr);
   NoticeManager::Instance().CloseNoticeUI();
   Step();
-  sdk::SDKManager::PostLoginSuccess("after-the-bad-notices");
+  sdk::NativeSdkStandIn::SendLoginSuccess("after-the-bad-notices");
   Step(2);
   EXPECT_NE(Screen(), nullptr);
 }

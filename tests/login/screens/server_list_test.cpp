@@ -21,7 +21,7 @@ class ServerList : public LoginScreenTest {
   UI_Login_Panel_Update* Open(const std::vector<ServerRow>& rows) {
     UI_Login_Panel_Update* p = Boot(rows);
     if (!p) return nullptr;
-    sdk::SDKManager::PostLoginSuccess("sdk-ticket");
+    sdk::NativeSdkStandIn::SendLoginSuccess("sdk-ticket");
     Step();
     if (!Tap(p->Button_SelectServer, p)) return nullptr;
     return p;
@@ -123,7 +123,7 @@ TEST_F(ServerList, TwentyServersMakeThreePagesNewestFirstAndTheRecommendedPageSh
 TEST_F(ServerList, TheListShowsABlurredStillOfTheScreenBehindIt) {
   UI_Login_Panel_Update* p = Boot(Servers(3));
   ASSERT_NE(p, nullptr);
-  sdk::SDKManager::PostLoginSuccess("sdk-ticket");
+  sdk::NativeSdkStandIn::SendLoginSuccess("sdk-ticket");
   Step();
   engine::GameObject* square = engine::GameObject::Create("Square", true);
   square->transform()->SetParent(p->transform(), false);

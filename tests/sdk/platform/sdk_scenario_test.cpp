@@ -44,6 +44,8 @@ TEST_F(Scenario, TheFileFormAndItsErrors) {
   } bad[] = {{"{}", "a JSON array"},
              {"[{\"text\":\"x\"}]", "callback 1 has no \"name\""},
              {"[{\"name\":\"A\",\"delay\":-1}]", "\"delay\" is a count of frames"},
+             {"[{\"name\":\"A\",\"after\":\"\"}]", "\"after\" names a method"},
+             {"[{\"name\":\"A\",\"after\":3}]", "\"after\" names a method"},
              {"[oops", "a JSON array"}};
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.json);
@@ -88,6 +90,45 @@ TEST_F(Scenario, AWholeSessionRunsHeadlessAtItsFrames) {
   EXPECT_FALSE(SDKManager::loginSDKCBInfo.has_value());
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(loggedIn, 1);
+}
+
+// An entry "after" a method waits for the game's call of it, however long,
+// then for its delay; each call is answered once.
+TEST_F(Scenario, AnAnswerWaitsForTheCallItAnswers) {
+  SDKManager& m = SDKManager::Instance();
+  int loggedIn = 0;
+  std::vector<SdkScenario::Entry> e;
+  std::string error;
+  ASSERT_TRUE(SdkScenario::Parse(R"([
+      {"name":"NotifyInitFinish","after":"InitSDK","delay":1,"text":{"result_code":100}},
+      {"name":"NotifyLogin","after":"Login","delay":2,"text":{"result_code":100,"user_id":"u","session_id":"s"}},
+      {"name":"NotifyLogin","after":"Login","text":{"result_code":100,"user_id":"v","session_id":"t"}}])",
+                                 e, error))
+      << error;
+  EXPECT_EQ(e[0].after, "InitSDK");
+  SdkScenario::Play(std::move(e));
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(SdkScenario::Remaining(), 3u);  // nobody asked
+  m.Login([&] { ++loggedIn; });  // asks for the initialisation first
+  Frame();                       // the call is heard; its delay of one frame
+  Frame();                       // sent
+  EXPECT_FALSE(SDKManager::isInitSucc);
+  Frame();  // delivered: the sign-in goes to the platform, heard at once
+  EXPECT_TRUE(SDKManager::isInitSucc);
+  EXPECT_EQ(sdk::NativeSdkStandIn::CallCount("Login"), 1u);
+  Frame();  // the second frame of its delay
+  Frame();  // sent
+  EXPECT_EQ(loggedIn, 0);
+  Frame();
+  EXPECT_EQ(loggedIn, 1);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, R"({"id":"u","token":"s","data":"","version":""})");
+  // The third answers the next sign-in only.
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(SdkScenario::Remaining(), 1u);
+  m.Login(nullptr);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(SdkScenario::Remaining(), 0u);
+  EXPECT_EQ(SDKManager::loginSDKCBInfo, R"({"id":"v","token":"t","data":"","version":""})");
 }
 
 TEST_F(Scenario, TheQueueDeliversInOrderOnTheMainThreadAndDropsWhatHasNoReceiver) {
