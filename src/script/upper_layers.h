@@ -148,6 +148,9 @@ class ISdkLayer {
   virtual void CompleteTutorial() = 0;
   // Tells the SDK the player chose another language.
   virtual void ChangeLanguage(const std::string& language) = 0;
+  // The installed package's version code, asked of the native side (its
+  // failure, as an exception, reaches the caller).
+  virtual std::int32_t VersionCode() = 0;
 };
 
 // The registered upper layers; null where none is registered.

@@ -17,6 +17,7 @@
 #include "engine/core/debug.h"
 #include "engine/resources/resources.h"
 #include "script/lua_manager.h"
+#include "script/upper_layers.h"
 #include "engine/render/camera.h"
 #include "engine/physics/physics.h"
 #include "util/md5.h"
@@ -249,7 +250,12 @@ int Util::VersionCompare(const std::string& a, const std::string& b, int parts) 
   return 0;
 }
 
-std::string Util::GetVersionCodeOrBuildNumber() { return std::to_string(engine::Application::versionCode()); }
+std::string Util::GetVersionCodeOrBuildNumber() {
+  // The platform's native side knows the installed package; without the SDK
+  // layer (a tool or a test of the lower layers) the engine's own setting serves.
+  ISdkLayer* sdk = GetUpperLayers().sdk;
+  return std::to_string(sdk ? sdk->VersionCode() : engine::Application::versionCode());
+}
 
 std::vector<std::uint8_t> Util::EncryptBuff(const std::vector<std::uint8_t>& buff, int key) {
   std::vector<std::uint8_t> out(buff.size());

@@ -3,6 +3,7 @@
 #include "core/facade.h"
 #include "core/names.h"
 #include "sdk/sdk_manager.h"
+#include "sdk/services/android_native_code.h"
 #include "sdk/services/vask_share_manager.h"
 
 namespace sdk {
@@ -21,6 +22,7 @@ class Layer final : public script::ISdkLayer {
   }
   void CompleteTutorial() override { SDKManager::Instance().OnTutorialComplete(); }
   void ChangeLanguage(const std::string& language) override { SDKManager::Instance().OnChangeLanguage(language); }
+  std::int32_t VersionCode() override { return AndroidNativeCode::GetVersionCode(); }
 };
 }  // namespace
 

@@ -37,19 +37,50 @@ std::string Json(int code) { return nlohmann::ordered_json{{"result_code", code}
 // The package information of the running application.
 class PackageInfo : public NativeObject {
  public:
-  std::optional<std::string> Call(std::string_view method, const NativeArgs&) override {
-    throw std::runtime_error("no method " + std::string(method) + " on the package information");
-  }
   std::int32_t GetIntField(std::string_view field) override {
     if (field == "versionCode") return engine::Application::versionCode();
     return NativeObject::GetIntField(field);
   }
 };
 
-// The game's activity, which also stands for its application context and
-// package manager.
+// The application's package manager: it describes the running package.
+class PackageManagerStandIn : public NativeObject {
+ public:
+  NativeObject& CallObject(std::string_view method, const NativeArgs& args) override;
+};
+
+// The package manager's class, for its flags.
+class PackageManagerClass : public NativeObject {
+ public:
+  static constexpr std::int32_t kGetActivities = 1;
+  std::int32_t GetIntField(std::string_view field) override {
+    if (field == "GET_ACTIVITIES") return kGetActivities;
+    return NativeObject::GetIntField(field);
+  }
+};
+
+PackageInfo g_package;
+PackageManagerStandIn g_packageManager;
+PackageManagerClass g_packageManagerClass;
+
+NativeObject& PackageManagerStandIn::CallObject(std::string_view method, const NativeArgs& args) {
+  if (method != "getPackageInfo") return NativeObject::CallObject(method, args);
+  const auto* name = args.size() == 2 ? std::get_if<std::string>(&args[0]) : nullptr;
+  if (!name || !std::holds_alternative<std::int32_t>(args[1]))
+    throw std::runtime_error("getPackageInfo takes a package name and flags");
+  if (*name != engine::Application::identifier())
+    throw std::runtime_error("no package " + *name + " is installed");
+  return g_package;
+}
+
+// The game's activity, which also stands for its application context.
 class ActivityStandIn : public NativeObject {
  public:
+  NativeObject& CallObject(std::string_view method, const NativeArgs& args) override {
+    if (method == "getApplicationContext") return *this;
+    if (method == "getPackageManager") return g_packageManager;
+    return NativeObject::CallObject(method, args);
+  }
   std::optional<std::string> Call(std::string_view method, const NativeArgs& args) override {
     Activity().push_back(Line(method, args));
     if (auto it = Counts().find(method); it != Counts().end()) ++it->second;
@@ -94,17 +125,35 @@ class PushBridgeStandIn : public NativeObject {
 
 ActivityStandIn g_activity;
 PushBridgeStandIn g_push;
-PackageInfo g_package;
+
+// A class by the one static object field it offers.
+class StaticFieldClass : public NativeObject {
+ public:
+  StaticFieldClass(std::string_view field, NativeObject* object, const bool* ready = nullptr)
+      : field_(field), object_(object), ready_(ready) {}
+  NativeObject* GetObjectField(std::string_view field) override {
+    if (field != field_) return NativeObject::GetObjectField(field);
+    return ready_ && !*ready_ ? nullptr : object_;
+  }
+
+ private:
+  std::string_view field_;
+  NativeObject* object_;
+  const bool* ready_;
+};
+
+StaticFieldClass g_playerClass("currentActivity", &g_activity, &NativeSdkStandIn::ActivityReady);
+StaticFieldClass g_pushClass("instance_push", &g_push);
 
 }  // namespace
 
 
 void NativeSdkStandIn::Install() {
   if (NativeBridge::HasProvider()) return;
-  NativeBridge::SetProvider([](std::string_view cls, std::string_view field) -> NativeObject* {
-    if (cls == VaskSDKMgr::kPlayerClass && field == "currentActivity") return ActivityReady ? &g_activity : nullptr;
-    if (cls == kPushBridgeClass && field == "instance_push") return &g_push;
-    if (cls == "android.content.pm.PackageInfo" && field == "currentPackage") return ActivityReady ? &g_package : nullptr;
+  NativeBridge::SetProvider([](std::string_view cls) -> NativeObject* {
+    if (cls == VaskSDKMgr::kPlayerClass) return &g_playerClass;
+    if (cls == kPushBridgeClass) return &g_pushClass;
+    if (cls == "android.content.pm.PackageManager") return &g_packageManagerClass;
     return nullptr;
   });
 }

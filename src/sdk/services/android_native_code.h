@@ -9,10 +9,16 @@
 
 namespace sdk {
 
+class NativeObject;
+
 class AndroidNativeCode {
  public:
   // The running package's "versionCode"; std::runtime_error without a native side.
   static std::int32_t GetVersionCode();
+
+ private:
+  // The package information of the running application.
+  static NativeObject& GetPackageInfo();
 };
 
 class IOSNativeCode {
