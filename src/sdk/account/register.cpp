@@ -67,17 +67,18 @@ void Register::SignUpAsync(const std::string& account, const std::string& passwo
     engine::Debug::LogWarning("[SignUp] " + why);
     return;
   }
-  StartRoutine(RequestRoutine(std::move(*request)));
+  StartRoutine(RequestRoutine(std::move(*request), account, password));
 }
 
-engine::Routine Register::RequestRoutine(AccountRequest request) {
+engine::Routine Register::RequestRoutine(AccountRequest request, std::string account, std::string password) {
   PageReply reply;
   co_await FetchPage(request.url, reply, request.formBody);
-  ParseReply(reply.body, reply.ok);
+  ParseReply(reply.body, reply.ok, account, password);
   if (!reply.ok) engine::Debug::LogWarning("[SignUp] " + reply.error);
 }
 
-void Register::ParseReply(const std::string& body, bool arrived) {
+void Register::ParseReply(const std::string& body, bool arrived, const std::string& account,
+                          const std::string& password) {
   const auto doc = AccountApi::ParseReply(body);
   if (!doc) return;
   const pugi::xml_node root = doc->document_element();
@@ -88,12 +89,11 @@ void Register::ParseReply(const std::string& body, bool arrived) {
     return;
   }
   // Only a reply that says the account was made counts as an acceptance.
+  // The account made is the request's: the fields may have changed since.
   if (!arrived || std::string_view(root.name()) != "User" || !root.attribute("Account")) return;
-  const std::string user = UserInput.get(this) ? UserInput.get(this)->text() : std::string();
-  const std::string password = PasswordInput.get(this) ? PasswordInput.get(this)->text() : std::string();
   AccountPrefs::SetSignedIn(0);
-  AccountPrefs::StoreAccount(user, password);
-  if (SignInControl* signIn = SignInControl::Instance()) signIn->SignInAsync(user, password);
+  AccountPrefs::StoreAccount(account, password);
+  if (SignInControl* signIn = SignInControl::Instance()) signIn->SignInAsync(account, password);
   engine::Object::Destroy(gameObject());
 }
 

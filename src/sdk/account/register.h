@@ -2,8 +2,9 @@
 // The publisher account's sign-up screen, opened over the sign-in screen:
 // one signed sign-up request of the typed account and password; a refusal
 // shows the server's message, an acceptance (a User reply naming the
-// account) stores the account and hands it to the sign-in screen, which
-// signs it in, and closes. A terms button opens the terms page, a back
+// account) stores the account and password the request carried, whatever
+// the fields hold by then, and hands them to the sign-in screen, which
+// signs them in, and closes. A terms button opens the terms page, a back
 // button closes the screen. Main thread.
 #include <string>
 
@@ -39,8 +40,8 @@ class Register : public engine::Behaviour {
   static void RegisterComponent();
 
  private:
-  engine::Routine RequestRoutine(AccountRequest request);
-  void ParseReply(const std::string& body, bool arrived);
+  engine::Routine RequestRoutine(AccountRequest request, std::string account, std::string password);
+  void ParseReply(const std::string& body, bool arrived, const std::string& account, const std::string& password);
 
   std::string accountName_;
   std::string accountPassword_;

@@ -243,6 +243,10 @@ TEST(AccountScreens, ASignUpIsStoredAndSignedInOnceAcceptedAndARefusalShowsItsMe
   PublisherWorld::Type(reg, "Panel/PasswordInput", "c a&r=o+l");
   PublisherWorld::Frame();
   PublisherWorld::Press(reg, "Panel/SignUpBtn");
+  // The player clears the fields while the request is out: the account
+  // made is the request's, and that one signs in.
+  PublisherWorld::Type(reg, "Panel/UserInput", "");
+  PublisherWorld::Type(reg, "Panel/PasswordInput", "");
   ASSERT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
   EXPECT_EQ(PublisherWorld::At(screen, "Register(Clone)"), nullptr);
   EXPECT_TRUE(Logged(w.server(), "sign-up carol"));
