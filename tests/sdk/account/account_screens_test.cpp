@@ -286,7 +286,13 @@ TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
   PublisherWorld::Press(bind, "Panel/BindEmailBtn");
   ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kRefused; }));
   PublisherWorld::Frame();
-  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::kRefused);
+  // The player reads what the refusal means, not the reply's raw text.
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"),
+            "The e-mail address could not be bound: check the code and try again.");
+  sdk::LauangeChange::lauange = sdk::Lauange::Chinese;
+  PublisherWorld::Frame();
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), "邮箱绑定失败，请检查识别码后重试。");
+  sdk::LauangeChange::lauange = sdk::Lauange::English;
   EXPECT_EQ(entered, 0);
 
   PublisherWorld::Type(bind, "Panel/CodeInput", "424242");
