@@ -7,6 +7,7 @@
 #include "assets/file_util.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "sdk/publisher/qnsdk.h"
 #include "sdk/store/md5_hash_algorithm.h"
 
 namespace sdk {
@@ -31,16 +32,6 @@ std::optional<KeptStoreOrder::State> StateOf(const std::string& s) {
   return std::nullopt;
 }
 
-std::string LowerHex(const Md5Bytes& d) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t c : d) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-  }
-  return out;
-}
-
 std::unique_ptr<StoreOrderJournal>& DefaultSlot() {
   static std::unique_ptr<StoreOrderJournal> j;
   return j;
@@ -59,7 +50,7 @@ KeptStoreOrder KeptStoreOrder::From(const StorePurchaseOrderInfo& o) {
   k.description = o.description.value_or("");
   k.notifyUrl = o.notifyUrl.value_or("");
   k.returnUrl = o.returnUrl.value_or("");
-  k.keyDigest = LowerHex(Md5HashAlgorithm().ComputeHash(o.secretKey.value_or("")));
+  k.keyDigest = QNSDK::byteToHexStr(Md5HashAlgorithm().ComputeHash(o.secretKey.value_or("")));
   return k;
 }
 
