@@ -15,7 +15,9 @@
 // A payment is reported only after the store confirmed both the purchase
 // and the fulfilment; a fulfilment or report that fails is kept and tried
 // again (with waits growing to a minute), also after a restart, and the
-// publisher credits each order once. Main thread.
+// publisher credits each order once. Main thread. The screens, the
+// purchase and the kept orders' retries are each in a file of their own
+// (qnsdk_conector_screens.cpp, _purchase.cpp, _retries.cpp).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -105,6 +107,8 @@ class QNSDKConector : public engine::Behaviour {
   void OnStoreReportSucceeded(const KeptStoreOrder& kept);
   void OnStorePurchaseFailed(std::string orderKey, std::string returnUrl);
   void EndPurchase();
+  // At start: the kept orders of an earlier run go on.
+  void ResumeKeptOrders();
   // Retries the fulfilment of a kept paid order while the store is idle.
   void ResumeKeptFulfilment();
   engine::Routine ReportRoutine();

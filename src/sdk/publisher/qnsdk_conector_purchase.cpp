@@ -1,0 +1,190 @@
+// The connector's app store purchase: the order kept before the store is
+// asked to buy, the poll of the store's purchase result and then of its
+// fulfilment result, and what each outcome does to the kept order.
+#include "sdk/publisher/qnsdk_conector.h"
+
+#include "engine/core/debug.h"
+#include "engine/core/time.h"
+#include "sdk/publisher/qnsdk.h"
+#include "sdk/publisher/store_order_journal.h"
+#include "sdk/publisher/store_payments.h"
+
+namespace sdk {
+
+namespace {
+
+constexpr const char* kTag = "[QNSDK] ";
+
+StoreOrderJournal& Journal() { return StoreOrderJournal::Default(); }
+
+StoreGuid TrackingIdOf(KeptStoreOrder& k) {
+  if (auto g = StoreGuid::Parse(k.trackingId)) return *g;
+  const StoreGuid g = StoreGuid::New();
+  k.trackingId = g.ToString();
+  return g;
+}
+
+}  // namespace
+
+void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order) {
+  if (!order) return;
+  const std::string product = GetStoreGoodsKey(order->productId.value_or(""));
+  if (product.empty()) {
+    engine::Debug::LogError("QNGoodsKey was not found!!");
+    return;
+  }
+  order->storeProductId = product;
+  engine::Debug::Log("QNGoodsKey::" + product);
+  if (!StorePayments::isBuyEnd) return;
+  // The order is kept before the store is asked: whatever happens next, the
+  // purchase can be found and finished.
+  KeptStoreOrder kept = KeptStoreOrder::From(*order);
+  if (!Journal().Put(kept)) {
+    engine::Debug::LogError(std::string(kTag) + "the order cannot be kept: it is not bought");
+    Journal().Load();
+    return;
+  }
+  try {
+    StorePayments::Purchase(order);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string(kTag) + e.what());
+    Journal().Remove(kept.orderKey);
+    return;
+  }
+  if (QNSDKConector* c = Instance()) {
+    c->currentOrderKey_ = kept.orderKey;
+    c->pollElapsed_ = 0;
+  }
+}
+
+void QNSDKConector::Update() {
+  try {
+    PollStoreResults();
+  } catch (const std::exception& e) {
+    // The plug-in cannot be reached: the purchase stays kept for later.
+    engine::Debug::LogError(std::string(kTag) + e.what());
+    StorePayments::waitPurchaseResult = false;
+    StorePayments::waitReportResult = false;
+    EndPurchase();
+    fulfilmentWait_ = maxRetryWait;
+  }
+}
+
+void QNSDKConector::PollStoreResults() {
+  if (!StorePayments::timeBegin) {
+    ResumeKeptFulfilment();
+    return;
+  }
+  pollElapsed_ += engine::Time::unscaledDeltaTime();
+  if (pollElapsed_ < timeCold) return;
+  pollElapsed_ = 0;
+  if (StorePayments::waitPurchaseResult) {
+    const std::string text = StorePayments::GetPurchaseResult().value_or("");
+    engine::Debug::Log("payResult_Step_1:>>" + text);
+    if (!text.empty()) {
+      StorePayments::ResetPurchaseResult();
+      StorePayments::waitPurchaseResult = false;
+      OnPurchaseResult(text);
+    }
+  }
+  if (!StorePayments::waitReportResult) return;
+  const std::string text = StorePayments::GetReportResult().value_or("");
+  engine::Debug::Log("ReportResult_Step_2:>>" + text);
+  if (text.empty()) return;
+  OnReportResult(text);
+}
+
+void QNSDKConector::ReportFulfilment(KeptStoreOrder& kept) {
+  const StoreGuid id = TrackingIdOf(kept);
+  kept.state = KeptStoreOrder::State::Paid;
+  Journal().Put(kept);
+  currentOrderKey_ = kept.orderKey;
+  StorePayments::ReportConsumableFulfillment(kept.storeProductId, static_cast<std::uint32_t>(kept.count), id);
+  StorePayments::waitReportResult = true;
+}
+
+void QNSDKConector::OnPurchaseResult(const std::string& text) {
+  KeptStoreOrder* kept = Journal().Find(currentOrderKey_);
+  if (!kept && StorePayments::storeOrderInfo) {
+    Journal().Put(KeptStoreOrder::From(*StorePayments::storeOrderInfo));
+    kept = Journal().Find(StorePayments::storeOrderInfo->orderKey.value_or(""));
+  }
+  if (!kept) {
+    engine::Debug::LogError(std::string(kTag) + "a purchase result without an order");
+    EndPurchase();
+    return;
+  }
+  if (text == "Succeeded") {
+    engine::Debug::Log("Step_1:支付成功");
+    ReportFulfilment(*kept);
+    return;
+  }
+  if (text == "AlreadyPurchased") {
+    engine::Debug::Log("Step_1:已经支付过，支付成功");
+    engine::Debug::LogError("Step_1:已经购买过，无法继续购买");
+    // The store holds an item bought before and not yet fulfilled: it is the
+    // earlier order's, which is finished; the new order was not paid.
+    const std::string current = kept->orderKey, returnUrl = kept->returnUrl;
+    KeptStoreOrder* earlier = Journal().FindByProduct(kept->storeProductId, current);
+    OnStorePurchaseFailed(current, returnUrl);
+    if (!earlier) {
+      engine::Debug::LogError(std::string(kTag) +
+                              "the store holds an earlier purchase that no kept order names: nothing is credited");
+      EndPurchase();
+      return;
+    }
+    engine::Debug::Log(std::string(kTag) + "the item belongs to the kept order " + earlier->orderKey);
+    ReportFulfilment(*earlier);
+    return;
+  }
+  if (text == "NotPurchased") engine::Debug::LogError("Step_1:没有购买");
+  else if (text == "NetworkError") engine::Debug::LogError("Step_1:网络错误");
+  else if (text == "ServerError") engine::Debug::LogError("Step_1:应用商店支付服务错误");
+  else engine::Debug::LogError("Step_1:应用商店支付未知错误:" + text);
+  OnStorePurchaseFailed(kept->orderKey, kept->returnUrl);
+  EndPurchase();
+  engine::Debug::Log("User Cancel Pay");
+}
+
+// By value: the kept record the texts come from goes with Remove.
+void QNSDKConector::OnStorePurchaseFailed(std::string orderKey, std::string returnUrl) {
+  Journal().Remove(orderKey);
+  if (QNSDK* sdk = qnsdk(); sdk && !returnUrl.empty()) StartRoutine(sdk->StorePaymentCanle(std::move(returnUrl)));
+}
+
+void QNSDKConector::OnReportResult(const std::string& text) {
+  KeptStoreOrder* kept = Journal().Find(currentOrderKey_);
+  if (text == "Succeeded") {
+    engine::Debug::Log("Step_2:支付完成,可以开始下次支付");
+    fulfilmentBackoff_ = 0;
+    if (kept) OnStoreReportSucceeded(*kept);
+  } else if (text == "InsufficentQuantity") {
+    // The store has nothing of this purchase to fulfil: nothing was bought.
+    engine::Debug::LogError("Step_2:商店剩余数量不足，报告失败");
+    if (kept) Journal().Remove(kept->orderKey);
+  } else {
+    if (text == "NetworkError") engine::Debug::LogError("Step_2:网络错误");
+    else if (text == "ServerError") engine::Debug::LogError("Step_2:应用商店支付服务错误");
+    else engine::Debug::LogError("Step_2:应用商店支付未知错误:" + text);
+    // The order stays paid: its fulfilment is reported again later.
+    fulfilmentWait_ = NextWait(fulfilmentBackoff_);
+  }
+  StorePayments::ResetReportResult();
+  StorePayments::waitReportResult = false;
+  EndPurchase();
+}
+
+void QNSDKConector::OnStoreReportSucceeded(const KeptStoreOrder& kept) {
+  KeptStoreOrder k = kept;
+  k.state = KeptStoreOrder::State::Fulfilled;
+  Journal().Put(k);
+  if (!reportRoutine_) StartRoutine(ReportRoutine());
+}
+
+void QNSDKConector::EndPurchase() {
+  StorePayments::timeBegin = false;
+  StorePayments::isBuyEnd = true;
+  currentOrderKey_.clear();
+}
+
+}  // namespace sdk
