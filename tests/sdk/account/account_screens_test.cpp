@@ -176,6 +176,7 @@ TEST(AccountScreens, AGuestSignsUpAndInAndIsStoredWithItsPasswordProtected) {
   engine::GameObject* guest = PublisherWorld::At(screen, "Guest(Clone)");
   ASSERT_NE(guest, nullptr);
   auto* control = guest->GetComponent<sdk::GuestControl>();
+  ASSERT_NE(control, nullptr);
   // Continue before the sign-up has been accepted does nothing.
   PublisherWorld::Press(guest, "Panel/GuestContinueBtn");
   ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
@@ -208,12 +209,14 @@ TEST(AccountScreens, LeavingTheGuestScreenKeepsTheStoredAccount) {
   PublisherWorld w;
   AccountPrefs::StoreAccount("bob", "bob-secret");
   engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
   for (const char* button : {"Panel/ExitBtn", "Panel/BackBtn"}) {
     PublisherWorld::Press(screen, "Panel/GuestBtn");
     PublisherWorld::Frame();
     engine::GameObject* guest = PublisherWorld::At(screen, "Guest(Clone)");
     ASSERT_NE(guest, nullptr);
     auto* control = guest->GetComponent<sdk::GuestControl>();
+    ASSERT_NE(control, nullptr);
     ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
     PublisherWorld::Press(guest, button);
     PublisherWorld::Frame();
@@ -228,6 +231,7 @@ TEST(AccountScreens, ASignUpIsStoredAndSignedInOnceAcceptedAndARefusalShowsItsMe
   w.server().AddAccount("alice", "pw1");
   AccountPrefs::StoreAccount("bob", "bob-secret");
   engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
   PublisherWorld::Press(screen, "Panel/RegisterBtn");
   PublisherWorld::Frame();
   engine::GameObject* reg = PublisherWorld::At(screen, "Register(Clone)");
@@ -260,6 +264,7 @@ TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
   PublisherWorld w;
   w.server().AddAccount("alice", "pw1");
   engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
   int entered = 0;
   QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
   PublisherWorld::Type(screen, "Panel/UserInput", "alice");
@@ -273,6 +278,7 @@ TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
   engine::GameObject* bind = PublisherWorld::At(screen, "BindEmail(Clone)");
   ASSERT_NE(bind, nullptr);
   auto* control = bind->GetComponent<sdk::BindEmail>();
+  ASSERT_NE(control, nullptr);
   const std::string email = "a+b@mail.test";
   PublisherWorld::Type(bind, "Panel/UserEmail", email);
   PublisherWorld::Press(bind, "Panel/GetCodeBtn");
@@ -325,6 +331,7 @@ TEST(AccountScreens, ASignedInAccountIsSignedOutAndInAgainWhenTheSignInOpens) {
 TEST(AccountScreens, CaptionsFollowTheLanguageSwitch) {
   PublisherWorld w;
   engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
   auto* lang = screen->GetComponent<sdk::LauangeChange>();
   ASSERT_NE(lang, nullptr);
   struct Caption {

@@ -90,8 +90,12 @@ TEST(ChooserWithServer, TheLookupGivesTheButtonsAndOneClickOpensOneStorePage) {
   EXPECT_EQ(layout->measure().items, 4);
   engine::Ref<engine::GameObject> alive(pc->gameObject());
   // Two presses in one frame: one order.
-  pc->gameObject()->transform()->Find("Panel/Methods/1")->gameObject()->GetComponent<engine::Button>()->Press();
-  pc->gameObject()->transform()->Find("Panel/Methods/0")->gameObject()->GetComponent<engine::Button>()->Press();
+  engine::GameObject* second = Button(pc, "1");
+  engine::GameObject* first = Button(pc, "0");
+  ASSERT_TRUE(second && first);
+  ASSERT_TRUE(second->GetComponent<engine::Button>() && first->GetComponent<engine::Button>());
+  second->GetComponent<engine::Button>()->Press();
+  first->GetComponent<engine::Button>()->Press();
   PublisherWorld::Frame();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_NE(opened[0].find("/store/page?"), std::string::npos) << opened[0];

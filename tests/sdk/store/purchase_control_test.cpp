@@ -71,7 +71,7 @@ TEST_F(Chooser, ButtonsPerMethodOrFoldedIntoOneForTheOthers) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.methods) + " " + r.other);
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(SetUp());
     pc->OnLookup(true, Reply(r.methods, r.other), false);
     EXPECT_EQ(Buttons(), r.buttons);
     EXPECT_EQ(pc->priceText, "6 CNY");
@@ -103,7 +103,7 @@ TEST_F(Chooser, APurchaseThatCannotGoOnTellsThePlayerAndStaysUndone) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(SetUp());
     pc->OnLookup(r.ok, r.reply, false);
     EXPECT_TRUE(Buttons().empty());
     EXPECT_FALSE(pc->notice.empty());
@@ -111,7 +111,7 @@ TEST_F(Chooser, APurchaseThatCannotGoOnTellsThePlayerAndStaysUndone) {
     EXPECT_NE(engine::GameObject::Find(screen->name()), nullptr) << "the chooser was dropped";
   }
   // A count below 1: the click is refused and told, the chooser stays.
-  SetUp();
+  ASSERT_NO_FATAL_FAILURE(SetUp());
   pc->digitalGoodsCount = 0;
   pc->OnLookup(true, Reply(2, "<OtherPayment Id=\"\" Num=\"6\"/>"), false);
   pc->PurchaseClick("1");
