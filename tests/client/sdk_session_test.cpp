@@ -153,4 +153,28 @@ TEST(SdkSession, NoScriptOfAPlainRunReachesTheStandInPlatform) {
   EXPECT_GE(r.At("[probe] no stand-in: pass"), 0);
 }
 
+// The publisher server refuses the first TLS handshake; the client's SDK
+// tries its /init again and starts in the same run.
+TEST(SdkSession, ThePublisherSdkStartsAfterARefusedFirstHandshake) {
+  TempDir tmp;
+  Process publisher({std::string(ZQ_BINARY_DIR) + "/src/devtools/publisher", "--quiet", "--refuse-handshakes", "1",
+                     "--app-config", kData + "/Resources/PublisherConfig.json"});
+  const std::string listening = publisher.Line();
+  const std::string certificate = publisher.Line();
+  const std::string prefix = "listening on 127.0.0.1:";
+  ASSERT_EQ(listening.rfind(prefix, 0), 0u) << listening;
+  ASSERT_EQ(certificate.rfind("certificate ", 0), 0u) << certificate;
+  const std::string port = listening.substr(prefix.size(), listening.find(' ', prefix.size()) - prefix.size());
+  Process p({kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--frames", "1800", "--dt",
+             "0.016666668", "--publisher", "https://127.0.0.1:" + port, "--publisher-ca", certificate.substr(12),
+             "--lua", std::string(ZQ_SOURCE_DIR) + "/tools/probes/publisher_start.lua"});
+  ClientRun r;
+  r.out = p.RestOfOutput();
+  r.code = p.Wait();
+  r.err = p.Errors();
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(r.Anywhere("the init request had no reply"));
+  EXPECT_GE(r.At("[probe] the publisher SDK started: pass"), 0);
+}
+
 }  // namespace

@@ -283,6 +283,17 @@ TEST_F(PublisherServerTest, EndpointsRefuseFailOrStallOnRequestAsManyTimesAsAske
             log.end());
 }
 
+TEST_F(PublisherServerTest, RefusedHandshakesBreakTheConnectionAsManyTimesAsAsked) {
+  server->RefuseHandshakes(2);
+  EXPECT_EQ(Request(*server, "/user/getNewAccount").rc, CURLE_SSL_CONNECT_ERROR);
+  EXPECT_EQ(Request(*server, "/user/getNewAccount").rc, CURLE_SSL_CONNECT_ERROR);
+  const Reply answered = Request(*server, "/user/getNewAccount");
+  EXPECT_EQ(answered.rc, CURLE_OK);
+  EXPECT_EQ(answered.status, 200);
+  // Nothing of a refused handshake reached the request log.
+  EXPECT_EQ(server->RequestLines().size(), 1u);
+}
+
 TEST(PublisherExecutable, PrintsItsListeningLineAndItsCertificateAndServesUntilStopped) {
   const std::string exe = std::string(ZQ_BINARY_DIR) + "/src/devtools/publisher";
   const std::string config = std::string(ZQ_SOURCE_DIR) + "/data/Resources/PublisherConfig.json";

@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "  --fail PATH[:N]      the endpoint answers status 500 with no body\n"
     "  --stall PATH[:N]     the endpoint holds each request (see --stall-seconds), then 504\n"
     "  --stall-seconds S    how long a stalled request is held (default 60)\n"
+    "  --refuse-handshakes N  the first N TLS handshakes fail, before any request is read\n"
     "  --quiet              do not print the log\n"
     "  --help               print this and exit\n";
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     const bool takesValue = a == "--port" || a == "--app-config" || a == "--cert" || a == "--key" ||
                             a == "--email-code" || a == "--accounts" || a == "--refuse" || a == "--fail" ||
-                            a == "--stall" || a == "--stall-seconds";
+                            a == "--stall" || a == "--stall-seconds" || a == "--refuse-handshakes";
     if (takesValue && i + 1 >= argc) return Usage(a + " needs a value");
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
       int s = 0;
       if (!devtools::ParseCount(v, 1, 86400, s)) return Usage("--stall-seconds takes 1 to 86400, not '" + v + "'");
       options.stallSeconds = s;
+    } else if (a == "--refuse-handshakes") {
+      const std::string v = argv[++i];
+      if (!devtools::ParseCount(v, 0, 1000000, options.refuseHandshakes))
+        return Usage("--refuse-handshakes takes 0 to 1000000, not '" + v + "'");
     } else if (a == "--quiet") {
       options.printLog = false;
     } else {

@@ -2,9 +2,11 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -91,6 +93,17 @@ std::string IconPng(engine::Color32 colour) {
   return std::string(png.begin(), png.end());
 }
 
+// The server's TLS hello check: it refuses while handshakes are to be refused.
+int CheckHello(SSL* /*ssl*/, int* alert, void* arg) {
+  auto* left = static_cast<std::atomic<int>*>(arg);
+  int n = left->load();
+  while (n > 0 && !left->compare_exchange_weak(n, n - 1)) {
+  }
+  if (n <= 0) return SSL_CLIENT_HELLO_SUCCESS;
+  *alert = SSL_AD_HANDSHAKE_FAILURE;
+  return SSL_CLIENT_HELLO_ERROR;
+}
+
 bool ParseCount(const std::string& text, int& out) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text)
@@ -130,6 +143,7 @@ struct PublisherServer::Impl {
   std::string certFile;
 
   mutable std::mutex mu;
+  std::atomic<int> refuseHandshakes{0};
   std::condition_variable stallCv;
   std::uint64_t stallEpoch = 0;
   bool stopping = false;
@@ -519,6 +533,8 @@ bool PublisherServer::Start(std::string* error) {
   m.certFile = cert;
   m.server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
   if (!m.server->is_valid()) return fail("cannot read the certificate " + cert + " or its key " + key);
+  m.refuseHandshakes = m.options.refuseHandshakes;
+  SSL_CTX_set_client_hello_cb(m.server->ssl_context(), &CheckHello, &m.refuseHandshakes);
   // One request per connection: a stop never waits on an idle connection.
   m.server->set_keep_alive_max_count(1);
   using Handler = Impl::Handler;
@@ -601,6 +617,8 @@ void PublisherServer::ReleaseStalls() {
   }
   impl_->stallCv.notify_all();
 }
+
+void PublisherServer::RefuseHandshakes(int count) { impl_->refuseHandshakes = count; }
 
 void PublisherServer::AddAccount(const std::string& name, const std::string& password) {
   std::lock_guard lock(impl_->mu);

@@ -31,6 +31,7 @@ struct PublisherOptions {
   double stallSeconds = 60;          // longest hold of a stalled request
   std::string price = "6";           // the price of one unit of any goods
   std::string currency = "CNY";
+  int refuseHandshakes = 0;          // the first N TLS handshakes fail (a broken connection)
 };
 
 enum class Misbehaviour { Refuse, Fail, Stall };
@@ -76,6 +77,9 @@ class PublisherServer {
   void ClearRules();
   // Answers the requests held by a stall (with status 504).
   void ReleaseStalls();
+  // The next `count` TLS handshakes fail with a handshake alert, before any
+  // request is read (nothing of them reaches the log of requests).
+  void RefuseHandshakes(int count);
 
   void AddAccount(const std::string& name, const std::string& password);
   bool HasAccount(const std::string& name) const;

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -28,6 +29,8 @@ namespace {
 constexpr const char* kTag = "[QNSDK] ";
 constexpr const char* kDeviceIdKey = "QNSDKDeviceId";
 constexpr std::size_t kMaxAddress = 32767;
+// The waits before each try of the init request, in seconds: five tries.
+constexpr float kInitRetryWaits[] = {0, 1, 2, 4, 8};
 
 std::string E(const std::string& v) { return URLEncoder::Encode(v); }
 std::string E(const std::optional<std::string>& v) { return URLEncoder::Encode(v.value_or("")); }
@@ -144,7 +147,17 @@ void QNSDK::InitGame() {
 
 engine::Routine QNSDK::InitRequestRoutine() {
   PageReply reply;
-  co_await FetchPage(initRequestUrl, reply);
+  for (std::size_t attempt = 0;; ++attempt) {
+    co_await FetchPage(initRequestUrl, reply);
+    // A reply (even a refusal) is the publisher's answer; no reply at all (no
+    // connection, a failed TLS handshake, a time-out) is tried again after a
+    // growing wait, as the game's connection is.
+    if (reply.ok || reply.status != 0 || attempt + 1 >= std::size(kInitRetryWaits)) break;
+    const float wait = kInitRetryWaits[attempt + 1];
+    engine::Debug::LogWarning(std::string(kTag) + "the init request had no reply (" + reply.error +
+                              "); it is sent again in " + std::to_string(static_cast<int>(wait)) + " s");
+    co_await engine::WaitForSecondsRealtime{wait};
+  }
   if (!reply.ok) {
     engine::Debug::LogWarning(std::string(kTag) + "the init request failed: " + reply.error);
     co_return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devtools/publisher/request_signature.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "sdk/account/account_api.h"
 #include "sdk/publisher/qnsdk.h"
@@ -237,6 +238,44 @@ TEST(QNSDK, ThePurchaseReportSignsItsSixFields) {
   EXPECT_EQ(param("description"), std::optional<std::string>("Goods gem_60 x2"));
   EXPECT_EQ(param("count"), std::optional<std::string>("2"));
   EXPECT_EQ(url.find("s3cr3t"), std::string::npos);
+}
+
+// An init request without a reply (the first TLS handshake refused) is sent
+// again after a wait, so the SDK starts in the same run; a publisher that
+// never completes a handshake is given up after five tries.
+TEST(QNSDK, AnInitWithoutAReplyIsTriedAgainAFewTimes) {
+  {
+    auto options = PublisherWorld::Options();
+    options.refuseHandshakes = 1;
+    PublisherWorld w(options);
+    engine::LogCapture log;
+    ASSERT_NE(w.StartSdk(), nullptr);  // waits for the init
+    EXPECT_TRUE(sdk::QNSDKConector::sdkInitSuccess);
+    EXPECT_TRUE(QNSDK::Token);
+    EXPECT_TRUE(log.Contains("the init request had no reply"));
+  }
+  {
+    auto options = PublisherWorld::Options();
+    options.refuseHandshakes = 1000;
+    PublisherWorld w(options);
+    engine::LogCapture log;
+    const engine::SystemClock system;
+    engine::ManualClock clock(system.Monotonic(), system.WallMillis(), system.UtcOffsetSeconds());
+    engine::ScopedClock scoped(clock);
+    w.StartSdk(false);
+    ASSERT_TRUE(PublisherWorld::Until([&] {
+      clock.Advance(0.25);
+      return log.Contains("the init request failed");
+    }));
+    std::size_t retries = 0;
+    for (const auto& l : log.lines()) retries += l.text.find("the init request had no reply") != std::string::npos;
+    EXPECT_EQ(retries, 4u);
+    for (int i = 0; i < 100; ++i) {
+      clock.Advance(1);
+      PublisherWorld::Frame();
+    }
+    EXPECT_FALSE(sdk::QNSDKConector::sdkInitSuccess);
+  }
 }
 
 TEST(QNSDK, ARefusedOrFailedInitLeavesTheSdkUninitialised) {
