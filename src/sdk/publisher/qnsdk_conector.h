@@ -15,7 +15,10 @@
 // A payment is reported only after the store confirmed both the purchase
 // and the fulfilment; a fulfilment or report that fails is kept and tried
 // again (with waits growing to a minute), also after a restart, and the
-// publisher credits each order once. Main thread. The screens, the
+// publisher credits each order once. An order that a stopped client left
+// while the store was buying it is settled at the next start: the store is
+// asked whether it was bought (its fulfilment), and the order goes on to
+// its report or is closed as not paid; the player is told which, once. Main thread. The screens, the
 // purchase and the kept orders' retries are each in a file of their own
 // (qnsdk_conector_screens.cpp, _purchase.cpp, _retries.cpp).
 #include <cstdint>
@@ -23,11 +26,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event.h"
+#include "sdk/publisher/store_payments.h"
 #include "sdk/publisher/store_purchase_order_info.h"
 #include "sdk/store/sign_in_delegates.h"
 
@@ -107,18 +112,27 @@ class QNSDKConector : public engine::Behaviour {
   void OnStoreReportSucceeded(const KeptStoreOrder& kept);
   void OnStorePurchaseFailed(std::string orderKey, std::string returnUrl);
   void EndPurchase();
-  // At start: the kept orders of an earlier run go on.
+  // At start: the kept orders of an earlier run go on, and those left
+  // while the store was buying them are to be settled.
   void ResumeKeptOrders();
+  // Asks the store whether the kept order's purchase went through.
+  void AskStoreOfKeptPurchase(KeptStoreOrder& kept);
+  // The outcome of a settled order, told to the player once.
+  void TellSettled(const KeptStoreOrder& kept, bool paid);
   // Retries the fulfilment of a kept paid order while the store is idle.
   void ResumeKeptFulfilment();
   engine::Routine ReportRoutine();
   float NextWait(float& wait) const;
+  // The order's fulfilment tracking id, made (and set) on first use.
+  static StoreGuid TrackingIdOf(KeptStoreOrder& kept);
 
   static inline engine::Ref<QNSDKConector> instance_;
   engine::Ref<engine::Transform> signInPanel_;
   float pollElapsed_ = 0;
   std::string currentOrderKey_;  // the kept order whose results the poll awaits
   bool reportRoutine_ = false;
+  std::vector<std::string> settling_;  // kept orders a stopped client left at purchasing
+  bool settlingCurrent_ = false;       // the report awaited settles such an order
   float fulfilmentWait_ = 0;     // until the next try of a kept fulfilment
   float fulfilmentBackoff_ = 0;
   engine::ListenerId initListener_ = 0, loginListener_ = 0, enterListener_ = 0, secondListener_ = 0;

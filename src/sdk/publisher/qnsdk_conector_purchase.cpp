@@ -17,12 +17,6 @@ constexpr const char* kTag = "[QNSDK] ";
 
 StoreOrderJournal& Journal() { return StoreOrderJournal::Default(); }
 
-StoreGuid TrackingIdOf(KeptStoreOrder& k) {
-  if (auto g = StoreGuid::Parse(k.trackingId)) return *g;
-  const StoreGuid g = StoreGuid::New();
-  k.trackingId = g.ToString();
-  return g;
-}
 
 }  // namespace
 
@@ -154,14 +148,29 @@ void QNSDKConector::OnStorePurchaseFailed(std::string orderKey, std::string retu
 
 void QNSDKConector::OnReportResult(const std::string& text) {
   KeptStoreOrder* kept = Journal().Find(currentOrderKey_);
+  const bool settling = settlingCurrent_;
+  settlingCurrent_ = false;
   if (text == "Succeeded") {
     engine::Debug::Log("Step_2:支付完成,可以开始下次支付");
     fulfilmentBackoff_ = 0;
-    if (kept) OnStoreReportSucceeded(*kept);
+    if (kept) {
+      // Kept as fulfilled before the player is told, so a stop between the
+      // two tells nothing twice.
+      const KeptStoreOrder told = *kept;
+      OnStoreReportSucceeded(*kept);
+      if (settling) TellSettled(told, true);
+    }
   } else if (text == "InsufficentQuantity") {
     // The store has nothing of this purchase to fulfil: nothing was bought.
     engine::Debug::LogError("Step_2:商店剩余数量不足，报告失败");
-    if (kept) Journal().Remove(kept->orderKey);
+    if (kept && settling) {
+      // Left by a stopped client: the publisher hears that it was not paid.
+      const KeptStoreOrder closed = *kept;
+      OnStorePurchaseFailed(closed.orderKey, closed.returnUrl);
+      TellSettled(closed, false);
+    } else if (kept) {
+      Journal().Remove(kept->orderKey);
+    }
   } else {
     if (text == "NetworkError") engine::Debug::LogError("Step_2:网络错误");
     else if (text == "ServerError") engine::Debug::LogError("Step_2:应用商店支付服务错误");

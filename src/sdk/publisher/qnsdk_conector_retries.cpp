@@ -1,5 +1,6 @@
 // The connector's retries of kept orders: at start the reports of an earlier
-// run go on, a paid order's fulfilment is reported again while the store is
+// run go on and the orders it left while the store was buying them are
+// settled, a paid order's fulfilment is reported again while the store is
 // idle, and each fulfilled order's purchase report is sent until the
 // publisher acknowledges it, with waits growing to maxRetryWait.
 #include "sdk/publisher/qnsdk_conector.h"
@@ -8,9 +9,11 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
+#include "sdk/account/lauange_change.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
 
 namespace sdk {
 
@@ -22,10 +25,51 @@ StoreOrderJournal& Journal() { return StoreOrderJournal::Default(); }
 
 }  // namespace
 
+StoreGuid QNSDKConector::TrackingIdOf(KeptStoreOrder& k) {
+  if (auto g = StoreGuid::Parse(k.trackingId)) return *g;
+  const StoreGuid g = StoreGuid::New();
+  k.trackingId = g.ToString();
+  return g;
+}
+
 void QNSDKConector::ResumeKeptOrders() {
   // Purchases of an earlier run that have not landed yet go on.
-  for (const auto& k : Journal().orders())
+  for (const auto& k : Journal().orders()) {
     if (k.state == KeptStoreOrder::State::Fulfilled && !reportRoutine_) StartRoutine(ReportRoutine());
+    if (k.state == KeptStoreOrder::State::Purchasing) {
+      engine::Debug::Log(std::string(kTag) + "the order " + k.orderKey +
+                         " was being bought when the client stopped: the store is asked whether it was");
+      settling_.push_back(k.orderKey);
+    }
+  }
+}
+
+void QNSDKConector::AskStoreOfKeptPurchase(KeptStoreOrder& kept) {
+  // Its fulfilment under a tracking id kept first: the store fulfils what
+  // it sold (once per id) and has nothing to fulfil of what it did not.
+  const StoreGuid id = TrackingIdOf(kept);
+  Journal().Put(kept);
+  currentOrderKey_ = kept.orderKey;
+  settlingCurrent_ = true;
+  StorePayments::timeBegin = true;
+  StorePayments::isBuyEnd = false;
+  pollElapsed_ = 0;
+  StorePayments::ReportConsumableFulfillment(kept.storeProductId, static_cast<std::uint32_t>(kept.count), id);
+  StorePayments::waitReportResult = true;
+}
+
+void QNSDKConector::TellSettled(const KeptStoreOrder& kept, bool paid) {
+  std::erase(settling_, kept.orderKey);
+  const bool english = LauangeChange::lauange == Lauange::English;
+  const std::string text =
+      paid ? (english ? "Your earlier purchase went through: " : "您之前的购买已完成：") + kept.description
+           : (english ? "Your earlier purchase was not completed and nothing was charged: "
+                      : "您之前的购买未完成，未扣款：") +
+                 kept.description;
+  engine::Debug::Log(std::string(kTag) + "the order " + kept.orderKey + (paid ? " was bought" : " was not bought"));
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(std::string(), text, [] {
+    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+  });
 }
 
 void QNSDKConector::ResumeKeptFulfilment() {
@@ -43,6 +87,14 @@ void QNSDKConector::ResumeKeptFulfilment() {
     pollElapsed_ = 0;
     ReportFulfilment(*kept);
     return;
+  }
+  while (!settling_.empty()) {
+    KeptStoreOrder* kept = Journal().Find(settling_.front());
+    if (kept && kept->state == KeptStoreOrder::State::Purchasing) {
+      AskStoreOfKeptPurchase(*kept);
+      return;
+    }
+    settling_.erase(settling_.begin());  // settled meanwhile
   }
 }
 

@@ -16,6 +16,7 @@
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
+#include "support/message_box.h"
 #include "support/publisher_world.h"
 
 namespace {
@@ -169,6 +170,69 @@ TEST(StorePurchase, AFulfilmentUnconfirmedAtARestartIsReportedAgainUnderItsTrack
   EXPECT_EQ(log.find("PurchaseConsumable"), std::string::npos) << "bought again: " << log;
   EXPECT_NE(log.find("ReportConsumableFulfillment store.gem60 1 " + tracking + " -> Succeeded"), std::string::npos)
       << log;
+}
+
+// The client stops: its object and class-wide state go, the files stay.
+void StopClient() {
+  engine::Object::DestroyImmediate(QNSDKConector::Instance()->gameObject());
+  sdk::QNSDK::ResetForTests();
+  QNSDKConector::ResetForTests();
+  StorePayments::ResetForTests();
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
+}
+
+// An order the client left while the store was buying it is settled at the
+// next start: the store's answer to its fulfilment says whether it was
+// bought; it is then credited once, or cancelled, and the player is told
+// once, in a box.
+TEST(StorePurchase, AnOrderLeftWhileTheStoreWasBuyingItIsSettledAtTheNextStart) {
+  struct Row {
+    const char* report;  // the store's answer at the next start
+    int credited;
+    const char* state;
+    const char* told;
+  } rows[] = {
+      {"Succeeded", 1, "credited", "Your earlier purchase went through: Goods gem_60 x2"},
+      {"InsufficentQuantity", 0, "cancelled", "Your earlier purchase was not completed and nothing was charged: Goods gem_60 x2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.report);
+    PublisherWorld w;
+    // The store never answers the purchase: the client stops meanwhile.
+    w.StoreScript(R"({"polls":100000})");
+    w.StartSdk();
+    Buy("gem_60", "store.gem60", 2);
+    ASSERT_TRUE(UntilQuarters([] {
+      const auto& orders = sdk::StoreOrderJournal::Default().orders();
+      return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Purchasing;
+    }));
+    const std::string key = sdk::StoreOrderJournal::Default().orders()[0].orderKey;
+    StopClient();
+
+    w.StoreScript(std::string(R"({"report":[")") + row.report + R"("],"log":")" + w.tmp().str("store.log") + R"("})");
+    w.StartSdk();
+    ASSERT_TRUE(UntilQuarters([&] { return Settled() && StateOf(w.server(), key) == row.state; }));
+    for (int i = 0; i < 20; ++i) PublisherWorld::Frame(0.25f);
+    EXPECT_EQ(static_cast<int>(w.server().Reports().size()), row.credited);
+    EXPECT_EQ(test_support::BoxText(), row.told);
+    // Nothing is bought again; the store was asked of the kept order once.
+    const std::string log = w.tmp().Read("store.log");
+    EXPECT_EQ(log.find("PurchaseConsumable"), std::string::npos) << log;
+    EXPECT_NE(log.find("ReportConsumableFulfillment store.gem60 2 "), std::string::npos) << log;
+    test_support::PressOk();
+    PublisherWorld::Frame();
+    EXPECT_EQ(test_support::BoxText(), "<no box>");
+
+    // The next start has nothing to settle and tells nothing.
+    StopClient();
+    engine::LogCapture later;
+    w.StartSdk();
+    for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+    EXPECT_FALSE(later.Contains("was being bought when the client stopped"));
+    EXPECT_EQ(test_support::BoxText(), "<no box>");
+    EXPECT_EQ(static_cast<int>(w.server().Reports().size()), row.credited);
+  }
 }
 
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
