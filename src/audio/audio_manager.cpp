@@ -242,6 +242,15 @@ std::uint64_t AudioManager::PlayIdOf(const engine::AudioSource* source) const {
   return instance ? instance->playId : 0;
 }
 
+PlayHandle AudioManager::HandleOf(engine::AudioSource* source) const {
+  return PlayHandle{engine::Ref<engine::AudioSource>(source), PlayIdOf(source)};
+}
+
+engine::AudioSource* AudioManager::SourceOf(const PlayHandle& play) const {
+  engine::AudioSource* s = play.source.get();
+  return s && play.playId != 0 && PlayIdOf(s) == play.playId ? s : nullptr;
+}
+
 void AudioManager::TieToOwner(engine::AudioSource* source, const engine::Object* owner) {
   PlayInstance* instance = source ? InstanceOf(source) : nullptr;
   if (!instance || !owner) return;
@@ -345,6 +354,8 @@ void AudioManager::Stop(engine::AudioSource* source) {
 void AudioManager::Stop(engine::AudioSource* source, std::uint64_t playId) {
   if (source && playId != 0 && PlayIdOf(source) == playId) Stop(source);
 }
+
+void AudioManager::Stop(const PlayHandle& play) { Stop(SourceOf(play)); }
 
 void AudioManager::ReleaseInstance(engine::AudioSource* source) {
   const std::size_t at = source ? PlayingIndex(source) : playingInstances_.size();

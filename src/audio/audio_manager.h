@@ -36,6 +36,15 @@ namespace audio {
 
 enum class SoundType { BGM = 0, SE = 1, Skill = 2 };
 
+// One play as its caller keeps it: the source and the number of the play it
+// was handed out for. A source goes back to the pool when its sound ends
+// and may serve the next sound at once; a stop through the handle reaches
+// only its own play.
+struct PlayHandle {
+  engine::Ref<engine::AudioSource> source;
+  std::uint64_t playId = 0;
+};
+
 class AudioManager : public core::Manager {
  public:
   AudioManager();
@@ -71,9 +80,15 @@ class AudioManager : public core::Manager {
   // Stops the source only while it still serves the play numbered playId
   // (a caller that kept a source never stops the sound it serves next).
   void Stop(engine::AudioSource* source, std::uint64_t playId);
+  // Stops the handle's play if it still holds its source.
+  void Stop(const PlayHandle& play);
   void StopBGM();
   // The number of the play that holds the source now, 0 when it is free.
   std::uint64_t PlayIdOf(const engine::AudioSource* source) const;
+  // The source with the play that holds it now.
+  PlayHandle HandleOf(engine::AudioSource* source) const;
+  // The handle's source while its play holds it, else null.
+  engine::AudioSource* SourceOf(const PlayHandle& play) const;
   // Stops the play that holds the source once the owner is destroyed (a
   // looping voice of an actor that is gone).
   void TieToOwner(engine::AudioSource* source, const engine::Object* owner);

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "audio/audio_manager.h"
+#include "core/facade.h"
+#include "core/names.h"
 #include "engine/audio/audio.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
@@ -14,17 +16,52 @@
 
 namespace audio {
 
+namespace {
+
+AudioManager* Manager() {
+  return core::AppFacade::Instance().FindManager<AudioManager>(core::ManagerName::AudioMgr);
+}
+
+// What a script gets of a play: its handle, or nil when nothing plays.
+lua::Owned<PlayHandle> Handed(const AudioManager& m, engine::AudioSource* source) {
+  return {source ? new PlayHandle(m.HandleOf(source)) : nullptr};
+}
+
+engine::AudioSource* Held(const PlayHandle& p) {
+  const AudioManager* m = Manager();
+  return m ? m->SourceOf(p) : nullptr;
+}
+
+}  // namespace
+
 void BindAudio(lua::State& s) {
   using M = AudioManager;
   lua::Enum(s.L(), "SoundType", {{"BGM", 0}, {"SE", 1}, {"Skill", 2}});
+  // A play as a script holds it. Its source reads as nil once the play is
+  // over, as the source may then serve another sound.
+  s.BindClass<PlayHandle>("AudioPlay")
+      .Property("playId", [](PlayHandle& p) { return p.playId; })
+      .Property("source", [](PlayHandle& p) { return Held(p); })
+      .Property("isPlaying", [](PlayHandle& p) {
+        engine::AudioSource* a = Held(p);
+        return a && a->isPlaying();
+      });
   s.BindClass<M>("AudioManager")
       .Base<core::Manager>()
       .Method("Init", [](M& m) { m.Init(); })
       .Method("Clear", [](M& m) { m.Clear(); })
-      .Method("Play", [](M& m, int type, int id) { return m.Play(static_cast<SoundType>(type), id); })
-      // Stops a source that a play returned (an id play's, a voice line's)
-      // and gives it back; a source given back already is left alone.
+      .Method("Play", [](M& m, int type, int id) { return Handed(m, m.Play(static_cast<SoundType>(type), id)); })
+      // A play's handle stops that play alone: a sound that has ended left
+      // its source to the next one, which plays on.
+      .Method("Stop", [](M& m, PlayHandle& play) { m.Stop(play); })
+      // The same for a source with the number of its play.
+      .Method("Stop", [](M& m, engine::AudioSource* source, std::uint64_t playId) {
+        m.Stop(source, playId);
+      })
+      // A source by itself (one a script found on an object) is stopped and
+      // given back whatever plays on it.
       .Method("Stop", [](M& m, engine::AudioSource* source) { m.Stop(source); })
+      .Method("PlayIdOf", [](M& m, engine::AudioSource* source) { return m.PlayIdOf(source); })
       .Method("StopBGM", [](M& m) { m.StopBGM(); })
       .Method("FadeBGMTo",
               [](M& m, float factor, bool fadeIn, std::optional<lua::LuaFunction> done) {

@@ -278,6 +278,56 @@ TEST_F(AudioManagerTest, ASourceGivenBackCannotStopTheSoundItServesNextThroughIt
   EXPECT_FALSE(reused->isPlaying());
 }
 
+// A script keeps what Play gave it after the sound has ended; the source
+// went back to the pool and the next play took it. Stopping the ended play,
+// by its handle or by the source with its play's number, leaves the next
+// sound playing; the next play's own handle stops it.
+TEST_F(AudioManagerTest, AScriptStoppingAnEndedPlayLeavesTheNextSoundOnItsSourcePlaying) {
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  const char* stops[] = {"m:Stop(FIRST)", "m:Stop(NEXT.source, FIRST.playId)"};
+  for (const char* stop : stops) {
+    SCOPED_TRACE(stop);
+    ASSERT_TRUE(lua->DoString(R"(
+      local m = ClientFramework.LuaHelper.GetAudioManager()
+      FIRST = m:Play(SoundType.SE, 201)
+      FIRST_PLAYING = FIRST.isPlaying
+    )", "first"));
+    EXPECT_TRUE(lua->GetGlobal("FIRST_PLAYING").AsBool());
+    const engine::AudioSource* first = lua->GetGlobal("FIRST").AsObject<audio::PlayHandle>()->source.raw();
+    Frames(5);  // the click (0.2 s and its 0.15 s gap) is over
+    ASSERT_EQ(am_->InstancesInUse(), 0u);
+    ASSERT_TRUE(lua->DoString(std::string(R"(
+      local m = ClientFramework.LuaHelper.GetAudioManager()
+      NEXT = m:Play(SoundType.SE, 204)
+      OLD_SOURCE = FIRST.source
+      OLD_PLAYING = FIRST.isPlaying
+      )") + stop + R"(
+      NEXT_PLAYING = NEXT.isPlaying
+    )", "next"));
+    EXPECT_TRUE(lua->GetGlobal("OLD_SOURCE").IsNil());
+    EXPECT_FALSE(lua->GetGlobal("OLD_PLAYING").AsBool());
+    EXPECT_TRUE(lua->GetGlobal("NEXT_PLAYING").AsBool());
+    ASSERT_EQ(am_->InstancesInUse(), 1u);
+    engine::AudioSource* next = lua->GetGlobal("NEXT").AsObject<audio::PlayHandle>()->source.get();
+    ASSERT_EQ(next, first);
+    EXPECT_TRUE(next->isPlaying());
+    Frames(3);
+    EXPECT_TRUE(next->isPlaying());
+    ASSERT_TRUE(lua->DoString(R"(
+      local m = ClientFramework.LuaHelper.GetAudioManager()
+      m:Stop(NEXT)
+      NEXT_PLAYING = NEXT.isPlaying
+    )", "stop"));
+    EXPECT_FALSE(lua->GetGlobal("NEXT_PLAYING").AsBool());
+    EXPECT_FALSE(next->isPlaying());
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+  }
+}
+
 // The instance records and their repeat timers are reused: a play given
 // back before its pass ended leaves a timer that must not act on the play
 // the same record serves next, whether that one loops or has passes of its
