@@ -140,7 +140,6 @@
 #include "ui/tween/install_tweens.h"
 #include "util/wordfilter/bad_word_filter_manager.h"
 #include "util/debug_log.h"
-#include "util/config/encrypt_key_config.h"
 #include "util/files.h"
 #include "util/ftp/ftp_tool.h"
 
@@ -465,7 +464,6 @@ void WireLayerHooks() {
       audioMgr->Play(static_cast<audio::SoundType>(type), id);
   });
 
-  script::Util::SetEncryptKeySource([] { return util::EncryptKeyConfig::Instance().GetKey(); });
   // The FTP tool's account as the deployment provisions it (none is built in).
   if (const fs::path ftp = fs::path(engine::Application::dataPath()) / "Resources" / "FtpSettings.json"; util::IsFile(ftp))
     (void)util::FTPTool::LoadSettings(ftp);

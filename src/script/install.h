@@ -15,7 +15,7 @@
 //   LuaBehaviour::SetSoundIdReader    the SoundID component            lua_behaviour.h
 //   LuaBehaviour::SetSoundPlayer      AudioManager.Play                lua_behaviour.h
 //   GetUpperLayers()                  SDK, server clock, singletons    upper_layers.h
-//   Util::SetLocalisedTextSource / SetEncryptKeySource              util.h
+//   Util::SetLocalisedTextSource      the language service's texts     util.h
 namespace script {
 void InstallScriptBridge();
 }

@@ -20,6 +20,7 @@
 #include "script/upper_layers.h"
 #include "engine/render/camera.h"
 #include "engine/physics/physics.h"
+#include "util/config/encrypt_key_config.h"
 #include "util/md5.h"
 #include "util/strings.h"
 
@@ -30,7 +31,6 @@ namespace {
 
 struct Hooks {
   std::function<std::string(int)> localisedText;
-  std::function<int()> encryptKey;
   std::function<double()> random;
 };
 Hooks& H() {
@@ -264,27 +264,9 @@ std::vector<std::uint8_t> Util::EncryptBuff(const std::vector<std::uint8_t>& buf
   return out;
 }
 
-int Util::GetEncryptKey() {
-  if (H().encryptKey) return H().encryptKey();
-  // Without a configuration service the key is read the way the client's
-  // configuration reads it: the packaged text asset "encrypt_key".
-  static int cached = [] {
-    for (const char* name : {"encrypt_key", "encrypt_key.txt", "encrypt_key.bytes"}) {
-      fs::path p = fs::path(engine::Application::dataPath()) / "Resources" / name;
-      std::ifstream in(p);
-      if (!in) continue;
-      std::stringstream ss;
-      ss << in.rdbuf();
-      try {
-        return ParseNumber<int>(ss.str());
-      } catch (const std::exception&) {
-        return 0;
-      }
-    }
-    return 0;
-  }();
-  return cached;
-}
+// The key of the resource files comes from its one reader, which keeps it
+// once read and throws (keeping nothing) for a missing or unreadable asset.
+int Util::GetEncryptKey() { return util::EncryptKeyConfig::Instance().GetKey(); }
 
 // ---- files -------------------------------------------------------------
 
@@ -478,7 +460,6 @@ bool Util::IsWifi() {
 // ---- wiring ----------------------------------------------------------------
 
 void Util::SetLocalisedTextSource(std::function<std::string(int)> source) { H().localisedText = std::move(source); }
-void Util::SetEncryptKeySource(std::function<int()> source) { H().encryptKey = std::move(source); }
 void Util::SetRandomSource(std::function<double()> source) { H().random = std::move(source); }
 
 std::optional<lua::Values> Util::CallMethod(const std::string& module, const std::string& function,

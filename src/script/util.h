@@ -46,6 +46,8 @@ class Util {
   static constexpr int ClientCode = 42;
   static std::string GetVersionCodeOrBuildNumber();
   static std::vector<std::uint8_t> EncryptBuff(const std::vector<std::uint8_t>& buff, int key);
+  // The resource files' key as the encrypt-key configuration reads it;
+  // throws std::runtime_error for a missing or unreadable asset.
   static int GetEncryptKey();
 
   // ---- files -----------------------------------------------------------
@@ -153,8 +155,6 @@ class Util {
   // ---- wiring (set at start-up by the layers above) ---------------------
   // Interface texts of the language service, by id (units 16..19).
   static void SetLocalisedTextSource(std::function<std::string(int)> source);
-  // The encrypt key number of the client's configuration.
-  static void SetEncryptKeySource(std::function<int()> source);
   // Random source for tests (returns a double in [0, 1)).
   static void SetRandomSource(std::function<double()> source);
 

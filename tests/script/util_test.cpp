@@ -2,11 +2,17 @@
 // texts, digests, the byte transform and the small file functions.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "engine/core/application.h"
+#include "engine/core/resets.h"
+#include "engine/resources/resources.h"
 #include "script/util.h"
+#include "util/config/encrypt_key_config.h"
 
 namespace fs = std::filesystem;
 using script::Util;
@@ -96,10 +102,27 @@ TEST(UtilDigest, EncryptBuffUsesTheLowByteAndIsItsOwnInverse) {
   EXPECT_EQ(Util::EncryptBuff(in, 0x13c), Util::EncryptBuff(in, 0x3c));
 }
 
-TEST(UtilDigest, EncryptKeyComesFromConfiguration) {
-  Util::SetEncryptKeySource([] { return 77; });
-  EXPECT_EQ(Util::GetEncryptKey(), 77);
-  Util::SetEncryptKeySource({});
+// The key is the encrypt-key configuration's: the asset's number derived
+// as (n rem 10000) + (n quot 10000) * 104729. A text that is no number is an
+// error each time it is read, never a key of 0 kept for the process, so the
+// mended asset is read at the next call.
+TEST(UtilDigest, EncryptKeyIsTheConfigurationsAndAnUnreadableAssetIsNeverKeptAsZero) {
+  engine::ResetWorld();
+  const fs::path dir = fs::temp_directory_path() / ("zq_util_key_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "Resources");
+  engine::Application::SetDataPath(dir.string());
+  auto asset = [&](const char* text) {
+    std::ofstream(dir / "Resources" / "encrypt_key.txt", std::ios::trunc) << text;
+    engine::Resources::ClearCache();
+  };
+  asset("12 345");
+  EXPECT_THROW(Util::GetEncryptKey(), std::runtime_error);
+  EXPECT_THROW(Util::GetEncryptKey(), std::runtime_error);
+  asset(" 12345\n");
+  EXPECT_EQ(Util::GetEncryptKey(), 2345 + 104729);
+  EXPECT_EQ(Util::GetEncryptKey(), util::EncryptKeyConfig::Instance().GetKey());
+  engine::ResetWorld();
+  fs::remove_all(dir);
 }
 
 TEST(UtilFiles, ExtensionAndTextAndFolderCleanup) {
