@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace devtools {
 
@@ -18,6 +20,19 @@ bool ParseCount(std::string_view text, int lo, int hi, int& value) {
 }
 
 bool ParsePort(std::string_view text, int& port) { return ParseCount(text, 0, 65535, port); }
+
+std::optional<std::string> FindShippedFile(std::string_view relative) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    const fs::path candidate = dir / relative;
+    if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    if (dir == dir.parent_path()) break;
+  }
+  return std::nullopt;
+}
 
 StopSignals::StopSignals() {
   sigemptyset(&set_);

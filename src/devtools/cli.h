@@ -1,6 +1,8 @@
 #pragma once
 // Command-line pieces shared by the development servers.
 #include <csignal>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace devtools {
@@ -10,6 +12,12 @@ namespace devtools {
 bool ParsePort(std::string_view text, int& port);
 // A count given on the command line: decimal digits only, lo to hi.
 bool ParseCount(std::string_view text, int lo, int hi, int& value);
+
+// A file the servers ship with (a path such as "data/Resources/NetConfig.json"),
+// looked for beside the running executable and then in each folder above it,
+// so that a server finds the source tree's data from its build folder
+// whatever the working folder; none when no such file is there.
+std::optional<std::string> FindShippedFile(std::string_view relative);
 
 // SIGINT and SIGTERM, the signals that stop a server. Made before the server's
 // threads start, it blocks them in this thread and so in every thread started

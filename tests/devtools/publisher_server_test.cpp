@@ -14,6 +14,7 @@
 #include "devtools/publisher/publisher_server.h"
 #include "devtools/publisher/request_signature.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 #include "util/http.h"
 
 namespace {
@@ -325,16 +326,64 @@ TEST(PublisherExecutable, PrintsItsListeningLineAndItsCertificateAndServesUntilS
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
-TEST(PublisherExecutable, BadArgumentsEndWithStatusTwo) {
+TEST(PublisherExecutable, BadArgumentsEndWithStatusTwoAndTheirReason) {
   const std::string exe = std::string(ZQ_BINARY_DIR) + "/src/devtools/publisher";
-  for (std::vector<std::string> args : {std::vector<std::string>{"--port", "x"},
-                                        std::vector<std::string>{"--app-config", "/no/such/file.json"},
-                                        std::vector<std::string>{"--fail", "no-slash"},
-                                        std::vector<std::string>{"--cert", "a.pem"}}) {
-    args.insert(args.begin(), exe);
-    test_support::Process p(args);
-    EXPECT_EQ(p.Wait(), 2) << args[1];
+  test_support::TempDir tmp{"zq_publisher_cli_"};
+  tmp.Write("keyless.json", "{\"AppId\": \"1\"}");
+  struct Row {
+    std::vector<std::string> args;
+    std::string reason;  // the first line on standard error
+  };
+  const Row rows[] = {
+      {{"--port", "x"}, "--port takes a number from 0 to 65535, not 'x'"},
+      {{"--app-config", "/no/such/file.json"}, "the application file /no/such/file.json is missing"},
+      {{"--app-config", tmp.str("keyless.json")},
+       "the application file " + tmp.str("keyless.json") + " gives no \"AppId\" and \"AppKey\" texts"},
+      {{"--fail", "no-slash"}, "--fail takes PATH or PATH:N (N from 1), not 'no-slash'"},
+      {{"--cert", "a.pem"}, "give --cert and --key together"},
+  };
+  for (Row row : rows) {
+    row.args.insert(row.args.begin(), exe);
+    test_support::Process p(row.args);
+    EXPECT_EQ(p.Wait(), 2) << row.args[1];
+    const std::string errors = p.Errors();
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), "publisher: " + row.reason);
   }
+}
+
+// Started from a folder of its own with no --app-config, the server finds
+// the demo's file from where it is built, as a developer starts it from
+// anywhere.
+TEST(PublisherExecutable, WithoutAnAppConfigItReadsTheDemosFileWhateverTheWorkingFolder) {
+  const std::string exe = std::string(ZQ_BINARY_DIR) + "/src/devtools/publisher";
+  test_support::TempDir elsewhere{"zq_publisher_cwd_"};
+  test_support::Process server({exe, "--port", "0", "--quiet"}, elsewhere.str());
+  const std::string first = server.Line();
+  EXPECT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first << server.Errors();
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A port another server holds is refused with the reason, status 1: the
+// port is never shared, so requests never reach the wrong server.
+TEST(PublisherExecutable, APortInUseIsRefusedWithItsReason) {
+  const std::string exe = std::string(ZQ_BINARY_DIR) + "/src/devtools/publisher";
+  const std::string config = std::string(ZQ_SOURCE_DIR) + "/data/Resources/PublisherConfig.json";
+  test_support::Process first({exe, "--port", "0", "--quiet", "--app-config", config});
+  const std::string line = first.Line();
+  const std::string prefix = "listening on 127.0.0.1:";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  const int port = std::stoi(line.substr(prefix.size()));
+  test_support::Process second({exe, "--port", std::to_string(port), "--quiet", "--app-config", config});
+  const std::string announced = second.Line();  // "" once it has ended
+  EXPECT_EQ(announced, "") << "the second server shares the port";
+  if (announced.empty()) {
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_EQ(second.Errors(),
+              "publisher: cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use\n");
+  } else {
+    second.Stop(SIGTERM);
+  }
+  EXPECT_EQ(first.Stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace test_support {
 
 class Process {
  public:
-  explicit Process(std::vector<std::string> args) {
+  // Run in the folder cwd when one is given (else the test's own).
+  explicit Process(std::vector<std::string> args, const std::string& cwd = "") {
     int out[2], err[2];
     if (pipe(out) != 0) return;
     if (pipe(err) != 0) {
@@ -28,6 +29,7 @@ class Process {
       dup2(out[1], 1);
       dup2(err[1], 2);
       for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "assets/file_util.h"
@@ -21,8 +23,8 @@ constexpr const char* kUsage =
     "usage: publisher [--port N] [--app-config FILE] [options]\n"
     "  --port N             port on 127.0.0.1, 0 to 65535 (0, the default: the OS picks one)\n"
     "  --app-config FILE    the application's id and signing key, shared with the client\n"
-    "                       (default: data/Resources/PublisherConfig.json, the demo's; its\n"
-    "                       \"AppId\" and \"AppKey\")\n"
+    "                       (default: the demo's data/Resources/PublisherConfig.json, looked\n"
+    "                       for from this program's folder upwards; its \"AppId\" and \"AppKey\")\n"
     "  --cert FILE --key FILE  the server's certificate and key (default: made at start)\n"
     "  --email-code CODE    the code of every verification mail (default: a fresh one each)\n"
     "  --accounts FILE      accounts to start with: a JSON object of names to passwords\n"
@@ -61,7 +63,8 @@ bool ParseRule(const std::string& text, devtools::Misbehaviour how, RuleArg& out
 int main(int argc, char** argv) {
   devtools::PublisherOptions options;
   options.printLog = true;
-  std::string appConfig = "data/Resources/PublisherConfig.json";
+  constexpr const char* kShippedConfig = "data/Resources/PublisherConfig.json";
+  std::string appConfig;
   std::vector<RuleArg> rules;
   std::vector<std::pair<std::string, std::string>> accounts;
   for (int i = 1; i < argc; ++i) {
@@ -121,8 +124,17 @@ int main(int argc, char** argv) {
 
   // The application's id and signing key, read from a file so that the key
   // shows in no process list; the key is never printed.
+  if (appConfig.empty()) {
+    const auto shipped = devtools::FindShippedFile(kShippedConfig);
+    if (!shipped) return Usage(std::string("no --app-config given, and the demo's ") + kShippedConfig +
+                               " is missing from this program's folder and those above it");
+    appConfig = *shipped;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(appConfig, ec)) return Usage("the application file " + appConfig + " is missing");
   const auto text = assets::ReadFileBytes(appConfig);
-  const auto cfg = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (!text) return Usage("the application file " + appConfig + " cannot be read");
+  const auto cfg = nlohmann::json::parse(*text, nullptr, false);
   if (!cfg.is_object() || !cfg.contains("AppId") || !cfg["AppId"].is_string() || !cfg.contains("AppKey") ||
       !cfg["AppKey"].is_string() || cfg["AppKey"].get<std::string>().empty())
     return Usage("the application file " + appConfig + " gives no \"AppId\" and \"AppKey\" texts");

@@ -7,10 +7,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -567,11 +569,22 @@ bool PublisherServer::Start(std::string* error) {
     m.requestLines.push_back(req.method + " " + req.target);
     m.Line(req.method + " " + req.target + " -> 404");
   });
+  // Address reuse only: the library's default adds SO_REUSEPORT, with which a
+  // second server on a port in use would share it (requests then alternate
+  // between the two) instead of being refused.
+  s.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  errno = 0;
   const int port = m.options.port == 0 ? s.bind_to_any_port("127.0.0.1")
                                        : (s.bind_to_port("127.0.0.1", m.options.port) ? m.options.port : -1);
   if (port <= 0) {
+    // The socket calls leave their reason in errno (a port in use, no
+    // permission for a low port).
+    const std::string why = errno != 0 ? std::strerror(errno) : "the address cannot be bound";
     m.server.reset();
-    return fail("cannot listen on 127.0.0.1:" + std::to_string(m.options.port));
+    return fail("cannot listen on 127.0.0.1:" + std::to_string(m.options.port) + ": " + why);
   }
   m.port = port;
   {
