@@ -8,17 +8,15 @@
 #include <string_view>
 
 #include "engine/resources/fd_io.h"
+#include "util/files.h"
 
 namespace assets {
 
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
-// Writes the bytes to a temporary name beside the target, flushes it and
-// renames it over the target, creating missing folders. A crash never leaves
-// a half-written file under the real name. Returns false (and logs) on failure.
-// An owner-only file is readable and writable by its owner alone (mode 0600).
-enum class FileAccess { Default, OwnerOnly };
+// util::WriteFileAtomic: false (and logged) on failure.
+using util::FileAccess;
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                      FileAccess access = FileAccess::Default);
 // The same without a log line, for a caller that says itself what a failed

@@ -1,12 +1,28 @@
 #pragma once
-// File-system tests every layer shares. A path that cannot be examined
-// (missing folder, no permission) answers false rather than throwing: the
-// callers treat such a path as holding nothing they can read.
+// File-system tests and the atomic file write every layer shares. A path
+// that cannot be examined (missing folder, no permission) answers false
+// rather than throwing: the callers treat such a path as holding nothing
+// they can read.
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace util {
 
 // True when a regular file (or a link to one) stands at the path.
 bool IsFile(const std::filesystem::path& path);
+
+// Who may read a file written atomically: whoever the folder lets in, or its
+// owner alone (mode 0600 from the moment it is created).
+enum class FileAccess { Default, OwnerOnly };
+
+// Writes the bytes to a temporary name beside the target, flushes it to the
+// disk and renames it over the target, then flushes the folder; missing
+// folders are made. A crash never leaves a half-written file under the real
+// name, and a failed write (a full disk) leaves the target as it was and no
+// temporary file. 0 on success, else the failing step's errno with the
+// reason in `why`.
+int WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string& why,
+                    FileAccess access = FileAccess::Default);
 
 }  // namespace util

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "util/files.h"
+
 namespace util {
 
 namespace fs = std::filesystem;
@@ -76,12 +78,17 @@ std::string FileStore::ReadAll(const fs::path& file) {
 }
 
 void FileStore::WriteAll(const fs::path& file, std::string_view content) {
-  File f(std::fopen(file.c_str(), "wb"));
-  if (!f) ThrowErrno("cannot open", file);
-  if (std::fwrite(content.data(), 1, content.size(), f.get()) != content.size() || std::fflush(f.get()) != 0)
-    ThrowErrno("cannot write", file);
-  std::FILE* raw = f.release();
-  if (std::fclose(raw) != 0) ThrowErrno("cannot write", file);
+  // The folder must be there already, as for a plain open of the file.
+  std::error_code ec;
+  if (!fs::is_directory(file.has_parent_path() ? file.parent_path() : fs::path("."), ec)) {
+    errno = ENOENT;
+    ThrowErrno("cannot open", file);
+  }
+  // The old text stays whole until the new one is on the disk: a full disk
+  // or a crash in the middle leaves the old file, never a cut one.
+  std::string why;
+  if (const int error = WriteFileAtomic(file, content, why))
+    throw std::system_error(error, std::generic_category(), "cannot write " + file.string());
 }
 
 void FileStore::DeleteFolder(const fs::path& folder) {

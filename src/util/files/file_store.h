@@ -25,7 +25,9 @@ class FileStore {
   static void EnsureFile(const std::filesystem::path& folder, const std::filesystem::path& file);
   // The whole file, a UTF-8 byte-order mark dropped; line breaks kept.
   static std::string ReadAll(const std::filesystem::path& file);
-  // Replaces the file's content (made when missing; its folder must exist).
+  // Replaces the file's content (made when missing; its folder must exist)
+  // through a temporary file renamed over it: a failed write leaves the old
+  // content whole.
   static void WriteAll(const std::filesystem::path& file, std::string_view content);
   // Deletes the folder with everything in it; nothing when missing.
   static void DeleteFolder(const std::filesystem::path& folder);

@@ -1,12 +1,19 @@
 // The scripts' text stores: the text-file cache and the chat history, on a
 // persistent folder of the test's own.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -137,6 +144,89 @@ TEST_F(TextStores, NamesAndPathsOutsideTheFolderAreRefused) {
   EXPECT_EQ(Slurp(dir / "secret.txt"), "secret");
   EXPECT_EQ(Slurp(dir / "outside" / "keep.txt"), "keep");
   EXPECT_EQ(Tree(dir), (std::set<std::string>{"outside", "outside/keep.txt", "persist", "secret.txt"}));
+}
+
+// Runs `body` in a child process whose persistent folder is a small file
+// system of its own (a tmpfs in a private mount namespace), so that it can
+// be filled up; the child's report ("" when all went well) comes back.
+// Skips where the machine gives no mount namespace.
+std::string OnASmallFileSystem(const fs::path& at, const std::function<std::string()>& body) {
+  int pipe_fd[2];
+  if (::pipe(pipe_fd) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fd[0]);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256k") != 0)
+      ::_exit(77);
+    std::string report;
+    try {
+      report = body();
+    } catch (const std::exception& e) {
+      report = std::string("threw: ") + e.what();
+    }
+    (void)!::write(pipe_fd[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fd[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipe_fd[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  ::close(pipe_fd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return "skip";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended abnormally";
+  return report;
+}
+
+// A full disk in the middle of a save: the cache's text and the chat
+// history keep their old content whole (a write that truncated first would
+// leave them cut or empty), no temporary file is left, and once there is
+// room again the save goes through.
+TEST_F(TextStores, AFullDiskKeepsTheOldTextOfTheCacheAndTheChatHistory) {
+  const std::string report = OnASmallFileSystem(P, [this]() -> std::string {
+    std::string old;
+    for (int i = 0; i < 200; ++i) old += "line " + std::to_string(i) + " of the old history\n";
+    const std::string longer(96 * 1024, 'n');
+    const std::string cached = cache.GetFilePath("chat", "history");
+    const std::string chat = FriendChatTools::GetChatFileName("h", "s", "friend");
+    cache.WriteContent(cached, old);
+    FriendChatTools::WriteChatHistory(chat, old);
+    // Fill what is left.
+    {
+      const std::string block(4096, 'f');
+      std::FILE* filler = std::fopen((P / "filler").c_str(), "wb");
+      if (!filler) return "no filler";
+      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+      }
+      std::fclose(filler);
+    }
+    std::string why;
+    const std::pair<std::string, std::function<void(const std::string&)>> saves[] = {
+        {cached, [this, &cached](const std::string& t) { cache.WriteContent(cached, t); }},
+        {chat, [&chat](const std::string& t) { FriendChatTools::WriteChatHistory(chat, t); }},
+    };
+    for (const auto& [path, save] : saves) {
+      try {
+        save(longer);
+        why += path + ": written on a full disk; ";
+      } catch (const std::system_error& e) {
+        if (e.code().value() != ENOSPC) why += path + ": " + e.what() + "; ";
+      }
+      if (Slurp(path) != old) why += path + ": the old text is gone; ";
+      for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+        if (e.path() != fs::path(path)) why += "left behind: " + e.path().string() + "; ";
+    }
+    fs::remove(P / "filler");
+    for (const auto& [path, save] : saves) {
+      save(longer);
+      if (Slurp(path) != longer) why += path + ": not saved once there was room; ";
+    }
+    return why;
+  });
+  if (report == "skip") GTEST_SKIP() << "no mount namespace for a small file system here";
+  EXPECT_EQ(report, "");
 }
 
 TEST_F(TextStores, ChatPathsAreMadeUnderTheChatRoot) {
