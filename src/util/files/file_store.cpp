@@ -1,5 +1,8 @@
 #include "util/files/file_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -23,7 +26,17 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
   throw std::system_error(errno, std::generic_category(), std::string(action) + " " + p.string());
 }
 
-fs::path Resolved(const fs::path& p) { return fs::absolute(p).lexically_normal(); }
+// The path with "." and ".." resolved and every symbolic link of the part
+// that exists followed, so that a link inside a folder cannot lead a name
+// out of it; empty when the path cannot be examined.
+fs::path Resolved(const fs::path& p) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(p, ec);
+  if (ec) return {};
+  fs::path r = fs::weakly_canonical(absolute, ec);
+  if (ec) return {};
+  return r.lexically_normal();
+}
 
 }  // namespace
 
@@ -45,9 +58,11 @@ void FileStore::CheckName(std::string_view name, std::string_view what) {
 }
 
 void FileStore::CheckInside(const fs::path& path, const std::vector<fs::path>& roots) {
-  const fs::path p = Resolved(path);
+  const fs::path p = path.empty() ? fs::path() : Resolved(path);
   for (const fs::path& root : roots) {
+    if (p.empty() || root.empty()) break;
     const fs::path r = Resolved(root);
+    if (r.empty()) continue;
     auto pi = p.begin();
     bool inside = true;
     for (auto ri = r.begin(); ri != r.end() && inside; ++ri, ++pi) {
@@ -61,9 +76,14 @@ void FileStore::CheckInside(const fs::path& path, const std::vector<fs::path>& r
 
 void FileStore::EnsureFile(const fs::path& folder, const fs::path& file) {
   if (!fs::is_directory(folder)) fs::create_directories(folder);
-  if (fs::exists(file)) return;
-  File f(std::fopen(file.c_str(), "wb"));
-  if (!f) ThrowErrno("cannot create", file);
+  // Made only where nothing stands, a dangling link included: a link is
+  // never followed to make a file somewhere else.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  if (errno != EEXIST) ThrowErrno("cannot create", file);
 }
 
 std::string FileStore::ReadAll(const fs::path& file) {

@@ -18,10 +18,11 @@ class FileStore {
   // "/", no NUL. `what` names the argument in the message.
   static void CheckName(std::string_view name, std::string_view what);
   // Throws std::invalid_argument unless the path lies inside one of the
-  // roots (compared after resolving "." and ".." in both).
+  // roots (compared after resolving "." and ".." and following the symbolic
+  // links of both).
   static void CheckInside(const std::filesystem::path& path, const std::vector<std::filesystem::path>& roots);
   // Makes the folder (with its parents) when missing, then an empty file
-  // when missing; an existing file is left as it is.
+  // when nothing stands at its name; an existing file is left as it is.
   static void EnsureFile(const std::filesystem::path& folder, const std::filesystem::path& file);
   // The whole file, a UTF-8 byte-order mark dropped; line breaks kept.
   static std::string ReadAll(const std::filesystem::path& file);

@@ -146,6 +146,59 @@ TEST_F(TextStores, NamesAndPathsOutsideTheFolderAreRefused) {
   EXPECT_EQ(Tree(dir), (std::set<std::string>{"outside", "outside/keep.txt", "persist", "secret.txt"}));
 }
 
+// The persistent folder also holds the client's own files, beside the
+// cache's folders. Only a folder the cache handed out is read or written,
+// and a symbolic link (to a file, to a folder, or dangling) never leads a
+// read, a write or a made file out of it.
+TEST_F(TextStores, OnlyTheFoldersHandedOutAreReachedAndLinksAreFollowedFirst) {
+  const std::pair<const char*, const char*> own[] = {
+      {"prefs.json", "{\"prefs\":1}"}, {"credentials.json", "{\"values\":{}}"}, {"store_orders.json", "[]"}};
+  for (const auto& [name, text] : own) std::ofstream(P / name) << text;
+  fs::create_directories(P / "log");
+  std::ofstream(P / "log" / "client.log") << "log";
+  fs::create_directories(dir / "outside");
+  std::ofstream(dir / "outside" / "keep.txt") << "keep";
+  auto refused = [&](const fs::path& p) {
+    EXPECT_THROW(cache.GetContent(p.string()), std::invalid_argument) << p;
+    EXPECT_THROW(cache.WriteContent(p.string(), "overwritten"), std::invalid_argument) << p;
+  };
+  // Nothing handed out yet: nothing under the folder is reached.
+  for (const auto& [name, text] : own) refused(P / name);
+  const std::string notes = cache.GetFilePath("notes", "today");
+  cache.WriteContent(notes, "mine");
+  EXPECT_EQ(cache.GetContent(notes), "mine");
+  for (const auto& [name, text] : own) {
+    refused(P / name);
+    refused(P / "notes" / ".." / name);
+  }
+  refused(P / "log" / "client.log");
+  // Links inside a handed-out folder, to the client's files and outside.
+  fs::create_symlink(P / "prefs.json", P / "notes" / "prefs.txt");
+  fs::create_symlink(dir / "outside", P / "notes" / "out");
+  fs::create_symlink(dir / "outside", P / "escape");
+  refused(P / "notes" / "prefs.txt");
+  refused(P / "notes" / "out" / "keep.txt");
+  refused(P / "notes" / "out" / "new.txt");
+  EXPECT_THROW(cache.GetFilePath("notes", "prefs"), std::invalid_argument);
+  EXPECT_THROW(cache.GetFilePath("notes", "out/made"), std::invalid_argument);
+  EXPECT_THROW(cache.GetFilePath("escape", "made"), std::invalid_argument);
+  EXPECT_THROW(cache.GetFilePath("escape/deeper", "made"), std::invalid_argument);
+  EXPECT_THROW(cache.DeleteFile("escape", "keep"), std::invalid_argument);
+  EXPECT_THROW(cache.DeleteFolder("escape/inner"), std::invalid_argument);
+  EXPECT_THROW(cache.GetChildFolders("escape"), std::invalid_argument);
+  // A dangling link: the cache's file takes its place, nothing is made
+  // where it pointed.
+  fs::create_symlink(dir / "outside" / "planted.txt", P / "notes" / "dangling.txt");
+  const std::string dangling = cache.GetFilePath("notes", "dangling");
+  cache.WriteContent(dangling, "stays inside");
+  EXPECT_EQ(cache.GetContent(dangling), "stays inside");
+  EXPECT_FALSE(fs::exists(dir / "outside" / "planted.txt"));
+  for (const auto& [name, text] : own) EXPECT_EQ(Slurp(P / name), text) << name;
+  EXPECT_EQ(Slurp(P / "log" / "client.log"), "log");
+  EXPECT_EQ(Tree(dir / "outside"), (std::set<std::string>{"keep.txt"}));
+  EXPECT_EQ(Slurp(dir / "outside" / "keep.txt"), "keep");
+}
+
 // Runs `body` in a child process whose persistent folder is a small file
 // system of its own (a tmpfs in a private mount namespace), so that it can
 // be filled up; the child's report ("" when all went well) comes back.
