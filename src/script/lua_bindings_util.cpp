@@ -59,15 +59,16 @@ void FilterOperations(C&& c) {
       });
 }
 
-// A background upload's outcome, handed to the script's function on the
-// main thread once the upload has ended (checked once a frame).
-void ReportWhenDone(std::shared_future<util::FTPTool::Result> done, LuaFunction callback) {
+// Calls the script's function on the main thread, in the first frame after
+// the transfer has ended, with (ok, the reply or why it failed) for an
+// upload and (ok, the text or why it failed) for a download.
+void ReportWhenDone(std::shared_future<util::FTPTool::Result> done, LuaFunction callback, bool content) {
   auto hook = std::make_shared<int>(0);
-  *hook = engine::Engine::Get().AddFrameHook(engine::FramePhase::BeforeUpdate, [done, callback, hook] {
+  *hook = engine::Engine::Get().AddFrameHook(engine::FramePhase::BeforeUpdate, [done, callback, hook, content] {
     if (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     engine::Engine::Get().RemoveFrameHook(*hook);
     const util::FTPTool::Result& r = done.get();
-    (void)callback.Call(r.ok, r.message);
+    (void)callback.Call(r.ok, content && r.ok ? r.content : r.message);
   });
 }
 
@@ -149,14 +150,17 @@ void BindUtilities(lua::State& s) {
       .Constructor<>()
       .Static("SetUsrPwd", &FTPTool::SetUsrPwd)
       .Static("SetCaFile", &FTPTool::SetCaFile)
-      // The optional function is called with (ok, reply or failure) once the
-      // upload has ended.
+      // Transfers run in the background; the optional function hears the
+      // outcome (see ReportWhenDone).
       .Static("UploadStr",
               [](const std::string& url, const std::string& t, std::optional<LuaFunction> done) {
                 auto f = FTPTool::UploadStr(url, t);
-                if (done && *done) ReportWhenDone(std::move(f), std::move(*done));
+                if (done && *done) ReportWhenDone(std::move(f), std::move(*done), false);
               })
-      .Static("Download", [](const std::string& url) { return FTPTool::Download(url); });
+      .Static("Download", [](const std::string& url, std::optional<LuaFunction> done) {
+        auto f = FTPTool::Download(url);
+        if (done && *done) ReportWhenDone(std::move(f), std::move(*done), true);
+      });
 }
 
 }  // namespace script::bindings

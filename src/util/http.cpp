@@ -57,7 +57,8 @@ std::optional<UrlParts> SplitUrl(const std::string& url) {
   const auto scheme = part(CURLUPART_SCHEME);
   const auto host = part(CURLUPART_HOST);
   if (!scheme || !host || host->empty()) return std::nullopt;
-  UrlParts parts{ToLowerAscii(*scheme), ToLowerAscii(*host), part(CURLUPART_PATH).value_or("/")};
+  UrlParts parts{ToLowerAscii(*scheme), ToLowerAscii(*host), part(CURLUPART_PATH).value_or("/"),
+                 part(CURLUPART_PORT).value_or("")};
   return parts;
 }
 

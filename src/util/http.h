@@ -56,6 +56,8 @@ struct UrlParts {
   std::string scheme;
   std::string host;
   std::string path;
+  // As the address gives it ("8443"); empty when it gives none.
+  std::string port;
 };
 // The parts of `url` as libcurl reads it (the reading that a request to it
 // would use); none when it is no absolute address of a scheme libcurl knows.

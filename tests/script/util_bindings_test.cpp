@@ -2,12 +2,16 @@
 // folding, the expressions, the text stores and the FTP tool, whose upload
 // reports to a script function on the main thread.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/core/application.h"
+#include "engine/core/time.h"
 #include "script_fixture.h"
 #include "support/ftps_server.h"
 #include "support/temp_dir.h"
@@ -106,6 +110,46 @@ TEST_F(ScriptFixture, AnUploadReportsItsOutcomeToTheScript) {
   std::ifstream in(server.root() / "a.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "from a script");
   EXPECT_FALSE(log.Contains("from a script"));
+}
+
+// A download runs beside the frames: the script's call returns at once and
+// its function hears the text in a later frame. Against a server that takes
+// the connection and never says a word, the frames go on and the function
+// is not called; the reset gives the transfer up.
+TEST_F(ScriptFixture, ADownloadNeverHoldsTheFrameAndItsTextReachesTheScriptLater) {
+  test_support::FtpsServer server("zqftp", "pw");
+  ASSERT_TRUE(server.running());
+  std::ofstream(server.root() / "motd.txt") << "welcome back";
+  // A listener whose connections the kernel completes and nobody answers.
+  const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::bind(stalled, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(stalled, 4), 0);
+  ASSERT_EQ(::getsockname(stalled, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const std::string stalledUrl = "ftp://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/motd.txt";
+  Start();
+  ASSERT_TRUE(Run("FTPTool.SetUsrPwd('zqftp', 'pw') FTPTool.SetCaFile('" + server.certificate() + "')\n"
+                  "FTPTool.Download('" + stalledUrl + "', function(ok, why) STALLED = tostring(ok) end)\n"
+                  "FTPTool.Download('" + server.Url("motd.txt") + "', function(ok, text)\n"
+                  "  MOTD = tostring(ok) .. ' ' .. text\n"
+                  "end)\n"
+                  "RETURNED = true\n"));
+  EXPECT_TRUE(S().GetGlobal("RETURNED").AsBool());
+  const int frame = engine::Time::frameCount();
+  for (int i = 0; i < 600 && S().GetGlobal("MOTD").IsNil(); ++i) {
+    Step(0.016f);
+    ::usleep(5000);
+  }
+  EXPECT_EQ(Str("MOTD"), "true welcome back");
+  EXPECT_GT(engine::Time::frameCount(), frame + 1);
+  for (int i = 0; i < 3; ++i) Step(0.016f);
+  EXPECT_TRUE(S().GetGlobal("STALLED").IsNil());
+  manager_->Close();
+  engine::ResetWorld();  // gives the stalled download up rather than wait for it
+  ::close(stalled);
 }
 
 }  // namespace

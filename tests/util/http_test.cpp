@@ -215,12 +215,13 @@ TEST(SplitUrl, PartsAsARequestWouldReadThem) {
   };
   using P = util::UrlParts;
   const Case cases[] = {
-      {"https://pay.example.com/check?u=1", P{"https", "pay.example.com", "/check"}},
-      {"HTTPS://Pay.Example.COM:8443", P{"https", "pay.example.com", "/"}},
-      {"http://user:pw@127.0.0.1:9/a/b#frag", P{"http", "127.0.0.1", "/a/b"}},
-      {"https://[::1]:443/x", P{"https", "[::1]", "/x"}},
-      {"https://pay.example.com.evil.test/", P{"https", "pay.example.com.evil.test", "/"}},
-      {"https://evil.test/?https://pay.example.com", P{"https", "evil.test", "/"}},
+      {"https://pay.example.com/check?u=1", P{"https", "pay.example.com", "/check", ""}},
+      {"HTTPS://Pay.Example.COM:8443", P{"https", "pay.example.com", "/", "8443"}},
+      {"http://user:pw@127.0.0.1:9/a/b#frag", P{"http", "127.0.0.1", "/a/b", "9"}},
+      {"https://[::1]:443/x", P{"https", "[::1]", "/x", "443"}},
+      {"ftp://127.0.0.1:2121/chat.txt", P{"ftp", "127.0.0.1", "/chat.txt", "2121"}},
+      {"https://pay.example.com.evil.test/", P{"https", "pay.example.com.evil.test", "/", ""}},
+      {"https://evil.test/?https://pay.example.com", P{"https", "evil.test", "/", ""}},
       {"pay.example.com/check", std::nullopt},  // no scheme
       {"https://", std::nullopt},
       {"", std::nullopt},
@@ -234,6 +235,7 @@ TEST(SplitUrl, PartsAsARequestWouldReadThem) {
     EXPECT_EQ(got->scheme, c.parts->scheme);
     EXPECT_EQ(got->host, c.parts->host);
     EXPECT_EQ(got->path, c.parts->path);
+    EXPECT_EQ(got->port, c.parts->port);
   }
 }
 

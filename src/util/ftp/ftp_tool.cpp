@@ -2,16 +2,19 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "util/ftp/ftp_data_relay.h"
 #include "util/http.h"
 #include "util/strings.h"
 
@@ -34,6 +37,11 @@ struct ToolState {
   std::shared_ptr<const Account> account;  // none until set
   std::string caFile;
   std::vector<std::shared_future<FTPTool::Result>> uploads;
+  std::vector<std::shared_future<FTPTool::Result>> downloads;
+  // Raised to give up the transfers under way (downloads at shutdown,
+  // everything at a reset); each transfer compares what it started with.
+  std::atomic<unsigned> downloadsGivenUp{0};
+  std::atomic<unsigned> allGivenUp{0};
 };
 
 ToolState& St() {
@@ -41,10 +49,12 @@ ToolState& St() {
   return s;
 }
 
-// The address as it may be logged: scheme, host and path, no user or password.
+// The address as it may be logged: scheme, host, port and path, no user or
+// password.
 std::string Shown(const std::string& url) {
   const auto parts = SplitUrl(url);
-  return parts ? parts->scheme + "://" + parts->host + parts->path : std::string("(an address that does not read)");
+  if (!parts) return "(an address that does not read)";
+  return parts->scheme + "://" + parts->host + (parts->port.empty() ? "" : ":" + parts->port) + parts->path;
 }
 
 // What a request is made with; taken on the caller's thread.
@@ -52,29 +62,55 @@ struct Request {
   std::string url;
   std::shared_ptr<const Account> account;
   std::string caFile;
+  bool download = false;
+  unsigned downloadsGivenUp = 0;
+  unsigned allGivenUp = 0;
 };
 
-Request Prepare(const std::string& url) {
+Request Prepare(const std::string& url, bool download) {
   const auto parts = SplitUrl(url);
   if (!parts || parts->scheme != "ftp") throw std::invalid_argument("FTPTool: \"" + Shown(url) + "\" is no ftp URL");
   Request r;
   r.url = url;
+  r.download = download;
   {
     std::lock_guard<std::mutex> lock(St().mu);
     r.account = St().account;
     r.caFile = St().caFile;
   }
   if (!r.account) throw std::logic_error("FTPTool: no FTP account is set (SetUsrPwd or the FTP settings)");
+  r.downloadsGivenUp = St().downloadsGivenUp;
+  r.allGivenUp = St().allGivenUp;
   return r;
 }
 
-// The last reply line of the server (the header function sees them all),
-// but for the goodbye to the QUIT that closes the connection.
-std::size_t KeepReply(char* data, std::size_t size, std::size_t count, void* out) {
-  std::string line(data, size * count);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (!line.empty() && line.rfind("221", 0) != 0) *static_cast<std::string*>(out) = line;
+// The control connection as the transfer sees it: the last reply line of
+// the server (the header function sees them all) but for the goodbye to the
+// QUIT that closes the connection, and the data connection's relay, told
+// when the server names its data address and when it answers the transfer
+// command.
+struct Control {
+  std::string reply;
+  FtpDataRelay* relay = nullptr;
+};
+
+std::size_t OnReply(char* data, std::size_t size, std::size_t count, void* out) {
+  auto* control = static_cast<Control*>(out);
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  const bool coded = line.size() >= 3 && line[0] >= '1' && line[0] <= '5' && line[1] >= '0' && line[1] <= '9' &&
+                     line[2] >= '0' && line[2] <= '9';
+  if (coded && (line.starts_with("227") || line.starts_with("229"))) control->relay->ExpectDataConnection();
+  if (coded && line[0] == '1') control->relay->Release();
+  if (!line.empty() && !line.starts_with("221")) control->reply = line;
   return size * count;
+}
+
+// Gives the transfer up once the tool gives up its kind.
+int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* r = static_cast<const Request*>(data);
+  if (r->allGivenUp != St().allGivenUp) return 1;
+  return r->download && r->downloadsGivenUp != St().downloadsGivenUp ? 1 : 0;
 }
 
 struct Upload {
@@ -92,8 +128,10 @@ std::size_t ReadBytes(char* buffer, std::size_t size, std::size_t count, void* d
 
 // One transfer on a connection of its own: explicit TLS with certificate
 // validation, passive, binary.
-FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* upload, std::string* download) {
+FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* upload) {
   char error[CURL_ERROR_SIZE];
+  error[0] = '\0';
+  std::string download;
   HttpOptions o;
   o.protocols = "ftp";
   o.errorBuffer = error;
@@ -102,11 +140,13 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   // SSL_CERT_FILE names, else libcurl's (the system's).
   const char* envCa = std::getenv("SSL_CERT_FILE");
   o.caFile = !r.caFile.empty() ? r.caFile.c_str() : (envCa && *envCa ? envCa : nullptr);
-  o.body = download;
+  o.body = r.download ? &download : nullptr;
   CurlEasy easy = NewHttpRequest(r.url, o);
-  if (!easy) return {false, "libcurl cannot make a request"};
+  if (!easy) return {false, "libcurl cannot make a request", {}};
   CURL* c = easy.get();
-  std::string reply;
+  FtpDataRelay relay(kRequestTimeoutSeconds);
+  Control control;
+  control.relay = &relay;
   Upload source{upload};
   curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
@@ -121,8 +161,13 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStreamTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_USERNAME, r.account->user.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, r.account->password.c_str());
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &KeepReply);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnReply);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &control);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &FtpDataRelay::OpenSocket);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &relay);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &r);
   if (upload) {
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadBytes);
@@ -131,11 +176,32 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   }
   const CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) {
-    std::string why = error[0] ? error : curl_easy_strerror(rc);
-    if (!reply.empty()) why += " (the server said: " + reply + ")";
-    return {false, why};
+    std::string why = rc == CURLE_ABORTED_BY_CALLBACK ? "given up (the client is stopping)"
+                                                      : (error[0] ? error : curl_easy_strerror(rc));
+    if (!control.reply.empty()) why += " (the server said: " + control.reply + ")";
+    return {false, why, {}};
   }
-  return {true, reply};
+  return {true, control.reply, r.download ? ToUtf8(ToUtf16(download)) : std::string()};
+}
+
+// Runs the transfer on a worker thread of its own and keeps its future in
+// `kept` (the finished ones are dropped on the way).
+std::shared_future<FTPTool::Result> Launch(Request r, std::vector<std::uint8_t> bytes, FTPTool::Done done,
+                                           bool logReply, std::vector<std::shared_future<FTPTool::Result>> ToolState::*kept) {
+  std::shared_future<FTPTool::Result> f =
+      std::async(std::launch::async, [r = std::move(r), bytes = std::move(bytes), done = std::move(done), logReply] {
+        FTPTool::Result result = Transfer(r, r.download ? nullptr : &bytes);
+        const std::string what = (r.download ? "download of " : "upload to ") + Shown(r.url);
+        if (!result.ok) engine::Debug::LogError("[FTPTool]" + what + " failed: " + result.message);
+        else if (logReply) engine::Debug::Log("[FTPTool]" + what + ": " + result.message);
+        if (done) done(result);
+        return result;
+      }).share();
+  std::lock_guard<std::mutex> lock(St().mu);
+  auto& list = St().*kept;
+  std::erase_if(list, [](const auto& u) { return u.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  list.push_back(f);
+  return f;
 }
 
 }  // namespace
@@ -188,52 +254,41 @@ std::shared_future<FTPTool::Result> FTPTool::UploadStr(const std::string& url, c
 
 std::shared_future<FTPTool::Result> FTPTool::UploadAsync(const std::string& url, std::vector<std::uint8_t> bytes,
                                                          Done done) {
-  Request r = Prepare(url);
-  std::shared_future<Result> f =
-      std::async(std::launch::async, [r = std::move(r), bytes = std::move(bytes), done = std::move(done)] {
-        Result result = Transfer(r, &bytes, nullptr);
-        if (!result.ok) engine::Debug::LogError("[FTPTool]upload to " + Shown(r.url) + " failed: " + result.message);
-        if (done) done(result);
-        return result;
-      }).share();
-  std::lock_guard<std::mutex> lock(St().mu);
-  auto& ups = St().uploads;
-  std::erase_if(ups, [](const auto& u) { return u.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-  ups.push_back(f);
-  return f;
+  return Launch(Prepare(url, false), std::move(bytes), std::move(done), false, &ToolState::uploads);
 }
 
-FTPTool::Result FTPTool::Upload(const std::string& url, const std::vector<std::uint8_t>& bytes) {
-  const Request r = Prepare(url);
-  Result result = Transfer(r, &bytes, nullptr);
-  if (result.ok) engine::Debug::Log("[FTPTool]upload to " + Shown(url) + ": " + result.message);
-  else engine::Debug::LogError("[FTPTool]upload to " + Shown(url) + " failed: " + result.message);
-  return result;
+std::shared_future<FTPTool::Result> FTPTool::Upload(const std::string& url, std::vector<std::uint8_t> bytes,
+                                                    Done done) {
+  return Launch(Prepare(url, false), std::move(bytes), std::move(done), true, &ToolState::uploads);
 }
 
-std::optional<std::string> FTPTool::Download(const std::string& url) {
-  const Request r = Prepare(url);
-  std::string bytes;
-  const Result result = Transfer(r, nullptr, &bytes);
-  if (!result.ok) {
-    engine::Debug::LogError("[FTPTool]download of " + Shown(url) + " failed: " + result.message);
-    return std::nullopt;
-  }
-  return ToUtf8(ToUtf16(bytes));
-}
-
-void FTPTool::WaitForUploads() {
-  std::vector<std::shared_future<Result>> ups;
-  {
-    std::lock_guard<std::mutex> lock(St().mu);
-    ups.swap(St().uploads);
-  }
-  for (auto& u : ups) u.wait();
+std::shared_future<FTPTool::Result> FTPTool::Download(const std::string& url, Done done) {
+  return Launch(Prepare(url, true), {}, std::move(done), false, &ToolState::downloads);
 }
 
 namespace {
-// The account, the authorities and the uploads under way.
+// Waits for the transfers kept in `kept`.
+void WaitFor(std::vector<std::shared_future<FTPTool::Result>> ToolState::*kept) {
+  std::vector<std::shared_future<FTPTool::Result>> list;
+  {
+    std::lock_guard<std::mutex> lock(St().mu);
+    list.swap(St().*kept);
+  }
+  for (auto& f : list) f.wait();
+}
+}  // namespace
+
+void FTPTool::WaitForUploads() {
+  ++St().downloadsGivenUp;
+  WaitFor(&ToolState::downloads);
+  WaitFor(&ToolState::uploads);
+}
+
+namespace {
+// The account, the authorities and the transfers under way (given up
+// rather than waited for).
 [[maybe_unused]] const engine::ResetRegistration kReset{"util::FTPTool", engine::reset_rank::kUtil, [] {
+  ++St().allGivenUp;
   FTPTool::WaitForUploads();
   std::lock_guard<std::mutex> lock(St().mu);
   St().account.reset();

@@ -25,8 +25,10 @@ class FTPTool {
     bool ok = false;
     // The server's final reply ("226 Transfer complete."), or why it failed.
     std::string message;
+    // A download's text (invalid UTF-8 read as U+FFFD).
+    std::string content;
   };
-  // Called once on the worker thread when a background upload has ended.
+  // Called once on the worker thread when a transfer has ended.
   using Done = std::function<void(const Result&)>;
 
   // The account of every later request; a change of either value replaces
@@ -42,19 +44,22 @@ class FTPTool {
   static std::string UserName();
   static bool HasAccount();
 
+  // Every transfer runs on a worker thread of its own and returns at once,
+  // so that none holds the caller (a stalled server would otherwise hold it
+  // for the request time-out); the future and `done` give its outcome.
+
   // The text as UTF-8 bytes, then UploadAsync.
   static std::shared_future<Result> UploadStr(const std::string& url, const std::string& text, Done done = {});
-  // Starts a background upload (STOR: the remote file is made or replaced)
-  // and returns at once; the future and `done` give its outcome.
+  // STOR: the remote file is made or replaced. A failure is logged.
   static std::shared_future<Result> UploadAsync(const std::string& url, std::vector<std::uint8_t> bytes,
                                                 Done done = {});
-  // Uploads before returning and logs the server's final reply.
-  static Result Upload(const std::string& url, const std::vector<std::uint8_t>& bytes);
-  // The remote file's text (invalid UTF-8 read as U+FFFD); nothing, after
-  // logging why, when the transfer fails.
-  static std::optional<std::string> Download(const std::string& url);
+  // The same, logging the server's final reply when it has succeeded too.
+  static std::shared_future<Result> Upload(const std::string& url, std::vector<std::uint8_t> bytes, Done done = {});
+  // Fetches the remote file into the result's content; a failure is logged.
+  static std::shared_future<Result> Download(const std::string& url, Done done = {});
 
-  // Waits until every background upload has ended (shutdown).
+  // Waits until every upload has ended; downloads still under way are
+  // given up (shutdown).
   static void WaitForUploads();
 };
 

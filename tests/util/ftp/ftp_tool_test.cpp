@@ -1,6 +1,6 @@
 // The FTP tool against a real FTP server with explicit TLS on 127.0.0.1
-// (pyftpdlib), started per test on a port the OS picks with a certificate
-// made at start.
+// (Debian's pyftpdlib as it ships), started per test on a port the OS picks
+// with a certificate made at start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,25 +85,38 @@ TEST_F(FtpServer, BytesTravelUnchangedBothWays) {
   bytes.push_back('\r');
   bytes.push_back('\n');
   engine::LogCapture log;
-  const FTPTool::Result r = FTPTool::Upload(Url("blob.bin"), bytes);
+  const FTPTool::Result r = FTPTool::Upload(Url("blob.bin"), bytes).get();
   ASSERT_TRUE(r.ok) << r.message;
   const std::string stored = Slurp(dir / "root/blob.bin");
   EXPECT_EQ(std::vector<std::uint8_t>(stored.begin(), stored.end()), bytes);
   EXPECT_TRUE(log.Contains(engine::LogType::Log, "226"));  // the server's final reply
   // A download gives the text back to the caller; the log never holds it.
   std::ofstream(dir / "root/notes.txt", std::ios::binary) << "line one\r\nline two 😀";
-  EXPECT_EQ(FTPTool::Download(Url("notes.txt")), std::optional<std::string>("line one\r\nline two 😀"));
+  const FTPTool::Result notes = FTPTool::Download(Url("notes.txt")).get();
+  EXPECT_TRUE(notes.ok) << notes.message;
+  EXPECT_EQ(notes.content, "line one\r\nline two 😀");
   std::ofstream(dir / "root/broken.txt", std::ios::binary) << "ok\xff!";
-  EXPECT_EQ(FTPTool::Download(Url("broken.txt")), std::optional<std::string>("ok\xEF\xBF\xBD!"));
+  EXPECT_EQ(FTPTool::Download(Url("broken.txt")).get().content, "ok\xEF\xBF\xBD!");
+  // Much more than a socket buffer holds, both ways.
+  std::vector<std::uint8_t> big(3 * 1024 * 1024);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>((i * 131) >> 3);
+  ASSERT_TRUE(FTPTool::UploadAsync(Url("big.bin"), big).get().ok);
+  const std::string back = Slurp(dir / "root/big.bin");
+  EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.end()), big);
+  const FTPTool::Result fetched = FTPTool::Download(Url("notes.txt")).get();
+  EXPECT_EQ(fetched.content, notes.content);
   EXPECT_TRUE(Silent(log, "line one"));
 }
 
+// Failures end with one error each, and the address in it keeps its port
+// (several servers on one host are told apart by it).
 TEST_F(FtpServer, FailuresAreLoggedAndReported) {
   {
     engine::LogCapture log;
-    EXPECT_FALSE(FTPTool::Download(Url("missing.txt")).has_value());
+    const FTPTool::Result r = FTPTool::Download(Url("missing.txt")).get();
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
-    EXPECT_TRUE(log.Contains("[FTPTool]download of ftp://127.0.0.1/missing.txt failed"));
+    EXPECT_TRUE(log.Contains("[FTPTool]download of ftp://127.0.0.1:" + std::to_string(port) + "/missing.txt failed"));
   }
   {
     // A refused login: the upload ends with one error and no file.
@@ -113,6 +126,7 @@ TEST_F(FtpServer, FailuresAreLoggedAndReported) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("530"), std::string::npos) << r.message;
     EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains("[FTPTool]upload to ftp://127.0.0.1:" + std::to_string(port) + "/refused.txt failed"));
     EXPECT_TRUE(Silent(log, "wrong"));
     EXPECT_FALSE(fs::exists(dir / "root/refused.txt"));
   }

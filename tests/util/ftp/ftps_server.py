@@ -3,7 +3,9 @@
 # pyftpdlib with pyOpenSSL). It makes a self-signed certificate for
 # 127.0.0.1 in CERTDIR, serves ROOT to one account on a port the OS picks,
 # prints that port on a line of its own and serves until it is stopped.
-# TLS is required on the control and the data connections.
+# TLS is required on the control and the data connections. The server is
+# pyftpdlib's own TLS handler as it ships, configured through its
+# attributes only, so that the client meets what a stock server does.
 #
 # usage: ftps_server.py ROOT CERTDIR USER PASSWORD
 import logging
@@ -14,17 +16,6 @@ from OpenSSL import crypto
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
-
-
-class EarlyHandshakeDTPHandler(TLS_DTPHandler):
-    """A data channel that lets the client's TLS handshake run before the
-    transfer command arrives (libcurl starts it as soon as it connects);
-    pyftpdlib's own takes such early data for a closed connection."""
-
-    def readable(self):
-        if not self.receive and not self._initialized:
-            return self._ssl_accepting
-        return super().readable()
 
 
 def make_certificate(folder):
@@ -65,7 +56,6 @@ def main():
     handler.authorizer = authorizer
     handler.tls_control_required = True
     handler.tls_data_required = True
-    handler.dtp_handler = EarlyHandshakeDTPHandler
     handler.auth_failed_timeout = 0  # a refused login answers at once
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.address[1], flush=True)
