@@ -2,7 +2,9 @@
 
 Audio = Audio or {}
 
--- Buttons without a sound id of their own play the common click.
+-- A press on a button that a script bound and that has no SoundID comes
+-- here. The demo's buttons and toggles carry a PlaySoundID, which plays the
+-- audio table's click itself, so this only marks the press.
 function Audio.PressButtonSound()
   Debug.Log("[Audio] button click sound")
 end

@@ -241,7 +241,9 @@ TEST_F(ClientBoot, AFailingPreLoadStopsTheStartAndTheNextArrivalStartsAgain) {
   assets::PackOptions o;
   o.outDir = persist.str("packed");
   o.scriptRoots = {persist.str("lua")};
-  o.bundleRoots = {kData + "/bundles"};
+  // The demo's bundles as the build packs them, its generated sounds with them
+  // (a press on the demo's button plays the click).
+  o.bundleRoots = {kData + "/bundles", std::string(ZQ_BINARY_DIR) + "/demo_sounds"};
   o.configRoots = {{kData + "/config", ""}};
   assets::PackResult packed = assets::PackBundles(o);
   ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
