@@ -57,6 +57,14 @@ TEST(VoronoiDemo, SeededSitesMovedAndCheckedWithAPicture) {
   ASSERT_FALSE(spread.empty());
   EXPECT_LT(std::stod(spread.substr(spread.rfind(' ') + 1)), 1e-3);
   EXPECT_EQ(LineWith(r, "sites closer to a vertex than its three: "), "sites closer to a vertex than its three: 0");
+  // Complete: as many neighbours as a Delaunay triangulation has, each
+  // edge between its two sites.
+  const std::string pairs = LineWith(r, "neighbouring sites joined by an edge: ");
+  ASSERT_FALSE(pairs.empty());
+  const std::string counts = pairs.substr(std::string("neighbouring sites joined by an edge: ").size());
+  EXPECT_EQ(counts.substr(0, counts.find(' ')), counts.substr(counts.find("the ") + 4, counts.find(" a ") - counts.find("the ") - 4))
+      << pairs;
+  EXPECT_EQ(LineWith(r, "edges whose midpoint"), "edges whose midpoint is not nearest their two sites: 0");
   const std::string svg = Slurp(tmp.str("out.svg"));
   ASSERT_EQ(svg.rfind("<svg", 0), 0u);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
@@ -107,6 +115,38 @@ TEST(VoronoiDemo, ABadLineOrArgumentIsRefused) {
   ToolRun r = Tool({"--input", tmp.str("sites.txt")});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("sites.txt:2: not \"x y\": three 4"), std::string::npos) << r.err;
+  // A coordinate that a float cannot hold is refused with its line, never
+  // read as an infinity, and so is one beyond the diagram's range; one too
+  // small to tell from 0 is 0.
+  struct Row {
+    const char* line;
+    const char* reason;  // empty: accepted
+  };
+  const Row rows[] = {
+      {"3 -1e39", "\"-1e39\" does not fit a float"},
+      {"3.5e38 0", "\"3.5e38\" does not fit a float"},
+      {"1e400 0", "\"1e400\" does not fit a float"},
+      {"nan 1", "\"nan\" is not finite"},
+      {"1 -inf", "\"-inf\" is not finite"},
+      {"2e9 1", "\"2e9\" lies beyond 1e9"},
+      {"1 2 3", "not \"x y\""},
+      {"7", "not \"x y\""},
+      {"0x10 1", "not \"x y\""},
+      {"1e-50 +2", ""},
+      {"  -1e9\t1000000000  ", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    tmp.Write("line.txt", std::string("# three sites before it\n0 0\n\n") + row.line + "\n5 6\n");
+    const ToolRun t = Tool({"--input", tmp.str("line.txt")});
+    if (row.reason[0] == '\0') {
+      EXPECT_EQ(t.code, 0) << t.err;
+      EXPECT_EQ(LineWith(t, "sites: ").substr(0, 8), "sites: 3");
+    } else {
+      EXPECT_EQ(t.code, 2);
+      EXPECT_NE(t.err.find("line.txt:4: " + std::string(row.reason)), std::string::npos) << t.err;
+    }
+  }
   EXPECT_EQ(Tool({"--sites", "many"}).code, 2);
   EXPECT_EQ(Tool({"--colour"}).code, 2);
   EXPECT_EQ(Tool({"--input", tmp.str("missing.txt")}).code, 2);

@@ -8,11 +8,59 @@
 
 #include <glm/glm.hpp>
 
+#include "demos/voronoi/orientation.h"
+
 namespace voronoi {
 
 namespace {
 
 double Dist(double ax, double ay, double bx, double by) { return std::hypot(ax - bx, ay - by); }
+
+// The sites in a grid of cells, about two sites a cell, for the searches of
+// the sites near a point.
+class SiteGrid {
+ public:
+  explicit SiteGrid(const std::vector<glm::vec2>& sites) {
+    lo_ = hi_ = glm::dvec2(sites.empty() ? glm::vec2(0.0f) : sites[0]);
+    for (const glm::vec2& s : sites) {
+      if (!std::isfinite(s.x) || !std::isfinite(s.y)) continue;
+      lo_ = glm::min(lo_, glm::dvec2(s));
+      hi_ = glm::max(hi_, glm::dvec2(s));
+    }
+    side_ = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(sites.size()) / 2.0)));
+    cw_ = std::max(hi_.x - lo_.x, 1e-9) / side_;
+    ch_ = std::max(hi_.y - lo_.y, 1e-9) / side_;
+    cells_.resize(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_));
+    for (std::size_t i = 0; i < sites.size(); ++i)
+      cells_[Cell(CellOf(sites[i].y, lo_.y, ch_), CellOf(sites[i].x, lo_.x, cw_))].push_back(static_cast<int>(i));
+  }
+  // Calls f with every site of the cells that the square of half-side
+  // `reach` around (x, y) meets (every site within `reach` among them).
+  template <class F>
+  void Near(double x, double y, double reach, F&& f) const {
+    const int x0 = CellOf(x - reach, lo_.x, cw_), x1 = CellOf(x + reach, lo_.x, cw_);
+    const int y0 = CellOf(y - reach, lo_.y, ch_), y1 = CellOf(y + reach, lo_.y, ch_);
+    for (int cy = y0; cy <= y1; ++cy)
+      for (int cx = x0; cx <= x1; ++cx)
+        for (int s : cells_[Cell(cy, cx)]) f(s);
+  }
+
+ private:
+  // The cell of a coordinate, clamped to the grid while still a double:
+  // a point far outside (or not a number) never reaches the conversion.
+  int CellOf(double v, double origin, double step) const {
+    const double c = std::floor((v - origin) / step);
+    if (!(c > 0.0)) return 0;
+    return c >= side_ - 1 ? side_ - 1 : static_cast<int>(c);
+  }
+  std::size_t Cell(int row, int column) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(column);
+  }
+  glm::dvec2 lo_, hi_;
+  int side_ = 1;
+  double cw_ = 1.0, ch_ = 1.0;
+  std::vector<std::vector<int>> cells_;
+};
 
 int Find(std::vector<int>& parent, int i) {
   while (parent[static_cast<std::size_t>(i)] != i) i = parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
@@ -119,21 +167,7 @@ double VoronoiDiagram::LargestSpread() const {
 
 int VoronoiDiagram::CloserSites() const {
   if (sites_.empty()) return 0;
-  // The sites in a grid of cells, about two sites a cell.
-  glm::vec2 lo = sites_[0], hi = sites_[0];
-  for (const glm::vec2& s : sites_) {
-    lo = glm::min(lo, s);
-    hi = glm::max(hi, s);
-  }
-  const double w = std::max(static_cast<double>(hi.x - lo.x), 1e-9), h = std::max(static_cast<double>(hi.y - lo.y), 1e-9);
-  const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(sites_.size()) / 2.0)));
-  const double cw = w / side, ch = h / side;
-  std::vector<std::vector<int>> cells(static_cast<std::size_t>(side * side));
-  const auto cellOf = [&](double v, double origin, double step) {
-    return std::clamp(static_cast<int>(std::floor((v - origin) / step)), 0, side - 1);
-  };
-  for (std::size_t i = 0; i < sites_.size(); ++i)
-    cells[static_cast<std::size_t>(cellOf(sites_[i].y, lo.y, ch) * side + cellOf(sites_[i].x, lo.x, cw))].push_back(static_cast<int>(i));
+  const SiteGrid grid(sites_);
   int closer = 0;
   for (const DiagramVertex& v : vertices_) {
     if (v.far || v.sites.empty()) continue;
@@ -143,16 +177,81 @@ int VoronoiDiagram::CloserSites() const {
     const double slack = 1e-5 * (own + std::max(std::abs(v.x), std::abs(v.y)));
     const double reach = own - slack;
     if (!(reach > 0.0)) continue;
-    const int x0 = cellOf(v.x - reach, lo.x, cw), x1 = cellOf(v.x + reach, lo.x, cw);
-    const int y0 = cellOf(v.y - reach, lo.y, ch), y1 = cellOf(v.y + reach, lo.y, ch);
-    for (int cy = y0; cy <= y1; ++cy)
-      for (int cx = x0; cx <= x1; ++cx)
-        for (int s : cells[static_cast<std::size_t>(cy * side + cx)]) {
-          if (std::find(v.sites.begin(), v.sites.end(), s) != v.sites.end()) continue;
-          if (Dist(v.x, v.y, sites_[static_cast<std::size_t>(s)].x, sites_[static_cast<std::size_t>(s)].y) < reach) ++closer;
-        }
+    grid.Near(v.x, v.y, reach, [&](int s) {
+      if (std::find(v.sites.begin(), v.sites.end(), s) != v.sites.end()) return;
+      if (Dist(v.x, v.y, sites_[static_cast<std::size_t>(s)].x, sites_[static_cast<std::size_t>(s)].y) < reach) ++closer;
+    });
   }
   return closer;
+}
+
+int VoronoiDiagram::MisplacedEdges() const {
+  if (sites_.empty()) return 0;
+  const SiteGrid grid(sites_);
+  int misplaced = 0;
+  for (const DiagramEdge& e : edges_) {
+    if (e.a < 0 || e.b < 0 || e.siteA < 0 || e.siteB < 0) continue;  // open edges are counted apart
+    const DiagramVertex &u = vertices_[static_cast<std::size_t>(e.a)], &w = vertices_[static_cast<std::size_t>(e.b)];
+    const double mx = (u.x + w.x) * 0.5, my = (u.y + w.y) * 0.5;
+    const glm::vec2 &a = sites_[static_cast<std::size_t>(e.siteA)], &b = sites_[static_cast<std::size_t>(e.siteB)];
+    const double da = Dist(mx, my, a.x, a.y), db = Dist(mx, my, b.x, b.y);
+    const double own = std::min(da, db);
+    const double slack = 1e-5 * (std::max(da, db) + std::max(std::abs(mx), std::abs(my)));
+    bool wrong = !(std::abs(da - db) <= slack);
+    const double reach = own - slack;
+    if (!wrong && reach > 0.0)
+      grid.Near(mx, my, reach, [&](int s) {
+        if (s == e.siteA || s == e.siteB) return;
+        if (Dist(mx, my, sites_[static_cast<std::size_t>(s)].x, sites_[static_cast<std::size_t>(s)].y) < reach) wrong = true;
+      });
+    misplaced += wrong;
+  }
+  return misplaced;
+}
+
+int VoronoiDiagram::NeighbourPairs() const {
+  std::vector<std::pair<int, int>> pairs;
+  pairs.reserve(edges_.size());
+  for (const DiagramEdge& e : edges_)
+    if (e.siteA >= 0 && e.siteB >= 0 && e.siteA != e.siteB)
+      pairs.emplace_back(std::min(e.siteA, e.siteB), std::max(e.siteA, e.siteB));
+  std::sort(pairs.begin(), pairs.end());
+  return static_cast<int>(std::unique(pairs.begin(), pairs.end()) - pairs.begin());
+}
+
+int VoronoiDiagram::ExpectedNeighbourPairs() const {
+  std::vector<glm::vec2> p;
+  p.reserve(sites_.size());
+  for (const glm::vec2& s : sites_)
+    if (std::isfinite(s.x) && std::isfinite(s.y)) p.push_back(s);
+  std::sort(p.begin(), p.end(), [](const glm::vec2& a, const glm::vec2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  p.erase(std::unique(p.begin(), p.end()), p.end());
+  const int n = static_cast<int>(p.size());
+  if (n < 2) return 0;
+  bool collinear = true;
+  for (std::size_t i = 2; i < p.size() && collinear; ++i) collinear = Turn(p[0], p[1], p[i]) == 0;
+  if (collinear) return n - 1;
+  // The hull's boundary by the monotone chain, keeping the sites that lie
+  // on its edges (a triangulation joins them in turn).
+  std::vector<glm::vec2> chain;
+  int h = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    chain.clear();
+    for (int k = 0; k < n; ++k) {
+      const glm::vec2& q = p[static_cast<std::size_t>(pass == 0 ? k : n - 1 - k)];
+      while (chain.size() >= 2 && Turn(chain[chain.size() - 2], chain.back(), q) < 0) chain.pop_back();
+      chain.push_back(q);
+    }
+    h += static_cast<int>(chain.size()) - 1;
+  }
+  int cocircular = 0;
+  for (const DiagramVertex& v : vertices_)
+    if (!v.far && v.sites.size() > 3) cocircular += static_cast<int>(v.sites.size()) - 3;
+  return 3 * n - 3 - h - cocircular;
+}
+
+bool VoronoiDiagram::Complete() const {
+  return openEdgeCount() == 0 && MisplacedEdges() == 0 && NeighbourPairs() == ExpectedNeighbourPairs();
 }
 
 nlohmann::json VoronoiDiagram::ToJson() const {

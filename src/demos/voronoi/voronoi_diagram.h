@@ -5,7 +5,8 @@
 // separate). Vertices that only rounding sets apart are taken as one
 // (co-circular sites give such pairs, joined by an edge of no length, which
 // is dropped). It checks the diagram by the
-// distance property and writes it as JSON or as an SVG picture.
+// distance property and for completeness, and writes it as JSON or as an SVG
+// picture.
 #include <string>
 #include <vector>
 
@@ -45,6 +46,20 @@ class VoronoiDiagram {
   // The number of (vertex, site) pairs in which a site lies closer to a real
   // vertex than that vertex's own sites, beyond rounding.
   int CloserSites() const;
+
+  // Completeness, checked against the sites alone (a build that leaves edges
+  // out still passes the vertex checks above).
+  // The edges whose midpoint is not nearest their two sites, beyond rounding.
+  int MisplacedEdges() const;
+  // The pairs of neighbouring sites that the edges give, each pair once.
+  int NeighbourPairs() const;
+  // The pairs that a Delaunay triangulation of the distinct sites has,
+  // 3n - 3 - h with h the sites on the hull's boundary (n - 1 when all lie
+  // on one line), less the k - 3 that each vertex of k cocircular sites
+  // leaves without an edge.
+  int ExpectedNeighbourPairs() const;
+  // No open edge, no misplaced edge, and as many neighbour pairs as expected.
+  bool Complete() const;
 
   // {"sites": [[x, y]...], "vertices": [{"x", "y", "far", "sites"}...],
   //  "edges": [{"vertices": [a, b], "sites": [i, j]}...]}

@@ -1,10 +1,12 @@
 // voronoi_demo: builds the Voronoi diagram of seeded random sites (or of
 // sites read from a file), moves some of them for a number of frames with a
-// rebuild each frame, as the moving-sites test scene does, and checks every
-// vertex of the last diagram against the sites of its circle: it prints the
-// largest relative spread of a vertex's distances to its sites and the number
-// of sites nearer a vertex than its own, and fails when either shows a fault.
-// It writes the diagram as an SVG picture and as JSON for outside checks.
+// rebuild each frame, as the moving-sites test scene does, and checks the
+// last diagram: every vertex against the sites of its circle (the largest
+// relative spread of its distances to them, the sites nearer than its own)
+// and the whole for completeness (every edge's midpoint nearest its two
+// sites, as many edges as a Delaunay triangulation of the sites has). It
+// fails when a check shows a fault, and writes the diagram as an SVG picture
+// and as JSON for outside checks.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,6 +25,7 @@
 
 #include "demos/voronoi/breakpoint.h"
 #include "demos/voronoi/circle_event.h"
+#include "demos/voronoi/site_input.h"
 #include "demos/voronoi/voronoi_diagram.h"
 #include "demos/voronoi/voronoi_generator.h"
 #include "devtools/cli.h"
@@ -33,13 +37,14 @@ constexpr const char* kUsage =
     "                    [--svg FILE] [--json FILE] [--examples]\n"
     "  --sites N     random sites in a 1000 x 1000 square (default 300)\n"
     "  --seed S      seed of the random sites and moves (default 1)\n"
-    "  --input FILE  the sites instead, one \"x y\" a line (blank lines and # comments skipped)\n"
+    "  --input FILE  the sites instead, one \"x y\" a line (blank lines and # comments skipped;\n"
+    "                each coordinate a number that a float holds)\n"
     "  --frames F    frames in which some sites move, each with a rebuild (default 30; 0 with --input)\n"
     "  --move K      how many sites move (default a tenth of them)\n"
     "  --svg FILE    write the last diagram as an SVG picture\n"
     "  --json FILE   write its sites, vertices and edges as JSON\n"
     "  --examples    print the breakpoint and circle examples and stop\n"
-    "Exit status: 0 when every vertex checks out, 1 when one does not, 2 for a bad\n"
+    "Exit status: 0 when the diagram checks out, 1 when it does not, 2 for a bad\n"
     "command line or an unreadable input, 3 when an output cannot be written.\n";
 
 int Usage(const std::string& problem) {
@@ -72,18 +77,24 @@ bool ReadSites(const std::string& path, voronoi::NodeList& out, std::string& err
     error = "cannot read '" + path + "': " + std::strerror(errno);
     return false;
   }
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
-    std::istringstream words(line);
-    double x = 0.0, y = 0.0;
-    std::string rest;
-    if (!(words >> x >> y) || (words >> rest) || !std::isfinite(x) || !std::isfinite(y)) {
-      error = path + ":" + std::to_string(n) + ": not \"x y\": " + line;
+  std::string line, why;
+  std::optional<glm::vec2> site;
+  for (std::size_t n = 1; std::getline(in, line); ++n) {
+    if (!voronoi::ReadSiteLine(line, site, why)) {
+      error = path + ":" + std::to_string(n) + ": " + why +
+              (line.size() <= 200 ? ": " + line : std::string());
       return false;
     }
-    out.push_back(std::make_shared<voronoi::VectorNode>(static_cast<float>(x), static_cast<float>(y)));
+    if (!site) continue;
+    if (out.size() >= voronoi::kMaxInputSites) {
+      error = path + ":" + std::to_string(n) + ": more than " + std::to_string(voronoi::kMaxInputSites) + " sites";
+      return false;
+    }
+    out.push_back(std::make_shared<voronoi::VectorNode>(*site));
+  }
+  if (in.bad()) {
+    error = "cannot read '" + path + "': " + std::strerror(errno);
+    return false;
   }
   return true;
 }
@@ -180,11 +191,15 @@ int main(int argc, char** argv) {
   const double spread = diagram.LargestSpread();
   const int closer = diagram.CloserSites();
   const int open = diagram.openEdgeCount();
+  const int misplaced = diagram.MisplacedEdges();
+  const int pairs = diagram.NeighbourPairs(), expected = diagram.ExpectedNeighbourPairs();
   std::printf("sites: %zu (%d moved for %d frames)\n", nodes.size(), move, frames);
   std::printf("vertices: %d, far ends of open edges: %zu, edges: %zu\n", diagram.realVertexCount(),
               diagram.vertices().size() - static_cast<std::size_t>(diagram.realVertexCount()), diagram.edges().size());
   std::printf("largest relative spread of a vertex's distances to its three sites: %.3g\n", spread);
   std::printf("sites closer to a vertex than its three: %d\n", closer);
+  std::printf("neighbouring sites joined by an edge: %d of the %d a Delaunay triangulation gives\n", pairs, expected);
+  std::printf("edges whose midpoint is not nearest their two sites: %d\n", misplaced);
   if (open > 0) std::printf("edges left without an end: %d\n", open);
   if (!svg.empty()) {
     if (!Write(svg, diagram.ToSvg())) return 3;
@@ -194,5 +209,5 @@ int main(int argc, char** argv) {
     if (!Write(json, diagram.ToJson().dump(1) + "\n")) return 3;
     std::printf("wrote %s\n", json.c_str());
   }
-  return spread < 1e-3 && closer == 0 && open == 0 ? 0 : 1;
+  return spread < 1e-3 && closer == 0 && open == 0 && misplaced == 0 && pairs == expected ? 0 : 1;
 }

@@ -428,4 +428,38 @@ TEST(VoronoiGenerator, LatticePicksWithEveryDegeneracyStaySound) {
   }
 }
 
+// The completeness check's count, worked out by hand for each set: a
+// triangulation of n sites with h on the hull's boundary has 3n - 3 - h
+// edges, n - 1 sites on one line have n - 1 neighbours, and four cocircular
+// sites (one vertex of four) leave their diagonal without an edge.
+TEST(VoronoiDiagram, TheExpectedNeighboursAreATriangulationsEdgesAndTheBuildGivesThemAll) {
+  struct Row {
+    const char* name;
+    NodeList sites;
+    int expected;
+  };
+  Row rows[] = {
+      {"none", Sites({}), 0},
+      {"one", Sites({{1, 1}}), 0},
+      {"two", Sites({{0, 0}, {3, 1}}), 1},
+      {"a triangle", Sites({{0, 0}, {4, 0}, {1, 3}}), 3},
+      {"a triangle with one inside", Sites({{0, 0}, {4, 0}, {1, 3}, {1.5f, 1}}), 6},
+      {"four on one line", Sites({{0, 0}, {1, 1}, {2, 2}, {5, 5}}), 3},
+      {"a square (cocircular)", Sites({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), 4},
+      {"a square and its centre", Sites({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}}), 8},
+      {"a side's midpoint on the hull", Sites({{0, 0}, {1, 0}, {2, 0}, {1, 1}}), 5},
+      {"a coincident pair", Sites({{0, 0}, {4, 0}, {1, 3}, {4, 0}}), 3},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VoronoiGenerator g(row.sites);
+    g.CreateDiagram();
+    const VoronoiDiagram d(g);
+    EXPECT_EQ(d.ExpectedNeighbourPairs(), row.expected);
+    EXPECT_EQ(d.NeighbourPairs(), row.expected);
+    EXPECT_EQ(d.MisplacedEdges(), 0);
+    EXPECT_TRUE(d.Complete());
+  }
+}
+
 }  // namespace
