@@ -11,6 +11,9 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(glm REQUIRED)
 find_package(utf8cpp REQUIRED)
+# Qhull (reentrant), for comparisons only: the tests check the Voronoi
+# generator's diagram against its Delaunay facets.
+find_package(Qhull REQUIRED)
 
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

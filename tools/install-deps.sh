@@ -18,7 +18,7 @@ PKGS=(
   libbullet-dev librecast-dev
   libopenal-dev libsndfile1-dev
   libicu-dev libfreetype-dev libharfbuzz-dev fonts-wqy-microhei
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev
   python3 python3-pyftpdlib python3-openssl
 )
 if [ "${1:-}" = "--fuzz" ]; then

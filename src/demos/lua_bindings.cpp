@@ -43,8 +43,8 @@ std::vector<std::vector<float>> Points(const voronoi::NodeList& sites) {
   for (const auto& s : sites) out.push_back({s->x(), s->y()});
   return out;
 }
-std::vector<std::vector<float>> Vertices(const voronoi::VoronoiGenerator* g) {
-  std::vector<std::vector<float>> out;
+std::vector<std::vector<double>> Vertices(const voronoi::VoronoiGenerator* g) {
+  std::vector<std::vector<double>> out;
   if (g)
     for (const voronoi::CircleEvent* v : g->GetAllCircleEvents()) out.push_back({v->X(), v->Y()});
   return out;

@@ -3,7 +3,9 @@
 // file (four co-circular sites among them), the examples, and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +100,28 @@ TEST(VoronoiDemo, SitesFromAFileComeOutAsJson) {
     EXPECT_GE(e["vertices"][1].get<int>(), 0);
   }
   EXPECT_EQ(d["edges"].size(), 6u) << "as many as the vertices and the sites less one";
+}
+
+// Sites over a box 2e6 wide and 2 high: the hull's triples are nearly on
+// one line and their circles' centres lie far out, where a float keeps too
+// few digits; the diagram is whole.
+TEST(VoronoiDemo, AFlatBoxOfSitesGivesAWholeDiagram) {
+  TempDir tmp;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> ux(0.0, 2e6), uy(0.0, 2.0);
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    const double x = ux(rng);
+    text += std::to_string(x) + " " + std::to_string(uy(rng)) + "\n";
+  }
+  tmp.Write("flat.txt", text);
+  ToolRun r = Tool({"--input", tmp.str("flat.txt")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string pairs = LineWith(r, "neighbouring sites joined by an edge: ");
+  const std::string counts = pairs.substr(std::min(pairs.size(), std::string("neighbouring sites joined by an edge: ").size()));
+  EXPECT_EQ(counts.substr(0, counts.find(' ')), counts.substr(counts.find("the ") + 4, counts.find(" a ") - counts.find("the ") - 4))
+      << pairs;
+  EXPECT_EQ(LineWith(r, "sites closer to a vertex than its three: "), "sites closer to a vertex than its three: 0");
 }
 
 TEST(VoronoiDemo, TheExamplesOfTheBreakpointAndTheCircle) {

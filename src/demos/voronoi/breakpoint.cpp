@@ -6,7 +6,7 @@
 
 namespace voronoi {
 
-bool Breakpoint::CalculateBreakpoint(float sweep) {
+bool Breakpoint::CalculateBreakpoint(double sweep) {
   const VectorNode& p = *left_->GetNode();
   const VectorNode& q = *right_->GetNode();
   const double l = sweep;
@@ -15,13 +15,13 @@ bool Breakpoint::CalculateBreakpoint(float sweep) {
   // A site's parabola at x: (x - s.x)^2 / (2 d) + (s.y + l) / 2, with d its height above the line.
   const auto parabola = [l](double sx, double sy, double d, double x) { return (x - sx) * (x - sx) / (2.0 * d) + (sy + l) * 0.5; };
   if (dp == 0.0 && dq == 0.0) {
-    x_ = static_cast<float>((px + qx) * 0.5);
+    x_ = (px + qx) * 0.5;
     return true;
   }
   if (dp == 0.0 || dq == 0.0) {
     const double x = dp == 0.0 ? px : qx;
-    x_ = static_cast<float>(x);
-    y_ = static_cast<float>(dp == 0.0 ? parabola(qx, qy, dq, x) : parabola(px, py, dp, x));
+    x_ = x;
+    y_ = dp == 0.0 ? parabola(qx, qy, dq, x) : parabola(px, py, dp, x);
     return true;
   }
   // With u = x - p.x and w = q.x - p.x the two parabolas meet where
@@ -42,8 +42,8 @@ bool Breakpoint::CalculateBreakpoint(float sweep) {
   const double x = px + u;
   const double y = dp >= dq ? parabola(px, py, dp, x) : parabola(qx, qy, dq, x);
   if (!std::isfinite(x) || !std::isfinite(y)) return false;
-  x_ = static_cast<float>(x);
-  y_ = static_cast<float>(y);
+  x_ = x;
+  y_ = y;
   return true;
 }
 

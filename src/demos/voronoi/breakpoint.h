@@ -13,22 +13,22 @@ class Breakpoint {
 
   TreeItem* getLeftListEvent() const { return left_; }
   TreeItem* getRightListEvent() const { return right_; }
-  float getX() const { return x_; }
-  float getY() const { return y_; }
-  void setX(float x) { x_ = x; }
-  void setY(float y) { y_ = y; }
-  // Places the breakpoint for the sweep line y = l (in double precision,
-  // stored as floats); false, with the position kept, when the two arcs do
+  double getX() const { return x_; }
+  double getY() const { return y_; }
+  void setX(double x) { x_ = x; }
+  void setY(double y) { y_ = y; }
+  // Places the breakpoint for the sweep line y = l (in double precision);
+  // false, with the position kept, when the two arcs do
   // not meet there. A site on the sweep line is a vertical ray up from it:
   // the breakpoint then lies on that ray (its height unchanged when both
   // sites are on the line). Never divides by zero.
-  bool CalculateBreakpoint(float l);
+  bool CalculateBreakpoint(double l);
 
  private:
   TreeItem* left_ = nullptr;
   TreeItem* right_ = nullptr;
-  float x_ = 0.0f;
-  float y_ = 0.0f;
+  double x_ = 0.0;
+  double y_ = 0.0;
 };
 
 }  // namespace voronoi

@@ -35,9 +35,12 @@ bool CircleEvent::CalculateCircle() {
   const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
   const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
   if (!std::isfinite(ux) || !std::isfinite(uy)) return false;  // too nearly on one line for a double
-  x_ = static_cast<float>(l.x + ux);
-  y_ = static_cast<float>(l.y + uy);
-  r_ = static_cast<float>(std::sqrt(ux * ux + uy * uy));
+  x_ = l.x + ux;
+  y_ = l.y + uy;
+  r_ = std::sqrt(ux * ux + uy * uy);
+  // The lowest point, y - r, from L: with the centre above L it is
+  // L.y - ux^2 / (uy + r), which takes no difference of near numbers.
+  lowest_ = uy >= 0.0 ? l.y - (ux * ux) / (uy + r_) : (l.y + uy) - r_;
   return true;
 }
 

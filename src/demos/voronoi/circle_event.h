@@ -20,7 +20,7 @@ class CircleEvent final : public IEvent {
   // sites and half-edges as they are now) and computes the circle.
   CircleEvent(EventTree::LeafNode* left, EventTree::LeafNode* center, EventTree::LeafNode* right, Pool<TreeItem>& items);
   // A bare vertex at (x, y): radius 0, no arcs.
-  CircleEvent(float x, float y) : x_(x), y_(y) {}
+  CircleEvent(double x, double y) : lowest_(y), x_(x), y_(y) {}
   // From three items as they are (no copies); computes the circle.
   CircleEvent(TreeItem* left, TreeItem* center, TreeItem* right);
 
@@ -32,10 +32,12 @@ class CircleEvent final : public IEvent {
   // one line). Decided exactly from the single-precision positions.
   static bool DoBreakpointsConverge(const CircleEvent& e);
 
-  float X() const override { return x_; }
-  float Y() const override { return y_; }
-  float GetR() const { return r_; }
-  float GetDistanceToLine() const override { return y_ - r_; }
+  double X() const override { return x_; }
+  double Y() const override { return y_; }
+  double GetR() const { return r_; }
+  // y - r, worked out without the cancellation of two large numbers when
+  // the circle is large (its centre far above its sites).
+  double GetDistanceToLine() const override { return lowest_; }
   TreeItem* L() const { return left_; }
   TreeItem* C() const { return center_; }
   TreeItem* R() const { return right_; }
@@ -55,9 +57,10 @@ class CircleEvent final : public IEvent {
 
  private:
   HalfEdge* halfEdge_ = nullptr;
-  float r_ = 0.0f;
-  float x_ = 0.0f;
-  float y_ = 0.0f;
+  double r_ = 0.0;
+  double lowest_ = 0.0;
+  double x_ = 0.0;
+  double y_ = 0.0;
   TreeItem* left_ = nullptr;
   TreeItem* center_ = nullptr;
   TreeItem* right_ = nullptr;

@@ -4,11 +4,11 @@
 
 namespace voronoi {
 
-float EventTree::LeafNode::GetX() const { return listItem_->GetNode()->x(); }
-float EventTree::LeafNode::GetY() const { return listItem_->GetNode()->y(); }
-float EventTree::BreakpointNode::GetX() const { return breakpoint_->getX(); }
-float EventTree::BreakpointNode::GetY() const { return breakpoint_->getY(); }
-void EventTree::BreakpointNode::CalculatePosition(float l) { breakpoint_->CalculateBreakpoint(l); }
+double EventTree::LeafNode::GetX() const { return listItem_->GetNode()->x(); }
+double EventTree::LeafNode::GetY() const { return listItem_->GetNode()->y(); }
+double EventTree::BreakpointNode::GetX() const { return breakpoint_->getX(); }
+double EventTree::BreakpointNode::GetY() const { return breakpoint_->getY(); }
+void EventTree::BreakpointNode::CalculatePosition(double l) { breakpoint_->CalculateBreakpoint(l); }
 
 void EventTree::Clear() {
   maxY_ = 0.0;
@@ -126,8 +126,8 @@ EventTree::LeafNode* EventTree::GetClosest(std::vector<CircleEvent*>& vertices, 
     b->SetParent(bn);
     bn->SetRChild(leaf);
     leaf->SetParent(bn);
-    bp->setX((s->x() + b->GetX()) * 0.5f);
-    bp->setY(s->y() + openEdgeLength);
+    bp->setX((s->x() + b->GetX()) * 0.5);
+    bp->setY(static_cast<double>(s->y()) + openEdgeLength);
     CircleEvent* v = arena_->circles.New(bp->getX(), bp->getY());
     he1->SetTarget(v);
     v->set_halfEdge(he1);
@@ -252,7 +252,7 @@ void EventTree::CheckTriple(LeafNode* a, LeafNode* m, LeafNode* b, BreakpointNod
   CircleEvent* e = arena_->circles.New(a, m, b, arena_->items);
   const bool ok = e->CalculateCircle();
   node->SetBreakpoint(fresh);
-  const float l = e->GetDistanceToLine();
+  const double l = e->GetDistanceToLine();
   fresh->CalculateBreakpoint(l);
   other->CalculateBreakpoint(l);
   if (ok && CircleEvent::DoBreakpointsConverge(*e)) {

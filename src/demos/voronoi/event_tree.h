@@ -26,8 +26,8 @@ class EventTree {
   class TreeNode {
    public:
     virtual ~TreeNode() = default;
-    virtual float GetX() const = 0;
-    virtual float GetY() const = 0;
+    virtual double GetX() const = 0;
+    virtual double GetY() const = 0;
     virtual TreeNode* LChild() const = 0;
     virtual void SetLChild(TreeNode* n) = 0;
     virtual void SetRChild(TreeNode* n) = 0;
@@ -35,7 +35,7 @@ class EventTree {
     virtual TreeNode* Parent() const = 0;
     virtual void SetParent(TreeNode* n) = 0;
     // Places a breakpoint for the sweep line y = l (leaves do nothing).
-    virtual void CalculatePosition(float l) = 0;
+    virtual void CalculatePosition(double l) = 0;
     // Whether this is an arc (a LeafNode).
     virtual bool IsLeaf() const = 0;
   };
@@ -45,15 +45,15 @@ class EventTree {
    public:
     LeafNode() = default;
     explicit LeafNode(TreeItem* item) : listItem_(item) {}
-    float GetX() const override;
-    float GetY() const override;
+    double GetX() const override;
+    double GetY() const override;
     TreeNode* LChild() const override { return nullptr; }
     void SetLChild(TreeNode*) override {}
     void SetRChild(TreeNode*) override {}
     TreeNode* RChild() const override { return nullptr; }
     TreeNode* Parent() const override { return parent_; }
     void SetParent(TreeNode* n) override { parent_ = n; }
-    void CalculatePosition(float) override {}
+    void CalculatePosition(double) override {}
     bool IsLeaf() const override { return true; }
 
     TreeItem* GetListItem() const { return listItem_; }
@@ -76,15 +76,15 @@ class EventTree {
    public:
     BreakpointNode() = default;
     explicit BreakpointNode(Breakpoint* bp) : breakpoint_(bp) {}
-    float GetX() const override;
-    float GetY() const override;
+    double GetX() const override;
+    double GetY() const override;
     TreeNode* LChild() const override { return lChild_; }
     void SetLChild(TreeNode* n) override { lChild_ = n; }
     void SetRChild(TreeNode* n) override { rChild_ = n; }
     TreeNode* RChild() const override { return rChild_; }
     TreeNode* Parent() const override { return parent_; }
     void SetParent(TreeNode* n) override { parent_ = n; }
-    void CalculatePosition(float l) override;
+    void CalculatePosition(double l) override;
     bool IsLeaf() const override { return false; }
 
     Breakpoint* GetBreakpoint() const { return breakpoint_; }

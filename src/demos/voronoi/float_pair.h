@@ -7,10 +7,10 @@
 namespace voronoi {
 
 struct FloatPair {
-  float x = 0.0f;
-  float y = 0.0f;
+  double x = 0.0;
+  double y = 0.0;
   FloatPair() = default;
-  FloatPair(float px, float py) : x(px), y(py) {}
+  FloatPair(double px, double py) : x(px), y(py) {}
   explicit FloatPair(const IEvent& e) : x(e.X()), y(e.GetDistanceToLine()) {}
 };
 
@@ -24,7 +24,7 @@ class FloatComparer {
   }
 
  private:
-  static int Order(float u, float v) {
+  static int Order(double u, double v) {
     const bool nu = u != u, nv = v != v;
     if (nu || nv) return nu == nv ? 0 : (nu ? -1 : 1);
     return u < v ? -1 : (u > v ? 1 : 0);

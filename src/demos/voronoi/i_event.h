@@ -6,9 +6,12 @@ namespace voronoi {
 class IEvent {
  public:
   virtual ~IEvent() = default;
-  virtual float X() const = 0;
-  virtual float Y() const = 0;
-  virtual float GetDistanceToLine() const = 0;
+  // In double precision: a vertex far out (the circle of nearly collinear
+  // sites) and the sweep position of its event are beyond what a float
+  // keeps apart.
+  virtual double X() const = 0;
+  virtual double Y() const = 0;
+  virtual double GetDistanceToLine() const = 0;
 };
 
 }  // namespace voronoi

@@ -10,9 +10,9 @@ class SiteEvent final : public IEvent {
   SiteEvent() = default;
   explicit SiteEvent(VectorNode* node) : node_(node) {}
   VectorNode* V() const { return node_; }
-  float X() const override { return node_->x(); }
-  float Y() const override { return node_->y(); }
-  float GetDistanceToLine() const override { return node_->y(); }
+  double X() const override { return node_->x(); }
+  double Y() const override { return node_->y(); }
+  double GetDistanceToLine() const override { return node_->y(); }
 
  private:
   VectorNode* node_ = nullptr;

@@ -107,15 +107,17 @@ VoronoiDiagram::VoronoiDiagram(const VoronoiGenerator& g) {
     rawEdges.push_back(e);
   }
   // Vertices joined by an edge of no length are one vertex: apart by no
-  // more than the rounding of their circles (a hundred-thousandth of the
-  // radius, and of the position's single-precision step).
+  // more than the rounding of their sites sets them (a hundred-thousandth
+  // of the radius: sites meant to lie on one circle, given as floats). The
+  // centres themselves are worked out and kept in double precision, so
+  // their own rounding needs no room of its own.
   std::vector<int> parent(raw.size());
   std::iota(parent.begin(), parent.end(), 0);
   for (const DiagramEdge& e : rawEdges) {
     if (e.a < 0 || e.b < 0) continue;
     const DiagramVertex &u = raw[static_cast<std::size_t>(e.a)], &w = raw[static_cast<std::size_t>(e.b)];
     if (u.far || w.far) continue;
-    const double tol = 1e-5 * (u.r + w.r) * 0.5 + 2e-7 * std::max({std::abs(u.x), std::abs(u.y), std::abs(w.x), std::abs(w.y)});
+    const double tol = 1e-5 * (u.r + w.r) * 0.5;
     if (Dist(u.x, u.y, w.x, w.y) > tol) continue;
     parent[static_cast<std::size_t>(Find(parent, e.a))] = Find(parent, e.b);
   }

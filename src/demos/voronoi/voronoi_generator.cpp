@@ -143,7 +143,7 @@ void VoronoiGenerator::FinishOpenEdges() {
     const double bx = known ? known->X() : (static_cast<double>(p->x()) + q->x()) * 0.5;
     const double by = known ? known->Y() : (static_cast<double>(p->y()) + q->y()) * 0.5;
     const double k = openEdgeLength_ / len;
-    CircleEvent* v = arena_.circles.New(static_cast<float>(bx + dx * k), static_cast<float>(by + dy * k));
+    CircleEvent* v = arena_.circles.New(bx + dx * k, by + dy * k);
     if (!hq->GetTarget()) hq->SetTarget(v);
     else if (!hp->GetTarget()) hp->SetTarget(v);
     else continue;
