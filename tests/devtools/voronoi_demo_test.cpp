@@ -55,6 +55,8 @@ TEST(VoronoiDemo, SeededSitesMovedAndCheckedWithAPicture) {
   TempDir tmp;
   ToolRun r = Tool({"--sites", "300", "--seed", "7", "--svg", tmp.str("out.svg")});
   ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(LineWith(r, "sites: "), "sites: 300 (30 moved for 30 frames)");
+  EXPECT_EQ(LineWith(Tool({"--sites", "300", "--frames", "0"}), "sites: "), "sites: 300");
   const std::string spread = LineWith(r, "largest relative spread of a vertex's distances to its three sites: ");
   ASSERT_FALSE(spread.empty());
   EXPECT_LT(std::stod(spread.substr(spread.rfind(' ') + 1)), 1e-3);
@@ -165,7 +167,7 @@ TEST(VoronoiDemo, ABadLineOrArgumentIsRefused) {
     const ToolRun t = Tool({"--input", tmp.str("line.txt")});
     if (row.reason[0] == '\0') {
       EXPECT_EQ(t.code, 0) << t.err;
-      EXPECT_EQ(LineWith(t, "sites: ").substr(0, 8), "sites: 3");
+      EXPECT_EQ(LineWith(t, "sites: "), "sites: 3");  // nothing moved, no frames
     } else {
       EXPECT_EQ(t.code, 2);
       EXPECT_NE(t.err.find("line.txt:4: " + std::string(row.reason)), std::string::npos) << t.err;

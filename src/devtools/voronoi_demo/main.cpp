@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "  --input FILE  the sites instead, one \"x y\" a line (blank lines and # comments skipped;\n"
     "                each coordinate a number that a float holds)\n"
     "  --frames F    frames in which some sites move, each with a rebuild (default 30; 0 with --input)\n"
-    "  --move K      how many sites move (default a tenth of them)\n"
+    "  --move K      how many sites move (default a tenth of them, none without frames)\n"
     "  --svg FILE    write the last diagram as an SVG picture\n"
     "  --json FILE   write its sites, vertices and edges as JSON\n"
     "  --examples    print the breakpoint and circle examples and stop\n"
@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     }
     if (frames < 0) frames = 30;
   }
-  if (move < 0) move = static_cast<int>(nodes.size() / 10);
+  // Nothing moves without frames to move in.
+  if (move < 0) move = frames > 0 ? static_cast<int>(nodes.size() / 10) : 0;
   move = std::min<int>(move, static_cast<int>(nodes.size()));
 
   voronoi::VoronoiGenerator generator(nodes);
@@ -193,7 +194,10 @@ int main(int argc, char** argv) {
   const int open = diagram.openEdgeCount();
   const int misplaced = diagram.MisplacedEdges();
   const int pairs = diagram.NeighbourPairs(), expected = diagram.ExpectedNeighbourPairs();
-  std::printf("sites: %zu (%d moved for %d frames)\n", nodes.size(), move, frames);
+  if (frames > 0 && move > 0)
+    std::printf("sites: %zu (%d moved for %d frames)\n", nodes.size(), move, frames);
+  else
+    std::printf("sites: %zu\n", nodes.size());
   std::printf("vertices: %d, far ends of open edges: %zu, edges: %zu\n", diagram.realVertexCount(),
               diagram.vertices().size() - static_cast<std::size_t>(diagram.realVertexCount()), diagram.edges().size());
   std::printf("largest relative spread of a vertex's distances to its three sites: %.3g\n", spread);
