@@ -230,3 +230,61 @@ TEST_F(AudioMixTest, ANamedClipSoundsWithTheLoadedClipOfItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// PlayDelayed: the source counts as playing from the call, its clip's time
+// stands at 0 and nothing sounds until the delay is over, then the clip
+// plays from its start. Frames of 0.02 s; each row looks at two moments.
+TEST_F(AudioMixTest, ADelayedPlayIsSilentForItsDelayThenPlaysFromTheStart) {
+  struct Row {
+    const char* name;
+    float clipSeconds;
+    float delay;
+    int stopAtFrame;  // -1: not stopped
+    int firstLook, secondLook;
+    // At each look: playing, the clip's time, sounding in the frame before.
+    bool playing1;
+    float time1;
+    bool sounding1;
+    bool playing2;
+    float time2;
+    bool sounding2;
+  };
+  const Row rows[] = {
+      // 10 frames in: 0.2 s of the 0.5 s delay gone; 50 frames in: 0.5 s of the clip.
+      {"a delay of 0.5 s", 2.0f, 0.5f, -1, 10, 50, true, 0.0f, false, true, 0.5f, true},
+      // The short clip (0.1 s) ends 0.1 s after its delay (0.3 s) by itself.
+      {"a short clip delayed", 0.1f, 0.3f, -1, 10, 25, true, 0.0f, false, false, 0.0f, false},
+      // Stopped while it waits: it never sounds.
+      {"a short clip delayed and stopped", 0.1f, 0.3f, 5, 10, 25, false, 0.0f, false, false, 0.0f, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine::ResetWorld();
+    AudioDevice::Get().SetCapture(true);
+    AudioSource* s = Source("delayed", ToneClip("tone", row.clipSeconds));
+    Frames(1);
+    AudioDevice::Get().ClearCaptured();
+    s->PlayDelayed(row.delay);
+    EXPECT_TRUE(s->isPlaying());
+    int frame = 0;
+    const auto until = [&](int target) {
+      for (; frame < target; ++frame) {
+        if (frame == row.stopAtFrame) s->Stop();
+        if (frame == target - 1) AudioDevice::Get().ClearCaptured();
+        Frames(1);
+      }
+    };
+    until(row.firstLook);
+    EXPECT_EQ(s->isPlaying(), row.playing1);
+    EXPECT_NEAR(s->time(), row.time1, 1e-4);
+    EXPECT_EQ(Rms(Mix(), 0, Mix().size() / 2) > 0.05, row.sounding1);
+    until(row.secondLook);
+    EXPECT_EQ(s->isPlaying(), row.playing2);
+    EXPECT_NEAR(s->time(), row.time2, 1e-4);
+    EXPECT_EQ(Rms(Mix(), 0, Mix().size() / 2) > 0.05, row.sounding2);
+  }
+}
+
+}  // namespace
