@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/types/volume_ctrl.h"
+#include "audio_types/volume_ctrl.h"
 
 namespace config {
 class ConfigRow;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/types/voice_type.h"
-#include "audio/types/volume_ctrl.h"
+#include "audio_types/voice_type.h"
+#include "audio_types/volume_ctrl.h"
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
 #include "engine/objects/object.h"

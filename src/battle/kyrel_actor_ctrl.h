@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "audio/types/voice_type.h"
-#include "audio/types/volume_ctrl.h"
+#include "audio_types/voice_type.h"
+#include "audio_types/volume_ctrl.h"
 #include "characters/actor_ctrl_base.h"
 #include "core/timers/timer.h"
 #include "engine/math/math.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/types/voice_type.h"
-#include "audio/types/volume_ctrl.h"
+#include "audio_types/voice_type.h"
+#include "audio_types/volume_ctrl.h"
 #include "engine/math/math.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/types/voice_type.h"
+#include "audio_types/voice_type.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "engine/objects/object.h"
