@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "demos/voronoi/voronoi_generator.h"
+#include "voronoi/voronoi_generator.h"
 #include "support/alloc_counter.h"
 #include "support/ratio.h"
 

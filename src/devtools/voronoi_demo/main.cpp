@@ -23,11 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "demos/voronoi/breakpoint.h"
-#include "demos/voronoi/circle_event.h"
-#include "demos/voronoi/site_input.h"
-#include "demos/voronoi/voronoi_diagram.h"
-#include "demos/voronoi/voronoi_generator.h"
+#include "voronoi/breakpoint.h"
+#include "voronoi/circle_event.h"
+#include "voronoi/site_input.h"
+#include "voronoi/voronoi_diagram.h"
+#include "voronoi/voronoi_generator.h"
 #include "devtools/cli.h"
 
 namespace {
