@@ -66,41 +66,10 @@ void BindDemos(lua::State& s) {
       .Method("GetSites", [](TestScript2& t) { return Points(t.sites()); })
       .Method("GetVertices", [](TestScript2& t) { return Vertices(t.generator()); });
 
-  s.BindClass<TestBattle>("TestBattle")
-      .Base<engine::Behaviour>()
-      .Property("ShowGroup1", &TestBattle::ShowGroup1)
-      .Property("ShowDeck1", &TestBattle::ShowDeck1)
-      .Property("ShowGroup2", &TestBattle::ShowGroup2)
-      .Property("ShowDeck2", &TestBattle::ShowDeck2)
-      .Property("SelfTamerID", &TestBattle::SelfTamerID)
-      .Property("SelfDeckList", [](TestBattle& t) { return t.SelfDeckList; },
-                [](TestBattle& t, std::vector<int> v) { t.SelfDeckList = std::move(v); })
-      .Property("SelfDeckLevelList", [](TestBattle& t) { return t.SelfDeckLevelList; },
-                [](TestBattle& t, std::vector<int> v) { t.SelfDeckLevelList = std::move(v); })
-      .Property("SelfZorvikId1", &TestBattle::SelfZorvikId1)
-      .Property("SelfZorvikLv1", &TestBattle::SelfZorvikLv1)
-      .Property("SelfZorvikId2", &TestBattle::SelfZorvikId2)
-      .Property("SelfZorvikLv2", &TestBattle::SelfZorvikLv2)
-      .Property("SelfZorvikId3", &TestBattle::SelfZorvikId3)
-      .Property("SelfZorvikLv3", &TestBattle::SelfZorvikLv3)
-      .Property("SelfZorvikId4", &TestBattle::SelfZorvikId4)
-      .Property("SelfZorvikLv4", &TestBattle::SelfZorvikLv4)
-      .Property("EnemyTamerID", &TestBattle::EnemyTamerID)
-      .Property("EnemyZorvikId1", &TestBattle::EnemyZorvikId1)
-      .Property("EnemyZorvikLv1", &TestBattle::EnemyZorvikLv1)
-      .Property("EnemyZorvikId2", &TestBattle::EnemyZorvikId2)
-      .Property("EnemyZorvikLv2", &TestBattle::EnemyZorvikLv2)
-      .Property("EnemyZorvikId3", &TestBattle::EnemyZorvikId3)
-      .Property("EnemyZorvikLv3", &TestBattle::EnemyZorvikLv3)
-      .Property("EnemyZorvikId4", &TestBattle::EnemyZorvikId4)
-      .Property("EnemyZorvikLv4", &TestBattle::EnemyZorvikLv4)
-      .Property("NormalSkill", &TestBattle::NormalSkill)
-      .Property("SuperSkill", &TestBattle::SuperSkill)
-      .Property("MoreHP", &TestBattle::MoreHP)
-      .Property("Config_Type", &TestBattle::Config_Type)
-      .Property("language_Type", &TestBattle::language_Type)
-      .Property("ShowUI", &TestBattle::ShowUI)
-      .Property("ShowHP", &TestBattle::ShowHP)
+  auto battle = s.BindClass<TestBattle>("TestBattle");
+  battle.Base<engine::Behaviour>();
+  TestBattle::Settings([&battle](const char* name, auto member) { battle.Property(name, member); });
+  battle
       .Property("Canvas", [](TestBattle& t) { return t.Canvas.get(); },
                 [](TestBattle& t, GameObject* g) { t.Canvas = g; })
       .Property("HPS", [](TestBattle& t) { return Live(t.HPS); },

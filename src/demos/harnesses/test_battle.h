@@ -40,6 +40,43 @@ class TestBattle : public engine::Behaviour {
   engine::Ref<engine::GameObject> Canvas;
   std::vector<engine::Ref<scenes::HpBarFollow3DGameObject>> HPS;
   engine::Ref<engine::GameObject> HPPanel;
+
+  // The settings, listed once for the templates' loader and saver and for
+  // the script binding: field(name, member pointer) for each, in order.
+  template <class F>
+  static void Settings(F&& field) {
+    field("ShowGroup1", &TestBattle::ShowGroup1);
+    field("ShowDeck1", &TestBattle::ShowDeck1);
+    field("ShowGroup2", &TestBattle::ShowGroup2);
+    field("ShowDeck2", &TestBattle::ShowDeck2);
+    field("SelfTamerID", &TestBattle::SelfTamerID);
+    field("SelfDeckList", &TestBattle::SelfDeckList);
+    field("SelfDeckLevelList", &TestBattle::SelfDeckLevelList);
+    field("SelfZorvikId1", &TestBattle::SelfZorvikId1);
+    field("SelfZorvikLv1", &TestBattle::SelfZorvikLv1);
+    field("SelfZorvikId2", &TestBattle::SelfZorvikId2);
+    field("SelfZorvikLv2", &TestBattle::SelfZorvikLv2);
+    field("SelfZorvikId3", &TestBattle::SelfZorvikId3);
+    field("SelfZorvikLv3", &TestBattle::SelfZorvikLv3);
+    field("SelfZorvikId4", &TestBattle::SelfZorvikId4);
+    field("SelfZorvikLv4", &TestBattle::SelfZorvikLv4);
+    field("EnemyTamerID", &TestBattle::EnemyTamerID);
+    field("EnemyZorvikId1", &TestBattle::EnemyZorvikId1);
+    field("EnemyZorvikLv1", &TestBattle::EnemyZorvikLv1);
+    field("EnemyZorvikId2", &TestBattle::EnemyZorvikId2);
+    field("EnemyZorvikLv2", &TestBattle::EnemyZorvikLv2);
+    field("EnemyZorvikId3", &TestBattle::EnemyZorvikId3);
+    field("EnemyZorvikLv3", &TestBattle::EnemyZorvikLv3);
+    field("EnemyZorvikId4", &TestBattle::EnemyZorvikId4);
+    field("EnemyZorvikLv4", &TestBattle::EnemyZorvikLv4);
+    field("NormalSkill", &TestBattle::NormalSkill);
+    field("SuperSkill", &TestBattle::SuperSkill);
+    field("MoreHP", &TestBattle::MoreHP);
+    field("Config_Type", &TestBattle::Config_Type);
+    field("language_Type", &TestBattle::language_Type);
+    field("ShowUI", &TestBattle::ShowUI);
+    field("ShowHP", &TestBattle::ShowHP);
+  }
 };
 
 }  // namespace demos
