@@ -42,12 +42,18 @@ fs::path File(const fs::path& dir, const std::string& fileName) {
   return file;
 }
 
+// At most this many folders are remembered; the oldest goes first (a path
+// of it is handed out again by the next GetFilePath for it).
+constexpr std::size_t kMaxHandedOut = 4096;
+
 void Remember(const fs::path& dir) {
   std::error_code ec;
   fs::path resolved = fs::canonical(dir, ec);
   if (ec) return;
   std::vector<fs::path>& folders = HandedOut();
-  if (std::find(folders.begin(), folders.end(), resolved) == folders.end()) folders.push_back(std::move(resolved));
+  if (std::find(folders.begin(), folders.end(), resolved) != folders.end()) return;
+  if (folders.size() >= kMaxHandedOut) folders.erase(folders.begin());
+  folders.push_back(std::move(resolved));
 }
 
 // A path to read or write: inside a folder the cache handed out, so that the
