@@ -175,7 +175,7 @@ int VoronoiDiagram::CloserSites() const {
     if (v.far || v.sites.empty()) continue;
     double own = INFINITY;
     for (int s : v.sites) own = std::min(own, Dist(v.x, v.y, sites_[static_cast<std::size_t>(s)].x, sites_[static_cast<std::size_t>(s)].y));
-    // Rounding: the vertex and the sites are single-precision values.
+    // Rounding: the sites are single-precision values.
     const double slack = 1e-5 * (own + std::max(std::abs(v.x), std::abs(v.y)));
     const double reach = own - slack;
     if (!(reach > 0.0)) continue;
