@@ -26,6 +26,8 @@ namespace {
 // of a data stream.
 constexpr long kRequestTimeoutSeconds = 100;
 constexpr long kStreamTimeoutSeconds = 300;
+// The largest remote file a download holds in memory.
+constexpr std::size_t kMaxDownloadBytes = std::size_t{16} << 20;
 
 struct Account {
   std::string user;
@@ -113,6 +115,24 @@ int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return r->download && r->downloadsGivenUp != St().downloadsGivenUp ? 1 : 0;
 }
 
+// A download's bytes, up to kMaxDownloadBytes: more ends the transfer with
+// a write error and marks it too large.
+struct Fetched {
+  std::string bytes;
+  bool tooLarge = false;
+};
+
+std::size_t KeepBytes(char* data, std::size_t size, std::size_t count, void* out) {
+  auto* d = static_cast<Fetched*>(out);
+  const std::size_t n = size * count;
+  if (n > kMaxDownloadBytes - d->bytes.size()) {
+    d->tooLarge = true;
+    return 0;
+  }
+  d->bytes.append(data, n);
+  return n;
+}
+
 struct Upload {
   const std::vector<std::uint8_t>* bytes;
   std::size_t at = 0;
@@ -131,7 +151,7 @@ std::size_t ReadBytes(char* buffer, std::size_t size, std::size_t count, void* d
 FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* upload) {
   char error[CURL_ERROR_SIZE];
   error[0] = '\0';
-  std::string download;
+  Fetched download;
   HttpOptions o;
   o.protocols = "ftp";
   o.errorBuffer = error;
@@ -140,7 +160,6 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   // SSL_CERT_FILE names, else libcurl's (the system's).
   const char* envCa = std::getenv("SSL_CERT_FILE");
   o.caFile = !r.caFile.empty() ? r.caFile.c_str() : (envCa && *envCa ? envCa : nullptr);
-  o.body = r.download ? &download : nullptr;
   CurlEasy easy = NewHttpRequest(r.url, o);
   if (!easy) return {false, "libcurl cannot make a request", {}};
   CURL* c = easy.get();
@@ -168,6 +187,10 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &r);
+  if (r.download) {
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &KeepBytes);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
+  }
   if (upload) {
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadBytes);
@@ -177,11 +200,13 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   const CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) {
     std::string why = rc == CURLE_ABORTED_BY_CALLBACK ? "given up (the client is stopping)"
-                                                      : (error[0] ? error : curl_easy_strerror(rc));
+                      : download.tooLarge
+                          ? "the remote file is larger than " + std::to_string(kMaxDownloadBytes >> 20) + " MiB"
+                          : (error[0] ? error : curl_easy_strerror(rc));
     if (!control.reply.empty()) why += " (the server said: " + control.reply + ")";
     return {false, why, {}};
   }
-  return {true, control.reply, r.download ? ToUtf8(ToUtf16(download)) : std::string()};
+  return {true, control.reply, r.download ? ToUtf8(ToUtf16(download.bytes)) : std::string()};
 }
 
 // Runs the transfer on a worker thread of its own and keeps its future in

@@ -55,7 +55,8 @@ class FTPTool {
                                                 Done done = {});
   // The same, logging the server's final reply when it has succeeded too.
   static std::shared_future<Result> Upload(const std::string& url, std::vector<std::uint8_t> bytes, Done done = {});
-  // Fetches the remote file into the result's content; a failure is logged.
+  // Fetches the remote file (at most 16 MiB) into the result's content; a
+  // failure is logged.
   static std::shared_future<Result> Download(const std::string& url, Done done = {});
 
   // Waits until every upload has ended; downloads still under way are

@@ -119,6 +119,16 @@ TEST_F(FtpServer, FailuresAreLoggedAndReported) {
     EXPECT_TRUE(log.Contains("[FTPTool]download of ftp://127.0.0.1:" + std::to_string(port) + "/missing.txt failed"));
   }
   {
+    // A remote file larger than a download holds ends it with one error.
+    std::ofstream(dir / "root/huge.bin", std::ios::binary) << std::string((16u << 20) + 1, 'h');
+    engine::LogCapture log;
+    const FTPTool::Result r = FTPTool::Download(Url("huge.bin")).get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("larger than 16 MiB"), std::string::npos) << r.message;
+    EXPECT_TRUE(r.content.empty());
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+  }
+  {
     // A refused login: the upload ends with one error and no file.
     FTPTool::SetUsrPwd("zqftp", "wrong");
     engine::LogCapture log;
