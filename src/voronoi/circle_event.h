@@ -46,6 +46,12 @@ class CircleEvent final : public IEvent {
   EventTree::LeafNode* GetRightLeafNode() const { return rightLeaf_; }
   // A bare vertex (no arcs).
   bool bare() const { return center_ == nullptr; }
+  // Places a bare vertex anew (the far end of an open edge).
+  void MoveBare(double x, double y) {
+    x_ = x;
+    y_ = y;
+    lowest_ = y;
+  }
 
   // One half-edge at this vertex: one that starts here once the event was
   // handled; at the top of a vertical edge the one that ends here.

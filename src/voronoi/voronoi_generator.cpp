@@ -122,6 +122,15 @@ void VoronoiGenerator::HandleCircleEvent(CircleEvent* e) {
 }
 
 void VoronoiGenerator::FinishOpenEdges() {
+  // The far end of the vertical edge between two sites of the top line was
+  // placed above them before the sweep knew the edge's lower end; when that
+  // vertex lies higher still (a site between and below them, the three on a
+  // large circle), the far end goes above the vertex, where the edge runs.
+  for (CircleEvent* v : circleEvents_) {
+    if (!v->bare() || !v->halfEdge() || !v->halfEdge()->Twin()) continue;
+    const CircleEvent* low = v->halfEdge()->Twin()->GetTarget();
+    if (low && !low->bare() && low->Y() >= v->Y()) v->MoveBare(v->X(), low->Y() + openEdgeLength_);
+  }
   for (EventTree::LeafNode* leaf = eventTree_.FirstLeaf(); leaf; leaf = eventTree_.GetNextLeaf(leaf)) {
     EventTree::BreakpointNode* bn = leaf->GetBreakpointNode();
     if (!bn) continue;

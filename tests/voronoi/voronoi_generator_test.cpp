@@ -462,4 +462,29 @@ TEST(VoronoiDiagram, TheExpectedNeighboursAreATriangulationsEdgesAndTheBuildGive
   }
 }
 
+// Two sites of the top line far apart with one just below between them:
+// the three lie on a huge circle, so the vertical edge between the top two
+// starts far above them and runs up from there. Its far end goes above that
+// vertex (the fuzzer found it placed 1000 above the sites, below the vertex,
+// an edge through the lower site's face).
+TEST(VoronoiGenerator, TheTopLinesEdgeRunsUpFromItsVertexHoweverHighThatIs) {
+  NodeList sites = Sites({{0.0f, 10.0f}, {6000.0f, 10.0f}, {3000.0f, 9.99f}});
+  VoronoiGenerator g(sites);
+  g.CreateDiagram();
+  const VoronoiDiagram d(g);
+  ASSERT_EQ(d.realVertexCount(), 1);
+  const DiagramVertex* top = nullptr;
+  for (const DiagramVertex& v : d.vertices())
+    if (!v.far) top = &v;
+  ASSERT_NE(top, nullptr);
+  EXPECT_GT(top->y, 1e8);  // (x - 3000)^2 + (y - 10)^2 = (y - 9.99)^2 at x = 3000: y = 4.5e8
+  for (const DiagramEdge& e : d.edges()) {
+    if (std::min(e.siteA, e.siteB) != 0 || std::max(e.siteA, e.siteB) != 1) continue;
+    const DiagramVertex &a = d.vertices()[static_cast<std::size_t>(e.a)], &b = d.vertices()[static_cast<std::size_t>(e.b)];
+    EXPECT_GT(std::max(a.y, b.y), top->y);
+  }
+  EXPECT_EQ(d.MisplacedEdges(), 0);
+  EXPECT_TRUE(d.Complete());
+}
+
 }  // namespace
