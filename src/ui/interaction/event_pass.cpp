@@ -19,6 +19,18 @@ bool TakesRaycasts(engine::GameObject* go) {
     if (g->raycastTarget) return true;
   return false;
 }
+
+// Whether the click handler that a hit's hierarchy dispatch reaches is a
+// pass-through busy handing this very click on: such a hit is the layer of
+// that pass-through (its object, or a child without a handler of its own),
+// so the click goes on beneath it.
+bool ReachesPassingLayer(engine::GameObject* hit) {
+  engine::GameObject* handler = engine::ExecuteEvents::GetEventHandler<engine::IPointerClickHandler>(hit);
+  if (!handler) return false;
+  for (EventPass* p : handler->GetComponents<EventPass>())
+    if (p->passing()) return true;
+  return false;
+}
 }  // namespace
 
 void EventPass::OnPointerClick(engine::PointerEventData& e) {
@@ -29,7 +41,7 @@ void EventPass::OnPointerClick(engine::PointerEventData& e) {
   const std::vector<engine::Ref<engine::GameObject>> hits(hits_.begin(), hits_.end());
   for (const engine::Ref<engine::GameObject>& ref : hits) {
     engine::GameObject* hit = ref.get();
-    if (!hit || hit == self.get()) continue;
+    if (!hit || hit == self.get() || ReachesPassingLayer(hit)) continue;
     // The throttle window is cleared only when a handler of this very click
     // opened it (on our own object or a hit before, in this frame): a quick
     // second tap still finds the window that the first tap's handler opened.

@@ -4,10 +4,11 @@
 // under it still receive it. Each object under the pointer (front-most
 // first, the widget's own object skipped) gets the click through the
 // hierarchy dispatch, with UITools.IsPassedEvent raised around it; the walk
-// stops after the first UI graphic that takes raycasts. A click that
-// reaches the widget again while it is handing one on is ignored, so two
-// stacked pass-throughs (or a child without a handler) cannot bounce a
-// click between them for ever. Main thread only.
+// stops after the first UI graphic that takes raycasts. A pass-through that
+// is already handing the click on is skipped as a hit (its object, and a
+// child of it whose click would reach it), so the click of two stacked
+// pass-throughs reaches what lies beneath both, and no click bounces
+// between them for ever. Main thread only.
 #include <vector>
 
 #include "engine/input/pointer.h"
@@ -23,6 +24,8 @@ class EventPass final : public engine::Behaviour, public engine::IPointerClickHa
   static inline bool IsPassedEvent = false;
 
   void OnPointerClick(engine::PointerEventData& e) override;
+  // Whether it is handing a click on now.
+  bool passing() const { return passing_; }
 
   // Every object under a screen point, front-most first: the UI graphics
   // that take raycasts, then the nearest scene object of each physics

@@ -105,24 +105,24 @@ TEST_F(PointerWidgets, PassThroughHandsTheClickOnUntilAGraphicThatTakesRaycasts)
   }
 }
 
-TEST_F(PointerWidgets, PassThroughNeverBouncesAClickForEver) {
+TEST_F(PointerWidgets, StackedPassThroughsHandTheClickToWhatLiesBeneathBoth) {
   // Two stacked pass-throughs over a button.
-  GameObject* button = Layer(canvasObject, "Button", false);
+  GameObject* button = Layer(canvasObject, "Button", true);
   button->AddComponent<ClickProbe>(&log);
   GameObject* lower = Layer(canvasObject, "Lower", true);
   lower->AddComponent<ui::EventPass>();
   GameObject* upper = Layer(canvasObject, "Upper", true);
   upper->AddComponent<ui::EventPass>();
   Tap(At(0, 0));
-  // Upper hands the click to Lower, which hands it back to Upper (ignored
-  // while Upper is passing), then both stop at each other's graphic.
-  EXPECT_TRUE(log.empty());
+  // Upper hands the click to Lower; Lower skips Upper (busy handing it on)
+  // and hands it to the button, once.
+  EXPECT_EQ(log, (std::vector<std::string>{"Button.Click+"}));
   // A child without a click handler of its own, hit in front: its click
-  // goes to Upper (its parent), which hands it to the child, whose
-  // hierarchy dispatch finds Upper again: ignored as well.
+  // reaches Upper (its parent), and it is part of Upper's layer for both.
+  log.clear();
   Layer(upper, "Hole", true, {50, 50});
   Tap(At(0, 0));
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"Button.Click+"}));
   EXPECT_FALSE(ui::EventPass::IsPassedEvent);
 }
 
