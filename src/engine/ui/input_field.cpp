@@ -319,7 +319,10 @@ int InputField::LineUpPosition(int pos) const {
   const Text* t = textComponent();
   if (!t) return 0;
   const TextLayout& l = t->layout();
-  if (pos >= l.visibleCharacterCount()) return 0;
+  // The caret right after the last character shown stands on the last line
+  // like any other: it goes up from there. Only a caret past what is shown
+  // goes to the start.
+  if (pos > l.visibleCharacterCount()) return 0;
   const float x = l.CaretX(pos);
   const int line = CaretLine(pos);
   if (line == 0) return 0;

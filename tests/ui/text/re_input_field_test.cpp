@@ -172,6 +172,15 @@ TEST_F(ReInputFieldTest, LinesMoveUpAndDownOnTheLaidOutText) {
   Key(KeyCode::DownArrow);
   Key(KeyCode::DownArrow);
   EXPECT_GE(field->caretPosition(), 23) << "on the third line";
+  // From the end of the text (after "third"), Up goes to the second line
+  // at the caret's place, not to the start of the text.
+  Edit("first line\nsecond line\nthird", 28);
+  Key(KeyCode::UpArrow);
+  const int fromEnd = field->caretPosition();
+  EXPECT_GE(fromEnd, 11) << "on the second line";
+  EXPECT_LE(fromEnd, 22);
+  EXPECT_GE(shown->layout().CaretX(fromEnd), shown->layout().CaretX(28) - 1e-3f);
+  EXPECT_LT(shown->layout().CaretX(fromEnd - 1), shown->layout().CaretX(28)) << "the first such place";
   // Return types a line break in a field with new lines.
   Edit("ab", 2);
   Key(KeyCode::Return);
