@@ -245,11 +245,10 @@ void InputField::Copy() {
 void InputField::Paste() { Append(std::string_view(GUIUtility::systemCopyBuffer())); }
 
 void InputField::Cut() {
-  // Nothing selected: nothing to cut, and the clipboard keeps what it holds.
-  if (!hasSelection()) return;
+  // The clipboard gets what Copy gives (empty without a selection); the
+  // value-changed event and the label's refresh follow in every case.
   Copy();
-  if (readOnly) return;
-  DeleteRange(anchor_, focus_);
+  if (!readOnly && hasSelection()) DeleteRange(anchor_, focus_);
   SendOnValueChanged();
   UpdateLabel();
 }

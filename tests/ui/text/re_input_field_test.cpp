@@ -202,10 +202,12 @@ TEST_F(ReInputFieldTest, LinesMoveUpAndDownOnTheLaidOutText) {
 TEST_F(ReInputFieldTest, ClipboardWithPasswordAndReadOnlyFields) {
   engine::GUIUtility::set_systemCopyBuffer("kept");
   Edit("secret", 6);
-  Key(KeyCode::X, engine::kModControl);  // nothing selected: nothing cut
-  EXPECT_EQ(engine::GUIUtility::systemCopyBuffer(), "kept");
+  // Nothing selected: the clipboard gets what Copy gives (nothing), the
+  // text stays, and the value-changed event is raised all the same.
+  Key(KeyCode::X, engine::kModControl);
+  EXPECT_EQ(engine::GUIUtility::systemCopyBuffer(), "");
   EXPECT_EQ(field->text(), "secret");
-  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(changes, std::vector<std::string>{"secret"});
   Edit("secret", 0, 6);
   Key(KeyCode::C, engine::kModControl);
   EXPECT_EQ(engine::GUIUtility::systemCopyBuffer(), "secret");
