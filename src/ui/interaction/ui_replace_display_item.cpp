@@ -29,8 +29,16 @@ void UIReplaceDisplayItem::Awake() {
 void UIReplaceDisplayItem::AddOne() {
   if (MaxWaitCount > 0 && m_WaitCount >= MaxWaitCount) return;  // the queue is full: this request is dropped
   ++m_WaitCount;
-  if (static_cast<std::int32_t>(m_ShowList.size()) < MaxCount) TryShowNext();
+  if (static_cast<std::int32_t>(m_ShowList.size()) < MaxCount) FillFreePlaces();
   else ReplaceExpired();
+}
+
+void UIReplaceDisplayItem::FillFreePlaces() {
+  while (m_WaitCount > 0 && static_cast<std::int32_t>(m_ShowList.size()) < MaxCount) {
+    const std::int32_t waiting = m_WaitCount;
+    TryShowNext();
+    if (m_WaitCount == waiting) return;  // no copy could be made
+  }
 }
 
 void UIReplaceDisplayItem::TryShowNext() {
@@ -112,6 +120,8 @@ void UIReplaceDisplayItem::HideAt(std::size_t i) {
 
 void UIReplaceDisplayItem::Update() {
   m_TimerMgr.OnUpdate(engine::Time::deltaTime());
+  // Places that a raised MaxCount opened are taken by the waiting requests.
+  FillFreePlaces();
   ReplaceExpired();
 }
 

@@ -3,9 +3,11 @@
 // request after another: at most MaxCount copies at once, each hiding
 // itself after RemainSeconds; while all places are taken, requests wait
 // and replace the oldest copy once it has been shown for MinSeconds.
-// Hidden copies are kept for reuse, never destroyed. Waiting requests are
-// capped at MaxWaitCount (the newest beyond it are dropped) and
-// CancelWaiting forgets them. Times are scaled game time. Main thread only.
+// Places that free up while requests wait (MaxCount raised) are filled at
+// the next request or frame. Hidden copies are kept for reuse, never
+// destroyed. Waiting requests are capped at MaxWaitCount (the newest beyond
+// it are dropped) and CancelWaiting forgets them. Times are scaled game
+// time. Main thread only.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,6 +56,8 @@ class UIReplaceDisplayItem : public engine::Behaviour {
     std::shared_ptr<core::Timer> Timer;
   };
   void TryShowNext();
+  // Shows waiting requests while places are free.
+  void FillFreePlaces();
   ItemRecord TakeItem();
   void ReplaceExpired();
   void HideAt(std::size_t i);
