@@ -61,8 +61,10 @@ void UI_Joystick_Ctrl::OnEnable() { CreatePanRecognizer(); }
 
 void UI_Joystick_Ctrl::OnDisable() {
   RemovePanRecognizer();
-  // A drag cut short by the joystick going away must not leave the player walking.
-  if (m_IsTouching) EndDrag();
+  // The drag's state stays (knob, images, Direction, Power): only the end of
+  // a later drag resets it. But a joystick that takes no touches steers
+  // nothing, so the axes the movement reads go to zero.
+  if (m_IsTouching) SetAxes(engine::Vector3(0.0f), 0.0f);
 }
 
 void UI_Joystick_Ctrl::CreatePanRecognizer() {
@@ -107,6 +109,7 @@ void UI_Joystick_Ctrl::MoveBg(const engine::Vector2& by) {
 }
 
 void UI_Joystick_Ctrl::OnPanRecognized(gestures::GkPanRecognizer& r) {
+  dragRecognizer_ = m_PanRecognizer;
   if (!m_IsTouching) {
     ignoring_ = BeganOverOtherUI(r);
     if (ignoring_) return;
@@ -191,7 +194,11 @@ void UI_Joystick_Ctrl::Update() {
     if (ignoring_ && (!m_PanRecognizer || m_PanRecognizer->trackedTouches.empty())) ignoring_ = false;
     return;
   }
-  if (!m_PanRecognizer || m_PanRecognizer->state() != gestures::GkGestureRecognizerState::RecognizedAndStillRecognizing)
+  // Only the recognizer that carried the drag can drop it: a drag that a
+  // disable cut off waits for the end of the next one.
+  const std::shared_ptr<gestures::GkPanRecognizer> carrier = dragRecognizer_.lock();
+  if (carrier && carrier == m_PanRecognizer &&
+      carrier->state() != gestures::GkGestureRecognizerState::RecognizedAndStillRecognizing)
     EndDrag();
 }
 

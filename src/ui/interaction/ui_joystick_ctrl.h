@@ -9,7 +9,9 @@
 // stays, jumps under the finger when a drag starts, or also trails a finger
 // beyond the radius. When the drag ends, or the gesture kit abandons it,
 // the knob goes back, the direction and the axes go to zero (the power
-// keeps its last value) and the images fade out. Main thread only.
+// keeps its last value) and the images fade out. Disabled during a drag,
+// it keeps the drag's state (the end of the next drag resets it) and zeroes
+// only the axes. Main thread only.
 #include <functional>
 #include <memory>
 
@@ -86,6 +88,8 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
   engine::Vector3 m_Direction{0.0f};
   float m_Power = 0.0f;
   std::shared_ptr<gestures::GkPanRecognizer> m_PanRecognizer;
+  // The recognizer whose pan moved the knob last.
+  std::weak_ptr<gestures::GkPanRecognizer> dragRecognizer_;
 };
 
 }  // namespace ui

@@ -108,22 +108,37 @@ TEST_F(Widgets, JoystickPowerIsTheShareOfTheRadiusAndUpIsVertical) {
   EXPECT_NEAR(V(), -0.8f * 0.625f, 1e-5f);
 }
 
-TEST_F(Widgets, JoystickEndsADragItLosesAndIgnoresDragsBegunOverOtherUI) {
+TEST_F(Widgets, JoystickKeepsADragThroughADisableAndIgnoresDragsBegunOverOtherUI) {
   ui::UI_Joystick_Ctrl* joy = MakeJoystick(Mode::JME_Fix);
   GameObject* button = AddRect(canvasObject, "Button", {-300, 200}, {100, 100});
   button->AddComponent<engine::Image>();
   Step();
-  // Disabled during a drag: the drag ends, the axes go back to 0.
+  // Disabled during a drag: the drag's state stays (knob, direction,
+  // power, touching), only the axes go back to 0.
   Touch(0, engine::TouchPhase::Began, At(0, 0));
   Touch(0, engine::TouchPhase::Moved, At(100, 0));
   EXPECT_NEAR(H(), 1.0f, 1e-5f);
+  GameObject* knob = bg->transform()->Find("Fg")->gameObject();
+  const Vector3 knobAt = knob->transform()->localPosition();
   joy->SetEnabled(false);
   EXPECT_EQ(H(), 0.0f);
-  EXPECT_EQ(joy->Direction(), Vector3(0.0f));
+  EXPECT_TRUE(joy->isTouching());
+  EXPECT_NEAR(joy->Direction().x, 1.0f, 1e-6f);
   EXPECT_NEAR(joy->Power(), 100.0f, 1e-3f);
   Touch(0, engine::TouchPhase::Ended, At(100, 0));
   joy->SetEnabled(true);
   Step();
+  EXPECT_TRUE(joy->isTouching()) << "only the end of the next drag resets it";
+  EXPECT_EQ(knob->transform()->localPosition(), knobAt);
+  // The next drag goes on from that state and its end resets everything.
+  Touch(0, engine::TouchPhase::Began, At(0, 0));
+  Touch(0, engine::TouchPhase::Moved, At(0, 40));
+  EXPECT_NEAR(V(), 0.5f, 1e-5f);
+  Touch(0, engine::TouchPhase::Ended, At(0, 40));
+  Step();
+  EXPECT_FALSE(joy->isTouching());
+  EXPECT_EQ(joy->Direction(), Vector3(0.0f));
+  EXPECT_EQ(knob->transform()->localPosition(), Vector3(0.0f));
   // A drag that begins on the button does not steer.
   Touch(1, engine::TouchPhase::Began, At(-300, 200));
   Touch(1, engine::TouchPhase::Moved, At(-200, 200));
