@@ -1,11 +1,10 @@
 #include "ui/text/ui_auto_scroll_text.h"
 
-#include <algorithm>
-
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/graphics.h"
+#include "ui/tween/ui_tween_world_position.h"
 
 namespace ui {
 
@@ -16,21 +15,13 @@ void UIAutoScrollText::Start() {
   });
 }
 
+void UIAutoScrollText::Update() { timers_.OnUpdate(engine::Time::unscaledDeltaTime()); }
+
 void UIAutoScrollText::ShowNextText() {
   if (tempText.empty()) return;
   if (nextIndex_ < 0 || nextIndex_ >= static_cast<int>(tempText.size())) nextIndex_ = 0;
   AddText(tempText[static_cast<std::size_t>(nextIndex_)]);
   if (++nextIndex_ >= static_cast<int>(tempText.size())) nextIndex_ = 0;
-}
-
-void UIAutoScrollText::Leave(engine::GameObject* line) {
-  const engine::Transform* gone = gonePoint.get(this);
-  Move m;
-  m.line = engine::Ref<engine::GameObject>(line);
-  m.from = line->transform()->position();
-  m.to = gone ? gone->position() : m.from;
-  m.leaving = true;
-  moves_.push_back(m);
 }
 
 void UIAutoScrollText::AddText(const std::string& text) {
@@ -42,45 +33,49 @@ void UIAutoScrollText::AddText(const std::string& text) {
   line->transform()->SetAsLastSibling();
   line->transform()->SetLocalScale(engine::Vector3(1.0f));
   if (auto* t = line->GetComponent<engine::Text>()) t->set_text(text);
-
-  // The line still coming in leaves from where it is; else the one at rest.
-  auto arriving = std::find_if(moves_.begin(), moves_.end(), [](const Move& m) { return !m.leaving && m.line; });
-  if (arriving != moves_.end()) {
-    engine::GameObject* previous = arriving->line.get();
-    moves_.erase(arriving);
-    Leave(previous);
-  } else if (engine::GameObject* current = currentLine_.get()) {
-    Leave(current);
-  }
-  currentLine_.reset();
-  Move in;
-  in.line = engine::Ref<engine::GameObject>(line);
-  in.from = line->transform()->position();
-  in.to = tmpl->position();
-  moves_.push_back(in);
+  ScrollIn(line);
 }
 
-void UIAutoScrollText::Update() {
-  const float dt = engine::Time::unscaledDeltaTime();
-  timers_.OnUpdate(dt);
-  for (std::size_t i = 0; i < moves_.size();) {
-    Move& m = moves_[i];
-    engine::GameObject* line = m.line.get();
-    if (!line) {
-      moves_.erase(moves_.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    m.elapsed += dt;
-    const float k = std::min(m.elapsed / kMoveTime, 1.0f);
-    line->transform()->SetPosition(m.from + (m.to - m.from) * k);
-    if (k < 1.0f) {
-      ++i;
-      continue;
-    }
-    if (m.leaving) engine::Object::Destroy(line);
-    else currentLine_ = m.line;
-    moves_.erase(moves_.begin() + static_cast<std::ptrdiff_t>(i));
+void UIAutoScrollText::ScrollIn(engine::GameObject* line) {
+  // The line still coming in leaves from where it is; else the one at rest.
+  if (engine::GameObject* leaving = arriving_ ? arriving_.get() : currentLine_.get()) Leave(leaving);
+  const engine::Transform* rest = chatText.get(this);
+  UiTweenWorldPosition* in = UiTweenWorldPosition::Begin(line, line->transform()->position(),
+                                                         rest ? rest->position() : line->transform()->position(),
+                                                         kMoveTime, 0.0f);
+  arriving_ = engine::Ref<engine::GameObject>(line);
+  if (!in) return;
+  const engine::Ref<UIAutoScrollText> self(this);
+  const engine::Ref<engine::GameObject> ref(line);
+  in->SetActionOnFinished([self, ref] {
+    UIAutoScrollText* s = self.get();
+    if (!s || !ref) return;
+    s->currentLine_ = ref;
+    if (s->arriving_.get() == ref.get()) s->arriving_.reset();
+  });
+}
+
+void UIAutoScrollText::Leave(engine::GameObject* line) {
+  if (arriving_.get() == line) arriving_.reset();
+  const engine::Transform* gone = gonePoint.get(this);
+  const engine::Vector3 from = line->transform()->position();
+  UiTweenWorldPosition* out = UiTweenWorldPosition::Begin(line, from, gone ? gone->position() : from, kMoveTime, 0.0f);
+  if (!out) return;
+  const engine::Ref<engine::GameObject> ref(line);
+  out->SetActionOnFinished([ref] {
+    if (engine::GameObject* go = ref.get()) engine::Object::Destroy(go);
+  });
+}
+
+int UIAutoScrollText::movingLines() const {
+  const engine::Transform* parent = content.get(this);
+  if (!parent) return 0;
+  int n = 0;
+  for (int i = 0; i < parent->childCount(); ++i) {
+    auto* t = parent->GetChild(i)->gameObject()->GetComponent<UiTweenWorldPosition>();
+    if (t && t->enabled()) ++n;
   }
+  return n;
 }
 
 }  // namespace ui

@@ -5,15 +5,15 @@
 // before moves to the exit marker and is destroyed there. After the last
 // text it starts again from the first.
 //
-// When a long frame runs several steps at once, each step's exit move takes
-// the line the step before brought in, so every line leaves once and none
-// is left behind. The moves run in this component's frames: they pause while
-// it is disabled and end with it.
+// The moves are the lines' own world-position tweens (a tween the template
+// carries is reused, keeping its settings): they run on whatever the
+// component does once begun. When a long frame runs several steps at once,
+// each step's exit move takes the line the step before brought in, so every
+// line leaves once and none is left behind.
 #include <string>
 #include <vector>
 
 #include "core/timers/timer.h"
-#include "engine/math/math.h"
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
 #include "engine/ui/canvas.h"
@@ -33,27 +33,22 @@ class UIAutoScrollText : public engine::Behaviour {
 
   // A line with the text comes in; the current one leaves.
   void AddText(const std::string& text);
-  // The line at rest (or the last to come in), or null.
+  // The line at rest, or null.
   engine::GameObject* currentLine() const { return currentLine_.get(); }
-  // Lines moving now.
-  int movingLines() const { return static_cast<int>(moves_.size()); }
+  // Lines under the content whose move is running now.
+  int movingLines() const;
 
   void Start() override;
   void Update() override;
 
  private:
-  struct Move {
-    engine::Ref<engine::GameObject> line;
-    engine::Vector3 from{0.0f}, to{0.0f};
-    float elapsed = 0.0f;
-    bool leaving = false;
-  };
   void ShowNextText();
+  void ScrollIn(engine::GameObject* line);
   void Leave(engine::GameObject* line);
   core::TimerMgr timers_;
   int nextIndex_ = 0;
   engine::Ref<engine::GameObject> currentLine_;
-  std::vector<Move> moves_;
+  engine::Ref<engine::GameObject> arriving_;  // the line whose entry move runs
 };
 
 }  // namespace ui

@@ -1,12 +1,13 @@
-// The auto-scrolling lines: a line comes in every interval while the one
-// before leaves; after a long frame every line that came in leaves once and
-// one rests; disabled, nothing moves and nothing comes in.
+// The auto-scrolling lines: a line comes in every interval on its own
+// world-position tween while the one before leaves; after a long frame every
+// line that came in leaves once and one rests; disabled, nothing comes in.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/ui_fixture.h"
 #include "ui/text/ui_auto_scroll_text.h"
+#include "ui/tween/ui_tween_world_position.h"
 
 namespace {
 
@@ -38,7 +39,14 @@ class AutoScrollTest : public uitest::UiTest {
 
 TEST_F(AutoScrollTest, LinesComeInOneByOneAndEachLeavesOnce) {
   Step(3.0f);
+  Step(1.1f);  // the first line comes in, on its own world-position tween
+  engine::GameObject* first = content->transform()->GetChild(0)->gameObject();
+  auto* move = first->GetComponent<ui::UiTweenWorldPosition>();
+  ASSERT_NE(move, nullptr);
+  EXPECT_TRUE(move->enabled());
+  EXPECT_FLOAT_EQ(move->duration, 1.0f);
   Step(1.1f);
+  EXPECT_FALSE(move->enabled());
   EXPECT_EQ(Shown(), "one");
   EXPECT_EQ(content->transform()->childCount(), 1);
   // A long frame runs three intervals at once: two lines come and go, the
@@ -52,6 +60,7 @@ TEST_F(AutoScrollTest, LinesComeInOneByOneAndEachLeavesOnce) {
 
 TEST_F(AutoScrollTest, DisabledItStopsAndDestroyedItEnds) {
   Step(3.0f);
+  Step(1.1f);
   Step(1.1f);
   ASSERT_EQ(Shown(), "one");
   scroll->SetEnabled(false);
