@@ -4,25 +4,20 @@
 
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "ui/tween/ui_tween_local_position.h"
 
 namespace ui {
 
 void SmoothTranslateSortObj::Start() { m_container = engine::Ref<engine::RectTransform>(gameObject()->rectTransform()); }
-
-void SmoothTranslateSortObj::OnDestroy() {
-  for (const TweenPtr& t : slides_)
-    if (t) t->Kill();
-  slides_.clear();
-}
 
 void SmoothTranslateSortObj::SmoothTranslateSort(bool immediate) {
   // Before the first frame the container is the widget's own rect all the same.
   if (!m_container) m_container = engine::Ref<engine::RectTransform>(gameObject()->rectTransform());
   engine::RectTransform* container = m_container.get();
   if (!container) return;
-  std::erase_if(slides_, [](const TweenPtr& t) { return !t || !t->IsActive(); });
+  std::erase_if(slides_, [](const engine::Ref<UiTweenLocalPosition>& t) { return !t || !t->enabled(); });
   if (immediate) {
-    for (const TweenPtr& t : slides_) t->Kill();
+    for (const engine::Ref<UiTweenLocalPosition>& t : slides_) t->SetEnabled(false);
     slides_.clear();
   }
   int k = 0;
@@ -38,13 +33,8 @@ void SmoothTranslateSortObj::SmoothTranslateSort(bool immediate) {
       child->SetLocalPosition(slot);
       continue;
     }
-    const engine::Ref<engine::Transform> ref(child);
-    slides_.push_back(Tweens::DOVector(
-        [ref] { return ref ? ref->localPosition() : engine::Vector3(0.0f); },
-        [ref](const engine::Vector3& p) {
-          if (engine::Transform* t = ref.get()) t->SetLocalPosition(p);
-        },
-        slot, kSlideSeconds));
+    if (UiTweenLocalPosition* t = UiTweenLocalPosition::Begin(child->gameObject(), now, slot, kSlideSeconds, 0.0f))
+      slides_.emplace_back(t);
   }
 }
 
