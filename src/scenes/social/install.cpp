@@ -17,6 +17,7 @@
 #include "scenes/social/scene_doll_base.h"
 #include "script/lua_manager.h"
 #include "ui/interaction/bubble_info.h"
+#include "ui/interaction/script_callback.h"
 
 namespace scenes {
 
@@ -54,8 +55,8 @@ void BindSocial(lua::State& s) {
       });
 
   using U = ui::BubbleInfo;
-  s.BindClass<U>("BubbleInfo")
-      .Base<engine::Behaviour>()
+  auto bubble = s.BindClass<U>("BubbleInfo");
+  bubble.Base<engine::Behaviour>()
       .Enum("BubbbleTypeEnum", {{"BUBBLE_INFO", 0},
                                 {"BUBBLE_PLAYERNAME", 1},
                                 {"BUBBLE_WORD", 2},
@@ -87,18 +88,6 @@ void BindSocial(lua::State& s) {
       .Property("UIRootObj", [](U& u) { return u.UIRootObj(); })
       .Property("Title", [](U& u) { return u.title(); })
       .Property("Message", [](U& u) { return u.message(); })
-      .Property(
-          "LoadUIObjCompleteCall", [](U&) { return std::optional<lua::LuaFunction>(); },
-          [](U& u, std::optional<lua::LuaFunction> f) {
-            if (!f) {
-              u.LoadUIObjCompleteCall = nullptr;
-              return;
-            }
-            auto held = std::make_shared<lua::LuaFunction>(*f);
-            u.LoadUIObjCompleteCall = [held](engine::GameObject* go) {
-              if (held->IsAlive()) held->Invoke<void>(go);
-            };
-          })
       .Method("SetText", [](U& u, const std::string& title, const std::string& message) { u.SetText(title, message); })
       .Method("SetTextID", [](U& u, int title, int message) { u.SetTextID(title, message); })
       .Method("SetTitleGray", [](U& u, bool gray) { u.SetTitleGray(gray); })
@@ -122,6 +111,8 @@ void BindSocial(lua::State& s) {
               })
       .Static("SetUICanvas3DObjShow", [](bool show) { U::SetUICanvas3DObjShow(show); })
       .Static("ReleaseAllSubNode", [] { U::ReleaseAllSubNode(); });
+  // Read back as the function the script set (nil when native code set one).
+  ui::script_callback::Property(bubble, "LoadUIObjCompleteCall", &U::LoadUIObjCompleteCall);
 }
 
 void InstallSocial() {
