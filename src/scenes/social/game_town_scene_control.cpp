@@ -126,8 +126,8 @@ void GameTownSceneControl::InitSceneObjs() {
     engine::Transform* obstacle = door->Find("Town_Door/Door_Obstacle");
     m_HomeDoorObstacle = engine::Ref<engine::GameObject>(obstacle ? obstacle->gameObject() : nullptr);
   }
-  // The bubbles build their UI in code when they start: there are no
-  // bubble templates to preload.
+  // The bubbles' templates load now, before the first character asks.
+  ui::BubbleInfo::PreLoadPrefab();
 }
 
 bool GameTownSceneControl::GetSceneObjPos(int objId, engine::Vector3& pos) const {
