@@ -7,6 +7,7 @@
 #include "story/tutorial_look_at.h"
 #include "story/tutorial_nav.h"
 #include "ui/interaction/event_forward.h"
+#include "ui/interaction/install.h"
 #include "ui/text/hollow_out_mask.h"
 #include "ui/text/install_text.h"
 
@@ -18,7 +19,8 @@ void RegisterOverlayKinds() {
   using engine::ComponentRegistry;
   // The mask with a hole is one of the text widgets' kinds.
   ui::RegisterTextWidgetKinds();
-  ComponentRegistry::Register<ui::EventForward>("EventForward");
+  // The forwarder is one of the interaction widgets' kinds.
+  ui::RegisterInteractionComponents();
   // The layout parts are kept as paths below the overlay's object.
   ComponentRegistry::Register<TutorialHelper>("TutorialHelper", [](auto& f, auto& h) {
     using engine::RefPath;
