@@ -460,6 +460,30 @@ struct Convert<T*, std::enable_if_t<std::is_class_v<T>>> {
   }
 };
 
+// A part of an engine object (one of its events or lists), pushed borrowed:
+// the script reads it as absent once its owner is destroyed.
+template <class T>
+struct PartOfObject {
+  T* ptr = nullptr;
+  std::shared_ptr<engine::Lifetime> life;
+};
+template <class T>
+PartOfObject<T> PartOf(T* part, const engine::Object& owner) {
+  return {part, owner.lifetime()};
+}
+template <class T>
+struct Convert<PartOfObject<T>> {
+  static void Push(lua_State* L, const PartOfObject<T>& p) {
+    if (!p.ptr) {
+      lua_pushnil(L);
+      return;
+    }
+    using U = std::remove_cv_t<T>;
+    U* q = const_cast<U*>(p.ptr);
+    PushObject(L, KeyOf<U>(), DynamicType(q), DynamicPointer(q), q, p.life, nullptr);
+  }
+};
+
 template <class T>
 struct Convert<engine::Ref<T>> {
   static void Push(lua_State* L, const engine::Ref<T>& r) {

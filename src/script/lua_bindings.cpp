@@ -1,10 +1,13 @@
 #include "script/lua_bindings.h"
 
+#include <memory>
 #include <optional>
 
 #include "engine/core/kept_string.h"
 #include "engine/input/input.h"
+#include "engine/input/pointer.h"
 #include "engine/core/time.h"
+#include "engine/ui/event.h"
 #include "engine/ui/scrollbar.h"
 #include "script/lua_bindings_parts.h"
 
@@ -264,6 +267,35 @@ void BindInput(lua::State& s) {
       .Method("SelectAll", [](engine::InputField& f) { f.SelectAll(); });
 }
 
+// The pointer event record that handlers receive (scripts make their own
+// to call a handler directly), and the widgets' parameterless events as
+// listener lists that scripts add functions to.
+void BindPointerEvents(lua::State& s) {
+  using engine::PointerEventData;
+  s.BindClass<PointerEventData>("PointerEventData")
+      .Constructor<>()
+      .Property("position", [](PointerEventData& e) { return e.position; },
+                [](PointerEventData& e, const engine::Vector2& p) { e.position = p; })
+      .Property("pressPosition", [](PointerEventData& e) { return e.pressPosition; },
+                [](PointerEventData& e, const engine::Vector2& p) { e.pressPosition = p; })
+      .Property("dragging", [](PointerEventData& e) { return e.dragging; },
+                [](PointerEventData& e, bool on) { e.dragging = on; })
+      .Property("pointerDrag", [](PointerEventData& e) { return e.pointerDrag(); },
+                [](PointerEventData& e, GameObject* g) { e.set_pointerDrag(g); });
+  using Ev = engine::Event<>;
+  s.BindClass<Ev>("UIEvent")
+      .Method("AddListener",
+              [](Ev& e, LuaFunction f) {
+                auto held = std::make_shared<LuaFunction>(f);
+                return static_cast<double>(e.AddListener([held] {
+                  if (held->IsAlive()) held->Invoke<void>();
+                }));
+              })
+      .Method("RemoveListener", [](Ev& e, double id) { return e.RemoveListener(static_cast<engine::ListenerId>(id)); })
+      .Method("RemoveAllListeners", [](Ev& e) { e.RemoveAllListeners(); })
+      .Method("Invoke", [](Ev& e) { e.Invoke(); });
+}
+
 }  // namespace
 
 void BindScriptBridge(lua::State& state) {
@@ -271,6 +303,7 @@ void BindScriptBridge(lua::State& state) {
   BindEngine(state);
   BindTime(state);
   BindInput(state);
+  BindPointerEvents(state);
   BindWorld(state);
   BindRendering(state);
   // The application core below the bridge: its managers, modules and

@@ -33,11 +33,21 @@ void BindWidgets(lua::State& s) {
       .Property("AfterTrigger", [](B& b) { return b.afterTriggerFunction(); },
                 [](B& b, LuaFunction f) { b.SetAfterTriggerFunction(f); });
 
+  // The long-press trigger: its settings, its pointer steps under the
+  // engine's handler names and its four events (listener lists).
+  using engine::PointerEventData;
   s.BindClass<LongPressEventTrigger>("LongPressEventTrigger")
       .Base<engine::Behaviour>()
       .Property("TimeInterval", &LongPressEventTrigger::TimeInterval)
       .Property("TimeDelay", &LongPressEventTrigger::TimeDelay)
-      .Property("IsRepeat", &LongPressEventTrigger::IsRepeat);
+      .Property("IsRepeat", &LongPressEventTrigger::IsRepeat)
+      .Method("OnPointerDown", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerDown(e); })
+      .Method("OnPointerUp", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerUp(e); })
+      .Method("OnPointerExit", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerExit(e); })
+      .Property("OnLongPress", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnLongPress, t); })
+      .Property("OnPress", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnPress, t); })
+      .Property("OnUp", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnUp, t); })
+      .Property("OnDown", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnDown, t); });
 
   // Both s.CreatePanel(...) and PanelManager.CreatePanel(...) serve.
   s.BindClass<PanelManager>("ClientFramework.PanelManager")

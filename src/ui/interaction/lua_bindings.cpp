@@ -1,6 +1,7 @@
 // The interaction widgets' script names. The pointer widgets' handlers are
 // bound under the engine's handler names, so that a script can hand them a
-// pointer event of its own (PointerEventData.New()).
+// pointer event of its own (PointerEventData.New(), bound with the engine's
+// types by the script bridge).
 #include <optional>
 #include <string>
 
@@ -10,7 +11,6 @@
 #include "engine/ui/graphics.h"
 #include "lua/bind.h"
 #include "lua/state.h"
-#include "script/long_press_event_trigger.h"
 #include "ui/interaction/click_hand_card.h"
 #include "ui/interaction/drag_hand_card.h"
 #include "ui/interaction/drop_down_helper.h"
@@ -27,19 +27,6 @@ namespace {
 using engine::GameObject;
 using engine::PointerEventData;
 using script_callback::Property;
-
-void BindPointerEvent(lua::State& s) {
-  s.BindClass<PointerEventData>("PointerEventData")
-      .Constructor<>()
-      .Property("position", [](PointerEventData& e) { return e.position; },
-                [](PointerEventData& e, const engine::Vector2& p) { e.position = p; })
-      .Property("pressPosition", [](PointerEventData& e) { return e.pressPosition; },
-                [](PointerEventData& e, const engine::Vector2& p) { e.pressPosition = p; })
-      .Property("dragging", [](PointerEventData& e) { return e.dragging; },
-                [](PointerEventData& e, bool on) { e.dragging = on; })
-      .Property("pointerDrag", [](PointerEventData& e) { return e.pointerDrag(); },
-                [](PointerEventData& e, GameObject* g) { e.set_pointerDrag(g); });
-}
 
 void BindHandCards(lua::State& s) {
   auto drag = s.BindClass<DragHandCard>("DragHandCard");
@@ -104,33 +91,6 @@ void BindHandCards(lua::State& s) {
   Property(click, "OnPointerExitFun", &ClickHandCard::OnPointerExitFun);
 }
 
-// The long-press trigger belongs to the script bridge; its pointer steps and
-// events join its script names here, with the pointer event bound.
-void BindLongPress(lua::State& s) {
-  using script::LongPressEventTrigger;
-  using Ev = engine::Event<>;
-  // An event is a listener list: scripts add and remove functions through it.
-  s.BindClass<Ev>("UIEvent")
-      .Method("AddListener",
-              [](Ev& e, lua::LuaFunction f) {
-                auto held = std::make_shared<lua::LuaFunction>(f);
-                return static_cast<double>(e.AddListener([held] {
-                  if (held->IsAlive()) held->Invoke<void>();
-                }));
-              })
-      .Method("RemoveListener", [](Ev& e, double id) { return e.RemoveListener(static_cast<engine::ListenerId>(id)); })
-      .Method("RemoveAllListeners", [](Ev& e) { e.RemoveAllListeners(); })
-      .Method("Invoke", [](Ev& e) { e.Invoke(); });
-  s.BindClass<LongPressEventTrigger>("LongPressEventTrigger")
-      .Method("OnPointerDown", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerDown(e); })
-      .Method("OnPointerUp", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerUp(e); })
-      .Method("OnPointerExit", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerExit(e); })
-      .Property("OnLongPress", [](LongPressEventTrigger& t) { return &t.OnLongPress; })
-      .Property("OnPress", [](LongPressEventTrigger& t) { return &t.OnPress; })
-      .Property("OnUp", [](LongPressEventTrigger& t) { return &t.OnUp; })
-      .Property("OnDown", [](LongPressEventTrigger& t) { return &t.OnDown; });
-}
-
 void BindWidgets(lua::State& s) {
   auto joy = s.BindClass<UI_Joystick_Ctrl>("UI_Joystick_Ctrl");
   joy.Base<engine::Behaviour>()
@@ -184,9 +144,7 @@ void BindWidgets(lua::State& s) {
 }  // namespace
 
 void BindInteraction(lua::State& s) {
-  BindPointerEvent(s);
   BindHandCards(s);
-  BindLongPress(s);
   BindWidgets(s);
 }
 
