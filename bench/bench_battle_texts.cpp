@@ -14,10 +14,12 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "assets/asset_bundle_module.h"
+#include "assets/bundle.h"
 #include "battle/hud/battle_text_pool_ctrl.h"
 #include "battle/hud/text_hp_value_ctrl.h"
 #include "battle/install.h"
@@ -31,6 +33,7 @@
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "support/alloc_counter.h"
+#include "ui/root/tools/ui_tools.h"
 #include "ui/text/ui_image_text.h"
 
 namespace {
@@ -39,24 +42,47 @@ constexpr int kPerRound = 8;
 constexpr int kAnchors = 4;
 constexpr std::array<int, kPerRound> kValues = {-120, 3580, 7, 99999, -42, 1001, 250, 64};
 
-// A data folder with the digit atlas, for the built-in resources.
+// The digit sprites (20 x 30 pixels) as rows 40 to 49 of the UI picture
+// table "UIOther", in a bundle "battlenum" of a temporary data folder.
+constexpr int kZeroSprite = 40;
 std::string DataFolder() {
   static const std::string dir = [] {
     char tmpl[] = "/tmp/zq_bench_texts_XXXXXX";
     const char* d = mkdtemp(tmpl);
-    std::filesystem::path p = std::filesystem::path(d ? d : "/tmp") / "Resources" / "Atlas" / "BattleNum";
-    std::filesystem::create_directories(p);
+    const std::filesystem::path root(d ? d : "/tmp");
+    std::filesystem::create_directories(root / "Android");
+    assets::BundleWriter digits("battlenum", false);
     for (int id = 0; id <= 9; ++id)
-      std::ofstream(p / (std::to_string(id) + ".sprite.json"))
-          << R"({"texture": "BattleNum", "rect": [)" << id * 20 << R"(, 0, 20, 30]})";
-    return std::string(d ? d : "/tmp");
+      digits.AddAsset("Num_" + std::to_string(id), "sprite",
+                      R"({"texture": "BattleNum", "rect": [)" + std::to_string(id * 20) + R"(, 0, 20, 30]})");
+    digits.Write((root / "Android" / "battlenum").string());
+    assets::AssetBundleManifest m;
+    m.AddBundle("battlenum", {});
+    assets::BundleWriter mw("Android");
+    mw.AddAsset("AssetBundleManifest", "manifest", m.ToJson());
+    mw.Write((root / "Android" / "Android").string());
+    return root.string();
   }();
   return dir;
 }
 
+// The rows as the UI root's tables hold them: made once.
+std::shared_ptr<const assets::UIABConfigClass> DigitRow(int type, int id) {
+  static const std::array<std::shared_ptr<const assets::UIABConfigClass>, 10> rows = [] {
+    std::array<std::shared_ptr<const assets::UIABConfigClass>, 10> r;
+    for (int d = 0; d <= 9; ++d)
+      r[static_cast<std::size_t>(d)] =
+          std::make_shared<assets::UIABConfigClass>(kZeroSprite + d, "battlenum", "Num_" + std::to_string(d));
+    return r;
+  }();
+  if (type != static_cast<int>(config::UIConfigTypeEnum::UIOther) || id < kZeroSprite || id > kZeroSprite + 9)
+    return nullptr;
+  return rows[static_cast<std::size_t>(id - kZeroSprite)];
+}
+
 const char* kDamageTemplate = R"({"name": "Damage", "rect": true, "active": false,
   "components": [{"type": "BattleTextPoolCtrl", "DelayReleaseTime": 1.0, "ImgText": ""},
-                 {"type": "UIImageText", "_atlas": "Atlas/BattleNum", "_spacing": 2}],
+                 {"type": "UIImageText", "RawImg": "Img_0", "_atlasType": 3, "_zeroSpriteId": 40, "_spacing": 2}],
   "children": [{"name": "Img_0", "components": [{"type": "Image"}]}]})";
 
 struct World {
@@ -67,10 +93,22 @@ struct World {
 World MakeWorld() {
   engine::ResetWorld();
   engine::Application::SetDataPath(DataFolder());
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   engine::GameObject::Create("GameManager");
   core::AppFacade::Instance().AddManager<core::GameManager>("GameManager");
   battle::InstallBattle();
-  engine::Engine::Get().Step(1.0f / 60.0f);
+  assets::AssetBundleModule::Initialize();
+  assets::AssetBundleModule::SetUIConfigLookup(DigitRow);
+  // The digits loaded once, as a battle's first numbers load them.
+  int loaded = 0;
+  for (int id = kZeroSprite; id <= kZeroSprite + 9; ++id)
+    ui::UITools::LoadSpriteAsync(
+        static_cast<int>(config::UIConfigTypeEnum::UIOther), id,
+        [&loaded](std::shared_ptr<engine::Sprite> s) { loaded += s ? 1 : 0; }, false);
+  for (int i = 0; i < 120 && loaded < 10; ++i) {
+    engine::Engine::Get().Step(1.0f / 60.0f);
+    if (auto* m = assets::AssetBundleModule::GetInst()) m->Update();
+  }
   World w;
   w.damage = engine::Object::Instantiate(*engine::Template::Parse(kDamageTemplate));
   for (int a = 0; a < kAnchors; ++a) {

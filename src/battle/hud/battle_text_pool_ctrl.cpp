@@ -56,7 +56,7 @@ void BattleTextPoolCtrl::SetImageNum(std::int32_t value) {
     // In 64 bits, so that the most negative number shows its magnitude too.
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::llabs(static_cast<long long>(value)));
-    img->SetChars(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    img->SetValue(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
   } else {
     engine::Debug::LogError("[BattleTextPoolCtrl.SetImageNum]no sprite-digit text on " + name());
   }

@@ -118,8 +118,10 @@ void BindWidgets(lua::State& s) {
       .Property("CharLimit", [](UICharLimit& c) { return c.CharLimit; }, [](UICharLimit& c, int v) { c.CharLimit = v; });
   s.BindClass<UIImageText>("UIImageText")
       .Base<engine::Behaviour>()
-      .Method("SetValue", [](UIImageText& t, const std::string& v) { t.SetChars(v); })
-      .Method("SetSprite", &UIImageText::SetSprite);
+      .Method("SetValue", [](UIImageText& t, const std::string& v) { t.SetValue(std::string_view(v)); })
+      .Method("SetSprite", [](UIImageText& t, int id) { t.SetSprite(id); })
+      .Property("RawImg", [](UIImageText& t) { return t.RawImg.get(&t); },
+                [](UIImageText& t, engine::Image* img) { t.RawImg.set(img); });
   s.BindClass<UITimer>("UITimer")
       .Base<engine::Behaviour>()
       .Property("LeftTime", [](UITimer& t) { return t.LeftTime; }, [](UITimer& t, float v) { t.LeftTime = v; })

@@ -1,61 +1,63 @@
 #pragma once
-// A number drawn as sprites: one image per character of its decimal form,
-// each the sprite (character code - 48 + _zeroSpriteId) of the widget's
-// atlas, laid out left to right with _spacing between them; the widget's
-// width follows. Or one picture of the atlas at its native size.
+// A number or a short string drawn as sprites: one UI image (a glyph) per
+// UTF-16 unit, each showing the sprite (unit's code - 48 + _zeroSpriteId)
+// of the UI picture table _atlasType, so a set that holds the ten digits in
+// order (and signs at the ids around them) draws any decimal number.
+// Sprites come through the UI helper library's sprite setter: at once when
+// they are loaded, else later (a glyph is laid out with the sprite it shows
+// when asked).
 //
-// The atlas is a folder of the built-in resources: sprite id N is the sprite
-// "<_atlas>/<N>". Sprites are looked up once per widget and id and kept.
-// The images are the Image components of the widget's children, in child
-// order; when a number needs more, copies of the last one (or new children
-// "Img_<n>") are added. Images past the shown length are disabled.
+// RawImg is the template glyph: it is glyph 0 once the widget is woken (or
+// first shown), and further glyphs are copies of it under the widget. The
+// glyphs run left to right from the widget's left edge, _spacing apart; the
+// widget's width follows, with its own anchors and pivot. Glyphs a shorter
+// value does not need are disabled, never destroyed. Main thread only.
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/resources/asset.h"
+#include "config/language_service.h"
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 
 namespace ui {
 
 class UIImageText : public engine::Behaviour {
  public:
-  std::string _atlas;
-  int _zeroSpriteId = 0;
+  // The character whose glyph is the sprite _zeroSpriteId.
+  static constexpr char16_t Zero = u'0';
+
+  engine::UiRef<engine::Image> RawImg;
+  std::int32_t _zeroSpriteId = 0;
+  config::UIConfigTypeEnum _atlasType = config::UIConfigTypeEnum::UIOther;
   float _spacing = 0.0f;
 
-  // The number's decimal form, a minus sign first when negative.
+  // The value's decimal form (a minus sign first when negative).
   void SetValue(std::int32_t value);
-  // Any run of characters, each shown by its sprite (digits and the sign
-  // are what atlases hold).
-  void SetChars(std::string_view chars);
-  // The first image shows that sprite at its native size; the others are
-  // disabled.
-  void SetSprite(int spriteId);
+  // The text's glyphs, one per UTF-16 unit, laid out anew.
+  void SetValue(std::string_view text);
+  // RawImg shows that sprite of _atlasType at its native size; the other
+  // glyphs and the widget's width stay.
+  void SetSprite(std::int32_t spriteId);
+  // Once: RawImg becomes glyph 0 (when set) and the widget's rect is kept.
+  void EnsureInit();
+  // A template glyph "Num" under the widget, its pivot on its left edge.
+  void CreateDefaultTemplate();
 
-  // The images in use order (the widget's children's, plus those added).
-  const std::vector<engine::Ref<engine::Image>>& Images();
-  // How many images the last SetValue / SetChars / SetSprite showed.
-  int ShownCount() const { return shown_; }
-  // The atlas's sprite of that id, or null (an error line the first time).
-  std::shared_ptr<engine::Sprite> SpriteOf(int spriteId);
+  // The glyphs in display order.
+  const std::vector<engine::Ref<engine::Image>>& images() const { return _images; }
+  // Glyphs shown by the last SetValue.
+  int shownCount() const { return shown_; }
+
+  void Awake() override { EnsureInit(); }
 
   static void Register();
 
  private:
-  engine::Image* ImageAt(std::size_t index);
-  void Show(engine::Image* image, int spriteId);
-  void HideFrom(std::size_t index);
-
-  std::vector<engine::Ref<engine::Image>> images_;
-  bool collected_ = false;
-  std::map<int, std::shared_ptr<engine::Sprite>> sprites_;
-  std::string path_;  // reused for sprite paths
+  std::vector<engine::Ref<engine::Image>> _images;
+  engine::Ref<engine::RectTransform> _rectTrans;
   int shown_ = 0;
 };
 

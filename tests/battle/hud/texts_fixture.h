@@ -16,19 +16,31 @@
 #include "battle/hud/text_hp_value_ctrl.h"
 #include "hud_fixture.h"
 #include "support/asset_layer.h"
+#include "ui/root/tools/ui_tools.h"
+#include "ui/text/ui_image_text.h"
 
 namespace battle_test {
 
-// Digit sprites 0..9 of an atlas, 20 x 30 pixels ("1" is 10 wide), and a
-// sprite 100 of 64 x 64 for the defence picture.
-inline void WriteAtlas(test_support::TempDir& dir, const std::string& atlas) {
-  for (int id = 0; id <= 9; ++id) {
-    const int w = id == 1 ? 10 : 20;
-    dir.Write("data/Resources/" + atlas + "/" + std::to_string(id) + ".sprite.json",
-              nlohmann::json{{"texture", atlas}, {"rect", {id * 20, 0, w, 30}}}.dump());
+// The digit sprites of the UI picture table "UIOther" (rows kZeroSprite to
+// kZeroSprite + 9, 20 x 30 pixels, "1" 10 wide) and row 100, a 64 x 64
+// defence picture, in the bundle "battlenum".
+constexpr int kZeroSprite = 40;
+inline void WriteAtlas(test_support::TempDir& dir, const std::string& bundle) {
+  for (int d = 0; d <= 9; ++d) {
+    const int w = d == 1 ? 10 : 20;
+    dir.Write("res/" + bundle + "/Num_" + std::to_string(d) + ".sprite.json",
+              nlohmann::json{{"texture", bundle}, {"rect", {d * 20, 0, w, 30}}}.dump());
   }
-  dir.Write("data/Resources/" + atlas + "/100.sprite.json",
-            nlohmann::json{{"texture", atlas}, {"rect", {0, 30, 64, 64}}}.dump());
+  dir.Write("res/" + bundle + "/Defense.sprite.json",
+            nlohmann::json{{"texture", bundle}, {"rect", {0, 30, 64, 64}}}.dump());
+}
+// The table's rows as the UI root's picture tables would answer them.
+inline std::shared_ptr<const assets::UIABConfigClass> AtlasRow(int type, int id) {
+  if (type != static_cast<int>(config::UIConfigTypeEnum::UIOther)) return nullptr;
+  if (id == 100) return std::make_shared<assets::UIABConfigClass>(id, "battlenum", "Defense");
+  if (id >= kZeroSprite && id <= kZeroSprite + 9)
+    return std::make_shared<assets::UIABConfigClass>(id, "battlenum", "Num_" + std::to_string(id - kZeroSprite));
+  return nullptr;
 }
 
 // A text template: its controller, and a sprite-digit text or a label.
@@ -39,7 +51,11 @@ inline nlohmann::json TextTemplate(const std::string& name, bool digits, float d
   if (digits) {
     ctrl["ImgText"] = "";
     t["components"].push_back(ctrl);
-    t["components"].push_back({{"type", "UIImageText"}, {"_atlas", "Atlas/BattleNum"}, {"_spacing", 2}});
+    t["components"].push_back({{"type", "UIImageText"},
+                               {"RawImg", "Img_0"},
+                               {"_atlasType", static_cast<int>(config::UIConfigTypeEnum::UIOther)},
+                               {"_zeroSpriteId", kZeroSprite},
+                               {"_spacing", 2}});
     t["children"].push_back({{"name", "Img_0"}, {"components", {{{"type", "Image"}}}}});
   } else {
     ctrl["textComponent"] = "Label";
@@ -57,7 +73,8 @@ class TextsFixture : public HudFixture {
     assets::AssetBundleModule::SetReleaseMode(assets::AssetBundleReleaseMode::IMMEDIATELY);
     test_support::ResetAssetLayer();
     assets::InstallCoreServices();
-    WriteAtlas(dir_, "Atlas/BattleNum");
+    WriteAtlas(dir_, "battlenum");
+    assets::AssetBundleModule::SetUIConfigLookup(AtlasRow);
     dir_.Write("data/config/string/StringConfig_Skill.json",
                R"({"id":[501,502],"string":["攻击提升","中毒"]})");
     nlohmann::json hud = {
@@ -90,6 +107,24 @@ class TextsFixture : public HudFixture {
     assets::PackResult r = assets::PackBundles(o);
     ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
     assets::AssetBundleModule::Initialize();
+    LoadAtlas();
+  }
+  void TearDown() override {
+    assets::AssetBundleModule::SetUIConfigLookup(nullptr);
+    HudFixture::TearDown();
+  }
+
+  // The digit sprites loaded once, as a battle's first numbers load them:
+  // from then on a text's sprites are set as it asks for them.
+  void LoadAtlas() {
+    int loaded = 0;
+    for (int id : {100, kZeroSprite, kZeroSprite + 1, kZeroSprite + 2, kZeroSprite + 3, kZeroSprite + 4,
+                   kZeroSprite + 5, kZeroSprite + 6, kZeroSprite + 7, kZeroSprite + 8, kZeroSprite + 9})
+      ui::UITools::LoadSpriteAsync(
+          static_cast<int>(config::UIConfigTypeEnum::UIOther), id,
+          [&loaded](std::shared_ptr<engine::Sprite> s) { loaded += s ? 1 : 0; }, false);
+    for (int i = 0; i < 60 && loaded < 11; ++i) Frames(1);
+    ASSERT_EQ(loaded, 11) << "the digit sprites did not load";
   }
 
   // The battle's text object as the battle scene holds it.
@@ -117,16 +152,21 @@ class TextsFixture : public HudFixture {
         if (o && o->activeSelf()) out.push_back(o.get());
     return out;
   }
-  // The digits a sprite-digit text shows, read back from its images' sprites.
+  // The digits a sprite-digit text shows, read back from its glyphs' sprites.
   static std::string Digits(engine::GameObject* go) {
     std::string out;
     auto* img = go->GetComponent<ui::UIImageText>();
     if (!img) return "?";
-    for (int i = 0; i < img->ShownCount(); ++i) {
-      const auto& sprite = img->Images()[static_cast<std::size_t>(i)]->sprite();
+    for (int i = 0; i < img->shownCount(); ++i) {
+      const auto& sprite = img->images()[static_cast<std::size_t>(i)]->sprite();
       out += sprite ? static_cast<char>('0' + static_cast<int>(sprite->rect.x) / 20) : '?';
     }
     return out;
+  }
+  // A glyph's left edge from its text's left edge.
+  static float LeftEdge(const engine::Image* glyph) {
+    const auto* rt = dynamic_cast<const engine::RectTransform*>(glyph->transform());
+    return rt->anchoredPosition().x - rt->sizeDelta().x * rt->pivot().x;
   }
   static std::string Label(engine::GameObject* go) {
     auto* t = go->GetComponentInChildren<engine::Text>();

@@ -86,8 +86,9 @@ TEST_F(TextsTest, DamageNumbersStackOnTheirAnchorUntilReset) {
   auto* rt = dynamic_cast<engine::RectTransform*>(shown[0]->transform());
   ASSERT_NE(rt, nullptr);
   EXPECT_FLOAT_EQ(rt->sizeDelta().x, 10 + 2 + 20 + 2 + 20);
-  ASSERT_EQ(img->Images().size(), 3u);
-  EXPECT_TRUE(Near(Vector3(img->Images()[1]->transform()->localPosition()), Vector3(12 + 10, 0, 0)));
+  ASSERT_EQ(img->images().size(), 3u);
+  EXPECT_FLOAT_EQ(LeftEdge(img->images()[1].get()), 12);
+  EXPECT_FLOAT_EQ(LeftEdge(img->images()[2].get()), 12 + 22);
   // Healing and critical numbers neither stack nor count.
   texts_->DisplayTextRecover(50, anchorA_);
   texts_->DisplayTexCritical(-999, anchorA_);
@@ -145,8 +146,7 @@ TEST_F(TextsTest, PicturesSkillTextsAndBuffNames) {
   texts_->DisplayImgDefense(100, anchorA_);
   GameObject* defense = Shown(texts_, K::kDefense)[0];
   auto* img = defense->GetComponent<ui::UIImageText>();
-  EXPECT_EQ(img->ShownCount(), 1);
-  auto* rt = dynamic_cast<engine::RectTransform*>(img->Images()[0]->transform());
+  auto* rt = dynamic_cast<engine::RectTransform*>(img->RawImg.get(img)->transform());
   EXPECT_EQ(rt->sizeDelta(), engine::Vector2(64, 64));
 
   // A skill description goes with its anchor; a damage number does not.
@@ -203,9 +203,9 @@ TEST_F(TextsTest, TheTextPoolControllersContent) {
   // A shorter number after a longer one: the images past it are off.
   auto* img = go->GetComponent<ui::UIImageText>();
   ctrl->SetImageNum(7);
-  ASSERT_EQ(img->Images().size(), 10u);
-  EXPECT_TRUE(img->Images()[0]->enabled());
-  for (std::size_t i = 1; i < 10; ++i) EXPECT_FALSE(img->Images()[i]->enabled());
+  ASSERT_EQ(img->images().size(), 10u);
+  EXPECT_TRUE(img->images()[0]->enabled());
+  for (std::size_t i = 1; i < 10; ++i) EXPECT_FALSE(img->images()[i]->enabled());
   EXPECT_FLOAT_EQ(dynamic_cast<engine::RectTransform*>(go->transform())->sizeDelta().x, 20.0f);
   // A second content restarts the full display time.
   Frames(48);  // 0.8 s
