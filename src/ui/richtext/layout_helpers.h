@@ -37,12 +37,12 @@ class PointerTrigger : public engine::Behaviour, public engine::IPointerClickHan
   void CopyFrom(const engine::Component& other) override;
 };
 
-// A graphic with an empty mesh: invisible whatever its colour, still a hit
-// target while raycastTarget is on.
+// A graphic with an empty mesh: invisible whatever its colour or material,
+// still a hit target while raycastTarget is on.
 class NoDrawBlock : public engine::Graphic {
  public:
-  // The number of vertices it draws: none.
-  static constexpr int kVertexCount = 0;
+  // Empties the mesh: no vertex, no triangle.
+  void OnPopulateMesh(engine::VertexHelper& vh) override { vh.Clear(); }
 };
 
 }  // namespace ui
