@@ -50,7 +50,9 @@ class Graphic : public Behaviour {
   int meshBuilds() const { return meshBuilds_; }
   // Mark the mesh (vertices), the material or the layout for a rebuild, and
   // run the callbacks registered for that kind; SetAllDirty marks all three.
-  void SetVerticesDirty();
+  // Graphics that make something of their own from what they show (a rich
+  // text's display text) add to the vertices' marking.
+  virtual void SetVerticesDirty();
   void SetMaterialDirty();
   void SetLayoutDirty();
   void SetAllDirty();
@@ -168,10 +170,19 @@ class Text : public Graphic {
   ~Text() override;
 
   const std::string& text() const { return text_; }
-  void set_text(std::string t) { text_ = std::move(t); }
-  // Copies into the text's own storage, reusing its room (no allocation
-  // when the text fits): for texts refilled every frame or page.
-  void AssignText(std::string_view t) { text_.assign(t); }
+  // A new text marks the vertices dirty (an equal one changes nothing).
+  void set_text(std::string t) {
+    if (t == text_) return;
+    text_ = std::move(t);
+    SetVerticesDirty();
+  }
+  // The same, copied into the text's own storage, reusing its room (no
+  // allocation when the text fits): for texts refilled every frame or page.
+  void AssignText(std::string_view t) {
+    if (t == text_) return;
+    text_.assign(t);
+    SetVerticesDirty();
+  }
   // Makes room for texts up to `bytes` long in the text's storage and in
   // its drawn layout's kept copy (and the measures', once they are used):
   // a text that grows to a length known beforehand (a typewriter's line)
@@ -205,6 +216,9 @@ class Text : public Graphic {
 
  protected:
   const void* MeshSource() const override { return &layout(); }
+  // Exchanges the stored text with `other` without marking anything dirty
+  // (a rich text fills its mesh from the text it lays out).
+  void SwapStoredText(std::string& other) noexcept { text_.swap(other); }
 
  private:
   struct CachedLayout {

@@ -168,10 +168,10 @@ void InlinePicText::OnPopulateMesh(engine::VertexHelper& vh) {
   // The base fills from the stored text: the display text stands in for
   // the fill only (no dirty marking, no change raised).
   // The stored text waits in a kept string (its room reused at every build).
-  populateStash_.assign(text());
-  AssignText(m_DisplayText);
+  populateStash_.assign(m_DisplayText);
+  SwapStoredText(populateStash_);
   engine::Text::OnPopulateMesh(vh);
-  AssignText(populateStash_);
+  SwapStoredText(populateStash_);
   const int count = vh.currentVertCount();
   engine::UIVertex v;
   // Placed at every build (not only the first after a dirty marking), so a

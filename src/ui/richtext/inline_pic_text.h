@@ -39,9 +39,9 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // Raised with a pressed link's target.
   using HrefClickEvent = engine::Event<const std::string&>;
 
-  // Makes the display text and the link records anew from the text now
-  // (they are also made anew whenever the text has changed).
-  void SetVerticesDirty();
+  // The base's marking, then the display text, the link records and the
+  // picture children anew from the text now.
+  void SetVerticesDirty() override;
   // Gives the room of the strings built from the text to the next texts.
   ~InlinePicText() override;
   // Makes room for texts up to `bytes` long in the text's own storage and
