@@ -175,14 +175,17 @@ void UI_LoginNotice_Panel_Update::OnEnable() {
   ui::InlinePicText* content = m_TextContent.get(this);
   if (!content) return;
   const engine::Ref<UI_LoginNotice_Panel_Update> self(this);
+  ui::InlinePicText::HrefClickEvent* ev = content->onHrefClick();
+  if (!ev) return;
   hrefSource_ = engine::Ref<ui::InlinePicText>(content);
-  hrefListener_ = content->onHrefClick().AddListener([self](const std::string& target) {
+  hrefListener_ = ev->AddListener([self](const std::string& target) {
     if (self) self->OnClickHref(target);
   });
 }
 
 void UI_LoginNotice_Panel_Update::OnDisable() {
-  if (ui::InlinePicText* content = hrefSource_.get()) content->onHrefClick().RemoveListener(hrefListener_);
+  if (ui::InlinePicText* content = hrefSource_.get())
+    if (ui::InlinePicText::HrefClickEvent* ev = content->onHrefClick()) ev->RemoveListener(hrefListener_);
   hrefSource_.reset();
 }
 

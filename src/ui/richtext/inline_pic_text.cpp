@@ -223,15 +223,23 @@ float InlinePicText::preferredHeight() const {
 }
 
 void InlinePicText::OnPointerClick(engine::PointerEventData& e) {
+  engine::RectTransform* rt = rectTransform();
   engine::Vector2 local(0.0f);
-  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rectTransform(), e.position, nullptr, local))
-    return;
+  engine::Vector3 world(0.0f);
+  if (!engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, e.position, nullptr, local)) return;
+  engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(rt, e.position, nullptr, world);
   for (const HrefInfo& h : hrefs()) {
     for (const engine::Rect& box : h.boxes) {
       if (!box.Contains(local)) continue;
       // Copied: a listener may change the text, which remakes the records.
       const std::string target = h.name;
-      m_OnHrefClick.Invoke(target);
+      const engine::Vector2 hit = box.center();
+      const engine::Vector2 own = rt ? rt->rect().center() : engine::Vector2(0.0f);
+      if (const std::shared_ptr<HrefClickEvent> ev = m_OnHrefClick) ev->Invoke(target);
+      if (m_luaFunction) {
+        const HrefScriptCall fn = m_luaFunction;
+        fn(target, hit, world, own);
+      }
       return;
     }
   }
@@ -239,7 +247,8 @@ void InlinePicText::OnPointerClick(engine::PointerEventData& e) {
 
 void InlinePicText::CopyFrom(const engine::Component& other) {
   engine::Text::CopyFrom(other);
-  m_OnHrefClick.CopyPersistentFrom(static_cast<const InlinePicText&>(other).m_OnHrefClick);
+  const auto& from = static_cast<const InlinePicText&>(other).m_OnHrefClick;
+  m_OnHrefClick = from ? std::make_shared<HrefClickEvent>(*from) : nullptr;
 }
 
 }  // namespace ui

@@ -5,7 +5,9 @@
 // quotes are recognised, a quote is part of the target). The markup is not
 // shown: the display text keeps only the link text, and the sizes measure
 // the display text. A press that lands on a link's text raises onHrefClick
-// with the link's target.
+// with the link's target, then calls luaFunction with the target, the
+// centre of the link rectangle hit, the press's world point on the text's
+// plane and the centre of the text's own rectangle.
 //
 // Pictures are written
 //   <quad name=NAME size=SIZE width=WIDTH />
@@ -38,6 +40,14 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
  public:
   // Raised with a pressed link's target.
   using HrefClickEvent = engine::Event<const std::string&>;
+  // (target, hit rectangle's centre, world point of the press, own rectangle's centre).
+  using HrefScriptCall = std::function<void(const std::string&, const engine::Vector2&, const engine::Vector3&,
+                                            const engine::Vector2&)>;
+
+  // The link event (null: none, so a press raises no event) and the
+  // script's call after it; scripts read and replace both.
+  std::shared_ptr<HrefClickEvent> m_OnHrefClick = std::make_shared<HrefClickEvent>();
+  HrefScriptCall m_luaFunction;
 
   // The base's marking, then the display text, the link records and the
   // picture children anew from the text now.
@@ -51,10 +61,10 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // Measures of the display text.
   float preferredWidth() const override;
   float preferredHeight() const override;
-  // The link under the press, if any, raises onHrefClick.
+  // The first link rectangle under the press raises onHrefClick, then luaFunction.
   void OnPointerClick(engine::PointerEventData& e) override;
 
-  HrefClickEvent& onHrefClick() { return m_OnHrefClick; }
+  HrefClickEvent* onHrefClick() const { return m_OnHrefClick.get(); }
 
   // The mesh of the display text, pictures' quads collapsed to a point and
   // link rectangles refilled (the images are moved here too).
@@ -108,7 +118,6 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   mutable std::vector<HrefInfo> m_Hrefs;
   mutable std::vector<QuadImage> m_QuadImages;
   mutable std::vector<std::int32_t> m_QuadVertexIndices;
-  HrefClickEvent m_OnHrefClick;
   mutable std::string processedText_;
   // The stored text while OnPopulateMesh fills from the display text.
   std::string populateStash_;

@@ -75,15 +75,18 @@ void BindTexts(lua::State& s) {
       .Method("RefreshColorTags", [](TextAlphaAdapter& a) { a.RefreshColorTags(); })
       .Property("active", [](TextAlphaAdapter& a) { return a.active(); });
 
-  s.BindClass<InlinePicText>("InlinePicText")
-      .Base<engine::Behaviour>()
-      // The text it shows, as the text component's own (setting it marks nothing dirty).
+  script_callback::BindSharedEvent<const std::string&>(s, "HrefClickEvent");
+  auto pic = s.BindClass<InlinePicText>("InlinePicText");
+  pic.Base<engine::Behaviour>()
+      // The text it shows, as the text component's own.
       .Property("text", [](InlinePicText& t) { return t.text(); },
                 [](InlinePicText& t, std::string v) { t.set_text(std::move(v)); })
       .Method("SetVerticesDirty", [](InlinePicText& t) { t.SetVerticesDirty(); })
       .Method("OnPointerClick", [](InlinePicText& t, PointerEventData& e) { t.OnPointerClick(e); })
       .Property("preferredWidth", [](InlinePicText& t) { return t.preferredWidth(); })
       .Property("preferredHeight", [](InlinePicText& t) { return t.preferredHeight(); });
+  script_callback::EventProperty(pic, "onHrefClick", &InlinePicText::m_OnHrefClick);
+  Property(pic, "luaFunction", &InlinePicText::m_luaFunction);
 }
 
 void BindLayout(lua::State& s) {

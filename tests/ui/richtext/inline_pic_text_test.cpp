@@ -41,7 +41,7 @@ class InlinePicTextTest : public ::testing::Test {
     go->rectTransform()->SetSizeDelta({400, 200});
     text = go->AddComponent<InlinePicText>();
     text->fontSize = 20;
-    text->onHrefClick().AddListener([this](const std::string& target) { pressed.push_back(target); });
+    text->onHrefClick()->AddListener([this](const std::string& target) { pressed.push_back(target); });
   }
   void TearDown() override { engine::ResetWorld(); }
   static void Step() { engine::Engine::Get().Step(1.0f / 60.0f); }
@@ -180,7 +180,7 @@ TEST_F(InlinePicTextTest, PressesBeforeAnyLinkOrAfterTheTextChangedFindTheCurren
   PressAt({-195, 90});
   EXPECT_EQ(pressed, (std::vector<std::string>{"first", "second"}));
   // A listener that changes the text while it runs.
-  text->onHrefClick().AddListener([this](const std::string&) { text->set_text("gone"); });
+  text->onHrefClick()->AddListener([this](const std::string&) { text->set_text("gone"); });
   PressAt({-195, 90});
   PressAt({-195, 90});
   EXPECT_EQ(pressed, (std::vector<std::string>{"first", "second", "second"}));
