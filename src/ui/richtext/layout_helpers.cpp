@@ -26,7 +26,8 @@ void AutoLayoutGridView::Start() {
 }
 
 void PointerTrigger::CopyFrom(const engine::Component& other) {
-  OnClick.CopyPersistentFrom(static_cast<const PointerTrigger&>(other).OnClick);
+  const auto& from = static_cast<const PointerTrigger&>(other).OnClick;
+  OnClick = from ? std::make_shared<engine::Event<>>(*from) : nullptr;
 }
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 // event, and the raycast blocker, a graphic that draws nothing and keeps
 // touches in its rect from what lies behind. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "engine/input/pointer.h"
@@ -29,11 +30,14 @@ class AutoLayoutGridView : public engine::Behaviour {
   void Start() override;
 };
 
-// Raises OnClick once per click on its object.
+// Raises OnClick once per click on its object. Scripts read OnClick, add
+// listeners through it or replace it whole (none: a click does nothing).
 class PointerTrigger : public engine::Behaviour, public engine::IPointerClickHandler {
  public:
-  engine::Event<> OnClick;
-  void OnPointerClick(engine::PointerEventData&) override { OnClick.Invoke(); }
+  std::shared_ptr<engine::Event<>> OnClick = std::make_shared<engine::Event<>>();
+  void OnPointerClick(engine::PointerEventData&) override {
+    if (const std::shared_ptr<engine::Event<>> ev = OnClick) ev->Invoke();
+  }
   void CopyFrom(const engine::Component& other) override;
 };
 

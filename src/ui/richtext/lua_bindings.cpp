@@ -90,14 +90,15 @@ void BindTexts(lua::State& s) {
 }
 
 void BindLayout(lua::State& s) {
-  s.BindClass<PointerTrigger>("PointerTrigger")
-      .Base<engine::Behaviour>()
+  script_callback::BindSharedEvent<>(s, "SharedUIEvent");
+  auto trigger = s.BindClass<PointerTrigger>("PointerTrigger");
+  trigger.Base<engine::Behaviour>()
       .Method("OnPointerClick", [](PointerTrigger& t, PointerEventData& e) { t.OnPointerClick(e); })
       .Method("OnPointerClick", [](PointerTrigger& t) {
         PointerEventData e;
         t.OnPointerClick(e);
-      })
-      .Property("OnClick", [](PointerTrigger& t) { return &t.OnClick; });
+      });
+  script_callback::EventProperty(trigger, "OnClick", &PointerTrigger::OnClick);
 
   auto prefab = s.BindClass<PrefabHelper>("PrefabHelper");
   prefab.Base<engine::Behaviour>()
