@@ -170,7 +170,7 @@ void BM_EmojiText_Rebuild500(benchmark::State& state) {
   EmojiWorld w = BuildEmoji();
   for (auto _ : state) {
     w.text->SetVerticesDirty();
-    benchmark::DoNotOptimize(w.text->mesh().data());
+    benchmark::DoNotOptimize(w.text->mesh().vertices().data());
   }
   engine::ResetWorld();
 }

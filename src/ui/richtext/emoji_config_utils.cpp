@@ -20,6 +20,10 @@ Cache& C() {
   static Cache c;
   return c;
 }
+std::uint64_t& Changes() {
+  static std::uint64_t n = 0;
+  return n;
+}
 
 // A number given as a JSON number or as a string that holds one.
 std::optional<float> Number(const nlohmann::json& v) {
@@ -77,18 +81,24 @@ const EmojiConfigUtils::Index& EmojiConfigUtils::EmojiIndex() {
   // Not there yet (the table's bundle is not loaded): an empty index for now.
   if (!bytes) return c.index;
   c.built = true;
+  ++Changes();
   if (bytes->empty()) return c.index;
   std::string error;
   if (!Parse(*bytes, c.index, error)) engine::Debug::LogError("[EmojiConfigUtils] " + error);
   return c.index;
 }
 
-void EmojiConfigUtils::Clear() { C() = Cache{}; }
+void EmojiConfigUtils::Clear() {
+  C() = Cache{};
+  ++Changes();
+}
 bool EmojiConfigUtils::IsBuilt() { return C().built; }
 void EmojiConfigUtils::SetIndex(Index index) {
   C().index = std::move(index);
   C().built = true;
+  ++Changes();
 }
+std::uint64_t EmojiConfigUtils::Version() { return Changes(); }
 
 namespace {
 [[maybe_unused]] const engine::ResetRegistration kReset{"ui::EmojiConfigUtils", engine::reset_rank::kUi,

@@ -38,6 +38,9 @@ class EmojiConfigUtils {
   static bool IsBuilt();
   // Takes an index made elsewhere (from Parse) as the built one.
   static void SetIndex(Index index);
+  // Counts the index's changes (built, taken, dropped): a text that drew
+  // with an older one draws again.
+  static std::uint64_t Version();
   // Builds an index from the table's text (tests, and the access above);
   // false with `error` set when the text is faulty.
   static bool Parse(const std::string& json, Index& out, std::string& error);

@@ -44,9 +44,9 @@ void BindTexts(lua::State& s) {
       .Method("GetQuadCount", [](EmojiText& t) { return t.quadCount(); })
       .Method("IsEmojiQuad", [](EmojiText& t, int q) { return t.IsEmojiQuad(q); })
       .Method("GetVertex", [](EmojiText& t, int i) {
-        const auto& m = t.mesh();
-        if (i < 0 || static_cast<std::size_t>(i) >= m.size()) return std::make_tuple(0.0f, 0.0f, 0.0f, 0.0f);
-        const auto& v = m[static_cast<std::size_t>(i)];
+        const engine::VertexHelper& m = t.mesh();
+        if (i < 0 || i >= m.currentVertCount()) return std::make_tuple(0.0f, 0.0f, 0.0f, 0.0f);
+        const engine::UIVertex& v = m.vertices()[static_cast<std::size_t>(i)];
         return std::make_tuple(v.position.x, v.position.y, v.uv1.x, v.uv1.y);
       })
       // Screen point of a point of the text's own space (where to press it).

@@ -92,27 +92,27 @@ TEST_F(RichText, AKnownNameIsOneSquareQuadAndTheLineClosesUp) {
   text->set_text("ab[k]cd");
   const std::vector<engine::Vector3> plain = Plain("ab[k]cd");
   ASSERT_EQ(plain.size(), 28u);
-  const auto& mesh = text->mesh();
+  const auto& mesh = text->mesh().vertices();
   ASSERT_EQ(text->quadCount(), 5);  // a, b, the emoji, c, d
   EXPECT_TRUE(text->IsEmojiQuad(2));
   EXPECT_FALSE(text->IsEmojiQuad(3));
   // The emoji stands on the bracket's quad (plain vertices 8..11), square.
   const float left = plain[8].x, top = plain[8].y, bottom = plain[11].y, side = top - bottom;
-  const EmojiText::Vertex* e = &mesh[8];
+  const engine::UIVertex* e = &mesh[8];
   EXPECT_EQ(e[0].position.x, left);
   EXPECT_EQ(e[0].position.y, bottom);
   EXPECT_EQ(e[2].position.x, left + side);
   EXPECT_EQ(e[2].position.y, top);
   // Its atlas cell, drawn in by a sixty-fourth of its side.
   const float inset = 0.25f / 64.0f;
-  EXPECT_EQ(e[0].uv1, Vector2(0.25f + inset, 0.75f + inset));
-  EXPECT_EQ(e[1].uv1, Vector2(0.5f - inset, 0.75f + inset));
-  EXPECT_EQ(e[2].uv1, Vector2(0.5f - inset, 1.0f - inset));
-  EXPECT_EQ(e[3].uv1, Vector2(0.25f + inset, 1.0f - inset));
+  EXPECT_EQ(Vector2(e[0].uv1), Vector2(0.25f + inset, 0.75f + inset));
+  EXPECT_EQ(Vector2(e[1].uv1), Vector2(0.5f - inset, 0.75f + inset));
+  EXPECT_EQ(Vector2(e[2].uv1), Vector2(0.5f - inset, 1.0f - inset));
+  EXPECT_EQ(Vector2(e[3].uv1), Vector2(0.25f + inset, 1.0f - inset));
   // c starts at the emoji's right edge, d at its usual distance after c.
   EXPECT_FLOAT_EQ(mesh[12].position.x, left + side);
   EXPECT_FLOAT_EQ(mesh[16].position.x - mesh[12].position.x, plain[24].x - plain[20].x);
-  EXPECT_EQ(mesh[0].uv1, Vector2(0.0f));
+  EXPECT_EQ(Vector2(mesh[0].uv1), Vector2(0.0f));
   // An unknown name, or rich text off, stays characters.
   text->set_text("ab[q]cd");
   EXPECT_EQ(text->quadCount(), 7);
@@ -127,14 +127,14 @@ TEST_F(RichText, AKnownNameIsOneSquareQuadAndTheLineClosesUp) {
 TEST_F(RichText, TheQuadsAreTheGraphicsMeshInTheTextsColour) {
   text->set_text("ab[k]cd");
   text->color = engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
-  const std::vector<EmojiText::Vertex> seen = text->mesh();
+  const engine::VertexHelper::Vertices seen = text->mesh().vertices();
   const engine::VertexHelper& vh = static_cast<engine::Graphic*>(text)->mesh();
   ASSERT_EQ(vh.currentVertCount(), 20);
   EXPECT_EQ(vh.currentIndexCount(), 30);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(vh.vertices()[i].position, seen[i].position);
-    EXPECT_EQ(Vector2(vh.vertices()[i].uv1), seen[i].uv1);
+    EXPECT_EQ(Vector2(vh.vertices()[i].uv1), Vector2(seen[i].uv1));
     EXPECT_EQ(vh.vertices()[i].color, engine::Color32(255, 0, 0, 255));
   }
   const int builds = text->meshBuilds();
@@ -142,7 +142,7 @@ TEST_F(RichText, TheQuadsAreTheGraphicsMeshInTheTextsColour) {
   EXPECT_EQ(text->meshBuilds(), builds) << "an unchanged text is not built again";
   text->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
   EXPECT_EQ(static_cast<engine::Graphic*>(text)->mesh().vertices()[0].color, engine::Color32(0, 0, 255, 255));
-  EXPECT_EQ(text->mesh().size(), seen.size());
+  EXPECT_EQ(text->mesh().vertices().size(), seen.size());
 }
 
 TEST_F(RichText, ALinkAfterAnEmojiCoversItsOwnCharactersAndAnswersItsPress) {
@@ -154,7 +154,7 @@ TEST_F(RichText, ALinkAfterAnEmojiCoversItsOwnCharactersAndAnswersItsPress) {
   EXPECT_EQ(h.startIndex, 20);
   EXPECT_EQ(h.endIndex, 27);
   ASSERT_EQ(h.boxes.size(), 1u);
-  const auto& mesh = text->mesh();
+  const auto& mesh = text->mesh().vertices();
   // c and d as drawn (quads 3 and 4), not where the plain layout has them.
   EXPECT_FLOAT_EQ(h.boxes[0].x, mesh[12].position.x);
   EXPECT_FLOAT_EQ(h.boxes[0].x + h.boxes[0].width, mesh[17].position.x);
