@@ -10,7 +10,10 @@ constexpr engine::Vector2 kGlyphUv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f
 }  // namespace
 
 bool EmojiLineWalker::Below(std::span<const engine::Vector3> v, std::size_t first, float bottom) {
-  return v[first].y < bottom;
+  // The quad's middle, not its top: this engine's line boxes abut, so the
+  // top of the next line's quads is this line's bottom itself, and a gap
+  // between the lines is not needed to tell them apart.
+  return (v[first].y + v[first + 3].y) * 0.5f < bottom;
 }
 
 void EmojiLineWalker::Walk(std::span<const engine::Vector3> v, std::span<const Name> names) {

@@ -48,7 +48,8 @@ class EmojiLineWalker {
   const std::vector<std::int32_t>& quadOfUnit() const { return quadOfUnit_; }
 
   // Whether the quad whose first vertex is `first` lies below a line whose
-  // bottom is `bottom`: the quad then belongs to a later line.
+  // bottom is `bottom` (its middle does): the quad then belongs to a later
+  // line.
   static bool Below(std::span<const engine::Vector3> vertices, std::size_t first, float bottom);
 
  private:
