@@ -115,10 +115,21 @@ void EmojiText::FillLinkBoxes(const engine::VertexHelper& vh) {
   const auto units = static_cast<std::int32_t>(quadOf.size());
   for (HrefInfo& h : hrefs_) {
     h.boxes.clear();
+    const std::int32_t first = h.startIndex / 4;
+    const std::int32_t count = (h.endIndex - h.startIndex + 1) / 4;
+    // An empty link text: one box of no size where a character follows it,
+    // which no press can hit; none at the end of the text.
+    if (count <= 0) {
+      if (first < units && quadOf[static_cast<std::size_t>(first)] >= 0) {
+        const engine::Vector3& p = vh.vertices()[static_cast<std::size_t>(quadOf[static_cast<std::size_t>(first)]) * 4].position;
+        h.boxes.push_back(engine::Rect{p.x, p.y, 0.0f, 0.0f});
+      }
+      continue;
+    }
     // The vertices of the quads drawn for the link's characters, each quad once.
     linkVertices_.clear();
     std::int32_t last = -1;
-    for (std::int32_t u = h.startIndex / 4; u <= h.endIndex / 4 && u < units; ++u) {
+    for (std::int32_t u = first; u < first + count && u < units; ++u) {
       const std::int32_t q = quadOf[static_cast<std::size_t>(u)];
       if (q < 0 || q == last) continue;
       last = q;
