@@ -140,10 +140,13 @@ void BindLayout(lua::State& s) {
       .Method("Recycle", [](UIDisplayOneByOne& d, GameObject* g) { d.Recycle(g); })
       .Property("MiniInterval", &UIDisplayOneByOne::MiniInterval)
       .Property("AutoRecycleTime", &UIDisplayOneByOne::AutoRecycleTime)
-      .Property("Prefab", [](UIDisplayOneByOne& d) {
-        engine::Transform* t = d.Prefab.get(&d);
-        return t ? t->gameObject() : nullptr;
-      });
+      .Property(
+          "Prefab",
+          [](UIDisplayOneByOne& d) {
+            engine::Transform* t = d.Prefab.get(&d);
+            return t ? t->gameObject() : nullptr;
+          },
+          [](UIDisplayOneByOne& d, GameObject* g) { d.SetPrefab(g); });
   Property(one, "OnShowItem", &UIDisplayOneByOne::OnShowItem);
 
   s.BindClass<AnimationCurveHelper>("AnimationCurveHelper")

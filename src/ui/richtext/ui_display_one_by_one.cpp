@@ -9,9 +9,16 @@
 
 namespace ui {
 
-void UIDisplayOneByOne::Awake() {
+void UIDisplayOneByOne::Awake() { BuildPool(); }
+
+void UIDisplayOneByOne::SetPrefab(engine::GameObject* prefab) {
+  Prefab.set(prefab ? prefab->transform() : nullptr);
+  BuildPool();
+}
+
+void UIDisplayOneByOne::BuildPool() {
   engine::Transform* p = Prefab.get(this);
-  if (!p) return;
+  if (!p || pool_) return;
   pool_ = std::make_unique<core::GameObjectPool>(
       "_", p->gameObject(), 2,
       [](engine::GameObject* go) {

@@ -7,7 +7,9 @@
 // goes back by itself after AutoRecycleTime seconds (0 or less: never).
 // A recycle timer returns only the item of its own show, never a copy the
 // pool has since handed out again; objects the pool did not make are not
-// taken in. Scaled game time. Main thread only.
+// taken in. The pool is built from Prefab when the component is created,
+// or, for a display a script makes, when the script first sets Prefab; a
+// later Prefab has no effect. Scaled game time. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +28,8 @@ class UIDisplayOneByOne : public engine::Behaviour {
   float AutoRecycleTime = -1.0f;
   std::function<void(engine::GameObject*)> OnShowItem;
 
+  // Sets the template; the first one set builds the pool.
+  void SetPrefab(engine::GameObject* prefab);
   void ShowOne();
   // Sends the item back to the pool; false for none, an item already back,
   // or an object the pool did not make.
@@ -41,6 +45,7 @@ class UIDisplayOneByOne : public engine::Behaviour {
  private:
   void ShowNext();
   void Schedule(float delay);
+  void BuildPool();
 
   std::unique_ptr<core::GameObjectPool> pool_;
   std::int32_t pendingShows_ = 0;
