@@ -63,6 +63,10 @@ void TextAlphaAdapter::Start() {
   if (!t || !t->supportRichText) return;
   targetText_ = engine::Ref<engine::Text>(t);
   active_ = true;
+  const engine::Ref<TextAlphaAdapter> self(this);
+  callback_ = t->RegisterDirtyCallback(engine::Graphic::Dirty::Vertices, [self] {
+    if (TextAlphaAdapter* a = self.get()) a->RefreshColorTags();
+  });
   RefreshColorTags();
 }
 
@@ -70,22 +74,27 @@ void TextAlphaAdapter::OnEnable() {
   if (active_ && targetText_) RefreshColorTags();
 }
 
+void TextAlphaAdapter::OnDestroy() {
+  if (engine::Text* t = targetText_.get(); t && callback_) t->UnregisterDirtyCallback(callback_);
+  callback_ = 0;
+}
+
 void TextAlphaAdapter::RefreshColorTags() {
   engine::Text* t = targetText_.get();
-  if (!active_ || !t) return;
+  if (!active_ || !t || refreshing_ || !isActiveAndEnabled()) return;
   const float alpha = t->color.a;
-  if (t->text().find('<') != std::string::npos) {
-    std::string rewritten = WithTagAlpha(t->text(), alpha);
-    if (rewritten != t->text()) t->set_text(std::move(rewritten));
-  }
-  seenText_ = t->text();
   seenAlpha_ = alpha;
+  if (t->text().find('<') == std::string::npos) return;
+  std::string rewritten = WithTagAlpha(t->text(), alpha);
+  if (rewritten == t->text()) return;
+  refreshing_ = true;
+  t->set_text(std::move(rewritten));
+  refreshing_ = false;
 }
 
 void TextAlphaAdapter::LateUpdate() {
   const engine::Text* t = targetText_.get();
-  if (!active_ || !t) return;
-  if (t->color.a != seenAlpha_ || t->text() != seenText_) RefreshColorTags();
+  if (active_ && t && t->color.a != seenAlpha_) RefreshColorTags();
 }
 
 }  // namespace ui
