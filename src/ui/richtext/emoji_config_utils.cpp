@@ -1,6 +1,8 @@
 #include "ui/richtext/emoji_config_utils.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -25,17 +27,24 @@ std::uint64_t& Changes() {
   return n;
 }
 
-// A number given as a JSON number or as a string that holds one.
+// A value within the single-precision range, as that float (the nearest).
+std::optional<float> AsFloat(double d) {
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(d);
+}
+
+// A number given as a JSON number or as a string that holds one; none
+// beyond the single-precision range (nor infinities and NaN in a string).
 std::optional<float> Number(const nlohmann::json& v) {
-  if (v.is_number()) return v.get<float>();
+  if (v.is_number()) return AsFloat(v.get<double>());
   if (!v.is_string()) return std::nullopt;
   const std::string s = v.get<std::string>();
   char* end = nullptr;
-  const float f = std::strtof(s.c_str(), &end);
+  const double d = std::strtod(s.c_str(), &end);
   if (end == s.c_str()) return std::nullopt;
   while (*end == ' ' || *end == '\t') ++end;
   if (*end != '\0') return std::nullopt;
-  return f;
+  return AsFloat(d);
 }
 
 }  // namespace
@@ -61,8 +70,12 @@ bool EmojiConfigUtils::Parse(const std::string& text, Index& out, std::string& e
     const nlohmann::json *key = member("Key"), *x = member("X"), *y = member("Y"), *size = member("Size");
     const auto fx = x ? Number(*x) : std::nullopt, fy = y ? Number(*y) : std::nullopt,
                fs = size ? Number(*size) : std::nullopt;
-    if (!key || !fx || !fy || !fs) {
+    if (!key || !x || !y || !size) {
       error = "emoji table element " + std::to_string(i) + " lacks Key, X, Y or Size";
+      return false;
+    }
+    if (!fx || !fy || !fs) {
+      error = "emoji table element " + std::to_string(i) + ": X, Y and Size must be numbers within float range";
       return false;
     }
     const std::string k = key->is_string() ? key->get<std::string>() : key->dump();

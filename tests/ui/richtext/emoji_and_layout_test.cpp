@@ -4,6 +4,7 @@
 // view's cell fitting, the item grid and the one-by-one display.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,29 @@ TEST_F(RichText, EmojiIndexReadsItsTableAndRefusesFaults) {
       {R"([{"Key":"[a]","X":0,"Y":0,"Size":1},{"Key":"[a]","X":1,"Y":1,"Size":1}])", 1},
       {R"([{"Key":"[a]","X":0,"Y":0,"Size":1},{"Key":"[b]","X":0,"Y":0}])", 1},
       {R"([{"Key":"[a]","X":"zero","Y":0,"Size":1}])", 0},
+      // Numbers beyond single precision are refused, not read as infinity,
+      // as numbers and as strings; so are infinities and NaN in a string.
+      {R"([{"Key":"[a]","X":0,"Y":0,"Size":1},{"Key":"[b]","X":1e39,"Y":0,"Size":1}])", 1},
+      {R"([{"Key":"[a]","X":0,"Y":-3.5e38,"Size":1}])", 0},
+      {R"([{"Key":"[a]","X":"1e39","Y":0,"Size":1}])", 0},
+      {R"([{"Key":"[a]","X":0,"Y":0,"Size":"inf"}])", 0},
+      {R"([{"Key":"[a]","X":0,"Y":0,"Size":"nan"}])", 0},
+      {R"([{"Key":"[a]","X":0,"Y":0,"Size":1e400}])", 0},
   };
   for (const Case& c : faults) {
     EmojiConfigUtils::Index partial;
     EXPECT_FALSE(EmojiConfigUtils::Parse(c.json, partial, error)) << c.json;
     EXPECT_EQ(partial.size(), c.kept) << c.json;
   }
+  // The largest single-precision number is read as itself.
+  {
+    EmojiConfigUtils::Index big;
+    ASSERT_TRUE(EmojiConfigUtils::Parse(R"([{"Key":"[a]","X":3.4028234e38,"Y":"-3.4028234e38","Size":1}])", big, error))
+        << error;
+    EXPECT_EQ(big.at("[a]").x, std::numeric_limits<float>::max());
+    EXPECT_EQ(big.at("[a]").y, -std::numeric_limits<float>::max());
+  }
+
   // Without the table's resources an access finds an empty index and leaves
   // it unread, to be read once they are there.
   EmojiConfigUtils::Clear();
