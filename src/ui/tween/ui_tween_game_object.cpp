@@ -19,20 +19,16 @@ bool ScreenAimedPosition(const engine::GameObject* from, const engine::GameObjec
   return true;
 }
 
-UiTweenGameObject* UiTweenGameObject::Begin(engine::GameObject* go, engine::GameObject* from,
-                                            engine::GameObject* to, float duration, float delay) {
-  UiTweenGameObject* t = UiTweener::Begin<UiTweenGameObject>(go, duration);
-  if (!t) return nullptr;
-  if (from) t->set_position(from->transform()->position());
-  t->from = engine::Ref<engine::GameObject>(from);
-  t->to = engine::Ref<engine::GameObject>(to);
-  t->duration = duration;
-  t->delay = delay;
-  t->ArmEnd(duration);
-  return t;
+void UiTweenScreenAimed::Aim(engine::GameObject* from, engine::GameObject* to, float duration, float delay) {
+  if (from) set_position(from->transform()->position());
+  this->from = engine::Ref<engine::GameObject>(from);
+  this->to = engine::Ref<engine::GameObject>(to);
+  this->duration = duration;
+  this->delay = delay;
+  ArmEnd(duration);
 }
 
-void UiTweenGameObject::ApplyFactor(float f, bool) {
+void UiTweenScreenAimed::ApplyFactor(float f, bool) {
   engine::Vector3 p;
   if (ScreenAimedPosition(from.get(), to.get(), f, p)) set_position(p);
 }

@@ -3,9 +3,11 @@
 // point one unit above the `to` object as the main camera shows it, carried
 // into the UI camera's space; both ends are read again at every sample.
 // `position` is the object's world position (the generic `value` keeps the
-// object reference of the base).
+// object reference of the base). UiTweenGameObjectTranslatePosToScreen
+// (ui_tween_game_object_translate.h) is the same tween under a second name.
 #include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "ui/tween/ui_tween.h"
 
 namespace ui {
@@ -18,16 +20,35 @@ namespace ui {
 bool ScreenAimedPosition(const engine::GameObject* from, const engine::GameObject* to, float f,
                          engine::Vector3& out);
 
-class UiTweenGameObject : public UiTween<engine::Ref<engine::GameObject>> {
+// The start and the sample of the screen-aimed tweens.
+class UiTweenScreenAimed : public UiTween<engine::Ref<engine::GameObject>> {
  public:
-  static constexpr const char* kTypeName = "UiTweenGameObject";
-  static UiTweenGameObject* Begin(engine::GameObject* go, engine::GameObject* from, engine::GameObject* to,
-                                  float duration = 1.0f, float delay = 0.0f);
   engine::Vector3 position() const { return transform()->position(); }
   void set_position(const engine::Vector3& v) { transform()->SetPosition(v); }
 
  protected:
+  // Begin<T> on the object, then the object at `from` at once, the two ends,
+  // the duration and the delay kept.
+  template <class T>
+  static T* BeginAimed(engine::GameObject* go, engine::GameObject* from, engine::GameObject* to, float duration,
+                       float delay) {
+    T* t = UiTweener::Begin<T>(go, duration);
+    if (t) t->Aim(from, to, duration, delay);
+    return t;
+  }
   void ApplyFactor(float f, bool isFinished) override;
+
+ private:
+  void Aim(engine::GameObject* from, engine::GameObject* to, float duration, float delay);
+};
+
+class UiTweenGameObject : public UiTweenScreenAimed {
+ public:
+  static constexpr const char* kTypeName = "UiTweenGameObject";
+  static UiTweenGameObject* Begin(engine::GameObject* go, engine::GameObject* from, engine::GameObject* to,
+                                  float duration = 1.0f, float delay = 0.0f) {
+    return BeginAimed<UiTweenGameObject>(go, from, to, duration, delay);
+  }
 };
 
 }  // namespace ui

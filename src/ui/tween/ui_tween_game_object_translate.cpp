@@ -1,7 +1,6 @@
 #include "ui/tween/ui_tween_game_object_translate.h"
 
 #include "engine/objects/transform.h"
-#include "ui/tween/ui_tween_game_object.h"
 
 namespace ui {
 
@@ -31,26 +30,6 @@ void UiTweenGameObjectTranslate::ApplyFactor(float f, bool) {
   if (!to) return;
   const engine::Vector3 target = to->transform()->position();
   set_position(startPosition_ + (target - startPosition_) * f);
-}
-
-UiTweenGameObjectTranslatePosToScreen* UiTweenGameObjectTranslatePosToScreen::Begin(engine::GameObject* go,
-                                                                                    engine::GameObject* from,
-                                                                                    engine::GameObject* to,
-                                                                                    float duration, float delay) {
-  auto* t = UiTweener::Begin<UiTweenGameObjectTranslatePosToScreen>(go, duration);
-  if (!t) return nullptr;
-  if (from) t->set_position(from->transform()->position());
-  t->from = engine::Ref<engine::GameObject>(from);
-  t->to = engine::Ref<engine::GameObject>(to);
-  t->duration = duration;
-  t->delay = delay;
-  t->ArmEnd(duration);
-  return t;
-}
-
-void UiTweenGameObjectTranslatePosToScreen::ApplyFactor(float f, bool) {
-  engine::Vector3 p;
-  if (ScreenAimedPosition(from.get(), to.get(), f, p)) set_position(p);
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
 #include "ui/tween/ui_tween.h"
+#include "ui/tween/ui_tween_game_object.h"
 
 namespace ui {
 
@@ -26,19 +27,16 @@ class UiTweenGameObjectTranslate : public UiTween<engine::Ref<engine::GameObject
   bool hasStart_ = false;
 };
 
-// The same path as UiTweenGameObject (ui_tween_game_object.h), reached by
+// The same tween as UiTweenGameObject (ui_tween_game_object.h), reached by
 // scripts under a name of its own.
-class UiTweenGameObjectTranslatePosToScreen : public UiTween<engine::Ref<engine::GameObject>> {
+class UiTweenGameObjectTranslatePosToScreen : public UiTweenScreenAimed {
  public:
   static constexpr const char* kTypeName = "UiTweenGameObjectTranslatePosToScreen";
   static UiTweenGameObjectTranslatePosToScreen* Begin(engine::GameObject* go, engine::GameObject* from,
                                                       engine::GameObject* to, float duration = 1.0f,
-                                                      float delay = 0.0f);
-  engine::Vector3 position() const { return transform()->position(); }
-  void set_position(const engine::Vector3& v) { transform()->SetPosition(v); }
-
- protected:
-  void ApplyFactor(float f, bool isFinished) override;
+                                                      float delay = 0.0f) {
+    return BeginAimed<UiTweenGameObjectTranslatePosToScreen>(go, from, to, duration, delay);
+  }
 };
 
 }  // namespace ui
