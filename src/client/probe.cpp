@@ -51,6 +51,8 @@ void RunProbe() {
   s.hook = 0;
   script::LuaManager* m = script::LuaManager::Find();
   lua::State* state = m ? m->state() : nullptr;
+  // The probe may require the members kept for probes.
+  if (state) script::LuaManager::OfferProbeBindings(*state);
   std::string error = state ? RunChunk(state->L(), s.script) : "the game has no script state";
   std::fflush(stdout);
   if (error.empty()) return;

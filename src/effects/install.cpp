@@ -120,6 +120,7 @@ void InstallEffects() {
     RegisterKinds();
     RapidBlur::Register();
     script::LuaManager::AddBinder(&BindEffects);
+    script::LuaManager::AddProbeBinder(&BindEffectsProbes);
     return true;
   }();
   (void)once;

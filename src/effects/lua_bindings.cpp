@@ -66,7 +66,17 @@ void BindEffects(lua::State& s) {
       .Static("Lua_Snapshot", [] { B::Lua_Snapshot(); })
       .Static("Lua_Snapshot", [](int down, float spread, int iterations) { B::Lua_Snapshot(down, spread, iterations); })
       .Static("Lua_Mount", [](engine::GameObject* parent, float depth) { B::Lua_Mount(parent, depth); })
-      .Static("Lua_Remove", [] { B::Lua_Remove(); })
+      .Static("Lua_Remove", [] { B::Lua_Remove(); });
+
+  s.BindClass<EffectPlayer>("EffectPlayer")
+      .Base<engine::Behaviour>()
+      .Method("PlayEffect", [](EffectPlayer& p, float x, float y, float z, float moveTime, float holdTime,
+                               float highlightTime) { p.PlayEffect(x, y, z, moveTime, holdTime, highlightTime); });
+}
+
+void BindEffectsProbes(lua::State& s) {
+  using B = BlurShotManager;
+  s.BindClass<B>("BlurShotManager")
       // For a person to look at: the current shot written as PNG (false without one).
       .Static("WritePng", [](const std::string& path) { return B::Instance().WritePng(path); })
       // The current shot's size (0, 0 without one) and the copy mounted last (nil without one).
@@ -74,11 +84,6 @@ void BindEffects(lua::State& s) {
       .StaticProperty("ShotHeight",
                       [] { return B::Instance().ShotTexture() ? B::Instance().ShotTexture()->height() : 0; })
       .StaticProperty("MountedShot", [] { return B::Instance().MountedShot(); });
-
-  s.BindClass<EffectPlayer>("EffectPlayer")
-      .Base<engine::Behaviour>()
-      .Method("PlayEffect", [](EffectPlayer& p, float x, float y, float z, float moveTime, float holdTime,
-                               float highlightTime) { p.PlayEffect(x, y, z, moveTime, holdTime, highlightTime); });
 }
 
 }  // namespace effects

@@ -6,5 +6,7 @@
 namespace effects {
 
 void BindEffects(lua::State& s);
+// What probes read (the blur shot's size and picture), bound only when a probe asks.
+void BindEffectsProbes(lua::State& s);
 
 }  // namespace effects

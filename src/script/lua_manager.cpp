@@ -21,6 +21,32 @@ std::vector<LuaManager::Binder>& Binders() {
   static std::vector<LuaManager::Binder> b;
   return b;
 }
+std::vector<LuaManager::Binder>& ProbeBinders() {
+  static std::vector<LuaManager::Binder> b;
+  return b;
+}
+
+// The loader of the probe module: binds the probe members into its state.
+int OpenProbeBindings(lua_State* L) {
+  lua::State* s = lua::State::From(L);
+  if (!s) return luaL_error(L, "%s: not a state of the client", LuaManager::kProbeModule);
+  bool failed = false;
+  {
+    std::string error;
+    try {
+      for (const LuaManager::Binder& b : ProbeBinders()) b(*s);
+    } catch (const std::exception& e) {
+      error = std::string(LuaManager::kProbeModule) + ": " + e.what();
+    }
+    if (!error.empty()) {
+      lua_pushlstring(L, error.data(), error.size());
+      failed = true;
+    }
+  }
+  if (failed) return lua_error(L);
+  lua_pushboolean(L, 1);
+  return 1;
+}
 
 }  // namespace
 
@@ -28,6 +54,23 @@ LuaManager::~LuaManager() { Close(); }
 
 void LuaManager::SetSwitchSource(std::function<PreambleSwitches()> source) { SwitchSource() = std::move(source); }
 void LuaManager::AddBinder(Binder binder) { Binders().push_back(std::move(binder)); }
+void LuaManager::AddProbeBinder(Binder binder) { ProbeBinders().push_back(std::move(binder)); }
+
+void LuaManager::OfferProbeBindings(lua::State& s) {
+  lua_State* L = s.L();
+  if (!L) return;
+  lua_getglobal(L, "package");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_getfield(L, -1, "preload");
+  if (lua_istable(L, -1)) {
+    lua_pushcfunction(L, &OpenProbeBindings);
+    lua_setfield(L, -2, kProbeModule);
+  }
+  lua_pop(L, 2);
+}
 
 std::string LuaManager::BuildPreamble(const PreambleSwitches& s) {
   std::string text;

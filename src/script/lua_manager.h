@@ -96,6 +96,13 @@ class LuaManager : public core::Manager, public core::ILuaManager {
   // Bindings of the client's classes run on every new state, in the order
   // they were added (the script bridge adds its own first).
   static void AddBinder(Binder binder);
+  // Members that only probes and tests read (what a mesh holds, a capture
+  // written to a file): never bound on their own. OfferProbeBindings makes
+  // require(kProbeModule) bind them into that state; the client offers it
+  // to the probe of a --lua run, so the shipped scripts never see them.
+  static void AddProbeBinder(Binder binder);
+  static void OfferProbeBindings(lua::State& s);
+  static constexpr const char* kProbeModule = "probe_bindings";
   // The name of the profiler module that AttachProfiler requires.
   static constexpr const char* kProfilerModule = "profiler";
 

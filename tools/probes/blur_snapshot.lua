@@ -3,6 +3,7 @@
 -- Lua_Snapshot(2, 0, 2) holds a 480 x 270 texture; Lua_Mount shows it under a
 -- parent; Lua_Remove releases it and destroys the mounted copy (at the end of
 -- the frame, as the engine destroys objects).
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 BlurShotManager.Lua_Snapshot(2, 0, 2)
 local w, h = BlurShotManager.ShotWidth, BlurShotManager.ShotHeight
 print(string.format("[probe] shot %d x %d", w, h))

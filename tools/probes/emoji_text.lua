@@ -2,6 +2,7 @@
 -- x 0.25, y 0.75, size 0.25) is one square quad whose uv1 is that cell; a
 -- press inside the link's own box reports the link.
 -- Run: build/src/client/client --offline --data data --dt 0.016666668 --frames 60 --lua tools/probes/emoji_text.lua
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local function check(what, ok) print((ok and "PASS " or "FAIL ") .. what) end
 coroutine.start(function()
   local panel = nil

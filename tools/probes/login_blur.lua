@@ -6,6 +6,7 @@
 -- the still behind the list: a quarter of the screen on each side, mounted as
 -- the list node's first child, and different from the same screen captured
 -- without the blur. Both stills are written as PNG under the temporary folder.
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local kPanel = "ui_login_panel"
 local kSelect = kPanel .. "/Node_SwitchServer/Button_SelectServer"
 local kList = kPanel .. "/Node_SelectServer"

@@ -1,5 +1,6 @@
 -- Acceptance (run with --screen 1920x1080 --frames 200): the capture's size
 -- and the completion's frame with the shipped 1.2 s clip.
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local sw = UI_SwitchScreen_Update.Instance
 coroutine.start(function()
   coroutine.step(10)  -- the host's first frame loads the templates

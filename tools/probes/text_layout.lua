@@ -5,6 +5,7 @@
 --  * best fit wraps before it shrinks;
 --  * no line starts with closing punctuation nor ends with opening, and a
 --    colour span and an emoji code are never split.
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local function label(name, width, height)
   local go = GameObject.New(name, "RectTransform")
   local rt = go:GetComponent("RectTransform")

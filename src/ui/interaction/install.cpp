@@ -87,6 +87,7 @@ void InstallInteraction() {
   RegisterInteractionComponents();
   static const bool bound = [] {
     script::LuaManager::AddBinder([](lua::State& s) { BindInteraction(s); });
+    script::LuaManager::AddProbeBinder([](lua::State& s) { BindInteractionProbes(s); });
     return true;
   }();
   (void)bound;

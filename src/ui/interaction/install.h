@@ -9,6 +9,8 @@ namespace ui {
 
 void RegisterInteractionComponents();
 void BindInteraction(lua::State& s);
+// What probes read of them (a dropdown's options), bound only when a probe asks.
+void BindInteractionProbes(lua::State& s);
 // Both, and the binder joins the script state's start-up.
 void InstallInteraction();
 

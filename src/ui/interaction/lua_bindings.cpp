@@ -130,18 +130,21 @@ void BindWidgets(lua::State& s) {
       .Method("AddOption", [](DropDownHelper& d, const std::string& text, bool clear,
                               bool refresh) { d.AddOption(text, clear, refresh); })
       .Method("GetDropDownValue", [](DropDownHelper& d) { return d.GetDropDownValue(); })
-      .Method("SetValue", [](DropDownHelper& d, int v) { d.SetValue(v); })
-      // The dropdown's options as they stand (diagnostics and checks).
-      .Method("GetOptionTexts", [](DropDownHelper& d) {
-        std::vector<std::string> out;
-        if (auto* dd = d.gameObject()->GetComponent<engine::Dropdown>())
-          for (const auto& o : dd->options) out.push_back(o.text);
-        return out;
-      });
+      .Method("SetValue", [](DropDownHelper& d, int v) { d.SetValue(v); });
   Property(dd, "OnOptionsChanged", &DropDownHelper::OnOptionsChanged);
 }
 
 }  // namespace
+
+void BindInteractionProbes(lua::State& s) {
+  // The dropdown's options as they stand.
+  s.BindClass<DropDownHelper>("DropDownHelper").Method("GetOptionTexts", [](DropDownHelper& d) {
+    std::vector<std::string> out;
+    if (auto* dd = d.gameObject()->GetComponent<engine::Dropdown>())
+      for (const auto& o : dd->options) out.push_back(o.text);
+    return out;
+  });
+}
 
 void BindInteraction(lua::State& s) {
   BindHandCards(s);

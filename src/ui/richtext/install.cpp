@@ -93,6 +93,7 @@ void InstallRichText() {
   RegisterRichTextComponents();
   static const bool bound = [] {
     script::LuaManager::AddBinder([](lua::State& s) { BindRichText(s); });
+    script::LuaManager::AddProbeBinder([](lua::State& s) { BindRichTextProbes(s); });
     return true;
   }();
   (void)bound;

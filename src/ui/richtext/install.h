@@ -8,6 +8,9 @@ class State;
 namespace ui {
 
 void BindRichText(lua::State& s);
+// What probes read of them (an emoji text's mesh and links, the alpha
+// adapter's rewrite), bound only when a probe asks.
+void BindRichTextProbes(lua::State& s);
 // The kinds (RegisterRichTextComponents) and the binder.
 void InstallRichText();
 

@@ -2,6 +2,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/input/pointer.h"
 #include "engine/objects/gameobject.h"
@@ -37,43 +39,11 @@ void BindTexts(lua::State& s) {
       .Property("IsHandleHref", &EmojiText::IsHandleHref)
       .Property("preferredWidth", [](EmojiText& t) { return t.preferredWidth(); })
       .Property("preferredHeight", [](EmojiText& t) { return t.preferredHeight(); })
-      .Property("displayText", [](EmojiText& t) { return t.displayText(); })
-      .Method("OnPointerClick", [](EmojiText& t, PointerEventData& e) { t.OnPointerClick(e); })
-      // The built mesh, for checks: its quads, and one vertex as
-      // x, y, uv1 x, uv1 y.
-      .Method("GetQuadCount", [](EmojiText& t) { return t.quadCount(); })
-      .Method("IsEmojiQuad", [](EmojiText& t, int q) { return t.IsEmojiQuad(q); })
-      .Method("GetVertex", [](EmojiText& t, int i) {
-        const engine::VertexHelper& m = t.mesh();
-        if (i < 0 || i >= m.currentVertCount()) return std::make_tuple(0.0f, 0.0f, 0.0f, 0.0f);
-        const engine::UIVertex& v = m.vertices()[static_cast<std::size_t>(i)];
-        return std::make_tuple(v.position.x, v.position.y, v.uv1.x, v.uv1.y);
-      })
-      // Screen point of a point of the text's own space (where to press it).
-      .Method("LocalToScreen", [](EmojiText& t, float x, float y) {
-        const engine::Vector3 w = t.transform()->TransformPoint(engine::Vector3(x, y, 0.0f));
-        const engine::Canvas* c = t.canvas();
-        const engine::Canvas* root = c ? c->rootCanvas() : nullptr;
-        const engine::Camera* cam =
-            root && root->renderMode != engine::RenderMode::ScreenSpaceOverlay ? root->worldCamera() : nullptr;
-        const engine::Vector2 p = engine::RectTransformUtility::WorldToScreenPoint(cam, w);
-        return std::make_tuple(p.x, p.y);
-      })
-      // The rectangles of link i (from 0): x, y, width, height each.
-      .Method("GetLinkBoxes", [](EmojiText& t, int i) {
-        std::vector<float> out;
-        const auto& h = t.hrefs();
-        if (i >= 0 && static_cast<std::size_t>(i) < h.size())
-          for (const engine::Rect& r : h[static_cast<std::size_t>(i)].boxes) out.insert(out.end(), {r.x, r.y, r.width, r.height});
-        return out;
-      });
+      .Method("OnPointerClick", [](EmojiText& t, PointerEventData& e) { t.OnPointerClick(e); });
   Property(emoji, "HrefClickAction", &EmojiText::HrefClickAction);
 
-  s.BindClass<TextAlphaAdapter>("TextAlphaAdapter")
-      .Base<engine::Behaviour>()
-      .Static("WithTagAlpha", [](const std::string& text, float alpha) { return TextAlphaAdapter::WithTagAlpha(text, alpha); })
-      .Method("RefreshColorTags", [](TextAlphaAdapter& a) { a.RefreshColorTags(); })
-      .Property("active", [](TextAlphaAdapter& a) { return a.active(); });
+  // No members of its own: scripts only add it.
+  s.BindClass<TextAlphaAdapter>("TextAlphaAdapter").Base<engine::Behaviour>();
 
   script_callback::BindSharedEvent<const std::string&>(s, "HrefClickEvent");
   auto pic = s.BindClass<InlinePicText>("InlinePicText");
@@ -169,6 +139,44 @@ void BindLayout(lua::State& s) {
 void BindRichText(lua::State& s) {
   BindTexts(s);
   BindLayout(s);
+}
+
+void BindRichTextProbes(lua::State& s) {
+  s.BindClass<EmojiText>("EmojiText")
+      .Property("displayText", [](EmojiText& t) { return t.displayText(); })
+      // The built mesh: its quads, and one vertex as x, y, uv1 x, uv1 y.
+      .Method("GetQuadCount", [](EmojiText& t) { return t.quadCount(); })
+      .Method("IsEmojiQuad", [](EmojiText& t, int q) { return t.IsEmojiQuad(q); })
+      .Method("GetVertex",
+              [](EmojiText& t, int i) {
+                const engine::VertexHelper& m = t.mesh();
+                if (i < 0 || i >= m.currentVertCount()) return std::make_tuple(0.0f, 0.0f, 0.0f, 0.0f);
+                const engine::UIVertex& v = m.vertices()[static_cast<std::size_t>(i)];
+                return std::make_tuple(v.position.x, v.position.y, v.uv1.x, v.uv1.y);
+              })
+      // Screen point of a point of the text's own space (where to press it).
+      .Method("LocalToScreen",
+              [](EmojiText& t, float x, float y) {
+                const engine::Vector3 w = t.transform()->TransformPoint(engine::Vector3(x, y, 0.0f));
+                const engine::Canvas* c = t.canvas();
+                const engine::Canvas* root = c ? c->rootCanvas() : nullptr;
+                const engine::Camera* cam =
+                    root && root->renderMode != engine::RenderMode::ScreenSpaceOverlay ? root->worldCamera() : nullptr;
+                const engine::Vector2 p = engine::RectTransformUtility::WorldToScreenPoint(cam, w);
+                return std::make_tuple(p.x, p.y);
+              })
+      // The rectangles of link i (from 0): x, y, width, height each.
+      .Method("GetLinkBoxes", [](EmojiText& t, int i) {
+        std::vector<float> out;
+        const auto& h = t.hrefs();
+        if (i >= 0 && static_cast<std::size_t>(i) < h.size())
+          for (const engine::Rect& r : h[static_cast<std::size_t>(i)].boxes) out.insert(out.end(), {r.x, r.y, r.width, r.height});
+        return out;
+      });
+  s.BindClass<TextAlphaAdapter>("TextAlphaAdapter")
+      .Static("WithTagAlpha", [](const std::string& text, float alpha) { return TextAlphaAdapter::WithTagAlpha(text, alpha); })
+      .Method("RefreshColorTags", [](TextAlphaAdapter& a) { a.RefreshColorTags(); })
+      .Property("active", [](TextAlphaAdapter& a) { return a.active(); });
 }
 
 }  // namespace ui

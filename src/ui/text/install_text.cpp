@@ -72,6 +72,7 @@ void InstallTextWidgets() {
   RegisterTextWidgetKinds();
   static const bool bound = [] {
     script::LuaManager::AddBinder([](lua::State& s) { BindTextWidgets(s); });
+    script::LuaManager::AddProbeBinder([](lua::State& s) { BindTextProbes(s); });
     return true;
   }();
   (void)bound;

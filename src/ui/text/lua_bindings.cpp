@@ -21,8 +21,7 @@ namespace {
 
 using engine::Text;
 
-// The engine's text with what scripts measure of it: its laid-out lines,
-// best fit's size and the preferred sizes.
+// The engine's text with what scripts measure of it: the preferred sizes.
 void BindText(lua::State& s) {
   s.BindClass<Text>("Text")
       .Base<engine::Behaviour>()
@@ -44,17 +43,7 @@ void BindText(lua::State& s) {
       .Property("resizeTextMaxSize", [](Text& t) { return t.resizeTextMaxSize; },
                 [](Text& t, int v) { t.resizeTextMaxSize = v; })
       .Property("preferredWidth", [](Text& t) { return t.preferredWidth(); })
-      .Property("preferredHeight", [](Text& t) { return t.preferredHeight(); })
-      .Property("lineCount", [](Text& t) { return t.layout().lineCount(); })
-      .Property("fontSizeUsedForBestFit", [](Text& t) { return t.layout().fontSize(); })
-      .Property("visibleCharacterCount", [](Text& t) { return t.layout().visibleCharacterCount(); })
-      // The UTF-16 index of line i's first unit (from 0), -1 past the last line.
-      .Method("LineStart",
-              [](Text& t, int i) {
-                const engine::TextLayout& l = t.layout();
-                return i >= 0 && i < l.lineCount() ? l.lines()[static_cast<std::size_t>(i)].startCharIdx : -1;
-              })
-      .Method("CaretX", [](Text& t, int unit) { return t.layout().CaretX(unit); });
+      .Property("preferredHeight", [](Text& t) { return t.preferredHeight(); });
   s.BindClass<ShrinkText>("ShrinkText").Base<Text>().Property("VisibleLines", [](ShrinkText& t) {
     return t.VisibleLines();
   });
@@ -85,26 +74,7 @@ void BindWidgets(lua::State& s) {
       .Property("OnTimerFinished", [](CountDownTimer& c) { return c.OnTimerFinished; },
                 [](CountDownTimer& c, lua::LuaFunction f) { c.OnTimerFinished = std::move(f); })
       .Property("OnTimerProgressUpdated", [](CountDownTimer& c) { return c.OnTimerProgressUpdated; },
-                [](CountDownTimer& c, lua::LuaFunction f) { c.OnTimerProgressUpdated = std::move(f); })
-      // What the scene gives it, and what it shows, for checks from outside.
-      .Property("isChinese", [](CountDownTimer& c) { return c.isChinese; },
-                [](CountDownTimer& c, bool v) { c.isChinese = v; })
-      .Property("timeFormat", [](CountDownTimer& c) { return static_cast<int>(c.timeFormat); },
-                [](CountDownTimer& c, int v) { c.timeFormat = static_cast<CountDownTimer::TimerFormat>(v); })
-      .Property("progress", [](CountDownTimer& c) { return c.progress(); })
-      .Method("FormatTime", &CountDownTimer::FormatTime)
-      .Enum("TimerFormat", {{"Second", 0},
-                            {"SecondMinute", 1},
-                            {"SecondHour", 2},
-                            {"SecondDay", 3},
-                            {"Minute", 4},
-                            {"MinuteHour", 5},
-                            {"MinuteDay", 6},
-                            {"Hour", 7},
-                            {"HourDay", 8},
-                            {"Day", 9},
-                            {"SecondDayChinese", 10},
-                            {"SecondDayShort", 11}});
+                [](CountDownTimer& c, lua::LuaFunction f) { c.OnTimerProgressUpdated = std::move(f); });
   s.BindClass<HollowOutMask>("HollowOutMask")
       .Base<engine::Behaviour>()
       .Method("SetTarget", [](HollowOutMask& m, engine::RectTransform* t) { m.SetTarget(t); })
@@ -133,6 +103,41 @@ void BindWidgets(lua::State& s) {
 void BindTextWidgets(lua::State& s) {
   BindText(s);
   BindWidgets(s);
+}
+
+void BindTextProbes(lua::State& s) {
+  // The text as laid out: its lines, best fit's size, what is shown.
+  s.BindClass<Text>("Text")
+      .Property("lineCount", [](Text& t) { return t.layout().lineCount(); })
+      .Property("fontSizeUsedForBestFit", [](Text& t) { return t.layout().fontSize(); })
+      .Property("visibleCharacterCount", [](Text& t) { return t.layout().visibleCharacterCount(); })
+      // The UTF-16 index of line i's first unit (from 0), -1 past the last line.
+      .Method("LineStart",
+              [](Text& t, int i) {
+                const engine::TextLayout& l = t.layout();
+                return i >= 0 && i < l.lineCount() ? l.lines()[static_cast<std::size_t>(i)].startCharIdx : -1;
+              })
+      .Method("CaretX", [](Text& t, int unit) { return t.layout().CaretX(unit); });
+  // What the scene gives a countdown, and what it shows.
+  s.BindClass<CountDownTimer>("CountDownTimer")
+      .Property("isChinese", [](CountDownTimer& c) { return c.isChinese; },
+                [](CountDownTimer& c, bool v) { c.isChinese = v; })
+      .Property("timeFormat", [](CountDownTimer& c) { return static_cast<int>(c.timeFormat); },
+                [](CountDownTimer& c, int v) { c.timeFormat = static_cast<CountDownTimer::TimerFormat>(v); })
+      .Property("progress", [](CountDownTimer& c) { return c.progress(); })
+      .Method("FormatTime", &CountDownTimer::FormatTime)
+      .Enum("TimerFormat", {{"Second", 0},
+                            {"SecondMinute", 1},
+                            {"SecondHour", 2},
+                            {"SecondDay", 3},
+                            {"Minute", 4},
+                            {"MinuteHour", 5},
+                            {"MinuteDay", 6},
+                            {"Hour", 7},
+                            {"HourDay", 8},
+                            {"Day", 9},
+                            {"SecondDayChinese", 10},
+                            {"SecondDayShort", 11}});
 }
 
 }  // namespace ui

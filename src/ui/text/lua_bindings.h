@@ -10,5 +10,8 @@ class State;
 namespace ui {
 
 void BindTextWidgets(lua::State& s);
+// What probes read of them (a text's lines, a countdown's format and
+// progress), bound only when a probe asks (script::LuaManager::AddProbeBinder).
+void BindTextProbes(lua::State& s);
 
 }  // namespace ui

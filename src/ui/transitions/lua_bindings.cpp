@@ -74,7 +74,6 @@ void BindTransitions(lua::State& s) {
       .Static("SetPrefabName", [](const std::string& a, const std::string& b) { Switch::SetPrefabName(a, b); })
       .Static("ReleaseUI", [] { Switch::ReleaseUI(); })
       .Static("ReleaseAll", [] { Switch::ReleaseAll(); })
-      .Static("SaveCapture", [](const std::string& path) { return SaveCapture(path); })
       .StaticProperty("m_rt", [] { return Switch::CaptureTexture().get(); })
       .StaticProperty("m_ShowCamera", [] { return Switch::ShowCamera(); })
       .Method("SetSwitchScreenParam", [](Switch& w, int depth, int height) { w.SetSwitchScreenParam(depth, height); })
@@ -137,11 +136,18 @@ void BindTransitions(lua::State& s) {
   s.BindClass<engine::ParticleSystemRenderer>("ParticleSystemRenderer").Base<engine::Renderer>();
 }
 
+void BindTransitionsProbes(lua::State& s) {
+  s.BindClass<Switch>("UI_SwitchScreen_Update").Static("SaveCapture", [](const std::string& path) {
+    return SaveCapture(path);
+  });
+}
+
 void InstallTransitions() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterKinds();
     script::LuaManager::AddBinder([](lua::State& s) { BindTransitions(s); });
+    script::LuaManager::AddProbeBinder([](lua::State& s) { BindTransitionsProbes(s); });
   });
 }
 

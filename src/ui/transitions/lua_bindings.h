@@ -7,6 +7,8 @@ class State;
 
 namespace ui {
 void BindTransitions(lua::State& state);
+// What probes use (the capture written as a PNG file), bound only when a probe asks.
+void BindTransitionsProbes(lua::State& state);
 // Joins the transitions to the scripts (once per process).
 void InstallTransitions();
 }  // namespace ui
