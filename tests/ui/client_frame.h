@@ -1,0 +1,70 @@
+#pragma once
+// The UI widgets in the client's own frame: the client booted in-process on
+// the shipped data (tests/support/booted_client.h), widgets placed under the
+// real UI root's "GUIRoot" (its camera canvas and raycaster), driven by
+// input injected frame by frame and by the script binding, read where the
+// player sees them. The state offers the probes' members
+// (require("probe_bindings")).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui.h"
+#include "lua/state.h"
+#include "script/lua_manager.h"
+#include "support/booted_client.h"
+#include "ui/root/ui_manager.h"
+
+namespace ui_test {
+
+class ClientFrame : public test_support::BootedClient {
+ protected:
+  void SetUp() override {
+    BootedClient::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(ui::UIManager::GUIRoot(), nullptr);
+    script::LuaManager::OfferProbeBindings(*Lua());
+  }
+
+  // A UI object under `parent` (the UI root when null), `centre` canvas
+  // units from the parent's centre, of the given size.
+  static engine::GameObject* UiObject(const std::string& name, engine::Vector2 centre, engine::Vector2 size,
+                                      engine::GameObject* parent = nullptr) {
+    engine::GameObject* go = engine::GameObject::Create(name, true);
+    go->SetLayer(ui::UIManager::kUILayer);
+    go->transform()->SetParent((parent ? parent : ui::UIManager::GUIRoot())->transform(), false);
+    go->rectTransform()->SetAnchoredPosition(centre);
+    go->rectTransform()->SetSizeDelta(size);
+    return go;
+  }
+  // The screen pixel where the player sees a point of the object's own rect.
+  static engine::Vector2 ScreenOf(const engine::GameObject* go, engine::Vector2 local = engine::Vector2(0.0f)) {
+    const engine::Vector3 world = go->transform()->TransformPoint(engine::Vector3(local, 0.0f));
+    const engine::Camera* cam = ui::UIManager::GetInst()->UICamera();
+    return engine::RectTransformUtility::WorldToScreenPoint(cam, world);
+  }
+  // A tap there: press and release in one frame, then a frame to settle.
+  static void Tap(engine::Vector2 screen) {
+    engine::Input::InjectTap(0, screen);
+    Step(2);
+  }
+  static void Step(int frames = 1, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(dt);
+  }
+  // Runs a chunk in the game's script state; false (and a failure) on an error.
+  bool Run(const std::string& chunk) {
+    const bool ok = Lua()->DoString(chunk, "test");
+    EXPECT_TRUE(ok) << chunk;
+    return ok;
+  }
+  lua::Value Global(const std::string& name) { return Lua()->GetGlobal(name); }
+  double Number(const std::string& name) { return Global(name).AsNumber(); }
+  std::string String(const std::string& name) { return Global(name).AsString(); }
+};
+
+}  // namespace ui_test

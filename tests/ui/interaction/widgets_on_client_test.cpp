@@ -1,0 +1,168 @@
+// The interaction widgets in the client's own frame (tests/ui/client_frame.h):
+// stacked click pass-throughs over a script's pointer trigger, the replace
+// queue made and driven by a script whose MaxCount rises while requests
+// wait, the shipped joystick panel dragged and disabled mid-drag, the smooth
+// sorted row on the tween family's local-position tweens, and the bubbles'
+// load callback as scripts read and write it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/objects/object.h"
+#include "engine/ui/graphics.h"
+#include "ui/client_frame.h"
+#include "ui/interaction/event_pass.h"
+#include "ui/interaction/joystick_axes.h"
+#include "ui/interaction/smooth_translate_sort_obj.h"
+#include "ui/interaction/ui_joystick_ctrl.h"
+#include "ui/tween/ui_tween_local_position.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+using engine::Vector3;
+
+class WidgetsOnClient : public ui_test::ClientFrame {};
+
+TEST_F(WidgetsOnClient, TwoStackedPassThroughsHandTheClickToWhatLiesBeneathBoth) {
+  GameObject* button = UiObject("Probe_Button", {0, 0}, {200, 200});
+  button->AddComponent<engine::Image>();
+  for (const char* name : {"Probe_Lower", "Probe_Upper"}) {
+    GameObject* layer = UiObject(name, {0, 0}, {200, 200});
+    layer->AddComponent<engine::Image>();
+    layer->AddComponent<ui::EventPass>();
+  }
+  // The button's script listener, and whether the click was a passed one.
+  ASSERT_TRUE(Run(R"(
+    clicks, passed = 0, 0
+    local t = GameObject.Find("Probe_Button"):AddComponent("PointerTrigger")
+    t.OnClick:AddListener(function()
+      clicks = clicks + 1
+      if UITools.IsPassedEvent then passed = passed + 1 end
+    end)
+  )"));
+  Tap(ScreenOf(button));
+  EXPECT_EQ(Number("clicks"), 1) << "the click reaches the button beneath both layers, once";
+  EXPECT_EQ(Number("passed"), 1);
+  // A child of the upper layer without a handler of its own is part of it.
+  GameObject* hole = UiObject("Probe_Hole", {0, 0}, {50, 50}, GameObject::Find("Probe_Upper"));
+  hole->AddComponent<engine::Image>();
+  Tap(ScreenOf(button));
+  EXPECT_EQ(Number("clicks"), 2);
+  EXPECT_FALSE(ui::EventPass::IsPassedEvent);
+}
+
+TEST_F(WidgetsOnClient, RaisingTheReplaceQueuesMaxCountShowsTheWaitingRequests) {
+  UiObject("Probe_Queue", {0, 0}, {300, 300});
+  UiObject("Probe_Item", {0, 0}, {20, 20});
+  ASSERT_TRUE(Run(R"(
+    shown = 0
+    local item = GameObject.Find("Probe_Item")
+    item:SetActive(false)
+    queue = GameObject.Find("Probe_Queue"):AddComponent("UIReplaceDisplayItem")
+    queue.Prefab = item
+    queue.MaxCount = 1
+    queue.RemainSeconds = 30
+    queue.MinSeconds = 30
+    queue.OnShowNext = function(go) shown = shown + 1 end
+    for i = 1, 3 do queue:AddOne() end
+  )"));
+  EXPECT_EQ(Number("shown"), 1) << "one place, two requests wait";
+  ASSERT_TRUE(Run("queue.MaxCount = 3"));
+  Step();
+  EXPECT_EQ(Number("shown"), 3) << "the places the raise opened are filled";
+  ASSERT_TRUE(Run("queue:AddOne()"));
+  EXPECT_EQ(Number("shown"), 3) << "all three places taken: the fourth waits";
+}
+
+TEST_F(WidgetsOnClient, AJoystickDisabledMidDragKeepsTheDragUntilTheNextOneEnds) {
+  ASSERT_TRUE(Run(R"(
+    joystick = nil
+    ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
+  )"));
+  ASSERT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
+  auto* joy = GameObject::Find("UI_Joystick_Panel")->GetComponentInChildren<ui::UI_Joystick_Ctrl>();
+  ASSERT_NE(joy, nullptr);
+  GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
+  const Vector2 at = ScreenOf(bg);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+  Step();
+  for (int i = 1; i <= 5; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
+    Step();
+  }
+  ASSERT_TRUE(joy->isTouching());
+  EXPECT_GT(ui::JoystickAxes::GetAxis("Horizontal"), 0.5f);
+  const Vector3 direction = joy->Direction();
+  const float power = joy->Power();
+  joy->SetEnabled(false);
+  EXPECT_TRUE(joy->isTouching());
+  EXPECT_EQ(joy->Direction(), direction);
+  EXPECT_EQ(joy->Power(), power);
+  EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f) << "a joystick that takes no touches steers nothing";
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + Vector2(200.0f, 0.0f));
+  Step();
+  joy->SetEnabled(true);
+  Step(3);
+  EXPECT_TRUE(joy->isTouching()) << "only the end of the next drag resets it";
+  // The next drag steers from the kept state, and its end resets it.
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+  Step();
+  for (int i = 1; i <= 5; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at - Vector2(40.0f * static_cast<float>(i), 0.0f));
+    Step();
+  }
+  EXPECT_LT(ui::JoystickAxes::GetAxis("Horizontal"), -0.5f);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at - Vector2(200.0f, 0.0f));
+  Step(2);
+  EXPECT_FALSE(joy->isTouching());
+  EXPECT_EQ(joy->Direction(), Vector3(0.0f));
+  EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f);
+}
+
+TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) {
+  GameObject* row = UiObject("Probe_Row", {0, 0}, {800, 200});
+  GameObject* a = UiObject("A", {0, 0}, {10, 10}, row);
+  GameObject* b = UiObject("B", {0, 0}, {10, 10}, row);
+  Step();
+  ASSERT_TRUE(Run(R"(
+    sorter = GameObject.Find("Probe_Row"):AddComponent("SmoothTranslateSortObj")
+    sorter:SmoothTranslateSort(false)
+  )"));
+  auto* slide = b->GetComponent<ui::UiTweenLocalPosition>();
+  ASSERT_NE(slide, nullptr) << "the slide is the card's local-position tween";
+  EXPECT_TRUE(slide->enabled());
+  EXPECT_EQ(slide->to, Vector3(-492, 0, 0));
+  EXPECT_FLOAT_EQ(slide->duration, 0.1f);
+  Step(12);
+  EXPECT_EQ(a->transform()->localPosition(), Vector3(-640, 0, 0));
+  EXPECT_EQ(b->transform()->localPosition(), Vector3(-492, 0, 0));
+  EXPECT_FALSE(slide->enabled());
+  // Reordered and sorted at once mid-slide: the slides stop, the cards stay.
+  b->transform()->SetSiblingIndex(0);
+  ASSERT_TRUE(Run("sorter:SmoothTranslateSort(false)"));
+  Step();
+  ASSERT_TRUE(Run("sorter:SmoothTranslateSort(true)"));
+  Step(12);
+  EXPECT_EQ(b->transform()->localPosition(), Vector3(-640, 0, 0));
+  EXPECT_EQ(a->transform()->localPosition(), Vector3(-492, 0, 0));
+}
+
+TEST_F(WidgetsOnClient, ABubblesLoadCallbackReadsBackAndRunsWithItsUIObject) {
+  GameObject::Create("Probe_Npc", true);
+  ASSERT_TRUE(Run(R"(
+    made = nil
+    bubble = GameObject.Find("Probe_Npc"):AddComponent("BubbleInfo")
+    callback = function(go) made = go.name end
+    bubble.LoadUIObjCompleteCall = callback
+    sameCallback = bubble.LoadUIObjCompleteCall == callback
+  )"));
+  EXPECT_TRUE(Global("sameCallback").AsBool()) << "the script reads back the function it set";
+  ASSERT_TRUE(Frames([&] { return !Global("made").IsNil(); }, 300)) << "the info bubble's template never came";
+  EXPECT_EQ(String("made"), "Probe_Npc_BubbleInfo");
+  ASSERT_TRUE(Run("bubble.LoadUIObjCompleteCall = nil; cleared = bubble.LoadUIObjCompleteCall == nil"));
+  EXPECT_TRUE(Global("cleared").AsBool());
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The rich text and layout helpers in the client's own frame
+// (tests/ui/client_frame.h): emoji texts on the real text layout and the
+// shipped emoji table, their lines after an emoji and their links (an empty
+// one at the start), the raycast blocker's empty mesh and its hit, the
+// picture text's link event and script function on a tap, the one-by-one
+// display and the alpha adapter as scripts set them up, and the pointer
+// trigger's event as scripts read and replace it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/objects/object.h"
+#include "engine/text/text_layout.h"
+#include "engine/ui/graphics.h"
+#include "ui/client_frame.h"
+#include "ui/richtext/emoji_text.h"
+#include "ui/richtext/inline_pic_text.h"
+#include "ui/richtext/layout_helpers.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+using engine::Vector3;
+
+class RichTextOnClient : public ui_test::ClientFrame {
+ protected:
+  ui::EmojiText* Emoji(const std::string& name, Vector2 size, const std::string& text, bool links = false) {
+    GameObject* go = UiObject(name, {0, 0}, size);
+    auto* t = go->AddComponent<ui::EmojiText>();
+    t->fontSize = 20;
+    t->IsHandleHref = links;
+    t->set_text(text);
+    return t;
+  }
+  // The quad that draws a unit of an ASCII text whose names are shipped
+  // emoji: each name before the unit takes one quad for all its units.
+  static int QuadOfUnit(const std::string& text, int unit) {
+    int saved = 0;
+    for (const std::string name : {"[smile]", "[k]", "[gem]"})
+      for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+        if (static_cast<int>(at + name.size()) <= unit) saved += static_cast<int>(name.size()) - 1;
+    return unit - saved;
+  }
+  // The x of each quad's left edge as the text draws it.
+  static std::vector<float> QuadLefts(ui::EmojiText* t) {
+    std::vector<float> out;
+    const engine::VertexHelper& m = t->mesh();
+    for (int q = 0; q < m.currentVertCount() / 4; ++q) {
+      float x = m.vertices()[static_cast<std::size_t>(q) * 4].position.x;
+      for (int k = 1; k < 4; ++k) x = std::min(x, m.vertices()[static_cast<std::size_t>(q) * 4 + k].position.x);
+      out.push_back(x);
+    }
+    return out;
+  }
+};
+
+// Lines after the one with an emoji start where a plain text's lines start:
+// the emoji's saving is its own line's only. Each row: a text, and the units
+// (of the text as laid out) whose drawn left edge must equal the plain
+// layout's. The engine's line boxes abut (a line's top is the bottom of the
+// line above), so the line test must not need a gap between them.
+TEST_F(RichTextOnClient, AnEmojisLineShiftStaysOnItsOwnLine) {
+  struct Case {
+    const char* text;
+    std::vector<int> plainUnits;
+  } cases[] = {
+      {"[smile]y\ncd", {9, 10}},                   // the issue's own: c and d as plain text has them
+      {"ab[k]\ncd", {6, 7}},
+      {"[k]a\nbc\nde", {5, 6, 8, 9}},              // three lines, the emoji on the first
+      {"ab\n[k]c\nde", {0, 1, 8, 9}},              // on the second: the first and third stay
+      {"[gem]a\n[k]b\ncd", {12, 13}},              // two emoji lines, then a plain one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ui::EmojiText* t = Emoji("Probe_Emoji", {200, 200}, c.text);
+    const std::shared_ptr<const engine::TextLayout> plain = engine::TextLayout::Get(c.text, t->generationSettings());
+    const std::vector<float> lefts = QuadLefts(t);
+    for (int unit : c.plainUnits) {
+      const int q = QuadOfUnit(c.text, unit);
+      ASSERT_LT(q, static_cast<int>(lefts.size()));
+      EXPECT_NEAR(lefts[static_cast<std::size_t>(q)], plain->vertices()[static_cast<std::size_t>(unit) * 4].x, 1e-3f)
+          << "unit " << unit;
+    }
+    engine::Object::Destroy(t->gameObject());
+    Step();
+  }
+}
+
+TEST_F(RichTextOnClient, APressOnTheFirstCharacterAfterAnEmptyLinkReportsNoLink) {
+  ui::EmojiText* t = Emoji("Probe_Links", {400, 100}, "<a href=x></a>abc", true);
+  ASSERT_TRUE(Run(R"(
+    pressed = nil
+    local t = GameObject.Find("Probe_Links"):GetComponent("EmojiText")
+    t.HrefClickAction = function(target) pressed = target end
+  )"));
+  EXPECT_EQ(t->displayText(), "abc");
+  ASSERT_EQ(t->hrefs().size(), 1u);
+  for (const engine::Rect& r : t->hrefs()[0].boxes) EXPECT_EQ(r.width * r.height, 0.0f) << "no box can be hit";
+  const auto& v = t->mesh().vertices();
+  const Vector2 onA((v[0].position.x + v[1].position.x) / 2, (v[0].position.y + v[3].position.y) / 2);
+  Tap(ScreenOf(t->gameObject(), onA));
+  EXPECT_TRUE(Global("pressed").IsNil()) << String("pressed");
+}
+
+TEST_F(RichTextOnClient, TheRaycastBlockerDrawsNothingAndStillTakesPresses) {
+  GameObject* button = UiObject("Probe_Behind", {0, 0}, {200, 200});
+  button->AddComponent<engine::Image>();
+  GameObject* blockObj = UiObject("Probe_Block", {0, 0}, {200, 200});
+  auto* block = blockObj->AddComponent<ui::NoDrawBlock>();
+  block->color = engine::Color(1, 0, 0, 1);
+  ASSERT_TRUE(Run(R"(
+    behind, blocker = 0, 0
+    GameObject.Find("Probe_Behind"):AddComponent("PointerTrigger").OnClick:AddListener(function() behind = behind + 1 end)
+    GameObject.Find("Probe_Block"):AddComponent("PointerTrigger").OnClick:AddListener(function() blocker = blocker + 1 end)
+  )"));
+  EXPECT_EQ(block->mesh().currentVertCount(), 0);
+  EXPECT_EQ(block->mesh().currentIndexCount(), 0);
+  Tap(ScreenOf(blockObj));
+  EXPECT_EQ(Number("blocker"), 1);
+  EXPECT_EQ(Number("behind"), 0) << "the blocker keeps the press from what lies behind";
+  block->raycastTarget = false;
+  Tap(ScreenOf(blockObj));
+  EXPECT_EQ(Number("blocker"), 1);
+  EXPECT_EQ(Number("behind"), 1) << "with its hit-testing off, presses pass through";
+}
+
+TEST_F(RichTextOnClient, APictureTextsLinkTapCallsEveryListenerOnceThenTheScriptFunction) {
+  GameObject* go = UiObject("Probe_Notice", {0, 0}, {400, 200});
+  auto* text = go->AddComponent<ui::InlinePicText>();
+  text->fontSize = 20;
+  ASSERT_TRUE(Run(R"(
+    calls = {}
+    local t = GameObject.Find("Probe_Notice"):GetComponent("InlinePicText")
+    t.text = "go <a href=shop>here</a>!"
+    t.onHrefClick:AddListener(function(name) table.insert(calls, "first " .. name) end)
+    local ev = t.onHrefClick
+    ev:AddListener(function(name) table.insert(calls, "second " .. name) end)
+    t.luaFunction = function(name, hit, world, centre)
+      table.insert(calls, "script " .. name)
+      hitX, hitY, worldX, worldY, worldZ, centreX, centreY = hit.x, hit.y, world.x, world.y, world.z, centre.x, centre.y
+    end
+    readBack = t.luaFunction ~= nil
+  )"));
+  EXPECT_TRUE(Global("readBack").AsBool());
+  ASSERT_EQ(text->hrefs().size(), 1u);
+  ASSERT_FALSE(text->hrefs()[0].boxes.empty());
+  const engine::Rect box = text->hrefs()[0].boxes[0];
+  const Vector2 press = box.center() + Vector2(1.0f, 0.0f);
+  // Where the press lies in the world at the moment of the click.
+  Vector3 world(0.0f);
+  text->onHrefClick()->AddListener(
+      [&](const std::string&) { world = go->transform()->TransformPoint(Vector3(press, 0.0f)); });
+  Tap(ScreenOf(go, press));
+  ASSERT_TRUE(Run("seen = table.concat(calls, ',')"));
+  EXPECT_EQ(String("seen"), "first shop,second shop,script shop") << "every listener once, then the script function";
+  EXPECT_NEAR(Number("hitX"), box.center().x, 1e-3);
+  EXPECT_NEAR(Number("hitY"), box.center().y, 1e-3);
+  EXPECT_NEAR(Number("worldX"), world.x, 1e-3);
+  EXPECT_NEAR(Number("worldY"), world.y, 1e-3);
+  EXPECT_NEAR(Number("worldZ"), world.z, 1e-3);
+  EXPECT_NEAR(Number("centreX"), go->rectTransform()->rect().center().x, 1e-3);
+  EXPECT_NEAR(Number("centreY"), go->rectTransform()->rect().center().y, 1e-3);
+  // No event object: the script function alone.
+  ASSERT_TRUE(Run(R"(calls = {}; GameObject.Find("Probe_Notice"):GetComponent("InlinePicText").onHrefClick = nil)"));
+  Tap(ScreenOf(go, press));
+  ASSERT_TRUE(Run("seen = table.concat(calls, ',')"));
+  EXPECT_EQ(String("seen"), "script shop");
+}
+
+TEST_F(RichTextOnClient, AOneByOneDisplayMadeByAScriptShowsItsItems) {
+  ASSERT_TRUE(Run(R"(
+    local item = GameObject.New("Probe_Item", "RectTransform")
+    item:SetActive(false)
+    local go = GameObject.New("Probe_Display", "RectTransform")
+    go.transform:SetParent(GameObject.Find("GUIRoot").transform)
+    display = go:AddComponent("UIDisplayOneByOne")
+    display.Prefab = item
+    shownItem = nil
+    display.OnShowItem = function(go) shownItem = go end
+    display:ShowOne()
+  )"));
+  ASSERT_FALSE(Global("shownItem").IsNil()) << "the display had no pool to show from";
+  GameObject* display = GameObject::Find("Probe_Display");
+  EXPECT_EQ(display->transform()->childCount(), 2) << "the pool's two copies, made when the template came";
+}
+
+TEST_F(RichTextOnClient, TheAlphaAdapterHasRewrittenTheTagsWhenTheSetterReturns) {
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.New("Probe_AlphaText", "RectTransform")
+    label = go:AddComponent("Text")
+    label:SetColor(1, 1, 1, 0.5)
+    go:AddComponent("TextAlphaAdapter")
+  )"));
+  Step(2);  // the adapter finds its text before its first frame
+  ASSERT_TRUE(Run(R"(
+    label.text = "<color=#00ff00>go</color>"
+    readBack = label.text
+  )"));
+  EXPECT_EQ(String("readBack"), "<color=#00ff007f>go</color>");
+}
+
+TEST_F(RichTextOnClient, APointerTriggersEventIsReadAndReplacedByScripts) {
+  GameObject* go = UiObject("Probe_Trigger", {0, 0}, {100, 100});
+  go->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    hits = ""
+    trigger = GameObject.Find("Probe_Trigger"):AddComponent("PointerTrigger")
+    trigger.OnClick:AddListener(function() hits = hits .. "a" end)
+    replacement = SharedUIEvent.New()
+    replacement:AddListener(function() hits = hits .. "b" end)
+  )"));
+  Tap(ScreenOf(go));
+  ASSERT_TRUE(Run("trigger.OnClick = replacement"));
+  Tap(ScreenOf(go));
+  // A listener added to the replacement after it was set still reaches it.
+  ASSERT_TRUE(Run("replacement:AddListener(function() hits = hits .. 'c' end)"));
+  Tap(ScreenOf(go));
+  ASSERT_TRUE(Run("trigger.OnClick = nil; none = trigger.OnClick == nil"));
+  Tap(ScreenOf(go));
+  EXPECT_EQ(String("hits"), "abbc");
+  EXPECT_TRUE(Global("none").AsBool());
+}
+
+}  // namespace

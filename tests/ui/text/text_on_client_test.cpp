@@ -1,0 +1,170 @@
+// The text widgets in the client's own frame (tests/ui/client_frame.h): a
+// sprite-digit text from a template under the UI root, its glyphs the UI
+// picture table's sprites (the shipped "ui_num" set, loaded through the
+// bundles), laid out from the widget's left edge and driven by its script
+// binding; and the plain input field edited by injected keys (Up from the
+// end of a multi-line text, Cut without a selection).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/objects/object.h"
+#include "engine/objects/template.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/input_field.h"
+#include "ui/client_frame.h"
+#include "ui/text/ui_image_text.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::KeyCode;
+using engine::Vector2;
+
+class TextOnClient : public ui_test::ClientFrame {
+ protected:
+  // A sprite-digit text as a template holds it: the shipped digit set
+  // (UIOther rows 0 to 9, digit N 10 + N wide; -3 the minus sign).
+  ui::UIImageText* NumberText() {
+    const auto tpl = engine::Template::Parse(R"({"name": "Probe_Number", "rect": true, "sizeDelta": [100, 30],
+      "components": [{"type": "UIImageText", "RawImg": "Num", "_atlasType": 3, "_zeroSpriteId": 0,
+                      "_spacing": 2}],
+      "children": [{"name": "Num", "components": [{"type": "Image"}]}]})");
+    EXPECT_TRUE(tpl.has_value());
+    GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+    go->SetName("Probe_Number");
+    go->SetLayer(ui::UIManager::kUILayer);
+    return go->GetComponent<ui::UIImageText>();
+  }
+  static std::string SpriteOf(const engine::Image* img) {
+    return img && img->sprite() ? img->sprite()->name() : std::string();
+  }
+  // Where the player sees a glyph's left edge, from the widget's own left
+  // edge (in the widget's units).
+  static float LeftInWidget(const GameObject* glyph, const GameObject* widget) {
+    const engine::Rect r = glyph->rectTransform()->rect();
+    const engine::Vector3 world = glyph->transform()->TransformPoint(engine::Vector3(r.x, r.center().y, 0.0f));
+    return widget->transform()->InverseTransformPoint(world).x - widget->rectTransform()->rect().x;
+  }
+};
+
+TEST_F(TextOnClient, SpriteDigitsRunFromTheWidgetsLeftEdgeOneGlyphPerUnit) {
+  ui::UIImageText* text = NumberText();
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(text->RawImg.get(text), nullptr);
+  // The first value loads the set's bundle; the glyphs show their sprites
+  // once it is there.
+  ASSERT_TRUE(Run(R"(number = GameObject.Find("Probe_Number"):GetComponent("UIImageText"); number:SetValue("-0123456789"))"));
+  ASSERT_TRUE(Frames([&] {
+    for (const auto& g : text->images())
+      if (!g || !g->sprite()) return false;
+    return text->images().size() == 11;
+  })) << "the digit sprites never came";
+  struct Case {
+    const char* value;
+    std::vector<std::string> sprites;
+    std::vector<float> lefts;  // from the widget's left edge
+    float width;
+  } cases[] = {
+      {"120", {"Num_1", "Num_2", "Num_0"}, {0, 13, 27}, 11 + 2 + 12 + 2 + 10},
+      {"7", {"Num_7"}, {0}, 17},
+      {"-45", {"Num_Minus", "Num_4", "Num_5"}, {0, 10, 26}, 8 + 2 + 14 + 2 + 15},
+      {"", {}, {}, -2},  // no glyph: minus the spacing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(Run(std::string("number:SetValue(\"") + c.value + "\")"));
+    EXPECT_EQ(text->shownCount(), static_cast<int>(c.sprites.size()));
+    EXPECT_FLOAT_EQ(text->gameObject()->rectTransform()->sizeDelta().x, c.width);
+    for (std::size_t i = 0; i < text->images().size(); ++i) {
+      const engine::Image* g = text->images()[i].get();
+      EXPECT_EQ(g->enabled(), i < c.sprites.size()) << i;
+      if (i >= c.sprites.size()) continue;
+      EXPECT_EQ(SpriteOf(g), c.sprites[i]) << i;
+      EXPECT_NEAR(LeftInWidget(g->gameObject(), text->gameObject()), c.lefts[i], 0.01f) << i;
+    }
+  }
+  // One glyph per UTF-16 unit, not per byte: "é" is one glyph (no sprite
+  // row for it, so it keeps the one it had).
+  ASSERT_TRUE(Run("number:SetValue('\\195\\169')"));
+  EXPECT_EQ(text->shownCount(), 1);
+  EXPECT_TRUE(text->images()[0]->enabled());
+  EXPECT_FALSE(text->images()[1]->enabled());
+  // A single sprite on the template glyph, at its native size; the rest stays.
+  const float width = text->gameObject()->rectTransform()->sizeDelta().x;
+  ASSERT_TRUE(Run("number:SetSprite(9)"));
+  EXPECT_EQ(SpriteOf(text->RawImg.get(text)), "Num_9");
+  EXPECT_EQ(text->RawImg.get(text)->rectTransform()->sizeDelta(), Vector2(19, 30));
+  EXPECT_FLOAT_EQ(text->gameObject()->rectTransform()->sizeDelta().x, width);
+}
+
+TEST_F(TextOnClient, AScriptGivesTheSpriteDigitTextItsTemplateGlyph) {
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.New("Probe_ScriptNumber", "RectTransform")
+    local glyph = GameObject.New("Glyph", "RectTransform")
+    glyph.transform:SetParent(go.transform)
+    local image = glyph:AddComponent("Image")
+    local number = go:AddComponent("UIImageText")
+    number.RawImg = image
+    sameGlyph = number.RawImg == image
+    number:SetValue("12")
+  )"));
+  EXPECT_TRUE(Global("sameGlyph").AsBool());
+  auto* text = GameObject::Find("Probe_ScriptNumber")->GetComponent<ui::UIImageText>();
+  // Woken before its template glyph was set: the glyph is no glyph, every
+  // glyph is a copy of it.
+  ASSERT_EQ(text->images().size(), 2u);
+  EXPECT_NE(text->images()[0].get(), text->RawImg.get(text));
+  EXPECT_EQ(text->images()[0]->transform()->parent(), text->transform());
+}
+
+class FieldOnClient : public TextOnClient {
+ protected:
+  void SetUp() override {
+    TextOnClient::SetUp();
+    if (HasFatalFailure()) return;
+    GameObject* go = UiObject("Probe_Field", {0, 0}, {400, 200});
+    field = go->AddComponent<engine::InputField>();
+    shown = UiObject("Text", {0, 0}, {400, 200}, go)->AddComponent<engine::Text>();
+    shown->fontSize = 20;
+    field->set_textComponent(shown);
+    field->onValueChanged.AddListener([this](const std::string& t) { changes.push_back(t); });
+  }
+  void Edit(const std::string& text, int caret) {
+    field->SetTextWithoutNotify(text);
+    Tap(ScreenOf(field->gameObject()));  // the player's tap focuses it
+    field->set_caretPosition(caret);
+    changes.clear();
+  }
+  static void Key(KeyCode k, int mods = engine::kModNone) {
+    engine::Input::InjectKeyEvent(k, mods);
+    Step();
+  }
+  engine::InputField* field = nullptr;
+  engine::Text* shown = nullptr;
+  std::vector<std::string> changes;
+};
+
+TEST_F(FieldOnClient, UpFromTheEndOfAMultiLineTextGoesToTheLineAbove) {
+  field->lineType = engine::InputField::LineType::MultiLineNewline;
+  Edit("first line\nsecond line\nthird", 28);
+  Key(KeyCode::UpArrow);
+  const int up = field->caretPosition();
+  const engine::TextLayout& l = shown->layout();
+  EXPECT_EQ(l.LineOfUnit(up), 1) << "on the second line, at " << up;
+  EXPECT_GE(l.CaretX(up), l.CaretX(28) - 1e-3f);
+  Key(KeyCode::UpArrow);
+  EXPECT_EQ(l.LineOfUnit(field->caretPosition()), 0);
+}
+
+TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
+  engine::GUIUtility::set_systemCopyBuffer("kept");
+  Edit("secret", 6);
+  Key(KeyCode::X, engine::kModControl);
+  EXPECT_EQ(field->text(), "secret");
+  EXPECT_EQ(engine::GUIUtility::systemCopyBuffer(), "");
+  EXPECT_EQ(changes, std::vector<std::string>{"secret"});
+}
+
+}  // namespace
