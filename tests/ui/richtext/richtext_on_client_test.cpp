@@ -89,6 +89,21 @@ TEST_F(RichTextOnClient, AnEmojisLineShiftStaysOnItsOwnLine) {
   }
 }
 
+TEST_F(RichTextOnClient, TwoFourByteCharactersBeforeAnEmojiKeepItOnItsBracket) {
+  const std::string grin = "\xF0\x9F\x98\x80";
+  const std::string text = grin + grin + "[k]cd";
+  ui::EmojiText* t = Emoji("Probe_Emoji", {400, 100}, text);
+  // Two units each for the faces (a quad for each unit, the second empty),
+  // one quad for the emoji, then c and d.
+  ASSERT_EQ(t->quadCount(), 4 + 1 + 2);
+  EXPECT_TRUE(t->IsEmojiQuad(4));
+  const std::shared_ptr<const engine::TextLayout> plain = engine::TextLayout::Get(text, t->generationSettings());
+  const auto& v = t->mesh().vertices();
+  // The emoji's lower left corner is its bracket's (unit 4 of the layout).
+  EXPECT_FLOAT_EQ(v[16].position.x, plain->vertices()[4 * 4 + 3].x);
+  EXPECT_FLOAT_EQ(v[16].position.y, plain->vertices()[4 * 4 + 3].y);
+}
+
 TEST_F(RichTextOnClient, APressOnTheFirstCharacterAfterAnEmptyLinkReportsNoLink) {
   ui::EmojiText* t = Emoji("Probe_Links", {400, 100}, "<a href=x></a>abc", true);
   ASSERT_TRUE(Run(R"(

@@ -2,8 +2,9 @@
 // sprite-digit text from a template under the UI root, its glyphs the UI
 // picture table's sprites (the shipped "ui_num" set, loaded through the
 // bundles), laid out from the widget's left edge and driven by its script
-// binding; and the plain input field edited by injected keys (Up from the
-// end of a multi-line text, Cut without a selection).
+// binding; the plain input field edited by injected keys (Backspace over
+// surrogate pairs, Up from the end of a multi-line text, Cut without a
+// selection); and a countdown started by a script.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,6 +147,36 @@ class FieldOnClient : public TextOnClient {
   std::vector<std::string> changes;
 };
 
+TEST_F(FieldOnClient, BackspaceTakesASurrogatePairWholeWhereverItStands) {
+  const std::string grin = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  struct Case {
+    std::string text;
+    int caret;
+    std::string after;
+    int caretAfter;
+  } cases[] = {
+      {grin, 2, "", 0},                 // the pair is the whole text
+      {grin + "ab", 2, "ab", 0},        // at the start of the text
+      {"a" + grin, 3, "a", 1},          // at its end
+      {grin + grin, 4, grin, 2},        // one pair of two
+      {"ab", 2, "a", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.caret));
+    Edit(c.text, c.caret);
+    ASSERT_TRUE(field->isFocused());
+    Key(KeyCode::Backspace);
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_EQ(field->caretPosition(), c.caretAfter);
+    EXPECT_EQ(changes, std::vector<std::string>{c.after});
+  }
+  // At the start there is nothing before the caret: nothing changes.
+  Edit(grin, 0);
+  Key(KeyCode::Backspace);
+  EXPECT_EQ(field->text(), grin);
+  EXPECT_TRUE(changes.empty());
+}
+
 TEST_F(FieldOnClient, UpFromTheEndOfAMultiLineTextGoesToTheLineAbove) {
   field->lineType = engine::InputField::LineType::MultiLineNewline;
   Edit("first line\nsecond line\nthird", 28);
@@ -165,6 +196,16 @@ TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
   EXPECT_EQ(field->text(), "secret");
   EXPECT_EQ(engine::GUIUtility::systemCopyBuffer(), "");
   EXPECT_EQ(changes, std::vector<std::string>{"secret"});
+}
+
+TEST_F(TextOnClient, ACountdownStartedByAScriptPadsEveryFieldAfterTheFirst) {
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.New("Probe_Countdown", "RectTransform")
+    countdownText = go:AddComponent("Text")
+    go:AddComponent("CountDownTimer"):StartTimer(32949, 0)
+    shownTime = countdownText.text
+  )"));
+  EXPECT_EQ(String("shownTime"), "9:09:09");
 }
 
 }  // namespace

@@ -49,6 +49,22 @@ TEST_F(TextWidgetsTest, CountdownFormatsWithColons) {
     timer->timeFormat = c.format;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(timer->FormatTime(seconds[i]), c.texts[i]) << static_cast<int>(c.format);
   }
+  // Every field after the first pads a 9 to two digits, and not a 10.
+  struct Padded {
+    F format;
+    int seconds;
+    const char* text;
+  } padded[] = {
+      {F::SecondHour, 32949, "9:09:09"},         {F::SecondHour, 36610, "10:10:10"},
+      {F::SecondMinute, 549, "9:09"},            {F::SecondDay, 810549, "9:09:09:09"},
+      {F::MinuteHour, 32940, "9:09"},            {F::MinuteDay, 810540, "9:09:09"},
+      {F::HourDay, 810000, "9:09"},              {F::SecondDayShort, 32949, "9:09"},
+      {F::SecondDayShort, 549, "9:09"},
+  };
+  for (const Padded& p : padded) {
+    timer->timeFormat = p.format;
+    EXPECT_EQ(timer->FormatTime(p.seconds), p.text) << static_cast<int>(p.format) << " " << p.seconds;
+  }
   // The hour of a time just below a whole hour is the hour before it.
   timer->timeFormat = F::SecondHour;
   const int justBelow = ((1 << 24) / 3600 + 1) * 3600 - 1;
