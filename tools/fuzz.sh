@@ -7,6 +7,9 @@
 # a crash worth keeping becomes a file under tests/fuzz/corpus/<target>/,
 # which the normal build's test_fuzz runs as a regression test.
 #   tools/fuzz.sh                    # build only
+#   tools/fuzz.sh --check            # build only, unoptimised and without debug
+#                                    # information, into build-fuzz-check/ (CI's
+#                                    # check that clang builds the targets)
 #   tools/fuzz.sh --run 60           # one minute per target
 #   tools/fuzz.sh --run 60 zip frame # those two only
 set -euo pipefail
@@ -14,14 +17,23 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 tools/install-deps.sh --fuzz
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+BUILD_TYPE=RelWithDebInfo
+DEBUG_FLAGS="-g"
+if [ "${1:-}" = "--check" ]; then
+  # Only whether clang builds them matters here: -O0 without -g builds in
+  # about two thirds of the time.
+  BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz-check}
+  BUILD_TYPE=None
+  DEBUG_FLAGS="-O0"
+fi
 # clang 14 cannot emit the function-type check of UBSan in coroutine frames
 # together with the fuzzer's coverage ("Cannot represent a difference across
 # sections"); that one check is left out.
 FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined"
-FLAGS="$FLAGS -fno-omit-frame-pointer -g"
+FLAGS="$FLAGS -fno-omit-frame-pointer $DEBUG_FLAGS"
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_FUZZ=ON -DZQ_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=$BUILD_TYPE -DZQ_FUZZ=ON -DZQ_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null
 # CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs (as for tools/build.sh).
 cmake --build "$BUILD_DIR" --target fuzz_all -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
