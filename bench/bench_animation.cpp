@@ -18,6 +18,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void BM_ClipCalls(benchmark::State& state) {
   }
   int frame = 0;
   double sum = 0.0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int m = 0; m < kModels; ++m) {
       engine::Animation& a = *models[m];
       const std::string& next = names[m][static_cast<std::size_t>((frame / 10 + m) % kSuffix.size())];
@@ -53,7 +54,7 @@ void BM_ClipCalls(benchmark::State& state) {
     }
     engine::Engine::Get().Step(kFrame);
     ++frame;
-  });
+  }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kModels);
   engine::ResetWorld();
@@ -71,7 +72,7 @@ void BM_RawStates(benchmark::State& state) {
     for (std::size_t c = 0; c < m.size(); ++c) m[c] = {0.0f, 0.5f + 0.1f * static_cast<float>(c), c == 0 ? 1.0f : 0.0f, -1.0f, c < 2, c == 0};
   int frame = 0;
   double sum = 0.0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int m = 0; m < kModels; ++m) {
       auto& states = models[m];
       const std::size_t next = static_cast<std::size_t>((frame / 10 + m) % kSuffix.size());
@@ -95,7 +96,7 @@ void BM_RawStates(benchmark::State& state) {
       }
     }
     ++frame;
-  });
+  }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kModels);
 }
@@ -103,4 +104,4 @@ BENCHMARK(BM_RawStates);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -22,6 +22,7 @@
 #include "scenes/adventure/node_range.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void BM_EngineTriggerStay(benchmark::State& state) {
   int reports = 0;
   pmc->StayAreaFunc = [&reports](engine::Collider*, bool) { ++reports; };
   for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(kFrame);  // enter, first stays
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { engine::Engine::Get().Step(kFrame); });
+  for (auto _ : bench::Counted(state)) { engine::Engine::Get().Step(kFrame); }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["reports"] = reports;
   engine::Engine::Reset();
@@ -105,7 +106,7 @@ void BM_RawBulletTriggerStay(benchmark::State& state) {
   int reports = 0;
   const btVector3 forward(0, 0, 1);
   const float cosHalf = std::cos(60.0f * 3.14159265f / 180.0f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     now.clear();
     world.contactTest(&body, cb);
     std::sort(now.begin(), now.end());
@@ -124,7 +125,7 @@ void BM_RawBulletTriggerStay(benchmark::State& state) {
       }
     }
     before.swap(now);
-  });
+  }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["reports"] = reports;
   for (auto& o : volumes) world.removeCollisionObject(o.get());
@@ -134,4 +135,4 @@ void BM_RawBulletTriggerStay(benchmark::State& state) {
 
 BENCHMARK(BM_EngineTriggerStay)->Arg(1)->Arg(8)->Arg(64);
 BENCHMARK(BM_RawBulletTriggerStay)->Arg(1)->Arg(8)->Arg(64);
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -129,7 +129,7 @@ const std::vector<std::string>& StartUpBundleNames() {
 }
 
 void BM_StartUpFromLoadResourceToReady(benchmark::State& state) {
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const int frames = StartUpOnce();
     if (frames < 0) state.SkipWithError("start-up did not finish");
     state.counters["frames"] = frames;
@@ -158,7 +158,7 @@ void BM_RawLibzipReadStartUpBundles(benchmark::State& state) {
   }
   std::vector<char> buf;
   std::int64_t bytes = 0, entries = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     bytes = entries = 0;
     for (const auto& f : files) {
       int err = 0;
@@ -215,7 +215,7 @@ void BM_ModuleFrameWith1000PendingAssetLoads(benchmark::State& state) {
   m.Update();
   int delivered = 0;
   assets::AssetLoadCallBack cb([&](const assets::AssetPtr&) { ++delivered; });
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     state.PauseTiming();
     m.AssetBundleModuleReset();
     m.LoadBundleAsync("many", assets::kRootReference, assets::LoadedABType::NONE, {});
@@ -262,7 +262,7 @@ void BM_WarmPrefabLoadRequest(benchmark::State& state) {
   for (int i = 0; i < 20 && m.IsLoadingAB(); ++i) m.Update();
   request();  // the warm-up request
   answered = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) request());
+  for (auto _ : bench::Counted(state)) request();
   if (answered != static_cast<int>(state.iterations()) || !got) state.SkipWithError("a warm request was not answered");
   got.reset();
   assets::AssetBundleModule::Destroy();
@@ -282,14 +282,14 @@ void BM_RawTableLookupsOfAWarmRequest(benchmark::State& state) {
     got = a;
     ++answered;
   };
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     lower.assign(name);
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     auto b = bundles.find(lower);
     auto a = b->second.find(lower);
     cb(a->second);
-  });
+  }
   benchmark::DoNotOptimize(answered);
 }
 BENCHMARK(BM_RawTableLookupsOfAWarmRequest);
@@ -308,7 +308,7 @@ void BM_IdleAssetsFrame(benchmark::State& state) {
   assets::ResourceManager::GetInst()->LoadResource([&] { ready = true; });
   for (int i = 0; i < 1000 && !ready; ++i) assets::StepAssetsFrame();
   for (int i = 0; i < 3; ++i) assets::StepAssetsFrame();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) assets::StepAssetsFrame());
+  for (auto _ : bench::Counted(state)) assets::StepAssetsFrame();
   assets::AssetBundleModule::Destroy();
 }
 BENCHMARK(BM_IdleAssetsFrame);
@@ -328,16 +328,16 @@ const fs::path& BigFile() {
 
 void BM_Md5Of100MBFile(benchmark::State& state) {
   const fs::path& f = BigFile();
-  for (auto _ : state) benchmark::DoNotOptimize(util::Md5OfFile(f));
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(util::Md5OfFile(f));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(f)));
 }
-BENCHMARK(BM_Md5Of100MBFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Md5Of100MBFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The raw library doing the same work: 1 MiB reads fed to nettle's MD5.
 void BM_RawNettleMd5OnTheSameFile(benchmark::State& state) {
   const fs::path& f = BigFile();
   std::vector<std::uint8_t> buf(1 << 20);
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     std::FILE* in = std::fopen(f.c_str(), "rb");
     if (!in) {
       state.SkipWithError("cannot open the file");
@@ -354,16 +354,16 @@ void BM_RawNettleMd5OnTheSameFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(f)));
 }
-BENCHMARK(BM_RawNettleMd5OnTheSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawNettleMd5OnTheSameFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Md5sumToolOnTheSameFile(benchmark::State& state) {
   const fs::path& f = BigFile();
   std::string cmd = "md5sum '" + f.string() + "' > /dev/null";
-  for (auto _ : state)
+  for (auto _ : bench::Counted(state))
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("md5sum failed");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(f)));
 }
-BENCHMARK(BM_Md5sumToolOnTheSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Md5sumToolOnTheSameFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Ten 4 MiB bundle files for the download benchmarks.
 const fs::path& ServerRoot() {
@@ -383,7 +383,7 @@ void BM_DownloadThroughputTenInFlight(benchmark::State& state) {
   devtools::FileServer server(root);
   server.Start();
   std::int64_t bytes = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     std::vector<std::unique_ptr<assets::HttpDownloader>> ds;
     std::vector<std::unique_ptr<assets::DownloadRoutine>> rs;
     for (int i = 0; i < 10; ++i) {
@@ -410,7 +410,7 @@ void BM_DownloadThroughputTenInFlight(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
   server.Stop();
 }
-BENCHMARK(BM_DownloadThroughputTenInFlight)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadThroughputTenInFlight)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The same ten transfers with libcurl's multi interface on its own, into
 // memory, waiting on the sockets: the reference of the downloader (and the
@@ -424,7 +424,7 @@ void BM_RawCurlMultiTenInFlight(benchmark::State& state) {
     return size * n;
   };
   std::int64_t bytes = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     CURLM* multi = curl_multi_init();
     std::vector<CURL*> easies;
     std::vector<std::string> bodies(10);
@@ -455,7 +455,7 @@ void BM_RawCurlMultiTenInFlight(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
   server.Stop();
 }
-BENCHMARK(BM_RawCurlMultiTenInFlight)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawCurlMultiTenInFlight)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // One bundle of the size in MB (random bytes: nothing compresses on the way).
 const fs::path& PatchBundle(int mb) {
@@ -501,7 +501,7 @@ void BM_DownloadAndVerifyBundle(benchmark::State& state) {
   const std::string target = (Scratch() / "client_download" / "patch").string();
   double worst = 0;
   ResetPeakRss();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     assets::HttpDownloader d({server.BaseUrl()});
     auto r = d.DownloadToFile(bundle.filename().string(), size, target,
                               [size, md5](std::uint64_t got, const std::string& digest) {
@@ -521,7 +521,7 @@ void BM_DownloadAndVerifyBundle(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   server.Stop();
 }
-BENCHMARK(BM_DownloadAndVerifyBundle)->Arg(3)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadAndVerifyBundle)->Arg(3)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The raw tools on the same file from the same server: curl writes it to a
 // file, md5sum hashes it.
@@ -535,12 +535,12 @@ void BM_CurlToFileAndMd5sum(benchmark::State& state) {
   fs::create_directories(target.parent_path());
   const std::string cmd = "curl -s -f -o '" + target.string() + "' '" + server.BaseUrl() +
                           bundle.filename().string() + "' && md5sum '" + target.string() + "' >/dev/null";
-  for (auto _ : state)
+  for (auto _ : bench::Counted(state))
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl or md5sum failed");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(bundle)));
   server.Stop();
 }
-BENCHMARK(BM_CurlToFileAndMd5sum)->Arg(3)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlToFileAndMd5sum)->Arg(3)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // A patched bundle of 8 MB in 32 text entries (half random, half repeated,
 // so that deflate has something to do), as a patch brings.
@@ -568,13 +568,13 @@ constexpr double kPatchedBundleMB = 8.0;
 void BM_PatchedBundleLoadAndReadEveryAsset(benchmark::State& state) {
   Quiet();
   const fs::path& p = PatchedBundle();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     auto b = assets::Bundle::LoadFromFile(p.string());
     for (const std::string& n : b->GetAllAssetNames()) benchmark::DoNotOptimize(b->LoadAsset(n));
   }
   state.counters["MB"] = kPatchedBundleMB;
 }
-BENCHMARK(BM_PatchedBundleLoadAndReadEveryAsset)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PatchedBundleLoadAndReadEveryAsset)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The raw floor: the file read whole and libdeflate inflating the same
 // entries' deflate streams (taken out of the archive before the clock runs).
@@ -600,7 +600,7 @@ void BM_RawLibdeflateInflateOfTheSameEntries(benchmark::State& state) {
     zip_discard(za);
   }
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     benchmark::DoNotOptimize(assets::ReadFileBytes(p));
     for (const Entry& e : entries) {
       std::string out(e.size, '\0');
@@ -611,7 +611,7 @@ void BM_RawLibdeflateInflateOfTheSameEntries(benchmark::State& state) {
   libdeflate_free_decompressor(d);
   state.counters["MB"] = kPatchedBundleMB;
 }
-BENCHMARK(BM_RawLibdeflateInflateOfTheSameEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawLibdeflateInflateOfTheSameEntries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 ZQ_BENCH_RATIO(BM_PatchedBundleLoadAndReadEveryAsset/real_time, BM_RawLibdeflateInflateOfTheSameEntries/real_time);
 ZQ_BENCH_RATIO(BM_DownloadAndVerifyBundle/3/real_time, BM_CurlToFileAndMd5sum/3/real_time);

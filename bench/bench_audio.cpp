@@ -59,7 +59,7 @@ audio::AudioManager* Manager(int n) {
 void BM_ManagerFrame300_WithoutMixer(benchmark::State& state) {
   audio::AudioManager* am = Manager(300);
   for (int i = 0; i < 100; ++i) am->Update();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) am->Update());
+  for (auto _ : bench::Counted(state)) am->Update();
   engine::ResetWorld();
 }
 BENCHMARK(BM_ManagerFrame300_WithoutMixer);
@@ -67,7 +67,7 @@ BENCHMARK(BM_ManagerFrame300_WithoutMixer);
 void BM_ManagerFrame300_WithMixer(benchmark::State& state) {
   Manager(300);
   for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(kFrame);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) engine::Engine::Get().Step(kFrame));
+  for (auto _ : bench::Counted(state)) engine::Engine::Get().Step(kFrame);
   engine::ResetWorld();
 }
 BENCHMARK(BM_ManagerFrame300_WithMixer);
@@ -113,14 +113,14 @@ struct RawVoices {
 void BM_ManagerFrame300_RawOpenAL(benchmark::State& state) {
   engine::ResetWorld();
   RawVoices raw(300, 0.5f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) raw.Frame(800));
+  for (auto _ : bench::Counted(state)) raw.Frame(800);
 }
 BENCHMARK(BM_ManagerFrame300_RawOpenAL);
 
 // One second of output with 32 sources, in frames of 1/60 s.
 void BM_Mix32_Client(benchmark::State& state) {
   Manager(32);
-  for (auto _ : state)
+  for (auto _ : bench::Counted(state))
     for (int i = 0; i < 60; ++i) engine::Engine::Get().Step(kFrame);
   state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   engine::ResetWorld();
@@ -130,7 +130,7 @@ BENCHMARK(BM_Mix32_Client)->Unit(benchmark::kMillisecond);
 void BM_Mix32_RawOpenAL(benchmark::State& state) {
   engine::ResetWorld();
   RawVoices raw(32, 0.5f);
-  for (auto _ : state)
+  for (auto _ : bench::Counted(state))
     for (int i = 0; i < 60; ++i) raw.Frame(800);
   state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -144,7 +144,7 @@ const std::string& WavBytes() {
 }
 
 void BM_ClipDecode_Client(benchmark::State& state) {
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     engine::AudioClip clip("se_bench", engine::EncodedSound{WavBytes(), ""});
     benchmark::DoNotOptimize(clip.data().data());
   }
@@ -175,7 +175,7 @@ void BM_ClipDecode_RawSndfile(benchmark::State& state) {
       },
       [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
       [](void* u) { return static_cast<MemFile*>(u)->at; }};
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     std::string copy = WavBytes();
     MemFile m{&copy};
     SF_INFO info{};

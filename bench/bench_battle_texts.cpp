@@ -35,6 +35,7 @@
 #include "support/alloc_counter.h"
 #include "ui/root/tools/ui_tools.h"
 #include "ui/text/ui_image_text.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void BM_DisplayDamage(benchmark::State& state) {
   };
   round();  // warm-up: the pool grows to one round's instances
   const int instances = pool->GetAllCount();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round(););
+  for (auto _ : bench::Counted(state)) round();
   state.counters["instances"] = pool->GetAllCount();
   state.counters["made after warm-up"] = pool->GetAllCount() - instances;
   state.SetItemsProcessed(state.iterations() * kPerRound);
@@ -170,7 +171,7 @@ void BM_PlainPool(benchmark::State& state) {
   };
   round();
   const int instances = pool.GetAllCount();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round(););
+  for (auto _ : bench::Counted(state)) round();
   state.counters["instances"] = pool.GetAllCount();
   state.counters["made after warm-up"] = pool.GetAllCount() - instances;
   state.SetItemsProcessed(state.iterations() * kPerRound);
@@ -180,4 +181,4 @@ BENCHMARK(BM_PlainPool);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

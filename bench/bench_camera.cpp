@@ -35,6 +35,7 @@
 #include "engine/core/resets.h"
 #include "engine/objects/transform.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ void BM_ModuleComposition(benchmark::State& state) {
   camera::CameraModule m;
   m.GetCamera();
   float t = 0.0f;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     t += 0.01f;
     m.SetPos({t, 2.0f, -5.0f});
     m.SetRot(engine::Euler(30.0f, t, 0.0f));
     m.SetFov(45.0f);
     m.SetParentPosOffset({0.0f, std::sin(t), 0.0f});
     m.OnLateUpdate();
-  });
+  }
   benchmark::DoNotOptimize(cam->transform()->position());
   engine::ResetWorld();
 }
@@ -82,14 +83,14 @@ void BM_RawComposition(benchmark::State& state) {
   engine::Transform* t = cam->transform();
   engine::Transform* p = t->parent();
   float x = 0.0f;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     x += 0.01f;
     p->SetLocalPosition({0.0f, std::sin(x), 0.0f});
     p->SetLocalRotation(engine::kIdentity);
     t->SetLocalPosition(p->InverseTransformPoint({x, 2.0f, -5.0f}));
     t->SetLocalRotation(glm::inverse(p->rotation()) * engine::Euler(30.0f, x, 0.0f));
     cam->fieldOfView = 45.0f;
-  });
+  }
   benchmark::DoNotOptimize(t->position());
   engine::ResetWorld();
 }
@@ -148,7 +149,7 @@ void BM_FollowBlockCast(benchmark::State& state) {
   std::vector<engine::RaycastHit> hits;
   hits.reserve(64);
   int blocked = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     engine::Physics::RaycastAll(ray, hits, reach, engine::Physics::AllLayers);
     std::sort(hits.begin(), hits.end(),
               [](const engine::RaycastHit& a, const engine::RaycastHit& b) { return a.distance < b.distance; });
@@ -157,7 +158,7 @@ void BM_FollowBlockCast(benchmark::State& state) {
         ++blocked;
         break;
       }
-  });
+  }
   state.counters["hits"] = static_cast<double>(hits.size());
   benchmark::DoNotOptimize(blocked);
   engine::ResetWorld();
@@ -166,7 +167,7 @@ BENCHMARK(BM_FollowBlockCast)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_FollowStep(benchmark::State& state) {
   camera::HeadLookCamera* follow = FollowScene(static_cast<int>(state.range(0)));
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { follow->FollowStep(kFrame, false); });
+  for (auto _ : bench::Counted(state)) { follow->FollowStep(kFrame, false); }
   benchmark::DoNotOptimize(follow->WantedPos());
   engine::ResetWorld();
 }
@@ -202,7 +203,7 @@ void BM_BulletBlockCast(benchmark::State& state) {
   std::vector<Hit> hits;
   hits.reserve(64);
   int blocked = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     btCollisionWorld::AllHitsRayResultCallback cb(from, to);
     world.rayTest(from, to, cb);
     hits.clear();
@@ -214,7 +215,7 @@ void BM_BulletBlockCast(benchmark::State& state) {
         ++blocked;
         break;
       }
-  });
+  }
   state.counters["hits"] = static_cast<double>(hits.size());
   benchmark::DoNotOptimize(blocked);
   for (auto& o : objects) world.removeCollisionObject(o.get());
@@ -223,4 +224,4 @@ BENCHMARK(BM_BulletBlockCast)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -22,6 +22,7 @@
 #include "engine/core/resets.h"
 #include "engine/objects/template.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ std::vector<battle::KyrelActorCtrl*> MakeModels() {
 
 void BM_SetAnimNames(benchmark::State& state) {
   std::vector<battle::KyrelActorCtrl*> actors = MakeModels();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (battle::KyrelActorCtrl* a : actors) a->EnsureAnimCtrl().SetAnimNames();
-  });
+  }
   benchmark::DoNotOptimize(actors.front()->AnimCtrl()->ModelName());
   state.SetItemsProcessed(state.iterations() * kModels);
   engine::ResetWorld();
@@ -70,7 +71,7 @@ void BM_CallAnim(benchmark::State& state) {
   for (battle::KyrelActorCtrl* a : actors) a->Initialize(1, 1);
   int frame = 0;
   int playing = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int m = 0; m < kModels; ++m) {
       characters::AnimationCtrl& c = *actors[m]->AnimCtrl();
       const AnimType t = kTypes[static_cast<std::size_t>((frame / 10 + m) % kTypes.size())];
@@ -79,7 +80,7 @@ void BM_CallAnim(benchmark::State& state) {
     }
     engine::Engine::Get().Step(kFrame);
     ++frame;
-  });
+  }
   benchmark::DoNotOptimize(playing);
   state.SetItemsProcessed(state.iterations() * kModels);
   engine::ResetWorld();
@@ -96,7 +97,7 @@ void BM_RawCrossFade(benchmark::State& state) {
   }
   int frame = 0;
   int playing = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int m = 0; m < kModels; ++m) {
       const std::size_t k = static_cast<std::size_t>((frame / 10 + m) % kTypes.size());
       const std::string& name = names[m][static_cast<std::size_t>(kClipOf[k])];
@@ -105,7 +106,7 @@ void BM_RawCrossFade(benchmark::State& state) {
     }
     engine::Engine::Get().Step(kFrame);
     ++frame;
-  });
+  }
   benchmark::DoNotOptimize(playing);
   state.SetItemsProcessed(state.iterations() * kModels);
   engine::ResetWorld();
@@ -114,4 +115,4 @@ BENCHMARK(BM_RawCrossFade);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

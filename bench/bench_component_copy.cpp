@@ -61,14 +61,14 @@ void BM_CopyPanelFieldsDirect(benchmark::State& state) {
   const std::vector<Pair> pairs = MakePanel();
   for (const Pair& p : pairs)
     if (!p.type->copy(*p.from, *p.to)) state.SkipWithError("a kind of the panel has no direct copy");
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) for (const Pair& p : pairs) p.type->copy(*p.from, *p.to));
+  for (auto _ : bench::Counted(state)) for (const Pair& p : pairs) p.type->copy(*p.from, *p.to);
 }
 BENCHMARK(BM_CopyPanelFieldsDirect);
 
 void BM_CopyPanelFieldsThroughJson(benchmark::State& state) {
   const std::vector<Pair> pairs = MakePanel();
   for (const Pair& p : pairs) engine::CopyFieldsThroughJson(*p.from, *p.to);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) for (const Pair& p : pairs) engine::CopyFieldsThroughJson(*p.from, *p.to));
+  for (auto _ : bench::Counted(state)) for (const Pair& p : pairs) engine::CopyFieldsThroughJson(*p.from, *p.to);
 }
 BENCHMARK(BM_CopyPanelFieldsThroughJson);
 

@@ -51,7 +51,7 @@ const std::string& TableBytes() {
 
 void BM_BareParse_Table(benchmark::State& state) {
   const std::string& bytes = TableBytes();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     auto j = nlohmann::json::parse(bytes);
     benchmark::DoNotOptimize(j);
   }
@@ -62,7 +62,7 @@ BENCHMARK(BM_BareParse_Table)->Unit(benchmark::kMillisecond);
 
 void BM_Parse2Table(benchmark::State& state) {
   const std::string& bytes = TableBytes();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     auto t = config::JsonManager::Parse2Table(bytes);
     benchmark::DoNotOptimize(t);
   }
@@ -74,7 +74,7 @@ BENCHMARK(BM_Parse2Table)->Unit(benchmark::kMillisecond);
 void BM_ParseConfigRows(benchmark::State& state) {
   const auto bytes = std::make_shared<const std::string>(TableBytes());
   std::int64_t sum = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (config::ConfigRow& row : config::JsonManager::ParseConfigRows(bytes)) sum += row.GetInt("id");
   }
   benchmark::DoNotOptimize(sum);
@@ -91,14 +91,12 @@ void BM_UseRow_10k(benchmark::State& state) {
   for (auto& id : ids) id = 100000 + static_cast<std::int32_t>(rng() % kRows);
   table->UseRow(ids[0]);  // the shared row reaches its size once
   std::int64_t sum = 0;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      for (std::int32_t id : ids) {
-        config::ConfigRow* row = table->UseRow(id);
-        sum += row->GetInt("col5") + row->GetInt("id");
-      }
+  for (auto _ : bench::Counted(state)) {
+    for (std::int32_t id : ids) {
+      config::ConfigRow* row = table->UseRow(id);
+      sum += row->GetInt("col5") + row->GetInt("id");
     }
-  });
+  }
   benchmark::DoNotOptimize(sum);
   state.counters["lookups/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 10000.0, benchmark::Counter::kIsRate);
@@ -127,16 +125,14 @@ void BM_RawIndexedLookup_10k(benchmark::State& state) {
     return none;
   };
   std::int64_t sum = 0;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      for (std::int32_t id : ids) {
-        const auto r = static_cast<std::size_t>(rowOf.find(id)->second);
-        row.clear();
-        for (const auto& [name, col] : columns) row.emplace_back(&name, &(*col)[r]);
-        sum += cell("col5").get<std::int32_t>() + cell("id").get<std::int32_t>();
-      }
+  for (auto _ : bench::Counted(state)) {
+    for (std::int32_t id : ids) {
+      const auto r = static_cast<std::size_t>(rowOf.find(id)->second);
+      row.clear();
+      for (const auto& [name, col] : columns) row.emplace_back(&name, &(*col)[r]);
+      sum += cell("col5").get<std::int32_t>() + cell("id").get<std::int32_t>();
     }
-  });
+  }
   benchmark::DoNotOptimize(sum);
   state.counters["lookups/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 10000.0, benchmark::Counter::kIsRate);
@@ -160,7 +156,7 @@ void BM_IndexOf(benchmark::State& state) {
   table->IndexOf(ids[0]);
   std::size_t k = 0;
   std::int64_t sum = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) sum += table->IndexOf(ids[k++ & 255]));
+  for (auto _ : bench::Counted(state)) sum += table->IndexOf(ids[k++ & 255]);
   benchmark::DoNotOptimize(sum);
   state.counters["rows"] = rows;
 }
@@ -191,7 +187,7 @@ const std::vector<std::pair<std::string, std::string>>& TextFiles() {
 void BM_BareParse_LanguageFiles(benchmark::State& state) {
   std::int64_t bytes = 0;
   for (const auto& f : TextFiles()) bytes += static_cast<std::int64_t>(f.second.size());
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (const auto& f : TextFiles()) {
       auto j = nlohmann::json::parse(f.second);
       benchmark::DoNotOptimize(j);
@@ -210,7 +206,7 @@ void BM_LanguageService_FullLoad(benchmark::State& state) {
   std::int64_t bytes = 0;
   for (const auto& f : TextFiles()) bytes += static_cast<std::int64_t>(f.second.size());
   std::size_t texts = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     config::LanguageService service;
     texts = 0;
     for (const auto& [type, table] : service.StringsByFile()) texts += table.size();

@@ -23,6 +23,7 @@
 #include "login/core_layer.h"
 #include "net/core_layer.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -69,10 +70,10 @@ void BM_GameManagerFrame(benchmark::State& state) {
   gm->LateUpdate();
   if (!dynamic_cast<camera::CameraModule&>(gm->GetGameModule("CameraModule")).GetCamera())
     state.SkipWithError("no camera to drive");
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     gm->Tick(0.016666668f, 1.0f);
     gm->LateUpdate();
-  });
+  }
 }
 BENCHMARK(BM_GameManagerFrame);
 
@@ -85,13 +86,13 @@ void BM_RawModuleCalls(benchmark::State& state) {
                            "ScalableScriptTimer", "NormalScriptTimer"})
     modules.push_back(&gm->GetGameModule(name));
   std::uint64_t frame = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     ++frame;
     for (auto* m : modules) m->OnUnscaledFixedUpdate(frame);
     for (auto* m : modules) m->OnScaledFixedUpdate(frame);
     for (auto* m : modules) m->OnUpdate();
     for (auto* m : modules) m->OnLateUpdate();
-  });
+  }
 }
 BENCHMARK(BM_RawModuleCalls);
 
@@ -100,7 +101,7 @@ void BM_GameManagerStall(benchmark::State& state) {
   core::GameManager* gm = FreshManager(static_cast<int>(state.range(0)) - 7);
   gm->Tick(1.0f / 60.0f, 1.0f);
   const std::uint64_t before = gm->unscaledLogicFrame() + gm->scaledLogicFrame();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) gm->Tick(1.0f, 1.0f));
+  for (auto _ : bench::Counted(state)) gm->Tick(1.0f, 1.0f);
   const double steps = static_cast<double>(gm->unscaledLogicFrame() + gm->scaledLogicFrame() - before) /
                        static_cast<double>(state.iterations());
   state.counters["modules"] = static_cast<double>(gm->ModuleCount());
@@ -118,7 +119,7 @@ void BM_TimerMgrPass(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (int i = 0; i < n; ++i) mgr.Wait(0.0f, -1.0f, [&calls] { ++calls; });
   mgr.OnUpdate(0.016f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) mgr.OnUpdate(0.016f));
+  for (auto _ : bench::Counted(state)) mgr.OnUpdate(0.016f);
   benchmark::DoNotOptimize(calls);
   state.counters["timers"] = n;
   if (n > 0) {
@@ -150,7 +151,7 @@ void BM_TimerMgrOneShotsEnd(benchmark::State& state) {
     mgr.OnUpdate(0.016f);  // every timer is dropped
   };
   round();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  for (auto _ : bench::Counted(state)) round();
   if (mgr.Count() != 0 || calls != static_cast<std::uint64_t>(n) * (state.iterations() + 1))
     state.SkipWithError("timers did not end once each");
   state.counters["timers"] = n;
@@ -181,7 +182,7 @@ void BM_RawVectorOneShotsEnd(benchmark::State& state) {
     std::erase_if(list, [](const auto& s) { return s->done; });
   };
   round();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  for (auto _ : bench::Counted(state)) round();
   benchmark::DoNotOptimize(calls);
   state.counters["timers"] = n;
 }
@@ -202,7 +203,7 @@ void BM_TimerManagerRemoveAll(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<core::TimerManager::Entry> entries;
   for (int i = 0; i < n; ++i) entries.push_back(std::make_shared<core::TimerInfo>("T", target));
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (auto& e : entries) {
       e->delete_ = false;
       tm->AddTimerEvent(e);
@@ -225,7 +226,7 @@ void BM_ScriptTimerRegister(benchmark::State& state) {
     t.Reset();
   };
   round();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  for (auto _ : bench::Counted(state)) round();
   state.counters["points"] = static_cast<double>(n);
 }
 BENCHMARK(BM_ScriptTimerRegister)->Arg(10)->Arg(1000)->Arg(10000);
@@ -236,7 +237,7 @@ void BM_RawHashSetRegister(benchmark::State& state) {
   std::unordered_set<std::uint64_t> set;
   std::vector<std::uint64_t> order;
   const auto n = static_cast<std::uint64_t>(state.range(0));
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (std::uint64_t i = 0; i < n; ++i)
       if (set.insert(1000000 + i).second) order.push_back(1000000 + i);
     set.clear();
@@ -260,7 +261,7 @@ void BM_ScriptTimerFrameAllDue(benchmark::State& state) {
     ++frame;
   };
   round();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  for (auto _ : bench::Counted(state)) round();
   if (fired != n * (state.iterations() + 1) || t.PendingCount() != 0) state.SkipWithError("points missed");
   state.counters["points"] = static_cast<double>(n);
   core::ScriptTimer::RegisterOnTimeCallback({});
@@ -274,7 +275,7 @@ void BM_ScriptTimerFrameNoneDue(benchmark::State& state) {
   core::ScriptTimer::RegisterOnTimeCallback([](std::uint64_t, bool) {});
   for (std::uint64_t i = 0; i < n; ++i) t.Register(1000000 + i);
   std::uint64_t frame = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) t.OnUpdate(++frame % 1000));
+  for (auto _ : bench::Counted(state)) t.OnUpdate(++frame % 1000);
   if (t.PendingCount() != n) state.SkipWithError("a point fired");
   state.counters["points"] = static_cast<double>(n);
   core::ScriptTimer::RegisterOnTimeCallback({});
@@ -283,4 +284,4 @@ BENCHMARK(BM_ScriptTimerFrameNoneDue)->Arg(10)->Arg(1000)->Arg(10000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -45,7 +45,7 @@ void Screen1080() {
 
 void BM_BlurShot(benchmark::State& state, BlurShotManager::BlurOptions options) {
   Screen1080();
-  for (auto _ : state) BlurShotManager::Instance().Snapshot(options);
+  for (auto _ : bench::Counted(state)) BlurShotManager::Instance().Snapshot(options);
   state.SetLabel("ms per shot in the time column");
 }
 
@@ -54,7 +54,7 @@ void BM_BlurRaw(benchmark::State& state, BlurShotManager::BlurOptions options) {
   const int w = 1920 >> options.DownSampleNum, h = 1080 >> options.DownSampleNum;
   std::vector<engine::Color32> a(static_cast<std::size_t>(w * h), engine::Color32{77, 128, 179, 255}), b(a.size());
   const int taps[7] = {1, 6, 15, 20, 15, 6, 1};
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int i = 0; i < options.BlurIterations; ++i) {
       const int step = 1 + i + static_cast<int>(options.BlurSpreadSize / (1 << options.DownSampleNum) + 0.5f);
       for (int pass = 0; pass < 2; ++pass) {
@@ -117,7 +117,7 @@ void BM_ReflectionFrame(benchmark::State& state) {
   eye->transform()->SetPosition({0, 3, -4});
   eye->AddComponent<engine::Camera>();
   for (int i = 0; i < 10; ++i) engine::Engine::Get().Step(0.016f);  // warm-up
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) engine::Engine::Get().Step(0.016f));
+  for (auto _ : bench::Counted(state)) engine::Engine::Get().Step(0.016f);
 }
 BENCHMARK(BM_ReflectionFrame)->Unit(benchmark::kNanosecond);
 
@@ -140,10 +140,10 @@ void BM_ReflectionFrameRaw(benchmark::State& state) {
     extra.push_back(c);
   }
   for (int i = 0; i < 10; ++i) engine::Engine::Get().Step(0.016f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     engine::Engine::Get().Step(0.016f);
     for (engine::Camera* c : extra) c->Render();
-  });
+  }
 }
 BENCHMARK(BM_ReflectionFrameRaw)->Unit(benchmark::kNanosecond);
 ZQ_BENCH_RATIO(BM_ReflectionFrame, BM_ReflectionFrameRaw);

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void BM_StepThousandBehaviours(benchmark::State& state) {
   }
   engine::Engine& e = engine::Engine::Get();
   for (int i = 0; i < 3; ++i) e.Step(1.0f / 60.0f);  // past the Starts
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) e.Step(1.0f / 60.0f));
+  for (auto _ : bench::Counted(state)) e.Step(1.0f / 60.0f);
   engine::Engine::Reset();
 }
 BENCHMARK(BM_StepThousandBehaviours)->Arg(1000);
@@ -58,10 +59,10 @@ void BM_RawVirtualUpdates(benchmark::State& state) {
   };
   std::vector<std::unique_ptr<Base>> objects;
   for (int i = 0; i < state.range(0); ++i) objects.push_back(std::make_unique<Spin>());
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (auto& o : objects) o->Update();
     for (auto& o : objects) o->LateUpdate();
-  });
+  }
 }
 BENCHMARK(BM_RawVirtualUpdates)->Arg(1000);
 
@@ -71,7 +72,7 @@ void BM_StepWithRoutines(benchmark::State& state) {
   for (int i = 0; i < n; ++i) engine::GameObject::Create("Waiter")->AddComponent<Waiter>();
   engine::Engine& e = engine::Engine::Get();
   for (int i = 0; i < 3; ++i) e.Step(1.0f / 60.0f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) e.Step(1.0f / 60.0f));
+  for (auto _ : bench::Counted(state)) e.Step(1.0f / 60.0f);
   engine::Engine::Reset();
 }
 BENCHMARK(BM_StepWithRoutines)->Arg(1000);
@@ -98,7 +99,7 @@ void BM_StepWithOwnedRoutines(benchmark::State& state) {
   }
   engine::Engine& e = engine::Engine::Get();
   for (int i = 0; i < 3; ++i) e.Step(1.0f / 60.0f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) e.Step(1.0f / 60.0f));
+  for (auto _ : bench::Counted(state)) e.Step(1.0f / 60.0f);
   owners.clear();
   engine::Engine::Reset();
 }
@@ -134,11 +135,11 @@ void BM_RawCoroutineResumes(benchmark::State& state) {
   int steps = 0;
   std::vector<BareTask> tasks;
   for (int i = 0; i < state.range(0); ++i) tasks.push_back(BareLoop(steps));
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) for (auto& t : tasks) t.handle.resume());
+  for (auto _ : bench::Counted(state)) for (auto& t : tasks) t.handle.resume();
   benchmark::DoNotOptimize(steps);
 }
 BENCHMARK(BM_RawCoroutineResumes)->Arg(1000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

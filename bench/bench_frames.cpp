@@ -166,7 +166,7 @@ void PlayDemo() {
 void Report(benchmark::State& state, Window w) {
   PlayDemo();
   const Count& c = g_played.counts[w];
-  for (auto _ : state) benchmark::DoNotOptimize(c.allocs);
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(c.allocs);
   if (!g_played.ok || c.frames == 0 || g_plays[w].load() != 2) {
     state.SkipWithError("the demo did not play through");
     return;
@@ -187,7 +187,7 @@ void BM_RawEngineFrames(benchmark::State& state) {
   engine::Engine::Reset();
   engine::Engine::Get().Step(kFrame);
   long allocs = 0, frames = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const std::uint64_t before = bench::AllocationCount();
     engine::Engine::Get().Step(kFrame);
     allocs += static_cast<long>(bench::AllocationCount() - before);

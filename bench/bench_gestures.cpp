@@ -16,6 +16,7 @@
 #include "gestures/gk_tap_recognizer.h"
 #include "gestures/gk_touch_pad_recognizer.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -85,9 +86,9 @@ void Run(benchmark::State& state, bool withRecognizers) {
   // Warm up: the first cycles size the engine's and the hub's lists.
   for (int f = 0; f < 3 * 23; ++f) Drive(f);
   int frame = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int i = 0; i < kFrames; ++i) Drive(frame++);
-  });
+  }
   state.counters["time/frame"] =
       benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -106,4 +107,4 @@ BENCHMARK(BM_FramesWithTheHubAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -28,6 +28,7 @@
 #include "scenes/social/isle_of_conquest_scene_control.h"
 #include "support/alloc_counter.h"
 #include "ui/root/ui_manager.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -94,13 +95,13 @@ void BM_IslandPointers(benchmark::State& state) {
   Scene s = Build();
   int inView = 0;
   for (int i = 0; i < kTargets; ++i) s.ctrl->SetPointerRot(s.targets[i], s.pointers[i]);  // caches warm
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int i = 0; i < kTargets; ++i) {
       inView += s.ctrl->IsInFrustum(s.targets[i]) ? 1 : 0;
       s.ctrl->SetPointerRot(s.targets[i], s.pointers[i]);
     }
     benchmark::DoNotOptimize(inView);
-  });
+  }
   engine::ResetWorld();
 }
 
@@ -144,7 +145,7 @@ void BM_PlainPointers(benchmark::State& state) {
   std::array<Vector3, kTargets> placed{};
   std::array<float, kTargets> angles{};
   int inView = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int i = 0; i < kTargets; ++i) {
       Vector3 p = s.targets[i]->position();
       const Vector3 v0 = toViewport(p);
@@ -168,7 +169,7 @@ void BM_PlainPointers(benchmark::State& state) {
     benchmark::DoNotOptimize(placed.data());
     benchmark::DoNotOptimize(angles.data());
     benchmark::DoNotOptimize(inView);
-  });
+  }
   engine::ResetWorld();
 }
 
@@ -177,4 +178,4 @@ void BM_PlainPointers(benchmark::State& state) {
 BENCHMARK(BM_IslandPointers);
 BENCHMARK(BM_PlainPointers);
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -29,6 +29,7 @@
 #include "util/md5.h"
 #include "support/ratio.h"
 #include "support/scratch_dir.h"
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void CheckAll(benchmark::State& state, bool useVerifyList) {
   const auto& names = BigBundles();
   ResourceUpdateModule::VerifyABNameAndMD5List().clear();
   if (useVerifyList) ResourceUpdateModule::VerifyABNameAndMD5List() = ResourceUpdateModule::ABNameAndMD5List();
-  for (auto _ : state)
+  for (auto _ : bench::Counted(state))
     for (const std::string& n : names)
       if (!ResourceUpdateModule::CheckABFileExistAndMD5(n, useVerifyList, false, false)) {
         state.SkipWithError("a bundle failed its check");
@@ -105,20 +106,20 @@ void CheckAll(benchmark::State& state, bool useVerifyList) {
 }
 
 void BM_CheckBundleMd5Over500MB(benchmark::State& state) { CheckAll(state, false); }
-BENCHMARK(BM_CheckBundleMd5Over500MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckBundleMd5Over500MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The same check when files_verify.txt records every bundle: only existence is tested.
 void BM_CheckBundleMd5Over500MBWithVerifyList(benchmark::State& state) { CheckAll(state, true); }
-BENCHMARK(BM_CheckBundleMd5Over500MBWithVerifyList)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CheckBundleMd5Over500MBWithVerifyList)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Md5sumToolOverTheSameBundles(benchmark::State& state) {
   BigBundles();
   const std::string cmd = "cd '" + ResourceUpdateModule::DPath_Url_WithPlatformName() + "' && md5sum big* > /dev/null";
-  for (auto _ : state)
+  for (auto _ : bench::Counted(state))
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("md5sum failed");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBundles * static_cast<std::int64_t>(kBundleBytes));
 }
-BENCHMARK(BM_Md5sumToolOverTheSameBundles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Md5sumToolOverTheSameBundles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // ---- a 20,000-line file list ----
 
@@ -134,7 +135,7 @@ const std::string& BigList() {
 
 void BM_ParseFileTxt20000Lines(benchmark::State& state) {
   ResourceUpdateModule* m = Module();
-  for (auto _ : state) benchmark::DoNotOptimize(m->ParseFileTxt(BigList()));
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(m->ParseFileTxt(BigList()));
   state.counters["lines"] = 20000;
 }
 BENCHMARK(BM_ParseFileTxt20000Lines)->Unit(benchmark::kMillisecond);
@@ -143,7 +144,7 @@ BENCHMARK(BM_ParseFileTxt20000Lines)->Unit(benchmark::kMillisecond);
 void BM_RawSplitOfTheSameList(benchmark::State& state) {
   std::map<std::string, std::int32_t> sizes;
   std::map<std::string, std::string> digests;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     sizes.clear();
     digests.clear();
     std::string_view t = BigList();
@@ -205,7 +206,7 @@ void BM_PatchDifference20000Bundles(benchmark::State& state) {
     state.SkipWithError("the list was not proven");
     return;
   }
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     m->CheckPatchABFileDiff();
     Quiet().Clear();
   }
@@ -244,7 +245,7 @@ void BM_FirstRunUnpackThroughput(benchmark::State& state) {
   const fs::path out = Scratch() / "unpacked";
   // The archive is made (and its random content compressed) before the timing.
   const std::string archive = Archive().string();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     assets::ZipUnpacker u(archive, out.string(), true);
     while (!u.AtEnd()) {
       std::uint64_t budget = std::uint64_t{4} << 20;
@@ -255,7 +256,7 @@ void BM_FirstRunUnpackThroughput(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kEntries * static_cast<std::int64_t>(kEntryBytes));
 }
-BENCHMARK(BM_FirstRunUnpackThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstRunUnpackThroughput)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The raw floor: libzip reads every entry, plain writes store it (no
 // temporary file, no folder checks), then one flush of the target's file
@@ -265,7 +266,7 @@ void BM_RawLibzipUnpackAndOneSync(benchmark::State& state) {
   fs::create_directories(out);
   std::vector<char> buf(64 * 1024);
   const std::string archive = Archive().string();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     int err = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
     const zip_int64_t n = zip_get_num_entries(za, 0);
@@ -283,7 +284,7 @@ void BM_RawLibzipUnpackAndOneSync(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kEntries * static_cast<std::int64_t>(kEntryBytes));
 }
-BENCHMARK(BM_RawLibzipUnpackAndOneSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawLibzipUnpackAndOneSync)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 ZQ_BENCH_RATIO(BM_FirstRunUnpackThroughput/real_time, BM_RawLibzipUnpackAndOneSync/real_time);
 
 // One frame's slice of the first run as the client bounds it: 20 entries of
@@ -294,7 +295,7 @@ void BM_FirstRunFrameSlice(benchmark::State& state) {
   std::unique_ptr<assets::ZipUnpacker> u;
   double worst = 0;
   const std::string archive = Archive().string();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     if (!u) u = std::make_unique<assets::ZipUnpacker>(archive, out.string(), true);
     const auto t0 = std::chrono::steady_clock::now();
     std::uint64_t budget = std::uint64_t{4} << 20;

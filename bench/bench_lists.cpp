@@ -82,7 +82,7 @@ void BM_Lists_Fixed(benchmark::State& state) {
   list->Init(static_cast<int>(state.range(0)));
   int step = 0;
   for (int i = 0; i < 400; ++i) s.ScrollOnce(step, 40);  // warm-up: the pool has all its objects
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) s.ScrollOnce(step, 40));
+  for (auto _ : bench::Counted(state)) s.ScrollOnce(step, 40);
 }
 BENCHMARK(BM_Lists_Fixed)->Arg(1000)->Arg(10000)->Arg(100000);
 
@@ -101,7 +101,7 @@ void BM_Lists_Variable(benchmark::State& state) {
   list->Refresh();
   int step = 0;
   for (int i = 0; i < 400; ++i) s.ScrollOnce(step, 40);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) s.ScrollOnce(step, 40));
+  for (auto _ : bench::Counted(state)) s.ScrollOnce(step, 40);
 }
 BENCHMARK(BM_Lists_Variable)->Arg(1000)->Arg(10000)->Arg(100000);
 
@@ -122,7 +122,7 @@ void BM_Lists_Grouped(benchmark::State& state) {
   for (int g = 0; g < groups; ++g) list->ClickHeader(g);
   int step = 0;
   for (int i = 0; i < 400; ++i) s.ScrollOnce(step, 40);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) s.ScrollOnce(step, 40));
+  for (auto _ : bench::Counted(state)) s.ScrollOnce(step, 40);
 }
 BENCHMARK(BM_Lists_Grouped)->Arg(1000)->Arg(10000)->Arg(100000);
 
@@ -133,7 +133,7 @@ void BM_Lists_Raw(benchmark::State& state) {
   std::vector<GameObject*> cells;
   for (int i = 0; i < 27; ++i) cells.push_back(engine::Object::Instantiate(s.cell, s.content));
   int step = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     step = (step + 1) % 200;
     s.content->SetAnchoredPosition({0, 40.0f * static_cast<float>(step)});
     for (int i = 0; i < 27; ++i) {
@@ -142,7 +142,7 @@ void BM_Lists_Raw(benchmark::State& state) {
           {static_cast<float>(index % 3) * 100.0f, -static_cast<float>(index / 3) * 40.0f, 0.0f});
     }
     benchmark::DoNotOptimize(cells.data());
-  });
+  }
 }
 BENCHMARK(BM_Lists_Raw)->Arg(1000)->Arg(10000)->Arg(100000);
 
@@ -167,7 +167,7 @@ void BM_Lists_RingTurn(benchmark::State& state) {
   };
   turn();
   const int before = list->objectsMade();
-  for (auto _ : state) turn();
+  for (auto _ : bench::Counted(state)) turn();
   state.counters["objects/turn"] =
       benchmark::Counter(static_cast<double>(list->objectsMade() - before) / static_cast<double>(state.iterations()));
 }

@@ -15,6 +15,7 @@
 #include "net/packet.h"
 #include "role.pb.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct Session {
 void BM_RetransCmd10000(benchmark::State& state) {
   Session s;
   std::uint64_t allocs = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const std::uint64_t before = bench::AllocationCount();
     const bool ok = s.net.RetransCmd();
     allocs += bench::AllocationCount() - before;
@@ -75,7 +76,7 @@ void BM_RawFrameWrites10000(benchmark::State& state) {
     net::PacketData(net::PacketHead(13, static_cast<std::uint16_t>(i), 0), std::move(body)).WriteTo(packets[i]);
   }
   std::uint64_t allocs = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const std::uint64_t before = bench::AllocationCount();
     for (const auto& p : packets) s.net.tcpClient()->Send(p);
     allocs += bench::AllocationCount() - before;
@@ -89,4 +90,4 @@ void BM_RawFrameWrites10000(benchmark::State& state) {
 BENCHMARK(BM_RetransCmd10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFrameWrites10000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

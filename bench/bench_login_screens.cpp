@@ -25,6 +25,7 @@
 #include "sdk/sdk_manager.h"
 #include "support/alloc_counter.h"
 #include "support/scratch_dir.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -89,13 +90,11 @@ void BM_PageServerList(benchmark::State& state) {
     p->DisplayServerList();
   }
   std::int32_t next = 1;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      login::UILoginServerOption::serverOptionId = next;
-      p->DisplayServerList();
-      next = next < pages ? next + 1 : 1;
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    login::UILoginServerOption::serverOptionId = next;
+    p->DisplayServerList();
+    next = next < pages ? next + 1 : 1;
+  }
 }
 BENCHMARK(BM_PageServerList);
 
@@ -110,12 +109,10 @@ void BM_PageServerListByToggle(benchmark::State& state) {
   const std::size_t options = p->m_ServerOptions.size();
   for (std::size_t i = 1; i < options; ++i) PageToggle(p, i)->set_isOn(true);
   std::size_t next = 1;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      PageToggle(p, next)->set_isOn(true);
-      next = next + 1 < options ? next + 1 : 1;
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    PageToggle(p, next)->set_isOn(true);
+    next = next + 1 < options ? next + 1 : 1;
+  }
   state.counters["pages"] = static_cast<double>(options - 1);
 }
 BENCHMARK(BM_PageServerListByToggle);
@@ -132,16 +129,14 @@ void BM_PlainVectorPage(benchmark::State& state) {
   for (std::size_t page = 0; page < labels.size() / 8; ++page)
     for (std::size_t i = 0; i < 8; ++i) shownLabels[i].assign(labels[page * 8 + i]);
   std::size_t page = 0;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      for (std::size_t i = 0; i < 8; ++i) {
-        shownLabels[i].assign(labels[page * 8 + i]);
-        shownNames[i].assign(names[page * 8 + i]);
-      }
-      benchmark::DoNotOptimize(shownLabels.data());
-      page = (page + 1) % (labels.size() / 8);
+  for (auto _ : bench::Counted(state)) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      shownLabels[i].assign(labels[page * 8 + i]);
+      shownNames[i].assign(names[page * 8 + i]);
     }
-  });
+    benchmark::DoNotOptimize(shownLabels.data());
+    page = (page + 1) % (labels.size() / 8);
+  }
 }
 BENCHMARK(BM_PlainVectorPage);
 
@@ -153,12 +148,10 @@ void BM_OpenServerList(benchmark::State& state) {
     state.SkipWithError("the login screen did not open");
     return;
   }
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      p->OnSwitchServerButtonClick();
-      p->OnBackButtonClick();
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    p->OnSwitchServerButtonClick();
+    p->OnBackButtonClick();
+  }
 }
 BENCHMARK(BM_OpenServerList);
 
@@ -169,7 +162,7 @@ void BM_BuildScreen(benchmark::State& state) {
     state.SkipWithError("the login screen did not open");
     return;
   }
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     login::LoginManager* lm = login::LoginManager::Instance();
     lm->CloseLogin();
     Step();
@@ -187,7 +180,7 @@ BENCHMARK(BM_BuildScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 // The plain counterpart: the entries of 2,000 servers, their labels, and 250
 // pages as vectors.
 void BM_PlainVectorBuild(benchmark::State& state) {
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     std::vector<login::ServerListEntry> entries;
     std::vector<std::string> labels;
     std::vector<std::vector<login::ServerListEntry>> pages(kServers / 8);
@@ -203,4 +196,4 @@ BENCHMARK(BM_PlainVectorBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

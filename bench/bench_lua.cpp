@@ -131,9 +131,7 @@ void RunLoop(benchmark::State& state, const char* fn) {
   Adder a, b;
   SetUp(s, &a, &b);
   lua::LuaFunction run = s.GetFunction(fn);
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) run.Invoke<void>(kCallsPerIteration);
-  });
+  for (auto _ : bench::Counted(state)) run.Invoke<void>(kCallsPerIteration);
   state.counters["ns/call"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCallsPerIteration,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   benchmark::DoNotOptimize(a.total + b.total);
@@ -163,9 +161,7 @@ void BM_LuaFunctionResult_Invoke(benchmark::State& state) {
   SetUp(s, &a, &b);
   lua::LuaFunction inc = s.GetFunction("inc");
   double x = 0;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) x = *inc.Invoke<double>(x);
-  });
+  for (auto _ : bench::Counted(state)) x = *inc.Invoke<double>(x);
   benchmark::DoNotOptimize(x);
 }
 
@@ -176,14 +172,12 @@ void BM_LuaFunctionResult_RawPcall(benchmark::State& state) {
   lua_State* L = s.L();
   const int ref = RawRef(s, "inc");
   double x = 0;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-      lua_pushnumber(L, x);
-      if (lua_pcall(L, 1, 1, 0) == 0) x = lua_tonumber(L, -1);
-      lua_pop(L, 1);
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, 1, 0) == 0) x = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
   benchmark::DoNotOptimize(x);
 }
 
@@ -199,15 +193,13 @@ void BM_LuaFunctionResult_RawPcallTraceback(benchmark::State& state) {
   const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pop(L, 1);
   double x = 0;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
-      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-      lua_pushnumber(L, x);
-      if (lua_pcall(L, 1, 1, -3) == 0 && lua_type(L, -1) == LUA_TNUMBER) x = lua_tonumber(L, -1);
-      lua_pop(L, 2);
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, 1, -3) == 0 && lua_type(L, -1) == LUA_TNUMBER) x = lua_tonumber(L, -1);
+    lua_pop(L, 2);
+  }
   benchmark::DoNotOptimize(x);
 }
 
@@ -218,9 +210,7 @@ void BM_LuaFunctionNoResult_Invoke(benchmark::State& state) {
   lua::LuaFunction none = s.GetFunction("none");
   double x = 0;
   bool ok = true;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) ok &= none.Invoke(x);
-  });
+  for (auto _ : bench::Counted(state)) ok &= none.Invoke(x);
   benchmark::DoNotOptimize(ok);
 }
 
@@ -232,13 +222,11 @@ void BM_LuaFunctionNoResult_RawPcall(benchmark::State& state) {
   const int ref = RawRef(s, "none");
   double x = 0;
   bool ok = true;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-      lua_pushnumber(L, x);
-      ok &= lua_pcall(L, 1, 0, 0) == 0;
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    ok &= lua_pcall(L, 1, 0, 0) == 0;
+  }
   benchmark::DoNotOptimize(ok);
 }
 
@@ -248,12 +236,10 @@ void BM_LuaFunctionAllResults_Call(benchmark::State& state) {
   SetUp(s, &a, &b);
   lua::LuaFunction three = s.GetFunction("three");
   double x = 0;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      auto r = three.Call(x);
-      x = (*r)[2].AsNumber() - 3;
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    auto r = three.Call(x);
+    x = (*r)[2].AsNumber() - 3;
+  }
   benchmark::DoNotOptimize(x);
 }
 
@@ -264,21 +250,19 @@ void BM_LuaFunctionAllResults_RawPcall(benchmark::State& state) {
   lua_State* L = s.L();
   const int ref = RawRef(s, "three");
   double x = 0;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      const int base = lua_gettop(L);
-      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-      lua_pushnumber(L, x);
-      if (lua_pcall(L, 1, LUA_MULTRET, 0) == 0) {
-        std::vector<double> out;
-        const int top = lua_gettop(L);
-        out.reserve(static_cast<std::size_t>(top - base));
-        for (int i = base + 1; i <= top; ++i) out.push_back(lua_tonumber(L, i));
-        x = out[2] - 3;
-      }
-      lua_settop(L, base);
+  for (auto _ : bench::Counted(state)) {
+    const int base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, LUA_MULTRET, 0) == 0) {
+      std::vector<double> out;
+      const int top = lua_gettop(L);
+      out.reserve(static_cast<std::size_t>(top - base));
+      for (int i = base + 1; i <= top; ++i) out.push_back(lua_tonumber(L, i));
+      x = out[2] - 3;
     }
-  });
+    lua_settop(L, base);
+  }
   benchmark::DoNotOptimize(x);
 }
 
@@ -290,12 +274,10 @@ void BM_LooperFrame(benchmark::State& state) {
     function LateUpdate() end
   )");
   lua::LuaLooper looper(s);
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      looper.OnUpdate(1.0f / 60, 1.0f / 60);
-      looper.OnLateUpdate();
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    looper.OnUpdate(1.0f / 60, 1.0f / 60);
+    looper.OnLateUpdate();
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/objects/transform.h"
 #include "support/alloc_counter.h"
 #include "ui/tween/bezier_curve.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ void BM_BezierCurveGetPointAt(benchmark::State& state) {
   Vector3 dir(0.0f);
   curve->GetPointAt(0.5f, dir);  // the cached length is made once
   std::size_t k = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const Vector3 p = curve->GetPointAt(kFractions[k++ % 5], dir);
     benchmark::DoNotOptimize(p);
     benchmark::DoNotOptimize(dir);
-  });
+  }
   PerPoint(state, n);
   engine::ResetWorld();
 }
@@ -108,11 +109,11 @@ void BM_PlainCurvePointAt(benchmark::State& state) {
   for (std::size_t i = 0; i + 1 < tr.pos.size(); ++i) tr.total += SegmentLength(tr, i);
   Vector3 dir(0.0f);
   std::size_t k = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const Vector3 p = PlainPointAt(tr, kFractions[k++ % 5], dir);
     benchmark::DoNotOptimize(p);
     benchmark::DoNotOptimize(dir);
-  });
+  }
   PerPoint(state, n);
 }
 
@@ -120,4 +121,4 @@ void BM_PlainCurvePointAt(benchmark::State& state) {
 
 BENCHMARK(BM_BezierCurveGetPointAt)->RangeMultiplier(4)->Range(4, 256)->Complexity(benchmark::oN);
 BENCHMARK(BM_PlainCurvePointAt)->RangeMultiplier(4)->Range(4, 256)->Complexity(benchmark::oN);
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

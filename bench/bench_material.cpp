@@ -12,6 +12,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void BM_PropertyBlocksOn200Renderers(benchmark::State& state) {
     engine::Engine::Get().Step(1.0f / 60.0f);
   };
   frame();  // the blocks' storage is made once
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) frame());
+  for (auto _ : bench::Counted(state)) frame();
   benchmark::DoNotOptimize(renderers.back()->DrawnFloat(hurt));
   engine::Engine::Reset();
 }
@@ -67,7 +68,7 @@ void BM_InstanceMaterialsOn200Renderers(benchmark::State& state) {
     engine::Engine::Get().Step(1.0f / 60.0f);
   };
   frame();  // the copies and their properties are made once
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) frame());
+  for (auto _ : bench::Counted(state)) frame();
   engine::Engine::Reset();
 }
 BENCHMARK(BM_InstanceMaterialsOn200Renderers);
@@ -82,7 +83,7 @@ void BM_RawArrayOf200(benchmark::State& state) {
   };
   std::vector<Values> values(kRenderers);
   float t = 0.0f;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     t += 0.01f;
     for (Values& v : values) {
       v.hurt = t;
@@ -90,11 +91,11 @@ void BM_RawArrayOf200(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(values.data());
     engine::Engine::Get().Step(1.0f / 60.0f);
-  });
+  }
   engine::Engine::Reset();
 }
 BENCHMARK(BM_RawArrayOf200);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

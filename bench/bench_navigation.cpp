@@ -22,6 +22,7 @@
 #include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -76,10 +77,10 @@ void BM_EngineSamplePosition(benchmark::State& state) {
   std::size_t i = 0;
   int found = 0;
   engine::NavMeshHit hit;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     found += engine::NavMesh::SamplePosition(pts[i++ & 1023], hit, 2.0f) ? 1 : 0;
     benchmark::DoNotOptimize(hit);
-  });
+  }
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -97,7 +98,7 @@ void BM_RawDetourNearestPoly(benchmark::State& state) {
   const float half[3] = {2.0f, 2.0f, 2.0f};
   std::size_t i = 0;
   int found = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const engine::Vector3& p = pts[i++ & 1023];
     dtPolyRef ref = 0;
     float out[3];
@@ -114,4 +115,4 @@ BENCHMARK(BM_RawDetourNearestPoly)->Arg(0)->Arg(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

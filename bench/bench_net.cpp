@@ -60,10 +60,10 @@ void BM_Pack(benchmark::State& state) {
   std::vector<std::uint8_t> frame;
   std::string error;
   codec.Pack(packet, frame, &error);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     codec.Pack(packet, frame, &error);
     benchmark::DoNotOptimize(frame.data());
-  });
+  }
   state.counters["frame_bytes"] = static_cast<double>(frame.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
@@ -82,7 +82,7 @@ void BM_Unpack(benchmark::State& state) {
   std::size_t next = 0;
   std::vector<std::uint8_t> body, out;
   std::string error;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     if (next == frames.size()) {
       state.PauseTiming();
       refill();
@@ -108,7 +108,7 @@ void BM_RawZlibCompress(benchmark::State& state) {
   z_stream z{};
   deflateInit(&z, 6);
   std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(packet.size())));
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     deflateReset(&z);
     z.next_in = const_cast<Bytef*>(packet.data());
     z.avail_in = static_cast<uInt>(packet.size());
@@ -128,7 +128,7 @@ void BM_RawLibdeflateCompress(benchmark::State& state) {
   libdeflate_compressor* c = libdeflate_alloc_compressor(6);
   std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(c, packet.size()));
   std::size_t n = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     n = libdeflate_zlib_compress(c, packet.data(), packet.size(), out.data(), out.size());
     benchmark::DoNotOptimize(out.data());
   }
@@ -143,7 +143,7 @@ void BM_RawZlibUncompress(benchmark::State& state) {
   uLongf zn = static_cast<uLongf>(z.size());
   compress2(z.data(), &zn, packet.data(), static_cast<uLong>(packet.size()), 6);
   std::vector<std::uint8_t> out(packet.size());
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     uLongf n = static_cast<uLongf>(out.size());
     uncompress(out.data(), &n, z.data(), zn);
     benchmark::DoNotOptimize(out.data());
@@ -160,7 +160,7 @@ void BM_RawLibdeflateUncompress(benchmark::State& state) {
   compress2(z.data(), &zn, packet.data(), static_cast<uLong>(packet.size()), 6);
   std::vector<std::uint8_t> out(packet.size());
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     std::size_t n = 0;
     libdeflate_zlib_decompress(d, z.data(), zn, out.data(), out.size(), &n);
     benchmark::DoNotOptimize(out.data());
@@ -172,7 +172,7 @@ void BM_RawLibdeflateUncompress(benchmark::State& state) {
 void BM_PlainCopy(benchmark::State& state) {
   const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));
   std::vector<std::uint8_t> out(packet.size() + 4);
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     std::memcpy(out.data() + 4, packet.data(), packet.size());
     benchmark::DoNotOptimize(out.data());
   }
@@ -187,7 +187,7 @@ void BM_DecodeValuesSync(benchmark::State& state) {
     v->set_value(static_cast<std::int64_t>(i) * 1000 - 77);
   }
   const auto body = *net::PacketSerializer::Serialize(sync);
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     auto msg = net::PacketSerializer::Deserialize<Packet::PlayerValuesSync>(body);
     benchmark::DoNotOptimize(msg.get());
   }
@@ -219,7 +219,7 @@ void BM_NetFrameDrain1000(benchmark::State& state) {
   std::vector<std::uint8_t> packet(6 + 24, 0x33);
   net::PacketHead(200, 1, 0).WriteTo(packet.data());
   std::uint64_t allocs = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     state.PauseTiming();
     for (int i = 0; i < 1000; ++i) session.tcpClient()->InjectReceived(packet);
     const std::uint64_t before = bench::AllocationCount();
@@ -270,7 +270,7 @@ void BM_ConnectStart(benchmark::State& state) {
   Listener listener;
   net::TcpClient client("127.0.0.1", listener.port(), true);
   client.SetKey(kKey);
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const auto t0 = std::chrono::steady_clock::now();
     auto handle = client.ConnectAsync();
     const auto t1 = std::chrono::steady_clock::now();
@@ -286,7 +286,7 @@ void BM_ConnectStart(benchmark::State& state) {
 // thread, which is all a connect to a numeric address needs to start.
 void BM_RawConnectStart(benchmark::State& state) {
   Listener listener;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const auto t0 = std::chrono::steady_clock::now();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     ::connect(fd, reinterpret_cast<const sockaddr*>(&listener.addr()), sizeof(sockaddr_in));

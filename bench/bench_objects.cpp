@@ -49,7 +49,7 @@ void BM_EngineObjects(benchmark::State& state) {
     e.Step(1.0f / 60.0f);
   };
   round();  // warm-up: the engine's lists and the free lists fill once
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  for (auto _ : bench::Counted(state)) round();
   engine::Engine::Reset();
 }
 BENCHMARK(BM_EngineObjects)->Arg(1000);
@@ -99,7 +99,7 @@ void BM_RawNewDelete(benchmark::State& state) {
     made.clear();
   };
   round();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) round());
+  for (auto _ : bench::Counted(state)) round();
 }
 BENCHMARK(BM_RawNewDelete)->Arg(1000);
 

@@ -19,6 +19,7 @@
 #include "engine/physics/physics2d.h"
 #include "engine/objects/transform.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -63,10 +64,10 @@ void BM_EngineRaycastAll(benchmark::State& state) {
   std::vector<engine::RaycastHit> hits;
   hits.reserve(1024);
   engine::Physics::RaycastAll(kRay, hits);  // first sync
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     benchmark::DoNotOptimize(engine::Physics::RaycastAll(kRay, hits, engine::Physics::kInfinity,
                                                          engine::Physics::DefaultRaycastLayers));
-  });
+  }
   state.counters["hits"] = static_cast<double>(hits.size());
   engine::Engine::Reset();
 }
@@ -74,7 +75,7 @@ void BM_EngineRaycastAll(benchmark::State& state) {
 void BM_EngineRaycastNearest(benchmark::State& state) {
   MakeEngineScene(Place(static_cast<int>(state.range(0)), static_cast<Layout>(state.range(1))));
   engine::RaycastHit hit;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { benchmark::DoNotOptimize(engine::Physics::Raycast(kRay, hit)); });
+  for (auto _ : bench::Counted(state)) { benchmark::DoNotOptimize(engine::Physics::Raycast(kRay, hit)); }
   engine::Engine::Reset();
 }
 
@@ -88,11 +89,11 @@ void BM_EngineRaycastAllOneMoving(benchmark::State& state) {
   const engine::Vector3 base = mover->position();
   float t = 0.0f;
   engine::Physics::RaycastAll(kRay, hits);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     t = t > 1.0f ? 0.0f : t + 0.01f;
     mover->SetPosition(base + engine::Vector3(0, 0, t));
     benchmark::DoNotOptimize(engine::Physics::RaycastAll(kRay, hits));
-  });
+  }
   engine::Engine::Reset();
 }
 
@@ -150,25 +151,25 @@ void BM_RawBulletRaycastAll(benchmark::State& state) {
   std::vector<std::pair<btScalar, const btCollisionObject*>> hits;
   hits.reserve(1024);
   const btVector3 from(0, 0, 0), to(0, 0, 1.0e4f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     hits.clear();
     RawAllHits cb;
     cb.out = &hits;
     raw.world.rayTest(from, to, cb);
     std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     benchmark::DoNotOptimize(hits.data());
-  });
+  }
   state.counters["hits"] = static_cast<double>(hits.size());
 }
 
 void BM_RawBulletRaycastNearest(benchmark::State& state) {
   RawWorld raw(Place(static_cast<int>(state.range(0)), static_cast<Layout>(state.range(1))));
   const btVector3 from(0, 0, 0), to(0, 0, 1.0e4f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     raw.world.rayTest(from, to, cb);
     benchmark::DoNotOptimize(cb.m_closestHitFraction);
-  });
+  }
 }
 
 // ---- lines in the plane --------------------------------------------------------
@@ -209,10 +210,10 @@ void BM_EngineLinecast2D(benchmark::State& state) {
   const std::vector<engine::Vector2> ends = LineEnds();
   std::size_t i = 0;
   engine::Physics2D::Linecast({0, 0}, ends[0], 1 << 5);  // first sync
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const engine::RaycastHit2D h = engine::Physics2D::Linecast({0, 0}, ends[i++ % ends.size()], 1 << 5);
     benchmark::DoNotOptimize(h.point);
-  });
+  }
   engine::Engine::Reset();
 }
 
@@ -241,14 +242,14 @@ void BM_RawBulletLinecast2D(benchmark::State& state) {
   const std::vector<engine::Vector2> ends = LineEnds();
   std::size_t i = 0;
   const btVector3 from(0, 0, 0);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const engine::Vector2 e = ends[i++ % ends.size()];
     const btVector3 to(e.x, e.y, 0);
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     cb.m_collisionFilterMask = 1;
     world.rayTest(from, to, cb);
     benchmark::DoNotOptimize(cb.m_hitPointWorld);
-  });
+  }
   for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 
@@ -287,11 +288,11 @@ void BM_EngineTriggerFrame(benchmark::State& state) {
   float x = 0.0f;
   const float end = kAreaGap * static_cast<float>(n);
   for (int i = 0; i < 200; ++i) engine::Engine::Get().Step(1.0f / 30.0f);  // warm: every list at its size
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     x = x > end ? 0.0f : x + 0.1f;
     walker->transform()->SetPosition({x, 0, 0});
     engine::Engine::Get().Step(1.0f / 30.0f);
-  });
+  }
   state.counters["reports"] = static_cast<double>(ear->reports);
   engine::Engine::Reset();
 }
@@ -330,7 +331,7 @@ void BM_RawBulletTriggerContact(benchmark::State& state) {
   float x = 0.0f;
   const float end = kAreaGap * static_cast<float>(n);
   int touches = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     x = x > end ? 0.0f : x + 0.1f;
     btTransform xf;
     xf.setIdentity();
@@ -340,7 +341,7 @@ void BM_RawBulletTriggerContact(benchmark::State& state) {
     Touches cb;
     world.contactTest(&walker, cb);
     touches += cb.count;
-  });
+  }
   state.counters["touches"] = static_cast<double>(touches);
   for (auto& o : areas) world.removeCollisionObject(o.get());
   world.removeCollisionObject(&walker);
@@ -364,4 +365,4 @@ BENCHMARK(BM_RawBulletLinecast2D)->Arg(0)->Arg(100)->Arg(1000);
 BENCHMARK(BM_EngineTriggerFrame)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_RawBulletTriggerContact)->Arg(10)->Arg(100)->Arg(1000);
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -30,6 +30,7 @@
 #include "scenes/adventure/player_move_controller.h"
 #include "support/alloc_counter.h"
 #include "support/frame_times.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ std::optional<engine::Template> ModelTemplate() {
 template <class Frame>
 void Measure(benchmark::State& state, Frame& frame) {
   bench_support::FrameTimes times;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) times.Time(frame));
+  for (auto _ : bench::Counted(state)) times.Time(frame);
   times.Report(state);
 }
 
@@ -185,4 +186,4 @@ BENCHMARK_CAPTURE(BM_Raw200, walking, true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -17,6 +17,7 @@
 #include "sdk/publisher/url_encoder.h"
 #include "sdk/store/md5_hash_algorithm.h"
 #include "support/ratio.h"
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ constexpr std::size_t kStreamBytes = std::size_t{64} << 20;
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 
 void BM_Sign_Client(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(sdk::CreateSign::Sign(kText, kKey));
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(sdk::CreateSign::Sign(kText, kKey));
 }
 void BM_Sign_Raw(benchmark::State& state) {
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     hmac_sha1_ctx ctx;
     hmac_sha1_set_key(&ctx, kKey.size(), reinterpret_cast<const std::uint8_t*>(kKey.data()));
     hmac_sha1_update(&ctx, kText.size(), reinterpret_cast<const std::uint8_t*>(kText.data()));
@@ -46,12 +47,12 @@ void BM_Sign_Raw(benchmark::State& state) {
 }
 
 void BM_Escape_Client(benchmark::State& state) {
-  for (auto _ : state)
+  for (auto _ : bench::Counted(state))
     for (const auto& v : kValues) benchmark::DoNotOptimize(sdk::URLEncoder::Encode(v));
 }
 void BM_Escape_Raw(benchmark::State& state) {
   CURL* easy = curl_easy_init();
-  for (auto _ : state)
+  for (auto _ : bench::Counted(state))
     for (const auto& v : kValues) {
       char* e = curl_easy_escape(easy, v.data(), static_cast<int>(v.size()));
       std::string s(e);
@@ -73,7 +74,7 @@ const std::vector<std::uint8_t>& StreamBytes() {
 void BM_Md5Stream_Client(benchmark::State& state) {
   const auto& bytes = StreamBytes();
   sdk::Md5HashAlgorithm h;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (std::size_t at = 0; at < bytes.size(); at += kPiece)
       h.HashCore(bytes, static_cast<std::int32_t>(at), static_cast<std::int32_t>(kPiece));
     benchmark::DoNotOptimize(h.HashFinal());
@@ -83,7 +84,7 @@ void BM_Md5Stream_Client(benchmark::State& state) {
 }
 void BM_Md5Stream_Raw(benchmark::State& state) {
   const auto& bytes = StreamBytes();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     md5_ctx ctx;
     md5_init(&ctx);
     for (std::size_t at = 0; at < bytes.size(); at += kPiece) md5_update(&ctx, kPiece, bytes.data() + at);

@@ -62,7 +62,7 @@ void BM_EngineStepBodies(benchmark::State& state) {
     bodies[i]->set_velocity({v.x(), v.y(), v.z()});
   }
   for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(kStep);  // warm: every list at its size
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { engine::Engine::Get().Step(kStep); });
+  for (auto _ : bench::Counted(state)) { engine::Engine::Get().Step(kStep); }
   engine::Engine::Reset();
 }
 
@@ -94,7 +94,7 @@ void BM_RawBulletStepBodies(benchmark::State& state) {
     bodies.push_back(std::move(body));
   }
   for (int i = 0; i < 20; ++i) world.stepSimulation(kStep, 0);
-  for (auto _ : state) world.stepSimulation(kStep, 0);
+  for (auto _ : bench::Counted(state)) world.stepSimulation(kStep, 0);
   for (auto& b : bodies) world.removeRigidBody(b.get());
 }
 

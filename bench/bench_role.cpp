@@ -16,6 +16,7 @@
 #include "net/upper_layers.h"
 #include "role.pb.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -76,10 +77,10 @@ void BM_ListRoleReplyHandled(benchmark::State& state) {
   net::MessageManager::Instance().OnStart();
   // The console is not what is measured: the outcome line goes to a sink that drops it.
   auto previous = engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (const auto& body : bodies) net::PacketHandlerFactory::Process(8, body);
     benchmark::DoNotOptimize(login.kept.get());
-  });
+  }
   engine::Debug::SetSink(std::move(previous));
   if (!login.kept || login.kept->rolelist_size() != kRoles) state.SkipWithError("the reply did not arrive whole");
   net::GetUpperLayers().login = nullptr;
@@ -90,14 +91,14 @@ void BM_ListRoleReplyHandled(benchmark::State& state) {
 void BM_RawParseFromArray(benchmark::State& state) {
   const auto& bodies = Bodies();
   std::shared_ptr<Packet::ListRoleRep> kept;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (const auto& body : bodies) {
       auto rep = std::make_shared<Packet::ListRoleRep>();
       rep->ParseFromArray(body.data(), static_cast<int>(body.size()));
       kept = std::move(rep);
     }
     benchmark::DoNotOptimize(kept.get());
-  });
+  }
   PerMessage(state);
 }
 
@@ -106,4 +107,4 @@ BENCHMARK(BM_RawParseFromArray)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

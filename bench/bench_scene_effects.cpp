@@ -22,6 +22,7 @@
 #include "support/alloc_counter.h"
 #include "support/frame_times.h"
 #include "support/social_scene.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void BM_Frame200HpBars100Casters(benchmark::State& state) {
   };
   for (int i = 0; i < 5; ++i) frame();  // the texture, the log's entries
   FrameTimes times;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) times.Time(frame));
+  for (auto _ : bench::Counted(state)) times.Time(frame);
   times.Report(state);
   benchmark::DoNotOptimize(projector->shadowCamera()->orthographicSize);
   engine::Engine::Reset();
@@ -112,7 +113,7 @@ void BM_PlainLoopSameMaths(benchmark::State& state) {
   };
   frame();
   FrameTimes times;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) times.Time(frame));
+  for (auto _ : bench::Counted(state)) times.Time(frame);
   times.Report(state);
   engine::Engine::Reset();
 }
@@ -120,4 +121,4 @@ BENCHMARK(BM_PlainLoopSameMaths);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -15,6 +15,7 @@
 #include "scenes/scene_scheduler_native.h"
 #include "scenes/scene_waits.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ void BM_SwitchWaitingFrame(benchmark::State& state) {
   Hold(s->Core.Loader(kScene)->LoadOperation().get());
   Step(10);  // built and held; the switch, the group load and the loader wait
   float progress = 0.0f;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     Step();
     progress += S::GetLoadProgress();
-  });
+  }
   benchmark::DoNotOptimize(progress);
   if (!S::IsBusy()) state.SkipWithError("the switch was not waiting");
   engine::ResetWorld();
@@ -97,10 +98,10 @@ void BM_PlainLoadWaitingFrame(benchmark::State& state) {
   loader->StartRoutine(loader->Load());
   Step(10);
   float progress = 0.0f;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     Step();
     progress += loader->progress;
-  });
+  }
   benchmark::DoNotOptimize(progress);
   engine::ResetWorld();
 }
@@ -110,7 +111,7 @@ BENCHMARK(BM_PlainLoadWaitingFrame)->Arg(4)->Arg(64);
 // unloaded again, against a plain load of it and its unload.
 void BM_SwitchWhole(benchmark::State& state) {
   S* s = Fresh(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     S::Goto(1, {}, {}, {}, 0.0f);
     while (S::IsBusy()) Step();
     S::ClearScene(1);
@@ -123,7 +124,7 @@ BENCHMARK(BM_SwitchWhole)->Arg(4)->Arg(64);
 void BM_PlainLoadWhole(benchmark::State& state) {
   Fresh(static_cast<int>(state.range(0)));
   auto* loader = GameObject::Find("GameManager")->AddComponent<PlainLoader>();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     engine::RoutineHandle h = loader->StartRoutine([](PlainLoader* l) -> engine::Routine {
       l->op = SceneManager::LoadSceneAsync(kScene, engine::LoadSceneMode::Additive);
       co_await engine::NextFrame{};
@@ -142,4 +143,4 @@ BENCHMARK(BM_PlainLoadWhole)->Arg(4)->Arg(64);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -14,6 +14,7 @@
 #include "script/lua_loader.h"
 #include "script/lua_manager.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void BM_ButtonClickScriptSound(benchmark::State& state) {
   Scene s;
   auto& click = s.button->GetComponent<engine::Button>()->onClick;
   click.Invoke();  // warm up the handler's first call
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) click.Invoke(););
+  for (auto _ : bench::Counted(state)) click.Invoke();
   if (s.manager->state()->GetGlobal("CLICKS").AsNumber() < 1) state.SkipWithError("handler not reached");
 }
 BENCHMARK(BM_ButtonClickScriptSound);
@@ -75,7 +76,7 @@ void BM_ButtonClickNativeSound(benchmark::State& state) {
   script::LuaBehaviour::SetSoundIdReader([](engine::GameObject*) { return 7; });
   auto& click = s.button->GetComponent<engine::Button>()->onClick;
   click.Invoke();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) click.Invoke(););
+  for (auto _ : bench::Counted(state)) click.Invoke();
 }
 BENCHMARK(BM_ButtonClickNativeSound);
 
@@ -87,10 +88,10 @@ void BM_CallFunction(benchmark::State& state) {
   for (int i = 0; i < n; ++i) args.emplace_back(static_cast<double>(i));
   const std::string_view name = names[n];
   s.manager->CallFunction(name, args);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) benchmark::DoNotOptimize(s.manager->CallFunction(name, args)););
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(s.manager->CallFunction(name, args));
 }
 BENCHMARK(BM_CallFunction)->DenseRange(0, 5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

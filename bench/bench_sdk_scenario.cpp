@@ -49,14 +49,12 @@ void BM_SdkScenario_1000Callbacks(benchmark::State& state) {
   Prepare();
   const std::vector<sdk::SdkScenario::Entry> all = Callbacks();
   std::vector<sdk::SdkScenario::Entry> copy;
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      copy = all;
-      sdk::SdkScenario::Play(std::move(copy));
-      sdk::SdkScenario::Tick();
-      benchmark::DoNotOptimize(engine::NativeMessages::Deliver());
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    copy = all;
+    sdk::SdkScenario::Play(std::move(copy));
+    sdk::SdkScenario::Tick();
+    benchmark::DoNotOptimize(engine::NativeMessages::Deliver());
+  }
   Counters(state);
   engine::Debug::SetSink({});
 }
@@ -64,12 +62,10 @@ void BM_SdkScenario_1000Callbacks(benchmark::State& state) {
 void BM_SdkScenario_QueueBare(benchmark::State& state) {
   Prepare();
   const std::vector<sdk::SdkScenario::Entry> all = Callbacks();
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) {
-      for (const auto& e : all) engine::NativeMessages::Send(e.object, e.name, e.text);
-      benchmark::DoNotOptimize(engine::NativeMessages::Deliver());
-    }
-  });
+  for (auto _ : bench::Counted(state)) {
+    for (const auto& e : all) engine::NativeMessages::Send(e.object, e.name, e.text);
+    benchmark::DoNotOptimize(engine::NativeMessages::Deliver());
+  }
   Counters(state);
   engine::Debug::SetSink({});
 }

@@ -17,6 +17,7 @@
 #include "engine/objects/transform.h"
 #include "scenes/social/scene_tap_picker.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void BM_SceneTapCast(benchmark::State& state) {
   scenes::SceneTapPicker picker("Bench");
   picker.hits().reserve(1024);
   picker.Cast(kCentre);  // the camera looked up, the colliders synced
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { benchmark::DoNotOptimize(picker.Cast(kCentre).size()); });
+  for (auto _ : bench::Counted(state)) { benchmark::DoNotOptimize(picker.Cast(kCentre).size()); }
   state.counters["hits"] = static_cast<double>(picker.hits().size());
   engine::Debug::SetSink(previous);
   engine::Engine::Reset();
@@ -57,13 +58,13 @@ void BM_PlainTapCast(benchmark::State& state) {
   std::vector<engine::RaycastHit> hits;
   hits.reserve(1024);
   engine::Physics::RaycastAll(cam->ScreenPointToRay({kCentre.x, kCentre.y, 0}), hits, 1000.0f);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     const engine::Ray ray = cam->ScreenPointToRay({kCentre.x, kCentre.y, 0});
     engine::Physics::RaycastAll(ray, hits, 1000.0f, engine::Physics::AllLayers);
     std::sort(hits.begin(), hits.end(),
               [](const engine::RaycastHit& a, const engine::RaycastHit& b) { return a.distance < b.distance; });
     benchmark::DoNotOptimize(hits.size());
-  });
+  }
   engine::Engine::Reset();
 }
 
@@ -76,4 +77,4 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SceneTapCast)->Apply(Sizes);
 BENCHMARK(BM_PlainTapCast)->Apply(Sizes);
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

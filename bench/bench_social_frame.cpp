@@ -43,6 +43,7 @@
 #include "support/social_scene.h"
 #include "support/asset_layer.h"
 #include "support/scratch_dir.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ template <class Frame>
 void Measure(benchmark::State& state, Frame& frame, const std::int64_t& fired) {
   const std::int64_t before = fired;
   bench_support::FrameTimes times;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) times.Time(frame));
+  for (auto _ : bench::Counted(state)) times.Time(frame);
   times.Report(state);
   state.counters["fired/frame"] =
       static_cast<double>(fired - before) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
@@ -254,4 +255,4 @@ BENCHMARK(BM_PlainLoopSocialFrame);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -33,6 +33,7 @@
 #include "state/server_time.h"
 #include "support/alloc_counter.h"
 #include "sync.pb.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -98,10 +99,10 @@ void ValueSync(benchmark::State& state, bool withScript) {
   Client client(withScript);
   net::PacketHandlerFactory::Process(103, a);
   bool odd = true;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     net::PacketHandlerFactory::Process(103, odd ? b : a);
     odd = !odd;
-  });
+  }
   benchmark::DoNotOptimize(state::Player::Self().GetValues().GetValue(7));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kValues);
 }
@@ -147,10 +148,10 @@ void RawValueSync(benchmark::State& state, bool withScript) {
   };
   apply(a);
   bool odd = true;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     apply(odd ? b : a);
     odd = !odd;
-  });
+  }
   benchmark::DoNotOptimize(sum);
   if (L) lua_close(L);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kValues);
@@ -165,10 +166,10 @@ BENCHMARK(BM_RawValueSync10kScript)->Unit(benchmark::kMillisecond);
 // handlers' share from the decoder's.
 void BM_DecodeValues10k(benchmark::State& state) {
   const auto body = ValuesBody(0);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     auto m = net::PacketSerializer::Deserialize<Packet::PlayerValuesSync>(body);
     benchmark::DoNotOptimize(m.get());
-  });
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kValues);
 }
 BENCHMARK(BM_DecodeValues10k)->Unit(benchmark::kMillisecond);
@@ -177,7 +178,7 @@ void BM_VarSync100k(benchmark::State& state) {
   const auto body = VarsBody();
   Client client(false);
   net::PacketHandlerFactory::Process(104, body);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) net::PacketHandlerFactory::Process(104, body));
+  for (auto _ : bench::Counted(state)) net::PacketHandlerFactory::Process(104, body);
   benchmark::DoNotOptimize(state::Player::Self().GetVars().GetVar(1, 1));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kVars);
 }
@@ -192,7 +193,7 @@ void BM_RawVarSync100k(benchmark::State& state) {
     for (const auto& v : m.vars()) vars.insert_or_assign(v.key(), v.value());
   };
   apply();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) apply());
+  for (auto _ : bench::Counted(state)) apply();
   benchmark::DoNotOptimize(vars.size());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kVars);
 }
@@ -200,14 +201,14 @@ BENCHMARK(BM_RawVarSync100k)->Unit(benchmark::kMillisecond);
 
 void BM_ServerTimeGetCurTime(benchmark::State& state) {
   state::ServerTime::Init(1.0e12, 1.0e12);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) benchmark::DoNotOptimize(state::ServerTime::GetCurTime()));
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(state::ServerTime::GetCurTime());
   state::ServerTime::ResetForTests();
 }
 BENCHMARK(BM_ServerTimeGetCurTime);
 
 void BM_ServerTimeGetCurLocalTime(benchmark::State& state) {
   state::ServerTime::Init(1.0e12, 1.0e12);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) benchmark::DoNotOptimize(state::ServerTime::GetCurLocalTime()));
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(state::ServerTime::GetCurLocalTime());
   state::ServerTime::ResetForTests();
 }
 BENCHMARK(BM_ServerTimeGetCurLocalTime);
@@ -217,28 +218,28 @@ BENCHMARK(BM_ServerTimeGetCurLocalTime);
 void BM_RawCurTime(benchmark::State& state) {
   std::int64_t offset = 12'345;
   benchmark::DoNotOptimize(offset);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     benchmark::DoNotOptimize(static_cast<std::uint64_t>(ms + offset));
-  });
+  }
 }
 BENCHMARK(BM_RawCurTime);
 
 void BM_RawCurLocalTime(benchmark::State& state) {
   std::int64_t offset = 12'345;
   benchmark::DoNotOptimize(offset);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     benchmark::DoNotOptimize(static_cast<std::uint64_t>(ms + local.tm_gmtoff * 1000 + offset));
-  });
+  }
 }
 BENCHMARK(BM_RawCurLocalTime);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -31,6 +31,7 @@
 #include "story/tutorial_nav.h"
 #include "support/alloc_counter.h"
 #include "ui/richtext/inline_pic_text.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -43,11 +44,11 @@ std::string Text(int repeats) {
 void BM_SplitWords(benchmark::State& state) {
   const std::string text = Text(100);
   std::size_t n = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     auto cuts = story::DramaWordPlay::SplitWords(text);
     n = cuts.size();
     benchmark::DoNotOptimize(cuts.data());
-  });
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 BENCHMARK(BM_SplitWords);
@@ -55,7 +56,7 @@ BENCHMARK(BM_SplitWords);
 void BM_RawSplit(benchmark::State& state) {
   const std::string text = Text(100);
   std::size_t n = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     std::vector<std::size_t> ends;
     for (auto it = text.begin(); it != text.end();) {
       utf8::next(it, text.end());
@@ -63,7 +64,7 @@ void BM_RawSplit(benchmark::State& state) {
     }
     n = ends.size();
     benchmark::DoNotOptimize(ends.data());
-  });
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 BENCHMARK(BM_RawSplit);
@@ -76,7 +77,7 @@ void BM_TypingFrame(benchmark::State& state) {
   const std::string text = Text(10);
   const int chars = static_cast<int>(story::DramaWordPlay::SplitWords(text).size());
   int frame = chars;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     if (frame >= chars) {
       state.PauseTiming();
       drama->PlayDrama(text, 10000);
@@ -86,7 +87,7 @@ void BM_TypingFrame(benchmark::State& state) {
     }
     engine::Engine::Get().Step(0.05f);
     ++frame;
-  });
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
   engine::ResetWorld();
 }
@@ -99,7 +100,7 @@ void BM_RawTypingFrame(benchmark::State& state) {
   const std::string text = Text(10);
   std::string shown;
   auto it = text.begin();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     if (it == text.end()) {
       it = text.begin();
       shown.clear();
@@ -109,7 +110,7 @@ void BM_RawTypingFrame(benchmark::State& state) {
     shown.append(from, it);
     t->set_text(shown);
     engine::Engine::Get().Step(0.05f);
-  });
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
   engine::ResetWorld();
 }
@@ -148,9 +149,9 @@ void BM_TrailRelayout(benchmark::State& state) {
   story::TutorialNav::Corners corners{};
   // The pool fills, and its free queue reaches its room.
   for (int i = 0; i < 3; ++i) story::TutorialNav::LayRoute(*w.agent, w.target, path, corners, 1.5f, -1.0f, pool);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     story::TutorialNav::LayRoute(*w.agent, w.target, path, corners, 1.5f, -1.0f, pool);
-  });
+  }
   state.counters["corners"] = static_cast<double>(path.corners.size());
   state.counters["arrows"] = static_cast<double>(pool.GetActiveCount());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pool.GetActiveCount());
@@ -164,7 +165,7 @@ void BM_RawTrailLoop(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) arrows.push_back(engine::GameObject::Create("Arrow")->transform());
   engine::NavMeshPath path;
   std::size_t placed = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     engine::NavMesh::CalculatePath(w.agent->transform()->position(), w.target, path);
     placed = 0;
     for (std::size_t i = 0; i + 1 < path.corners.size(); ++i) {
@@ -175,7 +176,7 @@ void BM_RawTrailLoop(benchmark::State& state) {
       for (int j = 0; j < n && placed < arrows.size(); ++j)
         arrows[placed++]->SetPositionAndRotation(a + along * (static_cast<float>(j) / static_cast<float>(n)), q);
     }
-  });
+  }
   state.counters["arrows"] = static_cast<double>(placed);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * placed));
   engine::ResetWorld();
@@ -184,4 +185,4 @@ BENCHMARK(BM_RawTrailLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

@@ -105,7 +105,7 @@ void BM_SwitchTransitionFrame(benchmark::State& state) {
   World w;
   UI_SwitchScreen_Update* sw = UI_SwitchScreen_Update::Instance();
   int done = 0;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     // Clip 1.2 s + hold -1.21 s after the 0.01 s delay: the end step and
     // the clip's start both come in the next frame.
     sw->DoCaptureAndPlay(0.0f, -1.21f, false, [&done] { ++done; });
@@ -117,7 +117,7 @@ void BM_SwitchTransitionFrame(benchmark::State& state) {
 
 void BM_HandCaptureFrame(benchmark::State& state) {
   World w;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     auto rt = std::make_shared<engine::RenderTexture>(568, 320, 24);
     engine::RenderTargets::SetActive(rt);
     for (engine::Camera* cam : {w.scene, w.access.camera}) {
@@ -134,7 +134,7 @@ void BM_HandCaptureFrame(benchmark::State& state) {
 void BM_SwitchIdleFrame(benchmark::State& state) {
   World w;
   for (int i = 0; i < 10; ++i) World::Frame();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) World::Frame(););
+  for (auto _ : bench::Counted(state)) World::Frame();
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void BM_Layout(benchmark::State& state) {
   const std::string text = MixedText(static_cast<int>(state.range(0)));
   TextLayout out;
   TextLayout::Build(text, Wrapped(), out);
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     TextLayout::Build(text, Wrapped(), out);
     benchmark::DoNotOptimize(out.lineCount());
   }
@@ -67,7 +67,7 @@ void BM_HarfBuzzShape(benchmark::State& state) {
   hb_face_t* face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(face);
   hb_buffer_t* buf = hb_buffer_create();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
@@ -89,9 +89,7 @@ void BM_CachedRelayout(benchmark::State& state) {
   const std::string text = MixedText(50);
   const TextGeneration g = Wrapped();
   benchmark::DoNotOptimize(TextLayout::Get(text, g));
-  ZQ_COUNT_ALLOCS(state, {
-    for (auto _ : state) benchmark::DoNotOptimize(TextLayout::Get(text, g)->lineCount());
-  });
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(TextLayout::Get(text, g)->lineCount());
 }
 BENCHMARK(BM_CachedRelayout);
 
@@ -109,7 +107,7 @@ TextGeneration FitBox() {
 void BM_BestFit(benchmark::State& state) {
   const std::string text = MixedText(300);
   TextLayout out;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     TextLayout::Build(text, FitBox(), out);
     benchmark::DoNotOptimize(out.fontSize());
   }
@@ -125,7 +123,7 @@ void BM_FinalSize(benchmark::State& state) {
   g.fontSize = fit.fontSize();
   state.counters["size"] = fit.fontSize();
   TextLayout out;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     TextLayout::Build(text, g, out);
     benchmark::DoNotOptimize(out.lineCount());
   }
@@ -146,7 +144,7 @@ void BM_FieldKeys(benchmark::State& state) {
   field->set_caretPosition(1000);
   using engine::Input;
   using engine::KeyCode;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     Input::InjectCharacter(U'字');
     Input::InjectKeyEvent(KeyCode::LeftArrow);
     Input::InjectKeyEvent(KeyCode::RightArrow);
@@ -164,7 +162,7 @@ void BM_RawEdit(benchmark::State& state) {
   std::u16string t = engine::ToUtf16(MixedText(2000));
   std::string utf8;
   std::size_t caret = 1000;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     t.insert(caret, 1, u'字');
     utf8 = engine::ToUtf8(t);
     ++caret;

@@ -35,6 +35,7 @@
 #include "engine/core/resets.h"
 #include "engine/objects/template.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void BM_Timelines(benchmark::State& state) {
   for (int k = 0; k < kTimelines; ++k)
     timelines.push_back(Start(tpl, actors[k % kActors], actors[(k + 1) % kActors]));
   for (int i = 0; i < 400; ++i) engine::Engine::Get().Step(kFrame);  // warm-up: two passes of every loop
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { engine::Engine::Get().Step(kFrame); });
+  for (auto _ : bench::Counted(state)) { engine::Engine::Get().Step(kFrame); }
   int frames = 0;
   for (KyrelCmtTimeLineCtrl* t : timelines) frames += t->GetCurrentFrame() + (t->IsPlaying() ? 0 : 1000);
   benchmark::DoNotOptimize(frames);
@@ -128,7 +129,7 @@ void BM_EngineFrame(benchmark::State& state) {
   Boot();
   std::vector<KyrelActorCtrl*> actors = Actors();
   for (int i = 0; i < 400; ++i) engine::Engine::Get().Step(kFrame);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { engine::Engine::Get().Step(kFrame); });
+  for (auto _ : bench::Counted(state)) { engine::Engine::Get().Step(kFrame); }
   benchmark::DoNotOptimize(actors.front());
   engine::ResetWorld();
 }
@@ -139,7 +140,7 @@ void BM_Step(benchmark::State& state) {
   std::vector<KyrelActorCtrl*> actors = Actors();
   KyrelCmtTimeLineCtrl* t = Start(TimelineJson(static_cast<int>(state.range(0)), true), actors[0], actors[1]);
   for (int i = 0; i < 200; ++i) t->UpdateFrame();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { t->UpdateFrame(); });
+  for (auto _ : bench::Counted(state)) { t->UpdateFrame(); }
   benchmark::DoNotOptimize(t->GetCurrentFrame());
   state.SetItemsProcessed(state.iterations() * state.range(0));
   engine::ResetWorld();
@@ -163,7 +164,7 @@ void BM_PlainSpans(benchmark::State& state) {
   auto frameOf = [](float s) { return static_cast<int>(std::nearbyint(s * 30.0f)); };
   int frame = 0;
   int plays = 0;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (Span& s : spans)
       if (frameOf(s.end) == frame) s.playing = false;
     for (Span& s : spans)
@@ -173,7 +174,7 @@ void BM_PlainSpans(benchmark::State& state) {
       }
     frame = frame >= 89 ? 0 : frame + 1;
     benchmark::ClobberMemory();
-  });
+  }
   benchmark::DoNotOptimize(plays);
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -203,7 +204,7 @@ void BM_EffectSpawn(benchmark::State& state) {
                                           ->FindGameModule("PoolModule"))
           ->GetPool("Fx_Bench");
   const int before = pool->GetAllCount();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { round(); });
+  for (auto _ : bench::Counted(state)) { round(); }
   state.counters["made"] = static_cast<double>(pool->GetAllCount() - before);
   state.SetItemsProcessed(state.iterations() * n);
   engine::ResetWorld();
@@ -226,7 +227,7 @@ void BM_PlainSpawn(benchmark::State& state) {
   }
   std::vector<engine::GameObject*> out;
   out.reserve(free.size());
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (int i = 0; i < n; ++i) {
       engine::GameObject* go = free.back();
       free.pop_back();
@@ -242,7 +243,7 @@ void BM_PlainSpawn(benchmark::State& state) {
       free.push_back(go);
     }
     out.clear();
-  });
+  }
   state.SetItemsProcessed(state.iterations() * n);
   engine::ResetWorld();
 }
@@ -250,4 +251,4 @@ BENCHMARK(BM_PlainSpawn)->Arg(1)->Arg(16)->Arg(64);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

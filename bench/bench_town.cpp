@@ -19,6 +19,7 @@
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/ray_hit_comparer.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void BM_TownTap(benchmark::State& state) {
   MakeTown();
   auto* town = engine::GameObject::Create("Town")->AddComponent<scenes::GameTownSceneControl>();
   town->PickAt(kCentre);  // the first tap grows the hit list and finds the camera
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) { town->PickAt(kCentre); });
+  for (auto _ : bench::Counted(state)) { town->PickAt(kCentre); }
   engine::Engine::Reset();
 }
 
@@ -62,13 +63,13 @@ void BM_RawRaycastAllAndSort(benchmark::State& state) {
   std::vector<engine::RaycastHit> hits;
   const engine::Ray ray = cam->ScreenPointToRay({kCentre.x, kCentre.y, 0.0f});
   engine::Physics::RaycastAll(ray, hits, 1000.0f, engine::Physics::AllLayers);
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     engine::Physics::RaycastAll(cam->ScreenPointToRay({kCentre.x, kCentre.y, 0.0f}), hits, 1000.0f,
                                 engine::Physics::AllLayers);
     std::sort(hits.begin(), hits.end(),
               [](const engine::RaycastHit& a, const engine::RaycastHit& b) { return a.distance < b.distance; });
     benchmark::DoNotOptimize(hits.data());
-  });
+  }
   state.counters["hits"] = static_cast<double>(hits.size());
   engine::Engine::Reset();
 }
@@ -77,4 +78,4 @@ void BM_RawRaycastAllAndSort(benchmark::State& state) {
 
 BENCHMARK(BM_TownTap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawRaycastAllAndSort)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

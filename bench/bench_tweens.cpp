@@ -36,7 +36,7 @@ void BM_TweensFrame(benchmark::State& state) {
     t->style = ui::UiTweener::Style::Loop;
   }
   for (int i = 0; i < 10; ++i) engine::Engine::Get().Step(kDt);  // starts run; buffers settle
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) engine::Engine::Get().Step(kDt););
+  for (auto _ : bench::Counted(state)) engine::Engine::Get().Step(kDt);
   PerTween(state);
   engine::ResetWorld();
 }
@@ -56,7 +56,7 @@ float EaseInOutQuad(float start, float end, float v) {
 void BM_PlainTweenLoop(benchmark::State& state) {
   std::vector<Plain> ts(kTweens);
   for (int i = 0; i < kTweens; ++i) ts[i] = {0.0f, static_cast<float>(i), 1.0f + 0.001f * i, 0.0f, 0.0f};
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (Plain& t : ts) {
       t.factor += kDt / t.duration;
       if (t.factor > 1.0f) t.factor -= std::floor(t.factor);
@@ -64,7 +64,7 @@ void BM_PlainTweenLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ts.data());
     benchmark::ClobberMemory();
-  });
+  }
   PerTween(state);
 }
 
@@ -77,23 +77,23 @@ std::vector<engine::Vector3> Controls(int n) {
 void BM_BezierGetPoint(benchmark::State& state) {
   const std::vector<engine::Vector3> c = Controls(static_cast<int>(state.range(0)));
   float t = 0.0f;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     t = t >= 1.0f ? 0.0f : t + 0.013f;
     benchmark::DoNotOptimize(ui::BezierCurve::GetPoint(t, c));
-  });
+  }
 }
 
 void BM_PlainDeCasteljau(benchmark::State& state) {
   const std::vector<engine::Vector3> c = Controls(static_cast<int>(state.range(0)));
   std::vector<engine::Vector3> work(c.size());
   float t = 0.0f;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     t = t >= 1.0f ? 0.0f : t + 0.013f;
     work = c;
     for (std::size_t k = work.size(); k > 1; --k)
       for (std::size_t i = 0; i + 1 < k; ++i) work[i] = work[i] + (work[i + 1] - work[i]) * t;
     benchmark::DoNotOptimize(work[0]);
-  });
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void BuildScreen() {
 
 void BM_IdleFrame(benchmark::State& state) {
   BuildScreen();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) engine::Engine::Get().Step(1.0f / 60.0f));
+  for (auto _ : bench::Counted(state)) engine::Engine::Get().Step(1.0f / 60.0f);
 }
 BENCHMARK(BM_IdleFrame);
 
@@ -88,12 +89,12 @@ void BM_DragFrame(benchmark::State& state) {
     engine::Input::InjectPointerMove(0, {640, y});
     engine::Engine::Get().Step(1.0f / 60.0f);
   }
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     y += dir * 3.0f;
     if (y > 600.0f || y < 120.0f) dir = -dir;
     engine::Input::InjectPointerMove(0, {640, y});
     engine::Engine::Get().Step(1.0f / 60.0f);
-  });
+  }
 }
 BENCHMARK(BM_DragFrame);
 
@@ -104,7 +105,7 @@ void BM_EventInvoke(benchmark::State& state) {
   for (int i = 0; i < 4; ++i) ev.AddListener([&sum](const std::string& s) { sum += static_cast<int>(s.size()); });
   ev.AddPersistentListener([&sum](const std::string&) { ++sum; });
   const std::string text = "a text longer than the small-string buffer of the library";
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) ev.Invoke(text));
+  for (auto _ : bench::Counted(state)) ev.Invoke(text);
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_EventInvoke);
@@ -116,11 +117,11 @@ void BM_RawFunctionCalls(benchmark::State& state) {
   for (int i = 0; i < 4; ++i) fns.emplace_back([&sum](const std::string& s) { sum += static_cast<int>(s.size()); });
   fns.emplace_back([&sum](const std::string&) { ++sum; });
   const std::string text = "a text longer than the small-string buffer of the library";
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) for (auto& f : fns) f(text));
+  for (auto _ : bench::Counted(state)) for (auto& f : fns) f(text);
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_RawFunctionCalls);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

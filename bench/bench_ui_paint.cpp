@@ -97,7 +97,7 @@ double& RawNs() {
 template <class Fn>
 double TimedLoop(benchmark::State& state, Fn&& body) {
   const auto t0 = std::chrono::steady_clock::now();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) body());
+  for (auto _ : bench::Counted(state)) body();
   const auto t1 = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(state.iterations());
 }

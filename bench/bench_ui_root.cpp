@@ -18,6 +18,7 @@
 #include "ui/root/widgets/ui_test_full_panel.h"
 #include "ui/root/widgets/ui_world_text_update.h"
 #include "ui/tween/ui_tween_color.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -83,11 +84,11 @@ void BM_UiRootFrame(benchmark::State& state) {
   BuildScreen(static_cast<int>(state.range(0)));
   engine::Transform* main = engine::Camera::main()->transform();
   float x = 0.0f;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     x += 0.001f;
     main->SetPosition({x, 0.0f, -10.0f});  // every anchored text moves
     engine::Engine::Get().Step(1.0f / 60.0f);
-  });
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
   script::PanelManager::SetUiRoot({}, {});
 }
@@ -95,4 +96,4 @@ BENCHMARK(BM_UiRootFrame)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZQ_BENCH_MAIN();

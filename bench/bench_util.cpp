@@ -19,6 +19,7 @@
 #include "util/debug_log.h"
 #include "util/strings.h"
 #include "util/wordfilter/fast_filter.h"
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void BM_Filter_FastFilterReplace(benchmark::State& state) {
   util::FastFilter f;
   for (const auto& w : c.words) f.AddKey(w);
   std::u16string text;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     text = c.text;
     benchmark::DoNotOptimize(f.ReplaceInPlace(text, u'*'));
   }
@@ -143,7 +144,7 @@ void BM_Filter_RawAhoCorasick(benchmark::State& state) {
   const Corpus& c = GetCorpus();
   const AhoCorasick ac(c.words);
   std::u16string text;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     text = c.text;
     benchmark::DoNotOptimize(ac.Mask(text, u'*'));
   }
@@ -166,7 +167,7 @@ fs::path BenchFolder() {
 void BM_Log_FileLogRecord(benchmark::State& state) {
   engine::Application::SetPersistentDataPath(BenchFolder().string());
   util::FileLogDebug::SetIsEditorState(false, true);
-  for (auto _ : state) util::DebugLog::FileLog(util::FLTEnum::NetLog, kLine);
+  for (auto _ : bench::Counted(state)) util::DebugLog::FileLog(util::FLTEnum::NetLog, kLine);
   state.SetItemsProcessed(state.iterations());
   util::FileLogDebug::Shutdown();
 }
@@ -175,7 +176,7 @@ BENCHMARK(BM_Log_FileLogRecord);
 void BM_Log_RawFwrite(benchmark::State& state) {
   std::FILE* f = std::fopen((BenchFolder() / "raw.log").c_str(), "wb");
   const std::string line = kLine + "\n";
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     std::fwrite(line.data(), 1, line.size(), f);
     std::fflush(f);
   }

@@ -42,10 +42,10 @@ void BM_VoronoiBuild(benchmark::State& state) {
   voronoi::NodeList sites = Sites(n);
   voronoi::VoronoiGenerator g(sites);
   g.CreateDiagram();  // warm: the stores at their size
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     g.Rebuild();
     benchmark::DoNotOptimize(g.GetAllCircleEvents().data());
-  });
+  }
   state.counters["vertices"] = static_cast<double>(g.GetAllCircleEvents().size());
   PerNLogN(state, n);
 }
@@ -55,7 +55,7 @@ void BM_SortSites(benchmark::State& state) {
   const voronoi::NodeList sites = Sites(n);
   std::vector<voronoi::VectorNode*> order;
   order.reserve(sites.size());
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     order.clear();
     for (const auto& s : sites) order.push_back(s.get());
     std::sort(order.begin(), order.end(), [](const voronoi::VectorNode* a, const voronoi::VectorNode* b) {

@@ -81,10 +81,10 @@ BubbleWorld BuildBubbles() {
 
 void BM_Bubbles_Place200(benchmark::State& state) {
   BubbleWorld w = BuildBubbles();
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     for (ui::BubbleInfo* b : w.bubbles) b->Place3DUI();
     benchmark::ClobberMemory();
-  });
+  }
   engine::ResetWorld();
 }
 BENCHMARK(BM_Bubbles_Place200);
@@ -122,11 +122,11 @@ void ComputeByHand(const BubbleWorld& w, RawPoints& r) {
 void BM_Raw_ScreenPoints200(benchmark::State& state) {
   BubbleWorld w = BuildBubbles();
   RawPoints r;
-  ZQ_COUNT_ALLOCS(state, for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     ComputeByHand(w, r);
     benchmark::DoNotOptimize(r.out.data());
     benchmark::DoNotOptimize(r.scales.data());
-  });
+  }
   engine::ResetWorld();
 }
 BENCHMARK(BM_Raw_ScreenPoints200);
@@ -168,7 +168,7 @@ EmojiWorld BuildEmoji() {
 
 void BM_EmojiText_Rebuild500(benchmark::State& state) {
   EmojiWorld w = BuildEmoji();
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     w.text->SetVerticesDirty();
     benchmark::DoNotOptimize(w.text->mesh().vertices().data());
   }
@@ -182,7 +182,7 @@ void BM_Raw_PlainLayout500(benchmark::State& state) {
   // The text as it is laid out: the link markup gone, names as written.
   const std::string shown = w.text->displayText();
   std::vector<Vector3> quads;
-  for (auto _ : state) {
+  for (auto _ : bench::Counted(state)) {
     engine::TextLayout::Generate(shown, g, quads);
     benchmark::DoNotOptimize(quads.data());
   }

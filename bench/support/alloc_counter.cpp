@@ -1,45 +1,285 @@
 #include "support/alloc_counter.h"
 
 #include <execinfo.h>
+#include <link.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
+// glibc's own allocator under its exported names: the calls below count and
+// then hand the work to it.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+// Bounds of the script heap's allocator (see the header); absent from a
+// benchmark without the script runtime.
+extern const char __start_zq_script_heap[] __attribute__((weak));
+extern const char __stop_zq_script_heap[] __attribute__((weak));
+// The executable's own code.
+extern const char __executable_start[];
+extern const char etext[];
+}
+
 namespace {
+
 std::atomic<std::uint64_t> g_allocs{0};
+std::atomic<std::uint64_t> g_own{0};
+std::atomic<std::uint64_t> g_frees{0};
 std::atomic<bool> g_trace{false};
-thread_local bool t_tracing = false;
+// Set while this thread is inside the counter's own unwinding or tracing, so
+// that the runtime's allocations made there are not looked into again.
+thread_local bool t_busy = false;
+
+struct Range {
+  std::uintptr_t begin = 0, end = 0;
+  bool Holds(std::uintptr_t a) const { return a >= begin && a < end; }
+};
+
+// The runtimes' executable segments, found once at start-up.
+constexpr int kMaxRuntime = 16;
+Range g_runtime[kMaxRuntime];
+std::atomic<int> g_runtime_count{0};
+
+bool InRuntime(std::uintptr_t a) {
+  const int n = g_runtime_count.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i) {
+    if (g_runtime[i].Holds(a)) return true;
+  }
+  return false;
+}
+
+bool InExecutable(std::uintptr_t a) {
+  return a >= reinterpret_cast<std::uintptr_t>(__executable_start) &&
+         a < reinterpret_cast<std::uintptr_t>(etext);
+}
+
+bool InScriptHeap(std::uintptr_t a) {
+  if (!__start_zq_script_heap) return false;
+  return a >= reinterpret_cast<std::uintptr_t>(__start_zq_script_heap) &&
+         a < reinterpret_cast<std::uintptr_t>(__stop_zq_script_heap);
+}
+
+int AddRuntime(dl_phdr_info* info, std::size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (!name || !*name) return 0;
+  const char* base = std::strrchr(name, '/');
+  base = base ? base + 1 : name;
+  static const char* const kRuntimes[] = {"libc.so", "libstdc++.so", "libgcc_s.so", "ld-linux", "libm.so"};
+  bool runtime = false;
+  for (const char* r : kRuntimes) runtime = runtime || std::strncmp(base, r, std::strlen(r)) == 0;
+  if (!runtime) return 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+    const int n = g_runtime_count.load(std::memory_order_relaxed);
+    if (n == kMaxRuntime) return 1;
+    g_runtime[n].begin = info->dlpi_addr + ph.p_vaddr;
+    g_runtime[n].end = g_runtime[n].begin + ph.p_memsz;
+    g_runtime_count.store(n + 1, std::memory_order_release);
+  }
+  return 0;
+}
+
+// Whose is a call from the runtime whose return address is `from`: the first
+// frame past it that is outside the runtimes decides.
+bool OwnPastRuntime(std::uintptr_t from) {
+  if (t_busy) return false;
+  t_busy = true;
+  void* frames[48];
+  const int depth = backtrace(frames, 48);
+  t_busy = false;
+  int i = 0;
+  while (i < depth && reinterpret_cast<std::uintptr_t>(frames[i]) != from) ++i;
+  for (++i; i < depth; ++i) {
+    const auto a = reinterpret_cast<std::uintptr_t>(frames[i]);
+    if (InRuntime(a)) continue;
+    return InExecutable(a) && !InScriptHeap(a);
+  }
+  return false;
+}
 
 void Trace(std::size_t n) {
-  if (!g_trace.load(std::memory_order_relaxed) || t_tracing) return;
-  t_tracing = true;
+  if (t_busy) return;
+  t_busy = true;
   void* frames[24];
   const int depth = backtrace(frames, 24);
   std::fprintf(stderr, "alloc of %zu bytes:\n", n);
   backtrace_symbols_fd(frames, depth, 2);
-  t_tracing = false;
+  t_busy = false;
 }
+
+// Counts one allocating call made from return address `from`.
+inline void CountAlloc(void* from, std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  const auto a = reinterpret_cast<std::uintptr_t>(from);
+  bool own;
+  if (InExecutable(a)) {
+    own = !InScriptHeap(a);
+  } else if (InRuntime(a)) {
+    own = OwnPastRuntime(a);
+  } else {
+    own = false;
+  }
+  if (!own) return;
+  g_own.fetch_add(1, std::memory_order_relaxed);
+  if (g_trace.load(std::memory_order_relaxed)) Trace(n);
+}
+
+inline void CountFree(void* p) {
+  if (p) g_frees.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Finds the runtimes and loads the unwinder before anything is measured (the
+// first backtrace loads libgcc_s, which allocates).
+struct Setup {
+  Setup() {
+    dl_iterate_phdr(&AddRuntime, nullptr);
+    t_busy = true;
+    void* frames[4];
+    backtrace(frames, 4);
+    t_busy = false;
+  }
+} g_setup;
+
+void* Aligned(std::size_t align, std::size_t n) {
+  if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
+  return __libc_memalign(align, n ? n : 1);
+}
+
 }  // namespace
 
 namespace bench {
+
+AllocationCounts Allocations() {
+  AllocationCounts c;
+  c.allocs = g_allocs.load(std::memory_order_relaxed);
+  c.own = g_own.load(std::memory_order_relaxed);
+  c.frees = g_frees.load(std::memory_order_relaxed);
+  return c;
+}
 std::uint64_t AllocationCount() { return g_allocs.load(std::memory_order_relaxed); }
 void SetTraceAllocations(bool on) { g_trace.store(on, std::memory_order_relaxed); }
+
+void ReportAllocations(benchmark::State& state, const AllocationCounts& before, const AllocationCounts& after,
+                       double iterations) {
+  if (iterations <= 0) iterations = 1;
+  const double all = static_cast<double>(after.allocs - before.allocs);
+  const double own = static_cast<double>(after.own - before.own);
+  state.counters["allocs/iter"] = benchmark::Counter(all / iterations);
+  state.counters["own/iter"] = benchmark::Counter(own / iterations);
+  state.counters["lib/iter"] = benchmark::Counter((all - own) / iterations);
+}
+
+Counted::~Counted() {
+  ReportAllocations(state_, before_, Allocations(), static_cast<double>(state_.iterations()));
+}
+
 }  // namespace bench
 
+// The C allocator's entry points. The return address is read here, in the
+// call the caller made, so it names the caller.
+extern "C" {
+
+void* malloc(std::size_t n) {
+  CountAlloc(__builtin_return_address(0), n);
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t count, std::size_t n) {
+  CountAlloc(__builtin_return_address(0), count * n);
+  return __libc_calloc(count, n);
+}
+void* realloc(void* p, std::size_t n) {
+  if (n == 0 && p) {
+    CountFree(p);
+  } else {
+    CountAlloc(__builtin_return_address(0), n);
+  }
+  return __libc_realloc(p, n);
+}
+void free(void* p) {
+  CountFree(p);
+  __libc_free(p);
+}
+void* memalign(std::size_t align, std::size_t n) {
+  CountAlloc(__builtin_return_address(0), n);
+  return __libc_memalign(align, n);
+}
+void* aligned_alloc(std::size_t align, std::size_t n) {
+  CountAlloc(__builtin_return_address(0), n);
+  return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t n) {
+  CountAlloc(__builtin_return_address(0), n);
+  if (align < sizeof(void*) || (align & (align - 1)) != 0) return EINVAL;
+  void* p = __libc_memalign(align, n);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+void* valloc(std::size_t n) {
+  CountAlloc(__builtin_return_address(0), n);
+  return __libc_memalign(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), n);
+}
+void* pvalloc(std::size_t n) {
+  CountAlloc(__builtin_return_address(0), n);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return __libc_memalign(page, (n + page - 1) / page * page);
+}
+
+}  // extern "C"
+
 void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  Trace(n);
-  if (void* p = std::malloc(n ? n : 1)) return p;
+  CountAlloc(__builtin_return_address(0), n);
+  if (void* p = __libc_malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
+void* operator new[](std::size_t n) {
+  CountAlloc(__builtin_return_address(0), n);
+  if (void* p = __libc_malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  CountAlloc(__builtin_return_address(0), n);
+  return __libc_malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  CountAlloc(__builtin_return_address(0), n);
+  return __libc_malloc(n ? n : 1);
+}
+void* operator new(std::size_t n, std::align_val_t al) {
+  CountAlloc(__builtin_return_address(0), n);
+  if (void* p = Aligned(static_cast<std::size_t>(al), n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t al) {
+  CountAlloc(__builtin_return_address(0), n);
+  if (void* p = Aligned(static_cast<std::size_t>(al), n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept {
+  CountAlloc(__builtin_return_address(0), n);
+  return Aligned(static_cast<std::size_t>(al), n);
+}
+void* operator new[](std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept {
+  CountAlloc(__builtin_return_address(0), n);
+  return Aligned(static_cast<std::size_t>(al), n);
+}
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, std::size_t) noexcept { free(p); }
+void operator delete[](void* p, std::size_t) noexcept { free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { free(p); }

@@ -1,22 +1,69 @@
 #pragma once
-// Counts heap allocations of the whole process, so that a benchmark can show
-// that its measured loop allocates nothing.
-#include <atomic>
+// Counts every heap call of the whole process (malloc, calloc, realloc, free,
+// aligned_alloc, posix_memalign, memalign, valloc, pvalloc and every operator
+// new and delete), so that a benchmark shows what its measured loop allocates,
+// and tells the client's own allocations from the libraries'.
+//
+// Who allocated is read from the return address of the allocation call:
+// - an address in the benchmark executable is the client's own (our code is
+//   linked into it statically, with the library templates it instantiates:
+//   a std::vector growing in our code, a btAlignedObjectArray's inline code);
+// - an address in the C and C++ runtimes (libc, libstdc++, libgcc_s, the
+//   dynamic loader: std::string's out-of-line growth, strdup, fopen) is
+//   looked past: the stack is unwound to the first frame outside them, and
+//   that frame's place decides;
+// - an address in the script heap's allocator (the one LuaJIT is handed,
+//   kept in a section of its own) is the library's: it allocates for the
+//   scripts;
+// - any other address is in a shared library (Bullet's btAlignedAlloc,
+//   HarfBuzz, ICU, FreeType, OpenAL Soft, libcurl, libzip, protobuf, Google
+//   Benchmark itself): the library's.
+// Reading one return address costs a compare; only calls from inside the
+// runtimes pay for an unwind.
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 
 namespace bench {
-std::uint64_t AllocationCount();
-// While on, every counted allocation prints a backtrace to stderr (to find
-// the source of an allocation that should not be there).
-void SetTraceAllocations(bool on);
-}
 
-// Reports allocations per iteration of the loop it wraps as a counter.
-#define ZQ_COUNT_ALLOCS(state, body)                                                     \
-  do {                                                                                   \
-    const std::uint64_t zq_before = ::bench::AllocationCount();                         \
-    body;                                                                                \
-    const std::uint64_t zq_after = ::bench::AllocationCount();                          \
-    (state).counters["allocs/iter"] = benchmark::Counter(                                \
-        static_cast<double>(zq_after - zq_before) / static_cast<double>((state).iterations())); \
-  } while (0)
+struct AllocationCounts {
+  std::uint64_t allocs = 0;  // every allocating call, realloc included
+  std::uint64_t own = 0;     // of those, the client's own
+  std::uint64_t frees = 0;   // free and operator delete of a pointer
+  std::uint64_t library() const { return allocs - own; }
+};
+
+AllocationCounts Allocations();
+// Every allocating call of the process so far.
+std::uint64_t AllocationCount();
+// While on, every counted allocation of the client's own prints a backtrace
+// to stderr (to find the source of an allocation that should not be there).
+void SetTraceAllocations(bool on);
+
+// The timed loop of a benchmark, counting the heap calls made inside it:
+//   for (auto _ : bench::Counted(state)) { ... }
+// When the loop ends, "allocs/iter" (every allocating call), "own/iter" (the
+// client's) and "lib/iter" (the libraries') are set on the state.
+class Counted {
+ public:
+  explicit Counted(benchmark::State& state) : state_(state) {}
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+  ~Counted();
+  benchmark::State::StateIterator begin() {
+    before_ = Allocations();
+    return state_.begin();
+  }
+  benchmark::State::StateIterator end() { return state_.end(); }
+
+ private:
+  benchmark::State& state_;
+  AllocationCounts before_;
+};
+
+// Sets the three counters of the calls made between two readings over n
+// iterations (for loops timed by hand).
+void ReportAllocations(benchmark::State& state, const AllocationCounts& before,
+                       const AllocationCounts& after, double iterations);
+
+}  // namespace bench

@@ -13,7 +13,10 @@ namespace lua {
 
 namespace {
 
-void* Alloc(void* ud, void* ptr, size_t, size_t nsize) {
+// The script heap's allocator sits in a section of its own, so that a tool
+// counting heap calls (the benchmarks' counter) can tell the calls made for
+// the scripts from the client's own by the caller's address.
+[[gnu::section("zq_script_heap"), gnu::noinline]] void* Alloc(void* ud, void* ptr, size_t, size_t nsize) {
   auto* core = static_cast<StateCore*>(ud);
   if (nsize == 0) {
     std::free(ptr);
