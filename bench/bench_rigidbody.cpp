@@ -1,14 +1,23 @@
-// One fixed step of 1,000 rigid bodies: the engine's frame of one step
-// (bodies placed from their objects, Bullet's dynamics world stepped, the
-// moved transforms written back, the bodies' trigger tests) beside a bare
-// btDiscreteDynamicsWorld stepping the same spheres, each in a compound
-// shape as the engine builds it. The spheres fly without gravity from a
-// grid at seeded speeds, meeting now and then. The engine's step must
-// allocate nothing.
+// Rigid bodies through the engine beside a bare btDiscreteDynamicsWorld doing
+// the same work in the same process, at 1,000 and 10,000 bodies (and 2,000
+// and 4,000 where set-up cost is looked at):
+// - set-up and first use: N objects made with a sphere collider and a body,
+//   then the first fixed step (every body's shape built, every body placed
+//   in Bullet's world); the bare side makes N compound bodies and steps once;
+// - the steady step, flying: spheres without gravity leave a grid at seeded
+//   speeds and meet now and then;
+// - the steady step, piled: spheres fall in columns on a floor (a static box
+//   collider) and lie on it and on one another;
+// - one new static collider in a world of N bodies, then a step: the stall a
+//   collider made while the world runs costs.
+// The engine's frame is Engine::Step of one fixed step: bodies placed from
+// their objects, Bullet's step, the moved transforms written back and the
+// trigger reports. Every shape is a compound, as the engine builds it.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,90 +27,275 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 #include "support/alloc_counter.h"
 #include "support/ratio.h"
 
 namespace {
 
 constexpr float kStep = 0.02f;
+constexpr float kRadius = 0.5f;
+// The steady steps run a fixed count on both sides, so that both worlds
+// take the same steps from the same start (and none has been still long
+// enough for Bullet to put bodies to sleep).
+constexpr int kSteadySteps = 50;
+
+enum class Scene { kFlying, kPiled };
 
 struct Start {
   btVector3 at;
   btVector3 velocity;
 };
 
-std::vector<Start> Starts(int n) {
+// Flying: a cube of spheres 1.5 apart with seeded speeds. Piled: columns on
+// a square grid 1.05 apart, each sphere a little above the one below.
+std::vector<Start> Starts(int n, Scene scene) {
   std::mt19937 rng(42);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
   std::vector<Start> out;
-  for (int i = 0; i < n; ++i) {
-    const btVector3 at(1.5f * static_cast<float>(i % 10), 1.5f * static_cast<float>(i / 10 % 10),
-                       1.5f * static_cast<float>(i / 100));
-    out.push_back({at, btVector3(u(rng), u(rng), u(rng))});
+  out.reserve(static_cast<std::size_t>(n));
+  if (scene == Scene::kFlying) {
+    int side = 1;
+    while (side * side * side < n) ++side;
+    for (int i = 0; i < n; ++i) {
+      const btVector3 at(1.5f * static_cast<float>(i % side), 1.5f * static_cast<float>(i / side % side),
+                         1.5f * static_cast<float>(i / (side * side)));
+      out.push_back({at, btVector3(u(rng), u(rng), u(rng))});
+    }
+  } else {
+    const int side = n >= 10000 ? 50 : 16;
+    for (int i = 0; i < n; ++i) {
+      const int col = i % (side * side), level = i / (side * side);
+      const btVector3 at(1.05f * static_cast<float>(col % side) + 0.01f * u(rng), 0.6f + 1.1f * static_cast<float>(level),
+                         1.05f * static_cast<float>(col / side) + 0.01f * u(rng));
+      out.push_back({at, btVector3(0, 0, 0)});
+    }
   }
   return out;
 }
 
-void BM_EngineStepBodies(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  engine::Engine::Reset();
+// ---- the engine --------------------------------------------------------------------
+
+void MakeFloor() {
+  engine::GameObject* floor = engine::GameObject::Create("Floor");
+  floor->transform()->SetPosition({30.0f, -0.5f, 30.0f});
+  floor->AddComponent<engine::BoxCollider>()->set_size({200.0f, 1.0f, 200.0f});
+}
+
+std::vector<engine::Rigidbody*> MakeBodies(int n, Scene scene) {
   engine::Time::SetFixedDeltaTime(kStep);
+  if (scene == Scene::kPiled) MakeFloor();
   std::vector<engine::Rigidbody*> bodies;
-  for (const Start& s : Starts(n)) {
+  bodies.reserve(static_cast<std::size_t>(n));
+  for (const Start& s : Starts(n, scene)) {
     engine::GameObject* go = engine::GameObject::Create("Ball");
     go->transform()->SetPosition({s.at.x(), s.at.y(), s.at.z()});
-    go->AddComponent<engine::SphereCollider>()->set_radius(0.5f);
+    go->AddComponent<engine::SphereCollider>()->set_radius(kRadius);
     auto* rb = go->AddComponent<engine::Rigidbody>();
-    rb->useGravity = false;
+    rb->useGravity = scene == Scene::kPiled;
     rb->angularDrag = 0.0f;
+    rb->set_velocity({s.velocity.x(), s.velocity.y(), s.velocity.z()});
     bodies.push_back(rb);
   }
-  const std::vector<Start> starts = Starts(n);
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    const btVector3& v = starts[i].velocity;
-    bodies[i]->set_velocity({v.x(), v.y(), v.z()});
+  return bodies;
+}
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void ReportMakeAndFirst(benchmark::State& state, double make, double first, const bench::AllocationCounts& total) {
+  const double it = static_cast<double>(state.iterations());
+  state.counters["make_ms"] = 1e3 * make / it;
+  state.counters["first_step_ms"] = 1e3 * first / it;
+  bench::ReportAllocations(state, {}, total, it);
+}
+
+// Making N bodies and their first step, timed by hand; the world is cleared
+// outside the timing.
+void BM_EngineMakeAndFirstStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  engine::Engine::Reset();
+  double make = 0, first = 0;
+  bench::AllocationCounts total{};
+  for (auto _ : state) {
+    const bench::AllocationCounts a0 = bench::Allocations();
+    const auto t0 = std::chrono::steady_clock::now();
+    MakeBodies(n, Scene::kFlying);
+    const auto t1 = std::chrono::steady_clock::now();
+    engine::Engine::Get().Step(kStep);
+    const auto t2 = std::chrono::steady_clock::now();
+    const bench::AllocationCounts a1 = bench::Allocations();
+    state.SetIterationTime(Seconds(t0, t2));
+    make += Seconds(t0, t1);
+    first += Seconds(t1, t2);
+    total.allocs += a1.allocs - a0.allocs;
+    total.own += a1.own - a0.own;
+    state.PauseTiming();
+    engine::Engine::Reset();
+    state.ResumeTiming();
   }
-  for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(kStep);  // warm: every list at its size
-  for (auto _ : bench::Counted(state)) { engine::Engine::Get().Step(kStep); }
+  ReportMakeAndFirst(state, make, first, total);
+}
+
+void EngineSteady(benchmark::State& state, Scene scene, int warm) {
+  const int n = static_cast<int>(state.range(0));
+  engine::Engine::Reset();
+  MakeBodies(n, scene);
+  for (int i = 0; i < warm; ++i) engine::Engine::Get().Step(kStep);  // every list at its size
+  for (auto _ : bench::Counted(state)) engine::Engine::Get().Step(kStep);
   engine::Engine::Reset();
 }
 
-void BM_RawBulletStepBodies(benchmark::State& state) {
+void BM_EngineStepFlying(benchmark::State& state) { EngineSteady(state, Scene::kFlying, 20); }
+void BM_EngineStepPiled(benchmark::State& state) { EngineSteady(state, Scene::kPiled, 60); }
+
+// One new static collider (a box standing apart) and the step after it; the
+// box goes again outside the timing.
+void BM_EngineNewColliderStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  engine::Engine::Reset();
+  MakeBodies(n, Scene::kFlying);
+  for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(kStep);
+  for (auto _ : bench::Counted(state)) {
+    engine::GameObject* box = engine::GameObject::Create("Post");
+    box->transform()->SetPosition({-50.0f, 0.0f, 0.0f});
+    box->AddComponent<engine::BoxCollider>();
+    engine::Engine::Get().Step(kStep);
+    state.PauseTiming();
+    engine::GameObject::DestroyImmediate(box);
+    state.ResumeTiming();
+  }
+  engine::Engine::Reset();
+}
+
+// ---- bare Bullet -------------------------------------------------------------------
+
+struct RawWorld {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
+  btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity(btVector3(0, 0, 0));
-  btSphereShape sphere(0.5f);
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btSphereShape sphere{kRadius};
+  btBoxShape floorBox{btVector3(100.0f, 0.5f, 100.0f)};
+  btCollisionObject floor;
   std::vector<std::unique_ptr<btCompoundShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
-  for (const Start& s : Starts(n)) {
-    auto shape = std::make_unique<btCompoundShape>();
-    btTransform local;
-    local.setIdentity();
-    shape->addChildShape(local, &sphere);
-    btVector3 inertia;
-    shape->calculateLocalInertia(1.0f, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape.get(), inertia);
-    info.m_startWorldTransform.setIdentity();
-    info.m_startWorldTransform.setOrigin(s.at);
-    auto body = std::make_unique<btRigidBody>(info);
-    body->setLinearVelocity(s.velocity);
-    world.addRigidBody(body.get());
-    shapes.push_back(std::move(shape));
-    bodies.push_back(std::move(body));
+
+  RawWorld(int n, Scene scene) {
+    world.setGravity(scene == Scene::kPiled ? btVector3(0, -9.81f, 0) : btVector3(0, 0, 0));
+    if (scene == Scene::kPiled) {
+      // As the engine mirrors a static collider: a plain collision object.
+      floorBox.setMargin(0.0f);
+      floor.setCollisionShape(&floorBox);
+      floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      btTransform at;
+      at.setIdentity();
+      at.setOrigin(btVector3(30.0f, -0.5f, 30.0f));
+      floor.setWorldTransform(at);
+      world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+    shapes.reserve(static_cast<std::size_t>(n));
+    bodies.reserve(static_cast<std::size_t>(n));
+    for (const Start& s : Starts(n, scene)) {
+      auto shape = std::make_unique<btCompoundShape>(false);
+      btTransform local;
+      local.setIdentity();
+      shape->addChildShape(local, &sphere);
+      btVector3 inertia;
+      sphere.calculateLocalInertia(1.0f, inertia);
+      btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape.get(), inertia);
+      info.m_startWorldTransform.setIdentity();
+      info.m_startWorldTransform.setOrigin(s.at);
+      auto body = std::make_unique<btRigidBody>(info);
+      body->setLinearVelocity(s.velocity);
+      world.addRigidBody(body.get());
+      shapes.push_back(std::move(shape));
+      bodies.push_back(std::move(body));
+    }
   }
-  for (int i = 0; i < 20; ++i) world.stepSimulation(kStep, 0);
-  for (auto _ : bench::Counted(state)) world.stepSimulation(kStep, 0);
-  for (auto& b : bodies) world.removeRigidBody(b.get());
+  ~RawWorld() {
+    for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
+      world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+  }
+};
+
+void BM_RawBulletMakeAndFirstStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double make = 0, first = 0;
+  bench::AllocationCounts total{};
+  for (auto _ : state) {
+    const bench::AllocationCounts a0 = bench::Allocations();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto w = std::make_unique<RawWorld>(n, Scene::kFlying);
+    const auto t1 = std::chrono::steady_clock::now();
+    w->world.stepSimulation(kStep, 0);
+    const auto t2 = std::chrono::steady_clock::now();
+    const bench::AllocationCounts a1 = bench::Allocations();
+    state.SetIterationTime(Seconds(t0, t2));
+    make += Seconds(t0, t1);
+    first += Seconds(t1, t2);
+    total.allocs += a1.allocs - a0.allocs;
+    total.own += a1.own - a0.own;
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+  ReportMakeAndFirst(state, make, first, total);
+}
+
+void RawSteady(benchmark::State& state, Scene scene, int warm) {
+  RawWorld w(static_cast<int>(state.range(0)), scene);
+  for (int i = 0; i < warm; ++i) w.world.stepSimulation(kStep, 0);
+  for (auto _ : bench::Counted(state)) w.world.stepSimulation(kStep, 0);
+}
+
+void BM_RawBulletStepFlying(benchmark::State& state) { RawSteady(state, Scene::kFlying, 20); }
+void BM_RawBulletStepPiled(benchmark::State& state) { RawSteady(state, Scene::kPiled, 60); }
+
+// The same new static box in the bare world: one collision object added,
+// the step, the object removed outside the timing.
+void BM_RawBulletNewColliderStep(benchmark::State& state) {
+  RawWorld w(static_cast<int>(state.range(0)), Scene::kFlying);
+  for (int i = 0; i < 20; ++i) w.world.stepSimulation(kStep, 0);
+  for (auto _ : bench::Counted(state)) {
+    btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+    btCollisionObject post;
+    post.setCollisionShape(&box);
+    btTransform at;
+    at.setIdentity();
+    at.setOrigin(btVector3(-50.0f, 0.0f, 0.0f));
+    post.setWorldTransform(at);
+    w.world.addCollisionObject(&post, btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    w.world.stepSimulation(kStep, 0);
+    state.PauseTiming();
+    w.world.removeCollisionObject(&post);
+    state.ResumeTiming();
+  }
 }
 
 }  // namespace
 
-BENCHMARK(BM_EngineStepBodies)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawBulletStepBodies)->Arg(1000)->Unit(benchmark::kMicrosecond);
-ZQ_BENCH_RATIO(BM_EngineStepBodies/1000, BM_RawBulletStepBodies/1000);
+BENCHMARK(BM_EngineMakeAndFirstStep)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletMakeAndFirstStep)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBulletStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineStepPiled)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBulletStepPiled)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBulletNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/1000/manual_time, BM_RawBulletMakeAndFirstStep/1000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/2000/manual_time, BM_RawBulletMakeAndFirstStep/2000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/4000/manual_time, BM_RawBulletMakeAndFirstStep/4000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/10000/manual_time, BM_RawBulletMakeAndFirstStep/10000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineStepFlying/1000/iterations:50, BM_RawBulletStepFlying/1000/iterations:50);
+ZQ_BENCH_RATIO(BM_EngineStepFlying/10000/iterations:50, BM_RawBulletStepFlying/10000/iterations:50);
+ZQ_BENCH_RATIO(BM_EngineStepPiled/1000/iterations:50, BM_RawBulletStepPiled/1000/iterations:50);
+ZQ_BENCH_RATIO(BM_EngineStepPiled/10000/iterations:50, BM_RawBulletStepPiled/10000/iterations:50);
+ZQ_BENCH_RATIO(BM_EngineNewColliderStep/1000, BM_RawBulletNewColliderStep/1000);
+ZQ_BENCH_RATIO(BM_EngineNewColliderStep/10000, BM_RawBulletNewColliderStep/10000);
 
 ZQ_BENCH_MAIN();

@@ -142,6 +142,7 @@ struct World {
   btDbvtBroadphase broadphase{&pairs};
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   std::vector<Collider*> colliders;
+  int triggers = 0;  // of the colliders
   std::uint64_t syncedEpoch = ~std::uint64_t{0};
   bool dirty = true;
   std::uint64_t queryMark = 0;
@@ -450,7 +451,8 @@ void Collider::OnEnable() {
   body_->shapeDirty = true;
   SyncOne(w, *this);  // puts it into Bullet's world
   w.colliders.push_back(this);
-  detail::CollidersChanged();
+  if (isTrigger_) ++w.triggers;
+  detail::ColliderJoined(*this);
 }
 
 void Collider::OnDisable() {
@@ -458,20 +460,23 @@ void Collider::OnDisable() {
   World& w = W();
   if (body_->object.getBroadphaseHandle()) w.world.removeCollisionObject(&body_->object);
   std::erase(w.colliders, this);
+  if (isTrigger_) --w.triggers;
   inWorld_ = false;
-  detail::CollidersChanged();
+  detail::ColliderLeft(*this);
 }
 
 void Collider::ShapeChanged() {
   body_->shapeDirty = true;
   W().dirty = true;
-  detail::CollidersChanged();
+  if (inWorld_) detail::ColliderChanged(*this);
 }
 
 void Collider::set_isTrigger(bool on) {
   if (isTrigger_ == on) return;
   isTrigger_ = on;
-  detail::CollidersChanged();  // triggers are no part of a body's shape
+  if (!inWorld_) return;
+  W().triggers += on ? 1 : -1;
+  detail::ColliderChanged(*this);  // triggers are no part of a body's shape
 }
 
 void Collider::set_center(const Vector3& c) {
@@ -659,6 +664,7 @@ struct Triggers {
   std::vector<Ref<Collider>> probeList;
   std::vector<Collider*> hits;
   std::vector<Ref<Behaviour>> receivers;
+  std::size_t compactAt = 64;
   bool hooked = false;
   Triggers() {
     touching.reserve(64);
@@ -681,6 +687,14 @@ using detail::BodyOf;
 struct TouchCollect final : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self = nullptr;
   std::vector<Collider*>* out = nullptr;
+  bool onlyTriggers = false;  // a solid collider only ever reports touching a trigger
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (onlyTriggers) {
+      const Collider* c = ColliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      if (!c || !c->isTrigger()) return false;
+    }
+    return ContactResultCallback::needsCollision(proxy);
+  }
   btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper* b, int, int) override {
     const btCollisionObject* other = a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
@@ -728,12 +742,14 @@ void RunTriggers() {
     detail::CollectBodyColliders(rb->transform(), tr.own);
     for (Collider* c : tr.own) {
       if (!c->inWorld()) continue;
+      if (!c->isTrigger() && w.triggers == 0) continue;
       Collider::Body& body = PhysicsAccess::body(*c);
       if (!body.object.getBroadphaseHandle()) continue;
       tr.hits.clear();
       TouchCollect cb;
       cb.self = &body.object;
       cb.out = &tr.hits;
+      cb.onlyTriggers = !c->isTrigger();
       w.world.contactTest(&body.object, cb);
       for (Collider* o : tr.hits) {
         if (!c->isTrigger() && !o->isTrigger()) continue;
@@ -778,8 +794,10 @@ void EnsureTriggerHook() {
   Triggers& tr = T();
   if (tr.hooked) return;
   tr.hooked = true;
+  // Without a trigger in the world nothing can touch one: only the exits of
+  // the pairs still touching are left to report.
   Engine::Get().AddFrameHook(FramePhase::BeforeUpdate, [] {
-    if (!T().bodies.empty() || !T().touching.empty()) RunTriggers();
+    if ((!T().bodies.empty() && W().triggers > 0) || !T().touching.empty()) RunTriggers();
   });
 }
 
@@ -816,15 +834,14 @@ ColliderShapeKey ShapeKeyOf(const Collider& c) {
 
 void JoinTriggerReports(Rigidbody& body) {
   EnsureTriggerHook();
-  auto& b = T().bodies;
-  // A destroyed body listed at this address is another body (the memory of
-  // engine objects is reused); it leaves the list at the next trigger pass.
-  if (std::find_if(b.begin(), b.end(), [&body](const Ref<Rigidbody>& r) { return r.raw() == &body && r; }) == b.end())
-    b.emplace_back(&body);
-}
-
-void LeaveTriggerReports(Rigidbody& body) {
-  std::erase_if(T().bodies, [&body](const Ref<Rigidbody>& r) { return r.raw() == &body || !r; });
+  Triggers& tr = T();
+  // Destroyed bodies leave at the trigger pass, which a world without
+  // triggers skips: the list drops them whenever it has doubled.
+  if (tr.bodies.size() >= tr.compactAt) {
+    std::erase_if(tr.bodies, [](const Ref<Rigidbody>& r) { return !r; });
+    tr.compactAt = std::max<std::size_t>(64, 2 * tr.bodies.size());
+  }
+  tr.bodies.emplace_back(&body);
 }
 
 }  // namespace detail

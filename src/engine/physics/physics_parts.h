@@ -2,7 +2,7 @@
 // What the collision world (physics.cpp) and the dynamics world
 // (rigidbody.cpp) share: the colliders in the world, which body a collider
 // belongs to, a collider's shape for Bullet, the trigger reports' list of
-// bodies, and the note that the colliders changed. Not for clients.
+// bodies, and the notes of a collider's changes. Not for clients.
 #include <memory>
 #include <vector>
 
@@ -33,12 +33,17 @@ struct ColliderShapeKey {
 };
 ColliderShapeKey ShapeKeyOf(const Collider& c);
 
-// The trigger reports test the colliders of these bodies each frame.
+// The trigger reports test the colliders of this body each frame while it
+// is enabled; a body joins once in its life (a destroyed one leaves the list
+// at the next trigger pass).
 void JoinTriggerReports(Rigidbody& body);
-void LeaveTriggerReports(Rigidbody& body);
 
-// A collider joined or left the world, or changed its shape or trigger
-// flag: the dynamics world rebuilds its shapes before its next step.
-void CollidersChanged();
+// The dynamics world's notes of a collider: it joined the world, it changed
+// its shape or its trigger flag, or it is leaving the world (and is not
+// touched after). Only the body that holds the collider builds its shape
+// again, or only the collider's own mirror in the static world changes.
+void ColliderJoined(Collider& c);
+void ColliderChanged(Collider& c);
+void ColliderLeft(Collider& c);
 
 }  // namespace engine::detail

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -44,16 +44,25 @@ bool SamePlacement(const btTransform& a, const btTransform& b) {
   return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
 }
 
-// A solid collider without a body, as the dynamic bodies meet it. Kept
-// from build to build (the collision object made anew in place each time,
-// the shape kept while its key stays the same).
+// A solid collider without a body, as the dynamic bodies meet it: a static
+// collision object, its shape kept while the collider's shape key stays the
+// same.
 struct StaticMirror {
-  Collider* collider = nullptr;  // of the last build that took it
-  std::optional<btCollisionObject> object;
+  Collider* collider = nullptr;
+  btCollisionObject object;
   std::unique_ptr<btCollisionShape> shape;
   detail::ColliderShapeKey key;
   std::uint64_t syncedAt = 0;
-  bool taken = false;
+  std::size_t index = 0;  // in Dynamics::statics while in the world
+  bool inWorld = false;
+};
+
+// Where a collider of the world stands in the dynamics world: in the shape
+// of the body that took it at its last build, or mirrored in the static
+// world, or (a trigger, or waiting for the next step) neither.
+struct ColliderLink {
+  Rigidbody* owner = nullptr;
+  std::unique_ptr<StaticMirror> mirror;
 };
 
 struct Dynamics {
@@ -62,13 +71,15 @@ struct Dynamics {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  btEmptyShape empty;
   std::vector<Rigidbody*> bodies;  // enabled, in the order they were enabled
-  std::vector<std::unique_ptr<StaticMirror>> mirrors;  // every one made
-  std::vector<StaticMirror*> statics;                  // this build's, in the colliders' order
+  // Every collider in the world, once a body has been: a change of one
+  // touches its own body or its own mirror only.
+  std::unordered_map<const Collider*, ColliderLink> links;
+  // Colliders to place at the next step (joined, changed, or let go by a
+  // body); one that left since is no longer linked and is passed over.
+  std::vector<Collider*> pending;
+  std::vector<StaticMirror*> statics;  // in the world
   std::vector<Collider*> scratch;
-  std::uint64_t generation = 1;  // of the colliders and bodies
-  std::uint64_t builtGeneration = 0;
   Vector3 gravity = kDefaultGravity;
   bool hooked = false;
   Dynamics() {
@@ -86,31 +97,41 @@ Dynamics& D() {
 
 void Step();
 
+// Colliders are followed from the first body on: the ones already in the
+// world are placed at the next step.
 void EnsureStepHook() {
   Dynamics& d = D();
   if (d.hooked) return;
   d.hooked = true;
+  for (Collider* c : detail::WorldColliders()) {
+    d.links.try_emplace(c);
+    d.pending.push_back(c);
+  }
   Engine::Get().AddFrameHook(FramePhase::FixedUpdate, [] { Step(); });
 }
 
 }  // namespace
 
-// The body's Bullet side: the rigid body, its compound of collider shapes,
-// and the settings last handed to Bullet.
+// The body's Bullet side: the rigid body, its compound of collider shapes
+// (its shape for good: a body without solid colliders has an empty
+// compound, so a new shape never changes the collision object's shape),
+// the colliders it took, and the settings last handed to Bullet.
 struct Rigidbody::Sim {
   btCompoundShape compound{false};
   std::vector<std::unique_ptr<btCollisionShape>> parts;
+  std::vector<Collider*> colliders;  // taken at the last build, triggers included
   btRigidBody body;
-  bool inWorld = false;
-  bool solid = false;
-  std::uint64_t builtGeneration = 0;
+  bool inWorld = false;  // enabled, on the dynamics world's list
+  bool added = false;    // in Bullet's world
+  bool shapeDirty = true;
+  bool reporting = false;  // on the trigger reports' list
   std::uint64_t syncedAt = 0;  // transform serial last read or written
   btTransform placed;          // the placement last read or written
   bool kinematic = false;
   float mass = -1.0f;
   float drag = -1.0f, angularDrag = -1.0f, dampedFor = -1.0f;
   int constraints = -1;
-  Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &D().empty, btVector3(0.1f, 0.1f, 0.1f))) {
+  Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &compound, btVector3(0.1f, 0.1f, 0.1f))) {
     placed.setIdentity();
   }
 };
@@ -157,18 +178,91 @@ btVector3 InertiaOf(const Rigidbody::Sim& s, float mass) {
   return inertia;
 }
 
-// The body's shape from its solid colliders, placed in its object's frame.
+Rigidbody::Sim& SimOf(Rigidbody& rb) { return DynamicsAccess::sim(rb); }
+
+void DropMirror(Dynamics& d, ColliderLink& link) {
+  if (!link.mirror) return;
+  StaticMirror& m = *link.mirror;
+  if (m.inWorld) {
+    d.world.removeCollisionObject(&m.object);
+    StaticMirror* last = d.statics.back();
+    d.statics[m.index] = last;
+    last->index = m.index;
+    d.statics.pop_back();
+  }
+  link.mirror.reset();
+}
+
+void PlaceMirror(StaticMirror& m) {
+  const Transform* t = m.collider->transform();
+  btTransform xf;
+  xf.setOrigin(Bt(t->TransformPoint(m.collider->center())));
+  xf.setRotation(Bt(t->rotation()));
+  m.object.setWorldTransform(xf);
+  m.syncedAt = ChainSerial(t);
+}
+
+// The collider's mirror in the static world, made or brought to its shape.
+// A new shape goes in with a new proxy, so Bullet keeps nothing of the old one.
+void Mirror(Dynamics& d, Collider& c, ColliderLink& link) {
+  if (!link.mirror) {
+    link.mirror = std::make_unique<StaticMirror>();
+    link.mirror->collider = &c;
+    link.mirror->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+  }
+  StaticMirror& m = *link.mirror;
+  const detail::ColliderShapeKey key = detail::ShapeKeyOf(c);
+  if (!m.shape || key != m.key) {
+    if (m.inWorld) {
+      DropMirror(d, link);
+      Mirror(d, c, link);
+      return;
+    }
+    m.shape = detail::MakeColliderShape(c);
+    m.key = key;
+    m.object.setCollisionShape(m.shape.get());
+  }
+  PlaceMirror(m);
+  if (m.inWorld) {
+    d.world.updateSingleAabb(&m.object);
+    return;
+  }
+  d.world.addCollisionObject(&m.object, btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  m.inWorld = true;
+  m.index = d.statics.size();
+  d.statics.push_back(&m);
+}
+
+// The body's shape from its solid colliders, placed in its object's frame,
+// changed in place: Bullet's compound algorithms follow the compound's
+// revision, so the body stays in the world and in its pairs. The body takes
+// its colliders (leaving the static world or the body that had them) and
+// lets go of those it no longer holds.
 void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   Dynamics& d = D();
   while (s.compound.getNumChildShapes() > 0) s.compound.removeChildShapeByIndex(s.compound.getNumChildShapes() - 1);
   s.parts.clear();
+  for (Collider* c : s.colliders)
+    if (auto it = d.links.find(c); it != d.links.end() && it->second.owner == &rb) it->second.owner = nullptr;
   d.scratch.clear();
   const Transform* t = rb.transform();
   detail::CollectBodyColliders(t, d.scratch);
   const Quaternion inv = glm::inverse(t->rotation());
   const Vector3 origin = t->position();
   for (Collider* c : d.scratch) {
-    if (!c->inWorld() || c->isTrigger()) continue;
+    if (!c->inWorld()) continue;
+    auto it = d.links.find(c);
+    if (it == d.links.end()) continue;
+    ColliderLink& link = it->second;
+    if (link.owner && link.owner != &rb) {
+      Rigidbody::Sim& other = SimOf(*link.owner);
+      other.shapeDirty = true;
+      std::erase(other.colliders, c);
+    }
+    link.owner = &rb;
+    DropMirror(d, link);
+    if (c->isTrigger()) continue;
     const Transform* ct = c->transform();
     btTransform local;
     local.setOrigin(Bt(inv * (ct->TransformPoint(c->center()) - origin)));
@@ -176,81 +270,45 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
     s.parts.push_back(detail::MakeColliderShape(*c));
     s.compound.addChildShape(local, s.parts.back().get());
   }
-  s.solid = !s.parts.empty();
-  const bool wasIn = s.inWorld;
-  if (wasIn) d.world.removeRigidBody(&s.body);
-  s.body.setCollisionShape(s.solid ? static_cast<btCollisionShape*>(&s.compound) : &d.empty);
+  for (Collider* c : s.colliders)
+    if (auto it = d.links.find(c); it != d.links.end() && !it->second.owner) d.pending.push_back(c);
+  s.colliders.clear();
+  for (Collider* c : d.scratch)
+    if (auto it = d.links.find(c); it != d.links.end() && it->second.owner == &rb) s.colliders.push_back(c);
   s.mass = -1.0f;  // the inertia follows the new shape
-  if (wasIn) d.world.addRigidBody(&s.body);
-  s.builtGeneration = d.generation;
+  s.shapeDirty = false;
+  if (s.added) {
+    s.body.activate(true);
+    d.world.updateSingleAabb(&s.body);
+  }
 }
 
-// A mirror for the collider: the one the last build gave it, else one no
-// collider took, else a new one. The search starts after the last one
-// found: the colliders come in much the same order build after build.
-StaticMirror& TakeMirror(Dynamics& d, const Collider* c, std::size_t& from) {
-  StaticMirror* spare = nullptr;
-  const std::size_t n = d.mirrors.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = (from + k) % n;
-    StaticMirror* m = d.mirrors[i].get();
-    if (m->taken) continue;
-    if (m->collider == c) {
-      spare = m;
-      from = i + 1;
-      break;
+// Colliders waiting for their place: a body's (which builds again), the
+// static world's, or none (a trigger).
+void PlacePending(Dynamics& d) {
+  for (std::size_t i = 0; i < d.pending.size(); ++i) {
+    Collider* c = d.pending[i];
+    auto it = d.links.find(c);
+    if (it == d.links.end() || it->second.owner) continue;
+    ColliderLink& link = it->second;
+    if (Rigidbody* rb = detail::BodyOf(*c)) {
+      SimOf(*rb).shapeDirty = true;
+      DropMirror(d, link);
+    } else if (c->isTrigger()) {
+      DropMirror(d, link);
+    } else {
+      Mirror(d, *c, link);
     }
-    if (!spare) spare = m;
   }
-  if (!spare) spare = d.mirrors.emplace_back(std::make_unique<StaticMirror>()).get();
-  spare->taken = true;
-  return *spare;
-}
-
-// The mirrors go out of the world and in again, each as a new one, in the
-// colliders' order; only a shape whose key changed is made again.
-void RebuildStatics(Dynamics& d) {
-  for (StaticMirror* m : d.statics) d.world.removeCollisionObject(&*m->object);
-  d.statics.clear();
-  for (auto& m : d.mirrors) m->taken = false;
-  std::size_t from = 0;
-  for (Collider* c : detail::WorldColliders()) {
-    if (c->isTrigger() || detail::BodyOf(*c)) continue;
-    StaticMirror& m = TakeMirror(d, c, from);
-    m.collider = c;
-    m.object.emplace();
-    const detail::ColliderShapeKey key = detail::ShapeKeyOf(*c);
-    if (!m.shape || key != m.key) {
-      m.shape = detail::MakeColliderShape(*c);
-      m.key = key;
-    }
-    m.object->setCollisionShape(m.shape.get());
-    m.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    d.statics.push_back(&m);
-  }
-  for (StaticMirror* m : d.statics) {
-    const Transform* t = m->collider->transform();
-    btTransform xf;
-    xf.setOrigin(Bt(t->TransformPoint(m->collider->center())));
-    xf.setRotation(Bt(t->rotation()));
-    m->object->setWorldTransform(xf);
-    m->syncedAt = ChainSerial(t);
-    d.world.addCollisionObject(&*m->object, btBroadphaseProxy::StaticFilter,
-                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-  }
+  d.pending.clear();
 }
 
 void SyncStatics(Dynamics& d) {
   for (StaticMirror* m : d.statics) {
     const Transform* t = m->collider->transform();
-    const std::uint64_t serial = ChainSerial(t);
-    if (serial <= m->syncedAt) continue;
-    m->syncedAt = serial;
-    btTransform xf;
-    xf.setOrigin(Bt(t->TransformPoint(m->collider->center())));
-    xf.setRotation(Bt(t->rotation()));
-    m->object->setWorldTransform(xf);
-    d.world.updateSingleAabb(&*m->object);
+    if (ChainSerial(t) <= m->syncedAt) continue;
+    PlaceMirror(*m);
+    d.world.updateSingleAabb(&m->object);
   }
 }
 
@@ -260,8 +318,18 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt) {
   btRigidBody& b = s.body;
   const bool kinematic = rb.isKinematic;
   const float mass = MassOf(rb);
-  if (kinematic != s.kinematic) {
-    d.world.removeRigidBody(&b);
+  if (!s.added || kinematic != s.kinematic) {
+    // A body goes into Bullet's world at its first step, where its object
+    // stands then (objects are often made at the origin and moved after:
+    // bodies put in all at one place would pair each with every other).
+    if (s.added) {
+      d.world.removeRigidBody(&b);
+    } else {
+      const Transform* t = rb.transform();
+      s.placed = Placement(t);
+      s.syncedAt = ChainSerial(t);
+      b.setCenterOfMassTransform(s.placed);
+    }
     if (kinematic) {
       b.setCollisionFlags(b.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       b.setActivationState(DISABLE_DEACTIVATION);
@@ -274,6 +342,7 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt) {
     s.kinematic = kinematic;
     s.mass = -1.0f;
     d.world.addRigidBody(&b);
+    s.added = true;
   }
   if (mass != s.mass) {
     if (kinematic) b.setMassProps(0.0f, btVector3(0, 0, 0));
@@ -333,17 +402,14 @@ void PostStep(Rigidbody& rb, Rigidbody::Sim& s) {
 
 void Step() {
   Dynamics& d = D();
+  if (!d.pending.empty()) PlacePending(d);
   if (d.bodies.empty()) return;
   const float dt = Time::fixedDeltaTime();
-  if (d.builtGeneration != d.generation) {
-    d.builtGeneration = d.generation;
-    RebuildStatics(d);
-  }
   SyncStatics(d);
   for (std::size_t i = 0; i < d.bodies.size(); ++i) {
     Rigidbody& rb = *d.bodies[i];
     Rigidbody::Sim& s = DynamicsAccess::sim(rb);
-    if (s.builtGeneration != d.generation) BuildShape(rb, s);
+    if (s.shapeDirty) BuildShape(rb, s);
     PreStep(rb, s, dt);
   }
   d.world.stepSimulation(dt, 0);
@@ -356,27 +422,57 @@ void Step() {
 }  // namespace
 
 namespace detail {
-void CollidersChanged() { ++D().generation; }
+
+void ColliderJoined(Collider& c) {
+  Dynamics& d = D();
+  if (!d.hooked) return;
+  d.links.try_emplace(&c);
+  d.pending.push_back(&c);
+}
+
+void ColliderChanged(Collider& c) {
+  Dynamics& d = D();
+  auto it = d.links.find(&c);
+  if (it == d.links.end()) return;
+  if (it->second.owner) {
+    SimOf(*it->second.owner).shapeDirty = true;
+  } else {
+    d.pending.push_back(&c);
+  }
+}
+
+void ColliderLeft(Collider& c) {
+  Dynamics& d = D();
+  auto it = d.links.find(&c);
+  if (it == d.links.end()) return;
+  ColliderLink& link = it->second;
+  if (link.owner) {
+    Rigidbody::Sim& s = SimOf(*link.owner);
+    s.shapeDirty = true;
+    std::erase(s.colliders, &c);
+  }
+  DropMirror(d, link);
+  d.links.erase(it);
+}
+
 }  // namespace detail
 
 // ---- the body ---------------------------------------------------------------------
 
 Rigidbody::Rigidbody() : sim_(std::make_unique<Sim>()) { sim_->body.setUserPointer(this); }
 
-Rigidbody::~Rigidbody() {
-  detail::LeaveTriggerReports(*this);
-  Rigidbody::OnDisable();
-}
+Rigidbody::~Rigidbody() { Rigidbody::OnDisable(); }
 
 void Rigidbody::OnEnable() {
-  detail::JoinTriggerReports(*this);
+  if (!sim_->reporting) {
+    sim_->reporting = true;
+    detail::JoinTriggerReports(*this);
+  }
   if (sim_->inWorld) return;
   Dynamics& d = D();
   EnsureStepHook();
   Sim& s = *sim_;
   BuildShape(*this, s);
-  s.syncedAt = 0;  // placed from its transform at the next step
-  d.world.addRigidBody(&s.body);
   s.inWorld = true;
   s.kinematic = false;
   s.mass = -1.0f;
@@ -385,19 +481,28 @@ void Rigidbody::OnEnable() {
   // Until its first step the body stands where its transform does.
   s.placed = Placement(transform());
   s.body.setCenterOfMassTransform(s.placed);
+  s.syncedAt = 0;
   d.bodies.push_back(this);
-  ++d.generation;  // its colliders leave the static world
 }
 
 void Rigidbody::OnDisable() {
-  detail::LeaveTriggerReports(*this);
   if (!sim_->inWorld) return;
   Dynamics& d = D();
-  d.world.removeRigidBody(&sim_->body);
-  sim_->body.clearForces();
-  sim_->inWorld = false;
+  Sim& s = *sim_;
+  if (s.added) d.world.removeRigidBody(&s.body);
+  s.added = false;
+  s.body.clearForces();
+  s.inWorld = false;
   std::erase(d.bodies, this);
-  ++d.generation;
+  // Its colliders go back to the static world (or to a body above it).
+  for (Collider* c : s.colliders) {
+    if (auto it = d.links.find(c); it != d.links.end() && it->second.owner == this) {
+      it->second.owner = nullptr;
+      d.pending.push_back(c);
+    }
+  }
+  s.colliders.clear();
+  s.shapeDirty = true;
 }
 
 Vector3 Rigidbody::velocity() const { return Gl(sim_->body.getLinearVelocity()); }

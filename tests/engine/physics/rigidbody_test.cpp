@@ -246,6 +246,32 @@ TEST_F(RigidbodyTest, TheStaticWorldBuiltAgainMeetsEachColliderAsItIsNow) {
   EXPECT_LT(ball->transform()->position().y, -3.0f);
 }
 
+// A collider change reaches only its own body or its own place in the
+// static world: a box grown on its body lifts it (the body's shape changes
+// in place), and a body disabled leaves its box to the static world, where
+// a ball dropped on it lands.
+TEST_F(RigidbodyTest, AColliderChangeReshapesItsBodyAndADisabledBodyLeavesItsColliderStatic) {
+  GameObject* ground = GameObject::Create("Ground");
+  ground->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 1.0f, 20.0f));  // top at y = 0.5
+  Rigidbody* crate = Body("Crate", Vector3(0.0f, 2.0f, 0.0f));
+  auto* box = crate->gameObject()->AddComponent<BoxCollider>();
+  Frames(120);
+  ASSERT_NEAR(crate->transform()->position().y, 1.0f, 0.05f);
+
+  box->set_size(Vector3(2.0f, 2.0f, 2.0f));
+  crate->transform()->SetPosition(Vector3(0.0f, 3.0f, 0.0f));
+  crate->set_velocity(Vector3(0.0f));
+  Frames(150);
+  EXPECT_NEAR(crate->transform()->position().y, 1.5f, 0.05f) << "the grown box rests on the ground";
+
+  crate->SetEnabled(false);  // the box stays, as a static collider: its top at 2.5
+  Rigidbody* ball = Body("Ball", Vector3(0.0f, 5.0f, 0.0f));
+  ball->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+  Frames(150);
+  EXPECT_NEAR(ball->transform()->position().y, 3.0f, 0.05f);
+  EXPECT_NEAR(crate->transform()->position().y, 1.5f, 1e-4f) << "the disabled body's object no longer moves";
+}
+
 TEST_F(RigidbodyTest, AFallingBodyEntersAndLeavesATrigger) {
   GameObject* gate = GameObject::Create("Gate");
   gate->transform()->SetPosition(Vector3(0.0f, 5.0f, 0.0f));
