@@ -6,10 +6,9 @@
 //  - a property get and set: bound vs __index/__newindex C functions that
 //    look methods up first and then compare the key;
 //  - a Lua function called from native code through LuaFunction: Invoke with
-//    one result and with none vs lua_pcall, and Call (every result in a vector
-//    of values) vs lua_pcall collecting every result into a vector.
-// ns/call is per call inside the Lua loops; allocs/iter counts C++ heap
-// allocations (Lua's own allocator is separate).
+//    one result and with none vs lua_pcall, and Call (every result as a
+//    value) vs the bare lua_pcall that reads its three results.
+// ns/call is per call inside the Lua loops.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -238,11 +237,15 @@ void BM_LuaFunctionAllResults_Call(benchmark::State& state) {
   double x = 0;
   for (auto _ : bench::Counted(state)) {
     auto r = three.Call(x);
+    benchmark::DoNotOptimize((*r)[0].AsNumber() + (*r)[1].AsNumber());
     x = (*r)[2].AsNumber() - 3;
   }
   benchmark::DoNotOptimize(x);
 }
 
+// The bare call a user of the C API writes for a function of three results:
+// the function from the registry, the argument, lua_pcall asking for three
+// results, the three numbers read, the stack put back.
 void BM_LuaFunctionAllResults_RawPcall(benchmark::State& state) {
   lua::State s;
   Adder a, b;
@@ -251,17 +254,14 @@ void BM_LuaFunctionAllResults_RawPcall(benchmark::State& state) {
   const int ref = RawRef(s, "three");
   double x = 0;
   for (auto _ : bench::Counted(state)) {
-    const int base = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     lua_pushnumber(L, x);
-    if (lua_pcall(L, 1, LUA_MULTRET, 0) == 0) {
-      std::vector<double> out;
-      const int top = lua_gettop(L);
-      out.reserve(static_cast<std::size_t>(top - base));
-      for (int i = base + 1; i <= top; ++i) out.push_back(lua_tonumber(L, i));
-      x = out[2] - 3;
+    if (lua_pcall(L, 1, 3, 0) == 0) {
+      const double r1 = lua_tonumber(L, -3), r2 = lua_tonumber(L, -2), r3 = lua_tonumber(L, -1);
+      benchmark::DoNotOptimize(r1 + r2);
+      x = r3 - 3;
     }
-    lua_settop(L, base);
+    lua_pop(L, 3);
   }
   benchmark::DoNotOptimize(x);
 }
