@@ -24,8 +24,16 @@ void Engine::Impl::Collect() {
   }
   tombstoned.clear();
   if (behavioursDirty) {
-    behaviours.erase(std::remove(behaviours.begin(), behaviours.end(), nullptr), behaviours.end());
-    for (std::size_t i = 0; i < behaviours.size(); ++i) behaviours[i]->index_ = i;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < behaviours.size(); ++i) {
+      if (!behaviours[i]) continue;
+      behaviours[kept] = behaviours[i];
+      phases[kept] = phases[i];
+      behaviours[kept]->index_ = kept;
+      ++kept;
+    }
+    behaviours.resize(kept);
+    phases.resize(kept);
     behavioursDirty = false;
   }
   if (objectsDirty) {
@@ -55,6 +63,23 @@ void Engine::Impl::Collect() {
       freeingObjects.clear();
       --depth;
     }
+  }
+}
+
+void Engine::Impl::FetchAhead(std::size_t i, std::uint8_t phase) const {
+  // A few places ahead, so that the fetch has landed when the loop gets there.
+  constexpr std::size_t kAhead = 8;
+  const std::size_t j = i + kAhead;
+  if (j >= behaviours.size() || !(phases[j] & phase)) return;
+  if (const Behaviour* b = behaviours[j]) {
+    // Its first lines (the engine's part and the base classes' state) and
+    // its last (the most derived class's own fields).
+    const auto* p = reinterpret_cast<const char*>(b);
+    const int lines = phases[j] >> detail::kPhaseLinesShift;
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    if (lines > 3) __builtin_prefetch(p + 64 * lines - 1);
   }
 }
 
@@ -98,6 +123,7 @@ void Engine::Impl::ResetAll() {
   deadObjects.clear();
   tombstoned.clear();
   behaviours.clear();
+  phases.clear();
   pendingStarts.clear();
   destroyQueue.clear();
   delayed.clear();
@@ -146,6 +172,8 @@ void Engine::Impl::AdvanceFixedClock() {
     ++fixedSteps;
     inFixedStep = true;
     for (std::size_t i = 0; i < behaviours.size(); ++i) {
+      FetchAhead(i, detail::kHasFixedUpdate);
+      if (!(phases[i] & detail::kHasFixedUpdate)) continue;
       Behaviour* b = behaviours[i];
       if (b && b->live_ && b->started_) Call(b, "FixedUpdate", [b] { b->FixedUpdate(); });
     }
@@ -211,12 +239,16 @@ void Engine::Step(float unscaledDt) {
   I.pendingStarts.clear();
 
   for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
+    I.FetchAhead(i, detail::kHasUpdate);
+    if (!(I.phases[i] & detail::kHasUpdate)) continue;
     Behaviour* b = I.behaviours[i];
     if (b && b->live_ && b->started_) I.Call(b, "Update", [b] { b->Update(); });
   }
   I.RunRoutines();
   I.RunHooks(FramePhase::AfterUpdate);
   for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
+    I.FetchAhead(i, detail::kHasLateUpdate);
+    if (!(I.phases[i] & detail::kHasLateUpdate)) continue;
     Behaviour* b = I.behaviours[i];
     if (b && b->live_ && b->started_) I.Call(b, "LateUpdate", [b] { b->LateUpdate(); });
   }

@@ -97,6 +97,9 @@ struct Engine::Impl : detail::FrameState, detail::ObjectState, detail::SceneStat
     if (!inFrame && depth == 0) Collect();
   }
   void RunHooks(FramePhase phase);
+  // Starts fetching the behaviour a few places after i into the cache when
+  // it takes part in the phase (the frame's loops over every behaviour).
+  void FetchAhead(std::size_t i, std::uint8_t phase) const;
   void ResetAll();
   double RealNow();
   // Runs the fixed steps that the frame's scaled time has reached: in each,

@@ -15,9 +15,12 @@
 //   OnTriggerEnter/Stay/Exit  before the frame's Updates, to the active and
 //              enabled behaviours of both objects of a touching pair in which
 //              one collider is a trigger and one has a Rigidbody (physics.h).
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/objects/object.h"
@@ -123,6 +126,48 @@ class Behaviour : public Component {
   RoutineRunner routines_;  // routines started and not finished
   std::size_t index_ = 0;  // slot in the engine's behaviour list
 };
+
+namespace detail {
+
+// The per-frame calls of a behaviour's class, found from its type when it is
+// added: a class that does not override Update (or LateUpdate, FixedUpdate)
+// is passed over in that phase without being touched, which keeps a frame of
+// many behaviours from reading each of them from memory three times. A class
+// whose override cannot be seen from here (declared private) counts as
+// having it. The high bits hold the cache lines the object spans (up to
+// eight), which the frame fetches ahead of its call.
+enum BehaviourPhase : std::uint8_t { kHasUpdate = 1, kHasLateUpdate = 2, kHasFixedUpdate = 4 };
+constexpr int kPhaseLinesShift = 4;
+
+template <class T, class = void>
+struct OwnsUpdate : std::true_type {};
+template <class T>
+struct OwnsUpdate<T, std::void_t<decltype(&T::Update)>>
+    : std::bool_constant<!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>> {};
+template <class T, class = void>
+struct OwnsLateUpdate : std::true_type {};
+template <class T>
+struct OwnsLateUpdate<T, std::void_t<decltype(&T::LateUpdate)>>
+    : std::bool_constant<!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>> {};
+template <class T, class = void>
+struct OwnsFixedUpdate : std::true_type {};
+template <class T>
+struct OwnsFixedUpdate<T, std::void_t<decltype(&T::FixedUpdate)>>
+    : std::bool_constant<!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>> {};
+
+template <class T>
+constexpr std::uint8_t FramePhasesOf() {
+  if constexpr (!std::is_base_of_v<Behaviour, T>) {
+    return 0;
+  } else {
+    constexpr std::size_t kLines = std::min<std::size_t>(8, (sizeof(T) + 63) / 64);
+    return static_cast<std::uint8_t>((OwnsUpdate<T>::value ? kHasUpdate : 0) |
+                                     (OwnsLateUpdate<T>::value ? kHasLateUpdate : 0) |
+                                     (OwnsFixedUpdate<T>::value ? kHasFixedUpdate : 0) | (kLines << kPhaseLinesShift));
+  }
+}
+
+}  // namespace detail
 
 }  // namespace engine
 

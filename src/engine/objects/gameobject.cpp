@@ -47,7 +47,7 @@ GameObject* GameObject::Create(std::string name, bool rect) {
   return raw;
 }
 
-Component* GameObject::Attach(std::unique_ptr<Component> c, detail::CloneFn clone) {
+Component* GameObject::Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases) {
   auto& I = Engine::Get().impl();
   Component* raw = c.get();
   raw->go_ = this;
@@ -57,6 +57,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, detail::CloneFn clon
   if (b) {
     b->index_ = I.behaviours.size();
     I.behaviours.push_back(b);
+    I.phases.push_back(phases);
   }
   if (!IsAlive() || destroying_) {
     Debug::LogError("AddComponent on '" + name_ + "', which is destroyed or being destroyed");

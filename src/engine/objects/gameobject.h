@@ -110,7 +110,7 @@ class GameObject final : public Object {
   explicit GameObject(std::string name);
   void MarkDestroyedByEngine() noexcept;
 
-  Component* Attach(std::unique_ptr<Component> c, detail::CloneFn clone);
+  Component* Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases);
   RectTransform* ConvertToRect();
   static void BeginConstruct(GameObject* owner);
   static void EndConstruct(GameObject* previous);
@@ -179,7 +179,7 @@ T* GameObject::AddComponent(A&&... args) {
     T* raw = static_cast<T*>(c.get());
     detail::CloneFn clone = nullptr;
     if constexpr (std::is_default_constructible_v<T>) clone = &GameObject::CloneAs<T>;
-    Attach(std::move(c), clone);
+    Attach(std::move(c), clone, detail::FramePhasesOf<T>());
     return raw;
   }
 }

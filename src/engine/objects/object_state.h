@@ -3,6 +3,7 @@
 // component.cpp, object.cpp): objects and behaviours in creation order, the
 // starts to run, and what waits to be destroyed or freed. Part of
 // Engine::Impl; not for clients.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -25,6 +26,10 @@ struct ObjectState {
   // end-of-frame compaction, so that index loops never skip or repeat.
   std::vector<std::unique_ptr<GameObject>> objects;
   std::vector<Behaviour*> behaviours;
+  // Beside each behaviour, the per-frame calls its class has of its own
+  // (detail::FramePhasesOf): the frame passes over the others without
+  // touching the behaviour.
+  std::vector<std::uint8_t> phases;
   std::vector<Behaviour*> pendingStarts;
   bool objectsDirty = false, behavioursDirty = false;
 

@@ -34,17 +34,28 @@ class UiTweener : public engine::Behaviour {
   using FinishedEvent = engine::Event<>;
   using Action = std::function<void()>;
 
+  // What every step reads comes first, with the run's state below, so that
+  // a frame of many tweens reads few cache lines of each.
   EaseType method = EaseType::linear;
   Style style = Style::Once;
-  engine::AnimationCurve animationCurve = engine::AnimationCurve::Identity01();
   bool ignoreTimeScale = true;  // advance on unscaled time
   float delay = 0.0f;
   float duration = 1.0f;
+
+ private:
+  bool started_ = false;
+  float startTime_ = 0.0f;
+  float cachedDuration_ = 0.0f;
+  float amountPerDelta_ = 1000.0f;
+  float factor_ = 0.0f;
+
+ public:
+  Action onUpdate;  // after every sample
+  engine::AnimationCurve animationCurve = engine::AnimationCurve::Identity01();
   bool steeperCurves = false;  // kept for templates and scripts only
   int tweenGroup = 0;
   // Listeners run when a Once run finishes; none after SetOnFinished(nullptr).
   std::shared_ptr<FinishedEvent> onFinished = MakeFinishedEvent();
-  Action onUpdate;  // after every sample
   engine::Ref<engine::GameObject> eventReceiver;
   std::string callWhenFinished;
   // Run one after another when a Once run finishes (an error in one is
@@ -130,11 +141,6 @@ class UiTweener : public engine::Behaviour {
     engine::ListenerId id;
     std::uintptr_t tag;
   };
-  bool started_ = false;
-  float startTime_ = 0.0f;
-  float cachedDuration_ = 0.0f;
-  float amountPerDelta_ = 1000.0f;
-  float factor_ = 0.0f;
   std::vector<Tagged> tagged_;
 };
 

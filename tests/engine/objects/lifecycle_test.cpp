@@ -3,6 +3,7 @@
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "engine/engine_fixture.h"
 
 namespace {
@@ -25,6 +26,36 @@ TEST_F(LifecycleTest, AwakeInsideAddComponentStartBeforeFirstUpdateLateUpdateAft
   EXPECT_EQ(Take(), (Lines{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
   Step();
   EXPECT_EQ(Take(), (Lines{"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+}
+
+// Each phase of the frame calls the behaviours whose class overrides it,
+// however it does: in the class itself, in a base between it and Behaviour,
+// or in a private section; a class with none of them is passed over.
+struct LateOnly : Behaviour {
+  void LateUpdate() override { Events().push_back("late.LateUpdate"); }
+};
+struct FromBase : Recorder {
+  FromBase() : Recorder("base") {}
+};
+class Hidden : public Behaviour {
+ private:
+  void Update() override { Events().push_back("hidden.Update"); }
+  void FixedUpdate() override { Events().push_back("hidden.FixedUpdate"); }
+};
+struct Quiet : Behaviour {};
+
+TEST_F(LifecycleTest, EachPhaseCallsTheBehavioursWhoseClassOverridesIt) {
+  GameObject* go = GameObject::Create("A");
+  go->AddComponent<Quiet>();
+  go->AddComponent<LateOnly>();
+  go->AddComponent<FromBase>();
+  go->AddComponent<Hidden>();
+  go->AddComponent<Quiet>();
+  Time::SetFixedDeltaTime(0.02f);
+  Engine::Get().Step(0.02f);  // the starts come after this frame's fixed step
+  Take();
+  Engine::Get().Step(0.02f);
+  EXPECT_EQ(Take(), (Lines{"hidden.FixedUpdate", "base.Update", "hidden.Update", "late.LateUpdate", "base.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectsWaitForTheirFirstActivation) {
