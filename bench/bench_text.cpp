@@ -1,8 +1,10 @@
 // Text layout on the real font against the libraries doing the same work.
-// BM_Layout/N: a wrapped layout of N characters of mixed Chinese and Latin
-// (shaping, line breaks, wrap, alignment, carets and quads), rebuilt into
-// one reused layout; BM_HarfBuzzShape/N shapes the same text alone with
-// HarfBuzz on the same file. BM_CachedRelayout asks the cache for an
+// BM_Layout/S/N: a wrapped layout of N UTF-16 units of Latin (S 0), Chinese
+// (1) or mixed (2) text (shaping, line breaks, wrap, alignment, carets and
+// quads), rebuilt into one reused layout; BM_FirstLayout/S/N the same text's
+// first layout through the cache; BM_HarfBuzzAndIcuBreaks/S/N what a user of
+// the libraries writes for it (HarfBuzz shaping and ICU's line breaks over
+// the same text); BM_HarfBuzzShape/S/N the shaping alone. BM_CachedRelayout asks the cache for an
 // unchanged label (what every frame of a shown label costs); it allocates
 // nothing. BM_BestFit lays a text out with best fit over sizes 10 to 40;
 // BM_FinalSize lays it out once at the size best fit picks. BM_FieldKeys
@@ -10,6 +12,11 @@
 // does the same edits on a bare UTF-16 string kept with its UTF-8 copy.
 #include <benchmark/benchmark.h>
 #include <hb.h>
+#include <unicode/ubrk.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <string>
 
@@ -30,17 +37,29 @@ namespace {
 using engine::TextGeneration;
 using engine::TextLayout;
 
-std::string MixedText(int chars) {
-  static const char* kPieces[] = {"公告", "：", "今日", "维护", "，", "Latin", " ", "words", " ", "请勿", "登录", "。"};
+// Texts of a given length in UTF-16 units, from pieces of one script or of
+// both (with punctuation and spaces, as a notice or a chat line has).
+enum Script { kLatin, kChinese, kMixed };
+
+std::string TextOf(Script script, int units) {
+  static const char* const kLatinPieces[] = {"The", " ", "servers", " ", "restart", " ", "at", " ", "noon,", " ",
+                                             "please", " ", "log", " ", "out", " ", "first.", " "};
+  static const char* const kChinesePieces[] = {"公告", "：", "今日", "维护", "，", "请勿", "登录", "。", "活动", "开启"};
+  static const char* const kMixedPieces[] = {"公告", "：", "今日", "维护", "，", "Latin", " ", "words", " ", "请勿", "登录", "。"};
+  const char* const* pieces = script == kLatin ? kLatinPieces : script == kChinese ? kChinesePieces : kMixedPieces;
+  const int count = script == kLatin ? 18 : script == kChinese ? 10 : 12;
   std::string out;
   int n = 0;
-  for (int i = 0; n < chars; ++i) {
-    const std::string p = kPieces[i % 12];
-    out += p;
-    n += static_cast<int>(engine::ToUtf16(p).size());
+  for (int i = 0; n < units; ++i) {
+    const std::u16string p = engine::ToUtf16(pieces[i % count]);
+    const int take = std::min(static_cast<int>(p.size()), units - n);
+    out += engine::ToUtf8(p.substr(0, static_cast<std::size_t>(take)));
+    n += take;
   }
   return out;
 }
+
+std::string MixedText(int chars) { return TextOf(kMixed, chars); }
 
 TextGeneration Wrapped(float size = 20.0f) {
   TextGeneration g;
@@ -50,40 +69,120 @@ TextGeneration Wrapped(float size = 20.0f) {
   return g;
 }
 
+// A wrapped layout rebuilt into one reused layout (its buffers at their size).
 void BM_Layout(benchmark::State& state) {
-  const std::string text = MixedText(static_cast<int>(state.range(0)));
+  const std::string text = TextOf(static_cast<Script>(state.range(0)), static_cast<int>(state.range(1)));
   TextLayout out;
   TextLayout::Build(text, Wrapped(), out);
   for (auto _ : bench::Counted(state)) {
     TextLayout::Build(text, Wrapped(), out);
     benchmark::DoNotOptimize(out.lineCount());
   }
+  state.counters["lines"] = out.lineCount();
 }
-BENCHMARK(BM_Layout)->Arg(50)->Arg(500)->Arg(2000);
 
-void BM_HarfBuzzShape(benchmark::State& state) {
-  const std::string text = MixedText(static_cast<int>(state.range(0)));
+// The first layout of a text: a new layout asked of the cache (shaping,
+// breaks and the layout, every buffer new), the cache emptied between.
+void BM_FirstLayout(benchmark::State& state) {
+  const std::string text = TextOf(static_cast<Script>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : bench::Counted(state)) {
+    benchmark::DoNotOptimize(TextLayout::Get(text, Wrapped())->lineCount());
+    state.PauseTiming();
+    TextLayout::ClearCache();
+    state.ResumeTiming();
+  }
+}
+
+// What a user of the libraries writes for a wrapped text: HarfBuzz shapes
+// the UTF-8 text on the same font file, ICU converts it to UTF-16 and its
+// line-break iterator ("zh" rules, as the layout's) walks every break with
+// its rule status. Buffers are reused, as the layout's are.
+struct HarfBuzzAndIcu {
   hb_blob_t* blob = hb_blob_create_from_file(engine::FontLibrary::DefaultFontPath().c_str());
   hb_face_t* face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(face);
   hb_buffer_t* buf = hb_buffer_create();
-  for (auto _ : bench::Counted(state)) {
+  UBreakIterator* breaks = nullptr;
+  std::vector<UChar> utf16;
+  HarfBuzzAndIcu() {
+    UErrorCode status = U_ZERO_ERROR;
+    breaks = ubrk_open(UBRK_LINE, "zh", nullptr, 0, &status);
+  }
+  ~HarfBuzzAndIcu() {
+    ubrk_close(breaks);
+    hb_buffer_destroy(buf);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+  }
+  // Glyphs shaped plus breaks found.
+  int Run(const std::string& text) {
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buf);
     hb_shape(font, buf, nullptr, 0);
-    benchmark::DoNotOptimize(hb_buffer_get_length(buf));
+    int found = static_cast<int>(hb_buffer_get_length(buf));
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t length = 0;
+    u_strFromUTF8(utf16.data(), static_cast<std::int32_t>(utf16.size()), &length, text.data(),
+                  static_cast<std::int32_t>(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      utf16.resize(static_cast<std::size_t>(length));
+      status = U_ZERO_ERROR;
+      u_strFromUTF8(utf16.data(), length, &length, text.data(), static_cast<std::int32_t>(text.size()), &status);
+    }
+    ubrk_setText(breaks, utf16.data(), length, &status);
+    for (std::int32_t p = ubrk_first(breaks); p != UBRK_DONE; p = ubrk_next(breaks)) found += ubrk_getRuleStatus(breaks) & 1;
+    return found;
   }
-  hb_buffer_destroy(buf);
-  hb_font_destroy(font);
-  hb_face_destroy(face);
-  hb_blob_destroy(blob);
+};
+
+void BM_HarfBuzzAndIcuBreaks(benchmark::State& state) {
+  const std::string text = TextOf(static_cast<Script>(state.range(0)), static_cast<int>(state.range(1)));
+  HarfBuzzAndIcu raw;
+  raw.Run(text);
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(raw.Run(text));
 }
-BENCHMARK(BM_HarfBuzzShape)->Arg(50)->Arg(500)->Arg(2000);
-ZQ_BENCH_RATIO(BM_Layout/50, BM_HarfBuzzShape/50);
-ZQ_BENCH_RATIO(BM_Layout/500, BM_HarfBuzzShape/500);
-ZQ_BENCH_RATIO(BM_Layout/2000, BM_HarfBuzzShape/2000);
+
+// HarfBuzz's shaping alone, for scale.
+void BM_HarfBuzzShape(benchmark::State& state) {
+  const std::string text = TextOf(static_cast<Script>(state.range(0)), static_cast<int>(state.range(1)));
+  HarfBuzzAndIcu raw;
+  for (auto _ : bench::Counted(state)) {
+    hb_buffer_clear_contents(raw.buf);
+    hb_buffer_add_utf8(raw.buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_direction(raw.buf, HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(raw.buf);
+    hb_shape(raw.font, raw.buf, nullptr, 0);
+    benchmark::DoNotOptimize(hb_buffer_get_length(raw.buf));
+  }
+}
+
+// Script (0 Latin, 1 Chinese, 2 mixed) by length in UTF-16 units.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int script = 0; script < 3; ++script)
+    for (int units : {10, 50, 200, 2000}) b->Args({script, units});
+}
+BENCHMARK(BM_Layout)->Apply(Sizes);
+BENCHMARK(BM_FirstLayout)->Apply(Sizes);
+BENCHMARK(BM_HarfBuzzAndIcuBreaks)->Apply(Sizes);
+BENCHMARK(BM_HarfBuzzShape)->Apply(Sizes);
+#define ZQ_TEXT_RATIOS(args)                                       \
+  ZQ_BENCH_RATIO(BM_Layout/args, BM_HarfBuzzAndIcuBreaks/args);    \
+  ZQ_BENCH_RATIO(BM_FirstLayout/args, BM_HarfBuzzAndIcuBreaks/args)
+ZQ_TEXT_RATIOS(0/10);
+ZQ_TEXT_RATIOS(0/50);
+ZQ_TEXT_RATIOS(0/200);
+ZQ_TEXT_RATIOS(0/2000);
+ZQ_TEXT_RATIOS(1/10);
+ZQ_TEXT_RATIOS(1/50);
+ZQ_TEXT_RATIOS(1/200);
+ZQ_TEXT_RATIOS(1/2000);
+ZQ_TEXT_RATIOS(2/10);
+ZQ_TEXT_RATIOS(2/50);
+ZQ_TEXT_RATIOS(2/200);
+ZQ_TEXT_RATIOS(2/2000);
 
 void BM_CachedRelayout(benchmark::State& state) {
   const std::string text = MixedText(50);

@@ -66,8 +66,7 @@ Font::~Font() {
 
 bool Font::HasGlyph(char32_t cp) const { return FT_Get_Char_Index(face_, static_cast<FT_ULong>(cp)) != 0; }
 
-void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out) const {
-  out.clear();
+void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out, std::uint32_t first) const {
   if (length == 0) return;
   hb_buffer_clear_contents(buffer_);
   hb_buffer_add_utf32(buffer_, reinterpret_cast<const std::uint32_t*>(run), static_cast<int>(length), 0,
@@ -78,13 +77,15 @@ void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyp
   unsigned int n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &n);
-  out.resize(n);
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  ShapedGlyph* g = out.data() + at;
   for (unsigned int i = 0; i < n; ++i) {
-    out[i].glyph = info[i].codepoint;
-    out[i].cluster = info[i].cluster;
-    out[i].advance = static_cast<float>(pos[i].x_advance);
-    out[i].xOffset = static_cast<float>(pos[i].x_offset);
-    out[i].yOffset = static_cast<float>(pos[i].y_offset);
+    g[i].glyph = info[i].codepoint;
+    g[i].cluster = first + info[i].cluster;
+    g[i].advance = static_cast<float>(pos[i].x_advance);
+    g[i].xOffset = static_cast<float>(pos[i].x_offset);
+    g[i].yOffset = static_cast<float>(pos[i].y_offset);
   }
 }
 

@@ -53,9 +53,10 @@ class Font {
 
   // Whether the face has a glyph of its own for the code point.
   bool HasGlyph(char32_t cp) const;
-  // Shapes one run (no line breaks) left to right; `out` is refilled, one
-  // entry per glyph in visual order, clusters indexing `run`.
-  void Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out) const;
+  // Shapes one run (no line breaks) left to right, appending to `out` one
+  // entry per glyph in visual order, clusters indexing `run` plus `first`
+  // (where the run starts in a longer text).
+  void Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out, std::uint32_t first = 0) const;
   // The glyph drawn at `pixelSize` pixels per em, kept for later calls.
   const GlyphBitmap& Bitmap(std::uint32_t glyph, int pixelSize);
 

@@ -49,6 +49,21 @@ namespace {
 
 // The next code point and its byte length; a broken byte is one U+FFFD.
 char32_t NextCodePoint(std::string_view t, std::size_t i, std::size_t& bytes) {
+  // The common cases without the library's checks: ASCII, and the three
+  // bytes of a character of the basic plane whose lead byte rules out
+  // overlong forms and surrogates (Chinese text is all such).
+  const auto c0 = static_cast<unsigned char>(t[i]);
+  if (c0 < 0x80) {
+    bytes = 1;
+    return static_cast<char32_t>(c0);
+  }
+  if (((c0 >= 0xe1 && c0 <= 0xec) || c0 == 0xee || c0 == 0xef) && i + 2 < t.size()) {
+    const auto c1 = static_cast<unsigned char>(t[i + 1]), c2 = static_cast<unsigned char>(t[i + 2]);
+    if ((c1 & 0xc0) == 0x80 && (c2 & 0xc0) == 0x80) {
+      bytes = 3;
+      return static_cast<char32_t>(((c0 & 0x0fu) << 12) | ((c1 & 0x3fu) << 6) | (c2 & 0x3fu));
+    }
+  }
   auto it = t.begin() + static_cast<std::ptrdiff_t>(i);
   const auto start = it;
   try {
@@ -126,10 +141,43 @@ struct ShapedText {
   std::vector<Color> palette;
   std::vector<ShapedGlyph> glyphs;     // clusters index cps
   std::vector<char32_t> run;           // scratch
-  std::vector<ShapedGlyph> runGlyphs;  // scratch
+  std::vector<std::uint16_t> colorStack;  // scratch
 
   void Make(std::string_view t, Font* f, bool rich);
 };
+
+namespace {
+
+// The break flags of a code point from ICU's properties (kSpace, kNoStart,
+// kNoEnd).
+std::uint8_t FlagsFromIcu(char32_t cp) {
+  const auto c = static_cast<UChar32>(cp);
+  const auto lb = static_cast<ULineBreak>(u_getIntPropertyValue(c, UCHAR_LINE_BREAK));
+  std::uint8_t f = 0;
+  if (cp == ' ' || cp == '\t' || cp == 0x3000 || u_isUWhiteSpace(c)) f |= ShapedText::kSpace;
+  if (lb == U_LB_CLOSE_PUNCTUATION || lb == U_LB_CLOSE_PARENTHESIS || lb == U_LB_EXCLAMATION ||
+      lb == U_LB_INFIX_NUMERIC || lb == U_LB_NONSTARTER)
+    f |= ShapedText::kNoStart;
+  if (lb == U_LB_OPEN_PUNCTUATION) f |= ShapedText::kNoEnd;
+  return f;
+}
+
+// The same, kept by blocks of 256 code points of the basic plane as they are
+// first met (the properties never change), so that a text asks ICU once per
+// block rather than twice per character.
+std::uint8_t BreakFlags(char32_t cp) {
+  if (cp >= 0x10000) return FlagsFromIcu(cp);
+  static std::unique_ptr<std::uint8_t[]> blocks[256];
+  std::unique_ptr<std::uint8_t[]>& b = blocks[cp >> 8];
+  if (!b) {
+    b = std::make_unique<std::uint8_t[]>(256);
+    const char32_t first = cp & ~char32_t{0xff};
+    for (char32_t k = 0; k < 256; ++k) b[k] = FlagsFromIcu(first + k);
+  }
+  return b[cp & 0xff];
+}
+
+}  // namespace
 
 void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   text.assign(t);
@@ -140,9 +188,14 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   cpUnit.clear();
   cpColor.clear();
   palette.assign(1, Color(0.0f));
-  std::vector<std::uint16_t> colorStack;
+  colorStack.clear();
+  // A byte is at most one unit and one code point.
+  units.reserve(t.size());
+  cps.reserve(t.size());
+  cpUnit.reserve(t.size());
+  cpColor.reserve(t.size());
   for (std::size_t i = 0; i < t.size();) {
-    if (rich) {
+    if (rich && t[i] == '<') {
       if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
         const bool closing = t[i + 1] == '/';
         const std::string_view body = t.substr(i + 1, tag - 2);
@@ -181,17 +234,9 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
 
   const std::size_t n = cps.size();
   advance.assign(n, 0.0f);
-  flags.assign(n, 0);
+  flags.resize(n);
   glyphs.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char32_t cp = cps[i];
-    const auto lb = static_cast<ULineBreak>(u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_LINE_BREAK));
-    if (cp == ' ' || cp == '\t' || cp == 0x3000 || u_isUWhiteSpace(static_cast<UChar32>(cp))) flags[i] |= kSpace;
-    if (lb == U_LB_CLOSE_PUNCTUATION || lb == U_LB_CLOSE_PARENTHESIS || lb == U_LB_EXCLAMATION ||
-        lb == U_LB_INFIX_NUMERIC || lb == U_LB_NONSTARTER)
-      flags[i] |= kNoStart;
-    if (lb == U_LB_OPEN_PUNCTUATION) flags[i] |= kNoEnd;
-  }
+  for (std::size_t i = 0; i < n; ++i) flags[i] = BreakFlags(cps[i]);
   // Shaped in runs between control characters (line breaks take no room);
   // a tab is shaped as a space.
   if (font) {
@@ -202,18 +247,20 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
         continue;
       }
       std::size_t e = s;
-      run.clear();
+      bool tabs = false;
       while (e < n && (!IsControl(cps[e]) || cps[e] == '\t')) {
-        run.push_back(cps[e] == '\t' ? U' ' : cps[e]);
+        tabs = tabs || cps[e] == '\t';
         ++e;
       }
-      font->Shape(run.data(), run.size(), runGlyphs);
-      for (const ShapedGlyph& g : runGlyphs) {
-        ShapedGlyph out = g;
-        out.cluster = static_cast<std::uint32_t>(s) + g.cluster;
-        advance[out.cluster] += g.advance;
-        glyphs.push_back(out);
+      const char32_t* text = cps.data() + s;
+      if (tabs) {
+        run.assign(cps.begin() + static_cast<std::ptrdiff_t>(s), cps.begin() + static_cast<std::ptrdiff_t>(e));
+        std::replace(run.begin(), run.end(), U'\t', U' ');
+        text = run.data();
       }
+      const std::size_t from = glyphs.size();
+      font->Shape(text, e - s, glyphs, static_cast<std::uint32_t>(s));
+      for (std::size_t k = from; k < glyphs.size(); ++k) advance[glyphs[k].cluster] += glyphs[k].advance;
       s = e;
     }
   }
@@ -234,14 +281,23 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   }
 }
 
+// The builder's working lists, kept from layout to layout with their room.
+struct LayoutScratch {
+  std::vector<std::int32_t> lineStartCp;
+  std::vector<std::int32_t> cpLine;
+  std::vector<float> penAtCp;
+};
+
 // Lays a shaped text out at a size in a rect.
 struct TextLayoutBuilder {
   const ShapedText& s;
   const TextGeneration& g;
   TextLayout& out;
-  std::vector<std::int32_t> lineStartCp;
-  std::vector<std::int32_t> cpLine;
-  std::vector<float> penAtCp;
+  std::vector<std::int32_t>& lineStartCp;
+  std::vector<std::int32_t>& cpLine;
+  std::vector<float>& penAtCp;
+  TextLayoutBuilder(const ShapedText& shaped, const TextGeneration& settings, TextLayout& layout, LayoutScratch& w)
+      : s(shaped), g(settings), out(layout), lineStartCp(w.lineStartCp), cpLine(w.cpLine), penAtCp(w.penAtCp) {}
 
   static constexpr float kEpsilon = 1e-3f;
 
@@ -476,6 +532,7 @@ struct TextLayoutBuilder {
     out.caretX_[units] = last.x + (current == lastLine ? pen : 0.0f);
 
     out.glyphs_.clear();
+    const bool plain = s.palette.size() == 1;  // no colour tags
     std::int32_t cluster = -1;
     float within = 0.0f;
     for (const ShapedGlyph& sg : s.glyphs) {
@@ -487,13 +544,14 @@ struct TextLayoutBuilder {
       const std::int32_t unit = s.cpUnit[static_cast<std::size_t>(cp)];
       if (unit < out.visible_ && sg.glyph != 0) {
         const TextLayout::Line& l = out.lines_[static_cast<std::size_t>(cpLine[static_cast<std::size_t>(cp)])];
-        TextLayout::Glyph gl;
+        // Written in place, field by field (a glyph put together first and
+        // then copied stalls on its own half-written stores).
+        TextLayout::Glyph& gl = out.glyphs_.emplace_back();
         gl.glyph = sg.glyph;
         gl.unit = unit;
         gl.x = l.x + penAtCp[static_cast<std::size_t>(cp)] + (within + sg.xOffset) * scale;
         gl.y = l.baseline + sg.yOffset * scale;
-        gl.color = s.palette[s.cpColor[static_cast<std::size_t>(cp)]];
-        out.glyphs_.push_back(gl);
+        gl.color = plain ? Color(0.0f) : s.palette[s.cpColor[static_cast<std::size_t>(cp)]];
       }
       within += sg.advance;
     }
@@ -532,6 +590,7 @@ struct Caches {
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<ShapedText>>> shaped;
   std::size_t shapedCount = 0;
   ShapedText scratch;  // Build's
+  LayoutScratch work;
 };
 
 Caches& C() {
@@ -573,7 +632,7 @@ std::shared_ptr<const TextLayout> TextLayout::Get(std::string_view text, const T
   const ShapedText& shaped = Shaped(text, g.font, g.richText);
   auto layout = std::make_shared<TextLayout>();
   layout->text_.assign(text);
-  TextLayoutBuilder{shaped, g, *layout, {}, {}, {}}.Run();
+  TextLayoutBuilder(shaped, g, *layout, c.work).Run();
   if (c.layoutCount >= kMaxLayouts) {
     c.layouts.clear();
     c.layoutCount = 0;
@@ -586,10 +645,11 @@ std::shared_ptr<const TextLayout> TextLayout::Get(std::string_view text, const T
 void TextLayout::Build(std::string_view text, const TextGeneration& settings, TextLayout& out) {
   TextGeneration g = settings;
   g.font = FontOf(settings);
-  ShapedText& s = C().scratch;
+  Caches& c = C();
+  ShapedText& s = c.scratch;
   s.Make(text, g.font, g.richText);
   out.text_.assign(text);
-  TextLayoutBuilder{s, g, out, {}, {}, {}}.Run();
+  TextLayoutBuilder(s, g, out, c.work).Run();
 }
 
 void TextLayout::ClearCache() {
