@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <libdeflate.h>
+#include <malloc.h>
 #include <zip.h>
 #include <nettle/md5.h>
 
@@ -575,6 +576,24 @@ void BM_PatchedBundleLoadAndReadEveryAsset(benchmark::State& state) {
   state.counters["MB"] = kPatchedBundleMB;
 }
 BENCHMARK(BM_PatchedBundleLoadAndReadEveryAsset)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Opening the patched bundle (its index read and checked) and reading one
+// asset of it: the heap the open bundle holds (`held_MB`, from malloc's own
+// count) shows whether the archive is in memory whole.
+void BM_PatchedBundleOpenAndReadOneAsset(benchmark::State& state) {
+  Quiet();
+  const fs::path& p = PatchedBundle();
+  double held = 0;
+  for (auto _ : bench::Counted(state)) {
+    const std::size_t before = mallinfo2().uordblks;
+    auto b = assets::Bundle::LoadFromFile(p.string());
+    benchmark::DoNotOptimize(b->LoadAsset("entry0.bytes"));
+    held = static_cast<double>(mallinfo2().uordblks - before) / (1 << 20);
+  }
+  state.counters["held_MB"] = held;
+  state.counters["MB"] = kPatchedBundleMB;
+}
+BENCHMARK(BM_PatchedBundleOpenAndReadOneAsset)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The raw floor: the file read whole and libdeflate inflating the same
 // entries' deflate streams (taken out of the archive before the clock runs).

@@ -261,7 +261,8 @@ libdeflate_decompressor* Decompressor() {
 }
 
 struct Bundle::Impl {
-  std::string bytes;
+  std::string bytes;  // the archive, when it was handed over in memory
+  std::uint64_t archiveBytes = 0;
   zip_t* za = nullptr;
   mutable std::vector<std::weak_ptr<engine::Asset>> handedOut;
   ~Impl() { Close(); }
@@ -276,7 +277,7 @@ struct Bundle::Impl {
   // be exactly filled and match the entry's CRC.
   template <class Fail>
   std::optional<std::string> Inflate(zip_int64_t idx, const zip_stat_t& st, Fail& fail) const {
-    if (st.comp_size > bytes.size()) return fail("compressed size " + std::to_string(st.comp_size) + " past the archive");
+    if (st.comp_size > archiveBytes) return fail("compressed size " + std::to_string(st.comp_size) + " past the archive");
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(idx), ZIP_FL_COMPRESSED);
     if (!f) return fail(std::string("cannot open entry: ") + zip_strerror(za));
     std::string packed(static_cast<std::size_t>(st.comp_size), '\0');
@@ -311,7 +312,7 @@ struct Bundle::Impl {
     if (idx < 0) return fail("no such entry");
     zip_stat_t st;
     if (zip_stat_index(za, static_cast<zip_uint64_t>(idx), 0, &st) != 0) return fail("cannot stat entry");
-    const std::uint64_t limit = MaxEntrySize(bytes.size());
+    const std::uint64_t limit = MaxEntrySize(static_cast<std::size_t>(archiveBytes));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
       return fail("declared size " + std::to_string(st.size) + " exceeds the limit " + std::to_string(limit));
     const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
@@ -347,13 +348,27 @@ struct Bundle::Impl {
 
 Bundle::~Bundle() = default;
 
+// A bundle read from its file: libzip reads the central directory and then
+// each entry from the file as it is asked for, so a large bundle is never in
+// memory whole.
 std::unique_ptr<Bundle> Bundle::LoadFromFile(const std::string& path) {
-  auto bytes = ReadFileBytes(path);
-  if (!bytes) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || !std::filesystem::is_regular_file(path, ec)) {
     engine::Debug::LogError("[AssetBundleLoad]cannot read bundle file:" + path);
     return nullptr;
   }
-  return LoadFromMemory(std::move(*bytes), path);
+  std::unique_ptr<Bundle> b(new Bundle());
+  b->impl_ = std::make_unique<Impl>();
+  Impl& im = *b->impl_;
+  im.archiveBytes = size;
+  int error = 0;
+  im.za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!im.za && error == ZIP_ER_OPEN) {
+    engine::Debug::LogError("[AssetBundleLoad]cannot read bundle file:" + path);
+    return nullptr;
+  }
+  return Opened(std::move(b), path);
 }
 
 std::unique_ptr<Bundle> Bundle::LoadFromMemory(std::string bytes, const std::string& where) {
@@ -361,6 +376,7 @@ std::unique_ptr<Bundle> Bundle::LoadFromMemory(std::string bytes, const std::str
   b->impl_ = std::make_unique<Impl>();
   Impl& im = *b->impl_;
   im.bytes = std::move(bytes);
+  im.archiveBytes = im.bytes.size();
   zip_error_t ze;
   zip_error_init(&ze);
   zip_source_t* src = zip_source_buffer_create(im.bytes.data(), im.bytes.size(), 0, &ze);
@@ -369,6 +385,11 @@ std::unique_ptr<Bundle> Bundle::LoadFromMemory(std::string bytes, const std::str
     if (!im.za) zip_source_free(src);
   }
   zip_error_fini(&ze);
+  return Opened(std::move(b), where);
+}
+
+std::unique_ptr<Bundle> Bundle::Opened(std::unique_ptr<Bundle> b, const std::string& where) {
+  Impl& im = *b->impl_;
   if (!im.za) {
     engine::Debug::LogError("[AssetBundleLoad]not a bundle archive:" + where);
     return nullptr;

@@ -92,7 +92,8 @@ class AssetBundleManifest : public engine::Asset {
 using AssetKindLoader =
     std::function<std::shared_ptr<engine::Asset>(const std::string& name, std::string bytes)>;
 
-// A loaded bundle: the archive in memory and the objects read from it.
+// A loaded bundle: the archive (its file, or the bytes it was given) and the
+// objects read from it.
 class Bundle {
  public:
   ~Bundle();
@@ -121,6 +122,8 @@ class Bundle {
 
  private:
   Bundle() = default;
+  // Reads and checks the index of an archive just opened (or not).
+  static std::unique_ptr<Bundle> Opened(std::unique_ptr<Bundle> b, const std::string& where);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string name_;
