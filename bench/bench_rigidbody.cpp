@@ -104,38 +104,42 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
-void ReportMakeAndFirst(benchmark::State& state, double make, double first, const bench::AllocationCounts& total) {
-  const double it = static_cast<double>(state.iterations());
-  state.counters["make_ms"] = 1e3 * make / it;
-  state.counters["first_step_ms"] = 1e3 * first / it;
-  bench::ReportAllocations(state, {}, total, it);
-}
-
-// Making N bodies and their first step, timed by hand; the world is cleared
-// outside the timing.
-void BM_EngineMakeAndFirstStep(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  engine::Engine::Reset();
-  double make = 0, first = 0;
+// Times the set-up and the first step by hand in each iteration (the clear
+// outside the timing) and reports both parts and the heap calls of both.
+template <class Make, class First, class Clear>
+void MakeAndFirst(benchmark::State& state, Make make, First first, Clear clear) {
+  double makeSeconds = 0, firstSeconds = 0;
   bench::AllocationCounts total{};
   for (auto _ : state) {
     const bench::AllocationCounts a0 = bench::Allocations();
     const auto t0 = std::chrono::steady_clock::now();
-    MakeBodies(n, Scene::kFlying);
+    make();
     const auto t1 = std::chrono::steady_clock::now();
-    engine::Engine::Get().Step(kStep);
+    first();
     const auto t2 = std::chrono::steady_clock::now();
     const bench::AllocationCounts a1 = bench::Allocations();
     state.SetIterationTime(Seconds(t0, t2));
-    make += Seconds(t0, t1);
-    first += Seconds(t1, t2);
+    makeSeconds += Seconds(t0, t1);
+    firstSeconds += Seconds(t1, t2);
     total.allocs += a1.allocs - a0.allocs;
     total.own += a1.own - a0.own;
     state.PauseTiming();
-    engine::Engine::Reset();
+    clear();
     state.ResumeTiming();
   }
-  ReportMakeAndFirst(state, make, first, total);
+  const double it = static_cast<double>(state.iterations());
+  state.counters["make_ms"] = 1e3 * makeSeconds / it;
+  state.counters["first_step_ms"] = 1e3 * firstSeconds / it;
+  bench::ReportAllocations(state, {}, total, it);
+}
+
+// Making N bodies and their first step; the world is cleared outside the timing.
+void BM_EngineMakeAndFirstStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  engine::Engine::Reset();
+  MakeAndFirst(
+      state, [n] { MakeBodies(n, Scene::kFlying); }, [] { engine::Engine::Get().Step(kStep); },
+      [] { engine::Engine::Reset(); });
 }
 
 void EngineSteady(benchmark::State& state, Scene scene, int warm) {
@@ -224,26 +228,10 @@ struct RawWorld {
 
 void BM_RawBulletMakeAndFirstStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  double make = 0, first = 0;
-  bench::AllocationCounts total{};
-  for (auto _ : state) {
-    const bench::AllocationCounts a0 = bench::Allocations();
-    const auto t0 = std::chrono::steady_clock::now();
-    auto w = std::make_unique<RawWorld>(n, Scene::kFlying);
-    const auto t1 = std::chrono::steady_clock::now();
-    w->world.stepSimulation(kStep, 0);
-    const auto t2 = std::chrono::steady_clock::now();
-    const bench::AllocationCounts a1 = bench::Allocations();
-    state.SetIterationTime(Seconds(t0, t2));
-    make += Seconds(t0, t1);
-    first += Seconds(t1, t2);
-    total.allocs += a1.allocs - a0.allocs;
-    total.own += a1.own - a0.own;
-    state.PauseTiming();
-    w.reset();
-    state.ResumeTiming();
-  }
-  ReportMakeAndFirst(state, make, first, total);
+  std::unique_ptr<RawWorld> w;
+  MakeAndFirst(
+      state, [&w, n] { w = std::make_unique<RawWorld>(n, Scene::kFlying); },
+      [&w] { w->world.stepSimulation(kStep, 0); }, [&w] { w.reset(); });
 }
 
 void RawSteady(benchmark::State& state, Scene scene, int warm) {

@@ -1,9 +1,10 @@
 // The acceptance probes of the client's frame (tools/probes) run through the
-// client executable as a check from outside would: delayed callbacks, the UI
-// root's canvas and camera across 400 frames, deferred destruction before
-// the end-of-frame routines, sprite requests, the lists and pagers made by a
-// script from the shipped templates and driven by injected input, and a
-// preferences file holding a number beyond double range.
+// client executable as a check from outside would: delayed callbacks,
+// 10,000 rigid bodies made by a script, the UI root's canvas and camera
+// across 400 frames, deferred destruction before the end-of-frame routines,
+// sprite requests, the lists and pagers made by a script from the shipped
+// templates and driven by injected input, and a preferences file holding a
+// number beyond double range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +52,9 @@ TEST(FrameProbes, EachProbePrintsTheExpectedLines) {
     std::vector<std::string> lines;  // each the start of a printed line
   } cases[] = {
       {"delay_callbacks.lua", 60, {"delayed\tplain-a,plain-b,id-second"}},
+      {"bodies_first_step.lua",
+       8,
+       {"bodies: made 10000", "bodies: frame 1 took", "bodies: frame 4 took", "bodies: the first body moved ahead"}},
       {"ui_frame.lua",
        420,
        {"destroyed switch host\tcallback runs 0", "same sprite twice\tfirst\tIcon_Coin", "canvas\tstill\t",
