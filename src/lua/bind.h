@@ -23,6 +23,7 @@
 // destroyed object reads as absent. Scripts test it with IsNull(obj), which is
 // true for nil and for destroyed objects; a method call or property access
 // on a destroyed object raises "attempt to use a destroyed Class (Class.Member)".
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -224,6 +225,43 @@ struct Wrap {
   }
 
   static int Direct(lua_State* L) {
+    if constexpr (Stateless<F>::value) {
+      return DirectWith(L, nullptr);
+    } else {
+      return DirectWith(L, lua_touserdata(L, lua_upvalueindex(2)));
+    }
+  }
+
+  // A plain function pointer gets a C function of its own, from a small
+  // table per signature whose entries find their pointer in a static slot,
+  // so that a call need not fetch it from the closure. The same function
+  // bound again (another state, another name) takes its slot again; past the
+  // table's size the pointer is fetched from the closure as for any other.
+  static constexpr std::size_t kSlots = 16;
+  static inline void* slots_[kSlots] = {};
+  template <std::size_t K>
+  static int SlotDirect(lua_State* L) {
+    return DirectWith(L, slots_[K]);
+  }
+  static lua_CFunction DirectFor(void* fn) {
+    if constexpr (!kByValue) {
+      return &Direct;
+    } else {
+      static constexpr auto kTable = []<std::size_t... K>(std::index_sequence<K...>) {
+        return std::array<lua_CFunction, kSlots>{&SlotDirect<K>...};
+      }(std::make_index_sequence<kSlots>{});
+      for (std::size_t k = 0; k < kSlots; ++k) {
+        if (slots_[k] == fn) return kTable[k];
+        if (!slots_[k]) {
+          slots_[k] = fn;
+          return kTable[k];
+        }
+      }
+      return &Direct;
+    }
+  }
+
+  static int DirectWith(lua_State* L, [[maybe_unused]] void* fn) {
     const int n = lua_gettop(L);
     if (n >= kSelf + kArgs - CountTrailingOptional<A...>() && n <= kSelf + kArgs) {
       SelfPtr self = nullptr;
@@ -235,7 +273,6 @@ struct Wrap {
         F f{};
         r = ReadAndCall(L, f, self, std::index_sequence_for<A...>{});
       } else {
-        void* fn = lua_touserdata(L, lua_upvalueindex(2));
         r = ReadAndCall(L, Held(fn), self, std::index_sequence_for<A...>{});
       }
       if (r >= 0) return r;
@@ -284,10 +321,11 @@ struct Wrap {
     o.score = &Score;
     o.invoke = &Invoke;
     o.invoke_checked = &InvokeChecked;
-    o.direct = &Direct;
     if constexpr (kByValue) {
       o.fn = reinterpret_cast<void*>(f);
+      o.direct = DirectFor(o.fn);
     } else {
+      o.direct = &Direct;
       o.fn = new F(std::move(f));
       o.destroy = [](void* p) { delete static_cast<F*>(p); };
     }

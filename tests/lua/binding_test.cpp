@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/debug.h"
@@ -156,6 +157,37 @@ TEST_F(BindingTest, PropertiesStaticsEnumsAndConstructors) {
   EXPECT_EQ(Counter::label, "xcounter");
   EXPECT_EQ(Eval("return Game.Counter.Mode.Up + Game.Counter.Mode.Down"), "3");
   EXPECT_EQ(Eval("local c = Game.Counter(3) return Game.Counter.Copy(c).value"), "3");
+}
+
+// Plain functions bound by pointer: each name calls its own function, in a
+// second state as in the first, past the number a signature keeps a C
+// function of its own for, and a wrong call raises the binding's error.
+struct Slots {};
+template <int K>
+double PlusK(double x) {
+  return x + K;
+}
+template <int... K>
+void BindPlus(lua::State& st, std::integer_sequence<int, K...>) {
+  lua::Class<Slots> c(st, "Game.Slots");
+  (c.Static("Plus" + std::to_string(K), &PlusK<K>), ...);
+}
+
+TEST_F(BindingTest, FunctionsBoundByPointerEachCallTheirOwn) {
+  BindPlus(s, std::make_integer_sequence<int, 20>{});
+  lua::State other;
+  BindPlus(other, std::make_integer_sequence<int, 20>{});
+  for (int k = 0; k < 20; ++k) {
+    const std::string call = "return Game.Slots.Plus" + std::to_string(k) + "(100)";
+    EXPECT_EQ(Eval(call), std::to_string(100 + k)) << call;
+    auto r = other.GetFunction("Game.Slots.Plus" + std::to_string(k)).Invoke<double>(1.0);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, 1.0 + k);
+  }
+  for (const char* name : {"Plus3", "Plus19"}) {
+    const std::string call = std::string("return Game.Slots.") + name + "(1, 2)";
+    EXPECT_THAT(Eval(call), ::testing::HasSubstr(std::string("invalid arguments to method: Game.Slots.") + name)) << call;
+  }
 }
 
 TEST_F(BindingTest, ScriptOwnedObjectsAreDeletedWhenCollected) {
