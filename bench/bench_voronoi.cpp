@@ -1,77 +1,183 @@
-// The Voronoi generator's build of 1,000, 10,000 and 100,000 random sites
-// beside a plain sort of the same sites into the sweep's order (larger y
-// first, then smaller x): the sweep is a sort of the sites interleaved with
-// its circle events, so its time should grow as n log n and stay a steady
-// multiple of the sort's. A rebuild of a diagram as large as the last
-// allocates nothing (allocs/iter).
+// The Voronoi generator's build beside Qhull's (Debian's libqhull_r,
+// qh_new_qhull with "qhull v Qbb" and the Voronoi centres of its Delaunay
+// facets, as a user of the library would ask for them) on the same
+// distinct random sites, 1,000 to 1,000,000 of them, in this process.
+// Before timing each size the two are checked to agree on the vertices
+// (a vertex of ours that stands for k cocircular sites is Qhull's k - 2
+// facets); tests/voronoi/qhull_comparison_test.cpp compares them vertex by
+// vertex. Three loops a size: a rebuild of a generator that has built as
+// large a diagram (the steady state: it allocates nothing), a new
+// generator's first build (set-up and first use: its stores grow), and
+// Qhull's whole run (it starts afresh every time). "s/(n log2 n)" is the
+// time divided by n log2 n: steady while the build grows as n log n.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <libqhull_r/qhull_ra.h>
+
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
-#include "voronoi/voronoi_generator.h"
 #include "support/alloc_counter.h"
 #include "support/ratio.h"
+#include "voronoi/voronoi_diagram.h"
+#include "voronoi/voronoi_generator.h"
 
 namespace {
 
-voronoi::NodeList Sites(int n) {
+// The same distinct sites for every loop of a size: uniform in a
+// 2,000-unit square (a repeated point is drawn again, so that both sides
+// see the same sites).
+struct SiteSet {
+  voronoi::NodeList nodes;
+  std::vector<coordT> coordinates;  // x0, y0, x1, y1, ... for Qhull
+  bool agree = false;
+  double ours = 0, theirs = 0;
+};
+
+SiteSet MakeSites(int n) {
   std::mt19937 rng(42);
   std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
-  voronoi::NodeList out;
-  out.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const float x = u(rng);
-    out.push_back(std::make_shared<voronoi::VectorNode>(x, u(rng)));
+  std::unordered_set<std::uint64_t> seen;
+  SiteSet s;
+  s.nodes.reserve(static_cast<std::size_t>(n));
+  s.coordinates.reserve(static_cast<std::size_t>(n) * 2);
+  while (static_cast<int>(s.nodes.size()) < n) {
+    const float x = u(rng), y = u(rng);
+    std::uint32_t bx, by;
+    std::memcpy(&bx, &x, 4);
+    std::memcpy(&by, &y, 4);
+    if (!seen.insert(std::uint64_t{bx} << 32 | by).second) continue;
+    s.nodes.push_back(std::make_shared<voronoi::VectorNode>(x, y));
+    s.coordinates.push_back(x);
+    s.coordinates.push_back(y);
   }
+  return s;
+}
+
+// Qhull's Voronoi diagram of the sites: the Delaunay triangulation with
+// the centre of every facet. Returns its vertex count (the lower Delaunay
+// facets), or -1 when Qhull fails.
+long QhullVoronoi(const std::vector<coordT>& coordinates) {
+  qhT context;
+  qhT* qh = &context;
+  qh_zero(qh, stderr);
+  char flags[] = "qhull v Qbb";
+  long vertices = -1;
+  const int points = static_cast<int>(coordinates.size() / 2);
+  // Qhull projects the points onto a paraboloid in a copy of its own and
+  // leaves the caller's array alone.
+  if (qh_new_qhull(qh, 2, points, const_cast<coordT*>(coordinates.data()), False, flags, nullptr, stderr) == 0) {
+    qh_setvoronoi_all(qh);
+    vertices = 0;
+    facetT* facet;
+    FORALLfacets {
+      if (!facet->upperdelaunay) ++vertices;
+    }
+  }
+  qh_freeqhull(qh, !qh_ALL);
+  int curlong = 0, totlong = 0;
+  qh_memfreeshort(qh, &curlong, &totlong);
+  return vertices;
+}
+
+// Our vertices counted as Qhull counts them: one facet a circle of three
+// sites, k - 2 for a vertex of k cocircular sites.
+long OurVertices(const voronoi::VoronoiGenerator& g) {
+  const voronoi::VoronoiDiagram d(g);
+  long count = 0;
+  for (const voronoi::DiagramVertex& v : d.vertices())
+    if (!v.far) count += static_cast<long>(v.sites.size()) - 2;
+  return count;
+}
+
+// Built and checked once a size, before its first timed loop.
+const SiteSet& Sites(int n) {
+  static std::map<int, std::unique_ptr<SiteSet>> sets;
+  auto& set = sets[n];
+  if (!set) {
+    set = std::make_unique<SiteSet>(MakeSites(n));
+    voronoi::VoronoiGenerator g(set->nodes);
+    g.CreateDiagram();
+    set->ours = static_cast<double>(OurVertices(g));
+    set->theirs = static_cast<double>(QhullVoronoi(set->coordinates));
+    set->agree = set->theirs > 0 && set->ours == set->theirs;
+    if (!set->agree) std::fprintf(stderr, "%d sites: %.0f vertices, Qhull %.0f\n", n, set->ours, set->theirs);
+  }
+  return *set;
+}
+
+// Seconds per n log2 n, and the vertices both sides found.
+void Report(benchmark::State& state, const SiteSet& s) {
+  const double n = static_cast<double>(s.nodes.size());
+  state.counters["s/(n log2 n)"] = benchmark::Counter(
+      n * std::log2(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["vertices"] = s.ours;
+  state.counters["qhull"] = s.theirs;
+}
+
+// A site list of the generator's own: the builds set the sites' half-edges.
+voronoi::NodeList Copy(const SiteSet& s) {
+  voronoi::NodeList out;
+  out.reserve(s.nodes.size());
+  for (const auto& node : s.nodes) out.push_back(std::make_shared<voronoi::VectorNode>(node->point()));
   return out;
 }
 
-// Seconds per n log2 n: steady when the time grows as n log n.
-void PerNLogN(benchmark::State& state, int n) {
-  state.counters["s/(n log2 n)"] = benchmark::Counter(n * std::log2(static_cast<double>(n)),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
-}
-
-void BM_VoronoiBuild(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  voronoi::NodeList sites = Sites(n);
-  voronoi::VoronoiGenerator g(sites);
+void BM_VoronoiRebuild(benchmark::State& state) {
+  const SiteSet& s = Sites(static_cast<int>(state.range(0)));
+  if (!s.agree) return state.SkipWithError("the diagram is not Qhull's");
+  voronoi::NodeList nodes = Copy(s);
+  voronoi::VoronoiGenerator g(nodes);
   g.CreateDiagram();  // warm: the stores at their size
   for (auto _ : bench::Counted(state)) {
     g.Rebuild();
     benchmark::DoNotOptimize(g.GetAllCircleEvents().data());
   }
-  state.counters["vertices"] = static_cast<double>(g.GetAllCircleEvents().size());
-  PerNLogN(state, n);
+  Report(state, s);
 }
 
-void BM_SortSites(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const voronoi::NodeList sites = Sites(n);
-  std::vector<voronoi::VectorNode*> order;
-  order.reserve(sites.size());
+void BM_VoronoiFirstBuild(benchmark::State& state) {
+  const SiteSet& s = Sites(static_cast<int>(state.range(0)));
+  if (!s.agree) return state.SkipWithError("the diagram is not Qhull's");
+  voronoi::NodeList nodes = Copy(s);
   for (auto _ : bench::Counted(state)) {
-    order.clear();
-    for (const auto& s : sites) order.push_back(s.get());
-    std::sort(order.begin(), order.end(), [](const voronoi::VectorNode* a, const voronoi::VectorNode* b) {
-      return a->y() != b->y() ? a->y() > b->y() : a->x() < b->x();
-    });
-    benchmark::DoNotOptimize(order.data());
+    voronoi::VoronoiGenerator g(nodes);
+    g.CreateDiagram();
+    benchmark::DoNotOptimize(g.GetAllCircleEvents().data());
   }
-  PerNLogN(state, n);
+  Report(state, s);
+}
+
+void BM_Qhull(benchmark::State& state) {
+  const SiteSet& s = Sites(static_cast<int>(state.range(0)));
+  if (!s.agree) return state.SkipWithError("the diagram is not Qhull's");
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(QhullVoronoi(s.coordinates));
+  Report(state, s);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_VoronoiBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SortSites)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-ZQ_BENCH_RATIO(BM_VoronoiBuild/1000, BM_SortSites/1000);
-ZQ_BENCH_RATIO(BM_VoronoiBuild/10000, BM_SortSites/10000);
-ZQ_BENCH_RATIO(BM_VoronoiBuild/100000, BM_SortSites/100000);
+BENCHMARK(BM_VoronoiRebuild)->Apply(Sizes);
+BENCHMARK(BM_VoronoiFirstBuild)->Apply(Sizes);
+BENCHMARK(BM_Qhull)->Apply(Sizes);
+ZQ_BENCH_RATIO(BM_VoronoiRebuild/1000, BM_Qhull/1000);
+ZQ_BENCH_RATIO(BM_VoronoiRebuild/10000, BM_Qhull/10000);
+ZQ_BENCH_RATIO(BM_VoronoiRebuild/100000, BM_Qhull/100000);
+ZQ_BENCH_RATIO(BM_VoronoiRebuild/1000000, BM_Qhull/1000000);
+ZQ_BENCH_RATIO(BM_VoronoiFirstBuild/1000, BM_Qhull/1000);
+ZQ_BENCH_RATIO(BM_VoronoiFirstBuild/10000, BM_Qhull/10000);
+ZQ_BENCH_RATIO(BM_VoronoiFirstBuild/100000, BM_Qhull/100000);
+ZQ_BENCH_RATIO(BM_VoronoiFirstBuild/1000000, BM_Qhull/1000000);
 
 ZQ_BENCH_MAIN();
