@@ -2,15 +2,11 @@
 
 #include <cmath>
 
-#include "voronoi/vector_node.h"
-
 namespace voronoi {
 
 bool Breakpoint::CalculateBreakpoint(double sweep) {
-  const VectorNode& p = *left_->GetNode();
-  const VectorNode& q = *right_->GetNode();
   const double l = sweep;
-  const double px = p.x(), py = p.y(), qx = q.x(), qy = q.y();
+  const double px = p_.x, py = p_.y, qx = q_.x, qy = q_.y;
   const double dp = py - l, dq = qy - l;
   // A site's parabola at x: (x - s.x)^2 / (2 d) + (s.y + l) / 2, with d its height above the line.
   const auto parabola = [l](double sx, double sy, double d, double x) { return (x - sx) * (x - sx) / (2.0 * d) + (sy + l) * 0.5; };

@@ -7,26 +7,20 @@
 
 namespace voronoi {
 
-CircleEvent::CircleEvent(EventTree::LeafNode* left, EventTree::LeafNode* center, EventTree::LeafNode* right,
-                         Pool<TreeItem>& items)
-    : left_(left->GetListItem()->Copy(items)),
-      center_(center->GetListItem()->Copy(items)),
-      right_(right->GetListItem()->Copy(items)),
-      leftLeaf_(left),
-      rightLeaf_(right),
-      centerLeaf_(center) {
+CircleEvent::CircleEvent(EventTree::LeafNode* left, EventTree::LeafNode* center, EventTree::LeafNode* right)
+    : left_(*left->GetListItem()), center_(*center->GetListItem()), right_(*right->GetListItem()), centerLeaf_(center) {
   CalculateCircle();
 }
 
-CircleEvent::CircleEvent(TreeItem* left, TreeItem* center, TreeItem* right)
-    : left_(left), center_(center), right_(right) {
+CircleEvent::CircleEvent(const TreeItem* left, const TreeItem* center, const TreeItem* right)
+    : left_(*left), center_(*center), right_(*right) {
   CalculateCircle();
 }
 
 bool CircleEvent::CalculateCircle() {
-  const glm::vec2& l = left_->GetNode()->point();
-  const glm::vec2& m = center_->GetNode()->point();
-  const glm::vec2& r = right_->GetNode()->point();
+  const glm::vec2& l = left_.GetNode()->point();
+  const glm::vec2& m = center_.GetNode()->point();
+  const glm::vec2& r = right_.GetNode()->point();
   if (Turn(l, m, r) == 0) return false;  // on one line: no circle
   // The centre relative to L, from the perpendicular bisectors of LM and LR.
   const double bx = static_cast<double>(m.x) - l.x, by = static_cast<double>(m.y) - l.y;
@@ -45,7 +39,7 @@ bool CircleEvent::CalculateCircle() {
 }
 
 bool CircleEvent::DoBreakpointsConverge(const CircleEvent& e) {
-  return Turn(e.left_->GetNode()->point(), e.center_->GetNode()->point(), e.right_->GetNode()->point()) <= 0;
+  return Turn(e.left_.GetNode()->point(), e.center_.GetNode()->point(), e.right_.GetNode()->point()) <= 0;
 }
 
 }  // namespace voronoi

@@ -3,10 +3,10 @@
 // of three neighbouring arcs: the middle arc vanishes and a Voronoi vertex
 // arises at the circle's centre. A CircleEvent is also the diagram's vertex
 // record (every HalfEdge::GetTarget is one); a bare vertex, made from a
-// point, stands at the far end of an edge that no circle event ends.
+// point, stands at the far end of an edge that no circle event ends. It
+// holds its three items by value: the arcs as they were when it was made.
 #include "voronoi/event_tree.h"
 #include "voronoi/i_event.h"
-#include "voronoi/pool.h"
 #include "voronoi/tree_item.h"
 
 namespace voronoi {
@@ -18,11 +18,11 @@ class CircleEvent final : public IEvent {
   CircleEvent() = default;
   // From three neighbouring leaves: keeps copies of their items (the arcs'
   // sites and half-edges as they are now) and computes the circle.
-  CircleEvent(EventTree::LeafNode* left, EventTree::LeafNode* center, EventTree::LeafNode* right, Pool<TreeItem>& items);
+  CircleEvent(EventTree::LeafNode* left, EventTree::LeafNode* center, EventTree::LeafNode* right);
   // A bare vertex at (x, y): radius 0, no arcs.
   CircleEvent(double x, double y) : lowest_(y), x_(x), y_(y) {}
-  // From three items as they are (no copies); computes the circle.
-  CircleEvent(TreeItem* left, TreeItem* center, TreeItem* right);
+  // From copies of three items; computes the circle.
+  CircleEvent(const TreeItem* left, const TreeItem* center, const TreeItem* right);
 
   // Whether the three sites have a circle (they do unless they lie on one
   // line, which is decided exactly); sets the centre and radius when they do.
@@ -38,14 +38,14 @@ class CircleEvent final : public IEvent {
   // y - r, worked out without the cancellation of two large numbers when
   // the circle is large (its centre far above its sites).
   double GetDistanceToLine() const override { return lowest_; }
-  TreeItem* L() const { return left_; }
-  TreeItem* C() const { return center_; }
-  TreeItem* R() const { return right_; }
-  EventTree::LeafNode* GetLeftLeafNode() const { return leftLeaf_; }
+  const TreeItem* L() const { return &left_; }
+  const TreeItem* C() const { return &center_; }
+  const TreeItem* R() const { return &right_; }
+  // The middle arc's leaf while the event waits (the tree takes a vanished
+  // arc's leaf again); null for a bare vertex or one made from items.
   EventTree::LeafNode* GetCenterLeafNode() const { return centerLeaf_; }
-  EventTree::LeafNode* GetRightLeafNode() const { return rightLeaf_; }
   // A bare vertex (no arcs).
-  bool bare() const { return center_ == nullptr; }
+  bool bare() const { return center_.GetNode() == nullptr; }
   // Places a bare vertex anew (the far end of an open edge).
   void MoveBare(double x, double y) {
     x_ = x;
@@ -57,9 +57,6 @@ class CircleEvent final : public IEvent {
   // handled; at the top of a vertical edge the one that ends here.
   HalfEdge* halfEdge() const { return halfEdge_; }
   void set_halfEdge(HalfEdge* h) { halfEdge_ = h; }
-  // Taken out of the sweep's queue before its time (the queue skips it).
-  bool dropped() const { return dropped_; }
-  void set_dropped(bool d) { dropped_ = d; }
 
  private:
   HalfEdge* halfEdge_ = nullptr;
@@ -67,13 +64,8 @@ class CircleEvent final : public IEvent {
   double lowest_ = 0.0;
   double x_ = 0.0;
   double y_ = 0.0;
-  TreeItem* left_ = nullptr;
-  TreeItem* center_ = nullptr;
-  TreeItem* right_ = nullptr;
-  EventTree::LeafNode* leftLeaf_ = nullptr;
-  EventTree::LeafNode* rightLeaf_ = nullptr;
+  TreeItem left_, center_, right_;
   EventTree::LeafNode* centerLeaf_ = nullptr;
-  bool dropped_ = false;
 };
 
 }  // namespace voronoi

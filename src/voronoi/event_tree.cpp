@@ -1,19 +1,46 @@
 #include "voronoi/event_tree.h"
 
+#include "voronoi/site_event.h"
 #include "voronoi/voronoi_arena.h"
 
 namespace voronoi {
 
-double EventTree::LeafNode::GetX() const { return listItem_->GetNode()->x(); }
-double EventTree::LeafNode::GetY() const { return listItem_->GetNode()->y(); }
-double EventTree::BreakpointNode::GetX() const { return breakpoint_->getX(); }
-double EventTree::BreakpointNode::GetY() const { return breakpoint_->getY(); }
-void EventTree::BreakpointNode::CalculatePosition(double l) { breakpoint_->CalculateBreakpoint(l); }
+double EventTree::LeafNode::GetX() const { return listItem_.GetNode()->x(); }
+double EventTree::LeafNode::GetY() const { return listItem_.GetNode()->y(); }
+double EventTree::BreakpointNode::GetX() const { return breakpoint_.getX(); }
+double EventTree::BreakpointNode::GetY() const { return breakpoint_.getY(); }
+void EventTree::BreakpointNode::CalculatePosition(double l) { breakpoint_.CalculateBreakpoint(l); }
 
 void EventTree::Clear() {
   maxY_ = 0.0;
   root_ = nullptr;
   halfEdges_.clear();
+  freeLeaves_.clear();
+  freeBreakpointNodes_.clear();
+}
+
+// A split makes one edge and a circle event one more: at most 3n edges.
+void EventTree::Reserve(std::size_t sites) { halfEdges_.reserve(6 * sites); }
+
+void EventTree::SetFirstSite(VectorNode* site) {
+  SetRoot(NewLeaf(TreeItem(site)));
+  maxY_ = site->y();
+}
+
+EventTree::LeafNode* EventTree::NewLeaf(const TreeItem& item) {
+  if (freeLeaves_.empty()) return arena_->leaves.New(item);
+  LeafNode* leaf = freeLeaves_.back();
+  freeLeaves_.pop_back();
+  *leaf = LeafNode(item);
+  return leaf;
+}
+
+EventTree::BreakpointNode* EventTree::NewBreakpointNode(const Breakpoint& bp) {
+  if (freeBreakpointNodes_.empty()) return arena_->breakpointNodes.New(bp);
+  BreakpointNode* node = freeBreakpointNodes_.back();
+  freeBreakpointNodes_.pop_back();
+  *node = BreakpointNode(bp);
+  return node;
 }
 
 void EventTree::SetRoot(TreeNode* node) {
@@ -91,8 +118,8 @@ EventTree::LeafNode* EventTree::GetClosest(std::vector<CircleEvent*>& vertices, 
   if (static_cast<double>(s->y()) == maxY_) {
     // A site on the first site's line: the line's sites come in order of x,
     // so each is the new right end of the beach line.
-    TreeItem* item = arena_->items.New(s);
-    LeafNode* leaf = arena_->leaves.New(item);
+    LeafNode* leaf = NewLeaf(TreeItem(s));
+    TreeItem* item = leaf->GetListItem();
     LeafNode* b = root_->LChild() ? nullptr : static_cast<LeafNode*>(root_);
     if (!b) {
       TreeNode* n = root_;
@@ -111,8 +138,8 @@ EventTree::LeafNode* EventTree::GetClosest(std::vector<CircleEvent*>& vertices, 
     b->GetListItem()->SetHalfEdge(he1);
     item->SetHalfEdge(he1);
     s->set_halfEdge(he2);
-    Breakpoint* bp = arena_->breakpoints.New(b->GetListItem(), item);
-    BreakpointNode* bn = arena_->breakpointNodes.New(bp);
+    BreakpointNode* bn = NewBreakpointNode(Breakpoint(b->GetListItem(), item));
+    Breakpoint* bp = bn->GetBreakpoint();
     b->SetBreakpointNode(bn);
     if (b == root_) {
       b->SetParent(bn);
@@ -147,10 +174,11 @@ EventTree::LeafNode* EventTree::GetClosest(std::vector<CircleEvent*>& vertices, 
 
 // ---- splitting an arc -----------------------------------------------------------------
 
-EventTree::Proposed EventTree::InsertNewSiteEvent(LeafNode* leaf, TreeItem* item) {
+EventTree::Proposed EventTree::InsertNewSiteEvent(LeafNode* leaf, VectorNode* nw) {
   Proposed result;
   VectorNode* old = leaf->GetListItem()->GetNode();
-  VectorNode* nw = item->GetNode();
+  LeafNode* newLeaf = NewLeaf(TreeItem(nw));
+  TreeItem* item = newLeaf->GetListItem();
   HalfEdge *he1, *he2;
   NewPair(he1, he2, old, nw);
   if (!old->halfEdge()) old->set_halfEdge(he1);
@@ -160,15 +188,14 @@ EventTree::Proposed EventTree::InsertNewSiteEvent(LeafNode* leaf, TreeItem* item
   item->SetHalfEdge(he1);
   LeafNode* prev = GetPreviousLeaf(leaf);
   LeafNode* next = GetNextLeaf(leaf);
-  LeafNode* newLeaf = arena_->leaves.New(item);
-  TreeItem* copy = leaf->GetListItem()->Copy(arena_->items);
-  LeafNode* rightLeaf = arena_->leaves.New(copy);
-  Breakpoint* bpL = arena_->breakpoints.New(leaf->GetListItem(), item);
-  Breakpoint* bpR = arena_->breakpoints.New(item, copy);
+  LeafNode* rightLeaf = NewLeaf(*leaf->GetListItem());
+  TreeItem* copy = rightLeaf->GetListItem();
+  BreakpointNode* nodeL = NewBreakpointNode(Breakpoint(leaf->GetListItem(), item));
+  BreakpointNode* nodeR = NewBreakpointNode(Breakpoint(item, copy));
+  Breakpoint* bpL = nodeL->GetBreakpoint();
+  Breakpoint* bpR = nodeR->GetBreakpoint();
   bpL->CalculateBreakpoint(nw->y() - 1.0f);
   bpR->CalculateBreakpoint(nw->y() - 1.0f);
-  BreakpointNode* nodeL = arena_->breakpointNodes.New(bpL);
-  BreakpointNode* nodeR = arena_->breakpointNodes.New(bpR);
   leaf->SetBreakpointNode(nodeL);
   newLeaf->SetBreakpointNode(nodeR);
   if (TreeNode* p = leaf->Parent()) {
@@ -191,18 +218,14 @@ EventTree::Proposed EventTree::InsertNewSiteEvent(LeafNode* leaf, TreeItem* item
     HalfEdge* h = oldHE->GetFace() == old ? oldHE : oldHE->Twin();
     InsertAfter(h, he1);
   }
-  if (prev) {
-    Breakpoint* fresh = arena_->breakpoints.New(prev->GetListItem(), leaf->GetListItem());
-    CheckTriple(prev, leaf, newLeaf, prev->GetBreakpointNode(), fresh, bpL, result);
-  }
+  if (prev) CheckTriple(prev, leaf, newLeaf, prev->GetBreakpointNode(), Breakpoint(prev->GetListItem(), leaf->GetListItem()), bpL, result);
   if (!next) {
     copy->SetHalfEdge(he1);
     return result;
   }
   auto* after = static_cast<BreakpointNode*>(GetNext(rightLeaf));
   rightLeaf->SetBreakpointNode(after);
-  Breakpoint* fresh = arena_->breakpoints.New(copy, next->GetListItem());
-  CheckTriple(newLeaf, rightLeaf, next, after, fresh, bpR, result);
+  CheckTriple(newLeaf, rightLeaf, next, after, Breakpoint(copy, next->GetListItem()), bpR, result);
   return result;
 }
 
@@ -215,13 +238,13 @@ EventTree::Proposed EventTree::RemoveNode(CircleEvent* event, LeafNode* left, Le
   HalfEdge *he1, *he2;
   NewPair(he1, he2, ls, rs);
   he1->SetTarget(event);
-  Breakpoint* bp = arena_->breakpoints.New(left->GetListItem(), right->GetListItem());
   BreakpointNode* n = left->GetBreakpointNode();
   if (n == center->Parent()) {
     n = center->GetBreakpointNode();
     left->SetBreakpointNode(n);
   }
-  n->SetBreakpoint(bp);
+  n->SetBreakpoint(Breakpoint(left->GetListItem(), right->GetListItem()));
+  Breakpoint* bp = n->GetBreakpoint();
   if (HalfEdge* h = left->GetListItem()->GetHalfEdge()) InsertAfter(h->GetFace() == ls ? h : h->Twin(), he1);
   if (HalfEdge* h = right->GetListItem()->GetHalfEdge()) InsertAfter(h->GetFace() == rs ? h : h->Twin(), he2);
   left->GetListItem()->SetHalfEdge(he1);
@@ -236,24 +259,25 @@ EventTree::Proposed EventTree::RemoveNode(CircleEvent* event, LeafNode* left, Le
     root_ = other;
     other->SetParent(nullptr);
   }
-  if (LeafNode* next = GetNextLeaf(right)) {
-    Breakpoint* fresh = arena_->breakpoints.New(right->GetListItem(), next->GetListItem());
-    CheckTriple(left, right, next, right->GetBreakpointNode(), fresh, bp, result);
-  }
-  if (LeafNode* prev = GetPreviousLeaf(left)) {
-    Breakpoint* fresh = arena_->breakpoints.New(prev->GetListItem(), left->GetListItem());
-    CheckTriple(prev, left, right, prev->GetBreakpointNode(), fresh, bp, result);
-  }
+  // The vanished arc's nodes serve the next arcs.
+  freeLeaves_.push_back(center);
+  freeBreakpointNodes_.push_back(static_cast<BreakpointNode*>(parent));
+  if (LeafNode* next = GetNextLeaf(right))
+    CheckTriple(left, right, next, right->GetBreakpointNode(), Breakpoint(right->GetListItem(), next->GetListItem()), bp,
+                result);
+  if (LeafNode* prev = GetPreviousLeaf(left))
+    CheckTriple(prev, left, right, prev->GetBreakpointNode(), Breakpoint(prev->GetListItem(), left->GetListItem()), bp,
+                result);
   return result;
 }
 
-void EventTree::CheckTriple(LeafNode* a, LeafNode* m, LeafNode* b, BreakpointNode* node, Breakpoint* fresh,
+void EventTree::CheckTriple(LeafNode* a, LeafNode* m, LeafNode* b, BreakpointNode* node, const Breakpoint& fresh,
                             Breakpoint* other, Proposed& out) {
-  CircleEvent* e = arena_->circles.New(a, m, b, arena_->items);
+  CircleEvent* e = arena_->circles.New(a, m, b);
   const bool ok = e->CalculateCircle();
   node->SetBreakpoint(fresh);
   const double l = e->GetDistanceToLine();
-  fresh->CalculateBreakpoint(l);
+  node->GetBreakpoint()->CalculateBreakpoint(l);
   other->CalculateBreakpoint(l);
   if (ok && CircleEvent::DoBreakpointsConverge(*e)) {
     m->SetDisappearEvent(e);

@@ -6,16 +6,20 @@
 // builds the diagram: it makes the half-edges in twin pairs, links them
 // along the faces' boundaries, keeps each arc's half-edge and proposes the
 // circle events of every new triple of neighbouring arcs. It is never
-// rebalanced. Its records come from the build's stores (VoronoiArena).
+// rebalanced. Its nodes come from the build's stores (VoronoiArena); the
+// nodes of vanished arcs are taken again by the next arcs, so that the beach
+// line stays in as few cache lines as it has arcs, however long the build.
+// A leaf holds its arc's item and a breakpoint node its breakpoint by value.
 #include <vector>
+
+#include "voronoi/breakpoint.h"
+#include "voronoi/tree_item.h"
 
 namespace voronoi {
 
-class Breakpoint;
 class CircleEvent;
 class HalfEdge;
 class SiteEvent;
-class TreeItem;
 class VectorNode;
 struct VoronoiArena;
 
@@ -44,7 +48,7 @@ class EventTree {
   class LeafNode final : public TreeNode {
    public:
     LeafNode() = default;
-    explicit LeafNode(TreeItem* item) : listItem_(item) {}
+    explicit LeafNode(const TreeItem& item) : listItem_(item) {}
     double GetX() const override;
     double GetY() const override;
     TreeNode* LChild() const override { return nullptr; }
@@ -56,7 +60,8 @@ class EventTree {
     void CalculatePosition(double) override {}
     bool IsLeaf() const override { return true; }
 
-    TreeItem* GetListItem() const { return listItem_; }
+    TreeItem* GetListItem() { return &listItem_; }
+    const TreeItem* GetListItem() const { return &listItem_; }
     // The queued circle event in which this arc is the middle one, or null.
     CircleEvent* GetDisappearEvent() const { return disappearEvent_; }
     void SetDisappearEvent(CircleEvent* e) { disappearEvent_ = e; }
@@ -65,7 +70,7 @@ class EventTree {
     void SetBreakpointNode(BreakpointNode* n) { breakpointNode_ = n; }
 
    private:
-    TreeItem* listItem_ = nullptr;
+    TreeItem listItem_;
     CircleEvent* disappearEvent_ = nullptr;
     TreeNode* parent_ = nullptr;
     BreakpointNode* breakpointNode_ = nullptr;
@@ -75,7 +80,7 @@ class EventTree {
   class BreakpointNode final : public TreeNode {
    public:
     BreakpointNode() = default;
-    explicit BreakpointNode(Breakpoint* bp) : breakpoint_(bp) {}
+    explicit BreakpointNode(const Breakpoint& bp) : breakpoint_(bp) {}
     double GetX() const override;
     double GetY() const override;
     TreeNode* LChild() const override { return lChild_; }
@@ -87,11 +92,12 @@ class EventTree {
     void CalculatePosition(double l) override;
     bool IsLeaf() const override { return false; }
 
-    Breakpoint* GetBreakpoint() const { return breakpoint_; }
-    void SetBreakpoint(Breakpoint* bp) { breakpoint_ = bp; }
+    Breakpoint* GetBreakpoint() { return &breakpoint_; }
+    const Breakpoint* GetBreakpoint() const { return &breakpoint_; }
+    void SetBreakpoint(const Breakpoint& bp) { breakpoint_ = bp; }
 
    private:
-    Breakpoint* breakpoint_ = nullptr;
+    Breakpoint breakpoint_;
     TreeNode* lChild_ = nullptr;
     TreeNode* rChild_ = nullptr;
     TreeNode* parent_ = nullptr;
@@ -107,6 +113,10 @@ class EventTree {
   explicit EventTree(VoronoiArena& arena) : arena_(&arena) {}
   // Empty again for a new build (the half-edge list keeps its room).
   void Clear();
+  // Room for the half-edges of a build of n sites.
+  void Reserve(std::size_t sites);
+  // The leaf of the first site of a build, the root.
+  void SetFirstSite(VectorNode* site);
 
   TreeNode* GetRoot() const { return root_; }
   void SetRoot(TreeNode* node);
@@ -126,8 +136,8 @@ class EventTree {
   // above the line, appended to `vertices`. A site exactly below a
   // breakpoint gets the arc on the breakpoint's right.
   LeafNode* GetClosest(std::vector<CircleEvent*>& vertices, float openEdgeLength, TreeNode* start, const SiteEvent& site);
-  // Splits the leaf's arc by the new arc of `item`.
-  Proposed InsertNewSiteEvent(LeafNode* leaf, TreeItem* item);
+  // Splits the leaf's arc by the new arc of `site`.
+  Proposed InsertNewSiteEvent(LeafNode* leaf, VectorNode* site);
   // Removes the centre arc at the event's vertex.
   Proposed RemoveNode(CircleEvent* event, LeafNode* left, LeafNode* center, LeafNode* right);
 
@@ -138,14 +148,19 @@ class EventTree {
   // Two new halves of one edge, each the other's twin, on the faces of a and b.
   void NewPair(HalfEdge*& a, HalfEdge*& b, VectorNode* faceA, VectorNode* faceB);
   // Proposes the circle event of leaves a, m, b; installs `fresh` in `node`.
-  void CheckTriple(LeafNode* a, LeafNode* m, LeafNode* b, BreakpointNode* node, Breakpoint* fresh, Breakpoint* other,
-                   Proposed& out);
+  void CheckTriple(LeafNode* a, LeafNode* m, LeafNode* b, BreakpointNode* node, const Breakpoint& fresh,
+                   Breakpoint* other, Proposed& out);
   static void InsertAfter(HalfEdge* h, HalfEdge* x);
+  // New nodes, from those of vanished arcs first.
+  LeafNode* NewLeaf(const TreeItem& item);
+  BreakpointNode* NewBreakpointNode(const Breakpoint& bp);
 
   VoronoiArena* arena_;
   double maxY_ = 0.0;
   TreeNode* root_ = nullptr;
   std::vector<HalfEdge*> halfEdges_;
+  std::vector<LeafNode*> freeLeaves_;
+  std::vector<BreakpointNode*> freeBreakpointNodes_;
 };
 
 }  // namespace voronoi

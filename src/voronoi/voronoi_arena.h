@@ -3,31 +3,22 @@
 // here and lives until the next build begins (VoronoiGenerator clears them
 // then), so the records may point at each other freely and a rebuild of a
 // like diagram allocates nothing.
-#include "voronoi/breakpoint.h"
 #include "voronoi/circle_event.h"
 #include "voronoi/event_tree.h"
 #include "voronoi/half_edge.h"
 #include "voronoi/pool.h"
-#include "voronoi/site_event.h"
-#include "voronoi/tree_item.h"
 
 namespace voronoi {
 
 struct VoronoiArena {
   Pool<HalfEdge> halfEdges;
-  Pool<TreeItem> items;
-  Pool<Breakpoint> breakpoints;
   Pool<CircleEvent> circles;
-  Pool<SiteEvent> sites;
   Pool<EventTree::LeafNode> leaves;
   Pool<EventTree::BreakpointNode> breakpointNodes;
 
   void Clear() {
     halfEdges.Clear();
-    items.Clear();
-    breakpoints.Clear();
     circles.Clear();
-    sites.Clear();
     leaves.Clear();
     breakpointNodes.Clear();
   }

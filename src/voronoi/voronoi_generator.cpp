@@ -22,44 +22,38 @@ void VoronoiGenerator::SetOpenEdgeLength(float length) {
 }
 
 void VoronoiGenerator::CollectUniqueNodes() {
+  // One pass over the caller's sites, then a sort of small flat records:
+  // the sort never reaches back into the sites themselves.
+  sweep_.clear();
   const std::size_t n = nodes_.size();
-  duplicate_.assign(n, false);
-  byPosition_.clear();
   for (std::uint32_t i = 0; i < n; ++i) {
-    const VectorNode* s = nodes_[i].get();
-    if (s && std::isfinite(s->x()) && std::isfinite(s->y())) byPosition_.push_back(i);
-    else duplicate_[i] = true;  // no position to place
+    VectorNode* s = nodes_[i].get();
+    if (!s) continue;
+    s->set_halfEdge(nullptr);
+    if (std::isfinite(s->x()) && std::isfinite(s->y())) sweep_.push_back({s->x(), s->y(), i, s});  // else no position to place
   }
-  std::sort(byPosition_.begin(), byPosition_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    const glm::vec2 &p = nodes_[a]->point(), &q = nodes_[b]->point();
-    if (p.x != q.x) return p.x < q.x;
-    if (p.y != q.y) return p.y < q.y;
-    return a < b;
+  std::sort(sweep_.begin(), sweep_.end(), [](const SweepSite& a, const SweepSite& b) {
+    if (a.y != b.y) return a.y > b.y;
+    if (a.x != b.x) return a.x < b.x;
+    return a.index < b.index;
   });
-  for (std::size_t k = 1; k < byPosition_.size(); ++k)
-    if (nodes_[byPosition_[k]]->point() == nodes_[byPosition_[k - 1]]->point()) duplicate_[byPosition_[k]] = true;
+  // Coincident sites are one: the first of the list keeps the face.
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < sweep_.size(); ++k)
+    if (kept == 0 || sweep_[k].x != sweep_[kept - 1].x || sweep_[k].y != sweep_[kept - 1].y) sweep_[kept++] = sweep_[k];
+  sweep_.resize(kept);
 }
 
-void VoronoiGenerator::Enqueue(SiteEvent* site, CircleEvent* circle) {
-  Queued q;
-  q.key = site ? FloatPair(*site) : FloatPair(*circle);
-  q.order = order_++;
-  q.site = site;
-  q.circle = circle;
-  eventQueue_.push_back(q);
+void VoronoiGenerator::Enqueue(CircleEvent* circle) {
+  eventQueue_.push_back({FloatPair(*circle), order_++, circle, circle->GetCenterLeafNode()});
   std::push_heap(eventQueue_.begin(), eventQueue_.end(), [](const Queued& a, const Queued& b) { return Later(a, b); });
 }
 
 void VoronoiGenerator::Enqueue(const EventTree::Proposed& proposed) {
-  for (int i = 0; i < proposed.count; ++i) Enqueue(nullptr, proposed.events[i]);
+  for (int i = 0; i < proposed.count; ++i) Enqueue(proposed.events[i]);
 }
 
-void VoronoiGenerator::Drop(EventTree::LeafNode* leaf) {
-  if (CircleEvent* e = leaf->GetDisappearEvent()) {
-    e->set_dropped(true);
-    leaf->SetDisappearEvent(nullptr);
-  }
-}
+void VoronoiGenerator::Drop(EventTree::LeafNode* leaf) { leaf->SetDisappearEvent(nullptr); }
 
 void VoronoiGenerator::CreateDiagram() {
   arena_.Clear();
@@ -67,24 +61,27 @@ void VoronoiGenerator::CreateDiagram() {
   circleEvents_.clear();
   eventQueue_.clear();
   order_ = 0;
-  for (auto& s : nodes_)
-    if (s) s->set_halfEdge(nullptr);
   CollectUniqueNodes();
-  for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (!duplicate_[i]) Enqueue(arena_.sites.New(nodes_[i].get()), nullptr);
+  eventTree_.Reserve(sweep_.size());
+  circleEvents_.reserve(3 * sweep_.size());
   const auto later = [](const Queued& a, const Queued& b) { return Later(a, b); };
-  while (!eventQueue_.empty()) {
+  // The next site leaves before a circle event of an equal key: the sites
+  // were all queued before any circle event.
+  std::size_t next = 0;
+  while (next < sweep_.size() || !eventQueue_.empty()) {
+    if (next < sweep_.size() &&
+        (eventQueue_.empty() ||
+         FloatComparer::Compare(FloatPair(sweep_[next].x, sweep_[next].y), eventQueue_.front().key) <= 0)) {
+      const SiteEvent site(sweep_[next++].node);
+      if (!eventTree_.GetRoot()) eventTree_.SetFirstSite(site.V());
+      else HandleSiteEvent(site);
+      continue;
+    }
     std::pop_heap(eventQueue_.begin(), eventQueue_.end(), later);
     const Queued q = eventQueue_.back();
     eventQueue_.pop_back();
-    if (q.site) {
-      if (!eventTree_.GetRoot()) {
-        eventTree_.SetRoot(arena_.leaves.New(arena_.items.New(q.site->V())));
-        eventTree_.setMaxY(q.site->Y());
-      } else {
-        HandleSiteEvent(q.site);
-      }
-    } else if (!q.circle->dropped()) {
+    // Still the arc's own event: its arcs have not changed since it was made.
+    if (q.leaf->GetDisappearEvent() == q.circle) {
       HandleCircleEvent(q.circle);
       circleEvents_.push_back(q.circle);
     }
@@ -92,17 +89,17 @@ void VoronoiGenerator::CreateDiagram() {
   FinishOpenEdges();
 }
 
-void VoronoiGenerator::HandleSiteEvent(SiteEvent* e) {
-  EventTree::LeafNode* n = eventTree_.GetClosest(circleEvents_, openEdgeLength_, eventTree_.GetRoot(), *e);
+void VoronoiGenerator::HandleSiteEvent(const SiteEvent& e) {
+  EventTree::LeafNode* n = eventTree_.GetClosest(circleEvents_, openEdgeLength_, eventTree_.GetRoot(), e);
   if (!n) return;  // joined the top line
   Drop(n);  // the arc is split: its circle event is void
-  Enqueue(eventTree_.InsertNewSiteEvent(n, arena_.items.New(e->V())));
+  Enqueue(eventTree_.InsertNewSiteEvent(n, e.V()));
 }
 
 void VoronoiGenerator::HandleCircleEvent(CircleEvent* e) {
-  TreeItem* left = e->L();
-  TreeItem* center = e->C();
-  TreeItem* right = e->R();
+  const TreeItem* left = e->L();
+  const TreeItem* center = e->C();
+  const TreeItem* right = e->R();
   // The half-edges the arcs had when the event was made: the centre's halves
   // of the two edges that meet here.
   HalfEdge* z = left->GetHalfEdge();

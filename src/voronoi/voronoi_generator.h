@@ -20,6 +20,7 @@
 
 #include "voronoi/event_tree.h"
 #include "voronoi/float_pair.h"
+#include "voronoi/site_event.h"
 #include "voronoi/vector_node.h"
 #include "voronoi/voronoi_arena.h"
 
@@ -51,28 +52,40 @@ class VoronoiGenerator {
   const std::vector<HalfEdge*>& GetHalfEdges() const { return eventTree_.halfEdges(); }
 
  private:
+  // A distinct site with a position, in the sweep's order: larger y first,
+  // then smaller x (coincident sites meet here side by side, the first of
+  // the list first).
+  struct SweepSite {
+    float x = 0.0f, y = 0.0f;
+    std::uint32_t index = 0;  // in the caller's list
+    VectorNode* node = nullptr;
+  };
+  // A circle event waiting for the line. The sites come from their sorted
+  // list, so the heap holds only the circle events of the beach line as it
+  // stands: a few times as many as its arcs, not one per site.
   struct Queued {
     FloatPair key;
     std::uint32_t order = 0;  // equal keys leave in the order they came
-    SiteEvent* site = nullptr;
     CircleEvent* circle = nullptr;
+    // Its middle arc: the event is void once the arc's own event is another
+    // (read here, the queue never reaches into the event before its time).
+    EventTree::LeafNode* leaf = nullptr;
   };
   void CollectUniqueNodes();
-  void Enqueue(SiteEvent* site, CircleEvent* circle);
+  void Enqueue(CircleEvent* circle);
   void Enqueue(const EventTree::Proposed& proposed);
   static void Drop(EventTree::LeafNode* leaf);
-  void HandleSiteEvent(SiteEvent* e);
+  void HandleSiteEvent(const SiteEvent& e);
   void HandleCircleEvent(CircleEvent* e);
   void FinishOpenEdges();
 
   NodeList& nodes_;
-  std::vector<Queued> eventQueue_;  // a heap: the first event on top
+  std::vector<SweepSite> sweep_;  // the sites' events, in order
+  std::vector<Queued> eventQueue_;  // the circle events: a heap, the first on top
   std::vector<CircleEvent*> circleEvents_;
   float openEdgeLength_ = 1000.0f;
   VoronoiArena arena_;
   EventTree eventTree_{arena_};
-  std::vector<std::uint32_t> byPosition_;  // site indices, for finding coincident sites
-  std::vector<bool> duplicate_;
   std::uint32_t order_ = 0;
 };
 
