@@ -17,6 +17,7 @@ void EventTree::Clear() {
   halfEdges_.clear();
   freeLeaves_.clear();
   freeBreakpointNodes_.clear();
+  freeProposals_.clear();
 }
 
 // A split makes one edge and a circle event one more: at most 3n edges.
@@ -33,6 +34,14 @@ EventTree::LeafNode* EventTree::NewLeaf(const TreeItem& item) {
   freeLeaves_.pop_back();
   *leaf = LeafNode(item);
   return leaf;
+}
+
+CircleEvent* EventTree::NewProposal(LeafNode* a, LeafNode* m, LeafNode* b) {
+  if (freeProposals_.empty()) return arena_->proposals.New(a, m, b);
+  CircleEvent* e = freeProposals_.back();
+  freeProposals_.pop_back();
+  *e = CircleEvent(a, m, b);
+  return e;
 }
 
 EventTree::BreakpointNode* EventTree::NewBreakpointNode(const Breakpoint& bp) {
@@ -273,7 +282,7 @@ EventTree::Proposed EventTree::RemoveNode(CircleEvent* event, LeafNode* left, Le
 
 void EventTree::CheckTriple(LeafNode* a, LeafNode* m, LeafNode* b, BreakpointNode* node, const Breakpoint& fresh,
                             Breakpoint* other, Proposed& out) {
-  CircleEvent* e = arena_->circles.New(a, m, b);
+  CircleEvent* e = NewProposal(a, m, b);
   const bool ok = e->CalculateCircle();
   node->SetBreakpoint(fresh);
   const double l = e->GetDistanceToLine();
@@ -282,6 +291,8 @@ void EventTree::CheckTriple(LeafNode* a, LeafNode* m, LeafNode* b, BreakpointNod
   if (ok && CircleEvent::DoBreakpointsConverge(*e)) {
     m->SetDisappearEvent(e);
     out.Add(e);
+  } else {
+    Release(e);
   }
 }
 

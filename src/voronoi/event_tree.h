@@ -141,6 +141,10 @@ class EventTree {
   // Removes the centre arc at the event's vertex.
   Proposed RemoveNode(CircleEvent* event, LeafNode* left, LeafNode* center, LeafNode* right);
 
+  // Gives back a circle event the queue is done with (handled or void): the
+  // next proposals take its room, so the waiting events stay few and close.
+  void Release(CircleEvent* proposal) { freeProposals_.push_back(proposal); }
+
   // Every half-edge made, in the order made, the two halves of a pair together.
   const std::vector<HalfEdge*>& halfEdges() const { return halfEdges_; }
 
@@ -154,6 +158,7 @@ class EventTree {
   // New nodes, from those of vanished arcs first.
   LeafNode* NewLeaf(const TreeItem& item);
   BreakpointNode* NewBreakpointNode(const Breakpoint& bp);
+  CircleEvent* NewProposal(LeafNode* a, LeafNode* m, LeafNode* b);
 
   VoronoiArena* arena_;
   double maxY_ = 0.0;
@@ -161,6 +166,7 @@ class EventTree {
   std::vector<HalfEdge*> halfEdges_;
   std::vector<LeafNode*> freeLeaves_;
   std::vector<BreakpointNode*> freeBreakpointNodes_;
+  std::vector<CircleEvent*> freeProposals_;
 };
 
 }  // namespace voronoi

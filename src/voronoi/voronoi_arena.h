@@ -12,13 +12,15 @@ namespace voronoi {
 
 struct VoronoiArena {
   Pool<HalfEdge> halfEdges;
-  Pool<CircleEvent> circles;
+  Pool<CircleEvent> circles;    // the vertices, in the order they arise
+  Pool<CircleEvent> proposals;  // the circle events waiting, taken again once done
   Pool<EventTree::LeafNode> leaves;
   Pool<EventTree::BreakpointNode> breakpointNodes;
 
   void Clear() {
     halfEdges.Clear();
     circles.Clear();
+    proposals.Clear();
     leaves.Clear();
     breakpointNodes.Clear();
   }

@@ -59,6 +59,7 @@ void VoronoiGenerator::CreateDiagram() {
   arena_.Clear();
   eventTree_.Clear();
   circleEvents_.clear();
+  topLine_.clear();
   eventQueue_.clear();
   order_ = 0;
   CollectUniqueNodes();
@@ -80,18 +81,25 @@ void VoronoiGenerator::CreateDiagram() {
     std::pop_heap(eventQueue_.begin(), eventQueue_.end(), later);
     const Queued q = eventQueue_.back();
     eventQueue_.pop_back();
-    // Still the arc's own event: its arcs have not changed since it was made.
+    // Still the arc's own event: its arcs have not changed since it was
+    // made. The vertex is a record of the diagram's own, the event's room
+    // is taken again.
     if (q.leaf->GetDisappearEvent() == q.circle) {
-      HandleCircleEvent(q.circle);
-      circleEvents_.push_back(q.circle);
+      CircleEvent* vertex = arena_.circles.New(*q.circle);
+      HandleCircleEvent(vertex);
+      circleEvents_.push_back(vertex);
     }
+    eventTree_.Release(q.circle);
   }
   FinishOpenEdges();
 }
 
 void VoronoiGenerator::HandleSiteEvent(const SiteEvent& e) {
   EventTree::LeafNode* n = eventTree_.GetClosest(circleEvents_, openEdgeLength_, eventTree_.GetRoot(), e);
-  if (!n) return;  // joined the top line
+  if (!n) {  // joined the top line
+    topLine_.push_back(circleEvents_.back());
+    return;
+  }
   Drop(n);  // the arc is split: its circle event is void
   Enqueue(eventTree_.InsertNewSiteEvent(n, e.V()));
 }
@@ -123,8 +131,8 @@ void VoronoiGenerator::FinishOpenEdges() {
   // placed above them before the sweep knew the edge's lower end; when that
   // vertex lies higher still (a site between and below them, the three on a
   // large circle), the far end goes above the vertex, where the edge runs.
-  for (CircleEvent* v : circleEvents_) {
-    if (!v->bare() || !v->halfEdge() || !v->halfEdge()->Twin()) continue;
+  for (CircleEvent* v : topLine_) {
+    if (!v->halfEdge() || !v->halfEdge()->Twin()) continue;
     const CircleEvent* low = v->halfEdge()->Twin()->GetTarget();
     if (low && !low->bare() && low->Y() >= v->Y()) v->MoveBare(v->X(), low->Y() + openEdgeLength_);
   }

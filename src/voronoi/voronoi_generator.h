@@ -83,6 +83,7 @@ class VoronoiGenerator {
   std::vector<SweepSite> sweep_;  // the sites' events, in order
   std::vector<Queued> eventQueue_;  // the circle events: a heap, the first on top
   std::vector<CircleEvent*> circleEvents_;
+  std::vector<CircleEvent*> topLine_;  // the far ends above the top line's edges
   float openEdgeLength_ = 1000.0f;
   VoronoiArena arena_;
   EventTree eventTree_{arena_};
