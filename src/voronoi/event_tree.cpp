@@ -1,9 +1,25 @@
 #include "voronoi/event_tree.h"
 
+#include <utility>
+
 #include "voronoi/site_event.h"
 #include "voronoi/voronoi_arena.h"
 
 namespace voronoi {
+
+namespace {
+
+// A record from its store, the room of one given back taken first.
+template <class T, class... A>
+T* Take(std::vector<T*>& given, Pool<T>& store, A&&... args) {
+  if (given.empty()) return store.New(std::forward<A>(args)...);
+  T* t = given.back();
+  given.pop_back();
+  *t = T(std::forward<A>(args)...);
+  return t;
+}
+
+}  // namespace
 
 double EventTree::LeafNode::GetX() const { return listItem_.GetNode()->x(); }
 double EventTree::LeafNode::GetY() const { return listItem_.GetNode()->y(); }
@@ -28,28 +44,14 @@ void EventTree::SetFirstSite(VectorNode* site) {
   maxY_ = site->y();
 }
 
-EventTree::LeafNode* EventTree::NewLeaf(const TreeItem& item) {
-  if (freeLeaves_.empty()) return arena_->leaves.New(item);
-  LeafNode* leaf = freeLeaves_.back();
-  freeLeaves_.pop_back();
-  *leaf = LeafNode(item);
-  return leaf;
+EventTree::LeafNode* EventTree::NewLeaf(const TreeItem& item) { return Take(freeLeaves_, arena_->leaves, item); }
+
+EventTree::BreakpointNode* EventTree::NewBreakpointNode(const Breakpoint& bp) {
+  return Take(freeBreakpointNodes_, arena_->breakpointNodes, bp);
 }
 
 CircleEvent* EventTree::NewProposal(LeafNode* a, LeafNode* m, LeafNode* b) {
-  if (freeProposals_.empty()) return arena_->proposals.New(a, m, b);
-  CircleEvent* e = freeProposals_.back();
-  freeProposals_.pop_back();
-  *e = CircleEvent(a, m, b);
-  return e;
-}
-
-EventTree::BreakpointNode* EventTree::NewBreakpointNode(const Breakpoint& bp) {
-  if (freeBreakpointNodes_.empty()) return arena_->breakpointNodes.New(bp);
-  BreakpointNode* node = freeBreakpointNodes_.back();
-  freeBreakpointNodes_.pop_back();
-  *node = BreakpointNode(bp);
-  return node;
+  return Take(freeProposals_, arena_->proposals, a, m, b);
 }
 
 void EventTree::SetRoot(TreeNode* node) {
