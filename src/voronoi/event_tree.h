@@ -10,6 +10,7 @@
 // nodes of vanished arcs are taken again by the next arcs, so that the beach
 // line stays in as few cache lines as it has arcs, however long the build.
 // A leaf holds its arc's item and a breakpoint node its breakpoint by value.
+#include <cstddef>
 #include <vector>
 
 #include "voronoi/breakpoint.h"
@@ -155,7 +156,7 @@ class EventTree {
   void CheckTriple(LeafNode* a, LeafNode* m, LeafNode* b, BreakpointNode* node, const Breakpoint& fresh,
                    Breakpoint* other, Proposed& out);
   static void InsertAfter(HalfEdge* h, HalfEdge* x);
-  // New nodes, from those of vanished arcs first.
+  // New records, from those given back first.
   LeafNode* NewLeaf(const TreeItem& item);
   BreakpointNode* NewBreakpointNode(const Breakpoint& bp);
   CircleEvent* NewProposal(LeafNode* a, LeafNode* m, LeafNode* b);
