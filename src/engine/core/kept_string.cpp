@@ -1,5 +1,6 @@
 #include "engine/core/kept_string.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -19,11 +20,13 @@ KeptList& List() {
 
 }  // namespace
 
-std::string KeptString::Take() {
+std::string KeptString::Take(std::size_t bytes) {
   {
     KeptList& l = List();
     std::lock_guard<std::mutex> g(l.lock);
-    if (!l.free.empty()) {
+    // A room too small for the text stays on the list: filling it would
+    // free it, and the list would lose it to a text it never fitted.
+    if (!l.free.empty() && l.free.back().capacity() >= bytes) {
       std::string s = std::move(l.free.back());
       l.free.pop_back();
       s.clear();
@@ -33,7 +36,7 @@ std::string KeptString::Take() {
   // Every new string starts with the room of a usual name and key, so that
   // whichever string a request is handed has room enough.
   std::string s;
-  s.reserve(kStartRoom);
+  s.reserve(std::max(bytes, kStartRoom));
   return s;
 }
 
@@ -42,8 +45,8 @@ std::string KeptString::Room(std::size_t bytes) {
   // A short string's own room needs no list (and taking one would make the
   // list's room for nothing when it is empty).
   if (bytes <= s.capacity()) return s;
-  if (bytes <= kStartRoom) s = Take();
-  if (s.capacity() < bytes) s.reserve(bytes);
+  if (bytes <= kStartRoom) return Take(bytes);
+  s.reserve(bytes);
   return s;
 }
 

@@ -23,7 +23,7 @@ class KeptString {
   static constexpr std::size_t kStartRoom = 96;
 
   KeptString() : s_(Take()) {}
-  explicit KeptString(std::string_view text) : s_(Take()) { s_.assign(text); }
+  explicit KeptString(std::string_view text) : s_(Take(text.size())) { s_.assign(text); }
   KeptString(const KeptString& o) : KeptString(std::string_view(o.s_)) {}
   KeptString(KeptString&& o) noexcept : s_(std::move(o.s_)) { o.s_.clear(); }
   KeptString& operator=(const KeptString& o) {
@@ -64,7 +64,9 @@ class KeptString {
   static void GiveRoom(std::string&& s) noexcept { Give(std::move(s)); }
 
  private:
-  static std::string Take();
+  // A kept room that holds `bytes`, else a new string with room for them
+  // (at least kStartRoom).
+  static std::string Take(std::size_t bytes = 0);
   static void Give(std::string&& s) noexcept;
 
   std::string s_;

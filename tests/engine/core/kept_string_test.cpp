@@ -38,8 +38,10 @@ TEST(KeptString, CopiesAndMovesKeepTheirOwnText) {
   EXPECT_TRUE(a->empty());  // NOLINT
 }
 
+// The list is the process's: earlier strings may have left rooms on it, so
+// counts are taken against what it holds while the strings live.
 TEST(KeptString, NestedOnesAreDistinctAndAGivenBackRoomServesTheNextOne) {
-  const std::size_t before = KeptString::FreeCount();
+  std::size_t during = 0;
   const void* room = nullptr;
   {
     KeptString outer("outer name of some length");
@@ -47,22 +49,42 @@ TEST(KeptString, NestedOnesAreDistinctAndAGivenBackRoomServesTheNextOne) {
     EXPECT_NE(outer->data(), inner->data());
     EXPECT_EQ(outer.str(), "outer name of some length");
     room = outer->data();
+    during = KeptString::FreeCount();
   }
-  EXPECT_EQ(KeptString::FreeCount(), before + 2);
+  EXPECT_EQ(KeptString::FreeCount(), during + 2);
   // The last one given back (the outer one) is the first one handed out, empty.
   KeptString next;
   EXPECT_EQ(static_cast<const void*>(next->data()), room);
   EXPECT_TRUE(next->empty());
   EXPECT_GE(next->capacity(), KeptString::kStartRoom);
-  EXPECT_EQ(KeptString::FreeCount(), before + 1);
+  EXPECT_EQ(KeptString::FreeCount(), during + 1);
 }
 
+// A text longer than the kept room at hand gets a room of its own and leaves
+// the kept one on the list (filling it would have freed it); its own room is
+// kept in turn when it goes, unless it is too large to keep.
 TEST(KeptString, RoomTooLargeToKeepIsFreed) {
-  const std::size_t before = KeptString::FreeCount();
-  {
-    KeptString huge(std::string(KeptString::kMaxKeptRoom + 1, 'x'));
+  struct Row {
+    const char* name;
+    std::size_t length;
+    std::size_t keptAfter;  // rooms on the list after it goes, beyond those before
+  };
+  const Row rows[] = {
+      {"too large to keep", KeptString::kMaxKeptRoom + 1, 0},
+      {"larger than a kept room, kept", KeptString::kMaxKeptRoom / 2, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    { KeptString warm("a name that needs room of its own"); }
+    const std::size_t before = KeptString::FreeCount();
+    ASSERT_GT(before, 0u);
+    {
+      KeptString text(std::string(row.length, 'x'));
+      EXPECT_EQ(text->size(), row.length);
+      EXPECT_EQ(KeptString::FreeCount(), before);
+    }
+    EXPECT_EQ(KeptString::FreeCount(), before + row.keptAfter);
   }
-  EXPECT_EQ(KeptString::FreeCount(), before);
 }
 
 // Plain strings made in kept rooms (objects' names): a short one keeps to its
