@@ -73,7 +73,8 @@ TEST(PoolFunction, CopiesAreDeepAndMovesHandTheTargetOver) {
   EXPECT_EQ(assigned(), 100);
   assigned = nullptr;
   EXPECT_FALSE(assigned);
-  copy = copy;  // NOLINT: self-assignment keeps the target
+  PoolFunction<int()>& same = copy;
+  copy = same;  // self-assignment keeps the target
   EXPECT_EQ(copy(), 5);
 }
 
@@ -95,7 +96,7 @@ TEST(PoolFunction, CapturesAreDestroyedOnceAndTheirBlockServesTheNextTarget) {
   const std::size_t waiting = CallbackBlocks::FreeBlocks();
   ASSERT_GT(waiting, 0u);
   {
-    PoolFunction<int()> again = [held, big] { return *held; };
+    PoolFunction<int()> again = [held, big] { return *held + big[0]; };
     EXPECT_EQ(CallbackBlocks::FreeBlocks(), waiting - 1);
   }
   EXPECT_EQ(CallbackBlocks::FreeBlocks(), waiting);

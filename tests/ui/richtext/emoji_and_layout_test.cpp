@@ -153,13 +153,13 @@ TEST_F(RichText, TheQuadsAreTheGraphicsMeshInTheTextsColour) {
     SCOPED_TRACE(i);
     EXPECT_EQ(vh.vertices()[i].position, seen[i].position);
     EXPECT_EQ(Vector2(vh.vertices()[i].uv1), Vector2(seen[i].uv1));
-    EXPECT_EQ(vh.vertices()[i].color, engine::Color32(255, 0, 0, 255));
+    EXPECT_EQ(vh.vertices()[i].color, (engine::Color32{255, 0, 0, 255}));
   }
   const int builds = text->meshBuilds();
   text->mesh();
   EXPECT_EQ(text->meshBuilds(), builds) << "an unchanged text is not built again";
   text->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
-  EXPECT_EQ(static_cast<engine::Graphic*>(text)->mesh().vertices()[0].color, engine::Color32(0, 0, 255, 255));
+  EXPECT_EQ(static_cast<engine::Graphic*>(text)->mesh().vertices()[0].color, (engine::Color32{0, 0, 255, 255}));
   EXPECT_EQ(text->mesh().vertices().size(), seen.size());
 }
 
