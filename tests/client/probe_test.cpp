@@ -125,6 +125,32 @@ TEST(ClientProbe, ReachesTheWordFilterTheTextCacheAndTheExpressions) {
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "escape.txt"));
 }
 
+// What only probes read of the lists and scrolls is not bound for the game's
+// scripts: a fixed-size list's visible lines and the view's length beyond
+// them, a paged scroll's current page and the lists' records come with
+// require("probe_bindings"); the list's own members are there either way.
+TEST(ClientProbe, TheListsMembersForProbesComeOnlyWithTheProbeBinding) {
+  TempDir tmp;
+  tmp.Write("p.lua",
+            "local rm = ClientFramework.LuaHelper.GetResManager()\n"
+            "local go = GameObject.Instantiate(rm:LoadPrefabFromResource('UIPrefab/UI_WarpList'),\n"
+            "                                  GameObject.Find('UICanvas').transform)\n"
+            "local list, pager = go:GetComponent('UIWarpContent'), go:AddComponent('PageScrollTool')\n"
+            "local function has(f) local ok, v = pcall(f) return ok and v ~= nil end\n"
+            "local function seen()\n"
+            "  return has(function() return list.viewCount end), has(function() return list.visibleCount end),\n"
+            "         has(function() return list.offsetForVisible end), has(function() return pager.currentPage end),\n"
+            "         has(function() return WarpItemData end), has(function() return AngleBounds end)\n"
+            "end\n"
+            "print('game', seen())\n"
+            "require('probe_bindings')\n"
+            "print('probe', seen())\n");
+  ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "game\ttrue\tfalse\tfalse\tfalse\tfalse\tfalse"), 0);
+  EXPECT_GE(IndexOf(r.out, "probe\ttrue\ttrue\ttrue\ttrue\ttrue\ttrue"), 0);
+}
+
 // FTPTool.UploadStr to a server with TLS leaves the file in the server's
 // folder; the content reaches neither the client's output nor its log files.
 TEST(ClientProbe, UploadsToAnFtpServerWithTlsAndKeepsTheContentOutOfTheLog) {

@@ -4,6 +4,7 @@
 -- the current page outside the pages does nothing; a refresh fills every bound item; the grouped list's
 -- RefreshAll fills each shown object once; the variable-size list gives scripts its scroll rectangle; a tab
 -- strip starts with its first tab under the selected tint.
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local rm = ClientFramework.LuaHelper.GetResManager()
 local canvas = GameObject.Find("UICanvas")
 local function make(name) return GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/" .. name), canvas.transform) end

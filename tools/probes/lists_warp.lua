@@ -1,4 +1,5 @@
 -- Probe (client --offline --data data --frames 120 --dt 0.016666668 --lua tools/probes/lists_warp.lua): a 10,000-item fixed-size list, 3 per line, dragged for 60 frames; a jump to item 9,999; aiming a list with as many lines as visible ones; an AngleBounds in text.
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local rm = ClientFramework.LuaHelper.GetResManager()
 local proto = rm:LoadPrefabFromResource("UIPrefab/UI_WarpList")
 local canvas = GameObject.Find("UICanvas")

@@ -1,6 +1,7 @@
 -- Probe (client --offline --data data --frames 400 --dt 0.016666668 --lua tools/probes/lists_widgets.lua): grouped lists on one
 -- template, a variable-size list of alternating long and short items, a fresh map value, a pager of no pages,
 -- two tab strips (UIPrefab/UI_Tabs).
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local rm = ClientFramework.LuaHelper.GetResManager()
 local canvas = GameObject.Find("UICanvas")
 local groupProto = rm:LoadPrefabFromResource("UIPrefab/UI_GroupList")

@@ -30,6 +30,7 @@ void InstallLists() {
   RegisterListComponents();
   static const bool bound = [] {
     script::LuaManager::AddBinder(&BindLists);
+    script::LuaManager::AddProbeBinder(&BindListProbes);
     return true;
   }();
   (void)bound;

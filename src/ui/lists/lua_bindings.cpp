@@ -108,9 +108,6 @@ void BindWarpContent(lua::State& s) {
       .Property("cellHeightSpace", &W::cellHeightSpace)
       .Property("viewCount", &W::viewCount)
       .Property("FixMaxCount", &W::FixMaxCount)
-      // The visible lines and the view's length beyond them, for probes that aim the list.
-      .Property("visibleCount", &W::visibleCount)
-      .Property("offsetForVisible", &W::offsetForVisible)
       // The content as a transform (scripts see rect transforms as transforms).
       .Property("content", [](W& w) { return static_cast<engine::Transform*>(w.content.get(&w)); },
                 [](W& w, engine::Transform* t) { w.content.set(dynamic_cast<engine::RectTransform*>(t)); });
@@ -230,12 +227,28 @@ void BindRing(lua::State& s) {
       .Property("ViewItemNum", &R::m_ViewItemNum);
 }
 
-void BindRecords(lua::State& s) {
+}  // namespace
+
+void BindLists(lua::State& s) {
+  BindScrollRect(s);
+  BindWarpContent(s);
+  BindDiffSize(s);
+  BindGroup(s);
+  BindRing(s);
+}
+
+void BindListProbes(lua::State& s) {
+  // The visible lines and the view's length beyond them, which a probe sets
+  // to aim a list of its own.
+  s.BindClass<UIWarpContent>("UIWarpContent")
+      .Property("visibleCount", &UIWarpContent::visibleCount)
+      .Property("offsetForVisible", &UIWarpContent::offsetForVisible);
+  // The records the lists keep, which scripts never make: an item's record
+  // and the range of angles that the ring list compares.
   s.BindClass<WarpItemData>("WarpItemData")
       .Constructor<>()
       .Property("Index", &WarpItemData::Index)
       .Property("DirtyFlag", &WarpItemData::DirtyFlag);
-  // Scripts and probes build ranges of angles as the ring list does.
   s.BindClass<AngleBounds>("AngleBounds")
       .Constructor<>()
       .Constructor<float, float>()
@@ -248,17 +261,6 @@ void BindRecords(lua::State& s) {
       .Property("extents", &AngleBounds::extents, &AngleBounds::set_extents)
       .Property("size", &AngleBounds::size, &AngleBounds::set_size)
       .Property("center", [](AngleBounds& b) { return b.center(); });
-}
-
-}  // namespace
-
-void BindLists(lua::State& s) {
-  BindScrollRect(s);
-  BindRecords(s);
-  BindWarpContent(s);
-  BindDiffSize(s);
-  BindGroup(s);
-  BindRing(s);
 }
 
 }  // namespace ui

@@ -104,6 +104,7 @@ void InstallScroll() {
   InstallLists();
   static const bool bound = [] {
     script::LuaManager::AddBinder(&BindScroll);
+    script::LuaManager::AddProbeBinder(&BindScrollProbes);
     return true;
   }();
   (void)bound;

@@ -128,9 +128,13 @@ void BindScroll(lua::State& s) {
       .Method("OnBottomClick", &P::OnBottomClick)
       .Method("SetSelectPage", &P::SetSelectPage)
       .Method("SetSelf", [](P& p, lua::LuaTable t) { p.SetSelf(std::move(t)); })
-      .Property("currentPage", [](P& p) { return p.currentPage(); })
       .Property("onInitBottomItemLua", FnGet(&P::onInitBottomItemLua), FnSet(&P::onInitBottomItemLua))
       .Property("OnShowBottomItemLua", FnGet(&P::OnShowBottomItemLua), FnSet(&P::OnShowBottomItemLua));
+}
+
+void BindScrollProbes(lua::State& s) {
+  // The page a paged scroll counts as current.
+  s.BindClass<PageScrollTool>("PageScrollTool").Property("currentPage", [](PageScrollTool& p) { return p.currentPage(); });
 }
 
 }  // namespace ui
