@@ -133,27 +133,29 @@ namespace detail {
 // added: a class that does not override Update (or LateUpdate, FixedUpdate)
 // is passed over in that phase without being touched, which keeps a frame of
 // many behaviours from reading each of them from memory three times. A class
-// whose override cannot be seen from here (declared private) counts as
-// having it. The high bits hold the cache lines the object spans (up to
-// eight), which the frame fetches ahead of its call.
+// whose override cannot be seen from here (declared private or protected)
+// counts as having it: only the specialisation's condition names the member,
+// so one out of reach rules the specialisation out. The high bits hold the
+// cache lines the object spans (up to eight), which the frame fetches ahead
+// of its call.
 enum BehaviourPhase : std::uint8_t { kHasUpdate = 1, kHasLateUpdate = 2, kHasFixedUpdate = 4 };
 constexpr int kPhaseLinesShift = 4;
 
 template <class T, class = void>
 struct OwnsUpdate : std::true_type {};
 template <class T>
-struct OwnsUpdate<T, std::void_t<decltype(&T::Update)>>
-    : std::bool_constant<!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>> {};
+struct OwnsUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>>>
+    : std::false_type {};
 template <class T, class = void>
 struct OwnsLateUpdate : std::true_type {};
 template <class T>
-struct OwnsLateUpdate<T, std::void_t<decltype(&T::LateUpdate)>>
-    : std::bool_constant<!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>> {};
+struct OwnsLateUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>>>
+    : std::false_type {};
 template <class T, class = void>
 struct OwnsFixedUpdate : std::true_type {};
 template <class T>
-struct OwnsFixedUpdate<T, std::void_t<decltype(&T::FixedUpdate)>>
-    : std::bool_constant<!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>> {};
+struct OwnsFixedUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>>>
+    : std::false_type {};
 
 template <class T>
 constexpr std::uint8_t FramePhasesOf() {

@@ -30,7 +30,8 @@ TEST_F(LifecycleTest, AwakeInsideAddComponentStartBeforeFirstUpdateLateUpdateAft
 
 // Each phase of the frame calls the behaviours whose class overrides it,
 // however it does: in the class itself, in a base between it and Behaviour,
-// or in a private section; a class with none of them is passed over.
+// in a private section or in a base's protected one; a class with none of
+// them is passed over.
 struct LateOnly : Behaviour {
   void LateUpdate() override { Events().push_back("late.LateUpdate"); }
 };
@@ -42,6 +43,11 @@ class Hidden : public Behaviour {
   void Update() override { Events().push_back("hidden.Update"); }
   void FixedUpdate() override { Events().push_back("hidden.FixedUpdate"); }
 };
+class GuardedBase : public Behaviour {
+ protected:
+  void Update() override { Events().push_back("guarded.Update"); }
+};
+struct Guarded : GuardedBase {};
 struct Quiet : Behaviour {};
 
 TEST_F(LifecycleTest, EachPhaseCallsTheBehavioursWhoseClassOverridesIt) {
@@ -50,12 +56,14 @@ TEST_F(LifecycleTest, EachPhaseCallsTheBehavioursWhoseClassOverridesIt) {
   go->AddComponent<LateOnly>();
   go->AddComponent<FromBase>();
   go->AddComponent<Hidden>();
+  go->AddComponent<Guarded>();
   go->AddComponent<Quiet>();
   Time::SetFixedDeltaTime(0.02f);
   Engine::Get().Step(0.02f);  // the starts come after this frame's fixed step
   Take();
   Engine::Get().Step(0.02f);
-  EXPECT_EQ(Take(), (Lines{"hidden.FixedUpdate", "base.Update", "hidden.Update", "late.LateUpdate", "base.LateUpdate"}));
+  EXPECT_EQ(Take(), (Lines{"hidden.FixedUpdate", "base.Update", "hidden.Update", "guarded.Update", "late.LateUpdate",
+                           "base.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectsWaitForTheirFirstActivation) {
