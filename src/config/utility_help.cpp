@@ -252,8 +252,9 @@ void PostRoutine::SetCaFile(std::string path) { CaFileSetting() = std::move(path
 void PostRoutine::Cleanup() { transfer_.reset(); }
 
 void PostRoutine::Start() {
+  reply_ = std::make_unique<util::HttpBody>(util::kApiReplyMaxBytes);
   util::HttpOptions o;
-  o.body = &request_.bytes;
+  o.body = reply_.get();
   o.errorBuffer = error_buf_;
   o.timeoutSeconds = TimeoutSetting();
   if (!CaFileSetting().empty()) o.caFile = CaFileSetting().c_str();
@@ -291,10 +292,11 @@ bool PostRoutine::Poll() {
     const CURLcode rc = transfer_->result();
     curl_easy_getinfo(transfer_->easy(), CURLINFO_RESPONSE_CODE, &request_.responseCode);
     if (rc != CURLE_OK) {
-      request_.error = error_buf_[0] ? std::string(error_buf_) : std::string(curl_easy_strerror(rc));
+      request_.error = util::TransferError(rc, error_buf_, reply_.get());
     } else if (request_.responseCode >= 400) {
       request_.error = "HTTP/1.1 " + std::to_string(request_.responseCode);
     }
+    request_.bytes = std::move(reply_->text);
     request_.text = request_.bytes;
     request_.isDone = true;
     return true;

@@ -22,6 +22,7 @@
 
 namespace util {
 class MultiTransfer;
+struct HttpBody;
 }
 
 namespace config {
@@ -78,6 +79,7 @@ class PostRoutine {
   int state_ = 0;
   WebRequest request_;
   std::string body_;
+  std::unique_ptr<util::HttpBody> reply_;  // the answer, up to the limit of a web API's answer
   std::unique_ptr<util::MultiTransfer> transfer_;
   char error_buf_[256] = {};  // libcurl's error text (CURL_ERROR_SIZE bytes)
 };

@@ -33,6 +33,8 @@ CurlEasy NewHttpRequest(const std::string& url, const HttpOptions& o) {
   if (o.body) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendToString);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, o.body);
+    // A declared length past the limit fails before any body is read.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.body->maxBytes));
   }
   if (o.errorBuffer) {
     o.errorBuffer[0] = '\0';
@@ -62,9 +64,24 @@ std::optional<UrlParts> SplitUrl(const std::string& url) {
   return parts;
 }
 
-std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* text) {
-  static_cast<std::string*>(text)->append(data, size * count);
-  return size * count;
+std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* body) {
+  auto* b = static_cast<HttpBody*>(body);
+  const std::size_t n = size * count;
+  if (b->overLimit) return 0;
+  if (n > b->maxBytes - b->text.size()) {
+    b->overLimit = true;
+    std::string().swap(b->text);
+    return 0;
+  }
+  b->text.append(data, n);
+  return n;
+}
+
+std::string TransferError(CURLcode result, const char* errorBuffer, const HttpBody* body) {
+  if (body && (body->overLimit || result == CURLE_FILESIZE_EXCEEDED))
+    return "the reply is larger than " + std::to_string(body->maxBytes) + " bytes, the limit of its kind";
+  if (errorBuffer && errorBuffer[0]) return errorBuffer;
+  return curl_easy_strerror(result);
 }
 
 MultiTransfer::MultiTransfer(CurlEasy easy) : multi_(curl_multi_init()), easy_(std::move(easy)) {

@@ -1,9 +1,9 @@
 #pragma once
 // The libcurl set-up every HTTP client of the client shares: the process-wide
 // initialisation (once, whichever thread comes first), an easy handle made
-// with the options the callers have in common, and one transfer stepped on a
-// multi handle of its own so that a routine can advance it once per frame
-// without blocking.
+// with the options the callers have in common, a reply body kept in memory up
+// to the limit of its kind, and one transfer stepped on a multi handle of its
+// own so that a routine can advance it once per frame without blocking.
 #include <curl/curl.h>
 
 #include <cstddef>
@@ -23,6 +23,21 @@ struct CurlEasyDeleter {
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
+// Limits on a reply body kept in memory, by the kind of reply. A caller that
+// streams its body elsewhere (a download to a file) keeps its own checks.
+// An account, store or game web API's answer: a short XML or JSON text.
+inline constexpr std::size_t kApiReplyMaxBytes = std::size_t{1} << 20;
+
+// A reply body kept in memory with the limit of its kind. A body that grows
+// past the limit, or declares a length past it, ends the transfer: the text
+// is dropped (no part of a refused reply is read) and overLimit is set.
+struct HttpBody {
+  explicit HttpBody(std::size_t limit) : maxBytes(limit) {}
+  std::string text;
+  std::size_t maxBytes;
+  bool overLimit = false;
+};
+
 struct HttpOptions {
   // The schemes the address may use ("http,https", "http,https,file" ...).
   const char* protocols = "http,https";
@@ -38,9 +53,9 @@ struct HttpOptions {
   long connectTimeoutSeconds = 0;
   // A HEAD request: the status and headers only.
   bool headOnly = false;
-  // Where the response body is appended; when null the caller sets its own
-  // write function.
-  std::string* body = nullptr;
+  // Where the response body is kept, up to its limit; when null the caller
+  // sets its own write function.
+  HttpBody* body = nullptr;
   // A buffer of CURL_ERROR_SIZE bytes for libcurl's error text, or null.
   char* errorBuffer = nullptr;
   // The receive buffer size in bytes; 0: libcurl's default.
@@ -68,8 +83,14 @@ std::optional<UrlParts> SplitUrl(const std::string& url);
 // libcurl cannot make a handle.
 CurlEasy NewHttpRequest(const std::string& url, const HttpOptions& options);
 
-// A libcurl write function appending to the std::string given as write data.
-std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* text);
+// A libcurl write function appending to the HttpBody given as write data, up
+// to its limit; past it, the body is dropped and the transfer ends.
+std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* body);
+
+// The one text of a failed transfer: the body's limit when the reply passed
+// it, else libcurl's error text (errorBuffer, may be null or empty), else the
+// text of the code.
+std::string TransferError(CURLcode result, const char* errorBuffer, const HttpBody* body);
 
 // One transfer on a multi handle of its own. Nothing blocks except Wait;
 // destroying the object aborts a transfer still running.

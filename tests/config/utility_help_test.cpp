@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "config/code_timer.h"
@@ -140,6 +141,13 @@ class PostServer : public ::testing::Test {
       res.set_content(R"({"code":100000})", "application/json");
     });
     server_.Post("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    // An answer that never ends, in chunks for as long as it is read.
+    server_.Post("/endless", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+        static const std::string chunk(64 * 1024, ' ');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
     port_ = test_support::ServeOnAnyPort(server_, thread_);
   }
   void TearDown() override {
@@ -223,6 +231,27 @@ TEST_F(PostServer, ErrorsReachTheCallback) {
   disposed->Dispose();
   EXPECT_FALSE(disposed->MoveNext());
   EXPECT_EQ(calls, 2);
+}
+
+// A web API's answer has the limit of its kind: one past it fails the post
+// with the error that names the limit, once, and no part of it is passed on.
+TEST_F(PostServer, AnEndlessAnswerIsRefusedAtItsLimit) {
+  int calls = 0;
+  WebRequest seen;
+  LogCapture log;
+  auto post = UtilityHelp::PostWWW(Url("/endless"), std::nullopt, [&](const WebRequest& r) {
+    ++calls;
+    seen = r;
+  });
+  Run(*post);
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(seen.error);
+  EXPECT_EQ(*seen.error, "the reply is larger than 1048576 bytes, the limit of its kind");
+  EXPECT_TRUE(seen.bytes.empty());
+  EXPECT_TRUE(seen.text.empty());
+  EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                          [](const auto& l) { return l.text.find("the reply is larger than") != std::string::npos; }),
+            1);
 }
 
 TEST(CodeTimer, LogsMeasurements) {

@@ -2,7 +2,7 @@
 // the init request and its token, accounts kept under salted digests (a
 // refused signature, a password in a query, a wrong password), the guest
 // account offer, the e-mail code and binding, the store's pay methods, an
-// order credited once by its signed report, the refuse, fail and stall
+// order credited once by its signed report, the refuse, fail, stall and endless
 // rules, and the executable's listening line.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,14 +36,16 @@ Reply Request(const PublisherServer& s, const std::string& pathAndQuery, const s
               long timeoutSeconds = 10) {
   Reply r;
   const std::string cert = s.CertificateFile();
+  util::HttpBody body(util::kApiReplyMaxBytes);
   util::HttpOptions o;
-  o.body = &r.body;
+  o.body = &body;
   o.caFile = cert.c_str();
   o.timeoutSeconds = timeoutSeconds;
   auto easy = util::NewHttpRequest(s.BaseUrl() + pathAndQuery, o);
   if (form) curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, form->c_str());
   r.rc = curl_easy_perform(easy.get());
   curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &r.status);
+  r.body = std::move(body.text);
   return r;
 }
 
@@ -260,7 +262,7 @@ TEST_F(PublisherServerTest, AnOrderIsCreditedOnceByItsSignedReportWithItsCount) 
   EXPECT_EQ(server->Orders()[1].state, "cancelled");
 }
 
-TEST_F(PublisherServerTest, EndpointsRefuseFailOrStallOnRequestAsManyTimesAsAsked) {
+TEST_F(PublisherServerTest, EndpointsRefuseFailStallOrNeverEndOnRequestAsManyTimesAsAsked) {
   server->SetRule("/user/getNewAccount", Misbehaviour::Fail, 2);
   EXPECT_EQ(Request(*server, "/user/getNewAccount").status, 500);
   EXPECT_EQ(Request(*server, "/user/getNewAccount").status, 500);
@@ -276,12 +278,20 @@ TEST_F(PublisherServerTest, EndpointsRefuseFailOrStallOnRequestAsManyTimesAsAske
   EXPECT_EQ(held.rc, CURLE_OPERATION_TIMEDOUT);
   server->ReleaseStalls();
   EXPECT_EQ(Request(*server, "/store/getGoodsPay/x?goodskey=g").status, 403);
+  // An endless answer opens as the API's and goes on until the client stops
+  // reading (here at the limit of an API's reply).
+  server->SetRule("/store/notify", Misbehaviour::Endless, 1);
+  const Reply endless = Request(*server, "/store/notify?orderkey=x");
+  EXPECT_EQ(endless.status, 200);
+  EXPECT_TRUE(endless.rc == CURLE_WRITE_ERROR || endless.rc == CURLE_FILESIZE_EXCEEDED) << endless.rc;
+  EXPECT_NE(Request(*server, "/store/notify?orderkey=x").body.find("<xmlResult>fail</xmlResult>"), std::string::npos);
   const auto log = server->Log();
   EXPECT_NE(std::find_if(log.begin(), log.end(),
                          [](const std::string& l) {
                            return l == "GET /user/getNewAccount -> 500 (failing on request)";
                          }),
             log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "GET /store/notify?orderkey=x -> 200 (endless on request)"), log.end());
 }
 
 TEST_F(PublisherServerTest, RefusedHandshakesBreakTheConnectionAsManyTimesAsAsked) {
@@ -308,12 +318,12 @@ TEST(PublisherExecutable, PrintsItsListeningLineAndItsCertificateAndServesUntilS
   ASSERT_EQ(second.rfind("certificate ", 0), 0u) << second;
   const std::string cert = second.substr(12);
 
-  std::string body;
+  util::HttpBody body(util::kApiReplyMaxBytes);
   util::HttpOptions o;
   o.body = &body;
   o.caFile = cert.c_str();
   for (long expected : {500L, 200L}) {
-    body.clear();
+    body.text.clear();
     auto easy = util::NewHttpRequest("https://127.0.0.1:" + std::to_string(port) + "/user/getNewAccount", o);
     ASSERT_EQ(curl_easy_perform(easy.get()), CURLE_OK);
     long status = 0;

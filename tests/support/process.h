@@ -1,13 +1,15 @@
 #pragma once
 // A built executable started by a test: its standard output read line by
-// line while it runs, its standard error read once it has ended, and its
-// exit status.
+// line while it runs, its standard error read once it has ended, its exit
+// status and the most memory it held.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,31 @@ class Process {
     if (!cur.empty()) lines.push_back(cur);
     return lines;
   }
+  // The lines of standard output up to the first that holds `text` (the
+  // last one returned), or up to its end, or those that came within
+  // `seconds` (a safety bound on the whole wait).
+  std::vector<std::string> LinesUntil(const std::string& text, int seconds) {
+    std::vector<std::string> lines;
+    std::string cur;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      pollfd p{out_, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      char c;
+      if (read(out_, &c, 1) != 1) break;
+      if (c != '\n') {
+        cur.push_back(c);
+        continue;
+      }
+      lines.push_back(std::move(cur));
+      cur.clear();
+      if (lines.back().find(text) != std::string::npos) return lines;
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return lines;
+  }
   // Sends the signal and waits for the end: the exit status, or -1 when the
   // executable did not exit by itself (killed by a signal).
   int Stop(int sig) {
@@ -97,10 +124,14 @@ class Process {
   }
   int Wait() {
     int status = 0;
-    waitpid(pid_, &status, 0);
+    rusage usage{};
+    wait4(pid_, &status, 0, &usage);
     exited_ = true;
+    maxResidentKiB_ = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The largest resident set of the executable in KiB, once it has ended.
+  long maxResidentKiB() const { return maxResidentKiB_; }
   // Standard error, once the executable has ended.
   std::string Errors() {
     std::string s;
@@ -115,6 +146,7 @@ class Process {
   int out_ = -1;
   int err_ = -1;
   bool exited_ = false;
+  long maxResidentKiB_ = 0;
 };
 
 }  // namespace test_support

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -39,6 +40,25 @@ class HttpSetup : public ::testing::Test {
       res.set_redirect("file:///etc/hostname");
     });
     server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    // A body of the asked size, with its length declared.
+    server_.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.matches[1]), 'b'), "text/plain");
+    });
+    // A body without end, sent in chunks until the client goes.
+    server_.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/xml", [this](std::size_t, httplib::DataSink& sink) {
+        static const std::string chunk(16 * 1024, 'e');
+        endlessSent_ += chunk.size();
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    // A length far past any limit declared, and a few bytes sent.
+    server_.Get("/declared", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(std::size_t{1} << 40, "text/plain",
+                               [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 return sink.write("dddd", 4);
+                               });
+    });
     // Holds the answer until the test lets it go (or the server stops).
     server_.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> l(lock_);
@@ -80,6 +100,7 @@ class HttpSetup : public ::testing::Test {
   std::condition_variable wake_;
   int held_ = 0;
   bool released_ = false;
+  std::atomic<std::size_t> endlessSent_{0};
 };
 
 TEST(CurlGlobalInit, OnceFromManyThreads) {
@@ -120,7 +141,7 @@ TEST_F(HttpSetup, OptionsAsTheCallersSetThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string body;
+    util::HttpBody body(util::kApiReplyMaxBytes);
     char error[CURL_ERROR_SIZE];
     util::HttpOptions o = c.options;
     o.body = &body;
@@ -130,7 +151,7 @@ TEST_F(HttpSetup, OptionsAsTheCallersSetThem) {
     long status = 0;
     EXPECT_EQ(Perform(easy, &status), c.result);
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(body, c.body);
+    EXPECT_EQ(body.text, c.body);
     if (c.result == CURLE_OK) EXPECT_STREQ(error, "");
     else EXPECT_STRNE(error, "");
   }
@@ -142,15 +163,15 @@ TEST_F(HttpSetup, OnlyTheNamedSchemes) {
   test_support::TempDir dir("zq_util_http_");
   dir.Write("local.txt", "on disk");
   const std::string url = "file://" + dir.str("local.txt");
-  std::string body;
+  util::HttpBody body(util::kApiReplyMaxBytes);
   util::HttpOptions web;
   web.body = &body;
   EXPECT_EQ(Perform(util::NewHttpRequest(url, web)), CURLE_UNSUPPORTED_PROTOCOL);
-  EXPECT_EQ(body, "");
+  EXPECT_EQ(body.text, "");
   util::HttpOptions withFiles = web;
   withFiles.protocols = "http,https,file";
   EXPECT_EQ(Perform(util::NewHttpRequest(url, withFiles)), CURLE_OK);
-  EXPECT_EQ(body, "on disk");
+  EXPECT_EQ(body.text, "on disk");
 }
 
 TEST_F(HttpSetup, TheTimeOutEndsAHeldRequest) {
@@ -161,7 +182,7 @@ TEST_F(HttpSetup, TheTimeOutEndsAHeldRequest) {
 }
 
 TEST_F(HttpSetup, AMultiTransferIsSteppedToItsEnd) {
-  std::string body;
+  util::HttpBody body(util::kApiReplyMaxBytes);
   util::HttpOptions o;
   o.body = &body;
   util::MultiTransfer t(util::NewHttpRequest(Url("/hello"), o));
@@ -172,7 +193,7 @@ TEST_F(HttpSetup, AMultiTransferIsSteppedToItsEnd) {
     ASSERT_LT(++steps, 10000);
   }
   EXPECT_EQ(t.result(), CURLE_OK);
-  EXPECT_EQ(body, "hello there");
+  EXPECT_EQ(body.text, "hello there");
   long status = 0;
   curl_easy_getinfo(t.easy(), CURLINFO_RESPONSE_CODE, &status);
   EXPECT_EQ(status, 200);
@@ -191,7 +212,7 @@ TEST_F(HttpSetup, AMultiTransferEndsWithAFailure) {
 }
 
 TEST_F(HttpSetup, DestroyingARunningTransferAbortsIt) {
-  std::string body;
+  util::HttpBody body(util::kApiReplyMaxBytes);
   util::HttpOptions o;
   o.body = &body;
   {
@@ -205,7 +226,77 @@ TEST_F(HttpSetup, DestroyingARunningTransferAbortsIt) {
     EXPECT_FALSE(t.Finished());
   }
   Release();
-  EXPECT_EQ(body, "");
+  EXPECT_EQ(body.text, "");
+}
+
+// Every body kept in memory has the limit of its kind: up to it a body is
+// whole, one byte past it (declared or streamed) the transfer fails with
+// the one text that names the limit, and no part of it is kept.
+TEST_F(HttpSetup, ABodyPastItsLimitIsRefusedWithOneClearError) {
+  constexpr std::size_t kLimit = 64 * 1024;
+  const std::string refused = "the reply is larger than 65536 bytes, the limit of its kind";
+  struct Case {
+    std::string path;
+    bool refused;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"/bytes/0", false, 0},
+      {"/bytes/65535", false, 65535},
+      {"/bytes/65536", false, 65536},
+      {"/bytes/65537", true, 0},  // declared past the limit
+      {"/bytes/10000000", true, 0},
+      {"/declared", true, 0},
+      {"/endless", true, 0},  // no length: stopped as it passes the limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    util::HttpBody body(kLimit);
+    char error[CURL_ERROR_SIZE];
+    util::HttpOptions o;
+    o.body = &body;
+    o.errorBuffer = error;
+    o.timeoutSeconds = 20;  // a safety bound: the limit ends the endless body long before
+    const CURLcode rc = Perform(util::NewHttpRequest(Url(c.path.c_str()), o));
+    EXPECT_EQ(body.text.size(), c.kept);
+    if (!c.refused) {
+      EXPECT_EQ(rc, CURLE_OK);
+      continue;
+    }
+    EXPECT_TRUE(rc == CURLE_WRITE_ERROR || rc == CURLE_FILESIZE_EXCEEDED) << curl_easy_strerror(rc);
+    EXPECT_EQ(body.text.capacity(), std::string().capacity());  // nothing of it is held
+    EXPECT_EQ(util::TransferError(rc, error, &body), refused);
+  }
+  // Other failures keep libcurl's text; without a body there is no limit to name.
+  EXPECT_EQ(util::TransferError(CURLE_COULDNT_CONNECT, "Connection refused", nullptr), "Connection refused");
+  EXPECT_EQ(util::TransferError(CURLE_COULDNT_CONNECT, "", nullptr), curl_easy_strerror(CURLE_COULDNT_CONNECT));
+  util::HttpBody fine(kLimit);
+  EXPECT_EQ(util::TransferError(CURLE_OPERATION_TIMEDOUT, nullptr, &fine),
+            curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+}
+
+// An endless body on a transfer stepped frame by frame ends soon after the
+// limit, with the server still sending: what is read stays near the limit.
+TEST_F(HttpSetup, AnEndlessBodyEndsAMultiTransferAtItsLimit) {
+  util::HttpBody body(util::kApiReplyMaxBytes);
+  util::HttpOptions o;
+  o.body = &body;
+  o.timeoutSeconds = 20;
+  util::MultiTransfer t(util::NewHttpRequest(Url("/endless"), o));
+  std::size_t peak = 0;
+  while (!t.Finished()) {
+    t.Wait(100);
+    t.Perform();
+    peak = std::max(peak, body.text.capacity());
+  }
+  EXPECT_NE(t.result(), CURLE_OK);
+  EXPECT_LE(peak, 2 * util::kApiReplyMaxBytes);
+  EXPECT_GT(endlessSent_.load(), util::kApiReplyMaxBytes);
+  EXPECT_EQ(util::TransferError(t.result(), nullptr, &body),
+            "the reply is larger than 1048576 bytes, the limit of its kind");
+  curl_off_t read = 0;
+  curl_easy_getinfo(t.easy(), CURLINFO_SIZE_DOWNLOAD_T, &read);
+  EXPECT_LE(static_cast<std::size_t>(read), util::kApiReplyMaxBytes + 512 * 1024);
 }
 
 TEST(SplitUrl, PartsAsARequestWouldReadThem) {

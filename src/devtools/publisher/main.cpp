@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "                       (default: all of them), in the endpoint's own refusal form\n"
     "  --fail PATH[:N]      the endpoint answers status 500 with no body\n"
     "  --stall PATH[:N]     the endpoint holds each request (see --stall-seconds), then 504\n"
+    "  --endless PATH[:N]   the endpoint answers 200 with a body that never ends\n"
     "  --stall-seconds S    how long a stalled request is held (default 60)\n"
     "  --refuse-handshakes N  the first N TLS handshakes fail, before any request is read\n"
     "  --quiet              do not print the log\n"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     const bool takesValue = a == "--port" || a == "--app-config" || a == "--cert" || a == "--key" ||
                             a == "--email-code" || a == "--accounts" || a == "--refuse" || a == "--fail" ||
-                            a == "--stall" || a == "--stall-seconds" || a == "--refuse-handshakes";
+                            a == "--stall" || a == "--endless" || a == "--stall-seconds" || a == "--refuse-handshakes";
     if (takesValue && i + 1 >= argc) return Usage(a + " needs a value");
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
@@ -97,12 +98,13 @@ int main(int argc, char** argv) {
         if (!pw.is_string()) return Usage("the account file " + path + " gives " + name + " no password text");
         accounts.emplace_back(name, pw.get<std::string>());
       }
-    } else if (a == "--refuse" || a == "--fail" || a == "--stall") {
+    } else if (a == "--refuse" || a == "--fail" || a == "--stall" || a == "--endless") {
       const std::string v = argv[++i];
       RuleArg r;
-      const auto how = a == "--refuse" ? devtools::Misbehaviour::Refuse
-                       : a == "--fail" ? devtools::Misbehaviour::Fail
-                                       : devtools::Misbehaviour::Stall;
+      const auto how = a == "--refuse"  ? devtools::Misbehaviour::Refuse
+                       : a == "--fail"  ? devtools::Misbehaviour::Fail
+                       : a == "--stall" ? devtools::Misbehaviour::Stall
+                                        : devtools::Misbehaviour::Endless;
       if (!ParseRule(v, how, r)) return Usage(a + " takes PATH or PATH:N (N from 1), not '" + v + "'");
       rules.push_back(r);
     } else if (a == "--stall-seconds") {

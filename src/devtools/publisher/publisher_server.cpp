@@ -202,6 +202,30 @@ struct PublisherServer::Impl {
     }
   }
 
+  // An answer that opens like the API's and never ends: chunks of 64 KiB for
+  // as long as the client reads them (the provider runs after the lock is
+  // given back, and stops with the server).
+  void Endless(httplib::Response& res) {
+    res.status = 200;
+    res.set_chunked_content_provider(kXml, [this, first = true](std::size_t, httplib::DataSink& sink) mutable {
+      {
+        std::lock_guard guard(mu);
+        if (stopping) return false;
+      }
+      static const std::string chunk = [] {
+        std::string c;
+        while (c.size() < 64 * 1024) c += "<pad>endless reply</pad>";
+        return c;
+      }();
+      if (first) {
+        first = false;
+        static const char kOpen[] = "<store><xmlResult>success</xmlResult>";
+        if (!sink.write(kOpen, sizeof kOpen - 1)) return false;
+      }
+      return sink.write(chunk.data(), chunk.size());
+    });
+  }
+
   // ---- routing ----
   using Handler = void (Impl::*)(const std::string& path, const Params& query, const Params& body,
                                  httplib::Response& res);
@@ -226,13 +250,16 @@ struct PublisherServer::Impl {
       stallCv.wait_for(lock, std::chrono::duration<double>(options.stallSeconds),
                        [&] { return stopping || stallEpoch != epoch; });
       res.status = 504;
+    } else if (rule == Misbehaviour::Endless) {
+      Endless(res);
     } else {
       (this->*handler)(req.path, *query, *body, res);
     }
     std::string line = req.method + " " + req.target + " -> " + std::to_string(res.status == -1 ? 200 : res.status);
-    if (rule) line += rule == Misbehaviour::Refuse ? " (refused on request)"
-                      : rule == Misbehaviour::Fail ? " (failing on request)"
-                                                   : " (stalled on request)";
+    if (rule) line += rule == Misbehaviour::Refuse  ? " (refused on request)"
+                      : rule == Misbehaviour::Fail    ? " (failing on request)"
+                      : rule == Misbehaviour::Endless ? " (endless on request)"
+                                                      : " (stalled on request)";
     Line(line);
   }
 

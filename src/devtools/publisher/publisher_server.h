@@ -6,7 +6,8 @@
 // digests, hands out guest accounts, mails e-mail codes to a mailbox that
 // its /dev/mailbox page shows, serves the store's pay methods and orders,
 // and records the orders and the fulfilment reports, crediting each order
-// once. Any endpoint can be told to refuse, fail or stall.
+// once. Any endpoint can be told to refuse, fail, stall or answer with a
+// body that never ends.
 //
 // Its log (Log(), printed with printLog) has one line per request, the
 // request line as it arrived ("GET /user/signin?... -> 200"; a request body,
@@ -34,7 +35,7 @@ struct PublisherOptions {
   int refuseHandshakes = 0;          // the first N TLS handshakes fail (a broken connection)
 };
 
-enum class Misbehaviour { Refuse, Fail, Stall };
+enum class Misbehaviour { Refuse, Fail, Stall, Endless };
 
 class PublisherServer {
  public:
@@ -72,7 +73,8 @@ class PublisherServer {
 
   // The next `times` requests to the endpoint (a path below the base, for
   // example "/store/notify"; -1: every request) refuse, fail with status
-  // 500 or are held until the stall ends.
+  // 500, are held until the stall ends, or are answered with status 200 and
+  // an XML body sent in chunks without end (until the client goes).
   void SetRule(const std::string& path, Misbehaviour how, int times = -1);
   void ClearRules();
   // Answers the requests held by a stall (with status 504).

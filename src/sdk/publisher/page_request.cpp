@@ -9,7 +9,7 @@
 namespace sdk {
 
 struct PageRequest::Transfer {
-  std::string body;
+  util::HttpBody body{util::kApiReplyMaxBytes};
   char errbuf[CURL_ERROR_SIZE] = {0};
   std::string form;
   curl_slist* headers = nullptr;
@@ -70,9 +70,9 @@ bool PageRequest::Poll() {
     long status = 0;
     curl_easy_getinfo(t.run->easy(), CURLINFO_RESPONSE_CODE, &status);
     reply_.status = status;
-    reply_.body = std::move(t.body);
+    reply_.body = std::move(t.body.text);
     if (rc != CURLE_OK) {
-      reply_.error = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(rc));
+      reply_.error = util::TransferError(rc, t.errbuf, &t.body);
     } else if (status < 200 || status > 299) {
       reply_.error = "the server answered with status " + std::to_string(status);
     } else {

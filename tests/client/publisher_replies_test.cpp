@@ -1,0 +1,154 @@
+// The client executable against the development publisher server when the
+// server answers one of its requests with a body that never ends: the demo's
+// publisher stage (tools/probes/publisher_stage.lua) refuses the reply with
+// one error each time, its memory stays bounded, and a purchase whose report
+// met such a reply is kept and lands after a restart, credited once.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devtools/publisher/publisher_server.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::Process;
+using test_support::TempDir;
+
+const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kStage = std::string(ZQ_SOURCE_DIR) + "/tools/probes/publisher_stage.lua";
+const std::string kKept = std::string(ZQ_SOURCE_DIR) + "/tools/probes/publisher_kept.lua";
+constexpr const char* kRefused = "the reply is larger than 1048576 bytes, the limit of its kind";
+constexpr long kMemoryLimitKiB = 100 * 1024;
+
+std::string Read(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A server with the demo's application id and signing key, as the data holds them.
+devtools::PublisherOptions DemoOptions() {
+  const nlohmann::json cfg = nlohmann::json::parse(Read(kData + "/Resources/PublisherConfig.json"));
+  devtools::PublisherOptions o;
+  o.appId = cfg.at("AppId").get<std::string>();
+  o.appKey = cfg.at("AppKey").get<std::string>();
+  return o;
+}
+
+struct ClientRun {
+  int code = -1;
+  long maxResidentKiB = 0;
+  std::vector<std::string> out;
+  std::string err;
+  // The lines of standard output and standard error holding the text.
+  std::size_t Count(const std::string& text) const {
+    std::size_t n = static_cast<std::size_t>(std::count_if(
+        out.begin(), out.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    for (std::size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + text.size())) ++n;
+    return n;
+  }
+};
+
+// A run of the probe, ended (through the client's quit path) once the probe
+// has said how it went.
+ClientRun Client(const devtools::PublisherServer& server, const std::string& persistent,
+                 const std::string& probe = kStage) {
+  Process p({kClient, "--offline", "--data", kData, "--persistent", persistent, "--dt", "0.016666668", "--frames",
+             "6000", "--publisher", server.BaseUrl(), "--publisher-ca", server.CertificateFile(), "--lua", probe});
+  ClientRun r;
+  r.out = p.LinesUntil("[probe] ", 240);
+  r.code = p.Stop(SIGTERM);
+  r.maxResidentKiB = p.maxResidentKiB();
+  r.err = p.Errors();
+  return r;
+}
+
+// The paths of the client's requests in the server's record ("GET /a/b?q"
+// -> "/a/b"), leaving out the development pages that only the demo's
+// scripts read (its mailbox).
+std::vector<std::string> Paths(const std::vector<std::string>& lines) {
+  std::vector<std::string> paths;
+  for (const std::string& l : lines) {
+    const std::size_t at = l.find(' ') + 1;
+    std::string path = l.substr(at, l.find('?', at) - at);
+    if (path.rfind("/dev/", 0) == 0) continue;
+    // A path that ends in an id (the goods' pay methods) is the endpoint above it.
+    const std::size_t last = path.rfind('/');
+    if (path.size() - last == 33 && path.find_first_not_of("0123456789abcdef", last + 1) == std::string::npos)
+      path.resize(last);
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  }
+  return paths;
+}
+
+std::size_t Endless(const devtools::PublisherServer& server) {
+  const auto log = server.Log();
+  return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const std::string& l) {
+    return l.find("(endless on request)") != std::string::npos;
+  }));
+}
+
+TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysSmall) {
+  // The stage as it runs against a server that answers everything: the
+  // requests it makes.
+  std::vector<std::string> paths;
+  {
+    TempDir tmp;
+    devtools::PublisherServer server(DemoOptions());
+    ASSERT_TRUE(server.Start());
+    const ClientRun r = Client(server, tmp.str("p"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.Count("[probe] the publisher stage ended: true, kept purchases: 0"), 1u);
+    EXPECT_EQ(server.Reports().size(), 1u);
+    paths = Paths(server.RequestLines());
+  }
+  for (const char* expected : {"/init", "/user/getNewAccount", "/store/page", "/store/notify"})
+    ASSERT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected;
+
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    TempDir tmp;
+    devtools::PublisherServer server(DemoOptions());
+    ASSERT_TRUE(server.Start());
+    server.SetRule(path, devtools::Misbehaviour::Endless);
+    const ClientRun r = Client(server, tmp.str("p"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_LT(r.maxResidentKiB, kMemoryLimitKiB);
+    // Each endless reply is refused, and said so once.
+    const std::size_t endless = Endless(server);
+    EXPECT_GE(endless, 1u);
+    EXPECT_EQ(r.Count(kRefused), endless);
+    // The stage goes on where it can do without the reply (the pay methods'
+    // lookup), and a purchase that went through is credited once.
+    const bool bought = r.Count("[probe] the publisher stage ended: true, kept purchases: 0") == 1;
+    EXPECT_TRUE(bought || r.Count("[probe] the publisher stage ended: false") == 1);
+    EXPECT_EQ(server.Reports().size(), bought ? 1u : 0u);
+    if (path != "/store/notify") continue;
+    // The purchase was paid and fulfilled, only its report met the endless
+    // reply: it is kept, and lands after a restart, credited once.
+    EXPECT_EQ(r.Count("kept purchases: 1"), 1u);
+    const std::string journal = Read(tmp.path() / "p" / "store_orders.json");
+    ASSERT_EQ(server.Orders().size(), 1u);
+    EXPECT_NE(journal.find(server.Orders()[0].key), std::string::npos) << journal;
+    server.ClearRules();
+    const ClientRun again = Client(server, tmp.str("p"), kKept);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.Count("[probe] kept purchases left: 0"), 1u);
+    ASSERT_EQ(server.Reports().size(), 1u);
+    EXPECT_EQ(server.Reports()[0].orderKey, server.Orders()[0].key);
+    EXPECT_EQ(server.Orders()[0].state, "credited");
+  }
+}
+
+}  // namespace
