@@ -1,7 +1,8 @@
 #pragma once
 // The watch over the game-server connection while the player is logged in:
 // when the session front reports the connection lost, the login manager
-// starts a re-verification (Relogin); a Close ends the watch without one.
+// starts a re-verification (ReloginAfterLoss, told whether the server has
+// answered since the watch began); a Close ends the watch without one.
 #include <memory>
 
 #include "engine/core/routine.h"

@@ -120,5 +120,25 @@ TEST_F(PlayRun, AnAccountWithARoleEntersItsFirstRoleWithoutCreatingOne) {
   EXPECT_EQ(game.RolesOf("undefined").size(), 1u);
 }
 
+// The game server drops the connection on a packet of the login's road (the
+// role list's request, or the role's creation) and again on its resend after
+// the reconnection: the re-login makes the next connection and the player
+// still reaches the game, with one role made.
+TEST_F(PlayRun, ALoginWhoseReconnectionAndResendAreBothDroppedStillEntersTheGame) {
+  game.DropAtPackets({3, 5});
+  Play();
+  EXPECT_GE(At("[Demo] in the game"), 0);
+  EXPECT_EQ(game.AcceptedConnections(), 4);  // the login server, the game server, two reconnections
+  EXPECT_EQ(game.RolesOf("undefined").size(), 1u);
+}
+
+TEST_F(PlayRun, ALoginWhoseCreationAndItsResendAreBothDroppedStillEntersTheGame) {
+  game.DropAtPackets({4, 6});
+  Play();
+  EXPECT_GE(At("[Demo] in the game"), 0);
+  EXPECT_EQ(game.AcceptedConnections(), 4);
+  EXPECT_EQ(game.RolesOf("undefined").size(), 1u);
+}
+
 }  // namespace
 }  // namespace client_test

@@ -255,6 +255,34 @@ TEST(GameServerExecutable, SignsWithTheSecretOfItsFileAndNeverPrintsASecret) {
   }
 }
 
+// --drop-after with several counts drops the connection on each of those
+// packets: here on the role list's request and on its resend after the
+// reconnection; the third connection gets its answer.
+TEST(GameServerExecutable, DropsOnEachOfTheChosenPackets) {
+  Started server({"--drop-after", "3,5"});
+  auto rep = LogIn(server.loginPort, LoginOf("ann", "pw"));  // packet 1
+  ASSERT_TRUE(rep);
+  for (int connection = 1; connection <= 3; ++connection) {
+    SCOPED_TRACE(connection);
+    test_support::WireClient g(server.gamePort);
+    ASSERT_TRUE(g.Connect());
+    ASSERT_EQ(TokenLogin(g, rep->token()), Packet::TokenLoginRep::SUCCESS);  // packets 2, 4, 6
+    g.Send(Packet::LISTROLE_REQ, Packet::ListRoleReq());                      // packets 3, 5, 7
+    if (connection == 3) {
+      EXPECT_TRUE(g.Await<Packet::ListRoleRep>(Packet::LISTROLE_REP));
+      continue;
+    }
+    for (int i = 0; i < 3000 && g.Connected(); ++i) usleep(1000);
+    EXPECT_FALSE(g.Connected());
+    EXPECT_FALSE(g.Next(Packet::LISTROLE_REP, std::chrono::milliseconds(0)));
+  }
+  EXPECT_EQ(server.process.Stop(SIGTERM), 0);
+  std::vector<bool> dropped;
+  for (const auto& l : server.process.RestOfOutput())
+    if (l.rfind("[GameServer] recv ", 0) == 0) dropped.push_back(l.size() > 8 && l.substr(l.size() - 8) == " dropped");
+  EXPECT_EQ(dropped, (std::vector<bool>{false, false, true, false, true, false, false}));
+}
+
 // The session key comes from the settings file the clients share, unless
 // --key names one; a file that cannot serve is a clear error.
 TEST(GameServerExecutable, TakesTheSessionKeyFromItsSettingsFile) {

@@ -9,6 +9,7 @@
 #include "login/login_queue_controller.h"
 #include "login/login_record_store.h"
 #include "login/process_game_enter.h"
+#include "login/process_auto_relogin_wait.h"
 #include "login/process_game_reverify.h"
 #include "login/process_game_verify.h"
 #include "login/process_login_verify.h"
@@ -201,6 +202,81 @@ TEST_F(LoginFlow, ADroppedConnectionReverifiesAndResendsWhatTheServerLacks) {
     calls.push_back(got.buff());
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// The server drops the connection on a packet after the login and again on
+// the resend after the reconnection's token login: the second loss falls
+// inside the re-login, which makes the next connection, and the session goes
+// on as if nothing had happened. Packet 3 is the role list's request; packet
+// 4 a script call sent once the list is there.
+TEST_F(LoginFlow, ALossAgainAtTheResendLeadsToTheNextConnection) {
+  const struct {
+    std::vector<int> drops;
+    bool call;
+  } rows[] = {{{3, 5}, false}, {{4, 6}, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.drops));
+    log.Clear();
+    const int accepted = server.AcceptedConnections();
+    const std::size_t tokens = Got(Packet::TOKEN_LOGIN_REQ).size();
+    server.DropAtPackets(row.drops);
+    lm->Login();
+    ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功") || BoxText() != "<no box>"; }))
+        << "the login neither reached the role list nor gave up";
+    if (row.call) {
+      Packet::ScriptCallNtf call;
+      call.set_buff("after the list");
+      net::Net::Instance().Send(Packet::SCRIPTCALL_NTF, call, true);
+    }
+    ASSERT_TRUE(Pump([this] {
+      return (HasLine("重登结束") && net::Net::Instance().UnackedCount() == 0 && WaitCount() == 0) ||
+             BoxText() != "<no box>";
+    })) << "the re-login neither ended nor gave up";
+    EXPECT_EQ(BoxText(), "<no box>");
+    // The login server, the game server, and a reconnection after each loss.
+    EXPECT_EQ(server.AcceptedConnections() - accepted, 4);
+    EXPECT_EQ(Got(Packet::TOKEN_LOGIN_REQ).size() - tokens, 3u);
+    EXPECT_EQ(InfoLines({"重登开始", "重登结束"}), (std::vector<std::string>{"重登开始", "重登结束"}));
+    EXPECT_EQ(log.Count("the connection was lost again at the resend; 2 more attempts"), 1);
+    ASSERT_NE(lm->autoReloginWait(), nullptr);
+    EXPECT_FALSE(lm->autoReloginWait()->closed());
+    EXPECT_NE(net::Net::Instance().heartBeat(), nullptr);
+    lm->UnLogin();
+    ASSERT_TRUE(Pump([this] { return server.OpenConnections() == 0; }));
+    if (HasFailure()) return;
+  }
+}
+
+// A server that drops every resend: each loss takes one attempt, whether
+// the re-login sees it or the wait it armed does (the server said nothing
+// in between), and when they have run out the retry box is up with the
+// re-login's overlay gone; its OK starts a re-login with all its attempts.
+TEST_F(LoginFlow, AReloginWhoseResendsAreAllDroppedEndsAtTheRetryBox) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  const int accepted = server.AcceptedConnections();
+  // The call, then each resend of it after a token login.
+  server.DropAtPackets({1, 3, 5, 7});
+  Packet::ScriptCallNtf call;
+  call.set_buff("never heard");
+  net::Net::Instance().Send(Packet::SCRIPTCALL_NTF, call, true);
+  ASSERT_TRUE(Pump([] { return BoxText() != "<no box>"; })) << "the re-login never gave up";
+  EXPECT_EQ(BoxText(), Hint(10));
+  EXPECT_EQ(server.AcceptedConnections() - accepted, login::LoginManager::kReloginAttempts);
+  EXPECT_TRUE(HasLine("游戏重新验证失败"));
+  ASSERT_TRUE(Pump([this] { return !lm->ReloginRunning(); }));
+  EXPECT_EQ(WaitCount(), 0);
+  EXPECT_EQ(net::Net::Instance().UnackedCount(), 1u);  // the call is still to be sent
+  // OK: a new re-login, and this time the server takes the call.
+  server.DropAtPackets({});
+  PressOk();
+  ASSERT_TRUE(Pump([this] {
+    return !lm->ReloginRunning() && net::Net::Instance().UnackedCount() == 0 && BoxText() == "<no box>";
+  }));
+  EXPECT_EQ(server.AcceptedConnections() - accepted, login::LoginManager::kReloginAttempts + 1);
+  const auto calls = Got(Packet::SCRIPTCALL_NTF);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_FALSE(calls.back().dropped);
 }
 
 TEST_F(LoginFlow, AResendThatCannotBeWrittenIsTheFailureBranch) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -478,11 +479,10 @@ class GameServer::Impl {
       const std::uint16_t last = acc ? acc->lastClientSeq : s.lastClientSeq;
       r.repeated = static_cast<std::int16_t>(static_cast<std::uint16_t>(head._seq - last)) <= 0;
     }
-    const int drop = dropAfter_.load();
     bool dropNow = false;
-    if (drop > 0) {
-      dropNow = drop == 1;
-      dropAfter_.store(drop - 1);
+    {
+      std::lock_guard<std::mutex> lock(dropMutex_);
+      dropNow = dropAt_.erase(++packetNumber_) > 0;
     }
     r.dropped = dropNow;
     const std::string line = options_.logPackets ? LogLine(r, packet.size()) : std::string();
@@ -792,7 +792,11 @@ class GameServer::Impl {
 
   std::atomic<int> accepted_{0};
   std::atomic<int> open_{0};
-  std::atomic<int> dropAfter_{0};
+  // The packets (numbered from the server's start) on which the connection
+  // is dropped.
+  std::mutex dropMutex_;
+  std::uint64_t packetNumber_ = 0;
+  std::set<std::uint64_t> dropAt_;
   std::atomic<bool> silent_{false};
   std::atomic<bool> hold_{false};
   std::atomic<bool> pieces_{false};
@@ -876,7 +880,14 @@ std::vector<Packet::ListRoleRep::RoleInfo> GameServer::RolesOf(const std::string
   });
 }
 
-void GameServer::DropAfterPackets(int n) { impl_->dropAfter_.store(n); }
+void GameServer::DropAfterPackets(int n) { DropAtPackets(n > 0 ? std::vector<int>{n} : std::vector<int>{}); }
+
+void GameServer::DropAtPackets(const std::vector<int>& counts) {
+  std::lock_guard<std::mutex> lock(impl_->dropMutex_);
+  impl_->dropAt_.clear();
+  for (int n : counts)
+    if (n > 0) impl_->dropAt_.insert(impl_->packetNumber_ + static_cast<std::uint64_t>(n));
+}
 void GameServer::SetSilent(bool silent) { impl_->silent_.store(silent); }
 void GameServer::HoldReplies(bool hold) { impl_->hold_.store(hold); }
 void GameServer::SetWriteInPieces(bool on) { impl_->pieces_.store(on); }

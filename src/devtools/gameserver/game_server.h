@@ -135,6 +135,9 @@ class GameServer {
   // The connection is dropped when the n-th packet from now arrives; that
   // packet is discarded unanswered, as if lost on the way. 0 turns it off.
   void DropAfterPackets(int n);
+  // The same at each of the n-th packets from now ({3, 5}: the third and the
+  // fifth, whichever connections they come on); empty turns it off.
+  void DropAtPackets(const std::vector<int>& counts);
   // Records every packet but answers none.
   void SetSilent(bool silent);
   // Keeps every outgoing frame back until ReleaseHeld (a delayed reply).

@@ -35,7 +35,8 @@ constexpr const char* kUsage =
     "  --token-lifetime S     seconds a token stays valid (default 86400)\n"
     "  --queue N              places ahead of a logging-in client in the login queue\n"
     "  --hold-queue           the queue place never moves (a client never leaves the queue)\n"
-    "  --drop-after N         drop the connection when the N-th packet arrives (that one is lost)\n"
+    "  --drop-after N[,M...]  drop the connection when the N-th packet arrives (that one is lost),\n"
+    "                         and again at the M-th and each further one listed\n"
     "  --login-error CODE     answer every login with CODE (LoginRep: a name such as\n"
     "                         PASSWORD_ERROR or NUMLIMIT_ERROR, or its number)\n"
     "  --token-error CODE     answer every token login with CODE (TokenLoginRep, e.g. LOAD_ERROR)\n"
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   options.registration = devtools::Registration::ByMode;
   int logoutReason = Packet::LogoutNtf::LOGOUT_ACTIVE;
   int queue = 0;
-  int dropAfter = 0;
+  std::vector<int> dropAt;
   bool holdQueue = false;
   bool answerPings = true;
   bool ownSecret = false;
@@ -139,8 +140,17 @@ int main(int argc, char** argv) {
         return Usage("--queue takes a count from 0 to 100000, not '" + v + "'");
     } else if (a == "--drop-after") {
       const std::string v = argv[++i];
-      if (!devtools::ParseCount(v, 0, 1000000, dropAfter))
-        return Usage("--drop-after takes a count from 0 to 1000000, not '" + v + "'");
+      dropAt.clear();
+      for (std::size_t from = 0;;) {
+        const std::size_t comma = v.find(',', from);
+        int n = 0;
+        if (!devtools::ParseCount(v.substr(from, comma == std::string::npos ? std::string::npos : comma - from), 0,
+                                  1000000, n))
+          return Usage("--drop-after takes a count from 0 to 1000000, not '" + v + "'");
+        dropAt.push_back(n);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
     } else if (a == "--token-lifetime") {
       const std::string v = argv[++i];
       int seconds = 0;
@@ -225,7 +235,7 @@ int main(int argc, char** argv) {
   devtools::GameServer server(options);
   server.SetQueueLength(queue);
   server.HoldQueue(holdQueue);
-  server.DropAfterPackets(dropAfter);
+  server.DropAtPackets(dropAt);
   server.SetAnswerPings(answerPings);
   server.SetLogoutReason(static_cast<Packet::LogoutNtf::Reason>(logoutReason));
   for (const auto& [name, password] : accounts) server.AddAccount(name, password);
