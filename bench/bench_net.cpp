@@ -51,7 +51,8 @@ std::vector<std::uint8_t> SamplePacket(std::size_t size) {
   return p;
 }
 
-const auto kKey = net::NetConfig::DefaultSessionKey();
+// Any key: the cipher costs the same whichever it is.
+const net::NetConfig::SessionKey kKey{0x3A, 0x7F, 0x1C, 0x9E, 0x5B, 0x2D, 0x80, 0x46};
 
 void BM_Pack(benchmark::State& state) {
   const auto packet = SamplePacket(static_cast<std::size_t>(state.range(0)));

@@ -11,9 +11,6 @@
 namespace net {
 
 namespace {
-// Default deployment value of the session key; a deployment overrides it in
-// the client configuration and on the server alike.
-constexpr std::string_view kDefaultSessionKeyHex = "3A7F1C9E5B2D8046";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -22,8 +19,6 @@ int HexDigit(char c) {
   return -1;
 }
 }  // namespace
-
-NetConfig::SessionKey NetConfig::DefaultSessionKey() { return *ParseSessionKey(kDefaultSessionKeyHex); }
 
 std::optional<NetConfig::SessionKey> NetConfig::ParseSessionKey(std::string_view hex) {
   if (hex.size() != kSessionKeySize * 2) return std::nullopt;
@@ -54,14 +49,18 @@ std::optional<NetConfig> NetConfig::FromJson(std::string_view text, std::string*
     return std::nullopt;
   }
   NetConfig cfg;
-  if (auto it = j.find("session_key"); it != j.end()) {
-    auto key = it->is_string() ? ParseSessionKey(it->get<std::string>()) : std::nullopt;
-    if (!key) {
-      if (error) *error = "session_key must be 16 hex digits";
-      return std::nullopt;
-    }
-    cfg.sessionKey = *key;
+  // The key is the deployment's: there is none to fall back on.
+  const auto it = j.find("session_key");
+  if (it == j.end()) {
+    if (error) *error = "session_key is missing (16 hex digits, the key shared with the game server)";
+    return std::nullopt;
   }
+  const auto key = it->is_string() ? ParseSessionKey(it->get<std::string>()) : std::nullopt;
+  if (!key) {
+    if (error) *error = "session_key must be 16 hex digits";
+    return std::nullopt;
+  }
+  cfg.sessionKey = *key;
   if (auto it = j.find("zip_enabled"); it != j.end()) {
     if (!it->is_boolean()) {
       if (error) *error = "zip_enabled must be true or false";

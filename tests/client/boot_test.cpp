@@ -407,16 +407,20 @@ TEST(ClientExecutable, CommandLineAndFolderErrors) {
        "cannot read the network settings " + tmp.str("no_net") + "/Resources/NetConfig.json: No such file"},
       {"--data '" + tmp.str("bad_net") + "' --frames 1", 1,
        "the network settings " + tmp.str("bad_net") + "/Resources/NetConfig.json are refused: session_key must be"},
+      // No key is built in: settings without one stop the client as well.
+      {"--data '" + tmp.str("keyless_net") + "' --frames 1", 1,
+       "the network settings " + tmp.str("keyless_net") + "/Resources/NetConfig.json are refused: session_key is missing"},
       {"--offline=1", 2, "takes no value"},
       {"--file-server", 2, "needs a value"},
   };
   std::filesystem::create_directories(tmp.str("empty"));
-  for (const char* copy : {"no_net", "bad_net"}) {
+  for (const char* copy : {"no_net", "bad_net", "keyless_net"}) {
     std::filesystem::create_directories(tmp.str(copy));
     std::filesystem::copy(kData + "/Resources", tmp.str(copy) + "/Resources", std::filesystem::copy_options::recursive);
   }
   std::filesystem::remove(tmp.str("no_net/Resources/NetConfig.json"));
   tmp.Write("bad_net/Resources/NetConfig.json", R"({"session_key": "3A7F"})");
+  tmp.Write("keyless_net/Resources/NetConfig.json", "{}");
   for (const auto& c : cases) {
     ClientRun r = RunClient(c.args);
     EXPECT_EQ(r.code, c.code) << c.args;

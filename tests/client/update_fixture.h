@@ -32,6 +32,7 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "support/shipped_session_key.h"
 
 namespace client_test {
 
@@ -136,7 +137,13 @@ class DemoPlayFixture : public UpdateFixture {
     Boot("demo/shipped", /*play=*/true);
     return FramesUntil([] { return engine::Application::quitRequested(); }, 20000);
   }
-  devtools::GameServer game;
+  // The shipped session key, as the booted client speaks.
+  static devtools::GameServerOptions ShippedKeyServer() {
+    devtools::GameServerOptions o;
+    o.sessionKey = test_support::ShippedSessionKey();
+    return o;
+  }
+  devtools::GameServer game{ShippedKeyServer()};
 };
 
 }  // namespace client_test

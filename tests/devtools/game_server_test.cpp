@@ -29,6 +29,7 @@ constexpr std::int64_t kNow = 1767225600000LL;  // the manual clock's start
 devtools::GameServerOptions Quiet() {
   devtools::GameServerOptions o;
   o.logPackets = false;
+  o.sessionKey = test_support::ShippedSessionKey();
   return o;
 }
 

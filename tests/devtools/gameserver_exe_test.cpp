@@ -291,7 +291,8 @@ TEST(GameServerExecutable, TakesTheSessionKeyFromItsSettingsFile) {
   tmp.Write("other.json", R"({"session_key": ")" + other + R"("})");
   tmp.Write("broken.json", R"({"session_key": "short"})");
   const auto otherKey = *net::NetConfig::ParseSessionKey(other);
-  const auto shipped = net::NetConfig::DefaultSessionKey();
+  tmp.Write("keyless.json", "{}");
+  const auto shipped = test_support::ShippedSessionKey();
   const struct {
     std::vector<std::string> args;
     net::NetConfig::SessionKey clientKey;
@@ -300,7 +301,7 @@ TEST(GameServerExecutable, TakesTheSessionKeyFromItsSettingsFile) {
       {{"--net-config", kNetConfig}, shipped, true},
       {{"--net-config", tmp.str("other.json")}, otherKey, true},
       {{"--net-config", tmp.str("other.json")}, shipped, false},
-      {{"--net-config", tmp.str("other.json"), "--key", "3A7F1C9E5B2D8046"}, shipped, true},
+      {{"--net-config", tmp.str("other.json"), "--key", net::NetConfig::FormatSessionKey(shipped)}, shipped, true},
       {{"--key", other}, otherKey, true},  // no file needed then
   };
   for (const auto& row : rows) {
@@ -321,11 +322,13 @@ TEST(GameServerExecutable, TakesTheSessionKeyFromItsSettingsFile) {
   }
   for (const auto& [file, said] : {std::pair{tmp.str("missing.json"), std::string("No such file or directory")},
                                    std::pair{tmp.str("broken.json"), std::string("session_key must be 16 hex digits")},
+                                   std::pair{tmp.str("keyless.json"), std::string("session_key is missing")},
                                    std::pair{tmp.str(""), std::string("it is a folder")}}) {
     Process server({kExe, "--net-config", file});
     EXPECT_EQ(server.Wait(), 2) << file;
     const std::string err = server.Errors();
     EXPECT_NE(err.find(said), std::string::npos) << file << ": " << err;
+    EXPECT_NE(err.find("network settings " + file), std::string::npos) << err;  // the file is named
   }
 }
 

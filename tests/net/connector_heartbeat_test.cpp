@@ -165,7 +165,7 @@ class HeartBeatTest : public ::testing::Test {
   engine::ScopedClock scoped{clock};
   nettest::SafeLog log;
   devtools::GameServer server{nettest::QuietServer()};
-  net::Net session;
+  net::Net session{test_support::ShippedNetConfig()};
   int disconnects = 0;
 };
 

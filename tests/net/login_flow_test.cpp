@@ -92,7 +92,7 @@ TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
   devtools::GameServer server(nettest::QuietServer());
   server.SetQueueLength(2);
   ASSERT_TRUE(server.Start());
-  net::Net session;
+  net::Net session{test_support::ShippedNetConfig()};
   MiniFlow flow(session);
   net::PacketHandlerFactory::Clear();
   auto& layers = net::GetUpperLayers();

@@ -16,6 +16,7 @@ TEST(NetHost, TheNetObjectStepsTheSessionEachFrameAndClosesItWhenDestroyed) {
   nettest::SafeLog log;
   devtools::GameServer server(nettest::QuietServer());
   ASSERT_TRUE(server.Start());
+  net::Net::SetDeploymentConfig(test_support::ShippedNetConfig());
 
   auto* host = net::NetHost::Ensure();
   ASSERT_NE(host, nullptr);

@@ -95,7 +95,7 @@ class NetTest : public ::testing::Test {
   engine::ScopedClock scoped{clock};
   nettest::SafeLog log;
   devtools::GameServer server{nettest::QuietServer()};
-  std::unique_ptr<net::Net> session = std::make_unique<net::Net>();
+  std::unique_ptr<net::Net> session = std::make_unique<net::Net>(test_support::ShippedNetConfig());
   std::map<std::uint16_t, std::vector<std::vector<std::uint8_t>>> got;
   std::size_t seen = 0;
   int opened = 0;

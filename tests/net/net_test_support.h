@@ -16,6 +16,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/routine.h"
+#include "support/shipped_session_key.h"
 
 namespace nettest {
 
@@ -93,9 +94,11 @@ inline bool RunRoutine(engine::Routine r, std::chrono::milliseconds timeout = st
   return RunRoutine(std::move(r), nullptr, timeout);
 }
 
+// A server that logs no packets and speaks the shipped session key.
 inline devtools::GameServerOptions QuietServer() {
   devtools::GameServerOptions o;
   o.logPackets = false;
+  o.sessionKey = test_support::ShippedSessionKey();
   return o;
 }
 

@@ -2,12 +2,12 @@
 
 #include <fstream>
 
-#include "devtools/gameserver/game_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "net/net_config.h"
 #include "net/packet.h"
 #include "net/packet_log_clock.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ TEST(PacketLogClock, TicksAndPrinters) {
 }
 
 TEST(NetConfig, SessionKeySetting) {
-  EXPECT_EQ(net::NetConfig().sessionKey, net::NetConfig::DefaultSessionKey());
+  // No key is built in: a configuration holds none until its settings give one.
+  EXPECT_EQ(net::NetConfig().sessionKey, net::NetConfig::SessionKey{});
   auto key = net::NetConfig::ParseSessionKey("00ff10Ab20cd30EF");
   ASSERT_TRUE(key);
   EXPECT_EQ((*key)[1], 0xFF);
@@ -48,25 +49,44 @@ TEST(NetConfig, SessionKeySetting) {
   ASSERT_TRUE(cfg);
   EXPECT_EQ(cfg->sessionKey[7], 8);
   EXPECT_FALSE(cfg->zipEnabled);
-  EXPECT_TRUE(net::NetConfig::FromJson("{}", &error));
-  EXPECT_FALSE(net::NetConfig::FromJson(R"({"session_key":"short"})", &error));
-  EXPECT_FALSE(net::NetConfig::FromJson("{broken", &error));
-  EXPECT_FALSE(error.empty());
+  cfg = net::NetConfig::FromJson(R"({"session_key":"0102030405060708"})", &error);
+  ASSERT_TRUE(cfg);
+  EXPECT_TRUE(cfg->zipEnabled);
+  const struct {
+    const char* text;
+    const char* error;
+  } refused[] = {
+      {"{}", "session_key is missing (16 hex digits, the key shared with the game server)"},
+      {R"({"zip_enabled":true})", "session_key is missing (16 hex digits, the key shared with the game server)"},
+      {R"({"session_key":"short"})", "session_key must be 16 hex digits"},
+      {R"({"session_key":null})", "session_key must be 16 hex digits"},
+      {"{broken", "network settings are not a JSON object"},
+      {"[]", "network settings are not a JSON object"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.text);
+    error.clear();
+    EXPECT_FALSE(net::NetConfig::FromJson(r.text, &error));
+    EXPECT_EQ(error, r.error);
+  }
 }
 
 }  // namespace
 
 namespace {
 
-TEST(NetConfig, TheShippedSettingsMatchTheDevelopmentServersDefault) {
-  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/Resources/NetConfig.json");
-  ASSERT_TRUE(in);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The shipped settings give the key; a file without one names itself.
+TEST(NetConfig, TheShippedSettingsGiveTheKeyAndAFileWithoutOneIsRefusedByName) {
   std::string error;
-  auto cfg = net::NetConfig::FromJson(text, &error);
-  ASSERT_TRUE(cfg) << error;
-  EXPECT_EQ(cfg->sessionKey, devtools::GameServerOptions().sessionKey);
-  EXPECT_TRUE(cfg->zipEnabled);
+  const auto shipped = net::NetConfig::FromFile(std::string(ZQ_SOURCE_DIR) + "/data/Resources/NetConfig.json", &error);
+  ASSERT_TRUE(shipped) << error;
+  EXPECT_NE(shipped->sessionKey, net::NetConfig::SessionKey{});
+  EXPECT_TRUE(shipped->zipEnabled);
+  test_support::TempDir tmp;
+  tmp.Write("NetConfig.json", "{}");
+  EXPECT_FALSE(net::NetConfig::FromFile(tmp.str("NetConfig.json"), &error));
+  EXPECT_EQ(error, "the network settings " + tmp.str("NetConfig.json") +
+                       " are refused: session_key is missing (16 hex digits, the key shared with the game server)");
 }
 
 }  // namespace

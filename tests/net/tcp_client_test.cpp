@@ -40,7 +40,7 @@ class TcpClientTest : public ::testing::Test {
   }
   void Reconnect(bool zip) {
     client = std::make_unique<net::TcpClient>("127.0.0.1", server.port(), zip);
-    client->SetKey(net::NetConfig::DefaultSessionKey());
+    client->SetKey(test_support::ShippedSessionKey());
     ASSERT_TRUE(client->Connect());
     ASSERT_TRUE(server.WaitForAccepted(++opened));
   }
@@ -201,7 +201,7 @@ TEST(TcpClientDecodeTest, FramesThatDoNotDecodeAreLoggedClearlyAtALimitedRate) {
   devtools::GameServer server(nettest::QuietServer());
   ASSERT_TRUE(server.Start());
   net::TcpClient client("127.0.0.1", server.port(), true);
-  client.SetKey(net::NetConfig::DefaultSessionKey());
+  client.SetKey(test_support::ShippedSessionKey());
   ASSERT_TRUE(client.Connect());
   ASSERT_TRUE(server.WaitForAccepted(1));
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(server.PushMalformed(devtools::GameServer::Malformed::BadZlibBody));
@@ -227,11 +227,11 @@ TEST(TcpClientDecodeTest, AServerWithAnotherKeyGivesAClearErrorNotSilence) {
   nettest::SafeLog log;
   devtools::GameServerOptions o = nettest::QuietServer();
   o.sessionKey = {1, 2, 3, 4, 5, 6, 7, 8};
-  ASSERT_NE(o.sessionKey, net::NetConfig::DefaultSessionKey());
+  ASSERT_NE(o.sessionKey, test_support::ShippedSessionKey());
   devtools::GameServer server(o);
   ASSERT_TRUE(server.Start());
   net::TcpClient client("127.0.0.1", server.port(), true);
-  client.SetKey(net::NetConfig::DefaultSessionKey());
+  client.SetKey(test_support::ShippedSessionKey());
   ASSERT_TRUE(client.Connect());
   ASSERT_TRUE(server.WaitForAccepted(1));
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(server.PushPacket(Packet(49, 2000, true)));
@@ -257,7 +257,7 @@ TEST(GameServerRecordTest, KeepsABoundedRecordOfTheNewestPacketsAndCountsThemAll
     devtools::GameServer server(o);
     ASSERT_TRUE(server.Start());
     net::TcpClient client("127.0.0.1", server.port(), false);
-    client.SetKey(net::NetConfig::DefaultSessionKey());
+    client.SetKey(test_support::ShippedSessionKey());
     ASSERT_TRUE(client.Connect());
     constexpr std::size_t kSent = 200;
     for (std::size_t i = 0; i < kSent; ++i) {
@@ -324,7 +324,7 @@ class FloodServer {
     conn_.store(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
     if (conn_.load() < 0) return;
     net::FrameCodec codec(true);
-    codec.SetKey(net::NetConfig::DefaultSessionKey());
+    codec.SetKey(test_support::ShippedSessionKey());
     Bytes frame;
     for (int i = 0; i < count_; ++i) {
       if (!codec.Pack(PacketOf(i), frame, nullptr)) return;
@@ -350,7 +350,7 @@ TEST(TcpClientFloodTest, AStalledClientStopsReadingAtItsBoundAndLosesNoFrame) {
   const std::size_t packet = FloodServer::PacketOf(0).size();
   FloodServer server(kFrames);
   net::TcpClient client("127.0.0.1", server.port(), true);
-  client.SetKey(net::NetConfig::DefaultSessionKey());
+  client.SetKey(test_support::ShippedSessionKey());
   EXPECT_EQ(client.MaxQueuedBytes(), net::TcpClient::kDefaultMaxQueuedBytes);
   client.SetMaxQueuedBytes(kBound);
   ASSERT_TRUE(client.Connect());
@@ -433,7 +433,7 @@ TEST(TcpClientThreadTest, ConnectionsAndReconnectsShareOneIoThread) {
   std::vector<std::unique_ptr<net::TcpClient>> clients;
   for (int i = 0; i < 4; ++i) {
     clients.push_back(std::make_unique<net::TcpClient>("127.0.0.1", port, false));
-    clients.back()->SetKey(net::NetConfig::DefaultSessionKey());
+    clients.back()->SetKey(test_support::ShippedSessionKey());
     ASSERT_TRUE(clients.back()->Connect());
   }
   const std::size_t open = ThreadsOfThisProcess();
@@ -459,7 +459,7 @@ TEST(TcpClientCloseTest, APeerThatNeverReadsCannotHoldTheCloseUp) {
   ASSERT_NE(port, 0);
   // The kernel completes the connection; nobody accepts it or reads from it.
   net::TcpClient client("127.0.0.1", port, false);
-  client.SetKey(net::NetConfig::DefaultSessionKey());
+  client.SetKey(test_support::ShippedSessionKey());
   ASSERT_TRUE(client.Connect());
   const Bytes big = Packet(60, 60000, true);
   for (int i = 0; i < 400; ++i) client.Send(big);  // 24 MB, far beyond the socket buffers

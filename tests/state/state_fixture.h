@@ -46,6 +46,7 @@ class StateFixture : public ::testing::Test {
     net::PacketHandlerFactory::Clear();
     net::MessageManager::Instance().OnStart();
     ASSERT_TRUE(server_.Start());
+    net::Net::SetDeploymentConfig(test_support::ShippedNetConfig());
     ASSERT_TRUE(nettest::RunRoutine(net::Net::Instance().Open("127.0.0.1", server_.port())));
     ASSERT_TRUE(net::Net::Instance().Connected());
     ASSERT_TRUE(server_.WaitForOpenConnections(1));

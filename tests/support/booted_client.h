@@ -24,6 +24,7 @@
 #include "engine/objects/scene.h"
 #include "net/net.h"
 #include "script/lua_manager.h"
+#include "support/shipped_session_key.h"
 #include "support/temp_dir.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
@@ -109,6 +110,7 @@ class BootedClient : public ::testing::Test {
   static devtools::GameServerOptions QuietServer() {
     devtools::GameServerOptions o;
     o.logPackets = false;
+    o.sessionKey = ShippedSessionKey();
     return o;
   }
   // The packets the server received since `from` (an index into its record).

@@ -19,6 +19,7 @@
 #include "net/packet.h"
 #include "net/packet_serializer.h"
 #include "net/tcp_client.h"
+#include "support/shipped_session_key.h"
 
 namespace test_support {
 
@@ -29,7 +30,7 @@ class WireClient {
     std::vector<std::uint8_t> body;
   };
 
-  explicit WireClient(int port, net::NetConfig::SessionKey key = net::NetConfig::DefaultSessionKey())
+  explicit WireClient(int port, net::NetConfig::SessionKey key = ShippedSessionKey())
       : tcp_("127.0.0.1", port, true) {
     tcp_.SetKey(key);
   }

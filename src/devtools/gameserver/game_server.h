@@ -42,7 +42,10 @@ enum class Listener { Login, Game };
 struct GameServerOptions {
   int port = 0;       // the game port; 0: the OS chooses
   int loginPort = 0;  // the login port; 0: the OS chooses
-  net::NetConfig::SessionKey sessionKey = net::NetConfig::DefaultSessionKey();
+  // The key shared with the clients (the executable reads it from the
+  // clients' settings file); all zero unless given, as a client's own is
+  // before its settings are read.
+  net::NetConfig::SessionKey sessionKey{};
   bool zipEnabled = true;
   // Logs every packet it gets in one line (see GameServer::Received); never
   // a password, a token or the key.

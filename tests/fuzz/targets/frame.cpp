@@ -34,7 +34,7 @@ ZQ_FUZZ_TARGET(frame) {
   net::FrameCodec codec((data[0] & 1) != 0);
   std::vector<std::uint8_t> stream(data, data + size);
   if (data[0] & 2) {
-    const auto key = net::NetConfig::DefaultSessionKey();
+    const net::NetConfig::SessionKey key{0x3A, 0x7F, 0x1C, 0x9E, 0x5B, 0x2D, 0x80, 0x46};
     codec.SetKey(key);
     net::FrameCodec sender(false);
     sender.SetKey(key);
