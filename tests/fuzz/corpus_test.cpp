@@ -63,7 +63,8 @@ TEST(FuzzCorpusLayout, EveryCorpusFolderHasItsTargetAndEveryParserItsFolder) {
   for (const auto& n : TargetNames()) targets.insert(n);
   EXPECT_EQ(folders, targets);
   for (const char* parser : {"frame", "bundle", "zip", "prefs", "data_table", "file_list", "manifest",
-                             "launch_tables", "command_line"})
+                             "launch_tables", "command_line", "png", "audio_clip", "emoji_text", "expression",
+                             "word_filter", "sdk_messages"})
     EXPECT_TRUE(targets.count(parser)) << parser;
 }
 
