@@ -96,7 +96,61 @@ double ExpressionEvaluator::ApplyOperator(double left, double right, char op) {
   }
 }
 
+namespace {
+
+// Whether an operand is a decimal number: digits with at most one point.
+bool IsDecimal(const std::string& token) {
+  int points = 0, digits = 0;
+  for (char c : token) {
+    if (c == '.') ++points;
+    else if (c >= '0' && c <= '9') ++digits;
+    else return false;
+  }
+  return digits > 0 && points <= 1;
+}
+
+// The conversion to postfix takes what it can of any text; the value is only
+// that of a well-formed infix expression, so its shape is checked first, on
+// the tokens the conversion reads (operands, operators and brackets in
+// turn): an operand or an opening bracket where one is due, an operator or
+// a closing bracket after an operand, every bracket closed.
+void CheckInfix(std::string_view infix) {
+  std::string text(infix);
+  if (!text.empty() && text.front() == '-') text.insert(text.begin(), '0');
+  bool operandDue = true;
+  int open = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (IsOperandChar(c)) {
+      std::size_t j = i;
+      while (j < text.size() && IsOperandChar(text[j])) ++j;
+      const std::string token = text.substr(i, j - i);
+      if (!operandDue) throw std::invalid_argument("'" + token + "' follows an operand without an operator");
+      if (!IsDecimal(token)) throw std::invalid_argument("'" + token + "' is not a number");
+      operandDue = false;
+      i = j;
+      continue;
+    }
+    if (c == '(') {
+      if (!operandDue) throw std::invalid_argument("a '(' follows an operand without an operator");
+      ++open;
+    } else if (c == ')') {
+      if (operandDue) throw std::invalid_argument("a ')' where an operand is due");
+      if (--open < 0) throw std::invalid_argument("a ')' without its '('");
+    } else if (ExpressionEvaluator::IsOperator(c)) {
+      if (operandDue) throw std::invalid_argument(std::string("'") + c + "' lacks an operand");
+      operandDue = true;
+    }
+    ++i;
+  }
+  if (operandDue) throw std::invalid_argument("the expression ends where an operand is due");
+  if (open > 0) throw std::invalid_argument("a '(' without its ')'");
+}
+
+}  // namespace
+
 double ExpressionEvaluator::Evaluate(std::string_view infix) {
+  CheckInfix(infix);
   std::vector<double> values;
   for (const std::string& token : ToPostfix(infix)) {
     if (token.size() == 1 && IsOperator(token[0])) {

@@ -30,7 +30,10 @@ class ExpressionEvaluator {
   // left op right; a zero divisor of / or % throws std::domain_error, an
   // unknown operator gives 0.
   static double ApplyOperator(double left, double right, char op);
-  // The value of the expression; its operands must read as decimal numbers.
+  // The value of a well-formed expression (its characters of no expression
+  // skipped as ToPostfix skips them) whose operands are decimal numbers:
+  // digits with at most one point. Two operands or two operators in a row,
+  // a missing operand and an unmatched bracket throw std::invalid_argument.
   static double Evaluate(std::string_view infix);
 };
 

@@ -50,9 +50,14 @@ TEST(ExpressionEvaluator, ApplyOperatorComputesOneStep) {
 TEST(ExpressionEvaluator, EvaluateGivesTheValueOrAnError) {
   const std::pair<const char*, double> values[] = {
       {"2*(3+4)", 14}, {"2+3*4^2", 50}, {"2^3^2", 512}, {"8-4-2", 2}, {"-5%3", -2}, {"1.5*4", 6}, {"(((7)))", 7},
+      {".5+5.", 5.5}, {"-(2+3)*2", -10}, {"2 * ( 3 + 4 )", 14}, {"A2+1", 3},
   };
   for (const auto& [text, v] : values) EXPECT_DOUBLE_EQ(ExpressionEvaluator::Evaluate(text), v) << text;
-  const char* errors[] = {"2*(3+4", "2*3)+4", ")", "(", "", "1/0", "5%(2-2)", "x+1", "1.2.3", "2*", "*", "1 2"};
+  const char* errors[] = {"2*(3+4", "2*3)+4", ")", "(", "", "1/0", "5%(2-2)", "x+1", "1.2.3", "2*", "*", "1 2",
+                          // What the conversion to postfix takes but is no expression: it gave a value.
+                          "5 3*", "3 4+", "+3 4", "(2)(3)", "2(3)", "(2)3", "()", "2+*3", "(-3)",
+                          // Operands that are no decimal numbers: they read as numbers in other forms.
+                          "1e5", "nan", "inf", "2*infinity", ".", "1.."};
   for (const char* text : errors) {
     EXPECT_THROW(ExpressionEvaluator::Evaluate(text), std::exception) << text;
   }
