@@ -46,14 +46,45 @@ struct SoundFileReader::Io {
   static sf_count_t Tell(void* user) { return static_cast<Io*>(user)->at; }
 };
 
+namespace {
+
+// Whether the bytes open as one of the clips' file kinds: a RIFF WAVE, an
+// Ogg or a FLAC stream. libsndfile reads many more kinds (MPEG audio through
+// libmpg123 among them); none of those is a clip, and their decoders never
+// see a clip's bytes.
+bool OfAClipKind(const std::string& b) {
+  return (b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WAVE") == 0) ||
+         (b.size() >= 4 && (b.compare(0, 4, "OggS") == 0 || b.compare(0, 4, "fLaC") == 0));
+}
+
+// The same of what libsndfile made of them: WAV, Ogg Vorbis or FLAC.
+bool OfAClipKind(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_FLAC ||
+         (major == SF_FORMAT_OGG && (format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS);
+}
+
+constexpr const char* kNotAClipKind = "not a WAV, Ogg Vorbis or FLAC file";
+
+}  // namespace
+
 SoundFileReader::SoundFileReader(std::shared_ptr<const std::string> bytes)
     : bytes_(std::move(bytes)), io_(std::make_unique<Io>()) {
   io_->bytes = bytes_.get();
+  if (bytes_ && !OfAClipKind(*bytes_)) {
+    error_ = kNotAClipKind;
+    return;
+  }
   SF_VIRTUAL_IO v{&Io::Length, &Io::Seek, &Io::Read, &Io::Write, &Io::Tell};
   SF_INFO info{};
   SNDFILE* f = bytes_ ? sf_open_virtual(&v, SFM_READ, &info, io_.get()) : nullptr;
   if (!f) {
     error_ = bytes_ ? sf_strerror(nullptr) : "no bytes";
+    return;
+  }
+  if (!OfAClipKind(info.format)) {
+    error_ = kNotAClipKind;
+    sf_close(f);
     return;
   }
   if (info.channels < 1 || info.samplerate < 1) {

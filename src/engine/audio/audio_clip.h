@@ -75,7 +75,8 @@ enum class SoundFileFormat { Wav, OggVorbis, Flac };
 // refuses them.
 std::string EncodeSoundFile(const std::vector<float>& interleaved, int channels, int frequency, SoundFileFormat format);
 
-// Reads a sound file from memory frame by frame (libsndfile over the bytes).
+// Reads a sound file from memory frame by frame (libsndfile over the bytes):
+// a WAV, Ogg Vorbis or FLAC file; any other kind is refused (not ok()).
 class SoundFileReader {
  public:
   explicit SoundFileReader(std::shared_ptr<const std::string> bytes);

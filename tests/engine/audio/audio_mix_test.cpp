@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -195,6 +199,29 @@ TEST_F(AudioMixTest, TheRollOffLowersAPlacedSoundWithDistance) {
   // A 2D sound is heard the same everywhere.
   s->spatialBlend = 0.0f;
   EXPECT_FLOAT_EQ(s->GainAt(400.0f), 1.0f);
+}
+
+// Clips are WAV, Ogg Vorbis or FLAC files: the other kinds libsndfile reads
+// (an AU file, MPEG audio through libmpg123) are refused before any decoder
+// of theirs sees the bytes, and the clip stays silent.
+TEST_F(AudioMixTest, OnlyTheClipsFileKindsDecode) {
+  // An AU file of 8 frames of 16-bit PCM at 8000 Hz, mono.
+  std::string au = std::string(".snd") + std::string("\0\0\0\x18", 4) + std::string("\0\0\0\x10", 4) +
+                   std::string("\0\0\0\x03", 4) + std::string("\0\0\x1f\x40", 4) + std::string("\0\0\0\x01", 4);
+  for (int i = 0; i < 8; ++i) au += std::string("\x10\x00", 2);
+  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/tests/fuzz/corpus/audio_clip/mpeg_layer1_after_junk.bin",
+                   std::ios::binary);
+  const std::string mpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(mpeg.empty());
+  for (const auto& [what, bytes] : {std::pair{"au", au}, std::pair{"mpeg", mpeg}}) {
+    SCOPED_TRACE(what);
+    engine::LogCapture log;
+    AudioClip clip("se_other", engine::EncodedSound{bytes, "bundle audiose"});
+    EXPECT_TRUE(clip.loadFailed());
+    EXPECT_FALSE(clip.hasSamples());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error,
+                             "se_other in bundle audiose does not decode: not a WAV, Ogg Vorbis or FLAC file"));
+  }
 }
 
 TEST_F(AudioMixTest, ALongClipIsStreamedAndLoopsWithoutAGap) {
