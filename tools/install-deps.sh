@@ -18,6 +18,7 @@ PKGS=(
   libbullet-dev librecast-dev
   libopenal-dev libsndfile1-dev
   libicu-dev libfreetype-dev libharfbuzz-dev fonts-wqy-microhei
+  libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev
   python3 python3-pyftpdlib python3-openssl
 )

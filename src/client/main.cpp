@@ -14,6 +14,7 @@
 #include "client/quit_signals.h"
 #include "client/wiring.h"
 #include "engine/core/engine.h"
+#include "engine/render/gpu_context.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
   }
 
   client::WireLayers();
+  // The drawing context stands from the start (or its failure is said once).
+  engine::GpuContext::Start();
   if (!o.lua_probe.empty()) client::InstallProbe(std::move(probe));
   client::InstallQuitSignals();
   client::StartGame();

@@ -58,6 +58,10 @@ bool ScreenCapture::WriteNow(const std::string& name) {
   const std::string& folder = C().folder;
   if (folder.empty() || !PlainName(name)) return false;
   const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  if (screen.width() == 0 && !engine::RenderTargets::failure().empty()) {
+    engine::Debug::LogError("[Capture] no pixels for " + name + ".png: " + engine::RenderTargets::failure());
+    return false;
+  }
   engine::Texture2D tex(screen.width(), screen.height(), engine::TextureFormat::RGB24, false, name);
   tex.ReadPixels(screen, {0.0f, 0.0f, static_cast<float>(screen.width()), static_cast<float>(screen.height())}, 0, 0);
   const std::vector<std::uint8_t> png = tex.EncodeToPNG();

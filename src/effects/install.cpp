@@ -118,7 +118,6 @@ void RegisterKinds() {
 void InstallEffects() {
   static const bool once = [] {
     RegisterKinds();
-    RapidBlur::Register();
     script::LuaManager::AddBinder(&BindEffects);
     script::LuaManager::AddProbeBinder(&BindEffectsProbes);
     return true;

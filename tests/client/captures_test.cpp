@@ -146,16 +146,20 @@ TEST_F(DemoCaptures, TheLoginTheTownAndTheBattleAreWrittenAndEachShowsItsOwnScre
   auto text = [](Color32 c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
   };
+  // The notice button is greyed (the grey UI material) while the demo has
+  // no login notice.
   struct Widget {
     std::vector<std::string> path;
+    bool gray = false;
   } widgets[] = {
       {{"Node_SwitchServer", "Button_ServerLogin"}},
       {{"Node_SwitchServer", "Button_SelectServer"}},
-      {{"Node_OpenNotice", "Button_OpenNotice"}},
+      {{"Node_OpenNotice", "Button_OpenNotice"}, true},
       {{"Node_ResetCache", "Button_ResetCache"}},
   };
   for (const Widget& w : widgets) {
-    const Placed p = FromTemplate(panel, w.path);
+    Placed p = FromTemplate(panel, w.path);
+    if (w.gray) p.r = p.g = p.b = 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
     // Its colour over the background there, rounded as the screen's 8 bits are.
     const std::uint8_t a = Q(p.a);
     auto inside = [&](int x, int y) {

@@ -91,7 +91,7 @@ void BlurShotManager::ApplyBlur() {
 }
 
 std::string BlurShotManager::GetBlurShader() {
-  if (blurShader_.empty() && engine::Graphics::HasShaderKernel(BlurShaderName)) blurShader_ = BlurShaderName;
+  if (blurShader_.empty() && engine::Graphics::HasShader(BlurShaderName)) blurShader_ = BlurShaderName;
   return blurShader_;
 }
 

@@ -59,20 +59,32 @@ void Camera::ResetReplacementShader() {
   replacement_tag_.clear();
 }
 
-void Camera::RunImageEffects() {
-  GameObject* go = gameObject();
-  if (!go) return;
-  static std::vector<ImageEffect*> effects;  // reused: the draw allocates nothing once warm
+namespace {
+// The enabled image effects on the camera's object; reused, so that a draw
+// allocates nothing once warm.
+std::vector<ImageEffect*>& EnabledEffects(const Camera& camera) {
+  static std::vector<ImageEffect*> effects;
   effects.clear();
-  go->GetComponents(effects);
+  if (GameObject* go = camera.gameObject()) go->GetComponents(effects);
   std::erase_if(effects, [](const ImageEffect* e) { return !e->isActiveAndEnabled(); });
-  if (effects.empty()) return;
+  return effects;
+}
+}  // namespace
+
+std::shared_ptr<RenderTexture> Camera::ImageEffectSource() {
+  if (EnabledEffects(*this).empty()) return nullptr;
   const int w = std::max(pixelWidth(), 1), h = std::max(pixelHeight(), 1);
   for (int i = 0; i < 2; ++i) {
     auto& b = effect_buffers_[i];
     if (!b || b->width() != w || b->height() != h)
       b = std::make_shared<RenderTexture>(w, h, 24, RenderTextureFormat::ARGB32, i == 0 ? "ImageEffect0" : "ImageEffect1");
   }
+  return effect_buffers_[0];
+}
+
+void Camera::RunImageEffects() {
+  std::vector<ImageEffect*>& effects = EnabledEffects(*this);
+  if (effects.empty()) return;
   // The opaque stage first, each stage in component order, copied out: an
   // effect may draw with another camera, which walks its own effects
   // through the same list.
@@ -81,7 +93,8 @@ void Camera::RunImageEffects() {
   for (bool opaque : {true, false})
     for (ImageEffect* e : effects)
       if (e->atOpaqueStage() == opaque && count < 8) chain[count++] = e;
-  std::shared_ptr<RenderTexture> src = effect_buffers_[0];
+  std::shared_ptr<RenderTexture> src = ImageEffectSource();
+  if (!src) return;
   for (std::size_t i = 0; i < count; ++i) {
     const std::shared_ptr<RenderTexture> dst = i + 1 == count ? target_ : effect_buffers_[(i + 1) % 2];
     Ref<ImageEffect> alive(chain[i]);

@@ -1,6 +1,7 @@
 #pragma once
-// Cameras as data: projection settings and the conversions between world,
-// screen and viewport points. Nothing is rendered. The camera looks along
+// Cameras: projection settings and the conversions between world, screen
+// and viewport points; their draws are made in the frame's render phase
+// (engine/render/frame_draw.h). The camera looks along
 // its transform's forward (+z); screen (0,0) is the lower left of its pixel
 // rect, and a screen point's z is the distance in front of the camera.
 #include <memory>
@@ -13,19 +14,24 @@
 
 namespace engine {
 
+namespace gpu {
+class Queue;
+}
+
 // Colour formats of render textures, by the engine's codes.
 enum class RenderTextureFormat { ARGB32 = 0, Depth = 1, ARGBHalf = 2, Shadowmap = 3, RGB565 = 4, ARGB4444 = 5,
                                  ARGB1555 = 6, Default = 7, ARGB2101010 = 8, DefaultHDR = 9, ARGBFloat = 11,
                                  RGFloat = 12, RGHalf = 13, RFloat = 14, RHalf = 15, R8 = 16 };
 
-// A texture a camera can draw into: its size, depth-buffer bits, format and
-// sample count, and whether it is created (its pixels exist: they are made
-// by Create, or by the first draw into it, and dropped by Release).
+// A texture a camera can draw into (a framebuffer on the device): its size,
+// depth-buffer bits, format and sample count, and whether it is created (its
+// pixels exist: they are made by Create, or by the first draw into it, and
+// dropped by Release).
 class RenderTexture : public Texture, public std::enable_shared_from_this<RenderTexture> {
  public:
   RenderTexture(int width, int height, int depth = 24, RenderTextureFormat format = RenderTextureFormat::ARGB32,
-                std::string name = "RenderTexture")
-      : Texture(std::move(name), width, height), depth_(depth), format_(format) {}
+                std::string name = "RenderTexture");
+  ~RenderTexture() override;
   int depth() const { return depth_; }
   RenderTextureFormat format() const { return format_; }
   int antiAliasing = 1;
@@ -52,6 +58,7 @@ class RenderTexture : public Texture, public std::enable_shared_from_this<Render
 
  private:
   friend class RenderTargets;
+  friend class gpu::Queue;
   int depth_;
   RenderTextureFormat format_;
   mutable bool created_ = false;  // set by the pixel store
@@ -152,10 +159,10 @@ class Camera : public Behaviour {
   // its image effects), or null between draws.
   static Camera* current();
 
-  // Draws now: the draw goes to the render log (engine/render/render_log.h), a
-  // camera that clears to a solid colour clears its target's pixels, and the
-  // canvases it renders are painted over them. Works on a disabled camera
-  // too, as render-on-demand cameras need.
+  // Draws now: the draw goes to the render log (engine/render/render_log.h)
+  // and to the device: the camera clears its target as its clear flags say
+  // and draws the mesh renderers of its culling mask and the canvases it
+  // renders. Works on a disabled camera too, as render-on-demand cameras need.
   void Render();
   // Whether the frame's own draw (after the late updates) includes this
   // camera; true for every enabled camera on an active object.
@@ -173,6 +180,10 @@ class Camera : public Behaviour {
   // Runs the image effects on the camera's object after one of its draws
   // (the frame's own draw and Render call it).
   void RunImageEffects();
+  // Where a draw of the camera goes when image effects follow it: the first
+  // of the buffers the effects pass the picture through (null when no
+  // enabled effect stands on its object: the draw goes to its target).
+  std::shared_ptr<RenderTexture> ImageEffectSource();
 
   void OnEnable() override;
   void OnDisable() override;

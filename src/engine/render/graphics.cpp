@@ -5,6 +5,7 @@
 
 #include "engine/render/render_log.h"
 #include "engine/core/resets.h"
+#include "engine/render/draw_queue.h"
 #include "engine/render/texture2d.h"
 
 namespace engine {
@@ -48,16 +49,6 @@ void Snapshot(ImmediateDraw& d, const Material* m) {
 void TargetOf(ImmediateDraw& d, const std::shared_ptr<RenderTexture>& target) {
   d.target = target;
   d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
-}
-
-void CopyPixels(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination) {
-  if (!source) return;
-  const PixelSurface& from = RenderTargets::Of(*source);
-  PixelSurface& to = destination ? RenderTargets::Of(*destination) : RenderTargets::Screen();
-  if (&from == &to) return;
-  const int w = std::min(from.width(), to.width()), h = std::min(from.height(), to.height());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) to.SetPixel(x, y, from.GetPixel(x, y));
 }
 
 }  // namespace
@@ -111,23 +102,22 @@ void GL::End() {
   d.pass = g.material ? g.pass : -1;
   d.orthographic = g.orthoDepth >= 0;
   d.vertices.assign(g.vertices.begin(), g.vertices.end());
+  // Quads in the target's square copy the pass's main texture through them.
+  if (g.mode != QUADS || !d.orthographic || !g.material || g.vertices.size() < 4 || !gpu::Queue::Recording()) return;
+  const std::string& name = g.material->mainTexture();
+  gpu::SurfaceRef source = name.empty() ? nullptr : gpu::Queue::SurfaceOf(FindTexture(name));
+  if (!source) return;
+  const std::shared_ptr<RenderTexture> active = RenderTargets::active();
+  gpu::SurfaceRef target = active ? gpu::Queue::TargetSurface(*active) : gpu::Queue::ScreenSurface();
+  if (source == target) return;
+  gpu::Command& c = gpu::Queue::Append(gpu::Command::Kind::Quads, std::move(target));
+  c.source = std::move(source);
+  for (const ImmediateVertex& v : g.vertices) c.quads.emplace_back(v.position.x, v.position.y, v.uv.x, v.uv.y);
 }
 
 namespace {
-struct KernelEntry {
-  std::string shader;
-  Graphics::PassKernel kernel = nullptr;
-};
-// Kernels outlive the test resets, as shaders do.
-std::vector<KernelEntry>& Kernels() {
-  static std::vector<KernelEntry> k;
-  return k;
-}
-Graphics::PassKernel KernelOf(std::string_view shader) {
-  for (const KernelEntry& e : Kernels())
-    if (e.shader == shader) return e.kernel;
-  return nullptr;
-}
+
+constexpr std::string_view kRapidBlur = "VaskGame/Efx/RapidBlurEffect";
 
 void RecordBlit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
                 const Material* material, int pass) {
@@ -140,26 +130,22 @@ void RecordBlit(const std::shared_ptr<RenderTexture>& source, const std::shared_
   d.pass = material ? pass : -1;
   d.orthographic = false;
   d.vertices.clear();
-  if (Graphics::PassKernel k = material ? KernelOf(material->shaderName()) : nullptr; k && source) {
-    const PixelSurface& from = RenderTargets::Of(*source);
-    PixelSurface& to = destination ? RenderTargets::Of(*destination) : RenderTargets::Screen();
-    if (&from != &to) k(from, to, *material, pass);
-    return;
+  if (!source || source == destination || !gpu::Queue::Recording()) return;
+  gpu::SurfaceRef from = gpu::Queue::TargetSurface(*source);
+  gpu::SurfaceRef to = destination ? gpu::Queue::TargetSurface(*destination) : gpu::Queue::ScreenSurface();
+  gpu::Command& c = gpu::Queue::Append(gpu::Command::Kind::Blit, std::move(to));
+  c.source = std::move(from);
+  if (material && material->shaderName() == kRapidBlur) {
+    static const int kValue = Shader::PropertyToID("_DownSampleValue");
+    c.program = gpu::Command::BlitProgram::RapidBlur;
+    c.pass = pass;
+    c.params.x = material->GetFloat(kValue);
   }
-  CopyPixels(source, destination);
 }
+
 }  // namespace
 
-void Graphics::SetShaderKernel(std::string_view shader, PassKernel kernel) {
-  for (KernelEntry& e : Kernels())
-    if (e.shader == shader) {
-      e.kernel = kernel;
-      return;
-    }
-  Kernels().push_back({std::string(shader), kernel});
-}
-
-bool Graphics::HasShaderKernel(std::string_view shader) { return KernelOf(shader) != nullptr; }
+bool Graphics::HasShader(std::string_view shader) { return shader == kRapidBlur; }
 
 void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination) {
   RecordBlit(source, destination, nullptr, -1);

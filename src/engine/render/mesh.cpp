@@ -20,6 +20,7 @@ std::shared_ptr<Mesh> Mesh::Instance(const Mesh& source) {
   auto m = std::make_shared<Mesh>(source.name() + " (Instance)");
   m->vertices_ = source.vertices_;
   m->normals_ = source.normals_;
+  m->uv_ = source.uv_;
   m->triangles_ = source.triangles_;
   m->bounds_ = source.bounds_;
   m->dynamic_ = source.dynamic_;
@@ -29,7 +30,11 @@ std::shared_ptr<Mesh> Mesh::Instance(const Mesh& source) {
 void Mesh::SetVertices(std::span<const Vector3> vertices) {
   const std::size_t before = vertices_.size();
   vertices_.assign(vertices.begin(), vertices.end());
-  if (vertices_.size() != before) normals_.resize(vertices_.size(), Vector3(0.0f));
+  if (vertices_.size() != before) {
+    normals_.resize(vertices_.size(), Vector3(0.0f));
+    if (!uv_.empty()) uv_.resize(vertices_.size(), Vector2(0.0f));
+  }
+  ++version_;
 }
 
 void Mesh::SetNormals(std::span<const Vector3> normals) {
@@ -39,6 +44,17 @@ void Mesh::SetNormals(std::span<const Vector3> normals) {
     return;
   }
   normals_.assign(normals.begin(), normals.end());
+  ++version_;
+}
+
+void Mesh::SetUVs(std::span<const Vector2> uv) {
+  if (!uv.empty() && uv.size() != vertices_.size()) {
+    Debug::LogError("Mesh.uv: " + std::to_string(uv.size()) + " texture coordinates for " +
+                    std::to_string(vertices_.size()) + " vertices of mesh '" + name() + "'");
+    return;
+  }
+  uv_.assign(uv.begin(), uv.end());
+  ++version_;
 }
 
 void Mesh::SetTriangles(std::span<const int> triangles) {
@@ -54,6 +70,7 @@ void Mesh::SetTriangles(std::span<const int> triangles) {
       return;
     }
   triangles_.assign(triangles.begin(), triangles.end());
+  ++version_;
 }
 
 void Mesh::RecalculateNormals() {
@@ -73,6 +90,7 @@ void Mesh::RecalculateNormals() {
     const float len = glm::length(n);
     n = len > 0.0f ? n / len : Vector3(0.0f);
   }
+  ++version_;
 }
 
 void Mesh::RecalculateBounds() {
@@ -91,15 +109,17 @@ void Mesh::RecalculateBounds() {
 void Mesh::Clear() {
   vertices_.clear();
   normals_.clear();
+  uv_.clear();
   triangles_.clear();
   bounds_ = Bounds{};
+  ++version_;
 }
 
 namespace {
 
 // A face of the cube: its normal n and two axes u, v with u x v = n.
-void AddFace(std::vector<Vector3>& vs, std::vector<Vector3>& ns, std::vector<int>& ts, Vector3 n, Vector3 u,
-             Vector3 v, float half) {
+void AddFace(std::vector<Vector3>& vs, std::vector<Vector3>& ns, std::vector<Vector2>& uvs, std::vector<int>& ts,
+             Vector3 n, Vector3 u, Vector3 v, float half) {
   const int base = static_cast<int>(vs.size());
   const Vector3 c = n * half;
   for (const Vector3& p : {c - u * half - v * half, c + u * half - v * half, c - u * half + v * half,
@@ -107,22 +127,25 @@ void AddFace(std::vector<Vector3>& vs, std::vector<Vector3>& ns, std::vector<int
     vs.push_back(p);
     ns.push_back(n);
   }
+  for (const Vector2& t : {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 1)}) uvs.push_back(t);
   for (int i : {0, 1, 2, 2, 1, 3}) ts.push_back(base + i);
 }
 
 std::shared_ptr<Mesh> MakeCube() {
   std::vector<Vector3> vs, ns;
+  std::vector<Vector2> uvs;
   std::vector<int> ts;
   const Vector3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
-  AddFace(vs, ns, ts, x, y, z, 0.5f);
-  AddFace(vs, ns, ts, -x, z, y, 0.5f);
-  AddFace(vs, ns, ts, y, z, x, 0.5f);
-  AddFace(vs, ns, ts, -y, x, z, 0.5f);
-  AddFace(vs, ns, ts, z, x, y, 0.5f);
-  AddFace(vs, ns, ts, -z, y, x, 0.5f);
+  AddFace(vs, ns, uvs, ts, x, y, z, 0.5f);
+  AddFace(vs, ns, uvs, ts, -x, z, y, 0.5f);
+  AddFace(vs, ns, uvs, ts, y, z, x, 0.5f);
+  AddFace(vs, ns, uvs, ts, -y, x, z, 0.5f);
+  AddFace(vs, ns, uvs, ts, z, x, y, 0.5f);
+  AddFace(vs, ns, uvs, ts, -z, y, x, 0.5f);
   auto m = std::make_shared<Mesh>("Cube");
   m->SetVertices(vs);
   m->SetNormals(ns);
+  m->SetUVs(uvs);
   m->SetTriangles(ts);
   m->RecalculateBounds();
   return m;
@@ -130,13 +153,17 @@ std::shared_ptr<Mesh> MakeCube() {
 
 std::shared_ptr<Mesh> MakeQuad() {
   std::vector<Vector3> vs, ns;
+  std::vector<Vector2> uvs;
   std::vector<int> ts;
   // Facing -z: u = y, v = x gives y x x = -z; a face of half size 0.5 at depth 0.
-  AddFace(vs, ns, ts, Vector3(0, 0, -1), Vector3(0, 1, 0), Vector3(1, 0, 0), 0.5f);
+  AddFace(vs, ns, uvs, ts, Vector3(0, 0, -1), Vector3(0, 1, 0), Vector3(1, 0, 0), 0.5f);
   for (Vector3& p : vs) p.z = 0.0f;
+  // Across the quad as it is seen from -z: u along +x, v along +y.
+  for (std::size_t i = 0; i < vs.size(); ++i) uvs[i] = Vector2(vs[i].x + 0.5f, vs[i].y + 0.5f);
   auto m = std::make_shared<Mesh>("Quad");
   m->SetVertices(vs);
   m->SetNormals(ns);
+  m->SetUVs(uvs);
   m->SetTriangles(ts);
   m->RecalculateBounds();
   return m;
@@ -145,11 +172,13 @@ std::shared_ptr<Mesh> MakeQuad() {
 std::shared_ptr<Mesh> MakePlane() {
   constexpr int kCells = 10;
   std::vector<Vector3> vs, ns;
+  std::vector<Vector2> uvs;
   std::vector<int> ts;
   for (int j = 0; j <= kCells; ++j)
     for (int i = 0; i <= kCells; ++i) {
       vs.emplace_back(static_cast<float>(i) - 5.0f, 0.0f, static_cast<float>(j) - 5.0f);
       ns.emplace_back(0.0f, 1.0f, 0.0f);
+      uvs.emplace_back(static_cast<float>(i) / kCells, static_cast<float>(j) / kCells);
     }
   const auto at = [](int i, int j) { return j * (kCells + 1) + i; };
   for (int j = 0; j < kCells; ++j)
@@ -159,6 +188,7 @@ std::shared_ptr<Mesh> MakePlane() {
   auto m = std::make_shared<Mesh>("Plane");
   m->SetVertices(vs);
   m->SetNormals(ns);
+  m->SetUVs(uvs);
   m->SetTriangles(ts);
   m->RecalculateBounds();
   return m;

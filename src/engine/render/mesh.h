@@ -1,7 +1,7 @@
 #pragma once
-// Meshes as data: vertex positions, normals and a triangle list (three
-// vertex indices a triangle) that code reads, copies and edits; nothing is
-// drawn. A MeshFilter holds the mesh its object's renderer would draw:
+// Meshes: vertex positions, normals, texture coordinates and a triangle
+// list (three vertex indices a triangle) that code reads, copies and edits,
+// and that the mesh renderers draw. A MeshFilter holds the mesh its object's renderer draws:
 // `sharedMesh` is the asset itself (shared with every filter that holds it),
 // `mesh` the filter's own copy, made on first access, as renderers do with
 // their materials. Built-in meshes ("Cube", "Quad", "Plane") are shared
@@ -9,6 +9,7 @@
 //
 // Setting an array that keeps its length allocates nothing, so code that
 // rewrites the vertices every frame runs without allocating.
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,7 +28,8 @@ class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
   static std::shared_ptr<Mesh> Instance(const Mesh& source);
   // A built-in mesh by name ("Cube": the unit cube, 24 vertices with their
   // face normals; "Quad": the unit square in x-y facing -z; "Plane": 10 x 10
-  // units in x-z, 11 x 11 vertices facing +y), or null for another name.
+  // units in x-z, 11 x 11 vertices facing +y; each with texture coordinates
+  // 0..1 across every face), or null for another name.
   static std::shared_ptr<Mesh> BuiltIn(std::string_view name);
 
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
@@ -39,6 +41,10 @@ class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
   const std::vector<Vector3>& normals() const { return normals_; }
   // One normal per vertex; another count is refused with an error line.
   void SetNormals(std::span<const Vector3> normals);
+  // Texture coordinates, one per vertex, or none.
+  const std::vector<Vector2>& uv() const { return uv_; }
+  // One per vertex (or none); another count is refused with an error line.
+  void SetUVs(std::span<const Vector2> uv);
   const std::vector<int>& triangles() const { return triangles_; }
   // Three indices a triangle, each below vertexCount; a list that is not is
   // refused with an error line and the mesh keeps its triangles.
@@ -54,11 +60,15 @@ class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
   bool isDynamic() const { return dynamic_; }
   // Drops every array.
   void Clear();
+  // Goes up with every change of an array (the device takes a new copy).
+  std::uint64_t version() const { return version_; }
 
  private:
   std::vector<Vector3> vertices_;
   std::vector<Vector3> normals_;
+  std::vector<Vector2> uv_;
   std::vector<int> triangles_;
+  std::uint64_t version_ = 0;
   Bounds bounds_;
   bool dynamic_ = false;
 };

@@ -6,8 +6,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "engine/render/shader.h"
-#include "engine/render/texture2d.h"
-#include "engine/render/ui_painter.h"
+#include "engine/render/frame_draw.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
 
@@ -20,7 +19,6 @@ struct Log {
   int frame = 0;
   int framesDrawn = 0;
   bool hooked = false;
-  std::vector<Camera*> cameras;  // the frame's draw order, reused
   std::vector<LightRecord> lights;  // reused; the first `lightCount` are the frame's
   std::size_t lightCount = 0;
   FogRecord fog;
@@ -37,79 +35,6 @@ struct Log {
 Log& L() {
   static Log l;
   return l;
-}
-
-// The camera drawing now; draws nest (a reflection is drawn from inside a
-// draw's OnWillRenderObject).
-Camera*& Current() {
-  static Camera* c = nullptr;
-  return c;
-}
-
-// Draws nest this deep at most: an object that asks for a reflection of
-// itself from inside its reflection's draw stops there.
-constexpr int kMaxDrawDepth = 8;
-
-// The objects whose renderers `camera` is about to draw hear of it, each
-// once. Lists are kept per depth of nesting and reused.
-void NotifyWillRender(const Camera& camera, int depth) {
-  static std::vector<Ref<GameObject>> objects[kMaxDrawDepth];
-  static std::vector<Behaviour*> behaviours[kMaxDrawDepth];
-  std::vector<Ref<GameObject>>& list = objects[depth];
-  list.clear();
-  for (const Renderer* r : Renderer::all()) {
-    GameObject* go = r->gameObject();
-    if (!r->isVisible() || !go) continue;
-    const int layer = go->layer();
-    if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
-    bool seen = false;
-    for (const Ref<GameObject>& o : list) seen = seen || o.raw() == go;
-    if (!seen) list.emplace_back(go);
-  }
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    GameObject* go = list[i].get();
-    if (!go) continue;
-    std::vector<Behaviour*>& bs = behaviours[depth];
-    bs.clear();
-    go->GetComponents(bs);
-    for (std::size_t k = 0; k < bs.size(); ++k) {
-      Ref<Behaviour> b(bs[k]);
-      if (b && b->isActiveAndEnabled()) b->OnWillRenderObject();
-    }
-  }
-}
-
-// One camera draw: the objects it sees hear of it, then it is recorded,
-// cleared and painted, then its image effects run.
-void DrawCamera(Camera& camera, bool onDemand) {
-  static int depth = 0;
-  if (depth >= kMaxDrawDepth) return;
-  Camera* previous = Current();
-  Current() = &camera;
-  ++depth;
-  Ref<Camera> alive(&camera);
-  NotifyWillRender(camera, depth - 1);
-  if (alive) {
-    RenderLog::Record(camera, onDemand);
-    RenderCamera(camera);
-  }
-  // An effect may destroy or disable things; the camera is looked at anew.
-  if (alive) camera.RunImageEffects();
-  --depth;
-  Current() = previous;
-}
-
-void DrawFrame() {
-  Log& l = L();
-  Camera::GetAllCameras(l.cameras);
-  // A camera's draw may draw others (reflections), which walk the cameras
-  // again: the frame's order is copied out.
-  static std::vector<Ref<Camera>> order;
-  order.clear();
-  for (Camera* c : l.cameras) order.emplace_back(c);
-  for (const Ref<Camera>& c : order)
-    if (Camera* cam = c.get(); cam && cam->isActiveAndEnabled()) DrawCamera(*cam, false);
-  UiPainter::PaintOverlay();
 }
 
 void TakeProjectors(Log& l, int now) {
@@ -268,11 +193,11 @@ UiDraw& RenderLog::AddUiDraw() {
 
 void RenderLog::EnsureFrameHook() {
   Log& l = L();
-  if (l.hooked) return;
-  l.hooked = true;
-  l.entries.reserve(8);
-  l.cameras.reserve(8);
-  Engine::Get().AddFrameHook(FramePhase::Render, DrawFrame);
+  if (!l.hooked) {
+    l.hooked = true;
+    l.entries.reserve(8);
+  }
+  FrameDraw::EnsureFrameHook();
 }
 
 void RenderLog::Reset() {
@@ -303,10 +228,6 @@ void RenderLog::Reset() {
   l.frame = 0;
   l.framesDrawn = 0;
 }
-
-void Camera::Render() { DrawCamera(*this, true); }
-
-Camera* Camera::current() { return Current(); }
 
 namespace {
 [[maybe_unused]] const ResetRegistration kReset{"engine::RenderLog", reset_rank::kEngine, [] { RenderLog::Reset(); }};

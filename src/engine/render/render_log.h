@@ -1,26 +1,28 @@
 #pragma once
-// What the cameras would draw, as data. In every frame, after the late
-// updates and the layout pass (FramePhase::Render), each enabled camera on an
+// What the cameras draw, as data. In every frame, after the late updates
+// and the layout pass (FramePhase::Render), each enabled camera on an
 // active object draws once, in depth order (equal depths in the order they
 // were enabled), and each draw is recorded; Camera::Render records a draw
-// when it is called. A draw clears the camera's target and paints the
-// canvases it renders (RenderCamera); after the cameras, the overlay
-// canvases are painted onto the screen. The log holds the draws of the latest frame that drew:
-// it starts afresh at the first draw of a new frame. Tests read it to see
-// what would be on the screen and in each render texture.
+// when it is called. A draw clears the camera's target and draws its
+// renderers and the canvases it renders (engine/render/frame_draw.h); after
+// the cameras, the overlay canvases are drawn onto the screen. The log holds
+// the draws of the latest frame that drew: it starts afresh at the first
+// draw of a new frame. Tests read it to see what went to the screen and to
+// each render texture; the pixels themselves come from a read-back
+// (engine/render/texture2d.h).
 //
 // A frame's lights and fog are taken once, at its first draw: every enabled
 // light on an active object, in the order they were enabled, and the
 // RenderSettings fog. Each draw counts the lights that reach its culling mask.
 //
-// Each camera draw also records the renderers it draws: the visible ones on
+// Each camera draw also records the renderers it sees: the visible ones on
 // the layers of its culling mask, in the order they were made, with their
 // material lists (and the camera's replacement shader). The frame's
 // projectors are taken with its lights. Blits and immediate-mode primitives
 // (engine/render/graphics.h) are recorded as they happen, with a copy of their
 // material's values.
 //
-// The UI the frame painted (engine/render/ui_painter.h) is recorded too, one
+// The UI the frame drew (engine/render/ui_renderer.h) is recorded too, one
 // entry per graphic drawn, in the order they were drawn: after each camera's
 // draw the canvases it renders, then the screen's overlay canvases.
 //
@@ -139,9 +141,9 @@ struct FogRecord {
   Color ambientLight{0.0f};
 };
 
-// What a UI draw put in the pixels: images and raw images fill their
-// rectangle; a text is drawn by the text painter (engine/render/text_painter.h);
-// another kind of graphic is recorded where it stands and leaves the pixels alone.
+// The kind of graphic a UI draw drew: an image or a raw image (their
+// pictures), a text (its glyphs and emoji), or another graphic (its mesh in
+// its vertex colours).
 enum class UiDrawKind { Image, RawImage, Text, Other };
 
 struct UiDraw {
@@ -159,6 +161,7 @@ struct UiDraw {
   Color color;   // its colour, the alpha times its canvas groups' alpha
   std::string textureName;  // the sprite's or texture's name ("" for none)
   bool sampled = false;     // drawn from the texture's pixels, tinted; else the colour alone
+  int glyphs = 0;           // a text's glyph quads drawn (shadows and outlines included)
 };
 
 class RenderLog {
@@ -174,9 +177,9 @@ class RenderLog {
   static std::span<const ImmediateDraw> immediateDraws();
   // A new entry for a blit or a primitive (engine/render/graphics.cpp fills it).
   static ImmediateDraw& AddImmediate();
-  // The UI graphics painted in the latest frame that drew, in drawing order.
+  // The UI graphics drawn in the latest frame that drew, in drawing order.
   static std::span<const UiDraw> uiDraws();
-  // A new entry for a painted graphic (engine/render/ui_painter.cpp fills it).
+  // A new entry for a drawn graphic (engine/render/ui_renderer.cpp fills it).
   static UiDraw& AddUiDraw();
   // The frame those draws belong to (0 before any draw).
   static int frame();

@@ -4,30 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
-#include "engine/render/ui_painter.h"
+#include "engine/render/draw_queue.h"
 
 namespace engine {
 namespace {
-
-struct SurfaceEntry {
-  std::weak_ptr<Lifetime> life;
-  PixelSurface pixels;
-};
-
-struct TargetState {
-  std::shared_ptr<RenderTexture> active;
-  PixelSurface screen;
-  std::unordered_map<std::int64_t, SurfaceEntry> textures;  // by the texture's instance id
-};
-
-TargetState& T() {
-  static TargetState s;
-  return s;
-}
 
 std::uint8_t Channel(float v) {
   if (!(v > 0.0f)) return 0;  // also NaN
@@ -35,77 +22,93 @@ std::uint8_t Channel(float v) {
   return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
 
+// Textures with pixels by name, in the order they were made.
+struct TextureNames {
+  std::unordered_map<std::string, std::vector<Texture*>> byName;
+  void Add(Texture* t) { byName[t->name()].push_back(t); }
+  void Remove(Texture* t) {
+    auto it = byName.find(t->name());
+    if (it == byName.end()) return;
+    std::erase(it->second, t);
+    if (it->second.empty()) byName.erase(it);
+  }
+};
+TextureNames& Names() {
+  static TextureNames n;
+  return n;
+}
+
+struct TargetState {
+  std::shared_ptr<RenderTexture> active;
+  std::string failure;
+};
+TargetState& T() {
+  static TargetState s;
+  return s;
+}
+
+const PixelSurface& NoPixels() {
+  static const PixelSurface none;
+  return none;
+}
+
+const PixelSurface& Read(const gpu::SurfaceRef& s) {
+  TargetState& t = T();
+  const PixelSurface* p = gpu::Queue::Read(*s);
+  if (!p) {
+    t.failure = gpu::Queue::failure();
+    return NoPixels();
+  }
+  t.failure.clear();
+  return *p;
+}
+
 }  // namespace
 
 Color32 Color32::FromColor(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+Texture* FindTexture(std::string_view name) {
+  auto& map = Names().byName;
+  auto it = map.find(std::string(name));
+  return it == map.end() || it->second.empty() ? nullptr : it->second.back();
+}
 
 // ---- surfaces ----------------------------------------------------------------
 
 void PixelSurface::Resize(int width, int height) {
   w_ = std::max(width, 0);
   h_ = std::max(height, 0);
-  pending_.clear();
   px_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), Color32{});
 }
 
 Color32 PixelSurface::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return {};
-  Resolve();
   return px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
 }
 
 void PixelSurface::SetPixel(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-  Resolve();
   px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)] = c;
 }
 
 void PixelSurface::Fill(int x, int y, int width, int height, Color32 c) {
   const long x1 = std::min(static_cast<long>(x) + width, static_cast<long>(w_));
   const long y1 = std::min(static_cast<long>(y) + height, static_cast<long>(h_));
-  Queue({std::max(x, 0), std::max(y, 0), static_cast<int>(x1), static_cast<int>(y1)}, c, false);
+  for (long row = std::max(y, 0); row < y1; ++row)
+    std::fill(Row(static_cast<int>(row)) + std::max(x, 0), Row(static_cast<int>(row)) + x1, c);
 }
 
 void PixelSurface::FillOver(const PixelBox& box, Color32 c) {
   if (c.a == 0) return;
-  Queue(box.Intersect(bounds()), c, c.a != 255);
-}
-
-void PixelSurface::Queue(const PixelBox& box, Color32 c, bool blend) {
-  if (box.empty()) return;
-  // An opaque fill of everything hides what waits before it.
-  const bool covers = !blend && c.a == 255 && box.x0 == 0 && box.y0 == 0 && box.x1 == w_ && box.y1 == h_;
-  if (covers) pending_.clear();
-  pending_.push_back({box, c, blend});
-  // A surface that no opaque fill covers is resolved now and then, so
-  // that what waits stays bounded.
-  if (pending_.size() >= 1024) Resolve();
-}
-
-void PixelSurface::Resolve() const {
-  if (pending_.empty()) return;
-  Color32* const px = px_.data();
-  const std::size_t w = static_cast<std::size_t>(w_);
-  for (const PendingFill& f : pending_) {
-    // Copied out: the pixels written are of the colour's type, and a
-    // reference into the list would be read again after every write.
-    const PixelBox b = f.box;
-    const Color32 c = f.color;
-    for (int y = b.y0; y < b.y1; ++y) {
-      Color32* row = px + static_cast<std::size_t>(y) * w;
-      if (!f.blend) {
-        std::fill(row + b.x0, row + b.x1, c);
-        continue;
-      }
-      for (int x = b.x0; x < b.x1; ++x) row[x] = BlendOver(c, row[x]);
-    }
+  const PixelBox b = box.Intersect(bounds());
+  for (int y = b.y0; y < b.y1; ++y) {
+    Color32* row = Row(y);
+    for (int x = b.x0; x < b.x1; ++x) row[x] = BlendOver(c, row[x]);
   }
-  pending_.clear();
 }
 
 Color32* PixelSurface::Row(int y) {
   if (y < 0 || y >= h_) return nullptr;
-  Resolve();
   return px_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w_);
 }
 
@@ -125,65 +128,56 @@ PixelBox PixelBox::Covering(float xMin, float yMin, float xMax, float yMax) {
 
 // ---- render targets ------------------------------------------------------------
 
-std::shared_ptr<RenderTexture> RenderTargets::active() { return T().active; }
-void RenderTargets::SetActive(std::shared_ptr<RenderTexture> rt) { T().active = std::move(rt); }
-
-PixelSurface& RenderTargets::Screen() {
-  PixelSurface& s = T().screen;
-  if (s.width() != engine::Screen::width() || s.height() != engine::Screen::height())
-    s.Resize(engine::Screen::width(), engine::Screen::height());
-  return s;
+RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format, std::string name)
+    : Texture(std::move(name), width, height), depth_(depth), format_(format) {
+  Names().Add(this);
 }
 
-PixelSurface& RenderTargets::Of(const RenderTexture& rt) {
-  auto& map = T().textures;
-  // Pixels of textures that are gone are dropped on the way.
-  std::erase_if(map, [](const auto& kv) {
-    auto life = kv.second.life.lock();
-    return !life || !life->alive;
-  });
-  auto [it, added] = map.try_emplace(rt.GetInstanceID());
-  if (added) {
-    it->second.life = rt.lifetime();
-    it->second.pixels.Resize(rt.width(), rt.height());
-  }
-  rt.created_ = true;
-  return it->second.pixels;
-}
-
-void RenderTargets::Release(const RenderTexture& rt) {
-  T().textures.erase(rt.GetInstanceID());
-  rt.created_ = false;
+RenderTexture::~RenderTexture() {
+  Names().Remove(this);
+  gpu::Queue::ForgetTarget(*this);
 }
 
 bool RenderTexture::Create() {
-  RenderTargets::Of(*this);
+  gpu::Queue::TargetSurface(*this);
   return true;
 }
 
 void RenderTexture::Release() { RenderTargets::Release(*this); }
 
-PixelSurface& RenderTargets::Active() {
+std::shared_ptr<RenderTexture> RenderTargets::active() { return T().active; }
+void RenderTargets::SetActive(std::shared_ptr<RenderTexture> rt) { T().active = std::move(rt); }
+
+const PixelSurface& RenderTargets::Screen() { return Read(gpu::Queue::ScreenSurface()); }
+
+const PixelSurface& RenderTargets::Of(const RenderTexture& rt) { return Read(gpu::Queue::TargetSurface(rt)); }
+
+const PixelSurface& RenderTargets::Active() {
   const auto& rt = T().active;
   return rt ? Of(*rt) : Screen();
 }
 
-void RenderTargets::ResetForTests() {
-  T().active.reset();
-  T().textures.clear();
-  T().screen.Resize(0, 0);
+void RenderTargets::Fill(const std::shared_ptr<RenderTexture>& target, const PixelBox& box, Color32 c) {
+  gpu::SurfaceRef s = target ? gpu::Queue::TargetSurface(*target) : gpu::Queue::ScreenSurface();
+  const PixelBox b = box.Intersect({0, 0, s->width, s->height});
+  if (b.empty() || !gpu::Queue::Recording()) return;
+  gpu::Command& cmd = gpu::Queue::Append(gpu::Command::Kind::Fill, std::move(s));
+  cmd.box = b;
+  cmd.fill = c;
 }
 
-void RenderCamera(const Camera& camera) {
-  if (camera.clearFlags == CameraClearFlags::SolidColor) {
-    const auto target = camera.targetTexture();
-    PixelSurface& surface = target ? RenderTargets::Of(*target) : RenderTargets::Screen();
-    const Vector4 r = camera.pixelRect();
-    const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
-    surface.Fill(x, y, static_cast<int>(std::lround(r.z)), static_cast<int>(std::lround(r.w)),
-                 Color32::FromColor(camera.backgroundColor));
-  }
-  UiPainter::PaintCamera(camera);
+void RenderTargets::Release(const RenderTexture& rt) {
+  gpu::Queue::ForgetTarget(rt);
+  rt.created_ = false;
+}
+
+int RenderTargets::readBacks() { return gpu::Queue::readBacks(); }
+const std::string& RenderTargets::failure() { return T().failure; }
+
+void RenderTargets::ResetForTests() {
+  T().active.reset();
+  T().failure.clear();
+  gpu::Queue::ResetForTests();
 }
 
 // ---- textures ------------------------------------------------------------------
@@ -193,7 +187,10 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
   bytes_.assign(static_cast<std::size_t>(this->width()) * static_cast<std::size_t>(this->height()) *
                     static_cast<std::size_t>(Channels()),
                 0);
+  Names().Add(this);
 }
+
+Texture2D::~Texture2D() { Names().Remove(this); }
 
 Color32 Texture2D::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
@@ -212,10 +209,27 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
   bytes_[i + 1] = c.g;
   bytes_[i + 2] = c.b;
   if (Channels() == 4) bytes_[i + 3] = c.a;
+  ++version_;
+}
+
+void Texture2D::GetPixels32(std::vector<Color32>& out) const {
+  const std::size_t n = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
+  out.resize(n);
+  const std::uint8_t* b = bytes_.data();
+  if (Channels() == 4) {
+    for (std::size_t i = 0; i < n; ++i, b += 4) out[i] = {b[0], b[1], b[2], b[3]};
+  } else {
+    for (std::size_t i = 0; i < n; ++i, b += 3) out[i] = {b[0], b[1], b[2], 255};
+  }
 }
 
 void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
-  ReadPixels(RenderTargets::Active(), source, destX, destY);
+  const PixelSurface& from = RenderTargets::Active();
+  if (from.width() == 0 && !RenderTargets::failure().empty()) {
+    Debug::LogError("Texture2D.ReadPixels: no pixels to read: " + RenderTargets::failure());
+    return;
+  }
+  ReadPixels(from, source, destX, destY);
 }
 
 void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int destX, int destY) {
@@ -277,6 +291,7 @@ std::shared_ptr<Texture2D> Texture2D::DecodePNG(const std::vector<std::uint8_t>&
     png_image_free(&image);
     return nullptr;
   }
+  ++tex->version_;
   return tex;
 }
 

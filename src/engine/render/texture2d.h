@@ -1,15 +1,17 @@
 #pragma once
-// Pixels in memory for the headless engine: textures that hold their pixels
-// (RGB24 or RGBA32), the pixel surfaces of the screen and of render
-// textures, the active render target that ReadPixels reads, and a camera
-// render that only clears. Rows run bottom-up: (0, 0) is the lower-left
-// pixel, as screen points are.
+// Pixels in memory: textures that hold their pixels (RGB24 or RGBA32),
+// pictures read back from the device (the screen's, a render texture's), the
+// active render target that ReadPixels reads, and the 8-bit colour arithmetic
+// they share. Rows run bottom-up: (0, 0) is the lower-left pixel, as screen
+// points are.
 //
-// No geometry is drawn: a surface holds what cameras cleared it to, the UI
-// painted over it (RenderCamera, engine/render/ui_painter.h) and what code
-// wrote into it, so captures are exact and deterministic.
+// The screen and render textures live on the device (engine/render/gpu_device.h):
+// their pixels come back only when something reads them (a capture,
+// ReadPixels, a shot), once per change, and each such read-back is counted.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/resources/asset.h"
@@ -52,11 +54,8 @@ struct PixelBox {
 
 enum class TextureFormat { RGB24, RGBA32 };
 
-// The pixels of one render target (screen or render texture).
-//
-// Fills wait until a pixel is next read or written, and those that a later
-// opaque fill of the whole surface covers are dropped unseen, so that a
-// surface repainted every frame costs little in the frames nobody reads it.
+// A picture in memory: what a read-back gives, or an image code fills
+// itself.
 class PixelSurface {
  public:
   int width() const { return w_; }
@@ -77,18 +76,8 @@ class PixelSurface {
   PixelBox bounds() const { return {0, 0, w_, h_}; }
 
  private:
-  struct PendingFill {
-    PixelBox box;  // inside the surface
-    Color32 color;
-    bool blend;  // over what is there; else in its place
-  };
-  void Queue(const PixelBox& box, Color32 c, bool blend);
-  // Does the waiting fills (the pixels are resolved on reading, hence const).
-  void Resolve() const;
-
   int w_ = 0, h_ = 0;
-  mutable std::vector<Color32> px_;
-  mutable std::vector<PendingFill> pending_;
+  std::vector<Color32> px_;
 };
 
 class RenderTargets {
@@ -96,39 +85,50 @@ class RenderTargets {
   // The render texture that reads and renders go to; null means the screen.
   static std::shared_ptr<RenderTexture> active();
   static void SetActive(std::shared_ptr<RenderTexture> rt);
-  // The screen's pixels at Screen::width() x Screen::height(); a change of
-  // resolution resizes (and clears) them at the next use.
-  static PixelSurface& Screen();
-  // A render texture's pixels, made at its size on first use; dropped once
-  // the texture has been destroyed.
-  static PixelSurface& Of(const RenderTexture& rt);
+  // The screen's pixels as the frames and the code drew them, at
+  // Screen::width() x Screen::height(): the drawing still waiting runs and
+  // the pixels are read back, unless nothing was drawn into the screen since
+  // the last read. Empty (0 x 0) when the device cannot give pixels
+  // (failure() says why).
+  static const PixelSurface& Screen();
+  // The same for a render texture (made at its size on first use).
+  static const PixelSurface& Of(const RenderTexture& rt);
+  // The same for the active target.
+  static const PixelSurface& Active();
+  // Fills a box of a target (null: the screen) with one colour, in its
+  // place among the draws.
+  static void Fill(const std::shared_ptr<RenderTexture>& target, const PixelBox& box, Color32 c);
   // Drops a render texture's pixels now (the texture is being released).
   static void Release(const RenderTexture& rt);
-  // The surface of the active target.
-  static PixelSurface& Active();
-  // Screen cleared, no active target, no render texture pixels (tests).
+  // How many times pixels came back from the device since the last reset.
+  static int readBacks();
+  // Why the last read gave no pixels ("" when it gave them).
+  static const std::string& failure();
+  // No active target, nothing waiting to be drawn, no read-backs (tests).
   static void ResetForTests();
 };
 
-// One headless render of a camera into its target (its target texture, else
-// the screen): a camera that clears to a solid colour fills its pixel rect
-// with its background colour (with any other clear mode the pixels stay as
-// they are, since no geometry is drawn); then the canvases the camera renders
-// are painted over it (UiPainter::PaintCamera).
+// One render of a camera into its target (its target texture, else the
+// screen), as the frame's draw makes it (engine/render/frame_draw.h), without
+// an entry in the render log.
 void RenderCamera(const Camera& camera);
 
 // A texture that holds its pixels. Pixels start transparent black (black
-// for RGB24).
+// for RGB24). Draws take its pixels as they are when the draw is made:
+// SetPixel needs no Apply to show.
 class Texture2D : public Texture {
  public:
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true,
             std::string name = "Texture2D");
+  ~Texture2D() override;
 
   TextureFormat format() const { return format_; }
   bool mipChain() const { return mipChain_; }
   // Alpha reads 255 for RGB24; pixels outside the texture read transparent black.
   Color32 GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color32 c);
+  // Every pixel into `out`, bottom row first (its room kept).
+  void GetPixels32(std::vector<Color32>& out) const;
   // Copies the source rectangle (pixels of the active render target, or of
   // the screen when none is active; its fractions dropped) to (destX, destY)
   // of this texture. Parts that fall outside the source or the texture are
@@ -136,9 +136,11 @@ class Texture2D : public Texture {
   void ReadPixels(const Rect& source, int destX, int destY);
   // The same from a given surface (the screen's, whatever target is active).
   void ReadPixels(const PixelSurface& from, const Rect& source, int destX, int destY);
-  // Marks the pixels as uploaded (nothing is drawn; tests read the count).
+  // Marks the pixels as uploaded (draws take them anyway; tests read the count).
   void Apply() { ++applied_; }
   int applyCount() const { return applied_; }
+  // Goes up with every change of the pixels.
+  std::uint64_t version() const { return version_; }
   // The pixels as PNG bytes (RGB or RGBA as the format is); empty for a
   // texture without pixels or when the encoder fails.
   std::vector<std::uint8_t> EncodeToPNG() const;
@@ -151,7 +153,13 @@ class Texture2D : public Texture {
   TextureFormat format_;
   bool mipChain_;
   int applied_ = 0;
+  std::uint64_t version_ = 0;
   std::vector<std::uint8_t> bytes_;  // bottom-up rows, Channels() bytes per pixel
 };
+
+// The live textures with pixels by name (Texture2D and RenderTexture), so
+// that a material's texture names reach their pixels: the one made last
+// under a name, or null.
+Texture* FindTexture(std::string_view name);
 
 }  // namespace engine

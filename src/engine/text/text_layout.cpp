@@ -533,6 +533,7 @@ struct TextLayoutBuilder {
 
     out.glyphs_.clear();
     const bool plain = s.palette.size() == 1;  // no colour tags
+    out.unitGlyph_.assign(units, -1);
     std::int32_t cluster = -1;
     float within = 0.0f;
     for (const ShapedGlyph& sg : s.glyphs) {
@@ -552,6 +553,8 @@ struct TextLayoutBuilder {
         gl.x = l.x + penAtCp[static_cast<std::size_t>(cp)] + (within + sg.xOffset) * scale;
         gl.y = l.baseline + sg.yOffset * scale;
         gl.color = plain ? Color(0.0f) : s.palette[s.cpColor[static_cast<std::size_t>(cp)]];
+        if (out.unitGlyph_[static_cast<std::size_t>(unit)] < 0)
+          out.unitGlyph_[static_cast<std::size_t>(unit)] = static_cast<int>(out.glyphs_.size()) - 1;
       }
       within += sg.advance;
     }

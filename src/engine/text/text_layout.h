@@ -93,6 +93,13 @@ class TextLayout {
   const std::vector<Vector3>& vertices() const { return vertices_; }
   // The glyphs of the shown units.
   const std::vector<Glyph>& glyphs() const { return glyphs_; }
+  // The first glyph that unit `unit` draws, or null (a tag, a hidden unit,
+  // the second half of a surrogate pair).
+  const Glyph* GlyphOfUnit(int unit) const {
+    if (unit < 0 || static_cast<std::size_t>(unit) >= unitGlyph_.size()) return nullptr;
+    const int g = unitGlyph_[static_cast<std::size_t>(unit)];
+    return g < 0 ? nullptr : &glyphs_[static_cast<std::size_t>(g)];
+  }
 
   // ---- measures of plain strings (the default font unless one is given) ----
   // Drops the rich-text tags the engine's text understands (b, i, color,
@@ -127,6 +134,7 @@ class TextLayout {
   std::vector<int> unitLine_;    // per unit, plus one past the end
   std::vector<Vector3> vertices_;
   std::vector<Glyph> glyphs_;
+  std::vector<int> unitGlyph_;  // per unit, the index of its first glyph (-1: none)
 };
 
 }  // namespace engine

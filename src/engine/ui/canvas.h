@@ -1,8 +1,8 @@
 #pragma once
 // The UI model's roots: canvases, their scalers and raycasters, the event
 // system, canvas groups, sorting layers and the screen conversions of rects.
-// The render phase paints them (engine/render/ui_painter.h); the rest of
-// what the engine would show is the state tests read.
+// The render phase draws them from their graphics' meshes
+// (engine/render/ui_renderer.h).
 //
 // Screen mapping: a root overlay canvas covers the screen: its rect
 // transform is placed at the screen centre with the canvas scale, so world
@@ -171,6 +171,9 @@ class Canvas : public Behaviour {
   void CopyFrom(const Component& other) override;
   static const std::vector<Canvas*>& liveCanvases();
   static void UpdateAllRoots();
+  // Rebuilds the meshes of the dirty graphics under every live canvas (the
+  // frame's render phase does, before it draws; engine/ui/graphics.cpp).
+  static void RebuildMeshes();
   // The canvas on the object or on its nearest ancestor that has one,
   // enabled or not (found through the canvas list, not the components).
   static Canvas* NearestTo(const GameObject* go);

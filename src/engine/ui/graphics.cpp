@@ -85,6 +85,19 @@ const VertexHelper& Graphic::mesh() {
   return mesh_;
 }
 
+void Canvas::RebuildMeshes() {
+  // Copied out: a build may make or drop graphics (a text's pictures).
+  static std::vector<Ref<Graphic>> graphics;
+  graphics.clear();
+  for (Graphic* g : LiveGraphics()) graphics.emplace_back(g);
+  for (const Ref<Graphic>& ref : graphics) {
+    Graphic* g = ref.get();
+    if (!g || !g->isActiveAndEnabled()) continue;
+    const Canvas* c = g->canvas();
+    if (c && c->isActiveAndEnabled() && c->rootCanvas()->isActiveAndEnabled()) g->mesh();
+  }
+}
+
 void Graphic::RunCallbacks(Dirty kind) {
   for (std::size_t i = 0; i < callbacks_.size(); ++i)
     if (callbacks_[i].kind == kind && callbacks_[i].fn) callbacks_[i].fn();
@@ -208,16 +221,31 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
   const TextLayout& l = layout();
   const Color32 c = Color32::FromColor(color);
   const std::vector<Vector3>& v = l.vertices();
-  static const Vector4 kUv[4] = {{0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
   UIVertex quad[4];
   for (int u = 0; u < l.visibleCharacterCount(); ++u) {
     for (int k = 0; k < 4; ++k) {
       quad[k] = UIVertex::simpleVert;
       quad[k].position = v[static_cast<std::size_t>(u * 4 + k)];
-      quad[k].color = c;
-      quad[k].uv0 = kUv[k];
     }
+    GlyphQuad(l, u, c, quad);
     vh.AddUIVertexQuad(quad);
+  }
+}
+
+void Text::GlyphQuad(const TextLayout& layout, int unit, Color32 color, UIVertex* quad) {
+  static const Vector4 kUv[4] = {{0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
+  const TextLayout::Glyph* g = layout.GlyphOfUnit(unit);
+  Color32 c = color;
+  if (g && g->color.a > 0.0f) {
+    c = Color32::FromColor(g->color);
+    c.a = MulChannel(c.a, color.a);
+  }
+  for (int k = 0; k < 4; ++k) {
+    quad[k].uv0 = kUv[k];
+    quad[k].color = c;
+    if (!g) continue;
+    quad[k].uv0.z = static_cast<float>(g->glyph) + 1.0f;
+    quad[k].uv0.w = layout.fontSize();
   }
 }
 

@@ -211,8 +211,16 @@ class Text : public Graphic {
   Font* fontFile() const;
   // Whether the font has a glyph for the code point.
   bool HasGlyph(char32_t cp) const;
-  // One quad per shown unit of the layout, in the text's colour.
+  // One quad per shown unit of the layout (its cell: the advance across the
+  // line's ascent and descent), in the text's colour or its <color> tag's.
   void OnPopulateMesh(VertexHelper& vh) override;
+  // Makes the four vertices (upper left, upper right, lower right, lower
+  // left) of the layout's cell for `unit` a glyph quad: uv0 x, y the cell's
+  // corners 0..1, and, when the unit draws a glyph, z the glyph + 1 and w the
+  // size it was laid out at, by which the renderer draws the glyph's bitmap
+  // where the cell stands; the colour is `color`, or the unit's <color> tag's
+  // at its alpha. Text builders of their own (shrinking, emoji) use it too.
+  static void GlyphQuad(const TextLayout& layout, int unit, Color32 color, UIVertex* quad);
 
  protected:
   const void* MeshSource() const override { return &layout(); }

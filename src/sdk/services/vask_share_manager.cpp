@@ -132,7 +132,9 @@ engine::Routine VaskShareManager::CaptureScreen(ShareContent content, std::funct
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     out.close();
     if (png.empty() || !out) {
-      engine::Debug::LogError("[Share] cannot write " + content.imagePath + ": nothing is shared");
+      const std::string& why = engine::RenderTargets::failure();
+      engine::Debug::LogError("[Share] cannot write " + content.imagePath + (why.empty() ? "" : " (" + why + ")") +
+                              ": nothing is shared");
       co_return;
     }
   }

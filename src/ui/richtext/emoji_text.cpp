@@ -105,6 +105,8 @@ void EmojiText::OnPopulateMesh(engine::VertexHelper& vh) {
       quad[k].uv0 = engine::Vector4(q.uv0[k], 0.0f, 0.0f);
       quad[k].uv1 = engine::Vector4(q.uv1[k], 0.0f, 0.0f);
     }
+    // A character's quad draws its glyph (in its <color> tag's colour).
+    if (!q.emoji) GlyphQuad(layout, q.unit, tint, quad);
     vh.AddUIVertexQuad(quad);
   }
   if (IsHandleHref) FillLinkBoxes(vh);

@@ -47,16 +47,14 @@ void ShrinkText::OnPopulateMesh(engine::VertexHelper& vh) {
   sizeUsed_ = l->fontSize();
   const engine::Color32 c = engine::Color32::FromColor(color);
   const std::vector<engine::Vector3>& v = l->vertices();
-  static const engine::Vector4 kUv[4] = {{0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
   const int shown = l->visibleCharacterCount();
   for (int u = 0; u < shown; ++u) {
     for (int k = 0; k < 4; ++k) {
       engine::UIVertex& t = tempVerts_[static_cast<std::size_t>(k)];
       t = engine::UIVertex::simpleVert;
       t.position = v[static_cast<std::size_t>(u * 4 + k)];
-      t.color = c;
-      t.uv0 = kUv[k];
     }
+    GlyphQuad(*l, u, c, tempVerts_.data());
     vh.AddUIVertexQuad(tempVerts_.data());
   }
   visibleLines_ = l->lineCount();

@@ -21,6 +21,7 @@
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/graphics.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -78,6 +79,17 @@ TEST_F(BlurShotTest, PassSequenceAndValues) {
   }
 }
 
+// Within one step of 255 in every channel (the device rounds a half either way).
+bool Near(Color32 a, Color32 b) {
+  return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 && std::abs(a.a - b.a) <= 1;
+}
+
+// Puts a picture into a render texture, a pixel at a time.
+void Upload(const std::shared_ptr<engine::RenderTexture>& rt, const std::vector<Color32>& img, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) engine::RenderTargets::Fill(rt, {x, y, x + 1, y + 1}, img[static_cast<std::size_t>(y * w + x)]);
+}
+
 // The binomial (Gaussian) blur of one axis, clamped at the edges, in doubles.
 std::vector<Color32> Gaussian(const std::vector<Color32>& img, int w, int h, bool vertical, int step) {
   const double taps[7] = {1, 6, 15, 20, 15, 6, 1};
@@ -102,6 +114,7 @@ std::vector<Color32> Gaussian(const std::vector<Color32>& img, int w, int h, boo
 }
 
 TEST_F(BlurShotTest, BlurredPixelsMatchAGaussian) {
+  ZQ_REQUIRE_GPU();
   const int w = 9, h = 7;
   std::vector<Color32> img(w * h);
   for (int y = 0; y < h; ++y)
@@ -112,9 +125,7 @@ TEST_F(BlurShotTest, BlurredPixelsMatchAGaussian) {
   auto src = std::make_shared<engine::RenderTexture>(w, h, 0);
   auto mid = std::make_shared<engine::RenderTexture>(w, h, 0);
   auto dst = std::make_shared<engine::RenderTexture>(w, h, 0);
-  engine::PixelSurface& s = engine::RenderTargets::Of(*src);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.SetPixel(x, y, img[static_cast<std::size_t>(y * w + x)]);
+  Upload(src, img, w, h);
   for (float value : {0.0f, 1.0f}) {
     engine::Material mat("blur", effects::RapidBlur::kShaderName);
     mat.SetFloat(effects::RapidBlur::kDownSampleValue, value);
@@ -124,7 +135,7 @@ TEST_F(BlurShotTest, BlurredPixelsMatchAGaussian) {
     const std::vector<Color32> want = Gaussian(Gaussian(img, w, h, true, step), w, h, false, step);
     const engine::PixelSurface& d = engine::RenderTargets::Of(*dst);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) EXPECT_EQ(d.GetPixel(x, y), want[static_cast<std::size_t>(y * w + x)]) << x << "," << y;
+      for (int x = 0; x < w; ++x) EXPECT_TRUE(Near(d.GetPixel(x, y), want[static_cast<std::size_t>(y * w + x)])) << x << "," << y;
   }
   // Pass 0 with a spread of 1: the mean of the four diagonal neighbours.
   engine::Material mat("blur", effects::RapidBlur::kShaderName);
@@ -132,7 +143,7 @@ TEST_F(BlurShotTest, BlurredPixelsMatchAGaussian) {
   engine::Graphics::Blit(src, dst, mat, 0);
   auto at = [&](int x, int y) { return img[static_cast<std::size_t>(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))]; };
   const Color32 a = at(3, 2), b = at(5, 2), c = at(3, 4), e = at(5, 4);
-  EXPECT_EQ(engine::RenderTargets::Of(*dst).GetPixel(4, 3).r, static_cast<std::uint8_t>(std::floor((a.r + b.r + c.r + e.r) / 4.0 + 0.5)));
+  EXPECT_NEAR(engine::RenderTargets::Of(*dst).GetPixel(4, 3).r, std::floor((a.r + b.r + c.r + e.r) / 4.0 + 0.5), 1.0);
 }
 
 TEST_F(BlurShotTest, MountFitAndRemove) {

@@ -1,6 +1,7 @@
-// Pixels in memory: textures, the screen and render-texture surfaces (their
-// fills and blends, the boxes of pixels a rectangle covers), the clearing
-// camera render and PNG encoding (decoded back with libpng); the
+// Pixels: textures, pictures in memory (their fills and blends, the boxes of
+// pixels a rectangle covers), the screen and render textures read back from
+// the device (a camera's clear, fills, ReadPixels, one read-back a change),
+// PNG encoding (decoded back with libpng); the
 // material descriptors of the built-in resources; the selectable's sprite
 // record in templates and copies.
 #include "engine/render/texture2d.h"
@@ -17,11 +18,14 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
+#include "engine/render/draw_queue.h"
+#include "engine/render/render_log.h"
 #include "engine/render/material.h"
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
 #include "engine/objects/template.h"
 #include "engine/ui/ui.h"
+#include "support/gpu.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -84,6 +88,7 @@ TEST_F(Pixels, PngKeepsSizeOrientationAndFormat) {
 }
 
 TEST_F(Pixels, CameraRenderClearsItsRectOfTheScreenOrItsTarget) {
+  ZQ_REQUIRE_GPU();
   auto* cam = MakeCamera({1.0f, 0.5f, 0.0f, 1.0f});
   cam->rect = {0.5f, 0.0f, 0.5f, 0.5f};  // lower right quarter of 8 x 6: x 4..7, y 0..2
   engine::RenderCamera(*cam);
@@ -107,8 +112,9 @@ TEST_F(Pixels, CameraRenderClearsItsRectOfTheScreenOrItsTarget) {
 }
 
 TEST_F(Pixels, ReadPixelsTakesTheActiveTargetAndSkipsWhatLiesOutside) {
-  RenderTargets::Screen().Fill(0, 0, 8, 6, {10, 20, 30, 255});
-  RenderTargets::Screen().SetPixel(7, 5, {1, 2, 3, 255});
+  ZQ_REQUIRE_GPU();
+  RenderTargets::Fill(nullptr, {0, 0, 8, 6}, {10, 20, 30, 255});
+  RenderTargets::Fill(nullptr, {7, 5, 8, 6}, {1, 2, 3, 255});
   Texture2D fromScreen(4, 4, engine::TextureFormat::RGB24, false);
   fromScreen.ReadPixels({6.9f, 4.2f, 3.5f, 3.0f}, 0, 0);  // fractions dropped: x 6..8, y 4..6
   EXPECT_EQ(fromScreen.GetPixel(0, 0), (Color32{10, 20, 30, 255}));
@@ -117,7 +123,7 @@ TEST_F(Pixels, ReadPixelsTakesTheActiveTargetAndSkipsWhatLiesOutside) {
   EXPECT_EQ(fromScreen.GetPixel(0, 2), (Color32{0, 0, 0, 255}));
 
   auto rt = std::make_shared<engine::RenderTexture>(2, 2, 0);
-  RenderTargets::Of(*rt).Fill(0, 0, 2, 2, {200, 100, 50, 255});
+  RenderTargets::Fill(rt, {0, 0, 2, 2}, {200, 100, 50, 255});
   RenderTargets::SetActive(rt);
   Texture2D fromTexture(3, 3, engine::TextureFormat::RGB24, false);
   fromTexture.ReadPixels({0.0f, 0.0f, 3.0f, 3.0f}, 1, 1);
@@ -127,8 +133,9 @@ TEST_F(Pixels, ReadPixelsTakesTheActiveTargetAndSkipsWhatLiesOutside) {
   RenderTargets::SetActive(nullptr);
 }
 
-TEST_F(Pixels, FillsAndBlendsReadBackInTheOrderTheyCame) {
-  auto& screen = RenderTargets::Screen();  // 8 x 6
+TEST_F(Pixels, FillsAndBlendsOfAPictureInMemoryTakeTheirOrder) {
+  engine::PixelSurface screen;
+  screen.Resize(8, 6);
   screen.Fill(0, 0, 8, 6, {200, 0, 0, 255});
   screen.FillOver({2, 1, 20, 3}, {0, 0, 255, 128});  // cut at the right edge
   screen.SetPixel(7, 2, {1, 2, 3, 4});
@@ -169,14 +176,48 @@ TEST(PixelBoxes, APixelIsCoveredWhenItsCentreIsInside) {
 }
 
 TEST_F(Pixels, ARenderTexturesPixelsGoWithIt) {
+  ZQ_REQUIRE_GPU();
   auto rt = std::make_shared<engine::RenderTexture>(2, 2, 0);
-  RenderTargets::Of(*rt).SetPixel(0, 0, {9, 9, 9, 9});
+  RenderTargets::Fill(rt, {0, 0, 1, 1}, {9, 9, 9, 9});
   rt.reset();  // destroyed
   auto again = std::make_shared<engine::RenderTexture>(2, 2, 0);
   EXPECT_EQ(RenderTargets::Of(*again).GetPixel(0, 0), Color32{});
-  RenderTargets::Of(*again).SetPixel(1, 1, {5, 5, 5, 5});
+  RenderTargets::Fill(again, {1, 1, 2, 2}, {5, 5, 5, 5});
+  EXPECT_EQ(RenderTargets::Of(*again).GetPixel(1, 1), (Color32{5, 5, 5, 5}));
   RenderTargets::Release(*again);
+  EXPECT_FALSE(again->IsCreated());
   EXPECT_EQ(RenderTargets::Of(*again).GetPixel(1, 1), Color32{});
+}
+
+TEST_F(Pixels, PixelsComeBackOncePerChangeAndNotAtAllWhenNobodyReads) {
+  ZQ_REQUIRE_GPU();
+  auto* cam = MakeCamera({0.0f, 1.0f, 0.0f, 1.0f});
+  for (int i = 0; i < 5; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(RenderTargets::readBacks(), 0);
+  // A capture reads once; reading again without a new frame reads nothing.
+  EXPECT_EQ(RenderTargets::Screen().GetPixel(1, 1), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(RenderTargets::Screen().GetPixel(7, 5), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(RenderTargets::readBacks(), 1);
+  // The frames in between are dropped unseen: only the last one's draw runs.
+  cam->backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_LE(engine::gpu::Queue::pending(), 3u);
+  EXPECT_EQ(RenderTargets::Screen().GetPixel(1, 1), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(RenderTargets::readBacks(), 2);
+}
+
+TEST_F(Pixels, WithoutAContextOnlyPixelReadsFailAndSayWhy) {
+  engine::GpuContext::SimulateFailureForTests(true);
+  MakeCamera({0.0f, 1.0f, 0.0f, 1.0f});
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(engine::RenderLog::draws().size(), 1u);  // the frame goes on
+  EXPECT_EQ(RenderTargets::Screen().width(), 0);
+  EXPECT_NE(RenderTargets::failure().find("EGL"), std::string::npos) << RenderTargets::failure();
+  engine::LogCapture log;
+  Texture2D tex(2, 2, engine::TextureFormat::RGB24, false);
+  tex.ReadPixels({0.0f, 0.0f, 2.0f, 2.0f}, 0, 0);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "EGL"));
+  engine::GpuContext::SimulateFailureForTests(false);
 }
 
 TEST(MaterialResources, DescriptorsLoadAndBrokenOnesAreErrors) {

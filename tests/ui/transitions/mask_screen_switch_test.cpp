@@ -11,10 +11,12 @@
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/graphics.h"
 #include "ui/transitions/ui_mask_screen_switch_update.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -45,8 +47,22 @@ class MaskSwitchTest : public ::testing::Test {
 };
 
 TEST_F(MaskSwitchTest, TheMaskIsHiddenForTheFrameThenShowsItsCaptureAndTheCallbackRuns) {
-  engine::RenderTargets::Screen().Fill(0, 0, 64, 32, {10, 20, 30, 255});
-  engine::RenderTargets::Screen().SetPixel(5, 3, {200, 100, 50, 255});
+  ZQ_REQUIRE_GPU();
+  // The frame's picture: a camera's clear and one pixel of an overlay canvas.
+  auto* cam = engine::GameObject::Create("Main")->AddComponent<engine::Camera>();
+  cam->clearFlags = engine::CameraClearFlags::SolidColor;
+  cam->backgroundColor = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f};
+  engine::GameObject* overlay = engine::GameObject::Create("Overlay", true);
+  overlay->AddComponent<engine::Canvas>();
+  engine::GameObject* dot = engine::GameObject::Create("Dot", true);
+  dot->transform()->SetParent(overlay->transform(), false);
+  engine::RectTransform* rt = dot->rectTransform();
+  rt->SetAnchorMin({0.0f, 0.0f});
+  rt->SetAnchorMax({0.0f, 0.0f});
+  rt->SetPivot({0.0f, 0.0f});
+  rt->SetAnchoredPosition({5.0f, 3.0f});
+  rt->SetSizeDelta({1.0f, 1.0f});
+  dot->AddComponent<engine::Image>()->color = {200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1.0f};
   int calls = 0;
   bool maskActiveAtCall = false;
   sw_->TryPlay([&] {

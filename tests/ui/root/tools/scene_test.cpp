@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/core/time.h"
 #include "tools_fixture.h"
+#include "support/gpu.h"
 
 namespace ui_tools_test {
 namespace {
@@ -189,8 +190,9 @@ class Capture : public ToolsFixture {
 };
 
 TEST_F(Capture, TheScreenIsReadAtWholePixelsAndEachCaptureReplacesTheFile) {
+  ZQ_REQUIRE_GPU();
   PaintScreen({1.0f, 0.0f, 0.0f, 1.0f});
-  engine::RenderTargets::Screen().SetPixel(0, 0, {0, 255, 0, 255});  // lower left of the screen
+  engine::RenderTargets::Fill(nullptr, {0, 0, 1, 1}, {0, 255, 0, 255});  // lower left of the screen
   auto tex = UITools::CaptureScreen({0.0f, 0.0f, 100.7f, 50.2f});
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->width(), 100);
@@ -214,6 +216,7 @@ TEST_F(Capture, TheScreenIsReadAtWholePixelsAndEachCaptureReplacesTheFile) {
 }
 
 TEST_F(Capture, TheCameraFormRendersIntoItsOwnTextureAndLeavesTheScreenTarget) {
+  ZQ_REQUIRE_GPU();
   PaintScreen({1.0f, 1.0f, 1.0f, 1.0f});
   auto* tools = GameObject::Create("Tools")->AddComponent<UITools>();
   auto* cam = GameObject::Create("Cam")->AddComponent<engine::Camera>();
@@ -251,7 +254,8 @@ engine::Image* CanvasImage(GameObject* canvas, float x, float y, float w, float 
   return img;
 }
 
-TEST_F(Capture, BothFormsShowTheUiAsThePainterLeftIt) {
+TEST_F(Capture, BothFormsShowTheUiAsTheFrameDrewIt) {
+  ZQ_REQUIRE_GPU();
   auto* main = GameObject::Create("Main")->AddComponent<engine::Camera>();
   main->clearFlags = engine::CameraClearFlags::SolidColor;
   main->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};

@@ -1,10 +1,11 @@
-// The UI painted into the render targets: a small screen of images with
-// known rects and colours (one half transparent over another, one clipped by
-// a rect mask, one under a canvas group, three canvases of different sorting
-// orders) read back through a capture and compared pixel for pixel with an
-// image this test paints itself from the same rects and colours; textures
-// sampled from their pixels; camera canvases in their camera's target; what
-// is left out; and the UI draws in the render log.
+// The UI drawn from its meshes into the render targets: a small screen of
+// images with known rects and colours (one half transparent over another,
+// one clipped by a rect mask, one under a canvas group, three canvases of
+// different sorting orders) read back through a capture and compared, within
+// a step of 255 a channel, with an image this test paints itself from the
+// same rects and colours; textures sampled from their pixels; camera
+// canvases in their camera's target; what is left out; and the UI draws in
+// the render log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -56,7 +58,17 @@ struct Picture {
   }
 };
 
-class UiPainterTest : public ::testing::Test {
+// Within `tolerance` of 255 in every channel.
+bool Near(Color32 a, Color32 b, int tolerance = 1) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+         std::abs(a.a - b.a) <= tolerance;
+}
+
+std::string Str(Color32 c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+}
+
+class UiRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ResetWorld();
@@ -108,17 +120,16 @@ class UiPainterTest : public ::testing::Test {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const Color32 g = got[static_cast<std::size_t>(y * kW + x)], w = want.px[static_cast<std::size_t>(y * kW + x)];
-        if (g == w) continue;
+        if (Near(g, w)) continue;
         if (++wrong <= 5)
-          ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << int(g.r) << "," << int(g.g) << "," << int(g.b)
-                        << "," << int(g.a) << " want " << int(w.r) << "," << int(w.g) << "," << int(w.b) << ","
-                        << int(w.a);
+          ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << Str(g) << " want " << Str(w);
       }
     EXPECT_EQ(wrong, 0);
   }
 };
 
-TEST_F(UiPainterTest, AFixtureScreenIsPaintedPixelForPixel) {
+TEST_F(UiRendererTest, AFixtureScreenIsDrawnPixelForPixel) {
+  ZQ_REQUIRE_GPU();
   // Channels of multiples of 0.2 and 0.5: none falls near half a step of 255.
   const Color bg{0.2f, 0.2f, 0.4f, 1.0f};
   ClearingCamera("Main", bg);
@@ -169,7 +180,7 @@ TEST_F(UiPainterTest, AFixtureScreenIsPaintedPixelForPixel) {
   ExpectSame(Capture(), want);
 }
 
-TEST_F(UiPainterTest, TheLogListsEachPaintedGraphicInDrawingOrder) {
+TEST_F(UiRendererTest, TheLogListsEachPaintedGraphicInDrawingOrder) {
   ClearingCamera("Main", {0.0f, 0.0f, 0.0f, 1.0f});
   engine::Canvas* top = RootCanvas("Top", 1);
   engine::Canvas* mid = RootCanvas("Mid", 0);
@@ -177,7 +188,7 @@ TEST_F(UiPainterTest, TheLogListsEachPaintedGraphicInDrawingOrder) {
   GameObject* group = Rect(mid->gameObject(), "Group", 0, 0, 64, 48);
   group->AddComponent<engine::CanvasGroup>()->alpha = 0.25f;
   Img(group, "B", 10, 10, 80, 5, {0.0f, 1.0f, 0.0f, 1.0f});  // runs off the screen's right edge
-  auto* text = Rect(mid->gameObject(), "Label", 5, 5, 20, 10)->AddComponent<engine::Text>();
+  auto* text = Rect(mid->gameObject(), "Label", 5, 5, 40, 20)->AddComponent<engine::Text>();
   text->set_text("hi");
   Img(mid->gameObject(), "Hidden", 0, 0, 4, 4, {1.0f, 1.0f, 1.0f, 0.0f});
   Step();
@@ -199,8 +210,7 @@ TEST_F(UiPainterTest, TheLogListsEachPaintedGraphicInDrawingOrder) {
   EXPECT_EQ(draws[2].color, (Color{1.0f, 0.0f, 0.0f, 1.0f}));
   EXPECT_FALSE(draws[2].sampled);
   EXPECT_EQ(draws[0].frame, engine::Time::frameCount());
-  // A text leaves the pixels alone.
-  EXPECT_EQ(engine::RenderTargets::Screen().GetPixel(6, 6), (Color32{0, 0, 0, 255}));
+  EXPECT_EQ(draws[1].glyphs, 2);  // "hi"
 
   // Steady frames reuse the entries.
   const engine::UiDraw* first = draws.data();
@@ -209,7 +219,8 @@ TEST_F(UiPainterTest, TheLogListsEachPaintedGraphicInDrawingOrder) {
   EXPECT_EQ(engine::RenderLog::uiDraws().size(), 3u);
 }
 
-TEST_F(UiPainterTest, MasksClipTheirChildrenAndMayHideTheirOwnGraphic) {
+TEST_F(UiRendererTest, MasksClipTheirChildrenAndMayHideTheirOwnGraphic) {
+  ZQ_REQUIRE_GPU();
   const Color bg{0.0f, 0.0f, 0.0f, 1.0f}, blue{0.0f, 0.0f, 1.0f, 1.0f}, red{1.0f, 0.0f, 0.0f, 1.0f};
   ClearingCamera("Main", bg);
   engine::Canvas* canvas = RootCanvas("Canvas", 0);
@@ -229,12 +240,14 @@ TEST_F(UiPainterTest, MasksClipTheirChildrenAndMayHideTheirOwnGraphic) {
   ExpectSame(Capture(), want);
 }
 
-TEST_F(UiPainterTest, TexturesAreSampledAtTheNearestTexelAndTinted) {
+TEST_F(UiRendererTest, TexturesAreSampledAtTheNearestTexelAndTinted) {
+  ZQ_REQUIRE_GPU();
   const Color bg{0.0f, 0.0f, 0.0f, 1.0f};
   ClearingCamera("Main", bg);
   engine::Canvas* canvas = RootCanvas("Canvas", 0);
   // A 2 x 2 texture: lower row red, green; upper row blue, half-transparent white.
   auto tex = std::make_shared<engine::Texture2D>(2, 2);
+  tex->filterMode = engine::FilterMode::Point;
   tex->SetPixel(0, 0, {255, 0, 0, 255});
   tex->SetPixel(1, 0, {0, 255, 0, 255});
   tex->SetPixel(0, 1, {0, 0, 255, 255});
@@ -254,17 +267,19 @@ TEST_F(UiPainterTest, TexturesAreSampledAtTheNearestTexelAndTinted) {
   Step();
 
   const auto& screen = engine::RenderTargets::Screen();
-  EXPECT_EQ(screen.GetPixel(0, 0), (Color32{255, 0, 0, 255}));
-  EXPECT_EQ(screen.GetPixel(3, 3), (Color32{255, 0, 0, 255}));
-  EXPECT_EQ(screen.GetPixel(4, 0), (Color32{0, 255, 0, 255}));
-  EXPECT_EQ(screen.GetPixel(0, 7), (Color32{0, 0, 255, 255}));
-  // Half-transparent white over black.
-  EXPECT_EQ(screen.GetPixel(7, 7), (Color32{128, 128, 128, 255}));
-  // The sprite's column, the colour halving it: green below, white at half alpha above.
-  EXPECT_EQ(screen.GetPixel(10, 0), (Color32{0, 128, 0, 255}));
-  EXPECT_EQ(screen.GetPixel(13, 3), (Color32{0, 128, 0, 255}));
-  EXPECT_EQ(screen.GetPixel(12, 5), (Color32{64, 64, 64, 255}));
-  EXPECT_EQ(screen.GetPixel(20, 0), (Color32{0, 255, 255, 255}));
+  struct Want {
+    int x, y;
+    Color32 c;
+  } wants[] = {
+      {0, 0, {255, 0, 0, 255}}, {3, 3, {255, 0, 0, 255}}, {4, 0, {0, 255, 0, 255}}, {0, 7, {0, 0, 255, 255}},
+      // Half-transparent white over black.
+      {7, 7, {128, 128, 128, 255}},
+      // The sprite's column, the colour halving it: green below, white at half alpha above.
+      {10, 0, {0, 128, 0, 255}}, {13, 3, {0, 128, 0, 255}}, {12, 5, {64, 64, 64, 255}},
+      {20, 0, {0, 255, 255, 255}},
+  };
+  for (const Want& w : wants)
+    EXPECT_TRUE(Near(screen.GetPixel(w.x, w.y), w.c)) << w.x << "," << w.y << ": " << Str(screen.GetPixel(w.x, w.y));
 
   const auto draws = engine::RenderLog::uiDraws();
   ASSERT_EQ(draws.size(), 3u);
@@ -276,10 +291,12 @@ TEST_F(UiPainterTest, TexturesAreSampledAtTheNearestTexelAndTinted) {
   EXPECT_FALSE(draws[2].sampled);
 }
 
-TEST_F(UiPainterTest, CameraCanvasesGoToTheirCamerasTargetAndShowThroughARawImage) {
+TEST_F(UiRendererTest, CameraCanvasesGoToTheirCamerasTargetAndShowThroughARawImage) {
+  ZQ_REQUIRE_GPU();
   const Color black{0.0f, 0.0f, 0.0f, 1.0f}, red{1.0f, 0.0f, 0.0f, 1.0f};
   // A camera that draws into a 16 x 16 texture, an orthographic one looking along +z.
   auto rt = std::make_shared<engine::RenderTexture>(16, 16, 0, engine::RenderTextureFormat::ARGB32, "RT_Ui");
+  rt->filterMode = engine::FilterMode::Point;
   engine::Camera* cam = ClearingCamera("RTCam", {0.0f, 0.0f, 1.0f, 1.0f});
   cam->orthographic = true;
   cam->set_targetTexture(rt);
@@ -313,7 +330,7 @@ TEST_F(UiPainterTest, CameraCanvasesGoToTheirCamerasTargetAndShowThroughARawImag
 
   // A camera that does not draw paints none of its canvases; a culling
   // mask without the canvas's layer leaves them out too.
-  engine::RenderTargets::Of(*rt).Fill(0, 0, 16, 16, {9, 9, 9, 255});
+  engine::RenderTargets::Fill(rt, {0, 0, 16, 16}, {9, 9, 9, 255});
   cam->SetEnabled(false);
   Step();
   EXPECT_EQ(engine::RenderTargets::Of(*rt).GetPixel(5, 5), (Color32{9, 9, 9, 255}));
@@ -328,7 +345,8 @@ TEST_F(UiPainterTest, CameraCanvasesGoToTheirCamerasTargetAndShowThroughARawImag
   EXPECT_EQ(engine::RenderTargets::Of(*rt).GetPixel(5, 5), (Color32{255, 0, 0, 255}));
 }
 
-TEST_F(UiPainterTest, OverlayCanvasesPaintWithoutAnyCamera) {
+TEST_F(UiRendererTest, OverlayCanvasesDrawWithoutAnyCamera) {
+  ZQ_REQUIRE_GPU();
   engine::Canvas* canvas = RootCanvas("Canvas", 0);
   Img(canvas->gameObject(), "Square", 1, 1, 2, 2, {0.0f, 1.0f, 0.0f, 1.0f});
   Step();

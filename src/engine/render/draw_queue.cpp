@@ -1,0 +1,266 @@
+#include "engine/render/draw_queue.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/render/camera.h"
+#include "engine/render/glyph_atlas.h"
+#include "engine/render/gpu_context.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture2d.h"
+
+namespace engine::gpu {
+namespace {
+
+template <class V>
+struct Kept {
+  std::weak_ptr<Lifetime> life;
+  std::uint64_t version = 0;
+  V value;
+};
+
+struct QueueState {
+  std::vector<std::unique_ptr<Command>> commands;
+  std::vector<std::unique_ptr<Command>> spare;  // dropped or run, their room kept
+  std::vector<const Surface*> unseen;          // Prune's scratch
+  std::string failure;
+  int readBacks = 0;
+  SurfaceRef screen;
+  SurfaceRef atlas;
+  std::unordered_map<std::int64_t, Kept<SurfaceRef>> targets, textures;
+  std::unordered_map<std::int64_t, Kept<MeshRef>> meshes;
+};
+
+QueueState& Q() {
+  static QueueState q;
+  return q;
+}
+
+template <class Map>
+void DropTheGone(Map& map, bool orphan) {
+  for (auto it = map.begin(); it != map.end();) {
+    const auto life = it->second.life.lock();
+    if (life && life->alive) {
+      ++it;
+      continue;
+    }
+    if constexpr (std::is_same_v<typename Map::mapped_type, Kept<SurfaceRef>>)
+      if (orphan && it->second.value) it->second.value->orphan = true;
+    it = map.erase(it);
+  }
+}
+
+void Recycle(std::unique_ptr<Command> c) {
+  c->Clear();
+  Q().spare.push_back(std::move(c));
+}
+
+bool Contains(const std::vector<const Surface*>& v, const Surface* s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+}  // namespace
+
+bool Queue::Recording() { return !GpuContext::tried() || GpuContext::available(); }
+
+Command& Queue::Append(Command::Kind kind, SurfaceRef target) {
+  QueueState& q = Q();
+  std::unique_ptr<Command> c;
+  if (!q.spare.empty()) {
+    c = std::move(q.spare.back());
+    q.spare.pop_back();
+  } else {
+    c = std::make_unique<Command>();
+  }
+  c->kind = kind;
+  if (target) ++target->writes;
+  c->target = std::move(target);
+  q.commands.push_back(std::move(c));
+  return *q.commands.back();
+}
+
+void Queue::Prune() {
+  QueueState& q = Q();
+  DropTheGone(q.targets, true);
+  DropTheGone(q.textures, false);
+  DropTheGone(q.meshes, false);
+  if (q.commands.empty()) return;
+  // Walking back from the end: a surface is unseen where everything drawn
+  // into it from there on is covered before anything reads it; a texture
+  // nobody owns is unseen at the end.
+  std::vector<const Surface*>& unseen = q.unseen;
+  unseen.clear();
+  for (const auto& c : q.commands)
+    if (c->target && c->target->orphan && !Contains(unseen, c->target.get())) unseen.push_back(c->target.get());
+  std::size_t kept = q.commands.size();
+  for (std::size_t i = q.commands.size(); i-- > 0;) {
+    std::unique_ptr<Command>& c = q.commands[i];
+    const Surface* target = c->target.get();
+    if (!target || Contains(unseen, target)) {
+      Recycle(std::move(c));
+      continue;
+    }
+    if (c->CoversTarget()) unseen.push_back(target);
+    c->ForEachSource([&unseen](const SurfaceRef& s) { std::erase(unseen, s.get()); });
+    q.commands[--kept] = std::move(c);
+  }
+  q.commands.erase(q.commands.begin(), q.commands.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
+bool Queue::Flush() {
+  QueueState& q = Q();
+  if (!Ready()) {
+    q.failure = GpuContext::available() ? "the device's shaders do not build" : GpuContext::failure();
+    for (auto& c : q.commands) Recycle(std::move(c));
+    q.commands.clear();
+    return false;
+  }
+  Prune();
+  // Taken out first: a command's surfaces may be the last hold on GL objects.
+  std::vector<std::unique_ptr<Command>> run;
+  run.swap(q.commands);
+  for (auto& c : run) {
+    Execute(*c);
+    Recycle(std::move(c));
+  }
+  run.clear();
+  if (q.commands.empty()) q.commands.swap(run);  // keep the list's room
+  return true;
+}
+
+const PixelSurface* Queue::Read(Surface& surface) {
+  QueueState& q = Q();
+  if (surface.readAt == surface.writes && surface.readBack.width() == surface.width &&
+      surface.readBack.height() == surface.height)
+    return &surface.readBack;
+  if (!Flush()) return nullptr;
+  if (!ReadBack(surface, surface.readBack)) {
+    q.failure = "the device did not give the pixels of '" + surface.name + "' back";
+    return nullptr;
+  }
+  surface.readAt = surface.writes;
+  ++q.readBacks;
+  q.failure.clear();
+  return &surface.readBack;
+}
+
+const std::string& Queue::failure() { return Q().failure; }
+int Queue::readBacks() { return Q().readBacks; }
+std::size_t Queue::pending() { return Q().commands.size(); }
+
+SurfaceRef Queue::ScreenSurface() {
+  QueueState& q = Q();
+  const int w = Screen::width(), h = Screen::height();
+  if (!q.screen || q.screen->width != w || q.screen->height != h) {
+    if (q.screen) q.screen->orphan = true;
+    q.screen = std::make_shared<Surface>();
+    q.screen->kind = Surface::Kind::Target;
+    q.screen->width = w;
+    q.screen->height = h;
+    q.screen->name = "screen";
+  }
+  return q.screen;
+}
+
+SurfaceRef Queue::TargetSurface(const RenderTexture& rt) {
+  QueueState& q = Q();
+  Kept<SurfaceRef>& k = q.targets[rt.GetInstanceID()];
+  if (!k.value) {
+    k.life = rt.lifetime();
+    k.value = std::make_shared<Surface>();
+    k.value->kind = Surface::Kind::Target;
+    k.value->width = rt.width();
+    k.value->height = rt.height();
+    k.value->name = rt.name();
+  }
+  rt.created_ = true;
+  return k.value;
+}
+
+void Queue::ForgetTarget(const RenderTexture& rt) {
+  QueueState& q = Q();
+  auto it = q.targets.find(rt.GetInstanceID());
+  if (it == q.targets.end()) return;
+  if (it->second.value) it->second.value->orphan = true;
+  q.targets.erase(it);
+}
+
+SurfaceRef Queue::TextureSurface(const Texture2D& texture) {
+  QueueState& q = Q();
+  Kept<SurfaceRef>& k = q.textures[texture.GetInstanceID()];
+  if (!k.value || k.version != texture.version()) {
+    k.life = texture.lifetime();
+    k.version = texture.version();
+    k.value = std::make_shared<Surface>();
+    k.value->kind = Surface::Kind::Pixels;
+    k.value->width = texture.width();
+    k.value->height = texture.height();
+    k.value->name = texture.name();
+    texture.GetPixels32(k.value->pixels);
+  }
+  return k.value;
+}
+
+SurfaceRef Queue::SurfaceOf(const Texture* texture) {
+  if (const auto* t = dynamic_cast<const Texture2D*>(texture)) return TextureSurface(*t);
+  if (const auto* rt = dynamic_cast<const RenderTexture*>(texture)) return TargetSurface(*rt);
+  return nullptr;
+}
+
+SurfaceRef Queue::AtlasSurface() {
+  QueueState& q = Q();
+  if (!q.atlas) {
+    q.atlas = std::make_shared<Surface>();
+    q.atlas->kind = Surface::Kind::Atlas;
+    q.atlas->atlas = &GlyphAtlas::Get();
+    q.atlas->name = "glyph atlas";
+  }
+  q.atlas->width = GlyphAtlas::Get().width();
+  q.atlas->height = GlyphAtlas::Get().height();
+  return q.atlas;
+}
+
+MeshRef Queue::MeshOf(const Mesh& mesh) {
+  QueueState& q = Q();
+  Kept<MeshRef>& k = q.meshes[mesh.GetInstanceID()];
+  if (!k.value || k.version != mesh.version()) {
+    k.life = mesh.lifetime();
+    k.version = mesh.version();
+    auto m = std::make_shared<MeshData>();
+    m->positions = mesh.vertices();
+    m->normals = mesh.normals();
+    m->uvs = mesh.uv();
+    m->indices.assign(mesh.triangles().begin(), mesh.triangles().end());
+    if (!m->positions.empty()) {
+      m->boundsMin = m->boundsMax = m->positions[0];
+      for (const Vector3& p : m->positions) {
+        m->boundsMin = glm::min(m->boundsMin, p);
+        m->boundsMax = glm::max(m->boundsMax, p);
+      }
+    }
+    k.value = std::move(m);
+  }
+  return k.value;
+}
+
+void Queue::ResetForTests() {
+  QueueState& q = Q();
+  GpuContext::SimulateFailureForTests(false);
+  for (auto& c : q.commands) Recycle(std::move(c));
+  q.commands.clear();
+  q.failure.clear();
+  q.readBacks = 0;
+  if (q.screen) q.screen->orphan = true;
+  q.screen.reset();
+  for (auto& [id, k] : q.targets)
+    if (k.value) k.value->orphan = true;
+  q.targets.clear();
+  q.textures.clear();
+  q.meshes.clear();
+}
+
+}  // namespace engine::gpu

@@ -1,0 +1,75 @@
+#pragma once
+// The drawing that waits for someone to look at it. Every camera draw, the
+// screen's overlay UI, every blit and fill is recorded here as a command
+// (engine/render/gpu_device.h), in the order the engine made them; nothing
+// runs on the device until pixels are read (a capture, ReadPixels, a shot,
+// a screenshot), and then everything waiting runs in that order, so a read
+// sees exactly what immediate drawing would have left.
+//
+// At the end of each frame the queue drops what nobody can see any more:
+// a command whose target is wholly repainted later (each frame starts the
+// screen afresh, a camera that clears its whole target repaints it) before
+// anything still waiting reads it, and a command into a texture nobody owns.
+// So a frame whose pixels nobody reads costs its recording and nothing on
+// the device.
+//
+// The engine's textures, render targets and meshes meet the device here as
+// surfaces and mesh snapshots, kept by the object's id for as long as it
+// lives. Main thread only.
+#include <cstddef>
+#include <string>
+
+#include "engine/render/gpu_device.h"
+
+namespace engine {
+class Mesh;
+class RenderTexture;
+class Texture;
+class Texture2D;
+}  // namespace engine
+
+namespace engine::gpu {
+
+class Queue {
+ public:
+  // Whether draws are recorded: always, unless the device is known not to start.
+  static bool Recording();
+  // A new command at the end, written by the caller (its lists empty, their
+  // room kept from earlier use).
+  static Command& Append(Command::Kind kind, SurfaceRef target);
+  // Drops the commands whose pixels nobody will see (see above).
+  static void Prune();
+  // Runs everything waiting; false (failure() says why) when the device cannot.
+  static bool Flush();
+  // The surface's pixels, read back after a flush unless nothing drew into
+  // it since the last read; null when the device cannot give them.
+  static const PixelSurface* Read(Surface& surface);
+  static const std::string& failure();
+  // Pixels read back from the device since the last reset.
+  static int readBacks();
+  // Commands waiting.
+  static std::size_t pending();
+
+  // The screen, at the screen's size (a new surface when the size changes).
+  static SurfaceRef ScreenSurface();
+  // A render texture's surface, made at its size on first use (which
+  // creates the texture).
+  static SurfaceRef TargetSurface(const RenderTexture& rt);
+  // The texture's surface goes (released or destroyed): commands still
+  // waiting keep theirs, the next use makes a fresh one.
+  static void ForgetTarget(const RenderTexture& rt);
+  // A texture's pixels as they are now (a new surface after each change).
+  static SurfaceRef TextureSurface(const Texture2D& texture);
+  // The surface of a texture that has pixels (a Texture2D or a render
+  // texture), else null.
+  static SurfaceRef SurfaceOf(const Texture* texture);
+  // The glyph atlas (engine/render/glyph_atlas.h).
+  static SurfaceRef AtlasSurface();
+  // A mesh's arrays as they are now (a new snapshot after each change).
+  static MeshRef MeshOf(const Mesh& mesh);
+
+  // Nothing waiting, no surfaces kept, no read-backs counted (tests).
+  static void ResetForTests();
+};
+
+}  // namespace engine::gpu

@@ -1,0 +1,595 @@
+#include "engine/render/gpu_device.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/debug.h"
+#include "engine/render/glyph_atlas.h"
+#include "engine/render/gpu_context.h"
+#include "engine/render/gpu_shaders.h"
+
+namespace engine::gpu {
+namespace {
+
+// False once the process is ending: the GL objects of surfaces destroyed
+// after that are left to the driver.
+bool& Alive() {
+  static bool alive = true;
+  return alive;
+}
+
+struct UiProgramGl {
+  GLuint program = 0;
+  GLint viewProjection = -1, main = -1, second = -1, program_ = -1, params = -1;
+};
+struct MeshProgramGl {
+  GLuint program = 0;
+  GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, texture = -1, reflection = -1,
+        hasReflection = -1, lit = -1, lightDirection = -1, lightColor = -1, ambient = -1;
+};
+struct CopyProgramGl {
+  GLuint program = 0;
+  GLint source = -1;
+};
+struct BlurProgramGl {
+  GLuint program = 0;
+  GLint source = -1, sourceSize = -1, targetSize = -1, pass = -1, value = -1;
+};
+
+struct Device {
+  bool built = false;
+  bool broken = false;
+  UiProgramGl ui;
+  MeshProgramGl mesh;
+  CopyProgramGl copy, quadCopy;
+  BlurProgramGl blur;
+  GLuint uiVao = 0, uiBuffer = 0;
+  GLuint meshVao = 0;
+  GLuint emptyVao = 0;
+  GLuint quadVao = 0, quadBuffer = 0;
+  GLuint white = 0;
+  GLuint samplers[2][2] = {};  // [linear][clamp]
+  std::vector<float> quadScratch;
+};
+
+Device& D() {
+  static Device d;
+  return d;
+}
+
+GLuint Compile(GLenum kind, const char* source, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vertex, const char* fragment, const char* what) {
+  std::string error;
+  GLuint v = Compile(GL_VERTEX_SHADER, vertex, error);
+  GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+  if (!v || !f) {
+    Debug::LogError(std::string("[Render] the ") + what + " shader does not compile: " + error);
+    if (v) glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    Debug::LogError(std::string("[Render] the ") + what + " shader does not link: " + log);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+bool Build(Device& d) {
+  if (d.built) return !d.broken;
+  d.built = true;
+  namespace sh = shaders;
+  d.ui.program = Link(sh::kUiVertex, sh::kUiFragment, "UI");
+  d.mesh.program = Link(sh::kMeshVertex, sh::kMeshFragment, "mesh");
+  d.copy.program = Link(sh::kFullVertex, sh::kCopyFragment, "copy");
+  d.quadCopy.program = Link(sh::kQuadVertex, sh::kCopyFragment, "quad");
+  d.blur.program = Link(sh::kFullVertex, sh::kRapidBlurFragment, "blur");
+  if (!d.ui.program || !d.mesh.program || !d.copy.program || !d.quadCopy.program || !d.blur.program) {
+    d.broken = true;
+    return false;
+  }
+  auto at = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+  d.ui.viewProjection = at(d.ui.program, "uViewProjection");
+  d.ui.main = at(d.ui.program, "uMain");
+  d.ui.second = at(d.ui.program, "uSecond");
+  d.ui.program_ = at(d.ui.program, "uProgram");
+  d.ui.params = at(d.ui.program, "uParams");
+  MeshProgramGl& m = d.mesh;
+  m.viewProjection = at(m.program, "uViewProjection");
+  m.model = at(m.program, "uModel");
+  m.normalMatrix = at(m.program, "uNormalMatrix");
+  m.color = at(m.program, "uColor");
+  m.texture = at(m.program, "uTexture");
+  m.reflection = at(m.program, "uReflection");
+  m.hasReflection = at(m.program, "uHasReflection");
+  m.lit = at(m.program, "uLit");
+  m.lightDirection = at(m.program, "uLightDirection");
+  m.lightColor = at(m.program, "uLightColor");
+  m.ambient = at(m.program, "uAmbient");
+  d.copy.source = at(d.copy.program, "uSource");
+  d.quadCopy.source = at(d.quadCopy.program, "uSource");
+  d.blur.source = at(d.blur.program, "uSource");
+  d.blur.sourceSize = at(d.blur.program, "uSourceSize");
+  d.blur.targetSize = at(d.blur.program, "uTargetSize");
+  d.blur.pass = at(d.blur.program, "uPass");
+  d.blur.value = at(d.blur.program, "uValue");
+
+  glGenVertexArrays(1, &d.uiVao);
+  glGenBuffers(1, &d.uiBuffer);
+  glBindVertexArray(d.uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.uiBuffer);
+  const GLsizei stride = sizeof(UiVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, r)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u0)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u1)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, shade)));
+
+  glGenVertexArrays(1, &d.meshVao);
+  glGenVertexArrays(1, &d.emptyVao);
+  glGenVertexArrays(1, &d.quadVao);
+  glGenBuffers(1, &d.quadBuffer);
+  glBindVertexArray(d.quadVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.quadBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
+  glBindVertexArray(0);
+
+  glGenTextures(1, &d.white);
+  glBindTexture(GL_TEXTURE_2D, d.white);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  for (int linear = 0; linear < 2; ++linear)
+    for (int clamp = 0; clamp < 2; ++clamp) {
+      GLuint& s = d.samplers[linear][clamp];
+      glGenSamplers(1, &s);
+      const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+      const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+      glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, filter);
+      glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, filter);
+      glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap);
+      glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap);
+    }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // The process's end leaves the device objects to the driver.
+  std::atexit([] { Alive() = false; });
+  return true;
+}
+
+// ---- surfaces ----------------------------------------------------------------
+
+void NewTexture(GLuint& t) {
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+// The framebuffer of a target, made (and cleared to transparent black) on its first use.
+void EnsureTarget(Surface& s) {
+  if (s.framebuffer) return;
+  const int w = std::max(s.width, 1), h = std::max(s.height, 1);
+  NewTexture(s.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenRenderbuffers(1, &s.depthStencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, s.depthStencil);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glGenFramebuffers(1, &s.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depthStencil);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Debug::LogError("[Render] the framebuffer of '" + s.name + "' (" + std::to_string(w) + "x" + std::to_string(h) +
+                    ") is incomplete");
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(0, 0, 0, 0);
+  glClearDepthf(1.0f);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+// The texture of a surface, its pixels uploaded when they are not yet.
+GLuint TextureOf(Surface& s) {
+  switch (s.kind) {
+    case Surface::Kind::Target:
+      EnsureTarget(s);
+      return s.texture;
+    case Surface::Kind::Pixels:
+      if (s.uploaded < 0) {
+        if (!s.texture) NewTexture(s.texture);
+        glBindTexture(GL_TEXTURE_2D, s.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(s.width, 1), std::max(s.height, 1), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, s.pixels.empty() ? nullptr : s.pixels.data());
+        s.uploaded = 1;
+        // The device holds them now.
+        std::vector<Color32>().swap(s.pixels);
+      }
+      return s.texture;
+    case Surface::Kind::Atlas:
+      if (s.atlas && s.uploaded != s.atlas->version()) {
+        if (!s.texture) NewTexture(s.texture);
+        glBindTexture(GL_TEXTURE_2D, s.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, s.atlas->width(), s.atlas->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     s.atlas->coverage().data());
+        s.width = s.atlas->width();
+        s.height = s.atlas->height();
+        s.uploaded = s.atlas->version();
+      }
+      return s.texture;
+  }
+  return 0;
+}
+
+void Bind(int unit, const Sampling& sampling) {
+  Device& d = D();
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  glBindTexture(GL_TEXTURE_2D, sampling.surface ? TextureOf(*sampling.surface) : d.white);
+  glBindSampler(static_cast<GLuint>(unit), d.samplers[sampling.linear ? 1 : 0][sampling.clamp ? 1 : 0]);
+}
+
+void BindTarget(Surface& s) {
+  EnsureTarget(s);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+}
+
+// ---- state ---------------------------------------------------------------------
+
+GLenum CompareOf(int code) {
+  static const GLenum kFuncs[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return code >= 0 && code <= 8 ? kFuncs[code] : GL_ALWAYS;
+}
+
+GLenum StencilOpOf(int code) {
+  static const GLenum kOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+  return code >= 0 && code <= 7 ? kOps[code] : GL_KEEP;
+}
+
+void Apply(const DrawState& s, const PixelBox& viewport) {
+  const PixelBox box = s.scissor ? s.scissorBox.Intersect(viewport) : viewport;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box.x0, box.y0, std::max(box.x1 - box.x0, 0), std::max(box.y1 - box.y0, 0));
+  if (s.stencilComp == 0) {
+    glDisable(GL_STENCIL_TEST);
+  } else {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(CompareOf(s.stencilComp), s.stencilRef, s.stencilReadMask);
+    const GLenum op = StencilOpOf(s.stencilOp);
+    glStencilOp(GL_KEEP, GL_KEEP, op);
+    glStencilMask(s.stencilWriteMask);
+  }
+  glColorMask((s.colorMask & 8) != 0, (s.colorMask & 4) != 0, (s.colorMask & 2) != 0, (s.colorMask & 1) != 0);
+  if (s.depthTest || s.depthWrite) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(s.depthTest ? GL_LEQUAL : GL_ALWAYS);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+  if (s.blend) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+void ResetState() {
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+}
+
+// ---- commands ----------------------------------------------------------------
+
+void EnsureMesh(MeshData& m) {
+  if (m.vertexBuffer) return;
+  const std::size_t n = m.positions.size();
+  std::vector<float> data(n * 8, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    float* v = &data[i * 8];
+    v[0] = m.positions[i].x;
+    v[1] = m.positions[i].y;
+    v[2] = m.positions[i].z;
+    if (i < m.normals.size()) {
+      v[3] = m.normals[i].x;
+      v[4] = m.normals[i].y;
+      v[5] = m.normals[i].z;
+    }
+    if (i < m.uvs.size()) {
+      v[6] = m.uvs[i].x;
+      v[7] = m.uvs[i].y;
+    }
+  }
+  glGenBuffers(1, &m.vertexBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &m.indexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
+               m.indices.data(), GL_STATIC_DRAW);
+}
+
+void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
+  if (draws.empty()) return;
+  Device& d = D();
+  const MeshProgramGl& p = d.mesh;
+  glUseProgram(p.program);
+  glBindVertexArray(d.meshVao);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
+  const Vector3 dir = glm::length(c.light.direction) > 0.0f ? glm::normalize(c.light.direction) : Vector3(0, 0, 1);
+  glUniform3f(p.lightDirection, dir.x, dir.y, dir.z);
+  const Color lc = c.light.on ? c.light.color : Color(0.0f);
+  glUniform4f(p.lightColor, lc.r, lc.g, lc.b, lc.a);
+  glUniform4f(p.ambient, c.ambient.r, c.ambient.g, c.ambient.b, c.ambient.a);
+  glUniform1i(p.texture, 0);
+  glUniform1i(p.reflection, 1);
+  for (const MeshDraw& m : draws) {
+    if (!m.mesh || m.mesh->indices.empty()) continue;
+    EnsureMesh(*m.mesh);
+    Apply(m.state, c.viewport);
+    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(m.model));
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
+    glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform1i(p.lit, m.lit ? 1 : 0);
+    glUniform1i(p.hasReflection, m.reflection.surface ? 1 : 0);
+    Bind(0, m.texture);
+    Bind(1, m.reflection);
+    glBindBuffer(GL_ARRAY_BUFFER, m.mesh->vertexBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.mesh->indexBuffer);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
+  }
+}
+
+void DrawUi(const Command& c) {
+  if (c.batches.empty() || c.ui.empty()) return;
+  Device& d = D();
+  const UiProgramGl& p = d.ui;
+  glUseProgram(p.program);
+  glBindVertexArray(d.uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.uiBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.ui.size() * sizeof(UiVertex)), c.ui.data(), GL_STREAM_DRAW);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.uiViewProjection));
+  glUniform1i(p.main, 0);
+  glUniform1i(p.second, 1);
+  for (const UiBatch& b : c.batches) {
+    if (b.count <= 0) continue;
+    Apply(b.state, c.viewport);
+    glUniform1i(p.program_, static_cast<int>(b.program));
+    glUniform4f(p.params, b.params.x, b.params.y, b.params.z, b.params.w);
+    Bind(0, b.main);
+    Bind(1, b.second);
+    glDrawArrays(GL_TRIANGLES, b.first, b.count);
+  }
+}
+
+void RunPass(const Command& c) {
+  BindTarget(*c.target);
+  const PixelBox& v = c.viewport;
+  glViewport(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
+  if (c.clearColor || c.clearDepth) {
+    ResetState();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
+    glClearColor(c.clearValue.r, c.clearValue.g, c.clearValue.b, c.clearValue.a);
+    glClearDepthf(1.0f);
+    glClearStencil(0);
+    glClear((c.clearColor ? GL_COLOR_BUFFER_BIT : 0u) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  DrawMeshes(c, c.opaque);
+  DrawUi(c);
+  DrawMeshes(c, c.transparent);
+}
+
+void RunBlit(const Command& c) {
+  Device& d = D();
+  BindTarget(*c.target);
+  glViewport(0, 0, std::max(c.target->width, 1), std::max(c.target->height, 1));
+  ResetState();
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(d.emptyVao);
+  // The source's sampling: its own pixels one to one, else filtered.
+  const bool same = c.source && c.source->width == c.target->width && c.source->height == c.target->height;
+  if (c.program == Command::BlitProgram::RapidBlur) {
+    glUseProgram(d.blur.program);
+    glUniform1i(d.blur.source, 0);
+    glUniform2i(d.blur.sourceSize, c.source ? c.source->width : 1, c.source ? c.source->height : 1);
+    glUniform2i(d.blur.targetSize, c.target->width, c.target->height);
+    glUniform1i(d.blur.pass, c.pass);
+    glUniform1f(d.blur.value, c.params.x);
+  } else {
+    glUseProgram(d.copy.program);
+    glUniform1i(d.copy.source, 0);
+  }
+  Bind(0, Sampling{c.source, !same, true});
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void RunQuads(const Command& c) {
+  Device& d = D();
+  if (c.quads.size() < 4) return;
+  BindTarget(*c.target);
+  glViewport(0, 0, std::max(c.target->width, 1), std::max(c.target->height, 1));
+  ResetState();
+  glDisable(GL_SCISSOR_TEST);
+  // Each quad as two triangles: x, y, u, v a vertex.
+  std::vector<float>& v = d.quadScratch;
+  v.clear();
+  for (std::size_t q = 0; q + 3 < c.quads.size(); q += 4)
+    for (std::size_t k : {0u, 1u, 2u, 2u, 3u, 0u}) {
+      const Vector4& p = c.quads[q + k];
+      v.insert(v.end(), {p.x, p.y, p.z, p.w});
+    }
+  glUseProgram(d.quadCopy.program);
+  glUniform1i(d.quadCopy.source, 0);
+  glBindVertexArray(d.quadVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.quadBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+  Bind(0, Sampling{c.source, true, true});
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 4));
+}
+
+void RunFill(const Command& c) {
+  BindTarget(*c.target);
+  ResetState();
+  glEnable(GL_SCISSOR_TEST);
+  const PixelBox& b = c.box;
+  glScissor(b.x0, b.y0, std::max(b.x1 - b.x0, 0), std::max(b.y1 - b.y0, 0));
+  glClearColor(c.fill.r / 255.0f, c.fill.g / 255.0f, c.fill.b / 255.0f, c.fill.a / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+}  // namespace
+
+// ---- lifetimes ---------------------------------------------------------------
+
+Surface::~Surface() {
+  if (!Alive() || !D().built) return;
+  if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+  if (depthStencil) glDeleteRenderbuffers(1, &depthStencil);
+  if (texture) glDeleteTextures(1, &texture);
+}
+
+MeshData::~MeshData() {
+  if (!Alive() || !D().built) return;
+  if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
+  if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+}
+
+bool Command::CoversTarget() const {
+  if (!target) return false;
+  const PixelBox whole{0, 0, target->width, target->height};
+  auto covers = [&whole](const PixelBox& b) {
+    return b.x0 <= 0 && b.y0 <= 0 && b.x1 >= whole.x1 && b.y1 >= whole.y1;
+  };
+  switch (kind) {
+    case Kind::Pass:
+      return clearColor && clearDepth && covers(viewport);
+    case Kind::Blit:
+      return true;
+    case Kind::Fill:
+      return covers(box);
+    case Kind::Quads:
+      return false;
+  }
+  return false;
+}
+
+void Command::Clear() {
+  target.reset();
+  source.reset();
+  viewport = {};
+  clearColor = clearDepth = false;
+  clearValue = Color(0.0f);
+  viewProjection = uiViewProjection = Matrix4x4(1.0f);
+  light = Light{};
+  ambient = Color(0.0f);
+  opaque.clear();
+  transparent.clear();
+  ui.clear();
+  batches.clear();
+  program = BlitProgram::Copy;
+  pass = 0;
+  params = Vector4(0.0f);
+  quads.clear();
+  box = {};
+  fill = {};
+}
+
+// ---- the device ----------------------------------------------------------------
+
+bool Ready() {
+  if (!GpuContext::Start()) return false;
+  return Build(D());
+}
+
+void Execute(const Command& c) {
+  if (!c.target) return;
+  switch (c.kind) {
+    case Command::Kind::Pass:
+      RunPass(c);
+      break;
+    case Command::Kind::Blit:
+      RunBlit(c);
+      break;
+    case Command::Kind::Fill:
+      RunFill(c);
+      break;
+    case Command::Kind::Quads:
+      RunQuads(c);
+      break;
+  }
+}
+
+bool ReadBack(Surface& surface, PixelSurface& out) {
+  if (!Ready()) return false;
+  out.Resize(surface.width, surface.height);
+  if (surface.width <= 0 || surface.height <= 0) return true;
+  BindTarget(surface);
+  glReadPixels(0, 0, surface.width, surface.height, GL_RGBA, GL_UNSIGNED_BYTE, out.Row(0));
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    Debug::LogError("[Render] reading back '" + surface.name + "' failed (GL error " + std::to_string(error) + ")");
+    return false;
+  }
+  return true;
+}
+
+void Finish() {
+  if (GpuContext::available()) glFinish();
+}
+
+}  // namespace engine::gpu

@@ -1,0 +1,202 @@
+#pragma once
+// The drawing backend: the one file pair that calls OpenGL ES (with the
+// shaders beside it, gpu_shaders.cpp). The frame's drawing is recorded as
+// commands (engine/render/draw_queue.h) made of what this header declares:
+// images (a texture's pixels, a render target, the glyph atlas), mesh
+// snapshots, UI vertices and draw states. Nothing here touches OpenGL until
+// a command executes, so recording costs no device work; the GL objects of an
+// image or a mesh are made on their first use and go with the last command or
+// owner holding them.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/math.h"
+#include "engine/render/texture2d.h"
+
+namespace engine {
+class GlyphAtlas;
+}
+
+namespace engine::gpu {
+
+// A picture on the device: the colour of a render target (with its depth and
+// stencil), a texture's pixels as they were when it was taken, or the glyph
+// atlas (coverage, grown in place).
+struct Surface {
+  enum class Kind { Target, Pixels, Atlas };
+  Kind kind = Kind::Target;
+  int width = 0, height = 0;
+  std::string name;
+  // Pixels: RGBA rows, bottom row first.
+  std::vector<Color32> pixels;
+  // Atlas: the coverage it mirrors.
+  const GlyphAtlas* atlas = nullptr;
+  // No texture of the engine owns it any more: what is drawn into it is
+  // never seen unless a command still to run reads it.
+  bool orphan = false;
+  // Commands that write it, counted when they are queued; the read-back
+  // below holds the pixels as of `readAt` writes.
+  std::uint64_t writes = 0;
+  std::uint64_t readAt = ~std::uint64_t{0};
+  PixelSurface readBack;
+
+  // Device side (gpu_device.cpp).
+  unsigned texture = 0, framebuffer = 0, depthStencil = 0;
+  int uploaded = -1;  // the atlas version or 1 for pixels once uploaded
+
+  Surface() = default;
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  ~Surface();
+};
+using SurfaceRef = std::shared_ptr<Surface>;
+
+// How a draw reads an image.
+struct Sampling {
+  SurfaceRef surface;  // null: plain white
+  bool linear = true;
+  bool clamp = true;
+  friend bool operator==(const Sampling&, const Sampling&) = default;
+};
+
+// A mesh's arrays as they were when it was taken.
+struct MeshData {
+  std::vector<Vector3> positions, normals;
+  std::vector<Vector2> uvs;
+  std::vector<std::uint32_t> indices;
+  Vector3 boundsMin{0.0f}, boundsMax{0.0f};
+  // Device side.
+  unsigned vertexBuffer = 0, indexBuffer = 0;
+  MeshData() = default;
+  MeshData(const MeshData&) = delete;
+  MeshData& operator=(const MeshData&) = delete;
+  ~MeshData();
+};
+using MeshRef = std::shared_ptr<MeshData>;
+
+// Fixed-function state of a draw. Stencil tests and operations use the
+// engine's codes: comparisons 1 never .. 8 always (0: no test), operations 0
+// keep, 1 zero, 2 replace, 3/4 increment/decrement saturating, 5 invert,
+// 6/7 increment/decrement wrapping; the colour mask's bits are red 8, green
+// 4, blue 2, alpha 1.
+struct DrawState {
+  bool scissor = false;
+  PixelBox scissorBox;
+  std::uint8_t stencilComp = 0;
+  std::uint8_t stencilOp = 0;
+  std::uint8_t stencilRef = 0;
+  std::uint8_t stencilReadMask = 255;
+  std::uint8_t stencilWriteMask = 255;
+  std::uint8_t colorMask = 15;
+  bool depthTest = false;
+  bool depthWrite = false;
+  bool blend = true;
+  friend bool operator==(const DrawState&, const DrawState&) = default;
+};
+
+// One vertex of the UI as the device takes it: world position, colour,
+// texture coordinates on the main image and on the second one, and how the
+// fragment takes its colour.
+enum class UiShade : std::uint8_t { Texture = 0, Coverage = 1, Second = 2 };
+struct UiVertex {
+  float x, y, z;
+  std::uint8_t r, g, b, a;
+  float u0, v0, u1, v1;
+  float shade;
+};
+
+// The UI shaders by what they do with a fragment; `params` feed them.
+enum class UiProgram : std::uint8_t { Default, Gray, NoAlpha, MaskSwitch };
+
+struct UiBatch {
+  Sampling main, second;
+  DrawState state;
+  UiProgram program = UiProgram::Default;
+  Vector4 params{0.0f};
+  int first = 0, count = 0;  // vertices, three a triangle
+};
+
+// A mesh renderer's draw.
+struct MeshDraw {
+  MeshRef mesh;
+  Matrix4x4 model{1.0f};
+  Color color{1.0f};
+  Sampling texture;
+  Sampling reflection;  // sampled at the fragment's place on the viewing camera's picture
+  bool lit = true;
+  DrawState state;
+  float distance = 0.0f;  // from the camera, for the back-to-front order of transparent draws
+};
+
+struct Light {
+  bool on = false;
+  Vector3 direction{0.0f, 0.0f, 1.0f};  // where it shines, world space
+  Color color{1.0f};                     // times its intensity
+};
+
+// One recorded piece of drawing.
+struct Command {
+  enum class Kind { Pass, Blit, Fill, Quads };
+  Kind kind = Kind::Pass;
+  SurfaceRef target;
+  // Pass: a camera's draw (or the screen's overlay UI) into its viewport.
+  PixelBox viewport;
+  bool clearColor = false, clearDepth = false;
+  Color clearValue{0.0f};
+  Matrix4x4 viewProjection{1.0f};
+  Light light;
+  Color ambient{0.0f};
+  std::vector<MeshDraw> opaque, transparent;
+  Matrix4x4 uiViewProjection{1.0f};
+  std::vector<UiVertex> ui;
+  std::vector<UiBatch> batches;
+  // Blit: the source drawn over the whole target through a program;
+  // Quads: the source drawn through the vertices below (x, y in 0..1 of the
+  // target, u, v on the source; four a quad).
+  SurfaceRef source;
+  enum class BlitProgram { Copy, RapidBlur };
+  BlitProgram program = BlitProgram::Copy;
+  int pass = 0;
+  Vector4 params{0.0f};
+  std::vector<Vector4> quads;
+  // Fill: the box in one colour, replacing what is there.
+  PixelBox box;
+  Color32 fill;
+
+  // Whether it replaces every pixel of its target, so that what was drawn
+  // into the target before it is never seen.
+  bool CoversTarget() const;
+  // The images it reads.
+  template <class F>
+  void ForEachSource(F&& f) const {
+    if (source) f(source);
+    for (const MeshDraw& m : opaque) {
+      if (m.texture.surface) f(m.texture.surface);
+      if (m.reflection.surface) f(m.reflection.surface);
+    }
+    for (const MeshDraw& m : transparent) {
+      if (m.texture.surface) f(m.texture.surface);
+      if (m.reflection.surface) f(m.reflection.surface);
+    }
+    for (const UiBatch& b : batches) {
+      if (b.main.surface) f(b.main.surface);
+      if (b.second.surface) f(b.second.surface);
+    }
+  }
+  // Empties it for reuse (its lists keep their room).
+  void Clear();
+};
+
+// Whether commands can execute (the context stands); starts it when it was
+// never tried.
+bool Ready();
+// Runs a command on the device.
+void Execute(const Command& c);
+// Reads an image's pixels into `out` (its size); false when the device cannot.
+bool ReadBack(Surface& surface, PixelSurface& out);
+// Waits for the device to finish (benchmarks).
+void Finish();
+
+}  // namespace engine::gpu

@@ -1,0 +1,178 @@
+#include "engine/render/gpu_shaders.h"
+
+namespace engine::gpu::shaders {
+
+const char* const kUiVertex = R"(#version 300 es
+uniform mat4 uViewProjection;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv0;
+layout(location = 3) in vec2 aUv1;
+layout(location = 4) in float aShade;
+out vec4 vColor;
+out vec2 vUv0;
+out vec2 vUv1;
+flat out int vShade;
+void main() {
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+  vColor = aColor;
+  vUv0 = aUv0;
+  vUv1 = aUv1;
+  vShade = int(aShade + 0.5);
+}
+)";
+
+// Shades: 0 the main picture tinted, 1 the glyph atlas's coverage (texture
+// coordinates in atlas pixels) as the alpha of the vertex colour, 2 the
+// second picture through uv1 tinted. Programs: 0 as it is, 1 grey by
+// uParams.x, 2 the vertex alpha alone (the picture's own alpha dropped), 3
+// the screen switch: the picture gives way to a round opening that grows
+// from the centre with uParams.x (0 nothing open, 1 all open).
+const char* const kUiFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uMain;
+uniform sampler2D uSecond;
+uniform int uProgram;
+uniform vec4 uParams;
+in vec4 vColor;
+in vec2 vUv0;
+in vec2 vUv1;
+flat in int vShade;
+out vec4 fragColor;
+void main() {
+  vec4 c;
+  if (vShade == 1) {
+    float coverage = texture(uMain, vUv0 / vec2(textureSize(uMain, 0))).r;
+    c = vec4(vColor.rgb, vColor.a * coverage);
+  } else if (vShade == 2) {
+    c = texture(uSecond, vUv1) * vColor;
+  } else {
+    c = texture(uMain, vUv0) * vColor;
+  }
+  if (uProgram == 1) {
+    float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+    c.rgb = mix(c.rgb, vec3(grey), clamp(uParams.x, 0.0, 1.0));
+  } else if (uProgram == 2) {
+    c.a = vColor.a;
+  } else if (uProgram == 3) {
+    float radius = clamp(uParams.x, 0.0, 1.0) * 0.75;
+    float d = distance(vUv0, vec2(0.5));
+    c.a *= smoothstep(radius - 0.01, radius + 0.01, d);
+  }
+  fragColor = c;
+}
+)";
+
+const char* const kMeshVertex = R"(#version 300 es
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vClip;
+void main() {
+  vec4 clip = uViewProjection * (uModel * vec4(aPosition, 1.0));
+  gl_Position = clip;
+  vClip = clip;
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+}
+)";
+
+const char* const kMeshFragment = R"(#version 300 es
+precision highp float;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform sampler2D uReflection;
+uniform int uHasReflection;
+uniform int uLit;
+uniform vec3 uLightDirection;
+uniform vec4 uLightColor;
+uniform vec4 uAmbient;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vClip;
+out vec4 fragColor;
+void main() {
+  vec4 c = uColor * texture(uTexture, vUv);
+  if (uHasReflection == 1) c.rgb *= texture(uReflection, vClip.xy / vClip.w * 0.5 + 0.5).rgb;
+  if (uLit == 1) {
+    vec3 n = normalize(vNormal);
+    float lambert = max(dot(n, -uLightDirection), 0.0);
+    c.rgb *= uAmbient.rgb + uLightColor.rgb * lambert;
+  }
+  fragColor = c;
+}
+)";
+
+const char* const kFullVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  // One triangle over the whole target.
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kCopyFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uSource;
+in vec2 vUv;
+out vec4 fragColor;
+void main() { fragColor = texture(uSource, vUv); }
+)";
+
+// The blur's passes on whole pixels, each tap at the nearest pixel of the
+// destination's place in the source and clamped at the edges; "_DownSampleValue"
+// (uValue) widens them: pass 0 averages the four pixels at (+-o, +-o), o the
+// value rounded; pass 1 (vertical) and pass 2 (horizontal) take the 7-tap
+// binomial kernel 1 6 15 20 15 6 1 / 64 with taps 1 + o pixels apart; any
+// other pass copies.
+const char* const kRapidBlurFragment = R"(#version 300 es
+precision highp float;
+precision highp int;
+uniform sampler2D uSource;
+uniform ivec2 uSourceSize;
+uniform ivec2 uTargetSize;
+uniform int uPass;
+uniform float uValue;
+out vec4 fragColor;
+ivec2 At(ivec2 p) {
+  p = clamp(p, ivec2(0), uTargetSize - 1);
+  if (uSourceSize == uTargetSize) return p;
+  // (p + 0.5) * source / target, rounded down, in whole numbers.
+  return min(uSourceSize - 1, ((2 * p + 1) * uSourceSize) / (2 * uTargetSize));
+}
+vec4 Tap(ivec2 p) { return texelFetch(uSource, At(p), 0); }
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  int o = int(floor(max(uValue, 0.0) + 0.5));
+  if (uPass == 0) {
+    fragColor = (Tap(p + ivec2(-o, -o)) + Tap(p + ivec2(o, -o)) + Tap(p + ivec2(-o, o)) + Tap(p + ivec2(o, o))) * 0.25;
+  } else if (uPass == 1 || uPass == 2) {
+    float w[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
+    ivec2 axis = uPass == 1 ? ivec2(0, 1) : ivec2(1, 0);
+    vec4 sum = vec4(0.0);
+    for (int k = 0; k < 7; ++k) sum += w[k] * Tap(p + axis * ((k - 3) * (1 + o)));
+    fragColor = sum / 64.0;
+  } else {
+    fragColor = Tap(p);
+  }
+}
+)";
+
+const char* const kQuadVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+out vec2 vUv;
+void main() {
+  vUv = aUv;
+  gl_Position = vec4(aPosition * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+}  // namespace engine::gpu::shaders

@@ -1,0 +1,24 @@
+#pragma once
+// The device's shader programs as GLSL ES 3.00 sources (gpu_shaders.cpp),
+// compiled by the backend (gpu_device.cpp) the first time it draws.
+namespace engine::gpu::shaders {
+
+// The UI: world positions through a view-projection, vertex colours, the
+// main picture (or the glyph atlas's coverage) and a second picture through
+// uv1 (emoji cells); programs for grey, opaque and screen-switch graphics.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+// Mesh renderers: the main colour and texture, one directional light and
+// the ambient colour, and a reflection sampled at the fragment's place on
+// the viewing camera's picture.
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+// Full-target passes: a copy of the source, and the three passes of the
+// blur shader "VaskGame/Efx/RapidBlurEffect".
+extern const char* const kFullVertex;
+extern const char* const kCopyFragment;
+extern const char* const kRapidBlurFragment;
+// Quads in the target's 0..1 square with texture coordinates, copying the source.
+extern const char* const kQuadVertex;
+
+}  // namespace engine::gpu::shaders

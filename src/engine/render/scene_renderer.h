@@ -1,0 +1,29 @@
+#pragma once
+// Draws a camera's scene: the mesh renderers of its culling mask whose
+// object has a mesh filter with a mesh (the built-in primitives, model
+// meshes), each inside the camera's culling matrix, with the depth test, its
+// material's main colour ("_Color") and texture ("_MainTex", through the
+// mesh's texture coordinates), lit by the frame's first directional light
+// that reaches the camera's layers and by the ambient colour (shaders named
+// "Unlit", "UI/", "Sprites/" or "Hidden/" are not lit). A material that
+// samples "_ReflectionTex" (a mirror's, the water's) takes it at the
+// fragment's place on the camera's picture. Materials in queues above 2500
+// (or of "Transparent" and particle shaders) blend, after the opaque ones and
+// the camera's canvases, farthest first; a material's stencil properties
+// ("_Stencil", "_StencilComp", "_StencilOp") apply as on the UI. Renderers
+// without a mesh (skinned meshes, particles, trails, lines, sprites) are not
+// drawn.
+namespace engine {
+
+class Camera;
+namespace gpu {
+struct Command;
+}
+
+class SceneRenderer {
+ public:
+  // The camera's matrices, light and mesh draws into its pass.
+  static void Record(const Camera& camera, gpu::Command& pass);
+};
+
+}  // namespace engine
