@@ -51,6 +51,7 @@ TEST(TextProbes, EachProbePrintsTheExpectedLines) {
       {"re_input_field.lua", {"backspace\tab\t2", "delete\tacd\t1"}},
       {"char_limit.lua", {"limited\tab"}},
       {"ui_timer.lua", {"timer\t00 : 00"}},
+      {"shrink_text.lua", {"shrinkBefore\t0", "shrinkShown\ttrue"}},
       {"text_layout.lua",
        {"box10\t4\t10,10,10,10", "box9.5\t5\t9,9,9,9,4", "latin\tbreaks at spaces\twrapped", "bestfit\t40\t2",
         "punctuation\tno bad line ends"}},

@@ -35,8 +35,8 @@ bool Contains(std::string_view s, std::string_view part) { return s.find(part) !
 bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
 bool Lit(std::string_view shader) {
-  return !Contains(shader, "Unlit") && !StartsWith(shader, "UI/") && !StartsWith(shader, "Sprites/") &&
-         !StartsWith(shader, "Hidden/");
+  return !Contains(shader, "Unlit") && !Contains(shader, "Particles") && !StartsWith(shader, "UI/") &&
+         !StartsWith(shader, "Sprites/") && !StartsWith(shader, "Hidden/");
 }
 
 int QueueOf(const Material* m) {
@@ -112,18 +112,25 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     if (Culled(culling * model, data->boundsMin, data->boundsMax)) continue;
 
     const Material* material = r->sharedMaterial().get();
+    r->GetPropertyBlock(block);
+    gpu::Sampling texture = SamplingOf(r->DrawnTexture(ids.mainTex));
+    gpu::Sampling reflection = SamplingOf(r->DrawnTexture(ids.reflection));
+    // A surface never samples the picture being drawn: a mirror inside its own
+    // reflection (cut away by the reflection's near plane anyway) is left out.
+    if ((texture.surface && texture.surface == pass.target) || (reflection.surface && reflection.surface == pass.target))
+      continue;
     const int queue = QueueOf(material);
     const bool transparent = queue > 2500;
     gpu::MeshDraw& d = (transparent ? pass.transparent : pass.opaque).emplace_back();
     d.mesh = std::move(data);
     d.model = model;
-    r->GetPropertyBlock(block);
     const bool hasColor = (material && material->HasProperty(ids.color)) ||
                           block.Has(ids.color, MaterialPropertyBlock::Kind::Vector);
     d.color = hasColor ? Color(r->DrawnVector(ids.color)) : Color(1.0f);
-    d.texture = SamplingOf(r->DrawnTexture(ids.mainTex));
-    d.reflection = SamplingOf(r->DrawnTexture(ids.reflection));
-    d.lit = Lit(material ? std::string_view(material->shaderName()) : std::string_view("Standard"));
+    d.texture = std::move(texture);
+    d.reflection = std::move(reflection);
+    // A reflecting surface shows its reflection as the reflection was lit.
+    d.lit = !d.reflection.surface && Lit(material ? std::string_view(material->shaderName()) : std::string_view("Standard"));
     d.state.depthTest = true;
     d.state.depthWrite = !transparent;
     d.state.blend = transparent;

@@ -2,7 +2,10 @@
 // on-demand draw of a hidden camera whose world-to-camera matrix is the
 // viewing camera's times the reflection about the plane, computed here
 // independently (x' = x - 2 (n . x + d) n), with the viewing camera's frustum
-// as its culling matrix and the inverted culling flag set while it draws.
+// as its culling matrix and the inverted culling flag set while it draws;
+// and on the screen, read back, a mirror and a water surface under a viewing
+// camera show an object above them upside down where the reflected object's
+// screen point falls, and the sky elsewhere.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,7 +23,10 @@
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_log.h"
 #include "engine/render/renderer.h"
+#include "engine/render/mesh.h"
 #include "engine/render/shader.h"
+#include "engine/render/texture2d.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -169,6 +175,69 @@ TEST_F(ReflectionTest, WaterRendersOncePerViewerAndFrame) {
   engine::Ref<Camera> held(help);
   water->SetEnabled(false);
   EXPECT_FALSE(held);
+}
+
+// A flat surface facing up with the reflection's material, a red cube above
+// it, a camera looking down at it over a blue sky.
+struct ReflectingScene {
+  GameObject* surface = nullptr;
+  GameObject* cube = nullptr;
+  Camera* eye = nullptr;
+  ReflectingScene(int surfaceLayer) {
+    engine::Screen::SetResolution(320, 240);
+    surface = GameObject::Create("Surface");
+    surface->SetLayer(surfaceLayer);
+    surface->transform()->SetLocalScale(Vector3(0.6f, 1.0f, 0.6f));
+    surface->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn("Plane"));
+    auto mat = std::make_shared<engine::Material>("Reflecting", "FX/MirrorReflection");
+    mat->SetTexture("_ReflectionTex", "");
+    surface->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(mat);
+    cube = GameObject::Create("Cube");
+    cube->transform()->SetPosition({0.0f, 1.5f, 1.0f});
+    cube->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn("Cube"));
+    auto red = std::make_shared<engine::Material>("Red", "Unlit/Color");
+    red->SetColor("_Color", {1.0f, 0.0f, 0.0f, 1.0f});
+    cube->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(red);
+    GameObject* camObj = GameObject::Create("Eye");
+    camObj->transform()->SetPosition({0.0f, 2.5f, -6.0f});
+    camObj->transform()->LookAt(Vector3(0.0f, 0.0f, 1.0f));
+    eye = camObj->AddComponent<Camera>();
+    eye->clearFlags = engine::CameraClearFlags::SolidColor;
+    eye->backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+  }
+  engine::Color32 At(const Vector3& world) const {
+    const Vector3 p = eye->WorldToScreenPoint(world);
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+  // The cube's reflection lies where its mirror image (y negated) is seen;
+  // the surface there shows it; elsewhere on the surface what the
+  // reflection cleared to.
+  void ExpectReflection(engine::Color32 sky) const {
+    const engine::Color32 red{255, 0, 0, 255};
+    EXPECT_EQ(At({0.0f, 1.5f, 1.0f}), red);  // the cube itself
+    EXPECT_EQ(At({0.0f, -1.5f, 1.0f}), red);  // and upside down in the surface
+    EXPECT_EQ(At({0.0f, -1.1f, 1.0f}), red);
+    EXPECT_EQ(At({2.5f, 0.0f, -2.5f}), sky);
+  }
+};
+
+TEST_F(ReflectionTest, AMirrorShowsTheSceneReflectedInItsPlane) {
+  ZQ_REQUIRE_GPU();
+  ReflectingScene scene(0);
+  auto* mirror = scene.surface->AddComponent<effects::Mirror>();
+  engine::Engine::Get().Step(0.016f);
+  ASSERT_TRUE(mirror->TextureFor(*scene.eye));
+  scene.ExpectReflection({0, 0, 255, 255});  // the viewer's sky
+}
+
+TEST_F(ReflectionTest, WaterShowsTheSceneReflectedInItsSurface) {
+  ZQ_REQUIRE_GPU();
+  ReflectingScene scene(4);
+  auto* water = scene.surface->AddComponent<effects::MirrorReflection>();
+  engine::Engine::Get().Step(0.016f);
+  ASSERT_TRUE(water->helpCamera());
+  EXPECT_EQ(water->helpCamera()->targetTexture()->width(), 160);
+  scene.ExpectReflection({128, 128, 128, 255});  // the water's clear colour
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The UI effects on stepped frames: particle masking under a rect mask (the
-// icon's width scaling and its undoing, a zero width refused), the icon fly
-// (its curve, a whole run, a disabled run's end step that comes to nothing,
-// a repeated play), the shared overlay material and the rotated elements'
-// sizes.
+// icon's width scaling and its undoing, a zero width refused, and on the
+// screen under the real UI root the stencil cutting a particle layer to the
+// mask's rect), the icon fly (its curve, a whole run, a disabled run's end
+// step that comes to nothing, a repeated play), the shared overlay material
+// and the rotated elements' sizes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,7 +25,11 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture2d.h"
 #include "script/delay_time_remove.h"
+#include "support/gpu.h"
+#include "ui/root/ui_manager.h"
 
 namespace {
 
@@ -103,6 +108,55 @@ TEST_F(UiEffectsTest, ParticlesUnderAMaskAreStencilledAndScaledToTheIconsWidth) 
   EXPECT_EQ(outer->transform()->localScale(), Vector3(2.0f));
   EXPECT_EQ(inner->transform()->localScale(), Vector3(4.0f));
   EXPECT_TRUE(image->clipping());
+}
+
+TEST_F(UiEffectsTest, TheMasksStencilCutsAParticleLayerToTheMasksRect) {
+  ZQ_REQUIRE_GPU();
+  engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
+  ui::UIManager* uiRoot = ui::UIManager::GetInst();
+  ASSERT_TRUE(uiRoot);
+  GameObject* gui = ui::UIManager::GUIRoot();
+  // Two icons with a flat particle layer each (a quad far wider than the
+  // icon, drawn by the UI camera on the UI layer): one inside a rect mask
+  // left of the centre, one free right of it.
+  auto icon = [&](const std::string& name, GameObject* parent, Vector2 at) {
+    GameObject* go = Ui(name, parent, Vector2(130.0f, 130.0f));
+    go->rectTransform()->SetAnchoredPosition(at);
+    GameObject* layer = GameObject::Create(name + "_Glow");
+    layer->SetLayer(ui::UIManager::kUILayer);
+    layer->transform()->SetParent(go->transform(), false);
+    layer->transform()->SetLocalScale(Vector3(300.0f, 300.0f, 1.0f));
+    layer->AddComponent<engine::ParticleSystem>();
+    layer->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn("Quad"));
+    auto mat = std::make_shared<engine::Material>("Glow", "Particles/Alpha Blended");
+    mat->SetColor("_Color", {0.0f, 1.0f, 0.0f, 1.0f});
+    layer->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(mat);
+    go->AddComponent<effects::EffectMask>();
+    return go;
+  };
+  GameObject* holder = Ui("Holder", gui, Vector2(160.0f, 160.0f));
+  holder->rectTransform()->SetAnchoredPosition({-300.0f, 0.0f});
+  holder->AddComponent<engine::RectMask2D>();
+  icon("Masked", holder, {0.0f, 0.0f});
+  icon("Free", gui, {300.0f, 0.0f});
+  for (GameObject* go : {holder, GameObject::Find("Masked"), GameObject::Find("Free")}) go->SetLayer(ui::UIManager::kUILayer);
+  Step(3);
+  engine::Camera* cam = uiRoot->UICamera();
+  auto at = [&](GameObject* go, Vector2 local) {
+    const Vector2 p = engine::RectTransformUtility::WorldToScreenPoint(
+        cam, go->transform()->TransformPoint(Vector3(local, 0.0f)));
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  const engine::Color32 green{0, 255, 0, 255}, black{0, 0, 0, 255};
+  GameObject* free = GameObject::Find("Free");
+  // Inside the mask the layer shows; beyond its rect the stencil keeps it out.
+  EXPECT_EQ(at(holder, {0.0f, 0.0f}), green);
+  EXPECT_EQ(at(holder, {70.0f, -70.0f}), green);
+  for (Vector2 p : {Vector2(90.0f, 0.0f), Vector2(-90.0f, 0.0f), Vector2(0.0f, 120.0f), Vector2(0.0f, -120.0f)})
+    EXPECT_EQ(at(holder, p), black) << p.x << "," << p.y;
+  // The free icon's layer covers its whole quad.
+  for (Vector2 p : {Vector2(0.0f, 0.0f), Vector2(120.0f, 0.0f), Vector2(0.0f, -120.0f)})
+    EXPECT_EQ(at(free, p), green) << p.x << "," << p.y;
 }
 
 TEST_F(UiEffectsTest, AZeroWidthIconWaitsInsteadOfScalingItsParticlesAway) {

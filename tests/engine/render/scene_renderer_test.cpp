@@ -1,0 +1,225 @@
+// The scenes drawn from their meshes, read back from the device: a
+// character made of primitives shows its colours where its camera's
+// WorldToScreenPoint puts it, lit by the directional light and the ambient
+// colour; the nearer of two meshes hides the farther; a camera draws only the
+// layers of its culling mask, only inside its viewport, and into its target
+// texture, which a raw image shows; a camera that clears depth only draws
+// over the picture before it; renderers without a mesh draw nothing; a
+// world-space canvas is depth-tested against the scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/ui.h"
+#include "support/gpu.h"
+
+namespace {
+
+using engine::Color;
+using engine::Color32;
+using engine::GameObject;
+using engine::Vector3;
+
+constexpr int kW = 320, kH = 240;
+
+class SceneRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    engine::Screen::SetResolution(kW, kH);
+  }
+  void TearDown() override { engine::ResetWorld(); }
+  static void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  }
+  static engine::Camera* SceneCamera(const std::string& name, Vector3 at, Vector3 lookAt, Color background) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->transform()->LookAt(lookAt);
+    auto* cam = go->AddComponent<engine::Camera>();
+    cam->clearFlags = engine::CameraClearFlags::SolidColor;
+    cam->backgroundColor = background;
+    return cam;
+  }
+  // A primitive mesh object in an unlit colour (or lit with `shader`).
+  static GameObject* Shape(const std::string& name, const char* mesh, Vector3 at, Vector3 scale, Color color,
+                           const char* shader = "Unlit/Color") {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->transform()->SetLocalScale(scale);
+    go->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn(mesh));
+    auto mat = std::make_shared<engine::Material>(name, shader);
+    mat->SetColor("_Color", color);
+    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(mat);
+    return go;
+  }
+  static Color32 At(const engine::Camera* cam, Vector3 world) {
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  }
+  static Color32 Pixel(int x, int y) { return engine::RenderTargets::Screen().GetPixel(x, y); }
+  static bool Near(Color32 a, Color32 b, int t = 2) {
+    return std::abs(a.r - b.r) <= t && std::abs(a.g - b.g) <= t && std::abs(a.b - b.b) <= t;
+  }
+  static std::string Str(Color32 c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  }
+};
+
+const Color kSky{0.2f, 0.4f, 0.8f, 1.0f};
+const Color32 kSky32{51, 102, 204, 255};
+
+TEST_F(SceneRendererTest, ACharactersColoursShowWhereItsCameraPutsIt) {
+  ZQ_REQUIRE_GPU();
+  engine::Camera* cam = SceneCamera("Main", {0.0f, 4.0f, -12.0f}, {0.0f, 1.0f, 0.0f}, kSky);
+  // Light from behind the camera, straight down its view, and an ambient grey.
+  GameObject* sun = GameObject::Create("Sun");
+  sun->transform()->SetRotation(cam->transform()->rotation());
+  auto* light = sun->AddComponent<engine::Light>();
+  light->type = engine::LightType::Directional;
+  light->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  light->intensity = 0.8f;
+  engine::RenderSettings::set_ambientLight({0.2f, 0.2f, 0.2f, 1.0f});
+  // The character: a red body and a yellow head, lit; the ground grey.
+  GameObject* hero = GameObject::Create("Hero");
+  hero->transform()->SetPosition({2.0f, 0.0f, 0.0f});
+  GameObject* body = Shape("Body", "Cube", {0, 0, 0}, {1.0f, 2.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, "Standard");
+  body->transform()->SetParent(hero->transform(), false);
+  body->transform()->SetLocalPosition({0.0f, 1.0f, 0.0f});
+  GameObject* head = Shape("Head", "Cube", {0, 0, 0}, {0.6f, 0.6f, 0.6f}, {1.0f, 1.0f, 0.0f, 1.0f}, "Standard");
+  head->transform()->SetParent(hero->transform(), false);
+  head->transform()->SetLocalPosition({0.0f, 2.4f, 0.0f});
+  Shape("Ground", "Plane", {0, 0, 0}, {3.0f, 1.0f, 3.0f}, {0.5f, 0.5f, 0.5f, 1.0f}, "Standard");
+  Step(2);
+
+  // The body's face towards the camera: red, the light's share plus the ambient's.
+  const Color32 bodyColour = At(cam, body->transform()->position() + Vector3(0.0f, 0.0f, -0.5f));
+  EXPECT_GT(bodyColour.r, 150) << Str(bodyColour);
+  EXPECT_LT(bodyColour.g, 10) << Str(bodyColour);
+  EXPECT_LT(bodyColour.b, 10) << Str(bodyColour);
+  const Color32 headColour = At(cam, head->transform()->position() + Vector3(0.0f, 0.0f, -0.3f));
+  EXPECT_GT(headColour.r, 150) << Str(headColour);
+  EXPECT_GT(headColour.g, 150) << Str(headColour);
+  EXPECT_LT(headColour.b, 10) << Str(headColour);
+  // The face the light does not reach takes the ambient colour alone: 0.2 of red.
+  const Color32 ground = At(cam, {-4.0f, 0.0f, 4.0f});
+  EXPECT_TRUE(ground.r == ground.g && ground.g == ground.b && ground.r > 40) << Str(ground);
+  // Above everything, the sky.
+  EXPECT_TRUE(Near(Pixel(5, kH - 5), kSky32)) << Str(Pixel(5, kH - 5));
+  // Moved, the character shows where the camera now puts it.
+  hero->transform()->SetPosition({-3.0f, 0.0f, 2.0f});
+  Step();
+  EXPECT_GT(At(cam, body->transform()->position() + Vector3(0.0f, 0.0f, -0.5f)).r, 150);
+  EXPECT_TRUE(Near(At(cam, {2.0f, 1.0f, -0.5f}), At(cam, {2.0f, 0.0f, -0.1f}), 40));  // ground where it stood
+}
+
+TEST_F(SceneRendererTest, TheNearerMeshHidesTheFartherAndOnlyTheCullingMasksLayersDraw) {
+  ZQ_REQUIRE_GPU();
+  engine::Camera* cam = SceneCamera("Main", {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, kSky);
+  cam->cullingMask = ~(1 << 9);
+  // Drawn far one first: the depth test, not the order, decides.
+  Shape("Far", "Cube", {0.0f, 0.0f, 2.0f}, Vector3(3.0f), {0.0f, 0.0f, 1.0f, 1.0f});
+  Shape("Near", "Cube", {0.0f, 0.0f, -2.0f}, Vector3(1.0f), {1.0f, 0.0f, 0.0f, 1.0f});
+  GameObject* hidden = Shape("OtherLayer", "Cube", {0.0f, 0.0f, -4.0f}, Vector3(0.5f), {0.0f, 1.0f, 0.0f, 1.0f});
+  hidden->SetLayer(9);
+  // Renderers without a mesh stay undrawn.
+  GameObject* skinned = GameObject::Create("Skinned");
+  skinned->transform()->SetPosition({0.0f, 0.0f, -5.0f});
+  skinned->AddComponent<engine::SkinnedMeshRenderer>()->set_sharedMaterial(std::make_shared<engine::Material>("S"));
+  GameObject* bare = GameObject::Create("Bare");
+  bare->transform()->SetPosition({0.0f, 0.0f, -5.0f});
+  bare->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(std::make_shared<engine::Material>("B"));
+  Step();
+  EXPECT_EQ(At(cam, {0.0f, 0.0f, -2.5f}), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(At(cam, {1.2f, 1.2f, 0.5f}), (Color32{0, 0, 255, 255}));
+  EXPECT_TRUE(Near(Pixel(2, 2), kSky32));
+  cam->cullingMask = -1;
+  Step();
+  EXPECT_EQ(At(cam, {0.0f, 0.0f, -4.25f}), (Color32{0, 255, 0, 255}));
+}
+
+TEST_F(SceneRendererTest, ViewportsTargetTexturesAndDepthOnlyClears) {
+  ZQ_REQUIRE_GPU();
+  // The left half of the screen, red cube on blue.
+  engine::Camera* left = SceneCamera("Left", {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 1.0f});
+  left->rect = {0.0f, 0.0f, 0.5f, 1.0f};
+  Shape("Cube", "Cube", {0.0f, 0.0f, 0.0f}, Vector3(2.0f), {1.0f, 0.0f, 0.0f, 1.0f});
+  // A camera over everything that clears depth only, drawing a green cube on layer 3.
+  engine::Camera* over = SceneCamera("Over", {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  over->clearFlags = engine::CameraClearFlags::Depth;
+  over->cullingMask = 1 << 3;
+  over->depth = 5.0f;
+  Shape("Small", "Cube", {0.0f, 3.0f, 0.0f}, Vector3(0.5f), {0.0f, 1.0f, 0.0f, 1.0f})->SetLayer(3);
+  // A model camera drawing into a texture, which a raw image shows at the
+  // screen's lower right.
+  auto rt = std::make_shared<engine::RenderTexture>(64, 64, 24, engine::RenderTextureFormat::ARGB32, "RT_Model");
+  engine::Camera* model = SceneCamera("ModelCam", {50.0f, 0.0f, -5.0f}, {50.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 1.0f});
+  model->set_targetTexture(rt);
+  model->cullingMask = 1 << 4;
+  Shape("Doll", "Cube", {50.0f, 0.0f, 0.0f}, Vector3(1.0f), {1.0f, 0.0f, 1.0f, 1.0f})->SetLayer(4);
+  GameObject* canvas = GameObject::Create("Canvas", true);
+  canvas->AddComponent<engine::Canvas>();
+  GameObject* view = GameObject::Create("View", true);
+  view->transform()->SetParent(canvas->transform(), false);
+  engine::RectTransform* vrt = view->rectTransform();
+  vrt->SetAnchorMin({0.0f, 0.0f});
+  vrt->SetAnchorMax({0.0f, 0.0f});
+  vrt->SetPivot({0.0f, 0.0f});
+  vrt->SetAnchoredPosition({256.0f, 0.0f});
+  vrt->SetSizeDelta({64.0f, 64.0f});
+  view->AddComponent<engine::RawImage>()->texture = rt;
+  Step();
+  EXPECT_EQ(At(left, {0.0f, 0.0f, -1.0f}), (Color32{255, 0, 0, 255}));
+  EXPECT_TRUE(Near(Pixel(3, 3), {0, 0, 255, 255}));
+  // The right half is no camera's: the screen's fresh start.
+  EXPECT_EQ(Pixel(200, 200), Color32{});
+  // Drawn over the left camera's picture, not over a cleared one.
+  EXPECT_EQ(At(over, {0.0f, 3.0f, -0.25f}), (Color32{0, 255, 0, 255}));
+  // The doll in the texture, and through the raw image on the screen.
+  EXPECT_EQ(engine::RenderTargets::Of(*rt).GetPixel(32, 32), (Color32{255, 0, 255, 255}));
+  EXPECT_EQ(engine::RenderTargets::Of(*rt).GetPixel(1, 1), (Color32{255, 255, 0, 255}));
+  EXPECT_TRUE(Near(Pixel(256 + 32, 32), {255, 0, 255, 255})) << Str(Pixel(288, 32));
+  EXPECT_TRUE(Near(Pixel(256 + 2, 2), {255, 255, 0, 255})) << Str(Pixel(258, 2));
+}
+
+TEST_F(SceneRendererTest, AWorldCanvasIsHiddenBehindTheSceneAndShowsInFrontOfIt) {
+  ZQ_REQUIRE_GPU();
+  engine::Camera* cam = SceneCamera("Main", {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, kSky);
+  cam->gameObject()->SetTag("MainCamera");
+  Shape("Wall", "Cube", {-2.0f, 0.0f, 0.0f}, {3.0f, 3.0f, 0.2f}, {0.5f, 0.5f, 0.5f, 1.0f});
+  // A name plate: a world canvas, a hundredth of a unit a canvas unit, its
+  // white plate half behind the wall (left) and half in front of nothing.
+  GameObject* plate = GameObject::Create("Plate", true);
+  auto* canvas = plate->AddComponent<engine::Canvas>();
+  canvas->renderMode = engine::RenderMode::WorldSpace;
+  plate->transform()->SetPosition({-1.0f, 0.0f, 1.0f});
+  plate->transform()->SetLocalScale(Vector3(0.01f));
+  plate->rectTransform()->SetSizeDelta({300.0f, 100.0f});
+  GameObject* back = GameObject::Create("Back", true);
+  back->transform()->SetParent(plate->transform(), false);
+  back->rectTransform()->SetSizeDelta({300.0f, 100.0f});
+  back->AddComponent<engine::Image>()->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  Step();
+  // Behind the wall: the wall; beyond its edge: the plate.
+  EXPECT_EQ(At(cam, {-2.0f, 0.0f, 1.0f}), (Color32{128, 128, 128, 255}));
+  EXPECT_EQ(At(cam, {0.2f, 0.0f, 1.0f}), (Color32{255, 255, 255, 255}));
+  // Brought before the wall, all of it shows.
+  plate->transform()->SetPosition({-1.0f, 0.0f, -1.0f});
+  Step();
+  EXPECT_EQ(At(cam, {-2.0f, 0.0f, -1.0f}), (Color32{255, 255, 255, 255}));
+}
+
+}  // namespace
