@@ -1,7 +1,7 @@
 #pragma once
 // Screen captures for a person to look at: the demo asks for one by name
 // (DemoPlay.Capture), and at the end of that frame, once the render phase
-// has painted it, the screen is written as <folder>/<name>.png (RGB, to a
+// has drawn it, the screen is read back and written as <folder>/<name>.png (RGB, to a
 // temporary name first, then renamed). Without a folder (the client's
 // --captures) a request writes nothing.
 #include <string>

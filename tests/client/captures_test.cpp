@@ -20,6 +20,7 @@
 #include "engine/render/texture2d.h"
 #include "ui/root/ui_manager.h"
 #include "update_fixture.h"
+#include "support/gpu.h"
 
 namespace client_test {
 namespace {
@@ -103,6 +104,7 @@ Placed FromTemplate(const nlohmann::json& panel, const std::vector<std::string>&
 using DemoCaptures = DemoPlayFixture;
 
 TEST_F(DemoCaptures, TheLoginTheTownAndTheBattleAreWrittenAndEachShowsItsOwnScreen) {
+  ZQ_REQUIRE_GPU();
   capturesDir = tmp.str("captures");
   ASSERT_TRUE(PlayToTheEnd());
   EXPECT_EQ(engine::Application::exitCode(), 0);

@@ -14,6 +14,7 @@
 #include "client_test_support.h"
 #include "scenes/scene_scheduler_native.h"
 #include "support/process.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ TEST(EffectsProbes, TheAcceptanceProbesPass) {
       {"memory_class.lua", {"--device", "mem=1024", "--frames", "2"}, {"memory class Low, scene collection ALWAYS"}},
   };
   for (const Row& r : rows) {
+    // The login's blurred backdrop is made of the screen's pixels.
+    if (r.probe == "login_blur.lua" && !engine::GpuContext::Start()) continue;
     const ProbeRun run = Probe(r.probe, r.args);
     EXPECT_EQ(run.code, 0) << r.probe << ": " << run.err;
     for (const std::string& w : r.want) EXPECT_TRUE(run.Has(w)) << r.probe << " wants " << w;

@@ -14,6 +14,7 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ std::uint32_t Be32(const std::string& s, std::size_t at) {
 }
 
 TEST(SdkSession, TheDemoSessionRunsFromSignInToTheSignOutInOrder) {
+  ZQ_REQUIRE_GPU();
   TempDir tmp;
   const ClientRun r = Client(tmp, kData + "/Demo/sdk_session.json", kData + "/Demo/sdk_session.lua", 400);
   ASSERT_EQ(r.code, 0) << r.err;
@@ -113,7 +115,8 @@ TEST(SdkSession, TheProbesOfTheSignInThePayResultTheShareAndThePushToken) {
     EXPECT_GE(r.At("[probe] the scripts got a token of 28 characters"), 0);
     EXPECT_FALSE(r.Anywhere("PROBE-SECRET-PUSH-TOKEN-5f1e"));
   }
-  {
+  // The share's screenshot needs pixels.
+  if (engine::GpuContext::Start()) {
     TempDir tmp;
     tmp.Write("s.json", "[]");
     tmp.Write("share.lua", "os.getenv = function() return '" + tmp.str("p") + "' end\n" +
@@ -132,7 +135,8 @@ TEST(SdkSession, TheProbesOfTheSignInThePayResultTheShareAndThePushToken) {
     EXPECT_EQ(Be32(png, 16), 1920u);
     EXPECT_EQ(Be32(png, 20), 1080u);
   }
-  {
+  // The share's screenshot needs pixels.
+  if (engine::GpuContext::Start()) {
     TempDir tmp;
     tmp.Write("s.json", "[]");
     const ClientRun r = Client(tmp, tmp.str("s.json"), probes + "sdk_receiver.lua", 5);

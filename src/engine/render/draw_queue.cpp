@@ -151,6 +151,7 @@ const PixelSurface* Queue::Read(Surface& surface) {
 const std::string& Queue::failure() { return Q().failure; }
 int Queue::readBacks() { return Q().readBacks; }
 std::size_t Queue::pending() { return Q().commands.size(); }
+const Command& Queue::PendingAt(std::size_t i) { return *Q().commands.at(i); }
 
 SurfaceRef Queue::ScreenSurface() {
   QueueState& q = Q();

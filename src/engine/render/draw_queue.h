@@ -47,8 +47,9 @@ class Queue {
   static const std::string& failure();
   // Pixels read back from the device since the last reset.
   static int readBacks();
-  // Commands waiting.
+  // Commands waiting, and the i-th of them (benchmarks, tests).
   static std::size_t pending();
+  static const Command& PendingAt(std::size_t i);
 
   // The screen, at the screen's size (a new surface when the size changes).
   static SurfaceRef ScreenSurface();

@@ -153,7 +153,7 @@ struct UiDraw {
   Ref<Graphic> graphic;
   std::string objectName;  // the graphic's object's name
   UiDrawKind kind = UiDrawKind::Image;
-  // The target painted (null and "" for the screen).
+  // The target drawn into (null and "" for the screen).
   std::weak_ptr<RenderTexture> target;
   std::string targetName;
   Rect rect;     // the graphic's rectangle in the target's pixels, (0, 0) lower left

@@ -5,15 +5,15 @@
 // material's main colour ("_Color") and texture ("_MainTex", through the
 // mesh's texture coordinates), lit by the frame's first directional light
 // that reaches the camera's layers and by the ambient colour (shaders named
-// "Unlit" or "Particles", "UI/", "Sprites/" or "Hidden/" ones are not lit). A material that
-// samples "_ReflectionTex" (a mirror's, the water's) takes it at the
-// fragment's place on the camera's picture, unlit (the reflection was lit
-// when it was drawn), and is left out of its own reflection. Materials in queues above 2500
-// (or of "Transparent" and particle shaders) blend, after the opaque ones and
-// the camera's canvases, farthest first; a material's stencil properties
-// ("_Stencil", "_StencilComp", "_StencilOp") apply as on the UI. Renderers
-// without a mesh (skinned meshes, particles, trails, lines, sprites) are not
-// drawn.
+// "Unlit" or "Particles", and "UI/", "Sprites/" or "Hidden/" ones, are not
+// lit). A material that samples "_ReflectionTex" (a mirror's, the water's)
+// takes it at the fragment's place on the camera's picture, unlit (the
+// reflection was lit when it was drawn), and is left out of its own
+// reflection. Materials in queues above 2500 (or of "Transparent" and
+// particle shaders) blend, after the opaque ones and the camera's canvases,
+// farthest first; a material's stencil properties ("_Stencil",
+// "_StencilComp", "_StencilOp") apply as on the UI. Renderers without a mesh
+// (skinned meshes, particles, trails, lines, sprites) are not drawn.
 namespace engine {
 
 class Camera;

@@ -178,7 +178,7 @@ bool SameLook(const gpu::UiBatch& b, const gpu::Sampling& main, const gpu::Sampl
 
 // Appends triangles to the pass, one batch for as long as the look stays.
 struct Emitter {
-  gpu::Command* pass;
+  gpu::Command* pass = nullptr;
   gpu::Sampling main, second;
   gpu::DrawState state;
   gpu::UiProgram program = gpu::UiProgram::Default;
@@ -322,7 +322,8 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
   d.sampled = picture != nullptr;
   if (box.empty() || !pass) return;
 
-  Emitter e{pass};
+  Emitter e;
+  e.pass = pass;
   e.toWorld = rt->localToWorldMatrix();
   e.alpha = groups;
   e.state.scissor = true;

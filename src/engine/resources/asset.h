@@ -57,7 +57,8 @@ class Sprite : public Asset {
   explicit Sprite(std::string name) : Asset(std::move(name)) {}
   std::string texture;                     // the texture's name
   // The texture itself when one with pixels is at hand (a Texture2D or a
-  // render texture): the UI painter samples it. Null: known by name only.
+  // render texture): the UI renderer draws from it. Null: known by name only
+  // (a texture of that name with pixels is looked up when it is drawn).
   std::shared_ptr<Texture> textureAsset;
   glm::vec4 rect{0.0f, 0.0f, 0.0f, 0.0f};  // x, y, width, height in pixels
   glm::vec2 pivot{0.5f, 0.5f};             // normalised

@@ -146,7 +146,7 @@ std::vector<Candidate> Candidates() {
   if (!ownTemplates) out.push_back({".prefab.json", LoadTemplateFile});
   out.push_back({".sprite.json", LoadSprite});
   out.push_back({".mat.json", LoadMaterial});
-  // A PNG brings its pixels (the UI painter samples them); a picture that
+  // A PNG brings its pixels (the renderer draws from them); a picture that
   // does not decode, and a JPEG, are known by name only.
   out.push_back({".png", [](const fs::path& f, const std::string& name) -> std::shared_ptr<Asset> {
                    if (auto tex = DecodeImage(f, name)) return tex;

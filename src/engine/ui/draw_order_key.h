@@ -3,7 +3,7 @@
 // camera canvases above world canvases, then the sorting layer and order of
 // the canvas that sorts it, then the hierarchy (sibling indices from the
 // root down; a child over its parent). Hit tests take the topmost graphic
-// by it and the UI painter draws by it, so what is hit is what is seen.
+// by it and the UI renderer draws by it, so what is hit is what is seen.
 #include <array>
 #include <cstdint>
 

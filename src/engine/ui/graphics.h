@@ -29,7 +29,7 @@ class Graphic : public Behaviour {
   std::shared_ptr<Material> materialForRendering() const { return material(); }
   void CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { color.a = alpha; }
   void SetNativeSize();
-  // Rectangle clipping: while on, the graphic is painted only inside
+  // Rectangle clipping: while on, the graphic is drawn only inside
   // `rect`, given in the root canvas's space (as particle masks hand it).
   void SetClipRect(const Rect& rect, bool on) {
     clipRect_ = rect;

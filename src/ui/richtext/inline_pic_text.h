@@ -69,8 +69,8 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // The mesh of the display text, pictures' quads collapsed to a point and
   // link rectangles refilled (the images are moved here too).
   void OnPopulateMesh(engine::VertexHelper& vh) override;
-  // Texts are painted from their glyphs, not their mesh: the mesh (and so
-  // the pictures' places) is brought up to date once a frame here, which
+  // The mesh (and so the pictures' places) is brought up to date in the late
+  // update too, so that the frame's scripts see the pictures placed; it
   // costs a comparison when nothing changed.
   void LateUpdate() override { mesh(); }
 

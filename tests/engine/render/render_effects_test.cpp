@@ -159,8 +159,9 @@ TEST_F(RenderEffects, QuadsKeepTheirMaterialValuesAndBlitsCopyPixels) {
   engine::RenderTargets::Fill(src, {0, 0, 4, 4}, engine::Color32{10, 20, 30, 255});
   engine::Graphics::Blit(src, dst);
   // Where the device can give pixels back, the copy is there.
-  if (engine::GpuContext::Start())
+  if (engine::GpuContext::Start()) {
     EXPECT_EQ(engine::RenderTargets::Of(*dst).GetPixel(3, 3), (engine::Color32{10, 20, 30, 255}));
+  }
 
   engine::Material mat("Fx", "Hidden/Fx");
   mat.SetFloat("_Amount", 0.5f);

@@ -8,6 +8,7 @@
 #include "login/screens/ui_login_server_option.h"
 #include "login_screen_fixture.h"
 #include "ui/root/tools/ui_tools.h"
+#include "support/gpu.h"
 
 namespace login_screens_test {
 namespace {
@@ -121,6 +122,7 @@ TEST_F(ServerList, TwentyServersMakeThreePagesNewestFirstAndTheRecommendedPageSh
 // showed: a quarter of the screen on each side, softer than the still
 // unblurred (the screen shows a red square on its white background).
 TEST_F(ServerList, TheListShowsABlurredStillOfTheScreenBehindIt) {
+  ZQ_REQUIRE_GPU();
   UI_Login_Panel_Update* p = Boot(Servers(3));
   ASSERT_NE(p, nullptr);
   sdk::NativeSdkStandIn::SendLoginSuccess("sdk-ticket");

@@ -18,6 +18,7 @@
 #include "sdk/services/sdk_push_service.h"
 #include "sdk/services/vask_share_manager.h"
 #include "support/booted_client.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST_F(ServicesOnTheClient, TheDeviceTokenReachesTheScriptAndNeverTheLog) {
 }
 
 TEST_F(ServicesOnTheClient, AShareWritesTheScreenBeforeTheShareIsAskedFor) {
+  ZQ_REQUIRE_GPU();
   VaskShareManager* m = Share();
   ASSERT_NE(m, nullptr);
   // The sharing SDK's component, as the template brings it.
@@ -151,6 +153,7 @@ TEST_F(ServicesOnTheClient, AShareWritesTheScreenBeforeTheShareIsAskedFor) {
 }
 
 TEST_F(ServicesOnTheClient, AShareBeforeTheTemplateCapturesAndIsRefusedCleanly) {
+  ZQ_REQUIRE_GPU();
   VaskShareManager* m = Share();
   ASSERT_NE(m, nullptr);
   // The client ships the sharing SDK's template; without its component the

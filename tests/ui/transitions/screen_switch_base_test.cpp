@@ -15,6 +15,7 @@
 #include "engine/render/texture2d.h"
 #include "ui/transitions/screen_switch_base.h"
 #include "ui/tween/ui_root_access.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ class ScreenSwitchBaseTest : public ::testing::Test {
 };
 
 TEST_F(ScreenSwitchBaseTest, ACaptureRendersTheListInOrderAndGivesEveryCameraBackToTheScreen) {
+  ZQ_REQUIRE_GPU();
   ScreenSwitchBase base;
   engine::Camera* red = SolidCamera("Red", {1.0f, 0.0f, 0.0f, 1.0f});
   engine::Camera* blue = SolidCamera("Blue", {0.0f, 0.0f, 1.0f, 1.0f});
@@ -83,6 +85,7 @@ TEST_F(ScreenSwitchBaseTest, ADestroyedCameraIsSkippedAndAnEmptyListReadsAnUndra
 }
 
 TEST_F(ScreenSwitchBaseTest, SpritesHangUnderTheWatchCameraScaledFromTheRecordedWidth) {
+  ZQ_REQUIRE_GPU();
   ScreenSwitchBase base;
   EXPECT_FLOAT_EQ(base.m_fSpriteScale, 0.0f);
   engine::Camera* watch = SolidCamera("Watch", {0.0f, 1.0f, 0.0f, 1.0f});

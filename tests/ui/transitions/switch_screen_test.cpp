@@ -20,6 +20,7 @@
 #include "engine/render/texture2d.h"
 #include "ui/transitions/ui_switch_screen_update.h"
 #include "ui/tween/ui_root_access.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ TEST_F(SwitchScreenTest, TheHostItsCameraAndItsClones) {
 }
 
 TEST_F(SwitchScreenTest, TheCaptureIsSizedByItsHeightAndDrawsTheFirstListedCameraLast) {
+  ZQ_REQUIRE_GPU();
   UI_SwitchScreen_Update* sw = Ready();
   engine::Camera* scene = SceneCamera("SceneCam", engine::Color(0, 0, 1, 1));
   sw->ClearCamera();
