@@ -641,7 +641,7 @@ void WireLayers() {
   // The scene scheduler's script names, loading panel view and the bundle
   // system's question; its collection policy follows the device's memory class.
   scenes::InstallScenes([] { return static_cast<scenes::DeviceLevel>(effects::DeviceTool::MemoryLevel()); });
-  // The effects' component kinds, blur kernel and script names; the logo
+  // The effects' component kinds and script names; the logo
   // scene applies the stored graphic level through the device tool.
   effects::InstallEffects();
   launch::LogoManager::SetGraphicLevelApplier([](int level) { effects::DeviceTool::ApplyGraphicLevel(level); });

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "effects/blur/rapid_blur.h"
 #include "effects/camera/adjust_cam_fov_cfg.h"
 #include "effects/camera/adjust_split_camera.h"
 #include "effects/lua_bindings.h"
