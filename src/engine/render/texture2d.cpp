@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,12 +23,25 @@ std::uint8_t Channel(float v) {
   return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
 
-// Textures with pixels by name, in the order they were made.
+// Textures with pixels by the name they were made with, in the order they
+// were made (a texture renamed later is still found under its first name,
+// and leaves from there).
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct TextureNames {
-  std::unordered_map<std::string, std::vector<Texture*>> byName;
-  void Add(Texture* t) { byName[t->name()].push_back(t); }
+  std::unordered_map<std::string, std::vector<Texture*>, NameHash, std::equal_to<>> byName;
+  std::unordered_map<const Texture*, std::string> nameOf;
+  void Add(Texture* t) {
+    byName[t->name()].push_back(t);
+    nameOf[t] = t->name();
+  }
   void Remove(Texture* t) {
-    auto it = byName.find(t->name());
+    auto n = nameOf.find(t);
+    if (n == nameOf.end()) return;
+    auto it = byName.find(n->second);
+    nameOf.erase(n);
     if (it == byName.end()) return;
     std::erase(it->second, t);
     if (it->second.empty()) byName.erase(it);
@@ -69,7 +83,7 @@ Color32 Color32::FromColor(const Color& c) { return {Channel(c.r), Channel(c.g),
 
 Texture* FindTexture(std::string_view name) {
   auto& map = Names().byName;
-  auto it = map.find(std::string(name));
+  auto it = map.find(name);
   return it == map.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
