@@ -23,10 +23,16 @@ struct Kept {
   V value;
 };
 
+// A box of a surface where everything drawn before is never seen.
+struct Unseen {
+  const Surface* surface;
+  PixelBox box;
+};
+
 struct QueueState {
   std::vector<std::unique_ptr<Command>> commands;
   std::vector<std::unique_ptr<Command>> spare;  // dropped or run, their room kept
-  std::vector<const Surface*> unseen;          // Prune's scratch
+  std::vector<Unseen> unseen;                  // Prune's scratch
   std::string failure;
   int readBacks = 0;
   SurfaceRef screen;
@@ -59,9 +65,21 @@ void Recycle(std::unique_ptr<Command> c) {
   Q().spare.push_back(std::move(c));
 }
 
-bool Contains(const std::vector<const Surface*>& v, const Surface* s) {
-  return std::find(v.begin(), v.end(), s) != v.end();
+bool Inside(const PixelBox& inner, const PixelBox& outer) {
+  return inner.empty() ||
+         (inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1);
 }
+
+bool IsUnseen(const std::vector<Unseen>& unseen, const Surface* s, const PixelBox& writes) {
+  for (const Unseen& u : unseen)
+    if (u.surface == s && Inside(writes, u.box)) return true;
+  return false;
+}
+
+// Recorded drawing that is never read back waits at most this much; past
+// it the queue runs (a camera that never repaints its whole target would
+// otherwise keep every frame's drawing).
+constexpr std::size_t kMostWaiting = 2048;
 
 }  // namespace
 
@@ -83,32 +101,45 @@ Command& Queue::Append(Command::Kind kind, SurfaceRef target) {
   return *q.commands.back();
 }
 
-void Queue::Prune() {
+namespace {
+
+void DropUnseen() {
   QueueState& q = Q();
   DropTheGone(q.targets, true);
   DropTheGone(q.textures, false);
   DropTheGone(q.meshes, false);
   if (q.commands.empty()) return;
-  // Walking back from the end: a surface is unseen where everything drawn
-  // into it from there on is covered before anything reads it; a texture
-  // nobody owns is unseen at the end.
-  std::vector<const Surface*>& unseen = q.unseen;
+  // Walking back from the end: a box of a surface is unseen where what is
+  // drawn into it from there on paints it afresh before anything reads the
+  // surface; a texture nobody owns is unseen at the end.
+  std::vector<Unseen>& unseen = q.unseen;
   unseen.clear();
+  constexpr PixelBox kAll{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
   for (const auto& c : q.commands)
-    if (c->target && c->target->orphan && !Contains(unseen, c->target.get())) unseen.push_back(c->target.get());
+    if (c->target && c->target->orphan && !IsUnseen(unseen, c->target.get(), kAll))
+      unseen.push_back({c->target.get(), kAll});
   std::size_t kept = q.commands.size();
   for (std::size_t i = q.commands.size(); i-- > 0;) {
     std::unique_ptr<Command>& c = q.commands[i];
     const Surface* target = c->target.get();
-    if (!target || Contains(unseen, target)) {
+    if (!target || IsUnseen(unseen, target, c->Writes())) {
       Recycle(std::move(c));
       continue;
     }
-    if (c->CoversTarget()) unseen.push_back(target);
-    c->ForEachSource([&unseen](const SurfaceRef& s) { std::erase(unseen, s.get()); });
+    if (const PixelBox r = c->Repaints(); !r.empty()) unseen.push_back({target, r});
+    c->ForEachSource([&unseen](const SurfaceRef& s) {
+      std::erase_if(unseen, [&s](const Unseen& u) { return u.surface == s.get(); });
+    });
     q.commands[--kept] = std::move(c);
   }
   q.commands.erase(q.commands.begin(), q.commands.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
+}  // namespace
+
+void Queue::Prune() {
+  DropUnseen();
+  if (Q().commands.size() > kMostWaiting && Ready()) Flush();
 }
 
 bool Queue::Flush() {
@@ -119,7 +150,7 @@ bool Queue::Flush() {
     q.commands.clear();
     return false;
   }
-  Prune();
+  DropUnseen();
   // Taken out first: a command's surfaces may be the last hold on GL objects.
   std::vector<std::unique_ptr<Command>> run;
   run.swap(q.commands);

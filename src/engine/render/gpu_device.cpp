@@ -509,23 +509,33 @@ MeshData::~MeshData() {
   if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
 }
 
-bool Command::CoversTarget() const {
-  if (!target) return false;
-  const PixelBox whole{0, 0, target->width, target->height};
-  auto covers = [&whole](const PixelBox& b) {
-    return b.x0 <= 0 && b.y0 <= 0 && b.x1 >= whole.x1 && b.y1 >= whole.y1;
-  };
+PixelBox Command::Writes() const {
+  if (!target) return {};
   switch (kind) {
     case Kind::Pass:
-      return clearColor && clearDepth && covers(viewport);
-    case Kind::Blit:
-      return true;
+      return viewport;
     case Kind::Fill:
-      return covers(box);
+      return box;
+    case Kind::Blit:
     case Kind::Quads:
-      return false;
+      break;
   }
-  return false;
+  return {0, 0, target->width, target->height};
+}
+
+PixelBox Command::Repaints() const {
+  if (!target) return {};
+  switch (kind) {
+    case Kind::Pass:
+      return clearColor && clearDepth ? viewport : PixelBox{};
+    case Kind::Blit:
+      // A blit's destination is a picture only: its whole colour is the source's.
+      return {0, 0, target->width, target->height};
+    case Kind::Fill:  // the colour alone: depth and stencil stay
+    case Kind::Quads:
+      break;
+  }
+  return {};
 }
 
 void Command::Clear() {

@@ -165,9 +165,12 @@ struct Command {
   PixelBox box;
   Color32 fill;
 
-  // Whether it replaces every pixel of its target, so that what was drawn
-  // into the target before it is never seen.
-  bool CoversTarget() const;
+  // The pixels of its target it may write.
+  PixelBox Writes() const;
+  // The pixels of its target it paints afresh, colour, depth and stencil,
+  // whatever was there: what was drawn there before it is never seen
+  // (empty when it draws over what is there).
+  PixelBox Repaints() const;
   // The images it reads.
   template <class F>
   void ForEachSource(F&& f) const {

@@ -116,9 +116,12 @@ struct Projection {
     return {lo.x, lo.y, hi.x, hi.y};
   }
 
-  // Target pixels per unit of the graphic's own space, around a point of it.
+  // Target pixels per unit of the graphic's own space, around a point of it
+  // (0 when the point is behind the camera).
   float PixelsPerUnit(const Matrix4x4& m, const Vector2& at) const {
-    const Vector2 o = ToPixels(Vector3(m * Vector4(at, 0.0f, 1.0f)));
+    const Vector3 centre(m * Vector4(at, 0.0f, 1.0f));
+    if (camera && (viewProjection * Vector4(centre, 1.0f)).w <= 0.0f) return 0.0f;
+    const Vector2 o = ToPixels(centre);
     const Vector2 x = ToPixels(Vector3(m * Vector4(at + Vector2(1.0f, 0.0f), 0.0f, 1.0f)));
     const Vector2 y = ToPixels(Vector3(m * Vector4(at + Vector2(0.0f, 1.0f), 0.0f, 1.0f)));
     return 0.5f * (glm::length(x - o) + glm::length(y - o));
@@ -211,11 +214,20 @@ struct Emitter {
 // A text's glyph triangle: the cell the text builders give a unit (uv0 x, y
 // its corners 0..1, z the glyph + 1, w the size the text was laid out at)
 // becomes the glyph's box in the atlas, placed on the cell's pen and baseline.
-bool EmitGlyph(Emitter& e, Font& font, float ppu, const UIVertex* v[3], int& glyphs) {
+// The size a text is drawn at in target pixels. A text on a world canvas
+// takes one of a few steps, so that one moving with the camera does not fill
+// the atlas with every size it passes through.
+int PixelSizeOf(float size, float ppu, bool world) {
+  int px = std::clamp(static_cast<int>(std::lround(size * ppu)), 1, 256);
+  if (world) px = px <= 16 ? px : px <= 64 ? (px + 2) / 4 * 4 : (px + 8) / 16 * 16;
+  return px;
+}
+
+bool EmitGlyph(Emitter& e, Font& font, float ppu, bool world, const UIVertex* v[3], int& glyphs) {
   const std::uint32_t glyph = static_cast<std::uint32_t>(v[0]->uv0.z) - 1u;
   const float size = v[0]->uv0.w;
   if (!(size > 0.0f) || !(ppu > 0.0f)) return false;
-  const int pixelSize = std::clamp(static_cast<int>(std::lround(size * ppu)), 1, 512);
+  const int pixelSize = PixelSizeOf(size, ppu, world);
   const GlyphAtlas::Entry& g = GlyphAtlas::Get().Find(font, glyph, pixelSize);
   if (g.empty()) return false;
   // The cell's frame: p = o + u x + v y over its corners (u, v).
@@ -378,7 +390,7 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
                             &verts[static_cast<std::size_t>(i2)]};
     if (text) {
       if (v[0]->uv0.z > 0.0f && v[0]->uv0.z == v[1]->uv0.z && v[0]->uv0.z == v[2]->uv0.z) {
-        if (font) EmitGlyph(e, *font, ppu, v, d.glyphs);
+        if (font) EmitGlyph(e, *font, ppu, e.main.linear, v, d.glyphs);
         continue;
       }
       const bool emoji = v[0]->uv1.x != 0.0f || v[0]->uv1.y != 0.0f;

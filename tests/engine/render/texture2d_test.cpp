@@ -206,6 +206,21 @@ TEST_F(Pixels, PixelsComeBackOncePerChangeAndNotAtAllWhenNobodyReads) {
   EXPECT_EQ(RenderTargets::readBacks(), 2);
 }
 
+TEST_F(Pixels, FramesNobodyReadsLeaveNoDrawingWaiting) {
+  // Two cameras, each clearing half of a texture, and the screen's.
+  auto rt = std::make_shared<engine::RenderTexture>(16, 8, 24);
+  for (float x : {0.0f, 0.5f}) {
+    auto* half = MakeCamera({x, 1.0f, 0.0f, 1.0f});
+    half->set_targetTexture(rt);
+    half->rect = {x, 0.0f, 0.5f, 1.0f};
+  }
+  MakeCamera({0.0f, 0.0f, 1.0f, 1.0f})->rect = {0.0f, 0.0f, 0.5f, 1.0f};
+  for (int i = 0; i < 50; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  // Each frame's draws make the last frame's unseen: one frame's wait.
+  EXPECT_LE(engine::gpu::Queue::pending(), 5u);
+  EXPECT_EQ(RenderTargets::readBacks(), 0);
+}
+
 TEST_F(Pixels, WithoutAContextOnlyPixelReadsFailAndSayWhy) {
   engine::GpuContext::SimulateFailureForTests(true);
   MakeCamera({0.0f, 1.0f, 0.0f, 1.0f});
