@@ -5,7 +5,9 @@
 // and compared within a step or two of 255 a channel: a mirrored image
 // shows its sprite and the sprite's mirror, an emoji cell appears on its
 // quad, a mask clips its child, a rich text's drawn glyphs are its display
-// text, and a raycast blocker draws nothing but takes the press.
+// text, a raycast blocker draws nothing but takes the press, shadows and
+// outlines draw their copies under their graphics, and the hollow-out mask
+// darkens all but its hole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +32,9 @@
 #include "ui/richtext/emoji_text.h"
 #include "ui/richtext/layout_helpers.h"
 #include "ui/root/ui_manager.h"
+#include "ui/text/hollow_out_mask.h"
 #include "ui/text/ui_image_mirror.h"
+#include "engine/ui/text_effects.h"
 
 namespace {
 
@@ -296,6 +300,51 @@ TEST_F(WidgetPixels, ARaycastBlockerDrawsNothingAndStillTakesThePress) {
   Step();
   EXPECT_EQ(taken->clicks, 1);
   EXPECT_EQ(underneath->clicks, 0);
+}
+
+TEST_F(WidgetPixels, ShadowsAndOutlinesDrawTheirCopiesUnderTheirGraphics) {
+  ZQ_REQUIRE_GPU();
+  const Color32 white{255, 255, 255, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  GameObject* shadowed = Add(root, "Shadowed", {-200.0f, 0.0f}, {100.0f, 100.0f});
+  shadowed->AddComponent<engine::Image>()->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  auto* shadow = shadowed->AddComponent<engine::Shadow>();
+  shadow->effectColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  shadow->effectDistance = {10.0f, -10.0f};
+  GameObject* outlined = Add(root, "Outlined", {200.0f, 0.0f}, {100.0f, 100.0f});
+  outlined->AddComponent<engine::Image>()->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  auto* outline = outlined->AddComponent<engine::Outline>();
+  outline->effectColor = {0.0f, 1.0f, 0.0f, 1.0f};
+  outline->effectDistance = {6.0f, 6.0f};
+  Step(2);
+  // The graphic over its copy; the copy where the graphic is not.
+  EXPECT_TRUE(Near(At(ScreenOf(shadowed, {0.0f, 0.0f})), white));
+  EXPECT_TRUE(Near(At(ScreenOf(shadowed, {54.0f, -54.0f})), red)) << Str(At(ScreenOf(shadowed, {54.0f, -54.0f})));
+  EXPECT_TRUE(Near(At(ScreenOf(shadowed, {-54.0f, 54.0f})), kBlack));
+  EXPECT_TRUE(Near(At(ScreenOf(outlined, {0.0f, 0.0f})), white));
+  for (Vector2 p : {Vector2(53, 53), Vector2(-53, -53), Vector2(53, -53), Vector2(-53, 53), Vector2(53, 0), Vector2(0, -53)})
+    EXPECT_TRUE(Near(At(ScreenOf(outlined, p)), green)) << p.x << "," << p.y << ": " << Str(At(ScreenOf(outlined, p)));
+  EXPECT_TRUE(Near(At(ScreenOf(outlined, {60.0f, 0.0f})), kBlack));
+  // Switched off, the copy goes.
+  shadow->SetEnabled(false);
+  Step();
+  EXPECT_TRUE(Near(At(ScreenOf(shadowed, {54.0f, -54.0f})), kBlack));
+}
+
+TEST_F(WidgetPixels, TheHollowOutMaskDarkensAllButItsHole) {
+  ZQ_REQUIRE_GPU();
+  GameObject* below = Add(root, "Below", {0.0f, 0.0f}, {600.0f, 400.0f});
+  below->AddComponent<engine::Image>()->color = {1.0f, 0.0f, 0.0f, 1.0f};
+  GameObject* target = Add(root, "Target", {100.0f, 50.0f}, {120.0f, 80.0f});
+  GameObject* maskObj = Add(root, "Mask", {0.0f, 0.0f}, {600.0f, 400.0f});
+  auto* mask = maskObj->AddComponent<ui::HollowOutMask>();
+  mask->color = {0.0f, 0.0f, 0.0f, 0.75f};
+  mask->SetTarget(target->rectTransform());
+  Step(2);
+  // Inside the hole the red as it is; around it the red under a dark veil.
+  EXPECT_TRUE(Near(At(ScreenOf(target, {0.0f, 0.0f})), {255, 0, 0, 255})) << Str(At(ScreenOf(target, {0.0f, 0.0f})));
+  EXPECT_TRUE(Near(At(ScreenOf(target, {55.0f, 35.0f})), {255, 0, 0, 255}));
+  for (Vector2 p : {Vector2(-200, -150), Vector2(250, 150), Vector2(100, -100), Vector2(-250, 50)})
+    EXPECT_TRUE(Near(At(ScreenOf(maskObj, p)), {64, 0, 0, 255})) << p.x << "," << p.y << ": " << Str(At(ScreenOf(maskObj, p)));
 }
 
 }  // namespace

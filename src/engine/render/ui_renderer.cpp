@@ -279,6 +279,9 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
   if (Color32::FromColor(color).a == 0) return;
   const Rect local = rt->rect();
   const Vector4 bounds = proj.Bounds(*rt, local);
+  // The mesh may reach past the rect (a shadow, an outline): the masks and
+  // the view clip it, the rect does not.
+  const PixelBox clip = box;
   box = box.Intersect(BoxOf(bounds));
 
   UiDraw& d = RenderLog::AddUiDraw();
@@ -332,14 +335,14 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
     d.kind = UiDrawKind::Other;
   }
   d.sampled = picture != nullptr;
-  if (box.empty() || !pass) return;
+  if (clip.empty() || !pass) return;
 
   Emitter e;
   e.pass = pass;
   e.toWorld = rt->localToWorldMatrix();
   e.alpha = groups;
   e.state.scissor = true;
-  e.state.scissorBox = box;
+  e.state.scissorBox = clip;
   e.state.blend = true;
   e.state.depthTest = proj.camera;
   if (material) {
