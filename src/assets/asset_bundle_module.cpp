@@ -686,6 +686,14 @@ void AssetBundleModule::LoadSprite(const std::string& bundle, const std::string&
                        "", "sprite", unloadObjects);
 }
 
+AssetPtr AssetBundleModule::FindLoadedAsset(const std::string& assetName, const std::string& kind) {
+  for (const auto& [name, ab] : LoadedBundles) {
+    if (!ab || !ab->bundle() || ab->bundle()->unloaded()) continue;
+    if (AssetPtr a = ab->GetAsset(assetName, kind)) return a;
+  }
+  return nullptr;
+}
+
 namespace {
 AssetBundleModule::UIConfigLookup& UIConfigLookupHook() {
   static AssetBundleModule::UIConfigLookup hook;

@@ -130,6 +130,10 @@ class AssetBundleModule {
   // A UI picture named by its table type and row id. Without a row (the
   // lookup logs why) nothing loads and cb is never called.
   void LoadSprite(int type, int id, AssetCallback cb, bool unloadObjects);
+  // The asset of that name and kind in the first bundle loaded now that
+  // holds it (in the order of the bundles' names), read through that
+  // bundle's cache; null when none does. Nothing is loaded for it.
+  AssetPtr FindLoadedAsset(const std::string& assetName, const std::string& kind);
   // The UI root's table lookup (type, id) -> row or null; set by the UI layer.
   using UIConfigLookup = std::function<std::shared_ptr<const UIABConfigClass>(int type, int id)>;
   static void SetUIConfigLookup(UIConfigLookup lookup);

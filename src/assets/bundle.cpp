@@ -11,6 +11,7 @@
 #include "assets/file_util.h"
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
+#include "engine/render/texture2d.h"
 
 namespace assets {
 
@@ -30,6 +31,11 @@ struct Owned final : T, BundleObject {
   explicit Owned(A&&... a) : T(std::forward<A>(a)...) {}
   void DestroyFromBundle() override { this->MarkDestroyed(); }
 };
+
+// The endings of the files that assets are packed from, which a request by
+// the asset's bare name ("Icon_Gem", "ui_icon_atlas") leaves out.
+constexpr const char* kBareSuffixes[] = {".prefab.json", ".sprite.json", ".clip.json", ".scene.json",
+                                         ".wav",         ".ogg",         ".flac",      ".png"};
 
 std::map<std::string, AssetKindLoader>& KindLoaders() {
   static std::map<std::string, AssetKindLoader> m;
@@ -106,6 +112,12 @@ std::shared_ptr<engine::Asset> BuiltIn(const std::string& bundle, const std::str
     }
     return std::make_shared<Owned<engine::AudioClip>>(name, j.value("length", 0.0f), j.value("frequency", 44100),
                                                       j.value("channels", 2));
+  }
+  // A picture: its pixels (a sprite of the bundle that names it draws from them).
+  if (kind == "texture") {
+    auto tex = engine::Texture2D::DecodePNG(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name);
+    if (!tex) return Unfit(bundle, name, "texture", "not a PNG picture");
+    return tex;
   }
   // A sound file, decoded into a clip (one that does not decode is silent,
   // its error logged with its name).
@@ -443,7 +455,7 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
     // Assets packed from folders keep their file names ("UI_Login_Panel.
     // prefab.json"); panels, sprites and clips are asked for by the bare
     // name, as the built-in resources are.
-    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json", ".scene.json", ".wav", ".ogg", ".flac"}) {
+    for (const char* suffix : kBareSuffixes) {
       found = byLowerName_.find(lower + suffix);
       if (found != byLowerName_.end()) break;
     }
@@ -468,7 +480,7 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
     // An asset packed from a file carries its bare name ("Icon_Gem"), as
     // it does when it comes from the built-in resources.
     std::string shown = e.name;
-    for (const char* suffix : {".prefab.json", ".sprite.json", ".clip.json", ".scene.json", ".wav", ".ogg", ".flac"}) {
+    for (const char* suffix : kBareSuffixes) {
       const std::size_t n = std::char_traits<char>::length(suffix);
       if (shown.size() > n && ToLower(shown.substr(shown.size() - n)) == suffix) {
         shown.resize(shown.size() - n);
@@ -483,9 +495,22 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
       obj = nullptr;
     }
     if (obj) impl_->handedOut.push_back(obj);
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(obj.get()); sprite && !sprite->textureAsset)
+      sprite->textureAsset = TextureOf(sprite->texture);
     return obj;
   }
   return nullptr;
+}
+
+std::shared_ptr<engine::Texture> Bundle::TextureOf(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  // The sprites of an atlas share its pixels while any of them is held.
+  for (const auto& w : impl_->handedOut)
+    if (auto a = w.lock(); a && a->IsAlive() && ToLower(a->name()) == ToLower(name))
+      if (auto tex = std::dynamic_pointer_cast<engine::Texture>(a)) return tex;
+  auto found = byLowerName_.find(ToLower(name) + ".png");
+  if (found == byLowerName_.end() || entries_[found->second].kind != "texture") return nullptr;
+  return std::dynamic_pointer_cast<engine::Texture>(LoadAsset(entries_[found->second].name, "texture"));
 }
 
 std::vector<std::shared_ptr<engine::Asset>> Bundle::LoadAllAssets() const {
@@ -584,6 +609,7 @@ std::string KindFromFileName(std::string_view fileName) {
   if (EndsWith(n, ".wav") || EndsWith(n, ".ogg") || EndsWith(n, ".flac")) return "audio";
   if (EndsWith(n, ".scene.json")) return "scene";
   if (EndsWith(n, ".navmesh.bytes")) return "navmesh";
+  if (EndsWith(n, ".png")) return "texture";
   return "text";
 }
 

@@ -15,8 +15,9 @@
 // bundle),
 // "navmesh" (the baked navigation mesh of the bundle's scene, engine::
 // NavMesh::EncodeBakedFile, read as a byte asset: engine::TextAsset),
-// "manifest" (the platform manifest JSON). Asset names match without regard
-// to case.
+// "texture" (a PNG picture, ".png": engine::Texture2D with its pixels; a
+// sprite of the bundle whose "texture" names it draws from it), "manifest"
+// (the platform manifest JSON). Asset names match without regard to case.
 //
 // The platform manifest is the bundle named after the platform ("Android")
 // holding the asset "AssetBundleManifest":
@@ -124,6 +125,10 @@ class Bundle {
   Bundle() = default;
   // Reads and checks the index of an archive just opened (or not).
   static std::unique_ptr<Bundle> Opened(std::unique_ptr<Bundle> b, const std::string& where);
+  // The picture a sprite of this bundle names (its "texture", packed from
+  // "<name>.png" beside it), shared with the other sprites that name it
+  // while one of them holds it; null when the bundle has no such picture.
+  std::shared_ptr<engine::Texture> TextureOf(const std::string& name) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string name_;

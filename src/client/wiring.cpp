@@ -65,6 +65,8 @@
 #include "ui/text/install_text.h"
 #include "engine/objects/gameobject.h"
 #include "engine/resources/prefs.h"
+#include "engine/resources/resources.h"
+#include "engine/ui/graphics.h"
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
 #include "engine/core/time.h"
@@ -519,6 +521,14 @@ void WireUi() {
     return node ? node->transform() : nullptr;
   };
   bubbles.setGrayImage = [](engine::Image* image, bool gray) { ui::UITools::SetGrayImageType(image, gray); };
+  // A template's image finds the sprite it names in a loaded bundle (its
+  // own, or one it depends on), else among the built-in resources.
+  engine::Image::SetTemplateSpriteLookup([](const std::string& name) -> std::shared_ptr<engine::Sprite> {
+    if (auto* bundles = assets::AssetBundleModule::GetInst())
+      if (auto s = std::dynamic_pointer_cast<engine::Sprite>(bundles->FindLoadedAsset(name, "sprite"))) return s;
+    if (!engine::Resources::IsSafePath(name)) return nullptr;
+    return engine::Resources::Load<engine::Sprite>(name);
+  });
   config::LanguageImage::SetSpriteSetter([](engine::Image* image, config::UIConfigTypeEnum type, std::int32_t id) {
     ui::UITools::SetImageSprite(image, static_cast<int>(type), id);
   });

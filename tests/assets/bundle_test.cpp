@@ -14,6 +14,7 @@
 #include "assets/update_packer.h"
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
+#include "engine/render/texture2d.h"
 #include "support/process.h"
 #include "util/md5.h"
 
@@ -151,6 +152,7 @@ TEST(BundleTest, AnAssetOfTheWrongShapeIsADamagedAssetNamingTheBundleAndField) {
       {"clip", R"({"channels":-1})", "channels"},
       {"template", R"({"name":)", "not a template"},
       {"manifest", R"({"bundles":7})", "not a manifest"},
+      {"texture", "\x89PNG but no picture", "not a PNG picture"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.bytes);
@@ -284,6 +286,48 @@ TEST(PackTest, PacksScriptsConfigVariantsAndFoldersWithManifestAndFileList) {
   for (const auto& n : m->GetAllAssetBundles()) expected.insert(n);
   EXPECT_EQ(listed, expected);  // eight bundles and the manifest
   EXPECT_EQ(out.Read("Android/files.md5"), util::Md5Hex(listText) + "\n");
+}
+
+// An atlas packed beside its sprites: each sprite draws from the atlas's
+// pixels, one decoded picture for all of them; a sprite naming a picture
+// the bundle lacks is known by its name only.
+TEST(PackTest, APicturePackedBesideItsSpritesGivesThemItsPixels) {
+  TempDir src, out;
+  engine::Texture2D atlas(4, 2, engine::TextureFormat::RGBA32, false, "atlas");
+  const engine::Color32 red{200, 30, 20, 255}, blue{20, 40, 220, 128};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) atlas.SetPixel(x, y, x < 2 ? red : blue);
+  const std::vector<std::uint8_t> png = atlas.EncodeToPNG();
+  ASSERT_FALSE(png.empty());
+  src.Write("res/ui_icon/ui_icon_atlas.png", std::string(png.begin(), png.end()));
+  src.Write("res/ui_icon/Icon_Coin.sprite.json", R"({"texture":"ui_icon_atlas","rect":[0,0,2,2]})");
+  src.Write("res/ui_icon/Icon_Gem.sprite.json", R"({"texture":"UI_Icon_Atlas","rect":[2,0,2,2]})");
+  src.Write("res/ui_icon/Icon_Lost.sprite.json", R"({"texture":"absent","rect":[0,0,2,2]})");
+  PackOptions o;
+  o.outDir = out.str();
+  o.bundleRoots = {src.str("res")};
+  PackResult r = PackBundles(o);
+  ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+  EXPECT_EQ(KindFromFileName("ui_icon_atlas.PNG"), "texture");
+  auto icons = Bundle::LoadFromFile(out.str("Android/ui_icon"));
+  ASSERT_TRUE(icons);
+  engine::LogCapture log;
+  auto coin = std::dynamic_pointer_cast<engine::Sprite>(icons->LoadAsset("Icon_Coin", "sprite"));
+  auto gem = std::dynamic_pointer_cast<engine::Sprite>(icons->LoadAsset("Icon_Gem", "sprite"));
+  auto lost = std::dynamic_pointer_cast<engine::Sprite>(icons->LoadAsset("Icon_Lost", "sprite"));
+  ASSERT_TRUE(coin && gem && lost);
+  auto pixels = std::dynamic_pointer_cast<engine::Texture2D>(coin->textureAsset);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(gem->textureAsset, coin->textureAsset);
+  EXPECT_EQ(pixels->name(), "ui_icon_atlas");
+  EXPECT_EQ(pixels->width(), 4);
+  EXPECT_EQ(pixels->height(), 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixels->GetPixel(x, y), x < 2 ? red : blue) << x << "," << y;
+  EXPECT_FALSE(lost->textureAsset);
+  // The picture itself, by its bare name.
+  EXPECT_TRUE(std::dynamic_pointer_cast<engine::Texture2D>(icons->LoadAsset("ui_icon_atlas", "texture")));
+  for (const auto& l : log.lines()) EXPECT_NE(l.type, engine::LogType::Error) << l.text;
 }
 
 TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {

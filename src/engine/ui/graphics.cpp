@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/kept_room.h"
+#include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/text/font.h"
 #include "engine/text/font_library.h"
@@ -141,6 +142,22 @@ void Graphic::CopyFrom(const Component& other) {
   } else if (auto* raw = dynamic_cast<RawImage*>(this)) {
     raw->texture = static_cast<const RawImage&>(other).texture;
   }
+}
+
+namespace {
+Image::SpriteLookup& TemplateSpriteLookup() {
+  static Image::SpriteLookup lookup;
+  return lookup;
+}
+[[maybe_unused]] const ResetRegistration kSpriteLookupReset{"engine::Image sprite lookup", reset_rank::kEngine,
+                                                             [] { TemplateSpriteLookup() = nullptr; }};
+}  // namespace
+
+void Image::SetTemplateSpriteLookup(SpriteLookup lookup) { TemplateSpriteLookup() = std::move(lookup); }
+
+std::shared_ptr<Sprite> Image::TemplateSprite(const std::string& name) {
+  const SpriteLookup& lookup = TemplateSpriteLookup();
+  return lookup && !name.empty() ? lookup(name) : nullptr;
 }
 
 void Image::set_spriteName(std::string n) {

@@ -117,6 +117,13 @@ class Image : public Graphic {
 
   // The sprite by name; setting a name looks nothing up (bundles give the sprite).
   const std::string& spriteName() const { return spriteName_; }
+  // Where the sprite that a template names is found, once the layers that
+  // hold sprites (the loaded bundles, the built-in resources) have said so;
+  // without one, or when it finds nothing, the image keeps the name alone.
+  using SpriteLookup = std::function<std::shared_ptr<Sprite>(const std::string& name)>;
+  static void SetTemplateSpriteLookup(SpriteLookup lookup);
+  // The name's sprite by the lookup (null without one).
+  static std::shared_ptr<Sprite> TemplateSprite(const std::string& name);
   void set_spriteName(std::string n);
   std::shared_ptr<Sprite> sprite() const { return sprite_; }
   void set_sprite(std::shared_ptr<Sprite> s);

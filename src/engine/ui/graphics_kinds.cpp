@@ -29,6 +29,49 @@ TextureNameField<T> TextureName(T& texture) {
   return {texture};
 }
 
+// An image's sprite by name, read and written as the plain name is. A
+// template's name brings the sprite itself when the layers that hold
+// sprites know it; a copy of a live image takes the name as it stands (the
+// copy takes the sprite with it).
+template <class I>
+struct SpriteByNameField {
+  static constexpr bool kFieldAdapter = true;
+  I& image;
+  void Save(FieldSaver& f, const char* key) const { f(key, image.spriteName()); }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    std::string name = image.spriteName();
+    const bool took = f.Read(key, name);
+    if (took)
+      if (auto sprite = Image::TemplateSprite(name)) {
+        image.set_sprite(std::move(sprite));
+        return true;
+      }
+    image.set_spriteName(std::move(name));
+    return took;
+  }
+  template <class Rules>
+  static constexpr bool DirectCopy() {
+    return DirectPlain<Rules, std::string>();
+  }
+  void Record(FieldRecorder& r, const char* key) const {
+    std::string& name = r.template Keep<std::string>();
+    name = image.spriteName();
+    r(key, static_cast<const std::string&>(name));
+  }
+  template <class C>
+  bool CopyIn(C& copier, const char* key) {
+    std::string name = image.spriteName();
+    const bool took = copier.Read(key, name);
+    image.set_spriteName(std::move(name));
+    return took;
+  }
+};
+template <class I>
+SpriteByNameField<I> SpriteByName(I& image) {
+  return {image};
+}
+
 }  // namespace
 
 void RegisterCanvasAndGraphics() {
@@ -71,7 +114,7 @@ void RegisterCanvasAndGraphics() {
   });
   ComponentRegistry::Register<Image>("Image", [](auto& f, auto& c) {
     GraphicFields(f, c);
-    f("sprite", Prop(c, &Image::spriteName, &Image::set_spriteName));
+    f("sprite", SpriteByName(c));
     f("fillAmount", Prop(c, &Image::fillAmount, &Image::set_fillAmount));
     f("type", c.type);
     f("fillMethod", c.fillMethod);

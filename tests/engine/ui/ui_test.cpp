@@ -353,4 +353,39 @@ TEST_F(WidgetTest, TemplatesCarryWidgetsAndInstantiateClonesThem) {
             copy->transform()->Find("Check/Mark")->gameObject());
 }
 
+// A template's image takes the sprite the registered lookup finds for its
+// name, and keeps a name the lookup does not know as a name alone; a copy
+// of a live image keeps the original's sprite and asks nothing.
+TEST_F(WidgetTest, ATemplatesSpriteNameBringsTheSpriteTheLookupFinds) {
+  auto logo = std::make_shared<engine::Sprite>("Logo");
+  std::vector<std::string> asked;
+  engine::Image::SetTemplateSpriteLookup([&](const std::string& name) -> std::shared_ptr<engine::Sprite> {
+    asked.push_back(name);
+    return name == "Logo" ? logo : nullptr;
+  });
+  auto tpl = engine::Template::Parse(R"({"name": "Panel", "rect": true, "children": [
+    {"name": "Known", "components": [{"type": "Image", "sprite": "Logo"}]},
+    {"name": "Unknown", "components": [{"type": "Image", "sprite": "UI/Common/Absent"}]},
+    {"name": "None", "components": [{"type": "Image"}]}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* panel = engine::Object::Instantiate(*tpl, canvasObject->transform());
+  ASSERT_TRUE(panel);
+  auto image = [](GameObject* root, const char* path) {
+    return root->transform()->Find(path)->gameObject()->GetComponent<engine::Image>();
+  };
+  EXPECT_EQ(image(panel, "Known")->sprite(), logo);
+  EXPECT_EQ(image(panel, "Known")->spriteName(), "Logo");
+  EXPECT_EQ(image(panel, "Unknown")->sprite(), nullptr);
+  EXPECT_EQ(image(panel, "Unknown")->spriteName(), "UI/Common/Absent");
+  EXPECT_EQ(image(panel, "None")->sprite(), nullptr);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Logo", "UI/Common/Absent"}));
+  asked.clear();
+  GameObject* copy = engine::Object::Instantiate(panel, canvasObject->transform());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(image(copy, "Known")->sprite(), logo);
+  EXPECT_EQ(image(copy, "Unknown")->spriteName(), "UI/Common/Absent");
+  EXPECT_TRUE(asked.empty());
+  engine::Image::SetTemplateSpriteLookup(nullptr);
+}
+
 }  // namespace
