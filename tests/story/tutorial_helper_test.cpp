@@ -109,18 +109,18 @@ TEST_F(TutorialOnTheClient, TheScriptHighlightsTheButtonAndTapsReachItThroughThe
   ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
   EXPECT_TRUE(helper_->SameRoot());
   // The proxy and the block: the button's centre, and the box around the
-  // button (240 x 80) and its label (100 x 100).
+  // button (240 x 80) and its label, which fills it.
   engine::RectTransform* proxy = Part("Proxy");
   EXPECT_TRUE(Near(proxy->localPosition(), {-520, -300, 0}));
   EXPECT_NEAR(proxy->rect().width, 240.0f, 0.01f);
-  EXPECT_NEAR(proxy->rect().height, 100.0f, 0.01f);
+  EXPECT_NEAR(proxy->rect().height, 80.0f, 0.01f);
   EXPECT_TRUE(Near(Part("Block")->localPosition(), {-520, -300, 0}));
-  EXPECT_NEAR(Part("Block")->rect().height, 100.0f, 0.01f);
+  EXPECT_NEAR(Part("Block")->rect().height, 80.0f, 0.01f);
   auto* mask = Part("Mask")->gameObject()->GetComponent<ui::HollowOutMask>();
   EXPECT_EQ(mask->Target(), proxy);
   EXPECT_TRUE(mask->IsHollowEvent);
   EXPECT_NEAR(mask->Hole().center().x, -520.0f, 0.01f);
-  EXPECT_NEAR(mask->Hole().height, 100.0f, 0.01f);
+  EXPECT_NEAR(mask->Hole().height, 80.0f, 0.01f);
   EXPECT_TRUE(Near(Part("Arrow")->localPosition(), {-520 + 120 + 35, -300, 0}));
 
   // A tap on the button: through the hole onto the forwarder, which hands

@@ -5,9 +5,9 @@ gradient, a sun and two ranges of hills) as a PNG of the sprite's size.
     tools/genpictures/login_background.py data/Resources/UIPrefab/Loa_BackPage_01.png
 """
 import math
-import struct
 import sys
-import zlib
+
+from picture import write_png
 
 W, H = 1334, 750
 
@@ -30,20 +30,9 @@ def pixel(x, y):
 def main(path):
     rows = bytearray()
     for y in range(H):
-        rows.append(0)
         for x in range(W):
             rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path + ".tmp", "wb") as f:
-        f.write(png)
-    import os
-    os.replace(path + ".tmp", path)
+    write_png(path, W, H, rows, 3)
 
 
 if __name__ == "__main__":

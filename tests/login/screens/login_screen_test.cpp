@@ -113,6 +113,21 @@ TEST_F(LoginScreen, ShowsVersionBackgroundAndLogoAndPlaysTheLoginMusic) {
   EXPECT_FALSE(p->IsLogoHidden());
   EXPECT_FALSE(Shown(p->Obj_LogoImg, p));
   ASSERT_NE(p->Obj_LogoRoot.get(p)->Find("Logo"), nullptr);
+  // The pictures the templates name come with their pixels from the
+  // bundles: the logo's from its own, the server state's from the one the
+  // screen's bundle depends on.
+  const auto* logo = p->Obj_LogoRoot.get(p)->Find("Logo")->gameObject()->GetComponent<engine::Image>();
+  ASSERT_NE(logo, nullptr);
+  ASSERT_NE(logo->sprite(), nullptr);
+  EXPECT_EQ(logo->sprite()->name(), "Logo_ZQ");
+  ASSERT_NE(logo->sprite()->textureAsset, nullptr);
+  EXPECT_EQ(logo->sprite()->textureAsset->width(), 420);
+  const auto* state = p->Image_SelectServerState.get(p);
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(state->sprite(), nullptr);
+  EXPECT_EQ(state->sprite()->name(), "ServerState_New");
+  ASSERT_NE(state->sprite()->textureAsset, nullptr);
+  EXPECT_EQ(state->sprite()->textureAsset->width(), 200);
   EXPECT_FALSE(Shown(p->Obj_BGImg, p));
   // The background goes with the screen; the logo template is released.
   engine::LogCapture log;
