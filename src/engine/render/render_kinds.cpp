@@ -24,7 +24,9 @@ namespace {
 using nlohmann::json;
 
 // A material named in a template, with its shader under `shaderKey`
-// ("Standard" when absent); a material of the same name is kept.
+// ("Standard" when absent); a material of the same name is kept. A name
+// that is a resource path ("Material/Demo_Hero_Body") names the built-in
+// material there, which the renderer then shares, as it would an asset.
 template <class M>
 struct MaterialByNameField {
   static constexpr bool kFieldAdapter = true;
@@ -43,6 +45,11 @@ struct MaterialByNameField {
     const std::string shader = shaderName ? shaderName->template get<std::string>() : std::string("Standard");
     const std::string name = it->template get<std::string>();
     if (m && m->name() == name) return false;
+    if (name.find('/') != std::string::npos && Resources::IsSafePath(name))
+      if (auto shared = Resources::Load<Material>(name)) {
+        m = std::move(shared);
+        return true;
+      }
     m = std::make_shared<Material>(name, shader);
     return true;
   }
@@ -163,8 +170,10 @@ void RegisterRenderComponents() {
     f("rect", c.rect);
     f("backgroundColor", c.backgroundColor);
   });
+  // The light's kind goes under "lightType": "type" is the component's own
+  // key in a template, so a light's "type" could never be read from one.
   ComponentRegistry::Register<Light>("Light", [](auto& f, auto& l) {
-    f("type", l.type);
+    f("lightType", l.type);
     f("intensity", l.intensity);
     f("range", l.range);
     f("spotAngle", l.spotAngle);

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -78,6 +80,43 @@ SpriteStateField<C> SpriteStateOf(C& c) {
   return {c};
 }
 
+// "material": a built-in material by its resource path ("Material/UI_Emoji"),
+// which the graphic draws with (shared, as an asset is); a path that names
+// no material is taken with a warning and leaves the graphic's own. A live
+// copy takes the original's material with the graphic, so the field has
+// nothing to write or copy.
+template <class C>
+struct GraphicMaterialField {
+  static constexpr bool kFieldAdapter = true;
+  C& c;
+  void Save(FieldSaver&, const char*) const {}
+  template <class L>
+  bool Load(L& f, const char* key) {
+    std::string path;
+    if (!f.Read(key, path) || path.empty()) return false;
+    std::shared_ptr<Material> m = Resources::IsSafePath(path) ? Resources::Load<Material>(path) : nullptr;
+    if (!m) {
+      Debug::LogWarning("Graphic: no material \"" + path + "\"");
+      return false;
+    }
+    c.set_material(std::move(m));
+    return true;
+  }
+  template <class Rules>
+  static constexpr bool DirectCopy() {
+    return true;
+  }
+  void Record(FieldRecorder&, const char*) const {}
+  template <class Copier>
+  bool CopyIn(Copier&, const char*) {
+    return false;
+  }
+};
+template <class C>
+GraphicMaterialField<C> GraphicMaterial(C& c) {
+  return {c};
+}
+
 }  // namespace ui_fields
 
 // A graphic's fields (Image, RawImage, Text and the graphics of upper layers).
@@ -85,6 +124,7 @@ template <class F, class C>
 void GraphicFields(F& f, C& c) {
   f("color", c.color);
   f("raycastTarget", c.raycastTarget);
+  f("material", ui_fields::GraphicMaterial(c));
 }
 
 // A scroll view's fields (ScrollRect and the scroll views of upper layers).

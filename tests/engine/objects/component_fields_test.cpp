@@ -259,7 +259,7 @@ TEST_F(ComponentFieldsTest, EngineKindsSaveWhatTheyLoadedAndCopiesSaveTheSame) {
       {"RectMask2D", R"({"padding": [1.0, 2.0, 3.0, 4.0]})"},
       {"Camera", R"({"fieldOfView": 45.0, "orthographic": true, "orthographicSize": 7.5, "cullingMask": 5, "depth": 2.0,
                     "rect": [0.0, 0.0, 0.5, 1.0], "backgroundColor": [0.0, 0.5, 1.0, 1.0]})"},
-      {"Light", R"({"type": 0, "intensity": 2.5, "range": 12.0, "color": [1.0, 0.5, 0.25, 1.0]})"},
+      {"Light", R"({"lightType": 0, "intensity": 2.5, "range": 12.0, "color": [1.0, 0.5, 0.25, 1.0]})"},
       {"Projector", R"({"fieldOfView": 30.0, "orthographic": true, "material": "Shadow", "shader": "Unlit"})"},
       {"MeshRenderer", R"({"sortingOrder": 4, "sortingLayerName": "Front", "material": "Body", "shader": "Toon",
                           "bounds": {"center": [0.0, 1.0, 0.0], "size": [2.0, 2.0, 2.0]}})"},

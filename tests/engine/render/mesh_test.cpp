@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/template.h"
 #include "engine/physics/physics.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 
@@ -127,6 +133,44 @@ TEST_F(MeshTest, PrimitivesAndTemplatesCarryTheirMeshes) {
   ASSERT_TRUE(tpl);
   GameObject* sea = engine::Object::Instantiate(*tpl);
   EXPECT_EQ(sea->GetComponent<MeshFilter>()->sharedMesh(), Mesh::BuiltIn("Plane"));
+}
+
+// A renderer that names a built-in material by its resource path wears that
+// material (its colour from the file, one material for every copy); a plain
+// name makes a material of its own; a light takes its kind from "lightType"
+// (its "type" is the component's).
+TEST_F(MeshTest, ATemplatesRendererWearsTheBuiltInMaterialItNamesAndALightTakesItsKind) {
+  engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
+  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/Resources/Material/Demo_Hero_Body.mat.json");
+  const nlohmann::json file = nlohmann::json::parse(in);
+  const std::vector<float> colour = file.at("colors").at("_Color").get<std::vector<float>>();
+  auto tpl = engine::Template::Parse(R"({"name": "Hero", "children": [
+    {"name": "Body", "components": [{"type": "MeshFilter", "mesh": "Cube"},
+                                    {"type": "MeshRenderer", "material": "Material/Demo_Hero_Body"}]},
+    {"name": "Cape", "components": [{"type": "MeshRenderer", "material": "Cape", "shader": "Toon"}]},
+    {"name": "Lost", "components": [{"type": "MeshRenderer", "material": "Material/Absent"}]},
+    {"name": "Sun", "components": [{"type": "Light", "lightType": 1, "intensity": 0.5}]}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* a = engine::Object::Instantiate(*tpl);
+  GameObject* b = engine::Object::Instantiate(*tpl);
+  auto renderer = [](GameObject* root, const char* path) {
+    return root->transform()->Find(path)->gameObject()->GetComponent<engine::MeshRenderer>();
+  };
+  const std::shared_ptr<engine::Material> body = renderer(a, "Body")->sharedMaterial();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body, renderer(b, "Body")->sharedMaterial());
+  EXPECT_EQ(body->shaderName(), file.at("shader").get<std::string>());
+  EXPECT_EQ(body->color(), engine::Color(colour[0], colour[1], colour[2], colour[3]));
+  const std::shared_ptr<engine::Material> cape = renderer(a, "Cape")->sharedMaterial();
+  ASSERT_NE(cape, nullptr);
+  EXPECT_NE(cape, renderer(b, "Cape")->sharedMaterial());
+  EXPECT_EQ(cape->name(), "Cape");
+  EXPECT_EQ(cape->shaderName(), "Toon");
+  EXPECT_EQ(renderer(a, "Lost")->sharedMaterial()->name(), "Material/Absent");
+  const auto* sun = a->transform()->Find("Sun")->gameObject()->GetComponent<engine::Light>();
+  ASSERT_NE(sun, nullptr);
+  EXPECT_EQ(sun->type, engine::LightType::Directional);
+  EXPECT_FLOAT_EQ(sun->intensity, 0.5f);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "engine/render/camera.h"
+#include "engine/resources/resources.h"
 #include "engine/objects/template.h"
 #include "engine/text/raw_font.h"
 #include "engine/ui_fixture.h"
@@ -386,6 +389,31 @@ TEST_F(WidgetTest, ATemplatesSpriteNameBringsTheSpriteTheLookupFinds) {
   EXPECT_EQ(image(copy, "Unknown")->spriteName(), "UI/Common/Absent");
   EXPECT_TRUE(asked.empty());
   engine::Image::SetTemplateSpriteLookup(nullptr);
+}
+
+// A graphic that names a built-in material by its path draws with it (the
+// same material for every copy); a path that names none leaves the
+// graphic's own, with a warning.
+TEST_F(WidgetTest, AGraphicDrawsWithTheBuiltInMaterialItsTemplateNames) {
+  engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
+  const auto shared = engine::Resources::Load<engine::Material>("Material/UI_NoAlpha");
+  ASSERT_NE(shared, nullptr);
+  engine::LogCapture log;
+  auto tpl = engine::Template::Parse(R"({"name": "Panel", "rect": true, "children": [
+    {"name": "Picture", "components": [{"type": "Image", "material": "Material/UI_NoAlpha"}]},
+    {"name": "Line", "components": [{"type": "Text", "text": "a", "material": "Material/UI_NoAlpha"}]},
+    {"name": "Lost", "components": [{"type": "Image", "material": "Material/Absent"}]}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* panel = engine::Object::Instantiate(*tpl, canvasObject->transform());
+  auto graphic = [](GameObject* root, const char* path) {
+    return root->transform()->Find(path)->gameObject()->GetComponent<engine::Graphic>();
+  };
+  EXPECT_EQ(graphic(panel, "Picture")->material(), shared);
+  EXPECT_EQ(graphic(panel, "Line")->material(), shared);
+  EXPECT_NE(graphic(panel, "Lost")->material(), shared);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "Material/Absent"));
+  GameObject* copy = engine::Object::Instantiate(panel, canvasObject->transform());
+  EXPECT_EQ(graphic(copy, "Picture")->material(), shared);
 }
 
 }  // namespace
