@@ -32,25 +32,36 @@ local function Mgr()
   return ClientFramework.LuaHelper.GetDialogueMgr()
 end
 
--- A line typed word by word on a drama text of its own; true once the
--- typewriter reports the whole line shown.
-local function TypeLine(text)
-  local go = GameObject.New("DemoAdventureLine")
-  go:AddComponent("InlinePicText")
+-- A line typed word by word on a drama text of its own, in the dialogue
+-- box's line (when there is a box); true once the typewriter reports the
+-- whole line shown. With a capture name the screen is captured while the
+-- line is being typed.
+local function TypeLine(text, box, capture)
+  local line = box and box.transform:Find("Box/Line/Line_Template")
+  local go
+  if line then
+    go = GameObject.Instantiate(line.gameObject, line.parent)
+    go:SetActive(true)
+  else
+    go = GameObject.New("DemoAdventureLine")
+    go:AddComponent("InlinePicText")
+  end
   local drama = go:AddComponent("DramaWordPlay")
   local done = false
   drama.CallFinishedTime = 0.2
   drama.onPlayFinishedLua = function() done = true end
   drama:PlayDrama(text, 20)
+  if capture then
+    coroutine.wait(0.5)
+    DemoPlay.Capture(capture)
+  end
   local ok = WaitFor(function() return done end, 10)
   GameObject.Destroy(go)
   return ok
 end
 
--- The dialogue of the range: each line typed, then a tap on; true once the
--- stage has closed.
-local function PlayDialogue()
-  GL_DialogueCtrl.shown = {}
+-- The stage's lines, each typed, then a tap on; true once the stage has closed.
+local function PlayLines(box)
   Mgr():PlayStage(M.kDialogue)
   local read = 0
   for _ = 1, 10 do
@@ -59,12 +70,24 @@ local function PlayDialogue()
     if #GL_DialogueCtrl.shown > read then
       read = read + 1
       local line = GL_DialogueCtrl.shown[read]
-      if not TypeLine(line) then return false end
+      if not TypeLine(line, box, read == 1 and "adventure" or nil) then return false end
       Debug.Log("[DemoAdventure] the line \"" .. line .. "\" is typed out")
       GL_DialogueCtrl.Next()
     end
   end
   return Mgr().StageId == 0 and read > 0
+end
+
+-- The dialogue of the range, in a dialogue box at the foot of the screen:
+-- each line typed, then a tap on; true once the stage has closed.
+local function PlayDialogue()
+  GL_DialogueCtrl.shown = {}
+  local box = nil
+  ClientFramework.PanelManager.CreatePanel("UI_Dialogue_Panel", function(_, go) box = go end, {})
+  WaitFor(function() return box ~= nil end, 3)
+  local ok = PlayLines(box)
+  if box then ClientFramework.PanelManager.ClosePanelUI(box) end
+  return ok
 end
 
 -- The tutorial's step after the dialogue: the overlay darkens the screen

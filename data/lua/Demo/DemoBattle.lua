@@ -89,8 +89,9 @@ end
 
 -- Milestones of the skill, checked in order every frame while it plays.
 M.milestones = M.milestones or {}
-function M.AddMilestone(text, test)
-  table.insert(M.milestones, { text = text, test = test })
+-- With a capture name, the screen is captured in the frame the milestone is met.
+function M.AddMilestone(text, test, capture)
+  table.insert(M.milestones, { text = text, test = test, capture = capture })
 end
 
 local function SetUpFormations()
@@ -127,7 +128,7 @@ local function AddSkillMilestones(hero, target)
   M.AddMilestone("the hero attacks", function() return hero:IsPlayingAnim(AnimType.ATTACK) end)
   M.AddMilestone("the slash sounds", function() return M.Sounding("se_demo_slash") end)
   M.AddMilestone("the bolt leaves the hero in a flash", function() return M.EffectShown("Effect_Demo_Cast") end)
-  M.AddMilestone("the bolt flies to the target", function() return M.EffectShown("Effect_Demo_Bolt") end)
+  M.AddMilestone("the bolt flies to the target", function() return M.EffectShown("Effect_Demo_Bolt") end, "battle")
   M.AddMilestone("the target is hit", function() return target:IsPlayingAnim(AnimType.HURT) end)
   M.AddMilestone("the hit flashes on the target", function() return M.EffectShown("Effect_Demo_Hit") end)
   -- The shake moves the camera's rig sideways through the camera module.
@@ -166,6 +167,7 @@ local function PlaySkill(onDone)
   local function Check()
     while next <= #M.milestones and M.milestones[next].test() do
       Log(M.milestones[next].text)
+      if M.milestones[next].capture then DemoPlay.Capture(M.milestones[next].capture) end
       next = next + 1
     end
   end
@@ -196,6 +198,9 @@ end
 -- then the skill; onDone(ok) when it is over.
 function M.Run(onDone)
   SceneFlow.Declare()
+  -- The town stays loaded behind the battle; its characters stay out of it.
+  local town = GameTownSceneControl.GetInst()
+  if town then town:SetAllDollShowState(false) end
   local s = ClientFramework.SceneSchedulerNative
   s.AddScene(M.SCENE, "Scenes_Battle")
   s.SetMainScene(M.SCENE, "Scenes_Battle")
@@ -214,7 +219,6 @@ function M.Run(onDone)
         return onDone(false)
       end
       Log("two sides stand in formation: " .. #M.actors .. " actors")
-      DemoTown.CaptureWhenClear("battle")
       local rm = ClientFramework.LuaHelper.GetResManager()
       local waiting = #M.kPreload
       for _, name in ipairs(M.kPreload) do

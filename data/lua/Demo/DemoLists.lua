@@ -34,6 +34,7 @@ local function PlayWarpList(canvas)
   local p = Input.ScreenPointOf(go)
   DemoGestures.Pan(p[1], p[2] - 150, 0, 600, 12)
   Frames(30)
+  DemoPlay.Capture("lists")
   Debug.Log(string.format("[DemoLists] the long list shows line %d after the drag (%d cells filled)",
                           list.GetCurrentScrollPerLineIndex, fills))
   GameObject.Destroy(go)

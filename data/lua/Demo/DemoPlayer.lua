@@ -3,8 +3,9 @@
 -- taps the enter button of the selected server
 -- through injected input, creates a role when the account has none, and
 -- ends the run once the role is in the game. Every step waits for what the player would see first.
--- At the login screen, in the town and in the battle it asks for a capture
--- of the screen (written with the client's --captures).
+-- At the login screen (and its server list), in the town, the battle, the
+-- adventure level, the lists, the widgets and the store it asks for a
+-- capture of the screen (written with the client's --captures).
 
 require("Demo/DemoTown")
 
@@ -12,6 +13,9 @@ DemoPlayer = DemoPlayer or {}
 
 local kPanel = "ui_login_panel"
 local kEnterButton = kPanel .. "/Node_SwitchServer/Button_ServerLogin"
+local kSelectButton = kPanel .. "/Node_SwitchServer/Button_SelectServer"
+local kServerList = kPanel .. "/Node_SelectServer"
+local kBackButton = kServerList .. "/Button_Back"
 
 -- The object at path when it is on show, else nil.
 local function Shown(path)
@@ -30,6 +34,21 @@ local function Give(up)
   DemoPlay.Fail(up)
 end
 
+-- The server list over the login screen's blurred still, caught, then
+-- left again by its back button; false when a step did not come.
+local function CaptureServerList()
+  -- The demo panel shows its waiting overlay and its fade once pressed
+  -- (about a second and a half): the list opens once they are over.
+  DemoTown.WaitFor(function() return UI_Demo_Panel and UI_Demo_Panel.clicks and UI_Demo_Panel.clicks > 0 end, 5)
+  coroutine.wait(1.6)
+  DemoTown.WaitClear(5)
+  if not Input.TapObject(Shown(kSelectButton)) or not WaitShown(kServerList, 5) then return false end
+  coroutine.wait(0.5)
+  DemoPlay.Capture("login_blur")
+  coroutine.wait(0.2)
+  return Input.TapObject(Shown(kBackButton)) and WaitShown(kEnterButton, 5)
+end
+
 function DemoPlayer.Run()
   DemoPlay.Stage("the login screen")
   if not WaitShown(kPanel, 120) then return Give("the login screen never came") end
@@ -40,6 +59,8 @@ function DemoPlayer.Run()
   if not WaitShown(kEnterButton, 20) then return Give("the enter button never came (no platform sign-in)") end
   coroutine.wait(0.5)
   DemoPlay.Capture("login")
+  if not CaptureServerList() then return Give("the server list did not open and close") end
+  coroutine.wait(0.5)
   Debug.Log("[Demo] tapping the enter button")
   DemoPlay.Stage("the login")
   -- Input.TapObject taps only where the player would hit the button.
@@ -112,4 +133,5 @@ require("Demo/DemoPreview")
 require("Demo/DemoBattle")
 require("Demo/DemoAdventure")
 require("Demo/DemoLists")
+require("Demo/DemoWidgets")
 require("Demo/DemoPublisher")

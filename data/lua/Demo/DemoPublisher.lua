@@ -96,6 +96,18 @@ local function Play(onDone)
     if not WaitFor(function() return IsNull(signIn) end, 10) then return Fail("the e-mail was not bound") end
     Debug.Log("[DemoPublisher] the e-mail is bound; buying one item in the store")
   end
+  -- The store's pay-method screen as the player first sees it (caught),
+  -- left by its exit button; the purchase then goes the app store's way.
+  QNSDKConector._instance:Payment("gem_60", "store.gem60", false, 1, "demo", "demo-0")
+  local store
+  if not WaitFor(function()
+    store = GameObject.Find("Purchase(Clone)")
+    return store ~= nil and At(store, "Panel/Methods") ~= nil and At(store, "Panel/Methods").transform.childCount > 0
+  end, 10) then return Fail("the store screen showed no pay methods") end
+  coroutine.wait(0.2)
+  DemoPlay.Capture("store")
+  coroutine.wait(0.1)
+  if not Press(store, "Panel/ExitBtn") then return onDone(false) end
   QNSDKConector._instance:Payment("gem_60", "store.gem60", true, 1, "demo", "demo-1")
   if not WaitFor(function() return not StorePayments.isBuyEnd or StorePayments.PendingOrders > 0 end, 15) then
     return Fail("the purchase did not start")

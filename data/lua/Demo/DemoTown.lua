@@ -42,15 +42,21 @@ function M.WaitFor(fn, limit)
 end
 local WaitFor = M.WaitFor
 
--- Asks for a capture of the screen once no loading screen or fade covers it
--- (at most a few seconds later), without holding up the caller.
-function M.CaptureWhenClear(name)
+-- Waits (inside a coroutine) until no loading screen or fade covers the
+-- screen; false after `limit` seconds.
+function M.WaitClear(limit)
   local function Covered(path)
     local go = GameObject.Find(path)
     return go ~= nil and go.activeInHierarchy
   end
+  return WaitFor(function() return not Covered("UI_Loading_Panel") and not Covered("UI_FadeInOut_Panel") end, limit)
+end
+
+-- Asks for a capture of the screen once no loading screen or fade covers it
+-- (at most a few seconds later), without holding up the caller.
+function M.CaptureWhenClear(name)
   coroutine.start(function()
-    WaitFor(function() return not Covered("UI_Loading_Panel") and not Covered("UI_FadeInOut_Panel") end, 5)
+    M.WaitClear(5)
     DemoPlay.Capture(name)
   end)
 end
