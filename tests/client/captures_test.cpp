@@ -2,8 +2,6 @@
 // screen, the town and the battle, each a PNG of the whole screen that
 // differs from the others and from a flat colour; the login capture shows
 // the login panel's buttons where its template places them on the canvas.
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +16,7 @@
 
 #include "devtools/gameserver/game_server.h"
 #include "engine/render/texture2d.h"
+#include "support/png_file.h"
 #include "ui/root/ui_manager.h"
 #include "update_fixture.h"
 #include "support/gpu.h"
@@ -30,36 +29,8 @@ const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 namespace fs = std::filesystem;
 using engine::Color32;
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;  // top-down rows
-  // (x, y) with y from the bottom, as screen points are.
-  Color32 At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2], 255};
-  }
-  std::set<std::uint32_t> Colours() const {
-    std::set<std::uint32_t> out;
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-      out.insert(static_cast<std::uint32_t>(rgb[i]) << 16 | static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2]);
-    return out;
-  }
-};
-
-Png ReadPng(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Png p;
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (bytes.empty() || !png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return p;
-  img.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, p.rgb.data(), 0, nullptr)) return p;
-  p.width = static_cast<int>(img.width);
-  p.height = static_cast<int>(img.height);
-  return p;
-}
+using test_support::Png;
+using test_support::ReadPng;
 
 // 8-bit channels of a colour in 0..1, rounded.
 std::uint8_t Q(double v) { return static_cast<std::uint8_t>(std::lround(v * 255.0)); }

@@ -91,6 +91,8 @@ class UpdateFixture : public ::testing::Test {
     st.bundleDir = tmp.str(bundles);
     st.fileServerUrl = server->BaseUrl();
     st.capturesDir = capturesDir;
+    st.publisherUrl = publisherUrl;
+    st.publisherCertificate = publisherCertificate;
     std::string error;
     ASSERT_TRUE(client::ApplySettings(st, error)) << error;
     client::WireLayers();
@@ -111,6 +113,8 @@ class UpdateFixture : public ::testing::Test {
 
   TempDir tmp;
   std::string capturesDir;  // where the played demo's captures go (none when empty)
+  // The publisher server the boot names (none when empty: the demo's publisher stage is passed over).
+  std::string publisherUrl, publisherCertificate;
   std::unique_ptr<devtools::FileServer> server;
   engine::LogCapture log;
   // The boot's --accept-patch.

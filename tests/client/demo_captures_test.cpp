@@ -1,0 +1,372 @@
+// The main job's captures as the played demo leaves them (with the local
+// publisher server, so that its store stage plays too): one capture of each
+// screen it plays, each the screen's size; once the scenes are drawn, each
+// of many colours, the characters of the town and the battle in their own
+// colours where their cameras put them (read from the captures at the
+// frames that wrote them), and the widget stage's picture drawn mirrored
+// and its shrink text's lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "devtools/publisher/publisher_server.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "scenes/social/game_town_scene_control.h"
+#include "support/png_file.h"
+#include "ui/root/ui_manager.h"
+#include "update_fixture.h"
+
+// The scenes and the widgets' meshes are drawn by the OpenGL ES renderer; a
+// build that still paints the UI by hand (and leaves the scenes in their
+// cameras' clear colours) skips the checks that read them.
+#if __has_include("support/gpu.h")
+#include "support/gpu.h"
+#define ZQ_WAITS_FOR_THE_RENDERER() ZQ_REQUIRE_GPU()
+#else
+#define ZQ_WAITS_FOR_THE_RENDERER() \
+  GTEST_SKIP() << "this build paints the UI by hand and draws no meshes: the captures show no scene"
+#endif
+
+namespace client_test {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color32;
+using engine::Vector3;
+using test_support::Png;
+using test_support::ReadPng;
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+
+// What the main job captures (docs/demo.md lists them).
+const std::vector<std::string> kCaptures = {"login",     "login_blur",     "town",          "battle", "adventure",
+                                            "lists",     "rich_text",      "labels",        "mirrored_image",
+                                            "screen_switch", "bubbles",    "mirror",        "store"};
+
+// The publisher server as ./run.sh starts it: the application's id and
+// signing key from the demo's settings, a certificate made at start.
+devtools::PublisherOptions DemoPublisher() {
+  std::ifstream in(kData + "/Resources/PublisherConfig.json");
+  const nlohmann::json cfg = nlohmann::json::parse(in);
+  devtools::PublisherOptions o;
+  o.appId = cfg.at("AppId").get<std::string>();
+  o.appKey = cfg.at("AppKey").get<std::string>();
+  return o;
+}
+
+class MainJobCaptures : public DemoPlayFixture {
+ protected:
+  void SetUp() override {
+    DemoPlayFixture::SetUp();
+    std::string error;
+    ASSERT_TRUE(publisher.Start(&error)) << error;
+    publisherUrl = publisher.BaseUrl();
+    publisherCertificate = publisher.CertificateFile();
+    capturesDir = tmp.str("captures");
+  }
+  void TearDown() override {
+    publisher.Stop();
+    DemoPlayFixture::TearDown();
+  }
+
+  // Plays the demo to its end (false when the frames ran out first); at the
+  // end of each frame that wrote captures, `written` hears each one's name.
+  // Each frame of 1/60 s gets a millisecond of real time: the publisher's
+  // requests go over HTTPS, and its stage waits ten seconds of frames.
+  bool Play(const std::function<void(const std::string&)>& written = {}) {
+    Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
+                   " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
+    Boot("demo/shipped", /*play=*/true);
+    std::set<std::string> seen;
+    for (int i = 0; i < 30000 && !engine::Application::quitRequested(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      engine::Engine::Get().Step(1.0f / 60.0f);
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(capturesDir, ec)) {
+        if (e.path().extension() != ".png" || !seen.insert(e.path().stem().string()).second) continue;
+        if (written) written(e.path().stem().string());
+      }
+    }
+    return engine::Application::quitRequested();
+  }
+
+  Png Capture(const std::string& name) const { return ReadPng(fs::path(capturesDir) / (name + ".png")); }
+
+  // The first number in the log line that starts with `head`; -1 when none does.
+  int LoggedNumber(const std::string& head) const {
+    for (const auto& l : log.lines())
+      if (l.text.rfind(head, 0) == 0) return std::atoi(l.text.c_str() + head.size());
+    return -1;
+  }
+
+  devtools::PublisherServer publisher{DemoPublisher()};
+};
+
+TEST_F(MainJobCaptures, EachScreenTheMainJobPlaysIsCapturedAtTheScreensSize) {
+  ASSERT_TRUE(Play()) << "the player scripts never finished";
+  EXPECT_EQ(engine::Application::exitCode(), 0);
+  std::map<std::string, std::vector<std::uint8_t>> pictures;
+  for (const std::string& name : kCaptures) {
+    SCOPED_TRACE(name);
+    const Png p = Capture(name);
+    ASSERT_GT(p.width, 0) << "no capture " << name;
+    EXPECT_EQ(p.width, engine::Screen::width());
+    EXPECT_EQ(p.height, engine::Screen::height());
+    for (const auto& [other, rgb] : pictures) EXPECT_NE(rgb, p.rgb) << name << " is the same picture as " << other;
+    pictures[name] = p.rgb;
+  }
+  // Nothing else and nothing half-written beside them.
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(capturesDir)) {
+    EXPECT_EQ(e.path().extension(), ".png") << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, kCaptures.size());
+  // The rich text's four known emoji names became emoji quads.
+  EXPECT_EQ(LoggedNumber("[DemoWidgets] the rich text shows "), 4);
+}
+
+// Whether a capture shows a picture: many colours, none of them covering
+// nine tenths of the screen (a camera's clear colour with a few marks on it
+// does).
+void ExpectAPicture(const Png& p, const std::string& name) {
+  std::map<std::uint32_t, std::size_t> counts;
+  for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+    ++counts[static_cast<std::uint32_t>(p.rgb[i]) << 16 | static_cast<std::uint32_t>(p.rgb[i + 1]) << 8 | p.rgb[i + 2]];
+  std::size_t most = 0;
+  for (const auto& [c, n] : counts) most = std::max(most, n);
+  EXPECT_GT(counts.size(), 64u) << name << " has few colours";
+  EXPECT_LT(most, p.rgb.size() / 3 * 9 / 10) << "nine tenths of " << name << " is one colour";
+}
+
+// ---- the characters where their cameras put them -----------------------------
+
+// A part of one of the demo's models as the frame had it: its body (its
+// material "Demo_<Model>_Body") or its head, the model it belongs to, and
+// its world box's centre and corners.
+struct Part {
+  std::string material;
+  const engine::Transform* model = nullptr;
+  bool body = false;
+  Vector3 centre{0.0f};
+  std::vector<Vector3> corners;
+};
+
+std::vector<Part> VisibleParts() {
+  std::vector<Part> out;
+  for (const engine::Renderer* r : engine::Renderer::all()) {
+    const engine::GameObject* go = r->gameObject();
+    if (!go || !go->activeInHierarchy() || !r->enabled() || !r->sharedMaterial()) continue;
+    if (go->name() != "Body" && go->name() != "Head") continue;
+    const std::string& m = r->sharedMaterial()->name();
+    if (m.rfind("Demo_", 0) != 0) continue;
+    Part p;
+    p.material = m;
+    p.model = go->transform()->parent();
+    p.body = go->name() == "Body";
+    if (p.body && (m.size() < 5 || m.compare(m.size() - 5, 5, "_Body") != 0)) continue;
+    const engine::Matrix4x4 toWorld = go->transform()->localToWorldMatrix();
+    p.centre = Vector3(toWorld * engine::Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    for (int i = 0; i < 8; ++i)
+      p.corners.emplace_back(toWorld * engine::Vector4((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
+                                                       (i & 4) ? 0.5f : -0.5f, 1.0f));
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// A part seen by a camera: its centre's screen point and depth, and the
+// screen rectangle its box covers.
+struct Seen {
+  Part part;
+  Vector3 at{0.0f};
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+
+std::vector<Seen> SeenBy(const std::function<Vector3(const Vector3&)>& toScreen) {
+  std::vector<Seen> out;
+  for (Part& b : VisibleParts()) {
+    Seen s;
+    s.at = toScreen(b.centre);
+    s.x0 = s.y0 = 1e9f;
+    s.x1 = s.y1 = -1e9f;
+    for (const Vector3& c : b.corners) {
+      const Vector3 p = toScreen(c);
+      s.x0 = std::min(s.x0, p.x);
+      s.y0 = std::min(s.y0, p.y);
+      s.x1 = std::max(s.x1, p.x);
+      s.y1 = std::max(s.y1, p.y);
+    }
+    s.part = std::move(b);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// The main colour of a built-in material, from its file.
+std::vector<double> FileColour(const std::string& material) {
+  std::ifstream in(kData + "/Resources/Material/" + material + ".mat.json");
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded()) return {};
+  return j.at("colors").at("_Color").get<std::vector<double>>();
+}
+
+// Whether a pixel is the colour lit by white light: the same hue (the
+// channels in the same proportions) at some brightness.
+bool LitAs(Color32 px, const std::vector<double>& c) {
+  const double p[3] = {px.r / 255.0, px.g / 255.0, px.b / 255.0};
+  double dot = 0.0, pp = 0.0, cc = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    dot += p[i] * c[i];
+    pp += p[i] * p[i];
+    cc += c[i] * c[i];
+  }
+  if (pp <= 0.0 || cc <= 0.0) return false;
+  const double k = std::sqrt(pp / cc);
+  return dot / std::sqrt(pp * cc) >= 0.985 && k > 0.15 && k < 1.4;
+}
+
+// Checks each body that no nearer part of another model covers: the 9 x 9
+// pixels around its centre's screen point are mostly its colour. Returns
+// how many were checked.
+int ExpectBodiesInTheirColours(const Png& shot, const std::vector<Seen>& seen, const std::string& what) {
+  int checked = 0;
+  for (const Seen& s : seen) {
+    if (!s.part.body) continue;
+    SCOPED_TRACE(what + ": " + s.part.material);
+    if (s.at.z <= 0.0f || s.at.x < 5 || s.at.y < 5 || s.at.x > shot.width - 6 || s.at.y > shot.height - 6) continue;
+    const bool covered = std::any_of(seen.begin(), seen.end(), [&](const Seen& o) {
+      return o.part.model != s.part.model && o.at.z < s.at.z && s.at.x >= o.x0 && s.at.x <= o.x1 && s.at.y >= o.y0 &&
+             s.at.y <= o.y1;
+    });
+    if (covered) continue;
+    const std::vector<double> colour = FileColour(s.part.material);
+    if (colour.size() != 4) {
+      ADD_FAILURE() << "no colour in the material file";
+      continue;
+    }
+    int hits = 0;
+    const int cx = static_cast<int>(std::floor(s.at.x)), cy = static_cast<int>(std::floor(s.at.y));
+    for (int y = cy - 4; y <= cy + 4; ++y)
+      for (int x = cx - 4; x <= cx + 4; ++x) hits += LitAs(shot.At(x, y), colour) ? 1 : 0;
+    const Color32 mid = shot.At(cx, cy);
+    EXPECT_GE(hits, 49) << "at " << cx << "," << cy << " (" << int(mid.r) << "," << int(mid.g) << "," << int(mid.b)
+                        << ") only " << hits << " of 81 pixels are the body's colour";
+    ++checked;
+  }
+  return checked;
+}
+
+TEST_F(MainJobCaptures, EachCaptureShowsAPictureAndTheCharactersStandInTheirColoursWhereTheirCamerasPutThem) {
+  ZQ_WAITS_FOR_THE_RENDERER();
+  // Where the bodies stood, seen by the cameras that drew the captures, in
+  // the frames that wrote them: the town's through the town's own point
+  // conversion (the one its taps use), the battle's through the main camera.
+  std::vector<Seen> town, battle;
+  ASSERT_TRUE(Play([&](const std::string& name) {
+    if (name == "town") {
+      scenes::GameTownSceneControl* t = scenes::GameTownSceneControl::GetInst();
+      ASSERT_NE(t, nullptr);
+      town = SeenBy([t](const Vector3& p) { return t->WorldToScreenPoint(p); });
+    } else if (name == "battle") {
+      const engine::Camera* cam = engine::Camera::main();
+      ASSERT_NE(cam, nullptr);
+      battle = SeenBy([cam](const Vector3& p) { return cam->WorldToScreenPoint(p); });
+    }
+  }));
+  EXPECT_EQ(engine::Application::exitCode(), 0);
+  for (const std::string& name : kCaptures) ExpectAPicture(Capture(name), name);
+  const auto materials = [](const std::vector<Seen>& seen) {
+    std::set<std::string> out;
+    for (const Seen& s : seen)
+      if (s.part.body) out.insert(s.part.material);
+    return out;
+  };
+  // The own player and the two wanderers in the town; the hero, his target
+  // and its neighbour in the battle.
+  const std::set<std::string> all = {"Demo_Hero_Body", "Demo_Traveler_Body", "Demo_Merchant_Body"};
+  EXPECT_EQ(materials(town), all);
+  EXPECT_EQ(materials(battle), all);
+  EXPECT_GE(ExpectBodiesInTheirColours(Capture("town"), town, "town"), 3);
+  EXPECT_GE(ExpectBodiesInTheirColours(Capture("battle"), battle, "battle"), 2);
+}
+
+// ---- the widget stage ---------------------------------------------------------
+
+// A widget's centre and size in screen pixels from the widget panel's
+// template: the panel and its groups fill the canvas, whose scaler matches
+// the screen's height to the UI's reference height.
+struct Rect {
+  double cx = 0.0, cy = 0.0, w = 0.0, h = 0.0;
+};
+Rect WidgetRect(const std::vector<std::string>& path) {
+  std::ifstream in(kData + "/bundles/ui_widgets_panel/UI_Widgets_Panel.prefab.json");
+  const nlohmann::json panel = nlohmann::json::parse(in);
+  const nlohmann::json* node = &panel;
+  double x = 0.0, y = 0.0;
+  for (const std::string& name : path) {
+    const nlohmann::json* next = nullptr;
+    for (const auto& c : node->at("children"))
+      if (c.at("name") == name) next = &c;
+    if (!next) {
+      ADD_FAILURE() << "no " << name << " in the widget panel";
+      return {};
+    }
+    node = next;
+    const auto pos = node->value("anchoredPosition", std::vector<double>{0.0, 0.0});
+    x += pos[0];
+    y += pos[1];
+  }
+  const auto size = node->at("sizeDelta").get<std::vector<double>>();
+  const double scale = static_cast<double>(engine::Screen::height()) / ui::UIManager::ManualHeight;
+  return {engine::Screen::width() / 2.0 + x * scale, engine::Screen::height() / 2.0 + y * scale, size[0] * scale,
+          size[1] * scale};
+}
+
+TEST_F(MainJobCaptures, TheWidgetStageDrawsItsMirroredPictureAndCountsItsShrinkTextsLines) {
+  ZQ_WAITS_FOR_THE_RENDERER();
+  ASSERT_TRUE(Play()) << "the player scripts never finished";
+  EXPECT_EQ(engine::Application::exitCode(), 0);
+  // The mirrored image: its right half is its left half mirrored, pixel for
+  // pixel about its centre line, and the half holds a picture (the stored
+  // half drawn stretched over the whole rectangle is no mirror of itself).
+  const Png shot = Capture("mirrored_image");
+  ASSERT_GT(shot.width, 0);
+  const Rect r = WidgetRect({"Group_Mirror", "Image_Mirrored"});
+  const int mid = static_cast<int>(std::lround(r.cx));
+  int samples = 0, mirrored = 0;
+  std::set<std::uint32_t> colours;
+  for (int y = static_cast<int>(r.cy - r.h * 0.45); y <= static_cast<int>(r.cy + r.h * 0.45); y += 3)
+    for (int d = 3; d < static_cast<int>(r.w * 0.45); d += 3) {
+      const Color32 a = shot.At(mid - 1 - d, y), b = shot.At(mid + d, y);
+      ++samples;
+      mirrored += std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12 ? 1 : 0;
+      colours.insert(static_cast<std::uint32_t>(a.r / 32) << 6 | static_cast<std::uint32_t>(a.g / 32) << 3 | a.b / 32);
+    }
+  ASSERT_GT(samples, 100);
+  EXPECT_GE(mirrored * 100, samples * 95) << mirrored << " of " << samples << " samples are mirrored";
+  EXPECT_GE(colours.size(), 6u) << "the mirrored image shows no picture";
+  // The shrink text reports the lines its fitted text took.
+  EXPECT_GT(LoggedNumber("[DemoWidgets] the shrink text fits its box on "), 0);
+}
+
+}  // namespace
+}  // namespace client_test
