@@ -29,6 +29,10 @@
 # at the demo panel's button, which the player taps through the overlay.
 # Then a long recycling list is dragged, a grouped list opens a group, a
 # tab is chosen on each of two strips and the ring carousel turns once.
+# Then the widget stage: a rich text with emoji and pictures in its line, a
+# shrink text, outlined and shadowed texts, a mirrored picture and a masked
+# screen switch on a panel of their own, speech bubbles over the town's
+# characters and a room with a mirror.
 # Last, against the local publisher server (HTTPS, started beside the game
 # server), the player signs in as a guest on the publisher's sign-in screen,
 # binds an e-mail address with the mailed code and buys one item through the
@@ -36,9 +40,11 @@
 # The client stops by itself (status 0) once in the game; the last line says
 # which stage the run reached, and the script's status is non-zero unless it
 # reached the game.
-# The client's log and its screen captures of the login screen, the town and
-# the battle stay in build/run/ (client.log, captures/*.png); the servers'
-# files go with the temporary folder.
+# The client's log and its screen captures stay in build/run/ (client.log,
+# captures/*.png: the login screen and its server list over the blurred
+# still, the town, the battle, the adventure level's dialogue, the lists,
+# the widget stage's captures and the store; docs/demo.md lists them); the
+# servers' files go with the temporary folder.
 # Arguments given are passed to the client; the default frame settings
 # (36000 frames of 1/60 s) apply unless they name --frames or --dt (for
 # example: ./run.sh --audio-wav demo.wav writes the run's sound).
@@ -135,6 +141,7 @@ stages=(
   "the long recycling list's drag|\[DemoLists\] the long list shows line"
   "the tab strips|\[DemoLists\] each tab strip shows its second page: true"
   "the carousel's turn|\[DemoLists\] the carousel turned"
+  "the widget stage|\[DemoWidgets\] the mirror room shows its reflection"
   "the publisher's guest sign-in|\[DemoPublisher\] signed in as"
   "the store purchase|\[DemoPublisher\] bought one item"
   "the game|\[Demo\] in the game"
