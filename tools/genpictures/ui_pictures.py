@@ -64,6 +64,20 @@ def server_states(path):
 # ---- the icon and head tables ------------------------------------------------------
 
 
+def gem(c, g, top, mid, depth, inner, shade, light, dark, facets):
+    """A cut gem in a 64-pixel cell from x g: its table at `top`, its girdle
+    `mid` and its point `depth` below that, the inner point `inner` below it,
+    shaded from light to dark over `shade`; the icon's shows its facets."""
+    c.polygon([(g + 18, top), (g + 46, top), (g + 58, top + mid), (g + 32, top + depth), (g + 6, top + mid)],
+              (15, 50, 120))
+    c.polygon([(g + 20, top + 2), (g + 44, top + 2), (g + 55, top + mid), (g + 32, top + inner), (g + 9, top + mid)],
+              vertical(light, dark, top, top + shade))
+    if facets:
+        c.polygon([(g + 20, top + 2), (g + 44, top + 2), (g + 38, top + mid), (g + 26, top + mid)], (190, 245, 255))
+        c.polygon([(g + 9, top + mid), (g + 26, top + mid), (g + 32, top + inner)], (60, 160, 235))
+        c.polygon([(g + 38, top + mid), (g + 55, top + mid), (g + 32, top + inner)], (25, 90, 190))
+
+
 def icons(path):
     c = Canvas(128, 64)
     # The coin, cut at x 0.
@@ -74,15 +88,7 @@ def icons(path):
     c.polygon([(27, 18), (37, 18), (37, 22), (33, 22), (33, 46), (27, 46)], (185, 125, 20))
     c.ellipse(22, 20, 7, 4, (255, 255, 240, 150))
     # The gem, cut at x 64.
-    g = 64
-    top, mid, bottom = 10, 26, 57
-    outline = [(g + 18, top), (g + 46, top), (g + 58, mid), (g + 32, bottom), (g + 6, mid)]
-    c.polygon(outline, (15, 50, 120))
-    c.polygon([(g + 20, top + 2), (g + 44, top + 2), (g + 55, mid), (g + 32, bottom - 3), (g + 9, mid)],
-              vertical((110, 220, 255), (20, 110, 210), top, bottom))
-    c.polygon([(g + 20, top + 2), (g + 44, top + 2), (g + 38, mid), (g + 26, mid)], (190, 245, 255))
-    c.polygon([(g + 9, mid), (g + 26, mid), (g + 32, bottom - 3)], (60, 160, 235))
-    c.polygon([(g + 38, mid), (g + 55, mid), (g + 32, bottom - 3)], (25, 90, 190))
+    gem(c, 64, 10, 16, 47, 44, 47, (110, 220, 255), (20, 110, 210), facets=True)
     c.save(path)
 
 
@@ -196,11 +202,7 @@ def emoji(path):
     # Row 1 (y 0.5): star, gem.
     c.star(32, cell + 33, 29, 12, (140, 90, 10))
     c.star(32, cell + 33, 25, 10.5, vertical((255, 240, 120), (245, 170, 30), cell + 8, cell + 58))
-    g, top = cell, cell + 8
-    c.polygon([(g + 18, top), (g + 46, top), (g + 58, top + 16), (g + 32, top + 50), (g + 6, top + 16)],
-              (15, 50, 120))
-    c.polygon([(g + 20, top + 2), (g + 44, top + 2), (g + 55, top + 16), (g + 32, top + 46), (g + 9, top + 16)],
-              vertical((140, 230, 255), (30, 120, 220), top, top + 46))
+    gem(c, cell, cell + 8, 16, 50, 46, 46, (140, 230, 255), (30, 120, 220), facets=False)
     c.save(path)
 
 

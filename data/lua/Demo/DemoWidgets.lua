@@ -38,33 +38,38 @@ local function ShowOnly(panel, group)
   Frames(3)
 end
 
-local function RichText(panel)
-  ShowOnly(panel, "Group_RichText")
+-- What each group shows, logged as it is caught: the emoji the rich text
+-- drew, the lines the shrink text took (what the mirrored image shows
+-- needs no count).
+local function EmojiCount(panel)
   local emoji = Part(panel, "Group_RichText/Text_Emoji"):GetComponent("EmojiText")
   local cells = 0
   for q = 0, emoji:GetQuadCount() - 1 do
     if emoji:IsEmojiQuad(q) then cells = cells + 1 end
   end
-  Log("the rich text shows " .. cells .. " emoji and its pictures in the line")
-  DemoPlay.Capture("rich_text")
-  Frames()
-  return true
+  return "the rich text shows " .. cells .. " emoji and its pictures in the line"
 end
 
-local function Labels(panel)
-  ShowOnly(panel, "Group_Labels")
+local function ShrinkLines(panel)
   local shrink = Part(panel, "Group_Labels/Shrink_Frame/Text"):GetComponent("ShrinkText")
-  Log("the shrink text fits its box on " .. shrink.VisibleLines .. " lines")
-  DemoPlay.Capture("labels")
-  Frames()
-  return true
+  return "the shrink text fits its box on " .. shrink.VisibleLines .. " lines"
 end
 
-local function MirroredImage(panel)
-  ShowOnly(panel, "Group_Mirror")
-  Log("the mirrored image draws its half twice")
-  DemoPlay.Capture("mirrored_image")
-  Frames()
+M.kShown = {
+  { group = "Group_RichText", capture = "rich_text", says = EmojiCount },
+  { group = "Group_Labels", capture = "labels", says = ShrinkLines },
+  { group = "Group_Mirror", capture = "mirrored_image",
+    says = function() return "the mirrored image draws its half twice" end },
+}
+
+-- Each group on its own, caught.
+local function ShowGroups(panel)
+  for _, shown in ipairs(M.kShown) do
+    ShowOnly(panel, shown.group)
+    Log(shown.says(panel))
+    DemoPlay.Capture(shown.capture)
+    Frames()
+  end
   return true
 end
 
@@ -101,7 +106,7 @@ local function PlayPanel(onDone)
     return false
   end
   Frames(2)
-  local ok = RichText(panel) and Labels(panel) and MirroredImage(panel) and ScreenSwitch(panel)
+  local ok = ShowGroups(panel) and ScreenSwitch(panel)
   ClientFramework.PanelManager.ClosePanelUI(panel)
   return ok
 end
