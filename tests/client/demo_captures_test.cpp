@@ -31,7 +31,9 @@
 #include "engine/render/renderer.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "support/png_file.h"
+#include "ui/richtext/emoji_text.h"
 #include "ui/root/ui_manager.h"
+#include "ui/text/shrink_text.h"
 #include "update_fixture.h"
 
 // The scenes and the widgets' meshes are drawn by the OpenGL ES renderer; a
@@ -121,7 +123,17 @@ class MainJobCaptures : public DemoPlayFixture {
 };
 
 TEST_F(MainJobCaptures, EachScreenTheMainJobPlaysIsCapturedAtTheScreensSize) {
-  ASSERT_TRUE(Play()) << "the player scripts never finished";
+  // The rich text as the frame that caught it had it: its known emoji names
+  // are emoji quads.
+  int emoji = -1;
+  ASSERT_TRUE(Play([&](const std::string& name) {
+    if (name != "rich_text") return;
+    engine::GameObject* go = engine::GameObject::Find("UI_Widgets_Panel/Group_RichText/Text_Emoji");
+    auto* text = go ? go->GetComponent<ui::EmojiText>() : nullptr;
+    ASSERT_NE(text, nullptr);
+    emoji = 0;
+    for (int q = 0; q < text->quadCount(); ++q) emoji += text->IsEmojiQuad(q) ? 1 : 0;
+  })) << "the player scripts never finished";
   EXPECT_EQ(engine::Application::exitCode(), 0);
   std::map<std::string, std::vector<std::uint8_t>> pictures;
   for (const std::string& name : kCaptures) {
@@ -140,8 +152,8 @@ TEST_F(MainJobCaptures, EachScreenTheMainJobPlaysIsCapturedAtTheScreensSize) {
     ++files;
   }
   EXPECT_EQ(files, kCaptures.size());
-  // The rich text's four known emoji names became emoji quads.
-  EXPECT_EQ(LoggedNumber("[DemoWidgets] the rich text shows "), 4);
+  // "[smile]", "[heart]", "[star]" and "[gem]".
+  EXPECT_EQ(emoji, 4);
 }
 
 // Whether a capture shows a picture: many colours, none of them covering
@@ -343,7 +355,14 @@ Rect WidgetRect(const std::vector<std::string>& path) {
 
 TEST_F(MainJobCaptures, TheWidgetStageDrawsItsMirroredPictureAndCountsItsShrinkTextsLines) {
   ZQ_WAITS_FOR_THE_RENDERER();
-  ASSERT_TRUE(Play()) << "the player scripts never finished";
+  int lines = -1;
+  ASSERT_TRUE(Play([&](const std::string& name) {
+    if (name != "labels") return;
+    engine::GameObject* go = engine::GameObject::Find("UI_Widgets_Panel/Group_Labels/Shrink_Frame/Text");
+    auto* text = go ? go->GetComponent<ui::ShrinkText>() : nullptr;
+    ASSERT_NE(text, nullptr);
+    lines = text->VisibleLines();
+  })) << "the player scripts never finished";
   EXPECT_EQ(engine::Application::exitCode(), 0);
   // The mirrored image: its right half is its left half mirrored, pixel for
   // pixel about its centre line, and the half holds a picture (the stored
@@ -364,8 +383,10 @@ TEST_F(MainJobCaptures, TheWidgetStageDrawsItsMirroredPictureAndCountsItsShrinkT
   ASSERT_GT(samples, 100);
   EXPECT_GE(mirrored * 100, samples * 95) << mirrored << " of " << samples << " samples are mirrored";
   EXPECT_GE(colours.size(), 6u) << "the mirrored image shows no picture";
-  // The shrink text reports the lines its fitted text took.
-  EXPECT_GT(LoggedNumber("[DemoWidgets] the shrink text fits its box on "), 0);
+  // The shrink text counted the lines its fitted text took, and the stage
+  // read the same count through the scripts.
+  EXPECT_GT(lines, 0);
+  EXPECT_EQ(LoggedNumber("[DemoWidgets] the shrink text fits its box on "), lines);
 }
 
 }  // namespace

@@ -38,25 +38,16 @@ local function ShowOnly(panel, group)
   Frames(3)
 end
 
--- What each group shows, logged as it is caught: the emoji the rich text
--- drew, the lines the shrink text took (what the mirrored image shows
--- needs no count).
-local function EmojiCount(panel)
-  local emoji = Part(panel, "Group_RichText/Text_Emoji"):GetComponent("EmojiText")
-  local cells = 0
-  for q = 0, emoji:GetQuadCount() - 1 do
-    if emoji:IsEmojiQuad(q) then cells = cells + 1 end
-  end
-  return "the rich text shows " .. cells .. " emoji and its pictures in the line"
-end
-
+-- What each group shows, logged as it is caught (the lines the shrink text
+-- took; the other groups need no count).
 local function ShrinkLines(panel)
   local shrink = Part(panel, "Group_Labels/Shrink_Frame/Text"):GetComponent("ShrinkText")
   return "the shrink text fits its box on " .. shrink.VisibleLines .. " lines"
 end
 
 M.kShown = {
-  { group = "Group_RichText", capture = "rich_text", says = EmojiCount },
+  { group = "Group_RichText", capture = "rich_text",
+    says = function() return "the rich text shows its emoji and its pictures in the line" end },
   { group = "Group_Labels", capture = "labels", says = ShrinkLines },
   { group = "Group_Mirror", capture = "mirrored_image",
     says = function() return "the mirrored image draws its half twice" end },
@@ -74,7 +65,7 @@ local function ShowGroups(panel)
 end
 
 -- The labels are frozen into the mask, the mirrored picture comes up under
--- it, and the mask opens from the centre: caught half open.
+-- it, and the mask opens from the centre: caught opening.
 local function ScreenSwitch(panel)
   ShowOnly(panel, "Group_Labels")
   local switch = Part(panel, "MaskSwitch"):GetComponent("UI_MaskScreenSwitch_Update")
