@@ -38,8 +38,9 @@
 # binds an e-mail address with the mailed code and buys one item through the
 # app store path (the stand-in store plug-in says every purchase succeeds).
 # The client stops by itself (status 0) once in the game; the last line says
-# which stage the run reached, and the script's status is non-zero unless it
-# reached the game.
+# which stage the run reached and names the first error the demo's scripts
+# raised or logged, if any; the script's status is non-zero unless the
+# client reached the game without such an error.
 # The client's log and its screen captures stay in build/run/ (client.log,
 # captures/*.png: the login screen and its server list over the blurred
 # still, the town, the battle, the adventure level's dialogue, the lists,
@@ -154,7 +155,10 @@ for stage in "${stages[@]}"; do
 done
 echo "run.sh: the client's log is $out/client.log; its captures are in $out/captures/:" \
   "$(cd "$out/captures" && ls | tr '\n' ' ')"
-echo "run.sh: client status $status; reached $reached"
+# The client's own verdict on the demo's scripts: the first error they raised
+# or logged (any such error fails the run).
+script_error=$(sed -n 's/^client: the first script error (of [0-9]*): //p' "$out/client.log" | head -1)
+echo "run.sh: client status $status; reached $reached${script_error:+; the first script error: $script_error}"
 # The main job succeeds only when the client reached the game.
 if [ "$status" -eq 0 ] && [ "$reached" != "the game" ]; then
   echo "run.sh: the client stopped before the game" >&2

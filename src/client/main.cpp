@@ -2,8 +2,9 @@
 // wires the layers, boots and runs the frame loop. The exit code is the
 // engine's (0 after a clean quit, SIGINT or SIGTERM included, or the last of
 // --frames), 2 for a bad command line or an unreadable --lua file, 1 when the
-// folders cannot be used, a --lua probe failed or never ran, or the --play
-// demo failed or ran out of frames before its end.
+// folders cannot be used, a --lua probe or a coroutine it started failed or
+// the probe never ran, or the --play demo failed, ran out of frames before
+// its end or its scripts raised or logged an error.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "client/wiring.h"
 #include "engine/core/engine.h"
 #include "engine/render/gpu_context.h"
+#include "lua/script_faults.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -79,5 +81,12 @@ int main(int argc, char** argv) {
     code = 1;
   }
   client::Shutdown();
+  // A played demo whose scripts raised an error or logged one did not play
+  // well, however far it got: the last line names the first such error.
+  if (o.play && lua::ScriptFaults::Count() > 0) {
+    std::fprintf(stderr, "client: the first script error (of %zu): %s\n", lua::ScriptFaults::Count(),
+                 lua::ScriptFaults::First().c_str());
+    if (code == 0) code = 1;
+  }
   return code;
 }

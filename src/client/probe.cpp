@@ -29,6 +29,29 @@ ProbeState& Probe() {
   return s;
 }
 
+// A coroutine that the probe started (or one of those started in turn)
+// raised: the probe failed as if its chunk had, whenever that happens.
+int ProbeCoroutineFailed(lua_State* L) {
+  const char* msg = lua_tostring(L, 1);
+  std::fflush(stdout);
+  std::fprintf(stderr, "client: a coroutine of the probe %s failed:\n%s\n", Probe().script.path.c_str(),
+               msg ? msg : "unknown script error");
+  std::fflush(stderr);
+  engine::Application::Quit(1);
+  return 0;
+}
+
+// Sets (or with a null handler clears) the handler that the coroutines
+// started from now on report their errors to.
+void SetCoroutineOrigin(lua_State* L, lua_CFunction handler) {
+  lua_getfield(L, LUA_REGISTRYINDEX, "zq.co_origin");
+  if (handler)
+    lua_pushcfunction(L, handler);
+  else
+    lua_pushnil(L);
+  if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+}
+
 // Runs the chunk with a traceback handler; the message and traceback of an
 // error, or an empty string.
 std::string RunChunk(lua_State* L, const ProbeScript& p) {
@@ -36,11 +59,13 @@ std::string RunChunk(lua_State* L, const ProbeScript& p) {
   lua::PushTraceback(L);
   const std::string chunk = "@" + p.path;
   std::string error;
+  SetCoroutineOrigin(L, &ProbeCoroutineFailed);
   if (luaL_loadbuffer(L, p.text.data(), p.text.size(), chunk.c_str()) != 0 || lua_pcall(L, 0, 0, base + 1) != 0) {
     const char* msg = lua_tostring(L, -1);
     error = msg ? msg : "unknown script error";
   }
   lua_settop(L, base);
+  SetCoroutineOrigin(L, nullptr);
   return error;
 }
 

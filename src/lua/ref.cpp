@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "engine/core/debug.h"
+#include "lua/script_faults.h"
 #include "lua/stack.h"
 
 namespace lua {
@@ -251,7 +252,7 @@ void ReportError(lua_State* L, int base) {
   size_t n = 0;
   const char* msg = lua_tolstring(L, -1, &n);
   try {
-    engine::Debug::LogError(msg ? std::string_view(msg, n) : std::string_view("unknown script error"));
+    ScriptFaults::LogError(msg ? std::string_view(msg, n) : std::string_view("unknown script error"));
   } catch (const std::exception&) {
   }
   lua_settop(L, base);

@@ -8,6 +8,7 @@
 
 #include "engine/core/debug.h"
 #include "lua/modules.h"
+#include "lua/script_faults.h"
 
 namespace lua {
 
@@ -28,7 +29,7 @@ namespace {
 
 int Panic(lua_State* L) {
   const char* msg = lua_tostring(L, -1);
-  engine::Debug::LogError(std::string("lua: unprotected error: ") + (msg ? msg : "?"));
+  ScriptFaults::LogError(std::string("lua: unprotected error: ") + (msg ? msg : "?"));
   std::abort();
 }
 
@@ -82,9 +83,17 @@ local traceback = debug.traceback
 local list, spare = {}, {}
 local record_of = setmetatable({}, { __mode = "k" })
 
+-- A host may run a chunk of its own under a fault handler (reg.co_origin):
+-- the coroutines that chunk starts, and those they start in turn, report
+-- their errors to that handler too.
+local origin_of = setmetatable({}, { __mode = "k" })
+local origin
+reg.co_origin = function(handler) origin = handler end
 local function report(co, err)
   local msg = traceback(co, tostring(err))
   if Debug and Debug.LogError then Debug.LogError(msg) else print(msg) end
+  local handler = origin_of[co]
+  if handler then handler(msg) end
 end
 local function step(co, ...)
   local ok, err = resume(co, ...)
@@ -101,6 +110,8 @@ end
 
 function coroutine.start(f, ...)
   local co = create(f)
+  local parent = running()
+  origin_of[co] = parent and origin_of[parent] or origin
   step(co, ...)
   return co
 end
@@ -183,6 +194,7 @@ int LogFn(lua_State* L) {
   size_t len = 0;
   const char* s = lua_tolstring(L, -1, &len);
   try {
+    if constexpr (Type == engine::LogType::Error) ScriptFaults::Record(std::string_view(s ? s : "", len));
     engine::Debug::Write(Type, std::string_view(s ? s : "", len));
   } catch (const std::exception&) {
   }
@@ -284,6 +296,8 @@ State::State() {
   core_->gettable_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_getfield(L, reg, "co_update");
   lua_setfield(L, LUA_REGISTRYINDEX, "zq.co_update");
+  lua_getfield(L, reg, "co_origin");
+  lua_setfield(L, LUA_REGISTRYINDEX, "zq.co_origin");
   lua_settop(L, 0);
 
   OpenModules();
@@ -376,7 +390,7 @@ bool State::DoString(std::string_view code, std::string_view chunk_name) {
   PushTraceback(L);
   const std::string name(chunk_name);
   if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
-    engine::Debug::LogError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "lua: cannot load chunk");
+    ScriptFaults::LogError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "lua: cannot load chunk");
     lua_settop(L, base);
     return false;
   }
@@ -392,7 +406,7 @@ bool State::DoFile(const std::string& name) {
     try {
       text = loader_(name);
     } catch (const std::exception& e) {
-      engine::Debug::LogError(e.what());
+      ScriptFaults::LogError(e.what());
       return false;
     }
   } else {
@@ -404,13 +418,13 @@ bool State::DoFile(const std::string& name) {
     if (!text && std::filesystem::path(name).is_absolute()) text = ReadWholeFile(name);
   }
   if (!text) {
-    engine::Debug::LogError("lua: cannot open " + name);
+    ScriptFaults::LogError("lua: cannot open " + name);
     return false;
   }
   const int base = lua_gettop(L);
   PushTraceback(L);
   if (luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) != 0) {
-    engine::Debug::LogError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "lua: cannot load file");
+    ScriptFaults::LogError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "lua: cannot load file");
     lua_settop(L, base);
     return false;
   }

@@ -92,6 +92,88 @@ TEST(ClientProbe, FailuresEndTheClientWithAStatusAndTheReason) {
   }
 }
 
+// A coroutine that the probe starts is the probe's own: when it raises, at
+// once or frames later, or a coroutine it started in turn raises, the
+// client ends with status 1 and the reason, as for an error in the chunk.
+TEST(ClientProbe, ACoroutineOfTheProbeThatRaisesEndsTheClientWithStatus1) {
+  TempDir tmp;
+  struct Case {
+    std::string name;
+    std::string script;
+    int code;
+    std::string errText;
+  };
+  const std::vector<Case> cases = {
+      {"at_once.lua", "coroutine.start(function() error('boom at once') end)\n", 1, "boom at once"},
+      {"later.lua", "coroutine.start(function() coroutine.step(3) error('boom later') end)\n", 1, "boom later"},
+      {"nested.lua",
+       "coroutine.start(function()\n"
+       "  coroutine.wait(0.05)\n"
+       "  coroutine.start(function() coroutine.step(2) error('boom nested') end)\n"
+       "end)\n",
+       1, "boom nested"},
+      {"fine.lua", "coroutine.start(function() coroutine.step(3) print('fine') end)\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    tmp.Write(c.name, c.script + "coroutine.start(function() coroutine.step(20) print('not reached') end)\n");
+    ProbeRun r = RunProbe(tmp, tmp.str(c.name), {"--frames", "40"});
+    EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
+    if (c.code == 0) {
+      EXPECT_GE(IndexOf(r.out, "not reached"), 0) << c.name;
+      continue;
+    }
+    EXPECT_NE(r.err.find("a coroutine of the probe " + tmp.str(c.name) + " failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.errText), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_LT(IndexOf(r.out, "not reached"), 0) << c.name;
+  }
+}
+
+// With --play, an error that a script raises (here in a delayed callback,
+// which the game calls, not the probe) or logs fails the run even though the
+// demo's end came: the status is 1 and the client's last line names the
+// first error.
+TEST(ClientPlay, AScriptErrorOrAnErrorLineFailsThePlayedRunAndTheLastLineNamesIt) {
+  TempDir tmp;
+  const std::string finish =
+      "coroutine.start(function() coroutine.wait(0.3) DemoPlay.Finish('the probe is done') end)\n";
+  struct Case {
+    std::string name;
+    std::string script;
+    int code;
+    std::string lastLine;
+  };
+  const std::vector<Case> cases = {
+      {"raises.lua",
+       "GameObject.New('ProbeDelay'):AddComponent('DelayTimeRemove'):SetDelayCallBack(0.05, function()\n"
+       "  local t = nil\n"
+       "  return t.field\n"
+       "end)\n",
+       1, "client: the first script error (of 1): "},
+      {"logs.lua",
+       "Debug.LogError('[Probe] the first error line')\n"
+       "Debug.LogError('[Probe] the second error line')\n",
+       1, "client: the first script error (of 2): [Probe] the first error line"},
+      {"clean.lua", "Debug.LogWarning('[Probe] only a warning')\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    tmp.Write(c.name, c.script + finish);
+    ProbeRun r = RunProbe(tmp, tmp.str(c.name), {"--play", "--frames", "600"});
+    EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
+    EXPECT_GE(IndexOf(r.out, "[Demo] the probe is done"), 0) << c.name;
+    std::string last = r.err;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    if (c.code == 0) {
+      EXPECT_EQ(r.err.find("script error"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_EQ(last.rfind(c.lastLine, 0), 0u) << c.name << ": " << last;
+  }
+  // The error raised names its script and what went wrong.
+  ProbeRun r = RunProbe(tmp, tmp.str("raises.lua"), {"--play", "--frames", "600"});
+  EXPECT_NE(r.err.find("raises.lua:3: attempt to index"), std::string::npos) << r.err;
+}
+
 TEST(ClientProbe, AProbeThatNeverRanIsAFailure) {
   TempDir tmp;
   tmp.Write("p.lua", "print('probe ran')\n");
