@@ -8,6 +8,7 @@
 #include "core/facade.h"
 #include "core/names.h"
 #include "engine/core/clock.h"
+#include "engine/core/server_wait.h"
 #include "engine/core/debug.h"
 #include "util/http.h"
 
@@ -175,6 +176,8 @@ void ThreadManager::DownloadJob(const ThreadEvent& job) {
 }
 
 void ThreadManager::RunDownload(std::string url, std::string file) {
+  // The game waits for the server until this download has ended.
+  const engine::ServerWait wait;
   // Each download measures its own speed from its own start.
   const double started = engine::Clock::Get().Monotonic();
   const std::string temp = file + ".download";

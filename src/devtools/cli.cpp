@@ -8,6 +8,21 @@
 
 namespace devtools {
 
+bool ParseSeconds(std::string_view text, double hi, double& seconds) {
+  if (text.empty()) return false;
+  int dots = 0;
+  for (char c : text) {
+    if (c == '.') ++dots;
+    else if (c < '0' || c > '9') return false;  // no sign, no exponent, no spaces
+  }
+  if (dots > 1 || text == ".") return false;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v > hi) return false;
+  seconds = v;
+  return true;
+}
+
 bool ParseCount(std::string_view text, int lo, int hi, int& value) {
   if (text.empty()) return false;
   for (char c : text)

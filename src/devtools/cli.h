@@ -7,6 +7,9 @@
 
 namespace devtools {
 
+// A span given on the command line: decimal seconds (digits and at most one
+// point), 0 to hi.
+bool ParseSeconds(std::string_view text, double hi, double& seconds);
 // A port given on the command line: decimal digits only, 0 to 65535 (0 lets
 // the OS pick one).
 bool ParsePort(std::string_view text, int& port);

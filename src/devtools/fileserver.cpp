@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <sstream>
@@ -34,6 +35,7 @@ struct FileServer::Impl {
   std::map<std::string, std::size_t> stalls, truncs;
   std::map<std::string, std::string> overrides;
   std::map<std::string, std::size_t> counts;
+  double delaySeconds = 0;
 };
 
 FileServer::FileServer(fs::path root) : impl_(std::make_unique<Impl>()), root_(std::move(root)) {}
@@ -42,6 +44,13 @@ FileServer::~FileServer() { Stop(); }
 
 int FileServer::Start(const std::string& host, int port) {
   Impl& im = *impl_;
+  im.svr.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+    Impl& m = *impl_;
+    std::unique_lock<std::mutex> lk(m.mu);
+    if (m.delaySeconds > 0)
+      m.stopCv.wait_for(lk, std::chrono::duration<double>(m.delaySeconds), [&m] { return m.stopping; });
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   im.svr.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
     Impl& m = *impl_;
     std::string rel = req.matches[1];
@@ -176,6 +185,11 @@ void FileServer::Override(const std::string& path, std::string body) {
   std::lock_guard<std::mutex> lk(impl_->mu);
   impl_->overrides[path] = std::move(body);
 }
+void FileServer::DelayAnswers(double seconds) {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  impl_->delaySeconds = seconds > 0 ? seconds : 0;
+}
+
 void FileServer::ClearMisbehaviour() {
   std::lock_guard<std::mutex> lk(impl_->mu);
   impl_->fails.clear();

@@ -41,6 +41,9 @@ class FileServer {
   // Requests of the path are answered with these bytes instead of the file.
   void Override(const std::string& path, std::string body);
   void ClearMisbehaviour();
+  // Every request is answered that many seconds late (a slow or far
+  // server); a stop ends the waits at once. Safe to call at any time.
+  void DelayAnswers(double seconds);
   // Called with one line per answered request ("GET /path 200"), from the
   // server's threads; set before Start. Empty: no log.
   void SetRequestLog(std::function<void(const std::string& line)> log);

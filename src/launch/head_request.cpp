@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/core/server_wait.h"
 #include "util/http.h"
 
 namespace launch {
@@ -10,7 +11,8 @@ std::shared_ptr<HeadResult> StartHeadRequest(const std::string& url, long timeou
   util::CurlGlobalInit();
   auto r = std::make_shared<HeadResult>();
   // The worker keeps the result alive; the routine may have gone by the end.
-  std::thread([r, url, timeoutSeconds] {
+  // The game waits for the server until the worker is done.
+  std::thread([r, url, timeoutSeconds, wait = engine::ServerWait()]() mutable {
     util::HttpOptions o;
     o.headOnly = true;
     o.connectTimeoutSeconds = timeoutSeconds;
@@ -21,6 +23,7 @@ std::shared_ptr<HeadResult> StartHeadRequest(const std::string& url, long timeou
     CURL* c = easy.get();
     if (!c) {
       r->error = "curl_easy_init failed";
+      wait.Release();
       r->done = true;
       return;
     }
@@ -34,6 +37,7 @@ std::shared_ptr<HeadResult> StartHeadRequest(const std::string& url, long timeou
       if (r->error.empty()) r->error = "transfer failed";
     }
     easy.reset();
+    wait.Release();
     r->done = true;
   }).detach();
   return r;

@@ -2,6 +2,7 @@
 
 #include "config/language_service.h"
 #include "engine/core/debug.h"
+#include "engine/core/server_wait.h"
 #include "login.pb.h"
 #include "login/login_clock.h"
 #include "login/login_manager.h"
@@ -52,6 +53,7 @@ engine::Routine ProcessGameEnter::EnterWaitRoutine() {
   Debug::Log("游戏等待开始");
   ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NETCONNECTING);
   const std::uint64_t start = LoginTick();
+  const engine::ServerWait wait;
   while (enterState_ == GameEnterState::WAIT) {
     if (TickPassed(LoginTick(), start, WaitTimeoutMs)) {
       // The server never said ready nor queued: the overlay must not block forever.

@@ -1,6 +1,7 @@
 #include "login/verdict_wait.h"
 
 #include "engine/core/debug.h"
+#include "engine/core/server_wait.h"
 #include "login/login_clock.h"
 #include "net/net.h"
 
@@ -11,6 +12,7 @@ engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome&
   const std::uint64_t start = LoginTick();
   const std::uint64_t received = net::Net::Instance().packetsReceived();
   outcome = Outcome::Lost;
+  const engine::ServerWait wait;
   while (!disconnected_) {
     co_await engine::NextFrame{};
     if (state_ == State::VERIFIED_SUCCESS) {

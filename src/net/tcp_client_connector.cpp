@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/debug.h"
+#include "engine/core/server_wait.h"
 #include "net/packet_log_clock.h"
 
 namespace net {
@@ -31,6 +32,8 @@ engine::Routine TcpClientConnector::Connect() {
     step_ = Step::Ended;
     co_return;
   }
+  // The retry delays and the connection are waits on the server, in real time.
+  const engine::ServerWait wait;
   Schedule();
   for (;;) {
     co_await engine::WaitUntil{[this] { return PacketLogClock::GetMonotonicTick() >= startTime_ + delay_; }};

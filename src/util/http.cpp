@@ -114,6 +114,7 @@ bool MultiTransfer::Finished() {
     // Without handles there is no transfer: it has ended as a failure.
     done_ = true;
     result_ = CURLE_FAILED_INIT;
+    wait_.Release();
     return true;
   }
   int left = 0;
@@ -123,6 +124,7 @@ bool MultiTransfer::Finished() {
       result_ = m->data.result;
     }
   }
+  if (done_) wait_.Release();
   return done_;
 }
 

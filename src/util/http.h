@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/server_wait.h"
+
 namespace util {
 
 // Initialises libcurl for the whole process exactly once, safely from any
@@ -93,7 +95,8 @@ std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void
 std::string TransferError(CURLcode result, const char* errorBuffer, const HttpBody* body);
 
 // One transfer on a multi handle of its own. Nothing blocks except Wait;
-// destroying the object aborts a transfer still running.
+// destroying the object aborts a transfer still running. The game counts as
+// waiting for a server (engine::ServerWait) until the transfer has ended.
 class MultiTransfer {
  public:
   explicit MultiTransfer(CurlEasy easy);
@@ -118,6 +121,7 @@ class MultiTransfer {
   CurlEasy easy_;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
+  engine::ServerWait wait_;
 };
 
 }  // namespace util

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "devtools/gameserver/game_server.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "update_fixture.h"
@@ -138,6 +141,31 @@ TEST_F(PlayRun, ALoginWhoseCreationAndItsResendAreBothDroppedStillEntersTheGame)
   EXPECT_GE(At("[Demo] in the game"), 0);
   EXPECT_EQ(game.AcceptedConnections(), 4);
   EXPECT_EQ(game.RolesOf("undefined").size(), 1u);
+}
+
+// A file server that answers every request a second late: the frames that
+// only wait for it are paced to real time by the client's frame loop (the
+// frame loop of --dt, one frame at a time), so the wait costs about 60
+// frames a second, and the demo still plays to its end within the frames
+// that a quiet run needs. Stepped flat out, each second of waiting would
+// cost thousands of frames.
+TEST_F(PlayRun, AFileServerThatAnswersLateCostsFramesOnlyAtTheRateOfRealTime) {
+  Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
+                 " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
+  server->DelayAnswers(1.0);
+  Boot("demo/shipped", /*play=*/true);
+  engine::Engine& e = engine::Engine::Get();
+  const auto start = std::chrono::steady_clock::now();
+  int frames = 0;
+  for (; frames < 20000 && !engine::Application::quitRequested(); ++frames) e.Run(1, 1.0f / 60.0f);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(engine::Application::quitRequested()) << "the demo did not end within " << frames << " frames";
+  EXPECT_GE(At("[Demo] in the game"), 0);
+  EXPECT_GE(server->RequestCount("demo/assets/Android/lua_base"), 1u);
+  // Every request of the launch waited a second: the run took that long,
+  // and far fewer frames than it would have stepped unpaced.
+  EXPECT_GT(seconds, 5.0);
+  EXPECT_LT(frames, 12000) << seconds << " s";
 }
 
 }  // namespace

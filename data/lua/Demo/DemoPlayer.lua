@@ -24,9 +24,10 @@ local function Shown(path)
   return nil
 end
 
--- Waits until the object at path is on show; false after `limit` seconds.
+-- Waits until the object at path is on show; false after `limit` seconds
+-- of real time (the screens come after the servers' answers).
 local function WaitShown(path, limit)
-  return DemoTown.WaitFor(function() return Shown(path) ~= nil end, limit)
+  return DemoTown.WaitForServer(function() return Shown(path) ~= nil end, limit)
 end
 
 -- The run ends as a failure (the client's status says so).

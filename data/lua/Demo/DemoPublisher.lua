@@ -10,7 +10,8 @@ require("Demo/DemoTown")
 
 DemoPublisher = DemoPublisher or {}
 local M = DemoPublisher
-local WaitFor = DemoTown.WaitFor
+-- Every wait of the stage is on the publisher server, in real time.
+local WaitFor = DemoTown.WaitForServer
 local kEmail = "demo.player+1@mail.test"
 
 local function At(root, path)

@@ -42,6 +42,18 @@ function M.WaitFor(fn, limit)
 end
 local WaitFor = M.WaitFor
 
+-- Waits until fn() is true; false after `limit` seconds of real time. A wait
+-- on a server counts real time: a run with a fixed frame step (--dt) may step
+-- its frames faster than real time, and a loaded machine slower.
+function M.WaitForServer(fn, limit)
+  local deadline = Time.realtimeSinceStartup + limit
+  while not fn() do
+    if Time.realtimeSinceStartup >= deadline then return false end
+    coroutine.step()
+  end
+  return true
+end
+
 -- Waits (inside a coroutine) until no loading screen or fade covers the
 -- screen; false after `limit` seconds.
 function M.WaitClear(limit)

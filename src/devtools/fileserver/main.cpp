@@ -14,11 +14,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: fileserver [--port N] [--quiet] ROOT [PORT]\n"
+    "usage: fileserver [--port N] [--quiet] [--delay S] ROOT [PORT]\n"
     "  ROOT       the folder to serve\n"
     "  --port N   port on 127.0.0.1, 0 to 65535 (0, the default: the OS picks one);\n"
     "             PORT after ROOT is the same\n"
     "  --quiet    do not log each request\n"
+    "  --delay S  answer every request S seconds late (0 to 600; a slow server)\n"
     "  --help     print this and exit\n";
 
 int Usage(const std::string& msg) {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   std::string portText;
   bool portGiven = false;
   bool quiet = false;
+  double delay = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -40,6 +42,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--delay") {
+      if (i + 1 >= argc) return Usage("--delay needs a value");
+      if (!devtools::ParseSeconds(argv[++i], 600, delay))
+        return Usage("--delay takes seconds from 0 to 600, not '" + std::string(argv[i]) + "'");
     } else if (a == "--port") {
       if (i + 1 >= argc) return Usage("--port needs a value");
       if (portGiven) return Usage("the port is given twice");
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
   const devtools::StopSignals signals;  // before the server's threads start
 
   devtools::FileServer server(root);
+  server.DelayAnswers(delay);
   std::mutex out;
   if (!quiet) {
     server.SetRequestLog([&out](const std::string& line) {

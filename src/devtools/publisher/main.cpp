@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  --endless PATH[:N]   the endpoint answers 200 with a body that never ends\n"
     "  --stall-seconds S    how long a stalled request is held (default 60)\n"
     "  --refuse-handshakes N  the first N TLS handshakes fail, before any request is read\n"
+    "  --delay S            answer every request S seconds late (0 to 600; a slow server)\n"
     "  --quiet              do not print the log\n"
     "  --help               print this and exit\n";
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     const bool takesValue = a == "--port" || a == "--app-config" || a == "--cert" || a == "--key" ||
                             a == "--email-code" || a == "--accounts" || a == "--refuse" || a == "--fail" ||
-                            a == "--stall" || a == "--endless" || a == "--stall-seconds" || a == "--refuse-handshakes";
+                            a == "--stall" || a == "--endless" || a == "--stall-seconds" || a == "--refuse-handshakes" ||
+                            a == "--delay";
     if (takesValue && i + 1 >= argc) return Usage(a + " needs a value");
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
@@ -116,6 +118,10 @@ int main(int argc, char** argv) {
       const std::string v = argv[++i];
       if (!devtools::ParseCount(v, 0, 1000000, options.refuseHandshakes))
         return Usage("--refuse-handshakes takes 0 to 1000000, not '" + v + "'");
+    } else if (a == "--delay") {
+      const std::string v = argv[++i];
+      if (!devtools::ParseSeconds(v, 600, options.answerDelaySeconds))
+        return Usage("--delay takes seconds from 0 to 600, not '" + v + "'");
     } else if (a == "--quiet") {
       options.printLog = false;
     } else {

@@ -571,6 +571,12 @@ bool PublisherServer::Start(std::string* error) {
     return [&m, h](const httplib::Request& req, httplib::Response& res) { m.Route(req, res, h); };
   };
   httplib::SSLServer& s = *m.server;
+  s.set_pre_routing_handler([&m](const httplib::Request&, httplib::Response&) {
+    std::unique_lock lock(m.mu);
+    if (m.options.answerDelaySeconds > 0)
+      m.stallCv.wait_for(lock, std::chrono::duration<double>(m.options.answerDelaySeconds), [&m] { return m.stopping; });
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   s.Get("/init", route(&Impl::Init));
   s.Get("/user/getNewAccount", route(&Impl::NewAccount));
   s.Post("/user/normalsignup", route(&Impl::SignUp));

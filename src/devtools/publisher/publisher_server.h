@@ -30,6 +30,7 @@ struct PublisherOptions {
   bool printLog = false;             // every log line also on standard output
   std::string emailCode;             // the code of every verification mail; empty: a fresh one each
   double stallSeconds = 60;          // longest hold of a stalled request
+  double answerDelaySeconds = 0;     // every request answered that late (a slow server)
   std::string price = "6";           // the price of one unit of any goods
   std::string currency = "CNY";
   int refuseHandshakes = 0;          // the first N TLS handshakes fail (a broken connection)

@@ -8,6 +8,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
+#include "engine/core/server_wait.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 #include "engine/objects/engine_access.h"
@@ -279,8 +280,12 @@ int Engine::Run(int maxFrames, float fixedDt) {
     if (fixedDt <= 0.0f) dt = static_cast<float>(n == 0 ? period : frameStart - last);
     last = frameStart;
     Step(dt);
-    if (fixedDt <= 0.0f && !quit_) {
-      const double remaining = frameStart + period - Clock::Get().Monotonic();
+    // A fixed step runs flat out, except while the game waits for a server:
+    // then a frame lasts its step, so that waiting costs frames at the rate
+    // of real time however fast or loaded the machine is.
+    const bool paced = fixedDt <= 0.0f || ServerWait::Pending() > 0;
+    if (paced && !quit_) {
+      const double remaining = frameStart + (fixedDt > 0.0f ? fixedDt : period) - Clock::Get().Monotonic();
       if (remaining > 0.0) {
         if (impl_->sleeper)
           impl_->sleeper(remaining);

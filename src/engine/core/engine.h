@@ -44,8 +44,10 @@ class Engine {
 
   void Step(float unscaledDt);
   // Steps until a quit is requested or maxFrames (when >= 0) frames ran.
-  // fixedDt > 0 steps with that duration without waiting; otherwise each
-  // frame lasts the real time since the last, paced to the target frame rate.
+  // fixedDt > 0 steps with that duration without waiting, except that a
+  // frame lasts at least fixedDt of real time while a ServerWait is held;
+  // otherwise each frame lasts the real time since the last, paced to the
+  // target frame rate.
   // Delivers OnApplicationQuit when quitting; returns the exit code.
   int Run(int maxFrames = -1, float fixedDt = 0.0f);
   // How Run waits between frames (default: sleeps this thread). Tests plug a

@@ -9,6 +9,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/server_wait.h"
 #include "engine/resources/prefs.h"
 #include "sdk/publisher/create_sign.h"
 #include "sdk/publisher/local_ticks.h"
@@ -156,6 +157,7 @@ engine::Routine QNSDK::InitRequestRoutine() {
     const float wait = kInitRetryWaits[attempt + 1];
     engine::Debug::LogWarning(std::string(kTag) + "the init request had no reply (" + reply.error +
                               "); it is sent again in " + std::to_string(static_cast<int>(wait)) + " s");
+    const engine::ServerWait pause;
     co_await engine::WaitForSecondsRealtime{wait};
   }
   if (!reply.ok) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/core/debug.h"
+#include "engine/core/server_wait.h"
 #include "engine/core/time.h"
 #include "sdk/account/lauange_change.h"
 #include "sdk/publisher/qnsdk.h"
@@ -127,6 +128,8 @@ engine::Routine QNSDKConector::ReportRoutine() {
     const float wait = NextWait(backoff);
     engine::Debug::LogWarning(std::string(kTag) + "the purchase report of order " + order.orderKey +
                               " did not land; it is sent again in " + std::to_string(static_cast<int>(wait)) + " s");
+    // The pause before the next try is a wait on the server too.
+    const engine::ServerWait pause;
     co_await engine::WaitForSecondsRealtime{wait};
   }
   reportRoutine_ = false;

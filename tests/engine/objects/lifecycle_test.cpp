@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/server_wait.h"
 #include "engine/core/time.h"
 #include "engine/engine_fixture.h"
 
@@ -487,6 +491,53 @@ TEST_F(LifecycleTest, RunInRealTimePacesThroughTheClock) {
   for (float dt : dts) EXPECT_NEAR(dt, 0.05f, 1e-5f);
   ASSERT_EQ(sleeps.size(), 4u);
   EXPECT_NEAR(sleeps[0], 0.05, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A fixed step runs flat out while nothing waits for a server, and frames
+// last their step in real time while something does: a frame that took 4 ms
+// of the clock sleeps the other 16 ms of its 20, one that took longer than
+// its step does not sleep.
+TEST_F(LifecycleTest, AFixedStepIsPacedToRealTimeOnlyWhileAServerWaitIsHeld) {
+  Application::ResetForTests();
+  ManualClock clock(10.0);
+  ScopedClock scope(clock);
+  Engine::Reset();
+  std::vector<double> sleeps;
+  Engine::Get().SetSleeper([&](double s) {
+    sleeps.push_back(s);
+    clock.Advance(s);
+  });
+  std::optional<ServerWait> wait;
+  double frameCost = 0.004;
+  auto* a = GameObject::Create("A")->AddComponent<Recorder>("a");
+  a->onUpdate = [&](Recorder&) { clock.Advance(frameCost); };
+  EXPECT_EQ(Engine::Get().Run(3, 0.02f), 0);
+  EXPECT_TRUE(sleeps.empty());
+  wait.emplace();
+  EXPECT_EQ(ServerWait::Pending(), 1);
+  EXPECT_EQ(Engine::Get().Run(3, 0.02f), 0);
+  ASSERT_EQ(sleeps.size(), 3u);
+  for (double s : sleeps) EXPECT_NEAR(s, 0.016, 1e-6);
+  sleeps.clear();
+  frameCost = 0.03;
+  EXPECT_EQ(Engine::Get().Run(2, 0.02f), 0);
+  EXPECT_TRUE(sleeps.empty());
+  // A wait moved on is still one wait; released, the frames run flat out again.
+  ServerWait moved = std::move(*wait);
+  wait.reset();
+  EXPECT_EQ(ServerWait::Pending(), 1);
+  frameCost = 0.004;
+  moved.Release();
+  EXPECT_EQ(ServerWait::Pending(), 0);
+  EXPECT_EQ(Engine::Get().Run(3, 0.02f), 0);
+  EXPECT_TRUE(sleeps.empty());
+  // The game time stays the fixed step's whatever the pacing.
+  EXPECT_NEAR(Time::timeAsDouble(), 11 * 0.02, 1e-5);
+  Engine::Get().SetSleeper(nullptr);
 }
 
 }  // namespace
