@@ -12,6 +12,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
 #include "assets/resource_manager.h"
+#include "assets/table_columns.h"
 #include "assets/ui_layer.h"
 #include "assets/upper_layers.h"
 #include "core/pools/pool_module.h"
@@ -541,13 +542,29 @@ std::optional<std::string> AssetBundleModule::LoadTextString(const std::string& 
   return LoadTextBytes(path, ext);
 }
 std::optional<std::string> AssetBundleModule::LoadConfig(const std::string& name, const std::string& ext) {
-  return LoadTextBytes("Config/" + name, ext);
+  std::optional<std::string> bytes = LoadTextBytes("Config/" + name, ext);
+  CheckTableColumns(name, bytes);
+  return bytes;
 }
 std::optional<std::string> AssetBundleModule::LoadConfigBytes(const std::string& name, const std::string& ext) {
-  return LoadTextBytes("Config/" + name, ext);
+  std::optional<std::string> bytes = LoadTextBytes("Config/" + name, ext);
+  CheckTableColumns(name, bytes);
+  return bytes;
 }
 std::optional<std::string> AssetBundleModule::LoadConfigString(const std::string& name, const std::string& ext) {
-  return LoadTextString("Config/" + name, ext);
+  std::optional<std::string> text = LoadTextString("Config/" + name, ext);
+  CheckTableColumns(name, text);
+  return text;
+}
+
+void AssetBundleModule::CheckTableColumns(const std::string& name, const std::optional<std::string>& bytes) {
+  if (!bytes) return;
+  const std::string key = util::ToLowerAscii(name);
+  for (const std::string& done : checkedTables_)
+    if (done == key) return;
+  checkedTables_.push_back(key);
+  if (std::optional<std::string> column = MissingTableColumn(name, *bytes))
+    Debug::LogError("[AssetBundleModule] " + MissingColumnMessage(name, *column));
 }
 std::optional<std::string> AssetBundleModule::LoadLua(const std::string& name) { return LoadTextBytes(name, ".lua"); }
 

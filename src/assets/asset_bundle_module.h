@@ -177,6 +177,8 @@ class AssetBundleModule {
   void UpdateAssetLoads();
   void CheckLoadFinishListener();
   void LogScriptStack();
+  // Reports, once for each table, a table that lacks a column the client reads.
+  void CheckTableColumns(const std::string& name, const std::optional<std::string>& bytes);
 
   std::map<std::string, std::shared_ptr<LoadedAB>> LoadedBundles;
   // Pending bundle loads in the order they were requested.
@@ -205,6 +207,7 @@ class AssetBundleModule {
   std::string releaseName_;
   std::string depName_;
   std::vector<const std::string*> depWalk_;
+  std::vector<std::string> checkedTables_;
 };
 
 // Real time since start-up in seconds (the engine's monotonic clock).

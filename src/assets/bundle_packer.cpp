@@ -15,10 +15,12 @@
 #include "assets/bundle.h"
 #include "assets/file_util.h"
 #include "assets/scene_bundles.h"
+#include "assets/table_columns.h"
 #include "engine/navigation/navigation.h"
 #include "engine/objects/scene.h"
 #include "engine/resources/json_fault.h"
 #include "engine/resources/text_position.h"
+#include "script/lua_loader.h"
 #include "util/md5.h"
 
 namespace assets {
@@ -200,6 +202,18 @@ PackResult PackBundles(const PackOptions& o) {
       CheckSceneBundle(b, fail, r.bakedScenes);
     }
   }
+  // What the client would refuse or misread is refused here, with the reason.
+  auto checkScriptName = [&](const fs::path& file) {
+    if (script::LuaLoader::IsRefusedName(file.filename().string()))
+      fail(file.string() + ": a script named *_S, *_GS, *_GC, *_LS or *_C2S is the server's, and the client refuses "
+                           "to run it (\"invalid client file\"); rename it");
+  };
+  auto checkTableColumns = [&](const fs::path& file, const std::string& table) {
+    const std::optional<std::string> text = ReadFileBytes(file);
+    if (!text) return;
+    if (const std::optional<std::string> column = MissingTableColumn(table, *text))
+      fail(file.string() + ": " + MissingColumnMessage(table, *column));
+  };
   auto addTree = [&](const std::string& root, const std::string& ext,
                      const std::function<std::string(const std::string&)>& bundleOf) {
     if (!fs::is_directory(root)) {
@@ -214,6 +228,8 @@ PackResult PackBundles(const PackOptions& o) {
       check(f);
       std::string rel = Rel(f, root);
       std::string noExt = rel.substr(0, rel.size() - ext.size());
+      if (ext == ".lua") checkScriptName(f);
+      if (ext == ".json") checkTableColumns(f, noExt);
       bundle(bundleOf(noExt)).files.emplace_back(f.filename().string() + ".bytes", f.string());
     }
   };

@@ -1,5 +1,7 @@
 #include "script/panel_manager.h"
 
+#include <cstdio>
+
 #include <memory>
 #include <vector>
 
@@ -319,6 +321,16 @@ GameObject* PanelManager::InstantiatePanel(GameObject* prefab, const std::string
   t->SetLocalScale(engine::Vector3(1.0f));
   t->SetLocalPosition(engine::Vector3(0.0f));
   if (auto* rt = panel->rectTransform()) {
+    // A panel's root takes its size from the root it hangs under (stretched
+    // over it by its anchors): a size of its own is dropped here, and a root
+    // that does not stretch then has no size and shows nothing.
+    if (const engine::Vector2 own = rt->sizeDelta(); own.x != 0.0f || own.y != 0.0f) {
+      char size[64];
+      std::snprintf(size, sizeof size, "%gx%g", static_cast<double>(own.x), static_cast<double>(own.y));
+      engine::Debug::LogWarning("[PanelManager] the root of panel " + std::string(name) + " has a size of its own (" +
+                                size + "), which the panel manager sets to 0x0: stretch the root with its anchors "
+                                "and give the size to a child (docs/ui.md, adding a panel)");
+    }
     rt->SetSizeDelta(engine::Vector2(0.0f));
     FitWideScreen(panel);
   }

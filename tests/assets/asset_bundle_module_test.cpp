@@ -184,6 +184,50 @@ TEST_F(AssetBundleModuleTest, DependencyCascadesDownTheTree) {
   EXPECT_TRUE(m.loadedBundles().empty());
 }
 
+// A table that lacks a column the client reads (renamed, or left out by a
+// tool other than ours) is an error naming the table and the column when the
+// client first loads it; a whole table, a table of no listed columns and a
+// second load say nothing.
+TEST_F(AssetBundleModuleTest, ATableLackingAColumnTheClientReadsIsNamedOnItsFirstLoad) {
+  Pack({{"lua_config_ui", {}, {}}, {"lua_config_normal", {}, {}}});
+  assets::BundleWriter ui("lua_config_ui", false);
+  ui.AddAsset("UIPanelConfig.json.bytes", "text", R"({"id":[1],"layer_name":["Default"],"layer_ordr":[100]})");
+  ui.AddAsset("AudioConfig.json.bytes", "text",
+              R"({"id":[6],"priority":[1],"ctrl_fadein":[0],"ctrl_fadeout":[0],"ctrl_time":[0],"content":[[]]})");
+  ASSERT_TRUE(ui.Write(dir_.str("data/Android/lua_config_ui")));
+  assets::BundleWriter normal("lua_config_normal", false);
+  normal.AddAsset("DialogueBase.json.bytes", "text", R"({"id":[1001],"steps":[[1101]]})");
+  normal.AddAsset("Other.json.bytes", "text", R"({"anything":[1]})");
+  ASSERT_TRUE(normal.Write(dir_.str("data/Android/lua_config_normal")));
+  auto& m = Init();
+  m.LoadBundleAsync("lua_config_ui", kRootReference, LoadedABType::RESIDENT, {});
+  m.LoadBundleAsync("lua_config_normal", kRootReference, LoadedABType::RESIDENT, {});
+  Settle();
+  log_.Clear();
+  struct Case {
+    const char* table;
+    const char* said;  // empty: nothing
+  } cases[] = {
+      {"ui/UIPanelConfig", "the table ui/UIPanelConfig has no column \"layer_order\", which the client reads"},
+      {"normal/DialogueBase", "the table normal/DialogueBase has no column \"step_index\", which the client reads"},
+      {"ui/AudioConfig", ""},
+      {"normal/Other", ""},
+  };
+  for (const auto& c : cases) {
+    log_.Clear();
+    ASSERT_TRUE(m.LoadConfigBytes(c.table, ".json")) << c.table;
+    if (*c.said) {
+      EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.said)) << c.table;
+      EXPECT_EQ(log_.Count(engine::LogType::Error), 1u) << c.table;
+    } else {
+      EXPECT_EQ(log_.Count(engine::LogType::Error), 0u) << c.table;
+    }
+    log_.Clear();
+    ASSERT_TRUE(m.LoadConfigBytes(c.table, ".json"));
+    EXPECT_EQ(log_.Count(engine::LogType::Error), 0u) << c.table << ": reported once";
+  }
+}
+
 TEST_F(AssetBundleModuleTest, SyncReadsNeedEveryDependencyLoaded) {
   Pack({{"lua", {}, {{"Main.lua.bytes", "text"}}},
         {"lua_config_ui", {"dep"}, {{"UIPanelConfig.json.bytes", "text"}}},

@@ -6,6 +6,8 @@
 #include <set>
 #include <zip.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "assets/bundle_packer.h"
@@ -386,6 +388,71 @@ TEST(PackTest, SourcesThatDoNotReadAreRefusedWithTheirFileAndLine) {
     EXPECT_NE(r.errors[0].find(src.str(c.file) + c.said), std::string::npos) << r.errors[0];
     EXPECT_FALSE(std::filesystem::exists(out.path() / "Android" / "files.txt"));
   }
+}
+
+// What the client would refuse to run or read wrong is refused at packing,
+// with the reason: a script whose name marks it as the server's (the client
+// refuses it with "invalid client file"), and a table that lacks a column the
+// client reads. Names differing only in case count alike; a table the
+// client reads no column of packs whatever its columns.
+TEST(PackTest, AServerScriptAndATableLackingAClientColumnAreRefusedWithTheReason) {
+  struct Case {
+    const char* file;  // below scripts/ or config/
+    const char* text;
+    std::string said;  // after the file's path; empty: it packs
+  } cases[] = {
+      {"scripts/Demo/Shop_S.lua", "return 1\n", ": a script named *_S, *_GS, *_GC, *_LS or *_C2S is the server's"},
+      {"scripts/Battle_gs.lua", "return 1\n", ": a script named *_S"},
+      {"scripts/Net/Login_C2S.lua", "return 1\n", ": a script named *_S"},
+      {"scripts/Demo/Shop_Status.lua", "return 1\n", ""},
+      {"config/ui/UIPanelConfig.json", R"({"id":[1],"layer_name":["Default"],"layer_ordr":[100]})",
+       ": the table ui/UIPanelConfig has no column \"layer_order\", which the client reads"},
+      {"config/string/StringConfig_Hint.json", R"({"id":[1],"text":["hello"]})",
+       ": the table string/StringConfig_Hint has no column \"string\""},
+      {"config/normal/pushchannel.json", R"({"id":[1],"package_name":["p"]})",
+       ": the table normal/pushchannel has no column \"push_app_id\""},
+      {"config/ui/UIPanelConfig.json", R"({"id":[1],"layer_name":["Default"],"layer_order":[100]})", ""},
+      {"config/normal/Anything.json", R"({"id":[1],"whatever":[2]})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir src, out;
+    src.Write("scripts/Main.lua", "function Main() end\n");
+    src.Write("config/ui/Good.json", "{}");
+    src.Write(c.file, c.text);
+    PackOptions o;
+    o.outDir = out.str();
+    o.scriptRoots = {src.str("scripts")};
+    o.configRoots = {{src.str("config"), ""}};
+    PackResult r = PackBundles(o);
+    if (c.said.empty()) {
+      EXPECT_TRUE(r.ok) << ::testing::PrintToString(r.errors);
+      continue;
+    }
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find(src.str(c.file) + c.said), std::string::npos) << r.errors[0];
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "Android" / "files.txt"));
+  }
+}
+
+// The tool says it in one line and fails, for the shipped demo's own table
+// with a column renamed.
+TEST(PackTest, TheToolNamesTheTableAndTheColumnOfARenamedColumn) {
+  TempDir src, out;
+  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/config/ui/AudioConfig.json", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t at = text.find("\"priority\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 10, "\"priorty\"");
+  src.Write("config/ui/AudioConfig.json", text);
+  test_support::Process tool({std::string(ZQ_BINARY_DIR) + "/tools/packbundles/packbundles", "--out", out.str(),
+                              "--config", src.str("config")});
+  EXPECT_TRUE(tool.RestOfOutput().empty());
+  EXPECT_EQ(tool.Wait(), 1);
+  EXPECT_EQ(tool.Errors(), "packbundles: " + src.str("config/ui/AudioConfig.json") +
+                               ": the table ui/AudioConfig has no column \"priority\", which the client reads "
+                               "(renamed or left out?)\n");
 }
 
 // The packing tool as run by hand or by the build: a table that does not

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/core/debug.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 #include "script/auto_adjust_all_screen.h"
@@ -242,6 +243,43 @@ TEST_F(PanelTest, WideScreenFit) {
     }
     EXPECT_FLOAT_EQ(child("None")->offsetMin().x, 10.0f);
     EXPECT_FLOAT_EQ(rt->sizeDelta().y, 0.0f);  // the size delta is always zeroed
+    PanelManager::ClosePanelUI(panel);
+    Step(0.016f);
+  }
+}
+
+// The manager gives every panel's root the size of the root it hangs under
+// (a size delta of 0 over its anchors): a template whose root has a size of
+// its own loses it, and one with point anchors then shows nothing, so the
+// manager says so, naming the panel and the size it dropped.
+TEST_F(PanelTest, ARootWithASizeOfItsOwnIsWarnedAboutWhenTheManagerDropsIt) {
+  struct Case {
+    const char* name;
+    engine::Vector2 anchorMax;
+    engine::Vector2 size;
+    const char* warned;  // empty: no warning
+  } cases[] = {
+      {"UI_Stretched_Panel", {1.0f, 1.0f}, {0.0f, 0.0f}, ""},
+      {"UI_Boxed_Panel", {0.0f, 0.0f}, {300.0f, 200.5f},
+       "[PanelManager] the root of panel UI_Boxed_Panel has a size of its own (300x200.5), which the panel manager "
+       "sets to 0x0"},
+      {"UI_Padded_Panel", {1.0f, 1.0f}, {0.0f, -20.0f}, "the root of panel UI_Padded_Panel has a size of its own (0x-20)"},
+  };
+  for (const auto& c : cases) {
+    GameObject* t = Template(c.name);
+    t->rectTransform()->SetAnchorMax(c.anchorMax);
+    t->rectTransform()->SetSizeDelta(c.size);
+    res_.templates[c.name] = t;
+    engine::LogCapture log;
+    GameObject* panel = nullptr;
+    PanelManager::CreatePanel(c.name, [&](GameObject* p) { panel = p; }, false);
+    res_.Deliver();
+    ASSERT_TRUE(panel) << c.name;
+    EXPECT_EQ(panel->rectTransform()->sizeDelta(), engine::Vector2(0.0f)) << c.name;
+    if (*c.warned)
+      EXPECT_TRUE(log.Contains(engine::LogType::Warning, c.warned)) << c.name;
+    else
+      EXPECT_EQ(log.Count(engine::LogType::Warning), 0u) << c.name;
     PanelManager::ClosePanelUI(panel);
     Step(0.016f);
   }

@@ -349,7 +349,9 @@ void UITools::SetEventSystemSource(std::function<engine::EventSystem*()> source)
 
 // ---- captures ---------------------------------------------------------------------------
 
-std::string UITools::ScreenShotPath() { return engine::Application::dataPath() + "/ScreenShot.png"; }
+// In the persistent folder, as everything the client writes: the data folder
+// is what the client ships and is read only.
+std::string UITools::ScreenShotPath() { return engine::Application::persistentDataPath() + "/ScreenShot.png"; }
 
 std::unique_ptr<engine::Texture2D> UITools::CaptureScreen(const engine::Rect& rect) {
   auto tex = ReadCapture(rect);

@@ -146,7 +146,7 @@ class UITools : public engine::Behaviour {
   // target it had, and no render target stays active. A null camera is an
   // error line and gives null.
   std::unique_ptr<engine::Texture2D> CaptureScreen(engine::Camera* camera, const engine::Rect& rect);
-  // "<application data path>/ScreenShot.png".
+  // "<persistent data path>/ScreenShot.png".
   static std::string ScreenShotPath();
 
   // Inspection (tests).

@@ -128,6 +128,7 @@ TEST_F(ScriptTools, FlagsEventsAndHidingTheUi) {
 
 TEST_F(ScriptTools, CapturesInBothForms) {
   engine::Screen::SetResolution(40, 30);
+  std::filesystem::create_directories(engine::Application::persistentDataPath());
   auto* tools = engine::GameObject::Create("Tools")->AddComponent<UITools>();
   auto* cam = engine::GameObject::Create("Cam")->AddComponent<engine::Camera>();
   cam->clearFlags = engine::CameraClearFlags::SolidColor;
@@ -141,7 +142,7 @@ TEST_F(ScriptTools, CapturesInBothForms) {
   EXPECT_EQ(Str("t3.height"), "2");
   EXPECT_TRUE(std::filesystem::exists(UITools::ScreenShotPath()));
   // A capture that cannot be written ends the call with an error.
-  engine::Application::SetDataPath(dir_.str("no/such/folder"));
+  engine::Application::SetPersistentDataPath(dir_.str("no/such/folder"));
   EXPECT_NE(Fails("t4 = UITools.CaptureScreen({x = 0, y = 0, width = 4, height = 4})").find("CaptureScreen"),
             std::string::npos);
   EXPECT_EQ(Str("t4"), "nil");

@@ -172,8 +172,9 @@ class Capture : public ToolsFixture {
   void SetUp() override {
     ToolsFixture::SetUp();
     engine::Screen::SetResolution(200, 100);
+    fs::create_directories(engine::Application::persistentDataPath());
   }
-  fs::path File() const { return fs::path(engine::Application::dataPath()) / "ScreenShot.png"; }
+  fs::path File() const { return fs::path(engine::Application::persistentDataPath()) / "ScreenShot.png"; }
   // Paints the screen as a camera that clears to the colour would.
   void PaintScreen(engine::Color c) {
     auto* cam = GameObject::Create("Main")->AddComponent<engine::Camera>();
@@ -213,6 +214,10 @@ TEST_F(Capture, TheScreenIsReadAtWholePixelsAndEachCaptureReplacesTheFile) {
   EXPECT_EQ(second.height, 30);
   EXPECT_EQ(second.At(5, 5), (Color32{0, 0, 255, 255}));
   EXPECT_FALSE(TempLeft(File().parent_path()));
+  // The file goes to the persistent folder, as everything the client
+  // writes; nothing goes into the data folder it ships with.
+  EXPECT_NE(fs::path(engine::Application::persistentDataPath()), fs::path(engine::Application::dataPath()));
+  EXPECT_FALSE(fs::exists(fs::path(engine::Application::dataPath()) / "ScreenShot.png"));
 }
 
 TEST_F(Capture, TheCameraFormRendersIntoItsOwnTextureAndLeavesTheScreenTarget) {
@@ -299,9 +304,10 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsAnErrorAndNoTexture) {
     engine::Rect rect;
   };
   const Case cases[] = {
-      {"no data folder", [&] { engine::Application::SetDataPath(dir_.str("missing/folder")); }, {0, 0, 4, 4}},
+      {"no persistent folder", [&] { engine::Application::SetPersistentDataPath(dir_.str("missing/folder")); },
+       {0, 0, 4, 4}},
       {"a folder in the file's place",
-       [&] { fs::create_directories(fs::path(engine::Application::dataPath()) / "ScreenShot.png" / "x"); },
+       [&] { fs::create_directories(fs::path(engine::Application::persistentDataPath()) / "ScreenShot.png" / "x"); },
        {0, 0, 4, 4}},
       {"nothing to encode", [] {}, {0, 0, 0.9f, 4}},
   };
@@ -310,8 +316,8 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsAnErrorAndNoTexture) {
     std::unique_ptr<engine::Texture2D> tex;
     EXPECT_THROW(tex = UITools::CaptureScreen(c.rect), std::runtime_error) << c.what;
     EXPECT_FALSE(tex);
-    if (fs::exists(engine::Application::dataPath())) {
-      EXPECT_FALSE(TempLeft(engine::Application::dataPath())) << c.what;
+    if (fs::exists(engine::Application::persistentDataPath())) {
+      EXPECT_FALSE(TempLeft(engine::Application::persistentDataPath())) << c.what;
     }
   }
 }
