@@ -41,11 +41,11 @@
 # which stage the run reached and names the first error the demo's scripts
 # raised or logged, if any; the script's status is non-zero unless the
 # client reached the game without such an error.
-# The client's log and its screen captures stay in build/run/ (client.log,
-# captures/*.png: the login screen and its server list over the blurred
-# still, the town, the battle, the adventure level's dialogue, the lists,
-# the widget stage's captures and the store; docs/demo.md lists them); the
-# servers' files go with the temporary folder.
+# The client's log, its log files and its screen captures stay in build/run/
+# (client.log, log/, captures/*.png: the login screen and its server list
+# over the blurred still, the town, the battle, the adventure level's
+# dialogue, the lists, the widget stage's captures and the store;
+# docs/demo.md lists them); the servers' files go with the temporary folder.
 # Arguments given are passed to the client; the default frame settings
 # (36000 frames of 1/60 s) apply unless they name --frames or --dt (for
 # example: ./run.sh --audio-wav demo.wav writes the run's sound).
@@ -54,7 +54,7 @@ cd "$(dirname "$0")"
 tools/build.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/zq_run.XXXXXX")
 out="$PWD/build/run"
-rm -rf "$out/captures" "$out/client.log"
+rm -rf "$out/captures" "$out/client.log" "$out/log"
 mkdir -p "$out/captures"
 pids=()
 cleanup() {
@@ -115,6 +115,9 @@ build/src/client/client --data "$work/demo/data" --persistent "$work/persistent"
   --file-server "http://127.0.0.1:$port/" --publisher "https://127.0.0.1:$publisher_port" \
   --publisher-ca "$publisher_cert" --accept-patch --play --captures "$out/captures" "$@" 2>&1 |
   tee "$out/client.log" || status=$?
+# The client's log files (each record with the wall clock's milliseconds, the
+# frame and its game time, and the layer that wrote it) stay beside its log.
+cp -r "$work/persistent/log" "$out/log" 2>/dev/null || true
 
 # The stages of the main job, in order, by the client's own log lines.
 stages=(

@@ -1,5 +1,7 @@
 #include "lua/state.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -193,9 +195,20 @@ int LogFn(lua_State* L) {
   luaL_pushresult(&b);
   size_t len = 0;
   const char* s = lua_tolstring(L, -1, &len);
+  // The line's layer is the script that wrote it: "script Demo/DemoTown".
+  char layer[96] = "script";
+  lua_Debug ar;
+  if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "S", &ar) && ar.source) {
+    std::string_view name(ar.source);
+    if (!name.empty() && (name[0] == '@' || name[0] == '=')) name.remove_prefix(1);
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".lua") name.remove_suffix(4);
+    if (ar.source[0] == '@' || ar.source[0] == '=')
+      std::snprintf(layer, sizeof layer, "script %.*s", static_cast<int>(std::min<std::size_t>(name.size(), 80)),
+                    name.data());
+  }
   try {
     if constexpr (Type == engine::LogType::Error) ScriptFaults::Record(std::string_view(s ? s : "", len));
-    engine::Debug::Write(Type, std::string_view(s ? s : "", len));
+    engine::Debug::WriteFrom(Type, std::string_view(s ? s : "", len), layer);
   } catch (const std::exception&) {
   }
   return 0;

@@ -19,6 +19,7 @@
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/resets.h"
+#include "engine/core/time.h"
 #include "util/strings.h"
 
 namespace util {
@@ -92,21 +93,33 @@ double StartLocked() {
   return St().start;
 }
 
-// Appends "[Level:ms]", the milliseconds since the run's start (fraction
-// kept), to `out` without a buffer of its own.
-void AppendRecordHeadLocked(engine::LogType t, std::string& out) {
+// Appends "[Level:ms][frame N S.SSSs][layer]" to `out` without a buffer of
+// its own: the milliseconds since the run's start on the wall clock
+// (fraction kept), the frame under way and its game time (unscaled, as
+// Time.unscaledTime reads it), by which a record lines up with the run's
+// captures and its sound, and the layer that wrote it (left out when
+// unknown).
+void AppendRecordHeadLocked(engine::LogType t, std::string_view layer, std::string& out) {
   char ms[40];
   std::snprintf(ms, sizeof ms, "%.15g", (engine::Clock::Get().Monotonic() - StartLocked()) * 1000.0);
+  const engine::Time::FrameStamp at = engine::Time::CurrentFrameStamp();
+  char frame[64];
+  std::snprintf(frame, sizeof frame, "][frame %d %.3fs]", at.frame, at.seconds);
   out += '[';
   out += LevelName(t);
   out += ':';
   out += ms;
-  out += ']';
+  out += frame;
+  if (!layer.empty()) {
+    out += '[';
+    out += layer;
+    out += ']';
+  }
 }
 
-std::string RecordHeadLocked(engine::LogType t) {
+std::string RecordHeadLocked(engine::LogType t, std::string_view layer) {
   std::string head;
-  AppendRecordHeadLocked(t, head);
+  AppendRecordHeadLocked(t, layer, head);
   return head;
 }
 
@@ -264,7 +277,7 @@ void InitLocked() {
 }
 
 // The core of every level: switches, buffer, console, then the SysLog record.
-void LogOut(DebugLog::LogType type, const std::string& text) {
+void LogOut(DebugLog::LogType type, const std::string& text, const char* source) {
   const std::size_t level = static_cast<std::size_t>(type);
   std::string console;
   {
@@ -281,21 +294,23 @@ void LogOut(DebugLog::LogType type, const std::string& text) {
     ++St().lineCount;
     console = St().color ? AddColorRichTextClass::AddColorRichText(text, St().colors[level]) : text;
   }
-  engine::Debug::Write(EngineType(type), console);
+  const std::string_view layer = engine::Debug::LayerOf(source);
+  engine::Debug::WriteFrom(EngineType(type), console, layer);
   std::vector<std::string> reports;
   {
     Lock lock(St().mu);
-    WriteChannelLocked(FLTEnum::SysLog, RecordHeadLocked(EngineType(type)) + text);
+    WriteChannelLocked(FLTEnum::SysLog, RecordHeadLocked(EngineType(type), layer) + text);
     reports = TakeReportsLocked();
   }
   Emit(std::move(reports));
 }
 
-void LogColored(DebugLog::LogType type, ColorEnum color, std::string_view format, DebugLog::Args args) {
+void LogColored(DebugLog::LogType type, ColorEnum color, std::string_view format, DebugLog::Args args,
+                const char* source) {
   if (!St().enable) return;
   const ColorEnum before = DebugLog::LogTypeColor(type);
   DebugLog::SetLogTypeColor(type, color);
-  LogOut(type, DebugLog::Format(format, args));
+  LogOut(type, DebugLog::Format(format, args), source);
   DebugLog::SetLogTypeColor(type, before);
 }
 
@@ -366,23 +381,23 @@ std::string DebugLog::Format(std::string_view format, Args args) {
   return out;
 }
 
-void DebugLog::Log(std::string_view format, Args args) {
-  if (St().enable) LogOut(LogType::Normal, Format(format, args));
+void DebugLog::Log(std::string_view format, Args args, const char* source) {
+  if (St().enable) LogOut(LogType::Normal, Format(format, args), source);
 }
-void DebugLog::LogW(std::string_view format, Args args) {
-  if (St().enable) LogOut(LogType::Warning, Format(format, args));
+void DebugLog::LogW(std::string_view format, Args args, const char* source) {
+  if (St().enable) LogOut(LogType::Warning, Format(format, args), source);
 }
-void DebugLog::LogE(std::string_view format, Args args) {
-  if (St().enable) LogOut(LogType::Error, Format(format, args));
+void DebugLog::LogE(std::string_view format, Args args, const char* source) {
+  if (St().enable) LogOut(LogType::Error, Format(format, args), source);
 }
-void DebugLog::LogFormat(ColorEnum color, std::string_view format, Args args) {
-  LogColored(LogType::Normal, color, format, args);
+void DebugLog::LogFormat(ColorEnum color, std::string_view format, Args args, const char* source) {
+  LogColored(LogType::Normal, color, format, args, source);
 }
-void DebugLog::LogWarningFormat(ColorEnum color, std::string_view format, Args args) {
-  LogColored(LogType::Warning, color, format, args);
+void DebugLog::LogWarningFormat(ColorEnum color, std::string_view format, Args args, const char* source) {
+  LogColored(LogType::Warning, color, format, args, source);
 }
-void DebugLog::LogErrorFormat(ColorEnum color, std::string_view format, Args args) {
-  LogColored(LogType::Error, color, format, args);
+void DebugLog::LogErrorFormat(ColorEnum color, std::string_view format, Args args, const char* source) {
+  LogColored(LogType::Error, color, format, args, source);
 }
 
 void DebugLog::SetLogTypeColor(LogType type, ColorEnum color) {
@@ -463,16 +478,12 @@ void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
     // never logged anew.
     auto previous = std::make_shared<engine::Debug::Sink>();
     *previous = engine::Debug::SetSink([previous, gen](engine::LogType t, std::string_view msg) {
+      const std::string_view layer = engine::Debug::WritingLayer();
       auto pass = [&](engine::LogType type, std::string_view text) {
-        if (*previous) {
+        if (*previous)
           (*previous)(type, text);
-        } else {
-          std::FILE* out = type == engine::LogType::Log ? stdout : stderr;
-          const char* prefix =
-              type == engine::LogType::Log ? "" : (type == engine::LogType::Warning ? "[Warning] " : "[Error] ");
-          std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
-          std::fflush(out);
-        }
+        else
+          engine::Debug::WriteConsole(type, text, layer);
       };
       pass(t, msg);
       bool current;
@@ -481,7 +492,7 @@ void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
         current = gen == St().sinkGeneration;
       }
       if (!current) return;
-      FileLogDebug::Write(t, msg);
+      FileLogDebug::Write(t, msg, layer);
       // Each file reports once, so this ends.
       for (std::vector<std::string> r;;) {
         {
@@ -491,7 +502,7 @@ void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
         if (r.empty()) break;
         for (const auto& line : r) {
           pass(engine::LogType::Warning, line);
-          FileLogDebug::Write(engine::LogType::Warning, line);
+          FileLogDebug::Write(engine::LogType::Warning, line, "util");
         }
       }
     });
@@ -522,7 +533,7 @@ fs::path FileLogDebug::LogFile(engine::LogType type) {
   return dir / (std::string(TypeName(type)) + ".log");
 }
 
-void FileLogDebug::Write(engine::LogType type, std::string_view line) {
+void FileLogDebug::Write(engine::LogType type, std::string_view line, std::string_view layer) {
   if (!DebugLog::IsEnable()) return;
   Lock lock(St().mu);
   OpenLog& f = St().files[Index(type)];
@@ -531,7 +542,7 @@ void FileLogDebug::Write(engine::LogType type, std::string_view line) {
   // so that a frame that logs allocates nothing once the buffer has grown.
   std::string& record = St().record;
   record.clear();
-  AppendRecordHeadLocked(type, record);
+  AppendRecordHeadLocked(type, layer, record);
   record += line;
   AppendLocked(f, record);
 }

@@ -32,7 +32,8 @@ class AddColorRichTextClass {
 
 // A message passes the master switch and its level's show switch, is kept
 // in the on-screen buffer, goes to the engine's console at its level (in a
-// colour tag when colour mode is on) and is recorded as "[Level:ms]text" in
+// colour tag when colour mode is on) and is recorded as
+// "[Level:ms][frame N S.SSSs][layer]text" in
 // "SysLog.log". One lock guards the state, always taken after the engine's
 // log lock; a file that cannot be written (a full disk) is reported once as
 // an error and then skipped.
@@ -55,18 +56,28 @@ class DebugLog {
   // comes out unchanged.
   static std::string Format(std::string_view format, Args args = {});
   // A message at Normal, Warning or Error level (formatted only while
-  // logging is on).
-  static void Log(std::string_view format, Args args = {});
-  static void LogW(std::string_view format, Args args = {});
-  static void LogE(std::string_view format, Args args = {});
-  static void LogFormat(std::string_view format, Args args = {}) { Log(format, args); }
-  static void LogWarningFormat(std::string_view format, Args args = {}) { LogW(format, args); }
-  static void LogErrorFormat(std::string_view format, Args args = {}) { LogE(format, args); }
+  // logging is on). `source` is the caller's file, whose layer the line
+  // names (engine::Debug::LayerOf).
+  static void Log(std::string_view format, Args args = {}, const char* source = __builtin_FILE());
+  static void LogW(std::string_view format, Args args = {}, const char* source = __builtin_FILE());
+  static void LogE(std::string_view format, Args args = {}, const char* source = __builtin_FILE());
+  static void LogFormat(std::string_view format, Args args = {}, const char* source = __builtin_FILE()) {
+    Log(format, args, source);
+  }
+  static void LogWarningFormat(std::string_view format, Args args = {}, const char* source = __builtin_FILE()) {
+    LogW(format, args, source);
+  }
+  static void LogErrorFormat(std::string_view format, Args args = {}, const char* source = __builtin_FILE()) {
+    LogE(format, args, source);
+  }
   // One message in the given colour; the level's colour is then what it
   // was before.
-  static void LogFormat(ColorEnum color, std::string_view format, Args args = {});
-  static void LogWarningFormat(ColorEnum color, std::string_view format, Args args = {});
-  static void LogErrorFormat(ColorEnum color, std::string_view format, Args args = {});
+  static void LogFormat(ColorEnum color, std::string_view format, Args args = {},
+                        const char* source = __builtin_FILE());
+  static void LogWarningFormat(ColorEnum color, std::string_view format, Args args = {},
+                               const char* source = __builtin_FILE());
+  static void LogErrorFormat(ColorEnum color, std::string_view format, Args args = {},
+                             const char* source = __builtin_FILE());
 
   // The level's colour in colour mode (levels above Error are ignored).
   static void SetLogTypeColor(LogType type, ColorEnum color);
@@ -98,7 +109,8 @@ class DebugLog {
 
 // Where the log files go. Once switched on it copies every line of the
 // engine's log into the file of its type ("Log.log", "Warning.log",
-// "Error.log") as "[Level:ms]text" (milliseconds since the run started; each
+// "Error.log") as "[Level:ms][frame N S.SSSs][layer]text" (milliseconds since
+// the run started on the wall clock, the frame and its game time; each
 // file's first record gives the wall clock of that start). Every run starts
 // its files afresh; in the build state the previous run's stay beside them
 // as "<name>_previous.log".
@@ -114,8 +126,9 @@ class FileLogDebug {
   static std::filesystem::path LogFolder();
   // The file of one log type ("Log.log", "Warning.log", "Error.log").
   static std::filesystem::path LogFile(engine::LogType type);
-  // Appends one record to the file of its type (nothing when no file is written).
-  static void Write(engine::LogType type, std::string_view line);
+  // Appends one record to the file of its type (nothing when no file is
+  // written), naming the layer that wrote it when one is given.
+  static void Write(engine::LogType type, std::string_view line, std::string_view layer = {});
   // Stops copying the engine's log and closes the files (tests, shutdown).
   static void Shutdown();
 };

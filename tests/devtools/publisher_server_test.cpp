@@ -357,7 +357,8 @@ TEST(PublisherExecutable, BadArgumentsEndWithStatusTwoAndTheirReason) {
     test_support::Process p(row.args);
     EXPECT_EQ(p.Wait(), 2) << row.args[1];
     const std::string errors = p.Errors();
-    EXPECT_EQ(errors.substr(0, errors.find('\n')), "publisher: " + row.reason);
+    // One line naming the problem and pointing to --help, not the whole usage.
+    EXPECT_EQ(errors, "publisher: " + row.reason + "; publisher --help lists the options\n");
   }
 }
 

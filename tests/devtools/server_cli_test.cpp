@@ -1,5 +1,5 @@
 // The development servers' command lines, run as a developer runs them: bad
-// arguments end them with a clear message and status 2, --help prints the
+// arguments end them with one line naming the problem and status 2, --help prints the
 // usage, the first line names the port they really listen on, and each
 // request is logged in one line unless --quiet.
 #include <gtest/gtest.h>
@@ -83,8 +83,8 @@ TEST(ServerCommandLine, BadArgumentsEndWithAMessageAndStatusTwo) {
     EXPECT_TRUE(p.RestOfOutput().empty());  // nothing listens, nothing is announced
     EXPECT_EQ(p.Wait(), 2);
     const std::string err = p.Errors();
-    EXPECT_NE(err.find(std::string(c.exe) + ": " + c.message + "\n"), std::string::npos) << err;
-    EXPECT_NE(err.find(std::string("usage: ") + c.exe), std::string::npos) << err;
+    // One line naming the problem and pointing to --help, not the whole usage.
+    EXPECT_EQ(err, std::string(c.exe) + ": " + c.message + "; " + c.exe + " --help lists the options\n");
   }
 }
 

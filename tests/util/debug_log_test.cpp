@@ -16,6 +16,7 @@
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "util/debug_log.h"
 
@@ -62,9 +63,9 @@ TEST_F(FileLog, BuildLogWritesEveryTypeToItsFileUnderThePersistentFolder) {
   engine::Debug::LogWarning("careful");
   engine::Debug::LogError("broken");
   EXPECT_TRUE(capture.Contains("hello"));
-  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), started + "[Normal:250]hello\n");
-  EXPECT_EQ(Slurp(dir / "persist/log/Warning.log"), started + "[Warning:1250.5]careful\n");
-  EXPECT_EQ(Slurp(dir / "persist/log/Error.log"), started + "[Error:1250.5]broken\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), started + "[Normal:250][frame 0 0.000s][tests]hello\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Warning.log"), started + "[Warning:1250.5][frame 0 0.000s][tests]careful\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Error.log"), started + "[Error:1250.5][frame 0 0.000s][tests]broken\n");
   util::DebugLog::FileLog(util::FLTEnum::SysLog, "sys line");
   util::DebugLog::FileLog(util::FLTEnum::NetLog, "net line\n");  // its own line feed, not a second
   EXPECT_EQ(Slurp(dir / "persist/log/SysLog.log"), "[Normal:0]the run started at 2026-01-01 02:02:04.706 (local time)\nsys line\n");
@@ -72,7 +73,24 @@ TEST_F(FileLog, BuildLogWritesEveryTypeToItsFileUnderThePersistentFolder) {
   // Logging switched off: nothing more reaches the files.
   util::DebugLog::SetEnableState(false, false);
   engine::Debug::Log("muted");
-  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), started + "[Normal:250]hello\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), started + "[Normal:250][frame 0 0.000s][tests]hello\n");
+}
+
+// The layer of a source file, as the compiler names it (absolute, or below
+// the build folder's parent when ccache rewrites the paths).
+TEST(LogLayer, TheLayerIsTheFolderBelowSrcOrTheTopFolderOfTestsToolsAndBenchmarks) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/work/zq/src/login/login_manager.cpp", "login"},
+      {"../src/sdk/publisher/qnsdk.cpp", "sdk"},
+      {"src/engine/core/debug.h", "engine"},
+      {"/home/me/src/zq/src/ui/root/ui_manager.cpp", "ui"},
+      {"/work/zq/tests/util/debug_log_test.cpp", "tests"},
+      {"tools/packbundles/main.cpp", "tools"},
+      {"/work/zq/bench/bench_core.cpp", "bench"},
+      {"/work/zq/mysrc/login/x.cpp", ""},
+      {"main.cpp", ""},
+  };
+  for (const auto& [file, layer] : cases) EXPECT_EQ(engine::Debug::LayerOf(file), layer) << file;
 }
 
 // Each run starts its files afresh; the previous run's stay beside them.
@@ -181,6 +199,29 @@ class DebugLogLib : public ::testing::Test {
 };
 
 // The buffer holds at most its limit of entries, then starts afresh.
+// A record carries the frame and its game time beside the wall clock's
+// milliseconds, so that it lines up with the run's captures and sound: frames
+// of a fixed step count the game time whatever the wall clock did meanwhile,
+// and the layer is the folder below src/ of the code that wrote the line (a
+// script's lines name the script).
+TEST_F(DebugLogLib, ARecordCarriesTheFrameItsGameTimeAndTheLayerThatWroteIt) {
+  engine::ManualClock clock(100.0, 1767225600000LL, 0);
+  engine::ScopedClock scoped(clock);
+  engine::LogCapture capture;
+  util::FileLogDebug::SetIsEditorState(false, true);
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(0.02f);
+  clock.Advance(2.0);  // a slow frame on the wall clock; the game time is the frames'
+  engine::Debug::Log("after three frames");
+  engine::Engine::Get().Step(0.5f);
+  engine::Debug::WriteFrom(engine::LogType::Warning, "from a script", "script Demo/DemoTown");
+  util::DebugLog::LogErrorFormat("through the library {0}", {"x"});
+  EXPECT_EQ(Lines(dir / "persist/log/Log.log").back(), "[Normal:2000][frame 3 0.060s][tests]after three frames");
+  EXPECT_EQ(Lines(dir / "persist/log/Warning.log").back(),
+            "[Warning:2000][frame 4 0.560s][script Demo/DemoTown]from a script");
+  EXPECT_EQ(Lines(dir / "persist/log/Error.log").back(), "[Error:2000][frame 4 0.560s][tests]through the library x");
+  EXPECT_EQ(Lines(dir / "persist/log/SysLog.log").back(), "[Error:2000][frame 4 0.560s][tests]through the library x");
+}
+
 TEST_F(DebugLogLib, TheBufferKeepsItsSize) {
   engine::LogCapture log;
   EXPECT_EQ(util::DebugLog::MaxLineCount(), 10);
@@ -242,7 +283,7 @@ TEST_F(DebugLogLib, SwitchesGateTheMessagesButNotTheChannelFiles) {
   util::DebugLog::SetEnableState(true, false);
   EXPECT_EQ(Lines(dir / "persist/log/SysLog.log"),
             (std::vector<std::string>{"[Normal:0]the run started at 2026-01-01 00:00:00.125 (local time)",
-                                      "[Normal:125]first message"}));
+                                      "[Normal:125][frame 0 0.000s][tests]first message"}));
   EXPECT_EQ(Lines(dir / "persist/log/NetLog.log").back(), "net still");
   EXPECT_FALSE(log.Contains("hidden"));
   EXPECT_EQ(util::DebugLog::OutStr().find("hidden"), std::string::npos);
@@ -297,7 +338,8 @@ TEST_F(DebugLogLib, FourThreadsAtOnceWriteWholeLines) {
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(log.lines().size(), static_cast<std::size_t>(kThreads * kLines));
-  const std::regex record(R"(\[Normal:[0-9.e+-]+\]thread ([0-3]) says hello to everyone in line \1-[0-9]+)");
+  const std::regex record(
+      R"(\[Normal:[0-9.e+-]+\]\[frame 0 0\.000s\]\[tests\]thread ([0-3]) says hello to everyone in line \1-[0-9]+)");
   for (const char* file : {"Log.log", "SysLog.log"}) {
     const auto lines = Lines(dir / "persist/log" / file);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines + 1)) << file;

@@ -22,8 +22,10 @@ constexpr const char* kUsage =
     "  --delay S  answer every request S seconds late (0 to 600; a slow server)\n"
     "  --help     print this and exit\n";
 
+// A bad command line or settings file: one line naming the problem and
+// where the options are told, not the whole usage.
 int Usage(const std::string& msg) {
-  std::fprintf(stderr, "fileserver: %s\n%s", msg.c_str(), kUsage);
+  std::fprintf(stderr, "fileserver: %s; fileserver --help lists the options\n", msg.c_str());
   return 2;
 }
 

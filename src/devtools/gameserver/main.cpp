@@ -9,11 +9,13 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/file_util.h"
 #include "devtools/cli.h"
 #include "devtools/gameserver/game_server.h"
+#include "engine/core/debug.h"
 #include "login.pb.h"
 #include "packet_id.pb.h"
 #include "role.pb.h"
@@ -51,8 +53,10 @@ constexpr const char* kUsage =
     "  --quiet                do not log each packet\n"
     "  --help                 print this and exit\n";
 
+// A bad command line or settings file: one line naming the problem and
+// where the options are told, not the whole usage.
 int Usage(const std::string& msg) {
-  std::fprintf(stderr, "gameserver: %s\n%s", msg.c_str(), kUsage);
+  std::fprintf(stderr, "gameserver: %s; gameserver --help lists the options\n", msg.c_str());
   return 2;
 }
 
@@ -231,6 +235,17 @@ int main(int argc, char** argv) {
         stderr);
 
   const devtools::StopSignals signals;  // before the server's threads start
+
+  // The server's own log, one line a packet or event as it has always read
+  // ("[GameServer] recv id=3 ..."): the level only on warnings and errors,
+  // no layer (every line is the server's).
+  engine::Debug::SetSink([](engine::LogType type, std::string_view line) {
+    std::FILE* out = type == engine::LogType::Log ? stdout : stderr;
+    const char* level =
+        type == engine::LogType::Log ? "" : (type == engine::LogType::Warning ? "[Warning] " : "[Error] ");
+    std::fprintf(out, "%s%.*s\n", level, static_cast<int>(line.size()), line.data());
+    std::fflush(out);
+  });
 
   devtools::GameServer server(options);
   server.SetQueueLength(queue);

@@ -39,8 +39,10 @@ constexpr const char* kUsage =
     "  --quiet              do not print the log\n"
     "  --help               print this and exit\n";
 
+// A bad command line or settings file: one line naming the problem and
+// where the options are told, not the whole usage.
 int Usage(const std::string& msg) {
-  std::fprintf(stderr, "publisher: %s\n%s", msg.c_str(), kUsage);
+  std::fprintf(stderr, "publisher: %s; publisher --help lists the options\n", msg.c_str());
   return 2;
 }
 

@@ -16,29 +16,59 @@ Debug::Sink& CurrentSink() {
   return sink;
 }
 
-void ConsoleWrite(LogType type, std::string_view msg) {
-  FILE* out = type == LogType::Log ? stdout : stderr;
-  const char* prefix = type == LogType::Log ? "" : (type == LogType::Warning ? "[Warning] " : "[Error] ");
-  std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(msg.size()), msg.data());
-  std::fflush(out);
-}
+// The layer of the line being handed to the sink on this thread.
+thread_local std::string_view g_writingLayer;
 
 }  // namespace
 
-void Debug::Write(LogType type, std::string_view msg) {
+void Debug::WriteConsole(LogType type, std::string_view msg, std::string_view layer) {
+  FILE* out = type == LogType::Log ? stdout : stderr;
+  const char* level = type == LogType::Log ? "[Info] " : (type == LogType::Warning ? "[Warning] " : "[Error] ");
+  if (layer.empty())
+    std::fprintf(out, "%s%.*s\n", level, static_cast<int>(msg.size()), msg.data());
+  else
+    std::fprintf(out, "%s[%.*s] %.*s\n", level, static_cast<int>(layer.size()), layer.data(),
+                 static_cast<int>(msg.size()), msg.data());
+  std::fflush(out);
+}
+
+void Debug::WriteFrom(LogType type, std::string_view msg, std::string_view layer) {
   // Log lines may come from worker threads (downloads, the receive thread).
   std::lock_guard<std::mutex> lock(SinkMutex());
   auto& sink = CurrentSink();
   if (sink) {
+    g_writingLayer = layer;
     sink(type, msg);
+    g_writingLayer = {};
   } else {
-    ConsoleWrite(type, msg);
+    WriteConsole(type, msg, layer);
   }
 }
 
-void Debug::Log(std::string_view msg) { Write(LogType::Log, msg); }
-void Debug::LogWarning(std::string_view msg) { Write(LogType::Warning, msg); }
-void Debug::LogError(std::string_view msg) { Write(LogType::Error, msg); }
+void Debug::Write(LogType type, std::string_view msg, const char* source) { WriteFrom(type, msg, LayerOf(source)); }
+void Debug::Log(std::string_view msg, const char* source) { WriteFrom(LogType::Log, msg, LayerOf(source)); }
+void Debug::LogWarning(std::string_view msg, const char* source) {
+  WriteFrom(LogType::Warning, msg, LayerOf(source));
+}
+void Debug::LogError(std::string_view msg, const char* source) { WriteFrom(LogType::Error, msg, LayerOf(source)); }
+
+std::string_view Debug::WritingLayer() { return g_writingLayer; }
+
+std::string_view Debug::LayerOf(std::string_view file) {
+  // The last "src/" that starts the path or follows a '/': the folder below it.
+  for (std::size_t at = file.rfind("src/"); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : file.rfind("src/", at - 1)) {
+    if (at != 0 && file[at - 1] != '/') continue;
+    const std::string_view rest = file.substr(at + 4);
+    const std::size_t slash = rest.find('/');
+    return slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
+  }
+  for (std::string_view top : {"tests/", "tools/", "bench/"}) {
+    const std::size_t at = file.rfind(top);
+    if (at != std::string_view::npos && (at == 0 || file[at - 1] == '/')) return top.substr(0, top.size() - 1);
+  }
+  return {};
+}
 
 Debug::Sink Debug::SetSink(Sink sink) {
   std::lock_guard<std::mutex> lock(SinkMutex());

@@ -1,6 +1,9 @@
 #pragma once
 // The engine's console log. Every log line of the client goes through one
 // sink: by default the console; tests install their own to capture lines.
+// Each line carries its level and the layer that wrote it: the folder below
+// src/ of the calling code's file ("login"), or "script NAME" for a line a
+// script wrote; the console shows both before the text ("[Info] [login] ...").
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,10 +17,26 @@ class Debug {
  public:
   using Sink = std::function<void(LogType, std::string_view)>;
 
-  static void Log(std::string_view msg);
-  static void LogWarning(std::string_view msg);
-  static void LogError(std::string_view msg);
-  static void Write(LogType type, std::string_view msg);
+  // `source` is the caller's file, taken at the call.
+  static void Log(std::string_view msg, const char* source = __builtin_FILE());
+  static void LogWarning(std::string_view msg, const char* source = __builtin_FILE());
+  static void LogError(std::string_view msg, const char* source = __builtin_FILE());
+  static void Write(LogType type, std::string_view msg, const char* source = __builtin_FILE());
+  // The same with the layer named: a script's lines, or a library that
+  // writes for its caller.
+  static void WriteFrom(LogType type, std::string_view msg, std::string_view layer);
+
+  // The layer of the line being handed to the sink, for a sink that keeps
+  // it (the log files); empty outside a sink's call.
+  static std::string_view WritingLayer();
+  // The layer a source file belongs to: the folder below "src/" of its path
+  // ("src/login/login_manager.cpp" gives "login"), else the top folder of
+  // the tests, tools and benchmarks; empty for another path.
+  static std::string_view LayerOf(std::string_view sourceFile);
+  // Writes the line as the console shows it: "[Info] ", "[Warning] " or
+  // "[Error] ", the layer in brackets when there is one, the text; info
+  // lines to standard output, the others to standard error.
+  static void WriteConsole(LogType type, std::string_view msg, std::string_view layer);
 
   // Replaces the sink; returns the previous one. An empty sink restores the console.
   static Sink SetSink(Sink sink);

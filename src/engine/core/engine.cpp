@@ -140,6 +140,7 @@ void Engine::Impl::ResetAll() {
   inFixedStep = false;
   timeScale = 1.0f;
   frameCount = 0;
+  detail::PublishFrameStamp(0, 0.0);
   targetFps = -1;
   endSerial = 0;
   realStartSet = false;
@@ -223,6 +224,7 @@ void Engine::Step(float unscaledDt) {
   I.dt = static_cast<double>(unscaledDt) * I.timeScale;
   I.time += I.dt;
   I.utime += I.udt;
+  detail::PublishFrameStamp(I.frameCount, I.utime);
 
   I.ApplyLoads();
   I.AdvanceFixedClock();

@@ -59,5 +59,9 @@ struct FrameState {
   float dpi = 96.0f;
 };
 
+// What Time::CurrentFrameStamp reads: set by the frame loop as each frame
+// starts (and by a reset).
+void PublishFrameStamp(int frame, double seconds);
+
 }  // namespace detail
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,22 @@ float Time::realtimeSinceStartup() { return static_cast<float>(Engine::Get().imp
 float Time::timeScale() { return Engine::Get().impl().timeScale; }
 void Time::SetTimeScale(float scale) { Engine::Get().impl().timeScale = scale >= 0.0f ? scale : 0.0f; }
 int Time::frameCount() { return Engine::Get().impl().frameCount; }
+
+namespace {
+std::atomic<int> g_stampFrame{0};
+std::atomic<double> g_stampSeconds{0.0};
+}  // namespace
+
+namespace detail {
+void PublishFrameStamp(int frame, double seconds) {
+  g_stampFrame.store(frame, std::memory_order_relaxed);
+  g_stampSeconds.store(seconds, std::memory_order_relaxed);
+}
+}  // namespace detail
+
+Time::FrameStamp Time::CurrentFrameStamp() {
+  return {g_stampFrame.load(std::memory_order_relaxed), g_stampSeconds.load(std::memory_order_relaxed)};
+}
 int Time::targetFrameRate() { return Engine::Get().impl().targetFps; }
 void Time::SetTargetFrameRate(int fps) { Engine::Get().impl().targetFps = fps > 0 ? fps : -1; }
 

@@ -31,6 +31,15 @@ class Time {
   static void SetTimeScale(float scale);
   // Frames begun so far (the first frame is 1).
   static int frameCount();
+  // The frame under way and its unscaled game time (what frameCount and
+  // unscaledTime read during it), readable from any thread; the log stamps
+  // its records with it. A line written on another thread while a frame starts
+  // may read the frame before.
+  struct FrameStamp {
+    int frame = 0;
+    double seconds = 0.0;
+  };
+  static FrameStamp CurrentFrameStamp();
   // Frames per second Engine::Run paces itself to; -1 = the default (60).
   static int targetFrameRate();
   static void SetTargetFrameRate(int fps);
