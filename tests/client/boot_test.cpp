@@ -396,6 +396,9 @@ TEST(ClientExecutable, CommandLineAndFolderErrors) {
   };
   const std::vector<Case> cases = {
       {"--help", 0, "usage: client"},
+      // The one place that lists the exit statuses.
+      {"--help", 0, "exit status:"},
+      {"--help", 0, "  2  a bad command line, or a --lua file that cannot be read"},
       {"--bogus", 2, "unknown option --bogus"},
       {"--frames", 2, "needs a value"},
       {"--dt 0", 2, "--dt needs"},
