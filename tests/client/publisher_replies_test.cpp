@@ -30,7 +30,11 @@ const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 const std::string kStage = std::string(ZQ_SOURCE_DIR) + "/tools/probes/publisher_stage.lua";
 const std::string kKept = std::string(ZQ_SOURCE_DIR) + "/tools/probes/publisher_kept.lua";
 constexpr const char* kRefused = "the reply is larger than 1048576 bytes, the limit of its kind";
-constexpr long kMemoryLimitKiB = 100 * 1024;
+// What an endless reply may add to the resident set of the same stage run
+// against a server that answers everything (the drawing driver's code alone
+// keeps some 50 MB of its library resident, so a fixed ceiling would measure
+// the driver): a body kept past its limit would pass this within a second.
+constexpr long kGrowthLimitKiB = 24 * 1024;
 
 std::string Read(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -61,11 +65,12 @@ struct ClientRun {
 };
 
 // A run of the probe, ended (through the client's quit path) once the probe
-// has said how it went.
+// has said how it went. The stage's waits on the server count real time and
+// the frames that spend them run flat out, so the frame budget is ample.
 ClientRun Client(const devtools::PublisherServer& server, const std::string& persistent,
                  const std::string& probe = kStage) {
   Process p({kClient, "--offline", "--data", kData, "--persistent", persistent, "--dt", "0.016666668", "--frames",
-             "6000", "--publisher", server.BaseUrl(), "--publisher-ca", server.CertificateFile(), "--lua", probe});
+             "1000000", "--publisher", server.BaseUrl(), "--publisher-ca", server.CertificateFile(), "--lua", probe});
   ClientRun r;
   r.out = p.LinesUntil("[probe] ", 240);
   r.code = p.Stop(SIGTERM);
@@ -103,6 +108,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
   // The stage as it runs against a server that answers everything: the
   // requests it makes.
   std::vector<std::string> paths;
+  long baselineKiB = 0;
   {
     TempDir tmp;
     devtools::PublisherServer server(DemoOptions());
@@ -112,6 +118,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     ASSERT_EQ(r.Count("[probe] the publisher stage ended: true, kept purchases: 0"), 1u);
     EXPECT_EQ(server.Reports().size(), 1u);
     paths = Paths(server.RequestLines());
+    baselineKiB = r.maxResidentKiB;
   }
   for (const char* expected : {"/init", "/user/getNewAccount", "/store/page", "/store/notify"})
     ASSERT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected;
@@ -124,7 +131,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     server.SetRule(path, devtools::Misbehaviour::Endless);
     const ClientRun r = Client(server, tmp.str("p"));
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_LT(r.maxResidentKiB, kMemoryLimitKiB);
+    EXPECT_LT(r.maxResidentKiB, baselineKiB + kGrowthLimitKiB);
     // Each endless reply is refused, and said so once.
     const std::size_t endless = Endless(server);
     EXPECT_GE(endless, 1u);

@@ -106,7 +106,8 @@ local function Play(onDone)
     return store ~= nil and At(store, "Panel/Methods") ~= nil and At(store, "Panel/Methods").transform.childCount > 0
   end, 10) then return Fail("the store screen showed no pay methods") end
   coroutine.wait(0.2)
-  DemoPlay.Capture("store")
+  -- A probe plays this stage without --play, where nothing takes captures.
+  if DemoPlay then DemoPlay.Capture("store") end
   coroutine.wait(0.1)
   if not Press(store, "Panel/ExitBtn") then return onDone(false) end
   QNSDKConector._instance:Payment("gem_60", "store.gem60", true, 1, "demo", "demo-1")

@@ -133,8 +133,12 @@ engine::Routine PurchaseControl::LoadPayMethodIcon(engine::Ref<engine::GameObjec
   if (url.rfind("https://", 0) != 0) co_return;
   PageReply reply;
   co_await FetchPage(url, reply);
+  if (!reply.ok) {
+    engine::Debug::LogWarning("[PurchaseControl] a pay method's icon did not load: " + reply.error);
+    co_return;
+  }
   engine::GameObject* target = button.get();
-  if (!reply.ok || !target) co_return;
+  if (!target) co_return;
   auto texture = engine::Texture2D::DecodePNG(std::vector<std::uint8_t>(reply.body.begin(), reply.body.end()),
                                               "PayMethodIcon " + target->name());
   if (!texture) co_return;

@@ -45,7 +45,9 @@ TEST_F(Analytics, CustomEventsBecomeTheirReportsAndUnreadableNumbersAreSkipped) 
     engine::LogCapture log;
     AnalyticsMgr::SetEvent(r.id, r.data);
     EXPECT_EQ(AnalyticsMgr::SdkCalls(), *r.report ? Lines{r.report} : Lines{});
-    if (*r.logged) EXPECT_TRUE(log.Contains(r.logged));
+    if (*r.logged) {
+      EXPECT_TRUE(log.Contains(r.logged));
+    }
   }
   EXPECT_ANY_THROW(AnalyticsMgr::SetEvent("10004", "{}"));  // no order id: nothing reported
   EXPECT_ANY_THROW(AnalyticsMgr::SetEvent("10001", "not json"));
