@@ -2,10 +2,9 @@
 // folder of 500 bundles (2,000 script files), against libzip reading the
 // bundles that start-up loads; one bundle-module frame with 1,000 pending
 // asset loads; MD5 of a 100 MB file against md5sum; bundle download
-// throughput over loopback with 10 transfers in flight; the download and
-// verification of one bundle of 3, 12 and 48 MB against curl writing the
-// same file plus md5sum, with the peak resident memory and the slowest frame;
-// a patched bundle's load and reads against libdeflate on the same entries;
+// throughput over loopback with 10 transfers in flight (the download and
+// verification of one bundle against curl is in bench_update); a patched
+// bundle's load and reads against libdeflate on the same entries;
 // a warm template request against the table lookups it stands on.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -458,91 +457,6 @@ void BM_RawCurlMultiTenInFlight(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCurlMultiTenInFlight)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// One bundle of the size in MB (random bytes: nothing compresses on the way).
-const fs::path& PatchBundle(int mb) {
-  static std::map<int, fs::path> made;
-  auto it = made.find(mb);
-  if (it != made.end()) return it->second;
-  const fs::path r = Scratch() / "patch_server";
-  fs::create_directories(r);
-  const fs::path f = r / ("patch" + std::to_string(mb));
-  std::mt19937_64 gen(static_cast<unsigned>(mb));
-  std::vector<std::uint64_t> block(1 << 17);
-  std::ofstream out(f, std::ios::binary);
-  for (int written = 0; written < mb * 8; ++written) {
-    for (auto& w : block) w = gen();
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
-  }
-  return made[mb] = f;
-}
-
-// The resident set's high-water mark in MiB since the last ResetPeakRss.
-double PeakRssMiB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
-}
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// The client's download and verification of one bundle: streamed to its
-// file with the digest taken on the way, checked against the list's size
-// and MD5, flushed and renamed into place, stepped as client frames (the
-// frame's step timed on its own, a 1 ms nap between frames as the frame
-// pacing would give). `peak_rss_mib` is the process's peak during the runs,
-// `worst_frame_ms` the slowest step.
-void BM_DownloadAndVerifyBundle(benchmark::State& state) {
-  Quiet();
-  const int mb = static_cast<int>(state.range(0));
-  const fs::path& bundle = PatchBundle(mb);
-  const std::uint64_t size = fs::file_size(bundle);
-  const std::string md5 = util::Md5OfFile(bundle).value_or("");
-  devtools::FileServer server(bundle.parent_path());
-  server.Start();
-  const std::string target = (Scratch() / "client_download" / "patch").string();
-  double worst = 0;
-  ResetPeakRss();
-  for (auto _ : bench::Counted(state)) {
-    assets::HttpDownloader d({server.BaseUrl()});
-    auto r = d.DownloadToFile(bundle.filename().string(), size, target,
-                              [size, md5](std::uint64_t got, const std::string& digest) {
-                                return got == size && digest == md5 ? std::string() : std::string("mismatch");
-                              });
-    for (;;) {
-      const auto t0 = std::chrono::steady_clock::now();
-      const bool running = r->MoveNext(0);
-      worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-      if (!running) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!d.error().empty() || !d.rejected().empty()) state.SkipWithError("the download failed its check");
-  }
-  state.counters["peak_rss_mib"] = PeakRssMiB();
-  state.counters["worst_frame_ms"] = worst;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-  server.Stop();
-}
-BENCHMARK(BM_DownloadAndVerifyBundle)->Arg(3)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-
-// The raw tools on the same file from the same server: curl writes it to a
-// file, md5sum hashes it.
-void BM_CurlToFileAndMd5sum(benchmark::State& state) {
-  Quiet();
-  const int mb = static_cast<int>(state.range(0));
-  const fs::path& bundle = PatchBundle(mb);
-  devtools::FileServer server(bundle.parent_path());
-  server.Start();
-  const fs::path target = Scratch() / "curl_download" / "patch";
-  fs::create_directories(target.parent_path());
-  const std::string cmd = "curl -s -f -o '" + target.string() + "' '" + server.BaseUrl() +
-                          bundle.filename().string() + "' && md5sum '" + target.string() + "' >/dev/null";
-  for (auto _ : bench::Counted(state))
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl or md5sum failed");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(bundle)));
-  server.Stop();
-}
-BENCHMARK(BM_CurlToFileAndMd5sum)->Arg(3)->Arg(12)->Arg(48)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-
 // A patched bundle of 8 MB in 32 text entries (half random, half repeated,
 // so that deflate has something to do), as a patch brings.
 const fs::path& PatchedBundle() {
@@ -633,9 +547,6 @@ void BM_RawLibdeflateInflateOfTheSameEntries(benchmark::State& state) {
 BENCHMARK(BM_RawLibdeflateInflateOfTheSameEntries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 ZQ_BENCH_RATIO(BM_PatchedBundleLoadAndReadEveryAsset/real_time, BM_RawLibdeflateInflateOfTheSameEntries/real_time);
-ZQ_BENCH_RATIO(BM_DownloadAndVerifyBundle/3/real_time, BM_CurlToFileAndMd5sum/3/real_time);
-ZQ_BENCH_RATIO(BM_DownloadAndVerifyBundle/12/real_time, BM_CurlToFileAndMd5sum/12/real_time);
-ZQ_BENCH_RATIO(BM_DownloadAndVerifyBundle/48/real_time, BM_CurlToFileAndMd5sum/48/real_time);
 ZQ_BENCH_RATIO(BM_DownloadThroughputTenInFlight/real_time, BM_RawCurlMultiTenInFlight/real_time);
 
 }  // namespace
