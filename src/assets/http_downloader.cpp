@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <random>
+#include <vector>
 #include <thread>
 
 #include "assets/file_util.h"
@@ -53,6 +55,14 @@ struct DownloadRoutine::Transfer {
   std::string body;
   int fd = -1;
   util::Md5 md5;
+  // The digest is taken on a thread of its own, reading back what the
+  // transfer has written (from the page cache), so that hashing runs beside
+  // the wire instead of between its reads; it also asks the kernel to start
+  // writing each hashed stretch out, so that the flush at the end has
+  // little left to do.
+  std::thread hasher;
+  std::atomic<bool> received_all{false};  // the transfer wrote its last byte (or gave up)
+  std::string hashError;
   bool overLimit = false;
   std::string writeError;
   CURLcode result = CURLE_OK;
@@ -76,7 +86,58 @@ struct DownloadRoutine::Transfer {
       run->Wakeup();
       thread.join();
     }
+    StopHasher();
     Discard();
+  }
+
+  // Hashes what the transfer writes, as it is written; ends once the
+  // transfer has ended and everything written is hashed.
+  void Hash() {
+    constexpr std::uint64_t kStep = std::uint64_t{1} << 20;
+    constexpr std::uint64_t kWriteOutEvery = std::uint64_t{1} << 20;
+    std::vector<char> buf(kStep);
+    std::uint64_t hashed = 0, writtenOut = 0;
+    for (;;) {
+      std::uint64_t have = received.load(std::memory_order_acquire);
+      if (have == hashed) {
+        if (received_all.load(std::memory_order_acquire)) {
+          have = received.load(std::memory_order_acquire);
+          if (have == hashed) return;
+        } else {
+          std::unique_lock<std::mutex> lock(mu);
+          cv.wait_for(lock, std::chrono::milliseconds(50), [&] {
+            return received.load(std::memory_order_acquire) != hashed || received_all.load(std::memory_order_acquire);
+          });
+          continue;
+        }
+      }
+      const std::size_t n = static_cast<std::size_t>(std::min(have - hashed, kStep));
+      const ssize_t got = ::pread(fd, buf.data(), n, static_cast<off_t>(hashed));
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        hashError = "cannot read back:" + tmpPath + " (" + (got < 0 ? std::strerror(errno) : "short file") + ")";
+        return;
+      }
+      md5.Update(buf.data(), static_cast<std::size_t>(got));
+      hashed += static_cast<std::uint64_t>(got);
+#if defined(__linux__)
+      if (hashed - writtenOut >= kWriteOutEvery) {
+        ::sync_file_range(fd, static_cast<off_t>(writtenOut), static_cast<off_t>(hashed - writtenOut),
+                          SYNC_FILE_RANGE_WRITE);
+        writtenOut = hashed;
+      }
+#endif
+    }
+  }
+
+  void StopHasher() {
+    if (!hasher.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      received_all.store(true, std::memory_order_release);
+    }
+    cv.notify_all();
+    hasher.join();
   }
 
   void Discard() {
@@ -102,7 +163,6 @@ struct DownloadRoutine::Transfer {
         t->writeError = "cannot write:" + t->tmpPath + " (" + std::strerror(errno) + ")";
         return 0;
       }
-      t->md5.Update(data, n);
     } else {
       t->body.append(data, n);
     }
@@ -121,11 +181,13 @@ struct DownloadRoutine::Transfer {
     std::error_code ec;
     const fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(tmpPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) writeError = "cannot create:" + tmpPath + " (" + std::strerror(errno) + ")";
     if (writeError.empty()) {
+      hasher = std::thread([this] { Hash(); });
       while (!cancel.load(std::memory_order_relaxed) && run->Perform()) run->Wait(1000);
     }
+    StopHasher();
     if (!writeError.empty() && fd < 0) result = CURLE_WRITE_ERROR;
     else if (run->Finished()) result = run->result();
     else result = CURLE_ABORTED_BY_CALLBACK;
@@ -158,6 +220,7 @@ struct DownloadRoutine::Transfer {
   // A whole body the verdict accepts is flushed, renamed into place and its
   // folder flushed: once the routine reports it, it survives a crash.
   void Keep() {
+    if (writeError.empty() && !hashError.empty()) writeError = hashError;
     const bool whole = result == CURLE_OK && writeError.empty() && !cancel.load() &&
                        (isFile || (status >= 200 && status <= 299));
     if (whole) {
