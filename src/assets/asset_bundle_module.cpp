@@ -133,6 +133,13 @@ std::shared_ptr<AssetBundleManifest> NoResourceUpdateLayer::MainManifest() {
   return std::dynamic_pointer_cast<AssetBundleManifest>(b->LoadAsset(kManifestAssetName));
 }
 
+engine::Routine IResourceUpdateLayer::CopyFilsTextToFilesTextVerityRoutine(bool overwrite, bool fromPackage) {
+  CopyFilsTextToFilesTextVerity(overwrite, fromPackage);
+  co_return;
+}
+
+engine::Routine IResourceUpdateLayer::PromoteDownloadedFiles() { co_return; }
+
 bool NoResourceUpdateLayer::SaveBytesToFile(const std::string& name, const std::string& bytes) {
   return DefaultSave(name, bytes);
 }
@@ -313,6 +320,28 @@ void AssetBundleModule::RemapVariantNameInto(std::string_view name, std::string&
 
 engine::RoutineHandle AssetBundleModule::StartRoutine(engine::Routine r) { return routines_.Start(std::move(r)); }
 
+namespace {
+
+// A request opens its bundle at once (its directory and index read): a
+// few are made a frame, and none more in a frame once they took that long.
+engine::Routine RequestOverFrames(std::vector<std::string> names, std::function<void(const std::string&)> request) {
+  const engine::Clock& clock = engine::Clock::Get();
+  double sliceStart = clock.Monotonic();
+  int inSlice = 0;
+  for (const std::string& n : names) {
+    if (inSlice >= AssetBundleModule::kPreloadBundlesPerFrame ||
+        clock.Monotonic() - sliceStart > AssetBundleModule::kPreloadSecondsPerFrame) {
+      co_await engine::NextFrame{};
+      sliceStart = clock.Monotonic();
+      inSlice = 0;
+    }
+    request(n);
+    ++inSlice;
+  }
+}
+
+}  // namespace
+
 engine::Routine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) {
   // The four preloads report here; their callbacks may come after the
   // routine has gone, so they share the flags rather than the routine's frame.
@@ -331,13 +360,16 @@ engine::Routine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) 
     self->LoadBundleAssetAsync(name, "", LoadedABType::RESIDENT, AssetLoadCallBack([done](const AssetPtr&) { done(); }),
                                "", "", true);
   };
-  // Scripts: every bundle holding "lua" but not "lua_config".
+  // Scripts: every bundle holding "lua" but not "lua_config", requested by
+  // a routine of the module's own (it ends with the module).
+  std::vector<std::string> scripts;
   if (manifest_)
     for (const auto& n : manifest_->GetAllAssetBundles())
-      if (n.find("lua") != std::string::npos && n.find("lua_config") == std::string::npos) {
-        ++st->luaRequested;
-        request(n, [st] { ++st->luaCompleted; });
-      }
+      if (n.find("lua") != std::string::npos && n.find("lua_config") == std::string::npos) scripts.push_back(n);
+  st->luaRequested = static_cast<int>(scripts.size());
+  StartRoutine(RequestOverFrames(std::move(scripts), [st, request](const std::string& n) {
+    request(n, [st] { ++st->luaCompleted; });
+  }));
   request("shaders", [st] { st->shaders = true; });
   // Configuration tables one after another, then the language variant,
   // then the string tables in that variant.

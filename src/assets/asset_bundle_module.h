@@ -86,7 +86,8 @@ class AssetBundleModule {
   std::string RemapVariantName(const std::string& name) const;
 
   // Start-up preload; the caller starts the returned routine (on its own
-  // runner, or on the module's with StartRoutine).
+  // runner, or on the module's with StartRoutine). The script bundles are
+  // opened over several frames (kPreloadBundlesPerFrame).
   engine::Routine PreloadOnStart(std::function<void()> onDone);
   void ApplyLanguageVariant();
   engine::RoutineHandle StartRoutine(engine::Routine r);
@@ -155,6 +156,11 @@ class AssetBundleModule {
   // Inspection (tests, benchmarks).
   const std::map<std::string, std::shared_ptr<LoadedAB>>& loadedBundles() const { return LoadedBundles; }
   std::size_t pendingBundleLoads() const { return BundleLoadRequests.size(); }
+  bool bundleLoadPending(const std::string& name) const {
+    for (const auto& r : BundleLoadRequests)
+      if (r.first == name) return true;
+    return false;
+  }
   std::size_t pendingAssetLoads() const { return AssetLoads.size(); }
   std::size_t startedAssetLoads() const;
   std::size_t downloadTasks() const { return DownloadTasks.size(); }
@@ -165,6 +171,10 @@ class AssetBundleModule {
   const std::vector<std::string>& bundlesWithVariant() const { return BundlesWithVariant; }
 
   static constexpr int kMaxAssetLoadsInFlight = 50;
+  // The start-up preload opens at most this many script bundles a frame, and
+  // starts no further one in a frame once that much time has gone on them.
+  static constexpr int kPreloadBundlesPerFrame = 4;
+  static constexpr double kPreloadSecondsPerFrame = 0.002;
 
  private:
   AssetBundleModule() = default;

@@ -72,6 +72,32 @@ BundleDownloadTask::BundleDownloadTask(std::string name, DownloadCallBack d, Ass
   // fetched a second time.
   fetched_ = ResourceUpdate().TakeFetchedBundle(name_);
   if (!fetched_) Start();
+  else StoreFetched();
+}
+
+std::string BundleDownloadTask::Refusal(const std::string& bytes, std::string& md5) const {
+  IResourceUpdateLayer& update = ResourceUpdate();
+  if (!update.ChecksDownloads()) return {};
+  auto want = update.ExpectedFile(name_);
+  if (!want) return "not in the file list";
+  if (want->size != bytes.size()) return "size " + std::to_string(bytes.size()) + " expected " + std::to_string(want->size);
+  md5 = util::Md5Hex(bytes);
+  if (ToLower(want->md5) != md5) return "md5 mismatch";
+  return {};
+}
+
+void BundleDownloadTask::StoreFetched() {
+  // The manifest goes through the update's cache; a refused body and one
+  // without a place are reported by OnFinish.
+  if (name_ == AssetBundleModule::GetPlatformName() || !Refusal(*fetched_, fetchedMd5_).empty()) return;
+  path_ = ResourceUpdate().BundleFilePath(name_);
+  if (path_.empty()) return;
+  if (fetchedMd5_.empty()) fetchedMd5_ = util::Md5Hex(*fetched_);
+  store_.Start([path = path_, bytes = *fetched_] {
+    BackgroundWriteResult r;
+    r.ok = TryWriteFileAtomic(path, bytes, r.why);
+    return r;
+  });
 }
 
 BundleDownloadTask::~BundleDownloadTask() = default;
@@ -116,7 +142,8 @@ void BundleDownloadTask::AddCallBack(const DownloadCallBack& d, const AssetBundl
 }
 
 bool BundleDownloadTask::IsDone() const {
-  return fetched_ || (downloader && routine && routine->finished() && downloader->isDone());
+  if (fetched_) return !store_.Started() || store_.Done();
+  return downloader && routine && routine->finished() && downloader->isDone();
 }
 
 float BundleDownloadTask::GetProgress() const {
@@ -127,6 +154,7 @@ float BundleDownloadTask::GetProgress() const {
 void BundleDownloadTask::Clear() {
   routine.reset();
   downloader.reset();
+  if (store_.Started()) store_.Take();
   fetched_.reset();
 }
 
@@ -147,6 +175,16 @@ void BundleDownloadTask::Retry() {
 bool BundleDownloadTask::OnFinish() {
   if (checkFailed_) return false;
   if (!fetched_ && (!downloader || !downloader->error().empty())) return false;
+  if (fetched_ && store_.Started()) {
+    const BackgroundWriteResult stored = store_.Take();
+    if (!stored.ok) {
+      Debug::LogError("[BundleDownloadTask]cannot save " + name_ + ": " + stored.why);
+      checkFailed_ = true;
+      return false;
+    }
+    ResourceUpdate().OnBundleStored(name_, fetched_->size(), fetchedMd5_);
+    return true;
+  }
   if (!fetched_ && !path_.empty()) {
     if (!downloader->rejected().empty()) {
       Debug::LogError("[BundleDownloadTask]" + name_ + " rejected: " + downloader->rejected());
@@ -159,20 +197,11 @@ bool BundleDownloadTask::OnFinish() {
   const std::string& bytes = fetched_ ? *fetched_ : downloader->bytes();
   // Checked against the server's file list before anything is stored: a
   // mismatch is a failed download (retried, never loaded).
-  if (IResourceUpdateLayer& update = ResourceUpdate(); update.ChecksDownloads()) {
-    auto want = update.ExpectedFile(name_);
-    std::string why;
-    if (!want)
-      why = "not in the file list";
-    else if (want->size != bytes.size())
-      why = "size " + std::to_string(bytes.size()) + " expected " + std::to_string(want->size);
-    else if (ToLower(want->md5) != util::Md5Hex(bytes))
-      why = "md5 mismatch";
-    if (!why.empty()) {
-      Debug::LogError("[BundleDownloadTask]" + name_ + " rejected: " + why);
-      checkFailed_ = true;
-      return false;
-    }
+  std::string md5;
+  if (const std::string why = Refusal(bytes, md5); !why.empty()) {
+    Debug::LogError("[BundleDownloadTask]" + name_ + " rejected: " + why);
+    checkFailed_ = true;
+    return false;
   }
   if (name_ == AssetBundleModule::GetPlatformName()) {
     std::string cachedName = ResourceUpdate().SaveManifestToCache(bytes);

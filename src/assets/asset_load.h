@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/background_write.h"
 #include "assets/loaded_ab_type.h"
 
 namespace assets {
@@ -62,7 +63,8 @@ class AssetBundleLoadRequest {
 // or the body the resource update already fetched for that bundle. A bundle
 // is streamed to its place in the download folder and checked against the
 // server's file list on the way (the manifest, small and compared with the
-// cached copy, is fetched into memory).
+// cached copy, is fetched into memory); a body fetched before is checked
+// and stored in its place off the frame.
 class BundleDownloadTask {
  public:
   BundleDownloadTask(std::string name, DownloadCallBack downloadCallBack, AssetBundleLoadCallBack loadCallBack);
@@ -82,8 +84,17 @@ class BundleDownloadTask {
 
  private:
   void Start();
-  // The file the download streams to; empty while it goes into memory.
+  // Stores a body fetched before at its place, off the frame, once it
+  // passes the file list's check.
+  void StoreFetched();
+  // Why a body is refused against the server's file list ("" when it passes
+  // or nothing is checked); `md5` gets the body's digest once it is computed.
+  std::string Refusal(const std::string& bytes, std::string& md5) const;
+  // The file the download streams to (or a fetched body is stored at);
+  // empty while it goes into memory.
   std::string path_;
+  FileWorkOffFrame store_;
+  std::string fetchedMd5_;
   // The body the resource update already holds for this bundle, taken in
   // place of a download; dropped for a download if it fails its check.
   std::optional<std::string> fetched_;

@@ -6,6 +6,16 @@
 
 namespace assets {
 
+void FileWorkOffFrame::Start(std::function<BackgroundWriteResult()> work) {
+  job_ = std::async(std::launch::async, std::move(work));
+}
+
+bool FileWorkOffFrame::Done() const {
+  return job_.valid() && job_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+BackgroundWriteResult FileWorkOffFrame::Take() { return job_.valid() ? job_.get() : BackgroundWriteResult{}; }
+
 engine::Routine RunFileWorkOffFrame(std::function<BackgroundWriteResult()> work,
                                     std::shared_ptr<BackgroundWriteResult> result) {
   // The future lives in the routine's frame: a routine destroyed while the

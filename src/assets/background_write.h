@@ -7,6 +7,7 @@
 // stands on.
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,22 @@ namespace assets {
 struct BackgroundWriteResult {
   bool ok = false;
   std::string why;
+};
+
+// File work on a thread of its own for a caller that is not a routine (a
+// frame's step looks at it): Done never waits. Destroying it, or starting
+// the next work, waits for the work under way.
+class FileWorkOffFrame {
+ public:
+  void Start(std::function<BackgroundWriteResult()> work);
+  // Work was started and its result not taken yet.
+  bool Started() const { return job_.valid(); }
+  // Started and ended: Take gives its result.
+  bool Done() const;
+  BackgroundWriteResult Take();
+
+ private:
+  std::future<BackgroundWriteResult> job_;
 };
 
 // Runs `work` (file-system work only: it touches nothing the frame uses) on

@@ -334,14 +334,22 @@ engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> on
     SetUIText(Text(205), "", "");
   }
 
-  // Closing steps.
+  // Closing steps; their file work runs off the frame, each step once the
+  // one before is durable.
   if (LoadMode() == DataLoadModeEnum::SPathABMode) RU().SetPatchFileListToDPath();
-  if (VersionType() != ClientVersionNewType::SPathNew) RU().CopyFilsTextToFilesTextVerity(true, false);
+  if (VersionType() != ClientVersionNewType::SPathNew) {
+    engine::Routine copy = RU().CopyFilsTextToFilesTextVerityRoutine(true, false);
+    co_await copy;
+  }
   RU().SetMiniClient(false);
   ResetDownload();
   bool preloadDone = false;
   routines_.Start(AssetBundleModule::GetInst()->PreloadOnStart([&preloadDone] { preloadDone = true; }));
   co_await engine::WaitUntil{[&preloadDone] { return preloadDone; }};
+  {
+    engine::Routine promote = RU().PromoteDownloadedFiles();
+    co_await promote;
+  }
 
   // Completion.
   if (onInitOk) onInitOk();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "assets/bundle_load_manager.h"
+#include "engine/core/routine.h"
 
 namespace assets {
 
@@ -109,9 +110,16 @@ class IResourceUpdateLayer {
   virtual void SetPatchFileListToDPath() = 0;
   // Copies the file list to the verified list.
   virtual void CopyFilsTextToFilesTextVerity(bool overwrite, bool fromPackage) = 0;
+  // The same copy as a routine that ends once it is done (by default at
+  // once, in the frame; the update's own runs off the frame).
+  virtual engine::Routine CopyFilsTextToFilesTextVerityRoutine(bool overwrite, bool fromPackage);
   // Puts newly downloaded manifest and client JSON in place and stores the
   // client version data from the cached client JSON.
   virtual void RefreshClientData() = 0;
+  // The file work of RefreshClientData as a routine that ends once it is
+  // done, so that RefreshClientData then finds nothing to move (by default
+  // nothing: RefreshClientData does it).
+  virtual engine::Routine PromoteDownloadedFiles();
 };
 
 // What the bundle system does while no resource update is registered: the

@@ -124,8 +124,9 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
     ResourceUpdateModule* m = Live();
     return m && m->IsResetting;
   }
+  // The bundle system's lines are written off the frame.
   void AddToFileTxtVerify(const std::string& name) override {
-    if (ResourceUpdateModule* m = Live()) m->AddToFileTxtVerify(FileNameOf(name));
+    if (ResourceUpdateModule* m = Live()) m->AddToFileTxtVerifyOffFrame(FileNameOf(name));
   }
   void SetUIText(const std::string& a, const std::string& b, const std::string& c) override {
     if (ResourceUpdateModule* m = Live()) m->SetUIText(a, b, c);
@@ -139,7 +140,13 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
   void CopyFilsTextToFilesTextVerity(bool overwrite, bool fromPackage) override {
     if (ResourceUpdateModule* m = Live()) m->CopyFilsTextToFilesTextVerity(overwrite, fromPackage);
   }
+  engine::Routine CopyFilsTextToFilesTextVerityRoutine(bool overwrite, bool fromPackage) override {
+    ResourceUpdateModule* m = Live();
+    if (!m) return IResourceUpdateLayer::CopyFilsTextToFilesTextVerityRoutine(overwrite, fromPackage);
+    return m->CopyFilsTextToFilesTextVerityOffFrame(overwrite, fromPackage);
+  }
   void RefreshClientData() override { ResourceUpdateModule::RefreshClientData(); }
+  engine::Routine PromoteDownloadedFiles() override { return ResourceUpdateModule::PromoteDownloadedFilesOffFrame(); }
 };
 
 // The update screen's loading pictures, through the module (nothing while it

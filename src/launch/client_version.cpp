@@ -249,7 +249,17 @@ engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_p
     if (!downloader->error().empty()) {
       engine::Debug::LogError("[ResUpdate] the client version file " + url_ + path +
                               " could not be downloaded: " + downloader->error());
-    } else if (OnClientVersionABDownloaded(downloader->bytes())) {
+    } else if (std::optional<std::string> text = ClientJsonOfDownload(downloader->bytes())) {
+      // The pending copy is written off the frame; the file counts as down
+      // once it is durable (or could not be kept).
+      if (!text->empty()) {
+        auto saved = std::make_shared<bool>(false);
+        engine::Routine save = SaveBytesToFileOffFrame("client.jsonNew", std::move(*text), engine::LogType::Warning, saved);
+        co_await save;
+        if (*saved) ClientJsonNewSaved = true;
+        else engine::Debug::LogWarning("[ResUpdate] the server's client version cannot be kept for the end of the update");
+      }
+      TakeClientVersionAB(downloader->bytes());
       co_return;
     }
     // A failed attempt: the launch waits on this file, so the player is
@@ -259,26 +269,36 @@ engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_p
   }
 }
 
-bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes) {
+std::optional<std::string> ResourceUpdateModule::ClientJsonOfDownload(const std::string& bytes) {
   std::unique_ptr<assets::Bundle> bundle = assets::Bundle::LoadFromMemory(bytes, "client version download");
   if (!bundle) {
     engine::Debug::LogError("[ResUpdate] the downloaded client version is no bundle; it is not used");
-    return false;
+    return std::nullopt;
   }
   std::string text;
-  if (ReadClientJsonTextFromAB(*bundle, text)) {
-    // A pending copy that cannot be written is a warning: the client
-    // version in use stays until an update can store the server's.
-    if (!SaveClientJsonNew(text))
-      engine::Debug::LogWarning("[ResUpdate] the server's client version cannot be kept for the end of the update");
-  } else {
+  if (!ReadClientJsonTextFromAB(*bundle, text)) {
     engine::Debug::LogError("[ResUpdate] the downloaded client version bundle holds no " +
                             std::string(ClientJsonAssetName));
+    text.clear();
   }
   bundle->Unload(true);
+  return text;
+}
+
+void ResourceUpdateModule::TakeClientVersionAB(const std::string& bytes) {
   // Kept for the patch, which names this bundle among the changed ones.
   fetchedClientVersionBundle_ = bytes;
   isClientFileDown_ = true;
+}
+
+bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes) {
+  std::optional<std::string> text = ClientJsonOfDownload(bytes);
+  if (!text) return false;
+  // A pending copy that cannot be written is a warning: the client
+  // version in use stays until an update can store the server's.
+  if (!text->empty() && !SaveClientJsonNew(*text))
+    engine::Debug::LogWarning("[ResUpdate] the server's client version cannot be kept for the end of the update");
+  TakeClientVersionAB(bytes);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/background_write.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
 #include "assets/http_downloader.h"
@@ -76,6 +77,18 @@ bool ResourceUpdateModule::SaveBytesToFile(const std::string& name, std::string_
     return false;
   }
   return true;
+}
+
+engine::Routine ResourceUpdateModule::SaveBytesToFileOffFrame(std::string name, std::string bytes,
+                                                             engine::LogType failure, std::shared_ptr<bool> saved) {
+  assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(name, engine::Time::realtimeSinceStartup());
+  const std::string path = SavePathOf(name, failure);
+  if (path.empty()) co_return;
+  auto written = std::make_shared<assets::BackgroundWriteResult>();
+  engine::Routine write = assets::WriteFileAtomicOffFrame(path, std::move(bytes), written);
+  co_await write;
+  if (!written->ok) engine::Debug::Write(failure, "[SaveBytesToFile] " + written->why);
+  if (saved) *saved = written->ok;
 }
 
 void ResourceUpdateModule::NoteStoredFile(const std::string& name, std::uint64_t size, std::string md5) {

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "assets/background_write.h"
 #include "assets/bundle_load_manager.h"
@@ -400,23 +403,78 @@ bool ResourceUpdateModule::CheckABFileExistAndMD5(const std::string& name, bool 
 
 // ---- the verification list ----
 
-void ResourceUpdateModule::CopyFilsTextToFilesTextVerity(bool overwrite, bool fromPackage) {
-  const std::string target = DPath_Url() + FilesTextVerifyNamePath();
-  if (!overwrite && util::IsFile(target)) return;
-  const std::string source = (fromPackage ? SPath_Url() : DPath_Url()) + FilesTextNamePath();
-  if (!util::IsFile(source)) return;
+namespace {
+
+// What copying the file list over the verification list writes: nothing
+// (nullopt) without overwrite when a list is in place, without a source,
+// with a source that cannot be read (logged), or when the list in place
+// says the same already.
+std::optional<std::string> FileListToCopy(const std::string& source, const std::string& target, bool overwrite) {
+  if (!overwrite && util::IsFile(target)) return std::nullopt;
+  if (!util::IsFile(source)) return std::nullopt;
   std::optional<std::string> bytes = assets::ReadFileBytes(source);
   if (!bytes) {
     engine::Debug::LogError("[ResUpdate] cannot read " + source);
-    return;
+    return std::nullopt;
   }
-  // Nothing to write when the list in place says the same; one that cannot
-  // be written only costs the next start the hashing of its bundles.
-  if (assets::ReadFileBytes(target) == bytes) return;
-  SaveBytesToFile("files_verify.txt", *bytes, engine::LogType::Warning);
+  if (assets::ReadFileBytes(target) == bytes) return std::nullopt;
+  return bytes;
 }
 
-void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
+// The verification list with lines added at its end, rewritten atomically
+// as AddToFileTxtVerify does.
+assets::BackgroundWriteResult AppendToFileTxtVerify(const std::string& path, const std::string& lines) {
+  std::string list = assets::ReadFileBytes(path).value_or(std::string());
+  if (!list.empty() && list.back() != '\n') list += '\n';
+  list += lines;
+  assets::BackgroundWriteResult r;
+  r.ok = assets::TryWriteFileAtomic(path, list, r.why);
+  if (!r.ok) r.why = "[SaveBytesToFile] " + r.why;
+  return r;
+}
+
+}  // namespace
+
+void ResourceUpdateModule::CopyFilsTextToFilesTextVerity(bool overwrite, bool fromPackage) {
+  // Lines still on their way would land after the copy and undo it.
+  FinishFileTxtVerifyLines();
+  const std::string target = DPath_Url() + FilesTextVerifyNamePath();
+  const std::string source = (fromPackage ? SPath_Url() : DPath_Url()) + FilesTextNamePath();
+  // One that cannot be written only costs the next start the hashing of its bundles.
+  if (std::optional<std::string> bytes = FileListToCopy(source, target, overwrite))
+    SaveBytesToFile("files_verify.txt", *bytes, engine::LogType::Warning);
+}
+
+engine::Routine ResourceUpdateModule::CopyFilsTextToFilesTextVerityOffFrame(bool overwrite, bool fromPackage) {
+  // Without a download folder there is nothing to write off the frame; the
+  // copy in the frame says so.
+  if (DPath_Url_WithPlatformName().empty()) {
+    CopyFilsTextToFilesTextVerity(overwrite, fromPackage);
+    co_return;
+  }
+  // The lines under way go first: the copy replaces what they wrote.
+  co_await engine::WaitUntil{[] {
+    ResourceUpdateModule* m = GetInst();
+    return !m || m->FileTxtVerifyWritten();
+  }};
+  const std::string target = DPath_Url() + FilesTextVerifyNamePath();
+  const std::string source = (fromPackage ? SPath_Url() : DPath_Url()) + FilesTextNamePath();
+  auto copy = [overwrite, source, target] {
+    assets::BackgroundWriteResult r{true, {}};
+    if (std::optional<std::string> bytes = FileListToCopy(source, target, overwrite)) {
+      r.ok = assets::TryWriteFileAtomic(target, *bytes, r.why);
+      if (!r.ok) r.why = "[SaveBytesToFile] " + r.why;
+    }
+    return r;
+  };
+  assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime("files_verify.txt", engine::Time::realtimeSinceStartup());
+  auto copied = std::make_shared<assets::BackgroundWriteResult>();
+  engine::Routine run = assets::RunFileWorkOffFrame(std::move(copy), copied);
+  co_await run;
+  if (!copied->ok) engine::Debug::LogWarning(copied->why);
+}
+
+std::string ResourceUpdateModule::FileTxtVerifyLine(const std::string& given) {
   // The name as the list records it: relative, "/" between folders.
   std::string name = given;
   const std::string root = DPath_Url();
@@ -425,12 +483,12 @@ void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
     if (c == '\\') c = '/';
   if (!assets::IsSafeRelativeName(name)) {
     engine::Debug::LogError("[ResUpdate] AddToFileTxtVerify refused the unsafe name \"" + given + "\"");
-    return;
+    return {};
   }
   const std::string file = DPath_Url() + PlatformName() + "/" + name;
   if (!util::IsFile(file)) {
     util::DebugLog::LogErrorFormat("AddToFileTxtVerify check file can't  find {0}", {file});
-    return;
+    return {};
   }
   std::int64_t length = 0;
   std::string digest;
@@ -449,14 +507,56 @@ void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
       digest = script::Util::md5file(file, &length);
     } catch (const std::exception& e) {
       engine::Debug::LogError(e.what());
-      return;
+      return {};
     }
   }
+  return name + "|" + std::to_string(length) + "|" + digest + "\n";
+}
+
+void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
+  FinishFileTxtVerifyLines();
+  const std::string line = FileTxtVerifyLine(given);
+  if (line.empty()) return;
   // The whole list is rewritten atomically: a crash never leaves half a line.
   std::string list = assets::ReadFileBytes(DPath_Url() + FilesTextVerifyNamePath()).value_or(std::string());
   if (!list.empty() && list.back() != '\n') list += '\n';
-  list += name + "|" + std::to_string(length) + "|" + digest + "\n";
-  SaveBytesToFile("files_verify.txt", list);
+  SaveBytesToFile("files_verify.txt", list + line);
+}
+
+void ResourceUpdateModule::AddToFileTxtVerifyOffFrame(const std::string& given) {
+  verifyLinesToWrite_ += FileTxtVerifyLine(given);
+  // Lines that come while a write is under way are written by a routine of
+  // the module's own once it has ended, whoever asks for them.
+  if (!FileTxtVerifyWritten() && !verifyListFlush_.running())
+    verifyListFlush_ = StartRoutine(FlushFileTxtVerifyLines());
+}
+
+engine::Routine ResourceUpdateModule::FlushFileTxtVerifyLines() {
+  co_await engine::WaitUntil{[this] { return FileTxtVerifyWritten(); }};
+}
+
+bool ResourceUpdateModule::FileTxtVerifyWritten() {
+  if (verifyListWrite_.Done()) {
+    if (const assets::BackgroundWriteResult r = verifyListWrite_.Take(); !r.ok) engine::Debug::LogError(r.why);
+  }
+  if (verifyListWrite_.Started()) return false;
+  if (verifyLinesToWrite_.empty()) return true;
+  assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime("files_verify.txt", engine::Time::realtimeSinceStartup());
+  verifyListWrite_.Start([path = DPath_Url() + FilesTextVerifyNamePath(), lines = std::move(verifyLinesToWrite_)] {
+    return AppendToFileTxtVerify(path, lines);
+  });
+  verifyLinesToWrite_.clear();
+  return false;
+}
+
+void ResourceUpdateModule::FinishFileTxtVerifyLines() {
+  if (verifyListWrite_.Started()) {
+    if (const assets::BackgroundWriteResult r = verifyListWrite_.Take(); !r.ok) engine::Debug::LogError(r.why);
+  }
+  if (verifyLinesToWrite_.empty()) return;
+  const assets::BackgroundWriteResult r =
+      AppendToFileTxtVerify(DPath_Url() + FilesTextVerifyNamePath(), std::exchange(verifyLinesToWrite_, {}));
+  if (!r.ok) engine::Debug::LogError(r.why);
 }
 
 void ResourceUpdateModule::ReadFileTxtVerify() {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/background_write.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
 #include "engine/core/debug.h"
@@ -121,7 +122,13 @@ void ResourceUpdateModule::SaveNetAssetBundleManifestToCache(std::string_view by
 
 void ResourceUpdateModule::RefreshDPathManifestFileAndClientJson() {
   if (!NewManifestSaved) return;
-  const fs::path folder = DPath_Url() + PlatformName();
+  const bool clientJsonSaved = ClientJsonNewSaved;
+  ClientJsonNewSaved = false;
+  NewManifestSaved = false;
+  PromotePendingManifestAndClientJson(DPath_Url() + PlatformName(), clientJsonSaved);
+}
+
+void ResourceUpdateModule::PromotePendingManifestAndClientJson(const fs::path& folder, bool clientJsonSaved) {
   const fs::path current = folder / ManifestFileName();
   const fs::path pending = folder / ManifestFileName("New");
   const fs::path backup = folder / ManifestFileName("Back");
@@ -134,13 +141,24 @@ void ResourceUpdateModule::RefreshDPathManifestFileAndClientJson() {
   // The version file names the manifest's bundles: it follows the manifest.
   const fs::path json = folder / "client.json";
   const fs::path jsonNew = folder / "client.jsonNew";
-  if (ClientJsonNewSaved && util::IsFile(jsonNew)) {
+  if (clientJsonSaved && util::IsFile(jsonNew)) {
     if (Rename(jsonNew, json)) assets::SyncFolder(folder);
   } else if (util::IsFile(jsonNew)) {
     engine::Debug::LogError("[ResUpdate] client.jsonNew was not stored by this update; it is not promoted");
   }
+}
+
+engine::Routine ResourceUpdateModule::PromoteDownloadedFilesOffFrame() {
+  if (!NewManifestSaved) co_return;
+  const bool clientJsonSaved = ClientJsonNewSaved;
   ClientJsonNewSaved = false;
   NewManifestSaved = false;
+  auto promote = [folder = fs::path(DPath_Url() + PlatformName()), clientJsonSaved] {
+    PromotePendingManifestAndClientJson(folder, clientJsonSaved);
+    return assets::BackgroundWriteResult{true, {}};
+  };
+  engine::Routine run = assets::RunFileWorkOffFrame(std::move(promote), nullptr);
+  co_await run;
 }
 
 bool ResourceUpdateModule::CheckAssetBundleManifestFileMD5(bool useVerifyList) {

@@ -205,6 +205,8 @@ void ResourceUpdateModule::StartConnect() {
 }
 
 void ResourceUpdateModule::OnDestroy() {
+  // The verification lines of this run's bundles are not lost with the module.
+  FinishFileTxtVerifyLines();
   if (Current().get() == this) Current().reset();
   if (engine::GameObject* named = engine::GameObject::Find("ResourceUpdate"); named && named != gameObject())
     engine::Object::Destroy(named);

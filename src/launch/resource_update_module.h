@@ -25,6 +25,7 @@
 // the patch list in resource_update_bundle_check.cpp, the cache in
 // resource_update_cache.cpp.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <istream>
 #include <map>
@@ -36,6 +37,7 @@
 
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
+#include "assets/background_write.h"
 #include "assets/bundle.h"
 #include "engine/core/debug.h"
 #include "engine/core/routine.h"
@@ -206,6 +208,10 @@ class ResourceUpdateModule : public engine::Behaviour {
   // is a warning, a bundle that cannot be is an error).
   static bool SaveBytesToFile(const std::string& name, std::string_view bytes,
                               engine::LogType failure = engine::LogType::Error);
+  // The same write off the frame: the routine ends once the file is in
+  // place (`saved` true) or the write failed (logged at `failure`).
+  static engine::Routine SaveBytesToFileOffFrame(std::string name, std::string bytes, engine::LogType failure,
+                                                 std::shared_ptr<bool> saved);
   // The file SaveBytesToFile writes for `name` ("" with the same log line
   // when it would refuse it), for a writer that streams there itself.
   static std::string SavePathOf(const std::string& name, engine::LogType failure = engine::LogType::Error);
@@ -301,6 +307,16 @@ class ResourceUpdateModule : public engine::Behaviour {
   void CopyFilsTextToFilesTextVerity(bool overwrite, bool fromPackage);
   // Appends "<name>|<length>|<md5>" of the file as it lies in the download folder.
   void AddToFileTxtVerify(const std::string& name);
+  // The same line, written off the frame: the lines of the bundles that come
+  // in while a write is under way go together into the next one.
+  void AddToFileTxtVerifyOffFrame(const std::string& name);
+  // CopyFilsTextToFilesTextVerity off the frame, after the lines under way;
+  // ends once the copy is durable.
+  engine::Routine CopyFilsTextToFilesTextVerityOffFrame(bool overwrite, bool fromPackage);
+  // Whether every line handed to AddToFileTxtVerifyOffFrame is written (or
+  // its write failed, logged as AddToFileTxtVerify logs it); starts
+  // the write of the lines waiting when none is under way.
+  bool FileTxtVerifyWritten();
   // Loads files_verify.txt into the verification tables (later lines win).
   void ReadFileTxtVerify();
 
@@ -340,6 +356,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   // (the old one is moved aside and removed) and "client.jsonNew" replaces
   // "client.json". Nothing happens unless a server manifest was saved.
   static void RefreshDPathManifestFileAndClientJson();
+  // The file work of that refresh in the platform folder, once a manifest
+  // was saved; the client version follows when it was saved too.
+  static void PromotePendingManifestAndClientJson(const std::filesystem::path& folder, bool clientJsonSaved);
   // Whether the current download manifest exists and has the digest the
   // file list gives for it.
   static bool CheckAssetBundleManifestFileMD5(bool useVerifyList);
@@ -353,6 +372,10 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Puts newly downloaded manifest and client JSON in place and stores the
   // client version data from the cached client JSON (the end of the update).
   static void RefreshClientData();
+  // The pending manifest and client version put in place as
+  // RefreshDPathManifestFileAndClientJson does, off the frame; ends once
+  // they are durable.
+  static engine::Routine PromoteDownloadedFilesOffFrame();
 
   // ---- local bundle check and patch difference ----
   // Bundles recorded with the current hash in the download manifest whose
@@ -507,6 +530,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   // cached copy "client.jsonNew" and isClientFileDown turns true. Bytes that
   // are no bundle change nothing. True when taken.
   bool OnClientVersionABDownloaded(const std::string& bytes);
+  // Its parts: the client version text of a downloaded bundle (nullopt when
+  // the bytes are no bundle, "" when it holds none: both logged), and the
+  // bundle taken (kept for the patch, isClientFileDown).
+  static std::optional<std::string> ClientJsonOfDownload(const std::string& bytes);
+  void TakeClientVersionAB(const std::string& bytes);
   // The fetched client version bundle is also the patch's copy of that
   // bundle when the server's list gives it the same size and MD5: handed
   // over once (by its file name) so that the patch does not fetch it again;
@@ -585,6 +613,16 @@ class ResourceUpdateModule : public engine::Behaviour {
     std::string md5;
   };
   std::map<std::string, StoredFile> storedFiles_;
+  // The verification list's line of a file of the download folder ("" when
+  // it has none: the reason logged).
+  std::string FileTxtVerifyLine(const std::string& given);
+  // Waits for the write under way and writes the lines still waiting, in
+  // the frame: before the list is written in the frame, and when the module goes.
+  void FinishFileTxtVerifyLines();
+  engine::Routine FlushFileTxtVerifyLines();
+  std::string verifyLinesToWrite_;
+  assets::FileWorkOffFrame verifyListWrite_;
+  engine::RoutineHandle verifyListFlush_;
   ClientVersionNewType clientVersionType_ = ClientVersionNewType::None;
   bool isClientFileDown_ = false;
   bool isDown_ = false;

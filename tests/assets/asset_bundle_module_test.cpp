@@ -384,6 +384,47 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVari
   EXPECT_TRUE(Rec("lua"));
 }
 
+// A patch of many script bundles is not opened in one frame: each frame of
+// the preload opens a bounded number of them, and all are in at the end.
+TEST_F(AssetBundleModuleTest, PreloadOnStartOpensTheScriptBundlesOverSeveralFrames) {
+  constexpr int kScripts = 18;
+  std::vector<BundleSpec> specs = {{"lua_config_client", {}, {}}, {"lua_config_normal", {}, {}},
+                                   {"lua_config_proto", {}, {}},  {"lua_config_ui", {}, {}},
+                                   {"lua_config_string", {}, {}}};
+  for (int i = 0; i < kScripts; ++i)
+    specs.push_back({"lua_m" + std::to_string(i), {}, {{"M" + std::to_string(i) + ".lua.bytes", "text"}}});
+  Pack(specs);
+  auto& m = Init();
+  // The script bundles opened so far: a request opens its bundle at once,
+  // and the bundle is in a frame later.
+  auto opened = [&] {
+    int n = 0;
+    for (int i = 0; i < kScripts; ++i) {
+      const std::string name = "lua_m" + std::to_string(i);
+      n += m.loadedBundles().count(name) || m.bundleLoadPending(name) ? 1 : 0;
+    }
+    return n;
+  };
+  bool done = false;
+  m.StartRoutine(m.PreloadOnStart([&] { done = true; }));
+  std::vector<int> perFrame{opened()};
+  for (int i = 0; i < 60 && !done; ++i) {
+    StepAssetsFrame();
+    perFrame.push_back(opened());
+  }
+  ASSERT_TRUE(done);
+  for (int i = 0; i < kScripts; ++i) EXPECT_TRUE(Rec("lua_m" + std::to_string(i))) << i;
+  // The first slice runs when the routine starts, then one slice a frame.
+  EXPECT_LE(perFrame[0], AssetBundleModule::kPreloadBundlesPerFrame);
+  int framesOpening = 0;
+  for (std::size_t f = 1; f < perFrame.size(); ++f) {
+    const int newlyOpened = std::max(0, perFrame[f] - perFrame[f - 1]);
+    EXPECT_LE(newlyOpened, AssetBundleModule::kPreloadBundlesPerFrame) << "frame " << f;
+    if (perFrame[f] > perFrame[f - 1]) ++framesOpening;
+  }
+  EXPECT_GE(framesOpening, kScripts / AssetBundleModule::kPreloadBundlesPerFrame - 1);
+}
+
 // The shipped tables are in the data tables' column form (one array per
 // column); the language row must be found in that form as in the row form.
 TEST_F(AssetBundleModuleTest, LanguageVariantFromTheColumnFormOfTheTable) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -241,6 +242,80 @@ TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTh
   PressOk();
   ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
   EXPECT_EQ(server->RequestCount(path), 2u);
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  ExpectCleanInstall();
+}
+
+// A patch whose script bundle carries a large script: the client's preload
+// opens the script bundles over frames (a few a frame), the file work after
+// the downloads runs off the frame, and the patched bundle read from the
+// download folder gives the whole script as the patch packed it.
+TEST_F(UpdateBoot, ALargePatchsScriptBundlesAreOpenedOverFramesAndReadWhole) {
+  acceptPatch = true;
+  Prepare(8000000);
+  if (HasFatalFailure()) return;
+  Boot();
+  const std::vector<std::string> scripts = {"lua", "lua_base", "lua_demo", "lua_story", "lua_ui"};
+  // The script bundles opened so far: a request opens its bundle at once.
+  auto opened = [&] {
+    int n = 0;
+    if (assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst())
+      for (const std::string& b : scripts) n += m->loadedBundles().count(b) || m->bundleLoadPending(b) ? 1 : 0;
+    return n;
+  };
+  int before = opened(), mostInAFrame = 0, framesOpening = 0;
+  ASSERT_TRUE(FramesUntil([&] {
+    const int now = opened();
+    if (now > before) {
+      mostInAFrame = std::max(mostInAFrame, now - before);
+      ++framesOpening;
+    }
+    before = now;
+    return AtLogin();
+  }));
+  EXPECT_EQ(before, static_cast<int>(scripts.size()));
+  EXPECT_LE(mostInAFrame, assets::AssetBundleModule::kPreloadBundlesPerFrame);
+  EXPECT_GE(framesOpening, 2);
+  ExpectCleanInstall();
+  // The script as packed, from the bundle in the download folder.
+  std::string packed;
+  {
+    std::ifstream in(tmp.path() / "demo" / "patch-src" / "lua" / "Base" / "Filler.lua", std::ios::binary);
+    packed.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(packed.size(), 8000000u);
+  std::optional<std::string> read = assets::AssetBundleModule::GetInst()->LoadLua("Base/Filler");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->size(), packed.size());
+  EXPECT_TRUE(*read == packed);
+  // The verification list is the downloaded file list: the lines written off
+  // the frame for each bundle came before the copy, none after it.
+  EXPECT_EQ(tmp.Read("p/zqprj/assets/Android/files_verify.txt"), tmp.Read("p/zqprj/assets/Android/files.txt"));
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+// The client version bundle fetched before the patch is stored at its place
+// off the frame; a store that fails (a folder stands at the bundle's place)
+// is a clear error and a failed download: the retry box shows, nothing runs
+// the patch, and the retry after the place is free finishes the update.
+TEST_F(UpdateBoot, AFetchedBundleThatCannotBeStoredIsAClearErrorAndTheRetryStoresIt) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  // Once the version file is in (the start's clean-up of the folder is over).
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("DownloadClientVersionFile OK"); }));
+  const fs::path blocker = DownloadFolder() / "lua_config_client";
+  fs::create_directories(blocker / "in_the_way");
+  const std::string retryText = *config::StringConst::GetText(108);
+  ASSERT_TRUE(FramesUntil([&] { return BoxText() == retryText; }));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[BundleDownloadTask]cannot save lua_config_client: "));
+  EXPECT_FALSE(FrameworkUp());
+  EXPECT_FALSE(log.Contains("lua_config_client downloaded"));
+  EXPECT_TRUE(fs::is_directory(blocker));
+  fs::remove_all(blocker);
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
   EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
   ExpectCleanInstall();
 }

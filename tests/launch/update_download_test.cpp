@@ -248,8 +248,17 @@ TEST_F(UpdateDownload, TheBundleSystemReachesTheListsAndTheWriterThroughTheLaunc
   EXPECT_EQ(a.ExpectedFile("unknown"), std::nullopt);
   EXPECT_TRUE(a.SaveBytesToFile("a", "aaaa"));
   EXPECT_FALSE(a.SaveBytesToFile("../a", "aaaa"));
+  // The bundle system's lines are written off the frame: the list has them
+  // a few frames later, each once, in the order given, the second one handed
+  // over while the first one's write may still be under way.
+  EXPECT_TRUE(a.SaveBytesToFile("b", "bbb"));
   a.AddToFileTxtVerify("a");
-  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "a|4|" + util::Md5Hex("aaaa") + "\n");
+  a.AddToFileTxtVerify("b");
+  const std::string both = "a|4|" + util::Md5Hex("aaaa") + "\nb|3|" + util::Md5Hex("bbb") + "\n";
+  EXPECT_TRUE(FramesUntil([&] { return tmp.Read(Local("files_verify.txt")) == both; }, 200))
+      << tmp.Read(Local("files_verify.txt"));
+  Frames(3);
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), both);
   EXPECT_FALSE(a.CheckFileTxtMD5Ok());
   assets::AssetBundleModule::ResetHooks();
   assets::BundleLoadManager::ResetHooks();
