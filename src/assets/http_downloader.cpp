@@ -67,6 +67,7 @@ struct DownloadRoutine::Transfer {
   std::string writeError;
   CURLcode result = CURLE_OK;
   long status = 0;
+  bool flushed = false;  // the whole body reached the disk before the verdict
   bool kept = false;
   std::string digest, rejected;
 
@@ -186,6 +187,10 @@ struct DownloadRoutine::Transfer {
     if (writeError.empty()) {
       hasher = std::thread([this] { Hash(); });
       while (!cancel.load(std::memory_order_relaxed) && run->Perform()) run->Wait(1000);
+      // A whole body is flushed while the hash catches up with it; a body
+      // the verdict then refuses is discarded all the same.
+      if (writeError.empty() && run->Finished() && run->result() == CURLE_OK && !cancel.load())
+        flushed = ::fsync(fd) == 0;
     }
     StopHasher();
     if (!writeError.empty() && fd < 0) result = CURLE_WRITE_ERROR;
@@ -227,7 +232,7 @@ struct DownloadRoutine::Transfer {
       digest = md5.HexDigest();
       rejected = verdict ? verdict(received.load(), digest) : std::string();
       if (rejected.empty()) {
-        bool ok = ::fsync(fd) == 0;
+        bool ok = flushed || ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         fd = -1;
         ok = ok && ::rename(tmpPath.c_str(), path.c_str()) == 0;
