@@ -95,6 +95,17 @@ Dynamics& D() {
   return *d;
 }
 
+// Once Bullet's world holds nothing, its broadphase and solver start again as
+// new ones, so that a scene made after the last one went steps as it would in
+// a fresh world: the proxies' numbers and the tree's stages are history that
+// steers the order of the pairs, and with it a pile's settling and the
+// contacts (and allocations) of each step.
+void ForgetHistoryIfEmpty(Dynamics& d) {
+  if (d.world.getNumCollisionObjects() != 0) return;
+  d.broadphase.resetPool(&d.dispatcher);
+  d.solver.reset();
+}
+
 void Step();
 
 // Colliders are followed from the first body on: the ones already in the
@@ -189,6 +200,7 @@ void DropMirror(Dynamics& d, ColliderLink& link) {
     d.statics[m.index] = last;
     last->index = m.index;
     d.statics.pop_back();
+    ForgetHistoryIfEmpty(d);
   }
   link.mirror.reset();
 }
@@ -489,7 +501,10 @@ void Rigidbody::OnDisable() {
   if (!sim_->inWorld) return;
   Dynamics& d = D();
   Sim& s = *sim_;
-  if (s.added) d.world.removeRigidBody(&s.body);
+  if (s.added) {
+    d.world.removeRigidBody(&s.body);
+    ForgetHistoryIfEmpty(d);
+  }
   s.added = false;
   s.body.clearForces();
   s.inWorld = false;

@@ -301,4 +301,40 @@ TEST_F(RigidbodyTest, ADisabledOrDestroyedBodyLeavesTheSimulation) {
   EXPECT_EQ(go->transform()->position(), at);
 }
 
+// A pile made after the world has emptied settles exactly as the same pile
+// made first: Bullet's world keeps nothing of the scene before it (its
+// proxies' numbers and its tree's stages steer the order of the pairs, and
+// a pile's settling follows that order).
+TEST_F(RigidbodyTest, APileMadeAgainAfterTheWorldEmptiedSettlesAsTheFirstDid) {
+  const auto settle = [] {
+    engine::Time::SetFixedDeltaTime(0.02f);
+    GameObject* floor = GameObject::Create("Floor");
+    floor->transform()->SetPosition(Vector3(0.0f, -0.5f, 0.0f));
+    floor->AddComponent<BoxCollider>()->set_size(Vector3(40.0f, 1.0f, 40.0f));
+    std::vector<Rigidbody*> balls;
+    for (int i = 0; i < 48; ++i) {
+      const float x = 1.02f * static_cast<float>(i % 4) + 0.013f * static_cast<float>(i % 7);
+      const float z = 1.02f * static_cast<float>(i / 4 % 4) - 0.011f * static_cast<float>(i % 5);
+      Rigidbody* rb = Body("Ball", Vector3(x, 0.6f + 1.1f * static_cast<float>(i / 16), z));
+      rb->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+      balls.push_back(rb);
+    }
+    Frames(90);
+    std::vector<Vector3> at;
+    for (Rigidbody* rb : balls) at.push_back(rb->transform()->position());
+    return at;
+  };
+  const std::vector<Vector3> first = settle();
+  // Another scene in between, so that the world has a history of its own.
+  Body("Other", Vector3(3.0f, 2.0f, 1.0f))->gameObject()->AddComponent<SphereCollider>();
+  Frames(20);
+  engine::ResetWorld();
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<Vector3> again = settle();
+    ASSERT_EQ(again.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again[i], first[i]) << "ball " << i << ", round " << round;
+    engine::ResetWorld();
+  }
+}
+
 }  // namespace
