@@ -16,6 +16,9 @@ struct Library {
   std::map<std::string, std::string, std::less<>> table;  // name -> file ("" = default)
   std::map<std::string, std::unique_ptr<Font>, std::less<>> open;  // file -> font (null: unreadable)
   std::map<std::string, Font*, std::less<>> byName;  // resolved names
+  // The default font once opened (every layout without a font of its own asks for it).
+  Font* defaultFont = nullptr;
+  bool defaultOpened = false;
 };
 
 Library& L() {
@@ -43,6 +46,7 @@ void FontLibrary::SetDefaultFontPath(std::string path) {
   Library& l = L();
   l.defaultPath = std::move(path);
   l.byName.clear();
+  l.defaultOpened = false;
 }
 
 bool FontLibrary::CheckDefaultFont(std::string& error) {
@@ -56,6 +60,7 @@ bool FontLibrary::CheckDefaultFont(std::string& error) {
   std::unique_ptr<Font> f = Font::Open(path, 0, error);
   if (!f) return false;
   L().open[path] = std::move(f);
+  L().defaultOpened = false;
   return true;
 }
 
@@ -81,7 +86,14 @@ bool FontLibrary::LoadTable(const std::string& jsonPath, const std::string& data
   return true;
 }
 
-Font* FontLibrary::Default() { return OpenFile(L().defaultPath); }
+Font* FontLibrary::Default() {
+  Library& l = L();
+  if (!l.defaultOpened) {
+    l.defaultFont = OpenFile(l.defaultPath);
+    l.defaultOpened = true;
+  }
+  return l.defaultFont;
+}
 
 Font* FontLibrary::Get(std::string_view name) {
   Library& l = L();

@@ -13,9 +13,13 @@ namespace engine {
 class LineBreaker {
  public:
   enum Break : std::uint8_t { kNone = 0, kSoft = 1, kHard = 2 };
-  // One entry per code point of `text`: whether a line may (kSoft) or must
-  // (kHard, after a line break) start at it. Entry 0 is kNone. `out` is refilled.
-  static void Find(const char32_t* text, std::size_t length, std::vector<std::uint8_t>& out);
+  // One entry per code point of a text: whether a line may (kSoft) or must
+  // (kHard, after a line break) start at it. Entry 0 is kNone. The text is
+  // given in UTF-16 (`units` of them), with the code point that each unit
+  // belongs to in `codePointAt`, or null when every code point is one unit;
+  // `codePoints` is their count. `out` is refilled.
+  static void Find(const char16_t* utf16, std::size_t units, const std::uint32_t* codePointAt,
+                   std::size_t codePoints, std::vector<std::uint8_t>& out);
 };
 
 }  // namespace engine

@@ -47,8 +47,23 @@ std::string TextLayout::StripRichText(const std::string& s) {
 
 namespace {
 
+// A code point that the fast cases of NextCodePoint leave, through the
+// library's checks; a broken byte is one U+FFFD.
+char32_t CheckedCodePoint(std::string_view t, std::size_t i, std::size_t& bytes) {
+  auto it = t.begin() + static_cast<std::ptrdiff_t>(i);
+  const auto start = it;
+  try {
+    const std::uint32_t cp = utf8::next(it, t.end());
+    bytes = static_cast<std::size_t>(it - start);
+    return static_cast<char32_t>(cp);
+  } catch (const utf8::exception&) {
+    bytes = 1;
+    return U'\uFFFD';
+  }
+}
+
 // The next code point and its byte length; a broken byte is one U+FFFD.
-char32_t NextCodePoint(std::string_view t, std::size_t i, std::size_t& bytes) {
+inline char32_t NextCodePoint(std::string_view t, std::size_t i, std::size_t& bytes) {
   // The common cases without the library's checks: ASCII, and the three
   // bytes of a character of the basic plane whose lead byte rules out
   // overlong forms and surrogates (Chinese text is all such).
@@ -64,16 +79,7 @@ char32_t NextCodePoint(std::string_view t, std::size_t i, std::size_t& bytes) {
       return static_cast<char32_t>(((c0 & 0x0fu) << 12) | ((c1 & 0x3fu) << 6) | (c2 & 0x3fu));
     }
   }
-  auto it = t.begin() + static_cast<std::ptrdiff_t>(i);
-  const auto start = it;
-  try {
-    const std::uint32_t cp = utf8::next(it, t.end());
-    bytes = static_cast<std::size_t>(it - start);
-    return static_cast<char32_t>(cp);
-  } catch (const utf8::exception&) {
-    bytes = 1;
-    return U'\uFFFD';
-  }
+  return CheckedCodePoint(t, i, bytes);
 }
 
 int UnitsOf(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
@@ -114,15 +120,14 @@ bool ParseColor(std::string_view v, Color& out) {
   return false;
 }
 
-bool IsControl(char32_t cp) { return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0); }
-
 }  // namespace
 
 // What a text is on its font, whatever its size: its units, its visible code
 // points with their advances and break opportunities, and its glyphs.
 struct ShapedText {
   enum Kind : std::uint8_t { kGlyph, kTrail, kTag, kClosingTag };
-  enum Flag : std::uint8_t { kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8 };
+  // kControl: a control character (no ink; any but a tab ends a shaped run).
+  enum Flag : std::uint8_t { kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8, kControl = 16 };
   struct Unit {
     std::int32_t cp;  // its code point; for a tag, the next visible code point
     Kind kind;
@@ -140,16 +145,28 @@ struct ShapedText {
   std::vector<std::uint16_t> cpColor;  // index into palette, 0: none
   std::vector<Color> palette;
   std::vector<ShapedGlyph> glyphs;     // clusters index cps
+  // The glyphs' clusters never go back (as HarfBuzz gives them for text
+  // laid left to right), so a code point's glyphs follow the previous one's.
+  bool clustersInOrder = true;
+  std::vector<char16_t> utf16;          // the visible code points, for the break rules
+  std::vector<std::uint32_t> utf16Cp;   // the code point of each of those units (only with pairs)
   std::vector<char32_t> run;           // scratch
   std::vector<std::uint16_t> colorStack;  // scratch
 
   void Make(std::string_view t, Font* f, bool rich);
+
+ private:
+  void Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::uint16_t& color);
+  void ShapeRuns();
+  void KeepEmojiCodesWhole();
 };
 
 namespace {
 
+bool IsControl(char32_t cp) { return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0); }
+
 // The break flags of a code point from ICU's properties (kSpace, kNoStart,
-// kNoEnd).
+// kNoEnd), and kControl.
 std::uint8_t FlagsFromIcu(char32_t cp) {
   const auto c = static_cast<UChar32>(cp);
   const auto lb = static_cast<ULineBreak>(u_getIntPropertyValue(c, UCHAR_LINE_BREAK));
@@ -159,6 +176,7 @@ std::uint8_t FlagsFromIcu(char32_t cp) {
       lb == U_LB_INFIX_NUMERIC || lb == U_LB_NONSTARTER)
     f |= ShapedText::kNoStart;
   if (lb == U_LB_OPEN_PUNCTUATION) f |= ShapedText::kNoEnd;
+  if (IsControl(cp)) f |= ShapedText::kControl;
   return f;
 }
 
@@ -179,94 +197,63 @@ std::uint8_t BreakFlags(char32_t cp) {
 
 }  // namespace
 
-void ShapedText::Make(std::string_view t, Font* f, bool rich) {
-  text.assign(t);
-  font = f;
-  richText = rich;
-  units.clear();
-  cps.clear();
-  cpUnit.clear();
-  cpColor.clear();
-  palette.assign(1, Color(0.0f));
-  colorStack.clear();
-  // A byte is at most one unit and one code point.
-  units.reserve(t.size());
-  cps.reserve(t.size());
-  cpUnit.reserve(t.size());
-  cpColor.reserve(t.size());
-  for (std::size_t i = 0; i < t.size();) {
-    if (rich && t[i] == '<') {
-      if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
-        const bool closing = t[i + 1] == '/';
-        const std::string_view body = t.substr(i + 1, tag - 2);
-        if (body.substr(0, 6) == "color=") {
-          Color c;
-          if (ParseColor(body.substr(6), c) && palette.size() < 0xffff) {
-            palette.push_back(c);
-            colorStack.push_back(static_cast<std::uint16_t>(palette.size() - 1));
-          } else {
-            colorStack.push_back(colorStack.empty() ? 0 : colorStack.back());
-          }
-        } else if (body == "/color" && !colorStack.empty()) {
-          colorStack.pop_back();
-        }
-        for (std::size_t k = i; k < i + tag;) {
-          std::size_t n = 0;
-          const char32_t cp = NextCodePoint(t, k, n);
-          k += n;
-          for (int u = 0; u < UnitsOf(cp); ++u)
-            units.push_back({static_cast<std::int32_t>(cps.size()), closing ? kClosingTag : kTag});
-        }
-        i += tag;
-        continue;
-      }
+// A rich-text tag of `tag` bytes at `i` before code point `next`: its units
+// (none of them drawn) and its colour, if it opens or closes one.
+void ShapedText::Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::uint16_t& color) {
+  const bool closing = t[i + 1] == '/';
+  const std::string_view body = t.substr(i + 1, tag - 2);
+  if (body.substr(0, 6) == "color=") {
+    Color c;
+    if (ParseColor(body.substr(6), c) && palette.size() < 0xffff) {
+      palette.push_back(c);
+      colorStack.push_back(static_cast<std::uint16_t>(palette.size() - 1));
+    } else {
+      colorStack.push_back(colorStack.empty() ? 0 : colorStack.back());
     }
+  } else if (body == "/color" && !colorStack.empty()) {
+    colorStack.pop_back();
+  }
+  color = colorStack.empty() ? 0 : colorStack.back();
+  for (std::size_t k = i; k < i + tag;) {
     std::size_t n = 0;
-    const char32_t cp = NextCodePoint(t, i, n);
-    i += n;
-    const auto index = static_cast<std::int32_t>(cps.size());
-    cpUnit.push_back(static_cast<std::int32_t>(units.size()));
-    cps.push_back(cp);
-    cpColor.push_back(colorStack.empty() ? 0 : colorStack.back());
-    units.push_back({index, kGlyph});
-    if (cp >= 0x10000) units.push_back({index, kTrail});
+    const char32_t cp = NextCodePoint(t, k, n);
+    k += n;
+    for (int u = 0; u < UnitsOf(cp); ++u)
+      units.push_back({static_cast<std::int32_t>(next), closing ? kClosingTag : kTag});
   }
+}
 
+// Shaped in runs between control characters (line breaks take no room); a
+// tab is shaped as a space.
+void ShapedText::ShapeRuns() {
   const std::size_t n = cps.size();
-  advance.assign(n, 0.0f);
-  flags.resize(n);
-  glyphs.clear();
-  for (std::size_t i = 0; i < n; ++i) flags[i] = BreakFlags(cps[i]);
-  // Shaped in runs between control characters (line breaks take no room);
-  // a tab is shaped as a space.
-  if (font) {
-    std::size_t s = 0;
-    while (s < n) {
-      if (IsControl(cps[s]) && cps[s] != '\t') {
-        ++s;
-        continue;
-      }
-      std::size_t e = s;
-      bool tabs = false;
-      while (e < n && (!IsControl(cps[e]) || cps[e] == '\t')) {
-        tabs = tabs || cps[e] == '\t';
-        ++e;
-      }
-      const char32_t* text = cps.data() + s;
-      if (tabs) {
-        run.assign(cps.begin() + static_cast<std::ptrdiff_t>(s), cps.begin() + static_cast<std::ptrdiff_t>(e));
-        std::replace(run.begin(), run.end(), U'\t', U' ');
-        text = run.data();
-      }
-      const std::size_t from = glyphs.size();
-      font->Shape(text, e - s, glyphs, static_cast<std::uint32_t>(s));
-      for (std::size_t k = from; k < glyphs.size(); ++k) advance[glyphs[k].cluster] += glyphs[k].advance;
-      s = e;
+  std::size_t s = 0;
+  while (s < n) {
+    if (IsControl(cps[s]) && cps[s] != '\t') {
+      ++s;
+      continue;
     }
+    std::size_t e = s;
+    bool tabs = false;
+    while (e < n && (!IsControl(cps[e]) || cps[e] == '\t')) {
+      tabs = tabs || cps[e] == '\t';
+      ++e;
+    }
+    const char32_t* text = cps.data() + s;
+    if (tabs) {
+      run.assign(cps.begin() + static_cast<std::ptrdiff_t>(s), cps.begin() + static_cast<std::ptrdiff_t>(e));
+      std::replace(run.begin(), run.end(), U'\t', U' ');
+      text = run.data();
+    }
+    font->Shape(text, e - s, glyphs, static_cast<std::uint32_t>(s));
+    s = e;
   }
-  LineBreaker::Find(cps.data(), n, breaks);
-  // An emoji code, "[" with one to four letters or digits and "]", is one
-  // piece: no break inside it.
+}
+
+// An emoji code, "[" with one to four letters or digits and "]", is one
+// piece: no break inside it.
+void ShapedText::KeepEmojiCodesWhole() {
+  const std::size_t n = cps.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (cps[i] != '[') continue;
     std::size_t j = i + 1;
@@ -279,6 +266,91 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
       i = j;
     }
   }
+}
+
+void ShapedText::Make(std::string_view t, Font* f, bool rich) {
+  text.assign(t);
+  font = f;
+  richText = rich;
+  units.clear();
+  palette.assign(1, Color(0.0f));
+  colorStack.clear();
+  utf16Cp.clear();
+  // One pass over the bytes: a byte is at most one unit and one code point
+  // (a pair's two units take four bytes), so each list is written in place
+  // at that size and cut to what the text holds.
+  units.reserve(t.size());
+  cps.resize(t.size());
+  cpUnit.resize(t.size());
+  cpColor.resize(t.size());
+  flags.resize(t.size());
+  utf16.resize(t.size());
+  std::size_t n = 0, n16 = 0;
+  std::uint16_t color = 0;
+  std::uint8_t seen = 0;  // the flags of every code point, or'ed
+  bool brackets = false, pairs = false;
+  for (std::size_t i = 0; i < t.size();) {
+    if (rich && t[i] == '<') {
+      if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
+        Tag(t, i, tag, n, color);
+        i += tag;
+        continue;
+      }
+    }
+    std::size_t bytes = 0;
+    const char32_t cp = NextCodePoint(t, i, bytes);
+    i += bytes;
+    const std::uint8_t fl = BreakFlags(cp);
+    seen |= fl;
+    brackets = brackets || cp == '[';
+    cpUnit[n] = static_cast<std::int32_t>(units.size());
+    cps[n] = cp;
+    cpColor[n] = color;
+    flags[n] = fl;
+    units.push_back({static_cast<std::int32_t>(n), kGlyph});
+    if (cp >= 0x10000) {
+      units.push_back({static_cast<std::int32_t>(n), kTrail});
+      if (!pairs) {
+        // From the first pair on, units and code points part: the map
+        // starts with the units before it, one each.
+        pairs = true;
+        utf16Cp.resize(n16);
+        for (std::size_t k = 0; k < n16; ++k) utf16Cp[k] = static_cast<std::uint32_t>(k);
+      }
+      utf16[n16++] = static_cast<char16_t>(0xd800 + ((cp - 0x10000) >> 10));
+      utf16[n16++] = static_cast<char16_t>(0xdc00 + ((cp - 0x10000) & 0x3ff));
+      utf16Cp.push_back(static_cast<std::uint32_t>(n));
+      utf16Cp.push_back(static_cast<std::uint32_t>(n));
+    } else {
+      utf16[n16++] = static_cast<char16_t>(cp);
+      if (pairs) utf16Cp.push_back(static_cast<std::uint32_t>(n));
+    }
+    ++n;
+  }
+  cps.resize(n);
+  cpUnit.resize(n);
+  cpColor.resize(n);
+  flags.resize(n);
+  utf16.resize(n16);
+
+  advance.assign(n, 0.0f);
+  glyphs.clear();
+  clustersInOrder = true;
+  if (font && n > 0) {
+    if (!(seen & kControl)) {
+      font->Shape(cps.data(), n, glyphs, 0);
+    } else {
+      ShapeRuns();
+    }
+    std::uint32_t last = 0;
+    for (const ShapedGlyph& g : glyphs) {
+      advance[g.cluster] += g.advance;
+      clustersInOrder = clustersInOrder && g.cluster >= last;
+      last = g.cluster;
+    }
+  }
+  LineBreaker::Find(utf16.data(), n16, pairs ? utf16Cp.data() : nullptr, n, breaks);
+  if (brackets) KeepEmojiCodesWhole();
 }
 
 // The builder's working lists, kept from layout to layout with their room.
@@ -319,17 +391,35 @@ struct TextLayoutBuilder {
     return i;
   }
 
+  // The first code point past the wrap that stays on its line (a glyph wider
+  // than the wrap, or one after spaces that ran past it), and its line; -1
+  // when none does. Found by Wrap for Visible.
+  std::int32_t overflowCp = -1;
+  std::size_t overflowLine = 0;
+
   // The lines' first code points at `size`.
   void Wrap(float size) {
     const float scale = Scale(size);
     const float wrap = g.wrapWidth;
     const auto n = static_cast<std::int32_t>(s.cps.size());
     lineStartCp.assign(1, 0);
+    overflowCp = -1;
+    // The current line's first code point past the wrap; it is the line's
+    // own once the line ends before it.
+    std::int32_t pending = -1;
+    const auto endLine = [&] {
+      if (pending >= 0 && overflowCp < 0) {
+        overflowCp = pending;
+        overflowLine = lineStartCp.size() - 1;
+      }
+      pending = -1;
+    };
     std::int32_t start = 0, lastBreak = -1, i = 0;
     float x = 0.0f;
     while (i < n) {
       const auto ui = static_cast<std::size_t>(i);
       if (i > start && (s.breaks[ui] == LineBreaker::kHard || s.cps[ui - 1] == '\n')) {
+        endLine();
         lineStartCp.push_back(i);
         start = i;
         lastBreak = -1;
@@ -338,31 +428,27 @@ struct TextLayoutBuilder {
         lastBreak = i;
       }
       const float a = s.advance[ui] * scale;
-      if (wrap > 0.0f && i > start && a > 0.0f && !(s.flags[ui] & ShapedText::kSpace) && x + a > wrap + kEpsilon) {
-        const std::int32_t b = lastBreak > start ? lastBreak : ForcedBreak(start, i);
-        lineStartCp.push_back(b);
-        start = b;
-        lastBreak = -1;
-        x = 0.0f;
-        i = b;
-        continue;
+      const bool ink = !(s.flags[ui] & ShapedText::kSpace);
+      if (wrap > 0.0f && ink && x + a > wrap + kEpsilon) {
+        if (i > start && a > 0.0f) {
+          const std::int32_t b = lastBreak > start ? lastBreak : ForcedBreak(start, i);
+          if (pending >= b) pending = -1;  // it goes to the next line with the rest
+          endLine();
+          lineStartCp.push_back(b);
+          start = b;
+          lastBreak = -1;
+          x = 0.0f;
+          i = b;
+          continue;
+        }
+        if (pending < 0) pending = i;
       }
       x += a;
       ++i;
     }
+    endLine();
     // A final line break opens an empty last line.
     if (n > 0 && s.cps[static_cast<std::size_t>(n - 1)] == '\n') lineStartCp.push_back(n);
-  }
-
-  // The advance width of code points [a, b), trailing spaces and controls left out.
-  float Width(std::int32_t a, std::int32_t b, float scale) const {
-    float x = 0.0f, ink = 0.0f;
-    for (std::int32_t i = a; i < b; ++i) {
-      const auto ui = static_cast<std::size_t>(i);
-      x += s.advance[ui] * scale;
-      if (!(s.flags[ui] & ShapedText::kSpace) && !IsControl(s.cps[ui])) ink = x;
-    }
-    return ink;
   }
 
   std::int32_t LineEnd(std::size_t line) const {
@@ -370,7 +456,8 @@ struct TextLayoutBuilder {
   }
 
   // Lines shown, and the code point from which nothing is shown (the first
-  // past the wrap on an overflowing line, or the first of a hidden line).
+  // past the wrap on an overflowing line, or the first of a hidden line), at
+  // the size Wrap last wrapped at.
   void Visible(float size, std::size_t& shownLines, std::int32_t& firstHiddenCp) const {
     const float scale = Scale(size);
     const float pitch = s.font ? s.font->lineHeight() * scale * g.lineSpacing : 0.0f;
@@ -379,17 +466,9 @@ struct TextLayoutBuilder {
       shownLines = std::min(shownLines, static_cast<std::size_t>(std::floor((g.rect.height + kEpsilon) / pitch)));
     firstHiddenCp = shownLines < lineStartCp.size() ? lineStartCp[shownLines] : static_cast<std::int32_t>(s.cps.size());
     if (g.wrapWidth <= 0.0f) return;
-    for (std::size_t l = 0; l < shownLines; ++l) {
-      float x = 0.0f;
-      for (std::int32_t i = lineStartCp[l]; i < LineEnd(l); ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        x += s.advance[ui] * scale;
-        if (!(s.flags[ui] & ShapedText::kSpace) && x > g.wrapWidth + kEpsilon) {
-          firstHiddenCp = i;
-          shownLines = l + 1;
-          return;
-        }
-      }
+    if (overflowCp >= 0 && overflowLine < shownLines) {
+      firstHiddenCp = overflowCp;
+      shownLines = overflowLine + 1;
     }
   }
 
@@ -425,6 +504,56 @@ struct TextLayoutBuilder {
     Place(size, shownLines);
   }
 
+  // Each line's width and place, each code point's line, and the widest
+  // paragraph unwrapped (paragraphs start at hard breaks, which always start
+  // a line), in one pass over the code points: the sums run in text order
+  // from each line's and each paragraph's start.
+  void PlaceLines(float scale, float ascent, float pitch, std::size_t shownLines) {
+    const std::size_t lineCount = lineStartCp.size();
+    const auto n = static_cast<std::int32_t>(s.cps.size());
+    const std::size_t aligned = g.truncate ? std::max<std::size_t>(std::min(shownLines, lineCount), 1) : lineCount;
+    const float spare = g.rect.height - static_cast<float>(aligned) * pitch;
+    const float down = g.vertical == 1 ? spare * 0.5f : g.vertical == 2 ? spare : 0.0f;
+    const float top = g.rect.yMax() - down;
+    out.lines_.resize(lineCount);
+    cpLine.resize(static_cast<std::size_t>(n));
+    const float* advance = s.advance.data();
+    const std::uint8_t* flags = s.flags.data();
+    std::int32_t* cpLineAt = cpLine.data();
+    constexpr std::uint8_t kNoInk = ShapedText::kSpace | ShapedText::kControl;
+    float widest = 0.0f, para = 0.0f, paraInk = 0.0f;
+    for (std::size_t l = 0; l < lineCount; ++l) {
+      const std::int32_t from = lineStartCp[l], to = LineEnd(l);
+      if (l > 0 && from < n &&
+          (s.breaks[static_cast<std::size_t>(from)] == LineBreaker::kHard || s.cps[static_cast<std::size_t>(from - 1)] == '\n')) {
+        widest = std::max(widest, paraInk);
+        para = paraInk = 0.0f;
+      }
+      float x = 0.0f, ink = 0.0f;
+      const auto line = static_cast<std::int32_t>(l);
+      for (std::int32_t i = from; i < to; ++i) {
+        const float a = advance[i] * scale;
+        x += a;
+        para += a;
+        if (!(flags[i] & kNoInk)) {
+          ink = x;
+          paraInk = para;
+        }
+        cpLineAt[i] = line;
+      }
+      TextLayout::Line& ln = out.lines_[l];
+      ln.width = ink;
+      const float slack = g.rect.width - ln.width;
+      ln.x = g.rect.x + (g.horizontal == 1 ? slack * 0.5f : g.horizontal == 2 ? slack : 0.0f);
+      ln.top = top - static_cast<float>(l) * pitch;
+      ln.baseline = ln.top - ascent;
+      ln.height = pitch;
+      ln.startCharIdx = -1;
+    }
+    out.preferredWidth_ = std::max(widest, paraInk);
+    out.preferredHeight_ = static_cast<float>(lineCount) * pitch;
+  }
+
   void Place(float size, std::size_t shownLines) {
     const float scale = Scale(size);
     const float ascent = s.font ? s.font->ascender() * scale : 0.0f;
@@ -432,48 +561,31 @@ struct TextLayoutBuilder {
     const float pitch = s.font ? s.font->lineHeight() * scale * g.lineSpacing : 0.0f;
     const std::size_t lineCount = lineStartCp.size();
     const auto n = static_cast<std::int32_t>(s.cps.size());
+    PlaceLines(scale, ascent, pitch, shownLines);
 
-    // Preferred sizes: the widest paragraph unwrapped, the wrapped lines' height.
-    float widest = 0.0f;
-    {
-      std::int32_t p = 0;
-      for (std::int32_t i = 0; i <= n; ++i) {
-        const bool end = i == n || (i > p && (s.breaks[static_cast<std::size_t>(i)] == LineBreaker::kHard ||
-                                              s.cps[static_cast<std::size_t>(i - 1)] == '\n'));
-        if (!end) continue;
-        widest = std::max(widest, Width(p, i, scale));
-        p = i;
-      }
-    }
-    out.preferredWidth_ = widest;
-    out.preferredHeight_ = static_cast<float>(lineCount) * pitch;
-
-    const std::size_t aligned = g.truncate ? std::max<std::size_t>(std::min(shownLines, lineCount), 1) : lineCount;
-    const float spare = g.rect.height - static_cast<float>(aligned) * pitch;
-    const float down = g.vertical == 1 ? spare * 0.5f : g.vertical == 2 ? spare : 0.0f;
-    const float top = g.rect.yMax() - down;
-    out.lines_.resize(lineCount);
-    cpLine.resize(static_cast<std::size_t>(n));
-    for (std::size_t l = 0; l < lineCount; ++l) {
-      TextLayout::Line& line = out.lines_[l];
-      line.width = Width(lineStartCp[l], LineEnd(l), scale);
-      const float slack = g.rect.width - line.width;
-      line.x = g.rect.x + (g.horizontal == 1 ? slack * 0.5f : g.horizontal == 2 ? slack : 0.0f);
-      line.top = top - static_cast<float>(l) * pitch;
-      line.baseline = line.top - ascent;
-      line.height = pitch;
-      line.startCharIdx = -1;
-      for (std::int32_t i = lineStartCp[l]; i < LineEnd(l); ++i) cpLine[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(l);
-    }
-
-    // Units to lines: a glyph's unit goes with its code point; tags between
-    // two code points stay with the first while they close spans and go with
-    // the second from the first that opens one.
+    // One pass over the units: each unit's line, caret and quad, and the
+    // glyphs of each code point as its unit comes. A glyph's unit goes with
+    // its code point; tags between two code points stay with the first
+    // while they close spans and go with the second from the first that
+    // opens one.
     const std::size_t units = s.units.size();
     out.unitLine_.resize(units + 1);
+    out.caretX_.resize(units + 1);
+    out.vertices_.resize(units * 4);
+    // Room for every glyph, cut to those shown at the end (a rebuild of the
+    // same text finds it at its size): each is written in place.
+    out.glyphs_.resize(s.glyphs.size());
+    out.unitGlyph_.assign(units, -1);
+    TextLayout::Glyph* written = out.glyphs_.data();
+    const bool inOrder = s.clustersInOrder;
+    if (!inOrder) penAtCp.resize(static_cast<std::size_t>(n));
+    const bool plain = s.palette.size() == 1;  // no colour tags
+    const ShapedGlyph* glyph = s.glyphs.data();
+    const ShapedGlyph* const glyphsEnd = glyph + s.glyphs.size();
     const auto lastLine = static_cast<std::int32_t>(lineCount - 1);
-    std::int32_t prevLine = 0;
+    std::int32_t prevLine = 0, current = -1;
     bool opened = false;
+    float pen = 0.0f;
     for (std::size_t u = 0; u < units; ++u) {
       const ShapedText::Unit& unit = s.units[u];
       std::int32_t line = 0;
@@ -490,31 +602,36 @@ struct TextLayoutBuilder {
       out.unitLine_[u] = line;
       TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
       if (l.startCharIdx < 0) l.startCharIdx = static_cast<int>(u);
-    }
-    out.unitLine_[units] = lastLine;
-    for (std::size_t l = lineCount; l-- > 0;)
-      if (out.lines_[l].startCharIdx < 0)
-        out.lines_[l].startCharIdx = l + 1 < lineCount ? out.lines_[l + 1].startCharIdx : static_cast<int>(units);
-
-    // Carets, quads and glyphs.
-    out.caretX_.resize(units + 1);
-    out.vertices_.resize(units * 4);
-    penAtCp.resize(static_cast<std::size_t>(n));
-    float pen = 0.0f;
-    std::int32_t current = -1;
-    for (std::size_t u = 0; u < units; ++u) {
-      const ShapedText::Unit& unit = s.units[u];
-      const std::int32_t line = out.unitLine_[u];
       if (line != current) {
         pen = 0.0f;
         current = line;
       }
-      const TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
       Vector3* q = &out.vertices_[u * 4];
       float advance = 0.0f;
       if (unit.kind == ShapedText::kGlyph) {
-        penAtCp[static_cast<std::size_t>(unit.cp)] = pen;
-        advance = s.advance[static_cast<std::size_t>(unit.cp)] * scale;
+        const auto cp = static_cast<std::size_t>(unit.cp);
+        advance = s.advance[cp] * scale;
+        if (!inOrder) {
+          penAtCp[cp] = pen;
+        } else if (glyph != glyphsEnd && glyph->cluster == cp) {
+          // Field by field (a glyph put together first and then copied
+          // stalls on its own half-written stores).
+          const bool shown = static_cast<int>(u) < out.visible_;
+          const Color color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
+          float within = 0.0f;
+          for (; glyph != glyphsEnd && glyph->cluster == cp; ++glyph) {
+            if (shown && glyph->glyph != 0) {
+              if (out.unitGlyph_[u] < 0) out.unitGlyph_[u] = static_cast<int>(written - out.glyphs_.data());
+              TextLayout::Glyph& gl = *written++;
+              gl.glyph = glyph->glyph;
+              gl.unit = static_cast<int>(u);
+              gl.x = l.x + pen + (within + glyph->xOffset) * scale;
+              gl.y = l.baseline + glyph->yOffset * scale;
+              gl.color = color;
+            }
+            within += glyph->advance;
+          }
+        }
       }
       const float x0 = l.x + pen;
       out.caretX_[u] = x0;  // a pair's second half: after the pair
@@ -528,12 +645,19 @@ struct TextLayoutBuilder {
       }
       pen += advance;
     }
+    out.unitLine_[units] = lastLine;
+    for (std::size_t l = lineCount; l-- > 0;)
+      if (out.lines_[l].startCharIdx < 0)
+        out.lines_[l].startCharIdx = l + 1 < lineCount ? out.lines_[l + 1].startCharIdx : static_cast<int>(units);
     const TextLayout::Line& last = out.lines_[static_cast<std::size_t>(lastLine)];
     out.caretX_[units] = last.x + (current == lastLine ? pen : 0.0f);
+    if (!inOrder) written = PlaceGlyphsOutOfOrder(scale, plain, written);
+    out.glyphs_.resize(static_cast<std::size_t>(written - out.glyphs_.data()));
+  }
 
-    out.glyphs_.clear();
-    const bool plain = s.palette.size() == 1;  // no colour tags
-    out.unitGlyph_.assign(units, -1);
+  // The glyphs, for a shaping whose clusters went back somewhere: each is
+  // placed from its code point's pen.
+  TextLayout::Glyph* PlaceGlyphsOutOfOrder(float scale, bool plain, TextLayout::Glyph* written) {
     std::int32_t cluster = -1;
     float within = 0.0f;
     for (const ShapedGlyph& sg : s.glyphs) {
@@ -545,19 +669,18 @@ struct TextLayoutBuilder {
       const std::int32_t unit = s.cpUnit[static_cast<std::size_t>(cp)];
       if (unit < out.visible_ && sg.glyph != 0) {
         const TextLayout::Line& l = out.lines_[static_cast<std::size_t>(cpLine[static_cast<std::size_t>(cp)])];
-        // Written in place, field by field (a glyph put together first and
-        // then copied stalls on its own half-written stores).
-        TextLayout::Glyph& gl = out.glyphs_.emplace_back();
+        TextLayout::Glyph& gl = *written++;
         gl.glyph = sg.glyph;
         gl.unit = unit;
         gl.x = l.x + penAtCp[static_cast<std::size_t>(cp)] + (within + sg.xOffset) * scale;
         gl.y = l.baseline + sg.yOffset * scale;
         gl.color = plain ? Color(0.0f) : s.palette[s.cpColor[static_cast<std::size_t>(cp)]];
         if (out.unitGlyph_[static_cast<std::size_t>(unit)] < 0)
-          out.unitGlyph_[static_cast<std::size_t>(unit)] = static_cast<int>(out.glyphs_.size()) - 1;
+          out.unitGlyph_[static_cast<std::size_t>(unit)] = static_cast<int>(&gl - out.glyphs_.data());
       }
       within += sg.advance;
     }
+    return written;
   }
 };
 
