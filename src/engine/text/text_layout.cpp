@@ -182,17 +182,34 @@ std::uint8_t FlagsFromIcu(char32_t cp) {
 
 // The same, kept by blocks of 256 code points of the basic plane as they are
 // first met (the properties never change), so that a text asks ICU once per
-// block rather than twice per character.
+// block rather than twice per character. A block whose code points all have
+// the same flags (the blocks of Chinese characters) keeps them in one byte
+// of a small table that stays in the cache; the others keep a byte each.
 std::uint8_t BreakFlags(char32_t cp) {
   if (cp >= 0x10000) return FlagsFromIcu(cp);
+  // 0: not read yet; kMixed: see the block's own bytes; else the flags plus kUniform.
+  constexpr std::uint8_t kMixed = 1, kUniform = 2;
+  static std::uint8_t kinds[256];
   static std::unique_ptr<std::uint8_t[]> blocks[256];
-  std::unique_ptr<std::uint8_t[]>& b = blocks[cp >> 8];
-  if (!b) {
-    b = std::make_unique<std::uint8_t[]>(256);
-    const char32_t first = cp & ~char32_t{0xff};
-    for (char32_t k = 0; k < 256; ++k) b[k] = FlagsFromIcu(first + k);
+  const std::size_t block = cp >> 8;
+  const std::uint8_t kind = kinds[block];
+  if (kind >= kUniform) return static_cast<std::uint8_t>(kind - kUniform);
+  if (kind == kMixed) return blocks[block][cp & 0xff];
+  auto b = std::make_unique<std::uint8_t[]>(256);
+  const char32_t first = cp & ~char32_t{0xff};
+  bool uniform = true;
+  for (char32_t k = 0; k < 256; ++k) {
+    b[k] = FlagsFromIcu(first + k);
+    uniform = uniform && b[k] == b[0];
   }
-  return b[cp & 0xff];
+  const std::uint8_t flags = b[cp & 0xff];
+  if (uniform) {
+    kinds[block] = static_cast<std::uint8_t>(b[0] + kUniform);
+  } else {
+    blocks[block] = std::move(b);
+    kinds[block] = kMixed;
+  }
+  return flags;
 }
 
 }  // namespace
@@ -601,8 +618,9 @@ struct TextLayoutBuilder {
       }
       out.unitLine_[u] = line;
       TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
-      if (l.startCharIdx < 0) l.startCharIdx = static_cast<int>(u);
+      // The units' lines never go back, so a line starts where they change.
       if (line != current) {
+        l.startCharIdx = static_cast<int>(u);
         pen = 0.0f;
         current = line;
       }
