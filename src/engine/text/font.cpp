@@ -59,6 +59,7 @@ std::unique_ptr<Font> Font::Open(const std::string& path, int faceIndex, std::st
 }
 
 Font::~Font() {
+  for (const Plan& p : plans_) hb_shape_plan_destroy(p.plan);
   if (buffer_) hb_buffer_destroy(buffer_);
   if (shaper_) hb_font_destroy(shaper_);
   if (face_) FT_Done_Face(face_);
@@ -73,7 +74,19 @@ void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyp
                       static_cast<int>(length));
   hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
   hb_buffer_guess_segment_properties(buffer_);
-  hb_shape(shaper_, buffer_, nullptr, 0);
+  hb_segment_properties_t props;
+  hb_buffer_get_segment_properties(buffer_, &props);
+  hb_shape_plan_t* plan = nullptr;
+  for (const Plan& p : plans_)
+    if (p.direction == props.direction && p.script == props.script && p.language == props.language) plan = p.plan;
+  if (!plan) {
+    // The plan hb_shape would take for these properties (no features, no
+    // variations, the default shapers).
+    plan = hb_shape_plan_create_cached(hb_font_get_face(shaper_), &props, nullptr, 0, nullptr);
+    plans_.push_back({static_cast<std::uint32_t>(props.direction), static_cast<std::uint32_t>(props.script),
+                      props.language, plan});
+  }
+  hb_shape_plan_execute(plan, shaper_, buffer_, nullptr, 0);
   unsigned int n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &n);

@@ -12,6 +12,7 @@
 
 struct hb_font_t;
 struct hb_buffer_t;
+struct hb_shape_plan_t;
 struct FT_FaceRec_;
 
 namespace engine {
@@ -67,6 +68,14 @@ class Font {
   FT_FaceRec_* face_ = nullptr;
   hb_font_t* shaper_ = nullptr;
   hb_buffer_t* buffer_ = nullptr;
+  // The shaping plans of the runs' properties met so far (script, language,
+  // direction), so that a run does not look its plan up in HarfBuzz's cache.
+  struct Plan {
+    std::uint32_t direction = 0, script = 0;
+    const void* language = nullptr;
+    hb_shape_plan_t* plan = nullptr;
+  };
+  mutable std::vector<Plan> plans_;
   float unitsPerEm_ = 1000.0f;
   float ascender_ = 0.0f, descender_ = 0.0f, lineHeight_ = 0.0f;
   int facePixelSize_ = 0;  // the size FreeType's face is set to
