@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <utf8.h>
 
 #include "engine/text/font.h"
@@ -122,6 +126,26 @@ bool ParseColor(std::string_view v, Color& out) {
 
 }  // namespace
 
+// A list whose resize leaves new elements of plain types unset: the shaping
+// writes its lists in place at the text's byte count and cuts them to what
+// the text holds, and setting them to zero first cost as much again.
+template <class T>
+struct UnsetOnResize : std::allocator<T> {
+  UnsetOnResize() = default;
+  template <class U>
+  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+template <class T>
+using Written = std::vector<T, UnsetOnResize<T>>;
+
 // What a text is on its font, whatever its size: its units, its visible code
 // points with their advances and break opportunities, and its glyphs.
 struct ShapedText {
@@ -136,19 +160,19 @@ struct ShapedText {
   Font* font = nullptr;
   bool richText = true;
 
-  std::vector<Unit> units;
-  std::vector<char32_t> cps;      // visible code points (tags left out)
-  std::vector<std::int32_t> cpUnit;
+  Written<Unit> units;
+  Written<char32_t> cps;      // visible code points (tags left out)
+  Written<std::int32_t> cpUnit;
   std::vector<float> advance;     // font units
   std::vector<std::uint8_t> breaks;
-  std::vector<std::uint8_t> flags;
-  std::vector<std::uint16_t> cpColor;  // index into palette, 0: none
+  Written<std::uint8_t> flags;
+  Written<std::uint16_t> cpColor;  // index into palette, 0: none
   std::vector<Color> palette;
   std::vector<ShapedGlyph> glyphs;     // clusters index cps
   // The glyphs' clusters never go back (as HarfBuzz gives them for text
   // laid left to right), so a code point's glyphs follow the previous one's.
   bool clustersInOrder = true;
-  std::vector<char16_t> utf16;          // the visible code points, for the break rules
+  Written<char16_t> utf16;          // the visible code points, for the break rules
   std::vector<std::uint32_t> utf16Cp;   // the code point of each of those units (only with pairs)
   std::vector<char32_t> run;           // scratch
   std::vector<std::uint16_t> colorStack;  // scratch
@@ -156,7 +180,8 @@ struct ShapedText {
   void Make(std::string_view t, Font* f, bool rich);
 
  private:
-  void Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::uint16_t& color);
+  std::size_t Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::size_t unit,
+                  std::uint16_t& color);
   void ShapeRuns();
   void KeepEmojiCodesWhole();
 };
@@ -216,7 +241,9 @@ std::uint8_t BreakFlags(char32_t cp) {
 
 // A rich-text tag of `tag` bytes at `i` before code point `next`: its units
 // (none of them drawn) and its colour, if it opens or closes one.
-void ShapedText::Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::uint16_t& color) {
+// Its units are written from `unit` on; returns the unit after them.
+std::size_t ShapedText::Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::size_t unit,
+                            std::uint16_t& color) {
   const bool closing = t[i + 1] == '/';
   const std::string_view body = t.substr(i + 1, tag - 2);
   if (body.substr(0, 6) == "color=") {
@@ -236,8 +263,9 @@ void ShapedText::Tag(std::string_view t, std::size_t i, std::size_t tag, std::si
     const char32_t cp = NextCodePoint(t, k, n);
     k += n;
     for (int u = 0; u < UnitsOf(cp); ++u)
-      units.push_back({static_cast<std::int32_t>(next), closing ? kClosingTag : kTag});
+      units[unit++] = {static_cast<std::int32_t>(next), closing ? kClosingTag : kTag};
   }
+  return unit;
 }
 
 // Shaped in runs between control characters (line breaks take no room); a
@@ -289,27 +317,34 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   text.assign(t);
   font = f;
   richText = rich;
-  units.clear();
   palette.assign(1, Color(0.0f));
   colorStack.clear();
   utf16Cp.clear();
   // One pass over the bytes: a byte is at most one unit and one code point
   // (a pair's two units take four bytes), so each list is written in place
-  // at that size and cut to what the text holds.
-  units.reserve(t.size());
+  // at that size and cut to what the text holds. The lists are written
+  // through pointers held here: a byte stored through the lists would
+  // otherwise have every list's start read again from memory.
+  units.resize(t.size());
   cps.resize(t.size());
   cpUnit.resize(t.size());
   cpColor.resize(t.size());
   flags.resize(t.size());
   utf16.resize(t.size());
-  std::size_t n = 0, n16 = 0;
+  Unit* const unitAt = units.data();
+  char32_t* const cpAt = cps.data();
+  std::int32_t* const cpUnitAt = cpUnit.data();
+  std::uint16_t* const colorAt = cpColor.data();
+  std::uint8_t* const flagsAt = flags.data();
+  char16_t* const utf16At = utf16.data();
+  std::size_t n = 0, n16 = 0, nu = 0;
   std::uint16_t color = 0;
   std::uint8_t seen = 0;  // the flags of every code point, or'ed
   bool brackets = false, pairs = false;
   for (std::size_t i = 0; i < t.size();) {
     if (rich && t[i] == '<') {
       if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
-        Tag(t, i, tag, n, color);
+        nu = Tag(t, i, tag, n, nu, color);
         i += tag;
         continue;
       }
@@ -320,13 +355,13 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
     const std::uint8_t fl = BreakFlags(cp);
     seen |= fl;
     brackets = brackets || cp == '[';
-    cpUnit[n] = static_cast<std::int32_t>(units.size());
-    cps[n] = cp;
-    cpColor[n] = color;
-    flags[n] = fl;
-    units.push_back({static_cast<std::int32_t>(n), kGlyph});
+    cpUnitAt[n] = static_cast<std::int32_t>(nu);
+    cpAt[n] = cp;
+    colorAt[n] = color;
+    flagsAt[n] = fl;
+    unitAt[nu++] = {static_cast<std::int32_t>(n), kGlyph};
     if (cp >= 0x10000) {
-      units.push_back({static_cast<std::int32_t>(n), kTrail});
+      unitAt[nu++] = {static_cast<std::int32_t>(n), kTrail};
       if (!pairs) {
         // From the first pair on, units and code points part: the map
         // starts with the units before it, one each.
@@ -334,16 +369,17 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
         utf16Cp.resize(n16);
         for (std::size_t k = 0; k < n16; ++k) utf16Cp[k] = static_cast<std::uint32_t>(k);
       }
-      utf16[n16++] = static_cast<char16_t>(0xd800 + ((cp - 0x10000) >> 10));
-      utf16[n16++] = static_cast<char16_t>(0xdc00 + ((cp - 0x10000) & 0x3ff));
+      utf16At[n16++] = static_cast<char16_t>(0xd800 + ((cp - 0x10000) >> 10));
+      utf16At[n16++] = static_cast<char16_t>(0xdc00 + ((cp - 0x10000) & 0x3ff));
       utf16Cp.push_back(static_cast<std::uint32_t>(n));
       utf16Cp.push_back(static_cast<std::uint32_t>(n));
     } else {
-      utf16[n16++] = static_cast<char16_t>(cp);
+      utf16At[n16++] = static_cast<char16_t>(cp);
       if (pairs) utf16Cp.push_back(static_cast<std::uint32_t>(n));
     }
     ++n;
   }
+  units.resize(nu);
   cps.resize(n);
   cpUnit.resize(n);
   cpColor.resize(n);
@@ -359,12 +395,15 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
     } else {
       ShapeRuns();
     }
+    float* const advanceAt = advance.data();
     std::uint32_t last = 0;
+    bool inOrder = true;
     for (const ShapedGlyph& g : glyphs) {
-      advance[g.cluster] += g.advance;
-      clustersInOrder = clustersInOrder && g.cluster >= last;
+      advanceAt[g.cluster] += g.advance;
+      inOrder = inOrder && g.cluster >= last;
       last = g.cluster;
     }
+    clustersInOrder = inOrder;
   }
   LineBreaker::Find(utf16.data(), n16, pairs ? utf16Cp.data() : nullptr, n, breaks);
   if (brackets) KeepEmojiCodesWhole();
