@@ -577,6 +577,7 @@ struct TextLayoutBuilder {
     const std::uint8_t* flags = s.flags.data();
     std::int32_t* cpLineAt = cpLine.data();
     constexpr std::uint8_t kNoInk = ShapedText::kSpace | ShapedText::kControl;
+    const bool keepCpLine = !OneUnitEach();  // read by the units' pass of other texts
     float widest = 0.0f, para = 0.0f, paraInk = 0.0f;
     for (std::size_t l = 0; l < lineCount; ++l) {
       const std::int32_t from = lineStartCp[l], to = LineEnd(l);
@@ -595,7 +596,7 @@ struct TextLayoutBuilder {
           ink = x;
           paraInk = para;
         }
-        cpLineAt[i] = line;
+        if (keepCpLine) cpLineAt[i] = line;
       }
       TextLayout::Line& ln = out.lines_[l];
       ln.width = ink;
@@ -642,65 +643,69 @@ struct TextLayoutBuilder {
     std::int32_t prevLine = 0, current = -1;
     bool opened = false;
     float pen = 0.0f;
-    for (std::size_t u = 0; u < units; ++u) {
-      const ShapedText::Unit& unit = s.units[u];
-      std::int32_t line = 0;
-      if (unit.kind == ShapedText::kGlyph || unit.kind == ShapedText::kTrail) {
-        line = cpLine[static_cast<std::size_t>(unit.cp)];
-        prevLine = line;
-        opened = false;
-      } else if (unit.kind == ShapedText::kClosingTag && !opened) {
-        line = prevLine;
-      } else {
-        line = unit.cp < n ? cpLine[static_cast<std::size_t>(unit.cp)] : lastLine;
-        opened = true;
-      }
-      out.unitLine_[u] = line;
-      TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
-      // The units' lines never go back, so a line starts where they change.
-      if (line != current) {
-        l.startCharIdx = static_cast<int>(u);
-        pen = 0.0f;
-        current = line;
-      }
-      Vector3* q = &out.vertices_[u * 4];
-      float advance = 0.0f;
-      if (unit.kind == ShapedText::kGlyph) {
-        const auto cp = static_cast<std::size_t>(unit.cp);
-        advance = s.advance[cp] * scale;
-        if (!inOrder) {
-          penAtCp[cp] = pen;
-        } else if (glyph != glyphsEnd && glyph->cluster == cp) {
-          // Field by field (a glyph put together first and then copied
-          // stalls on its own half-written stores).
-          const bool shown = static_cast<int>(u) < out.visible_;
-          const Color color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
-          float within = 0.0f;
-          for (; glyph != glyphsEnd && glyph->cluster == cp; ++glyph) {
-            if (shown && glyph->glyph != 0) {
-              if (out.unitGlyph_[u] < 0) out.unitGlyph_[u] = static_cast<int>(written - out.glyphs_.data());
-              TextLayout::Glyph& gl = *written++;
-              gl.glyph = glyph->glyph;
-              gl.unit = static_cast<int>(u);
-              gl.x = l.x + pen + (within + glyph->xOffset) * scale;
-              gl.y = l.baseline + glyph->yOffset * scale;
-              gl.color = color;
+    if (OneUnitEach()) {
+      pen = PlaceLineByLine(scale, ascent, descent, plain, written, current);
+    } else {
+      for (std::size_t u = 0; u < units; ++u) {
+        const ShapedText::Unit& unit = s.units[u];
+        std::int32_t line = 0;
+        if (unit.kind == ShapedText::kGlyph || unit.kind == ShapedText::kTrail) {
+          line = cpLine[static_cast<std::size_t>(unit.cp)];
+          prevLine = line;
+          opened = false;
+        } else if (unit.kind == ShapedText::kClosingTag && !opened) {
+          line = prevLine;
+        } else {
+          line = unit.cp < n ? cpLine[static_cast<std::size_t>(unit.cp)] : lastLine;
+          opened = true;
+        }
+        out.unitLine_[u] = line;
+        TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
+        // The units' lines never go back, so a line starts where they change.
+        if (line != current) {
+          l.startCharIdx = static_cast<int>(u);
+          pen = 0.0f;
+          current = line;
+        }
+        Vector3* q = &out.vertices_[u * 4];
+        float advance = 0.0f;
+        if (unit.kind == ShapedText::kGlyph) {
+          const auto cp = static_cast<std::size_t>(unit.cp);
+          advance = s.advance[cp] * scale;
+          if (!inOrder) {
+            penAtCp[cp] = pen;
+          } else if (glyph != glyphsEnd && glyph->cluster == cp) {
+            // Field by field (a glyph put together first and then copied
+            // stalls on its own half-written stores).
+            const bool shown = static_cast<int>(u) < out.visible_;
+            const Color color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
+            float within = 0.0f;
+            for (; glyph != glyphsEnd && glyph->cluster == cp; ++glyph) {
+              if (shown && glyph->glyph != 0) {
+                if (out.unitGlyph_[u] < 0) out.unitGlyph_[u] = static_cast<int>(written - out.glyphs_.data());
+                TextLayout::Glyph& gl = *written++;
+                gl.glyph = glyph->glyph;
+                gl.unit = static_cast<int>(u);
+                gl.x = l.x + pen + (within + glyph->xOffset) * scale;
+                gl.y = l.baseline + glyph->yOffset * scale;
+                gl.color = color;
+              }
+              within += glyph->advance;
             }
-            within += glyph->advance;
           }
         }
+        const float x0 = l.x + pen;
+        out.caretX_[u] = x0;  // a pair's second half: after the pair
+        if (advance > 0.0f) {
+          q[0] = Vector3(x0, l.baseline + ascent, 0.0f);
+          q[1] = Vector3(x0 + advance, l.baseline + ascent, 0.0f);
+          q[2] = Vector3(x0 + advance, l.baseline + descent, 0.0f);
+          q[3] = Vector3(x0, l.baseline + descent, 0.0f);
+        } else {
+          q[0] = q[1] = q[2] = q[3] = Vector3(x0, l.baseline, 0.0f);
+        }
+        pen += advance;
       }
-      const float x0 = l.x + pen;
-      out.caretX_[u] = x0;  // a pair's second half: after the pair
-      if (advance > 0.0f) {
-        q[0] = Vector3(x0, l.baseline + ascent, 0.0f);
-        q[1] = Vector3(x0 + advance, l.baseline + ascent, 0.0f);
-        q[2] = Vector3(x0 + advance, l.baseline + descent, 0.0f);
-        q[3] = Vector3(x0, l.baseline + descent, 0.0f);
-      } else {
-        q[0] = q[1] = q[2] = q[3] = Vector3(x0, l.baseline, 0.0f);
-      }
-      pen += advance;
     }
     out.unitLine_[units] = lastLine;
     for (std::size_t l = lineCount; l-- > 0;)
@@ -710,6 +715,73 @@ struct TextLayoutBuilder {
     out.caretX_[units] = last.x + (current == lastLine ? pen : 0.0f);
     if (!inOrder) written = PlaceGlyphsOutOfOrder(scale, plain, written);
     out.glyphs_.resize(static_cast<std::size_t>(written - out.glyphs_.data()));
+  }
+
+  // Whether each unit is a code point of its own (no tags, no pairs) and
+  // the glyphs come in the code points' order: the common text, whose units
+  // are placed line by line without their kinds or their code points' lines.
+  bool OneUnitEach() const { return s.units.size() == s.cps.size() && s.clustersInOrder; }
+
+  // Place's pass for such a text: the same carets, quads and glyphs, from
+  // each line's first unit to its last. Returns the pen at the end of the
+  // last line that has units, which is `current`.
+  float PlaceLineByLine(float scale, float ascent, float descent, bool plain, TextLayout::Glyph*& written,
+                        std::int32_t& current) {
+    const std::size_t lineCount = lineStartCp.size();
+    const float* const advanceAt = s.advance.data();
+    float* const caretAt = out.caretX_.data();
+    int* const lineAt = out.unitLine_.data();
+    const ShapedGlyph* glyph = s.glyphs.data();
+    const ShapedGlyph* const glyphsEnd = glyph + s.glyphs.size();
+    const int visible = out.visible_;
+    TextLayout::Glyph* w = written;
+    float pen = 0.0f;
+    for (std::size_t line = 0; line < lineCount; ++line) {
+      const std::int32_t from = lineStartCp[line], to = LineEnd(line);
+      if (from >= to) continue;
+      TextLayout::Line& l = out.lines_[line];
+      l.startCharIdx = from;
+      current = static_cast<std::int32_t>(line);
+      pen = 0.0f;
+      const float lx = l.x, baseline = l.baseline;
+      const float upper = baseline + ascent, lower = baseline + descent;
+      Vector3* q = out.vertices_.data() + static_cast<std::size_t>(from) * 4;
+      for (std::int32_t u = from; u < to; ++u, q += 4) {
+        const auto cp = static_cast<std::size_t>(u);
+        const float advance = advanceAt[cp] * scale;
+        if (glyph != glyphsEnd && glyph->cluster == cp) {
+          const bool shown = u < visible;
+          const Color color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
+          float within = 0.0f;
+          for (; glyph != glyphsEnd && glyph->cluster == cp; ++glyph) {
+            if (shown && glyph->glyph != 0) {
+              if (out.unitGlyph_[cp] < 0) out.unitGlyph_[cp] = static_cast<int>(w - out.glyphs_.data());
+              TextLayout::Glyph& gl = *w++;
+              gl.glyph = glyph->glyph;
+              gl.unit = u;
+              gl.x = lx + pen + (within + glyph->xOffset) * scale;
+              gl.y = baseline + glyph->yOffset * scale;
+              gl.color = color;
+            }
+            within += glyph->advance;
+          }
+        }
+        const float x0 = lx + pen;
+        caretAt[cp] = x0;
+        lineAt[cp] = static_cast<int>(line);
+        if (advance > 0.0f) {
+          q[0] = Vector3(x0, upper, 0.0f);
+          q[1] = Vector3(x0 + advance, upper, 0.0f);
+          q[2] = Vector3(x0 + advance, lower, 0.0f);
+          q[3] = Vector3(x0, lower, 0.0f);
+        } else {
+          q[0] = q[1] = q[2] = q[3] = Vector3(x0, baseline, 0.0f);
+        }
+        pen += advance;
+      }
+    }
+    written = w;
+    return pen;
   }
 
   // The glyphs, for a shaping whose clusters went back somewhere: each is
