@@ -160,6 +160,10 @@ struct ShapedText {
   Font* font = nullptr;
   bool richText = true;
 
+  // The lists of units and of code points are kept at least as long as the
+  // longest text made into them (they are written at its byte count): the
+  // text's own are the first unitCount and cpCount entries.
+  std::size_t unitCount = 0, cpCount = 0;
   Written<Unit> units;
   Written<char32_t> cps;      // visible code points (tags left out)
   Written<std::int32_t> cpUnit;
@@ -271,7 +275,7 @@ std::size_t ShapedText::Tag(std::string_view t, std::size_t i, std::size_t tag, 
 // Shaped in runs between control characters (line breaks take no room); a
 // tab is shaped as a space.
 void ShapedText::ShapeRuns() {
-  const std::size_t n = cps.size();
+  const std::size_t n = cpCount;
   std::size_t s = 0;
   while (s < n) {
     if (IsControl(cps[s]) && cps[s] != '\t') {
@@ -298,7 +302,7 @@ void ShapedText::ShapeRuns() {
 // An emoji code, "[" with one to four letters or digits and "]", is one
 // piece: no break inside it.
 void ShapedText::KeepEmojiCodesWhole() {
-  const std::size_t n = cps.size();
+  const std::size_t n = cpCount;
   for (std::size_t i = 0; i < n; ++i) {
     if (cps[i] != '[') continue;
     std::size_t j = i + 1;
@@ -325,12 +329,14 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   // at that size and cut to what the text holds. The lists are written
   // through pointers held here: a byte stored through the lists would
   // otherwise have every list's start read again from memory.
-  units.resize(t.size());
-  cps.resize(t.size());
-  cpUnit.resize(t.size());
-  cpColor.resize(t.size());
-  flags.resize(t.size());
-  utf16.resize(t.size());
+  if (cps.size() < t.size()) {
+    units.resize(t.size());
+    cps.resize(t.size());
+    cpUnit.resize(t.size());
+    cpColor.resize(t.size());
+    flags.resize(t.size());
+    utf16.resize(t.size());
+  }
   Unit* const unitAt = units.data();
   char32_t* const cpAt = cps.data();
   std::int32_t* const cpUnitAt = cpUnit.data();
@@ -379,12 +385,8 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
     }
     ++n;
   }
-  units.resize(nu);
-  cps.resize(n);
-  cpUnit.resize(n);
-  cpColor.resize(n);
-  flags.resize(n);
-  utf16.resize(n16);
+  unitCount = nu;
+  cpCount = n;
 
   advance.assign(n, 0.0f);
   glyphs.clear();
@@ -457,7 +459,7 @@ struct TextLayoutBuilder {
   void Wrap(float size) {
     const float scale = Scale(size);
     const float wrap = g.wrapWidth;
-    const auto n = static_cast<std::int32_t>(s.cps.size());
+    const auto n = static_cast<std::int32_t>(s.cpCount);
     lineStartCp.assign(1, 0);
     overflowCp = -1;
     // The current line's first code point past the wrap; it is the line's
@@ -508,7 +510,7 @@ struct TextLayoutBuilder {
   }
 
   std::int32_t LineEnd(std::size_t line) const {
-    return line + 1 < lineStartCp.size() ? lineStartCp[line + 1] : static_cast<std::int32_t>(s.cps.size());
+    return line + 1 < lineStartCp.size() ? lineStartCp[line + 1] : static_cast<std::int32_t>(s.cpCount);
   }
 
   // Lines shown, and the code point from which nothing is shown (the first
@@ -520,7 +522,7 @@ struct TextLayoutBuilder {
     shownLines = lineStartCp.size();
     if (g.truncate && pitch > 0.0f)
       shownLines = std::min(shownLines, static_cast<std::size_t>(std::floor((g.rect.height + kEpsilon) / pitch)));
-    firstHiddenCp = shownLines < lineStartCp.size() ? lineStartCp[shownLines] : static_cast<std::int32_t>(s.cps.size());
+    firstHiddenCp = shownLines < lineStartCp.size() ? lineStartCp[shownLines] : static_cast<std::int32_t>(s.cpCount);
     if (g.wrapWidth <= 0.0f) return;
     if (overflowCp >= 0 && overflowLine < shownLines) {
       firstHiddenCp = overflowCp;
@@ -531,7 +533,7 @@ struct TextLayoutBuilder {
   // The first unit not shown when code points from `cp` on are hidden and
   // units are on lines up to `shownLines`.
   int FirstHiddenUnit(std::int32_t cp) const {
-    if (cp >= static_cast<std::int32_t>(s.cps.size())) return static_cast<int>(s.units.size());
+    if (cp >= static_cast<std::int32_t>(s.cpCount)) return static_cast<int>(s.unitCount);
     return s.cpUnit[static_cast<std::size_t>(cp)];
   }
 
@@ -542,7 +544,7 @@ struct TextLayoutBuilder {
     float size = g.fontSize;
     std::size_t shownLines = 0;
     std::int32_t hiddenCp = 0;
-    const int unitCount = static_cast<int>(s.units.size());
+    const int unitCount = static_cast<int>(s.unitCount);
     if (g.bestFit) {
       const int hi = std::max(g.maxSize, g.minSize);
       for (int sz = hi; sz >= g.minSize; --sz) {
@@ -566,7 +568,7 @@ struct TextLayoutBuilder {
   // from each line's and each paragraph's start.
   void PlaceLines(float scale, float ascent, float pitch, std::size_t shownLines) {
     const std::size_t lineCount = lineStartCp.size();
-    const auto n = static_cast<std::int32_t>(s.cps.size());
+    const auto n = static_cast<std::int32_t>(s.cpCount);
     const std::size_t aligned = g.truncate ? std::max<std::size_t>(std::min(shownLines, lineCount), 1) : lineCount;
     const float spare = g.rect.height - static_cast<float>(aligned) * pitch;
     const float down = g.vertical == 1 ? spare * 0.5f : g.vertical == 2 ? spare : 0.0f;
@@ -617,7 +619,7 @@ struct TextLayoutBuilder {
     const float descent = s.font ? s.font->descender() * scale : 0.0f;
     const float pitch = s.font ? s.font->lineHeight() * scale * g.lineSpacing : 0.0f;
     const std::size_t lineCount = lineStartCp.size();
-    const auto n = static_cast<std::int32_t>(s.cps.size());
+    const auto n = static_cast<std::int32_t>(s.cpCount);
     PlaceLines(scale, ascent, pitch, shownLines);
 
     // One pass over the units: each unit's line, caret and quad, and the
@@ -625,7 +627,7 @@ struct TextLayoutBuilder {
     // its code point; tags between two code points stay with the first
     // while they close spans and go with the second from the first that
     // opens one.
-    const std::size_t units = s.units.size();
+    const std::size_t units = s.unitCount;
     out.unitLine_.resize(units + 1);
     out.caretX_.resize(units + 1);
     out.vertices_.resize(units * 4);
@@ -720,7 +722,7 @@ struct TextLayoutBuilder {
   // Whether each unit is a code point of its own (no tags, no pairs) and
   // the glyphs come in the code points' order: the common text, whose units
   // are placed line by line without their kinds or their code points' lines.
-  bool OneUnitEach() const { return s.units.size() == s.cps.size() && s.clustersInOrder; }
+  bool OneUnitEach() const { return s.unitCount == s.cpCount && s.clustersInOrder; }
 
   // Place's pass for such a text: the same carets, quads and glyphs, from
   // each line's first unit to its last. Returns the pen at the end of the
