@@ -90,16 +90,12 @@ void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyp
   unsigned int n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &n);
-  const std::size_t at = out.size();
-  out.resize(at + n);
-  ShapedGlyph* g = out.data() + at;
-  for (unsigned int i = 0; i < n; ++i) {
-    g[i].glyph = info[i].codepoint;
-    g[i].cluster = first + info[i].cluster;
-    g[i].advance = static_cast<float>(pos[i].x_advance);
-    g[i].xOffset = static_cast<float>(pos[i].x_offset);
-    g[i].yOffset = static_cast<float>(pos[i].y_offset);
-  }
+  // Appended one by one into the room asked for (a resize would set every
+  // new glyph to zero first).
+  out.reserve(out.size() + n);
+  for (unsigned int i = 0; i < n; ++i)
+    out.push_back({info[i].codepoint, first + info[i].cluster, static_cast<float>(pos[i].x_advance),
+                   static_cast<float>(pos[i].x_offset), static_cast<float>(pos[i].y_offset)});
 }
 
 const GlyphBitmap& Font::Bitmap(std::uint32_t glyph, int pixelSize) {
