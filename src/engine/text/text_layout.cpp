@@ -213,32 +213,27 @@ std::uint8_t FlagsFromIcu(char32_t cp) {
 // first met (the properties never change), so that a text asks ICU once per
 // block rather than twice per character. A block whose code points all have
 // the same flags (the blocks of Chinese characters) keeps them in one byte
-// of a small table that stays in the cache; the others keep a byte each.
+// of a small table that stays in the cache; the others a byte each, in a
+// table of the whole plane whose pages are touched only for such blocks.
 std::uint8_t BreakFlags(char32_t cp) {
   if (cp >= 0x10000) return FlagsFromIcu(cp);
   // 0: not read yet; kMixed: see the block's own bytes; else the flags plus kUniform.
   constexpr std::uint8_t kMixed = 1, kUniform = 2;
   static std::uint8_t kinds[256];
-  static std::unique_ptr<std::uint8_t[]> blocks[256];
+  static std::uint8_t mixed[256][256];
   const std::size_t block = cp >> 8;
   const std::uint8_t kind = kinds[block];
   if (kind >= kUniform) return static_cast<std::uint8_t>(kind - kUniform);
-  if (kind == kMixed) return blocks[block][cp & 0xff];
-  auto b = std::make_unique<std::uint8_t[]>(256);
+  std::uint8_t* const b = mixed[block];
+  if (kind == kMixed) return b[cp & 0xff];
   const char32_t first = cp & ~char32_t{0xff};
   bool uniform = true;
   for (char32_t k = 0; k < 256; ++k) {
     b[k] = FlagsFromIcu(first + k);
     uniform = uniform && b[k] == b[0];
   }
-  const std::uint8_t flags = b[cp & 0xff];
-  if (uniform) {
-    kinds[block] = static_cast<std::uint8_t>(b[0] + kUniform);
-  } else {
-    blocks[block] = std::move(b);
-    kinds[block] = kMixed;
-  }
-  return flags;
+  kinds[block] = uniform ? static_cast<std::uint8_t>(b[0] + kUniform) : kMixed;
+  return b[cp & 0xff];
 }
 
 }  // namespace
