@@ -70,8 +70,11 @@ bool Font::HasGlyph(char32_t cp) const { return FT_Get_Char_Index(face_, static_
 void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out, std::uint32_t first) const {
   if (length == 0) return;
   hb_buffer_clear_contents(buffer_);
-  hb_buffer_add_utf32(buffer_, reinterpret_cast<const std::uint32_t*>(run), static_cast<int>(length), 0,
-                      static_cast<int>(length));
+  // The layout's code points are Unicode scalar values already (its decoder
+  // turns broken bytes, surrogates and values past U+10FFFF into U+FFFD), so
+  // HarfBuzz need not check them again.
+  hb_buffer_add_codepoints(buffer_, reinterpret_cast<const hb_codepoint_t*>(run), static_cast<int>(length), 0,
+                           static_cast<int>(length));
   hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
   hb_buffer_guess_segment_properties(buffer_);
   hb_segment_properties_t props;

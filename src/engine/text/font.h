@@ -56,7 +56,8 @@ class Font {
   bool HasGlyph(char32_t cp) const;
   // Shapes one run (no line breaks) left to right, appending to `out` one
   // entry per glyph in visual order, clusters indexing `run` plus `first`
-  // (where the run starts in a longer text).
+  // (where the run starts in a longer text). The run holds Unicode scalar
+  // values (no surrogates, nothing past U+10FFFF), as the layout decodes them.
   void Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out, std::uint32_t first = 0) const;
   // The glyph drawn at `pixelSize` pixels per em, kept for later calls.
   const GlyphBitmap& Bitmap(std::uint32_t glyph, int pixelSize);
