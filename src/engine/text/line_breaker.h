@@ -17,9 +17,12 @@ class LineBreaker {
   // (kHard, after a line break) start at it. Entry 0 is kNone. The text is
   // given in UTF-16 (`units` of them), with the code point that each unit
   // belongs to in `codePointAt`, or null when every code point is one unit;
-  // `codePoints` is their count. `out` is refilled.
+  // `codePoints` is their count. `out` is refilled. `mandatory` says whether
+  // the text may hold a character after which a line must end (the line
+  // break classes BK, CR, LF and NL); without one every break is kSoft and
+  // the iterator's rule status is not asked for.
   static void Find(const char16_t* utf16, std::size_t units, const std::uint32_t* codePointAt,
-                   std::size_t codePoints, std::vector<std::uint8_t>& out);
+                   std::size_t codePoints, bool mandatory, std::vector<std::uint8_t>& out);
 };
 
 }  // namespace engine

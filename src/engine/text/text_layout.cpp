@@ -151,7 +151,8 @@ using Written = std::vector<T, UnsetOnResize<T>>;
 struct ShapedText {
   enum Kind : std::uint8_t { kGlyph, kTrail, kTag, kClosingTag };
   // kControl: a control character (no ink; any but a tab ends a shaped run).
-  enum Flag : std::uint8_t { kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8, kControl = 16 };
+  // kMandatory: a line ends after it (line break classes BK, CR, LF, NL).
+  enum Flag : std::uint8_t { kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8, kControl = 16, kMandatory = 32 };
   struct Unit {
     std::int32_t cp;  // its code point; for a tag, the next visible code point
     Kind kind;
@@ -195,7 +196,7 @@ namespace {
 bool IsControl(char32_t cp) { return cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0); }
 
 // The break flags of a code point from ICU's properties (kSpace, kNoStart,
-// kNoEnd), and kControl.
+// kNoEnd, kMandatory), and kControl.
 std::uint8_t FlagsFromIcu(char32_t cp) {
   const auto c = static_cast<UChar32>(cp);
   const auto lb = static_cast<ULineBreak>(u_getIntPropertyValue(c, UCHAR_LINE_BREAK));
@@ -205,6 +206,8 @@ std::uint8_t FlagsFromIcu(char32_t cp) {
       lb == U_LB_INFIX_NUMERIC || lb == U_LB_NONSTARTER)
     f |= ShapedText::kNoStart;
   if (lb == U_LB_OPEN_PUNCTUATION) f |= ShapedText::kNoEnd;
+  if (lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN || lb == U_LB_LINE_FEED || lb == U_LB_NEXT_LINE)
+    f |= ShapedText::kMandatory;
   if (IsControl(cp)) f |= ShapedText::kControl;
   return f;
 }
@@ -402,7 +405,7 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
     }
     clustersInOrder = inOrder;
   }
-  LineBreaker::Find(utf16.data(), n16, pairs ? utf16Cp.data() : nullptr, n, breaks);
+  LineBreaker::Find(utf16.data(), n16, pairs ? utf16Cp.data() : nullptr, n, (seen & kMandatory) != 0, breaks);
   if (brackets) KeepEmojiCodesWhole();
 }
 
