@@ -109,13 +109,18 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
     }
   }
   // Numbers, and texts that read as numbers (as the C API's own checks take
-  // them), in one call.
+  // them), in one call: anything else reads as 0, so only a 0 needs the
+  // second look that tells a number from the rest.
   static bool Read(lua_State* L, int idx, T& out) {
-    int isnum = 0;
-    const lua_Number d = lua_tonumberx(L, idx, &isnum);
-    if (isnum) {
+    if (const lua_Number d = lua_tonumber(L, idx); d != 0) {
       if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(d));
       else out = static_cast<T>(Int64FromNumber(d));
+      return true;
+    }
+    int isnum = 0;
+    if (const lua_Number z = lua_tonumberx(L, idx, &isnum); isnum) {
+      if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(z));
+      else out = static_cast<T>(Int64FromNumber(z));
       return true;
     }
     if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) {
@@ -145,12 +150,16 @@ struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     }
   }
   // Numbers, and texts that read as numbers (as the C API's own checks take
-  // them), in one call.
+  // them), in one call: anything else reads as 0, so only a 0 needs the
+  // second look that tells a number from the rest.
   static bool Read(lua_State* L, int idx, T& out) {
-    int isnum = 0;
-    const lua_Number d = lua_tonumberx(L, idx, &isnum);
-    if (isnum) {
+    if (const lua_Number d = lua_tonumber(L, idx); d != 0) {
       out = static_cast<T>(d);
+      return true;
+    }
+    int isnum = 0;
+    if (const lua_Number z = lua_tonumberx(L, idx, &isnum); isnum) {
+      out = static_cast<T>(z);
       return true;
     }
     if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) {
