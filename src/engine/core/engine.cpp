@@ -67,9 +67,11 @@ void Engine::Impl::Collect() {
   }
 }
 
-void Engine::Impl::FetchAhead(std::size_t i, std::uint8_t phase) const {
+// Inlined into each pass: out of line, the compiler takes a function that
+// only prefetches for one without effects and drops every call to it.
+[[gnu::always_inline]] inline void Engine::Impl::FetchAhead(std::size_t i, std::uint8_t phase) const {
   // A few places ahead, so that the fetch has landed when the loop gets there.
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 16;
   const std::size_t j = i + kAhead;
   if (j >= behaviours.size() || !(phases[j] & phase)) return;
   if (const Behaviour* b = behaviours[j]) {
