@@ -15,7 +15,9 @@ void* BlockPool::Take(std::size_t bytes) {
   }
   const std::size_t size = (c + 1) * kGrain;
   const std::size_t n = RunOf(bytes);
-  auto* run = static_cast<char*>(::operator new(size * n));
+  // On a cache line, as every block size is a number of lines: a block
+  // then starts a line of its own and spans no more lines than it must.
+  auto* run = static_cast<char*>(::operator new(size * n, std::align_val_t{kGrain}));
   // The first block is the caller's; the others wait on the list.
   for (std::size_t i = n; i-- > 1;) {
     auto* b = reinterpret_cast<FreeBlock*>(run + i * size);
