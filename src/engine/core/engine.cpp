@@ -76,12 +76,13 @@ void Engine::Impl::Collect() {
   if (j >= behaviours.size() || !(phases[j] & phase)) return;
   if (const Behaviour* b = behaviours[j]) {
     // Its first lines (the engine's part and the base classes' state) and
-    // its last (the most derived class's own fields).
+    // its last two (what a class's step reads, kept at its end, and the most
+    // derived class's own fields).
     const auto* p = reinterpret_cast<const char*>(b);
     const int lines = phases[j] >> detail::kPhaseLinesShift;
     __builtin_prefetch(p);
     __builtin_prefetch(p + 64);
-    __builtin_prefetch(p + 128);
+    if (lines > 2) __builtin_prefetch(p + 64 * lines - 65);
     if (lines > 3) __builtin_prefetch(p + 64 * lines - 1);
   }
 }

@@ -34,23 +34,6 @@ class UiTweener : public engine::Behaviour {
   using FinishedEvent = engine::Event<>;
   using Action = std::function<void()>;
 
-  // What every step reads comes first, with the run's state below, so that
-  // a frame of many tweens reads few cache lines of each.
-  EaseType method = EaseType::linear;
-  Style style = Style::Once;
-  bool ignoreTimeScale = true;  // advance on unscaled time
-  float delay = 0.0f;
-  float duration = 1.0f;
-
- private:
-  bool started_ = false;
-  float startTime_ = 0.0f;
-  float cachedDuration_ = 0.0f;
-  float amountPerDelta_ = 1000.0f;
-  float factor_ = 0.0f;
-
- public:
-  Action onUpdate;  // after every sample
   engine::AnimationCurve animationCurve = engine::AnimationCurve::Identity01();
   bool steeperCurves = false;  // kept for templates and scripts only
   int tweenGroup = 0;
@@ -142,6 +125,26 @@ class UiTweener : public engine::Behaviour {
     std::uintptr_t tag;
   };
   std::vector<Tagged> tagged_;
+
+  // What every step reads comes last, next to the derived tweens' own
+  // values, with the run's state, so that a frame of many tweens reads the
+  // engine's line of each and its last two.
+ public:
+  EaseType method = EaseType::linear;
+  Style style = Style::Once;
+  bool ignoreTimeScale = true;  // advance on unscaled time
+  float delay = 0.0f;
+  float duration = 1.0f;
+
+ private:
+  bool started_ = false;
+  float startTime_ = 0.0f;
+  float cachedDuration_ = 0.0f;
+  float amountPerDelta_ = 1000.0f;
+  float factor_ = 0.0f;
+
+ public:
+  Action onUpdate;  // after every sample
 };
 
 template <class T>
