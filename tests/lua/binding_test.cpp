@@ -511,6 +511,14 @@ TEST_F(BindingTest, SingleOverloadsCheckAndReadOnce) {
       {"One.Num(2.5)", "2.5"},
       {"One.Num('3')", "3"},  // a text that reads as a number, as the C API's checks take it
       {"One.Num('three')", "invalid arguments to method: One.Num"},
+      // Zero, which a non-number also reads as, as a number, as a text and as neither.
+      {"One.Num(0)", "0"},
+      {"One.Num('0')", "0"},
+      {"One.Num('')", "invalid arguments to method: One.Num"},
+      {"One.Num(false)", "invalid arguments to method: One.Num"},
+      {"One.Int(0)", "0"},
+      {"One.Int('0')", "0"},
+      {"One.Int(nil)", "invalid arguments to method: One.Int"},
       {"One.Num()", "invalid arguments to method: One.Num"},
       {"One.Num(1, 2)", "invalid arguments to method: One.Num"},
       {"One.Int(2.75)", "2"},                                     // by coercion, truncated
