@@ -211,6 +211,32 @@ TEST_F(TextLayoutTest, LinesStackDownAndAlignInTheRect) {
   EXPECT_NEAR(lowerRight->lines()[0].top - lowerRight->lines()[0].height, -150.0f, 1e-3f);
 }
 
+// A line ends after each character of the mandatory break classes of the
+// line-break rules (BK, CR, LF, NL), CR LF counting once, in a box wide
+// enough for the whole text; a space only allows a break.
+TEST_F(TextLayoutTest, MandatoryBreaksEndALine) {
+  const struct {
+    const char* text;
+    std::vector<std::u16string> lines;
+  } cases[] = {
+      {"ab\ncd", {u"ab\n", u"cd"}},
+      {"ab\rcd", {u"ab\r", u"cd"}},
+      {"ab\r\ncd", {u"ab\r\n", u"cd"}},
+      {"ab\vcd", {u"ab\v", u"cd"}},
+      {"ab\fcd", {u"ab\f", u"cd"}},
+      {"ab\u0085cd", {u"ab\u0085", u"cd"}},
+      {"ab\u2028cd", {u"ab\u2028", u"cd"}},
+      {"ab\u2029cd", {u"ab\u2029", u"cd"}},
+      {"公告\u2028今日", {u"公告\u2028", u"今日"}},
+      {"ab cd", {u"ab cd"}},
+  };
+  for (const auto& c : cases) {
+    TextLayout l;
+    TextLayout::Build(c.text, Box(1000), l);
+    EXPECT_EQ(Lines(c.text, l), c.lines) << c.text;
+  }
+}
+
 TEST_F(TextLayoutTest, TruncationHidesLinesPastTheFoot) {
   const std::string text = Repeat("汉字排版测试文本换行", 4);
   const float one = raw.Advance("汉", 20.0f);
