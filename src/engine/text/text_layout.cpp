@@ -675,23 +675,8 @@ struct TextLayoutBuilder {
           if (!inOrder) {
             penAtCp[cp] = pen;
           } else if (glyph != glyphsEnd && glyph->cluster == cp) {
-            // Field by field (a glyph put together first and then copied
-            // stalls on its own half-written stores).
-            const bool shown = static_cast<int>(u) < out.visible_;
-            const Color color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
-            float within = 0.0f;
-            for (; glyph != glyphsEnd && glyph->cluster == cp; ++glyph) {
-              if (shown && glyph->glyph != 0) {
-                if (out.unitGlyph_[u] < 0) out.unitGlyph_[u] = static_cast<int>(written - out.glyphs_.data());
-                TextLayout::Glyph& gl = *written++;
-                gl.glyph = glyph->glyph;
-                gl.unit = static_cast<int>(u);
-                gl.x = l.x + pen + (within + glyph->xOffset) * scale;
-                gl.y = l.baseline + glyph->yOffset * scale;
-                gl.color = color;
-              }
-              within += glyph->advance;
-            }
+            glyph = PlaceGlyphs(glyph, glyphsEnd, cp, static_cast<int>(u), static_cast<int>(u) < out.visible_, l.x + pen,
+                                l.baseline, scale, plain, written);
           }
         }
         const float x0 = l.x + pen;
@@ -715,6 +700,32 @@ struct TextLayoutBuilder {
     out.caretX_[units] = last.x + (current == lastLine ? pen : 0.0f);
     if (!inOrder) written = PlaceGlyphsOutOfOrder(scale, plain, written);
     out.glyphs_.resize(static_cast<std::size_t>(written - out.glyphs_.data()));
+  }
+
+  // The glyphs of code point `cp` from `glyph` on (its cluster's), which
+  // unit `u` draws from the pen at `x` on a line's `baseline`: written in
+  // place, field by field (a glyph put together first and then copied
+  // stalls on its own half-written stores), when the unit is `shown`.
+  // Returns the glyph after them.
+  [[gnu::always_inline]] const ShapedGlyph* PlaceGlyphs(const ShapedGlyph* glyph, const ShapedGlyph* end, std::size_t cp,
+                                                        int u, bool shown, float x, float baseline, float scale,
+                                                        bool plain, TextLayout::Glyph*& written) {
+    const Color color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
+    int& first = out.unitGlyph_[static_cast<std::size_t>(u)];
+    float within = 0.0f;
+    for (; glyph != end && glyph->cluster == cp; ++glyph) {
+      if (shown && glyph->glyph != 0) {
+        if (first < 0) first = static_cast<int>(written - out.glyphs_.data());
+        TextLayout::Glyph& gl = *written++;
+        gl.glyph = glyph->glyph;
+        gl.unit = u;
+        gl.x = x + (within + glyph->xOffset) * scale;
+        gl.y = baseline + glyph->yOffset * scale;
+        gl.color = color;
+      }
+      within += glyph->advance;
+    }
+    return glyph;
   }
 
   // Whether each unit is a code point of its own (no tags, no pairs) and
@@ -749,23 +760,8 @@ struct TextLayoutBuilder {
       for (std::int32_t u = from; u < to; ++u, q += 4) {
         const auto cp = static_cast<std::size_t>(u);
         const float advance = advanceAt[cp] * scale;
-        if (glyph != glyphsEnd && glyph->cluster == cp) {
-          const bool shown = u < visible;
-          const Color color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
-          float within = 0.0f;
-          for (; glyph != glyphsEnd && glyph->cluster == cp; ++glyph) {
-            if (shown && glyph->glyph != 0) {
-              if (out.unitGlyph_[cp] < 0) out.unitGlyph_[cp] = static_cast<int>(w - out.glyphs_.data());
-              TextLayout::Glyph& gl = *w++;
-              gl.glyph = glyph->glyph;
-              gl.unit = u;
-              gl.x = lx + pen + (within + glyph->xOffset) * scale;
-              gl.y = baseline + glyph->yOffset * scale;
-              gl.color = color;
-            }
-            within += glyph->advance;
-          }
-        }
+        if (glyph != glyphsEnd && glyph->cluster == cp)
+          glyph = PlaceGlyphs(glyph, glyphsEnd, cp, u, u < visible, lx + pen, baseline, scale, plain, w);
         const float x0 = lx + pen;
         caretAt[cp] = x0;
         lineAt[cp] = static_cast<int>(line);
