@@ -632,7 +632,8 @@ struct TextLayoutBuilder {
     // Room for every glyph, cut to those shown at the end (a rebuild of the
     // same text finds it at its size): each is written in place.
     out.glyphs_.resize(s.glyphs.size());
-    out.unitGlyph_.assign(units, -1);
+    // Each unit's first glyph, written by the unit's pass for every unit.
+    out.unitGlyph_.resize(units);
     TextLayout::Glyph* written = out.glyphs_.data();
     const bool inOrder = s.clustersInOrder;
     if (!inOrder) penAtCp.resize(static_cast<std::size_t>(n));
@@ -669,16 +670,20 @@ struct TextLayoutBuilder {
         }
         Vector3* q = &out.vertices_[u * 4];
         float advance = 0.0f;
+        int firstGlyph = -1;
         if (unit.kind == ShapedText::kGlyph) {
           const auto cp = static_cast<std::size_t>(unit.cp);
           advance = s.advance[cp] * scale;
           if (!inOrder) {
             penAtCp[cp] = pen;
           } else if (glyph != glyphsEnd && glyph->cluster == cp) {
+            TextLayout::Glyph* const before = written;
             glyph = PlaceGlyphs(glyph, glyphsEnd, cp, static_cast<int>(u), static_cast<int>(u) < out.visible_, l.x + pen,
                                 l.baseline, scale, plain, written);
+            if (written != before) firstGlyph = static_cast<int>(before - out.glyphs_.data());
           }
         }
+        out.unitGlyph_[u] = firstGlyph;
         const float x0 = l.x + pen;
         out.caretX_[u] = x0;  // a pair's second half: after the pair
         if (advance > 0.0f) {
@@ -711,11 +716,9 @@ struct TextLayoutBuilder {
                                                         int u, bool shown, float x, float baseline, float scale,
                                                         bool plain, TextLayout::Glyph*& written) {
     const Color color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
-    int& first = out.unitGlyph_[static_cast<std::size_t>(u)];
     float within = 0.0f;
     for (; glyph != end && glyph->cluster == cp; ++glyph) {
       if (shown && glyph->glyph != 0) {
-        if (first < 0) first = static_cast<int>(written - out.glyphs_.data());
         TextLayout::Glyph& gl = *written++;
         gl.glyph = glyph->glyph;
         gl.unit = u;
@@ -742,6 +745,8 @@ struct TextLayoutBuilder {
     const float* const advanceAt = s.advance.data();
     float* const caretAt = out.caretX_.data();
     int* const lineAt = out.unitLine_.data();
+    int* const unitGlyphAt = out.unitGlyph_.data();
+    const TextLayout::Glyph* const glyphsAt = out.glyphs_.data();
     const ShapedGlyph* glyph = s.glyphs.data();
     const ShapedGlyph* const glyphsEnd = glyph + s.glyphs.size();
     const int visible = out.visible_;
@@ -760,8 +765,13 @@ struct TextLayoutBuilder {
       for (std::int32_t u = from; u < to; ++u, q += 4) {
         const auto cp = static_cast<std::size_t>(u);
         const float advance = advanceAt[cp] * scale;
-        if (glyph != glyphsEnd && glyph->cluster == cp)
+        int firstGlyph = -1;
+        if (glyph != glyphsEnd && glyph->cluster == cp) {
+          TextLayout::Glyph* const before = w;
           glyph = PlaceGlyphs(glyph, glyphsEnd, cp, u, u < visible, lx + pen, baseline, scale, plain, w);
+          if (w != before) firstGlyph = static_cast<int>(before - glyphsAt);
+        }
+        unitGlyphAt[cp] = firstGlyph;
         const float x0 = lx + pen;
         caretAt[cp] = x0;
         lineAt[cp] = static_cast<int>(line);
