@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/core/server_wait.h"
+#include "util/http_limits.h"
 
 namespace util {
 
@@ -24,11 +25,6 @@ struct CurlEasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-
-// Limits on a reply body kept in memory, by the kind of reply. A caller that
-// streams its body elsewhere (a download to a file) keeps its own checks.
-// An account, store or game web API's answer: a short XML or JSON text.
-inline constexpr std::size_t kApiReplyMaxBytes = std::size_t{1} << 20;
 
 // A reply body kept in memory with the limit of its kind. A body that grows
 // past the limit, or declares a length past it, ends the transfer: the text

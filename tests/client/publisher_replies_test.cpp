@@ -30,6 +30,8 @@ const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 const std::string kStage = std::string(ZQ_SOURCE_DIR) + "/tools/probes/publisher_stage.lua";
 const std::string kKept = std::string(ZQ_SOURCE_DIR) + "/tools/probes/publisher_kept.lua";
 constexpr const char* kRefused = "the reply is larger than 1048576 bytes, the limit of its kind";
+// A pay method's icon has the smaller limit of a small picture.
+constexpr const char* kIconRefused = "the reply is larger than 262144 bytes, the limit of its kind";
 // What an endless reply may add to the resident set of the same stage run
 // against a server that answers everything (the drawing driver's code alone
 // keeps some 50 MB of its library resident, so a fixed ceiling would measure
@@ -135,7 +137,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     // Each endless reply is refused, and said so once.
     const std::size_t endless = Endless(server);
     EXPECT_GE(endless, 1u);
-    EXPECT_EQ(r.Count(kRefused), endless);
+    EXPECT_EQ(r.Count(path.rfind("/icons/", 0) == 0 ? kIconRefused : kRefused), endless);
     // The stage goes on where it can do without the reply (the pay methods'
     // lookup), and a purchase that went through is credited once.
     const bool bought = r.Count("[probe] the publisher stage ended: true, kept purchases: 0") == 1;

@@ -591,9 +591,9 @@ bool PublisherServer::Start(std::string* error) {
   s.Get("/store/notify", route(&Impl::Notify));
   s.Get("/store/return", route(&Impl::Return));
   s.Get("/dev/mailbox", route(&Impl::Mailbox));
-  // The icons the goods-pay reply names.
-  m.icons["/icons/store.png"] = IconPng({40, 160, 90, 255});
-  m.icons["/icons/qn.png"] = IconPng({230, 120, 30, 255});
+  // The icons the goods-pay reply names (unless set before the start).
+  m.icons.try_emplace("/icons/store.png", IconPng({40, 160, 90, 255}));
+  m.icons.try_emplace("/icons/qn.png", IconPng({230, 120, 30, 255}));
   s.Get(R"(/icons/[a-z]+\.png)", route(&Impl::Icon));
   // A request the API does not know: still logged.
   s.set_error_handler([&m](const httplib::Request& req, httplib::Response& res) {
@@ -665,6 +665,11 @@ void PublisherServer::ReleaseStalls() {
 }
 
 void PublisherServer::RefuseHandshakes(int count) { impl_->refuseHandshakes = count; }
+
+void PublisherServer::SetIcon(const std::string& path, std::string bytes) {
+  std::lock_guard lock(impl_->mu);
+  impl_->icons[path] = std::move(bytes);
+}
 
 void PublisherServer::AddAccount(const std::string& name, const std::string& password) {
   std::lock_guard lock(impl_->mu);

@@ -84,6 +84,10 @@ class PublisherServer {
   // request is read (nothing of them reaches the log of requests).
   void RefuseHandshakes(int count);
 
+  // The bytes served as the icon at `path` ("/icons/qn.png", one of the two
+  // the goods-pay reply names) from now on, in place of its own picture.
+  void SetIcon(const std::string& path, std::string bytes);
+
   void AddAccount(const std::string& name, const std::string& password);
   bool HasAccount(const std::string& name) const;
   std::optional<std::string> EmailOf(const std::string& name) const;

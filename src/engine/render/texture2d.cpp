@@ -283,28 +283,35 @@ std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
   return out;
 }
 
-std::shared_ptr<Texture2D> Texture2D::DecodePNG(const std::vector<std::uint8_t>& png, std::string name) {
+std::shared_ptr<Texture2D> Texture2D::DecodePNG(const std::vector<std::uint8_t>& png, std::string name,
+                                                std::string* error, std::size_t maxPixels) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (png.empty() || !png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+  auto refuse = [&](const std::string& why) -> std::shared_ptr<Texture2D> {
+    if (error) *error = why;
     png_image_free(&image);
     return nullptr;
-  }
+  };
+  auto notPng = [&] {
+    const std::string detail = image.message;
+    return refuse("it is not a PNG picture" + (detail.empty() ? std::string() : " (" + detail + ")"));
+  };
+  if (png.empty() || !png_image_begin_read_from_memory(&image, png.data(), png.size())) return notPng();
   image.format = PNG_FORMAT_RGBA;
-  // A picture this large is not one of ours; refuse it rather than allocate.
+  // Both sides are below 2^31 (libpng's own limit), so their product fits;
+  // a side past kMaxSide is no texture of ours whatever the limit.
   constexpr png_uint_32 kMaxSide = 8192;
-  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
-    png_image_free(&image);
-    return nullptr;
-  }
+  const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+  if (image.width == 0 || image.height == 0) return notPng();
+  if (pixels > maxPixels || image.width > kMaxSide || image.height > kMaxSide)
+    return refuse("it has " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                  " pixels, more than it may have (" + std::to_string(maxPixels) + ", at most " +
+                  std::to_string(kMaxSide) + " a side)");
   auto tex = std::make_shared<Texture2D>(static_cast<int>(image.width), static_cast<int>(image.height),
                                          TextureFormat::RGBA32, false, std::move(name));
   // Rows are kept bottom-up: a negative stride has the decoder write them so.
   const png_int_32 stride = -static_cast<png_int_32>(image.width * 4);
-  if (!png_image_finish_read(&image, nullptr, tex->bytes_.data(), stride, nullptr)) {
-    png_image_free(&image);
-    return nullptr;
-  }
+  if (!png_image_finish_read(&image, nullptr, tex->bytes_.data(), stride, nullptr)) return notPng();
   ++tex->version_;
   return tex;
 }

@@ -8,6 +8,7 @@
 // The screen and render textures live on the device (engine/render/gpu_device.h):
 // their pixels come back only when something reads them (a capture,
 // ReadPixels, a shot), once per change, and each such read-back is counted.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -144,9 +145,18 @@ class Texture2D : public Texture {
   // The pixels as PNG bytes (RGB or RGBA as the format is); empty for a
   // texture without pixels or when the encoder fails.
   std::vector<std::uint8_t> EncodeToPNG() const;
+  // The most pixels a decoded picture may have (16 MiB of RGBA): twice the
+  // largest of the shipped pictures' sides (1334 x 750) and more, and far
+  // from the gigabyte a hostile header may ask for.
+  static constexpr std::size_t kMaxDecodedPixels = std::size_t{2048} * 2048;
   // A texture of the PNG's pixels (RGBA32, no mip chain); null when the
-  // bytes are not a PNG that decodes.
-  static std::shared_ptr<Texture2D> DecodePNG(const std::vector<std::uint8_t>& png, std::string name);
+  // bytes are not a PNG that decodes or its header gives more than maxPixels
+  // pixels (refused before any pixel is allocated), with the reason in
+  // *error when given ("it is not a PNG picture ...", "it has W x H pixels,
+  // more than it may have ...").
+  static std::shared_ptr<Texture2D> DecodePNG(const std::vector<std::uint8_t>& png, std::string name,
+                                              std::string* error = nullptr,
+                                              std::size_t maxPixels = kMaxDecodedPixels);
 
  private:
   int Channels() const { return format_ == TextureFormat::RGB24 ? 3 : 4; }

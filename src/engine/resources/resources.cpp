@@ -50,12 +50,14 @@ std::string LeafName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The pixels of a PNG file, or null (logged) when it does not decode.
+// The pixels of a PNG file, or null (logged) when it does not decode or is
+// too large a picture.
 std::shared_ptr<Texture2D> DecodeImage(const fs::path& file, const std::string& name) {
   auto bytes = ReadFile(file);
   if (!bytes) return nullptr;
-  auto tex = Texture2D::DecodePNG(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), name);
-  if (!tex) Debug::LogError("Resources: " + file.string() + " is not a PNG picture");
+  std::string error;
+  auto tex = Texture2D::DecodePNG(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), name, &error);
+  if (!tex) Debug::LogError("Resources: " + file.string() + " is refused: " + error);
   return tex;
 }
 

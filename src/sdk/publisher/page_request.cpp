@@ -9,7 +9,8 @@
 namespace sdk {
 
 struct PageRequest::Transfer {
-  util::HttpBody body{util::kApiReplyMaxBytes};
+  explicit Transfer(std::size_t maxBodyBytes) : body(maxBodyBytes) {}
+  util::HttpBody body;
   char errbuf[CURL_ERROR_SIZE] = {0};
   std::string form;
   curl_slist* headers = nullptr;
@@ -21,7 +22,7 @@ struct PageRequest::Transfer {
 };
 
 std::unique_ptr<PageRequest> PageRequest::Start(const std::string& url, std::optional<std::string> formBody,
-                                                double timeoutSeconds) {
+                                                double timeoutSeconds, std::size_t maxBodyBytes) {
   std::unique_ptr<PageRequest> r(new PageRequest());
   const PublisherSettings& settings = PublisherSettings::Current();
   const double timeout = timeoutSeconds > 0 ? timeoutSeconds : settings.requestTimeoutSeconds;
@@ -31,7 +32,7 @@ std::unique_ptr<PageRequest> PageRequest::Start(const std::string& url, std::opt
     r->reply_.error = "not an http or https address";
     return r;
   }
-  r->transfer_ = std::make_unique<Transfer>();
+  r->transfer_ = std::make_unique<Transfer>(maxBodyBytes);
   Transfer& t = *r->transfer_;
   util::HttpOptions o;
   o.body = &t.body;
@@ -87,8 +88,9 @@ bool PageRequest::Poll() {
   return done_;
 }
 
-engine::Routine FetchPage(std::string url, PageReply& out, std::optional<std::string> formBody) {
-  auto request = PageRequest::Start(url, std::move(formBody));
+engine::Routine FetchPage(std::string url, PageReply& out, std::optional<std::string> formBody,
+                          std::size_t maxBodyBytes) {
+  auto request = PageRequest::Start(url, std::move(formBody), 0, maxBodyBytes);
   while (!request->Poll()) co_await engine::NextFrame{};
   out = request->reply();
 }

@@ -8,12 +8,15 @@
 // against the settings' certificate (else the system's authorities) with
 // its name, and a time-out on engine::Clock's monotonic time. A failure
 // (transport, certificate, a status outside 2xx, the time-out) is an error
-// with its text, told apart from an empty reply. Nothing here logs.
+// with its text, told apart from an empty reply, and so is a body larger
+// than the limit of its kind. Nothing here logs.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/core/routine.h"
+#include "util/http_limits.h"
 
 namespace sdk {
 
@@ -27,9 +30,11 @@ struct PageReply {
 class PageRequest {
  public:
   // Starts the request; a POST when formBody is given. The time-out is the
-  // settings' unless one is given (seconds above 0).
+  // settings' unless one is given (seconds above 0). A body past maxBodyBytes
+  // ends the transfer as an error that names the limit.
   static std::unique_ptr<PageRequest> Start(const std::string& url, std::optional<std::string> formBody = {},
-                                            double timeoutSeconds = 0);
+                                            double timeoutSeconds = 0,
+                                            std::size_t maxBodyBytes = util::kApiReplyMaxBytes);
   ~PageRequest();
   PageRequest(const PageRequest&) = delete;
   PageRequest& operator=(const PageRequest&) = delete;
@@ -50,6 +55,7 @@ class PageRequest {
 
 // A routine that runs one request to its end and leaves the outcome in
 // `out` (which must outlive it): `co_await FetchPage(url, reply);`.
-engine::Routine FetchPage(std::string url, PageReply& out, std::optional<std::string> formBody = {});
+engine::Routine FetchPage(std::string url, PageReply& out, std::optional<std::string> formBody = {},
+                          std::size_t maxBodyBytes = util::kApiReplyMaxBytes);
 
 }  // namespace sdk

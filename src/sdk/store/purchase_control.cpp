@@ -14,6 +14,7 @@
 #include "sdk/publisher/store_navigation_command.h"
 #include "sdk/store/pay_channel.h"
 #include "sdk/store/pay_panel_layout.h"
+#include "util/http.h"
 
 namespace sdk {
 
@@ -132,16 +133,29 @@ engine::Routine PurchaseControl::LoadPayMethodIcon(engine::Ref<engine::GameObjec
   // addresses are fetched.
   if (url.rfind("https://", 0) != 0) co_return;
   PageReply reply;
-  co_await FetchPage(url, reply);
-  if (!reply.ok) {
-    engine::Debug::LogWarning("[PurchaseControl] a pay method's icon did not load: " + reply.error);
-    co_return;
-  }
+  co_await FetchPage(url, reply, {}, util::kIconReplyMaxBytes);
   engine::GameObject* target = button.get();
   if (!target) co_return;
+  // The address without its query, which may carry the store's parameters.
+  auto refuse = [&](const std::string& why) {
+    const auto parts = util::SplitUrl(url);
+    const std::string where =
+        parts ? parts->scheme + "://" + parts->host + (parts->port.empty() ? "" : ":" + parts->port) + parts->path
+              : std::string("?");
+    engine::Debug::LogWarning("[PurchaseControl] the icon of pay method " + target->name() + " (" + where +
+                              ") is refused: " + why);
+  };
+  if (!reply.ok) {
+    refuse(reply.error);
+    co_return;
+  }
+  std::string error;
   auto texture = engine::Texture2D::DecodePNG(std::vector<std::uint8_t>(reply.body.begin(), reply.body.end()),
-                                              "PayMethodIcon " + target->name());
-  if (!texture) co_return;
+                                              "PayMethodIcon " + target->name(), &error, kIconMaxPixels);
+  if (!texture) {
+    refuse(error);
+    co_return;
+  }
   auto sprite = std::make_shared<engine::Sprite>(texture->name());
   sprite->texture = texture->name();
   sprite->rect = {0.0f, 0.0f, static_cast<float>(texture->width()), static_cast<float>(texture->height())};

@@ -8,6 +8,7 @@
 // index, labelled with the method's name, its icon downloaded into the
 // button's "Icon" image) and a pick opens the store with that method, then
 // closes. Closing ends the SDK's input mask. Main thread.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,11 +65,16 @@ class PurchaseControl : public engine::Behaviour {
   // The children of a pay-method button that show its method.
   static constexpr const char* kLabelChild = "Label";
   static constexpr const char* kIconChild = "Icon";
+  // The most pixels a pay method's icon may have (a 512 x 512 square): a
+  // hostile icon of a few compressed kilobytes could ask for a gigabyte.
+  static constexpr std::size_t kIconMaxPixels = std::size_t{512} * 512;
 
  private:
-  // Downloads the icon (a PNG at a secure address) and makes it the picture
-  // of the button's icon image (its own image without one); on any failure
-  // the template's picture stays. Ends with the screen.
+  // Downloads the icon (a PNG at a secure address, its body within
+  // util::kIconReplyMaxBytes and its picture within kIconMaxPixels) and makes
+  // it the picture of the button's icon image (its own image without one);
+  // on any failure the template's picture stays and a warning says why.
+  // Ends with the screen.
   engine::Routine LoadPayMethodIcon(engine::Ref<engine::GameObject> button, std::string url);
   // Opens the store with the pay method for this payment's command, once,
   // and closes; a count below 1 is told and keeps the screen.

@@ -1,12 +1,14 @@
 // Pixels: textures, pictures in memory (their fills and blends, the boxes of
 // pixels a rectangle covers), the screen and render textures read back from
 // the device (a camera's clear, fills, ReadPixels, one read-back a change),
-// PNG encoding (decoded back with libpng); the
+// PNG encoding (decoded back with libpng) and decoding, with its limit on a
+// picture's pixels; the
 // material descriptors of the built-in resources; the selectable's sprite
 // record in templates and copies.
 #include "engine/render/texture2d.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,93 @@ TEST_F(Pixels, PngKeepsSizeOrientationAndFormat) {
     EXPECT_EQ(d.At(1, 0), (Color32{0, 0, 0, format == engine::TextureFormat::RGB24 ? std::uint8_t{255} : std::uint8_t{0}}));
   }
   EXPECT_TRUE(Texture2D(0, 4).EncodeToPNG().empty());
+}
+
+// The bytes of a PNG whose header gives the size and whose one data chunk
+// is one row's worth of zeros: what a hostile picture of a few bytes says.
+std::vector<std::uint8_t> PngOfHeader(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto be32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int i = 3; i >= 0; --i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+  };
+  auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    be32(out, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+  };
+  std::vector<std::uint8_t> ihdr;
+  be32(ihdr, width);
+  be32(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  chunk("IHDR", ihdr);
+  std::vector<std::uint8_t> row(1 + std::size_t{4} * std::min<std::uint32_t>(width, 4096), 0);
+  uLongf packed = compressBound(static_cast<uLong>(row.size()));
+  std::vector<std::uint8_t> idat(packed);
+  compress(idat.data(), &packed, row.data(), static_cast<uLong>(row.size()));
+  idat.resize(packed);
+  chunk("IDAT", idat);
+  chunk("IEND", {});
+  return out;
+}
+
+// A picture of outside bytes decodes up to its limit of pixels, which the
+// shipped pictures stay within: past it, or past 8192 a side, the header alone
+// refuses it with its size, before a pixel is allocated (8192 x 8192 was taken
+// once: a quarter of a gigabyte for a picture of a few hundred bytes).
+TEST(PngDecoding, APictureDecodesWithinItsLimitOfPixelsAndIsRefusedPastIt) {
+  struct Row {
+    std::uint32_t width, height;
+    bool real;               // a picture with every row (else its header and one row)
+    std::size_t maxPixels;   // 0: the decoder's own limit
+    const char* refusal;     // empty: it decodes
+  };
+  const Row rows[] = {
+      {2048, 2048, true, 0, ""},
+      {2049, 2048, false, 0, "it has 2049 x 2048 pixels, more than it may have (4194304, at most 8192 a side)"},
+      {8192, 8192, false, 0, "it has 8192 x 8192 pixels"},
+      {65535, 65535, false, 0, "it has 65535 x 65535 pixels"},
+      {8193, 1, false, 0, "it has 8193 x 1 pixels"},
+      {64, 64, true, 4096, ""},
+      {65, 64, true, 4096, "it has 65 x 64 pixels, more than it may have (4096, at most 8192 a side)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.width) + " x " + std::to_string(r.height));
+    std::vector<std::uint8_t> png;
+    if (r.real) {
+      Texture2D source(static_cast<int>(r.width), static_cast<int>(r.height));
+      source.SetPixel(static_cast<int>(r.width) - 1, 0, {10, 20, 30, 255});
+      png = source.EncodeToPNG();
+    } else {
+      png = PngOfHeader(r.width, r.height);
+    }
+    ASSERT_FALSE(png.empty());
+    std::string error;
+    const auto tex = r.maxPixels ? Texture2D::DecodePNG(png, "picture", &error, r.maxPixels)
+                                 : Texture2D::DecodePNG(png, "picture", &error);
+    if (r.refusal[0] == '\0') {
+      ASSERT_NE(tex, nullptr) << error;
+      EXPECT_EQ(tex->width(), static_cast<int>(r.width));
+      EXPECT_EQ(tex->GetPixel(static_cast<int>(r.width) - 1, 0), (Color32{10, 20, 30, 255}));
+    } else {
+      EXPECT_EQ(tex, nullptr);
+      EXPECT_NE(error.find(r.refusal), std::string::npos) << error;
+    }
+  }
+  std::string error;
+  EXPECT_EQ(Texture2D::DecodePNG({'n', 'o', 't'}, "picture", &error), nullptr);
+  EXPECT_EQ(error.rfind("it is not a PNG picture", 0), 0u) << error;
+  // Every picture the client ships decodes within the limit.
+  int shipped = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZQ_SOURCE_DIR) + "/data")) {
+    if (entry.path().extension() != ".png") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(Texture2D::DecodePNG(bytes, "shipped", &error), nullptr) << entry.path() << ": " << error;
+    ++shipped;
+  }
+  EXPECT_GT(shipped, 0);
 }
 
 TEST_F(Pixels, CameraRenderClearsItsRectOfTheScreenOrItsTarget) {

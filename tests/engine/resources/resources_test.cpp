@@ -64,7 +64,8 @@ TEST_F(ResourcesTest, SpriteDescriptorsAndKindSelection) {
 
 // A sprite whose picture lies beside it as a PNG brings that picture's
 // pixels (encoded here by the engine's own encoder, read back by its decoder);
-// a file that is not a PNG leaves the sprite known by its texture's name.
+// a file that is not a PNG, or a picture of too many pixels, leaves the sprite
+// known by its texture's name.
 TEST_F(ResourcesTest, ASpritesPictureBesideItBringsItsPixels) {
   engine::Texture2D picture(3, 2, engine::TextureFormat::RGBA32, false, "atlas1");
   picture.SetPixel(0, 0, {255, 0, 0, 255});
@@ -93,6 +94,15 @@ TEST_F(ResourcesTest, ASpritesPictureBesideItBringsItsPixels) {
   EXPECT_EQ(bad->textureAsset, nullptr);
   EXPECT_EQ(bad->texture, "atlas2");
   EXPECT_TRUE(cap.Contains(engine::LogType::Error, "is not a PNG picture"));
+  // A picture past the decoder's limit of pixels is refused with its size.
+  const engine::Texture2D wide(2049, 2048, engine::TextureFormat::RGBA32, false, "atlas3");
+  const std::vector<std::uint8_t> widePng = wide.EncodeToPNG();
+  Put("UI/atlas3.png", std::string(widePng.begin(), widePng.end()));
+  Put("UI/Wide.sprite.json", R"({"texture":"atlas3"})");
+  auto tooWide = Resources::Load<engine::Sprite>("UI/Wide");
+  ASSERT_TRUE(tooWide);
+  EXPECT_EQ(tooWide->textureAsset, nullptr);
+  EXPECT_TRUE(cap.Contains(engine::LogType::Error, "atlas3.png is refused: it has 2049 x 2048 pixels"));
 }
 
 TEST_F(ResourcesTest, MissingBadAndEscapingPathsGiveNull) {

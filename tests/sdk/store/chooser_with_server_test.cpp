@@ -2,13 +2,15 @@
 // development publisher server: the goods-pay lookup gives the price and one
 // button per method with its name and its downloaded icon, a click opens
 // that method's store page once and the chooser goes; the demo screen's Pay
-// opens the same chooser and its Rating asks once.
+// opens the same chooser and its Rating asks once. An icon past an icon's
+// limits is refused with its reason.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/texture2d.h"
@@ -21,6 +23,7 @@
 #include "sdk/store/pay_panel_layout.h"
 #include "sdk/store/purchase_control.h"
 #include "support/publisher_world.h"
+#include "util/http_limits.h"
 
 namespace {
 
@@ -116,6 +119,59 @@ TEST(ChooserWithServer, AnIconThatCannotBeHadLeavesTheTemplatesPicture) {
   for (int i = 0; i < 30; ++i) PublisherWorld::Frame();
   EXPECT_EQ(Icon(pc, "1"), nullptr);
   EXPECT_EQ(Label(pc, "1"), "QN支付");
+}
+
+// An icon is a small picture: a body past the icon's limit (one that never
+// ends) or a picture past the icon's pixels (a few kilobytes that would
+// decode to megabytes) is refused with a warning that says so, and the
+// button keeps the template's picture; an icon at the limit shows.
+TEST(ChooserWithServer, AnIconPastAnIconsLimitsIsRefusedWithItsReason) {
+  auto iconOf = [](int side) {
+    engine::Texture2D icon(side, side, engine::TextureFormat::RGBA32, false, "icon");
+    icon.SetPixel(side / 2, side / 2, {200, 10, 10, 255});
+    const std::vector<std::uint8_t> png = icon.EncodeToPNG();
+    return std::string(png.begin(), png.end());
+  };
+  struct Row {
+    const char* what;
+    std::string icon;      // the bytes served as /icons/qn.png; empty: an endless body
+    const char* refusal;   // what the warning says; empty: the icon shows
+  };
+  const Row rows[] = {
+      {"endless", "", "the reply is larger than 262144 bytes, the limit of its kind"},
+      {"1024 x 1024", iconOf(1024), "it has 1024 x 1024 pixels, more than it may have (262144"},
+      {"513 x 513", iconOf(513), "it has 513 x 513 pixels"},
+      {"512 x 512", iconOf(512), ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PublisherWorld w;
+    if (r.icon.empty())
+      w.server().SetRule("/icons/qn.png", devtools::Misbehaviour::Endless);
+    else
+      w.server().SetIcon("/icons/qn.png", r.icon);
+    ASSERT_LT(r.icon.size(), util::kIconReplyMaxBytes);
+    engine::LogCapture cap;
+    ASSERT_NE(w.StartSdk(), nullptr);
+    QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 1, std::string("probe"), std::string("cb-1"));
+    PurchaseControl* pc = Chooser();
+    ASSERT_NE(pc, nullptr);
+    ASSERT_TRUE(PublisherWorld::Until([&] { return Icon(pc, "0") != nullptr; }));
+    const std::string warning = "[PurchaseControl] the icon of pay method 1 (" + w.server().BaseUrl() +
+                                "/icons/qn.png) is refused: " + r.refusal;
+    if (r.refusal[0] == '\0') {
+      ASSERT_TRUE(PublisherWorld::Until([&] { return Icon(pc, "1") != nullptr; }));
+      EXPECT_EQ(Icon(pc, "1")->rect, glm::vec4(0, 0, 512, 512));
+      EXPECT_FALSE(cap.Contains(engine::LogType::Warning, "the icon of pay method"));
+      continue;
+    }
+    ASSERT_TRUE(PublisherWorld::Until([&] { return cap.Contains(engine::LogType::Warning, warning); }))
+        << (cap.lines().empty() ? std::string() : cap.lines().back().text);
+    for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+    EXPECT_EQ(Icon(pc, "1"), nullptr);
+    EXPECT_EQ(Label(pc, "1"), "QN支付");
+    EXPECT_FALSE(cap.Contains(engine::LogType::Warning, "the icon of pay method 0"));
+  }
 }
 
 TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
