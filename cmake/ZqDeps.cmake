@@ -24,6 +24,9 @@ pkg_check_modules(BULLET REQUIRED bullet)
 # Audio: OpenAL Soft mixes, libsndfile decodes WAV, Ogg Vorbis and FLAC.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# libvorbis and libogg (libsndfile's own Vorbis decoder) check an Ogg clip's
+# headers before libsndfile opens it.
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
 # Text: FreeType loads faces and draws glyphs, HarfBuzz shapes, ICU breaks lines.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)

@@ -16,7 +16,7 @@ PKGS=(
   libcurl4-openssl-dev libcpp-httplib-dev libasio-dev
   libglm-dev libutfcpp-dev nettle-dev libssl-dev
   libbullet-dev librecast-dev
-  libopenal-dev libsndfile1-dev
+  libopenal-dev libsndfile1-dev libvorbis-dev libogg-dev
   libicu-dev libfreetype-dev libharfbuzz-dev fonts-wqy-microhei
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev

@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alext.h>
+#include <ogg/ogg.h>
 #include <sndfile.h>
+#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +59,55 @@ bool OfAClipKind(const std::string& b) {
          (b.size() >= 4 && (b.compare(0, 4, "OggS") == 0 || b.compare(0, 4, "fLaC") == 0));
 }
 
+// Whether an Ogg stream's first logical stream opens with the three Vorbis
+// headers, as libvorbis reads them. libsndfile keeps what it set up for a
+// Vorbis stream whose headers it cannot read (some kilobytes each time such a
+// clip is opened), so such a stream never reaches it.
+bool VorbisHeadersRead(const std::string& b) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  ogg_stream_state stream;
+  bool streamBegun = false;
+  vorbis_info info;
+  vorbis_comment comment;
+  vorbis_info_init(&info);
+  vorbis_comment_init(&comment);
+  constexpr std::size_t kFeed = 4096;
+  std::size_t fed = 0;
+  int headers = 0;
+  bool broken = false;
+  while (headers < 3 && !broken) {
+    ogg_packet packet;
+    const int got = streamBegun ? ogg_stream_packetout(&stream, &packet) : 0;
+    if (got < 0) {
+      broken = true;  // a hole among the headers
+    } else if (got == 1) {
+      if (vorbis_synthesis_headerin(&info, &comment, &packet) < 0) broken = true;
+      else ++headers;
+    } else if (ogg_page page; ogg_sync_pageout(&sync, &page) == 1) {
+      if (!streamBegun) {
+        ogg_stream_init(&stream, ogg_page_serialno(&page));
+        streamBegun = true;
+      }
+      ogg_stream_pagein(&stream, &page);  // another stream's page is passed over
+    } else if (fed < b.size()) {
+      const std::size_t n = std::min(kFeed, b.size() - fed);
+      char* room = ogg_sync_buffer(&sync, static_cast<long>(n));
+      if (!room) break;
+      std::memcpy(room, b.data() + fed, n);
+      ogg_sync_wrote(&sync, static_cast<long>(n));
+      fed += n;
+    } else {
+      break;  // the bytes end before the headers do
+    }
+  }
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  if (streamBegun) ogg_stream_clear(&stream);
+  ogg_sync_clear(&sync);
+  return headers == 3 && !broken;
+}
+
 // The same of what libsndfile made of them: WAV, Ogg Vorbis or FLAC.
 bool OfAClipKind(int format) {
   const int major = format & SF_FORMAT_TYPEMASK;
@@ -73,6 +124,10 @@ SoundFileReader::SoundFileReader(std::shared_ptr<const std::string> bytes)
   io_->bytes = bytes_.get();
   if (bytes_ && !OfAClipKind(*bytes_)) {
     error_ = kNotAClipKind;
+    return;
+  }
+  if (bytes_ && bytes_->compare(0, 4, "OggS") == 0 && !VorbisHeadersRead(*bytes_)) {
+    error_ = "not an Ogg Vorbis stream (its Vorbis headers do not read)";
     return;
   }
   SF_VIRTUAL_IO v{&Io::Length, &Io::Seek, &Io::Read, &Io::Write, &Io::Tell};

@@ -224,6 +224,42 @@ TEST_F(AudioMixTest, OnlyTheClipsFileKindsDecode) {
   }
 }
 
+// An Ogg clip is one whose first stream opens with the three Vorbis headers
+// as libvorbis reads them; one whose headers do not read (cut short, or
+// broken as the fuzz corpus keeps one) is refused before libsndfile opens
+// it, which would keep what it set up for such a stream. Whole clips, mono
+// and stereo, still decode.
+TEST_F(AudioMixTest, AnOggClipWhoseVorbisHeadersDoNotReadIsRefused) {
+  auto corpus = [](const char* name) {
+    std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/tests/fuzz/corpus/audio_clip/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string tone = corpus("tone.ogg");
+  ASSERT_GT(tone.size(), 200u);
+  // The identification header fills the first page (58 bytes with its head);
+  // the comment and setup headers follow on the next.
+  const std::pair<const char*, std::string> broken[] = {
+      {"the fuzz corpus's", corpus("vorbis_headers_broken.ogg")},
+      {"the first page alone", tone.substr(0, 58)},
+      {"cut short on the second page", tone.substr(0, 160)},
+  };
+  for (const auto& [what, bytes] : broken) {
+    SCOPED_TRACE(what);
+    ASSERT_GT(bytes.size(), 4u);
+    engine::LogCapture log;
+    AudioClip clip("se_ogg", engine::EncodedSound{bytes, "bundle audiose"});
+    EXPECT_TRUE(clip.loadFailed());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "se_ogg in bundle audiose does not decode: not an Ogg Vorbis "
+                                                     "stream (its Vorbis headers do not read)"));
+  }
+  for (const char* whole : {"tone.ogg", "tone_stereo.ogg"}) {
+    SCOPED_TRACE(whole);
+    AudioClip clip("se_ogg", engine::EncodedSound{corpus(whole), "bundle audiose"});
+    EXPECT_FALSE(clip.loadFailed());
+    EXPECT_TRUE(clip.hasSamples());
+  }
+}
+
 TEST_F(AudioMixTest, ALongClipIsStreamedAndLoopsWithoutAGap) {
   const std::vector<float> tone = Tone(AudioClip::kStreamAbove + 1.0f, 220.0f);
   auto clip = std::make_shared<AudioClip>(
