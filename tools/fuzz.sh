@@ -3,7 +3,8 @@
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/, and
 # with --run SECONDS fuzzes every target (or those named after it) for that
 # long, starting from its seed corpus. New inputs go to
-# build-fuzz/fuzz-corpus/<target>/, crashes to build-fuzz/fuzz-artifacts/<target>/;
+# build-fuzz/fuzz-corpus/<target>/, crashes (a leak among them: memory an input
+# leaves behind) to build-fuzz/fuzz-artifacts/<target>/;
 # a crash worth keeping becomes a file under tests/fuzz/corpus/<target>/,
 # which the normal build's test_fuzz runs as a regression test.
 #   tools/fuzz.sh                    # build only
@@ -51,7 +52,7 @@ for t in "${targets[@]}"; do
   echo "fuzz: $t for ${SECONDS_EACH}s"
   # Each run works in its own folder: the zip target unpacks below the temporary folder.
   if ! (cd "$BUILD_DIR/fuzz-artifacts/$t" &&
-        ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
+        ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
         "$ROOT/$BUILD_DIR/tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 \
           -timeout=20 -print_final_stats=1 -artifact_prefix="$ROOT/$BUILD_DIR/fuzz-artifacts/$t/" \
           "$ROOT/$BUILD_DIR/fuzz-corpus/$t" "$ROOT/tests/fuzz/corpus/$t" \
