@@ -14,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devtools/publisher/publisher_server.h"
@@ -125,7 +126,9 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
   for (const char* expected : {"/init", "/user/getNewAccount", "/store/page", "/store/notify"})
     ASSERT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected;
 
-  for (const std::string& path : paths) {
+  // Each path's run is a server and a client of its own, and most of a run
+  // is waiting on the server in real time: the runs go seven at a time.
+  const auto check = [&](const std::string& path) {
     SCOPED_TRACE(path);
     TempDir tmp;
     devtools::PublisherServer server(DemoOptions());
@@ -143,7 +146,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     const bool bought = r.Count("[probe] the publisher stage ended: true, kept purchases: 0") == 1;
     EXPECT_TRUE(bought || r.Count("[probe] the publisher stage ended: false") == 1);
     EXPECT_EQ(server.Reports().size(), bought ? 1u : 0u);
-    if (path != "/store/notify") continue;
+    if (path != "/store/notify") return;
     // The purchase was paid and fulfilled, only its report met the endless
     // reply: it is kept, and lands after a restart, credited once.
     EXPECT_EQ(r.Count("kept purchases: 1"), 1u);
@@ -157,6 +160,12 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     ASSERT_EQ(server.Reports().size(), 1u);
     EXPECT_EQ(server.Reports()[0].orderKey, server.Orders()[0].key);
     EXPECT_EQ(server.Orders()[0].state, "credited");
+  };
+  constexpr std::size_t kAtOnce = 7;
+  for (std::size_t first = 0; first < paths.size(); first += kAtOnce) {
+    std::vector<std::thread> runs;
+    for (std::size_t i = first; i < std::min(paths.size(), first + kAtOnce); ++i) runs.emplace_back(check, paths[i]);
+    for (std::thread& t : runs) t.join();
   }
 }
 

@@ -19,9 +19,11 @@ class Process {
  public:
   // Run in the folder cwd when one is given (else the test's own).
   explicit Process(std::vector<std::string> args, const std::string& cwd = "") {
+    // The pipes close on exec: a process another thread starts meanwhile
+    // must not hold this one's ends open (its reader would wait for it).
     int out[2], err[2];
-    if (pipe(out) != 0) return;
-    if (pipe(err) != 0) {
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    if (pipe2(err, O_CLOEXEC) != 0) {
       close(out[0]);
       close(out[1]);
       return;
