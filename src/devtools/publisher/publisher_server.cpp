@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 
 #include <httplib.h>
+#include <png.h>
 
 #include <atomic>
 #include <cerrno>
@@ -20,7 +21,7 @@
 
 #include "devtools/publisher/local_certificate.h"
 #include "devtools/publisher/request_signature.h"
-#include "engine/render/texture2d.h"
+#include "engine/render/texture2d.h"  // Color32
 
 namespace devtools {
 
@@ -83,16 +84,35 @@ std::optional<std::string> Find(const Params& params, const std::string& name) {
 }
 
 // A pay method's icon: a square of the colour in a white frame, as PNG bytes.
+// Written with libpng alone: servers start on any thread, and the engine's
+// textures belong to the thread that runs the engine.
 std::string IconPng(engine::Color32 colour) {
   constexpr int kSide = 48;
-  engine::Texture2D icon(kSide, kSide, engine::TextureFormat::RGBA32, false, "icon");
+  std::vector<std::uint8_t> rgba(kSide * kSide * 4);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       const bool frame = x < 3 || y < 3 || x >= kSide - 3 || y >= kSide - 3;
-      icon.SetPixel(x, y, frame ? engine::Color32{255, 255, 255, 255} : colour);
+      const engine::Color32 c = frame ? engine::Color32{255, 255, 255, 255} : colour;
+      std::uint8_t* p = &rgba[(y * kSide + x) * 4];
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+      p[3] = c.a;
     }
-  const std::vector<std::uint8_t> png = icon.EncodeToPNG();
-  return std::string(png.begin(), png.end());
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kSide;
+  image.height = kSide;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  std::string out;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+    out.resize(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) out.clear();
+    out.resize(size);
+  }
+  png_image_free(&image);
+  return out;
 }
 
 // The server's TLS hello check: it refuses while handshakes are to be refused.
