@@ -4,6 +4,7 @@
     ZQ_ALLOC_TRACE=1 ./build/bench/bench_frames >/dev/null 2>trace
     tools/alloc_trace_summary.py trace [depth] [binary]
 
+Run with ZQ_ALLOC_TRACE=all to have the libraries' allocations too (marked [library]).
 depth is the number of callers shown per allocation (4 by default); binary is the program
 that wrote the trace (build/bench/bench_frames by default), used to name the frames that
 the backtrace gives only as offsets.
@@ -29,9 +30,9 @@ def main():
             if m:
                 frame, cur = (m.group(1), int(m.group(2))), None
                 continue
-            m = re.match(r"alloc of (\d+) bytes:", line)
+            m = re.match(r"(library )?alloc of (\d+) bytes:", line)
             if m:
-                cur = {"frame": frame, "bt": []}
+                cur = {"frame": frame, "bt": [], "library": bool(m.group(1))}
                 blocks.append(cur)
                 continue
             if cur is not None and "(" in line and "[0x" in line:
@@ -71,6 +72,11 @@ def main():
                 names[a] = names[a][0::2] or ["?"]
 
     def callers(line):
+        # A frame of a shared library: named by the library (and the symbol it exports, if any).
+        path = line.split("(", 1)[0]
+        if path and not binary.endswith(path.lstrip("./")) and not path.endswith(binary.lstrip("./")):
+            m = re.search(r"\(([^+)]+)\+", line)
+            return [path.rsplit("/", 1)[-1] + (":" + (names.get(m.group(1)) or m.group(1)) if m else "")]
         m = re.search(r"\((_Z[^+)]*)\+", line) or re.search(r"\(\+(0x[0-9a-f]+)\)", line)
         if not m:
             return ["?"]
@@ -84,7 +90,8 @@ def main():
     for f, bs in by_frame.items():
         print("== %s %s: %d" % (f[0], f[1], len(bs)) if f else "== (before any frame): %d" % len(bs))
         counts = collections.Counter(
-            " < ".join([n for l in b["bt"][1:] for n in callers(l)][:depth]) for b in bs)
+            ("[library] " if b["library"] else "") + " < ".join([n for l in b["bt"][1:] for n in callers(l)][:depth])
+            for b in bs)
         for key, n in counts.most_common():
             print("  %3d %s" % (n, key))
 

@@ -34,7 +34,7 @@ namespace {
 std::atomic<std::uint64_t> g_allocs{0};
 std::atomic<std::uint64_t> g_own{0};
 std::atomic<std::uint64_t> g_frees{0};
-std::atomic<bool> g_trace{false};
+std::atomic<int> g_trace{0};  // 0: off, 1: the client's own, 2: every call
 // Set while this thread is inside the counter's own unwinding or tracing, so
 // that the runtime's allocations made there are not looked into again.
 thread_local bool t_busy = false;
@@ -48,11 +48,26 @@ struct Range {
 constexpr int kMaxRuntime = 16;
 Range g_runtime[kMaxRuntime];
 std::atomic<int> g_runtime_count{0};
+// Of those, the unwinder's (libgcc_s). It allocates its tables of frame
+// descriptions while it holds its own lock (an exception thrown through
+// LuaJIT's error path, a backtrace), so a call from it is never unwound: the
+// unwind would wait for that lock for ever. Its calls are the library's.
+constexpr int kMaxUnwinder = 4;
+Range g_unwinder[kMaxUnwinder];
+std::atomic<int> g_unwinder_count{0};
 
 bool InRuntime(std::uintptr_t a) {
   const int n = g_runtime_count.load(std::memory_order_acquire);
   for (int i = 0; i < n; ++i) {
     if (g_runtime[i].Holds(a)) return true;
+  }
+  return false;
+}
+
+bool InUnwinder(std::uintptr_t a) {
+  const int n = g_unwinder_count.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i) {
+    if (g_unwinder[i].Holds(a)) return true;
   }
   return false;
 }
@@ -77,6 +92,7 @@ int AddRuntime(dl_phdr_info* info, std::size_t, void*) {
   bool runtime = false;
   for (const char* r : kRuntimes) runtime = runtime || std::strncmp(base, r, std::strlen(r)) == 0;
   if (!runtime) return 0;
+  const bool unwinder = std::strncmp(base, "libgcc_s.so", 11) == 0;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
     if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
@@ -85,6 +101,11 @@ int AddRuntime(dl_phdr_info* info, std::size_t, void*) {
     g_runtime[n].begin = info->dlpi_addr + ph.p_vaddr;
     g_runtime[n].end = g_runtime[n].begin + ph.p_memsz;
     g_runtime_count.store(n + 1, std::memory_order_release);
+    const int u = g_unwinder_count.load(std::memory_order_relaxed);
+    if (unwinder && u < kMaxUnwinder) {
+      g_unwinder[u] = g_runtime[n];
+      g_unwinder_count.store(u + 1, std::memory_order_release);
+    }
   }
   return 0;
 }
@@ -107,12 +128,12 @@ bool OwnPastRuntime(std::uintptr_t from) {
   return false;
 }
 
-void Trace(std::size_t n) {
+void Trace(std::size_t n, bool own) {
   if (t_busy) return;
   t_busy = true;
   void* frames[24];
   const int depth = backtrace(frames, 24);
-  std::fprintf(stderr, "alloc of %zu bytes:\n", n);
+  std::fprintf(stderr, "%salloc of %zu bytes:\n", own ? "" : "library ", n);
   backtrace_symbols_fd(frames, depth, 2);
   t_busy = false;
 }
@@ -124,14 +145,17 @@ inline void CountAlloc(void* from, std::size_t n) {
   bool own;
   if (InExecutable(a)) {
     own = !InScriptHeap(a);
+  } else if (InUnwinder(a)) {
+    // Not traced either: a backtrace from here waits for the same lock.
+    return;
   } else if (InRuntime(a)) {
     own = OwnPastRuntime(a);
   } else {
     own = false;
   }
-  if (!own) return;
-  g_own.fetch_add(1, std::memory_order_relaxed);
-  if (g_trace.load(std::memory_order_relaxed)) Trace(n);
+  if (own) g_own.fetch_add(1, std::memory_order_relaxed);
+  const int trace = g_trace.load(std::memory_order_relaxed);
+  if (trace == 2 || (own && trace == 1)) Trace(n, own);
 }
 
 inline void CountFree(void* p) {
@@ -167,7 +191,9 @@ AllocationCounts Allocations() {
   return c;
 }
 std::uint64_t AllocationCount() { return g_allocs.load(std::memory_order_relaxed); }
-void SetTraceAllocations(bool on) { g_trace.store(on, std::memory_order_relaxed); }
+void SetTraceAllocations(bool on, bool libraries) {
+  g_trace.store(on ? (libraries ? 2 : 1) : 0, std::memory_order_relaxed);
+}
 
 void ReportAllocations(benchmark::State& state, const AllocationCounts& before, const AllocationCounts& after,
                        double iterations) {

@@ -37,8 +37,10 @@ AllocationCounts Allocations();
 // Every allocating call of the process so far.
 std::uint64_t AllocationCount();
 // While on, every counted allocation of the client's own prints a backtrace
-// to stderr (to find the source of an allocation that should not be there).
-void SetTraceAllocations(bool on);
+// to stderr (to find the source of an allocation that should not be there),
+// headed "alloc of N bytes:"; with `libraries`, the libraries' calls too,
+// headed "library alloc of N bytes:" (the unwinder's own are never traced).
+void SetTraceAllocations(bool on, bool libraries = false);
 
 // The timed loop of a benchmark, counting the heap calls made inside it:
 //   for (auto _ : bench::Counted(state)) { ... }
