@@ -93,7 +93,7 @@ void BindEngine(lua::State& s) {
                 [](Transform& t, const Quaternion& q) { t.SetRotation(q); })
       .Property("localScale", [](Transform& t) { return t.localScale(); },
                 [](Transform& t, const Vector3& v) { t.SetLocalScale(v); })
-      .Method("Find", [](Transform& t, const std::string& n) { return t.Find(n); })
+      .Method("Find", [](Transform& t, std::string_view n) { return t.Find(n); })
       .Method("GetChild", [](Transform& t, int i) { return t.GetChild(i); })
       .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); });
   // The offsets of a UI element's edges from its anchors, each a copy

@@ -65,7 +65,12 @@ AudioListener::~AudioListener() { Listeners().Remove(this); }
 struct AudioSource::Stream {
   explicit Stream(const AudioClip& clip) : reader(clip.encoded()) {
     chunk.resize(static_cast<std::size_t>(kStreamChunkFrames) * static_cast<std::size_t>(std::max(reader.channels(), 1)));
+    // Room for the buffers a stream cycles through, made with it, so that
+    // the frames that play it allocate nothing.
+    spare.reserve(kBufferRoom);
+    all.reserve(kBufferRoom);
   }
+  static constexpr std::size_t kBufferRoom = 16;
   SoundFileReader reader;
   std::vector<float> chunk;
   std::vector<ALuint> spare;

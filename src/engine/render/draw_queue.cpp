@@ -85,16 +85,26 @@ constexpr std::size_t kMostWaiting = 2048;
 
 bool Queue::Recording() { return !GpuContext::tried() || GpuContext::available(); }
 
-Command& Queue::Append(Command::Kind kind, SurfaceRef target) {
+Command& Queue::Append(Command::Kind kind, SurfaceRef target, const void* site) {
   QueueState& q = Q();
   std::unique_ptr<Command> c;
   if (!q.spare.empty()) {
-    c = std::move(q.spare.back());
-    q.spare.pop_back();
+    // The most recent spare of the same recorder and kind, else the most
+    // recent of all (the spares are few: about a frame's commands).
+    std::size_t pick = q.spare.size() - 1;
+    for (std::size_t i = q.spare.size(); i-- > 0;) {
+      if (q.spare[i]->site == site && q.spare[i]->kind == kind) {
+        pick = i;
+        break;
+      }
+    }
+    c = std::move(q.spare[pick]);
+    q.spare.erase(q.spare.begin() + static_cast<std::ptrdiff_t>(pick));
   } else {
     c = std::make_unique<Command>();
   }
   c->kind = kind;
+  c->site = site;
   if (target) ++target->writes;
   c->target = std::move(target);
   q.commands.push_back(std::move(c));

@@ -35,8 +35,10 @@ class Queue {
   // Whether draws are recorded: always, unless the device is known not to start.
   static bool Recording();
   // A new command at the end, written by the caller (its lists empty, their
-  // room kept from earlier use).
-  static Command& Append(Command::Kind kind, SurfaceRef target);
+  // room kept from earlier use: a command `site` recorded before, when one
+  // is spare, so that a frame that records what the last one did allocates
+  // nothing).
+  static Command& Append(Command::Kind kind, SurfaceRef target, const void* site = nullptr);
   // Drops the commands whose pixels nobody will see (see above).
   static void Prune();
   // Runs everything waiting; false (failure() says why) when the device cannot.

@@ -77,7 +77,7 @@ void RecordCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& ta
     UiRenderer::Record(&camera, target, nullptr, view);
     return;
   }
-  gpu::Command& pass = gpu::Queue::Append(gpu::Command::Kind::Pass, std::move(surface));
+  gpu::Command& pass = gpu::Queue::Append(gpu::Command::Kind::Pass, std::move(surface), &camera);
   pass.viewport = view;
   switch (camera.clearFlags) {
     case CameraClearFlags::Skybox:
@@ -103,7 +103,8 @@ void DrawOverlay() {
     UiRenderer::Record(nullptr, nullptr, nullptr, view);
     return;
   }
-  gpu::Command& pass = gpu::Queue::Append(gpu::Command::Kind::Pass, std::move(screen));
+  static const char overlay = 0;
+  gpu::Command& pass = gpu::Queue::Append(gpu::Command::Kind::Pass, std::move(screen), &overlay);
   pass.viewport = view;
   UiRenderer::Record(nullptr, nullptr, &pass, view);
 }
@@ -113,7 +114,8 @@ void StartScreen() {
   if (!gpu::Queue::Recording()) return;
   gpu::SurfaceRef screen = gpu::Queue::ScreenSurface();
   const PixelBox whole{0, 0, screen->width, screen->height};
-  gpu::Command& c = gpu::Queue::Append(gpu::Command::Kind::Pass, std::move(screen));
+  static const char start = 0;
+  gpu::Command& c = gpu::Queue::Append(gpu::Command::Kind::Pass, std::move(screen), &start);
   c.viewport = whole;
   c.clearColor = true;
   c.clearDepth = true;

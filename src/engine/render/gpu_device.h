@@ -140,6 +140,10 @@ struct Light {
 struct Command {
   enum class Kind { Pass, Blit, Fill, Quads };
   Kind kind = Kind::Pass;
+  // Who records into it (a camera, the screen's overlay; null for anyone):
+  // a command dropped or run goes back to the same recorder, whose lists it
+  // has the room for. Kept when the command is cleared.
+  const void* site = nullptr;
   SurfaceRef target;
   // Pass: a camera's draw (or the screen's overlay UI) into its viewport.
   PixelBox viewport;

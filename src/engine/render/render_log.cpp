@@ -1,5 +1,8 @@
 #include "engine/render/render_log.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -30,11 +33,43 @@ struct Log {
   std::size_t immediateCount = 0;
   std::vector<UiDraw> ui;
   std::size_t uiCount = 0;
+  std::vector<std::string> spareNames;  // material names records dropped, with their room
 };
 
 Log& L() {
   static Log l;
   return l;
+}
+
+// The records are kept from frame to frame and filled in the order of the
+// frame's objects, so a name lands in a record that held another: a record
+// has room for kNameRoom bytes (from its making, for the names of objects
+// and cameras; else from the first name that does not fit), and names that
+// move between records allocate nothing.
+constexpr std::size_t kNameRoom = 64;
+
+void Name(std::string& to, std::string_view name) {
+  if (name.size() > to.capacity()) to.reserve(std::max(name.size(), kNameRoom));
+  to.assign(name);
+}
+
+// A record's list of names made `n` long: names it drops wait in the log's
+// spares with their room, and names it gains come from there (or are made
+// with room for kNameRoom bytes).
+void SizeNames(Log& l, std::vector<std::string>& names, std::size_t n) {
+  if (n > names.capacity()) names.reserve(std::max<std::size_t>(n, 4));
+  while (names.size() > n) {
+    l.spareNames.push_back(std::move(names.back()));
+    names.pop_back();
+  }
+  while (names.size() < n) {
+    if (l.spareNames.empty()) {
+      names.emplace_back().reserve(kNameRoom);
+      continue;
+    }
+    names.push_back(std::move(l.spareNames.back()));
+    l.spareNames.pop_back();
+  }
 }
 
 void TakeProjectors(Log& l, int now) {
@@ -45,7 +80,7 @@ void TakeProjectors(Log& l, int now) {
     ProjectorRecord& r = l.projectors[l.projectorCount++];
     r.frame = now;
     r.projector = Ref<Projector>(const_cast<Projector*>(p));
-    r.projectorName.assign(p->gameObject() ? p->gameObject()->name() : std::string_view());
+    Name(r.projectorName, p->gameObject() ? p->gameObject()->name() : std::string_view());
     r.orthographic = p->orthographic;
     r.orthographicSize = p->orthographicSize;
     r.fieldOfView = p->fieldOfView;
@@ -53,7 +88,7 @@ void TakeProjectors(Log& l, int now) {
     r.nearClipPlane = p->nearClipPlane;
     r.farClipPlane = p->farClipPlane;
     r.ignoreLayers = p->ignoreLayers;
-    r.materialName.assign(p->material ? std::string_view(p->material->name()) : std::string_view());
+    Name(r.materialName, p->material ? std::string_view(p->material->name()) : std::string_view());
     const Transform* t = p->transform();
     r.position = t ? t->position() : Vector3(0.0f);
     r.rotation = t ? t->rotation() : kIdentity;
@@ -66,16 +101,16 @@ void TakeRenderers(Log& l, const Camera& camera, int drawIndex) {
     if (!r->isVisible() || !go) continue;
     const int layer = go->layer();
     if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
-    if (l.rendererCount == l.renderers.size()) l.renderers.emplace_back();
+    if (l.rendererCount == l.renderers.size()) l.renderers.emplace_back().objectName.reserve(kNameRoom);
     RendererDraw& d = l.renderers[l.rendererCount++];
     d.draw = drawIndex;
     d.renderer = Ref<Renderer>(const_cast<Renderer*>(r));
-    d.objectName.assign(go->name());
+    Name(d.objectName, go->name());
     d.layer = layer;
     const auto& ms = r->sharedMaterials();
-    d.materials.resize(ms.size());
+    SizeNames(l, d.materials, ms.size());
     for (std::size_t i = 0; i < ms.size(); ++i)
-      d.materials[i].assign(ms[i] ? std::string_view(ms[i]->name()) : std::string_view());
+      Name(d.materials[i], ms[i] ? std::string_view(ms[i]->name()) : std::string_view());
   }
 }
 
@@ -102,7 +137,7 @@ void TakeLights(Log& l, int now) {
     LightRecord& r = l.lights[l.lightCount++];
     r.frame = now;
     r.light = Ref<Light>(const_cast<Light*>(light));
-    r.lightName.assign(light->gameObject() ? light->gameObject()->name() : std::string_view());
+    Name(r.lightName, light->gameObject() ? light->gameObject()->name() : std::string_view());
     r.type = light->type;
     r.color = light->color;
     r.intensity = light->intensity;
@@ -138,18 +173,18 @@ void RenderLog::Record(const Camera& camera, bool onDemand) {
   Log& l = L();
   const int now = Time::frameCount();
   BeginFrameIfNew(l, now);
-  if (l.count == l.entries.size()) l.entries.emplace_back();
+  if (l.count == l.entries.size()) l.entries.emplace_back().cameraName.reserve(kNameRoom);
   CameraDraw& d = l.entries[l.count++];
   d.frame = now;
   d.camera = Ref<Camera>(const_cast<Camera*>(&camera));
-  d.cameraName.assign(camera.gameObject() ? camera.gameObject()->name() : std::string_view());
+  Name(d.cameraName, camera.gameObject() ? camera.gameObject()->name() : std::string_view());
   d.cullingMask = camera.cullingMask;
   d.clearFlags = camera.clearFlags;
   d.depth = camera.depth;
   d.depthTextureMode = camera.depthTextureMode;
   const auto target = camera.targetTexture();
   d.target = target;
-  d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
+  Name(d.targetName, target ? std::string_view(target->name()) : std::string_view());
   d.pixelWidth = camera.pixelWidth();
   d.pixelHeight = camera.pixelHeight();
   d.onDemand = onDemand;
@@ -160,8 +195,8 @@ void RenderLog::Record(const Camera& camera, bool onDemand) {
   d.lightCount = 0;
   for (std::size_t i = 0; i < l.lightCount; ++i)
     if ((l.lights[i].cullingMask & camera.cullingMask) != 0) ++d.lightCount;
-  d.replacementShader.assign(camera.replacementShader());
-  d.replacementTag.assign(camera.replacementTag());
+  Name(d.replacementShader, camera.replacementShader());
+  Name(d.replacementTag, camera.replacementTag());
   TakeRenderers(l, camera, static_cast<int>(l.count - 1));
 }
 

@@ -219,6 +219,9 @@ Text::~Text() {
 }
 
 void Text::ReserveText(std::size_t bytes) {
+  // The mesh too: a quad for each glyph, and no more glyphs than bytes.
+  const int glyphs = static_cast<int>(std::min<std::size_t>(bytes, 1 << 16));
+  ReserveMesh(4 * glyphs, 6 * glyphs);
   KeptRoom<std::string>::Reserve(text_, bytes);
   KeptRoom<std::string>::Reserve(drawn_.text, bytes);
   if (measured_.layout) KeptRoom<std::string>::Reserve(measured_.text, bytes);

@@ -190,8 +190,9 @@ class Text : public Graphic {
     text_.assign(t);
     SetVerticesDirty();
   }
-  // Makes room for texts up to `bytes` long in the text's storage and in
-  // its drawn layout's kept copy (and the measures', once they are used):
+  // Makes room for texts up to `bytes` long in the text's storage, in its
+  // drawn layout's kept copy (and the measures', once they are used) and in
+  // its mesh:
   // a text that grows to a length known beforehand (a typewriter's line)
   // then costs no allocation as it grows. The room comes from dropped
   // texts' strings when one fits (engine/core/kept_room.h).

@@ -75,6 +75,7 @@ void InlinePicText::ReserveText(std::size_t bytes) {
   engine::KeptRoom<std::string>::Reserve(m_DisplayText, bytes);
   engine::KeptRoom<std::string>::Reserve(processedText_, bytes);
   engine::KeptRoom<std::string>::Reserve(populateStash_, bytes);
+  vertices_.reserve(4 * std::min<std::size_t>(bytes, 1 << 16));
 }
 
 void InlinePicText::SetVerticesDirty() {
