@@ -2,26 +2,45 @@
 // booted in-process on the demo's package, updated from the local file
 // server, logged in against the local game server, then the town, the
 // battle and the adventure level played by the demo's player scripts. Every
-// frame's allocations (operator new of the whole process) are counted and
-// the frames of the two busiest paths are reported:
+// frame's allocations (every malloc-family call and operator new of the
+// whole process; "own" the client's, "lib" the libraries': LuaJIT's script
+// heap, Mesa, OpenAL Soft) are counted and the frames of the two busiest
+// paths are reported:
 //  - the battle skill, from "the hero casts" to "the skill is over";
 //  - the adventure level, from "the own player stands at the level's start"
 //    to "the adventure level is over".
 // Both stages are played twice (a probe in the game's scripts adds them
 // again after the demo's own stages): the first play is the warm-up (the
 // first use of pools, clips, property names, texts, buffers) and the second
-// play's frames are counted; they must read 0 allocations a frame. The raw
+// play's frames are counted; they must read 0 of the client's own a frame
+// (a frame that takes a capture is counted apart: it reads pixels back and
+// writes a file). The raw
 // baseline is the engine's own frame of the same process after the demo's
 // end (the world torn down to an empty scene), stepped the same number of
 // times, so the ratio compares the allocations of the demo's frames with
 // those of a bare frame (both 0 when the frames are allocation-free).
 //
-// ZQ_ALLOC_TRACE=1 prints a backtrace of every allocation counted after the
-// warm-up of a window, to find its source.
+// Every frame of the run is timed as well, in real time and in the main
+// thread's CPU time, and the frames are reported by the demo's stage
+// (BM_StageFrames/<stage>: the median, the 99th percentile and the maximum,
+// frames over 16 ms). Frames are paced at 60 a second, as the client paces
+// them. Three kinds of frames are kept apart from a stage's figures and
+// reported on their own: the patch load (from the last bundle verified to
+// the login screen), scene loads (a frame in which a scene was built or an
+// asynchronous load of one was under way) and frames that read pixels back
+// (a capture: the recorded drawing runs on the device and comes back).
+//
+// ZQ_ALLOC_TRACE=1 prints a backtrace of every allocation of the client's own
+// counted after the warm-up of a window, to find its source (ZQ_ALLOC_TRACE=all:
+// the libraries' as well); ZQ_SLOW_FRAMES=1 lists every frame
+// over 16 ms with its stage, its kind and the last line logged before it.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +49,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "client/probe.h"
 #include "client/wiring.h"
@@ -38,6 +58,9 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/objects/scene.h"
+#include "engine/render/texture2d.h"
+#include "net/net_config.h"
 #include "support/alloc_counter.h"
 #include "support/ratio.h"
 #include "support/scratch_dir.h"
@@ -63,9 +86,39 @@ const char* const kWindowNames[kWindows] = {"", "skill", "adventure"};
 struct Count {
   long frames = 0;        // frames of the window after its warm-up
   long allocs = 0;        // allocations in those frames
+  long own = 0;           // of those, the client's own
   long allocFrames = 0;   // how many of them allocated
   long warmAllocs = 0;    // allocations in the frames of the first play
   long warmFrames = 0;
+  long readBackFrames = 0;  // frames of the second play that took a capture, counted apart
+  long readBackAllocs = 0;
+};
+
+// The demo's stages as the player names them (DemoPlay.Stage), in the order
+// they play; "the update" stands for the frames before the login screen's
+// (boot, update, patch load).
+const char* const kStages[] = {"the update",
+                               "the login screen",
+                               "the login",
+                               "the town walk",
+                               "the level-up",
+                               "the dialogue preview",
+                               "the battle",
+                               "the adventure level",
+                               "the lists and scroll widgets",
+                               "the widgets",
+                               "the publisher's account and store",
+                               "the battle again",
+                               "the adventure level again"};
+constexpr int kStageCount = static_cast<int>(sizeof kStages / sizeof kStages[0]);
+
+enum FrameKind : unsigned char { kPlain, kPatchLoad, kSceneLoad, kReadBack };
+
+struct FrameTime {
+  float ms = 0;     // real time of the frame's Step
+  float cpuMs = 0;  // the main thread's CPU time in it
+  signed char stage = -1;
+  FrameKind kind = kPlain;
 };
 
 // What the log sink saw: which window the demo stands in. The sink itself
@@ -74,6 +127,11 @@ std::atomic<int> g_window{kNone};
 std::atomic<int> g_sinceStart{0};
 std::atomic<int> g_plays[kWindows]{};  // how many times each window opened
 std::atomic<bool> g_trace{false};
+std::atomic<int> g_verified{0};     // bundles verified by the update
+std::atomic<bool> g_atLogin{false};  // the login screen is up
+// The last line logged, for the list of slow frames (copied into room kept
+// beside it, so that logging allocates nothing here).
+char g_lastLine[161];
 
 void OnLine(engine::LogType, std::string_view text) {
   auto has = [&](std::string_view m) { return text.find(m) != std::string_view::npos; };
@@ -90,13 +148,32 @@ void OnLine(engine::LogType, std::string_view text) {
   } else if (has("[Demo] the adventure level is over")) {
     g_window = kNone;
   }
+  if (has("size and MD5 verified")) ++g_verified;
+  if (has("[Login] the login screen is up")) g_atLogin = true;
+  const std::size_t n = std::min(text.size(), sizeof g_lastLine - 1);
+  std::copy_n(text.data(), n, g_lastLine);
+  g_lastLine[n] = 0;
   if (has("rror") || has("[Demo]")) std::fprintf(stderr, "  log: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 struct Played {
   bool ok = false;
   Count counts[kWindows];
+  std::vector<FrameTime> frames;
 };
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+int StageIndex(const std::string& name) {
+  for (int i = 0; i < kStageCount; ++i)
+    if (name == kStages[i]) return i;
+  // Before the player scripts start: the boot, the update and the patch load.
+  return name.rfind("the launch", 0) == 0 ? 0 : -1;
+}
 
 Played g_played;
 
@@ -105,7 +182,18 @@ void PlayDemo() {
   if (done) return;
   done = true;
   const std::filesystem::path dir = bench_support::ScratchDir("zq_bench_frames_");
-  devtools::GameServer game;
+  // The server speaks the shipped data's session key, as the booted client
+  // does, and is quiet (as ./run.sh starts it).
+  devtools::GameServerOptions options;
+  options.logPackets = false;
+  std::string error;
+  const auto net = net::NetConfig::FromFile(std::string(ZQ_SOURCE_DIR) + "/data/Resources/NetConfig.json", &error);
+  if (!net) {
+    std::fprintf(stderr, "bench_frames: %s\n", error.c_str());
+    return;
+  }
+  options.sessionKey = net->sessionKey;
+  devtools::GameServer game(options);
   if (!game.Start()) return;
   const std::string cmd = "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
                           " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()) + " '" + ZQ_SOURCE_DIR +
@@ -120,42 +208,98 @@ void PlayDemo() {
   st.persistentDir = (dir / "p").string();
   st.bundleDir = (dir / "demo" / "shipped").string();
   st.fileServerUrl = server.BaseUrl();
-  std::string error;
+  // The captures the main job takes (each frame that takes one reads pixels back).
+  st.capturesDir = (dir / "captures").string();
   if (!client::ApplySettings(st, error)) {
     std::fprintf(stderr, "bench_frames: %s\n", error.c_str());
     return;
   }
   engine::Debug::SetSink(OnLine);
   client::WireLayers();
+  client::StartDevices();
   client::InstallProbe(client::ProbeScript{"again.lua", kAgainProbe});
   client::StartGame();
-  g_trace = std::getenv("ZQ_ALLOC_TRACE") != nullptr;
-  for (int i = 0; i < 20000 && !engine::Application::quitRequested(); ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  const char* traceWhat = std::getenv("ZQ_ALLOC_TRACE");
+  g_trace = traceWhat != nullptr;
+  const bool traceLibraries = traceWhat && std::string_view(traceWhat) == "all";
+  const bool listSlow = std::getenv("ZQ_SLOW_FRAMES") != nullptr;
+  // Scene loads: a frame in which a scene was built, or in which an
+  // asynchronous load was under way (SceneManager builds those over frames).
+  static std::atomic<bool> sceneBuilt{false};
+  const int loadedId = engine::SceneManager::AddSceneLoaded([](engine::Scene, engine::LoadSceneMode) { sceneBuilt = true; });
+  g_played.frames.reserve(60 * 600);
+  int lastVerified = 0;
+  bool patchLoad = false;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < 60 * 600 && !engine::Application::quitRequested(); ++i) {
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+    if (std::chrono::steady_clock::now() > next) next = std::chrono::steady_clock::now();
+    const int stage = StageIndex(client::DemoStage());
+    const int readBacks = engine::RenderTargets::readBacks();
+    sceneBuilt = false;
     const int window = g_window.load();
     const int since = g_sinceStart.load();
     const bool warm = window != kNone && g_plays[window].load() < 2;
-    const std::uint64_t before = bench::AllocationCount();
     if (window != kNone && !warm && g_trace) {
       std::fprintf(stderr, "frame %s %d\n", kWindowNames[window], since);
-      bench::SetTraceAllocations(true);
+      bench::SetTraceAllocations(true, traceLibraries);
     }
+    const bench::AllocationCounts before = bench::Allocations();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuMs();
     engine::Engine::Get().Step(kFrame);
+    const double cpuMs = ThreadCpuMs() - c0;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const bench::AllocationCounts after = bench::Allocations();
     bench::SetTraceAllocations(false);
-    const long n = static_cast<long>(bench::AllocationCount() - before);
+    const long n = static_cast<long>(after.allocs - before.allocs);
+    // The patch load: from the frame after the last bundle verified to the
+    // login screen.
+    const bool loading = patchLoad && stage == 0;
+    if (g_verified.load() > lastVerified) {
+      lastVerified = g_verified.load();
+      patchLoad = true;
+    }
+    if (g_atLogin.load()) patchLoad = false;
+    FrameTime f;
+    f.ms = static_cast<float>(ms);
+    f.cpuMs = static_cast<float>(cpuMs);
+    f.stage = static_cast<signed char>(stage);
+    f.kind = engine::RenderTargets::readBacks() != readBacks ? kReadBack
+             : sceneBuilt.load()                              ? kSceneLoad
+             : loading                                         ? kPatchLoad
+                                                               : kPlain;
+    if (g_played.frames.size() < g_played.frames.capacity()) g_played.frames.push_back(f);
+    if (listSlow && ms > 16.0) {
+      static const char* const kinds[] = {"", " (patch load)", " (scene load)", " (read-back)"};
+      // With the monotonic clock's time of its start (for perf record -k CLOCK_MONOTONIC).
+      std::fprintf(stderr, "  frame %d, %s%s: %.1f ms, %.1f ms CPU (from %.6f s); last line: %s\n", i,
+                   stage >= 0 ? kStages[stage] : client::DemoStage().c_str(), kinds[f.kind], ms, cpuMs,
+                   std::chrono::duration<double>(t0.time_since_epoch()).count(), g_lastLine);
+    }
     // A frame that opened or closed a window counts for neither side.
     if (window == kNone || g_window.load() != window) continue;
     Count& c = g_played.counts[window];
+    if (!warm && f.kind == kReadBack) {
+      // A capture: its pixels come back from the device and go to a file.
+      ++c.readBackFrames;
+      c.readBackAllocs += n;
+      g_sinceStart = since + 1;
+      continue;
+    }
     if (warm) {
       c.warmAllocs += n;
       ++c.warmFrames;
     } else {
       ++c.frames;
       c.allocs += n;
+      c.own += static_cast<long>(after.own - before.own);
       if (n > 0) ++c.allocFrames;
     }
     g_sinceStart = since + 1;
   }
+  engine::SceneManager::RemoveSceneLoaded(loadedId);
   g_played.ok = client::DemoEnded();
   if (!g_played.ok) std::fprintf(stderr, "bench_frames: the demo stood at %s\n", client::DemoStage().c_str());
   engine::Debug::SetSink({});
@@ -173,9 +317,69 @@ void Report(benchmark::State& state, Window w) {
   }
   state.counters["frames"] = static_cast<double>(c.frames);
   state.counters["allocs/frame"] = static_cast<double>(c.allocs) / static_cast<double>(c.frames);
+  state.counters["own/frame"] = static_cast<double>(c.own) / static_cast<double>(c.frames);
+  state.counters["lib/frame"] = static_cast<double>(c.allocs - c.own) / static_cast<double>(c.frames);
+  state.counters["read_back_frames"] = static_cast<double>(c.readBackFrames);
+  state.counters["read_back_allocs"] = static_cast<double>(c.readBackAllocs);
   state.counters["alloc_frames"] = static_cast<double>(c.allocFrames);
   state.counters["first_play/frame"] =
       static_cast<double>(c.warmAllocs) / static_cast<double>(c.warmFrames > 0 ? c.warmFrames : 1);
+}
+
+// The median, 99th percentile and maximum of a list of milliseconds (sorted here).
+struct Spread {
+  double median = 0, p99 = 0, max = 0;
+};
+Spread SpreadOf(std::vector<double>& v) {
+  Spread s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.median = v[v.size() / 2];
+  s.p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+  s.max = v.back();
+  return s;
+}
+
+// The frames of one stage: its own (neither load nor read-back), then each
+// kind kept apart.
+void BM_StageFrames(benchmark::State& state) {
+  PlayDemo();
+  const int stage = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(stage);
+  state.SetLabel(kStages[stage]);
+  if (!g_played.ok) {
+    state.SkipWithError("the demo did not play through");
+    return;
+  }
+  std::vector<double> real, cpu, kept[4];
+  int over16 = 0;
+  for (const FrameTime& f : g_played.frames) {
+    if (f.stage != stage) continue;
+    if (f.kind != kPlain) {
+      kept[f.kind].push_back(f.ms);
+      continue;
+    }
+    real.push_back(f.ms);
+    cpu.push_back(f.cpuMs);
+    if (f.ms > 16.0f) ++over16;
+  }
+  state.counters["frames"] = static_cast<double>(real.size());
+  const Spread r = SpreadOf(real), c = SpreadOf(cpu);
+  state.counters["median_ms"] = r.median;
+  state.counters["p99_ms"] = r.p99;
+  state.counters["max_ms"] = r.max;
+  state.counters["cpu_median_ms"] = c.median;
+  state.counters["cpu_p99_ms"] = c.p99;
+  state.counters["cpu_max_ms"] = c.max;
+  state.counters["over_16ms"] = over16;
+  static const char* const names[] = {"", "patch_load", "scene_load", "read_back"};
+  for (int k = kPatchLoad; k <= kReadBack; ++k) {
+    if (kept[k].empty()) continue;
+    const double n = static_cast<double>(kept[k].size());
+    const Spread s = SpreadOf(kept[k]);
+    state.counters[std::string(names[k]) + "_frames"] = n;
+    state.counters[std::string(names[k]) + "_max_ms"] = s.max;
+  }
 }
 
 void BM_BattleSkillFrames(benchmark::State& state) { Report(state, kSkill); }
@@ -201,5 +405,6 @@ void BM_RawEngineFrames(benchmark::State& state) {
 
 BENCHMARK(BM_BattleSkillFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdventureLevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrames)->DenseRange(0, kStageCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawEngineFrames)->Iterations(600)->Unit(benchmark::kMicrosecond);
 ZQ_BENCH_MAIN();

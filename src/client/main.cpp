@@ -15,7 +15,6 @@
 #include "client/quit_signals.h"
 #include "client/wiring.h"
 #include "engine/core/engine.h"
-#include "engine/render/gpu_context.h"
 #include "lua/script_faults.h"
 
 int main(int argc, char** argv) {
@@ -65,8 +64,7 @@ int main(int argc, char** argv) {
   }
 
   client::WireLayers();
-  // The drawing context stands from the start (or its failure is said once).
-  engine::GpuContext::Start();
+  client::StartDevices();
   if (!o.lua_probe.empty()) client::InstallProbe(std::move(probe));
   client::InstallQuitSignals();
   client::StartGame();

@@ -57,6 +57,7 @@
 #include "effects/device/device_tool.h"
 #include "effects/install.h"
 #include "engine/audio/audio_device.h"
+#include "engine/render/gpu_context.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -761,6 +762,11 @@ void StartGame() {
       engine::SceneManager::LoadScene(launch::kLauncherScene);
     });
   }
+}
+
+void StartDevices() {
+  engine::GpuContext::Start();
+  engine::AudioDevice::Get();
 }
 
 void Shutdown() {

@@ -68,6 +68,10 @@ std::string FindBundleDir(const std::string& dataDir);
 bool ApplySettings(const BootSettings& settings, std::string& error);
 
 void WireLayers();
+// The process's devices, made before the first frame: the drawing context
+// (or its failure, said once) and the audio output, so that no frame opens
+// one (the first capture's, the first sound's).
+void StartDevices();
 void StartGame();
 
 // After the frame loop: closes the script state and the session, writes the
