@@ -21,7 +21,8 @@
 // those of a bare frame (both 0 when the frames are allocation-free).
 //
 // Every frame of the run is timed as well, in real time and in the main
-// thread's CPU time, and the frames are reported by the demo's stage
+// thread's CPU time (allocations are told apart only in the windows, so the
+// counter's unwinding is not timed elsewhere), and the frames are reported by the demo's stage
 // (BM_StageFrames/<stage>: the median, the 99th percentile and the maximum,
 // frames over 16 ms). Frames are paced at 60 a second, as the client paces
 // them. Three kinds of frames are kept apart from a stage's figures and
@@ -245,6 +246,9 @@ void PlayDemo() {
       std::fprintf(stderr, "frame %s %d\n", kWindowNames[window], since);
       bench::SetTraceAllocations(true, traceLibraries);
     }
+    // Who allocated is told apart only in the frames counted (it costs an
+    // unwind for each call from inside the runtimes, which would be timed).
+    bench::SetClassifyAllocations(window != kNone);
     const bench::AllocationCounts before = bench::Allocations();
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = ThreadCpuMs();
@@ -299,6 +303,7 @@ void PlayDemo() {
     }
     g_sinceStart = since + 1;
   }
+  bench::SetClassifyAllocations(true);
   engine::SceneManager::RemoveSceneLoaded(loadedId);
   g_played.ok = client::DemoEnded();
   if (!g_played.ok) std::fprintf(stderr, "bench_frames: the demo stood at %s\n", client::DemoStage().c_str());

@@ -34,6 +34,7 @@ namespace {
 std::atomic<std::uint64_t> g_allocs{0};
 std::atomic<std::uint64_t> g_own{0};
 std::atomic<std::uint64_t> g_frees{0};
+std::atomic<bool> g_classify{true};
 std::atomic<int> g_trace{0};  // 0: off, 1: the client's own, 2: every call
 // Set while this thread is inside the counter's own unwinding or tracing, so
 // that the runtime's allocations made there are not looked into again.
@@ -141,6 +142,7 @@ void Trace(std::size_t n, bool own) {
 // Counts one allocating call made from return address `from`.
 inline void CountAlloc(void* from, std::size_t n) {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (!g_classify.load(std::memory_order_relaxed)) return;
   const auto a = reinterpret_cast<std::uintptr_t>(from);
   bool own;
   if (InExecutable(a)) {
@@ -191,6 +193,7 @@ AllocationCounts Allocations() {
   return c;
 }
 std::uint64_t AllocationCount() { return g_allocs.load(std::memory_order_relaxed); }
+void SetClassifyAllocations(bool on) { g_classify.store(on, std::memory_order_relaxed); }
 void SetTraceAllocations(bool on, bool libraries) {
   g_trace.store(on ? (libraries ? 2 : 1) : 0, std::memory_order_relaxed);
 }

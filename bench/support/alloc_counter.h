@@ -36,6 +36,12 @@ struct AllocationCounts {
 AllocationCounts Allocations();
 // Every allocating call of the process so far.
 std::uint64_t AllocationCount();
+// While off (default on), calls are counted but not told apart: none is the
+// client's own, and none pays for an unwind. A call from inside the runtimes
+// (std::regex's construction, std::filesystem's paths) costs an unwind of
+// some microseconds to be told apart, so a timed stretch that is not counted
+// turns it off (bench_frames times frames outside its counted windows so).
+void SetClassifyAllocations(bool on);
 // While on, every counted allocation of the client's own prints a backtrace
 // to stderr (to find the source of an allocation that should not be there),
 // headed "alloc of N bytes:"; with `libraries`, the libraries' calls too,
