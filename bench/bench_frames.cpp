@@ -36,6 +36,7 @@
 // the libraries' as well); ZQ_SLOW_FRAMES=1 lists every frame
 // over 16 ms with its stage, its kind and the last line logged before it.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,6 +58,7 @@
 #include "client/wiring.h"
 #include "devtools/fileserver.h"
 #include "devtools/gameserver/game_server.h"
+#include "devtools/publisher/publisher_server.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -203,12 +206,32 @@ void PlayDemo() {
   if (std::system(cmd.c_str()) != 0) return;
   devtools::FileServer server(dir / "demo" / "server");
   if (server.Start() <= 0) return;
+  // The publisher server as ./run.sh starts it (the demo's application id and
+  // signing key, a certificate made at start), so that its stage plays too.
+  devtools::PublisherOptions publisherOptions;
+  {
+    std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/Resources/PublisherConfig.json");
+    const nlohmann::json cfg = nlohmann::json::parse(in, nullptr, false);
+    if (!cfg.is_object() || !cfg.contains("AppId") || !cfg.contains("AppKey")) {
+      std::fprintf(stderr, "bench_frames: data/Resources/PublisherConfig.json gives no AppId and AppKey\n");
+      return;
+    }
+    publisherOptions.appId = cfg["AppId"].get<std::string>();
+    publisherOptions.appKey = cfg["AppKey"].get<std::string>();
+  }
+  devtools::PublisherServer publisher(publisherOptions);
+  if (!publisher.Start(&error)) {
+    std::fprintf(stderr, "bench_frames: the publisher server did not start: %s\n", error.c_str());
+    return;
+  }
   client::BootSettings st;
   st.play = true;
   st.dataDir = (dir / "demo" / "data").string();
   st.persistentDir = (dir / "p").string();
   st.bundleDir = (dir / "demo" / "shipped").string();
   st.fileServerUrl = server.BaseUrl();
+  st.publisherUrl = publisher.BaseUrl();
+  st.publisherCertificate = publisher.CertificateFile();
   // The captures the main job takes (each frame that takes one reads pixels back).
   st.capturesDir = (dir / "captures").string();
   if (!client::ApplySettings(st, error)) {
