@@ -5,7 +5,6 @@
 #include <openssl/ssl.h>
 
 #include <httplib.h>
-#include <png.h>
 
 #include <atomic>
 #include <cerrno>
@@ -21,7 +20,7 @@
 
 #include "devtools/publisher/local_certificate.h"
 #include "devtools/publisher/request_signature.h"
-#include "engine/render/texture2d.h"  // Color32
+#include "engine/render/texture2d.h"
 
 namespace devtools {
 
@@ -84,8 +83,8 @@ std::optional<std::string> Find(const Params& params, const std::string& name) {
 }
 
 // A pay method's icon: a square of the colour in a white frame, as PNG bytes.
-// Written with libpng alone: servers start on any thread, and the engine's
-// textures belong to the thread that runs the engine.
+// Encoded from plain pixels, not through a texture: servers start on any
+// thread, and the engine's textures belong to the thread that runs the engine.
 std::string IconPng(engine::Color32 colour) {
   constexpr int kSide = 48;
   std::vector<std::uint8_t> rgba(kSide * kSide * 4);
@@ -99,20 +98,9 @@ std::string IconPng(engine::Color32 colour) {
       p[2] = c.b;
       p[3] = c.a;
     }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kSide;
-  image.height = kSide;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  std::string out;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
-    out.resize(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) out.clear();
-    out.resize(size);
-  }
-  png_image_free(&image);
-  return out;
+  const std::vector<std::uint8_t> png =
+      engine::Texture2D::EncodePixelsToPNG(rgba.data(), kSide, kSide, 4, /*bottomUp=*/false);
+  return std::string(png.begin(), png.end());
 }
 
 // The server's TLS hello check: it refuses while handshakes are to be refused.

@@ -261,21 +261,27 @@ void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int des
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
-  if (width() <= 0 || height() <= 0) return {};
+  return EncodePixelsToPNG(bytes_.data(), width(), height(), Channels(), /*bottomUp=*/true);
+}
+
+std::vector<std::uint8_t> Texture2D::EncodePixelsToPNG(const std::uint8_t* pixels, int width, int height,
+                                                       int channels, bool bottomUp) {
+  if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return {};
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width());
-  image.height = static_cast<png_uint_32>(height());
-  image.format = Channels() == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
   // A negative stride tells the encoder that the rows are stored bottom-up.
-  const png_int_32 stride = -static_cast<png_int_32>(width() * Channels());
+  const png_int_32 row = static_cast<png_int_32>(width * channels);
+  const png_int_32 stride = bottomUp ? -row : row;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, bytes_.data(), stride, nullptr)) {
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, stride, nullptr)) {
     png_image_free(&image);
     return {};
   }
   std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, bytes_.data(), stride, nullptr)) {
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, stride, nullptr)) {
     png_image_free(&image);
     return {};
   }

@@ -145,6 +145,11 @@ class Texture2D : public Texture {
   // The pixels as PNG bytes (RGB or RGBA as the format is); empty for a
   // texture without pixels or when the encoder fails.
   std::vector<std::uint8_t> EncodeToPNG() const;
+  // PNG bytes of pixels in memory (3 or 4 channels a pixel, rows top-down
+  // unless bottomUp, as a texture keeps them); touches no texture, so any
+  // thread may call it. Empty when the pixels cannot be encoded.
+  static std::vector<std::uint8_t> EncodePixelsToPNG(const std::uint8_t* pixels, int width, int height,
+                                                     int channels, bool bottomUp);
   // The most pixels a decoded picture may have (16 MiB of RGBA): twice the
   // largest of the shipped pictures' sides (1334 x 750) and more, and far
   // from the gigabyte a hostile header may ask for.
