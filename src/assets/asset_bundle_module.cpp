@@ -680,7 +680,7 @@ void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const st
                       cb(nullptr);
                       return;
                     }
-                    engine::KeptString key;
+                    engine::KeptString key(engine::KeptString::RoomFor{name->size() + 1 + asset->size()});
                     key->append(name.str()).append(".").append(asset.str());
                     auto it = AssetLoads.find(key.str());
                     if (it != AssetLoads.end()) {

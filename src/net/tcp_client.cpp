@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <thread>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/pool_allocator.h"
 
 namespace net {
 
@@ -13,6 +15,12 @@ using asio::ip::tcp;
 using engine::Debug;
 
 namespace {
+
+// The room of the handlers that Send posts to the I/O thread: a heartbeat
+// posted from the game's thread (which is not one of asio's, so asio keeps
+// no handler memory for it) takes its block from here.
+struct PostBlocks : engine::BlockPoolOf<PostBlocks> {};
+using PostAllocator = engine::PoolAllocator<char, PostBlocks>;
 
 // The one thread that serves every connection of the process: its reads,
 // writes, connects and name lookups. Started by the first connect and kept
@@ -68,7 +76,27 @@ class IoThread {
 }  // namespace
 
 struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
-  explicit Link(TcpClient* c) : owner(c), io(IoThread::Get().context()), socket(io), resolver(io) {}
+  explicit Link(TcpClient* c) : owner(c), io(IoThread::Get().context()), socket(io), resolver(io) {
+    writes.reserve(16);
+    spent.reserve(kSpentFrames);
+  }
+
+  // Under write_mutex: a written frame's room goes back for Send's next.
+  void Spend(std::vector<std::uint8_t>&& frame) {
+    if (spent.size() >= kSpentFrames || frame.capacity() == 0 || frame.capacity() > kSpentRoom) return;
+    frame.clear();
+    spent.push_back(std::move(frame));
+  }
+  std::vector<std::uint8_t> TakeSpent() {
+    if (spent.empty()) return {};
+    std::vector<std::uint8_t> room = std::move(spent.back());
+    spent.pop_back();
+    return room;
+  }
+  // Posts StartWrite, its handler in the posts' pool.
+  void PostStartWrite() {
+    asio::post(io, asio::bind_allocator(PostAllocator{}, [self = shared_from_this()] { self->StartWrite(); }));
+  }
 
   TcpClient* owner;  // valid until `closing` is set: every handler looks first
   asio::io_context& io;
@@ -83,10 +111,22 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   std::condition_variable close_done;
   bool closed = false;
 
+  // The frames waiting for the wire, oldest first from write_head: a list
+  // whose room is kept (a deque makes and frees a block every few frames),
+  // and the rooms of frames already written, which Send takes back for the
+  // next frame. Under write_mutex.
   std::mutex write_mutex;
-  std::deque<std::vector<std::uint8_t>> writes;
-  std::size_t front_written = 0;  // bytes of writes.front() on the wire; the I/O thread's
+  std::vector<std::vector<std::uint8_t>> writes;
+  std::size_t write_head = 0;
+  std::vector<std::vector<std::uint8_t>> spent;
+  static constexpr std::size_t kSpentFrames = 4;
+  static constexpr std::size_t kSpentRoom = std::size_t{64} << 10;
   bool writing = false;
+  // The frame on its way out and its bytes already on the wire; the I/O
+  // thread's.
+  std::vector<std::uint8_t> inflight;
+  bool sending = false;
+  std::size_t front_written = 0;
 
   std::uint8_t word[4] = {};
   FrameCodec::Word current;
@@ -170,16 +210,25 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   // known here at every moment, so a close can finish the queue.
   Written WriteQueued(asio::error_code& ec) {
     for (;;) {
-      std::vector<std::uint8_t>* front;
-      {
+      if (!sending) {
         std::lock_guard<std::mutex> lock(write_mutex);
-        if (writes.empty()) {
+        Spend(std::move(inflight));
+        if (write_head == writes.size()) {
+          writes.clear();
+          write_head = 0;
           writing = false;
           return Written::All;
         }
-        front = &writes.front();
+        // Taken out of the list, so that Send may grow the list meanwhile.
+        inflight = std::move(writes[write_head++]);
+        if (write_head >= 64 && 2 * write_head >= writes.size()) {
+          writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(write_head));
+          write_head = 0;
+        }
+        sending = true;
+        front_written = 0;
       }
-      const std::size_t n = socket.write_some(asio::buffer(*front) + front_written, ec);
+      const std::size_t n = socket.write_some(asio::buffer(inflight) + front_written, ec);
       if (ec == asio::error::would_block || ec == asio::error::try_again) {
         ec.clear();
         return Written::WouldBlock;
@@ -189,17 +238,16 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
         return Written::Failed;
       }
       front_written += n;
-      if (front_written == front->size()) {
-        std::lock_guard<std::mutex> lock(write_mutex);
-        writes.pop_front();
-        front_written = 0;
-      }
+      if (front_written == inflight.size()) sending = false;
     }
   }
 
   void DropWrites() {
     std::lock_guard<std::mutex> lock(write_mutex);
     writes.clear();
+    write_head = 0;
+    inflight.clear();
+    sending = false;
     front_written = 0;
     writing = false;
   }
@@ -285,9 +333,9 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
     link->ReadWord();
     // Frames queued while connecting go out now.
     std::lock_guard<std::mutex> lock(link->write_mutex);
-    if (!link->writes.empty() && !link->writing) {
+    if (link->write_head != link->writes.size() && !link->writing) {
       link->writing = true;
-      asio::post(link->io, [link] { link->StartWrite(); });
+      link->PostStartWrite();
     }
   };
   // Connects to the endpoints in order; on the I/O thread.
@@ -344,10 +392,10 @@ void TcpClient::Send(std::span<const std::uint8_t> packet) {
   }
   std::lock_guard<std::mutex> wl(link->write_mutex);
   link->writes.push_back(std::move(frame_));
-  frame_ = std::vector<std::uint8_t>();
+  frame_ = link->TakeSpent();
   if (!link->writing) {
     link->writing = true;
-    asio::post(link->io, [link] { link->StartWrite(); });
+    link->PostStartWrite();
   }
 }
 

@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -270,6 +273,38 @@ TEST(GameServerRecordTest, KeepsABoundedRecordOfTheNewestPacketsAndCountsThemAll
     const auto kept = server.ReceivedPackets();
     ASSERT_EQ(kept.size(), c.kept);
     for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k].seq, kSent - c.kept + k);
+  }
+}
+
+// A burst of frames of every size, sent faster than the wire takes them:
+// the queue grows past its first room and is drained while Send goes on
+// adding to it, and the rooms of written frames serve the next frames.
+// Every packet reaches the server whole, in the order it was sent.
+TEST(TcpClientBurstTest, ABurstOfFramesOfEverySizeArrivesWholeAndInOrder) {
+  devtools::GameServerOptions o = nettest::QuietServer();
+  o.recordLimit = 1000;
+  o.recordBytes = std::size_t{64} << 20;
+  devtools::GameServer server(o);
+  ASSERT_TRUE(server.Start());
+  net::TcpClient client("127.0.0.1", server.port(), true);
+  client.SetKey(test_support::ShippedSessionKey());
+  ASSERT_TRUE(client.Connect());
+  const std::size_t sizes[] = {0, 4, 300, 5000, 20000, 60000};
+  std::vector<Bytes> sent;
+  for (std::size_t i = 0; i < 600; ++i) {
+    Bytes p = Packet(61, sizes[i % std::size(sizes)], /*random=*/i % 2 == 1);
+    net::PacketHead(61, static_cast<std::uint16_t>(i), 0).WriteTo(p.data());
+    client.Send(p);
+    sent.push_back(std::move(p));
+  }
+  ASSERT_TRUE(server.WaitForReceived(sent.size(), std::chrono::seconds(20))) << "got " << server.ReceivedCount();
+  const auto got = server.ReceivedPackets();
+  ASSERT_EQ(got.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].seq, static_cast<std::uint16_t>(i));
+    ASSERT_EQ(got[i].body.size(), sent[i].size() - net::PacketHead::Length);
+    EXPECT_TRUE(std::equal(got[i].body.begin(), got[i].body.end(), sent[i].begin() + net::PacketHead::Length));
   }
 }
 

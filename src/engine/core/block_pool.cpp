@@ -13,7 +13,7 @@ void* BlockPool::Take(std::size_t bytes) {
     --count_;
     return b;
   }
-  const std::size_t size = (c + 1) * kGrain;
+  const std::size_t size = SizeOf(c);
   const std::size_t n = RunOf(bytes);
   // On a cache line, as every block size is a number of lines: a block
   // then starts a line of its own and spans no more lines than it must.

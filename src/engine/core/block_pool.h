@@ -6,8 +6,10 @@
 // An empty list is refilled with a run of blocks made in one allocation (about
 // kRunBytes), so that more things of a class alive at once than ever before
 // cost one allocation a run rather than one a block; the blocks of a run are
-// never handed back to the heap. Blocks larger than the largest class come
-// from the heap each time. Safe to use from any thread. A pool's users keep it for the process's life (a
+// never handed back to the heap. Up to 1 KiB the classes are 64 bytes apart;
+// above it they double up to kLargestBlock (256 KiB), so that a mesh or a
+// text buffer that grows by doubling finds the block its last size left.
+// Blocks larger than that come from the heap each time. Safe to use from any thread. A pool's users keep it for the process's life (a
 // block given back by a static destructor still finds it).
 #include <cstddef>
 #include <mutex>
@@ -17,11 +19,13 @@ namespace engine {
 class BlockPool {
  public:
   static constexpr std::size_t kGrain = 64;
-  static constexpr std::size_t kClasses = 16;  // blocks up to 1 KiB
-  static constexpr std::size_t kRunBytes = 4096;
+  static constexpr std::size_t kFineClasses = 16;  // 64-byte steps up to 1 KiB
+  static constexpr std::size_t kLargestBlock = std::size_t{256} << 10;
+  static constexpr std::size_t kClasses = kFineClasses + 8;  // then 2 KiB, 4 KiB, ... 256 KiB
+  static constexpr std::size_t kRunBytes = 8192;
   // The blocks a refill of the class of `bytes` makes at once.
   static constexpr std::size_t RunOf(std::size_t bytes) {
-    const std::size_t size = (ClassOf(bytes) + 1) * kGrain;
+    const std::size_t size = SizeOf(ClassOf(bytes));
     return size >= kRunBytes ? 1 : kRunBytes / size;
   }
 
@@ -39,14 +43,25 @@ class BlockPool {
   // The class of a block of `bytes` (0: up to kGrain), or kClasses when it
   // is too large for the lists.
   static constexpr std::size_t ClassOf(std::size_t bytes) {
-    const std::size_t c = bytes == 0 ? 0 : (bytes - 1) / kGrain;
-    return c < kClasses ? c : kClasses;
+    if (bytes <= kFineClasses * kGrain) return bytes == 0 ? 0 : (bytes - 1) / kGrain;
+    if (bytes > kLargestBlock) return kClasses;
+    std::size_t c = kFineClasses, size = 2 * kFineClasses * kGrain;
+    while (size < bytes) {
+      size *= 2;
+      ++c;
+    }
+    return c;
+  }
+  // The size of the blocks of class c.
+  static constexpr std::size_t SizeOf(std::size_t c) {
+    return c < kFineClasses ? (c + 1) * kGrain : (kFineClasses * kGrain) << (c - kFineClasses + 1);
   }
 
   mutable std::mutex lock_;
   FreeBlock* heads_[kClasses] = {};
   std::size_t count_ = 0;
 };
+static_assert(BlockPool::RunOf(BlockPool::kLargestBlock) == 1 && BlockPool::RunOf(2048) == 4);
 
 // The pool of one kind of user, made on first use and kept for the process's
 // life (a block given back by a static destructor still finds it), with the

@@ -24,10 +24,15 @@ std::string KeptString::Take(std::size_t bytes) {
   {
     KeptList& l = List();
     std::lock_guard<std::mutex> g(l.lock);
-    // A room too small for the text stays on the list: filling it would
-    // free it, and the list would lose it to a text it never fitted.
-    if (!l.free.empty() && l.free.back().capacity() >= bytes) {
-      std::string s = std::move(l.free.back());
+    // The last rooms given back are looked at, newest first, for one that
+    // holds the text. A room too small for it stays on the list: filling it
+    // would free it, and the list would lose it to a text it never fitted.
+    const std::size_t n = l.free.size();
+    for (std::size_t i = n; i > 0 && i + kLookBack > n; --i) {
+      std::string& room = l.free[i - 1];
+      if (room.capacity() < bytes) continue;
+      std::string s = std::move(room);
+      if (i != n) room = std::move(l.free.back());
       l.free.pop_back();
       s.clear();
       return s;
@@ -51,9 +56,10 @@ std::string KeptString::Room(std::size_t bytes) {
 }
 
 void KeptString::Give(std::string&& s) noexcept {
-  // A string in its local room, or with more room than is worth keeping,
-  // has nothing to offer the next request.
-  if (s.capacity() <= std::string().capacity() || s.capacity() > kMaxKeptRoom) return;
+  // A string with less room than a new one starts with, or more than is
+  // worth keeping, has nothing to offer the next request: a short room
+  // handed out would grow (and be freed) as soon as a name is written to it.
+  if (s.capacity() < kStartRoom || s.capacity() > kMaxKeptRoom) return;
   KeptList& l = List();
   std::lock_guard<std::mutex> g(l.lock);
   if (l.free.size() >= kMaxKept) return;

@@ -3,10 +3,11 @@
 // of kept strings: for names built or held per request (lookup keys, names a
 // waiting callback needs), so that once the requests of a kind have run the
 // same requests find strings with room enough and allocate nothing. Strings
-// with more than kMaxKeptRoom bytes of room are not kept, nor more than
-// kMaxKept strings. A new string starts with kStartRoom bytes. Safe to use
+// with more than kMaxKeptRoom bytes of room are not kept, nor ones with less
+// than a new string's kStartRoom, nor more than kMaxKept strings. Safe to use
 // from any thread. Rooms here are alike (a name's or a key's) and handed out
-// last in, first out; buffers that grow to sizes of their own (a line's
+// last in, first out (the newest of the last few that holds the text);
+// buffers that grow to sizes of their own (a line's
 // text) keep their room in engine::KeptRoom, which finds the smallest that fits.
 #include <cstddef>
 #include <string>
@@ -21,8 +22,16 @@ class KeptString {
   static constexpr std::size_t kMaxKept = 256;
   // The room a new string starts with.
   static constexpr std::size_t kStartRoom = 96;
+  // How many of the last rooms given back a request looks at for one that
+  // fits it.
+  static constexpr std::size_t kLookBack = 8;
 
   KeptString() : s_(Take()) {}
+  // Empty, with room for `bytes` (a key built from parts of known sizes).
+  struct RoomFor {
+    std::size_t bytes;
+  };
+  explicit KeptString(RoomFor room) : s_(Take(room.bytes)) {}
   explicit KeptString(std::string_view text) : s_(Take(text.size())) { s_.assign(text); }
   KeptString(const KeptString& o) : KeptString(std::string_view(o.s_)) {}
   KeptString(KeptString&& o) noexcept : s_(std::move(o.s_)) { o.s_.clear(); }

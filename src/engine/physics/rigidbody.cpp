@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct Dynamics {
   // body); one that left since is no longer linked and is passed over.
   std::vector<Collider*> pending;
   std::vector<StaticMirror*> statics;  // in the world
+  // Mirrors of colliders that left, shapes kept: a scene made again (a
+  // level played twice) takes them back instead of making new ones.
+  std::vector<std::unique_ptr<StaticMirror>> spare;
+  static constexpr std::size_t kMaxSpare = 256;
   std::vector<Collider*> scratch;
   Vector3 gravity = kDefaultGravity;
   bool hooked = false;
@@ -86,6 +91,7 @@ struct Dynamics {
     world.setGravity(Bt(gravity));
     bodies.reserve(64);
     scratch.reserve(16);
+    spare.reserve(kMaxSpare);
   }
 };
 
@@ -144,6 +150,9 @@ struct Rigidbody::Sim {
   int constraints = -1;
   Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &compound, btVector3(0.1f, 0.1f, 0.1f))) {
     placed.setIdentity();
+    // A body's first build (its first step) finds room for a few colliders.
+    parts.reserve(4);
+    colliders.reserve(4);
   }
 };
 
@@ -196,13 +205,39 @@ void DropMirror(Dynamics& d, ColliderLink& link) {
   StaticMirror& m = *link.mirror;
   if (m.inWorld) {
     d.world.removeCollisionObject(&m.object);
+    m.inWorld = false;
     StaticMirror* last = d.statics.back();
     d.statics[m.index] = last;
     last->index = m.index;
     d.statics.pop_back();
     ForgetHistoryIfEmpty(d);
   }
+  m.collider = nullptr;
+  if (d.spare.size() < Dynamics::kMaxSpare) d.spare.push_back(std::move(link.mirror));
   link.mirror.reset();
+}
+
+// A spare mirror for the collider, one whose shape has the collider's key
+// when there is one; its collision object made anew in place, so that it
+// starts as a new one would.
+std::unique_ptr<StaticMirror> SpareMirror(Dynamics& d, const detail::ColliderShapeKey& key) {
+  if (d.spare.empty()) return std::make_unique<StaticMirror>();
+  std::size_t pick = d.spare.size() - 1;
+  for (std::size_t i = d.spare.size(); i-- > 0;) {
+    if (d.spare[i]->shape && d.spare[i]->key == key) {
+      pick = i;
+      break;
+    }
+  }
+  std::unique_ptr<StaticMirror> m = std::move(d.spare[pick]);
+  d.spare[pick] = std::move(d.spare.back());
+  d.spare.pop_back();
+  m->object.~btCollisionObject();
+  new (&m->object) btCollisionObject();
+  if (m->shape) m->object.setCollisionShape(m->shape.get());
+  m->syncedAt = 0;
+  m->index = 0;
+  return m;
 }
 
 void PlaceMirror(StaticMirror& m) {
@@ -217,13 +252,13 @@ void PlaceMirror(StaticMirror& m) {
 // The collider's mirror in the static world, made or brought to its shape.
 // A new shape goes in with a new proxy, so Bullet keeps nothing of the old one.
 void Mirror(Dynamics& d, Collider& c, ColliderLink& link) {
+  const detail::ColliderShapeKey key = detail::ShapeKeyOf(c);
   if (!link.mirror) {
-    link.mirror = std::make_unique<StaticMirror>();
+    link.mirror = SpareMirror(d, key);
     link.mirror->collider = &c;
     link.mirror->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
   }
   StaticMirror& m = *link.mirror;
-  const detail::ColliderShapeKey key = detail::ShapeKeyOf(c);
   if (!m.shape || key != m.key) {
     if (m.inWorld) {
       DropMirror(d, link);

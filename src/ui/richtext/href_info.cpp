@@ -53,7 +53,7 @@ void BuildDisplayText(std::string_view t, std::string& out, std::vector<HrefInfo
   out.append(t.substr(copied));
 }
 
-void FillBoxes(std::vector<HrefInfo>& hrefs, const std::vector<engine::Vector3>& vertices) {
+void FillBoxes(std::vector<HrefInfo>& hrefs, std::span<const engine::Vector3> vertices) {
   const auto count = static_cast<std::int64_t>(vertices.size());
   for (HrefInfo& h : hrefs) {
     h.boxes.clear();

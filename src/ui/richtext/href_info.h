@@ -5,6 +5,7 @@
 // they lay out, keep one record per link, and measure its rectangles from
 // the vertices of the laid-out text (four per UTF-16 unit, in text order).
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,7 @@ bool FindLink(std::string_view text, std::size_t at, std::size_t& end, std::size
 void BuildDisplayText(std::string_view text, std::string& out, std::vector<HrefInfo>& hrefs);
 // Refills each record's rectangles from the vertex positions: a vertex left
 // of the current box starts the next line's box.
-void FillBoxes(std::vector<HrefInfo>& hrefs, const std::vector<engine::Vector3>& vertices);
+void FillBoxes(std::vector<HrefInfo>& hrefs, std::span<const engine::Vector3> vertices);
 
 }  // namespace links
 }  // namespace ui

@@ -249,7 +249,12 @@ void InlinePicText::OnPointerClick(engine::PointerEventData& e) {
 void InlinePicText::CopyFrom(const engine::Component& other) {
   engine::Text::CopyFrom(other);
   const auto& from = static_cast<const InlinePicText&>(other).m_OnHrefClick;
-  m_OnHrefClick = from ? std::make_shared<HrefClickEvent>(*from) : nullptr;
+  m_OnHrefClick = from ? NewHrefClickEvent(from.get()) : nullptr;
+}
+
+std::shared_ptr<InlinePicText::HrefClickEvent> InlinePicText::NewHrefClickEvent(const HrefClickEvent* from) {
+  const engine::detail::ObjectAllocator<HrefClickEvent> room;
+  return from ? std::allocate_shared<HrefClickEvent>(room, *from) : std::allocate_shared<HrefClickEvent>(room);
 }
 
 }  // namespace ui

@@ -31,6 +31,9 @@
 #include "engine/math/math.h"
 #include "engine/input/pointer.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/vertex_helper.h"
+#include "engine/objects/object.h"
+#include "engine/core/pool_allocator.h"
 #include "assets/ui_ab_config.h"
 #include "ui/richtext/href_info.h"
 
@@ -46,7 +49,10 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
 
   // The link event (null: none, so a press raises no event) and the
   // script's call after it; scripts read and replace both.
-  std::shared_ptr<HrefClickEvent> m_OnHrefClick = std::make_shared<HrefClickEvent>();
+  std::shared_ptr<HrefClickEvent> m_OnHrefClick = NewHrefClickEvent();
+  // A new link event (a copy of `from`'s listeners when given), in the
+  // objects' pool: a copied text copies its event.
+  static std::shared_ptr<HrefClickEvent> NewHrefClickEvent(const HrefClickEvent* from = nullptr);
   HrefScriptCall m_luaFunction;
 
   // The base's marking, then the display text, the link records and the
@@ -122,7 +128,8 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // The stored text while OnPopulateMesh fills from the display text.
   std::string populateStash_;
   mutable bool processed_ = false;
-  mutable std::vector<engine::Vector3> vertices_;
+  // The mesh's positions for the links' boxes, in the meshes' pool.
+  mutable std::vector<engine::Vector3, engine::PoolAllocator<engine::Vector3, engine::detail::MeshBlocks>> vertices_;
   mutable std::shared_ptr<const engine::TextLayout> displayLayout_;
 };
 

@@ -18,8 +18,11 @@ TEST(BlockPool, AnEmptyClassIsRefilledWithARunAndTheRunServesTheNextTakes) {
     std::size_t bytes;
     std::size_t run;  // blocks a refill makes
   };
-  // 64-byte blocks come 64 to a run, 512-byte ones 8, 1 KiB ones 4.
-  for (const Row r : {Row{1, 64}, Row{64, 64}, Row{65, 32}, Row{512, 8}, Row{1024, 4}}) {
+  // 64-byte blocks come 128 to a run, 512-byte ones 16, 1 KiB ones 8; past
+  // 1 KiB the classes double (a 1,025-byte block is one of 2 KiB, four to a
+  // run), and from 8 KiB on a run is one block.
+  for (const Row r : {Row{1, 128}, Row{64, 128}, Row{65, 64}, Row{512, 16}, Row{1024, 8}, Row{1025, 4}, Row{3000, 2},
+                      Row{8192, 1}, Row{BlockPool::kLargestBlock, 1}}) {
     SCOPED_TRACE(r.bytes);
     ASSERT_EQ(BlockPool::RunOf(r.bytes), r.run);
     BlockPool pool;
@@ -47,9 +50,9 @@ TEST(BlockPool, AnEmptyClassIsRefilledWithARunAndTheRunServesTheNextTakes) {
 
 TEST(BlockPool, BlocksBeyondTheLargestClassComeFromTheHeapEachTime) {
   BlockPool pool;
-  void* big = pool.Take(1025);
+  void* big = pool.Take(BlockPool::kLargestBlock + 1);
   EXPECT_EQ(pool.FreeBlocks(), 0u);
-  pool.Give(big, 1025);
+  pool.Give(big, BlockPool::kLargestBlock + 1);
   EXPECT_EQ(pool.FreeBlocks(), 0u);
 }
 

@@ -115,4 +115,33 @@ TEST(KeptString, PlainStringsTakeAndGiveTheSameRooms) {
   EXPECT_EQ(KeptString::FreeCount(), before);
 }
 
+// A request looks at the last rooms given back, newest first, for one that
+// holds its text; a room shorter than a new string's is not kept at all (it
+// would grow, and be freed, at the first name written to it).
+TEST(KeptString, ARequestTakesTheNewestRoomThatHoldsItAndShortRoomsAreNotKept) {
+  { KeptString warm("a name that needs room of its own"); }
+  std::string big = KeptString::Copy(std::string(300, 'b'));
+  const void* bigRoom = big.data();
+  std::string usual;
+  usual.reserve(KeptString::kStartRoom);
+  ASSERT_LT(usual.capacity(), 200u);
+  KeptString::GiveRoom(std::move(big));
+  KeptString::GiveRoom(std::move(usual));
+  const std::size_t before = KeptString::FreeCount();
+  {
+    KeptString text(std::string(200, 't'));
+    EXPECT_EQ(static_cast<const void*>(text->data()), bigRoom);
+    EXPECT_EQ(KeptString::FreeCount(), before - 1);
+    KeptString key(KeptString::RoomFor{250});
+    EXPECT_GE(key->capacity(), 250u);
+    EXPECT_TRUE(key->empty());
+  }
+  std::string shortRoom;
+  shortRoom.reserve(KeptString::kStartRoom - 1);
+  ASSERT_LT(shortRoom.capacity(), KeptString::kStartRoom);
+  const std::size_t after = KeptString::FreeCount();
+  KeptString::GiveRoom(std::move(shortRoom));
+  EXPECT_EQ(KeptString::FreeCount(), after);
+}
+
 }  // namespace

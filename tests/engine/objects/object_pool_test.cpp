@@ -31,7 +31,7 @@ struct Padded : Behaviour {
 using Small = Padded<192>;
 using Mid = Padded<448>;
 using Large = Padded<800>;
-using Huge = Padded<1500>;  // beyond the largest list: heap memory each time
+using Huge = Padded<engine::BlockPool::kLargestBlock + 64>;  // beyond the largest list: heap memory each time
 
 // The pool's size class of a block of `bytes` (BlockPool: 64-byte classes).
 constexpr std::size_t ClassOf(std::size_t bytes) { return (bytes - 1) / 64; }
@@ -84,7 +84,7 @@ TEST_F(ObjectPoolTest, ComponentsOfEachSizeComeBackFromTheirOwnLists) {
   const std::set<std::size_t> classes{ClassOf(sizeof(Small)), ClassOf(sizeof(Mid)), ClassOf(sizeof(Large))};
   ASSERT_EQ(classes.size(), 3u);
   for (std::size_t c : {ClassOf(sizeof(GameObject)), ClassOf(sizeof(Transform))}) ASSERT_EQ(classes.count(c), 0u);
-  ASSERT_GT(sizeof(Huge), 1024u);
+  ASSERT_GT(sizeof(Huge), engine::BlockPool::kLargestBlock);
 
   GameObject* a = GameObject::Create("A");
   const void* oldObject = a;

@@ -246,6 +246,52 @@ TEST_F(RigidbodyTest, TheStaticWorldBuiltAgainMeetsEachColliderAsItIsNow) {
   EXPECT_LT(ball->transform()->position().y, -3.0f);
 }
 
+// A level made again: its static colliders take the places (and the shapes,
+// where they are alike) that the last level's left when it was destroyed,
+// and each is met where it is now, as a new one would be.
+TEST_F(RigidbodyTest, ALevelMadeAgainMeetsItsCollidersWhereTheyAreNow) {
+  const auto level = [](float groundY) {
+    GameObject* root = GameObject::Create("Level");
+    GameObject* ground = GameObject::Create("Ground");
+    ground->transform()->SetParent(root->transform());
+    ground->transform()->SetPosition(Vector3(0.0f, groundY, 0.0f));
+    ground->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 1.0f, 20.0f));  // top at groundY + 0.5
+    GameObject* rock = GameObject::Create("Rock");
+    rock->transform()->SetParent(root->transform());
+    rock->transform()->SetPosition(Vector3(6.0f, groundY + 1.0f, 0.0f));
+    rock->AddComponent<BoxCollider>()->set_size(Vector3(2.0f));  // top at groundY + 2
+    return root;
+  };
+  const auto landsAt = [](Vector3 from) {
+    Rigidbody* ball = Body("Ball", from);
+    ball->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+    Frames(180);
+    const Vector3 at = ball->transform()->position();
+    GameObject::Destroy(ball->gameObject());
+    return at;
+  };
+  GameObject* first = level(0.0f);
+  EXPECT_NEAR(landsAt(Vector3(0.0f, 3.0f, 0.0f)).y, 1.0f, 0.05f);
+  GameObject::Destroy(first);
+  Frames(1);
+
+  // The same level lower down; then one whose rock grows.
+  GameObject* second = level(-4.0f);
+  EXPECT_NEAR(landsAt(Vector3(0.0f, 0.0f, 0.0f)).y, -3.0f, 0.05f);
+  EXPECT_NEAR(landsAt(Vector3(6.0f, 0.0f, 0.0f)).y, -1.5f, 0.05f) << "on top of the rock";
+  GameObject::Destroy(second);
+  Frames(1);
+  EXPECT_LT(landsAt(Vector3(0.0f, 0.0f, 0.0f)).y, -5.0f) << "nothing is left of the levels";
+
+  GameObject* third = level(2.0f);
+  GameObject* rock = third->transform()->Find("Rock")->gameObject();
+  engine::Object::Destroy(rock->GetComponent<BoxCollider>());
+  rock->AddComponent<BoxCollider>()->set_size(Vector3(4.0f));  // top at 5
+  Frames(1);
+  EXPECT_NEAR(landsAt(Vector3(6.0f, 8.0f, 0.0f)).y, 5.5f, 0.05f) << "on top of the grown rock";
+  EXPECT_NEAR(landsAt(Vector3(0.0f, 6.0f, 0.0f)).y, 3.0f, 0.05f);
+}
+
 // A collider change reaches only its own body or its own place in the
 // static world: a box grown on its body lifts it (the body's shape changes
 // in place), and a body disabled leaves its box to the static world, where
