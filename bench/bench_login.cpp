@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "devtools/gameserver/game_server.h"
@@ -12,6 +15,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/routine.h"
 #include "net/net.h"
+#include "net/net_config.h"
 #include "net/packet.h"
 #include "role.pb.h"
 #include "support/alloc_counter.h"
@@ -21,10 +25,23 @@ namespace {
 
 constexpr int kPackets = 10000;
 
+// The shipped data's connection settings: the client and the server speak
+// its session key, as the booted client and ./run.sh's server do.
+net::NetConfig ShippedConfig() {
+  std::string error;
+  const auto config = net::NetConfig::FromFile(std::string(ZQ_SOURCE_DIR) + "/data/Resources/NetConfig.json", &error);
+  if (!config) {
+    std::fprintf(stderr, "bench_login: %s\n", error.c_str());
+    std::exit(1);
+  }
+  return *config;
+}
+
 struct Session {
-  Session() : quiet(engine::Debug::SetSink([](engine::LogType, std::string_view) {})) {
+  Session() : quiet(engine::Debug::SetSink([](engine::LogType, std::string_view) {})), net(ShippedConfig()) {
     devtools::GameServerOptions o;
     o.logPackets = false;
+    o.sessionKey = net.config().sessionKey;
     o.recordLimit = 16;
     server = std::make_unique<devtools::GameServer>(o);
     server->Start();

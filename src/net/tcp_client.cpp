@@ -76,23 +76,7 @@ class IoThread {
 }  // namespace
 
 struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
-  explicit Link(TcpClient* c) : owner(c), io(IoThread::Get().context()), socket(io), resolver(io) {
-    writes.reserve(16);
-    spent.reserve(kSpentFrames);
-  }
-
-  // Under write_mutex: a written frame's room goes back for Send's next.
-  void Spend(std::vector<std::uint8_t>&& frame) {
-    if (spent.size() >= kSpentFrames || frame.capacity() == 0 || frame.capacity() > kSpentRoom) return;
-    frame.clear();
-    spent.push_back(std::move(frame));
-  }
-  std::vector<std::uint8_t> TakeSpent() {
-    if (spent.empty()) return {};
-    std::vector<std::uint8_t> room = std::move(spent.back());
-    spent.pop_back();
-    return room;
-  }
+  explicit Link(TcpClient* c) : owner(c), io(IoThread::Get().context()), socket(io), resolver(io) {}
   // Posts StartWrite, its handler in the posts' pool.
   void PostStartWrite() {
     asio::post(io, asio::bind_allocator(PostAllocator{}, [self = shared_from_this()] { self->StartWrite(); }));
@@ -111,16 +95,10 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   std::condition_variable close_done;
   bool closed = false;
 
-  // The frames waiting for the wire, oldest first from write_head: a list
-  // whose room is kept (a deque makes and frees a block every few frames),
-  // and the rooms of frames already written, which Send takes back for the
-  // next frame. Under write_mutex.
+  // The frames waiting for the wire, and the rooms of frames already
+  // written, which Send takes back for the next frame. Under write_mutex.
   std::mutex write_mutex;
-  std::vector<std::vector<std::uint8_t>> writes;
-  std::size_t write_head = 0;
-  std::vector<std::vector<std::uint8_t>> spent;
-  static constexpr std::size_t kSpentFrames = 4;
-  static constexpr std::size_t kSpentRoom = std::size_t{64} << 10;
+  BufferQueue writes;
   bool writing = false;
   // The frame on its way out and its bytes already on the wire; the I/O
   // thread's.
@@ -191,13 +169,13 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
     std::string error;
     packet.clear();
     bool full = false;
+    // The body keeps its room for the next frame (a plain one swaps rooms
+    // with the packet); the packet's room comes back from the packets read.
     if (owner->recv_codec_.Unpack(current, body, packet, &error)) {
-      full = owner->EnqueueInbound(std::move(packet), shared_from_this());
-      packet = std::vector<std::uint8_t>();
+      full = owner->EnqueueInbound(packet, shared_from_this());
     } else {
       owner->ReportUndecodable(error);
     }
-    body = std::vector<std::uint8_t>();
     // A full queue stops reading here; a dequeue that makes room resumes it.
     if (!full) ReadWord();
   }
@@ -212,19 +190,14 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
     for (;;) {
       if (!sending) {
         std::lock_guard<std::mutex> lock(write_mutex);
-        Spend(std::move(inflight));
-        if (write_head == writes.size()) {
-          writes.clear();
-          write_head = 0;
+        if (writes.empty()) {
+          writes.Keep(std::move(inflight));
           writing = false;
           return Written::All;
         }
-        // Taken out of the list, so that Send may grow the list meanwhile.
-        inflight = std::move(writes[write_head++]);
-        if (write_head >= 64 && 2 * write_head >= writes.size()) {
-          writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(write_head));
-          write_head = 0;
-        }
+        // Taken out of the list, so that Send may grow the list meanwhile;
+        // the last frame's room is kept for Send.
+        writes.Pop(inflight);
         sending = true;
         front_written = 0;
       }
@@ -244,8 +217,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
 
   void DropWrites() {
     std::lock_guard<std::mutex> lock(write_mutex);
-    writes.clear();
-    write_head = 0;
+    writes.Clear();
     inflight.clear();
     sending = false;
     front_written = 0;
@@ -333,7 +305,7 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
     link->ReadWord();
     // Frames queued while connecting go out now.
     std::lock_guard<std::mutex> lock(link->write_mutex);
-    if (link->write_head != link->writes.size() && !link->writing) {
+    if (!link->writes.empty() && !link->writing) {
       link->writing = true;
       link->PostStartWrite();
     }
@@ -391,18 +363,19 @@ void TcpClient::Send(std::span<const std::uint8_t> packet) {
     return;
   }
   std::lock_guard<std::mutex> wl(link->write_mutex);
-  link->writes.push_back(std::move(frame_));
-  frame_ = link->TakeSpent();
+  link->writes.Push(std::move(frame_));
+  frame_ = link->writes.TakeRoom();
   if (!link->writing) {
     link->writing = true;
     link->PostStartWrite();
   }
 }
 
-bool TcpClient::EnqueueInbound(std::vector<std::uint8_t> packet, const std::shared_ptr<Link>& reader) {
+bool TcpClient::EnqueueInbound(std::vector<std::uint8_t>& packet, const std::shared_ptr<Link>& reader) {
   std::lock_guard<std::mutex> lock(queue_mutex_);
   queued_bytes_ += packet.size();
-  recv_queue_.push_back(std::move(packet));
+  recv_queue_.Push(std::move(packet));
+  packet = recv_queue_.TakeRoom();
   if (!reader || queued_bytes_ < max_queued_bytes_) return false;
   paused_reader_ = reader;
   return true;
@@ -429,7 +402,7 @@ void TcpClient::ReportUndecodable(const std::string& error) {
   undecodable_.fetch_add(1);
 }
 
-void TcpClient::InjectReceived(std::vector<std::uint8_t> packet) { EnqueueInbound(std::move(packet), nullptr); }
+void TcpClient::InjectReceived(std::vector<std::uint8_t> packet) { EnqueueInbound(packet, nullptr); }
 
 void TcpClient::ResumeReading(std::shared_ptr<Link> reader) {
   if (!reader) return;
@@ -449,8 +422,7 @@ bool TcpClient::DequeuePacket(std::vector<std::uint8_t>& out) {
   {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     if (recv_queue_.empty()) return false;
-    out = std::move(recv_queue_.front());
-    recv_queue_.pop_front();
+    recv_queue_.Pop(out);  // out's room goes to the reader's next packet
     queued_bytes_ -= out.size();
     if (paused_reader_ && queued_bytes_ < max_queued_bytes_) resume = std::move(paused_reader_);
   }

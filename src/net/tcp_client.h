@@ -7,7 +7,6 @@
 // lock.
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "net/buffer_queue.h"
 #include "net/frame_codec.h"
 
 namespace net {
@@ -99,7 +99,9 @@ class TcpClient {
  private:
   // Queues a packet; true when the queue is now full (the caller, the
   // connection's reader, then stops and is resumed by a dequeue).
-  bool EnqueueInbound(std::vector<std::uint8_t> packet, const std::shared_ptr<Link>& reader);
+  // The packet is moved in; it comes back empty, with a kept room when
+  // there is one.
+  bool EnqueueInbound(std::vector<std::uint8_t>& packet, const std::shared_ptr<Link>& reader);
   void ResumeReading(std::shared_ptr<Link> reader);
   // On the I/O thread: logs (rate-limited) and counts a frame that
   // did not decode.
@@ -112,7 +114,7 @@ class TcpClient {
   FrameCodec recv_codec_;  // receiving keystream, inflater: the I/O thread
   std::shared_ptr<Link> link_;
   mutable std::mutex queue_mutex_;
-  std::deque<std::vector<std::uint8_t>> recv_queue_;
+  BufferQueue recv_queue_;
   std::size_t queued_bytes_ = 0;
   std::size_t max_queued_bytes_ = kDefaultMaxQueuedBytes;
   std::shared_ptr<Link> paused_reader_;  // the connection whose reading waits for room

@@ -14,7 +14,7 @@
 
 namespace core {
 
-// The timers' pool (engine::BlockPool: free lists by size, up to 1 KiB):
+// The timers' pool (engine::BlockPool: free lists by size, up to 256 KiB):
 // Take, Give and FreeBlocks.
 class TimerSlab : public engine::BlockPoolOf<TimerSlab> {};
 
