@@ -12,6 +12,7 @@
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 #include "engine/objects/transform.h"
 #include "engine/physics/physics_parts.h"
 
@@ -132,11 +133,15 @@ void EnsureStepHook() {
 // The body's Bullet side: the rigid body, its compound of collider shapes
 // (its shape for good: a body without solid colliders has an empty
 // compound, so a new shape never changes the collision object's shape),
-// the colliders it took, and the settings last handed to Bullet.
+// the colliders it took, and the settings last handed to Bullet. The lists
+// take their room from the objects' pool: a body made after another went
+// (a level played again) takes the room the last one's lists left.
 struct Rigidbody::Sim {
+  template <class T>
+  using List = std::vector<T, detail::ObjectAllocator<T>>;
   btCompoundShape compound{false};
-  std::vector<std::unique_ptr<btCollisionShape>> parts;
-  std::vector<Collider*> colliders;  // taken at the last build, triggers included
+  List<std::unique_ptr<btCollisionShape>> parts;
+  List<Collider*> colliders;  // taken at the last build, triggers included
   btRigidBody body;
   bool inWorld = false;  // enabled, on the dynamics world's list
   bool added = false;    // in Bullet's world
@@ -150,9 +155,6 @@ struct Rigidbody::Sim {
   int constraints = -1;
   Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &compound, btVector3(0.1f, 0.1f, 0.1f))) {
     placed.setIdentity();
-    // A body's first build (its first step) finds room for a few colliders.
-    parts.reserve(4);
-    colliders.reserve(4);
   }
 };
 
