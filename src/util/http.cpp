@@ -64,6 +64,12 @@ std::optional<UrlParts> SplitUrl(const std::string& url) {
   return parts;
 }
 
+std::string ShownUrl(const std::string& url, std::string_view unreadable) {
+  const auto parts = SplitUrl(url);
+  if (!parts) return std::string(unreadable);
+  return parts->scheme + "://" + parts->host + (parts->port.empty() ? "" : ":" + parts->port) + parts->path;
+}
+
 std::size_t AppendToString(char* data, std::size_t size, std::size_t count, void* body) {
   auto* b = static_cast<HttpBody*>(body);
   const std::size_t n = size * count;

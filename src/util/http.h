@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/server_wait.h"
 #include "util/http_limits.h"
@@ -75,6 +76,10 @@ struct UrlParts {
 // The parts of `url` as libcurl reads it (the reading that a request to it
 // would use); none when it is no absolute address of a scheme libcurl knows.
 std::optional<UrlParts> SplitUrl(const std::string& url);
+// The address as it may be logged: scheme, host, port and path (no user,
+// password or query, which may carry secrets); `unreadable` when it is no
+// address SplitUrl reads.
+std::string ShownUrl(const std::string& url, std::string_view unreadable);
 
 // A new easy handle for `url` with the options set. Signals are never used
 // (the handles run on worker threads and under multi handles). Null when

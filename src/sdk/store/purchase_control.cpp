@@ -138,12 +138,8 @@ engine::Routine PurchaseControl::LoadPayMethodIcon(engine::Ref<engine::GameObjec
   if (!target) co_return;
   // The address without its query, which may carry the store's parameters.
   auto refuse = [&](const std::string& why) {
-    const auto parts = util::SplitUrl(url);
-    const std::string where =
-        parts ? parts->scheme + "://" + parts->host + (parts->port.empty() ? "" : ":" + parts->port) + parts->path
-              : std::string("?");
-    engine::Debug::LogWarning("[PurchaseControl] the icon of pay method " + target->name() + " (" + where +
-                              ") is refused: " + why);
+    engine::Debug::LogWarning("[PurchaseControl] the icon of pay method " + target->name() + " (" +
+                              util::ShownUrl(url, "?") + ") is refused: " + why);
   };
   if (!reply.ok) {
     refuse(reply.error);

@@ -51,13 +51,8 @@ ToolState& St() {
   return s;
 }
 
-// The address as it may be logged: scheme, host, port and path, no user or
-// password.
-std::string Shown(const std::string& url) {
-  const auto parts = SplitUrl(url);
-  if (!parts) return "(an address that does not read)";
-  return parts->scheme + "://" + parts->host + (parts->port.empty() ? "" : ":" + parts->port) + parts->path;
-}
+// The address as it may be logged.
+std::string Shown(const std::string& url) { return ShownUrl(url, "(an address that does not read)"); }
 
 // What a request is made with; taken on the caller's thread.
 struct Request {
