@@ -73,6 +73,15 @@ inline std::uint64_t ToUInt64(lua_State* L, int idx) {
   if (d == 0 && lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) return ReadBoxedInt64(L, idx);
   return UInt64FromNumber(d);
 }
+// A number, or a text that reads as one (as the C API's own checks take
+// them), into `d`. One call for anything but 0: whatever else reads as 0, so
+// only a 0 needs the second look that tells a number from the rest.
+inline bool ReadNumber(lua_State* L, int idx, lua_Number& d) {
+  if ((d = lua_tonumber(L, idx)) != 0) return true;
+  int isnum = 0;
+  d = lua_tonumberx(L, idx, &isnum);
+  return isnum != 0;
+}
 
 template <class T>
 struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
@@ -108,19 +117,11 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
       return static_cast<T>(ToInt64(L, idx));
     }
   }
-  // Numbers, and texts that read as numbers (as the C API's own checks take
-  // them), in one call: anything else reads as 0, so only a 0 needs the
-  // second look that tells a number from the rest.
+  // Numbers and texts that read as numbers (ReadNumber), then boxed integers.
   static bool Read(lua_State* L, int idx, T& out) {
-    if (const lua_Number d = lua_tonumber(L, idx); d != 0) {
+    if (lua_Number d = 0; ReadNumber(L, idx, d)) {
       if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(d));
       else out = static_cast<T>(Int64FromNumber(d));
-      return true;
-    }
-    int isnum = 0;
-    if (const lua_Number z = lua_tonumberx(L, idx, &isnum); isnum) {
-      if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(z));
-      else out = static_cast<T>(Int64FromNumber(z));
       return true;
     }
     if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) {
@@ -149,17 +150,10 @@ struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
                                           : static_cast<T>(static_cast<std::int64_t>(ReadBoxedInt64(L, idx)));
     }
   }
-  // Numbers, and texts that read as numbers (as the C API's own checks take
-  // them), in one call: anything else reads as 0, so only a 0 needs the
-  // second look that tells a number from the rest.
+  // Numbers and texts that read as numbers (ReadNumber), then boxed integers.
   static bool Read(lua_State* L, int idx, T& out) {
-    if (const lua_Number d = lua_tonumber(L, idx); d != 0) {
+    if (lua_Number d = 0; ReadNumber(L, idx, d)) {
       out = static_cast<T>(d);
-      return true;
-    }
-    int isnum = 0;
-    if (const lua_Number z = lua_tonumberx(L, idx, &isnum); isnum) {
-      out = static_cast<T>(z);
       return true;
     }
     if (lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) {
