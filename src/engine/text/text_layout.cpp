@@ -88,6 +88,21 @@ inline char32_t NextCodePoint(std::string_view t, std::size_t i, std::size_t& by
 
 int UnitsOf(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
 
+// A unit's quad: its advance wide from x0, between the line's ascent
+// (`upper`) and descent (`lower`); a unit without an advance collapses to a
+// point on the baseline.
+[[gnu::always_inline]] inline void WriteQuad(Vector3* q, float x0, float advance, float upper, float lower,
+                                             float baseline) {
+  if (advance > 0.0f) {
+    q[0] = Vector3(x0, upper, 0.0f);
+    q[1] = Vector3(x0 + advance, upper, 0.0f);
+    q[2] = Vector3(x0 + advance, lower, 0.0f);
+    q[3] = Vector3(x0, lower, 0.0f);
+  } else {
+    q[0] = q[1] = q[2] = q[3] = Vector3(x0, baseline, 0.0f);
+  }
+}
+
 // A colour of a <color=...> tag: #rrggbb, #rrggbbaa or a few names.
 bool ParseColor(std::string_view v, Color& out) {
   if (!v.empty() && (v.front() == '"' || v.front() == '\'')) v.remove_prefix(1);
@@ -686,14 +701,7 @@ struct TextLayoutBuilder {
         out.unitGlyph_[u] = firstGlyph;
         const float x0 = l.x + pen;
         out.caretX_[u] = x0;  // a pair's second half: after the pair
-        if (advance > 0.0f) {
-          q[0] = Vector3(x0, l.baseline + ascent, 0.0f);
-          q[1] = Vector3(x0 + advance, l.baseline + ascent, 0.0f);
-          q[2] = Vector3(x0 + advance, l.baseline + descent, 0.0f);
-          q[3] = Vector3(x0, l.baseline + descent, 0.0f);
-        } else {
-          q[0] = q[1] = q[2] = q[3] = Vector3(x0, l.baseline, 0.0f);
-        }
+        WriteQuad(q, x0, advance, l.baseline + ascent, l.baseline + descent, l.baseline);
         pen += advance;
       }
     }
@@ -775,14 +783,7 @@ struct TextLayoutBuilder {
         const float x0 = lx + pen;
         caretAt[cp] = x0;
         lineAt[cp] = static_cast<int>(line);
-        if (advance > 0.0f) {
-          q[0] = Vector3(x0, upper, 0.0f);
-          q[1] = Vector3(x0 + advance, upper, 0.0f);
-          q[2] = Vector3(x0 + advance, lower, 0.0f);
-          q[3] = Vector3(x0, lower, 0.0f);
-        } else {
-          q[0] = q[1] = q[2] = q[3] = Vector3(x0, baseline, 0.0f);
-        }
+        WriteQuad(q, x0, advance, upper, lower, baseline);
         pen += advance;
       }
     }
