@@ -421,16 +421,22 @@ std::optional<std::string> FileListToCopy(const std::string& source, const std::
   return bytes;
 }
 
+// The verification list written atomically off the frame, its failure
+// worded as SaveBytesToFile words it.
+assets::BackgroundWriteResult WriteFileTxtVerify(const std::string& path, const std::string& list) {
+  assets::BackgroundWriteResult r;
+  r.ok = assets::TryWriteFileAtomic(path, list, r.why);
+  if (!r.ok) r.why = "[SaveBytesToFile] " + r.why;
+  return r;
+}
+
 // The verification list with lines added at its end, rewritten atomically
 // as AddToFileTxtVerify does.
 assets::BackgroundWriteResult AppendToFileTxtVerify(const std::string& path, const std::string& lines) {
   std::string list = assets::ReadFileBytes(path).value_or(std::string());
   if (!list.empty() && list.back() != '\n') list += '\n';
   list += lines;
-  assets::BackgroundWriteResult r;
-  r.ok = assets::TryWriteFileAtomic(path, list, r.why);
-  if (!r.ok) r.why = "[SaveBytesToFile] " + r.why;
-  return r;
+  return WriteFileTxtVerify(path, list);
 }
 
 }  // namespace
@@ -460,12 +466,9 @@ engine::Routine ResourceUpdateModule::CopyFilsTextToFilesTextVerityOffFrame(bool
   const std::string target = DPath_Url() + FilesTextVerifyNamePath();
   const std::string source = (fromPackage ? SPath_Url() : DPath_Url()) + FilesTextNamePath();
   auto copy = [overwrite, source, target] {
-    assets::BackgroundWriteResult r{true, {}};
-    if (std::optional<std::string> bytes = FileListToCopy(source, target, overwrite)) {
-      r.ok = assets::TryWriteFileAtomic(target, *bytes, r.why);
-      if (!r.ok) r.why = "[SaveBytesToFile] " + r.why;
-    }
-    return r;
+    if (std::optional<std::string> bytes = FileListToCopy(source, target, overwrite))
+      return WriteFileTxtVerify(target, *bytes);
+    return assets::BackgroundWriteResult{true, {}};
   };
   assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime("files_verify.txt", engine::Time::realtimeSinceStartup());
   auto copied = std::make_shared<assets::BackgroundWriteResult>();
