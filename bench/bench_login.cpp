@@ -102,9 +102,41 @@ void BM_RawFrameWrites10000(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPackets);
 }
 
+// A frame's burst of packets, as a game frame sends it, with a frame's time
+// between bursts for the I/O thread to write them: after the first bursts
+// every frame takes its room from the frames already written.
+void BM_RawFrameBurst(benchmark::State& state) {
+  Session s;
+  const auto n = static_cast<int>(state.range(0));
+  std::vector<std::vector<std::uint8_t>> packets(static_cast<std::size_t>(n));
+  Packet::EnterRoleReq req;
+  for (int i = 0; i < n; ++i) {
+    req.set_roleid(static_cast<std::uint64_t>(i) + 1);
+    std::vector<std::uint8_t> body(req.ByteSizeLong());
+    req.SerializeToArray(body.data(), static_cast<int>(body.size()));
+    net::PacketData(net::PacketHead(13, static_cast<std::uint16_t>(i), 0), std::move(body)).WriteTo(packets[i]);
+  }
+  for (int warm = 0; warm < 4; ++warm) {
+    for (const auto& p : packets) s.net.tcpClient()->Send(p);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::uint64_t allocs = 0;
+  for (auto _ : bench::Counted(state)) {
+    const std::uint64_t before = bench::AllocationCount();
+    for (const auto& p : packets) s.net.tcpClient()->Send(p);
+    allocs += bench::AllocationCount() - before;
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state.ResumeTiming();
+  }
+  state.counters["allocs/iter"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_RetransCmd10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFrameWrites10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFrameBurst)->Arg(8)->Arg(32)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 ZQ_BENCH_MAIN();

@@ -2,8 +2,10 @@
 // A first-in, first-out list of byte buffers (frames, packets) that keeps
 // its own room, and the rooms of buffers already taken out, for the next
 // buffers to be filled in: once a connection's traffic has run a while, a
-// frame sent or received takes no memory from the heap. At most `kept`
-// rooms of up to `largest` bytes each wait. Not locked: its owner locks it.
+// frame sent or received takes no memory from the heap, a burst of up to
+// `kept` frames included. At most `kept` rooms of up to `largest` bytes
+// each wait, and no more than `budget` bytes in all. Not locked: its owner
+// locks it.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -15,8 +17,9 @@ class BufferQueue {
  public:
   using Buffer = std::vector<std::uint8_t>;
 
-  explicit BufferQueue(std::size_t kept = 4, std::size_t largest = std::size_t{256} << 10)
-      : kept_(kept), largest_(largest) {
+  explicit BufferQueue(std::size_t kept = 32, std::size_t largest = std::size_t{256} << 10,
+                       std::size_t budget = std::size_t{512} << 10)
+      : kept_(kept), largest_(largest), budget_(budget) {
     items_.reserve(16);
     rooms_.reserve(kept);
   }
@@ -47,15 +50,18 @@ class BufferQueue {
     if (rooms_.empty()) return {};
     Buffer room = std::move(rooms_.back());
     rooms_.pop_back();
+    kept_bytes_ -= room.capacity();
     return room;
   }
 
   // A buffer done with: its room waits for the next one (unless there is
   // none, it is too large to keep, or enough wait).
   void Keep(Buffer&& b) {
-    if (b.capacity() == 0 || b.capacity() > largest_ || rooms_.size() >= kept_) return;
+    const std::size_t room = b.capacity();
+    if (room == 0 || room > largest_ || rooms_.size() >= kept_ || kept_bytes_ + room > budget_) return;
     b.clear();
     rooms_.push_back(std::move(b));
+    kept_bytes_ += room;
   }
 
   // Drops the queued buffers (the kept rooms stay).
@@ -65,12 +71,14 @@ class BufferQueue {
   }
 
   std::size_t KeptRooms() const noexcept { return rooms_.size(); }
+  std::size_t KeptBytes() const noexcept { return kept_bytes_; }
 
  private:
   std::vector<Buffer> items_;  // the queue: items_[head_] is the oldest
   std::size_t head_ = 0;
   std::vector<Buffer> rooms_;
-  std::size_t kept_, largest_;
+  std::size_t kept_, largest_, budget_;
+  std::size_t kept_bytes_ = 0;  // the rooms' capacities
 };
 
 }  // namespace net

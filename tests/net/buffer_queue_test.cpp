@@ -65,4 +65,39 @@ TEST(BufferQueue, ARoomTakenOutServesTheNextBufferWithinItsLimits) {
   EXPECT_EQ(q.KeptRooms(), 2u);
 }
 
+// A burst written ahead of the wire, drained and written again, finds a kept
+// room for every frame of the second burst; the rooms kept stay within the
+// byte budget, and a room taken out makes space for the next.
+TEST(BufferQueue, ABurstWithinTheLimitsIsServedFromKeptRoomsTheSecondTime) {
+  BufferQueue q;  // the connection's own limits
+  Buffer inflight;
+  auto burst = [&] {
+    int fresh = 0;
+    for (std::uint32_t i = 0; i < 32; ++i) {
+      Buffer frame = q.TakeRoom();
+      if (frame.capacity() == 0) ++fresh;
+      frame.assign(300, static_cast<std::uint8_t>(i));
+      q.Push(std::move(frame));
+    }
+    for (std::uint32_t i = 0; i < 32; ++i) {
+      q.Pop(inflight);
+      EXPECT_EQ(inflight, Buffer(300, static_cast<std::uint8_t>(i)));
+    }
+    q.Keep(std::move(inflight));
+    inflight = Buffer{};
+    return fresh;
+  };
+  EXPECT_EQ(burst(), 32);
+  EXPECT_EQ(burst(), 0) << "the second burst takes the first one's rooms";
+
+  BufferQueue small(/*kept=*/8, /*largest=*/1024, /*budget=*/2048);
+  for (int i = 0; i < 3; ++i) small.Keep(Buffer(1000));
+  EXPECT_EQ(small.KeptRooms(), 2u) << "a third room would pass the budget";
+  EXPECT_EQ(small.KeptBytes(), 2000u);
+  EXPECT_EQ(small.TakeRoom().capacity(), 1000u);
+  EXPECT_EQ(small.KeptBytes(), 1000u);
+  small.Keep(Buffer(1000));
+  EXPECT_EQ(small.KeptRooms(), 2u);
+}
+
 }  // namespace
