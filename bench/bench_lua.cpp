@@ -7,7 +7,9 @@
 //    look methods up first and then compare the key;
 //  - a Lua function called from native code through LuaFunction: Invoke with
 //    one result and with none vs lua_pcall, and Call (every result as a
-//    value) vs the bare lua_pcall that reads its three results.
+//    value) vs the bare lua_pcall that reads its three results, and vs the
+//    least a C API call with Call's promises costs (the traceback handler,
+//    the results counted, each one's type asked).
 // ns/call is per call inside the Lua loops.
 #include <benchmark/benchmark.h>
 
@@ -266,6 +268,40 @@ void BM_LuaFunctionAllResults_RawPcall(benchmark::State& state) {
   benchmark::DoNotOptimize(x);
 }
 
+// The least a call that keeps Call's promises costs through the C API: the
+// traceback handler under the function, every result counted (the function
+// may return any number), each one's type asked before its number is read
+// (a text that reads as a number stays a text), the stack put back.
+void BM_LuaFunctionAllResults_RawPcallChecked(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua_State* L = s.L();
+  const int ref = RawRef(s, "three");
+  lua_getglobal(L, "debug");
+  lua_getfield(L, -1, "traceback");
+  const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
+  double x = 0;
+  double r[8];
+  for (auto _ : bench::Counted(state)) {
+    const int base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, LUA_MULTRET, base + 1) == 0) {
+      const int top = lua_gettop(L);
+      int n = 0;
+      for (int i = base + 2; i <= top && n < 8; ++i)
+        r[n++] = lua_type(L, i) == LUA_TNUMBER ? lua_tonumber(L, i) : 0.0;
+      benchmark::DoNotOptimize(r[0] + r[1]);
+      x = r[2] - 3;
+    }
+    lua_settop(L, base);
+  }
+  benchmark::DoNotOptimize(x);
+}
+
 void BM_LooperFrame(benchmark::State& state) {
   lua::State s;
   s.DoString(R"(
@@ -299,6 +335,7 @@ BENCHMARK(BM_LuaFunctionNoResult_Invoke);
 BENCHMARK(BM_LuaFunctionNoResult_RawPcall);
 BENCHMARK(BM_LuaFunctionAllResults_Call);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcall);
+BENCHMARK(BM_LuaFunctionAllResults_RawPcallChecked);
 BENCHMARK(BM_LooperFrame);
 ZQ_BENCH_RATIO(BM_StaticFunction3_Binding, BM_StaticFunction3_RawCFunction);
 ZQ_BENCH_RATIO(BM_StaticFunction3_BindingLambda, BM_StaticFunction3_RawCFunction);
@@ -310,4 +347,5 @@ ZQ_BENCH_RATIO(BM_LuaFunctionResult_Invoke, BM_LuaFunctionResult_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionResult_Invoke, BM_LuaFunctionResult_RawPcallTraceback);
 ZQ_BENCH_RATIO(BM_LuaFunctionNoResult_Invoke, BM_LuaFunctionNoResult_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcall);
+ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcallChecked);
 ZQ_BENCH_MAIN();
