@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -127,7 +128,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     ASSERT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected;
 
   // Each path's run is a server and a client of its own, and most of a run
-  // is waiting on the server in real time: the runs go seven at a time.
+  // is waiting on the server in real time.
   const auto check = [&](const std::string& path) {
     SCOPED_TRACE(path);
     TempDir tmp;
@@ -161,12 +162,18 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     EXPECT_EQ(server.Reports()[0].orderKey, server.Orders()[0].key);
     EXPECT_EQ(server.Orders()[0].state, "credited");
   };
+  // Seven runs at a time, the longest first: the report's path waits out the
+  // stage's full minute for a purchase that never lands, while the others
+  // take their turns beside it.
+  std::stable_partition(paths.begin(), paths.end(), [](const std::string& p) { return p == "/store/notify"; });
   constexpr std::size_t kAtOnce = 7;
-  for (std::size_t first = 0; first < paths.size(); first += kAtOnce) {
-    std::vector<std::thread> runs;
-    for (std::size_t i = first; i < std::min(paths.size(), first + kAtOnce); ++i) runs.emplace_back(check, paths[i]);
-    for (std::thread& t : runs) t.join();
-  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> runs;
+  for (std::size_t i = 0; i < std::min(paths.size(), kAtOnce); ++i)
+    runs.emplace_back([&] {
+      for (std::size_t at; (at = next.fetch_add(1)) < paths.size();) check(paths[at]);
+    });
+  for (std::thread& t : runs) t.join();
 }
 
 }  // namespace
