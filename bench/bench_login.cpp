@@ -68,6 +68,20 @@ struct Session {
   net::Net net;
 };
 
+// n role requests as whole packets (head and body), numbered from 0.
+std::vector<std::vector<std::uint8_t>> RolePackets(int n) {
+  std::vector<std::vector<std::uint8_t>> packets(static_cast<std::size_t>(n));
+  Packet::EnterRoleReq req;
+  for (int i = 0; i < n; ++i) {
+    req.set_roleid(static_cast<std::uint64_t>(i) + 1);
+    std::vector<std::uint8_t> body(req.ByteSizeLong());
+    req.SerializeToArray(body.data(), static_cast<int>(body.size()));
+    net::PacketData(net::PacketHead(13, static_cast<std::uint16_t>(i), 0), std::move(body))
+        .WriteTo(packets[static_cast<std::size_t>(i)]);
+  }
+  return packets;
+}
+
 void BM_RetransCmd10000(benchmark::State& state) {
   Session s;
   std::uint64_t allocs = 0;
@@ -84,14 +98,7 @@ void BM_RetransCmd10000(benchmark::State& state) {
 void BM_RawFrameWrites10000(benchmark::State& state) {
   Session s;
   // The same packets as bytes, written through the client as they are.
-  std::vector<std::vector<std::uint8_t>> packets(kPackets);
-  Packet::EnterRoleReq req;
-  for (int i = 0; i < kPackets; ++i) {
-    req.set_roleid(static_cast<std::uint64_t>(i) + 1);
-    std::vector<std::uint8_t> body(req.ByteSizeLong());
-    req.SerializeToArray(body.data(), static_cast<int>(body.size()));
-    net::PacketData(net::PacketHead(13, static_cast<std::uint16_t>(i), 0), std::move(body)).WriteTo(packets[i]);
-  }
+  const std::vector<std::vector<std::uint8_t>> packets = RolePackets(kPackets);
   std::uint64_t allocs = 0;
   for (auto _ : bench::Counted(state)) {
     const std::uint64_t before = bench::AllocationCount();
@@ -108,14 +115,7 @@ void BM_RawFrameWrites10000(benchmark::State& state) {
 void BM_RawFrameBurst(benchmark::State& state) {
   Session s;
   const auto n = static_cast<int>(state.range(0));
-  std::vector<std::vector<std::uint8_t>> packets(static_cast<std::size_t>(n));
-  Packet::EnterRoleReq req;
-  for (int i = 0; i < n; ++i) {
-    req.set_roleid(static_cast<std::uint64_t>(i) + 1);
-    std::vector<std::uint8_t> body(req.ByteSizeLong());
-    req.SerializeToArray(body.data(), static_cast<int>(body.size()));
-    net::PacketData(net::PacketHead(13, static_cast<std::uint16_t>(i), 0), std::move(body)).WriteTo(packets[i]);
-  }
+  const std::vector<std::vector<std::uint8_t>> packets = RolePackets(n);
   for (int warm = 0; warm < 4; ++warm) {
     for (const auto& p : packets) s.net.tcpClient()->Send(p);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

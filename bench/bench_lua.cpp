@@ -156,6 +156,17 @@ int RawRef(lua::State& s, const char* name) {
   return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
+// debug.traceback in the registry, the message handler of the raw calls
+// that run under one as the layer's calls do.
+int TracebackRef(lua::State& s) {
+  lua_State* L = s.L();
+  lua_getglobal(L, "debug");
+  lua_getfield(L, -1, "traceback");
+  const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pop(L, 1);
+  return handler;
+}
+
 void BM_LuaFunctionResult_Invoke(benchmark::State& state) {
   lua::State s;
   Adder a, b;
@@ -189,10 +200,7 @@ void BM_LuaFunctionResult_RawPcallTraceback(benchmark::State& state) {
   SetUp(s, &a, &b);
   lua_State* L = s.L();
   const int ref = RawRef(s, "inc");
-  lua_getglobal(L, "debug");
-  lua_getfield(L, -1, "traceback");
-  const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pop(L, 1);
+  const int handler = TracebackRef(s);
   double x = 0;
   for (auto _ : bench::Counted(state)) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
@@ -278,10 +286,7 @@ void BM_LuaFunctionAllResults_RawPcallChecked(benchmark::State& state) {
   SetUp(s, &a, &b);
   lua_State* L = s.L();
   const int ref = RawRef(s, "three");
-  lua_getglobal(L, "debug");
-  lua_getfield(L, -1, "traceback");
-  const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pop(L, 1);
+  const int handler = TracebackRef(s);
   double x = 0;
   double r[8];
   for (auto _ : bench::Counted(state)) {
