@@ -9,7 +9,8 @@
 //    one result and with none vs lua_pcall, and Call (every result as a
 //    value) vs the bare lua_pcall that reads its three results, and vs the
 //    least a C API call with Call's promises costs (the traceback handler,
-//    the results counted, each one's type asked).
+//    the results counted, each one's type asked), and the bare call with
+//    the type asks alone.
 // ns/call is per call inside the Lua loops.
 #include <benchmark/benchmark.h>
 
@@ -276,6 +277,30 @@ void BM_LuaFunctionAllResults_RawPcall(benchmark::State& state) {
   benchmark::DoNotOptimize(x);
 }
 
+// The bare call with one of Call's promises only: each result's type asked
+// before its number is read (a text that reads as a number stays a text),
+// without the handler and with the count of results fixed.
+void BM_LuaFunctionAllResults_RawPcallTyped(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua_State* L = s.L();
+  const int ref = RawRef(s, "three");
+  double x = 0;
+  double r[3];
+  for (auto _ : bench::Counted(state)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, 3, 0) == 0) {
+      for (int i = 0; i < 3; ++i) r[i] = lua_type(L, i - 3) == LUA_TNUMBER ? lua_tonumber(L, i - 3) : 0.0;
+      benchmark::DoNotOptimize(r[0] + r[1]);
+      x = r[2] - 3;
+    }
+    lua_pop(L, 3);
+  }
+  benchmark::DoNotOptimize(x);
+}
+
 // The least a call that keeps Call's promises costs through the C API: the
 // traceback handler under the function, every result counted (the function
 // may return any number), each one's type asked before its number is read
@@ -340,6 +365,7 @@ BENCHMARK(BM_LuaFunctionNoResult_Invoke);
 BENCHMARK(BM_LuaFunctionNoResult_RawPcall);
 BENCHMARK(BM_LuaFunctionAllResults_Call);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcall);
+BENCHMARK(BM_LuaFunctionAllResults_RawPcallTyped);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcallChecked);
 BENCHMARK(BM_LooperFrame);
 ZQ_BENCH_RATIO(BM_StaticFunction3_Binding, BM_StaticFunction3_RawCFunction);
@@ -352,5 +378,6 @@ ZQ_BENCH_RATIO(BM_LuaFunctionResult_Invoke, BM_LuaFunctionResult_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionResult_Invoke, BM_LuaFunctionResult_RawPcallTraceback);
 ZQ_BENCH_RATIO(BM_LuaFunctionNoResult_Invoke, BM_LuaFunctionNoResult_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcall);
+ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_RawPcallTyped, BM_LuaFunctionAllResults_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcallChecked);
 ZQ_BENCH_MAIN();
