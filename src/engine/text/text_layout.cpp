@@ -198,6 +198,7 @@ struct ShapedText {
   std::vector<std::uint16_t> colorStack;  // scratch
 
   void Make(std::string_view t, Font* f, bool rich);
+  std::size_t HeldBytes() const;
 
  private:
   std::size_t Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::size_t unit,
@@ -843,14 +844,25 @@ std::size_t HashOf(std::string_view text, const TextGeneration& g) {
   return h;
 }
 
+// Each cache is emptied when an entry would take it past its count or its
+// bytes. The bytes matter for long texts: a field being typed into makes a
+// layout of the whole text at each key, and a layout holds about a hundred
+// bytes a unit.
 constexpr std::size_t kMaxLayouts = 4096;
 constexpr std::size_t kMaxShaped = 512;
+constexpr std::size_t kMaxShapedBytes = std::size_t{8} << 20;
+constexpr std::size_t kMaxLayoutBytes = TextLayout::kMaxCachedBytes - kMaxShapedBytes;
+
+template <class V>
+std::size_t Room(const V& v) {
+  return v.capacity() * sizeof(typename V::value_type);
+}
 
 struct Caches {
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TextLayout>>> layouts;
-  std::size_t layoutCount = 0;
+  std::size_t layoutCount = 0, layoutBytes = 0;
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<ShapedText>>> shaped;
-  std::size_t shapedCount = 0;
+  std::size_t shapedCount = 0, shapedBytes = 0;
   ShapedText scratch;  // Build's
   LayoutScratch work;
 };
@@ -866,18 +878,21 @@ const ShapedText& Shaped(std::string_view text, Font* font, bool rich) {
   Caches& c = C();
   std::size_t h = Mix(std::hash<std::string_view>{}(text), std::hash<const void*>{}(font));
   h = Mix(h, rich ? 1 : 2);
-  auto& bucket = c.shaped[h];
-  for (const auto& s : bucket)
-    if (s->font == font && s->richText == rich && s->text == text) return *s;
-  if (c.shapedCount >= kMaxShaped) {
-    c.shaped.clear();
-    c.shapedCount = 0;
-  }
+  if (auto it = c.shaped.find(h); it != c.shaped.end())
+    for (const auto& s : it->second)
+      if (s->font == font && s->richText == rich && s->text == text) return *s;
   auto s = std::make_shared<ShapedText>();
   s->Make(text, font, rich);
+  const std::size_t bytes = s->HeldBytes();
+  if (c.shapedCount >= kMaxShaped || c.shapedBytes + bytes > kMaxShapedBytes) {
+    c.shaped.clear();
+    c.shapedCount = 0;
+    c.shapedBytes = 0;
+  }
   auto& b = c.shaped[h];
   b.push_back(std::move(s));
   ++c.shapedCount;
+  c.shapedBytes += bytes;
   return *b.back();
 }
 
@@ -895,12 +910,15 @@ std::shared_ptr<const TextLayout> TextLayout::Get(std::string_view text, const T
   auto layout = std::make_shared<TextLayout>();
   layout->text_.assign(text);
   TextLayoutBuilder(shaped, g, *layout, c.work).Run();
-  if (c.layoutCount >= kMaxLayouts) {
+  const std::size_t bytes = layout->HeldBytes();
+  if (c.layoutCount >= kMaxLayouts || c.layoutBytes + bytes > kMaxLayoutBytes) {
     c.layouts.clear();
     c.layoutCount = 0;
+    c.layoutBytes = 0;
   }
   c.layouts[h].push_back(layout);
   ++c.layoutCount;
+  c.layoutBytes += bytes;
   return layout;
 }
 
@@ -918,8 +936,26 @@ void TextLayout::ClearCache() {
   Caches& c = C();
   c.layouts.clear();
   c.layoutCount = 0;
+  c.layoutBytes = 0;
   c.shaped.clear();
   c.shapedCount = 0;
+  c.shapedBytes = 0;
+}
+
+std::size_t TextLayout::CachedBytes() {
+  const Caches& c = C();
+  return c.layoutBytes + c.shapedBytes;
+}
+
+std::size_t TextLayout::HeldBytes() const {
+  return sizeof(TextLayout) + text_.capacity() + Room(lines_) + Room(caretX_) + Room(unitLine_) + Room(vertices_) +
+         Room(glyphs_) + Room(unitGlyph_);
+}
+
+std::size_t ShapedText::HeldBytes() const {
+  return sizeof(ShapedText) + text.capacity() + Room(units) + Room(cps) + Room(cpUnit) + Room(advance) +
+         Room(breaks) + Room(flags) + Room(cpColor) + Room(palette) + Room(glyphs) + Room(utf16) + Room(utf16Cp) +
+         Room(run) + Room(colorStack);
 }
 
 float TextLayout::CaretX(int unit) const {

@@ -65,6 +65,11 @@ class TextLayout {
   static void Build(std::string_view text, const TextGeneration& g, TextLayout& out);
   // Empties the caches (tests, benchmarks).
   static void ClearCache();
+  // What the caches hold: at most kMaxCachedBytes, besides the newest
+  // layout and shaped text when one alone is larger. A layout handed out
+  // stays whole with its holder when the caches let it go.
+  static std::size_t CachedBytes();
+  static constexpr std::size_t kMaxCachedBytes = std::size_t{24} << 20;
 
   Font* font() const { return font_; }
   const TextGeneration& settings() const { return settings_; }
@@ -135,6 +140,8 @@ class TextLayout {
   std::vector<Vector3> vertices_;
   std::vector<Glyph> glyphs_;
   std::vector<int> unitGlyph_;  // per unit, the index of its first glyph (-1: none)
+
+  std::size_t HeldBytes() const;
 };
 
 }  // namespace engine

@@ -7,11 +7,13 @@
 // selection); and a countdown started by a script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
+#include "engine/text/text_layout.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/input_field.h"
 #include "ui/client_frame.h"
@@ -196,6 +198,31 @@ TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
   EXPECT_EQ(field->text(), "secret");
   EXPECT_EQ(engine::GUIUtility::systemCopyBuffer(), "");
   EXPECT_EQ(changes, std::vector<std::string>{"secret"});
+}
+
+// Each key lays the whole text out again, so a long text typed into a field
+// made a cached layout of every length it passed through: 1,800 units typed
+// kept about 160 MB of layouts.
+TEST_F(FieldOnClient, TypingALongTextKeepsTheLayoutCachesWithinTheirBudget) {
+  field->lineType = engine::InputField::LineType::MultiLineNewline;
+  Edit("", 0);
+  ASSERT_TRUE(field->isFocused());
+  std::string typed;
+  std::size_t most = 0;
+  for (int i = 0; i < 300; ++i) {
+    const char* piece = i % 2 ? "公告今日维护" : "Latin ";  // six units either way
+    engine::Input::InjectText(piece);
+    typed += piece;
+    Step();
+    most = std::max(most, engine::TextLayout::CachedBytes());
+  }
+  EXPECT_EQ(field->text(), typed);
+  EXPECT_LE(most, engine::TextLayout::kMaxCachedBytes);
+  // What the field shows is the whole text, laid out on its lines.
+  const engine::TextLayout& l = shown->layout();
+  EXPECT_EQ(l.characterCount(), 1800);
+  EXPECT_GT(l.lineCount(), 20);
+  EXPECT_EQ(l.LineOfUnit(1800), l.lineCount() - 1);
 }
 
 TEST_F(TextOnClient, ACountdownStartedByAScriptPadsEveryFieldAfterTheFirst) {
