@@ -57,7 +57,8 @@ const GlyphAtlas::Entry& GlyphAtlas::Find(Font& font, std::uint32_t glyph, int p
   const Key key{&font, glyph, pixelSize};
   if (auto it = entries_.find(key); it != entries_.end()) return it->second;
   Entry e;
-  const GlyphBitmap& b = font.Bitmap(glyph, pixelSize);
+  GlyphBitmap& b = drawn_;
+  font.DrawGlyph(glyph, pixelSize, b);
   ++rasterizations_;
   e.left = b.left;
   e.top = b.top;

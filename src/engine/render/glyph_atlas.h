@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace engine {
+#include "engine/text/font.h"
 
-class Font;
+namespace engine {
 
 class GlyphAtlas {
  public:
@@ -57,6 +57,7 @@ class GlyphAtlas {
   // Shelves: the current one's bottom, height and fill.
   int shelfY_ = 0, shelfHeight_ = 0, shelfX_ = 0;
   bool fullReported_ = false;
+  GlyphBitmap drawn_;  // the glyph being drawn in
   struct Key {
     const Font* font;
     std::uint32_t glyph;

@@ -101,29 +101,27 @@ void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyp
                    static_cast<float>(pos[i].x_offset), static_cast<float>(pos[i].y_offset)});
 }
 
-const GlyphBitmap& Font::Bitmap(std::uint32_t glyph, int pixelSize) {
-  const std::uint64_t key = (static_cast<std::uint64_t>(glyph) << 16) | static_cast<std::uint64_t>(pixelSize & 0xffff);
-  if (auto it = bitmaps_.find(key); it != bitmaps_.end()) return it->second;
-  GlyphBitmap& b = bitmaps_[key];
-  if (pixelSize <= 0) return b;
+void Font::DrawGlyph(std::uint32_t glyph, int pixelSize, GlyphBitmap& out) {
+  out.width = out.height = out.left = out.top = 0;
+  out.coverage.clear();
+  if (pixelSize <= 0) return;
   if (facePixelSize_ != pixelSize) {
-    if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) return b;
+    if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize)) != 0) return;
     facePixelSize_ = pixelSize;
   }
   // Unhinted, as the layout places glyphs by their linear advances.
-  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0) return b;
+  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0) return;
   const FT_GlyphSlot slot = face_->glyph;
   const FT_Bitmap& bm = slot->bitmap;
-  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return b;
-  b.width = static_cast<int>(bm.width);
-  b.height = static_cast<int>(bm.rows);
-  b.left = slot->bitmap_left;
-  b.top = slot->bitmap_top;
-  b.coverage.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
-  for (int y = 0; y < b.height; ++y)
-    std::memcpy(b.coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width),
-                bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, static_cast<std::size_t>(b.width));
-  return b;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+  out.width = static_cast<int>(bm.width);
+  out.height = static_cast<int>(bm.rows);
+  out.left = slot->bitmap_left;
+  out.top = slot->bitmap_top;
+  out.coverage.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    std::memcpy(out.coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width),
+                bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, static_cast<std::size_t>(out.width));
 }
 
 }  // namespace engine

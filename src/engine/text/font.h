@@ -2,12 +2,11 @@
 // One face of a font file: HarfBuzz shapes runs of text with it, FreeType
 // gives its glyphs' boxes and draws their bitmaps. Everything a layout
 // needs is in font units (size independent), so one shaping serves every
-// size; bitmaps are drawn per pixel size and kept. Main thread only.
+// size; bitmaps are drawn per pixel size. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct hb_font_t;
@@ -59,8 +58,10 @@ class Font {
   // (where the run starts in a longer text). The run holds Unicode scalar
   // values (no surrogates, nothing past U+10FFFF), as the layout decodes them.
   void Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out, std::uint32_t first = 0) const;
-  // The glyph drawn at `pixelSize` pixels per em, kept for later calls.
-  const GlyphBitmap& Bitmap(std::uint32_t glyph, int pixelSize);
+  // Draws the glyph at `pixelSize` pixels per em into `out` (its coverage's
+  // room is kept); an empty bitmap when it has no pixels or cannot be drawn.
+  // Nothing is kept here: the glyph atlas holds what has been drawn.
+  void DrawGlyph(std::uint32_t glyph, int pixelSize, GlyphBitmap& out);
 
  private:
   Font() = default;
@@ -80,7 +81,6 @@ class Font {
   float unitsPerEm_ = 1000.0f;
   float ascender_ = 0.0f, descender_ = 0.0f, lineHeight_ = 0.0f;
   int facePixelSize_ = 0;  // the size FreeType's face is set to
-  std::unordered_map<std::uint64_t, GlyphBitmap> bitmaps_;
 };
 
 }  // namespace engine
