@@ -1,11 +1,15 @@
 #include "util/ftp/ftp_data_relay.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -93,6 +97,50 @@ void FtpDataRelay::Release() {
   Wake();
 }
 
+void FtpDataRelay::Abandon() { abandoned_ = true; }
+
+void FtpDataRelay::CloseWhenSent(int fd, long waitSeconds, const std::atomic<bool>* abandoned) {
+  if (fd < 0) return;
+  // The end goes after the bytes queued; from then on the socket is only
+  // read, until the other side has taken everything (nothing is left
+  // unacknowledged) or has ended.
+  ::shutdown(fd, SHUT_WR);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  char buf[4096];
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    if (abandoned && *abandoned) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    // In short steps, so that a transfer given up is let go at once.
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+    }
+  }
+  ::close(fd);
+}
+
+int FtpDataRelay::CloseSocket(void* data, curl_socket_t fd) {
+  auto* relay = static_cast<FtpDataRelay*>(data);
+  bool isData = false;
+  if (relay) {
+    std::lock_guard<std::mutex> lock(relay->mu_);
+    isData = fd == relay->curlSide_;
+    if (isData) relay->curlSide_ = -1;
+  }
+  if (isData) {
+    CloseWhenSent(fd, relay->waitSeconds_, &relay->abandoned_);
+  } else {
+    ::close(fd);
+  }
+  return 0;
+}
+
 bool FtpDataRelay::Wake() const {
   if (wake_[1] < 0) return false;
   const char c = 1;
@@ -143,18 +191,22 @@ curl_socket_t FtpDataRelay::OpenData(struct curl_sockaddr* address) {
   }
   std::memcpy(&server_, &address->addr, address->addrlen);
   serverLength_ = address->addrlen;
-  curlSide_ = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  if (curlSide_ < 0) {
+  const int curlSide = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (curlSide < 0) {
     CloseFd(listener_);
     return CURL_SOCKET_BAD;
   }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    curlSide_ = curlSide;
+  }
   std::memcpy(&address->addr, &local, length);
   address->addrlen = length;
-  thread_ = std::thread([this] { Run(); });
-  return curlSide_;
+  thread_ = std::thread([this, curlSide] { Run(curlSide); });
+  return curlSide;
 }
 
-void FtpDataRelay::Run() {
+void FtpDataRelay::Run(int curlSide) {
   const int waitMs = static_cast<int>(waitSeconds_ * 1000);
   auto drainWake = [this] {
     char buf[64];
@@ -174,7 +226,7 @@ void FtpDataRelay::Run() {
     socklen_t peerLength = sizeof peer, expectedLength = sizeof expected;
     const int c = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (c < 0) continue;
-    if (::getsockname(curlSide_, reinterpret_cast<sockaddr*>(&expected), &expectedLength) == 0 &&
+    if (::getsockname(curlSide, reinterpret_cast<sockaddr*>(&expected), &expectedLength) == 0 &&
         SameEndpoint(peer, expected)) {
       client = c;
     } else {
@@ -213,7 +265,12 @@ void FtpDataRelay::Run() {
     if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !clientEnded) clientEnded = !ReadInto(client, up);
     if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) && !serverEnded) serverEnded = !ReadInto(server, down);
     if (released_ && !WriteFrom(server, up)) break;
-    if (!WriteFrom(client, down)) break;
+    if (!downShut && !WriteFrom(client, down)) {
+      // libcurl's side is gone: what it sent before still goes on to the
+      // server, and what the server sends from now on is dropped.
+      clientEnded = downShut = true;
+    }
+    if (downShut) down.clear();
     // An end is passed on once what came before it has gone through.
     if (clientEnded && up.empty() && released_ && !upShut) {
       ::shutdown(server, SHUT_WR);

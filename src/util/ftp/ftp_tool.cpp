@@ -103,11 +103,21 @@ std::size_t OnReply(char* data, std::size_t size, std::size_t count, void* out) 
   return size * count;
 }
 
+// A transfer's request and its data connection's relay, for the progress
+// function.
+struct Progress {
+  const Request* request;
+  FtpDataRelay* relay;
+};
+
 // Gives the transfer up once the tool gives up its kind.
 int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* r = static_cast<const Request*>(data);
-  if (r->allGivenUp != St().allGivenUp) return 1;
-  return r->download && r->downloadsGivenUp != St().downloadsGivenUp ? 1 : 0;
+  const auto* p = static_cast<const Progress*>(data);
+  const Request* r = p->request;
+  const bool givenUp = r->allGivenUp != St().allGivenUp ||
+                       (r->download && r->downloadsGivenUp != St().downloadsGivenUp);
+  if (givenUp) p->relay->Abandon();
+  return givenUp ? 1 : 0;
 }
 
 // A download's bytes, up to kMaxDownloadBytes: more ends the transfer with
@@ -155,13 +165,16 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   // SSL_CERT_FILE names, else libcurl's (the system's).
   const char* envCa = std::getenv("SSL_CERT_FILE");
   o.caFile = !r.caFile.empty() ? r.caFile.c_str() : (envCa && *envCa ? envCa : nullptr);
+  // Made before the request and gone after it: libcurl closes the request's
+  // sockets through the relay, the last of them when the request goes.
+  FtpDataRelay relay(kRequestTimeoutSeconds);
   CurlEasy easy = NewHttpRequest(r.url, o);
   if (!easy) return {false, "libcurl cannot make a request", {}};
   CURL* c = easy.get();
-  FtpDataRelay relay(kRequestTimeoutSeconds);
   Control control;
   control.relay = &relay;
   Upload source{upload};
+  Progress progress{&r, &relay};
   curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -179,9 +192,11 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &control);
   curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &FtpDataRelay::OpenSocket);
   curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &relay);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &FtpDataRelay::CloseSocket);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &relay);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &r);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
   if (r.download) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &KeepBytes);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);

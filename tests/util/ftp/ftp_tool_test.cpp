@@ -100,7 +100,8 @@ TEST_F(FtpServer, BytesTravelUnchangedBothWays) {
   // Much more than a socket buffer holds, both ways.
   std::vector<std::uint8_t> big(3 * 1024 * 1024);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>((i * 131) >> 3);
-  ASSERT_TRUE(FTPTool::UploadAsync(Url("big.bin"), big).get().ok);
+  const FTPTool::Result up = FTPTool::UploadAsync(Url("big.bin"), big).get();
+  ASSERT_TRUE(up.ok) << up.message;
   const std::string back = Slurp(dir / "root/big.bin");
   EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.end()), big);
   const FTPTool::Result fetched = FTPTool::Download(Url("notes.txt")).get();
