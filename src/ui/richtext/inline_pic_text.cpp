@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <regex>
 #include <string_view>
 
 #include "assets/asset_bundle_module.h"
@@ -12,18 +11,13 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/text/text_layout.h"
+#include "ui/richtext/quad_tags.h"
 #include "ui/root/ui_manager.h"
 #include "util/strings.h"
 
 namespace ui {
 
 namespace {
-
-// std::regex has no dot-all: the name may span line breaks, hence [\s\S].
-const std::regex& QuadRegex() {
-  static const std::regex re(R"(<quad name=([\s\S]+?) size=(\d*\.?\d+%?) width=(\d*\.?\d+%?) />)");
-  return re;
-}
 
 InlinePicText::PictureRowLookup& RowLookup() {
   static InlinePicText::PictureRowLookup lookup;
@@ -92,17 +86,13 @@ std::vector<engine::Image*> InlinePicText::quadImages() const {
 void InlinePicText::UpdateQuadImages() const {
   m_QuadVertexIndices.clear();
   const std::string& shown = m_DisplayText;
-  // Without the tag's opening there is no match: the regular expression
-  // (whose every search allocates) is not run for a text without pictures.
   if (shown.find("<quad ") == std::string::npos) {
     for (const QuadImage& q : m_QuadImages)
       if (engine::Image* img = q.image.get()) img->SetEnabled(false);
     return;
   }
-  for (auto it = std::sregex_iterator(shown.begin(), shown.end(), QuadRegex()); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    const std::int32_t start =
-        engine::TextLayout::Utf16Length(std::string_view(shown).substr(0, static_cast<std::size_t>(m.position(0))));
+  for (std::optional<QuadTag> tag = FindQuadTag(shown); tag; tag = FindQuadTag(shown, tag->position + tag->length)) {
+    const std::int32_t start = engine::TextLayout::Utf16Length(std::string_view(shown).substr(0, tag->position));
     m_QuadVertexIndices.push_back(4 * start + 3);
     std::erase_if(m_QuadImages, [](const QuadImage& q) { return !q.image; });
     if (m_QuadImages.empty())
@@ -123,9 +113,9 @@ void InlinePicText::UpdateQuadImages() const {
     engine::Image* img = m_QuadImages[slot].image.get();
     // Trimmed once: the name compared is the name asked for, so an
     // unchanged tag is not loaded again at every dirty marking.
-    RequestPicture(slot, std::string(util::Trim(m.str(1))));
+    RequestPicture(slot, std::string(util::Trim(tag->name)));
     float size = 0.0f;
-    if (!ParseSize(m.str(2), size)) size = static_cast<float>(fontSize);
+    if (!ParseSize(std::string(tag->size), size)) size = static_cast<float>(fontSize);
     if (engine::RectTransform* rt = img->rectTransform()) rt->SetSizeDelta({size, size});
     img->SetEnabled(true);
   }

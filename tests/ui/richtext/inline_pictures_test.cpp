@@ -170,6 +170,20 @@ TEST_F(InlinePictures, TagsAndSizes) {
   }
 }
 
+// A notice or a chat line is outside input: a long text after an unclosed
+// tag (which ran the picture tags' old matcher out of stack) shows no
+// picture, and a tag after it still shows one.
+TEST_F(InlinePictures, ALongTextAfterAnUnclosedTagShowsNoPictureAndATagAfterItDoes) {
+  std::string t = "<quad name=";
+  for (int i = 0; i < 40000; ++i) t += "news ";
+  Show(t);
+  EXPECT_TRUE(text->quadVertexIndices().empty());
+  EXPECT_EQ(text->displayText(), t);
+  Show(t + "<quad name=icon_a size=30 width=1 />");
+  ASSERT_EQ(text->quadVertexIndices().size(), 1u);
+  EXPECT_EQ(Size(text->quadImages()[0]), Vector2(30, 30));
+}
+
 TEST_F(InlinePictures, ANameIsTrimmedOnceAndLoadedFromItsOwnRow) {
   Show("<quad name= head_1  size=30 width=1 />");
   text->SetVerticesDirty();
