@@ -42,6 +42,9 @@ class Reference {
     if (!v || at_ != tokens_.size()) return std::nullopt;
     return v;
   }
+  // Whether the text nests brackets or powers deeper than the reference
+  // follows (its descent would run out of stack); it then has no say.
+  bool tooDeep() const { return tooDeep_; }
 
  private:
   static bool Operand(char c) { return (c >= '0' && c <= '9') || c == '.' || (c >= 'a' && c <= 'z'); }
@@ -76,15 +79,27 @@ class Reference {
     }
     return left;
   }
+  // One level deeper for the life of the object.
+  struct Deeper {
+    Reference& r;
+    explicit Deeper(Reference& ref) : r(ref) {
+      if (++r.depth_ > kMaxDepth) r.tooDeep_ = true;
+    }
+    ~Deeper() { --r.depth_; }
+  };
   std::optional<double> Power() {
     const auto base = Primary();
     if (!base || !Next('^')) return base;
+    const Deeper deeper(*this);
+    if (tooDeep_) return std::nullopt;
     const auto exponent = Power();
     if (!exponent) return std::nullopt;
     return std::pow(*base, *exponent);
   }
   std::optional<double> Primary() {
     if (Next('(')) {
+      const Deeper deeper(*this);
+      if (tooDeep_) return std::nullopt;
       const auto inner = Sum();
       if (!inner || !Next(')')) return std::nullopt;
       return inner;
@@ -106,8 +121,11 @@ class Reference {
     return value;
   }
 
+  static constexpr int kMaxDepth = 200;
   std::vector<std::string> tokens_;
   std::size_t at_ = 0;
+  int depth_ = 0;
+  bool tooDeep_ = false;
 };
 
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -122,7 +140,9 @@ ZQ_FUZZ_TARGET(expression) {
   } catch (const std::invalid_argument&) {
   } catch (const std::domain_error&) {
   }
-  const std::optional<double> expected = Reference(text).Value();
+  Reference reference(text);
+  const std::optional<double> expected = reference.Value();
+  if (reference.tooDeep()) return 0;
   zq_fuzz::Expect(got.has_value() == expected.has_value(), "the evaluator and the reference agree on the text");
   if (got) zq_fuzz::Expect(Same(*got, *expected), "the evaluator and the reference give the same value");
   (void)util::ExpressionEvaluator::IsExpression(text);
