@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "util/strings.h"
@@ -11,6 +12,12 @@
 namespace sdk {
 namespace {
 std::int32_t g_counter = 0;
+
+// How deep a text from the native side may nest its arrays and objects:
+// the SDKs send flat records, and a value is turned back into text by a
+// writer that goes one call deeper per level (a hundred thousand levels
+// ran the stack out).
+constexpr int kMaxDepth = 64;
 }  // namespace
 
 VaskBaseData::VaskBaseData() : map_(Map::object()) {
@@ -88,7 +95,11 @@ std::string VaskBaseData::DataToString() const {
 void VaskBaseData::StringToData(const std::optional<std::string>& text) {
   Ensure().clear();
   const std::string& t = text && !text->empty() ? *text : std::string("{}");
-  Map parsed = Map::parse(t);
+  Map parsed = Map::parse(t, [](int depth, Map::parse_event_t, Map&) {
+    if (depth > kMaxDepth)
+      throw std::invalid_argument("the text nests deeper than " + std::to_string(kMaxDepth) + " levels");
+    return true;
+  });
   if (parsed.is_null()) {
     engine::Debug::LogError("Json.Deserialize出错，得到null，请检查配置格式！！");
     map_.reset();

@@ -154,6 +154,20 @@ TEST_F(Bridge, CallbacksThatDoNotDecodeChangeNothingAndUnknownOnesAreLogged) {
   EXPECT_TRUE(log.Contains("OnVaskSDKEvent--->eventType:7eventStr:{\"result_code\":100}"));
 }
 
+// A value nested a hundred thousand levels deep ran the stack out when it
+// was turned back into text (the initialisation keeps the app id as text).
+TEST_F(Bridge, ACallbackNestedTooDeepIsNotAppliedAndAFlatOneStillIs) {
+  engine::LogCapture log;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  Send("NotifyInitFinish", R"({"result_code":0,"app_id":)" + deep + "}");
+  Frame();
+  EXPECT_TRUE(log.Contains("NotifyInitFinish was not applied: the text nests deeper than 64 levels"));
+  EXPECT_EQ(SDKManager::platformConfig.GetData(VaskSDKMgr::AttrName::APP_ID), "");
+  Send("NotifyInitFinish", R"({"result_code":0,"app_id":[[1,2],{"k":[3]}]})");
+  Frame();
+  EXPECT_EQ(SDKManager::platformConfig.GetData(VaskSDKMgr::AttrName::APP_ID), R"([[1,2],{"k":[3]}])");
+}
+
 TEST_F(Bridge, AFailedActivityReadIsRetriedOnTheNextCall) {
   NativeSdkStandIn::ActivityReady = false;
   EXPECT_THROW(VaskSDKMgr::Inst().Login(), std::runtime_error);
