@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <zip.h>
 #include <nettle/md5.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -356,6 +357,33 @@ void BM_RawNettleMd5OnTheSameFile(benchmark::State& state) {
 }
 BENCHMARK(BM_RawNettleMd5OnTheSameFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// The library the client's digest calls: 1 MiB reads fed to OpenSSL's MD5.
+void BM_RawOpenSslMd5OnTheSameFile(benchmark::State& state) {
+  const fs::path& f = BigFile();
+  std::vector<std::uint8_t> buf(1 << 20);
+  EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  for (auto _ : bench::Counted(state)) {
+    std::FILE* in = std::fopen(f.c_str(), "rb");
+    if (!in) {
+      state.SkipWithError("cannot open the file");
+      break;
+    }
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex2(ctx, md, nullptr);
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), in)) > 0) EVP_DigestUpdate(ctx, buf.data(), n);
+    std::fclose(in);
+    unsigned char digest[16];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx, digest, &len);
+    EVP_MD_CTX_free(ctx);
+    benchmark::DoNotOptimize(digest);
+  }
+  EVP_MD_free(md);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(f)));
+}
+BENCHMARK(BM_RawOpenSslMd5OnTheSameFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 void BM_Md5sumToolOnTheSameFile(benchmark::State& state) {
   const fs::path& f = BigFile();
   std::string cmd = "md5sum '" + f.string() + "' > /dev/null";
@@ -546,6 +574,7 @@ void BM_RawLibdeflateInflateOfTheSameEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_RawLibdeflateInflateOfTheSameEntries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+ZQ_BENCH_RATIO(BM_Md5Of100MBFile/process_time/real_time, BM_RawOpenSslMd5OnTheSameFile/process_time/real_time);
 ZQ_BENCH_RATIO(BM_PatchedBundleLoadAndReadEveryAsset/real_time, BM_RawLibdeflateInflateOfTheSameEntries/real_time);
 ZQ_BENCH_RATIO(BM_DownloadThroughputTenInFlight/real_time, BM_RawCurlMultiTenInFlight/real_time);
 

@@ -1,21 +1,51 @@
 #include "util/md5.h"
 
+#include <openssl/evp.h>
+
 #include <cstdio>
+#include <new>
 #include <vector>
 
 namespace util {
 
-Md5::Md5() { md5_init(&ctx_); }
+namespace {
+
+// Fetched once: a fetch per context would look the algorithm up in the
+// provider tables every time.
+const EVP_MD* Algorithm() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  return md;
+}
+
+void Start(EVP_MD_CTX* ctx) {
+  if (!Algorithm() || EVP_DigestInit_ex2(ctx, Algorithm(), nullptr) != 1) throw std::bad_alloc();
+}
+
+}  // namespace
+
+Md5::Md5() : ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_) throw std::bad_alloc();
+  try {
+    Start(ctx_);
+  } catch (...) {
+    EVP_MD_CTX_free(ctx_);
+    throw;
+  }
+}
+
+Md5::~Md5() { EVP_MD_CTX_free(ctx_); }
 
 void Md5::Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
 
 void Md5::Update(const void* data, std::size_t size) {
-  md5_update(&ctx_, size, static_cast<const std::uint8_t*>(data));
+  EVP_DigestUpdate(ctx_, data, size);
 }
 
 std::string Md5::HexDigest() {
-  std::uint8_t d[MD5_DIGEST_SIZE];
-  md5_digest(&ctx_, sizeof d, d);  // also resets the context
+  unsigned char d[16];
+  unsigned int n = 0;
+  EVP_DigestFinal_ex(ctx_, d, &n);
+  Start(ctx_);
   static const char* k = "0123456789abcdef";
   std::string s(2 * sizeof d, '0');
   for (std::size_t i = 0; i < sizeof d; ++i) {
