@@ -266,6 +266,19 @@ int Loader(lua_State* L) {
   return r;
 }
 
+// A searcher of the runtime that reads files from disk (the search path,
+// native libraries). A state with a file loader reads every script through
+// it: a file left in a folder on the search path (the writable data folder
+// among them) is never run, whatever package.path or package.cpath say.
+int DiskSearcher(lua_State* L) {
+  State* s = State::From(L);
+  if (s && s->file_loader()) return 0;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
 const char kResolveKey = 0;
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& p) {
@@ -363,9 +376,12 @@ void State::InstallLoader() {
   lua_pushstring(L, "");
   lua_setfield(L, -2, "cpath");
   lua_getfield(L, -1, "loaders");
+  // preload, the file loader, then the runtime's own searchers of files on
+  // disk, each asked only while the state has no file loader.
   const int n = static_cast<int>(lua_objlen(L, -1));
   for (int i = n; i >= 2; --i) {
     lua_rawgeti(L, -1, i);
+    lua_pushcclosure(L, &DiskSearcher, 1);
     lua_rawseti(L, -2, i + 1);
   }
   lua_pushcfunction(L, &Loader);

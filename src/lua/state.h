@@ -46,7 +46,9 @@ class State {
   // Appends a folder to the search path of DoFile and require.
   void AddSearchPath(const std::string& dir);
   const std::vector<std::string>& search_paths() const { return search_paths_; }
-  // Installed ahead of the search path in package.loaders.
+  // Installed ahead of the search path in package.loaders. Once one is set,
+  // DoFile and require read scripts through it alone: nothing is read from
+  // the search path's folders or loaded as a native library from disk.
   void SetFileLoader(FileLoader loader) { loader_ = std::move(loader); }
   const FileLoader& file_loader() const { return loader_; }
 

@@ -2,6 +2,11 @@
 // calls into the state by name.
 #include "script/lua_manager.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/application.h"
 #include "script/util.h"
 #include "script_fixture.h"
@@ -75,6 +80,38 @@ TEST_F(ScriptFixture, RefusedScriptNames) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "can't read skill_s: invalid client file"));
   EXPECT_TRUE(manager_->RunFile("Logic/Battle_GSX"));
   EXPECT_TRUE(S().GetGlobal("OTHER_RAN").AsBool());
+}
+
+// The search path names the writable data folder's "lua"; a file someone
+// left there is not a script of the client's.
+TEST_F(ScriptFixture, RequireReadsNoFileLeftInTheSearchPath) {
+  const std::filesystem::path persistent =
+      std::filesystem::temp_directory_path() / ("zq_loose_require_" + std::to_string(::getpid()));
+  engine::Application::SetPersistentDataPath(persistent.string());
+  files_["Bundled"] = "BUNDLED_RAN = true return 5";
+  Start();
+  const std::filesystem::path folder = script::Util::DataPath() + "lua";
+  ASSERT_EQ(S().search_paths().back(), folder.string());
+  std::filesystem::create_directories(folder / "sub");
+  std::ofstream(folder / "Loose.lua") << "LOOSE_RAN = true return 7";
+  std::ofstream(folder / "sub" / "init.lua") << "LOOSE_RAN = true return 8";
+  std::ofstream(folder / "Bundled.lua") << "LOOSE_RAN = true return 9";
+
+  engine::LogCapture log;
+  EXPECT_FALSE(Run("require 'Loose'"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "no script 'Loose' from the file loader"));
+  EXPECT_FALSE(Run("require 'sub'"));
+  // Pointing the paths elsewhere from a script changes nothing.
+  EXPECT_FALSE(Run("package.path = '" + folder.string() + "/?.lua' package.cpath = '" + folder.string() +
+                   "/?.so' require 'Loose'"));
+  EXPECT_TRUE(S().GetGlobal("LOOSE_RAN").IsNil());
+  // The bundle's script wins over a loose file of its name, as before.
+  EXPECT_TRUE(Run("BUNDLED_VALUE = require 'Bundled'"));
+  EXPECT_EQ(Num("BUNDLED_VALUE"), 5);
+  EXPECT_TRUE(S().GetGlobal("LOOSE_RAN").IsNil());
+
+  std::filesystem::remove_all(persistent);
+  engine::Application::ResetForTests();
 }
 
 TEST_F(ScriptFixture, LooseFallbackOnlyWhenAsked) {
