@@ -162,7 +162,10 @@ void BindAssets(lua::State& s) {
       .Method("GetConfigVariantName", [](RM&) { return RM::GetConfigVariantName(); })
       .Method("GetResourceSaveVersion", [](RM&) { return RM::GetResourceSaveVersion(); })
       .Method("GetResourceSaveLastVersion", [](RM&) { return RM::GetResourceSaveLastVersion(); });
+  // Its base is named so that the manager the facade hands out (as an
+  // engine object) reaches scripts as this class with its methods.
   s.BindClass<DownloadManager>("ClientFramework.DownloadManager")
+      .Base<core::Manager>()
       .Method("HttpDownload",
               [](DownloadManager& d, const std::string& base, const std::string& path, const LuaFunction& fn,
                  int hint) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "devtools/fileserver.h"
 #include "support/ftps_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -254,6 +255,24 @@ TEST(ClientProbe, UploadsToAnFtpServerWithTlsAndKeepsTheContentOutOfTheLog) {
     if (!e.is_regular_file()) continue;
     EXPECT_EQ(TempDirRead(e.path()).find("very private"), std::string::npos) << e.path();
   }
+}
+
+// The script download service as scripts reach it: the manager the helper
+// hands out has the service's methods, and a text comes back to the script.
+TEST(ClientProbe, TheScriptDownloadServiceFetchesATextForAScript) {
+  TempDir tmp;
+  tmp.Write("srv/notice.txt", "today's notice");
+  devtools::FileServer server(tmp.path() / "srv");
+  ASSERT_GT(server.Start(), 0);
+  tmp.Write("p.lua", "local dm = ClientFramework.LuaHelper.GetDownloadManager()\n"
+                     "print('id', dm:HttpDownload('" + server.BaseUrl() + "', 'notice.txt', function(text)\n"
+                     "  print('text', text)\n"
+                     "end, 0))\n");
+  ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "3000"});
+  server.Stop();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "id\t1"), 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "text\ttoday's notice"), 0) << r.err;
 }
 
 }  // namespace
