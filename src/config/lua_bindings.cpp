@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr double kExactDouble = 9007199254740992.0;  // 2^53
+constexpr std::int64_t kExactInteger = std::int64_t{1} << 53;
 
 // JSON values become plain script values and tables; integers beyond 2^53
 // travel boxed.
@@ -26,13 +27,14 @@ void PushJson(lua_State* L, const Value& v, int depth = 0) {
       return;
     case Value::value_t::number_integer: {
       const auto i = v.get<std::int64_t>();
-      if (std::fabs(static_cast<double>(i)) <= kExactDouble) lua_pushnumber(L, static_cast<double>(i));
+      // Compared as integers: 2^53 + 1 turned into a double first reads as 2^53.
+      if (i >= -kExactInteger && i <= kExactInteger) lua_pushnumber(L, static_cast<double>(i));
       else lua::Value(i).Push(L);
       return;
     }
     case Value::value_t::number_unsigned: {
       const auto u = v.get<std::uint64_t>();
-      if (static_cast<double>(u) <= kExactDouble) lua_pushnumber(L, static_cast<double>(u));
+      if (u <= static_cast<std::uint64_t>(kExactInteger)) lua_pushnumber(L, static_cast<double>(u));
       else lua::Value(u).Push(L);
       return;
     }
@@ -137,7 +139,8 @@ Value FromStack(lua_State* L, int idx, int depth) {
     }
     case LUA_TTABLE:
       return FromTable(L, idx, depth);
-    case LUA_TUSERDATA: {
+    case lua::kCData: {
+      // A boxed 64-bit integer (a number past 2^53) keeps its exact value.
       const lua::Value v = lua::Value::FromStack(L, idx);
       if (v.kind() == lua::Value::Kind::Int64) return Value(v.AsInt64());
       if (v.kind() == lua::Value::Kind::UInt64) return Value(static_cast<std::uint64_t>(v.AsInt64()));

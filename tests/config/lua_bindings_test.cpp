@@ -113,6 +113,22 @@ TEST_F(Bindings, TypedPrefsAndDailyFlag) {
   EXPECT_EQ(Str("DailyFlag.ZeroClickRemained"), std::to_string(23 * 3600));
 }
 
+// Numbers past 2^53 reach scripts as boxed 64-bit integers (a saved tick
+// among them); they are stored exactly, not as null.
+TEST_F(Bindings, TypedPrefsKeepBoxedIntegersExactly) {
+  Run("TypedPrefs.Set('boxed', 9007199254740993LL)");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("boxed"), "9007199254740993");
+  Run("TypedPrefs.Set('unsigned', 18446744073709551615ULL)");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("unsigned"), "18446744073709551615");
+  Run("TypedPrefs.Set('rec', {id = -9007199254740993LL, n = 1})");
+  EXPECT_EQ(nlohmann::json::parse(engine::PlayerPrefs::GetString("rec")),
+            nlohmann::json::parse(R"({"id":-9007199254740993,"n":1})"));
+  // What Get gives back is stored again unchanged.
+  Run("TypedPrefs.Set('copy', TypedPrefs.Get('boxed'))");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("copy"), "9007199254740993");
+  EXPECT_EQ(Str("TypedPrefs.Get('copy') == 9007199254740993LL"), "true");
+}
+
 TEST_F(Bindings, LanguageService) {
   engine::LogCapture log;
   EXPECT_EQ(Str("LanguageService.Instance:GetFromFile(TextType.HINT, 1)"), "A");
