@@ -1,5 +1,6 @@
 #include "effects/blur/blur_shot_manager.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "assets/resource_manager.h"
@@ -41,8 +42,9 @@ void BlurShotManager::Lua_Snapshot(int downSampleNum, float spread, int iteratio
 }
 
 void BlurShotManager::CaptureShot() {
-  // A side that the shift would leave at no pixel keeps one.
-  const int shift = std::max(0, Options.DownSampleNum);
+  // A side that the shift would leave at no pixel keeps one. The shift
+  // stops at 31: a shift past an int's bits is no number at all.
+  const int shift = std::clamp(Options.DownSampleNum, 0, 31);
   const int w = std::max(1, engine::Screen::width() >> shift), h = std::max(1, engine::Screen::height() >> shift);
   ReleaseShotTexture();
   shotTexture_ = std::make_shared<engine::RenderTexture>(w, h, 16, engine::RenderTextureFormat::ARGB32, "BlurShot");

@@ -41,7 +41,9 @@ class BlurShotTest : public ::testing::Test {
 TEST_F(BlurShotTest, ShotSizes) {
   struct Row {
     int w, h, down, wantW, wantH;
-  } rows[] = {{1920, 1080, 2, 480, 270}, {1920, 1080, 1, 960, 540}, {2340, 1080, 3, 292, 135}, {1334, 750, 0, 1334, 750}};
+  } rows[] = {{1920, 1080, 2, 480, 270}, {1920, 1080, 1, 960, 540}, {2340, 1080, 3, 292, 135}, {1334, 750, 0, 1334, 750},
+              // A side the shift leaves at no pixel keeps one, also past the bits of a size.
+              {1920, 1080, 11, 1, 1}, {1920, 1080, 40, 1, 1}, {1920, 1080, 1000, 1, 1}, {1920, 1080, -2, 1920, 1080}};
   for (const Row& r : rows) {
     engine::Screen::SetResolution(r.w, r.h);
     BlurShotManager::Lua_Snapshot(r.down, 0.0f, 1);
