@@ -117,6 +117,9 @@ void BindEngine(lua::State& s) {
       .Property("size", [](engine::Scrollbar& b) { return b.size(); }, [](engine::Scrollbar& b, float v) { b.set_size(v); })
       .Property("value", [](engine::Scrollbar& b) { return b.value(); },
                 [](engine::Scrollbar& b, float v) { b.set_value(v); });
+  // Named so that a scroll view's subclasses pass where a scroll view is
+  // asked for (a layout's scroll field).
+  s.BindClass<engine::ScrollRect>("ScrollRect").Base<engine::Behaviour>();
   s.BindClass<engine::Slider>("Slider")
       .Base<engine::Behaviour>()
       .Property("value", [](engine::Slider& t) { return t.value(); },

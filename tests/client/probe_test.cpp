@@ -275,4 +275,22 @@ TEST(ClientProbe, TheScriptDownloadServiceFetchesATextForAScript) {
   EXPECT_GE(IndexOf(r.out, "text\ttoday's notice"), 0) << r.err;
 }
 
+// A layout's scroll field takes the list's own scroll view from a script.
+TEST(ClientProbe, AScrollViewLayoutTakesTheListsScrollView) {
+  TempDir tmp;
+  tmp.Write("p.lua",
+            "local rm = ClientFramework.LuaHelper.GetResManager()\n"
+            "local w = GameObject.Instantiate(rm:LoadPrefabFromResource('UIPrefab/UI_WarpList'),\n"
+            "                                 GameObject.Find('UICanvas').transform)\n"
+            "local sr = w:GetComponent('ReScrollRect')\n"
+            "local l = w:AddComponent('ScrollViewLayout')\n"
+            "print('before', l.scroll == nil)\n"
+            "l.scroll = sr\n"
+            "print('after', l.scroll == sr, l.scroll.enabled)\n");
+  ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "before\ttrue"), 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "after\ttrue\ttrue"), 0) << r.err;
+}
+
 }  // namespace

@@ -48,7 +48,7 @@ void BindScrollRect(lua::State& s) {
   using R = ReScrollRect;
   auto wrap = [](lua::LuaFunction fn) { return fn; };
   s.BindClass<R>("ReScrollRect")
-      .Base<engine::Behaviour>()
+      .Base<engine::ScrollRect>()
       .Method("OnBeginDrag", [](R& r, engine::PointerEventData* e) { if (e) r.OnBeginDrag(*e); })
       .Method("OnDrag", [](R& r, engine::PointerEventData* e) { if (e) r.OnDrag(*e); })
       .Method("OnEndDrag", [](R& r, engine::PointerEventData* e) { if (e) r.OnEndDrag(*e); })
