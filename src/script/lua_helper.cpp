@@ -1,6 +1,8 @@
 #include "script/lua_helper.h"
 
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "core/facade.h"
 #include "core/game_manager.h"
@@ -158,13 +160,34 @@ bool LuaHelper::IsIOSSPMode() {
 }
 void LuaHelper::ShowLogForGM() { lua::NoteStubCall("ClientFramework.LuaHelper.ShowLogForGM"); }
 
+namespace {
+
+// Calls a script's function with one text, as a call from that script would:
+// an error it raises is not logged here but raised again (by the binding) in
+// the script that called the facade, with the function's own message.
+void CallPassingErrorsOn(const lua::LuaFunction& fn, const std::string& text) {
+  lua_State* L = fn.state();
+  if (!L) return;
+  const int base = lua_gettop(L);
+  fn.Push(L);
+  lua_pushlstring(L, text.data(), text.size());
+  if (lua_pcall(L, 1, 0, 0) == 0) return;
+  std::size_t n = 0;
+  const char* m = lua_tolstring(L, -1, &n);
+  std::string message = m ? std::string(m, n) : std::string("(error object is not a string)");
+  lua_settop(L, base);
+  throw std::runtime_error(message);
+}
+
+}  // namespace
+
 void LuaHelper::OnCallLuaFunc(const std::string& bytes, const lua::LuaFunction& fn) {
-  if (fn.IsAlive()) fn.Invoke<void>(bytes);
+  if (fn.IsAlive()) CallPassingErrorsOn(fn, bytes);
   engine::Debug::LogWarning("OnCallLuaFunc length:>>" + std::to_string(bytes.size()));
 }
 
 void LuaHelper::OnJsonCallFunc(const std::string& text, const lua::LuaFunction& fn) {
-  if (fn.IsAlive()) fn.Invoke<void>(text);
+  if (fn.IsAlive()) CallPassingErrorsOn(fn, text);
 }
 
 }  // namespace script

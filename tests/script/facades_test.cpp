@@ -120,6 +120,28 @@ TEST_F(ScriptFixture, HelperTimePointsAndForwards) {
   script::GetUpperLayers() = script::UpperLayers{};
 }
 
+// The byte and JSON callbacks call the script's function; an error it
+// raises reaches the script that called the facade, not only the log.
+TEST_F(ScriptFixture, HelperCallbacksPassTheFunctionsErrorsToTheCaller) {
+  Start();
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("local H = ClientFramework.LuaHelper\n"
+                  "H.OnCallLuaFunc('ab\\0c', function(b) GOT = #b end)\n"
+                  "OK1, ERR1 = pcall(H.OnCallLuaFunc, 'abc', function(b) error('inner ' .. #b) end)\n"
+                  "OK2, ERR2 = pcall(H.OnJsonCallFunc, '{}', function(t) error('json ' .. t) end)\n"
+                  "H.OnJsonCallFunc('[1]', function(t) JSON = t end)\n"));
+  EXPECT_EQ(Num("GOT"), 4);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "OnCallLuaFunc length:>>4"));
+  EXPECT_FALSE(S().GetGlobal("OK1").AsBool());
+  EXPECT_NE(Str("ERR1").find("inner 3"), std::string::npos) << Str("ERR1");
+  EXPECT_FALSE(log.Contains(engine::LogType::Warning, "OnCallLuaFunc length:>>3"));
+  EXPECT_FALSE(S().GetGlobal("OK2").AsBool());
+  EXPECT_NE(Str("ERR2").find("json {}"), std::string::npos) << Str("ERR2");
+  EXPECT_EQ(Str("JSON"), "[1]");
+  // The errors went to their callers, which caught them: nothing was logged as one.
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "inner 3"));
+}
+
 // The helper's SDK forwards that have no effect yet say so once per process
 // (so a script's author can tell), and the calls still succeed.
 TEST_F(ScriptFixture, HelperStubsSayOnceThatTheyDidNothing) {
