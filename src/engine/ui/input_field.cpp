@@ -203,18 +203,18 @@ bool InputField::DeleteUnit(int caret, int& s, int& e) const {
 
 void InputField::Backspace() {
   if (readOnly) return;
-  const std::u16string before = text16_;
   if (hasSelection()) {
     DeleteRange(anchor_, focus_);
   } else if (focus_ > 0) {
+    // A closing bracket whose tag has no opening one before it gives no
+    // unit: nothing goes, and the key still counts as an edit.
     int s = 0, e = 0;
     if (BackspaceUnit(focus_, s, e)) DeleteRange(s, e);
+  } else {
+    return;  // at the start with nothing selected: no edit, no event
   }
-  // Only a change is news: a Backspace that removed nothing raises nothing.
-  if (text16_ != before) {
-    SendOnValueChanged();
-    UpdateLabel();
-  }
+  SendOnValueChanged();
+  UpdateLabel();
 }
 
 void InputField::ForwardDelete() {

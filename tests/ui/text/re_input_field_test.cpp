@@ -61,7 +61,7 @@ TEST_F(ReInputFieldTest, BackspaceRemovesBracketedCodesWhole) {
       {"[012]", 2, "", 0, true},         // after its first character: the whole code
       {"[abcd]", 3, "[acd]", 2, true},   // a long code inside: one character
       {"x[a] b]", 7, "x", 1, true},      // from the nearest opening bracket on
-      {"ab]", 3, "ab]", 3, false},       // no opening bracket: nothing, and no event
+      {"ab]", 3, "ab]", 3, true},        // no opening bracket: nothing goes, the event still comes
       {"", 0, "", 0, false},
       {"abc", 0, "abc", 0, false},
       {"a\xF0\x9F\x98\x80", 3, "a", 1, true},  // a surrogate pair whole
