@@ -65,9 +65,9 @@ void BindMapCamera(lua::State& s) {
         m.MoveCameraOffset(offset, duration, {});
       })
       .Method("InitSceneBound", [](M& m, const std::vector<float>& points) { m.InitSceneBound(points); })
-      .Property("OnTapAction", [](M&) { return std::optional<lua::LuaFunction>{}; },
+      .Property("OnTapAction", [](M& m) { return ScriptOf(m.OnTapAction); },
                 [](M& m, Fn f) { m.OnTapAction = FromScript<engine::GameObject*>(std::move(f)); })
-      .Property("OnPanAction", [](M&) { return std::optional<lua::LuaFunction>{}; },
+      .Property("OnPanAction", [](M& m) { return ScriptOf(m.OnPanAction); },
                 [](M& m, Fn f) { m.OnPanAction = FromScript<float, float>(std::move(f)); });
 }
 

@@ -330,6 +330,19 @@ TEST_F(MapCameraTest, ScriptsDriveTheControllerThroughTheMapSceneControl) {
   Drag({600, 400}, {100, 0}, 2);
   ASSERT_TRUE(Lua("TAP_LOG = table.concat(TAPS, ',')"));
   EXPECT_EQ(Global("TAP_LOG").AsString(), "Tower,none");
+  // The controller's actions read back as the functions a script set, so a
+  // script can keep one and chain it; cleared, they read nil.
+  ASSERT_TRUE(Lua(R"(
+    local onTap, onPan = function() end, function() end
+    CTRL.OnTapAction = onTap
+    CTRL.OnPanAction = onPan
+    SAME_TAP, SAME_PAN = CTRL.OnTapAction == onTap, CTRL.OnPanAction == onPan
+    CTRL.OnTapAction = nil
+    TAP_CLEARED = CTRL.OnTapAction == nil
+  )")) << "the script failed";
+  EXPECT_TRUE(Global("SAME_TAP").AsBool());
+  EXPECT_TRUE(Global("SAME_PAN").AsBool());
+  EXPECT_TRUE(Global("TAP_CLEARED").AsBool());
   EXPECT_EQ(Global("PANS").AsNumber(), 2.0);
   EXPECT_NEAR(Global("PAN_X").AsNumber(), -0.8, 1e-5);
   ASSERT_TRUE(Lua(R"(
