@@ -5,6 +5,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "net/net_host.h"
 #include "net/packet_handler.h"
 #include "net/packet_serializer.h"
 #include "net/tcp_client_connector.h"
@@ -209,6 +210,7 @@ bool SplitAddress(const std::string& entry, std::string& host, int& port) {
 
 engine::Routine Net::Connect() {
   if (!tcpClient_) co_return;
+  NetHost::EnsureAgain();
   tcpClient_->SetKey(config_.sessionKey);
   TcpClientConnector connector(tcpClient_);
   co_await connector.Connect();
