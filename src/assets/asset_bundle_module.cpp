@@ -523,7 +523,8 @@ bool AssetBundleModule::DependenciesLoaded(const std::string& name) {
   for (std::size_t i = 0; i < depWalk_.size(); ++i) visit(*depWalk_[i]);
   for (const std::string* d : depWalk_) {
     RemapVariantNameInto(*d, depName_);
-    if (!LoadedBundles.count(depName_)) return false;
+    // An empty name is no bundle: its load left it out, and so does this.
+    if (!depName_.empty() && !LoadedBundles.count(depName_)) return false;
   }
   return true;
 }
@@ -640,8 +641,14 @@ void AssetBundleModule::RequestBundleLoad(const std::string& name, const std::st
     if (cb) cb(rec.get());
     return;
   }
-  LoadDependencies(name);
-  BundleLoadRequests.emplace_back(name, std::make_shared<AssetBundleLoadRequest>(name, holder, type, cb));
+  const std::vector<std::string> skipped = LoadDependencies(name);
+  auto req = std::make_shared<AssetBundleLoadRequest>(name, holder, type, cb);
+  if (!skipped.empty()) {
+    std::erase_if(req->Dependeccies, [&](const std::string& d) {
+      return std::find(skipped.begin(), skipped.end(), d) != skipped.end();
+    });
+  }
+  BundleLoadRequests.emplace_back(name, std::move(req));
 }
 
 void AssetBundleModule::LoadBundleAsync(const std::string& name, const std::string& holder, LoadedABType type,
@@ -649,16 +656,35 @@ void AssetBundleModule::LoadBundleAsync(const std::string& name, const std::stri
   RequestBundleLoad(name, holder, type, cb);
 }
 
-void AssetBundleModule::LoadDependencies(const std::string& name) {
-  if (!manifest_) return;
+std::vector<std::string> AssetBundleModule::LoadDependencies(const std::string& name) {
+  std::vector<std::string> skipped;
+  if (!manifest_) return skipped;
+  // A manifest comes from the file server: a bundle that depends, through
+  // others, on itself would otherwise be requested again and again inside
+  // this call until the stack ran out. The edge that closes the cycle is
+  // left out (logged); the bundles on it load.
+  requestingDependencies_.push_back(name);
+  struct Done {
+    std::vector<std::string>& names;
+    ~Done() { names.pop_back(); }
+  } done{requestingDependencies_};
   for (const auto& d : manifest_->GetDirectDependencies(name)) {
     std::string dep = RemapVariantName(d);
     if (dep.empty()) {
       Debug::LogError("[LoadDependencies] there is an empty dependence:" + name);
+      skipped.push_back(dep);
+      continue;
+    }
+    if (std::find(requestingDependencies_.begin(), requestingDependencies_.end(), dep) !=
+        requestingDependencies_.end()) {
+      Debug::LogError("[LoadDependencies] a dependency cycle: " + name + " depends on " + dep +
+                      ", which is loading its own dependencies; that dependence is left out");
+      skipped.push_back(std::move(dep));
       continue;
     }
     RequestBundleLoad(dep, name, LoadedABType::UNLOAD_BY_DEPENDENCES, AssetBundleLoadCallBack());
   }
+  return skipped;
 }
 
 void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const std::string& asset, LoadedABType type,

@@ -179,7 +179,10 @@ class AssetBundleModule {
  private:
   AssetBundleModule() = default;
   void OnManifestBundleLoaded(LoadedAB* ab);
-  void LoadDependencies(const std::string& name);
+  // Requests the bundle's dependencies; returns the names it did not request
+  // (empty ones, and those that lead back to a bundle whose dependencies are
+  // being requested: a cycle), which its load then does not wait for.
+  std::vector<std::string> LoadDependencies(const std::string& name);
   void RequestBundleLoad(const std::string& name, const std::string& holder, LoadedABType type,
                          const AssetBundleLoadCallBack& cb);
   void UpdateDownloads();
@@ -191,6 +194,8 @@ class AssetBundleModule {
   void CheckTableColumns(const std::string& name, const std::optional<std::string>& bytes);
 
   std::map<std::string, std::shared_ptr<LoadedAB>> LoadedBundles;
+  // The bundles whose dependencies are being requested, outermost first.
+  std::vector<std::string> requestingDependencies_;
   // Pending bundle loads in the order they were requested.
   std::vector<std::pair<std::string, std::shared_ptr<AssetBundleLoadRequest>>> BundleLoadRequests;
   std::map<std::string, std::shared_ptr<AssetLoad>> AssetLoads;

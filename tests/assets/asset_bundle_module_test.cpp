@@ -309,6 +309,42 @@ TEST_F(AssetBundleModuleTest, MissingBundleFileIsAFailedLoadNotACrash) {
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[UpdateAssetBundleLoad]bundle failed to load:gone"));
 }
 
+// The manifest comes from the file server. A bundle that depends on itself,
+// two that depend on each other, and an empty dependency name: each is
+// logged, the edge left out, and every bundle loads (a cycle used to recurse
+// until the stack ran out; an empty name failed its bundle).
+TEST_F(AssetBundleModuleTest, DependencyCyclesAndEmptyNamesAreLeftOutAndTheBundlesLoad) {
+  Pack({{"self", {"self"}, {{"self", "template"}}},
+        {"hero", {"traveler"}, {{"hero", "template"}}},
+        {"traveler", {"hero"}, {}},
+        {"door", {"", "leaf"}, {{"door", "template"}}},
+        {"leaf", {}, {}}});
+  bool gc = true;  // released bundles go at once
+  TestScenes scenes(gc);
+  GetUpperLayers().scenes = &scenes;
+  auto& m = Init();
+  std::vector<std::string> got;
+  for (const char* name : {"self", "hero", "door"})
+    m.LoadPrefabAsync(name, [&, name](const AssetPtr& a) { got.push_back(std::string(name) + (a ? ":ok" : ":none")); },
+                      "");
+  Settle();
+  EXPECT_EQ(got, (std::vector<std::string>{"self:ok", "hero:ok", "door:ok"}));
+  EXPECT_FALSE(m.IsLoadingAB());
+  ASSERT_TRUE(Rec("traveler") && Rec("leaf"));
+  EXPECT_EQ(Rec("traveler")->dependenciesBy(), std::vector<std::string>{"hero"});
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadDependencies] a dependency cycle: self depends on self"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadDependencies] a dependency cycle: traveler depends on hero"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadDependencies] there is an empty dependence:door"));
+  EXPECT_FALSE(log_.Contains(engine::LogType::Error, "bundle failed to load"));
+  // Released, the bundles on the cycle go as well.
+  m.ReleaseResource("hero", "");
+  m.ReleaseResource("self", "");
+  m.ReleaseResource("door", "");
+  std::string left;
+  for (const auto& [name, rec] : m.loadedBundles()) left += name + " ";
+  EXPECT_EQ(left, "");
+}
+
 TEST_F(AssetBundleModuleTest, LoadFinishListenerRunsOnceWhenTheLastLoadEnds) {
   Pack({{"a", {}, {{"a", "template"}}}});
   auto& m = Init();
