@@ -212,8 +212,14 @@ bool ReadVec3(const nlohmann::json& n, const char* key, Vector3& out, const std:
 
 const char* const kRectKeys[] = {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"};
 
+// How deep a template's objects may nest. Templates come from bundles the
+// file server sends; each level is a call of BuildNode (and of the copy and
+// lifecycle walks after it), so a template nested some tens of thousands
+// deep would run the stack out. Real ones stay far below this.
+constexpr int kMaxTemplateDepth = 256;
+
 GameObject* BuildNode(const nlohmann::json& node, Transform* parent, bool parentRect,
-                      std::vector<GameObject*>& built) {
+                      std::vector<GameObject*>& built, int depth = 1) {
   std::string name = "GameObject";
   if (auto it = node.find("name"); it != node.end() && it->is_string()) name = it->get<std::string>();
   bool rect = parentRect;
@@ -281,13 +287,16 @@ GameObject* BuildNode(const nlohmann::json& node, Transform* parent, bool parent
   if (auto it = node.find("children"); it != node.end()) {
     if (!it->is_array()) {
       Debug::LogWarning("Template object '" + name + "': \"children\" must be an array");
+    } else if (depth >= kMaxTemplateDepth && !it->empty()) {
+      Debug::LogError("Template object '" + name + "': its children are nested deeper than " +
+                      std::to_string(kMaxTemplateDepth) + " levels and are left out");
     } else {
       for (const auto& child : *it) {
         if (!child.is_object()) {
           Debug::LogWarning("Template object '" + name + "': a child that is not an object is skipped");
           continue;
         }
-        BuildNode(child, t, rect, built);
+        BuildNode(child, t, rect, built, depth + 1);
       }
     }
   }

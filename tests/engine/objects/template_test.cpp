@@ -136,6 +136,42 @@ TEST_F(TemplateTest, BrokenTemplatesAreErrorLinesNotCrashes) {
   EXPECT_GE(cap.Count(LogType::Warning), 4u);
 }
 
+// A bundle's template nested 20,000 objects deep (12 KB once deflated) ran
+// the stack out while it was built; it is built down to the depth limit, the
+// rest left out with an error, and it can be copied and destroyed.
+TEST_F(TemplateTest, ATemplateNestedTooDeepIsCutAtTheLimitNotACrash) {
+  constexpr int kDepth = 20000;
+  std::string text;
+  for (int i = 0; i < kDepth; ++i) text += R"({"name":"n","children":[)";
+  text += "{}";
+  for (int i = 0; i < kDepth; ++i) text += "]}";
+  auto tpl = Template::Parse(text, "deep.json");
+  ASSERT_TRUE(tpl);
+  LogCapture cap;
+  GameObject* go = Object::Instantiate(*tpl);
+  ASSERT_NE(go, nullptr);
+  int depth = 1;
+  for (Transform* t = go->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
+  EXPECT_EQ(depth, 256);
+  EXPECT_TRUE(cap.Contains(LogType::Error, "nested deeper than 256 levels"));
+  GameObject* copy = Object::Instantiate(go);
+  ASSERT_NE(copy, nullptr);
+  Object::DestroyImmediate(copy);
+  Object::DestroyImmediate(go);
+
+  // At the limit itself nothing is left out.
+  std::string fits;
+  for (int i = 1; i < 256; ++i) fits += R"({"children":[)";
+  fits += "{}";
+  for (int i = 1; i < 256; ++i) fits += "]}";
+  cap.Clear();
+  GameObject* whole = Object::Instantiate(*Template::Parse(fits, "fits.json"));
+  depth = 1;
+  for (Transform* t = whole->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
+  EXPECT_EQ(depth, 256);
+  EXPECT_FALSE(cap.Contains(LogType::Error, "nested deeper"));
+}
+
 // A copy of a nested tree names its root once with the suffix (long names
 // too) and keeps every other name and the order of the children at every
 // level; a copy of a copy adds the suffix again.
