@@ -176,7 +176,10 @@ TEST_F(ScriptTimers, CallbacksThatRegisterOrResetWhilePointsFire) {
        {1, 0},
        1},
       {"a pending point registered again fires once", [](ScriptTimer& t) { t.Register(3); }, {1, 2, 3}, 1},
-      {"the fired point registered again fires again", [](ScriptTimer& t) { t.Register(1); }, {1, 2, 3, 1}, 1},
+      // Still pending while its callback runs: a callback that registered
+      // its own point at every call would otherwise fire for ever.
+      {"the firing point registered again from its callback adds nothing", [](ScriptTimer& t) { t.Register(1); },
+       {1, 2, 3}, 1},
       {"a due point and a later one", [](ScriptTimer& t) {
          t.Register(2);
          t.Register(0);
@@ -221,6 +224,23 @@ TEST_F(ScriptTimers, CallbacksThatRegisterOrResetWhilePointsFire) {
     EXPECT_EQ(fired.size(), c.pendingAfter);
     EXPECT_EQ(t.PendingCount(), 0u);
   }
+}
+
+// A callback that registers the point it is called for, every time: it
+// fires once, and the point is gone after the call.
+TEST_F(ScriptTimers, ACallbackRegisteringItsOwnPointEachTimeFiresOnce) {
+  NormalScriptTimer t;
+  int calls = 0;
+  ScriptTimer::RegisterOnTimeCallback([&](std::uint64_t id, bool) {
+    if (++calls > 1000) return;  // the guard the fault needed
+    t.Register(id);
+  });
+  t.Register(4);
+  t.OnUpdate(4);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(t.PendingCount(), 0u);
+  t.OnUpdate(5);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ScriptTimers, ManyPointsFallDueInOneTimerFrame) {

@@ -1,5 +1,6 @@
 #include "core/timers/script_timer.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -44,6 +45,7 @@ bool ScriptTimer::IsPending(std::uint64_t id) const {
 }
 
 std::uint64_t ScriptTimer::Register(std::uint64_t timerFrame) {
+  if (std::find(inCallback_.begin(), inCallback_.end(), timerFrame) != inCallback_.end()) return timerFrame;
   if (indexed_) {
     if (!AddToSet(timerFrame)) return timerFrame;
   } else if (IsPending(timerFrame)) {
@@ -121,12 +123,14 @@ void ScriptTimer::OnUpdate(std::uint64_t frame) {
     if (indexed_) RemoveFromSet(id);
     const OnTimeCallback& cb = Callback();
     if (!cb) continue;
+    inCallback_.push_back(id);
     try {
       cb(id, isScalable_);
     } catch (const std::exception& e) {
       engine::Debug::LogError(std::string("ScriptTimer callback failed for time point ") + std::to_string(id) +
                               ": " + e.what());
     }
+    inCallback_.pop_back();
     if (resets_ != resets) {
       resets = resets_;
       i = static_cast<std::size_t>(-1);  // what is left was registered after the reset

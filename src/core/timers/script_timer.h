@@ -74,6 +74,10 @@ class ScriptTimer : public GameModule {
   // Grows with every Reset, so a firing call sees one made by a callback.
   std::uint64_t resets_ = 0;
   int firing_ = 0;
+  // The points whose callbacks are running (innermost last): each still
+  // counts as pending until its callback returns, so registering it again
+  // from there adds nothing.
+  std::vector<std::uint64_t> inCallback_;
   bool isScalable_;
   std::uint64_t lastStepFrame_ = 0;
   std::int32_t timerFrame_ = 0;
