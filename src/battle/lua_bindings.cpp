@@ -1,5 +1,6 @@
 #include "battle/lua_bindings.h"
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,13 @@ RootType Root(int t) {
   return static_cast<RootType>(t);
 }
 audio::VoiceType Voice(int t) { return static_cast<audio::VoiceType>(t); }
+
+// A timeline's completion set from a script: its function is kept by name,
+// so that the script reads back what it set.
+struct ScriptCompletion {
+  std::shared_ptr<lua::LuaFunction> fn;
+  void operator()() const { fn->Invoke<void>(); }
+};
 
 void BindEnums(lua::State& s) {
   lua::Enum(s.L(), "RootType",
@@ -80,13 +88,19 @@ void BindTimeLine(lua::State& s) {
                 [](T& t, GO* go) { t.OwnerActor = engine::Ref<GO>(go); })
       .Property("TargetActor", [](T& t) { return t.TargetActor.get(); },
                 [](T& t, GO* go) { t.TargetActor = engine::Ref<GO>(go); })
-      .Property("CompleteCallFunc", [](T&) { return std::optional<lua::LuaFunction>{}; },
+      // Reads back the function a script set (nil when none, or when native
+      // code set the callback).
+      .Property("CompleteCallFunc",
+                [](T& t) -> std::optional<lua::LuaFunction> {
+                  if (const auto* c = t.CompleteCallFunc.template target<ScriptCompletion>()) return *c->fn;
+                  return std::nullopt;
+                },
                 [](T& t, std::optional<lua::LuaFunction> f) {
                   if (!f || !*f) {
                     t.CompleteCallFunc = nullptr;
                     return;
                   }
-                  t.CompleteCallFunc = [fn = std::make_shared<lua::LuaFunction>(std::move(*f))] { fn->Invoke<void>(); };
+                  t.CompleteCallFunc = ScriptCompletion{std::make_shared<lua::LuaFunction>(std::move(*f))};
                 })
       .Property("CameraMode", [](T& t) { return static_cast<int>(t.CameraMode()); })
       .Property("PlayMode", [](T& t) { return static_cast<int>(t.PlayMode()); })

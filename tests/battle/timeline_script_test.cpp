@@ -39,12 +39,15 @@ TEST_F(TimelineScriptTest, ScriptPlaysATimelineAndHearsItsEnd) {
     local target = GameObject.Find("Wolf")
     tl = KyrelBattleEngine.PlayTimeLine("Skill_Trace", owner, target, PlayTimeLineMode.DEFAULT_MODE, false,
                                         CameraAnimMode.PLAY)
-    tl.CompleteCallFunc = function() done = done + 1 end
+    local onDone = function() done = done + 1 end
+    tl.CompleteCallFunc = onDone
+    readBack = tl.CompleteCallFunc == onDone
     length = tl.Length
     persist = tl.PersistTime
     first = tl:GetCurrentFrame()
     playing = tl:IsPlaying()
   )"));
+  EXPECT_TRUE(Bool("readBack"));  // a script reads back the function it set
   EXPECT_EQ(Num("length"), 20);
   EXPECT_NEAR(Num("persist"), 20.0 / 30.0, 1e-6);
   EXPECT_EQ(Num("first"), 1);
