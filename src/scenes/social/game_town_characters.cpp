@@ -90,6 +90,10 @@ void GameTownSceneControl::HideIfHideableOff(DollControl* doll) {
 void GameTownSceneControl::OnOwnModelLoaded(DollControl* doll) {
   ReportModelLoaded(m_OwnPlayerId, LoadModelType::OwnPlayer);
   if (!doll || !doll->ModelObj()) return;
+  SetOwnWalkSpeed();
+}
+
+void GameTownSceneControl::SetOwnWalkSpeed() {
   DollControl* own = DollOf(m_OwnMoveCtrl.get());
   characters::ActorCtrlBase* actor = own ? own->ActorCtrl() : nullptr;
   if (actor && actor->AnimCtrl()) actor->AnimCtrl()->SetAnimSpeed(characters::AnimType::WALK, PlayerMoveAniSpeed);
@@ -126,6 +130,9 @@ void GameTownSceneControl::CreateOwnPlayer(const std::string& modelName, int mod
   m_OwnMoveCtrl = MoveRef(ctrl);
   ctrl->PlayerID = playerId;
   ctrl->SetIsOwePlayer(true);
+  // A model that came at once (its pool was warm) arrived before the move
+  // controller stood: its walk speed is set now.
+  if (doll->ModelObj()) SetOwnWalkSpeed();
   m_PlayerTimers[playerId].push_back(SetCDTimeCallback(m_fSyncPosTime, [self] {
     if (self) self->ReportOwnDestination();
   }));

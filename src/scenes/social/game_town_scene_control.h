@@ -301,6 +301,7 @@ class GameTownSceneControl : public SceneDollBase {
   void StopPlayerTimers(int playerId);
   void ReportModelLoaded(int id, LoadModelType type);
   void OnOwnModelLoaded(characters::DollControl* doll);
+  void SetOwnWalkSpeed();
   void OnOtherModelLoaded(characters::DollControl* doll, int id, LoadModelType type);
   void HideIfHideableOff(characters::DollControl* doll);
   void WanderStep(const MoveRef& ctrl);

@@ -274,6 +274,16 @@ TEST_F(TownCharacters, DestinationReportsOncePerChangeAndWalkAnimationSpeedIsSet
   Settle();
   auto* anim = t->GetOwnPlayerObj()->GetComponent<engine::Animation>();
   EXPECT_FLOAT_EQ((*anim)["Ani_hero_Run_01"]->speed, 1.5f);
+  // Made again with its model's pool warm, the model arrives inside the
+  // creation, before the move controller stands: the speed is set all the same.
+  t->PlayerMoveAniSpeed = 1.25f;
+  t->CreateOwnPlayer("hero", 100, 7, "Me", {0, 0, 0}, true, false, 180);
+  anim = t->GetOwnPlayerObj()->GetComponent<engine::Animation>();
+  ASSERT_NE(anim, nullptr);
+  EXPECT_FLOAT_EQ((*anim)["Ani_hero_Run_01"]->speed, 1.25f);
+  Settle();
+  anim = t->GetOwnPlayerObj()->GetComponent<engine::Animation>();
+  EXPECT_FLOAT_EQ((*anim)["Ani_hero_Run_01"]->speed, 1.25f);
   ASSERT_TRUE(t->OwnPlayerGoto({8, 0, 0}));
   Frames(30);
   ASSERT_TRUE(Run("n1 = #dests"));
