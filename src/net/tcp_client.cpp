@@ -134,7 +134,9 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
       // before the close is dropped with the connection.
       if (self->closing.load()) return;
       if (ec) {
-        if (ec == asio::error::eof && n == 0)
+        // An end of the stream, between frames or inside a frame's word, is
+        // the peer's close.
+        if (ec == asio::error::eof)
           Debug::Log("Close Socket");
         else
           Debug::Log("SelectError Close Socket: " + ec.message());
@@ -156,8 +158,13 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
     asio::async_read(socket, asio::buffer(body), [self](const asio::error_code& ec, std::size_t) {
       if (self->closing.load()) return;
       if (ec) {
-        // The framing and the keystream are out of step from here on.
-        Debug::LogError("Frame body read failed, closing the connection: " + ec.message());
+        // The peer closed inside the body: its close, as between frames.
+        // Any other failure leaves the framing and the keystream out of
+        // step: the connection goes too.
+        if (ec == asio::error::eof)
+          Debug::Log("Close Socket");
+        else
+          Debug::LogError("Frame body read failed, closing the connection: " + ec.message());
         self->CloseSocket();
         return;
       }

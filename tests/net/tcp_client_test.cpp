@@ -145,10 +145,14 @@ TEST_F(TcpClientTest, BodiesThatDoNotInflateAreDroppedAndTheStreamStaysInStep) {
   EXPECT_TRUE(client->Connected());
 }
 
+// The peer closing inside a frame is its close, as between frames.
 TEST_F(TcpClientTest, AReadErrorInsideAFrameClosesTheConnection) {
   ASSERT_TRUE(server.PushMalformed(devtools::GameServer::Malformed::TruncatedFrame));
   EXPECT_TRUE(PollUntil([&] { return !client->Connected(); }));
   EXPECT_EQ(client->QueuedPackets(), 0u);
+  EXPECT_TRUE(PollUntil([&] { return log.Contains("Close Socket"); }));
+  EXPECT_FALSE(log.Contains("SelectError"));
+  EXPECT_FALSE(log.Contains("Frame body read failed"));
 }
 
 TEST_F(TcpClientTest, ThePeerClosingIsSeenAsNotConnected) {
