@@ -376,6 +376,10 @@ engine::Routine LoginManager::ReverifyRoutine() {
 }
 
 void LoginManager::StartAutoReloginWait() {
+  // One wait at a time: a login made again while a session runs would
+  // otherwise leave the earlier wait listening, and a loss would start a
+  // second re-verification beside the first.
+  StopAutoReloginWait();
   autoReloginWait_ = std::make_shared<ProcessAutoReloginWait>();
   StartRoutine(autoReloginWait_->Start());
 }

@@ -204,6 +204,19 @@ TEST_F(LoginFlow, ADroppedConnectionReverifiesAndResendsWhatTheServerLacks) {
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// A login made again while a session runs arms one wait for a loss, not a
+// second beside the first: the loss starts one re-verification.
+TEST_F(LoginFlow, ALoginMadeAgainLeavesOneWaitForALoss) {
+  LoginToRoleList();
+  ASSERT_TRUE(PumpLoginEnd());
+  lm->Login();
+  ASSERT_TRUE(PumpLoginEnd());
+  ASSERT_NE(lm->autoReloginWait(), nullptr);
+  server.DropConnections();
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+  EXPECT_FALSE(log.Contains("a re-verification is already running"));
+}
+
 // The server drops the connection on a packet after the login and again on
 // the resend after the reconnection's token login: the second loss falls
 // inside the re-login, which makes the next connection, and the session goes
