@@ -2,6 +2,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <utf8.h>
 
@@ -42,7 +45,27 @@ std::u32string ReadUtf32(std::string_view b, bool little) {
   return out;
 }
 
+// How deep a JSON text may nest. The texts come from the file server and
+// from bundles; reading and freeing one does not recurse, but copying one and
+// writing it out as text go one call deeper per level, so a notice nested
+// 50,000 deep ran the stack out. Real configuration stays far below this.
+constexpr int kMaxJsonDepth = 256;
+
+void CheckDepth(const Value& root) {
+  std::vector<std::pair<const Value*, int>> open{{&root, 1}};
+  while (!open.empty()) {
+    const auto [v, depth] = open.back();
+    open.pop_back();
+    if (depth > kMaxJsonDepth)
+      throw ConfigError(ConfigError::Kind::Format,
+                        "the JSON text nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    for (const Value& child : *v)
+      if (child.is_structured()) open.emplace_back(&child, depth + 1);
+  }
+}
+
 // Parses one JSON value; nullopt when the text holds no value or the null.
+// A text nested deeper than kMaxJsonDepth is a format error.
 std::optional<Value> ParseOne(std::string_view bytes) {
   std::string storage;
   std::string_view text = JsonManager::Utf8View(bytes, storage);
@@ -55,6 +78,7 @@ std::optional<Value> ParseOne(std::string_view bytes) {
     engine::Debug::LogError(JsonManager::kNullResultMessage);
     return std::nullopt;
   }
+  if (v.is_structured()) CheckDepth(v);
   return v;
 }
 

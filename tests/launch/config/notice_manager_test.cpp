@@ -91,6 +91,28 @@ TEST_F(NoticeManagerTest, ABadEntryStopsTheReadingAndKeepsTheEntriesBefore) {
   }
 }
 
+// The notice file comes from the file server. A member nested 50,000 deep
+// (100 KB) ran the stack out when the notice was copied; nested that deep
+// inside a notice's multilingual text, when the notice was shown. Past 256
+// levels the text is refused as unreadable; 200 levels still read.
+TEST_F(NoticeManagerTest, ANoticeNestedTooDeepIsRefusedNotACrash) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  log_.Clear();
+  LoadNotices("[" + Entry(1, "\"x\":" + nested(50000)) + "]");
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "nests deeper than 256 levels"));
+  EXPECT_TRUE(M().NoticeDict().empty());
+
+  ASSERT_TRUE(LoadNotices("[" + Entry(1, "\"x\":" + nested(200)) + "]"));
+  EXPECT_EQ(M().NoticeDict().size(), 1u);
+
+  const std::string ml = R"({\"English\":{\"content\":)" + nested(100000) + "}}";
+  ASSERT_TRUE(LoadNotices(R"([{"type":1,"show":1,"messagebox":1,"stringconst":1,"content":"closed","multilingual":")" +
+                          ml + R"("}])"));
+  log_.Clear();
+  M().ShowNoticeUI(Type::CloseServerNotice, nullptr, "", "", false);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "nests deeper than 256 levels"));
+}
+
 // ---- the once-a-day and version rule ------------------------------------
 
 struct RuleCase {
