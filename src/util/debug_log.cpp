@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -39,7 +40,14 @@ struct OpenLog {
   int fd = -1;
   bool tried = false;
   fs::path path;
+  std::uint64_t written = 0;  // bytes of this run's records in the file
 };
+
+// What one run's log file may take on the device. Lines carry what servers
+// and scripts send (a name, a message), so without a bound a stream of long
+// texts fills the phone's storage; past it the file keeps what it has and
+// one closing line.
+constexpr std::uint64_t kMaxLogFileBytes = std::uint64_t{32} << 20;
 
 struct LogState {
   std::mutex mu;
@@ -183,13 +191,9 @@ void CloseFilesLocked() {
   for (auto& f : St().channels) CloseLocked(f);
 }
 
-// Appends the text (a line feed added when it has none) in one write; a
-// failure closes the file and queues one report.
-void AppendLocked(OpenLog& f, std::string& record) {
-  if (f.fd < 0) return;
-  if (record.empty() || record.back() != '\n') record += '\n';
-  const char* p = record.data();
-  std::size_t left = record.size();
+// Writes all of `bytes`; false after a failure, which closes the file and
+// queues one report.
+bool WriteAllLocked(OpenLog& f, const char* p, std::size_t left) {
   while (left > 0) {
     const ssize_t n = ::write(f.fd, p, left);
     if (n < 0 && errno == EINTR) continue;
@@ -199,11 +203,30 @@ void AppendLocked(OpenLog& f, std::string& record) {
                              std::strerror(err) + "; its records are dropped for the rest of the run");
       ::close(f.fd);
       f.fd = -1;
-      return;
+      return false;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+// Appends the text (a line feed added when it has none) in one write. A
+// record that would take the file past its bound is replaced by a line
+// saying so, and the file takes nothing more in this run.
+void AppendLocked(OpenLog& f, std::string& record) {
+  if (f.fd < 0) return;
+  if (record.empty() || record.back() != '\n') record += '\n';
+  if (f.written + record.size() > kMaxLogFileBytes) {
+    const std::string last = "[FileLogDebug]this log file reached its bound of " +
+                             std::to_string(kMaxLogFileBytes) + " bytes; its later records of the run are dropped\n";
+    if (WriteAllLocked(f, last.data(), last.size())) {
+      ::close(f.fd);
+      f.fd = -1;
+    }
+    return;
+  }
+  if (WriteAllLocked(f, record.data(), record.size())) f.written += record.size();
 }
 
 void AppendLocked(OpenLog& f, std::string&& record) { AppendLocked(f, record); }

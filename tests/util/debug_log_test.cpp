@@ -76,6 +76,24 @@ TEST_F(FileLog, BuildLogWritesEveryTypeToItsFileUnderThePersistentFolder) {
   EXPECT_EQ(Slurp(dir / "persist/log/Log.log"), started + "[Normal:250][frame 0 0.000s][tests]hello\n");
 }
 
+// Lines carry what servers send (a name of megabytes, logged at each
+// update): a run's log file stops at its bound with one line saying so, and
+// the other files go on.
+TEST_F(FileLog, ALogFileStopsAtItsBoundWithALineSayingSo) {
+  engine::LogCapture capture;
+  util::FileLogDebug::SetIsEditorState(false, true);
+  const std::string big(1 << 20, 'N');
+  for (int i = 0; i < 40; ++i) engine::Debug::Log(big);
+  engine::Debug::LogWarning("still written");
+  const fs::path log = dir / "persist/log/Log.log";
+  EXPECT_LE(fs::file_size(log), (std::uint64_t{32} << 20) + 200);
+  EXPECT_GE(fs::file_size(log), std::uint64_t{31} << 20);
+  const std::string text = Slurp(log);
+  EXPECT_NE(text.rfind("[FileLogDebug]this log file reached its bound of 33554432 bytes"), std::string::npos);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_NE(Slurp(dir / "persist/log/Warning.log").find("still written"), std::string::npos);
+}
+
 // The layer of a source file, as the compiler names it (absolute, or below
 // the build folder's parent when ccache rewrites the paths).
 TEST(LogLayer, TheLayerIsTheFolderBelowSrcOrTheTopFolderOfTestsToolsAndBenchmarks) {
