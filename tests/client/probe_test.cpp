@@ -293,4 +293,48 @@ TEST(ClientProbe, AScrollViewLayoutTakesTheListsScrollView) {
   EXPECT_GE(IndexOf(r.out, "after\ttrue\ttrue"), 0) << r.err;
 }
 
+// A list's fill callback may change the list it fills: add items, start it
+// again, add to a ring while it binds. The binding held a record of the old
+// storage and wrote through it (the client died with a segmentation fault).
+TEST(ClientProbe, ListFillCallbacksThatChangeTheirListLeaveItWhole) {
+  TempDir tmp;
+  tmp.Write("p.lua", R"(
+local rm = ClientFramework.LuaHelper.GetResManager()
+local canvas = GameObject.Find("UICanvas")
+local function warp(change)
+  local list = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), canvas.transform)
+    :GetComponent("UIWarpContent")
+  local n = 0
+  list.onInitializeItemLua = function(obj, index)
+    n = n + 1
+    if n < 50 then change(list, n) end
+  end
+  list:Init(3)
+  return list
+end
+local added = warp(function(list) for i = 1, 100 do list:AddItem(0) end end)
+local again = warp(function(list, n) list:Init(10000 + n) end)
+print("warp lists filled")
+local ring = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_RingList"), canvas.transform)
+  :GetComponent("UIRingWrapContent")
+local armed = false
+ring.onInitializeItemLua = function(self, obj, index)
+  if armed then
+    armed = false
+    for i = 1, 64 do ring:AddItem() end
+  end
+end
+ring:InitItem(10)
+armed = true
+ring:DelItem(0)
+print("ring filled")
+coroutine.start(function() coroutine.step(3) print("frames went on") end)
+)");
+  ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "10"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "warp lists filled"), 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "ring filled"), 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "frames went on"), 0) << r.err;
+}
+
 }  // namespace

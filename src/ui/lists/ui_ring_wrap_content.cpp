@@ -69,9 +69,13 @@ void UIRingWrapContent::RefreshItems(std::int32_t first) {
   // Leaving objects go to the spares before entering items take them.
   for (std::int32_t i = 0; i < n; ++i)
     if (slotOf_[static_cast<std::size_t>(i)] == kNoSlot) HideItem(m_ItemDataList[static_cast<std::size_t>(i)]);
+  // A fill callback that changed the records has shown what it needs itself.
+  const std::uint64_t epoch = itemsEpoch_;
   for (std::int32_t i = 0; i < n && i < static_cast<std::int32_t>(m_ItemDataList.size()); ++i) {
     const std::int32_t slot = slotOf_[static_cast<std::size_t>(i)];
-    if (slot != kNoSlot) ShowItem(m_ItemDataList[static_cast<std::size_t>(i)], slot);
+    if (slot == kNoSlot) continue;
+    ShowItem(static_cast<std::size_t>(i), slot);
+    if (itemsEpoch_ != epoch) break;
   }
 }
 
@@ -91,7 +95,8 @@ void UIRingWrapContent::Bind(engine::GameObject* go, std::int32_t index) {
   if (keep && onInitializeItemLua.IsAlive()) onInitializeItemLua.Invoke(onInitializeItemLuaSelf, go, index);
 }
 
-void UIRingWrapContent::ShowItem(ItemData& record, std::int32_t slot) {
+void UIRingWrapContent::ShowItem(std::size_t idx, std::int32_t slot) {
+  ItemData& record = m_ItemDataList[idx];
   const std::int32_t i = record.Index;
   Vector3 position;
   if (!GetItemPosition(slot, position)) return;
@@ -123,8 +128,11 @@ void UIRingWrapContent::ShowItem(ItemData& record, std::int32_t slot) {
   engine::GameObject* go = record.ItemObj.get();
   if (record.DirtyFlag) {
     record.DirtyFlag = false;
+    const std::uint64_t epoch = itemsEpoch_;
+    const engine::Ref<engine::GameObject> kept(go);
     Bind(go, i);
-    if (!record.ItemObj) return;
+    // `record` may be gone with the old records from here on.
+    if (itemsEpoch_ != epoch || !kept || !m_ItemDataList[idx].ItemObj) return;
   }
   go->SetActive(true);
   go->transform()->SetLocalPosition(position);
@@ -238,6 +246,7 @@ void UIRingWrapContent::ReCreateAll() {
 }
 
 void UIRingWrapContent::AddItem() {
+  ++itemsEpoch_;
   m_ItemDataList.push_back(ItemData{static_cast<std::int32_t>(m_ItemDataList.size()), {}, true});
   CalculateAngleBounds();
   RefreshItems(GetFirstIndex());
@@ -253,6 +262,7 @@ void UIRingWrapContent::DelItem(std::int32_t index) {
 void UIRingWrapContent::RemoveItem(std::int32_t index) {
   if (index < 0 || index >= itemCount()) return;
   HideItem(m_ItemDataList[static_cast<std::size_t>(index)]);
+  ++itemsEpoch_;
   m_ItemDataList.erase(m_ItemDataList.begin() + index);
   for (std::size_t i = static_cast<std::size_t>(index); i < m_ItemDataList.size(); ++i)
     m_ItemDataList[i].DirtyFlag = true;
@@ -271,6 +281,7 @@ void UIRingWrapContent::ClearItems() {
   for (auto& spare : spare_)
     if (engine::GameObject* go = spare.get()) engine::Object::Destroy(go);
   spare_.clear();
+  ++itemsEpoch_;
   m_ItemDataList.clear();
 }
 

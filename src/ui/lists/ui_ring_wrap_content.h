@@ -108,7 +108,10 @@ class UIRingWrapContent : public engine::Behaviour,
  private:
   float Step() const { return m_OneItemAngle + m_ItemOffsetAngle; }
   void RefreshItems(std::int32_t first);
-  void ShowItem(ItemData& record, std::int32_t slot);
+  // Shows the record at position idx of m_ItemDataList in a slot. Its
+  // fill callback may change the records: nothing of them is touched after
+  // it once they changed (itemsEpoch_).
+  void ShowItem(std::size_t idx, std::int32_t slot);
   void HideItem(ItemData& record);
   void CalculateAngleBounds();
   void UpdateAngleBounds();
@@ -120,6 +123,8 @@ class UIRingWrapContent : public engine::Behaviour,
   RingDirection m_RingDirection = RingDirection::clockwise;
   RingShowType m_ShowType = RingShowType::Normal;
   std::vector<ItemData> m_ItemDataList;
+  // Grows with every change of the records (added, removed, rebuilt).
+  std::uint64_t itemsEpoch_ = 0;
   engine::Vector2 m_DragStartCursor{0.0f};
   bool m_IsDragging = false;
   float m_CurrentAngle = 0.0f;

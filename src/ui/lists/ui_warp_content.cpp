@@ -97,6 +97,7 @@ void UIWarpContent::RebuildItems() {
   }
   for (std::int32_t p = boundFirst_; p < boundEnd_; ++p) RecycleItem(itemList_[static_cast<std::size_t>(p)]);
   boundFirst_ = boundEnd_ = 0;
+  ++itemsEpoch_;
   itemList_.clear();
   itemList_.resize(static_cast<std::size_t>(initCount_));
   for (std::int32_t i = 0; i < initCount_; ++i) itemList_[static_cast<std::size_t>(i)].Index = i;
@@ -143,17 +144,26 @@ void UIWarpContent::setUpdateRectItem(std::int32_t line) {
     if (p < first || p >= end) RecycleItem(itemList_[static_cast<std::size_t>(p)]);
   boundFirst_ = first;
   boundEnd_ = std::max(first, end);
+  // A fill callback that changed the list has bound what it needs itself.
+  const std::uint64_t epoch = itemsEpoch_;
   for (std::int32_t p = boundFirst_; p < boundEnd_; ++p) {
-    BindItem(itemList_[static_cast<std::size_t>(p)]);
-    // A fill callback may have changed the list.
-    if (static_cast<std::size_t>(boundEnd_) > itemList_.size()) break;
+    BindItem(static_cast<std::size_t>(p));
+    if (itemsEpoch_ != epoch || static_cast<std::size_t>(boundEnd_) > itemList_.size()) break;
   }
 }
 
-void UIWarpContent::BindItem(WarpItemData& record) {
-  if (!record.ItemPoolCtrl) {
-    engine::GameObject* go = pool_.Spawn(record.ItemPoolCtrl);
+void UIWarpContent::BindItem(std::size_t p) {
+  if (!itemList_[p].ItemPoolCtrl) {
+    const std::uint64_t epoch = itemsEpoch_;
+    engine::Ref<core::PoolCtrl> spawned;
+    engine::GameObject* go = pool_.Spawn(spawned);
     if (!go) return;
+    if (itemsEpoch_ != epoch) {  // the new object's own start changed the list
+      ListPool::GiveBack(spawned, prefabName_);
+      return;
+    }
+    WarpItemData& record = itemList_[p];
+    record.ItemPoolCtrl = spawned;
     go->transform()->SetLocalScale(engine::vec::one);
     go->transform()->SetLocalPosition(engine::vec::zero);
     go->SetName(prefabName_ + std::to_string(record.Index));
@@ -163,9 +173,10 @@ void UIWarpContent::BindItem(WarpItemData& record) {
     // Placed before it is filled, so that the owner never sees the object
     // where the item it showed before stood.
     go->transform()->SetLocalPosition(getLocalPositionByIndex(record.Index));
-    Fill(record);
-    if (!record.ItemPoolCtrl) return;
+    if (!Fill(p)) return;
   }
+  const WarpItemData& record = itemList_[p];
+  if (!record.ItemPoolCtrl) return;
   engine::GameObject* go = record.ItemPoolCtrl->gameObject();
   go->transform()->SetLocalPosition(getLocalPositionByIndex(record.Index));
   if (!notIndexingAuto) {
@@ -175,19 +186,22 @@ void UIWarpContent::BindItem(WarpItemData& record) {
   }
 }
 
-void UIWarpContent::Fill(WarpItemData& record) {
-  core::PoolCtrl* ctrl = record.ItemPoolCtrl.get();
-  if (!ctrl) return;
+bool UIWarpContent::Fill(std::size_t p) {
+  core::PoolCtrl* ctrl = itemList_[p].ItemPoolCtrl.get();
+  if (!ctrl) return true;
   const engine::Ref<engine::GameObject> go(ctrl->gameObject());
-  const std::int32_t index = record.Index;
+  const std::int32_t index = itemList_[p].Index;
   const bool anyone = static_cast<bool>(onInitializeItem) || onInitializeItemLua.IsAlive();
+  const std::uint64_t epoch = itemsEpoch_;
   if (onInitializeItem) onInitializeItem(go.get(), index);
-  if (go && onInitializeItemLua.IsAlive()) {
+  if (go && onInitializeItemLua.IsAlive() && itemsEpoch_ == epoch) {
     if (scriptSelf_.IsAlive()) onInitializeItemLua.Invoke(scriptSelf_, go.get(), index);
     else onInitializeItemLua.Invoke(go.get(), index);
   }
+  if (itemsEpoch_ != epoch) return false;
   // An object bound before anyone fills it stays due for the first refresh.
-  if (anyone) record.DirtyFlag = false;
+  if (anyone) itemList_[p].DirtyFlag = false;
+  return true;
 }
 
 void UIWarpContent::RecycleItem(WarpItemData& record) { ListPool::GiveBack(record.ItemPoolCtrl, prefabName_); }
@@ -221,6 +235,7 @@ void UIWarpContent::AddItem(std::int32_t index) {
   if (index < 0 || index > itemCount_) return;
   WarpItemData record;
   record.Index = itemCount_;
+  ++itemsEpoch_;
   itemList_.push_back(std::move(record));
   ++itemCount_;
   UpdateContentSize();
@@ -232,6 +247,7 @@ void UIWarpContent::DelItem(std::int32_t index) {
   if (index < 0 || index >= itemCount_ || itemList_.empty()) return;
   WarpItemData& last = itemList_.back();
   if (core::PoolCtrl* ctrl = last.ItemPoolCtrl.get()) ctrl->Release();
+  ++itemsEpoch_;
   itemList_.pop_back();
   const auto n = static_cast<std::int32_t>(itemList_.size());
   boundEnd_ = std::min(boundEnd_, n);
@@ -246,13 +262,14 @@ void UIWarpContent::ClearItems() {
   itemCount_ = 0;
   pool_.UnSpawnAll();
   // The records go too: items added after a clear start from index 0.
+  ++itemsEpoch_;
   itemList_.clear();
   boundFirst_ = boundEnd_ = 0;
 }
 
 void UIWarpContent::Refresh() {
   for (std::int32_t p = boundFirst_; p < boundEnd_ && static_cast<std::size_t>(p) < itemList_.size(); ++p)
-    Fill(itemList_[static_cast<std::size_t>(p)]);
+    if (!Fill(static_cast<std::size_t>(p))) break;
 }
 
 // ---- frames --------------------------------------------------------------------------
@@ -267,11 +284,10 @@ void UIWarpContent::Update() {
   // A change marks its items, and the pass fills every bound item, marked
   // or not: an owner may show more than the one item that changed.
   if (needRefresh_) {
-    for (std::int32_t p = boundFirst_; p < boundEnd_ && static_cast<std::size_t>(p) < itemList_.size(); ++p) {
-      WarpItemData& r = itemList_[static_cast<std::size_t>(p)];
-      if (r.ItemPoolCtrl) Fill(r);
-    }
+    // Cleared first: a fill that marks items again leaves them due.
     needRefresh_ = false;
+    for (std::int32_t p = boundFirst_; p < boundEnd_ && static_cast<std::size_t>(p) < itemList_.size(); ++p)
+      if (itemList_[static_cast<std::size_t>(p)].ItemPoolCtrl && !Fill(static_cast<std::size_t>(p))) break;
   }
 }
 

@@ -117,9 +117,14 @@ class UIWarpContent : public engine::Behaviour {
   float PitchY() const { return cellHeight + cellHeightSpace; }
   void RebuildItems();
   void UpdateContentSize();
-  void BindItem(WarpItemData& record);
+  // Binds and fills the record at position p of itemList_. The fill
+  // callbacks may change the list (add, delete, Init again): the record is
+  // looked up again after them, and nothing of the old one is touched once
+  // the list changed (itemsEpoch_).
+  void BindItem(std::size_t p);
   void RecycleItem(WarpItemData& record);
-  void Fill(WarpItemData& record);
+  // False when the callbacks changed the list.
+  bool Fill(std::size_t p);
   void OnScrollValueChanged();
   bool CanAimAt(std::int32_t index);
   std::int32_t Lines() const;
@@ -134,6 +139,8 @@ class UIWarpContent : public engine::Behaviour {
   std::int32_t itemCount_ = 0;
   std::int32_t curLine_ = -1;
   std::vector<WarpItemData> itemList_;
+  // Grows with every change of itemList_'s records (added, removed, rebuilt).
+  std::uint64_t itemsEpoch_ = 0;
   // Positions [boundFirst_, boundEnd_) of itemList_ hold objects.
   std::int32_t boundFirst_ = 0, boundEnd_ = 0;
   ListPool pool_;
