@@ -560,8 +560,15 @@ struct TextLayoutBuilder {
     std::int32_t hiddenCp = 0;
     const int unitCount = static_cast<int>(s.unitCount);
     if (g.bestFit) {
-      const int hi = std::max(g.maxSize, g.minSize);
-      for (int sz = hi; sz >= g.minSize; --sz) {
+      // Each size tried is a whole wrap, one size after another: the sizes
+      // a script may set are kept to those a glyph can be drawn at (the
+      // atlas is 4096 pixels high), so that a maximum of 2^31 - 1 is not two
+      // billion wraps in one frame, and a minimum below 0 cannot step past
+      // the smallest int.
+      constexpr int kLargestSize = 4096;
+      const int lo = std::clamp(g.minSize, 0, kLargestSize);
+      const int hi = std::clamp(std::max(g.maxSize, g.minSize), lo, kLargestSize);
+      for (int sz = hi; sz >= lo; --sz) {
         size = static_cast<float>(sz);
         Wrap(size);
         Visible(size, shownLines, hiddenCp);

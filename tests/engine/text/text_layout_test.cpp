@@ -7,6 +7,8 @@
 // strings on the same file here.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -270,6 +272,26 @@ TEST_F(TextLayoutTest, BestFitIsTheLargestSizeThatShowsEverything) {
   const auto none = TextLayout::Get(text, g);
   EXPECT_FLOAT_EQ(none->fontSize(), 10.0f);
   EXPECT_FALSE(none->fits());
+}
+
+// A script may set any sizes: a maximum of 2^31 - 1 tried every size down
+// from it (two billion wraps, a frame that never ended), and a minimum of
+// the smallest int stepped past it. The sizes tried stop at 4096 and 0.
+TEST_F(TextLayoutTest, BestFitWithSizesFarOutOfRangeEndsWithTheSameChoice) {
+  const std::string text = Repeat("word ", 200);
+  TextGeneration g = Box(200, 50);
+  g.truncate = true;
+  g.bestFit = true;
+  g.minSize = 1;
+  g.maxSize = 60;
+  const float fitted = TextLayout::Get(text, g)->fontSize();
+  g.maxSize = std::numeric_limits<int>::max();
+  EXPECT_FLOAT_EQ(TextLayout::Get(text, g)->fontSize(), fitted);
+  g.minSize = std::numeric_limits<int>::min();
+  g.maxSize = 60;
+  EXPECT_FLOAT_EQ(TextLayout::Get(text, g)->fontSize(), fitted);
+  g.rect.height = 0;  // nothing fits: the smallest size tried stands
+  EXPECT_FLOAT_EQ(TextLayout::Get(text, g)->fontSize(), 0.0f);
 }
 
 TEST_F(TextLayoutTest, BestFitWrapsBeforeItShrinks) {
