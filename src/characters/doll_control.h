@@ -99,6 +99,8 @@ class DollControl : public engine::Behaviour {
 
   // Inspection.
   int LoadRequestID() const { return m_LoadRequestID; }
+  // A model load is under way (it has neither arrived nor failed).
+  bool IsLoadingModel() const { return !m_LoadingModel.empty(); }
   // Released before its model arrived.
   bool ReleasePending() const { return m_ReleasePending; }
   int LayerID() const { return m_LayerID; }

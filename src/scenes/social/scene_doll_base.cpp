@@ -109,7 +109,10 @@ void SceneDollBase::ReleasePendingDolls() {
       m_ReleaseDollList.erase(m_ReleaseDollList.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    if (!IsLoaded(*doll)) continue;
+    // Released once its load has ended: with its model, or without one (a
+    // model the bundles lack never arrives, and such a doll waiting for it
+    // would be kept, and visited at every frame, for the rest of the run).
+    if (!IsLoaded(*doll) && doll->IsLoadingModel()) continue;
     m_ReleaseDollList.erase(m_ReleaseDollList.begin() + static_cast<std::ptrdiff_t>(i));
     doll->Release();
   }

@@ -295,6 +295,27 @@ TEST_F(TownCharacters, DestinationReportsOncePerChangeAndWalkAnimationSpeedIsSet
   EXPECT_NEAR(Global("last").AsNumber(), -8.0, 0.2);
 }
 
+// The server names other players' models; one the bundles lack never loads.
+// Removed, such a player's doll is released once its load has failed, not
+// kept (and visited at every frame) for the rest of the run.
+TEST_F(TownCharacters, APlayerWhoseModelNeverLoadsIsReleasedWhenRemoved) {
+  GameTownSceneControl* t = Town();
+  t->CreateOtherPlayer("NoSuchModel", 100, 501, "P501", {2, 0, 0}, false, false, 180);
+  t->CreateOtherPlayer("NoSuchModel", 100, 502, "P502", {3, 0, 0}, false, false, 180);
+  ASSERT_NE(DollOf(t->FindPlayer(501)), nullptr);
+  const engine::Ref<engine::GameObject> early(DollOf(t->FindPlayer(501))->gameObject());
+  t->RemoveOnePlayer(501, true);  // while its load is under way
+  Settle();
+  const engine::Ref<engine::GameObject> late(DollOf(t->FindPlayer(502))->gameObject());
+  ASSERT_TRUE(late);
+  t->RemoveOnePlayer(502, true);  // after its load failed
+  Frames(3);
+  EXPECT_FALSE(early);
+  EXPECT_FALSE(late);
+  EXPECT_EQ(t->FindPlayer(501), nullptr);
+  EXPECT_EQ(t->FindPlayer(502), nullptr);
+}
+
 TEST_F(TownCharacters, WithoutItsWalkingSoundTemplateTheOwnPlayerWalksSilentlyAndAsksAgainNextWalk) {
   // This town's bundles carry no "SSS_BHeroAudio_Move": its load yields no pool.
   GameTownSceneControl* t = Town();
