@@ -1,6 +1,7 @@
 #include "effects/blur/blur_shot_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "assets/resource_manager.h"
@@ -71,14 +72,20 @@ void BlurShotManager::ApplyBlur() {
   if (!shotTexture_) return;
   engine::Material* mat = GetBlurMaterial();
   if (!mat) return;
-  const float k = 1.0f / static_cast<float>(1 << std::max(0, Options.DownSampleNum));
+  // 1 / 2^n without a shift (a count past an int's bits is no shift).
+  const float k = std::ldexp(1.0f, -std::clamp(Options.DownSampleNum, 0, 126));
   mat->SetFloat(RapidBlur::kDownSampleValue, k * Options.BlurSpreadSize);
   const int w = shotTexture_->width(), h = shotTexture_->height();
   const auto format = shotTexture_->format();
   std::shared_ptr<engine::RenderTexture> a = engine::RenderTexture::GetTemporary(w, h, 0, format);
   a->filterMode = engine::FilterMode::Bilinear;
   engine::Graphics::Blit(shotTexture_, a, *mat, 0);
-  for (int i = 0; i < Options.BlurIterations; ++i) {
+  // Each pass is two full-screen blits queued for the frame: a count a
+  // script got wrong (2^31 - 1) took the device's whole memory. Real blurs
+  // take a few passes.
+  constexpr int kMostIterations = 64;
+  const int passes = std::clamp(Options.BlurIterations, 0, kMostIterations);
+  for (int i = 0; i < passes; ++i) {
     mat->SetFloat(RapidBlur::kDownSampleValue, static_cast<float>(i) + k * Options.BlurSpreadSize);
     std::shared_ptr<engine::RenderTexture> b = engine::RenderTexture::GetTemporary(w, h, 0, format);
     engine::Graphics::Blit(a, b, *mat, 1);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -79,6 +81,21 @@ TEST_F(BlurShotTest, PassSequenceAndValues) {
     for (std::size_t i = 0; i < values.size(); ++i) EXPECT_FLOAT_EQ(values[i], r.values[i]) << i;
     EXPECT_EQ(engine::RenderTexture::temporariesInUse(), 0);
   }
+}
+
+// A count a script got wrong: 2^31 - 1 passes took the device's memory (two
+// full-screen blits each, queued for the frame). At most 64 passes run; a
+// down-sample count past an int's bits divides the spread by nothing odd.
+TEST_F(BlurShotTest, PassesStopAt64AndAHugeDownSampleIsNoShift) {
+  engine::Engine::Get().Step(0.016f);
+  engine::Screen::SetResolution(64, 32);
+  BlurShotManager::Lua_Snapshot(40, 3.0f, std::numeric_limits<int>::max());
+  int blits = 0;
+  for (const engine::ImmediateDraw& d : engine::RenderLog::immediateDraws()) blits += d.blit ? 1 : 0;
+  EXPECT_EQ(blits, 1 + 2 * 64 + 1);
+  EXPECT_EQ(engine::RenderTexture::temporariesInUse(), 0);
+  ASSERT_TRUE(BlurShotManager::Instance().ShotTexture());
+  EXPECT_EQ(BlurShotManager::Instance().ShotTexture()->width(), 1);
 }
 
 // Within one step of 255 in every channel (the device rounds a half either way).
