@@ -58,7 +58,9 @@ void UIRingWrapContent::RefreshItems(std::int32_t first) {
   // Loop mode the slot's index wrapped into the records.
   slotOf_.assign(static_cast<std::size_t>(n), kNoSlot);
   const std::int64_t from = static_cast<std::int64_t>(first) - 1;
-  const std::int64_t to = static_cast<std::int64_t>(first) + m_ViewItemNum - 1;
+  // Past n + 1 slots every record has its slot (in Loop mode its first one):
+  // a window a script set to 2^31 - 1 slots is walked no further.
+  const std::int64_t to = std::min(static_cast<std::int64_t>(first) + m_ViewItemNum - 1, from + n);
   for (std::int64_t slot = from; slot <= to; ++slot) {
     std::int64_t i = slot;
     if (m_ShowType == RingShowType::Loop) i = ((slot % n) + n) % n;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "list_fixture.h"
@@ -66,6 +67,25 @@ TEST_F(RingTest, PositionsAndTheWindow) {
   Step(120);
   EXPECT_FLOAT_EQ(r->currentAngle(), -100.0f);
   EXPECT_EQ(Shown(r), (std::vector<int>{2, 3, 4, 5, 6}));
+}
+
+// A window wider than the ring shows every record once, in either mode,
+// however wide a script set it (2^31 - 1 slots were walked one by one at
+// every refresh, a second each).
+TEST_F(RingTest, AWindowWiderThanTheRingShowsEachRecordOnce) {
+  using Type = UIRingWrapContent::RingShowType;
+  for (Type type : {Type::Normal, Type::Loop}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    for (int view : {12, std::numeric_limits<int>::max()}) {
+      UIRingWrapContent* r = Make(view);
+      r->SetShowType(static_cast<std::int32_t>(type));
+      r->InitItem(10);
+      EXPECT_EQ(Shown(r), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << view;
+      r->AddItem();
+      EXPECT_EQ(Shown(r).size(), 11u) << view;
+      engine::Object::DestroyImmediate(root);
+    }
+  }
 }
 
 TEST_F(RingTest, TheRingSpringsBackAfterADragPastItsStart) {
