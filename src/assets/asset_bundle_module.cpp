@@ -641,14 +641,9 @@ void AssetBundleModule::RequestBundleLoad(const std::string& name, const std::st
     if (cb) cb(rec.get());
     return;
   }
-  const std::vector<std::string> skipped = LoadDependencies(name);
-  auto req = std::make_shared<AssetBundleLoadRequest>(name, holder, type, cb);
-  if (!skipped.empty()) {
-    std::erase_if(req->Dependeccies, [&](const std::string& d) {
-      return std::find(skipped.begin(), skipped.end(), d) != skipped.end();
-    });
-  }
-  BundleLoadRequests.emplace_back(name, std::move(req));
+  std::vector<std::string> dependencies = LoadDependencies(name);
+  BundleLoadRequests.emplace_back(
+      name, std::make_shared<AssetBundleLoadRequest>(name, holder, type, cb, std::move(dependencies)));
 }
 
 void AssetBundleModule::LoadBundleAsync(const std::string& name, const std::string& holder, LoadedABType type,
@@ -657,8 +652,8 @@ void AssetBundleModule::LoadBundleAsync(const std::string& name, const std::stri
 }
 
 std::vector<std::string> AssetBundleModule::LoadDependencies(const std::string& name) {
-  std::vector<std::string> skipped;
-  if (!manifest_) return skipped;
+  std::vector<std::string> requested;
+  if (!manifest_) return requested;
   // A manifest comes from the file server: a bundle that depends, through
   // others, on itself would otherwise be requested again and again inside
   // this call until the stack ran out. The edge that closes the cycle is
@@ -672,19 +667,18 @@ std::vector<std::string> AssetBundleModule::LoadDependencies(const std::string& 
     std::string dep = RemapVariantName(d);
     if (dep.empty()) {
       Debug::LogError("[LoadDependencies] there is an empty dependence:" + name);
-      skipped.push_back(dep);
       continue;
     }
     if (std::find(requestingDependencies_.begin(), requestingDependencies_.end(), dep) !=
         requestingDependencies_.end()) {
       Debug::LogError("[LoadDependencies] a dependency cycle: " + name + " depends on " + dep +
                       ", which is loading its own dependencies; that dependence is left out");
-      skipped.push_back(std::move(dep));
       continue;
     }
     RequestBundleLoad(dep, name, LoadedABType::UNLOAD_BY_DEPENDENCES, AssetBundleLoadCallBack());
+    requested.push_back(std::move(dep));
   }
-  return skipped;
+  return requested;
 }
 
 void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const std::string& asset, LoadedABType type,

@@ -179,9 +179,9 @@ class AssetBundleModule {
  private:
   AssetBundleModule() = default;
   void OnManifestBundleLoaded(LoadedAB* ab);
-  // Requests the bundle's dependencies; returns the names it did not request
-  // (empty ones, and those that lead back to a bundle whose dependencies are
-  // being requested: a cycle), which its load then does not wait for.
+  // Requests the bundle's dependencies and returns those requested, which its
+  // load waits for. Empty names, and those that lead back to a bundle whose
+  // dependencies are being requested (a cycle), are logged and left out.
   std::vector<std::string> LoadDependencies(const std::string& name);
   void RequestBundleLoad(const std::string& name, const std::string& holder, LoadedABType type,
                          const AssetBundleLoadCallBack& cb);

@@ -30,8 +30,12 @@ void AssetLoad::OnFinish() {
 // ---- AssetBundleLoadRequest ----
 
 AssetBundleLoadRequest::AssetBundleLoadRequest(std::string n, std::string holder, LoadedABType t,
-                                               AssetBundleLoadCallBack cb)
-    : name(std::move(n)), dependenciesBy(std::move(holder)), callBack(std::move(cb)), type(t) {
+                                               AssetBundleLoadCallBack cb, std::vector<std::string> dependencies)
+    : name(std::move(n)),
+      Dependeccies(std::move(dependencies)),
+      dependenciesBy(std::move(holder)),
+      callBack(std::move(cb)),
+      type(t) {
   std::string platform = AssetBundleModule::GetPlatformName();
   std::string folder = BundleSource().DataReadPath(name);
   if (!IsSafeRelativeName(name)) {
@@ -42,10 +46,7 @@ AssetBundleLoadRequest::AssetBundleLoadRequest(std::string n, std::string holder
     if (b) bundle = std::shared_ptr<Bundle>(std::move(b));
   }
   AssetBundleModule* m = AssetBundleModule::GetInst();
-  if (m && m->AssetBundleManifestObject()) {
-    for (const auto& d : m->AssetBundleManifestObject()->GetDirectDependencies(name))
-      Dependeccies.push_back(m->RemapVariantName(d));
-  } else if (name != platform && name != platform + "New") {
+  if ((!m || !m->AssetBundleManifestObject()) && name != platform && name != platform + "New") {
     Debug::LogError("[AssetBundleLoad]no AssetBundleManifestObject,name:" + name);
   }
 }

@@ -40,8 +40,9 @@ class AssetLoad {
 // waits for the bundle's direct dependencies.
 class AssetBundleLoadRequest {
  public:
+  // `dependencies`: the bundles its load waits for, as the module requested them.
   AssetBundleLoadRequest(std::string name, std::string dependenciesBy, LoadedABType type,
-                         AssetBundleLoadCallBack cb);
+                         AssetBundleLoadCallBack cb, std::vector<std::string> dependencies);
   bool IsDone() const { return true; }
   void AddCallBack(const AssetBundleLoadCallBack& cb) { callBack.Add(cb); }
   // Builds the record (nullptr when the bundle file could not be loaded) and
