@@ -13,6 +13,7 @@
 #include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
+#include "lua/script_callable.h"
 #include "lua/state.h"
 
 namespace battle {
@@ -28,13 +29,6 @@ RootType Root(int t) {
   return static_cast<RootType>(t);
 }
 audio::VoiceType Voice(int t) { return static_cast<audio::VoiceType>(t); }
-
-// A timeline's completion set from a script: its function is kept by name,
-// so that the script reads back what it set.
-struct ScriptCompletion {
-  std::shared_ptr<lua::LuaFunction> fn;
-  void operator()() const { fn->Invoke<void>(); }
-};
 
 void BindEnums(lua::State& s) {
   lua::Enum(s.L(), "RootType",
@@ -91,17 +85,8 @@ void BindTimeLine(lua::State& s) {
       // Reads back the function a script set (nil when none, or when native
       // code set the callback).
       .Property("CompleteCallFunc",
-                [](T& t) -> std::optional<lua::LuaFunction> {
-                  if (const auto* c = t.CompleteCallFunc.template target<ScriptCompletion>()) return *c->fn;
-                  return std::nullopt;
-                },
-                [](T& t, std::optional<lua::LuaFunction> f) {
-                  if (!f || !*f) {
-                    t.CompleteCallFunc = nullptr;
-                    return;
-                  }
-                  t.CompleteCallFunc = ScriptCompletion{std::make_shared<lua::LuaFunction>(std::move(*f))};
-                })
+                [](T& t) { return lua::ScriptOf(t.CompleteCallFunc); },
+                [](T& t, std::optional<lua::LuaFunction> f) { t.CompleteCallFunc = lua::FromScript<>(std::move(f)); })
       .Property("CameraMode", [](T& t) { return static_cast<int>(t.CameraMode()); })
       .Property("PlayMode", [](T& t) { return static_cast<int>(t.PlayMode()); })
       .Property("PersistTime", [](T& t) { return t.PersistTime(); });
