@@ -114,11 +114,23 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
     if (b == whole) return 1.0f;
     return static_cast<float>(static_cast<double>(half[b]) / static_cast<double>(sizes.at(b)));
   };
-  ASSERT_TRUE(FramesUntil([&] {
+  auto halvesArrived = [&] {
     for (const std::string& b : kChanged)
       if (b != whole && progressOf(b) != expected(b)) return false;
     return log.Contains(whole + " downloaded");
+  };
+  // Once the download has begun, frames spend next to no frame time while
+  // the halves arrive, so that however slowly the machine brings them, no
+  // second of frames passes before the first sample below.
+  ASSERT_TRUE(FramesUntil([&] {
+    auto* loads = assets::BundleLoadManager::GetInst();
+    return halvesArrived() || (loads && loads->lastSampleTime() > 0);
   }));
+  for (int i = 0; i < 200000 && !halvesArrived(); ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    engine::Engine::Get().Step(1e-6f);
+  }
+  ASSERT_TRUE(halvesArrived());
   EXPECT_EQ(server->RequestCount(kAssets + whole), 1u);
   auto* m = launch::ResourceUpdateModule::GetInst();
   ASSERT_NE(m, nullptr);
