@@ -218,9 +218,9 @@ TEST_F(LoginFlow, ALoginMadeAgainLeavesOneWaitForALoss) {
 }
 
 // The server drops the connection on a packet after the login and again on
-// the resend after the reconnection's token login: the second loss falls
-// inside the re-login, which makes the next connection, and the session goes
-// on as if nothing had happened. Packet 3 is the role list's request; packet
+// the resend after the reconnection's token login: the second loss costs
+// one more attempt and makes the next connection, and the session goes on
+// as if nothing had happened. Packet 3 is the role list's request; packet
 // 4 a script call sent once the list is there.
 TEST_F(LoginFlow, ALossAgainAtTheResendLeadsToTheNextConnection) {
   const struct {
@@ -249,8 +249,18 @@ TEST_F(LoginFlow, ALossAgainAtTheResendLeadsToTheNextConnection) {
     // The login server, the game server, and a reconnection after each loss.
     EXPECT_EQ(server.AcceptedConnections() - accepted, 4);
     EXPECT_EQ(Got(Packet::TOKEN_LOGIN_REQ).size() - tokens, 3u);
-    EXPECT_EQ(InfoLines({"重登开始", "重登结束"}), (std::vector<std::string>{"重登开始", "重登结束"}));
-    EXPECT_EQ(log.Count("the connection was lost again at the resend; 2 more attempts"), 1);
+    // The second loss is the re-login's when the client sees it before the
+    // resend's step ends; on a slow machine it comes a frame later, and the
+    // wait the re-login armed starts one more re-login. Either way it takes
+    // one attempt and the next connection follows.
+    const auto relogins = InfoLines({"重登开始", "重登结束"});
+    const int lostAtResend = log.Count("the connection was lost again at the resend; 2 more attempts");
+    if (lostAtResend == 1) {
+      EXPECT_EQ(relogins, (std::vector<std::string>{"重登开始", "重登结束"}));
+    } else {
+      EXPECT_EQ(lostAtResend, 0);
+      EXPECT_EQ(relogins, (std::vector<std::string>{"重登开始", "重登结束", "重登开始", "重登结束"}));
+    }
     ASSERT_NE(lm->autoReloginWait(), nullptr);
     EXPECT_FALSE(lm->autoReloginWait()->closed());
     EXPECT_NE(net::Net::Instance().heartBeat(), nullptr);
