@@ -15,6 +15,7 @@
 #include "camera/sub_camera.h"
 #include "camera/touch_camera.h"
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
 #include "script/lua_manager.h"
 
 namespace camera {
@@ -112,7 +113,15 @@ void RegisterComponents() {
   });
   ComponentRegistry::Register<CameraPreview>("CameraPreview");
   ComponentRegistry::Register<CameraRotate>("CameraRotate", [](auto& f, auto& c) { f("speedMod", c.speedMod); });
-  ComponentRegistry::Register<GenericMapSceneCtrl>("GenericMapSceneCtrl");
+  ComponentRegistry::Register<GenericMapSceneCtrl>("GenericMapSceneCtrl", [](auto& f, auto& c) {
+    // The map camera controller: the first component of the named object that is one.
+    f("CameraCtrl", engine::SceneRef(c.CameraCtrl, [](engine::GameObject* go) -> engine::Component* {
+        return dynamic_cast<engine::Component*>(go->GetComponent<IMapCameraCtrl>());
+      }));
+    f("ModelRoot", engine::SceneRef(c.ModelRoot));
+    f("_PointLB", engine::SceneRef(c._PointLB));
+    f("_PointRT", engine::SceneRef(c._PointRT));
+  });
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ struct EngineAccess {
   // Attaches a new child without lifecycle (objects under construction).
   static void LinkChild(Transform* parent, Transform* child);
   static void SetBuilding(GameObject* go, bool building) { go->building_ = building; }
+  static bool Building(const GameObject* go) { return go->building_; }
+  static std::size_t SlotCount() noexcept { return GameObject::SlotCount(); }
+  static GameObject* SlotAt(std::size_t i) noexcept { return GameObject::SlotAt(i); }
   static void SetActiveSelfRaw(GameObject* go, bool active) { go->activeSelf_ = active; }
   static void SetEnabledRaw(Behaviour* b, bool on) { b->enabled_ = on; }
   static const GameObject::ComponentList& Components(const GameObject* go) { return go->components_; }

@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/objects/engine_access.h"
 #include "engine/objects/template_build.h"
+#include "engine/objects/scene_ref.h"
 
 namespace engine {
 
@@ -364,6 +365,7 @@ GameObject* CloneNode(const GameObject* src, Transform* parent, CloneList& built
 // property and child is in place.
 template <class List>
 void Finish(List& built, GameObject* root) {
+  detail::ResolveBuilt(built.data(), built.size());
   for (GameObject* g : built) EngineAccess::SetBuilding(g, false);
   EngineAccess::SyncTree(root);
 }
@@ -375,6 +377,7 @@ GameObject* detail::BuildHeld(const nlohmann::json& node, std::vector<GameObject
 }
 
 void detail::FinishHeld(const std::vector<GameObject*>& built, const std::vector<GameObject*>& roots) {
+  detail::ResolveBuilt(built.data(), built.size());
   for (GameObject* g : built)
     if (g->IsAlive()) EngineAccess::SetBuilding(g, false);
   for (GameObject* r : roots)

@@ -7,9 +7,12 @@
 #include <tuple>
 #include <vector>
 
+#include "camera/head_look_camera.h"
+#include "camera/head_look_camera_config.h"
 #include "camera/lerp_move_camera.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/scene_ref.h"
 #include "engine/objects/transform.h"
 #include "lua/bind.h"
 #include "lua/state.h"
@@ -34,10 +37,18 @@ void RegisterMapComponents() {
     f("DragSpeed", c.DragSpeed);
     f("_playerLookPoint", c._playerLookPoint);
     f("BoundsOffset", c.BoundsOffset);
+    f("_headLookObj", engine::SceneRef(c._headLookObj));
+    f("_camFollow", engine::SceneRef(c._camFollow));
+    f("Target", engine::SceneRef(c.Target));
   });
   ComponentRegistry::Register<AdventureMapCtrl>("AdventureMapCtrl",
                                                 [](auto& f, auto& c) { f("IsCanMoveCamera", c.IsCanMoveCamera); });
-  ComponentRegistry::Register<AdvChallengeCtrl>("AdvChallengeCtrl");
+  ComponentRegistry::Register<AdvChallengeCtrl>("AdvChallengeCtrl", [](auto& f, auto& c) {
+    f("m_kMapCtrl", engine::SceneRef(c.m_kMapCtrl));
+    f("m_kMapFuncEnter", engine::SceneRef(c.m_kMapFuncEnter));
+    f("m_kBossAnchors", engine::SceneRef(c.m_kBossAnchors));
+    f("m_kCamLerp", engine::SceneRef(c.m_kCamLerp));
+  });
 }
 
 void BindMapCamera(lua::State& s) {

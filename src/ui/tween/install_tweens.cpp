@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
+#include "ui/tween/bezier_curve.h"
 #include "script/lua_manager.h"
 #include "ui/tween/lua_bindings.h"
 #include "ui/tween/my_drag_object.h"
@@ -69,6 +71,25 @@ void RegisterAll() {
   RegisterTween<UiTweenGameObjectTranslate>();
   RegisterTween<UiTweenGameObjectTranslatePosToScreen>();
   RegisterTween<UiTweenLocalPosition>();
+  // A curve and its points as a scene lays them out: each point on an object
+  // of its own, joining the curve its path names in the order the scene
+  // builds them.
+  engine::ComponentRegistry::Register<BezierCurve>("BezierCurve", [](auto& f, auto& c) {
+    f("resolution", c.resolution);
+    f("drawColor", c.drawColor);
+    f("close", engine::PropIfGiven(c, &BezierCurve::close, &BezierCurve::set_close));
+  });
+  engine::ComponentRegistry::Register<BezierPoint>("BezierPoint", [](auto& f, auto& c) {
+    f("handleStyle", engine::InRange(c.handleStyle, BezierPoint::HandleStyle::None));
+    f("direction", engine::PropIfGiven(c, &BezierPoint::direction, &BezierPoint::set_direction));
+    f("handle1", engine::PropIfGiven(c, &BezierPoint::handle1, &BezierPoint::set_handle1));
+    f("handle2", engine::PropIfGiven(c, &BezierPoint::handle2, &BezierPoint::set_handle2));
+    f("curve", engine::SceneRefVia<BezierCurve>([&c] { return c.curve(); },
+                                                [p = &c](BezierCurve* curve) {
+                                                  if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>)
+                                                    p->set_curve(curve);
+                                                }));
+  });
   engine::ComponentRegistry::Register<MyDragObject>("MyDragObject", [](auto& f, auto& c) {
     f("DropGoBackTime", c.DropGoBackTime);
     f("isTrigger", c.isTrigger);

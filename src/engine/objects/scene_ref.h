@@ -1,0 +1,125 @@
+#pragma once
+// References that a scene's data keeps to other objects of the scene. A
+// path names the object: "" the owner's own object, "A/B" an object below
+// it, "/Root/A/B" an object below the root object named "Root" ("/Root" the
+// root itself), looked for among the roots of the owner's scene first and
+// then among every other root. A build (a scene, a template, a copy) makes
+// its objects one after another, so a reference read while its build is
+// under way is looked up when the build ends, after every object of the
+// build exists and before any of them wakes; one read outside a build is
+// looked up at once.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/debug.h"
+#include "engine/objects/component_fields.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/objects/transform.h"
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Transform;
+
+namespace detail {
+
+// The object a path names from `owner` (see above); null when there is none.
+Transform* FindScenePath(const Component* owner, std::string_view path);
+// The path by which FindScenePath finds `target` from `owner`: below the
+// owner when it is there, else from its root; nothing for no target.
+std::optional<std::string> ScenePathOf(const Component* owner, const GameObject* target);
+// Runs `resolve` when the build making the owner's object ends, or at once
+// when that object is not being built. Nothing runs when the owner is gone
+// by then.
+void WhenBuilt(const Component& owner, std::function<void()> resolve);
+// The references waiting on the objects of a build that ends now.
+void ResolveBuilt(GameObject* const* built, std::size_t count);
+
+// The object that `T` is or sits on.
+template <class T>
+const GameObject* ObjectOf(const T* t) {
+  if constexpr (std::is_base_of_v<GameObject, T>) return t;
+  else return t ? t->gameObject() : nullptr;
+}
+
+// What a reference of type `T` takes from the object its path names: the
+// object itself, its transform, or its first component of the type.
+template <class T>
+T* PickOn(GameObject* go) {
+  if constexpr (std::is_base_of_v<GameObject, T>) return go;
+  else if constexpr (std::is_same_v<T, Transform>) return go->transform();
+  else return go->GetComponent<T>();
+}
+
+}  // namespace detail
+
+// A field that refers to an object of the scene, saved as its path (see
+// above) and read back through `get` and `set`; `pick` takes what the
+// reference holds from the object the path names.
+template <class T, class Get, class Set, class Pick>
+struct SceneRefField {
+  static constexpr bool kFieldAdapter = true;
+  Get get;
+  Set set;
+  Pick pick;
+  void Save(FieldSaver& f, const char* key) const {
+    const T* t = get();
+    if (!t) return;
+    if (auto path = detail::ScenePathOf(&f.owner(), detail::ObjectOf(t))) f.out()[key] = *path;
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    const nlohmann::json* j = f.Find(key);
+    if (!j) return false;
+    if (j->is_null()) {
+      set(nullptr);
+      return true;
+    }
+    if (!j->is_string()) return false;
+    const Component& owner = f.owner();
+    detail::WhenBuilt(owner, [&owner, set = set, pick = pick, path = j->get<std::string>(), key = std::string(key)] {
+      Transform* t = detail::FindScenePath(&owner, path);
+      T* found = t ? pick(t->gameObject()) : nullptr;
+      if (!found)
+        Debug::LogWarning("The scene reference '" + key + "' of '" + owner.gameObject()->name() + "' (\"" + path +
+                          "\") names nothing it can hold");
+      set(found);
+    });
+    return true;
+  }
+};
+
+namespace detail {
+template <class R>
+struct RefTarget;
+template <class T>
+struct RefTarget<Ref<T>> {
+  using type = T;
+};
+}  // namespace detail
+
+// `ref` is the component's Ref<T> field (const while the component is saved).
+template <class R, class T = typename detail::RefTarget<std::remove_const_t<R>>::type,
+          class Pick = T* (*)(GameObject*)>
+auto SceneRef(R& ref, Pick pick = &detail::PickOn<T>) {
+  auto get = [&ref]() -> T* { return ref.get(); };
+  auto set = [r = &ref](T* t) {
+    if constexpr (!std::is_const_v<R>) *r = Ref<T>(t);
+  };
+  return SceneRefField<T, decltype(get), decltype(set), Pick>{get, set, pick};
+}
+// The same for a reference the component keeps behind a getter and a setter.
+template <class T, class Get, class Set>
+auto SceneRefVia(Get get, Set set) {
+  return SceneRefField<T, Get, Set, T* (*)(GameObject*)>{get, set, &detail::PickOn<T>};
+}
+
+}  // namespace engine
