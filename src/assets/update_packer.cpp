@@ -48,11 +48,28 @@ PackOptions SourceOptions(const fs::path& dir, const std::string& platform, cons
 
 }  // namespace
 
-std::string MakeClientVersionJson(const fs::path& sourceDir, const std::string& version, const std::string& urls) {
+std::optional<std::string> MakeClientVersionJson(const fs::path& sourceDir, const std::string& version,
+                                                 const std::string& urls, std::string* error) {
   nlohmann::ordered_json table = nlohmann::ordered_json::object();
-  if (auto text = ReadFileBytes(sourceDir / "config/client/client.json")) {
-    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) table = parsed;
+  const fs::path file = sourceDir / "config/client/client.json";
+  if (auto text = ReadFileBytes(file)) {
+    // Copying a value and writing it out go one call deeper per level, so
+    // the reader keeps nothing below the limit and the table is refused.
+    bool tooDeep = false;
+    auto parsed = nlohmann::ordered_json::parse(
+        *text,
+        [&tooDeep](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
+          if (depth <= kMaxClientTableDepth) return true;
+          tooDeep = true;
+          return false;
+        },
+        false);
+    if (tooDeep) {
+      if (error)
+        *error = file.string() + " nests deeper than " + std::to_string(kMaxClientTableDepth) + " levels";
+      return std::nullopt;
+    }
+    if (!parsed.is_discarded() && parsed.is_object()) table = std::move(parsed);
   }
   const std::size_t rows = script::Util::ClientCode;
   for (auto& [name, column] : table.items()) {
@@ -146,8 +163,10 @@ UpdatePackResult PackUpdate(const UpdatePackOptions& o) {
     PackOptions po = SourceOptions(side.dir, o.platform, side.target);
     for (const std::string& root : o.extraBundleRoots) po.bundleRoots.push_back(root);
     // The client version file replaces the source's table of the same name.
-    po.generatedAssets["lua_config_client"]["client.json.bytes"] =
-        MakeClientVersionJson(side.dir, side.version, o.fileServerUrl);
+    std::string tableError;
+    std::optional<std::string> table = MakeClientVersionJson(side.dir, side.version, o.fileServerUrl, &tableError);
+    if (!table) return fail(tableError);
+    po.generatedAssets["lua_config_client"]["client.json.bytes"] = std::move(*table);
     PackResult packed = PackBundles(po);
     for (const auto& e : packed.errors) r.errors.push_back(e);
     if (!packed.ok) return r;

@@ -53,9 +53,12 @@ UpdatePackResult PackUpdate(const UpdatePackOptions& options);
 // The client version file (a table stored by columns) of a source folder:
 // its "config/client/client.json" when there is one, every column padded to
 // the client code's row by repeating its last cell, with that row's
-// "version" and "urls" set. Rows before it stay as they were.
-std::string MakeClientVersionJson(const std::filesystem::path& sourceDir, const std::string& version,
-                                  const std::string& urls);
+// "version" and "urls" set. Rows before it stay as they were. A table
+// nested deeper than kMaxClientTableDepth levels is refused: nothing, with
+// the reason in `error`.
+inline constexpr int kMaxClientTableDepth = 256;
+std::optional<std::string> MakeClientVersionJson(const std::filesystem::path& sourceDir, const std::string& version,
+                                                 const std::string& urls, std::string* error = nullptr);
 
 // Writes "files.txt", "files.md5" and "files.txt.sig" for the files below
 // the folder (the lists themselves, "zipinfo.txt" and archives excluded).

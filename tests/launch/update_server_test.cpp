@@ -108,6 +108,26 @@ TEST_F(UpdateServer, EachSidesClientVersionBundleCarriesItsVersionAndAddress) {
   EXPECT_EQ(pending.version, "1.0.2");
 }
 
+// The packer copies the client table to set its version: a table nested
+// some hundred thousand deep ran the tool's stack out. It is refused with
+// the reason, and nothing of that side is written.
+TEST_F(UpdateServer, AClientTableNestedTooDeepIsRefusedWithTheReason) {
+  const int depth = 100000;
+  tmp.Write("newer/config/client/client.json",
+            "{\"id\": [1], \"deep\": " + std::string(depth, '[') + std::string(depth, ']') + "}");
+  assets::UpdatePackOptions o;
+  o.platform = platform;
+  o.shippedDir = std::string(ZQ_SOURCE_DIR) + "/data";
+  o.newerDir = tmp.str("newer");
+  o.outDir = tmp.str("deep");
+  o.privateKeyPem = SigningKey().privatePem;
+  const assets::UpdatePackResult r = assets::PackUpdate(o);
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0], tmp.str("newer") + "/config/client/client.json nests deeper than 256 levels");
+  EXPECT_FALSE(fs::exists(tmp.path() / "deep/server"));
+}
+
 TEST_F(UpdateServer, AListWhoseSignatureFailsIsNeverTrusted) {
   const std::string good = tmp.Read(Served("files.txt.sig"));
   std::string flipped = good;
