@@ -28,9 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "lua/modules.h"
+#include "lua/pb_budget.h"
 #include "lua/stack.h"
 
 namespace lua {
@@ -496,6 +498,12 @@ int PbDecode(lua_State* L) {
   Context* c = Ctx(L);
   const gp::Descriptor* d = FindType(c, name);
   if (!d) return luaL_error(L, "pb.decode: unknown message type '%s'", name);
+  std::string reason;
+  if (!WithinDecodeBudget(d, std::span(reinterpret_cast<const std::uint8_t*>(data), n), &reason)) {
+    lua_pushnil(L);
+    lua_pushstring(L, ("pb.decode: " + reason).c_str());
+    return 2;
+  }
   bool ok = false;
   {
     std::unique_ptr<gp::Message> m(c->factory.GetPrototype(d)->New());

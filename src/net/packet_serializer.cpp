@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/core/debug.h"
+#include "lua/pb_budget.h"
 
 namespace net {
 
@@ -96,6 +97,11 @@ namespace {
 
 bool Parse(std::span<const std::uint8_t> body, Message& msg) {
   msg.Clear();
+  std::string reason;
+  if (!lua::WithinDecodeBudget(msg.GetDescriptor(), body, &reason)) {
+    engine::Debug::Log("Protobuf deserialize error " + reason);
+    return false;
+  }
   if (body.size() > static_cast<std::size_t>(INT32_MAX) ||
       !msg.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
     engine::Debug::Log("Protobuf deserialize error " + msg.GetDescriptor()->full_name() +

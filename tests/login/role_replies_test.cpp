@@ -386,6 +386,42 @@ TEST_F(RoleReplies, TheControllerKeepsTheRepliedListAndForgetsRemovedRoles) {
   EXPECT_EQ(rc.roleList(), list);  // the reply itself, kept
 }
 
+// A reply of a few bytes an entry decodes into an object of tens of bytes
+// each: 12 MiB of empty role entries made six million objects, some 400 MB.
+// Such a reply is refused before anything is made, and the list the
+// controller kept stays.
+TEST_F(RoleReplies, AReplyThatWouldDecodeIntoHundredsOfMegabytesIsRefusedAndTheKeptListStays) {
+  auto& rc = login::RoleController::Instance();
+  StartRow();
+  Receive(8, RoleList({5, 7}));
+  const auto list = rc.roleList();
+  ASSERT_NE(list, nullptr);
+  const int field = Packet::ListRoleRep::descriptor()->FindFieldByName("rolelist")->number();
+  Bytes hostile;
+  hostile.reserve(12u << 20);
+  while (hostile.size() < (12u << 20)) {
+    hostile.push_back(static_cast<std::uint8_t>(field << 3 | 2));
+    hostile.push_back(0);
+  }
+  StartRow();
+  Receive(8, hostile);
+  EXPECT_TRUE(log.Contains("Protobuf deserialize error Packet.ListRoleRep: a body of " +
+                           std::to_string(hostile.size()) + " bytes would decode into more than 64 MiB"));
+  EXPECT_EQ(rc.roleList(), list);
+  EXPECT_EQ(list->rolelist_size(), 2);
+  // A list as long as a frame carries still decodes.
+  Packet::ListRoleRep many;
+  for (std::uint64_t id = 1; id <= 5000; ++id) {
+    auto* r = many.add_rolelist();
+    r->set_id(id);
+    r->set_nickname("role " + std::to_string(id));
+  }
+  StartRow();
+  Receive(8, Body(many));
+  ASSERT_NE(rc.roleList(), nullptr);
+  EXPECT_EQ(rc.roleList()->rolelist_size(), 5000);
+}
+
 TEST_F(RoleReplies, ScriptsListCreateRemoveAndEnterThroughTheController) {
   StartRow();
   log.Clear();

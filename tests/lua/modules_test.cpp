@@ -128,6 +128,27 @@ TEST(LuaModules, PbEncodeDecodeRoundTrip) {
   )");
 }
 
+// A body a script decodes comes from outside: one whose entries are a few
+// bytes each but whose decoded tables would take hundreds of megabytes is
+// refused before any table is made, with the reason; a long body of real
+// entries still decodes.
+TEST(LuaModules, PbDecodeRefusesABodyThatWouldDecodeIntoHundredsOfMegabytes) {
+  lua::State s;
+  s.SetGlobal("PROTO", std::string(kProto));
+  ExpectScript(s, R"(
+    local pb = require "pb"
+    assert(pb.loadstring(PROTO, "test/pet.proto"))
+    local hostile = string.rep("\42\0", 6 * 1024 * 1024)  -- six million empty skills
+    local p, perr = pb.decode("test.Pet", hostile)
+    local skills = {}
+    for i = 1, 20000 do skills[i] = { id = i, name = "skill " .. i } end
+    local long = pb.decode("test.Pet", pb.encode("test.Pet", { skills = skills }))
+    ok = p == nil and perr == "pb.decode: test.Pet: a body of 12582912 bytes would decode into more than 64 MiB"
+         and #long.skills == 20000 and long.skills[20000].name == "skill 20000"
+    if not ok then err = tostring(p) .. " | " .. tostring(perr) .. " | " .. tostring(long and #long.skills) end
+  )");
+}
+
 TEST(LuaModules, PbLoadsDescriptorSetAndProtoFiles) {
   const std::string dir = std::string(ZQ_BINARY_DIR) + "/lua_pb_test";
   std::filesystem::create_directories(dir);
