@@ -9,9 +9,11 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
+#include "engine/objects/scene_ref.h"
 #include "scenes/scene_scheduler_native.h"
 #include "scenes/scene_waits.h"
 #include "support/alloc_counter.h"
@@ -140,6 +142,53 @@ void BM_PlainLoadWhole(benchmark::State& state) {
   engine::ResetWorld();
 }
 BENCHMARK(BM_PlainLoadWhole)->Arg(4)->Arg(64);
+
+// A scene whose every root holds a component with two references kept by
+// path, one to an object of the next root ("/Root_k/b") and one to its own
+// child ("a"), loaded whole and unloaded, against the same scene whose
+// components keep no references: the references' lookups at the end of
+// the build, per reference, at several sizes.
+struct Holder : engine::Behaviour {
+  engine::Ref<engine::Transform> other, own;
+};
+
+std::shared_ptr<const engine::SceneDescription> ReferringScene(int roots, bool refs) {
+  static const bool registered = [] {
+    engine::ComponentRegistry::Register<Holder>("BenchHolder", [](auto& f, auto& c) {
+      f("other", engine::SceneRef(c.other));
+      f("own", engine::SceneRef(c.own));
+    });
+    return true;
+  }();
+  (void)registered;
+  std::string text = R"({"format": 1, "name": "Bench_Refs", "roots": [)";
+  for (int i = 0; i < roots; ++i) {
+    if (i) text += ",";
+    const std::string fields =
+        refs ? R"(, "other": "/Root_)" + std::to_string((i + 1) % roots) + R"(/b", "own": "a")" : "";
+    text += R"({"name": "Root_)" + std::to_string(i) + R"(", "components": [{"type": "BenchHolder")" + fields +
+            R"(}], "children": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})";
+  }
+  return engine::SceneDescription::Parse(text + "]}", "bench");
+}
+
+void LoadReferringScene(benchmark::State& state, bool refs) {
+  engine::ResetWorld();
+  const int roots = static_cast<int>(state.range(0));
+  SceneManager::RegisterScene("Bench_Refs", ReferringScene(roots, refs));
+  for (auto _ : bench::Counted(state)) {
+    SceneManager::LoadScene("Bench_Refs", engine::LoadSceneMode::Additive);
+    Step();
+    SceneManager::UnloadSceneNow("Bench_Refs");
+  }
+  state.counters["ns/root"] = benchmark::Counter(static_cast<double>(state.iterations()) * roots,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  engine::ResetWorld();
+}
+void BM_LoadWithReferences(benchmark::State& state) { LoadReferringScene(state, true); }
+void BM_LoadWithoutReferences(benchmark::State& state) { LoadReferringScene(state, false); }
+BENCHMARK(BM_LoadWithReferences)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_LoadWithoutReferences)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "engine/objects/scene_ref.h"
 
-#include <algorithm>
-#include <unordered_set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,15 +25,44 @@ std::vector<Waiting>& Pending() {
   return p;
 }
 
+// The roots by name, made once for a pass that looks up many references
+// (a scene of many objects, each with a reference, would otherwise walk
+// every object once per reference).
+// It is made at the pass's first lookup from a root.
+struct RootIndex {
+  bool made = false;
+  std::unordered_map<std::string, std::vector<Transform*>> byName;
+  void Make() {
+    made = true;
+    for (std::size_t i = 0; i < EngineAccess::SlotCount(); ++i) {
+      GameObject* g = EngineAccess::SlotAt(i);
+      if (g && !g->transform()->parent()) byName[g->name()].push_back(g->transform());
+    }
+  }
+};
+RootIndex* g_Roots = nullptr;
+
 // The root named `name`: one of the owner's scene first, then any other.
 Transform* FindRoot(const GameObject* owner, std::string_view name) {
   const int handle = owner->scene().handle();
   Transform* other = nullptr;
+  auto consider = [&](Transform* t) {
+    if (t->gameObject()->scene().handle() == handle) return true;
+    if (!other) other = t;
+    return false;
+  };
+  if (g_Roots) {
+    if (!g_Roots->made) g_Roots->Make();
+    auto it = g_Roots->byName.find(std::string(name));
+    if (it == g_Roots->byName.end()) return nullptr;
+    for (Transform* t : it->second)
+      if (t->IsAlive() && !t->parent() && consider(t)) return t;
+    return other;
+  }
   for (std::size_t i = 0; i < EngineAccess::SlotCount(); ++i) {
     GameObject* g = EngineAccess::SlotAt(i);
     if (!g || g->transform()->parent() || g->name() != name) continue;
-    if (g->scene().handle() == handle) return g->transform();
-    if (!other) other = g->transform();
+    if (consider(g->transform())) return g->transform();
   }
   return other;
 }
@@ -82,24 +111,33 @@ void WhenBuilt(const Component& owner, std::function<void()> resolve) {
   Pending().push_back({Ref<Component>(const_cast<Component*>(&owner)), std::move(resolve)});
 }
 
-void ResolveBuilt(GameObject* const* built, std::size_t count) {
+void ResolveFinished() {
   std::vector<Waiting>& pending = Pending();
   if (pending.empty()) return;
-  const std::unordered_set<const GameObject*> ours(built, built + count);
-  // The build's own entries leave the list first: a lookup may wake no
-  // object, but an owner's setter may start another build.
+  // The entries whose owner's build has ended leave the list first (a
+  // setter may start another build); those of builds still under way stay.
   std::vector<Waiting> now;
-  auto keep = std::stable_partition(pending.begin(), pending.end(), [&](const Waiting& w) {
-    Component* c = w.owner.raw();
-    return !(w.owner && ours.count(c->gameObject()));
-  });
-  for (auto it = keep; it != pending.end(); ++it) now.push_back(std::move(*it));
-  // Entries whose owner died wait for nothing.
-  pending.erase(keep, pending.end());
-  pending.erase(std::remove_if(pending.begin(), pending.end(), [](const Waiting& w) { return !w.owner; }),
-                pending.end());
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    Waiting& w = pending[i];
+    if (!w.owner) continue;  // its owner is gone
+    const GameObject* go = w.owner->gameObject();
+    if (go && EngineAccess::Building(go)) {
+      if (keep != i) pending[keep] = std::move(w);
+      ++keep;
+    } else {
+      now.push_back(std::move(w));
+    }
+  }
+  pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(keep), pending.end());
+  if (now.empty()) return;
+  // A setter may start a build of its own, whose pass makes its own index.
+  RootIndex index;
+  RootIndex* outer = g_Roots;
+  g_Roots = &index;
   for (Waiting& w : now)
     if (w.owner) w.resolve();
+  g_Roots = outer;
 }
 
 }  // namespace engine::detail

@@ -40,8 +40,9 @@ std::optional<std::string> ScenePathOf(const Component* owner, const GameObject*
 // when that object is not being built. Nothing runs when the owner is gone
 // by then.
 void WhenBuilt(const Component& owner, std::function<void()> resolve);
-// The references waiting on the objects of a build that ends now.
-void ResolveBuilt(GameObject* const* built, std::size_t count);
+// Looks up the references of every build that has ended: called by a build
+// once its objects are no longer marked as being built, before they wake.
+void ResolveFinished();
 
 // The object that `T` is or sits on.
 template <class T>

@@ -365,8 +365,8 @@ GameObject* CloneNode(const GameObject* src, Transform* parent, CloneList& built
 // property and child is in place.
 template <class List>
 void Finish(List& built, GameObject* root) {
-  detail::ResolveBuilt(built.data(), built.size());
   for (GameObject* g : built) EngineAccess::SetBuilding(g, false);
+  detail::ResolveFinished();
   EngineAccess::SyncTree(root);
 }
 
@@ -377,9 +377,9 @@ GameObject* detail::BuildHeld(const nlohmann::json& node, std::vector<GameObject
 }
 
 void detail::FinishHeld(const std::vector<GameObject*>& built, const std::vector<GameObject*>& roots) {
-  detail::ResolveBuilt(built.data(), built.size());
   for (GameObject* g : built)
     if (g->IsAlive()) EngineAccess::SetBuilding(g, false);
+  detail::ResolveFinished();
   for (GameObject* r : roots)
     if (r->IsAlive()) EngineAccess::SyncTree(r);
 }
