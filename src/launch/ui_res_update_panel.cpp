@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <type_traits>
 
 #include "assets/bundle_load_manager.h"
 #include "config/debug_config.h"
@@ -10,6 +11,7 @@
 #include "core/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
 #include "engine/resources/asset.h"
 #include "engine/core/debug.h"
 #include "engine/resources/resources.h"
@@ -53,32 +55,57 @@ void ShowOf(const engine::Ref<T>& c, bool on) {
 
 void UI_ResUpdate_Panel_Update::Register() {
   static const bool once = [] {
-    engine::ComponentRegistry::Register<UI_ResUpdate_Panel_Update>("UI_ResUpdate_Panel_Update");
+    // The references and the picture interval the panel template gives.
+    engine::ComponentRegistry::Register<UI_ResUpdate_Panel_Update>("UI_ResUpdate_Panel_Update", [](auto& f, auto& c) {
+      f("m_RootObjs", engine::SceneRefList(c.m_RootObjs));
+      f("m_BlackBG", engine::SceneRef(c.m_BlackBG));
+      f("Text_LoadingDescribe", engine::SceneRef(c.Text_LoadingDescribe));
+      f("Text_LoadingSpeed", engine::SceneRef(c.Text_LoadingSpeed));
+      f("Slider_ProcessBar", engine::SceneRef(c.Slider_ProcessBar));
+      f("m_ObjProcessBar", engine::SceneRef(c.m_ObjProcessBar));
+      f("Text_LoadingFileName", engine::SceneRef(c.Text_LoadingFileName));
+      f("Button_ResetCache", engine::SceneRef(c.Button_ResetCache));
+      f("Text_ResetCache", engine::SceneRef(c.Text_ResetCache));
+      f("Node_LoadingImg", engine::SceneRef(c.Node_LoadingImg));
+      f("Image_Loading", engine::SceneRef(c.Image_Loading));
+      f("m_ShowNextLoadingImgTime", c.m_ShowNextLoadingImgTime);
+      f("Button_LoadingImg", engine::SceneRef(c.Button_LoadingImg));
+      f("Button_Jump", engine::SceneRefList(c.Button_Jump));
+      f("Text_Jump", engine::SceneRefList(c.Text_Jump));
+    });
     return true;
   }();
   (void)once;
 }
 
 void UI_ResUpdate_Panel_Update::Awake() {
+  // A template that gives no references (an older one) is read by the
+  // names the shipped template uses.
   engine::Transform* root = transform();
-  if (engine::GameObject* content = Child(root, "Root")) m_RootObjs = {engine::Ref<engine::GameObject>(content)};
-  m_BlackBG = engine::Ref<engine::GameObject>(Child(root, "Image_BlackBG"));
-  Text_LoadingDescribe = ChildComponent<engine::Text>(root, "Root/Text_LoadingDescribe");
-  Text_LoadingSpeed = ChildComponent<engine::Text>(root, "Root/Text_LoadingSpeed");
-  m_ObjProcessBar = engine::Ref<engine::GameObject>(Child(root, "Root/ProcessBar"));
-  Slider_ProcessBar = ChildComponent<engine::Slider>(root, "Root/ProcessBar");
-  Text_LoadingFileName = ChildComponent<engine::Text>(root, "Root/Text_LoadingFileName");
-  Button_ResetCache = ChildComponent<engine::Button>(root, "Root/Button_ResetCache");
-  Text_ResetCache = ChildComponent<engine::Text>(root, "Root/Button_ResetCache/Text");
-  Button_Jump = {ChildComponent<engine::Button>(root, "Root/Button_Jump1"),
-                 ChildComponent<engine::Button>(root, "Root/Button_Jump2")};
-  Text_Jump = {ChildComponent<engine::Text>(root, "Root/Button_Jump1/Text"),
-               ChildComponent<engine::Text>(root, "Root/Button_Jump2/Text")};
+  auto byName = [root]<class T>(engine::Ref<T>& field, const char* path) {
+    if (field) return;
+    if constexpr (std::is_same_v<T, engine::GameObject>) field = engine::Ref<T>(Child(root, path));
+    else field = ChildComponent<T>(root, path);
+  };
+  if (m_RootObjs.empty())
+    if (engine::GameObject* content = Child(root, "Root")) m_RootObjs = {engine::Ref<engine::GameObject>(content)};
+  byName(m_BlackBG, "Image_BlackBG");
+  byName(Text_LoadingDescribe, "Root/Text_LoadingDescribe");
+  byName(Text_LoadingSpeed, "Root/Text_LoadingSpeed");
+  byName(m_ObjProcessBar, "Root/ProcessBar");
+  byName(Slider_ProcessBar, "Root/ProcessBar");
+  byName(Text_LoadingFileName, "Root/Text_LoadingFileName");
+  byName(Button_ResetCache, "Root/Button_ResetCache");
+  byName(Text_ResetCache, "Root/Button_ResetCache/Text");
+  byName(Button_Jump[0], "Root/Button_Jump1");
+  byName(Button_Jump[1], "Root/Button_Jump2");
+  byName(Text_Jump[0], "Root/Button_Jump1/Text");
+  byName(Text_Jump[1], "Root/Button_Jump2/Text");
 
   if (Text_ResetCache) Text_ResetCache->set_text(Text(kClearCacheTextId));
-  Node_LoadingImg = engine::Ref<engine::GameObject>(Child(root, "Node_LoadingImg"));
-  Image_Loading = ChildComponent<engine::Image>(root, "Image_Loading");
-  Button_LoadingImg = ChildComponent<engine::Button>(root, "Image_Loading");
+  byName(Node_LoadingImg, "Node_LoadingImg");
+  byName(Image_Loading, "Image_Loading");
+  byName(Button_LoadingImg, "Image_Loading");
   Show(Node_LoadingImg, false);
   SetRootObjsActive(false);
   if (ResourceUpdateModule::IsIOSSPMode) UseBlackBG = true;

@@ -229,5 +229,34 @@ TEST_F(UpdateScreen, TheDebugSwitchesAndTheBundleSystemPlayAndPauseTheLoadingPic
   EXPECT_TRUE(screen->IsPlayingLoadingImage());
 }
 
+// The screen's references and its picture interval come from the panel
+// template: one whose first text line is another object than the shipped
+// template's shows the connection text there.
+TEST_F(UpdateScreen, TheTemplateGivesTheScreenItsObjectsAndItsPictureInterval) {
+  fs::copy(std::string(ZQ_SOURCE_DIR) + "/data", tmp.path() / "data", fs::copy_options::recursive);
+  const std::string file = "data/Resources/UIPrefab/UI_ResUpdate_Panel.prefab.json";
+  std::string text = tmp.Read(file);
+  for (auto [from, to] : {std::pair<std::string, std::string>{R"("Text_LoadingDescribe": "Root/Text_LoadingDescribe")",
+                                                                R"("Text_LoadingDescribe": "Root/Text_LoadingFileName")"},
+                          {R"("m_ShowNextLoadingImgTime": 2)", R"("m_ShowNextLoadingImgTime": 5)"}}) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  tmp.Write(file, text);
+  engine::Application::SetDataPath(tmp.str("data"));
+  StartModule();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(screen->Text_LoadingDescribe);
+  EXPECT_EQ(screen->Text_LoadingDescribe->gameObject()->name(), "Text_LoadingFileName");
+  EXPECT_EQ(screen->Text_LoadingDescribe->text(), Text(104));
+  EXPECT_FLOAT_EQ(screen->m_ShowNextLoadingImgTime, 5.0f);
+  // The others are the template's own.
+  ASSERT_EQ(screen->m_RootObjs.size(), 1u);
+  EXPECT_EQ(screen->m_RootObjs[0]->name(), "Root");
+  EXPECT_EQ(screen->Button_Jump[1]->gameObject()->name(), "Button_Jump2");
+  EXPECT_EQ(screen->Text_Jump[1]->gameObject()->transform()->parent()->gameObject()->name(), "Button_Jump2");
+}
+
 }  // namespace
 }  // namespace launch_test

@@ -117,6 +117,52 @@ auto SceneRef(R& ref, Pick pick = &detail::PickOn<T>) {
   };
   return SceneRefField<T, decltype(get), decltype(set), Pick>{get, set, pick};
 }
+// A list of references (a std::vector or a std::array of Ref<T>), saved as
+// an array of paths, null for an empty entry. A vector takes the length the
+// data give; an array keeps its length and takes the first entries.
+template <class L>
+struct SceneRefListField {
+  static constexpr bool kFieldAdapter = true;
+  L& refs;
+  using RefType = std::remove_cvref_t<decltype(refs[0])>;
+  using T = typename detail::RefTarget<RefType>::type;
+  void Save(FieldSaver& f, const char* key) const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& r : refs) {
+      auto path = r ? detail::ScenePathOf(&f.owner(), detail::ObjectOf(r.get())) : std::nullopt;
+      list.push_back(path ? nlohmann::json(*path) : nlohmann::json());
+    }
+    f.out()[key] = std::move(list);
+  }
+  template <class Loader>
+  bool Load(Loader& f, const char* key) {
+    const nlohmann::json* j = f.Find(key);
+    if (!j || !j->is_array()) return false;
+    std::vector<std::optional<std::string>> paths;
+    for (const auto& item : *j) paths.push_back(item.is_string() ? std::optional(item.get<std::string>()) : std::nullopt);
+    if constexpr (requires { refs.resize(paths.size()); }) refs.resize(paths.size());
+    const Component& owner = f.owner();
+    detail::WhenBuilt(owner, [&owner, list = &refs, paths = std::move(paths), key = std::string(key)] {
+      for (std::size_t i = 0; i < paths.size() && i < list->size(); ++i) {
+        T* found = nullptr;
+        if (paths[i]) {
+          Transform* t = detail::FindScenePath(&owner, *paths[i]);
+          found = t ? detail::PickOn<T>(t->gameObject()) : nullptr;
+          if (!found)
+            Debug::LogWarning("The scene reference '" + key + "' of '" + owner.gameObject()->name() + "' (\"" +
+                              *paths[i] + "\") names nothing it can hold");
+        }
+        (*list)[i] = Ref<T>(found);
+      }
+    });
+    return true;
+  }
+};
+template <class L>
+SceneRefListField<L> SceneRefList(L& refs) {
+  return {refs};
+}
+
 // The same for a reference the component keeps behind a getter and a setter.
 template <class T, class Get, class Set>
 auto SceneRefVia(Get get, Set set) {
