@@ -111,8 +111,12 @@ void RegisterComponents() {
     f("m_fFinishEpsilon", c.m_fFinishEpsilon);
     f("m_fSpeedUpEpsilon", c.m_fSpeedUpEpsilon);
   });
-  ComponentRegistry::Register<CameraPreview>("CameraPreview");
-  ComponentRegistry::Register<CameraRotate>("CameraRotate", [](auto& f, auto& c) { f("speedMod", c.speedMod); });
+  ComponentRegistry::Register<CameraPreview>(
+      "CameraPreview", [](auto& f, auto& c) { f("ObjectCamera", engine::SceneRef(c.ObjectCamera)); });
+  ComponentRegistry::Register<CameraRotate>("CameraRotate", [](auto& f, auto& c) {
+    f("target", engine::SceneRef(c.target));
+    f("speedMod", c.speedMod);
+  });
   ComponentRegistry::Register<GenericMapSceneCtrl>("GenericMapSceneCtrl", [](auto& f, auto& c) {
     // The map camera controller: the first component of the named object that is one.
     f("CameraCtrl", engine::SceneRef(c.CameraCtrl, [](engine::GameObject* go) -> engine::Component* {

@@ -286,6 +286,7 @@ void RegisterShadowComponents() {
     f("m_BulerWidth", p.m_BulerWidth);
     f("boundsOffset", p.boundsOffset);
     f("m_CasterLayerName", p.m_CasterLayerName);
+    ShadowProjector::SceneFields(f, p);
   });
 }
 

@@ -17,6 +17,7 @@
 #include "engine/objects/object.h"
 #include "engine/render/projector.h"
 #include "engine/render/renderer.h"
+#include "engine/objects/scene_ref.h"
 
 namespace characters {
 
@@ -62,6 +63,12 @@ class ShadowProjector : public engine::Behaviour {
 
   // Set in the scene asset.
   engine::Ref<engine::GameObject> m_LightObject;
+  // The light and the renderers the scene names.
+  template <class F, class P>
+  static void SceneFields(F& f, P& p) {
+    f("m_LightObject", engine::SceneRef(p.m_LightObject));
+    f("m_shadowCasterList", engine::SceneRefList(p.m_shadowCasterList));
+  }
   std::string shadowReplaceShader;
   TextureWidthEnum m_TextureWidth = TextureWidthEnum::_256;
   TextureWidthEnum m_TextureHeight = TextureWidthEnum::_256;

@@ -5,7 +5,9 @@
 
 #include "effects/install.h"
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
 #include "scenes/social/game_town_shader_control.h"
+#include "scenes/social/hologram_field.h"
 #include "scenes/social/hp_bar_follow.h"
 #include "scenes/social/lua_bindings_effects.h"
 #include "scenes/social/town_shader_lookup.h"
@@ -17,39 +19,14 @@ namespace {
 
 using engine::ComponentRegistry;
 
-// The hologram material named in scene data with its shader under
-// "hologramShader" ("Standard" when absent); a name always makes a new one.
-template <class M>
-struct HologramField {
-  static constexpr bool kFieldAdapter = true;
-  M& m;
-  void Save(engine::FieldSaver& f, const char* key) const {
-    if (!m) return;
-    f.out()[key] = m->name();
-    f.out()["hologramShader"] = m->shaderName();
-  }
-  template <class L>
-  bool Load(L& f, const char* key) {
-    const nlohmann::json* it = f.Find(key);
-    if (!it || !it->is_string()) return false;
-    const nlohmann::json* shader = f.Find("hologramShader");
-    m = std::make_shared<engine::Material>(it->template get<std::string>(),
-                                           shader ? shader->template get<std::string>() : std::string("Standard"));
-    return true;
-  }
-};
-template <class M>
-HologramField<M> Hologram(M& m) {
-  return {m};
-}
-
 void RegisterKinds() {
   ComponentRegistry::Register<GameTownShaderControl>(
       "GameTownShaderControl", [](auto& f, auto& c) { f("hologramMat", Hologram(c.hologramMat)); });
   ComponentRegistry::Register<HpBarFollow3DGameObject>("HpBarFollow3DGameObject", [](auto& f, auto& h) {
     f("m_Offset", engine::Prop(h, &HpBarFollow3DGameObject::offset, &HpBarFollow3DGameObject::SetTransformOffset));
   });
-  ComponentRegistry::Register<HighLightHelper>("HighLightHelper");
+  ComponentRegistry::Register<HighLightHelper>(
+      "HighLightHelper", [](auto& f, auto& c) { f("highlight_obj", engine::SceneRef(c.highlight_obj)); });
 }
 
 }  // namespace

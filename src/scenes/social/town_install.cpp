@@ -1,9 +1,12 @@
 #include "scenes/social/town_install.h"
 
+#include "engine/animation/animation.h"
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
 #include "lua/bind.h"
 #include "scenes/social/area_effect_config.h"
 #include "scenes/social/game_town_scene_control.h"
+#include "scenes/social/hologram_field.h"
 #include "scenes/social/town_lua_bindings.h"
 #include "script/lua_manager.h"
 #include "script/upper_layers.h"
@@ -57,6 +60,11 @@ void RegisterTownComponent() {
     f("m_OwnHeroRoot", engine::RefPath(c.m_OwnHeroRoot));
     f("m_OtherHeroRoot", engine::RefPath(c.m_OtherHeroRoot));
     f("m_SceneObjsRoot", engine::RefPath(c.m_SceneObjsRoot));
+    f("m_CabHideSceneRoot", engine::SceneRefList(c.m_CabHideSceneRoot));
+    f("m_CameraMoveAnimator", engine::SceneRef(c.m_CameraMoveAnimator));
+    f("m_HomeDoorAnimator", engine::SceneRef(c.m_HomeDoorAnimator));
+    f("m_RuntimeAnimatorController", c.m_RuntimeAnimatorController);
+    f("hologramMat", Hologram(c.hologramMat));
   });
 }
 }  // namespace

@@ -12,6 +12,7 @@
 // what lets touches through. Main thread only.
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
+#include "engine/objects/scene_ref.h"
 #include "engine/ui/graphics.h"
 
 namespace ui {
@@ -32,6 +33,12 @@ class HollowOutMask final : public engine::Graphic {
   engine::Vector2 HoleMax() const { return m_HoleMax; }
   engine::Rect Hole() const;
   bool AutoRefresh() const { return m_bAutoRefresh; }
+  // The target and the auto-refresh switch as the scene gives them.
+  template <class F, class M>
+  static void SceneFields(F& f, M& m) {
+    f("m_Target", engine::SceneRef(m.m_Target));
+    f("m_bAutoRefresh", m.m_bAutoRefresh);
+  }
 
   void OnPopulateMesh(engine::VertexHelper& vh) override;
   bool IsRaycastLocationValid(const engine::Vector2& screen, const engine::Camera* eventCamera) const override;

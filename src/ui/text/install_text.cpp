@@ -27,6 +27,7 @@ void RegisterAll() {
   ComponentRegistry::Register<HollowOutMask>("HollowOutMask", [](auto& f, auto& m) {
     engine::GraphicFields(f, m);
     f("IsHollowEvent", m.IsHollowEvent);
+    HollowOutMask::SceneFields(f, m);
   });
   ComponentRegistry::Register<ReInputField>("ReInputField", [](auto& f, auto& c) { engine::InputFieldFields(f, c); });
   ComponentRegistry::Register<CaretPosRecorder>("CaretPosRecorder", [](auto& f, auto& c) {
