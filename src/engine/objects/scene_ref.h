@@ -85,8 +85,48 @@ struct SceneRefField {
       return true;
     }
     if (!j->is_string()) return false;
-    const Component& owner = f.owner();
-    detail::WhenBuilt(owner, [&owner, set = set, pick = pick, path = j->get<std::string>(), key = std::string(key)] {
+    Take(f.owner(), j->get<std::string>(), key);
+    return true;
+  }
+
+  // The direct copy (a copy made by Instantiate): a reference is kept as its
+  // path and looked up in the copy as a loaded one is; none keeps nothing.
+  template <class Rules>
+  static constexpr bool DirectCopy() {
+    return true;
+  }
+  void Record(FieldRecorder& r, const char* key) const {
+    const T* t = get();
+    if (!t) return;
+    if (auto path = detail::ScenePathOf(&r.owner(), detail::ObjectOf(t))) {
+      std::string& kept = r.template Keep<std::string>();
+      kept = *path;
+      r.RefPath(key, &kept);
+    }
+  }
+  template <class C>
+  bool CopyIn(C& f, const char* key) {
+    const field_detail::FieldRecord* rec = f.Take(key);
+    if (!rec) return false;
+    if (rec->tag == &field_detail::kRefTag) {
+      if (!rec->value) {
+        set(nullptr);
+        return true;
+      }
+      Take(f.owner(), *static_cast<const std::string*>(rec->value), key);
+      return true;
+    }
+    nlohmann::json j;
+    rec->json(rec->value, j);
+    if (j.is_null()) set(nullptr);
+    else if (j.is_string()) Take(f.owner(), j.get<std::string>(), key);
+    else return false;
+    return true;
+  }
+
+ private:
+  void Take(const Component& owner, std::string path, const char* key) {
+    detail::WhenBuilt(owner, [&owner, set = set, pick = pick, path = std::move(path), key = std::string(key)] {
       Transform* t = detail::FindScenePath(&owner, path);
       T* found = t ? pick(t->gameObject()) : nullptr;
       if (!found)
@@ -94,7 +134,6 @@ struct SceneRefField {
                           "\") names nothing it can hold");
       set(found);
     });
-    return true;
   }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/richtext/install.h"
 
+#include "engine/animation/curve_field.h"
 #include "engine/objects/component_registry.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_fields.h"
@@ -16,31 +17,6 @@
 namespace ui {
 
 namespace {
-
-// A keyframed curve in a template: [[time, value, inTangent, outTangent], ...].
-template <class T>
-struct CurveKeysField {
-  static constexpr bool kFieldAdapter = true;
-  T& curve;
-  void Save(engine::FieldSaver& f, const char* key) const {
-    nlohmann::json keys = nlohmann::json::array();
-    for (const engine::Keyframe& k : curve.keys()) keys.push_back({k.time, k.value, k.inTangent, k.outTangent});
-    f.out()[key] = std::move(keys);
-  }
-  template <class L>
-  bool Load(L& f, const char* key) {
-    std::vector<glm::vec4> keys;
-    if (!f.Read(key, keys)) return false;
-    std::vector<engine::Keyframe> out;
-    for (const glm::vec4& k : keys) out.push_back({k.x, k.y, k.z, k.w});
-    curve = engine::AnimationCurve(std::move(out));
-    return true;
-  }
-};
-template <class T>
-CurveKeysField<T> CurveKeys(T& curve) {
-  return {curve};
-}
 
 }  // namespace
 
@@ -77,7 +53,7 @@ void RegisterRichTextComponents() {
       f("DelayUpdate", c.DelayUpdate);
     });
     ComponentRegistry::Register<AnimationCurveHelper>("AnimationCurveHelper", [](auto& f, auto& c) {
-      f("positionCurve", CurveKeys(c.positionCurve));
+      f("positionCurve", engine::CurveKeys(c.positionCurve));
     });
     ComponentRegistry::Register<UIDisplayOneByOne>("UIDisplayOneByOne", [](auto& f, auto& c) {
       f("Prefab", RefPathOrNull(c.Prefab));

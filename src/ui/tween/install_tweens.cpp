@@ -1,7 +1,9 @@
 #include "ui/tween/install_tweens.h"
 
 #include <mutex>
+#include <type_traits>
 
+#include "engine/animation/curve_field.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "ui/tween/bezier_curve.h"
@@ -31,15 +33,54 @@
 namespace ui {
 namespace {
 
-// The timing fields every tween's template carries.
+// What every tween's template carries: the timing, the easing and its
+// curve, the style, and the object told by name when a run finishes.
+template <class F, class C>
+void TweenerFields(F& f, C& c) {
+  f("delay", c.delay);
+  f("duration", c.duration);
+  f("ignoreTimeScale", c.ignoreTimeScale);
+  f("steeperCurves", c.steeperCurves);
+  f("tweenGroup", c.tweenGroup);
+  f("method", engine::InRange(c.method, EaseType::punch));
+  f("style", engine::InRange(c.style, UiTweener::Style::PingPong));
+  f("animationCurve", engine::CurveKeys(c.animationCurve));
+  f("eventReceiver", engine::SceneRef(c.eventReceiver));
+  f("callWhenFinished", c.callWhenFinished);
+}
+
+// The start and the end of a tween of a value (an object's by its path).
+template <class F, class C>
+void FromTo(F& f, C& c) {
+  if constexpr (requires { c.from.get(); }) {
+    f("from", engine::SceneRef(c.from));
+    f("to", engine::SceneRef(c.to));
+  } else {
+    f("from", c.from);
+    f("to", c.to);
+  }
+}
+
 template <class T>
 void RegisterTween() {
   engine::ComponentRegistry::Register<T>(T::kTypeName, [](auto& f, auto& c) {
-    f("delay", c.delay);
-    f("duration", c.duration);
-    f("ignoreTimeScale", c.ignoreTimeScale);
-    f("steeperCurves", c.steeperCurves);
-    f("tweenGroup", c.tweenGroup);
+    TweenerFields(f, c);
+    if constexpr (requires { c.from; c.to; }) FromTo(f, c);
+    if constexpr (std::is_same_v<T, UiTweenAlpha>) {
+      f("includeChildren", c.includeChildren);
+    } else if constexpr (std::is_same_v<T, UiTweenColor>) {
+      f("target", engine::SceneRef(c.target));
+      f("includeChildren", c.includeChildren);
+    } else if constexpr (std::is_same_v<T, UiTweenShake>) {
+      f("limit", c.limit);
+      f("space", c.space);
+      f("shakeType", engine::InRange(c.shakeType, UiTweenShake::eShake::Scale));
+    } else if constexpr (std::is_same_v<T, UiTweenBezier>) {
+      f("target", engine::SceneRef(c.target));
+      f("isWorld", c.isWorld);
+      f("isUIRT", c.isUIRT);
+      f("path", engine::PropIfGiven(c, &UiTweenBezier::path, &UiTweenBezier::set_path));
+    }
   });
 }
 
@@ -58,11 +99,8 @@ void RegisterAll() {
   RegisterTween<UiTweenText>();
   RegisterTween<UiTweenSliderExt>();
   engine::ComponentRegistry::Register<UiTweenScrollbar>(UiTweenScrollbar::kTypeName, [](auto& f, auto& c) {
-    f("delay", c.delay);
-    f("duration", c.duration);
-    f("ignoreTimeScale", c.ignoreTimeScale);
-    f("steeperCurves", c.steeperCurves);
-    f("tweenGroup", c.tweenGroup);
+    TweenerFields(f, c);
+    FromTo(f, c);
     f("NeedCarry", c.NeedCarry);
   });
   RegisterTween<UiTweenBezier>();
