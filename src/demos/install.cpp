@@ -13,6 +13,7 @@
 #include "demos/water.h"
 #include "demos/world.h"
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
 #include "script/lua_manager.h"
 
 namespace demos {
@@ -22,9 +23,13 @@ namespace {
 void RegisterKinds() {
   using engine::ComponentRegistry;
   ComponentRegistry::Register<TestScript>("TestScript", [](auto& f, auto& t) { f("max", t.max); });
-  ComponentRegistry::Register<TestScript2>("TestScript2");
+  ComponentRegistry::Register<TestScript2>(
+      "TestScript2", [](auto& f, auto& t) { f("movingObjects", engine::SceneRefList(t.movingObjects)); });
   ComponentRegistry::Register<TestBattle>("TestBattle", [](auto& f, auto& t) {
     TestBattle::Settings([&](const char* name, auto member) { f(name, t.*member); });
+    f("Canvas", engine::SceneRef(t.Canvas));
+    f("HPS", engine::SceneRefList(t.HPS));
+    f("HPPanel", engine::SceneRef(t.HPPanel));
   });
   ComponentRegistry::Register<TestGame>("TestGame", [](auto& f, auto& t) {
     f("Config_Type", t.Config_Type);
@@ -34,6 +39,7 @@ void RegisterKinds() {
     f("spawnRate", s.spawnRate);
     f("forceMultiplier", s.forceMultiplier);
     f("maxCopies", s.maxCopies);
+    f("obj", engine::SceneRef(s.obj));
   });
   ComponentRegistry::Register<StartForce>("StartForce", [](auto& f, auto& s) { f("force", s.force); });
   ComponentRegistry::Register<Body>("Body");

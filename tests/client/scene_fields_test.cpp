@@ -11,6 +11,9 @@
 
 #include "camera/camera_preview.h"
 #include "characters/shadow_projector.h"
+#include "demos/harnesses/test_battle.h"
+#include "demos/harnesses/test_script2.h"
+#include "demos/spawner.h"
 #include "client_test_support.h"
 #include "engine/animation/animation.h"
 #include "engine/core/engine.h"
@@ -20,6 +23,10 @@
 #include "engine/render/material.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/hp_bar_follow.h"
+#include "sdk/store/pay_panel_layout.h"
+#include "ui/interaction/event_forward.h"
+#include "ui/root/widgets/ui_world_text_update.h"
+#include "ui/text/ui_char_limit.h"
 #include "ui/text/hollow_out_mask.h"
 
 namespace {
@@ -35,7 +42,9 @@ constexpr const char* kTargets = R"(
   {"name": "PreviewCam", "components": [{"type": "Camera"}]},
   {"name": "Canvas", "rect": true, "children": [{"name": "Hole", "rect": true}]},
   {"name": "Sun"},
-  {"name": "Body", "components": [{"type": "MeshRenderer"}]})";
+  {"name": "Body", "components": [{"type": "MeshRenderer"}]},
+  {"name": "Field", "rect": true, "components": [{"type": "InputField"}]},
+  {"name": "Bar", "components": [{"type": "HpBarFollow3DGameObject"}]})";
 
 std::string NameOf(const engine::GameObject* go) { return go ? go->name() : "none"; }
 template <class T>
@@ -87,6 +96,41 @@ TEST_F(SceneFields, EachKindTakesTheObjectsItsDataName) {
          return out;
        },
        "Sun,Body,none"},
+      {"EventForward", R"("Target": "/Focus")", "",
+       [](engine::GameObject* go) { return NameOf(go->GetComponent<ui::EventForward>()->Target.get()); }, "Focus"},
+      {"UICharLimit", R"("_input": "/Field", "CharLimit": 5)", "",
+       [](engine::GameObject* go) { return NameOf(go->GetComponent<ui::UICharLimit>()->input()->gameObject()); },
+       "Field"},
+      {"UI_WorldText_Update", R"("target": "/Focus")", "",
+       [](engine::GameObject* go) {
+         auto* w = go->GetComponent<ui::UI_WorldText_Update>();
+         engine::Transform* t = w->target.get(w);
+         return NameOf(t ? t->gameObject() : nullptr);
+       },
+       "Focus"},
+      {"PayPanelLayout", R"("m_rectOffset": {"left": 1, "right": 2, "top": 3, "bottom": 4})", "",
+       [](engine::GameObject* go) {
+         const auto& o = go->GetComponent<sdk::PayPanelLayout>()->m_rectOffset;
+         return std::to_string(o.left) + std::to_string(o.right) + std::to_string(o.top) + std::to_string(o.bottom);
+       },
+       "1234"},
+      {"Spawner", R"("obj": "/Focus")", "",
+       [](engine::GameObject* go) { return NameOf(go->GetComponent<demos::Spawner>()->obj.get()); }, "Focus"},
+      {"TestScript2", R"("movingObjects": ["/Focus", "/Sun"])", "",
+       [](engine::GameObject* go) {
+         std::string out;
+         for (const auto& r : go->GetComponent<demos::TestScript2>()->movingObjects) out += NameOf(r.get()) + ",";
+         return out;
+       },
+       "Focus,Sun,"},
+      {"TestBattle", R"("Canvas": "/Canvas", "HPS": ["/Bar"], "HPPanel": "/Sun")", "",
+       [](engine::GameObject* go) {
+         auto* b = go->GetComponent<demos::TestBattle>();
+         std::string out = NameOf(b->Canvas.get()) + "," + NameOf(b->HPPanel.get());
+         for (const auto& r : b->HPS) out += "," + NameOf(r);
+         return out;
+       },
+       "Canvas,Sun,Bar"},
   };
   int n = 0;
   for (const Row& r : rows) {

@@ -16,6 +16,13 @@ void PayPanelLayout::Register() {
           f("m_rectOffsetRight", c.m_rectOffset.right);
           f("m_rectOffsetTop", c.m_rectOffset.top);
           f("m_rectOffsetBottom", c.m_rectOffset.bottom);
+          // The offsets as one value, as the layout's own field holds them.
+          f("m_rectOffset", engine::Nested(c.m_rectOffset, [](auto& g, auto& r) {
+              g("left", r.left);
+              g("right", r.right);
+              g("top", r.top);
+              g("bottom", r.bottom);
+            }));
         });
     return true;
   }();

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
 #include "engine/ui/ui.h"
 #include "script/lua_manager.h"
 #include "ui/interaction/add_gui_overlay_shader.h"
@@ -24,7 +25,8 @@ void RegisterAll() {
   using engine::RefPathOrNull;
   engine::RegisterUiComponents();
   ComponentRegistry::Register<EventPass>("EventPass");
-  ComponentRegistry::Register<EventForward>("EventForward");
+  ComponentRegistry::Register<EventForward>("EventForward",
+                                           [](auto& f, auto& c) { f("Target", engine::SceneRef(c.Target)); });
   ComponentRegistry::Register<DragHandCard>("DragHandCard", [](auto& f, auto& c) {
     f("hasScroll", c.hasScroll);
     f("isDragX", c.isDragX);

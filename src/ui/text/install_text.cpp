@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
 #include "engine/ui/ui_fields.h"
 #include "script/lua_manager.h"
 #include "ui/text/caret_pos_recorder.h"
@@ -53,6 +54,9 @@ void RegisterAll() {
   });
   ComponentRegistry::Register<UICharLimit>("UICharLimit", [](auto& f, auto& c) {
     f("CharLimit", engine::IntegerOnly(c.CharLimit));
+    f("_input", engine::SceneRefVia<engine::InputField>([&c] { return c.input(); }, [p = &c](engine::InputField* in) {
+        if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>) p->set_input(in);
+      }));
   });
   ComponentRegistry::Register<UIImageMirror>("UIImageMirror", [](auto& f, auto& c) { f("_direction", c._direction); });
   ComponentRegistry::Register<UITimer>("UITimer", [](auto& f, auto& c) {

@@ -1,6 +1,7 @@
 #include "ui/root/widgets/install_widgets.h"
 
 #include "engine/objects/component_registry.h"
+#include "engine/objects/scene_ref.h"
 #include "ui/root/widgets/ui_test_full_panel.h"
 #include "ui/root/widgets/ui_world_text_update.h"
 
@@ -9,7 +10,10 @@ namespace ui {
 void InstallWidgets() {
   using engine::RefPathOrNull;
   engine::ComponentRegistry::Register<UI_WorldText_Update>("UI_WorldText_Update", [](auto& f, auto& c) {
-    f("target", RefPathOrNull(c.target));
+    // The followed object is anywhere in the scene: a scene path.
+    f("target", engine::SceneRefVia<engine::Transform>([&c] { return c.target.get(&c); }, [p = &c](engine::Transform* t) {
+        if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>) p->target.set(t);
+      }));
     f("offset", c.offset);
   });
   engine::ComponentRegistry::Register<UI_TestFull_Panel>("UI_TestFull_Panel", [](auto& f, auto& c) {
