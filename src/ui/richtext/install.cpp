@@ -32,6 +32,7 @@ void RegisterRichTextComponents() {
       f("IsHandleHref", t.IsHandleHref);
     });
     ComponentRegistry::Register<TextAlphaAdapter>("TextAlphaAdapter");
+    ComponentRegistry::Register<BackPackItemSaleSelect>("BackPackItemSaleSelect");
     ComponentRegistry::Register<AutoLayoutGridView>("AutoLayoutGridView", [](auto& f, auto& c) {
       f("col", c.col);
       f("row", c.row);

@@ -30,6 +30,9 @@ class AutoLayoutGridView : public engine::Behaviour {
   void Start() override;
 };
 
+// A marker that screen templates carry: no fields and nothing to do.
+class BackPackItemSaleSelect : public engine::Behaviour {};
+
 // Raises OnClick once per click on its object. Scripts read OnClick, add
 // listeners through it or replace it whole (none: a click does nothing).
 class PointerTrigger : public engine::Behaviour, public engine::IPointerClickHandler {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/graphics.h"
@@ -267,6 +269,19 @@ TEST_F(RichText, GridViewFitsCellsWithSpacingAndMarginsAndRefusesZeroCounts) {
   view->row = 2;
   Step();
   EXPECT_EQ(grid->cellSize, Vector2(290, 95));
+}
+
+// The sale marker a backpack screen's items carry is a kind the templates
+// may name: it builds, without a word, and does nothing.
+TEST_F(RichText, TheSaleMarkerIsAKindATemplateMayCarry) {
+  engine::LogCapture log;
+  auto t = engine::Template::Parse(R"({"name": "Item", "components": [{"type": "BackPackItemSaleSelect"}]})");
+  ASSERT_TRUE(t);
+  GameObject* go = engine::Object::Instantiate(*t);
+  ASSERT_NE(go, nullptr);
+  EXPECT_NE(go->GetComponent<ui::BackPackItemSaleSelect>(), nullptr);
+  Step();
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
 }
 
 TEST_F(RichText, ItemGridReusesChildrenCopiesTheTemplateAndSizesOneColumn) {
