@@ -48,6 +48,7 @@
 #include "core/boot.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
+#include "core/main_behaviour.h"
 #include "core/manager_types.h"
 #include "core/names.h"
 #include "core/services.h"
@@ -699,6 +700,8 @@ void WireLayers() {
   scenes::InstallAdventureLevel();
   // The developers' test harnesses and demos: component kinds and script names.
   demos::InstallDemos();
+  // The deferred start a scene may carry.
+  core::LazyMain::Register();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

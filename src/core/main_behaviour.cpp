@@ -1,7 +1,9 @@
 #include "core/main_behaviour.h"
 
 #include "core/facade.h"
+#include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/scene_ref.h"
 #include "util/debug_log.h"
 
 namespace core {
@@ -21,6 +23,17 @@ Main::Main() { ConfigureLoggingOnce(); }
 bool Main::LoggingConfigured() { return g_loggingConfigured; }
 
 void Main::Start() { AppFacade::Instance().StartUp(); }
+
+void LazyMain::Register() {
+  static const bool once = [] {
+    engine::ComponentRegistry::Register<LazyMain>("LazyMain", [](auto& f, auto& c) {
+      f("gameManager", engine::SceneRef(c.gameManager));
+      f("skillObj", engine::SceneRef(c.skillObj));
+    });
+    return true;
+  }();
+  (void)once;
+}
 
 void LazyMain::Start() { StartRoutine(ActivateLater()); }
 

@@ -28,6 +28,9 @@ class LazyMain : public engine::Behaviour {
   engine::Ref<engine::GameObject> gameManager;
   engine::Ref<engine::GameObject> skillObj;
 
+  // The component kind, with the two objects its scene names (once).
+  static void Register();
+
   void Start() override;
 
  private:

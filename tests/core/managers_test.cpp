@@ -17,6 +17,8 @@
 #include "core/startup_command.h"
 #include "core/timer_manager.h"
 #include "engine/core/application.h"
+#include "engine/core/time.h"
+#include "engine/objects/scene.h"
 #include "support/temp_dir.h"
 #include "util/debug_log.h"
 
@@ -263,6 +265,30 @@ TEST_F(Entry, LazyMainActivatesAfterTwoSecondsOfGameTime) {
     EXPECT_EQ(skill->activeSelf(), scale > 0.0f);
     EXPECT_EQ(gm->activeSelf(), scale > 0.0f);
   }
+}
+
+// The two objects come from the scene that carries the deferred start.
+TEST_F(Entry, LazyMainTakesItsObjectsFromItsScene) {
+  Clean();
+  LazyMain::Register();
+  auto d = engine::SceneDescription::Parse(R"({"format": 1, "name": "Scenes_Lazy", "roots": [
+    {"name": "Lazy", "components": [{"type": "LazyMain", "gameManager": "/GameManager", "skillObj": "/Skills"}]},
+    {"name": "GameManager", "active": false}, {"name": "Skills", "active": false}]})",
+                                           "test");
+  ASSERT_NE(d, nullptr);
+  engine::SceneManager::RegisterScene("Scenes_Lazy", d);
+  engine::SceneManager::LoadScene("Scenes_Lazy");
+  engine::Time::SetTimeScale(1.0f);
+  Frames(2, 1.0f / 60.0f);
+  auto* lazy = engine::GameObject::FindObjectOfType<LazyMain>();
+  ASSERT_NE(lazy, nullptr);
+  ASSERT_TRUE(lazy->gameManager);
+  ASSERT_TRUE(lazy->skillObj);
+  EXPECT_EQ(lazy->gameManager->name(), "GameManager");
+  EXPECT_FALSE(lazy->skillObj->activeSelf());
+  Frames(125, 1.0f / 60.0f);
+  EXPECT_TRUE(lazy->skillObj->activeSelf());
+  EXPECT_TRUE(lazy->gameManager->activeSelf());
 }
 
 TEST_F(Entry, BootStartsTheFacadeFromTheBootScene) {
