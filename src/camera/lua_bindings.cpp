@@ -17,6 +17,7 @@
 #include "engine/objects/transform.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
+#include "lua/script_callable.h"
 #include "lua/state.h"
 
 namespace camera {
@@ -26,6 +27,13 @@ namespace {
 using engine::Quaternion;
 using engine::Vector3;
 using Fn = std::optional<lua::LuaFunction>;
+
+// The pan's end point, as a vector of the script's own.
+struct PanEndCall {
+  void operator()(const lua::LuaFunction& fn, const Vector3& v) const {
+    fn.Invoke<void>(lua::Owned<Vector3>{new Vector3(v)});
+  }
+};
 
 void BindCameraModule(lua::State& s) {
   using M = CameraModule;
@@ -136,25 +144,11 @@ void BindSceneCameras(lua::State& s) {
       .Method("MoveTo", [](L& l, engine::Transform* target) { l.MoveTo(target); })
       .Method("SetTarget", [](L& l, engine::Transform* target) { l.SetTarget(target); })
       .Method("StopMove", [](L& l) { l.StopMove(); })
-      .Property("OnMoveFinished", [](L&) { return std::optional<lua::LuaFunction>{}; },
-                [](L& l, Fn f) {
-                  if (!f || !*f) {
-                    l.OnMoveFinished = nullptr;
-                    return;
-                  }
-                  auto fn = std::make_shared<lua::LuaFunction>(std::move(*f));
-                  l.OnMoveFinished = [fn] { fn->Invoke<void>(); };
-                })
-      .Property("OnPanFinished", [](L&) { return std::optional<lua::LuaFunction>{}; },
-                [](L& l, Fn f) {
-                  if (!f || !*f) {
-                    l.OnPanFinished = nullptr;
-                    return;
-                  }
-                  auto fn = std::make_shared<lua::LuaFunction>(std::move(*f));
-                  l.OnPanFinished = [fn](const Vector3& v) { fn->Invoke<void>(lua::Owned<Vector3>{new Vector3(v)}); };
-                })
-      .Property("EnableCameraModule", [](L&) { return false; }, [](L& l, bool on) { l.SetEnableCameraModule(on); });
+      .Property("OnMoveFinished", [](L& l) { return lua::ScriptOf(l.OnMoveFinished); },
+                [](L& l, Fn f) { l.OnMoveFinished = lua::FromScript<>(std::move(f)); })
+      .Property("OnPanFinished", [](L& l) { return lua::ScriptOfAdapted<PanEndCall, const Vector3&>(l.OnPanFinished); },
+                [](L& l, Fn f) { l.OnPanFinished = lua::FromScript<const Vector3&>(std::move(f), PanEndCall{}); })
+      .WriteOnlyProperty("EnableCameraModule", [](L& l, bool on) { l.SetEnableCameraModule(on); });
 
   using P = CameraPreview;
   s.BindClass<P>("CameraPreview")

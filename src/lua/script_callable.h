@@ -45,4 +45,12 @@ std::optional<lua::LuaFunction> ScriptOf(const std::function<void(A...)>& callab
   return std::nullopt;
 }
 
+// The same for a callable that FromScript made with an adapter of type
+// Adapt (a named one: each lambda is a type of its own).
+template <class Adapt, class... A>
+std::optional<lua::LuaFunction> ScriptOfAdapted(const std::function<void(A...)>& callable) {
+  if (const auto* c = callable.template target<ScriptCallable<Adapt, A...>>()) return *c->fn;
+  return std::nullopt;
+}
+
 }  // namespace lua

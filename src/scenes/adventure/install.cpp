@@ -25,11 +25,17 @@ using P = PlayerMoveController;
 
 }  // namespace
 
-P::MoveFunc MoveFuncOf(Fn f) {
-  return FromScript<P*, const Vector3&, engine::GameObject*>(
-      std::move(f), [](const lua::LuaFunction& fn, P* c, const Vector3& v, engine::GameObject* t) {
-        fn.Invoke<void>(c, lua::Owned<Vector3>{new Vector3(v)}, t);
-      });
+// The controller, the doll's position (a vector of its own for the script)
+// and the target object.
+struct MoveFuncCall {
+  void operator()(const lua::LuaFunction& fn, P* c, const Vector3& v, engine::GameObject* t) const {
+    fn.Invoke<void>(c, lua::Owned<Vector3>{new Vector3(v)}, t);
+  }
+};
+
+P::MoveFunc MoveFuncOf(Fn f) { return FromScript<P*, const Vector3&, engine::GameObject*>(std::move(f), MoveFuncCall{}); }
+std::optional<lua::LuaFunction> ScriptOfMove(const P::MoveFunc& f) {
+  return lua::ScriptOfAdapted<MoveFuncCall, P*, const Vector3&, engine::GameObject*>(f);
 }
 
 void BindAdventure(lua::State& s) {
@@ -37,15 +43,15 @@ void BindAdventure(lua::State& s) {
       .Base<engine::Behaviour>()
       .Property("PlayerID", &P::PlayerID)
       .Property("CanClick", &P::CanClick)
-      .Property("StartMoveFunc", [](P&) { return std::optional<lua::LuaFunction>{}; },
+      .Property("StartMoveFunc", [](P& p) { return ScriptOfMove(p.StartMoveFunc); },
                 [](P& p, Fn f) { p.StartMoveFunc = MoveFuncOf(std::move(f)); })
-      .Property("StopMoveFunc", [](P&) { return std::optional<lua::LuaFunction>{}; },
+      .Property("StopMoveFunc", [](P& p) { return ScriptOfMove(p.StopMoveFunc); },
                 [](P& p, Fn f) { p.StopMoveFunc = MoveFuncOf(std::move(f)); })
-      .Property("EnterAreaFunc", [](P&) { return std::optional<lua::LuaFunction>{}; },
+      .Property("EnterAreaFunc", [](P& p) { return lua::ScriptOf(p.EnterAreaFunc); },
                 [](P& p, Fn f) { p.EnterAreaFunc = FromScript<engine::Collider*>(std::move(f)); })
-      .Property("ExitAreaFunc", [](P&) { return std::optional<lua::LuaFunction>{}; },
+      .Property("ExitAreaFunc", [](P& p) { return lua::ScriptOf(p.ExitAreaFunc); },
                 [](P& p, Fn f) { p.ExitAreaFunc = FromScript<engine::Collider*>(std::move(f)); })
-      .Property("StayAreaFunc", [](P&) { return std::optional<lua::LuaFunction>{}; },
+      .Property("StayAreaFunc", [](P& p) { return lua::ScriptOf(p.StayAreaFunc); },
                 [](P& p, Fn f) { p.StayAreaFunc = FromScript<engine::Collider*, bool>(std::move(f)); })
       .Property("PlayerDoll", [](P& p) { return p.PlayerDoll(); })
       .Property("IsJoyStickMode", [](P& p) { return p.IsJoyStickMode(); },

@@ -114,7 +114,7 @@ void BindAdventureMap(lua::State& s) {
       .Method("Back", [](C& c) { c.Back(); })
       .Method("Reset", [](C& c) { c.Reset(); })
       .Method("GetBossAnchor", [](C& c, int index) { return c.GetBossAnchor(index); })
-      .Property("EnableCtrl", [](C&) { return false; }, [](C& c, bool on) { c.EnableCtrl(on); })
+      .WriteOnlyProperty("EnableCtrl", [](C& c, bool on) { c.EnableCtrl(on); })
       .Property("LuaSelf", [](C& c) { return c.LuaSelf; }, [](C& c, lua::LuaTable t) { c.LuaSelf = std::move(t); })
       .Property("TapAction", [](C& c) { return c.TapAction; },
                 [](C& c, lua::LuaFunction f) { c.TapAction = std::move(f); });

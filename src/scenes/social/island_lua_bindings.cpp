@@ -9,6 +9,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "lua/bind.h"
+#include "lua/script_callable.h"
 #include "lua/state.h"
 #include "scenes/social/isle_of_conquest_scene_control.h"
 #include "scenes/social/ui_isle_ctrl.h"
@@ -31,8 +32,8 @@ void BindIsleOfConquest(lua::State& s) {
       .Base<SceneCharCtrl>()
       .StaticProperty("Instance", [] { return C::Instance; })
       .Property("UiCamera", [](C& c) { return c.UiCamera(); })
-      .Property("UpdateFun", [](C&) { return std::function<void()>{}; },
-                [](C& c, std::function<void()> fn) { c.UpdateFun = std::move(fn); })
+      .Property("UpdateFun", [](C& c) { return lua::ScriptOf(c.UpdateFun); },
+                [](C& c, std::optional<lua::LuaFunction> fn) { c.UpdateFun = lua::FromScript<>(std::move(fn)); })
       .Method("CreatePlayer",
               [](C& c, const std::string& id, const std::string& model, float scale, std::optional<TapFn> loaded) {
                 c.CreatePlayer(id, model, scale, OrEmpty(std::move(loaded)));
@@ -64,8 +65,8 @@ void BindUIIsleCtrl(lua::State& s) {
       .Base<engine::Behaviour>()
       .Method("GetPointer", [](U& u) { return u.GetPointer(); })
       .Method("ReleasePointer", [](U& u, engine::GameObject* pointer) { u.ReleasePointer(pointer); })
-      .Property("CellScrolledAction", [](U&) { return std::function<void()>{}; },
-                [](U& u, std::function<void()> fn) { u.CellScrolledAction = std::move(fn); });
+      .Property("CellScrolledAction", [](U& u) { return lua::ScriptOf(u.CellScrolledAction); },
+                [](U& u, std::optional<lua::LuaFunction> fn) { u.CellScrolledAction = lua::FromScript<>(std::move(fn)); });
 }
 
 }  // namespace

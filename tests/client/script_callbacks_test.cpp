@@ -1,0 +1,57 @@
+// Callback fields the scripts set read back as the script function they
+// set (and nil once cleared), and properties the scripts only write read
+// nil: through the booted client's own script state, on components the
+// script adds to objects of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client_test_support.h"
+#include "lua/state.h"
+#include "script/lua_manager.h"
+
+namespace {
+
+using ScriptCallbacks = client_test::BootedClient;
+
+TEST_F(ScriptCallbacks, ACallbackReadsBackAsTheFunctionSetAndAWriteOnlyPropertyReadsNil) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"(
+    local fn = function() end
+    local rows = {
+      {"PlayerMoveController", {"StartMoveFunc", "StopMoveFunc", "EnterAreaFunc", "ExitAreaFunc", "StayAreaFunc"}},
+      {"LerpMoveCamera", {"OnMoveFinished", "OnPanFinished"}},
+      {"IsleOfConquestSceneControl", {"UpdateFun"}},
+      {"UIIsleCtrl", {"CellScrolledAction"}},
+    }
+    local out = {}
+    for _, row in ipairs(rows) do
+      local c = GameObject.New("Probe_" .. row[1]):AddComponent(row[1])
+      for _, field in ipairs(row[2]) do
+        c[field] = fn
+        local set = c[field] == fn
+        c[field] = nil
+        out[#out + 1] = row[1] .. "." .. field .. (set and " set" or " lost") .. (c[field] == nil and " cleared" or " kept")
+      end
+    end
+    local lerp = GameObject.New("Probe_Writes"):AddComponent("LerpMoveCamera")
+    lerp.EnableCameraModule = true
+    local challenge = GameObject.New("Probe_Challenge"):AddComponent("AdvChallengeCtrl")
+    out[#out + 1] = "writes " .. tostring(lerp.EnableCameraModule) .. " " .. tostring(challenge.EnableCtrl)
+    CALLBACKS = table.concat(out, "\n")
+  )", "callbacks"));
+  EXPECT_EQ(s->GetGlobal("CALLBACKS").AsString(),
+            "PlayerMoveController.StartMoveFunc set cleared\n"
+            "PlayerMoveController.StopMoveFunc set cleared\n"
+            "PlayerMoveController.EnterAreaFunc set cleared\n"
+            "PlayerMoveController.ExitAreaFunc set cleared\n"
+            "PlayerMoveController.StayAreaFunc set cleared\n"
+            "LerpMoveCamera.OnMoveFinished set cleared\n"
+            "LerpMoveCamera.OnPanFinished set cleared\n"
+            "IsleOfConquestSceneControl.UpdateFun set cleared\n"
+            "UIIsleCtrl.CellScrolledAction set cleared\n"
+            "writes nil nil");
+}
+
+}  // namespace
