@@ -93,12 +93,7 @@ void BindTimeLine(lua::State& s) {
 }
 
 void BindActor(lua::State& s) {
-  s.BindClass<core::PoolCtrl>("PoolCtrl")
-      .Base<engine::Behaviour>()
-      .Method("Initialize", [](core::PoolCtrl& p, std::optional<bool> pause) { p.Initialize(pause.value_or(false)); })
-      .Method("Release", [](core::PoolCtrl& p, std::optional<float> delay) {
-        delay ? p.Release(*delay) : p.Release();
-      });
+  // The pooled object's own members are the core's GameBase.PoolCtrl.
   s.BindClass<characters::ActorCtrlBase>("ActorCtrlBase").Base<core::PoolCtrl>();
   s.BindClass<A>("KyrelActorCtrl")
       .Base<characters::ActorCtrlBase>()

@@ -54,4 +54,22 @@ TEST_F(ScriptCallbacks, ACallbackReadsBackAsTheFunctionSetAndAWriteOnlyPropertyR
             "writes nil nil");
 }
 
+// A pooled object's Release takes no argument or a number, whatever binds
+// a class that derives from it: nil and text are refused.
+TEST_F(ScriptCallbacks, APooledObjectsReleaseTakesNothingOrANumberOnly) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local actor = GameObject.New("Probe_Actor"):AddComponent("KyrelActorCtrl")
+    local out = {}
+    for _, arg in ipairs({"nil", "'a'"}) do
+      local ok, err = pcall(load("local a = ... GameBase.PoolCtrl.Release(a, " .. arg .. ")"), actor)
+      out[#out + 1] = arg .. (ok and " taken" or (tostring(err):find("invalid arguments to method: GameBase.PoolCtrl.Release", 1, true)
+                                                   and " refused" or " " .. tostring(err)))
+    end
+    RELEASES = table.concat(out, ", ")
+  )lua", "releases"));
+  EXPECT_EQ(s->GetGlobal("RELEASES").AsString(), "nil refused, 'a' refused");
+}
+
 }  // namespace
