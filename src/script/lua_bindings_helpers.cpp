@@ -33,6 +33,8 @@ void BindManagerAndHelpers(lua::State& s) {
       .StaticProperty("ClientCode", [] { return Util::ClientCode; })
       .StaticProperty("NetAvailable", [] { return Util::NetAvailable(); })
       .StaticProperty("IsWifi", [] { return Util::IsWifi(); })
+      .Static("SetAllSubNodeComponentsState",
+              [](GameObject* go, bool enabled, const std::string& type) { SetAllSubNodeComponentsState(go, enabled, type); })
       .Static("AppContentPath", &Util::AppContentPath)
       .Static("GetRelativePath", &Util::GetRelativePath)
       .Static("CheckRuntimeFile", &Util::CheckRuntimeFile)

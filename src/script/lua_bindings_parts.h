@@ -61,23 +61,35 @@ inline script::UtilValue ToUtilValue(const Value& v) {
 }
 
 // A component of a known class by its script name (the scripts' GetComponent("Name")).
+// Whether a component is of the kind a script names: the bridge's own
+// kinds (and what derives from them), else the kind templates know by that
+// name, exactly.
+inline bool KindMatches(engine::Component* c, const std::string& type) {
+  if (type == "LuaBehaviour") return dynamic_cast<LuaBehaviour*>(c) != nullptr;
+  if (type == "Button") return dynamic_cast<engine::Button*>(c) != nullptr;
+  if (type == "Toggle") return dynamic_cast<engine::Toggle*>(c) != nullptr;
+  if (type == "Slider") return dynamic_cast<engine::Slider*>(c) != nullptr;
+  if (type == "DelayTimeRemove") return dynamic_cast<DelayTimeRemove*>(c) != nullptr;
+  if (type == "LongPressEventTrigger") return dynamic_cast<LongPressEventTrigger*>(c) != nullptr;
+  if (type == "Transform") return dynamic_cast<engine::Transform*>(c) != nullptr;
+  if (type == "RectTransform") return dynamic_cast<engine::RectTransform*>(c) != nullptr;
+  const engine::ComponentType* t = engine::ComponentRegistry::Find(type);
+  return t && std::type_index(typeid(*c)) == t->type;
+}
 inline engine::Component* ComponentByName(GameObject& go, const std::string& type) {
-  if (type == "LuaBehaviour") return go.GetComponent<LuaBehaviour>();
-  if (type == "Button") return go.GetComponent<engine::Button>();
-  if (type == "Toggle") return go.GetComponent<engine::Toggle>();
-  if (type == "Slider") return go.GetComponent<engine::Slider>();
-  if (type == "DelayTimeRemove") return go.GetComponent<DelayTimeRemove>();
-  if (type == "LongPressEventTrigger") return go.GetComponent<LongPressEventTrigger>();
-  if (type == "Transform") return go.transform();
-  if (type == "RectTransform") return go.rectTransform();
-  // Any other kind that templates know by name (Image, Text, the layers'
-  // own components): the first component of exactly that type.
-  if (const engine::ComponentType* t = engine::ComponentRegistry::Find(type)) {
-    // Walked in place: scripts ask for components every frame.
-    for (std::size_t i = 0, n = go.componentCount(); i < n; ++i)
-      if (engine::Component* c = go.GetComponentAt(i); c && std::type_index(typeid(*c)) == t->type) return c;
-  }
+  // Walked in place: scripts ask for components every frame.
+  for (std::size_t i = 0, n = go.componentCount(); i < n; ++i)
+    if (engine::Component* c = go.GetComponentAt(i); c && KindMatches(c, type)) return c;
   return nullptr;
+}
+// Util.SetAllSubNodeComponentsState for scripts, the kind named: every
+// component of it on the object and its active descendants that can be
+// switched (a behaviour) takes the flag.
+inline void SetAllSubNodeComponentsState(GameObject* go, bool enabled, const std::string& type) {
+  if (!engine::Ref<GameObject>(go)) return;
+  for (engine::Component* c : go->GetComponentsInChildren<engine::Component>(false))
+    if (KindMatches(c, type))
+      if (auto* b = dynamic_cast<engine::Behaviour*>(c)) b->SetEnabled(enabled);
 }
 inline engine::Component* AddComponentByName(GameObject& go, const std::string& type) {
   if (auto* c = ComponentByName(go, type)) return c;

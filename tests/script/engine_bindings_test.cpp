@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
+#include "engine/ui/graphics.h"
 #include "script_fixture.h"
 
 namespace {
@@ -136,6 +137,34 @@ TEST_F(ScriptFixture, UtilTouchObjectByNameCastsFromTheMainCamera) {
 #include "engine/render/render_log.h"
 
 namespace {
+
+// The component switch takes the kind by name: every one on the object and
+// its active descendants, none below an inactive child, and a kind that is
+// no behaviour or an object that is gone changes nothing.
+TEST_F(ScriptFixture, UtilSwitchesTheNamedKindOnTheObjectAndItsActiveDescendants) {
+  Start();
+  engine::GameObject* root = engine::GameObject::Create("Root", true);
+  engine::GameObject* shown = engine::GameObject::Create("Shown", true);
+  engine::GameObject* hidden = engine::GameObject::Create("Hidden", true);
+  shown->transform()->SetParent(root->transform());
+  hidden->transform()->SetParent(root->transform());
+  hidden->SetActive(false);
+  auto* a = root->AddComponent<engine::Image>();
+  auto* b = shown->AddComponent<engine::Image>();
+  auto* c = hidden->AddComponent<engine::Image>();
+  S().SetGlobal("root", root);
+  ASSERT_TRUE(Run(R"(
+    ClientFramework.Util.SetAllSubNodeComponentsState(root, false, "Image")
+    ClientFramework.Util.SetAllSubNodeComponentsState(root, false, "Transform")
+    ClientFramework.Util.SetAllSubNodeComponentsState(nil, true, "Image")
+  )"));
+  EXPECT_FALSE(a->enabled());
+  EXPECT_FALSE(b->enabled());
+  EXPECT_TRUE(c->enabled());
+  ASSERT_TRUE(Run(R"(ClientFramework.Util.SetAllSubNodeComponentsState(root, true, "Image"))"));
+  EXPECT_TRUE(a->enabled());
+  EXPECT_TRUE(b->enabled());
+}
 
 TEST_F(ScriptFixture, ScriptsHandRenderTexturesToCamerasAndDrawOnDemand) {
   Start();
