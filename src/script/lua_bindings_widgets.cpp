@@ -3,6 +3,17 @@
 
 namespace script::bindings {
 
+namespace {
+// A script writing one of the trigger's events: another event gives it
+// that event's template listeners (as the engine copies events), none
+// leaves it without listeners, so that raising it does nothing.
+void AssignEvent(engine::Event<>& field, engine::Event<>* from) {
+  if (from == &field) return;
+  if (from) field = *from;
+  else field.RemoveAllListeners();
+}
+}  // namespace
+
 void BindWidgets(lua::State& s) {
   using B = LuaBehaviour;
   s.BindClass<B>("ClientFramework.LuaBehaviour")
@@ -44,10 +55,14 @@ void BindWidgets(lua::State& s) {
       .Method("OnPointerDown", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerDown(e); })
       .Method("OnPointerUp", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerUp(e); })
       .Method("OnPointerExit", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerExit(e); })
-      .Property("OnLongPress", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnLongPress, t); })
-      .Property("OnPress", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnPress, t); })
-      .Property("OnUp", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnUp, t); })
-      .Property("OnDown", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnDown, t); });
+      .Property("OnLongPress", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnLongPress, t); },
+                [](LongPressEventTrigger& t, engine::Event<>* e) { AssignEvent(t.OnLongPress, e); })
+      .Property("OnPress", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnPress, t); },
+                [](LongPressEventTrigger& t, engine::Event<>* e) { AssignEvent(t.OnPress, e); })
+      .Property("OnUp", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnUp, t); },
+                [](LongPressEventTrigger& t, engine::Event<>* e) { AssignEvent(t.OnUp, e); })
+      .Property("OnDown", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnDown, t); },
+                [](LongPressEventTrigger& t, engine::Event<>* e) { AssignEvent(t.OnDown, e); });
 
   // Both s.CreatePanel(...) and PanelManager.CreatePanel(...) serve.
   s.BindClass<PanelManager>("ClientFramework.PanelManager")

@@ -72,4 +72,34 @@ TEST_F(ScriptCallbacks, APooledObjectsReleaseTakesNothingOrANumberOnly) {
   EXPECT_EQ(s->GetGlobal("RELEASES").AsString(), "nil refused, 'a' refused");
 }
 
+// Members scripts reach through what a class derives from or returns: the
+// rich texts are texts, the prefab helper's grid is a bound grid, and the
+// long-press trigger's events can be written (none leaves an event that
+// raises nothing).
+TEST_F(ScriptCallbacks, DerivedAndReturnedClassesAndTheTriggersEventsReachTheScripts) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local out = {}
+    local emoji = GameObject.New("Probe_Emoji"):AddComponent("EmojiText")
+    local pic = GameObject.New("Probe_Pic"):AddComponent("InlinePicText")
+    out[#out + 1] = "texts " .. tostring(emoji.supportRichText ~= nil) .. " " .. tostring(pic.fontSize ~= nil)
+    local holder = GameObject.New("Probe_Grid", "RectTransform")
+    holder:AddComponent("GridLayoutGroup")
+    local grid = holder:AddComponent("PrefabHelper").Grid
+    grid.constraintCount = 3
+    out[#out + 1] = "grid " .. tostring(grid.cellSize ~= nil) .. " " .. grid.constraintCount
+    local trigger = GameObject.New("Probe_Trigger"):AddComponent("LongPressEventTrigger")
+    local ups = 0
+    trigger.OnUp:AddListener(function() ups = ups + 1 end)
+    trigger.OnLongPress = nil
+    trigger.OnDown = trigger.OnUp
+    trigger.OnUp:Invoke()
+    trigger.OnLongPress:Invoke()
+    out[#out + 1] = "events " .. ups
+    BOUND = table.concat(out, ", ")
+  )lua", "bound"));
+  EXPECT_EQ(s->GetGlobal("BOUND").AsString(), "texts true true, grid true 3, events 1");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"
@@ -32,8 +33,10 @@ using engine::PointerEventData;
 using script_callback::Property;
 
 void BindTexts(lua::State& s) {
+  // The text component's members first, then its own (text and its size
+  // are its own: setting them lays the emoji out again).
   auto emoji = s.BindClass<EmojiText>("EmojiText");
-  emoji.Base<engine::Behaviour>()
+  emoji.Base<engine::Text>()
       .Property("text", [](EmojiText& t) { return t.text(); }, [](EmojiText& t, std::string v) { t.set_text(std::move(v)); })
       .Property("fontSize", &EmojiText::fontSize)
       .Property("IsHandleHref", &EmojiText::IsHandleHref)
@@ -47,7 +50,7 @@ void BindTexts(lua::State& s) {
 
   script_callback::BindSharedEvent<const std::string&>(s, "HrefClickEvent");
   auto pic = s.BindClass<InlinePicText>("InlinePicText");
-  pic.Base<engine::Behaviour>()
+  pic.Base<engine::Text>()
       // The text it shows, as the text component's own.
       .Property("text", [](InlinePicText& t) { return t.text(); },
                 [](InlinePicText& t, std::string v) { t.set_text(std::move(v)); })
@@ -69,6 +72,27 @@ void BindLayout(lua::State& s) {
         t.OnPointerClick(e);
       });
   script_callback::EventProperty(trigger, "OnClick", &PointerTrigger::OnClick);
+
+  // The grid a prefab helper's container lays its items out with.
+  using Grid = engine::GridLayoutGroup;
+  s.BindClass<Grid>("GridLayoutGroup")
+      .Base<engine::Behaviour>()
+      .Property("cellSize", &Grid::cellSize)
+      .Property("spacing", &Grid::spacing)
+      .Property("constraintCount", &Grid::constraintCount)
+      .Property("constraint", [](Grid& g) { return static_cast<int>(g.constraint); },
+                [](Grid& g, int v) {
+                  if (v >= 0 && v <= static_cast<int>(Grid::Constraint::FixedRowCount))
+                    g.constraint = static_cast<Grid::Constraint>(v);
+                })
+      .Property("startCorner", [](Grid& g) { return static_cast<int>(g.startCorner); },
+                [](Grid& g, int v) {
+                  if (v >= 0 && v <= static_cast<int>(Grid::Corner::LowerRight)) g.startCorner = static_cast<Grid::Corner>(v);
+                })
+      .Property("startAxis", [](Grid& g) { return static_cast<int>(g.startAxis); },
+                [](Grid& g, int v) {
+                  if (v >= 0 && v <= static_cast<int>(Grid::Axis::Vertical)) g.startAxis = static_cast<Grid::Axis>(v);
+                });
 
   auto prefab = s.BindClass<PrefabHelper>("PrefabHelper");
   prefab.Base<engine::Behaviour>()
