@@ -100,79 +100,90 @@ std::vector<std::string> TableKeys(const lua::LuaTable& table) {
   return keys;
 }
 
+// An operation that needs no instance: scripts call it on the class
+// (ResourceManager.X(...)) or on the instance (rm:X(...)).
+template <class Cls, class F, class R, class... A>
+void ClassWideWith(Cls& cls, std::string_view name, F f, R (F::*)(A...) const) {
+  // The method first: the static form then joins its overloads, which the
+  // class table and the instance share.
+  cls.Method(name, [f](ResourceManager&, A... a) -> R { return f(std::forward<A>(a)...); });
+  cls.Static(name, f);
+}
+template <class Cls, class F>
+void ClassWide(Cls& cls, std::string_view name, F f) {
+  ClassWideWith(cls, name, f, &F::operator());
+}
+
 }  // namespace
 
 void BindAssets(lua::State& s) {
   using RM = ResourceManager;
   s.BindClass<core::GameObjectPool>("GameBase.GameObjectPool");
-  s.BindClass<RM>("ClientFramework.ResourceManager")
-      .Method("LoadPrefabAsync", [](RM&, const std::string& n, const LuaFunction& fn) {
-        return RM::LoadPrefabAsync(n, ToScript(fn));
-      })
-      .Method("CloseCallBack", [](RM&, int id) { RM::CloseCallBack(id); })
-      .Method("ReleaseResource", [](RM&, const std::string& n) { RM::ReleaseResource(n); })
-      .Method("LoadPrefabSync", [](RM&, const std::string& n) { return RM::PrototypeOf(RM::LoadPrefabSync(n)); })
-      .Method("LoadPrefabFromResource",
-              [](RM&, const std::string& p) { return RM::PrototypeOf(RM::LoadPrefabFromResource(p)); })
-      .Method("CheckAndListenLoadFinish", [](RM&, const LuaFunction& fn) {
-        return RM::CheckAndListenLoadFinish([fn] {
-          if (fn) fn.Invoke();
-        });
-      })
-      .Method("PreloadLog", [](RM&) { RM::PreloadLog(); })
-      .Method("LoadPrefabAsyncAndCreatePool",
-              [](RM&, const std::string& n, const LuaFunction& fn) {
-                return RM::LoadPrefabAsyncAndCreatePool(n, PoolToScript(fn));
-              })
-      .Method("LoadPrefabAsyncAndCreatePool",
-              [](RM&, const std::string& n, const LuaFunction& fn, int root, bool keep) {
-                return RM::LoadPrefabAsyncAndCreatePool(n, PoolToScript(fn), static_cast<PoolRootType>(root), keep);
-              })
-      .Method("PreloadPrefabListAsync",
-              [](RM& rm, const lua::LuaTable& table, const LuaFunction& fn) {
-                rm.PreloadPrefabListAsync(PreloadEntries(table), PoolToScript(fn));
-              })
-      .Method("ClearPoolByList", [](RM& rm, const lua::LuaTable& table) { rm.ClearPoolByList(TableKeys(table)); })
-      .Method("LoadPrefabSyncAndCreateActorCtrl",
-              [](RM&, int formation, int force, float x, float y, float z, float dirX, float dirZ,
-                 const std::string& templateName, int scalePercent) {
-                return RM::LoadPrefabSyncAndCreateActorCtrl(formation, force, x, y, z, dirX, dirZ, templateName,
-                                                            scalePercent);
-              })
-      .Method("LoadPrefabAsyncAndCreateActorCtrl",
-              [](RM&, int formation, int force, float x, float y, float z, float dirX, float dirZ,
-                 const std::string& templateName, int scalePercent, const LuaFunction& fn) {
-                return RM::LoadPrefabAsyncAndCreateActorCtrl(formation, force, x, y, z, dirX, dirZ, templateName,
-                                                             scalePercent, [fn](core::PoolCtrl* c) {
-                                                               if (fn) fn.Invoke(c);
-                                                             });
-              })
-      .Method("Print", [](RM& rm) { rm.Print(); })
-      .Method("LoadMultiVersionConfig", [](RM&, const std::string& n) { return RM::LoadMultiVersionConfig(n); })
-      .Method("LoadMultiVersionConfigBytes",
-              [](RM&, const std::string& n) { return RM::LoadMultiVersionConfigBytes(n); })
-      .Method("LoadMultiLngConfig", [](RM&, const std::string& n) { return RM::LoadMultiLngConfig(n); })
-      .Method("LoadMultiLngConfigBytes", [](RM&, const std::string& n) { return RM::LoadMultiLngConfigBytes(n); })
-      .Method("LoadConfig", [](RM&, const std::string& n) { return RM::LoadConfig(n); })
-      .Method("LoadConfigFile",
-              [](RM&, const std::string& n, const std::string& e) { return RM::LoadConfigFile(n, e); })
-      .Method("LoadLuaFile", [](RM&, const std::string& n) { return RM::LoadLuaFile(n); })
-      .Method("LoadFile", [](RM&, const std::string& n, const std::string& e) { return RM::LoadFile(n, e); })
-      .Method("GetConfigFileMD5", [](RM&, const std::string& n) { return RM::GetConfigFileMD5(n); })
-      .Method("GetConfigVariantName", [](RM&) { return RM::GetConfigVariantName(); })
-      .Method("GetResourceSaveVersion", [](RM&) { return RM::GetResourceSaveVersion(); })
-      .Method("GetResourceSaveLastVersion", [](RM&) { return RM::GetResourceSaveLastVersion(); });
+  auto rm = s.BindClass<RM>("ClientFramework.ResourceManager");
+  ClassWide(rm, "LoadPrefabAsync",
+            [](const std::string& n, const LuaFunction& fn) { return RM::LoadPrefabAsync(n, ToScript(fn)); });
+  ClassWide(rm, "CloseCallBack", [](int id) { RM::CloseCallBack(id); });
+  ClassWide(rm, "ReleaseResource", [](const std::string& n) { RM::ReleaseResource(n); });
+  ClassWide(rm, "LoadPrefabSync", [](const std::string& n) { return RM::PrototypeOf(RM::LoadPrefabSync(n)); });
+  ClassWide(rm, "LoadPrefabFromResource",
+            [](const std::string& p) { return RM::PrototypeOf(RM::LoadPrefabFromResource(p)); });
+  ClassWide(rm, "CheckAndListenLoadFinish", [](const LuaFunction& fn) {
+    return RM::CheckAndListenLoadFinish([fn] {
+      if (fn) fn.Invoke();
+    });
+  });
+  ClassWide(rm, "PreloadLog", []() { RM::PreloadLog(); });
+  ClassWide(rm, "LoadPrefabAsyncAndCreatePool", [](const std::string& n, const LuaFunction& fn) {
+    return RM::LoadPrefabAsyncAndCreatePool(n, PoolToScript(fn));
+  });
+  ClassWide(rm, "LoadPrefabAsyncAndCreatePool", [](const std::string& n, const LuaFunction& fn, int root, bool keep) {
+    return RM::LoadPrefabAsyncAndCreatePool(n, PoolToScript(fn), static_cast<PoolRootType>(root), keep);
+  });
+  rm.Method("PreloadPrefabListAsync", [](RM& rm, const lua::LuaTable& table, const LuaFunction& fn) {
+    rm.PreloadPrefabListAsync(PreloadEntries(table), PoolToScript(fn));
+  });
+  rm.Method("ClearPoolByList", [](RM& rm, const lua::LuaTable& table) { rm.ClearPoolByList(TableKeys(table)); });
+  ClassWide(rm, "LoadPrefabSyncAndCreateActorCtrl",
+            [](int formation, int force, float x, float y, float z, float dirX, float dirZ,
+               const std::string& templateName, int scalePercent) {
+              return RM::LoadPrefabSyncAndCreateActorCtrl(formation, force, x, y, z, dirX, dirZ, templateName,
+                                                          scalePercent);
+            });
+  ClassWide(rm, "LoadPrefabAsyncAndCreateActorCtrl",
+            [](int formation, int force, float x, float y, float z, float dirX, float dirZ,
+               const std::string& templateName, int scalePercent, const LuaFunction& fn) {
+              return RM::LoadPrefabAsyncAndCreateActorCtrl(formation, force, x, y, z, dirX, dirZ, templateName,
+                                                           scalePercent, [fn](core::PoolCtrl* c) {
+                                                             if (fn) fn.Invoke(c);
+                                                           });
+            });
+  rm.Method("Print", [](RM& rm) { rm.Print(); });
+  ClassWide(rm, "LoadMultiVersionConfig", [](const std::string& n) { return RM::LoadMultiVersionConfig(n); });
+  ClassWide(rm, "LoadMultiVersionConfigBytes", [](const std::string& n) { return RM::LoadMultiVersionConfigBytes(n); });
+  ClassWide(rm, "LoadMultiLngConfig", [](const std::string& n) { return RM::LoadMultiLngConfig(n); });
+  ClassWide(rm, "LoadMultiLngConfigBytes", [](const std::string& n) { return RM::LoadMultiLngConfigBytes(n); });
+  ClassWide(rm, "LoadConfig", [](const std::string& n) { return RM::LoadConfig(n); });
+  ClassWide(rm, "LoadConfigFile", [](const std::string& n, const std::string& e) { return RM::LoadConfigFile(n, e); });
+  ClassWide(rm, "LoadLuaFile", [](const std::string& n) { return RM::LoadLuaFile(n); });
+  ClassWide(rm, "LoadFile", [](const std::string& n, const std::string& e) { return RM::LoadFile(n, e); });
+  ClassWide(rm, "GetConfigFileMD5", [](const std::string& n) { return RM::GetConfigFileMD5(n); });
+  ClassWide(rm, "GetConfigVariantName", []() { return RM::GetConfigVariantName(); });
+  ClassWide(rm, "GetResourceSaveVersion", []() { return RM::GetResourceSaveVersion(); });
+  ClassWide(rm, "GetResourceSaveLastVersion", []() { return RM::GetResourceSaveLastVersion(); });
   // Its base is named so that the manager the facade hands out (as an
   // engine object) reaches scripts as this class with its methods.
   s.BindClass<DownloadManager>("ClientFramework.DownloadManager")
       .Base<core::Manager>()
-      .Method("HttpDownload",
-              [](DownloadManager& d, const std::string& base, const std::string& path, const LuaFunction& fn,
-                 int hint) {
-                return d.HttpDownload(base, path, [fn](const std::string& text) {
+      .Method(
+          "HttpDownload",
+          [](DownloadManager& d, const std::string& base, const std::string& path, const LuaFunction& fn, int hint) {
+            return d.HttpDownload(
+                base, path,
+                [fn](const std::string& text) {
                   if (fn) fn.Invoke(text);
-                }, hint);
-              })
+                },
+                hint);
+          })
       .Method("CloseCallBack", [](DownloadManager& d, int id) { d.CloseCallBack(id); });
 }
 

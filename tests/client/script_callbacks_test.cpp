@@ -102,4 +102,28 @@ TEST_F(ScriptCallbacks, DerivedAndReturnedClassesAndTheTriggersEventsReachTheScr
   EXPECT_EQ(s->GetGlobal("BOUND").AsString(), "texts true true, grid true 3, events 1");
 }
 
+// The resource manager's operations that need no instance are reached on
+// the class and on the instance alike.
+TEST_F(ScriptCallbacks, TheResourceManagersClassWideOperationsServeTheClassAndTheInstance) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local RM = ClientFramework.ResourceManager
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    local forms = {
+      function() return RM.GetResourceSaveVersion() end,
+      function() return rm:GetResourceSaveVersion() end,
+    }
+    local out = {}
+    for i, f in ipairs(forms) do
+      local ok, v = pcall(f)
+      out[#out + 1] = tostring(ok) .. ":" .. tostring(v == RM.GetResourceSaveVersion())
+    end
+    local ok = pcall(function() RM.CloseCallBack(12345) end)
+    out[#out + 1] = "close " .. tostring(ok)
+    FORMS = table.concat(out, " ")
+  )lua", "forms"));
+  EXPECT_EQ(s->GetGlobal("FORMS").AsString(), "true:true true:true close true");
+}
+
 }  // namespace
