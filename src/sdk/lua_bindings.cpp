@@ -110,6 +110,11 @@ void BindSdk(lua::State& state) {
       .Method("OnShareResultHandler", [](VaskShareManager& m, int requestId, int state, int platform) {
         m.OnShareResultHandler(requestId, state, platform);
       })
+      // With the SDK's result table, which the outcome does not read.
+      .Method("OnShareResultHandler",
+              [](VaskShareManager& m, int requestId, int state, int platform, std::optional<lua::LuaTable>) {
+                m.OnShareResultHandler(requestId, state, platform);
+              })
       .Method("EditorImpl", [](VaskShareManager& m, engine::GameObject* receiver) { m.EditorImpl(receiver); });
 
   lua::Class<SDKPushService>(L, "SDKPushService")

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client_test_support.h"
+#include "engine/core/debug.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
 
@@ -124,6 +125,21 @@ TEST_F(ScriptCallbacks, TheResourceManagersClassWideOperationsServeTheClassAndTh
     FORMS = table.concat(out, " ")
   )lua", "forms"));
   EXPECT_EQ(s->GetGlobal("FORMS").AsString(), "true:true true:true close true");
+}
+
+// A share outcome reaches the share manager from a script with the SDK's
+// result table as its fourth argument, and its line is written.
+TEST_F(ScriptCallbacks, AScriptHandsAShareOutcomeWithItsResultTable) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  engine::LogCapture log;
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local share = ClientFramework.LuaHelper.GetVaskShareManager()
+    share:OnShareResultHandler(7, 1, 22, {code = "0"})
+    share:OnShareResultHandler(8, 3, 22)
+  )lua", "share"));
+  EXPECT_TRUE(log.Contains("分享成功"));
+  EXPECT_TRUE(log.Contains("分享操作被取消"));
 }
 
 }  // namespace
