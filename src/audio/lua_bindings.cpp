@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "audio_types/volume_ctrl.h"
 #include "audio/audio_manager.h"
 #include "core/facade.h"
 #include "core/names.h"
@@ -46,6 +47,11 @@ void BindAudio(lua::State& s) {
         engine::AudioSource* a = Held(p);
         return a && a->isPlaying();
       });
+  // The music ducking a voice may play with; scripts make one with New.
+  s.BindClass<VolumeCtrl>("AudioConfig.VolumeCtrl")
+      .Constructor<>()
+      .Property("VolumeRate", &VolumeCtrl::VolumeRate)
+      .Property("CtrlTime", &VolumeCtrl::CtrlTime);
   s.BindClass<M>("AudioManager")
       .Base<core::Manager>()
       .Method("Init", [](M& m) { m.Init(); })

@@ -120,8 +120,15 @@ void BindActor(lua::State& s) {
       .Method("PerspectiveMode", &A::PerspectiveMode)
       // Voices through the model's voice-clip holder (none without one).
       .Method("PlayVoice", [](A& a, int t) { return a.PlayVoice(Voice(t)); })
+      .Method("PlayVoice", [](A& a, int t, const engine::Vector3& at, bool loop, const audio::VolumeCtrl* volume) {
+        return a.PlayVoice(Voice(t), at, loop, volume);
+      })
       .Method("RandomPlayVoice", [](A& a, int first, int second) {
         return a.RandomPlayVoice(Voice(first), Voice(second));
+      })
+      .Method("RandomPlayVoice", [](A& a, int first, int second, const engine::Vector3& at, bool loop,
+                                    const audio::VolumeCtrl* volume) {
+        return a.RandomPlayVoice(Voice(first), Voice(second), at, loop, volume);
       })
       .Property("ForceID", &A::ForceID)
       .Property("FormationID", &A::FormationID)

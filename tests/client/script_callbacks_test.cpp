@@ -142,4 +142,24 @@ TEST_F(ScriptCallbacks, AScriptHandsAShareOutcomeWithItsResultTable) {
   EXPECT_TRUE(log.Contains("分享操作被取消"));
 }
 
+// An actor's voice plays at a place, looping or not, with a music ducking
+// a script makes or none: the long forms take their five arguments (an
+// actor without a voice holder answers none).
+TEST_F(ScriptCallbacks, AnActorsVoiceTakesItsPlaceLoopAndDucking) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local actor = GameObject.New("Probe_Voice"):AddComponent("KyrelActorCtrl")
+    local duck = AudioConfig.VolumeCtrl.New()
+    duck.VolumeRate = 0.5
+    duck.CtrlTime = 2
+    local at = Vector3.New(1, 2, 3)
+    local a = actor:PlayVoice(1, at, true, duck)
+    local b = actor:PlayVoice(1, at, false, nil)
+    local c = actor:RandomPlayVoice(1, 2, at, false, duck)
+    VOICES = tostring(a) .. " " .. tostring(b) .. " " .. tostring(c) .. " " .. duck.VolumeRate .. " " .. duck.CtrlTime
+  )lua", "voices"));
+  EXPECT_EQ(s->GetGlobal("VOICES").AsString(), "nil nil nil 0.5 2");
+}
+
 }  // namespace
