@@ -162,4 +162,20 @@ TEST_F(ScriptCallbacks, AnActorsVoiceTakesItsPlaceLoopAndDucking) {
   EXPECT_EQ(s->GetGlobal("VOICES").AsString(), "nil nil nil 0.5 2");
 }
 
+// The rectangle tweens hand scripts the rectangle they drive.
+TEST_F(ScriptCallbacks, TheRectangleTweensGiveTheirRectangle) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local go = GameObject.New("Probe_Tweened", "RectTransform")
+    local v = Vector3.New(0, 0, 0)
+    local p = UiTweenPosition.Begin(go, v, v, 1, 0)
+    local sc = UiTweenScale.Begin(go, v, v, 1, 0)
+    local r = UiTweenRect.Begin(go.transform, Vector2.New(0, 0), Vector2.New(1, 1), 1, 0)
+    RECTS = tostring(p.cachedRectTransform == go.transform) .. " " .. tostring(sc.cachedRectTransform == go.transform) ..
+            " " .. tostring(r.cacheRectTransform == go.transform)
+  )lua", "rects"));
+  EXPECT_EQ(s->GetGlobal("RECTS").AsString(), "true true true");
+}
+
 }  // namespace

@@ -232,19 +232,22 @@ void BindValueTweens(lua::State& s) {
       .Static("Begin", [](GameObject* go, const Vector3& from, const Vector3& to, std::optional<float> duration,
                           std::optional<float> delay) {
         return UiTweenPosition::Begin(go, from, to, Or(duration, 1.0f), Or(delay, 0.0f));
-      });
+      })
+      .Property("cachedRectTransform", [](UiTweenPosition& t) { return t.cachedRectTransform(); });
   s.BindClass<UiTweenScale>("UiTweenScale")
       .Base<UiTween<Vector3>>()
       .Static("Begin", [](GameObject* go, const Vector3& from, const Vector3& to, std::optional<float> duration,
                           std::optional<float> delay) {
         return UiTweenScale::Begin(go, from, to, Or(duration, 1.0f), Or(delay, 0.0f));
-      });
+      })
+      .Property("cachedRectTransform", [](UiTweenScale& t) { return t.cachedRectTransform(); });
   s.BindClass<UiTweenRect>("UiTweenRect")
       .Base<UiTween<Vector2>>()
       .Static("Begin", [](engine::RectTransform* r, const Vector2& from, const Vector2& to,
                           std::optional<float> duration, std::optional<float> delay) {
         return UiTweenRect::Begin(r, from, to, Or(duration, 1.0f), Or(delay, 0.0f));
-      });
+      })
+      .Property("cacheRectTransform", [](UiTweenRect& t) { return t.cacheRectTransform(); });
   s.BindClass<UiTweenImage>("UiTweenImage")
       .Base<UiTweener>()
       .Static("Begin", [](engine::Image* img, float from, float to, std::optional<float> duration,
