@@ -8,6 +8,7 @@
 
 #include "client_test_support.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
 
@@ -176,6 +177,30 @@ TEST_F(ScriptCallbacks, TheRectangleTweensGiveTheirRectangle) {
             " " .. tostring(r.cacheRectTransform == go.transform)
   )lua", "rects"));
   EXPECT_EQ(s->GetGlobal("RECTS").AsString(), "true true true");
+}
+
+// A tween's per-sample callback and its finish actions read back as the
+// script's functions, in their order, and each still runs.
+TEST_F(ScriptCallbacks, ATweensUpdateAndFinishActionsReadBackAsTheScriptsFunctions) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local go = GameObject.New("Probe_Alpha", "RectTransform")
+    local t = UiTweenFloat.Begin(go, 0, 1, 0.1, 0)
+    RAN = ""
+    local up = function() end
+    local a1 = function() RAN = RAN .. "a" end
+    local a2 = function() RAN = RAN .. "b" end
+    t.onUpdate = up
+    t.onActionWhenFinished = {a1, a2}
+    local list = t.onActionWhenFinished
+    READ = tostring(t.onUpdate == up) .. " " .. #list .. " " .. tostring(list[1] == a1) .. " " .. tostring(list[2] == a2)
+    t.onUpdate = nil
+    READ = READ .. " " .. tostring(t.onUpdate)
+  )lua", "tween reads"));
+  EXPECT_EQ(s->GetGlobal("READ").AsString(), "true 2 true true nil");
+  for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(s->GetGlobal("RAN").AsString(), "ab");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
+#include "lua/script_callable.h"
 #include "lua/state.h"
 #include "ui/tween/my_drag_object.h"
 #include "ui/tween/ui_tween_alpha.h"
@@ -46,9 +47,11 @@ std::uintptr_t TagOf(const lua::LuaFunction& fn) {
   lua_pop(L, 1);
   return tag;
 }
+// A script function as a tween's action, keeping the function so that the
+// script reads back what it set.
 UiTweener::Action ActionOf(const lua::LuaFunction& fn) {
   if (!fn.IsAlive()) return {};
-  return [fn] { fn.Invoke<void>(); };
+  return lua::FromScript<>(fn);
 }
 
 // The finish actions from a script: one function, a list of them, or nil.
@@ -172,7 +175,7 @@ void BindBase(lua::State& s) {
                   t.SetOnFinished(std::make_shared<UiTweener::FinishedEvent>());
                   t.AddOnFinished(ActionOf(*fn), TagOf(*fn));
                 })
-      .Property("onUpdate", [](UiTweener& t) { return static_cast<bool>(t.onUpdate); },
+      .Property("onUpdate", [](UiTweener& t) { return lua::ScriptOf(t.onUpdate); },
                 [](UiTweener& t, std::optional<lua::LuaFunction> fn) {
                   t.onUpdate = fn ? ActionOf(*fn) : UiTweener::Action{};
                 })
@@ -181,7 +184,13 @@ void BindBase(lua::State& s) {
       .Property("callWhenFinished", &UiTweener::callWhenFinished)
       // A function, a list of functions (run in their order) or nil.
       .Property("onActionWhenFinished",
-                [](UiTweener& t) { return static_cast<int>(t.onActionWhenFinished.size()); },
+                [](UiTweener& t) {
+                  // The list of the script's functions (one set from native code reads as none).
+                  std::vector<lua::LuaFunction> out;
+                  for (const UiTweener::Action& a : t.onActionWhenFinished)
+                    if (auto fn = lua::ScriptOf(a)) out.push_back(std::move(*fn));
+                  return out;
+                },
                 [](UiTweener& t, const lua::LuaRef& v) { t.SetActionsOnFinished(ActionsOf(v)); })
       .Property("amountPerDelta", [](UiTweener& t) { return t.amountPerDelta(); })
       .Property("tweenFactor", [](UiTweener& t) { return t.tweenFactor(); },
