@@ -153,6 +153,7 @@ auto SceneRef(R& ref, Pick pick = &detail::PickOn<T>) {
   auto get = [&ref]() -> T* { return ref.get(); };
   auto set = [r = &ref](T* t) {
     if constexpr (!std::is_const_v<R>) *r = Ref<T>(t);
+    else (void)r, (void)t;  // the saver's copy never sets
   };
   return SceneRefField<T, decltype(get), decltype(set), Pick>{get, set, pick};
 }
