@@ -56,6 +56,7 @@ void RegisterAll() {
     f("CharLimit", engine::IntegerOnly(c.CharLimit));
     f("_input", engine::SceneRefVia<engine::InputField>([&c] { return c.input(); }, [p = &c](engine::InputField* in) {
         if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>) p->set_input(in);
+        else (void)p;  // the saver never sets
       }));
   });
   ComponentRegistry::Register<UIImageMirror>("UIImageMirror", [](auto& f, auto& c) { f("_direction", c._direction); });

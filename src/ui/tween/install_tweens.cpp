@@ -126,6 +126,8 @@ void RegisterAll() {
                                                 [p = &c](BezierCurve* curve) {
                                                   if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>)
                                                     p->set_curve(curve);
+                                                  else
+                                                    (void)p;  // the saver never sets
                                                 }));
   });
   engine::ComponentRegistry::Register<MyDragObject>("MyDragObject", [](auto& f, auto& c) {

@@ -13,6 +13,7 @@ void InstallWidgets() {
     // The followed object is anywhere in the scene: a scene path.
     f("target", engine::SceneRefVia<engine::Transform>([&c] { return c.target.get(&c); }, [p = &c](engine::Transform* t) {
         if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>) p->target.set(t);
+        else (void)p;  // the saver never sets
       }));
     f("offset", c.offset);
   });
