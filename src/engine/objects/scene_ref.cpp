@@ -10,6 +10,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
+#include "engine/ui/canvas.h"
 
 namespace engine::detail {
 
@@ -82,23 +83,26 @@ Transform* FindScenePath(const Component* owner, std::string_view path) {
   return rest.empty() ? root : root->Find(rest);
 }
 
-std::optional<std::string> ScenePathOf(const Component* owner, const GameObject* target) {
-  if (!target || !target->IsAlive()) return std::nullopt;
-  const Transform* self = owner && owner->gameObject() ? owner->transform() : nullptr;
-  std::vector<const Transform*> chain;
+bool ScenePathInto(const Component* owner, const GameObject* target, std::string& out) {
+  if (!target || !target->IsAlive()) return false;
+  // Below the owner: the path the references of its own tree keep.
+  if (owner && RelativePathInto(owner->gameObject(), target, out)) return true;
+  // Else from the target's root: "/Root/A/B".
+  std::size_t length = 0;
+  for (const Transform* t = target->transform(); t; t = t->parent()) length += 1 + t->gameObject()->name().size();
+  out.assign(length, '/');
   for (const Transform* t = target->transform(); t; t = t->parent()) {
-    if (t == self) {
-      std::string out;
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (!out.empty()) out += '/';
-        out += (*it)->gameObject()->name();
-      }
-      return out;
-    }
-    chain.push_back(t);
+    const std::string& name = t->gameObject()->name();
+    length -= name.size();
+    out.replace(length, name.size(), name);
+    --length;  // the '/' before it
   }
+  return true;
+}
+
+std::optional<std::string> ScenePathOf(const Component* owner, const GameObject* target) {
   std::string out;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) out.append("/").append((*it)->gameObject()->name());
+  if (!ScenePathInto(owner, target, out)) return std::nullopt;
   return out;
 }
 

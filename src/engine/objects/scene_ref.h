@@ -34,7 +34,9 @@ namespace detail {
 // The object a path names from `owner` (see above); null when there is none.
 Transform* FindScenePath(const Component* owner, std::string_view path);
 // The path by which FindScenePath finds `target` from `owner`: below the
-// owner when it is there, else from its root; nothing for no target.
+// owner when it is there, else from its root; false for no target. Into
+// `out`, whose room is kept.
+bool ScenePathInto(const Component* owner, const GameObject* target, std::string& out);
 std::optional<std::string> ScenePathOf(const Component* owner, const GameObject* target);
 // Runs `resolve` when the build making the owner's object ends, or at once
 // when that object is not being built. Nothing runs when the owner is gone
@@ -58,6 +60,19 @@ T* PickOn(GameObject* go) {
   if constexpr (std::is_base_of_v<GameObject, T>) return go;
   else if constexpr (std::is_same_v<T, Transform>) return go->transform();
   else return go->GetComponent<T>();
+}
+
+// What a reference read from data takes: the object `path` names from the
+// owner, picked; none (with a warning naming the field) when it names
+// nothing it can hold.
+template <class T, class Pick>
+T* LookUp(const Component& owner, const std::string& path, const std::string& key, const Pick& pick) {
+  Transform* t = FindScenePath(&owner, path);
+  T* found = t ? pick(t->gameObject()) : nullptr;
+  if (!found)
+    Debug::LogWarning("The scene reference '" + key + "' of '" + owner.gameObject()->name() + "' (\"" + path +
+                      "\") names nothing it can hold");
+  return found;
 }
 
 }  // namespace detail
@@ -98,11 +113,8 @@ struct SceneRefField {
   void Record(FieldRecorder& r, const char* key) const {
     const T* t = get();
     if (!t) return;
-    if (auto path = detail::ScenePathOf(&r.owner(), detail::ObjectOf(t))) {
-      std::string& kept = r.template Keep<std::string>();
-      kept = *path;
-      r.RefPath(key, &kept);
-    }
+    std::string& kept = r.template Keep<std::string>();
+    if (detail::ScenePathInto(&r.owner(), detail::ObjectOf(t), kept)) r.RefPath(key, &kept);
   }
   template <class C>
   bool CopyIn(C& f, const char* key) {
@@ -127,12 +139,7 @@ struct SceneRefField {
  private:
   void Take(const Component& owner, std::string path, const char* key) {
     detail::WhenBuilt(owner, [&owner, set = set, pick = pick, path = std::move(path), key = std::string(key)] {
-      Transform* t = detail::FindScenePath(&owner, path);
-      T* found = t ? pick(t->gameObject()) : nullptr;
-      if (!found)
-        Debug::LogWarning("The scene reference '" + key + "' of '" + owner.gameObject()->name() + "' (\"" + path +
-                          "\") names nothing it can hold");
-      set(found);
+      set(detail::LookUp<T>(owner, path, key, pick));
     });
   }
 };
@@ -183,17 +190,8 @@ struct SceneRefListField {
     if constexpr (requires { refs.resize(paths.size()); }) refs.resize(paths.size());
     const Component& owner = f.owner();
     detail::WhenBuilt(owner, [&owner, list = &refs, paths = std::move(paths), key = std::string(key)] {
-      for (std::size_t i = 0; i < paths.size() && i < list->size(); ++i) {
-        T* found = nullptr;
-        if (paths[i]) {
-          Transform* t = detail::FindScenePath(&owner, *paths[i]);
-          found = t ? detail::PickOn<T>(t->gameObject()) : nullptr;
-          if (!found)
-            Debug::LogWarning("The scene reference '" + key + "' of '" + owner.gameObject()->name() + "' (\"" +
-                              *paths[i] + "\") names nothing it can hold");
-        }
-        (*list)[i] = Ref<T>(found);
-      }
+      for (std::size_t i = 0; i < paths.size() && i < list->size(); ++i)
+        (*list)[i] = Ref<T>(paths[i] ? detail::LookUp<T>(owner, *paths[i], key, &detail::PickOn<T>) : nullptr);
     });
     return true;
   }
@@ -203,10 +201,17 @@ SceneRefListField<L> SceneRefList(L& refs) {
   return {refs};
 }
 
-// The same for a reference the component keeps behind a getter and a setter.
-template <class T, class Get, class Set>
-auto SceneRefVia(Get get, Set set) {
-  return SceneRefField<T, Get, Set, T* (*)(GameObject*)>{get, set, &detail::PickOn<T>};
+// The same for a reference the component `c` keeps behind a getter and a
+// setter, each given the component: get(c) and set(c, t). The setter is
+// never called on the component being saved (a const one).
+template <class T, class C, class Get, class Set>
+auto SceneRefVia(C& c, Get get, Set set) {
+  auto g = [&c, get]() -> T* { return get(c); };
+  auto s = [&c, set](T* t) {
+    if constexpr (!std::is_const_v<C>) set(c, t);
+    else (void)c, (void)set, (void)t;
+  };
+  return SceneRefField<T, decltype(g), decltype(s), T* (*)(GameObject*)>{g, s, &detail::PickOn<T>};
 }
 
 }  // namespace engine

@@ -54,10 +54,8 @@ void RegisterAll() {
   });
   ComponentRegistry::Register<UICharLimit>("UICharLimit", [](auto& f, auto& c) {
     f("CharLimit", engine::IntegerOnly(c.CharLimit));
-    f("_input", engine::SceneRefVia<engine::InputField>([&c] { return c.input(); }, [p = &c](engine::InputField* in) {
-        if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>) p->set_input(in);
-        else (void)p;  // the saver never sets
-      }));
+    f("_input", engine::SceneRefVia<engine::InputField>(
+                    c, [](auto& u) { return u.input(); }, [](auto& u, engine::InputField* in) { u.set_input(in); }));
   });
   ComponentRegistry::Register<UIImageMirror>("UIImageMirror", [](auto& f, auto& c) { f("_direction", c._direction); });
   ComponentRegistry::Register<UITimer>("UITimer", [](auto& f, auto& c) {

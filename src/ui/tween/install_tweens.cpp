@@ -122,13 +122,8 @@ void RegisterAll() {
     f("direction", engine::PropIfGiven(c, &BezierPoint::direction, &BezierPoint::set_direction));
     f("handle1", engine::PropIfGiven(c, &BezierPoint::handle1, &BezierPoint::set_handle1));
     f("handle2", engine::PropIfGiven(c, &BezierPoint::handle2, &BezierPoint::set_handle2));
-    f("curve", engine::SceneRefVia<BezierCurve>([&c] { return c.curve(); },
-                                                [p = &c](BezierCurve* curve) {
-                                                  if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>)
-                                                    p->set_curve(curve);
-                                                  else
-                                                    (void)p;  // the saver never sets
-                                                }));
+    f("curve", engine::SceneRefVia<BezierCurve>(
+                   c, [](auto& p) { return p.curve(); }, [](auto& p, BezierCurve* curve) { p.set_curve(curve); }));
   });
   engine::ComponentRegistry::Register<MyDragObject>("MyDragObject", [](auto& f, auto& c) {
     f("DropGoBackTime", c.DropGoBackTime);

@@ -11,10 +11,8 @@ void InstallWidgets() {
   using engine::RefPathOrNull;
   engine::ComponentRegistry::Register<UI_WorldText_Update>("UI_WorldText_Update", [](auto& f, auto& c) {
     // The followed object is anywhere in the scene: a scene path.
-    f("target", engine::SceneRefVia<engine::Transform>([&c] { return c.target.get(&c); }, [p = &c](engine::Transform* t) {
-        if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(p)>>) p->target.set(t);
-        else (void)p;  // the saver never sets
-      }));
+    f("target", engine::SceneRefVia<engine::Transform>(
+                    c, [](auto& w) { return w.target.get(&w); }, [](auto& w, engine::Transform* t) { w.target.set(t); }));
     f("offset", c.offset);
   });
   engine::ComponentRegistry::Register<UI_TestFull_Panel>("UI_TestFull_Panel", [](auto& f, auto& c) {
