@@ -1,6 +1,9 @@
 #include "lua/pb_budget.h"
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include <array>
+#include <climits>
 
 namespace lua {
 
@@ -30,44 +33,6 @@ std::uint64_t ScalarCost(const FieldDescriptor* f) {
   }
 }
 
-// Reads a varint; false past the end or past ten bytes.
-bool ReadVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& out) {
-  out = 0;
-  for (int shift = 0; shift < 70 && p < end; shift += 7) {
-    const std::uint8_t b = *p++;
-    out |= static_cast<std::uint64_t>(b & 0x7f) << shift;
-    if (!(b & 0x80)) return true;
-  }
-  return false;
-}
-
-struct Span {
-  const Descriptor* type;  // null for the inside of an unknown group
-  const std::uint8_t* p;
-  const std::uint8_t* end;
-};
-
-// Fields found by number, for this walk: the entries of a repeated message
-// field hold the same few fields each, so most tags look nothing up.
-class FieldCache {
- public:
-  const FieldDescriptor* Find(const Descriptor* d, int number) {
-    if (!d) return nullptr;
-    Slot& s = slots_[(reinterpret_cast<std::uintptr_t>(d) / 8 + static_cast<std::uintptr_t>(number)) % kSlots];
-    if (s.type != d || s.number != number) s = {d, number, d->FindFieldByNumber(number)};
-    return s.field;
-  }
-
- private:
-  struct Slot {
-    const Descriptor* type = nullptr;
-    int number = 0;
-    const FieldDescriptor* field = nullptr;
-  };
-  static constexpr std::size_t kSlots = 32;
-  std::array<Slot, kSlots> slots_{};
-};
-
 // The parser refuses deeper bodies anyway (its recursion limit is 100).
 constexpr std::size_t kMaxDepth = 128;
 
@@ -75,73 +40,82 @@ constexpr std::size_t kMaxDepth = 128;
 
 std::uint64_t DecodedSize(const Descriptor* type, std::span<const std::uint8_t> body, std::uint64_t budget) {
   std::uint64_t cost = MessageCost(type);
-  // On the stack: a decode of every message runs this, and allocates nothing.
-  std::array<Span, kMaxDepth> open;
+  // The parser takes no longer body either.
+  if (body.size() > static_cast<std::size_t>(INT_MAX)) return cost;
+  google::protobuf::io::CodedInputStream in(body.data(), static_cast<int>(body.size()));
+  in.PushLimit(static_cast<int>(body.size()));
+  // The messages the walk is inside, on the stack: the type to go back to
+  // and the limit to restore when one ends. A decode runs this, and it
+  // allocates nothing.
+  struct Outer {
+    const Descriptor* type;
+    google::protobuf::io::CodedInputStream::Limit limit;
+  };
+  std::array<Outer, kMaxDepth> open;
   std::size_t depth = 0;
-  FieldCache fields;
-  open[depth++] = {type, body.data(), body.data() + body.size()};
-  while (depth > 0 && cost <= budget) {
-    Span& s = open[depth - 1];
-    if (s.p >= s.end) {
+  const Descriptor* current = type;  // null once an unknown group has begun
+  while (cost <= budget) {
+    const std::uint32_t tag = in.ReadTag();
+    if (tag == 0) {
+      // The end of the body or of a message inside it; else it is malformed.
+      if (depth == 0 || in.BytesUntilLimit() != 0) break;
       --depth;
+      in.PopLimit(open[depth].limit);
+      current = open[depth].type;
       continue;
     }
-    std::uint64_t tag = 0;
-    if (!ReadVarint(s.p, s.end, tag)) break;
-    const auto number = static_cast<int>(tag >> 3);
-    const FieldDescriptor* f = fields.Find(s.type, number);
+    const FieldDescriptor* f = current ? current->FindFieldByNumber(static_cast<int>(tag >> 3)) : nullptr;
     switch (tag & 7) {
       case 0: {  // varint
         std::uint64_t v = 0;
-        if (!ReadVarint(s.p, s.end, v)) return cost;
+        if (!in.ReadVarint64(&v)) return cost;
         cost += ScalarCost(f);
         break;
       }
       case 1:  // 64-bit
-        if (s.end - s.p < 8) return cost;
-        s.p += 8;
+        if (!in.Skip(8)) return cost;
         cost += 8;
         break;
       case 5:  // 32-bit
-        if (s.end - s.p < 4) return cost;
-        s.p += 4;
+        if (!in.Skip(4)) return cost;
         cost += f ? ScalarCost(f) : 16;
         break;
       case 2: {  // length-delimited
-        std::uint64_t len = 0;
-        if (!ReadVarint(s.p, s.end, len) || len > static_cast<std::uint64_t>(s.end - s.p)) return cost;
-        const std::uint8_t* inner = s.p;
-        s.p += len;
+        std::uint32_t len = 0;
+        if (!in.ReadVarint32(&len) || len > static_cast<std::uint32_t>(in.BytesUntilLimit())) return cost;
+        const int n = static_cast<int>(len);
         if (f && f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
           cost += MessageCost(f->message_type()) + 8;
-          if (depth < kMaxDepth) open[depth++] = {f->message_type(), inner, inner + len};
+          if (depth < kMaxDepth) {
+            open[depth++] = {current, in.PushLimit(n)};
+            current = f->message_type();
+            break;
+          }
         } else if (f && f->is_repeated() && f->cpp_type() != FieldDescriptor::CPPTYPE_STRING) {
           // A packed run: each varint ends at a byte below 0x80; fixed
           // values are 4 or 8 bytes each.
           std::uint64_t count = 0;
-          const auto type = f->type();
-          if (type == FieldDescriptor::TYPE_FIXED32 || type == FieldDescriptor::TYPE_SFIXED32 ||
-              type == FieldDescriptor::TYPE_FLOAT)
+          const auto kind = f->type();
+          if (kind == FieldDescriptor::TYPE_FIXED32 || kind == FieldDescriptor::TYPE_SFIXED32 ||
+              kind == FieldDescriptor::TYPE_FLOAT) {
             count = len / 4;
-          else if (type == FieldDescriptor::TYPE_FIXED64 || type == FieldDescriptor::TYPE_SFIXED64 ||
-                   type == FieldDescriptor::TYPE_DOUBLE)
+          } else if (kind == FieldDescriptor::TYPE_FIXED64 || kind == FieldDescriptor::TYPE_SFIXED64 ||
+                     kind == FieldDescriptor::TYPE_DOUBLE) {
             count = len / 8;
-          else
-            for (const std::uint8_t* q = inner; q < inner + len; ++q) count += (*q & 0x80) == 0;
+          } else {
+            const std::uint8_t* run = body.data() + in.CurrentPosition();
+            for (const std::uint8_t* q = run; q < run + n; ++q) count += (*q & 0x80) == 0;
+          }
           cost += count * ScalarCost(f);
         } else {
           cost += 32 + len;  // a text, a byte string, or an unknown field kept as it came
         }
+        in.Skip(n);
         break;
       }
-      case 3:  // an unknown group's start: its members count as unknown fields
+      case 3:  // an unknown group's start: the rest of its message counts as unknown fields
         cost += 16;
-        if (depth < kMaxDepth) {
-          const std::uint8_t* rest = s.p;
-          const std::uint8_t* end = s.end;
-          s.p = s.end;  // the group's inside and what follows it are read as one run
-          open[depth++] = {nullptr, rest, end};
-        }
+        current = nullptr;
         break;
       case 4:  // a group's end
         break;
