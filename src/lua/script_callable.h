@@ -36,21 +36,20 @@ std::function<void(A...)> FromScript(std::optional<lua::LuaFunction> f) {
   return FromScript<A...>(std::move(f), PassedOn<A...>{});
 }
 
-// The script function behind a callable that FromScript made with its
-// arguments passed on, so that a script reads back what it set; nothing
-// for an empty callable or one made in native code.
-template <class... A>
-std::optional<lua::LuaFunction> ScriptOf(const std::function<void(A...)>& callable) {
-  if (const auto* c = callable.template target<ScriptCallable<PassedOn<A...>, A...>>()) return *c->fn;
-  return std::nullopt;
-}
-
-// The same for a callable that FromScript made with an adapter of type
-// Adapt (a named one: each lambda is a type of its own).
+// The script function behind a callable that FromScript made with an
+// adapter of type Adapt (a named one: each lambda is a type of its own), so
+// that a script reads back what it set; nothing for an empty callable or
+// one made otherwise.
 template <class Adapt, class... A>
 std::optional<lua::LuaFunction> ScriptOfAdapted(const std::function<void(A...)>& callable) {
   if (const auto* c = callable.template target<ScriptCallable<Adapt, A...>>()) return *c->fn;
   return std::nullopt;
+}
+
+// The same for one made with its arguments passed on.
+template <class... A>
+std::optional<lua::LuaFunction> ScriptOf(const std::function<void(A...)>& callable) {
+  return ScriptOfAdapted<PassedOn<A...>, A...>(callable);
 }
 
 }  // namespace lua
