@@ -28,9 +28,9 @@ void BindManagerAndHelpers(lua::State& s) {
       .Method("AttachProfiler", &LuaManager::AttachProfiler)
       .Method("DetachProfiler", &LuaManager::DetachProfiler);
 
+  // The client code stays with the native resource update; scripts do not see it.
   auto u = s.BindClass<Util>("ClientFramework.Util");
   u.StaticProperty("DataPath", [] { return Util::DataPath(); })
-      .StaticProperty("ClientCode", [] { return Util::ClientCode; })
       .StaticProperty("NetAvailable", [] { return Util::NetAvailable(); })
       .StaticProperty("IsWifi", [] { return Util::IsWifi(); })
       .Static("SetAllSubNodeComponentsState",

@@ -247,5 +247,18 @@ TEST_F(ScriptFixture, ScriptErrorsInFileOperationsAreScriptErrors) {
   EXPECT_EQ(Num("V"), 1);
 }
 
+TEST_F(ScriptFixture, ScriptsSeeTheFileHalfOfUtilButNotTheClientCode) {
+  Start();
+  for (const char* name : {"DataPath", "AppContentPath", "GetRelativePath", "CheckRuntimeFile", "md5", "md5file",
+                           "VersionCompare", "GetVersionCodeOrBuildNumber", "GetFileText", "GetFileExtName",
+                           "CheckAndDeleteAllFilesInDir", "EncryptBuff", "GetEncryptKey"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Run(std::string("SEEN = ClientFramework.Util.") + name + " ~= nil"));
+    EXPECT_TRUE(S().GetGlobal("SEEN").AsBool());
+  }
+  ASSERT_TRUE(Run("SEEN = ClientFramework.Util.ClientCode ~= nil"));
+  EXPECT_FALSE(S().GetGlobal("SEEN").AsBool());
+}
+
 }  // namespace
 }  // namespace script_test
