@@ -569,7 +569,8 @@ void AddFunction(lua_State* L, const ClassInfo* owner, std::string_view qualifie
 
 ClassBase::ClassBase(lua_State* L, std::string_view name, const void* key, const void* type_id) : L_(L) {
   info_ = EnsureClass(L, key);
-  if (!info_->bound) NameClass(L, info_, name, type_id);  // else bound before: add to it
+  bound_before_ = info_->bound;
+  if (!bound_before_) NameClass(L, info_, name, type_id);  // else bound before: add to it
 }
 
 void ClassBase::AddBase(const void* base_key, void* (*up)(void*)) {

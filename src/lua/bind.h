@@ -446,6 +446,8 @@ class ClassBase {
  public:
   ClassBase(lua_State* L, std::string_view name, const void* key, const void* type_id);
   const ClassInfo& info() const { return *info_; }
+  // Whether the class was bound before (this binding then adds to it).
+  bool boundBefore() const { return bound_before_; }
 
  protected:
   void AddBase(const void* base_key, void* (*up)(void*));
@@ -458,6 +460,7 @@ class ClassBase {
 
   lua_State* L_;
   ClassInfo* info_;
+  bool bound_before_ = false;
 };
 
 template <class T>

@@ -4,6 +4,7 @@
 // script adds to objects of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "client_test_support.h"
@@ -201,6 +202,34 @@ TEST_F(ScriptCallbacks, ATweensUpdateAndFinishActionsReadBackAsTheScriptsFunctio
   EXPECT_EQ(s->GetGlobal("READ").AsString(), "true 2 true true nil");
   for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
   EXPECT_EQ(s->GetGlobal("RAN").AsString(), "ab");
+}
+
+// A tween's finish listeners read as its listener list: a listener added
+// through what the script read runs at the finish, the list handed to a
+// second tween is shared by both, a function replaces the list and nil
+// leaves none.
+TEST_F(ScriptCallbacks, ATweensFinishListenersReadAsItsListenerList) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local first = UiTweenFloat.Begin(GameObject.New("Probe_First", "RectTransform"), 0, 1, 0.1, 0)
+    local second = UiTweenFloat.Begin(GameObject.New("Probe_Second", "RectTransform"), 0, 1, 0.1, 0)
+    local third = UiTweenFloat.Begin(GameObject.New("Probe_Third", "RectTransform"), 0, 1, 0.1, 0)
+    local fourth = UiTweenFloat.Begin(GameObject.New("Probe_Fourth", "RectTransform"), 0, 1, 0.1, 0)
+    RAN = ""
+    local list = first.onFinished
+    list:AddListener(function() RAN = RAN .. "L" end)
+    second.onFinished = list
+    third.onFinished = function() RAN = RAN .. "F" end
+    fourth.onFinished = nil
+    READ = tostring(fourth.onFinished) .. " " .. tostring(pcall(function() first.onFinished = 5 end))
+  )lua", "finish lists"));
+  EXPECT_EQ(s->GetGlobal("READ").AsString(), "nil false");
+  for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  // Both tweens that share the list run its listener; the replaced one its function.
+  std::string ran = s->GetGlobal("RAN").AsString();
+  std::sort(ran.begin(), ran.end());
+  EXPECT_EQ(ran, "FLL");
 }
 
 }  // namespace

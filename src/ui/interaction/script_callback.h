@@ -64,14 +64,18 @@ struct SharedEvent {
   std::shared_ptr<engine::Event<A...>> event;
 };
 
-// Binds the handle class: New() (a fresh event), AddListener(fn) (an id),
-// RemoveListener(id), RemoveAllListeners() and Invoke(args).
+// Binds the handle class once per state: New() (a fresh event),
+// AddListener(fn) (an id), RemoveListener(id), RemoveAllListeners() and
+// Invoke(args).
 template <class... A>
 void BindSharedEvent(lua::State& s, std::string_view name) {
   using H = SharedEvent<A...>;
   using Ev = engine::Event<A...>;
-  s.BindClass<H>(name)
-      .Static("New", [] { return lua::Owned<H>{new H{std::make_shared<Ev>()}}; })
+  auto c = s.BindClass<H>(name);
+  // Widget families that share an event type each ask for its handle; the
+  // first binds it (a second binding would add every method again).
+  if (c.boundBefore()) return;
+  c.Static("New", [] { return lua::Owned<H>{new H{std::make_shared<Ev>()}}; })
       .Method("AddListener",
               [](H& h, lua::LuaFunction f) {
                 auto held = std::make_shared<lua::LuaFunction>(std::move(f));

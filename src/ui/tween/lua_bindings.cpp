@@ -10,6 +10,7 @@
 #include "lua/ref.h"
 #include "lua/script_callable.h"
 #include "lua/state.h"
+#include "ui/interaction/script_callback.h"
 #include "ui/tween/my_drag_object.h"
 #include "ui/tween/ui_tween_alpha.h"
 #include "ui/tween/ui_tween_bezier.h"
@@ -76,6 +77,34 @@ std::vector<UiTweener::Action> ActionsOf(const lua::LuaRef& value) {
   return out;
 }
 
+// A script's handle on a tween's listener list (the widgets' shared event
+// handle): listeners added through it reach the tween for as long as the
+// tween keeps that list.
+using FinishedHandle = script_callback::SharedEvent<>;
+
+// What a script gives SetOnFinished or onFinished: nil (no listeners from
+// then on), a function (a new list holding it) or a listener list read from
+// a tween (shared with it).
+void SetFinished(UiTweener& t, const lua::LuaRef& value) {
+  lua_State* L = value.state();
+  const int type = L ? value.type() : LUA_TNIL;
+  if (type == LUA_TNIL) {
+    t.SetOnFinished(nullptr);
+  } else if (type == LUA_TFUNCTION) {
+    value.Push(L);
+    const lua::LuaFunction fn{lua::LuaRef(L, -1)};
+    lua_pop(L, 1);
+    t.SetOnFinished(UiTweener::MakeFinishedEvent());
+    t.AddOnFinished(ActionOf(fn), TagOf(fn));
+  } else {
+    value.Push(L);
+    const FinishedHandle* h = lua::ToObject<FinishedHandle>(L, -1);
+    lua_pop(L, 1);
+    if (!h) throw std::invalid_argument("onFinished takes a function, a listener list or nil");
+    t.SetOnFinished(h->event);
+  }
+}
+
 float Or(std::optional<float> v, float d) { return v.value_or(d); }
 
 // A list of points to scripts (copies) and back from a script list.
@@ -124,17 +153,10 @@ void BindCurve(lua::State& s) {
 }
 
 void BindBase(lua::State& s) {
+  script_callback::BindSharedEvent<>(s, "SharedUIEvent");
   s.BindClass<UiTweener>("UiTweener")
       .Base<engine::Behaviour>()
-      .Method("SetOnFinished",
-              [](UiTweener& t, std::optional<lua::LuaFunction> fn) {
-                if (!fn || !fn->IsAlive()) {
-                  t.SetOnFinished(nullptr);
-                  return;
-                }
-                t.SetOnFinished(std::make_shared<UiTweener::FinishedEvent>());
-                t.AddOnFinished(ActionOf(*fn), TagOf(*fn));
-              })
+      .Method("SetOnFinished", [](UiTweener& t, const lua::LuaRef& v) { SetFinished(t, v); })
       .Method("AddOnFinished",
               [](UiTweener& t, const lua::LuaFunction& fn) { t.AddOnFinished(ActionOf(fn), TagOf(fn)); })
       .Method("RemoveOnFinished", [](UiTweener& t, const lua::LuaFunction& fn) { t.RemoveOnFinished(TagOf(fn)); })
@@ -165,16 +187,13 @@ void BindBase(lua::State& s) {
       .Property("duration", &UiTweener::duration)
       .Property("steeperCurves", &UiTweener::steeperCurves)
       .Property("tweenGroup", &UiTweener::tweenGroup)
-      // Assigning a function replaces the listeners with it; nil leaves none.
-      .Property("onFinished", [](UiTweener& t) { return t.onFinished ? t.onFinished->ListenerCount() : -1; },
-                [](UiTweener& t, std::optional<lua::LuaFunction> fn) {
-                  if (!fn || !fn->IsAlive()) {
-                    t.SetOnFinished(nullptr);
-                    return;
-                  }
-                  t.SetOnFinished(std::make_shared<UiTweener::FinishedEvent>());
-                  t.AddOnFinished(ActionOf(*fn), TagOf(*fn));
-                })
+      // Reads as the tween's listener list (nil when it has none); written
+      // as SetOnFinished takes it.
+      .Property("onFinished",
+                [](UiTweener& t) {
+                  return lua::Owned<FinishedHandle>{t.onFinished ? new FinishedHandle{t.onFinished} : nullptr};
+                },
+                [](UiTweener& t, const lua::LuaRef& v) { SetFinished(t, v); })
       .Property("onUpdate", [](UiTweener& t) { return lua::ScriptOf(t.onUpdate); },
                 [](UiTweener& t, std::optional<lua::LuaFunction> fn) {
                   t.onUpdate = fn ? ActionOf(*fn) : UiTweener::Action{};
