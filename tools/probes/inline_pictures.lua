@@ -1,8 +1,11 @@
 -- A picture text with two picture tags, one of them inside a link: each tag
 -- gets an image child of its size, showing the shipped icon table's picture
--- of that name, placed on its quad; the link's box is measured; a text
--- without tags disables the children and keeps them.
--- Run: build/src/client/client --offline --data data --dt 0.016666668 --frames 90 --lua tools/probes/inline_pictures.lua
+-- of that name, placed on its quad, and the text after a tag starts past
+-- the picture's room; the link's box is measured; a text without tags
+-- disables the children and keeps them. The widget panel's picture text,
+-- made from its template, has one image child per tag.
+-- Run: build/src/client/client --offline --data data --dt 0.016666668 --frames 150 --lua tools/probes/inline_pictures.lua
+require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local function check(what, ok) print((ok and "PASS " or "FAIL ") .. what) end
 coroutine.start(function()
   local panel = nil
@@ -37,6 +40,12 @@ coroutine.start(function()
   check("the first shows Icon_Coin at 30", names[1] == "Icon_Coin" and sizes[1] == 30)
   check("the second (name trimmed) shows Icon_Gem at 24", names[2] == "Icon_Gem" and sizes[2] == 24)
   check("placed on their quads, in text order", #xs == 2 and xs[1] > -200 and xs[2] > xs[1])
+  -- "Coin " is five units; the tag's room is its size.
+  local tag = "<quad name=Icon_Coin size=30 width=1 />"
+  local room = text:CaretX(5 + #tag) - text:CaretX(5)
+  print("room", room, "picture from", xs[1] - 15, "text", text:CaretX(5))
+  check("the text after the first tag starts 30 on, past its picture",
+    math.abs(room - 30) < 1e-3 and xs[1] - 15 >= text:CaretX(5) - 1e-3)
   text.text = "no pictures now"
   text:SetVerticesDirty()
   coroutine.step()
@@ -45,4 +54,15 @@ coroutine.start(function()
     if go.transform:GetChild(i).gameObject:GetComponent("Image").enabled then off = false end
   end
   check("without tags the children are disabled and kept", off and go.transform.childCount == 2)
+
+  local widgets = nil
+  ClientFramework.PanelManager.CreatePanel("UI_Widgets_Panel", function(_, g) widgets = g end, {})
+  for _ = 1, 60 do
+    if widgets then break end
+    coroutine.step()
+  end
+  local pictures = widgets and widgets.transform:Find("Group_RichText/Text_Pictures")
+  coroutine.step()
+  print("widget panel picture children", pictures and pictures.childCount)
+  check("the widget panel's picture text has one image child per tag", pictures ~= nil and pictures.childCount == 2)
 end)

@@ -54,6 +54,10 @@ class GameObject final : public Object {
 
   bool activeSelf() const noexcept { return activeSelf_; }
   bool activeInHierarchy() const noexcept { return activeInHierarchy_; }
+  // Whether a build or a copy is still filling the object: it has its
+  // components' fields before its children, and its lifecycle (Awake,
+  // OnEnable) runs once the build is done.
+  bool building() const noexcept { return building_; }
   void SetActive(bool active);
 
   Transform* transform() const noexcept { return transform_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -167,7 +168,20 @@ struct ShapedText {
   enum Kind : std::uint8_t { kGlyph, kTrail, kTag, kClosingTag };
   // kControl: a control character (no ink; any but a tab ends a shaped run).
   // kMandatory: a line ends after it (line break classes BK, CR, LF, NL).
-  enum Flag : std::uint8_t { kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8, kControl = 16, kMandatory = 32 };
+  // kQuad: the place of a picture (a <quad> tag's object code point).
+  enum Flag : std::uint8_t {
+    kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8, kControl = 16, kMandatory = 32, kQuad = 64
+  };
+  // The room a <quad> tag takes, in units of the layout or in shares of the
+  // font size: `size` high and `size` times `width` wide.
+  struct Measure {
+    float units = 0.0f, perSize = 0.0f;
+    float At(float fontSize) const { return units + perSize * fontSize; }
+  };
+  struct QuadRoom {
+    std::int32_t cp;  // its object code point
+    Measure height, width;
+  };
   struct Unit {
     std::int32_t cp;  // its code point; for a tag, the next visible code point
     Kind kind;
@@ -196,6 +210,7 @@ struct ShapedText {
   std::vector<std::uint32_t> utf16Cp;   // the code point of each of those units (only with pairs)
   std::vector<char32_t> run;           // scratch
   std::vector<std::uint16_t> colorStack;  // scratch
+  std::vector<QuadRoom> quads;            // in text order
 
   void Make(std::string_view t, Font* f, bool rich);
   std::size_t HeldBytes() const;
@@ -203,6 +218,7 @@ struct ShapedText {
  private:
   std::size_t Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::size_t unit,
                   std::uint16_t& color);
+  std::size_t Quad(std::string_view t, std::size_t i, std::size_t tag, std::size_t n, std::size_t unit);
   void ShapeRuns();
   void KeepEmojiCodesWhole();
 };
@@ -286,6 +302,63 @@ std::size_t ShapedText::Tag(std::string_view t, std::size_t i, std::size_t tag, 
   return unit;
 }
 
+namespace {
+
+// The value of attribute `key` of a tag's body (its last, as a name before
+// it may hold anything), up to a blank or the closing slash.
+std::string_view TagValue(std::string_view body, std::string_view key) {
+  std::size_t at = std::string_view::npos;
+  for (std::size_t k = body.find(key); k != std::string_view::npos; k = body.find(key, k + 1))
+    if (k > 0 && body[k - 1] == ' ') at = k;
+  if (at == std::string_view::npos) return {};
+  std::string_view v = body.substr(at + key.size());
+  return v.substr(0, std::min(v.find(' '), v.find('/')));
+}
+
+// A number of a tag (".5", "44", "50%": a share of the font size), kept
+// within [0, limit]; `fallback` when it is missing or no number.
+ShapedText::Measure TagMeasure(std::string_view v, float limit, ShapedText::Measure fallback) {
+  const bool percent = !v.empty() && v.back() == '%';
+  if (percent) v.remove_suffix(1);
+  float x = 0.0f;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !(x >= 0.0f)) return fallback;
+  ShapedText::Measure m;
+  if (percent) m.perSize = std::min(x / 100.0f, limit);
+  else m.units = std::min(x, limit);
+  return m;
+}
+
+// U+FFFC OBJECT REPLACEMENT CHARACTER: what a picture is to the break rules.
+constexpr char32_t kObject = 0xfffc;
+
+}  // namespace
+
+// A <quad> tag of `tag` bytes at `i`: the place of a picture, one code point
+// (`n`) that the tag's first unit draws as a quad of the room the tag asks
+// for, `size` high (the font size when it gives none) and `size` times
+// `width` wide, on the baseline. Its other units are tags that stay with
+// it. Its units are written from `unit` on; returns the unit after them.
+std::size_t ShapedText::Quad(std::string_view t, std::size_t i, std::size_t tag, std::size_t n, std::size_t unit) {
+  // A picture is at most this many units high, and this many times as wide.
+  constexpr float kMostUnits = 4096.0f, kMostRatio = 64.0f;
+  const std::string_view body = t.substr(i + 1, tag - 2);
+  QuadRoom q{static_cast<std::int32_t>(n), {}, {}};
+  q.height = TagMeasure(TagValue(body, "size="), kMostUnits, Measure{0.0f, 1.0f});
+  const Measure ratio = TagMeasure(TagValue(body, "width="), kMostRatio, Measure{1.0f, 0.0f});
+  const float r = std::min(ratio.units + ratio.perSize, kMostRatio);
+  q.width = Measure{q.height.units * r, q.height.perSize * r};
+  quads.push_back(q);
+  units[unit++] = {static_cast<std::int32_t>(n), kGlyph};
+  for (std::size_t k = i + 1; k < i + tag;) {
+    std::size_t bytes = 0;
+    const char32_t cp = NextCodePoint(t, k, bytes);
+    k += bytes;
+    for (int u = 0; u < UnitsOf(cp); ++u) units[unit++] = {static_cast<std::int32_t>(n + 1), kClosingTag};
+  }
+  return unit;
+}
+
 // Shaped in runs between control characters (line breaks take no room); a
 // tab is shaped as a space.
 void ShapedText::ShapeRuns() {
@@ -338,6 +411,7 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   palette.assign(1, Color(0.0f));
   colorStack.clear();
   utf16Cp.clear();
+  quads.clear();
   // One pass over the bytes: a byte is at most one unit and one code point
   // (a pair's two units take four bytes), so each list is written in place
   // at that size and cut to what the text holds. The lists are written
@@ -364,7 +438,23 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   for (std::size_t i = 0; i < t.size();) {
     if (rich && t[i] == '<') {
       if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
-        nu = Tag(t, i, tag, n, nu, color);
+        if (t.compare(i + 1, 4, "quad") != 0) {
+          nu = Tag(t, i, tag, n, nu, color);
+          i += tag;
+          continue;
+        }
+        // A picture's place: a code point of its own, which a line may end
+        // before and after as at any object in a text.
+        const std::uint8_t fl = BreakFlags(kObject) | kQuad;
+        seen |= fl;
+        cpUnitAt[n] = static_cast<std::int32_t>(nu);
+        cpAt[n] = kObject;
+        colorAt[n] = color;
+        flagsAt[n] = fl;
+        nu = Quad(t, i, tag, n, nu);
+        utf16At[n16++] = static_cast<char16_t>(kObject);
+        if (pairs) utf16Cp.push_back(static_cast<std::uint32_t>(n));
+        ++n;
         i += tag;
         continue;
       }
@@ -411,6 +501,8 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
     } else {
       ShapeRuns();
     }
+    // A picture's place draws nothing of the font; its room is the layout's.
+    if (seen & kQuad) std::erase_if(glyphs, [&](const ShapedGlyph& g) { return (flags[g.cluster] & kQuad) != 0; });
     float* const advanceAt = advance.data();
     std::uint32_t last = 0;
     bool inOrder = true;
@@ -430,6 +522,7 @@ struct LayoutScratch {
   std::vector<std::int32_t> lineStartCp;
   std::vector<std::int32_t> cpLine;
   std::vector<float> penAtCp;
+  std::vector<float> advance;  // a text with pictures: its advances at a size
 };
 
 // Lays a shaped text out at a size in a rect.
@@ -440,17 +533,34 @@ struct TextLayoutBuilder {
   std::vector<std::int32_t>& lineStartCp;
   std::vector<std::int32_t>& cpLine;
   std::vector<float>& penAtCp;
+  std::vector<float>& sizedAdvance;
+  // Each code point's advance in font units: the shaped text's, or, for a
+  // text with pictures, those with each picture's room at the size last
+  // given to SizeRooms.
+  const float* advance;
   TextLayoutBuilder(const ShapedText& shaped, const TextGeneration& settings, TextLayout& layout, LayoutScratch& w)
-      : s(shaped), g(settings), out(layout), lineStartCp(w.lineStartCp), cpLine(w.cpLine), penAtCp(w.penAtCp) {}
+      : s(shaped), g(settings), out(layout), lineStartCp(w.lineStartCp), cpLine(w.cpLine), penAtCp(w.penAtCp),
+        sizedAdvance(w.advance), advance(shaped.advance.data()) {}
 
   static constexpr float kEpsilon = 1e-3f;
 
   float Scale(float size) const { return s.font ? size / s.font->unitsPerEm() : 0.0f; }
 
+  // A picture's room is in the layout's units (or in shares of the font
+  // size), whatever the font's: its advance at `size` is made for it.
+  void SizeRooms(float size) {
+    if (s.quads.empty()) return;
+    const float scale = Scale(size);
+    sizedAdvance.assign(s.advance.begin(), s.advance.begin() + static_cast<std::ptrdiff_t>(s.cpCount));
+    for (const ShapedText::QuadRoom& q : s.quads)
+      sizedAdvance[static_cast<std::size_t>(q.cp)] = scale > 0.0f ? q.width.At(size) / scale : 0.0f;
+    advance = sizedAdvance.data();
+  }
+
   // Whether a line may start at code point p (> start).
   bool MayStartAt(std::int32_t p) const {
     const auto up = static_cast<std::size_t>(p);
-    return s.advance[up] > 0.0f && !(s.flags[up] & (ShapedText::kInCode | ShapedText::kNoStart)) &&
+    return advance[up] > 0.0f && !(s.flags[up] & (ShapedText::kInCode | ShapedText::kNoStart)) &&
            !(s.flags[up - 1] & ShapedText::kNoEnd);
   }
 
@@ -471,6 +581,7 @@ struct TextLayoutBuilder {
 
   // The lines' first code points at `size`.
   void Wrap(float size) {
+    SizeRooms(size);
     const float scale = Scale(size);
     const float wrap = g.wrapWidth;
     const auto n = static_cast<std::int32_t>(s.cpCount);
@@ -499,7 +610,7 @@ struct TextLayoutBuilder {
       } else if (i > start && s.breaks[ui] == LineBreaker::kSoft) {
         lastBreak = i;
       }
-      const float a = s.advance[ui] * scale;
+      const float a = advance[ui] * scale;
       const bool ink = !(s.flags[ui] & ShapedText::kSpace);
       if (wrap > 0.0f && ink && x + a > wrap + kEpsilon) {
         if (i > start && a > 0.0f) {
@@ -596,7 +707,6 @@ struct TextLayoutBuilder {
     const float top = g.rect.yMax() - down;
     out.lines_.resize(lineCount);
     cpLine.resize(static_cast<std::size_t>(n));
-    const float* advance = s.advance.data();
     const std::uint8_t* flags = s.flags.data();
     std::int32_t* cpLineAt = cpLine.data();
     constexpr std::uint8_t kNoInk = ShapedText::kSpace | ShapedText::kControl;
@@ -635,6 +745,7 @@ struct TextLayoutBuilder {
   }
 
   void Place(float size, std::size_t shownLines) {
+    SizeRooms(size);
     const float scale = Scale(size);
     const float ascent = s.font ? s.font->ascender() * scale : 0.0f;
     const float descent = s.font ? s.font->descender() * scale : 0.0f;
@@ -665,6 +776,7 @@ struct TextLayoutBuilder {
     const ShapedGlyph* const glyphsEnd = glyph + s.glyphs.size();
     const auto lastLine = static_cast<std::int32_t>(lineCount - 1);
     std::int32_t prevLine = 0, current = -1;
+    const ShapedText::QuadRoom* room = s.quads.data();  // the next picture's
     bool opened = false;
     float pen = 0.0f;
     if (OneUnitEach()) {
@@ -692,11 +804,17 @@ struct TextLayoutBuilder {
           current = line;
         }
         Vector3* q = &out.vertices_[u * 4];
-        float advance = 0.0f;
+        float a = 0.0f;
         int firstGlyph = -1;
+        float upper = l.baseline + ascent, lower = l.baseline + descent;
         if (unit.kind == ShapedText::kGlyph) {
           const auto cp = static_cast<std::size_t>(unit.cp);
-          advance = s.advance[cp] * scale;
+          a = advance[cp] * scale;
+          if (s.flags[cp] & ShapedText::kQuad) {
+            // A picture's place stands on the baseline, as high as it asks.
+            upper = l.baseline + (room++)->height.At(size);
+            lower = l.baseline;
+          }
           if (!inOrder) {
             penAtCp[cp] = pen;
           } else if (glyph != glyphsEnd && glyph->cluster == cp) {
@@ -709,8 +827,8 @@ struct TextLayoutBuilder {
         out.unitGlyph_[u] = firstGlyph;
         const float x0 = l.x + pen;
         out.caretX_[u] = x0;  // a pair's second half: after the pair
-        WriteQuad(q, x0, advance, l.baseline + ascent, l.baseline + descent, l.baseline);
-        pen += advance;
+        WriteQuad(q, x0, a, upper, lower, l.baseline);
+        pen += a;
       }
     }
     out.unitLine_[units] = lastLine;
@@ -758,7 +876,7 @@ struct TextLayoutBuilder {
   float PlaceLineByLine(float scale, float ascent, float descent, bool plain, TextLayout::Glyph*& written,
                         std::int32_t& current) {
     const std::size_t lineCount = lineStartCp.size();
-    const float* const advanceAt = s.advance.data();
+    const float* const advanceAt = advance;
     float* const caretAt = out.caretX_.data();
     int* const lineAt = out.unitLine_.data();
     int* const unitGlyphAt = out.unitGlyph_.data();
@@ -962,7 +1080,7 @@ std::size_t TextLayout::HeldBytes() const {
 std::size_t ShapedText::HeldBytes() const {
   return sizeof(ShapedText) + text.capacity() + Room(units) + Room(cps) + Room(cpUnit) + Room(advance) +
          Room(breaks) + Room(flags) + Room(cpColor) + Room(palette) + Room(glyphs) + Room(utf16) + Room(utf16Cp) +
-         Room(run) + Room(colorStack);
+         Room(run) + Room(colorStack) + Room(quads);
 }
 
 float TextLayout::CaretX(int unit) const {

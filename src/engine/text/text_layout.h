@@ -6,8 +6,12 @@
 // fit, laid out at the largest whole size that shows every character.
 //
 // Positions count UTF-16 units of the text, markup included, as the UI's
-// text indices do. Rich-text tags (b, i, color, size, material, quad) take no
-// room and no part in the break rules, and sit whole on one line; an emoji
+// text indices do. Rich-text tags (b, i, color, size, material) take no
+// room and no part in the break rules, and sit whole on one line. A <quad>
+// tag is the place of a picture: its first unit's quad is `size` high (the
+// font size when it gives none; "50%" is half of it) and `size` times
+// `width` wide, on the baseline, and lines break around it as around any
+// object in a text; the tag's other units are empty. An emoji
 // code ("[01]") is never broken. Layouts are cached by text and settings
 // (Get): an unchanged text costs one lookup. Main thread only.
 #include <cstdint>
@@ -93,8 +97,9 @@ class TextLayout {
   int LineOfUnit(int unit) const;
   // Four vertices per unit in text order (upper left, upper right, lower
   // right, lower left): a glyph's advance across its line's ascent and
-  // descent; tags, line breaks and the second half of a surrogate pair are
-  // empty quads at the pen on the baseline.
+  // descent; a picture's place (a <quad> tag's first unit) its room on the
+  // baseline; other tag units, line breaks and the second half of a
+  // surrogate pair are empty quads at the pen on the baseline.
   const std::vector<Vector3>& vertices() const { return vertices_; }
   // The glyphs of the shown units.
   const std::vector<Glyph>& glyphs() const { return glyphs_; }

@@ -74,7 +74,19 @@ void InlinePicText::ReserveText(std::size_t bytes) {
 
 void InlinePicText::SetVerticesDirty() {
   processed_ = false;
+  // A copy or a template being built has its text before its children: the
+  // pictures are prepared when it is enabled, among the children it came
+  // with, not in children of their own made before those arrive.
+  if (gameObject()->building()) {
+    engine::Graphic::SetVerticesDirty();
+    return;
+  }
   Refresh();
+}
+
+void InlinePicText::OnEnable() {
+  engine::Text::OnEnable();
+  if (!processed_) Refresh();
 }
 
 std::vector<engine::Image*> InlinePicText::quadImages() const {

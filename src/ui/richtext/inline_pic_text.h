@@ -58,6 +58,8 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // The base's marking, then the display text, the link records and the
   // picture children anew from the text now.
   void SetVerticesDirty() override;
+  // Prepares what a build left for it (see SetVerticesDirty).
+  void OnEnable() override;
   // Gives the room of the strings built from the text to the next texts.
   ~InlinePicText() override;
   // Makes room for texts up to `bytes` long in the text's own storage and

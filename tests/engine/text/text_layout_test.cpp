@@ -191,6 +191,56 @@ TEST_F(TextLayoutTest, OneQuadPerUnitMarkupIncludedAndCaretsRunRight) {
   EXPECT_LT(l->vertices()[2].y, l->vertices()[1].y);
 }
 
+// A picture tag (<quad>) is the place of a picture: its first unit's quad
+// is as wide as its size times its width and as high as its size, standing
+// on the baseline, and draws no glyph; the text after it moves on by that
+// room. A size in percent is a share of the font size, a size that is
+// missing or no number is the font size, and a size from the text is held
+// to 4096 units (and a width to 64 times the size).
+TEST_F(TextLayoutTest, APictureTagTakesTheRoomItAsksForOnTheBaseline) {
+  struct Case {
+    const char* tag;
+    float width, height;
+  } cases[] = {
+      {"<quad name=x size=30 width=1 />", 30, 30},
+      {"<quad name=x size=30 width=2 />", 60, 30},
+      {"<quad name=x size=30 width=50% />", 15, 30},
+      {"<quad name=x size=50% width=1 />", 10, 10},
+      {"<quad name=x size=.5 width=1 />", 0.5f, 0.5f},
+      {"<quad name=x width=1 />", 20, 20},
+      {"<quad name=x size=big width=1 />", 20, 20},
+      {"<quad>", 20, 20},
+      {"<quad name=a size=9 width=9 size=30 width=1 />", 30, 30},
+      {"<quad name=x size=1e30 width=1e30 />", 4096.0f * 64.0f, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string text = std::string("a") + c.tag + "b";
+    const auto l = TextLayout::Get(text, Box(0));
+    ASSERT_EQ(l->characterCount(), TextLayout::Utf16Length(text));
+    const float a = raw.Advance("a", 20.0f);
+    const engine::Vector3* q = &l->vertices()[4];
+    const float baseline = l->lines()[0].baseline;
+    EXPECT_NEAR(q[0].x, l->CaretX(0) + a, 1e-3f);
+    EXPECT_NEAR(q[1].x - q[0].x, c.width, 1e-2f);
+    EXPECT_NEAR(q[0].y - q[3].y, c.height, 1e-2f);
+    EXPECT_FLOAT_EQ(q[3].y, baseline);
+    EXPECT_EQ(l->GlyphOfUnit(1), nullptr);
+    const int b = l->characterCount() - 1;
+    EXPECT_NEAR(l->CaretX(b) - l->CaretX(1), c.width, 1e-2f);
+    EXPECT_NEAR(l->preferredWidth(), raw.Advance("ab", 20.0f) + c.width, 2e-2f);
+    ASSERT_NE(l->GlyphOfUnit(b), nullptr);
+  }
+  // A picture that does not fit the rest of a line starts the next, as a
+  // word does; a closing tag is no picture.
+  const std::string pic = "<quad name=x size=30 width=1 />";
+  const auto wrapped = TextLayout::Get("aaa " + pic + " b", Box(raw.Advance("aaa ", 20.0f) + 10.0f));
+  ASSERT_GE(wrapped->lineCount(), 2);
+  EXPECT_EQ(wrapped->lines()[1].startCharIdx, 4);
+  const auto closing = TextLayout::Get("a</quad>b", Box(0));
+  EXPECT_NEAR(closing->CaretX(closing->characterCount() - 1) - closing->CaretX(0), raw.Advance("a", 20.0f), 1e-3f);
+}
+
 TEST_F(TextLayoutTest, LinesStackDownAndAlignInTheRect) {
   TextGeneration g = Box(0, 300);
   g.wrapWidth = 0;

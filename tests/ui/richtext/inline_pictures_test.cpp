@@ -15,6 +15,7 @@
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/object.h"
+#include "engine/objects/template.h"
 #include "engine/text/raw_font.h"
 #include "engine/ui/ui.h"
 #include "ui/richtext/inline_pic_text.h"
@@ -91,8 +92,9 @@ TEST_F(InlinePictures, AChildPresentServesTheTagAndIsPlacedOnItsQuad) {
   EXPECT_EQ(SpriteOf(child), "icon_a");
   EXPECT_EQ(lookups_, std::vector<std::string>{"icon_a"});
 
-  // The quad's four vertices lie on one point; the picture sits 0.625 of
-  // its width right of it and 10 up.
+  // The tag's quad takes the picture's room (30 by 30 on the baseline) and
+  // is collapsed onto its upper left corner; the picture sits 0.625 of its
+  // width right of the quad's lower left corner and 10 up.
   const engine::VertexHelper& vh = text->mesh();
   ASSERT_GE(vh.currentVertCount(), 8);
   engine::UIVertex first, v;
@@ -104,7 +106,11 @@ TEST_F(InlinePictures, AChildPresentServesTheTagAndIsPlacedOnItsQuad) {
   const float penX = -200.0f + raw.PenAt("a", 1, 20.0f);
   EXPECT_NEAR(first.position.x, penX, 1e-3f);
   EXPECT_NEAR(child->rectTransform()->anchoredPosition().x, first.position.x + 18.75f, 1e-3f);
-  EXPECT_NEAR(child->rectTransform()->anchoredPosition().y, first.position.y + 10.0f, 1e-3f);
+  EXPECT_NEAR(child->rectTransform()->anchoredPosition().y, first.position.y - 30.0f + 10.0f, 1e-3f);
+  // "b" starts past the picture's room.
+  const int b = static_cast<int>(std::string("a<quad name=icon_a size=30 width=1 />").size());
+  vh.PopulateUIVertex(v, 4 * b);
+  EXPECT_NEAR(v.position.x, penX + 30.0f, 1e-3f);
 
   // Marked dirty again with the same name: not asked for again.
   text->SetVerticesDirty();
@@ -231,13 +237,48 @@ TEST_F(InlinePictures, EveryBuildPlacesThePicturesAndADestroyedChildIsReplaced) 
   EXPECT_TRUE(text->quadImages()[0]->enabled());
 }
 
+// A copy of a text with pictures (Instantiate, as a panel's template is
+// made into a panel) and a template saved from it both come with the
+// pictures' children and use those: none is made twice, and the copy's
+// are placed on its own quads and show their pictures.
+TEST_F(InlinePictures, ACopyAndATemplateUseTheChildrenTheyComeWith) {
+  Show("a<quad name=icon_a size=30 width=1 />b<quad name=head_1 size=20 width=1 />");
+  Settle();
+  text->mesh();
+  ASSERT_EQ(text->transform()->childCount(), 2);
+  const engine::Template saved = engine::Template::FromObject(text->gameObject());
+  GameObject* copies[] = {engine::Object::Instantiate(text->gameObject(), canvas->transform()),
+                          engine::Object::Instantiate(saved, canvas->transform())};
+  Settle();
+  for (GameObject* copy : copies) {
+    SCOPED_TRACE(copy == copies[0] ? "copy" : "template");
+    ASSERT_NE(copy, nullptr);
+    auto* t = copy->GetComponent<InlinePicText>();
+    ASSERT_NE(t, nullptr);
+    t->mesh();
+    EXPECT_EQ(copy->transform()->childCount(), 2);
+    const std::vector<Image*> images = t->quadImages();
+    ASSERT_EQ(images.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(images[static_cast<std::size_t>(i)]->gameObject(), copy->transform()->GetChild(i)->gameObject()) << i;
+      EXPECT_EQ(images[static_cast<std::size_t>(i)]->rectTransform()->anchoredPosition(),
+                text->quadImages()[static_cast<std::size_t>(i)]->rectTransform()->anchoredPosition())
+          << i;
+    }
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(SpriteOf(images[static_cast<std::size_t>(i)]), SpriteOf(text->quadImages()[static_cast<std::size_t>(i)])) << i;
+    EXPECT_EQ(SpriteOf(images[0]), "icon_a");
+  }
+}
+
 TEST_F(InlinePictures, APictureInsideALink) {
   Show("<a href=u>go<quad name=icon_a size=30 width=1 />on</a>");
   ASSERT_EQ(text->hrefs().size(), 1u);
   EXPECT_EQ(text->quadVertexIndices(), std::vector<std::int32_t>{4 * 2 + 3});
   EXPECT_EQ(text->hrefs()[0].startIndex, 0);
   ASSERT_EQ(text->hrefs()[0].boxes.size(), 1u);
-  EXPECT_NEAR(text->hrefs()[0].boxes[0].width, raw.PenAt("goon", 4, 20.0f), 1e-3f);
+  // The link's box spans its text and the picture's room between.
+  EXPECT_NEAR(text->hrefs()[0].boxes[0].width, raw.PenAt("goon", 4, 20.0f) + 30.0f, 1e-3f);
 }
 
 }  // namespace
