@@ -3,8 +3,9 @@
 // 10,000 rigid bodies made by a script, the UI root's canvas and camera
 // across 400 frames, deferred destruction before the end-of-frame routines,
 // sprite requests, the lists and pagers made by a script from the shipped
-// templates and driven by injected input, and a preferences file holding a
-// number beyond double range.
+// templates and driven by injected input, a preferences file holding a
+// number beyond double range, and the probes of the lists, the screen
+// transitions, nested sorting and the tweens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,9 +30,12 @@ struct ClientRun {
   std::string err;
 };
 
-ClientRun RunProbe(const TempDir& tmp, const std::string& probe, int frames) {
-  Process p({kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--dt", "0.016666668", "--frames",
-             std::to_string(frames), "--lua", kProbes + probe});
+ClientRun RunProbe(const TempDir& tmp, const std::string& probe, int frames,
+                   const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = {kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--dt",
+                                   "0.016666668", "--frames", std::to_string(frames), "--lua", kProbes + probe};
+  args.insert(args.end(), options.begin(), options.end());
+  Process p(args);
   ClientRun r;
   r.out = p.RestOfOutput();
   r.code = p.Wait();
@@ -72,6 +76,66 @@ TEST(FrameProbes, EachProbePrintsTheExpectedLines) {
     SCOPED_TRACE(c.probe);
     TempDir tmp;
     const ClientRun r = RunProbe(tmp, c.probe, c.frames);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& l : c.lines) EXPECT_FALSE(LineStarting(r.out, l).empty()) << l;
+  }
+}
+
+// The probes of the lists, the screen transitions, the sorting of nested
+// canvases and effects, and the tweens print what they saw: each line as
+// the running client gives it.
+TEST(FrameProbes, TheWidgetProbesPrintTheirLines) {
+  struct Case {
+    const char* probe;
+    int frames;
+    std::vector<std::string> options;
+    std::vector<std::string> lines;  // each the start of a printed line
+  } cases[] = {
+      {"lists_warp.lua",
+       120,
+       {},
+       {"live cells at most 21 (viewCount x 3 = 21); fills of cells already in view: 21; first line 15",
+        "after the jump to item 9,999 in the same frame: shown true",
+        "ScrollToOffset with as many items as visible ones: 0 (a number)",
+        "AngleBounds: center[10],extents[5],min[5],max[15]"}},
+      {"lists_widgets.lua",
+       400,
+       {},
+       {"grouped: the first list shows 6 objects before and 6 after the second is destroyed",
+        "variable-size: 0 overlapping neighbours over four drags", "DungeonMapPect.AreaPect -1",
+        "paged scroll of zero pages: lowest page reported 0",
+        "tabs: first strip's tab 1 still selected after the second strip's tab 1 was selected"}},
+      {"sorting_nested.lua",
+       60,
+       {},
+       {"child canvas order 12 (override true)", "InheritEffect particles order 13", "Effect particles order 11"}},
+      {"switch_overlap.lua",
+       500,
+       {},
+       {"overlap: first 1, second 1", "after ReleaseAll: host false", "released transition's completion runs 0"}},
+      {"switch_timing.lua",
+       200,
+       {"--screen", "1920x1080"},
+       {"capture 568x320 depth 24", "fn runs 1 at 2.0000 s (120 frames of 0.016667 s)"}},
+      {"transitions_bindings.lua",
+       60,
+       {},
+       {"mask: Step 0.00, texture 1x1", "adapter: placed; nil target raises true", "scrollbar: size 0.25, value 0.50",
+        "mask: callback runs 1"}},
+      {"tween_finish.lua",
+       200,
+       {},
+       {"finish order: listener,action1,action3,message", "zero-duration finishes: 1", "easeOutBounce finishes: 1",
+        "same-frame finishes: 1 1 1", "destroyed tween: finishes 0, updates after destroy 0"}},
+      {"tween_values.lua",
+       60,
+       {},
+       {"easeOutBack(0.5) = 1.0877", "easeOutQuad(0.5) = 0.7500", "bezier(0.5) = (0.5000, 0.7500, 0.0000)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.probe);
+    TempDir tmp;
+    const ClientRun r = RunProbe(tmp, c.probe, c.frames, c.options);
     EXPECT_EQ(r.code, 0) << r.err;
     for (const std::string& l : c.lines) EXPECT_FALSE(LineStarting(r.out, l).empty()) << l;
   }

@@ -19,30 +19,57 @@ const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
 const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 const std::string kProbes = std::string(ZQ_SOURCE_DIR) + "/tools/probes/";
 
-TEST(WidgetProbes, EveryCheckOfEachProbePasses) {
-  struct Case {
-    const char* probe;
-    int frames;
-    int checks;
-  } cases[] = {
-      {"interaction_widgets.lua", 200, 7},
-      {"rich_text_widgets.lua", 80, 9},
-      {"text_widgets.lua", 120, 6},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.probe);
-    TempDir tmp;
-    Process p({kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--dt", "0.016666668",
-               "--frames", std::to_string(c.frames), "--lua", kProbes + c.probe});
-    const std::vector<std::string> out = p.RestOfOutput();
-    EXPECT_EQ(p.Wait(), 0) << p.Errors();
-    int passed = 0;
-    for (const std::string& l : out) {
-      if (l.rfind("PASS ", 0) == 0) ++passed;
-      EXPECT_NE(l.rfind("FAIL ", 0), 0u) << l;
-    }
-    EXPECT_EQ(passed, c.checks);
+struct Case {
+  const char* probe;
+  int frames;
+  int checks;
+  std::vector<std::string> options;  // beyond the offline run's
+};
+
+// Runs the probe and expects each of its checks to pass.
+void ExpectEveryCheckPasses(const Case& c) {
+  SCOPED_TRACE(c.probe);
+  TempDir tmp;
+  std::vector<std::string> args = {kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--dt",
+                                   "0.016666668", "--frames", std::to_string(c.frames), "--lua", kProbes + c.probe};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  Process p(args);
+  const std::vector<std::string> out = p.RestOfOutput();
+  EXPECT_EQ(p.Wait(), 0) << p.Errors();
+  int passed = 0;
+  std::string all;
+  for (const std::string& l : out) {
+    if (l.rfind("PASS ", 0) == 0) ++passed;
+    EXPECT_NE(l.rfind("FAIL ", 0), 0u) << l;
+    all += l + "\n";
   }
+  EXPECT_EQ(passed, c.checks) << all;
+}
+
+TEST(WidgetProbes, EveryCheckOfEachProbePasses) {
+  const Case cases[] = {
+      {"interaction_widgets.lua", 200, 7, {}},
+      {"rich_text_widgets.lua", 80, 9, {}},
+      {"text_widgets.lua", 120, 6, {}},
+  };
+  for (const Case& c : cases) ExpectEveryCheckPasses(c);
+}
+
+// The widgets' own probes: the alpha adapter, speech bubbles, the dropdown,
+// emoji and picture texts, a dropped hand card, the joystick, and a panel
+// fitted to a wide screen.
+TEST(WidgetProbes, EveryCheckOfEachWidgetsOwnProbePasses) {
+  const Case cases[] = {
+      {"alpha_adapter.lua", 3, 1, {}},
+      {"bubbles.lua", 60, 5, {}},
+      {"dropdown.lua", 3, 1, {}},
+      {"emoji_text.lua", 60, 6, {}},
+      {"hand_card_drop.lua", 60, 1, {}},
+      {"inline_pictures.lua", 150, 7, {}},
+      {"joystick.lua", 120, 2, {}},
+      {"wide_screen.lua", 60, 3, {"--screen", "2340x1080"}},
+  };
+  for (const Case& c : cases) ExpectEveryCheckPasses(c);
 }
 
 }  // namespace
