@@ -154,6 +154,16 @@ TEST_F(MainJobCaptures, EachScreenTheMainJobPlaysIsCapturedAtTheScreensSize) {
   EXPECT_EQ(files, kCaptures.size());
   // "[smile]", "[heart]", "[star]" and "[gem]".
   EXPECT_EQ(emoji, 4);
+  // The long list's capture shows its cells (their colour, 0.3 0.4 0.6),
+  // not the grouped list's headers (0.5 0.35 0.2) that come after it.
+  const Png lists = Capture("lists");
+  std::size_t cells = 0, headers = 0;
+  for (std::size_t i = 0; i + 2 < lists.rgb.size(); i += 3) {
+    cells += lists.rgb[i] == 77 && lists.rgb[i + 1] == 102 && lists.rgb[i + 2] == 153;
+    headers += lists.rgb[i] == 128 && lists.rgb[i + 1] == 89 && lists.rgb[i + 2] == 51;
+  }
+  EXPECT_GT(cells, lists.rgb.size() / 3 / 10);
+  EXPECT_EQ(headers, 0u);
 }
 
 // Whether a capture shows a picture: many colours, none of them covering

@@ -28,7 +28,12 @@ local function PlayWarpList(canvas)
   if not go then return false end
   local list = go:GetComponent("UIWarpContent")
   local fills = 0
-  list.onInitializeItemLua = function(obj, index) fills = fills + 1 end
+  list.onInitializeItemLua = function(obj, index)
+    fills = fills + 1
+    -- Each cell shows its item's number, so that the capture shows where the drag left the list.
+    local label = obj.transform:Find("Label")
+    if label then label.gameObject:GetComponent("Text").text = "Item " .. index end
+  end
   list:Init(500)
   Frames()
   local p = Input.ScreenPointOf(go)
@@ -37,6 +42,8 @@ local function PlayWarpList(canvas)
   DemoPlay.Capture("lists")
   Debug.Log(string.format("[DemoLists] the long list shows line %d after the drag (%d cells filled)",
                           list.GetCurrentScrollPerLineIndex, fills))
+  -- The capture is the frame as drawn at its end: the list stays for it.
+  Frames()
   GameObject.Destroy(go)
   return fills > 0
 end
