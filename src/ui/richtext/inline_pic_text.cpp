@@ -212,17 +212,25 @@ const std::vector<HrefInfo>& InlinePicText::hrefs() const {
   return m_Hrefs;
 }
 
+// The display text as the mesh lays it out (its font, its tags, the room of
+// its pictures), at its own size: no best fit, nothing cut off.
+engine::TextGeneration InlinePicText::MeasureSettings() const {
+  engine::TextGeneration g = generationSettings();
+  g.bestFit = false;
+  g.truncate = false;
+  return g;
+}
+
 float InlinePicText::preferredWidth() const {
   Refresh();
-  const std::string shown = supportRichText ? engine::TextLayout::StripRichText(m_DisplayText) : m_DisplayText;
-  return engine::TextLayout::PreferredWidth(shown, static_cast<float>(fontSize));
+  engine::TextGeneration g = MeasureSettings();
+  g.wrapWidth = 0.0f;
+  return engine::TextLayout::Get(m_DisplayText, g)->preferredWidth();
 }
 
 float InlinePicText::preferredHeight() const {
   Refresh();
-  const std::string shown = supportRichText ? engine::TextLayout::StripRichText(m_DisplayText) : m_DisplayText;
-  return engine::TextLayout::PreferredHeight(shown, static_cast<float>(fontSize), lineSpacing,
-                                             generationSettings().wrapWidth);
+  return engine::TextLayout::Get(m_DisplayText, MeasureSettings())->preferredHeight();
 }
 
 void InlinePicText::OnPointerClick(engine::PointerEventData& e) {

@@ -108,6 +108,7 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
  private:
   // Rebuilds the display text when the text has changed since.
   void Refresh() const;
+  engine::TextGeneration MeasureSettings() const;
   // Prepares one image per picture tag of the display text.
   void UpdateQuadImages() const;
   void RequestPicture(std::size_t slot, const std::string& name) const;

@@ -112,6 +112,9 @@ TEST_F(InlinePictures, AChildPresentServesTheTagAndIsPlacedOnItsQuad) {
   vh.PopulateUIVertex(v, 4 * b);
   EXPECT_NEAR(v.position.x, penX + 30.0f, 1e-3f);
 
+  // The preferred width is the text's with the picture's room.
+  EXPECT_NEAR(text->preferredWidth(), raw.Advance("ab", 20.0f) + 30.0f, 1e-3f);
+
   // Marked dirty again with the same name: not asked for again.
   text->SetVerticesDirty();
   EXPECT_EQ(lookups_, std::vector<std::string>{"icon_a"});
