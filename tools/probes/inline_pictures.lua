@@ -7,13 +7,18 @@
 -- Run: build/src/client/client --offline --data data --dt 0.016666668 --frames 150 --lua tools/probes/inline_pictures.lua
 require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local function check(what, ok) print((ok and "PASS " or "FAIL ") .. what) end
-coroutine.start(function()
+-- The panel made from the template of that name, once it has come (nil if it never does).
+local function openPanel(name)
   local panel = nil
-  ClientFramework.PanelManager.CreatePanel("UI_Emoji_Panel", function(_, go) panel = go end, {})
+  ClientFramework.PanelManager.CreatePanel(name, function(_, go) panel = go end, {})
   for _ = 1, 60 do
     if panel then break end
     coroutine.step()
   end
+  return panel
+end
+coroutine.start(function()
+  local panel = openPanel("UI_Emoji_Panel")
   if not panel then return check("a panel to hold the text was instantiated", false) end
   local go = GameObject.New("PictureText", "RectTransform")
   go.transform:SetParent(panel.transform)
@@ -55,12 +60,7 @@ coroutine.start(function()
   end
   check("without tags the children are disabled and kept", off and go.transform.childCount == 2)
 
-  local widgets = nil
-  ClientFramework.PanelManager.CreatePanel("UI_Widgets_Panel", function(_, g) widgets = g end, {})
-  for _ = 1, 60 do
-    if widgets then break end
-    coroutine.step()
-  end
+  local widgets = openPanel("UI_Widgets_Panel")
   local pictures = widgets and widgets.transform:Find("Group_RichText/Text_Pictures")
   coroutine.step()
   print("widget panel picture children", pictures and pictures.childCount)
