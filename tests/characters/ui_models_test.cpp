@@ -60,7 +60,7 @@ TEST_F(UIModels, ARenderTextureDollFromCreationToRemoval) {
   EXPECT_EQ(Uses("Monster_Bear"), 1);
   EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 1u);
 
-  engine::GameObject* model = doll->ModelObj();
+  const engine::Ref<engine::GameObject> model(doll->ModelObj());
   Show().RemoveModelDoll(id);
   Frames(2);
   EXPECT_FALSE(Show().Doll(id));
@@ -72,7 +72,8 @@ TEST_F(UIModels, ARenderTextureDollFromCreationToRemoval) {
   EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 0u);
   EXPECT_EQ(Uses("Monster_Bear"), 0);
   EXPECT_FALSE(engine::GameObject::Find("Monster_Bear_101_uidoll_rt"));
-  EXPECT_EQ(model->layer(), engine::LayerMask::NameToLayer("Character"));  // back in its pool, reset
+  // The model's last use is given back: its pool is cleared, the model with it.
+  EXPECT_FALSE(model);
 }
 
 // Every render-texture doll of a side holds the side's light: the light

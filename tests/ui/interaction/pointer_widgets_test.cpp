@@ -244,7 +244,8 @@ TEST_F(PointerWidgets, DroppedCardCallsTheDropBeforeTheEndOfItsDrag) {
   auto* card = cardGo->AddComponent<ui::DragHandCard>();
   card->DragParam = 7;
   card->DropParam = 9;
-  GameObject* icon = nullptr;
+  // Held as a handle: the icon is destroyed once the drag ends.
+  engine::Ref<GameObject> icon;
   card->DragBeginFun = [&](int a, int b, GameObject* i) {
     log.push_back("begin " + std::to_string(a) + " " + std::to_string(b));
     icon = i;
@@ -261,8 +262,8 @@ TEST_F(PointerWidgets, DroppedCardCallsTheDropBeforeTheEndOfItsDrag) {
   Step();
   engine::Input::InjectPointerMove(0, At(-150, 0));
   Step();
-  ASSERT_NE(icon, nullptr);
-  EXPECT_NE(icon, cardGo);
+  ASSERT_TRUE(icon);
+  EXPECT_NE(icon.get(), cardGo);
   EXPECT_EQ(icon->transform()->parent(), cardGo->transform());  // without SetParent, under the card
   EXPECT_NEAR(icon->transform()->position().x, At(-150, 0).x, 1e-3f);
   engine::Input::InjectPointerMove(0, At(200, 0));
@@ -273,7 +274,7 @@ TEST_F(PointerWidgets, DroppedCardCallsTheDropBeforeTheEndOfItsDrag) {
   EXPECT_EQ(log, (std::vector<std::string>{"begin 7 9", "enter 7", "drop 7 9", "end 7 9"}));
   EXPECT_FALSE(glow->activeSelf());
   Step();
-  EXPECT_FALSE(engine::Ref<GameObject>(icon));
+  EXPECT_FALSE(icon);
   EXPECT_TRUE(cardGo->activeInHierarchy());
 }
 
