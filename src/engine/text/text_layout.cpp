@@ -218,7 +218,14 @@ struct ShapedText {
  private:
   std::size_t Tag(std::string_view t, std::size_t i, std::size_t tag, std::size_t next, std::size_t unit,
                   std::uint16_t& color);
-  std::size_t Quad(std::string_view t, std::size_t i, std::size_t tag, std::size_t n, std::size_t unit);
+  // Where Make's pass stands: code points, units and UTF-16 units written.
+  struct Pass {
+    std::size_t cps, units, utf16;
+  };
+  Pass Quad(std::string_view t, std::size_t i, std::size_t tag, Pass at, std::uint16_t color, bool pairs);
+  // A tag at `i`: a picture's place, or markup (Tag).
+  Pass Tagged(std::string_view t, std::size_t i, std::size_t tag, Pass at, std::uint16_t& color, bool pairs);
+  void DropPictureGlyphs();
   void ShapeRuns();
   void KeepEmojiCodesWhole();
 };
@@ -335,11 +342,16 @@ constexpr char32_t kObject = 0xfffc;
 }  // namespace
 
 // A <quad> tag of `tag` bytes at `i`: the place of a picture, one code point
-// (`n`) that the tag's first unit draws as a quad of the room the tag asks
-// for, `size` high (the font size when it gives none) and `size` times
-// `width` wide, on the baseline. Its other units are tags that stay with
-// it. Its units are written from `unit` on; returns the unit after them.
-std::size_t ShapedText::Quad(std::string_view t, std::size_t i, std::size_t tag, std::size_t n, std::size_t unit) {
+// that the tag's first unit draws as a quad of the room the tag asks for,
+// `size` high (the font size when it gives none) and `size` times `width`
+// wide, on the baseline, which a line may end before and after as at any
+// object in a text. Its other units are tags that stay with it. Written
+// from `at` on (out of Make's pass, which it would only slow); returns where
+// the pass goes on.
+ShapedText::Pass ShapedText::Quad(std::string_view t, std::size_t i, std::size_t tag, Pass at,
+                                                    std::uint16_t color, bool pairs) {
+  const std::size_t n = at.cps;
+  std::size_t unit = at.units;
   // A picture is at most this many units high, and this many times as wide.
   constexpr float kMostUnits = 4096.0f, kMostRatio = 64.0f;
   const std::string_view body = t.substr(i + 1, tag - 2);
@@ -349,6 +361,10 @@ std::size_t ShapedText::Quad(std::string_view t, std::size_t i, std::size_t tag,
   const float r = std::min(ratio.units + ratio.perSize, kMostRatio);
   q.width = Measure{q.height.units * r, q.height.perSize * r};
   quads.push_back(q);
+  cpUnit[n] = static_cast<std::int32_t>(unit);
+  cps[n] = kObject;
+  cpColor[n] = color;
+  flags[n] = FlagsFromIcu(kObject) | kQuad;
   units[unit++] = {static_cast<std::int32_t>(n), kGlyph};
   for (std::size_t k = i + 1; k < i + tag;) {
     std::size_t bytes = 0;
@@ -356,7 +372,21 @@ std::size_t ShapedText::Quad(std::string_view t, std::size_t i, std::size_t tag,
     k += bytes;
     for (int u = 0; u < UnitsOf(cp); ++u) units[unit++] = {static_cast<std::int32_t>(n + 1), kClosingTag};
   }
-  return unit;
+  utf16[at.utf16] = static_cast<char16_t>(kObject);
+  if (pairs) utf16Cp.push_back(static_cast<std::uint32_t>(n));
+  return {n + 1, unit, at.utf16 + 1};
+}
+
+// Out of Make's pass, which a call per tag slows less than its code would.
+[[gnu::noinline]] ShapedText::Pass ShapedText::Tagged(std::string_view t, std::size_t i, std::size_t tag, Pass at,
+                                                      std::uint16_t& color, bool pairs) {
+  if (t.compare(i + 1, 4, "quad") == 0) return Quad(t, i, tag, at, color, pairs);
+  return {at.cps, Tag(t, i, tag, at.cps, at.units, color), at.utf16};
+}
+
+// A picture's place draws nothing of the font: its glyphs go.
+[[gnu::noinline]] void ShapedText::DropPictureGlyphs() {
+  std::erase_if(glyphs, [&](const ShapedGlyph& g) { return (flags[g.cluster] & kQuad) != 0; });
 }
 
 // Shaped in runs between control characters (line breaks take no room); a
@@ -438,23 +468,10 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   for (std::size_t i = 0; i < t.size();) {
     if (rich && t[i] == '<') {
       if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
-        if (t.compare(i + 1, 4, "quad") != 0) {
-          nu = Tag(t, i, tag, n, nu, color);
-          i += tag;
-          continue;
-        }
-        // A picture's place: a code point of its own, which a line may end
-        // before and after as at any object in a text.
-        const std::uint8_t fl = BreakFlags(kObject) | kQuad;
-        seen |= fl;
-        cpUnitAt[n] = static_cast<std::int32_t>(nu);
-        cpAt[n] = kObject;
-        colorAt[n] = color;
-        flagsAt[n] = fl;
-        nu = Quad(t, i, tag, n, nu);
-        utf16At[n16++] = static_cast<char16_t>(kObject);
-        if (pairs) utf16Cp.push_back(static_cast<std::uint32_t>(n));
-        ++n;
+        const Pass at = Tagged(t, i, tag, {n, nu, n16}, color, pairs);
+        n = at.cps;
+        nu = at.units;
+        n16 = at.utf16;
         i += tag;
         continue;
       }
@@ -502,7 +519,7 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
       ShapeRuns();
     }
     // A picture's place draws nothing of the font; its room is the layout's.
-    if (seen & kQuad) std::erase_if(glyphs, [&](const ShapedGlyph& g) { return (flags[g.cluster] & kQuad) != 0; });
+    if (!quads.empty()) DropPictureGlyphs();
     float* const advanceAt = advance.data();
     std::uint32_t last = 0;
     bool inOrder = true;
@@ -582,6 +599,7 @@ struct TextLayoutBuilder {
   // The lines' first code points at `size`.
   void Wrap(float size) {
     SizeRooms(size);
+    const float* const advanceAt = advance;
     const float scale = Scale(size);
     const float wrap = g.wrapWidth;
     const auto n = static_cast<std::int32_t>(s.cpCount);
@@ -610,7 +628,7 @@ struct TextLayoutBuilder {
       } else if (i > start && s.breaks[ui] == LineBreaker::kSoft) {
         lastBreak = i;
       }
-      const float a = advance[ui] * scale;
+      const float a = advanceAt[ui] * scale;
       const bool ink = !(s.flags[ui] & ShapedText::kSpace);
       if (wrap > 0.0f && ink && x + a > wrap + kEpsilon) {
         if (i > start && a > 0.0f) {
@@ -707,6 +725,7 @@ struct TextLayoutBuilder {
     const float top = g.rect.yMax() - down;
     out.lines_.resize(lineCount);
     cpLine.resize(static_cast<std::size_t>(n));
+    const float* const advanceAt = advance;
     const std::uint8_t* flags = s.flags.data();
     std::int32_t* cpLineAt = cpLine.data();
     constexpr std::uint8_t kNoInk = ShapedText::kSpace | ShapedText::kControl;
@@ -722,7 +741,7 @@ struct TextLayoutBuilder {
       float x = 0.0f, ink = 0.0f;
       const auto line = static_cast<std::int32_t>(l);
       for (std::int32_t i = from; i < to; ++i) {
-        const float a = advance[i] * scale;
+        const float a = advanceAt[i] * scale;
         x += a;
         para += a;
         if (!(flags[i] & kNoInk)) {
@@ -777,6 +796,7 @@ struct TextLayoutBuilder {
     const auto lastLine = static_cast<std::int32_t>(lineCount - 1);
     std::int32_t prevLine = 0, current = -1;
     const ShapedText::QuadRoom* room = s.quads.data();  // the next picture's
+    const float* const advanceAt = advance;
     bool opened = false;
     float pen = 0.0f;
     if (OneUnitEach()) {
@@ -809,7 +829,7 @@ struct TextLayoutBuilder {
         float upper = l.baseline + ascent, lower = l.baseline + descent;
         if (unit.kind == ShapedText::kGlyph) {
           const auto cp = static_cast<std::size_t>(unit.cp);
-          a = advance[cp] * scale;
+          a = advanceAt[cp] * scale;
           if (s.flags[cp] & ShapedText::kQuad) {
             // A picture's place stands on the baseline, as high as it asks.
             upper = l.baseline + (room++)->height.At(size);
