@@ -129,7 +129,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
 
   void ReadWord() {
     auto self = shared_from_this();
-    asio::async_read(socket, asio::buffer(word, 4), [self](const asio::error_code& ec, std::size_t n) {
+    asio::async_read(socket, asio::buffer(word, 4), [self](const asio::error_code& ec, std::size_t) {
       // Once closed the owner may be gone: a read that completed just
       // before the close is dropped with the connection.
       if (self->closing.load()) return;
