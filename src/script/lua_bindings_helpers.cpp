@@ -67,10 +67,10 @@ void BindManagerAndHelpers(lua::State& s) {
       .Static("GetGameObjectNodePath", &Util::GetGameObjectNodePath)
       .Static("TouchObjectbyName", &Util::TouchObjectbyName)
       .Static("GetUICamera", &Util::GetUICamera)
-      .Static("GetOrAddComponent", [](GameObject* g, const std::string& t) { return g ? AddComponentByName(*g, t) : nullptr; })
+      .Static("GetOrAddComponent", [](GameObject* g, const std::string& t) { return g ? GetOrAddComponentByName(*g, t) : nullptr; })
       .Static("GetOrAddComponent", [](const std::string& path, const std::string& t) {
         GameObject* g = Util::GetOrCreateObjByPath(path);
-        return g ? AddComponentByName(*g, t) : nullptr;
+        return g ? GetOrAddComponentByName(*g, t) : nullptr;
       })
       .Static("Int", [](Value v) { return Util::Int(ToUtilValue(v)); })
       .Static("Long", [](Value v) { return Util::Long(ToUtilValue(v)); })

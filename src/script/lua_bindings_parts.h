@@ -91,8 +91,11 @@ inline void SetAllSubNodeComponentsState(GameObject* go, bool enabled, const std
     if (KindMatches(c, type))
       if (auto* b = dynamic_cast<engine::Behaviour*>(c)) b->SetEnabled(enabled);
 }
+// GameObject:AddComponent for scripts: a new component of the kind named,
+// beside any the object has (an object has one transform: asked for, it is
+// the one it has).
 inline engine::Component* AddComponentByName(GameObject& go, const std::string& type) {
-  if (auto* c = ComponentByName(go, type)) return c;
+  if (type == "Transform" || type == "RectTransform") return ComponentByName(go, type);
   if (type == "LuaBehaviour") return go.AddComponent<LuaBehaviour>();
   if (type == "DelayTimeRemove") return go.AddComponent<DelayTimeRemove>();
   if (type == "LongPressEventTrigger") return go.AddComponent<LongPressEventTrigger>();
@@ -102,6 +105,11 @@ inline engine::Component* AddComponentByName(GameObject& go, const std::string& 
   // Any other kind that templates know by name (the colliders, Image ...).
   if (const engine::ComponentType* t = engine::ComponentRegistry::Find(type); t && t->create) return t->create(go);
   return nullptr;
+}
+// Util.GetOrAddComponent: the object's component of the kind, added when it has none.
+inline engine::Component* GetOrAddComponentByName(GameObject& go, const std::string& type) {
+  if (auto* c = ComponentByName(go, type)) return c;
+  return AddComponentByName(go, type);
 }
 
 // Close and InitStart from a script would end the state that is running the

@@ -232,4 +232,23 @@ TEST_F(ScriptCallbacks, ATweensFinishListenersReadAsItsListenerList) {
   EXPECT_EQ(ran, "FLL");
 }
 
+// A script's AddComponent adds a component beside those of its kind that the
+// object has (two bubbles of one character: its name and its word), as the
+// engine's does; Util.GetOrAddComponent gives the one it has; an object's
+// transform is the one it has.
+TEST_F(ScriptCallbacks, AddComponentAddsAnotherAndGetOrAddGivesTheOneThereIs) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local go = GameObject.New("Probe_TwoBubbles", "RectTransform")
+    local name = go:AddComponent("BubbleInfo")
+    local word = go:AddComponent("BubbleInfo")
+    local got = ClientFramework.Util.GetOrAddComponent(go, "BubbleInfo")
+    local again = ClientFramework.Util.GetOrAddComponent(go, "BubbleInfo")
+    ADDED = tostring(name ~= word) .. " " .. tostring(got == name) .. " " .. tostring(again == name) .. " " ..
+            tostring(go:AddComponent("RectTransform") == go.transform)
+  )lua", "two bubbles"));
+  EXPECT_EQ(s->GetGlobal("ADDED").AsString(), "true true true true");
+}
+
 }  // namespace
