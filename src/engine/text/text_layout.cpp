@@ -348,8 +348,8 @@ constexpr char32_t kObject = 0xfffc;
 // object in a text. Its other units are tags that stay with it. Written
 // from `at` on (out of Make's pass, which it would only slow); returns where
 // the pass goes on.
-ShapedText::Pass ShapedText::Quad(std::string_view t, std::size_t i, std::size_t tag, Pass at,
-                                                    std::uint16_t color, bool pairs) {
+ShapedText::Pass ShapedText::Quad(std::string_view t, std::size_t i, std::size_t tag, Pass at, std::uint16_t color,
+                                  bool pairs) {
   const std::size_t n = at.cps;
   std::size_t unit = at.units;
   // A picture is at most this many units high, and this many times as wide.
@@ -564,14 +564,17 @@ struct TextLayoutBuilder {
   float Scale(float size) const { return s.font ? size / s.font->unitsPerEm() : 0.0f; }
 
   // A picture's room is in the layout's units (or in shares of the font
-  // size), whatever the font's: its advance at `size` is made for it.
+  // size), whatever the font's: its advance at `size` is made for it. The
+  // other advances are copied once per layout, whatever the sizes tried.
   void SizeRooms(float size) {
     if (s.quads.empty()) return;
     const float scale = Scale(size);
-    sizedAdvance.assign(s.advance.begin(), s.advance.begin() + static_cast<std::ptrdiff_t>(s.cpCount));
+    if (advance != sizedAdvance.data()) {
+      sizedAdvance.assign(s.advance.begin(), s.advance.begin() + static_cast<std::ptrdiff_t>(s.cpCount));
+      advance = sizedAdvance.data();
+    }
     for (const ShapedText::QuadRoom& q : s.quads)
       sizedAdvance[static_cast<std::size_t>(q.cp)] = scale > 0.0f ? q.width.At(size) / scale : 0.0f;
-    advance = sizedAdvance.data();
   }
 
   // Whether a line may start at code point p (> start).
