@@ -237,6 +237,15 @@ TEST_F(TextLayoutTest, APictureTagTakesTheRoomItAsksForOnTheBaseline) {
   const auto wrapped = TextLayout::Get("aaa " + pic + " b", Box(raw.Advance("aaa ", 20.0f) + 10.0f));
   ASSERT_GE(wrapped->lineCount(), 2);
   EXPECT_EQ(wrapped->lines()[1].startCharIdx, 4);
+  // Best fit shrinks the text to fit and the picture keeps its room.
+  TextGeneration fit = Box(150, 40);
+  fit.truncate = true;
+  fit.bestFit = true;
+  fit.minSize = 10;
+  fit.maxSize = 40;
+  const auto fitted = TextLayout::Get("abc " + pic + " def", fit);
+  ASSERT_LT(fitted->fontSize(), 40.0f);
+  EXPECT_NEAR(fitted->vertices()[4 * 4 + 1].x - fitted->vertices()[4 * 4].x, 30.0f, 1e-2f);
   const auto closing = TextLayout::Get("a</quad>b", Box(0));
   EXPECT_NEAR(closing->CaretX(closing->characterCount() - 1) - closing->CaretX(0), raw.Advance("a", 20.0f), 1e-3f);
 }
