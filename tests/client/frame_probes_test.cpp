@@ -12,35 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "support/offline_client.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using test_support::Process;
 using test_support::TempDir;
 
-const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 const std::string kProbes = std::string(ZQ_SOURCE_DIR) + "/tools/probes/";
 
-struct ClientRun {
-  int code = -1;
-  std::vector<std::string> out;
-  std::string err;
-};
+using ClientRun = test_support::OfflineRun;
 
 ClientRun RunProbe(const TempDir& tmp, const std::string& probe, int frames,
                    const std::vector<std::string>& options = {}) {
-  std::vector<std::string> args = {kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--dt",
-                                   "0.016666668", "--frames", std::to_string(frames), "--lua", kProbes + probe};
+  std::vector<std::string> args = {"--frames", std::to_string(frames), "--lua", kProbes + probe};
   args.insert(args.end(), options.begin(), options.end());
-  Process p(args);
-  ClientRun r;
-  r.out = p.RestOfOutput();
-  r.code = p.Wait();
-  r.err = p.Errors();
-  return r;
+  return test_support::RunOffline(tmp, args);
 }
 
 // The line that starts with `start`, or an empty text.

@@ -12,33 +12,20 @@
 
 #include "devtools/fileserver.h"
 #include "support/ftps_server.h"
-#include "support/process.h"
+#include "support/offline_client.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using test_support::Process;
 using test_support::TempDir;
 
-const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 
-struct ProbeRun {
-  int code = -1;
-  std::vector<std::string> out;
-  std::string err;
-};
+using ProbeRun = test_support::OfflineRun;
 
 ProbeRun RunProbe(const TempDir& tmp, const std::string& probe, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"),
-                                   "--dt", "0.016666668", "--lua", probe};
+  std::vector<std::string> args = {"--lua", probe};
   args.insert(args.end(), extra.begin(), extra.end());
-  Process p(args);
-  ProbeRun r;
-  r.out = p.RestOfOutput();
-  r.code = p.Wait();
-  r.err = p.Errors();
-  return r;
+  return test_support::RunOffline(tmp, args);
 }
 
 std::string TempDirRead(const std::filesystem::path& p) {

@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "support/offline_client.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using test_support::Process;
 using test_support::TempDir;
 
-const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
-const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 const std::string kProbes = std::string(ZQ_SOURCE_DIR) + "/tools/probes/";
 
 struct Case {
@@ -30,15 +27,13 @@ struct Case {
 void ExpectEveryCheckPasses(const Case& c) {
   SCOPED_TRACE(c.probe);
   TempDir tmp;
-  std::vector<std::string> args = {kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--dt",
-                                   "0.016666668", "--frames", std::to_string(c.frames), "--lua", kProbes + c.probe};
+  std::vector<std::string> args = {"--frames", std::to_string(c.frames), "--lua", kProbes + c.probe};
   args.insert(args.end(), c.options.begin(), c.options.end());
-  Process p(args);
-  const std::vector<std::string> out = p.RestOfOutput();
-  EXPECT_EQ(p.Wait(), 0) << p.Errors();
+  const test_support::OfflineRun r = test_support::RunOffline(tmp, args);
+  EXPECT_EQ(r.code, 0) << r.err;
   int passed = 0;
   std::string all;
-  for (const std::string& l : out) {
+  for (const std::string& l : r.out) {
     if (l.rfind("PASS ", 0) == 0) ++passed;
     EXPECT_NE(l.rfind("FAIL ", 0), 0u) << l;
     all += l + "\n";
