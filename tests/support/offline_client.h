@@ -2,8 +2,10 @@
 // The client executable run as a probe's check from outside runs it:
 // offline, on the shipped data, in a persistent folder of the test's own,
 // with fixed frames of a sixtieth of a second, and the caller's further
-// options (the frames to run, the probe script, ...). What it printed, its
-// error output and its exit status.
+// options (the frames to run, the probe script, ...). It runs in the test's
+// temporary folder, so that a file a probe writes by a relative name (the
+// screen switch's capture) stays out of the tree the test is started in.
+// What it printed, its error output and its exit status.
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ inline OfflineRun RunOffline(const TempDir& tmp, const std::vector<std::string>&
                                    "--dt",
                                    "0.016666668"};
   args.insert(args.end(), options.begin(), options.end());
-  Process p(args);
+  Process p(args, tmp.str());
   OfflineRun r;
   r.out = p.RestOfOutput();
   r.code = p.Wait();
