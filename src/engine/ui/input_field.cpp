@@ -108,14 +108,13 @@ void InputField::UpdateLabel() {
 
 // ---- typing --------------------------------------------------------------------
 
-bool InputField::Validates(char32_t c, int at) const {
+bool InputField::Validates(char32_t c, int at, bool hasMinus, bool hasPoint) const {
   const auto ascii = c < 0x80 ? static_cast<int>(c) : -1;
   switch (contentType) {
     case ContentType::IntegerNumber:
-      return (ascii >= 0 && std::isdigit(ascii)) || (c == '-' && at == 0 && text16_.find(u'-') == std::u16string::npos);
+      return (ascii >= 0 && std::isdigit(ascii)) || (c == '-' && at == 0 && !hasMinus);
     case ContentType::DecimalNumber:
-      return (ascii >= 0 && std::isdigit(ascii)) || (c == '.' && text16_.find(u'.') == std::u16string::npos) ||
-             (c == '-' && at == 0 && text16_.find(u'-') == std::u16string::npos);
+      return (ascii >= 0 && std::isdigit(ascii)) || (c == '.' && !hasPoint) || (c == '-' && at == 0 && !hasMinus);
     case ContentType::Pin:
       return ascii >= 0 && std::isdigit(ascii);
     case ContentType::Alphanumeric:
@@ -128,7 +127,8 @@ bool InputField::Validates(char32_t c, int at) const {
 void InputField::Append(char32_t c) {
   if (readOnly) return;
   const int lo = std::min(anchor_, focus_), hi = std::max(anchor_, focus_);
-  if (!Validates(c, lo)) return;
+  if (!Validates(c, lo, text16_.find(u'-') != std::u16string::npos, text16_.find(u'.') != std::u16string::npos))
+    return;
   const std::u16string add = Utf16Of(c);
   if (limit_ > 0 && length() - (hi - lo) + static_cast<int>(add.size()) > limit_) return;
   std::u16string t = text16_;
@@ -139,17 +139,49 @@ void InputField::Append(char32_t c) {
   SendOnValueChanged();
 }
 
+// The string's characters go in as they would one by one, each checked
+// against the text as it would stand by then, but as one edit with one
+// value-changed event: a character at a time, a long paste copied the whole
+// text, and ran every listener (the caret recorder's script filter among
+// them), once per character.
 void InputField::Append(std::string_view s) {
+  if (readOnly || s.empty()) return;
   const std::u16string units = ToUtf16(s);
+  const int lo = std::min(anchor_, focus_), hi = std::max(anchor_, focus_);
+  const std::u16string_view whole(text16_);
+  const auto holds = [](std::u16string_view v, char16_t ch) { return v.find(ch) != std::u16string_view::npos; };
+  // Until a character goes in, the selection is still part of the text.
+  const bool minusWith = holds(whole, u'-'), pointWith = holds(whole, u'.');
+  const std::u16string_view before = whole.substr(0, static_cast<std::size_t>(lo));
+  const std::u16string_view after = whole.substr(static_cast<std::size_t>(hi));
+  bool minus = holds(before, u'-') || holds(after, u'-');
+  bool point = holds(before, u'.') || holds(after, u'.');
+  const int kept = length() - (hi - lo);
+  std::u16string added;
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
+    std::size_t n = 1;
     if (IsLeadSurrogate(units[i]) && i + 1 < units.size() && IsTrailSurrogate(units[i + 1])) {
       c = 0x10000 + ((c - 0xd800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xdc00);
-      ++i;
+      n = 2;
     }
+    const std::size_t at = i;
+    i += n - 1;
     if (lineType == LineType::SingleLine && (c == '\n' || c == '\r')) continue;
-    Append(c);
+    const bool in = !added.empty();
+    if (!Validates(c, lo + static_cast<int>(added.size()), in ? minus : minusWith, in ? point : pointWith)) continue;
+    if (limit_ > 0 && kept + static_cast<int>(added.size() + n) > limit_) continue;
+    added.append(units, at, n);
+    minus = minus || c == '-';
+    point = point || c == '.';
   }
+  if (added.empty()) return;
+  std::u16string t = text16_;
+  t.replace(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo), added);
+  anchor_ = focus_ = lo + static_cast<int>(added.size());
+  Store(std::move(t));
+  UpdateLabel();
+  SendOnValueChanged();
 }
 
 bool InputField::AcceptsCharacter(char32_t c) const {

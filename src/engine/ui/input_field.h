@@ -144,7 +144,8 @@ class InputField : public Selectable, public IPointerClickHandler {
   // Replaces the text by a UTF-16 one (within the limit), keeping the caret clamped.
   void Store(std::u16string t);
   int Clamp(int p) const { return p < 0 ? 0 : p > length() ? length() : p; }
-  bool Validates(char32_t c, int at) const;
+  // `hasMinus` and `hasPoint`: whether the text holds a sign and a decimal point.
+  bool Validates(char32_t c, int at, bool hasMinus, bool hasPoint) const;
   std::string text_;
   std::u16string text16_;
   std::string originalText_;  // when the edit began (a cancel restores it)

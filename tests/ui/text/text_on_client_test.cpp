@@ -200,6 +200,70 @@ TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
   EXPECT_EQ(changes, std::vector<std::string>{"secret"});
 }
 
+// A paste goes in as its characters would one by one, each checked against
+// the text as it would stand by then, but as one edit: the field reports the
+// text once. A character at a time, it copied the whole text and ran every
+// listener once per pasted character.
+TEST_F(FieldOnClient, APasteIsOneEditCheckedCharacterByCharacter) {
+  using CT = engine::InputField::ContentType;
+  const std::string grin = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  struct Case {
+    CT type;
+    std::string text;
+    int anchor, focus;
+    std::string clip;
+    int limit;
+    std::string after;
+    int caret;
+  } cases[] = {
+      {CT::Standard, "ab", 1, 1, "xyz", 0, "axyzb", 4},
+      {CT::Standard, "abcd", 3, 1, "X", 0, "aXd", 2},  // the selection, either way round
+      {CT::Standard, "ab", 2, 2, "c\nd\re", 0, "abcde", 5},  // one line: no breaks
+      {CT::IntegerNumber, "", 0, 0, "-12-3a4", 0, "-1234", 5},
+      // Until a character goes in, the selected sign is still in the text.
+      {CT::IntegerNumber, "-5", 0, 2, "-7", 0, "7", 1},
+      {CT::IntegerNumber, "-5", 0, 2, "7-", 0, "7", 1},  // then it is not at the start
+      {CT::DecimalNumber, "1.5", 3, 3, "2.5.", 0, "1.525", 5},
+      {CT::DecimalNumber, "1.5", 1, 2, "2.", 0, "12.5", 3},  // the selected point goes with the 2
+      {CT::Standard, "abc", 0, 3, "xyz", 2, "xy", 2},
+      {CT::Standard, "ab", 2, 2, grin + "cd", 3, "abc", 3},  // a pair never splits at the limit
+      {CT::Standard, "ab", 1, 1, grin, 0, "a" + grin + "b", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " + " + c.clip);
+    field->contentType = c.type;
+    field->set_characterLimit(c.limit);
+    Edit(c.text, c.focus);
+    field->set_selectionAnchorPosition(c.anchor);
+    engine::GUIUtility::set_systemCopyBuffer(c.clip);
+    Key(KeyCode::V, engine::kModControl);
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_EQ(field->caretPosition(), c.caret);
+    EXPECT_FALSE(field->hasSelection());
+    EXPECT_EQ(changes, std::vector<std::string>{c.after});
+    EXPECT_EQ(shown->text(), c.after);
+  }
+  // Nothing that may go in: no edit, no report, the selection stays.
+  field->contentType = CT::IntegerNumber;
+  field->set_characterLimit(0);
+  Edit("12", 2);
+  field->set_selectionAnchorPosition(0);
+  engine::GUIUtility::set_systemCopyBuffer("abc");
+  Key(KeyCode::V, engine::kModControl);
+  EXPECT_EQ(field->text(), "12");
+  EXPECT_TRUE(field->hasSelection());
+  EXPECT_TRUE(changes.empty());
+
+  // A clipboard of 200,000 characters goes in as one edit.
+  field->contentType = CT::Standard;
+  Edit("[", 1);
+  engine::GUIUtility::set_systemCopyBuffer(std::string(200000, 'a'));
+  Key(KeyCode::V, engine::kModControl);
+  EXPECT_EQ(field->length(), 200001);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].size(), 200001u);
+}
+
 // Each key lays the whole text out again, so a long text typed into a field
 // made a cached layout of every length it passed through: 1,800 units typed
 // kept about 160 MB of layouts.
