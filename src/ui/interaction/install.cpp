@@ -67,7 +67,6 @@ void RegisterAll() {
     f("MaxCount", c.MaxCount);
     f("RemainSeconds", c.RemainSeconds);
     f("MinSeconds", c.MinSeconds);
-    f("MaxWaitCount", c.MaxWaitCount);
     f("Prefab", RefPathOrNull(c.Prefab));
   });
   ComponentRegistry::Register<SmoothTranslateSortObj>("SmoothTranslateSortObj", [](auto& f, auto& c) {
