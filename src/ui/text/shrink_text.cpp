@@ -1,6 +1,5 @@
 #include "ui/text/shrink_text.h"
 
-#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 
 namespace ui {
@@ -24,15 +23,7 @@ const engine::TextLayout* ShrinkText::ShrinkToFit() {
     ++tried_;
     if (last_->visibleCharacterCount() == length || size <= min) break;
   }
-  if (last_->visibleCharacterCount() != length) {
-    if (reportedText_ != text()) {
-      reportedText_ = text();
-      engine::Debug::LogWarning("[ShrinkText] " + gameObject()->name() + ": the text does not fit even at size " +
-                                std::to_string(min) + "; it shows at that size with what fits");
-    }
-  } else {
-    reportedText_.clear();
-  }
+  // When nothing fits, the smallest size stands with what fits at it.
   return last_.get();
 }
 

@@ -22,7 +22,7 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsAndSaysOnceWhenNoneDoes) {
+TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsOrTheMinimumSilently) {
   struct Case {
     const char* what;
     std::string text;
@@ -57,12 +57,13 @@ TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsAndSaysOnceWhenNoneD
     if (!c.fits) {
       EXPECT_EQ(size, 10.0f);
     }
-    // Built again with the same text: said once, never more.
+    // Built again: the same size, and nothing is logged, fitting or not.
     label->SetVerticesDirty();
     (void)label->mesh();
     label->SetVerticesDirty();
     (void)label->mesh();
-    EXPECT_EQ(log.Count(engine::LogType::Warning), c.fits ? 0u : 1u);
+    EXPECT_EQ(label->fontSizeUsed(), size);
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_LE(label->sizesTried(), 31);
   }
 }
