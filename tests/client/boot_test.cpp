@@ -180,8 +180,10 @@ TEST_F(ClientBoot, StartsTheManagersModulesAndScriptsAndQuitsCleanly) {
   lua->DoString(
       "local H = ClientFramework.LuaHelper\n"
       "Debug.Log('[Names] ' .. tostring(H.IsValidName('玩家One')) .. ' ' .. tostring(H.IsValidName('a scam')) ..\n"
-      "          ' ' .. tostring(H.IsValidName('tab\\there')) .. ' ' .. H.FilterWord('no cheat', '*'))");
-  EXPECT_TRUE(log.Contains("[Names] true false false no *****"));
+      "          ' ' .. tostring(H.IsValidName('tab\\there')) .. ' ' .. H.FilterWord('no cheat', '*') ..\n"
+      "          ' ' .. tostring(H.HasFilterWord('SCAM')) .. ' ' .. H.FilterWord('CHEAT cheat', '*'))");
+  // The shipped words are lower case and matched exactly.
+  EXPECT_TRUE(log.Contains("[Names] true false false no ***** false CHEAT *****"));
 
   // Scripts clear the zone's name and preload a pool from a shipped bundle.
   log.Clear();
