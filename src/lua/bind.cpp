@@ -458,8 +458,17 @@ void* PushInlineObject(lua_State* L, const void* key, std::size_t size) {
   return storage;
 }
 
+std::shared_ptr<void> ShareObject(Box* b) {
+  if (!b || !b->alive()) return nullptr;
+  if (!b->owner && b->deleter && b->deleter != &KeepInline) {
+    b->owner = std::shared_ptr<void>(b->ptr, b->deleter);
+    b->deleter = nullptr;
+  }
+  return b->owner;
+}
+
 void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_ptr, void* p,
-                std::shared_ptr<engine::Lifetime> life, void (*deleter)(void*)) {
+                std::shared_ptr<engine::Lifetime> life, void (*deleter)(void*), std::shared_ptr<void> owner) {
   ClassInfo* info = nullptr;
   void* ptr = p;
   void* identity = dyn_ptr ? dyn_ptr : p;
@@ -487,6 +496,7 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
   if (Box* old = ToBox(L, -1); old && old->cls == info && old->life == life && old->ptr == ptr &&
                                (!deleter || !old->deleter)) {
     if (deleter) old->deleter = deleter;  // the script takes ownership of an object it already saw
+    if (owner && !old->owner && !old->deleter) old->owner = std::move(owner);  // or a share of it
     lua_remove(L, -2);
     return;
   }
@@ -498,6 +508,7 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
   b->identity = identity;
   b->life = std::move(life);
   b->deleter = deleter;
+  b->owner = std::move(owner);
   lua_rawgeti(L, LUA_REGISTRYINDEX, info->metatable_ref);
   lua_setmetatable(L, -2);
   lua_pushlightuserdata(L, identity);

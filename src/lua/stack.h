@@ -463,6 +463,35 @@ struct Convert<T*, std::enable_if_t<std::is_class_v<T>>> {
   }
 };
 
+// An object that the script and native code share (a record both keep):
+// pushed, the box holds a share; read, the native side gets the script's
+// own object, never a copy. Only for objects the script owns or shares: a
+// borrowed object does not fit. Engine objects go by their lifetime instead.
+template <class T>
+struct Convert<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std::is_base_of_v<engine::Object, T>>> {
+  using U = std::remove_cv_t<T>;
+  static void Push(lua_State* L, const std::shared_ptr<T>& p) {
+    if (!p) {
+      lua_pushnil(L);
+      return;
+    }
+    U* q = const_cast<U*>(p.get());
+    PushObject(L, KeyOf<U>(), DynamicType(q), DynamicPointer(q), q, nullptr, nullptr,
+               std::const_pointer_cast<U>(p));
+  }
+  static int Score(lua_State* L, int idx) {
+    Box* b = ToBox(L, idx);
+    if (!b || !b->alive() || (!b->owner && !b->deleter)) return 0;
+    return ObjectScore<U>(L, idx, false);
+  }
+  static std::shared_ptr<T> Get(lua_State* L, int idx) {
+    U* p = ToObject<U>(L, idx);
+    std::shared_ptr<void> owner = ShareObject(ToBox(L, idx));
+    if (!p || !owner) return nullptr;
+    return std::shared_ptr<T>(std::move(owner), p);
+  }
+};
+
 // A part of an engine object (one of its events or lists), pushed borrowed:
 // the script reads it as absent once its owner is destroyed.
 template <class T>

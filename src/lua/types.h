@@ -101,6 +101,9 @@ struct Box {
   void* identity = nullptr;  // the most-derived object, for ==
   std::shared_ptr<engine::Lifetime> life;
   void (*deleter)(void*) = nullptr;  // set when the script owns the object
+  // Set when the script shares the object with native code: its share of
+  // the ownership, let go with the box.
+  std::shared_ptr<void> owner;
 
   bool alive() const noexcept { return ptr && (!life || life->alive); }
 };
@@ -121,9 +124,16 @@ inline Box* ToBox(lua_State* L, int idx) {
   return b && b->magic == Box::kMagic ? b : nullptr;
 }
 
-// Pushes a box for p of class key (nil when the class is not bound, with an error logged).
+// Pushes a box for p of class key (nil when the class is not bound, with an
+// error logged). With an owner, the box shares the object's ownership.
 void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_ptr, void* p,
-                std::shared_ptr<engine::Lifetime> life, void (*deleter)(void*));
+                std::shared_ptr<engine::Lifetime> life, void (*deleter)(void*),
+                std::shared_ptr<void> owner = nullptr);
+// The shared ownership of a box's object: the box's own share, or, for an
+// object the script owns alone, that ownership turned into a share (the
+// object then lives as long as the box or native code holds it). Null for
+// an object the script only borrows and for a value kept inside its box.
+std::shared_ptr<void> ShareObject(Box* b);
 // Pushes a new box of class key with `size` bytes of storage inside it and
 // returns that storage, where the caller constructs the value before any
 // script runs (nil and nullptr when the class is not bound, with an error

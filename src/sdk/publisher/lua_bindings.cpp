@@ -134,8 +134,9 @@ void BindStore(lua::State& s) {
       .StaticProperty("waitReportResult", &SP::waitReportResult)
       .StaticProperty("isBuyEnd", &SP::isBuyEnd)
       .StaticProperty("timeBegin", &SP::timeBegin)
-      .StaticProperty("storeOrderInfo", [] { return SP::storeOrderInfo.get(); })
-      .Static("Purchase", [](const StorePurchaseOrderInfo& o) { return SP::Purchase(std::make_shared<StorePurchaseOrderInfo>(o)); })
+      // The order in flight is the caller's own record, shared with the script.
+      .StaticProperty("storeOrderInfo", [] { return SP::storeOrderInfo; })
+      .Static("Purchase", &SP::Purchase)
       .Static("PurchaseConsumable", &SP::PurchaseConsumable)
       .Static("GetPurchaseResult", &SP::GetPurchaseResult)
       .Static("ResetPurchaseResult", &SP::ResetPurchaseResult)
@@ -238,9 +239,7 @@ void BindSdkCore(lua::State& s) {
                             std::optional<std::string> comment, std::optional<std::string> callback) {
         q.Payment(key, storeKey, store, count, comment, callback);
       })
-      .Static("StorePurchase", [](const StorePurchaseOrderInfo& o) {
-        Q::StorePurchase(std::make_shared<StorePurchaseOrderInfo>(o));
-      })
+      .Static("StorePurchase", &Q::StorePurchase)
       .Static("GetStoreGoodsKey", &Q::GetStoreGoodsKey)
       .Static("UIEventMaskBegin", &Q::UIEventMaskBegin)
       .Static("UIEventMaskEnd", &Q::UIEventMaskEnd)

@@ -12,6 +12,8 @@
 
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
+#include "lua/state.h"
+#include "sdk/publisher/lua_bindings.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/publisher/store_order_journal.h"
@@ -274,6 +276,49 @@ TEST(StorePurchase, ASecondPurchaseWhileOneIsInFlightIsRefusedAndChangesNothing)
   EXPECT_EQ(StorePayments::storeOrderInfo, first);
   EXPECT_FALSE(StorePayments::isBuyEnd);
   EXPECT_TRUE(StorePayments::timeBegin && StorePayments::waitPurchaseResult);
+}
+
+// A script's order record is the order in flight itself, not a copy: what
+// the purchase writes into it the script reads, what the script changes the
+// purchase sees, and it outlives the script's last reference.
+TEST(StorePurchase, TheOrderInFlightIsTheScriptsOwnRecord) {
+  PublisherWorld w;
+  w.StoreScript(R"({"polls":1000})");
+  lua::State s;
+  sdk::BindPublisherSdk(s);
+  ASSERT_TRUE(s.DoString(R"(
+    order = StorePurchaseOrderInfo.New()
+    order.storeProductId = "p1"
+    order.goodsCount = 2
+    REPLY = StorePayments.Purchase(order)
+    SAME = rawequal(StorePayments.storeOrderInfo, order)
+    order.goodsCount = 5
+  )"));
+  EXPECT_EQ(s.GetGlobal("REPLY").AsString(), "");
+  EXPECT_TRUE(s.GetGlobal("SAME").AsBool());
+  const auto inFlight = StorePayments::storeOrderInfo;
+  ASSERT_NE(inFlight, nullptr);
+  EXPECT_EQ(inFlight->storeProductId, "p1");
+  EXPECT_EQ(inFlight->goodsCount, 5);
+  inFlight->orderKey = "key-7";
+  ASSERT_TRUE(s.DoString("KEY = order.orderKey"));
+  EXPECT_EQ(s.GetGlobal("KEY").AsString(), "key-7");
+  // The script lets go of its record; the purchase keeps it.
+  ASSERT_TRUE(s.DoString("order = nil"));
+  s.Collect();
+  EXPECT_EQ(StorePayments::storeOrderInfo->storeProductId, "p1");
+  ASSERT_TRUE(s.DoString("KEY = StorePayments.storeOrderInfo.orderKey"));
+  EXPECT_EQ(s.GetGlobal("KEY").AsString(), "key-7");
+  // The connector's purchase takes the script's record as it is.
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString(R"(
+    other = StorePurchaseOrderInfo.New()
+    other.productId = "unknown_goods"
+    other.secretKey = "s"
+    QNSDKConector.StorePurchase(other)
+  )"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "QNGoodsKey was not found!!"));
+  EXPECT_EQ(StorePayments::storeOrderInfo, inFlight);
 }
 
 }  // namespace
