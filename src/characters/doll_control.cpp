@@ -15,6 +15,7 @@
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
 #include "engine/core/resets.h"
+#include "engine/core/routine.h"
 #include "engine/resources/resources.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/graphics.h"
@@ -146,7 +147,8 @@ void DollControl::LoadModelAsync(bool syncTransform, std::function<void()> then)
   const float yaw = t->localEulerAngles().y * 0.017453292f;
   engine::Ref<DollControl> self(this);
   m_LoadingModel = ModelName;
-  const int id = ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(
+  m_InLoadCall = true;
+  m_LoadRequestID = ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(
       1, 1, p.x, p.y, p.z, std::sin(yaw), std::cos(yaw), ModelName, ModelScale,
       [self, syncTransform, name = ModelName, then = std::move(then)](core::PoolCtrl* loaded) {
         if (DollControl* d = self.get()) {
@@ -158,26 +160,51 @@ void DollControl::LoadModelAsync(bool syncTransform, std::function<void()> then)
           ResourceManager::ReleaseResource(name);
         }
       });
-  // A model whose bundle is loaded already arrives inside the call: that
-  // load is over and leaves no request to cancel.
-  if (!m_LoadingModel.empty()) m_LoadRequestID = id;
+  m_InLoadCall = false;
 }
 
 void DollControl::CancelLoad() {
   if (m_LoadRequestID == 0) return;
   ResourceManager::CloseCallBack(m_LoadRequestID);
   m_LoadRequestID = 0;
+  // A model that came inside the load call and waits for its frame goes
+  // back to its pool unseen.
+  m_Routines.Stop(m_Arrival);
+  m_Arrival = {};
+  if (ActorCtrlBase* actor = m_ArrivedActor.get()) actor->Release();
+  m_ArrivedActor.reset();
   ResourceManager::ReleaseResource(m_LoadingModel);
   m_LoadingModel.clear();
 }
 
 void DollControl::OnActorLoaded(core::PoolCtrl* loaded, bool syncTransform, const std::function<void()>& then) {
+  if (m_InLoadCall) {
+    // The model's bundle was at hand and the loader answered inside the
+    // call. The creator still gets the doll only after the call has
+    // returned and the doll is set up, in a later frame, as for any load.
+    m_ArrivedActor = engine::Ref<ActorCtrlBase>(dynamic_cast<ActorCtrlBase*>(loaded));
+    m_Arrival = m_Routines.Start(DeliverArrival(syncTransform, then));
+    return;
+  }
   m_LoadRequestID = 0;
   m_LoadingModel.clear();
   m_ActorCtrl = engine::Ref<ActorCtrlBase>(dynamic_cast<ActorCtrlBase*>(loaded));
   TakeModel();
   if (syncTransform) SyncModelTransform();
   if (then) then();
+}
+
+engine::Routine DollControl::DeliverArrival(bool syncTransform, std::function<void()> then) {
+  co_await engine::NextFrame{};
+  m_Arrival = {};
+  if (gameObject()->destroyQueued()) {
+    // The doll goes at the end of this frame: the model goes back unseen.
+    CancelLoad();
+    co_return;
+  }
+  const engine::Ref<ActorCtrlBase> arrived = m_ArrivedActor;
+  m_ArrivedActor.reset();
+  OnActorLoaded(arrived.get(), syncTransform, then);
 }
 
 void DollControl::TakeModel() {
@@ -480,7 +507,10 @@ void DollControl::Update() {
 }
 
 void DollControl::OnDestroy() {
-  if (enabled()) Release();
+  if (enabled())
+    Release();
+  else if (m_Arrival)
+    CancelLoad();  // a model waiting for its frame goes back with its asset use
 }
 
 }  // namespace characters

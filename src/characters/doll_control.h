@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/routine.h"
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
@@ -137,6 +138,8 @@ class DollControl : public engine::Behaviour {
   void CancelLoad();
   void LoadModelSync(bool syncTransform);
   void OnActorLoaded(core::PoolCtrl* loaded, bool syncTransform, const std::function<void()>& then);
+  // Hands a model that arrived inside the load call over in the next frame.
+  engine::Routine DeliverArrival(bool syncTransform, std::function<void()> then);
   void TakeModel();
   void OnDollLoaded(bool isUIShow, const LoadedCallback& loaded);
   void OnDollReloaded(const LoadedCallback& loaded);
@@ -158,6 +161,12 @@ class DollControl : public engine::Behaviour {
   engine::Ref<engine::RawImage> m_imageRT;
   std::int32_t m_LoadRequestID = 0;
   std::string m_LoadingModel;  // the asset of the pending load
+  bool m_InLoadCall = false;   // inside the loader's call (an answer now waits a frame)
+  engine::Ref<ActorCtrlBase> m_ArrivedActor;  // what came inside the call, until its frame
+  engine::RoutineHandle m_Arrival;
+  // Not the behaviour's own routines: a doll object that is inactive still
+  // gets its model.
+  engine::RoutineRunner m_Routines{"DollControl"};
 };
 
 }  // namespace characters

@@ -169,6 +169,69 @@ TEST_F(DollControlTest, AModelThatArrivesForADollThatWentIsGivenBack) {
   EXPECT_TRUE(bears == nullptr || bears->GetActiveCount() == 0);
 }
 
+// A model whose pool is at hand is taken inside the loader's call but
+// handed over only in a later frame; until then the doll is loading, and
+// whatever ends the load gives that model and its asset use back.
+TEST_F(DollControlTest, AModelAtHandWaitsForALaterFrameAndGoesBackWhenTheLoadEnds) {
+  Preload("Monster_Bear");
+  core::GameObjectPool* pool = Pools().GetPool("Monster_Bear");
+  ASSERT_NE(pool, nullptr);
+  struct Row {
+    const char* what;
+    void (*end)(DollControl*);  // none: the load is let finish
+  };
+  const Row rows[] = {
+      {"finishes", nullptr},
+      {"released", [](DollControl* d) { d->Release(); }},
+      {"re-created empty", [](DollControl* d) { d->TryReCreateDoll("", 100, {}); }},
+      {"destroyed while disabled",
+       [](DollControl* d) {
+         d->SetEnabled(false);
+         engine::Object::Destroy(d->gameObject());
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    loaded_ = 0;
+    DollControl* doll = Async("Monster_Bear");
+    engine::Ref<DollControl> ref(doll);
+    EXPECT_EQ(loaded_, 0);
+    EXPECT_EQ(doll->ModelObj(), nullptr);
+    EXPECT_NE(doll->LoadRequestID(), 0);
+    EXPECT_TRUE(doll->IsLoadingModel());
+    EXPECT_EQ(Uses("Monster_Bear"), 2);
+    if (!r.end) {
+      Frames(1);
+      EXPECT_EQ(loaded_, 1);
+      ASSERT_NE(doll->ModelObj(), nullptr);
+      EXPECT_EQ(doll->LoadRequestID(), 0);
+      EXPECT_EQ(pool->GetActiveCount(), 1);
+      doll->Release();
+    } else {
+      r.end(doll);
+      Frames(3);
+      EXPECT_EQ(loaded_, 0);
+      if (ref) EXPECT_EQ(doll->ModelObj(), nullptr);
+    }
+    Frames(1);
+    EXPECT_EQ(pool->GetActiveCount(), 0);
+    EXPECT_EQ(Uses("Monster_Bear"), 1);
+    if (ref) ref->Release();
+    Frames(1);
+  }
+  // A re-creation with a model at hand answers in a later frame too.
+  DollControl* doll = Async("Monster_Bear");
+  ASSERT_TRUE(FramesUntil([&] { return loaded_ > 0; }));
+  int reloaded = 0;
+  doll->TryReCreateDoll("Monster_Bear", 100, [&](DollControl*) { ++reloaded; });
+  EXPECT_EQ(reloaded, 0);
+  EXPECT_EQ(doll->ModelObj(), nullptr);
+  Frames(1);
+  EXPECT_EQ(reloaded, 1);
+  EXPECT_NE(doll->ModelObj(), nullptr);
+  EXPECT_EQ(Uses("Monster_Bear"), 2);
+}
+
 TEST_F(DollControlTest, ReleaseGivesTheModelAndItsAssetBackAndDestroysTheDollOnce) {
   DollControl* doll = Async("Monster_Bear", DollTypeEnum::Monster);
   engine::Ref<DollControl> ref(doll);

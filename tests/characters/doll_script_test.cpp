@@ -85,4 +85,56 @@ TEST_F(DollScriptTest, AScriptMakesADollPlaysItsActorAndReleasesIt) {
   EXPECT_FALSE(Run("AnimationCtrl.New(nil)"));
 }
 
+// A model whose pool is at hand comes back inside the loader's call; the
+// script still gets its doll only after CreateDollAsync has returned, in a
+// later frame, with the layer, agent and collider the creation set up.
+TEST_F(DollScriptTest, AModelAtHandStillArrivesAfterTheCallReturnedInALaterFrame) {
+  lua::State& s = Scripts();
+  Preload("Monster_Bear");
+  struct Row {
+    const char* type;
+    bool ui;
+    const char* dollLayer;   // the doll object's layer, set before the callback
+    const char* modelLayer;  // the model's, when the callback runs
+  };
+  const Row rows[] = {
+      {"Monster", false, "Default", "Default"},
+      {"Player", true, "UI", "UI"},
+      {"UIShowRt", false, "UIRT", "UIRT"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    ASSERT_TRUE(Run(std::string(R"(
+      returned, seen = false, nil
+      made = Time.frameCount
+      doll = DollControl.CreateDollAsync("Monster_Bear", 150, "Cached", nil, Vector3.New(1, 0, 2),
+        Vector3.New(0, 90, 0), DollTypeEnum.)") + r.type + ", true, " + (r.ui ? "true" : "false") +
+                    R"(, true, function(d)
+          seen = { returned = returned, later = Time.frameCount > made, agent = d.NavAgent ~= nil,
+                   collider = d.DollObj:GetComponent("CapsuleCollider") ~= nil, layer = d.DollObj.layer,
+                   modelLayer = d.ModelObj.layer }
+        end)
+      returned = true
+      pending = doll.ModelObj == nil and doll.ActorCtrl == nil and seen == nil
+    )"));
+    EXPECT_TRUE(s.GetGlobal("pending").AsBool());
+    auto* doll = engine::GameObject::Find("Cached")->GetComponent<DollControl>();
+    ASSERT_NE(doll, nullptr);
+    EXPECT_NE(doll->LoadRequestID(), 0);
+    EXPECT_EQ(Uses("Monster_Bear"), 2);
+    Frames(1);
+    ASSERT_TRUE(Run(R"(
+      ok = seen ~= nil and seen.returned and seen.later and seen.agent and seen.collider
+      layer, modelLayer = seen and seen.layer or -1, seen and seen.modelLayer or -1
+    )"));
+    EXPECT_TRUE(s.GetGlobal("ok").AsBool());
+    EXPECT_EQ(s.GetGlobal("layer").AsNumber(), engine::LayerMask::NameToLayer(r.dollLayer));
+    EXPECT_EQ(s.GetGlobal("modelLayer").AsNumber(), engine::LayerMask::NameToLayer(r.modelLayer));
+    EXPECT_EQ(doll->LoadRequestID(), 0);
+    ASSERT_TRUE(Run("doll:Release()"));
+    Frames(1);
+    EXPECT_EQ(Uses("Monster_Bear"), 1);
+  }
+}
+
 }  // namespace

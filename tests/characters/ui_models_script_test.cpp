@@ -92,4 +92,40 @@ TEST_F(UIModelScripts, ScreensShowAndHideThePlayersModel) {
   EXPECT_EQ(Uses("Monster_Bear"), 0);
 }
 
+// A render-texture model whose pool is at hand: the screen's callback runs
+// after CreateUIModelRT has returned the id, in a later frame, and the doll
+// moves from the loading list into the table.
+TEST_F(UIModelScripts, AModelAtHandCallsBackAfterTheIdWasReturned) {
+  Image("Img");
+  Scripts();
+  Preload("Monster_Bear");
+  ASSERT_TRUE(Run(R"(
+    local show = ShowUIModel.GetInst()
+    local image = GameObject.Find("Img"):GetComponent("RawImage")
+    made = Time.frameCount
+    RID = nil
+    RID = show:CreateUIModelRT(1, "Monster_Bear", true, 100, Vector3.New(0, 0, 5), Vector3.New(0, 180, 0), nil,
+                               64, 64, image, true, function(go)
+                                 SEEN, LATER, NAME = RID, Time.frameCount > made, go.name
+                               end)
+    BEFORE = tostring(SEEN)
+  )"));
+  EXPECT_EQ(Str("BEFORE"), "nil");
+  const int id = static_cast<int>(Num("RID"));
+  EXPECT_FALSE(Show().Doll(id));
+  ASSERT_EQ(Show().LoadingDolls().size(), 1u);
+  EXPECT_EQ(Show().LoadingDolls().front().first, id);
+  Frames(1);
+  EXPECT_EQ(Num("SEEN"), id);
+  EXPECT_TRUE(script::LuaManager::Find()->state()->GetGlobal("LATER").AsBool());
+  EXPECT_EQ(Str("NAME"), "Monster_Bear_101_uidoll_rt");
+  ASSERT_TRUE(Show().Doll(id));
+  EXPECT_TRUE(Show().LoadingDolls().empty());
+  ASSERT_TRUE(Run("ShowUIModel.GetInst():RemoveModelDoll(RID)"));
+  Frames(1);
+  EXPECT_FALSE(Show().Doll(id));
+  EXPECT_TRUE(Show().LoadingDolls().empty());
+  EXPECT_EQ(Uses("Monster_Bear"), 1);
+}
+
 }  // namespace

@@ -54,6 +54,8 @@ class GameObject final : public Object {
 
   bool activeSelf() const noexcept { return activeSelf_; }
   bool activeInHierarchy() const noexcept { return activeInHierarchy_; }
+  // Destroy was called and the object goes at the end of this frame.
+  bool destroyQueued() const noexcept { return destroyQueued_; }
   // Whether a build or a copy is still filling the object: it has its
   // components' fields before its children, and its lifecycle (Awake,
   // OnEnable) runs once the build is done.

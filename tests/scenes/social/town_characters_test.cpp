@@ -274,10 +274,14 @@ TEST_F(TownCharacters, DestinationReportsOncePerChangeAndWalkAnimationSpeedIsSet
   Settle();
   auto* anim = t->GetOwnPlayerObj()->GetComponent<engine::Animation>();
   EXPECT_FLOAT_EQ((*anim)["Ani_hero_Run_01"]->speed, 1.5f);
-  // Made again with its model's pool warm, the model arrives inside the
-  // creation, before the move controller stands: the speed is set all the same.
+  // Made again with its model's pool warm, the model is at hand at once but
+  // still arrives in a later frame, after the creation has set up the move
+  // controller: the speed is set all the same.
   t->PlayerMoveAniSpeed = 1.25f;
   t->CreateOwnPlayer("hero", 100, 7, "Me", {0, 0, 0}, true, false, 180);
+  EXPECT_EQ(t->GetOwnPlayerObj(), nullptr);
+  Frames(1);
+  ASSERT_NE(t->GetOwnPlayerObj(), nullptr);
   anim = t->GetOwnPlayerObj()->GetComponent<engine::Animation>();
   ASSERT_NE(anim, nullptr);
   EXPECT_FLOAT_EQ((*anim)["Ani_hero_Run_01"]->speed, 1.25f);
