@@ -253,6 +253,11 @@ engine::GameObject* ResourceManager::PrototypeOf(const AssetPtr& a) {
   tree["active"] = false;
   engine::GameObject* go = engine::Object::Instantiate(engine::Template(std::move(tree)));
   if (!go) return nullptr;
+  // The prototype stands for the asset itself: it keeps the asset's name, so
+  // that its copies are "Name(Clone)" and messages about it say "Name".
+  std::string name = go->name();
+  name.erase(name.rfind("(Clone)"));
+  go->SetName(std::move(name));
   engine::Object::DontDestroyOnLoad(go);
   protos[a.get()] = engine::Ref<engine::GameObject>(go);
   return go;

@@ -54,6 +54,10 @@ class BuiltInResources final : public PanelResources {
     if (!t || !t->get().valid()) return nullptr;
     GameObject* proto = engine::Object::Instantiate(t->get());
     if (!proto) return nullptr;
+    // The prototype stands for the template: it keeps the template's name.
+    std::string name = proto->name();
+    name.erase(name.rfind("(Clone)"));
+    proto->SetName(std::move(name));
     proto->SetActive(false);
     engine::Object::DontDestroyOnLoad(proto);
     cache_[path] = Ref<GameObject>(proto);

@@ -137,9 +137,9 @@ function M.Run(onDone)
     local nav = TutorialNav.Instance
     nav.Distance = 1.5
     nav:SetTarget(M.kArrow, "PF_Statue")
-    -- The arrows come once their template's pool has loaded; a pool clones
-    -- the template's loaded instance, so its arrows carry the suffix twice.
-    local arrow = M.kArrow .. "(Clone)(Clone)"
+    -- The arrows come once their template's pool has loaded; each is a copy
+    -- of the template, named after it.
+    local arrow = M.kArrow .. "(Clone)"
     if not WaitFor(function() return GameObject.Find(arrow) ~= nil end, 3) then
       Debug.LogError("[DemoTown] the tutorial trail laid no arrows")
       return onDone(false)

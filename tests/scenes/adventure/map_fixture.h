@@ -109,7 +109,8 @@ class MapFixture : public test_support::BootedClient, public FrameSteps {
   // map that does nothing when tapped).
   static engine::GameObject* ShowDemoIcon() {
     for (engine::GameObject* go : engine::GameObject::AllObjects()) {
-      if (go->name() != "UI_Demo_Panel") continue;
+      // The open panel hangs under the UI; its template, of the same name, is a root.
+      if (go->name() != "UI_Demo_Panel" || !go->transform()->parent()) continue;
       engine::Transform* icon = go->transform()->Find("Icon");
       if (!icon) return nullptr;
       go->SetActive(true);
