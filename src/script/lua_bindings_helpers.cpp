@@ -2,6 +2,9 @@
 #include "script/lua_bindings_parts.h"
 #include "script/upper_layers.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace script::bindings {
 
 namespace {
@@ -75,8 +78,14 @@ void BindManagerAndHelpers(lua::State& s) {
       .Static("Int", [](Value v) { return Util::Int(ToUtilValue(v)); })
       .Static("Long", [](Value v) { return Util::Long(ToUtilValue(v)); })
       .Static("Float", [](Value v) { return Util::Float(ToUtilValue(v)); })
-      .Static("Random", [](int a, int b) { return Util::Random(a, b); })
-      .Static("Random", [](float a, float b) { return Util::Random(a, b); })
+      // A script's numbers carry no type: two whole numbers in the 32-bit
+      // range draw a whole number (max excluded), anything else a float (max
+      // included), so Random(1, 1.5) gives a fraction, not always 1.
+      .Static("Random", [](double a, double b) -> double {
+        auto whole = [](double v) { return v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX; };
+        if (whole(a) && whole(b)) return Util::Random(static_cast<int>(a), static_cast<int>(b));
+        return Util::Random(static_cast<float>(a), static_cast<float>(b));
+      })
       .Static("Uid", &Util::Uid)
       .Static("CheckEnvironment", &Util::CheckEnvironment)
       .Static("ClearMemory", &Util::ClearMemory)

@@ -247,6 +247,33 @@ TEST_F(ScriptFixture, ScriptErrorsInFileOperationsAreScriptErrors) {
   EXPECT_EQ(Num("V"), 1);
 }
 
+// A script's numbers carry no type: Random draws a whole number (max
+// excluded) for two whole numbers and a float (max included) otherwise.
+TEST_F(ScriptFixture, RandomDrawsAFractionWhenEitherEndIsOne) {
+  Start();
+  double u = 0.5;
+  script::Util::SetRandomSource([&u] { return u; });
+  const struct {
+    const char* call;
+    double low, high;  // the result at u = 0 and just under 1
+  } rows[] = {
+      {"Random(1, 1.5)", 1.0, 1.5}, {"Random(0.5, 3)", 0.5, 3.0}, {"Random(-2.5, -1)", -2.5, -1.0},
+      {"Random(3, 7)", 3, 6},       {"Random(2, 2)", 2, 2},       {"Random(1e10, 2e10)", 1e10, 2e10},
+  };
+  for (const auto& r : rows) {
+    for (const auto& [at, want] : {std::pair{0.0, r.low}, std::pair{0.9999999999, r.high}}) {
+      u = at;
+      ASSERT_TRUE(Run(std::string("R = ClientFramework.Util.") + r.call)) << r.call;
+      EXPECT_NEAR(Num("R"), want, std::abs(want) * 1e-6) << r.call << " at " << at;
+    }
+  }
+  u = 0.5;
+  ASSERT_TRUE(Run("R = ClientFramework.Util.Random(1, 1.5)"));
+  EXPECT_NEAR(Num("R"), 1.25, 1e-6);
+  EXPECT_FALSE(Run("ClientFramework.Util.Random('a', 2)"));
+  script::Util::SetRandomSource(nullptr);
+}
+
 TEST_F(ScriptFixture, ScriptsSeeTheFileHalfOfUtilButNotTheClientCode) {
   Start();
   for (const char* name : {"DataPath", "AppContentPath", "GetRelativePath", "CheckRuntimeFile", "md5", "md5file",
