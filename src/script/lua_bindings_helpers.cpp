@@ -154,12 +154,13 @@ void BindManagerAndHelpers(lua::State& s) {
       .Static("ShowLogForGM", &LuaHelper::ShowLogForGM)
       .Static("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
       .Static("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc)
-      .StaticStub<void, const std::string&, int, const std::string&>("SetGameData")
-      .StaticStub<void, const std::string&, int, float>("SetEconomy")
-      .StaticStub<void, const std::string&>("PaySuccess")
-      .StaticStub<void, int>("SwitchAccBySDK")
-      .StaticStub("ShowPersonalCenter")
-      .StaticStub("ShowCustomService");
+      // These take their arguments and do nothing, by design: no line either.
+      .Static("SetGameData", [](const std::string&, int, const std::string&) {})
+      .Static("SetEconomy", [](const std::string&, int, float) {})
+      .Static("PaySuccess", [](const std::string&) {})
+      .Static("SwitchAccBySDK", [](int) {})
+      .Static("ShowPersonalCenter", [] {})
+      .Static("ShowCustomService", [] {});
 }
 
 }  // namespace script::bindings

@@ -142,9 +142,10 @@ TEST_F(ScriptFixture, HelperCallbacksPassTheFunctionsErrorsToTheCaller) {
   EXPECT_FALSE(log.Contains(engine::LogType::Error, "inner 3"));
 }
 
-// The helper's SDK forwards that have no effect yet say so once per process
-// (so a script's author can tell), and the calls still succeed.
-TEST_F(ScriptFixture, HelperStubsSayOnceThatTheyDidNothing) {
+// The helper's methods that do nothing by design take their arguments and
+// return without a line; the log viewer, which this client lacks, says once
+// per process that it did nothing (so a script's author can tell).
+TEST_F(ScriptFixture, HelperNoOpsAreSilentAndTheMissingViewerSaysSoOnce) {
   Start();
   engine::LogCapture log;
   ASSERT_TRUE(Run("local H = ClientFramework.LuaHelper\n"
@@ -153,13 +154,16 @@ TEST_F(ScriptFixture, HelperStubsSayOnceThatTheyDidNothing) {
                   "  H.SwitchAccBySDK(i); H.ShowPersonalCenter(); H.ShowCustomService(); H.ShowLogForGM()\n"
                   "end"));
   for (const char* name : {"SetGameData", "SetEconomy", "PaySuccess", "SwitchAccBySDK", "ShowPersonalCenter",
-                           "ShowCustomService", "ShowLogForGM"}) {
-    const std::string line = std::string("lua: ClientFramework.LuaHelper.") + name + " has no effect";
-    std::size_t n = 0;
-    for (const auto& l : log.lines()) n += l.type == engine::LogType::Warning && l.text.rfind(line, 0) == 0;
-    EXPECT_EQ(n, 1u) << name;
-  }
-  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+                           "ShowCustomService"})
+    EXPECT_FALSE(log.Contains(name)) << name;
+  std::size_t n = 0;
+  for (const auto& l : log.lines())
+    n += l.type == engine::LogType::Warning &&
+         l.text.rfind("lua: ClientFramework.LuaHelper.ShowLogForGM has no effect", 0) == 0;
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(log.lines().size(), 1u);
+  // Wrong arguments are still the script's error.
+  EXPECT_FALSE(Run("ClientFramework.LuaHelper.SwitchAccBySDK('x')"));
 }
 
 // Kinds outside the bridge's own list are found by their template name; an
