@@ -107,13 +107,14 @@ engine::Routine LaunchManager::Download() {
 engine::Routine LaunchManager::DownloadClientVersion(std::string groupName, bool downloadClientVersionFile) {
   SetPatchUrl(groupName);
   if (CheckCloseServerNotice()) co_return;
-  // Steps that go as they should are information, not warnings.
-  util::DebugLog::LogFormat("DownloadPatchFiles Continue");
+  // The update's steps are said as warnings, so that they stand out in a
+  // release log that keeps warnings only.
+  util::DebugLog::LogWarningFormat("DownloadPatchFiles Continue");
   if (downloadClientVersionFile) {
-    util::DebugLog::LogFormat("[ResUpdate] TryDownloadClientVersionFile");
+    util::DebugLog::LogWarningFormat("[ResUpdate] TryDownloadClientVersionFile");
     if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->TryDownloadClientVersionFile();
     co_await engine::WaitUntil{&ClientVersionFileDown};
-    util::DebugLog::LogFormat("[ResUpdate] DownloadClientVersionFile OK");
+    util::DebugLog::LogWarningFormat("[ResUpdate] DownloadClientVersionFile OK");
   }
   if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->StartCheckABFile();
   co_await engine::WaitUntil{&ResourcesLoaded};
