@@ -52,7 +52,7 @@ TEST_F(Sprites, TheSameRequestTwiceRunsOnlyTheFirstsCallback) {
   EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
-TEST_F(Sprites, AnImageDestroyedBeforeItsLoadGetsNothingAndLeavesNoEntry) {
+TEST_F(Sprites, AnImageDestroyedBeforeItsLoadGetsNothingAndItsEntryStays) {
   engine::Image* img = NewImage();
   const auto key = img->GetInstanceID();
   bool ran = false;
@@ -62,7 +62,8 @@ TEST_F(Sprites, AnImageDestroyedBeforeItsLoadGetsNothingAndLeavesNoEntry) {
   engine::Object::DestroyImmediate(img->gameObject());
   Settle();
   EXPECT_FALSE(ran);
-  EXPECT_EQ(UITools::imageRequests().count(key), 0u);
+  ASSERT_EQ(UITools::imageRequests().count(key), 1u);
+  EXPECT_EQ(UITools::imageRequests().at(key).id, 10);
 }
 
 TEST_F(Sprites, ARequestWithoutARowNeverEndsUntilAValidOneReplacesIt) {
@@ -82,7 +83,7 @@ TEST_F(Sprites, ARequestWithoutARowNeverEndsUntilAValidOneReplacesIt) {
   EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
-TEST_F(Sprites, AFailedLoadLeavesTheImageAndNoEntry) {
+TEST_F(Sprites, AFailedLoadLeavesTheImageAndItsEntryUntilTheNextRequest) {
   engine::Image* img = NewImage();
   img->set_sprite(std::make_shared<engine::Sprite>("before"));
   bool ran = false;
@@ -90,8 +91,17 @@ TEST_F(Sprites, AFailedLoadLeavesTheImageAndNoEntry) {
   Settle();
   EXPECT_FALSE(ran);
   EXPECT_EQ(SpriteOf(img), "before");
-  EXPECT_TRUE(UITools::imageRequests().empty());
+  ASSERT_EQ(UITools::imageRequests().size(), 1u);
+  EXPECT_EQ(UITools::imageRequests().begin()->second.id, 13);
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadSprite] sprite load error:ui_icons,no_such_icon"));
+  // The next request for the image overwrites the entry and is served.
+  bool next = false;
+  UITools::SetImageSpriteWithCallback(img, kIcon, 12, [&] { next = true; });
+  Settle();
+  EXPECT_TRUE(next);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(SpriteOf(img), "icon_c");
+  EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
 TEST_F(Sprites, NoImageIsReportedAndRecordsNothing) {
