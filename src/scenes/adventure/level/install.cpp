@@ -150,11 +150,13 @@ void BindAdventureLevel(lua::State& s) {
       .Method("ReleaseSwitchScreen", [](L& l) { l.ReleaseSwitchScreen(); })
       // ---- touch ----
       .Method("SetTapCallbackFunc", [](L& l, Fn f) { l.SetTapCallbackFunc(ObjFn(std::move(f))); })
-      // The start point reaches the script as its two coordinates (x, y).
+      // The start point reaches the script as a Vector2 of its own.
       .Method("SetPanLeftCallbackFunc",
               [](L& l, Fn f) {
                 l.SetPanLeftCallbackFunc(FromScript<const engine::Vector2&>(
-                    std::move(f), [](const lua::LuaFunction& fn, const engine::Vector2& p) { fn.Invoke<void>(p.x, p.y); }));
+                    std::move(f), [](const lua::LuaFunction& fn, const engine::Vector2& p) {
+                      fn.Invoke<void>(lua::Owned<engine::Vector2>{new engine::Vector2(p)});
+                    }));
               })
       .Method("SetPanCheckMoveValue", [](L& l, float v, float cm) { l.SetPanCheckMoveValue(v, cm); })
       .Method("AddExcludeOnKyrelGUIModuleList", [](L& l, const std::string& name) { l.AddExcludeOnKyrelGUIModuleList(name); })

@@ -183,7 +183,12 @@ class LevelTouchTest : public LevelCameraTest {
       T = {}
       L:SetTapCallbackFunc(function(go) T[#T + 1] = go.name end)
       P = {}
-      L:SetPanLeftCallbackFunc(function(x, y) P[#P + 1] = x .. "," .. y end)
+      -- One argument: the start point as a Vector2.
+      L:SetPanLeftCallbackFunc(function(...)
+        local p = ...
+        ARGS, KIND = select("#", ...), type(p)
+        P[#P + 1] = p.x .. "," .. p.y
+      end)
       function Taps() local t = table.concat(T, ",") T = {} return t end
       function Pans() local p = table.concat(P, ";") P = {} return p end
     )"));
@@ -243,6 +248,14 @@ TEST_F(LevelTouchTest, AMovedTouchReportsWhereItBeganAndKeepsTapsOutUntilItEnds)
   Finger(engine::TouchPhase::Moved, {403, 300});
   EXPECT_TRUE(level_->IsPanMoved());
   EXPECT_EQ(Pans().substr(0, 7), "400,300");
+  EXPECT_EQ(Global("ARGS").AsNumber(), 1.0) << "the start point comes as one position";
+  EXPECT_EQ(Global("KIND").AsString(), "userdata");
+  ASSERT_TRUE(Run("L:SetPanLeftCallbackFunc(function(p) START = p end)"));
+  Finger(engine::TouchPhase::Moved, {405, 300});
+  ASSERT_TRUE(Run("SX, SY = START.x, START.y"));
+  EXPECT_EQ(Global("SX").AsNumber(), 400.0);
+  EXPECT_EQ(Global("SY").AsNumber(), 300.0);
+  ASSERT_TRUE(Run(R"(L:SetPanLeftCallbackFunc(function(p) P[#P + 1] = p.x .. "," .. p.y end))"));
   // A second finger's tap while the drag lasts is dropped.
   TapAt(Crate(), 1);
   EXPECT_EQ(Taps(), "");
