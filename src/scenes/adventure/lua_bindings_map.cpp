@@ -65,12 +65,10 @@ void BindMapCamera(lua::State& s) {
       .Method("Begin", [](M& m) { m.Begin(); })
       .Method("End", [](M& m) { m.End(); })
       .Method("CameraFollowTarget", [](M& m, engine::Transform* node) { m.CameraFollowTarget(node); })
+      // The completion callback gets the finished tween (a Tween handle).
       .Method("MoveCameraOffset",
               [](M& m, const Vector3& offset, float duration, Fn onComplete) {
-                m.MoveCameraOffset(offset, duration, FromScript<ui::Tween*>(std::move(onComplete),
-                                                                            [](const lua::LuaFunction& fn, ui::Tween*) {
-                                                                              fn.Invoke<void>();
-                                                                            }));
+                m.MoveCameraOffset(offset, duration, FromScript<const ui::TweenPtr&>(std::move(onComplete)));
               })
       .Method("MoveCameraOffset", [](M& m, const Vector3& offset, float duration) {
         m.MoveCameraOffset(offset, duration, {});

@@ -107,7 +107,7 @@ void MapCameraCtrl::MoveCameraOffset(const Vector3& offset, float duration, Twee
   if (onComplete) {
     std::weak_ptr<ui::Tween> self = tween;
     tween->OnComplete([self, done = std::move(onComplete)] {
-      if (auto t = self.lock()) done(t.get());
+      if (auto t = self.lock()) done(t);
     });
   }
 }

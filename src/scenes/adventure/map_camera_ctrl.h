@@ -42,7 +42,8 @@ class MapCameraCtrl : public engine::Component, public camera::IMapCameraCtrl {
  public:
   using TapAction = std::function<void(engine::GameObject*)>;
   using PanAction = std::function<void(float, float)>;
-  using TweenDone = std::function<void(ui::Tween*)>;
+  // Called with the finished tween (shared, so a caller may keep it).
+  using TweenDone = std::function<void(const ui::TweenPtr&)>;
 
   MapCameraCtrl();
   ~MapCameraCtrl() override;

@@ -12,6 +12,7 @@
 #include "lua/state.h"
 #include "ui/interaction/script_callback.h"
 #include "ui/tween/my_drag_object.h"
+#include "ui/tween/tween.h"
 #include "ui/tween/ui_tween_alpha.h"
 #include "ui/tween/ui_tween_bezier.h"
 #include "ui/tween/ui_tween_game_object.h"
@@ -154,6 +155,9 @@ void BindCurve(lua::State& s) {
 
 void BindBase(lua::State& s) {
   script_callback::BindSharedEvent<>(s, "SharedUIEvent");
+  // A code-driven tween as its completion callbacks hand it to scripts: a
+  // handle only, which keeps the tween object while the script holds it.
+  s.BindClass<Tween>("Tween");
   s.BindClass<UiTweener>("UiTweener")
       .Base<engine::Behaviour>()
       .Method("SetOnFinished", [](UiTweener& t, const lua::LuaRef& v) { SetFinished(t, v); })

@@ -261,8 +261,8 @@ TEST_F(MapCameraTest, TheLookOffsetTweensByTheAmountUnclampedAndThenReports) {
   ctrl_->InitSceneBound({-1, -1, 1, 1});
   Config().m_CameraLookOffset = Vector3(0, 1, 0);
   int done = 0;
-  ui::Tween* finished = nullptr;
-  ctrl_->MoveCameraOffset(Vector3(6, 0, -3), 0.5f, [&](ui::Tween* t) {
+  ui::TweenPtr finished;
+  ctrl_->MoveCameraOffset(Vector3(6, 0, -3), 0.5f, [&](const ui::TweenPtr& t) {
     ++done;
     finished = t;
   });
@@ -273,6 +273,7 @@ TEST_F(MapCameraTest, TheLookOffsetTweensByTheAmountUnclampedAndThenReports) {
   EXPECT_TRUE(Near(Offset(), Vector3(6, 1, -3)));
   EXPECT_EQ(done, 1);
   ASSERT_NE(finished, nullptr);
+  EXPECT_TRUE(finished->IsComplete()) << "the callback gets the tween that finished";
   // The next pan clamps it back onto the rectangle.
   ctrl_->Target = player_->transform();
   ctrl_->Begin();
@@ -348,11 +349,17 @@ TEST_F(MapCameraTest, ScriptsDriveTheControllerThroughTheMapSceneControl) {
   ASSERT_TRUE(Lua(R"(
     CTRL:CameraFollowTarget(GameObject.Find("Player").transform)
     DONE = 0
-    CTRL:MoveCameraOffset(Vector3.New(1, 0, 0), 0.2, function() DONE = DONE + 1 end)
+    CTRL:MoveCameraOffset(Vector3.New(1, 0, 0), 0.2, function(...)
+      DONE = DONE + 1
+      ARGS, KIND, TWEEN = select("#", ...), type((...)), tostring((...))
+    end)
     FRESH = MapCameraCtrl.New()
   )")) << "the script failed";
   ASSERT_TRUE(StepUntil([this] { return Global("DONE").AsNumber() >= 1.0; }, 30));
   EXPECT_TRUE(Near(Offset(), Vector3(1, 1, 0)));
+  EXPECT_EQ(Global("ARGS").AsNumber(), 1.0) << "the callback gets the finished tween";
+  EXPECT_EQ(Global("KIND").AsString(), "userdata");
+  EXPECT_NE(Global("TWEEN").AsString().find("Tween"), std::string::npos) << Global("TWEEN").AsString();
   // A controller made by a script has no configuration: Begin says so and
   // still parks the zoom; End gives it back.
   HeadLookCamera::Patch_DistancePect = 33.0f;
