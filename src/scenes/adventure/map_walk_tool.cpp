@@ -16,16 +16,11 @@ using characters::AnimType;
 using engine::Vector3;
 
 // One walk's state, shared by its routine and the tool: the replacement
-// kills its tweens and calls its callback through it.
-// One walk's state, shared by its routine and the tool: the replacement
-// kills its tweens and calls its callback through it.
+// kills its tweens through it.
 struct MapWalkTool::Walk : WaypointWalk {
   Done done;
-  bool finished = false;
-  void Report(bool walked) {
-    if (finished) return;
-    finished = true;
-    if (Done d = std::move(done)) d(walked);
+  void Report() {
+    if (Done d = std::move(done)) d();
   }
 };
 
@@ -61,22 +56,22 @@ bool MapWalkTool::IsWalking(std::int32_t id) const {
 bool MapWalkTool::MovePlayer(std::int32_t id, const std::vector<float>& waypoints, Done done) {
   core::GameManager* gm = GameMgr();
   if (auto it = m_kWalkRoutines.find(id); it != m_kWalkRoutines.end()) {
-    // The old walk stops where it is: its tweens would pull the doll on
-    // toward its old point, and its caller hears that it did not arrive.
+    // The old walk stops where it is, with no idle and no callback: the
+    // rest of it never runs. Its tweens go too, or they would pull the doll
+    // on toward its old point under the new walk.
     if (gm) gm->StopRoutine(it->second.routine);
     std::shared_ptr<Walk> old = it->second.walk;
     m_kWalkRoutines.erase(it);
     old->KillTweens();
     if (characters::DollControl* doll = GetDoll(id)) doll->IsCustomCtrlModel = true;
-    old->Report(false);
   }
   if (!GetDoll(id)) {
-    if (done) done(false);
+    if (done) done();
     return false;
   }
   if (!gm) {
     engine::Debug::LogError("[MapWalkTool]no game manager to run the walk of " + std::to_string(id));
-    if (done) done(false);
+    if (done) done();
     return false;
   }
   auto walk = std::make_shared<Walk>();
@@ -89,10 +84,10 @@ bool MapWalkTool::MovePlayer(std::int32_t id, const std::vector<float>& waypoint
   return true;
 }
 
-void MapWalkTool::Finish(std::int32_t id, const std::shared_ptr<Walk>& walk, bool walked) {
+void MapWalkTool::Finish(std::int32_t id, const std::shared_ptr<Walk>& walk) {
   if (auto it = m_kWalkRoutines.find(id); it != m_kWalkRoutines.end() && it->second.walk == walk)
     m_kWalkRoutines.erase(it);
-  walk->Report(walked);
+  walk->Report();
 }
 
 engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> waypoints, std::shared_ptr<Walk> walk) {
@@ -100,7 +95,7 @@ engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> way
   characters::ActorCtrlBase* actor = doll ? doll->ActorCtrl() : nullptr;
   if (!doll || !actor) {
     if (doll) engine::Debug::LogWarning("[MapWalkTool]the doll of " + std::to_string(id) + " has no model yet");
-    Finish(id, walk, false);
+    Finish(id, walk);
     co_return;
   }
   const std::vector<Vector3> path = WaypointWalk::Path(waypoints);
@@ -114,7 +109,7 @@ engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> way
     if (!doll) {
       walk->KillTweens();
       engine::Debug::LogWarning("[MapWalkTool]the doll of " + std::to_string(id) + " went during its walk");
-      Finish(id, walk, false);
+      Finish(id, walk);
       co_return;
     }
   }
@@ -126,7 +121,7 @@ engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> way
   doll->SyncModelTransform();
   doll->IsCustomCtrlModel = true;
   if (characters::ActorCtrlBase* idle = doll->ActorCtrl()) idle->PlayAnim(AnimType::NONE, fade);
-  Finish(id, walk, true);
+  Finish(id, walk);
 }
 
 }  // namespace scenes
