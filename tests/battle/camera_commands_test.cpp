@@ -430,6 +430,37 @@ TEST_F(CameraCommandsTest, TheCameraAnimationPlacesTheRigByItsStartPosition) {
   RunOut(t);
 }
 
+// A start position outside the five is taken from the template; it places
+// nothing, and the clip plays and holds the camera all the same.
+TEST_F(CameraCommandsTest, AStartPositionOutsideTheFivePlacesNothingAndTheClipStillPlays) {
+  battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
+  auto anim = [](float start, int pos) {
+    return json{{"type", "KyrelCmtCameraAnim"}, {"Start", start}, {"End", start + 0.5}, {"StartPos", pos},
+                {"m_kAnimClip", {{"name", "Cam"}, {"length", 0.5}}}};
+  };
+  templates_["Cam_Nowhere"] = CommandTimeline("Cam_Nowhere", 40, {{"Seven", anim(0, 7)}, {"Minus", anim(0.6, -1)}});
+  BootBattle();
+  const Vector3 rigPos = rig_->transform()->position();
+  const Quaternion rigRot = rig_->transform()->localRotation();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Nowhere");
+  ASSERT_NE(t, nullptr) << "the template is accepted";
+  for (const char* name : {"Seven", "Minus"}) {
+    auto* c = Cmd<KyrelCmtCameraAnim>(t, name);
+    ASSERT_NE(c, nullptr) << name;
+    for (int i = 0; i < 100 && !c->IsPlaying(); ++i) Frames(1);
+    ASSERT_TRUE(c->IsPlaying()) << name;
+    Frames(2);
+    EXPECT_FALSE(Module().Enable) << name;
+    ASSERT_NE(c->CameraAnimation(), nullptr);
+    EXPECT_TRUE(c->CameraAnimation()->IsPlaying("CameraAnim")) << name;
+    EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-5f)) << name;
+    EXPECT_TRUE(Near(rig_->transform()->localRotation(), rigRot, 1e-6f)) << name;
+  }
+  RunOut(t);
+  EXPECT_TRUE(Module().Enable);
+  EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-5f));
+}
+
 TEST_F(CameraCommandsTest, ACommandWithoutTheActorItNeedsIsLoggedAndLeavesTheRigAlone) {
   templates_["Cam_Focus"] = CommandTimeline(
       "Cam_Focus", 30,

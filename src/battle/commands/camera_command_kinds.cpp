@@ -1,6 +1,7 @@
 // The camera commands as timeline templates name them, with their authored
 // fields: Start and End, the phase lengths, the enumerations by number (a
-// number outside an enumeration is refused), vectors as [x, y, z] and the
+// number outside an enumeration is refused, but for the camera animation's
+// start position), vectors as [x, y, z] and the
 // camera animation's clip in the engine's clip form (engine/animation/animation_json.h:
 // name, length, wrap mode and the keyframed curves that move the camera).
 #include <stdexcept>
@@ -130,7 +131,8 @@ void RegisterCameraCommands() {
     f("Acceleration", c.Acceleration);
   });
   RegisterCommand<Anim>("KyrelCmtCameraAnim", [](auto& f, auto& c) {
-    f("StartPos", UpTo(c.StartPos, Anim::CameraStartPos::SELF_NO_ROTATE));
+    // Any number: one outside 0..4 places the rig nowhere, the clip still plays.
+    f("StartPos", c.StartPos);
     f("MirrorCamera", c.MirrorCamera);
     f("FirstTime", c.FirstTime);
     f("ThirdTime", c.ThirdTime);

@@ -303,6 +303,8 @@ void KyrelCmtCameraAnim::Play() {
       m.SetParentRot(ot->rotation() * turn);
       break;
   }
+  // A template's number outside these places nothing: the clip plays in the
+  // rig where it stands.
   m_kAnimation->AddClip(m_kAnimClip, kClipName);
   m_kAnimation->Play(kClipName);
 }
