@@ -164,8 +164,9 @@ Vector3 AdventureLevelCtrl::ApplyCameraLimitObjs(const Vector3& c) {
     auto inView = [&](engine::GameObject* obj, const engine::Ray& edge) {
       const Vector3 o = obj->transform()->position();
       Vector3 d = ProjectOnPlane(Vector3(o.x - c.x, 0.0f, o.z - c.z), normal);
-      if (glm::dot(d, d) <= 0.0f) return true;
-      d = glm::normalize(d);
+      // A zero d stays zero: its angle to the centre ray is then acos(0),
+      // 90 degrees, which is outside any narrower field of view.
+      if (const float len2 = glm::dot(d, d); len2 > 0.0f) d /= std::sqrt(len2);
       return AngleOf(edge.direction, mid.direction) > AngleOf(d, mid.direction);
     };
     // The first candidate with the object in view is held while it stays in

@@ -102,6 +102,35 @@ TEST_F(LevelCameraTest, AHeldCameraPositionOfExactlyZeroIsKept) {
   (void)own;
 }
 
+// A limit object straight above or below the candidate (no horizontal
+// offset) is at 90 degrees to the view's centre: not in view, on either
+// side, so nothing is held; moved out in front it is.
+TEST_F(LevelCameraTest, ALimitObjectWithNoHorizontalOffsetFromTheCandidateIsNotInView) {
+  level_->InitLevel();
+  PlayerMoveController* own = Own();
+  level_->SetOwnPlayerCustomPosRot({7, 0, 0}, engine::kIdentity, true);
+  // The candidate: the player's position less the offset, at depth 5.
+  level_->m_CameraAndPlayerOffset = Vector3(4, 0, 0);
+  level_->m_CameraOriginPos = Vector3(0, 0, 5);
+  engine::GameObject* above = engine::GameObject::Create("AboveLimit");
+  above->transform()->SetPosition({3, 6, 5});
+  for (bool left : {true, false}) {
+    if (left) level_->SetCameraPosLeftLimitObj(above);
+    else {
+      level_->SetCameraPosLeftLimitObj(nullptr);
+      level_->SetCameraPosRightLimitObj(above);
+    }
+    Frames(1);
+    EXPECT_FALSE(level_->LeftHeld()) << left;
+    EXPECT_TRUE(Near(level_->RightLastOkCameraPos(), Vector3(0.0f))) << left;
+    EXPECT_TRUE(Near(Module()->Pos(), {3, 0, 5})) << "the follow goes on (" << left << ")";
+  }
+  above->transform()->SetPosition({3, 6, 40});
+  Frames(1);
+  EXPECT_TRUE(Near(level_->RightLastOkCameraPos(), {3, 0, 5})) << "in front it is in view";
+  (void)own;
+}
+
 TEST_F(LevelCameraTest, LayerNamesCountOnceAndOnlyAtTheModulesFirstFetch) {
   const int character = engine::LayerMask::NameToLayer("Character");
   const int effect = engine::LayerMask::NameToLayer("EffectSkill");
