@@ -11,6 +11,7 @@
 #include "gestures/gesture_kit.h"
 #include "gestures/gk_tap_recognizer.h"
 #include "gestures/gk_touch_pad_recognizer.h"
+#include "lua/bind.h"
 #include "lua/stack.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/scene_random_point.h"
@@ -302,7 +303,7 @@ void GameGuildSceneControl::OnPan(gestures::GkTouchPadRecognizer& recognizer) {
     m_PanStartPos = at;
   }
   if (glm::distance(at, m_PanStartPos) > m_PanMinDistance && m_PanLeftCallback.IsAlive())
-    m_PanLeftCallback.Invoke<void>(m_PanStartPos.x, m_PanStartPos.y);
+    m_PanLeftCallback.Invoke<void>(lua::Owned<engine::Vector2>{new engine::Vector2(m_PanStartPos)});
 }
 
 void GameGuildSceneControl::OnPanComplete(gestures::GkTouchPadRecognizer& /*recognizer*/) {

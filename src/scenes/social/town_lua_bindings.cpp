@@ -162,14 +162,16 @@ void BindTown(lua::State& s) {
       .Method("SetOwnPlayerCanClick", [](T& t, bool on) { t.SetOwnPlayerCanClick(on); })
       .Method("SetJoyStickUIPenetrateArea", [](T& t, float w, float h) { t.SetJoyStickUIPenetrateArea(w, h); })
       .Method("SetPanCheckMoveValue", [](T& t, float px, float cm) { t.SetPanCheckMoveValue(px, cm); })
-      // The start point reaches the script as its two coordinates (x, y).
+      // The start point reaches the script as one Vector2 of its own.
       .Method("SetPanLeftCallbackFunc",
               [](T& t, Fn fn) {
                 if (!fn || !fn->IsAlive()) {
                   t.SetPanLeftCallbackFunc({});
                   return;
                 }
-                t.SetPanLeftCallbackFunc([f = std::move(*fn)](const engine::Vector2& p) { f.Invoke<void>(p.x, p.y); });
+                t.SetPanLeftCallbackFunc([f = std::move(*fn)](const engine::Vector2& p) {
+                  f.Invoke<void>(lua::Owned<engine::Vector2>{new engine::Vector2(p)});
+                });
               })
       .Method("AddExcludeOnUIModuleList", [](T& t, const std::string& name) { t.AddExcludeOnUIModuleList(name); })
       // ---- variables ----

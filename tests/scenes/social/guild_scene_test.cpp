@@ -51,7 +51,8 @@ class GuildScene : public homeguild_test::HomeGuildFixture {
     ASSERT_TRUE(Run("guild = GameGuildSceneControl.GetInst() "
                     "clicks = {} pans = {} "
                     "guild.GetClickObjFun = function(name) clicks[#clicks + 1] = name end "
-                    "guild:SetPanLeftCallbackFunc(function(x, y) pans[#pans + 1] = x .. ',' .. y end)"));
+                    "guild:SetPanLeftCallbackFunc(function(p, extra) "
+                    "  pans[#pans + 1] = p.x .. ',' .. p.y .. (extra == nil and '' or ' and more') end)"));
   }
   static GameGuildSceneControl& Guild() { return *GameGuildSceneControl::GetInst(); }
   static engine::GameObject* Find(const std::string& name) { return engine::GameObject::Find(name); }

@@ -208,6 +208,25 @@ TEST_F(TownTouch, ADragKeepsTapsOutAndReportsItsStartUntilTheFingerLifts) {
   EXPECT_EQ(Ends(), 1.0);
 }
 
+// Through the script binding the start point arrives as one Vector2.
+TEST_F(TownTouch, TheScriptsPanLeftCallbackReceivesTheStartAsOneVector2) {
+  ASSERT_TRUE(Run("starts = {} "
+                  "GameTownSceneControl.GetInst():SetPanLeftCallbackFunc(function(p, extra) "
+                  "  starts[#starts + 1] = p.x .. ',' .. p.y .. (extra == nil and '' or ' and more') end)"));
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, {200, 200});
+  Frames(1);
+  for (int i = 1; i <= 3; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {200.0f + 20.0f * i, 200});
+    Frames(1);
+  }
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {260, 200});
+  Frames(1);
+  ASSERT_TRUE(Run("n = #starts same = true "
+                  "for _, s in ipairs(starts) do if s ~= '200,200' then same = false end end"));
+  EXPECT_GE(Global("n").AsNumber(), 1.0);
+  EXPECT_TRUE(Global("same").AsBool());
+}
+
 TEST_F(TownTouch, AVerticalDragOnTheRightZoomsAndOnTheLeftDoesNot) {
   const float before = camera::HeadLookCamera::Patch_DistancePect;
   auto drag = [&](float x) {
