@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "characters/shadow_utils.h"
+#include "characters/upper_layers.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
@@ -61,7 +62,9 @@ TextureSizeField<E> TextureSize(E& e) {
 ShadowProjector* ShadowProjector::GetInstance(bool refind) {
   Ref<ShadowProjector>& inst = Instance();
   if (!inst || refind) {
-    if (GameObject* go = GameObject::Find(kObjectName)) inst = go->GetComponent<ShadowProjector>();
+    IScenesLayer* scenes = GetUpperLayers().scenes;
+    GameObject* go = scenes ? scenes->Find(kObjectName) : GameObject::Find(kObjectName);
+    if (go) inst = go->GetComponent<ShadowProjector>();
   }
   return inst.get();
 }

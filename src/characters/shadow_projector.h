@@ -36,9 +36,10 @@ class ShadowProjector : public engine::Behaviour {
   static constexpr const char* kCharacterLayerName = "Character";
   static constexpr const char* kReplacementTag = "RenderType";
 
-  // The scene's projector, looked up by object name (the engine's lookup of
-  // active objects) when none is known (or the known one is gone) or when
-  // `refind`; none when nothing is found.
+  // The scene's projector, looked up by object name through the scene
+  // scheduler (loaded scenes' roots first, inactive ones too, then every
+  // active object) when none is known (or the known one is gone) or when
+  // `refind`; when nothing is found the known one stays.
   static ShadowProjector* GetInstance(bool refind);
   // Registers the object's renderers as casters on the scene's projector;
   // false when the scene has none.

@@ -1,8 +1,14 @@
 #pragma once
-// What the model layer asks of the battle layer above it: its effects at a
-// position. Registered at start-up by the battle layer; while it is missing
-// its calls do nothing (no effect).
+// What the model layer asks of the layers above it: the battle layer's
+// effects at a position, and the scene scheduler's lookup of scene objects.
+// Registered at start-up; while the battle layer is missing its calls do
+// nothing (no effect), and without the scene layer objects are looked up by
+// the engine's own find.
 #include <string>
+
+namespace engine {
+class GameObject;
+}
 
 namespace characters {
 
@@ -14,8 +20,17 @@ class IBattleEffectLayer {
   virtual void PlayEffectOnPosition(const std::string& name, float x, float y, float z, float life) = 0;
 };
 
+class IScenesLayer {
+ public:
+  virtual ~IScenesLayer() = default;
+  // The scheduler's find: a root of that name in each loaded scene (also an
+  // inactive one), else any active object of that name; none when nothing.
+  virtual engine::GameObject* Find(const std::string& nameOrPath) = 0;
+};
+
 struct UpperLayers {
   IBattleEffectLayer* battle = nullptr;
+  IScenesLayer* scenes = nullptr;
 };
 
 // The registry (main thread).

@@ -182,6 +182,16 @@ class ClientNetScripts final : public net::IScriptLayer {
   void CallEnterGame(bool entered) override { script::LuaManager::CallModule("EnterGame", "Enter", entered); }
 };
 
+// The model layer finds scene objects (the shadow projector) the way the
+// scene scheduler does; the scheduler stands beside it, so the wiring fills
+// its scene layer.
+class ClientCharactersScenes final : public characters::IScenesLayer {
+ public:
+  engine::GameObject* Find(const std::string& nameOrPath) override {
+    return scenes::SceneSchedulerNative::Find(nameOrPath);
+  }
+};
+
 // The configuration's share of the bundle system's calls: the configuration
 // stands beside the bundle system, so the wiring fills it over the debug
 // configuration and the launcher texts.
@@ -398,6 +408,8 @@ void RegisterLayers() {
   // The camera module places the listener; camera configurations play
   // their sounds by audio id.
   camera::GetUpperLayers().audio = &audio::CameraLayer();
+  static ClientCharactersScenes charactersScenes;
+  characters::GetUpperLayers().scenes = &charactersScenes;
   static ClientNetScripts netScripts;
   auto& n = net::GetUpperLayers();
   n.script = &netScripts;

@@ -12,6 +12,7 @@
 #include "characters/install_shadows.h"
 #include "characters/shadow_projector.h"
 #include "characters/shadow_utils.h"
+#include "characters/upper_layers.h"
 #include "characters_fixture.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
@@ -342,6 +343,41 @@ TEST_F(Shadows, CastersAddedOnlyOnTheInstanceStayButTheirShadowsShowAgain) {
   EXPECT_EQ(p->casterRenderers().size(), 1u);
   EXPECT_EQ(model->layer(), kCaster);
   EXPECT_TRUE(model->transform()->Find("Shadow")->gameObject()->activeSelf());
+}
+
+// The lookup goes through the scene layer's find, which also finds the
+// inactive roots of loaded scenes that the engine's own find passes by.
+class SceneFind final : public characters::IScenesLayer {
+ public:
+  GameObject* found = nullptr;
+  std::vector<std::string> asked;
+  GameObject* Find(const std::string& nameOrPath) override {
+    asked.push_back(nameOrPath);
+    return found;
+  }
+};
+
+TEST_F(Shadows, TheInstanceIsFoundThroughTheScenesFind) {
+  SceneFind scenes;
+  characters::GetUpperLayers().scenes = &scenes;
+  GameObject* root = Make(R"({"name": "ShadowProjector", "components": [{"type": "ShadowProjector"}]})");
+  root->SetName("ShadowProjector");
+  root->SetActive(false);
+  ASSERT_EQ(GameObject::Find("ShadowProjector"), nullptr);  // the engine's find sees no inactive object
+  scenes.found = root;
+  ShadowProjector* p = ShadowProjector::GetInstance(false);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->gameObject(), root);
+  EXPECT_EQ(scenes.asked, (std::vector<std::string>{"ShadowProjector"}));
+  // Known and alive: no new lookup unless asked for.
+  EXPECT_EQ(ShadowProjector::GetInstance(false), p);
+  EXPECT_EQ(scenes.asked.size(), 1u);
+  // A lookup that finds nothing keeps the known instance.
+  scenes.found = nullptr;
+  EXPECT_EQ(ShadowProjector::GetInstance(true), p);
+  EXPECT_EQ(scenes.asked.size(), 2u);
+  EXPECT_TRUE(ShadowProjector::AddShadowCasterList(Model("Hero", {0, 0, 0}), true, false));
+  characters::GetUpperLayers().scenes = nullptr;
 }
 
 TEST_F(Shadows, WhatCastsNothing) {

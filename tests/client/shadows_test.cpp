@@ -13,6 +13,7 @@
 
 #include "characters/doll_control.h"
 #include "characters/shadow_projector.h"
+#include "characters/upper_layers.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
 #include "core/game_manager.h"
@@ -22,6 +23,7 @@
 #include "engine/core/resets.h"
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
+#include "scenes/scene_scheduler_native.h"
 #include "script/lua_manager.h"
 
 namespace {
@@ -61,6 +63,9 @@ TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesCallsTakeIt
   engine::Engine::Get().Step(1.0f / 60.0f);
   characters::ShadowProjector* p = characters::ShadowProjector::GetInstance(false);
   ASSERT_NE(p, nullptr);
+  // The projector is looked up through the scene scheduler's find.
+  ASSERT_NE(characters::GetUpperLayers().scenes, nullptr);
+  EXPECT_EQ(p->gameObject(), scenes::SceneSchedulerNative::Find("ShadowProjector"));
   ASSERT_TRUE(p->shadowTexture());
   int drawIndex = -1;
   const auto draws = engine::RenderLog::draws();
