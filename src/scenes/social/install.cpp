@@ -28,12 +28,15 @@ using Fn = std::optional<lua::LuaFunction>;
 
 void BindSocial(lua::State& s) {
   using B = SceneDollBase;
-  // The cooldown's timer has no script name: scripts get nothing back.
+  // The cooldown's timer reaches scripts as an opaque handle with no
+  // members: they may keep it, compare it and print it, nothing more. The
+  // handle shares the timer, so a kept one stays valid after the timer ends.
+  s.BindClass<core::Timer>("GameBase.Timer");
   s.BindClass<B>("SceneDollBase")
       .Base<engine::Behaviour>()
       .Method("ReleaseAll", [](B& b) { b.ReleaseAll(); })
       .Method("SetDelayTimeCallback", [](B& b, float delay, Fn f) { b.SetDelayTimeCallback(delay, FromScript<>(f)); })
-      .Method("SetCDTimeCallback", [](B& b, float cd, Fn f) { b.SetCDTimeCallback(cd, FromScript<>(f)); })
+      .Method("SetCDTimeCallback", [](B& b, float cd, Fn f) { return b.SetCDTimeCallback(cd, FromScript<>(f)); })
       .Method("SetCDTimeCallbackWithDelay",
               [](B& b, float delay, float cd, Fn f) { b.SetCDTimeCallbackWithDelay(delay, cd, FromScript<>(f)); });
 

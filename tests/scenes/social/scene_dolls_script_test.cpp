@@ -149,6 +149,30 @@ TEST_F(SceneDollsTest, RemovalTouchesNothingThatIsGoneAndASecondSuffixMatchesNot
   Step(30);
 }
 
+// The cooldown's timer comes back to the script as an opaque value it may
+// keep; keeping it neither stops the timer nor keeps it past ReleaseAll.
+TEST_F(SceneDollsTest, AScriptKeepsTheCooldownsTimerAsAnOpaqueValue) {
+  ASSERT_TRUE(Lua(R"(
+    C = GameObject.Find("SceneCtrl"):GetComponent("SceneCharCtrl")
+    RUNS = 0
+    T = C:SetCDTimeCallback(0, function() RUNS = RUNS + 1 end)
+    KIND = type(T)
+    SAME = rawequal(T, T)
+    HAS_STOP = pcall(function() return T.Stop end) and T.Stop ~= nil
+  )"));
+  lua::State* s = script::LuaManager::Find()->state();
+  EXPECT_EQ(s->GetGlobal("KIND").AsString(), "userdata");
+  EXPECT_TRUE(s->GetGlobal("SAME").AsBool());
+  EXPECT_FALSE(s->GetGlobal("HAS_STOP").AsBool()) << "the handle offers no operation";
+  Step(3);
+  EXPECT_EQ(Number("RUNS"), 3.0);
+  ASSERT_TRUE(Lua("C:ReleaseAll()"));
+  Step(3);
+  EXPECT_EQ(Number("RUNS"), 3.0);
+  ASSERT_TRUE(Lua("STILL = T ~= nil; T = nil; collectgarbage()"));
+  EXPECT_TRUE(s->GetGlobal("STILL").AsBool());
+}
+
 TEST_F(SceneDollsTest, ScriptsScheduleTimersShowChatsAndReleaseAll) {
   DollControl* a = Make("ann");
   ASSERT_TRUE(Frames([a] { return Loaded(a); }));
