@@ -1,8 +1,8 @@
 // The underwater fog image effect on the engine's render log, made from
 // template data as the scenes hold it and run by stepped frames: the rays to
 // the far plane's corners, the fog quad drawn after the camera's opaque
-// geometry with the frame's values, and the unfogged image on a device
-// without depth textures.
+// geometry with the frame's values, the fogged pixels read back from the
+// device, and the unfogged image on a device without depth textures.
 #include "effects/under_water_fog.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,12 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
 #include "engine/render/render_log.h"
+#include "engine/render/renderer.h"
 #include "engine/render/shader.h"
+#include "engine/render/texture2d.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -170,6 +174,77 @@ TEST_F(UnderWaterFogTest, FogValuesFollowTheCameraAndTheScene) {
     EXPECT_NEAR(s.w, c.sceneW, 1e-5f);
     EXPECT_EQ(v.GetVector("_SceneFogMode").x, static_cast<float>(static_cast<int>(c.mode)));
   }
+}
+
+// A red box near the camera and one far away, both in the water, seen
+// through the fog: blue fog, exponential scene fog of density 0.2 (every
+// world unit under the top keeps e^-0.2 of the picture), starting 3 units
+// from the camera.
+class UnderWaterFogPixels : public UnderWaterFogTest {
+ protected:
+  static GameObject* Box(const std::string& name, engine::Vector3 at, engine::Vector3 size) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->transform()->SetLocalScale(size);
+    go->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn("Cube"));
+    auto mat = std::make_shared<Material>(name, "Unlit/Color");
+    mat->SetColor("_Color", engine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(mat);
+    return go;
+  }
+  void Scene(float fogTop) {
+    engine::RenderSettings::set_fogMode(engine::FogMode::Exponential);
+    camera_ = Make(R"({"name": "WaterCam", "components": [
+      {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 100, "clearFlags": 2,
+       "backgroundColor": [0, 0, 0, 1]},
+      {"type": "UnderWaterFog", "fogColor": [0, 0, 1, 1], "heightDensity": 0.2, "startDistance": 3}]})");
+    camera_->GetComponent<UnderWaterFog>()->height = fogTop;
+    camera_->transform()->SetPosition({0, 0, 0});
+    camera_->transform()->LookAt({0, 0, 1});
+    near_ = Box("Near", {-1.5f, 0, 2.5f}, {1, 1, 0.2f});
+    far_ = Box("Far", {12, 0, 40}, {10, 10, 1});
+    Frames(2);
+  }
+  engine::Color32 At(GameObject* box) const {
+    const engine::Vector3 p = camera_->GetComponent<engine::Camera>()->WorldToScreenPoint(box->transform()->position());
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+  static std::string Str(engine::Color32 c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  }
+  GameObject* camera_ = nullptr;
+  GameObject* near_ = nullptr;
+  GameObject* far_ = nullptr;
+};
+
+TEST_F(UnderWaterFogPixels, FarPixelsTakeTheFogColourAndNearOnesKeepTheirs) {
+  ZQ_REQUIRE_GPU();
+  Scene(5.0f);  // the camera and both boxes under the top
+  // The near box's face lies 2.4 units away, inside the start distance: untouched.
+  const engine::Color32 nearPixel = At(near_);
+  EXPECT_EQ(nearPixel.r, 255) << Str(nearPixel);
+  EXPECT_EQ(nearPixel.b, 0) << Str(nearPixel);
+  // The far box, about 36 units of fog beyond the start: e^-7.2 of its red is left.
+  const engine::Color32 farPixel = At(far_);
+  EXPECT_LE(farPixel.r, 2) << Str(farPixel);
+  EXPECT_GE(farPixel.b, 253) << Str(farPixel);
+  // Where nothing was drawn the way runs to the far plane: straight ahead
+  // it stays in the water, fog all the same; steeply up it leaves the
+  // water 5 units up, and only the way under the top is fogged.
+  const engine::Color32 ahead = engine::RenderTargets::Screen().GetPixel(640, 360);
+  EXPECT_GE(ahead.b, 253) << Str(ahead);
+  const engine::Color32 up = engine::RenderTargets::Screen().GetPixel(640, 715);
+  EXPECT_GT(up.b, 20) << Str(up);
+  EXPECT_LT(up.b, ahead.b - 20) << Str(up);
+}
+
+TEST_F(UnderWaterFogPixels, AboveTheFogsTopNothingIsFogged) {
+  ZQ_REQUIRE_GPU();
+  Scene(-5.0f);  // the top lies below the camera and both boxes
+  const engine::Color32 nearPixel = At(near_), farPixel = At(far_);
+  EXPECT_EQ(nearPixel.r, 255) << Str(nearPixel);
+  EXPECT_EQ(farPixel.r, 255) << Str(farPixel);
+  EXPECT_EQ(farPixel.b, 0) << Str(farPixel);
 }
 
 TEST_F(UnderWaterFogTest, ADeviceWithoutDepthTexturesShowsTheUnfoggedImage) {

@@ -26,6 +26,12 @@ Camera*& Current() {
   return c;
 }
 
+// The surface the camera drawing now drew into.
+gpu::SurfaceRef& CurrentSurface() {
+  static gpu::SurfaceRef s;
+  return s;
+}
+
 // Draws nest this deep at most: an object that asks for a reflection of
 // itself from inside its reflection's draw stops there.
 constexpr int kMaxDrawDepth = 8;
@@ -68,16 +74,16 @@ PixelBox ViewOf(const Camera& camera, int width, int height, bool whole) {
   return box.Intersect({0, 0, width, height});
 }
 
-// The camera's draw into `target` (null: the screen).
-void RecordCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& target) {
+// The camera's draw into `target` (null: the screen); the surface it drew into.
+gpu::SurfaceRef RecordCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& target) {
   gpu::SurfaceRef surface = target ? gpu::Queue::TargetSurface(*target) : gpu::Queue::ScreenSurface();
   // Drawn into the buffer of its image effects, the camera fills it.
   const PixelBox view = ViewOf(camera, surface->width, surface->height, target && target != camera.targetTexture());
   if (!gpu::Queue::Recording()) {
     UiRenderer::Record(&camera, target, nullptr, view);
-    return;
+    return surface;
   }
-  gpu::Command& pass = gpu::Queue::Append(gpu::Command::Kind::Pass, std::move(surface), &camera);
+  gpu::Command& pass = gpu::Queue::Append(gpu::Command::Kind::Pass, surface, &camera);
   pass.viewport = view;
   switch (camera.clearFlags) {
     case CameraClearFlags::Skybox:
@@ -94,6 +100,7 @@ void RecordCamera(const Camera& camera, const std::shared_ptr<RenderTexture>& ta
   }
   SceneRenderer::Record(camera, pass);
   UiRenderer::Record(&camera, target, &pass, view);
+  return surface;
 }
 
 void DrawOverlay() {
@@ -144,19 +151,28 @@ void FrameDraw::DrawCamera(Camera& camera, bool onDemand) {
   static int depth = 0;
   if (depth >= kMaxDrawDepth) return;
   Camera* previous = Current();
+  gpu::SurfaceRef previousSurface = std::move(CurrentSurface());
   Current() = &camera;
+  CurrentSurface().reset();
   ++depth;
   Ref<Camera> alive(&camera);
   NotifyWillRender(camera, depth - 1);
   if (alive) {
     RenderLog::Record(camera, onDemand);
     const std::shared_ptr<RenderTexture> effects = camera.ImageEffectSource();
-    RecordCamera(camera, effects ? effects : camera.targetTexture());
+    CurrentSurface() = RecordCamera(camera, effects ? effects : camera.targetTexture());
   }
   // An effect may destroy or disable things; the camera is looked at anew.
   if (alive) camera.RunImageEffects();
   --depth;
   Current() = previous;
+  CurrentSurface() = std::move(previousSurface);
+}
+
+gpu::SurfaceRef FrameDraw::CurrentDepth() {
+  const Camera* camera = Current();
+  if (!camera || (camera->depthTextureMode & DepthTextureMode::Depth) == 0) return nullptr;
+  return CurrentSurface();
 }
 
 void FrameDraw::EnsureFrameHook() {
@@ -166,7 +182,7 @@ void FrameDraw::EnsureFrameHook() {
   Engine::Get().AddFrameHook(FramePhase::Render, DrawFrame);
 }
 
-void RenderCamera(const Camera& camera) { RecordCamera(camera, camera.targetTexture()); }
+void RenderCamera(const Camera& camera) { (void)RecordCamera(camera, camera.targetTexture()); }
 
 void Camera::Render() { FrameDraw::DrawCamera(*this, true); }
 

@@ -16,9 +16,14 @@
 // (engine/render/ui_renderer.h) into its target texture (else the screen, or
 // the first buffer of its image effects when it has any), and its image
 // effects run.
+#include <memory>
+
 namespace engine {
 
 class Camera;
+namespace gpu {
+struct Surface;
+}
 
 class FrameDraw {
  public:
@@ -26,6 +31,10 @@ class FrameDraw {
   static void EnsureFrameHook();
   // One camera draw as above (Camera::Render; the frame's own draws).
   static void DrawCamera(Camera& camera, bool onDemand);
+  // The depth texture of the camera drawing now (Camera::current()), for
+  // its image effects: the surface it drew into, whose depth it left there,
+  // when its depthTextureMode asks for depth; else null.
+  static std::shared_ptr<gpu::Surface> CurrentDepth();
 };
 
 }  // namespace engine

@@ -42,6 +42,11 @@ struct BlurProgramGl {
   GLuint program = 0;
   GLint source = -1, sourceSize = -1, targetSize = -1, pass = -1, value = -1;
 };
+struct FogProgramGl {
+  GLuint program = 0;
+  GLint source = -1, depth = -1, hasDepth = -1, inverseProjection = -1, far = -1, rays = -1, color = -1,
+        cameraWS = -1, heightParams = -1, distanceParams = -1, sceneFogParams = -1, sceneFogMode = -1;
+};
 
 struct Device {
   bool built = false;
@@ -50,10 +55,12 @@ struct Device {
   MeshProgramGl mesh;
   CopyProgramGl copy, quadCopy;
   BlurProgramGl blur;
+  FogProgramGl fog;
   GLuint uiVao = 0, uiBuffer = 0;
   GLuint meshVao = 0;
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadBuffer = 0;
+  GLuint fogVao = 0;  // the quad buffer with each vertex's z
   GLuint white = 0;
   GLuint samplers[2][2] = {};  // [linear][clamp]
   std::vector<float> quadScratch;
@@ -116,7 +123,9 @@ bool Build(Device& d) {
   d.copy.program = Link(sh::kFullVertex, sh::kCopyFragment, "copy");
   d.quadCopy.program = Link(sh::kQuadVertex, sh::kCopyFragment, "quad");
   d.blur.program = Link(sh::kFullVertex, sh::kRapidBlurFragment, "blur");
-  if (!d.ui.program || !d.mesh.program || !d.copy.program || !d.quadCopy.program || !d.blur.program) {
+  d.fog.program = Link(sh::kUnderWaterFogVertex, sh::kUnderWaterFogFragment, "underwater fog");
+  if (!d.ui.program || !d.mesh.program || !d.copy.program || !d.quadCopy.program || !d.blur.program ||
+      !d.fog.program) {
     d.broken = true;
     return false;
   }
@@ -145,6 +154,19 @@ bool Build(Device& d) {
   d.blur.targetSize = at(d.blur.program, "uTargetSize");
   d.blur.pass = at(d.blur.program, "uPass");
   d.blur.value = at(d.blur.program, "uValue");
+  FogProgramGl& f = d.fog;
+  f.source = at(f.program, "uSource");
+  f.depth = at(f.program, "uDepth");
+  f.hasDepth = at(f.program, "uHasDepth");
+  f.inverseProjection = at(f.program, "uInverseProjection");
+  f.far = at(f.program, "uFar");
+  f.rays = at(f.program, "uRays");
+  f.color = at(f.program, "uColor");
+  f.cameraWS = at(f.program, "uCameraWS");
+  f.heightParams = at(f.program, "uHeightParams");
+  f.distanceParams = at(f.program, "uDistanceParams");
+  f.sceneFogParams = at(f.program, "uSceneFogParams");
+  f.sceneFogMode = at(f.program, "uSceneFogMode");
 
   glGenVertexArrays(1, &d.uiVao);
   glGenBuffers(1, &d.uiBuffer);
@@ -172,6 +194,15 @@ bool Build(Device& d) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
+  glGenVertexArrays(1, &d.fogVao);
+  glBindVertexArray(d.fogVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.quadBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(4 * sizeof(float)));
   glBindVertexArray(0);
 
   glGenTextures(1, &d.white);
@@ -211,13 +242,13 @@ void EnsureTarget(Surface& s) {
   const int w = std::max(s.width, 1), h = std::max(s.height, 1);
   NewTexture(s.texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenRenderbuffers(1, &s.depthStencil);
-  glBindRenderbuffer(GL_RENDERBUFFER, s.depthStencil);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  // Depth and stencil in a texture: the depth is read as its red channel.
+  NewTexture(s.depthStencil);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
   glGenFramebuffers(1, &s.framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depthStencil);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, s.depthStencil, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Debug::LogError("[Render] the framebuffer of '" + s.name + "' (" + std::to_string(w) + "x" + std::to_string(h) +
                     ") is incomplete");
@@ -458,6 +489,29 @@ void RunBlit(const Command& c) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+// The fog program's values; the source and the depth go on units 0 and 1.
+void UseFog(const Command& c) {
+  const FogProgramGl& f = D().fog;
+  glUseProgram(f.program);
+  glUniform1i(f.source, 0);
+  glUniform1i(f.depth, 1);
+  glUniform1i(f.hasDepth, c.depth ? 1 : 0);
+  glUniformMatrix4fv(f.inverseProjection, 1, GL_FALSE, glm::value_ptr(c.inverseProjection));
+  glUniform1f(f.far, c.params.x);
+  glUniformMatrix4fv(f.rays, 1, GL_FALSE, glm::value_ptr(c.rays));
+  const GLint at[6] = {f.color, f.cameraWS, f.heightParams, f.distanceParams, f.sceneFogParams, f.sceneFogMode};
+  for (int i = 0; i < 6; ++i) glUniform4f(at[i], c.fog[i].x, c.fog[i].y, c.fog[i].z, c.fog[i].w);
+  // A depth texture is sampled as it is: no filtering between depths.
+  if (c.depth) {
+    EnsureTarget(*c.depth);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, c.depth->depthStencil);
+    glBindSampler(1, D().samplers[0][1]);
+  } else {
+    Bind(1, Sampling{});
+  }
+}
+
 void RunQuads(const Command& c) {
   Device& d = D();
   if (c.quads.size() < 4) return;
@@ -465,21 +519,27 @@ void RunQuads(const Command& c) {
   glViewport(0, 0, std::max(c.target->width, 1), std::max(c.target->height, 1));
   ResetState();
   glDisable(GL_SCISSOR_TEST);
-  // Each quad as two triangles: x, y, u, v a vertex.
+  const bool fog = c.program == Command::BlitProgram::UnderWaterFog;
+  // Each quad as two triangles: x, y, u, v a vertex (and z for the fog).
   std::vector<float>& v = d.quadScratch;
   v.clear();
   for (std::size_t q = 0; q + 3 < c.quads.size(); q += 4)
     for (std::size_t k : {0u, 1u, 2u, 2u, 3u, 0u}) {
       const Vector4& p = c.quads[q + k];
       v.insert(v.end(), {p.x, p.y, p.z, p.w});
+      if (fog) v.push_back(q + k < c.quadZ.size() ? c.quadZ[q + k] : 0.0f);
     }
-  glUseProgram(d.quadCopy.program);
-  glUniform1i(d.quadCopy.source, 0);
-  glBindVertexArray(d.quadVao);
+  if (fog) {
+    UseFog(c);
+  } else {
+    glUseProgram(d.quadCopy.program);
+    glUniform1i(d.quadCopy.source, 0);
+  }
+  glBindVertexArray(fog ? d.fogVao : d.quadVao);
   glBindBuffer(GL_ARRAY_BUFFER, d.quadBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
   Bind(0, Sampling{c.source, true, true});
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 4));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / (fog ? 5 : 4)));
 }
 
 void RunFill(const Command& c) {
@@ -499,7 +559,7 @@ void RunFill(const Command& c) {
 Surface::~Surface() {
   if (!Alive() || !D().built) return;
   if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-  if (depthStencil) glDeleteRenderbuffers(1, &depthStencil);
+  if (depthStencil) glDeleteTextures(1, &depthStencil);
   if (texture) glDeleteTextures(1, &texture);
 }
 
@@ -555,6 +615,11 @@ void Command::Clear() {
   pass = 0;
   params = Vector4(0.0f);
   quads.clear();
+  quadZ.clear();
+  depth.reset();
+  inverseProjection = Matrix4x4(1.0f);
+  rays = Matrix4x4(0.0f);
+  for (Vector4& value : fog) value = Vector4(0.0f);
   box = {};
   fill = {};
 }

@@ -42,7 +42,8 @@ struct Surface {
   std::uint64_t readAt = ~std::uint64_t{0};
   PixelSurface readBack;
 
-  // Device side (gpu_device.cpp).
+  // Device side (gpu_device.cpp). A target's depth and stencil are a
+  // texture, so that a pass may read the depth a camera drew.
   unsigned texture = 0, framebuffer = 0, depthStencil = 0;
   int uploaded = -1;  // the atlas version or 1 for pixels once uploaded
 
@@ -158,13 +159,25 @@ struct Command {
   std::vector<UiBatch> batches;
   // Blit: the source drawn over the whole target through a program;
   // Quads: the source drawn through the vertices below (x, y in 0..1 of the
-  // target, u, v on the source; four a quad).
+  // target, u, v on the source; four a quad) through a program, each vertex
+  // with its z beside it in `quadZ`.
   SurfaceRef source;
-  enum class BlitProgram { Copy, RapidBlur };
+  // Copy and RapidBlur are blit programs; UnderWaterFog a quads one, whose
+  // vertices pick the row of `rays` their z names.
+  enum class BlitProgram { Copy, RapidBlur, UnderWaterFog };
   BlitProgram program = BlitProgram::Copy;
   int pass = 0;
   Vector4 params{0.0f};
   std::vector<Vector4> quads;
+  std::vector<float> quadZ;
+  // UnderWaterFog: the depth the camera drew (null: none, the picture passes
+  // unchanged), the camera's inverse projection and its far plane in
+  // params.x, the rays to the far plane's corners (rows), and the fog's
+  // values in this order: colour, camera position, height, distance, scene
+  // fog, scene fog mode.
+  SurfaceRef depth;
+  Matrix4x4 inverseProjection{1.0f}, rays{0.0f};
+  Vector4 fog[6] = {};
   // Fill: the box in one colour, replacing what is there.
   PixelBox box;
   Color32 fill;
@@ -179,6 +192,7 @@ struct Command {
   template <class F>
   void ForEachSource(F&& f) const {
     if (source) f(source);
+    if (depth) f(depth);
     for (const MeshDraw& m : opaque) {
       if (m.texture.surface) f(m.texture.surface);
       if (m.reflection.surface) f(m.reflection.surface);

@@ -175,4 +175,82 @@ void main() {
 }
 )";
 
+const char* const kUnderWaterFogVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in float aCorner;
+uniform mat4 uRays;
+out vec2 vUv;
+out vec3 vRay;
+void main() {
+  vUv = aUv;
+  int row = clamp(int(aCorner + 0.5), 0, 3);
+  vRay = vec3(uRays[0][row], uRays[1][row], uRays[2][row]);
+  gl_Position = vec4(aPosition * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// vRay runs from the camera to the far plane at this fragment; the depth
+// says how much of it the drawn point is away (nothing drawn: all of it).
+// The fogged length is the part of the way under the fog's top, scaled by
+// _DistanceParams.y and shortened by the start distance (-x). The scene's
+// fog mode shapes how clear that length leaves the picture: linear between
+// the scene's start and end (_SceneFogParams z, w), exponential by y,
+// squared exponential by x, and without a mode the height density (2 w of
+// _HeightParams). The fog colour's alpha scales how much fog there is.
+const char* const kUnderWaterFogFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uSource;
+uniform sampler2D uDepth;
+uniform int uHasDepth;
+uniform mat4 uInverseProjection;
+uniform float uFar;
+uniform vec4 uColor;
+uniform vec4 uCameraWS;
+uniform vec4 uHeightParams;
+uniform vec4 uDistanceParams;
+uniform vec4 uSceneFogParams;
+uniform vec4 uSceneFogMode;
+in vec2 vUv;
+in vec3 vRay;
+out vec4 fragColor;
+void main() {
+  vec4 scene = texture(uSource, vUv);
+  if (uHasDepth == 0) {
+    fragColor = scene;
+    return;
+  }
+  float raw = texture(uDepth, vUv).r;
+  vec4 view = uInverseProjection * vec4(vUv * 2.0 - 1.0, raw * 2.0 - 1.0, 1.0);
+  float eye = abs(view.z / view.w);
+  vec3 toPoint = vRay * (uFar > 0.0 ? eye / uFar : 0.0);
+  float cameraOver = uHeightParams.y;
+  float pointOver = uCameraWS.y + toPoint.y - uHeightParams.x;
+  bool cameraIn = uHeightParams.z > 0.5;
+  bool pointIn = pointOver <= 0.0;
+  float under = 0.0;
+  if (cameraIn && pointIn) {
+    under = 1.0;
+  } else if (cameraIn != pointIn) {
+    float crossing = cameraOver / (cameraOver - pointOver);
+    under = cameraIn ? crossing : 1.0 - crossing;
+  }
+  float fogged = max(length(toPoint) * under * uDistanceParams.y + uDistanceParams.x, 0.0);
+  int mode = int(uSceneFogMode.x + 0.5);
+  float clearness;
+  if (mode == 1) {
+    clearness = fogged * uSceneFogParams.z + uSceneFogParams.w;
+  } else if (mode == 2) {
+    clearness = exp2(-uSceneFogParams.y * fogged);
+  } else if (mode == 3) {
+    float e = uSceneFogParams.x * fogged;
+    clearness = exp2(-e * e);
+  } else {
+    clearness = exp(-2.0 * uHeightParams.w * fogged);
+  }
+  float amount = (1.0 - clamp(clearness, 0.0, 1.0)) * clamp(uColor.a, 0.0, 1.0);
+  fragColor = vec4(mix(scene.rgb, uColor.rgb, amount), scene.a);
+}
+)";
+
 }  // namespace engine::gpu::shaders

@@ -20,5 +20,11 @@ extern const char* const kCopyFragment;
 extern const char* const kRapidBlurFragment;
 // Quads in the target's 0..1 square with texture coordinates, copying the source.
 extern const char* const kQuadVertex;
+// The underwater fog "Hidden/UnderWaterFog" (pass 0): quads whose vertices
+// carry in z the row of their corner's ray; the fragment finds its world
+// point from the camera's depth and mixes the fog colour in by the length
+// of the way to it that lies under the fog's top.
+extern const char* const kUnderWaterFogVertex;
+extern const char* const kUnderWaterFogFragment;
 
 }  // namespace engine::gpu::shaders

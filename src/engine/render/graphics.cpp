@@ -6,6 +6,7 @@
 #include "engine/render/render_log.h"
 #include "engine/core/resets.h"
 #include "engine/render/draw_queue.h"
+#include "engine/render/frame_draw.h"
 #include "engine/render/texture2d.h"
 
 namespace engine {
@@ -49,6 +50,28 @@ void Snapshot(ImmediateDraw& d, const Material* m) {
 void TargetOf(ImmediateDraw& d, const std::shared_ptr<RenderTexture>& target) {
   d.target = target;
   d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
+}
+
+constexpr std::string_view kRapidBlur = "VaskGame/Efx/RapidBlurEffect";
+constexpr std::string_view kUnderWaterFog = "Hidden/UnderWaterFog";
+
+// The fog program's inputs: the material's values, the depth and the
+// projection of the camera whose image effect draws it (none outside a
+// camera's effects: the picture then passes unchanged).
+void FogOf(gpu::Command& c, const Material& m) {
+  static const int kIds[6] = {Shader::PropertyToID("_Color"),          Shader::PropertyToID("_CameraWS"),
+                              Shader::PropertyToID("_HeightParams"),   Shader::PropertyToID("_DistanceParams"),
+                              Shader::PropertyToID("_SceneFogParams"), Shader::PropertyToID("_SceneFogMode")};
+  static const int kRays = Shader::PropertyToID("_FrustumCornersWS");
+  c.program = gpu::Command::BlitProgram::UnderWaterFog;
+  c.pass = 0;
+  for (int i = 0; i < 6; ++i) c.fog[i] = m.GetVector(kIds[i]);
+  c.rays = m.GetMatrix(kRays);
+  const Camera* camera = Camera::current();
+  if (!camera) return;
+  c.depth = FrameDraw::CurrentDepth();
+  c.inverseProjection = glm::inverse(camera->projectionMatrix());
+  c.params.x = camera->farClipPlane;
 }
 
 }  // namespace
@@ -112,12 +135,15 @@ void GL::End() {
   if (source == target) return;
   gpu::Command& c = gpu::Queue::Append(gpu::Command::Kind::Quads, std::move(target));
   c.source = std::move(source);
-  for (const ImmediateVertex& v : g.vertices) c.quads.emplace_back(v.position.x, v.position.y, v.uv.x, v.uv.y);
+  for (const ImmediateVertex& v : g.vertices) {
+    c.quads.emplace_back(v.position.x, v.position.y, v.uv.x, v.uv.y);
+    c.quadZ.push_back(v.position.z);
+  }
+  // The fog's pass 0; its other passes, like any other shader's, copy.
+  if (g.material->shaderName() == kUnderWaterFog && g.pass == 0) FogOf(c, *g.material);
 }
 
 namespace {
-
-constexpr std::string_view kRapidBlur = "VaskGame/Efx/RapidBlurEffect";
 
 void RecordBlit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
                 const Material* material, int pass) {
@@ -145,7 +171,7 @@ void RecordBlit(const std::shared_ptr<RenderTexture>& source, const std::shared_
 
 }  // namespace
 
-bool Graphics::HasShader(std::string_view shader) { return shader == kRapidBlur; }
+bool Graphics::HasShader(std::string_view shader) { return shader == kRapidBlur || shader == kUnderWaterFog; }
 
 void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination) {
   RecordBlit(source, destination, nullptr, -1);

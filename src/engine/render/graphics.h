@@ -5,8 +5,11 @@
 // its source over the whole destination through its material's shader: the
 // blur "VaskGame/Efx/RapidBlurEffect" runs its passes, any other shader (and
 // a blit without a material) copies. Immediate quads under LoadOrtho copy
-// their material's "_MainTex" through their texture coordinates; other
-// primitives are recorded and leave the pixels as they are.
+// their material's "_MainTex" through their texture coordinates, except
+// under pass 0 of the underwater fog "Hidden/UnderWaterFog", which fogs it
+// by the depth of the camera whose image effect draws them (see
+// gpu_shaders.h); other primitives are recorded and leave the pixels as
+// they are.
 #include <memory>
 #include <string_view>
 
