@@ -206,8 +206,9 @@ void ResourceUpdateModule::OnDestroy() {
   // The verification lines of this run's bundles are not lost with the module.
   FinishFileTxtVerifyLines();
   if (Current().get() == this) Current().reset();
-  if (engine::GameObject* named = engine::GameObject::Find("ResourceUpdate"); named && named != gameObject())
-    engine::Object::Destroy(named);
+  // The launch scene's update object goes with the module, also when it is
+  // the module's own object (ReleaseModule destroys only the behaviour).
+  if (engine::GameObject* named = engine::GameObject::Find("ResourceUpdate")) engine::Object::Destroy(named);
 }
 
 bool ResourceUpdateModule::IsMiniClient() const { return engine::PlayerPrefs::GetInt(kMiniClientKey, 0) > 0; }

@@ -170,6 +170,36 @@ TEST_F(UpdateScreen, ConfirmingTheCacheResetDeletesTheCacheBeforeTheLaunchRestar
   EXPECT_EQ(module->UITexts().front(), Text(104));
 }
 
+// The login screen's release: the screen closes, and with the module goes
+// the object named "ResourceUpdate", whether it carries the module or not.
+TEST_F(UpdateScreen, ReleasingTheModuleDestroysTheResourceUpdateObject) {
+  StartModule();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));
+  engine::Ref<engine::GameObject> own(module->gameObject());
+  engine::Ref<engine::GameObject> panel(screen->gameObject());
+  module->ReleaseModule();
+  EXPECT_EQ(module->UpdatePanel(), nullptr);
+  EXPECT_TRUE(own);  // destroyed at the end of the frame
+  Frame();
+  EXPECT_FALSE(own);
+  EXPECT_EQ(engine::GameObject::Find("ResourceUpdate"), nullptr);
+  EXPECT_EQ(ResourceUpdateModule::GetInst(), nullptr);
+  EXPECT_TRUE(!panel || !panel->activeInHierarchy());
+
+  // A module on another object takes the named object along and leaves its own.
+  engine::Ref<engine::GameObject> named(engine::GameObject::Create("ResourceUpdate"));
+  engine::Ref<engine::GameObject> holder(engine::GameObject::Create("Holder"));
+  auto* other = holder->AddComponent<ResourceUpdateModule>();
+  other->playUpdateSequence = false;
+  Frame();
+  other->ReleaseModule();
+  Frame();
+  EXPECT_FALSE(named);
+  EXPECT_TRUE(holder);
+  EXPECT_EQ(holder->GetComponent<ResourceUpdateModule>(), nullptr);
+}
+
 TEST_F(UpdateScreen, TemporaryFilesOfAKilledRunAreRemovedAtStart) {
   tmp.Write(Local("lua_base.tmp123456"), "half");
   tmp.Write(Local("ui/login.tmp9"), "half");
