@@ -247,8 +247,7 @@ engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_p
     std::unique_ptr<assets::DownloadRoutine> fetch = downloader->Download(path, kClientVersionMaxBytes);
     while (fetch->MoveNext()) co_await engine::NextFrame{};
     if (!downloader->error().empty()) {
-      engine::Debug::LogError("[ResUpdate] the client version file " + url_ + path +
-                              " could not be downloaded: " + downloader->error());
+      util::DebugLog::LogErrorFormat("[DownloadAndWriteToFile]{0},{1}", {path, downloader->error()});
     } else if (std::optional<std::string> text = ClientJsonOfDownload(downloader->bytes())) {
       // The pending copy is written off the frame; the file counts as down
       // once it is durable (or could not be kept).
@@ -262,8 +261,9 @@ engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_p
       TakeClientVersionAB(downloader->bytes());
       co_return;
     }
-    // A failed attempt: the launch waits on this file, so the player is
-    // asked to try again rather than left waiting without end.
+    // A failed attempt, and equally bytes that are no bundle (an error page,
+    // a cut body): the launcher waits on this file without end, so the
+    // player is asked to try again.
     engine::Routine ask = AskToRetryFetch(path);
     co_await ask;
   }

@@ -522,7 +522,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Marks the server's copy of the client version file as the one to use
   // and fetches "/<platform>/<client version bundle>" below the patch
   // address (GetUrl) on the module; isClientFileDown turns true once the
-  // fetched bundle opens. A failed fetch is logged and leaves it false.
+  // fetched bundle opens. A failed download logs
+  // "[DownloadAndWriteToFile]<path>,<error>"; after it, and after bytes that
+  // are no bundle, the flag stays false and the player is asked to retry.
   void TryDownloadClientVersionFile();
   // The downloader of the last client version fetch (null before).
   const std::shared_ptr<assets::HttpDownloader>& Downloader() const { return downloader_; }

@@ -304,12 +304,16 @@ TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDownAndAsks
     Frames(2);
     EXPECT_FALSE(ru->isClientFileDown()) << present;
     EXPECT_FALSE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/client.jsonNew"))) << present;
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, present ? "the downloaded client version is no bundle"
-                                                             : "could not be downloaded"))
-        << present;
-    // A failed attempt, not a wait without end: the player is asked, and the
-    // retry after OK takes the copy the server now has.
+    // A failed download is one line "[DownloadAndWriteToFile]<path>,<error>".
     const std::string path = "/Linux/lua_config_client";
+    const std::string failed = "[DownloadAndWriteToFile]" + path + ",";
+    std::size_t failedLines = 0;
+    for (const auto& l : log.lines())
+      failedLines += l.type == engine::LogType::Error && l.text.rfind(failed, 0) == 0 && l.text.size() > failed.size();
+    EXPECT_EQ(failedLines, present ? 0u : 1u) << present;
+    if (present) EXPECT_TRUE(log.Contains(engine::LogType::Error, "the downloaded client version is no bundle"));
+    // A failed attempt or bytes that are no bundle, not a wait without end:
+    // the player is asked, and the retry after OK takes the copy the server now has.
     EXPECT_EQ(BoxText(), util::DebugLog::Format(Text(105), {path})) << present;
     EXPECT_TRUE(ru->IsLoadingImagePaused());
     assets::BundleWriter w("lua_config_client");
