@@ -20,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "launch/launch_manager.h"
 #include "launch/logo/ui_logo_panel.h"
+#include "script/lua_behaviour.h"
 #include "script/panel_manager.h"
 #include "util/debug_log.h"
 
@@ -113,13 +114,16 @@ void UI_ResUpdate_Panel_Update::Awake() {
 }
 
 void UI_ResUpdate_Panel_Update::Start() {
+  // The buttons are bound as every panel's buttons are, through the panel's
+  // LuaBehaviour (the panel manager gives every panel one): a click reaches
+  // OnClickButton and then plays the button's click sound.
   engine::Ref<UI_ResUpdate_Panel_Update> self(this);
-  auto bind = [self](const engine::Ref<engine::Button>& b) {
+  script::LuaBehaviour* behaviour = gameObject()->GetComponent<script::LuaBehaviour>();
+  if (!behaviour) behaviour = gameObject()->AddComponent<script::LuaBehaviour>();
+  auto bind = [self, behaviour](const engine::Ref<engine::Button>& b) {
     if (!b) return;
-    b->onClick.RemoveAllListeners();
-    engine::Ref<engine::GameObject> target(b->gameObject());
-    b->onClick.AddListener([self, target] {
-      if (self) self->OnClickButton(target.get());
+    behaviour->AddClick(b->gameObject(), [self](engine::GameObject* clicked) {
+      if (self) self->OnClickButton(clicked);
     });
   };
   bind(Button_LoadingImg);

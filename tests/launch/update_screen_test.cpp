@@ -12,6 +12,9 @@
 #include "engine/objects/scene.h"
 #include "launch/install_launcher.h"
 #include "launch/ui_res_update_panel.h"
+#include "script/lua_behaviour.h"
+#include "ui/root/install_root.h"
+#include "engine/input/input.h"
 #include "launch_fixture.h"
 
 namespace launch_test {
@@ -168,6 +171,31 @@ TEST_F(UpdateScreen, ConfirmingTheCacheResetDeletesTheCacheBeforeTheLaunchRestar
   EXPECT_FALSE(module->IsContinueDownloadABFile);
   EXPECT_EQ(engine::PlayerPrefs::GetString("LastServer"), "3");
   EXPECT_EQ(module->UITexts().front(), Text(104));
+}
+
+// The screen's buttons are bound as every panel's buttons are: a tap, sent
+// through the real UI as a player's finger, runs the button's handler and
+// then plays the button's click sound (201 without a sound id of its own).
+TEST_F(UpdateScreen, ATapOnAButtonRunsItsHandlerAndPlaysTheClickSound) {
+  ui::InstallUiRoot();  // as the client's wiring does: panels open under the UI root
+  StartModule();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));  // the content is shown
+  std::vector<std::string> heard;  // "<box on screen when the sound played>:<id>"
+  script::LuaBehaviour::SetSoundPlayer([&heard](engine::Object*, int type, int id) {
+    EXPECT_EQ(type, script::LuaBehaviour::kSoundTypeSE);
+    heard.push_back(BoxText() + ":" + std::to_string(id));
+  });
+  core::AppFacade::Instance().AddManager("AudioMgr", engine::GameObject::Create("Audio"));
+  EXPECT_NE(screen->gameObject()->GetComponent<script::LuaBehaviour>(), nullptr);
+
+  ASSERT_TRUE(engine::Input::InjectTapOn(screen->Button_ResetCache->gameObject()));
+  Frames(2);
+  EXPECT_EQ(BoxText(), Text(110));
+  // The handler ran first (the box was up when the sound played).
+  EXPECT_EQ(heard, (std::vector<std::string>{Text(110) + ":201"}));
+  Box()->Resolve(Box()->btn_cancel)->GetComponent<engine::Button>()->Press();
+  script::LuaBehaviour::SetSoundPlayer({});
 }
 
 // The login screen's release: the screen closes, and with the module goes
