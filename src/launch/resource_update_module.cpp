@@ -245,6 +245,10 @@ void ResourceUpdateModule::SetLoadingImageState(int type, const std::string& url
   if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetLoadingImageState(type, url1, url2, interval);
 }
 
+void ResourceUpdateModule::SetShowJumpButton(bool show) {
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) s->SetShowJumpButton(show);
+}
+
 void ResourceUpdateModule::ReConnectServerAndDownload() {
   if (!UpdatePanel()) return;
   StopAllRoutines();
@@ -260,6 +264,10 @@ void ResourceUpdateModule::ReDownload() {
   if (!screen) return;
   StopAllRoutines();
   screen->StartReDownload();
+}
+
+void ResourceUpdateModule::TryDownload() {
+  if (UI_ResUpdate_Panel_Update* screen = UpdatePanel()) screen->StartReDownload();
 }
 
 void ResourceUpdateModule::ReleaseModule() {

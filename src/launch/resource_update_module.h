@@ -555,8 +555,13 @@ class ResourceUpdateModule : public engine::Behaviour {
   void ChangeUIState(UIResUpdateStateEnum state);
   void SetLoadingImageState(int showJumpButtonType, const std::string& url1, const std::string& url2,
                             int intervalSeconds);
+  // Shows or hides the screen's two link buttons (not while its switch is 0).
+  void SetShowJumpButton(bool show);
   // Stops the module's routines and restarts the screen's connection routine.
   void ReConnectServerAndDownload();
+  // Runs the screen's download-and-start again, the module's routines left
+  // running (ReDownload also stops them and marks the resources not loaded).
+  void TryDownload();
 
   // ---- inspection (tests, diagnostics) ----
   bool IsLoadingImagePaused() const { return loadingPaused_; }

@@ -260,6 +260,49 @@ TEST_F(UpdateScreen, ARedownloadNeverMakesASecondGameManager) {
   core::AppFacade::ResetForTests();
 }
 
+// The link buttons and the download-and-start reach the screen through the
+// module; without a screen the module's calls do nothing.
+TEST_F(UpdateScreen, TheModuleForwardsTheLinkButtonsAndTheDownloadToTheScreen) {
+  ResourceUpdateModule* bare = engine::GameObject::Create("Holder")->AddComponent<ResourceUpdateModule>();
+  bare->playUpdateSequence = false;
+  bare->SetShowJumpButton(true);
+  bare->TryDownload();
+  EXPECT_EQ(bare->UpdatePanel(), nullptr);
+  engine::Object::Destroy(bare->gameObject());
+  Frame();
+
+  StartModule();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));
+  auto shown = [this] {
+    return screen->Button_Jump[0]->gameObject()->activeSelf() && screen->Button_Jump[1]->gameObject()->activeSelf();
+  };
+  auto hidden = [this] {
+    return !screen->Button_Jump[0]->gameObject()->activeSelf() && !screen->Button_Jump[1]->gameObject()->activeSelf();
+  };
+  // The switch at 0: the buttons stay hidden.
+  module->SetShowJumpButton(true);
+  EXPECT_TRUE(hidden());
+  module->SetLoadingImageState(2, "", "", 4);
+  module->SetShowJumpButton(true);
+  EXPECT_TRUE(shown());
+  module->SetShowJumpButton(false);
+  EXPECT_TRUE(hidden());
+
+  // The download-and-start runs once more; the routines of the module go on.
+  auto waitForever = []() -> engine::Routine {
+    for (;;) co_await engine::NextFrame{};
+  };
+  engine::RoutineHandle onModule = module->StartRoutine(waitForever());
+  const int runs = module->ConnectRuns();
+  module->TryDownload();
+  EXPECT_EQ(screen->CurState(), UIResUpdateStateEnum::ResTryUpdate);
+  ASSERT_TRUE(FramesUntil([this] { return boots == 2; }));
+  EXPECT_TRUE(onModule.running());
+  EXPECT_EQ(module->ConnectRuns(), runs);
+  module->StopRoutine(onModule);
+}
+
 // The group's debug switches start the screen's loading pictures with the
 // button and interval they give; the bundle system pauses them while a failed
 // download waits for the player and plays them again on the retry. Both reach
