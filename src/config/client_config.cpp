@@ -53,6 +53,8 @@ bool ClientConfig::SetClientConfig() {
     text_field("FileListPublicKey", read.FileListPublicKey);
     text_field("CrashReportAppID", read.CrashReportAppID);
     text_field("PayCallbackUrl", read.PayCallbackUrl);
+    text_field("LoadingJumpUrl1", read.LoadingJumpUrl1);
+    text_field("LoadingJumpUrl2", read.LoadingJumpUrl2);
     if (auto it = obj->find("ThirdPayHosts"); it != obj->end()) {
       read.ThirdPayHosts.clear();
       if (!it->is_null())

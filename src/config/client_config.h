@@ -33,6 +33,12 @@ class ClientConfig {
   // The address the payment service notifies of a payment through the
   // developer's SDK; empty: none is sent.
   std::string PayCallbackUrl;
+  // The default links of the update screen's two link buttons: a page on a
+  // social network, and a short link to other ways of downloading the game.
+  // They belong to the deployment; the group's debug file can replace them.
+  // Empty: that button opens nothing.
+  std::string LoadingJumpUrl1;
+  std::string LoadingJumpUrl2;
 
   // Copies the fields of the packaged record. Returns false, with an
   // error log, when the record is missing or unreadable; the fields are then

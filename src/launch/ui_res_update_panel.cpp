@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "assets/bundle_load_manager.h"
+#include "config/client_config.h"
 #include "config/debug_config.h"
 #include "config/string_const.h"
 #include "core/game_manager.h"
@@ -53,6 +54,9 @@ void ShowOf(const engine::Ref<T>& c, bool on) {
 }
 
 }  // namespace
+
+UI_ResUpdate_Panel_Update::UI_ResUpdate_Panel_Update()
+    : m_JumpUrls{config::Client::Config().LoadingJumpUrl1, config::Client::Config().LoadingJumpUrl2} {}
 
 void UI_ResUpdate_Panel_Update::Register() {
   static const bool once = [] {

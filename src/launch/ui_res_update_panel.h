@@ -61,11 +61,14 @@ class UI_ResUpdate_Panel_Update : public engine::Behaviour {
   engine::Ref<engine::Button> Button_LoadingImg;
   std::array<engine::Ref<engine::Button>, 2> Button_Jump;
   std::array<engine::Ref<engine::Text>, 2> Text_Jump;
+  // The two links: the client configuration's defaults until the group's
+  // debug file replaces them (SetLoadingImageState).
   std::array<std::string, 2> m_JumpUrls;
   std::array<int, 2> m_JumpTextIds = {209, 210};
   int m_ShowJumpButtonType = 0;
   float m_ShowNextLoadingImgTime = 2.0f;
 
+  UI_ResUpdate_Panel_Update();
   void Awake() override;
   void Start() override;
   void LateUpdate() override;

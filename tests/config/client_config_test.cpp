@@ -21,9 +21,12 @@ TEST_F(ClientTest, FirstReadLoadsThePackagedRecord) {
   dir_.Write("Resources/ClientConfig.json",
              R"({"Version":"2.3.4.5","FileServerUrl":"http://127.0.0.1:1/","AnalyticsAppID":"td","Sdkid":9,)"
              R"("GameID":"g","LoadingGroupID":3,"LogoID":-1,"ThirdPayHosts":["Pay.Example.COM","127.0.0.1"],)"
-             R"("PayCallbackUrl":"https://pay.example.com/notify"})");
+             R"("PayCallbackUrl":"https://pay.example.com/notify","LoadingJumpUrl1":"https://social.example/zq",)"
+             R"("LoadingJumpUrl2":"https://zq.example/dl"})");
   testing::ScopedSources sources(dir_.path());
   EXPECT_EQ(Client::Version(), "2.3.4.5");
+  EXPECT_EQ(Client::Config().LoadingJumpUrl1, "https://social.example/zq");
+  EXPECT_EQ(Client::Config().LoadingJumpUrl2, "https://zq.example/dl");
   EXPECT_EQ(Client::PayCallbackUrl(), "https://pay.example.com/notify");
   EXPECT_EQ(Client::sdkid(), 9);
   // Host names compare in lower case, made so once on reading.
@@ -40,6 +43,8 @@ TEST_F(ClientTest, MissingRecordKeepsTheInitialValuesWithALog) {
   EXPECT_EQ(Client::LoadingGroupID(), 1);
   EXPECT_TRUE(Client::ThirdPayHosts().empty());  // no host takes the payment check
   EXPECT_TRUE(Client::PayCallbackUrl().empty());
+  EXPECT_TRUE(Client::Config().LoadingJumpUrl1.empty());  // no default link: the button opens nothing
+  EXPECT_TRUE(Client::Config().LoadingJumpUrl2.empty());
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "ClientConfig"));
   log.Clear();
   EXPECT_EQ(Client::Version(), "1.0.0.1");

@@ -303,6 +303,31 @@ TEST_F(UpdateScreen, TheModuleForwardsTheLinkButtonsAndTheDownloadToTheScreen) {
   module->StopRoutine(onModule);
 }
 
+// The link buttons start with the client configuration's two default links;
+// the debug file's non-empty links replace them one by one, and a tap on a
+// shown link button opens its link.
+TEST_F(UpdateScreen, TheLinkButtonsStartWithTheConfiguredDefaultLinks) {
+  config::Client::Config().LoadingJumpUrl1 = "https://social.example/zq";
+  config::Client::Config().LoadingJumpUrl2 = "https://zq.example/dl";
+  ui::InstallUiRoot();
+  StartModule();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(screen->m_JumpUrls[0], "https://social.example/zq");
+  EXPECT_EQ(screen->m_JumpUrls[1], "https://zq.example/dl");
+  ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));  // the content is shown
+  module->SetLoadingImageState(1, "", "https://other.example/dl", 4);
+  EXPECT_EQ(screen->m_JumpUrls[0], "https://social.example/zq");
+  EXPECT_EQ(screen->m_JumpUrls[1], "https://other.example/dl");
+  module->SetShowJumpButton(true);
+  Frames(1);
+  ASSERT_TRUE(engine::Input::InjectTapOn(screen->Button_Jump[0]->gameObject()));
+  Frames(2);
+  EXPECT_EQ(engine::Application::lastOpenedURL(), "https://social.example/zq");
+  ASSERT_TRUE(engine::Input::InjectTapOn(screen->Button_Jump[1]->gameObject()));
+  Frames(2);
+  EXPECT_EQ(engine::Application::lastOpenedURL(), "https://other.example/dl");
+}
+
 // The group's debug switches start the screen's loading pictures with the
 // button and interval they give; the bundle system pauses them while a failed
 // download waits for the player and plays them again on the retry. Both reach
