@@ -8,7 +8,10 @@ engine::Routine ProcessDataRetrans::Start() { return RetransRoutine(shared_from_
 
 engine::Routine ProcessDataRetrans::RetransRoutine(std::shared_ptr<ProcessDataRetrans> self) {
   (void)self;
-  success_ = net::Net::Instance().RetransCmd();
+  // What the session front could write is its business; a packet it could
+  // not write stays queued for the next resend.
+  (void)net::Net::Instance().RetransCmd();
+  success_ = true;
   co_await engine::NextFrame{};
 }
 

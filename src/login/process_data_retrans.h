@@ -1,7 +1,8 @@
 #pragma once
 // The second step of the re-verification: the session front writes again
 // every packet the server has not acknowledged, oldest first with fresh
-// numbers. Success is false when it could not (no connection to write on).
+// numbers. The step neither waits for acknowledgements nor looks at the
+// connection: once it has asked for the resend, Success is true.
 #include <memory>
 
 #include "engine/core/routine.h"

@@ -302,11 +302,12 @@ TEST_F(LoginFlow, AReloginWhoseResendsAreAllDroppedEndsAtTheRetryBox) {
   EXPECT_FALSE(calls.back().dropped);
 }
 
-TEST_F(LoginFlow, AResendThatCannotBeWrittenIsTheFailureBranch) {
+// The resend step only asks the session front to write again: when there is
+// nothing to write on, the re-login still counts as done and watches again.
+TEST_F(LoginFlow, AResendWithNothingToWriteOnStillEndsTheReloginAsDone) {
   LoginToRoleList();
   // The role list is answered before the drop: a reply still on its way
-  // would be lost with the connection and leave the list's wait up, since
-  // this branch writes nothing again.
+  // would be lost with the connection and leave the list's wait up.
   ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
   ASSERT_EQ(WaitCount(), 0);
   auto* before = lm->autoReloginWait();
@@ -317,11 +318,13 @@ TEST_F(LoginFlow, AResendThatCannotBeWrittenIsTheFailureBranch) {
   net::Net::Instance().Disconnect();
   ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
   EXPECT_TRUE(HasLine("游戏服务器重新验证成功"));
-  EXPECT_TRUE(HasLine("游戏重传失败"));
+  EXPECT_FALSE(HasLine("游戏重传失败"));
   EXPECT_EQ(WaitCount(), 0);
   EXPECT_EQ(BoxText(), "<no box>");  // nothing shown
-  EXPECT_EQ(lm->autoReloginWait(), before);  // no new wait armed
-  EXPECT_EQ(net::Net::Instance().heartBeat(), nullptr);
+  ASSERT_NE(lm->autoReloginWait(), nullptr);  // a new wait armed
+  EXPECT_NE(lm->autoReloginWait(), before);
+  EXPECT_FALSE(lm->autoReloginWait()->closed());
+  EXPECT_NE(net::Net::Instance().heartBeat(), nullptr);
 }
 
 // The server's logout notice by reason: a box whose OK returns to the
