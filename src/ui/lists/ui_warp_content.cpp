@@ -277,7 +277,7 @@ void UIWarpContent::Refresh() {
 void UIWarpContent::Start() { motion_.Start(Content()); }
 
 void UIWarpContent::Update() {
-  if (motion_.TrackPress(gameObject()->rectTransform())) {
+  if (motion_.TrackPress()) {
     if (onBeginDrag) onBeginDrag();
     if (onBeginDragLua.IsAlive()) onBeginDragLua.Invoke();
   }
