@@ -229,6 +229,24 @@ TEST_F(WarpContentTest, KindsOfRecords) {
   }
 }
 
+// The first AddItem sets the list up, and the set-up starts from an empty
+// item list: records put in it before are dropped, not shown.
+TEST_F(WarpContentTest, RecordsPutInTheListBeforeTheFirstAddItemAreDropped) {
+  UIDiffSizeWarpContent::ItemList early(3);
+  for (int i = 0; i < 3; ++i) {
+    early[static_cast<std::size_t>(i)].index = i;
+    early[static_cast<std::size_t>(i)].itemSize = Vector2(400.0f, 40.0f);
+  }
+  list->SetItems(std::move(early));
+  ASSERT_EQ(list->Items().size(), 3u);
+  list->AddItem(0, Vector2(400.0f, 60.0f), 1);
+  ASSERT_EQ(list->Items().size(), 1u);
+  EXPECT_EQ(list->Items()[0].itemSize.y, 60.0f);
+  EXPECT_EQ(Shown(), Range(0, 0));
+  EXPECT_EQ(list->Pool()->GetActiveCount(), 1);
+  EXPECT_EQ(filled, Range(0, 0));
+}
+
 TEST_F(WarpContentTest, ClearItemsGivesEveryObjectBackAndKeepsWaitingRecords) {
   Fill(std::vector<float>(20, 40.0f));
   list->AddItem(0, Vector2(400.0f, 40.0f), 0);
