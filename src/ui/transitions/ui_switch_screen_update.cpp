@@ -253,6 +253,7 @@ std::shared_ptr<engine::RenderTexture> UI_SwitchScreen_Update::CaptureToRenderTe
   const int height = m_Height;
   const int width = static_cast<int>(static_cast<float>(m_Height) * m_ScreenAspect);
   auto rt = std::make_shared<engine::RenderTexture>(width, height, m_Depth, CaptureFormat(), kCaptureName);
+  rt->filterMode = static_cast<engine::FilterMode>(m_FilterMode);
   rt->useMipMap = false;
   engine::RenderTargets::SetActive(rt);
   for (auto it = m_CamToRenderList.rbegin(); it != m_CamToRenderList.rend(); ++it) {

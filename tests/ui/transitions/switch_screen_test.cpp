@@ -183,6 +183,22 @@ TEST_F(SwitchScreenTest, TimersOfATransitionAndItsCompletionOnce) {
   EXPECT_EQ(done, 1);
 }
 
+// The capture samples as the switch's filter mode says, and has no mipmaps.
+TEST_F(SwitchScreenTest, TheCaptureTakesTheSwitchsFilterMode) {
+  UI_SwitchScreen_Update* sw = Ready();
+  EXPECT_EQ(sw->m_FilterMode, 1) << "bilinear by default";
+  for (const engine::FilterMode mode :
+       {engine::FilterMode::Bilinear, engine::FilterMode::Point, engine::FilterMode::Trilinear}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    sw->m_FilterMode = static_cast<int>(mode);
+    sw->DoCaptureAndPlay(0.5f, 0.3f, false, nullptr);
+    auto rt = UI_SwitchScreen_Update::CaptureTexture();
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->filterMode, mode);
+    EXPECT_FALSE(rt->useMipMap);
+  }
+}
+
 TEST_F(SwitchScreenTest, TwoTransitionsRunBesideEachOtherEachCompletingOnce) {
   UI_SwitchScreen_Update* sw = Ready();
   int first = 0, second = 0;
