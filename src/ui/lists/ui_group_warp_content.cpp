@@ -232,13 +232,16 @@ void UIGroupWarpContent::PlaceNode(GroupNode& node, float y) {
     engine::GameObject* go = (node.isHeader ? headerPool_ : itemPool_).Spawn(node.ItemPoolCtrl);
     if (!go) return;
     go->transform()->SetLocalScale(engine::vec::one);
-    go->transform()->SetLocalPosition(Vector3(0.0f, -y, 0.0f));
+    go->transform()->SetLocalPosition(engine::vec::zero);
     // Items under the headers: an item goes first among the content's
     // children, a header last, so that headers draw over the items.
     if (node.isHeader) go->transform()->SetAsLastSibling();
     else go->transform()->SetAsFirstSibling();
+    // Filled at the content's origin, then put on its row below.
+    const std::uint32_t epoch = rowsEpoch_;
     Fill(node);
-    return;
+    // A fill that changed the groups has laid them out again itself.
+    if (rowsEpoch_ != epoch || !node.ItemPoolCtrl) return;
   }
   engine::Transform* t = node.ItemPoolCtrl->gameObject()->transform();
   const Vector3 p = t->localPosition();

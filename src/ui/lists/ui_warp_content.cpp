@@ -174,9 +174,8 @@ void UIWarpContent::BindItem(std::size_t p) {
     if (ChangeItemSize) {
       if (engine::RectTransform* rt = go->rectTransform()) rt->SetSizeDelta(Vector2(cellWidth, cellHeight));
     }
-    // Placed before it is filled, so that the owner never sees the object
-    // where the item it showed before stood.
-    go->transform()->SetLocalPosition(getLocalPositionByIndex(record.Index));
+    // It stays at the content's origin while it is filled, and takes its
+    // place below.
     if (!Fill(p)) return;
   }
   const WarpItemData& record = itemList_[p];

@@ -95,6 +95,24 @@ TEST_F(GroupTest, RefreshAllFillsEachShownHeaderTwiceAndEachShownItemOnce) {
                                              "Header2"}));
 }
 
+// A newly taken object is filled at the content's origin and put on its row after.
+TEST_F(GroupTest, ANewObjectIsFilledAtTheOriginAndPlacedAfter) {
+  UIGroupWarpContent* g = Make();
+  std::vector<engine::Vector3> atFill;
+  g->onInitializeItem = [&](GameObject* go, const std::string&, std::int32_t, bool) {
+    atFill.push_back(go->transform()->localPosition());
+  };
+  g->Init({2, 0, 3});
+  g->ClickHeader(0);
+  ASSERT_FALSE(atFill.empty());
+  for (const engine::Vector3& p : atFill) EXPECT_EQ(p, engine::Vector3(0.0f)) << p.y;
+  // Rows: header 0 at 0, items at 70 and 120, headers 1 and 2 at 170 and 240.
+  const auto& items = g->Groups()[0].ChildItemList;
+  ASSERT_TRUE(items[1].ItemPoolCtrl);
+  EXPECT_FLOAT_EQ(items[1].ItemPoolCtrl->gameObject()->transform()->localPosition().y, -120.0f);
+  EXPECT_FLOAT_EQ(HeaderY(g, 2), -240.0f);
+}
+
 TEST_F(GroupTest, TheStickyHeaderFollowsTheRealEndOfItsGroup) {
   UIGroupWarpContent* g = Make();
   g->Init({10, 2});

@@ -83,6 +83,20 @@ TEST_F(WarpTest, LayoutAndContentSize) {
   }
 }
 
+// A newly taken object stays at the content's origin while it is filled,
+// and stands at its item's place once bound.
+TEST_F(WarpTest, ANewObjectIsFilledAtTheOriginAndPlacedAfter) {
+  Make(Arr::Vertical, 3, 100, 10);
+  std::vector<Vector3> atFill;
+  list->onInitializeItem = [&](GameObject* go, std::int32_t) { atFill.push_back(go->transform()->localPosition()); };
+  list->Init(10);
+  ASSERT_EQ(atFill.size(), 10u);
+  for (const Vector3& p : atFill) EXPECT_EQ(p, Vector3(0.0f));
+  for (int p : Bound())
+    EXPECT_EQ(list->Items()[static_cast<std::size_t>(p)].ItemPoolCtrl->gameObject()->transform()->localPosition(),
+              list->getLocalPositionByIndex(p));
+}
+
 TEST_F(WarpTest, TheWindowIsBoundForSmallAndHugeLists) {
   struct Case {
     int count, line;
