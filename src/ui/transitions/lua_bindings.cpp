@@ -24,6 +24,46 @@
 #include "ui/transitions/ui_switch_screen_update.h"
 
 namespace ui {
+namespace {
+// A texture that a script and a component both hold: read, the script's
+// box shares the component's texture; written, the component shares the
+// script's own (a texture the script only borrows does not fit). Neither
+// side's texture goes away under the other.
+struct SharedTexture {
+  std::shared_ptr<engine::Texture2D> tex;
+};
+}  // namespace
+}  // namespace ui
+
+namespace lua {
+template <>
+struct Convert<ui::SharedTexture> {
+  static void Push(lua_State* L, const ui::SharedTexture& t) {
+    engine::Texture2D* p = t.tex.get();
+    if (!p) {
+      lua_pushnil(L);
+      return;
+    }
+    PushObject(L, KeyOf<engine::Texture2D>(), DynamicType(p), DynamicPointer(p), p, LifetimeOf(p), nullptr,
+               std::shared_ptr<void>(t.tex));
+  }
+  static int Score(lua_State* L, int idx) {
+    if (lua_type(L, idx) <= LUA_TNIL) return 1;
+    Box* b = ToBox(L, idx);
+    if (!b || !b->alive() || (!b->owner && !b->deleter)) return 0;
+    return ObjectScore<engine::Texture2D>(L, idx, false);
+  }
+  static ui::SharedTexture Get(lua_State* L, int idx) {
+    if (lua_type(L, idx) <= LUA_TNIL) return {};
+    engine::Texture2D* p = ToObject<engine::Texture2D>(L, idx);
+    std::shared_ptr<void> owner = ShareObject(ToBox(L, idx));
+    if (!p || !owner) return {};
+    return {std::shared_ptr<engine::Texture2D>(std::move(owner), p)};
+  }
+};
+}  // namespace lua
+
+namespace ui {
 
 namespace {
 using Switch = UI_SwitchScreen_Update;
@@ -106,8 +146,10 @@ void BindTransitions(lua::State& s) {
       .Property("Step", [](Mask& m) { return m.Step(); }, [](Mask& m, float v) { m.SetStep(v); })
       .Property("m_Material", [](Mask& m) { return m.m_Material.get(); },
                 [](Mask& m, engine::Material* mat) { m.m_Material = HeldMaterial(mat); })
-      // Read only: a script holds no texture of its own to give it.
-      .Property("m_tex", [](Mask& m) { return m.m_tex.get(); });
+      // Read and write: a script may give the component a texture of its own
+      // (one it made or read from another switch); writing only stores it.
+      .Property("m_tex", [](Mask& m) { return SharedTexture{m.m_tex}; },
+                [](Mask& m, SharedTexture t) { m.m_tex = std::move(t.tex); });
 
   s.BindClass<UIScreenAdapter>("UIScreenAdapter")
       .Base<engine::Behaviour>()

@@ -1,7 +1,7 @@
 // The masked screen switch on the engine's frame loop and its screen pixels:
 // the mask hidden for the captured frame and shown again with the capture,
-// the callback's moment, two switches in one frame, the transparent picture
-// and the material's "_Progress".
+// the callback's moment, two switches in one frame, the transparent picture,
+// the material's "_Progress", and the texture as scripts read and write it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +15,10 @@
 #include "engine/render/material.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/graphics.h"
+#include "lua/bind.h"
+#include "lua/state.h"
+#include "script/lua_bindings.h"
+#include "ui/transitions/lua_bindings.h"
 #include "ui/transitions/ui_mask_screen_switch_update.h"
 #include "support/gpu.h"
 
@@ -132,6 +136,36 @@ TEST_F(MaskSwitchTest, WithoutAMaskTheCallbackStillRuns) {
   Frame();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(sw_->m_tex, nullptr);
+}
+
+// Scripts read the switch's texture and give it one of their own; the
+// texture a script gave stays with the switch after the script let go of it.
+TEST_F(MaskSwitchTest, ScriptsReadAndWriteTheTexture) {
+  lua::State lua;
+  script::BindScriptBridge(lua);
+  lua.BindClass<engine::Texture2D>("Texture2D")
+      .Base<engine::Object>()
+      .Property("width", [](engine::Texture2D& t) { return t.width(); });
+  ui::BindTransitions(lua);
+  lua.SetGlobal("sw", sw_);
+  const auto run = [&](const std::string& code) { ASSERT_TRUE(lua.DoString(code)) << code; };
+  run("w = sw.m_tex");
+  EXPECT_FALSE(lua.GetGlobal("w").AsBool()) << "no texture yet";
+  sw_->MakeTextureTransparent();
+  run("w = sw.m_tex.width");
+  EXPECT_EQ(lua.GetGlobal("w").AsNumber(), 1.0);
+  lua.SetGlobal("tex", lua::Owned<engine::Texture2D>{new engine::Texture2D(4, 2, engine::TextureFormat::RGBA32, false, "Mine")});
+  run("sw.m_tex = tex; tex = nil; collectgarbage(); collectgarbage()");
+  ASSERT_NE(sw_->m_tex, nullptr);
+  EXPECT_EQ(sw_->m_tex->name(), "Mine");
+  EXPECT_EQ(sw_->m_tex->width(), 4);
+  // Read back and given again, it is the same texture.
+  run("local t = sw.m_tex; sw.m_tex = t; w = sw.m_tex.width");
+  EXPECT_EQ(lua.GetGlobal("w").AsNumber(), 4.0);
+  EXPECT_EQ(sw_->m_tex->name(), "Mine");
+  run("sw.m_tex = nil");
+  EXPECT_EQ(sw_->m_tex, nullptr);
+  lua.Close();
 }
 
 }  // namespace
