@@ -247,6 +247,24 @@ TEST_F(WarpContentTest, RecordsPutInTheListBeforeTheFirstAddItemAreDropped) {
   EXPECT_EQ(filled, Range(0, 0));
 }
 
+// Each set-up (the first AddItem, every ClearItems) leaves the view's
+// value-changed event to the list alone.
+TEST_F(WarpContentTest, TheSetUpLeavesOnlyItsOwnScrollListenerOnTheView) {
+  int other = 0;
+  scroll->onValueChanged.AddListener([&](Vector2) { ++other; });
+  Fill(std::vector<float>(20, 40.0f));
+  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 1);
+  scroll->onValueChanged.AddListener([&](Vector2) { ++other; });
+  list->ClearItems();
+  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 1);
+  Fill(std::vector<float>(20, 40.0f));
+  content->SetAnchoredPosition(Vector2(0.0f, 200.0f));
+  scroll->onValueChanged.Invoke(Vector2(0.0f));
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(list->GetFirstIndex(), 5);
+  EXPECT_EQ(Shown().front(), 5) << "the list's own listener moved the window";
+}
+
 TEST_F(WarpContentTest, ClearItemsGivesEveryObjectBackAndKeepsWaitingRecords) {
   Fill(std::vector<float>(20, 40.0f));
   list->AddItem(0, Vector2(400.0f, 40.0f), 0);

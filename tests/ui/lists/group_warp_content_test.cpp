@@ -113,6 +113,21 @@ TEST_F(GroupTest, ANewObjectIsFilledAtTheOriginAndPlacedAfter) {
   EXPECT_FLOAT_EQ(HeaderY(g, 2), -240.0f);
 }
 
+// The build leaves the view's value-changed event to the list alone.
+TEST_F(GroupTest, TheBuildLeavesOnlyItsOwnScrollListenerOnTheView) {
+  UIGroupWarpContent* g = Make();
+  int other = 0;
+  scroll->onValueChanged.AddListener([&](Vector2) { ++other; });
+  g->Init({2, 0, 3});
+  g->Init({2, 0, 3});
+  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 1);
+  g->ClickHeader(2);
+  content->SetAnchoredPosition({0, 200});
+  scroll->onValueChanged.Invoke(Vector2(0.0f));
+  EXPECT_EQ(other, 0);
+  EXPECT_FALSE(g->Groups()[0].ItemPoolCtrl) << "the list's own listener laid the rows out again";
+}
+
 TEST_F(GroupTest, TheStickyHeaderFollowsTheRealEndOfItsGroup) {
   UIGroupWarpContent* g = Make();
   g->Init({10, 2});
