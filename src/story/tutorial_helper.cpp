@@ -216,12 +216,11 @@ void TutorialHelper::OnForwardSuccess() {
 // ---- search ----
 
 void TutorialHelper::FindGameObject(std::string_view path, float delay, float timeout, bool skipActive) {
-  // One search at a time: the one before would look for the new path too
-  // and report a second time. It stops before the path it reads changes.
-  if (m_find) StopRoutine(m_find);
+  // Searches still running go on: they read the path anew at every poll, so
+  // they look for this one too.
   if (m_findPath.capacity() < path.size()) m_findPath = engine::KeptString::Room(path.size());
   m_findPath.assign(path);
-  m_find = StartRoutine(FindRoutine(delay, timeout, skipActive));
+  StartRoutine(FindRoutine(delay, timeout, skipActive));
 }
 
 bool TutorialHelper::ConsumeFindTime(double& remaining, double& mark) {
