@@ -251,7 +251,7 @@ engine::Routine TutorialHelper::FindRoutine(float delay, float timeout, bool ski
       co_await m_pollWait;
       if (limited && ConsumeFindTime(remaining)) co_return;
     }
-    if (!found) continue;  // destroyed while it waited to become active: look again
+    if (!found) co_return;  // destroyed while it waited to become active: the search ends
     while (SceneSchedulerNative::IsInLoading()) co_await m_pollWait;
     if (delay > 0.0f) co_await engine::WaitForSeconds{delay};
     if (!found) continue;  // destroyed before the report: look again
