@@ -24,7 +24,7 @@ using engine::Vector2;
 using engine::Vector3;
 
 // The box, in `space`'s own coordinates, around the rectangle and the
-// rectangles of its active descendants.
+// rectangles of all its descendants, hidden ones included.
 struct Box {
   Vector3 lo{std::numeric_limits<float>::max()};
   Vector3 hi{std::numeric_limits<float>::lowest()};
@@ -32,8 +32,7 @@ struct Box {
   Vector3 size() const { return hi - lo; }
 };
 
-void Enclose(const Transform& space, const Transform& node, Box& box, bool self) {
-  if (!self && !node.gameObject()->activeInHierarchy()) return;
+void Enclose(const Transform& space, const Transform& node, Box& box) {
   if (const auto* rect = dynamic_cast<const RectTransform*>(&node)) {
     Vector3 corners[4];
     rect->GetWorldCorners(corners);
@@ -43,12 +42,12 @@ void Enclose(const Transform& space, const Transform& node, Box& box, bool self)
       box.hi = glm::max(box.hi, p);
     }
   }
-  for (int i = 0; i < node.childCount(); ++i) Enclose(space, *node.GetChild(i), box, false);
+  for (int i = 0; i < node.childCount(); ++i) Enclose(space, *node.GetChild(i), box);
 }
 
 Box BoundsIn(const Transform& space, const RectTransform& target) {
   Box box;
-  Enclose(space, target, box, true);
+  Enclose(space, target, box);
   return box;
 }
 

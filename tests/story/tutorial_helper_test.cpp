@@ -380,6 +380,24 @@ TEST_F(TutorialHelperScript, TheArrowStandsBesideTheProxyOnTheSideGiven) {
   EXPECT_EQ(helper_->HighlightTarget(), nullptr);
 }
 
+TEST_F(TutorialHelperScript, TheBoxAroundATargetOfTheOverlaysOwnRootTakesInItsHiddenChildren) {
+  engine::GameObject* overlay = helper_->gameObject();
+  engine::RectTransform* target = engine::GameObject::Create("Card", true)->rectTransform();
+  target->SetParent(overlay->transform(), false);
+  target->SetSizeDelta({100, 50});
+  engine::GameObject* badge = engine::GameObject::Create("Badge", true);
+  badge->rectTransform()->SetParent(target, false);
+  badge->rectTransform()->SetSizeDelta({20, 20});
+  badge->rectTransform()->SetLocalPosition({60, 0, 0});
+  badge->SetActive(false);
+  ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Overlay/Card').transform, true)"));
+  EXPECT_TRUE(helper_->SameRoot());
+  // From x -50 (the card) to 70 (the hidden badge).
+  EXPECT_TRUE(Near(proxy_->localPosition(), {10, 0, 0}));
+  EXPECT_NEAR(proxy_->rect().width, 120.0f, 0.01f);
+  EXPECT_NEAR(proxy_->rect().height, 50.0f, 0.01f);
+}
+
 TEST_F(TutorialHelperScript, ATargetOfTheSceneIsPlacedThroughTheScreenAndTheBlockStays) {
   // The overlay on the UI root's panel root; a sign of 2 x 1 units in the
   // scene, seen by the main camera from 10 units away.
