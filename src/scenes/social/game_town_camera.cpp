@@ -74,8 +74,10 @@ void GameTownSceneControl::ApplyOwnCameraTarget() {
 void GameTownSceneControl::OnOwnPlayerEnterArea(engine::Collider* collider) {
   if (!engine::Ref<engine::Collider>(collider)) return;
   engine::GameObject* go = collider->gameObject();
-  if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>()) {
-    if (cfg->m_Config->m_HeadLookCameraType != HeadLookCameraType::Area) return;
+  // A camera config of another kind takes no part in the area's camera;
+  // the area's effects start all the same.
+  if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>();
+      cfg && cfg->m_Config && cfg->m_Config->m_HeadLookCameraType == HeadLookCameraType::Area) {
     if (std::find(m_AreaCameraConfigs.begin(), m_AreaCameraConfigs.end(), cfg->m_Config) ==
         m_AreaCameraConfigs.end())
       m_AreaCameraConfigs.push_back(cfg->m_Config);
@@ -95,8 +97,8 @@ void GameTownSceneControl::OnOwnPlayerEnterArea(engine::Collider* collider) {
 void GameTownSceneControl::OnOwnPlayerExitArea(engine::Collider* collider) {
   if (!engine::Ref<engine::Collider>(collider)) return;
   engine::GameObject* go = collider->gameObject();
-  if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>()) {
-    if (cfg->m_Config->m_HeadLookCameraType != HeadLookCameraType::Area) return;
+  if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>();
+      cfg && cfg->m_Config && cfg->m_Config->m_HeadLookCameraType == HeadLookCameraType::Area) {
     std::erase(m_AreaCameraConfigs, cfg->m_Config);
     SortByLevel(m_AreaCameraConfigs);
     ApplyOwnCameraTarget();

@@ -4,6 +4,7 @@
 // enter or leave cancels no call already scheduled, and the holder clears
 // the stop parameter once the effect's animator rests in "Default".
 #include "scenes/social/area_effect_config.h"
+#include "camera/head_look_camera_config.h"
 #include "engine/objects/template.h"
 #include "scenes/social/town_fixture.h"
 
@@ -188,6 +189,22 @@ TEST_F(AreaEffectTest, TheStopResetAndTheEntriesWithoutPartsOfTheirOwn) {
   EXPECT_FALSE(noStop->GetBool("Start")) << "no stop parameter: stopping only clears the start";
   EXPECT_FALSE(noStop->GetBool("Stop"));
   EXPECT_FALSE(noStart->GetBool("Stop")) << "set by stopping, cleared as the effect rests";
+  EXPECT_EQ(town_->ActiveAreaEffectCount(), 0u);
+}
+
+TEST_F(AreaEffectTest, AZoneWithAHeadLookCameraOfAnotherKindStillStartsAndStopsItsEffects) {
+  auto* cam = zone_->AddComponent<camera::HeadLookCameraConfigObj>();
+  cam->m_Config->m_HeadLookCameraType = camera::HeadLookCameraType::Point;
+  engine::Animator* fx = Effect("Fx");
+  Holder({Entry(fx, 0.0f, 0.0f)});
+  Enter();
+  Until(0.3f);
+  EXPECT_TRUE(fx->GetBool("Start"));
+  EXPECT_EQ(town_->ActiveAreaEffectCount(), 1u);
+  Leave();
+  Until(0.5f);
+  EXPECT_FALSE(fx->GetBool("Start"));
+  EXPECT_TRUE(fx->GetBool("Stop"));
   EXPECT_EQ(town_->ActiveAreaEffectCount(), 0u);
 }
 

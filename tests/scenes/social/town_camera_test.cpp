@@ -84,7 +84,8 @@ TEST_F(TownCamera, AreasSortByLevelAndLeavingFallsBackToTheNextAndThenThePlayer)
   EXPECT_EQ(head_->TargetConfig(), ConfigOf(low));
   t->OnOwnPlayerExitArea(low);
   EXPECT_EQ(head_->CameraType(), HeadLookCameraType::Player);
-  // A point configuration as a trigger changes nothing.
+  // A point configuration as a trigger leaves the camera alone; the area's
+  // effects are entered all the same.
   engine::Collider* point = Area("Point", 9);
   point->gameObject()->GetComponent<HeadLookCameraConfigObj>()->m_Config->m_HeadLookCameraType =
       HeadLookCameraType::Point;
@@ -92,6 +93,9 @@ TEST_F(TownCamera, AreasSortByLevelAndLeavingFallsBackToTheNextAndThenThePlayer)
       std::make_shared<scenes::AreaEffectConfig>());
   t->OnOwnPlayerEnterArea(point);
   EXPECT_TRUE(t->AreaCameraConfigs().empty());
+  EXPECT_EQ(head_->CameraType(), HeadLookCameraType::Player);
+  EXPECT_EQ(t->ActiveAreaEffectCount(), 1u);
+  t->OnOwnPlayerExitArea(point);
   EXPECT_EQ(t->ActiveAreaEffectCount(), 0u);
 }
 
