@@ -50,8 +50,7 @@ void ShadowUtils::SetLightCamera(const engine::Bounds& box, engine::Camera& came
   // aspect is taken against the half-height actually set, so that the width
   // is still enclosed and nothing divides by zero.
   const float size = halfHeight == 0.0f ? 1.0f : halfHeight;
-  const float aspect = halfWidth / size;
-  camera.set_aspect(aspect > 0.0f && std::isfinite(aspect) ? aspect : 1.0f);
+  camera.set_aspect(halfWidth / size);
   camera.orthographicSize = size;
   camera.nearClipPlane = 0.0f;
   const float far = std::abs(farthest);
