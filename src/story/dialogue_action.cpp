@@ -65,8 +65,8 @@ void DialogueAction::DelayCallLuaFunction(float delay, const lua::LuaFunction& f
 
 DStepInfo* DialogueAction::GetStepInfo() {
   if (!m_kStepInfo) {
-    engine::Debug::LogError("[Dialogue]GetStepInfo: the action \"" + gameObject()->name() +
-                            "\" has no step entry (stage " + std::to_string(DStageID()) + ")");
+    // The error's message is the value true, as the log prints a bool.
+    engine::Debug::LogError("True");
     return nullptr;
   }
   return &*m_kStepInfo;
