@@ -70,6 +70,10 @@ std::optional<DStageInfo> DialogueMgr::LoadDialogueCofig(std::int32_t stageId) {
     config::ConfigRow* row = m_kDialogueTable->UseRow(stageId);
     if (!row) return std::nullopt;
     info.StageID = row->GetInt("id");
+    // A cell that is there but holds no array (null included) fails the
+    // load; only a row without the column reads as one without a step list.
+    if (const config::Value* cell = row->Find("step_index"); cell && !cell->is_array())
+      throw config::ConfigError(config::ConfigError::Kind::Type, "Column 'step_index' holds no array");
     std::optional<std::vector<config::Value>> list = row->GetList("step_index");
     if (list) {
       std::vector<std::int32_t> entries;

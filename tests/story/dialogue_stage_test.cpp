@@ -154,7 +154,7 @@ TEST_P(UnloadableStage, IsReportedAndClosesOnceWhenEnded) {
 const BadRow kBadRows[] = {
     {"NoRow", 99, "LoadDialogueCofig Error", 0},
     {"StepListNoArray", 5, "[Dialogue]LoadDialogueCofig 5", 0},
-    {"NoStepList", 7, "step_index Can't convert to array.", 7},
+    {"NullStepList", 7, "[Dialogue]LoadDialogueCofig 7", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, UnloadableStage, ::testing::ValuesIn(kBadRows),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -214,7 +214,7 @@ TEST_F(Stage, RowsThatDoNotLoadWholeAreReadAndLoggedAtEveryPlay) {
   const struct {
     int id;
     const char* message;
-  } kRows[] = {{7, "step_index Can't convert to array."}, {5, "[Dialogue]LoadDialogueCofig 5"}};
+  } kRows[] = {{7, "[Dialogue]LoadDialogueCofig 7"}, {5, "[Dialogue]LoadDialogueCofig 5"}};
   for (const auto& r : kRows) {
     log_.Clear();
     ASSERT_TRUE(Run("mgr:PlayStage(" + std::to_string(r.id) + ") mgr:OnReset() mgr:PlayStage(" +
