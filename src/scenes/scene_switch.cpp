@@ -36,19 +36,24 @@ bool BundlesLoading() {
   return m && m->IsLoadingAB();
 }
 
-// How a routine that the switch waits for is bounded.
-enum class Bound {
-  Own,       // the wait limit, and the routine is stopped when it overruns
-  Backstop,  // the routine's waits have limits of their own: twice the limit, then go on
-};
-
-// Starts a routine on the scheduler and waits until it has finished or its
-// bound has passed.
-engine::Routine RunAndWait(engine::Routine routine, std::string what, Bound bound) {
+// Starts a routine on the scheduler and waits, without a limit, until it has
+// finished (or was stopped, as a Clear stops every routine of the scheduler).
+engine::Routine RunAndWait(engine::Routine routine) {
   SceneSchedulerNative* host = SceneSchedulerNative::Instance();
   if (!host) co_return;
   const engine::RoutineHandle h = host->StartSchedulerRoutine(std::move(routine));
-  const Deadline due = Deadline::FromNow(bound == Bound::Backstop ? 2.0f : 1.0f);
+  auto ended = [&h] { return !h.running(); };
+  co_await engine::WaitUntil{ended};
+}
+
+// Starts a routine whose own waits have limits and waits until it has
+// finished; past twice the limit (so that the routine's own report comes
+// first) it is stopped and the switch goes on.
+engine::Routine RunWithBackstop(engine::Routine routine, std::string what) {
+  SceneSchedulerNative* host = SceneSchedulerNative::Instance();
+  if (!host) co_return;
+  const engine::RoutineHandle h = host->StartSchedulerRoutine(std::move(routine));
+  const Deadline due = Deadline::FromNow(2.0f);
   auto over = [&] { return !h.running() || due.Passed(); };
   co_await engine::WaitUntil{over};
   if (!h.running()) co_return;
@@ -274,7 +279,7 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   shown = NeedLoading;
   if (targetLoaded && !KeepLoading) shown = false;
   if (BundlesLoading()) shown = true;
-  if (shown) co_await RunAndWait(transition.Start(), "the start of the loading transition", Bound::Backstop);  // wait A
+  if (shown) co_await RunWithBackstop(transition.Start(), "the start of the loading transition");  // wait A
 
   // 4. Bundle loads in flight (wait B).
   co_await WhileBundlesLoad([] {});
@@ -285,7 +290,7 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   // running ends on its own (a later load of it waits for it).
   HideGroup(*loadSet);
   if (!(targetLoaded && scriptReady))
-    co_await RunAndWait(loadSet->LoadScene(), "the loading of the scenes", Bound::Backstop);
+    co_await RunWithBackstop(loadSet->LoadScene(), "the loading of the scenes");
 
   // 6. The scenes are loaded.
   const bool loadedOk = CallLuaFunction(loadedCallback_);
@@ -301,9 +306,10 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
     }
   }
 
-  // 7. The scripts are ready (wait D).
+  // 7. The scripts are ready (wait D): as long as the check function takes
+  // to answer true.
   if (!scriptReady) {
-    co_await RunAndWait(CheckLoadingRoutine(serial), "the check-loading function", Bound::Own);
+    co_await RunAndWait(CheckLoadingRoutine(serial));
     if (!Current(serial)) co_return;
     if (checkRaised_) {
       fail("the check-loading function raised");
@@ -330,7 +336,7 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   // 10. Bundle loads that started since put the transition up late (wait G).
   if (BundlesLoading() && !shown) {
     shown = true;
-    co_await RunAndWait(transition.Start(), "the start of the loading transition", Bound::Backstop);
+    co_await RunWithBackstop(transition.Start(), "the start of the loading transition");
   }
 
   // 11. Bundle loads in flight, with progress (wait H).
