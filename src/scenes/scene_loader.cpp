@@ -5,7 +5,6 @@
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
-#include "scenes/scene_waits.h"
 
 namespace scenes {
 
@@ -17,12 +16,11 @@ engine::Routine SceneLoader::LoadScene() { return Load(shared_from_this()); }
 engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
   const std::string& name = self->sceneName_;
   if (self->loading_) {
-    // Another load of this scene runs (a switch that gave up waiting for
-    // it left it going): one copy of the scene is loaded, never two.
-    const Deadline other = Deadline::FromNow();
-    auto finished = [&] { return !self->loading_ || other.Passed(); };
+    // Another load of this scene runs (two routines started for one
+    // loader): one copy of the scene is loaded, never two.
+    auto finished = [&] { return !self->loading_; };
     co_await engine::WaitUntil{finished};
-    if (self->loading_ || self->isLoaded_) co_return;
+    if (self->isLoaded_) co_return;
   }
   self->loading_ = true;
   self->isLoaded_ = false;
