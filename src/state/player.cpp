@@ -22,15 +22,18 @@ Player& Player::Self() {
 }
 
 void Player::Init() {
+  _player_values.Init();
+  _player_vars.Init();
+}
+
+void Player::Reset() {
   Id = 0;
   Role = 0;
   NickName.reset();
   AutoGraph.reset();
   GuildId = 0;
   Accid = 0;
-  _player_values.Init();
-  _player_vars.Init();
-  Guild::Self().Reset();
+  Init();
 }
 
 void Player::OnLogin() {
@@ -58,8 +61,10 @@ void ValueTable<Player>::NotifyValueChanged(ScriptCall& notify, std::uint32_t ke
 namespace {
 // The player and guild records back to their creation state (the records
 // themselves live for the process).
-[[maybe_unused]] const engine::ResetRegistration kReset{"state::Player", engine::reset_rank::kState,
-                                                         [] { Player::Self().Init(); }};
+[[maybe_unused]] const engine::ResetRegistration kReset{"state::Player", engine::reset_rank::kState, [] {
+  Player::Self().Reset();
+  Guild::Self().Reset();
+}};
 }  // namespace
 
 }  // namespace state
