@@ -32,7 +32,7 @@ void Guild::Reset() {
 template <>
 void ValueTable<Guild>::NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta,
                                            std::int32_t source) {
-  notify({}, _owner->GetLua(), key, delta, source);
+  notify(_owner->GetLua(), key, delta, source);
 }
 
 }  // namespace state

@@ -37,24 +37,23 @@ void Player::Reset() {
 }
 
 void Player::OnLogin() {
-  CallScript(ScriptFn::PlayerOnLogin, {}, GetLua());
+  CallScript(ScriptFn::PlayerOnLogin, GetLua());
   launch::CrashReporter::Instance().SetUserId("id:" + std::to_string(Id) + " name:" + NickName.value_or(""));
 }
 
-void Player::OnLogout() { CallScript(ScriptFn::PlayerOnLogout, {}, GetLua()); }
+void Player::OnLogout() { CallScript(ScriptFn::PlayerOnLogout, GetLua()); }
 
-void Player::Release() { CallScript(ScriptFn::PlayerOnRelease, {}, GetLua()); }
+void Player::Release() { CallScript(ScriptFn::PlayerOnRelease, GetLua()); }
 
 void Player::OnRemoteScriptCall(std::span<const std::uint8_t> buff) {
   // One byte string of exactly the buffer's length, zero bytes included.
-  CallScript(ScriptFn::RpcOnCallScript, "the server's script call was dropped",
-             std::string_view(reinterpret_cast<const char*>(buff.data()), buff.size()));
+  CallScript(ScriptFn::RpcOnCallScript, std::string_view(reinterpret_cast<const char*>(buff.data()), buff.size()));
 }
 
 template <>
 void ValueTable<Player>::NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta,
                                             std::int32_t source) {
-  notify({}, _owner->GetLua(), key, delta, source);
+  notify(_owner->GetLua(), key, delta, source);
   if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->OnValueChanged(key, delta, source);
 }
 
