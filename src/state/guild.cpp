@@ -30,9 +30,8 @@ void Guild::Reset() {
 }
 
 template <>
-void ValueTable<Guild>::NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta,
-                                           std::int32_t source) {
-  notify(_owner->GetLua(), key, delta, source);
+void ValueTable<Guild>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source) {
+  CallScript(kNotified, _owner->GetLua(), key, delta, source);
 }
 
 }  // namespace state

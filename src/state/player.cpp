@@ -51,9 +51,8 @@ void Player::OnRemoteScriptCall(std::span<const std::uint8_t> buff) {
 }
 
 template <>
-void ValueTable<Player>::NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta,
-                                            std::int32_t source) {
-  notify(_owner->GetLua(), key, delta, source);
+void ValueTable<Player>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source) {
+  CallScript(kNotified, _owner->GetLua(), key, delta, source);
   if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->OnValueChanged(key, delta, source);
 }
 

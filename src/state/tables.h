@@ -33,12 +33,11 @@ class ValueTable {
   // Applies the entries of a values sync (PlayerValuesSync or
   // GuildValuesSync) in list order. Unless the message's source is negative,
   // each entry that changes a value is reported before the next is stored,
-  // so a reader inside the report sees the entries up to this one applied.
-  // The script function is looked up once per message.
+  // so a reader inside the report sees the entries up to this one applied
+  // (and a script function replaced inside it gets the later entries).
   template <class Sync>
   void OnValuesSync(const Sync& msg) {
     const std::int32_t source = msg.source();
-    ScriptCall notify(kNotified);
     for (const auto& entry : msg.values()) {
       const std::uint32_t key = entry.key();
       const auto it = _values.try_emplace(key, 0).first;
@@ -47,7 +46,7 @@ class ValueTable {
       const std::int64_t current = it->second;
       // The two's-complement difference, wrapping like the server's.
       if (source >= 0 && current != old)
-        NotifyValueChanged(notify, key,
+        NotifyValueChanged(key,
                            static_cast<std::int64_t>(static_cast<std::uint64_t>(current) -
                                                      static_cast<std::uint64_t>(old)),
                            source);
@@ -57,8 +56,9 @@ class ValueTable {
  private:
   // The owner's "OnValueChange".
   static const ScriptFn kNotified;
-  // One report: the owner's script module, and for the player the SDK.
-  void NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta, std::int32_t source);
+  // One report: the owner's "OnValueChange", looked up by its full name for
+  // this report, and for the player then the SDK.
+  void NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
 
   Owner* _owner;
   std::unordered_map<std::uint32_t, std::int64_t> _values;
@@ -97,10 +97,8 @@ inline const ScriptFn ValueTable<Player>::kNotified = ScriptFn::PlayerOnValueCha
 template <>
 inline const ScriptFn ValueTable<Guild>::kNotified = ScriptFn::GuildOnValueChange;
 template <>
-void ValueTable<Player>::NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta,
-                                            std::int32_t source);
+void ValueTable<Player>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
 template <>
-void ValueTable<Guild>::NotifyValueChanged(ScriptCall& notify, std::uint32_t key, std::int64_t delta,
-                                           std::int32_t source);
+void ValueTable<Guild>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
 
 }  // namespace state

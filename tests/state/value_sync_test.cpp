@@ -198,6 +198,46 @@ TEST_F(ValueSync, AMissingOnValueChangeCallsNothingLogsNothingAndTheSyncGoesOn) 
   state::GetUpperLayers().sdk = nullptr;
 }
 
+// The function is looked up by its full name for each notification: a
+// script that replaces it, or the whole module, inside a notification gets
+// the later entries of the same message through the new function; so does
+// one whose module gives its functions through a metatable.
+TEST_F(ValueSync, AFunctionReplacedInsideANotificationGetsTheLaterEntriesOfTheSameMessage) {
+  struct Case {
+    const char* what;
+    const char* module;   // defines the module $M, whose OnValueChange is First
+    const char* replace;  // run by the first notification
+  } cases[] = {
+      {"the function replaced", "$M = { OnValueChange = First }", "$M.OnValueChange = Second"},
+      {"the module replaced", "$M = { OnValueChange = First }", "$M = { OnValueChange = Second }"},
+      {"a module of a class", "$M = setmetatable({}, { __index = { OnValueChange = First } })",
+       "getmetatable($M).__index.OnValueChange = Second"},
+      {"globals behind a metatable", "setmetatable(_G, { __index = function() end })\n$M = { OnValueChange = First }",
+       "$M.OnValueChange = Second"},
+  };
+  StartScripts("function Second(me, key, delta) NOTES[#NOTES + 1] = 'second ' .. key .. ' ' .. delta end");
+  for (const auto& c : cases) {
+    for (const std::string module : {"Player", "Guild"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + module);
+      auto named = [&](std::string text) {
+        for (std::size_t at; (at = text.find("$M")) != std::string::npos;) text.replace(at, 2, module);
+        return text;
+      };
+      state::Player::Self().Init();
+      state::Guild::Self().Init();
+      ASSERT_TRUE(Run("setmetatable(_G, nil)\nPlayer = nil\nGuild = nil\nNOTES = {}\n"
+                      "function First(me, key, delta)\n"
+                      "  NOTES[#NOTES + 1] = 'first ' .. key .. ' ' .. delta\n" +
+                      named(c.replace) + "\nend\n" + named(c.module)));
+      if (module == "Player")
+        Deliver(103, Message<Packet::PlayerValuesSync>({{1, 1}, {2, 2}, {3, 3}}, 0));
+      else
+        Deliver(106, Message<Packet::GuildValuesSync>({{1, 1}, {2, 2}, {3, 3}}, 0));
+      EXPECT_EQ(Strings("NOTES"), (std::vector<std::string>{"first 1 1", "second 2 2", "second 3 3"}));
+    }
+  }
+}
+
 // A body that does not decode changes nothing; the next message is applied.
 TEST_F(ValueSync, ABodyThatDoesNotDecodeChangesNothing) {
   StartScripts(kScripts);
