@@ -15,8 +15,11 @@ void BindScenes(lua::State& state) {
   using Fn = std::optional<lua::LuaFunction>;
   state.BindClass<S>("ClientFramework.SceneSchedulerNative")
       .Enum("SceneSchedulerGCMode", {{"ALWAYS", 0}, {"ON_CHANGE_SCENE", 1}, {"TIME_INTERVAL", 2}})
-      .Static("AddScene", [](int id, const std::string& name) { S::AddScene(id, name); })
-      .Static("SetMainScene", [](int id, const std::string& name) { S::SetMainScene(id, name); })
+      // A nil name is no binding error: it reads as the empty name, which
+      // AddScene refuses with its own error line and no group has.
+      .Static("AddScene", [](int id, std::optional<std::string> name) { S::AddScene(id, name.value_or("")); })
+      .Static("SetMainScene",
+              [](int id, std::optional<std::string> name) { S::SetMainScene(id, name.value_or("")); })
       .Static("SetPreloadScene", [](int id) { S::SetPreloadScene(id); })
       .Static("SetNeedLoading", [](bool need, bool keep) { S::SetNeedLoading(need, keep); })
       .Static("SetFadeDuration", [](float seconds) { S::SetFadeDuration(seconds); })

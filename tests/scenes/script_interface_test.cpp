@@ -2,6 +2,8 @@
 // ClientFramework.SceneSchedulerNative, the settings they write, the scene
 // table's declarations and lookups, the answers without a scheduler, and
 // the loading panel's view and transition on their own.
+#include <algorithm>
+
 #include "assets/upper_layers.h"
 #include "engine/objects/transform.h"
 #include "scenes/scene_scheduler_core.h"
@@ -66,6 +68,22 @@ TEST_F(ScriptInterfaceTest, DeclarationsShareOneLoaderPerSceneName) {
   ASSERT_TRUE(Run("S.SetMainScene(2, 'Scenes_C'); S.SetPreloadScene(2)"));
   EXPECT_EQ(Core().Group(2)->MainScene()->SceneName(), "Scenes_C");
   EXPECT_TRUE(Core().Group(2)->NeedPreload());
+  // A nil name is the scheduler's to refuse, as an empty one (it prints as
+  // nothing), not a binding error; as a main scene it names no member.
+  log_.Clear();
+  ASSERT_TRUE(Run("S.AddScene(4, nil); S.AddScene(5)"));
+  for (const char* line : {"[SceneLoad] Invalid argument to add scene. alias=4, sceneName=",
+                           "[SceneLoad] Invalid argument to add scene. alias=5, sceneName="}) {
+    const auto& lines = log_.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const auto& l) { return l.type == engine::LogType::Error && l.text == line; }),
+              1)
+        << line;
+  }
+  EXPECT_EQ(Core().GroupCount(), 2u);
+  ASSERT_TRUE(Run("S.SetMainScene(2, nil); S.SetMainScene(2)"));
+  EXPECT_EQ(Core().Group(2)->MainScene()->SceneName(), "Scenes_C");
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 2u);
   // Wrong argument types: the binding's own error.
   EXPECT_FALSE(Run("S.AddScene('one', 2)"));
 }
