@@ -136,9 +136,12 @@ struct PublisherServer::Impl {
     std::string initSign;      // the signature of the init request that made the token
     std::string account;       // the account signed in under it
   };
+  // A misbehaviour, or (without one) a fixed answer: its status and body.
   struct Rule {
-    Misbehaviour how;
+    std::optional<Misbehaviour> how;
     int times;
+    int status = 200;
+    std::string body;
   };
   struct OrderEntry {
     Order order;
@@ -183,13 +186,13 @@ struct PublisherServer::Impl {
   }
 
   // ---- misbehaviour ----
-  std::optional<Misbehaviour> TakeRule(const std::string& path) {
+  std::optional<Rule> TakeRule(const std::string& path) {
     for (auto it = rules.begin(); it != rules.end(); ++it) {
       const std::string& p = it->first;
       if (path != p && path.rfind(p + "/", 0) != 0) continue;
-      const Misbehaviour how = it->second.how;
+      const Rule rule = it->second;
       if (it->second.times > 0 && --it->second.times == 0) rules.erase(it);
-      return how;
+      return rule;
     }
     return std::nullopt;
   }
@@ -245,7 +248,8 @@ struct PublisherServer::Impl {
     requestLines.push_back(req.method + " " + req.target);
     auto query = ParseQuery(queryText);
     auto body = ParseQuery(req.body);
-    const auto rule = TakeRule(req.path);
+    const auto taken = TakeRule(req.path);
+    const std::optional<Misbehaviour> rule = taken ? taken->how : std::nullopt;
     if (!query || !body) {
       res.status = 400;
       res.set_content("<Error Message=\"a broken escape in the request\"/>", kXml);
@@ -260,6 +264,9 @@ struct PublisherServer::Impl {
       res.status = 504;
     } else if (rule == Misbehaviour::Endless) {
       Endless(res);
+    } else if (taken) {
+      res.status = taken->status;
+      res.set_content(taken->body, taken->body.rfind("<", 0) == 0 ? kXml : "application/json");
     } else {
       (this->*handler)(req.path, *query, *body, res);
     }
@@ -268,6 +275,7 @@ struct PublisherServer::Impl {
                       : rule == Misbehaviour::Fail    ? " (failing on request)"
                       : rule == Misbehaviour::Endless ? " (endless on request)"
                                                       : " (stalled on request)";
+    else if (taken) line += " (answered as told)";
     Line(line);
   }
 
@@ -657,6 +665,11 @@ std::string PublisherServer::CertificateFile() const { return impl_->certFile; }
 void PublisherServer::SetRule(const std::string& path, Misbehaviour how, int times) {
   std::lock_guard lock(impl_->mu);
   impl_->rules[path] = Impl::Rule{how, times};
+}
+
+void PublisherServer::SetAnswer(const std::string& path, int status, std::string body, int times) {
+  std::lock_guard lock(impl_->mu);
+  impl_->rules[path] = Impl::Rule{std::nullopt, times, status, std::move(body)};
 }
 
 void PublisherServer::ClearRules() {

@@ -6,8 +6,8 @@
 // digests, hands out guest accounts, mails e-mail codes to a mailbox that
 // its /dev/mailbox page shows, serves the store's pay methods and orders,
 // and records the orders and the fulfilment reports, crediting each order
-// once. Any endpoint can be told to refuse, fail, stall or answer with a
-// body that never ends.
+// once. Any endpoint can be told to refuse, fail, stall, answer with a
+// body that never ends, or answer with a given status and body.
 //
 // Its log (Log(), printed with printLog) has one line per request, the
 // request line as it arrived ("GET /user/signin?... -> 200"; a request body,
@@ -77,6 +77,9 @@ class PublisherServer {
   // 500, are held until the stall ends, or are answered with status 200 and
   // an XML body sent in chunks without end (until the client goes).
   void SetRule(const std::string& path, Misbehaviour how, int times = -1);
+  // The next `times` requests to the endpoint are answered with this status
+  // and body, whatever they ask (a reply the endpoint would not give itself).
+  void SetAnswer(const std::string& path, int status, std::string body, int times = -1);
   void ClearRules();
   // Answers the requests held by a stall (with status 504).
   void ReleaseStalls();

@@ -46,7 +46,9 @@ void BindEmail::Start() {
 }
 
 void BindEmail::Update() {
-  if (replyText_ == kBound && replyKind_ == Kind::Bind) {
+  // The reply is not matched to its request: a binding confirmation enters
+  // the game whichever request it answers.
+  if (replyText_ == kBound) {
     replyText_.clear();
     if (SignInControl* signIn = SignInControl::Instance()) signIn->EnterGame();
     return;
@@ -75,20 +77,19 @@ std::string BindEmail::RequestUrl(const std::string& middle) const {
 
 void BindEmail::GetCode() {
   if (engine::Transform* t = TextError.get(this)) t->gameObject()->SetActive(false);
-  StartRoutine(SendBindRequest(RequestUrl("&flag=1"), Kind::Code));
+  StartRoutine(SendBindRequest(RequestUrl("&flag=1")));
 }
 
 void BindEmail::BindEmailSave() {
   const std::string code = CodeInput.get(this) ? CodeInput.get(this)->text() : std::string();
-  StartRoutine(SendBindRequest(RequestUrl("&code=" + URLEncoder::Encode(code)), Kind::Bind));
+  StartRoutine(SendBindRequest(RequestUrl("&code=" + URLEncoder::Encode(code))));
 }
 
-engine::Routine BindEmail::SendBindRequest(std::string url, Kind kind) {
+engine::Routine BindEmail::SendBindRequest(std::string url) {
   PageReply reply;
   co_await FetchPage(url, reply);
   if (!reply.ok) engine::Debug::LogWarning("[BindEmail] " + reply.error);
   replyText_ = reply.ok ? reply.body : std::string();
-  replyKind_ = kind;
 }
 
 void BindEmail::OpenClause() {

@@ -3,10 +3,10 @@
 // player asks for a verification code for an address, types it and binds.
 // Both requests carry the SDK's init signature and token; their replies are
 // the short status texts {"stu":1} (bound), {"stu":3} (refused) and others.
-// Only the binding request's {"stu":1} enters the game (through the sign-in
-// screen); a refusal shows the error notice, with what the refusal means in
-// the screens' language, until another reply replaces it. The screen stores
-// nothing. Main thread.
+// Replies are not told apart by request: {"stu":1} to either enters the
+// game (through the sign-in screen); a refusal shows the error notice, with
+// what the refusal means in the screens' language, until another reply
+// replaces it. The screen stores nothing. Main thread.
 #include <string>
 
 #include "engine/objects/component.h"
@@ -51,12 +51,10 @@ class BindEmail : public engine::Behaviour {
   static void RegisterComponent();
 
  private:
-  enum class Kind { None, Code, Bind };
-  engine::Routine SendBindRequest(std::string url, Kind kind);
+  engine::Routine SendBindRequest(std::string url);
   std::string RequestUrl(const std::string& middle) const;
 
   std::string replyText_;
-  Kind replyKind_ = Kind::None;
   static inline engine::Ref<BindEmail> instance_;
 };
 

@@ -260,23 +260,29 @@ TEST(AccountScreens, ASignUpIsStoredAndSignedInOnceAcceptedAndARefusalShowsItsMe
   ExpectNoSecretsIn(w.server(), "c a&r=o+l");
 }
 
-TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
-  PublisherWorld w;
+// The e-mail binding screen over the sign-in screen of "alice", signed in
+// with no address bound.
+engine::GameObject* OpenBindEmail(PublisherWorld& w) {
   w.server().AddAccount("alice", "pw1");
   engine::GameObject* screen = OpenSignIn(w);
-  ASSERT_NE(screen, nullptr);
-  int entered = 0;
-  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
+  if (!screen) return nullptr;
   PublisherWorld::Type(screen, "Panel/UserInput", "alice");
   PublisherWorld::Type(screen, "Panel/PasswordInput", "pw1");
   PublisherWorld::Press(screen, "Panel/LoginBtn");
-  ASSERT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
+  EXPECT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
   PublisherWorld::Frame();
   EXPECT_FALSE(SignInControl::isEmailBind);
   PublisherWorld::Press(screen, "Panel/BindEmailBtn");
   PublisherWorld::Frame();
-  engine::GameObject* bind = PublisherWorld::At(screen, "BindEmail(Clone)");
+  return PublisherWorld::At(screen, "BindEmail(Clone)");
+}
+
+TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndTheConfirmationEntersTheGame) {
+  PublisherWorld w;
+  engine::GameObject* bind = OpenBindEmail(w);
   ASSERT_NE(bind, nullptr);
+  int entered = 0;
+  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
   auto* control = bind->GetComponent<sdk::BindEmail>();
   ASSERT_NE(control, nullptr);
   const std::string email = "a+b@mail.test";
@@ -307,6 +313,28 @@ TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
   EXPECT_EQ(entered, 1);
   EXPECT_EQ(w.server().EmailOf("alice"), std::optional<std::string>(email));
   EXPECT_FALSE(QNSDKConector::UIMasking);
+}
+
+// The screen does not tell which request a reply answers: a confirmation
+// that comes back for the code request enters the game as well, once.
+TEST(AccountScreens, AConfirmationAnsweringTheCodeRequestEntersTheGame) {
+  PublisherWorld w;
+  engine::GameObject* bind = OpenBindEmail(w);
+  ASSERT_NE(bind, nullptr);
+  int entered = 0;
+  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
+  w.server().SetAnswer("/user/sendIdentiEmail/bindEmailSave", 200, sdk::BindEmail::kBound, 1);
+  PublisherWorld::Type(bind, "Panel/UserEmail", "a@mail.test");
+  PublisherWorld::Press(bind, "Panel/GetCodeBtn");
+  ASSERT_TRUE(PublisherWorld::Until([] { return SignInScreen() == nullptr; }));
+  PublisherWorld::Frame();
+  EXPECT_EQ(entered, 1);
+  std::vector<std::string> sent;
+  for (const auto& l : w.server().RequestLines())
+    if (l.find("bindEmailSave") != std::string::npos) sent.push_back(l);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("&flag=1&"), std::string::npos) << sent[0];
+  EXPECT_EQ(w.server().EmailOf("alice"), std::nullopt);
 }
 
 TEST(AccountScreens, ASignedInAccountIsSignedOutAndInAgainWhenTheSignInOpens) {
