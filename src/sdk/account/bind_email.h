@@ -4,9 +4,9 @@
 // Both requests carry the SDK's init signature and token; their replies are
 // the short status texts {"stu":1} (bound), {"stu":3} (refused) and others.
 // Replies are not told apart by request: {"stu":1} to either enters the
-// game (through the sign-in screen); a refusal shows the error notice, with
-// what the refusal means in the screens' language, until another reply
-// replaces it. The screen stores nothing. Main thread.
+// game (through the sign-in screen), {"stu":3} shows the error notice with
+// the reply's own text until another reply replaces it. The screen stores
+// nothing. Main thread.
 #include <string>
 
 #include "engine/objects/component.h"
@@ -30,10 +30,6 @@ class BindEmail : public engine::Behaviour {
 
   static constexpr const char* kBound = "{\"stu\":1}";
   static constexpr const char* kRefused = "{\"stu\":3}";
-
-  // What the error notice tells the player of a refusal, in the language
-  // the account screens show.
-  static const char* RefusalMessage();
 
   // The binding screen created last.
   static BindEmail* Instance() { return instance_.get(); }
