@@ -1,7 +1,6 @@
 #include "sdk/account/bind_email.h"
 
 #include "engine/core/application.h"
-#include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -81,8 +80,9 @@ void BindEmail::BindEmailSave() {
 engine::Routine BindEmail::SendBindRequest(std::string url) {
   PageReply reply;
   co_await FetchPage(url, reply);
-  if (!reply.ok) engine::Debug::LogWarning("[BindEmail] " + reply.error);
-  replyText_ = reply.ok ? reply.body : std::string();
+  // The body counts whatever the status; a failed transfer leaves the body
+  // it has, normally none. Nothing of the request or its reply is logged.
+  replyText_ = reply.body;
 }
 
 void BindEmail::OpenClause() {

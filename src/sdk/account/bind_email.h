@@ -5,8 +5,9 @@
 // the short status texts {"stu":1} (bound), {"stu":3} (refused) and others.
 // Replies are not told apart by request: {"stu":1} to either enters the
 // game (through the sign-in screen), {"stu":3} shows the error notice with
-// the reply's own text until another reply replaces it. The screen stores
-// nothing. Main thread.
+// the reply's own text until another reply replaces it. A reply's status is
+// not looked at: its body is what counts. The screen stores nothing and
+// logs nothing of its requests or replies. Main thread.
 #include <string>
 
 #include "engine/objects/component.h"

@@ -316,6 +316,41 @@ TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndTheConfirmationEntersTheGame) {
   EXPECT_FALSE(QNSDKConector::UIMasking);
 }
 
+// Only a reply's body counts, whatever its status: a refusal sent with
+// status 500 shows the notice, and a failed transfer stores its empty body
+// (the notice stays). Nothing of the requests or replies is logged.
+TEST(AccountScreens, TheBindingScreenStoresEachReplysBodyWhateverItsStatusAndLogsNothing) {
+  PublisherWorld w;
+  engine::GameObject* bind = OpenBindEmail(w);
+  ASSERT_NE(bind, nullptr);
+  auto* control = bind->GetComponent<sdk::BindEmail>();
+  ASSERT_NE(control, nullptr);
+  const std::string path = "/user/sendIdentiEmail/bindEmailSave";
+  const std::string email = "mia@mail.test";
+  engine::LogCapture log;
+  w.server().SetAnswer(path, 500, sdk::BindEmail::kRefused, 1);
+  PublisherWorld::Type(bind, "Panel/UserEmail", email);
+  PublisherWorld::Press(bind, "Panel/GetCodeBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kRefused; }));
+  PublisherWorld::Frame();
+  EXPECT_TRUE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::kRefused);
+
+  w.server().SetRule(path, Misbehaviour::Fail, 1);
+  PublisherWorld::Type(bind, "Panel/CodeInput", "424242");
+  PublisherWorld::Press(bind, "Panel/BindEmailBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText().empty(); }));
+  PublisherWorld::Frame();
+  EXPECT_TRUE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::kRefused);
+  ASSERT_NE(SignInScreen(), nullptr);
+  for (const auto& l : log.lines()) {
+    for (const std::string secret : {email, std::string("bindEmailSave"), std::string("stu"),
+                                     std::string("status 500"), std::string("BindEmail")})
+      EXPECT_EQ(l.text.find(secret), std::string::npos) << l.text;
+  }
+}
+
 // The screen does not tell which request a reply answers: a confirmation
 // that comes back for the code request enters the game as well, once.
 TEST(AccountScreens, AConfirmationAnsweringTheCodeRequestEntersTheGame) {
