@@ -5,13 +5,17 @@
 // (the preference "IsSignInSuccess" is 1) it shows the stored account,
 // read-only and with its password masked, and offers entering the game,
 // switching the account (a sign-out) and, while no e-mail address is bound,
-// the e-mail binding screen. A sign-in stores the account and password
-// (the password in the protected store) only once the server accepted it;
-// a refusal or a failed request changes nothing stored. The connector hears
-// of the outcome through its events. Nothing of a request or a reply is
-// logged. Main thread.
+// the e-mail binding screen. A reply's outcome follows its shape alone
+// (an Error, a User with an account, a User without one), whichever request
+// it answers and whatever its status. A sign-in stores the account and
+// password (the password in the protected store) only once the server
+// accepted it; a refusal or a failed request changes nothing stored. The
+// connector hears of the outcome through its events. Nothing of a request
+// or a reply is logged. Main thread.
 #include <optional>
 #include <string>
+
+#include <pugixml.hpp>
 
 #include "engine/objects/component.h"
 #include "engine/ui/canvas.h"
@@ -50,6 +54,7 @@ class SignInControl : public engine::Behaviour {
   // Whether the signed-in account has an e-mail address bound.
   static inline bool isEmailBind = false;
 
+  void Awake() override;
   void Start() override;
   void OnEnable() override;
   void Update() override;
@@ -73,11 +78,15 @@ class SignInControl : public engine::Behaviour {
   static void ResetForTests();
 
  private:
-  enum class Kind { SignIn, SignOut };
-  engine::Routine RequestRoutine(Kind kind, AccountRequest request, std::string account, std::string password);
-  void ShowWarning(const std::string& text);
+  // The account and password that a sign-in request sent.
+  struct Credentials {
+    std::string account;
+    std::string password;
+  };
+  engine::Routine RequestRoutine(AccountRequest request, std::optional<Credentials> sent);
+  std::string ParseReply(const pugi::xml_node& root, const std::optional<Credentials>& sent);
   void HideWarning();
-  void CheckEmailBinding(const std::string& bindEmail, bool present);
+  void CheckEmailBinding(const pugi::xml_node& root);
   void ApplyLayout(bool signedIn);
 
   std::string accountName_;
