@@ -228,12 +228,9 @@ engine::Routine QNSDK::GetStoreOrderResult(std::string url, std::int32_t count) 
   PageReply reply;
   co_await FetchPage(url, reply);
   orderRequestInFlight = false;
-  if (!reply.ok) {
-    engine::Debug::LogError("获取商店订单xml失败! " + reply.error);
-    co_return;
-  }
-  if (reply.body.empty()) {
-    engine::Debug::LogError("获取商店订单xml失败! the store's reply is empty");
+  // A failed fetch gives no order text, like an empty reply.
+  if (!reply.ok || reply.body.empty()) {
+    engine::Debug::LogError("获取商店订单xml失败!");
     co_return;
   }
   try {

@@ -20,6 +20,7 @@
 #include "sdk/publisher/sdk_api_url_table.h"
 #include "sdk/publisher/store_navigation_command.h"
 #include "sdk/publisher/store_order_journal.h"
+#include "sdk/publisher/store_payments.h"
 #include "sdk/publisher/store_purchase_order_info.h"
 #include "support/publisher_world.h"
 
@@ -156,6 +157,35 @@ TEST(QNSDK, AnOrderReplyStartsAPurchaseOnlyWhenItIsCompleteWithASecret) {
   }
   EXPECT_THROW(sdkValues.OnOrderReply("<html/>", 1), std::runtime_error);
   EXPECT_THROW(sdkValues.OnOrderReply("<store/>", 1), std::runtime_error);
+}
+
+// A store order that cannot be had (the store fails, or answers nothing)
+// leaves one line, and no purchase starts.
+TEST(QNSDK, AnOrderFetchThatGivesNoTextLogsOnlyItsFailure) {
+  for (int failing : {1, 0}) {
+    PublisherWorld w;
+    if (failing) w.server().SetRule("/store/page", devtools::Misbehaviour::Fail, 1);
+    else w.server().SetAnswer("/store/page", 200, "", 1);
+    w.StartSdk();
+    StoreNavigationCommand c;
+    c.SetDigitalGoodsKey(std::string("gem_60"));
+    c.SetOpenStorePay(true);
+    sdk::PayMethodMode mode;
+    mode.PaymentType = "S";
+    mode.PaymentCode = "store";
+    mode.PaymentCountry = "CN";
+    engine::LogCapture log;
+    QNSDK::Instance()->OpenStore(&c, &mode);
+    ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains("获取商店订单xml失败"); })) << failing;
+    for (int i = 0; i < 5; ++i) PublisherWorld::Frame();
+    std::vector<std::string> lines;
+    for (const auto& l : log.lines())
+      if (l.text.find("获取商店订单") != std::string::npos || l.text.find("500") != std::string::npos)
+        lines.push_back(l.text);
+    EXPECT_EQ(lines, std::vector<std::string>{"获取商店订单xml失败!"}) << failing;
+    EXPECT_TRUE(sdk::StorePayments::isBuyEnd);
+    EXPECT_FALSE(log.Contains(">>>>>>StorePayBegin"));
+  }
 }
 
 // A query's parameter reader for the server's signature check.
