@@ -52,12 +52,13 @@ std::string DeviceTypeName() { return engine::Application::isMobilePlatform() ? 
 
 std::string TrimmedText(const pugi::xml_node& n) { return std::string(util::Trim(n.text().get())); }
 
-// The address with the token's value left out, for the log.
+// The address with the token's value left out (an empty "token="), for
+// the log.
 std::string WithoutToken(const std::string& url) {
   const std::size_t at = url.find("token=");
   if (at == std::string::npos) return url;
   const std::size_t end = url.find('&', at);
-  return url.substr(0, at + 6) + "***" + (end == std::string::npos ? std::string() : url.substr(end));
+  return url.substr(0, at + 6) + (end == std::string::npos ? std::string() : url.substr(end));
 }
 
 }  // namespace
@@ -214,7 +215,7 @@ void QNSDK::OpenStore(const StoreNavigationCommand* command, const PayMethodMode
   if (!storeUri) return;
   if (!mode) throw std::invalid_argument("Value cannot be null. (Parameter 'mode')");
   const std::string url = AppendCommand(*storeUri, *command, *mode);
-  engine::Debug::Log(std::string(kTag) + "store address " + WithoutToken(url));
+  engine::Debug::Log(WithoutToken(url));
   if (!command->OpenStorePay() && mode->PaymentType.value_or("") != "S") {
     engine::Application::OpenURL(url, WithoutToken(url));
     return;

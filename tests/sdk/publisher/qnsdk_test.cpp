@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devtools/publisher/request_signature.h"
+#include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "sdk/account/account_api.h"
@@ -186,6 +187,30 @@ TEST(QNSDK, AnOrderFetchThatGivesNoTextLogsOnlyItsFailure) {
     EXPECT_TRUE(sdk::StorePayments::isBuyEnd);
     EXPECT_FALSE(log.Contains(">>>>>>StorePayBegin"));
   }
+}
+
+// The store address is logged as it is, its token's value left out.
+TEST(QNSDK, TheStoreAddressIsLoggedWithoutTheTokensValue) {
+  PublisherWorld w;
+  w.StartSdk();
+  ASSERT_TRUE(QNSDK::Token && !QNSDK::Token->empty());
+  StoreNavigationCommand c;
+  c.SetDigitalGoodsKey(std::string("gem_60"));
+  c.SetComment(std::string("note"));
+  sdk::PayMethodMode mode;
+  mode.PaymentType = "W";
+  mode.PaymentCode = "web";
+  mode.PaymentCountry = "CN";
+  engine::LogCapture log;
+  QNSDK::Instance()->OpenStore(&c, &mode);
+  const std::string opened = engine::Application::lastOpenedURL();
+  const std::string token = "token=" + *QNSDK::Token + "&";
+  ASSERT_NE(opened.find(token), std::string::npos) << opened;
+  std::string expected = opened;
+  expected.replace(expected.find(token), token.size(), "token=&");
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_EQ(log.lines()[0].text, expected);
+  for (const auto& l : log.lines()) EXPECT_EQ(l.text.find(*QNSDK::Token), std::string::npos) << l.text;
 }
 
 // A query's parameter reader for the server's signature check.
