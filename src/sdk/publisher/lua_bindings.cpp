@@ -52,14 +52,27 @@ void BindDigestsAndSigning(lua::State& s) {
       .Property("B", &Md5State::B)
       .Property("C", &Md5State::C)
       .Property("D", &Md5State::D);
-  // Byte arrays travel as Lua strings; a missing encoding is UTF-8 (scripts
-  // cannot tell an absent argument from nil).
+  // Byte arrays travel as Lua strings. The forms are told apart by the
+  // number of arguments: one is UTF-8, two pass the encoding on as given,
+  // so an explicit nil is the missing-encoding error.
   s.BindClass<Md5Digest>("Md5Digest")
-      .Static("GetHash", [](std::optional<std::string> in, std::optional<std::string> enc) {
-        return AsText(Md5Digest::CheckedGetHash(Required(in, "input"), enc.value_or("UTF-8")));
+      .Static("GetHash", [](std::optional<std::string> in) {
+        return AsText(Md5Digest::GetHash(std::string_view(Required(in, "input"))));
       })
-      .Static("GetHashString", [](std::optional<std::string> in, std::optional<std::string> enc) {
-        return Md5Digest::CheckedGetHashString(Required(in, "input"), enc.value_or("UTF-8"));
+      .Static("GetHash", [](std::optional<std::string> in, std::nullptr_t) {
+        return AsText(Md5Digest::CheckedGetHash(in, std::nullopt));
+      })
+      .Static("GetHash", [](std::optional<std::string> in, const std::string& enc) {
+        return AsText(Md5Digest::CheckedGetHash(in, enc));
+      })
+      .Static("GetHashString", [](std::optional<std::string> in) {
+        return Md5Digest::GetHashString(std::string_view(Required(in, "input")));
+      })
+      .Static("GetHashString", [](std::optional<std::string> in, std::nullptr_t) {
+        return Md5Digest::CheckedGetHashString(in, std::nullopt);
+      })
+      .Static("GetHashString", [](std::optional<std::string> in, const std::string& enc) {
+        return Md5Digest::CheckedGetHashString(in, enc);
       })
       .Static("ProcessBlock", [](const std::string& input, Md5State& state, std::int32_t offset) {
         Md5Digest::ProcessBlock(AsBytes(input), state, offset);

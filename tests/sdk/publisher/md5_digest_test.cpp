@@ -1,12 +1,14 @@
 // The MD5 digest against RFC 1321's test suite and digests computed apart
 // (Python's hashlib) at the padding's edges: the upper-case text form, the
-// text forms over UTF-8 and other encodings, the missing-argument errors,
-// and the two building blocks at odd offsets.
+// text forms over UTF-8 and other encodings, the missing-argument errors
+// (also through scripts), and the two building blocks at odd offsets.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "lua/state.h"
+#include "sdk/publisher/lua_bindings.h"
 #include "sdk/publisher/md5_digest.h"
 #include "util/md5.h"
 
@@ -104,6 +106,40 @@ TEST(Md5DigestTest, MissingArgumentsNameTheParameterInputFirst) {
   } catch (const sdk::ArgumentNullError& e) {
     EXPECT_NE(std::string(e.what()).find("Consider using the GetHashString(string) overload"), std::string::npos);
   }
+}
+
+// Through scripts the forms are chosen by argument count: one argument is
+// UTF-8, and an explicit nil encoding is the missing-encoding error.
+TEST(Md5DigestTest, ScriptsPassANilEncodingOnAndGetTheEncodingError) {
+  lua::State s;
+  sdk::BindPublisherSdk(s);
+  struct Row {
+    const char* call;
+    const char* result;  // the text form, or the start of the error's parameter
+    bool fails;
+  };
+  const Row rows[] = {
+      {"Md5Digest.GetHashString('abc')", "900150983CD24FB0D6963F7D28E17F72", false},
+      {"Md5Digest.GetHashString('abc', 'UTF-16LE')", "CE1473CF80C6B3FDA8E3DFC006ADC315", false},
+      {"Md5Digest.GetHashString('abc', nil)", "(Parameter 'encoding')", true},
+      {"Md5Digest.GetHash('abc', nil)", "(Parameter 'encoding')", true},
+      {"Md5Digest.GetHashString(nil, nil)", "(Parameter 'input')", true},
+      {"Md5Digest.GetHash(nil)", "(Parameter 'input')", true},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(s.DoString(std::string("OK, OUT = pcall(function() return ") + r.call + " end)")) << r.call;
+    EXPECT_EQ(s.GetGlobal("OK").AsBool(), !r.fails) << r.call;
+    const std::string out = s.GetGlobal("OUT").AsString();
+    if (r.fails) {
+      EXPECT_NE(out.find(r.result), std::string::npos) << r.call << ": " << out;
+    } else {
+      EXPECT_EQ(out, r.result) << r.call;
+    }
+  }
+  ASSERT_TRUE(s.DoString("OK, OUT = pcall(function() return Md5Digest.GetHash('abc', nil) end)"));
+  EXPECT_NE(s.GetGlobal("OUT").AsString().find("Consider using the GetHash(string) overload"), std::string::npos);
+  ASSERT_TRUE(s.DoString("D = Md5Digest.GetHash('abc')"));
+  EXPECT_EQ(s.GetGlobal("D").AsString().size(), 16u);
 }
 
 TEST(Md5DigestTest, ProcessBlockReadsFromAnyOffsetAndRefusesAShortBlock) {
