@@ -207,7 +207,7 @@ void BindSdkCore(lua::State& s) {
   s.BindClass<QNSDK>("QNSDK")
       .Base<engine::Behaviour>()
       .StaticProperty("_Instance", [] { return QNSDK::Instance(); })
-      .StaticProperty("storeUri", [] { return QNSDK::storeUri; })
+      .StaticProperty("StoreUri", [] { return QNSDK::storeUri; })
       .StaticProperty("Token", [] { return QNSDK::Token; })
       .StaticProperty("iAppId", [] { return QNSDK::iAppId; })
       .Property("IsSignInSuccess", &QNSDK::IsSignInSuccess)

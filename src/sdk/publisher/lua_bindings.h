@@ -10,7 +10,7 @@
 //   StorePayments  the store bridge's flags and the plug-in's entry points,
 //               PendingOrders (what the plug-in answers is not the scripts')
 //   SdkApiUrlTable  the endpoints below ApiBaseUrl
-//   QNSDK       _Instance, Token, storeUri, InitGame, OpenStore, AppendCommand,
+//   QNSDK       _Instance, Token, StoreUri, InitGame, OpenStore, AppendCommand,
 //               IsRatingReview, ShowRatingReview, GetPage(url, fn(ok, body, error)),
 //               PaymentController, byteToHexStr
 //   QNSDKConector  _instance, QNInit, QNLogin, Payment, StorePurchase,

@@ -15,7 +15,9 @@
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "lua/state.h"
 #include "sdk/account/account_api.h"
+#include "sdk/publisher/lua_bindings.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/publisher/sdk_api_url_table.h"
@@ -127,6 +129,21 @@ TEST(QNSDK, TheInitReplyGivesTheStoreAddressThenTheToken) {
                std::runtime_error);
   EXPECT_EQ(QNSDK::storeUri, std::optional<std::string>("https://s.test/other"));
   EXPECT_THROW(sdkValues.ParseInitialize("not xml <"), std::runtime_error);
+  QNSDK::ResetForTests();
+}
+
+// Scripts read the store address as QNSDK.StoreUri: nil until an init
+// reply has been read.
+TEST(QNSDK, ScriptsReadTheStoreAddressAsStoreUri) {
+  QNSDK::ResetForTests();
+  lua::State s;
+  sdk::BindPublisherSdk(s);
+  ASSERT_TRUE(s.DoString("BEFORE = QNSDK.StoreUri == nil"));
+  EXPECT_TRUE(s.GetGlobal("BEFORE").AsBool());
+  QNSDK sdkValues;
+  sdkValues.ParseInitialize(R"(<QNSDK><Payment Url="https://s.test/store"/><Token Id="tok"/></QNSDK>)");
+  ASSERT_TRUE(s.DoString("URI = QNSDK.StoreUri"));
+  EXPECT_EQ(s.GetGlobal("URI").AsString(), "https://s.test/store");
   QNSDK::ResetForTests();
 }
 
