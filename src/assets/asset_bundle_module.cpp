@@ -357,8 +357,9 @@ engine::Routine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) 
       done();
       return;
     }
+    // Resident, and what is read from it outlives its unloading.
     self->LoadBundleAssetAsync(name, "", LoadedABType::RESIDENT, AssetLoadCallBack([done](const AssetPtr&) { done(); }),
-                               "", "", true);
+                               "", "", false);
   };
   // Scripts: every bundle holding "lua" but not "lua_config", requested by
   // a routine of the module's own (it ends with the module).

@@ -418,6 +418,9 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVari
   EXPECT_TRUE(Rec("lua")->hasCached("main.lua.bytes"));
   m.ReleaseResource("lua", "");
   EXPECT_TRUE(Rec("lua"));
+  // What is read from a preloaded bundle outlives its unloading at a reset.
+  for (const char* name : {"lua", "lua_base", "lua_config_ui", "lua_config_string.en"})
+    EXPECT_FALSE(Rec(name)->UnloadMode) << name;
 }
 
 // A patch of many script bundles is not opened in one frame: each frame of
