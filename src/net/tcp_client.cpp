@@ -136,10 +136,12 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
       if (ec) {
         // An end of the stream, between frames or inside a frame's word, is
         // the peer's close.
-        if (ec == asio::error::eof)
+        if (ec == asio::error::eof) {
           Debug::Log("Close Socket");
-        else
-          Debug::Log("SelectError Close Socket: " + ec.message());
+        } else {
+          Debug::Log("SelectError Close Socket");
+          Debug::Log(ec.message());  // the platform's reason, a line of its own
+        }
         self->CloseSocket();
         return;
       }
