@@ -33,9 +33,8 @@ engine::Vector3 KyrelCmtOwnerMove::GetPosAtTime(float t) const {
 
 void KyrelCmtOwnerMove::Play() {
   Playing = true;
-  // A looping timeline plays the command again without a new Init: it runs
-  // its line again instead of finding its time spent.
-  elapsedTime_ = 0.0f;
+  // The playing time runs from Init: played again by a looping timeline, the
+  // command finds its time spent and puts the owner on its end point.
 }
 
 void KyrelCmtOwnerMove::Stop(bool) {
