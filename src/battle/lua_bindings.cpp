@@ -4,9 +4,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
+#include "battle/timeline/kyrel_cmt_base.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "core/pools/pool_module.h"
 #include "engine/audio/audio.h"
@@ -58,6 +60,11 @@ PlayTimeLineMode PlayMode(int m) {
 void BindTimeLine(lua::State& s) {
   using T = KyrelCmtTimeLineCtrl;
   using GO = engine::GameObject;
+  // The commands as the scripts see them in a timeline's list.
+  s.BindClass<KyrelCmtBase>("KyrelCmtBase")
+      .Base<engine::Behaviour>()
+      .Method("IsPlaying", &KyrelCmtBase::IsPlaying)
+      .Method("IsPause", &KyrelCmtBase::IsPause);
   s.BindClass<T>("KyrelCmtTimeLineCtrl")
       .Base<core::PoolCtrl>()
       .Method("Initialize", [](T& t, GO* owner, GO* target, int mode, bool hidden, int camera) {
@@ -78,6 +85,17 @@ void BindTimeLine(lua::State& s) {
       .Property("LoopEnd", &T::LoopEnd)
       .Property("CtrlBgmVolume", &T::CtrlBgmVolume)
       .Property("TimeStartedPlaying", &T::TimeStartedPlaying)
+      // In list order, 1-based; a missing command reads as nil at its place.
+      .Property("TimeLines",
+                [](T& t) {
+                  std::vector<KyrelCmtBase*> out;
+                  out.reserve(t.TimeLines.size());
+                  for (const auto& r : t.TimeLines) out.push_back(r.get());
+                  return out;
+                },
+                [](T& t, std::vector<KyrelCmtBase*> cmds) {
+                  t.TimeLines.assign(cmds.begin(), cmds.end());
+                })
       .Property("OwnerActor", [](T& t) { return t.OwnerActor.get(); },
                 [](T& t, GO* go) { t.OwnerActor = engine::Ref<GO>(go); })
       .Property("TargetActor", [](T& t) { return t.TargetActor.get(); },

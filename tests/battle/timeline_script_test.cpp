@@ -46,7 +46,14 @@ TEST_F(TimelineScriptTest, ScriptPlaysATimelineAndHearsItsEnd) {
     persist = tl.PersistTime
     first = tl:GetCurrentFrame()
     playing = tl:IsPlaying()
+    commands = #tl.TimeLines
+    firstPlays = tl.TimeLines[1]:IsPlaying()
+    firstName = tl.TimeLines[1].gameObject.name
   )"));
+  // The command list, as the template lists it.
+  EXPECT_EQ(Num("commands"), 1);
+  EXPECT_TRUE(Bool("firstPlays"));
+  EXPECT_EQ(Eval("firstName").AsString(), "A");
   EXPECT_TRUE(Bool("readBack"));  // a script reads back the function it set
   EXPECT_EQ(Num("length"), 20);
   EXPECT_NEAR(Num("persist"), 20.0 / 30.0, 1e-6);
