@@ -88,21 +88,14 @@ void SubCamera::ShowSubCamera(bool show) {
   const int listed = ListedMask();
   if (show) {
     engine::Camera* main = engine::Camera::main();
-    if (main == sub) main = nullptr;
-    if (main && (!m_bShown || m_MaskOwner.get() != main)) {
-      m_MaskOwner = main;
-      m_FoundBits = main->cullingMask & listed;
-    }
-    if (main) main->cullingMask &= ~listed;
+    if (main && main != sub) main->cullingMask &= ~listed;
     sub->cullingMask = listed;
     m_bShown = true;
     return;
   }
-  if (!m_bShown) return;
   m_bShown = false;
-  if (engine::Camera* owner = m_MaskOwner.get()) owner->cullingMask = (owner->cullingMask & ~listed) | m_FoundBits;
-  m_MaskOwner.reset();
-  m_FoundBits = 0;
+  // Hidden, the main camera of the moment draws every listed layer.
+  if (engine::Camera* main = engine::Camera::main(); main && main != sub) main->cullingMask |= listed;
 }
 
 void SubCamera::SetSubCameraClearFlags(engine::CameraClearFlags flags) {

@@ -38,7 +38,8 @@ TEST_F(SubCameraTest, ItIsSetUpOnTheMainCameraHiddenAndDrawingNothing) {
 }
 
 // Rows: the main camera's mask before; what showing leaves; what hiding
-// gives back. Hiding restores exactly the listed bits the main camera had.
+// leaves. Hiding sets every listed bit in the main camera's mask, drawn
+// before or not.
 struct MaskCase {
   const char* name;
   std::vector<std::string> layers;
@@ -49,7 +50,7 @@ struct MaskCase {
 
 class SubCameraMasks : public CameraFixture, public ::testing::WithParamInterface<MaskCase> {};
 
-TEST_P(SubCameraMasks, ShowingTakesTheLayersAndHidingGivesBackWhatItFound) {
+TEST_P(SubCameraMasks, ShowingTakesTheLayersAndHidingGivesThemAllToTheMainCamera) {
   const MaskCase& c = GetParam();
   engine::Camera* main = MakeMainCamera();
   main->cullingMask = c.before;
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MaskCase{"AllLayersDrawn", {}, -1, ~kDefault, kDefault, -1},
         MaskCase{"SomeListedLayersNotDrawn", {}, kOthers | Bits({"Character"}), kOthers, kDefault,
-                 kOthers | Bits({"Character"})},
+                 kOthers | kDefault},
         MaskCase{"OwnList", {"UI2", "UIRT"}, -1, ~Bits({"UI2", "UIRT"}), Bits({"UI2", "UIRT"}), -1},
         MaskCase{"UnknownNameMovesNoBit", {"NoSuchLayer", "Character"}, -1, ~Bits({"Character"}), Bits({"Character"}),
                  -1}),
@@ -105,13 +106,13 @@ TEST_F(SubCameraTest, TheFramesDrawTheListedLayersOverTheMainCameraOnlyWhileShow
   EXPECT_EQ(drawn(), (std::vector<std::pair<std::string, int>>{{"Main Camera", -1}}));
 }
 
-TEST_F(SubCameraTest, HidingOneNeverShownLeavesTheMainCameraAlone) {
+TEST_F(SubCameraTest, HidingOneNeverShownAddsTheListedLayersToTheMainCamera) {
   engine::Camera* main = MakeMainCamera();
   main->cullingMask = kOthers;
   MakeGameManager();
   camera::SubCamera* sub = camera::SubCamera::CreateSubCamera("Sub", {});
   sub->ShowSubCamera(false);
-  EXPECT_EQ(main->cullingMask, kOthers);
+  EXPECT_EQ(main->cullingMask, kOthers | kDefault);
   EXPECT_EQ(sub->Sub_Camera()->cullingMask, 0);
 }
 
