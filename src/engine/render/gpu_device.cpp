@@ -114,6 +114,27 @@ GLuint Link(const char* vertex, const char* fragment, const char* what) {
   return p;
 }
 
+// Floats a vertex of the immediate quads: x, y, u, v, and the fog's z.
+constexpr int QuadFloats(bool withZ) { return withZ ? 5 : 4; }
+
+// A vertex array over the quad buffer, with the fog's z when asked for.
+GLuint QuadArray(GLuint buffer, bool withZ) {
+  const GLsizei stride = QuadFloats(withZ) * sizeof(float);
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+  if (withZ) {
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
+  }
+  return vao;
+}
+
 bool Build(Device& d) {
   if (d.built) return !d.broken;
   d.built = true;
@@ -186,23 +207,9 @@ bool Build(Device& d) {
 
   glGenVertexArrays(1, &d.meshVao);
   glGenVertexArrays(1, &d.emptyVao);
-  glGenVertexArrays(1, &d.quadVao);
   glGenBuffers(1, &d.quadBuffer);
-  glBindVertexArray(d.quadVao);
-  glBindBuffer(GL_ARRAY_BUFFER, d.quadBuffer);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
-  glGenVertexArrays(1, &d.fogVao);
-  glBindVertexArray(d.fogVao);
-  glBindBuffer(GL_ARRAY_BUFFER, d.quadBuffer);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(4 * sizeof(float)));
+  d.quadVao = QuadArray(d.quadBuffer, false);
+  d.fogVao = QuadArray(d.quadBuffer, true);
   glBindVertexArray(0);
 
   glGenTextures(1, &d.white);
@@ -539,7 +546,7 @@ void RunQuads(const Command& c) {
   glBindBuffer(GL_ARRAY_BUFFER, d.quadBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
   Bind(0, Sampling{c.source, true, true});
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / (fog ? 5 : 4)));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / QuadFloats(fog)));
 }
 
 void RunFill(const Command& c) {
