@@ -38,19 +38,9 @@ const char* RoleExpressionCtrl::Name(RoleExpressionType type) {
   return "";
 }
 
-std::vector<std::string> RoleExpressionCtrl::DebugButtons() {
-  std::vector<std::string> out;
-  for (int i = 0; i < static_cast<int>(Type::Num); ++i) out.emplace_back(Name(static_cast<Type>(i)));
-  return out;
-}
-
-bool RoleExpressionCtrl::Press(const std::string& label) {
+void RoleExpressionCtrl::OnGUI() {
   for (int i = 0; i < static_cast<int>(Type::Num); ++i)
-    if (label == Name(static_cast<Type>(i))) {
-      SetExpression(static_cast<Type>(i));
-      return true;
-    }
-  return false;
+    if (engine::GUILayout::Button(Name(static_cast<Type>(i)))) SetExpression(static_cast<Type>(i));
 }
 
 namespace {

@@ -6,8 +6,8 @@
 // the records are shared with the list, so a texture changed in an entry
 // shows at the next SetExpression, while entries added later are unknown.
 //
-// The debug panel (one button per expression, "Normal", "Smile") is the
-// list DebugButtons() returns; a developer tool presses one with Press().
+// The debug panel, drawn in every GUI pass, has one button per expression
+// ("Normal", "Smile") in the automatic layout.
 #include <map>
 #include <memory>
 #include <string>
@@ -16,10 +16,11 @@
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/object.h"
+#include "engine/render/gui.h"
 
 namespace characters {
 
-class RoleExpressionCtrl : public engine::Behaviour {
+class RoleExpressionCtrl : public engine::GuiBehaviour {
  public:
   enum class RoleExpressionType : int { Normal = 0, Smile = 1, Num = 2 };
 
@@ -38,9 +39,8 @@ class RoleExpressionCtrl : public engine::Behaviour {
   void SetExpression(RoleExpressionType type);
 
   static const char* Name(RoleExpressionType type);
-  // The debug panel's buttons, in order, and a press of one by label.
-  static std::vector<std::string> DebugButtons();
-  bool Press(const std::string& label);
+  // The debug panel: a button per expression, in the automatic layout.
+  void OnGUI() override;
 
   // A template names the face by a path below the behaviour's object.
   std::string faceRootPath;

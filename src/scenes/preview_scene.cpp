@@ -79,16 +79,6 @@ void PreviewScene::Update() {
 
 bool PreviewScene::ScriptsReady() { return core::GameManager::initialize; }
 
-bool PreviewScene::Command(std::string_view name) {
-  const std::vector<std::string_view> known = Commands();
-  if (std::find(known.begin(), known.end(), name) == known.end()) {
-    engine::Debug::LogWarning(std::string(KindName()) + ": no command \"" + std::string(name) + "\"");
-    return false;
-  }
-  Run(name);
-  return true;
-}
-
 namespace {
 
 using json = nlohmann::json;

@@ -2,9 +2,9 @@
 // What the developer preview scenes (adventure content, dialogues) share.
 // Such a scene holds one preview component: it boots the game manager
 // itself, waits for the script layer, plays once by itself on the first
-// frame the scripts are ready, and then takes its developer controls (keypad
-// keys, on-screen buttons) as named commands that tests, the demo and
-// scripts send through Command. Its settings come with the scene data.
+// frame the scripts are ready, and then takes its developer controls: keypad
+// keys read each frame and buttons drawn in the immediate-mode GUI pass
+// (engine/render/gui.h). Its settings come with the scene data.
 //
 // PreviewRows walks a data table by row position for the pickers that step
 // through units or tamers. Main thread only.
@@ -20,6 +20,7 @@
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
 #include "engine/math/math.h"
+#include "engine/render/gui.h"
 
 namespace config {
 class ConfigTable;
@@ -85,20 +86,13 @@ struct PreviewSetting {
   Field field;
 };
 
-class PreviewScene : public engine::Behaviour {
+class PreviewScene : public engine::GuiBehaviour {
  public:
   // The boot: the facade's "GameManager" (registered when missing) is initialised.
   void Awake() override;
   // The one automatic play on the first frame with the scripts ready, then
   // the subclass's per-frame step.
   void Update() override;
-
-  // Runs a developer control by its name (a keypad key such as "Keypad1", a
-  // button's label such as "Next"); false, with a warning, for a name this
-  // scene does not know.
-  bool Command(std::string_view name);
-  // The names Command knows, in the order the scene handles them.
-  virtual std::vector<std::string_view> Commands() const = 0;
 
   // The script layer has been started (GameManager.initialize).
   static bool ScriptsReady();
@@ -122,8 +116,6 @@ class PreviewScene : public engine::Behaviour {
   virtual void AutoPlay() = 0;
   // Per frame, after the automatic play.
   virtual void Frame() {}
-  // Handles a name of Commands().
-  virtual void Run(std::string_view name) = 0;
 
  private:
   bool m_AutoPlayed = false;

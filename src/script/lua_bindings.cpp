@@ -146,6 +146,7 @@ void BindTime(lua::State& s) {
 // at screen points (or on a UI object where it shows) and typing into the
 // field that has the keyboard. Injected input applies at the next frame.
 void BindInput(lua::State& s) {
+  static_assert(static_cast<int>(engine::KeyCode::X) == 38 && static_cast<int>(engine::KeyCode::Keypad0) == 41);
   s.BindClass<engine::Input>("Input")
       .Static("InjectTap", [](float x, float y) { engine::Input::InjectTap(0, engine::Vector2(x, y)); })
       .Static("InjectPointerDown",
@@ -163,6 +164,9 @@ void BindInput(lua::State& s) {
                                               static_cast<char32_t>(character.value_or(0)));
               })
       .Static("InjectCommand", [](const std::string& name) { engine::Input::InjectCommand(name); })
+      // A key going down and coming up (Input.GetKeyDown and the like), a KeyCode.
+      .Static("InjectKeyDown", [](int key) { engine::Input::InjectKeyDown(static_cast<engine::KeyCode>(key)); })
+      .Static("InjectKeyUp", [](int key) { engine::Input::InjectKeyUp(static_cast<engine::KeyCode>(key)); })
       .StaticProperty("compositionString", [] { return engine::Input::compositionString(); },
                       [](std::string t) { engine::Input::SetCompositionString(std::move(t)); })
       .StaticProperty("clipboard", [] { return engine::GUIUtility::systemCopyBuffer(); },
@@ -171,7 +175,10 @@ void BindInput(lua::State& s) {
                         {"Backspace", 4},   {"Tab", 5},        {"Home", 6},        {"Menu", 7},
                         {"UpArrow", 8},     {"DownArrow", 9},  {"LeftArrow", 10},  {"RightArrow", 11},
                         {"Delete", 12},     {"End", 13},       {"KeypadEnter", 14}, {"A", 15},
-                        {"C", 17},          {"V", 36},         {"X", 38}})
+                        {"C", 17},          {"V", 36},         {"X", 38},          {"Keypad0", 41},
+                        {"Keypad1", 42},    {"Keypad2", 43},   {"Keypad3", 44},    {"Keypad4", 45},
+                        {"Keypad5", 46},    {"Keypad6", 47},   {"Keypad7", 48},    {"Keypad8", 49},
+                        {"Keypad9", 50}})
       .Enum("EventModifiers", {{"None", 0}, {"Shift", 1}, {"Control", 2}, {"Alt", 4}, {"Command", 8}})
       // {x, y} of the object's centre on the screen.
       .Static("ScreenPointOf",

@@ -34,12 +34,18 @@ std::vector<scenes::PreviewSetting> DialogueSceneTest::Settings() {
           {"language_Type", &language_Type}};
 }
 
-void DialogueSceneTest::Run(std::string_view name) {
+void DialogueSceneTest::OnGUI() {
+  using engine::GUI;
   // The row moves even while the scripts are not ready; the play then does nothing.
-  scenes::PreviewRows& rows = TamerMode ? m_Tamers : m_Units;
-  if (name == "Pre") rows.Pre();
-  else if (name == "Next") rows.Next();
-  PlayPreview();
+  if (GUI::Button({100, 60, 200, 80}, "Reload")) PlayPreview();
+  if (GUI::Button({100, 160, 200, 80}, "Pre")) {
+    (TamerMode ? m_Tamers : m_Units).Pre();
+    PlayPreview();
+  }
+  if (GUI::Button({300, 160, 200, 80}, "Next")) {
+    (TamerMode ? m_Tamers : m_Units).Next();
+    PlayPreview();
+  }
 }
 
 void DialogueSceneTest::PlayPreview() {

@@ -5,9 +5,9 @@
 // filtered by an id range. The dialogue is played by the script function
 // GL_DialogueCtrl.CustomPlayStage; everything past that call is the script's.
 //
-// Its buttons are commands by name: "Reload" plays again, "Pre" and "Next"
-// step the current mode's row back or on and play. Each mode keeps its own
-// row position and its own table.
+// Its buttons, drawn in every GUI pass: "Reload" plays again, "Pre" and
+// "Next" step the current mode's row back or on and play. Each mode keeps
+// its own row position and its own table.
 #include <cstdint>
 #include <string>
 
@@ -50,13 +50,12 @@ class DialogueSceneTest : public scenes::PreviewScene {
   std::int32_t TamerIndex() const { return m_Tamers.index; }
   std::int32_t UnitIndex() const { return m_Units.index; }
 
-  std::vector<std::string_view> Commands() const override { return {"Reload", "Pre", "Next"}; }
   std::vector<scenes::PreviewSetting> Settings() override;
+  void OnGUI() override;
 
  protected:
   const char* KindName() const override { return "DialogueSceneTest"; }
   void AutoPlay() override { PlayPreview(); }
-  void Run(std::string_view name) override;
 
  private:
   void PlayPreview();

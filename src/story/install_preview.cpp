@@ -14,7 +14,6 @@ void BindDialoguePreview(lua::State& s) {
   using D = DialogueSceneTest;
   s.BindClass<D>("DialogueSceneTest")
       .Base<engine::Behaviour>()
-      .Method("Command", [](D& d, const std::string& name) { return d.Command(name); })
       .Property("DialogueID", &D::DialogueID)
       .Property("TamerMode", &D::TamerMode)
       .Property("ActorID", &D::ActorID)

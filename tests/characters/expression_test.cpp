@@ -5,6 +5,8 @@
 
 #include "characters/role_expression_ctrl.h"
 #include "characters_fixture.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -60,18 +62,40 @@ TEST_F(Expressions, SwitchesTheFaceTexturesOnItsOwnMaterial) {
   EXPECT_EQ(Tex(face, "_BumpMap"), "Face_Normal_N");
 }
 
-TEST_F(Expressions, ButtonsOfExpressionsTheModelLacksLeaveTheFace) {
+// A tap on a button of the debug panel, where the GUI pass drew it (GUI
+// pixels run down from the screen's top; the screen's run up).
+void TapButton(const char* label) {
+  for (const engine::GUIButton& b : engine::GUI::buttons())
+    if (b.text == label) {
+      const engine::Vector2 c = b.position.center();
+      engine::Input::InjectTap(0, {c.x, static_cast<float>(engine::Screen::height()) - c.y});
+      return;
+    }
+  ADD_FAILURE() << "no button " << label;
+}
+
+TEST_F(Expressions, TheDebugPanelsButtonsSwitchAndThoseOfExpressionsTheModelLacksLeaveTheFace) {
   engine::GameObject* role = MakeRole(R"([{"expType": 0, "mainTex": "N", "normalTex": ""}])");
-  auto* ctrl = role->GetComponent<RoleExpressionCtrl>();
   Frames();
-  EXPECT_EQ(RoleExpressionCtrl::DebugButtons(), (std::vector<std::string>{"Normal", "Smile"}));
-  EXPECT_TRUE(ctrl->Press("Normal"));
+  // One button per expression, stacked from the top-left corner.
+  const auto buttons = engine::GUI::buttons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons[0].text, "Normal");
+  EXPECT_EQ(buttons[1].text, "Smile");
+  EXPECT_EQ(buttons[0].position.y, engine::GUILayout::kMargin);
+  EXPECT_EQ(buttons[1].position.y, buttons[0].position.yMax() + engine::GUILayout::kMargin);
+  TapButton("Normal");
+  Frames();
   EXPECT_EQ(Tex(Face(role), "_MainTex"), "N");
   EXPECT_EQ(Tex(Face(role), "_BumpMap"), "");
   Face(role)->material()->SetTexture("_MainTex", "Painted");
-  EXPECT_TRUE(ctrl->Press("Smile"));
+  TapButton("Smile");
+  Frames();
   EXPECT_EQ(Tex(Face(role), "_MainTex"), "Painted");
-  EXPECT_FALSE(ctrl->Press("Num"));
+  // A disabled panel draws nothing.
+  role->GetComponent<RoleExpressionCtrl>()->SetEnabled(false);
+  Frames();
+  EXPECT_TRUE(engine::GUI::buttons().empty());
 }
 
 // The table holds the list's records: a texture changed in an entry shows at

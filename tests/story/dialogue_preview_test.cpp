@@ -4,7 +4,7 @@
 // the dialogue through the shipped GL_DialogueCtrl.CustomPlayStage (its calls
 // recorded on the way), with units of the shipped "normal/Unit" (ids 1, 2,
 // 101, 102, 103, 201, 202, 20001) and tamers of "normal/Tamer" (1001 to
-// 1004); its buttons sent as commands.
+// 1004); its buttons clicked where the GUI pass draws them.
 #include <string>
 #include <vector>
 
@@ -42,11 +42,11 @@ class DialoguePreview : public test_support::PreviewClient {
     std::string call;
     int index;
   };
-  // Each command in turn: the call it makes and the current mode's row after it.
+  // Each button clicked in turn: the call it makes and the current mode's row after it.
   void Expect(DialogueSceneTest* d, const std::vector<Row>& rows) {
     for (const Row& r : rows) {
       SCOPED_TRACE(std::string(r.command) + " -> " + r.call);
-      EXPECT_TRUE(d->Command(r.command));
+      Click(r.command);
       EXPECT_EQ(Calls(), r.call);
       EXPECT_EQ(d->TamerMode ? d->TamerIndex() : d->UnitIndex(), r.index);
     }
@@ -76,12 +76,16 @@ TEST_F(DialoguePreview, TheScenePlaysItsDialogueOnceWithAUnitAndTheButtonsStepTh
   d->DialogueID = 1002;
   d->ActorScale = 80;
   d->antiAliasing = AntiAliasingEnum::_4Samples;
-  EXPECT_TRUE(d->Command("Reload"));
+  Click("Reload");
   EXPECT_EQ(Calls(), "CustomPlayStage(1002,201,0,0,80,0,(1200,1200),(0,200),1,(0,-0.86,2.65),160,4)");
   EXPECT_EQ(Eval("ClientFramework.LuaHelper.GetDialogueMgr().StageId").AsNumber(), 1002);
-  engine::LogCapture log;
-  EXPECT_FALSE(d->Command("Keypad1"));
-  EXPECT_TRUE(log.Contains("DialogueSceneTest: no command \"Keypad1\""));
+  // The dialogue preview has no keys; a press and a release outside a button click nothing.
+  PressKeys({engine::KeyCode::Keypad1});
+  engine::Input::InjectPointerDown(0, {700, static_cast<float>(engine::Screen::height()) - 100});
+  Step();
+  engine::Input::InjectPointerUp(0, {200, static_cast<float>(engine::Screen::height()) - 100});
+  Step();
+  EXPECT_EQ(Calls(), "");
 }
 
 TEST_F(DialoguePreview, TamerModeStopsAtTheTableEndAndEachModeKeepsItsRow) {
@@ -145,29 +149,29 @@ TEST_F(DialoguePreview, BeforeTheScriptsAreUpClicksPlayNothingAndTheAutomaticPla
   LoadScene("Scenes_DialogueTest");
   DialogueSceneTest* d = Find<DialogueSceneTest>();
   ASSERT_NE(d, nullptr);
-  EXPECT_TRUE(d->Command("Reload"));
-  EXPECT_TRUE(d->Command("Next"));
-  EXPECT_TRUE(d->Command("Pre"));
-  EXPECT_TRUE(d->Command("Next"));
-  EXPECT_EQ(d->UnitIndex(), 1);  // moved, nothing played
-  EXPECT_EQ(d->ActorID, 0);
+  EXPECT_FALSE(d->AutoPlayed());
   ASSERT_TRUE(Frames([] { return core::GameManager::initialize; }));
   EXPECT_FALSE(d->AutoPlayed());
   DoString(kRecorder);
   Step();
   EXPECT_EQ(Calls(), Play("1001", "101", "0"));
+  EXPECT_EQ(d->UnitIndex(), 2);
+  // With the scripts down the clicks move the row and play nothing.
   ResetGame();
-  EXPECT_TRUE(d->Command("Reload"));
+  for (const char* button : {"Reload", "Pre", "Next", "Next"}) Click(button);
+  EXPECT_EQ(d->UnitIndex(), 3);
+  EXPECT_EQ(d->ActorID, 101);
   Game()->Init();
   ASSERT_TRUE(Frames([] { return core::GameManager::initialize; }));
   DoString(kRecorder);
   Step();
   EXPECT_EQ(Calls(), "");  // no second automatic play
-  // A script sends the buttons too.
-  DoString("P = GameObject.Find('DialogueSceneTest'):GetComponent('DialogueSceneTest') ok = P:Command('Next')");
-  EXPECT_TRUE(Eval("ok").AsBool());
-  EXPECT_EQ(Eval("P.UnitIndex").AsNumber(), 3);
-  EXPECT_EQ(Calls(), Play("1001", "102", "0"));
+  // A probe script taps the button as a developer would.
+  DoString("P = GameObject.Find('DialogueSceneTest'):GetComponent('DialogueSceneTest') "
+           "Input.InjectTap(400, Screen.height - 200)");
+  Step();
+  EXPECT_EQ(Eval("P.UnitIndex").AsNumber(), 4);
+  EXPECT_EQ(Calls(), Play("1001", "103", "0"));
 }
 
 TEST_F(DialoguePreview, SettingsOfTheWrongKindKeepTheirDefaultsWithAWarning) {

@@ -2,8 +2,8 @@
 // The developer preview scenes on the booted client: a shipped preview scene
 // loaded through its bundle as the client loads bundle scenes, the game
 // manager's reset run to its end (the scripts stop) and its Init again (the
-// scripts start again), and recorders of the script modules the previews
-// call. PackedWith packs the shipped data once per run with some of the
+// scripts start again), recorders of the script modules the previews call,
+// and the developer's clicks on the preview's buttons and keypad keys. PackedWith packs the shipped data once per run with some of the
 // configuration tables replaced or left out, for the suites that boot on
 // unreadable tables.
 #include <gtest/gtest.h>
@@ -19,6 +19,9 @@
 #include "core/game_manager.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/routine.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/gui.h"
 #include "engine/objects/scene.h"
 #include "support/booted_client.h"
 
@@ -115,6 +118,25 @@ class PreviewClient : public BootedClient {
     return Lua() ? Lua()->GetGlobal("__v") : lua::Value();
   }
   std::string Calls() { return Eval("Calls()").AsString(); }
+  // A tap on the button with this label where the latest GUI pass drew it
+  // (GUI pixels run down from the screen's top, the screen's up), then the
+  // frame that takes it.
+  static void Click(const std::string& label) {
+    for (const engine::GUIButton& b : engine::GUI::buttons())
+      if (b.text == label) {
+        const engine::Vector2 c = b.position.center();
+        engine::Input::InjectTap(0, {c.x, static_cast<float>(engine::Screen::height()) - c.y});
+        engine::Engine::Get().Step(1.0f / 60);
+        return;
+      }
+    ADD_FAILURE() << "no button \"" << label << "\" in the latest GUI pass";
+  }
+  // The keys go down together, then the frame that reads them, then they come up.
+  static void PressKeys(std::initializer_list<engine::KeyCode> keys) {
+    for (engine::KeyCode k : keys) engine::Input::InjectKeyDown(k);
+    engine::Engine::Get().Step(1.0f / 60);
+    for (engine::KeyCode k : keys) engine::Input::InjectKeyUp(k);
+  }
 };
 
 }  // namespace test_support

@@ -1,8 +1,8 @@
 -- The dialogue preview as a developer drives it, played as a stage of the
 -- demo: its component, on an object of the running scene, plays dialogue
 -- 1001 by itself with the first unit in range; the player taps through the
--- lines; the preview's "Next" button plays it again with the next unit,
--- which the player skips. The stage is over once the dialogue has closed.
+-- lines; a tap on the preview's "Next" button plays it again with the next
+-- unit, which the player skips. The stage is over once the dialogue has closed.
 DemoPreview = DemoPreview or {}
 
 local kDialogue = 1001
@@ -42,7 +42,10 @@ function DemoPreview.Run(onDone)
       GL_DialogueCtrl.Next()
       taps = taps + 1
     end
-    if not preview:Command("Next") then return Over(false) end
+    -- "Next" is drawn at (300, 160) to (500, 240) from the screen's top-left corner.
+    -- The tap reaches the button in the GUI pass of the coming frame.
+    Input.InjectTap(400, Screen.height - 200)
+    Until(function() return preview.ActorID ~= first end, 3)
     local second = preview.ActorID
     Debug.Log("[DemoPreview] again with unit " .. second .. ", skipped")
     GL_DialogueCtrl.Skip()

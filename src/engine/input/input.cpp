@@ -71,6 +71,8 @@ struct State {
   GyroReading gyro, pendingGyro;
   Gyroscope gyroscope;
   std::array<bool, 3> mouse{}, mouseDown{}, mouseUp{};
+  std::array<bool, 3> mouseReleased{};  // let go this frame, not cancelled
+  std::array<Vector2, 3> mousePressPos{};
   Vector2 mousePos{0.0f};
   std::array<bool, kKeys> keys{}, keysDown{}, keysUp{};
   std::map<int, PointerState> pointers;
@@ -625,6 +627,7 @@ void Input::ProcessFrame() {
   auto& s = S();
   s.mouseDown.fill(false);
   s.mouseUp.fill(false);
+  s.mouseReleased.fill(false);
   s.keysDown.fill(false);
   s.keysUp.fill(false);
   for (auto& [id, p] : s.pointers) {
@@ -651,6 +654,7 @@ void Input::ProcessFrame() {
         if (button >= 0) {
           s.mouse[button] = true;
           s.mouseDown[button] = true;
+          s.mousePressPos[button] = e.pos;
           s.mousePos = e.pos;
         }
         UiDown(e.id, e.pos);
@@ -667,6 +671,7 @@ void Input::ProcessFrame() {
         if (button >= 0 && s.mouse[button]) {
           s.mouse[button] = false;
           s.mouseUp[button] = true;
+          s.mouseReleased[button] = !cancel;
           if (!cancel) s.mousePos = e.pos;
         }
         UiRelease(e.id, cancel ? nullptr : &e.pos, cancel);
@@ -735,6 +740,12 @@ bool Input::GetMouseButton(int b) { return b >= 0 && b < 3 && S().mouse[static_c
 bool Input::GetMouseButtonDown(int b) { return b >= 0 && b < 3 && S().mouseDown[static_cast<std::size_t>(b)]; }
 bool Input::GetMouseButtonUp(int b) { return b >= 0 && b < 3 && S().mouseUp[static_cast<std::size_t>(b)]; }
 Vector3 Input::mousePosition() { return {S().mousePos, 0.0f}; }
+bool Input::GetMouseRelease(int b, Vector2& pressPosition, Vector2& releasePosition) {
+  if (b < 0 || b >= 3 || !S().mouseReleased[static_cast<std::size_t>(b)]) return false;
+  pressPosition = S().mousePressPos[static_cast<std::size_t>(b)];
+  releasePosition = S().mousePos;
+  return true;
+}
 
 bool Input::GetKey(KeyCode k) {
   const int i = static_cast<int>(k);
@@ -810,6 +821,7 @@ void Input::Reset() {
   s.mouse.fill(false);
   s.mouseDown.fill(false);
   s.mouseUp.fill(false);
+  s.mouseReleased.fill(false);
   s.mousePos = Vector2(0.0f);
   s.keys.fill(false);
   s.keysDown.fill(false);

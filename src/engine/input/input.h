@@ -64,6 +64,7 @@ enum class KeyCode {
   None, Escape, Return, Space, Backspace, Tab, Home, Menu, UpArrow, DownArrow, LeftArrow, RightArrow,
   Delete, End, KeypadEnter,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
   Count
 };
 
@@ -162,6 +163,9 @@ class Input {
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
   static Vector3 mousePosition();
+  // True in the frame a mouse button was let go (not cancelled), with the
+  // screen points where it went down and where it came up.
+  static bool GetMouseRelease(int button, Vector2& pressPosition, Vector2& releasePosition);
   static bool GetKey(KeyCode key);
   static bool GetKeyDown(KeyCode key);
   static bool GetKeyUp(KeyCode key);

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 
 namespace engine {
@@ -19,6 +20,12 @@ struct GuiState {
   std::vector<Ref<GuiBehaviour>> pass;  // the drawers of the running pass
   std::vector<GUILabel> labels;         // the first `count` are the latest pass's
   std::size_t count = 0;
+  std::vector<GUIButton> buttons;  // the first `buttonCount` are the latest pass's
+  std::size_t buttonCount = 0;
+  float layoutY = 0.0f;  // where the automatic layout puts its next control
+  // The primary button's release of this frame, in GUI pixels.
+  bool released = false;
+  Vector2 pressAt{0.0f}, releaseAt{0.0f};
   bool hooked = false;
 };
 
@@ -27,9 +34,17 @@ GuiState& G() {
   return g;
 }
 
+Vector2 GuiPoint(const Vector2& screen) { return {screen.x, static_cast<float>(Screen::height()) - screen.y}; }
+
 void RunPass() {
   GuiState& g = G();
   g.count = 0;
+  g.buttonCount = 0;
+  g.layoutY = GUILayout::kMargin;
+  Vector2 press, release;
+  g.released = Input::GetMouseRelease(0, press, release);
+  g.pressAt = GuiPoint(press);
+  g.releaseAt = GuiPoint(release);
   g.pass.assign(g.drawers.begin(), g.drawers.end());
   for (const Ref<GuiBehaviour>& d : g.pass) {
     if (!d || !d->isActiveAndEnabled()) continue;
@@ -46,7 +61,7 @@ void EnsureHook() {
   if (g.hooked) return;
   g.hooked = true;
   Engine::Get().AddFrameHook(FramePhase::Render, [] {
-    if (!G().drawers.empty() || G().count > 0) RunPass();
+    if (!G().drawers.empty() || G().count > 0 || G().buttonCount > 0) RunPass();
   });
 }
 
@@ -63,11 +78,35 @@ void GUI::Label(const Rect& position, std::string_view text, const GUIStyle& sty
   l.textColor = style.normal.textColor;
 }
 
+bool GUI::Button(const Rect& position, std::string_view text) {
+  GuiState& g = G();
+  if (g.buttonCount == g.buttons.size()) g.buttons.emplace_back();
+  GUIButton& b = g.buttons[g.buttonCount++];
+  b.frame = Time::frameCount();
+  b.position = position;
+  b.text.assign(text.begin(), text.end());
+  b.clicked = g.released && position.Contains(g.pressAt) && position.Contains(g.releaseAt);
+  return b.clicked;
+}
+
+bool GUILayout::Button(std::string_view text) {
+  GuiState& g = G();
+  const Rect r{kMargin, g.layoutY, std::max(0.0f, static_cast<float>(Screen::width()) - 2.0f * kMargin), kButtonHeight};
+  g.layoutY += kButtonHeight + kMargin;
+  return GUI::Button(r, text);
+}
+
 std::span<const GUILabel> GUI::labels() { return {G().labels.data(), G().count}; }
+std::span<const GUIButton> GUI::buttons() { return {G().buttons.data(), G().buttonCount}; }
 
 void GUI::Reset() {
-  G().labels.clear();
-  G().count = 0;
+  GuiState& g = G();
+  g.labels.clear();
+  g.count = 0;
+  g.buttons.clear();
+  g.buttonCount = 0;
+  g.layoutY = GUILayout::kMargin;
+  g.released = false;
 }
 
 GuiBehaviour::~GuiBehaviour() { std::erase(G().drawers, this); }

@@ -5,12 +5,8 @@
 // call the controller's debug functions (scene changes, two tests) and the
 // buttons hand it units of "normal/Unit" one at a time, stepping through the
 // table's rows, for its boss show or its node loading.
-//
-// Developer controls are commands by name: "Keypad1" to "Keypad5" go down
-// for the coming frame (handled in key order, each once per frame, whether
-// or not the scripts are ready), "PlayBossShow", "Pre" and "Next" are the
-// buttons, handled at once.
-#include <array>
+// The keys are read every frame, whether or not the scripts are ready; the
+// buttons are drawn in every GUI pass.
 #include <cstdint>
 #include <string>
 
@@ -40,14 +36,13 @@ class AdventureSceneTest : public PreviewScene {
   std::int32_t LoadUnitCofig(std::int32_t index) { return m_Units.IdAt(index); }
   std::int32_t UnitIndex() const { return m_Units.index; }
 
-  std::vector<std::string_view> Commands() const override;
   std::vector<PreviewSetting> Settings() override;
+  void OnGUI() override;
 
  protected:
   const char* KindName() const override { return "AdventureSceneTest"; }
   void AutoPlay() override;
   void Frame() override;
-  void Run(std::string_view name) override;
 
  private:
   void ShowActor();
@@ -56,7 +51,6 @@ class AdventureSceneTest : public PreviewScene {
   std::int32_t PickUnitId();
 
   PreviewRows m_Units{kUnitTable};
-  std::array<bool, 5> m_KeysDown{};  // keypad 1..5 gone down for the coming frame
 };
 
 }  // namespace scenes

@@ -14,7 +14,6 @@ void BindAdventurePreview(lua::State& s) {
   using A = AdventureSceneTest;
   s.BindClass<A>("AdventureSceneTest")
       .Base<engine::Behaviour>()
-      .Method("Command", [](A& a, const std::string& name) { return a.Command(name); })
       .Property("AreaID", &A::AreaID)
       .Property("CloneID", &A::CloneID)
       .Property("ActorID", &A::ActorID)

@@ -3,11 +3,14 @@
 // the global shader keywords; random directions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/math/random.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/debug_lines.h"
@@ -77,6 +80,63 @@ TEST_F(DebugDrawTest, TheGuiPassRecordsTheLabelsOfEachFrame) {
   engine::Object::DestroyImmediate(a->gameObject());
   Step();
   EXPECT_TRUE(GUI::labels().empty());
+}
+
+struct Panel : engine::GuiBehaviour {
+  std::string clicks;  // the labels clicked, in the order of the passes
+  void OnGUI() override {
+    if (GUI::Button(engine::Rect{100, 60, 200, 80}, "Fixed")) clicks += "Fixed ";
+    if (engine::GUILayout::Button("One")) clicks += "One ";
+    if (engine::GUILayout::Button("Two")) clicks += "Two ";
+  }
+};
+
+// A click is a press and a release of the primary pointer, both inside the
+// button; GUI pixels run down from the screen's top, the screen's up.
+TEST_F(DebugDrawTest, AButtonIsClickedWhenThePrimaryPointerGoesDownAndUpInsideIt) {
+  using engine::Input;
+  auto* p = engine::GameObject::Create("P")->AddComponent<Panel>();
+  Step();
+  const float h = static_cast<float>(engine::Screen::height());
+  const float w = static_cast<float>(engine::Screen::width());
+  ASSERT_EQ(GUI::buttons().size(), 3u);
+  EXPECT_EQ(GUI::buttons()[0].position, (engine::Rect{100, 60, 200, 80}));
+  // The automatic layout stacks its buttons from the top-left corner, as wide as the screen.
+  EXPECT_EQ(GUI::buttons()[1].position, (engine::Rect{4, 4, w - 8, 21}));
+  EXPECT_EQ(GUI::buttons()[2].position, (engine::Rect{4, 29, w - 8, 21}));
+  EXPECT_EQ(GUI::labels().size(), 0u);
+  const engine::Vector2 inFixed{200, h - 100}, outside{700, h - 400}, inTwo{50, h - 40};
+  struct Case {
+    const char* what;
+    std::function<void()> input;  // over two frames: before the first and before the second
+    std::function<void()> then;
+    const char* clicks;
+  };
+  const std::vector<Case> cases = {
+      {"a tap", [&] { Input::InjectTap(0, inFixed); }, [] {}, "Fixed "},
+      {"a tap in the layout", [&] { Input::InjectTap(0, inTwo); }, [] {}, "Two "},
+      {"the mouse's own button", [&] { Input::InjectTap(-1, inFixed); }, [] {}, "Fixed "},
+      {"a press held over a frame", [&] { Input::InjectPointerDown(0, inFixed); },
+       [&] { Input::InjectPointerUp(0, inFixed); }, "Fixed "},
+      {"a release outside", [&] { Input::InjectPointerDown(0, inFixed); },
+       [&] { Input::InjectPointerUp(0, outside); }, ""},
+      {"a press outside", [&] { Input::InjectPointerDown(0, outside); },
+       [&] { Input::InjectPointerMove(0, inFixed), Input::InjectPointerUp(0, inFixed); }, ""},
+      {"from one button to another", [&] { Input::InjectPointerDown(0, inTwo); },
+       [&] { Input::InjectPointerUp(0, inFixed); }, ""},
+      {"a cancelled touch", [&] { Input::InjectPointerDown(0, inFixed); }, [&] { Input::InjectPointerCancel(0); }, ""},
+      {"a second finger", [&] { Input::InjectTap(1, inFixed); }, [] {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p->clicks.clear();
+    c.input();
+    Step();
+    c.then();
+    Step();
+    Step();
+    EXPECT_EQ(p->clicks, c.clicks);
+  }
 }
 
 TEST_F(DebugDrawTest, KeywordsAreGlobalSwitches) {

@@ -1,7 +1,7 @@
 // The adventure preview on the booted client: the shipped developer scene
 // "Scenes_AdventureTest" loaded through its bundle, its component booting
 // the game manager, entering its area once the scripts are up, and its
-// keypad keys and buttons sent as commands, against the shipped unit table
+// keypad keys pressed and its buttons clicked, against the shipped unit table
 // "normal/Unit" (ids 1, 2, 101, 102, 103, 201, 202, 20001) and a recording
 // "GL_AdventureLevelCtrl". The curve point record of the developer scripts.
 #include <string>
@@ -42,15 +42,16 @@ TEST_F(AdventurePreview, TheSceneEntersItsSavedAreaOnceAndTheKeypadCallsTheDebug
   Step();
   EXPECT_EQ(Calls(), "");  // only once
   // Keys going down together are handled in key order, each once.
-  for (const char* key : {"Keypad5", "Keypad3", "Keypad1", "Keypad1", "Keypad4", "Keypad2"}) EXPECT_TRUE(a->Command(key));
-  EXPECT_EQ(Calls(), "");  // the keys are read in the next frame
-  Step();
+  using K = engine::KeyCode;
+  PressKeys({K::Keypad5, K::Keypad3, K::Keypad1, K::Keypad1, K::Keypad4, K::Keypad2});
   EXPECT_EQ(Calls(), "ChangeScene(nil,1) ChangeScene(nil,2) ChangeScene(nil,3) Test() Test2()");
   Step();
+  EXPECT_EQ(Calls(), "");  // a held key goes down once
+  Step();
+  PressKeys({K::Keypad6, K::Keypad0});
   EXPECT_EQ(Calls(), "");
-  engine::LogCapture log;
-  EXPECT_FALSE(a->Command("Keypad6"));
-  EXPECT_TRUE(log.Contains("AdventureSceneTest: no command \"Keypad6\""));
+  PressKeys({K::Keypad2});
+  EXPECT_EQ(Calls(), "ChangeScene(nil,2)");
 }
 
 TEST_F(AdventurePreview, TheButtonsStepThroughTheUnitRowsInsideTheIdRange) {
@@ -76,18 +77,18 @@ TEST_F(AdventurePreview, TheButtonsStepThroughTheUnitRowsInsideTheIdRange) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.command);
     a->BossShow = r.bossShow;
-    EXPECT_TRUE(a->Command(r.command));
+    Click(r.command);
     EXPECT_EQ(Calls(), r.call);
     EXPECT_EQ(a->UnitIndex(), r.index);
   }
   EXPECT_EQ(a->ActorID, 201);
   // "Pre" at the first row stays there.
   a->BossShow = false;
-  for (int i = 0; i < 7; ++i) a->Command("Pre");
+  for (int i = 0; i < 7; ++i) Click("Pre");
   (void)Calls();
   EXPECT_EQ(a->UnitIndex(), 2);  // row 0 scanned forward to 101
   a->ActorIDMin = 0;
-  for (int i = 0; i < 3; ++i) a->Command("Pre");
+  for (int i = 0; i < 3; ++i) Click("Pre");
   EXPECT_EQ(a->UnitIndex(), 0);
   EXPECT_EQ(Calls(), "DebugLoadNode(2,true) DebugLoadNode(1,true) DebugLoadNode(1,true)");
 }
@@ -100,28 +101,28 @@ TEST_F(AdventurePreview, TheScansEndAtTheTableEndsWithALogLine) {
   // No row reaches the lower bound: the forward scan stops past the last row.
   a->ActorIDMin = 30000;
   a->ActorIDMax = 40000;
-  EXPECT_TRUE(a->Command("PlayBossShow"));
+  Click("PlayBossShow");
   EXPECT_EQ(Calls(), "DebugLoadNode(0,true)");
   EXPECT_EQ(a->UnitIndex(), 8);
   EXPECT_TRUE(log.Contains("no row of \"normal/Unit\" up to its end has an id of at least 30000"));
-  EXPECT_TRUE(a->Command("Next"));  // past the end: stays where it is
+  Click("Next");  // past the end: stays where it is
   EXPECT_EQ(Calls(), "DebugLoadNode(0,true)");
   EXPECT_EQ(a->UnitIndex(), 9);
   // Every row at or above the upper bound: the backward scan stops before the first row.
   a->ActorIDMin = 0;
   a->ActorIDMax = 0;
-  EXPECT_TRUE(a->Command("Pre"));
+  Click("Pre");
   EXPECT_EQ(Calls(), "DebugLoadNode(0,true)");
   EXPECT_EQ(a->UnitIndex(), -1);
   EXPECT_TRUE(log.Contains("the scan stopped before the first row"));
   // A backward scan that leaves row 0 ends at -1 with id 0; the next show starts there.
   a->ActorIDMin = 1;
   a->ActorIDMax = 1;
-  EXPECT_TRUE(a->Command("Pre"));
+  Click("Pre");
   EXPECT_EQ(a->UnitIndex(), -1);
   EXPECT_EQ(Calls(), "DebugLoadNode(0,true)");
   a->ActorIDMax = 10000;
-  EXPECT_TRUE(a->Command("PlayBossShow"));
+  Click("PlayBossShow");
   EXPECT_EQ(Calls(), "DebugLoadNode(1,true)");
   EXPECT_EQ(a->UnitIndex(), 0);
 }
@@ -132,41 +133,42 @@ TEST_F(AdventurePreview, BeforeTheScriptsAreUpNothingIsShownAndTheAreaIsEnteredO
   AdventureSceneTest* a = Find<AdventureSceneTest>();
   ASSERT_NE(a, nullptr);
   EXPECT_FALSE(a->AutoPlayed());
-  // The boot asked the game manager to start the scripts again; until it has, clicks move the row only.
-  EXPECT_TRUE(a->Command("Next"));
-  EXPECT_TRUE(a->Command("Keypad2"));
-  EXPECT_EQ(a->UnitIndex(), 1);
-  EXPECT_EQ(a->ActorID, 101);  // nothing shown
+  // The boot asked the game manager to start the scripts again; the entry waits for them.
   ASSERT_TRUE(Frames([] { return core::GameManager::initialize; }));
   EXPECT_FALSE(a->AutoPlayed());
   DoString(kRecorder);
   Step();
   EXPECT_TRUE(a->AutoPlayed());
-  EXPECT_EQ(Calls(), "AdventureEnter(nil,1,111)");  // the early keypad key is not remembered
-  // A reset clears the ready flag again: no shows, and no second entry once the scripts are back.
+  EXPECT_EQ(Calls(), "AdventureEnter(nil,1,111)");
+  // A reset clears the ready flag again: clicks move the row only, and the
+  // keys reach no script; once the scripts are back there is no second
+  // entry and the early key is not remembered.
   ResetGame();
-  EXPECT_TRUE(a->Command("PlayBossShow"));
-  EXPECT_EQ(a->ActorID, 101);
+  Click("Next");
+  PressKeys({engine::KeyCode::Keypad2});
+  EXPECT_EQ(a->UnitIndex(), 1);
+  EXPECT_EQ(a->ActorID, 101);  // nothing shown
   Game()->Init();
   ASSERT_TRUE(Frames([] { return core::GameManager::initialize; }));
   DoString(kRecorder);
   Step();
   EXPECT_EQ(Calls(), "");
-  EXPECT_TRUE(a->Command("PlayBossShow"));
-  EXPECT_EQ(Calls(), "DebugLoadNode(101,true)");
+  Click("PlayBossShow");
+  EXPECT_EQ(Calls(), "DebugLoadNode(101,true)");  // from row 1 on to the first id in range
+  EXPECT_EQ(a->UnitIndex(), 2);
 }
 
-TEST_F(AdventurePreview, ScriptsSendTheCommandsAndBuildCurvePoints) {
+TEST_F(AdventurePreview, AProbeTapsTheButtonsAndPressesTheKeysAndScriptsBuildCurvePoints) {
   AdventureSceneTest* a = Open();
   ASSERT_NE(a, nullptr);
   (void)Calls();
-  DoString(
-      "local p = GameObject.Find('AdventureSceneTest'):GetComponent('AdventureSceneTest') "
-      "ok1 = p:Command('Next') ok2 = p:Command('Keypad4') bad = p:Command('Nope') idx = p.UnitIndex");
-  EXPECT_TRUE(Eval("ok1 and ok2 and not bad").AsBool());
-  EXPECT_EQ(Eval("idx").AsNumber(), 2);  // row 1 lies below the range
+  // "Next" is drawn at (300, 160) to (500, 240) from the screen's top-left corner.
+  DoString("Input.InjectTap(400, Screen.height - 200) Input.InjectKeyDown(Input.KeyCode.Keypad4)");
   Step();
-  EXPECT_EQ(Calls(), "DebugLoadNode(101,true) Test()");
+  DoString("Input.InjectKeyUp(Input.KeyCode.Keypad4) idx = GameObject.Find('AdventureSceneTest'):GetComponent('AdventureSceneTest').UnitIndex");
+  EXPECT_EQ(Eval("idx").AsNumber(), 2);  // row 1 lies below the range
+  // The keys are read in the frame's update, the buttons in its GUI pass.
+  EXPECT_EQ(Calls(), "Test() DebugLoadNode(101,true)");
   DoString("local v = MySplineVector.New(Vector3.New(1.5, -2, 3)):Position() px, py, pz = v.x, v.y, v.z");
   EXPECT_EQ(Eval("px").AsNumber(), 1.5);
   EXPECT_EQ(Eval("py").AsNumber(), -2);
@@ -195,7 +197,7 @@ TEST_F(AdventurePreviewBrokenTable, AShowOnAnUnreadableTableSendsIdZeroWithALogL
   ASSERT_NE(a, nullptr);
   (void)Calls();
   engine::LogCapture log;
-  for (const char* c : {"PlayBossShow", "Next", "Next"}) EXPECT_TRUE(a->Command(c));
+  for (const char* c : {"PlayBossShow", "Next", "Next"}) Click(c);
   EXPECT_EQ(Calls(), "DebugLoadNode(0,true) DebugLoadNode(0,true) DebugLoadNode(0,true)");
   EXPECT_EQ(a->UnitIndex(), 2);  // the buttons still move the row
   EXPECT_TRUE(log.Contains("AdventureSceneTest: the data table \"normal/Unit\" cannot be read; id 0 is sent"));
