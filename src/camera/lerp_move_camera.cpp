@@ -12,38 +12,6 @@
 
 namespace camera {
 
-namespace {
-
-// Spherical interpolation of two vectors from the origin: the direction
-// turns from a's towards b's by the fraction t of the angle between them and
-// the length goes linearly from a's to b's; t is clamped to [0, 1].
-engine::Vector3 SlerpVector(const engine::Vector3& a, const engine::Vector3& b, float t) {
-  t = engine::Clamp01(t);
-  if (t <= 0.0f) return a;
-  if (t >= 1.0f) return b;
-  const float la = glm::length(a);
-  const float lb = glm::length(b);
-  if (la < 1e-6f || lb < 1e-6f) return a + (b - a) * t;  // no direction to turn
-  const engine::Vector3 da = a / la;
-  const engine::Vector3 db = b / lb;
-  const float cosAngle = std::clamp(glm::dot(da, db), -1.0f, 1.0f);
-  const float angle = std::acos(cosAngle);
-  const float length = la + (lb - la) * t;
-  if (angle < 1e-5f) return glm::normalize(da + (db - da) * t) * length;
-  // The axis to turn about; for opposite directions any perpendicular one.
-  engine::Vector3 axis = glm::cross(da, db);
-  if (glm::length(axis) < 1e-6f) {
-    axis = glm::cross(da, std::fabs(da.x) < 0.9f ? engine::Vector3(1, 0, 0) : engine::Vector3(0, 1, 0));
-  }
-  axis = glm::normalize(axis);
-  const float turn = angle * t;
-  // Rodrigues' rotation of da about axis (perpendicular to da) by turn.
-  const engine::Vector3 dir = da * std::cos(turn) + glm::cross(axis, da) * std::sin(turn);
-  return glm::normalize(dir) * length;
-}
-
-}  // namespace
-
 LerpMoveCamera::LerpMoveCamera() : m_kPanRecognizer(std::make_shared<gestures::GkPanRecognizer>(kMinPanCm)) {}
 
 LerpMoveCamera::~LerpMoveCamera() {
@@ -97,7 +65,7 @@ void LerpMoveCamera::LateUpdate() {
   // length: the position turns about the world origin towards the target.
   const float dt = engine::Time::deltaTime();
   const float f = m_fCurSpeed;
-  module->SetPos(SlerpVector(module->Pos(), m_vTargetPos, f));
+  module->SetPos(engine::Slerp(module->Pos(), m_vTargetPos, f));
   if (m_qTargetRot) module->SetRot(engine::Slerp(module->Rot(), *m_qTargetRot, f));
   const engine::Vector3 at = module->Pos();
   if (IsWithinEpsilon(at, m_vTargetPos, m_fFinishEpsilon)) {

@@ -168,10 +168,10 @@ TEST(FromToRotation, CarriesOneDirectionOntoTheOther) {
   const Vector3 from(0, 0, 1);
   for (const Vector3& to : {Vector3(1, 0, 0), Vector3(0, 1, 1), Vector3(-3, -1, 2), Vector3(0, 0, -1),
                             Vector3(0, 0, 5)}) {
-    EXPECT_TRUE(Near(battle::FromToRotation(from, to) * from, glm::normalize(to))) << to.x << to.y << to.z;
+    EXPECT_TRUE(Near(engine::FromToRotation(from, to) * from, glm::normalize(to))) << to.x << to.y << to.z;
   }
-  EXPECT_TRUE(Near(battle::FromToRotation({0, 1, 0}, {0, -1, 0}) * Vector3(0, 1, 0), {0, -1, 0}));
-  EXPECT_TRUE(Near(battle::FromToRotation(from, {0, 0, 0}), engine::kIdentity));
+  EXPECT_TRUE(Near(engine::FromToRotation({0, 1, 0}, {0, -1, 0}) * Vector3(0, 1, 0), {0, -1, 0}));
+  EXPECT_TRUE(Near(engine::FromToRotation(from, {0, 0, 0}), engine::kIdentity));
 }
 
 TEST(TurnToward, KeepsTheTiltAndTurnsOnlyAboutTheVertical) {
@@ -184,7 +184,7 @@ TEST(TurnToward, KeepsTheTiltAndTurnsOnlyAboutTheVertical) {
   EXPECT_TRUE(Near(battle::TurnToward({0, 0, 1}, {0, 0, 0}, {-4, 0, 0}, engine::kIdentity), engine::Euler(0, 270, 0)));
   // Different heading and height: the y of the combined turn's angles, not the bare heading.
   const Vector3 to(3, 4, 3);
-  const float y = engine::ToEuler(battle::FromToRotation({0, 0, 1}, to)).y;
+  const float y = engine::ToEuler(engine::FromToRotation({0, 0, 1}, to)).y;
   const Quaternion turned = battle::TurnToward({0, 0, 1}, {0, 0, 0}, to, tilted);
   EXPECT_TRUE(Near(turned, engine::Euler(0, y, 0) * tilted));
   EXPECT_NEAR(engine::ToEuler(turned).x, 20.0f, 1e-3f);

@@ -38,24 +38,9 @@ Vector3 ApproachOffset(const Vector3& owner, const Vector3& target, float defaul
   return d * ((len - defaultDis) / len);
 }
 
-Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
-  const float lf = glm::length(from), lt = glm::length(to);
-  if (lf < 1e-6f || lt < 1e-6f) return engine::kIdentity;
-  const Vector3 a = from / lf, b = to / lt;
-  const float c = glm::dot(a, b);
-  if (c < -0.999999f) {
-    Vector3 axis = glm::cross(engine::vec::up, a);
-    if (glm::length(axis) < 1e-6f) axis = glm::cross(engine::vec::right, a);
-    return glm::angleAxis(glm::pi<float>(), glm::normalize(axis));
-  }
-  // Half-way quaternion: (1 + c, a x b), normalised.
-  const Vector3 v = glm::cross(a, b);
-  return glm::normalize(Quaternion(1.0f + c, v.x, v.y, v.z));
-}
-
 Quaternion TurnToward(const Vector3& cameraForward, const Vector3& cameraPos, const Vector3& point,
                       const Quaternion& cameraRot) {
-  const float y = engine::ToEuler(FromToRotation(cameraForward, point - cameraPos)).y;
+  const float y = engine::ToEuler(engine::FromToRotation(cameraForward, point - cameraPos)).y;
   return engine::Euler(0.0f, y, 0.0f) * cameraRot;
 }
 

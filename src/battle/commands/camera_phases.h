@@ -41,11 +41,6 @@ std::optional<float> ApproachFraction(float t, float first, float window);
 // line between them; zero when they are no farther apart than that.
 engine::Vector3 ApproachOffset(const engine::Vector3& owner, const engine::Vector3& target, float defaultDis);
 
-// The shortest rotation carrying direction `from` onto direction `to`;
-// identity when either is zero. Opposite directions turn half round about
-// an axis square to `from` (the world up when it can).
-engine::Quaternion FromToRotation(const engine::Vector3& from, const engine::Vector3& to);
-
 // The camera's rotation turned about the world vertical axis toward a point:
 // the y angle of the turn from the camera's forward direction onto the
 // direction from the camera to the point, put in front of `cameraRot`.

@@ -282,7 +282,7 @@ void KyrelCmtCameraAnim::Play() {
     case CameraStartPos::SELF: {
       m.SetParentPos(ot->position() + (owner.IsShow() ? engine::vec::zero : Vector3(0.0f, 1000.0f, 0.0f)));
       Quaternion rot = ot->rotation() * turn;
-      if (target != &owner) rot = rot * FromToRotation(ot->forward(), WorldPos(*target) - ot->position());
+      if (target != &owner) rot = rot * engine::FromToRotation(ot->forward(), WorldPos(*target) - ot->position());
       m.SetParentRot(rot);
       m_kMoveStartPos = m.ParentPos();
       m_kMoveEndPos = m.ParentPos() + ApproachOffset(ot->position(), WorldPos(*target), KyrelBattleFormation::DefaultDis());

@@ -58,7 +58,7 @@ void KyrelCmtTurnTo::Play() {
 void KyrelCmtTurnTo::CalcTurnRotation() {
   engine::Transform& owner = OwnerTransformOf(*this);
   const engine::Vector3 d = TargetTransformOf(*this).position() - owner.position();
-  const engine::Quaternion q = FromToRotation(owner.forward(), d);
+  const engine::Quaternion q = engine::FromToRotation(owner.forward(), d);
   InitialRotation = owner.rotation();
   TurnedRotation = InitialRotation * q;
   HasInitialRotation = true;

@@ -33,6 +33,31 @@ Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
   return glm::normalize(glm::slerp(glm::normalize(a), glm::normalize(b), Clamp01(t)));
 }
 
+Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
+  const float lf = glm::length(from), lt = glm::length(to);
+  if (lf < 1e-6f || lt < 1e-6f) return kIdentity;
+  const Vector3 a = from / lf, b = to / lt;
+  const float c = glm::dot(a, b);
+  if (c < -0.999999f) {
+    Vector3 axis = glm::cross(vec::up, a);
+    if (glm::length(axis) < 1e-6f) axis = glm::cross(vec::right, a);
+    return glm::angleAxis(glm::pi<float>(), glm::normalize(axis));
+  }
+  // Half-way quaternion: (1 + c, a x b), normalised.
+  const Vector3 v = glm::cross(a, b);
+  return glm::normalize(Quaternion(1.0f + c, v.x, v.y, v.z));
+}
+
+Vector3 Slerp(const Vector3& a, const Vector3& b, float t) {
+  t = Clamp01(t);
+  if (t <= 0.0f) return a;
+  if (t >= 1.0f) return b;
+  const float la = glm::length(a), lb = glm::length(b);
+  if (la < 1e-6f || lb < 1e-6f) return a + (b - a) * t;
+  const Quaternion turn = glm::slerp(kIdentity, FromToRotation(a, b), t);
+  return glm::normalize(turn * (a / la)) * (la + (lb - la) * t);
+}
+
 float MoveTowards(float current, float target, float maxDelta) {
   if (std::fabs(target - current) <= maxDelta) return target;
   return current + (target > current ? maxDelta : -maxDelta);

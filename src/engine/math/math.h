@@ -45,6 +45,10 @@ Quaternion AngleAxis(float degrees, const Vector3& axis);
 // Rotation whose forward (+z) is `forward` and whose up is as close to
 // `up` as possible; identity for a zero forward.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = vec::up);
+// The shortest rotation carrying direction `from` onto direction `to`;
+// identity when either is zero. Opposite directions turn half round about
+// an axis square to `from` (the world up when it can).
+Quaternion FromToRotation(const Vector3& from, const Vector3& to);
 // Angle in [0, 360).
 float NormalizeAngle(float degrees);
 
@@ -60,6 +64,11 @@ inline Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { retu
 inline float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
 // Shortest-arc interpolation of rotations, fraction clamped.
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+// Spherical interpolation of two vectors from the origin: the direction
+// turns from a's towards b's by the fraction t of the angle between them
+// (FromToRotation's turn) and the length goes linearly from a's to b's; t
+// is clamped. A zero vector has no direction: the two are then lerped.
+Vector3 Slerp(const Vector3& a, const Vector3& b, float t);
 // Moves from current towards target by at most maxDelta without overshooting.
 float MoveTowards(float current, float target, float maxDelta);
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta);
