@@ -513,21 +513,17 @@ class ZoomShakeTest : public CameraCommandsTest {
 };
 
 // The zoom's field of view at scaled time t (before the step) of a zoom to
-// `fov` from 60 over `first`, whose return starts at `backAt`: the return
-// takes its start when it is made, at the play (60), and goes to the field
-// of view saved then (60 too), so the view cuts back at `backAt`.
-float Zoomed(float t, float fov, float first, float backAt) {
-  if (t + 1e-4f >= backAt) return 60.0f;
-  if (first <= 0.0f) return fov;
-  return t < first ? 60.0f + (fov - 60.0f) * t / first : fov;
+// `fov` from 60 over `first`, with its return to 60 over `last` from `backAt`,
+// taking its start where the zoom stands.
+float Zoomed(float t, float fov, float first, float last, float backAt) {
+  auto zoom = [&](float at) { return at < first ? 60.0f + (fov - 60.0f) * at / first : fov; };
+  if (t + 1e-4f < backAt) return zoom(t);
+  const float from = zoom(backAt);
+  return t - backAt >= last ? 60.0f : from + (60.0f - from) * (t - backAt) / last;
 }
 
-// The steps next to the return's start may fall either side of it.
-bool NearTheCut(float t, float backAt) { return std::abs(t - backAt) < 2.5f / 60.0f; }
-
-TEST_F(ZoomShakeTest, TheZoomGoesToItsFieldOfViewHoldsAndCutsBackWhenTheReturnStarts) {
-  // Span 0 to 2 s (frames 0 to 60): to 30 degrees over 0.5 s; the return
-  // starts at 1.5 s.
+TEST_F(ZoomShakeTest, TheZoomGoesToItsFieldOfViewHoldsAndEasesBackPerScaledSecond) {
+  // Span 0 to 2 s (frames 0 to 60): to 30 degrees over 0.5 s, back over 0.5 s.
   templates_["Cam_Zoom"] = CommandTimeline(
       "Cam_Zoom", 75,
       {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 2}, {"Fov", 30},
@@ -539,18 +535,25 @@ TEST_F(ZoomShakeTest, TheZoomGoesToItsFieldOfViewHoldsAndCutsBackWhenTheReturnSt
     ASSERT_NE(t, nullptr);
     auto* zoom = Cmd<KyrelCmtCameraScale>(t, "Zoom");
     ASSERT_NE(zoom, nullptr);
-    float lowest = 60.0f, largestStep = 0.0f, last = 60.0f;
+    float lowest = 60.0f, largestStep = 0.0f, last = 60.0f, atStop = 0.0f;
     Trace(t, [&](float at) {
       const float fov = Module().Fov();
+      if (!zoom->IsPlaying()) {
+        // Stopped on its end frame (the timeline's clock), a step or two
+        // before its timers' end: the return's goal.
+        if (atStop == 0.0f) atStop = at;
+        EXPECT_FLOAT_EQ(fov, 60.0f) << "scale " << scale << " t=" << at;
+        return;
+      }
+      EXPECT_NEAR(fov, Zoomed(at, 30.0f, 0.5f, 0.5f, 1.5f), 1e-3f) << "scale " << scale << " t=" << at;
+      lowest = std::min(lowest, fov);
       largestStep = std::max(largestStep, std::abs(fov - last));
       last = fov;
-      lowest = std::min(lowest, fov);
-      if (NearTheCut(at, 1.5f)) return;
-      // Stopped on its end frame or not, the timers tell the view.
-      EXPECT_NEAR(fov, Zoomed(at, 30.0f, 0.5f, 1.5f), 1e-3f) << "scale " << scale << " t=" << at;
     });
     EXPECT_FLOAT_EQ(lowest, 30.0f);
-    EXPECT_FLOAT_EQ(largestStep, 30.0f) << "scale " << scale;  // the cut back
+    // No cut: one frame moves at most 30 degrees x (1/60 s) / 0.5 s.
+    EXPECT_LE(largestStep, 1.0f * scale + 1e-3f) << "scale " << scale;
+    EXPECT_GT(atStop, 1.94f) << "scale " << scale;
     Frames(1);
     EXPECT_FLOAT_EQ(Module().Fov(), 60.0f);
     EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
@@ -563,14 +566,14 @@ TEST_F(ZoomShakeTest, ThePhaseLengthsPlaceTheZoomAndTheReturnZeroLengthsIncluded
   struct Row {
     const char* what;
     float first, last;
-    float backAt;     // when the return starts
-    float zoomFirst;  // the zoom's length as it acts
+    float backAt;  // when the return starts
+    float zoomFirst, zoomLast;  // the lengths as they act
   };
   const Row rows[] = {
-      {"both 0: half the span each", 0, 0, 1.0f, 1.0f},
-      {"first 0.5, last 0: back at the end", 0.5f, 0, 2.0f, 0.5f},
-      {"first 0: at once", 0, 0.5f, 1.5f, 0},
-      {"last beyond the span: back from the start", 0.5f, 3.0f, -1.0f, 0.5f},
+      {"both 0: half the span each", 0, 0, 1.0f, 1.0f, 1.0f},
+      {"first 0.5, last 0: back at the end", 0.5f, 0, 2.0f, 0.5f, 0},
+      {"first 0: at once", 0, 0.5f, 1.5f, 0, 0.5f},
+      {"last beyond the span: back from the start", 0.5f, 3.0f, -1.0f, 0.5f, 3.0f},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -585,11 +588,20 @@ TEST_F(ZoomShakeTest, ThePhaseLengthsPlaceTheZoomAndTheReturnZeroLengthsIncluded
   for (const Row& r : rows) {
     KyrelCmtTimeLineCtrl* t = Play("Cam_Zoom" + std::to_string(n++));
     ASSERT_NE(t, nullptr) << r.what;
+    auto* zoom = Cmd<KyrelCmtCameraScale>(t, "Zoom");
     Trace(t, [&](float at) {
-      if (r.backAt >= 0.0f && NearTheCut(at, r.backAt)) return;
-      // Last beyond the span: both from the first step; the return, added
-      // second, is what shows, and it holds the value of the play (60).
-      const float want = r.backAt < 0.0f ? 60.0f : Zoomed(at, 40.0f, r.zoomFirst, r.backAt);
+      float want;
+      if (!zoom->IsPlaying()) {
+        want = 60.0f;  // stopped at its end: back where it was
+      } else if (r.backAt < 0.0f) {
+        // Both from the first step; the return, added second, is what shows:
+        // it starts where the zoom's first step left the view (60) and stays.
+        want = 60.0f;
+      } else if (r.zoomFirst == 0.0f && at + 1e-4f < r.backAt) {
+        want = 40.0f;
+      } else {
+        want = Zoomed(at, 40.0f, r.zoomFirst, r.zoomLast, r.backAt);
+      }
       EXPECT_NEAR(Module().Fov(), want, 1e-3f) << r.what << " t=" << at;
     });
     Frames(1);
@@ -637,17 +649,13 @@ TEST_F(ZoomShakeTest, TheShakeFollowsItsSineAndItsDyingAmplitude) {
   for (const Row& r : rows) {
     KyrelCmtTimeLineCtrl* t = Play("Cam_Shake" + std::to_string(n++));
     ASSERT_NE(t, nullptr) << r.what;
+    auto* cmd = Cmd<KyrelCmtCameraShake>(t, "Shake");
     float amp = r.amplitude;
     float lastFov = 60.0f;  // the camera's field of view the zoom shake reads
     Trace(t, [&](float at) {
       amp = std::max(0.0f, amp + r.acceleration / 60.0f);
-      // The command's stop at its end frame leaves the timer to its own end,
-      // where it rests; the steps next to that end may fall either side.
-      if (std::abs(at - 1.0f) < 1.5f / 60.0f) {
-        lastFov = cam_->fieldOfView;
-        return;
-      }
-      const float a = at < 1.0f ? std::sin(at * r.frequency * 6.2831855f) * amp : 0.0f;
+      // Stopped at its end frame: at rest.
+      const float a = cmd->IsPlaying() ? std::sin(at * r.frequency * 6.2831855f) * amp : 0.0f;
       if (r.type == 2) {
         EXPECT_NEAR(Module().FovOffset(), a * lastFov, 1e-3f) << r.what << " t=" << at;
         lastFov = cam_->fieldOfView;
@@ -661,13 +669,13 @@ TEST_F(ZoomShakeTest, TheShakeFollowsItsSineAndItsDyingAmplitude) {
       }
     });
     Frames(1);
-    EXPECT_TRUE(Near(Module().ParentPosOffset(), Vector3(0.0f), 1e-3f)) << r.what;
-    EXPECT_NEAR(Module().FovOffset(), 0.0f, 1e-3f) << r.what;
-    EXPECT_NEAR(cam_->fieldOfView, 60.0f, 1e-3f) << r.what;
+    EXPECT_TRUE(Near(Module().ParentPosOffset(), Vector3(0.0f))) << r.what;
+    EXPECT_FLOAT_EQ(Module().FovOffset(), 0.0f) << r.what;
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f) << r.what;
   }
 }
 
-TEST_F(ZoomShakeTest, ACommandsStopLeavesItsTimersAndTheTimelinesEndLeavesNothingBehind) {
+TEST_F(ZoomShakeTest, StoppedMidwayOrDestroyedTheZoomAndTheShakesLeaveNothingBehind) {
   auto shake = [](int type) {
     return json{{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 3}, {"ShakeType", type}, {"Amplitude", 0.3},
                 {"Frequency", 1.3}};
@@ -697,21 +705,6 @@ TEST_F(ZoomShakeTest, ACommandsStopLeavesItsTimersAndTheTimelinesEndLeavesNothin
     EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-6f)) << how;
   };
   KyrelCmtTimeLineCtrl* t = midway();
-  // A command's own stop ends its play only: its timers are not cut.
-  for (const char* cmd : {"Zoom", "Side", "Pump"}) {
-    auto* c = Cmd<battle::KyrelCmtCameraTimers>(t, cmd);
-    ASSERT_NE(c, nullptr) << cmd;
-    const std::size_t running = c->GetTimers().Count();
-    EXPECT_GT(running, 0u) << cmd;
-    const float fov = Module().Fov();
-    const float fovOffset = Module().FovOffset();
-    c->Stop(false);
-    EXPECT_FALSE(c->IsPlaying()) << cmd;
-    EXPECT_EQ(c->GetTimers().Count(), running) << cmd;
-    EXPECT_FLOAT_EQ(Module().Fov(), fov) << cmd;
-    EXPECT_FLOAT_EQ(Module().FovOffset(), fovOffset) << cmd;
-  }
-  // The timeline's stop puts it back in its pool: what still runs ends there.
   t->Stop(false);
   nothingLeft("Stop");
   for (const char* cmd : {"Zoom", "Side", "Pump"}) {

@@ -23,6 +23,11 @@ void KyrelCmtCameraTimers::CutTimers() {
   Timers.Clear();
 }
 
+void KyrelCmtCameraTimers::Stop(bool immediate) {
+  KyrelCmtBase::Stop(immediate);
+  CutTimers();
+}
+
 // Deactivated (its timeline back in its pool) or destroyed: the timers
 // would stand still where they are.
 void KyrelCmtCameraTimers::OnDisable() { CutTimers(); }
@@ -34,22 +39,20 @@ void KyrelCmtCameraScale::Play() {
   const float span = EndTime - StartTime;
   core::ICameraRig* rig = core::FindCameraRig();
   const float target = Fov ? *Fov : (rig ? rig->CameraFieldOfView() : 0.0f);
-  const bool symmetric = FirstMotionDuration == 0.0f && LastMotionDuration == 0.0f;
-  const float half = span * 0.5f;
-  // The zoom is made first: making it saves the camera's field of view,
-  // which the return reads as its goal. Both take their starting value now.
-  auto zoom = core::MakeTimer<core::CameraScaleTimer>(0.0f, target, symmetric ? half : FirstMotionDuration);
-  auto back = symmetric ? core::MakeTimer<core::CameraScaleTimer>(half, half)
-                        : core::MakeTimer<core::CameraScaleTimer>(span - LastMotionDuration, LastMotionDuration);
-  returnFov_ = back->TargetFov();
-  // Of two timers writing in the same step, the one added later is shown.
-  if (symmetric) {
-    Timers.AddTimer(std::move(back));
-    Timers.AddTimer(std::move(zoom));
-  } else {
-    Timers.AddTimer(std::move(zoom));
-    Timers.AddTimer(std::move(back));
+  float first = FirstMotionDuration;
+  float last = LastMotionDuration;
+  float backAt = span - last;
+  if (first == 0.0f && last == 0.0f) {
+    first = last = backAt = span * 0.5f;
   }
+  // The zoom first: making it saves the camera's field of view, which the
+  // return reads as its goal.
+  auto zoom = core::MakeTimer<core::CameraScaleTimer>(0.0f, target, first);
+  auto back = core::MakeTimer<core::CameraScaleTimer>(backAt, last);
+  back->TakeStartAtFirstStep();
+  returnFov_ = back->TargetFov();
+  Timers.AddTimer(std::move(zoom));
+  Timers.AddTimer(std::move(back));
 }
 
 void KyrelCmtCameraScale::OnCut(core::ICameraRig& rig) { rig.SetFov(returnFov_); }

@@ -5,10 +5,9 @@
 // camera's earlier field of view by the end of the span; the shake moves
 // the camera sideways or up and down, or pumps its field of view, along a
 // sine whose amplitude may grow or die away. Each command steps its own
-// timers once a frame while it is not paused. Its Stop only ends the play:
-// a zoom or shake still running goes on to its own end; when the command's
-// object goes inactive (its timeline back in its pool) the running timers
-// are ended and the camera put back, so none is left standing half-way.
+// timers once a frame while it is not paused, and its Stop (at its end, or
+// when the timeline ends early) ends them and puts the camera back, so no
+// zoom or shake outlives the timeline.
 #include <optional>
 
 #include "battle/timeline/kyrel_cmt_base.h"
@@ -24,6 +23,7 @@ namespace battle {
 // The part the two share: the timers, their per-frame step, and the cut.
 class KyrelCmtCameraTimers : public KyrelCmtBase {
  public:
+  void Stop(bool immediate) override;
   void Update() override;
   void OnDisable() override;
 
