@@ -81,6 +81,7 @@ void HeadLookCameraConfigObj::RefreshCurve() {
     m_CurveRoot.reset();
     return;
   }
+  m_bCurveErrorLogged = false;
   if (m_Curve) return;
   engine::GameObject* root = CurveRootObj();
   ui::BezierCurve* curve = root->GetComponent<ui::BezierCurve>();
@@ -106,11 +107,17 @@ void HeadLookCameraConfigObj::RefreshCurve() {
 }
 
 bool HeadLookCameraConfigObj::CheckCurve() {
-  if (m_Config->m_HasCurve && m_Curve) return true;
-  // Told on every call: the follow camera asks every frame, so a switched-off
-  // curve shows once a frame until a curve is given again.
-  engine::Debug::LogError(std::string("m_HasCurve[") + (m_Config->m_HasCurve ? "True" : "False") +
-                          "],m_Curve == " + (m_Curve ? m_Curve->gameObject()->name() : std::string("null")));
+  if (m_Config->m_HasCurve && m_Curve) {
+    m_bCurveErrorLogged = false;
+    return true;
+  }
+  // Told once: the follow camera asks every frame, and a switched-off curve
+  // stays off until a curve is given again.
+  if (!m_bCurveErrorLogged) {
+    m_bCurveErrorLogged = true;
+    engine::Debug::LogError(std::string("m_HasCurve[") + (m_Config->m_HasCurve ? "True" : "False") +
+                            "],m_Curve == " + (m_Curve ? m_Curve->gameObject()->name() : std::string("null")));
+  }
   return false;
 }
 

@@ -101,6 +101,7 @@ class HeadLookCameraConfigObj : public engine::Behaviour {
   engine::Ref<engine::GameObject> m_CurveRoot;
   engine::Ref<engine::AudioSource> m_AudioSource;
   std::uint64_t m_AudioPlayId = 0;
+  bool m_bCurveErrorLogged = false;
 };
 
 }  // namespace camera

@@ -196,23 +196,19 @@ TEST_F(HeadLookTest, ABlockingBoxPullsTheCameraInAndOtherTagsDoNot) {
   EXPECT_TRUE(Near(cam_->transform()->position(), free, 1e-2f));
 }
 
-TEST_F(HeadLookTest, ACurveSwitchedOffIsReportedOnEveryFrame) {
+TEST_F(HeadLookTest, ACurveSwitchedOffIsReportedOnceNotEveryFrame) {
   Follow();
   Frames(2);
   engine::LogCapture log;
   obj_->SetHasCurve(false);
   Frames(30);
-  const std::size_t reported = log.Count(engine::LogType::Error);
-  EXPECT_GE(reported, 30u);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "m_HasCurve[False],m_Curve == null"));
-  Frames(1);
-  EXPECT_GT(log.Count(engine::LogType::Error), reported);
-  // A curve given again: quiet.
   obj_->SetHasCurve(true);
-  Frames(1);
-  const std::size_t withCurve = log.Count(engine::LogType::Error);
-  Frames(5);
-  EXPECT_EQ(log.Count(engine::LogType::Error), withCurve);
+  Frames(2);
+  obj_->SetHasCurve(false);
+  Frames(2);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
 }
 
 TEST_F(HeadLookTest, TheZoomStaysBetweenTheMinimumAndAHundred) {
