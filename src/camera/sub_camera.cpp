@@ -88,14 +88,21 @@ void SubCamera::ShowSubCamera(bool show) {
   const int listed = ListedMask();
   if (show) {
     engine::Camera* main = engine::Camera::main();
-    if (main && main != sub) main->cullingMask &= ~listed;
+    if (main == sub) main = nullptr;
+    if (main && (!m_bShown || m_MaskOwner.get() != main)) {
+      m_MaskOwner = main;
+      m_FoundBits = main->cullingMask & listed;
+    }
+    if (main) main->cullingMask &= ~listed;
     sub->cullingMask = listed;
     m_bShown = true;
     return;
   }
+  if (!m_bShown) return;
   m_bShown = false;
-  // Hidden, the main camera of the moment draws every listed layer.
-  if (engine::Camera* main = engine::Camera::main(); main && main != sub) main->cullingMask |= listed;
+  if (engine::Camera* owner = m_MaskOwner.get()) owner->cullingMask = (owner->cullingMask & ~listed) | m_FoundBits;
+  m_MaskOwner.reset();
+  m_FoundBits = 0;
 }
 
 void SubCamera::SetSubCameraClearFlags(engine::CameraClearFlags flags) {

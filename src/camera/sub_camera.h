@@ -53,7 +53,11 @@ class SubCamera : public engine::Behaviour {
   engine::Ref<engine::GameObject> m_CameraNode;
   std::vector<std::string> m_LayerNames = DefaultLayers();
   std::string m_Name;  // the name it was created under
+  // While shown: the main camera whose layers it took, and the bits of the
+  // listed layers that camera had.
   bool m_bShown = false;
+  engine::Ref<engine::Camera> m_MaskOwner;
+  int m_FoundBits = 0;
 };
 
 // Copies a camera's settings (projection, mask, depth, clearing, viewport,

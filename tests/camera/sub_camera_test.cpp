@@ -38,8 +38,7 @@ TEST_F(SubCameraTest, ItIsSetUpOnTheMainCameraHiddenAndDrawingNothing) {
 }
 
 // Rows: the main camera's mask before; what showing leaves; what hiding
-// leaves. Hiding sets every listed bit in the main camera's mask, drawn
-// before or not.
+// gives back. Hiding restores exactly the listed bits the main camera had.
 struct MaskCase {
   const char* name;
   std::vector<std::string> layers;
@@ -50,7 +49,7 @@ struct MaskCase {
 
 class SubCameraMasks : public CameraFixture, public ::testing::WithParamInterface<MaskCase> {};
 
-TEST_P(SubCameraMasks, ShowingTakesTheLayersAndHidingGivesThemAllToTheMainCamera) {
+TEST_P(SubCameraMasks, ShowingTakesTheLayersAndHidingGivesBackWhatItFound) {
   const MaskCase& c = GetParam();
   engine::Camera* main = MakeMainCamera();
   main->cullingMask = c.before;
@@ -79,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MaskCase{"AllLayersDrawn", {}, -1, ~kDefault, kDefault, -1},
         MaskCase{"SomeListedLayersNotDrawn", {}, kOthers | Bits({"Character"}), kOthers, kDefault,
-                 kOthers | kDefault},
+                 kOthers | Bits({"Character"})},
         MaskCase{"OwnList", {"UI2", "UIRT"}, -1, ~Bits({"UI2", "UIRT"}), Bits({"UI2", "UIRT"}), -1},
         MaskCase{"UnknownNameMovesNoBit", {"NoSuchLayer", "Character"}, -1, ~Bits({"Character"}), Bits({"Character"}),
                  -1}),
@@ -106,13 +105,13 @@ TEST_F(SubCameraTest, TheFramesDrawTheListedLayersOverTheMainCameraOnlyWhileShow
   EXPECT_EQ(drawn(), (std::vector<std::pair<std::string, int>>{{"Main Camera", -1}}));
 }
 
-TEST_F(SubCameraTest, HidingOneNeverShownAddsTheListedLayersToTheMainCamera) {
+TEST_F(SubCameraTest, HidingOneNeverShownLeavesTheMainCameraAlone) {
   engine::Camera* main = MakeMainCamera();
   main->cullingMask = kOthers;
   MakeGameManager();
   camera::SubCamera* sub = camera::SubCamera::CreateSubCamera("Sub", {});
   sub->ShowSubCamera(false);
-  EXPECT_EQ(main->cullingMask, kOthers | kDefault);
+  EXPECT_EQ(main->cullingMask, kOthers);
   EXPECT_EQ(sub->Sub_Camera()->cullingMask, 0);
 }
 
