@@ -106,7 +106,7 @@ TEST_F(BattleEngineTest, PauseWithoutTimelinesOnlySetsTheFlag) {
   EXPECT_EQ(skill->name(), "SkillRoot");
 }
 
-TEST_F(BattleEngineTest, PauseObjectFreezesAndResumesAtSpeedOne) {
+TEST_F(BattleEngineTest, PauseObjectGivesBackTheSpeedsFromBeforeThePause) {
   GameObject* fx = GameObject::Create("Fx");
   auto* anim = fx->AddComponent<engine::Animation>();
   anim->AddClip("Slow", 1.0f);
@@ -129,28 +129,20 @@ TEST_F(BattleEngineTest, PauseObjectFreezesAndResumesAtSpeedOne) {
   EXPECT_FLOAT_EQ(animator->speed, 0.0f);
   EXPECT_FLOAT_EQ(ps->simulationSpeed, 0.0f);
   EXPECT_FLOAT_EQ(trail->time, 1000000.0f);
+  cmd->PauseObject(fx, true);  // a second freeze keeps the first record
   // A trail that appears during the pause keeps its own time.
   GameObject* late = GameObject::Create("Late");
   late->transform()->SetParent(fx->transform(), false);
   auto* lateTrail = late->AddComponent<engine::TrailRenderer>();
   lateTrail->time = 2.0f;
 
-  // The resume runs everything at speed 1, whatever speed it had before.
   cmd->PauseObject(fx, false);
-  EXPECT_FLOAT_EQ((*anim)["Slow"]->speed, 1.0f);
-  EXPECT_FLOAT_EQ((*anim)["Fast"]->speed, 1.0f);
-  EXPECT_FLOAT_EQ(animator->speed, 1.0f);
-  EXPECT_FLOAT_EQ(ps->simulationSpeed, 1.0f);
+  EXPECT_FLOAT_EQ((*anim)["Slow"]->speed, 0.5f);
+  EXPECT_FLOAT_EQ((*anim)["Fast"]->speed, 1.5f);
+  EXPECT_FLOAT_EQ(animator->speed, 2.0f);
+  EXPECT_FLOAT_EQ(ps->simulationSpeed, 0.7f);
   EXPECT_FLOAT_EQ(trail->time, 3.0f);
   EXPECT_FLOAT_EQ(lateTrail->time, 2.0f);
-
-  // A second freeze stores the trail's time again, over the first record:
-  // the resume then gives back the frozen time.
-  cmd->PauseObject(fx, true);
-  cmd->PauseObject(fx, true);
-  cmd->PauseObject(fx, false);
-  EXPECT_FLOAT_EQ(trail->time, 1000000.0f);
-  EXPECT_FLOAT_EQ(animator->speed, 1.0f);
 }
 
 TEST_F(BattleEngineTest, CommandPoolsCarryTheCommandsInstanceId) {

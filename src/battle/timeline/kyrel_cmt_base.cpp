@@ -26,6 +26,7 @@ void KyrelCmtBase::Init(KyrelCmtTimeLineCtrl* ctrl) {
   Playing = false;
   Paused = false;
   TrailTimes.clear();
+  savedSpeeds_.clear();
   TimeLineCtrl = engine::Ref<KyrelCmtTimeLineCtrl>(ctrl);
   // A pooled command starts clean: nothing of its previous timeline's actors.
   OwnerCtrl.reset();
@@ -67,22 +68,47 @@ void KyrelCmtBase::ClearCommandPool(core::GameObjectPool* pool) {
 
 void KyrelCmtBase::PauseObject(engine::GameObject* go, bool pause) {
   if (!go) return;
-  // Frozen at 0, running again at 1.
-  const float speed = pause ? 0.0f : 1.0f;
-  for (engine::Animation* a : go->GetComponentsInChildren<engine::Animation>())
-    for (const auto& s : a->states()) s->speed = speed;
-  for (engine::Animator* a : go->GetComponentsInChildren<engine::Animator>()) a->speed = speed;
-  for (engine::ParticleSystem* p : go->GetComponentsInChildren<engine::ParticleSystem>()) p->simulationSpeed = speed;
   if (pause) {
-    // No trail point ages out while frozen; the time in force now is kept
-    // for the resume.
+    // Kept so that a resume gives back the speeds in force now (a slowed
+    // clip stays slowed), not a flat 1; a second pause keeps the first record.
+    auto save = [this](engine::Component* c, const std::string& state, float speed) {
+      for (const SavedSpeed& s : savedSpeeds_)
+        if (s.owner.raw() == c && s.owner && s.state == state) return;  // a destroyed owner is not c
+      savedSpeeds_.push_back({engine::Ref<engine::Component>(c), state, speed});
+    };
+    static const std::string kNone;
+    for (engine::Animation* a : go->GetComponentsInChildren<engine::Animation>())
+      for (const auto& s : a->states()) {
+        save(a, s->name, s->speed);
+        s->speed = 0.0f;
+      }
+    for (engine::Animator* a : go->GetComponentsInChildren<engine::Animator>()) {
+      save(a, kNone, a->speed);
+      a->speed = 0.0f;
+    }
+    for (engine::ParticleSystem* p : go->GetComponentsInChildren<engine::ParticleSystem>()) {
+      save(p, kNone, p->simulationSpeed);
+      p->simulationSpeed = 0.0f;
+    }
     for (engine::TrailRenderer* t : go->GetComponentsInChildren<engine::TrailRenderer>()) {
-      TrailTimes.insert_or_assign(t->GetInstanceID(), t->time);
+      TrailTimes.try_emplace(t->GetInstanceID(), t->time);
       t->time = 1000000.0f;
     }
     return;
   }
-  // A trail that appeared meanwhile keeps its own time.
+  // What was frozen gets its speed back; what appeared meanwhile keeps its own.
+  for (const SavedSpeed& s : savedSpeeds_) {
+    engine::Component* c = s.owner.get();
+    if (!c) continue;
+    if (auto* a = dynamic_cast<engine::Animation*>(c)) {
+      if (engine::AnimationState* st = a->GetState(s.state)) st->speed = s.speed;
+    } else if (auto* an = dynamic_cast<engine::Animator*>(c)) {
+      an->speed = s.speed;
+    } else if (auto* p = dynamic_cast<engine::ParticleSystem*>(c)) {
+      p->simulationSpeed = s.speed;
+    }
+  }
+  savedSpeeds_.clear();
   for (engine::TrailRenderer* t : go->GetComponentsInChildren<engine::TrailRenderer>())
     if (auto it = TrailTimes.find(t->GetInstanceID()); it != TrailTimes.end()) t->time = it->second;
   TrailTimes.clear();

@@ -76,6 +76,14 @@ class KyrelCmtBase : public engine::Behaviour {
   // so that the controller logs and skips the command.
   KyrelActorCtrl& Require(const engine::Ref<KyrelActorCtrl>& actor, const char* which) const;
 
+ private:
+  // Speeds in force when PauseObject froze them, given back on resume.
+  struct SavedSpeed {
+    engine::Ref<engine::Component> owner;
+    std::string state;  // the animation state's name; empty for animators and particles
+    float speed = 1.0f;
+  };
+  std::vector<SavedSpeed> savedSpeeds_;
 };
 
 }  // namespace battle
