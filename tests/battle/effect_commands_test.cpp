@@ -5,11 +5,11 @@
 // after its fade, waiting out battle pauses where it should), frozen and
 // resumed with the battle, hidden and stopped; projectiles and effects of
 // one timeline played again and again from their pools; the evolution's
-// property phases on the evolution materials. And the faults: an
-// attached effect stands under its own parent while its pool keeps its
-// first root, a command stopped without an instance gives nothing back, the
-// evolution shows on the evolution material itself, shared by every
-// creature wearing it, and is gone at the stop.
+// property phases on the creature's own materials. And the faults: an
+// attached effect stands under its own parent whatever parent its pool was
+// made for, a command stopped without an instance gives nothing back, the
+// evolution never reaches the shared material or another creature and is
+// gone at the stop.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -533,7 +533,7 @@ TEST_F(EffectCommandsTest, StopWithoutAnInstanceGivesNothingBack) {
 
 // ---- evolution --------------------------------------------------------------------
 
-TEST_F(EffectCommandsTest, EvolutionRunsItsPhasesOnTheEvolutionMaterialItself) {
+TEST_F(EffectCommandsTest, EvolutionRunsItsPhasesOnTheCreaturesOwnMaterial) {
   const auto glow = Mat("Material/BearGlow");
   ASSERT_NE(glow, nullptr);
   KyrelCmtTimeLineCtrl* t = Play("Skill_Evolve");
@@ -543,9 +543,12 @@ TEST_F(EffectCommandsTest, EvolutionRunsItsPhasesOnTheEvolutionMaterialItself) {
   engine::SkinnedMeshRenderer* skin = Skin(bear_, "Skin");
   engine::SkinnedMeshRenderer* fur = Skin(bear_, "Fur");
   const std::shared_ptr<engine::Material> own = skin->sharedMaterial();
-  // Both parts wear the evolution material itself.
-  EXPECT_EQ(own, glow);
-  EXPECT_EQ(fur->sharedMaterial(), glow);
+  // Both parts wear one copy of the shared evolution material: never the material itself.
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, glow);
+  EXPECT_EQ(fur->sharedMaterial(), own);
+  EXPECT_EQ(cmd->OwnMaterialCount(), 1u);
+  EXPECT_EQ(own->shaderName(), glow->shaderName());
   // The claw, inactive at the start, keeps its own material.
   EXPECT_EQ(Skin(bear_, "Claw")->sharedMaterial()->name(), "Claw");
 
@@ -559,24 +562,25 @@ TEST_F(EffectCommandsTest, EvolutionRunsItsPhasesOnTheEvolutionMaterialItself) {
     EXPECT_GE(own->GetFloat("_Glow"), r.low) << r.time;
     EXPECT_LE(own->GetFloat("_Glow"), r.high) << r.time;
   }
-  // A second bear of the same model evolving now wears the same material:
-  // its start value shows on both.
+  // A second bear of the same model evolving now is apart from this one.
   KyrelActorCtrl* bear2 = Bear2();
   KyrelCmtTimeLineCtrl* t2 = KyrelBattleEngine::PlayTimeLine("Skill_Evolve", bear2->gameObject(), wolf_->gameObject(),
                                                             PlayTimeLineMode::DEFAULT_MODE, false, CameraAnimMode::PLAY);
   ASSERT_NE(t2, nullptr);
-  EXPECT_EQ(Skin(bear2, "Skin")->sharedMaterial(), glow);
-  EXPECT_FLOAT_EQ(glow->GetFloat("_Glow"), 0.0f);
+  EXPECT_NE(Skin(bear2, "Skin")->sharedMaterial(), own);
+  EXPECT_FLOAT_EQ(Skin(bear2, "Skin")->sharedMaterial()->GetFloat("_Glow"), 0.0f);
+  EXPECT_GT(own->GetFloat("_Glow"), 0.9f);
 
   for (int i = 0; i < 100 && cmd->IsPlaying(); ++i) Frames(1);
-  // The stop: the end value on the evolution material, the normal materials back.
-  EXPECT_FLOAT_EQ(glow->GetFloat("_Glow"), 1.0f);
+  // The stop: the end value on its own copy, the normal materials back, the copy dropped.
+  EXPECT_FLOAT_EQ(own->GetFloat("_Glow"), 1.0f);
   EXPECT_EQ(skin->sharedMaterial(), Mat("Material/BearSkin"));
   EXPECT_EQ(fur->sharedMaterial(), Mat("Material/BearFur"));
-  // The normal materials never saw the evolution.
-  for (const char* m : {"Material/BearSkin", "Material/BearFur"})
+  EXPECT_EQ(cmd->OwnMaterialCount(), 0u);
+  // The shared materials never saw the evolution.
+  for (const char* m : {"Material/BearGlow", "Material/BearSkin", "Material/BearFur"})
     EXPECT_FLOAT_EQ(Mat(m)->GetFloat("_Glow"), 0.25f) << m;
-  EXPECT_EQ(Skin(bear2, "Skin")->sharedMaterial(), glow);
+  EXPECT_LT(Skin(bear2, "Skin")->sharedMaterial()->GetFloat("_Glow"), 1.0f);
   t2->Stop(true);
   EXPECT_EQ(Skin(bear2, "Skin")->sharedMaterial(), Mat("Material/BearSkin"));
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);

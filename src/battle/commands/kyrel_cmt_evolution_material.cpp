@@ -31,10 +31,13 @@ void KyrelCmtEvolutionMaterial::Play() {
     engine::EvolutionMaterial* h = EvolutionMaterials[i].get();
     engine::SkinnedMeshRenderer* r = Renderers[i].get();
     if (!h || !r || !h->Evolution) continue;
-    // The evolution material itself: every renderer wearing it shows the
-    // same value.
+    auto it = std::find_if(own_.begin(), own_.end(), [&](const auto& p) { return p.first == h->Evolution; });
+    if (it == own_.end()) {
+      own_.emplace_back(h->Evolution, engine::Material::Instance(*h->Evolution));
+      it = own_.end() - 1;
+    }
     worn_[i] = r->sharedMaterial();
-    r->set_sharedMaterial(h->Evolution);
+    r->set_sharedMaterial(it->second);
   }
   SetAll(StartValue);
 }
@@ -62,17 +65,13 @@ void KyrelCmtEvolutionMaterial::Stop(bool) {
     else if (i < worn_.size() && worn_[i])
       r->set_sharedMaterial(worn_[i]);
   }
+  own_.clear();
   worn_.clear();
 }
 
 void KyrelCmtEvolutionMaterial::SetAll(float value) {
   if (ShaderProperty.empty()) return;
-  // On the material each renderer given its evolution material now wears.
-  for (std::size_t i = 0; i < worn_.size() && i < Renderers.size(); ++i) {
-    if (!worn_[i]) continue;
-    if (engine::SkinnedMeshRenderer* r = Renderers[i].get())
-      if (std::shared_ptr<engine::Material> m = r->sharedMaterial()) m->SetFloat(ShaderProperty, value);
-  }
+  for (const auto& [source, own] : own_) own->SetFloat(ShaderProperty, value);
 }
 
 }  // namespace battle

@@ -46,6 +46,8 @@ class KyrelCmtEvolutionMaterial : public KyrelCmtBase {
 
   float ElapsedTime() const { return elapsed_; }
   std::size_t HolderCount() const { return EvolutionMaterials.size(); }
+  // The creature's own evolution materials while the command plays.
+  std::size_t OwnMaterialCount() const { return own_.size(); }
 
  private:
   void SetAll(float value);
@@ -57,6 +59,8 @@ class KyrelCmtEvolutionMaterial : public KyrelCmtBase {
   // What each renderer wore before the play: given back at the stop where
   // the holder names no normal material.
   std::vector<std::shared_ptr<engine::Material>> worn_;
+  // Each distinct evolution material with this creature's copy of it.
+  std::vector<std::pair<std::shared_ptr<engine::Material>, std::shared_ptr<engine::Material>>> own_;
   float elapsed_ = 0.0f;
 };
 
