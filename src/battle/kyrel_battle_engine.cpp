@@ -127,8 +127,10 @@ core::PoolCtrl* KyrelBattleEngine::CreateEffect(const std::string& name, engine:
     engine::Debug::LogError("CreateEffect:kPool == null");
     return nullptr;
   }
-  // The pool keeps the root it was first made with; an attached effect is
-  // put under its own parent below and goes back to that root when released.
+  // An attached effect stands under its parent, whichever parent the pool
+  // was first made for: the pool's root follows the parent of each attached
+  // spawn, and the effect goes back there.
+  if (root == parent && pool->Root() != parent->transform()) pool->SetRoot(parent->transform());
   engine::GameObject* at = parent ? parent : GetPSRoot();
   engine::GameObject* go = pool->Spawn(at->transform()->position(), engine::kIdentity);
   if (!go) {
