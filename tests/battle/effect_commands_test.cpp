@@ -122,10 +122,6 @@ class EffectCommandsTest : public TimelineFixture {
          CmdOf("KyrelCmtEffectOnPos", 0.2f, 0.6f, {{"Template", "Fx_Hit"}, {"PosType", 5}, {"DelayReleaseTime", 0.1}}),
          CmdOf("KyrelCmtTrack", 0.0f, 0.4f, {{"Template", "Fx_Arrow"}, {"SelfNode", 1}, {"TargetNode", 1}}),
          NodeFx({{"EffectNode", 1}}, 0.0f)});
-    templates_["Skill_TrackCut"] = TimelineOf(
-        "Skill_TrackCut", 60,
-        {CmdOf("KyrelCmtTrack", 0.0f, 1.0f,
-               {{"Template", "Fx_Arrow"}, {"SelfNode", 1}, {"TargetNode", 1}, {"DelayReleaseTime", 2.0}})});
     // A node the models lack (Socket_001).
     templates_["Skill_NoNode"] = TimelineOf("Skill_NoNode", 30, {NodeFx({{"EffectNode", 7}})});
 
@@ -444,28 +440,6 @@ TEST_F(EffectCommandsTest, AttachedEffectStandsUnderItsOwnParentWhateverItsPoolW
   ASSERT_NE(loose, nullptr);
   EXPECT_EQ(loose->transform()->parent()->gameObject(), KyrelBattleEngine::GetSkillRoot());
   EXPECT_TRUE(Near(loose->transform()->position(), Vector3(1, 2, 3)));
-}
-
-TEST_F(EffectCommandsTest, AProjectileStoppedInFlightFliesOnHiddenUntilItsSpanIsOver) {
-  KyrelCmtTimeLineCtrl* t = Play("Skill_TrackCut");
-  ASSERT_NE(t, nullptr);
-  auto* track = Command<KyrelCmtTrack>(t, 0);
-  ASSERT_NE(track, nullptr);
-  Frames(20);
-  GameObject* fx = track->Effect();
-  ASSERT_NE(fx, nullptr);
-  const Vector3 to = wolf_->GetRoot(battle::RootType::BODY)->transform()->position();
-  const Vector3 atStop = fx->transform()->position();
-  ASSERT_FALSE(Near(atStop, to, 1e-2f));
-  track->Stop(false);
-  EXPECT_EQ(track->Effect(), nullptr);
-  EXPECT_FALSE(fx->GetComponent<engine::MeshRenderer>()->enabled());  // hidden, waiting for its release
-  Frames(10);
-  const Vector3 later = fx->transform()->position();
-  EXPECT_LT(glm::length(to - later), glm::length(to - atStop));  // still flying
-  Frames(60);
-  EXPECT_TRUE(Near(fx->transform()->position(), to, 1e-2f));  // the span ran out on the destination
-  t->Stop(true);
 }
 
 // ---- effects and projectiles of one timeline, again and again ------------------

@@ -524,7 +524,7 @@ TEST_F(MoveCommandsTest, TrackFliesOrStretchesItsEffect) {
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
-TEST_F(MoveCommandsTest, TrackStopKeepsTheFlightTimerWhichStandsWithItsPooledTimeline) {
+TEST_F(MoveCommandsTest, TrackStopEndsTheFlightOfItsHiddenEffect) {
   KyrelCmtTimeLineCtrl* t = Play("Skill_FlyLate");
   auto* track = Command<KyrelCmtTrack>(t, 0);
   ASSERT_NE(track, nullptr);
@@ -534,13 +534,11 @@ TEST_F(MoveCommandsTest, TrackStopKeepsTheFlightTimerWhichStandsWithItsPooledTim
   const Vector3 at = fx->transform()->position();
   ASSERT_GT(at.x, kBearAt.x);
   KyrelBattleEngine::StopAllTimeLine();
-  // Hidden and kept for its release delay of a second. The stop leaves the
-  // flight timer in place; the timeline back in its pool is inactive, so
-  // its command steps no timer and the hidden effect stands still.
+  // Hidden, kept for its release delay of a second, and no longer flying.
   EXPECT_FALSE(fx->GetComponent<engine::MeshRenderer>()->enabled());
   EXPECT_FALSE(fx->GetComponent<engine::ParticleSystem>()->isEmitting());
   EXPECT_TRUE(fx->activeSelf());
-  EXPECT_EQ(track->FlightTimers().Count(), 1u);
+  EXPECT_EQ(track->FlightTimers().Count(), 0u);
   Frames(30);
   ExpectNear(fx->transform()->position(), at, "the hidden effect stands still");
   Frames(40);

@@ -78,9 +78,13 @@ void KyrelCmtTrack::Play() {
 
 void KyrelCmtTrack::Stop(bool immediate) {
   Playing = false;
-  // A flight still running is left to its timer: the hidden effect flies on
-  // until its span is over.
-  flight_.reset();
+  // The flight ends with the command: a hidden effect waiting for its
+  // release does not go on flying.
+  if (flight_) {
+    flight_->Stop();
+    Timers.Clear(flight_);
+    flight_.reset();
+  }
   engine::GameObject* go = EffectObject.get();
   if (!go) return;
   ShowEffect(false);
