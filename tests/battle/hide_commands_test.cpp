@@ -119,27 +119,23 @@ TEST_F(HideCommandsTest, TheSceneFadesToFullBlackItsActiveRootsGoOffAndAllComesB
   EXPECT_NEAR(Tint().w, 29.0f / 30.0f, 1e-3f);
   EXPECT_EQ(On(), all);
   // The first frame after the fade (the 31st, or the 32nd as the frame
-  // times round): the plane keeps the alpha of the last fade frame (and its
-  // colour) and the active roots go off; the already inactive, the
-  // hidden-and-unsaved roots, the camera's rig and the battle's own roots
-  // stay as they are.
-  float last = Tint().w;
+  // times round): a fully black plane (its colour kept) and the active
+  // roots off; the already inactive, the hidden-and-unsaved roots, the
+  // camera's rig and the battle's own roots stay as they are.
   for (int i = 0; i < 2 && On() == all; ++i) {
     Frames(1);
     if (On() == all) {
       EXPECT_LT(Tint().w, 1.0f);
-      last = Tint().w;
     }
   }
-  EXPECT_GT(last, 29.0f / 30.0f - 1e-3f);
-  EXPECT_EQ(Tint(), engine::Vector4(0.1f, 0.2f, 0.3f, last));
+  EXPECT_EQ(Tint(), engine::Vector4(0.1f, 0.2f, 0.3f, 1.0f));
   EXPECT_EQ(On(), "Editor ");
   EXPECT_TRUE(GameObject::Find("BattleCamera"));
   EXPECT_TRUE(KyrelBattleEngine::GetSkillRoot()->activeInHierarchy());
   EXPECT_TRUE(bear_->gameObject()->activeInHierarchy());
   EXPECT_EQ(KyrelCmtHideScene::HolderCount(), 1);
   Frames(10);
-  EXPECT_FLOAT_EQ(Tint().w, last);
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
   RunOut(t);
   EXPECT_FALSE(Black());
   EXPECT_EQ(Tint(), engine::Vector4(0.1f, 0.2f, 0.3f, 0.0f));
@@ -154,7 +150,7 @@ TEST_F(HideCommandsTest, WithoutAFadeTheRootsGoOffInTheFirstPlayingFrameAndAPaus
   KyrelCmtTimeLineCtrl* t = Play("Hide_Now");
   Frames(1);
   EXPECT_EQ(On(), "Editor ");
-  EXPECT_FLOAT_EQ(Tint().w, 0.0f);  // no fade frame: the plane stays clear over the black camera
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
   // A pause shows the scene; a second pause changes nothing.
   KyrelBattleEngine::Pause(true);
   EXPECT_EQ(On(), "Arena Editor Marker Props ");
@@ -168,7 +164,7 @@ TEST_F(HideCommandsTest, WithoutAFadeTheRootsGoOffInTheFirstPlayingFrameAndAPaus
   EXPECT_TRUE(Black());
   Frames(1);
   EXPECT_EQ(On(), "Editor ");
-  EXPECT_FLOAT_EQ(Tint().w, 0.0f);
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
   RunOut(t);
   EXPECT_EQ(On(), "Arena Editor Marker Props ");
 }
@@ -188,15 +184,14 @@ TEST_F(HideCommandsTest, OfTwoOverlappingHideScenesTheSceneComesBackOnlyWhenTheL
   Until(b, 0.1f);
   ASSERT_TRUE(b->IsPlaying());
   EXPECT_EQ(KyrelCmtHideScene::HolderCount(), 3);
-  // B's start leaves the plane as dark as A's fade left it.
-  EXPECT_LT(Tint().w, 1.0f);
-  EXPECT_GT(Tint().w, 0.8f);
+  // B's start leaves the plane as black as A made it.
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
   EXPECT_EQ(On(), "Editor ");
   for (int i = 0; i < 200 && a->IsPlaying(); ++i) Frames(1);
   // A has stopped: the others still black the scene out.
   EXPECT_FALSE(a->Holds());
   EXPECT_TRUE(Black());
-  EXPECT_FLOAT_EQ(Tint().w, 0.0f);  // B and C hold the scene without a fade
+  EXPECT_FLOAT_EQ(Tint().w, 1.0f);
   EXPECT_EQ(On(), "Editor ");
   RunOut(other);
   EXPECT_FALSE(c->Holds());

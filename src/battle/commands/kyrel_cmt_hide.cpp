@@ -225,7 +225,9 @@ void KyrelCmtHideScene::Update() {
     ApplyPlaneAlpha();
   } else if (!RootsHidden) {
     RootsHidden = true;
-    // The plane keeps the alpha of the last fade frame.
+    // The fade ends on a fully black plane.
+    m_fAlpha = 1.0f;
+    ApplyPlaneAlpha();
     SceneHold& hold = Hold();
     engine::SceneManager::GetActiveScene().GetRootGameObjects(hold.sceneRoots);
     // The roots that carry the camera drawing the actors, or this timeline,
