@@ -401,11 +401,9 @@ TEST_F(MoveCommandsTest, StopFindingNothingTakenRestoresNothing) {
   EXPECT_FALSE(alone->IsPlaying());
 }
 
-TEST_F(MoveCommandsTest, LoopingReplayFindsTheCommandsTimeSpent) {
+TEST_F(MoveCommandsTest, LoopingReplayRunsItsCommandsAgain) {
   // The loop goes back to frame 0 after frame 12: the move (0-6) and the
-  // turn (0-9) play again without a new Init, so their playing time goes on
-  // from where the first run left it.
-  const float startYaw = Yaw(Owner());
+  // turn (0-9) play again and run from their start, not from a spent time.
   KyrelCmtTimeLineCtrl* t = Play("Skill_Loop");
   auto* move = Command<KyrelCmtMove>(t, 0);
   auto* turn = Command<KyrelCmtTurnTo>(t, 1);
@@ -415,16 +413,14 @@ TEST_F(MoveCommandsTest, LoopingReplayFindsTheCommandsTimeSpent) {
   ASSERT_EQ(t->GetCurrentFrame(), 1);
   ASSERT_TRUE(move->IsPlaying());
   ASSERT_TRUE(turn->IsPlaying());
-  const float moveTime = move->ElapsedTime();
-  EXPECT_GT(moveTime, 0.15f);  // the first run's time, not started again
-  EXPECT_GT(turn->ElapsedTime(), 0.25f);
-  Frames(2);
-  EXPECT_GT(move->ElapsedTime(), moveTime);  // not started again
-  // The move's time covers its span: the owner stands on its end point.
-  ExpectNear(Owner()->position(), kBearAt + Vector3(0, 0, 2), "on the end point at once");
-  // The turn is past its third phase: the owner keeps the facing it had at
-  // the re-play, the one the first run's stop gave back.
-  EXPECT_NEAR(AngleDiff(Yaw(Owner()), startYaw), 0.0f, 0.05f);
+  EXPECT_LT(move->ElapsedTime(), 0.05f);
+  EXPECT_LT(turn->ElapsedTime(), 0.05f);
+  RunTo(move, 0.15f);
+  ExpectNear(Owner()->position(), kBearAt + Vector3(0, 0, 1.5f), "three quarters again");
+  // The turn holds the facing it took at the re-play (the owner stood at
+  // the end of its first run then, 2 ahead: atan2(8, -2) = 104 degrees).
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), engine::ToEuler(turn->Turned()).y), 0.0f, 0.05f);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 104.036f), 0.0f, 0.05f) << "the turn faces the target again";
   t->StopLoop();
   for (int i = 0; i < 200 && t->IsPlaying(); ++i) Frames(1);
   EXPECT_FALSE(t->IsPlaying());

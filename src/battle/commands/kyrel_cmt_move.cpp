@@ -33,8 +33,9 @@ engine::Vector3 KyrelCmtOwnerMove::GetPosAtTime(float t) const {
 
 void KyrelCmtOwnerMove::Play() {
   Playing = true;
-  // The playing time runs from Init: played again by a looping timeline, the
-  // command finds its time spent and puts the owner on its end point.
+  // A looping timeline plays the command again without a new Init: it runs
+  // its line again instead of finding its time spent.
+  elapsedTime_ = 0.0f;
 }
 
 void KyrelCmtOwnerMove::Stop(bool) {

@@ -20,8 +20,9 @@ void KyrelCmtRotate::Init(KyrelCmtTimeLineCtrl* ctrl) {
 
 void KyrelCmtRotate::Play() {
   Playing = true;
-  // The playing time runs from Init: played again by a looping timeline, the
-  // spin goes on at the speed it had reached.
+  // A looping timeline plays the command again without a new Init: the spin
+  // starts again at its first speed.
+  elapsedTime_ = 0.0f;
 }
 
 void KyrelCmtRotate::Stop(bool) {
@@ -50,8 +51,8 @@ void KyrelCmtTurnTo::Init(KyrelCmtTimeLineCtrl* ctrl) {
 
 void KyrelCmtTurnTo::Play() {
   Playing = true;
-  // The playing time runs from Init: played again by a looping timeline, the
-  // turn is past its end at once and the owner keeps its facing.
+  // Played again by a looping timeline: the turn runs again from its start.
+  elapsedTime_ = 0.0f;
   CalcTurnRotation();
 }
 
