@@ -51,12 +51,11 @@ class AudioCommandTest : public TimelineFixture {
     templates_["Snd_Silent"] = SoundTimeline("Snd_Silent", 10, {});
     templates_["Snd_Music"] = SoundTimeline("Snd_Music", 30, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
     // Voices: Skill3 looped at the target; Skill1 or Skill3 at random;
-    // Skill4, which no model has. Each has a clip, which the voice replaces:
-    // without one the command plays nothing.
+    // Skill4, which no model has.
     templates_["Snd_Skill3"] = SoundTimeline(
-        "Snd_Skill3", 30, {{"Start", 0}, {"End", 0.5}, {"PosType", 1}, {"IsLoop", true}, {"Voice", 8}, {"Audio", Clip("se_unheard", 1.0f)}});
-    templates_["Snd_Either"] = SoundTimeline("Snd_Either", 10, {{"Voice", 6}, {"RandomVoice", 8}, {"Audio", Clip("se_unheard", 1.0f)}});
-    templates_["Snd_Skill4"] = SoundTimeline("Snd_Skill4", 10, {{"Voice", 9}, {"Audio", Clip("se_unheard", 1.0f)}});
+        "Snd_Skill3", 30, {{"Start", 0}, {"End", 0.5}, {"PosType", 1}, {"IsLoop", true}, {"Voice", 8}});
+    templates_["Snd_Either"] = SoundTimeline("Snd_Either", 10, {{"Voice", 6}, {"RandomVoice", 8}});
+    templates_["Snd_Skill4"] = SoundTimeline("Snd_Skill4", 10, {{"Voice", 9}});
     // The bear's only voice clip is Skill3; the shipped hero has Idle1 and Skill1.
     audio::AudioCtrl::RegisterComponent();
     templates_["Monster_Bear"]["components"].push_back(
@@ -197,15 +196,16 @@ TEST_F(AudioCommandTest, PlacesTheSoundAtTheTargetOrTheOriginAndTakesTheTimeScal
   EXPECT_EQ(Sound(lone)->CurrentSource(), nullptr);
 }
 
-TEST_F(AudioCommandTest, WithoutAClipNothingPlaysAtAllVoiceLinesIncluded) {
-  // A voice line without an authored clip is not asked of the owner, and a
-  // command without a clip does not count as playing.
+TEST_F(AudioCommandTest, AVoiceIsTheOwnersAndWithoutVoiceOrClipNothingPlaysAtAll) {
+  // The bear has neither voice: the owner's voice answers none, and no
+  // other sound plays in its place. Without a voice or a clip the command
+  // does not play at all.
   for (const char* name : {"Snd_Voice", "Snd_Silent"}) {
     KyrelCmtTimeLineCtrl* t = Play(name);
     ASSERT_NE(t, nullptr) << name;
     KyrelCmtAudio* cmd = Sound(t);
     EXPECT_EQ(cmd->CurrentSource(), nullptr) << name;
-    EXPECT_FALSE(cmd->IsPlaying()) << name;
+    EXPECT_EQ(cmd->IsPlaying(), std::string(name) == "Snd_Voice") << name;
     EXPECT_EQ(am_->transform()->Find("AudioSource"), nullptr) << name;  // no pooled source made
     StepPast(t, 10);
   }

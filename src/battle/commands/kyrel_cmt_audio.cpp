@@ -22,8 +22,8 @@ engine::AudioSource* KyrelCmtAudio::CurrentSource() const {
 }
 
 void KyrelCmtAudio::Play() {
-  // Without an authored clip the command plays nothing, voice lines included.
-  if (!Audio) return;
+  // A voice line is the owner's own clip: it needs no authored one.
+  if (!Audio && Voice == audio::VoiceType::None) return;
   Playing = true;
   engine::Vector3 pos(0.0f);
   if (PosType == AudioPosType::SELF)
