@@ -64,26 +64,14 @@ inline std::vector<std::string>& Preloads() {
   return p;
 }
 
-// The commands initialised, by name.
-inline std::vector<std::string>& Inits() {
-  static std::vector<std::string> i;
-  return i;
-}
-
 class TraceCmd : public battle::KyrelCmtBase {
  public:
   bool Throw = false;
-  bool ThrowInit = false;  // throws from Init instead
   // A command whose name starts with "Fx" names a template of its own.
   std::string GetTemplateName() override {
     return gameObject()->name().rfind("Fx", 0) == 0 ? "Effect_" + gameObject()->name() : std::string();
   }
   void PreloadSync() override { Preloads().push_back(gameObject()->name()); }
-  void Init(battle::KyrelCmtTimeLineCtrl* ctrl) override {
-    KyrelCmtBase::Init(ctrl);
-    Inits().push_back(gameObject()->name());
-    if (ThrowInit) throw std::runtime_error("TraceCmd " + gameObject()->name() + " cannot start");
-  }
   void Play() override {
     Note("play");
     KyrelCmtBase::Play();
@@ -113,13 +101,11 @@ inline void RegisterTraceCmd() {
         j["Start"] = c.StartTime;
         j["End"] = c.EndTime;
         j["Throw"] = c.Throw;
-        j["ThrowInit"] = c.ThrowInit;
       },
       [](TraceCmd& c, const nlohmann::json& j) {
         c.StartTime = j.value("Start", c.StartTime);
         c.EndTime = j.value("End", c.EndTime);
         c.Throw = j.value("Throw", c.Throw);
-        c.ThrowInit = j.value("ThrowInit", c.ThrowInit);
       });
 }
 

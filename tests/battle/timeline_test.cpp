@@ -37,9 +37,6 @@ class TimelineTest : public TimelineFixture {
     templates_["Skill_Preload"] = TraceTimeline("Skill_Preload", 6, {{"Fx1", 0.0f, 0.1f}, {"P", 0.0f, 0.1f}, {"Fx2", 0.0f, 0.1f}});
     templates_["Skill_Music"] = TraceTimeline("Skill_Music", 6, {{"M", 0.0f, 0.1f}}, {{"CtrlBgmVolume", true}});
     templates_["Skill_Unpausable"] = TraceTimeline("Skill_Unpausable", 30, {{"U", 0.0f, 0.5f}}, {{"IsCanPause", false}});
-    templates_["Skill_BadInit"] =
-        TraceTimeline("Skill_BadInit", 6, {{"Ok1", 0.0f, 0.1f}, {"Bad", 0.0f, 0.1f}, {"Ok2", 0.0f, 0.1f}});
-    templates_["Skill_BadInit"]["children"][1]["components"][0]["ThrowInit"] = true;
     Boot();
   }
 };
@@ -327,10 +324,9 @@ TEST_F(TimelineTest, PooledTimelineAndCommandsStartClean) {
   t->Stop(true);
   KyrelBattleEngine::Pause(false);
   EXPECT_EQ(first, 1);
-  EXPECT_TRUE(t->CompleteCallFunc);  // the callback stays set
+  EXPECT_FALSE(t->CompleteCallFunc);
 
-  // The next use takes the same instance: no target or pause of before; the
-  // callback set before is still there and is called again at the end.
+  // The next use takes the same instance: no target, callback or pause of before.
   KyrelCmtTimeLineCtrl* again = Play("Skill_Trace", false);
   ASSERT_EQ(again, t);
   EXPECT_EQ(a->Target(), nullptr);
@@ -339,8 +335,7 @@ TEST_F(TimelineTest, PooledTimelineAndCommandsStartClean) {
   EXPECT_FALSE(a->IsPause());
   Frames(130);
   EXPECT_FALSE(t->IsPlaying());
-  EXPECT_EQ(first, 2);
-  t->CompleteCallFunc = nullptr;
+  EXPECT_EQ(first, 1);
 
   // Nor the pool's release callback: started again by hand on the free
   // instance, its end does not give the free object back a second time.
@@ -366,24 +361,6 @@ TEST_F(TimelineTest, CommandThatThrowsIsLoggedAndSkippedAndTheTimelineEnds) {
   EXPECT_FALSE(t->IsPlaying());
   EXPECT_EQ(done, 1);
   EXPECT_EQ(Pool("Skill_Broken")->GetAvailableCount(), 1);
-}
-
-TEST_F(TimelineTest, ACommandFailingToInitialiseEndsTheInitialisingButNotTheStart) {
-  Inits().clear();
-  Trace().clear();
-  KyrelCmtTimeLineCtrl* t = Play("Skill_BadInit");
-  ASSERT_NE(t, nullptr);
-  // Ok2 after the failing command is not initialised; the timeline starts
-  // and its first step runs.
-  EXPECT_EQ(Inits(), (Lines{"Ok1", "Bad"}));
-  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[KyrelCmtTimeLineCtrl.Initialize]" + t->gameObject()->name() + " error"));
-  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "TraceCmd Bad cannot start"));
-  EXPECT_TRUE(t->IsPlaying());
-  EXPECT_EQ(t->GetCurrentFrame(), 1);
-  EXPECT_EQ(std::count(Trace().begin(), Trace().end(), "0 play Ok1"), 1);
-  Frames(20);
-  EXPECT_FALSE(t->IsPlaying());
-  EXPECT_EQ(Pool("Skill_BadInit")->GetAvailableCount(), 1);
 }
 
 TEST_F(TimelineTest, FrameOfATimeRoundsAHalfToTheEvenNeighbour) {

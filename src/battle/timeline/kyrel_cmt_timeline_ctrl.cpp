@@ -160,11 +160,8 @@ void KyrelCmtTimeLineCtrl::Initialize(engine::GameObject* owner, engine::GameObj
   OwnerActor = engine::Ref<engine::GameObject>(owner);
   TargetActor = engine::Ref<engine::GameObject>(target);
   CurrentFrame = 0;
-  // A command that fails to initialise ends the pass: the ones after it stay
-  // as they were, and the timeline starts all the same.
   for (const auto& ref : TimeLines)
-    if (KyrelCmtBase* c = ref.get())
-      if (!Run(*c, Op::Init, "[KyrelCmtTimeLineCtrl.Initialize]")) break;
+    if (KyrelCmtBase* c = ref.get()) Run(*c, Op::Init, "[KyrelCmtTimeLineCtrl.Initialize]");
   Playing = true;
   Paused = false;
   playMode_ = mode;
@@ -236,10 +233,9 @@ void KyrelCmtTimeLineCtrl::Stop(bool immediate) {
   // it stays down for that run.
   const bool lowered = bgmLowered_;
   bgmLowered_ = false;
-  // The callback stays set for the scripts; a copy is called, since the
-  // callback may start this same instance again and set a new one.
-  if (CompleteCallFunc) {
-    std::function<void()> done = CompleteCallFunc;
+  // Taken before the call: the callback may start this same instance again.
+  if (std::function<void()> done = std::move(CompleteCallFunc)) {
+    CompleteCallFunc = nullptr;
     done();
   }
   if (lowered && !bgmLowered_) RestoreBgm();
