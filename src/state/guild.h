@@ -39,8 +39,7 @@ class Guild {
   // Empties both tables (the player left the guild); the base information
   // stays until the next sync.
   void Init();
-  // The record as at its creation, tables and base information (the
-  // engine's reset between runs, not a login).
+  // The record as at its creation, tables and base information (a new login).
   void Reset();
 
  private:

@@ -1,7 +1,7 @@
 #pragma once
 // What the login flow asks of the state layer (login::IStateLayer): the
-// player's value and variable tables emptied at each login, its role id
-// before the role entry, and its logout.
+// player record afresh at each login, its role id before the role entry, and
+// its logout.
 #include "login/upper_layers.h"
 
 namespace state {

@@ -22,18 +22,15 @@ Player& Player::Self() {
 }
 
 void Player::Init() {
-  _player_values.Init();
-  _player_vars.Init();
-}
-
-void Player::Reset() {
   Id = 0;
   Role = 0;
   NickName.reset();
   AutoGraph.reset();
   GuildId = 0;
   Accid = 0;
-  Init();
+  _player_values.Init();
+  _player_vars.Init();
+  Guild::Self().Reset();
 }
 
 void Player::OnLogin() {
@@ -59,10 +56,8 @@ void ValueTable<Player>::NotifyValueChanged(std::uint32_t key, std::int64_t delt
 namespace {
 // The player and guild records back to their creation state (the records
 // themselves live for the process).
-[[maybe_unused]] const engine::ResetRegistration kReset{"state::Player", engine::reset_rank::kState, [] {
-  Player::Self().Reset();
-  Guild::Self().Reset();
-}};
+[[maybe_unused]] const engine::ResetRegistration kReset{"state::Player", engine::reset_rank::kState,
+                                                         [] { Player::Self().Init(); }};
 }  // namespace
 
 }  // namespace state

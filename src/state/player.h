@@ -39,14 +39,10 @@ class Player {
   PlayerValues& GetValues() { return _player_values; }
   PlayerVars& GetVars() { return _player_vars; }
 
-  // The start of a login: both tables emptied, so that the role never reads
-  // the numbers the server sent before. The six values above and the guild
-  // record keep what they hold until something writes them. Nobody is
-  // notified.
+  // The start of a login: the player's and the guild's records and tables
+  // as at their creation, so that one account never reads what the server
+  // sent for the account before it. Nobody is notified.
   void Init();
-  // The record as at its creation, values and tables (the engine's reset
-  // between runs, not a login).
-  void Reset();
   // The role entered the game: "Player.OnLogin", then the crash reporter's
   // user ("id:{Id} name:{NickName}").
   void OnLogin();

@@ -187,10 +187,10 @@ TEST_F(Records, LeavingTheGuildEmptiesItsTablesAndKeepsItsBaseInfo) {
   EXPECT_EQ(Str("AFTER"), "0 0 Owls 8");
 }
 
-// A new login (the login flow's call at each Login) empties the player's two
-// tables and nothing else: the player's six values, the guild's record and
-// the guild's tables keep what they hold, and nobody is notified.
-TEST_F(Records, ANewLoginEmptiesOnlyThePlayersTables) {
+// A new login (the login flow's call at each Login) leaves nothing of the
+// account before it: the player's and the guild's base information and all
+// four tables read as at creation, and nobody is notified.
+TEST_F(Records, ANewLoginEmptiesBothRecordsAndTheirTables) {
   StartScripts("NOTES = 0\nPlayer = { OnValueChange = function() NOTES = NOTES + 1 end }\n"
                "Guild = { OnValueChange = function() NOTES = NOTES + 1 end }");
   Packet::PlayerBaseInfoSync base;
@@ -232,21 +232,21 @@ TEST_F(Records, ANewLoginEmptiesOnlyThePlayersTables) {
   login::GetUpperLayers().state->InitPlayer();
 
   const Player& p = Player::Self();
-  EXPECT_EQ(p.Id, 7u);
-  EXPECT_EQ(p.Role, 2u);
-  EXPECT_EQ(p.NickName, "Mira");
-  EXPECT_EQ(p.AutoGraph, "hi");
-  EXPECT_EQ(p.GuildId, 8u);
-  EXPECT_EQ(p.Accid, 99u);
+  EXPECT_EQ(p.Id, 0u);
+  EXPECT_EQ(p.Role, 0u);
+  EXPECT_EQ(p.NickName, std::nullopt);
+  EXPECT_EQ(p.AutoGraph, std::nullopt);
+  EXPECT_EQ(p.GuildId, 0u);
+  EXPECT_EQ(p.Accid, 0u);
   const Guild& g = Guild::Self();
-  EXPECT_EQ(g.id, 8u);
-  EXPECT_EQ(g.name, "Owls");
+  EXPECT_EQ(g.id, 0u);
+  EXPECT_EQ(g.name, std::nullopt);
   ASSERT_TRUE(Run("local me = ClientFramework.LuaHelper.GetMe()\n"
                   "local g = ClientFramework.LuaHelper.GetMyGuild()\n"
                   "READ = me:GetValue(5) .. ' ' .. me:GetVar(0, 3) .. ' ' .. g:GetValue(1) .. ' ' .. g:GetVar(0, 3)\n"
                   "NAME = tostring(me.NickName) .. ' ' .. tostring(g.Name)"));
-  EXPECT_EQ(Str("READ"), "0 0 9 5");
-  EXPECT_EQ(Str("NAME"), "Mira Owls");
+  EXPECT_EQ(Str("READ"), "0 0 0 0");
+  EXPECT_EQ(Str("NAME"), "nil nil");
   EXPECT_EQ(Str("NOTES"), "2");
   // The next account's first value is a change from 0.
   Deliver(103, pv);

@@ -133,8 +133,7 @@ class ValueSync : public StateFixture {
     SdkNotes sdk(&S());
     state::GetUpperLayers().sdk = &sdk;
     for (const Row& r : Rows()) {
-      state::Player::Self().Init();  // both value tables afresh for each row
-      state::Guild::Self().Init();
+      state::Player::Self().Init();  // as a new login does: both records afresh
       std::vector<Entry> before;
       for (auto [k, v] : r.before) before.push_back({k, v});
       Deliver(id, Message<Sync>(before, -1));
