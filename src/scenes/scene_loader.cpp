@@ -5,6 +5,7 @@
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
+#include "scenes/scene_waits.h"
 
 namespace scenes {
 
@@ -16,11 +17,12 @@ engine::Routine SceneLoader::LoadScene() { return Load(shared_from_this()); }
 engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
   const std::string& name = self->sceneName_;
   if (self->loading_) {
-    // Another load of this scene runs (two routines started for one
-    // loader): one copy of the scene is loaded, never two.
-    auto finished = [&] { return !self->loading_; };
+    // Another load of this scene runs (a switch that gave up waiting for
+    // it left it going): one copy of the scene is loaded, never two.
+    const Deadline other = Deadline::FromNow();
+    auto finished = [&] { return !self->loading_ || other.Passed(); };
     co_await engine::WaitUntil{finished};
-    if (self->isLoaded_) co_return;
+    if (self->loading_ || self->isLoaded_) co_return;
   }
   self->loading_ = true;
   self->isLoaded_ = false;

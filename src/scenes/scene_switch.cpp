@@ -282,10 +282,13 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   // 4. Bundle loads in flight (wait B).
   co_await WhileBundlesLoad([] {});
 
-  // 5. Hide everything of the load set, load what is missing (wait C: as
-  // long as the scenes take; a scene nothing provides ends its load at once).
+  // 5. Hide everything of the load set, load what is missing (wait C). The
+  // loaders end by themselves (a missing scene at once, a bundle by the
+  // limit); past the backstop the switch goes on, and a member load still
+  // running ends on its own (a later load of it waits for it).
   HideGroup(*loadSet);
-  if (!(targetLoaded && scriptReady)) co_await RunAndWait(loadSet->LoadScene());
+  if (!(targetLoaded && scriptReady))
+    co_await RunWithBackstop(loadSet->LoadScene(), "the loading of the scenes");
 
   // 6. The scenes are loaded.
   const bool loadedOk = CallLuaFunction(loadedCallback_);

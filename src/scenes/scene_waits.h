@@ -1,11 +1,11 @@
 #pragma once
-// How long the loading transition waits. Its waits for the loading panel
-// and for the fade overlay end by themselves after a limit of unscaled frame
+// How long the scheduler waits. The waits of a scene switch and of its
+// loading transition end by themselves after a limit of unscaled frame
 // time, so that a panel that never arrives or a fade that never calls back
-// cannot hold a scene switch for ever; the switch backs the transition's
-// start up with twice the limit. Every other wait of the scheduler (the
-// scripts' check-loading function, the scene loads with their bundles, the
-// bundle loads in flight) lasts as long as what it waits for.
+// cannot hold the scheduler for ever. The wait for the scripts'
+// check-loading function has none (the scripts say when their scene is
+// ready), nor have the waits for bundle loads in flight and a scene load's
+// wait for its bundle (the bundle module reports them when it can).
 #include <string>
 
 namespace scenes {

@@ -470,27 +470,6 @@ TEST_F(SceneSwitchTest, TheSwitchWaitsForTheCheckLoadingFunctionWithoutALimit) {
   EXPECT_TRUE(ErrorFree());
 }
 
-// The scenes of the switch are waited for as long as they take to load.
-TEST_F(SceneSwitchTest, TheSwitchWaitsForItsScenesToLoadWithoutALimit) {
-  scenes::SetWaitTimeLimit(1.0f);
-  engine::SceneManager::SetLoadBudget(8);  // Big: 12 roots of 4 objects, 2 a frame
-  Declare(1, {"Scenes_Big"});
-  ASSERT_TRUE(Goto(1, "t"));
-  const std::shared_ptr<scenes::SceneLoader> big = Core().LoadSet()->Loaders().at(0);
-  ASSERT_TRUE(StepUntil([&] { return big->IsLoading(); }, 40));
-  dt_ = 1.0f;  // from here a second a frame: the load lasts several times the limit
-  int frames = 0;
-  for (; frames < 40 && !Idle(); ++frames) Step();
-  ASSERT_TRUE(Idle());
-  EXPECT_GE(frames, 4) << "the load must outlast twice the limit";
-  EXPECT_EQ(Trace(), "panel.Awake|t.loaded BL-|t.finished B--|panel.Close");
-  EXPECT_TRUE(big->IsLoaded());
-  EXPECT_EQ(Core().CurrentSceneId, 1);
-  EXPECT_EQ(ActiveScene(), "Scenes_Big");
-  EXPECT_TRUE(Shown("Scenes_Big", "Big_11"));
-  EXPECT_TRUE(ErrorFree());
-}
-
 // Bundle loads in flight when the switch starts: it puts the transition up
 // and waits for them frame by frame, however long they go on, without
 // advancing the progress.
