@@ -61,14 +61,16 @@ engine::Routine RunWithBackstop(engine::Routine routine, std::string what) {
   host->StopRoutine(h);
 }
 
-// Waits frame by frame for as long as bundle loads are in flight, calling
-// `each` before each frame's wait.
+// Waits frame by frame while bundle loads are in flight (at most the wait
+// limit), calling `each` before each frame's wait.
 template <class F>
 engine::Routine WhileBundlesLoad(F each) {
-  while (BundlesLoading()) {
+  const Deadline due = Deadline::FromNow();
+  while (BundlesLoading() && !due.Passed()) {
     each();
     co_await engine::NextFrame{};
   }
+  if (BundlesLoading()) LogWaitTimedOut("the bundle loads in flight");
 }
 
 }  // namespace

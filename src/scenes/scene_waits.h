@@ -4,8 +4,8 @@
 // time, so that a panel that never arrives or a fade that never calls back
 // cannot hold the scheduler for ever. The wait for the scripts'
 // check-loading function has none (the scripts say when their scene is
-// ready), nor have the waits for bundle loads in flight and a scene load's
-// wait for its bundle (the bundle module reports them when it can).
+// ready), nor has a scene load's wait for its bundle (the bundle module
+// reports it when it can).
 #include <string>
 
 namespace scenes {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "assets/loaded_ab_type.h"
 #include "scenes/scene_scheduler_core.h"
 #include "scheduler_fixture.h"
 
@@ -28,14 +27,6 @@ class SceneSwitchTest : public SchedulerFixture {
     ASSERT_TRUE(StepUntil([this] { return Idle(); }, maxFrames));
   }
   bool ErrorFree() { return log_.Count(engine::LogType::Error) == 0; }
-  // Keeps a bundle load in flight through the next frame: the bundle module
-  // completes a request in the frame after the one in which it was made.
-  static void KeepABundleLoading() {
-    assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst();
-    if (m->bundleLoadPending("scenes_home")) return;
-    if (m->loadedBundles().count("scenes_home")) m->RemoveAssetBundle("scenes_home");
-    m->LoadBundleAsync("scenes_home", "test", assets::LoadedABType::NONE, {});
-  }
 };
 
 TEST_F(SceneSwitchTest, ASwitchWithNothingToWaitForRunsWholeInsideGoto) {
@@ -467,62 +458,6 @@ TEST_F(SceneSwitchTest, TheSwitchWaitsForTheCheckLoadingFunctionWithoutALimit) {
   EXPECT_EQ(Core().CurrentSceneId, 1);
   EXPECT_EQ(ActiveScene(), "Scenes_B");
   EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
-  EXPECT_TRUE(ErrorFree());
-}
-
-// Bundle loads in flight when the switch starts: it puts the transition up
-// and waits for them frame by frame, however long they go on, without
-// advancing the progress.
-TEST_F(SceneSwitchTest, TheSwitchWaitsForBundleLoadsInFlightAtItsStartWithoutALimit) {
-  scenes::SetWaitTimeLimit(1.0f);
-  Declare(1, {"Scenes_B"});
-  S::SetNeedLoading(false, false);  // only the bundle loads put the transition up
-  KeepABundleLoading();
-  ASSERT_TRUE(Goto(1, "t"));
-  for (int i = 0; i < 100; ++i) {  // ten seconds of loads, ten times the limit
-    KeepABundleLoading();
-    Step();
-  }
-  EXPECT_TRUE(S::IsBusy());
-  EXPECT_EQ(Trace(), "panel.Awake");  // nothing hidden, loaded or called back yet
-  EXPECT_FALSE(Loaded("Scenes_B"));
-  EXPECT_EQ(Core().CheckLoadingFrames(), 0);
-  EXPECT_TRUE(ErrorFree());
-  // The loads stop: the switch goes on and ends.
-  ASSERT_TRUE(StepUntil([this] { return Idle(); }, 40));
-  EXPECT_EQ(Trace(), "t.loaded BL-|t.finished B--|panel.Close");
-  EXPECT_EQ(Core().CurrentSceneId, 1);
-  EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
-  EXPECT_TRUE(ErrorFree());
-}
-
-// Bundle loads that start once the scenes are ready put the transition up
-// late and hold the switch for as long as they go on, the progress
-// advancing every frame.
-TEST_F(SceneSwitchTest, TheSwitchWaitsForLateBundleLoadsWithoutALimitAdvancingTheProgress) {
-  scenes::SetWaitTimeLimit(1.0f);
-  Declare(1, {"Scenes_B"});
-  S::SetNeedLoading(false, false);
-  ASSERT_TRUE(Run("READY = false"));
-  ASSERT_TRUE(Goto(1, "t", "function() return READY end", 0.5f));
-  ASSERT_TRUE(StepUntil([this] { return Core().CheckLoadingFrames() > 0; }, 40));  // waiting for the scripts
-  EXPECT_FALSE(PanelOpen());
-  KeepABundleLoading();
-  ASSERT_TRUE(Run("READY = true"));
-  const int polls = Core().CheckLoadingFrames() + 1;  // the poll that answers true
-  for (int i = 0; i < 100; ++i) {
-    KeepABundleLoading();
-    Step();
-  }
-  EXPECT_TRUE(S::IsBusy());
-  EXPECT_EQ(Trace(), "t.loaded BL-|panel.Awake");
-  const int n = Core().CheckLoadingFrames();
-  EXPECT_GT(n - polls, 80);  // a frame counted for each frame of loads
-  EXPECT_NEAR(S::GetLoadProgress(), 0.5f + 0.5f * (1.0f - 30.0f / (static_cast<float>(n) + 30.0f)), 1e-6f);
-  EXPECT_TRUE(ErrorFree());
-  ASSERT_TRUE(StepUntil([this] { return Idle(); }, 10));
-  EXPECT_EQ(Trace(), "t.finished B--|panel.Close");
-  EXPECT_EQ(Core().CurrentSceneId, 1);
   EXPECT_TRUE(ErrorFree());
 }
 
