@@ -65,8 +65,8 @@ void DialogueAction::DelayCallLuaFunction(float delay, const lua::LuaFunction& f
 
 DStepInfo* DialogueAction::GetStepInfo() {
   if (!m_kStepInfo) {
-    // The error's message is the value true, as the log prints a bool.
-    engine::Debug::LogError("True");
+    engine::Debug::LogError("[Dialogue]GetStepInfo: the action \"" + gameObject()->name() +
+                            "\" has no step entry (stage " + std::to_string(DStageID()) + ")");
     return nullptr;
   }
   return &*m_kStepInfo;

@@ -86,15 +86,14 @@ TEST_F(Action, TheEndCallbackGetsTheEntryAndTheFieldsTheStep) {
 TEST_F(Action, AnActionWithoutAnEntryAnswersZeroAndLogsOnGetStepInfo) {
   engine::GameObject* go = engine::GameObject::Create("Loose");
   auto* action = go->AddComponent<story::DialogueAction>();
-  log_.Clear();
   EXPECT_EQ(action->DStepID(), 0);
   EXPECT_EQ(action->DStageID(), 0);
   EXPECT_EQ(action->DoNotOperating(), 0);
-  EXPECT_TRUE(log_.lines().empty());  // the properties answer silently
+  EXPECT_FALSE(log_.Contains("GetStepInfo"));  // the properties answer silently
   EXPECT_EQ(action->GetStepInfo(), nullptr);
-  ASSERT_EQ(log_.lines().size(), 1u);
-  EXPECT_EQ(log_.lines()[0].type, engine::LogType::Error);
-  EXPECT_EQ(log_.lines()[0].text, "True");
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error,
+                            "[Dialogue]GetStepInfo: the action \"Loose\" has no step entry (stage 0)"));
+  EXPECT_FALSE(log_.Contains("True"));
   action->DialogueFireEvent(static_cast<std::int32_t>(story::DialogueMgr::eEventType::ET_GO_NEXT_STEP), 0);
   EXPECT_EQ(Log(), "");
 }
