@@ -33,7 +33,10 @@ void AreaEffectConfig::ResetStopWhenResting() {
 
 std::function<void()> AreaEffectConfig::Later(const std::shared_ptr<AreaEffectConfig>& entry,
                                               void (AreaEffectConfig::*call)()) {
-  return [entry, call] { (entry.get()->*call)(); };
+  const std::uint64_t ticket = ++entry->m_PendingCall;
+  return [entry, ticket, call] {
+    if (entry->m_PendingCall == ticket) (entry.get()->*call)();
+  };
 }
 
 std::function<void()> AreaEffectConfig::StartLater(const std::shared_ptr<AreaEffectConfig>& entry) {

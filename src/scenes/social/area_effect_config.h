@@ -38,14 +38,16 @@ class AreaEffectConfig {
   void ResetStopWhenResting();
 
   // The owning scene's scheduling, handed to its delay timers on entering
-  // and leaving the area. Every call runs when its time comes: a later
-  // enter or leave cancels none, so leaving before the start delay has
-  // passed stops the effect and it still starts when its delay ends.
+  // and leaving the area. An entry has at most one pending call: the one
+  // made last runs, earlier ones do nothing when their time comes. So
+  // leaving before the start delay has passed keeps the effect off, and
+  // coming back before the stop delay keeps it on.
   static std::function<void()> StartLater(const std::shared_ptr<AreaEffectConfig>& entry);
   static std::function<void()> StopLater(const std::shared_ptr<AreaEffectConfig>& entry);
 
  private:
   static std::function<void()> Later(const std::shared_ptr<AreaEffectConfig>& entry, void (AreaEffectConfig::*call)());
+  std::uint64_t m_PendingCall = 0;
 };
 
 class AreaEffectConfigObj : public engine::Behaviour {

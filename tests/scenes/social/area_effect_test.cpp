@@ -1,7 +1,7 @@
 // Timed area effects in the town: the own character's trigger body meets a
 // real trigger zone carrying an AreaEffectConfigObj; each entry starts
 // after its own start delay and stops after its own stop delay, a later
-// enter or leave cancels no call already scheduled, and the holder clears
+// enter or leave replaces an entry's pending call, and the holder clears
 // the stop parameter once the effect's animator rests in "Default".
 #include "scenes/social/area_effect_config.h"
 #include "camera/head_look_camera_config.h"
@@ -87,7 +87,7 @@ std::string Flags(const std::vector<engine::Animator*>& fx, const char* param) {
   return s;
 }
 
-TEST_F(AreaEffectTest, EntriesStartAndStopAfterTheirOwnDelaysAndALeaveCancelsNoPendingStart) {
+TEST_F(AreaEffectTest, EntriesStartAndStopAfterTheirOwnDelaysAndALeaveCancelsAPendingStart) {
   std::vector<engine::Animator*> fx = {Effect("Fx_0"), Effect("Fx_1"), Effect("Fx_2")};
   Holder({Entry(fx[0], 0.0f, 0.0f), Entry(fx[1], 0.5f, 0.0f), Entry(fx[2], 1.0f, 0.5f)});
   const At timeline[] = {
@@ -96,10 +96,10 @@ TEST_F(AreaEffectTest, EntriesStartAndStopAfterTheirOwnDelaysAndALeaveCancelsNoP
       {0.4f, Do::Nothing, "100", "000"},
       {0.7f, Do::Nothing, "110", "000"},   // half a second
       {0.9f, Do::Leave, "110", "000"},
-      {1.0f, Do::Nothing, "000", "110"},   // stopped at once; the third has not started yet
-      {1.3f, Do::Nothing, "001", "110"},   // its start (due just after 1.0) runs all the same
-      {1.7f, Do::Nothing, "000", "001"},   // the third's stop came after 0.5 s; the first two rest again
-      {2.3f, Do::Nothing, "000", "000"},   // the third rests in Default again: its stop cleared
+      {1.0f, Do::Nothing, "000", "110"},   // stopped at once; the third had not started
+      {1.3f, Do::Nothing, "000", "110"},   // its start (due at 1.0) was cancelled by leaving
+      {1.6f, Do::Nothing, "000", "000"},   // the first two rest in Default again: stops cleared
+      {2.0f, Do::Nothing, "000", "000"},   // the third's stop came at 1.4 on a resting effect and was cleared
   };
   for (const At& at : timeline) {
     Until(at.time);
@@ -108,25 +108,10 @@ TEST_F(AreaEffectTest, EntriesStartAndStopAfterTheirOwnDelaysAndALeaveCancelsNoP
     EXPECT_EQ(Flags(fx, "Start"), at.starts) << "at " << at.time << " s";
     EXPECT_EQ(Flags(fx, "Stop"), at.stops) << "at " << at.time << " s";
   }
-  EXPECT_EQ(fx[2]->currentStateName(), "Default");
+  EXPECT_EQ(fx[2]->currentStateName(), "Default") << "the third effect never played";
 }
 
-TEST_F(AreaEffectTest, LeavingBeforeTheStartDelayStopsAtOnceAndTheStartStillComesAfterItsDelay) {
-  engine::Animator* fx = Effect("Fx");
-  Holder({Entry(fx, 2.0f, 0.0f)});
-  Enter();
-  Until(1.0f);
-  EXPECT_FALSE(fx->GetBool("Start"));
-  Leave();
-  Until(1.1f);
-  EXPECT_EQ(town_->ActiveAreaEffectCount(), 0u);
-  EXPECT_FALSE(fx->GetBool("Start"));
-  Until(2.2f);  // after the character has left
-  EXPECT_TRUE(fx->GetBool("Start"));
-  EXPECT_EQ(fx->currentStateName(), "Playing");
-}
-
-TEST_F(AreaEffectTest, ComingBackBeforeTheStopDelayStillStopsTheEffectWhenTheDelayEnds) {
+TEST_F(AreaEffectTest, ComingBackBeforeTheStopDelayKeepsTheEffectOn) {
   engine::Animator* fx = Effect("Fx");
   Holder({Entry(fx, 0.0f, 1.0f)});
   Enter();
@@ -134,16 +119,11 @@ TEST_F(AreaEffectTest, ComingBackBeforeTheStopDelayStillStopsTheEffectWhenTheDel
   EXPECT_EQ(fx->currentStateName(), "Playing");
   Leave();
   Until(0.8f);
-  Enter();  // the stop due at 1.3 is not replaced by the start
-  Until(1.2f);
+  Enter();  // the stop due at 1.3 is replaced by a start
+  Until(2.0f);
   EXPECT_TRUE(fx->GetBool("Start"));
-  EXPECT_EQ(fx->currentStateName(), "Playing");
-  Until(1.5f);
-  EXPECT_FALSE(fx->GetBool("Start"));
-  EXPECT_TRUE(fx->GetBool("Stop"));
-  Until(2.3f);  // rested in Default: the stop is cleared, and nothing starts it again
   EXPECT_FALSE(fx->GetBool("Stop"));
-  EXPECT_EQ(fx->currentStateName(), "Default");
+  EXPECT_EQ(fx->currentStateName(), "Playing");
   EXPECT_EQ(town_->ActiveAreaEffectCount(), 1u);
 }
 

@@ -119,8 +119,8 @@ TEST_F(TownCamera, AreaEffectsStartAndStopAfterTheirOwnDelays) {
   Frames(1);
   EXPECT_TRUE(fxAnim->GetBool("Stop"));
   EXPECT_EQ(t->ActiveAreaEffectCount(), 0u);
-  Frames(32);  // past 2 s: leaving cancelled none of the starts scheduled at entering
-  EXPECT_TRUE(fxAnim->GetBool("Start"));
+  Frames(32);  // past 2 s: leaving cancelled the start scheduled at entering
+  EXPECT_FALSE(fxAnim->GetBool("Start"));
 }
 
 TEST_F(TownCamera, ArrivingAtAConfiguredObjectTurnsTheCameraToItAndTheNextWalkTurnsItBack) {
