@@ -131,9 +131,13 @@ void PlayerMoveController::SetIsOwePlayer(bool own) {
   capsule->set_height(1.7f);
   capsule->set_center(Vector3(0.0f, capsule->height() * 0.5f, 0.0f));
   capsule->set_isTrigger(true);
-  // Only Init hands the turning over from the agent and fits the capsule
-  // to the model: marked after Init, the agent goes on turning the
-  // character and the capsule keeps the size given here.
+  // Marked after Init (the scenes create the controller first): what Init
+  // does for the own character is done now, or its agent would go on
+  // turning it and its trigger body keep the default size.
+  if (m_bInited) {
+    if (m_NavAgent) m_NavAgent->updateRotation = false;
+    UpdateCapsuleCollider();
+  }
 }
 
 void PlayerMoveController::UpdateCapsuleCollider() {

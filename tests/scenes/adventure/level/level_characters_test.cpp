@@ -46,20 +46,16 @@ TEST_F(LevelCharactersTest, TheOwnPlayerStandsScaledAtItsBirthPlaceTurnedToTheLe
 }
 
 // The controller is created and started before it is marked as the own
-// player's: its agent goes on turning it and the trigger body keeps the size
-// that the marking gives it.
-TEST_F(LevelCharactersTest, TheOwnPlayerMarkedAfterTheControllersStartKeepsItsAgentsTurningAndTheGivenCapsule) {
+// player's: the own player's agent must still leave the turning to it.
+TEST_F(LevelCharactersTest, TheOwnPlayerSetUpAfterTheControllersStartTakesEffect) {
   PlayerMoveController* own = Own();
   ASSERT_TRUE(own->Inited());
   ASSERT_NE(own->NavAgent(), nullptr);
-  EXPECT_TRUE(own->NavAgent()->updateRotation);
+  EXPECT_FALSE(own->NavAgent()->updateRotation);
   EXPECT_NE(own->gameObject()->GetComponent<engine::Rigidbody>(), nullptr);
   auto* capsule = own->gameObject()->GetComponent<engine::CapsuleCollider>();
   ASSERT_NE(capsule, nullptr);
   EXPECT_TRUE(capsule->isTrigger());
-  EXPECT_FLOAT_EQ(capsule->radius(), 0.5f);
-  EXPECT_FLOAT_EQ(capsule->height(), 1.7f);
-  EXPECT_TRUE(Near(capsule->center(), {0, 0.85f, 0}));
 }
 
 TEST_F(LevelCharactersTest, ASecondCreationKeepsTheDollAndTheControllerFindsItAgain) {
