@@ -293,8 +293,10 @@ void PlayerMoveController::StopWalkAni() {
 }
 
 bool PlayerMoveController::UpdateJoyStickMove() {
-  // The axis vector as it stands: a stick pushed to a corner steps farther.
-  const Vector3 input(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f, ui::JoystickAxes::GetAxis("Vertical"));
+  Vector3 input(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f, ui::JoystickAxes::GetAxis("Vertical"));
+  // Each axis runs -1..1: a stick pushed to a corner reads a longer vector
+  // than one pushed straight, and must not walk faster for it.
+  if (const float len2 = glm::dot(input, input); len2 > 1.0f) input /= std::sqrt(len2);
   if (glm::dot(input, input) <= 0.01f || m_bIsJoyStickStop || (m_bIsCanJoyStickUntilAutoGoto && m_bIsAutoMoving)) {
     if (m_bJoyStickMoving) {
       m_bJoyStickMoving = false;

@@ -3,7 +3,6 @@
 // joystick steps, following, the agent settings the frame keeps, overhead
 // texts, release, and the own character's trigger body meeting real
 // trigger volumes.
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -145,8 +144,8 @@ TEST_F(PlayerMoveTest, JoystickStepsScaleWithTheDeflectionAndReleaseStopsWithSto
   const Vector3 before = p->transform()->position();
   ui::JoystickAxes::SetAxis("Vertical", 1.0f);
   Step();
-  // A corner of the stick steps 1.41 times as far as a straight push.
-  EXPECT_NEAR(glm::length(Flat(p->transform()->position() - before)), std::sqrt(2.0f) * 3.5f * 0.018f, 1e-4f);
+  // A corner of the stick walks as fast as a straight push, not 1.41 times.
+  EXPECT_NEAR(glm::length(Flat(p->transform()->position() - before)), 3.5f * 0.018f, 1e-4f);
   // Halting the joystick counts as a release: the character stops where it stands.
   p->SetIsJoyStickStop(true);
   ASSERT_TRUE(StepUntil([this] { return Count("stop") > 0; }, 10));

@@ -160,14 +160,13 @@ TEST_F(LevelCharactersTest, AnAutoWalkToANearPointReportsAtOnceAndAStopHaltsAWal
   EXPECT_FALSE(own->IsAutoMoving());
 }
 
-// The axis vector is not normalised: a stick pushed to a corner reads 1.41
-// and walks that much farther per frame than one pushed straight.
-TEST_F(LevelCharactersTest, DiagonalJoystickInputWalksAsFarAsItsAxisVectorIsLong) {
+// A stick pushed to a corner walks no farther per frame than one pushed
+// straight: each axis alone reads up to 1, together they would read 1.41.
+TEST_F(LevelCharactersTest, DiagonalJoystickInputWalksNoFasterThanStraightInput) {
   struct Row {
     float h, v;
-    float length;  // of the axis vector
   };
-  const Row rows[] = {{1, 0, 1.0f}, {1, 1, std::sqrt(2.0f)}, {-1, -1, std::sqrt(2.0f)}, {0.6f, 0.8f, 1.0f}};
+  const Row rows[] = {{1, 0}, {1, 1}, {-1, -1}, {0.6f, 0.8f}};
   float straight = 0.0f;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.h) + "," + std::to_string(row.v));
@@ -182,7 +181,7 @@ TEST_F(LevelCharactersTest, DiagonalJoystickInputWalksAsFarAsItsAxisVectorIsLong
     const float moved = glm::distance(own->transform()->position(), from);
     if (straight == 0.0f) straight = moved;
     EXPECT_GT(moved, 0.5f);
-    EXPECT_NEAR(moved, straight * row.length, 1e-2f);
+    EXPECT_LE(moved, straight + 1e-3f);
     Frames(2);
   }
 }
