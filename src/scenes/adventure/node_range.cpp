@@ -1,5 +1,6 @@
 #include "scenes/adventure/node_range.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/objects/gameobject.h"
@@ -76,22 +77,19 @@ void NodeRange::RefreshCollider() {
   if (engine::Collider* c = m_Collider.get()) c->set_isTrigger(true);
 }
 
-// Only the x of the world scale (over all parents) is taken out: under a
-// uniform scale the world sizes are the lengths given, under an uneven one
-// they are right along x only. A scale of 0 or one that is no number on x
-// divides nothing, and a mirrored x divides by its size.
 void NodeRange::SizeSphere() {
   auto* sphere = static_cast<engine::SphereCollider*>(m_Collider.get());
-  sphere->set_radius(m_RangeLength * 0.5f);
-  const float x = Divisor(transform()->lossyScale().x);
-  sphere->set_radius(sphere->radius() / x);
+  // The engine scales a sphere by the largest axis of the world scale.
+  const engine::Vector3 s = transform()->lossyScale();
+  const float largest = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+  sphere->set_radius(m_RangeLength * 0.5f / Divisor(largest));
 }
 
 void NodeRange::SizeBox() {
   auto* box = static_cast<engine::BoxCollider*>(m_Collider.get());
-  box->set_size(engine::Vector3(m_RangeLengthY, m_RangeLengthZ, m_RangeLength));
-  const float x = Divisor(transform()->lossyScale().x);
-  box->set_size(box->size() / x);
+  const engine::Vector3 s = transform()->lossyScale();
+  box->set_size(engine::Vector3(m_RangeLengthY / Divisor(s.x), m_RangeLengthZ / Divisor(s.y),
+                                m_RangeLength / Divisor(s.z)));
 }
 
 }  // namespace scenes

@@ -64,16 +64,15 @@ TEST_F(NodeRangeTest, ScriptCallsShapeTheColliderInWorldSizes) {
       {"NaN length removes", 1, NAN, 5, 5, Vector3(1), Vector3(1), false, Kind::None, Vector3(0), Vector3(0)},
       {"circle without a length rebuilt as a box", 0, -1, 4, 2, Vector3(2), Vector3(1), true, Kind::Box,
        Vector3(2, 1, -0.5f), Vector3(2, 1, 0)},
-      // Only the x of the world scale, accumulated over the parents, is taken
-      // out: under an uneven scale the world size is right along x only.
+      // The world scale is taken out on every axis, accumulated over the parents.
       {"box on an uneven scale", 1, 6, 4, 2, Vector3(2, 1, 1), Vector3(1, 4, 0.5f), false, Kind::Box,
-       Vector3(2, 1, 3), Vector3(2, 2, 0.75f)},
+       Vector3(2, 0.5f, 12), Vector3(2, 1, 3)},
       {"circle on an uneven scale", 0, 6, 4, 2, Vector3(1), Vector3(1, 3, 1), false, Kind::Sphere,
-       Vector3(3, 0, 0), Vector3(9)},
-      {"box on a mirrored node", 1, 6, 4, 2, Vector3(1), Vector3(-2, 1, 1), false, Kind::Box, Vector3(2, 1, 3),
-       Vector3(2, 0.5f, 1.5f)},
+       Vector3(1, 0, 0), Vector3(3)},
+      {"box on a mirrored node", 1, 6, 4, 2, Vector3(1), Vector3(-2, 1, 1), false, Kind::Box, Vector3(2, 2, 6),
+       Vector3(2, 1, 3)},
       // A flat node (an axis scaled to 0) keeps finite sizes.
-      {"flat box", 1, 6, 4, 2, Vector3(1), Vector3(2, 0, 1), false, Kind::Box, Vector3(2, 1, 3), Vector3(2, 0, 1.5f)},
+      {"flat box", 1, 6, 4, 2, Vector3(1), Vector3(2, 0, 1), false, Kind::Box, Vector3(2, 2, 6), Vector3(2, 0, 3)},
       {"circle on a node scaled to nothing", 0, 6, 4, 2, Vector3(0), Vector3(1), false, Kind::Sphere,
        Vector3(3, 0, 0), Vector3(0)},
   };
