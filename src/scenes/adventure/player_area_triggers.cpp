@@ -41,12 +41,8 @@ void PlayerAreaTriggers::OnEnter(engine::Collider* other) {
 
 void PlayerAreaTriggers::OnExit(engine::Collider* other) {
   if (!owner_.IsOwePlayer() || !other || IsOwnModelPart(*other)) return;
-  // Leaving any such volume clears the flags that all of them share: the
-  // next stay notification reports again.
-  if (UnderEventRoot(*other)) {
-    owner_.m_bInFrontReported = false;
-    owner_.m_bOutOfFrontReported = false;
-  }
+  if (UnderEventRoot(*other))
+    std::erase_if(frontReports_, [other](const FrontReport& r) { return r.volume.get() == other; });
   if (owner_.ExitAreaFunc) owner_.ExitAreaFunc(other);
 }
 
@@ -64,21 +60,28 @@ void PlayerAreaTriggers::OnStay(engine::Collider* other) {
   // it a hair outside.
   constexpr double kEdge = 1e-4;
   const PlayerMoveController::StayFunc& report = owner_.StayAreaFunc;
-  bool& inFront = owner_.m_bInFrontReported;
-  bool& outOfFront = owner_.m_bOutOfFrontReported;
+  FrontReport& r = FrontReportOf(other);
   if (angle <= static_cast<double>(owner_.ForwardHalfAngle()) + kEdge) {
-    outOfFront = false;
-    if (!inFront && report) {
-      inFront = true;
+    r.m_bOutOfFrontReported = false;
+    if (!r.m_bInFrontReported && report) {
+      r.m_bInFrontReported = true;
       report(other, true);
     }
   } else {
-    inFront = false;
-    if (!outOfFront && report) {
-      outOfFront = true;
+    r.m_bInFrontReported = false;
+    if (!r.m_bOutOfFrontReported && report) {
+      r.m_bOutOfFrontReported = true;
       report(other, false);
     }
   }
+}
+
+PlayerAreaTriggers::FrontReport& PlayerAreaTriggers::FrontReportOf(engine::Collider* volume) {
+  for (FrontReport& r : frontReports_)
+    if (r.volume.get() == volume) return r;
+  std::erase_if(frontReports_, [](const FrontReport& r) { return !r.volume; });
+  frontReports_.push_back(FrontReport{engine::Ref<engine::Collider>(volume)});
+  return frontReports_.back();
 }
 
 }  // namespace scenes

@@ -216,10 +216,6 @@ class PlayerMoveController : public engine::Behaviour {
   bool m_bIsAutoMoving = false;
   bool m_bIsJoyStickStop = false;
   float m_fForwardHalfAngle = 60.0f;
-  // Which answer of the forward test was last reported, shared by all the
-  // "EventRootNode" volumes the trigger body touches.
-  bool m_bInFrontReported = false;
-  bool m_bOutOfFrontReported = false;
   bool m_bInited = false;
   bool m_bJoyStickMoving = false;
   engine::Ref<battle::KyrelCmtTimeLineCtrl> m_MoveSoundTimeLine;

@@ -85,7 +85,7 @@ TEST_F(AreaTriggerTest, StayReportsTheForwardConeWhenItsAnswerChanges) {
   EXPECT_EQ(Take(), (Lines{"enter Npc_1", "behind Npc_1"}));
 }
 
-TEST_F(AreaTriggerTest, TwoEventRootVolumesTouchedAtOnceShareTheAnswerLastReported) {
+TEST_F(AreaTriggerTest, TwoEventRootVolumesTouchedAtOnceReportEachTheirOwnAnswer) {
   // The character stands in front of the first and behind the second.
   const Vector3 at = own_->transform()->position();
   engine::GameObject* ahead = Volume("Npc_A", at - Vector3(0, 0, 2), events_->transform());
@@ -94,29 +94,31 @@ TEST_F(AreaTriggerTest, TwoEventRootVolumesTouchedAtOnceShareTheAnswerLastReport
   Lines entered = Take();
   std::sort(entered.begin(), entered.end());
   EXPECT_EQ(entered, (Lines{"enter Npc_A", "enter Npc_B"}));
-  // Their stays interleave every frame and the answer flips each time: both
-  // report on every frame.
-  for (int frame = 0; frame < 4; ++frame) {
-    SCOPED_TRACE(frame);
-    Step();
-    Lines lines = Take();
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (Lines{"behind Npc_B", "front Npc_A"}));
-  }
-  // In front of both: at most the one change is reported, then nothing.
-  behind->transform()->SetEulerAngles(Vector3(0, 180, 0));
-  Step(3);
-  const Lines turned = Take();
-  EXPECT_LE(turned.size(), 1u);
-  for (const std::string& line : turned) EXPECT_EQ(line.rfind("front ", 0), 0u) << line;
+  Step();
+  Lines first = Take();
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (Lines{"behind Npc_B", "front Npc_A"}));
+  // Their stays interleave every frame; neither answer changes, nothing is reported.
   Step(4);
   EXPECT_EQ(Take(), Lines{});
-  // Leaving one clears the answer of both: the other reports again.
+  // One volume's answer changes: that one reports, once.
+  behind->transform()->SetEulerAngles(Vector3(0, 180, 0));
+  Step(3);
+  EXPECT_EQ(Take(), (Lines{"front Npc_B"}));
+  // Leaving one forgets only its answer.
   ahead->transform()->SetPosition(Vector3(0, 0, -8));
   Step(2);
-  Lines left = Take();
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (Lines{"exit Npc_A", "front Npc_B"}));
+  EXPECT_EQ(Take(), (Lines{"exit Npc_A"}));
+  ahead->transform()->SetPosition(at - Vector3(0, 0, 2));
+  Step(2);
+  EXPECT_EQ(Take(), (Lines{"enter Npc_A", "front Npc_A"}));
+  // A volume destroyed while touched leaves no answer behind for its successor.
+  engine::Object::DestroyImmediate(behind);
+  Step(2);
+  engine::GameObject* again = Volume("Npc_B", at + Vector3(0, 0, 2), events_->transform());
+  again->transform()->SetEulerAngles(Vector3(0, 180, 0));
+  Step(2);
+  EXPECT_EQ(Take(), (Lines{"enter Npc_B", "front Npc_B"}));
 }
 
 TEST_F(AreaTriggerTest, TheForwardTestTakesTheFullOffsetHeightIncluded) {
@@ -148,19 +150,8 @@ TEST_F(AreaTriggerTest, AScriptHearsTheStayReportsOfEachVolume) {
   Step(4);
   b->transform()->SetEulerAngles(Vector3(0, 180, 0));
   Step(2);
-  // The two volumes share the answer last reported: in front of one and
-  // behind the other, both report on each frame of the first three; in
-  // front of both, at most one more report comes.
-  ASSERT_TRUE(lua->DoString(R"(
-    A, B, OTHER = 0, 0, 0
-    for _, s in ipairs(STAYS) do
-      if s == "Npc_A+" then A = A + 1 elseif s == "Npc_B-" then B = B + 1 else OTHER = OTHER + 1 end
-    end
-  )", "test"));
-  EXPECT_EQ(lua->GetGlobal("B").AsNumber(), 3.0);
-  EXPECT_GE(lua->GetGlobal("A").AsNumber(), 3.0);
-  EXPECT_LE(lua->GetGlobal("A").AsNumber(), 4.0);
-  EXPECT_EQ(lua->GetGlobal("OTHER").AsNumber(), 0.0);
+  ASSERT_TRUE(lua->DoString("table.sort(STAYS, function(x, y) return x < y end) LOG = table.concat(STAYS, ',')", "test"));
+  EXPECT_EQ(lua->GetGlobal("LOG").AsString(), "Npc_A+,Npc_B+,Npc_B-");
   // A released function is skipped.
   ASSERT_TRUE(lua->DoString("P.StayAreaFunc = nil STAYS = {}", "test"));
   b->transform()->SetEulerAngles(Vector3(0, 0, 0));
