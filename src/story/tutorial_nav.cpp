@@ -53,10 +53,9 @@ void TutorialNav::SetTarget(const std::string& arrowPath, engine::Transform* tar
 }
 
 void TutorialNav::Show(const std::string& arrowPath) {
-  // With a pool at hand the trail is laid at once, as the routine's first
-  // step would; only a missing pool needs a routine. The pool held serves
-  // every later template path too.
-  if (Pool()) {
+  // With the pool of this template at hand the trail is laid at once, as
+  // the routine's first step would; only a missing pool needs a routine.
+  if (Pool() && _poolPath == arrowPath) {
     Lay();
     return;
   }
@@ -64,21 +63,27 @@ void TutorialNav::Show(const std::string& arrowPath) {
 }
 
 engine::Routine TutorialNav::ShowPathRoutine(std::string arrowPath) {
-  if (!Pool()) LoadArrowPool(arrowPath);
-  while (!Pool()) co_await engine::NextFrame{};
+  // A trail of another template replaces the one on show at once.
+  if (core::GameObjectPool* old = Pool()) old->UnSpawnAll();
+  LoadArrowPool(arrowPath);
+  while (!Pool() || _poolPath != arrowPath) {
+    co_await engine::NextFrame{};
+    // A later trail asked for another template: this one's wait is over.
+    if (arrowPath != _arrowPath) co_return;
+  }
   Lay();
 }
 
 void TutorialNav::LoadArrowPool(const std::string& arrowPath) {
   engine::Ref<TutorialNav> self(this);
-  assets::ResourceManager::LoadPrefabAsyncAndCreatePool(arrowPath, [self](core::GameObjectPool* pool) {
-    if (TutorialNav* nav = self.get()) nav->OnArrowPoolLoaded(pool);
+  assets::ResourceManager::LoadPrefabAsyncAndCreatePool(arrowPath, [self, arrowPath](core::GameObjectPool* pool) {
+    if (TutorialNav* nav = self.get()) nav->OnArrowPoolLoaded(arrowPath, pool);
   });
 }
 
-void TutorialNav::OnArrowPoolLoaded(core::GameObjectPool* pool) {
-  // Two templates asked for while none was held: the later result stands,
-  // and the arrows of the one it replaces go with their pool.
+void TutorialNav::OnArrowPoolLoaded(const std::string& arrowPath, core::GameObjectPool* pool) {
+  // A template that a newer trail no longer uses brings nothing.
+  if (arrowPath != _arrowPath) return;
   core::GameObjectPool* old = Pool();
   if (old && old != pool) old->ClearAll(true);
   core::GameManager* gm = script::LuaHelper::GetGameManager();
@@ -86,6 +91,7 @@ void TutorialNav::OnArrowPoolLoaded(core::GameObjectPool* pool) {
   std::weak_ptr<core::GameObjectPool> handle;
   if (pool && pools) handle = pools->GetPoolHandle(pool->Name());
   _pool = handle.lock().get() == pool ? handle : std::weak_ptr<core::GameObjectPool>();
+  _poolPath = Pool() ? arrowPath : std::string();
 }
 
 void TutorialNav::Lay() {

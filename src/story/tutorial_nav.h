@@ -85,7 +85,7 @@ class TutorialNav final : public engine::Behaviour {
   void Show(const std::string& arrowPath);
   engine::Routine ShowPathRoutine(std::string arrowPath);
   void LoadArrowPool(const std::string& arrowPath);
-  void OnArrowPoolLoaded(core::GameObjectPool* pool);
+  void OnArrowPoolLoaded(const std::string& arrowPath, core::GameObjectPool* pool);
   // Lays the trail with the held pool (only returns its arrows when the agent or target has gone).
   void Lay();
   // The newest change of the agent's placement (its own or an ancestor's).
@@ -94,6 +94,8 @@ class TutorialNav final : public engine::Behaviour {
   static engine::Ref<TutorialNav> _instance;
   // Held through the pool module's handle: the module owns the pool.
   std::weak_ptr<core::GameObjectPool> _pool;
+  // The template path the held pool was made for.
+  std::string _poolPath;
   engine::Ref<engine::NavMeshAgent> _agent;
   std::string _arrowPath;
   engine::NavMeshPath _path;

@@ -202,20 +202,17 @@ TEST_F(TutorialNavInTown, TheTrailFollowsThePlayerAndANewTargetReplacesItInTheSa
   EXPECT_EQ(Shown().size(), 3u);
 }
 
-TEST_F(TutorialNavInTown, OnceAPoolIsHeldAnotherArrowTemplateStillTakesItsArrowsFromIt) {
+TEST_F(TutorialNavInTown, AnotherArrowTemplateReplacesTheOldArrows) {
   ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
   ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
   core::GameObjectPool* first = Nav()->Pool();
   ASSERT_TRUE(ShowTrail("Tut_Arrow_Red", "Goal"));
-  // Laid again at once, from the first template's pool; only the path is kept.
-  EXPECT_EQ(Shown(first).size(), 6u);
+  EXPECT_TRUE(Shown(first).empty());  // off the screen at once
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
+  EXPECT_NE(Nav()->Pool(), first);
   EXPECT_EQ(Nav()->ArrowPath(), "Tut_Arrow_Red");
-  Frames(30);
-  EXPECT_EQ(Nav()->Pool(), first);
-  EXPECT_EQ(Shown(first).size(), 6u);
-  auto* pools = dynamic_cast<core::PoolModule*>(gm_->FindGameModule("PoolModule"));
-  ASSERT_NE(pools, nullptr);
-  EXPECT_TRUE(pools->GetPoolHandle("Tut_Arrow_Red").expired());  // never loaded
+  EXPECT_EQ(first->GetAllCount(), 0);  // the old template's clones are gone
+  EXPECT_TRUE(Shown(first).empty());
 }
 
 TEST_F(TutorialNavInTown, APoolThatThePoolModuleLetGoIsLoadedAgainAtTheNextRelayout) {
