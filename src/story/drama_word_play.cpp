@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/kept_room.h"
+#include "engine/text/text_layout.h"
 #include "engine/core/time.h"
 #include "ui/richtext/inline_pic_text.h"
 
@@ -11,6 +12,7 @@ namespace story {
 namespace {
 
 constexpr float kStartDelay = 0.1f;
+constexpr std::string_view kLinkClose = ui::InlinePicText::kLinkCloseTag;
 
 // Bytes of the code point that starts at i: its UTF-8 sequence when it is
 // whole and well formed, else the one byte.
@@ -25,29 +27,55 @@ std::size_t CodePointLength(std::string_view t, std::size_t i) {
 
 }  // namespace
 
-std::vector<DramaWordPlay::Piece> DramaWordPlay::SplitWords(std::string_view text) {
-  std::vector<Piece> pieces;
-  SplitWords(text, pieces);
-  return pieces;
+std::vector<DramaWordPlay::Cut> DramaWordPlay::SplitWords(std::string_view text) {
+  std::vector<Cut> cuts;
+  SplitWords(text, cuts);
+  return cuts;
 }
 
-void DramaWordPlay::SplitWords(std::string_view text, std::vector<Piece>& pieces) {
-  pieces.clear();
-  // At most a piece per byte: one allocation for the whole line, if any.
-  pieces.reserve(text.size());
-  // Every character is a piece, markup characters too; a character is a
-  // whole code point, never half of one.
+void DramaWordPlay::SplitWords(std::string_view text, std::vector<Cut>& cuts) {
+  cuts.clear();
+  // At most a cut per byte: one allocation for the whole line, if any.
+  cuts.reserve(text.size());
+  std::size_t linkClose = std::string_view::npos;  // the "</a>" of the open link
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = CodePointLength(text, i);
-    pieces.push_back(Piece{i, n});
-    i += n;
+    std::size_t end = 0, close = 0;
+    if (linkClose == std::string_view::npos && ui::InlinePicText::FindLink(text, i, end, close)) {
+      linkClose = close;
+      i = end + 1;
+      continue;
+    }
+    if (i == linkClose) {
+      i += kLinkClose.size();
+      linkClose = std::string_view::npos;
+      // The link's last character brings its closing tag.
+      if (!cuts.empty() && cuts.back().inLink) cuts.back() = Cut{i, false};
+      continue;
+    }
+    if (const std::size_t tag = engine::TextLayout::RichTagLength(text, i)) {
+      i += tag;
+      continue;
+    }
+    i += CodePointLength(text, i);
+    cuts.push_back(Cut{i, linkClose != std::string_view::npos});
   }
+  // Markup after the last character comes with it.
+  if (!text.empty()) {
+    if (cuts.empty()) cuts.push_back(Cut{});
+    cuts.back() = Cut{text.size(), false};
+  }
+}
+
+std::string DramaWordPlay::Shown(std::string_view text, const Cut& cut) {
+  std::string out(text.substr(0, cut.end));
+  if (cut.inLink) out.append(kLinkClose);
+  return out;
 }
 
 DramaWordPlay::~DramaWordPlay() {
   engine::KeptRoom<std::string>::Keep(dramaText);
   engine::KeptRoom<std::string>::Keep(shown_);
-  engine::KeptRoom<std::vector<Piece>>::Keep(words_);
+  engine::KeptRoom<std::vector<Cut>>::Keep(words_);
 }
 
 ui::InlinePicText* DramaWordPlay::TextComponent() const { return GetComponent<ui::InlinePicText>(); }
@@ -61,18 +89,20 @@ void DramaWordPlay::PlayDrama(std::string_view text, std::int32_t newSpeed) {
   engine::KeptRoom<std::string>::Reserve(dramaText, text.size());
   dramaText.assign(text);
   speed = static_cast<float>(newSpeed);
-  // The characters go after whatever the text shows; a finish still waiting
-  // for an earlier drama runs on. This drama owes a finish of its own.
+  // A new drama starts on a clear text and owes no finish to the one before.
+  if (finish_) StopRoutine(finish_);
+  finish_ = {};
   finishing_ = false;
-  ++drama_;
-  // The buffers the typing fills grow here, once, rather than word by word.
+  isShowAll = false;
+  ShowText({});
+  // The buffers the typing fills grow to the whole line here, once, rather
+  // than word by word.
   // (The drama's own copy from here on: the given text may be a view of it.)
-  const ui::InlinePicText* shownText = TextComponent();
-  const std::size_t total = (shownText ? shownText->text().size() : 0) + dramaText.size();
-  engine::KeptRoom<std::string>::Reserve(shown_, total);
-  if (ui::InlinePicText* t = TextComponent()) t->ReserveText(total);
+  shown_.clear();
+  engine::KeptRoom<std::string>::Reserve(shown_, dramaText.size() + kLinkClose.size());
+  if (ui::InlinePicText* t = TextComponent()) t->ReserveText(dramaText.size() + kLinkClose.size());
   words_.clear();
-  engine::KeptRoom<std::vector<Piece>>::Reserve(words_, dramaText.size());
+  engine::KeptRoom<std::vector<Cut>>::Reserve(words_, dramaText.size());
   SplitWords(dramaText, words_);
   StartPlayWords();
 }
@@ -82,8 +112,8 @@ void DramaWordPlay::StartPlayWords() {
   wordIndex = 0;
   const std::uint64_t typing = ++typing_;
   if (speed <= 0.0f) {
-    // No speed to type at: the whole text is appended at once.
-    AppendWord(dramaText);
+    // No speed to type at: the text is complete at once.
+    ShowText(dramaText);
     StartFinish();
     return;
   }
@@ -94,11 +124,10 @@ void DramaWordPlay::StartPlayWords() {
 }
 
 void DramaWordPlay::OnWordTick(std::uint64_t typing) {
-  const std::vector<Piece>& words = words_;
+  const std::vector<Cut>& words = words_;
   const auto count = static_cast<std::int32_t>(words.size());
   if (typing != typing_ || wordIndex >= count) return;
-  const Piece& piece = words[static_cast<std::size_t>(wordIndex)];
-  AppendWord(std::string_view(dramaText).substr(piece.begin, piece.size));
+  ShowCut(words[static_cast<std::size_t>(wordIndex)]);
   ++wordIndex;
   if (wordIndex < count) return;
   wordIndex = 0;
@@ -111,15 +140,13 @@ void DramaWordPlay::ShowText(std::string_view text) {
   if (ui::InlinePicText* t = TextComponent()) t->AssignText(text);
 }
 
-void DramaWordPlay::AppendWord(std::string_view word) {
-  ui::InlinePicText* t = TextComponent();
-  if (!t) return;
+void DramaWordPlay::ShowCut(const Cut& cut) {
   // Built in the one buffer kept for it, and copied into the text's own
-  // storage: once both have grown to the line's length a character costs
+  // storage: once both have grown to the drama's length a character costs
   // no allocation.
-  shown_.assign(t->text());
-  shown_.append(word);
-  t->AssignText(shown_);
+  shown_.assign(dramaText, 0, cut.end);
+  if (cut.inLink) shown_.append(kLinkClose);
+  ShowText(shown_);
 }
 
 void DramaWordPlay::ShowAllText() {
@@ -135,13 +162,14 @@ void DramaWordPlay::ShowAllText() {
 
 void DramaWordPlay::StartFinish() {
   finishing_ = true;
-  // An inactive object runs no routine.
-  if (!StartRoutine(WaitAndCallFinished(CallFinishedTime, drama_))) finishing_ = false;
+  finish_ = StartRoutine(WaitAndCallFinished(CallFinishedTime));
+  if (!finish_) finishing_ = false;  // an inactive object runs no routine
 }
 
-engine::Routine DramaWordPlay::WaitAndCallFinished(float wait, std::uint64_t drama) {
+engine::Routine DramaWordPlay::WaitAndCallFinished(float wait) {
   co_await engine::WaitForSeconds{wait};
-  if (drama == drama_) finishing_ = false;
+  finishing_ = false;
+  finish_ = {};
   if (onPlayFinishedLua) onPlayFinishedLua.Invoke();
   isShowAll = false;
 }

@@ -5,10 +5,11 @@
 // call), shows it whole on request, and some time after the text is
 // complete calls the scripts' finish function once per drama.
 //
-// Each character of the text is appended, one a tick, to whatever the text
-// shows, markup characters like any others (the text reads the markup once
-// it is whole). A character is a whole code point: a multi-byte sequence is
-// never cut. Main thread only.
+// A character is a whole code point (a surrogate pair or a multi-byte
+// sequence is never cut), and markup is never shown raw: rich-text tags
+// come with the character after them, and a link's tags with its first
+// character, the link closed for as long as its text is only partly shown.
+// Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,19 +37,23 @@ class DramaWordPlay : public engine::Behaviour {
     std::int32_t terminalEndIndex = -1;
   };
 
-  // One character of a text: its bytes from `begin`.
-  struct Piece {
-    std::size_t begin = 0;
-    std::size_t size = 0;
+  // Where the text shown after each character ends: the text up to `end`,
+  // followed by a link's closing tag when `inLink`.
+  struct Cut {
+    std::size_t end = 0;
+    bool inLink = false;
   };
-  // The characters of a text, in order, one piece each.
-  static std::vector<Piece> SplitWords(std::string_view text);
+  // The cuts of a text, one per character shown (at least one for a
+  // non-empty text, so that a text of markup alone still completes).
+  static std::vector<Cut> SplitWords(std::string_view text);
   // The same into the given list (emptied first, its room reused).
-  static void SplitWords(std::string_view text, std::vector<Piece>& pieces);
+  static void SplitWords(std::string_view text, std::vector<Cut>& cuts);
+  // What is shown of the text at a cut.
+  static std::string Shown(std::string_view text, const Cut& cut);
 
-  // Starts typing the text (nothing for an empty one) after what the text
-  // shows already; a finish still waiting for an earlier drama runs on. A
-  // speed of 0 or below appends the whole text at once.
+  // Starts typing the text (nothing for an empty one): what was shown is
+  // cleared, a pending finish of the previous drama is dropped; a speed of
+  // 0 or below shows the whole text at once.
   void PlayDrama(std::string_view text, std::int32_t speed);
   // Shows the whole text and starts the finish wait, unless it did so
   // already for this drama and the finish function has not run yet.
@@ -75,11 +80,10 @@ class DramaWordPlay : public engine::Behaviour {
   void OnWordTick(std::uint64_t typing);
   // Replaces what the text component shows.
   void ShowText(std::string_view text);
-  // Appends to what the text component shows.
-  void AppendWord(std::string_view word);
+  // Shows the text up to the cut.
+  void ShowCut(const Cut& cut);
   void StartFinish();
-  // `drama`: the drama it finishes (PlayDrama counts them).
-  engine::Routine WaitAndCallFinished(float wait, std::uint64_t drama);
+  engine::Routine WaitAndCallFinished(float wait);
   ui::InlinePicText* TextComponent() const;
 
   core::TimerMgr timerMgr;
@@ -88,19 +92,19 @@ class DramaWordPlay : public engine::Behaviour {
   // long frame keeps calling after its typing ended, and those calls must
   // show nothing.
   std::uint64_t typing_ = 0;
-  // The buffers of the line (its copy, what is shown of it, its pieces) grow
+  // The buffers of the line (its copy, what is shown of it, its cuts) grow
   // to the whole line at its start; their room comes from typewriters that
   // were dropped when one fits (engine/core/kept_room.h), so a typewriter
   // made per line types a line as long as one before it allocating nothing.
   std::string dramaText;
   // What is shown now, kept between characters for its room.
   std::string shown_;
-  // The characters of the drama being typed.
-  std::vector<Piece> words_;
+  // The cuts of the drama being typed.
+  std::vector<Cut> words_;
   bool isShowAll = false;
-  // A finish routine waits for the current drama (one at most).
+  // A finish routine waits (one per drama at most).
   bool finishing_ = false;
-  std::uint64_t drama_ = 0;
+  engine::RoutineHandle finish_;
 };
 
 }  // namespace story

@@ -1,8 +1,8 @@
 // The drama typewriter on a fixed frame clock of 1/20 s: how texts split
-// into characters (whole code points, markup characters one by one), when
-// the characters and the finish function come, showing all at once (more
-// than once, the finish function once per drama), a new drama typing after
-// the shown text, speeds 0 and above the frame rate; and the scripts' path.
+// into characters (whole code points, markup never shown raw), when the
+// characters and the finish function come, showing all at once (more than
+// once, the finish function once per drama), a new drama clearing the old
+// text, speeds 0 and above the frame rate; and the scripts' path.
 #include "story_fixture.h"
 
 #include <vector>
@@ -19,30 +19,31 @@ using story::DramaWordPlay;
 struct Split {
   const char* name;
   const char* text;
-  std::vector<std::string> pieces;  // the characters, in order
+  std::vector<std::string> shown;  // the text after each character
 };
 
 class DramaSplit : public ::testing::TestWithParam<Split> {};
 
-TEST_P(DramaSplit, EachCharacterIsAPieceOfItsOwnMarkupIncludedAndNeverHalfACodePoint) {
+TEST_P(DramaSplit, EachCharacterShowsAWholeCodePointAndNoRawMarkup) {
   const Split& c = GetParam();
-  const std::string_view text(c.text);
-  const auto pieces = DramaWordPlay::SplitWords(text);
-  std::vector<std::string> got;
-  for (const auto& piece : pieces) got.emplace_back(text.substr(piece.begin, piece.size));
-  EXPECT_EQ(got, c.pieces);
+  const auto cuts = DramaWordPlay::SplitWords(c.text);
+  std::vector<std::string> shown;
+  for (const auto& cut : cuts) shown.push_back(DramaWordPlay::Shown(c.text, cut));
+  EXPECT_EQ(shown, c.shown);
 }
 
 const Split kSplits[] = {
-    {"Ascii", "abc", {"a", "b", "c"}},
-    {"Chinese", "你好", {"你", "好"}},
-    {"OutsideSixteenBitsStaysWhole", "😀x", {"😀", "x"}},
-    {"RichTagsCharacterByCharacter", "a<b>c</b>",
-     {"a", "<", "b", ">", "c", "<", "/", "b", ">"}},
-    {"ALinkCharacterByCharacter", "x<a href=t>y</a>",
-     {"x", "<", "a", " ", "h", "r", "e", "f", "=", "t", ">", "y", "<", "/", "a", ">"}},
-    {"MarkupAlone", "<b>", {"<", "b", ">"}},
-    {"ABrokenByteIsOneCharacter", "a\xff" "b", {"a", "\xff", "b"}},
+    {"Ascii", "abc", {"a", "ab", "abc"}},
+    {"Chinese", "你好", {"你", "你好"}},
+    {"OutsideSixteenBits", "😀x", {"😀", "😀x"}},
+    {"RichTagsComeWithTheNextCharacter", "a<color=red>b</color>c",
+     {"a", "a<color=red>b", "a<color=red>b</color>c"}},
+    {"ALinkStaysClosed", "x<a href=t>ab</a>y", {"x", "x<a href=t>a</a>", "x<a href=t>ab</a>", "x<a href=t>ab</a>y"}},
+    {"ALinkAtTheEnd", "<a href=t>ab</a>", {"<a href=t>a</a>", "<a href=t>ab</a>"}},
+    {"MarkupAlone", "<b></b>", {"<b></b>"}},
+    {"AnUnclosedLinkIsPlainText", "<a href=t>", {"<", "<a", "<a ", "<a h", "<a hr", "<a hre", "<a href",
+                                                 "<a href=", "<a href=t", "<a href=t>"}},
+    {"ABrokenByteIsOneCharacter", "a\xff" "b", {"a", "a\xff", "a\xff" "b"}},
     {"Empty", "", {}},
 };
 INSTANTIATE_TEST_SUITE_P(Texts, DramaSplit, ::testing::ValuesIn(kSplits),
@@ -117,12 +118,11 @@ TEST_F(Drama, ASpeedOfTenThousandShowsOneCharacterAFrame) {
   EXPECT_EQ(Shown(), "ab");
 }
 
-TEST_F(Drama, SpeedZeroOrBelowAppendsTheTextAtOnce) {
+TEST_F(Drama, SpeedZeroOrBelowShowsTheTextAtOnce) {
   for (int speed : {0, -3}) {
     SetFinish();
-    text_->set_text(">");
     drama_->PlayDrama("abc", speed);
-    EXPECT_EQ(Shown(), ">abc") << speed;
+    EXPECT_EQ(Shown(), "abc") << speed;
     EXPECT_EQ(drama_->PendingTimers(), 0u);
     Frames(11);
     EXPECT_EQ(Finished(), 1) << speed;
@@ -156,11 +156,7 @@ TEST_F(Drama, ShowAllWorksMoreThanOnceWithoutAFinishFunction) {
   text_->set_text("");
   drama_->ShowAllText();
   EXPECT_EQ(Shown(), "one");
-  // A new drama leaves the flag as it is: refused until the finish has run.
   drama_->PlayDrama("two", 10);
-  drama_->ShowAllText();
-  EXPECT_EQ(Shown(), "one");
-  Frames(20);
   drama_->ShowAllText();
   EXPECT_EQ(Shown(), "two");
 }
@@ -176,44 +172,29 @@ TEST_F(Drama, ShowAllAfterTheLastCharacterDoesNotCallTheFinishTwice) {
   EXPECT_EQ(Finished(), 1);
 }
 
-TEST_F(Drama, ANewDramaTypesAfterTheShownTextAndTheOldOnesFinishStillComes) {
+TEST_F(Drama, ANewDramaClearsTheOldTextAndOwesNoFinishToTheOldOne) {
   SetFinish();
   text_->set_text("old line");
   drama_->PlayDrama("ab", 20);
-  EXPECT_EQ(Shown(), "old line");
+  EXPECT_EQ(Shown(), "");
   Frames(4);
-  EXPECT_EQ(Shown(), "old lineab");  // done; its finish waits
+  EXPECT_EQ(Shown(), "ab");  // done; its finish waits
   drama_->PlayDrama("xyz", 20);
-  EXPECT_EQ(Shown(), "old lineab");
-  Frames(12);  // the first drama's finish has come by now
-  EXPECT_EQ(Shown(), "old lineabxyz");
-  EXPECT_EQ(Finished(), 1);
+  EXPECT_EQ(Shown(), "");
+  Frames(12);  // the first drama's finish would have come by now
+  EXPECT_EQ(Shown(), "xyz");
+  EXPECT_EQ(Finished(), 0);
   Frames(30);
-  EXPECT_EQ(Finished(), 2);  // and the second drama's
+  EXPECT_EQ(Finished(), 1);  // the second drama's
 }
 
-TEST_F(Drama, ANewDramaLeavesShowAllSetUntilTheFinishHasRun) {
-  SetFinish();
-  drama_->PlayDrama("one", 10);
-  drama_->ShowAllText();
-  drama_->PlayDrama("two", 10);
-  EXPECT_TRUE(drama_->IsShowAll());
-  EXPECT_EQ(Shown(), "one");
-  drama_->ShowAllText();  // still refused
-  EXPECT_EQ(Shown(), "one");
-  Frames(11);  // the first drama's finish clears the flag
-  EXPECT_EQ(Finished(), 1);
-  EXPECT_FALSE(drama_->IsShowAll());
-  EXPECT_EQ(Shown(), "onetwo");
-}
-
-TEST_F(Drama, ADramaDuringTypingGoesOnFromItsFirstCharacterAfterWhatIsShown) {
+TEST_F(Drama, ADramaDuringTypingStartsFromItsFirstCharacter) {
   drama_->PlayDrama("abcdef", 10);
   Frames(5);
   EXPECT_EQ(Shown(), "ab");
   drama_->PlayDrama("xy", 10);
   Frames(3);
-  EXPECT_EQ(Shown(), "abx");
+  EXPECT_EQ(Shown(), "x");
 }
 
 TEST_F(Drama, AnEmptyTextLeavesTheTypingRunning) {
@@ -232,21 +213,12 @@ TEST_F(Drama, ChangingTheSpeedDuringTypingLeavesTheRunningTyping) {
   EXPECT_EQ(Shown(), "ab");
 }
 
-TEST_F(Drama, ALinksMarkupIsTypedCharacterByCharacterAndReadOnceWhole) {
-  const std::string line = "go <a href=map>there</a> now";
-  drama_->PlayDrama(line, 20);
-  std::size_t shown = 0;
-  bool rawTag = false;
+TEST_F(Drama, TheLinkTextNeverShowsItsMarkup) {
+  drama_->PlayDrama("go <a href=map>there</a> now", 20);
   for (int i = 0; i < 40; ++i) {
     Step();
-    // One character a frame at most, the line's beginning at every frame.
-    EXPECT_LE(Shown().size(), shown + 1);
-    EXPECT_TRUE(line.starts_with(Shown())) << Shown();
-    shown = Shown().size();
-    if (Shown() == "go <a h") rawTag = true;
+    EXPECT_EQ(text_->displayText().find('<'), std::string::npos) << text_->displayText();
   }
-  EXPECT_TRUE(rawTag);
-  EXPECT_EQ(Shown(), line);
   EXPECT_EQ(text_->displayText(), "go there now");
   ASSERT_EQ(text_->hrefs().size(), 1u);
   EXPECT_EQ(text_->hrefs()[0].name, "map");
