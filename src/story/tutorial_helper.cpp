@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
+#include "engine/core/time.h"
 #include "engine/objects/transform.h"
 #include "scenes/scene_scheduler_native.h"
 #include "ui/interaction/event_forward.h"
@@ -221,10 +222,12 @@ void TutorialHelper::FindGameObject(std::string_view path, float delay, float ti
   StartRoutine(FindRoutine(delay, timeout, skipActive));
 }
 
-bool TutorialHelper::ConsumeFindTime(float& remaining) {
-  // The limit counts failed polls, one poll's wait each.
-  remaining -= kPollSeconds;
-  if (remaining > 0.0f) return false;
+bool TutorialHelper::ConsumeFindTime(double& remaining, double& mark) {
+  const double now = engine::Time::time();
+  remaining -= now - mark;
+  mark = now;
+  // A limit met to within float rounding has run out.
+  if (remaining > 1e-6) return false;
   if (FindAction) FindAction.Invoke();
   return true;
 }
@@ -234,25 +237,28 @@ engine::Routine TutorialHelper::FindRoutine(float delay, float timeout, bool ski
   const std::string& path = m_findPath;
   if (!FindAction || path.empty()) co_return;
   co_await engine::NextFrame{};
-  // With a timeout of 0 or less the search has no limit.
-  const bool limited = timeout > 0.0f;
-  float remaining = timeout;
+  double remaining = std::max(timeout, 0.0f);
+  double mark = engine::Time::time();
   for (;;) {
     // A scene switch that loads holds the search without counting its time.
-    while (SceneSchedulerNative::IsInLoading()) co_await m_pollWait;
+    while (SceneSchedulerNative::IsInLoading()) {
+      co_await m_pollWait;
+      mark = engine::Time::time();
+    }
     const engine::Ref<engine::GameObject> found(engine::GameObject::Find(path));
     if (!found) {
       co_await m_pollWait;
-      if (limited && ConsumeFindTime(remaining)) co_return;
+      if (ConsumeFindTime(remaining, mark)) co_return;
       continue;
     }
     while (found && !skipActive && !found->activeInHierarchy()) {
       co_await m_pollWait;
-      if (limited && ConsumeFindTime(remaining)) co_return;
+      if (ConsumeFindTime(remaining, mark)) co_return;
     }
     if (!found) co_return;  // destroyed while it waited to become active: the search ends
     while (SceneSchedulerNative::IsInLoading()) co_await m_pollWait;
     if (delay > 0.0f) co_await engine::WaitForSeconds{delay};
+    mark = engine::Time::time();
     if (!found) continue;  // destroyed before the report: look again
     if (FindAction) FindAction.Invoke(found.get());
     co_return;

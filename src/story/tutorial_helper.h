@@ -110,9 +110,9 @@ class TutorialHelper final : public engine::Behaviour {
   // Looks for m_findPath, read at every poll (a later search redirects it).
   engine::Routine FindRoutine(float delay, float timeout, bool skipActive);
   engine::Routine WaitRoutine(float seconds, lua::LuaFunction function);
-  // Takes one poll's wait off the remaining time; true (after calling
-  // FindAction with nothing) when none is left.
-  bool ConsumeFindTime(float& remaining);
+  // Takes the game time since `mark` off the remaining time; true (after
+  // calling FindAction with nothing) when none is left.
+  bool ConsumeFindTime(double& remaining, double& mark);
 
   const engine::WaitForSeconds m_pollWait{kPollSeconds};
   std::string m_findPath;

@@ -218,14 +218,13 @@ struct SearchCase {
   float atLeast, atMost;  // game time from the call to the report
 };
 
-TEST_F(TutorialHelperScript, ASearchCountsItsFailedPollsAndEndsAtItsLimit) {
-  // Each failed poll takes 0.025 s off the limit, however long it really
-  // waited: a poll comes 0.025 s after the one before at the earliest, and
-  // never in the same frame.
+TEST_F(TutorialHelperScript, ASearchCountsTheGameTimeItLooksAndEndsAtItsLimit) {
   const std::vector<SearchCase> cases = {
-      {"0.5 s at 60 frames a second: 20 polls two frames apart", 1 / 60.0f, 0.5f, 0, false, "none", 0.68f, 0.69f},
-      {"0.5 s at 20 frames a second: 20 polls, one a frame (1 s)", 0.05f, 0.5f, 0, false, "none", 1.05f, 1.051f},
-      {"0.025 s: the first failed poll", 0.025f, 0.025f, 0, false, "none", 0.05f, 0.051f},
+      {"0.5 s at 60 frames a second", 1 / 60.0f, 0.5f, 0, false, "none", 0.5f, 0.56f},
+      {"0.5 s at 20 frames a second (not 20 polls: 1 s)", 0.05f, 0.5f, 0, false, "none", 0.5f, 0.61f},
+      {"0.025 s: the first failed look", 0.025f, 0.025f, 0, false, "none", 0.05f, 0.051f},
+      {"0: ends at the first failed look", 0.025f, 0.0f, 0, false, "none", 0.05f, 0.051f},
+      {"below 0: the same", 0.025f, -1.0f, 0, false, "none", 0.05f, 0.051f},
       {"present, no delay: the next frame", 0.05f, 1.0f, 0, true, "Goal", 0.05f, 0.051f},
       {"present, delay 2: a frame and 2 s", 0.05f, 1.0f, 2.0f, true, "Goal", 2.05f, 2.11f},
       {"present with a limit of 0: found all the same", 0.05f, 0.0f, 0, true, "Goal", 0.05f, 0.051f},
@@ -241,17 +240,6 @@ TEST_F(TutorialHelperScript, ASearchCountsItsFailedPollsAndEndsAtItsLimit) {
     EXPECT_LE(took, c.atMost);
     if (goal) engine::Object::DestroyImmediate(goal);
   }
-}
-
-TEST_F(TutorialHelperScript, WithALimitOfZeroOrLessASearchPollsOnAndNeverRunsOut) {
-  ASSERT_TRUE(Run("helper:FindGameObject('Goal', 0, 0, false) helper:FindGameObject('Goal', 0, -1, false)"));
-  for (int i = 0; i < 600; ++i) Step(0.025f);  // 15 s, 600 failed polls each
-  EXPECT_EQ(Calls(), 0);
-  // Both still look: the object that comes up is reported by each.
-  engine::GameObject::Create("Goal");
-  Frames(3);
-  EXPECT_EQ(Calls(), 2);
-  EXPECT_TRUE(Eval("calls[1] == 'Goal' and calls[2] == 'Goal'").AsBool());
 }
 
 TEST_F(TutorialHelperScript, ASearchNeverHandsOverADestroyedObject) {
