@@ -215,11 +215,12 @@ void TutorialHelper::OnForwardSuccess() {
 // ---- search ----
 
 void TutorialHelper::FindGameObject(std::string_view path, float delay, float timeout, bool skipActive) {
-  // Searches still running go on: they read the path anew at every poll, so
-  // they look for this one too.
+  // One search at a time: the one before would look for the new path too
+  // and report a second time. It stops before the path it reads changes.
+  if (m_find) StopRoutine(m_find);
   if (m_findPath.capacity() < path.size()) m_findPath = engine::KeptString::Room(path.size());
   m_findPath.assign(path);
-  StartRoutine(FindRoutine(delay, timeout, skipActive));
+  m_find = StartRoutine(FindRoutine(delay, timeout, skipActive));
 }
 
 bool TutorialHelper::ConsumeFindTime(double& remaining, double& mark) {

@@ -107,7 +107,7 @@ class TutorialHelper final : public engine::Behaviour {
   void PlaceThroughScreen(engine::RectTransform* target, bool positionOnly);
   void OnForwardSuccess();
   engine::Routine RefreshRoutine();
-  // Looks for m_findPath, read at every poll (a later search redirects it).
+  // Looks for m_findPath (a new search stops this one before it changes it).
   engine::Routine FindRoutine(float delay, float timeout, bool skipActive);
   engine::Routine WaitRoutine(float seconds, lua::LuaFunction function);
   // Takes the game time since `mark` off the remaining time; true (after
@@ -124,6 +124,7 @@ class TutorialHelper final : public engine::Behaviour {
   bool m_following = false;
   bool m_pointerDown = false;
   engine::RoutineHandle m_refresh;
+  engine::RoutineHandle m_find;
 };
 
 }  // namespace story

@@ -265,34 +265,28 @@ TEST_F(TutorialHelperScript, ASearchNeverHandsOverADestroyedObject) {
   EXPECT_EQ(Last(), "none");
 }
 
-TEST_F(TutorialHelperScript, ANewSearchLeavesTheOnesRunningWhichLookForTheNewestPath) {
+TEST_F(TutorialHelperScript, ANewSearchReplacesTheOneRunningAndFindActionComesOnce) {
   engine::GameObject::Create("First");
   engine::GameObject::Create("Second");
-  // Two in a row: both searches look for the second path and both report it.
+  // Two in a row: only the second path is reported, once.
   ASSERT_TRUE(Run("helper:FindGameObject('First', 0, 1, false) helper:FindGameObject('Second', 0, 1, false)"));
   Frames(10);
-  EXPECT_EQ(Calls(), 2);
-  EXPECT_TRUE(Eval("calls[1] == 'Second' and calls[2] == 'Second'").AsBool());
+  EXPECT_EQ(Calls(), 1);
+  EXPECT_EQ(Last(), "Second");
   EXPECT_EQ(helper_->FindPath(), "Second");
-  // A search found and waiting out its delay goes on: it reports what it found.
+  // A search found and waiting out its delay is stopped by the next one too.
   ASSERT_TRUE(Run("helper:FindGameObject('First', 1, 3, false)"));
   Step();
   Step();  // found; the delay runs
   ASSERT_TRUE(Run("helper:FindGameObject('Second', 0, 1, false)"));
   UntilCalled(0.05f, 1.0f);
-  EXPECT_EQ(Calls(), 3);
-  EXPECT_EQ(Last(), "Second");
   Step(2.0f);  // past the first one's delay
-  EXPECT_EQ(Calls(), 4);
-  EXPECT_EQ(Last(), "First");
-  // An empty path ends its own search at once; the one before now looks for
-  // nothing and runs out of time.
+  EXPECT_EQ(Calls(), 2);
+  EXPECT_TRUE(Eval("calls[2] == 'Second'").AsBool());
+  // A search for nothing still ends the one before it.
   ASSERT_TRUE(Run("helper:FindGameObject('Missing', 0, 0.5, false) helper:FindGameObject('', 0, 1, false)"));
-  UntilCalled(0.05f, 5.0f);
-  EXPECT_EQ(Calls(), 5);
-  EXPECT_EQ(Last(), "none");
   Step(1.0f);
-  EXPECT_EQ(Calls(), 5);
+  EXPECT_EQ(Calls(), 2);
 }
 
 TEST_F(TutorialHelperScript, WhileASceneSwitchLoadsTheSearchHoldsAndCountsNoTime) {
