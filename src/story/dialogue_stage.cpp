@@ -129,13 +129,13 @@ void DialogueStage::OnExit(std::int32_t nextStageId, bool end) {
   }
   // A stage the manager already forgot leaves the current one alone: the
   // close would empty the UI of the stage that plays now.
-  // A stage that forgot itself by an earlier exit still closes on every
-  // later exit while no other stage plays.
   DialogueMgr* mgr = DialogueMgr::GetInst();
-  const bool current = m_bLoading || mgr->CurStage().get() == this || (m_bForgotItself && !mgr->CurStage());
-  if (mgr->CurStage().get() == this || m_bLoading) m_bForgotItself = true;
+  const bool current = m_bLoading || mgr->CurStage().get() == this;
   mgr->ForgetStage(this);
   if (!current) return;
+  // The scripts hear of the close once, however often the stage is exited.
+  if (m_bClosed) return;
+  m_bClosed = true;
   CallCloseUI();
 }
 

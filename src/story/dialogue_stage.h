@@ -60,6 +60,8 @@ class DialogueStage : public std::enable_shared_from_this<DialogueStage> {
   // The loaded row (the table's kept one, shared); none after a failed load.
   const DStageInfo* GetStageInfo() const { return m_kStageInfo.get(); }
   std::int32_t CurStepId() const { return m_iCurStepId; }
+  // True once the stage has told the scripts that it closed.
+  bool Closed() const { return m_bClosed; }
 
  protected:
   // Before its load a stage reads as an empty row (stage 0, no steps).
@@ -72,8 +74,7 @@ class DialogueStage : public std::enable_shared_from_this<DialogueStage> {
   std::shared_ptr<DialogueStep> m_kCurStep;
   std::map<std::int32_t, std::shared_ptr<DialogueStep>, std::less<std::int32_t>, detail::DialogueAllocator<StepEntry>>
       StepMap;
-  // Set once an exit of this stage dropped the manager's reference to it.
-  bool m_bForgotItself = false;
+  bool m_bClosed = false;
   // Inside Load: built and entered before the manager records it.
   bool m_bLoading = false;
 };
