@@ -85,16 +85,16 @@ void DialogueStage::GoNextStep(std::int32_t value) {
   }
   const std::int32_t target = value != 0 ? value : m_iCurStepId + 1;
   m_iCurStepId = target;
-  std::shared_ptr<DialogueStep> previous = m_kCurStep;
   auto it = StepMap.find(target);
-  m_kCurStep = it == StepMap.end() ? nullptr : it->second;
-  if (!m_kCurStep) {
-    // Past the last step: the stage exits with no current step, so the
-    // scripts hear that the dialogue closed first; the step that asked for
-    // the move ends and releases its own actions after that.
+  if (it == StepMap.end()) {
+    // Past the last step: the step that is left keeps its place as the
+    // current one, so the exit ends its actions before the scripts hear
+    // that the dialogue closed.
     OnExit(0, true);
     return;
   }
+  std::shared_ptr<DialogueStep> previous = m_kCurStep;
+  m_kCurStep = it->second;
   if (previous) previous->OnExit(-1, true);
   if (std::shared_ptr<DialogueStep> step = m_kCurStep) step->OnEnter();
 }

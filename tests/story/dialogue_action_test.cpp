@@ -80,7 +80,7 @@ TEST_F(Action, TheEndCallbackGetsTheEntryAndTheFieldsTheStep) {
   )"));
   EXPECT_EQ(Global("fields").AsString(), "1005 1 0");
   EXPECT_EQ(Global("again").AsNumber(), 1234);  // scripts write the action's own entry
-  EXPECT_EQ(Log(), "start 1005/101, close, end 1005 1234");
+  EXPECT_EQ(Log(), "start 1005/101, end 1005 1234, close");
 }
 
 TEST_F(Action, AnActionWithoutAnEntryAnswersZeroAndLogsOnGetStepInfo) {

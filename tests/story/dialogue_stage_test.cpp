@@ -29,15 +29,15 @@ const Sequence kSequences[] = {
     {"EntriesGroupByTheirLastTwoDigits", "mgr:PlayStage(1)", "start 1/101, start 1/201", 1, 2},
     {"NextStepEndsTheOldActionsBeforeTheNewStart", "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0)",
      "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102", 1, 1},
-    {"PastTheLastStepTheCloseComesBeforeTheStepsActionsEnd",
+    {"PastTheLastStepTheActionsEndBeforeTheCloseWhichComesOnce",
      "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0) Fire('1/102', E.ET_GO_NEXT_STEP, 0)",
-     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, close, end 1 102", 0, -1},
+     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, end 1 102, close", 0, -1},
     {"AGapEndsTheStageAfterStepOne", "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, 0)",
-     "start 2/101, close, end 2 101", 0, -1},
+     "start 2/101, end 2 101, close", 0, -1},
     {"AGapIsCrossedByAnExplicitTarget", "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, 3)",
      "start 2/101, end 2 101, start 2/103", 2, 1},
     {"StepZeroIsNeverEntered", "mgr:PlayStage(3) Fire('3/101', E.ET_GO_NEXT_STEP, 0)",
-     "start 3/101, close, end 3 101", 0, -1},
+     "start 3/101, end 3 101, close", 0, -1},
     {"TheCurrentStepIdRerunsTheStepWithFreshActions", "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 1)",
      "start 1/101, start 1/201, end 1 101, end 1 201, start 1/101, start 1/201", 1, 2},
     {"DestroyReleasesOneActionWithoutItsEnd", "mgr:PlayStage(1) Fire('1/101', E.ET_DESTROY, 0)",
@@ -56,11 +56,11 @@ const Sequence kSequences[] = {
      "start 1/101, start 1/201, end 1 101, end 1 201, close, start 1005/101", 1005, 1},
     {"NextStageOnTheLastStep",
      "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0) Fire('1/102', E.ET_GO_NEXT_STAGE, 1005)",
-     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, close, end 1 102, start 1005/101", 1005, 1},
+     "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, end 1 102, close, start 1005/101", 1005, 1},
     {"NextStageWithAFollowingStepEntersItThenCloses", "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STAGE, 0)",
      "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, end 1 102, close", 0, -1},
     {"NextStageZeroOnTheLastStepClosesOnce",
-     "mgr:PlayStage(1005) Fire('1005/101', E.ET_GO_NEXT_STAGE, 0)", "start 1005/101, close, end 1005 101", 0, -1},
+     "mgr:PlayStage(1005) Fire('1005/101', E.ET_GO_NEXT_STAGE, 0)", "start 1005/101, end 1005 101, close", 0, -1},
     {"PlayStageWhilePlayingClosesTheOldFirst", "mgr:PlayStage(1) mgr:PlayStage(6)",
      "start 1/101, start 1/201, end 1 101, end 1 201, close, start 6/101", 6, 1},
     {"PlayStageZeroIsIgnored", "mgr:PlayStage(1) mgr:PlayStage(0)", "start 1/101, start 1/201", 1, 2},
@@ -80,9 +80,9 @@ const Sequence kSequences[] = {
      "mgr:PlayStage(1) mgr:ClearStage() Fire('1/101', E.ET_CLOSE_STAGE, 0)",
      "start 1/101, start 1/201, end 1 101, end 1 201", 0, -1},
     {"AnArgumentThatIsNoWholeNumberCountsAsZero",
-     "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, 3.5)", "start 2/101, close, end 2 101", 0, -1},
+     "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, 3.5)", "start 2/101, end 2 101, close", 0, -1},
     {"ATextArgumentCountsAsZero", "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, '3')",
-     "start 2/101, close, end 2 101", 0, -1},
+     "start 2/101, end 2 101, close", 0, -1},
     {"EventsOutOfRangeChangeNothing",
      "mgr:PlayStage(1) Fire('1/101', E.ET_NUM, 0) Fire('1/101', -1, 0) Fire('1/101', 7, 0)",
      "start 1/101, start 1/201", 1, 2},
@@ -182,7 +182,7 @@ TEST_F(Stage, AStagePlayedAgainReadsItsKeptRowAndWalksTheSameSteps) {
   const char* play = "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0) Fire('1/102', E.ET_GO_NEXT_STEP, 0)";
   ASSERT_TRUE(Run(play));
   const std::string first = Log();
-  EXPECT_EQ(first, "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, close, end 1 102");
+  EXPECT_EQ(first, "start 1/101, start 1/201, end 1 101, end 1 201, start 1/102, end 1 102, close");
   const auto kept = story::DialogueMgr::StageInfo(1);
   ASSERT_TRUE(Run(play));
   EXPECT_EQ(Log(), first);
