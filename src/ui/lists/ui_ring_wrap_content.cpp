@@ -1,8 +1,7 @@
 #include "ui/lists/ui_ring_wrap_content.h"
 
-#include <algorithm>
+#include <climits>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "lua/stack.h"
@@ -17,14 +16,15 @@ using engine::Vector3;
 
 namespace {
 constexpr float kRadToDeg = 57.29578f;
+constexpr std::int32_t kNoSlot = INT_MIN;
 }  // namespace
 
 // ---- geometry ------------------------------------------------------------------------
 
-bool UIRingWrapContent::GetItemPosition(std::int32_t index, Vector3& position) const {
+bool UIRingWrapContent::GetItemPosition(std::int32_t slot, Vector3& position) const {
   position = Vector3(0.0f);
   if (m_ViewItemNum < 1) return false;
-  float t = static_cast<float>(index) * m_ItemOffsetAngle + static_cast<float>(index) * m_OneItemAngle;
+  float t = static_cast<float>(slot) * m_ItemOffsetAngle + static_cast<float>(slot) * m_OneItemAngle;
   float s = m_StartOffsetAngle;
   if (m_RingDirection == RingDirection::contraclockwise) {
     t = -t;
@@ -39,7 +39,12 @@ std::int32_t UIRingWrapContent::GetFirstIndex() const {
   const float step = Step();
   // A ring whose items take no angle has no window to move.
   if (step == 0.0f || !std::isfinite(m_CurrentAngle)) return 0;
-  // The same in every show type and either way round: the indices never wrap.
+  if (m_ShowType == RingShowType::Loop) {
+    // Turned past its first item the ring shows the last ones again.
+    const float turned = m_RingDirection == RingDirection::clockwise ? -m_CurrentAngle : m_CurrentAngle;
+    const float f = std::floor(turned / step);
+    return static_cast<std::int32_t>(std::clamp(f, -1e9f, 1e9f));
+  }
   const float f = std::fabs(m_CurrentAngle) / std::fabs(step);
   return static_cast<std::int32_t>(std::min(f, 1e9f));
 }
@@ -47,40 +52,43 @@ std::int32_t UIRingWrapContent::GetFirstIndex() const {
 // ---- the window ----------------------------------------------------------------------
 
 void UIRingWrapContent::RefreshItems(std::int32_t first) {
-  const std::int32_t n = m_ItemCount;
+  const auto n = static_cast<std::int32_t>(m_ItemDataList.size());
   if (n < 1) return;
-  // The window is first - 1 .. first + V - 1, limited to the indices there
-  // are; indices never wrap round, whatever the show type.
-  const std::int64_t lo = static_cast<std::int64_t>(first) - 1;
-  const std::int64_t hi = static_cast<std::int64_t>(first) + m_ViewItemNum - 1;
-  const auto inWindow = [lo, hi](std::int32_t i) { return i >= lo && i <= hi; };
-  const std::int32_t have = std::min(n, static_cast<std::int32_t>(m_ItemDataList.size()));
+  // Which window slot each record shows in: the slot's own index, or in
+  // Loop mode the slot's index wrapped into the records.
+  slotOf_.assign(static_cast<std::size_t>(n), kNoSlot);
+  const std::int64_t from = static_cast<std::int64_t>(first) - 1;
+  // Past n + 1 slots every record has its slot (in Loop mode its first one):
+  // a window a script set to 2^31 - 1 slots is walked no further.
+  const std::int64_t to = std::min(static_cast<std::int64_t>(first) + m_ViewItemNum - 1, from + n);
+  for (std::int64_t slot = from; slot <= to; ++slot) {
+    std::int64_t i = slot;
+    if (m_ShowType == RingShowType::Loop) i = ((slot % n) + n) % n;
+    if (i < 0 || i >= n) continue;
+    std::int32_t& s = slotOf_[static_cast<std::size_t>(i)];
+    if (s == kNoSlot) s = static_cast<std::int32_t>(slot);
+  }
   // Leaving objects go to the spares before entering items take them.
-  for (std::int32_t i = 0; i < have; ++i)
-    if (!inWindow(i)) HideItem(m_ItemDataList[static_cast<std::size_t>(i)]);
+  for (std::int32_t i = 0; i < n; ++i)
+    if (slotOf_[static_cast<std::size_t>(i)] == kNoSlot) HideItem(m_ItemDataList[static_cast<std::size_t>(i)]);
   // A fill callback that changed the records has shown what it needs itself.
   const std::uint64_t epoch = itemsEpoch_;
-  for (std::int32_t i = 0; i < have && i < static_cast<std::int32_t>(m_ItemDataList.size()); ++i) {
-    if (!inWindow(i)) continue;
-    ShowItem(static_cast<std::size_t>(i));
-    if (itemsEpoch_ != epoch) return;
+  for (std::int32_t i = 0; i < n && i < static_cast<std::int32_t>(m_ItemDataList.size()); ++i) {
+    const std::int32_t slot = slotOf_[static_cast<std::size_t>(i)];
+    if (slot == kNoSlot) continue;
+    ShowItem(static_cast<std::size_t>(i), slot);
+    if (itemsEpoch_ != epoch) break;
   }
-  // A count above the records (RemoveItem or ClearItems called alone): the
-  // records there are were refreshed; the first missing one is an error.
-  if (n > static_cast<std::int32_t>(m_ItemDataList.size()))
-    throw std::out_of_range("UIRingWrapContent: index " + std::to_string(m_ItemDataList.size()) +
-                            " is out of range: " + std::to_string(n) + " items but " +
-                            std::to_string(m_ItemDataList.size()) + " records");
 }
 
 void UIRingWrapContent::HideItem(ItemData& record) {
   engine::GameObject* go = record.ItemObj.get();
   record.ItemObj.reset();
   if (!go) return;
-  // Kept for the next item that enters the window, which binds it as a new
-  // object (this record's own next object is bound again as well).
   go->SetActive(false);
   spare_.emplace_back(go);
+  // Its next object must be bound for it again.
+  record.DirtyFlag = true;
 }
 
 void UIRingWrapContent::Bind(engine::GameObject* go, std::int32_t index) {
@@ -89,11 +97,11 @@ void UIRingWrapContent::Bind(engine::GameObject* go, std::int32_t index) {
   if (keep && onInitializeItemLua.IsAlive()) onInitializeItemLua.Invoke(onInitializeItemLuaSelf, go, index);
 }
 
-void UIRingWrapContent::ShowItem(std::size_t idx) {
+void UIRingWrapContent::ShowItem(std::size_t idx, std::int32_t slot) {
   ItemData& record = m_ItemDataList[idx];
   const std::int32_t i = record.Index;
   Vector3 position;
-  if (!GetItemPosition(i, position)) return;
+  if (!GetItemPosition(slot, position)) return;
   engine::RectTransform* ct = m_Content.get(this);
   if (!record.ItemObj) {
     engine::GameObject* go = nullptr;
@@ -138,7 +146,7 @@ void UIRingWrapContent::ShowItem(std::size_t idx) {
 void UIRingWrapContent::CalculateAngleBounds() {
   const std::int32_t v = m_ViewItemNum;
   if (v < 1) return;
-  const auto n = static_cast<float>(m_ItemCount);
+  const auto n = static_cast<float>(m_ItemDataList.size());
   const float s = m_StartAngle, a = m_OneItemAngle, o = m_ItemOffsetAngle;
   m_ViewAngleBounds = std::make_unique<AngleBounds>(s, s + static_cast<float>(v) * a + static_cast<float>(v - 1) * o);
   m_ContentAngleBounds = std::make_unique<AngleBounds>(s, s + n * a + (n - 1.0f) * o);
@@ -185,11 +193,9 @@ engine::RectTransform* UIRingWrapContent::DragRect() {
 }
 
 float UIRingWrapContent::GetPointerAngle(const Vector2& p) const {
-  // Unsigned, from 0 to pi: a point and its mirror image across the upward
-  // axis through the pivot have the same angle.
-  const Vector3 r(m_ReferenceDir, 0.0f);
-  const Vector3 q(p, 0.0f);
-  return std::acos(glm::dot(q, r) / glm::length(r) / glm::length(q));
+  // Signed, so that a drag turns the ring the way it goes on either side of the pivot.
+  const Vector2 r = m_ReferenceDir;
+  return std::atan2(r.x * p.y - r.y * p.x, r.x * p.x + r.y * p.y);
 }
 
 bool UIRingWrapContent::Project(const engine::PointerEventData& e, Vector2& local) {
@@ -210,8 +216,9 @@ void UIRingWrapContent::OnDrag(engine::PointerEventData& e) {
   if (e.button != engine::InputButton::Left || !IsActive()) return;
   Vector2 p;
   if (!Project(e, p)) return;
-  m_TargetAngle = m_DragStartAngle + (GetPointerAngle(p) - GetPointerAngle(m_DragStartCursor)) * kRadToDeg;
-  m_AngleSpeed = (GetPointerAngle(p - e.delta) - GetPointerAngle(p)) * kRadToDeg;
+  const float turned = engine::DeltaAngle(GetPointerAngle(m_DragStartCursor) * kRadToDeg, GetPointerAngle(p) * kRadToDeg);
+  m_TargetAngle = m_DragStartAngle + turned;
+  m_AngleSpeed = engine::DeltaAngle(GetPointerAngle(p) * kRadToDeg, GetPointerAngle(p - e.delta) * kRadToDeg);
   UpdateItemPostion();
 }
 
@@ -223,46 +230,43 @@ void UIRingWrapContent::OnEndDrag(engine::PointerEventData& e) {
 // ---- the records ---------------------------------------------------------------------
 
 void UIRingWrapContent::InitItem(std::int32_t count) {
-  m_ItemCount = count;
+  ClearItems();
+  m_ItemDataList.resize(static_cast<std::size_t>(std::max(count, 0)));
   ReCreateAll();
 }
 
 void UIRingWrapContent::ReCreateAll() {
+  const std::size_t n = m_ItemDataList.size();
   m_CurrentAngle = 0.0f;
   m_TargetAngle = 0.0f;
-  CalculateAngleBounds();
   ClearItems();
-  const std::int32_t n = std::max(m_ItemCount, 0);
-  m_ItemDataList.resize(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) m_ItemDataList[static_cast<std::size_t>(i)] = ItemData{i, {}, true};
+  m_ItemDataList.resize(n);
+  for (std::size_t i = 0; i < n; ++i) m_ItemDataList[i] = ItemData{static_cast<std::int32_t>(i), {}, true};
+  CalculateAngleBounds();
   RefreshItems(0);
 }
 
 void UIRingWrapContent::AddItem() {
   ++itemsEpoch_;
-  m_ItemDataList.push_back(ItemData{m_ItemCount, {}, true});
-  ++m_ItemCount;
+  m_ItemDataList.push_back(ItemData{static_cast<std::int32_t>(m_ItemDataList.size()), {}, true});
   CalculateAngleBounds();
   RefreshItems(GetFirstIndex());
 }
 
 void UIRingWrapContent::DelItem(std::int32_t index) {
-  if (index < 0 || index >= m_ItemCount) return;
+  if (index < 0 || index >= itemCount()) return;
   RemoveItem(index);
-  --m_ItemCount;
   CalculateAngleBounds();
   RefreshItems(0);
 }
 
 void UIRingWrapContent::RemoveItem(std::int32_t index) {
-  if (index < 0) return;
-  if (index < static_cast<std::int32_t>(m_ItemDataList.size())) {
-    HideItem(m_ItemDataList[static_cast<std::size_t>(index)]);
-    ++itemsEpoch_;
-    m_ItemDataList.erase(m_ItemDataList.begin() + index);
-    for (std::size_t i = static_cast<std::size_t>(index); i < m_ItemDataList.size(); ++i)
-      m_ItemDataList[i].DirtyFlag = true;
-  }
+  if (index < 0 || index >= itemCount()) return;
+  HideItem(m_ItemDataList[static_cast<std::size_t>(index)]);
+  ++itemsEpoch_;
+  m_ItemDataList.erase(m_ItemDataList.begin() + index);
+  for (std::size_t i = static_cast<std::size_t>(index); i < m_ItemDataList.size(); ++i)
+    m_ItemDataList[i].DirtyFlag = true;
   ReIndexItems();
 }
 
@@ -283,7 +287,7 @@ void UIRingWrapContent::ClearItems() {
 }
 
 void UIRingWrapContent::UpdateItemData(std::int32_t index, const lua::LuaFunction& callback) {
-  if (index < 1 || index > static_cast<std::int32_t>(m_ItemDataList.size())) return;
+  if (index < 1 || index > itemCount()) return;
   const ItemData& r = m_ItemDataList[static_cast<std::size_t>(index - 1)];
   engine::GameObject* go = r.ItemObj.get();
   if (!go) return;

@@ -7,9 +7,8 @@
 // current angle eases towards a target angle every frame (on unscaled
 // time); in the Normal show type with clockwise direction the ring springs
 // back when its first item has been turned past the start of the view or
-// its last item too far into it. In the Loop show type, and turned the other
-// way, the ring turns without limit; the indices never wrap round, so once
-// the angle has passed the last item the window is empty.
+// its last item too far into it. In the Loop show type the indices wrap
+// round, so the ring turns without end.
 //
 // Objects that leave the window are kept inactive and handed to the next
 // item that enters it (bound again), so turning the ring makes no objects
@@ -65,7 +64,7 @@ class UIRingWrapContent : public engine::Behaviour,
   void ReCreateAll();
   void AddItem();
   void DelItem(std::int32_t index);
-  // Removes one record only: the item count stays (DelItem keeps both in step).
+  // Removes one record (the count follows it).
   void RemoveItem(std::int32_t index);
   void ClearItems();
   // Binds the item (counted from 1) again, through `callback` when given.
@@ -85,7 +84,7 @@ class UIRingWrapContent : public engine::Behaviour,
   void set_targetAngle(float a) { m_TargetAngle = a; }
   float angleSpeed() const { return m_AngleSpeed; }
   bool isDragging() const { return m_IsDragging; }
-  std::int32_t itemCount() const { return m_ItemCount; }
+  std::int32_t itemCount() const { return static_cast<std::int32_t>(m_ItemDataList.size()); }
   const std::vector<ItemData>& Items() const { return m_ItemDataList; }
   const AngleBounds* viewBounds() const { return m_ViewAngleBounds.get(); }
   const AngleBounds* contentBounds() const { return m_ContentAngleBounds.get(); }
@@ -93,10 +92,10 @@ class UIRingWrapContent : public engine::Behaviour,
   // Objects made since the component was created.
   int objectsMade() const { return made_; }
   engine::RectTransform* DragRect();
-  // The unsigned angle (radians, 0 to pi) of a point of the drag rectangle's
-  // plane from the upward axis through its pivot.
+  // The signed angle (radians, counter-clockwise positive) of a point of the
+  // drag rectangle's plane from the upward axis through its pivot.
   float GetPointerAngle(const engine::Vector2& p) const;
-  bool GetItemPosition(std::int32_t index, engine::Vector3& position) const;
+  bool GetItemPosition(std::int32_t slot, engine::Vector3& position) const;
 
   void OnBeginDrag(engine::PointerEventData& e) override;
   void OnDrag(engine::PointerEventData& e) override;
@@ -109,10 +108,10 @@ class UIRingWrapContent : public engine::Behaviour,
  private:
   float Step() const { return m_OneItemAngle + m_ItemOffsetAngle; }
   void RefreshItems(std::int32_t first);
-  // Shows the record at position idx of m_ItemDataList at its index's place.
-  // Its fill callback may change the records: nothing of them is touched
-  // after it once they changed (itemsEpoch_).
-  void ShowItem(std::size_t idx);
+  // Shows the record at position idx of m_ItemDataList in a slot. Its
+  // fill callback may change the records: nothing of them is touched after
+  // it once they changed (itemsEpoch_).
+  void ShowItem(std::size_t idx, std::int32_t slot);
   void HideItem(ItemData& record);
   void CalculateAngleBounds();
   void UpdateAngleBounds();
@@ -123,7 +122,6 @@ class UIRingWrapContent : public engine::Behaviour,
   engine::Ref<engine::RectTransform> m_DragRect;
   RingDirection m_RingDirection = RingDirection::clockwise;
   RingShowType m_ShowType = RingShowType::Normal;
-  std::int32_t m_ItemCount = 0;
   std::vector<ItemData> m_ItemDataList;
   // Grows with every change of the records (added, removed, rebuilt).
   std::uint64_t itemsEpoch_ = 0;
@@ -138,6 +136,7 @@ class UIRingWrapContent : public engine::Behaviour,
   float m_DragStartAngle = 0.0f;
   engine::Vector2 m_ReferenceDir{0.0f, 1.0f};
   std::vector<engine::Ref<engine::GameObject>> spare_;  // hidden objects for the next items
+  std::vector<std::int32_t> slotOf_;  // per record, the window slot it shows in (or a large value)
   int made_ = 0;
 };
 

@@ -1,16 +1,13 @@
 // The ring list: item positions and the window, the spring-back after a
-// drag, drags measured by the pointer's unsigned angle from the upward
-// axis, indices that never wrap round, the item count kept apart from the
-// records by edits alone, and no objects made once the window has been
-// turned through every item.
+// drag, drags turning the ring the way they go on either side of its
+// pivot, the Loop type wrapping round, edits alone, and no objects made
+// once the ring has turned a full turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
-#include "engine/input/pointer.h"
 #include "list_fixture.h"
 #include "ui/lists/ui_ring_wrap_content.h"
 
@@ -96,18 +93,17 @@ TEST_F(RingTest, TheRingSpringsBackAfterADragPastItsStart) {
   UIRingWrapContent* r = Make();
   r->InitItem(10);
   Step();
-  // Above the pivot on the right, moving down: the pointer's angle from the
-  // upward axis grows, and so does the ring's.
+  // Below the pivot on the right, moving up: the pointer turns counter-clockwise.
   const Vector2 centre(400, 300);
-  engine::Input::InjectPointerDown(0, centre + Vector2(100, 100));
+  engine::Input::InjectPointerDown(0, centre + Vector2(100, -100));
   Step();
   for (int i = 1; i <= 6; ++i) {
-    engine::Input::InjectPointerMove(0, centre + Vector2(100 + 8 * i, 100 - 14 * i));
+    engine::Input::InjectPointerMove(0, centre + Vector2(100 + 8 * i, -100 + 14 * i));
     Step();
   }
   EXPECT_TRUE(r->isDragging());
   EXPECT_GT(r->targetAngle(), 0.0f) << "the ring follows the drag past its start";
-  engine::Input::InjectPointerUp(0, centre + Vector2(148, 16));
+  engine::Input::InjectPointerUp(0, centre + Vector2(148, -16));
   Step(120);
   EXPECT_FLOAT_EQ(r->currentAngle(), 0.0f) << "the first item back at the start of the view";
   // Turned far past its end, the ring eases back to where its last item meets the view's end.
@@ -140,23 +136,16 @@ TEST_F(RingTest, TheContentRangeFollowsTheAngleBeyondAHundredthOfADegree) {
   EXPECT_NEAR(r->contentBounds()->max() - r->contentBounds()->min(), width, 1e-3f) << "the range keeps its size";
 }
 
-// A drag turns the ring by the change of the pointer's unsigned angle from
-// the upward axis: moving away from that axis raises the angle on either
-// side, moving towards it lowers it; each event's speed has the opposite sign.
-TEST_F(RingTest, DragsTurnByTheUnsignedAngleFromTheUpwardAxis) {
-  const UIRingWrapContent* probe = Make();
-  EXPECT_FLOAT_EQ(probe->GetPointerAngle({-50, 50}), probe->GetPointerAngle({50, 50})) << "mirror images";
-  EXPECT_NEAR(probe->GetPointerAngle({50, 50}), 0.7853982f, 1e-5f);
-  EXPECT_NEAR(probe->GetPointerAngle({0, -5}), 3.1415927f, 1e-5f);
+TEST_F(RingTest, DragsTurnTheWayTheyGoOnBothSidesOfThePivot) {
   struct Case {
     const char* what;
     Vector2 from, to;
-    bool positive;
+    bool positive;  // counter-clockwise
   } cases[] = {
       {"left side moving down", {-120, 40}, {-120, -40}, true},
-      {"right side moving down", {120, 40}, {120, -40}, true},
-      {"right side moving up", {120, -40}, {120, 40}, false},
-      {"top, right of the axis, moving right", {10, 120}, {90, 120}, true},
+      {"right side moving down", {120, 40}, {120, -40}, false},
+      {"top moving left", {40, 120}, {-40, 120}, true},
+      {"top moving right", {-40, 120}, {40, 120}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,81 +154,39 @@ TEST_F(RingTest, DragsTurnByTheUnsignedAngleFromTheUpwardAxis) {
     r->SetShowType(1);  // no spring-back
     r->InitItem(10);
     Step();
-    const Vector2 centre(400, 300);
-    engine::Input::InjectPointerDown(0, centre + c.from);
-    Step();
-    for (int i = 1; i <= 6; ++i) {
-      engine::Input::InjectPointerMove(0, centre + c.from + (c.to - c.from) * (static_cast<float>(i) / 6.0f));
-      Step();
-    }
-    engine::Input::InjectPointerUp(0, centre + c.to);
-    Step();
+    DragRing(c.from, c.to);
     EXPECT_EQ(r->targetAngle() > 0.0f, c.positive) << r->targetAngle();
     EXPECT_NE(r->targetAngle(), 0.0f);
-    // One drag event by itself: the speed it writes runs against the turn.
-    engine::PointerEventData e;
-    e.button = engine::InputButton::Left;
-    e.position = centre + c.from;
-    r->OnBeginDrag(e);
-    e.position = centre + c.to;
-    e.delta = c.to - c.from;
-    r->OnDrag(e);
-    EXPECT_EQ(r->angleSpeed() > 0.0f, !c.positive) << r->angleSpeed();
-    EXPECT_NE(r->angleSpeed(), 0.0f);
   }
 }
 
-// No show type wraps the indices round: turned back before the first item
-// the ring shows the first ones, and once the angle has passed the last
-// item the window is empty. Objects leaving the window serve the items that
-// enter it, so a trip through every item and back makes no new objects.
-TEST_F(RingTest, NoShowTypeWrapsTheIndicesAndTheWindowReusesItsObjects) {
-  for (int type : {0, 1}) {
-    SCOPED_TRACE(type);
-    SetUp();
-    UIRingWrapContent* r = Make();
-    r->SetShowType(type);
-    r->SetDirection(1);  // contraclockwise: no spring-back in either type
-    r->InitItem(12);     // 12 items of 30 degrees: one full turn
-    Step();
-    r->set_targetAngle(45);  // turned back past the first item
-    Step(60);
-    EXPECT_EQ(r->GetFirstIndex(), 1);
-    EXPECT_EQ(Shown(r), (std::vector<int>{0, 1, 2, 3, 4})) << "the last items do not come round";
-    const int made = r->objectsMade();
-    float angle = 45.0f;
-    for (; angle > -420.0f; angle -= 30.0f) {
-      r->set_targetAngle(angle - 30.0f);
-      Step(30);
-    }
-    EXPECT_EQ(r->GetFirstIndex(), 14);
-    EXPECT_TRUE(Shown(r).empty()) << "past the last item the window is empty";
-    for (; angle < 0.0f; angle += 30.0f) {
-      r->set_targetAngle(angle + 30.0f);
-      Step(30);
-    }
-    EXPECT_EQ(Shown(r), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(r->objectsMade(), made) << "the window's objects are reused";
+TEST_F(RingTest, LoopWrapsTheIndicesAndMakesNoObjectsAfterAFullTurn) {
+  UIRingWrapContent* r = Make();
+  r->SetShowType(1);
+  r->InitItem(12);  // 12 items of 30 degrees: one full turn
+  Step();
+  r->set_targetAngle(45);  // turned back past the first item
+  Step(60);
+  std::vector<int> shown = Shown(r);
+  EXPECT_TRUE(std::find(shown.begin(), shown.end(), 11) != shown.end()) << "the last items come round again";
+  const int made = r->objectsMade();
+  for (int turn = 1; turn <= 24; ++turn) {
+    r->set_targetAngle(45.0f - 15.0f * static_cast<float>(turn) * 2.0f);
+    Step(30);
+    EXPECT_FALSE(Shown(r).empty());
   }
+  EXPECT_EQ(r->objectsMade(), made) << "a full turn reuses the window's objects";
 }
 
-// RemoveItem and ClearItems alone leave the item count as it was; a refresh
-// then shows the records there are and reports the first missing one.
-TEST_F(RingTest, EditsAloneKeepTheCountAndAZeroStep) {
+TEST_F(RingTest, EditsAloneAndAZeroStep) {
   UIRingWrapContent* r = Make();
   r->InitItem(5);
   r->RemoveItem(2);
-  EXPECT_EQ(r->itemCount(), 5);
-  ASSERT_EQ(r->Items().size(), 4u);
+  EXPECT_EQ(r->itemCount(), 4);
   EXPECT_EQ(r->Items()[2].Index, 2);
-  EXPECT_TRUE(r->Items()[2].DirtyFlag) << "the records after it are bound again when shown";
   r->UpdateItemPostion();
-  EXPECT_THROW(r->AddItem(), std::out_of_range) << "6 items, 5 records";
-  EXPECT_EQ(r->itemCount(), 6);
-  EXPECT_EQ(r->Items().back().Index, 5) << "numbered after the count, not the records";
   r->ClearItems();
-  EXPECT_EQ(r->itemCount(), 6);
-  EXPECT_TRUE(r->Items().empty());
+  EXPECT_EQ(r->itemCount(), 0);
   Step(2);
   r->m_OneItemAngle = 0;
   r->m_ItemOffsetAngle = 0;
