@@ -18,6 +18,10 @@ using engine::Rect;
 using engine::Vector2;
 using engine::Vector3;
 
+UIScreenAdapter::~UIScreenAdapter() {
+  if (screenListener_) engine::Screen::RemoveChangeListener(screenListener_);
+}
+
 void UIScreenAdapter::AdaptScreen(engine::GameObject* target) {
   if (!target) throw std::invalid_argument("UIScreenAdapter.AdaptScreen: no target");
   const engine::Transform* t = target->transform();
@@ -34,9 +38,15 @@ Rect UIScreenAdapter::ScreenRect() {
     const float x0 = static_cast<float>(-(w / 2)), y0 = static_cast<float>(-(h / 2));
     const float s = scaler->matchWidthOrHeight == 1.0f ? scaler->referenceResolution.y / static_cast<float>(h)
                                                        : scaler->referenceResolution.x / static_cast<float>(w);
-    // Measured once for the component's life: a later change of screen size
-    // or orientation does not measure it again.
     screenRect_ = Rect{s * x0, s * y0, s * static_cast<float>(w), s * static_cast<float>(h)};
+    // The rectangle is the screen's: a new size or a turn of the device
+    // makes the next placement measure it again.
+    if (!screenListener_) {
+      engine::Ref<UIScreenAdapter> self(this);
+      screenListener_ = engine::Screen::AddChangeListener([self] {
+        if (UIScreenAdapter* a = self.get()) a->screenRect_ = Rect{0.0f, 0.0f, 0.0f, 0.0f};
+      });
+    }
   }
   return screenRect_;
 }

@@ -49,8 +49,8 @@ class UIScreenAdapter : public engine::Behaviour {
   // scaler above the panel, raises an error to the caller.
   void AdaptScreen(engine::GameObject* target);
 
-  // The screen in the root's units, computed on first use and kept for the
-  // component's life (a later change of screen size or orientation keeps it).
+  // The screen in the root's units (computed on first use, and again after
+  // the screen changes size or orientation).
   engine::Rect ScreenRect();
   engine::Transform* root() const { return root_.get(); }
 
@@ -63,6 +63,7 @@ class UIScreenAdapter : public engine::Behaviour {
   static engine::Bounds RelativeBounds(const engine::Transform* relativeTo, const engine::Transform* child);
 
   UIScreenAdapter() = default;
+  ~UIScreenAdapter() override;
 
  private:
   bool IsHorizontalFit(const engine::Vector2& d) const { return d.x == 0.0f; }
@@ -73,6 +74,7 @@ class UIScreenAdapter : public engine::Behaviour {
   engine::Ref<engine::Transform> root_;
   engine::Rect screenRect_{0.0f, 0.0f, 0.0f, 0.0f};
   std::vector<std::shared_ptr<AnchorData>> anchorList_;
+  int screenListener_ = 0;
 };
 
 }  // namespace ui

@@ -1,7 +1,7 @@
 // The screen-fitting placement on real rect transforms under a canvas
 // scaler: the four placements and their clamps, the panel too wide or too
-// big for any side, the screen rectangle's arithmetic, and the rectangle
-// kept after the screen changes size or orientation.
+// big for any side, the screen rectangle's arithmetic, and a new measure
+// after the screen changes size or orientation.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -99,8 +99,7 @@ TEST_F(ScreenAdapterTest, TheScreenRectangleInReferenceUnits) {
   } rows[] = {{1920, 1080, 0.0f, 1.0f}, {1081, 1081, 0.5f, 1920.0f / 1081.0f}, {1280, 720, 1.0f, 1.5f}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.w);
-    SetUp();  // a fresh adapter: one that has measured keeps its rectangle
-    engine::Screen::SetResolution(r.w, r.h);
+    engine::Screen::SetResolution(r.w, r.h);  // also makes the next use measure again
     scaler_->matchWidthOrHeight = r.match;
     const engine::Rect rect = adapter_->ScreenRect();
     EXPECT_FLOAT_EQ(rect.x, r.s * static_cast<float>(-(r.w / 2)));
@@ -111,18 +110,14 @@ TEST_F(ScreenAdapterTest, TheScreenRectangleInReferenceUnits) {
   }
 }
 
-TEST_F(ScreenAdapterTest, ThePlacementKeepsTheScreenItMeasuredFirst) {
+TEST_F(ScreenAdapterTest, APlacementAfterTheScreenTurnsMeasuresTheScreenAgain) {
   EXPECT_EQ(Place({0, -500}), Vector2(150.0f, -490.0f));
-  // Turned to portrait: the adapter keeps the landscape rectangle it
-  // measured, so the panel is still moved up by the old overhang.
+  // Turned to portrait: the screen is taller in reference units, so the
+  // panel no longer sticks out below.
   engine::Screen::SetResolution(1080, 1920);
   engine::Screen::SetOrientation(engine::ScreenOrientation::Portrait);
-  EXPECT_EQ(Place({0, -500}), Vector2(150.0f, -490.0f));
-  EXPECT_FLOAT_EQ(adapter_->ScreenRect().height, 1080.0f);
-  EXPECT_FLOAT_EQ(adapter_->ScreenRect().width, 1920.0f);
-  // A new adapter measures the screen as it is now.
-  auto* fresh = Box("Tip2", {0.0f, 0.0f}, {200.0f, 100.0f})->AddComponent<UIScreenAdapter>();
-  EXPECT_FLOAT_EQ(fresh->ScreenRect().height, 1920.0f * (1920.0f / 1080.0f));
+  EXPECT_EQ(Place({0, -500}), Vector2(150.0f, -500.0f));
+  EXPECT_FLOAT_EQ(adapter_->ScreenRect().height, 1920.0f * (1920.0f / 1080.0f));
 }
 
 TEST_F(ScreenAdapterTest, TheClampOffsetAndTheAnchorVectors) {
