@@ -390,10 +390,10 @@ void UIWarpContent::AimAtCenterPos(std::int32_t k) {
 
 void UIWarpContent::AimAtLastPos(std::int32_t j, std::int32_t k, const Vector2& p) {
   if (!CanAimAt(k)) return;
-  // The saved scroll offset is the x of `p` and the step is the column
-  // pitch, whatever the arrangement (a vertical list included): callers save
-  // the offset they want back in x.
-  ScrollToOffset(p.x + (LineOfItem(j) - LineOfItem(k)) * PitchX());
+  // The saved position and the step are those of the list's own axis.
+  const float lines = LineOfItem(k) - LineOfItem(j);
+  if (arrangement == Arrangement::Vertical) ScrollToOffset(p.y + lines * PitchY());
+  else ScrollToOffset(p.x - lines * PitchX());
 }
 
 void UIWarpContent::SetItemInView(std::int32_t index) {

@@ -84,9 +84,8 @@ class UIWarpContent : public engine::Behaviour {
   void AimAtFirstPos(std::int32_t index);
   void AimAtEndPos(std::int32_t index);
   void AimAtCenterPos(std::int32_t index);
-  // Scroll to the offset saved in `saved.x` (when item `savedIndex` was
-  // shown) moved by the column pitch for each line from `index` back to that
-  // item, for every arrangement.
+  // Scroll to `saved` (the content's position when item `savedIndex` was
+  // shown) moved by the distance from that item to `index`, on the list's axis.
   void AimAtLastPos(std::int32_t savedIndex, std::int32_t index, const engine::Vector2& saved);
   // Moves an item beyond the bound window into view.
   void SetItemInView(std::int32_t index);

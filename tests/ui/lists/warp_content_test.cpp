@@ -272,13 +272,9 @@ TEST_F(WarpTest, AimingScrollsToTheSlots) {
     else list->AimAtCenterPos(r.k);
     EXPECT_NEAR(content->anchoredPosition().y, r.anchoredY, 1e-3f);
   }
-  // The saved offset is the x of the saved position, moved by the column
-  // pitch times (saved index - shown index), a vertical list included.
-  list->cellWidth = 50.0f;
-  list->AimAtLastPos(4, 6, Vector2(700.0f, 0.0f));
-  EXPECT_NEAR(content->anchoredPosition().y, 600.0f, 1e-3f) << "700 + (4 - 6) x 50";
-  list->AimAtLastPos(6, 4, Vector2(300.0f, 1500.0f));
-  EXPECT_NEAR(content->anchoredPosition().y, 400.0f, 1e-3f) << "the y of the saved position is not read";
+  // The saved position moves by the distance between the items, on the list's axis.
+  list->AimAtLastPos(4, 6, Vector2(0.0f, 300.0f));
+  EXPECT_NEAR(content->anchoredPosition().y, 500.0f, 1e-3f);
 }
 
 // With three items a line the aim operations step by the item's line: item
