@@ -329,8 +329,8 @@ void UIGroupWarpContent::DelItem(std::int32_t g, std::int32_t n) {
   LayoutNodes();
 }
 
-// A negative number lies in the first group (as a negative position in it).
 std::int32_t UIGroupWarpContent::GetItemGroupId(std::int32_t i) const {
+  if (i < 0) return -1;
   for (std::size_t g = 0; g < itemCounts_.size(); ++g) {
     if (i < itemCounts_[g]) return static_cast<std::int32_t>(g);
     i -= itemCounts_[g];
@@ -339,6 +339,7 @@ std::int32_t UIGroupWarpContent::GetItemGroupId(std::int32_t i) const {
 }
 
 std::int32_t UIGroupWarpContent::GetItemIndexInGroup(std::int32_t i) const {
+  if (i < 0) return -1;
   for (const std::int32_t c : itemCounts_) {
     if (i < c) return i;
     i -= c;

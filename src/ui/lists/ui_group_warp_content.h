@@ -78,8 +78,7 @@ class UIGroupWarpContent : public engine::Behaviour {
   void AddHeader(std::int32_t count);
   void AddItem(std::int32_t group, std::int32_t count);
   void DelItem(std::int32_t group, std::int32_t count);
-  // The group of a running item number and its place in it; -1 for both past
-  // the last item (a negative number lies in group 0).
+  // The group of a running item number and its place in it; -1 outside the items.
   std::int32_t GetItemGroupId(std::int32_t item) const;
   std::int32_t GetItemIndexInGroup(std::int32_t item) const;
   void RefreshHeader(std::int32_t group);

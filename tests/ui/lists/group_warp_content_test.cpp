@@ -53,7 +53,7 @@ TEST_F(GroupTest, RunningNumbersAndHeights) {
   EXPECT_FLOAT_EQ(content->sizeDelta().y, 3 * 60 + 2 * 10);
   struct Row {
     int item, group, inGroup;
-  } rows[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 0}, {4, 2, 2}, {5, -1, -1}, {-1, 0, -1}};
+  } rows[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 0}, {4, 2, 2}, {5, -1, -1}, {-1, -1, -1}};
   for (const Row& r : rows) {
     EXPECT_EQ(g->GetItemGroupId(r.item), r.group) << r.item;
     EXPECT_EQ(g->GetItemIndexInGroup(r.item), r.inGroup) << r.item;
