@@ -54,7 +54,7 @@ TEST(FrameProbes, EachProbePrintsTheExpectedLines) {
        3000,
        {"warp list after a drag\tbegins 1 stops 1", "warp list after a tap\tbegins 2 stops 2",
         "warp list refills\tUpdateItem 21, Refresh 21 then 21", "group list after a drag\tstops 1",
-        "group RefreshAll\theaders 4 fills for 2 shown, items 8 of 8 shown", "paged scroll after a drag\tvalue 0.500 page 1",
+        "group RefreshAll\theaders 2 of 2 shown, items 8 of 8 shown", "paged scroll after a drag\tvalue 0.500 page 1",
         "paged scroll right arrow from page 3 of 3\tstays", "variable-size list _ScrollRect\tReScrollRect",
         "tabs StripA first tab\tpage shown, tint 1.00 0.85 0.30",
         "tabs StripB first tab\tpage shown, tint 1.00 0.85 0.30"}},

@@ -2,8 +2,8 @@
 -- by a script from the shipped templates under the real UI root, driven by injected input: the recycling lists
 -- report a rest after a drag and after a tap; a paged scroll rests on a page after a drag; its right arrow with
 -- the current page outside the pages does nothing; a refresh fills every bound item; the grouped list's
--- RefreshAll fills each shown header twice and each shown item once; the variable-size list gives scripts its
--- scroll rectangle; a tab strip starts with its first tab under the selected tint.
+-- RefreshAll fills each shown object once; the variable-size list gives scripts its scroll rectangle; a tab
+-- strip starts with its first tab under the selected tint.
 require("probe_bindings")  -- the members kept for probes (docs/ui.md)
 local rm = ClientFramework.LuaHelper.GetResManager()
 local canvas = GameObject.Find("UICanvas")
@@ -65,8 +65,7 @@ coroutine.start(function()
   print(string.format("warp list refills\tUpdateItem %d, Refresh %d then %d", afterUpdate, inRefresh, fills))
   GameObject.Destroy(warp)
 
-  -- The grouped list: a rest after a drag; RefreshAll fills each shown header twice (on its own, then with its
-  -- group) and each shown item once.
+  -- The grouped list: a rest after a drag; RefreshAll fills each shown object once.
   local groupObj = make("UI_GroupList")
   local group = groupObj:GetComponent("UIGroupWarpContent")
   local gstops, headers, items = 0, 0, 0
@@ -90,7 +89,7 @@ coroutine.start(function()
   end
   headers, items = 0, 0
   group:RefreshAll()
-  print(string.format("group RefreshAll\theaders %d fills for %d shown, items %d of %d shown", headers, shownHeaders, items,
+  print(string.format("group RefreshAll\theaders %d of %d shown, items %d of %d shown", headers, shownHeaders, items,
                       shownItems))
   GameObject.Destroy(groupObj)
 

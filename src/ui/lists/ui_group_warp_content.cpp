@@ -362,13 +362,9 @@ void UIGroupWarpContent::RefreshGroup(std::int32_t g) {
   RefreshHeader(g);
 }
 
-// Each group's header, then the whole group (which fills its header once
-// more): a shown header is filled twice, a shown item once.
+// Each group's items, then its header, each shown object filled once.
 void UIGroupWarpContent::RefreshAll() {
-  for (std::size_t g = 0; g < groups_.size(); ++g) {
-    RefreshHeader(static_cast<std::int32_t>(g));
-    RefreshGroup(static_cast<std::int32_t>(g));
-  }
+  for (std::size_t g = 0; g < groups_.size(); ++g) RefreshGroup(static_cast<std::int32_t>(g));
 }
 
 void UIGroupWarpContent::ResetPos() {

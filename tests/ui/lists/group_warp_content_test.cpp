@@ -81,9 +81,8 @@ TEST_F(GroupTest, RunningNumbersAndHeights) {
   EXPECT_TRUE(g->Groups()[3].IsOpen);
 }
 
-// RefreshAll goes group by group: the header, then the group's items and the
-// header once more; so every shown header is filled twice, every shown item once.
-TEST_F(GroupTest, RefreshAllFillsEachShownHeaderTwiceAndEachShownItemOnce) {
+// RefreshAll fills every shown object once: each group's items, then its header.
+TEST_F(GroupTest, RefreshAllFillsEachShownObjectOnce) {
   UIGroupWarpContent* g = Make();
   g->Init({2, 0, 3});
   g->ClickHeader(0);
@@ -91,8 +90,7 @@ TEST_F(GroupTest, RefreshAllFillsEachShownHeaderTwiceAndEachShownItemOnce) {
   // the window ends 300 below the top.
   fills.clear();
   g->RefreshAll();
-  EXPECT_EQ(fills, (std::vector<std::string>{"Header0+", "Item0", "Item1", "Header0+", "Header1", "Header1", "Header2",
-                                             "Header2"}));
+  EXPECT_EQ(fills, (std::vector<std::string>{"Item0", "Item1", "Header0+", "Header1", "Header2"}));
 }
 
 // A newly taken object is filled at the content's origin and put on its row after.
