@@ -252,8 +252,15 @@ void UIDiffSizeWarpContent::ShowItem(const std::shared_ptr<ItemList>& list, std:
     go->transform()->SetLocalScale(engine::vec::one);
     go->transform()->SetLocalPosition(engine::vec::zero);
     go->SetName(prefabName + std::to_string(record->index));
-    // The object's size is the fill's business (the item behaviour takes it
-    // from the record); the list only places the object, after the fill.
+    // The cell takes this record's size and place before it is filled: a
+    // recycled object never shows the size of the item it showed before.
+    if (engine::RectTransform* rt = go->rectTransform()) {
+      Vector2 size = rt->sizeDelta();
+      (layout == Layout::Vertical ? size.y : size.x) =
+          layout == Layout::Vertical ? record->itemSize.y : record->itemSize.x;
+      rt->SetSizeDelta(size);
+      rt->SetAnchoredPosition(GetItemPosition(record->index));
+    }
     const std::int32_t index = record->index;
     const engine::Ref<engine::GameObject> keep(go);
     if (onInitializeItem) onInitializeItem(go, index);

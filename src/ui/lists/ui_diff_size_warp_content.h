@@ -3,9 +3,9 @@
 // the object of a scroll view; each item is a record with its own size, and
 // only the records in the view (and one beyond it) get a scene object, taken
 // from a pool of clones of the item template and given back when they leave
-// the view. The owner fills a newly shown object through onInitializeItem /
-// onInitializeItemLua and gives it its record's size there (the list does
-// not size objects); the list places it at its record's offset afterwards.
+// the view. A shown object takes its record's size on the list's axis, so a
+// recycled cell never keeps the size of the item it showed before. The
+// owner fills a shown object through onInitializeItem / onInitializeItemLua.
 //
 // Chat-like use on a vertical list: a drag that ends with the list pulled
 // past its top asks onLoadHistoryItemLua for older items (added with kind

@@ -2,7 +2,7 @@
 // inserted above with the index shift and the content offset that keeps the
 // rows in view, new items appended below, the cool-down of each edge and
 // the script's requests; and a list of long and short items dragged both
-// ways, whose recycled cells are sized by their fill and placed by the list.
+// ways, whose recycled cells always take their own record's size and place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,11 +35,6 @@ class DiffSizeHistoryTest : public liststest::ListTest {
     list = root->AddComponent<UIDiffSizeWarpContent>();
     list->itemPrefab.set(cell->transform());
     list->needMoveTop = false;
-    // The owner's fill sizes the cell from its record, as the item behaviour does.
-    list->onInitializeItem = [this](GameObject* go, std::int32_t index) {
-      for (const ui::ListItemData& r : list->Items())
-        if (r.index == index) go->rectTransform()->SetSizeDelta({400.0f, r.itemSize.y});
-    };
     for (std::size_t i = 0; i < heights.size(); ++i)
       list->AddItem(static_cast<std::int32_t>(i), Vector2(400.0f, heights[i]));
     Step();
@@ -167,26 +162,6 @@ TEST_F(DiffSizeHistoryTest, NewItemsAreNumberedAfterTheOldOnesAndOnlyAnEdgeAsks)
   EXPECT_FLOAT_EQ(content->anchoredPosition().y, before + 90.0f);
   Step();
   ExpectCellsMatchTheirRecords();
-}
-
-// The list never sizes an object, and it places a newly shown one after
-// the fill callbacks, whatever they did to its place.
-TEST_F(DiffSizeHistoryTest, TheFillSizesTheCellAndTheListPlacesItAfterTheFill) {
-  Build({50.0f, 50.0f, 50.0f});
-  for (const ui::ListItemData& r : list->Items()) {
-    ASSERT_TRUE(r.ItemPoolCtrl);
-    EXPECT_EQ(r.ItemPoolCtrl->gameObject()->rectTransform()->sizeDelta().y, 50.0f);
-  }
-  list->onInitializeItem = [](GameObject* go, std::int32_t) {
-    go->rectTransform()->SetAnchoredPosition({123.0f, 456.0f});
-  };
-  list->AddItem(3, Vector2(400.0f, 120.0f));
-  ASSERT_EQ(list->Items().size(), 4u);
-  const ui::ListItemData& added = list->Items()[3];
-  ASSERT_TRUE(added.ItemPoolCtrl);
-  const engine::RectTransform* rt = added.ItemPoolCtrl->gameObject()->rectTransform();
-  EXPECT_EQ(rt->anchoredPosition(), list->GetItemPosition(3)) << "placed after the fill";
-  EXPECT_EQ(rt->sizeDelta().y, 10.0f) << "the list does not size the object: it keeps the template's height";
 }
 
 TEST_F(DiffSizeHistoryTest, RecycledCellsOfLongAndShortItemsNeverOverlap) {
