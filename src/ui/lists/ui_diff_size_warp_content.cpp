@@ -147,12 +147,8 @@ void UIDiffSizeWarpContent::Init() {
   engine::ScrollRect* sr = ScrollRectOf();
   engine::RectTransform* ct = ContentOf();
   if (sr) {
-    // The view's value-changed event serves this list alone: every run-time
-    // listener on it goes, others' included, before the list adds its own. A
-    // listener left on a view the list no longer drives goes as well.
-    if (engine::ScrollRect* old = listenedScroll_.get(); old && old != sr)
-      old->onValueChanged.RemoveListener(scrollListener_);
-    sr->onValueChanged.RemoveAllListeners();
+    // Only this list's own listener is replaced: others on the view keep theirs.
+    if (engine::ScrollRect* old = listenedScroll_.get()) old->onValueChanged.RemoveListener(scrollListener_);
     engine::Ref<UIDiffSizeWarpContent> self(this);
     scrollListener_ = sr->onValueChanged.AddListener([self](Vector2) {
       if (self) self->OnScrollValueChanged();

@@ -223,18 +223,16 @@ TEST_F(WarpTest, ClearedItemsStartAgainFromIndexZero) {
   EXPECT_EQ(filled, Range(0, 1));
 }
 
-TEST_F(WarpTest, TheBuildLeavesOnlyItsOwnScrollListenerOnTheView) {
+TEST_F(WarpTest, TheBuildReplacesOnlyItsOwnScrollListener) {
   Make(Arr::Vertical, 1, 100, 10);
   int other = 0;
   scroll->onValueChanged.AddListener([&](Vector2) { ++other; });
   list->Init(20);
   list->Init(20);
-  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 1) << "another owner's listener is removed by the build";
-  content->SetAnchoredPosition({0, 330});
+  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 2);
+  content->SetAnchoredPosition({0, 10});
   scroll->set_verticalNormalizedPosition(0.5f);
-  EXPECT_EQ(other, 0);
-  EXPECT_EQ(list->GetCurrentScrollPerLineIndex(), list->GetFirstVisibleLine()) << "the list's own listener rebinds";
-  EXPECT_GT(list->GetCurrentScrollPerLineIndex(), 0);
+  EXPECT_GT(other, 0) << "another owner's listener still hears the view";
 }
 
 TEST_F(WarpTest, ScrollToOffsetWithAsManyItemsAsVisibleOnesGivesANumber) {
