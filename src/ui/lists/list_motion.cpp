@@ -59,8 +59,8 @@ ListMotion::Rest ListMotion::LateStep(engine::RectTransform* content, engine::Sc
     float best = std::numeric_limits<float>::infinity();
     Vector3 offset(0.0f);
     for (int i = 0; i < content->childCount(); ++i) {
-      // Every child counts, the free pooled objects under the content too.
       const engine::Transform* child = content->GetChild(i);
+      if (!child->gameObject()->activeSelf()) continue;
       const Vector3 d = start - child->position();
       const float len = glm::length(d);
       if (len < best) {

@@ -4,8 +4,7 @@
 // press is held (the primary button or a single touch, anywhere on the
 // screen), and its late update asks whether the content has come to rest
 // after a press and, with the snap on, moves the content one smoothing step
-// so that its nearest child (free pooled objects under the content count
-// as well) sits on the content's start position.
+// so that its nearest shown child sits on the content's start position.
 // Motion and start position are kept in the space of the content's parent
 // (the list's view), so that only scrolling counts as motion.
 #include <cstdint>
@@ -29,10 +28,10 @@ class ListMotion {
 
   struct Rest {
     bool stopped = false;  // the content came to rest after a press: report it
-    std::int32_t nearest = -1;  // child index of the child nearest the snap point
+    std::int32_t nearest = -1;  // child index of the shown child nearest the snap point
   };
-  // The late update: motion since the last frame, the nearest child (free
-  // pooled objects included), the rest report and the snap.
+  // The late update: motion since the last frame, the nearest shown child
+  // (inactive pooled objects do not count), the rest report and the snap.
   Rest LateStep(engine::RectTransform* content, engine::ScrollRect* scroll, bool canLerp, Axes axes);
 
  private:

@@ -371,28 +371,20 @@ TEST_F(WarpTest, AListWhoseScreenMovesStillComesToRest) {
   EXPECT_EQ(stopped, 1);
 }
 
-// The nearest child is searched among all children of the content, the free
-// pooled objects under it included, and the snap moves only its own axis.
-TEST_F(WarpTest, TheSnapMovesOnlyItsAxesAndCountsFreePooledObjects) {
+TEST_F(WarpTest, TheSnapMovesOnlyItsAxesAndIgnoresFreePooledObjects) {
   Make(Arr::Vertical, 1, 100, 10);
   list->lerpType = UIWarpContent::LerpType::Vertical;
   list->CanLerp = true;
   list->Init(3);  // the pool keeps a free clone or more under the content
   Step();
-  int freeChild = -1;
-  for (int i = 0; i < content->childCount() && freeChild < 0; ++i)
-    if (!content->GetChild(i)->gameObject()->activeSelf()) freeChild = i;
-  ASSERT_GE(freeChild, 0);
-  // Scrolled down by 40, cell 0 stands 40 above the snap point and cell 1 70
-  // below it; the free object, 30 to the side and 10 below, is the nearest.
-  content->GetChild(freeChild)->SetLocalPosition({30, -50, 0});
   const float x = content->position().x;
   content->SetAnchoredPosition({0, 40});
   for (int i = 0; i < 30; ++i) Step();
-  EXPECT_EQ(list->GetCurrentLerpIndex(), freeChild);
-  EXPECT_FALSE(content->GetChild(freeChild)->gameObject()->activeSelf());
-  EXPECT_FLOAT_EQ(content->position().x, x) << "a vertical snap never moves sideways";
-  EXPECT_NEAR(content->anchoredPosition().y, 50.0f, 0.5f) << "the free object is brought onto the snap point";
+  EXPECT_FLOAT_EQ(content->position().x, x);
+  EXPECT_NEAR(content->anchoredPosition().y, 0.0f, 0.5f) << "back to the first cell";
+  const int nearest = list->GetCurrentLerpIndex();
+  ASSERT_GE(nearest, 0);
+  EXPECT_TRUE(content->GetChild(nearest)->gameObject()->activeSelf());
 }
 
 TEST_F(WarpTest, ADestroyedListUnregistersItsPool) {
