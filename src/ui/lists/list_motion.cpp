@@ -30,15 +30,21 @@ void ListMotion::Start(const engine::RectTransform* content) {
   lastContentPos_ = content->localPosition();
 }
 
-bool ListMotion::TrackPress() {
-  // The primary button held or exactly one touch, wherever it is on the screen.
+bool ListMotion::TrackPress(const engine::RectTransform* area) {
   const bool down = engine::Input::GetMouseButton(0) || engine::Input::touchCount() == 1;
-  const bool began = down && !isPressed_;
-  if (down) {
+  bool began = false;
+  if (down && !isPressed_ && !ignoredPress_) {
+    const engine::Vector2 at = engine::Input::touchCount() == 1 ? engine::Input::GetTouch(0).position
+                                                               : engine::Vector2(engine::Input::mousePosition());
+    if (!area || engine::RectTransformUtility::RectangleContainsScreenPoint(area, at)) began = true;
+    else ignoredPress_ = true;
+  }
+  if (down && !ignoredPress_) {
     touchedSinceStop_ = true;
     isPressed_ = true;
     notPressed_ = false;
   } else {
+    if (!down) ignoredPress_ = false;
     isPressed_ = false;
     notPressed_ = true;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // The press, rest and snap tracking that the fixed-size and the grouped
 // recycling lists share. Each frame the list's update tells it whether a
-// press is held (the primary button or a single touch, anywhere on the
-// screen), and its late update asks whether the content has come to rest
+// press on the list is held (a press counts only when it lands on the
+// list's own rectangle; one that begins elsewhere is ignored until it is
+// lifted), and its late update asks whether the content has come to rest
 // after a press and, with the snap on, moves the content one smoothing step
 // so that its nearest shown child sits on the content's start position.
 // Motion and start position are kept in the space of the content's parent
@@ -21,8 +22,8 @@ class ListMotion {
 
   // Before the first frame: the content's start position is the snap point.
   void Start(const engine::RectTransform* content);
-  // The update's press tracking; true on the first frame of a press.
-  bool TrackPress();
+  // The update's press tracking; true on the first frame of a press on `area`.
+  bool TrackPress(const engine::RectTransform* area);
   bool isPressed() const { return isPressed_; }
   bool touchedSinceStop() const { return touchedSinceStop_; }
 
@@ -37,6 +38,7 @@ class ListMotion {
  private:
   bool isPressed_ = false;
   bool notPressed_ = false;
+  bool ignoredPress_ = false;
   bool touchedSinceStop_ = false;
   engine::Vector3 lastContentPos_{0.0f};   // the content's local position at the last late update
   engine::Vector3 startContentPos_{0.0f};  // the snap point, in the view's space

@@ -372,7 +372,7 @@ void UIGroupWarpContent::ResetPos() {
 void UIGroupWarpContent::Start() { motion_.Start(content.get(this)); }
 
 void UIGroupWarpContent::Update() {
-  if (motion_.TrackPress()) {
+  if (motion_.TrackPress(gameObject()->rectTransform())) {
     if (onBeginDrag) onBeginDrag();
     if (onBeginDragLua.IsAlive()) onBeginDragLua.Invoke();
   }

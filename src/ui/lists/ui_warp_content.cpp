@@ -276,7 +276,7 @@ void UIWarpContent::Refresh() {
 void UIWarpContent::Start() { motion_.Start(Content()); }
 
 void UIWarpContent::Update() {
-  if (motion_.TrackPress()) {
+  if (motion_.TrackPress(gameObject()->rectTransform())) {
     if (onBeginDrag) onBeginDrag();
     if (onBeginDragLua.IsAlive()) onBeginDragLua.Invoke();
   }

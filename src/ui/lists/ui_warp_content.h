@@ -5,10 +5,9 @@
 // have objects, taken from a pool of clones of the item template and given
 // back when their line leaves the window. The owner fills an object through
 // onInitializeItem and/or onInitializeItemLua with the object and the
-// item's index. The list also reports when a press (anywhere on the
-// screen) begins and when scrolling stops, can snap the content to its
-// nearest cell after a release, and scrolls an item to the first, last or
-// middle visible slot.
+// item's index. The list also reports when a press on it begins and when
+// scrolling stops, can snap the content to its nearest cell after a
+// release, and scrolls an item to the first, last or middle visible slot.
 //
 // A scroll event costs the same whatever the item count: a change of the
 // first visible line visits only the lines that enter or leave the window.
@@ -37,7 +36,7 @@ class UIWarpContent : public engine::Behaviour {
   // ---- callbacks: the native one first, then the script's ----
   OnInitializeItem onInitializeItem;
   lua::LuaFunction onInitializeItemLua;  // (self?, object, index)
-  lua::LuaFunction onBeginDragLua;       // () when a press begins
+  lua::LuaFunction onBeginDragLua;       // () when a press on the list begins
   lua::LuaFunction onStopLua;            // (scrollbar value) when scrolling has stopped
   OnStopFun onStop;
   OnStartDragFun onBeginDrag;

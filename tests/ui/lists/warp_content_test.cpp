@@ -338,7 +338,7 @@ TEST_F(WarpTest, DraggingTenThousandItemsFillsOnlyTheItemsThatEnterTheView) {
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
 }
 
-TEST_F(WarpTest, APressAnywhereOnTheScreenCountsAndTheStopComesOncePerPress) {
+TEST_F(WarpTest, OnlyPressesOnTheListCountAndTheStopComesOncePerPress) {
   Make(Arr::Vertical, 1, 100, 10);
   list->Init(20);
   int begun = 0, stopped = 0;
@@ -347,12 +347,12 @@ TEST_F(WarpTest, APressAnywhereOnTheScreenCountsAndTheStopComesOncePerPress) {
   Step();
   engine::Input::InjectTap(0, {20, 20});  // far from the list
   Step(3);
-  EXPECT_EQ(begun, 1) << "a press outside the list counts too";
-  EXPECT_EQ(stopped, 1);
+  EXPECT_EQ(begun, 0);
+  EXPECT_EQ(stopped, 0);
   engine::Input::InjectTap(0, {400, 300});
   Step(3);
-  EXPECT_EQ(begun, 2);
-  EXPECT_EQ(stopped, 2) << "a tap that does not move the list ends with the stop";
+  EXPECT_EQ(begun, 1);
+  EXPECT_EQ(stopped, 1) << "a tap that does not move the list ends with the stop";
 }
 
 // The motion is the content's in the list's own view: a list whose whole
