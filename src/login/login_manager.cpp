@@ -248,6 +248,16 @@ void LoginManager::Relogin() {
     Debug::LogWarning("[Login] a re-verification is already running; the new request is ignored");
     return;
   }
+  reloginAttemptsLeft_ = kReloginAttempts;
+  reverifyRoutine_ = StartRoutine(ReverifyRoutine());
+}
+
+void LoginManager::ReloginAfterLoss(bool answeredSinceArmed) {
+  if (reverifyRoutine_.running()) {
+    Debug::LogWarning("[Login] a re-verification is already running; the new request is ignored");
+    return;
+  }
+  if (answeredSinceArmed) reloginAttemptsLeft_ = kReloginAttempts;
   reverifyRoutine_ = StartRoutine(ReverifyRoutine());
 }
 
@@ -298,46 +308,59 @@ engine::Routine LoginManager::LoginRoutine() {
 
 engine::Routine LoginManager::ReverifyRoutine() {
   bool succeeded = false;
-  // A loss reported while the resend's step runs comes before the next wait
-  // has subscribed, which would never hear of it: the connection would stay
-  // lost with nobody to restore it. This re-login keeps it for that wait.
-  bool lostAtResend = false;
   Debug::Log("重登开始");
   Waiting().ShowUI(ui::FloatType::NETCONNECTING);
-  auto reverify = std::make_shared<ProcessGameReverify>();
-  co_await reverify->Start();
-  switch (reverify->errorcode()) {
-    case ProcessGameReverify::ErrorCode::ERROR_NONE: {
-      StepSubscriptions lossWatch;
-      lossWatch.OnDisconnect([&lostAtResend] { lostAtResend = true; });
-      auto retrans = std::make_shared<ProcessDataRetrans>();
-      co_await retrans->Start();
-      lossWatch.Release();
-      if (retrans->Success()) {
-        succeeded = true;
-      } else {
-        Debug::Log("游戏重传失败");
-      }
-      break;
-    }
-    case ProcessGameReverify::ErrorCode::ERROR_VERIFY:
-      ShowVerifyError(errorcode_verify);
-      Debug::Log("游戏重新验证失败");
-      break;
-    default:
+  // From the resend on, until the next wait has subscribed, a loss is this
+  // re-login's: the steps have let go of the connection's event by then.
+  StepSubscriptions lossWatch;
+  bool lostAgain = false;
+  for (;;) {
+    if (reloginAttemptsLeft_ <= 0) {
       ShowReverifyConnectError();
       Debug::Log("游戏重新验证失败");
       break;
+    }
+    --reloginAttemptsLeft_;
+    auto reverify = std::make_shared<ProcessGameReverify>();
+    co_await reverify->Start();
+    const ProcessGameReverify::ErrorCode code = reverify->errorcode();
+    if (code == ProcessGameReverify::ErrorCode::ERROR_NONE) {
+      lostAgain = false;
+      lossWatch.OnDisconnect([&lostAgain] { lostAgain = true; });
+      auto retrans = std::make_shared<ProcessDataRetrans>();
+      co_await retrans->Start();
+      if (!retrans->Success()) {
+        Debug::Log("游戏重传失败");
+        break;
+      }
+      if (!lostAgain) {
+        succeeded = true;
+        break;
+      }
+      lossWatch.Release();
+      Debug::Log("[Login] the connection was lost again at the resend; " + std::to_string(reloginAttemptsLeft_) +
+                 " more attempts");
+      continue;
+    }
+    if (code == ProcessGameReverify::ErrorCode::ERROR_VERIFY) {
+      ShowVerifyError(errorcode_verify);
+      Debug::Log("游戏重新验证失败");
+      break;
+    }
+    if (reverify->lost() && reloginAttemptsLeft_ > 0) {
+      Debug::Log("[Login] the connection was lost again during the re-verification; " +
+                 std::to_string(reloginAttemptsLeft_) + " more attempts");
+      continue;
+    }
+    ShowReverifyConnectError();
+    Debug::Log("游戏重新验证失败");
+    break;
   }
   Waiting().HideUI(ui::FloatType::NETCONNECTING);
   Debug::Log("重登结束");
   if (succeeded) {
     net::Net::Instance().StartHeartBeat();
     StartAutoReloginWait();
-    if (lostAtResend && autoReloginWait_) {
-      Debug::Log("[Login] the connection was lost again during the resend; the new wait takes the loss");
-      autoReloginWait_->TakeEarlierLoss();
-    }
   }
 }
 

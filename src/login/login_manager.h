@@ -115,8 +115,16 @@ class LoginManager : public core::Manager {
   // Initialises the local player and starts the full login (none while one runs).
   void Login();
   // Starts the re-verification after a lost connection (none while one
-  // runs): one re-verification, then the resend of what the server lacks.
+  // runs), with all of its attempts.
   void Relogin();
+  // The connections a re-login makes, one after each loss, before it gives
+  // up to the retry box.
+  static constexpr int kReloginAttempts = 3;
+  // The wait before an automatic re-login saw the connection lost. When the
+  // server has answered since the wait began, the session had come back and
+  // the re-login has all its attempts; else the loss belongs to the re-login
+  // that armed the wait, which goes on with the attempts it has left.
+  void ReloginAfterLoss(bool answeredSinceArmed);
   // Signs out of the platform SDK without waiting and returns to the launcher.
   void JumpToCheckUpdate();
   // Asks, then signs out of the platform SDK.
@@ -188,6 +196,7 @@ class LoginManager : public core::Manager {
   bool returningToLauncher_ = false;
   engine::RoutineHandle loginRoutine_;
   engine::RoutineHandle reverifyRoutine_;
+  int reloginAttemptsLeft_ = kReloginAttempts;
   int sceneListener_ = 0;
   // Counts the returns to the launcher: an answer that belongs to an earlier
   // session (the payment check) is dropped.

@@ -23,11 +23,12 @@ engine::Routine ProcessAutoReloginWait::AutoReloginWaitRoutine(std::shared_ptr<P
     int token;
     ~Unsubscribe() { net::Net::Instance().RemoveDisconnectHandler(token); }
   } unsubscribe{token};
+  const std::uint64_t received = n.packetsReceived();
   while (!disconnected_ && !closed_) co_await engine::NextFrame{};
   n.RemoveDisconnectHandler(token);
   Debug::Log("等待自动重登结束");
   if (!closed_)
-    if (LoginManager* m = LoginManager::Instance()) m->Relogin();
+    if (LoginManager* m = LoginManager::Instance()) m->ReloginAfterLoss(n.packetsReceived() > received);
 }
 
 }  // namespace login

@@ -1,7 +1,8 @@
 #pragma once
 // The watch over the game-server connection while the player is logged in:
 // when the session front reports the connection lost, the login manager
-// starts a re-verification (Relogin); a Close ends the watch without one.
+// starts a re-verification (ReloginAfterLoss, told whether the server has
+// answered since the watch began); a Close ends the watch without one.
 #include <memory>
 
 #include "engine/core/routine.h"
@@ -13,11 +14,6 @@ class ProcessAutoReloginWait : public std::enable_shared_from_this<ProcessAutoRe
   engine::Routine Start();
   // Ends the watch without a re-login (any time, any number of times).
   void Close() { closed_ = true; }
-  // A loss that the session front reported while the re-login that armed
-  // this watch was resending, just before the watch subscribed: the watch
-  // acts on it at its next check as on one it heard itself. Called once the
-  // watch has begun.
-  void TakeEarlierLoss() { disconnected_ = true; }
   bool closed() const { return closed_; }
   bool disconnected() const { return disconnected_; }
 

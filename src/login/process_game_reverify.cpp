@@ -37,6 +37,7 @@ engine::Routine ProcessGameReverify::ReverifyRoutine(std::shared_ptr<ProcessGame
                                           "游戏服务器重新验证超时", "游戏服务器重新验证断开"},
                          outcome, [&n] { n.Disconnect(); });
   errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
+  lost_ = outcome == VerdictWait::Outcome::Lost;
   subs.Release();
 }
 

@@ -19,12 +19,16 @@ class ProcessGameReverify : public std::enable_shared_from_this<ProcessGameRever
   engine::Routine Start();
   ErrorCode errorcode() const { return errorcode_; }
   void set_errorcode(ErrorCode c) { errorcode_ = c; }
+  // Whether the step ended because the restored connection was lost (not a
+  // failed reconnection, not a time-out alone).
+  bool lost() const { return lost_; }
 
  private:
   engine::Routine ReverifyRoutine(std::shared_ptr<ProcessGameReverify> self);
 
   VerdictWait verdict_;
   ErrorCode errorcode_ = ErrorCode::ERROR_NONE;
+  bool lost_ = false;
 };
 
 }  // namespace login

@@ -222,10 +222,10 @@ TEST_F(LoginFlow, ALoginMadeAgainLeavesOneWaitForALoss) {
 }
 
 // The server drops the connection on a packet after the login and again on
-// the resend after the reconnection's token login: the second loss starts
-// the next re-login through the wait, and the session goes on as if nothing
-// had happened. Packet 3 is the role list's request; packet 4 a script call
-// sent once the list is there.
+// the resend after the reconnection's token login: the second loss costs
+// one more attempt and makes the next connection, and the session goes on
+// as if nothing had happened. Packet 3 is the role list's request; packet
+// 4 a script call sent once the list is there.
 TEST_F(LoginFlow, ALossAgainAtTheResendLeadsToTheNextConnection) {
   const struct {
     std::vector<int> drops;
@@ -246,20 +246,25 @@ TEST_F(LoginFlow, ALossAgainAtTheResendLeadsToTheNextConnection) {
       net::Net::Instance().Send(Packet::SCRIPTCALL_NTF, call, true);
     }
     ASSERT_TRUE(Pump([this] {
-      return (InfoLines({"重登结束"}).size() == 2 && net::Net::Instance().UnackedCount() == 0 && WaitCount() == 0) ||
+      return (HasLine("重登结束") && net::Net::Instance().UnackedCount() == 0 && WaitCount() == 0) ||
              BoxText() != "<no box>";
     })) << "the re-login neither ended nor gave up";
     EXPECT_EQ(BoxText(), "<no box>");
     // The login server, the game server, and a reconnection after each loss.
     EXPECT_EQ(server.AcceptedConnections() - accepted, 4);
     EXPECT_EQ(Got(Packet::TOKEN_LOGIN_REQ).size() - tokens, 3u);
-    // The second loss is seen while the resend's step runs, before the next
-    // wait has subscribed, or on a slow machine a frame later, by that wait
-    // itself. Either way the wait takes it and starts one more re-login.
-    EXPECT_EQ(InfoLines({"重登开始", "重登结束"}),
-              (std::vector<std::string>{"重登开始", "重登结束", "重登开始", "重登结束"}));
-    EXPECT_LE(log.Count("the connection was lost again during the resend; the new wait takes the loss"), 1);
-    EXPECT_EQ(InfoLines({"等待自动重登结束"}).size(), 2u);
+    // The second loss is the re-login's when the client sees it before the
+    // resend's step ends; on a slow machine it comes a frame later, and the
+    // wait the re-login armed starts one more re-login. Either way it takes
+    // one attempt and the next connection follows.
+    const auto relogins = InfoLines({"重登开始", "重登结束"});
+    const int lostAtResend = log.Count("the connection was lost again at the resend; 2 more attempts");
+    if (lostAtResend == 1) {
+      EXPECT_EQ(relogins, (std::vector<std::string>{"重登开始", "重登结束"}));
+    } else {
+      EXPECT_EQ(lostAtResend, 0);
+      EXPECT_EQ(relogins, (std::vector<std::string>{"重登开始", "重登结束", "重登开始", "重登结束"}));
+    }
     ASSERT_NE(lm->autoReloginWait(), nullptr);
     EXPECT_FALSE(lm->autoReloginWait()->closed());
     EXPECT_NE(net::Net::Instance().heartBeat(), nullptr);
@@ -269,99 +274,36 @@ TEST_F(LoginFlow, ALossAgainAtTheResendLeadsToTheNextConnection) {
   }
 }
 
-// A loss the session front reports while the resend's step runs comes
-// before the next wait has subscribed: the re-login hands it to that wait,
-// which starts the next re-login as for a loss it heard itself, and the
-// session comes back.
-TEST_F(LoginFlow, ALossWhileTheResendRunsIsTakenByTheNextWait) {
+// A server that drops every resend: each loss takes one attempt, whether
+// the re-login sees it or the wait it armed does (the server said nothing
+// in between), and when they have run out the retry box is up with the
+// re-login's overlay gone; its OK starts a re-login with all its attempts.
+TEST_F(LoginFlow, AReloginWhoseResendsAreAllDroppedEndsAtTheRetryBox) {
   LoginToRoleList();
   ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
-  log.Clear();
-  net::Net::Instance().Disconnect();
-  ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证成功"); }));
-  ASSERT_TRUE(lm->ReloginRunning());  // its resend's step waits for the next frame
-  net::Net::Instance().Disconnect();
-  ASSERT_TRUE(Pump([this] { return InfoLines({"重登结束"}).size() == 2 && !lm->ReloginRunning(); }));
-  EXPECT_EQ(log.Count("the connection was lost again during the resend; the new wait takes the loss"), 1);
-  EXPECT_EQ(InfoLines({"重登开始", "重登结束", "等待自动重登开始", "等待自动重登结束"}),
-            (std::vector<std::string>{"等待自动重登结束", "重登开始", "重登结束", "等待自动重登开始",
-                                      "等待自动重登结束", "重登开始", "重登结束", "等待自动重登开始"}));
-  EXPECT_EQ(BoxText(), "<no box>");
-  EXPECT_TRUE(net::Net::Instance().Connected());
-  ASSERT_NE(lm->autoReloginWait(), nullptr);
-  EXPECT_FALSE(lm->autoReloginWait()->disconnected());
-  EXPECT_EQ(WaitCount(), 0);
-}
-
-// A server that drops the resend again and again: each loss after a
-// re-verification that passed starts the next re-login, without a box,
-// until the server takes the resend; the call then reaches it once.
-TEST_F(LoginFlow, AReloginWhoseResendsAreDroppedGoesOnUntilTheServerTakesThem) {
-  LoginToRoleList();
-  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
-  log.Clear();
   const int accepted = server.AcceptedConnections();
-  // The call, then its first three resends, each after a token login.
+  // The call, then each resend of it after a token login.
   server.DropAtPackets({1, 3, 5, 7});
   Packet::ScriptCallNtf call;
-  call.set_buff("heard at last");
+  call.set_buff("never heard");
   net::Net::Instance().Send(Packet::SCRIPTCALL_NTF, call, true);
-  ASSERT_TRUE(Pump([this, accepted] {
-    return (server.AcceptedConnections() - accepted == 4 && InfoLines({"重登结束"}).size() == 4 &&
-            net::Net::Instance().UnackedCount() == 0) ||
-           BoxText() != "<no box>";
-  })) << "the re-logins never got the call through";
-  EXPECT_EQ(BoxText(), "<no box>");
-  EXPECT_FALSE(HasLine("游戏重新验证失败"));
-  EXPECT_EQ(InfoLines({"重登开始"}).size(), 4u);
+  ASSERT_TRUE(Pump([] { return BoxText() != "<no box>"; })) << "the re-login never gave up";
+  EXPECT_EQ(BoxText(), Hint(10));
+  EXPECT_EQ(server.AcceptedConnections() - accepted, login::LoginManager::kReloginAttempts);
+  EXPECT_TRUE(HasLine("游戏重新验证失败"));
+  ASSERT_TRUE(Pump([this] { return !lm->ReloginRunning(); }));
   EXPECT_EQ(WaitCount(), 0);
-  ASSERT_NE(lm->autoReloginWait(), nullptr);
-  EXPECT_FALSE(lm->autoReloginWait()->closed());
-  int heard = 0;
-  for (const auto& r : Got(Packet::SCRIPTCALL_NTF)) heard += r.dropped ? 0 : 1;
-  EXPECT_EQ(heard, 1);
-}
-
-// The connection is lost again while the re-login waits for its token
-// login's answer: the re-verification fails on the network and the player
-// gets the retry box. OK starts a new re-verification, which gets the call
-// through; Cancel goes back to the launcher.
-TEST_F(LoginFlow, AReverificationLostOnTheNetworkAsksThePlayer) {
-  for (const bool ok : {true, false}) {
-    SCOPED_TRACE(ok ? "OK" : "Cancel");
-    ASSERT_TRUE(Pump([this] { return !lm->IsReturning() && lm->loginScreenOpened(); }));
-    LoginToRoleList();
-    ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
-    log.Clear();
-    // The call, then the reconnection's token login.
-    server.DropAtPackets({1, 2});
-    Packet::ScriptCallNtf call;
-    call.set_buff("after the box");
-    net::Net::Instance().Send(Packet::SCRIPTCALL_NTF, call, true);
-    ASSERT_TRUE(Pump([] { return BoxText() != "<no box>"; })) << "no box after the failed re-verification";
-    EXPECT_EQ(BoxText(), Hint(10));
-    EXPECT_TRUE(HasLine("游戏服务器重新验证断开"));
-    EXPECT_TRUE(HasLine("游戏重新验证失败"));
-    ASSERT_TRUE(Pump([this] { return !lm->ReloginRunning(); }));
-    EXPECT_EQ(InfoLines({"重登开始", "重登结束"}), (std::vector<std::string>{"重登开始", "重登结束"}));
-    EXPECT_EQ(WaitCount(), 0);
-    EXPECT_EQ(net::Net::Instance().UnackedCount(), 1u);  // the call is still to be sent
-    if (ok) {
-      PressOk();
-      ASSERT_TRUE(Pump([this] {
-        return !lm->ReloginRunning() && net::Net::Instance().UnackedCount() == 0 && BoxText() == "<no box>";
-      }));
-      EXPECT_EQ(InfoLines({"重登开始"}).size(), 2u);
-      ASSERT_NE(lm->autoReloginWait(), nullptr);
-      EXPECT_FALSE(Got(Packet::SCRIPTCALL_NTF).back().dropped);
-      lm->Logout();
-    } else {
-      PressCancel();
-      EXPECT_TRUE(lm->IsReturning());
-      EXPECT_EQ(InfoLines({"重登开始"}).size(), 1u);
-    }
-    if (HasFailure()) return;
-  }
+  EXPECT_EQ(net::Net::Instance().UnackedCount(), 1u);  // the call is still to be sent
+  // OK: a new re-login, and this time the server takes the call.
+  server.DropAtPackets({});
+  PressOk();
+  ASSERT_TRUE(Pump([this] {
+    return !lm->ReloginRunning() && net::Net::Instance().UnackedCount() == 0 && BoxText() == "<no box>";
+  }));
+  EXPECT_EQ(server.AcceptedConnections() - accepted, login::LoginManager::kReloginAttempts + 1);
+  const auto calls = Got(Packet::SCRIPTCALL_NTF);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_FALSE(calls.back().dropped);
 }
 
 // The resend step only asks the session front to write again: when there is
