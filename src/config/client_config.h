@@ -27,8 +27,8 @@ class ClientConfig {
   // digits); it belongs to the deployment.
   std::string CrashReportAppID = "0000000000";
   // The hosts (lower case; compared whole) that the outside payment
-  // platform's check may be posted to, over https only; empty: any https
-  // host.
+  // platform's check may be posted to, over https only; empty: none, the
+  // check is never posted.
   std::vector<std::string> ThirdPayHosts;
   // The address the payment service notifies of a payment through the
   // developer's SDK; empty: none is sent.

@@ -102,11 +102,10 @@ ui::UI_Waiting_Panel_Manager& Waiting() { return ui::UI_Waiting_Panel_Manager::G
 
 bool LoginSceneLoaded() { return engine::SceneManager::GetSceneByName(launch::kLoginScene).isLoaded(); }
 
-// Whether the payment check may be posted to `address`: https only, and,
-// when the ThirdPayHosts setting lists hosts, to one of them (an empty list
-// takes any host). The address comes from the platform's data, and the form
-// carries the player's ids: they never travel in the clear. `why` names the
-// scheme and host only (the query may carry ids or tickets).
+// Whether the payment check may be posted to `address`: https only, to a
+// host of the ThirdPayHosts setting. The address comes from the platform's
+// data, so anything else would hand the player's ids to whoever set it;
+// `why` names the scheme and host only (the query may carry ids or tickets).
 bool ThirdPayAddressAllowed(const std::string& address, std::string& why) {
   const std::optional<util::UrlParts> parts = util::SplitUrl(address);
   if (!parts) {
@@ -119,7 +118,7 @@ bool ThirdPayAddressAllowed(const std::string& address, std::string& why) {
     return false;
   }
   const auto& hosts = config::Client::ThirdPayHosts();
-  if (!hosts.empty() && std::find(hosts.begin(), hosts.end(), parts->host) == hosts.end()) {
+  if (std::find(hosts.begin(), hosts.end(), parts->host) == hosts.end()) {
     why = "the host of " + shown + " is not in ThirdPayHosts";
     return false;
   }
@@ -561,13 +560,10 @@ void LoginManager::CheckIsSupportThirdPay(const std::string& userId) {
   fields["appId"] = value(SdkAttrName::APP_ID);
   fields["channelId"] = value(SdkAttrName::CHANNEL_ID);
   const std::string address = value(SdkAttrName::EXTRA_PARAMS);
-  if (address.find("http") == std::string::npos) {
-    // No web address: the platform offers no outside payment.
-    if (sdk) sdk->SetSupportThirdPay(false);
-    return;
-  }
-  if (std::string why; !ThirdPayAddressAllowed(address, why)) {
-    Debug::LogWarning("[Login] the outside payment check is not sent: " + why);
+  std::string why;
+  if (address.empty() || !ThirdPayAddressAllowed(address, why)) {
+    // No address: the platform offers no outside payment, nothing to say.
+    if (!address.empty()) Debug::LogWarning("[Login] the outside payment check is not sent: " + why);
     if (sdk) sdk->SetSupportThirdPay(false);
     return;
   }

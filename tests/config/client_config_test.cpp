@@ -41,7 +41,7 @@ TEST_F(ClientTest, MissingRecordKeepsTheInitialValuesWithALog) {
   EXPECT_EQ(Client::Version(), "1.0.0.1");
   EXPECT_EQ(Client::GameID(), "default");
   EXPECT_EQ(Client::LoadingGroupID(), 1);
-  EXPECT_TRUE(Client::ThirdPayHosts().empty());  // any https host takes the payment check
+  EXPECT_TRUE(Client::ThirdPayHosts().empty());  // no host takes the payment check
   EXPECT_TRUE(Client::PayCallbackUrl().empty());
   EXPECT_TRUE(Client::Config().LoadingJumpUrl1.empty());  // no default link: the button opens nothing
   EXPECT_TRUE(Client::Config().LoadingJumpUrl2.empty());

@@ -1,7 +1,7 @@
 // The outside payment platform's check after a login: the form it posts, the
-// answers it takes as an offer, the addresses it posts to (one that contains
-// "http", over https only, and to a listed host when hosts are listed), and
-// an answer that comes after the client went back to the launcher.
+// answers it takes as an offer, the addresses it posts to (https to a listed
+// host only), and an answer that comes after the client went back to the
+// launcher.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -38,10 +38,9 @@ class ThirdPay : public LoginFlow {
     http.Post("/check", check);
     httpPort = test_support::ServeOnAnyPort(http, thread);
     ASSERT_GT(httpPort, 0);
-    // The check trusts the test's own certificate; no hosts are listed, as
-    // in the deployment's default.
+    // The check trusts the test's own certificate, and posts to this host only.
     config::PostRoutine::SetCaFile(https.CertificateFile());
-    config::Client::Config().ThirdPayHosts = {};
+    config::Client::Config().ThirdPayHosts = {"127.0.0.1"};
     auto& config = sdk::SDKManager::platformConfig;
     config.SetData("app_id", "app-1");
     config.SetData("channel_id", "33");
@@ -91,42 +90,33 @@ TEST_F(ThirdPay, TheAnswersCodeDecidesTheOffer) {
   EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);
 }
 
-// An address without "http" is no web address: no offer, quietly. Any other
-// is posted over https only, to any host while none are listed and to a
-// listed one otherwise; a refusal says why without the query.
-TEST_F(ThirdPay, TheCheckIsPostedOverHttpsAndToAListedHostWhenHostsAreListed) {
+TEST_F(ThirdPay, TheCheckIsPostedOverHttpsToAListedHostOnly) {
   answer = R"({"code":100000})";
   const std::string at = "127.0.0.1:" + std::to_string(port);
   const std::string plain = "127.0.0.1:" + std::to_string(httpPort);
-  const std::vector<std::string> any;
   const std::vector<std::string> listed = {"127.0.0.1"};
   const struct {
     std::string address;
     std::vector<std::string> hosts;  // the ThirdPayHosts setting
     bool posted;
-    const char* why;  // the refusal's reason; "" for a quiet one
+    const char* why;  // the refusal's reason, for an address that is not posted
   } rows[] = {
-      {"https://" + at + "/check", any, true, ""},
-      // The certificate is good for localhost too.
-      {"https://localhost:" + std::to_string(port) + "/check", any, true, ""},
+      {"https://" + at + "/check", listed, true, ""},
       {"https://" + at + "/check?userId=u-9&ticket=tk-secret", listed, true, ""},
+      {"HTTPS://" + at + "/check", listed, true, ""},
       {"https://" + at + "/check", {"pay.example.com", "127.0.0.1"}, true, ""},
-      {"http://" + plain + "/check?ticket=tk-secret", any, false, "http://127.0.0.1 is not https"},
       {"http://" + plain + "/check?ticket=tk-secret", listed, false, "http://127.0.0.1 is not https"},
-      {"https://" + at + "/check?ticket=tk-secret", {"pay.example.com"}, false,
-       "the host of https://127.0.0.1 is not in ThirdPayHosts"},
+      {"https://" + at + "/check?ticket=tk-secret", {}, false, "the host of https://127.0.0.1 is not in ThirdPayHosts"},
+      // The certificate is good for localhost too: only the list stops it.
       {"https://localhost:" + std::to_string(port) + "/check?ticket=tk-secret", listed, false,
        "the host of https://localhost is not in ThirdPayHosts"},
       {"https://127.0.0.1.evil.test/check?ticket=tk-secret", listed, false,
        "the host of https://127.0.0.1.evil.test is not in ThirdPayHosts"},
       {"https://evil.test/?ticket=tk-secret&next=https://127.0.0.1/", listed, false,
        "the host of https://evil.test is not in ThirdPayHosts"},
-      {"see http://127.0.0.1/check?ticket=tk-secret", any, false, "it is no absolute address"},
-      // No "http" in it, as written: no web address.
-      {"HTTPS://" + at + "/check", any, false, ""},
-      {"ftp://127.0.0.1/check?ticket=tk-secret", any, false, ""},
-      {"none", any, false, ""},
-      {"", any, false, ""},
+      {"ftp://127.0.0.1/check?ticket=tk-secret", listed, false, "ftp://127.0.0.1 is not https"},
+      {"see http://127.0.0.1/check?ticket=tk-secret", listed, false, "it is no absolute address"},
+      {"none", listed, false, "it is no absolute address"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.address);
@@ -143,15 +133,18 @@ TEST_F(ThirdPay, TheCheckIsPostedOverHttpsAndToAListedHostWhenHostsAreListed) {
       continue;
     }
     EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);  // at once
-    if (*row.why) {
-      EXPECT_TRUE(log.Contains(std::string("[Login] the outside payment check is not sent: ") + row.why));
-    } else {
-      EXPECT_FALSE(log.Contains("[Login]"));
-    }
+    EXPECT_TRUE(log.Contains(std::string("[Login] the outside payment check is not sent: ") + row.why));
     for (int i = 0; i < 10; ++i) Frame();
     EXPECT_EQ(requests.load(), before);
     for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find("tk-secret"), std::string::npos) << l.text;
   }
+  // No address at all: the platform offers no outside payment, quietly.
+  sdk::SDKManager::platformConfig.SetData("extra_params", "");
+  sdk::SDKManager::SupportThirdPay = true;
+  log.Clear();
+  lm->CheckIsSupportThirdPay("u-9");
+  EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);
+  EXPECT_FALSE(log.Contains("[Login]"));
 }
 
 TEST_F(ThirdPay, AnAnswerAfterTheReturnToTheLauncherIsIgnored) {
