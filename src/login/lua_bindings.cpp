@@ -137,11 +137,8 @@ void BindLogin(lua::State& state) {
       .Property(
           "Account", [](const M& m) { return m.Account(); },
           [](M& m, std::optional<std::string> v) { m.SetAccount(std::move(v)); })
-      // The login screen's scripts hand the typed password in and may read it
-      // back; the manager keeps it in memory only and never logs it.
-      .Property(
-          "Password", [](const M& m) { return m.Password(); },
-          [](M& m, std::optional<std::string> v) { m.SetPassword(std::move(v)); })
+      // The login screen's scripts hand the typed password in; no script reads it back.
+      .WriteOnlyProperty("Password", [](M& m, std::optional<std::string> v) { m.SetPassword(std::move(v)); })
       .Property(
           "errorcode_connect", [](const M& m) { return static_cast<std::int32_t>(m.errorcode_connect); },
           [](M& m, std::int32_t v) { m.errorcode_connect = static_cast<M::ErrorCodeConnect>(v); })

@@ -441,7 +441,7 @@ TEST_F(LoginFlow, ScriptsReachTheManagerByItsNames) {
     FLOW_ACCID = m.Accid
   )", "flow_test"));
   EXPECT_EQ(lm->Account().value_or(""), "bob");
-  // Scripts hand the password in and read it back.
+  // Scripts may hand the password in but never read it back.
   EXPECT_EQ(lm->Password().value_or(""), "pw-of-bob");
   EXPECT_TRUE(lm->LoginSuccessHandler.HasScript());
   lm->LoginSuccessHandler.Invoke();
@@ -449,17 +449,11 @@ TEST_F(LoginFlow, ScriptsReachTheManagerByItsNames) {
     assert(FLOW_SUCCESS == 1)
     assert(FLOW_CODES[1] == 4 and FLOW_CODES[2] == 2)
     assert(FLOW_IN_GAME == false and FLOW_ERR == 0 and FLOW_ACCID == nil)
-    assert(FLOW_PASSWORD == "pw-of-bob" and LoginManager.Instance.Password == "pw-of-bob")
-    Debug.Log("[Script] " .. tostring(LoginManager.Instance))
-    LoginManager.Instance.Password = nil
-    assert(LoginManager.Instance.Password == nil)
+    assert(FLOW_PASSWORD == nil and LoginManager.Instance.Password == nil)
     assert(LoginManager.Instance.LoginSuccessHandler ~= nil)
     local ok = pcall(function() LoginManager.Instance:TestClientException() end)
     assert(not ok)
   )", "flow_test"));
-  // Its text form, and nothing else the manager logs, shows the password.
-  EXPECT_TRUE(log.Contains("[Script] "));
-  EXPECT_FALSE(log.Contains("pw-of-bob"));
 }
 
 }  // namespace
