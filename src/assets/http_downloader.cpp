@@ -19,7 +19,6 @@
 #include "assets/file_util.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
-#include "engine/core/time.h"
 #include "engine/resources/fd_io.h"
 #include "util/http.h"
 #include "util/md5.h"
@@ -63,9 +62,6 @@ struct DownloadRoutine::Transfer {
   // little left to do.
   std::thread hasher;
   std::atomic<bool> received_all{false};  // the transfer wrote its last byte (or gave up)
-  // The network's part is over (a download to a file): what is left is the
-  // flush, the verdict and the rename, which are no transfer to stall.
-  std::atomic<bool> netEnded{false};
   std::string hashError;
   bool overLimit = false;
   std::string writeError;
@@ -191,7 +187,6 @@ struct DownloadRoutine::Transfer {
     if (writeError.empty()) {
       hasher = std::thread([this] { Hash(); });
       while (!cancel.load(std::memory_order_relaxed) && run->Perform()) run->Wait(1000);
-      netEnded.store(true, std::memory_order_release);
       // A whole body is flushed while the hash catches up with it; a body
       // the verdict then refuses is discarded all the same.
       if (writeError.empty() && run->Finished() && run->result() == CURLE_OK && !cancel.load())
@@ -383,9 +378,7 @@ void DownloadRoutine::StartAttempt() {
   t.run = std::make_unique<util::MultiTransfer>(std::move(easy));
   if (!t.path.empty()) t.thread = std::thread([&t] { t.Run(); });
   owner_.progress_ = 0;
-  owner_.stallSeconds_ = 0;
-  // The stall timer counts the frames after the one that sends.
-  owner_.stallFrame_ = engine::Time::frameCount();
+  owner_.lastRise_ = Now();
   owner_.isTimeout_ = false;
 }
 
@@ -401,34 +394,24 @@ bool DownloadRoutine::PollTransfer(int ioWaitMs) {
     });
     done = t.done.load(std::memory_order_acquire);
   }
-  // The stall test first, then completion: an attempt whose fraction stood
-  // still too long is timed out even in the frame in which it completes.
+  // Progress first, then the stall limit, then completion.
   const std::uint64_t received = t.received.load(std::memory_order_acquire);
   const curl_off_t total = t.total.load(std::memory_order_relaxed);
+  if (received > t.lastReceived) {
+    t.lastReceived = received;
+    owner_.lastRise_ = Now();
+  }
   float r = 0;
   if (total > 0) r = static_cast<float>(static_cast<double>(received) / static_cast<double>(total));
   else if (done && t.result == CURLE_OK) r = 1;
   if (r > 1) r = 1;
-  // The fraction rises with every byte that arrives, also where a float
-  // cannot show it (a large body, or one of unknown length, whose fraction
-  // stays 0 until it is whole).
-  const bool rose = r > owner_.progress_ || received > t.lastReceived;
-  t.lastReceived = received;
-  const int frame = engine::Time::frameCount();
-  if (rose) {
-    if (r > owner_.progress_) owner_.progress_ = r;
-    owner_.stallSeconds_ = 0;
-  } else if (frame != owner_.stallFrame_ && !t.netEnded.load(std::memory_order_acquire)) {
-    // Scaled frame time, once for each frame however often the frame steps
-    // the routine.
-    owner_.stallSeconds_ += engine::Time::deltaTime();
-  }
-  owner_.stallFrame_ = frame;
-  if (owner_.stallSeconds_ > HttpDownloader::kStallSeconds) {
+  if (r > owner_.progress_) owner_.progress_ = r;
+  if (done) return true;
+  if (Now() - owner_.lastRise_ > HttpDownloader::kStallSeconds) {
     owner_.isTimeout_ = true;
     return true;
   }
-  return done;
+  return false;
 }
 
 void DownloadRoutine::Evaluate() {

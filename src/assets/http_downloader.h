@@ -15,11 +15,9 @@
 // (size and digest) decides: a kept file is flushed, renamed into place and
 // its folder flushed before the routine reports it; a refused one is removed.
 //
-// The waits before attempts are measured on engine::Clock's monotonic time:
-// real time in the client, a ManualClock in tests. The stall limit counts
-// the game's scaled frame time (engine::Time::deltaTime) since the received
-// fraction last rose, once per frame. An HTTP status outside 2xx is a failed
-// attempt: an error page is never handed over as the file.
+// Waits and the stall limit are measured on engine::Clock's monotonic time:
+// real time in the client, a ManualClock in tests. An HTTP status outside
+// 2xx is a failed attempt: an error page is never handed over as the file.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -39,9 +37,8 @@ class HttpDownloader {
  public:
   // Attempts per mirror and the wait in seconds before each.
   static constexpr std::array<std::uint64_t, 5> kRetryWaits{0, 1, 2, 4, 8};
-  // Seconds of scaled frame time without progress after which an attempt
-  // is given up (strictly more than this).
-  static constexpr float kStallSeconds = 10.0f;
+  // Seconds without progress after which an attempt is given up.
+  static constexpr double kStallSeconds = 10.0;
   // The body limit of a download whose caller expects no particular size.
   static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{256} << 20;
 
@@ -91,8 +88,7 @@ class HttpDownloader {
   std::deque<std::string> urlQueue_;
   double waitStart_ = 0;
   int attemptIndex_ = 0;
-  float stallSeconds_ = 0;  // scaled frame time since the fraction last rose
-  int stallFrame_ = 0;      // the frame the stall timer last counted
+  double lastRise_ = 0;  // monotonic time of the last rise of received bytes
   bool isTimeout_ = false;
   bool unreachable_ = false;
   std::string bytes_;

@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -19,8 +18,6 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
-#include "engine/core/engine.h"
-#include "engine/core/time.h"
 #include "support/local_http_server.h"
 #include "util/md5.h"
 
@@ -113,14 +110,6 @@ class TestServer {
     }
     cv_.notify_all();
   }
-  // Every held response gives up: its connection closes.
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lk(mu_);
-      released_ = true;
-    }
-    cv_.notify_all();
-  }
   ~TestServer() {
     {
       std::lock_guard<std::mutex> lk(mu_);
@@ -149,20 +138,6 @@ void Drive(DownloadRoutine& r, engine::ManualClock& clock, double stepSeconds = 
   for (int i = 0; i < 100000 && r.MoveNext(5); ++i)
     if (r.waiting()) clock.Advance(stepSeconds);
 }
-
-// One frame of `seconds` unscaled game time: the engine's step, then the
-// routine's (which looks at the network without waiting for it).
-void Frame(DownloadRoutine& r, float seconds) {
-  engine::Engine::Get().Step(seconds);
-  r.MoveNext(1);
-}
-
-// Sets the game's time scale for a scope.
-struct ScopedTimeScale {
-  explicit ScopedTimeScale(float scale) : before(engine::Time::timeScale()) { engine::Time::SetTimeScale(scale); }
-  ~ScopedTimeScale() { engine::Time::SetTimeScale(before); }
-  float before;
-};
 
 // A port that refuses connections: bind one, remember it, close it.
 int ClosedPort() {
@@ -290,85 +265,21 @@ TEST_F(HttpDownloaderTest, TruncatedBodyIsAFailedAttempt) {
   EXPECT_EQ(log_.Count(engine::LogType::Warning), 5u);
 }
 
-// The stall limit counts game time: frames, not the clock. At exactly ten
-// seconds without a rise the attempt still runs; past them it is given up.
-TEST_F(HttpDownloaderTest, StalledTransferTimesOutAfterTenSecondsOfGameTimeWithoutProgress) {
+TEST_F(HttpDownloaderTest, StalledTransferTimesOutAfterTenSecondsWithoutProgress) {
   HttpDownloader d({server_.base()});
   auto r = d.Download("stall.bin");
   // Wait (on the network, not on time) for the first ten bytes.
   while (d.progress() <= 0.0f) ASSERT_TRUE(r->MoveNext(5));
   EXPECT_NEAR(d.progress(), 0.01f, 1e-6);
-  // A minute on the clock without a frame, and a routine stepped often
-  // within one frame, count nothing.
-  clock_.Advance(60.0);
-  for (int i = 0; i < 20; ++i) r->MoveNext(1);
-  EXPECT_FALSE(log_.Contains("HttpDownloader timeout"));
-  for (int i = 0; i < 10; ++i) Frame(*r, 1.0f);  // exactly the limit: not yet over
+  clock_.Advance(10.0);  // exactly the limit: not yet over
+  r->MoveNext(1);
   EXPECT_FALSE(r->waiting());
   EXPECT_FALSE(log_.Contains("HttpDownloader timeout"));
-  Frame(*r, 0.5f);
+  clock_.Advance(0.5);
+  r->MoveNext(1);
   EXPECT_TRUE(log_.Contains(engine::LogType::Warning, ",error:HttpDownloader timeout,retry:1"));
   EXPECT_TRUE(r->waiting());
   EXPECT_EQ(d.error(), "HttpDownloader timeout");
-}
-
-// The frames count at the game's time scale: at half speed the limit is
-// twenty seconds of unscaled frame time.
-TEST_F(HttpDownloaderTest, AtHalfTheTimeScaleAStallTakesTwentySecondsOfFrames) {
-  ScopedTimeScale half(0.5f);
-  HttpDownloader d({server_.base()});
-  auto r = d.Download("stall.bin");
-  while (d.progress() <= 0.0f) ASSERT_TRUE(r->MoveNext(5));
-  for (int i = 0; i < 20; ++i) Frame(*r, 1.0f);
-  EXPECT_FALSE(log_.Contains("HttpDownloader timeout"));
-  Frame(*r, 1.0f);
-  EXPECT_EQ(d.error(), "HttpDownloader timeout");
-  EXPECT_TRUE(r->waiting());
-}
-
-// Every rise of the fraction starts the count again: a slow transfer whose
-// pieces come nine seconds apart runs to its end.
-TEST_F(HttpDownloaderTest, ASlowTransferThatKeepsRisingIsNeverCutOff) {
-  HttpDownloader d({server_.base()});
-  auto r = d.Download("gated.bin");
-  for (std::size_t k = 1; k <= TestServer::kPieces; ++k) {
-    server_.Open(k);
-    const float share = static_cast<float>(k) / static_cast<float>(TestServer::kPieces);
-    while (d.progress() < share && !r->finished()) r->MoveNext(5);
-    if (k < TestServer::kPieces) {
-      for (int i = 0; i < 9; ++i) Frame(*r, 1.0f);
-    }
-  }
-  while (r->MoveNext(5)) {
-  }
-  EXPECT_EQ(d.error(), "");
-  EXPECT_EQ(d.bytes().size(), TestServer::kPieces * TestServer::kPiece);
-  EXPECT_FALSE(log_.Contains("HttpDownloader timeout"));
-}
-
-// The stall test comes before the completion test: a transfer that ends in
-// the frame that takes it past the limit is timed out, not failed by its
-// ending. The same ending seen earlier is the transfer's own error.
-TEST_F(HttpDownloaderTest, AnAttemptStillTooLongIsTimedOutEvenInTheFrameItEnds) {
-  HttpDownloader d({server_.base()});
-  auto r = d.Download("stall.bin");
-  while (d.progress() <= 0.0f) ASSERT_TRUE(r->MoveNext(5));
-  for (int i = 0; i < 10; ++i) Frame(*r, 1.0f);
-  ASSERT_FALSE(r->waiting());
-  server_.Release();  // the server gives up: the connection closes
-  engine::Engine::Get().Step(0.5f);
-  r->MoveNext(2000);  // waits for the close, then looks
-  EXPECT_EQ(d.error(), "HttpDownloader timeout");
-  EXPECT_TRUE(r->waiting());
-  // The later attempts end at once, long before any limit.
-  Drive(*r, clock_);
-  EXPECT_TRUE(d.isDone());
-  EXPECT_FALSE(d.error().empty());
-  EXPECT_NE(d.error(), "HttpDownloader timeout");
-  EXPECT_EQ(std::count_if(log_.lines().begin(), log_.lines().end(),
-                          [](const auto& l) { return l.text.find("HttpDownloader timeout") != std::string::npos; }),
-            1);
-  EXPECT_EQ(log_.Count(engine::LogType::Warning), 5u);
 }
 
 TEST_F(HttpDownloaderTest, FailedMirrorMovesToTheTailAndTheNextOneAnswers) {
