@@ -156,7 +156,11 @@ void LoginManager::OnDestroy() {
 }
 
 void LoginManager::OnSceneLoaded(const std::string& name) {
-  if (name == launch::kLoginScene) {
+  if (name == launch::kLauncherScene) {
+    // The guard holds until the launcher is really back, so a second return
+    // cannot start a second teardown while the first scene load is pending.
+    returningToLauncher_ = false;
+  } else if (name == launch::kLoginScene) {
     // Without a resource update (an offline start) nothing else opens the
     // login screen; the update screen opens it once it is done.
     if (!launch::ResourceUpdateModule::GetInst()) ShowLoginPanel();
@@ -545,9 +549,6 @@ engine::Routine LoginManager::ResetToLauncherRoutine() {
     Debug::LogWarning("[Login] no game manager to reset on the way to the launcher");
   }
   engine::SceneManager::LoadScene(launch::kLauncherScene);
-  // The teardown is over once the launcher has been asked for: a return
-  // asked for from here on is a new one, even before the scene has loaded.
-  returningToLauncher_ = false;
 }
 
 // ---- the outside payment platform ------------------------------------------

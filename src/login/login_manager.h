@@ -151,7 +151,7 @@ class LoginManager : public core::Manager {
   void QueueToEnterGame(std::int32_t waitnum);
 
   // ---- the return to the launcher ----
-  // At most once until the teardown has asked for "Scenes_Launcher".
+  // At most once until "Scenes_Launcher" has loaded again.
   void ReturnToLauncher();
   bool IsReturning() const { return returningToLauncher_; }
 

@@ -101,8 +101,8 @@ TEST_F(LoginManagerTest, ReturnToLauncherResetsThenLoadsTheLauncherOnce) {
 }
 
 // A bundle load that never ends holds the game manager's reset; the return
-// to the launcher waits for it only so long, keeps its guard meanwhile and
-// lets it go in the frame that asks for the launcher scene.
+// to the launcher waits for it only so long, and keeps its guard until the
+// launcher scene has loaded.
 class StuckLoading : public test_support::ResourcesOnlyLayer {
  public:
   using ResourcesOnlyLayer::ResourcesOnlyLayer;
@@ -123,32 +123,11 @@ TEST_F(LoginManagerTest, TheTeardownOnTheWayToTheLauncherHasATimeLimit) {
   EXPECT_TRUE(lm->IsReturning());
   lm->JumpToCheckUpdate();  // ignored while the return is under way
   tick += 1;
-  engine::Engine::Get().Step(1.0f / 60);
-  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the game manager's reset did not end within 30000 ms"));
-  EXPECT_EQ(launcherLoads, 0);  // asked for, loaded at the next frame
-  EXPECT_FALSE(lm->IsReturning());
   StepUntilLauncher();
   EXPECT_EQ(launcherLoads, 1);
-  EXPECT_FALSE(lm->IsReturning());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the game manager's reset did not end within 30000 ms"));
+  EXPECT_FALSE(lm->IsReturning());  // the launcher scene has loaded
   core::GetLayers().assets = &assets;
-}
-
-// The guard is let go when the launcher scene is asked for, not when it has
-// loaded: a return asked for in between is a teardown of its own, and the
-// launcher is loaded once for each.
-TEST_F(LoginManagerTest, AReturnAskedForWhileTheLauncherLoadsIsANewOne) {
-  lm->ReturnToLauncher();
-  for (int i = 0; i < 30 && lm->IsReturning(); ++i) engine::Engine::Get().Step(1.0f / 60);
-  ASSERT_FALSE(lm->IsReturning());
-  EXPECT_EQ(launcherLoads, 0);  // the load is still pending
-  lm->JumpToCheckUpdate();
-  EXPECT_TRUE(lm->IsReturning());
-  engine::Engine::Get().Step(1.0f / 60);
-  EXPECT_EQ(launcherLoads, 1);
-  EXPECT_TRUE(lm->IsReturning());  // the second teardown is under way
-  for (int i = 0; i < 30 && (lm->IsReturning() || launcherLoads < 2); ++i) engine::Engine::Get().Step(1.0f / 60);
-  EXPECT_EQ(launcherLoads, 2);
-  EXPECT_FALSE(lm->IsReturning());
 }
 
 TEST(RoleControllerTest, IsOneModule) {
