@@ -242,6 +242,8 @@ void LoginManager::Login() {
     Debug::LogWarning("[Login] a login is already running; the new request is ignored");
     return;
   }
+  // A reply code this attempt does not know must not show the last one's reason.
+  errorcode_verify = ErrorCodeVerify::VERIFY_ERROR_NONE;
   if (IStateLayer* state = GetUpperLayers().state) state->InitPlayer();
   loginRoutine_ = StartRoutine(LoginRoutine());
 }
@@ -252,6 +254,7 @@ void LoginManager::Relogin() {
     return;
   }
   reloginAttemptsLeft_ = kReloginAttempts;
+  errorcode_verify = ErrorCodeVerify::VERIFY_ERROR_NONE;
   reverifyRoutine_ = StartRoutine(ReverifyRoutine());
 }
 
@@ -261,6 +264,7 @@ void LoginManager::ReloginAfterLoss(bool answeredSinceArmed) {
     return;
   }
   if (answeredSinceArmed) reloginAttemptsLeft_ = kReloginAttempts;
+  errorcode_verify = ErrorCodeVerify::VERIFY_ERROR_NONE;
   reverifyRoutine_ = StartRoutine(ReverifyRoutine());
 }
 

@@ -91,9 +91,8 @@ class LoginManager : public core::Manager {
   std::optional<std::uint64_t> Accid() const;
   const std::shared_ptr<Packet::Token>& token() const { return token_; }
 
-  // Scripts read and write both. errorcode_verify is written by the login
-  // and token-login reply handlers only, for the refusals they know; the
-  // manager never resets it, so it holds the last such refusal's code.
+  // Scripts read and write both; the reply handlers write errorcode_verify.
+  // Each login and re-verification starts at VERIFY_ERROR_NONE.
   ErrorCodeConnect errorcode_connect = ErrorCodeConnect::CONNECT_ERROR_NONE;
   ErrorCodeVerify errorcode_verify = ErrorCodeVerify::VERIFY_ERROR_NONE;
 

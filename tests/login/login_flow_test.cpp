@@ -120,8 +120,6 @@ TEST_F(LoginFlow, ASecondLoginWhileOneRunsStartsNothing) {
 
 // The login server's refusals and the game server's: what the player sees,
 // what the log says, the code kept, and whether the game server was tried.
-// Each attempt starts with the code an earlier refusal left (kEarlier): a
-// refusal the handlers know writes its own, any other leaves it standing.
 struct VerdictCase {
   const char* name;
   bool tokenLogin;  // the refusal comes from the game server
@@ -132,9 +130,6 @@ struct VerdictCase {
   login::LoginManager::ErrorCodeVerify kept;
 };
 
-constexpr login::LoginManager::ErrorCodeVerify kEarlier =
-    login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_LOGIN_PASSWORD;
-
 const VerdictCase kVerdicts[] = {
     {"LoginParam", false, Packet::LoginRep::PARAM_ERROR, 1, "登陆失败，参数错误", "登录验证失败",
      login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_LOGIN_PARAM},
@@ -142,7 +137,8 @@ const VerdictCase kVerdicts[] = {
      login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_LOGIN_PASSWORD},
     {"LoginNumberLimit", false, Packet::LoginRep::NUMLIMIT_ERROR, 40, "登陆失败，数量限制", "登录验证失败",
      login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD},
-    {"LoginUnknown", false, Packet::LoginRep::UNKNOWN_ERROR, 1, "登陆失败，未知错误", "登录验证失败", kEarlier},
+    {"LoginUnknown", false, Packet::LoginRep::UNKNOWN_ERROR, 38, "登陆失败，未知错误", "登录验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_NONE},
     {"TokenParam", true, Packet::TokenLoginRep::PARAM_ERROR, 9, "登陆失败，参数错误", "游戏验证失败",
      login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY},
     {"TokenVerify", true, Packet::TokenLoginRep::VERIFY_ERROR, 9, "登陆失败，验证错误", "游戏验证失败",
@@ -151,9 +147,10 @@ const VerdictCase kVerdicts[] = {
      login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY},
     {"TokenOverload", true, Packet::TokenLoginRep::LOAD_ERROR, 40, "登陆失败，超过负载", "游戏验证失败",
      login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD},
-    // A code the client does not know is a failure at once, not a wait for
-    // the step's time-out; the box is the earlier refusal's.
-    {"TokenOutOfRange", true, 9, 1, "登陆失败，未知错误", "游戏验证失败", kEarlier},
+    // A code the client does not know is a failure at once (the general box),
+    // not a wait for the step's time-out.
+    {"TokenOutOfRange", true, 9, 38, "登陆失败，未知错误", "游戏验证失败",
+     login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_NONE},
 };
 
 TEST_F(LoginFlow, EachRefusalShowsItsBoxAndKeepsItsCode) {
@@ -166,7 +163,8 @@ TEST_F(LoginFlow, EachRefusalShowsItsBoxAndKeepsItsCode) {
     SCOPED_TRACE(c.name);
     log.Clear();
     if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
-    lm->errorcode_verify = kEarlier;
+    // A code left by an earlier attempt must not show: each attempt starts clean.
+    lm->errorcode_verify = login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_LOGIN_PASSWORD;
     const std::size_t tokensBefore = game.ReceivedCount();
     server.SetLoginErrorCode(c.tokenLogin ? 0 : c.code);
     lm->Login();
@@ -186,29 +184,6 @@ TEST_F(LoginFlow, EachRefusalShowsItsBoxAndKeepsItsCode) {
     EXPECT_EQ(WaitCount(), 0);
     EXPECT_EQ(game.ReceivedCount() > tokensBefore, c.tokenLogin);
   }
-}
-
-// A refusal whose reason no handler writes, before any code was written:
-// the code is still none, and the box is the general one. A second login
-// after a known refusal keeps that refusal's code until a reply writes one.
-TEST_F(LoginFlow, AnUnknownRefusalShowsTheCodeLeftStanding) {
-  ASSERT_EQ(lm->errorcode_verify, login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_NONE);
-  server.SetLoginErrorCode(Packet::LoginRep::UNKNOWN_ERROR);
-  lm->Login();
-  ASSERT_TRUE(PumpLoginEnd());
-  EXPECT_EQ(lm->errorcode_verify, login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_NONE);
-  EXPECT_EQ(BoxText(), Hint(38));
-  ui::UI_MessageBox_Manager::GetInst()->ClearAll();
-  server.SetLoginErrorCode(Packet::LoginRep::NUMLIMIT_ERROR);
-  lm->Login();
-  ASSERT_TRUE(PumpLoginEnd());
-  ASSERT_EQ(lm->errorcode_verify, login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD);
-  ui::UI_MessageBox_Manager::GetInst()->ClearAll();
-  server.SetLoginErrorCode(0);
-  lm->Login();
-  EXPECT_EQ(lm->errorcode_verify, login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD);
-  ASSERT_TRUE(PumpLoginEnd());
-  EXPECT_EQ(lm->errorcode_verify, login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD);
 }
 
 // OK on the game server's verification refusal disconnects and goes back to
