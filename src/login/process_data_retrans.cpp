@@ -8,10 +8,7 @@ engine::Routine ProcessDataRetrans::Start() { return RetransRoutine(shared_from_
 
 engine::Routine ProcessDataRetrans::RetransRoutine(std::shared_ptr<ProcessDataRetrans> self) {
   (void)self;
-  // What the session front could write is its business; a packet it could
-  // not write stays queued for the next resend.
-  (void)net::Net::Instance().RetransCmd();
-  success_ = true;
+  success_ = net::Net::Instance().RetransCmd();
   co_await engine::NextFrame{};
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The second step of the re-verification: the session front writes again
 // every packet the server has not acknowledged, oldest first with fresh
-// numbers. The step neither waits for acknowledgements nor looks at the
-// connection: once it has asked for the resend, Success is true.
+// numbers. Success is false when it could not (no connection to write on).
 #include <memory>
 
 #include "engine/core/routine.h"

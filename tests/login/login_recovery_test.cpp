@@ -306,12 +306,11 @@ TEST_F(LoginFlow, AReloginWhoseResendsAreAllDroppedEndsAtTheRetryBox) {
   EXPECT_FALSE(calls.back().dropped);
 }
 
-// The resend step only asks the session front to write again: when there is
-// nothing to write on, the re-login still counts as done and watches again.
-TEST_F(LoginFlow, AResendWithNothingToWriteOnStillEndsTheReloginAsDone) {
+TEST_F(LoginFlow, AResendThatCannotBeWrittenIsTheFailureBranch) {
   LoginToRoleList();
   // The role list is answered before the drop: a reply still on its way
-  // would be lost with the connection and leave the list's wait up.
+  // would be lost with the connection and leave the list's wait up, since
+  // this branch writes nothing again.
   ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
   ASSERT_EQ(WaitCount(), 0);
   auto* before = lm->autoReloginWait();
@@ -322,13 +321,11 @@ TEST_F(LoginFlow, AResendWithNothingToWriteOnStillEndsTheReloginAsDone) {
   net::Net::Instance().Disconnect();
   ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
   EXPECT_TRUE(HasLine("游戏服务器重新验证成功"));
-  EXPECT_FALSE(HasLine("游戏重传失败"));
+  EXPECT_TRUE(HasLine("游戏重传失败"));
   EXPECT_EQ(WaitCount(), 0);
   EXPECT_EQ(BoxText(), "<no box>");  // nothing shown
-  ASSERT_NE(lm->autoReloginWait(), nullptr);  // a new wait armed
-  EXPECT_NE(lm->autoReloginWait(), before);
-  EXPECT_FALSE(lm->autoReloginWait()->closed());
-  EXPECT_NE(net::Net::Instance().heartBeat(), nullptr);
+  EXPECT_EQ(lm->autoReloginWait(), before);  // no new wait armed
+  EXPECT_EQ(net::Net::Instance().heartBeat(), nullptr);
 }
 
 // The server's logout notice by reason: a box whose OK returns to the
