@@ -156,6 +156,10 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
     }
     ReadZipInfoFile(in, entryCount, second, names);
   }
+  if (entryCount <= 0 || names.empty()) {
+    fail("the archive list " + listPath + " names no archives");
+    co_return;
+  }
   for (const std::string& name : names)
     if (!assets::IsSafeRelativeName(name)) {
       fail("the archive list names \"" + name + "\", which would leave the package folder");
@@ -180,12 +184,6 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
     }
   }
   if (entryCount == 1) SetIsMiniClient(true);
-  // A list that names no archive (an entry count of 0 stops its reading)
-  // leaves nothing to unpack: the first run is over, and is recorded.
-  if (names.empty()) {
-    engine::Debug::Log("[ResUpdate] the archive list " + listPath + " names no archives; nothing to unpack");
-    co_return;
-  }
 
   std::string D = DPath_Url_WithPlatformName();
   if (D.empty()) D = fs::current_path().string();

@@ -437,11 +437,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   // "zipinfo.txt" names into the download folder, a bounded slice a frame
   // with the progress on the update screen, flushes what it wrote once,
   // then records the work as done (the
-  // version code, files_verify.txt) and sets UnZipABFilesOk. A list that
-  // names no archive (or gives an entry count of 0) unpacks nothing and is
-  // recorded all the same. A missing list, a missing archive or a failing
-  // archive is an error: the work is not recorded and UnZipFailed is set
-  // instead (box 208).
+  // version code, files_verify.txt) and sets UnZipABFilesOk. A missing or
+  // empty list, a missing archive or a failing archive is an error: the
+  // work is not recorded and UnZipFailed is set instead.
   engine::Routine UnZipAllFilesToDPath();
   engine::Routine UnZipABFilesToDPath();
   bool UnZipABFilesOk() const { return unZipABFilesOk_; }

@@ -227,39 +227,7 @@ TEST_F(FirstRun, EntriesThatWouldLeaveTheFolderAreSkippedAndLogged) {
   EXPECT_EQ(ResourceUpdateModule::UnZippedEntryCount, 4);
 }
 
-// A list that names no archive: nothing is unpacked, no box, and the first
-// run is recorded as done (the version code and the verification list).
-TEST_F(FirstRun, AnEmptyListUnpacksNothingAndIsRecordedAsDone) {
-  const struct Case {
-    const char* what;
-    std::string list;
-  } cases[] = {
-      {"an empty list", ""},
-      {"entry count 0", "0\n0\nhere.zip\n"},
-      {"a count but no names", "5\n1\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Fresh();
-    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
-    fs::remove_all(tmp.path() / "packed/Linux");
-    List(c.list);
-    WriteZip(tmp.path() / Packaged("here.zip"), {{"a.txt", "a"}});
-    tmp.Write(Local("files.txt"), "listed|1|x\n");
-    ASSERT_TRUE(RunFirstRun());
-    EXPECT_FALSE(ru->UnZipFailed());
-    EXPECT_TRUE(ru->UnZipABFilesOk());
-    EXPECT_TRUE(Recorded());
-    EXPECT_EQ(engine::PlayerPrefs::GetString(ResourceUpdateModule::kVersionCodeKey), "7");
-    EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "listed|1|x\n");
-    EXPECT_FALSE(fs::exists(tmp.path() / Local("a.txt")));
-    EXPECT_EQ(BoxText(), "<no box>");
-    EXPECT_FALSE(ru->IsLoadingImagePaused());
-    EXPECT_FLOAT_EQ(ru->ProcessBarValue(), 1.0f);
-  }
-}
-
-TEST_F(FirstRun, AMissingListOrArchiveIsAnErrorNotRecordedAsDone) {
+TEST_F(FirstRun, AMissingOrEmptyListOrArchiveIsAnErrorNotRecordedAsDone) {
   struct Case {
     const char* what;
     std::optional<std::string> list;
@@ -267,6 +235,9 @@ TEST_F(FirstRun, AMissingListOrArchiveIsAnErrorNotRecordedAsDone) {
     const char* logged;
   } cases[] = {
       {"no list", std::nullopt, true, "cannot be read"},
+      {"an empty list", std::string(""), true, "names no archives"},
+      {"entry count 0", std::string("0\n0\nhere.zip\n"), true, "names no archives"},
+      {"a count but no names", std::string("5\n1\n"), true, "names no archives"},
       {"a missing archive", std::string("3\n2\nhere.zip\nmissing.zip\nlater.zip\n"), true, "missing.zip is missing"},
       {"not a zip", std::string("1\n1\nbroken.zip\n"), true, "does not open"},
       {"an archive name leaving the package", std::string("1\n1\n../here.zip\n"), true, "would leave the package folder"},
