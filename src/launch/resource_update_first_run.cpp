@@ -281,33 +281,27 @@ engine::Routine ResourceUpdateModule::DecryptAllFilesToDPath() {
       complete = false;
       continue;
     }
-    // A file of the same name in the download folder counts as present and
-    // is skipped unread: the version-code reset has already removed an older
-    // build's files, so what stands there is this build's (a patch download
-    // is newer than the package, and the file list's digests decide which
-    // bundles are current).
-    std::error_code ec;
-    if (fs::exists(DPath_Url_WithPlatformName() + "/" + name, ec)) continue;
     const std::string source = P + name;
     std::optional<std::string> bytes;
-    // Each failed read is logged; the next try comes a frame later.
-    for (int attempt = 1;; ++attempt) {
+    for (int attempt = 0; attempt < kPackagedCopyTries; ++attempt) {
       bytes = assets::ReadFileBytes(source);
       if (bytes) break;
-      engine::Debug::LogError("LoadAbFromPath Error: can't load [" + source + "] form www");
-      if (attempt >= kPackagedCopyTries) break;
       co_await engine::NextFrame{};
       if (!self) co_return;
     }
     if (!bytes) {
-      engine::Debug::LogError("[ResUpdate] the packaged file " + source + " stays unreadable; given up after " +
-                              std::to_string(kPackagedCopyTries) + " tries");
+      util::DebugLog::LogErrorFormat("LoadAbFromPath Error: can't load [{0}] form www; given up after {1} tries",
+                                     {source, std::to_string(kPackagedCopyTries)});
       complete = false;
       continue;
     }
     std::vector<std::uint8_t> raw(bytes->begin(), bytes->end());
     const std::vector<std::uint8_t> out = script::Util::EncryptBuff(raw, key);
     const std::string_view outView(reinterpret_cast<const char*>(out.data()), out.size());
+    // A file of the same name is kept only when it holds what the copy would write.
+    if (std::optional<std::string> present = assets::ReadFileBytes(DPath_Url_WithPlatformName() + "/" + name);
+        present && *present == outView)
+      continue;
     if (!SaveBytesToFile(name, outView)) {
       complete = false;
       continue;

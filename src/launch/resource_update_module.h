@@ -451,10 +451,10 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Entries unpacked so far in this run, folder and skipped entries included.
   static inline std::int32_t UnZippedEntryCount = 0;
   // Brings every file of the package's platform folder, through the
-  // client's byte transform, into the download folder; a file already there
-  // under the same name is skipped unread, whatever it holds. Each failed
-  // read of a packaged file is logged; it is tried kPackagedCopyTries times,
-  // a frame apart, then given up; the run is then not recorded as complete.
+  // client's byte transform, into the download folder; files already there
+  // with the same content are skipped, one of other content is replaced.
+  // An unreadable file is tried kPackagedCopyTries times, then given up with
+  // one log line; the run is then not recorded as complete.
   static constexpr int kPackagedCopyTries = 3;
   engine::Routine DecryptAllFilesToDPath();
   // The update screen's progress bar as last set by the module.

@@ -387,22 +387,20 @@ TEST_F(PackagedCopy, TenFilesAreCopiedOnePerFrameWithTheirProgress) {
   EXPECT_FALSE(fs::exists(tmp.path() / Local("subfolder")));
 }
 
-TEST_F(PackagedCopy, ASameNamedFileCountsAsPresentWhateverItHolds) {
+TEST_F(PackagedCopy, ASameNamedFileIsKeptOnlyWhenItsContentIsTheCopys) {
   tmp.Write(Packaged("same"), "same bytes");
   tmp.Write(Packaged("differs"), "the packaged bytes");
-  tmp.Write(Packaged("missing"), "copied");
   tmp.Write(Local("same"), Transformed("same bytes"));
-  tmp.Write(Local("differs"), "a patch download of this build");
+  tmp.Write(Local("differs"), "stale bytes of an older build");
   const auto before = fs::last_write_time(tmp.path() / Local("same"));
   ASSERT_TRUE(RunToEnd(ru->DecryptAllFilesToDPath()));
-  EXPECT_EQ(tmp.Read(Local("differs")), "a patch download of this build");
+  EXPECT_EQ(tmp.Read(Local("differs")), Transformed("the packaged bytes"));
   EXPECT_EQ(tmp.Read(Local("same")), Transformed("same bytes"));
   EXPECT_EQ(fs::last_write_time(tmp.path() / Local("same")), before);
-  EXPECT_EQ(tmp.Read(Local("missing")), Transformed("copied"));
   EXPECT_EQ(Finished(), 1);
 }
 
-TEST_F(PackagedCopy, AnUnreadableFileIsLoggedAtEachTryAndThenGivenUp) {
+TEST_F(PackagedCopy, AnUnreadableFileIsGivenUpAfterAFewTriesWithOneLogLine) {
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   tmp.Write(Packaged("a"), "aaa");
   tmp.Write(Packaged("c"), "ccc");
@@ -412,17 +410,9 @@ TEST_F(PackagedCopy, AnUnreadableFileIsLoggedAtEachTryAndThenGivenUp) {
   EXPECT_EQ(tmp.Read(Local("a")), Transformed("aaa"));
   EXPECT_EQ(tmp.Read(Local("c")), Transformed("ccc"));
   EXPECT_FALSE(fs::exists(tmp.path() / Local("b_unreadable")));
-  // One line per failed read, exactly as it stands, then the giving up.
-  const std::string unreadable =
-      "LoadAbFromPath Error: can't load [" + tmp.str(Packaged("b_unreadable")) + "] form www";
   std::size_t lines = 0;
-  for (const auto& l : log.lines()) {
-    if (l.text.find("can't load [") == std::string::npos) continue;
-    ++lines;
-    EXPECT_EQ(l.text, unreadable);
-    EXPECT_EQ(l.type, engine::LogType::Error);
-  }
-  EXPECT_EQ(lines, 3u);
+  for (const auto& l : log.lines()) lines += l.text.find("can't load [") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "given up after 3 tries"));
   // Not recorded as complete: the next run tries the missing file again.
   EXPECT_EQ(Finished(), 0);
