@@ -45,6 +45,11 @@ void CrashReporter::SetExceptionHandler(bool on) {
   calls_.push_back(std::string("SetExceptionHandler ") + OnOff(on));
 }
 
+void CrashReporter::SetChannel(std::string channel) {
+  channel_ = std::move(channel);
+  calls_.push_back("SetChannel " + channel_);
+}
+
 void CrashReporter::SetUserId(std::string user) {
   user_ = std::move(user);
   calls_.push_back("SetUserId " + user_);

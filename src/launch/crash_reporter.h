@@ -1,8 +1,8 @@
 #pragma once
 // The crash-reporting service's client as the resource update module wakes
 // it: debug mode, the report defaults (channel text, version, user, delay),
-// the application id, the exception handler, and the user named once a
-// role entered the game. It keeps what it
+// the application id, the exception handler, a later change of the channel
+// text, and the user named once a role entered the game. It keeps what it
 // was told, in order, so that the launch can be checked against it.
 #include <cstdint>
 #include <string>
@@ -18,6 +18,8 @@ class CrashReporter {
   void SetDefaults(std::string channel, std::string version, std::string user, std::int64_t delay);
   void Init(std::string appId);
   void SetExceptionHandler(bool on);
+  // Changes the channel text of later reports.
+  void SetChannel(std::string channel);
   // Names the user of later reports (the player's role once it entered the game).
   void SetUserId(std::string user);
 
@@ -34,7 +36,7 @@ class CrashReporter {
   const std::string& AppId() const { return appId_; }
   bool Initialized() const { return initialized_; }
   bool ExceptionHandler() const { return exceptionHandler_; }
-  // One line per call received, e.g. "Init 5e3b9a1c07".
+  // One line per call received, e.g. "SetChannel chan-50300".
   const std::vector<std::string>& Calls() const { return calls_; }
 
   static void ResetForTests();

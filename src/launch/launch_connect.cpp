@@ -15,6 +15,7 @@
 #include "launch/config/notice_manager.h"
 #include "launch/config/package_config.h"
 #include "launch/config/server_list_config.h"
+#include "launch/crash_reporter.h"
 #include "launch/launch_manager.h"
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
@@ -78,6 +79,8 @@ engine::Routine LaunchManager::Connect() {
   std::int32_t packageId = 0;
   if (auto packageGroup = packageConfig.FindPackage(engine::Application::identifier())) packageId = packageGroup->id;
   config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100 + packageId);
+  // Crash reports carry the channel the group is found under.
+  CrashReporter::Instance().SetChannel(CrashReporter::ChannelText(config::Client::ChannelToLocateGroup()));
 
   engine::Routine groupFile = DownloadGroupJson();
   co_await groupFile;

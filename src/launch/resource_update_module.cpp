@@ -52,14 +52,14 @@ engine::Ref<ResourceUpdateModule>& Current() {
   return m;
 }
 
-// Crash reports carry the channel group the client holds at wake, before
-// the start sequence computes this run's group; later changes of the group
-// do not reach the reporter.
+std::string CrashChannelText() { return CrashReporter::ChannelText(config::Client::ChannelToLocateGroup()); }
+
+// Crash reports carry the channel group; before the start sequence sets it
+// the group is only its initial value.
 void StartCrashReporting() {
   CrashReporter& reporter = CrashReporter::Instance();
   reporter.SetDebugMode(false);
-  reporter.SetDefaults(CrashReporter::ChannelText(config::Client::ChannelToLocateGroup()),
-                       engine::Application::version(), "unknown", 0);
+  reporter.SetDefaults(CrashChannelText(), engine::Application::version(), "unknown", 0);
   const std::string& appId = config::Client::CrashReportAppID();
   if (!CrashReporter::IsValidAppId(appId)) {
     engine::Debug::LogError("[CrashReport] the application id \"" + appId +
@@ -70,9 +70,11 @@ void StartCrashReporting() {
   reporter.SetExceptionHandler(true);
 }
 
-// The channel group of this run: the SDK channel with the group suffix.
+// The channel group of this run: the SDK channel with the group suffix. The
+// crash reporter takes the group as set here, not its value at wake.
 void SetChannelGroup() {
   config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100);
+  CrashReporter::Instance().SetChannel(CrashChannelText());
 }
 }  // namespace
 

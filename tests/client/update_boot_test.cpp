@@ -154,26 +154,28 @@ TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTh
 }
 
 // The crash reporter is woken with the group the client holds before the
-// start sequence; the group computed afterwards (by the start sequence and
-// again by the launcher) is not sent to it: reports keep the wake's group.
-TEST_F(UpdateBoot, TheCrashReporterKeepsTheChannelGroupOfTheWake) {
+// start sequence, and then takes the group that sequence computes: reports
+// of this run carry the recomputed group.
+TEST_F(UpdateBoot, TheCrashReporterCarriesTheChannelGroupTheStartSequenceComputes) {
   Prepare();
   if (HasFatalFailure()) return;
   config::Client::groupSuffix = 3;
   Boot();
   const launch::CrashReporter& reporter = launch::CrashReporter::Instance();
-  // The launcher looks its group up: both computations of the group are past.
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("FindGroup:"); }));
-  EXPECT_EQ(config::Client::ChannelToLocateGroup() / 100, 503);
+  ASSERT_TRUE(FramesUntil([&reporter] {
+    const auto& calls = reporter.Calls();
+    return std::find(calls.begin(), calls.end(), "SetChannel chan-50300") != calls.end();
+  }));
+  EXPECT_EQ(config::Client::ChannelToLocateGroup(), 50300);
   const std::vector<std::string> expected = {
       "SetDebugMode off",
       "SetDefaults chan-0 " + engine::Application::version() + " unknown 0",
       "Init 5e3b9a1c07",
       "SetExceptionHandler on",
+      "SetChannel chan-50300",
   };
   EXPECT_EQ(reporter.Calls(), expected);
-  EXPECT_EQ(reporter.Channel(), "chan-0");
-  EXPECT_NE(reporter.Channel(), launch::CrashReporter::ChannelText(config::Client::ChannelToLocateGroup()));
+  EXPECT_EQ(reporter.Channel(), "chan-50300");
   EXPECT_EQ(reporter.Version(), engine::Application::version());
   EXPECT_FALSE(reporter.Version().empty());
   EXPECT_EQ(reporter.User(), "unknown");

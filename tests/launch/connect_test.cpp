@@ -84,23 +84,23 @@ TEST_F(ConnectSequence, ADeadMirrorIsPassedForTheNextOne) {
 }
 
 TEST_F(ConnectSequence, ThePackageIdJoinsTheChannelUnderWhichTheGroupIsFound) {
-  // The crash reporter keeps the channel it was woken with: finding the
-  // group sends it no new channel.
+  // The crash reporter is told the channel the group is found under.
   struct Case {
     const char* name;
     std::string packages;
     int sdkChannel, suffix;
     int channel;
+    const char* crashChannel;
   } cases[] = {
       // The identifier with the version code wins over the bare one, wherever it stands.
       {"versioned entry later", R"([{"id":1,"packages":["com.zq.test"]},{"id":3,"packages":["com.zq.test@7"]}])", 0, 0,
-       50003},
+       50003, "chan-50003"},
       {"versioned entry first", R"([{"id":3,"packages":["com.zq.test@7"]},{"id":1,"packages":["com.zq.test"]}])", 0, 0,
-       50003},
+       50003, "chan-50003"},
       {"other version code", R"([{"id":3,"packages":["com.zq.test@8"]},{"id":1,"packages":["com.zq.test"]}])", 0, 0,
-       50001},
-      {"not listed", R"([{"id":5,"packages":["com.other"]}])", 0, 0, 50000},
-      {"channel and suffix", R"([{"id":3,"packages":["com.zq.test"]}])", 7, 2, 50210},
+       50001, "chan-50001"},
+      {"not listed", R"([{"id":5,"packages":["com.other"]}])", 0, 0, 50000, "chan-50000"},
+      {"channel and suffix", R"([{"id":3,"packages":["com.zq.test"]}])", 7, 2, 50210, "chan-50210"},
   };
   for (const Case& c : cases) {
     LaunchManager::ResetForTests();
@@ -111,10 +111,9 @@ TEST_F(ConnectSequence, ThePackageIdJoinsTheChannelUnderWhichTheGroupIsFound) {
     f.group = R"([{"id":1,"name":"n","version":"9.9","group":"g1","channels":[{"id":)" + std::to_string(c.channel) +
               R"(,"urls":[]}]}])";
     Serve(f);
-    const std::vector<std::string> reporterCalls = launch::CrashReporter::Instance().Calls();
     EXPECT_TRUE(Connect()) << c.name;
     EXPECT_EQ(config::Client::ChannelToLocateGroup(), c.channel) << c.name;
-    EXPECT_EQ(launch::CrashReporter::Instance().Calls(), reporterCalls) << c.name;
+    EXPECT_EQ(launch::CrashReporter::Instance().Channel(), c.crashChannel) << c.name;
   }
 }
 
