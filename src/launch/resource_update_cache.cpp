@@ -66,14 +66,19 @@ void ResourceUpdateModule::DeleteLocalCache() {
   if (verifyListWrite_.Started()) verifyListWrite_.Take();
   verifyLinesToWrite_.clear();
   const std::string& folder = DPath_Url_WithPlatformName();
-  // The files directly in the platform folder go (lists, manifests, client
-  // version, top-level bundles); subfolders and what they hold stay. A
-  // failing delete does not stop the reset: the preferences still go.
   if (!folder.empty()) {
-    try {
-      script::Util::CheckAndDeleteAllFilesInDir(folder);
-    } catch (const std::exception& e) {
-      engine::Debug::LogWarning(std::string("[ResUpdate] the local cache was not fully deleted: ") + e.what());
+    // Everything below the platform folder goes, subfolders too: a file
+    // left in a subfolder would be read as current by the next update.
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+      for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code rec;
+        fs::remove_all(it->path(), rec);
+        if (rec)
+          engine::Debug::LogError("[ResUpdate] the local cache was not fully deleted: " + it->path().string() + ": " +
+                                  rec.message());
+      }
+      if (ec) engine::Debug::LogError("[ResUpdate] cannot list the local cache " + folder + ": " + ec.message());
     }
   }
   NoticeManager::ClearNoticeVersion();

@@ -383,9 +383,9 @@ TEST_F(LocalCache, AnotherOrUnknownBuildClearsTheCacheBeforeTheVersionIsRead) {
     ru->CheckVersionCodeChanged();
     EXPECT_EQ(ru->NowVersionCodeOrBuildNumber(), "7");
     EXPECT_EQ(Cleared(), c.cleared) << (c.stored ? c.stored : "none");
-    // A reset takes only the files directly in the platform folder: the
-    // subfolders and their files stay; other preferences stay too.
-    EXPECT_TRUE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/ui/login")));
+    // A reset takes the subfolders of the platform folder too (a bundle left
+    // there would be read as current); other preferences stay.
+    EXPECT_EQ(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/ui/login")), !c.cleared);
     EXPECT_EQ(engine::PlayerPrefs::GetString("LastServer"), "3");
   }
 }

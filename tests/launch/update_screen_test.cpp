@@ -133,7 +133,7 @@ TEST_F(UpdateScreen, StartingTheConnectionAgainStopsTheOneStillRunning) {
   EXPECT_EQ(boots, 1);
 }
 
-TEST_F(UpdateScreen, ConfirmingTheCacheResetDeletesTheCacheBeforeTheLaunchRestarts) {
+TEST_F(UpdateScreen, ConfirmingTheCacheResetDeletesEverythingBeforeTheLaunchRestarts) {
   StartModule();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));
@@ -154,14 +154,14 @@ TEST_F(UpdateScreen, ConfirmingTheCacheResetDeletesTheCacheBeforeTheLaunchRestar
   EXPECT_TRUE(fs::exists(tmp.path() / Local("ui/login")));
   EXPECT_EQ(module->ConnectRuns(), 1);
 
-  // Confirm: the top-level files and the preferences are gone when the
-  // connection routine starts again, in the same call; subfolders stay.
+  // Confirm: files (subfolders too) and preferences are gone when the
+  // connection routine starts again, in the same call.
   screen->Button_ResetCache->Press();
   int runsBefore = module->ConnectRuns();
   bool cleanAtRestart = false;
   ResourceUpdateModule::hooks().bootFramework = [&] { ++boots; };
   PressOk();
-  cleanAtRestart = !fs::exists(tmp.path() / Local("client.json")) && fs::exists(tmp.path() / Local("ui/login")) &&
+  cleanAtRestart = !fs::exists(tmp.path() / Local("client.json")) && !fs::exists(tmp.path() / Local("ui")) &&
                    !engine::PlayerPrefs::HasKey(ResourceUpdateModule::kMiniClientKey) &&
                    !engine::PlayerPrefs::HasKey("decrypt_to_dpath_finish") &&
                    !engine::PlayerPrefs::HasKey(ResourceUpdateModule::kVersionCodeKey);
