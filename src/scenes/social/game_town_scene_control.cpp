@@ -109,9 +109,9 @@ engine::Vector3 GameTownSceneControl::SceneObjPosOrZero(SceneObjEnum value) cons
 void GameTownSceneControl::InitSceneObjs() {
   Instance() = engine::Ref<GameTownSceneControl>(this);
   m_SceneObjDic.clear();
-  // The sound list is not started over: enabling again lists the same
-  // objects once more (each plays at most once at a time all the same), and
-  // Release empties it.
+  // Enabling again finds the same configured objects: the list starts over
+  // so that no sound is listed (and played) twice.
+  m_SoundConfigObjs.clear();
   engine::Transform* root = m_SceneObjsRoot.get(this);
   for (int value = 0; root && value < kSceneObjCount; ++value) {
     std::string path = std::string(GroupFolder(value)) + "/" + std::string(SceneObjName(value));

@@ -51,9 +51,7 @@ TEST_F(TownScene, NamesTurnIntoValuesOnlyForTheirExactNames) {
   }
 }
 
-// The sound list is not emptied when the controller is enabled: a second
-// enabling appends the same object again, and Release empties the list.
-TEST_F(TownScene, EnablingTwiceListsTheSoundObjectTwice) {
+TEST_F(TownScene, EnablingTwiceListsEachSoundObjectOnce) {
   engine::GameObject* arena = objsRoot_->Find("PF_root/PF_Arena")->gameObject();
   arena->AddComponent<HeadLookCameraConfigObj>()->m_Config->m_AudioID = 12;
   objsRoot_->Find("PF_root/PF_Island")->gameObject()->AddComponent<HeadLookCameraConfigObj>();  // no sound
@@ -61,7 +59,7 @@ TEST_F(TownScene, EnablingTwiceListsTheSoundObjectTwice) {
   EXPECT_EQ(t->SoundConfigObjCount(), 1u);
   t->SetEnabled(false);
   t->SetEnabled(true);
-  EXPECT_EQ(t->SoundConfigObjCount(), 2u);
+  EXPECT_EQ(t->SoundConfigObjCount(), 1u);
   t->Release();
   EXPECT_EQ(t->SoundConfigObjCount(), 0u);
 }
