@@ -374,8 +374,8 @@ void IsleOfConquestSceneControl::SetPointerRot(engine::Transform* target, engine
   const Vector3 uiTarget = uiCam->ViewportToWorldPoint(Vector3(vp, 0.0f));
   const engine::RaycastHit2D hit =
       engine::Physics2D::Linecast(Vector2(uiCentre.x, uiCentre.y), Vector2(uiTarget.x, uiTarget.y), kPointerStopMask);
-  // A line that meets no stop has no point: the pointer goes to the origin.
-  pointer->SetPosition(hit ? Vector3(hit.point, 0.0f) : Vector3(0.0f));
+  // Without a stop on the line the pointer stays where it stood.
+  if (hit) pointer->SetPosition(Vector3(hit.point, 0.0f));
   Vector2 direction = vp - m_ViewCentre;
   const float len = glm::length(direction);
   direction = len > 1e-5f && std::isfinite(len) ? direction / len : Vector2(0.0f);

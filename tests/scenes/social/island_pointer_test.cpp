@@ -76,12 +76,13 @@ TEST_F(IslandPointer, AnArrowTurnsByTheAngleOfTheTargetAroundTheCentre) {
   EXPECT_TRUE(Place().x > uiCentre_.x && Place().y > uiCentre_.y);
 }
 
-TEST_F(IslandPointer, WithoutAStopOnTheLineThePointerGoesToTheOrigin) {
+TEST_F(IslandPointer, WithoutAStopOnTheLineThePointerKeepsItsPlace) {
   ctrl_->SetPointerRot(Target({50, 0, 10}), pointer_->transform());
-  ASSERT_TRUE(Near(Place(), {edge_.right, uiCentre_.y, 0}, 1e-3f));
+  const Vector3 before = Place();
+  ASSERT_TRUE(Near(before, {edge_.right, uiCentre_.y, 0}, 1e-3f));
   // A target near the centre of the view: the line ends far short of every edge.
   ctrl_->SetPointerRot(Target({-0.5f, 0.2f, 10}), pointer_->transform());
-  EXPECT_EQ(Place(), Vector3(0, 0, 0));
+  EXPECT_TRUE(Near(Place(), before));
   EXPECT_LT((Arrow() * engine::vec::down).x, 0.0f);  // the arrow still turns toward it (to the left)
 }
 
