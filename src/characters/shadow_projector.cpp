@@ -27,6 +27,14 @@ Ref<ShadowProjector>& Instance() {
   return s_Instance;
 }
 
+// The layers of an object and of everything below it (inactive ones too),
+// parents before children.
+void RecordLayers(GameObject* go, std::vector<std::pair<Ref<GameObject>, int>>& out) {
+  out.emplace_back(Ref<GameObject>(go), go->layer());
+  const engine::Transform* t = go->transform();
+  for (int i = 0; i < t->childCount(); ++i) RecordLayers(t->GetChild(i)->gameObject(), out);
+}
+
 bool ValidTextureSize(int v) { return v == 16 || v == 32 || v == 64 || v == 128 || v == 256 || v == 512; }
 
 bool CheckedTextureSize(int v, const char* what) {
@@ -104,7 +112,10 @@ void ShadowProjector::_SetLightObject(GameObject* lightObject) {
 void ShadowProjector::SetShadowCasterList(GameObject* casterObject, bool hideShadowChild) {
   if (!casterObject || !casterObject->IsAlive()) return;
   const int layer = LayerMask::NameToLayer(m_CasterLayerName);
-  m_CasterObjList.emplace_back(casterObject);
+  CasterObject entry;
+  entry.object = casterObject;
+  RecordLayers(casterObject, entry.layers);
+  m_CasterObjList.push_back(std::move(entry));
   // A project without that layer leaves the object where it is.
   if (layer >= 0) script::Util::SetLayer(casterObject, layer);
   if (hideShadowChild) {
@@ -132,20 +143,20 @@ void ShadowProjector::SetShadowCasterList(GameObject* casterObject, bool hideSha
 void ShadowProjector::RemoveShadowCasterList() {
   m_shadowCasterList.clear();
   DropShadowTexture();
-  // Casters are character models: they go back to the character layer,
-  // children and all, whatever layer they stood on before. A project without
-  // that layer leaves them where they are.
-  const int character = LayerMask::NameToLayer(kCharacterLayerName);
-  if (character >= 0)
-    for (const auto& go : m_CasterObjList)
-      if (go) script::Util::SetLayer(go.get(), character);
+  // Latest first, so that an object registered twice ends with the layers it
+  // had before its first registration.
+  for (auto it = m_CasterObjList.rbegin(); it != m_CasterObjList.rend(); ++it) {
+    if (!it->object) continue;
+    for (const auto& [go, layer] : it->layers)
+      if (go) go->SetLayer(layer);
+  }
   m_CasterObjList.clear();
 }
 
 std::vector<GameObject*> ShadowProjector::casterObjects() const {
   std::vector<GameObject*> out;
   out.reserve(m_CasterObjList.size());
-  for (const auto& go : m_CasterObjList) out.push_back(go.get());
+  for (const auto& c : m_CasterObjList) out.push_back(c.object.get());
   return out;
 }
 

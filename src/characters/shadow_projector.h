@@ -44,8 +44,8 @@ class ShadowProjector : public engine::Behaviour {
   // Registers the object's renderers as casters on the scene's projector;
   // false when the scene has none.
   static bool AddShadowCasterList(engine::GameObject* casterObject, bool hideShadowChild, bool refind);
-  // Takes every caster away from the projectors that hold some, puts the
-  // objects back on "Character" and shows the hidden "Shadow" children again.
+  // Takes every caster away from the projectors that hold some, gives the
+  // objects back their layers and shows the hidden "Shadow" children again.
   static void RemoveAllShadowCasterList();
   static void SetLightObject(engine::GameObject* lightObject);
 
@@ -99,6 +99,13 @@ class ShadowProjector : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  // A registered object and the layers it and its descendants had before it
+  // was moved to the caster layer, to be given back on removal.
+  struct CasterObject {
+    engine::Ref<engine::GameObject> object;
+    std::vector<std::pair<engine::Ref<engine::GameObject>, int>> layers;
+  };
+
   void RebuildShadowTexture();
   void DropShadowTexture();
 
@@ -108,9 +115,7 @@ class ShadowProjector : public engine::Behaviour {
   std::shared_ptr<engine::RenderTexture> m_ShadowTexture;
   std::vector<engine::Ref<engine::Renderer>> m_shadowCasterList;
   std::vector<engine::Ref<ShadowProjector>> m_ShadowProjectorList;
-  // Every object handed to SetShadowCasterList, duplicates kept; removal
-  // moves each back to the character layer.
-  std::vector<engine::Ref<engine::GameObject>> m_CasterObjList;
+  std::vector<CasterObject> m_CasterObjList;
   std::vector<engine::Ref<engine::Transform>> m_ShadowObjList;
   std::vector<engine::Renderer*> scratch_;  // renderers of one added object
 };

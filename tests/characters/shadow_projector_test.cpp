@@ -292,9 +292,7 @@ TEST_F(Shadows, AnEmptyListLeavesTheCameraAlone) {
   EXPECT_FALSE(Projector()->shadowCamera()->enabled());
 }
 
-// Removal puts every registered object and all below it on "Character",
-// also a part that stood on another layer before it was registered.
-TEST_F(Shadows, RemovalPutsEveryObjectOnTheCharacterLayer) {
+TEST_F(Shadows, RemovalGivesEachObjectItsOwnLayerBack) {
   MakeScene();
   GameObject* model = Model("Hero", {0, 0, 0});
   GameObject* twice = Model("Twice", {2, 0, 0});
@@ -314,7 +312,7 @@ TEST_F(Shadows, RemovalPutsEveryObjectOnTheCharacterLayer) {
     EXPECT_EQ(m->layer(), kCharacter);
     EXPECT_EQ(LayerOf(m, "Body"), kCharacter);
     EXPECT_EQ(LayerOf(m, "Weapon"), kCharacter);
-    EXPECT_EQ(LayerOf(m, "Glow"), kCharacter);  // it was on the default layer before
+    EXPECT_EQ(LayerOf(m, "Glow"), 0);  // it was on the default layer, not on "Character"
     EXPECT_TRUE(m->transform()->Find("Shadow")->gameObject()->activeSelf());
   }
   EXPECT_TRUE(p->casterRenderers().empty());
