@@ -33,16 +33,21 @@ void SceneCharCtrl::ShowPlayerQuickChat(const std::string& name, const std::stri
   bubble->SetText(text, "");
   if (duration <= 0.0f) return;
   StopBubbleTimer(name);
-  // The holder keeps the name; the timer learns its own address once made.
+  // The holder keeps the name and the bubble it was scheduled for.
   auto timer = std::make_shared<const core::Timer*>(nullptr);
-  TimerPtr t = m_TimerMgr.Wait(duration, [this, name, timer] { OnBubbleTimeOut(name, *timer); });
+  engine::Ref<Bubble> scheduledFor(bubble);
+  TimerPtr t = m_TimerMgr.Wait(duration, [this, name, scheduledFor, timer] {
+    OnBubbleTimeOut(name, scheduledFor, *timer);
+  });
   *timer = t.get();
   m_BubbleTimerDic[name] = t;
 }
 
-void SceneCharCtrl::OnBubbleTimeOut(const std::string& name, const core::Timer* timer) {
-  // The name's bubble goes, also one shown untimed after this timer was set.
-  RemoveBubbleInfo(name);
+void SceneCharCtrl::OnBubbleTimeOut(const std::string& name, const engine::Ref<Bubble>& bubble,
+                                    const core::Timer* timer) {
+  // Only the bubble this timer was set for: a bubble made after that one
+  // was removed keeps its own life.
+  if (auto it = m_BubbleDic.find(name); it != m_BubbleDic.end() && it->second == bubble) RemoveBubbleInfo(name);
   // The one-shot timer is done: off the timer list and out of the table.
   if (auto it = m_BubbleTimerDic.find(name); it != m_BubbleTimerDic.end() && it->second.get() == timer) {
     m_TimerMgr.Clear(it->second);

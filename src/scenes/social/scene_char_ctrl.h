@@ -50,8 +50,7 @@ class SceneCharCtrl : public SceneDollBase {
   std::map<std::string, TimerPtr> m_BubbleTimerDic;
 
  private:
-  // The end of a timed chat: whatever bubble the name holds now goes.
-  void OnBubbleTimeOut(const std::string& name, const core::Timer* timer);
+  void OnBubbleTimeOut(const std::string& name, const engine::Ref<ui::BubbleInfo>& bubble, const core::Timer* timer);
 };
 
 }  // namespace scenes

@@ -1,7 +1,7 @@
 // Quick-chat bubbles over the scene's characters: one per character on its
 // doll's object, timed chats with one removal timer per character, the
-// offset taken at creation, Clear; a removal timer removes whatever bubble
-// its name holds when it fires, and leaves no entry once it fired.
+// offset taken at creation, Clear; a removal timer never removes a bubble
+// made after the one it was set for, and leaves no entry once it fired.
 #include "engine/objects/object.h"
 #include "social_fixture.h"
 #include "ui/interaction/bubble_info.h"
@@ -81,24 +81,18 @@ TEST_F(BubbleTest, TwoChatsEndingInOneTickBothGo) {
   EXPECT_TRUE(ctrl_->BubbleTimerDic().empty());
 }
 
-// The removal timer belongs to the name, not to one bubble: a bubble shown
-// untimed after the timed one was removed goes when the earlier timer fires.
-TEST_F(BubbleTest, AnEarlierTimerStillRemovesANewerUntimedBubble) {
+TEST_F(BubbleTest, AnEarlierTimerNeverRemovesANewerBubble) {
   ctrl_->ShowPlayerQuickChat("ann", "timed", 3.0f);
   Seconds(1);
   ctrl_->RemoveBubbleInfo("ann");
   EXPECT_EQ(Bubble("ann"), nullptr);
   Step(0.1f);
   ctrl_->ShowPlayerQuickChat("ann", "untimed", 0.0f);
-  engine::Ref<ui::BubbleInfo> newer(Bubble("ann"));
-  ASSERT_TRUE(newer);
+  ui::BubbleInfo* newer = Bubble("ann");
+  ASSERT_NE(newer, nullptr);
+  Seconds(5);
+  EXPECT_EQ(Bubble("ann"), newer) << "the first chat's timer removed the second chat's bubble";
   EXPECT_EQ(newer->title(), "untimed");
-  Seconds(1.5f);  // 2.6 s after the timed chat: still there
-  EXPECT_EQ(Bubble("ann"), newer.get());
-  Seconds(0.75f);  // past 3 s after the timed chat
-  EXPECT_EQ(Bubble("ann"), nullptr);
-  Step(0.1f);
-  EXPECT_FALSE(newer) << "the bubble component is destroyed";
   EXPECT_TRUE(ctrl_->BubbleTimerDic().empty());
 }
 
