@@ -225,10 +225,11 @@ void GameTownSceneControl::CreatePet(const std::string& modelName, int modelScal
 
   PlayerMoveController* owner = Live(m_PlayerDic, ownerId);
   if (!owner) return;
-  // Behind the given place, on the side away from where the owner faces.
+  // Behind the owner as it stands now: the owner's place, not the place the
+  // pet was asked to start from, so that a pet made anew joins its own owner.
   engine::Transform* ownerT = owner->transform();
   engine::Vector3 place;
-  RandomPetPoint(position, ownerT->forward(), place);
+  RandomPetPoint(ownerT->position(), ownerT->forward(), place);
   doll->transform()->SetRotation(engine::LookRotation(ownerT->forward(), engine::vec::up));
   engine::NavMeshAgent* agent = doll->NavAgent();
   if (!agent || !agent->Warp(place)) doll->transform()->SetPosition(place);

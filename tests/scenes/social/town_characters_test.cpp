@@ -90,35 +90,31 @@ TEST_F(TownCharacters, RecreatingAnOtherPlayerKeepsOnePlayerAndItsPet) {
   EXPECT_EQ(t->FindPet(12), nullptr);
 }
 
-// The pet's place is computed from the position it is given, behind it as
-// seen along the owner's forward direction; where the owner stands does not
-// matter.
-TEST_F(TownCharacters, APetIsPlacedBehindTheGivenPositionWithinNinetyDegrees) {
+TEST_F(TownCharacters, APetIsPlacedBehindItsOwnerWithinNinetyDegrees) {
   GameTownSceneControl* t = Town();
   Other(12, {4, 0, 4});
   Settle(2);
   // The owner faces +z.
   DollOf(t->FindPlayer(12))->SetBornPos({4, 0, 4}, 0.0f);
   for (int i = 0; i < 20; ++i) {
-    t->CreatePet("cat", 100, 12, {-4, 0, 6}, false);
+    t->CreatePet("cat", 100, 12, {20, 0, 20}, false);
     const Vector3 p = t->FindPet(12)->transform()->position();
-    const Vector3 d = p - Vector3(-4, 0, 6);
+    const Vector3 d = p - Vector3(4, 0, 4);
     EXPECT_NEAR(std::hypot(d.x, d.z), t->OffsetOfPetAndMaster, 0.2f);
-    EXPECT_LE(d.z, 0.05f);  // behind: never in front of the given place
+    EXPECT_LE(d.z, 0.05f);  // behind: never in front of the owner
   }
 }
 
-TEST_F(TownCharacters, ARecreatedPetIsPlacedBehindWhereItStood) {
+TEST_F(TownCharacters, ARecreatedPetIsPlacedBehindItsOwnOwner) {
   GameTownSceneControl* t = Town();
   Own(7, {-8, 0, 0});
   Other(12, {8, 0, 0});
   t->CreatePet("cat", 100, 7, {-8, 0, 0}, false);
   t->CreatePet("cat", 100, 12, {8, 0, 0}, false);
   Settle(2);
-  const Vector3 before = t->FindPet(12)->transform()->position();
   t->ReCreatePet("cat", 100, 12, false);
   const Vector3 pos = t->FindPet(12)->transform()->position();
-  EXPECT_LT(glm::distance(pos, before), t->OffsetOfPetAndMaster + 0.3f);
+  EXPECT_LT(glm::distance(pos, Vector3(8, 0, 0)), t->OffsetOfPetAndMaster + 0.3f);
   EXPECT_EQ(t->FindPet(12)->PetTarget(), t->FindPlayer(12)->transform());
   // A pet of an owner that is not in the town stays in the scene unlisted.
   t->CreatePet("cat", 100, 44, {0, 0, 0}, false);
