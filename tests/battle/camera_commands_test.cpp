@@ -4,7 +4,7 @@
 // commands moving it through the game manager's camera module frame by
 // frame: focus, near/far and rotation (with the rotate example), follow,
 // and the camera animation; and the faults: a Stop of a command that never
-// played restores nothing (the follow's still aims at its fixed view), a looping re-play starts its phases again, and
+// played restores nothing, a looping re-play starts its phases again, and
 // the camera's own field of view comes back after a camera animation.
 #include "battle/commands/kyrel_cmt_camera.h"
 #include "battle/commands/kyrel_cmt_camera_scale.h"
@@ -247,10 +247,7 @@ TEST_F(CameraCommandsTest, UnderSkipTheCameraAnimationTouchesNothing) {
 
 // ---- faults ----------------------------------------------------------------------
 
-// The focus, distance, rotation and animation commands restore nothing;
-// the follow command still aims the battle camera at the self side's ranged
-// view (while the behaviour is off the target changes all the same).
-TEST_F(CameraCommandsTest, AStopOfACommandThatNeverPlayedRestoresNothingButTheFollowStillAims) {
+TEST_F(CameraCommandsTest, AStopOfACommandThatNeverPlayedRestoresNothing) {
   // Start and End on the same frame: the timeline stops each of them on that
   // frame without ever playing it.
   auto zero = [](const char* type) { return json{{"type", type}, {"Start", 0.5}, {"End", 0.5}}; };
@@ -268,7 +265,7 @@ TEST_F(CameraCommandsTest, AStopOfACommandThatNeverPlayedRestoresNothingButTheFo
   BootBattle();
   battleCam_->SetEnabled(false);  // another part of the battle holds the camera
   KyrelBattleEngine::CameraLookAtPos(1, true);
-  ASSERT_NE(battleCam_->Target(), GameObject::Find("BattleCamera/Node3_SelfRangeAttack")->transform());
+  engine::Transform* look = battleCam_->Target();
   const Vector3 rigPos = rig_->transform()->position();
   const Vector3 camPos = cam_->transform()->position();
   const Quaternion camRot = cam_->transform()->rotation();
@@ -279,7 +276,7 @@ TEST_F(CameraCommandsTest, AStopOfACommandThatNeverPlayedRestoresNothingButTheFo
   EXPECT_TRUE(Near(cam_->transform()->position(), camPos, 1e-6f));
   EXPECT_TRUE(Near(cam_->transform()->rotation(), camRot, 1e-6f));
   EXPECT_FALSE(battleCam_->enabled());
-  EXPECT_EQ(battleCam_->Target(), GameObject::Find("BattleCamera/Node3_SelfRangeAttack")->transform());
+  EXPECT_EQ(battleCam_->Target(), look);
   EXPECT_TRUE(Module().Enable);
 }
 

@@ -121,9 +121,8 @@ void KyrelCmtCameraFollow::Play() {
   KyrelBattleEngine::CameraLookAtActor(&owner, false);
 }
 
-// Aims at the self side's ranged view whether or not the command played:
-// the timeline stops it at its end frame either way.
 void KyrelCmtCameraFollow::Stop(bool) {
+  if (!Playing) return;
   Playing = false;
   KyrelBattleEngine::CameraLookAtPos(3, false);
 }
