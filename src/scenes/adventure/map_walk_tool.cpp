@@ -16,11 +16,16 @@ using characters::AnimType;
 using engine::Vector3;
 
 // One walk's state, shared by its routine and the tool: the replacement
-// kills its tweens through it.
+// kills its tweens and calls its callback through it.
+// One walk's state, shared by its routine and the tool: the replacement
+// kills its tweens and calls its callback through it.
 struct MapWalkTool::Walk : WaypointWalk {
   Done done;
-  void Report() {
-    if (Done d = std::move(done)) d();
+  bool finished = false;
+  void Report(bool walked) {
+    if (finished) return;
+    finished = true;
+    if (Done d = std::move(done)) d(walked);
   }
 };
 
@@ -56,22 +61,22 @@ bool MapWalkTool::IsWalking(std::int32_t id) const {
 bool MapWalkTool::MovePlayer(std::int32_t id, const std::vector<float>& waypoints, Done done) {
   core::GameManager* gm = GameMgr();
   if (auto it = m_kWalkRoutines.find(id); it != m_kWalkRoutines.end()) {
-    // The old walk stops where it is, with no idle and no callback: the
-    // rest of it never runs. Its tweens go too, or they would pull the doll
-    // on toward its old point under the new walk.
+    // The old walk stops where it is: its tweens would pull the doll on
+    // toward its old point, and its caller hears that it did not arrive.
     if (gm) gm->StopRoutine(it->second.routine);
     std::shared_ptr<Walk> old = it->second.walk;
     m_kWalkRoutines.erase(it);
     old->KillTweens();
     if (characters::DollControl* doll = GetDoll(id)) doll->IsCustomCtrlModel = true;
+    old->Report(false);
   }
   if (!GetDoll(id)) {
-    if (done) done();
+    if (done) done(false);
     return false;
   }
   if (!gm) {
     engine::Debug::LogError("[MapWalkTool]no game manager to run the walk of " + std::to_string(id));
-    if (done) done();
+    if (done) done(false);
     return false;
   }
   auto walk = std::make_shared<Walk>();
@@ -84,10 +89,10 @@ bool MapWalkTool::MovePlayer(std::int32_t id, const std::vector<float>& waypoint
   return true;
 }
 
-void MapWalkTool::Finish(std::int32_t id, const std::shared_ptr<Walk>& walk) {
+void MapWalkTool::Finish(std::int32_t id, const std::shared_ptr<Walk>& walk, bool walked) {
   if (auto it = m_kWalkRoutines.find(id); it != m_kWalkRoutines.end() && it->second.walk == walk)
     m_kWalkRoutines.erase(it);
-  walk->Report();
+  walk->Report(walked);
 }
 
 engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> waypoints, std::shared_ptr<Walk> walk) {
@@ -95,7 +100,7 @@ engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> way
   characters::ActorCtrlBase* actor = doll ? doll->ActorCtrl() : nullptr;
   if (!doll || !actor) {
     if (doll) engine::Debug::LogWarning("[MapWalkTool]the doll of " + std::to_string(id) + " has no model yet");
-    Finish(id, walk);
+    Finish(id, walk, false);
     co_return;
   }
   const std::vector<Vector3> path = WaypointWalk::Path(waypoints);
@@ -109,7 +114,7 @@ engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> way
     if (!doll) {
       walk->KillTweens();
       engine::Debug::LogWarning("[MapWalkTool]the doll of " + std::to_string(id) + " went during its walk");
-      Finish(id, walk);
+      Finish(id, walk, false);
       co_return;
     }
   }
@@ -121,7 +126,7 @@ engine::Routine MapWalkTool::WalkRoutine(std::int32_t id, std::vector<float> way
   doll->SyncModelTransform();
   doll->IsCustomCtrlModel = true;
   if (characters::ActorCtrlBase* idle = doll->ActorCtrl()) idle->PlayAnim(AnimType::NONE, fade);
-  Finish(id, walk);
+  Finish(id, walk, true);
 }
 
 }  // namespace scenes

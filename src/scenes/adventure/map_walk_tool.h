@@ -5,7 +5,7 @@
 // WalkSpeed (linear position tweens), turns toward each point of a segment
 // long enough for a turn, plays the walk clip during the walk and an idle
 // at its end. Each id has at most one walk; a new walk replaces the one
-// running, which then ends where it is, without idle or callback. The walks are routines on the game manager's object, so they
+// running. The walks are routines on the game manager's object, so they
 // run independently of the tool. Dolls walk only once registered with
 // AddDoll.
 #include <cstdint>
@@ -29,10 +29,10 @@ namespace scenes {
 
 class MapWalkTool {
  public:
-  // Called once when the walk ends: at its last waypoint, at once when it
-  // cannot walk (no doll for the id, no game manager), or when its doll
-  // goes on the way. A walk replaced by the next one never calls it.
-  using Done = std::function<void()>;
+  // true when the walk reached its last waypoint; false when it did not
+  // walk (no doll for the id, no game manager) or was replaced or its doll
+  // went on the way.
+  using Done = std::function<void(bool walked)>;
 
   MapWalkTool() = default;
   MapWalkTool(const MapWalkTool&) = delete;
@@ -47,9 +47,9 @@ class MapWalkTool {
   void AddDoll(std::int32_t id, characters::DollControl* doll);
   void RemoveDoll(std::int32_t id);
 
-  // Starts the walk (its first step runs now). false, with done called at
-  // once, when no doll is registered for the id or there is no game
-  // manager to run the walk.
+  // Starts the walk (its first step runs now). false, with done(false)
+  // called at once, when no doll is registered for the id or there is no
+  // game manager to run the walk.
   bool MovePlayer(std::int32_t id, const std::vector<float>& waypoints, Done done);
 
   static core::GameManager* GameMgr();
@@ -60,7 +60,7 @@ class MapWalkTool {
   struct Walk;
   characters::DollControl* GetDoll(std::int32_t id) const;
   engine::Routine WalkRoutine(std::int32_t id, std::vector<float> waypoints, std::shared_ptr<Walk> walk);
-  void Finish(std::int32_t id, const std::shared_ptr<Walk>& walk);
+  void Finish(std::int32_t id, const std::shared_ptr<Walk>& walk, bool walked);
 
   struct Entry {
     engine::RoutineHandle routine;

@@ -32,9 +32,9 @@ class MapWalkTest : public WalkFixture {
     EXPECT_TRUE(Frames([doll] { return doll->ActorCtrl() != nullptr; })) << "the model did not load";
     return doll;
   }
-  // Counts the callback's calls.
-  MapWalkTool::Done Record(int& calls) {
-    return [&calls] { ++calls; };
+  // The callback's reports, in order.
+  MapWalkTool::Done Record(std::vector<bool>& into) {
+    return [&into](bool walked) { into.push_back(walked); };
   }
   static float Yaw(DollControl* d) { return d->transform()->eulerAngles().y; }
 
@@ -57,17 +57,17 @@ TEST_F(MapWalkTest, EachSegmentTakesItsLengthOverTheSpeedAndOnlyLongOnesTurn) {
   for (const Row& r : rows) {
     DollControl* doll = Doll("d" + std::to_string(i), Vector3(0));
     tool_.AddDoll(i, doll);
-    int done = 0;
+    std::vector<bool> done;
     ASSERT_TRUE(tool_.MovePlayer(i, {r.to.x, r.to.y, r.to.z}, Record(done)));
     EXPECT_FALSE(doll->IsCustomCtrlModel) << "the walk places the model";
     EXPECT_TRUE(doll->ActorCtrl()->IsPlayingAnim(AnimType::WALK));
     const float startYaw = Yaw(doll);  // the root took the model's pose
     int frames = 0;
-    while (done == 0 && frames < 100) {
+    while (done.empty() && frames < 100) {
       Step();
       ++frames;
     }
-    ASSERT_EQ(done, 1) << i;
+    ASSERT_EQ(done, std::vector<bool>{true}) << i;
     // The tween starts on the frame after the call, and the routine sees the
     // arrival in the next frame's test.
     const float took = static_cast<float>(frames - 1) * kFrame;
@@ -84,17 +84,17 @@ TEST_F(MapWalkTest, EachSegmentTakesItsLengthOverTheSpeedAndOnlyLongOnesTurn) {
 TEST_F(MapWalkTest, PathsUseWholeTriplesAndEndOnTheLastWaypoint) {
   DollControl* doll = Doll("p", Vector3(0));
   tool_.AddDoll(7, doll);
-  int done = 0;
+  std::vector<bool> done;
   // Seven numbers: two waypoints, the seventh is ignored.
   tool_.MovePlayer(7, {0, 0, 2, 2, 0, 2, 99}, Record(done));
-  ASSERT_TRUE(StepUntil([&] { return done > 0; }, 60));
-  EXPECT_EQ(done, 1);
+  ASSERT_TRUE(StepUntil([&] { return !done.empty(); }, 60));
+  EXPECT_EQ(done, std::vector<bool>{true});
   EXPECT_TRUE(glm::length(doll->transform()->position() - Vector3(2, 0, 2)) < 1e-5f);
   EXPECT_NEAR(Yaw(doll), 90.0f, 0.01f) << "faces along the last segment that turned";
   // Fewer than three numbers: the walk ends inside the call.
-  done = 0;
+  done.clear();
   tool_.MovePlayer(7, {1, 2}, Record(done));
-  EXPECT_EQ(done, 1);
+  EXPECT_EQ(done, std::vector<bool>{true});
   EXPECT_TRUE(doll->IsCustomCtrlModel);
   EXPECT_TRUE(glm::length(doll->transform()->position() - Vector3(2, 0, 2)) < 1e-5f);
 }
@@ -102,68 +102,65 @@ TEST_F(MapWalkTest, PathsUseWholeTriplesAndEndOnTheLastWaypoint) {
 TEST_F(MapWalkTest, DollsWalkSideBySideAndEndIndependently) {
   tool_.AddDoll(1, Doll("a", Vector3(0)));
   tool_.AddDoll(2, Doll("b", Vector3(5, 0, 0)));
-  int a = 0, b = 0;
+  std::vector<bool> a, b;
   tool_.MovePlayer(1, {0, 0, 8}, Record(a));
   tool_.MovePlayer(2, {5, 0, 2}, Record(b));
   EXPECT_TRUE(tool_.IsWalking(1));
   EXPECT_TRUE(tool_.IsWalking(2));
-  ASSERT_TRUE(StepUntil([&] { return b > 0; }, 60));
-  EXPECT_EQ(a, 0) << "the longer walk is still on its way";
-  ASSERT_TRUE(StepUntil([&] { return a > 0; }, 60));
-  EXPECT_EQ(a, 1);
-  EXPECT_EQ(b, 1);
+  ASSERT_TRUE(StepUntil([&] { return !b.empty(); }, 60));
+  EXPECT_TRUE(a.empty()) << "the longer walk is still on its way";
+  ASSERT_TRUE(StepUntil([&] { return !a.empty(); }, 60));
+  EXPECT_EQ(a, std::vector<bool>{true});
+  EXPECT_EQ(b, std::vector<bool>{true});
 }
 
-TEST_F(MapWalkTest, ANewWalkStopsTheOldOneAndItsTweensWithoutItsIdleOrCallback) {
+TEST_F(MapWalkTest, ANewWalkStopsTheOldOnesTweensAndTellsItsCaller) {
   DollControl* doll = Doll("r", Vector3(0));
   tool_.AddDoll(3, doll);
-  int first = 0, second = 0;
+  std::vector<bool> first, second;
   tool_.MovePlayer(3, {0, 0, 8}, Record(first));
   Step(4);
   const Vector3 where = doll->transform()->position();
   EXPECT_GT(where.z, 0.5f);
   tool_.MovePlayer(3, {-4, 0, where.z}, Record(second));
-  EXPECT_EQ(first, 0) << "the replaced walk never calls back";
-  EXPECT_TRUE(doll->ActorCtrl()->IsPlayingAnim(AnimType::WALK)) << "and plays no idle";
+  EXPECT_EQ(first, std::vector<bool>{false}) << "the replaced walk reports that it did not arrive";
   float maxZ = where.z;
   ASSERT_TRUE(StepUntil([&] {
     maxZ = std::max(maxZ, doll->transform()->position().z);
-    return second > 0;
+    return !second.empty();
   }, 60));
-  EXPECT_EQ(second, 1);
-  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, std::vector<bool>{true});
+  EXPECT_EQ(first.size(), 1u);
   EXPECT_NEAR(maxZ, where.z, 1e-4f) << "nothing pulled the doll on toward the old point";
   EXPECT_TRUE(glm::length(doll->transform()->position() - Vector3(-4, 0, where.z)) < 1e-5f);
   Step(10);
   EXPECT_TRUE(glm::length(doll->transform()->position() - Vector3(-4, 0, where.z)) < 1e-5f);
-  EXPECT_EQ(first, 0);
-  EXPECT_EQ(second, 1);
 }
 
-TEST_F(MapWalkTest, AWalkWithoutItsDollEndsAtOnceAndStillCallsBack) {
+TEST_F(MapWalkTest, AWalkWithoutItsDollReportsFailure) {
   engine::LogCapture log;
-  int done = 0;
+  std::vector<bool> done;
   EXPECT_FALSE(tool_.MovePlayer(5, {0, 0, 4}, Record(done)));
-  EXPECT_EQ(done, 1);
+  EXPECT_EQ(done, std::vector<bool>{false});
   EXPECT_TRUE(log.Contains(engine::LogType::Warning, "找不到DollControl ：5"));
   EXPECT_FALSE(tool_.IsWalking(5));
-  // A doll that goes during its walk ends it, and the callback comes.
+  // A doll that goes during its walk ends it, with the same report.
   DollControl* doll = Doll("gone", Vector3(0));
   tool_.AddDoll(6, doll);
-  done = 0;
+  done.clear();
   ASSERT_TRUE(tool_.MovePlayer(6, {0, 0, 8}, Record(done)));
   Step(3);
   engine::Object::Destroy(doll->gameObject());
-  ASSERT_TRUE(StepUntil([&] { return done > 0; }, 10));
-  EXPECT_EQ(done, 1);
+  ASSERT_TRUE(StepUntil([&] { return !done.empty(); }, 10));
+  EXPECT_EQ(done, std::vector<bool>{false});
   EXPECT_FALSE(tool_.IsWalking(6));
   // A removed doll no longer walks.
   DollControl* other = Doll("other", Vector3(0));
   tool_.AddDoll(8, other);
   tool_.RemoveDoll(8);
-  done = 0;
+  done.clear();
   EXPECT_FALSE(tool_.MovePlayer(8, {0, 0, 1}, Record(done)));
-  EXPECT_EQ(done, 1);
+  EXPECT_EQ(done, std::vector<bool>{false});
 }
 
 }  // namespace
