@@ -46,7 +46,11 @@ void AdventureLevelCtrl::ResolveSceneRefs() {
   take(EventRoot, EventRootPath);
 }
 
-void AdventureLevelCtrl::OnDisable() { ResetAll(); }
+void AdventureLevelCtrl::OnDisable() {
+  m_InDisable = true;
+  ResetAll();
+  m_InDisable = false;
+}
 
 void AdventureLevelCtrl::Update() {
   m_LevelTimers.OnUpdate(engine::Time::deltaTime());
@@ -69,11 +73,15 @@ void AdventureLevelCtrl::ResetAll() {
   m_LevelTimers.Clear();
   // The drag being tracked ends with the touches: the recognizers below
   // forget its finger, whose lift then ends nothing, and a drag left
-  // standing would keep the taps out once new recognizers come.
+  // standing would keep the next taps out.
   m_TouchPad.End();
-  // Gone until the enable handling makes new ones: a level that a script
-  // resets hears no touches until it is switched off and on again.
-  RemoveGestureRecognizers();
+  // A level that a script resets goes on at once with new characters: its
+  // touches must go on with it, so the recognizers start afresh while the
+  // component stays switched on (the disable handling leaves none).
+  if (!m_InDisable && isActiveAndEnabled())
+    RenewGestureRecognizers();
+  else
+    RemoveGestureRecognizers();
 }
 
 void AdventureLevelCtrl::DelayCallLuaFunction(float delay, Callback callback) {

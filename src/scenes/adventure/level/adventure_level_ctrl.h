@@ -112,9 +112,6 @@ class AdventureLevelCtrl : public SceneDollBase {
   engine::UiRef<engine::Transform> EventRootPath;
 
   // ---- lifecycle, delayed calls, ranges ------------------------------------
-  // Releases the characters and nodes, drops the delayed calls and the touch
-  // recognizers; the enable handling makes new recognizers, so a level that
-  // a script resets hears no touches until it is switched off and on.
   void ResetAll();
   void DelayCallLuaFunction(float delay, Callback callback);
   void SetEventRangeFunc(ObjFunc enter, ObjFunc exit, StayFunc stay);
@@ -244,6 +241,7 @@ class AdventureLevelCtrl : public SceneDollBase {
 
   void AddGestureRecognizers();
   void RemoveGestureRecognizers();
+  void RenewGestureRecognizers();
   void HookTapRecognizer();
   void HookPanRecognizer();
   void HookTouchPadRecognizer();
@@ -289,6 +287,7 @@ class AdventureLevelCtrl : public SceneDollBase {
   engine::Ray m_LastTapRay{};
   PosFunc m_PanLeftCallbackFunc;
   ObjFunc m_TapCallbackFunc;
+  bool m_InDisable = false;
 };
 
 }  // namespace scenes

@@ -60,6 +60,36 @@ void AdventureLevelCtrl::RemoveGestureRecognizers() {
   DropGesture(m_TouchPadRecognizer);
 }
 
+// Out of the hub as by RemoveGestureRecognizers (its warnings too) and in
+// again as by AddGestureRecognizers, in the same order, each in the state a
+// new one starts in. The objects are kept and restarted: making them again
+// at every reset allocated them, their lists and their handler lists. One
+// that is running its own pass or event (a reset from a tap's script) is
+// left to that pass and a new one takes its place, as before.
+void AdventureLevelCtrl::RenewGestureRecognizers() {
+  auto drop = [](const auto& r) {
+    if (r) gestures::GestureKit::removeGestureRecognizer(r);
+  };
+  drop(m_TapRecognizer);
+  drop(m_PanRecognizer);
+  drop(m_TouchPadRecognizer);
+  if (m_TapRecognizer && !m_TapRecognizer->busy())
+    m_TapRecognizer->Restart(m_TapMaxDuration, m_TapMaxMovementCm);
+  else
+    m_TapRecognizer = std::make_shared<gestures::GkTapRecognizer>(m_TapMaxDuration, m_TapMaxMovementCm);
+  HookTapRecognizer();
+  if (m_PanRecognizer && !m_PanRecognizer->busy())
+    m_PanRecognizer->Restart(kPanMinCm);
+  else
+    m_PanRecognizer = std::make_shared<gestures::GkPanRecognizer>(kPanMinCm);
+  HookPanRecognizer();
+  if (m_TouchPadRecognizer && !m_TouchPadRecognizer->busy())
+    m_TouchPadRecognizer->Restart(ScreenRect());
+  else
+    m_TouchPadRecognizer = std::make_shared<gestures::GkTouchPadRecognizer>(ScreenRect());
+  HookTouchPadRecognizer();
+}
+
 void AdventureLevelCtrl::SetPanCheckMoveValue(float moveValue, float minPanCm) {
   m_PanCheckMoveValue = moveValue;
   if (m_PanRecognizer) m_PanRecognizer->set_minDistanceToPanCm(minPanCm);

@@ -2,7 +2,6 @@
 // sideways follow with the limit objects) and its touches (taps cast into
 // the level, the click throttle, the touch pad's drag), on the packed level
 // with injected touches; and the screen-switch hooks.
-#include <algorithm>
 #include <string>
 
 #include "camera/camera_module.h"
@@ -309,82 +308,58 @@ TEST_F(LevelTouchTest, AMovedTouchReportsWhereItBeganAndKeepsTapsOutUntilItEnds)
   EXPECT_EQ(Pans().substr(0, 7), "400,300");
 }
 
-bool Excluded(const std::string& name) {
-  const auto& list = gestures::GkAbstractGestureRecognizer::excludedUIModules();
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-// A script's reset in the middle of a drag drops the recognizers and ends
-// the drag with them: the level hears no taps or drags until it is
-// switched off and on, and then the first tap goes through (no drag is
-// left standing to keep it out).
-TEST_F(LevelTouchTest, AScriptsResetInTheMiddleOfADragLeavesTheLevelDeafUntilItIsSwitchedOffAndOn) {
+// A reset in the middle of a drag ends the drag with the touches: the
+// finger's lift reaches no recognizer, and the next tap goes through.
+TEST_F(LevelTouchTest, AResetInTheMiddleOfADragEndsItAndTheNextTapGoesThrough) {
   PassThrottle();
   Finger(engine::TouchPhase::Began, {400, 300});
   Finger(engine::TouchPhase::Moved, {403, 300});
   ASSERT_TRUE(level_->IsPanMoved());
-  EXPECT_EQ(Pans().substr(0, 7), "400,300");
   ASSERT_TRUE(Run("L:ResetAll()"));
   EXPECT_FALSE(level_->IsPanMoved());
-  EXPECT_FALSE(level_->HasGestures());
-  EXPECT_EQ(level_->PanRecognizer(), nullptr);
-  EXPECT_TRUE(gestures::GestureKit::instance().recognizers().empty());
-  Finger(engine::TouchPhase::Moved, {420, 300});
-  EXPECT_EQ(Pans(), "") << "the drag's finger reaches nothing";
-  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {420, 300});
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {403, 300});
   Frames(2);
-  PassThrottle();
-  TapAt(Crate());
-  EXPECT_EQ(Taps(), "");
-  Finger(engine::TouchPhase::Began, {400, 300});
-  Finger(engine::TouchPhase::Moved, {410, 300});
-  EXPECT_FALSE(level_->IsPanMoved());
-  EXPECT_EQ(Pans(), "");
-  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {410, 300});
-  Frames(2);
-  // Off and on: new recognizers, and the taps go through again.
-  level_->SetEnabled(false);
-  level_->SetEnabled(true);
-  ASSERT_TRUE(level_->HasGestures());
-  EXPECT_EQ(gestures::GestureKit::instance().recognizers().size(), 3u);
   PassThrottle();
   TapAt(Crate());
   EXPECT_EQ(Taps(), "Crate,Ground");
 }
 
-// After a script's reset the pan settings and the list of excluded UI
-// modules are not reached (there are no recognizers); a reset from a tap's
-// own script still lets that tap report every hit, and the next taps reach
-// nothing. Off and on, the pan recognizer starts again with its own distance.
-TEST_F(LevelTouchTest, AfterAScriptsResetTheTouchSettingsReachNothingUntilTheLevelIsSwitchedOn) {
-  ASSERT_TRUE(Run("L:ResetAll(); L:SetPanCheckMoveValue(20, 1.0); L:AddExcludeOnKyrelGUIModuleList('LevelResetUI')"));
-  EXPECT_EQ(level_->PanRecognizer(), nullptr);
-  EXPECT_FALSE(Excluded("LevelResetUI")) << "no tap recognizer: the call does nothing";
-  level_->SetEnabled(false);
-  level_->SetEnabled(true);
-  ASSERT_NE(level_->PanRecognizer(), nullptr);
-  EXPECT_FLOAT_EQ(level_->PanRecognizer()->minDistanceToPanCm(), scenes::AdventureLevelCtrl::kPanMinCm);
-  ASSERT_TRUE(Run("L:AddExcludeOnKyrelGUIModuleList('LevelOnUI')"));
-  EXPECT_TRUE(Excluded("LevelOnUI"));
-  // The move value set while there were no recognizers is the level's own and stays.
+// A reset while a finger is down starts the touches afresh: that finger's
+// lift is no tap, the next tap goes through, and the pan recognizer has
+// its own distance again. A reset from a tap's own script (its recognizer
+// is reporting) leaves the next taps and drags working too.
+TEST_F(LevelTouchTest, AResetWithAFingerDownStartsTheTouchesAfreshAndTapsGoOn) {
+  ASSERT_TRUE(Run("L:SetPanCheckMoveValue(20, 1.0)"));
   PassThrottle();
-  Finger(engine::TouchPhase::Began, {400, 300});
-  Finger(engine::TouchPhase::Moved, {410, 300});
-  EXPECT_FALSE(level_->IsPanMoved());
-  Finger(engine::TouchPhase::Moved, {425, 300});
-  EXPECT_TRUE(level_->IsPanMoved());
-  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {425, 300});
+  Finger(engine::TouchPhase::Began, Crate());
+  ASSERT_TRUE(Run("L:ResetAll()"));
+  ASSERT_TRUE(level_->HasGestures());
+  EXPECT_FLOAT_EQ(level_->PanRecognizer()->minDistanceToPanCm(), scenes::AdventureLevelCtrl::kPanMinCm);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, Crate());
   Frames(2);
-  EXPECT_EQ(Pans().substr(0, 7), "400,300");
+  EXPECT_EQ(Taps(), "");
+  PassThrottle();
+  TapAt(Crate());
+  EXPECT_EQ(Taps(), "Crate,Ground");
 
   ASSERT_TRUE(Run("L:SetTapCallbackFunc(function(go) T[#T + 1] = go.name L:ResetAll() end)"));
   PassThrottle();
   TapAt(Crate());
   EXPECT_EQ(Taps(), "Crate,Ground");
-  EXPECT_FALSE(level_->HasGestures());
   PassThrottle();
   TapAt(Crate());
-  EXPECT_EQ(Taps(), "");
+  EXPECT_EQ(Taps(), "Crate,Ground");
+  // Back to a plain tap callback: taps and drags go on as before.
+  ASSERT_TRUE(Run("L:SetTapCallbackFunc(function(go) T[#T + 1] = go.name end)"));
+  PassThrottle();
+  TapAt(Crate());
+  EXPECT_EQ(Taps(), "Crate,Ground");
+  PassThrottle();
+  ASSERT_TRUE(Run("L:SetPanCheckMoveValue(2, 1.0)"));
+  Finger(engine::TouchPhase::Began, {400, 300});
+  Finger(engine::TouchPhase::Moved, {403, 300});
+  EXPECT_TRUE(level_->IsPanMoved());
+  EXPECT_EQ(Pans().substr(0, 7), "400,300");
 }
 
 }  // namespace

@@ -80,41 +80,40 @@ TEST_F(LevelSceneTest, DelayedCallsRunOnceInTheOrderTheyFallDueAndAResetDropsThe
   EXPECT_EQ(Global("OUT").AsString(), "now,fifth,half");
 }
 
-TEST_F(LevelSceneTest, AScriptedResetDropsTheTouchesUntilTheLevelIsSwitchedOffAndOn) {
+TEST_F(LevelSceneTest, AScriptedResetKeepsTheTouchesWhileDisablingDropsThemAndTheCharacters) {
   Enter();
   Own();
   level_->CreatePet("cat", 100, 3, At("AdventureLevel/Anchors/PetBorn"), false);
   level_->LoadNode("imp", 100, Node("AdventureLevel/Anchors/Npc_1"), 1, false, true, {});
   Frames(5);
-  ASSERT_TRUE(level_->HasGestures());
+  auto tap = level_->PanRecognizer();
+  ASSERT_TRUE(tap);
   Scripts();
   ASSERT_TRUE(Run(R"(GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl"):ResetAll())"));
   EXPECT_EQ(level_->OwnPlayerMoveCtrl(), nullptr);
   EXPECT_EQ(level_->OwnPetMoveCtrl(), nullptr);
   EXPECT_EQ(level_->NodeCount(), 0u);
   EXPECT_TRUE(level_->DollDic().empty());
-  // The recognizers are gone with the rest, and stay gone while the level
-  // stays switched on, new characters or not.
-  EXPECT_FALSE(level_->HasGestures());
-  EXPECT_EQ(level_->PanRecognizer(), nullptr);
-  EXPECT_TRUE(gestures::GestureKit::instance().recognizers().empty());
-  Own();
-  ASSERT_NE(level_->OwnPlayerMoveCtrl(), nullptr);
-  Frames(3);
-  EXPECT_FALSE(level_->HasGestures());
-
-  level_->SetEnabled(false);
-  EXPECT_EQ(level_->OwnPlayerMoveCtrl(), nullptr);
-  EXPECT_FALSE(level_->HasGestures());
-  level_->SetEnabled(true);
+  // Recognizers started afresh (kept objects, restarted in place): the
+  // level goes on taking touches, each registered once, with only the
+  // level's own handlers.
   EXPECT_TRUE(level_->HasGestures());
   const auto& pan = level_->PanRecognizer();
-  ASSERT_TRUE(pan);
+  EXPECT_EQ(pan->state(), gestures::GkGestureRecognizerState::Possible);
+  EXPECT_TRUE(pan->trackedTouches.empty());
   EXPECT_EQ(pan->gestureRecognizedEvent.size(), 1u);
   EXPECT_EQ(pan->gestureCompleteEvent.size(), 1u);
   const auto& list = gestures::GestureKit::instance().recognizers();
   EXPECT_EQ(list.size(), 3u);
   EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == pan.get(); }), 1);
+
+  Own();
+  ASSERT_NE(level_->OwnPlayerMoveCtrl(), nullptr);
+  level_->SetEnabled(false);
+  EXPECT_EQ(level_->OwnPlayerMoveCtrl(), nullptr);
+  EXPECT_FALSE(level_->HasGestures());
+  level_->SetEnabled(true);
+  EXPECT_TRUE(level_->HasGestures());
   EXPECT_EQ(level_->OwnPlayerMoveCtrl(), nullptr);
   EXPECT_TRUE(level_->DollDic().empty());
 }
