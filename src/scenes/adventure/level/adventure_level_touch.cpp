@@ -101,10 +101,10 @@ void AdventureLevelCtrl::AddExcludeOnKyrelGUIModuleList(const std::string& name)
 
 void AdventureLevelCtrl::OnTap(gestures::GkTapRecognizer& r) {
   if (script::DelayLuaFun::IsInCountDown()) return;
-  // Every tap past the throttle starts its interval, also one that clicks
-  // being off or a drag under way drop here.
-  script::DelayLuaFun::SetNow();
+  // Only a tap that goes on to the scene starts the throttle's interval: a
+  // tap dropped here must not hold back the next one.
   if (!CanClick || m_TouchPad.moved) return;
+  script::DelayLuaFun::SetNow();
   std::vector<engine::RaycastHit>& hits = m_TapPicker.Cast(r.touchLocation());
   m_LastTapRay = m_TapPicker.lastRay();
   if (hits.empty()) return;

@@ -254,18 +254,14 @@ TEST_F(LevelTouchTest, ATapReportsEveryObjectOnItsRayNearestFirstAndTheThrottleD
   EXPECT_TRUE(level_->LastTapHits().empty());
 }
 
-// A tap dropped while clicks are off still starts the throttle's interval:
-// a tap at once after clicks come back is dropped as well; one after the
-// interval goes through.
-TEST_F(LevelTouchTest, ATapDroppedWhileClicksAreOffStillHoldsBackTheNext) {
+// A tap dropped while clicks are off leaves the throttle alone: the next
+// tap, at once after clicks come back, goes through.
+TEST_F(LevelTouchTest, ATapDroppedWhileClicksAreOffDoesNotHoldBackTheNext) {
   PassThrottle();
   ASSERT_TRUE(Run("L.CanClick = false"));
   TapAt(Crate());
   EXPECT_EQ(Taps(), "");
   ASSERT_TRUE(Run("L.CanClick = true"));
-  TapAt(Crate());  // 2 frames later: inside the 0.2 s interval
-  EXPECT_EQ(Taps(), "");
-  PassThrottle();
   TapAt(Crate());
   EXPECT_EQ(Taps(), "Crate,Ground");
 }
