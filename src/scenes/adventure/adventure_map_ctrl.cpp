@@ -118,9 +118,6 @@ void AdventureMapCtrl::EaseFraction() {
 }
 
 void AdventureMapCtrl::GetCurrentCamPosAndRot(Vector3& position, Vector3& angles) {
-  // Every query is one easing step: the per-frame step takes its pose from
-  // here, and a script's or the challenge control's query moves it on too.
-  EaseFraction();
   ui::BezierCurve* curve = m_Curve.get();
   if (!curve) {
     // Without a track the camera stays where it is.
@@ -141,6 +138,7 @@ void AdventureMapCtrl::GetCurrentCamPosAndRot(Vector3& position, Quaternion& rot
 
 void AdventureMapCtrl::Update() {
   if (!IsCanMoveCamera || !m_Curve) return;
+  EaseFraction();
   Vector3 p(0.0f);
   Quaternion r = engine::kIdentity;
   GetCurrentCamPosAndRot(p, r);

@@ -1,8 +1,8 @@
 #pragma once
 // The camera of the adventure map: the scene's Bezier curve is the camera's
 // track, and its place on the track a fraction from 0 (first point) to 1
-// (last point). Horizontal pans move the target fraction, each pose query
-// eases the shown fraction toward it and the camera takes the curve's point
+// (last point). Horizontal pans move the target fraction, each frame the
+// shown fraction eases toward it and the camera takes the curve's point
 // there, turned by the curve's direction angles (Euler degrees). A tap's
 // ray reports the hit object's name to the scripts' callback. With a game
 // manager the camera moves through the camera module; without one (a scene
@@ -52,10 +52,8 @@ class AdventureMapCtrl : public engine::Behaviour {
   void SetTapCallback(std::function<void(const std::string&)> onTap) { m_NativeTap = std::move(onTap); }
 
   // The curve's pose at the shown fraction: Euler angles, or the rotation
-  // they make. Each query first eases the shown fraction one step toward
-  // the target (frame time x easing rate of the gap), so two queries in one
-  // frame short of the target give two poses; the per-frame step's own
-  // placement is one such query.
+  // they make. A query moves nothing: the fraction eases once a frame, in
+  // the per-frame step, however often it is read.
   void GetCurrentCamPosAndRot(engine::Vector3& position, engine::Vector3& angles);
   void GetCurrentCamPosAndRot(engine::Vector3& position, engine::Quaternion& rotation);
 

@@ -91,46 +91,27 @@ TEST_F(AdventureMapTest, ThePoseIsTheCurvesPointAndDirectionAtTheFraction) {
   }
 }
 
-TEST_F(AdventureMapTest, EveryQueryEasesTheFractionOneStepTowardTheTarget) {
-  AdventureMapCtrl* map = Map("FileMap");
+TEST_F(AdventureMapTest, TheFractionEasesOneSixthOfTheGapAFrameAtThirtyFrames) {
+  AdventureMapCtrl* map = Map();
   map->IsCanMoveCamera = true;
   map->SetCurvePect(1.0f);
-  Step();  // the frame's placement is one query: 5 per second x 1/30 s of the gap
-  EXPECT_NEAR(map->CurrentPect(), 1.0f / 6.0f, 1e-5f);
-  Vector3 dir(0);
-  EXPECT_TRUE(SamePose(module_->Pos(), curve_->GetPointAt(1.0f / 6.0f, dir))) << "the camera shows the first step";
-  // Two more queries in the same frame: each is a sixth of what is left.
+  Step();  // the frame's step: 5 per second x 1/30 s of the gap
   Vector3 a(0), b(0), angles(0);
   map->GetCurrentCamPosAndRot(a, angles);
+  EXPECT_NEAR(map->CurrentPect(), 1.0f / 6.0f, 1e-5f);
+  map->GetCurrentCamPosAndRot(b, angles);  // a script's query in the same frame moves nothing
+  EXPECT_NEAR(map->CurrentPect(), 1.0f / 6.0f, 1e-5f);
+  EXPECT_TRUE(SamePose(a, b, 0.0f));
+  EXPECT_TRUE(SamePose(module_->Pos(), a)) << "the camera shows the pose the query reads";
+  Step();  // a sixth of what is left: 1/6 + 5/6 x 1/6
   EXPECT_NEAR(map->CurrentPect(), 11.0f / 36.0f, 1e-5f);
-  Quaternion rot = engine::kIdentity;
-  map->GetCurrentCamPosAndRot(b, rot);  // the rotation form steps as well
-  EXPECT_NEAR(map->CurrentPect(), 91.0f / 216.0f, 1e-5f);
-  EXPECT_FALSE(SamePose(a, b)) << "two queries in one frame give two poses";
-  EXPECT_TRUE(SamePose(b, curve_->GetPointAt(91.0f / 216.0f, dir)));
-  // With moving off the frames step nothing, but a query still does.
+  // With moving off the queries still only read.
   map->IsCanMoveCamera = false;
-  Step(3);
-  EXPECT_NEAR(map->CurrentPect(), 91.0f / 216.0f, 1e-5f);
+  Step();
   map->GetCurrentCamPosAndRot(a, angles);
-  const float afterQuery = 91.0f / 216.0f + (1.0f - 91.0f / 216.0f) / 6.0f;
-  EXPECT_NEAR(map->CurrentPect(), afterQuery, 1e-5f);
-  // A script's query steps the same way.
-  ASSERT_TRUE(Lua(R"(
-    local m = GameObject.Find("FileMap"):GetComponent("AdventureMapCtrl")
-    local p1 = m:GetCurrentCamPosAndRot(Vector3.New(0, 0, 0), Vector3.New(0, 0, 0))
-    local p2 = m:GetCurrentCamPosAndRot(Vector3.New(0, 0, 0), Quaternion.identity)
-    X1, X2 = p1.x, p2.x
-  )"));
-  const float q1 = afterQuery + (1.0f - afterQuery) / 6.0f;
-  const float q2 = q1 + (1.0f - q1) / 6.0f;
-  EXPECT_NEAR(map->CurrentPect(), q2, 1e-5f);
-  EXPECT_NEAR(Global("X1").AsNumber(), curve_->GetPointAt(q1, dir).x, 1e-3);
-  EXPECT_NEAR(Global("X2").AsNumber(), curve_->GetPointAt(q2, dir).x, 1e-3);
-  // At the target the queries give the same pose.
+  EXPECT_NEAR(map->CurrentPect(), 11.0f / 36.0f, 1e-5f);
   map->IsCanMoveCamera = true;
   Settle();
-  EXPECT_FLOAT_EQ(map->CurrentPect(), 1.0f);
   map->GetCurrentCamPosAndRot(a, angles);
   map->GetCurrentCamPosAndRot(b, angles);
   EXPECT_TRUE(SamePose(a, b, 0.0f)) << "at the target the pose stays";
@@ -395,17 +376,6 @@ TEST_F(ChallengeTest, BackGoesToTheIslandMapsPoseWhenThereIsOne) {
   // Switched on, the challenge map's own curve takes the camera again; the
   // arrival was at the island's pose.
   EXPECT_NEAR(island->CurrentPect(), 0.25f, 1e-5f);
-  // Short of the island's target, Back's query moves the island's fraction
-  // one easing step on, and the camera goes to the pose there.
-  island->SetCurvePect(0.5f);
-  ctrl_->Focus(1, true);
-  ctrl_->Back();
-  const float stepped = 0.25f + 0.25f / 6.0f;
-  EXPECT_NEAR(island->CurrentPect(), stepped, 1e-5f);
-  ASSERT_TRUE(StepUntil([this] { return map_->enabled(); }, 1500));
-  Vector3 dir(0);
-  EXPECT_TRUE(Arrived(curve_->GetPointAt(stepped, dir)));
-  EXPECT_NEAR(island->CurrentPect(), stepped, 1e-5f) << "moving off, only queries step the island";
 }
 
 TEST_F(ChallengeTest, MovesAreRetargetedByFocusAndStoppedByDisabling) {
