@@ -138,14 +138,15 @@ bool UITools::ChangeImageSprite(engine::Image* image, const std::shared_ptr<engi
 }
 
 void UITools::ImageSpriteRequest::OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const {
-  // A destroyed image or a failed load leaves its entry to the next request
-  // for the same image, which overwrites it.
-  engine::Image* img = image.get();
-  if (!img || !sprite) return;
   auto& map = S().imageRequests;
   auto it = map.find(key);
   // Replaced by a later request, or served by an earlier one with the same numbers.
   if (it == map.end() || it->second.type != type || it->second.id != id) return;
+  engine::Image* img = image.get();
+  if (!img || !sprite) {
+    map.erase(it);  // a destroyed image or a failed load leaves nothing behind
+    return;
+  }
   ChangeImageSprite(img, sprite);
   map.erase(it);
   // Removed before the callback, which may well ask for the next sprite.

@@ -52,7 +52,7 @@ TEST_F(Sprites, TheSameRequestTwiceRunsOnlyTheFirstsCallback) {
   EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
-TEST_F(Sprites, AnImageDestroyedBeforeItsLoadGetsNothingAndItsEntryStays) {
+TEST_F(Sprites, AnImageDestroyedBeforeItsLoadGetsNothingAndLeavesNoEntry) {
   engine::Image* img = NewImage();
   const auto key = img->GetInstanceID();
   bool ran = false;
@@ -62,8 +62,7 @@ TEST_F(Sprites, AnImageDestroyedBeforeItsLoadGetsNothingAndItsEntryStays) {
   engine::Object::DestroyImmediate(img->gameObject());
   Settle();
   EXPECT_FALSE(ran);
-  ASSERT_EQ(UITools::imageRequests().count(key), 1u);
-  EXPECT_EQ(UITools::imageRequests().at(key).id, 10);
+  EXPECT_EQ(UITools::imageRequests().count(key), 0u);
 }
 
 TEST_F(Sprites, ARequestWithoutARowNeverEndsUntilAValidOneReplacesIt) {
@@ -83,7 +82,7 @@ TEST_F(Sprites, ARequestWithoutARowNeverEndsUntilAValidOneReplacesIt) {
   EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
-TEST_F(Sprites, AFailedLoadLeavesTheImageAndItsEntryUntilTheNextRequest) {
+TEST_F(Sprites, AFailedLoadLeavesTheImageAndNoEntry) {
   engine::Image* img = NewImage();
   img->set_sprite(std::make_shared<engine::Sprite>("before"));
   bool ran = false;
@@ -91,17 +90,8 @@ TEST_F(Sprites, AFailedLoadLeavesTheImageAndItsEntryUntilTheNextRequest) {
   Settle();
   EXPECT_FALSE(ran);
   EXPECT_EQ(SpriteOf(img), "before");
-  ASSERT_EQ(UITools::imageRequests().size(), 1u);
-  EXPECT_EQ(UITools::imageRequests().begin()->second.id, 13);
-  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadSprite] sprite load error:ui_icons,no_such_icon"));
-  // The next request for the image overwrites the entry and is served.
-  bool next = false;
-  UITools::SetImageSpriteWithCallback(img, kIcon, 12, [&] { next = true; });
-  Settle();
-  EXPECT_TRUE(next);
-  EXPECT_FALSE(ran);
-  EXPECT_EQ(SpriteOf(img), "icon_c");
   EXPECT_TRUE(UITools::imageRequests().empty());
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadSprite] sprite load error:ui_icons,no_such_icon"));
 }
 
 TEST_F(Sprites, NoImageIsReportedAndRecordsNothing) {
