@@ -14,14 +14,19 @@ void UpdateMatchWidthOrHeight::ApplyMatch() {
   if (!(ref.x > 0.0f) || !(ref.y > 0.0f)) return;
   float w = static_cast<float>(engine::Screen::width()) / ref.x;
   float h = static_cast<float>(engine::Screen::height()) / ref.y;
-  // A quotient of 0 is said on every frame it happens and counts as 1.
   if (w == 0.0f) {
-    util::DebugLog::LogErrorFormat("m_ScreenWidthScale = 0!!");
+    if (!reportedWidth_) util::DebugLog::LogErrorFormat("m_ScreenWidthScale = 0!!");
+    reportedWidth_ = true;
     w = 1.0f;
+  } else {
+    reportedWidth_ = false;
   }
   if (h == 0.0f) {
-    util::DebugLog::LogErrorFormat("m_ScreenHeightScale = 0!!");
+    if (!reportedHeight_) util::DebugLog::LogErrorFormat("m_ScreenHeightScale = 0!!");
+    reportedHeight_ = true;
     h = 1.0f;
+  } else {
+    reportedHeight_ = false;
   }
   scaler->matchWidthOrHeight = w < h ? 0.0f : 1.0f;
 }

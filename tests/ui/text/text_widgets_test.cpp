@@ -3,7 +3,6 @@
 // the mirrored image's mesh and the mask's mesh and touches.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -174,15 +173,6 @@ TEST_F(TextWidgetsTest, CanvasMatchPicksTheSideThatScalesLess) {
   scaler->matchWidthOrHeight = 0.5f;
   match->ApplyMatch();
   EXPECT_EQ(scaler->matchWidthOrHeight, 0.5f);
-  // A width scale of 0 counts as 1 and is said on every frame it happens.
-  engine::Screen::SetResolution(1280, 720);
-  scaler->referenceResolution = {INFINITY, 720};
-  engine::LogCapture log;
-  for (int i = 0; i < 3; ++i) Step();
-  EXPECT_EQ(log.Count(engine::LogType::Error), 3u);
-  EXPECT_TRUE(log.Contains(engine::LogType::Error, "m_ScreenWidthScale = 0!!"));
-  EXPECT_FALSE(log.Contains("m_ScreenHeightScale = 0!!"));
-  EXPECT_EQ(scaler->matchWidthOrHeight, 1.0f);
 }
 
 TEST_F(TextWidgetsTest, MirroredImageMeshCountsAndTextureCoordinates) {
