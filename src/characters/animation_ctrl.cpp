@@ -41,6 +41,11 @@ void RemoveAll(std::string& s, std::string_view what) {
   for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at)) s.erase(at, what.size());
 }
 
+std::string AfterLastSlash(const std::string& s) {
+  const std::size_t slash = s.rfind('/');
+  return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
 bool TakesSpeed(AnimType t) {
   return t == AnimType::ATTACK || t == AnimType::PREPARE || t == AnimType::ATTACK2 ||
          (t >= AnimType::SKILL1 && t <= AnimType::SKILL10);
@@ -126,12 +131,21 @@ void AnimationCtrl::DeriveModelName(const std::string& firstClip) {
   name = firstClip;
   RemoveAll(name, "Ani_");
   for (const std::string& suffix : SuffixStrings()) RemoveAll(name, suffix);
-  // What follows the last "_" is the variant (Bear_Gold is the Gold variant
-  // of Bear); a base name never holds "_" itself.
+  // A base name may hold "_" itself (Red_Bear): the trailing part is a
+  // variant only when the model has no idle clip named after the whole name.
+  engine::Animation* anim = m_kAnimation.get();
+  for (std::size_t end = name.size();;) {
+    const std::size_t slash = name.rfind('/', end == 0 ? 0 : end - 1);
+    const std::size_t from = slash == std::string::npos || slash >= end ? 0 : slash + 1;
+    m_sModelName.assign(name, from, end - from);
+    if (anim && (*anim)[ClipName(std::string_view(), Suffix(AnimType::IDLE))]) return;
+    const std::size_t cut = name.rfind('_', end == 0 ? 0 : end - 1);
+    if (cut == std::string::npos || cut >= end) break;
+    end = cut;
+  }
   const std::size_t cut = name.rfind('_');
   if (cut != std::string::npos) name.erase(cut);
-  const std::size_t slash = name.rfind('/');
-  m_sModelName.assign(name, slash == std::string::npos ? 0 : slash + 1);
+  m_sModelName = AfterLastSlash(name);
 }
 
 const std::string& AnimationCtrl::ClipName(std::string_view variant, std::string_view suffix) {

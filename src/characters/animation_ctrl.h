@@ -137,8 +137,8 @@ class AnimationCtrl : public engine::Object, public std::enable_shared_from_this
   // (0 for n <= 1, without a draw).
   static int Draw(std::size_t n);
   // The first clip's base name (into m_sModelName): "Ani_" and every type
-  // suffix removed, then the last "_" and what follows it dropped, then any
-  // folder in front dropped.
+  // suffix removed, a trailing "_" + variant dropped unless the model's idle
+  // clip is named after the longer name, and any folder in front dropped.
   void DeriveModelName(const std::string& firstClip);
   // "Ani_" + base name (+ "_" + variant) + suffix, in a reused string.
   const std::string& ClipName(std::string_view variant, std::string_view suffix);

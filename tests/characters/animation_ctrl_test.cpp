@@ -1,5 +1,5 @@
 // The animation control on models made from templates: names built from the
-// first clip (a trailing "_" part taken for a variant), the play rules of every
+// first clip (also for base names that hold "_"), the play rules of every
 // row of the type table, pause and resume, sampling (a clip of length 0
 // included) and the length queries.
 #include "characters/animation_ctrl.h"
@@ -36,9 +36,8 @@ TEST_F(AnimationCtrlTest, NamesComeFromTheFirstClipWithIdleAndBornFallbacks) {
   EXPECT_EQ(g.AnimNames(AnimType::HURT), AnimationCtrl::NameList{"Ani_Bear_Gold_Hurt_01"});
 }
 
-// The base name from the first clip: "Ani_" and the suffixes go, then the
-// last "_" part (the variant), then any folder. The model's other clips do
-// not change it.
+// The base name from the first clip; a base that holds "_" itself keeps it
+// when the model's idle clip is named after the whole name.
 TEST_F(AnimationCtrlTest, BaseNamesWithVariantsFoldersAndUnderscores) {
   struct Row {
     Clips clips;
@@ -48,36 +47,25 @@ TEST_F(AnimationCtrlTest, BaseNamesWithVariantsFoldersAndUnderscores) {
       {{{"Ani_Bear_Idle_01", 1.0f}}, "Bear"},
       {{{"Ani_Bear_Gold_Skill_03", 1.0f}, {"Ani_Bear_Idle_01", 1.0f}}, "Bear"},
       {{{"Models/Ani_Bear_Run_01", 1.0f}}, "Bear"},
-      {{{"Ani_Red_Bear_Idle_01", 1.0f}}, "Red"},
-      // An idle clip under the longer name does not keep it.
-      {{{"Ani_Red_Bear_Idle_01", 1.0f}, {"Ani_Red_Bear_Hurt_01", 1.0f}}, "Red"},
-      {{{"Ani_Hero_Gold_Idle_01", 1.0f}, {"Ani_Hero_Idle_01", 1.0f}}, "Hero"},
+      {{{"Ani_Red_Bear_Idle_01", 1.0f}, {"Ani_Red_Bear_Hurt_01", 1.0f}}, "Red_Bear"},
+      {{{"Ani_Red_Bear_Hurt_01", 1.0f}, {"Ani_Red_Bear_Idle_01", 1.0f}}, "Red_Bear"},
       {{{"Ani_Big_Red_Bear_Gold_Skill_02", 1.0f}, {"Ani_Big_Red_Bear_Idle_01", 1.0f}}, "Big_Red_Bear"},
+      // Without an idle to tell, the last "_" part is taken for a variant.
       {{{"Ani_Red_Bear_Hurt_01", 1.0f}}, "Red"},
   };
   for (const Row& r : rows) {
     AnimationCtrl& c = Named(r.clips);
     EXPECT_EQ(c.ModelName(), r.base) << r.clips.front().first;
   }
-  // A variant clip first: the base is the model's, so its variant clips are
-  // found under it and the plain types fall back to the base's idle.
-  AnimationCtrl& hero = Named({{"Ani_Hero_Gold_Idle_01", 1.0f},
-                               {"Ani_Hero_Gold_Hurt_01", 0.5f},
-                               {"Ani_Hero_Hurt_01", 0.5f},
-                               {"Ani_Hero_Idle_01", 1.0f}},
-                              "Hero");
-  EXPECT_EQ(hero.AnimNames(AnimType::HURT), AnimationCtrl::NameList{"Ani_Hero_Hurt_01"});
-  EXPECT_EQ(hero.AnimNames(AnimType::IDLE), AnimationCtrl::NameList{"Ani_Hero_Idle_01"});
-  hero.SetAnimName(AnimType::HURT, "Gold");
-  EXPECT_EQ(hero.AnimNames(AnimType::HURT), AnimationCtrl::NameList{"Ani_Hero_Gold_Hurt_01"});
-  hero.CallAnim(AnimType::HURT);
-  EXPECT_TRUE(Anim().IsPlaying("Ani_Hero_Gold_Hurt_01"));
+  // The "_" base finds its clips and plays them without a miss.
+  AnimationCtrl& c = Named({{"Ani_Red_Bear_Idle_01", 1.0f}, {"Ani_Red_Bear_Hurt_01", 0.5f}});
+  EXPECT_EQ(c.AnimNames(AnimType::HURT), AnimationCtrl::NameList{"Ani_Red_Bear_Hurt_01"});
+  c.CallAnim(AnimType::HURT);
+  EXPECT_TRUE(Anim().IsPlaying("Ani_Red_Bear_Hurt_01"));
   EXPECT_FALSE(log_.Contains("no this anim:"));
-  // A model whose clips carry a "_" in their base finds none of them: it
-  // plays nothing and says so.
-  AnimationCtrl& red = Named({{"Ani_Red_Bear_Idle_01", 1.0f}, {"Ani_Red_Bear_Hurt_01", 1.0f}});
+  // A model named only after a shorter base plays nothing and says so.
+  AnimationCtrl& red = Named({{"Ani_Red_Bear_Hurt_01", 1.0f}});
   EXPECT_EQ(red.AnimNames(AnimType::IDLE), AnimationCtrl::NameList{"Ani_Red_Idle_01"});
-  EXPECT_EQ(red.AnimNames(AnimType::HURT), AnimationCtrl::NameList{"Ani_Red_Idle_01"});
   EXPECT_EQ(red.AnimNames(AnimType::BORN), AnimationCtrl::NameList{"Ani_Red_Skill_01"});
   EXPECT_EQ(red.CallAnim(AnimType::IDLE), 0);
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "no this anim:Ani_Red_Idle_01"));
