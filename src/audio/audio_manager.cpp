@@ -420,9 +420,7 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
       return;
     }
   }
-  // The music playing now ends at once, without a fade-out, and its bundle
-  // is let go; the new one is silent until its clip has loaded.
-  Stop(CurrentBgm());
+  // The music playing now goes on until the new one has loaded.
   const std::string path = instance.Clip->ClipPath;
   const std::uint64_t playId = instance.playId;
   engine::Ref<engine::AudioSource> ref(source);
@@ -438,10 +436,13 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
       return;
     }
     auto clip = std::dynamic_pointer_cast<engine::AudioClip>(asset);
-    // No clip: silence. The instance stays in use until it is stopped or
-    // the manager is cleared.
-    if (!clip) return;
-    // Another music may have loaded since this one was asked for.
+    if (!clip) {
+      // The old music plays on; the request gives its instance (and
+      // whatever of its bundle loaded) back.
+      engine::Debug::LogWarning("[AudioMgr] the music " + path + " did not load");
+      Stop(s);
+      return;
+    }
     Stop(CurrentBgm());
     currentBgm_ = ref;
     s->clip = std::move(clip);

@@ -408,52 +408,32 @@ TEST_F(AudioManagerTest, MusicLoadsRisesOverASecondAndTheSameIdLeavesItAlone) {
   EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
 }
 
-// New music ends the old one at once, with no fade-out; the new one starts
-// silent once its clip has loaded and rises to its level over a second.
-TEST_F(AudioManagerTest, NewMusicStopsTheOldAtOnceAndStartsSilentOnceLoaded) {
+TEST_F(AudioManagerTest, NewMusicReplacesTheOldOnceLoadedAndAFailedLoadKeepsTheOld) {
   Ready();
   engine::AudioSource* login = Music(6);
   ASSERT_NE(login, nullptr);
-  ASSERT_TRUE(login->isPlaying());
+  // Music whose bundle is missing: the login music plays on, no instance is left behind.
+  const std::size_t inUse = am_->InstancesInUse();
+  am_->Play(SoundType::BGM, 8);
+  Frames(5);
+  EXPECT_EQ(am_->CurrentBgm(), login);
+  EXPECT_TRUE(login->isPlaying());
+  EXPECT_EQ(am_->InstancesInUse(), inUse);
+  // The town's music: the old one stops when the new one is there; never both.
   am_->Play(SoundType::BGM, 7);
-  EXPECT_FALSE(login->isPlaying());
-  EXPECT_EQ(am_->CurrentBgm(), nullptr);  // the town's music still loads
-  EXPECT_EQ(test_support::SourcesPlaying(host_, "bgm_login"), 0);
-  for (int i = 0; i < 10 && !am_->CurrentBgm(); ++i) Frames(1);
+  for (int i = 0; i < 10 && am_->CurrentBgm() == login; ++i) {
+    EXPECT_TRUE(login->isPlaying());
+    Frames(1);
+  }
   engine::AudioSource* town = am_->CurrentBgm();
   ASSERT_NE(town, nullptr);
   EXPECT_EQ(town->clip->name(), "bgm_town");
-  EXPECT_TRUE(town->isPlaying());
-  EXPECT_LT(MusicVolume(), 0.5f);
+  EXPECT_EQ(test_support::SourcesPlaying(host_, "bgm_login"), 0);
   Frames(11);
   EXPECT_FLOAT_EQ(MusicVolume(), 0.5f);
-  EXPECT_EQ(test_support::SourcesPlaying(host_, "bgm_login"), 0);
   am_->StopBGM();
   EXPECT_EQ(am_->CurrentBgm(), nullptr);
   EXPECT_FALSE(town->isPlaying());
-}
-
-// Music whose clip does not load leaves silence: the old music has already
-// stopped, and the new instance stays in use, silent, until Clear.
-TEST_F(AudioManagerTest, MusicThatFailsToLoadLeavesSilenceAndStaysInUseUntilCleared) {
-  Ready();
-  engine::AudioSource* login = Music(6);
-  ASSERT_NE(login, nullptr);
-  const std::size_t inUse = am_->InstancesInUse();
-  am_->Play(SoundType::BGM, 8);
-  EXPECT_FALSE(login->isPlaying());
-  Frames(5);
-  EXPECT_EQ(am_->CurrentBgm(), nullptr);
-  EXPECT_EQ(am_->InstancesInUse(), inUse);  // the login music's given back, the missing one's taken
-  EXPECT_EQ(test_support::SourcesPlaying(host_, "bgm_login"), 0);
-  EXPECT_FALSE(log_.Contains(engine::LogType::Warning, "[AudioMgr]"));
-  // Music that loads plays as usual afterwards.
-  engine::AudioSource* town = Music(7);
-  ASSERT_NE(town, nullptr);
-  EXPECT_TRUE(town->isPlaying());
-  EXPECT_EQ(am_->InstancesInUse(), inUse + 1);
-  am_->Clear();
-  EXPECT_EQ(am_->InstancesInUse(), 0u);
 }
 
 TEST_F(AudioManagerTest, MusicStoppedMidFadeAndPlayedAgainComesBackToItsFullLevel) {
