@@ -173,25 +173,23 @@ TEST(ClientProbe, AProbeThatNeverRanIsAFailure) {
   EXPECT_LT(IndexOf(r.out, "probe ran"), 0);
 }
 
-// The client utilities from outside: a script's own FastFilter (exact, and
-// a walk that fails late skips the starts it passed), the text
+// The client utilities from outside: a script's own FastFilter, the text
 // cache refusing a way out of its folder, an expression error.
 TEST(ClientProbe, ReachesTheWordFilterTheTextCacheAndTheExpressions) {
   TempDir tmp;
   tmp.Write("p.lua",
             "local f = FastFilter.New()\n"
             "f:AddKey('abc') f:AddKey('bd') f:AddKey('国家')\n"
-            "print('skipped', f:HasBadWord('abd'), f:FindOne('abd'), f:FindOne('xbd'))\n"
-            "print('exact', f:HasBadWord('xABCx'), f:HasBadWord('\\239\\189\\129bc'), f:HasBadWord('大國家'),\n"
-            "      f:HasBadWord('大国家'))\n"
+            "print('inside', f:HasBadWord('abd'), f:FindOne('abd'))\n"
+            "print('folded', f:HasBadWord('xABCx'), f:HasBadWord('\\239\\189\\129bc'), f:HasBadWord('大國家'))\n"
             "local ok, e = pcall(function() return FileCacheManager.Instance:GetFilePath('..', 'escape') end)\n"
             "print('cache', ok, e)\n"
             "local ok2, e2 = pcall(ExpressionEvaluator.Evaluate, '2*(3+4')\n"
             "print('expr', ok2, e2, ExpressionEvaluator.Evaluate('2*(3+4)'))\n");
   ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "2"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_GE(IndexOf(r.out, "skipped\tfalse\t\tbd"), 0);
-  EXPECT_GE(IndexOf(r.out, "exact\tfalse\tfalse\tfalse\ttrue"), 0);
+  EXPECT_GE(IndexOf(r.out, "inside\ttrue\tbd"), 0);
+  EXPECT_GE(IndexOf(r.out, "folded\ttrue\ttrue\ttrue"), 0);
   EXPECT_GE(IndexOf(r.out, "cache\tfalse\tthe cache folder \"..\" would lead outside its folder"), 0);
   EXPECT_GE(IndexOf(r.out, "expr\tfalse\ta '(' without its ')'\t14"), 0);
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "escape.txt"));

@@ -42,7 +42,7 @@ TEST_F(ScriptFixture, WordFiltersAndFoldingReachTheScripts) {
     POSTFIX = table.concat(ExpressionEvaluator.ToPostfix("2+3*4^2"), " ") .. "|" ..
               ExpressionEvaluator.ApplyOperator(-7, 2, "%") .. "|" .. tostring(ExpressionEvaluator.IsExpression("3*(2+1)"))
   )lua"));
-  EXPECT_EQ(Str("FAST"), "ab,bd|##d|3");  // the shortest word at a start; "ABC" is no word
+  EXPECT_EQ(Str("FAST"), "abc,bd,ABC|##d|3");  // "ab" takes the "b" of "bd"
   EXPECT_EQ(Str("LONG"), "false 参数最大16个字符");
   EXPECT_EQ(Str("TRIE"), "ab,abcd|****e");
   EXPECT_EQ(Str("HASH"), "b|b,aa,aa");

@@ -20,8 +20,8 @@ namespace util {
 // and "normal/CodeRanges", whose columns "from" and "to" hold the first and
 // last allowed character code as hexadecimal text (an optional 0x prefix; a
 // missing one reads as 0). A table is a JSON object of equally long columns
-// or a list of row objects. Words are found by a FastFilter, which compares
-// characters exactly (a variant of a word is found when the table lists it).
+// or a list of row objects. Words are found by a FastFilter, which folds
+// case, width, decorated digits and traditional characters.
 class BadWordFilterManager {
  public:
   using TableSource = std::function<std::optional<std::string>(const std::string& name)>;

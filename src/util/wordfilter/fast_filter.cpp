@@ -10,12 +10,13 @@ void FastFilter::AddKey(std::u16string_view word) {
   if (word.size() > static_cast<std::size_t>(kMaxWordLength))
     throw std::length_error("参数最大" + std::to_string(kMaxWordLength) + "个字符");
   if (word.empty()) throw std::out_of_range("a word has at least one character");
-  const int n = static_cast<int>(word.size());
+  const std::u16string folded = WordHelper::ToSenseIllegalWords(word);
+  const int n = static_cast<int>(folded.size());
   maxWordLength_ = std::max(maxWordLength_, n);
-  for (int k = 0; k < n; ++k) tables_->fastCheck[word[k]] |= static_cast<std::uint16_t>(1u << k);
-  tables_->startLength[word.front()] |= static_cast<std::uint16_t>(1u << (n - 1));
-  tables_->endLength[word.back()] |= static_cast<std::uint16_t>(1u << (n - 1));
-  hashSet_.Add(word);
+  for (int k = 0; k < n; ++k) tables_->fastCheck[folded[k]] |= static_cast<std::uint16_t>(1u << k);
+  tables_->startLength[folded.front()] |= static_cast<std::uint16_t>(1u << (n - 1));
+  tables_->endLength[folded.back()] |= static_cast<std::uint16_t>(1u << (n - 1));
+  hashSet_.Add(folded);
 }
 
 bool FastFilter::HasBadWord(std::u16string_view text) const {

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "util/wordfilter/hash_string_set.h"
+#include "util/wordfilter/word_helper.h"
 
 namespace util {
 
-// Words and texts are compared exactly, character by character (no case,
-// width or script folding: a list that wants a variant lists it). A start
-// takes the shortest word found there, matches do not overlap, and a start
-// whose walk fails at its third character or later resumes at that
-// character, so the starts it passed over are not tried (with the words abc
-// and bd, the text abd holds no word).
+// Words and texts are compared in their folded form (WordHelper::
+// ToSenseWord: case, full width, decorated digits and traditional
+// characters fold), and the texts handed back are the text's own
+// characters. At each start the longest word wins, matches do not overlap,
+// and every start is tried, so a word that begins inside a longer partial
+// match is found.
 class FastFilter {
  public:
   static constexpr int CharCount = 65536;
@@ -63,25 +64,28 @@ template <class Found>
 void FastFilter::Scan(std::u16string_view text, Found found) const {
   const Tables& t = *tables_;
   const int size = static_cast<int>(text.size());
+  auto fold = [](char16_t c) { return WordHelper::ToSenseWord(c); };
   for (int i = 0; i < size;) {
-    const char16_t first = text[i];
-    const int limit = std::min(i + maxWordLength_, size);
-    int next = i + 1;
-    for (int n = 1; i + n - 1 < limit; ++n) {
-      const char16_t c = text[i + n - 1];
-      const std::uint16_t bit = static_cast<std::uint16_t>(1u << (n - 1));
-      if ((t.fastCheck[c] & bit) == 0) {
-        // No word has c here: the walk's own characters are not retried.
-        if (n - 1 >= 2) next = i + n - 1;
-        break;
-      }
-      if ((t.endLength[c] & bit) && (t.startLength[first] & bit) && hashSet_.Contains(text, i, n)) {
-        if (!found(i, n)) return;
-        next = i + n;
-        break;
-      }
+    const char16_t first = fold(text[i]);
+    if (t.startLength[first] == 0) {
+      ++i;
+      continue;
     }
-    i = next;
+    const int limit = std::min(i + maxWordLength_, size);
+    int best = 0;
+    for (int n = 1; i + n - 1 < limit; ++n) {
+      const char16_t c = n == 1 ? first : fold(text[i + n - 1]);
+      const std::uint16_t bit = static_cast<std::uint16_t>(1u << (n - 1));
+      if ((t.fastCheck[c] & bit) == 0) break;
+      if ((t.endLength[c] & bit) && (t.startLength[first] & bit) && hashSet_.ContainsMapped(text, i, n, fold))
+        best = n;
+    }
+    if (best == 0) {
+      ++i;
+      continue;
+    }
+    if (!found(i, best)) return;
+    i += best;
   }
 }
 

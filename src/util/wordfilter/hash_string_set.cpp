@@ -43,14 +43,6 @@ bool HashStringSet::StringEquals(const std::u16string& stored, std::u16string_vi
   return stored.size() == static_cast<std::size_t>(length) && text.substr(offset, length) == stored;
 }
 
-bool HashStringSet::Contains(std::u16string_view text, int offset, int length) const {
-  if (buckets_.empty()) return false;
-  const int hash = InternalGetHashCode(text, offset, length);
-  for (int i = buckets_[hash % static_cast<int>(buckets_.size())] - 1; i >= 0; i = slots_[i].next)
-    if (slots_[i].hashCode == hash && StringEquals(slots_[i].value, text, offset, length)) return true;
-  return false;
-}
-
 void HashStringSet::Initialize(int capacity) {
   const int size = HashHelpers::GetPrime(capacity);
   buckets_.assign(size, 0);

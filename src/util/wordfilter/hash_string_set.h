@@ -25,7 +25,13 @@ class HashStringSet {
   bool Add(std::u16string_view value);
   bool Contains(std::u16string_view value) const { return Contains(value, 0, static_cast<int>(value.size())); }
   // The substring (offset, length) of the text is in the set.
-  bool Contains(std::u16string_view text, int offset, int length) const;
+  bool Contains(std::u16string_view text, int offset, int length) const {
+    return ContainsMapped(text, offset, length, [](char16_t c) { return c; });
+  }
+  // The same, every character of the text passed through map first (the
+  // stored strings are compared as they are).
+  template <class Map>
+  bool ContainsMapped(std::u16string_view text, int offset, int length, Map map) const;
   bool Remove(std::u16string_view value);
   // Empties the set, keeping its arrays.
   void Clear();
@@ -50,5 +56,21 @@ class HashStringSet {
   int freeList_ = -1;
   int lastIndex_ = 0;  // slots at and above it were never used
 };
+
+template <class Map>
+bool HashStringSet::ContainsMapped(std::u16string_view text, int offset, int length, Map map) const {
+  if (buckets_.empty()) return false;
+  std::uint32_t h = 0;
+  for (int i = 0; i < length; ++i) h = h * 31u + map(text[offset + i]);
+  const int hash = static_cast<int>(h & 0x7FFFFFFFu);
+  for (int i = buckets_[hash % buckets_.size()] - 1; i >= 0; i = slots_[i].next) {
+    const Slot& s = slots_[i];
+    if (s.hashCode != hash || s.value.size() != static_cast<std::size_t>(length)) continue;
+    bool same = true;
+    for (int k = 0; k < length && same; ++k) same = s.value[k] == map(text[offset + k]);
+    if (same) return true;
+  }
+  return false;
+}
 
 }  // namespace util

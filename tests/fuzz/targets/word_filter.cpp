@@ -13,6 +13,7 @@
 #include "util/strings.h"
 #include "util/wordfilter/bad_word_filter_manager.h"
 #include "util/wordfilter/trie_filter.h"
+#include "util/wordfilter/word_helper.h"
 
 namespace {
 
@@ -28,8 +29,12 @@ std::vector<std::string> Parts(std::string_view input) {
   return parts;
 }
 
-// Whether a word holds the mask (the filter compares characters exactly).
-bool HoldsMask(std::u16string_view word, char16_t mask) { return word.find(mask) != std::u16string_view::npos; }
+// Whether a word, folded as the filter compares, holds the mask.
+bool HoldsMask(std::u16string_view word, char16_t mask) {
+  for (char16_t c : word)
+    if (util::WordHelper::ToSenseWord(c) == mask) return true;
+  return false;
+}
 
 }  // namespace
 

@@ -152,25 +152,25 @@ TEST_F(WordFilter, ABadRowIsLeftOutAndTheRestLoads) {
   EXPECT_FALSE(f.HasFilterWord("scam"));
 }
 
-// The service compares characters exactly: upper case, full width,
-// decorated digits and the other script's form of a word are other words,
-// found only when the table lists them. A start takes its shortest word.
-TEST_F(WordFilter, OnlyTheListedFormOfAWordIsFound) {
-  Use({{"normal/BadWords", R"({"id":[1,2,3,4,5,6],"string":["scam","SCAM","坏蛋","國家","ab","abc"]})"},
+// The service finds the folded forms of its words: upper case, full width,
+// decorated digits and the traditional form of a simplified word (and the
+// simplified form of a traditional one).
+TEST_F(WordFilter, CaseWidthAndScriptVariantsOfAWordAreFound) {
+  engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
+  Use({{"normal/BadWords", R"({"id":[1,2,3,4],"string":["scam","坏蛋","國家","qq5"]})"},
        {"normal/CodeRanges", R"([{"from":"20","to":"7e"}])"}});
   ASSERT_TRUE(f.Initialize());
   const struct {
     const char* text;
     const char* filtered;
   } rows[] = {
-      {"SCAM", "****"},                                         // listed as it stands
-      {"a Scam!", "a Scam!"},                                   // not listed
-      {"\uFF53\uFF43\uFF41\uFF4D", "\uFF53\uFF43\uFF41\uFF4D"},  // full width
-      {"你是壞蛋", "你是壞蛋"},                                 // traditional form of 坏蛋
-      {"你是坏蛋", "你是**"},
-      {"国家大事", "国家大事"},                                 // simplified form of 國家
-      {"國家大事", "**大事"},
-      {"abc", "**c"},                                           // the shortest word at a start
+      {"SCAM", "****"},
+      {"a Scam!", "a ****!"},
+      {"\uFF53\uFF43\uFF41\uFF4D", "****"},  // full width
+      {"\uFF33\uFF23\uFF21\uFF2D", "****"},  // full width, upper case
+      {"你是壞蛋", "你是**"},                       // traditional form of 坏蛋
+      {"国家大事", "**大事"},                       // simplified form of 國家
+      {"QQ❺", "***"},                               // a decorated digit
       {"s c a m", "s c a m"},
   };
   for (const auto& r : rows) {

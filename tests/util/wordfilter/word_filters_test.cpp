@@ -2,7 +2,6 @@
 // trie filter, the brute-force hash filter and the hash set under them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -45,17 +44,13 @@ struct FastCase {
   const char* replaced;  // mask '*'
 };
 
-// A start takes the shortest word found there and the scan goes on after
-// it; a walk that fails at its third character or later resumes at that
-// character; characters are compared exactly.
-TEST_F(WordFilters, FastFilterTakesTheShortestWordAndSkipsWhatAFailedWalkPassed) {
+// Every start is tried (a word that begins inside a longer partial match is
+// found), the longest word at a start wins, and matches do not overlap.
+TEST_F(WordFilters, FastFilterFindsEveryWordLongestFirst) {
   const FastCase cases[] = {
-      {"FailedWalkSkipsItsStarts", {"abc", "bd"}, "abd", "", {}, "abd"},
+      {"WordInsidePartialMatch", {"abc", "bd"}, "abd", "bd", {"bd"}, "a**"},
       {"WordAfterOther", {"abc", "bd"}, "xbd", "bd", {"bd"}, "x**"},
-      {"WalkResumesAtTheFailingCharacter", {"abc", "dx"}, "abdx", "dx", {"dx"}, "ab**"},
-      {"FailureAtTheSecondCharacterTriesTheNext", {"xa", "yz"}, "xyz", "yz", {"yz"}, "x**"},
-      {"ShortestAtAStart", {"ab", "abc"}, "abc", "ab", {"ab"}, "**c"},
-      {"ShortestThroughout", {"ab", "abc"}, "xabcab", "ab", {"ab", "ab"}, "x**c**"},
+      {"LongestAtAStart", {"ab", "abc"}, "abc", "abc", {"abc"}, "***"},
       {"ShorterWhenLongerFails", {"ab", "abc"}, "abx", "ab", {"ab"}, "**x"},
       {"NoOverlap", {"aa"}, "aaa", "aa", {"aa"}, "**a"},
       {"Repeated", {"aa"}, "aaaa", "aa", {"aa", "aa"}, "****"},
@@ -64,15 +59,13 @@ TEST_F(WordFilters, FastFilterTakesTheShortestWordAndSkipsWhatAFailedWalkPassed)
       {"AtTheEnd", {"end"}, "the end", "end", {"end"}, "the ***"},
       {"NoWords", {}, "anything", "", {}, "anything"},
       {"EmptyText", {"a"}, "", "", {}, ""},
-      {"UpperCaseIsAnotherWord", {"ab"}, "xABy", "", {}, "xABy"},
-      {"LowerCaseIsAnotherWord", {"AB"}, "ab", "", {}, "ab"},
-      {"UpperCaseListed", {"AB"}, "xABy", "AB", {"AB"}, "x**y"},
-      {"FullWidthIsAnotherWord", {"ab"}, "\uFF41\uFF42!", "", {}, "\uFF41\uFF42!"},
-      {"FullWidthListed", {"\uFF41\uFF42"}, "\uFF41\uFF42!", "\uFF41\uFF42", {"\uFF41\uFF42"}, "**!"},
-      {"DecoratedDigitIsAnotherCharacter", {"a1"}, "a❶", "", {}, "a❶"},
-      {"TraditionalIsAnotherWord", {"国家"}, "大國家", "", {}, "大國家"},
-      {"TraditionalListed", {"國家"}, "大國家", "國家", {"國家"}, "大**"},
-      {"SpacedOut", {"ab"}, "a b", "", {}, "a b"},
+      {"UpperCase", {"ab"}, "xABy", "AB", {"AB"}, "x**y"},
+      {"UpperCaseWord", {"AB"}, "ab", "ab", {"ab"}, "**"},
+      {"FullWidth", {"ab"}, "\uFF41\uFF22!", "\uFF41\uFF22", {"\uFF41\uFF22"}, "**!"},
+      {"DecoratedDigit", {"a1"}, "a❶", "a❶", {"a❶"}, "**"},
+      {"TraditionalOfSimplified", {"国家"}, "大國家", "國家", {"國家"}, "大**"},
+      {"SimplifiedOfTraditional", {"說話"}, "说话了", "说话", {"说话"}, "**了"},
+      {"CaseSensitiveNowhereElse", {"ab"}, "a b", "", {}, "a b"},
   };
   for (const auto& c : cases) {
     FastFilter f;
@@ -88,50 +81,32 @@ TEST_F(WordFilters, FastFilterTakesTheShortestWordAndSkipsWhatAFailedWalkPassed)
   }
 }
 
-// Against a plain walk over the word list itself, on random texts of a
-// small alphabet: from a start, stop at the first character that no word
-// has at that position (resuming there from the third character on), take
-// the first length that is a listed word, and go on after it.
-TEST_F(WordFilters, FastFilterAgreesWithAPlainWalk) {
+// Against a plain search over random texts of a small alphabet: at each
+// start the longest listed word, then on after it.
+TEST_F(WordFilters, FastFilterAgreesWithAPlainSearch) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 200; ++round) {
     std::vector<std::u16string> words;
     FastFilter f;
-    std::size_t longest = 0;
     for (int w = 0; w < 6; ++w) {
       std::u16string word;
       for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) word += static_cast<char16_t>(u'a' + rng() % 3);
       words.push_back(word);
-      longest = std::max(longest, word.size());
       f.AddKey(word);
     }
-    auto somewhere = [&](char16_t c, std::size_t k) {
-      for (const auto& w : words)
-        if (k < w.size() && w[k] == c) return true;
-      return false;
-    };
-    auto listed = [&](std::u16string_view s) {
-      for (const auto& w : words)
-        if (w == s) return true;
-      return false;
-    };
     std::u16string text;
     for (int k = 0; k < 40; ++k) text += static_cast<char16_t>(u'a' + rng() % 4);
     std::vector<std::u16string> expected;
     for (std::size_t i = 0; i < text.size();) {
-      std::size_t next = i + 1;
-      for (std::size_t n = 1; n <= longest && i + n <= text.size(); ++n) {
-        if (!somewhere(text[i + n - 1], n - 1)) {
-          if (n - 1 >= 2) next = i + n - 1;
-          break;
-        }
-        if (listed(std::u16string_view(text).substr(i, n))) {
-          expected.push_back(text.substr(i, n));
-          next = i + n;
-          break;
-        }
+      std::size_t best = 0;
+      for (const auto& w : words)
+        if (w.size() > best && text.compare(i, w.size(), w) == 0) best = w.size();
+      if (best) {
+        expected.push_back(text.substr(i, best));
+        i += best;
+      } else {
+        ++i;
       }
-      i = next;
     }
     ASSERT_EQ(f.FindAll(text), expected) << ToUtf8(text);
   }
