@@ -58,6 +58,7 @@ class KeepList final : public net::ILoginLayer {
   void ReadyToEnterGame() override {}
   void OnCreateRoleResponse(std::uint64_t) override {}
   void OnRemoveRoleResponse(std::uint64_t) override {}
+  void OnEnterRoleResponse(bool) override {}
   std::shared_ptr<Packet::ListRoleRep> kept;
 };
 

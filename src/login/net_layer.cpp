@@ -34,6 +34,7 @@ class Layer final : public net::ILoginLayer {
   }
   void OnCreateRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnCreateRoleResponse(roleid); }
   void OnRemoveRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnRemoveRoleResponse(roleid); }
+  void OnEnterRoleResponse(bool entered) override { RoleController::Instance().OnEnterRoleResponse(entered); }
 };
 }  // namespace
 

@@ -59,9 +59,8 @@ void RoleController::EnterRole(std::uint64_t roleid) {
     ui::ShowHintBox(kFailureHintId);
     return;
   }
-  // Whatever reads the player's id while the entry is answered already sees
-  // the role being entered; a refused entry leaves it so.
-  if (IStateLayer* state = GetUpperLayers().state) state->SetPlayerId(roleid);
+  // The player becomes this role only once the server lets it in.
+  _enteringRoleId = roleid;
   Debug::Log("登陆角色" + std::to_string(roleid) + "...");
   Packet::EnterRoleReq req;
   req.set_roleid(roleid);
@@ -95,7 +94,17 @@ void RoleController::OnRemoveRoleResponse(std::uint64_t roleid) {
   }
 }
 
-void RoleController::ResetForTests() { Instance()._roleList.reset(); }
+void RoleController::OnEnterRoleResponse(bool entered) {
+  const std::uint64_t roleid = _enteringRoleId;
+  _enteringRoleId = 0;
+  if (!entered || roleid == 0) return;
+  if (IStateLayer* state = GetUpperLayers().state) state->SetPlayerId(roleid);
+}
+
+void RoleController::ResetForTests() {
+  Instance()._roleList.reset();
+  Instance()._enteringRoleId = 0;
+}
 
 namespace {
 // The kept role list.

@@ -5,9 +5,9 @@
 // entered at once; an empty list ends the network wait and hands over to the
 // scripts (EnterGame.Enter(false)), which create a role through CreateRole;
 // a created role is entered at once; the role entered becomes the player's
-// (its id on the player record) as the entry is sent, before the server
-// answers. It is a game module only to have a name in the game manager's
-// table: it overrides none of the module calls.
+// (its id on the player record) when the server's answer says it is in. It
+// is a game module only to have a name in the game manager's table: it
+// overrides none of the module calls.
 //
 // The requests are kept by the session front for resending after a
 // reconnection. A role id of 0 names no role: it is never entered (the wait
@@ -49,6 +49,9 @@ class RoleController : public core::GameModule {
   void OnCreateRoleResponse(std::uint64_t roleid);
   // Forgets the first kept role with the id; nothing else.
   void OnRemoveRoleResponse(std::uint64_t roleid);
+  // The server's answer to the last role entry asked for: on success that
+  // role's id becomes the player's; either way the request is answered.
+  void OnEnterRoleResponse(bool entered);
 
   // The kept role list reply; null before the first one.
   const std::shared_ptr<Packet::ListRoleRep>& roleList() const { return _roleList; }
@@ -57,11 +60,12 @@ class RoleController : public core::GameModule {
   static void ResetForTests();
 
  private:
-  // Sets the player's id to the role's, logs "登陆角色{roleid}..." and sends
-  // EnterRoleReq. Refuses id 0 (ends the wait, tells the player).
+  // Keeps the id until the server answers, logs "登陆角色{roleid}..." and
+  // sends EnterRoleReq. Refuses id 0 (ends the wait, tells the player).
   void EnterRole(std::uint64_t roleid);
 
   std::shared_ptr<Packet::ListRoleRep> _roleList;
+  std::uint64_t _enteringRoleId = 0;  // the role asked for and not yet answered; 0: none
 };
 
 }  // namespace login

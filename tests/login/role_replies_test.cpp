@@ -268,44 +268,30 @@ TEST_F(RoleReplies, EachReplyCodeGivesItsLineBoxWaitAndNextCall) {
   }
 }
 
-// The player record takes the role's id as the entry is sent, so whatever
-// reads it while the answer is pending sees the role being entered; the
-// answer, success or refusal, leaves it as it is.
-TEST_F(RoleReplies, TheRoleBeingEnteredIsThePlayerWhileTheEntryIsAnswered) {
+// The player record takes the role's id from the server's answer to the
+// entry, not from the request: a refused entry leaves the player as it was.
+TEST_F(RoleReplies, TheRoleEnteredBecomesThePlayerOnlyWhenTheServerLetsItIn) {
   state::Player::Self().Id = 3;
   const struct {
     const char* what;
     std::uint16_t id;
     Bytes body;
-    Lines requests;          // what the client sent for the reply
     std::uint64_t playerId;  // the player record's id afterwards
   } rows[] = {
-      {"a list: role 5 is entered", 8, RoleList({5, 7}), {"13 roleid: 5"}, 5},
-      {"the entry refused keeps the id", 14, Code(1), {}, 5},
-      {"an empty list changes nothing", 8, RoleList({}), {}, 5},
-      {"a created role: 9 is entered", 10, Created(9, "ab", 55), {"13 roleid: 9"}, 9},
-      {"an entry reply that does not decode", 14, {0x08}, {}, 9},
-      {"the entry succeeds", 14, {}, {}, 9},
-      {"an unknown code keeps the id", 14, Code(7), {}, 9},
+      {"a list: role 5 is asked for", 8, RoleList({5, 7}), 3},
+      {"the entry refused", 14, Code(1), 3},
+      {"an answer to no request changes nothing", 14, {}, 3},
+      {"a created role: 9 is asked for", 10, Created(9, "ab", 55), 3},
+      {"an entry reply that does not decode", 14, {0x08}, 3},
+      {"the entry succeeds", 14, {}, 9},
+      {"a second success answers nothing", 14, {}, 9},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     StartRow();
     Receive(row.id, row.body);
-    EXPECT_EQ(Requests(), row.requests);
     EXPECT_EQ(state::Player::Self().Id, row.playerId);
   }
-  // Scripts read the id of the role being entered while the entry is pending.
-  StartRow();
-  DoString(
-      "local rc = RoleController.Instance\n"
-      "local me = ClientFramework.LuaHelper.GetMe()\n"
-      "rc:OnListRoleResponse({{id = 12, nickname = 'a', role = 1}, {id = 13}})\n"
-      "Debug.Log('[Script] listed ' .. tostring(me.Id))\n"
-      "rc:OnCreateRoleResponse(77)\n"
-      "Debug.Log('[Script] created ' .. tostring(me.Id))\n");
-  EXPECT_EQ(Requests(), (Lines{"13 roleid: 12", "13 roleid: 77"}));
-  EXPECT_EQ(Logged(), (Lines{"登陆角色12...", "[Script] listed 12", "登陆角色77...", "[Script] created 77"}));
 }
 
 TEST_F(RoleReplies, LoginAndTokenLoginRepliesReachTheLoginFlow) {

@@ -58,6 +58,7 @@ class MiniFlow : public net::ILoginLayer, public net::IStateLayer, public net::I
   void AddLoginRecord(int) override {}
   void OnLogout(Packet::LogoutNtf::Reason) override {}
   void OnRemoveRoleResponse(std::uint64_t) override {}
+  void OnEnterRoleResponse(bool) override {}
   void SetPlayerAccid(std::uint64_t) override {}
   void OnPlayerValuesSync(const Packet::PlayerValuesSync&) override {}
   void OnPlayerVarSync(std::uint64_t, std::int64_t) override {}

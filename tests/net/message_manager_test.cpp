@@ -45,6 +45,7 @@ class Recorder : public net::ILoginLayer,
   }
   void OnCreateRoleResponse(std::uint64_t id) override { calls.push_back("created " + std::to_string(id)); }
   void OnRemoveRoleResponse(std::uint64_t id) override { calls.push_back("removed " + std::to_string(id)); }
+  void OnEnterRoleResponse(bool entered) override { calls.push_back(entered ? "entered" : "not entered"); }
   void SetPlayerAccid(std::uint64_t a) override { calls.push_back("accid " + std::to_string(a)); }
   void SetPlayerBaseInfo(std::uint64_t id, std::uint32_t role, const std::string& n, const std::string& a) override {
     calls.push_back("player " + std::to_string(id) + " " + std::to_string(role) + " [" + n + "] [" + a + "]");
@@ -217,11 +218,11 @@ TEST_F(MessageManagerTest, RoleRepliesReachTheRoleControllerSdkAndUi) {
   removed.set_roleid(5);
   EXPECT_EQ(Feed(12, Body(removed)), (V{"removed 5"}));
 
-  // The entry reply does not call the role controller: the player's id was set as the entry was sent.
-  EXPECT_EQ(Feed(14, Bytes{}), (V{"EnterGame.Enter true", "Player.OnLogin", "sdk role login"}));
+  // The role entered becomes the player's before anyone hears of the entry.
+  EXPECT_EQ(Feed(14, Bytes{}), (V{"entered", "EnterGame.Enter true", "Player.OnLogin", "sdk role login"}));
   Packet::EnterRoleRep failed;
   failed.set_errcode(Packet::EnterRoleRep::PARAM_ERROR);
-  EXPECT_EQ(Feed(14, Body(failed)), (V{"hide wait", "box 38"}));
+  EXPECT_EQ(Feed(14, Body(failed)), (V{"not entered", "hide wait", "box 38"}));
   hooks.calls.clear();
   hooks.ok();  // the OK button signs out of the platform SDK
   EXPECT_EQ(hooks.calls, (V{"sdk logout"}));

@@ -172,11 +172,14 @@ void PacketHandlerEnterRoleRep::OnMessage(std::span<const std::uint8_t> body) {
   if (!rep) return;
   if (rep->errcode() == Packet::EnterRoleRep::SUCCESS) {
     Debug::Log("进入游戏成功");
+    // The player is the role entered before anyone hears of the entry.
+    if (auto* login = Up().login) login->OnEnterRoleResponse(true);
     if (auto* script = Up().script) script->CallEnterGame(true);
     if (auto* state = Up().state) state->OnPlayerLogin();
     if (auto* sdk = Up().sdk) sdk->OnRoleLogin();
     return;
   }
+  if (auto* login = Up().login) login->OnEnterRoleResponse(false);
   // A code of no known kind is an unknown error: its wait ends too.
   if (auto* ui = Up().ui) ui->HideNetWait();
   Debug::Log(rep->errcode() == Packet::EnterRoleRep::PARAM_ERROR ? "进入游戏失败，参数错误"
