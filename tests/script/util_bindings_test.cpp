@@ -50,28 +50,6 @@ TEST_F(ScriptFixture, WordFiltersAndFoldingReachTheScripts) {
   EXPECT_EQ(Str("POSTFIX"), "2 3 4 2 ^ * +|-1|false");
 }
 
-// The expressions as a script meets them: an unclosed '(' is the last token
-// of the postfix order, and a zero divisor gives an infinity or NaN.
-TEST_F(ScriptFixture, ExpressionsKeepAnUnclosedBracketAndDivideAsFloatingPoint) {
-  Start();
-  ASSERT_TRUE(Run(R"lua(
-    local E = ExpressionEvaluator
-    OPEN = table.concat(E.ToPostfix("(1+2"), " ") .. "|" .. table.concat(E.ToPostfix("2*(3+4"), " ")
-    local nan = E.ApplyOperator(0, 0, "/")
-    local rem = E.ApplyOperator(5, 0, "%")
-    DIV = tostring(E.ApplyOperator(1, 0, "/") == math.huge) .. " " .. tostring(E.ApplyOperator(-1, 0, "/") == -math.huge)
-          .. " " .. tostring(nan ~= nan) .. " " .. tostring(rem ~= rem) .. " " .. E.ApplyOperator(7.5, 2, "%")
-    local ok, e = pcall(E.Evaluate, "(1+2")
-    EVAL = tostring(ok) .. " " .. e .. "|" .. tostring(E.Evaluate("1/0") == math.huge)
-    local ok2 = pcall(E.ToPostfix, "1)+2")
-    CLOSE = tostring(ok2)
-  )lua"));
-  EXPECT_EQ(Str("OPEN"), "1 2 + (|2 3 4 + ( *");
-  EXPECT_EQ(Str("DIV"), "true true true true 1.5");
-  EXPECT_EQ(Str("EVAL"), "false a '(' without its ')'|true");
-  EXPECT_EQ(Str("CLOSE"), "false");
-}
-
 TEST_F(ScriptFixture, TextStoresReachTheScripts) {
   test_support::TempDir tmp;
   engine::Application::SetPersistentDataPath(tmp.str());

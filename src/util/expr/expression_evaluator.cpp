@@ -72,9 +72,8 @@ std::vector<std::string> ExpressionEvaluator::ToPostfix(std::string_view infix) 
       ++i;
     }
   }
-  // What is left goes out in stack order; an unclosed '(' goes with it, so a
-  // caller that evaluates the tokens finds it there.
   while (stack.back() != '#') {
+    if (stack.back() == '(') throw std::invalid_argument("a '(' without its ')'");
     out.emplace_back(1, stack.back());
     stack.pop_back();
   }
@@ -86,9 +85,12 @@ double ExpressionEvaluator::ApplyOperator(double left, double right, char op) {
     case '+': return left + right;
     case '-': return left - right;
     case '*': return left * right;
-    // Floating-point division: a zero divisor gives an infinity or NaN.
-    case '/': return left / right;
-    case '%': return std::fmod(left, right);
+    case '/':
+      if (right == 0.0) throw std::domain_error("division by zero");
+      return left / right;
+    case '%':
+      if (right == 0.0) throw std::domain_error("remainder of a division by zero");
+      return std::fmod(left, right);
     case '^': return std::pow(left, right);
     default: return 0.0;
   }

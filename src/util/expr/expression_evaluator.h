@@ -10,9 +10,8 @@ namespace util {
 
 // ToPostfix turns an infix text into postfix tokens by the shunting-yard
 // method; Evaluate gives the value of an expression whose operands are
-// numbers. For Evaluate an unmatched bracket and a missing operand are
-// errors (std::invalid_argument), never a value; a division by zero is
-// floating-point division's infinity or NaN.
+// numbers. An unmatched bracket, a missing operand and a division by zero
+// are errors (std::invalid_argument / std::domain_error), never a value.
 class ExpressionEvaluator {
  public:
   static constexpr std::string_view Operators = "+-*/%^";
@@ -25,19 +24,16 @@ class ExpressionEvaluator {
   static int OperatorPriority(char c);
   // The tokens in postfix order: operand texts as written, operators as one
   // character. A leading '-' reads as 0 - ...; characters that are no part
-  // of an expression are skipped. A '(' that is never closed comes out as a
-  // "(" token at the end. An empty text or a ')' without its '(' throws
-  // std::invalid_argument.
+  // of an expression are skipped. An empty text or an unmatched bracket
+  // throws std::invalid_argument.
   static std::vector<std::string> ToPostfix(std::string_view infix);
-  // left op right: / is floating-point division (a zero divisor gives an
-  // infinity or NaN), % is fmod (the sign of left), an unknown operator
-  // gives 0.
+  // left op right; a zero divisor of / or % throws std::domain_error, an
+  // unknown operator gives 0.
   static double ApplyOperator(double left, double right, char op);
   // The value of a well-formed expression (its characters of no expression
   // skipped as ToPostfix skips them) whose operands are decimal numbers:
-  // digits with at most one point, each operator applied by ApplyOperator.
-  // Two operands or two operators in a row, a missing operand and an
-  // unmatched bracket throw std::invalid_argument.
+  // digits with at most one point. Two operands or two operators in a row,
+  // a missing operand and an unmatched bracket throw std::invalid_argument.
   static double Evaluate(std::string_view infix);
 };
 

@@ -35,8 +35,7 @@ class Reference {
       }
     }
   }
-  // The value; none when the text is no expression. A zero divisor gives
-  // floating-point division's infinity or NaN.
+  // The value; none when the text is no expression (or divides by zero).
   std::optional<double> Value() {
     if (tokens_.empty()) return std::nullopt;
     const auto v = Sum();
@@ -75,7 +74,7 @@ class Reference {
         if (!op && Next(c)) op = c;
       if (!op) break;
       const auto right = Power();
-      if (!right) return std::nullopt;
+      if (!right || (op != '*' && *right == 0.0)) return std::nullopt;
       left = op == '*' ? *left * *right : op == '/' ? *left / *right : std::fmod(*left, *right);
     }
     return left;
@@ -139,6 +138,7 @@ ZQ_FUZZ_TARGET(expression) {
   try {
     got = util::ExpressionEvaluator::Evaluate(text);
   } catch (const std::invalid_argument&) {
+  } catch (const std::domain_error&) {
   }
   Reference reference(text);
   const std::optional<double> expected = reference.Value();

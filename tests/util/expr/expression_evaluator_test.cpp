@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include "util/expr/expression_evaluator.h"
@@ -31,11 +30,6 @@ TEST(ExpressionEvaluator, ToPostfixOrdersByPriorityAndAssociativity) {
       {"(1+2)*3", {"1", "2", "+", "3", "*"}},
       {"1.2.3+x1", {"1.2.3", "x1", "+"}},
       {"2*(3-1)^2", {"2", "3", "1", "-", "2", "^", "*"}},
-      // A '(' that is never closed is left on the stack and goes out with it.
-      {"(1+2", {"1", "2", "+", "("}},
-      {"2*(3+4", {"2", "3", "4", "+", "(", "*"}},
-      {"((1", {"1", "(", "("}},
-      {"(", {"("}},
   };
   for (const auto& [text, tokens] : rows) EXPECT_EQ(ExpressionEvaluator::ToPostfix(text), tokens) << text;
 }
@@ -49,41 +43,17 @@ TEST(ExpressionEvaluator, ApplyOperatorComputesOneStep) {
   const Row rows[] = {{7, 2, '%', 1}, {-7, 2, '%', -1}, {2, 10, '^', 1024}, {1, 2, 'x', 0},
                       {1, 4, '/', 0.25}, {3, 4, '-', -1}, {3, 4, '*', 12}, {3, 4, '+', 7}};
   for (const auto& r : rows) EXPECT_DOUBLE_EQ(ExpressionEvaluator::ApplyOperator(r.a, r.b, r.op), r.result) << r.op;
-}
-
-// '/' is floating-point division and '%' the remainder with the sign of the
-// dividend: a zero divisor gives an infinity or NaN, never an error.
-TEST(ExpressionEvaluator, ApplyOperatorDividesAsFloatingPoint) {
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Row {
-    double a, b;
-    char op;
-    double result;  // NaN: not a number
-  };
-  const Row rows[] = {{1, 0, '/', inf},   {-1, 0, '/', -inf},  {1, -0.0, '/', -inf}, {0, 0, '/', NAN},
-                      {5, 0, '%', NAN},   {1, -0.0, '%', NAN}, {7.5, 2, '%', 1.5},   {-7.5, 2, '%', -1.5},
-                      {7, -2, '%', 1},    {inf, 2, '%', NAN}};
-  for (const auto& r : rows) {
-    double got = 0;
-    EXPECT_NO_THROW(got = ExpressionEvaluator::ApplyOperator(r.a, r.b, r.op)) << r.a << r.op << r.b;
-    if (std::isnan(r.result)) EXPECT_TRUE(std::isnan(got)) << r.a << r.op << r.b << " gave " << got;
-    else EXPECT_EQ(got, r.result) << r.a << r.op << r.b;
-  }
+  EXPECT_THROW(ExpressionEvaluator::ApplyOperator(1, 0, '/'), std::domain_error);
+  EXPECT_THROW(ExpressionEvaluator::ApplyOperator(1, -0.0, '%'), std::domain_error);
 }
 
 TEST(ExpressionEvaluator, EvaluateGivesTheValueOrAnError) {
   const std::pair<const char*, double> values[] = {
       {"2*(3+4)", 14}, {"2+3*4^2", 50}, {"2^3^2", 512}, {"8-4-2", 2}, {"-5%3", -2}, {"1.5*4", 6}, {"(((7)))", 7},
       {".5+5.", 5.5}, {"-(2+3)*2", -10}, {"2 * ( 3 + 4 )", 14}, {"A2+1", 3},
-      // Each step is ApplyOperator's: a zero divisor gives an infinity.
-      {"1/0", std::numeric_limits<double>::infinity()}, {"-1/0", -std::numeric_limits<double>::infinity()},
-      {"1/(1/0)", 0},
   };
   for (const auto& [text, v] : values) EXPECT_DOUBLE_EQ(ExpressionEvaluator::Evaluate(text), v) << text;
-  for (const char* text : {"5%(2-2)", "0/0", "(1/0)-(1/0)"})
-    EXPECT_TRUE(std::isnan(ExpressionEvaluator::Evaluate(text))) << text;
-  // An unclosed '(' is a token of the postfix order, not a number: no value.
-  const char* errors[] = {"2*(3+4", "(1+2", "2*3)+4", ")", "(", "", "x+1", "1.2.3", "2*", "*", "1 2",
+  const char* errors[] = {"2*(3+4", "2*3)+4", ")", "(", "", "1/0", "5%(2-2)", "x+1", "1.2.3", "2*", "*", "1 2",
                           // What the conversion to postfix takes but is no expression: it gave a value.
                           "5 3*", "3 4+", "+3 4", "(2)(3)", "2(3)", "(2)3", "()", "2+*3", "(-3)",
                           // Operands that are no decimal numbers: they read as numbers in other forms.
@@ -91,6 +61,7 @@ TEST(ExpressionEvaluator, EvaluateGivesTheValueOrAnError) {
   for (const char* text : errors) {
     EXPECT_THROW(ExpressionEvaluator::Evaluate(text), std::exception) << text;
   }
+  EXPECT_THROW(ExpressionEvaluator::ToPostfix("2*(3+4"), std::invalid_argument);
   EXPECT_THROW(ExpressionEvaluator::ToPostfix("2)"), std::invalid_argument);
   EXPECT_THROW(ExpressionEvaluator::ToPostfix(""), std::invalid_argument);
 }
