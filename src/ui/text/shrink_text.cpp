@@ -1,5 +1,6 @@
 #include "ui/text/shrink_text.h"
 
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 
 namespace ui {
@@ -23,7 +24,15 @@ const engine::TextLayout* ShrinkText::ShrinkToFit() {
     ++tried_;
     if (last_->visibleCharacterCount() == length || size <= min) break;
   }
-  // When nothing fits, the smallest size stands with what fits at it.
+  if (last_->visibleCharacterCount() != length) {
+    if (reportedText_ != text()) {
+      reportedText_ = text();
+      engine::Debug::LogWarning("[ShrinkText] " + gameObject()->name() + ": the text does not fit even at size " +
+                                std::to_string(min) + "; it shows at that size with what fits");
+    }
+  } else {
+    reportedText_.clear();
+  }
   return last_.get();
 }
 

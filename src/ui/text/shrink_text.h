@@ -4,7 +4,7 @@
 // which every unit of the text shows (wrapping first: a text that wraps into
 // the box at the maximum keeps the maximum). VisibleLines is the line count
 // of the last build. A text that does not fit even at the minimum is shown
-// at the minimum with what fits; nothing is logged.
+// at the minimum with what fits, and said once (a warning) until it changes.
 #include <array>
 #include <string>
 
@@ -28,6 +28,7 @@ class ShrinkText : public engine::Text {
   float sizeUsed_ = 0.0f;
   int tried_ = 0;
   std::array<engine::UIVertex, 4> tempVerts_{};
+  std::string reportedText_;  // the text last said not to fit
   std::shared_ptr<const engine::TextLayout> last_;
 };
 

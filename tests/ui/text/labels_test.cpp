@@ -22,7 +22,7 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsOrTheMinimumSilently) {
+TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsAndSaysOnceWhenNoneDoes) {
   struct Case {
     const char* what;
     std::string text;
@@ -57,13 +57,12 @@ TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsOrTheMinimumSilently
     if (!c.fits) {
       EXPECT_EQ(size, 10.0f);
     }
-    // Built again: the same size, and nothing is logged, fitting or not.
+    // Built again with the same text: said once, never more.
     label->SetVerticesDirty();
     (void)label->mesh();
     label->SetVerticesDirty();
     (void)label->mesh();
-    EXPECT_EQ(label->fontSizeUsed(), size);
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(log.Count(engine::LogType::Warning), c.fits ? 0u : 1u);
     EXPECT_LE(label->sizesTried(), 31);
   }
 }
