@@ -67,6 +67,7 @@ void RegisterAll() {
     f("MaxCount", c.MaxCount);
     f("RemainSeconds", c.RemainSeconds);
     f("MinSeconds", c.MinSeconds);
+    f("MaxWaitCount", c.MaxWaitCount);
     f("Prefab", RefPathOrNull(c.Prefab));
   });
   ComponentRegistry::Register<SmoothTranslateSortObj>("SmoothTranslateSortObj", [](auto& f, auto& c) {

@@ -112,10 +112,12 @@ void BindWidgets(lua::State& s) {
       .Property("MaxCount", &UIReplaceDisplayItem::MaxCount)
       .Property("RemainSeconds", &UIReplaceDisplayItem::RemainSeconds)
       .Property("MinSeconds", &UIReplaceDisplayItem::MinSeconds)
+      .Property("MaxWaitCount", &UIReplaceDisplayItem::MaxWaitCount)
       .Property("Prefab", [](UIReplaceDisplayItem& r) { return r.prefab(); },
                 [](UIReplaceDisplayItem& r, GameObject* g) { r.set_prefab(g); })
       .Method("AddOne", [](UIReplaceDisplayItem& r) { r.AddOne(); })
-      .Method("ForceHide", [](UIReplaceDisplayItem& r, GameObject* g) { r.ForceHide(g); });
+      .Method("ForceHide", [](UIReplaceDisplayItem& r, GameObject* g) { r.ForceHide(g); })
+      .Method("CancelWaiting", [](UIReplaceDisplayItem& r) { r.CancelWaiting(); });
   Property(rep, "OnShowNext", &UIReplaceDisplayItem::OnShowNext);
   Property(rep, "OnHide", &UIReplaceDisplayItem::OnHide);
 

@@ -27,6 +27,7 @@ void UIReplaceDisplayItem::Awake() {
 }
 
 void UIReplaceDisplayItem::AddOne() {
+  if (MaxWaitCount > 0 && m_WaitCount >= MaxWaitCount) return;  // the queue is full: this request is dropped
   ++m_WaitCount;
   if (static_cast<std::int32_t>(m_ShowList.size()) < MaxCount) FillFreePlaces();
   else ReplaceExpired();

@@ -5,8 +5,9 @@
 // and replace the oldest copy once it has been shown for MinSeconds.
 // Places that free up while requests wait (MaxCount raised) are filled at
 // the next request or frame. Hidden copies are kept for reuse, never
-// destroyed. A request is never dropped: however many wait, each is a
-// count, shown in its turn. Times are scaled game time. Main thread only.
+// destroyed. Waiting requests are capped at MaxWaitCount (the newest beyond
+// it are dropped) and CancelWaiting forgets them. Times are scaled game
+// time. Main thread only.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -24,6 +25,7 @@ class UIReplaceDisplayItem : public engine::Behaviour {
   std::int32_t MaxCount = 0;
   float RemainSeconds = 0.0f;
   float MinSeconds = 0.0f;
+  std::int32_t MaxWaitCount = 64;
   // The template the copies are made of (a template reference).
   engine::UiRef<engine::Transform> Prefab;
   std::function<void(engine::GameObject*)> OnShowNext;
@@ -36,6 +38,8 @@ class UIReplaceDisplayItem : public engine::Behaviour {
   void AddOne();
   // Hides the shown copy of that object and lets a waiting request take its place.
   void ForceHide(engine::GameObject* item);
+  // Forgets every waiting request; the copies on display stay.
+  void CancelWaiting() { m_WaitCount = 0; }
 
   std::int32_t waitCount() const { return m_WaitCount; }
   // The copies on display, oldest first.

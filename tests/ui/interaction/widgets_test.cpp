@@ -152,7 +152,7 @@ TEST_F(Widgets, JoystickKeepsADragThroughADisableAndIgnoresDragsBegunOverOtherUI
   EXPECT_NEAR(H(), -1.0f, 1e-5f);
 }
 
-TEST_F(Widgets, ReplaceQueueShowsAFewAtATimeAndDropsNoRequest) {
+TEST_F(Widgets, ReplaceQueueShowsAFewAtATimeWithALimitAndACancel) {
   GameObject* box = AddRect(canvasObject, "Box", {0, 0}, {100, 100});
   GameObject* prefab = AddRect(canvasObject, "Item", {0, 0}, {10, 10});
   auto* q = box->AddComponent<ui::UIReplaceDisplayItem>();
@@ -160,6 +160,7 @@ TEST_F(Widgets, ReplaceQueueShowsAFewAtATimeAndDropsNoRequest) {
   q->MaxCount = 2;
   q->RemainSeconds = 5.0f;
   q->MinSeconds = 1.0f;
+  q->MaxWaitCount = 2;
   std::vector<std::string> log;
   int shown = 0;
   q->OnShowNext = [&](GameObject*) { log.push_back("show" + std::to_string(++shown)); };
@@ -171,18 +172,17 @@ TEST_F(Widgets, ReplaceQueueShowsAFewAtATimeAndDropsNoRequest) {
   EXPECT_EQ(q->shown().size(), 2u);
   EXPECT_EQ(q->waitCount(), 1);
   q->AddOne();
+  q->AddOne();  // beyond the limit of two waiting: dropped
   EXPECT_EQ(q->waitCount(), 2);
   // After MinSeconds both old copies are replaced, oldest first, in one frame.
   for (int i = 0; i < 11; ++i) Step(0.1f);
   EXPECT_EQ(log, (std::vector<std::string>{"show1", "show2", "hide", "show3", "hide", "show4"}));
   EXPECT_EQ(q->waitCount(), 0);
-  // However many requests wait, none is dropped: each is shown in its turn.
-  for (int i = 0; i < 100; ++i) q->AddOne();
-  EXPECT_EQ(q->waitCount(), 100);
-  q->MinSeconds = 0.0f;
-  Step(0.1f);
-  EXPECT_EQ(shown, 104);
-  EXPECT_EQ(q->waitCount(), 0);
+  q->AddOne();
+  EXPECT_EQ(q->waitCount(), 1);
+  q->CancelWaiting();
+  for (int i = 0; i < 11; ++i) Step(0.1f);
+  EXPECT_EQ(log.size(), 6u);  // nothing more: the request was cancelled
   // Copies are kept for reuse: two shown, none made beyond them.
   EXPECT_EQ(box->transform()->childCount(), 2);
 }
