@@ -53,10 +53,8 @@ void UIDisplayOneByOne::Schedule(float delay) {
 void UIDisplayOneByOne::ShowNext() {
   if (pendingShows_ < 1 || !pool_) return;
   // Every show waits out the interval since the last one, however many are
-  // waiting, so that no item is replaced the moment it appears. The last
-  // show's time starts at 0: a first request while the game time is still
-  // below the interval waits until it reaches it.
-  const float wait = MiniInterval - (engine::Time::time() - lastShowTime_);
+  // waiting, so that no item is replaced the moment it appears.
+  const float wait = shownOnce_ ? MiniInterval - (engine::Time::time() - lastShowTime_) : 0.0f;
   if (wait > 0.0f) {
     Schedule(wait);
     return;
@@ -73,6 +71,7 @@ void UIDisplayOneByOne::ShowNext() {
   const std::uint64_t serial = ++showSerial_;
   if (engine::RectTransform* rt = item->rectTransform()) rt->SetAnchoredPosition3D(engine::Vector3(0.0f));
   lastShowTime_ = engine::Time::time();
+  shownOnce_ = true;
   if (OnShowItem) {
     const auto fn = OnShowItem;
     fn(item);
@@ -89,10 +88,12 @@ void UIDisplayOneByOne::ShowNext() {
   if (pendingShows_ > 0 && !scheduled_) Schedule(MiniInterval);
 }
 
-// The pool takes the object in whatever it is: an object it did not make
-// joins its idle copies, and one already idle is reported by the pool.
 bool UIDisplayOneByOne::Recycle(engine::GameObject* item) {
   if (!engine::Ref<engine::GameObject>(item) || !pool_) return false;
+  const auto& all = pool_->GetAllObjects();
+  if (std::none_of(all.begin(), all.end(), [item](const auto& r) { return r.get() == item; })) return false;
+  const auto idle = pool_->GetUnspawnObjects();
+  if (std::any_of(idle.begin(), idle.end(), [item](const auto& r) { return r.get() == item; })) return false;
   if (item == currentItem_.get()) currentItem_.reset();
   return pool_->UnSpawn(item);
 }

@@ -6,8 +6,8 @@
 // out one per interval, each item shown for the full interval); an item
 // goes back by itself after AutoRecycleTime seconds (0 or less: never).
 // A recycle timer returns only the item of its own show, never a copy the
-// pool has since handed out again. Recycle hands any object to the pool,
-// which takes in one it did not make. The pool is built from Prefab when the component is created,
+// pool has since handed out again; objects the pool did not make are not
+// taken in. The pool is built from Prefab when the component is created,
 // or, for a display a script makes, when the script first sets Prefab; a
 // later Prefab has no effect. Scaled game time. Main thread only.
 #include <cstdint>
@@ -31,9 +31,8 @@ class UIDisplayOneByOne : public engine::Behaviour {
   // Sets the template; the first one set builds the pool.
   void SetPrefab(engine::GameObject* prefab);
   void ShowOne();
-  // Sends the object to the pool (hidden, under this object, for a later
-  // show); false for none, and for an object already back, which the pool
-  // reports.
+  // Sends the item back to the pool; false for none, an item already back,
+  // or an object the pool did not make.
   bool Recycle(engine::GameObject* item);
   engine::GameObject* currentItem() const { return currentItem_.get(); }
   std::int32_t pendingShows() const { return pendingShows_; }
@@ -51,6 +50,7 @@ class UIDisplayOneByOne : public engine::Behaviour {
   std::unique_ptr<core::GameObjectPool> pool_;
   std::int32_t pendingShows_ = 0;
   float lastShowTime_ = 0.0f;
+  bool shownOnce_ = false;
   bool scheduled_ = false;
   engine::Ref<engine::GameObject> currentItem_;
   std::uint64_t showSerial_ = 0;  // counts shows, so a timer knows its own

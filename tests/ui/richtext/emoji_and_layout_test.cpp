@@ -4,7 +4,6 @@
 // view's cell fitting, the item grid and the one-by-one display.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -309,7 +308,7 @@ TEST_F(RichText, ItemGridReusesChildrenCopiesTheTemplateAndSizesOneColumn) {
   EXPECT_EQ(list->transform()->childCount(), 3);
 }
 
-TEST_F(RichText, OneByOneShowsEachItemForItsIntervalAndTakesInWhatIsRecycled) {
+TEST_F(RichText, OneByOneShowsEachItemForItsIntervalAndRefusesStrangers) {
   GameObject* stage = AddRect(canvasObject, "Stage", {0, 0}, {100, 100});
   GameObject* templ = AddRect(canvasObject, "Item", {0, 0}, {10, 10});
   GameObject* stranger = AddRect(canvasObject, "Stranger", {0, 0}, {10, 10});
@@ -319,11 +318,7 @@ TEST_F(RichText, OneByOneShowsEachItemForItsIntervalAndTakesInWhatIsRecycled) {
   show->MiniInterval = 1.0f;
   stage->SetActive(true);  // its pool is built when it wakes
   std::vector<float> at;
-  std::vector<GameObject*> items;
-  show->OnShowItem = [&](GameObject* go) {
-    at.push_back(engine::Time::time());
-    items.push_back(go);
-  };
+  show->OnShowItem = [&](GameObject*) { at.push_back(engine::Time::time()); };
   for (int i = 0; i < 20; ++i) Step(0.1f);
   const float start = engine::Time::time();
   show->ShowOne();
@@ -335,48 +330,9 @@ TEST_F(RichText, OneByOneShowsEachItemForItsIntervalAndTakesInWhatIsRecycled) {
   // One a second: none replaced the moment it appeared.
   for (std::size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 1.0f - 1e-3f) << i;
   EXPECT_NEAR(at[0], start, 1e-4f);
-
-  // An object the pool did not make is taken in: hidden, under the
-  // display, and handed out by a later show.
-  engine::GameObject* last = show->currentItem();
-  ASSERT_TRUE(show->Recycle(last));
-  EXPECT_TRUE(show->Recycle(stranger));
-  EXPECT_FALSE(stranger->activeSelf());
-  EXPECT_EQ(stranger->transform()->parent(), stage->transform());
-  // One already back is reported by the pool, and nothing changes.
-  {
-    engine::LogCapture log;
-    EXPECT_FALSE(show->Recycle(stranger));
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Object has UnSpawn!Stranger"));
-  }
-  items.clear();
-  for (int i = 0; i < 3; ++i) {
-    show->ShowOne();
-    for (int f = 0; f < 11; ++f) Step(0.1f);
-  }
-  ASSERT_EQ(items.size(), 3u);
-  EXPECT_NE(std::find(items.begin(), items.end(), stranger), items.end());
+  EXPECT_FALSE(show->Recycle(stranger));
+  EXPECT_TRUE(stranger->activeSelf());
   EXPECT_EQ(show->pool()->GetAllCount(), 2);
-}
-
-// The last show's time starts at 0: a first request made while the game
-// time is still below the interval waits until the game time reaches it.
-TEST_F(RichText, OneByOneFirstShowWaitsUntilTheGameTimeReachesTheInterval) {
-  GameObject* stage = AddRect(canvasObject, "Stage", {0, 0}, {100, 100});
-  GameObject* templ = AddRect(canvasObject, "Item", {0, 0}, {10, 10});
-  stage->SetActive(false);
-  auto* show = stage->AddComponent<ui::UIDisplayOneByOne>();
-  show->Prefab.set(templ->transform());
-  stage->SetActive(true);
-  const float interval = engine::Time::time() + 2.0f;
-  show->MiniInterval = interval;
-  float shownAt = -1.0f;
-  show->OnShowItem = [&](GameObject*) { shownAt = engine::Time::time(); };
-  show->ShowOne();
-  EXPECT_LT(shownAt, 0.0f);
-  for (int i = 0; i < 30 && shownAt < 0.0f; ++i) Step(0.1f);
-  EXPECT_GE(shownAt, interval - 1e-3f);
-  EXPECT_LT(shownAt, interval + 0.2f);
 }
 
 }  // namespace
