@@ -100,14 +100,12 @@ void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
       fn(DragParam, DropParam);
       if (!self) return;
     }
-    // The icon goes with its drag, also when it is the card itself, unless
-    // the end callback took it (cleared m_DraggingIcon). A card kept that
-    // way gets its hit-testing back.
-    if (engine::GameObject* icon = m_DraggingIcon.get()) {
-      engine::Object::Destroy(icon);
-    } else if (engine::Component* group = selfGroup_.get()) {
-      engine::Object::DestroyImmediate(group);
-    }
+    // The card dragging itself is not thrown away with its drag; a copy is,
+    // unless the end callback took it (cleared m_DraggingIcon).
+    engine::GameObject* icon = m_DraggingIcon.get();
+    if (icon && icon != gameObject()) engine::Object::Destroy(icon);
+    if (icon == gameObject()) m_DraggingIcon.reset();
+    if (engine::Component* group = selfGroup_.get()) engine::Object::DestroyImmediate(group);
     selfGroup_.reset();
     isIconDragging_ = false;
   } else if (hasScroll) {

@@ -283,21 +283,16 @@ TEST_F(PointerWidgets, DroppedCardCallsTheDropBeforeTheEndOfItsDrag) {
   EXPECT_TRUE(cardGo->activeInHierarchy());
 }
 
-// A card that drags itself is its own icon: it goes with its drag unless
-// the end callback takes it (clears m_DraggingIcon), and a card kept that
-// way takes touches again.
-TEST_F(PointerWidgets, ACardThatDragsItselfGoesWithItsDragUnlessTheEndCallbackKeepsIt) {
+TEST_F(PointerWidgets, ACardThatDragsItselfSurvivesItsDragAndCanBeTouchedAgain) {
   GameObject* hand = AddRect(canvasObject, "Hand", {0, 0}, {400, 200});
   GameObject* cardGo = AddRect(hand, "Card", {0, 0}, {80, 120});
   cardGo->AddComponent<engine::Image>();
   auto* card = cardGo->AddComponent<ui::DragHandCard>();
   card->isSelf = true;
   int ends = 0;
-  card->DragEndFun = [&](int, int) {
-    ++ends;
-    card->m_DraggingIcon.reset();
-  };
-  const auto drag = [&](float from, float to) {
+  card->DragEndFun = [&](int, int) { ++ends; };
+  for (int round = 0; round < 2; ++round) {
+    const float from = 60.0f * static_cast<float>(round), to = from + 60.0f;
     engine::Input::InjectPointerDown(0, At(from, 0));
     Step();
     engine::Input::InjectPointerMove(0, At(to, 0));
@@ -307,20 +302,10 @@ TEST_F(PointerWidgets, ACardThatDragsItselfGoesWithItsDragUnlessTheEndCallbackKe
     engine::Input::InjectPointerUp(0, At(to, 0));
     Step();
     Step();
-  };
-  for (int round = 0; round < 2; ++round) {
-    const float from = 60.0f * static_cast<float>(round), to = from + 60.0f;
-    drag(from, to);
     ASSERT_TRUE(engine::Ref<GameObject>(cardGo)) << round;
     EXPECT_EQ(ends, round + 1);
     EXPECT_EQ(engine::Input::RaycastUI(At(to, 0)), cardGo) << "the card takes touches again";
   }
-  // An end callback that leaves the icon: the card is gone after its drag.
-  card->DragEndFun = [&](int, int) { ++ends; };
-  drag(120, 180);
-  EXPECT_EQ(ends, 3);
-  EXPECT_FALSE(engine::Ref<GameObject>(cardGo));
-  EXPECT_TRUE(engine::Ref<GameObject>(hand));
 }
 
 TEST_F(PointerWidgets, HandCardClickReachesEveryObjectBehindItNearestFirst) {
