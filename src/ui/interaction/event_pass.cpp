@@ -42,9 +42,11 @@ void EventPass::OnPointerClick(engine::PointerEventData& e) {
   for (const engine::Ref<engine::GameObject>& ref : hits) {
     engine::GameObject* hit = ref.get();
     if (!hit || hit == self.get() || ReachesPassingLayer(hit)) continue;
-    // A throttled callback that ran just before (ours, or one beneath an
-    // earlier hit) must not hold the passed click back.
-    script::DelayLuaFun::ClearTime();
+    // The throttle window is cleared only when a handler of this very click
+    // opened it (on our own object or a hit before, in this frame): a quick
+    // second tap still finds the window that the first tap's handler opened.
+    if (script::DelayLuaFun::IsInCountDown() && script::DelayLuaFun::LastInvokeTime() == script::DelayLuaFun::Now())
+      script::DelayLuaFun::ClearTime();
     IsPassedEvent = true;
     engine::ExecuteEvents::ExecuteHierarchy<engine::IPointerClickHandler>(
         hit, [&e](engine::IPointerClickHandler& h) { h.OnPointerClick(e); });

@@ -126,7 +126,7 @@ TEST_F(PointerWidgets, StackedPassThroughsHandTheClickToWhatLiesBeneathBoth) {
   EXPECT_FALSE(ui::EventPass::IsPassedEvent);
 }
 
-TEST_F(PointerWidgets, PassThroughClearsTheScriptsThrottleBeforeEachHandOver) {
+TEST_F(PointerWidgets, PassThroughKeepsTheDoubleTapGuardOfTheScriptsThrottle) {
   // A throttled handler beneath: it runs only while the window is shut.
   struct Throttled : engine::Behaviour, engine::IPointerClickHandler {
     int* runs;
@@ -142,26 +142,21 @@ TEST_F(PointerWidgets, PassThroughClearsTheScriptsThrottleBeforeEachHandOver) {
   button->AddComponent<Throttled>(&runs);
   GameObject* top = Layer(canvasObject, "Top", true);
   top->AddComponent<ui::EventPass>();
-  // A throttled callback ran in this click (on the pass-through's own
-  // object), or a moment before it: the passed click gets through either way.
+  // The pass-through's own object ran a throttled handler in this click
+  // (opened the window now): the passed click still gets through.
   Step(0.5f);
   script::DelayLuaFun::SetNow();
   engine::PointerEventData e;
   e.position = At(0, 0);
   top->GetComponent<ui::EventPass>()->OnPointerClick(e);
   EXPECT_EQ(runs, 1);
+  // A second tap 0.1 s later finds the window the first one opened: held back.
   Step(0.1f);
   top->GetComponent<ui::EventPass>()->OnPointerClick(e);
-  EXPECT_EQ(runs, 2);
-  Step(0.05f);
-  Tap(At(0, 0));
-  EXPECT_EQ(runs, 3);
-  // With nothing beneath but the pass-through itself, the window stays.
-  button->SetActive(false);
-  script::DelayLuaFun::SetNow();
-  Step(0.05f);
+  EXPECT_EQ(runs, 1);
+  Step(0.2f);
   top->GetComponent<ui::EventPass>()->OnPointerClick(e);
-  EXPECT_TRUE(script::DelayLuaFun::IsInCountDown());
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(PointerWidgets, ForwarderSendsTheClickToItsTargetOnlyAndThenTheSuccessAction) {
@@ -308,7 +303,7 @@ TEST_F(PointerWidgets, ACardThatDragsItselfSurvivesItsDragAndCanBeTouchedAgain) 
   }
 }
 
-TEST_F(PointerWidgets, HandCardClickReachesEveryObjectBehindItNearestFirst) {
+TEST_F(PointerWidgets, HandCardClickReachesOnlyTheNearestObjectBehindIt) {
   GameObject* far = Layer(canvasObject, "Far", true);
   far->AddComponent<ClickProbe>(&log);
   GameObject* near = Layer(canvasObject, "Near", true);
@@ -319,9 +314,7 @@ TEST_F(PointerWidgets, HandCardClickReachesEveryObjectBehindItNearestFirst) {
   card->OnPointerClickParam1 = 3;
   card->OnPointerClickFun = [&](int a, int b) { log.push_back("card " + std::to_string(a) + " " + std::to_string(b)); };
   Tap(At(0, 0));
-  // The submit pass, then the click pass, each to every object behind the
-  // card; then the card's callback.
-  EXPECT_EQ(log, (std::vector<std::string>{"Near.Submit", "Near.Click", "Far.Click", "card 3 0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Near.Submit", "Near.Click", "card 3 0"}));
   // Where the card's own object is not hit, nothing is passed on; the
   // callback still runs.
   log.clear();
