@@ -17,21 +17,20 @@ void ClickHandCard::ShowHighlight(bool on) {
   if (engine::GameObject* h = highlight()) h->SetActive(on);
 }
 
-// Every object hit behind the card, front-most first; objects in front of
-// the card and the card itself are left out. Kept as handles: a handler
-// earlier in the walk may destroy a later object.
-std::vector<engine::Ref<engine::GameObject>> ClickHandCard::Behind(const engine::Vector2& screen) {
+// Only the nearest object behind the card takes the passed click: a click
+// is one press on one thing, and objects further back (a board under a
+// panel under the card) would otherwise all act on it.
+engine::GameObject* ClickHandCard::NearestBehind(const engine::Vector2& screen) {
   EventPass::RaycastAll(screen, hits_);
-  std::vector<engine::Ref<engine::GameObject>> behind;
   bool reached = false;
   for (engine::GameObject* hit : hits_) {
     if (hit == gameObject()) {
       reached = true;
       continue;
     }
-    if (reached) behind.emplace_back(hit);
+    if (reached) return hit;
   }
-  return behind;
+  return nullptr;
 }
 
 void ClickHandCard::OnEnable() { ShowHighlight(false); }

@@ -1,6 +1,6 @@
 #pragma once
-// The click side of a hand card: a click on the card is passed on to every
-// object behind it (their submit handlers, then their click handlers),
+// The click side of a hand card: a click on the card is passed on to the
+// nearest object behind it (its submit handlers, then its click handlers),
 // then the script's click callback runs with the card's two integers.
 // While the pointer is over the card its highlight shows. Presses and
 // releases stop at the card (its handlers do nothing), so the card's
@@ -38,10 +38,9 @@ class ClickHandCard : public engine::Behaviour,
   engine::GameObject* highlight() const;
   void set_highlight(engine::GameObject* go);
 
-  // Hands the event to the handlers of kind H on every object hit behind
-  // the card, the nearest first (each object itself, not its parents); the
-  // walk never stops early. False when nothing behind the card took it. The
-  // card's own object must be among the hits.
+  // Hands the event to the handlers of kind H on the nearest object hit
+  // behind the card (only that object, not its parents); false when nothing
+  // behind the card took it. The card's own object must be among the hits.
   template <class H, class Fn>
   bool PassEvent(engine::PointerEventData& e, Fn&& fn);
 
@@ -53,18 +52,16 @@ class ClickHandCard : public engine::Behaviour,
   void OnPointerExit(engine::PointerEventData& e) override;
 
  private:
-  // What the pointer hits behind the card now, front-most first.
-  std::vector<engine::Ref<engine::GameObject>> Behind(const engine::Vector2& screen);
+  // The object hit right behind the card now, or null.
+  engine::GameObject* NearestBehind(const engine::Vector2& screen);
   void ShowHighlight(bool on);
   std::vector<engine::GameObject*> hits_;
 };
 
 template <class H, class Fn>
 bool ClickHandCard::PassEvent(engine::PointerEventData& e, Fn&& fn) {
-  bool taken = false;
-  for (const engine::Ref<engine::GameObject>& go : Behind(e.position))
-    if (go) taken = engine::ExecuteEvents::Execute<H>(go.get(), fn) || taken;
-  return taken;
+  engine::GameObject* behind = NearestBehind(e.position);
+  return behind && engine::ExecuteEvents::Execute<H>(behind, fn);
 }
 
 }  // namespace ui
