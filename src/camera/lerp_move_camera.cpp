@@ -1,6 +1,5 @@
 #include "camera/lerp_move_camera.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "camera/camera_module.h"
@@ -61,11 +60,12 @@ void LerpMoveCamera::LateUpdate() {
   if (!m_bMoving) return;
   std::shared_ptr<CameraModule> module = m_kCameraModule.lock();
   if (!module) return;
-  // Each frame covers the fraction of what is left, whatever the frame's
-  // length: the position turns about the world origin towards the target.
+  // The fraction is per frame of the reference rate: a frame of dt seconds
+  // covers what that many reference frames would, whatever the frame rate.
   const float dt = engine::Time::deltaTime();
-  const float f = m_fCurSpeed;
-  module->SetPos(engine::Slerp(module->Pos(), m_vTargetPos, f));
+  const float keep = 1.0f - engine::Clamp01(m_fCurSpeed);
+  const float f = keep <= 0.0f ? 1.0f : 1.0f - std::pow(keep, dt * kReferenceFrameRate);
+  module->SetPos(engine::Lerp(module->Pos(), m_vTargetPos, f));
   if (m_qTargetRot) module->SetRot(engine::Slerp(module->Rot(), *m_qTargetRot, f));
   const engine::Vector3 at = module->Pos();
   if (IsWithinEpsilon(at, m_vTargetPos, m_fFinishEpsilon)) {

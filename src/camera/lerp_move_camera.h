@@ -25,6 +25,7 @@ class CameraModule;
 
 class LerpMoveCamera : public engine::Behaviour {
  public:
+  static constexpr float kReferenceFrameRate = 60.0f;
   static constexpr float kMinPanCm = 0.5f;
 
   LerpMoveCamera();

@@ -62,34 +62,34 @@ TEST_F(LerpMoveTest, EachFrameCoversTheFractionOfTheRestAndItGrowsNearTheTarget)
   EXPECT_TRUE(Near(Module().Pos(), held));
 }
 
-TEST_F(LerpMoveTest, TheCameraTurnsAboutTheOriginByTheSameFractionAFrameAtAnyFrameRate) {
-  // From (10, 0, 0) to (0, 0, 10): both 10 from the origin, so the way is an
-  // arc of radius 10 about it, and every frame turns 1 % of the angle left
-  // (0.9 degrees in the first), however long the frame.
+TEST_F(LerpMoveTest, TheCameraTravelsAStraightLineInTheSameTimeAtAnyFrameRate) {
+  // From (10, 0, 0) to (0, 0, 10): a straight line keeps x + z at 10 (an arc
+  // about the origin would bulge out to a length of 10).
   struct Run {
     float dt;
-    Vector3 afterFifty;
+    float arrival;
+    float zAfterOneSecond;
   };
-  std::vector<Run> runs = {{1.0f / 30.0f, {}}, {1.0f / 60.0f, {}}, {1.0f / 144.0f, {}}};
+  std::vector<Run> runs = {{1.0f / 30.0f, 0, 0}, {1.0f / 60.0f, 0, 0}, {1.0f / 144.0f, 0, 0}};
   for (Run& r : runs) {
     Module().SetPos({10, 0, 0});
     lerp_->MoveTo({0, 0, 10}, engine::kIdentity);
-    Frames(1, r.dt);
-    const float first = glm::radians(0.9f);
-    EXPECT_TRUE(Near(Module().Pos(), {10 * std::cos(first), 0, 10 * std::sin(first)})) << "dt " << r.dt;
-    bool onArc = true;
-    for (int frame = 1; lerp_->IsMoving() && frame < 100000; ++frame) {
-      if (frame == 50) r.afterFifty = Module().Pos();
+    float t = 0.0f;
+    bool straight = true;
+    while (lerp_->IsMoving() && t < 100.0f) {
       Frames(1, r.dt);
+      t += r.dt;
       const Vector3 p = Module().Pos();
-      onArc = onArc && std::abs(glm::length(p) - 10.0f) < 1e-3f && std::abs(p.y) < 1e-5f;
+      straight = straight && std::abs(p.x + p.z - 10.0f) < 1e-3f && std::abs(p.y) < 1e-6f;
+      if (std::abs(t - 1.0f) < r.dt * 0.5f) r.zAfterOneSecond = p.z;
     }
-    EXPECT_TRUE(onArc) << "dt " << r.dt;
+    r.arrival = t;
+    EXPECT_TRUE(straight) << "dt " << r.dt;
   }
-  // Fifty frames turn the same angle at every frame rate: 1 - 0.99^50 of it.
-  const float turned = glm::radians(90.0f) * (1.0f - std::pow(0.99f, 50.0f));
-  for (const Run& r : runs)
-    EXPECT_TRUE(Near(r.afterFifty, {10 * std::cos(turned), 0, 10 * std::sin(turned)}, 1e-2f)) << "dt " << r.dt;
+  for (const Run& r : runs) {
+    EXPECT_NEAR(r.zAfterOneSecond, runs[1].zAfterOneSecond, 0.02f) << "dt " << r.dt;
+    EXPECT_NEAR(r.arrival, runs[1].arrival, 0.05f * runs[1].arrival) << "dt " << r.dt;
+  }
   EXPECT_EQ(finished_, 3);
 }
 
