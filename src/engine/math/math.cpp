@@ -48,15 +48,6 @@ Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
   return glm::normalize(Quaternion(1.0f + c, v.x, v.y, v.z));
 }
 
-Vector3 Slerp(const Vector3& a, const Vector3& b, float t) {
-  t = Clamp01(t);
-  if (t <= 0.0f) return a;
-  if (t >= 1.0f) return b;
-  const float la = glm::length(a), lb = glm::length(b);
-  if (la < 1e-6f || lb < 1e-6f) return a + (b - a) * t;
-  const Quaternion turn = glm::slerp(kIdentity, FromToRotation(a, b), t);
-  return glm::normalize(turn * (a / la)) * (la + (lb - la) * t);
-}
 
 float MoveTowards(float current, float target, float maxDelta) {
   if (std::fabs(target - current) <= maxDelta) return target;

@@ -64,11 +64,6 @@ inline Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { retu
 inline float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
 // Shortest-arc interpolation of rotations, fraction clamped.
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
-// Spherical interpolation of two vectors from the origin: the direction
-// turns from a's towards b's by the fraction t of the angle between them
-// (FromToRotation's turn) and the length goes linearly from a's to b's; t
-// is clamped. A zero vector has no direction: the two are then lerped.
-Vector3 Slerp(const Vector3& a, const Vector3& b, float t);
 // Moves from current towards target by at most maxDelta without overshooting.
 float MoveTowards(float current, float target, float maxDelta);
 Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta);
