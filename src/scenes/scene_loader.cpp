@@ -53,9 +53,13 @@ engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
     bundles->LoadSceneAsync(name, [weak] {
       if (auto l = weak.lock()) l->bundleLoaded_ = true;
     });
-    // As long as the module takes to report the bundle.
-    auto arrived = [&] { return self->bundleLoaded_; };
+    const Deadline bundleDue = Deadline::FromNow();
+    auto arrived = [&] { return self->bundleLoaded_ || bundleDue.Passed(); };
     co_await engine::WaitUntil{arrived};
+    if (!self->bundleLoaded_) {
+      LogWaitTimedOut("the bundle of scene " + name);
+      co_return;
+    }
   }
 
   self->loadOperation_ = SceneManager::LoadSceneAsync(name, engine::LoadSceneMode::Additive);

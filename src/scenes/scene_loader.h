@@ -38,10 +38,10 @@ class SceneLoader : public std::enable_shared_from_this<SceneLoader> {
 
   // A new load routine, not started; the caller runs it on the scheduler.
   // A load that finds another load of this loader running waits for it and
-  // loads only when that one left the scene unloaded. The scene's bundle is
-  // waited for as long as the bundle module takes to report it. A scene
-  // neither built in nor in a loaded bundle ends the routine at once,
-  // unloaded, with an error line.
+  // loads only when that one left the scene unloaded. A scene neither built
+  // in nor in a loaded bundle ends the routine at once, unloaded, with an
+  // error line; so does a bundle that has not arrived within the
+  // scheduler's wait limit.
   engine::Routine LoadScene();
   // Forgets the scene, gives back the hold on its bundle and unloads it at once.
   void UnloadScene();

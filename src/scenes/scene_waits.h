@@ -1,11 +1,10 @@
 #pragma once
-// How long the scheduler waits. The waits of a scene switch and of its
-// loading transition end by themselves after a limit of unscaled frame
-// time, so that a panel that never arrives or a fade that never calls back
-// cannot hold the scheduler for ever. The wait for the scripts'
-// check-loading function has none (the scripts say when their scene is
-// ready), nor has a scene load's wait for its bundle (the bundle module
-// reports it when it can).
+// How long the scheduler waits. The waits of a scene switch, of its loading
+// transition and of a scene load end by themselves after a limit of
+// unscaled frame time, so that a panel that never arrives, a fade that never
+// calls back or a bundle that never comes cannot hold the scheduler for
+// ever; only the wait for the scripts' check-loading function has none (the
+// scripts say when their scene is ready).
 #include <string>
 
 namespace scenes {

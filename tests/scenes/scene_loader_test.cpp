@@ -60,25 +60,6 @@ TEST_F(SceneLoaderTest, ASceneFromItsBundleEndsLoadedHiddenAndWithoutTheReserved
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
-// The bundle is waited for as long as the bundle module takes to report it:
-// a frame far longer than the scheduler's wait limit (a device that stalled
-// while the bundle was asked for) does not end the load.
-TEST_F(SceneLoaderTest, TheBundleIsWaitedForHoweverLongTheModuleTakesToReportIt) {
-  scenes::SetWaitTimeLimit(1.0f);
-  auto a = Make("Scenes_A");
-  engine::RoutineHandle h = scheduler_->StartSchedulerRoutine(a->LoadScene());
-  ASSERT_TRUE(h.running());
-  EXPECT_FALSE(a->BundleLoaded());  // asked for, not reported yet
-  dt_ = 30.0f;                      // thirty times the limit before the next poll
-  Step();
-  dt_ = 0.1f;
-  ASSERT_TRUE(StepUntil([&] { return !h.running(); }, 20));
-  EXPECT_TRUE(a->BundleLoaded());
-  EXPECT_TRUE(a->IsLoaded());
-  EXPECT_TRUE(Loaded("Scenes_A"));
-  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
-}
-
 // The engine's progress is read once, a frame after its load started, and
 // the loader's progress holds that value while the engine goes on building
 // the scene; it reads 1 once the scene is loaded.
