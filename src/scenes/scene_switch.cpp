@@ -36,24 +36,19 @@ bool BundlesLoading() {
   return m && m->IsLoadingAB();
 }
 
-// Starts a routine on the scheduler and waits, without a limit, until it has
-// finished (or was stopped, as a Clear stops every routine of the scheduler).
-engine::Routine RunAndWait(engine::Routine routine) {
-  SceneSchedulerNative* host = SceneSchedulerNative::Instance();
-  if (!host) co_return;
-  const engine::RoutineHandle h = host->StartSchedulerRoutine(std::move(routine));
-  auto ended = [&h] { return !h.running(); };
-  co_await engine::WaitUntil{ended};
-}
+// How a routine that the switch waits for is bounded.
+enum class Bound {
+  Own,       // the wait limit, and the routine is stopped when it overruns
+  Backstop,  // the routine's waits have limits of their own: twice the limit, then go on
+};
 
-// Starts a routine whose own waits have limits and waits until it has
-// finished; past twice the limit (so that the routine's own report comes
-// first) it is stopped and the switch goes on.
-engine::Routine RunWithBackstop(engine::Routine routine, std::string what) {
+// Starts a routine on the scheduler and waits until it has finished or its
+// bound has passed.
+engine::Routine RunAndWait(engine::Routine routine, std::string what, Bound bound) {
   SceneSchedulerNative* host = SceneSchedulerNative::Instance();
   if (!host) co_return;
   const engine::RoutineHandle h = host->StartSchedulerRoutine(std::move(routine));
-  const Deadline due = Deadline::FromNow(2.0f);
+  const Deadline due = Deadline::FromNow(bound == Bound::Backstop ? 2.0f : 1.0f);
   auto over = [&] { return !h.running() || due.Passed(); };
   co_await engine::WaitUntil{over};
   if (!h.running()) co_return;
@@ -279,7 +274,7 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   shown = NeedLoading;
   if (targetLoaded && !KeepLoading) shown = false;
   if (BundlesLoading()) shown = true;
-  if (shown) co_await RunWithBackstop(transition.Start(), "the start of the loading transition");  // wait A
+  if (shown) co_await RunAndWait(transition.Start(), "the start of the loading transition", Bound::Backstop);  // wait A
 
   // 4. Bundle loads in flight (wait B).
   co_await WhileBundlesLoad([] {});
@@ -290,7 +285,7 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   // running ends on its own (a later load of it waits for it).
   HideGroup(*loadSet);
   if (!(targetLoaded && scriptReady))
-    co_await RunWithBackstop(loadSet->LoadScene(), "the loading of the scenes");
+    co_await RunAndWait(loadSet->LoadScene(), "the loading of the scenes", Bound::Backstop);
 
   // 6. The scenes are loaded.
   const bool loadedOk = CallLuaFunction(loadedCallback_);
@@ -306,10 +301,9 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
     }
   }
 
-  // 7. The scripts are ready (wait D): as long as the check function takes
-  // to answer true.
+  // 7. The scripts are ready (wait D).
   if (!scriptReady) {
-    co_await RunAndWait(CheckLoadingRoutine(serial));
+    co_await RunAndWait(CheckLoadingRoutine(serial), "the check-loading function", Bound::Own);
     if (!Current(serial)) co_return;
     if (checkRaised_) {
       fail("the check-loading function raised");
@@ -336,7 +330,7 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   // 10. Bundle loads that started since put the transition up late (wait G).
   if (BundlesLoading() && !shown) {
     shown = true;
-    co_await RunWithBackstop(transition.Start(), "the start of the loading transition");
+    co_await RunAndWait(transition.Start(), "the start of the loading transition", Bound::Backstop);
   }
 
   // 11. Bundle loads in flight, with progress (wait H).

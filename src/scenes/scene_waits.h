@@ -1,10 +1,8 @@
 #pragma once
-// How long the scheduler waits. The waits of a scene switch, of its loading
-// transition and of a scene load end by themselves after a limit of
-// unscaled frame time, so that a panel that never arrives, a fade that never
-// calls back or a bundle that never comes cannot hold the scheduler for
-// ever; only the wait for the scripts' check-loading function has none (the
-// scripts say when their scene is ready).
+// How long the scheduler waits. Every wait of a scene switch, of its loading
+// transition and of a scene load ends by itself after a limit of unscaled
+// frame time, so that a panel that never arrives, a fade that never calls
+// back or a bundle that never comes cannot hold the scheduler for ever.
 #include <string>
 
 namespace scenes {

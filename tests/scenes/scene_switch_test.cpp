@@ -4,8 +4,7 @@
 // loading scene with its panel and the progress going to one, the fade,
 // the check-loading function and its weight, preload groups, refusals,
 // Clear in the middle of a switch, failing script callbacks, missing main
-// scenes and scenes, the waits without a limit and the time limits of the
-// transition.
+// scenes and scenes, and the time limits of the waits.
 #include <algorithm>
 #include <filesystem>
 
@@ -412,53 +411,40 @@ TEST_F(SceneSwitchTest, ATargetWithoutAMainSceneOrWithAMissingSceneEndsAsAFailur
   }
 }
 
-// The transition's start is the one wait with a limit: a loading panel that
-// never comes holds the switch only that long.
-TEST_F(SceneSwitchTest, ALoadingPanelThatNeverComesHoldsTheSwitchOnlyUntilTheLimit) {
-  scenes::SetWaitTimeLimit(1.0f);
-  // Its bundle is listed and missing: the panel manager never calls back.
-  std::filesystem::remove(dir_.path() / "data/Android/ui_loading_panel");
-  Declare(1, {"Scenes_B"});
-  ASSERT_TRUE(Run("S.Goto(1, Loaded('t'), Finished('t'), nil, 0)"));
-  ASSERT_TRUE(StepUntil([this] { return Idle(); }, 40));
-  EXPECT_TRUE(log_.Contains(engine::LogType::Error,
-                            "[SceneLoad] the loading panel UI_Loading_Panel did not end within 1 s"));
-  EXPECT_EQ(Trace(), "t.loaded BL-|t.finished B--");
-  EXPECT_EQ(Core().CurrentSceneId, 1);
-  EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
-  Declare(2, {"Scenes_C"});
-  GotoAndSettle(2, "next", 40);
-  EXPECT_EQ(Core().CurrentSceneId, 2);
-}
-
-// The scripts decide when the new scene is ready: the switch waits for
-// their check function as long as it answers false, far past the limit of
-// the transition's waits, and goes on in the frame in which it answers true.
-TEST_F(SceneSwitchTest, TheSwitchWaitsForTheCheckLoadingFunctionWithoutALimit) {
-  scenes::SetWaitTimeLimit(1.0f);
-  Declare(1, {"Scenes_B"});
-  ASSERT_TRUE(Run("READY = false\nASKED = 0"));
-  ASSERT_TRUE(Run("S.Goto(1, Loaded('t'), Finished('t'), function() ASKED = ASKED + 1; return READY end, 0.5)"));
-  Step(100);  // ten seconds, ten times the limit
-  EXPECT_TRUE(S::IsBusy());
-  EXPECT_TRUE(S::IsInLoading());
-  EXPECT_EQ(Core().CurrentSceneId, 0);
-  EXPECT_EQ(Trace(), "panel.Awake|t.loaded BL-");
-  EXPECT_TRUE(PanelOpen());
-  // Asked at the start and then once per poll, every frame since the scene
-  // was loaded.
-  const int polls = Core().CheckLoadingFrames();
-  EXPECT_GT(polls, 80);
-  EXPECT_EQ(Global("ASKED").AsNumber(), polls + 1.0);
-  EXPECT_TRUE(ErrorFree());
-  ASSERT_TRUE(Run("READY = true"));
-  ASSERT_TRUE(StepUntil([this] { return Idle(); }, 2));  // the poll's frame, and the switch's next step
-  EXPECT_EQ(Core().CheckLoadingFrames(), polls + 1);
-  EXPECT_EQ(Trace(), "t.finished B--|panel.Close");
-  EXPECT_EQ(Core().CurrentSceneId, 1);
-  EXPECT_EQ(ActiveScene(), "Scenes_B");
-  EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
-  EXPECT_TRUE(ErrorFree());
+TEST_F(SceneSwitchTest, EveryWaitEndsWithinTheLimit) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* gotoCall;
+    const char* errorLine;
+  } cases[] = {
+      {"a loading panel that never comes",
+       [this] {
+         // Its bundle is listed and missing: the panel manager never calls back.
+         std::filesystem::remove(dir_.path() / "data/Android/ui_loading_panel");
+       },
+       "S.Goto(1, Loaded('t'), Finished('t'), nil, 0)",
+       "[SceneLoad] the loading panel UI_Loading_Panel did not end within 1 s"},
+      {"a check-loading function that never answers true", [] {},
+       "S.Goto(1, Loaded('t'), Finished('t'), function() return false end, 0.5)",
+       "[SceneLoad] the check-loading function did not end within 1 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    scenes::SetWaitTimeLimit(1.0f);
+    c.arrange();
+    Declare(1, {"Scenes_B"});
+    ASSERT_TRUE(Run(c.gotoCall));
+    ASSERT_TRUE(StepUntil([this] { return Idle(); }, 40));
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.errorLine));
+    EXPECT_EQ(Core().CurrentSceneId, 1);
+    EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "next", 40);
+    EXPECT_EQ(Core().CurrentSceneId, 2);
+  }
 }
 
 TEST_F(SceneSwitchTest, AFadeWhoseOverlayASecondFadeClosedStillEnds) {
