@@ -53,9 +53,7 @@ bool DailyFlag::HasFlag(const std::string& key) {
   if (!engine::PlayerPrefs::HasKey(key)) return false;
   const auto date = DateTime::Parse(engine::PlayerPrefs::GetString(key));
   if (!date) return false;
-  // The day of the year alone counts: a flag set a year or more ago is seen
-  // again on the day with the same number.
-  return date->DayOfYear() == DateTime::Now().DayOfYear();
+  return date->Date().ticks == DateTime::Now().Date().ticks;
 }
 
 void DailyFlag::SetFlag(const std::string& key) {

@@ -30,8 +30,7 @@ class TypedPrefs {
 
 class DailyFlag {
  public:
-  // Whether the key holds a date whose day of the year (1 to 366) is today's
-  // local one; the year is not compared. False for text that is no date.
+  // Whether the key holds today's local date ("yyyy-MM-dd"), year included.
   static bool HasFlag(const std::string& key);
   static void SetFlag(const std::string& key);
   // Whole seconds until the next local midnight (86400 at midnight).

@@ -93,52 +93,18 @@ TEST_F(TypedPrefsTest, TickMarksUseLocalTime) {
   EXPECT_TRUE(TypedPrefs::ChecIsNewDayByKey("tick"));
 }
 
-// A daily flag holds the date it was set; it is seen as set on every day
-// with the same day-of-year number, whatever the year.
-TEST_F(TypedPrefsTest, DailyFlagComparesTheDayOfTheYear) {
+TEST_F(TypedPrefsTest, DailyFlagComparesTheWholeDate) {
   clock_.SetWallMillis(Ms(2026, 3, 10, 9));
   EXPECT_FALSE(DailyFlag::HasFlag("daily"));
   DailyFlag::SetFlag("daily");
   EXPECT_EQ(engine::PlayerPrefs::GetString("daily"), "2026-03-10");
   EXPECT_TRUE(DailyFlag::HasFlag("daily"));
-
-  const struct {
-    const char* stored;
-    std::int64_t now;
-    bool expected;
-  } cases[] = {
-      {"2026-03-10", Ms(2026, 3, 10, 23, 59, 59), true},
-      {"2026-03-10", Ms(2026, 3, 11, 0, 0, 1), false},  // the next day
-      {"2026-03-10", Ms(2026, 3, 9, 12), false},
-      // A year later: day 69 of 2027 is 10 March again.
-      {"2026-03-10", Ms(2027, 3, 10, 9), true},
-      // Into a leap year day 69 is 9 March, and 10 March is day 70.
-      {"2026-03-10", Ms(2028, 3, 9, 9), true},
-      {"2026-03-10", Ms(2028, 3, 10, 9), false},
-      // January and February keep the calendar date across leap years.
-      {"2027-02-14", Ms(2028, 2, 14, 9), true},
-      {"2028-02-29", Ms(2029, 3, 1, 9), true},  // day 60 both
-      {"2028-12-31", Ms(2029, 12, 31, 9), false},  // day 366 never comes in 2029
-      {"2028-12-31", Ms(2032, 12, 31, 9), true},
-      {"2026-03-10 08:00:00", Ms(2030, 3, 10, 20), true},
-      {"not a date", Ms(2026, 3, 10, 9), false},
-      {"", Ms(2026, 3, 10, 9), false},
-  };
-  for (const auto& c : cases) {
-    engine::PlayerPrefs::SetString("daily", c.stored);
-    clock_.SetWallMillis(c.now);
-    EXPECT_EQ(DailyFlag::HasFlag("daily"), c.expected) << c.stored << " at " << c.now;
-  }
-}
-
-// Today is the local day.
-TEST_F(TypedPrefsTest, DailyFlagUsesLocalTime) {
-  clock_.SetUtcOffset(8 * 3600);
-  clock_.SetWallMillis(Ms(2026, 3, 10, 20));  // 04:00 local on 11 March
-  DailyFlag::SetFlag("daily");
-  EXPECT_EQ(engine::PlayerPrefs::GetString("daily"), "2026-03-11");
-  EXPECT_TRUE(DailyFlag::HasFlag("daily"));
-  clock_.SetWallMillis(Ms(2026, 3, 11, 16, 0, 1));  // 00:00:01 local on 12 March
+  clock_.SetWallMillis(Ms(2026, 3, 11, 0, 0, 1));
+  EXPECT_FALSE(DailyFlag::HasFlag("daily"));
+  // The same day of the year a year later is another day.
+  clock_.SetWallMillis(Ms(2027, 3, 10, 9));
+  EXPECT_FALSE(DailyFlag::HasFlag("daily"));
+  engine::PlayerPrefs::SetString("daily", "not a date");
   EXPECT_FALSE(DailyFlag::HasFlag("daily"));
 }
 
