@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace script::bindings {
 
@@ -20,7 +21,11 @@ void BindManagerAndHelpers(lua::State& s) {
       .Base<core::Manager>()
       .Method("InitStart", [](LuaManager& m) { Deferred(m, true); })
       .Method("Close", [](LuaManager& m) { Deferred(m, false); })
-      .Method("DoFile", [](LuaManager& m, const std::string& f) { m.RunFile(f); })
+      // A file that cannot be found or run is the calling script's error.
+      .Method("DoFile",
+              [](LuaManager& m, const std::string& f) {
+                if (!m.RunFile(f)) throw std::runtime_error("LuaManager.DoFile: cannot run " + f);
+              })
       .Method("DoString", [](LuaManager& m, const std::string& c) { m.DoString(c); })
       .Method("Require", [](LuaManager& m, const std::string& n) { return m.Require(n).value_or(Value()); })
       .Method("CallFunction",

@@ -217,6 +217,29 @@ TEST_F(ScriptFixture, ScriptsReachTheManagerAndCloseSafely) {
   EXPECT_FALSE(manager_->state());
 }
 
+TEST_F(ScriptFixture, DoFileFromAScriptRunsTheFileOrRaisesForTheCaller) {
+  files_["Lib/Good"] = "GOOD_RAN = (GOOD_RAN or 0) + 1";
+  files_["Lib/Broken"] = "BROKEN_BEFORE = true\nerror('broken on purpose')";
+  Start();
+  ASSERT_TRUE(Run(
+      "local m = ClientFramework.LuaHelper.GetLuaManager()\n"
+      "m:DoFile('Lib/Good')\n"
+      "OK_MISSING, ERR_MISSING = pcall(m.DoFile, m, 'Lib/Nowhere')\n"
+      "OK_BROKEN, ERR_BROKEN = pcall(m.DoFile, m, 'Lib/Broken')\n"
+      "AFTER = true"));
+  EXPECT_EQ(Num("GOOD_RAN"), 1);
+  EXPECT_FALSE(S().GetGlobal("OK_MISSING").AsBool());
+  EXPECT_NE(Str("ERR_MISSING").find("Lib/Nowhere"), std::string::npos);
+  EXPECT_FALSE(S().GetGlobal("OK_BROKEN").AsBool());
+  EXPECT_NE(Str("ERR_BROKEN").find("Lib/Broken"), std::string::npos);
+  EXPECT_TRUE(S().GetGlobal("BROKEN_BEFORE").AsBool());
+  EXPECT_TRUE(S().GetGlobal("AFTER").AsBool());
+  // Unprotected, the failure ends the calling chunk.
+  engine::LogCapture log;
+  EXPECT_FALSE(Run("ClientFramework.LuaHelper.GetLuaManager():DoFile('Lib/Nowhere'); NOT_REACHED = true"));
+  EXPECT_TRUE(S().GetGlobal("NOT_REACHED").IsNil());
+}
+
 TEST_F(ScriptFixture, ProfilerStartsOnceAndAgainAfterDetach) {
   Start();
   // Count the runtime profiler's starts by wrapping its start function.
