@@ -197,6 +197,12 @@ void LuaBehaviour::Start() { CallModule("Start", false); }
 void LuaBehaviour::OnClick() { CallModule("OnClick", false); }
 
 bool LuaBehaviour::ReceiveMessage(std::string_view name, const engine::MessageArgument& argument) {
+  // "OnClick" is the behaviour's own lifecycle call: the script's OnClick is
+  // called with no arguments, whatever the sender passed along.
+  if (name == "OnClick") {
+    OnClick();
+    return true;
+  }
   LuaManager* m = LuaManager::Find();
   lua::State* s = m ? m->state() : nullptr;
   if (!s) return false;

@@ -37,9 +37,10 @@ class LuaBehaviour : public core::View, public engine::MessageReceiver {
   void OnDestroy() override;
   // The object was sent the message "OnClick".
   void OnClick();
-  // A message sent to the object by name (a tween's finish message): the
-  // function of that name of the object's script table, given the sender;
-  // taken only when the table has one.
+  // A message sent to the object by name (a tween's finish message):
+  // "OnClick" runs the lifecycle call OnClick (no arguments); any other name
+  // the function of that name of the object's script table, given the
+  // sender, taken only when the table has one.
   bool ReceiveMessage(std::string_view name, const engine::MessageArgument& argument) override;
 
   // AddClick forms 1 to 6 (flag on where not given) and the native form 7.

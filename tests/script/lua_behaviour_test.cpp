@@ -4,6 +4,7 @@
 #include "script/lua_behaviour.h"
 
 #include "engine/input/pointer.h"
+#include "engine/objects/message_receiver.h"
 #include "engine/ui/ui.h"
 #include "script/long_press_event_trigger.h"
 #include "script_fixture.h"
@@ -83,6 +84,22 @@ TEST_F(BehaviourTest, LifecycleCallsTheTableNamedLikeTheObject) {
   engine::Object::Destroy(panel_);
   Step(0.016f);
   EXPECT_EQ(Log(), "destroy");
+}
+
+TEST_F(BehaviourTest, TheOnClickMessageCallsTheScriptWithoutArguments) {
+  ASSERT_TRUE(Run(
+      "function Panel.OnClick(...) Log('click ' .. select('#', ...)) end\n"
+      "function Panel.OnFinished(sender) Log('finished ' .. tostring(sender == PANEL)) end"));
+  // A tween finishing with "OnClick" names itself as the sender; the
+  // lifecycle call passes nothing on.
+  GameObject* sender = button_;
+  EXPECT_EQ(engine::SendMessage(*panel_, "OnClick", static_cast<engine::Object*>(sender)), 1);
+  EXPECT_EQ(engine::SendMessage(*panel_, "OnClick", std::string_view("text")), 1);
+  EXPECT_EQ(engine::SendMessage(*panel_, "OnClick"), 1);
+  EXPECT_EQ(Log(), "click 0,click 0,click 0");
+  // Other message names still reach the function of that name with the sender.
+  EXPECT_EQ(engine::SendMessage(*panel_, "OnFinished", static_cast<engine::Object*>(panel_)), 1);
+  EXPECT_EQ(Log(), "finished true");
 }
 
 TEST_F(BehaviourTest, AddClickFormsPassTheirArguments) {
