@@ -8,6 +8,7 @@
 #include "core/game_manager.h"
 #include "core/lua_bindings.h"
 #include "core/input_manager.h"
+#include "core/pools/pool_module.h"
 #include "engine/render/camera.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/engine.h"
@@ -71,6 +72,9 @@ inline bool KindMatches(engine::Component* c, const std::string& type) {
   if (type == "Slider") return dynamic_cast<engine::Slider*>(c) != nullptr;
   if (type == "DelayTimeRemove") return dynamic_cast<DelayTimeRemove*>(c) != nullptr;
   if (type == "LongPressEventTrigger") return dynamic_cast<LongPressEventTrigger*>(c) != nullptr;
+  // The pooled objects' base, with the battle actors, timelines and texts
+  // that derive from it.
+  if (type == "PoolCtrl" || type == "GameBase.PoolCtrl") return dynamic_cast<core::PoolCtrl*>(c) != nullptr;
   if (type == "Transform") return dynamic_cast<engine::Transform*>(c) != nullptr;
   if (type == "RectTransform") return dynamic_cast<engine::RectTransform*>(c) != nullptr;
   const engine::ComponentType* t = engine::ComponentRegistry::Find(type);
@@ -99,6 +103,7 @@ inline engine::Component* AddComponentByName(GameObject& go, const std::string& 
   if (type == "LuaBehaviour") return go.AddComponent<LuaBehaviour>();
   if (type == "DelayTimeRemove") return go.AddComponent<DelayTimeRemove>();
   if (type == "LongPressEventTrigger") return go.AddComponent<LongPressEventTrigger>();
+  if (type == "PoolCtrl" || type == "GameBase.PoolCtrl") return go.AddComponent<core::PoolCtrl>();
   if (type == "Button") return go.AddComponent<engine::Button>();
   if (type == "Toggle") return go.AddComponent<engine::Toggle>();
   if (type == "Slider") return go.AddComponent<engine::Slider>();

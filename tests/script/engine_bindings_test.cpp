@@ -2,6 +2,7 @@
 // the screen settings and the sensor feed.
 #include <gtest/gtest.h>
 
+#include "core/pools/pool_module.h"
 #include "engine/input/input.h"
 #include "engine/ui/graphics.h"
 #include "script_fixture.h"
@@ -9,6 +10,46 @@
 namespace {
 
 using script_test::ScriptFixture;
+
+// A pooled object's own behaviour, as a battle actor or text derives it.
+class DerivedPoolCtrl : public core::PoolCtrl {};
+
+TEST_F(ScriptFixture, ScriptsFindAndAddThePooledObjectsBehaviourByName) {
+  Start();
+  core::PoolModule pools;
+  engine::GameObject* prefab = engine::GameObject::Create("Bullet");
+  engine::GameObject* spawned =
+      pools.CreateObject("bullets", prefab, false, engine::vec::zero, engine::Quaternion(1, 0, 0, 0));
+  ASSERT_NE(spawned, nullptr);
+  engine::GameObject* derived = engine::GameObject::Create("Actor");
+  auto* derivedCtrl = derived->AddComponent<DerivedPoolCtrl>();
+  S().SetGlobal("SPAWNED", spawned);
+  S().SetGlobal("DERIVED", derived);
+  ASSERT_TRUE(Run(R"(
+    local c = SPAWNED:GetComponent("PoolCtrl")
+    SAME = rawequal(c, SPAWNED:GetComponent("GameBase.PoolCtrl"))
+    INIT = c:IsInitialized()
+    c:Release()  -- the release callback CreateObject set gives it back
+    BACK = not SPAWNED.activeSelf and not c:IsInitialized()
+
+    local plain = GameObject.New("Plain")
+    NONE = plain:GetComponent("PoolCtrl") == nil
+    local added = plain:AddComponent("GameBase.PoolCtrl")
+    added:SetReleaseFunc(function(go) RELEASED = go.name; return true end)
+    added:Initialize()
+    added:Release()
+    FOUND_ADDED = rawequal(ClientFramework.Util.GetOrAddComponent(plain, "PoolCtrl"), added)
+    DERIVED_CTRL = DERIVED:GetComponent("PoolCtrl")
+  )"));
+  EXPECT_TRUE(S().GetGlobal("SAME").AsBool());
+  EXPECT_TRUE(S().GetGlobal("INIT").AsBool());
+  EXPECT_TRUE(S().GetGlobal("BACK").AsBool());
+  EXPECT_EQ(pools.GetPool("bullets")->GetAvailableCount(), 1);
+  EXPECT_TRUE(S().GetGlobal("NONE").AsBool());
+  EXPECT_EQ(Str("RELEASED"), "Plain");
+  EXPECT_TRUE(S().GetGlobal("FOUND_ADDED").AsBool());
+  EXPECT_EQ(S().GetGlobal("DERIVED_CTRL").AsObject<engine::Component>(), static_cast<engine::Component*>(derivedCtrl));
+}
 
 TEST_F(ScriptFixture, ScriptsInjectAndReadTouchesAndSensors) {
   Start();
