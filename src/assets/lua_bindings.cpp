@@ -83,15 +83,15 @@ void ForEachEntry(const lua::LuaTable& table, F&& visit) {
   lua_settop(L, top);
 }
 
-std::vector<std::pair<std::string, int>> PreloadEntries(const lua::LuaTable& table) {
-  std::vector<std::pair<std::string, int>> entries;
-  ForEachEntry(table, [&entries](const std::string& key, lua_State* L, int value) {
+// Starts the preload of each entry as it comes: a value that is no root type
+// stops the walk there, after the entries before it have started their loads.
+void PreloadEntries(ResourceManager& rm, const lua::LuaTable& table, const ResourceManager::PoolCallback& cb) {
+  ForEachEntry(table, [&rm, &cb](const std::string& key, lua_State* L, int value) {
     const lua_Number n = lua_type(L, value) == LUA_TNUMBER ? lua_tonumber(L, value) : 0.5;
     if (n != static_cast<lua_Number>(static_cast<int>(n)))
       throw std::invalid_argument("PreloadPrefabListAsync: the value of " + key + " is not a PoolRootType");
-    entries.emplace_back(key, static_cast<int>(n));
+    rm.PreloadPrefabListAsync({{key, static_cast<int>(n)}}, cb);
   });
-  return entries;
 }
 
 std::vector<std::string> TableKeys(const lua::LuaTable& table) {
@@ -140,7 +140,7 @@ void BindAssets(lua::State& s) {
     return RM::LoadPrefabAsyncAndCreatePool(n, PoolToScript(fn), static_cast<PoolRootType>(root), keep);
   });
   rm.Method("PreloadPrefabListAsync", [](RM& rm, const lua::LuaTable& table, const LuaFunction& fn) {
-    rm.PreloadPrefabListAsync(PreloadEntries(table), PoolToScript(fn));
+    PreloadEntries(rm, table, PoolToScript(fn));
   });
   rm.Method("ClearPoolByList", [](RM& rm, const lua::LuaTable& table) { rm.ClearPoolByList(TableKeys(table)); });
   ClassWide(rm, "LoadPrefabSyncAndCreateActorCtrl",

@@ -139,6 +139,11 @@ TEST_F(ScriptPoolTest, ScriptsGetThePoolsTheyAskForAndClearThemByList) {
   EXPECT_FALSE(pools.CheckPoolExist("tpl3"));
   EXPECT_TRUE(pools.CheckPoolExist("tpl"));
   EXPECT_FALSE(state.DoString(R"(rm:PreloadPrefabListAsync({tpl = "actor"}, nil))"));  // no root type
+  // The entries before a bad value have started their loads; none after it.
+  EXPECT_FALSE(state.DoString(R"(rm:PreloadPrefabListAsync({0, "actor", 1}, nil))"));
+  EXPECT_EQ(ResourceManager::PreloadDict().at("1").count, 1);
+  EXPECT_FALSE(ResourceManager::PreloadDict().count("2"));
+  EXPECT_FALSE(ResourceManager::PreloadDict().count("3"));
   EXPECT_FALSE(state.DoString(R"(rm:PreloadPrefabListAsync(nil, nil))"));
 }
 
