@@ -164,18 +164,25 @@ void EmojiText::OnPointerClick(engine::PointerEventData& e) {
   fn(target);
 }
 
+// The display text under the component's own settings (font, size, line
+// spacing, rich text), as the layout measures a text: without best fit or
+// truncation.
+engine::TextGeneration EmojiText::MeasureSettings() const {
+  engine::TextGeneration g = generationSettings();
+  g.bestFit = false;
+  g.truncate = false;
+  return g;
+}
+
 float EmojiText::preferredWidth() const {
-  return engine::TextLayout::PreferredWidth(
-      supportRichText ? engine::TextLayout::StripRichText(displayText_) : displayText_, static_cast<float>(fontSize));
+  engine::TextGeneration g = MeasureSettings();
+  g.wrapWidth = 0.0f;  // unbounded: one line per line break
+  return engine::TextLayout::Get(displayText_, g)->preferredWidth();
 }
 
 float EmojiText::preferredHeight() const {
-  float wrap = 0.0f;
-  if (horizontalOverflow == engine::HorizontalWrapMode::Wrap)
-    if (const engine::RectTransform* rt = rectTransform()) wrap = rt->rect().width;
-  return engine::TextLayout::PreferredHeight(
-      supportRichText ? engine::TextLayout::StripRichText(displayText_) : displayText_, static_cast<float>(fontSize),
-      lineSpacing, wrap);
+  // Wrapped at the rectangle's width when the text wraps.
+  return engine::TextLayout::Get(displayText_, MeasureSettings())->preferredHeight();
 }
 
 }  // namespace ui

@@ -64,6 +64,8 @@ class EmojiText : public engine::Text, public engine::IPointerClickHandler {
 
  private:
   void FillLinkBoxes(const engine::VertexHelper& vh);
+  // The generation settings the preferred sizes measure with.
+  engine::TextGeneration MeasureSettings() const;
 
   std::string displayText_;
   std::vector<HrefInfo> hrefs_;

@@ -199,6 +199,32 @@ TEST_F(RichText, ALinkAfterAnEmojiCoversItsOwnCharactersAndAnswersItsPress) {
   EXPECT_FALSE(text->IsRaycastLocationValid(At(0, 0), nullptr));
 }
 
+TEST_F(RichText, PreferredSizesMeasureTheDisplayTextUnderTheTextsOwnSettings) {
+  const std::string shown = "abc [smile] and a line long enough to wrap more than once at this width";
+  text->lineSpacing = 1.5f;
+  text->horizontalOverflow = engine::HorizontalWrapMode::Wrap;
+  text->IsHandleHref = true;
+  text->set_text("<a href=x>abc</a> [smile] and a line long enough to wrap more than once at this width");
+  ASSERT_EQ(text->displayText(), shown);
+  // A plain text of the same settings showing the display text: its width
+  // unbounded, its height wrapped at the rectangle's width.
+  GameObject* go = AddRect(canvasObject, "Plain", {0, 0}, {400, 200});
+  auto* wide = go->AddComponent<engine::Text>();
+  wide->fontSize = 20;
+  wide->lineSpacing = 1.5f;
+  wide->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+  wide->set_text(shown);
+  EXPECT_FLOAT_EQ(text->preferredWidth(), wide->preferredWidth());
+  GameObject* go2 = AddRect(canvasObject, "Wrapped", {0, 0}, {400, 200});
+  auto* wrapped = go2->AddComponent<engine::Text>();
+  wrapped->fontSize = 20;
+  wrapped->lineSpacing = 1.5f;
+  wrapped->horizontalOverflow = engine::HorizontalWrapMode::Wrap;
+  wrapped->set_text(shown);
+  EXPECT_FLOAT_EQ(text->preferredHeight(), wrapped->preferredHeight());
+  EXPECT_GT(wrapped->preferredHeight(), wide->preferredHeight()) << "the text wraps at this width";
+}
+
 TEST_F(RichText, AlphaAdapterGivesTagsTheTextAlphaAndLeavesPlainTextAlone) {
   struct Case {
     const char* in;
