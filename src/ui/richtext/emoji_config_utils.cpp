@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assets/resource_manager.h"
+#include "config/json_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 
@@ -55,7 +56,10 @@ bool EmojiConfigUtils::Parse(const std::string& text, Index& out, std::string& e
     error = "the emoji table is not JSON";
     return false;
   }
-  if (doc.is_null()) return true;
+  if (doc.is_null()) {
+    engine::Debug::LogError(config::JsonManager::kNullResultMessage);
+    return true;
+  }
   if (!doc.is_array()) {
     error = "the emoji table is not an array";
     return false;

@@ -101,6 +101,15 @@ TEST_F(RichText, EmojiIndexReadsItsTableAndRefusesFaults) {
     EXPECT_EQ(big.at("[a]").y, -std::numeric_limits<float>::max());
   }
 
+  // The JSON literal null: no table, and the reader's message.
+  {
+    engine::LogCapture log;
+    EmojiConfigUtils::Index none;
+    EXPECT_TRUE(EmojiConfigUtils::Parse(" null ", none, error));
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Json.Deserialize出错，得到null，请检查配置格式！！"));
+  }
+
   // Without the table's resources an access finds an empty index and leaves
   // it unread, to be read once they are there.
   EmojiConfigUtils::Clear();
