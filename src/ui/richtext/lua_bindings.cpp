@@ -13,8 +13,6 @@
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"
-#include "script/auto_adjust_all_screen.h"
-#include "script/panel_manager.h"
 #include "ui/interaction/script_callback.h"
 #include "ui/richtext/animation_curve_helper.h"
 #include "ui/richtext/emoji_text.h"
@@ -149,13 +147,6 @@ void BindLayout(lua::State& s) {
       .Method("OpenDebugMode", [](AnimationCurveHelper& h, bool on) { h.OpenDebugMode(on); })
       .Property("positionCurve", [](AnimationCurveHelper& h) { return h.positionCurve; },
                 [](AnimationCurveHelper& h, const engine::AnimationCurve& c) { h.positionCurve = c; });
-
-  // The screen-alignment marker that the panel creation reads.
-  s.BindClass<script::AutoAdjustAllScreen>("AutoAdjustAllScreen")
-      .Base<engine::Behaviour>()
-      .Property("Align", [](script::AutoAdjustAllScreen& a) { return static_cast<int>(a.Align); },
-                [](script::AutoAdjustAllScreen& a, int v) { a.Align = static_cast<script::AllScreenAlignment>(v); })
-      .Enum("AllScreenAlignment", {{"NONE", 0}, {"LEFT", 1}, {"RIGHT", 2}, {"LEFT_AND_RIGHT", 3}});
 }
 
 }  // namespace

@@ -217,6 +217,15 @@ TEST_F(RichTextOnClient, TheAlphaAdapterHasRewrittenTheTagsWhenTheSetterReturns)
   EXPECT_EQ(String("readBack"), "<color=#00ff007f>go</color>");
 }
 
+TEST_F(RichTextOnClient, TheScreenAlignmentMarkerHasNoScriptName) {
+  ASSERT_TRUE(Run(R"(
+    markerBound = AutoAdjustAllScreen ~= nil
+    curveBound = AnimationCurveHelper ~= nil
+  )"));
+  EXPECT_FALSE(Global("markerBound").AsBool());
+  EXPECT_TRUE(Global("curveBound").AsBool()) << "the layer's other names are there";
+}
+
 TEST_F(RichTextOnClient, APointerTriggersEventIsReadAndReplacedByScripts) {
   GameObject* go = UiObject("Probe_Trigger", {0, 0}, {100, 100});
   go->AddComponent<engine::Image>();
