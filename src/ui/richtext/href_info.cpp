@@ -6,14 +6,35 @@
 
 namespace ui::links {
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// Whether white space starts at the byte: the ASCII blanks and, in UTF-8,
+// the other characters of Unicode's White_Space (next line, no-break space,
+// the ogham, en to hair and narrow no-break spaces, the line and paragraph
+// separators, the medium mathematical space and the ideographic space).
+bool IsBlankAt(std::string_view t, std::size_t at) {
+  const auto b = [&](std::size_t k) { return at + k < t.size() ? static_cast<unsigned char>(t[at + k]) : 0u; };
+  switch (b(0)) {
+    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+      return true;
+    case 0xC2:  // U+0085, U+00A0
+      return b(1) == 0x85 || b(1) == 0xA0;
+    case 0xE1:  // U+1680
+      return b(1) == 0x9A && b(2) == 0x80;
+    case 0xE2:  // U+2000..U+200A, U+2028, U+2029, U+202F; U+205F
+      if (b(1) == 0x80) return (b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF;
+      return b(1) == 0x81 && b(2) == 0x9F;
+    case 0xE3:  // U+3000
+      return b(1) == 0x80 && b(2) == 0x80;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 bool FindLink(std::string_view t, std::size_t at, std::size_t& end, std::size_t& close) {
   if (t.substr(at, kOpenTag.size()) != kOpenTag) return false;
   const std::size_t target = at + kOpenTag.size();
   end = target;
-  while (end < t.size() && t[end] != '>' && !IsBlank(t[end])) ++end;
+  while (end < t.size() && t[end] != '>' && !IsBlankAt(t, end)) ++end;
   close = end > target && end < t.size() && t[end] == '>' ? t.find(kCloseTag, end + 1) : std::string_view::npos;
   return close != std::string_view::npos;
 }
