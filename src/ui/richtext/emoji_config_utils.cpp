@@ -1,5 +1,6 @@
 #include "ui/richtext/emoji_config_utils.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -34,12 +35,28 @@ std::optional<float> AsFloat(double d) {
   return static_cast<float>(d);
 }
 
+// The number text without the digit-group separators of its integer part
+// ("1,234.5" reads as 1234.5): a "," right after a digit, before any point
+// or exponent, is dropped.
+std::string WithoutGroupSeparators(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  bool integerPart = true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.' || c == 'e' || c == 'E') integerPart = false;
+    if (c == ',' && integerPart && !out.empty() && std::isdigit(static_cast<unsigned char>(out.back()))) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
 // A number given as a JSON number or as a string that holds one; none
 // beyond the single-precision range (nor infinities and NaN in a string).
 std::optional<float> Number(const nlohmann::json& v) {
   if (v.is_number()) return AsFloat(v.get<double>());
   if (!v.is_string()) return std::nullopt;
-  const std::string s = v.get<std::string>();
+  const std::string s = WithoutGroupSeparators(v.get<std::string>());
   char* end = nullptr;
   const double d = std::strtod(s.c_str(), &end);
   if (end == s.c_str()) return std::nullopt;

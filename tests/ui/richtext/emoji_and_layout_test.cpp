@@ -101,6 +101,20 @@ TEST_F(RichText, EmojiIndexReadsItsTableAndRefusesFaults) {
     EXPECT_EQ(big.at("[a]").y, -std::numeric_limits<float>::max());
   }
 
+  // A number given as text may group the digits of its integer part.
+  {
+    EmojiConfigUtils::Index grouped;
+    ASSERT_TRUE(EmojiConfigUtils::Parse(R"([{"Key":"[a]","X":"1,234.5","Y":" -12,000 ","Size":"1,000e-3"}])", grouped,
+                                        error))
+        << error;
+    EXPECT_EQ(grouped.at("[a]").x, 1234.5f);
+    EXPECT_EQ(grouped.at("[a]").y, -12000.0f);
+    EXPECT_EQ(grouped.at("[a]").size, 1.0f);
+    EmojiConfigUtils::Index refused;
+    EXPECT_FALSE(EmojiConfigUtils::Parse(R"([{"Key":"[a]","X":"0.5,5","Y":0,"Size":1}])", refused, error))
+        << "no separator after the point";
+  }
+
   // The JSON literal null: no table, and the reader's message.
   {
     engine::LogCapture log;
