@@ -69,11 +69,12 @@ void Register::SignUpAsync(const std::string& account, const std::string& passwo
 engine::Routine Register::RequestRoutine(AccountRequest request, std::string account, std::string password) {
   PageReply reply;
   co_await FetchPage(request.url, reply, request.formBody);
-  ParseReply(reply.body, account, password);
+  ParseReply(reply.body, reply.ok, account, password);
   if (!reply.ok) engine::Debug::LogWarning(reply.error);
 }
 
-void Register::ParseReply(const std::string& body, const std::string& account, const std::string& password) {
+void Register::ParseReply(const std::string& body, bool arrived, const std::string& account,
+                          const std::string& password) {
   const auto doc = AccountApi::ParseReply(body);
   if (!doc) return;
   const pugi::xml_node root = doc->document_element();
@@ -83,9 +84,9 @@ void Register::ParseReply(const std::string& body, const std::string& account, c
     if (engine::Text* label = LabelOf(panel)) label->set_text(root.attribute("Message").value());
     return;
   }
-  // Any other document is an acceptance, whatever the status it came with;
-  // the rest of it is not read. The account made is the request's: the
-  // fields may have changed since.
+  // Only a reply that says the account was made counts as an acceptance.
+  // The account made is the request's: the fields may have changed since.
+  if (!arrived || std::string_view(root.name()) != "User" || !root.attribute("Account")) return;
   AccountPrefs::SetSignedIn(0);
   AccountPrefs::StoreAccount(account, password);
   if (SignInControl* signIn = SignInControl::Instance()) signIn->SignInAsync(account, password);

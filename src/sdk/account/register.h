@@ -1,11 +1,11 @@
 #pragma once
 // The publisher account's sign-up screen, opened over the sign-in screen:
 // one signed sign-up request of the typed account and password; a refusal
-// (an Error document) shows the server's message, an acceptance (any other
-// document, whatever the status) stores the account and password the
-// request carried, whatever the fields hold by then, and hands them to the
-// sign-in screen, which signs them in, and closes. A terms button opens the
-// terms page, a back button closes the screen. Main thread.
+// shows the server's message, an acceptance (a User reply naming the
+// account) stores the account and password the request carried, whatever
+// the fields hold by then, and hands them to the sign-in screen, which
+// signs them in, and closes. A terms button opens the terms page, a back
+// button closes the screen. Main thread.
 #include <string>
 
 #include "engine/objects/component.h"
@@ -41,7 +41,7 @@ class Register : public engine::Behaviour {
 
  private:
   engine::Routine RequestRoutine(AccountRequest request, std::string account, std::string password);
-  void ParseReply(const std::string& body, const std::string& account, const std::string& password);
+  void ParseReply(const std::string& body, bool arrived, const std::string& account, const std::string& password);
 
   std::string accountName_;
   std::string accountPassword_;

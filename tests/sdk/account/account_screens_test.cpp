@@ -8,7 +8,6 @@
 // preferences.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +24,6 @@
 #include "sdk/account/bind_email.h"
 #include "sdk/account/guest_control.h"
 #include "sdk/account/lauange_change.h"
-#include "sdk/account/register.h"
 #include "sdk/account/sign_in_control.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
@@ -466,67 +464,6 @@ TEST(AccountScreens, ASignUpIsStoredAndSignedInOnceAcceptedAndARefusalShowsItsMe
   EXPECT_EQ(AccountPrefs::Password(), "c a&r=o+l");
   ExpectNoSecretsIn(w.server(), "c a&r=o+l");
 }
-
-struct SignUpRow {
-  const char* name;
-  int status;
-  const char* body;
-  bool accepted;
-  const char* warning;  // the warning panel's text at the end
-};
-
-class SignUpReplies : public ::testing::TestWithParam<SignUpRow> {};
-
-// Any document but Error accepts the sign-up, whatever its name and status;
-// an error status is logged as its text alone.
-TEST_P(SignUpReplies, AnyDocumentButAnErrorAcceptsTheSignUp) {
-  const SignUpRow& row = GetParam();
-  PublisherWorld w;
-  AccountPrefs::StoreAccount("bob", "bob-secret");
-  engine::GameObject* screen = OpenSignIn(w);
-  ASSERT_NE(screen, nullptr);
-  PublisherWorld::Press(screen, "Panel/RegisterBtn");
-  PublisherWorld::Frame();
-  engine::GameObject* reg = PublisherWorld::At(screen, "Register(Clone)");
-  ASSERT_NE(reg, nullptr);
-  auto* control = reg->GetComponent<sdk::Register>();
-  ASSERT_NE(control, nullptr);
-  w.server().SetAnswer("/user/normalsignup", row.status, row.body, 1);
-  engine::LogCapture log;
-  PublisherWorld::Type(reg, "Panel/UserInput", "dave");
-  PublisherWorld::Type(reg, "Panel/PasswordInput", "d4ve");
-  PublisherWorld::Frame();
-  PublisherWorld::Press(reg, "Panel/SignUpBtn");
-  ASSERT_TRUE(PublisherWorld::Until([&] {
-    return PublisherWorld::At(screen, "Register(Clone)") == nullptr || !control->WarningText().empty();
-  })) << row.name;
-  PublisherWorld::Frame();
-  if (row.accepted) {
-    EXPECT_EQ(PublisherWorld::At(screen, "Register(Clone)"), nullptr);
-    EXPECT_EQ(AccountPrefs::User(), "dave");
-    EXPECT_EQ(AccountPrefs::Password(), "d4ve");
-    // The sign-in screen signs the new account in.
-    EXPECT_TRUE(PublisherWorld::Until([&] {
-      const auto lines = w.server().RequestLines();
-      return std::any_of(lines.begin(), lines.end(),
-                         [](const std::string& l) { return l.find("/user/signin?account=dave&") != std::string::npos; });
-    }));
-  } else {
-    EXPECT_EQ(control->WarningText(), row.warning);
-    EXPECT_EQ(AccountPrefs::User(), "bob");
-    EXPECT_EQ(AccountPrefs::Password(), "bob-secret");
-  }
-  const bool failed = row.status != 200;
-  EXPECT_EQ(LoggedLine(log, "the server answered with status 500"), failed) << row.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, SignUpReplies,
-    ::testing::Values(SignUpRow{"AnElementOfAnyName", 200, "<Done/>", true, ""},
-                      SignUpRow{"AUserWithoutAnAccount", 200, "<User/>", true, ""},
-                      SignUpRow{"ADocumentWithAnErrorStatus", 500, "<Created/>", true, ""},
-                      SignUpRow{"ARefusalWithAnErrorStatus", 500, "<Error Message=\"busy\"/>", false, "busy"}),
-    [](const ::testing::TestParamInfo<SignUpRow>& i) { return std::string(i.param.name); });
 
 // The e-mail binding screen over the sign-in screen of "alice", signed in
 // with no address bound.
