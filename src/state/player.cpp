@@ -44,7 +44,8 @@ void Player::Release() { CallScript(ScriptFn::PlayerOnRelease, GetLua()); }
 
 void Player::OnRemoteScriptCall(std::span<const std::uint8_t> buff) {
   // One byte string of exactly the buffer's length, zero bytes included.
-  CallScript(ScriptFn::RpcOnCallScript, std::string_view(reinterpret_cast<const char*>(buff.data()), buff.size()));
+  CallScriptNoting(ScriptFn::RpcOnCallScript, "the server's script call was dropped",
+                   std::string_view(reinterpret_cast<const char*>(buff.data()), buff.size()));
 }
 
 template <>

@@ -1,7 +1,10 @@
 #include "state/script_calls.h"
 
 #include <array>
+#include <string>
 
+#include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "lua/ref.h"
 
 namespace state {
@@ -21,6 +24,11 @@ struct Held {
   lua::LuaRef names;
   lua::LuaFunction last;
 };
+
+std::array<bool, kFnCount>& Warned() {
+  static std::array<bool, kFnCount> w{};
+  return w;
+}
 
 std::array<Held, kFnCount>& HeldFns() {
   static std::array<Held, kFnCount> held;
@@ -67,6 +75,24 @@ int RawLookup(lua_State* L, int names) {
 std::string_view ScriptFnName(ScriptFn fn) { return kNames[static_cast<std::size_t>(fn)]; }
 
 namespace detail {
+bool ScriptsRun() {
+  script::LuaManager* m = script::LuaManager::Find();
+  lua::State* s = m ? m->state() : nullptr;
+  return s && s->L();
+}
+
+void NoteMissing(ScriptFn fn, std::string_view consequence) {
+  bool& warned = Warned()[static_cast<std::size_t>(fn)];
+  if (warned && consequence.empty()) return;
+  warned = true;
+  std::string line = "[State] the scripts have no function ";
+  line.append(ScriptFnName(fn));
+  if (!consequence.empty()) line.append(": ").append(consequence);
+  engine::Debug::LogWarning(line);
+}
+
+void NoteFound(ScriptFn fn) { Warned()[static_cast<std::size_t>(fn)] = false; }
+
 const lua::LuaFunction& FindScriptFn(ScriptFn fn) {
   static const lua::LuaFunction none;
   script::LuaManager* m = script::LuaManager::Find();
@@ -99,5 +125,13 @@ const lua::LuaFunction& FindScriptFn(ScriptFn fn) {
   return h.last;
 }
 }  // namespace detail
+
+void ResetScriptCallsForTests() { Warned().fill(false); }
+
+namespace {
+// Which missing script functions were logged.
+[[maybe_unused]] const engine::ResetRegistration kReset{"state::ScriptCalls", engine::reset_rank::kState,
+                                                         [] { ResetScriptCallsForTests(); }};
+}  // namespace
 
 }  // namespace state

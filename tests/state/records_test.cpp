@@ -292,12 +292,9 @@ TEST_F(Records, WithoutThePlayerModuleTheCallsDoNothingAndTheCrashReporterStillL
   Deliver(14, Packet::EnterRoleRep());
   login::GetUpperLayers().state->LogoutPlayer();
   EXPECT_EQ(launch::CrashReporter::Instance().User(), "id:7 name:Mira");
-  // The missing functions are no fault: nothing names them, nothing warns.
-  for (const char* fn : {"Player.OnLogin", "Player.OnLogout", "Player.OnRelease"}) EXPECT_EQ(log.Count(fn), 0) << fn;
-  for (const auto& l : log.Lines()) {
-    EXPECT_NE(l.type, engine::LogType::Error) << l.text;
-    EXPECT_NE(l.type, engine::LogType::Warning) << l.text;
-  }
+  for (const char* fn : {"Player.OnLogin", "Player.OnLogout", "Player.OnRelease"})
+    EXPECT_EQ(log.Count(std::string("[State] the scripts have no function ") + fn), 1) << fn;
+  for (const auto& l : log.Lines()) EXPECT_NE(l.type, engine::LogType::Error) << l.text;
 }
 
 TEST_F(Records, OneRecordOfEachAndFacadesMadeByScriptsShareTheGuild) {

@@ -69,17 +69,14 @@ TEST_F(ScriptCall, ACallWithoutItsBufferIsLoggedAndDropped) {
   EXPECT_EQ(Strings("CALLS"), (V{"begin 1:78", "end"}));
 }
 
-TEST_F(ScriptCall, AMissingOrFailingScriptFunctionDropsTheCallAndTheSessionGoesOn) {
+TEST_F(ScriptCall, AMissingOrFailingScriptFunctionDropsTheCallByNameAndTheSessionGoesOn) {
   StartScripts("");
   nettest::SafeLog log;
   Deliver(101, Call("lost"));
   Deliver(101, Call("lost too"));
-  // A call dropped for want of the function logs nothing.
-  EXPECT_EQ(log.Count("Rpc.OnCallScript"), 0);
-  for (const auto& l : log.Lines()) {
-    EXPECT_NE(l.type, engine::LogType::Error) << l.text;
-    EXPECT_NE(l.type, engine::LogType::Warning) << l.text;
-  }
+  // Each dropped call is logged, with the function's name.
+  EXPECT_EQ(log.Count("[State] the scripts have no function Rpc.OnCallScript: the server's script call was dropped"),
+            2);
   ASSERT_TRUE(Run("Rpc = { OnCallScript = function(b) error('cannot decode ' .. #b) end }"));
   Deliver(101, Call("bad"));
   EXPECT_TRUE(log.Contains("cannot decode 3"));
