@@ -247,20 +247,22 @@ TEST_F(WarpContentTest, RecordsPutInTheListBeforeTheFirstAddItemAreDropped) {
   EXPECT_EQ(filled, Range(0, 0));
 }
 
-// Each set-up (the first AddItem, every ClearItems) leaves the view's
-// value-changed event to the list alone.
-TEST_F(WarpContentTest, TheSetUpLeavesOnlyItsOwnScrollListenerOnTheView) {
+// Each set-up (the first AddItem, every ClearItems) takes off only the
+// list's own listener before adding it again: the other owners' listeners
+// on the view's value-changed event stay.
+TEST_F(WarpContentTest, TheSetUpReplacesOnlyItsOwnScrollListenerOnTheView) {
   int other = 0;
   scroll->onValueChanged.AddListener([&](Vector2) { ++other; });
   Fill(std::vector<float>(20, 40.0f));
-  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 1);
+  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 2);
   scroll->onValueChanged.AddListener([&](Vector2) { ++other; });
   list->ClearItems();
-  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 1);
+  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 3);
   Fill(std::vector<float>(20, 40.0f));
+  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 3);
   content->SetAnchoredPosition(Vector2(0.0f, 200.0f));
   scroll->onValueChanged.Invoke(Vector2(0.0f));
-  EXPECT_EQ(other, 0);
+  EXPECT_EQ(other, 2);
   EXPECT_EQ(list->GetFirstIndex(), 5);
   EXPECT_EQ(Shown().front(), 5) << "the list's own listener moved the window";
 }

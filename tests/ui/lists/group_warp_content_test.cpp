@@ -111,18 +111,19 @@ TEST_F(GroupTest, ANewObjectIsFilledAtTheOriginAndPlacedAfter) {
   EXPECT_FLOAT_EQ(HeaderY(g, 2), -240.0f);
 }
 
-// The build leaves the view's value-changed event to the list alone.
-TEST_F(GroupTest, TheBuildLeavesOnlyItsOwnScrollListenerOnTheView) {
+// The build takes off only the list's own listener before adding it again;
+// another owner's listener on the view's value-changed event stays.
+TEST_F(GroupTest, TheBuildReplacesOnlyItsOwnScrollListenerOnTheView) {
   UIGroupWarpContent* g = Make();
   int other = 0;
   scroll->onValueChanged.AddListener([&](Vector2) { ++other; });
   g->Init({2, 0, 3});
   g->Init({2, 0, 3});
-  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 1);
+  EXPECT_EQ(scroll->onValueChanged.ListenerCount(), 2);
   g->ClickHeader(2);
   content->SetAnchoredPosition({0, 200});
   scroll->onValueChanged.Invoke(Vector2(0.0f));
-  EXPECT_EQ(other, 0);
+  EXPECT_EQ(other, 1);
   EXPECT_FALSE(g->Groups()[0].ItemPoolCtrl) << "the list's own listener laid the rows out again";
 }
 
