@@ -4,6 +4,7 @@
 // text; and every signed request of the client (init, sign-in, sign-up,
 // sign-out, the rating question) checked by the publisher server's own,
 // separately written signature code.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -197,9 +198,17 @@ TEST(QNSDK, AnOrderFetchThatGivesNoTextLogsOnlyItsFailure) {
     ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains("获取商店订单xml失败"); })) << failing;
     for (int i = 0; i < 5; ++i) PublisherWorld::Frame();
     std::vector<std::string> lines;
+    // The status as a number of its own: a signature's digits may hold "500" too.
+    auto namesTheStatus = [](const std::string& t) {
+      for (std::size_t at = t.find("500"); at != std::string::npos; at = t.find("500", at + 1)) {
+        const bool digitBefore = at > 0 && std::isdigit(static_cast<unsigned char>(t[at - 1]));
+        const bool digitAfter = at + 3 < t.size() && std::isdigit(static_cast<unsigned char>(t[at + 3]));
+        if (!digitBefore && !digitAfter) return true;
+      }
+      return false;
+    };
     for (const auto& l : log.lines())
-      if (l.text.find("获取商店订单") != std::string::npos || l.text.find("500") != std::string::npos)
-        lines.push_back(l.text);
+      if (l.text.find("获取商店订单") != std::string::npos || namesTheStatus(l.text)) lines.push_back(l.text);
     EXPECT_EQ(lines, std::vector<std::string>{"获取商店订单xml失败!"}) << failing;
     EXPECT_TRUE(sdk::StorePayments::isBuyEnd);
     EXPECT_FALSE(log.Contains(">>>>>>StorePayBegin"));
