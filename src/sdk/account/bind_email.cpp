@@ -44,9 +44,7 @@ void BindEmail::Start() {
 }
 
 void BindEmail::Update() {
-  // The reply is not matched to its request: a binding confirmation enters
-  // the game whichever request it answers.
-  if (replyText_ == kBound) {
+  if (replyText_ == kBound && replyKind_ == Kind::Bind) {
     replyText_.clear();
     if (SignInControl* signIn = SignInControl::Instance()) signIn->EnterGame();
     return;
@@ -69,20 +67,21 @@ std::string BindEmail::RequestUrl(const std::string& middle) const {
 
 void BindEmail::GetCode() {
   if (engine::Transform* t = TextError.get(this)) t->gameObject()->SetActive(false);
-  StartRoutine(SendBindRequest(RequestUrl("&flag=1")));
+  StartRoutine(SendBindRequest(RequestUrl("&flag=1"), Kind::Code));
 }
 
 void BindEmail::BindEmailSave() {
   const std::string code = CodeInput.get(this) ? CodeInput.get(this)->text() : std::string();
-  StartRoutine(SendBindRequest(RequestUrl("&code=" + URLEncoder::Encode(code))));
+  StartRoutine(SendBindRequest(RequestUrl("&code=" + URLEncoder::Encode(code)), Kind::Bind));
 }
 
-engine::Routine BindEmail::SendBindRequest(std::string url) {
+engine::Routine BindEmail::SendBindRequest(std::string url, Kind kind) {
   PageReply reply;
   co_await FetchPage(url, reply);
   // The body counts whatever the status; a failed transfer leaves the body
   // it has, normally none. Nothing of the request or its reply is logged.
   replyText_ = reply.body;
+  replyKind_ = kind;
 }
 
 void BindEmail::OpenClause() {

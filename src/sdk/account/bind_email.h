@@ -3,11 +3,11 @@
 // player asks for a verification code for an address, types it and binds.
 // Both requests carry the SDK's init signature and token; their replies are
 // the short status texts {"stu":1} (bound), {"stu":3} (refused) and others.
-// Replies are not told apart by request: {"stu":1} to either enters the
-// game (through the sign-in screen), {"stu":3} shows the error notice with
-// the reply's own text until another reply replaces it. A reply's status is
-// not looked at: its body is what counts. The screen stores nothing and
-// logs nothing of its requests or replies. Main thread.
+// Only the binding request's {"stu":1} enters the game (through the sign-in
+// screen); {"stu":3} shows the error notice with the reply's own text until
+// another reply replaces it. A reply's status is not looked at: its body is
+// what counts. The screen stores nothing and logs nothing of its requests
+// or replies. Main thread.
 #include <string>
 
 #include "engine/objects/component.h"
@@ -48,10 +48,12 @@ class BindEmail : public engine::Behaviour {
   static void RegisterComponent();
 
  private:
-  engine::Routine SendBindRequest(std::string url);
+  enum class Kind { None, Code, Bind };
+  engine::Routine SendBindRequest(std::string url, Kind kind);
   std::string RequestUrl(const std::string& middle) const;
 
   std::string replyText_;
+  Kind replyKind_ = Kind::None;
   static inline engine::Ref<BindEmail> instance_;
 };
 

@@ -465,29 +465,23 @@ TEST(AccountScreens, ASignUpIsStoredAndSignedInOnceAcceptedAndARefusalShowsItsMe
   ExpectNoSecretsIn(w.server(), "c a&r=o+l");
 }
 
-// The e-mail binding screen over the sign-in screen of "alice", signed in
-// with no address bound.
-engine::GameObject* OpenBindEmail(PublisherWorld& w) {
+TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
+  PublisherWorld w;
   w.server().AddAccount("alice", "pw1");
   engine::GameObject* screen = OpenSignIn(w);
-  if (!screen) return nullptr;
+  ASSERT_NE(screen, nullptr);
+  int entered = 0;
+  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
   PublisherWorld::Type(screen, "Panel/UserInput", "alice");
   PublisherWorld::Type(screen, "Panel/PasswordInput", "pw1");
   PublisherWorld::Press(screen, "Panel/LoginBtn");
-  EXPECT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
+  ASSERT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
   PublisherWorld::Frame();
   EXPECT_FALSE(SignInControl::isEmailBind);
   PublisherWorld::Press(screen, "Panel/BindEmailBtn");
   PublisherWorld::Frame();
-  return PublisherWorld::At(screen, "BindEmail(Clone)");
-}
-
-TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndTheConfirmationEntersTheGame) {
-  PublisherWorld w;
-  engine::GameObject* bind = OpenBindEmail(w);
+  engine::GameObject* bind = PublisherWorld::At(screen, "BindEmail(Clone)");
   ASSERT_NE(bind, nullptr);
-  int entered = 0;
-  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
   auto* control = bind->GetComponent<sdk::BindEmail>();
   ASSERT_NE(control, nullptr);
   const std::string email = "a+b@mail.test";
@@ -556,26 +550,23 @@ TEST(AccountScreens, TheBindingScreenStoresEachReplysBodyWhateverItsStatusAndLog
   }
 }
 
-// The screen does not tell which request a reply answers: a confirmation
-// that comes back for the code request enters the game as well, once.
-TEST(AccountScreens, AConfirmationAnsweringTheCodeRequestEntersTheGame) {
+// Only the binding request's confirmation enters the game: the same reply
+// coming back for the code request is no entry.
+TEST(AccountScreens, AConfirmationAnsweringTheCodeRequestDoesNotEnterTheGame) {
   PublisherWorld w;
   engine::GameObject* bind = OpenBindEmail(w);
   ASSERT_NE(bind, nullptr);
+  auto* control = bind->GetComponent<sdk::BindEmail>();
+  ASSERT_NE(control, nullptr);
   int entered = 0;
   QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
   w.server().SetAnswer("/user/sendIdentiEmail/bindEmailSave", 200, sdk::BindEmail::kBound, 1);
   PublisherWorld::Type(bind, "Panel/UserEmail", "a@mail.test");
   PublisherWorld::Press(bind, "Panel/GetCodeBtn");
-  ASSERT_TRUE(PublisherWorld::Until([] { return SignInScreen() == nullptr; }));
-  PublisherWorld::Frame();
-  EXPECT_EQ(entered, 1);
-  std::vector<std::string> sent;
-  for (const auto& l : w.server().RequestLines())
-    if (l.find("bindEmailSave") != std::string::npos) sent.push_back(l);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_NE(sent[0].find("&flag=1&"), std::string::npos) << sent[0];
-  EXPECT_EQ(w.server().EmailOf("alice"), std::nullopt);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kBound; }));
+  for (int i = 0; i < 5; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(entered, 0);
+  EXPECT_NE(SignInScreen(), nullptr);
 }
 
 TEST(AccountScreens, ASignedInAccountIsSignedOutAndInAgainWhenTheSignInOpens) {
