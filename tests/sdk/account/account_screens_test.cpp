@@ -465,6 +465,23 @@ TEST(AccountScreens, ASignUpIsStoredAndSignedInOnceAcceptedAndARefusalShowsItsMe
   ExpectNoSecretsIn(w.server(), "c a&r=o+l");
 }
 
+// The e-mail binding screen over the sign-in screen of "alice", signed in
+// with no address bound.
+engine::GameObject* OpenBindEmail(PublisherWorld& w) {
+  w.server().AddAccount("alice", "pw1");
+  engine::GameObject* screen = OpenSignIn(w);
+  if (!screen) return nullptr;
+  PublisherWorld::Type(screen, "Panel/UserInput", "alice");
+  PublisherWorld::Type(screen, "Panel/PasswordInput", "pw1");
+  PublisherWorld::Press(screen, "Panel/LoginBtn");
+  EXPECT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
+  PublisherWorld::Frame();
+  EXPECT_FALSE(SignInControl::isEmailBind);
+  PublisherWorld::Press(screen, "Panel/BindEmailBtn");
+  PublisherWorld::Frame();
+  return PublisherWorld::At(screen, "BindEmail(Clone)");
+}
+
 TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
   PublisherWorld w;
   w.server().AddAccount("alice", "pw1");
