@@ -210,6 +210,23 @@ TEST_F(BubbleInfoTest, ADelayedReleaseDestroysOnlyItsOwnObject) {
   EXPECT_EQ(b->uiObject(), nullptr);
 }
 
+TEST_F(BubbleInfoTest, ACustomTemplateThatGivesNoObjectLeavesTheBubbleEmptySilently) {
+  BubbleInfo::hooks().loadTemplate = [](const std::string&, auto done) {
+    done(nullptr);
+    return 7;
+  };
+  engine::LogCapture log;
+  BubbleInfo* b = Bubble("Npc", Kind::BUBBLE_INFO);
+  int made = 0;
+  b->Create3DUIByCustomPrefab("Npc_Quest", "UI_NotThere", false, [&made](GameObject*) { ++made; });
+  Step();
+  EXPECT_EQ(b->uiObject(), nullptr);
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(b->IsLoadOk);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 0u);
+}
+
 TEST_F(BubbleInfoTest, ARepeatedCustomRequestReleasesTheEarlierObject) {
   std::vector<std::string> released;
   BubbleInfo::hooks().releaseTemplate = [&released](const std::string& n) { released.push_back(n); };
