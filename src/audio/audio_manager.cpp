@@ -279,7 +279,7 @@ engine::AudioSource* AudioManager::Play(SoundType type, int id, const engine::Ve
 
 engine::AudioSource* AudioManager::Play(SoundType type, std::shared_ptr<engine::AudioClip> clip,
                                         const engine::Vector3& position, bool loop, const VolumeCtrl* volumeCtrl) {
-  if (!clip) return nullptr;
+  // Without a clip the play is given back at once (after any ducking); the source is returned all the same.
   PlayInstance* instance = AcquireInstanceForType(type);
   engine::AudioSource* source = instance->Source.get();
   source->clip = std::move(clip);

@@ -71,7 +71,8 @@ class AudioManager : public core::Manager {
   engine::AudioSource* Play(SoundType type, int id, const engine::Vector3& position, float maxDistance);
   // A handed-in clip at the position (a two-dimensional sound), looped until
   // stopped or played once, with the music ducked as the control says
-  // (none: not at all). Null without a clip.
+  // (none: not at all). Without a clip nothing sounds and the source is
+  // given back to the pool at once, but it is still returned.
   engine::AudioSource* Play(SoundType type, std::shared_ptr<engine::AudioClip> clip, const engine::Vector3& position,
                             bool loop, const VolumeCtrl* volumeCtrl = nullptr);
   // Stops the source and gives its instance back; none, or a source the

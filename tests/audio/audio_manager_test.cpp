@@ -140,6 +140,24 @@ TEST_F(AudioManagerTest, IdsPlayOnlyOnceInitialisedAndUnknownIdsAreReported) {
   EXPECT_NE(am_->Play(SoundType::SE, 201), nullptr);
 }
 
+TEST_F(AudioManagerTest, AClipPlayWithoutAClipReturnsTheSourceGivenBackAtOnce) {
+  Ready();
+  Music(6);
+  ASSERT_FLOAT_EQ(MusicVolume(), 0.8f);
+  const std::size_t inUse = am_->InstancesInUse();
+  audio::VolumeCtrl duck;
+  duck.VolumeRate = 0.3f;
+  duck.CtrlTime = 2.0f;
+  engine::AudioSource* s = am_->Play(SoundType::Skill, nullptr, {0, 0, 0}, true, &duck);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(am_->PlayIdOf(s), 0u);
+  EXPECT_EQ(am_->InstancesInUse(), inUse);
+  // The music is still lowered as the control asks.
+  Frames(6);
+  EXPECT_NEAR(MusicVolume(), 0.24f, 1e-5f);
+}
+
 TEST_F(AudioManagerTest, EveryVolumeIsZeroUntilSetAndEachCategoryHasItsOwn) {
   am_->Init();
   EXPECT_EQ(am_->BgmVolume(), 0.0f);
