@@ -50,11 +50,6 @@ engine::Ref<engine::AudioListener>& TheListener() {
   static engine::Ref<engine::AudioListener> l;
   return l;
 }
-engine::Vector3& ListenerPos() {
-  static engine::Vector3 p{0.0f};
-  return p;
-}
-
 void LogScriptStack() {
   try {
     if (auto* lua = core::AppFacade::Instance().GetManager<core::ILuaManager>(core::ManagerName::Lua))
@@ -568,7 +563,6 @@ void AudioManager::CreateListener() {
     engine::GameObject* go = engine::GameObject::Create("AudioListener");
     auto* listener = go->AddComponent<engine::AudioListener>();
     go->transform()->SetParent(transform(), false);
-    go->transform()->SetPosition(ListenerPos());
     TheListener() = engine::Ref<engine::AudioListener>(listener);
   }
   // One subscription per manager, however often Init runs.
@@ -604,26 +598,27 @@ void AudioManager::DisableSceneListeners() {
       l->SetEnabled(false);
 }
 
+// Before the first Init there is no listener, and a placement is not remembered.
 void AudioManager::SetAudioListenerPos(const engine::Vector3& pos) {
   if (CameraModuleMode) return;
-  ListenerPos() = pos;
   if (engine::AudioListener* l = TheListener().get()) l->transform()->SetPosition(pos);
 }
 
 void AudioManager::SetAudioListenerPosCameraModule(const engine::Vector3& pos) {
   if (!CameraModuleMode) return;
-  ListenerPos() = pos;
   if (engine::AudioListener* l = TheListener().get()) l->transform()->SetPosition(pos);
 }
 
-engine::Vector3 AudioManager::AudioListenerPos() { return ListenerPos(); }
+std::optional<engine::Vector3> AudioManager::AudioListenerPos() {
+  if (const engine::AudioListener* l = TheListener().get()) return l->transform()->position();
+  return std::nullopt;
+}
 
 namespace {
 // The listener, its placement and the table's source.
 [[maybe_unused]] const engine::ResetRegistration kReset{
     "audio::AudioManager", engine::reset_rank::kWorld, [] {
       AudioManager::CameraModuleMode = true;
-      ListenerPos() = engine::Vector3(0.0f);
       TheListener().reset();
       TableSourceHook() = nullptr;
     }};

@@ -125,13 +125,14 @@ class AudioManager : public core::Manager {
 
   // true: the camera module places the listener; false: the player's movement.
   static bool CameraModuleMode;
-  // Moves the listener there in player mode; nothing in camera-module mode.
+  // Moves the listener there in player mode; nothing in camera-module mode
+  // or while there is no listener (before the first Init).
   static void SetAudioListenerPos(const engine::Vector3& pos);
-  // Moves the listener there in camera-module mode; nothing in player mode.
+  // Moves the listener there in camera-module mode; nothing in player mode
+  // or while there is no listener.
   static void SetAudioListenerPosCameraModule(const engine::Vector3& pos);
-  // Where the last placement in its mode put the listener (a listener made
-  // later starts there).
-  static engine::Vector3 AudioListenerPos();
+  // Where the listener stands, or none before the first Init.
+  static std::optional<engine::Vector3> AudioListenerPos();
 
  private:
   struct PlayInstance;

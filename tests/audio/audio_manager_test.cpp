@@ -612,11 +612,13 @@ TEST_F(AudioManagerTest, TheManagersListenerIsTheOnlyOneAfterASceneLoads) {
 
 TEST_F(AudioManagerTest, ThePlacementModeDecidesWhoMovesTheListener) {
   EXPECT_TRUE(AudioManager::CameraModuleMode);
-  // Before the first Init there is no listener to move.
+  // Before the first Init there is no listener to move, and the placement is not kept for one.
   AudioManager::SetAudioListenerPosCameraModule({1, 1, 1});
   EXPECT_EQ(am_->Listener(), nullptr);
+  EXPECT_FALSE(AudioManager::AudioListenerPos().has_value());
   am_->Init();
   const engine::Transform* l = am_->Listener()->transform();
+  EXPECT_EQ(l->position(), host_->transform()->position());
   AudioManager::SetAudioListenerPos({9, 9, 9});
   EXPECT_NE(l->position(), engine::Vector3(9, 9, 9));
   AudioManager::SetAudioListenerPosCameraModule({1, 2, 3});
