@@ -13,6 +13,14 @@
 
 namespace effects {
 
+namespace {
+// A script function held as a C++ action, so that scripts read back what they set.
+struct ScriptAction {
+  lua::LuaFunction fn;
+  void operator()() const { fn.Invoke(); }
+};
+}  // namespace
+
 void BindEffects(lua::State& s) {
   using D = DeviceTool;
   lua::Enum(s.L(), "DeviceLevel", {{"Low", 0}, {"Medium", 1}, {"High", 2}});
@@ -48,10 +56,15 @@ void BindEffects(lua::State& s) {
   s.BindClass<ZQProfiler>("ZQProfiler")
       .Base<engine::Behaviour>()
       .Property("RefreshInterval", &ZQProfiler::RefreshInterval)
-      // A script function (nil clears it); read back as whether one is set.
-      .Property("RefreshAction", [](ZQProfiler& p) { return static_cast<bool>(p.RefreshAction); },
+      // A script function, read back as the function itself (nil clears it;
+      // an action set from C++ reads as nil).
+      .Property("RefreshAction",
+                [](ZQProfiler& p) -> std::optional<lua::LuaFunction> {
+                  if (const auto* a = p.RefreshAction.target<ScriptAction>()) return a->fn;
+                  return std::nullopt;
+                },
                 [](ZQProfiler& p, std::optional<lua::LuaFunction> fn) {
-                  if (fn && *fn) p.RefreshAction = [f = std::move(*fn)] { f.Invoke(); };
+                  if (fn && *fn) p.RefreshAction = ScriptAction{std::move(*fn)};
                   else p.RefreshAction = nullptr;
                 })
       .Property("FPS", [](ZQProfiler& p) { return p.FPS(); })

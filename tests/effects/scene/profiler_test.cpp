@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "effects/install.h"
 #include "engine/core/profiler.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
+#include "support/script_files.h"
 
 namespace {
 
@@ -55,6 +60,37 @@ TEST_F(ProfilerTest, MemoryFiguresInMegabytes) {
   EXPECT_FLOAT_EQ(ZQProfiler::ManagedAllocMemory(), 2.0f);
   engine::Profiler::SetNativeHeapSource(nullptr);
   EXPECT_GT(ZQProfiler::TotalUsedMemory(), 0.0f);  // the process heap's own figure
+}
+
+// Scripts set RefreshAction to a function, read the same function back and
+// clear it with nil; the profiler calls what they set at each refresh.
+TEST_F(ProfilerTest, ScriptsReadAndWriteTheRefreshAction) {
+  effects::InstallEffects();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  ZQProfiler* p = Make();
+  lua->SetGlobal("P", p);
+  ASSERT_TRUE(lua->DoString(R"(
+    CALLS = 0
+    BEFORE = P.RefreshAction == nil
+    ACTION = function() CALLS = CALLS + 1 end
+    P.RefreshAction = ACTION
+    SAME = rawequal(P.RefreshAction, ACTION)
+  )", "set"));
+  EXPECT_TRUE(lua->GetGlobal("BEFORE").AsBool());
+  EXPECT_TRUE(lua->GetGlobal("SAME").AsBool());
+  p->RefreshInterval = 0.0f;
+  p->Step(0.05f);
+  EXPECT_EQ(lua->GetGlobal("CALLS").AsNumber(), 1.0);
+  ASSERT_TRUE(lua->DoString(R"(
+    P.RefreshAction = nil
+    CLEARED = P.RefreshAction == nil
+  )", "clear"));
+  EXPECT_TRUE(lua->GetGlobal("CLEARED").AsBool());
+  EXPECT_FALSE(p->RefreshAction);
+  p->Step(0.05f);
+  EXPECT_EQ(lua->GetGlobal("CALLS").AsNumber(), 1.0);
 }
 
 }  // namespace
