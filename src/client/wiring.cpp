@@ -484,6 +484,21 @@ void WireLayerHooks() {
   if (const fs::path ftp = fs::path(engine::Application::dataPath()) / "Resources" / "FtpSettings.json"; util::IsFile(ftp))
     (void)util::FTPTool::LoadSettings(ftp);
 
+  // The launcher texts settle their language on the player's saved choice as
+  // the bundle module reads it (the module's reset drops the name it keeps,
+  // so a language chosen since shows after a reset); while no module exists
+  // the preference is read afresh at each settling.
+  config::StringConst::SetSavedLanguageSource([]() -> std::optional<std::string> {
+    assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst();
+    if (!bundles) {
+      config::SavedLanguage::Reset();
+      return config::SavedLanguage::GetSavedLanguageName();
+    }
+    std::string name = bundles->GetSavedLanguageName();
+    if (name.empty()) return std::nullopt;
+    return name;
+  });
+
   // Interface texts of the language service for the script helpers.
   script::Util::SetLocalisedTextSource([](int id) {
     return config::LanguageService::Instance().GetFromFile(config::TextType::INTERFACE, id).value_or(std::string());

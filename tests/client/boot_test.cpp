@@ -19,6 +19,9 @@
 #include "camera/camera_module.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
+#include "config/language_service.h"
+#include "config/string_const.h"
+#include "config/typed_prefs.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/names.h"
@@ -227,6 +230,34 @@ TEST_F(ClientBoot, ALogoutGoesBackThroughTheLauncherAndStartsAFreshScriptState) 
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
   for (const auto& l : log.lines())
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+// The launcher texts keep the language they settled on until the game's
+// reset; a language the player chose meanwhile ("GameSetting", written
+// through the typed preferences as scripts do) shows after it.
+TEST_F(ClientBoot, ALanguageChosenDuringTheGameShowsInTheLauncherTextsAfterTheReset) {
+  ApplyShippedSettings();
+  if (HasFatalFailure()) return;
+  config::TypedPrefs::Set("GameSetting", std::string(R"({"LanguageType":"Chinese"})"));
+  client::WireLayers();
+  client::StartGame();
+  EXPECT_EQ(engine::Engine::Get().Run(60, 0.016666668f), 0);
+  ASSERT_TRUE(core::GameManager::initialize);
+  ASSERT_NE(assets::AssetBundleModule::GetInst(), nullptr);
+  EXPECT_EQ(config::StringConst::GetNowLanguage(), "Chinese");
+  ASSERT_NE(config::StringConst::GetText(108), nullptr);
+  EXPECT_EQ(*config::StringConst::GetText(108), "不能更新资源,是否重试?");
+
+  config::TypedPrefs::Set("GameSetting", std::string(R"({"LanguageType":"English"})"));
+  EXPECT_EQ(config::StringConst::GetNowLanguage(), "Chinese");  // settled until the reset
+  auto* lm = login::LoginManager::Instance();
+  ASSERT_NE(lm, nullptr);
+  lm->Logout();
+  EXPECT_EQ(engine::Engine::Get().Run(180, 0.016666668f), 0);
+  EXPECT_TRUE(core::GameManager::initialize);
+  EXPECT_EQ(config::StringConst::GetNowLanguage(), "English");
+  ASSERT_NE(config::StringConst::GetText(108), nullptr);
+  EXPECT_EQ(*config::StringConst::GetText(108), "Can't update, try again please?");
 }
 
 // The shipped data packed anew with a "PreLoad" that raises an error while
