@@ -110,12 +110,15 @@ bool DebugConfig::ApplyConfig(std::optional<Value> data) {
       const std::int32_t group = IsIOSSPMode() ? 2 : LoginSceneType();
       up.login->SetLoginSceneObjectShowState(group, true);
     }
-    if (IsResLoadingShow() && up.updateScreen) {
+    if (IsResLoadingShow() && up.updateScreen && up.updateScreen->ModuleExists()) {
       std::int32_t button_type = 0;
       std::optional<std::string> url1, url2;
       GetResLoadingShowBtnState(button_type, url1, url2);
-      if (!url1 || !url2) throw ConfigError(ConfigError::Kind::Argument, "A loading-picture button URL is null");
-      up.updateScreen->SetLoadingImageState(button_type, *url1, *url2, GetResLoadingShowNextImgTime());
+      // A button address must be a text, but only a screen that stands takes them.
+      if ((!url1 || !url2) && up.updateScreen->ScreenExists())
+        throw ConfigError(ConfigError::Kind::Argument, "A loading-picture button URL is null");
+      up.updateScreen->SetLoadingImageState(button_type, url1.value_or(std::string()), url2.value_or(std::string()),
+                                            GetResLoadingShowNextImgTime());
       up.updateScreen->StartPlayLoadingImage(false);
     }
     return true;

@@ -25,6 +25,11 @@ class ILaunchLayer {
 class IUpdateScreenLayer {
  public:
   virtual ~IUpdateScreenLayer() = default;
+  // The resource-update module exists.
+  virtual bool ModuleExists() = 0;
+  // The module's update screen exists (without it the two calls below do
+  // nothing).
+  virtual bool ScreenExists() = 0;
   // The slideshow's button (its type and two addresses) and the seconds
   // each picture stays.
   virtual void SetLoadingImageState(std::int32_t button_type, const std::string& url1, const std::string& url2,

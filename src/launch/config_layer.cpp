@@ -15,6 +15,11 @@ class Layer final : public config::ILaunchLayer {
 // module, which does nothing while it has no screen.
 class UpdateScreen final : public config::IUpdateScreenLayer {
  public:
+  bool ModuleExists() override { return ResourceUpdateModule::GetInst() != nullptr; }
+  bool ScreenExists() override {
+    ResourceUpdateModule* m = ResourceUpdateModule::GetInst();
+    return m && m->UpdatePanel();
+  }
   void SetLoadingImageState(std::int32_t button_type, const std::string& url1, const std::string& url2,
                             std::int32_t next_image_seconds) override {
     if (ResourceUpdateModule* m = ResourceUpdateModule::GetInst())

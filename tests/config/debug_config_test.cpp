@@ -150,6 +150,9 @@ TEST_F(DebugConfigTest, LoadingPictureSlideshowStartsOnlyWithTheUpdateScreen) {
   struct Screen final : IUpdateScreenLayer {
     std::vector<Call> calls;
     int started = 0;
+    bool module = true, screen = true;
+    bool ModuleExists() override { return module; }
+    bool ScreenExists() override { return screen; }
     void SetLoadingImageState(std::int32_t t, const std::string& a, const std::string& b, std::int32_t s) override {
       calls.push_back({t, a, b, s});
     }
@@ -169,10 +172,35 @@ TEST_F(DebugConfigTest, LoadingPictureSlideshowStartsOnlyWithTheUpdateScreen) {
   EXPECT_EQ(calls[0].u2, "http://b");
   EXPECT_EQ(calls[0].secs, 6);
   EXPECT_EQ(started, 1);
-  LogCapture log;
-  EXPECT_FALSE(LoadText(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":1,)"
-                        R"("Res_loading_show_button_url_1":null})"));
-  EXPECT_EQ(started, 1);
+  {
+    // A null button address is an error while the update screen stands.
+    LogCapture log;
+    EXPECT_FALSE(LoadText(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":1,)"
+                          R"("Res_loading_show_button_url_1":null})"));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(log.Count(LogType::Error), 1u);
+  }
+  {
+    // The module without its screen: nothing to show, so nothing is wrong.
+    screen.screen = false;
+    LogCapture log;
+    EXPECT_TRUE(LoadText(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":1,)"
+                         R"("Res_loading_show_button_url_1":null,"Res_loading_show_next_img_time":4})"));
+    EXPECT_EQ(log.Count(LogType::Error), 0u);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].u1, "");
+    EXPECT_EQ(started, 2);
+  }
+  {
+    // No resource-update module: the slideshow is not asked for at all.
+    screen.module = false;
+    LogCapture log;
+    EXPECT_TRUE(LoadText(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":1,)"
+                         R"("Res_loading_show_button_url_1":null})"));
+    EXPECT_EQ(log.Count(LogType::Error), 0u);
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(started, 2);
+  }
 }
 
 TEST_F(DebugConfigTest, PayCallbackUrl) {
