@@ -6,6 +6,7 @@
 #include "config/json_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "util/debug_log.h"
 
 namespace config {
 namespace {
@@ -95,7 +96,7 @@ bool DebugConfig::ApplyConfig(std::optional<Value> data) {
   // A group whose file is missing or holds no JSON object runs with every
   // switch at its default: the launch goes on.
   if (!data) {
-    engine::Debug::LogError("Debug Parse Error:base node is not dictionary");
+    util::DebugLog::LogErrorFormat("Debug Parse Error:base node is not dictionary");
     return true;
   }
   try {

@@ -6,6 +6,7 @@
 #include "config/sources.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "util/debug_log.h"
 
 namespace config {
 namespace {
@@ -138,8 +139,8 @@ std::string LanguageService::GetFromFileWithParam(TextType type, std::int32_t id
     if (!text) throw ConfigError(ConfigError::Kind::Argument, "Value cannot be null. (format)");
     return FormatComposite(*text, args);
   } catch (const std::exception& e) {
-    engine::Debug::LogError("GetFromFileWithParam Error:" + TextTypeName(type) + "," + std::to_string(id) + " [" +
-                            e.what() + "]");
+    const std::string name = TextTypeName(type), number = std::to_string(id);
+    util::DebugLog::LogErrorFormat("GetFromFileWithParam Error:{0},{1} [{2}]", {name, number, e.what()});
     return "<color=red>GetFromFileWithParam Error:" + TextTypeName(type) + "," + std::to_string(id) + "</color>";
   }
 }

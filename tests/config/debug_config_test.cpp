@@ -6,6 +6,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "test_support.h"
+#include "util/debug_log.h"
 
 namespace config {
 namespace {
@@ -66,6 +67,12 @@ TEST_F(DebugConfigTest, AFileWithoutAnObjectLoadsTheDefaults) {
     EXPECT_TRUE(log.Contains(LogType::Error, "Debug Parse Error:base node is not dictionary")) << what;
     ExpectDefaults(cfg_);
   }
+  // The line goes through the logging library: switched off, it is not written.
+  util::DebugLog::SetEnableState(false, false);
+  LogCapture log;
+  EXPECT_TRUE(LoadText("12"));
+  util::DebugLog::SetEnableState(true, false);
+  EXPECT_FALSE(log.Contains("Debug Parse Error"));
 }
 
 struct ReadingCase {

@@ -6,6 +6,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "test_support.h"
+#include "util/debug_log.h"
 
 namespace config {
 namespace {
@@ -51,6 +52,12 @@ TEST_F(LanguageServiceTest, LookupsAndFormatting) {
   EXPECT_TRUE(log.Contains(LogType::Error, "GetFromFileWithParam Error:HINT,2 ["));
   EXPECT_EQ(svc.GetFromFileWithParam(TextType::HINT, 4, {}), "<color=red>GetFromFileWithParam Error:HINT,4</color>");
   EXPECT_EQ(svc.GetFromFileWithParam(TextType::HINT, 9, {}), "ERROR_TEXT");
+  // The error goes through the logging library: switched off, it is not written.
+  util::DebugLog::SetEnableState(false, false);
+  log.Clear();
+  EXPECT_EQ(svc.GetFromFileWithParam(TextType::HINT, 2, {}), "<color=red>GetFromFileWithParam Error:HINT,2</color>");
+  util::DebugLog::SetEnableState(true, false);
+  EXPECT_FALSE(log.Contains("GetFromFileWithParam Error"));
 }
 
 TEST_F(LanguageServiceTest, MissesRunTheScriptTraceback) {
