@@ -56,6 +56,7 @@ struct LogState {
   bool editor = false;
   bool build = false;
   bool sinkInstalled = false;
+  bool filesOpened = false;  // the run's files are opened by the first SetIsEditorState
   int sinkGeneration = 0;  // a wrapper of an older generation only passes lines on
   std::array<OpenLog, 3> files;     // Log, Warning, Error
   std::array<OpenLog, 2> channels;  // NetLog, SysLog: opened at their first record
@@ -486,7 +487,13 @@ void FileLogDebug::SetIsEditorState(bool bIsEditor, bool isBuildLog) {
     Lock lock(St().mu);
     St().editor = bIsEditor;
     St().build = isBuildLog;
-    OpenFilesLocked();
+    // A later call (the launch sets the state again) only sets the flags: to
+    // open the files anew would put this run's first lines where the
+    // previous run's are kept, and lose those.
+    if (!St().filesOpened) {
+      St().filesOpened = true;
+      OpenFilesLocked();
+    }
     reports = TakeReportsLocked();
     if (!St().sinkInstalled && !LogFolder().empty()) {
       St().sinkInstalled = true;
@@ -576,6 +583,7 @@ void FileLogDebug::Shutdown() {
   St().start = -1.0;
   St().editor = St().build = false;
   St().sinkInstalled = false;
+  St().filesOpened = false;
   ++St().sinkGeneration;
   St().reports.clear();
 }

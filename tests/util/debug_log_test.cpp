@@ -111,6 +111,26 @@ TEST(LogLayer, TheLayerIsTheFolderBelowSrcOrTheTopFolderOfTestsToolsAndBenchmark
   for (const auto& [file, layer] : cases) EXPECT_EQ(engine::Debug::LayerOf(file), layer) << file;
 }
 
+// The client sets the state twice in a run (at start and in the launch):
+// the second call keeps the run's files and the previous run's as they are.
+TEST_F(FileLog, SettingTheStateAgainInARunKeepsItsFilesAndThePreviousRuns) {
+  util::FileLogDebug::SetIsEditorState(false, true);
+  engine::Debug::Log("earlier run");
+  util::FileLogDebug::Shutdown();
+  util::FileLogDebug::SetIsEditorState(false, true);
+  engine::Debug::Log("early line");
+  util::FileLogDebug::SetIsEditorState(false, true);
+  engine::Debug::Log("late line");
+  util::FileLogDebug::Shutdown();
+  const fs::path log = dir / "persist/log";
+  const std::string now = Slurp(log / "Log.log");
+  EXPECT_NE(now.find("]early line\n"), std::string::npos);
+  EXPECT_NE(now.find("]late line\n"), std::string::npos);
+  const std::string previous = Slurp(log / "Log_previous.log");
+  EXPECT_NE(previous.find("]earlier run\n"), std::string::npos);
+  EXPECT_EQ(previous.find("early line"), std::string::npos);
+}
+
 // Each run starts its files afresh; the previous run's stay beside them.
 TEST_F(FileLog, ANewRunKeepsThePreviousRunsFilesBeside) {
   for (const char* run : {"first", "second", "third"}) {
