@@ -144,6 +144,7 @@
 #include "ui/tween/install_tweens.h"
 #include "util/wordfilter/bad_word_filter_manager.h"
 #include "util/debug_log.h"
+#include "util/debug_log_view.h"
 #include "util/files.h"
 #include "util/ftp/ftp_tool.h"
 
@@ -729,6 +730,8 @@ void WireLayers() {
   demos::InstallDemos();
   // The deferred start a scene may carry.
   core::LazyMain::Register();
+  // The debug log's on-screen overlay a scene may carry.
+  util::DebugLogView::Install();
   // The launcher's checks, flags and logo panel; the launch tables' bindings.
   launch::InstallLauncher();
   launch::InstallLaunchConfig();

@@ -18,7 +18,11 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/template.h"
+#include "engine/render/gui.h"
 #include "util/debug_log.h"
+#include "util/debug_log_view.h"
 
 namespace {
 
@@ -425,6 +429,39 @@ TEST_F(DebugLogLib, AFullDiskIsReportedOnceAndLoggingGoesOn) {
   }
   // The report also reached the warning file, which still had room.
   EXPECT_NE(Read(dir / "persist/log/Warning.log").find("cannot write the log file"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The overlay a scene carries: in each GUI pass, while logging and its own
+// switch are on, the buffer as a green label in (0, 30, 400, 700).
+TEST_F(DebugLogLib, TheOverlayDrawsTheBufferInGreenWhileLoggingAndItsSwitchAreOn) {
+  util::DebugLogView::Install();
+  auto tpl = engine::Template::Parse(R"({"name": "Log", "components": [{"type": "DebugLog", "isShowMessageOnScreen": true}]})");
+  ASSERT_TRUE(tpl);
+  engine::GameObject* go = engine::Object::Instantiate(*tpl);
+  auto* view = go->GetComponent<util::DebugLogView>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isShowMessageOnScreen);
+  util::DebugLog::SetEnableState(true, false);
+  util::DebugLog::Log("first line");
+  auto step = [] { engine::Engine::Get().Step(0.1f); };
+  step();
+  ASSERT_EQ(engine::GUI::labels().size(), 1u);
+  const engine::GUILabel& l = engine::GUI::labels()[0];
+  EXPECT_EQ(l.text, util::DebugLog::OutStr());
+  EXPECT_NE(l.text.find("first line"), std::string::npos);
+  EXPECT_EQ(l.position, (engine::Rect{0, 30, 400, 700}));
+  EXPECT_EQ(l.textColor, engine::Color(0, 1, 0, 1));
+  view->SetShowMsgOnScreen(false);
+  step();
+  EXPECT_TRUE(engine::GUI::labels().empty());
+  view->SetShowMsgOnScreen(true);
+  util::DebugLog::SetEnableState(false, false);
+  step();
+  EXPECT_TRUE(engine::GUI::labels().empty());
 }
 
 }  // namespace
