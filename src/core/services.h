@@ -208,6 +208,8 @@ class ISdkLayer {
   virtual void ClearAccountSwitch() = 0;
   // Sets the SDK up again (after its logout), clearing its requests.
   virtual void Initialize() = 0;
+  // Starts the platform SDK (its native initialisation), once the launch is made.
+  virtual void Init() = 0;
 };
 
 // The registered upper layers; null where none is registered.

@@ -137,7 +137,7 @@ void ResourceUpdateModule::Awake() {
   DPathWithPlatformStore() = DPath_Url() + PlatformNameStore();
   DPathWithPlatformSlashStore() = DPathWithPlatformStore() + "/";
   StartCrashReporting();
-  if (core::ISdkLayer* sdk = core::GetLayers().sdk) sdk->Initialize();
+  if (core::ISdkLayer* sdk = core::GetLayers().sdk) sdk->Init();
   engine::Object::DontDestroyOnLoad(gameObject());
 }
 

@@ -11,6 +11,7 @@ class Layer final : public core::ISdkLayer {
   bool AccountSwitchRequested() override { return SDKManager::isSwitchAcc; }
   void ClearAccountSwitch() override { SDKManager::isSwitchAcc = false; }
   void Initialize() override { SDKManager::Instance().Initialize(); }
+  void Init() override { SDKManager::Instance().Init(); }
 };
 }  // namespace
 

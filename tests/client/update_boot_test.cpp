@@ -50,6 +50,7 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/sdk_manager.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
@@ -184,10 +185,12 @@ TEST_F(UpdateBoot, TheCrashReporterCarriesTheChannelGroupTheStartSequenceCompute
   EXPECT_TRUE(reporter.Initialized());
   EXPECT_TRUE(reporter.ExceptionHandler());
   EXPECT_FALSE(reporter.DebugMode());
-  // The same wake set the SDK up and sent the launch's lines to the log
-  // files, all before the framework's start-up.
+  // The same wake started the platform SDK (its native initialisation) and
+  // sent the launch's lines to the log files, all before the framework's
+  // start-up.
   EXPECT_FALSE(FrameworkUp());
-  EXPECT_TRUE(sdk::SDKManager::Instance().IsInitialized());
+  const auto calls = sdk::NativeSdkStandIn::ActivityCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "InitSDK"), calls.end());
   EXPECT_TRUE(fs::is_directory(tmp.path() / "p" / "log"));
 }
 

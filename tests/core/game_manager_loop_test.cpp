@@ -158,6 +158,7 @@ TEST_F(LoopTest, SdkLogoutWaitsForResumeAndAccountSwitchNeedsThePlayerInGame) {
       ++inits;
       logoutSucc = switchAcc = false;
     }
+    void Init() override {}
     bool IsInGame() override { return inGame; }
     void Logout() override { ++logouts; }
     void JumpToCheckUpdate() override {}
