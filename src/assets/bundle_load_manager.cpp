@@ -1,7 +1,6 @@
 #include "assets/bundle_load_manager.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 #include "assets/bundle.h"
@@ -10,6 +9,7 @@
 #include "assets/resource_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
@@ -36,23 +36,13 @@ std::unique_ptr<BundleLoadManager>& Inst() {
 }
 
 float Now() { return static_cast<float>(RealTimeSinceStartup()); }
+// The frame clock (unscaled game time), which steps with the frames.
+double FrameNow() { return engine::Time::unscaledTime(); }
+
 std::string Fixed(double v, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
-}
-
-// A number in its plain form, as a bare {n} placeholder prints it: the
-// shortest text that reads back as the same value ("0.5", "12", "1003.25").
-std::string Plain(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-std::string Plain(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
 }
 
 std::string Fill(std::string text, const std::string& arg0) {
@@ -107,12 +97,13 @@ void BundleLoadManager::DestroyInst() {
 
 void BundleLoadManager::ResetDownload() {
   m_LastSampleTime = 0;
+  m_LastSampleSize = 0;
+  m_IsDownloading = false;
   m_LoadedSize = 0;
   m_WindowLoadedSize = 0;
   m_WindowLoadTime = 0;
   m_DownloadSpeed = -1;
   m_ShowLoadedSize = 0;
-  m_DownloadingSize = 0;
   m_DownloadingSizeDic.clear();
   s_LoadedProcess = 0;
   s_DownLoadABList.clear();
@@ -210,7 +201,7 @@ engine::Routine BundleLoadManager::DownLoadPatchABRoutine() {
     const std::string name = (*s_PatchABPaths)[i];
     if (AssetBundleModule* m = AssetBundleModule::GetInst())
       m->DownLoadAssetBundle(name, [](LoadedAB* ab) {
-        if (ab) Debug::Log("LoadedAB ABName:" + ab->name + "," + Plain(RealTimeSinceStartup()));
+        if (ab) Debug::Log("LoadedAB ABName:" + ab->name + "," + Fixed(RealTimeSinceStartup(), 2));
       });
     AddDownLoadABInfo(name, false, Now());
     // Only the per-frame accounting takes records out of the queue.
@@ -232,15 +223,14 @@ std::string BundleLoadManager::SizeText(std::int32_t shown, std::int32_t total) 
 
 void BundleLoadManager::UpdateDownLoadProcess() {
   if (Resetting()) return;
-  // A sample frame comes more than a second of real time after the last one.
-  const double now = RealTimeSinceStartup();
-  const double elapsed = now - m_LastSampleTime;
-  const bool sample = elapsed > 1.0;
-  if (sample) m_LastSampleTime = now;
-
   std::int32_t partialSum = 0;
   if (!s_DownLoadABList.empty()) {
-    m_IsDownloading = true;
+    if (!m_IsDownloading) {
+      // The first second of the download is measured from its start.
+      m_IsDownloading = true;
+      m_LastSampleTime = FrameNow();
+      m_LastSampleSize = 0;
+    }
     AssetBundleModule* m = AssetBundleModule::GetInst();
     for (std::size_t i = 0; i < s_DownLoadABList.size();) {
       const DownLoadABInfo info = s_DownLoadABList[i];
@@ -250,56 +240,54 @@ void BundleLoadManager::UpdateDownLoadProcess() {
         m_LoadedSize += size;
         auto d = m_DownloadingSizeDic.find(info.ABName);
         if (d != m_DownloadingSizeDic.end()) {
-          // Seen in progress: its gains already went into the window.
           m_DownloadingSizeDic.erase(d);
         } else if (auto t = m_ABDownLoadTimeDic.find(info.ABName); t != m_ABDownLoadTimeDic.end()) {
           m_WindowLoadedSize += size;
           m_WindowLoadTime += t->second - info.StartTime;
           if (m_WindowLoadTime > 0)
             m_DownloadSpeed = static_cast<float>(m_MaxDownloadNum * m_WindowLoadedSize) / m_WindowLoadTime;
-          SysLog("downloaded_speed:" + Plain(m_DownloadSpeed) + ",downloaded_size:" +
-                 Fixed(m_WindowLoadedSize, 2) + ",downloaded_time:" + Plain(m_WindowLoadTime) + ":" +
-                 Plain(t->second) + "===" + Plain(info.StartTime));
+          SysLog("downloaded_speed:" + Fixed(m_DownloadSpeed, 6) + ",downloaded_size:" +
+                 Fixed(m_WindowLoadedSize, 2) + ",downloaded_time:" + Fixed(m_WindowLoadTime, 6) + ":" +
+                 Fixed(t->second, 6) + "===" + Fixed(info.StartTime, 6));
         }
         s_DownLoadABList.erase(s_DownLoadABList.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
       }
       float progress = m ? m->GetDownLoadFileInfo(info.ABName) : 0.0f;
       auto partial = static_cast<std::int32_t>(static_cast<float>(size) * progress);
-      auto prev = m_DownloadingSizeDic.find(info.ABName);
-      m_DownloadingSize += partial - (prev == m_DownloadingSizeDic.end() ? 0 : prev->second);
       m_DownloadingSizeDic[info.ABName] = partial;
       partialSum += partial;
       ++i;
     }
   }
-
-  // The display: at most once a second, while downloading.
-  if (!m_IsDownloading || !sample) return;
+  if (!m_IsDownloading) return;
   if (!(s_LoadedProcess >= 0.0f)) return;  // negative or not a number
+  // The frame clock measures the speed, so that the line moves under a fixed
+  // frame step as in real time: a sample a second of it, and one at the end.
+  const bool done = s_DownLoadABList.empty() && s_LoadedPatchABCount >= s_PatchABCount;
+  const double now = FrameNow();
+  const double elapsed = now - m_LastSampleTime;
+  if (!done && elapsed < 1.0) return;
   UpdateLoadedProcess();
-  const float allSpeed = elapsed > 0 ? static_cast<float>(m_WindowLoadedSize + m_DownloadingSize) /
-                                           static_cast<float>(elapsed)
-                                     : 0.0f;
-  SysLog("allSpeed:" + Plain(allSpeed) + ",downloaded_size:" + std::to_string(m_WindowLoadedSize) +
-         ",downloading_size:" + std::to_string(m_DownloadingSize));
-  lastSpeedText_ = SpeedText(allSpeed);
   const std::int32_t total = RU().NeedDownLoadAllSize();
-  const std::int32_t candidate = m_LoadedSize + partialSum;
-  if (candidate > m_ShowLoadedSize && candidate <= total) m_ShowLoadedSize = candidate;
+  std::int32_t shown = done ? total : std::min(total, m_LoadedSize + partialSum);
+  shown = std::max(shown, m_ShowLoadedSize);  // the shown size never goes back
+  const double speed = elapsed > 0 ? static_cast<double>(shown - m_LastSampleSize) / elapsed : 0.0;
+  SysLog("allSpeed:" + Fixed(speed, 6) + ",shown_size:" + std::to_string(shown));
+  m_LastSampleTime = now;
+  m_LastSampleSize = shown;
+  m_ShowLoadedSize = shown;
   // A total of 0 would give 0/0: the bar then shows complete.
-  s_LoadedProcess =
-      total > 0 ? static_cast<float>(m_ShowLoadedSize) / static_cast<float>(total) : 1.0f;
-  lastSizeText_ = SizeText(m_ShowLoadedSize, total);
+  s_LoadedProcess = total > 0 ? static_cast<float>(shown) / static_cast<float>(total) : 1.0f;
+  lastSpeedText_ = SpeedText(static_cast<float>(speed));
+  lastSizeText_ = SizeText(shown, total);
   SetUIText(Fill(Text(202), lastSizeText_), lastSpeedText_, "");
-  if (s_DownLoadABList.empty() || s_LoadedProcess >= 1.0f) {
+  m_WindowLoadedSize = 0;
+  m_WindowLoadTime = 0;
+  if (done) {
     m_IsDownloading = false;
     SetUIText(Text(205), "", "");
   }
-  // The window closes at every display.
-  m_WindowLoadedSize = 0;
-  m_WindowLoadTime = 0;
-  m_DownloadingSize = 0;
 }
 
 engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> onInitOk) {

@@ -80,7 +80,8 @@ class BundleLoadManager {
   const std::string& lastSpeedText() const { return lastSpeedText_; }
   const std::string& lastSizeText() const { return lastSizeText_; }
   bool isDownloading() const { return m_IsDownloading; }
-  // The real time since start-up at the last sample frame of the display.
+  // The frame clock at the last sample of the shown size and speed (at the
+  // download's start before the first one).
   double lastSampleTime() const { return m_LastSampleTime; }
   bool routineRunning() const { return routines_.runningCount() > 0; }
 
@@ -97,14 +98,13 @@ class BundleLoadManager {
   void UpdateDownLoadProcess();
 
   std::map<std::string, float> m_ABDownLoadTimeDic;
-  double m_LastSampleTime = 0;  // real time since start-up of the last sample frame
+  double m_LastSampleTime = 0;   // frame clock of the last sample
+  std::int32_t m_LastSampleSize = 0;  // the size shown at the last sample
   std::int32_t m_LoadedSize = 0;
   std::int32_t m_WindowLoadedSize = 0;
   float m_WindowLoadTime = 0;
   float m_DownloadSpeed = -1;
   std::int32_t m_ShowLoadedSize = 0;
-  // Bytes gained in the current window by bundles still downloading.
-  std::int32_t m_DownloadingSize = 0;
   std::map<std::string, std::int32_t> m_DownloadingSizeDic;
   bool m_IsDownloading = false;
   std::string lastSpeedText_, lastSizeText_;

@@ -1,8 +1,8 @@
 // The update screen while a patch downloads, on the client's own boot against
 // the real file server: the progress bar and the size and speed lines follow
 // the bytes that have arrived. The served bundles stop half way, so what has
-// arrived is known to the byte; the speed is measured on the real time since
-// start-up, which the test's clock gives, so the speed is known too.
+// arrived is known to the byte; the speed is measured on the frame clock,
+// which the test steps, so the speed is known too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -119,9 +119,17 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
       if (b != whole && progressOf(b) != expected(b)) return false;
     return log.Contains(whole + " downloaded");
   };
-  // The test's clock stands still while the halves arrive, so no second of
-  // real time passes before the samples below.
-  ASSERT_TRUE(FramesUntil(halvesArrived));
+  // Once the download has begun, frames spend next to no frame time while
+  // the halves arrive, so that however slowly the machine brings them, no
+  // second of frames passes before the first sample below.
+  ASSERT_TRUE(FramesUntil([&] {
+    auto* loads = assets::BundleLoadManager::GetInst();
+    return halvesArrived() || (loads && loads->lastSampleTime() > 0);
+  }));
+  for (int i = 0; i < 200000 && !halvesArrived(); ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    engine::Engine::Get().Step(1e-6f);
+  }
   ASSERT_TRUE(halvesArrived());
   EXPECT_EQ(server->RequestCount(kAssets + whole), 1u);
   auto* m = launch::ResourceUpdateModule::GetInst();
@@ -136,25 +144,19 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
     arrived += static_cast<std::int32_t>(static_cast<float>(sizes.at(b)) * expected(b));
   }
   EXPECT_EQ(m->NeedDownLoadAllSize(), total);
-  // Exactly a second of real time after the last sample: not a sample frame,
-  // however many frames ran.
+  // No second of frames has passed: nothing is sampled yet, however much
+  // time the wall clock says passed.
   const double began = assets::BundleLoadManager::GetInst()->lastSampleTime();
-  clock.Advance(1.0);
-  for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_EQ(Bar(), 0.0f);
-  EXPECT_EQ(assets::BundleLoadManager::GetInst()->lastSampleTime(), began);
-
-  // Past the second the frame samples: the bytes shown are all that arrived,
-  // and the speed is the window's bytes over the real time since the last
-  // sample.
-  clock.Advance(0.25);
+  clock.Advance(5.0);
   Frame();
-  const double since = 1.25;
+  EXPECT_EQ(Bar(), 0.0f);
+
+  // A second of frames later the frame samples: the bytes that arrived since
+  // the download began, over the frames' time since then.
+  while (engine::Time::unscaledTime() - began < 1.0) Frame();
+  const double since = engine::Time::unscaledTime() - began;
   const std::string sizeText = Fixed(arrived / 1048576.0, 2) + "M/" + Fixed(total / 1048576.0, 2) + "M";
-  // Every byte arrived in this first window: the halves as gains of bundles
-  // under way, the version bundle whole (seen under way at its full size,
-  // or finished unseen with its save time).
-  const float speed = static_cast<float>(arrived) / static_cast<float>(since);
+  const float speed = static_cast<float>(static_cast<double>(arrived) / since);
   const std::string speedText = speed > 1048576.0f ? Fixed(speed / 1048576.0, 2) + " M/s"
                                 : speed > 1024.0f  ? Fixed(speed / 1024.0, 2) + " K/s"
                                                    : Fixed(speed, 0) + " B/s";
@@ -171,9 +173,8 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
   Frame();
   EXPECT_EQ(Bar(), fraction);
 
-  // Nothing more arrives: the size stays, the speed of the next window is 0.
-  clock.Advance(1.25);
-  Frame();
+  // Nothing more arrives: the size stays, the speed of the next second is 0.
+  for (int i = 0; i < 61; ++i) Frame();
   EXPECT_EQ(Describe(), line);
   EXPECT_EQ(Speed(), "0 B/s");
   EXPECT_EQ(Bar(), fraction);
