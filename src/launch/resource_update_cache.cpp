@@ -63,8 +63,11 @@ void ResourceUpdateModule::CheckVersionCodeChanged() {
 void ResourceUpdateModule::DeleteLocalCache() {
   // A verification list write under way ends first, and the lines not yet
   // written are dropped: nothing of the old cache comes back after it went.
-  if (verifyListWrite_.Started()) verifyListWrite_.Take();
-  verifyLinesToWrite_.clear();
+  // A released module wrote its lines when it went.
+  if (ResourceUpdateModule* m = GetInst()) {
+    if (m->verifyListWrite_.Started()) m->verifyListWrite_.Take();
+    m->verifyLinesToWrite_.clear();
+  }
   const std::string& folder = DPath_Url_WithPlatformName();
   if (!folder.empty()) {
     // Everything below the platform folder goes, subfolders too: a file

@@ -192,8 +192,10 @@ class ResourceUpdateModule : public engine::Behaviour {
   // platform name (subfolders stay; errors are logged and the rest goes on),
   // forgets the remembered notice versions, and deletes the preferences of
   // the version code, the mini-client mark and the packaged-file copy. The
-  // module's own state stays as it is.
-  void DeleteLocalCache();
+  // module's own state stays as it is. Needs no live module: the login
+  // screen resets the cache after it released the module; a live module's
+  // verification lines not yet written are dropped first.
+  static void DeleteLocalCache();
   // Closes the message box on screen (the action of the start's error tip).
   static void CloseMessageBox();
 

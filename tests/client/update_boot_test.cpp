@@ -46,7 +46,9 @@
 #include "launch/crash_reporter.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
+#include "login/login_manager.h"
 #include "login/screens/ui_login_notice_panel_update.h"
+#include "login/screens/ui_login_panel_update.h"
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
@@ -152,6 +154,38 @@ TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTh
   EXPECT_EQ(launch::ResourceUpdateModule::GetInst(), nullptr);
   for (const auto& l : log.lines())
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+// The login screen releases the update module when it comes up; the cache
+// reset the player confirms there still deletes the cached files and the
+// update's preferences before the launch goes back to the update check.
+TEST_F(UpdateBoot, TheCacheResetOfTheLoginScreenDeletesTheCacheAfterTheModuleWasReleased) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  FramesUntil([] { return launch::ResourceUpdateModule::GetInst() == nullptr; }, 5);
+  ASSERT_EQ(launch::ResourceUpdateModule::GetInst(), nullptr);
+  auto filesInFolder = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(DownloadFolder()))
+      if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    return names;
+  };
+  ASSERT_FALSE(filesInFolder().empty());
+  engine::PlayerPrefs::SetInt("ThisisMiniClient", 1);
+  ASSERT_TRUE(engine::PlayerPrefs::HasKey("VersionCodeOrBuildNumber"));
+
+  login::UI_Login_Panel_Update* screen = login::UI_Login_Panel_Update::Current();
+  ASSERT_NE(screen, nullptr);
+  screen->OnResetCache();
+  ASSERT_NE(BoxText(), "<no box>");  // the question first
+  PressOk();
+  EXPECT_TRUE(filesInFolder().empty());
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("VersionCodeOrBuildNumber"));
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("ThisisMiniClient"));
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("decrypt_to_dpath_finish"));
+  EXPECT_TRUE(login::LoginManager::Instance()->IsReturning());
 }
 
 // The crash reporter is woken with the group the client holds before the

@@ -458,8 +458,9 @@ void UI_Login_Panel_Update::OnResetCache() {
   ShowBox(
       content,
       [] {
-        // The screen goes with the jump back to the update check.
-        if (launch::ResourceUpdateModule* m = launch::ResourceUpdateModule::GetInst()) m->DeleteLocalCache();
+        // The update module was released when this screen came up; the
+        // reset needs none. The screen goes with the jump back to the update check.
+        launch::ResourceUpdateModule::DeleteLocalCache();
         CloseBox();
         if (LoginManager* m = LoginManager::Instance()) m->JumpToCheckUpdate();
         script::Util::ClearMemory();
