@@ -2,6 +2,9 @@
 // per page, the my-servers view, the pooled items, a click on a server.
 #include <gtest/gtest.h>
 
+#include "audio/audio_manager.h"
+#include "core/facade.h"
+#include "core/names.h"
 #include "effects/blur/blur_shot_manager.h"
 #include "engine/render/texture2d.h"
 #include "login/login_record_store.h"
@@ -116,6 +119,25 @@ TEST_F(ServerList, TwentyServersMakeThreePagesNewestFirstAndTheRecommendedPageSh
   EXPECT_TRUE(Shown(p->Node_SwitchServer, p));
   EXPECT_EQ(p->Text_SelectServerName.get(p)->text(), "12区 S12");
   EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 0);  // only entering the game saves it
+}
+
+// A touch on a page toggle plays the option sound once: the toggle that
+// turns on plays it, the one that turns off plays nothing.
+TEST_F(ServerList, OneTouchOnAnOptionPlaysItsSoundOnce) {
+  UI_Login_Panel_Update* p = Open(Servers(20));
+  ASSERT_NE(p, nullptr);
+  auto* audio = core::AppFacade::Instance().FindManager<audio::AudioManager>(core::ManagerName::AudioMgr);
+  ASSERT_NE(audio, nullptr);
+  ASSERT_TRUE(audio->initialized());
+  // Each row waits until the sounds of the earlier touches are over.
+  for (const char* option : {"3", "2", "1", "2"}) {
+    SCOPED_TRACE(option);
+    Step(300);
+    const std::size_t before = audio->InstancesInUse();
+    ASSERT_TRUE(Tap(Option(p, option)));
+    EXPECT_EQ(UILoginServerOption::serverOptionId, std::stoi(option));
+    EXPECT_EQ(audio->InstancesInUse(), before + 1);
+  }
 }
 
 // Behind the list a blurred still of the login screen, taken before the list
