@@ -66,6 +66,14 @@ class Event {
     RemoveWhere(true);
   }
 
+  // Whether the listener of that id is still held.
+  bool Contains(ListenerId id) const {
+    for (const auto* list : {&entries_, &pending_})
+      for (const auto& e : *list)
+        if (e.id == id && !e.removed) return true;
+    return false;
+  }
+
   int GetPersistentEventCount() const { return Count(true); }
   int GetRuntimeEventCount() const { return Count(false); }
   int ListenerCount() const { return Count(true) + Count(false); }

@@ -1,5 +1,6 @@
 #include "ui/lists/lua_bindings.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,23 +26,29 @@ using lua::FnGet;
 using lua::FnSet;
 
 // A slot of the scroll view: a script function assigned replaces its
-// targets (nil clears it); reading tells whether it has any.
+// targets (nil clears it); reading gives the script function it holds, or
+// nil when none (also when other code has replaced it since).
 template <class Slot>
 auto SlotSet(Slot ReScrollRect::*m) {
   return [m](ReScrollRect& r, std::optional<lua::LuaFunction> fn) {
     Slot& slot = r.*m;
     slot.Clear();
-    if (!fn) return;
+    if (!fn || !*fn) return;
+    auto held = std::make_shared<lua::LuaFunction>(std::move(*fn));
     if constexpr (std::is_same_v<Slot, ScrollSlot<>>) {
-      slot.AddListener([f = std::move(*fn)] { f.Invoke(); });
+      slot.AssignScript([held] { held->Invoke(); }, held);
     } else {
-      slot.AddListener([f = std::move(*fn)](engine::PointerEventData& e) { f.Invoke(&e); });
+      slot.AssignScript([held](engine::PointerEventData& e) { held->Invoke(&e); }, held);
     }
   };
 }
 template <class Slot>
 auto SlotGet(Slot ReScrollRect::*m) {
-  return [m](ReScrollRect& r) { return (r.*m).IsSet(); };
+  return [m](ReScrollRect& r) -> std::optional<lua::LuaFunction> {
+    const std::shared_ptr<void> held = (r.*m).ScriptValue();
+    if (!held) return std::nullopt;
+    return *std::static_pointer_cast<lua::LuaFunction>(held);
+  };
 }
 
 void BindScrollRect(lua::State& s) {

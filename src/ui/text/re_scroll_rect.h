@@ -6,6 +6,7 @@
 // a slot (replacing its targets) or add to it; a slot calls its targets in
 // the order they were added.
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "engine/ui/event.h"
@@ -13,7 +14,9 @@
 
 namespace ui {
 
-// A slot of targets: an event whose Assign replaces every target.
+// A slot of targets: an event whose Assign replaces every target. A target
+// assigned from a script keeps the script's value beside it, to be read back
+// while that target is still held.
 template <class... A>
 class ScrollSlot : public engine::Event<A...> {
  public:
@@ -22,6 +25,18 @@ class ScrollSlot : public engine::Event<A...> {
     return this->AddListener(std::move(fn));
   }
   bool IsSet() const { return this->ListenerCount() > 0; }
+  void AssignScript(typename engine::Event<A...>::Fn fn, std::shared_ptr<void> value) {
+    scriptId_ = Assign(std::move(fn));
+    script_ = std::move(value);
+  }
+  // The script's value of the target it assigned, while that target is held.
+  std::shared_ptr<void> ScriptValue() const {
+    return script_ && this->Contains(scriptId_) ? script_ : nullptr;
+  }
+
+ private:
+  engine::ListenerId scriptId_ = 0;
+  std::shared_ptr<void> script_;
 };
 
 class ReScrollRect : public engine::ScrollRect, public engine::IPointerExitHandler {
