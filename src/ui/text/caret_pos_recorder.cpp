@@ -1,8 +1,12 @@
 #include "ui/text/caret_pos_recorder.h"
 
+#include <optional>
+#include <string>
+
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/text/utf16.h"
+#include "script/lua_manager.h"
 #include "script/util.h"
 
 namespace ui {
@@ -66,11 +70,36 @@ std::string CaretPosRecorder::GetEmojiString(const std::string& text, const std:
   return engine::ToUtf8(s);
 }
 
+namespace {
+
+// The filter's first result as the field's text: a text as it is, a number or
+// a boolean as the scripts' own tostring writes it; anything else gives none.
+std::optional<std::string> FilterResultText(const std::optional<lua::Values>& r) {
+  if (!r || r->empty()) return std::nullopt;
+  const lua::Value& v = (*r)[0];
+  switch (v.kind()) {
+    case lua::Value::Kind::String: return v.AsString();
+    case lua::Value::Kind::Number:
+    case lua::Value::Kind::Int64:
+    case lua::Value::Kind::UInt64:
+    case lua::Value::Kind::Boolean: {
+      script::LuaManager* m = script::LuaManager::Find();
+      const std::optional<lua::Values> s = m ? m->CallFunction("tostring", {v}) : std::nullopt;
+      if (s && !s->empty() && (*s)[0].kind() == lua::Value::Kind::String) return (*s)[0].AsString();
+      return std::nullopt;
+    }
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 void CaretPosRecorder::FilterFieldText(const std::string& text) {
   engine::InputField* f = inputField();
   if (!f) return;
-  const std::optional<lua::Values> r = script::Util::CallMethod("Str", "DeleteInvalidChar", {lua::Value(text)});
-  if (!r || r->empty() || (*r)[0].kind() != lua::Value::Kind::String) {
+  const std::optional<std::string> kept =
+      FilterResultText(script::Util::CallMethod("Str", "DeleteInvalidChar", {lua::Value(text)}));
+  if (!kept) {
     // Without the scripts' filter the field keeps what the player typed.
     if (!reportedNoFilter_) {
       reportedNoFilter_ = true;
@@ -79,7 +108,7 @@ void CaretPosRecorder::FilterFieldText(const std::string& text) {
     }
     return;
   }
-  f->set_text((*r)[0].AsString());
+  f->set_text(*kept);
 }
 
 }  // namespace ui
