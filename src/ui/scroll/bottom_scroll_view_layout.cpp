@@ -14,16 +14,15 @@ void BottomScrollViewLayout::Start() {
   engine::ScrollRect* sr = scrollRect.get(this);
   if (!sr) return;
   engine::RectTransform* ct = sr->content();
-  content = engine::Ref<engine::GameObject>(ct ? ct->gameObject() : nullptr);
+  content.set(ct);
   if (!ct) return;
   for (int i = 0; i < ct->childCount(); ++i) startPositions_.push_back(ct->GetChild(i)->position());
 }
 
 void BottomScrollViewLayout::Update() {
-  engine::GameObject* c = content.get();
+  engine::Transform* t = content.get(this);
   engine::Transform* anchor = anchorObject.get(this);
-  if (!c || !anchor) return;
-  engine::Transform* t = c->transform();
+  if (!t || !anchor) return;
   const Vector3 a = anchor->position();
   for (int i = 0; i < t->childCount(); ++i) {
     engine::Transform* item = t->GetChild(i);

@@ -16,7 +16,10 @@ class BottomScrollViewLayout : public engine::Behaviour {
  public:
   engine::UiRef<engine::ScrollRect> scrollRect;
   engine::UiRef<engine::Transform> anchorObject;
-  engine::Ref<engine::GameObject> content;
+  // The object whose children are the items: a scene may fill it; the
+  // first frame replaces it by the scroll rectangle's content when
+  // scrollRect is set.
+  engine::UiRef<engine::Transform> content;
 
   void Start() override;
   void Update() override;

@@ -69,6 +69,7 @@ void RegisterAll() {
   ComponentRegistry::Register<BottomScrollViewLayout>("BottomScrollViewLayout", [](auto& f, auto& c) {
     f("scrollRect", RefPath(c.scrollRect));
     f("anchorObject", RefPath(c.anchorObject));
+    f("content", RefPath(c.content));
   });
   ComponentRegistry::Register<UI_Item_Container>("UI_Item_Container", [](auto& f, auto& c) {
     f("BottomImage", RefPath(c.BottomImage));

@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/input/input.h"
+#include "engine/objects/template.h"
 #include "engine/ui/ui.h"
 #include "ui/scroll/dungeon_map_pect.h"
 #include "ui/scroll/install_scroll.h"
@@ -373,6 +374,37 @@ TEST_F(ScrollWidgetsTest, AStripStartsWithItsFirstTabUnderTheSelectedTint) {
     EXPECT_FALSE(pages[1]->activeSelf());
     engine::Object::Destroy(strip);
     Step();
+  }
+}
+
+// A scene may fill the layout's content itself: without a scroll rectangle
+// the first frame keeps it, and every frame shapes its children around the
+// anchor (full size at the anchor, half size from 2 units on, 0.1 lower per unit).
+TEST_F(ScrollWidgetsTest, TheBottomLayoutShapesTheContentTheSceneGaveIt) {
+  auto tpl = engine::Template::Parse(R"({"name":"Strip","components":[
+      {"type":"BottomScrollViewLayout","anchorObject":"Anchor","content":"Items"}],
+    "children":[{"name":"Anchor","position":[0,1,3]},
+                {"name":"Items","children":[{"name":"A","position":[0,5,3]},
+                                            {"name":"B","position":[1,5,3]},
+                                            {"name":"C","position":[4,5,3]}]}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* strip = engine::Object::Instantiate(*tpl);
+  ASSERT_NE(strip, nullptr);
+  Step();
+  engine::Transform* items = strip->transform()->Find("Items");
+  ASSERT_NE(items, nullptr);
+  // The distance leaves heights aside: A stands at the anchor.
+  const struct {
+    const char* name;
+    float scale, y;
+  } rows[] = {{"A", 1.0f, 1.0f}, {"B", 0.75f, 0.9f}, {"C", 0.5f, 0.6f}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    engine::Transform* item = items->Find(r.name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FLOAT_EQ(item->localScale().x, r.scale);
+    EXPECT_NEAR(item->position().y, r.y, 1e-5f);
+    EXPECT_FLOAT_EQ(item->position().z, 3.0f);
   }
 }
 
