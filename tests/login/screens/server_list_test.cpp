@@ -1,5 +1,7 @@
 // The login screen's server list as the player pages through it: options
 // per page, the my-servers view, the pooled items, a click on a server.
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "audio/audio_manager.h"
@@ -129,11 +131,18 @@ TEST_F(ServerList, OneTouchOnAnOptionPlaysItsSoundOnce) {
   auto* audio = core::AppFacade::Instance().FindManager<audio::AudioManager>(core::ManagerName::AudioMgr);
   ASSERT_NE(audio, nullptr);
   ASSERT_TRUE(audio->initialized());
-  // Each row waits until the sounds of the earlier touches are over.
+  // Each row waits until the sounds of the earlier touches are over (the
+  // voices end on the audio device's clock, not the frames').
+  Step(300);
+  const std::size_t idle = audio->InstancesInUse();
   for (const char* option : {"3", "2", "1", "2"}) {
     SCOPED_TRACE(option);
-    Step(300);
+    for (int i = 0; i < 10000 && audio->InstancesInUse() > idle; ++i) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const std::size_t before = audio->InstancesInUse();
+    ASSERT_EQ(before, idle);
     ASSERT_TRUE(Tap(Option(p, option)));
     EXPECT_EQ(UILoginServerOption::serverOptionId, std::stoi(option));
     EXPECT_EQ(audio->InstancesInUse(), before + 1);
