@@ -47,7 +47,7 @@ class NativeBridge {
   static void SetProvider(Provider provider);
   // The class, or std::runtime_error when there is none.
   static NativeObject& Class(std::string_view className);
-  // A class's static object field ("currentActivity", "instance_push"), or
+  // A class's static object field ("currentActivity", "instance_xg"), or
   // std::runtime_error when the class or the field has none.
   static NativeObject& GetStatic(std::string_view className, std::string_view field);
   // A class's static integer field; std::runtime_error when there is none.

@@ -143,7 +143,7 @@ class StaticFieldClass : public NativeObject {
 };
 
 StaticFieldClass g_playerClass("currentActivity", &g_activity, &NativeSdkStandIn::ActivityReady);
-StaticFieldClass g_pushClass("instance_push", &g_push);
+StaticFieldClass g_pushClass("instance_xg", &g_push);
 
 }  // namespace
 

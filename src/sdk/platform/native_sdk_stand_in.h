@@ -19,7 +19,7 @@ namespace sdk {
 
 class NativeSdkStandIn {
  public:
-  // The class whose "instance_push" the stand-in serves as push bridge.
+  // The class whose "instance_xg" the stand-in serves as push bridge.
   static constexpr std::string_view kPushBridgeClass = "com.zq.push.PushBridge";
 
   // Fills the native bridge's provider with the stand-in (idempotent).

@@ -89,7 +89,7 @@ NativeObject* SDKPushService::GetBridge() {
     return nullptr;
   }
   try {
-    bridgeObject_ = &NativeBridge::GetStatic(bridgeClassName, "instance_push");
+    bridgeObject_ = &NativeBridge::GetStatic(bridgeClassName, "instance_xg");
   } catch (const std::exception& e) {
     engine::Debug::Log(std::string("push not register,") + e.what());
   }

@@ -3,7 +3,7 @@
 // from the channel table "normal/PushChannel" (the row of the application's
 // package: push_app_id, push_app_key, push_channel_id, push_channel_key,
 // all settings of the data tables) through the native push bridge, the
-// object in the static field "instance_push" of the bridge class; lets the
+// object in the static field "instance_xg" of the bridge class; lets the
 // scripts schedule and cancel local notifications and switch push settings;
 // and hands the device token of CallbackPush_SUC to the scripts
 // (MessagePush:RequestSubmitTokenAndPhone). The push log "push_log.txt" in
