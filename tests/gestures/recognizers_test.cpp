@@ -270,6 +270,31 @@ TEST_F(GestureTest, ASecondFingerJoinsAPanAndOneLiftingKeepsItGoing) {
   EXPECT_EQ(pan->startPoint(), engine::Vector2(200, 100));
 }
 
+// A finger lifting while enough remain reports the pan even before it has
+// travelled its distance, with the step unchanged; from then on it is a
+// reporting pan, which completes when the last finger lifts.
+TEST_F(GestureTest, AFingerLiftingFromAPanShortOfItsDistanceReportsIt) {
+  auto pan = Add<GkPanRecognizer>(0.5f);
+  pan->gestureRecognizedEvent.Add(&log, [&](GkPanRecognizer& r) {
+    log.push_back(Fmt("pan (%.0f, %.0f)", r.deltaTranslation.x, r.deltaTranslation.y) +
+                  " n=" + std::to_string(r.trackedTouches.size()));
+  });
+  pan->gestureCompleteEvent.Add(&log, [&](GkPanRecognizer& r) {
+    log.push_back(Fmt("end at (%.0f, %.0f)", r.endPoint().x, r.endPoint().y));
+  });
+  Down(0, 100, 100);
+  Down(1, 300, 100);
+  Step();
+  ASSERT_EQ(pan->state(), GkGestureRecognizerState::Began);
+  Up(1, 300, 100);
+  Step();
+  EXPECT_EQ(log, (Log{"pan (0, 0) n=1"}));
+  EXPECT_EQ(pan->state(), GkGestureRecognizerState::RecognizedAndStillRecognizing);
+  Up(0, 100, 100);
+  Step();
+  EXPECT_EQ(log, (Log{"pan (0, 0) n=1", "end at (100, 100)"}));
+}
+
 // A finger beyond the maximum drops the pan; a pan that was reporting still
 // reports its end then, and a new pan starts only at the next touch start.
 TEST_F(GestureTest, ADroppedPanReportsItsCompletion) {
