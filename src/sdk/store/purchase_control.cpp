@@ -56,14 +56,14 @@ void PurchaseControl::initPurchase(bool openStorePay, const std::optional<std::s
   callbackId = callback;
   QNSDK* sdk = QNSDK::Instance();
   if (!sdk) {
-    engine::Debug::Log("获取支付方式失败！");
+    engine::Debug::LogError("获取支付方式失败！ the publisher SDK is not there");
     OnLookup(false, {}, openStorePay);
     return;
   }
   engine::Ref<PurchaseControl> self(this);
   sdk->GetPage(PayChannel::RequestUrl(goodsKey.value_or("")), [self, openStorePay](const PageReply& reply) {
     if (PurchaseControl* pc = self.get()) {
-      if (!reply.ok) engine::Debug::Log("获取支付方式失败！");
+      if (!reply.ok) engine::Debug::LogError("获取支付方式失败！ " + reply.error);
       pc->OnLookup(reply.ok, reply.body, openStorePay);
     }
   });

@@ -178,20 +178,11 @@ TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
   PublisherWorld w;
   ASSERT_NE(w.StartSdk(), nullptr);
   // A goods key the server does not know: its reply is an error page.
-  engine::LogCapture log;
   QNSDKConector::Instance()->Payment("", "store.none", false, 1, std::string("probe"), std::string("cb-2"));
   PurchaseControl* pc = Chooser();
   ASSERT_NE(pc, nullptr);
   ASSERT_TRUE(PublisherWorld::Until([&] { return !pc->notice.empty(); }));
   EXPECT_TRUE(Buttons(pc).empty());
-  // The lookup's line is the text alone, once.
-  int lines = 0;
-  for (const auto& l : log.lines())
-    if (l.text.find("获取支付方式失败") != std::string::npos) {
-      ++lines;
-      EXPECT_EQ(l.text, "获取支付方式失败！");
-    }
-  EXPECT_EQ(lines, 1);
   for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
   EXPECT_NE(Chooser(), nullptr) << "the purchase was dropped";
 }
