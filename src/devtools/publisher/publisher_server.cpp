@@ -664,7 +664,7 @@ std::string PublisherServer::CertificateFile() const { return impl_->certFile; }
 
 void PublisherServer::SetRule(const std::string& path, Misbehaviour how, int times) {
   std::lock_guard lock(impl_->mu);
-  impl_->rules[path] = Impl::Rule{how, times};
+  impl_->rules[path] = Impl::Rule{how, times, 200, {}};
 }
 
 void PublisherServer::SetAnswer(const std::string& path, int status, std::string body, int times) {

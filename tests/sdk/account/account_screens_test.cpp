@@ -561,7 +561,7 @@ TEST(AccountScreens, TheBindingScreenStoresEachReplysBodyWhateverItsStatusAndLog
   EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::kRefused);
   ASSERT_NE(SignInScreen(), nullptr);
   for (const auto& l : log.lines()) {
-    for (const std::string secret : {email, std::string("bindEmailSave"), std::string("stu"),
+    for (const std::string& secret : {email, std::string("bindEmailSave"), std::string("stu"),
                                      std::string("status 500"), std::string("BindEmail")})
       EXPECT_EQ(l.text.find(secret), std::string::npos) << l.text;
   }
