@@ -70,16 +70,19 @@ int RawLookup(lua_State* L, int names) {
   lua_rawget(L, -2);
   return lua_isfunction(L, -1) ? 1 : 0;
 }
+
+// The script state the records call into, when one runs.
+lua::State* RunningState() {
+  script::LuaManager* m = script::LuaManager::Find();
+  lua::State* s = m ? m->state() : nullptr;
+  return s && s->L() ? s : nullptr;
+}
 }  // namespace
 
 std::string_view ScriptFnName(ScriptFn fn) { return kNames[static_cast<std::size_t>(fn)]; }
 
 namespace detail {
-bool ScriptsRun() {
-  script::LuaManager* m = script::LuaManager::Find();
-  lua::State* s = m ? m->state() : nullptr;
-  return s && s->L();
-}
+bool ScriptsRun() { return RunningState() != nullptr; }
 
 void NoteMissing(ScriptFn fn, std::string_view consequence) {
   bool& warned = Warned()[static_cast<std::size_t>(fn)];
@@ -95,10 +98,9 @@ void NoteFound(ScriptFn fn) { Warned()[static_cast<std::size_t>(fn)] = false; }
 
 const lua::LuaFunction& FindScriptFn(ScriptFn fn) {
   static const lua::LuaFunction none;
-  script::LuaManager* m = script::LuaManager::Find();
-  lua::State* s = m ? m->state() : nullptr;
-  lua_State* L = s ? s->L() : nullptr;
-  if (!L) return none;
+  lua::State* s = RunningState();
+  if (!s) return none;
+  lua_State* L = s->L();
   const std::string_view name = ScriptFnName(fn);
   Held& h = HeldFns()[static_cast<std::size_t>(fn)];
   if (h.names.state() != L) {
