@@ -5,11 +5,10 @@
 
 #include "characters/role_expression_ctrl.h"
 #include "characters_fixture.h"
-#include "engine/core/time.h"
-#include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "support/gui_taps.h"
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 
@@ -62,16 +61,9 @@ TEST_F(Expressions, SwitchesTheFaceTexturesOnItsOwnMaterial) {
   EXPECT_EQ(Tex(face, "_BumpMap"), "Face_Normal_N");
 }
 
-// A tap on a button of the debug panel, where the GUI pass drew it (GUI
-// pixels run down from the screen's top; the screen's run up).
+// A tap on a button of the debug panel, where the GUI pass drew it.
 void TapButton(const char* label) {
-  for (const engine::GUIButton& b : engine::GUI::buttons())
-    if (b.text == label) {
-      const engine::Vector2 c = b.position.center();
-      engine::Input::InjectTap(0, {c.x, static_cast<float>(engine::Screen::height()) - c.y});
-      return;
-    }
-  ADD_FAILURE() << "no button " << label;
+  if (!test_support::TapGuiButton(label)) ADD_FAILURE() << "no button " << label;
 }
 
 TEST_F(Expressions, TheDebugPanelsButtonsSwitchAndThoseOfExpressionsTheModelLacksLeaveTheFace) {

@@ -237,18 +237,24 @@ TEST_F(GestureTest, APanShortOfItsDistanceReportsNothing) {
   EXPECT_TRUE(log.empty());
 }
 
+// Logs each report of the pan as "pan (dx, dy) n=fingers" and its end as
+// "end at (x, y)".
+static void LogPanSteps(GkPanRecognizer& pan, Log& log) {
+  pan.gestureRecognizedEvent.Add(&log, [&log](GkPanRecognizer& r) {
+    log.push_back(Fmt("pan (%.0f, %.0f)", r.deltaTranslation.x, r.deltaTranslation.y) +
+                  " n=" + std::to_string(r.trackedTouches.size()));
+  });
+  pan.gestureCompleteEvent.Add(&log, [&log](GkPanRecognizer& r) {
+    log.push_back(Fmt("end at (%.0f, %.0f)", r.endPoint().x, r.endPoint().y));
+  });
+}
+
 // A second finger joins a one-finger pan (the maximum is 2): the pan goes on
 // without a jump, reports once more when one finger lifts and continues
 // with the other, whose next step does not include the jump either.
 TEST_F(GestureTest, ASecondFingerJoinsAPanAndOneLiftingKeepsItGoing) {
   auto pan = Add<GkPanRecognizer>(0.5f);
-  pan->gestureRecognizedEvent.Add(&log, [&](GkPanRecognizer& r) {
-    log.push_back(Fmt("pan (%.0f, %.0f)", r.deltaTranslation.x, r.deltaTranslation.y) +
-                  " n=" + std::to_string(r.trackedTouches.size()));
-  });
-  pan->gestureCompleteEvent.Add(&log, [&](GkPanRecognizer& r) {
-    log.push_back(Fmt("end at (%.0f, %.0f)", r.endPoint().x, r.endPoint().y));
-  });
+  LogPanSteps(*pan, log);
   Down(0, 100, 100);
   Step();
   Move(0, 200, 100);
@@ -275,13 +281,7 @@ TEST_F(GestureTest, ASecondFingerJoinsAPanAndOneLiftingKeepsItGoing) {
 // reporting pan, which completes when the last finger lifts.
 TEST_F(GestureTest, AFingerLiftingFromAPanShortOfItsDistanceReportsIt) {
   auto pan = Add<GkPanRecognizer>(0.5f);
-  pan->gestureRecognizedEvent.Add(&log, [&](GkPanRecognizer& r) {
-    log.push_back(Fmt("pan (%.0f, %.0f)", r.deltaTranslation.x, r.deltaTranslation.y) +
-                  " n=" + std::to_string(r.trackedTouches.size()));
-  });
-  pan->gestureCompleteEvent.Add(&log, [&](GkPanRecognizer& r) {
-    log.push_back(Fmt("end at (%.0f, %.0f)", r.endPoint().x, r.endPoint().y));
-  });
+  LogPanSteps(*pan, log);
   Down(0, 100, 100);
   Down(1, 300, 100);
   Step();

@@ -19,9 +19,8 @@
 #include "core/game_manager.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/routine.h"
-#include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "engine/render/gui.h"
+#include "support/gui_taps.h"
 #include "engine/objects/scene.h"
 #include "support/booted_client.h"
 
@@ -118,18 +117,14 @@ class PreviewClient : public BootedClient {
     return Lua() ? Lua()->GetGlobal("__v") : lua::Value();
   }
   std::string Calls() { return Eval("Calls()").AsString(); }
-  // A tap on the button with this label where the latest GUI pass drew it
-  // (GUI pixels run down from the screen's top, the screen's up), then the
-  // frame that takes it.
+  // A tap on the button with this label where the latest GUI pass drew it,
+  // then the frame that takes it.
   static void Click(const std::string& label) {
-    for (const engine::GUIButton& b : engine::GUI::buttons())
-      if (b.text == label) {
-        const engine::Vector2 c = b.position.center();
-        engine::Input::InjectTap(0, {c.x, static_cast<float>(engine::Screen::height()) - c.y});
-        engine::Engine::Get().Step(1.0f / 60);
-        return;
-      }
-    ADD_FAILURE() << "no button \"" << label << "\" in the latest GUI pass";
+    if (!TapGuiButton(label)) {
+      ADD_FAILURE() << "no button \"" << label << "\" in the latest GUI pass";
+      return;
+    }
+    engine::Engine::Get().Step(1.0f / 60);
   }
   // The keys go down together, then the frame that reads them, then they come up.
   static void PressKeys(std::initializer_list<engine::KeyCode> keys) {

@@ -231,19 +231,17 @@ TEST_F(RichText, PreferredSizesMeasureTheDisplayTextUnderTheTextsOwnSettings) {
   ASSERT_EQ(text->displayText(), shown);
   // A plain text of the same settings showing the display text: its width
   // unbounded, its height wrapped at the rectangle's width.
-  GameObject* go = AddRect(canvasObject, "Plain", {0, 0}, {400, 200});
-  auto* wide = go->AddComponent<engine::Text>();
-  wide->fontSize = 20;
-  wide->lineSpacing = 1.5f;
-  wide->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
-  wide->set_text(shown);
+  auto plain = [&](const char* name, engine::HorizontalWrapMode overflow) {
+    auto* t = AddRect(canvasObject, name, {0, 0}, {400, 200})->AddComponent<engine::Text>();
+    t->fontSize = 20;
+    t->lineSpacing = 1.5f;
+    t->horizontalOverflow = overflow;
+    t->set_text(shown);
+    return t;
+  };
+  engine::Text* wide = plain("Plain", engine::HorizontalWrapMode::Overflow);
   EXPECT_FLOAT_EQ(text->preferredWidth(), wide->preferredWidth());
-  GameObject* go2 = AddRect(canvasObject, "Wrapped", {0, 0}, {400, 200});
-  auto* wrapped = go2->AddComponent<engine::Text>();
-  wrapped->fontSize = 20;
-  wrapped->lineSpacing = 1.5f;
-  wrapped->horizontalOverflow = engine::HorizontalWrapMode::Wrap;
-  wrapped->set_text(shown);
+  engine::Text* wrapped = plain("Wrapped", engine::HorizontalWrapMode::Wrap);
   EXPECT_FLOAT_EQ(text->preferredHeight(), wrapped->preferredHeight());
   EXPECT_GT(wrapped->preferredHeight(), wide->preferredHeight()) << "the text wraps at this width";
 }
