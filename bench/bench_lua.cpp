@@ -332,6 +332,36 @@ void BM_LuaFunctionAllResults_RawPcallChecked(benchmark::State& state) {
   benchmark::DoNotOptimize(x);
 }
 
+// Call's promises with the handler's registry read taken away: the handler
+// is pushed once and stays in the first stack slot, so the call neither
+// fetches it nor asks for the stack's top before it. The count of results and
+// each result's type are still asked. This is the least the C API allows for
+// a call that keeps a script error's stack and each result's type.
+void BM_LuaFunctionAllResults_RawPcallHandlerInSlot(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua_State* L = s.L();
+  const int ref = RawRef(s, "three");
+  lua_settop(L, 0);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, TracebackRef(s));
+  double x = 0;
+  double r[8];
+  for (auto _ : bench::Counted(state)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, LUA_MULTRET, 1) == 0) {
+      const int top = lua_gettop(L);
+      int n = 0;
+      for (int i = 2; i <= top && n < 8; ++i) r[n++] = lua_type(L, i) == LUA_TNUMBER ? lua_tonumber(L, i) : 0.0;
+      benchmark::DoNotOptimize(r[0] + r[1]);
+      x = r[2] - 3;
+    }
+    lua_settop(L, 1);
+  }
+  benchmark::DoNotOptimize(x);
+}
+
 void BM_LooperFrame(benchmark::State& state) {
   lua::State s;
   s.DoString(R"(
@@ -367,6 +397,7 @@ BENCHMARK(BM_LuaFunctionAllResults_Call);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcall);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcallTyped);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcallChecked);
+BENCHMARK(BM_LuaFunctionAllResults_RawPcallHandlerInSlot);
 BENCHMARK(BM_LooperFrame);
 ZQ_BENCH_RATIO(BM_StaticFunction3_Binding, BM_StaticFunction3_RawCFunction);
 ZQ_BENCH_RATIO(BM_StaticFunction3_BindingLambda, BM_StaticFunction3_RawCFunction);
@@ -380,4 +411,5 @@ ZQ_BENCH_RATIO(BM_LuaFunctionNoResult_Invoke, BM_LuaFunctionNoResult_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_RawPcallTyped, BM_LuaFunctionAllResults_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcallChecked);
+ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_RawPcallHandlerInSlot, BM_LuaFunctionAllResults_RawPcall);
 ZQ_BENCH_MAIN();
