@@ -107,14 +107,13 @@ engine::Routine LaunchManager::Download() {
 engine::Routine LaunchManager::DownloadClientVersion(std::string groupName, bool downloadClientVersionFile) {
   SetPatchUrl(groupName);
   if (CheckCloseServerNotice()) co_return;
-  // The update's steps are said as warnings, so that they stand out in a
-  // release log that keeps warnings only.
-  util::DebugLog::LogWarningFormat("DownloadPatchFiles Continue");
+  // Steps that go as they should are information, not warnings.
+  util::DebugLog::LogFormat("DownloadPatchFiles Continue");
   if (downloadClientVersionFile) {
-    util::DebugLog::LogWarningFormat("[ResUpdate] TryDownloadClientVersionFile");
+    util::DebugLog::LogFormat("[ResUpdate] TryDownloadClientVersionFile");
     if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->TryDownloadClientVersionFile();
     co_await engine::WaitUntil{&ClientVersionFileDown};
-    util::DebugLog::LogWarningFormat("[ResUpdate] DownloadClientVersionFile OK");
+    util::DebugLog::LogFormat("[ResUpdate] DownloadClientVersionFile OK");
   }
   if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->StartCheckABFile();
   co_await engine::WaitUntil{&ResourcesLoaded};

@@ -96,8 +96,9 @@ TEST_F(Download, TheClientVersionAgainstTheServerWindowChoosesThePath) {
       EXPECT_TRUE(ru->IsLoadingImagePaused()) << label;
     } else {
       EXPECT_TRUE(ru->isDown()) << label;
-      // The update's steps are said as warnings.
-      EXPECT_TRUE(log.Contains(engine::LogType::Warning, "DownloadPatchFiles Continue")) << label;
+      // A step that goes as it should is information, not a warning.
+      EXPECT_TRUE(log.Contains(engine::LogType::Log, "DownloadPatchFiles Continue")) << label;
+      EXPECT_FALSE(log.Contains(engine::LogType::Warning, "DownloadPatchFiles Continue")) << label;
     }
   }
 }
@@ -108,7 +109,7 @@ TEST_F(Download, WithTheVersionFileTheStepsAreLoggedInOrder) {
   ASSERT_FALSE(h.running());
   std::vector<std::string> steps;
   for (const auto& l : log.lines())
-    if (l.type == engine::LogType::Warning &&
+    if (l.type == engine::LogType::Log &&
         (l.text == "DownloadPatchFiles Continue" || l.text == "[ResUpdate] TryDownloadClientVersionFile" ||
          l.text == "[ResUpdate] DownloadClientVersionFile OK"))
       steps.push_back(l.text);
