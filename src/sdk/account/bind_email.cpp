@@ -5,6 +5,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/graphics.h"
+#include "sdk/account/lauange_change.h"
 #include "sdk/account/sign_in_control.h"
 #include "sdk/publisher/local_ticks.h"
 #include "sdk/publisher/page_request.h"
@@ -53,8 +54,14 @@ void BindEmail::Update() {
     engine::Transform* t = TextError.get(this);
     if (!t) return;
     if (!t->gameObject()->activeSelf()) t->gameObject()->SetActive(true);
-    if (auto* label = t->gameObject()->GetComponentInChildren<engine::Text>()) label->AssignText(replyText_);
+    if (auto* label = t->gameObject()->GetComponentInChildren<engine::Text>()) label->AssignText(RefusalMessage());
   }
+}
+
+const char* BindEmail::RefusalMessage() {
+  return LauangeChange::lauange == Lauange::English
+             ? "The e-mail address could not be bound: check the code and try again."
+             : "邮箱绑定失败，请检查识别码后重试。";
 }
 
 std::string BindEmail::RequestUrl(const std::string& middle) const {

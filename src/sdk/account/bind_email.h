@@ -4,10 +4,10 @@
 // Both requests carry the SDK's init signature and token; their replies are
 // the short status texts {"stu":1} (bound), {"stu":3} (refused) and others.
 // Only the binding request's {"stu":1} enters the game (through the sign-in
-// screen); {"stu":3} shows the error notice with the reply's own text until
-// another reply replaces it. A reply's status is not looked at: its body is
-// what counts. The screen stores nothing and logs nothing of its requests
-// or replies. Main thread.
+// screen); {"stu":3} shows the error notice, with what the refusal means in
+// the screens' language, until another reply replaces it. A reply's status
+// is not looked at: its body is what counts. The screen stores nothing and
+// logs nothing of its requests or replies. Main thread.
 #include <string>
 
 #include "engine/objects/component.h"
@@ -31,6 +31,10 @@ class BindEmail : public engine::Behaviour {
 
   static constexpr const char* kBound = "{\"stu\":1}";
   static constexpr const char* kRefused = "{\"stu\":3}";
+
+  // What the error notice tells the player of a refusal, in the language
+  // the account screens show.
+  static const char* RefusalMessage();
 
   // The binding screen created last.
   static BindEmail* Instance() { return instance_.get(); }

@@ -514,13 +514,14 @@ TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
   PublisherWorld::Press(bind, "Panel/BindEmailBtn");
   ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kRefused; }));
   PublisherWorld::Frame();
-  // The notice shows the refusal's own text, in either language.
+  // The player reads what the refusal means, not the reply's raw text.
   ASSERT_NE(PublisherWorld::At(bind, "Panel/TextError"), nullptr);
   EXPECT_TRUE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
-  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), "{\"stu\":3}");
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"),
+            "The e-mail address could not be bound: check the code and try again.");
   sdk::LauangeChange::lauange = sdk::Lauange::Chinese;
   PublisherWorld::Frame();
-  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), "{\"stu\":3}");
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), "邮箱绑定失败，请检查识别码后重试。");
   sdk::LauangeChange::lauange = sdk::Lauange::English;
   EXPECT_EQ(entered, 0);
 
