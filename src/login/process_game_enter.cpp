@@ -94,9 +94,11 @@ engine::Routine ProcessGameEnter::LoginQueueRoutine() {
 }
 
 void ProcessGameEnter::SendQueueInfoReq() {
-  // Kept for the resend: with no client the session front writes nothing but
-  // still keeps the request, which a re-verification sends again.
-  net::Net::Instance().Send(kQueueInfoReqId, Packet::QueueInfoReq{}, true);
+  net::Net& n = net::Net::Instance();
+  // With no client nothing is written; a kept copy would only pile up and be
+  // sent again after the next reconnection.
+  if (!n.tcpClient()) return;
+  n.Send(kQueueInfoReqId, Packet::QueueInfoReq{}, true);
 }
 
 void ProcessGameEnter::OnQueueWindowButton(engine::GameObject*) {

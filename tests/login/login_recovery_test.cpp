@@ -142,21 +142,17 @@ TEST_F(LoginFlow, TheQueueRefreshesAtMostOnceASecondAndAsksAtMostEveryTwo) {
   EXPECT_FALSE(log.Contains("列举角色列表..."));
 }
 
-// The queue's requests do not look at the connection: with no TCP client
-// nothing is written, but each request is kept for the resend.
-TEST_F(LoginFlow, QueueRequestsWithoutAConnectionAreStillKept) {
+TEST_F(LoginFlow, QueueRequestsWithoutAConnectionAreNotKept) {
   server.SetQueueLength(2);
   lm->Login();
   ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() != nullptr; }));
   net::Net::Instance().Close();  // no TCP client any more
   const std::size_t kept = net::Net::Instance().UnackedCount();
-  const std::size_t written = Got(Packet::QUEUEINFO_REQ).size();
   for (int i = 0; i < 10; ++i) {
     tick += 2001;
     Frame();
   }
-  EXPECT_EQ(net::Net::Instance().UnackedCount(), kept + 10);
-  EXPECT_EQ(Got(Packet::QUEUEINFO_REQ).size(), written);
+  EXPECT_EQ(net::Net::Instance().UnackedCount(), kept);
 }
 
 // The server drops the socket mid-game: the wait starts a re-verification on
