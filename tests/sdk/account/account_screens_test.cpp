@@ -551,7 +551,7 @@ TEST(AccountScreens, TheBindingScreenStoresEachReplysBodyWhateverItsStatusAndLog
   ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kRefused; }));
   PublisherWorld::Frame();
   EXPECT_TRUE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
-  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::kRefused);
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::RefusalMessage());
 
   w.server().SetRule(path, Misbehaviour::Fail, 1);
   PublisherWorld::Type(bind, "Panel/CodeInput", "424242");
@@ -559,7 +559,7 @@ TEST(AccountScreens, TheBindingScreenStoresEachReplysBodyWhateverItsStatusAndLog
   ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText().empty(); }));
   PublisherWorld::Frame();
   EXPECT_TRUE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
-  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::kRefused);
+  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::RefusalMessage());
   ASSERT_NE(SignInScreen(), nullptr);
   for (const auto& l : log.lines()) {
     for (const std::string& secret : {email, std::string("bindEmailSave"), std::string("stu"),
