@@ -178,12 +178,9 @@ void UIDiffSizeWarpContent::Init() {
                               ": no scroll view with a content on this object; no item is shown");
     reportedMissing = true;
   }
-  // Every record gives its object back and the item list starts empty:
-  // records put in it before the first AddItem are dropped.
-  for (ListItemData& record : *lstData) ReleaseItem(record);
-  shownFirst_ = shownEnd_ = 0;
-  lstData->clear();
-  SizesChanged();
+  // The objects go back; the records stay, so that records a script put in
+  // the list before the first AddItem are shown with it.
+  ReleaseShown();
   engine::GameObject* prefab = Prefab();
   if (!prefab) {
     if (!reportedMissing)

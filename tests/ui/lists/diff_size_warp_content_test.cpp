@@ -229,9 +229,9 @@ TEST_F(WarpContentTest, KindsOfRecords) {
   }
 }
 
-// The first AddItem sets the list up, and the set-up starts from an empty
-// item list: records put in it before are dropped, not shown.
-TEST_F(WarpContentTest, RecordsPutInTheListBeforeTheFirstAddItemAreDropped) {
+// The first AddItem sets the list up; records a script put in the item list
+// before are kept and shown with the added one.
+TEST_F(WarpContentTest, RecordsPutInTheListBeforeTheFirstAddItemAreKept) {
   UIDiffSizeWarpContent::ItemList early(3);
   for (int i = 0; i < 3; ++i) {
     early[static_cast<std::size_t>(i)].index = i;
@@ -239,12 +239,13 @@ TEST_F(WarpContentTest, RecordsPutInTheListBeforeTheFirstAddItemAreDropped) {
   }
   list->SetItems(std::move(early));
   ASSERT_EQ(list->Items().size(), 3u);
-  list->AddItem(0, Vector2(400.0f, 60.0f), 1);
-  ASSERT_EQ(list->Items().size(), 1u);
-  EXPECT_EQ(list->Items()[0].itemSize.y, 60.0f);
-  EXPECT_EQ(Shown(), Range(0, 0));
-  EXPECT_EQ(list->Pool()->GetActiveCount(), 1);
-  EXPECT_EQ(filled, Range(0, 0));
+  list->AddItem(3, Vector2(400.0f, 60.0f), 1);
+  ASSERT_EQ(list->Items().size(), 4u);
+  EXPECT_EQ(list->Items()[0].itemSize.y, 40.0f);
+  EXPECT_EQ(list->Items()[3].itemSize.y, 60.0f);
+  EXPECT_EQ(Shown(), Range(0, 3));
+  EXPECT_EQ(list->Pool()->GetActiveCount(), 4);
+  EXPECT_EQ(filled, Range(0, 3));
 }
 
 // Each set-up (the first AddItem, every ClearItems) takes off only the
