@@ -1,9 +1,8 @@
 // The client executable against the development publisher server when the
 // server answers one of its requests with a body that never ends: the demo's
-// publisher stage (tools/probes/publisher_stage.lua) refuses the reply each
-// time (saying so once where the request's owner logs transfer errors), its
-// memory stays bounded, and a purchase whose report met such a reply is kept
-// and lands after a restart, credited once.
+// publisher stage (tools/probes/publisher_stage.lua) refuses the reply with
+// one error each time, its memory stays bounded, and a purchase whose report
+// met such a reply is kept and lands after a restart, credited once.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -139,16 +138,10 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     const ClientRun r = Client(server, tmp.str("p"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_LT(r.maxResidentKiB, baselineKiB + kGrowthLimitKiB);
-    // Each endless reply is refused, and said so once, by the request's own
-    // line: the guest and e-mail binding screens say nothing of a failed
-    // transfer, and a store order that cannot be had says only that.
+    // Each endless reply is refused, and said so once.
     const std::size_t endless = Endless(server);
     EXPECT_GE(endless, 1u);
-    const std::set<std::string> silent = {"/user/getNewAccount", "/user/normalsignup", "/user/signin",
-                                          "/user/sendIdentiEmail/bindEmailSave", "/store/page"};
-    const bool quiet = silent.count(path) > 0;
-    EXPECT_EQ(r.Count(path.rfind("/icons/", 0) == 0 ? kIconRefused : kRefused), quiet ? 0u : endless);
-    if (path == "/store/page") EXPECT_EQ(r.Count("获取商店订单xml失败!"), endless);
+    EXPECT_EQ(r.Count(path.rfind("/icons/", 0) == 0 ? kIconRefused : kRefused), endless);
     // The stage goes on where it can do without the reply (the pay methods'
     // lookup), and a purchase that went through is credited once.
     const bool bought = r.Count("[probe] the publisher stage ended: true, kept purchases: 0") == 1;
