@@ -392,8 +392,7 @@ void QNSDK::ShowRatingReview() {
 engine::Routine QNSDK::RequestRating(std::string url) {
   PageReply reply;
   co_await FetchPage(url, reply);
-  // Whatever the outcome: the reply text is all there is to tell.
-  engine::Debug::Log("RequestRating!!!" + reply.body);
+  engine::Debug::Log("RequestRating!!!" + (reply.ok ? reply.body : reply.error));
 }
 
 void QNSDK::GetPage(const std::string& url, std::function<void(const PageReply&)> done) {

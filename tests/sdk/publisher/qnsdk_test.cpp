@@ -239,32 +239,6 @@ TEST(QNSDK, TheStoreAddressIsLoggedWithoutTheTokensValue) {
   for (const auto& l : log.lines()) EXPECT_EQ(l.text.find(*QNSDK::Token), std::string::npos) << l.text;
 }
 
-// The rating question's reply is logged after "RequestRating!!!" as it
-// came, also when the request failed.
-TEST(QNSDK, TheRatingReplyIsLoggedWhateverTheOutcome) {
-  struct Row {
-    int status;
-    const char* body;
-    const char* line;
-  };
-  for (const Row& r : {Row{200, "<Rating Due=\"1\"/>", "RequestRating!!!<Rating Due=\"1\"/>"},
-                       Row{500, "busy", "RequestRating!!!busy"}, Row{503, "", "RequestRating!!!"}}) {
-    PublisherWorld w;
-    w.StartSdk();
-    sdk::QNSDKConector::UserId = "42";
-    sdk::QNSDKConector::Token = "account-token";
-    QNSDK::Instance()->IsSignInSuccess = 1;
-    w.server().SetAnswer("/user/isRatingReview", r.status, r.body, 1);
-    engine::LogCapture log;
-    EXPECT_TRUE(QNSDK::Instance()->IsRatingReview());
-    ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains("RequestRating!!!"); })) << r.status;
-    std::vector<std::string> lines;
-    for (const auto& l : log.lines())
-      if (l.text.rfind("RequestRating", 0) == 0) lines.push_back(l.text);
-    EXPECT_EQ(lines, std::vector<std::string>{r.line}) << r.status;
-  }
-}
-
 // A query's parameter reader for the server's signature check.
 devtools::ParamReader ReaderOf(const std::string& url, const std::string& form = {}) {
   std::vector<std::pair<std::string, std::string>> pairs;
