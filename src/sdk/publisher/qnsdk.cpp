@@ -229,9 +229,12 @@ engine::Routine QNSDK::GetStoreOrderResult(std::string url, std::int32_t count) 
   PageReply reply;
   co_await FetchPage(url, reply);
   orderRequestInFlight = false;
-  // A failed fetch gives no order text, like an empty reply.
-  if (!reply.ok || reply.body.empty()) {
-    engine::Debug::LogError("获取商店订单xml失败!");
+  if (!reply.ok) {
+    engine::Debug::LogError("获取商店订单xml失败! " + reply.error);
+    co_return;
+  }
+  if (reply.body.empty()) {
+    engine::Debug::LogError("获取商店订单xml失败! the store's reply is empty");
     co_return;
   }
   try {

@@ -24,7 +24,6 @@
 #include "sdk/publisher/sdk_api_url_table.h"
 #include "sdk/publisher/store_navigation_command.h"
 #include "sdk/publisher/store_order_journal.h"
-#include "sdk/publisher/store_payments.h"
 #include "sdk/publisher/store_purchase_order_info.h"
 #include "support/publisher_world.h"
 
@@ -178,9 +177,10 @@ TEST(QNSDK, AnOrderReplyStartsAPurchaseOnlyWhenItIsCompleteWithASecret) {
   EXPECT_THROW(sdkValues.OnOrderReply("<store/>", 1), std::runtime_error);
 }
 
-// A store order that cannot be had (the store fails, or answers nothing)
-// leaves one line, and no purchase starts.
-TEST(QNSDK, AnOrderFetchThatGivesNoTextLogsOnlyItsFailure) {
+// A store order that cannot be had leaves one line that tells a failed
+// fetch (with the transfer's error) from an empty reply, and no purchase
+// starts.
+TEST(QNSDK, AnOrderFetchThatGivesNoTextLogsOneLineNamingWhy) {
   for (int failing : {1, 0}) {
     PublisherWorld w;
     if (failing) w.server().SetRule("/store/page", devtools::Misbehaviour::Fail, 1);
@@ -209,7 +209,14 @@ TEST(QNSDK, AnOrderFetchThatGivesNoTextLogsOnlyItsFailure) {
     };
     for (const auto& l : log.lines())
       if (l.text.find("获取商店订单") != std::string::npos || namesTheStatus(l.text)) lines.push_back(l.text);
-    EXPECT_EQ(lines, std::vector<std::string>{"获取商店订单xml失败!"}) << failing;
+    ASSERT_EQ(lines.size(), 1u) << failing;
+    if (failing) {
+      EXPECT_EQ(lines[0].rfind("获取商店订单xml失败! ", 0), 0u) << lines[0];
+      EXPECT_GT(lines[0].size(), std::string("获取商店订单xml失败! ").size()) << lines[0];
+      EXPECT_EQ(lines[0].find("empty"), std::string::npos) << lines[0];
+    } else {
+      EXPECT_EQ(lines[0], "获取商店订单xml失败! the store's reply is empty");
+    }
     EXPECT_TRUE(sdk::StorePayments::isBuyEnd);
     EXPECT_FALSE(log.Contains(">>>>>>StorePayBegin"));
   }
