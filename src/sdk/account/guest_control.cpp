@@ -58,8 +58,10 @@ engine::Routine GuestControl::GetNewAccount() {
   PageReply reply;
   co_await FetchPage(AccountApi::NewAccountUrl(), reply);
   engine::Debug::Log("122112");
-  // As for every reply of this screen, the status is not looked at: an
-  // empty body is no document.
+  if (!reply.ok) {
+    engine::Debug::LogWarning("[Guest] " + reply.error);
+    co_return;
+  }
   const auto doc = AccountApi::ParseReply(reply.body);
   if (!doc) co_return;
   const pugi::xml_node root = doc->document_element();
@@ -81,31 +83,41 @@ engine::Routine GuestControl::GetNewAccount() {
 
 void GuestControl::SignUpAsync(const std::string& account, const std::string& password) {
   engine::Debug::Log(account);
-  auto request = AccountApi::SignedAccountRequest("/user/normalsignup", account, password);
-  if (!request) return;
+  std::string why;
+  auto request = AccountApi::SignedAccountRequest("/user/normalsignup", account, password, &why);
+  if (!request) {
+    engine::Debug::LogWarning("[Guest] " + why);
+    return;
+  }
   StartRoutine(RequestRoutine(std::move(*request)));
 }
 
 void GuestControl::SignInAsync(const std::string& account, const std::string& password) {
-  auto request = AccountApi::SignedAccountRequest("/user/signin", account, password);
+  std::string why;
+  auto request = AccountApi::SignedAccountRequest("/user/signin", account, password, &why);
   if (request) {
     engine::Debug::Log("1");
     StartRoutine(RequestRoutine(std::move(*request)));
+  } else {
+    engine::Debug::LogWarning("[Guest] " + why);
   }
   engine::Debug::Log("2");
 }
 
 void GuestControl::SignOutAsync() {
-  auto request = AccountApi::SignOutRequest();
-  if (!request) return;
+  std::string why;
+  auto request = AccountApi::SignOutRequest(&why);
+  if (!request) {
+    engine::Debug::LogWarning("[Guest] " + why);
+    return;
+  }
   StartRoutine(RequestRoutine(std::move(*request)));
 }
 
 engine::Routine GuestControl::RequestRoutine(AccountRequest request) {
   PageReply reply;
   co_await FetchPage(request.url, reply, request.formBody);
-  // The transfer's error report is not looked at (nor logged): an empty
-  // body is no document.
+  if (!reply.ok) engine::Debug::LogWarning("[Guest] " + reply.error);
   const auto doc = AccountApi::ParseReply(reply.body);
   if (!doc) co_return;
   // A reply is read by its shape alone, whichever request it answers: the

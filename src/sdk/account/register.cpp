@@ -61,8 +61,12 @@ void Register::Back() { engine::Object::Destroy(gameObject()); }
 void Register::Clause() { engine::Application::OpenURL(AccountApi::TermsPageUrl()); }
 
 void Register::SignUpAsync(const std::string& account, const std::string& password) {
-  auto request = AccountApi::SignedAccountRequest("/user/normalsignup", account, password);
-  if (!request) return;
+  std::string why;
+  auto request = AccountApi::SignedAccountRequest("/user/normalsignup", account, password, &why);
+  if (!request) {
+    engine::Debug::LogWarning("[SignUp] " + why);
+    return;
+  }
   StartRoutine(RequestRoutine(std::move(*request), account, password));
 }
 
@@ -70,7 +74,7 @@ engine::Routine Register::RequestRoutine(AccountRequest request, std::string acc
   PageReply reply;
   co_await FetchPage(request.url, reply, request.formBody);
   ParseReply(reply.body, reply.ok, account, password);
-  if (!reply.ok) engine::Debug::LogWarning(reply.error);
+  if (!reply.ok) engine::Debug::LogWarning("[SignUp] " + reply.error);
 }
 
 void Register::ParseReply(const std::string& body, bool arrived, const std::string& account,

@@ -126,14 +126,22 @@ void SignInControl::Login() {
 }
 
 void SignInControl::SignInAsync(const std::string& account, const std::string& password) {
-  auto request = AccountApi::SignedAccountRequest("/user/signin", account, password);
-  if (!request) return;
+  std::string why;
+  auto request = AccountApi::SignedAccountRequest("/user/signin", account, password, &why);
+  if (!request) {
+    engine::Debug::LogWarning("[SignIn] " + why);
+    return;
+  }
   StartRoutine(RequestRoutine(std::move(*request), Credentials{account, password}));
 }
 
 void SignInControl::SignOutAsync() {
-  auto request = AccountApi::SignOutRequest();
-  if (!request) return;
+  std::string why;
+  auto request = AccountApi::SignOutRequest(&why);
+  if (!request) {
+    engine::Debug::LogWarning("[SignIn] " + why);
+    return;
+  }
   StartRoutine(RequestRoutine(std::move(*request), std::nullopt));
 }
 
@@ -142,7 +150,7 @@ engine::Routine SignInControl::RequestRoutine(AccountRequest request, std::optio
   co_await FetchPage(request.url, reply, request.formBody);
   const auto doc = AccountApi::ParseReply(reply.body);
   if (!doc) {
-    if (!reply.ok) engine::Debug::LogWarning(reply.error);
+    if (!reply.ok) engine::Debug::LogWarning("[SignIn] " + reply.error);
     co_return;
   }
   // The outcome follows the reply's shape alone, whichever request it
@@ -168,7 +176,7 @@ engine::Routine SignInControl::RequestRoutine(AccountRequest request, std::optio
     // The panel stays as the reply left it: shown for a refusal.
     if (engine::Text* label = LabelOf(Worning.get(this))) label->set_text(outcome);
   }
-  if (!reply.ok) engine::Debug::LogWarning(reply.error);
+  if (!reply.ok) engine::Debug::LogWarning("[SignIn] " + reply.error);
   else CheckEmailBinding(root);
 }
 
