@@ -89,7 +89,7 @@ void GuestControl::SignUpAsync(const std::string& account, const std::string& pa
     engine::Debug::LogWarning("[Guest] " + why);
     return;
   }
-  StartRoutine(RequestRoutine(std::move(*request)));
+  StartRoutine(RequestRoutine(Kind::SignUp, std::move(*request)));
 }
 
 void GuestControl::SignInAsync(const std::string& account, const std::string& password) {
@@ -97,7 +97,7 @@ void GuestControl::SignInAsync(const std::string& account, const std::string& pa
   auto request = AccountApi::SignedAccountRequest("/user/signin", account, password, &why);
   if (request) {
     engine::Debug::Log("1");
-    StartRoutine(RequestRoutine(std::move(*request)));
+    StartRoutine(RequestRoutine(Kind::SignIn, std::move(*request)));
   } else {
     engine::Debug::LogWarning("[Guest] " + why);
   }
@@ -111,40 +111,43 @@ void GuestControl::SignOutAsync() {
     engine::Debug::LogWarning("[Guest] " + why);
     return;
   }
-  StartRoutine(RequestRoutine(std::move(*request)));
+  StartRoutine(RequestRoutine(Kind::SignOut, std::move(*request)));
 }
 
-engine::Routine GuestControl::RequestRoutine(AccountRequest request) {
+engine::Routine GuestControl::RequestRoutine(Kind kind, AccountRequest request) {
   PageReply reply;
   co_await FetchPage(request.url, reply, request.formBody);
-  if (!reply.ok) engine::Debug::LogWarning("[Guest] " + reply.error);
   const auto doc = AccountApi::ParseReply(reply.body);
+  if (!reply.ok) engine::Debug::LogWarning("[Guest] " + reply.error);
   if (!doc) co_return;
-  // A reply is read by its shape alone, whichever request it answers: the
-  // first User with an Id and a Token (normally the sign-up's) makes the
-  // guest ready, each later one (normally the sign-in's) completes it.
   const pugi::xml_node root = doc->document_element();
-  if (IsUserWithIdAndToken(root)) {
-    replyUserId_ = root.child("Id").text().get();
-    replyToken_ = root.child("Token").text().get();
-    engine::Debug::Log("Id:" + replyUserId_);
-    if (guestReady_ != 1) {
-      guestReady_ = 1;
-      co_return;
-    }
-    // The server took the guest's sign-in: only now is the account the one
-    // stored for the automatic sign-in.
-    AccountPrefs::StoreAccount(accountName_, accountPassword_);
-    AccountPrefs::SetSignedIn(1);
-    if (QNSDKConector::loginResultEvent.ListenerCount() > 0) {
-      SignInControl::isEmailBind = false;
-      if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 1;
-      QNSDKConector::loginResultEvent.Invoke(replyUserId_, replyToken_);
-    }
-    engine::Object::Destroy(gameObject());
-  } else if (std::string_view(root.name()) == "Error") {
+  if (std::string_view(root.name()) == "Error") {
     ShowWarning(root.attribute("Message").value());
+    co_return;
   }
+  if (!reply.ok) co_return;
+  if (kind == Kind::SignOut) {
+    if (std::string_view(root.name()) == "User" && !root.attribute("Account") && !root.attribute("Id"))
+      AccountPrefs::SetSignedIn(0);
+    co_return;
+  }
+  if (!IsUserWithIdAndToken(root) || !root.attribute("Account")) co_return;
+  replyUserId_ = root.child("Id").text().get();
+  replyToken_ = root.child("Token").text().get();
+  engine::Debug::Log("Id:" + replyUserId_);
+  if (kind == Kind::SignUp) {
+    guestReady_ = 1;
+    co_return;
+  }
+  // The server accepted the guest's sign-in: now the account is the one
+  // stored for the automatic sign-in.
+  AccountPrefs::StoreAccount(accountName_, accountPassword_);
+  AccountPrefs::SetSignedIn(1);
+  if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 1;
+  SignInControl::isEmailBind = false;
+  if (QNSDKConector::loginResultEvent.ListenerCount() > 0)
+    QNSDKConector::loginResultEvent.Invoke(replyUserId_, replyToken_);
+  engine::Object::Destroy(gameObject());
 }
 
 void GuestControl::GuestContinue() {

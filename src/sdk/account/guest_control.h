@@ -4,11 +4,9 @@
 // as a mask) in two read-only fields and signs it up at once; the continue
 // button then signs it in, and once the server accepts the sign-in the
 // account and its password are stored (the password protected), the
-// connector hears of it (when it listens) and the screen closes. Opening or
-// leaving the screen never touches the account stored for the automatic
-// sign-in. Replies are read by their shape, not by the request they answer:
-// the first User with an Id and a Token makes the guest ready, each later
-// one completes the sign-in. Main thread.
+// connector hears of it and the screen closes. Opening or leaving the
+// screen never touches the account stored for the automatic sign-in. Each
+// reply is read as the answer of the request it belongs to. Main thread.
 #include <cstdint>
 #include <string>
 
@@ -51,9 +49,10 @@ class GuestControl : public engine::Behaviour {
   static void RegisterComponent();
 
  private:
+  enum class Kind { SignUp, SignIn, SignOut };
   engine::Routine GetNewAccount();
   void SignUpAsync(const std::string& account, const std::string& password);
-  engine::Routine RequestRoutine(AccountRequest request);
+  engine::Routine RequestRoutine(Kind kind, AccountRequest request);
   void ShowWarning(const std::string& text);
 
   std::string replyUserId_;

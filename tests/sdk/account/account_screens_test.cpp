@@ -307,68 +307,6 @@ TEST(AccountScreens, AGuestSignsUpAndInAndIsStoredWithItsPasswordProtected) {
   ExpectNoSecretsIn(w.server(), password);
 }
 
-// The guest screen of the sign-in screen, once its account is offered.
-sdk::GuestControl* OpenGuest(engine::GameObject* screen) {
-  PublisherWorld::Press(screen, "Panel/GuestBtn");
-  PublisherWorld::Frame();
-  engine::GameObject* guest = PublisherWorld::At(screen, "Guest(Clone)");
-  return guest ? guest->GetComponent<sdk::GuestControl>() : nullptr;
-}
-
-// The guest screen does not know which request a reply answers, nor looks
-// at User's attributes: a sign-up answered with a bare Id and Token makes
-// the guest ready, and then a sign-out answered the same way completes the
-// sign-in with the untrimmed values.
-TEST(AccountScreens, AGuestReplyIsReadByItsShapeNotByTheRequestItAnswers) {
-  PublisherWorld w;
-  engine::GameObject* screen = OpenSignIn(w);
-  ASSERT_NE(screen, nullptr);
-  std::vector<std::string> results;
-  QNSDKConector::loginResultEvent.AddListener(
-      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
-  SignInControl::isEmailBind = true;
-  w.server().SetAnswer("/user/normalsignup", 200, "<User><Id>5</Id><Token>t5</Token></User>", 1);
-  sdk::GuestControl* control = OpenGuest(screen);
-  ASSERT_NE(control, nullptr);
-  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
-  const std::string name = control->accountName();
-  for (int i = 0; i < 5; ++i) PublisherWorld::Frame();
-  EXPECT_TRUE(results.empty());
-  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 0);
-
-  w.server().SetAnswer("/user/signout", 200, "<User Account=\"someone\"><Id> 8 </Id><Token>tk </Token></User>", 1);
-  control->SignOutAsync();
-  ASSERT_TRUE(PublisherWorld::Until([&] { return PublisherWorld::At(screen, "Guest(Clone)") == nullptr; }));
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0], " 8 |tk ");
-  EXPECT_FALSE(SignInControl::isEmailBind);
-  EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, 1);
-  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
-  EXPECT_EQ(AccountPrefs::User(), name);
-}
-
-// With nobody listening for the login result, the completing reply only
-// closes the screen: the SDK's flag and isEmailBind stay as they were. The
-// account the server took is still the stored one.
-TEST(AccountScreens, ACompletedGuestSignInWithNobodyListeningOnlyClosesTheScreen) {
-  PublisherWorld w;
-  engine::GameObject* screen = OpenSignIn(w);
-  ASSERT_NE(screen, nullptr);
-  sdk::GuestControl* control = OpenGuest(screen);
-  ASSERT_NE(control, nullptr);
-  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
-  const std::string name = control->accountName();
-  QNSDKConector::loginResultEvent.Clear();
-  SignInControl::isEmailBind = true;
-  PublisherWorld::Press(PublisherWorld::At(screen, "Guest(Clone)"), "Panel/GuestContinueBtn");
-  ASSERT_TRUE(PublisherWorld::Until([&] { return PublisherWorld::At(screen, "Guest(Clone)") == nullptr; }));
-  EXPECT_TRUE(Logged(w.server(), "sign-in " + name));
-  EXPECT_TRUE(SignInControl::isEmailBind);
-  EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, 0);
-  EXPECT_FALSE(QNSDKConector::UserId);
-  EXPECT_EQ(AccountPrefs::User(), name);
-}
-
 TEST(AccountScreens, LeavingTheGuestScreenKeepsTheStoredAccount) {
   PublisherWorld w;
   AccountPrefs::StoreAccount("bob", "bob-secret");
