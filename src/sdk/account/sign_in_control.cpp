@@ -67,9 +67,8 @@ void SignInControl::ResetForTests() {
   isEmailBind = false;
 }
 
-void SignInControl::Awake() { instance_ = engine::Ref<SignInControl>(this); }
-
 void SignInControl::Start() {
+  instance_ = engine::Ref<SignInControl>(this);
   const std::pair<engine::UiRef<engine::Button>*, void (SignInControl::*)()> wiring[] = {
       {&LoginBtn, &SignInControl::Login},         {&GuestBtn, &SignInControl::GuestSignIn},
       {&RegisterBtn, &SignInControl::SignUp},     {&ExitBtn, &SignInControl::ExitUI},
@@ -132,7 +131,7 @@ void SignInControl::SignInAsync(const std::string& account, const std::string& p
     engine::Debug::LogWarning("[SignIn] " + why);
     return;
   }
-  StartRoutine(RequestRoutine(std::move(*request), Credentials{account, password}));
+  StartRoutine(RequestRoutine(Kind::SignIn, std::move(*request), account, password));
 }
 
 void SignInControl::SignOutAsync() {
@@ -142,10 +141,11 @@ void SignInControl::SignOutAsync() {
     engine::Debug::LogWarning("[SignIn] " + why);
     return;
   }
-  StartRoutine(RequestRoutine(std::move(*request), std::nullopt));
+  StartRoutine(RequestRoutine(Kind::SignOut, std::move(*request), {}, {}));
 }
 
-engine::Routine SignInControl::RequestRoutine(AccountRequest request, std::optional<Credentials> sent) {
+engine::Routine SignInControl::RequestRoutine(Kind kind, AccountRequest request, std::string account,
+                                              std::string password) {
   PageReply reply;
   co_await FetchPage(request.url, reply, request.formBody);
   const auto doc = AccountApi::ParseReply(reply.body);
@@ -153,15 +153,27 @@ engine::Routine SignInControl::RequestRoutine(AccountRequest request, std::optio
     if (!reply.ok) engine::Debug::LogWarning("[SignIn] " + reply.error);
     co_return;
   }
-  // The outcome follows the reply's shape alone, whichever request it
-  // answers and whatever its status.
   const pugi::xml_node root = doc->document_element();
-  const std::string outcome = ParseReply(root, sent);
-  if (outcome == "1") {
+  const std::string_view name = root.name();
+  bool emailChecked = false;
+  if (name == "Error") {
+    ShowWarning(root.attribute("Message").value());
+  } else if (!reply.ok) {
+    // Only a reply that arrived as one counts, whatever its body says.
+    ShowWarning("Error");
+  } else if (kind == Kind::SignIn && name == "User" && root.attribute("Account") && root.child("Id") &&
+             root.child("Token")) {
+    const std::string id(util::Trim(root.child("Id").text().get()));
+    const std::string token(util::Trim(root.child("Token").text().get()));
     HideWarning();
     if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 1;
+    AccountPrefs::StoreAccount(account, password);
     AccountPrefs::SetSignedIn(1);
-  } else if (outcome == "2") {
+    shownLayout_ = -1;
+    if (QNSDKConector::loginResultEvent.ListenerCount() > 0) QNSDKConector::loginResultEvent.Invoke(id, token);
+    CheckEmailBinding(root.attribute("BindEmail").value(), static_cast<bool>(root.attribute("BindEmail")));
+    emailChecked = true;
+  } else if (kind == Kind::SignOut && name == "User" && !root.attribute("Account") && !root.attribute("Id")) {
     HideWarning();
     if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 0;
     AccountPrefs::SetSignedIn(0);
@@ -173,50 +185,24 @@ engine::Routine SignInControl::RequestRoutine(AccountRequest request, std::optio
     if (QNSDKConector::secondLoginEvent.ListenerCount() > 0) QNSDKConector::secondLoginEvent.Invoke();
     engine::Debug::Log("Sign Out Success!");
   } else {
-    // The panel stays as the reply left it: shown for a refusal.
-    if (engine::Text* label = LabelOf(Worning.get(this))) label->set_text(outcome);
+    ShowWarning("Error");
   }
   if (!reply.ok) engine::Debug::LogWarning("[SignIn] " + reply.error);
-  else CheckEmailBinding(root);
+  else if (!emailChecked) CheckEmailBinding({}, false);
 }
 
-// "1" for a sign-in reply, "2" for a sign-out reply, else the text for the
-// warning label. A sign-in reply stores the account that the request sent
-// (only now that the server took it) and raises the login result.
-std::string SignInControl::ParseReply(const pugi::xml_node& root, const std::optional<Credentials>& sent) {
-  const std::string_view name = root.name();
-  if (name == "Error") {
-    Show(Worning.get(this), true);
-    return root.attribute("Message").value();
-  }
-  if (name != "User") return "Error";
-  if (root.attribute("Account")) {
-    // A sign-in reply without the account's id or token gives the game
-    // nothing to go on: it is not taken as one.
-    if (!root.child("Id") || !root.child("Token")) return "Error";
-    const std::string id(util::Trim(root.child("Id").text().get()));
-    const std::string token(util::Trim(root.child("Token").text().get()));
-    if (sent) AccountPrefs::StoreAccount(sent->account, sent->password);
-    if (engine::InputField* f = UserInput.get(this)) f->SetTextWithoutNotify(AccountPrefs::User());
-    shownLayout_ = -1;
-    if (QNSDKConector::loginResultEvent.ListenerCount() > 0) QNSDKConector::loginResultEvent.Invoke(id, token);
-    return "1";
-  }
-  if (root.attribute("Id")) return "Error";
-  SetField(UserInput.get(this), std::string(), true);
-  SetField(PasswordInput.get(this), std::string(), true);
-  return "2";
-}
-
-void SignInControl::CheckEmailBinding(const pugi::xml_node& root) {
-  const pugi::xml_attribute bindEmail =
-      std::string_view(root.name()) == "User" ? root.attribute("BindEmail") : pugi::xml_attribute();
-  if (!bindEmail) {
+void SignInControl::CheckEmailBinding(const std::string& bindEmail, bool present) {
+  if (!present) {
     engine::Debug::Log("用户登出，不做绑定邮箱检测。");
     return;
   }
-  const std::string_view text = bindEmail.value();
-  isEmailBind = !(text.empty() || text == "False");
+  isEmailBind = !(bindEmail.empty() || bindEmail == "False");
+}
+
+void SignInControl::ShowWarning(const std::string& text) {
+  engine::Transform* panel = Worning.get(this);
+  Show(panel, true);
+  if (engine::Text* label = LabelOf(panel)) label->set_text(text);
 }
 
 void SignInControl::HideWarning() { Show(Worning.get(this), false); }

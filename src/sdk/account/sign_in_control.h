@@ -5,17 +5,13 @@
 // (the preference "IsSignInSuccess" is 1) it shows the stored account,
 // read-only and with its password masked, and offers entering the game,
 // switching the account (a sign-out) and, while no e-mail address is bound,
-// the e-mail binding screen. A reply's outcome follows its shape alone
-// (an Error, a User with an account, a User without one), whichever request
-// it answers and whatever its status. A sign-in stores the account and
-// password (the password in the protected store) only once the server
-// accepted it; a refusal or a failed request changes nothing stored. The
-// connector hears of the outcome through its events. Nothing of a request
-// or a reply is logged. Main thread.
+// the e-mail binding screen. A sign-in stores the account and password
+// (the password in the protected store) only once the server accepted it;
+// a refusal or a failed request changes nothing stored. The connector hears
+// of the outcome through its events. Nothing of a request or a reply is
+// logged. Main thread.
 #include <optional>
 #include <string>
-
-#include <pugixml.hpp>
 
 #include "engine/objects/component.h"
 #include "engine/ui/canvas.h"
@@ -54,7 +50,6 @@ class SignInControl : public engine::Behaviour {
   // Whether the signed-in account has an e-mail address bound.
   static inline bool isEmailBind = false;
 
-  void Awake() override;
   void Start() override;
   void OnEnable() override;
   void Update() override;
@@ -78,15 +73,11 @@ class SignInControl : public engine::Behaviour {
   static void ResetForTests();
 
  private:
-  // The account and password that a sign-in request sent.
-  struct Credentials {
-    std::string account;
-    std::string password;
-  };
-  engine::Routine RequestRoutine(AccountRequest request, std::optional<Credentials> sent);
-  std::string ParseReply(const pugi::xml_node& root, const std::optional<Credentials>& sent);
+  enum class Kind { SignIn, SignOut };
+  engine::Routine RequestRoutine(Kind kind, AccountRequest request, std::string account, std::string password);
+  void ShowWarning(const std::string& text);
   void HideWarning();
-  void CheckEmailBinding(const pugi::xml_node& root);
+  void CheckEmailBinding(const std::string& bindEmail, bool present);
   void ApplyLayout(bool signedIn);
 
   std::string accountName_;

@@ -363,13 +363,10 @@ bool QNSDK::SendRatingRequest(const char* path) {
 }
 
 void QNSDK::OnAccountSignedIn() {
-  // The login result itself: the account's id and token are known, while the
-  // sign-in screen writes its flag only after raising the result.
-  if (!QNSDKConector::UserId || !QNSDKConector::Token) return;
+  if (!AccountSignedIn()) return;
   std::vector<const char*> waiting;
   waiting.swap(waitingRating_);
-  for (const char* path : waiting)
-    if (auto url = RatingRequestUrl(path)) StartRoutine(RequestRating(std::move(*url)));
+  for (const char* path : waiting) SendRatingRequest(path);
 }
 
 bool QNSDK::IsRatingReview() {
