@@ -1,6 +1,7 @@
 #include "sdk/account/bind_email.h"
 
 #include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -85,9 +86,10 @@ void BindEmail::BindEmailSave() {
 engine::Routine BindEmail::SendBindRequest(std::string url, Kind kind) {
   PageReply reply;
   co_await FetchPage(url, reply);
-  // The body counts whatever the status; a failed transfer leaves the body
-  // it has, normally none. Nothing of the request or its reply is logged.
-  replyText_ = reply.body;
+  // Only a reply that arrived as one counts; a failed transfer leaves no
+  // reply text and logs its error.
+  if (!reply.ok) engine::Debug::LogWarning("[BindEmail] " + reply.error);
+  replyText_ = reply.ok ? reply.body : std::string();
   replyKind_ = kind;
 }
 

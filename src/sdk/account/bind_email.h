@@ -5,9 +5,9 @@
 // the short status texts {"stu":1} (bound), {"stu":3} (refused) and others.
 // Only the binding request's {"stu":1} enters the game (through the sign-in
 // screen); {"stu":3} shows the error notice, with what the refusal means in
-// the screens' language, until another reply replaces it. A reply's status
-// is not looked at: its body is what counts. The screen stores nothing and
-// logs nothing of its requests or replies. Main thread.
+// the screens' language, until another reply replaces it. A reply that did
+// not arrive as one (an error status, a failed transfer) leaves no reply
+// text. The screen stores nothing. Main thread.
 #include <string>
 
 #include "engine/objects/component.h"

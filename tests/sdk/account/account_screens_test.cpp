@@ -328,10 +328,10 @@ TEST(AccountScreens, AnEmailIsBoundWithItsCodeAndOnlyTheBindingEntersTheGame) {
   EXPECT_FALSE(QNSDKConector::UIMasking);
 }
 
-// Only a reply's body counts, whatever its status: a refusal sent with
-// status 500 shows the notice, and a failed transfer stores its empty body
-// (the notice stays). Nothing of the requests or replies is logged.
-TEST(AccountScreens, TheBindingScreenStoresEachReplysBodyWhateverItsStatusAndLogsNothing) {
+// Only a reply that arrived as one counts: a refusal sent with status 500
+// and a failed transfer leave no reply text and show no notice; each logs
+// its transfer error, and nothing the player typed reaches the log.
+TEST(AccountScreens, TheBindingScreenTakesOnlyRepliesThatArriveAndLogsTheirFailures) {
   PublisherWorld w;
   engine::GameObject* bind = OpenBindEmail(w);
   ASSERT_NE(bind, nullptr);
@@ -343,22 +343,26 @@ TEST(AccountScreens, TheBindingScreenStoresEachReplysBodyWhateverItsStatusAndLog
   w.server().SetAnswer(path, 500, sdk::BindEmail::kRefused, 1);
   PublisherWorld::Type(bind, "Panel/UserEmail", email);
   PublisherWorld::Press(bind, "Panel/GetCodeBtn");
-  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kRefused; }));
+  ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains("the server answered with status 500"); }));
   PublisherWorld::Frame();
-  EXPECT_TRUE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
-  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::RefusalMessage());
+  EXPECT_TRUE(control->ReplyText().empty());
+  EXPECT_FALSE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
 
   w.server().SetRule(path, Misbehaviour::Fail, 1);
   PublisherWorld::Type(bind, "Panel/CodeInput", "424242");
   PublisherWorld::Press(bind, "Panel/BindEmailBtn");
-  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText().empty(); }));
+  const auto failures = [&] {
+    int n = 0;
+    for (const auto& l : log.lines()) n += l.text.rfind("[BindEmail] ", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(PublisherWorld::Until([&] { return failures() == 2; }));
   PublisherWorld::Frame();
-  EXPECT_TRUE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
-  EXPECT_EQ(LabelText(bind, "Panel/TextError/Text"), sdk::BindEmail::RefusalMessage());
+  EXPECT_TRUE(control->ReplyText().empty());
+  EXPECT_FALSE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
   ASSERT_NE(SignInScreen(), nullptr);
   for (const auto& l : log.lines()) {
-    for (const std::string& secret : {email, std::string("bindEmailSave"), std::string("stu"),
-                                     std::string("status 500"), std::string("BindEmail")})
+    for (const std::string& secret : {email, std::string("424242"), std::string("stu")})
       EXPECT_EQ(l.text.find(secret), std::string::npos) << l.text;
   }
 }
