@@ -69,10 +69,11 @@ engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
     co_return;
   }
   co_await engine::NextFrame{};
-  // The engine builds the scene over frames; its progress is read this once,
-  // a frame after the load started, and holds until the scene is loaded.
-  self->loadProgress_ = self->loadOperation_->progress();
-  auto done = [&] { return self->loadOperation_->isDone(); };
+  // The engine builds the scene over frames; its progress is followed on each poll.
+  auto done = [&] {
+    self->loadProgress_ = self->loadOperation_->progress();
+    return self->loadOperation_->isDone();
+  };
   co_await engine::WaitUntil{done};
 
   RemoveReservedRoots(name);

@@ -28,8 +28,7 @@ class SceneLoader : public std::enable_shared_from_this<SceneLoader> {
 
   const std::string& SceneName() const noexcept { return sceneName_; }
   bool IsLoaded() const noexcept { return isLoaded_; }
-  // 0 before a load and while it starts, then the engine's progress as read
-  // once, a frame after the load started, until it ends; 1 once loaded.
+  // 0 before a load, the engine's progress while it loads, 1 once loaded.
   float LoadProgress() const noexcept { return loadProgress_; }
   bool BundleLoaded() const noexcept { return bundleLoaded_; }
   // A load routine of this loader is running.

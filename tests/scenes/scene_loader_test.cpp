@@ -2,7 +2,6 @@
 // bundle first, the scene hidden once loaded with its progress, the roots
 // the application keeps for itself removed, lookups by path, visibility,
 // unloading, and a scene that nothing provides.
-#include <algorithm>
 #include <memory>
 
 #include "assets/loaded_ab.h"
@@ -60,39 +59,28 @@ TEST_F(SceneLoaderTest, ASceneFromItsBundleEndsLoadedHiddenAndWithoutTheReserved
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
-// The engine's progress is read once, a frame after its load started, and
-// the loader's progress holds that value while the engine goes on building
-// the scene; it reads 1 once the scene is loaded.
-TEST_F(SceneLoaderTest, TheProgressIsSampledOnceAFrameAfterTheEnginesLoadStarted) {
+// The loader's progress follows the engine's at every poll while the
+// engine builds the scene over several frames; it reads 1 once loaded.
+TEST_F(SceneLoaderTest, TheProgressFollowsTheEngineOverTheFramesOfALoad) {
   engine::SceneManager::SetLoadBudget(8);  // Big: 12 roots of 4 objects, 2 per frame
   auto big = Make("Scenes_Big");
   engine::RoutineHandle h = scheduler_->StartSchedulerRoutine(big->LoadScene());
-  struct Frame {
-    float loader;
-    float engine;  // -1 before the engine's load started
-  };
-  std::vector<Frame> frames;
+  std::vector<float> seen;
   for (int i = 0; i < 40 && h.running(); ++i) {
     EXPECT_FALSE(big->IsLoaded());
+    seen.push_back(big->LoadProgress());
     Step();
-    if (!h.running()) break;
-    const auto& op = big->LoadOperation();
-    frames.push_back({big->LoadProgress(), op ? op->progress() : -1.0f});
   }
   ASSERT_FALSE(h.running());
   EXPECT_TRUE(big->IsLoaded());
   EXPECT_FLOAT_EQ(big->LoadProgress(), 1.0f);
-  // 0 until the sample, taken in the first frame after the engine's load started.
-  const auto started = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.engine >= 0.0f; });
-  ASSERT_NE(started, frames.end());
-  for (auto f = frames.begin(); f != started + 1; ++f) EXPECT_EQ(f->loader, 0.0f);
-  ASSERT_NE(started + 1, frames.end());
-  const float sample = (started + 1)->loader;
-  EXPECT_EQ(sample, (started + 1)->engine);
-  EXPECT_GT(sample, 0.0f);
-  // Then the sample holds while the engine's own progress moves on.
-  for (auto f = started + 1; f != frames.end(); ++f) EXPECT_EQ(f->loader, sample);
-  EXPECT_GT(frames.back().engine, sample);
+  ASSERT_GE(seen.size(), 6u);
+  EXPECT_FLOAT_EQ(seen.front(), 0.0f);
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+  int distinct = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) distinct += seen[i] > seen[i - 1] ? 1 : 0;
+  EXPECT_GE(distinct, 5);  // a real bar: it moves frame after frame, below 1 until the end
+  EXPECT_LT(seen.back(), 1.0f);
 }
 
 TEST_F(SceneLoaderTest, FindByPath) {

@@ -1,7 +1,7 @@
 // Whole scene switches on real scene bundles, traced from the scripts'
 // callbacks (with the scheduler's busy, loading and collecting flags at
 // each call) and frame by frame: a switch without waits inside Goto, the
-// loading scene with its panel and the progress going to one, the fade,
+// loading scene with its panel and the progress rising to one, the fade,
 // the check-loading function and its weight, preload groups, refusals,
 // Clear in the middle of a switch, failing script callbacks, missing main
 // scenes and scenes, and the time limits of the waits.
@@ -82,18 +82,13 @@ TEST_F(SceneSwitchTest, TheFirstSwitchLoadsTheTownBehindTheLoadingSceneWithThePr
     EXPECT_TRUE(f->panel);
     EXPECT_EQ(f->active, LoadingManager::kTransitionSceneName);
   }
-  // The progress never falls and moves twice: to the engine's progress as
-  // read a frame after the town's load started, which holds while the
-  // engine builds the town over frames, and at last to one.
+  // The progress never falls, moves in several steps and ends at one.
   int rises = 0;
-  int held = 0;
   for (std::size_t i = 1; i < frames.size(); ++i) {
     EXPECT_GE(frames[i].progress, frames[i - 1].progress);
     rises += frames[i].progress > frames[i - 1].progress ? 1 : 0;
   }
-  for (const Frame& f : frames) held += f.progress > 0.0f && f.progress < 1.0f ? 1 : 0;
-  EXPECT_EQ(rises, 2);
-  EXPECT_GE(held, 3);
+  EXPECT_GE(rises, 4);
   EXPECT_LT(frames.front().progress, 0.5f);
   EXPECT_FLOAT_EQ(frames.back().progress, 1.0f);
   EXPECT_GT(Global("PANEL_UPDATES").AsNumber(), 0.0);
