@@ -199,8 +199,12 @@ bool PlayerMoveController::GotoTargetObj(engine::GameObject* target, bool snap, 
   if (!AgentActive()) return false;
   // A target that is gone leads nowhere.
   if (!engine::Ref<engine::GameObject>(target)) return false;
+  const engine::Ref<engine::GameObject> previous = m_MoveTargetObj;
   m_MoveTargetObj = target;
-  return GotoTarget(target->transform()->position(), snap, arrived);
+  const bool ok = GotoTarget(target->transform()->position(), snap, arrived);
+  // A refused walk leaves no target behind for the next walk's reports.
+  if (!ok && !arrived) m_MoveTargetObj = previous;
+  return ok;
 }
 
 void PlayerMoveController::SetTargetDirection(const Vector3& offset) {

@@ -117,12 +117,11 @@ TEST_F(PlayerMoveTest, SnapPutsATargetOffTheMeshOnItsNearestPoint) {
   EXPECT_NEAR(p->NavAgent()->destination().z, 20.0f, 0.6f);
   // Nothing within 10: the raw target goes to the agent (and is refused).
   EXPECT_FALSE(p->GotoTarget(Vector3(-8, 0, 45), true, arrived));
-  // A walk to an object records it as the move target, refused or not.
+  // A refused walk to an object leaves no move target behind.
   engine::GameObject* far = engine::GameObject::Create("Far");
   far->transform()->SetPosition(Vector3(-8, 0, 60));
   EXPECT_FALSE(p->GotoTargetObj(far, false, arrived));
-  EXPECT_FALSE(arrived);
-  EXPECT_EQ(p->MoveTargetObj(), far);
+  EXPECT_EQ(p->MoveTargetObj(), nullptr);
 }
 
 TEST_F(PlayerMoveTest, JoystickStepsScaleWithTheDeflectionAndReleaseStopsWithStopMoveFunc) {
