@@ -256,7 +256,7 @@ engine::Routine TutorialHelper::FindRoutine(float delay, float timeout, bool ski
       co_await m_pollWait;
       if (ConsumeFindTime(remaining, mark)) co_return;
     }
-    if (!found) co_return;  // destroyed while it waited to become active: the search ends
+    if (!found) continue;  // destroyed while it waited to become active: look again
     while (SceneSchedulerNative::IsInLoading()) co_await m_pollWait;
     if (delay > 0.0f) co_await engine::WaitForSeconds{delay};
     mark = engine::Time::time();
