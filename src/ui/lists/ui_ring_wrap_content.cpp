@@ -157,8 +157,9 @@ void UIRingWrapContent::UpdateAngleBounds() {
   AngleBounds& content = *m_ContentAngleBounds;
   const AngleBounds& view = *m_ViewAngleBounds;
   const float s = m_StartAngle;
-  // The content's range follows the angle, to within a hundredth of a degree.
-  if (std::fabs(content.min() - m_CurrentAngle - s) > 0.01f) content.set_min(m_CurrentAngle + s);
+  // The content's range follows the angle exactly: a range left a little
+  // past the start of the view would pin the target there for good.
+  if (content.min() != m_CurrentAngle + s) content.set_min(m_CurrentAngle + s);
   if (m_ShowType != RingShowType::Normal || m_IsDragging || m_RingDirection != RingDirection::clockwise) return;
   if (content.min() > view.min()) m_TargetAngle = view.min() - s;
   else if (content.max() < view.max() - m_EndOffsetAngle)
