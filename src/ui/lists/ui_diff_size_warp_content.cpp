@@ -352,16 +352,15 @@ engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(ItemList batch, bool top
   SizesChanged();
   CallLua(top ? onHistoryAddLua : onNewItemAddLua);
   UpdateContentSize();
-  UpdateItems();
-  // Then the content moves by the inserted height less the drag (history
-  // above) or on by the first new item and the drag; the scroll view's
-  // value change brings the window after it.
+  // The content takes its corrected place before the window is laid out,
+  // so that only the rows in view at that place get objects.
   const float drag = std::abs(endDragPos.y - beginDragPos.y);
   if (engine::RectTransform* ct = ContentOf()) {
     Vector2 a = ct->anchoredPosition();
     a.y += top ? h - drag : firstHeight + spacing.y + drag;
     ct->SetAnchoredPosition(a);
   }
+  UpdateItems();
 }
 
 // ---- clicks --------------------------------------------------------------------------
