@@ -182,7 +182,11 @@ bool LoginManager::ReloginRunning() const { return reverifyRoutine_.running(); }
 void LoginManager::ShowLoginPanel() {
   if (LoginSceneLoaded()) {
     core::AppFacade::Instance().AddManager<core::GameManager>(core::ManagerName::Game)->Init();
-    // A screen still open is kept: the panel manager refuses a second one.
+    // A screen still open (the login scene loaded again) stays the screen.
+    if (loginPanel_) {
+      (void)Waiting();
+      return;
+    }
     const char* panel = launch::ResourceUpdateModule::IsIOSSPMode ? kReviewLoginPanel : kLoginPanel;
     engine::Ref<LoginManager> self(this);
     script::PanelManager::CreatePanel(

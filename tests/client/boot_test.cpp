@@ -313,20 +313,8 @@ TEST_F(ClientBoot, AFailingPreLoadStopsTheStartAndTheNextArrivalStartsAgain) {
   EXPECT_TRUE(core::GameManager::initialize);
   ASSERT_NE(lua->state(), nullptr);
   EXPECT_TRUE(lua->state()->GetGlobal("STALE_STATE").IsNil());  // a new state, not the failed one
-  // The login screen of the first arrival is still open: the login manager
-  // asks for it again and the panel manager refuses the second one. That
-  // refusal is the only error.
-  const std::string refused = "UI_Login_Panel panel has existed that can NOT create again";
-  int refusals = 0;
-  for (const auto& l : log.lines()) {
-    if (l.type != engine::LogType::Error) continue;
-    if (l.text == refused) {
-      ++refusals;
-      continue;
-    }
-    ADD_FAILURE() << l.text;
-  }
-  EXPECT_EQ(refusals, 1);
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }
 
 struct ClientRun {

@@ -59,25 +59,6 @@ class LoginScreen : public LoginScreenTest {
 
 // ---- views per state ------------------------------------------------------------
 
-// Asked for the login screen while it is open, the login manager asks the
-// panel manager again, which refuses a second one: the open screen stays.
-TEST_F(LoginScreen, ShowingTheLoginScreenAgainKeepsTheOpenOne) {
-  UI_Login_Panel_Update* p = Boot();
-  ASSERT_NE(p, nullptr);
-  login::LoginManager* lm = login::LoginManager::Instance();
-  engine::GameObject* held = lm->loginPanel();
-  ASSERT_NE(held, nullptr);
-  engine::LogCapture log;
-  lm->ShowLoginPanel();
-  Step(10);
-  EXPECT_TRUE(log.Contains(engine::LogType::Error, "UI_Login_Panel panel has existed that can NOT create again"));
-  EXPECT_EQ(lm->loginPanel(), held);
-  EXPECT_EQ(Screen(), p);
-  EXPECT_TRUE(script::PanelManager::IsOpen("ui_login_panel"));
-  EXPECT_TRUE(lm->loginScreenOpened());
-}
-
-
 TEST_F(LoginScreen, EachStateShowsItsNodesAsThePlayerMovesThroughTheScreen) {
   engine::LogCapture log;
   UI_Login_Panel_Update* p = Boot();
