@@ -211,7 +211,20 @@ void GameTownSceneControl::BeginLeaveHomeCamera() {
   m_CameraAniStarted = true;
 }
 
+void GameTownSceneControl::SequenceStep(float delay, std::function<void()> step) {
+  m_SequenceTimers.push_back(m_TimerMgr.Wait(delay, 0.0f, -1.0f, std::move(step)));
+}
+
+void GameTownSceneControl::StopSequenceSteps() {
+  for (const auto& timer : m_SequenceTimers)
+    if (timer) timer->Stop();
+  m_SequenceTimers.clear();
+}
+
 void GameTownSceneControl::TryPlayLeaveHome() {
+  // A walk through the door replaces the one under way: its delayed steps
+  // would otherwise move, show or hide the player in the middle of this one.
+  StopSequenceSteps();
   if (engine::Animator* anim = m_CameraMoveAnimator.get()) anim->SetEnabled(true);
   CanClick = false;
   OpenHomeDoor();
@@ -219,7 +232,7 @@ void GameTownSceneControl::TryPlayLeaveHome() {
   SetHomeDoorObstacleState(false);
   BeginLeaveHomeCamera();
   engine::Ref<GameTownSceneControl> self(this);
-  SetDelayTimeCallback(OwnPlayerLeaveHomeDoorOpenTime, [self] {
+  SequenceStep(OwnPlayerLeaveHomeDoorOpenTime, [self] {
     if (!self) return;
     if (PlayerMoveController* own = self->m_OwnMoveCtrl.get()) {
       own->SetShowState(true);
@@ -229,7 +242,7 @@ void GameTownSceneControl::TryPlayLeaveHome() {
       self->m_IsWalkingOut = true;
     }
     self->CanClick = true;
-    self->SetDelayTimeCallback(self->OwnPlayerLeaveHomeAniTime, [self] {
+    self->SequenceStep(self->OwnPlayerLeaveHomeAniTime, [self] {
       if (!self) return;
       if (engine::Animator* anim = self->m_CameraMoveAnimator.get()) anim->SetEnabled(false);
       if (PlayerMoveController* own = self->m_OwnMoveCtrl.get()) own->SetIsJoyStickMode(true);
@@ -251,6 +264,7 @@ void GameTownSceneControl::EnterTownWithNoAni() {
 }
 
 void GameTownSceneControl::TryPlayGoHome(float delay, std::function<void()> onFinish) {
+  StopSequenceSteps();
   CanClick = false;
   ShowOwnPlayer(true);
   if (PlayerMoveController* own = m_OwnMoveCtrl.get()) {
@@ -261,7 +275,7 @@ void GameTownSceneControl::TryPlayGoHome(float delay, std::function<void()> onFi
   }
   OpenHomeDoor();
   engine::Ref<GameTownSceneControl> self(this);
-  SetDelayTimeCallback(delay, [self, done = std::move(onFinish)] {
+  SequenceStep(delay, [self, done = std::move(onFinish)] {
     if (!self) return;
     self->CloseHomeDoor();
     self->ShowOwnPlayer(false);

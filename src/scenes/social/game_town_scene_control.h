@@ -316,6 +316,10 @@ class GameTownSceneControl : public SceneDollBase {
   void OpenHomeDoor();
   void CloseHomeDoor();
   void BeginLeaveHomeCamera();
+  // The delayed steps of the walk through the door under way (leaving or
+  // going home); a new walk stops them.
+  void SequenceStep(float delay, std::function<void()> step);
+  void StopSequenceSteps();
   void ShowOwnPlayer(bool show);
   // Touch.
   void AttachGestures();
@@ -359,6 +363,7 @@ class GameTownSceneControl : public SceneDollBase {
   bool m_CameraAniStarted = false;
   bool m_CameraAniPlaying = false;
   std::function<void()> m_EnterTownCallback;
+  std::vector<std::shared_ptr<core::Timer>> m_SequenceTimers;
   bool m_IsWalkingOut = false;
   bool m_IsWalkingIn = false;
   bool m_DoorOpening = false;

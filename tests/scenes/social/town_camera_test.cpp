@@ -221,9 +221,7 @@ TEST_F(TownCamera, GoingHomeClosesTheDoorHidesThePlayerAndFinishesAfterTheDelay)
   EXPECT_GE(DoorSounds(), 1);
 }
 
-// The steps of a walk through the door are plain delayed callbacks: a
-// second walk does not stop those of the first, and both run on time.
-TEST_F(TownCamera, ASecondWalkHomeLeavesTheFirstsDelayedStepsRunning) {
+TEST_F(TownCamera, ASecondWalkHomeReplacesTheFirstsDelayedSteps) {
   GameTownSceneControl* t = Town();
   t->m_HomeDoorAnimator = Door();
   Own(7);
@@ -232,35 +230,13 @@ TEST_F(TownCamera, ASecondWalkHomeLeavesTheFirstsDelayedStepsRunning) {
   t->TryPlayGoHome(2.0f, [&] { ++first; });
   Frames(30);  // 1 s
   t->TryPlayGoHome(2.0f, [&] { ++second; });
-  Frames(40);  // 2.3 s after the first call: the first walk's end has run
-  EXPECT_EQ(first, 1);
-  EXPECT_EQ(second, 0);
-  EXPECT_FALSE(t->GetOwnPlayerObj()->activeSelf());
-  EXPECT_FALSE(t->IsWalkingIn());
-  Frames(25);
-  EXPECT_EQ(first, 1);
-  EXPECT_EQ(second, 1);
-  EXPECT_FALSE(t->GetOwnPlayerObj()->activeSelf());
-}
-
-// Going home while the leave-home steps are pending: the player still comes
-// out of the doorway a second after leaving began, and goes in at the end.
-TEST_F(TownCamera, GoingHomeDoesNotStopThePendingLeaveHomeSteps) {
-  GameTownSceneControl* t = Town();
-  t->m_HomeDoorAnimator = Door();
-  t->m_CameraMoveAnimator = CameraMoves(false);
-  Own(7);
-  Settle();
-  int done = 0;
-  t->TryPlayLeaveHome();
-  Frames(15);  // 0.5 s: the player is not out yet
-  EXPECT_FALSE(t->IsWalkingOut());
-  t->TryPlayGoHome(2.0f, [&] { ++done; });
-  Frames(18);  // 1.1 s after leaving began: its walk-out step ran
-  EXPECT_TRUE(t->IsWalkingOut());
-  EXPECT_TRUE(t->CanClick);
+  Frames(40);  // 2.3 s after the first call: the first walk's end would have run
+  EXPECT_EQ(first, 0);
   EXPECT_TRUE(t->GetOwnPlayerObj()->activeSelf());
-  ASSERT_TRUE(FramesUntil([&] { return done == 1; }, 60));
+  EXPECT_TRUE(t->IsWalkingIn());
+  Frames(25);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
   EXPECT_FALSE(t->GetOwnPlayerObj()->activeSelf());
 }
 
