@@ -13,10 +13,8 @@ namespace launch {
 
 namespace {
 
-// An address that does not mention "http" anywhere is taken for no web
-// address. One that does but is of another scheme is still asked: the HEAD
-// request refuses it as a transport error.
-bool IsWebUrl(const std::string& url) { return url.find("http") != std::string::npos; }
+// Only web addresses are asked for.
+bool IsWebUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 // Sends one HEAD request and waits, checking once per frame, until it has an answer.
 engine::Routine Head(std::string url, std::shared_ptr<HeadResult>* out) {

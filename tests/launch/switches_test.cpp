@@ -102,18 +102,6 @@ TEST_F(Switches, AnAddressThatIsNoWebAddressIsNeitherAskedNorAnswered) {
   }
 }
 
-// The address is taken for a web address when it holds "http" anywhere; of
-// another scheme, it is asked, fails as a transport error three times and
-// counts as offline.
-TEST_F(Switches, AnAddressThatMentionsHttpIsAskedWhateverItsScheme) {
-  config::Client::OnlineState = 1;
-  SetClient("ftp://127.0.0.1/http/", "1.5.0");
-  EXPECT_EQ(RunAppCheck(), 1);
-  EXPECT_EQ(config::Client::OnlineState, 2);
-  EXPECT_EQ(Requests("[CheckAppState responseCode:]"), 3);
-  EXPECT_FALSE(log.Contains("url is invalid"));
-}
-
 TEST_F(Switches, WithoutACallbackTheOnlineStateIsStillSet) {
   config::Client::OnlineState = 1;
   EXPECT_EQ(RunAppCheck(false), 0);
