@@ -104,8 +104,10 @@ void GestureKit::removeGestureRecognizer(const RecognizerPtr& r) {
   auto& list = hub->recognizers_;
   const auto it = r ? std::find(list.begin(), list.end(), r) : list.end();
   if (it == list.end()) {
-    engine::Debug::LogError("Trying to remove gesture recognizer that has not been added: " +
-                            (r ? r->ToString() : std::string()));
+    // A second removal is harmless (owners often unregister on every
+    // disable), so this is a warning rather than an error.
+    engine::Debug::LogWarning("Trying to remove gesture recognizer that has not been added: " +
+                              (r ? r->ToString() : std::string()));
     return;
   }
   r->resetRecognizer();

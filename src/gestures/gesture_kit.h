@@ -37,7 +37,7 @@ class GestureKit : public engine::Behaviour {
   static void addGestureRecognizer(const RecognizerPtr& recognizer);
   // Resets and unregisters the first registration. Without a live hub it
   // does nothing; a recognizer that is not registered (or none) gets the
-  // error "Trying to remove gesture recognizer that has not been added: "
+  // warning "Trying to remove gesture recognizer that has not been added: "
   // and its text.
   static void removeGestureRecognizer(const RecognizerPtr& recognizer);
   // Unregisters every recognizer without resetting it.

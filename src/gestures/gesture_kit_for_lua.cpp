@@ -104,7 +104,7 @@ void GestureKitForLua::RemoveClick(const std::string& key) {
   auto& clicks = S().clickRecognizers;
   const auto it = clicks.find(key);
   if (it == clicks.end()) {
-    // The hub's error for a recognizer that is not registered.
+    // The hub's warning for a recognizer that is not registered.
     GestureKit::removeGestureRecognizer(nullptr);
     return;
   }

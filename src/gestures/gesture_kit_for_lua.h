@@ -29,7 +29,7 @@ class GestureKitForLua {
   // Throws std::invalid_argument for a key already taken (the script sees
   // the error); nothing is registered then.
   static void AddClick(const std::string& key, lua::LuaFunction callback);
-  // Logs the hub's error for a key that is not registered.
+  // Logs the hub's warning for a key that is not registered.
   static void RemoveClick(const std::string& key);
   // The object's camera (none when it has no camera, or for none).
   static void SetMainCamera(engine::GameObject* go);

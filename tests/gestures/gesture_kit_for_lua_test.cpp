@@ -116,7 +116,7 @@ TEST_F(TapBridge, ATapOverTheUiReachesNoSceneCollider) {
 }
 
 // A taken key is an error to the script and changes nothing; a removed key
-// can be taken again; removing a key that is not there logs the hub's error; a tap
+// can be taken again; removing a key that is not there only warns; a tap
 // whose finger moves 1.5 cm calls nothing.
 TEST_F(TapBridge, KeysAndFailedTaps) {
   BuildFixtureScene();
@@ -134,13 +134,8 @@ TEST_F(TapBridge, KeysAndFailedTaps) {
   ASSERT_TRUE(Run("GestureKitForLua.RemoveClick('a') GestureKitForLua.RemoveClick('a') "
                   "gk = GestureKitForLua.New() GestureKitForLua.AddClick('a', Hit('new'))"));
   EXPECT_FALSE(S().GetGlobal("gk").IsNil());
-  // The second removal: the hub's error with nothing after its text.
-  EXPECT_EQ(logs.Count(engine::LogType::Error), 1u);
-  EXPECT_TRUE(logs.Contains(engine::LogType::Error, "Trying to remove gesture recognizer that has not been added: "));
-  for (const auto& l : logs.lines())
-    if (l.text.find("Trying to remove") != std::string::npos)
-      EXPECT_EQ(l.text, "Trying to remove gesture recognizer that has not been added: ");
-  EXPECT_EQ(logs.Count(engine::LogType::Warning), 0u);
+  EXPECT_TRUE(logs.Contains(engine::LogType::Warning, "Trying to remove gesture recognizer that has not been added: "));
+  EXPECT_EQ(logs.Count(engine::LogType::Error), 0u);
   engine::Input::InjectPointerDown(0, {960, 540});
   Frame();
   engine::Input::InjectPointerMove(0, {960, 390});

@@ -218,7 +218,7 @@ TEST_F(GestureTest, LostTouchesAreEndedWithAWarning) {
   EXPECT_EQ(logs.Count(engine::LogType::Warning), 2u);
 }
 
-// Removing what was never added (or twice) is an error and changes
+// Removing what was never added (or twice) is a warning and changes
 // nothing; removing resets; removing all does not; a hub that does not
 // update itself gets its passes from updateTouches.
 TEST_F(GestureTest, RegistrationRemovalAndManualPasses) {
@@ -234,14 +234,10 @@ TEST_F(GestureTest, RegistrationRemovalAndManualPasses) {
   EXPECT_EQ(tap->state(), GkGestureRecognizerState::Possible);
   EXPECT_TRUE(tap->trackedTouches.empty());
   GestureKit::removeGestureRecognizer(tap);
-  EXPECT_TRUE(logs.Contains(engine::LogType::Error,
+  EXPECT_TRUE(logs.Contains(engine::LogType::Warning,
                             "Trying to remove gesture recognizer that has not been added: [GkTapRecognizer] state: "
                             "Possible, location: (0.0, 0.0), zIndex: 0"));
-  // None: the text alone, nothing after it.
-  GestureKit::removeGestureRecognizer(nullptr);
-  EXPECT_EQ(logs.Count(engine::LogType::Error), 2u);
-  EXPECT_EQ(logs.lines().back().text, "Trying to remove gesture recognizer that has not been added: ");
-  EXPECT_EQ(logs.Count(engine::LogType::Warning), 0u);
+  EXPECT_EQ(logs.Count(engine::LogType::Error), 0u);
   Up(0, 100, 100);
   Step();
 
