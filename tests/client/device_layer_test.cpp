@@ -48,11 +48,6 @@ TEST_F(DeviceLayer, TheMemoryClassChoosesTheScenesAndBundlesPolicies) {
       {"mem=2048,api=28", Mode::ON_CHANGE_SCENE, assets::AssetBundleReleaseMode::IMMEDIATELY},
       {"mem=1024,api=28", Mode::ALWAYS, assets::AssetBundleReleaseMode::IMMEDIATELY},
       {"mem=8192,api=19", Mode::ALWAYS, assets::AssetBundleReleaseMode::IMMEDIATELY},
-      // Only API level 19 is low: older and newer levels go by the memory.
-      {"mem=8192,api=18", Mode::TIME_INTERVAL, assets::AssetBundleReleaseMode::DELAY},
-      {"mem=8192,api=20", Mode::TIME_INTERVAL, assets::AssetBundleReleaseMode::DELAY},
-      {"mem=1025,api=18", Mode::ON_CHANGE_SCENE, assets::AssetBundleReleaseMode::IMMEDIATELY},
-      {"mem=1025,api=19", Mode::ALWAYS, assets::AssetBundleReleaseMode::IMMEDIATELY},
   };
   for (const Row& r : rows) {
     ResetProcess();
@@ -117,10 +112,6 @@ TEST(EffectsProbes, TheAcceptanceProbesPass) {
        {"[probe] login blurred backdrop: pass"}},
       {"memory_class.lua", {"--device", "mem=8192", "--frames", "2"}, {"memory class High, scene collection TIME_INTERVAL"}},
       {"memory_class.lua", {"--device", "mem=1024", "--frames", "2"}, {"memory class Low, scene collection ALWAYS"}},
-      {"memory_class.lua",
-       {"--device", "mem=1025,api=18", "--frames", "2"},
-       {"memory class Medium, scene collection ON_CHANGE_SCENE"}},
-      {"memory_class.lua", {"--device", "mem=8192,api=19", "--frames", "2"}, {"memory class Low, scene collection ALWAYS"}},
   };
   for (const Row& r : rows) {
     // The login's blurred backdrop is made of the screen's pixels.

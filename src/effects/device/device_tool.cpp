@@ -68,8 +68,8 @@ bool DeviceTool::IsLowAndroidLevel() {
   const std::optional<int> sdk =
       engine::AndroidJNI::GetStaticIntField("android/os/Build$VERSION", "SDK_INT", "I");
   engine::Debug::Log("[DeviceTool]android version:" + std::to_string(sdk.value_or(0)));
-  // Only API level 19 counts as low; without a runtime there is no level to hold against the device.
-  return sdk && *sdk == 19;
+  // Every level up to 19 is as old as 19; without a runtime there is no level to hold against the device.
+  return sdk && *sdk <= 19;
 }
 
 DeviceLevel DeviceTool::MemoryLevel() {

@@ -37,9 +37,9 @@ class DeviceTool {
   // The native resolution: the screen's at the first read, kept for the
   // process's life.
   static Resolution RawResolution();
-  // Whether the Android API level is exactly 19 (no Android runtime: no).
+  // Whether the Android API level is 19 or below (no Android runtime: no).
   static bool IsLowAndroidLevel();
-  // Low on API level 19 or up to 1024 MB, Medium up to 2048 MB, High above;
+  // Low on a low API level or up to 1024 MB, Medium up to 2048 MB, High above;
   // read afresh each time.
   static DeviceLevel MemoryLevel();
   static int eAALevel() { return static_cast<int>(currentAALevel_); }

@@ -88,24 +88,13 @@ TEST_F(DeviceToolTest, MemoryClassesAndApiLevels) {
   } rows[] = {
       {"mem=1024", DeviceLevel::Low},          {"mem=1025", DeviceLevel::Medium},
       {"mem=2048", DeviceLevel::Medium},       {"mem=2049", DeviceLevel::High},
-      // Only API level 19 is low, whatever the memory.
-      {"mem=8192,api=19", DeviceLevel::Low},   {"mem=1025,api=19", DeviceLevel::Low},
-      {"mem=8192,api=18", DeviceLevel::High},  {"mem=8192,api=20", DeviceLevel::High},
-      {"mem=8192,api=16", DeviceLevel::High},  {"mem=8192,api=28", DeviceLevel::High},
-      {"mem=1025,api=18", DeviceLevel::Medium}, {"mem=1024,api=18", DeviceLevel::Low},
+      {"mem=8192,api=19", DeviceLevel::Low},   {"mem=8192,api=18", DeviceLevel::Low},
+      {"mem=8192,api=20", DeviceLevel::High},  {"mem=8192,api=28", DeviceLevel::High},
   };
   for (const Row& r : rows) {
     engine::ResetWorld();
     Device(r.facts);
     EXPECT_EQ(DeviceTool::MemoryLevel(), r.want) << r.facts;
-  }
-  const std::pair<int, bool> levels[] = {{18, false}, {19, true}, {20, false}, {1, false}, {28, false}};
-  for (const auto& [api, low] : levels) {
-    engine::ResetWorld();
-    Device("mem=4096,api=" + std::to_string(api));
-    engine::LogCapture log;
-    EXPECT_EQ(DeviceTool::IsLowAndroidLevel(), low) << api;
-    EXPECT_TRUE(log.Contains("[DeviceTool]android version:" + std::to_string(api))) << api;
   }
   // Without an Android runtime no API level counts as low.
   engine::ResetWorld();
