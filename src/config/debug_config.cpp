@@ -1,6 +1,8 @@
 #include "config/debug_config.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "config/client_config.h"
 #include "config/json_manager.h"
@@ -84,7 +86,17 @@ void DebugConfig::ResetForTests() {
 
 bool DebugConfig::Load(const std::string& path) {
   Clear();
-  return ApplyConfig(JsonManager::DeserializeFileObject(path));
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  auto data = JsonManager::DeserializeFileObject(path);
+  // No file means a group without switches: every accessor gives its
+  // default and the launch goes on. A file that is there but is no JSON
+  // object is damaged, and that is reported.
+  if (!data && !exists) {
+    (void)ApplyConfig(std::nullopt);
+    return true;
+  }
+  return ApplyConfig(std::move(data));
 }
 
 bool DebugConfig::LoadBytes(std::string_view bytes, const std::string& source) {
@@ -93,11 +105,9 @@ bool DebugConfig::LoadBytes(std::string_view bytes, const std::string& source) {
 }
 
 bool DebugConfig::ApplyConfig(std::optional<Value> data) {
-  // A group whose file is missing or holds no JSON object runs with every
-  // switch at its default: the launch goes on.
   if (!data) {
     util::DebugLog::LogErrorFormat("Debug Parse Error:base node is not dictionary");
-    return true;
+    return false;
   }
   try {
     Clear();

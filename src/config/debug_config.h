@@ -18,16 +18,15 @@ class DebugConfig {
 
   static DebugConfig& Instance();
 
-  // Reads and applies the file. A file that is missing, unreadable, empty or
-  // no JSON object logs the parse error and is true with every default; only
-  // a value of the wrong kind under a key that applying reads is false (the
-  // values then stay attached).
+  // Reads and applies the file. A missing file is true with every default.
+  // False when the file is unreadable or not a JSON object (every accessor
+  // then gives its default), or when a key that applying reads holds a value
+  // of the wrong kind.
   bool Load(const std::string& path);
   // The same from the file's bytes held in memory (a file that was fetched:
   // no bytes are an empty file, not a missing one); `source` names it in the log.
   bool LoadBytes(std::string_view bytes, const std::string& source);
-  // Applies an already parsed object; none logs the parse error, keeps what
-  // is attached and is true.
+  // Applies an already parsed object (none logs the parse error).
   bool ApplyConfig(std::optional<Value> data);
   void Clear();
 

@@ -52,25 +52,36 @@ void ExpectDefaults(DebugConfig& c) {
   EXPECT_EQ(c.BattleErrorUploadIP(), DebugConfig::DefaultBattleErrorUploadIP());
 }
 
-// A group whose file is missing or holds no JSON object runs with every
-// switch at its default: the load succeeds and the launch goes on.
-TEST_F(DebugConfigTest, AFileWithoutAnObjectLoadsTheDefaults) {
-  const char* absent = nullptr;
-  for (const char* content : {absent, "", "null", "{\"a\":", "[1,2]", "\"text\"", "12"}) {
-    const std::string what = content ? content : "(no file)";
-    // What an earlier load attached is gone too.
-    ASSERT_TRUE(LoadText(R"({"gm_view_flag":1,"internalpay":1})"));
-    ASSERT_EQ(cfg_.GMViewFlag(), 1);
+// A group without switches runs with every default: no file is no failure.
+TEST_F(DebugConfigTest, MissingFileLoadsTheDefaults) {
+  ASSERT_TRUE(LoadText(R"({"gm_view_flag":1,"internalpay":1})"));
+  EXPECT_EQ(cfg_.GMViewFlag(), 1);
+  LogCapture log;
+  EXPECT_TRUE(cfg_.Load((dir_.path() / "absent.json").string()));
+  EXPECT_TRUE(log.Contains(LogType::Error, "Debug Parse Error:base node is not dictionary"));
+  ExpectDefaults(cfg_);  // what an earlier load attached is gone too
+}
+
+TEST_F(DebugConfigTest, UnreadableFileReportsFalseAndDefaults) {
+  for (const char* content : std::initializer_list<const char*>{"", "null", "{\"a\":", "[1,2]", "\"text\"", "12"}) {
     LogCapture log;
-    const bool ok = content ? LoadText(content) : cfg_.Load((dir_.path() / "absent.json").string());
-    EXPECT_TRUE(ok) << what;
-    EXPECT_TRUE(log.Contains(LogType::Error, "Debug Parse Error:base node is not dictionary")) << what;
+    const bool ok = LoadText(content);
+    EXPECT_FALSE(ok) << content;
+    EXPECT_TRUE(log.Contains(LogType::Error, "Debug Parse Error:base node is not dictionary"));
     ExpectDefaults(cfg_);
+  }
+  // A later failed load also empties what an earlier one attached.
+  ASSERT_TRUE(LoadText(R"({"gm_view_flag":1})"));
+  EXPECT_EQ(cfg_.GMViewFlag(), 1);
+  {
+    LogCapture log;
+    EXPECT_FALSE(LoadText("{"));
+    EXPECT_EQ(cfg_.GMViewFlag(), 0);
   }
   // The line goes through the logging library: switched off, it is not written.
   util::DebugLog::SetEnableState(false, false);
   LogCapture log;
-  EXPECT_TRUE(LoadText("12"));
+  EXPECT_FALSE(LoadText("12"));
   util::DebugLog::SetEnableState(true, false);
   EXPECT_FALSE(log.Contains("Debug Parse Error"));
 }

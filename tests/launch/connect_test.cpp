@@ -179,23 +179,22 @@ TEST_F(ConnectSequence, AClientVersionThatCannotBeComparedFitsNoGroup) {
 TEST_F(ConnectSequence, AnUnreadableFileEndsTheSequenceWhereItIsRead) {
   struct Case {
     const char* broken;
-    const char* content;
     const char* error;
     bool groupFetched, groupFilesFetched;
   } cases[] = {
-      {"package.json", "{ broken", "Failed to load package config!", false, false},
-      {"group.json", "{ broken", "Failed to load group config!", true, false},
-      {"g1/server_list.json", "{ broken", "Failed to load serverlist config!", true, true},
-      // An entry whose kind is no number.
-      {"g1/notice.json", R"([{"type":"abc","show":1}])", "Failed to load server notice list config!", true, true},
-      // A switch that the load applies holds a value of the wrong kind.
-      {"g1/debug.json", R"({"config_type":5})", "Failed to load server debug config!", true, true},
+      {"package.json", "Failed to load package config!", false, false},
+      {"group.json", "Failed to load group config!", true, false},
+      {"g1/server_list.json", "Failed to load serverlist config!", true, true},
+      {"g1/notice.json", "Failed to load server notice list config!", true, true},
+      {"g1/debug.json", "Failed to load server debug config!", true, true},
   };
   for (const Case& c : cases) {
     LaunchManager::ResetForTests();
     launch::ServerListConfig::ResetForTests();
     Serve(LaunchFiles{});
-    tmp.Write(std::string("server/") + c.broken, c.content);
+    // Broken JSON; for the notices an entry whose kind is no number.
+    tmp.Write(std::string("server/") + c.broken,
+              std::string(c.broken) == "g1/notice.json" ? R"([{"type":"abc","show":1}])" : "{ broken");
     const std::size_t groups = server.RequestCount("group.json");
     const std::size_t debugs = server.RequestCount("g1/debug.json");
     engine::LogCapture caseLog;
@@ -210,26 +209,6 @@ TEST_F(ConnectSequence, AnUnreadableFileEndsTheSequenceWhereItIsRead) {
       EXPECT_EQ(launch::ServerListConfig::Instance().GetServerMaxVersoin().value_or(""), "2.0.0");
       EXPECT_FALSE(caseLog.Contains("Debug Parse Error"));
     }
-  }
-}
-
-// The group's switches are optional: a debug file that holds no JSON object
-// leaves every switch at its default, and the group is ready all the same.
-TEST_F(ConnectSequence, ADebugFileWithoutAnObjectLeavesTheDefaultsAndTheGroupReady) {
-  for (const char* content : {"{ broken", "", "null", "[1,2]"}) {
-    LaunchManager::ResetForTests();
-    launch::ServerListConfig::ResetForTests();
-    LaunchFiles f;
-    f.debug = content;
-    Serve(f);
-    engine::LogCapture caseLog;
-    EXPECT_TRUE(RunToEnd(LaunchManager::Instance().Connect())) << content;
-    EXPECT_TRUE(LaunchManager::Instance().IsGetGroupOk) << content;
-    EXPECT_TRUE(caseLog.Contains(engine::LogType::Error, "Debug Parse Error:base node is not dictionary")) << content;
-    EXPECT_FALSE(caseLog.Contains("Failed to load server debug config!")) << content;
-    EXPECT_EQ(config::DebugConfig::Instance().GMViewFlag(), 0) << content;
-    EXPECT_EQ(config::DebugConfig::Instance().LoginSceneType(), 1) << content;
-    EXPECT_EQ(BoxText(), "<no box>") << content;
   }
 }
 
