@@ -67,8 +67,10 @@ void SignInControl::ResetForTests() {
   isEmailBind = false;
 }
 
+// The screen of record from its creation, before its first frame.
+void SignInControl::Awake() { instance_ = engine::Ref<SignInControl>(this); }
+
 void SignInControl::Start() {
-  instance_ = engine::Ref<SignInControl>(this);
   const std::pair<engine::UiRef<engine::Button>*, void (SignInControl::*)()> wiring[] = {
       {&LoginBtn, &SignInControl::Login},         {&GuestBtn, &SignInControl::GuestSignIn},
       {&RegisterBtn, &SignInControl::SignUp},     {&ExitBtn, &SignInControl::ExitUI},
@@ -165,12 +167,14 @@ engine::Routine SignInControl::RequestRoutine(Kind kind, AccountRequest request,
              root.child("Token")) {
     const std::string id(util::Trim(root.child("Id").text().get()));
     const std::string token(util::Trim(root.child("Token").text().get()));
+    AccountPrefs::StoreAccount(account, password);
+    shownLayout_ = -1;
+    // The login result comes before the flags: the rating requests that wait
+    // for a sign-in go out as soon as it gives the account's id and token.
+    if (QNSDKConector::loginResultEvent.ListenerCount() > 0) QNSDKConector::loginResultEvent.Invoke(id, token);
     HideWarning();
     if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 1;
-    AccountPrefs::StoreAccount(account, password);
     AccountPrefs::SetSignedIn(1);
-    shownLayout_ = -1;
-    if (QNSDKConector::loginResultEvent.ListenerCount() > 0) QNSDKConector::loginResultEvent.Invoke(id, token);
     CheckEmailBinding(root.attribute("BindEmail").value(), static_cast<bool>(root.attribute("BindEmail")));
     emailChecked = true;
   } else if (kind == Kind::SignOut && name == "User" && !root.attribute("Account") && !root.attribute("Id")) {

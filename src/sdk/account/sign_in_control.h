@@ -50,6 +50,7 @@ class SignInControl : public engine::Behaviour {
   // Whether the signed-in account has an e-mail address bound.
   static inline bool isEmailBind = false;
 
+  void Awake() override;
   void Start() override;
   void OnEnable() override;
   void Update() override;

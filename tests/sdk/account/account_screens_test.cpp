@@ -164,6 +164,106 @@ INSTANTIATE_TEST_SUITE_P(
                                 "no reply before the time-out"}),
     [](const ::testing::TestParamInfo<SignInRow>& i) { return std::string(i.param.name); });
 
+// The screen is the sign-in screen of record from its creation, before
+// its first frame.
+TEST(AccountScreens, TheSignInScreenIsTheInstanceAsSoonAsItIsCreated) {
+  PublisherWorld w;
+  w.StartSdk();
+  QNSDKConector::Instance()->QNLogin();
+  ASSERT_NE(QNSDKConector::Instance()->signInPanel(), nullptr);
+  EXPECT_EQ(SignInControl::Instance(), QNSDKConector::Instance()->signInPanel());
+}
+
+struct ReplyRow {
+  const char* name;
+  bool signOut;       // the reply answers a sign-out request (else a sign-in)
+  int status;
+  const char* body;
+  const char* until;  // a log line that tells the reply was handled (nullptr: the login result)
+  int signedIn;       // "IsSignInSuccess" at the end
+  const char* result; // "id|token" of the login result, or nullptr for none
+  const char* user;   // the stored account at the end
+  const char* label;  // the warning label's text
+  bool panelShown;
+  bool emailBound;    // isEmailBind at the end (true before the reply)
+};
+
+class SignInReplies : public ::testing::TestWithParam<ReplyRow> {};
+
+// A reply counts only when it arrived as one and answers the request that
+// was sent: a sign-in reply with an error status, or one that answers the
+// other request, is an "Error" and changes nothing stored. An accepted
+// sign-in raises the login result before the flags are written.
+TEST_P(SignInReplies, OnlyAnArrivedReplyToItsOwnRequestCounts) {
+  const ReplyRow& row = GetParam();
+  PublisherWorld w;
+  w.server().AddAccount("alice", "pw1");
+  AccountPrefs::StoreAccount("bob", "bob-secret");
+  AccountPrefs::SetSignedIn(0);
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  auto* sign_in = SignInControl::Instance();
+  SignInControl::isEmailBind = true;
+  std::vector<std::string> results;
+  std::vector<int> flagsAtResult;
+  QNSDKConector::loginResultEvent.AddListener([&](const std::string& id, const std::string& token) {
+    results.push_back(id + "|" + token);
+    flagsAtResult.push_back(AccountPrefs::IsSignInSuccess());
+    flagsAtResult.push_back(sdk::QNSDK::Instance()->IsSignInSuccess);
+  });
+  int secondLogins = 0;
+  QNSDKConector::secondLoginEvent.AddListener([&] { ++secondLogins; });
+  w.server().SetAnswer(row.signOut ? "/user/signout" : "/user/signin", row.status, row.body, 1);
+
+  engine::LogCapture log;
+  if (row.signOut) {
+    sign_in->SignOutAsync();
+  } else {
+    PublisherWorld::Type(screen, "Panel/UserInput", "alice");
+    PublisherWorld::Type(screen, "Panel/PasswordInput", "pw1");
+    PublisherWorld::Press(screen, "Panel/LoginBtn");
+  }
+  ASSERT_TRUE(PublisherWorld::Until([&] { return row.until ? log.Contains(row.until) : !results.empty(); }))
+      << row.name;
+  PublisherWorld::Frame();
+
+  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), row.signedIn);
+  EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, row.signedIn);
+  if (row.result) {
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], row.result);
+    EXPECT_EQ(flagsAtResult, (std::vector<int>{0, 0}));
+  } else {
+    EXPECT_TRUE(results.empty());
+  }
+  EXPECT_EQ(secondLogins, 0);
+  EXPECT_EQ(AccountPrefs::User(), row.user);
+  EXPECT_EQ(LabelText(screen, "Panel/Worning/Text"), row.label);
+  EXPECT_EQ(PublisherWorld::At(screen, "Panel/Worning")->activeSelf(), row.panelShown);
+  EXPECT_EQ(log.Contains("the server answered with status 500"), row.status == 500);
+  EXPECT_EQ(SignInControl::isEmailBind, row.emailBound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SignInReplies,
+    ::testing::Values(
+        ReplyRow{"AnAcceptedSignIn", false, 200,
+                 "<User Account=\"alice\" BindEmail=\"False\"><Id> 7 </Id><Token> tk7 </Token></User>", nullptr, 1,
+                 "7|tk7", "alice", "", false, false},
+        ReplyRow{"ASignInWithAnErrorStatus", false, 500,
+                 "<User Account=\"alice\" BindEmail=\"False\"><Id> 7 </Id><Token> tk7 </Token></User>", "status 500",
+                 0, nullptr, "bob", "Error", true, true},
+        ReplyRow{"ASignInAnsweredLikeASignOut", false, 200, "<User/>", "用户登出，不做绑定邮箱检测。", 0, nullptr,
+                 "bob", "Error", true, true},
+        ReplyRow{"ASignOutAnsweredLikeASignIn", true, 200,
+                 "<User Account=\"x\" BindEmail=\"False\"><Id>9</Id><Token>t9</Token></User>",
+                 "用户登出，不做绑定邮箱检测。", 0, nullptr, "bob", "Error", true, true},
+        ReplyRow{"AUserWithAnIdAttribute", false, 200, "<User Id=\"3\"/>", "用户登出，不做绑定邮箱检测。", 0, nullptr,
+                 "bob", "Error", true, true},
+        ReplyRow{"ARefusalWithAnErrorStatus", false, 500, "<Error Message=\"busy\"/>", "status 500", 0, nullptr,
+                 "bob", "busy", true, true}),
+    [](const ::testing::TestParamInfo<ReplyRow>& i) { return std::string(i.param.name); });
+
 TEST(AccountScreens, AGuestSignsUpAndInAndIsStoredWithItsPasswordProtected) {
   PublisherWorld w;
   engine::GameObject* screen = OpenSignIn(w);
