@@ -212,6 +212,24 @@ TEST_F(ConnectSequence, AnUnreadableFileEndsTheSequenceWhereItIsRead) {
   }
 }
 
+// A debug file that is there but holds no JSON object is damaged: the group
+// step stops, as for any unreadable launch file, and no box is shown.
+TEST_F(ConnectSequence, ADebugFileWithoutAnObjectStopsTheGroupStep) {
+  for (const char* content : {"", "null", "[1,2]"}) {
+    LaunchManager::ResetForTests();
+    launch::ServerListConfig::ResetForTests();
+    LaunchFiles f;
+    f.debug = content;
+    Serve(f);
+    engine::LogCapture caseLog;
+    EXPECT_TRUE(RunToEnd(LaunchManager::Instance().Connect())) << content;
+    EXPECT_FALSE(LaunchManager::Instance().IsGetGroupOk) << content;
+    EXPECT_TRUE(caseLog.Contains(engine::LogType::Error, "Debug Parse Error:base node is not dictionary")) << content;
+    EXPECT_TRUE(caseLog.Contains(engine::LogType::Error, "Failed to load server debug config!")) << content;
+    EXPECT_EQ(BoxText(), "<no box>") << content;
+  }
+}
+
 TEST_F(ConnectSequence, ARunThatFailsAfterASuccessfulOneReportsFailure) {
   Serve(LaunchFiles{});
   ASSERT_TRUE(Connect());

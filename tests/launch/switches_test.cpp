@@ -90,7 +90,9 @@ TEST_F(Switches, ATransferFailureFollowedByAnAnswerIsOnline) {
 }
 
 TEST_F(Switches, AnAddressThatIsNoWebAddressIsNeitherAskedNorAnswered) {
-  for (const char* url : {"ftp://127.0.0.1/", "file:///etc/", "127.0.0.1/"}) {
+  // Only the scheme counts: an address of another scheme that mentions
+  // "http" further on is no web address either.
+  for (const char* url : {"ftp://127.0.0.1/", "file:///etc/", "127.0.0.1/", "ftp://127.0.0.1/http/"}) {
     Fresh();
     config::Client::OnlineState = 7;
     SetClient(url, "1.5.0");

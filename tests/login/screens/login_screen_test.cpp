@@ -59,6 +59,24 @@ class LoginScreen : public LoginScreenTest {
 
 // ---- views per state ------------------------------------------------------------
 
+// Asked for the login screen while it is open, the login manager keeps the
+// open one and asks the panel manager for no second one.
+TEST_F(LoginScreen, ShowingTheLoginScreenAgainKeepsTheOpenOne) {
+  UI_Login_Panel_Update* p = Boot();
+  ASSERT_NE(p, nullptr);
+  login::LoginManager* lm = login::LoginManager::Instance();
+  engine::GameObject* held = lm->loginPanel();
+  ASSERT_NE(held, nullptr);
+  engine::LogCapture log;
+  lm->ShowLoginPanel();
+  Step(10);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  EXPECT_EQ(lm->loginPanel(), held);
+  EXPECT_EQ(Screen(), p);
+  EXPECT_TRUE(script::PanelManager::IsOpen("ui_login_panel"));
+  EXPECT_TRUE(lm->loginScreenOpened());
+}
+
 TEST_F(LoginScreen, EachStateShowsItsNodesAsThePlayerMovesThroughTheScreen) {
   engine::LogCapture log;
   UI_Login_Panel_Update* p = Boot();

@@ -240,6 +240,28 @@ TEST_F(TownCamera, ASecondWalkHomeReplacesTheFirstsDelayedSteps) {
   EXPECT_FALSE(t->GetOwnPlayerObj()->activeSelf());
 }
 
+// Going home while the leave-home steps are pending stops them: the
+// walk-out step never runs, and the go-home walk ends as its own.
+TEST_F(TownCamera, GoingHomeStopsThePendingLeaveHomeSteps) {
+  GameTownSceneControl* t = Town();
+  t->m_HomeDoorAnimator = Door();
+  t->m_CameraMoveAnimator = CameraMoves(false);
+  Own(7);
+  Settle();
+  int done = 0;
+  t->TryPlayLeaveHome();
+  Frames(15);  // 0.5 s: the player is not out yet
+  EXPECT_FALSE(t->IsWalkingOut());
+  t->TryPlayGoHome(2.0f, [&] { ++done; });
+  Frames(18);  // 1.1 s after leaving began: its walk-out step would have run
+  EXPECT_FALSE(t->IsWalkingOut());
+  ASSERT_TRUE(FramesUntil([&] { return done == 1; }, 60));
+  EXPECT_FALSE(t->GetOwnPlayerObj()->activeSelf());
+  Frames(60);
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(t->IsWalkingOut());
+}
+
 TEST_F(TownCamera, LeavingHomeAloneWalksOutAndFinishesAfterTheLeaveHomeMove) {
   GameTownSceneControl* t = Town();
   t->m_HomeDoorAnimator = Door();

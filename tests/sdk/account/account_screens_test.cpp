@@ -305,6 +305,92 @@ TEST(AccountScreens, AGuestSignsUpAndInAndIsStoredWithItsPasswordProtected) {
   ExpectNoSecretsIn(w.server(), password);
 }
 
+sdk::GuestControl* OpenGuest(engine::GameObject* screen) {
+  PublisherWorld::Press(screen, "Panel/GuestBtn");
+  PublisherWorld::Frame();
+  engine::GameObject* guest = PublisherWorld::At(screen, "Guest(Clone)");
+  return guest ? guest->GetComponent<sdk::GuestControl>() : nullptr;
+}
+
+// The guest screen reads a reply as the answer to the request it sent: a
+// sign-up answered without the account does not make the guest ready, and
+// a sign-out answered like a sign-in completes nothing.
+TEST(AccountScreens, AGuestReplyCountsOnlyAsTheAnswerToItsOwnRequest) {
+  PublisherWorld w;
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> results;
+  QNSDKConector::loginResultEvent.AddListener(
+      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
+  w.server().SetAnswer("/user/normalsignup", 200, "<User><Id>5</Id><Token>t5</Token></User>", 1);
+  sdk::GuestControl* control = OpenGuest(screen);
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return Logged(w.server(), "/user/normalsignup"); }));
+  for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(control->guestReady(), 0);
+
+  w.server().SetAnswer("/user/signout", 200, "<User Account=\"someone\"><Id> 8 </Id><Token>tk </Token></User>", 1);
+  control->SignOutAsync();
+  ASSERT_TRUE(PublisherWorld::Until([&] { return Logged(w.server(), "/user/signout"); }));
+  for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+  EXPECT_NE(PublisherWorld::At(screen, "Guest(Clone)"), nullptr);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, 0);
+  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 0);
+}
+
+// With nobody listening for the login result, a completed guest sign-in
+// still stores the account, writes the flags and closes the screen.
+TEST(AccountScreens, ACompletedGuestSignInWithNobodyListeningStillSignsIn) {
+  PublisherWorld w;
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  sdk::GuestControl* control = OpenGuest(screen);
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
+  const std::string name = control->accountName();
+  QNSDKConector::loginResultEvent.Clear();
+  SignInControl::isEmailBind = true;
+  PublisherWorld::Press(PublisherWorld::At(screen, "Guest(Clone)"), "Panel/GuestContinueBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return PublisherWorld::At(screen, "Guest(Clone)") == nullptr; }));
+  EXPECT_TRUE(Logged(w.server(), "sign-in " + name));
+  EXPECT_FALSE(SignInControl::isEmailBind);
+  EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, 1);
+  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
+  EXPECT_EQ(AccountPrefs::User(), name);
+}
+
+// A request that cannot go is a warning naming why, on every screen, and
+// the guest screen logs a failed transfer's error.
+TEST(AccountScreens, EveryScreenSaysWhyARequestCannotGoAndTheGuestLogsItsTransferError) {
+  PublisherWorld w;
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  engine::LogCapture log;
+  w.server().SetRule("/user/normalsignup", Misbehaviour::Fail, 1);
+  sdk::GuestControl* guest = OpenGuest(screen);
+  ASSERT_NE(guest, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains("[Guest] the server answered with status 500"); }));
+  EXPECT_EQ(guest->guestReady(), 0);
+  PublisherWorld::Press(PublisherWorld::At(screen, "Guest(Clone)"), "Panel/BackBtn");
+  PublisherWorld::Frame();
+
+  sdk::QNSDK::Token.reset();
+  const std::size_t sent = w.server().RequestLines().size();
+  log.Clear();
+  PublisherWorld::Press(screen, "Panel/LoginBtn");
+  SignInControl::Instance()->SignOutAsync();
+  PublisherWorld::Press(screen, "Panel/RegisterBtn");
+  PublisherWorld::Frame();
+  PublisherWorld::Press(PublisherWorld::At(screen, "Register(Clone)"), "Panel/SignUpBtn");
+  for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(w.server().RequestLines().size(), sent);
+  int reasons = 0;
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Warning && l.text.find("no request without ") != std::string::npos) ++reasons;
+  EXPECT_EQ(reasons, 3);
+}
+
 TEST(AccountScreens, LeavingTheGuestScreenKeepsTheStoredAccount) {
   PublisherWorld w;
   AccountPrefs::StoreAccount("bob", "bob-secret");

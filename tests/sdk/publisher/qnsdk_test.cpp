@@ -246,6 +246,33 @@ TEST(QNSDK, TheStoreAddressIsLoggedWithoutTheTokensValue) {
   for (const auto& l : log.lines()) EXPECT_EQ(l.text.find(*QNSDK::Token), std::string::npos) << l.text;
 }
 
+// The rating request logs its reply after "RequestRating!!!", or the
+// transfer's error when the request failed, so that a refusal says why.
+TEST(QNSDK, TheRatingRequestLogsItsReplyOrWhyItFailed) {
+  struct Row {
+    int status;
+    const char* body;
+    const char* line;
+  };
+  for (const Row& r : {Row{200, "<Rating Due=\"1\"/>", "RequestRating!!!<Rating Due=\"1\"/>"},
+                       Row{500, "busy", "RequestRating!!!the server answered with status 500"},
+                       Row{503, "", "RequestRating!!!the server answered with status 503"}}) {
+    PublisherWorld w;
+    w.StartSdk();
+    sdk::QNSDKConector::UserId = "42";
+    sdk::QNSDKConector::Token = "account-token";
+    QNSDK::Instance()->IsSignInSuccess = 1;
+    w.server().SetAnswer("/user/isRatingReview", r.status, r.body, 1);
+    engine::LogCapture log;
+    EXPECT_TRUE(QNSDK::Instance()->IsRatingReview());
+    ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains("RequestRating!!!"); })) << r.status;
+    std::vector<std::string> lines;
+    for (const auto& l : log.lines())
+      if (l.text.rfind("RequestRating", 0) == 0) lines.push_back(l.text);
+    EXPECT_EQ(lines, std::vector<std::string>{r.line}) << r.status;
+  }
+}
+
 // A query's parameter reader for the server's signature check.
 devtools::ParamReader ReaderOf(const std::string& url, const std::string& form = {}) {
   std::vector<std::pair<std::string, std::string>> pairs;

@@ -115,6 +115,28 @@ TEST_F(RingTest, TheRingSpringsBackAfterADragPastItsStart) {
   EXPECT_NEAR(r->currentAngle(), end, 0.2f);
 }
 
+// The content's range follows the current angle exactly, also within a
+// hundredth of a degree of the start (where it used to stay put and pin the
+// spring-back target).
+TEST_F(RingTest, TheContentRangeFollowsTheAngleExactly) {
+  UIRingWrapContent* r = Make();
+  r->m_StartAngle = 10;
+  r->SetShowType(1);  // no spring-back
+  r->InitItem(10);
+  Step();
+  ASSERT_NE(r->contentBounds(), nullptr);
+  const float width = r->contentBounds()->max() - r->contentBounds()->min();
+  r->set_targetAngle(-0.008f);
+  Step(3);
+  ASSERT_FLOAT_EQ(r->currentAngle(), -0.008f);
+  EXPECT_FLOAT_EQ(r->contentBounds()->min(), 10.0f - 0.008f) << "8 thousandths off: followed too";
+  r->set_targetAngle(-0.05f);
+  Step(3);
+  ASSERT_FLOAT_EQ(r->currentAngle(), -0.05f);
+  EXPECT_FLOAT_EQ(r->contentBounds()->min(), 10.0f - 0.05f);
+  EXPECT_NEAR(r->contentBounds()->max() - r->contentBounds()->min(), width, 1e-3f) << "the range keeps its size";
+}
+
 TEST_F(RingTest, DragsTurnTheWayTheyGoOnBothSidesOfThePivot) {
   struct Case {
     const char* what;
