@@ -68,10 +68,13 @@ void MapCameraCtrl::Begin() {
 }
 
 void MapCameraCtrl::End() {
-  if (!m_bBegun) return;
-  m_bBegun = false;
-  gestures::GestureKit::removeGestureRecognizer(_tapRecognizer);
-  gestures::GestureKit::removeGestureRecognizer(_panRecognizer);
+  // Without a Begin there is nothing to take out of the hub; the zoom still
+  // goes back to the value kept, 0 when no Begin ever saved one.
+  if (m_bBegun) {
+    m_bBegun = false;
+    gestures::GestureKit::removeGestureRecognizer(_tapRecognizer);
+    gestures::GestureKit::removeGestureRecognizer(_panRecognizer);
+  }
   camera::HeadLookCamera::Patch_DistancePect = _pathDistance;
 }
 

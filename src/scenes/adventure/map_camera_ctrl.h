@@ -68,7 +68,9 @@ class MapCameraCtrl : public engine::Component, public camera::IMapCameraCtrl {
   // does nothing: the zoom saved by the first stays saved and the gestures
   // are not added twice.
   void Begin() override;
-  // Removes the gestures and restores the zoom; nothing without a Begin.
+  // Removes the gestures and restores the zoom saved by Begin. Without a
+  // Begin no gesture is removed, and the zoom becomes the value last saved
+  // (0 when Begin never ran).
   void End() override;
   void CameraFollowTarget(engine::Transform* node);
   // Tweens the look offset by `offset` (not clamped to the bounds).

@@ -125,12 +125,28 @@ TEST_F(MapCameraTest, BeginParksTheZoomOnceAndEndGivesItBack) {
   EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 70.0f);
   EXPECT_EQ(Registered(ctrl_->TapRecognizer()), 0);
   EXPECT_EQ(Registered(ctrl_->PanRecognizer()), 0);
-  // An End without its Begin leaves the zoom alone.
+  // An End without its Begin removes nothing and gives back the zoom last
+  // saved; a controller that never began gives back 0.
   HeadLookCamera::Patch_DistancePect = 45.0f;
   engine::LogCapture log;
   ctrl_->End();
-  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 45.0f);
+  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 70.0f);
+  EXPECT_FALSE(ctrl_->Begun());
+  MapCameraCtrl* fresh = engine::GameObject::Create("OtherMap")->AddComponent<MapCameraCtrl>();
+  fresh->_headLookObj = obj_;
+  HeadLookCamera::Patch_DistancePect = 45.0f;
+  fresh->End();
+  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 0.0f);
+  EXPECT_EQ(Registered(fresh->TapRecognizer()), 0);
+  EXPECT_EQ(Registered(fresh->PanRecognizer()), 0);
   EXPECT_EQ(log.Count(engine::LogType::Warning), 0u) << "nothing was unregistered";
+  // Begin and End still pair up after that.
+  HeadLookCamera::Patch_DistancePect = 25.0f;
+  fresh->Begin();
+  EXPECT_EQ(Registered(fresh->TapRecognizer()), 1);
+  fresh->End();
+  EXPECT_FLOAT_EQ(HeadLookCamera::Patch_DistancePect, 25.0f);
+  EXPECT_EQ(Registered(fresh->TapRecognizer()), 0);
 }
 
 TEST_F(MapCameraTest, PansMoveTheLookPointAgainstTheFingerTurnedByTheYaw) {
