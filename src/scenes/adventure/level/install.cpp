@@ -10,6 +10,7 @@
 #include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/scene_ref.h"
 #include "engine/objects/transform.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
@@ -203,6 +204,20 @@ void BindAdventureLevel(lua::State& s) {
 void InstallAdventureLevel() {
   static const bool once = [] {
     engine::ComponentRegistry::Register<L>("AdventureLevelCtrl", [](auto& f, auto& c) {
+      // The public fields a level scene may set, in the class's order: the
+      // camera's vectors, the scene objects and the tuning values.
+      f("m_MainCameraOrginPos", c.m_MainCameraOrginPos);
+      f("m_CameraAndPlayerOffset", c.m_CameraAndPlayerOffset);
+      f("SceneObj", engine::RefPath(c.SceneObjPath));
+      f("PlayerRoot", engine::RefPath(c.PlayerRootPath));
+      f("EventRoot", engine::RefPath(c.EventRootPath));
+      f("PlayerMoveObj", engine::SceneRef(c.PlayerMoveObj));
+      f("PlayerPetMoveObj", engine::SceneRef(c.PlayerPetMoveObj));
+      f("PlayerModelObj", engine::SceneRef(c.PlayerModelObj));
+      f("PlayerPetModelObj", engine::SceneRef(c.PlayerPetModelObj));
+      f("m_CameraPosOffset", c.m_CameraPosOffset);
+      f("m_CameraRot", c.m_CameraRot);
+      f("m_CameraOriginPos", c.m_CameraOriginPos);
       f("PlayerMoveSpeed", c.PlayerMoveSpeed);
       f("MoveDisPerFrame", c.MoveDisPerFrame);
       f("PetMoveDisPerFrame", c.PetMoveDisPerFrame);
@@ -219,9 +234,6 @@ void InstallAdventureLevel() {
       f("IsPetUseJoystickMode", c.IsPetUseJoystickMode);
       f("IsCanJoyStickUntilAutoGoto", c.IsCanJoyStickUntilAutoGoto);
       f("CanClick", c.CanClick);
-      f("SceneObj", engine::RefPath(c.SceneObjPath));
-      f("PlayerRoot", engine::RefPath(c.PlayerRootPath));
-      f("EventRoot", engine::RefPath(c.EventRootPath));
     });
     script::LuaManager::AddBinder(&BindAdventureLevel);
     return true;

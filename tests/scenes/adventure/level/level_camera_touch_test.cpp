@@ -47,6 +47,59 @@ TEST_F(LevelCameraTest, AResetPlacesTheCameraBesideTheFocusAndTheFollowKeepsItsD
   (void)own;
 }
 
+// A level scene that gives the camera's vectors and the character objects
+// itself: the values replace the defaults when the scene loads, and a
+// script's camera reset puts the camera at the focus less the scene's
+// offset, turned as the scene says.
+class LevelSceneValuesTest : public LevelCameraTest {
+ protected:
+  void EditScene(nlohmann::json& scene) override {
+    for (auto& root : scene["roots"]) {
+      if (root["name"] != "AdventureLevel") continue;
+      for (auto& c : root["components"]) {
+        if (c["type"] != "AdventureLevelCtrl") continue;
+        c["m_CameraPosOffset"] = {1, -4, 12};
+        c["m_CameraRot"] = {20, 5, 0};
+        c["m_CameraAndPlayerOffset"] = {0.5, -2, 6};
+        c["m_MainCameraOrginPos"] = {7, 8, 9};
+        c["m_CameraOriginPos"] = {0, 3, -11};
+        c["PlayerMoveObj"] = "Anchors/Born";
+        c["PlayerPetMoveObj"] = "Anchors/PetBorn";
+        c["PlayerModelObj"] = "/AdventureLevel/Anchors/Npc_1";
+        c["PlayerPetModelObj"] = "Anchors/Monster_1";
+      }
+    }
+  }
+};
+
+TEST_F(LevelSceneValuesTest, TheScenesCameraVectorsAndObjectsReplaceTheDefaults) {
+  ASSERT_NE(level_, nullptr);
+  EXPECT_TRUE(Near(level_->m_CameraPosOffset, {1, -4, 12}));
+  EXPECT_TRUE(Near(level_->m_CameraRot, {20, 5, 0}));
+  EXPECT_TRUE(Near(level_->m_CameraAndPlayerOffset, {0.5f, -2, 6}));
+  EXPECT_TRUE(Near(level_->m_MainCameraOrginPos, {7, 8, 9}));
+  EXPECT_TRUE(Near(level_->m_CameraOriginPos, {0, 3, -11}));
+  EXPECT_EQ(level_->PlayerMoveObj.get(), engine::GameObject::Find("AdventureLevel/Anchors/Born"));
+  EXPECT_EQ(level_->PlayerPetMoveObj.get(), engine::GameObject::Find("AdventureLevel/Anchors/PetBorn"));
+  EXPECT_EQ(level_->PlayerModelObj.get(), engine::GameObject::Find("AdventureLevel/Anchors/Npc_1"));
+  EXPECT_EQ(level_->PlayerPetModelObj.get(), engine::GameObject::Find("AdventureLevel/Anchors/Monster_1"));
+  EXPECT_NE(level_->PlayerMoveObj.get(), nullptr);
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    local l = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    SEEN = table.concat({l.m_CameraPosOffset.x, l.m_CameraPosOffset.y, l.m_CameraPosOffset.z, l.PlayerMoveObj.name}, " ")
+    l:InitLevel()
+    l:ResetCameraPos(Vector3.New(5, 1, 2))
+  )"));
+  EXPECT_EQ(Global("SEEN").AsString(), "1 -4 12 Born");
+  ASSERT_NE(Module(), nullptr);
+  EXPECT_TRUE(Near(Module()->Pos(), {4, 5, -10}));
+  EXPECT_TRUE(Near(camera_->transform()->position(), {4, 5, -10}));
+  EXPECT_TRUE(Near(engine::ToEuler(Module()->Rot()), {20, 5, 0}, 0.01f));
+  EXPECT_TRUE(Near(level_->m_CameraOriginPos, {4, 5, -10}));
+  EXPECT_TRUE(Near(level_->m_CameraAndPlayerOffset, {1, -4, 12}));
+}
+
 // The player walks right by joystick toward the right limit object (x 40):
 // from the first frame it is in view the camera holds there; walking back
 // far enough, the follow resumes.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_packer.h"
 #include "assets/resource_manager.h"
@@ -112,9 +114,16 @@ class LevelFixture : public ::testing::Test, protected test_support::ScriptSuite
   // animated model with a "Body" box collider on the "Character" layer.
   void Pack() {
     const std::string folder = "data/bundles/scenes_adventure";
-    for (const auto& e : std::filesystem::directory_iterator(std::string(ZQ_SOURCE_DIR) + "/" + folder))
-      dir_.Write("res/scenes_adventure/" + e.path().filename().string(),
-                 ReadSource(folder + "/" + e.path().filename().string()));
+    for (const auto& e : std::filesystem::directory_iterator(std::string(ZQ_SOURCE_DIR) + "/" + folder)) {
+      const std::string file = e.path().filename().string();
+      std::string text = ReadSource(folder + "/" + file);
+      if (file == std::string(kScene) + ".scene.json") {
+        nlohmann::json scene = nlohmann::json::parse(text);
+        EditScene(scene);
+        text = scene.dump();
+      }
+      dir_.Write("res/scenes_adventure/" + file, text);
+    }
     for (const std::string& name : {std::string("hero"), std::string("cat"), std::string("imp")}) {
       nlohmann::json clips = nlohmann::json::array(
           {{{"name", "Ani_" + name + "_Idle_01"}, {"length", 2.0f}},
@@ -136,6 +145,9 @@ class LevelFixture : public ::testing::Test, protected test_support::ScriptSuite
     assets::PackResult r = assets::PackBundles(o);
     ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
   }
+
+  // A suite's own changes to the level scene before it is packed.
+  virtual void EditScene(nlohmann::json& scene) { (void)scene; }
 
   // Loads the level by name from its bundle and makes it the active scene;
   // the controller, found on the scene's "AdventureLevel" object.
