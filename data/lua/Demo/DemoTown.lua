@@ -1,8 +1,9 @@
 -- The demo's own player in the town: with the town up, it creates the own
--- player at the birth place and two other players that wander, walks the own
--- player across the town on the navigation mesh, and picks one of the other
--- players with a tap where the player would see it, through the town's own
--- tap handling. Every step logs a "[DemoTown]" line.
+-- player at the birth place and two other players that wander, enters the
+-- town at once (the follow camera stands behind the own player from then
+-- on), walks the own player across the town on the navigation mesh, and
+-- picks one of the other players with a tap where the player would see it,
+-- through the town's own tap handling. Every step logs a "[DemoTown]" line.
 
 require("Demo/DemoGestures")
 
@@ -93,6 +94,12 @@ local function WalkTo(town, objEnum, what)
   return arrived
 end
 
+-- The camera module: the scene camera's base pose, which the town's follow
+-- camera writes once the town hands the camera to it.
+local function CameraModule()
+  return ClientFramework.LuaHelper.GetGameManager():GetGameModule("CameraModule")
+end
+
 -- Plays the town; onDone(ok) when it is over.
 function M.Run(onDone)
   coroutine.start(function()
@@ -122,6 +129,10 @@ function M.Run(onDone)
       return onDone(false)
     end
     town:CreateOwnPlayer("Hero", 100, M.kOwnId, "DemoHero", born, false, false, 180)
+    -- The player enters the town at once (no flight, no walk out of the
+    -- home): the town hands the camera to its follow camera, which stands
+    -- behind the own player from then on.
+    town:EnterTownWithNoAni()
     for _, o in ipairs(M.kOthers) do
       town:CreateOtherPlayer(o.model, 100, o.id, o.name, V(o.at), false, true, 180)
     end
@@ -131,7 +142,14 @@ function M.Run(onDone)
     end
     Debug.Log("[DemoTown] the own player stands at the birth place with " .. #M.kOthers .. " others around")
     M.CaptureWhenClear("town")
+    local cameraAt = CameraModule().Pos
     if not WalkTo(town, M.PF_ARENA, "the arena") then return onDone(false) end
+    local moved = Distance(cameraAt, CameraModule().Pos)
+    if moved < 5 then
+      Debug.LogError("[DemoTown] the camera stayed behind while the own player walked to the arena")
+      return onDone(false)
+    end
+    Debug.Log("[DemoTown] the camera followed the own player to the arena")
     -- A tutorial trail of arrows shows the way to the statue from where the
     -- player stands; it follows the walk and goes once the player is there.
     local nav = TutorialNav.Instance
