@@ -54,12 +54,15 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       "[UI_Loading_Panel] Awake",        "[SceneFlow] now in scene 1",      "[SceneFlow] now in scene 2",
       "[SceneFlow] tour done",
       // The town: the own player walks on the baked mesh with the follow camera behind
-      // (a tutorial trail shows the way to the statue), two others wander, a tap picks one.
+      // (a tutorial trail shows the way to the statue), two others wander, a tap picks
+      // one, and a tilt of the phone swings the view for a moment.
       "[DemoTown] the own player stands at the birth place with 2 others around",
       "[DemoTown] the own player reached the arena", "[DemoTown] the camera followed the own player to the arena",
       "[DemoTown] a tutorial trail of arrows points to the statue",
       "[DemoTown] the own player reached the statue",
       "[DemoTown] tapping player 101",   "[DemoTown] the tap picked player 101",
+      "[DemoTown] tilting the phone swings the view down by",
+      "[DemoTown] the view settles back with the phone at rest",
       "[Demo] the town walk is over",    "[Demo] asking the server for a level up",
       "[Demo] level 1 -> 2",
       // The dialogue preview's stage: its own play, the player's taps, its "Next" button.

@@ -1,9 +1,10 @@
 -- The demo's own player in the town: with the town up, it creates the own
 -- player at the birth place and two other players that wander, enters the
 -- town at once (the follow camera stands behind the own player from then
--- on), walks the own player across the town on the navigation mesh, and
--- picks one of the other players with a tap where the player would see it,
--- through the town's own tap handling. Every step logs a "[DemoTown]" line.
+-- on), walks the own player across the town on the navigation mesh, picks
+-- one of the other players with a tap where the player would see it,
+-- through the town's own tap handling, and last tilts the phone, which
+-- swings the town's camera for a moment. Every step logs a "[DemoTown]" line.
 
 require("Demo/DemoGestures")
 
@@ -100,6 +101,49 @@ local function CameraModule()
   return ClientFramework.LuaHelper.GetGameManager():GetGameModule("CameraModule")
 end
 
+-- The pitch of the camera the player looks through, in degrees.
+local function Pitch()
+  return Camera.main.transform.rotation.eulerAngles.x
+end
+
+-- The player tips the phone's top edge up and holds it there: the view
+-- swings down a little about the camera's own axis and, as the phone rests,
+-- settles back where the follow camera holds it. True when it did both.
+local function TiltThePhone()
+  -- The follow camera comes to rest behind the standing player first.
+  local last = Pitch()
+  local steady = WaitFor(function()
+    local now = Pitch()
+    local still = math.abs(now - last) < 0.01
+    last = now
+    return still
+  end, 5)
+  if not steady then
+    Debug.LogError("[DemoTown] the camera never came to rest behind the own player")
+    return false
+  end
+  local rest = Pitch()
+  local ax, ay, az = Input.GetAcceleration()
+  Input.SetAcceleration(ax, ay + 0.4, az)
+  local swing, since = 0, Time.time
+  while Time.time - since < 0.5 do
+    coroutine.step()
+    swing = math.max(swing, Pitch() - rest)
+  end
+  Input.SetAcceleration(ax, ay, az)
+  if swing < 0.1 then
+    Debug.LogError("[DemoTown] tilting the phone did not swing the view")
+    return false
+  end
+  Debug.Log(string.format("[DemoTown] tilting the phone swings the view down by %.1f degrees", swing))
+  if not WaitFor(function() return math.abs(Pitch() - rest) < 0.01 end, 5) then
+    Debug.LogError("[DemoTown] the view did not settle back with the phone at rest")
+    return false
+  end
+  Debug.Log("[DemoTown] the view settles back with the phone at rest")
+  return true
+end
+
 -- Plays the town; onDone(ok) when it is over.
 function M.Run(onDone)
   coroutine.start(function()
@@ -179,6 +223,7 @@ function M.Run(onDone)
       Debug.LogError("[DemoTown] the tap picked nobody")
       return onDone(false)
     end
-    onDone(picked == other.id)
+    if picked ~= other.id then return onDone(false) end
+    onDone(TiltThePhone())
   end)
 end
