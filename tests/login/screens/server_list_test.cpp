@@ -131,17 +131,25 @@ TEST_F(ServerList, OneTouchOnAnOptionPlaysItsSoundOnce) {
   auto* audio = core::AppFacade::Instance().FindManager<audio::AudioManager>(core::ManagerName::AudioMgr);
   ASSERT_NE(audio, nullptr);
   ASSERT_TRUE(audio->initialized());
-  // Each row waits until the sounds of the earlier touches are over (the
-  // voices end on the audio device's clock, not the frames').
-  Step(300);
-  const std::size_t idle = audio->InstancesInUse();
-  for (const char* option : {"3", "2", "1", "2"}) {
-    SCOPED_TRACE(option);
-    for (int i = 0; i < 10000 && audio->InstancesInUse() > idle; ++i) {
+  // Each row waits until no sound has started or ended for a second of the
+  // audio device's clock (the voices end on its clock, not the frames'), so
+  // that a sound of the screen's opening or of an earlier touch cannot end
+  // in the frame of the touch.
+  const auto settle = [&] {
+    std::size_t last = audio->InstancesInUse();
+    for (int i = 0, still = 0; i < 20000 && still < 1000; ++i) {
       Step();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::size_t now = audio->InstancesInUse();
+      still = now == last ? still + 1 : 0;
+      last = now;
     }
-    const std::size_t before = audio->InstancesInUse();
+    return last;
+  };
+  const std::size_t idle = settle();
+  for (const char* option : {"3", "2", "1", "2"}) {
+    SCOPED_TRACE(option);
+    const std::size_t before = settle();
     ASSERT_EQ(before, idle);
     ASSERT_TRUE(Tap(Option(p, option)));
     EXPECT_EQ(UILoginServerOption::serverOptionId, std::stoi(option));
