@@ -363,10 +363,13 @@ bool QNSDK::SendRatingRequest(const char* path) {
 }
 
 void QNSDK::OnAccountSignedIn() {
-  if (!AccountSignedIn()) return;
+  // The login result itself: the account's id and token are known, while the
+  // sign-in screen writes its flag only after raising the result.
+  if (!QNSDKConector::UserId || !QNSDKConector::Token) return;
   std::vector<const char*> waiting;
   waiting.swap(waitingRating_);
-  for (const char* path : waiting) SendRatingRequest(path);
+  for (const char* path : waiting)
+    if (auto url = RatingRequestUrl(path)) StartRoutine(RequestRating(std::move(*url)));
 }
 
 bool QNSDK::IsRatingReview() {
