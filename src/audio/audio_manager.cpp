@@ -170,6 +170,7 @@ AudioManager::PlayInstance* AudioManager::AcquireInstance() {
   instance->owner.reset();
   PlayInstance* raw = instance.get();
   playingInstances_.push_back(std::move(instance));
+  ++playsStarted_;
   return raw;
 }
 

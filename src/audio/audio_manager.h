@@ -114,6 +114,8 @@ class AudioManager : public core::Manager {
   // Instances in use and free (inspection).
   std::size_t InstancesInUse() const { return playingInstances_.size(); }
   std::size_t InstancesFree() const { return instancePool_.size() - poolHead_; }
+  // Plays started since Init, ended ones included (inspection).
+  std::uint64_t PlaysStarted() const { return playsStarted_; }
   // The free list's entries, taken ones included (inspection).
   std::size_t FreeListLength() const { return instancePool_.size(); }
   const engine::AudioListener* Listener() const;
@@ -168,6 +170,7 @@ class AudioManager : public core::Manager {
   std::vector<std::unique_ptr<PlayInstance>> instancePool_;  // first in, first out
   std::size_t poolHead_ = 0;
   std::size_t instancesMade_ = 0;
+  std::uint64_t playsStarted_ = 0;
   std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> seClipCache_;
   bool initialized_ = false;
   std::shared_ptr<core::Timer> bgmFadeTween_;

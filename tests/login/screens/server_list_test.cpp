@@ -131,29 +131,28 @@ TEST_F(ServerList, OneTouchOnAnOptionPlaysItsSoundOnce) {
   auto* audio = core::AppFacade::Instance().FindManager<audio::AudioManager>(core::ManagerName::AudioMgr);
   ASSERT_NE(audio, nullptr);
   ASSERT_TRUE(audio->initialized());
-  // Each row waits until no sound has started or ended for a second of the
-  // audio device's clock (the voices end on its clock, not the frames'), so
-  // that a sound of the screen's opening or of an earlier touch cannot end
-  // in the frame of the touch.
-  const auto settle = [&] {
-    std::size_t last = audio->InstancesInUse();
-    for (int i = 0, still = 0; i < 20000 && still < 1000; ++i) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const std::size_t now = audio->InstancesInUse();
-      still = now == last ? still + 1 : 0;
-      last = now;
-    }
-    return last;
-  };
-  const std::size_t idle = settle();
-  for (const char* option : {"3", "2", "1", "2"}) {
+  // Plays are counted as they start: a short sound may already be over,
+  // on the audio device's clock, by the time the touch's frames have run.
+  // The list opens on the recommended server's page, drawn at random: the
+  // touches go to the other pages, back to it, and away again, so that each
+  // one changes the selection.
+  Step(10);
+  std::vector<std::string> others;
+  std::string opened;
+  for (const char* name : {"1", "2", "3"}) {
+    engine::GameObject* o = Option(p, name);
+    ASSERT_NE(o, nullptr) << name;
+    if (o->GetComponent<engine::Toggle>()->isOn()) opened = name;
+    else others.push_back(name);
+  }
+  ASSERT_FALSE(opened.empty());
+  ASSERT_EQ(others.size(), 2u);
+  for (const std::string& option : {others[0], others[1], opened, others[1]}) {
     SCOPED_TRACE(option);
-    const std::size_t before = settle();
-    ASSERT_EQ(before, idle);
+    const std::uint64_t before = audio->PlaysStarted();
     ASSERT_TRUE(Tap(Option(p, option)));
     EXPECT_EQ(UILoginServerOption::serverOptionId, std::stoi(option));
-    EXPECT_EQ(audio->InstancesInUse(), before + 1);
+    EXPECT_EQ(audio->PlaysStarted(), before + 1);
   }
 }
 
