@@ -68,13 +68,17 @@ void TutorialHelper::SetTarget(engine::RectTransform* target, bool passThrough) 
   m_sameRoot = target->root() == transform()->root();
   RefreshHighlight();
   if (ui::HollowOutMask* mask = m_hollowMask.get(this)) mask->IsHollowEvent = passThrough;
-  if (m_refresh) StopRoutine(m_refresh);
-  m_refresh = StartRoutine(RefreshRoutine());
+  // The refresh runs on the helper's own runner, not as one of its routines:
+  // hiding the overlay does not end it, only its destruction or the next target.
+  m_refreshRunner.Stop(m_refresh);
+  m_refresh = m_refreshRunner.Start(RefreshRoutine());
 }
 
 engine::Routine TutorialHelper::RefreshRoutine() {
   for (;;) {
     co_await engine::WaitForSeconds{kRefreshSeconds};
+    // Destroyed and not yet freed: the runner goes with the helper's memory.
+    if (!IsAlive()) co_return;
     RefreshHighlight();
   }
 }

@@ -15,7 +15,10 @@
 // (time spent while a scene switch loads and the delay before the report
 // are not counted); a limit of 0 or less ends it at its first failed look.
 // A found object that is destroyed before it is reported is looked for
-// again. A new search replaces the one running. Main thread only.
+// again. A new search replaces the one running. Searches and delayed calls
+// end when the overlay's object is deactivated; the one-second refresh of
+// the highlight goes on until the overlay is destroyed or the next SetTarget
+// restarts it. Main thread only.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -123,6 +126,9 @@ class TutorialHelper final : public engine::Behaviour {
   engine::Ref<engine::RectTransform> m_highlightTarget;
   bool m_following = false;
   bool m_pointerDown = false;
+  // The one-second refresh of the highlight's size and hole; it runs while the
+  // overlay is hidden too, until the helper goes or the next SetTarget.
+  engine::RoutineRunner m_refreshRunner{"TutorialHelper"};
   engine::RoutineHandle m_refresh;
   engine::RoutineHandle m_find;
 };

@@ -170,6 +170,40 @@ TEST_F(TutorialOnTheClient, TheProxyAndArrowFollowTheMovingButtonAndTheSizeFollo
   EXPECT_TRUE(Near(Part("Proxy")->localPosition(), {100, 50, 0}));
 }
 
+// The one-second refresh of the size belongs to the overlay, not to its
+// being shown: hidden and shown again, or given its target while hidden,
+// the overlay still takes the target's new size within a second.
+TEST_F(TutorialOnTheClient, TheSizeRefreshGoesOnAcrossAHideAndShow) {
+  DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  DoString("Tut.panel:SetActive(false)");
+  Idle(3);
+  DoString("Tut.panel:SetActive(true)");
+  button_->rectTransform()->SetSizeDelta({400, 80});
+  Idle(61);
+  EXPECT_NEAR(Part("Proxy")->rect().width, 400.0f, 0.01f) << "the refresh survived the hide";
+  auto* mask = Part("Mask")->gameObject()->GetComponent<ui::HollowOutMask>();
+  EXPECT_EQ(mask->Target(), Part("Proxy"));
+
+  // A target given while the overlay is hidden: its refresh starts too, and
+  // places the highlight while hidden.
+  DoString("Tut.panel:SetActive(false)");
+  DoString("Tut.helper:SetTarget(Tut.target.transform, true)");
+  button_->rectTransform()->SetSizeDelta({300, 80});
+  Idle(61);
+  EXPECT_NEAR(Part("Proxy")->rect().width, 300.0f, 0.01f);
+  DoString("Tut.panel:SetActive(true)");
+  button_->rectTransform()->SetSizeDelta({200, 80});
+  Idle(61);
+  EXPECT_NEAR(Part("Proxy")->rect().width, 200.0f, 0.01f);
+  EXPECT_NEAR(mask->Hole().width, 200.0f, 0.01f) << "the hole follows the proxy";
+
+  // Destroyed, the overlay's refresh ends with it.
+  DoString("GameObject.Destroy(Tut.panel)");
+  Idle(70);
+  EXPECT_EQ(engine::GameObject::Find("UI_Tutorial_Panel"), nullptr);
+}
+
 // ---- on the story fixture's script state ----
 
 // An overlay with a proxy and an arrow carrier of its own, reached by the
