@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "lua/stack.h"
@@ -262,7 +263,9 @@ void UIRingWrapContent::DelItem(std::int32_t index) {
 }
 
 void UIRingWrapContent::RemoveItem(std::int32_t index) {
-  if (index < 0 || index >= itemCount()) return;
+  if (index < 0)
+    throw std::out_of_range("UIRingWrapContent.RemoveItem: index " + std::to_string(index) + " is out of range");
+  if (index >= itemCount()) return;
   HideItem(m_ItemDataList[static_cast<std::size_t>(index)]);
   ++itemsEpoch_;
   m_ItemDataList.erase(m_ItemDataList.begin() + index);
@@ -288,7 +291,10 @@ void UIRingWrapContent::ClearItems() {
 }
 
 void UIRingWrapContent::UpdateItemData(std::int32_t index, const lua::LuaFunction& callback) {
-  if (index < 1 || index > itemCount()) return;
+  if (index < 1)
+    throw std::out_of_range("UIRingWrapContent.UpdateItemData: index " + std::to_string(index) +
+                            " is out of range (items count from 1)");
+  if (index > itemCount()) return;
   const ItemData& r = m_ItemDataList[static_cast<std::size_t>(index - 1)];
   engine::GameObject* go = r.ItemObj.get();
   if (!go) return;

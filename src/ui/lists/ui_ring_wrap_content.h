@@ -64,10 +64,12 @@ class UIRingWrapContent : public engine::Behaviour,
   void ReCreateAll();
   void AddItem();
   void DelItem(std::int32_t index);
-  // Removes one record (the count follows it).
+  // Removes one record (the count follows it); an index past the records
+  // does nothing, a negative one throws std::out_of_range (a script error).
   void RemoveItem(std::int32_t index);
   void ClearItems();
-  // Binds the item (counted from 1) again, through `callback` when given.
+  // Binds the item (counted from 1) again, through `callback` when given; an
+  // index past the records does nothing, one below 1 throws std::out_of_range.
   void UpdateItemData(std::int32_t index, const lua::LuaFunction& callback = {});
   void UpdateItemPostion();
   void SetDirection(std::int32_t d) { m_RingDirection = static_cast<RingDirection>(d); }

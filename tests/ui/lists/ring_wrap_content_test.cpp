@@ -1,7 +1,7 @@
 // The ring list: item positions and the window, the spring-back after a
 // drag, drags turning the ring the way they go on either side of its
 // pivot, the Loop type wrapping round, edits alone, and no objects made
-// once the ring has turned a full turn.
+// once the ring has turned a full turn; out-of-range indices from scripts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "list_fixture.h"
+#include "script/script_fixture.h"
+#include "ui/lists/install_lists.h"
 #include "ui/lists/ui_ring_wrap_content.h"
 
 namespace {
@@ -196,6 +198,67 @@ TEST_F(RingTest, EditsAloneAndAZeroStep) {
   Step(10);
   EXPECT_EQ(r->GetFirstIndex(), 0);
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+}
+
+// A ring of five items, four in view, reached by the scripts as `R`.
+class RingScript : public script_test::ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    ui::InstallLists();
+    Start();
+    engine::GameObject* canvas = GameObject::Create("Canvas", true);
+    canvas->AddComponent<engine::Canvas>();
+    GameObject* root = GameObject::Create("Ring", true);
+    root->transform()->SetParent(canvas->transform(), false);
+    GameObject* content = GameObject::Create("Content", true);
+    content->transform()->SetParent(root->transform(), false);
+    GameObject* cell = GameObject::Create("Cell", true);
+    cell->transform()->SetParent(root->transform(), false);
+    cell->SetActive(false);
+    ring = root->AddComponent<UIRingWrapContent>();
+    ring->m_Content.set(content->rectTransform());
+    ring->m_ItemPrefab.set(cell->transform());
+    ring->m_Radius = 100;
+    ring->m_OneItemAngle = 20;
+    ring->m_ViewItemNum = 4;
+    ring->InitItem(5);
+    S().SetGlobal("R", ring);
+    ASSERT_TRUE(Run("bound = {}\n"
+                    "function Rebind(self, obj, index) bound[#bound + 1] = index end\n"));
+  }
+  UIRingWrapContent* ring = nullptr;
+};
+
+// Indices below the ring's first one are the caller's mistake and come back
+// to it as an error, changing nothing; indices past the end do nothing.
+TEST_F(RingScript, IndicesBelowTheFirstAreReportedToTheScriptAndChangeNothing) {
+  struct Row {
+    const char* call;
+    bool raises;
+    int count;  // records after the call
+    int rebinds;
+  } rows[] = {
+      {"R:RemoveItem(-1)", true, 5, 0},
+      {"R:UpdateItemData(0)", true, 5, 0},
+      {"R:UpdateItemData(-3, Rebind)", true, 5, 0},
+      {"R:RemoveItem(5)", false, 5, 0},
+      {"R:UpdateItemData(6, Rebind)", false, 5, 0},
+      {"R:UpdateItemData(1, Rebind)", false, 5, 1},
+      {"R:RemoveItem(0)", false, 4, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.call);
+    ASSERT_TRUE(Run(std::string("ok, err = pcall(function() ") + row.call + " end)\n"
+                    "err = tostring(err)\n"
+                    "n = #bound"));
+    EXPECT_EQ(S().GetGlobal("ok").AsBool(), !row.raises);
+    if (row.raises) EXPECT_NE(Str("err").find("is out of range"), std::string::npos) << Str("err");
+    EXPECT_EQ(ring->itemCount(), row.count);
+    EXPECT_EQ(Num("n"), row.rebinds);
+  }
+  ASSERT_TRUE(Run("first = bound[1]"));
+  EXPECT_EQ(Num("first"), 0.0) << "item 1 is the record at position 0";
 }
 
 }  // namespace
