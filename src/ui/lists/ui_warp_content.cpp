@@ -282,11 +282,19 @@ void UIWarpContent::Update() {
   }
   // A change marks its items, and the pass fills every bound item, marked
   // or not: an owner may show more than the one item that changed.
+  // The pass ends the refresh that was due once its fills are done: a fill
+  // that marks an item again (UpdateItem from inside the fill) is not filled
+  // once more in every later frame. A fill that changed the records cuts the
+  // pass short; what that change marked stays due for the next frame.
   if (needRefresh_) {
-    // Cleared first: a fill that marks items again leaves them due.
     needRefresh_ = false;
+    bool whole = true;
     for (std::int32_t p = boundFirst_; p < boundEnd_ && static_cast<std::size_t>(p) < itemList_.size(); ++p)
-      if (itemList_[static_cast<std::size_t>(p)].ItemPoolCtrl && !Fill(static_cast<std::size_t>(p))) break;
+      if (itemList_[static_cast<std::size_t>(p)].ItemPoolCtrl && !Fill(static_cast<std::size_t>(p))) {
+        whole = false;
+        break;
+      }
+    if (whole) needRefresh_ = false;
   }
 }
 

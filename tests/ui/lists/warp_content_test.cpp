@@ -207,6 +207,44 @@ TEST_F(WarpTest, AddingAndRemovingItems) {
   EXPECT_TRUE(filled.empty());
 }
 
+// A fill that marks its own item again (an owner that calls UpdateItem
+// from its fill) is done with the pass: later frames fill nothing more. A
+// fill that adds an item cuts the pass short, and the items the addition
+// marked are filled in the next frame, once.
+TEST_F(WarpTest, MarksMadeByTheFillsThemselvesEndWithThePass) {
+  Make(Arr::Vertical, 1, 100, 10);
+  bool addOnce = false;
+  list->onInitializeItem = [this, &addOnce](GameObject*, std::int32_t index) {
+    filled.push_back(index);
+    list->UpdateItem(index);
+    if (addOnce) {
+      addOnce = false;
+      list->AddItem(0);
+    }
+  };
+  list->Init(10);
+  Step();
+  filled.clear();
+  list->UpdateItem(2);
+  Step();
+  EXPECT_EQ(filled, Range(0, 4));
+  filled.clear();
+  Step(3);
+  EXPECT_TRUE(filled.empty()) << "no refill in every later frame";
+
+  list->UpdateItem(2);
+  addOnce = true;
+  Step();
+  EXPECT_EQ(filled, std::vector<int>{0}) << "the addition ends the pass";
+  filled.clear();
+  Step();
+  EXPECT_EQ(filled, Range(0, 4)) << "what it marked is filled in the next frame";
+  filled.clear();
+  Step(3);
+  EXPECT_TRUE(filled.empty());
+  EXPECT_EQ(list->itemCount(), 11);
+}
+
 TEST_F(WarpTest, ClearedItemsStartAgainFromIndexZero) {
   Make(Arr::Vertical, 1, 100, 10);
   list->Init(10);
