@@ -12,10 +12,12 @@ namespace {
 std::atomic<std::int64_t> serverOffset{0};
 std::atomic<std::int64_t> localOffset{0};
 
-double UtcNow() { return static_cast<double>(engine::Clock::Get().WallMillis()); }
+// The device's clocks with their fractions of a millisecond: an offset or a
+// reading is truncated once, after the sum.
+double UtcNow() { return engine::Clock::Get().WallMillisExact(); }
 double LocalNow() {
   const auto& c = engine::Clock::Get();
-  return static_cast<double>(c.WallMillis()) + static_cast<double>(c.UtcOffsetSeconds()) * 1000.0;
+  return c.WallMillisExact() + static_cast<double>(c.UtcOffsetSeconds()) * 1000.0;
 }
 
 // The difference truncated toward zero; a broken value (NaN, out of the

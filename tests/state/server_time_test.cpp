@@ -52,15 +52,17 @@ TEST(ServerTimeTest, TwoOffsetsEachAgainstTheClientsOwnClock) {
 TEST(ServerTimeTest, TheOffsetsFollowTheDevicesClockAfterTheSync) {
   struct Row {
     std::string what;
-    std::int64_t deviceMs;
+    double deviceMs;  // the device's UTC clock, with its fraction of a millisecond
     int zone;
     double time, localTime;
-    std::int64_t laterMs;  // the device's UTC clock afterwards
+    double laterMs;  // the device's UTC clock afterwards
     int laterZone;
     std::uint64_t curTime, curLocalTime;
   };
   const std::vector<Row> rows = {
       {"device at 400 ms, server at 700: offset 300, 50 ms later 750", 400, 0, 700, 700, 450, 0, 750, 750},
+      {"device at 400.7 ms, server at 700: offset 299 (299.3 truncated), at 450.7 it reads 749", 400.7, 0, 700, 700,
+       450.7, 0, 749, 749},
       {"a server behind the device runs behind it by as much", 10'000, 0, 4'000, 4'000, 11'000, 0, 5'000, 5'000},
       {"the device's clock set an hour forward moves both an hour", kUtc, kZone, kUtc + 5.0, kLocal + 5.0,
        kUtc + 3'600'000, kZone, kUtc + 3'600'005, kLocal + 3'600'005},
@@ -71,11 +73,12 @@ TEST(ServerTimeTest, TheOffsetsFollowTheDevicesClockAfterTheSync) {
       {"a sum below the epoch reads 0, never a huge unsigned time", 1'000, 0, -5'000, -5'000, 2'000, 0, 0, 0},
   };
   for (const auto& r : rows) {
-    engine::ManualClock clock(0.0, r.deviceMs, r.zone);
+    engine::ManualClock clock(0.0, 0, r.zone);
+    clock.SetWallMillisExact(r.deviceMs);
     engine::ScopedClock scoped(clock);
     state::ServerTime::ResetForTests();
     state::ServerTime::Init(r.time, r.localTime);
-    clock.SetWallMillis(r.laterMs);
+    clock.SetWallMillisExact(r.laterMs);
     clock.SetUtcOffset(r.laterZone);
     EXPECT_EQ(state::ServerTime::GetCurTime(), r.curTime) << r.what;
     EXPECT_EQ(state::ServerTime::GetCurLocalTime(), r.curLocalTime) << r.what;

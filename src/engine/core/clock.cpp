@@ -26,6 +26,11 @@ std::int64_t SystemClock::WallMillis() const {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+double SystemClock::WallMillisExact() const {
+  using namespace std::chrono;
+  return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
+}
+
 int SystemClock::UtcOffsetSeconds() const {
   std::time_t now = std::time(nullptr);
   std::tm local{};
