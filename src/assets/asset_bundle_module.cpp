@@ -24,6 +24,7 @@
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
+#include "util/debug_log.h"
 #include "util/files.h"
 #include "util/strings.h"
 
@@ -230,7 +231,7 @@ void AssetBundleModule::SetDevelopmentAssetBundleServer() {
   std::string url;
   if (text) url = util::Trim(*text, util::kLineBlanks);
   if (url.empty()) {
-    Debug::LogError("Development Server URL could not be found.");
+    util::DebugLog::LogErrorFormat("Development Server URL could not be found.");
     return;
   }
   SetSourceAssetBundleURL(url);
@@ -310,9 +311,10 @@ void AssetBundleModule::RemapVariantNameInto(std::string_view name, std::string&
   if (!any) return;
   if (keptRank == kNoRank && base.find("ui") != std::string_view::npos) pass(DefaultVariantNames, false);
   if (keptRank == kNoRank)
-    Debug::LogError("[RemapVariantName] error,can't find asset bundle variant: baseName[" + std::string(base) +
-                    "],ConfigVariantName[" + VariantNames[0] + "],LanguageVariantName[" + VariantNames[1] +
-                    "],now return [" + *kept + "]");
+    util::DebugLog::LogErrorFormat(
+        "[RemapVariantName] error,can't find asset bundle variant: baseName[{0}],ConfigVariantName[{1}],"
+        "LanguageVariantName[{2}],now return [{3}]",
+        {base, VariantNames[0], VariantNames[1], *kept});
   out = *kept;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/resources/prefs.h"
 #include "engine/resources/resources.h"
+#include "util/debug_log.h"
 
 using namespace assets;
 using assets_test::BundleSpec;
@@ -46,26 +47,39 @@ TEST_F(AssetBundleModuleTest, RemapVariantNameTable) {
         {"sound.en", {}, {}}, {"plain", {}, {}}},
        false);
   auto& m = Init();
+  const std::string noVariant = "[RemapVariantName] error,can't find asset bundle variant: ";
   struct Case {
     std::string config, language, input, expected;
-    bool logsError;
+    std::string logged;  // the error line, through the debug logging library
   } cases[] = {
-      {"", "", "UI/Login", "ui/login.main", false},      // second pass with the defaults
-      {"big", "", "UI/Login", "ui/login.big", false},    // first pass
-      {"", "", "ui/login.other", "ui/login.main", false},
-      {"", "en", "Sound", "sound.en", false},            // language variant
-      {"cn", "en", "sound", "sound.cn", false},          // configuration variant first
-      {"", "", "sound", "sound.cn", true},               // no "ui": first candidate, logged
-      {"", "", "build/x", "build/x.a", true},            // holds "ui": second pass finds nothing either
-      {"", "", "Plain.Var", "plain.var", false},         // no variants of that base
-      {"", "", "Nothing", "nothing", false},
+      {"", "", "UI/Login", "ui/login.main", ""},      // second pass with the defaults
+      {"big", "", "UI/Login", "ui/login.big", ""},    // first pass
+      {"", "", "ui/login.other", "ui/login.main", ""},
+      {"", "en", "Sound", "sound.en", ""},            // language variant
+      {"cn", "en", "sound", "sound.cn", ""},          // configuration variant first
+      // No "ui": first candidate, logged.
+      {"", "", "sound", "sound.cn",
+       noVariant + "baseName[sound],ConfigVariantName[],LanguageVariantName[],now return [sound.cn]"},
+      // Holds "ui": the second pass finds nothing either.
+      {"jp", "fr", "build/x", "build/x.a",
+       noVariant + "baseName[build/x],ConfigVariantName[jp],LanguageVariantName[fr],now return [build/x.a]"},
+      {"", "", "Plain.Var", "plain.var", ""},         // no variants of that base
+      {"", "", "Nothing", "nothing", ""},
   };
   for (const auto& c : cases) {
     m.SetConfigVariantName(c.config);
     m.SetLanguageVariantName(c.language);
     log_.Clear();
+    const std::string before = util::DebugLog::OutStr();
     EXPECT_EQ(m.RemapVariantName(c.input), c.expected) << c.input << " " << c.config << "/" << c.language;
-    EXPECT_EQ(log_.Contains(engine::LogType::Error, "[RemapVariantName] error"), c.logsError) << c.input;
+    EXPECT_EQ(log_.Contains(engine::LogType::Error, "[RemapVariantName] error"), !c.logged.empty()) << c.input;
+    // The library's on-screen buffer ends with the line.
+    const std::string after = util::DebugLog::OutStr();
+    if (c.logged.empty()) {
+      EXPECT_EQ(after, before) << c.input;
+    } else {
+      EXPECT_TRUE(after.ends_with("=========>\n" + c.logged + "\n")) << c.input << ": " << after;
+    }
   }
 }
 
@@ -517,6 +531,9 @@ TEST_F(AssetBundleModuleTest, SavedLanguageAndDevelopmentServer) {
   engine::Resources::ClearCache();
   AssetBundleModule::SetDevelopmentAssetBundleServer();
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "Development Server URL could not be found."));
+  // Through the debug logging library: its on-screen buffer ends with the line.
+  EXPECT_TRUE(util::DebugLog::OutStr().ends_with("=========>\nDevelopment Server URL could not be found.\n"))
+      << util::DebugLog::OutStr();
   dir_.Write("data/Resources/AssetBundleServerURL.txt", "  http://dev.local/res \n");
   engine::Resources::ClearCache();
   AssetBundleModule::SetDevelopmentAssetBundleServer();
