@@ -23,6 +23,7 @@
 #include "engine/core/kept_string.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
+#include "engine/core/time.h"
 #include "engine/resources/resources.h"
 #include "util/debug_log.h"
 #include "util/files.h"
@@ -102,7 +103,7 @@ void Guarded(const char* where, F&& f) {
 
 }  // namespace
 
-double RealTimeSinceStartup() { return engine::Clock::Get().Monotonic(); }
+double RealTimeSinceStartup() { return engine::Time::realtimeSinceStartupAsDouble(); }
 
 namespace {
 AssetBundleModule::ScriptRunner& Runner() {

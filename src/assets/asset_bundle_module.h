@@ -225,7 +225,8 @@ class AssetBundleModule {
   std::vector<std::string> checkedTables_;
 };
 
-// Real time since start-up in seconds (the engine's monotonic clock).
+// The engine's real time since start-up, in seconds (small whatever the
+// machine's uptime, so that a float keeps fractions of a second).
 double RealTimeSinceStartup();
 
 }  // namespace assets

@@ -11,6 +11,7 @@
 #include "assets/scene_bundles.h"
 #include "assets/upper_layers.h"
 #include "engine/core/engine.h"
+#include "engine/core/time.h"
 #include "engine/resources/prefs.h"
 #include "engine/resources/resources.h"
 #include "util/debug_log.h"
@@ -121,7 +122,11 @@ TEST_F(AssetBundleModuleTest, HolderAndRootCountTablePerKind) {
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[AddDependenciesBy]already have this dependencies by, bundle:a"));
 }
 
+// The due times count from the engine's start, not from the machine's: on a
+// machine up for a year the fifteen seconds still hold to the tenth.
 TEST_F(AssetBundleModuleTest, DelayedRemovalOnTheFakeClock) {
+  clock_.Advance(3.0e7);  // the machine's clock before the client started
+  ASSERT_LT(engine::Time::realtimeSinceStartupAsDouble(), 1.0);
   Pack({{"a", {}, {{"a", "text"}}}});
   auto& m = Init();
   for (auto mode : {AssetBundleReleaseMode::DELAY, AssetBundleReleaseMode::IMMEDIATELY}) {

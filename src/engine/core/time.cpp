@@ -37,7 +37,8 @@ void Time::SetFixedDeltaTime(float step) {
   I.fixedSteps = 0;
   I.fixedDt = step;
 }
-float Time::realtimeSinceStartup() { return static_cast<float>(Engine::Get().impl().RealNow()); }
+float Time::realtimeSinceStartup() { return static_cast<float>(realtimeSinceStartupAsDouble()); }
+double Time::realtimeSinceStartupAsDouble() { return Engine::Get().impl().RealNow(); }
 float Time::timeScale() { return Engine::Get().impl().timeScale; }
 void Time::SetTimeScale(float scale) { Engine::Get().impl().timeScale = scale >= 0.0f ? scale : 0.0f; }
 int Time::frameCount() { return Engine::Get().impl().frameCount; }

@@ -26,6 +26,7 @@ class Time {
   static double unscaledTimeAsDouble();
   // Seconds on the engine clock since the engine started (or was reset).
   static float realtimeSinceStartup();
+  static double realtimeSinceStartupAsDouble();
   static float timeScale();
   // Negative values are refused (clamped to 0).
   static void SetTimeScale(float scale);
