@@ -90,14 +90,20 @@ bool DefaultSave(const std::string& name, const std::string& bytes) {
 
 bool IsTemplate(const AssetPtr& a) { return dynamic_cast<engine::TemplateAsset*>(a.get()) != nullptr; }
 
+// What the bundle step writes before the message of an error that a bundle
+// callback threw: the step and the module's scene object.
+constexpr std::string_view kBundleCallbackError = "[UpdateAssetBundleLoad] asset:AssetBundleModule,error:";
+
+// Runs a callback of a per-frame step: an error it throws is logged (after
+// `prefix`, which may be empty) and the step goes on with the next load.
 template <class F>
-void Guarded(const char* where, F&& f) {
+void Guarded(std::string_view prefix, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    Debug::LogError(std::string(where) + " asset:AssetBundleModule,error:" + e.what());
+    Debug::LogError(std::string(prefix) + e.what());
   } catch (...) {
-    Debug::LogError(std::string(where) + " asset:AssetBundleModule,error:unknown");
+    Debug::LogError(std::string(prefix) + "unknown error");
   }
 }
 
@@ -837,13 +843,13 @@ void AssetBundleModule::UpdateAssetBundleLoad() {
       Debug::LogError("[UpdateAssetBundleLoad]bundle failed to load:" + name);
       for (const auto& d : req->Dependeccies)
         if (auto it = LoadedBundles.find(d); it != LoadedBundles.end()) it->second->RemoveDependenciesBy(name);
-      Guarded("[UpdateAssetBundleLoad]", [&] {
+      Guarded(kBundleCallbackError, [&] {
         if (cb) cb(nullptr);
       });
       continue;
     }
     LoadedBundles[rec->name] = rec;
-    Guarded("[UpdateAssetBundleLoad]", [&] {
+    Guarded(kBundleCallbackError, [&] {
       if (cb) cb(rec.get());
     });
   }
@@ -862,7 +868,7 @@ void AssetBundleModule::UpdateAssetLoads() {
     if (load->IsDone()) {
       AssetLoads.erase(AssetLoadOrder[i].first);
       AssetLoadOrder[i].second = nullptr;
-      Guarded("[UpdateAssetLoads]", [&] { load->OnFinish(); });
+      Guarded({}, [&] { load->OnFinish(); });  // the message alone
     }
   }
   // Drop finished entries (a reset inside a callback has emptied both tables).

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/loaded_ab.h"
@@ -289,6 +293,35 @@ TEST_F(AssetBundleModuleTest, SixtyPendingAssetLoadsStartFiftyAtATime) {
   m.Update();
   EXPECT_EQ(done, 60);
   EXPECT_FALSE(m.IsLoadingAB());
+}
+
+// An error thrown by a callback is logged and the step goes on: the bundle
+// step names itself and the module's object before the message, the asset
+// step logs the message alone.
+TEST_F(AssetBundleModuleTest, AnErrorThrownByACallbackIsLoggedAndTheOtherLoadsGoOn) {
+  Pack({{"a", {}, {{"x", "text"}, {"y", "text"}}}, {"b", {}, {}}});
+  auto& m = Init();
+  bool bundleB = false;
+  m.LoadBundleAsync("a", kRootReference, LoadedABType::NONE,
+                    [](LoadedAB*) { throw std::runtime_error("bundle callback failed"); });
+  m.LoadBundleAsync("b", kRootReference, LoadedABType::NONE, [&](LoadedAB* ab) { bundleB = ab != nullptr; });
+  m.Update();
+  EXPECT_TRUE(bundleB);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error,
+                            "[UpdateAssetBundleLoad] asset:AssetBundleModule,error:bundle callback failed"));
+  log_.Clear();
+  bool y = false;
+  m.LoadBundleAssetAsync("a", "x", LoadedABType::NONE,
+                         AssetLoadCallBack([](const AssetPtr&) { throw std::runtime_error("asset callback failed"); }),
+                         "", "", true);
+  m.LoadBundleAssetAsync("a", "y", LoadedABType::NONE, AssetLoadCallBack([&](const AssetPtr& a) { y = a != nullptr; }),
+                         "", "", true);
+  Settle();
+  EXPECT_TRUE(y);
+  std::vector<std::string> errors;
+  for (const auto& l : log_.lines())
+    if (l.type == engine::LogType::Error) errors.push_back(l.text);
+  EXPECT_EQ(errors, std::vector<std::string>{"asset callback failed"});
 }
 
 TEST_F(AssetBundleModuleTest, MergedLoadsCallBackInCallOrderAndCachedAssetsAnswerAtOnce) {
