@@ -14,7 +14,9 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
+#include "script/lua_manager.h"
 #include "update_fixture.h"
 
 namespace client_test {
@@ -125,6 +127,31 @@ TEST_F(PlayRun, AnAccountWithARoleEntersItsFirstRoleWithoutCreatingOne) {
   EXPECT_EQ(At("[EnterGame] the account has no role yet"), -1);
   EXPECT_EQ(Requests(), (std::vector<std::uint16_t>{3, 5, 7, 13, 101}));
   EXPECT_EQ(game.RolesOf("undefined").size(), 1u);
+}
+
+// From the town the player goes back to the update check: the game is
+// torn down with its scenes, the launch runs again, the player logs in
+// again and the scheduler takes the role into the town a second time.
+TEST_F(PlayRun, BackToTheUpdateCheckFromTheTownTheNextLoginReachesTheTownAgain) {
+  Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
+                 " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
+  Boot("demo/shipped", /*play=*/true);
+  auto inTown = [&] {
+    return std::count_if(log.lines().begin(), log.lines().end(),
+                         [](const auto& l) { return l.text == "[SceneFlow] now in scene 1"; });
+  };
+  ASSERT_TRUE(FramesUntil([&] { return inTown() == 1; }));
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  lua->DoString("LoginManager.Instance:JumpToCheckUpdate()");
+  ASSERT_TRUE(FramesUntil([&] { return inTown() == 2 || engine::Application::quitRequested(); }))
+      << "the second login never reached the town";
+  EXPECT_EQ(inTown(), 2);
+  EXPECT_GE(At("[Game] Clear"), 0);
+  EXPECT_EQ(At("is the current scene"), -1);
+  // Logged in twice: the second time the account's role is entered at once.
+  EXPECT_EQ(Requests(), (std::vector<std::uint16_t>{3, 5, 7, 9, 13, 3, 5, 7, 13}));
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Town");
 }
 
 // The game server drops the connection on a packet of the login's road (the

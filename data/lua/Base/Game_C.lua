@@ -26,4 +26,6 @@ end
 function Game.Clear()
   Debug.Log("[Game] Clear")
   Game.demoPanel = nil
+  -- The game world's scenes go with the game.
+  if SceneFlow then SceneFlow.Clear() end
 end

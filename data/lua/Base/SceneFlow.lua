@@ -24,6 +24,14 @@ function M.Declare()
   s.SetMainScene(M.ISLAND, "Scenes_Island")
 end
 
+-- The game is left (the client goes back to the launcher): the scheduler
+-- unloads every scene that it holds and forgets its groups and its current
+-- scene, and the next entry into the game declares them anew.
+function M.Clear()
+  Scheduler().ClearScene()
+  M.declared = nil
+end
+
 -- Each scene's music by its audio id (the town's, the battle's).
 M.MUSIC = {[1] = 7, [11] = 8}
 function M.PlayMusic(id)
