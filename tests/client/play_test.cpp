@@ -116,6 +116,9 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
   for (int i = 0; i < actors->transform()->childCount(); ++i)
     if (engine::GameObject* a = actors->transform()->GetChild(i)->gameObject(); a->activeSelf()) out.push_back(a->name());
   EXPECT_EQ(out.size(), 3u) << ::testing::PrintToString(out);
+  // The first switch into the town left the login scene behind: the player
+  // counts as in the game.
+  EXPECT_FALSE(engine::SceneManager::GetSceneByName("Scenes_Login").isLoaded());
 }
 
 TEST_F(PlayRun, AnAccountWithARoleEntersItsFirstRoleWithoutCreatingOne) {

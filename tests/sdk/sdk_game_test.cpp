@@ -12,7 +12,6 @@
 #include "core/game_manager.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
-#include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
 #include "login/login_manager.h"
 #include "net/net_test_support.h"
@@ -34,16 +33,26 @@ class SdkOnTheClient : public test_support::BootedClient {
   void SetUp() override {
     BootedClient::SetUp();
     if (HasFatalFailure()) return;
-    engine::SceneManager::RegisterScene("Scenes_Town", [] { engine::GameObject::Create("Town"); });
     lm = login::LoginManager::Instance();
     ASSERT_NE(lm, nullptr);
   }
-  // The scripts take the player from the login scene into the game.
+  // The scripts take the player from the login scene into the game as the
+  // role's entry does: their scene flow goes to the town, and once the town
+  // stands the login scene is gone.
+  void GoToTheTown() {
+    // The scripts are up again after a return to the launcher only once the
+    // login scene has shown its screen.
+    ASSERT_TRUE(Frames([] { return core::GameManager::initialize; }));
+    ASSERT_FALSE(lm->IsInGame());
+    DoString("SceneFlow.Goto(SceneFlow.TOWN)");
+    ASSERT_TRUE(Frames([&] { return lm->IsInGame(); }));
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Town");
+    EXPECT_FALSE(engine::SceneManager::GetSceneByName("Scenes_Login").isLoaded());
+  }
   void EnterTheGame() {
     JoinGameServer();
     if (HasFatalFailure()) return;
-    engine::SceneManager::LoadScene("Scenes_Town");
-    ASSERT_TRUE(Frames([&] { return lm->IsInGame(); }, 10));
+    GoToTheTown();
   }
   bool SentLogoutRequest() {
     if (!server) return false;
@@ -106,8 +115,8 @@ TEST_F(SdkOnTheClient, OutsideTheGameOrWhilePausedASignOutLogsNobodyOut) {
   EXPECT_FALSE(lm->IsReturning());
 
   // In the game but paused: the flag waits for the resume.
-  engine::SceneManager::LoadScene("Scenes_Town");
-  ASSERT_TRUE(Frames([&] { return lm->IsInGame(); }, 10));
+  GoToTheTown();
+  if (HasFatalFailure()) return;
   SDKManager::hasCallInitialize = false;
   engine::Engine::Get().SendApplicationPause(true);
   NativeSdkStandIn::SendLogout();

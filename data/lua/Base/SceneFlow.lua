@@ -7,6 +7,11 @@ local M = SceneFlow
 M.TOWN = 1
 M.HOME = 2
 M.ISLAND = 3
+-- The login scene that the launch left loaded. It is no place to go to:
+-- declared only so that the first switch into the game world can unload
+-- it. The client counts the player as in the game once it is gone (a
+-- platform sign-out then logs the player out).
+M.LOGIN = 100
 
 local function Scheduler()
   return ClientFramework.SceneSchedulerNative
@@ -22,6 +27,7 @@ function M.Declare()
   s.SetMainScene(M.HOME, "Scenes_Home")
   s.AddScene(M.ISLAND, "Scenes_Island")
   s.SetMainScene(M.ISLAND, "Scenes_Island")
+  s.AddScene(M.LOGIN, "Scenes_Login")
 end
 
 -- The game is left (the client goes back to the launcher): the scheduler
@@ -46,6 +52,9 @@ function M.Goto(id, onFinished)
   Scheduler().Goto(id,
     function() Debug.Log("[SceneFlow] scene " .. id .. " loaded") end,
     function()
+      -- The game world stands (its main scene is the active scene): the
+      -- login scene goes, if it is still there.
+      Scheduler().ClearScene(M.LOGIN)
       Debug.Log("[SceneFlow] now in scene " .. id)
       -- What the scene left behind is collected at once (about a millisecond
       -- for the scripts' heap): left to the collector's pace, each switch
