@@ -16,6 +16,9 @@
 # trusts this run's public key).
 # FILLER_BYTES adds a script of about that many incompressible bytes to the
 # patch's script bundle, to make a large patch.
+# With DEMO_PATCH_BUNDLE set (the name of a folder of data/bundles), the
+# patch also changes that bundle: it gains the text asset "patch.txt"
+# holding "1.0.0.2".
 # With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
 # and of a game server), the server list offers one server, "demo" (zone 1,
 # state NEW), on those addresses; without them it offers none.
@@ -40,7 +43,13 @@ sounds=$build/demo_sounds
 src=$out/patch-src
 mkdir -p "$src"
 cp -r "$root/data/lua" "$root/data/config" "$src/"
-ln -s "$root/data/bundles" "$src/bundles"
+if [ -n "${DEMO_PATCH_BUNDLE:-}" ]; then
+  [ -d "$root/data/bundles/$DEMO_PATCH_BUNDLE" ] || { echo "demo_patch.sh: no bundle $DEMO_PATCH_BUNDLE" >&2; exit 1; }
+  cp -r "$root/data/bundles" "$src/bundles"
+  echo "1.0.0.2" >"$src/bundles/$DEMO_PATCH_BUNDLE/patch.txt"
+else
+  ln -s "$root/data/bundles" "$src/bundles"
+fi
 sed -i 's/"1\.0\.0\.1"/"1.0.0.2"/g' "$src/config/client/client.json"
 sed -i 's/Debug.Log("\[Game\] OnInitOK: opening UI_Demo_Panel")/Debug.Log("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)")/' \
   "$src/lua/Base/Game_C.lua"

@@ -207,7 +207,10 @@ void ResourceUpdateModule::StartConnect() {
 void ResourceUpdateModule::OnDestroy() {
   // The verification lines of this run's bundles are not lost with the module.
   FinishFileTxtVerifyLines();
-  if (Current().get() == this) Current().reset();
+  if (Current().get() == this) {
+    KeepReadLists();
+    Current().reset();
+  }
   // The launch scene's update object goes with the module, also when it is
   // the module's own object (ReleaseModule destroys only the behaviour).
   if (engine::GameObject* named = engine::GameObject::Find("ResourceUpdate")) engine::Object::Destroy(named);
@@ -302,6 +305,7 @@ void ResourceUpdateModule::ResetForTests() {
   DPathWithPlatformStore().clear();
   DPathWithPlatformSlashStore().clear();
   Current().reset();
+  LastReadLists() = {};
   hooks() = {};
   IsFirstLoginSceneLoad = true;
   NewManifestSaved = false;

@@ -154,7 +154,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   static inline DataLoadModeEnum DataLoadMode = DataLoadModeEnum::None;
 
   // Names of the bundles to read from the package folder and from the
-  // download folder; rebuilt by each local bundle check.
+  // download folder; rebuilt by each local bundle check. When the module
+  // goes they are kept with its client version type, and the read folders
+  // answer from them until another module wakes.
   std::vector<std::string> LoadFromSPathABFileList;
   std::vector<std::string> LoadFromDPathABFileList;
   bool CheckCanLoadFromSPath(const std::string& name) const;
@@ -582,6 +584,13 @@ class ResourceUpdateModule : public engine::Behaviour {
   bool jumpToUpdateCheck_ = false;
   engine::Ref<engine::Behaviour> updatePanel_;
   static inline bool IsFirstLoginSceneLoad = true;
+  // The read lists and client version type of the module that went last.
+  struct ReadLists {
+    std::vector<std::string> fromSPath, fromDPath;
+    ClientVersionNewType clientVersionType = ClientVersionNewType::None;
+  };
+  static ReadLists& LastReadLists();
+  void KeepReadLists() const;
   engine::Routine DownloadClientVersionRoutine(std::shared_ptr<assets::HttpDownloader> downloader, std::string path);
   // A fetch of `name` failed: the retry question with text 105 naming it.
   static engine::Routine AskToRetryFetch(std::string name);

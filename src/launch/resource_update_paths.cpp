@@ -43,6 +43,15 @@ const std::string& ResourceUpdateModule::DPath_Url_WithPlatformNameWithBackSlant
   return DPathWithPlatformSlashStore();
 }
 
+ResourceUpdateModule::ReadLists& ResourceUpdateModule::LastReadLists() {
+  static ReadLists lists;
+  return lists;
+}
+
+void ResourceUpdateModule::KeepReadLists() const {
+  LastReadLists() = ReadLists{LoadFromSPathABFileList, LoadFromDPathABFileList, ClientVersionType()};
+}
+
 bool ResourceUpdateModule::CheckCanLoadFromSPath(const std::string& name) const {
   return std::find(LoadFromSPathABFileList.begin(), LoadFromSPathABFileList.end(), name) !=
          LoadFromSPathABFileList.end();
@@ -66,14 +75,22 @@ std::string ResourceUpdateModule::GetDataReadPath(const std::string& name) {
   // An archive-carrying package has every bundle unpacked into the download folder.
   if (DataLoadMode == DataLoadModeEnum::ZipMode) return DPath_Url();
 
+  // The live module's lists; once the login screen has released it, those
+  // of its last check: bundles opened later still read from where it chose.
   const ResourceUpdateModule* m = GetInst();
+  const ReadLists& last = LastReadLists();
+  const std::vector<std::string>& fromSPath = m ? m->LoadFromSPathABFileList : last.fromSPath;
+  const std::vector<std::string>& fromDPath = m ? m->LoadFromDPathABFileList : last.fromDPath;
+  const ClientVersionNewType t = m ? m->ClientVersionType() : last.clientVersionType;
+  auto listed = [&name](const std::vector<std::string>& list) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
   const std::string& platform = PlatformName();
   // The platform manifest and its fresh download come from the download
   // folder once a cached or server copy of the client version is in use.
   // This runs before the manifest test: the manifest itself must open
   // while none is loaded.
   if (!platform.empty() && (name == platform || name == platform + "New")) {
-    const ClientVersionNewType t = m ? m->ClientVersionType() : ClientVersionNewType::None;
     if (t == ClientVersionNewType::DPathNew || t == ClientVersionNewType::ServerNew_SPath ||
         t == ClientVersionNewType::ServerNew_DPath)
       return DPath_Url();
@@ -85,8 +102,8 @@ std::string ResourceUpdateModule::GetDataReadPath(const std::string& name) {
     return std::string();
   }
   // The package list wins; a bundle found in neither list reads packaged.
-  if (m && m->CheckCanLoadFromSPath(name)) return SPath_Url();
-  if (m && m->CheckCanLoadFromDPath(name)) return DPath_Url();
+  if (listed(fromSPath)) return SPath_Url();
+  if (listed(fromDPath)) return DPath_Url();
   return SPath_Url();
 }
 

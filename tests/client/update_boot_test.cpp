@@ -36,6 +36,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/resources/asset.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
@@ -152,6 +153,41 @@ TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTh
   // The login screen released the update module and its screen.
   FramesUntil([] { return launch::ResourceUpdateModule::GetInst() == nullptr; }, 5);
   EXPECT_EQ(launch::ResourceUpdateModule::GetInst(), nullptr);
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+// Once the login screen has released the update module, a bundle opened for
+// the first time still reads from the folder the module's last check chose:
+// a patched bundle is the downloaded copy, not the packaged one.
+TEST_F(UpdateBoot, ABundleFirstOpenedAfterTheModuleWasReleasedIsTheDownloadedCopy) {
+  // The patch also changes a panel's bundle that nothing opens on the way
+  // to the login screen.
+  const std::string panel = "ui_fadeinout_panel";
+  Prepare(0, "DEMO_PATCH_BUNDLE=" + panel);
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_TRUE(log.Contains("[ResUpdate] found a patch of 5 bundle(s)"));
+  EXPECT_EQ(server->RequestCount(kAssets + panel), 1u);
+  ASSERT_TRUE(fs::is_regular_file(DownloadFolder() / panel));
+  ASSERT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() == nullptr; }, 5));
+  assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst();
+  ASSERT_NE(bundles, nullptr);
+  ASSERT_EQ(bundles->loadedBundles().count(panel), 0u);
+
+  log.Clear();
+  std::optional<assets::AssetPtr> asset;
+  bundles->LoadBundleAssetAsync(panel, "patch.txt", assets::LoadedABType::NONE,
+                                assets::AssetLoadCallBack([&asset](const assets::AssetPtr& a) { asset = a; }), "", "",
+                                false);
+  ASSERT_TRUE(FramesUntil([&asset] { return asset.has_value(); }, 10));
+  auto text = std::dynamic_pointer_cast<engine::TextAsset>(*asset);
+  ASSERT_NE(text, nullptr) << "the packaged copy, which has no patch.txt, was opened";
+  EXPECT_EQ(text->text(), "1.0.0.2\n");
+  // The read folders are still those of the module's last check.
+  EXPECT_EQ(launch::ResourceUpdateModule::GetDataReadPath("lua_base"), launch::ResourceUpdateModule::DPath_Url());
+  EXPECT_EQ(launch::ResourceUpdateModule::GetDataReadPath("lua"), launch::ResourceUpdateModule::SPath_Url());
   for (const auto& l : log.lines())
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }

@@ -94,6 +94,29 @@ TEST_F(UpdatePaths, EachBundleReadsFromTheFolderItsModeTypeAndListsGive) {
   }
 }
 
+// The login screen releases the module; bundles opened after that still read
+// from the folders of its last check, until another module wakes.
+TEST_F(UpdatePaths, AfterTheModuleIsReleasedTheFoldersOfItsLastCheckStand) {
+  ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
+  LoadManifest();
+  ru->SetClientVersionType(ClientVersionNewType::ServerNew_SPath);
+  ru->LoadFromSPathABFileList = {"shaders"};
+  ru->LoadFromDPathABFileList = {"lua", "shaders"};
+  ru->ReleaseModule();
+  engine::Engine::Get().Step(1.0f / 60);
+  ASSERT_EQ(ResourceUpdateModule::GetInst(), nullptr);
+  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("lua"), ResourceUpdateModule::DPath_Url());
+  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("shaders"), ResourceUpdateModule::SPath_Url());
+  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("ui_common"), ResourceUpdateModule::SPath_Url());
+  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("Linux"), ResourceUpdateModule::DPath_Url());
+
+  // A module woken later answers from its own lists, empty before its check.
+  ru = engine::GameObject::Create("ResourceUpdate")->AddComponent<launch::ResourceUpdateModule>();
+  ru->playUpdateSequence = false;
+  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("lua"), ResourceUpdateModule::SPath_Url());
+  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("Linux"), ResourceUpdateModule::SPath_Url());
+}
+
 TEST_F(UpdatePaths, ABundleLoadOpensTheFileInTheChosenFolder) {
   // The packaged and the downloaded copy differ; the lists decide which one opens.
   for (const char* folder : {"packed", "persist/zqprj/assets"}) {
