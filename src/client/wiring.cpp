@@ -776,6 +776,8 @@ void StartGame() {
   }
   if (Launch().resourceUpdate) {
     launch::RegisterLogoScene();
+    // A return to the launcher goes through the update check again.
+    launch::RegisterLauncherSceneOfTheUpdate();
     launch::UI_ResUpdate_Panel_Update::Register();
     engine::SceneManager::RegisterScene(std::string(core::kBootScene), &BuildBootToLogoScene);
     engine::SceneManager::LoadScene(std::string(core::kBootScene));

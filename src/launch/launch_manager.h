@@ -157,8 +157,11 @@ class LaunchManager {
   static inline std::function<void(engine::GameObject*)> closeServerNoticeCallback_;
 };
 
-// The launcher scene "Scenes_Launcher", where the login flow returns after a
-// logout: it goes straight on to the login scene.
+// The launcher scene "Scenes_Launcher" of a start without the resource
+// update (--offline), where the login flow returns after a logout: it goes
+// straight on to the login scene. A launch through the resource update
+// registers its launch scene under this name instead
+// (RegisterLauncherSceneOfTheUpdate), so that a return runs the update again.
 class LauncherEntry : public engine::Behaviour {
  public:
   void Start() override;

@@ -192,9 +192,50 @@ TEST_F(UpdateBoot, ABundleFirstOpenedAfterTheModuleWasReleasedIsTheDownloadedCop
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }
 
+// A return to the update check (here the login flow's jump to it) loads the
+// launcher scene, whose update object runs the resource update once more: a
+// second module, which loads the login scene in the step that opens the
+// update screen, then the connection routine, the update check and the
+// patched scripts in a fresh script state.
+TEST_F(UpdateBoot, AJumpToTheUpdateCheckRunsTheResourceUpdateAgain) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  // The first module waits for its asynchronous load of the login scene
+  // before it opens the update screen.
+  EXPECT_LT(LineIndex("LoginSceneCtrl Awake"), LineIndex("[ResUpdate] Connecting..."));
+  ASSERT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() == nullptr; }, 5));
+
+  log.Clear();
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() != nullptr; }, 600));
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Login] the login screen is up"); }));
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), launch::kLoginScene);
+  // The second one asks for the login scene and opens the screen in one
+  // step: the connection starts before the login scene's objects stand.
+  EXPECT_LT(LineIndex("[ResUpdate] Connecting..."), LineIndex("LoginSceneCtrl Awake"));
+  EXPECT_LT(LineIndex("[ResUpdate] Connecting..."), LineIndex("[ResUpdate] DownloadClientVersionFile OK"));
+  EXPECT_LT(LineIndex("[ResUpdate] DownloadClientVersionFile OK"), LineIndex("[Login] the login screen is up"));
+  EXPECT_FALSE(log.Contains("Start International."));  // the logo panel shows once per run
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); },
+                          600));
+  EXPECT_TRUE(core::GameManager::initialize);
+  // The version check fetched the server's client version again; the
+  // installed patch is current, so no other bundle was fetched again.
+  EXPECT_FALSE(log.Contains("[ResUpdate] found a patch"));
+  for (const std::string& b : kChanged)
+    EXPECT_EQ(server->RequestCount(kAssets + b), b == "lua_config_client" ? 2u : 1u) << b;
+  // The login screen releases the second module too.
+  EXPECT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() == nullptr; }, 5));
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
 // The login screen releases the update module when it comes up; the cache
 // reset the player confirms there still deletes the cached files and the
-// update's preferences before the launch goes back to the update check.
+// update's preferences before the launch goes back to the update check,
+// which then runs the update again.
 TEST_F(UpdateBoot, TheCacheResetOfTheLoginScreenDeletesTheCacheAfterTheModuleWasReleased) {
   Prepare();
   if (HasFatalFailure()) return;
@@ -222,6 +263,21 @@ TEST_F(UpdateBoot, TheCacheResetOfTheLoginScreenDeletesTheCacheAfterTheModuleWas
   EXPECT_FALSE(engine::PlayerPrefs::HasKey("ThisisMiniClient"));
   EXPECT_FALSE(engine::PlayerPrefs::HasKey("decrypt_to_dpath_finish"));
   EXPECT_TRUE(login::LoginManager::Instance()->IsReturning());
+
+  // The way back goes through the update check: with the cache gone the
+  // patch is found and fetched again, and the scripts run on it.
+  log.Clear();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Login] the login screen is up"); }));
+  EXPECT_TRUE(log.Contains("[ResUpdate] Connecting..."));
+  EXPECT_TRUE(log.Contains("[ResUpdate] found a patch of 4 bundle(s)"));
+  for (const std::string& b : kChanged) {
+    EXPECT_EQ(server->RequestCount(kAssets + b), 2u) << b;
+    EXPECT_TRUE(fs::is_regular_file(DownloadFolder() / b)) << b;
+  }
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); },
+                          600));
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }
 
 // The crash reporter is woken with the group the client holds before the

@@ -7,6 +7,7 @@
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/objects/scene.h"
+#include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
 #include "script/panel_manager.h"
 #include "ui/root/ui_manager.h"
@@ -102,15 +103,26 @@ void LogoManager::ActivateUpdateObject() {
   if (update && !update->activeSelf()) update->SetActive(true);
 }
 
+namespace {
+// The launch scene's objects: the update object, off, and the logo that
+// switches it on.
+void BuildLaunchScene() {
+  engine::GameObject* update = engine::GameObject::Create("ResourceUpdate");
+  update->SetActive(false);
+  update->AddComponent<ResourceUpdateModule>();
+  engine::GameObject* logo = engine::GameObject::Create("LogoManager");
+  logo->AddComponent<LogoManager>()->m_ResourceUpdate = engine::Ref<engine::GameObject>(update);
+}
+}  // namespace
+
 void RegisterLogoScene() {
   RegisterLogoPanelComponent();
-  engine::SceneManager::RegisterScene(kLogoScene, [] {
-    engine::GameObject* update = engine::GameObject::Create("ResourceUpdate");
-    update->SetActive(false);
-    update->AddComponent<ResourceUpdateModule>();
-    engine::GameObject* logo = engine::GameObject::Create("LogoManager");
-    logo->AddComponent<LogoManager>()->m_ResourceUpdate = engine::Ref<engine::GameObject>(update);
-  });
+  engine::SceneManager::RegisterScene(kLogoScene, &BuildLaunchScene);
+}
+
+void RegisterLauncherSceneOfTheUpdate() {
+  RegisterLogoPanelComponent();
+  engine::SceneManager::RegisterScene(kLauncherScene, &BuildLaunchScene);
 }
 
 void ResetLogoForTests() {

@@ -54,6 +54,12 @@ class LogoManager : public engine::Behaviour {
 // resource update module, and an object "LogoManager" whose m_ResourceUpdate
 // is that object. Also registers the logo panel's component kind.
 void RegisterLogoScene();
+// On a launch through the resource update, registers the launcher scene
+// "Scenes_Launcher", where the login flow returns (a logout, the jump to the
+// update check, a cache reset, a long pause), with the same objects: its
+// LogoManager, no longer the first, switches the update object on at once,
+// and the new module runs the update check again.
+void RegisterLauncherSceneOfTheUpdate();
 
 // Back to a fresh process: IsFirstTime true, no applier (tests).
 void ResetLogoForTests();
