@@ -256,14 +256,17 @@ bool& LoginReached() {
 
 // The boot scene of a launch through the resource update: it holds the
 // global generator and hands over to the logo scene at once; the framework
-// starts only once the launch has passed its version gate.
+// starts only once the launch has passed its version gate, in the login
+// scene. The global generator is kept across the scene loads of the launch,
+// so that the framework's start-up finds it there and gives it the
+// application view.
 class BootToLogo : public engine::Behaviour {
  public:
   void Start() override { engine::SceneManager::LoadScene(launch::kLogoScene); }
 };
 
 void BuildBootToLogoScene() {
-  engine::GameObject::Create("GlobalGenerator");
+  engine::Object::DontDestroyOnLoad(engine::GameObject::Create("GlobalGenerator"));
   engine::GameObject::Create("Boot")->AddComponent<BootToLogo>();
 }
 

@@ -32,6 +32,7 @@
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/names.h"
+#include "core/startup_command.h"
 #include "devtools/fileserver.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -155,6 +156,26 @@ TEST_F(UpdateBoot, APatchOfThreeTablesAndAScriptBundleReachesTheLoginSceneWithTh
   EXPECT_EQ(launch::ResourceUpdateModule::GetInst(), nullptr);
   for (const auto& l : log.lines())
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+// The boot scene's global generator outlives the scene loads of the launch
+// (the logo scene, the login scene), so that the framework's start-up in the
+// login scene gives it the application view; a return to the update check
+// keeps that one view.
+TEST_F(UpdateBoot, TheGlobalGeneratorCarriesTheApplicationViewAfterTheLaunch) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  auto views = [] {
+    engine::GameObject* generator = engine::GameObject::Find("GlobalGenerator");
+    return generator ? generator->GetComponents<core::AppView>().size() : std::size_t{0};
+  };
+  EXPECT_EQ(views(), 1u);
+  log.Clear();
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Login] the login screen is up"); }));
+  EXPECT_EQ(views(), 1u);
 }
 
 // Once the login screen has released the update module, a bundle opened for
