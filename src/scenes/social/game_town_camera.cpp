@@ -33,6 +33,11 @@ void SortByLevel(std::vector<std::shared_ptr<HeadLookCameraConfig>>& list) {
   std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->m_Level > b->m_Level; });
 }
 
+// An area's configuration; one without a configuration is of no kind.
+bool IsAreaConfig(const HeadLookCameraConfigObj& cfg) {
+  return cfg.m_Config && cfg.m_Config->m_HeadLookCameraType == HeadLookCameraType::Area;
+}
+
 bool IsState(const engine::Animator* anim, std::string_view state) {
   return anim && anim->currentStateName() == state;
 }
@@ -74,10 +79,10 @@ void GameTownSceneControl::ApplyOwnCameraTarget() {
 void GameTownSceneControl::OnOwnPlayerEnterArea(engine::Collider* collider) {
   if (!engine::Ref<engine::Collider>(collider)) return;
   engine::GameObject* go = collider->gameObject();
-  // A camera config of another kind takes no part in the area's camera;
-  // the area's effects start all the same.
-  if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>();
-      cfg && cfg->m_Config && cfg->m_Config->m_HeadLookCameraType == HeadLookCameraType::Area) {
+  // An object with a camera config of another kind (a point or the player)
+  // is no area: it changes neither the camera nor any area effect.
+  if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>()) {
+    if (!IsAreaConfig(*cfg)) return;
     if (std::find(m_AreaCameraConfigs.begin(), m_AreaCameraConfigs.end(), cfg->m_Config) ==
         m_AreaCameraConfigs.end())
       m_AreaCameraConfigs.push_back(cfg->m_Config);
@@ -97,8 +102,8 @@ void GameTownSceneControl::OnOwnPlayerEnterArea(engine::Collider* collider) {
 void GameTownSceneControl::OnOwnPlayerExitArea(engine::Collider* collider) {
   if (!engine::Ref<engine::Collider>(collider)) return;
   engine::GameObject* go = collider->gameObject();
-  if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>();
-      cfg && cfg->m_Config && cfg->m_Config->m_HeadLookCameraType == HeadLookCameraType::Area) {
+  if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>()) {
+    if (!IsAreaConfig(*cfg)) return;
     std::erase(m_AreaCameraConfigs, cfg->m_Config);
     SortByLevel(m_AreaCameraConfigs);
     ApplyOwnCameraTarget();

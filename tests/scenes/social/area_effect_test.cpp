@@ -172,20 +172,40 @@ TEST_F(AreaEffectTest, TheStopResetAndTheEntriesWithoutPartsOfTheirOwn) {
   EXPECT_EQ(town_->ActiveAreaEffectCount(), 0u);
 }
 
-TEST_F(AreaEffectTest, AZoneWithAHeadLookCameraOfAnotherKindStillStartsAndStopsItsEffects) {
+// A zone that carries a head-look camera config of the point or the player
+// kind is no area: walking into and out of it starts and stops none of its
+// effects. One of the area kind runs them.
+TEST_F(AreaEffectTest, AZoneWithAHeadLookCameraOfAnotherKindStartsAndStopsNoEffect) {
+  using camera::HeadLookCameraType;
+  struct Row {
+    HeadLookCameraType type;
+    bool runsEffects;
+  };
+  const Row rows[] = {
+      {HeadLookCameraType::Point, false},
+      {HeadLookCameraType::Player, false},
+      {HeadLookCameraType::Area, true},
+  };
   auto* cam = zone_->AddComponent<camera::HeadLookCameraConfigObj>();
-  cam->m_Config->m_HeadLookCameraType = camera::HeadLookCameraType::Point;
-  engine::Animator* fx = Effect("Fx");
-  Holder({Entry(fx, 0.0f, 0.0f)});
-  Enter();
-  Until(0.3f);
-  EXPECT_TRUE(fx->GetBool("Start"));
-  EXPECT_EQ(town_->ActiveAreaEffectCount(), 1u);
-  Leave();
-  Until(0.5f);
-  EXPECT_FALSE(fx->GetBool("Start"));
-  EXPECT_TRUE(fx->GetBool("Stop"));
-  EXPECT_EQ(town_->ActiveAreaEffectCount(), 0u);
+  AreaEffectConfigObj* holder = Holder({});
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.type));
+    cam->m_Config->m_HeadLookCameraType = row.type;
+    engine::Animator* fx = Effect("Fx_" + std::to_string(n++));
+    holder->m_Configs = {Entry(fx, 0.0f, 0.0f)};
+    Enter();
+    Until(clock_ + 0.3f);
+    EXPECT_EQ(fx->GetBool("Start"), row.runsEffects);
+    EXPECT_EQ(town_->ActiveAreaEffectCount(), row.runsEffects ? 1u : 0u);
+    EXPECT_EQ(town_->AreaCameraConfigs().size(), row.runsEffects ? 1u : 0u);
+    Leave();
+    Until(clock_ + 0.3f);
+    EXPECT_FALSE(fx->GetBool("Start"));
+    EXPECT_EQ(fx->GetBool("Stop"), row.runsEffects);
+    EXPECT_EQ(town_->ActiveAreaEffectCount(), 0u);
+    EXPECT_TRUE(town_->AreaCameraConfigs().empty());
+  }
 }
 
 TEST_F(AreaEffectTest, AnEmptyHolderChangesNothing) {

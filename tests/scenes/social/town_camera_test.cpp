@@ -84,8 +84,8 @@ TEST_F(TownCamera, AreasSortByLevelAndLeavingFallsBackToTheNextAndThenThePlayer)
   EXPECT_EQ(head_->TargetConfig(), ConfigOf(low));
   t->OnOwnPlayerExitArea(low);
   EXPECT_EQ(head_->CameraType(), HeadLookCameraType::Player);
-  // A point configuration as a trigger leaves the camera alone; the area's
-  // effects are entered all the same.
+  // A point configuration as a trigger changes nothing: neither the camera
+  // nor the area effects it carries.
   engine::Collider* point = Area("Point", 9);
   point->gameObject()->GetComponent<HeadLookCameraConfigObj>()->m_Config->m_HeadLookCameraType =
       HeadLookCameraType::Point;
@@ -94,9 +94,16 @@ TEST_F(TownCamera, AreasSortByLevelAndLeavingFallsBackToTheNextAndThenThePlayer)
   t->OnOwnPlayerEnterArea(point);
   EXPECT_TRUE(t->AreaCameraConfigs().empty());
   EXPECT_EQ(head_->CameraType(), HeadLookCameraType::Player);
-  EXPECT_EQ(t->ActiveAreaEffectCount(), 1u);
-  t->OnOwnPlayerExitArea(point);
   EXPECT_EQ(t->ActiveAreaEffectCount(), 0u);
+  // Leaving it while in an area keeps the area's camera and effects.
+  engine::Collider* low2 = Area("Low2", 2);
+  low2->gameObject()->AddComponent<scenes::AreaEffectConfigObj>()->m_Configs.push_back(
+      std::make_shared<scenes::AreaEffectConfig>());
+  t->OnOwnPlayerEnterArea(low2);
+  ASSERT_EQ(t->ActiveAreaEffectCount(), 1u);
+  t->OnOwnPlayerExitArea(point);
+  EXPECT_EQ(t->ActiveAreaEffectCount(), 1u);
+  EXPECT_EQ(head_->TargetConfig(), ConfigOf(low2));
 }
 
 TEST_F(TownCamera, AreaEffectsStartAndStopAfterTheirOwnDelays) {
