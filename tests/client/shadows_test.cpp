@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,32 @@
 #include "engine/core/resets.h"
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
+#include "engine/physics/physics.h"
+#include "scenes/adventure/player_move_controller.h"
 #include "scenes/scene_scheduler_native.h"
+#include "scenes/social/game_home_scene_control.h"
+#include "scenes/social/game_town_scene_control.h"
 #include "script/lua_manager.h"
 
 namespace {
 
 using ClientShadows = client_test::BootedClient;
+
+// The renderers the latest frame's draw of the named camera drew, sorted;
+// "none" when that camera did not draw.
+std::vector<std::string> DrawnBy(const std::string& cameraName, std::string* target = nullptr) {
+  int drawIndex = -1;
+  const auto draws = engine::RenderLog::draws();
+  for (std::size_t i = 0; i < draws.size(); ++i)
+    if (draws[i].cameraName == cameraName) drawIndex = static_cast<int>(i);
+  if (drawIndex < 0) return {"none"};
+  if (target) *target = draws[static_cast<std::size_t>(drawIndex)].targetName;
+  std::vector<std::string> drawn;
+  for (const auto& r : engine::RenderLog::rendererDraws())
+    if (r.draw == drawIndex) drawn.push_back(r.objectName);
+  std::sort(drawn.begin(), drawn.end());
+  return drawn;
+}
 
 TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesCallsTakeItAway) {
   ASSERT_NO_FATAL_FAILURE(Boot());
@@ -87,6 +108,81 @@ TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesCallsTakeIt
   characters::ShadowProjector::AddShadowCasterList(model, true, true);
   EXPECT_EQ(model->layer(), 11);
   EXPECT_EQ(p->casterRenderers().size(), 2u);
+}
+
+// The shipped town and home each hold their "ShadowProjector" beside the
+// light it turns to: the scripts go to each scene through the scene flow and
+// make the own player there with its shadow on (the town's scripts then ask
+// for the casters again, the home registers its model as it loads); the
+// scene's own projector is
+// the instance, the model casts on the caster layer with its "Shadow" child
+// hidden, and the frame's shadow camera draws the model into its texture.
+TEST_F(ClientShadows, TheShippedTownAndHomeProjectTheOwnPlayersShadow) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  auto step = [](int frames) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  };
+  struct Row {
+    const char* scene;
+    const char* go;      // the scene flow's id of the scene
+    const char* create;  // makes the own player there, its shadow on
+    std::function<engine::GameObject*()> model;
+    const char* cast;   // what the scripts call once the model is there
+    const char* leave;  // what the scripts call before they leave the scene
+  };
+  const Row rows[] = {
+      {"Scenes_Town", "SceneFlow.TOWN",
+       "local t = GameTownSceneControl.GetInst(); local _, born = t:GetSceneObjPos(1); "
+       "t:CreateOwnPlayer('Hero', 100, 1, 'Me', born, false, true, 180)",
+       [] {
+         scenes::GameTownSceneControl* t = scenes::GameTownSceneControl::GetInst();
+         characters::DollControl* doll = t ? t->OwnPlayerDC() : nullptr;
+         return doll ? doll->ModelObj() : nullptr;
+       },
+       "GameTownSceneControl.GetInst():ResetModelShadowCaster()", "GameTownSceneControl.GetInst():Release()"},
+      {"Scenes_Home", "SceneFlow.HOME",
+       "GameHomeSceneControl.GetInst():CreateHomePlayer('Hero', 100, 1, 'Me', Vector3.New(0, 0, 0))",
+       [] {
+         scenes::GameHomeSceneControl* h = scenes::GameHomeSceneControl::GetInst();
+         scenes::PlayerMoveController* move = h ? h->MoveCtrl() : nullptr;
+         characters::DollControl* doll = move ? move->PlayerDoll() : nullptr;
+         return doll ? doll->ModelObj() : nullptr;
+       },
+       "", ""},  // the home registers its own player's model as it loads
+  };
+  const int casterLayer = engine::LayerMask::NameToLayer("ShadowCaster");
+  ASSERT_GE(casterLayer, 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scene);
+    ASSERT_TRUE(s->DoString(std::string("inScene = false; SceneFlow.Goto(") + row.go +
+                                ", function() inScene = true end)",
+                            "test"));
+    for (int i = 0; i < 900 && !s->GetGlobal("inScene").AsBool(); ++i) step(1);
+    ASSERT_TRUE(s->GetGlobal("inScene").AsBool());
+    ASSERT_TRUE(s->DoString(row.create, "test"));
+    engine::GameObject* model = nullptr;
+    for (int i = 0; i < 120 && !(model = row.model()); ++i) step(1);
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(s->DoString(row.cast, "test"));
+    step(2);
+
+    ASSERT_TRUE(s->DoString("live = ShadowProjector.GetInstance(true) ~= nil", "test"));
+    EXPECT_TRUE(s->GetGlobal("live").AsBool());
+    characters::ShadowProjector* p = characters::ShadowProjector::GetInstance(false);
+    ASSERT_NE(p, nullptr);
+    // The active scene's own, beside its light.
+    EXPECT_EQ(p->gameObject()->scene().name(), row.scene);
+    ASSERT_NE(p->m_LightObject.get(), nullptr);
+    EXPECT_EQ(p->m_LightObject->name(), "Parkour_light_Cha");
+    EXPECT_EQ(model->layer(), casterLayer);
+    EXPECT_FALSE(model->transform()->Find("Shadow")->gameObject()->activeSelf());
+    ASSERT_TRUE(p->shadowTexture());
+    std::string target;
+    EXPECT_EQ(DrawnBy("ShadowProjector", &target), (std::vector<std::string>{"Body", "Head"}));
+    EXPECT_EQ(target, p->shadowTexture()->name());
+    ASSERT_TRUE(s->DoString(row.leave, "test"));
+  }
 }
 
 }  // namespace
