@@ -422,6 +422,36 @@ void Animator::AddTriggerTransition(std::string from, std::string trigger, std::
 }
 void Animator::AddTransition(AnimatorTransition t) { transitions_.push_back(std::move(t)); }
 
+void Animator::AddController(std::string name, AnimatorControllerGraph graph) {
+  Graph g;
+  g.defaultState = std::move(graph.defaultState);
+  for (AnimatorStateDef& st : graph.states) g.states[std::move(st.name)] = {st.length, st.loop};
+  g.transitions = std::move(graph.transitions);
+  controllers_[std::move(name)] = std::move(g);
+}
+
+bool Animator::HasController(std::string_view name) const { return controllers_.find(name) != controllers_.end(); }
+
+void Animator::set_runtimeAnimatorController(std::string name) {
+  if (!wornKnown_) {
+    worn_ = runtimeAnimatorController;
+    wornKnown_ = true;
+  }
+  runtimeAnimatorController = std::move(name);
+  if (runtimeAnimatorController == worn_) return;
+  auto it = controllers_.find(runtimeAnimatorController);
+  if (it == controllers_.end()) return;
+  controllers_.try_emplace(worn_, Graph{defaultState, states_, transitions_});
+  const Graph& g = it->second;
+  states_ = g.states;
+  transitions_ = g.transitions;
+  defaultState = g.defaultState;
+  worn_ = runtimeAnimatorController;
+  fadeLeft_ = 0.0f;
+  state_ = AnimatorStateInfo{};
+  if (!defaultState.empty()) Play(defaultState);
+}
+
 namespace {
 template <class Map, class V>
 void PutParam(Map& m, std::string_view name, V v) {
@@ -692,7 +722,60 @@ DefaultClipField<A> DefaultClip(A& a) {
 // "states": [{"name", "length", "loop"}],
 // "parameters": [{"name", "type": "Float"|"Int"|"Bool"|"Trigger", "default"}],
 // "transitions": [{"from", "to", "trigger", "conditions": [{"parameter", "mode", "threshold"}],
-//                  "exitTime", "duration"}].
+//                  "exitTime", "duration"}];
+// and the other controllers it can be given, each under its name:
+// "controllers": [{"name", "defaultState", "states", "parameters", "transitions"}]
+// (their parameters are the animator's from the start, as one store holds them).
+std::vector<AnimatorStateDef> StatesFrom(const json& list) {
+  std::vector<AnimatorStateDef> out;
+  if (!list.is_array()) return out;
+  for (const auto& s : list)
+    if (s.is_object()) out.push_back({s.value("name", ""), s.value("length", 0.0f), s.value("loop", false)});
+  return out;
+}
+
+void DeclareParameters(Animator& a, const json& list) {
+  if (!list.is_array()) return;
+  for (const auto& p : list) {
+    if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) continue;
+    const std::string name = p["name"].get<std::string>(), type = p.value("type", "Float");
+    const json d = p.value("default", json(0));
+    if (type == "Int") a.SetInteger(name, d.is_number() ? d.get<int>() : 0);
+    else if (type == "Bool") a.SetBool(name, d.is_boolean() && d.get<bool>());
+    else if (type == "Trigger") a.ResetTrigger(name);
+    else a.SetFloat(name, d.is_number() ? d.get<float>() : 0.0f);
+  }
+}
+
+// A transition's trigger is declared on the animator when nothing else declared it.
+std::vector<AnimatorTransition> TransitionsFrom(Animator& a, const json& list) {
+  std::vector<AnimatorTransition> out;
+  if (!list.is_array()) return out;
+  for (const auto& t : list) {
+    if (!t.is_object() || !t.contains("to") || !t["to"].is_string()) continue;
+    AnimatorTransition tr;
+    tr.from = t.value("from", "");
+    tr.to = t["to"].get<std::string>();
+    tr.exitTime = t.value("exitTime", -1.0f);
+    tr.duration = t.value("duration", 0.0f);
+    if (auto trig = t.find("trigger"); trig != t.end() && trig->is_string()) {
+      tr.conditions.push_back({AnimatorConditionMode::If, trig->get<std::string>(), 0.0f});
+      if (!a.HasParameter(trig->get<std::string>())) a.ResetTrigger(trig->get<std::string>());
+    }
+    if (auto cs = t.find("conditions"); cs != t.end() && cs->is_array()) {
+      for (const auto& c : *cs) {
+        if (!c.is_object() || !c.contains("parameter")) continue;
+        const int mode = c.value("mode", 0);
+        if (mode < 0 || mode > static_cast<int>(AnimatorConditionMode::NotEqual)) continue;
+        tr.conditions.push_back(
+            {static_cast<AnimatorConditionMode>(mode), c.value("parameter", ""), c.value("threshold", 0.0f)});
+      }
+    }
+    out.push_back(std::move(tr));
+  }
+  return out;
+}
+
 template <class A>
 struct GraphField {
   static constexpr bool kFieldAdapter = true;
@@ -700,43 +783,20 @@ struct GraphField {
   void Save(FieldSaver&, const char*) const {}
   template <class L>
   bool Load(L& f, const char*) {
-    if (const json* it = f.Find("states"); it && it->is_array()) {
-      for (const auto& s : *it)
-        if (s.is_object()) a.AddState(s.value("name", ""), s.value("length", 0.0f), s.value("loop", false));
-    }
-    if (const json* it = f.Find("parameters"); it && it->is_array()) {
-      for (const auto& p : *it) {
-        if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) continue;
-        const std::string name = p["name"].template get<std::string>(), type = p.value("type", "Float");
-        const json d = p.value("default", json(0));
-        if (type == "Int") a.SetInteger(name, d.is_number() ? d.template get<int>() : 0);
-        else if (type == "Bool") a.SetBool(name, d.is_boolean() && d.template get<bool>());
-        else if (type == "Trigger") a.ResetTrigger(name);
-        else a.SetFloat(name, d.is_number() ? d.template get<float>() : 0.0f);
-      }
-    }
-    if (const json* it = f.Find("transitions"); it && it->is_array()) {
-      for (const auto& t : *it) {
-        if (!t.is_object() || !t.contains("to") || !t["to"].is_string()) continue;
-        AnimatorTransition tr;
-        tr.from = t.value("from", "");
-        tr.to = t["to"].template get<std::string>();
-        tr.exitTime = t.value("exitTime", -1.0f);
-        tr.duration = t.value("duration", 0.0f);
-        if (auto trig = t.find("trigger"); trig != t.end() && trig->is_string()) {
-          tr.conditions.push_back({AnimatorConditionMode::If, trig->template get<std::string>(), 0.0f});
-          if (!a.HasParameter(trig->template get<std::string>())) a.ResetTrigger(trig->template get<std::string>());
-        }
-        if (auto cs = t.find("conditions"); cs != t.end() && cs->is_array()) {
-          for (const auto& c : *cs) {
-            if (!c.is_object() || !c.contains("parameter")) continue;
-            const int mode = c.value("mode", 0);
-            if (mode < 0 || mode > static_cast<int>(AnimatorConditionMode::NotEqual)) continue;
-            tr.conditions.push_back(
-                {static_cast<AnimatorConditionMode>(mode), c.value("parameter", ""), c.value("threshold", 0.0f)});
-          }
-        }
-        a.AddTransition(std::move(tr));
+    if (const json* it = f.Find("states"))
+      for (AnimatorStateDef& st : StatesFrom(*it)) a.AddState(std::move(st.name), st.length, st.loop);
+    if (const json* it = f.Find("parameters")) DeclareParameters(a, *it);
+    if (const json* it = f.Find("transitions"))
+      for (AnimatorTransition& tr : TransitionsFrom(a, *it)) a.AddTransition(std::move(tr));
+    if (const json* it = f.Find("controllers"); it && it->is_array()) {
+      for (const auto& c : *it) {
+        if (!c.is_object() || !c.contains("name") || !c["name"].is_string()) continue;
+        DeclareParameters(a, c.value("parameters", json::array()));
+        AnimatorControllerGraph g;
+        g.defaultState = c.value("defaultState", "");
+        g.states = StatesFrom(c.value("states", json::array()));
+        g.transitions = TransitionsFrom(a, c.value("transitions", json::array()));
+        a.AddController(c["name"].template get<std::string>(), std::move(g));
       }
     }
     return true;

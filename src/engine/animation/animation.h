@@ -220,13 +220,39 @@ struct AnimatorTransition {
   float duration = 0.0f;   // cross-fade seconds
 };
 
+struct AnimatorStateDef {
+  std::string name;
+  float length = 0.0f;
+  bool loop = false;
+};
+
+// What an animator runs while it wears a controller: the states, the
+// transitions between them and the state it enters first.
+struct AnimatorControllerGraph {
+  std::string defaultState;
+  std::vector<AnimatorStateDef> states;
+  std::vector<AnimatorTransition> transitions;
+};
+
 class Animator : public Behaviour {
  public:
   float speed = 1.0f;
   bool applyRootMotion = false;
   AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
-  std::string runtimeAnimatorController;  // controller name
-  std::string defaultState;               // entered on enable
+  // The controller's name. The states, transitions and default state added
+  // to the animator are the graph of the controller it is made with.
+  std::string runtimeAnimatorController;
+  std::string defaultState;  // entered on enable
+
+  // Another controller the animator can be given, by name.
+  void AddController(std::string name, AnimatorControllerGraph graph);
+  bool HasController(std::string_view name) const;
+  // Gives the animator a controller. One added under that name replaces the
+  // graph in use at once (which stays at hand under its own name): the
+  // animator enters the new default state; parameter values stay as they
+  // are. A name no graph answers to, or the name already worn, changes only
+  // the name.
+  void set_runtimeAnimatorController(std::string name);
 
   // States known to the controller, with their clip length and loop flag.
   void AddState(std::string name, float length, bool loop = false);
@@ -269,6 +295,16 @@ class Animator : public Behaviour {
     float length;
     bool loop;
   };
+  struct Graph {
+    std::string defaultState;
+    std::map<std::string, StateDef, std::less<>> states;
+    std::vector<AnimatorTransition> transitions;
+  };
+  std::map<std::string, Graph, std::less<>> controllers_;
+  // The controller whose graph is in use, known from the first change on
+  // (before it, the name the animator was made with).
+  std::string worn_;
+  bool wornKnown_ = false;
   std::map<std::string, float, std::less<>> floats_;
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, bool, std::less<>> bools_;

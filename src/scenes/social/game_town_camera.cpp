@@ -210,7 +210,7 @@ void GameTownSceneControl::UpdateCameraAni() {
 void GameTownSceneControl::BeginLeaveHomeCamera() {
   if (camera::HeadLookCamera* cam = m_HeadLookCamera.get()) cam->CameraAniState(true, false);
   if (engine::Animator* anim = m_CameraMoveAnimator.get()) {
-    anim->runtimeAnimatorController = m_RuntimeAnimatorController;
+    anim->set_runtimeAnimatorController(m_RuntimeAnimatorController);
     anim->SetBool("IsPlay", true);
   }
   m_CameraAniStarted = true;
@@ -264,7 +264,7 @@ void GameTownSceneControl::EnterTownWithNoAni() {
     cam->CameraAniState(false, true);
   }
   CanClick = true;
-  if (engine::Animator* anim = m_CameraMoveAnimator.get()) anim->runtimeAnimatorController = m_RuntimeAnimatorController;
+  if (engine::Animator* anim = m_CameraMoveAnimator.get()) anim->set_runtimeAnimatorController(m_RuntimeAnimatorController);
   OpenHomeDoor();
 }
 

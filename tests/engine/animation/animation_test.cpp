@@ -286,6 +286,60 @@ TEST_F(AnimationTest, AnimatorTransitionsFollowTheirConditions) {
   }
 }
 
+// An animator given another of its controllers by name runs that
+// controller's graph from the call on: its default state, its states and
+// transitions, with the parameter values as they were. The graph it left
+// is found again under its name; a name no graph answers to, or the name
+// already worn, leaves the graph in use.
+TEST_F(AnimationTest, AnAnimatorGivenAnotherControllerRunsThatControllersGraph) {
+  auto tpl = engine::Template::Parse(R"({"name": "Rig", "components": [
+      {"type": "Animator", "controller": "Intro", "defaultState": "Idle",
+       "states": [{"name": "Idle", "length": 1.0, "loop": true}, {"name": "Fly", "length": 0.2}],
+       "parameters": [{"name": "IsPlay", "type": "Bool"}],
+       "transitions": [{"from": "Idle", "to": "Fly", "conditions": [{"parameter": "IsPlay", "mode": 0}]}],
+       "controllers": [
+         {"name": "Outro", "defaultState": "Rest",
+          "states": [{"name": "Rest", "length": 1.0, "loop": true}, {"name": "Land", "length": 0.5}],
+          "parameters": [{"name": "height", "type": "Float", "default": 2}],
+          "transitions": [{"from": "Rest", "to": "Land", "conditions": [{"parameter": "IsPlay", "mode": 0}]}]},
+         {"states": []}]}]})");
+  ASSERT_TRUE(tpl);
+  auto* an = engine::Object::Instantiate(*tpl)->GetComponent<Animator>();
+  ASSERT_TRUE(an);
+  EXPECT_EQ(an->runtimeAnimatorController, "Intro");
+  EXPECT_TRUE(an->HasController("Outro"));
+  EXPECT_FALSE(an->HasController(""));  // an entry without a name is none
+  EXPECT_FLOAT_EQ(an->GetFloat("height"), 2.0f);
+  EXPECT_EQ(an->currentStateName(), "Idle");
+  an->SetBool("IsPlay", true);
+  Step();
+  EXPECT_EQ(an->currentStateName(), "Fly");
+
+  struct Row {
+    const char* give;
+    const char* now;    // the state at once
+    const char* after;  // the state a frame later
+    bool hasFly;
+  };
+  const Row rows[] = {
+      {"Outro", "Rest", "Land", false},
+      {"Outro", "Land", "Land", false},    // worn already
+      {"Nowhere", "Land", "Land", false},  // no such graph
+      {"Intro", "Idle", "Fly", true},      // the first graph again
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.give);
+    an->set_runtimeAnimatorController(r.give);
+    EXPECT_EQ(an->runtimeAnimatorController, r.give);
+    EXPECT_EQ(an->currentStateName(), r.now);
+    EXPECT_TRUE(an->GetBool("IsPlay"));
+    Step();
+    EXPECT_EQ(an->currentStateName(), r.after);
+    EXPECT_EQ(an->HasState("Fly"), r.hasFly);
+    EXPECT_EQ(an->HasState("Land"), !r.hasFly);
+  }
+}
+
 // Born, then the special idle queued to start when the born clip completes:
 // the queue waits frame by frame, then fades the idle in and stops the rest.
 TEST_F(AnimationTest, QueuedCrossFadeWaitsForTheOthersToComplete) {

@@ -1,0 +1,101 @@
+// The demo's town on the booted client: the scene bundle packed from data/
+// by the packing tool, entered through the scripts' scene flow, its
+// controller reached by the scripts and the packed "Hero" model as the own
+// player. The scripts play the town's entry sequences on the scene's own
+// camera move and door animators.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "characters/doll_control.h"
+#include "engine/animation/animation.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
+#include "scenes/social/game_town_scene_control.h"
+#include "support/booted_client.h"
+
+namespace {
+
+using scenes::GameTownSceneControl;
+
+class DemoTownScene : public test_support::BootedClient {
+ protected:
+  void SetUp() override {
+    BootedClient::SetUp();
+    if (HasFatalFailure()) return;
+    DoString("require(\"Base/SceneFlow\") inTown = false SceneFlow.Goto(SceneFlow.TOWN, function() inTown = true end)");
+    ASSERT_TRUE(Frames([this] { return Lua()->GetGlobal("inTown").AsBool(); }, 1200));
+    ASSERT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Town");
+    town_ = GameTownSceneControl::GetInst();
+    ASSERT_NE(town_, nullptr);
+  }
+  bool Run(const std::string& code) { return Lua()->DoString(code, "test"); }
+  // The own player at the birth place, its model loaded.
+  void OwnPlayer() {
+    ASSERT_TRUE(Run("town = GameTownSceneControl.GetInst() local _, born = town:GetSceneObjPos(1) "
+                    "town:CreateOwnPlayer('Hero', 100, 1, 'Me', born, false, false, 180)"));
+    ASSERT_TRUE(Frames([this] {
+      characters::DollControl* d = town_->OwnPlayerDC();
+      return d && d->ModelObj();
+    }));
+  }
+
+  GameTownSceneControl* town_ = nullptr;
+};
+
+// Each entry with its sequence calls the scripts back once and leaves taps
+// allowed; the first entry flies the camera to "Camera_02", leaves home
+// through the door and ends after "Camera_03", the leave-home entry plays
+// "Camera_03" alone.
+TEST_F(DemoTownScene, EachEntrySequenceCallsBackOnceAndLeavesTapsAllowed) {
+  ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+  engine::Animator* camera = town_->m_CameraMoveAnimator.get();
+  engine::Animator* door = town_->m_HomeDoorAnimator.get();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(door, nullptr);
+  struct Row {
+    const char* entry;
+    std::set<std::string> cameraStates;  // the camera move states watched, all seen
+    bool flies;
+  };
+  // The first entry runs first: its flight belongs to the animator's own
+  // controller, which leaving home replaces.
+  const Row rows[] = {
+      {"EnterTownWithFirstEnterTownAni", {"Camera_02", "Camera_03"}, true},
+      {"EnterTownWithLeaveHomeAni", {"Camera_03"}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.entry);
+    ASSERT_TRUE(Run(std::string("done = 0 town:") + row.entry + "(function() done = done + 1 end)"));
+    EXPECT_FALSE(town_->CanClick);
+    std::set<std::string> seen;
+    bool doorOpened = false, hidden = false;
+    ASSERT_TRUE(Frames(
+        [&] {
+          const std::string& s = camera->currentStateName();
+          if (s == "Camera_02" || s == "Camera_03") seen.insert(s);
+          doorOpened = doorOpened || door->currentStateName() == "DoorOpen";
+          hidden = hidden || !town_->GetOwnPlayerObj()->activeSelf();
+          return Lua()->GetGlobal("done").AsNumber() > 0;
+        },
+        900));
+    EXPECT_EQ(seen, row.cameraStates);
+    EXPECT_TRUE(doorOpened);
+    EXPECT_EQ(hidden, row.flies);  // the flight hides the own player
+    // The leave-home steps after the callback: joystick on, obstacle back.
+    Frames([] { return false; }, 240);
+    EXPECT_EQ(Lua()->GetGlobal("done").AsNumber(), 1);
+    EXPECT_TRUE(town_->CanClick);
+    EXPECT_TRUE(Lua()->DoString("canClick = town.CanClick", "test"));
+    EXPECT_TRUE(Lua()->GetGlobal("canClick").AsBool());
+    EXPECT_FALSE(town_->CameraAniPlaying());
+    EXPECT_TRUE(town_->GetOwnPlayerObj()->activeSelf());
+    EXPECT_TRUE(town_->HomeDoorObstacle()->activeSelf());
+    EXPECT_EQ(door->currentStateName(), "Default");
+    EXPECT_FALSE(door->GetBool("DoorOpen"));
+  }
+  EXPECT_EQ(camera->runtimeAnimatorController, "Town_LeaveHome");
+}
+
+}  // namespace
