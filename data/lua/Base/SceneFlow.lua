@@ -38,6 +38,34 @@ function M.Clear()
   M.declared = nil
 end
 
+-- What a scene's code takes from its pools at once, by scene id: a pool
+-- made on the spot needs its template's bundle loaded before. Each is
+-- loaded the first time its scene is entered, within the switch, and kept.
+M.PRELOAD = {
+  [M.TOWN] = {"Ui_Arrow_02"},  -- the ground marker of a walk
+}
+M.preloads = {}  -- template name -> false while it loads, true once done
+
+function M.Preload(id)
+  local rm = ClientFramework.LuaHelper.GetResManager()
+  for _, name in ipairs(M.PRELOAD[id] or {}) do
+    if M.preloads[name] == nil then
+      M.preloads[name] = false
+      -- A load that fails is logged by the loader; it counts as done, so
+      -- that no switch waits for it.
+      rm:LoadPrefabAsync(name, function() M.preloads[name] = true end)
+    end
+  end
+end
+
+-- Whether the scene's templates are in (the switch waits until they are).
+function M.Preloaded(id)
+  for _, name in ipairs(M.PRELOAD[id] or {}) do
+    if M.preloads[name] ~= true then return false end
+  end
+  return true
+end
+
 -- Each scene's music by its audio id (the town's, the battle's).
 M.MUSIC = {[1] = 7, [11] = 8}
 function M.PlayMusic(id)
@@ -50,7 +78,10 @@ end
 function M.Goto(id, onFinished)
   M.Declare()
   Scheduler().Goto(id,
-    function() Debug.Log("[SceneFlow] scene " .. id .. " loaded") end,
+    function()
+      Debug.Log("[SceneFlow] scene " .. id .. " loaded")
+      M.Preload(id)
+    end,
     function()
       -- The game world stands (its main scene is the active scene): the
       -- login scene goes, if it is still there.
@@ -64,7 +95,7 @@ function M.Goto(id, onFinished)
       M.PlayMusic(id)
       if onFinished then onFinished() end
     end,
-    nil, 0)
+    function() return M.Preloaded(id) end, 0)
 end
 
 -- Runs fn after some seconds (a switch's finished callback may not start

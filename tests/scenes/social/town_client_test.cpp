@@ -9,7 +9,9 @@
 #include <string>
 
 #include "characters/doll_control.h"
+#include "core/pools/pool_module.h"
 #include "engine/animation/animation.h"
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
 #include "scenes/social/game_town_scene_control.h"
@@ -96,6 +98,38 @@ TEST_F(DemoTownScene, EachEntrySequenceCallsBackOnceAndLeavesTapsAllowed) {
     EXPECT_FALSE(door->GetBool("DoorOpen"));
   }
   EXPECT_EQ(camera->runtimeAnimatorController, "Town_LeaveHome");
+}
+
+// The scripts' entry to the town brought the ground marker's template in:
+// a marker shows where the scripts ask, a second replaces the first (which
+// goes back to its pool, to be spawned again), and nothing is logged.
+TEST_F(DemoTownScene, TheGroundMarkerShowsWhereTheScriptsAskWithNothingLogged) {
+  engine::LogCapture log;
+  struct Row {
+    engine::Vector3 at;
+  };
+  const Row rows[] = {{{2, 0, 3}}, {{-1, 0, 1}}};
+  core::PoolCtrl* before = nullptr;
+  for (const Row& row : rows) {
+    ASSERT_TRUE(Run("GameTownSceneControl.GetInst():CreateGroundEffect(Vector3.New(" + std::to_string(row.at.x) + ", " +
+                    std::to_string(row.at.y) + ", " + std::to_string(row.at.z) + "))"));
+    core::PoolCtrl* marker = town_->GroundEffect();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->gameObject()->activeInHierarchy());
+    const engine::Vector3 p = marker->transform()->position();
+    EXPECT_FLOAT_EQ(p.x, row.at.x);
+    EXPECT_FLOAT_EQ(p.y, row.at.y);
+    EXPECT_FLOAT_EQ(p.z, row.at.z);
+    EXPECT_NE(marker->transform()->Find("Ring"), nullptr);
+    Frames([] { return false; }, 2);
+    if (before && before != marker) {
+      EXPECT_FALSE(before->gameObject()->activeInHierarchy());  // back in its pool
+    }
+    before = marker;
+  }
+  ASSERT_TRUE(Run("GameTownSceneControl.GetInst():DeleteGroundEffect()"));
+  EXPECT_EQ(town_->GroundEffect(), nullptr);
+  for (const auto& l : log.lines()) ADD_FAILURE() << "logged: " << l.text;
 }
 
 }  // namespace
