@@ -2,11 +2,14 @@
 // by the packing tool, entered through the scripts' scene flow, its
 // controller reached by the scripts and the packed "Hero" model as the own
 // player. The scripts play the town's entry sequences on the scene's own
-// camera move and door animators.
+// camera move and door animators, show its ground marker and lend its
+// hologram material.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "characters/doll_control.h"
 #include "core/pools/pool_module.h"
@@ -14,7 +17,10 @@
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "scenes/social/game_town_scene_control.h"
+#include "scenes/social/game_town_shader_control.h"
 #include "support/booted_client.h"
 
 namespace {
@@ -130,6 +136,55 @@ TEST_F(DemoTownScene, TheGroundMarkerShowsWhereTheScriptsAskWithNothingLogged) {
   ASSERT_TRUE(Run("GameTownSceneControl.GetInst():DeleteGroundEffect()"));
   EXPECT_EQ(town_->GroundEffect(), nullptr);
   for (const auto& l : log.lines()) ADD_FAILURE() << "logged: " << l.text;
+}
+
+// The town's hologram: the scene carries the shader control and gives the
+// controller its material. Through either, the scripts lend the material to
+// the own player's body renderers and take it off again; the head is never
+// touched.
+TEST_F(DemoTownScene, TheScriptsLendTheHologramToTheOwnPlayersBodyAndTakeItOff) {
+  ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+  ASSERT_TRUE(Run("shader = GameTownShaderControl.GetInst() "
+                  "sameShader = shader ~= nil and ClientFramework.LuaHelper.GetGameTownShaderControl() == shader"));
+  ASSERT_FALSE(Lua()->GetGlobal("shader").IsNil());
+  EXPECT_TRUE(Lua()->GetGlobal("sameShader").AsBool());
+  scenes::GameTownShaderControl* shader = scenes::GameTownShaderControl::GetInst();
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(shader->gameObject()->scene().name(), "Scenes_Town");
+  ASSERT_TRUE(shader->hologramMat);
+  ASSERT_TRUE(town_->hologramMat);
+  EXPECT_EQ(shader->hologramMat->name(), "MAT_Town_01");
+  EXPECT_EQ(town_->hologramMat->name(), "MAT_Town_01");
+
+  engine::GameObject* model = town_->OwnPlayerDC()->ModelObj();
+  engine::Renderer* body = model->transform()->Find("Body")->GetComponent<engine::Renderer>();
+  engine::Renderer* head = model->transform()->Find("Head")->GetComponent<engine::Renderer>();
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(head, nullptr);
+  const std::vector<std::shared_ptr<engine::Material>> bodyBefore = body->sharedMaterials();
+  const std::vector<std::shared_ptr<engine::Material>> headBefore = head->sharedMaterials();
+  auto names = [](const engine::Renderer* r) {
+    std::vector<std::string> out;
+    for (const auto& m : r->sharedMaterials()) out.push_back(m ? m->name() : "");
+    return out;
+  };
+  std::vector<std::string> plain = names(body);
+  std::vector<std::string> lent = plain;
+  lent.push_back("MAT_Town_01");
+  Lua()->SetGlobal("model", model);  // the own player's model, as the scripts hold it
+  struct Row {
+    const char* who;  // the script's way to the owner of the material
+  };
+  const Row rows[] = {{"GameTownShaderControl.GetInst()"}, {"GameTownSceneControl.GetInst()"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.who);
+    ASSERT_TRUE(Run(std::string(row.who) + ":AddHologramMaterial(model)"));
+    EXPECT_EQ(names(body), lent);
+    EXPECT_EQ(head->sharedMaterials(), headBefore);
+    ASSERT_TRUE(Run(std::string(row.who) + ":RemoveHologramMaterial(model)"));
+    EXPECT_EQ(names(body), plain);
+    EXPECT_EQ(body->sharedMaterials(), bodyBefore);
+  }
 }
 
 }  // namespace
