@@ -4,6 +4,7 @@
 
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
+#include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/objects/object.h"
 #include "engine/ui/graphics.h"
@@ -178,9 +179,10 @@ void BubbleInfo::OnCustomTemplateLoaded(const std::shared_ptr<engine::Asset>& as
   const auto* tpl = dynamic_cast<const engine::TemplateAsset*>(asset.get());
   GameObject* go = tpl ? assets::BundleLoadManager::InstantiateObject(tpl, objName, UICanvas_3D_Obj()->transform())
                        : nullptr;
-  // A load that gave no object template leaves the bubble without a UI
-  // object; the resource layer reports its own failures.
-  if (!go) return;
+  if (!go) {
+    engine::Debug::LogError("[BubbleInfo] custom bubble template " + CustomTemplatePath + " is not an object template");
+    return;
+  }
   builtType_ = Kind::BUBBLE_CUSTOM;
   GiveOwnCanvas(go);
   FinishUIObject(go);

@@ -210,7 +210,9 @@ TEST_F(BubbleInfoTest, ADelayedReleaseDestroysOnlyItsOwnObject) {
   EXPECT_EQ(b->uiObject(), nullptr);
 }
 
-TEST_F(BubbleInfoTest, ACustomTemplateThatGivesNoObjectLeavesTheBubbleEmptySilently) {
+// A custom template whose load gives no object leaves the bubble empty and
+// says so once: the bubble would otherwise just fail to show.
+TEST_F(BubbleInfoTest, ACustomTemplateThatGivesNoObjectLeavesTheBubbleEmptyAndIsLogged) {
   BubbleInfo::hooks().loadTemplate = [](const std::string&, auto done) {
     done(nullptr);
     return 7;
@@ -223,8 +225,8 @@ TEST_F(BubbleInfoTest, ACustomTemplateThatGivesNoObjectLeavesTheBubbleEmptySilen
   EXPECT_EQ(b->uiObject(), nullptr);
   EXPECT_EQ(made, 0);
   EXPECT_TRUE(b->IsLoadOk);
-  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
-  EXPECT_EQ(log.Count(engine::LogType::Warning), 0u);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[BubbleInfo] custom bubble template UI_NotThere is not an object template"));
 }
 
 TEST_F(BubbleInfoTest, ARepeatedCustomRequestReleasesTheEarlierObject) {
