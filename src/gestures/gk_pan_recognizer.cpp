@@ -95,9 +95,10 @@ void GkPanRecognizer::handleTouchesEnded(GkTouchList& touches) {
     set_state(State::FailedOrEnded);
     return;
   }
-  // Enough fingers remain: the pan reports once more from where they are.
   lastLocation_ = touchLocation();
-  set_state(State::RecognizedAndStillRecognizing);
+  // Enough fingers remain: a reporting pan reports once more; one still
+  // short of its distance keeps waiting (a lifted finger is no movement).
+  if (state() == State::RecognizedAndStillRecognizing) set_state(State::RecognizedAndStillRecognizing);
 }
 
 }  // namespace gestures

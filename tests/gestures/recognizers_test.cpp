@@ -1,5 +1,6 @@
 // The recognizers on injected touches: a table of gestures with the events
 // every recognizer reports, in order, and each recognizer's own edge cases.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -276,10 +277,10 @@ TEST_F(GestureTest, ASecondFingerJoinsAPanAndOneLiftingKeepsItGoing) {
   EXPECT_EQ(pan->startPoint(), engine::Vector2(200, 100));
 }
 
-// A finger lifting while enough remain reports the pan even before it has
-// travelled its distance, with the step unchanged; from then on it is a
-// reporting pan, which completes when the last finger lifts.
-TEST_F(GestureTest, AFingerLiftingFromAPanShortOfItsDistanceReportsIt) {
+// A finger lifting while enough remain does not report a pan still short of
+// its distance (a lifted finger is no movement): it keeps waiting, and ends
+// unreported when the last finger lifts.
+TEST_F(GestureTest, AFingerLiftingFromAPanShortOfItsDistanceDoesNotReportIt) {
   auto pan = Add<GkPanRecognizer>(0.5f);
   LogPanSteps(*pan, log);
   Down(0, 100, 100);
@@ -288,11 +289,11 @@ TEST_F(GestureTest, AFingerLiftingFromAPanShortOfItsDistanceReportsIt) {
   ASSERT_EQ(pan->state(), GkGestureRecognizerState::Began);
   Up(1, 300, 100);
   Step();
-  EXPECT_EQ(log, (Log{"pan (0, 0) n=1"}));
-  EXPECT_EQ(pan->state(), GkGestureRecognizerState::RecognizedAndStillRecognizing);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(pan->state(), GkGestureRecognizerState::Began);
   Up(0, 100, 100);
   Step();
-  EXPECT_EQ(log, (Log{"pan (0, 0) n=1", "end at (100, 100)"}));
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("pan ", 0) == 0; }), 0);
 }
 
 // A finger beyond the maximum drops the pan; a pan that was reporting still
