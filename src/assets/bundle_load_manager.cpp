@@ -1,7 +1,9 @@
 #include "assets/bundle_load_manager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 #include "assets/bundle.h"
 #include "assets/file_util.h"
@@ -43,6 +45,14 @@ std::string Fixed(double v, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
+}
+
+// A plain "{0}" of a float: the shortest text that reads back as the same
+// single-precision number ("0.5", "12", "0.1").
+std::string FloatText(float v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 std::string Fill(std::string text, const std::string& arg0) {
@@ -246,9 +256,9 @@ void BundleLoadManager::UpdateDownLoadProcess() {
           m_WindowLoadTime += t->second - info.StartTime;
           if (m_WindowLoadTime > 0)
             m_DownloadSpeed = static_cast<float>(m_MaxDownloadNum * m_WindowLoadedSize) / m_WindowLoadTime;
-          SysLog("downloaded_speed:" + Fixed(m_DownloadSpeed, 6) + ",downloaded_size:" +
-                 Fixed(m_WindowLoadedSize, 2) + ",downloaded_time:" + Fixed(m_WindowLoadTime, 6) + ":" +
-                 Fixed(t->second, 6) + "===" + Fixed(info.StartTime, 6));
+          SysLog("downloaded_speed:" + FloatText(m_DownloadSpeed) + ",downloaded_size:" +
+                 Fixed(m_WindowLoadedSize, 2) + ",downloaded_time:" + FloatText(m_WindowLoadTime) + ":" +
+                 FloatText(t->second) + "===" + FloatText(info.StartTime));
         }
         s_DownLoadABList.erase(s_DownLoadABList.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
@@ -273,7 +283,10 @@ void BundleLoadManager::UpdateDownLoadProcess() {
   std::int32_t shown = done ? total : std::min(total, m_LoadedSize + partialSum);
   shown = std::max(shown, m_ShowLoadedSize);  // the shown size never goes back
   const double speed = elapsed > 0 ? static_cast<double>(shown - m_LastSampleSize) / elapsed : 0.0;
-  SysLog("allSpeed:" + Fixed(speed, 6) + ",shown_size:" + std::to_string(shown));
+  // The window's bundles seen finished whole and the bytes of the ones still
+  // under way.
+  SysLog("allSpeed:" + FloatText(static_cast<float>(speed)) + ",downloaded_size:" +
+         std::to_string(m_WindowLoadedSize) + ",downloading_size:" + std::to_string(partialSum));
   m_LastSampleTime = now;
   m_LastSampleSize = shown;
   m_ShowLoadedSize = shown;

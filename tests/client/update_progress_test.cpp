@@ -5,6 +5,7 @@
 // which the test steps, so the speed is known too.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "util/debug_log.h"
 #include "update_fixture.h"
 
 namespace {
@@ -65,6 +68,15 @@ std::string Fixed(double v, int decimals) {
   return buf;
 }
 
+// The patch under way with every bundle but the client version bundle
+// stalled at its first half, and what the client has counted of it.
+const std::string kWhole = "lua_config_client";
+struct HalfWay {
+  std::map<std::string, std::int32_t> sizes;
+  std::int32_t total = 0;
+  std::int32_t arrived = 0;  // bytes the client has of the patch's bundles
+};
+
 class UpdateProgress : public client_test::UpdateFixture {
  protected:
   void SetUp() override {
@@ -86,63 +98,90 @@ class UpdateProgress : public client_test::UpdateFixture {
   static std::string Speed() { return Screen()->Text_LoadingSpeed->text(); }
   static float Bar() { return Screen()->Slider_ProcessBar->value(); }
 
+  // Packs and serves the patch with every bundle but the client version
+  // bundle stalled half way, boots (keeping a copy of what goes to the system
+  // log file in `sysLog`), and runs until the halves have arrived.
+  void StartHalfWay(HalfWay& w) {
+    Prepare();
+    if (HasFatalFailure()) return;
+    w.sizes = ReadSizes(tmp.path() / "demo" / "server" / kAssets / "files.txt");
+    std::map<std::string, std::int32_t> half;
+    for (const std::string& b : kChanged) {
+      ASSERT_TRUE(w.sizes.count(b)) << b;
+      half[b] = w.sizes.at(b) / 2;
+    }
+    // The client version bundle is fetched whole first, as the version file,
+    // and is the patch's copy of it; the other bundles stop half way.
+    for (const std::string& b : kChanged)
+      if (b != kWhole) server->StallAfter(kAssets + b, static_cast<std::size_t>(half[b]));
+    Boot();
+    assets::BundleLoadManager::SetSysLog([this](const std::string& line) {
+      sysLog.push_back(line);
+      util::DebugLog::FileLog(util::FLTEnum::SysLog, line);
+    });
+
+    // Every other bundle of the patch is under way and has got its first half.
+    auto progressOf = [](const std::string& b) {
+      auto* abm = assets::AssetBundleModule::GetInst();
+      return abm ? abm->GetDownLoadFileInfo(b) : 0.0f;
+    };
+    auto expected = [&](const std::string& b) {
+      if (b == kWhole) return 1.0f;
+      return static_cast<float>(static_cast<double>(half[b]) / static_cast<double>(w.sizes.at(b)));
+    };
+    auto halvesArrived = [&] {
+      for (const std::string& b : kChanged)
+        if (b != kWhole && progressOf(b) != expected(b)) return false;
+      return log.Contains(kWhole + " downloaded");
+    };
+    // Once the download has begun, frames spend next to no frame time while
+    // the halves arrive, so that however slowly the machine brings them, no
+    // second of frames passes before the first sample.
+    ASSERT_TRUE(FramesUntil([&] {
+      auto* loads = assets::BundleLoadManager::GetInst();
+      return halvesArrived() || (loads && loads->lastSampleTime() > 0);
+    }));
+    for (int i = 0; i < 200000 && !halvesArrived(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      engine::Engine::Get().Step(1e-6f);
+    }
+    ASSERT_TRUE(halvesArrived());
+    EXPECT_EQ(server->RequestCount(kAssets + kWhole), 1u);
+    for (const std::string& b : kChanged) {
+      w.total += w.sizes.at(b);
+      w.arrived += static_cast<std::int32_t>(static_cast<float>(w.sizes.at(b)) * expected(b));
+    }
+  }
+
+  // The system log's lines that start with `head`.
+  std::vector<std::string> SysLogLines(const std::string& head) const {
+    std::vector<std::string> out;
+    for (const std::string& l : sysLog)
+      if (l.rfind(head, 0) == 0) out.push_back(l);
+    return out;
+  }
+
   engine::ManualClock clock;
+  std::vector<std::string> sysLog;
 };
 
-TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
-  Prepare();
-  if (HasFatalFailure()) return;
-  const auto sizes = ReadSizes(tmp.path() / "demo" / "server" / kAssets / "files.txt");
-  std::map<std::string, std::int32_t> half;
-  for (const std::string& b : kChanged) {
-    ASSERT_TRUE(sizes.count(b)) << b;
-    half[b] = sizes.at(b) / 2;
-  }
-  // The client version bundle is fetched whole first, as the version file,
-  // and is the patch's copy of it; the other bundles stop half way.
-  const std::string whole = "lua_config_client";
-  for (const std::string& b : kChanged)
-    if (b != whole) server->StallAfter(kAssets + b, static_cast<std::size_t>(half[b]));
-  Boot();
+// The text a plain "{0}" gives a float: its shortest form that reads back.
+std::string FloatText(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 
-  // Every other bundle of the patch is under way and has got its first half.
-  auto progressOf = [](const std::string& b) {
-    auto* abm = assets::AssetBundleModule::GetInst();
-    return abm ? abm->GetDownLoadFileInfo(b) : 0.0f;
-  };
-  auto expected = [&](const std::string& b) {
-    if (b == whole) return 1.0f;
-    return static_cast<float>(static_cast<double>(half[b]) / static_cast<double>(sizes.at(b)));
-  };
-  auto halvesArrived = [&] {
-    for (const std::string& b : kChanged)
-      if (b != whole && progressOf(b) != expected(b)) return false;
-    return log.Contains(whole + " downloaded");
-  };
-  // Once the download has begun, frames spend next to no frame time while
-  // the halves arrive, so that however slowly the machine brings them, no
-  // second of frames passes before the first sample below.
-  ASSERT_TRUE(FramesUntil([&] {
-    auto* loads = assets::BundleLoadManager::GetInst();
-    return halvesArrived() || (loads && loads->lastSampleTime() > 0);
-  }));
-  for (int i = 0; i < 200000 && !halvesArrived(); ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-    engine::Engine::Get().Step(1e-6f);
-  }
-  ASSERT_TRUE(halvesArrived());
-  EXPECT_EQ(server->RequestCount(kAssets + whole), 1u);
+TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
+  HalfWay w;
+  StartHalfWay(w);
+  if (HasFatalFailure()) return;
+  const std::int32_t total = w.total, arrived = w.arrived;
   auto* m = launch::ResourceUpdateModule::GetInst();
   ASSERT_NE(m, nullptr);
   ASSERT_NE(Screen(), nullptr);
   EXPECT_EQ(m->UIState(), launch::UIResUpdateStateEnum::ResUpdating);
   EXPECT_TRUE(Screen()->Text_LoadingSpeed->gameObject()->activeSelf());
-  std::int32_t total = 0;
-  std::int32_t arrived = 0;
-  for (const std::string& b : kChanged) {
-    total += sizes.at(b);
-    arrived += static_cast<std::int32_t>(static_cast<float>(sizes.at(b)) * expected(b));
-  }
   EXPECT_EQ(m->NeedDownLoadAllSize(), total);
   // No second of frames has passed: nothing is sampled yet, however much
   // time the wall clock says passed.
@@ -179,6 +218,52 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
   EXPECT_EQ(Speed(), "0 B/s");
   EXPECT_EQ(Bar(), fraction);
   EXPECT_FALSE(core::GameManager::initialize);
+}
+
+// What a sample writes to the system log file: the speed, the bytes of the
+// window's bundles seen finished and the bytes of the bundles still under way;
+// the line of a finished bundle prints its numbers in their plain forms.
+TEST_F(UpdateProgress, TheSystemLogReadsTheSpeedTheWindowsFinishedBytesAndTheBytesUnderWay) {
+  HalfWay w;
+  StartHalfWay(w);
+  if (HasFatalFailure()) return;
+  const double began = assets::BundleLoadManager::GetInst()->lastSampleTime();
+  while (engine::Time::unscaledTime() - began < 1.0) Frame();
+  const double since = engine::Time::unscaledTime() - began;
+  const std::vector<std::string> samples = SysLogLines("allSpeed:");
+  ASSERT_EQ(samples.size(), 1u);
+
+  // The client version bundle finished in this window; it counts as the
+  // window's when it finished before it was ever seen under way, and then its
+  // own line tells so.
+  const std::vector<std::string> finished = SysLogLines("downloaded_speed:");
+  ASSERT_LE(finished.size(), 1u);
+  const std::int32_t window = finished.empty() ? 0 : w.sizes.at(kWhole);
+  const std::int32_t underway = w.arrived - w.sizes.at(kWhole);
+  const float speed = static_cast<float>(static_cast<double>(w.arrived) / since);
+  EXPECT_EQ(samples[0], "allSpeed:" + FloatText(speed) + ",downloaded_size:" + std::to_string(window) +
+                            ",downloading_size:" + std::to_string(underway));
+  if (!finished.empty()) {
+    const std::regex form(
+        R"(downloaded_speed:([^,]+),downloaded_size:([0-9]+\.[0-9]{2}),downloaded_time:([^:]+):([^=]+)===(.+))");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(finished[0], parts, form)) << finished[0];
+    EXPECT_EQ(parts[2].str(), std::to_string(window) + ".00");
+    for (int k : {1, 3, 4, 5}) {
+      const std::string text = parts[k].str();
+      float v = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      ASSERT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
+      EXPECT_EQ(text, FloatText(v)) << finished[0];
+    }
+  }
+
+  // Nothing more arrives: the next second's sample has no speed, an empty
+  // window and the same bytes under way.
+  for (int i = 0; i < 61; ++i) Frame();
+  const std::vector<std::string> later = SysLogLines("allSpeed:");
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_EQ(later[1], "allSpeed:0,downloaded_size:0,downloading_size:" + std::to_string(underway));
 }
 
 }  // namespace
