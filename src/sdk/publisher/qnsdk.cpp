@@ -292,8 +292,13 @@ std::string QNSDK::ReportUrl(const KeptStoreOrder& o) {
 
 engine::Routine QNSDK::StorePurchaseSendReport(KeptStoreOrder order, bool* landed) {
   engine::Debug::Log("StorePurchaseSendReport>>>" + order.storeProductId);
+  // The address carries the order's public fields and their digest, never
+  // the secret key or the account's token, so it is logged as it is sent.
+  const std::string url = ReportUrl(order);
+  engine::Debug::Log("md5Sign:::" + url.substr(url.rfind("&sign=") + 6));
+  engine::Debug::Log("StorePurchaseSendReport>>ur::" + url);
   PageReply reply;
-  co_await FetchPage(ReportUrl(order), reply);
+  co_await FetchPage(url, reply);
   engine::Debug::Log("StorePurchaseSendReport>>www::" + (reply.ok ? reply.body : reply.error));
   bool acknowledged = false;
   if (reply.ok) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <regex>
 #include <string>
@@ -24,6 +25,7 @@
 #include "sdk/publisher/sdk_api_url_table.h"
 #include "sdk/publisher/store_navigation_command.h"
 #include "sdk/publisher/store_order_journal.h"
+#include "sdk/publisher/store_payments.h"
 #include "sdk/publisher/store_purchase_order_info.h"
 #include "support/publisher_world.h"
 
@@ -353,6 +355,60 @@ TEST(QNSDK, ThePurchaseReportSignsItsSixFields) {
   EXPECT_EQ(param("description"), std::optional<std::string>("Goods gem_60 x2"));
   EXPECT_EQ(param("count"), std::optional<std::string>("2"));
   EXPECT_EQ(url.find("s3cr3t"), std::string::npos);
+}
+
+// A fulfilled store purchase logs the report's signature and then the report
+// address it requests, both before the reply; the address is the one the
+// publisher receives and no line carries the order's secret key, the
+// account's token or the signing key.
+TEST(QNSDK, ThePurchaseReportLogsItsSignatureThenItsAddressBeforeTheReply) {
+  PublisherWorld w;
+  w.StoreScript(R"({"purchase":["Succeeded"]})");
+  w.StartSdk();
+  ASSERT_TRUE(QNSDK::Token && !QNSDK::Token->empty());
+  engine::LogCapture log;
+  sdk::QNSDKConector* c = sdk::QNSDKConector::Instance();
+  ASSERT_NE(c, nullptr);
+  c->Payment("gem_60", "store.gem60", true, 3, "probe", "cb-1");
+  std::string secret;
+  ASSERT_TRUE(PublisherWorld::Until(
+      [&] {
+        if (const auto& o = sdk::StorePayments::storeOrderInfo) secret = o->secretKey.value_or("");
+        return !secret.empty();
+      },
+      5000, 0.25f));
+  auto at = [&](const std::string& head) {
+    const auto& lines = log.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.rfind(head, 0) == 0) return static_cast<long>(i);
+    return -1L;
+  };
+  ASSERT_TRUE(PublisherWorld::Until(
+      [&] { return w.server().Reports().size() == 1 && at("StorePurchaseSendReport>>www::") >= 0; }, 5000, 0.25f));
+
+  const long sent = at("StorePurchaseSendReport>>>");
+  const long sign = at("md5Sign:::");
+  const long address = at("StorePurchaseSendReport>>ur::");
+  const long reply = at("StorePurchaseSendReport>>www::");
+  ASSERT_GE(sent, 0);
+  ASSERT_GE(sign, 0);
+  ASSERT_GE(address, 0);
+  EXPECT_LT(sent, sign);
+  EXPECT_LT(sign, address);
+  EXPECT_LT(address, reply);
+  const std::string digest = log.lines()[static_cast<std::size_t>(sign)].text.substr(10);
+  const std::string url = log.lines()[static_cast<std::size_t>(address)].text.substr(29);
+  EXPECT_TRUE(std::regex_match(digest, std::regex("[0-9a-f]{32}"))) << digest;
+  const std::string base = w.server().BaseUrl();
+  ASSERT_EQ(url.rfind(base + "/store/notify?orderkey=", 0), 0u) << url;
+  EXPECT_EQ(url.substr(url.size() - digest.size() - 6), "&sign=" + digest);
+  const auto requests = w.server().RequestLines();
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "GET " + url.substr(base.size())), requests.end()) << url;
+  for (const auto& l : log.lines()) {
+    EXPECT_EQ(l.text.find(secret), std::string::npos) << l.text;
+    EXPECT_EQ(l.text.find(*QNSDK::Token), std::string::npos) << l.text;
+    EXPECT_EQ(l.text.find(test_support::kPublisherAppKey), std::string::npos) << l.text;
+  }
 }
 
 // An init request without a reply (the first TLS handshake refused) is sent
