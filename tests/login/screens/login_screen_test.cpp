@@ -472,6 +472,40 @@ TEST_F(LoginScreen, WithoutALoginNoticeTheButtonIsGreyAndAsksTheScriptsForTheirH
   EXPECT_TRUE(log.Contains("[Hint] no notice 0"));
 }
 
+// The shipped scripts answer the button with a hint panel over the screen,
+// which its own button closes.
+TEST_F(LoginScreen, WithoutALoginNoticeTheButtonShowsTheShippedScriptsHint) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  SdkSignsIn();
+  ASSERT_EQ(engine::GameObject::Find("UI_Hint_Panel"), nullptr);
+  ASSERT_TRUE(Tap(p->Button_OpenNotice, p));
+  engine::GameObject* hint = nullptr;
+  for (int i = 0; i < 120 && !hint; ++i) {
+    Step();
+    hint = engine::GameObject::Find("UI_Hint_Panel");
+  }
+  ASSERT_NE(hint, nullptr);
+  auto textAt = [&](const std::string& path) {
+    engine::Transform* t = hint->transform()->Find(path);
+    auto* text = t ? t->gameObject()->GetComponent<engine::Text>() : nullptr;
+    return text ? text->text() : std::string("<none>");
+  };
+  EXPECT_EQ(textAt("Text_Content"), "暂无公告");
+  EXPECT_EQ(textAt("Button_Ok/Label"), "知道了");
+  EXPECT_TRUE(hint->activeInHierarchy());
+  // The hint covers the screen: its buttons are out of reach until it closes.
+  EXPECT_FALSE(engine::Input::InjectTapOn(p->Button_OpenNotice.get(p)->gameObject()));
+  Step(5);
+  EXPECT_EQ(engine::GameObject::Find("UI_Hint_Panel"), hint);
+  engine::Transform* ok = hint->transform()->Find("Button_Ok");
+  ASSERT_NE(ok, nullptr);
+  ASSERT_TRUE(Tap(ok->gameObject()));
+  Step(2);
+  EXPECT_EQ(engine::GameObject::Find("UI_Hint_Panel"), nullptr);
+  EXPECT_NE(Screen(), nullptr);
+}
+
 TEST_F(LoginScreen, ResetCacheAsksFirstAndConfirmingGoesBackToTheUpdateCheck) {
   UI_Login_Panel_Update* p = Boot(Servers(3));
   ASSERT_NE(p, nullptr);
