@@ -106,10 +106,7 @@ World MakeWorld() {
     ui::UITools::LoadSpriteAsync(
         static_cast<int>(config::UIConfigTypeEnum::UIOther), id,
         [&loaded](std::shared_ptr<engine::Sprite> s) { loaded += s ? 1 : 0; }, false);
-  for (int i = 0; i < 120 && loaded < 10; ++i) {
-    engine::Engine::Get().Step(1.0f / 60.0f);
-    if (auto* m = assets::AssetBundleModule::GetInst()) m->Update();
-  }
+  for (int i = 0; i < 120 && loaded < 10; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
   World w;
   w.damage = engine::Object::Instantiate(*engine::Template::Parse(kDamageTemplate));
   for (int a = 0; a < kAnchors; ++a) {

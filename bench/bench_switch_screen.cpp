@@ -95,10 +95,7 @@ struct World {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
-  static void Frame() {
-    engine::Engine::Get().Step(kDt);
-    if (auto* m = assets::AssetBundleModule::GetInst()) m->Update();
-  }
+  static void Frame() { engine::Engine::Get().Step(kDt); }
 };
 
 void BM_SwitchTransitionFrame(benchmark::State& state) {

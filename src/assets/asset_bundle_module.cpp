@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "assets/asset_bundle_module_host.h"
 #include "assets/asset_load.h"
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
@@ -90,21 +91,38 @@ bool DefaultSave(const std::string& name, const std::string& bytes) {
 
 bool IsTemplate(const AssetPtr& a) { return dynamic_cast<engine::TemplateAsset*>(a.get()) != nullptr; }
 
-// What the bundle step writes before the message of an error that a bundle
-// callback threw: the step and the module's scene object.
-constexpr std::string_view kBundleCallbackError = "[UpdateAssetBundleLoad] asset:AssetBundleModule,error:";
+// The name of the module's scene object, for its log lines.
+std::string ObjectName() {
+  AssetBundleModuleHost* host = AssetBundleModuleHost::Current();
+  return host ? host->gameObject()->name() : std::string(AssetBundleModuleHost::kObjectName);
+}
 
-// Runs a callback of a per-frame step: an error it throws is logged (after
-// `prefix`, which may be empty) and the step goes on with the next load.
+// Which step a guarded callback belongs to: the bundle step names itself and
+// the module's scene object before an error's message, the asset step
+// writes the message alone.
+enum class Step { Bundle, Asset };
+
+// Runs a callback of a per-frame step: an error it throws is logged and the
+// step goes on with the next load.
+std::string Prefix(Step step) {
+  return step == Step::Bundle ? "[UpdateAssetBundleLoad] asset:" + ObjectName() + ",error:" : std::string();
+}
+
 template <class F>
-void Guarded(std::string_view prefix, F&& f) {
+void Guarded(Step step, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    Debug::LogError(std::string(prefix) + e.what());
+    Debug::LogError(Prefix(step) + e.what());
   } catch (...) {
-    Debug::LogError(std::string(prefix) + "unknown error");
+    Debug::LogError(Prefix(step) + "unknown error");
   }
+}
+
+// Pending work is stepped by the host's Update: one whose object a script
+// destroyed is made again, so that the work is not left waiting for ever.
+void KeepHost() {
+  if (!AssetBundleModuleHost::Current()) AssetBundleModuleHost::Ensure();
 }
 
 }  // namespace
@@ -171,10 +189,13 @@ void AssetBundleModule::Destroy() {
 }
 
 void AssetBundleModule::Initialize() {
-  if (!Instance()) {
-    Instance().reset(new AssetBundleModule());
-    Debug::Log("[AssetBundleModule.Initialize]Initialize instance");
-  }
+  // The module lives on the kept scene object "AssetBundleModule", whose
+  // Update runs the module's frame step; the module's tables outlive it.
+  bool madeObject = false;
+  AssetBundleModuleHost::Ensure(&madeObject);
+  const bool madeModule = !Instance();
+  if (madeModule) Instance().reset(new AssetBundleModule());
+  if (madeObject || madeModule) Debug::Log("[AssetBundleModule.Initialize]Initialize instance");
   AssetBundleModule& m = *Instance();
   m.AssetBundleModuleReset();
   if (auto mf = ResourceUpdate().MainManifest()) m.SetManifest(std::move(mf));
@@ -467,6 +488,7 @@ void AssetBundleModule::DownLoadAssetBundle(const std::string& name, const Asset
   DownloadCallBack load([this](const std::string& n, const std::string& holder, LoadedABType t,
                                const AssetBundleLoadCallBack& c) { RequestBundleLoad(n, holder, t, c); });
   DownloadTasks.emplace(name, std::make_shared<BundleDownloadTask>(name, load, cb));
+  KeepHost();
 }
 
 void AssetBundleModule::OnDownloadRetry() {
@@ -654,6 +676,7 @@ void AssetBundleModule::RequestBundleLoad(const std::string& name, const std::st
   std::vector<std::string> dependencies = LoadDependencies(name);
   BundleLoadRequests.emplace_back(
       name, std::make_shared<AssetBundleLoadRequest>(name, holder, type, cb, std::move(dependencies)));
+  KeepHost();
 }
 
 void AssetBundleModule::LoadBundleAsync(const std::string& name, const std::string& holder, LoadedABType type,
@@ -720,6 +743,7 @@ void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const st
                     if (auto load = ab->GetAssetAsync(asset.str(), cb, kind.str())) {
                       AssetLoads.emplace(key.str(), load);
                       AssetLoadOrder.emplace_back(key.str(), load);
+                      KeepHost();
                     }
                   }));
 }
@@ -843,13 +867,13 @@ void AssetBundleModule::UpdateAssetBundleLoad() {
       Debug::LogError("[UpdateAssetBundleLoad]bundle failed to load:" + name);
       for (const auto& d : req->Dependeccies)
         if (auto it = LoadedBundles.find(d); it != LoadedBundles.end()) it->second->RemoveDependenciesBy(name);
-      Guarded(kBundleCallbackError, [&] {
+      Guarded(Step::Bundle, [&] {
         if (cb) cb(nullptr);
       });
       continue;
     }
     LoadedBundles[rec->name] = rec;
-    Guarded(kBundleCallbackError, [&] {
+    Guarded(Step::Bundle, [&] {
       if (cb) cb(rec.get());
     });
   }
@@ -868,7 +892,7 @@ void AssetBundleModule::UpdateAssetLoads() {
     if (load->IsDone()) {
       AssetLoads.erase(AssetLoadOrder[i].first);
       AssetLoadOrder[i].second = nullptr;
-      Guarded({}, [&] { load->OnFinish(); });  // the message alone
+      Guarded(Step::Asset, [&] { load->OnFinish(); });  // the message alone
     }
   }
   // Drop finished entries (a reset inside a callback has emptied both tables).

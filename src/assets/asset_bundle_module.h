@@ -1,8 +1,10 @@
 #pragma once
 // The single owner of every loaded bundle, pending bundle load, asset load
 // and bundle download, and of the platform manifest (names, variants,
-// dependencies). Its Update runs once per frame: downloads, then bundle
-// loads whose dependencies are in, then asset loads (at most 50 in flight).
+// dependencies). Its Update runs once per frame, from the Update of its kept
+// scene object "AssetBundleModule" (asset_bundle_module_host.h): downloads,
+// then bundle loads whose dependencies are in, then asset loads (at most 50
+// in flight).
 //
 // The launcher, the configuration, the update screen, the scene loading and
 // the device are reached through assets/upper_layers.h and the UI's boxes
@@ -44,7 +46,8 @@ class AssetBundleModule {
     std::string md5;
   };
   static AssetBundleModule* GetInst();
-  // Creates (or re-uses) the module, resets it and sets it up.
+  // Creates (or re-uses) the module and its scene object, resets the module
+  // and sets it up.
   static void Initialize();
   // Destroys the module (tests, shutdown).
   static void Destroy();

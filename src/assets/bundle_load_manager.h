@@ -121,8 +121,9 @@ class BundleLoadManager {
 };
 
 // One engine frame with the asset layer's frame hooks installed (see
-// InstallAssetFrameHooks): the layer's routines, the bundle module's update,
-// then the bundle load manager's accounting. For driving the layer alone.
+// InstallAssetFrameHooks): the layer's routines, the bundle module's update
+// (its object's Update), then the bundle load manager's accounting. For
+// driving the layer alone.
 void StepAssetsFrame();
 
 }  // namespace assets

@@ -486,9 +486,6 @@ void InstallAssetFrameHooks() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  engine::Engine::Get().AddFrameHook(engine::FramePhase::AfterUpdate, [] {
-    if (AssetBundleModule* m = AssetBundleModule::GetInst()) m->Update();
-  });
   engine::Engine::Get().AddFrameHook(engine::FramePhase::AfterLateUpdate,
                                      [] { BundleLoadManager::GetInst()->LateUpdate(); });
 }

@@ -161,10 +161,10 @@ class ResourceManager : public core::IResourceManager {
 // Registers the asset layer with the core (core::IAssetLayer: the resource
 // manager, bundle loading state and resets, template loads for pools).
 void InstallCoreServices();
-// Runs the asset layer each engine frame: the bundle module after the
-// Updates (and the routines), the bundle load manager's accounting after the
-// LateUpdates; and offers the scenes of loaded scene bundles to the engine's
-// scene manager (scene_bundles.h). Idempotent.
+// Runs the bundle load manager's accounting after each frame's LateUpdates
+// (the bundle module runs in the Update of its own scene object), and offers
+// the scenes of loaded scene bundles to the engine's scene manager
+// (scene_bundles.h). Idempotent.
 void InstallAssetFrameHooks();
 
 }  // namespace assets

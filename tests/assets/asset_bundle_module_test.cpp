@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/asset_bundle_module_host.h"
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/loaded_ab.h"
@@ -16,6 +17,9 @@
 #include "assets/upper_layers.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/objects/scene.h"
 #include "engine/resources/prefs.h"
 #include "engine/resources/resources.h"
 #include "util/debug_log.h"
@@ -607,4 +611,62 @@ TEST_F(AssetBundleModuleTest, TheSceneOfALoadedSceneBundleLoadsByNameUntilTheBun
   m.ReleaseResource("Scenes_Town", "");
   EXPECT_FALSE(Rec("scenes_town"));
   EXPECT_FALSE(engine::SceneManager::CanStreamedLevelBeLoaded("Scenes_Town"));
+}
+
+// The module's frame step runs in the Update of its kept scene object, as
+// the frame runs it: no hand-driven Update and no frame hook here.
+TEST_F(AssetBundleModuleTest, TheModuleLivesOnAKeptSceneObjectWhoseUpdateRunsItsFrameStep) {
+  Pack({{"a", {}, {{"a", "template"}}}, {"b", {}, {}}, {"c", {}, {}}, {"d", {}, {}}});
+  auto count = [this](std::string_view text) {
+    int n = 0;
+    for (const auto& l : log_.lines()) n += l.text.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  auto step = [] { engine::Engine::Get().Step(0.02f); };
+  auto& m = Init();
+  engine::GameObject* go = engine::GameObject::Find("AssetBundleModule");
+  ASSERT_NE(go, nullptr);
+  EXPECT_NE(go->GetComponent<AssetBundleModuleHost>(), nullptr);
+  Init();  // the object is found again, not made twice
+  EXPECT_EQ(engine::GameObject::Find("AssetBundleModule"), go);
+  EXPECT_EQ(count("[AssetBundleModule.Initialize]Initialize instance"), 1);
+
+  // A template load: the bundle in the first frame's Update, the asset in the next.
+  AssetPtr got;
+  m.LoadPrefabAsync("a", [&](const AssetPtr& a) { got = a; }, "");
+  step();
+  EXPECT_FALSE(got);
+  EXPECT_TRUE(m.IsLoadingAB());
+  step();
+  EXPECT_TRUE(got);
+  EXPECT_FALSE(m.IsLoadingAB());
+
+  // The object stays across a scene load.
+  engine::SceneManager::RegisterScene("Scenes_Other", [] { engine::GameObject::Create("Other"); });
+  engine::SceneManager::LoadScene("Scenes_Other");
+  step();
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Other");
+  EXPECT_EQ(engine::GameObject::Find("AssetBundleModule"), go);
+
+  // A bundle callback that throws is logged under the object's name.
+  auto boom = [](LoadedAB*) { throw std::runtime_error("boom"); };
+  m.LoadBundleAsync("b", "", LoadedABType::UNLOAD_BY_DEPENDENCES, AssetBundleLoadCallBack(boom));
+  step();
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[UpdateAssetBundleLoad] asset:AssetBundleModule,error:boom"));
+  go->SetName("BundleHost");
+  m.LoadBundleAsync("c", "", LoadedABType::UNLOAD_BY_DEPENDENCES, AssetBundleLoadCallBack(boom));
+  step();
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[UpdateAssetBundleLoad] asset:BundleHost,error:boom"));
+
+  // A script that destroys the object does not leave later loads waiting:
+  // the next load makes it again.
+  engine::Object::Destroy(go);
+  step();
+  EXPECT_EQ(engine::GameObject::Find("BundleHost"), nullptr);
+  LoadedAB* loaded = nullptr;
+  m.LoadBundleAsync("d", "", LoadedABType::UNLOAD_BY_DEPENDENCES,
+                    AssetBundleLoadCallBack([&](LoadedAB* ab) { loaded = ab; }));
+  EXPECT_NE(engine::GameObject::Find("AssetBundleModule"), nullptr);
+  step();
+  EXPECT_NE(loaded, nullptr);
 }

@@ -3,7 +3,8 @@
 // 10,000 rigid bodies made by a script, the UI root's canvas and camera
 // across 400 frames, deferred destruction before the end-of-frame routines,
 // sprite requests, the lists and pagers made by a script from the shipped
-// templates and driven by injected input, a preferences file holding a
+// templates and driven by injected input, the bundle module's scene object
+// found by name and kept across a scene load, a preferences file holding a
 // number beyond double range, and the probes of the lists, the screen
 // transitions, nested sorting and the tweens.
 #include <gtest/gtest.h>
@@ -58,6 +59,10 @@ TEST(FrameProbes, EachProbePrintsTheExpectedLines) {
         "paged scroll right arrow from page 3 of 3\tstays", "variable-size list _ScrollRect\tReScrollRect",
         "tabs StripA first tab\tpage shown, tint 1.00 0.85 0.30",
         "tabs StripB first tab\tpage shown, tint 1.00 0.85 0.30"}},
+      {"bundle_module_object.lua",
+       300,
+       {"bundle module object at start\tAssetBundleModule",
+        "bundle module object after the town loaded\tthe same\ttown true"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.probe);
