@@ -271,12 +271,16 @@ std::string AssetBundleModule::GetPlatformName() {
   switch (engine::Application::platform()) {
     case engine::RuntimePlatform::Android: return "Android";
     case engine::RuntimePlatform::IPhonePlayer: return "iOS";
-    case engine::RuntimePlatform::WindowsPlayer:
-    case engine::RuntimePlatform::WindowsEditor: return "Windows";
-    case engine::RuntimePlatform::OSXEditor: return "OSX";
-    case engine::RuntimePlatform::LinuxPlayer: return "Linux";
+    case engine::RuntimePlatform::WindowsPlayer: return "Windows";
+    case engine::RuntimePlatform::OSXPlayer: return "OSX";
+    case engine::RuntimePlatform::WebGLPlayer: return "WebGL";
+    // No bundles are built for the editors or for a Linux player: the
+    // client runs as the Android build (the start-up sets that platform).
+    case engine::RuntimePlatform::WindowsEditor:
+    case engine::RuntimePlatform::OSXEditor:
+    case engine::RuntimePlatform::LinuxPlayer: return {};
   }
-  return "Android";
+  return {};
 }
 
 std::string AssetBundleModule::GetABFileName(const std::string&, const std::string& name, const std::string&) {

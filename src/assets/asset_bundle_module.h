@@ -68,7 +68,8 @@ class AssetBundleModule {
   static const std::string& BaseDownloadingURL();
   static AssetBundleReleaseMode ReleaseMode();
   static void SetReleaseMode(AssetBundleReleaseMode m);
-  // Platform folder name of bundles ("Android", "iOS", "Windows", "OSX", ...).
+  // Platform folder name of bundles: "Android", "iOS", "Windows", "OSX" or
+  // "WebGL" on those players, "" on any other platform.
   static std::string GetPlatformName();
   // The file name of a bundle: its bare name (the folder and the extension
   // are not used), so that the file lists, the manifest and the download

@@ -670,3 +670,26 @@ TEST_F(AssetBundleModuleTest, TheModuleLivesOnAKeptSceneObjectWhoseUpdateRunsIts
   step();
   EXPECT_NE(loaded, nullptr);
 }
+
+// The platform folder of the bundles is named for the phones, the desktop
+// players and the web player; every other platform has none.
+TEST_F(AssetBundleModuleTest, ThePlatformFolderNameOfEachPlatform) {
+  using engine::RuntimePlatform;
+  const struct {
+    RuntimePlatform platform;
+    const char* name;
+  } rows[] = {
+      {RuntimePlatform::Android, "Android"},      {RuntimePlatform::IPhonePlayer, "iOS"},
+      {RuntimePlatform::WindowsPlayer, "Windows"}, {RuntimePlatform::OSXPlayer, "OSX"},
+      {RuntimePlatform::WebGLPlayer, "WebGL"},     {RuntimePlatform::LinuxPlayer, ""},
+      {RuntimePlatform::WindowsEditor, ""},        {RuntimePlatform::OSXEditor, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    engine::Application::SetPlatform(r.platform);
+    EXPECT_EQ(AssetBundleModule::GetPlatformName(), r.name);
+  }
+  engine::Application::SetPlatform(RuntimePlatform::WebGLPlayer);
+  AssetBundleModule::SetSourceAssetBundleURL("http://h/res");
+  EXPECT_EQ(AssetBundleModule::BaseDownloadingURL(), "http://h/res/WebGL/");
+}

@@ -49,11 +49,11 @@ class ClientVersion : public LaunchTest {
     ASSERT_TRUE(w.Write(path));
   }
   void Package(const std::string& text, bool withAsset = true) {
-    WriteBundle(tmp.str("packed/Linux/lua_config_client"), text, withAsset);
+    WriteBundle(tmp.str("packed/Windows/lua_config_client"), text, withAsset);
   }
-  void CachedJson(const std::string& text) { tmp.Write("persist/zqprj/assets/Linux/client.json", text); }
+  void CachedJson(const std::string& text) { tmp.Write("persist/zqprj/assets/Windows/client.json", text); }
   void CachedBundle(const std::string& text) {
-    WriteBundle(tmp.str("persist/zqprj/assets/Linux/lua_config_client"), text);
+    WriteBundle(tmp.str("persist/zqprj/assets/Windows/lua_config_client"), text);
   }
   void Verified(bool ok) {
     ResourceUpdateModule::hooks().verifyCachedFiles = [ok](ResourceUpdateModule&) { return ok; };
@@ -159,7 +159,7 @@ TEST_F(ClientVersion, AMissingOrBrokenPackageCopyShowsTheRedTipAndChoosesNothing
     ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
     std::filesystem::remove_all(tmp.path() / "packed");
     std::filesystem::remove_all(tmp.path() / "persist");
-    if (what == "not a bundle") tmp.Write("packed/Linux/lua_config_client", "PK junk");
+    if (what == "not a bundle") tmp.Write("packed/Windows/lua_config_client", "PK junk");
     if (what == "no text asset") Package("", false);
     if (what == "broken JSON") Package("{\"id\":");
     CachedJson(Version("2.0.0"));
@@ -203,11 +203,11 @@ TEST_F(ClientVersion, APackageOfArchivesGivesTheClientVersionOfTheArchiveThatHol
     std::filesystem::remove_all(tmp.path() / "persist");
     tmp.Write("loose/other", "not the version");
     WriteBundle(tmp.str("loose/lua_config_client"), Version("1.0.0.1"));
-    std::filesystem::create_directories(tmp.path() / "packed/Linux");
-    assets::ZipHelper::ZipFiles({tmp.str("loose/other")}, tmp.str("packed/Linux/res_0.zip"), {}, 0);
+    std::filesystem::create_directories(tmp.path() / "packed/Windows");
+    assets::ZipHelper::ZipFiles({tmp.str("loose/other")}, tmp.str("packed/Windows/res_0.zip"), {}, 0);
     assets::ZipHelper::ZipFiles({tmp.str(c.held ? "loose/lua_config_client" : "loose/other")},
-                                tmp.str("packed/Linux/res_1.zip"), {}, 0);
-    tmp.Write("packed/Linux/zipinfo.txt", "2\n2\nres_0.zip\nres_1.zip\n");
+                                tmp.str("packed/Windows/res_1.zip"), {}, 0);
+    tmp.Write("packed/Windows/zipinfo.txt", "2\n2\nres_0.zip\nres_1.zip\n");
     ASSERT_FALSE(ResourceUpdateModule::CheckIsSPathABMode());
     // A half-done update in the download folder: its copy is not proven.
     CachedJson(Version("1.0.0.2"));
@@ -223,7 +223,7 @@ TEST_F(ClientVersion, APackageOfArchivesGivesTheClientVersionOfTheArchiveThatHol
 TEST_F(ClientVersion, TheCachedJsonReaderCreatesAMissingFolderAndCountsTheCopyAbsent) {
   ClientVersionRecord r;
   EXPECT_FALSE(ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(r));
-  EXPECT_TRUE(std::filesystem::is_directory(tmp.str("persist/zqprj/assets/Linux")));
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.str("persist/zqprj/assets/Windows")));
   EXPECT_FALSE(ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(r));
   CachedJson(Version("3.1.4"));
   ASSERT_TRUE(ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(r));
@@ -256,7 +256,7 @@ TEST_F(ClientVersion, AProvenCachedBundleIsAdoptedWhateverItsVersion) {
 }
 
 TEST_F(ClientVersion, ADownloadedBundleBecomesThePendingCachedCopy) {
-  const std::string pending = tmp.str("persist/zqprj/assets/Linux/client.jsonNew");
+  const std::string pending = tmp.str("persist/zqprj/assets/Windows/client.jsonNew");
   EXPECT_FALSE(ru->OnClientVersionABDownloaded("not a bundle"));
   EXPECT_FALSE(ru->isClientFileDown());
   EXPECT_FALSE(std::filesystem::exists(pending));
@@ -264,9 +264,9 @@ TEST_F(ClientVersion, ADownloadedBundleBecomesThePendingCachedCopy) {
   WriteBundle(tmp.str("made"), Version("2.2.2"));
   ASSERT_TRUE(ru->OnClientVersionABDownloaded(tmp.Read("made")));
   EXPECT_TRUE(ru->isClientFileDown());
-  EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/client.jsonNew"), Version("2.2.2"));
+  EXPECT_EQ(tmp.Read("persist/zqprj/assets/Windows/client.jsonNew"), Version("2.2.2"));
   // The live cached copy is not touched until the update ends.
-  EXPECT_FALSE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/client.json")));
+  EXPECT_FALSE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Windows/client.json")));
 }
 
 TEST_F(ClientVersion, TheServerCopyIsFetchedBelowThePatchAddress) {
@@ -287,7 +287,7 @@ TEST_F(ClientVersion, TheServerCopyIsFetchedBelowThePatchAddress) {
     ru->TryDownloadClientVersionFile();
     EXPECT_EQ(ru->ClientVersionType(), c.after) << launch::ClientVersionNewTypeName(c.before);
     ASSERT_TRUE(FramesUntil([this] { return ru->isClientFileDown(); })) << launch::ClientVersionNewTypeName(c.before);
-    EXPECT_EQ(tmp.Read("persist/zqprj/assets/Linux/client.jsonNew"), Version("1.9.0"));
+    EXPECT_EQ(tmp.Read("persist/zqprj/assets/Windows/client.jsonNew"), Version("1.9.0"));
   }
 }
 
@@ -297,15 +297,15 @@ TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDownAndAsks
     LaunchFiles f;
     f.clientVersion = "";
     Serve(f);
-    if (present) tmp.Write("server/g1/assets/Linux/lua_config_client", "an error page");
+    if (present) tmp.Write("server/g1/assets/Windows/lua_config_client", "an error page");
     ru->SetUrl(server.BaseUrl() + "g1/assets");
     ru->TryDownloadClientVersionFile();
     ASSERT_TRUE(FramesUntil([this] { return ru->Downloader()->isDone(); }, 400)) << present;
     Frames(2);
     EXPECT_FALSE(ru->isClientFileDown()) << present;
-    EXPECT_FALSE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/client.jsonNew"))) << present;
+    EXPECT_FALSE(std::filesystem::exists(tmp.str("persist/zqprj/assets/Windows/client.jsonNew"))) << present;
     // A failed download is one line "[DownloadAndWriteToFile]<path>,<error>".
-    const std::string path = "/Linux/lua_config_client";
+    const std::string path = "/Windows/lua_config_client";
     const std::string failed = "[DownloadAndWriteToFile]" + path + ",";
     std::size_t failedLines = 0;
     for (const auto& l : log.lines())
@@ -318,7 +318,7 @@ TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDownAndAsks
     EXPECT_TRUE(ru->IsLoadingImagePaused());
     assets::BundleWriter w("lua_config_client");
     w.AddAsset(launch::ResourceUpdateModule::ClientJsonAssetName, "text", R"({"id":[1],"version":["1.9.0"]})");
-    ASSERT_TRUE(w.Write(tmp.str("server/g1/assets/Linux/lua_config_client")));
+    ASSERT_TRUE(w.Write(tmp.str("server/g1/assets/Windows/lua_config_client")));
     PressOk();
     EXPECT_FALSE(ru->IsLoadingImagePaused());
     ASSERT_TRUE(FramesUntil([this] { return ru->isClientFileDown(); }, 400)) << present;
@@ -351,17 +351,17 @@ using launch::ResourceUpdateModule;
 class LocalCache : public LaunchTest {
  protected:
   void FillCache() {
-    tmp.Write("persist/zqprj/assets/Linux/client.json", "{}");
-    tmp.Write("persist/zqprj/assets/Linux/files.txt", "a|b");
-    tmp.Write("persist/zqprj/assets/Linux/ui/login", "bundle");
+    tmp.Write("persist/zqprj/assets/Windows/client.json", "{}");
+    tmp.Write("persist/zqprj/assets/Windows/files.txt", "a|b");
+    tmp.Write("persist/zqprj/assets/Windows/ui/login", "bundle");
     engine::PlayerPrefs::SetInt(ResourceUpdateModule::kMiniClientKey, 1);
     engine::PlayerPrefs::SetString("decrypt_to_dpath_finish", "1");
     engine::PlayerPrefs::SetString("NoticePrefsKey", "{}");
     engine::PlayerPrefs::SetString("LastServer", "3");
   }
   bool Cleared() const {
-    const bool files = std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/client.json")) ||
-                       std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/files.txt"));
+    const bool files = std::filesystem::exists(tmp.str("persist/zqprj/assets/Windows/client.json")) ||
+                       std::filesystem::exists(tmp.str("persist/zqprj/assets/Windows/files.txt"));
     const bool prefs = engine::PlayerPrefs::HasKey(ResourceUpdateModule::kMiniClientKey) ||
                        engine::PlayerPrefs::HasKey("decrypt_to_dpath_finish") ||
                        engine::PlayerPrefs::HasKey("NoticePrefsKey") ||
@@ -385,7 +385,7 @@ TEST_F(LocalCache, AnotherOrUnknownBuildClearsTheCacheBeforeTheVersionIsRead) {
     EXPECT_EQ(Cleared(), c.cleared) << (c.stored ? c.stored : "none");
     // A reset takes the subfolders of the platform folder too (a bundle left
     // there would be read as current); other preferences stay.
-    EXPECT_EQ(std::filesystem::exists(tmp.str("persist/zqprj/assets/Linux/ui/login")), !c.cleared);
+    EXPECT_EQ(std::filesystem::exists(tmp.str("persist/zqprj/assets/Windows/ui/login")), !c.cleared);
     EXPECT_EQ(engine::PlayerPrefs::GetString("LastServer"), "3");
   }
 }

@@ -23,18 +23,18 @@ class FileList : public LaunchTest {
     LaunchTest::SetUp();
     ru->SetUrl(server.BaseUrl() + "assets");
   }
-  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Windows/" + name; }
   // The server's list of its bundles and the list's digest (as given, or the right one).
   void ServeList(std::optional<std::string> digest = std::nullopt) {
-    tmp.Write("server/assets/Linux/a", "aaaa");
-    tmp.Write("server/assets/Linux/sub/b", "bb");
-    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
-    const std::string list = tmp.Read("server/assets/Linux/files.txt");
-    tmp.Write("server/assets/Linux/files.md5", digest ? *digest : util::Md5Hex(list) + "\r\n");
-    SignList("server/assets/Linux/files.txt");
+    tmp.Write("server/assets/Windows/a", "aaaa");
+    tmp.Write("server/assets/Windows/sub/b", "bb");
+    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Windows"));
+    const std::string list = tmp.Read("server/assets/Windows/files.txt");
+    tmp.Write("server/assets/Windows/files.md5", digest ? *digest : util::Md5Hex(list) + "\r\n");
+    SignList("server/assets/Windows/files.txt");
   }
-  std::size_t ListRequests() const { return server.RequestCount("assets/Linux/files.txt"); }
-  std::size_t DigestRequests() const { return server.RequestCount("assets/Linux/files.md5"); }
+  std::size_t ListRequests() const { return server.RequestCount("assets/Windows/files.txt"); }
+  std::size_t DigestRequests() const { return server.RequestCount("assets/Windows/files.md5"); }
 };
 
 TEST_F(FileList, LinesAreParsedAndBadOnesSkipped) {
@@ -82,7 +82,7 @@ TEST_F(FileList, TheDigestOfTheListIsComparedExactly) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   // Each refusal is logged with its reason.
   const std::string refused = "[ResUpdate] the file list " + ResourceUpdateModule::DPath_Url() +
-                              "Linux/files.txt is refused: ";
+                              "Windows/files.txt is refused: ";
   struct Case {
     const char* what;
     std::string md5File;
@@ -115,7 +115,7 @@ TEST_F(FileList, ADownloadedListThatMatchesItsDigestIsProvenAndParsed) {
   ru->TryDownloadFileTxt(true);
   ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
   EXPECT_TRUE(ru->DownloadFileTxtOk());
-  EXPECT_EQ(tmp.Read(Local("files.txt")), tmp.Read("server/assets/Linux/files.txt"));
+  EXPECT_EQ(tmp.Read(Local("files.txt")), tmp.Read("server/assets/Windows/files.txt"));
   const std::map<std::string, std::int32_t> sizes{{"a", 4}, {"sub/b", 2}};
   EXPECT_EQ(ru->ABNameAndFileSizeList(), sizes);
   EXPECT_EQ(ResourceUpdateModule::ABNameAndMD5List().at("sub/b"), util::Md5Hex("bb"));
@@ -161,10 +161,10 @@ TEST_F(FileList, AListThatNeverMatchesIsFetchedSixTimesThenThePlayerIsAsked) {
 
 TEST_F(FileList, AFailedListDownloadAsksThePlayerWithItsPath) {
   ServeList();
-  server.FailNext("assets/Linux/files.md5", 404, 5);
+  server.FailNext("assets/Windows/files.md5", 404, 5);
   ru->TryDownloadFileTxt(true);
   ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
-  EXPECT_EQ(BoxText(), "Failed to load /Linux/files.md5. Please try again!");
+  EXPECT_EQ(BoxText(), "Failed to load /Windows/files.md5. Please try again!");
   PressOk();
   ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
 }
@@ -219,15 +219,15 @@ TEST_F(FileList, ARefusedListLeavesTheTrustedListAsItWas) {
     for (const char* name : {"files.txt", "files.md5", "files.txt.sig"}) trusted[name] = tmp.Read(Local(name));
 
     // The server's list changes; what comes with it does not prove it.
-    tmp.Write("server/assets/Linux/c", "a new bundle");
-    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
-    const std::string list = tmp.Read("server/assets/Linux/files.txt");
-    tmp.Write("server/assets/Linux/files.md5", c.badDigest ? std::string(32, '0') : util::Md5Hex(list));
-    SignList("server/assets/Linux/files.txt");
+    tmp.Write("server/assets/Windows/c", "a new bundle");
+    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Windows"));
+    const std::string list = tmp.Read("server/assets/Windows/files.txt");
+    tmp.Write("server/assets/Windows/files.md5", c.badDigest ? std::string(32, '0') : util::Md5Hex(list));
+    SignList("server/assets/Windows/files.txt");
     if (c.badSignature) {
-      std::string sig = tmp.Read("server/assets/Linux/files.txt.sig");
+      std::string sig = tmp.Read("server/assets/Windows/files.txt.sig");
       sig[3] = sig[3] == '0' ? '1' : '0';
-      tmp.Write("server/assets/Linux/files.txt.sig", sig);
+      tmp.Write("server/assets/Windows/files.txt.sig", sig);
     }
     ru->TryDownloadFileTxt(true);
     ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
@@ -309,7 +309,7 @@ TEST_F(FileList, TheVerificationListRecordsFilesAsTheyLie) {
                                                      util::Md5Hex("bb") + "\na|10|" +
                                                      util::Md5Hex("longer now") + "\n");
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "AddToFileTxtVerify check file can't  find " +
-                                                       ResourceUpdateModule::DPath_Url() + "Linux/missing"));
+                                                       ResourceUpdateModule::DPath_Url() + "Windows/missing"));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "refused the unsafe name \"../escape\""));
 
   // Read back: the later line wins; two-field and broken lines count for nothing.
@@ -327,7 +327,7 @@ TEST_F(FileList, TheVerificationListRecordsFilesAsTheyLie) {
 
 TEST_F(FileList, TheVerificationListIsReplacedByAWholeList) {
   ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
-  tmp.Write("packed/Linux/files.txt", "packaged|1|p\n");
+  tmp.Write("packed/Windows/files.txt", "packaged|1|p\n");
   tmp.Write(Local("files.txt"), "downloaded|1|d\n");
   struct Case {
     const char* what;
@@ -359,31 +359,31 @@ TEST_F(FileList, PackedBundlesAreListedFetchedAndCheckedUnderTheirManifestNames)
   tmp.Write("src/res/alpha/a.txt", "alpha text");
   tmp.Write("src/res/beta/b.txt", "beta text, a little longer");
   assets::PackOptions o;
-  o.platform = "Linux";
+  o.platform = "Windows";
   o.outDir = tmp.str("server/assets");
   o.bundleRoots = {tmp.str("src/res")};
   assets::PackResult packed = assets::PackBundles(o);
   ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
-  SignList("server/assets/Linux/files.txt");
+  SignList("server/assets/Windows/files.txt");
 
   ru->TryDownloadFileTxt(true);
   ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));  // the tool's digest proves its list
-  auto manifest = ResourceUpdateModule::LoadABManifestFromFile(tmp.str("server/assets/Linux/") +
+  auto manifest = ResourceUpdateModule::LoadABManifestFromFile(tmp.str("server/assets/Windows/") +
                                                                ResourceUpdateModule::ManifestFileName());
   ASSERT_TRUE(manifest);
   std::vector<std::string> names = manifest->GetAllAssetBundles();
   EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta"}));
-  names.push_back("Linux");  // the platform manifest, listed under the platform's name
+  names.push_back("Windows");  // the platform manifest, listed under the platform's name
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string file = assets::AssetBundleModule::GetABFileName("", name, std::string(assets::kBundleExtension));
     EXPECT_EQ(file, name);
     ASSERT_TRUE(ru->ABNameAndFileSizeList().count(name));
     EXPECT_EQ(ru->ABNameAndFileSizeList().at(name),
-              static_cast<std::int32_t>(fs::file_size(tmp.path() / "server/assets/Linux" / file)));
+              static_cast<std::int32_t>(fs::file_size(tmp.path() / "server/assets/Windows" / file)));
     bool saved = false;
     ASSERT_TRUE(RunToEnd(ru->DownloadAndWriteToFile(
-        "/Linux/" + file, [&](const std::string& bytes) { saved = ResourceUpdateModule::SaveBytesToFile(file, bytes); },
+        "/Windows/" + file, [&](const std::string& bytes) { saved = ResourceUpdateModule::SaveBytesToFile(file, bytes); },
         static_cast<std::uint64_t>(ru->ABNameAndFileSizeList().at(name)))));
     EXPECT_TRUE(saved);
     EXPECT_TRUE(ResourceUpdateModule::CheckABFileExistAndMD5(name, false, false, false));

@@ -55,8 +55,8 @@ class FirstRun : public LaunchTest {
     LaunchTest::SetUp();
     ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
   }
-  std::string Packaged(const std::string& name) const { return "packed/Linux/" + name; }
-  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  std::string Packaged(const std::string& name) const { return "packed/Windows/" + name; }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Windows/" + name; }
   void List(const std::string& text) { tmp.Write(Packaged("zipinfo.txt"), text); }
   // Runs the first-run routine on the host; answers whether it ended.
   bool RunFirstRun(std::vector<std::string>* percents = nullptr, std::vector<float>* bars = nullptr) {
@@ -206,7 +206,7 @@ TEST_F(FirstRun, ALargeEntryIsUnpackedOverManyFrames) {
   EXPECT_EQ(ResourceUpdateModule::UnZippedEntryCount, 2);
   // No temporary copy is left beside them.
   std::size_t files = 0;
-  for (const auto& e : fs::directory_iterator(tmp.path() / "persist/zqprj/assets/Linux")) files += e.is_regular_file();
+  for (const auto& e : fs::directory_iterator(tmp.path() / "persist/zqprj/assets/Windows")) files += e.is_regular_file();
   EXPECT_EQ(files, 4u);  // the two entries, files.txt and files_verify.txt
 }
 
@@ -246,7 +246,7 @@ TEST_F(FirstRun, AMissingOrEmptyListOrArchiveIsAnErrorNotRecordedAsDone) {
     SCOPED_TRACE(c.what);
     Fresh();
     ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
-    fs::remove_all(tmp.path() / "packed/Linux");
+    fs::remove_all(tmp.path() / "packed/Windows");
     if (c.list) List(*c.list);
     if (c.writeArchive) WriteZip(tmp.path() / Packaged("here.zip"), {{"a.txt", "a"}});
     WriteZip(tmp.path() / Packaged("later.zip"), {{"later.txt", "l"}});
@@ -284,7 +284,7 @@ TEST_F(FirstRun, OnAndroidTheArchivesAreCopiedOutUnpackedAndRemoved) {
 
 TEST_F(FirstRun, ThePackingToolsArchiveFormUnpacksIntoTheWholePackage) {
   assets::UpdatePackOptions o;
-  o.platform = "Linux";
+  o.platform = "Windows";
   o.shippedDir = o.newerDir = std::string(ZQ_SOURCE_DIR) + "/data";
   o.outDir = tmp.str("tool");
   o.privateKeyPem = SigningKey().privatePem;
@@ -324,10 +324,10 @@ TEST_F(FirstRun, ThePackingToolsArchiveFormUnpacksIntoTheWholePackage) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(Recorded());
   EXPECT_TRUE(ru->CheckIsFirstRun());
-  for (const auto& e : fs::directory_iterator(tmp.path() / "tool/package/Linux")) {
+  for (const auto& e : fs::directory_iterator(tmp.path() / "tool/package/Windows")) {
     const std::string name = e.path().filename().string();
     if (fs::exists(tmp.path() / Local(name))) {
-      EXPECT_EQ(tmp.Read(Local(name)), tmp.Read("tool/package/Linux/" + name)) << name;
+      EXPECT_EQ(tmp.Read(Local(name)), tmp.Read("tool/package/Windows/" + name)) << name;
     }
   }
 
@@ -336,14 +336,14 @@ TEST_F(FirstRun, ThePackingToolsArchiveFormUnpacksIntoTheWholePackage) {
   EXPECT_TRUE(ru->UnZipABFilesOk());
   EXPECT_GE(percents.size(), 3u);
   std::size_t files = 0;
-  for (const auto& e : fs::directory_iterator(tmp.path() / "tool/package/Linux")) {
+  for (const auto& e : fs::directory_iterator(tmp.path() / "tool/package/Windows")) {
     ++files;
     const std::string name = e.path().filename().string();
-    EXPECT_TRUE(tmp.Read(Local(name)) == tmp.Read("tool/package/Linux/" + name)) << name;
+    EXPECT_TRUE(tmp.Read(Local(name)) == tmp.Read("tool/package/Windows/" + name)) << name;
   }
   EXPECT_EQ(static_cast<std::size_t>(ResourceUpdateModule::UnZippedEntryCount), files);
   // The unpacked list is the verification list, and the unpacked copies pass it.
-  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), tmp.Read("tool/package/Linux/files.txt"));
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), tmp.Read("tool/package/Windows/files.txt"));
   ASSERT_TRUE(ru->ParseFileTxt(""));
   EXPECT_TRUE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
   EXPECT_FALSE(ru->CheckIsFirstRun());

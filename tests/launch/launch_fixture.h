@@ -84,6 +84,10 @@ class LaunchTest : public ::testing::Test {
   void Fresh() {
     Clean();
     log.Clear();
+    // A desktop player: its bundles lie in the "Windows" platform folder,
+    // and none of the phones' own steps (the archives of an Android
+    // package) run unless a test asks for that platform.
+    engine::Application::SetPlatform(engine::RuntimePlatform::WindowsPlayer);
     engine::Application::SetDataPath(std::string(ZQ_SOURCE_DIR) + "/data");
     engine::Application::SetPersistentDataPath(tmp.str("persist"));
     engine::Application::SetIdentifier(kIdentifier);

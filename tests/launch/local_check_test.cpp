@@ -40,7 +40,7 @@ class MainManifestOnly final : public assets::NoResourceUpdateLayer {
 class LocalCheck : public LaunchTest {
  protected:
   std::unique_ptr<MainManifestOnly> main_;
-  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Windows/" + name; }
 
   // The bundle system's main manifest: every bundle at the hash kMain.
   void Main(const Names& names) {
@@ -85,8 +85,8 @@ TEST_F(LocalCheck, EveryBundleGoesToTheListItsCopiesEarn) {
     ru->SetClientVersionType(t);
     ru->CheckLocalPathABFileList();
     const bool s = t == ClientVersionNewType::SPathNew;
-    EXPECT_EQ(ru->LoadFromSPathABFileList, s ? (Names{"Linux", "s"}) : (Names{"s"}));
-    EXPECT_EQ(ru->LoadFromDPathABFileList, s ? (Names{"d"}) : (Names{"Linux", "d"}));
+    EXPECT_EQ(ru->LoadFromSPathABFileList, s ? (Names{"Windows", "s"}) : (Names{"s"}));
+    EXPECT_EQ(ru->LoadFromDPathABFileList, s ? (Names{"d"}) : (Names{"Windows", "d"}));
     EXPECT_EQ(ru->CannotFindABFileList(), (Names{"gone", "bad"}));
   }
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "\"../escape\" is unsafe and skipped"));
@@ -122,7 +122,7 @@ TEST_F(LocalCheck, ThePatchListsWhatNoGoodCopyCovers) {
 
   // Downloaded, they are read from the download folder; the size stays.
   ru->SetPatchFileListToDPath();
-  EXPECT_EQ(ru->LoadFromDPathABFileList, (Names{"Linux", "same", "changed_ok", "changed", "new", "gone"}));
+  EXPECT_EQ(ru->LoadFromDPathABFileList, (Names{"Windows", "same", "changed_ok", "changed", "new", "gone"}));
   EXPECT_TRUE(ru->PatchABFileDiffList().empty());
   ru->SetPatchFileListToDPath();
   EXPECT_EQ(ru->LoadFromDPathABFileList.size(), 6u);
@@ -171,7 +171,7 @@ TEST_F(LocalCheck, AComparisonWithoutManifestOrProvenListIsRefused) {
   // Without a manifest the local check lists only the platform manifest.
   assets::AssetBundleModule::Destroy();
   ru->CheckLocalPathABFileList();
-  EXPECT_EQ(ru->LoadFromDPathABFileList, (Names{"Linux"}));
+  EXPECT_EQ(ru->LoadFromDPathABFileList, (Names{"Windows"}));
 }
 
 TEST_F(LocalCheck, ALargePatchIsPutToThePlayerWhenTheServerHasAnUpdateNotice) {

@@ -31,7 +31,7 @@ std::string ManifestBytes(const std::vector<std::pair<std::string, Hash128>>& bu
     m.AddBundle(name, {});
     m.SetAssetBundleHash(name, hash);
   }
-  assets::BundleWriter w("Linux");
+  assets::BundleWriter w("Windows");
   w.AddAsset(std::string(assets::kManifestAssetName), "manifest", m.ToJson());
   EXPECT_TRUE(w.Write(where));
   return *assets::ReadFileBytes(where);
@@ -43,12 +43,12 @@ class Manifests : public LaunchTest {
     LaunchTest::SetUp();
     ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
   }
-  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Windows/" + name; }
   std::string Packaged(const std::vector<std::pair<std::string, Hash128>>& b) {
-    return ManifestBytes(b, tmp.str("packed/Linux/Linux"));
+    return ManifestBytes(b, tmp.str("packed/Windows/Windows"));
   }
   std::string Downloaded(const std::vector<std::pair<std::string, Hash128>>& b, const std::string& suffix = "") {
-    return ManifestBytes(b, tmp.str(Local("Linux" + suffix)));
+    return ManifestBytes(b, tmp.str(Local("Windows" + suffix)));
   }
   bool Exists(const std::string& rel) const { return fs::exists(tmp.path() / rel); }
 };
@@ -69,7 +69,7 @@ TEST_F(Manifests, PackedBundlesCarryAStableContentHash) {
   tmp.Write("src/ui/a.txt", "alpha");
   tmp.Write("src/lua/b.txt", "beta");
   assets::PackOptions o;
-  o.platform = "Linux";
+  o.platform = "Windows";
   o.outDir = tmp.str("packed");
   o.bundleRoots = {tmp.str("src")};
   ASSERT_TRUE(assets::PackBundles(o).ok);
@@ -89,20 +89,20 @@ TEST_F(Manifests, PackedBundlesCarryAStableContentHash) {
 TEST_F(Manifests, AFailedLoadKeepsTheTableAndSaysWhy) {
   Downloaded({{"ui", H('3')}});
   ASSERT_TRUE(ru->LoadDPathABManifestFile());
-  const std::string path = ResourceUpdateModule::DPath_Url_WithPlatformName() + "/Linux";
+  const std::string path = ResourceUpdateModule::DPath_Url_WithPlatformName() + "/Windows";
   struct Case {
     const char* what;
     std::function<void()> damage;
     bool noManifestLine;
   };
   const Case cases[] = {
-      {"missing", [&] { fs::remove(tmp.path() / Local("Linux")); }, false},
-      {"not a bundle", [&] { tmp.Write(Local("Linux"), "garbage"); }, false},
+      {"missing", [&] { fs::remove(tmp.path() / Local("Windows")); }, false},
+      {"not a bundle", [&] { tmp.Write(Local("Windows"), "garbage"); }, false},
       {"no manifest asset",
        [&] {
-         assets::BundleWriter w("Linux");
+         assets::BundleWriter w("Windows");
          w.AddAsset("other.txt", "text", "x");
-         ASSERT_TRUE(w.Write(tmp.str(Local("Linux"))));
+         ASSERT_TRUE(w.Write(tmp.str(Local("Windows"))));
        },
        true},
   };
@@ -122,10 +122,10 @@ TEST_F(Manifests, AFailedLoadKeepsTheTableAndSaysWhy) {
 }
 
 TEST_F(Manifests, ADamagedHashMatchesNoLocalCopy) {
-  assets::BundleWriter w("Linux");
+  assets::BundleWriter w("Windows");
   w.AddAsset(std::string(assets::kManifestAssetName), "manifest",
              R"({"format":1,"bundles":[{"name":"ui","hash":"not hex"},{"name":"lua","hash":7},{"name":"x"}]})");
-  ASSERT_TRUE(w.Write(tmp.str("packed/Linux/Linux")));
+  ASSERT_TRUE(w.Write(tmp.str("packed/Windows/Windows")));
   ASSERT_TRUE(ru->LoadSPathABManifestFile());
   EXPECT_EQ(ru->SPathABHashList.size(), 3u);
   for (const auto& [name, hash] : ru->SPathABHashList) EXPECT_FALSE(hash.isValid()) << name;
@@ -190,17 +190,17 @@ TEST_F(Manifests, AServerManifestIsKeptOnlyWhileTheServerVersionIsInUse) {
   for (ClientVersionNewType t : {ClientVersionNewType::None, ClientVersionNewType::SPathNew, ClientVersionNewType::DPathNew,
                                  ClientVersionNewType::ServerNew_SPath, ClientVersionNewType::ServerNew_DPath}) {
     SCOPED_TRACE(launch::ClientVersionNewTypeName(t));
-    fs::remove(tmp.path() / Local("LinuxNew"));
+    fs::remove(tmp.path() / Local("WindowsNew"));
     ResourceUpdateModule::NewManifestSaved = false;
     ru->SetClientVersionType(t);
     std::string saved = "stale";
     ResourceUpdateModule::SaveNetAssetBundleManifestToCache(bytes, saved);
     const bool server = t == ClientVersionNewType::ServerNew_SPath || t == ClientVersionNewType::ServerNew_DPath;
-    EXPECT_EQ(saved, server ? "LinuxNew" : "");
+    EXPECT_EQ(saved, server ? "WindowsNew" : "");
     EXPECT_EQ(ResourceUpdateModule::NewManifestSaved, server);
-    EXPECT_EQ(Exists(Local("LinuxNew")), server);
+    EXPECT_EQ(Exists(Local("WindowsNew")), server);
   }
-  EXPECT_EQ(tmp.Read(Local("LinuxNew")), bytes);
+  EXPECT_EQ(tmp.Read(Local("WindowsNew")), bytes);
 }
 
 TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
@@ -233,8 +233,8 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
     if (c.flag) {
       EXPECT_FALSE(ResourceUpdateModule::ClientJsonNewSaved);
     }
-    EXPECT_FALSE(Exists(Local("LinuxBack")));
-    EXPECT_EQ(Exists(Local("LinuxNew")), !c.flag && c.pending);
+    EXPECT_FALSE(Exists(Local("WindowsBack")));
+    EXPECT_EQ(Exists(Local("WindowsNew")), !c.flag && c.pending);
     EXPECT_EQ(tmp.Read(Local("client.json")), c.jsonPromoted ? "new" : "old");
     EXPECT_EQ(Exists(Local("client.jsonNew")), c.jsonNew && !c.jsonPromoted);
     if (c.wantCurrent) {
@@ -246,17 +246,17 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
 
 TEST_F(Manifests, TheDownloadCopyIsProvenByTheFileList) {
   const std::string bytes = Downloaded({{"ui", H('1')}});
-  ASSERT_TRUE(ru->ParseFileTxt("Linux|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
+  ASSERT_TRUE(ru->ParseFileTxt("Windows|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
   EXPECT_TRUE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
-  tmp.Write(Local("Linux"), "changed");
+  tmp.Write(Local("Windows"), "changed");
   EXPECT_FALSE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
-  fs::remove(tmp.path() / Local("Linux"));
+  fs::remove(tmp.path() / Local("Windows"));
   EXPECT_FALSE(ResourceUpdateModule::CheckAssetBundleManifestFileMD5(false));
 }
 
 TEST_F(Manifests, TheCachedVersionNeedsAProvenListAndManifest) {
   const std::string bytes = Downloaded({{"ui", H('1')}});
-  const std::string list = "Linux|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n";
+  const std::string list = "Windows|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n";
   struct Case {
     const char* what;
     std::string digest, manifest;
@@ -275,14 +275,14 @@ TEST_F(Manifests, TheCachedVersionNeedsAProvenListAndManifest) {
     SignList(Local("files.txt"));
     fs::remove(tmp.path() / Local("files.md5"));
     if (!c.digest.empty()) tmp.Write(Local("files.md5"), c.digest);
-    tmp.Write(Local("Linux"), c.manifest);
+    tmp.Write(Local("Windows"), c.manifest);
     EXPECT_EQ(ru->CheckCachedFileListAndManifest(), c.ok);
   }
 }
 
 TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
-  const std::string bytes = ManifestBytes({{"ui", H('7')}, {"lua", H('8')}}, tmp.str("server/assets/Linux/Linux"));
-  ASSERT_TRUE(ru->ParseFileTxt("Linux|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
+  const std::string bytes = ManifestBytes({{"ui", H('7')}, {"lua", H('8')}}, tmp.str("server/assets/Windows/Windows"));
+  ASSERT_TRUE(ru->ParseFileTxt("Windows|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
   ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
   ResourceUpdateModule::InstallBundleSource();
@@ -296,15 +296,15 @@ TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
   }
   ASSERT_NE(m.AssetBundleManifestObject(), nullptr);
   EXPECT_EQ(m.AssetBundleManifestObject()->GetAssetBundleHash("lua"), H('8'));
-  EXPECT_EQ(server.RequestCount("assets/Linux/Linux"), 1u);
-  EXPECT_EQ(tmp.Read(Local("LinuxNew")), bytes);
-  EXPECT_FALSE(Exists(Local("Linux")));
+  EXPECT_EQ(server.RequestCount("assets/Windows/Windows"), 1u);
+  EXPECT_EQ(tmp.Read(Local("WindowsNew")), bytes);
+  EXPECT_FALSE(Exists(Local("Windows")));
   EXPECT_TRUE(ResourceUpdateModule::NewManifestSaved);
 
   // The end of the update makes it the current copy.
   assets::ResourceUpdate().RefreshClientData();
-  EXPECT_EQ(tmp.Read(Local("Linux")), bytes);
-  EXPECT_FALSE(Exists(Local("LinuxNew")));
+  EXPECT_EQ(tmp.Read(Local("Windows")), bytes);
+  EXPECT_FALSE(Exists(Local("WindowsNew")));
   assets::AssetBundleModule::Destroy();
   assets::AssetBundleModule::ResetHooks();
   assets::BundleLoadManager::ResetHooks();
@@ -312,11 +312,11 @@ TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
 
 TEST_F(Manifests, AServedManifestBundleWithoutItsManifestIsAFailedAttemptWithARetry) {
   ui::InstallMessageBoxes();  // the bundle system asks through the real boxes
-  assets::BundleWriter w("Linux");
+  assets::BundleWriter w("Windows");
   w.AddAsset("note", "text", "no manifest here");
-  ASSERT_TRUE(w.Write(tmp.str("server/assets/Linux/Linux")));
-  const std::string badBytes = tmp.Read("server/assets/Linux/Linux");
-  ASSERT_TRUE(ru->ParseFileTxt("Linux|" + std::to_string(badBytes.size()) + "|" + util::Md5Hex(badBytes) + "\n"));
+  ASSERT_TRUE(w.Write(tmp.str("server/assets/Windows/Windows")));
+  const std::string badBytes = tmp.Read("server/assets/Windows/Windows");
+  ASSERT_TRUE(ru->ParseFileTxt("Windows|" + std::to_string(badBytes.size()) + "|" + util::Md5Hex(badBytes) + "\n"));
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
   ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
   ResourceUpdateModule::InstallBundleSource();
@@ -337,12 +337,12 @@ TEST_F(Manifests, AServedManifestBundleWithoutItsManifestIsAFailedAttemptWithARe
   EXPECT_EQ(m.AssetBundleManifestObject(), nullptr);
 
   // The server has the right manifest again; the player retries.
-  const std::string bytes = ManifestBytes({{"ui", H('7')}}, tmp.str("server/assets/Linux/Linux"));
-  ASSERT_TRUE(ru->ParseFileTxt("Linux|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
+  const std::string bytes = ManifestBytes({{"ui", H('7')}}, tmp.str("server/assets/Windows/Windows"));
+  ASSERT_TRUE(ru->ParseFileTxt("Windows|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
   PressOk();
   ASSERT_TRUE(steps([&] { return m.AssetBundleManifestObject() != nullptr; }));
   EXPECT_EQ(m.AssetBundleManifestObject()->GetAssetBundleHash("ui"), H('7'));
-  EXPECT_EQ(server.RequestCount("assets/Linux/Linux"), 2u);
+  EXPECT_EQ(server.RequestCount("assets/Windows/Windows"), 2u);
   EXPECT_EQ(BoxText(), "<no box>");
   assets::AssetBundleModule::Destroy();
   assets::AssetBundleModule::ResetHooks();

@@ -23,14 +23,14 @@ class UpdateDownload : public LaunchTest {
     LaunchTest::SetUp();
     ru->SetUrl(server.BaseUrl() + "assets");
   }
-  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
-  // Starts a fetch of "/Linux/<name>" on the module; the bytes land in `got`.
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Windows/" + name; }
+  // Starts a fetch of "/Windows/<name>" on the module; the bytes land in `got`.
   engine::RoutineHandle Fetch(const std::string& name, std::uint64_t maxBytes = 4096) {
     auto cb = [this](const std::string& bytes) {
       ++calls;
       got = bytes;
     };
-    return ru->StartRoutine(ru->DownloadAndWriteToFile("/Linux/" + name, cb, maxBytes));
+    return ru->StartRoutine(ru->DownloadAndWriteToFile("/Windows/" + name, cb, maxBytes));
   }
   bool BoxShown() const { return BoxText() != "<no box>"; }
   std::size_t Errors(const std::string& needle) const {
@@ -60,7 +60,7 @@ TEST_F(UpdateDownload, SavedFilesLandBelowThePlatformFolderWhole) {
   }
   // Nothing but the saved files: no temporary file stays behind.
   int files = 0;
-  for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "persist/zqprj/assets/Linux"))
+  for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "persist/zqprj/assets/Windows"))
     files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 4);
 }
@@ -77,7 +77,7 @@ TEST_F(UpdateDownload, NamesThatWouldLeaveTheFolderAreRefused) {
 }
 
 TEST_F(UpdateDownload, AFileThatIsThereIsHandedOverOnce) {
-  tmp.Write("server/assets/Linux/a.bin", "payload");
+  tmp.Write("server/assets/Windows/a.bin", "payload");
   ASSERT_EQ(ru->Downloader(), nullptr);
   engine::RoutineHandle h = Fetch("a.bin");
   ASSERT_TRUE(FramesUntil([h] { return !h.running(); }));
@@ -93,12 +93,12 @@ TEST_F(UpdateDownload, AFileThatIsThereIsHandedOverOnce) {
 TEST_F(UpdateDownload, WithoutAPatchAddressTheFetchFailsCleanlyAndGoesOnOnceThereIsOne) {
   // A mini client's file-list fetch before the launcher set the patch address.
   ru->SetUrl("");
-  tmp.Write("server/assets/Linux/a.bin", "payload");
+  tmp.Write("server/assets/Windows/a.bin", "payload");
   engine::RoutineHandle h = Fetch("a.bin");
   Frames(3);
   EXPECT_TRUE(h.running());
   EXPECT_EQ(ru->Downloader(), nullptr);  // never a downloader over an empty address
-  EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Linux/a.bin,no patch address to fetch from"), 1u);
+  EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Windows/a.bin,no patch address to fetch from"), 1u);
   EXPECT_TRUE(BoxShown());
   EXPECT_EQ(calls, 0);
   ru->SetUrl(server.BaseUrl() + "assets");
@@ -114,8 +114,8 @@ TEST_F(UpdateDownload, EachFailureAsksThePlayerAndTheFetchGoesOnAfterOk) {
     const char* what;
     std::function<void(devtools::FileServer&)> breakIt;
   } cases[] = {
-      {"404", [](devtools::FileServer& s) { s.FailNext("assets/Linux/a.bin", 404, 10); }},
-      {"truncated body", [](devtools::FileServer& s) { s.Truncate("assets/Linux/a.bin", 3); }},
+      {"404", [](devtools::FileServer& s) { s.FailNext("assets/Windows/a.bin", 404, 10); }},
+      {"truncated body", [](devtools::FileServer& s) { s.Truncate("assets/Windows/a.bin", 3); }},
       {"missing file", [](devtools::FileServer&) {}},
   };
   for (const Case& c : cases) {
@@ -125,14 +125,14 @@ TEST_F(UpdateDownload, EachFailureAsksThePlayerAndTheFetchGoesOnAfterOk) {
     calls = 0;
     got.clear();
     server.ClearMisbehaviour();
-    fs::remove(tmp.path() / "server/assets/Linux/a.bin");
-    if (std::string(c.what) != "missing file") tmp.Write("server/assets/Linux/a.bin", "payload");
+    fs::remove(tmp.path() / "server/assets/Windows/a.bin");
+    if (std::string(c.what) != "missing file") tmp.Write("server/assets/Windows/a.bin", "payload");
     c.breakIt(server);
 
     engine::RoutineHandle h = Fetch("a.bin");
     for (int attempt = 0; attempt < 2; ++attempt) {
       ASSERT_TRUE(FramesUntil([this] { return BoxShown(); }));
-      EXPECT_EQ(BoxText(), "Failed to load /Linux/a.bin. Please try again!");
+      EXPECT_EQ(BoxText(), "Failed to load /Windows/a.bin. Please try again!");
       EXPECT_TRUE(ru->IsLoadingImagePaused());
       EXPECT_EQ(calls, 0);
       // The routine waits for the player, however long.
@@ -142,7 +142,7 @@ TEST_F(UpdateDownload, EachFailureAsksThePlayerAndTheFetchGoesOnAfterOk) {
       if (attempt == 1) {
         // The file is fixed before the second OK.
         server.ClearMisbehaviour();
-        tmp.Write("server/assets/Linux/a.bin", "payload");
+        tmp.Write("server/assets/Windows/a.bin", "payload");
       }
       PressOk();
       EXPECT_FALSE(ru->IsLoadingImagePaused());
@@ -150,7 +150,7 @@ TEST_F(UpdateDownload, EachFailureAsksThePlayerAndTheFetchGoesOnAfterOk) {
     ASSERT_TRUE(FramesUntil([h] { return !h.running(); }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(got, "payload");
-    EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Linux/a.bin,"), 2u);
+    EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Windows/a.bin,"), 2u);
     EXPECT_FALSE(BoxShown());
   }
 }
@@ -178,14 +178,14 @@ TEST_F(UpdateDownload, EachFileOfTheUpdateBesidesTheBundlesHasASizeFitForItsKind
     ru->SetUrl(server.BaseUrl() + "assets");
     server.ClearMisbehaviour();
     fs::remove_all(tmp.path() / "persist");
-    tmp.Write("server/assets/Linux/a", "aaaa");
-    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Linux"));
-    tmp.Write("server/assets/Linux/files.md5", util::Md5Hex(tmp.Read("server/assets/Linux/files.txt")));
-    SignList("server/assets/Linux/files.txt");
+    tmp.Write("server/assets/Windows/a", "aaaa");
+    ASSERT_TRUE(devtools::FileServer::WriteFileList(tmp.path() / "server/assets/Windows"));
+    tmp.Write("server/assets/Windows/files.md5", util::Md5Hex(tmp.Read("server/assets/Windows/files.txt")));
+    SignList("server/assets/Windows/files.txt");
     assets::BundleWriter w("lua_config_client");
     w.AddAsset(ResourceUpdateModule::ClientJsonAssetName, "text", "{}");
-    ASSERT_TRUE(w.Write(tmp.str("server/assets/Linux/lua_config_client")));
-    server.Override("assets/Linux/" + std::string(c.name), std::string(c.limit + 1, 'x'));
+    ASSERT_TRUE(w.Write(tmp.str("server/assets/Windows/lua_config_client")));
+    server.Override("assets/Windows/" + std::string(c.name), std::string(c.limit + 1, 'x'));
     const bool clientVersion = std::string(c.name) == "lua_config_client";
     if (clientVersion) {
       ru->TryDownloadClientVersionFile();
@@ -193,7 +193,7 @@ TEST_F(UpdateDownload, EachFileOfTheUpdateBesidesTheBundlesHasASizeFitForItsKind
       ru->TryDownloadFileTxt(true);
     }
     ASSERT_TRUE(FramesUntil([this] { return BoxShown(); }));
-    EXPECT_EQ(BoxText(), "Failed to load /Linux/" + std::string(c.name) + ". Please try again!");
+    EXPECT_EQ(BoxText(), "Failed to load /Windows/" + std::string(c.name) + ". Please try again!");
     EXPECT_TRUE(log.Contains(engine::LogType::Error,
                              "HttpDownloader body larger than " + std::to_string(c.limit) + " bytes"));
     EXPECT_FALSE(fs::exists(tmp.path() / Local(c.stored)));
@@ -208,12 +208,12 @@ TEST_F(UpdateDownload, EachFileOfTheUpdateBesidesTheBundlesHasASizeFitForItsKind
 }
 
 TEST_F(UpdateDownload, AServerThatIsDownIsRetriedOnceItIsBack) {
-  tmp.Write("server/assets/Linux/a.bin", "payload");
+  tmp.Write("server/assets/Windows/a.bin", "payload");
   const int port = server.port();
   server.Stop();
   engine::RoutineHandle h = Fetch("a.bin");
   ASSERT_TRUE(FramesUntil([this] { return BoxShown(); }));
-  EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Linux/a.bin,"), 1u);
+  EXPECT_EQ(Errors("[DownloadAndWriteToFile]/Windows/a.bin,"), 1u);
   ASSERT_EQ(server.Start("127.0.0.1", port), port);
   PressOk();
   ASSERT_TRUE(FramesUntil([h] { return !h.running(); }));

@@ -31,10 +31,10 @@ class UpdatePaths : public LaunchTest {
 TEST_F(UpdatePaths, FoldersAreThePackageAndTheDataFoldersAssetsWithThePlatformInside) {
   EXPECT_EQ(ResourceUpdateModule::SPath_Url(), tmp.str("packed") + "/");
   EXPECT_EQ(ResourceUpdateModule::DPath_Url(), tmp.str("persist") + "/zqprj/assets/");
-  EXPECT_EQ(ResourceUpdateModule::PlatformName(), "Linux");
-  EXPECT_EQ(ResourceUpdateModule::DPath_Url_WithPlatformName(), tmp.str("persist") + "/zqprj/assets/Linux");
+  EXPECT_EQ(ResourceUpdateModule::PlatformName(), "Windows");
+  EXPECT_EQ(ResourceUpdateModule::DPath_Url_WithPlatformName(), tmp.str("persist") + "/zqprj/assets/Windows");
   EXPECT_EQ(ResourceUpdateModule::DPath_Url_WithPlatformNameWithBackSlant(),
-            tmp.str("persist") + "/zqprj/assets/Linux/");
+            tmp.str("persist") + "/zqprj/assets/Windows/");
 
   // The platform variants are taken when a module wakes: unset before.
   ResourceUpdateModule::ResetForTests();
@@ -54,15 +54,15 @@ TEST_F(UpdatePaths, EachBundleReadsFromTheFolderItsModeTypeAndListsGive) {
     Where expected;
   } cases[] = {
       // An archive package reads everything, the manifest included, from the download folder.
-      {DataLoadModeEnum::ZipMode, ClientVersionNewType::SPathNew, "Linux", false, false, false, D},
+      {DataLoadModeEnum::ZipMode, ClientVersionNewType::SPathNew, "Windows", false, false, false, D},
       {DataLoadModeEnum::ZipMode, ClientVersionNewType::None, "lua", true, false, false, D},
       // The platform manifest follows the client version in use, loaded manifest or not.
-      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::None, "Linux", false, false, false, S},
-      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::SPathNew, "Linux", false, true, true, S},
-      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::DPathNew, "Linux", true, false, false, D},
-      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::ServerNew_SPath, "Linux", false, false, false, D},
-      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::ServerNew_DPath, "LinuxNew", false, false, false, D},
-      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::SPathNew, "LinuxNew", false, false, false, S},
+      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::None, "Windows", false, false, false, S},
+      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::SPathNew, "Windows", false, true, true, S},
+      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::DPathNew, "Windows", true, false, false, D},
+      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::ServerNew_SPath, "Windows", false, false, false, D},
+      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::ServerNew_DPath, "WindowsNew", false, false, false, D},
+      {DataLoadModeEnum::SPathABMode, ClientVersionNewType::SPathNew, "WindowsNew", false, false, false, S},
       // Without a loaded manifest no other bundle has a folder.
       {DataLoadModeEnum::SPathABMode, ClientVersionNewType::SPathNew, "lua", true, true, false, Nowhere},
       // The package list wins; a bundle in neither list reads packaged.
@@ -122,14 +122,14 @@ TEST_F(UpdatePaths, ABundleLoadOpensTheFileInTheChosenFolder) {
   for (const char* folder : {"packed", "persist/zqprj/assets"}) {
     assets::BundleWriter w("lua");
     w.AddAsset("where.txt", "text", folder);
-    ASSERT_TRUE(w.Write(tmp.str(std::string(folder) + "/Linux/lua")));
+    ASSERT_TRUE(w.Write(tmp.str(std::string(folder) + "/Windows/lua")));
   }
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
   LoadManifest();
   for (bool fromDownload : {false, true}) {
     ru->LoadFromDPathABFileList = fromDownload ? std::vector<std::string>{"lua"} : std::vector<std::string>{};
     const std::string dir = ResourceUpdateModule::GetDataReadPath("lua");
-    auto b = assets::Bundle::LoadFromFile(dir + "Linux/lua");
+    auto b = assets::Bundle::LoadFromFile(dir + "Windows/lua");
     ASSERT_NE(b, nullptr);
     auto text = std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset("where.txt"));
     ASSERT_NE(text, nullptr);

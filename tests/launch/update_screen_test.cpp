@@ -47,7 +47,7 @@ class UpdateScreen : public LaunchTest {
     ASSERT_TRUE(FramesUntil([this] { return module->UpdatePanel() != nullptr; }));
     screen = module->UpdatePanel();
   }
-  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Linux/" + name; }
+  static std::string Local(const std::string& name) { return "persist/zqprj/assets/Windows/" + name; }
   static bool Shown(const engine::Component* c) { return c && c->gameObject()->activeSelf(); }
 
   ResourceUpdateModule* module = nullptr;

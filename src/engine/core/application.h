@@ -7,7 +7,16 @@
 
 namespace engine {
 
-enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, WindowsEditor, LinuxPlayer, OSXEditor };
+enum class RuntimePlatform {
+  Android,
+  IPhonePlayer,
+  WindowsPlayer,
+  WindowsEditor,
+  LinuxPlayer,
+  OSXEditor,
+  OSXPlayer,
+  WebGLPlayer
+};
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 class Application {
