@@ -11,6 +11,7 @@ end
 
 require("UI/UI_Demo_Panel")
 require("UI/UI_Loading_Panel")
+require("UI/UI_TestFull_Panel")
 require("Story/GL_DialogueCtrl")
 require("UI/UI_Hint_Panel")
 require("UI/UICtrlManager")

@@ -4,7 +4,8 @@
 // across 400 frames, deferred destruction before the end-of-frame routines,
 // sprite requests, the lists and pagers made by a script from the shipped
 // templates and driven by injected input, the bundle module's scene object
-// found by name and kept across a scene load, a preferences file holding a
+// found by name and kept across a scene load, the layout readout panel
+// opened from its shipped template, a preferences file holding a
 // number beyond double range, and the probes of the lists, the screen
 // transitions, nested sorting and the tweens.
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST(FrameProbes, EachProbePrintsTheExpectedLines) {
        300,
        {"bundle module object at start\tAssetBundleModule",
         "bundle module object after the town loaded\tthe same\ttown true"}},
+      // The shipped template's close button stands at (560, 300) from the
+      // panel's centre, so its local and anchored positions are those.
+      {"test_full_panel.lua",
+       120,
+       {"test full panel lines\t5", "test full panel line 1\tname[Button_Close]", "test full panel line 2\tp[",
+        "test full panel line 3\tlp[560,300,0]", "test full panel line 4\tap[560,300]",
+        "test full panel line 5\tsize[", "test full panel world position\tthe button's",
+        "test full panel camera size\tthe UI camera's",
+        "test full panel after a rename and a move\tname[Button_Moved]\tlp[570,320,0]\tap[570,320]",
+        "test full panel after its close button\tclosed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.probe);
