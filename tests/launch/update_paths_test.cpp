@@ -108,13 +108,14 @@ TEST_F(UpdatePaths, AfterTheModuleIsReleasedTheFoldersOfItsLastCheckStand) {
   EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("lua"), ResourceUpdateModule::DPath_Url());
   EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("shaders"), ResourceUpdateModule::SPath_Url());
   EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("ui_common"), ResourceUpdateModule::SPath_Url());
-  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("Linux"), ResourceUpdateModule::DPath_Url());
+  // The platform manifest (the fixture runs as a Windows player).
+  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("Windows"), ResourceUpdateModule::DPath_Url());
 
   // A module woken later answers from its own lists, empty before its check.
   ru = engine::GameObject::Create("ResourceUpdate")->AddComponent<launch::ResourceUpdateModule>();
   ru->playUpdateSequence = false;
   EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("lua"), ResourceUpdateModule::SPath_Url());
-  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("Linux"), ResourceUpdateModule::SPath_Url());
+  EXPECT_EQ(ResourceUpdateModule::GetDataReadPath("Windows"), ResourceUpdateModule::SPath_Url());
 }
 
 TEST_F(UpdatePaths, ABundleLoadOpensTheFileInTheChosenFolder) {
