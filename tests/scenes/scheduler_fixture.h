@@ -134,7 +134,7 @@ class SchedulerFixture : public ::testing::Test {
   // The demo's templates and scenes with the suite's scenes, packed the way
   // the build packs the demo data.
   void Pack() {
-    for (const char* folder : {"ui_fadeinout_panel", "ui_loading_panel", "scenes_town", "scenes_home"})
+    for (const char* folder : {"ui_fadeinout_panel", "ui_loading_panel", "scenes_town", "scenes_home", "scenes_guild"})
       for (const auto& e : std::filesystem::directory_iterator(std::string(ZQ_SOURCE_DIR) + "/data/bundles/" + folder))
         dir_.Write(std::string("res/") + folder + "/" + e.path().filename().string(),
                    ReadSource("data/bundles/" + std::string(folder) + "/" + e.path().filename().string()));

@@ -1,4 +1,4 @@
-// The demo's town and home as the client gets them: packed from data/ by the
+// The demo's town, home and guild hall as the client gets them: packed from data/ by the
 // packing tool and switched to by the scene scheduler, each with the
 // navigation mesh baked from its ground, the named objects and roots the
 // town's controller looks up, and the character models with their clips.
@@ -9,6 +9,7 @@
 #include "engine/animation/animation.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
+#include "scenes/social/game_guild_scene_control.h"
 #include "scenes/social/game_home_scene_control.h"
 #include "scenes/social/home_guild_install.h"
 #include "scheduler_fixture.h"
@@ -107,6 +108,35 @@ TEST_F(TownDataTest, TheMeshInUseIsTheActiveScenes) {
   EXPECT_FALSE(OnMesh(At("Houses_North/House_00"), 0.3f));
 }
 
+// The guild hall: its floor baked walkable between the spots its members
+// wander to, the long table and the pillars kept off the mesh, and the
+// controller with the members' root below it.
+TEST_F(TownDataTest, TheGuildHallCarriesItsBakedFloorAndTheMembersRoot) {
+  scenes::InstallHomeAndGuild();
+  Enter(5, "Scenes_Guild");
+  ASSERT_TRUE(NavMesh::hasMesh());
+  const char* spots[] = {"Guild_Spot_01", "Guild_Spot_02", "Guild_Spot_03", "Guild_Spot_04"};
+  for (const char* from : spots) {
+    for (const char* to : spots) {
+      SCOPED_TRACE(std::string(from) + " -> " + to);
+      const std::string root = "GuildScene/SceneObjs/";
+      ASSERT_TRUE(OnMesh(At(root + from)));
+      NavMeshPath path;
+      ASSERT_TRUE(NavMesh::CalculatePath(At(root + from), At(root + to), path));
+      EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+    }
+  }
+  // The floor at the feet of the table and of a pillar is carved away.
+  for (const char* obstacle : {"Hall/Long_Table", "Hall/Pillar_Left", "Hall/Pillar_Right"}) {
+    SCOPED_TRACE(obstacle);
+    EXPECT_FALSE(OnMesh(At(obstacle) * Vector3(1, 0, 1), 0.3f));
+  }
+  EXPECT_TRUE(OnMesh(Vector3(0, 0, -2), 0.3f));  // the middle of the hall
+  scenes::GameGuildSceneControl* guild = scenes::GameGuildSceneControl::GetInst();
+  ASSERT_TRUE(guild);
+  EXPECT_EQ(guild->m_OtherHeroRoot.get(guild), S::Find("GuildScene/OtherHeroRoot")->transform());
+}
+
 // The character models the demo's scenes show: one bundle each, named after
 // the model, with the idle and walk clips named "Ani_" + model + suffix and
 // a ground shadow child, on the character layer.
@@ -117,7 +147,8 @@ TEST(DemoModelsTest, EveryModelHasItsIdleAndWalkClipsAndAShadowChild) {
   o.bundleRoots = {std::string(ZQ_SOURCE_DIR) + "/data/bundles"};
   const assets::PackResult r = assets::PackBundles(o);
   ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
-  EXPECT_EQ(r.bakedScenes, (std::vector<std::string>{"Scenes_Adventure", "Scenes_Home", "Scenes_Town"}));
+  EXPECT_EQ(r.bakedScenes,
+            (std::vector<std::string>{"Scenes_Adventure", "Scenes_Guild", "Scenes_Home", "Scenes_Town"}));
   for (const std::string model : {"Hero", "Traveler", "Merchant"}) {
     SCOPED_TRACE(model);
     std::string bundle = model;

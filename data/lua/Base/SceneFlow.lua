@@ -7,6 +7,8 @@ local M = SceneFlow
 M.TOWN = 1
 M.HOME = 2
 M.ISLAND = 3
+-- The guild hall. 4 is the demo adventure's level (Demo/DemoAdventure).
+M.GUILD = 5
 -- The login scene that the launch left loaded. It is no place to go to:
 -- declared only so that the first switch into the game world can unload
 -- it. The client counts the player as in the game once it is gone (a
@@ -27,6 +29,8 @@ function M.Declare()
   s.SetMainScene(M.HOME, "Scenes_Home")
   s.AddScene(M.ISLAND, "Scenes_Island")
   s.SetMainScene(M.ISLAND, "Scenes_Island")
+  s.AddScene(M.GUILD, "Scenes_Guild")
+  s.SetMainScene(M.GUILD, "Scenes_Guild")
   s.AddScene(M.LOGIN, "Scenes_Login")
 end
 
