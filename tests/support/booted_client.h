@@ -96,6 +96,14 @@ class BootedClient : public ::testing::Test {
     lm->DoString(chunk);
   }
 
+  // Goes to a scene the way the game does, through the scripts' scene flow
+  // (`flowId` names the SceneFlow constant, "TOWN" for instance), and steps
+  // until `scene` is the active scene and `ready` holds, at most 1200 frames.
+  bool GoTo(const std::string& flowId, const std::string& scene, const std::function<bool()>& ready = {}) {
+    DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow." + flowId + ")");
+    return Frames([&] { return engine::SceneManager::GetActiveScene().name() == scene && (!ready || ready()); }, 1200);
+  }
+
   // Starts the game server and opens the client's session to it.
   void JoinGameServer(devtools::GameServerOptions options = QuietServer()) {
     server = std::make_unique<devtools::GameServer>(options);

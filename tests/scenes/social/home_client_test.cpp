@@ -28,11 +28,7 @@ class DemoHome : public test_support::BootedClient {
   void SetUp() override {
     BootedClient::SetUp();
     if (HasFatalFailure()) return;
-    DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow.HOME)");
-    ASSERT_TRUE(Frames([] {
-      return engine::SceneManager::GetActiveScene().name() == "Scenes_Home" && GameHomeSceneControl::GetInst() &&
-             !engine::Input::touchCount();
-    }, 1200));
+    ASSERT_TRUE(GoTo("HOME", "Scenes_Home", [] { return GameHomeSceneControl::GetInst() && !engine::Input::touchCount(); }));
     Frames([] { return false; }, 60);  // a second in the room
     // The login screens' panels stay up in this demo; the player taps the
     // room, not them: their canvases stop taking touches.

@@ -16,10 +16,7 @@ namespace {
 class DemoHomeStart : public test_support::BootedClient {};
 
 TEST_F(DemoHomeStart, TheSpawnMarkersAreSwitchedOffAsTheHomeStarts) {
-  DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow.HOME)");
-  ASSERT_TRUE(Frames([] {
-    return engine::SceneManager::GetActiveScene().name() == "Scenes_Home" && scenes::GameHomeSceneControl::GetInst();
-  }, 1200));
+  ASSERT_TRUE(GoTo("HOME", "Scenes_Home", [] { return scenes::GameHomeSceneControl::GetInst() != nullptr; }));
   engine::GameObject* spawns = engine::GameObject::Find("SpawnPoints");
   ASSERT_NE(spawns, nullptr);
   auto* disable = spawns->GetComponent<effects::DisableGo>();

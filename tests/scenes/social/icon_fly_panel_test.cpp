@@ -27,11 +27,7 @@ class DemoIconFly : public test_support::BootedClient {
   void SetUp() override {
     BootedClient::SetUp();
     if (HasFatalFailure()) return;
-    DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow.TOWN)");
-    ASSERT_TRUE(Frames([] {
-      return engine::SceneManager::GetActiveScene().name() == "Scenes_Town" &&
-             scenes::GameTownSceneControl::GetInst();
-    }, 1200));
+    ASSERT_TRUE(GoTo("TOWN", "Scenes_Town", [] { return scenes::GameTownSceneControl::GetInst() != nullptr; }));
     DoString(R"(ClientFramework.PanelManager.CreatePanel("UI_IconFly_Panel", function() end, {}))");
     ASSERT_TRUE(Frames([&] { return (panel = GameObject::Find("UI_IconFly_Panel")) != nullptr; }, 120));
     engine::Transform* t = panel->transform()->Find("Mask_Reward/Item_Coin");

@@ -26,11 +26,7 @@ class DemoIsland : public test_support::BootedClient {
   void SetUp() override {
     BootedClient::SetUp();
     if (HasFatalFailure()) return;
-    DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow.ISLAND)");
-    ASSERT_TRUE(Frames([] {
-      return engine::SceneManager::GetActiveScene().name() == "Scenes_Island" && IsleOfConquestSceneControl::Instance &&
-             !engine::Input::touchCount();
-    }, 1200));
+    ASSERT_TRUE(GoTo("ISLAND", "Scenes_Island", [] { return IsleOfConquestSceneControl::Instance && !engine::Input::touchCount(); }));
     Frames([] { return false; }, 60);
     // The login screens' panels stay up in this demo: their canvases stop taking touches.
     for (engine::GraphicRaycaster* r : engine::GameObject::FindObjectsOfType<engine::GraphicRaycaster>())

@@ -20,11 +20,7 @@ namespace {
 class DemoTownFov : public test_support::BootedClient {
  protected:
   void EnterTown() {
-    DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow.TOWN)");
-    ASSERT_TRUE(Frames([] {
-      return engine::SceneManager::GetActiveScene().name() == "Scenes_Town" &&
-             scenes::GameTownSceneControl::GetInst();
-    }, 1200));
+    ASSERT_TRUE(GoTo("TOWN", "Scenes_Town", [] { return scenes::GameTownSceneControl::GetInst() != nullptr; }));
     Frames([] { return false; }, 2);
     engine::GameObject* go = engine::GameObject::Find("TownCamera");
     ASSERT_NE(go, nullptr);

@@ -24,11 +24,7 @@ class DemoTownFog : public test_support::BootedClient {
   void SetUp() override {
     BootedClient::SetUp();
     if (HasFatalFailure()) return;
-    DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow.TOWN)");
-    ASSERT_TRUE(Frames([] {
-      return engine::SceneManager::GetActiveScene().name() == "Scenes_Town" &&
-             scenes::GameTownSceneControl::GetInst();
-    }, 1200));
+    ASSERT_TRUE(GoTo("TOWN", "Scenes_Town", [] { return scenes::GameTownSceneControl::GetInst() != nullptr; }));
     camera = engine::GameObject::Find("TownCamera");
     ASSERT_NE(camera, nullptr);
     fog = camera->GetComponent<effects::UnderWaterFog>();

@@ -26,10 +26,7 @@ class DemoTown : public test_support::BootedClient {
   void SetUp() override {
     BootedClient::SetUp();
     if (HasFatalFailure()) return;
-    DoString("require(\"Base/SceneFlow\") SceneFlow.Goto(SceneFlow.TOWN)");
-    ASSERT_TRUE(Frames([] {
-      return engine::SceneManager::GetActiveScene().name() == "Scenes_Town" && GameTownSceneControl::GetInst();
-    }, 1200));
+    ASSERT_TRUE(GoTo("TOWN", "Scenes_Town", [] { return GameTownSceneControl::GetInst() != nullptr; }));
   }
   static void Step(int n = 1) {
     Frames([] { return false; }, n);
