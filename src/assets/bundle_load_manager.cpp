@@ -1,7 +1,6 @@
 #include "assets/bundle_load_manager.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <system_error>
 
@@ -17,6 +16,7 @@
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
 #include "engine/objects/transform.h"
+#include "util/strings.h"
 
 namespace assets {
 
@@ -45,14 +45,6 @@ std::string Fixed(double v, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
-}
-
-// A plain "{0}" of a float: the shortest text that reads back as the same
-// single-precision number ("0.5", "12", "0.1").
-std::string FloatText(float v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 std::string Fill(std::string text, const std::string& arg0) {
@@ -256,9 +248,9 @@ void BundleLoadManager::UpdateDownLoadProcess() {
           m_WindowLoadTime += t->second - info.StartTime;
           if (m_WindowLoadTime > 0)
             m_DownloadSpeed = static_cast<float>(m_MaxDownloadNum * m_WindowLoadedSize) / m_WindowLoadTime;
-          SysLog("downloaded_speed:" + FloatText(m_DownloadSpeed) + ",downloaded_size:" +
-                 Fixed(m_WindowLoadedSize, 2) + ",downloaded_time:" + FloatText(m_WindowLoadTime) + ":" +
-                 FloatText(t->second) + "===" + FloatText(info.StartTime));
+          SysLog("downloaded_speed:" + util::FloatText(m_DownloadSpeed) + ",downloaded_size:" +
+                 Fixed(m_WindowLoadedSize, 2) + ",downloaded_time:" + util::FloatText(m_WindowLoadTime) + ":" +
+                 util::FloatText(t->second) + "===" + util::FloatText(info.StartTime));
         }
         s_DownLoadABList.erase(s_DownLoadABList.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
@@ -285,7 +277,7 @@ void BundleLoadManager::UpdateDownLoadProcess() {
   const double speed = elapsed > 0 ? static_cast<double>(shown - m_LastSampleSize) / elapsed : 0.0;
   // The window's bundles seen finished whole and the bytes of the ones still
   // under way.
-  SysLog("allSpeed:" + FloatText(static_cast<float>(speed)) + ",downloaded_size:" +
+  SysLog("allSpeed:" + util::FloatText(static_cast<float>(speed)) + ",downloaded_size:" +
          std::to_string(m_WindowLoadedSize) + ",downloading_size:" + std::to_string(partialSum));
   m_LastSampleTime = now;
   m_LastSampleSize = shown;

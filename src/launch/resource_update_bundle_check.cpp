@@ -5,7 +5,6 @@
 // (a patch of 1 MB or more is put to the player first when the server has an
 // update notice).
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <filesystem>
 #include <set>
@@ -22,6 +21,7 @@
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"
 #include "util/debug_log.h"
+#include "util/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -44,13 +44,6 @@ const assets::AssetBundleManifest* MainManifest() {
 
 assets::Hash128 MainHash(const assets::AssetBundleManifest* main, const std::string& name) {
   return main ? main->GetAssetBundleHash(name) : assets::Hash128{};
-}
-
-// The shortest text that reads back as the same single-precision number.
-std::string FloatText(float v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 }  // namespace
@@ -218,7 +211,7 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
   }
   NoticeManager& notices = NoticeManager::Instance();
   if (notices.CheckNoticeExist(NoticeInfoType::UpdateNotice)) {
-    const std::string size = FloatText(mb);
+    const std::string size = util::FloatText(mb);
     const std::string* pattern = config::StringConst::GetText(kPatchSizeButtonTextId);
     const std::string btnText = util::DebugLog::Format(pattern ? *pattern : std::string("{0}"), {size});
     if (ResourceUpdateModule* m = GetInst()) m->PausePlayLoadingImage();

@@ -1,5 +1,4 @@
 // The scene switch: Goto and the routine it starts on the scheduler.
-#include <charconv>
 #include <optional>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "scenes/scene_scheduler_native.h"
 #include "scenes/scene_waits.h"
 #include "script/lua_manager.h"
+#include "util/strings.h"
 
 namespace scenes {
 
@@ -22,12 +22,6 @@ using engine::SceneManager;
 using GCMode = SceneSchedulerNative::SceneSchedulerGCMode;
 
 namespace {
-
-std::string FloatText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 std::string Alias(int id) { return "scene(" + std::to_string(id) + ")"; }
 
@@ -214,8 +208,8 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
     case GCMode::TIME_INTERVAL: {
       const float now = engine::Time::realtimeSinceStartup();
       if (SceneSchedulerNative::NextGotoGCRequested && now > SceneSchedulerNative::LastGCTime + SceneSchedulerNative::kGCInterval) {
-        engine::Debug::Log("[SceneSchedulerGCMode.TIME_INTERVAL GC]" + FloatText(SceneSchedulerNative::LastGCTime) +
-                           "," + FloatText(now));
+        engine::Debug::Log("[SceneSchedulerGCMode.TIME_INTERVAL GC]" + util::FloatText(SceneSchedulerNative::LastGCTime) +
+                           "," + util::FloatText(now));
         gcFlag_ = true;
         SceneSchedulerNative::LastGCTime = engine::Time::realtimeSinceStartup();
       }

@@ -1,5 +1,6 @@
 #include "util/strings.h"
 
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <utf8.h>
@@ -69,6 +70,12 @@ std::string ToUtf8(std::u16string_view utf16) {
     utf8::unchecked::append(static_cast<std::uint32_t>(c), std::back_inserter(out));
   }
   return out;
+}
+
+std::string FloatText(float v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 }  // namespace util

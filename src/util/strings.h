@@ -29,6 +29,10 @@ std::string ToLowerAscii(std::string_view text);
 // The same in place (a buffer whose room is reused).
 void LowerAsciiInPlace(std::string& text);
 
+// A float as a plain "{0}" shows it: the shortest text that reads back as
+// the same single-precision number ("0.5", "12", "0.1").
+std::string FloatText(float v);
+
 // UTF-8 to UTF-16 and back. Broken UTF-8 is read with U+FFFD in place of
 // each bad sequence, and a lone surrogate is written as U+FFFD, never thrown on.
 std::u16string ToUtf16(std::string_view utf8);
